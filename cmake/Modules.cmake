@@ -1,0 +1,46 @@
+# The modules of the program, one per source folder, lowest layer first.
+# A module lists the modules and external targets it calls directly.
+
+# Platform layer: the only code that calls SDL, OpenGL, OpenAL, FFmpeg, ENet, Opus, iconv or POSIX.
+ulvax_module(platform_system platform/system DEPS PkgConfig::SDL2)
+ulvax_module(platform_window platform/window DEPS ulvax_platform_system PkgConfig::SDL2)
+ulvax_module(platform_gfx    platform/gfx    DEPS ulvax_platform_window PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::EGL)
+ulvax_module(platform_audio  platform/audio  DEPS ulvax_platform_system PkgConfig::OPENAL)
+ulvax_module(platform_video  platform/video  DEPS ulvax_platform_system PkgConfig::FFMPEG)
+
+# Engine foundation.
+ulvax_module(basic_core    basic/core    DEPS ulvax_platform_system)
+ulvax_module(basic_files   basic/files   DEPS ulvax_basic_core PkgConfig::ZLIB)
+ulvax_module(basic_math    basic/math    DEPS ulvax_basic_files ulvax_basic_core)
+ulvax_module(basic_device  basic/device  DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core ulvax_platform_gfx)
+ulvax_module(basic_texture basic/texture DEPS ulvax_basic_device ulvax_basic_files ulvax_basic_core)
+ulvax_module(basic_mesh    basic/mesh    DEPS ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
+ulvax_module(basic_sound   basic/sound   DEPS ulvax_basic_files ulvax_basic_core ulvax_platform_audio PkgConfig::OGG PkgConfig::VORBIS)
+ulvax_module(video         video         DEPS ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
+ulvax_module(engine        engine        DEPS ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
+ulvax_module(gui           gui           DEPS ulvax_engine ulvax_basic_texture ulvax_basic_device ulvax_basic_core)
+ulvax_module(basic_app     basic/app     DEPS ulvax_engine ulvax_video ulvax_basic_mesh ulvax_basic_sound ulvax_basic_texture
+                                              ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core
+                                              ulvax_platform_window ulvax_platform_system)
+ulvax_module(game          game          DEPS ulvax_basic_app ulvax_gui ulvax_engine)
+
+# The application base reaches the game object only through its virtual operations, but a few
+# lower modules call back into it (the loading animation, failure reports need the window).
+target_link_libraries(ulvax_basic_texture PUBLIC ulvax_basic_app)
+target_link_libraries(ulvax_basic_mesh PUBLIC ulvax_basic_app)
+target_link_libraries(ulvax_engine PUBLIC ulvax_basic_app ulvax_gui)
+
+# Everything the two programs link.
+add_library(ulvax_all INTERFACE)
+target_link_libraries(ulvax_all INTERFACE ulvax_game ulvax_gui ulvax_basic_app)
+
+if(ULVAX_TESTS)
+  # Helpers shared by the test suites (scratch folders, headless setup, image comparison).
+  file(GLOB testsupport_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(ulvax_testsupport STATIC ${testsupport_srcs} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(ulvax_testsupport PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(ulvax_testsupport PUBLIC PkgConfig::PNG GTest::gtest)
+  # Only this one file holds the absolute folders, so the suites themselves compile alike in any clone.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp PROPERTIES COMPILE_DEFINITIONS
+    "ULVAX_DEFAULT_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";ULVAX_DEFAULT_BINARY_DIR=\"${PROJECT_BINARY_DIR}\"")
+endif()

@@ -1,0 +1,53 @@
+# Build helpers shared by every folder.
+#
+set(ULVAX_TEST_ENV "ULVAX_HEADLESS=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ULVAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ULVAX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+
+# ulvax_module(NAME DIR [DEPS targets...])
+#   One static library `ulvax_NAME` made of every .cpp in src/DIR (not recursive). Sources are found
+#   by glob, so adding a file to a module needs no edit here. Headers are included as
+#   "folder/file.h" relative to src/. Dependencies may form cycles between modules; CMake repeats
+#   static libraries on the link line for that.
+function(ulvax_module NAME DIR)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${DIR}/*.cpp ${PROJECT_SOURCE_DIR}/src/${DIR}/*.c)
+  if(NOT srcs)
+    # An empty module still exists as a target so that dependents can name it.
+    set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(ulvax_${NAME} STATIC ${srcs})
+  target_include_directories(ulvax_${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(ulvax_${NAME} PUBLIC ${M_DEPS} Threads::Threads)
+endfunction()
+
+# ulvax_test(NAME DIR LIBS...)
+#   One GoogleTest executable `test_NAME` from every .cpp in tests/DIR, registered with CTest.
+#   Tests find the source and build trees through the environment (tests/support/test_paths.h), so
+#   test binaries hold no absolute paths and ccache serves them to any checkout.
+function(ulvax_test NAME DIR)
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${NAME} ${srcs})
+  target_link_libraries(test_${NAME} PRIVATE ${ARGN} ulvax_testsupport GTest::gtest GTest::gmock)
+  # The headless environment (tests/support/test_main.cpp) is set by the test program itself.
+  gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${NAME})
+endfunction()
+
+# ulvax_fuzz_target(NAME SOURCE CORPUS_DIR LIBS...)
+#   SOURCE defines LLVMFuzzerTestOneInput. With ULVAX_FUZZ it becomes a libFuzzer program
+#   `fuzz_NAME`; in every other build it is linked with a replay driver that feeds each file of
+#   CORPUS_DIR through the same entry point, and that replay runs as a CTest test.
+function(ulvax_fuzz_target NAME SOURCE CORPUS_DIR)
+  if(ULVAX_FUZZ)
+    add_executable(fuzz_${NAME} ${SOURCE})
+    target_link_libraries(fuzz_${NAME} PRIVATE ${ARGN})
+    target_link_options(fuzz_${NAME} PRIVATE -fsanitize=fuzzer)
+  elseif(ULVAX_TESTS)
+    add_executable(replay_${NAME} ${SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(replay_${NAME} PRIVATE ${ARGN})
+    add_test(NAME fuzz_replay_${NAME} COMMAND replay_${NAME} ${CORPUS_DIR})
+    set_tests_properties(fuzz_replay_${NAME} PROPERTIES
+      ENVIRONMENT "${ULVAX_TEST_ENV}" LABELS fuzz)
+  endif()
+endfunction()
