@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the ".tex" reader. A file it accepts has every level copied into a
+// buffer of the largest size the level may have, and the extra data block read, so that any offset
+// or size the reader let through that points outside the input is caught by the sanitizers.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "basic/texture/tex_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TexFileInfo info;
+    if (!ReadTexFile(data, size, info))
+        return 0;
+    std::vector<uint8_t> level;
+    for (int f = 0; f < TexFormatCount; ++f)
+        for (size_t i = 0; i < info.Levels[f].size(); ++i) {
+            int rows = 0, rowBytes = 0;
+            TexLevelLimits(f, info.Width, info.Height, int(i), rows, rowBytes);
+            level.assign(size_t(rows) * size_t(rowBytes), 0);
+            if (!CopyTexLevel(data, info.Levels[f][i], level.data(), size_t(rowBytes), rows))
+                __builtin_trap();   // the reader accepted a level larger than its own limits
+        }
+    if (info.ExtraOffset) {
+        std::vector<uint8_t> extra(data + info.ExtraOffset, data + info.ExtraOffset + info.ExtraSize);
+        (void)extra;
+    }
+    return 0;
+}
