@@ -1,0 +1,24 @@
+// The global random sequence: a 32-bit linear congruential generator whose bits 16..30 are the result.
+#include "basic/math/random.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<uint32_t> g_state{1};
+
+uint32_t Next(uint32_t s) { return s * 214013u + 2531011u; }
+
+}  // namespace
+
+int Rand() {
+    // One step of the sequence per call, also when two threads draw at once.
+    uint32_t old = g_state.load(std::memory_order_relaxed);
+    uint32_t next = Next(old);
+    while (!g_state.compare_exchange_weak(old, next, std::memory_order_relaxed)) next = Next(old);
+    return static_cast<int>((next >> 16) & 0x7FFFu);
+}
+
+void SeedRandom(uint32_t seed) { g_state.store(seed, std::memory_order_relaxed); }
+
+float RandUnit() { return static_cast<float>(Rand()) * (1.0f / 32768.0f); }

@@ -1,0 +1,12 @@
+#pragma once
+// Scalar constants and helpers shared by the math functions.
+#include <cmath>
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kHalfPi = 1.57079632679490f;
+constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kRadToDeg = 180.0f / kPi;
+
+// e to the power x.
+inline float ExpF(float x) { return std::exp(x); }
