@@ -1,0 +1,142 @@
+#pragma once
+// InFile: an input file that lies in memory, inside a data pack or on disk, opened through the pack
+// chain (PackFile::OpenFile). It carries the file name and the current line for error reports, the
+// position of the tokenizer's last token, the search path for includes and the include open now.
+//
+// The tokenizer and the typed readers (in_file_tokens.cpp, in_file_readers.cpp) read text held whole
+// in memory; a mismatch is reported through InFile::InputError, which names the file and line and ends
+// the program (exit code 3). Token texts are cut to the caller's buffer.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "basic/files/out_file.h"
+
+class PackFile;
+
+// Token kinds of InFile::ScanToken.
+enum TokenKind : int32_t {
+    TokenRaw = 0,         // a raw word (only in raw mode)
+    TokenIdent = 1,
+    TokenInt = 2,
+    TokenFloat = 3,
+    TokenString = 4,
+    TokenSymbol = 5,
+    TokenColorIndex = 6,  // "#" followed by digits only; the digits are the text
+    TokenOther = 7,       // any other character, or a malformed token
+    TokenEnd = 8,
+};
+
+inline constexpr size_t TokenBufferSize = 1004;  // the readers' token buffers
+inline constexpr int MaxIncludeDepth = 16;       // nested includes beyond this are an input error
+
+class InFile {
+public:
+    InFile();
+    ~InFile();  // closes (Close) the file
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    // Opens the file (used by the pack chain; see PackFile::OpenFile). name is a game path.
+    bool Open(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
+              bool compressed, uint32_t limit);
+    // Closes and deletes the open include first, frees Data, closes the disk file, leaves its pack's
+    // list of open files and closes PackReader.
+    void Close();
+
+    // ---- raw reading --------------------------------------------------------------------------------
+    uint32_t Read(void* destination, uint32_t count);  // fewer bytes at the end
+    uint32_t Tell() const;                             // relative to the file's start
+    void Seek(uint32_t position);                      // clamped to Size
+    bool AtEnd() const { return Tell() >= Size; }
+
+    // On the innermost open include: false at the end of the data; otherwise copies the line (cut to
+    // capacity - 1 characters and terminated) and moves past its line end (CR LF, LF or a lone CR).
+    bool ReadLine(char* destination, size_t capacity);
+    bool SkipLine();
+
+    // Chunked data (RIFF): a four-character identifier (stored with a terminating zero) and a uint32
+    // length. With remaining: fails when fewer than 4 bytes are left before either field or the length
+    // exceeds what remains; subtracts the header and the length.
+    bool ReadChunkHeader(char identifier[5], uint32_t& length, uint32_t* remaining);
+    bool ReadExact(void* destination, uint32_t count, uint32_t& remaining);
+    bool FindChunk(const char* identifier, uint32_t& length, uint32_t& remaining);
+
+    // ---- tokenizer and typed readers ----------------------------------------------------------------
+    // The next token's kind; its text (cut to capacity - 1) goes into buffer with a terminating zero.
+    int32_t ScanToken(char* buffer, size_t capacity, bool raw = false);
+    // An identifier; with expected it must equal it. At the end: "" (reported unless endAllowed and no
+    // name was expected).
+    const char* ReadIdent(char* buffer, size_t capacity, const char* expected = nullptr, bool endAllowed = false);
+    int32_t ReadInt(bool endAllowed = false);
+    float ReadFloat(bool endAllowed = false);
+    float ReadAngle(bool endAllowed = false);  // degrees in the file, radians returned
+    bool ReadToken(const char* symbol, bool optional = false, bool endAllowed = false);
+    const char* ReadString(char* buffer, size_t capacity, bool endAllowed = false);  // none at the end
+    void ReadVector(float* xyz, bool scalarAllowed, bool bracketed);
+    void ReadVec2(float* xy, bool bracketed);
+    void ReadAngles(float* xyz, bool bracketed);         // the inverse of OutFile::PrintAngles
+    void ReadColorRGB(float* rgba, bool bracketed);      // alpha 1.0
+    void ReadColorRGBA(float* rgba, bool bracketed);
+    void ReadFloatList(float* values16, bool bracketed); // the inverse of OutFile::PrintColor
+    void ReadColor(float* rgba);                         // "#n" from DefaultColors, or four floats
+    void ReadHex(uint8_t* bytes, uint32_t count);        // the inverse of OutFile::PrintHex
+    int32_t ReadKey();                                   // a key name (ParseKeyName)
+    void ReadId(uint8_t* flags, int32_t low, int32_t high);  // the inverse of OutFile::PrintIndexList
+    void ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_t low, int32_t high);
+    const char* ReadLocalized(char* buffer, size_t capacity, bool endAllowed = false);
+    const char* ReadUntil(char* buffer, size_t capacity, const char* terminator);
+
+    // Reports an error in this file's content (on the innermost open include): "File: %s\nLine: %u\n\n",
+    // the line of the last token with the token between ">>>" and "<<<", and "\n\nDescription: %s" when
+    // a description is given; logged as "\n***** INPUT ERROR" and shown captioned "<APP> INPUT ERROR".
+    // Ends the program with exit code 3 (or hands the report to the installed handler, which must not
+    // return: it throws or exits).
+    [[noreturn]] void InputError(const char* format = nullptr, ...) __attribute__((format(printf, 2, 3)));
+    [[noreturn]] void InputErrorV(const char* format, va_list args);
+    // The text InputError reports (without the quit hint), for the innermost open include.
+    std::string FormatInputError(const char* description) const;
+
+    // The innermost open include (this file when none is open).
+    InFile* Innermost();
+    const InFile* Innermost() const;
+
+    PackFile* Pack = nullptr;   // the pack that registered this file
+    InFile* Prev = nullptr;     // links in that pack's list of open files
+    InFile* Next = nullptr;
+    bool OnDisk = false;
+    std::string Name;
+    uint32_t Size = 0;
+    int32_t Line = 1;
+    std::FILE* Handle = nullptr;
+    OutFile PackReader;         // reads the pack file for an entry inside a pack
+    uint32_t EntryStart = 0;
+    std::unique_ptr<char[]> Data;  // the file's bytes (Size of them, then a zero), or none
+    uint32_t Pos = 0;
+    uint32_t TokenStart = 0;
+    std::string SearchPath;     // the file's own folder, ";", the search path it was opened with
+    InFile* Include = nullptr;  // owned: the file included from this one now
+
+private:
+    friend class PackFile;
+    int32_t ScanHere(char* buffer, size_t capacity, bool raw);
+    void SkipSpaceAndComments();
+    void CountLineEnd(uint32_t at);
+    void OpenInclude(const char* name);
+    void PutBack();
+
+    InFile* Parent = nullptr;   // the file this one is included from
+    int32_t Depth = 0;          // include nesting of this file
+    int32_t TokenLine = 1;      // Line when the last token began (restored when it is put back)
+};
+
+// An input-error handler: when installed it receives the file and the report text instead of the
+// log-and-box step, and must not return (a test or fuzz harness throws). nullptr restores the default.
+using InputErrorHandler = void (*)(const InFile& file, const std::string& text);
+InputErrorHandler SetInputErrorHandler(InputErrorHandler handler);
+
+// The global palette of 100 RGBA colours that "#n" colours index; the old GUI's default colours fill it.
+inline constexpr int DefaultColorCount = 100;
+extern float DefaultColors[DefaultColorCount][4];

@@ -1,0 +1,118 @@
+#pragma once
+// OutFile: a buffered file opened either for reading or for writing, with an optional title, the
+// position-keyed byte scrambling and LZRW3-A compressed blocks. Saved games, profiles, the multiplayer
+// files and the data packs are read and written through it; data-file writers print text through it
+// with "\r\n" line ends.
+//
+// Scrambling: the key at file position p is (0xB3 + 0x9D * p) mod 256; every byte is XORed with the key
+// of its position. A scrambled file begins with its title (no terminating zero) in the same stream.
+// Compressed layout: blocks of magic 0x42424242, uint32 uncompressed size, uint32 compressed size and
+// the LZRW3-A bytes; when scrambled, only the compressed bytes are XORed, with a key stream that starts
+// at 0xB3 at the first block's data and continues across blocks. The writer writes one block.
+//
+// Writing goes to a temporary file beside the target ("<name>.tmp") that Close renames over the
+// target only when every byte was written: a failed write never destroys the previous file.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class InFile;
+
+inline constexpr uint32_t CompressedBlockMagic = 0x42424242;
+inline constexpr int32_t FileBufferSize = 10240;
+inline constexpr int32_t CompressedGrowth = 524288;
+// Caps on a compressed block's sizes as read from a file: larger claims are refused before any
+// allocation (a crafted file must not ask for gigabytes).
+inline constexpr uint32_t MaxCompressedBlockSize = 256u << 20;
+inline constexpr uint32_t MaxCompressedFileSize = 512u << 20;
+
+// The scrambling key of file position p.
+constexpr uint8_t ScrambleKeyAt(uint32_t position) { return static_cast<uint8_t>(0xB3u + 0x9Du * position); }
+
+class OutFile {
+public:
+    OutFile();
+    ~OutFile();  // closes the file (CloseInline)
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    // Opens name for reading (closing any open file first). throughPacks: the file is opened by name
+    // through the pack chain (PackChain) and read through it; else from disk (a game path, resolved
+    // without regard to case). compressed: all blocks (at most blockLimit when not 0) are read,
+    // descrambled and decompressed; a missing magic, a short read, an impossible size or a bad block
+    // fails. scrambled: the title's bytes are read and must equal title, else the file is closed and
+    // the result is false.
+    bool OpenRead(const char* name, const char* title, bool throughPacks, bool scrambled, bool compressed,
+                  uint32_t blockLimit = 0);
+    // Opens name for writing. False when scrambled without a title or compressed with append, or when
+    // the file cannot be created. append: the existing file (or a new one) is extended; otherwise, when
+    // scrambled, the key starts at 0xB3 and the title is written first.
+    bool OpenWrite(const char* name, const char* title, bool scrambled, bool compressed, bool append);
+    // Writes what is buffered (a compressed file: its single block), closes the file and, for a new
+    // file, renames it over the target. False when anything could not be written; the target then
+    // keeps its previous content. Closing a closed file or a file open for reading returns true.
+    bool Close();
+    void CloseInline() { Close(); }
+    // Not for compressed files (no effect, false). Clamps to Size and Limit, writes buffered output,
+    // moves the file position and recomputes the key.
+    bool Seek(uint32_t position);
+
+    // Writing (all do nothing unless open for writing). Printf formats into 1,024 bytes and converts
+    // each LF into CR LF within another 1,024 bytes (longer output is cut); it returns the bytes written.
+    uint32_t Write(const void* bytes, uint32_t count);
+    uint32_t NewLine();
+    int Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int VPrintf(const char* format, va_list args);
+
+    void PrintInt(int value);
+    void PrintHex32(uint32_t value);
+    void PrintFloat(float value);
+    void PrintString(const char* text);
+    void PrintVec3(const float* xyz, bool bracketed);
+    void PrintVec4(const float* values, bool bracketed);
+    void PrintAngles(const float* radians, bool bracketed);  // -y, x, -z in degrees
+    void PrintColor(const float* groups16, bool bracketed);   // 4 groups of 4 floats
+    void PrintHex(const void* bytes, uint32_t count);
+    void PrintIndexList(const uint8_t* flags, uint32_t from, uint32_t to, bool lineEnd);
+    void PrintIntList(const int32_t* values, uint32_t count, bool lineEnd);
+
+    // Reading (nothing on a file open for writing). ReadByte and ReadDword (little-endian) give 0 for
+    // bytes that could not be read and return the file for chaining.
+    uint32_t ReadBytes(void* destination, uint32_t count);
+    OutFile& ReadByte(uint8_t* destination);
+    OutFile& ReadDword(uint32_t* destination);
+
+    bool IsOpen() const { return Open; }
+    bool WriteFailed() const { return Failed; }
+
+    std::string Name;          // the name given to the open operation
+    uint32_t Limit = 0;        // when not 0: reading stops and seeking is clamped at this position
+    bool Unscrambled = false;  // the key advances but is not applied
+    bool Open = false;
+    bool Writing = false;
+    uint32_t Size = 0;         // the file's length; for writing, the largest position written so far
+    uint32_t Position = 0;     // position in the (uncompressed) byte stream
+    std::FILE* Handle = nullptr;
+    InFile* Source = nullptr;  // owned: the input file when opened through the pack chain
+    uint8_t* Buffer = nullptr; // owned
+    int32_t Cursor = 0;        // next byte in Buffer
+    int32_t Capacity = 0;      // Buffer's size
+    int32_t Valid = 0;         // bytes read into Buffer (reading)
+    bool Compressed = false;
+    bool Scrambled = false;
+    uint8_t Key = 0;
+
+private:
+    bool PutByte(uint8_t byte);
+    bool GetByte(uint8_t& byte);
+    bool Flush();
+    bool WriteCompressed();
+    bool ReadCompressedBlocks(uint32_t blockLimit);
+    uint32_t ReadRaw(void* destination, uint32_t count);
+    void Reset();
+
+    bool Failed = false;        // a write failed: Close reports it and keeps the target
+    std::string DiskPath;       // the target on disk (writing)
+    std::string TempPath;       // the temporary file written before the rename ("" when appending)
+};

@@ -1,0 +1,144 @@
+#pragma once
+// Data packs and the pack chain. Every content file is opened by name through one chain of packs:
+// a pack (PackFile) is a single scrambled file holding a directory tree and its entries' bytes; every
+// pack looks for loose files on disk before its own entries and has an optional patch pack beside it
+// (its path with the last character replaced by "p"); a modification pack is searched before the pack
+// it belongs to. The chain also enumerates a folder across loose files and pack entries.
+//
+// Pack layout (little-endian, the whole file scrambled with OutFile's key stream by absolute position,
+// except the bytes of entries whose scrambled flag is 0): the title without terminating zero; the
+// directory tree depth-first from the root, each node: int8 folder flag, int16 name length n, n
+// characters, uint32 data offset (from the data area's start), uint32 size, int8 scrambled flag and,
+// for a folder only, uint32 child count and the children; then the data area.
+//
+// Loose files are looked up relative to the pack's Folder (an explicit base folder: a modification
+// pack's folder; empty for the base pack, which means the current folder, the program's folder).
+// The process's current folder is never changed, so lookups may run on any thread.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "basic/files/in_file.h"
+#include "platform/system/path_resolver.h"
+
+inline constexpr const char* BasePackName = "ulvax_00.dat";
+inline constexpr const char* PackTitle = "ulvax";
+// Limits on what a pack's directory may claim; a pack beyond them fails to open.
+inline constexpr int MaxPackDepth = 64;
+inline constexpr uint32_t PackNodeMinBytes = 12;  // the smallest node: flag, length, offset, size, flag
+
+struct PackDirNode {
+    bool IsFolder = false;
+    std::string Name;
+    uint32_t Offset = 0;
+    uint32_t Size = 0;
+    bool ScrambledEntry = false;
+    PackDirNode* Parent = nullptr;
+    int32_t ChildCount = 0;
+    std::vector<PackDirNode> Children;  // owned; ChildCount of them
+
+    // The node at path below node: parts separated by "\" or "/"; "." stays, ".." goes to the parent
+    // (none above the root), any other part names a child (without regard to case). Every node walked
+    // through must be a folder. Empty parts are skipped. None when not found.
+    static PackDirNode* Find(PackDirNode* node, const char* path);
+};
+
+class PackFile;
+
+// A running enumeration of a folder (PackFile::FindFirst).
+struct PackFind {
+    PackFile* Pack = nullptr;   // the pack it is registered with
+    PackFind* Prev = nullptr;
+    PackFind* Next = nullptr;
+    std::string Name;           // the current entry's name
+    std::string Path;           // folder + name, with "\" appended for a folder
+    bool IsFolder = false;
+    PackFile* NextPack = nullptr;  // the pack to continue in after this one, or none
+    bool OnDisk = false;
+    std::string Folder;
+    std::string Extension;
+    PackDirNode* DirNode = nullptr;  // the pack folder being listed
+    int32_t Index = 0;
+    bool DiskOnly = false;
+    std::vector<platform::DiskEntry> DiskEntries;  // the disk folder's listing (sorted)
+};
+
+class PackFile : public PackDirNode {
+public:
+    PackFile();
+    // Deletes Mod and Patch, ends and deletes every enumeration and input file still registered.
+    ~PackFile();
+    PackFile(const PackFile&) = delete;
+    PackFile& operator=(const PackFile&) = delete;
+
+    // With no path: the pack is Empty (only loose files) and the result is true. Otherwise reads the
+    // pack's directory (checking the title, every count, length, depth, offset and size against the
+    // file) and opens its patch pack; false when the file is missing or bad.
+    bool Open(const char* packPath, const char* title);
+
+    // Looks name up through this pack and its Mod and Patch (see the order in pack_file.cpp).
+    // readWhole: the bytes are read into Data (the tokenizer needs it). diskOnly: only loose files.
+    // title: a scrambled titled file (always from disk, held in memory without its title; compressed
+    // selects its compressed form; a lengthLimit then reads only its first block). lengthLimit: when
+    // not 0, at most that many bytes are held. modOnly: when the modification has no such file the
+    // search ends. searchPath: folders (ending in "\", separated by ";" or ",") tried before name.
+    // Returns the open file (the caller deletes it) or none.
+    InFile* OpenFile(const char* name, const char* searchPath, bool readWhole, bool diskOnly = false,
+                     const char* title = nullptr, bool compressed = false, uint32_t lengthLimit = 0,
+                     bool modOnly = false);
+
+    // Enumerates folder (a game path ending in "\", or "" for the top) for names ending in extension
+    // (without regard to case; none, "" or ".*" for all): the modification's loose files and entries
+    // first, then loose files here, then this pack's entries (unless diskOnly); with continueInBase an
+    // enumeration that began in the modification goes on with this pack's entries. Returns the
+    // enumeration on its first entry (the caller ends it with FindClose and deletes it) or none.
+    PackFind* FindFirst(const char* folder, const char* extension = nullptr, bool diskOnly = false,
+                        bool continueInBase = false);
+    bool FindNext(PackFind* find);
+    void FindClose(PackFind* find);
+
+    std::string Folder;        // base folder of this pack's loose files ("" : the current folder)
+    PackFile* Patch = nullptr; // owned
+    PackFile* Mod = nullptr;   // owned: searched before this pack
+    bool Empty = false;
+    std::string PackPath;
+    std::string Title;
+    uint32_t DataStart = 0;
+    uint32_t OpenFileCount = 0;
+    uint32_t FindCount = 0;
+
+private:
+    friend class InFile;
+    InFile* OpenHere(const char* name, const char* searchPath, bool readWhole, bool diskOnly, const char* title,
+                     bool compressed, uint32_t lengthLimit);
+    InFile* OpenIn(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
+                   bool compressed, uint32_t lengthLimit);
+    bool ReadDirectory(OutFile& reader, PackDirNode& node, int depth, uint64_t fileSize);
+    void Register(InFile* file);
+    void Unregister(InFile* file);
+    void Register(PackFind* find);
+    void Unregister(PackFind* find);
+    bool BeginDisk(PackFind* find);
+    bool BeginPack(PackFind* find);
+    bool NextInPack(PackFind* find);
+    std::string LoosePath(const std::string& name) const;  // the disk path of a loose file, or ""
+
+    InFile* FirstFile = nullptr;
+    InFile* LastFile = nullptr;
+    PackFind* FirstFind = nullptr;
+    PackFind* LastFind = nullptr;
+    std::mutex Lock;           // guards both lists
+};
+
+// The first pack of the chain, through which every content file is opened.
+extern PackFile* PackChain;
+
+// Start-up's pack step: a new pack becomes PackChain and opens appFolder + "ulvax_00.dat" with the
+// title "ulvax" (or is opened empty when that fails); when gameName (the modification's name) is not
+// empty, a modification pack is chained behind it, opening appFolder + "mods\<name>\<name>.dat" (empty
+// when that fails), with its folder appFolder + "mods\<name>\". appFolder ends with a separator or is
+// empty (the current folder). Returns PackChain.
+PackFile* OpenDataPacks(const char* appFolder, const char* gameName);
+// Shutdown: deletes the chain and clears PackChain.
+void CloseDataPacks();
