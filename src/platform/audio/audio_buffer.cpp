@@ -1,0 +1,578 @@
+#include "platform/audio/audio_buffer.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/audio_device.h"
+
+namespace audio {
+
+namespace {
+
+// Segments queued ahead of the cursor on a ring buffer, the playing one included. The owner keeps
+// its data a few segments ahead of the cursor; queueing more than it keeps ready would play stale data.
+constexpr size_t QueueAhead = 3;
+constexpr uint32_t LockFromWriteCursor = 0x1;
+constexpr uint32_t LockEntireBuffer = 0x2;
+
+float GainOf(int32_t hundredthsOfDecibel) { return std::pow(10.0f, static_cast<float>(hundredthsOfDecibel) / 2000.0f); }
+
+bool Finite(float v) { return std::isfinite(v); }
+
+}  // namespace
+
+AudioBuffer::~AudioBuffer()
+{
+    if (device_ && !primary_)
+        device_->Unregister(this);  // from here on the pump does not touch this buffer
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (source_) {
+        alSourceStop(source_);
+        alSourcei(source_, AL_BUFFER, 0);
+        alDeleteSources(1, &source_);
+    }
+    if (alBuffer_)
+        alDeleteBuffers(1, &alBuffer_);
+    if (!allAlBuffers_.empty())
+        alDeleteBuffers(static_cast<ALsizei>(allAlBuffers_.size()), allAlBuffers_.data());
+}
+
+int AudioBuffer::AlFormat() const
+{
+    if (format_.channels == 1)
+        return format_.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+    return format_.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+// ---- primary buffer ------------------------------------------------------------------------------
+
+result::Code AudioBuffer::SetFormat(const WaveFormat& format)
+{
+    if (!primary_)
+        return result::SoundInvalidCall;
+    result::Code r = device_->SetOutputFormat(format);
+    if (result::Succeeded(r))
+        format_ = format;
+    return r;
+}
+
+result::Code AudioBuffer::QueryListener(std::unique_ptr<AudioListener>& out)
+{
+    out.reset();
+    if (!primary_ || !(flags_ & caps::Ctrl3D))
+        return result::NoInterface;
+    out = std::make_unique<AudioListener>(device_);
+    return result::Ok;
+}
+
+// ---- data ----------------------------------------------------------------------------------------
+
+result::Code AudioBuffer::Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2, uint32_t* n2,
+                               uint32_t flags)
+{
+    if (primary_ || !p1 || !n1)
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (flags & LockEntireBuffer) {
+        offset = 0;
+        bytes = size_;
+    } else if (flags & LockFromWriteCursor) {
+        return result::InvalidArg;  // not offered: the game always locks at an explicit offset
+    }
+    if (offset >= size_ || bytes == 0 || bytes > size_)
+        return result::InvalidArg;
+    uint32_t first = std::min(bytes, size_ - offset);
+    *p1 = data_.data() + offset;
+    *n1 = first;
+    if (first < bytes) {
+        if (!p2 || !n2)
+            return result::InvalidArg;
+        *p2 = data_.data();
+        *n2 = bytes - first;
+    } else if (p2 && n2) {
+        *p2 = nullptr;
+        *n2 = 0;
+    }
+    locked_ = true;
+    return result::Ok;
+}
+
+result::Code AudioBuffer::Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto inside = [this](void* p, uint32_t n) {
+        if (!p)
+            return n == 0;
+        auto* b = static_cast<uint8_t*>(p);
+        return b >= data_.data() && n <= size_ && static_cast<size_t>(b - data_.data()) <= size_ - n;
+    };
+    if (!locked_ || !inside(p1, n1) || !inside(p2, n2))
+        return result::InvalidArg;
+    locked_ = false;
+    if (!IsRing())
+        UploadStatic();
+    // A ring's bytes are copied when their segment is queued.
+    return result::Ok;
+}
+
+void AudioBuffer::UploadStatic()
+{
+    ALint state = AL_INITIAL;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    ALint offset = 0;
+    if (state == AL_PLAYING)
+        alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+    alBufferData(alBuffer_, AlFormat(), data_.data(), static_cast<ALsizei>(size_),
+                 static_cast<ALsizei>(format_.samplesPerSec));
+    alSourcei(source_, AL_BUFFER, static_cast<ALint>(alBuffer_));
+    if (state == AL_PLAYING) {
+        alSourcei(source_, AL_BYTE_OFFSET, offset);
+        alSourcePlay(source_);
+    }
+}
+
+// ---- play control --------------------------------------------------------------------------------
+
+result::Code AudioBuffer::Play(uint32_t, uint32_t, uint32_t flags)
+{
+    if (primary_)
+        return result::Ok;
+    std::lock_guard<std::mutex> lock(mutex_);
+    looping_ = (flags & PlayLooping) != 0;
+    if (IsRing()) {
+        alSourcei(source_, AL_LOOPING, AL_FALSE);
+        if (playing_)
+            return result::Ok;
+        playing_ = true;
+        ended_ = false;
+        if (!queued_.empty())
+            alSourcePlay(source_);  // resumes where Stop paused it
+        else
+            RingStart(pendingCursor_);
+        return result::Ok;
+    }
+    alSourcei(source_, AL_LOOPING, looping_ ? AL_TRUE : AL_FALSE);
+    ALint state = AL_INITIAL;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING)
+        return result::Ok;  // already playing: only the looping changes
+    alSourcei(source_, AL_BYTE_OFFSET, static_cast<ALint>(pendingCursor_));
+    alSourcePlay(source_);
+    pendingCursor_ = 0;
+    return result::Ok;
+}
+
+result::Code AudioBuffer::Stop()
+{
+    if (primary_)
+        return result::Ok;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (IsRing()) {
+        if (playing_) {
+            alSourcePause(source_);
+            playing_ = false;
+        }
+        return result::Ok;
+    }
+    ALint state = AL_INITIAL;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING || state == AL_PAUSED) {
+        ALint offset = 0;
+        alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+        pendingCursor_ = static_cast<uint32_t>(offset) % size_;
+        alSourceStop(source_);
+    }
+    return result::Ok;
+}
+
+result::Code AudioBuffer::SetCurrentPosition(uint32_t offset)
+{
+    if (primary_)
+        return result::InvalidCall;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (offset >= size_)
+        return result::InvalidArg;
+    offset -= offset % format_.blockAlign;
+    if (IsRing()) {
+        RingFlush();
+        pendingCursor_ = offset;
+        if (playing_)
+            RingStart(offset);
+        return result::Ok;
+    }
+    ALint state = AL_INITIAL;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING)
+        alSourcei(source_, AL_BYTE_OFFSET, static_cast<ALint>(offset));
+    else
+        pendingCursor_ = offset;
+    return result::Ok;
+}
+
+result::Code AudioBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write)
+{
+    if (primary_)
+        return result::InvalidCall;
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t cursor = 0;
+    if (IsRing()) {
+        cursor = RingCursor();
+    } else {
+        ALint state = AL_INITIAL;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) {
+            ALint offset = 0;
+            alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+            cursor = static_cast<uint32_t>(offset) % size_;
+        } else {
+            cursor = pendingCursor_;
+        }
+    }
+    if (play)
+        *play = cursor;
+    if (write) {
+        // The mixer reads a little ahead of the cursor: about 15 ms may no longer be changed.
+        uint32_t ahead = format_.avgBytesPerSec * 15 / 1000;
+        ahead -= ahead % format_.blockAlign;
+        *write = (cursor + ahead) % size_;
+    }
+    return result::Ok;
+}
+
+result::Code AudioBuffer::GetStatus(uint32_t* status)
+{
+    if (!status)
+        return result::InvalidArg;
+    *status = 0;
+    if (primary_)
+        return result::Ok;
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool playing = false;
+    if (IsRing()) {
+        playing = playing_;
+    } else {
+        ALint state = AL_INITIAL;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        playing = state == AL_PLAYING;
+    }
+    if (playing)
+        *status = StatusPlaying | (looping_ ? StatusLooping : 0);
+    return result::Ok;
+}
+
+// ---- controls ------------------------------------------------------------------------------------
+
+result::Code AudioBuffer::SetVolume(int32_t volume)
+{
+    if (primary_)
+        return result::Ok;
+    if (!(flags_ & caps::CtrlVolume))
+        return result::SoundControlUnavailable;
+    if (volume < VolumeMin || volume > VolumeMax)
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    volume_ = volume;
+    alSourcef(source_, AL_GAIN, GainOf(volume));
+    return result::Ok;
+}
+
+result::Code AudioBuffer::GetVolume(int32_t* volume)
+{
+    if (!volume)
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *volume = volume_;
+    return result::Ok;
+}
+
+result::Code AudioBuffer::SetPan(int32_t pan)
+{
+    if (primary_ || !(flags_ & caps::CtrlPan) || (flags_ & caps::Ctrl3D))
+        return result::SoundControlUnavailable;
+    if (pan < PanLeft || pan > PanRight)
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pan_ = pan;
+    if (format_.channels == 1) {
+        // The far side is attenuated by |pan|: place the voice on the near side accordingly.
+        float left = GainOf(std::min(0, -pan)), right = GainOf(std::min(0, pan));
+        float x = (right - left) / std::max(left, right);
+        alSource3f(source_, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
+    }
+    return result::Ok;
+}
+
+result::Code AudioBuffer::SetFrequency(uint32_t hz)
+{
+    if (primary_ || !(flags_ & caps::CtrlFrequency))
+        return result::SoundControlUnavailable;
+    if (hz != 0 && (hz < FrequencyMin || hz > FrequencyMax))
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    frequency_ = hz;
+    float pitch = hz == 0 ? 1.0f : static_cast<float>(hz) / static_cast<float>(format_.samplesPerSec);
+    alSourcef(source_, AL_PITCH, pitch);
+    return result::Ok;
+}
+
+result::Code AudioBuffer::GetFrequency(uint32_t* hz)
+{
+    if (!hz)
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *hz = frequency_ == 0 ? format_.samplesPerSec : frequency_;
+    return result::Ok;
+}
+
+// ---- 3-D -----------------------------------------------------------------------------------------
+
+result::Code AudioBuffer::SetMinDistance(float distance, uint32_t apply)
+{
+    if (primary_ || !(flags_ & caps::Ctrl3D))
+        return result::SoundControlUnavailable;
+    if (!(distance > 0.0f) || !Finite(distance))
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending3D_.minDistance = distance;
+    pending3D_.dirty = true;
+    if (apply == ApplyImmediate)
+        Apply3D(pending3D_);
+    return result::Ok;
+}
+
+result::Code AudioBuffer::SetMaxDistance(float distance, uint32_t apply)
+{
+    if (primary_ || !(flags_ & caps::Ctrl3D))
+        return result::SoundControlUnavailable;
+    if (!(distance > 0.0f) || !Finite(distance))
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending3D_.maxDistance = distance;
+    pending3D_.dirty = true;
+    if (apply == ApplyImmediate)
+        Apply3D(pending3D_);
+    return result::Ok;
+}
+
+result::Code AudioBuffer::SetPosition(float x, float y, float z, uint32_t apply)
+{
+    if (primary_ || !(flags_ & caps::Ctrl3D))
+        return result::SoundControlUnavailable;
+    if (!Finite(x) || !Finite(y) || !Finite(z))
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending3D_.position = {x, y, z};
+    pending3D_.dirty = true;
+    if (apply == ApplyImmediate)
+        Apply3D(pending3D_);
+    return result::Ok;
+}
+
+result::Code AudioBuffer::SetVelocity(float x, float y, float z, uint32_t apply)
+{
+    if (primary_ || !(flags_ & caps::Ctrl3D))
+        return result::SoundControlUnavailable;
+    if (!Finite(x) || !Finite(y) || !Finite(z))
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending3D_.velocity = {x, y, z};
+    pending3D_.dirty = true;
+    if (apply == ApplyImmediate)
+        Apply3D(pending3D_);
+    return result::Ok;
+}
+
+void AudioBuffer::Apply3D(const Pending3D& v)
+{
+    // The game's frame is left-handed with z forward; OpenAL looks down -z.
+    alSourcef(source_, AL_REFERENCE_DISTANCE, v.minDistance);
+    alSourcef(source_, AL_MAX_DISTANCE, std::max(v.minDistance, v.maxDistance));
+    alSource3f(source_, AL_POSITION, v.position.x, v.position.y, -v.position.z);
+    alSource3f(source_, AL_VELOCITY, v.velocity.x, v.velocity.y, -v.velocity.z);
+    applied3D_ = v;
+    applied3D_.dirty = false;
+    pending3D_.dirty = false;
+}
+
+void AudioBuffer::CommitDeferred()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending3D_.dirty)
+        Apply3D(pending3D_);
+}
+
+void AudioBuffer::ApplyRolloff(float rolloff)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (flags_ & caps::Ctrl3D)
+        alSourcef(source_, AL_ROLLOFF_FACTOR, rolloff);
+}
+
+// ---- position notification and the ring ----------------------------------------------------------
+
+result::Code AudioBuffer::SetNotificationPositions(uint32_t count, const NotifyPosition* positions,
+                                                   std::shared_ptr<EventSet> events)
+{
+    if (primary_ || !IsRing())
+        return result::SoundControlUnavailable;
+    if ((count > 0 && (!positions || !events)) || count > static_cast<uint32_t>(EventSet::MaxEvents))
+        return result::InvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (playing_)
+        return result::SoundInvalidCall;
+    for (uint32_t i = 0; i < count; ++i)
+        if (positions[i].offset >= size_ || positions[i].eventIndex >= static_cast<uint32_t>(events->Count()))
+            return result::InvalidArg;
+    RingFlush();
+    std::vector<uint32_t> starts = {0};
+    for (uint32_t i = 0; i < count; ++i)
+        starts.push_back(positions[i].offset - positions[i].offset % format_.blockAlign);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    segments_ = starts;
+    segmentEvents_.assign(segments_.size(), {});
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t start = positions[i].offset - positions[i].offset % format_.blockAlign;
+        segmentEvents_[SegmentOf(start)].push_back(static_cast<int>(positions[i].eventIndex));
+    }
+    events_ = std::move(events);
+    return result::Ok;
+}
+
+size_t AudioBuffer::SegmentOf(uint32_t offset) const
+{
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), offset);
+    return static_cast<size_t>(it - segments_.begin()) - 1;
+}
+
+uint32_t AudioBuffer::SegmentEnd(size_t segment) const
+{
+    return segment + 1 < segments_.size() ? segments_[segment + 1] : size_;
+}
+
+void AudioBuffer::SignalSegment(size_t segment)
+{
+    if (!events_ || segment >= segmentEvents_.size())
+        return;
+    for (int e : segmentEvents_[segment])
+        events_->Signal(e);
+}
+
+void AudioBuffer::RingFlush()
+{
+    alSourceStop(source_);
+    for (const Queued& q : queued_) {
+        ALuint b = q.alBuffer;
+        alSourceUnqueueBuffers(source_, 1, &b);
+        freeAlBuffers_.push_back(q.alBuffer);
+    }
+    queued_.clear();
+    alSourcei(source_, AL_BUFFER, 0);
+}
+
+void AudioBuffer::RingQueueAhead()
+{
+    while (queued_.size() < QueueAhead) {
+        if (nextOffset_ >= size_) {
+            if (!looping_)
+                return;
+            nextOffset_ = 0;
+        }
+        size_t seg = SegmentOf(nextOffset_);
+        uint32_t end = SegmentEnd(seg);
+        uint32_t bytes = end - nextOffset_;
+        ALuint b = 0;
+        if (!freeAlBuffers_.empty()) {
+            b = freeAlBuffers_.back();
+            freeAlBuffers_.pop_back();
+        } else {
+            alGetError();
+            alGenBuffers(1, &b);
+            if (alGetError() != AL_NO_ERROR)
+                return;
+            allAlBuffers_.push_back(b);
+        }
+        alBufferData(b, AlFormat(), data_.data() + nextOffset_, static_cast<ALsizei>(bytes),
+                     static_cast<ALsizei>(format_.samplesPerSec));
+        alSourceQueueBuffers(source_, 1, &b);
+        queued_.push_back({nextOffset_, bytes, b});
+        nextOffset_ = end;
+    }
+}
+
+void AudioBuffer::RingStart(uint32_t offset)
+{
+    nextOffset_ = offset;
+    RingQueueAhead();
+    if (queued_.empty())
+        return;
+    alSourcePlay(source_);
+    if (offset == segments_[SegmentOf(offset)])
+        SignalSegment(SegmentOf(offset));
+}
+
+uint32_t AudioBuffer::RingCursor()
+{
+    if (queued_.empty())
+        return pendingCursor_;
+    ALint offset = 0;
+    alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+    uint32_t off = offset > 0 ? static_cast<uint32_t>(offset) : 0;
+    for (const Queued& q : queued_) {
+        if (off < q.bytes)
+            return q.start + off;
+        off -= q.bytes;
+    }
+    return nextOffset_ % size_;
+}
+
+void AudioBuffer::Pump()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!playing_)
+        return;
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    bool startFront = false;
+    for (ALint i = 0; i < processed && !queued_.empty(); ++i) {
+        ALuint b = queued_.front().alBuffer;
+        alSourceUnqueueBuffers(source_, 1, &b);
+        freeAlBuffers_.push_back(queued_.front().alBuffer);
+        queued_.pop_front();
+        if (!queued_.empty()) {
+            // The next queued segment has started playing.
+            const Queued& front = queued_.front();
+            if (front.start == segments_[SegmentOf(front.start)])
+                SignalSegment(SegmentOf(front.start));
+        } else {
+            startFront = true;
+        }
+    }
+    RingQueueAhead();
+    ALint state = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) {
+        if (queued_.empty()) {
+            // A buffer played once has reached its end.
+            playing_ = false;
+            ended_ = true;
+            pendingCursor_ = 0;
+            return;
+        }
+        // The mixer ran dry (the pump was late): go on with what is queued now.
+        alSourcePlay(source_);
+        startFront = true;
+    }
+    if (startFront && !queued_.empty()) {
+        const Queued& front = queued_.front();
+        if (front.start == segments_[SegmentOf(front.start)])
+            SignalSegment(SegmentOf(front.start));
+    }
+}
+
+}  // namespace audio
