@@ -1,7 +1,25 @@
-// Program entry of both programs.
+// Program entry of both programs: creates the game object, runs the application's start-up and then
+// the main loop. A start-up that fails shuts the object down again; either way the program ends with
+// exit code 0 (only the failure reports end it with another code).
+#include <string>
+
+#include "game/game.h"
+
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
+    // The command line as one text, the words separated by single spaces.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+
+    Game* game = new Game();
+    if (!game->Init(nullptr, commandLine.c_str(), "Ulvax", "")) {
+        game->Shutdown();
+        delete game;
+        return 0;
+    }
+    game->Run();  // destroys the game object at its end
     return 0;
 }

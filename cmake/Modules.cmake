@@ -21,7 +21,7 @@ ulvax_module(engine        engine        DEPS ulvax_basic_mesh ulvax_basic_textu
 ulvax_module(gui           gui           DEPS ulvax_engine ulvax_basic_texture ulvax_basic_device ulvax_basic_core)
 ulvax_module(basic_app     basic/app     DEPS ulvax_engine ulvax_video ulvax_basic_mesh ulvax_basic_sound ulvax_basic_texture
                                               ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core
-                                              ulvax_platform_window ulvax_platform_system)
+                                              ulvax_platform_window ulvax_platform_system ulvax_gui ulvax_game)
 ulvax_module(game          game          DEPS ulvax_basic_app ulvax_gui ulvax_engine)
 
 # The application base reaches the game object only through its virtual operations, but a few

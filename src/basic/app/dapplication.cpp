@@ -1,0 +1,209 @@
+// The application object: construction, start-up in its fixed order, and shutdown.
+#include "basic/app/dapplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "basic/app/app_clock.h"
+#include "basic/app/app_folders.h"
+#include "basic/core/failure.h"
+#include "basic/core/log.h"
+#include "basic/core/object_pool.h"
+#include "basic/core/settings.h"
+#include "basic/core/text.h"
+#include "basic/device/dspace.h"
+#include "basic/files/pack_file.h"
+#include "gui/mouse_cursor.h"
+#include "platform/system/message_box.h"
+#include "platform/system/program_path.h"
+#include "platform/window/sdl_message_source.h"
+#include "platform/window/system_window.h"
+
+DApplication* TheApp = nullptr;
+bool SystemCursorShown = true;
+
+DApplication::DApplication()
+{
+    TheApp = this;
+    Clock = DefaultAppClock();
+    // No key capture runs until the keys ask for one (start-up sets the same again).
+    KeyCaptureLength = -1;
+    ReadTestHooks();
+}
+
+DApplication::~DApplication()
+{
+    if (TheApp == this) TheApp = nullptr;
+    delete Window;
+    Window = nullptr;
+    delete OwnSource;
+    OwnSource = nullptr;
+}
+
+void DApplication::Quit() { RequestClose(); }
+bool DApplication::OnInit() { return true; }
+void DApplication::Done() {}
+void DApplication::OnDeviceLost() {}
+void DApplication::OnDeviceReset() {}
+void DApplication::Update(float) {}
+void DApplication::RenderScene() {}
+void DApplication::RenderOverlay() {}
+void DApplication::RenderSecondView() {}
+bool DApplication::FilterMessage(uint32_t, uint64_t, int64_t) { return false; }
+bool DApplication::OnWindowMessage(uint32_t, uint64_t, int64_t) { return false; }
+bool DApplication::OnKeyText(const char*) { return false; }
+
+void DApplication::SetClock(AppClock* clock)
+{
+    Clock = clock ? clock : DefaultAppClock();
+    Frequency = Clock->Frequency();
+}
+
+void DApplication::SetMessageSource(MessageSource* source) { Source = source; }
+
+void DApplication::ReadTestHooks()
+{
+    const char* n = std::getenv("ULVAX_CLOSE_AFTER_FRAMES");
+    if (n && *n) {
+        char* end = nullptr;
+        long long v = std::strtoll(n, &end, 10);
+        if (end && *end == 0 && v > 0) CloseAfterFrames = v;
+    }
+}
+
+// Start-up, in its fixed order. Steps that stood for the original platform's component start-up
+// (the component object model, the common controls, the rich-edit library) have nothing to start
+// here.
+bool DApplication::Init(const char* programPath, const char* commandLine, const char* windowTitle,
+                        const char* colorTableFolder)
+{
+    (void)colorTableFolder;
+
+    // The program's name and folder.
+    const std::string program = programPath && *programPath ? std::string(programPath) : platform::ProgramPath();
+    const ProgramLocation loc = LocateProgram(program);
+    StrCopy(AppName, sizeof AppName, loc.Name.c_str());
+    StrCopy(AppFolder, sizeof AppFolder, loc.GameFolder.c_str());
+    SetReportApp(AppName);
+
+    // The log beside the program; the folder the program was started in; then the program's folder
+    // becomes the current folder, against which the game's relative paths are taken.
+    LogSetPath((loc.DiskFolder + loc.Name + ".log").c_str());
+    std::error_code ec;
+    std::string start = std::filesystem::current_path(ec).string();
+    for (char& c : start)
+        if (c == '/') c = '\\';
+    std::snprintf(StartFolder, sizeof StartFolder, "%s\\", start.c_str());
+    if (!loc.DiskFolder.empty()) std::filesystem::current_path(loc.DiskFolder, ec);
+
+    ObjectPoolRegistry::Reset();
+    LogEnabled = true;
+    LogPrint(nullptr);
+    ++LogIndent;
+
+    CommandLine = commandLine ? commandLine : "";
+    Dedicated = std::strstr(CommandLine, "dedicated") != nullptr;
+    Frequency = Clock->Frequency();
+
+    Settings.Load();
+    if (Dedicated) {
+        Settings.ResetDisplayGroup();
+        Settings.Display_Mode = DM_WINDOW;
+    }
+
+    SetLanguageCodePage(Settings.Misc_Language);
+    SpeechLanguage = Settings.Misc_SpeechLanguage;
+
+    OpenDataPacks(AppFolder, Settings.Misc_GameName);
+
+    // The window and the drawing device. The dedicated server draws on the null back end, which
+    // needs neither a display nor OpenGL.
+    if (!Source) {
+        OwnSource = new SdlMessageSource();
+        Source = OwnSource;
+    }
+    StartWindowSystem(Dedicated);
+    DesktopMetrics desk;
+    GetDesktopMetrics(desk);
+    ComputeBackBufferSize(Settings.Display_Width, Settings.Display_Height, Settings.Display_TripleHead,
+                          Settings.Display_Mode, desk.ScreenWidth, Width, Height);
+    CreateMainWindow(windowTitle);
+    if (Window) SetReportWindow(Window->Native());
+
+    DSpace::SetBackEnd(Dedicated ? gfx::BackEnd::Null : gfx::BackEnd::OpenGL);
+    DS = new DSpace();
+    ::DS = DS;
+    DS->Create(Window, uint32_t(Settings.Display_Adapter), Width, Height, Settings.Display_Mode, true);
+
+    if (!DS->DirectX9Class) {
+        platform::BoxStyle style;
+        style.icon = platform::BoxIcon::Stop;
+        platform::ShowMessageBox(Window ? Window->Native() : nullptr, "ULVAX ERROR",
+                                 "This version only works with video cards directly supporting DirectX 9", style);
+        return false;
+    }
+
+    if (Dedicated) {
+        if (Window) Window->Hide();
+    } else {
+        if (Window) {
+            Window->Show();
+            Window->Focus();
+        }
+        ShowSystemCursor(false);
+        SystemCursorShown = false;
+        int x = 0, y = 0;
+        GetCursorScreenPos(x, y);
+        if (Window) Window->ScreenToClient(x, y);
+        WarpMouse(x, y);
+    }
+
+    if (!OnInit()) return false;
+
+    KeyCaptureLength = -1;
+    Running = true;
+    --LogIndent;
+    return true;
+}
+
+void DApplication::Shutdown()
+{
+    Running = false;
+    SetWaitCursor();
+    Done();
+    CreateRenderTargets(false);
+    if (Cursor) {
+        Cursor->ReleaseTextures();
+        delete Cursor;
+        Cursor = nullptr;
+    }
+    if (DS) {
+        DS->Destroy();
+        if (::DS == DS) ::DS = nullptr;
+        delete DS;
+        DS = nullptr;
+    }
+    CloseDataPacks();
+}
+
+void DApplication::CreateRenderTargets(bool on)
+{
+    (void)on;
+}
+
+void ComputeBackBufferSize(int32_t displayWidth, int32_t displayHeight, int32_t tripleHead, int32_t displayMode,
+                           int32_t screenWidth, int32_t& width, int32_t& height)
+{
+    width = displayWidth;
+    height = displayHeight;
+    if (tripleHead == 0) return;
+    width = 3 * displayWidth;
+    if (displayMode == DM_WINDOW && screenWidth > 0 && width > screenWidth) {
+        height = int32_t(int64_t(height) * screenWidth / width);
+        width = screenWidth;
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The application base: owns what every frame needs (program folder, command line, main window,
+// drawing device, sound output, glow render targets, mouse and keyboard state, frame timing and the
+// frame capture) and runs start-up, the message pump, the main loop and shutdown. The game object
+// derives from it and fills in the twelve virtual operations. The single object is reached through
+// TheApp.
+#include <cstdint>
+
+#include "platform/window/window_message.h"
+
+class AppClock;
+class DSpace;
+class EnvMapTarget;
+class MessageSource;
+class MouseCursor;
+class SystemWindow;
+class WaveIO;
+
+inline constexpr int AppNameSize = 256;
+inline constexpr int AppPathSize = 260;
+inline constexpr int KeyCaptureSize = 8;  // at most seven key codes and the terminating 0
+
+// The window class of the main window.
+inline constexpr char MainWindowClass[] = "UlvaxMainWindow";
+
+class DApplication {
+public:
+    DApplication();
+    virtual ~DApplication();
+    DApplication(const DApplication&) = delete;
+    DApplication& operator=(const DApplication&) = delete;
+
+    // --- The virtual operations, in slot order ---------------------------------------------------
+    virtual void Quit();           // ends the program; the base asks the window to close
+    virtual bool OnInit();         // the game's start-up, last step of Init; false aborts start-up
+    virtual void Done();           // the game's clean-up, first step of Shutdown
+    virtual void OnDeviceLost();   // the drawing device was lost (single play: pause sounds)
+    virtual void OnDeviceReset();  // the device was reset
+    virtual void Update(float step);  // once per frame, step in seconds
+    virtual void RenderScene();
+    virtual void RenderOverlay();
+    virtual void RenderSecondView();
+    // Sees each queued message first; true consumes it.
+    virtual bool FilterMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    // The window procedure's hook; true means handled.
+    virtual bool OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    // Receives the text of a finished key capture.
+    virtual bool OnKeyText(const char* text);
+
+    // --- Start-up and shutdown ---------------------------------------------------------------------
+    // The start-up. programPath is the program file's path (empty: this process's own file);
+    // commandLine is kept, not copied.
+    bool Init(const char* programPath, const char* commandLine, const char* windowTitle,
+              const char* colorTableFolder);
+    // Releases everything start-up created; safe to call twice.
+    void Shutdown();
+    // Creates (on) or releases (off) the glow render targets.
+    void CreateRenderTargets(bool on);
+
+    // --- Window, messages, main loop and frames ----------------------------------------------------
+    bool CreateMainWindow(const char* title);
+    bool HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    bool PumpMessages();
+    void DispatchInput(WindowMessage& m);
+    void Run();  // the main loop; destroys the application object at its end
+    void Frame();
+    void RenderFrame();
+    void UpdateGlow();
+    void SetActivity(int32_t state);
+    void RequestClose();
+    void WarpMouse(int x, int y);
+    // Starts the frame-sequence capture into folder (none: a dated folder) from frame number first.
+    void StartCapture(const char* folder, uint32_t first);
+
+    // --- What tests and tools inject ---------------------------------------------------------------
+    // The clock of the frame timing and the source of window messages; both default to the system's.
+    void SetClock(AppClock* clock);
+    void SetMessageSource(MessageSource* source);
+    MessageSource* Messages() const { return Source; }
+
+    // --- Members -----------------------------------------------------------------------------------
+    bool RestoreMouse = false;
+    bool Running = false;
+    bool Dedicated = false;
+    char AppName[AppNameSize] = {};
+    char AppFolder[AppPathSize] = {};
+    char StartFolder[AppPathSize + 1] = {};
+    const char* CommandLine = nullptr;
+    char ShotFormat[8] = {};
+    int32_t ShotQuality = 0;
+    int32_t Width = 0, Height = 0;
+    SystemWindow* Window = nullptr;
+    DSpace* DS = nullptr;
+    WaveIO* Sound = nullptr;
+    EnvMapTarget* GlowTarget = nullptr;
+    int64_t Frequency = 0;
+    bool QuitRequested = false;
+    bool ResetTimer = false;
+    int32_t Activity = 0;
+    bool OffscreenPass = false;
+    bool Skipping = false;
+    bool ShotRequested = false;
+    bool SkipPresent = false;
+    bool Capturing = false;
+    char CaptureFolder[AppPathSize] = {};
+    uint32_t CaptureFrame = 0;
+    int32_t FramesLastSecond = 0;
+    bool FramesStarted = false;
+    int32_t MouseX = 0, MouseY = 0;
+    int32_t MouseButtons = 0;
+    int32_t PrevMouseX = 0, PrevMouseY = 0;
+    int32_t ReleasedButtons = 0;
+    int32_t KeyModifiers = 0;
+    MouseCursor* Cursor = nullptr;
+    EnvMapTarget* GlowBlur = nullptr;
+    float MouseFX = 0.0f, MouseFY = 0.0f;
+    int32_t SavedMouseX = 0, SavedMouseY = 0;
+    int64_t FrameClock = 0;
+    int32_t FrameCount = 0;
+    int32_t KeyCaptureLength = 0;
+    char KeyCapture[KeyCaptureSize] = {};
+
+private:
+    AppClock* Clock = nullptr;
+    MessageSource* Source = nullptr;
+    MessageSource* OwnSource = nullptr;   // the system source, when this object made it
+    int64_t CloseAfterFrames = -1;        // the test hook ULVAX_CLOSE_AFTER_FRAMES, -1 when unset
+    int64_t FramesRun = 0;
+
+    void ReadTestHooks();
+};
+
+// The single application object; set by the constructor, cleared by the destructor.
+extern DApplication* TheApp;
+// True until start-up hides the system's mouse pointer.
+extern bool SystemCursorShown;
+
+// The back-buffer size from the display settings: three displays side by side when triple-head is
+// set; a windowed triple-head view wider than the screen is scaled down to the screen's width.
+void ComputeBackBufferSize(int32_t displayWidth, int32_t displayHeight, int32_t tripleHead, int32_t displayMode,
+                           int32_t screenWidth, int32_t& width, int32_t& height);
+
+// The window procedure of the main window's class.
+int64_t WndProc(SystemWindow* window, uint32_t message, uint64_t wParam, int64_t lParam);

@@ -1,0 +1,366 @@
+// The application frame: main window and its procedure, the message pump with the keyboard and
+// mouse state, the main loop with lost-device handling, the per-frame time step, drawing of a frame
+// with the glow post-effect, screenshots and the frame-sequence capture.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "basic/app/app_clock.h"
+#include "basic/app/app_folders.h"
+#include "basic/app/dapplication.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/core/text.h"
+#include "basic/device/dspace.h"
+#include "game/gnet_base.h"
+#include "gui/mouse_cursor.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/message_source.h"
+#include "platform/window/system_window.h"
+
+namespace {
+
+// Shift+Ctrl+Tab with the modifier bits: starts the key capture.
+constexpr uint64_t KeyCaptureStart = key::ShiftBit | key::CtrlBit | key::Tab;
+// Ctrl+H with the modifier bits: takes a screenshot.
+constexpr uint64_t ScreenshotKey = key::CtrlBit | key::Letter('H');
+
+// The time in units of 0.1 ms. Split into whole seconds and the rest, so that a counter of any
+// frequency is scaled without overflowing 64 bits.
+int64_t TimeUnits(int64_t counter, int64_t frequency)
+{
+    if (frequency <= 0) return 0;
+    return (counter / frequency) * 10000 + (counter % frequency) * 10000 / frequency;
+}
+
+void FormatLocalTime(char* out, size_t size, const char* format, std::time_t t)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    if (std::strftime(out, size, format, &local) == 0 && size > 0) out[0] = 0;
+}
+
+}  // namespace
+
+// --- Main window ------------------------------------------------------------------------------------
+
+bool DApplication::CreateMainWindow(const char* title)
+{
+    if (!StartWindowSystem(Dedicated)) return false;
+    if (!RegisterWindowClass(MainWindowClass, WndProc)) return false;
+    // The dedicated server never shows its main window; creating it hidden avoids a flash.
+    const bool visible = !Dedicated;
+
+    if (Settings.Display_Mode != 2) {
+        Window = SystemWindow::Create(MainWindowClass, title, WindowStyle::FullScreen, 0, 0, Width, Height, visible);
+        return Window != nullptr;
+    }
+
+    DesktopMetrics desk;
+    GetDesktopMetrics(desk);
+    const WindowStyle style = desk.WorkHeight > Height ? WindowStyle::Overlapped : WindowStyle::PopupBorder;
+    Window = SystemWindow::Create(MainWindowClass, title, style, 0, 0, 200, 200, false);
+    if (!Window) return false;
+    int cw = 0, ch = 0;
+    Window->GetClientSize(cw, ch);
+    int fw = 0, fh = 0;
+    Window->GetOuterSize(fw, fh);
+    // The outer size that gives a client area of Width x Height: the frame around the 200 x 200
+    // client area stays the same.
+    const int outerW = Width - cw + fw;
+    const int outerH = Height - ch + fh;
+    const int x = desk.WorkX + (desk.WorkWidth - outerW) / 2;
+    const int y = desk.WorkY + (desk.WorkHeight - outerH) / 2;
+    Window->MoveOuter(x, y, outerW, outerH);
+    if (visible) Window->Show();
+    return true;
+}
+
+int64_t WndProc(SystemWindow* window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    switch (message) {
+    case msg::Destroy:
+        if (TheApp && TheApp->Messages()) TheApp->Messages()->PostQuit(0);
+        return 0;
+    case msg::Close:
+        if (TheApp) TheApp->Shutdown();
+        return DefaultWindowProcedure(window, message, wParam, lParam);
+    default:
+        if (TheApp && TheApp->HandleMessage(message, wParam, lParam)) return 0;
+        return DefaultWindowProcedure(window, message, wParam, lParam);
+    }
+}
+
+bool DApplication::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (!Running) return false;
+    switch (message) {
+    case msg::NcHitTest:
+        if (Window && !Window->IsActive()) {
+            if (SystemCursorShown) {
+                SystemCursorShown = false;
+                ShowSystemCursor(false);
+            }
+            Window->Focus();
+        }
+        break;
+    case msg::KeyDown:
+        if (wParam == ScreenshotKey) ShotRequested = true;
+        break;
+    case msg::MouseMove:
+        PrevMouseX = MouseX;
+        PrevMouseY = MouseY;
+        MouseX = PointParamX(lParam);
+        MouseY = PointParamY(lParam);
+        break;
+    case msg::LButtonDown:
+    case msg::LButtonDblClk: MouseButtons |= 1; break;
+    case msg::LButtonUp:
+        ReleasedButtons = MouseButtons;
+        MouseButtons &= ~1;
+        break;
+    case msg::RButtonDown:
+    case msg::RButtonDblClk: MouseButtons |= 2; break;
+    case msg::RButtonUp:
+        ReleasedButtons = MouseButtons;
+        MouseButtons &= ~2;
+        break;
+    default: break;
+    }
+    return OnWindowMessage(message, wParam, lParam);
+}
+
+// --- Message pump -------------------------------------------------------------------------------------
+
+bool DApplication::PumpMessages()
+{
+    WindowMessage m;
+    if (Activity < 2) {
+        if (!Source->Wait(m) || m.Message == msg::Quit) return false;
+        DispatchInput(m);
+    }
+    while (Source->Peek(m)) {
+        if (m.Message == msg::Quit) return false;
+        DispatchInput(m);
+    }
+    if (RestoreMouse) {
+        WarpMouse(SavedMouseX, SavedMouseY);
+        RestoreMouse = false;
+    } else {
+        SavedMouseX = MouseX;
+        SavedMouseY = MouseY;
+    }
+    return true;
+}
+
+void DApplication::DispatchInput(WindowMessage& m)
+{
+    // Keys pressed with Alt: only Alt itself and F10 go on, as plain key messages, so the system's
+    // own Alt-key handling (Alt+F4 among it) never runs.
+    if (m.Message == msg::SysKeyDown || m.Message == msg::SysKeyUp) {
+        if (m.WParam != key::Alt && m.WParam != key::F10) return;
+        m.Message = m.Message == msg::SysKeyDown ? msg::KeyDown : msg::KeyUp;
+    }
+
+    if (m.Message == msg::KeyDown) {
+        switch (m.WParam) {
+        case key::Shift: KeyModifiers |= int32_t(key::ShiftBit); break;
+        case key::Control: KeyModifiers |= int32_t(key::CtrlBit); break;
+        case key::Alt: KeyModifiers |= int32_t(key::AltBit); break;
+        default:
+            m.WParam |= uint64_t(uint32_t(KeyModifiers));
+            if (m.WParam == KeyCaptureStart) {
+                KeyCaptureLength = 0;
+                return;
+            }
+            if (KeyCaptureLength >= 0) {
+                // The buffer keeps room for the terminating 0; further keys are dropped unstored.
+                if (KeyCaptureLength < KeyCaptureSize - 1) KeyCapture[KeyCaptureLength++] = char(m.WParam & 0xFF);
+                return;
+            }
+            break;
+        }
+    } else if (m.Message == msg::KeyUp) {
+        if (m.WParam == key::Tab && KeyCaptureLength >= 0) {
+            KeyCapture[std::min(KeyCaptureLength, KeyCaptureSize - 1)] = 0;
+            KeyCaptureLength = -1;
+            KeyModifiers = 0;
+            OnKeyText(KeyCapture);
+            return;
+        }
+        switch (m.WParam) {
+        case key::Shift: KeyModifiers &= ~int32_t(key::ShiftBit); break;
+        case key::Control: KeyModifiers &= ~int32_t(key::CtrlBit); break;
+        case key::Alt: KeyModifiers &= ~int32_t(key::AltBit); break;
+        default: break;
+        }
+    } else if (m.Message == msg::KillFocus) {
+        // The key-ups of modifiers held while the focus leaves go to another window; forget them, or
+        // they would stay added to every later key.
+        KeyModifiers = 0;
+    }
+
+    if (FilterMessage(m.Message, m.WParam, m.LParam)) return;
+    Source->Translate(m);
+    if (Window && Window->Exists())
+        Window->Dispatch(m);
+    else
+        WndProc(nullptr, m.Message, m.WParam, m.LParam);
+}
+
+void DApplication::WarpMouse(int x, int y)
+{
+    MouseFX = float(x);
+    MouseFY = float(y);
+    MouseX = PrevMouseX = x;
+    MouseY = PrevMouseY = y;
+    if (Source) Source->MovePointer(Window, x, y);
+}
+
+void DApplication::SetActivity(int32_t state)
+{
+    Activity = state;
+    ResetTimer = true;
+}
+
+void DApplication::RequestClose()
+{
+    ResetTimer = true;
+    QuitRequested = true;
+    Activity = 0;
+    if (Source) Source->Post(msg::Close);
+}
+
+// --- Main loop and frames -----------------------------------------------------------------------------
+
+void DApplication::Run()
+{
+    bool paused = false;
+    while (PumpMessages()) {
+        if (DS && DS->Lost) {
+            if (!paused) {
+                OnDeviceLost();
+                paused = true;
+            }
+            if (DS->TestCooperativeLevel() == result::DeviceNotReset) {
+                DS->Reset(Settings.Display_Width, Settings.Display_Height);
+                OnDeviceReset();
+                paused = false;
+            }
+        }
+        Frame();
+    }
+    delete this;
+}
+
+void DApplication::Frame()
+{
+    if (!Running || Activity == 0) return;
+    // A network game keeps its simulation running while the device is lost; single play waits.
+    if (DS && DS->Lost && !NetGame) return;
+    if (DS && DS->ResetTiming) {
+        ResetTimer = true;
+        DS->ResetTiming = false;
+    }
+
+    if (Frequency <= 0) Frequency = Clock->Frequency();
+    const int64_t now = TimeUnits(Clock->Counter(), Frequency);
+    if (ResetTimer) {
+        FrameClock = now;
+        ResetTimer = false;
+    }
+    if (now / 10000 != FrameClock / 10000) {
+        FramesLastSecond = FrameCount;
+        FrameCount = 0;
+    } else {
+        FramesLastSecond = 0;
+    }
+
+    float step;
+    if (Skipping)
+        step = 0.1f;
+    else if (Capturing)
+        step = 1.0f / 30.0f;
+    else
+        step = std::clamp(float(now - FrameClock) * 0.0001f, 0.0f, 1.0f);
+
+    FramesStarted = true;
+    Update(step);
+    if (!Skipping && !(DS && DS->Lost)) RenderFrame();
+
+    if (ShotRequested) {
+        char name[AppPathSize];
+        CreateGameFolder("screenshots");
+        FormatLocalTime(name, sizeof name, "screenshots\\ulvax shot %m%d %H%M%S.bmp", Clock->Now());
+        // The saver picks the image format from the name; ShotQuality matters only to lossy formats,
+        // which it does not write.
+        if (name[0] && DS && !DS->SaveScreenshot(name, nullptr)) LogPrint("Cannot write the screenshot %s", name);
+        ShotRequested = false;
+    }
+
+    if (Capturing && !SkipPresent) {
+        if (CaptureFrame != 0) {
+            char name[AppPathSize + 32];
+            // Frames are written as BMP, a format the surface saver writes.
+            std::snprintf(name, sizeof name, "%sseq%05u.bmp", CaptureFolder, CaptureFrame);
+            if (DS && !DS->SaveScreenshot(name, nullptr)) LogPrint("Cannot write the captured frame %s", name);
+        }
+        ++CaptureFrame;
+    }
+
+    if (SkipPresent)
+        SkipPresent = false;
+    else if (!Skipping && DS)
+        DS->Present();
+
+    ++FrameCount;
+    FrameClock = now;
+
+    // Test hook: ULVAX_CLOSE_AFTER_FRAMES=N posts the close message after the N-th frame, as the
+    // window's close box does, so that end-to-end tests can end a headless run.
+    if (CloseAfterFrames >= 0 && ++FramesRun == CloseAfterFrames && Source) Source->Post(msg::Close);
+}
+
+void DApplication::RenderFrame()
+{
+    if (Dedicated || !DS) return;
+    DS->Counters.Clear();
+    if (DS->TripleHead) DS->SelectHead(0);
+    DS->BeginScene(true);
+    // GLOW-BEGIN
+    RenderScene();
+    UpdateGlow();
+    RenderOverlay();
+    if (Cursor && !SystemCursorShown) Cursor->Draw();
+    DS->EndScene();
+}
+
+void DApplication::UpdateGlow()
+{
+    if (!GlowTarget || OffscreenPass) return;
+    // GLOW-UPDATE
+}
+
+void DApplication::StartCapture(const char* folder, uint32_t first)
+{
+    std::string path;
+    if (folder) {
+        path = folder;
+    } else {
+        // A dated folder under the program's folder.
+        char stamp[32];
+        FormatLocalTime(stamp, sizeof stamp, " %m%d %H%M%S", Clock->Now());
+        path = std::string(AppFolder) + "movies\\ulvax seq" + stamp;
+    }
+    // Cut to leave room for the separator, so that the frame names stay inside the folder.
+    if (path.size() > size_t(AppPathSize - 2)) path.resize(AppPathSize - 2);
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    CreateGameFolder(path.c_str());
+    path += '\\';
+    StrCopy(CaptureFolder, sizeof CaptureFolder, path.c_str());
+    CaptureFrame = first;
+    Capturing = true;
+    SkipPresent = true;
+}

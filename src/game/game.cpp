@@ -1,0 +1,82 @@
+#include "game/game.h"
+
+#include <string>
+
+#include "basic/app/app_folders.h"
+#include "basic/core/log.h"
+#include "basic/core/text.h"
+#include "basic/device/dspace.h"
+#include "basic/files/constants.h"
+#include "basic/files/pack_file.h"
+#include "gui/mouse_cursor.h"
+
+Game* TheGame = nullptr;
+
+Game::Game() = default;
+
+Game::~Game()
+{
+    if (TheGame == this) TheGame = nullptr;
+}
+
+bool Game::Init()
+{
+    Initialized = false;
+    TheGame = this;
+
+    if (DS) {
+        StrCopy(DS->TexturePath, sizeof DS->TexturePath, "textures\\;textures\\meshes\\;textures\\planets\\");
+        StrCopy(DS->MeshPath, sizeof DS->MeshPath, "meshes\\");
+    }
+
+    // Profiles and saved games live in "save\" beside the modification's pack when one is set, else
+    // beside the program.
+    const char* saveBase = AppFolder;
+    if (PackChain && PackChain->Mod && !PackChain->Mod->Folder.empty()) saveBase = PackChain->Mod->Folder.c_str();
+    StrCopy(SaveRoot, sizeof SaveRoot, (std::string(saveBase) + "save\\").c_str());
+    CreateGameFolder(SaveRoot);
+    StrCopy(ProfileFolder, sizeof ProfileFolder, SaveRoot);
+    StrCopy(RelProfileFolder, sizeof RelProfileFolder, "save\\");
+    LogEnabled = true;
+
+    if (!Dedicated) Cursor = new MouseCursor();
+
+    Constants::LoadFile("universe\\consts.ini");
+    Constants::LoadFile("universe\\mod_consts.ini");
+
+    Initialized = true;
+    if (!StartMode()) return false;
+    SetActivity(2);
+    return true;
+}
+
+bool Game::StartMode()
+{
+    Start = ParseStartCommand(CommandLine, Dedicated);
+    for (int i = 0; i < Start.Captures; ++i) StartCapture(nullptr, 0);
+    switch (Start.Kind) {
+    case StartKind::GuiTest: return false;
+    case StartKind::Dedicated:
+    case StartKind::Normal:
+    case StartKind::Console:
+    case StartKind::Intro:
+    case StartKind::Starmap:
+    case StartKind::Movie:
+    case StartKind::Other: return true;
+    }
+    return true;
+}
+
+void Game::Quit()
+{
+    // The program that the original release starts on quit (a launcher file of its own platform)
+    // does not exist here; the quit itself goes on as there.
+    QuitRequested = true;
+}
+
+void Game::Update(float)
+{
+    if (InputBlock > 0) --InputBlock;
+    if (QuitRequested) RequestClose();
+}
+

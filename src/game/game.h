@@ -1,0 +1,38 @@
+#pragma once
+// The game object: the program's single application object. It fills in the application base's
+// virtual operations: its start-up builds the game's services and chooses the start mode from the
+// command line; its frame update ends the program once a quit was asked for.
+#include <cstdint>
+
+#include "basic/app/dapplication.h"
+#include "game/start_command.h"
+
+class Game : public DApplication {
+public:
+    Game();
+    ~Game() override;
+
+    using DApplication::Init;  // the base's start-up, which calls the game's (OnInit) last
+
+    // The game's start-up: folders, cursor, named constants, the start mode; ends by making the
+    // application active. False makes the base's start-up fail.
+    bool Init();
+    // The start mode chosen by the command line; false fails the start-up ("guitest").
+    bool StartMode();
+
+    // The virtual operations of the application base that the game fills in so far; the others
+    // keep the base's behaviour until the game's screens and game state exist.
+    void Quit() override;
+    bool OnInit() override { return Init(); }
+    void Update(float step) override;
+
+    char SaveRoot[AppPathSize] = {};         // where profiles and saved games live, ends in "\"
+    char ProfileFolder[AppPathSize] = {};
+    char RelProfileFolder[AppPathSize] = {};
+    bool Initialized = false;
+    int32_t InputBlock = 0;                  // frames for which window messages are ignored
+    StartCommand Start;                      // the command line as start-up read it
+};
+
+// The game object, set at the start of its start-up.
+extern Game* TheGame;

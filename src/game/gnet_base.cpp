@@ -1,0 +1,3 @@
+#include "game/gnet_base.h"
+
+GNetBase* NetGame = nullptr;

@@ -1,0 +1,25 @@
+#pragma once
+// The game's command line: "dedicated" anywhere selects the dedicated server; otherwise any number
+// of leading "/c " (run the rest as a console command) and "/s " (start a frame capture) prefixes,
+// compared without regard to case, then one start word up to the first double quote.
+#include <string>
+
+enum class StartKind {
+    Dedicated,  // the dedicated server
+    Normal,     // no start word
+    Console,    // a console command (the "/c " prefix)
+    Intro,      // "intro"
+    Starmap,    // "starmap"
+    GuiTest,    // "guitest": start-up fails
+    Movie,      // a word ending in ".bbx": the in-engine movie named by the word without it
+    Other,      // any other word: nothing is started
+};
+
+struct StartCommand {
+    StartKind Kind = StartKind::Normal;
+    bool Console = false;
+    int Captures = 0;     // the number of "/s " prefixes
+    std::string Word;     // the start word (the movie's name for Movie, without its extension)
+};
+
+StartCommand ParseStartCommand(const char* commandLine, bool dedicated);

@@ -1,0 +1,52 @@
+#pragma once
+// Where the main thread's window messages come from. The base class holds the queue of posted
+// messages (close requests, quit, the game's own messages); a derived source adds the messages of
+// the system (SdlMessageSource) or of a test script. Posted messages are handed out first, in the
+// order they were posted.
+#include <cstddef>
+#include <deque>
+
+#include "platform/window/window_message.h"
+
+class SystemWindow;
+
+class MessageSource {
+public:
+    virtual ~MessageSource() = default;
+
+    // Waits until a message is there and takes it. False when no message can ever come (the
+    // source is closed); the message loop then ends as if the quit message had arrived.
+    bool Wait(WindowMessage& out);
+    // Takes the next waiting message without waiting; false when none is waiting.
+    bool Peek(WindowMessage& out);
+
+    // Queues a message behind the waiting ones.
+    void Post(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+    void Post(const WindowMessage& m);
+    // Queues the quit message with the exit code.
+    void PostQuit(int code) { Post(msg::Quit, uint64_t(uint32_t(code)), 0); }
+
+    // Queues the characters that a key-down message typed (its Text) as Char messages.
+    void Translate(const WindowMessage& m);
+
+    size_t PostedCount() const { return Posted.size(); }
+
+    // Moves the system's mouse pointer to a client point of the window (the pointer's move then
+    // arrives as a mouse-move message, as from the user).
+    virtual void MovePointer(SystemWindow* window, int x, int y);
+
+protected:
+    // The system's next message: with wait set, blocks until one is there. False when none is
+    // there (without wait) or none can come (with wait).
+    virtual bool NextSystemMessage(WindowMessage& out, bool wait) = 0;
+
+private:
+    std::deque<WindowMessage> Posted;
+};
+
+// A source without system messages: only posted ones. Waiting on an empty queue returns false,
+// so a loop fed by it ends when its script is used up (tests; a program without a window).
+class QueuedMessageSource : public MessageSource {
+protected:
+    bool NextSystemMessage(WindowMessage&, bool) override { return false; }
+};

@@ -1,0 +1,197 @@
+#include "platform/window/sdl_message_source.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/system/code_page.h"
+#include "platform/window/key_map.h"
+#include "platform/window/system_window.h"
+
+namespace {
+
+// Button and modifier bits of the mouse messages' WParam.
+uint64_t MouseKeyFlags(uint32_t buttons)
+{
+    uint64_t flags = 0;
+    if (buttons & SDL_BUTTON_LMASK) flags |= msg::MouseLeft;
+    if (buttons & SDL_BUTTON_RMASK) flags |= msg::MouseRight;
+    if (buttons & SDL_BUTTON_MMASK) flags |= msg::MouseMiddle;
+    SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT) flags |= msg::MouseShift;
+    if (mod & KMOD_CTRL) flags |= msg::MouseControl;
+    return flags;
+}
+
+void CopyText(WindowMessage& m, const std::string& text)
+{
+    std::memset(m.Text, 0, sizeof m.Text);
+    std::memcpy(m.Text, text.data(), std::min(text.size(), sizeof m.Text - 1));
+}
+
+// The characters a key press types besides the text SDL reports: the control characters of
+// Backspace, Tab, Enter and Escape, and Ctrl with a letter.
+std::string ControlText(key::Code vk, SDL_Keymod mod)
+{
+    if (mod & KMOD_ALT) return {};
+    if ((mod & KMOD_CTRL) && vk >= key::A && vk <= key::Z) return std::string(1, char(vk - key::A + 1));
+    if (mod & KMOD_CTRL) return {};
+    switch (vk) {
+    case key::Back: return "\x08";
+    case key::Tab: return "\x09";
+    case key::Enter: return "\x0D";
+    case key::Escape: return "\x1B";
+    default: return {};
+    }
+}
+
+void TranslateKey(const SDL_KeyboardEvent& k, std::vector<WindowMessage>& out)
+{
+    key::Code vk = VirtualKeyFromSdl(k.keysym.sym, k.keysym.scancode);
+    if (vk == 0) return;
+    const bool down = k.type == SDL_KEYDOWN;
+    const SDL_Keymod mod = static_cast<SDL_Keymod>(k.keysym.mod);
+    const bool altHeld = (mod & KMOD_ALT) != 0 || vk == key::Alt;
+    const bool ctrlHeld = (mod & KMOD_CTRL) != 0;
+    // Keys pressed with Alt (not with Ctrl, where Alt acts as AltGr), Alt itself and F10 arrive as
+    // system keys.
+    const bool system = vk == key::F10 || (altHeld && !ctrlHeld);
+
+    WindowMessage m;
+    m.WindowId = k.windowID;
+    m.Message = down ? (system ? msg::SysKeyDown : msg::KeyDown) : (system ? msg::SysKeyUp : msg::KeyUp);
+    m.WParam = vk;
+    int64_t lp = 1 | (int64_t(k.keysym.scancode & 0xFF) << 16);
+    if (down && k.repeat) lp |= msg::KeyRepeatFlag;
+    if (!down) lp |= msg::KeyRepeatFlag | msg::KeyReleaseFlag;
+    if (altHeld) lp |= int64_t(1) << 29;  // context code: Alt is down
+    m.LParam = lp;
+
+    if (down) {
+        std::string text = ControlText(vk, mod);
+        // The characters SDL reports for this press follow it in the queue.
+        SDL_Event next;
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+            SDL_Event first;
+            if (SDL_PeepEvents(&first, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                first.type == SDL_TEXTINPUT) {
+                SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+                text += platform::Utf8ToCodePage(platform::CurrentCodePage(), next.text.text);
+            }
+        }
+        CopyText(m, text);
+    }
+    out.push_back(m);
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& b, std::vector<WindowMessage>& out)
+{
+    if (b.which == SDL_TOUCH_MOUSEID) return;
+    const bool down = b.type == SDL_MOUSEBUTTONDOWN;
+    const bool dbl = down && b.clicks >= 2 && b.clicks % 2 == 0;
+    WindowMessage m;
+    m.WindowId = b.windowID;
+    switch (b.button) {
+    case SDL_BUTTON_LEFT: m.Message = down ? (dbl ? msg::LButtonDblClk : msg::LButtonDown) : msg::LButtonUp; break;
+    case SDL_BUTTON_RIGHT: m.Message = down ? (dbl ? msg::RButtonDblClk : msg::RButtonDown) : msg::RButtonUp; break;
+    case SDL_BUTTON_MIDDLE: m.Message = down ? msg::MButtonDown : msg::MButtonUp; break;
+    default: return;
+    }
+    m.WParam = MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
+    m.LParam = MakePointParam(b.x, b.y);
+    out.push_back(m);
+}
+
+}  // namespace
+
+void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
+{
+    WindowMessage m;
+    switch (e.type) {
+    case SDL_QUIT:
+        // A termination request from outside (a signal, the session ending): close like the close box.
+        m.Message = msg::Close;
+        out.push_back(m);
+        break;
+    case SDL_WINDOWEVENT:
+        m.WindowId = e.window.windowID;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: m.Message = msg::Close; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: m.Message = msg::SetFocus; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: m.Message = msg::KillFocus; break;
+        case SDL_WINDOWEVENT_ENTER: m.Message = msg::NcHitTest; break;
+        default: return;
+        }
+        out.push_back(m);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: TranslateKey(e.key, out); break;
+    case SDL_TEXTINPUT: {
+        // Text that no key press carried (composed characters, input methods): one Char message each.
+        std::string text = platform::Utf8ToCodePage(platform::CurrentCodePage(), e.text.text);
+        for (unsigned char c : text) {
+            WindowMessage ch;
+            ch.WindowId = e.text.windowID;
+            ch.Message = msg::Char;
+            ch.WParam = c;
+            ch.LParam = 1;
+            out.push_back(ch);
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        // The pointer moving over an inactive window is a hit test first (it activates the window).
+        SDL_Window* w = SDL_GetWindowFromID(e.motion.windowID);
+        if (w && SDL_GetKeyboardFocus() != w) {
+            WindowMessage hit;
+            hit.WindowId = e.motion.windowID;
+            hit.Message = msg::NcHitTest;
+            out.push_back(hit);
+        }
+        m.WindowId = e.motion.windowID;
+        m.Message = msg::MouseMove;
+        m.WParam = MouseKeyFlags(e.motion.state);
+        m.LParam = MakePointParam(e.motion.x, e.motion.y);
+        out.push_back(m);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: TranslateButton(e.button, out); break;
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        int delta = e.wheel.y * 120;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        m.WindowId = e.wheel.windowID;
+        m.Message = msg::MouseWheel;
+        m.WParam = (uint64_t(uint16_t(int16_t(delta))) << 16) | MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
+        m.LParam = MakePointParam(x, y);
+        out.push_back(m);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool SdlMessageSource::NextSystemMessage(WindowMessage& out, bool wait)
+{
+    for (;;) {
+        if (PendingNext < Pending.size()) {
+            out = Pending[PendingNext++];
+            return true;
+        }
+        Pending.clear();
+        PendingNext = 0;
+        if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+        SDL_Event e;
+        if (wait) {
+            if (!SDL_WaitEvent(&e)) return false;
+        } else if (!SDL_PollEvent(&e)) {
+            return false;
+        }
+        TranslateSdlEvent(e, Pending);
+    }
+}

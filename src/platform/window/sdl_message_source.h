@@ -1,0 +1,24 @@
+#pragma once
+// The system's window messages: SDL events of our windows turned into the message records the game
+// handles (key messages with virtual-key codes, system-key messages for Alt combinations and F10,
+// mouse messages with client coordinates, focus and close messages). A key press that types text
+// carries the typed characters, converted to the current code page, for MessageSource::Translate.
+#include <cstddef>
+#include <vector>
+
+#include "platform/window/message_source.h"
+
+union SDL_Event;
+
+class SdlMessageSource : public MessageSource {
+protected:
+    bool NextSystemMessage(WindowMessage& out, bool wait) override;
+
+private:
+    std::vector<WindowMessage> Pending;  // messages of an event that made more than one
+    size_t PendingNext = 0;
+};
+
+// Turns one SDL event into window messages (appended to out). The following text-input event, when
+// the SDL queue holds one right behind a key press, is taken from the queue and attached to it.
+void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out);
