@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "basic/core/log.h"
+#include "basic/device/dspace.h"
+#include "platform/gfx/gfx_image.h"
+
 ImageFileKind ImageFileKindFromName(const char* name)
 {
     if (!name)
@@ -105,4 +109,76 @@ bool WriteImageFile(const char* path, ImageFileKind kind, int width, int height,
     if (!ok)
         std::remove(path);
     return ok;
+}
+
+namespace {
+
+gfx::Surface* Scratch = nullptr;
+uint32_t ScratchWidth = 0, ScratchHeight = 0;
+
+bool Report(const char* fileName, const char* what, gfx::Code code)
+{
+    LogPrint("Screenshot '%s' not saved: %s (0x%08X)", fileName, what, uint32_t(code));
+    return false;
+}
+
+}  // namespace
+
+gfx::Surface* ScreenshotScratchSurface() { return Scratch; }
+
+void ReleaseScreenshotSurface()
+{
+    if (Scratch)
+        Scratch->Release();
+    Scratch = nullptr;
+    ScratchWidth = ScratchHeight = 0;
+}
+
+bool SaveSurface(DSpace* ds, const char* fileName, gfx::Surface* surface, const gfx::Rect* rect)
+{
+    if (!ds || !surface || !fileName)
+        return false;
+    gfx::SurfaceDesc desc{};
+    gfx::Code hr = surface->GetDesc(&desc);
+    if (result::Failed(hr))
+        return Report(fileName, "surface->GetDesc(&desc)", hr);
+    const gfx::Rect src = rect ? *rect : gfx::Rect{0, 0, int32_t(desc.Width), int32_t(desc.Height)};
+    if (src.left < 0 || src.top < 0 || src.right <= src.left || src.bottom <= src.top ||
+        uint32_t(src.right) > desc.Width || uint32_t(src.bottom) > desc.Height)
+        return Report(fileName, "rectangle outside the surface", result::InvalidArg);
+    const uint32_t bw = uint32_t(src.right - src.left), bh = uint32_t(src.bottom - src.top);
+    if (Scratch && (bw != ScratchWidth || bh != ScratchHeight))
+        ReleaseScreenshotSurface();
+    if (!Scratch) {
+        hr = ds->CreateImageSurface(bw, bh, gfx::Format::R8G8B8, &Scratch);
+        if (result::Failed(hr) || !Scratch) {
+            Scratch = nullptr;
+            return Report(fileName, "DS->CreateImageSurface(bw, bh, R8G8B8, &S)", hr);
+        }
+        ScratchWidth = bw;
+        ScratchHeight = bh;
+    }
+    const uint32_t filter = desc.Width == bw && desc.Height == bh ? gfx::ImageFilter::None : gfx::ImageFilter::Linear;
+    hr = gfx::LoadSurfaceFromSurface(Scratch, nullptr, surface, &src, filter);
+    if (result::Failed(hr))
+        return Report(fileName, "LoadSurfaceFromSurface(S, NULL, surf, &src)", hr);
+
+    const ImageFileKind kind = ImageFileKindFromName(fileName);
+    if (kind == ImageFileKind::None)
+        return false;
+    gfx::LockedRect lr{};
+    hr = Scratch->LockRect(&lr, nullptr, gfx::Lock::ReadOnly);
+    if (result::Failed(hr) || !lr.Bits)
+        return Report(fileName, "S->LockRect", hr);
+    const bool written =
+        WriteImageFile(fileName, kind, int(bw), int(bh), static_cast<const uint8_t*>(lr.Bits), size_t(lr.Pitch));
+    Scratch->UnlockRect();
+    if (!written)
+        return Report(fileName, "the file cannot be written", result::Fail);
+    return true;
+}
+
+bool DSpace::SaveScreenshot(const char* fileName, const gfx::Rect* rect)
+{
+    return SaveSurface(this, fileName, BackBuffer, rect);
 }
