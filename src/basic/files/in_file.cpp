@@ -1,0 +1,316 @@
+// InFile: opening, raw reading, lines, chunks, closing and the input-error report.
+#include "basic/files/in_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "basic/core/failure.h"
+#include "basic/files/pack_file.h"
+
+float DefaultColors[DefaultColorCount][4];
+
+namespace {
+
+InputErrorHandler g_inputErrorHandler = nullptr;
+
+// The folder part of a game path, with its trailing separator ("" when there is none).
+std::string FolderOf(const std::string& name)
+{
+    size_t cut = name.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+}
+
+}  // namespace
+
+InputErrorHandler SetInputErrorHandler(InputErrorHandler handler)
+{
+    InputErrorHandler previous = g_inputErrorHandler;
+    g_inputErrorHandler = handler;
+    return previous;
+}
+
+InFile::InFile() = default;
+
+InFile::~InFile() { Close(); }
+
+bool InFile::Open(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
+                  bool compressed, uint32_t limit)
+{
+    Name = name ? name : "";
+    OnDisk = onDisk || !Pack || Pack->Empty || title;
+    std::string diskPath;
+    if (OnDisk) {
+        diskPath = Pack ? Pack->LoosePath(Name) : platform::ResolveGamePath(Name);
+        std::error_code ec;
+        if (diskPath.empty() || !std::filesystem::is_regular_file(diskPath, ec))
+            return false;
+        uintmax_t length = std::filesystem::file_size(diskPath, ec);
+        if (ec || length > 0xFFFFFFFFu)
+            return false;
+        Handle = std::fopen(diskPath.c_str(), "rb");
+        if (!Handle)
+            return false;
+        Size = uint32_t(length);
+    } else {
+        PackDirNode* node = PackDirNode::Find(Pack, Name.c_str());
+        if (!node || node->IsFolder)
+            return false;
+        if (!PackReader.OpenRead(Pack->PackPath.c_str(), Pack->Title.c_str(), false, true, false))
+            return false;
+        EntryStart = Pack->DataStart + node->Offset;
+        PackReader.Limit = EntryStart + node->Size;
+        Size = node->Size;
+        PackReader.Unscrambled = !node->ScrambledEntry;
+        PackReader.Seek(EntryStart);
+    }
+    if (title) {
+        // A scrambled titled file: read through its own reader and held without the title.
+        std::fclose(Handle);
+        Handle = nullptr;
+        OutFile reader;
+        if (!reader.OpenRead(diskPath.c_str(), title, false, true, compressed, (compressed && limit) ? 1 : 0))
+            return false;
+        const uint32_t titleLength = uint32_t(std::strlen(title));
+        Size = reader.Size - titleLength;
+        if (limit)
+            Size = std::min(Size, limit);
+        Data.reset(new char[size_t(Size) + 1]);
+        Size = reader.ReadBytes(Data.get(), Size);
+        Data[Size] = 0;
+        OnDisk = true;
+        Pos = 0;
+        Line = 1;
+        return true;
+    }
+    if (readWhole) {
+        if (limit)
+            Size = std::min(Size, limit);
+        std::unique_ptr<char[]> bytes(new char[size_t(Size) + 1]);
+        uint32_t got = Read(bytes.get(), Size);
+        Size = got;
+        bytes[Size] = 0;
+        Data = std::move(bytes);
+        Pos = 0;
+        Line = 1;
+        SearchPath = FolderOf(Name);
+        if (searchPath && *searchPath) {
+            SearchPath += ";";
+            SearchPath += searchPath;
+        }
+    }
+    return true;
+}
+
+void InFile::Close()
+{
+    delete Include;
+    Include = nullptr;
+    if (Parent) {
+        if (Parent->Include == this)
+            Parent->Include = nullptr;
+        Parent = nullptr;
+    }
+    Data.reset();
+    if (Handle) {
+        std::fclose(Handle);
+        Handle = nullptr;
+    }
+    if (Pack) {
+        Pack->Unregister(this);
+        Pack = nullptr;
+    }
+    PackReader.Close();
+}
+
+uint32_t InFile::Read(void* destination, uint32_t count)
+{
+    if (Data) {
+        uint32_t n = Pos < Size ? std::min(count, Size - Pos) : 0;
+        if (n)
+            std::memcpy(destination, Data.get() + Pos, n);
+        Pos += n;
+        return n;
+    }
+    if (PackReader.IsOpen())
+        return PackReader.ReadBytes(destination, count);
+    if (Handle)
+        return uint32_t(std::fread(destination, 1, count, Handle));
+    return 0;
+}
+
+uint32_t InFile::Tell() const
+{
+    if (Data)
+        return Pos;
+    if (PackReader.IsOpen())
+        return PackReader.Position - EntryStart;
+    if (Handle) {
+        long at = std::ftell(Handle);
+        return at > 0 ? uint32_t(at) : 0;
+    }
+    return 0;
+}
+
+void InFile::Seek(uint32_t position)
+{
+    position = std::min(position, Size);
+    if (Data)
+        Pos = position;
+    else if (PackReader.IsOpen())
+        PackReader.Seek(EntryStart + position);
+    else if (Handle)
+        std::fseek(Handle, long(position), SEEK_SET);
+}
+
+InFile* InFile::Innermost()
+{
+    InFile* f = this;
+    while (f->Include)
+        f = f->Include;
+    return f;
+}
+
+const InFile* InFile::Innermost() const
+{
+    const InFile* f = this;
+    while (f->Include)
+        f = f->Include;
+    return f;
+}
+
+bool InFile::ReadLine(char* destination, size_t capacity)
+{
+    InFile* f = Innermost();
+    if (!f->Data || f->Pos >= f->Size)
+        return false;
+    size_t n = 0;
+    const char* data = f->Data.get();
+    while (f->Pos < f->Size && data[f->Pos] != '\r' && data[f->Pos] != '\n') {
+        if (destination && n + 1 < capacity)
+            destination[n++] = data[f->Pos];
+        ++f->Pos;
+    }
+    if (destination && capacity)
+        destination[n] = 0;
+    // A line ends at CR LF, LF or a lone CR.
+    if (f->Pos < f->Size) {
+        if (data[f->Pos] == '\r' && f->Pos + 1 < f->Size && data[f->Pos + 1] == '\n')
+            ++f->Pos;
+        ++f->Pos;
+    }
+    ++f->Line;
+    return true;
+}
+
+bool InFile::SkipLine() { return ReadLine(nullptr, 0); }
+
+bool InFile::ReadChunkHeader(char identifier[5], uint32_t& length, uint32_t* remaining)
+{
+    uint8_t header[8];
+    if (remaining && *remaining < 8)
+        return false;
+    if (Read(header, 8) != 8)
+        return false;
+    std::memcpy(identifier, header, 4);
+    identifier[4] = 0;
+    length = header[4] | (header[5] << 8) | (header[6] << 16) | (uint32_t(header[7]) << 24);
+    if (remaining) {
+        *remaining -= 8;
+        if (length > *remaining)
+            return false;
+        *remaining -= length;
+    }
+    return true;
+}
+
+bool InFile::ReadExact(void* destination, uint32_t count, uint32_t& remaining)
+{
+    if (count > remaining)
+        return false;
+    if (Read(destination, count) != count)
+        return false;
+    remaining -= count;
+    return true;
+}
+
+bool InFile::FindChunk(const char* identifier, uint32_t& length, uint32_t& remaining)
+{
+    char id[5];
+    while (ReadChunkHeader(id, length, &remaining)) {
+        if (std::strcmp(id, identifier) == 0)
+            return true;
+        // Skip the body (already subtracted from remaining).
+        uint32_t at = Tell();
+        if (uint64_t(at) + length > Size)
+            return false;
+        Seek(at + length);
+    }
+    return false;
+}
+
+std::string InFile::FormatInputError(const char* description) const
+{
+    const InFile* f = Innermost();
+    char head[600];
+    std::snprintf(head, sizeof head, "File: %.500s\nLine: %u\n\n", f->Name.c_str(), unsigned(f->Line));
+    std::string text = head;
+    if (f->Data) {
+        // The line of the last token, with the token marked; each piece cut to keep the report short.
+        constexpr uint32_t Piece = 300;
+        const char* data = f->Data.get();
+        const uint32_t start = std::min(f->TokenStart, f->Size);
+        const uint32_t end = std::max(start, std::min(f->Pos, f->Size));
+        uint32_t lineStart = start;
+        while (lineStart > 0 && data[lineStart - 1] != '\r' && data[lineStart - 1] != '\n' && start - lineStart < Piece)
+            --lineStart;
+        uint32_t lineEnd = end;
+        while (lineEnd < f->Size && data[lineEnd] != '\r' && data[lineEnd] != '\n' && lineEnd - end < Piece)
+            ++lineEnd;
+        text.append(data + lineStart, start - lineStart);
+        text += ">>>";
+        text.append(data + start, std::min(end - start, Piece));
+        text += "<<<";
+        text.append(data + end, lineEnd - end);
+    }
+    if (description && *description) {
+        text += "\n\nDescription: ";
+        text += description;
+    }
+    return text;
+}
+
+namespace {
+
+[[noreturn]] void ReportInputError(const InFile& file, const char* description)
+{
+    const std::string text = file.FormatInputError(description);
+    if (g_inputErrorHandler)
+        g_inputErrorHandler(*file.Innermost(), text);
+    char caption[300];
+    FormatReportCaption(caption, sizeof caption, "input error");
+    ReportFailure("\n***** INPUT ERROR", caption, text.c_str(), false);
+}
+
+}  // namespace
+
+void InFile::InputError(const char* format, ...)
+{
+    char description[InputDescriptionSize] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(description, sizeof description, format, args);
+        va_end(args);
+    }
+    ReportInputError(*this, description);
+}
+
+void InFile::InputErrorV(const char* format, va_list args)
+{
+    char description[InputDescriptionSize] = "";
+    if (format)
+        std::vsnprintf(description, sizeof description, format, args);
+    ReportInputError(*this, description);
+}

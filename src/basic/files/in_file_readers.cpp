@@ -1,0 +1,350 @@
+// The typed readers of InFile, built on ScanToken. Every mismatch is an input error naming the file
+// and line; kind 7 (a malformed token) is never accepted.
+#include "basic/files/in_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "basic/core/key_names.h"
+#include "basic/core/text.h"
+
+namespace {
+
+constexpr float DegToRad = 0.017453293f;
+constexpr float AngleDegToRad = 0.017453292f;
+
+// A decimal integer, clamped to int32 ("+" and "-" alone read as 0).
+int32_t ToInt(const char* text)
+{
+    long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+float ToFloat(const char* text) { return std::strtof(text, nullptr); }
+
+}  // namespace
+
+const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expected, bool endAllowed)
+{
+    const int32_t kind = ScanToken(buffer, capacity);
+    if (kind == TokenEnd) {
+        if (!endAllowed || expected)
+            InputError("Unexpected end of file");
+        if (capacity)
+            buffer[0] = 0;
+        return buffer;
+    }
+    if (kind != TokenIdent)
+        InputError("Not an identifier");
+    if (expected && std::strcmp(buffer, expected) != 0)
+        InputError("Not the expected identifier");
+    return buffer;
+}
+
+int32_t InFile::ReadInt(bool endAllowed)
+{
+    char token[TokenBufferSize];
+    const int32_t kind = ScanToken(token, sizeof token);
+    if (kind == TokenEnd) {
+        if (!endAllowed)
+            InputError("Unexpected end of file");
+        return 0;
+    }
+    if (kind != TokenInt)
+        InputError("Not an integer");
+    return ToInt(token);
+}
+
+float InFile::ReadFloat(bool endAllowed)
+{
+    char token[TokenBufferSize];
+    const int32_t kind = ScanToken(token, sizeof token);
+    if (kind == TokenEnd) {
+        if (!endAllowed)
+            InputError("Unexpected end of file");
+        return 0;
+    }
+    if (kind != TokenInt && kind != TokenFloat)
+        InputError("Not a float");
+    return ToFloat(token);
+}
+
+float InFile::ReadAngle(bool endAllowed) { return ReadFloat(endAllowed) * DegToRad; }
+
+bool InFile::ReadToken(const char* symbol, bool optional, bool endAllowed)
+{
+    char token[TokenBufferSize];
+    const int32_t kind = ScanToken(token, sizeof token);
+    if (kind == TokenSymbol && std::strcmp(token, symbol) == 0)
+        return true;
+    if (kind == TokenEnd) {
+        if (!optional && !endAllowed)
+            InputError("Unexpected end of file");
+        return false;
+    }
+    if (!optional)
+        InputError("Not the expected symbol");
+    PutBack();
+    return false;
+}
+
+const char* InFile::ReadString(char* buffer, size_t capacity, bool endAllowed)
+{
+    const int32_t kind = ScanToken(buffer, capacity);
+    if (kind == TokenEnd) {
+        if (!endAllowed)
+            InputError("Unexpected end of file");
+        return nullptr;
+    }
+    if (kind != TokenString)
+        InputError("Not a string");
+    return buffer;
+}
+
+void InFile::ReadVector(float* v, bool scalarAllowed, bool bracketed)
+{
+    if (!bracketed) {
+        v[0] = ReadFloat();
+        v[1] = ReadFloat();
+        v[2] = ReadFloat();
+        return;
+    }
+    char token[TokenBufferSize];
+    const int32_t kind = ScanToken(token, sizeof token);
+    if (kind == TokenSymbol && std::strcmp(token, "<") == 0) {
+        v[0] = ReadFloat();
+        ReadToken(",");
+        v[1] = ReadFloat();
+        ReadToken(",");
+        v[2] = ReadFloat();
+        ReadToken(">");
+    } else if ((kind == TokenInt || kind == TokenFloat) && scalarAllowed) {
+        v[0] = v[1] = v[2] = ToFloat(token);
+    } else {
+        InputError("Not a vector");
+    }
+}
+
+void InFile::ReadVec2(float* v, bool bracketed)
+{
+    if (bracketed)
+        ReadToken("<");
+    v[0] = ReadFloat();
+    if (bracketed)
+        ReadToken(",");
+    v[1] = ReadFloat();
+    if (bracketed)
+        ReadToken(">");
+}
+
+void InFile::ReadAngles(float* v, bool bracketed)
+{
+    float degrees[3];
+    ReadVector(degrees, false, bracketed);
+    v[0] = degrees[1] * AngleDegToRad;
+    v[1] = -degrees[0] * AngleDegToRad;
+    v[2] = -degrees[2] * AngleDegToRad;
+}
+
+void InFile::ReadColorRGB(float* rgba, bool bracketed)
+{
+    if (bracketed)
+        ReadToken("<");
+    for (int i = 0; i < 3; ++i) {
+        if (bracketed && i)
+            ReadToken(",");
+        rgba[i] = ReadFloat();
+    }
+    if (bracketed)
+        ReadToken(">");
+    rgba[3] = 1.0f;
+}
+
+void InFile::ReadColorRGBA(float* rgba, bool bracketed)
+{
+    if (bracketed)
+        ReadToken("<");
+    for (int i = 0; i < 4; ++i) {
+        if (bracketed && i)
+            ReadToken(",");
+        rgba[i] = ReadFloat();
+    }
+    if (bracketed)
+        ReadToken(">");
+}
+
+void InFile::ReadFloatList(float* values, bool bracketed)
+{
+    if (!bracketed) {
+        for (int i = 0; i < 16; ++i)
+            values[i] = ReadFloat();
+        return;
+    }
+    ReadToken("<");
+    for (int g = 0; g < 4; ++g) {
+        if (g)
+            ReadToken(",");
+        ReadColorRGBA(values + g * 4, true);
+    }
+    ReadToken(">");
+}
+
+void InFile::ReadColor(float* rgba)
+{
+    char token[TokenBufferSize];
+    if (ScanToken(token, sizeof token) == TokenColorIndex) {
+        // The digits may be many: anything beyond two digits is out of range.
+        const size_t digits = std::strlen(token);
+        const int32_t n = digits > 3 ? 1000 : ToInt(token);
+        if (n < 0 || n >= DefaultColorCount)
+            InputError("Invalid color index");
+        std::memcpy(rgba, DefaultColors[n], sizeof DefaultColors[n]);
+        return;
+    }
+    PutBack();
+    for (int i = 0; i < 4; ++i)
+        rgba[i] = ReadFloat();
+}
+
+void InFile::ReadHex(uint8_t* bytes, uint32_t count)
+{
+    ReadToken("{");
+    char word[TokenBufferSize];
+    uint32_t stored = 0;
+    for (;;) {
+        if (ScanToken(word, sizeof word, true) == TokenEnd)
+            break;  // the end of the file ends the block without a report
+        if (std::strcmp(word, "}") == 0)
+            break;
+        if (stored < count) {
+            char digits[3] = {word[0], word[0] ? word[1] : char(0), 0};
+            bytes[stored++] = uint8_t(std::strtoul(digits, nullptr, 16));
+        }
+    }
+}
+
+int32_t InFile::ReadKey()
+{
+    char word[TokenBufferSize];
+    if (ScanToken(word, sizeof word, true) == TokenEnd)
+        return 0;
+    return int32_t(ParseKeyName(word));
+}
+
+void InFile::ReadId(uint8_t* flags, int32_t low, int32_t high)
+{
+    char token[TokenBufferSize];
+    int32_t kind;
+    while ((kind = ScanToken(token, sizeof token)) == TokenInt) {
+        const int32_t value = ToInt(token);
+        if (value < low || value >= high)
+            InputError("Id out of range");
+        flags[value] = 1;
+    }
+    if (kind != TokenSymbol || strcasecmp(token, ";") != 0)
+        InputError();
+}
+
+void InFile::ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_t low, int32_t high)
+{
+    char token[TokenBufferSize];
+    int32_t kind;
+    while ((kind = ScanToken(token, sizeof token)) == TokenInt) {
+        const int32_t value = ToInt(token);
+        if (count >= maximum)
+            InputError("Too many values");
+        if (value < low || value >= high)
+            InputError("Value out of range");
+        values[count++] = value;
+    }
+    if (kind != TokenSymbol || strcasecmp(token, ";") != 0)
+        InputError();
+}
+
+const char* InFile::ReadLocalized(char* buffer, size_t capacity, bool endAllowed)
+{
+    const int32_t kind = ScanToken(buffer, capacity);
+    if (kind == TokenString)
+        return buffer;
+    if (kind == TokenEnd) {
+        if (!endAllowed)
+            InputError("Unexpected end of file");
+        return nullptr;
+    }
+    if (kind != TokenSymbol || std::strcmp(buffer, "{") != 0)
+        InputError("Bad localized text");
+    if (capacity)
+        buffer[0] = 0;
+    char token[TokenBufferSize];
+    char text[TokenBufferSize];
+    for (;;) {
+        const int32_t k = ScanToken(token, sizeof token);
+        if (k == TokenSymbol && std::strcmp(token, "}") == 0)
+            break;
+        if (k != TokenInt)
+            InputError("Bad localized text");
+        const int32_t language = ToInt(token);
+        ReadString(text, sizeof text);
+        if (language == 0 || language == TextLanguage)
+            StrCopy(buffer, capacity, text);  // a later match replaces an earlier one
+        char word[TokenBufferSize];
+        if (ScanToken(word, sizeof word) == TokenIdent && std::strcmp(word, "$$data") == 0) {
+            ReadString(word, sizeof word);
+            ReadString(word, sizeof word);
+            ReadInt();
+        } else {
+            PutBack();
+        }
+    }
+    return buffer;
+}
+
+const char* InFile::ReadUntil(char* buffer, size_t capacity, const char* terminator)
+{
+    InFile* f = Innermost();
+    const size_t length = std::strlen(terminator);
+    size_t n = 0;
+    auto put = [&](char c) {
+        if (n + 1 < capacity)
+            buffer[n++] = c;
+    };
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const char* d = f->Data ? f->Data.get() : "";
+    for (;;) {
+        if (!f->Data || f->Size - std::min(f->Pos, f->Size) < length)
+            f->InputError("'%s' terminator not found", terminator);
+        const uint32_t p = f->Pos;
+        if (std::memcmp(d + p, terminator, length) == 0 && (p == 0 || isSpace(d[p - 1])) &&
+            (p + length == f->Size || isSpace(d[p + length]))) {
+            f->Pos += uint32_t(length);
+            break;
+        }
+        const char c = d[p];
+        if (c == '/' && p + 1 < f->Size && d[p + 1] == '/') {
+            while (f->Pos < f->Size && d[f->Pos] != '\r' && d[f->Pos] != '\n')
+                ++f->Pos;
+        } else if (c == '/' && p + 1 < f->Size && d[p + 1] == '*') {
+            f->Pos += 2;
+            while (f->Pos < f->Size && !(d[f->Pos] == '*' && f->Pos + 1 < f->Size && d[f->Pos + 1] == '/')) {
+                f->CountLineEnd(f->Pos);
+                ++f->Pos;
+            }
+            f->Pos = f->Pos < f->Size ? f->Pos + 2 : f->Size;
+        } else {
+            f->CountLineEnd(p);
+            if (c != '\r')
+                put(c);
+            ++f->Pos;
+        }
+    }
+    if (capacity)
+        buffer[n] = 0;
+    return buffer;
+}

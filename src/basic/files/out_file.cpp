@@ -1,0 +1,543 @@
+// OutFile: buffered reading and writing with scrambling, titles and LZRW3-A blocks (see out_file.h).
+#include "basic/files/out_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "basic/files/in_file.h"
+#include "basic/files/lzrw3a.h"
+#include "basic/files/pack_file.h"
+#include "platform/system/path_resolver.h"
+
+namespace {
+
+void PutLe32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint32_t GetLe32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+constexpr float RadToDeg = 57.295776f;
+
+}  // namespace
+
+OutFile::OutFile() = default;
+
+OutFile::~OutFile() { CloseInline(); }
+
+void OutFile::Reset()
+{
+    Name.clear();
+    Limit = 0;
+    Unscrambled = false;
+    Open = false;
+    Writing = false;
+    Size = 0;
+    Position = 0;
+    Handle = nullptr;
+    Source = nullptr;
+    Buffer = nullptr;
+    Cursor = Capacity = Valid = 0;
+    Compressed = Scrambled = false;
+    Key = 0;
+    Failed = false;
+    DiskPath.clear();
+    TempPath.clear();
+}
+
+bool OutFile::OpenRead(const char* name, const char* title, bool throughPacks, bool scrambled, bool compressed,
+                       uint32_t blockLimit)
+{
+    Close();
+    if (!name)
+        return false;
+    Name = name;
+    if (throughPacks) {
+        if (!PackChain)
+            return false;
+        Source = PackChain->OpenFile(name, nullptr, false);
+        if (!Source) {
+            Reset();
+            return false;
+        }
+        Size = Source->Size;
+    } else {
+        std::string path = platform::ResolveGamePath(name);
+        std::error_code ec;
+        if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+            Reset();
+            return false;
+        }
+        Handle = std::fopen(path.c_str(), "rb");
+        if (!Handle) {
+            Reset();
+            return false;
+        }
+        uintmax_t length = std::filesystem::file_size(path, ec);
+        if (ec || length > 0xFFFFFFFFu) {
+            std::fclose(Handle);
+            Reset();
+            return false;
+        }
+        Size = uint32_t(length);
+    }
+    Open = true;
+    Writing = false;
+    Scrambled = scrambled;
+    Compressed = compressed;
+    Key = ScrambleKeyAt(0);
+    Position = 0;
+    if (compressed) {
+        if (!ReadCompressedBlocks(blockLimit)) {
+            Close();
+            return false;
+        }
+    } else {
+        Capacity = FileBufferSize;
+        Buffer = new uint8_t[Capacity];
+    }
+    if (scrambled) {
+        const size_t titleLength = title ? std::strlen(title) : 0;
+        std::vector<uint8_t> read(titleLength);
+        if (ReadBytes(read.data(), uint32_t(titleLength)) != titleLength ||
+            (titleLength && std::memcmp(read.data(), title, titleLength) != 0)) {
+            Close();
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t OutFile::ReadRaw(void* destination, uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    if (Source)
+        return Source->Read(destination, count);
+    if (Handle)
+        return uint32_t(std::fread(destination, 1, count, Handle));
+    return 0;
+}
+
+bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
+{
+    // The stored size of the file: a block can claim no more compressed bytes than remain in it.
+    const uint64_t fileSize = Size;
+    uint64_t consumed = 0;
+    std::vector<uint8_t> output;
+    std::vector<uint8_t> packed;
+    uint32_t keyPosition = 0;  // the key stream runs over the compressed bytes of all blocks
+    uint32_t blocks = 0;
+    for (;;) {
+        if (blockLimit && blocks >= blockLimit)
+            break;
+        uint8_t header[12];
+        uint32_t got = ReadRaw(header, sizeof header);
+        if (got == 0 && blocks > 0)
+            break;  // the end of the file after a whole block
+        if (got != sizeof header || GetLe32(header) != CompressedBlockMagic)
+            return false;
+        consumed += sizeof header;
+        const uint32_t usize = GetLe32(header + 4);
+        const uint32_t csize = GetLe32(header + 8);
+        if (usize > MaxCompressedBlockSize || csize < Lzrw3aFlagBytes || csize > MaxCompressedBlockSize ||
+            consumed + csize > fileSize || output.size() + usize > MaxCompressedFileSize)
+            return false;
+        packed.resize(csize);
+        if (ReadRaw(packed.data(), csize) != csize)
+            return false;
+        consumed += csize;
+        if (Scrambled)
+            for (uint32_t i = 0; i < csize; ++i)
+                packed[i] ^= ScrambleKeyAt(keyPosition++);
+        const size_t at = output.size();
+        output.resize(at + usize);
+        uint32_t produced = usize;
+        if (!Lzrw3a(Lzrw3aDecompress, packed.data(), csize, output.data() + at, produced) || produced != usize)
+            return false;
+        ++blocks;
+    }
+    Capacity = int32_t(std::max<size_t>(output.size(), 1));
+    Buffer = new uint8_t[Capacity];
+    if (!output.empty())
+        std::memcpy(Buffer, output.data(), output.size());
+    Size = uint32_t(output.size());
+    Valid = int32_t(output.size());
+    Cursor = 0;
+    return true;
+}
+
+bool OutFile::OpenWrite(const char* name, const char* title, bool scrambled, bool compressed, bool append)
+{
+    Close();
+    if (!name || (scrambled && !title) || (compressed && append))
+        return false;
+    Name = name;
+    DiskPath = platform::MapGamePath(name);
+    if (append) {
+        Handle = std::fopen(DiskPath.c_str(), "r+b");
+        if (!Handle)
+            Handle = std::fopen(DiskPath.c_str(), "w+b");
+    } else {
+        TempPath = DiskPath + ".tmp";
+        Handle = std::fopen(TempPath.c_str(), "wb");
+    }
+    if (!Handle) {
+        Reset();
+        return false;
+    }
+    Open = true;
+    Writing = true;
+    Scrambled = scrambled;
+    Compressed = compressed;
+    Capacity = FileBufferSize;
+    Buffer = new uint8_t[Capacity];
+    Key = ScrambleKeyAt(0);
+    if (append) {
+        if (std::fseek(Handle, 0, SEEK_END) != 0) {
+            Close();
+            return false;
+        }
+        long end = std::ftell(Handle);
+        Size = Position = end > 0 ? uint32_t(end) : 0;
+        Key = ScrambleKeyAt(Position);
+    } else if (scrambled) {
+        Write(title, uint32_t(std::strlen(title)));
+    }
+    return true;
+}
+
+bool OutFile::Flush()
+{
+    if (!Writing || Compressed || Cursor == 0)
+        return true;
+    bool ok = Handle && std::fwrite(Buffer, 1, size_t(Cursor), Handle) == size_t(Cursor);
+    Cursor = 0;
+    if (!ok)
+        Failed = true;
+    return ok;
+}
+
+bool OutFile::WriteCompressed()
+{
+    const uint32_t length = uint32_t(Cursor);
+    std::vector<uint8_t> packed(size_t(length) + Lzrw3aCompressSlack);
+    uint32_t csize = 0;
+    Lzrw3a(Lzrw3aCompress, Buffer, length, packed.data(), csize);
+    if (Scrambled)
+        for (uint32_t i = 0; i < csize; ++i)
+            packed[i] ^= ScrambleKeyAt(i);
+    uint8_t header[12];
+    PutLe32(header, CompressedBlockMagic);
+    PutLe32(header + 4, length);
+    PutLe32(header + 8, csize);
+    bool ok = Handle && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
+              std::fwrite(packed.data(), 1, csize, Handle) == csize;
+    Cursor = 0;
+    if (!ok)
+        Failed = true;
+    return ok;
+}
+
+bool OutFile::Close()
+{
+    if (!Open) {
+        if (Source || Handle || Buffer) {
+            // A half-opened file (an open that failed midway).
+            delete Source;
+            if (Handle)
+                std::fclose(Handle);
+            delete[] Buffer;
+            Reset();
+        }
+        return true;
+    }
+    bool ok = true;
+    if (Writing) {
+        ok = Compressed ? WriteCompressed() : Flush();
+        if (Handle) {
+            if (std::fflush(Handle) != 0)
+                ok = false;
+            if (std::fclose(Handle) != 0)
+                ok = false;
+        }
+        Handle = nullptr;
+        ok = ok && !Failed;
+        if (!TempPath.empty()) {
+            std::error_code ec;
+            if (ok) {
+                std::filesystem::rename(TempPath, DiskPath, ec);
+                if (ec)
+                    ok = false;
+            }
+            if (!ok)
+                std::filesystem::remove(TempPath, ec);
+        }
+    } else {
+        if (Handle)
+            std::fclose(Handle);
+        delete Source;
+    }
+    delete[] Buffer;
+    Reset();
+    return ok;
+}
+
+bool OutFile::Seek(uint32_t position)
+{
+    if (!Open || Compressed)
+        return false;
+    position = std::min(position, Size);
+    if (Limit)
+        position = std::min(position, Limit);
+    if (Writing && !Flush())
+        return false;
+    bool ok = true;
+    if (Source)
+        Source->Seek(position);
+    else if (Handle)
+        ok = std::fseek(Handle, long(position), SEEK_SET) == 0;
+    Position = position;
+    Cursor = 0;
+    Valid = 0;
+    Key = ScrambleKeyAt(position);
+    return ok;
+}
+
+bool OutFile::PutByte(uint8_t byte)
+{
+    if (Cursor >= Capacity) {
+        if (Compressed) {
+            // A compressed file is held whole in memory until Close.
+            if (uint64_t(Capacity) + CompressedGrowth > MaxCompressedFileSize) {
+                Failed = true;
+                return false;
+            }
+            uint8_t* grown = new uint8_t[size_t(Capacity) + CompressedGrowth];
+            std::memcpy(grown, Buffer, size_t(Capacity));
+            delete[] Buffer;
+            Buffer = grown;
+            Capacity += CompressedGrowth;
+        } else if (!Flush()) {
+            return false;
+        }
+    }
+    if (Scrambled && !Compressed) {
+        if (!Unscrambled)
+            byte ^= Key;
+        Key = uint8_t(Key + 0x9D);
+    }
+    Buffer[Cursor++] = byte;
+    ++Position;
+    Size = std::max(Size, Position);
+    return true;
+}
+
+bool OutFile::GetByte(uint8_t& byte)
+{
+    if (Position >= Size || (Limit && Position >= Limit))
+        return false;
+    if (Compressed) {
+        byte = Buffer[Position++];
+        return true;
+    }
+    if (Cursor >= Valid) {
+        uint32_t n = ReadRaw(Buffer, uint32_t(Capacity));
+        if (n == 0)
+            return false;
+        Valid = int32_t(n);
+        Cursor = 0;
+    }
+    byte = Buffer[Cursor++];
+    if (Scrambled) {
+        if (!Unscrambled)
+            byte ^= Key;
+        Key = uint8_t(Key + 0x9D);
+    }
+    ++Position;
+    return true;
+}
+
+uint32_t OutFile::Write(const void* bytes, uint32_t count)
+{
+    if (!Open || !Writing)
+        return 0;
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint32_t written = 0;
+    while (written < count && PutByte(p[written]))
+        ++written;
+    return written;
+}
+
+uint32_t OutFile::NewLine() { return Write("\r\n", 2); }
+
+int OutFile::Printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = VPrintf(format, args);
+    va_end(args);
+    return n;
+}
+
+int OutFile::VPrintf(const char* format, va_list args)
+{
+    if (!Open || !Writing)
+        return 0;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    // Every LF becomes CR LF; the converted text is cut to its 1,024-byte buffer.
+    char converted[1024];
+    size_t n = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n') {
+            if (n + 2 > sizeof converted)
+                break;
+            converted[n++] = '\r';
+        } else if (n + 1 > sizeof converted) {
+            break;
+        }
+        converted[n++] = *c;
+    }
+    return int(Write(converted, uint32_t(n)));
+}
+
+void OutFile::PrintInt(int value) { Printf(" %d", value); }
+void OutFile::PrintHex32(uint32_t value) { Printf(" 0x%08X", value); }
+void OutFile::PrintFloat(float value) { Printf(" %G", double(value)); }
+void OutFile::PrintString(const char* text) { Printf(" \"%s\"", text ? text : ""); }
+
+void OutFile::PrintVec3(const float* v, bool bracketed)
+{
+    if (bracketed)
+        Printf(" <%G, %G, %G>", double(v[0]), double(v[1]), double(v[2]));
+    else
+        Printf(" %G %G %G", double(v[0]), double(v[1]), double(v[2]));
+}
+
+void OutFile::PrintVec4(const float* v, bool bracketed)
+{
+    if (bracketed)
+        Printf(" <%G, %G, %G, %G>", double(v[0]), double(v[1]), double(v[2]), double(v[3]));
+    else
+        Printf(" %G %G %G %G", double(v[0]), double(v[1]), double(v[2]), double(v[3]));
+}
+
+void OutFile::PrintAngles(const float* radians, bool bracketed)
+{
+    const float degrees[3] = {-radians[1] * RadToDeg, radians[0] * RadToDeg, -radians[2] * RadToDeg};
+    PrintVec3(degrees, bracketed);
+}
+
+void OutFile::PrintColor(const float* g, bool bracketed)
+{
+    if (bracketed) {
+        Printf(" <");
+        for (int i = 0; i < 4; ++i)
+            Printf("%s<%G, %G, %G, %G>", i ? ", " : "", double(g[i * 4]), double(g[i * 4 + 1]),
+                   double(g[i * 4 + 2]), double(g[i * 4 + 3]));
+        Printf(">");
+    } else {
+        for (int i = 0; i < 4; ++i)
+            Printf(" %G %G %G %G", double(g[i * 4]), double(g[i * 4 + 1]), double(g[i * 4 + 2]),
+                   double(g[i * 4 + 3]));
+    }
+}
+
+void OutFile::PrintHex(const void* bytes, uint32_t count)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    Printf(" {");
+    for (uint32_t i = 0; i < count; ++i)
+        Printf(" %02X", p[i]);
+    Printf(" }");
+}
+
+void OutFile::PrintIndexList(const uint8_t* flags, uint32_t from, uint32_t to, bool lineEnd)
+{
+    for (uint32_t i = from; i < to; ++i)
+        if (flags[i])
+            Printf("%u ", i);
+    Printf(";");
+    if (lineEnd)
+        NewLine();
+}
+
+void OutFile::PrintIntList(const int32_t* values, uint32_t count, bool lineEnd)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        Printf("%d ", values[i]);
+    Printf(";");
+    if (lineEnd)
+        NewLine();
+}
+
+uint32_t OutFile::ReadBytes(void* destination, uint32_t count)
+{
+    if (!Open || Writing)
+        return 0;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint32_t done = 0;
+    while (done < count) {
+        // Copy what the buffer holds in one go, within Size and Limit.
+        uint32_t end = Size;
+        if (Limit)
+            end = std::min(end, Limit);
+        if (Position >= end)
+            break;
+        if (Compressed) {
+            uint32_t n = std::min(count - done, end - Position);
+            std::memcpy(out + done, Buffer + Position, n);
+            Position += n;
+            done += n;
+            break;
+        }
+        if (Cursor >= Valid) {
+            uint8_t b;
+            if (!GetByte(b))
+                break;
+            out[done++] = b;
+            continue;
+        }
+        uint32_t n = std::min({count - done, end - Position, uint32_t(Valid - Cursor)});
+        uint8_t* dst = out + done;
+        std::memcpy(dst, Buffer + Cursor, n);
+        if (Scrambled) {
+            uint8_t key = Key;
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!Unscrambled)
+                    dst[i] ^= key;
+                key = uint8_t(key + 0x9D);
+            }
+            Key = key;
+        }
+        Cursor += int32_t(n);
+        Position += n;
+        done += n;
+    }
+    return done;
+}
+
+OutFile& OutFile::ReadByte(uint8_t* destination)
+{
+    uint8_t b = 0;
+    if (ReadBytes(&b, 1) != 1)
+        b = 0;
+    *destination = b;
+    return *this;
+}
+
+OutFile& OutFile::ReadDword(uint32_t* destination)
+{
+    uint8_t b[4] = {0, 0, 0, 0};
+    ReadBytes(b, 4);
+    *destination = GetLe32(b);
+    return *this;
+}

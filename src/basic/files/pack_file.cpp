@@ -1,0 +1,443 @@
+// Data packs, the pack chain, lookups and enumeration (see pack_file.h).
+//
+// Lookup order for one pack P (OpenFile): P's modification pack first (whole lookup); then, unless
+// disk only, P's patch pack; then a loose file under P's folder; then, unless P is empty or disk only,
+// an entry of P. With a modification and both patch packs present a name is looked for: loose in the
+// current folder, the modification's patch pack, loose in the modification's folder, the
+// modification pack, loose in the current folder, the base patch pack, loose in the current folder,
+// the base pack.
+#include "basic/files/pack_file.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+PackFile* PackChain = nullptr;
+
+namespace {
+
+bool EndsWithNoCase(const std::string& name, const std::string& extension)
+{
+    if (extension.empty() || extension == ".*")
+        return true;
+    if (name.size() < extension.size())
+        return false;
+    return platform::CompareNoCaseAscii(std::string_view(name).substr(name.size() - extension.size()), extension) == 0;
+}
+
+// Reads a little-endian field through the pack reader; false when the file ends first.
+template <class T>
+bool ReadField(OutFile& reader, T& value)
+{
+    uint8_t bytes[sizeof(T)];
+    if (reader.ReadBytes(bytes, sizeof bytes) != sizeof bytes)
+        return false;
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        v |= uint64_t(bytes[i]) << (8 * i);
+    value = static_cast<T>(v);
+    return true;
+}
+
+bool EntriesInside(const PackDirNode& node, uint64_t dataStart, uint64_t fileSize)
+{
+    if (!node.IsFolder)
+        return dataStart + node.Offset + node.Size <= fileSize;
+    for (const PackDirNode& child : node.Children)
+        if (!EntriesInside(child, dataStart, fileSize))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+PackDirNode* PackDirNode::Find(PackDirNode* node, const char* path)
+{
+    if (!node || !path)
+        return nullptr;
+    std::string part;
+    const char* p = path;
+    for (;;) {
+        const char c = *p;
+        if (c != 0 && c != '\\' && c != '/') {
+            part += c;
+            ++p;
+            continue;
+        }
+        if (!part.empty() && part != ".") {
+            if (!node->IsFolder)
+                return nullptr;  // a path through a file
+            if (part == "..") {
+                node = node->Parent;  // none above the root: not found
+                if (!node)
+                    return nullptr;
+            } else {
+                PackDirNode* found = nullptr;
+                for (PackDirNode& child : node->Children)
+                    if (platform::CompareNoCaseAscii(child.Name, part) == 0) {
+                        found = &child;
+                        break;
+                    }
+                if (!found)
+                    return nullptr;
+                node = found;
+            }
+        }
+        part.clear();
+        if (c == 0)
+            return node;
+        ++p;
+    }
+}
+
+PackFile::PackFile() { IsFolder = true; }
+
+PackFile::~PackFile()
+{
+    delete Mod;
+    Mod = nullptr;
+    delete Patch;
+    Patch = nullptr;
+    for (;;) {
+        PackFind* find;
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            find = FirstFind;
+        }
+        if (!find)
+            break;
+        FindClose(find);
+        delete find;
+    }
+    for (;;) {
+        InFile* file;
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            file = FirstFile;
+        }
+        if (!file)
+            break;
+        delete file;  // its Close leaves the list
+    }
+}
+
+bool PackFile::Open(const char* packPath, const char* title)
+{
+    Children.clear();
+    ChildCount = 0;
+    Title = title ? title : "";
+    if (!packPath) {
+        Empty = true;
+        PackPath.clear();
+        return true;
+    }
+    Empty = false;
+    PackPath = packPath;
+    OutFile reader;
+    if (!reader.OpenRead(packPath, Title.c_str(), false, true, false))
+        return false;
+    const uint64_t fileSize = reader.Size;
+    if (!ReadDirectory(reader, *this, 0, fileSize) || !EntriesInside(*this, reader.Position, fileSize) || !IsFolder) {
+        Children.clear();
+        ChildCount = 0;
+        IsFolder = true;
+        return false;
+    }
+    DataStart = reader.Position;
+    reader.Close();
+    // The patch pack: the same path ending in "p" (none for a pack that already ends in "p").
+    const char last = PackPath.back();
+    if (last != 'p' && last != 'P') {
+        std::string patchPath = PackPath;
+        patchPath.back() = 'p';
+        if (!platform::ResolveGamePath(patchPath).empty()) {
+            PackFile* patch = new PackFile;
+            if (patch->Open(patchPath.c_str(), title))
+                Patch = patch;
+            else
+                delete patch;
+        }
+    }
+    return true;
+}
+
+bool PackFile::ReadDirectory(OutFile& reader, PackDirNode& node, int depth, uint64_t fileSize)
+{
+    if (depth > MaxPackDepth)
+        return false;
+    int8_t folder;
+    int16_t nameLength;
+    if (!ReadField(reader, folder) || !ReadField(reader, nameLength))
+        return false;
+    if (nameLength < 0 || uint64_t(nameLength) > fileSize - reader.Position)
+        return false;
+    node.Name.resize(size_t(nameLength));
+    if (reader.ReadBytes(node.Name.data(), uint32_t(nameLength)) != uint32_t(nameLength))
+        return false;
+    int8_t scrambled;
+    if (!ReadField(reader, node.Offset) || !ReadField(reader, node.Size) || !ReadField(reader, scrambled))
+        return false;
+    node.IsFolder = folder != 0;
+    node.ScrambledEntry = scrambled != 0;
+    if (!node.IsFolder)
+        return true;
+    uint32_t count;
+    if (!ReadField(reader, count))
+        return false;
+    // Every child takes at least PackNodeMinBytes: a larger count cannot be true.
+    if (count > (fileSize - reader.Position) / PackNodeMinBytes)
+        return false;
+    node.Children.resize(count);
+    node.ChildCount = int32_t(count);
+    for (PackDirNode& child : node.Children) {
+        child.Parent = &node;
+        if (!ReadDirectory(reader, child, depth + 1, fileSize))
+            return false;
+    }
+    return true;
+}
+
+std::string PackFile::LoosePath(const std::string& name) const
+{
+    std::string path = platform::ResolveGamePath(name, Folder);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        return {};
+    return path;
+}
+
+void PackFile::Register(InFile* file)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    file->Pack = this;
+    file->Prev = LastFile;
+    file->Next = nullptr;
+    (LastFile ? LastFile->Next : FirstFile) = file;
+    LastFile = file;
+    ++OpenFileCount;
+}
+
+void PackFile::Unregister(InFile* file)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    (file->Prev ? file->Prev->Next : FirstFile) = file->Next;
+    (file->Next ? file->Next->Prev : LastFile) = file->Prev;
+    file->Prev = file->Next = nullptr;
+    --OpenFileCount;
+}
+
+void PackFile::Register(PackFind* find)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    find->Pack = this;
+    find->Prev = LastFind;
+    find->Next = nullptr;
+    (LastFind ? LastFind->Next : FirstFind) = find;
+    LastFind = find;
+    ++FindCount;
+}
+
+void PackFile::Unregister(PackFind* find)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    (find->Prev ? find->Prev->Next : FirstFind) = find->Next;
+    (find->Next ? find->Next->Prev : LastFind) = find->Prev;
+    find->Prev = find->Next = nullptr;
+    find->Pack = nullptr;
+    --FindCount;
+}
+
+InFile* PackFile::OpenFile(const char* name, const char* searchPath, bool readWhole, bool diskOnly,
+                           const char* title, bool compressed, uint32_t lengthLimit, bool modOnly)
+{
+    if (!name)
+        return nullptr;
+    if (Mod) {
+        if (InFile* file = Mod->OpenFile(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit, false))
+            return file;
+        if (modOnly)
+            return nullptr;
+    }
+    if (!diskOnly && Patch)
+        if (InFile* file = Patch->OpenFile(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit, false))
+            return file;
+    return OpenHere(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit);
+}
+
+InFile* PackFile::OpenHere(const char* name, const char* searchPath, bool readWhole, bool diskOnly,
+                           const char* title, bool compressed, uint32_t lengthLimit)
+{
+    if (InFile* file = OpenIn(name, searchPath, readWhole, true, title, compressed, lengthLimit))
+        return file;
+    if (Empty || diskOnly)
+        return nullptr;
+    return OpenIn(name, searchPath, readWhole, false, title, compressed, lengthLimit);
+}
+
+InFile* PackFile::OpenIn(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
+                         bool compressed, uint32_t lengthLimit)
+{
+    auto attempt = [&](const std::string& candidate) -> InFile* {
+        InFile* file = new InFile;
+        Register(file);
+        if (file->Open(candidate.c_str(), searchPath, readWhole, onDisk, title, compressed, lengthLimit))
+            return file;
+        delete file;
+        return nullptr;
+    };
+    if (InFile* file = attempt(name))
+        return file;
+    if (!searchPath)
+        return nullptr;
+    // Every element of the search path (separated by ";" or ",") is put before the name in turn.
+    std::string element;
+    for (const char* p = searchPath;; ++p) {
+        if (*p == ';' || *p == ',' || *p == 0) {
+            if (!element.empty())
+                if (InFile* file = attempt(element + name))
+                    return file;
+            element.clear();
+            if (*p == 0)
+                break;
+        } else {
+            element += *p;
+        }
+    }
+    return nullptr;
+}
+
+PackFind* PackFile::FindFirst(const char* folder, const char* extension, bool diskOnly, bool continueInBase)
+{
+    if (Mod) {
+        if (PackFind* find = Mod->FindFirst(folder, extension, diskOnly, false)) {
+            if (continueInBase)
+                find->NextPack = this;
+            return find;
+        }
+    }
+    PackFind* find = new PackFind;
+    find->Folder = folder ? folder : "";
+    find->Extension = extension ? extension : "";
+    find->DiskOnly = diskOnly;
+    Register(find);
+    if (BeginDisk(find))
+        return find;
+    if (!Empty && !diskOnly && BeginPack(find))
+        return find;
+    Unregister(find);
+    delete find;
+    return nullptr;
+}
+
+bool PackFile::BeginDisk(PackFind* find)
+{
+    find->OnDisk = true;
+    find->Index = 0;
+    if (!platform::ListGameFolder(find->Folder, Folder, find->DiskEntries))
+        find->DiskEntries.clear();
+    while (size_t(find->Index) < find->DiskEntries.size()) {
+        const platform::DiskEntry& entry = find->DiskEntries[size_t(find->Index++)];
+        if (!EndsWithNoCase(entry.Name, find->Extension))
+            continue;
+        find->Name = entry.Name;
+        find->IsFolder = entry.IsFolder;
+        find->Path = find->Folder + entry.Name + (entry.IsFolder ? "\\" : "");
+        return true;
+    }
+    return false;
+}
+
+bool PackFile::BeginPack(PackFind* find)
+{
+    find->OnDisk = false;
+    find->DiskEntries.clear();
+    find->Index = 0;
+    find->DirNode = PackDirNode::Find(this, find->Folder.c_str());
+    if (!find->DirNode || !find->DirNode->IsFolder) {
+        find->DirNode = nullptr;
+        return false;
+    }
+    return NextInPack(find);
+}
+
+bool PackFile::NextInPack(PackFind* find)
+{
+    if (!find->DirNode)
+        return false;
+    while (find->Index < find->DirNode->ChildCount) {
+        const PackDirNode& child = find->DirNode->Children[size_t(find->Index++)];
+        if (!EndsWithNoCase(child.Name, find->Extension))
+            continue;
+        find->Name = child.Name;
+        find->IsFolder = child.IsFolder;
+        find->Path = find->Folder + child.Name + (child.IsFolder ? "\\" : "");
+        return true;
+    }
+    return false;
+}
+
+bool PackFile::FindNext(PackFind* find)
+{
+    if (!find || !find->Pack)
+        return false;
+    PackFile* pack = find->Pack;
+    if (find->OnDisk) {
+        // The rest of the disk listing (BeginDisk resumes at Index), then this pack's directory.
+        while (size_t(find->Index) < find->DiskEntries.size()) {
+            const platform::DiskEntry& entry = find->DiskEntries[size_t(find->Index++)];
+            if (!EndsWithNoCase(entry.Name, find->Extension))
+                continue;
+            find->Name = entry.Name;
+            find->IsFolder = entry.IsFolder;
+            find->Path = find->Folder + entry.Name + (entry.IsFolder ? "\\" : "");
+            return true;
+        }
+        if (!pack->Empty && !find->DiskOnly && pack->BeginPack(find))
+            return true;
+    } else if (pack->NextInPack(find)) {
+        return true;
+    }
+    // This pack is done: go on with the next pack's directory entries (not its loose files).
+    while (find->NextPack && !find->DiskOnly) {
+        PackFile* next = find->NextPack;
+        find->NextPack = nullptr;
+        pack->Unregister(find);
+        next->Register(find);
+        pack = next;
+        if (!pack->Empty && pack->BeginPack(find))
+            return true;
+    }
+    find->OnDisk = false;
+    find->DirNode = nullptr;
+    return false;
+}
+
+void PackFile::FindClose(PackFind* find)
+{
+    if (find && find->Pack)
+        find->Pack->Unregister(find);
+}
+
+PackFile* OpenDataPacks(const char* appFolder, const char* gameName)
+{
+    CloseDataPacks();
+    const std::string base = appFolder ? appFolder : "";
+    PackChain = new PackFile;
+    if (!PackChain->Open((base + BasePackName).c_str(), PackTitle))
+        PackChain->Open(nullptr, PackTitle);  // no base pack: loose files only
+    if (gameName && *gameName) {
+        const std::string folder = base + "mods\\" + gameName + "\\";
+        PackFile* mod = new PackFile;
+        if (!mod->Open((folder + gameName + ".dat").c_str(), PackTitle))
+            mod->Open(nullptr, PackTitle);
+        mod->Folder = platform::MapGamePath(folder);
+        PackChain->Mod = mod;
+    }
+    return PackChain;
+}
+
+void CloseDataPacks()
+{
+    delete PackChain;
+    PackChain = nullptr;
+}
