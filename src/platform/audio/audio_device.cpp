@@ -232,6 +232,10 @@ result::Code AudioDevice::CreateBuffer(const BufferDesc& desc, std::unique_ptr<A
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(source, AL_POSITION, 0, 0, 0);
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        // A stereo buffer without 3-D control plays its left and right channels on the left and right
+        // speakers as they are; a mono one sits in the centre.
+        if (desc.format->channels == 2 && alIsExtensionPresent("AL_SOFT_direct_channels"))
+            alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     }
     if (b->IsRing()) {
         b->segments_ = {0};
