@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Draws the source images of our own textures (small PNGs) from formulas. Run it to remake the
+PNGs beside it; the build turns each into a ".tex" file with ulvax-tex (see textures.cmake)."""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_png(path, width, height, pixel):
+    """pixel(x, y) -> (r, g, b, a), each 0..255."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(max(0, min(255, int(round(c)))) for c in pixel(x, y))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def illum_map(x, y):
+    # Lighting lookup: brightness rises with u (the light's angle), a warm tint with v.
+    u, v = x / 63.0, y / 63.0
+    l = 255 * u ** 1.5
+    return (l, l * (0.85 + 0.15 * v), l * (0.7 + 0.3 * v), 255)
+
+
+def specular(x, y):
+    # A specular highlight falloff: bright centre, smooth cosine power.
+    d = math.hypot(x - 31.5, y - 31.5) / 32.0
+    s = 255 * max(0.0, 1 - d) ** 8
+    return (s, s, s, s)
+
+
+def lace(x, y):
+    # A fine grid of soft lines for energy effects.
+    gx = abs(math.sin(x * math.pi / 8)) ** 16
+    gy = abs(math.sin(y * math.pi / 8)) ** 16
+    a = 255 * max(gx, gy)
+    return (120, 200, 255, a)
+
+
+def expring(x, y):
+    # An expanding ring: a bright band near the edge fading inwards.
+    d = math.hypot(x - 63.5, y - 63.5) / 64.0
+    a = 255 * math.exp(-((d - 0.85) / 0.08) ** 2) if d < 1 else 0
+    return (255, 220, 160, a)
+
+
+def damage(x, y):
+    # Scorch marks: dark blotches of a few overlapping waves.
+    n = (math.sin(x * 0.37) + math.sin(y * 0.29) + math.sin((x + y) * 0.21)) / 3
+    a = 255 * max(0.0, n) ** 0.7
+    return (40, 30, 25, a)
+
+
+def checker(x, y):
+    # A test card: coloured quadrants with a checker, for checking orientation and filtering.
+    c = 255 if (x // 8 + y // 8) % 2 else 160
+    q = (x >= 32) + 2 * (y >= 32)
+    tint = [(1, 0.3, 0.3), (0.3, 1, 0.3), (0.3, 0.3, 1), (1, 1, 0.3)][q]
+    return (c * tint[0], c * tint[1], c * tint[2], 255)
+
+
+IMAGES = {
+    "fx/illum_map.png": (64, 64, illum_map),
+    "fx/specular.png": (64, 64, specular),
+    "fx/lace.png": (64, 64, lace),
+    "fx/expring.png": (128, 128, expring),
+    "fx/damage.png": (64, 64, damage),
+    "test/checker.png": (64, 64, checker),
+}
+
+if __name__ == "__main__":
+    for name, (w, h, f) in IMAGES.items():
+        write_png(os.path.join(HERE, name), w, h, f)
