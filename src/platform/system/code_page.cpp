@@ -49,9 +49,11 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool 
         // EILSEQ or EINVAL: skip the offending character.
         size_t skip = 1;
         if (fromUtf8) {
+            // A lead byte takes its continuation bytes along; a stray byte goes alone.
             unsigned char c = static_cast<unsigned char>(*src);
-            skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (skip > srcLeft) skip = srcLeft;
+            size_t length = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (c >= 0xF8) length = 1;
+            while (skip < length && skip < srcLeft && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) ++skip;
         }
         src += skip;
         srcLeft -= skip;
