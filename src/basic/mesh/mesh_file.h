@@ -174,3 +174,14 @@ bool Write(const File& file, std::vector<uint8_t>& out, std::string& error);
 int IndicesPerPrimitive(uint8_t filePrimitive);
 
 }  // namespace msh
+
+namespace msh {
+
+// Fills the object's shadow geometry (shadow vertices, edges, faces) from the triangle-list stages of
+// its last part: positions are merged where they are equal, each edge is stored once with the faces
+// that use it marking whether it runs the other way in them, and face normals follow the clockwise
+// front faces. Degenerate triangles are left out. False (and no shadow geometry) when the counts
+// would not fit the file's 16-bit fields.
+bool BuildShadowGeometry(const File& file, Object& object);
+
+}  // namespace msh

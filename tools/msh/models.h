@@ -1,0 +1,18 @@
+#pragma once
+// The meshes of our own data set, built from simple solids: ship-like models, a station, a planet
+// sphere and a few props. Each has a game path (under "meshes\", without the extension).
+#include <string>
+#include <vector>
+
+#include "basic/mesh/mesh_file.h"
+
+namespace mshbuild {
+
+struct Model {
+    const char* Path;          // e.g. "ships\\corvette"
+    msh::File (*Build)();
+};
+
+const std::vector<Model>& Models();
+
+}  // namespace mshbuild
