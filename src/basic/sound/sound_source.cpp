@@ -150,7 +150,7 @@ bool SoundSource::Parse()
 
 bool SoundSource::ParseWav()
 {
-    ChunkReader r{*File, 8};
+    ChunkReader r{*File, File->Left()};
     char id[5];
     uint32_t length = 0;
     if (!r.Header(id, length) || std::strcmp(id, "RIFF") != 0) {
