@@ -67,6 +67,12 @@ bool Game::StartMode()
     return true;
 }
 
+void DApplication::DrawScreen()
+{
+    // Only a shown loading animation draws here; the game shows none yet, so there is nothing to
+    // keep moving.
+}
+
 void Game::Quit()
 {
     // The program that the original release starts on quit (a launcher file of its own platform)

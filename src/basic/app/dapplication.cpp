@@ -17,11 +17,20 @@
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
+#include "basic/math/planck_table.h"
 #include "gui/mouse_cursor.h"
 #include "platform/system/message_box.h"
 #include "platform/system/program_path.h"
 #include "platform/window/sdl_message_source.h"
 #include "platform/window/system_window.h"
+
+// TEMPORARY: the device wrapper's implementation is still being written; its calls compile in as
+// soon as it exists.
+#if __has_include("basic/device/dspace.cpp")
+#define ULVAX_APP_DEVICE 1
+#else
+#define ULVAX_APP_DEVICE 0
+#endif
 
 DApplication* TheApp = nullptr;
 bool SystemCursorShown = true;
@@ -81,8 +90,6 @@ void DApplication::ReadTestHooks()
 bool DApplication::Init(const char* programPath, const char* commandLine, const char* windowTitle,
                         const char* colorTableFolder)
 {
-    (void)colorTableFolder;
-
     // The program's name and folder.
     const std::string program = programPath && *programPath ? std::string(programPath) : platform::ProgramPath();
     const ProgramLocation loc = LocateProgram(program);
@@ -106,7 +113,7 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     ++LogIndent;
 
     CommandLine = commandLine ? commandLine : "";
-    Dedicated = std::strstr(CommandLine, "dedicated") != nullptr;
+    Dedicated = IsDedicatedCommandLine(CommandLine);
     Frequency = Clock->Frequency();
 
     Settings.Load();
@@ -119,6 +126,9 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     SpeechLanguage = Settings.Misc_SpeechLanguage;
 
     OpenDataPacks(AppFolder, Settings.Misc_GameName);
+
+    // The colour table is optional content: without it the Planck colours stay as they were.
+    LoadPlanckTable(colorTableFolder);
 
     // The window and the drawing device. The dedicated server draws on the null back end, which
     // needs neither a display nor OpenGL.
@@ -134,12 +144,14 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     CreateMainWindow(windowTitle);
     if (Window) SetReportWindow(Window->Native());
 
+#if ULVAX_APP_DEVICE
     DSpace::SetBackEnd(Dedicated ? gfx::BackEnd::Null : gfx::BackEnd::OpenGL);
     DS = new DSpace();
     ::DS = DS;
     DS->Create(Window, uint32_t(Settings.Display_Adapter), Width, Height, Settings.Display_Mode, true);
 
-    if (!DS->DirectX9Class) {
+#endif
+    if (!DS || !DS->DirectX9Class) {
         platform::BoxStyle style;
         style.icon = platform::BoxIcon::Stop;
         platform::ShowMessageBox(Window ? Window->Native() : nullptr, "ULVAX ERROR",
@@ -181,18 +193,25 @@ void DApplication::Shutdown()
         delete Cursor;
         Cursor = nullptr;
     }
+#if ULVAX_APP_DEVICE
     if (DS) {
         DS->Destroy();
         if (::DS == DS) ::DS = nullptr;
         delete DS;
         DS = nullptr;
     }
+#endif
     CloseDataPacks();
 }
 
 void DApplication::CreateRenderTargets(bool on)
 {
     (void)on;
+}
+
+bool IsDedicatedCommandLine(const char* commandLine)
+{
+    return commandLine && std::strstr(commandLine, "dedicated") != nullptr;
 }
 
 void ComputeBackBufferSize(int32_t displayWidth, int32_t displayHeight, int32_t tripleHead, int32_t displayMode,

@@ -71,6 +71,9 @@ public:
     void WarpMouse(int x, int y);
     // Starts the frame-sequence capture into folder (none: a dated folder) from frame number first.
     void StartCapture(const char* folder, uint32_t first);
+    // Keeps a shown loading animation moving: loaders call it after each item they finish. The
+    // animation belongs to the game, which defines this operation.
+    void DrawScreen();
 
     // --- What tests and tools inject ---------------------------------------------------------------
     // The clock of the frame timing and the source of window messages; both default to the system's.
@@ -134,6 +137,10 @@ private:
 extern DApplication* TheApp;
 // True until start-up hides the system's mouse pointer.
 extern bool SystemCursorShown;
+
+// The dedicated server is asked for by the lower-case word "dedicated" anywhere in the command line,
+// also inside another word.
+bool IsDedicatedCommandLine(const char* commandLine);
 
 // The back-buffer size from the display settings: three displays side by side when triple-head is
 // set; a windowed triple-head view wider than the screen is scaled down to the screen's width.

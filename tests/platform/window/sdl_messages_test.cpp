@@ -1,0 +1,240 @@
+// SDL events become the window messages the game handles: virtual-key codes, system keys for Alt
+// combinations and F10, typed characters in the current code page, mouse messages with signed
+// client coordinates, double-clicks, focus and close.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/system/code_page.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/key_map.h"
+#include "platform/window/sdl_message_source.h"
+#include "platform/window/system_window.h"
+
+namespace {
+
+class SdlMessages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartWindowSystem(true));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+    static SDL_Event Key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod, bool repeat = false)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+    static SDL_Event Text(const char* utf8)
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        return e;
+    }
+
+    // Pushes the events and takes every message they make.
+    std::vector<WindowMessage> Translate(std::initializer_list<SDL_Event> events)
+    {
+        for (SDL_Event e : events) SDL_PushEvent(&e);
+        std::vector<WindowMessage> out;
+        WindowMessage m;
+        while (source.Peek(m)) out.push_back(m);
+        return out;
+    }
+
+    SdlMessageSource source;
+};
+
+}  // namespace
+
+TEST(KeyMap, SdlKeysToVirtualKeys)
+{
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode sc;
+        key::Code vk;
+    };
+    const Case cases[] = {
+        {SDLK_a, SDL_SCANCODE_A, key::Letter('A')},
+        {SDLK_z, SDL_SCANCODE_Z, key::Letter('Z')},
+        {SDLK_q, SDL_SCANCODE_A, key::Letter('Q')},  // a French layout: letters follow the layout
+        {SDLK_AMPERSAND, SDL_SCANCODE_1, key::Digit(1)},  // a digit key without its digit: its place
+        {SDLK_0, SDL_SCANCODE_0, key::Digit0},
+        {SDLK_TAB, SDL_SCANCODE_TAB, key::Tab},
+        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, key::Shift},
+        {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, key::Shift},
+        {SDLK_RCTRL, SDL_SCANCODE_RCTRL, key::Control},
+        {SDLK_LALT, SDL_SCANCODE_LALT, key::Alt},
+        {SDLK_F10, SDL_SCANCODE_F10, key::F10},
+        {SDLK_F24, SDL_SCANCODE_F24, key::F24},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, key::Escape},
+        {SDLK_KP_5, SDL_SCANCODE_KP_5, key::NumpadDigit(5)},
+        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, key::Enter},
+        {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, key::OemTilde},
+        {SDLK_DELETE, SDL_SCANCODE_DELETE, key::Delete},
+        {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.sc));
+        EXPECT_EQ(VirtualKeyFromSdl(c.sym, c.sc), c.vk);
+    }
+}
+
+TEST_F(SdlMessages, KeyPressCarriesItsTypedCharactersInTheCodePage)
+{
+    platform::SetCurrentCodePage(1252);
+    auto out = Translate({Key(SDL_KEYDOWN, SDLK_e, SDL_SCANCODE_E, KMOD_NONE), Text("\xC3\xA9"),
+                          Key(SDL_KEYUP, SDLK_e, SDL_SCANCODE_E, KMOD_NONE)});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Message, msg::KeyDown);
+    EXPECT_EQ(out[0].WParam, key::Letter('E'));
+    EXPECT_EQ(uint8_t(out[0].Text[0]), 0xE9);  // e acute in code page 1252
+    EXPECT_EQ(out[0].Text[1], 0);
+    EXPECT_EQ(out[1].Message, msg::KeyUp);
+    EXPECT_NE(out[1].LParam & msg::KeyReleaseFlag, 0);
+
+    // Translating the press queues the character.
+    source.Translate(out[0]);
+    WindowMessage ch;
+    ASSERT_TRUE(source.Peek(ch));
+    EXPECT_EQ(ch.Message, msg::Char);
+    EXPECT_EQ(ch.WParam, 0xE9u);
+}
+
+TEST_F(SdlMessages, TextWithoutAKeyPressBecomesCharMessages)
+{
+    platform::SetCurrentCodePage(1251);
+    auto out = Translate({Text("\xD0\x96!")});  // Cyrillic Zhe and "!"
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Message, msg::Char);
+    EXPECT_EQ(out[0].WParam, 0xC6u);  // Zhe in code page 1251
+    EXPECT_EQ(out[1].WParam, uint64_t('!'));
+    platform::SetCurrentCodePage(1252);
+}
+
+TEST_F(SdlMessages, AltCombinationsAndF10AreSystemKeys)
+{
+    auto out = Translate({Key(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT),
+                          Key(SDL_KEYDOWN, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT),
+                          Key(SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_NONE),
+                          Key(SDL_KEYDOWN, SDLK_F10, SDL_SCANCODE_F10, KMOD_NONE),
+                          Key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_LALT),
+                          Key(SDL_KEYDOWN, SDLK_h, SDL_SCANCODE_H, KMOD_LCTRL, true)});
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[0].Message, msg::SysKeyDown);
+    EXPECT_EQ(out[0].WParam, key::Alt);
+    EXPECT_EQ(out[1].Message, msg::SysKeyDown);
+    EXPECT_EQ(out[1].WParam, key::F1 + 3);
+    EXPECT_EQ(out[2].Message, msg::SysKeyUp);
+    EXPECT_EQ(out[3].Message, msg::SysKeyDown);
+    EXPECT_EQ(out[3].WParam, key::F10);
+    EXPECT_EQ(out[4].Message, msg::KeyDown);  // Ctrl+Alt (AltGr) is not a system key
+    EXPECT_EQ(out[5].Message, msg::KeyDown);
+    EXPECT_NE(out[5].LParam & msg::KeyRepeatFlag, 0);
+    EXPECT_EQ(out[5].Text[0], 8);  // Ctrl+H types backspace
+}
+
+TEST_F(SdlMessages, MouseMessagesCarrySignedClientPointsAndDoubleClicks)
+{
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = -5;
+    move.motion.y = 300;
+    move.motion.state = SDL_BUTTON_LMASK;
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_RIGHT;
+    down.button.clicks = 2;
+    down.button.x = 10;
+    down.button.y = 20;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.clicks = 2;
+    auto out = Translate({move, down, up});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].Message, msg::MouseMove);
+    EXPECT_EQ(PointParamX(out[0].LParam), -5);
+    EXPECT_EQ(PointParamY(out[0].LParam), 300);
+    EXPECT_NE(out[0].WParam & msg::MouseLeft, 0u);
+    EXPECT_EQ(out[1].Message, msg::RButtonDblClk);
+    EXPECT_EQ(PointParamX(out[1].LParam), 10);
+    EXPECT_EQ(out[2].Message, msg::RButtonUp);
+}
+
+TEST_F(SdlMessages, CloseFocusAndQuitRequests)
+{
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Event lost = close;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_Event moved = close;
+    moved.window.event = SDL_WINDOWEVENT_MOVED;  // nothing the game handles
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    auto out = Translate({close, lost, moved, quit});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].Message, msg::Close);
+    EXPECT_EQ(out[1].Message, msg::KillFocus);
+    EXPECT_EQ(out[2].Message, msg::Close);
+}
+
+TEST_F(SdlMessages, PostedMessagesComeFirstInTheirOrder)
+{
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    source.Post(msg::User, 1, 2);
+    source.PostQuit(7);
+    WindowMessage m;
+    ASSERT_TRUE(source.Peek(m));
+    EXPECT_EQ(m.Message, msg::User);
+    ASSERT_TRUE(source.Wait(m));
+    EXPECT_EQ(m.Message, msg::Quit);
+    EXPECT_EQ(m.WParam, 7u);
+    ASSERT_TRUE(source.Peek(m));
+    EXPECT_EQ(m.Message, msg::Close);
+    EXPECT_FALSE(source.Peek(m));
+}
+
+TEST(SystemWindowTest, HiddenWindowReceivesItsMessagesAndDestroySendsDestroy)
+{
+    ASSERT_TRUE(StartWindowSystem(true));
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    auto proc = [](SystemWindow* w, uint32_t m, uint64_t wp, int64_t lp) -> int64_t {
+        seen.push_back(m);
+        return DefaultWindowProcedure(w, m, wp, lp);
+    };
+    ASSERT_TRUE(RegisterWindowClass("TestWindowClass", proc));
+    EXPECT_FALSE(RegisterWindowClass("", proc));
+    EXPECT_EQ(SystemWindow::Create("NoSuchClass", "x", WindowStyle::Overlapped, 0, 0, 10, 10, false), nullptr);
+
+    SystemWindow* w = SystemWindow::Create("TestWindowClass", "test", WindowStyle::Overlapped, 0, 0, 320, 200, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Visible());
+    int cw = 0, ch = 0;
+    w->GetClientSize(cw, ch);
+    EXPECT_EQ(cw, 320);
+    EXPECT_EQ(ch, 200);
+    EXPECT_EQ(FindSystemWindow(w->NativeId()), w);
+
+    w->Send(msg::Close);  // the default handling destroys the window
+    EXPECT_FALSE(w->Exists());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{msg::Close, msg::Destroy}));
+    w->Send(msg::Close);  // a destroyed window receives nothing
+    EXPECT_EQ(seen.size(), 2u);
+    delete w;
+}
