@@ -234,13 +234,13 @@ Vec2 Vec2TransformCoord(Vec2 v, const Matrix& m) {
     return {r.x, r.y};
 }
 
-Vec3 Vec3Project(const Vec3& v, const Viewport& vp, const Matrix& proj, const Matrix& view, const Matrix& world) {
+Vec3 Vec3Project(const Vec3& v, const ViewportRect& vp, const Matrix& proj, const Matrix& view, const Matrix& world) {
     Vec3 c = Vec3TransformCoord(v, world * view * proj);
     return {vp.x + (1.0f + c.x) * vp.width * 0.5f, vp.y + (1.0f - c.y) * vp.height * 0.5f,
             vp.minZ + c.z * (vp.maxZ - vp.minZ)};
 }
 
-Vec3 Vec3Unproject(const Vec3& v, const Viewport& vp, const Matrix& proj, const Matrix& view, const Matrix& world) {
+Vec3 Vec3Unproject(const Vec3& v, const ViewportRect& vp, const Matrix& proj, const Matrix& view, const Matrix& world) {
     Vec3 c{vp.width != 0.0f ? 2.0f * (v.x - vp.x) / vp.width - 1.0f : 0.0f,
            vp.height != 0.0f ? 1.0f - 2.0f * (v.y - vp.y) / vp.height : 0.0f,
            vp.maxZ != vp.minZ ? (v.z - vp.minZ) / (vp.maxZ - vp.minZ) : 0.0f};

@@ -101,12 +101,12 @@ Vec2 Vec2TransformCoord(Vec2 v, const Matrix& m);
 
 // The screen position of a point: world, view and projection, then the viewport
 // (x, y, width, height in pixels, depth range minZ..maxZ).
-struct Viewport {
+struct ViewportRect {
     float x, y, width, height, minZ, maxZ;
 };
-Vec3 Vec3Project(const Vec3& v, const Viewport& vp, const Matrix& proj, const Matrix& view, const Matrix& world);
+Vec3 Vec3Project(const Vec3& v, const ViewportRect& vp, const Matrix& proj, const Matrix& view, const Matrix& world);
 // The inverse of Vec3Project: a screen position with depth back to the world.
-Vec3 Vec3Unproject(const Vec3& v, const Viewport& vp, const Matrix& proj, const Matrix& view, const Matrix& world);
+Vec3 Vec3Unproject(const Vec3& v, const ViewportRect& vp, const Matrix& proj, const Matrix& view, const Matrix& world);
 
 // ---- the engine's own matrix conventions ---------------------------------------------------------
 

@@ -174,7 +174,7 @@ TEST(Matrix, ProjectionsMapNearAndFarToDepthZeroAndOne) {
 }
 
 TEST(Matrix, ProjectAndUnprojectAreInverse) {
-    Viewport vp{0, 0, 800, 600, 0, 1};
+    ViewportRect vp{0, 0, 800, 600, 0, 1};
     Matrix proj = MatrixPerspectiveFovLH(1.0f, 800.0f / 600.0f, 1, 100);
     Matrix view = MatrixLookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
     Matrix world = MatrixTranslation(1, 1, 0);
