@@ -1,0 +1,203 @@
+// Dynamic buffers grow and keep what was written, static ones are never dynamic, a device reset
+// releases a held lock and leaves the buffer usable; grid meshes lay out their vertices and
+// colours as the owner's settings say, for any number of columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "basic/device/dyn_buffer.h"
+#include "basic/device/grid_mesh.h"
+#include "basic/math/random.h"
+#include "basic/texture/device_fixture.h"
+
+namespace {
+
+struct Vertex28 {
+    float X, Y, Z, Rhw;
+    uint32_t Colour;
+    float U, V;
+};
+
+using DynBufferTest = DeviceTest;
+
+}  // namespace
+
+TEST_F(DynBufferTest, AGrowingBufferKeepsTheVerticesWrittenSoFar)
+{
+    DDynVertexBuffer vb(Device, 100, 0x144, 28, false, true, false, false);
+    auto* v = static_cast<Vertex28*>(vb.Lock(0, 100));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(vb.Capacity, 100);
+    for (int i = 0; i < 100; ++i)
+        v[i] = {float(i), 0, 0, 1, uint32_t(i), 0, 0};
+    vb.Unlock();
+
+    auto* tail = static_cast<Vertex28*>(vb.Lock(95, 10));
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(vb.Capacity, 200);
+    EXPECT_EQ(vb.Used, 105);
+    const auto* all = tail - 95;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(all[i].Colour, uint32_t(i)) << "vertex " << i << " was lost in the growth";
+    vb.Unlock();
+
+    // A request far beyond the growth step grows to the request itself.
+    ASSERT_NE(vb.Lock(0, 1000), nullptr);
+    EXPECT_EQ(vb.Capacity, 1000);
+    vb.Unlock();
+}
+
+TEST_F(DynBufferTest, IndexBuffersGrowTheSameWay)
+{
+    DDynIndexBuffer ib(Device, 8, false, true, false, false);
+    uint16_t* p = ib.Lock(0, 8);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 8; ++i)
+        p[i] = uint16_t(100 + i);
+    ib.Unlock();
+    uint16_t* q = ib.Lock(6, 4);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(ib.Capacity, 16);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(q[i - 6], 100 + i);
+    ib.Unlock();
+    EXPECT_EQ(ib.Lock(-1, 4), nullptr);
+    EXPECT_EQ(ib.Lock(INT32_MAX, 4), nullptr);
+}
+
+TEST_F(DynBufferTest, FlagsFollowTheStaticFlagFirst)
+{
+    struct Case { bool Static, Dynamic, Discard, WriteOnly; bool ExpDynamic, ExpDiscard, ExpWriteOnly; };
+    const Case cases[] = {
+        {true, true, true, true, false, false, false},
+        {false, true, true, false, true, true, true},     // discarding implies write-only
+        {false, true, false, true, true, false, true},
+        {false, true, false, false, true, false, false},
+        {false, false, true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        DDynVertexBuffer vb(Device, 4, 0x144, 28, c.Static, c.Dynamic, c.Discard, c.WriteOnly);
+        EXPECT_EQ(vb.Dynamic, c.ExpDynamic);
+        EXPECT_EQ(vb.Discard, c.ExpDiscard);
+        EXPECT_EQ(vb.WriteOnly, c.ExpWriteOnly);
+        ASSERT_NE(vb.Lock(0, 4), nullptr);
+        vb.Unlock();
+        EXPECT_EQ((vb.Buffer->Desc.Usage & gfx::Usage::Dynamic) != 0, c.ExpDynamic);
+        if (c.Static)
+            EXPECT_EQ(vb.Buffer->Desc.Pool, uint32_t(gfx::Pool::Managed));
+    }
+}
+
+TEST_F(DynBufferTest, ADeviceResetReleasesAHeldLockAndTheBufferRefillsAfterwards)
+{
+    DDynVertexBuffer vb(Device, 16, 0x144, 28, false);
+    ASSERT_NE(vb.Lock(0, 16), nullptr);   // left locked on purpose
+    Device->Device->ForceLost(0);
+    ASSERT_EQ(Device->TestCooperativeLevel(), result::DeviceNotReset);
+    Device->Reset(ScreenWidth, ScreenHeight);
+    EXPECT_EQ(vb.Locked, nullptr);
+    ASSERT_NE(vb.Buffer, nullptr);
+    EXPECT_NE(vb.Buffer->Buffer, nullptr);
+    ASSERT_NE(vb.Lock(0, 16), nullptr);
+    vb.Unlock();
+}
+
+TEST_F(DynBufferTest, WithoutInterferenceTheGridShowsTheTextureUndistorted)
+{
+    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 4, 3));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GridVertices, 3 * 5 * 2);
+    EXPECT_EQ(grid->GridTriangles, 4 * 3 * 2);
+    grid->SetRect(100, 50, 200, 80);
+    grid->Interference = 0.0f;
+    grid->Brightness = 0.5f;
+    grid->Update(0.1f);
+    auto* v = static_cast<Vertex28*>(grid->Vertices->Lock(0, grid->GridVertices));
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i <= 4; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const Vertex28& l = v[2 * (i * 3 + c)];
+            const Vertex28& r = v[2 * (i * 3 + c) + 1];
+            SCOPED_TRACE("row line " + std::to_string(i) + ", column " + std::to_string(c));
+            EXPECT_FLOAT_EQ(l.X, 100);
+            EXPECT_FLOAT_EQ(r.X, 300);
+            EXPECT_FLOAT_EQ(l.Y, 50 + 20 * i);
+            EXPECT_NEAR(l.U, 0.0f, 1e-6);
+            EXPECT_NEAR(r.U, 1.0f, 1e-6);
+            // v runs down the rows; its wrap at the last row line is bridged by the WRAP0 state.
+            EXPECT_NEAR(std::fmod(l.V + 1e-4f, 1.0f), std::fmod(i / 4.0f + 1e-4f, 1.0f), 1e-4);
+            const ColorF& col = grid->ChannelColours[c];
+            const uint32_t want = 0xFF000000u | uint32_t(col.r * 0.5f * 255 + 0.5f) << 16 |
+                                  uint32_t(col.g * 0.5f * 255 + 0.5f) << 8 | uint32_t(col.b * 0.5f * 255 + 0.5f);
+            EXPECT_EQ(l.Colour, want);
+            EXPECT_EQ(r.Colour, want);
+        }
+    // The outline fan: the centre, then the grid's left top, its right side down and its left side up.
+    const Vertex28* o = v + grid->GridVertices;
+    EXPECT_FLOAT_EQ(o[0].X, 200);
+    EXPECT_FLOAT_EQ(o[0].Y, 90);
+    EXPECT_FLOAT_EQ(o[1].X, 100);
+    EXPECT_FLOAT_EQ(o[2].X, 300);
+    EXPECT_FLOAT_EQ(o[6].Y, 130);
+    EXPECT_FLOAT_EQ(o[7].X, 100);
+    EXPECT_FLOAT_EQ(o[7].Y, 130);
+    EXPECT_FLOAT_EQ(o[11].Y, 50);
+    grid->Vertices->Unlock();
+}
+
+TEST_F(DynBufferTest, GridProfilesAndRectanglesRewriteOnlyWhenTheyMust)
+{
+    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 1, 4, 2));
+    ASSERT_NE(grid, nullptr);
+    grid->SetRect(0, 0, 100, 100);
+    auto* v = static_cast<Vertex28*>(grid->Vertices->Lock(0, grid->GridVertices));
+    ASSERT_NE(v, nullptr);
+    // A disc: no width at the first and last row line, the full width in the middle.
+    EXPECT_FLOAT_EQ(v[0].X, v[1].X);
+    EXPECT_FLOAT_EQ(v[2 * 8].X, v[2 * 8 + 1].X);
+    EXPECT_FLOAT_EQ(v[2 * 4 + 1].X - v[2 * 4].X, 100);
+
+    v[0].X = -7;
+    grid->SetRect(0, 0, 100, 100);   // unchanged: nothing is written
+    EXPECT_EQ(v[0].X, -7);
+    grid->SetProfile(0);             // always rewrites: a rectangle now
+    EXPECT_FLOAT_EQ(v[0].X, 0);
+    EXPECT_FLOAT_EQ(v[1].X, 100);
+    grid->Vertices->Unlock();
+}
+
+TEST_F(DynBufferTest, GridsOfManyColumnsUseTheLastChannelColourBeyondTen)
+{
+    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 2, 14));
+    ASSERT_NE(grid, nullptr);
+    grid->ChannelColours[9] = {0, 1, 0, 1};
+    grid->Interference = 0.0f;
+    grid->Update(0.0f);
+    auto* v = static_cast<Vertex28*>(grid->Vertices->Lock(0, grid->GridVertices));
+    ASSERT_NE(v, nullptr);
+    for (int c = 9; c < 14; ++c)
+        EXPECT_EQ(v[2 * c].Colour, 0xFF00FF00u) << "column " << c;
+    grid->Vertices->Unlock();
+    EXPECT_EQ(DGridMesh::Create(Device, 0, 0, 4), nullptr);
+    EXPECT_EQ(DGridMesh::Create(Device, 0, 4, -1), nullptr);
+    EXPECT_EQ(DGridMesh::Create(Device, 0, 1000, 1000), nullptr);   // past 16-bit indices
+}
+
+TEST_F(DynBufferTest, InterferenceStaysWithinItsLimitAndRetriggers)
+{
+    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 3, 3));
+    ASSERT_NE(grid, nullptr);
+    SeedRandom(7);
+    grid->Interference = 0.8f;
+    float lowest = 1.0f, highest = 0.0f;
+    for (int i = 0; i < 2000; ++i) {
+        grid->Update(0.05f);
+        lowest = std::min(lowest, grid->Intensity);
+        highest = std::max(highest, grid->Intensity);
+        ASSERT_LE(grid->Intensity, 0.8f);
+        ASSERT_GE(grid->Stretch, 1.0f);
+    }
+    EXPECT_GE(lowest, 0.8f * 0.25f - 0.02f);   // re-triggered before falling below a quarter
+    EXPECT_GT(highest, 0.6f);
+    grid->Vertices->Unlock();
+}
