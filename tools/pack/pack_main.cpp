@@ -1,0 +1,167 @@
+// ulvax-pack: data packs and compressed files from the command line.
+//   ulvax-pack create OUT.dat DIR [--title NAME]       a pack of DIR's files (default title "ulvax")
+//   ulvax-pack list PACK [--title NAME]                 every entry with its size
+//   ulvax-pack extract PACK NAME OUT [--title NAME]     one entry's bytes into OUT
+//   ulvax-pack compress IN OUT [--title T]              IN as a compressed file (scrambled with a title)
+//   ulvax-pack decompress IN OUT [--title T]            the content of a compressed file
+// Exit code 0 on success; otherwise 1 (2 for a wrong command line) with one line on stderr.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "basic/files/out_file.h"
+#include "basic/files/pack_file.h"
+#include "pack_writer.h"
+
+namespace {
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "ulvax-pack: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ulvax-pack create OUT.dat DIR | list PACK | extract PACK NAME OUT | compress IN OUT | "
+                 "decompress IN OUT  [--title NAME]\n");
+    return 2;
+}
+
+bool ReadDiskFile(const std::string& path, std::vector<char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteDiskFile(const std::string& path, const char* bytes, size_t size)
+{
+    OutFile out;
+    if (!out.OpenWrite(path.c_str(), nullptr, false, false, false))
+        return false;
+    return out.Write(bytes, uint32_t(size)) == size && out.Close();
+}
+
+void ListNode(const PackDirNode& node, const std::string& prefix)
+{
+    for (const PackDirNode& child : node.Children) {
+        const std::string path = prefix + child.Name;
+        if (child.IsFolder) {
+            std::printf("%10s  %s\\\n", "", path.c_str());
+            ListNode(child, path + "\\");
+        } else {
+            std::printf("%10u  %s\n", child.Size, path.c_str());
+        }
+    }
+}
+
+int Create(const std::vector<std::string>& args, const std::string& title)
+{
+    std::string error;
+    if (!WritePack(args[0], args[1], title, error))
+        return Fail(error);
+    return 0;
+}
+
+int List(const std::string& packPath, const std::string& title)
+{
+    PackFile pack;
+    if (!pack.Open(packPath.c_str(), title.c_str()))
+        return Fail("cannot open the pack " + packPath + " (missing, damaged or another title)");
+    ListNode(pack, "");
+    return 0;
+}
+
+int Extract(const std::vector<std::string>& args, const std::string& title)
+{
+    PackFile pack;
+    if (!pack.Open(args[0].c_str(), title.c_str()))
+        return Fail("cannot open the pack " + args[0] + " (missing, damaged or another title)");
+    const PackDirNode* node = PackDirNode::Find(&pack, args[1].c_str());
+    if (!node || node->IsFolder)
+        return Fail("no file " + args[1] + " in " + args[0]);
+    // The entry itself, not a loose file of the same name: read straight from the pack file.
+    OutFile reader;
+    if (!reader.OpenRead(args[0].c_str(), title.c_str(), false, true, false))
+        return Fail("cannot read " + args[0]);
+    const uint32_t start = pack.DataStart + node->Offset;
+    reader.Limit = start + node->Size;
+    reader.Unscrambled = !node->ScrambledEntry;
+    reader.Seek(start);
+    std::vector<char> bytes(node->Size);
+    if (reader.ReadBytes(bytes.data(), node->Size) != node->Size)
+        return Fail("cannot read " + args[1] + " from " + args[0]);
+    if (!WriteDiskFile(args[2], bytes.data(), bytes.size()))
+        return Fail("cannot write " + args[2]);
+    return 0;
+}
+
+int Compress(const std::vector<std::string>& args, const std::string& title, bool titled)
+{
+    std::vector<char> bytes;
+    if (!ReadDiskFile(args[0], bytes))
+        return Fail("cannot read " + args[0]);
+    if (bytes.size() + title.size() > MaxCompressedBlockSize)
+        return Fail(args[0] + " is too large for a compressed file");
+    OutFile out;
+    if (!out.OpenWrite(args[1].c_str(), titled ? title.c_str() : nullptr, titled, true, false))
+        return Fail("cannot create " + args[1]);
+    out.Write(bytes.data(), uint32_t(bytes.size()));
+    if (!out.Close())
+        return Fail("cannot write " + args[1]);
+    return 0;
+}
+
+int Decompress(const std::vector<std::string>& args, const std::string& title, bool titled)
+{
+    OutFile in;
+    if (!in.OpenRead(args[0].c_str(), titled ? title.c_str() : nullptr, false, titled, true))
+        return Fail("cannot read " + args[0] + " as a compressed file" + (titled ? " with this title" : ""));
+    const uint32_t length = in.Size - in.Position;
+    std::vector<char> bytes(length);
+    if (in.ReadBytes(bytes.data(), length) != length)
+        return Fail("cannot read " + args[0]);
+    if (!WriteDiskFile(args[1], bytes.data(), bytes.size()))
+        return Fail("cannot write " + args[1]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    std::vector<std::string> args;
+    std::string title = PackTitle;
+    bool titled = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--title") == 0) {
+            if (i + 1 >= argc)
+                return Usage();
+            title = argv[++i];
+            titled = true;
+        } else {
+            args.emplace_back(argv[i]);
+        }
+    }
+    if (command == "create" && args.size() == 2)
+        return Create(args, title);
+    if (command == "list" && args.size() == 1)
+        return List(args[0], title);
+    if (command == "extract" && args.size() == 3)
+        return Extract(args, title);
+    if (command == "compress" && args.size() == 2)
+        return Compress(args, title, titled);
+    if (command == "decompress" && args.size() == 2)
+        return Decompress(args, title, titled);
+    return Usage();
+}
