@@ -1,0 +1,144 @@
+// LZRW3-A: hand-worked vectors of the published algorithm, round trips across the sizes where its
+// coding changes, and damaged streams that must fail without reading or writing out of bounds.
+#include "basic/files/lzrw3a.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Compress(const Bytes& in)
+{
+    Bytes out(in.size() + Lzrw3aCompressSlack);
+    uint32_t n = 0;
+    EXPECT_TRUE(Lzrw3a(Lzrw3aCompress, in.data(), uint32_t(in.size()), out.data(), n));
+    out.resize(n);
+    return out;
+}
+
+bool Decompress(const Bytes& in, uint32_t capacity, Bytes& out)
+{
+    out.assign(capacity, 0xEE);
+    uint32_t n = capacity;
+    bool ok = Lzrw3a(Lzrw3aDecompress, in.data(), uint32_t(in.size()), out.data(), n);
+    out.resize(ok ? n : 0);
+    return ok;
+}
+
+Bytes FromString(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Vectors worked out by hand from the algorithm's description (hash of "aaa" is partition 14, entry
+// 0x70; of "123" partition 240, entry 0x780).
+TEST(Lzrw3a, HandWorkedVectors)
+{
+    struct Case {
+        const char* what;
+        Bytes input;
+        Bytes expected;
+    } cases[] = {
+        {"empty input is stored", {}, {0x01, 0, 0, 0}},
+        {"shorter than a flag and control word is stored", FromString("abc"), {0x01, 0, 0, 0, 'a', 'b', 'c'}},
+        {"the start text matches from an empty table", FromString("123456789012345678"),
+         {0x00, 0, 0, 0, 0xFF, 0xFF, 0x7F, 0x80}},
+        {"a run: three literals, two copies of 18, a literal", Bytes(40, 'a'),
+         {0x00, 0, 0, 0, 0xD8, 0xFF, 'a', 'a', 'a', 0x0F, 0x70, 0x0F, 0x70, 'a'}},
+        {"a run that does not shrink is stored", Bytes(20, 'a'),
+         {0x01, 0, 0, 0, 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
+          'a', 'a'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Compress(c.input), c.expected);
+        Bytes back;
+        ASSERT_TRUE(Decompress(c.expected, uint32_t(c.input.size()), back));
+        EXPECT_EQ(back, c.input);
+    }
+}
+
+Bytes Sample(const std::string& kind, size_t size, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    Bytes b(size);
+    if (kind == "random") {
+        for (auto& x : b)
+            x = uint8_t(rng());
+    } else if (kind == "text") {
+        static const char* words[] = {"ship ", "fleet ", "Energy ", "= ", "1.5 ", "\r\n", "<1, 0, 0> ", "END ", "// note "};
+        std::string s;
+        while (s.size() < size)
+            s += words[rng() % 9];
+        b.assign(s.begin(), s.begin() + long(size));
+    } else if (kind == "runs") {
+        for (size_t i = 0; i < size; ++i)
+            b[i] = uint8_t((i / 37) % 3 == 0 ? 'x' : (rng() % 4));
+    } else {  // the start text repeated and cut: matches against the initial table
+        for (size_t i = 0; i < size; ++i)
+            b[i] = uint8_t("123456789012345678"[i % 18]);
+    }
+    return b;
+}
+
+// Round trips across the thresholds of the coder: tiny inputs, the 18-byte endgame, the 288-byte
+// group boundary, multiples of 16 items and large blocks.
+TEST(Lzrw3a, RoundTripsAcrossSizesAndKinds)
+{
+    const size_t sizes[] = {0, 1, 5, 6, 7, 17, 18, 19, 35, 36, 100, 287, 288, 289, 290, 1000, 4096, 65537, 300000};
+    uint32_t seed = 1;
+    for (const char* kind : {"random", "text", "runs", "start"}) {
+        for (size_t size : sizes) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(size));
+            const Bytes in = Sample(kind, size, seed++);
+            const Bytes packed = Compress(in);
+            ASSERT_GE(packed.size(), Lzrw3aFlagBytes);
+            EXPECT_LE(packed.size(), in.size() + Lzrw3aFlagBytes);
+            if (std::string(kind) == "random" && size > 0)
+                EXPECT_EQ(packed[0], Lzrw3aFlagStored) << "random bytes do not compress";
+            if (std::string(kind) != "random" && size >= 1000)
+                EXPECT_LT(packed.size(), in.size() * 3 / 4) << "repetitive data compresses";
+            Bytes back;
+            ASSERT_TRUE(Decompress(packed, uint32_t(in.size()), back));
+            EXPECT_EQ(back, in);
+        }
+    }
+}
+
+TEST(Lzrw3a, DamagedStreamsFailInsideTheirBuffers)
+{
+    const Bytes in = Sample("text", 5000, 7);
+    const Bytes good = Compress(in);
+    ASSERT_EQ(good[0], Lzrw3aFlagCompressed);
+    Bytes out;
+
+    // Fewer bytes than the flag word.
+    EXPECT_FALSE(Decompress(Bytes{0, 0, 0}, 100, out));
+    // Output larger than the room the caller declared: stored and compressed forms.
+    EXPECT_FALSE(Decompress(Bytes{1, 0, 0, 0, 'a', 'b', 'c'}, 2, out));
+    EXPECT_FALSE(Decompress(good, uint32_t(in.size() - 1), out));
+    // A copy item cut after its first byte; a control word cut after its first byte.
+    EXPECT_FALSE(Decompress(Bytes{0, 0, 0, 0, 0x01, 0x00, 0x7F}, 100, out));
+    EXPECT_FALSE(Decompress(Bytes{0, 0, 0, 0, 0x00}, 100, out));
+    // Every truncation of a real stream either fails or yields a prefix of the input, never more.
+    for (size_t cut = 0; cut < good.size(); cut += 13) {
+        Bytes part(good.begin(), good.begin() + long(cut));
+        if (Decompress(part, uint32_t(in.size()), out)) {
+            ASSERT_LE(out.size(), in.size());
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin()));
+        }
+    }
+    // Flipped bytes anywhere: any result stays within the declared size (the sanitizers watch the rest).
+    std::mt19937 rng(3);
+    for (int i = 0; i < 300; ++i) {
+        Bytes bad = good;
+        for (int k = 0; k < 4; ++k)
+            bad[Lzrw3aFlagBytes + rng() % (bad.size() - Lzrw3aFlagBytes)] = uint8_t(rng());
+        if (Decompress(bad, uint32_t(in.size()), out))
+            EXPECT_LE(out.size(), in.size());
+    }
+}
+
+}  // namespace

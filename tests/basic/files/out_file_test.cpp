@@ -1,0 +1,246 @@
+// OutFile: scrambling by position, titles, compressed blocks, text printing, and damaged files.
+#include "basic/files/out_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "basic/files/lzrw3a.h"
+#include "files_fixture.h"
+
+namespace {
+
+using namespace files_test;
+namespace fs = std::filesystem;
+
+std::string PathIn(const fs::path& dir, const char* name) { return (dir / name).string(); }
+
+TEST(OutFile, ScramblingFollowsThePositionAcrossSeeks)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_scramble");
+    const std::string path = PathIn(dir, "s.bin");
+    Bytes content(30000);  // longer than one buffer
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = uint8_t(i * 7 + 3);
+    {
+        OutFile f;
+        ASSERT_TRUE(f.OpenWrite(path.c_str(), "TITLE", true, false, false));
+        EXPECT_EQ(f.Write(content.data(), uint32_t(content.size())), content.size());
+        ASSERT_TRUE(f.Close());
+    }
+    // On disk: the title and the content, each byte XORed with the key of its file position.
+    Bytes disk = ReadBytes(path);
+    ASSERT_EQ(disk.size(), 5 + content.size());
+    Bytes expected = ToBytes("TITLE");
+    expected.insert(expected.end(), content.begin(), content.end());
+    ScrambleInPlace(expected);
+    EXPECT_EQ(disk, expected);
+    EXPECT_EQ(disk[0], uint8_t('T' ^ 0xB3));
+
+    OutFile f;
+    ASSERT_TRUE(f.OpenRead(path.c_str(), "TITLE", false, true, false));
+    for (uint32_t k : {5u, 1234u, 10240u + 5, 29999u + 5, 7u}) {
+        ASSERT_TRUE(f.Seek(k));
+        uint8_t got[300];
+        const uint32_t n = f.ReadBytes(got, sizeof got);
+        ASSERT_EQ(n, std::min<uint32_t>(300, uint32_t(disk.size()) - k));
+        EXPECT_EQ(0, std::memcmp(got, content.data() + (k - 5), n)) << "from position " << k;
+    }
+    uint8_t b = 1;
+    uint32_t d = 1;
+    f.Seek(uint32_t(disk.size()));
+    f.ReadByte(&b).ReadDword(&d);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(d, 0u);
+}
+
+TEST(OutFile, TitlesAndOpenRules)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_titles");
+    const std::string path = PathIn(dir, "t.sav");
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        OutFile w;
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), "SAVEGAME", true, compressed, false));
+        w.Printf("hello");
+        ASSERT_TRUE(w.Close());
+        OutFile r;
+        EXPECT_FALSE(r.OpenRead(path.c_str(), "SAVEGAMF", false, true, compressed));
+        EXPECT_FALSE(r.IsOpen());
+        EXPECT_FALSE(r.OpenRead(path.c_str(), "OTHER", false, true, compressed));
+        ASSERT_TRUE(r.OpenRead(path.c_str(), "SAVEGAME", false, true, compressed));
+        char text[16] = {};
+        EXPECT_EQ(r.ReadBytes(text, 15), 5u);
+        EXPECT_STREQ(text, "hello");
+    }
+    OutFile f;
+    EXPECT_FALSE(f.OpenWrite(path.c_str(), nullptr, true, false, false)) << "scrambled needs a title";
+    EXPECT_FALSE(f.OpenWrite(path.c_str(), nullptr, false, true, true)) << "no appending to compressed";
+    EXPECT_FALSE(f.OpenRead(PathIn(dir, "missing").c_str(), nullptr, false, false, false));
+    EXPECT_FALSE(f.OpenWrite(PathIn(dir, "no/such/folder/x").c_str(), nullptr, false, false, false));
+
+    // Append creates a missing file, then extends it; the key continues by position.
+    const std::string log = PathIn(dir, "a.txt");
+    ASSERT_TRUE(f.OpenWrite(log.c_str(), "K", true, false, true));
+    f.Write("ab", 2);
+    ASSERT_TRUE(f.Close());
+    ASSERT_TRUE(f.OpenWrite(log.c_str(), "K", true, false, true));
+    f.Write("cd", 2);
+    ASSERT_TRUE(f.Close());
+    Bytes expected = ToBytes("abcd");
+    ScrambleInPlace(expected);
+    EXPECT_EQ(ReadBytes(log), expected);
+}
+
+TEST(OutFile, WritingLeavesThePreviousFileUntilClose)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_replace");
+    const std::string path = PathIn(dir, "game.sav");
+    WriteText(path, "previous");
+    OutFile f;
+    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr, false, false, false));
+    f.Write(std::string(20000, 'n').data(), 20000);  // some of it already flushed to disk
+    EXPECT_EQ(ReadBytes(path), ToBytes("previous")) << "the target is replaced only by a successful Close";
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(ReadBytes(path).size(), 20000u);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_compressed");
+    // An empty compressed file is one block of uncompressed size 0.
+    const std::string empty = PathIn(dir, "empty.bin");
+    OutFile w;
+    ASSERT_TRUE(w.OpenWrite(empty.c_str(), nullptr, false, true, false));
+    ASSERT_TRUE(w.Close());
+    EXPECT_EQ(ReadBytes(empty), (Bytes{0x42, 0x42, 0x42, 0x42, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0}));
+
+    // Two blocks written by hand: the header is plain, the compressed bytes of both blocks are XORed
+    // with one key stream starting at 0xB3.
+    std::string first = "TITLEfirst block text ";
+    std::string second(600, 'z');
+    Bytes file;
+    uint32_t keyPos = 0;
+    for (const std::string& part : {first, second}) {
+        Bytes packed(part.size() + Lzrw3aCompressSlack);
+        uint32_t n = 0;
+        Lzrw3a(Lzrw3aCompress, reinterpret_cast<const uint8_t*>(part.data()), uint32_t(part.size()), packed.data(), n);
+        packed.resize(n);
+        PutLe(file, CompressedBlockMagic, 4);
+        PutLe(file, part.size(), 4);
+        PutLe(file, n, 4);
+        for (uint8_t b : packed)
+            file.push_back(b ^ ScrambleKeyAt(keyPos++));
+    }
+    const std::string two = PathIn(dir, "two.bin");
+    WriteBytes(two, file);
+    OutFile r;
+    ASSERT_TRUE(r.OpenRead(two.c_str(), "TITLE", false, true, true));
+    EXPECT_EQ(r.Size, first.size() + second.size());
+    std::string all(r.Size - 5, 0);
+    EXPECT_EQ(r.ReadBytes(all.data(), uint32_t(all.size())), all.size());
+    EXPECT_EQ(all, first.substr(5) + second);
+    // A block limit of 1 reads only the first block.
+    ASSERT_TRUE(r.OpenRead(two.c_str(), "TITLE", false, true, true, 1));
+    EXPECT_EQ(r.Size, first.size());
+
+    // Written and read back through OutFile, large enough to grow the in-memory buffer.
+    const std::string big = PathIn(dir, "big.bin");
+    std::string text;
+    for (int i = 0; text.size() < 700000; ++i)
+        text += "line " + std::to_string(i % 977) + "\n";
+    ASSERT_TRUE(w.OpenWrite(big.c_str(), "BIG", true, true, false));
+    w.Write(text.data(), uint32_t(text.size()));
+    EXPECT_FALSE(w.Seek(0)) << "no seeking in a compressed file";
+    ASSERT_TRUE(w.Close());
+    EXPECT_LT(ReadBytes(big).size(), text.size() / 2);
+    ASSERT_TRUE(r.OpenRead(big.c_str(), "BIG", false, true, true));
+    std::string back(text.size(), 0);
+    EXPECT_EQ(r.ReadBytes(back.data(), uint32_t(back.size())), text.size());
+    EXPECT_EQ(back, text);
+}
+
+TEST(OutFile, DamagedCompressedFilesFailToOpen)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_damaged");
+    const std::string path = PathIn(dir, "good.bin");
+    OutFile w;
+    ASSERT_TRUE(w.OpenWrite(path.c_str(), "T", true, true, false));
+    for (int i = 0; i < 200; ++i)
+        w.Printf("value %d\n", i);
+    ASSERT_TRUE(w.Close());
+    const Bytes good = ReadBytes(path);
+    auto withField = [&](size_t at, uint32_t value) {
+        Bytes b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(value >> (8 * i));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty file", {}},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 7)},
+        {"cut inside the data", Bytes(good.begin(), good.end() - 3)},
+        {"wrong magic", withField(0, 0x42424243)},
+        {"uncompressed size too small", withField(4, 10)},
+        {"uncompressed size too large", withField(4, 0x7FFFFFFF)},
+        {"compressed size past the end", withField(8, 0x00FFFFFF)},
+        {"compressed size below the flag word", withField(8, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = PathIn(dir, "bad.bin");
+        WriteBytes(bad, c.bytes);
+        OutFile r;
+        EXPECT_FALSE(r.OpenRead(bad.c_str(), "T", false, true, true));
+        EXPECT_FALSE(r.IsOpen());
+    }
+    OutFile r;
+    EXPECT_TRUE(r.OpenRead(path.c_str(), "T", false, true, true));
+}
+
+TEST(OutFile, PrintingWritesCrLfAndTheStatedForms)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_print");
+    const std::string path = PathIn(dir, "p.txt");
+    OutFile f;
+    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr, false, false, false));
+    f.Printf("a\nb");
+    f.NewLine();
+    const float v[3] = {1.5f, -2, 0.25f};
+    const float angles[3] = {0.5f, 1.0f, -0.25f};
+    const float g[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 0};
+    const uint8_t hex[3] = {0x00, 0xAB, 0x7F};
+    const uint8_t flags[6] = {1, 0, 1, 1, 0, 1};
+    const int32_t ints[3] = {4, -1, 0};
+    f.PrintInt(-7);
+    f.PrintHex32(0xBEEF);
+    f.PrintFloat(0.1f);
+    f.PrintString("x y");
+    f.PrintVec3(v, true);
+    f.PrintVec3(v, false);
+    f.PrintVec4(g + 12, true);
+    f.PrintAngles(angles, false);
+    f.PrintColor(g, true);
+    f.PrintColor(g, false);
+    f.PrintHex(hex, 3);
+    f.PrintIndexList(flags, 1, 6, true);
+    f.PrintIntList(ints, 3, false);
+    const std::string longText(3000, 'L');
+    EXPECT_EQ(f.Printf("%s", longText.c_str()), 1023) << "cut to the 1,024-byte buffer";
+    ASSERT_TRUE(f.Close());
+    const Bytes out = ReadBytes(path);
+    const std::string text(out.begin(), out.end());
+    EXPECT_EQ(text,
+              "a\r\nb\r\n -7 0x0000BEEF 0.1 \"x y\" <1.5, -2, 0.25> 1.5 -2 0.25 <0.5, 0.5, 0.5, 0>"
+              " -57.2958 28.6479 14.3239"
+              " <<1, 0, 0, 1>, <0, 1, 0, 1>, <0, 0, 1, 1>, <0.5, 0.5, 0.5, 0>>"
+              " 1 0 0 1 0 1 0 1 0 0 1 1 0.5 0.5 0.5 0"
+              " { 00 AB 7F }2 3 5 ;\r\n4 -1 0 ;" +
+                  std::string(1023, 'L'));
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// Data packs: lookups along the chain, patch and modification packs, entries stored plain or
+// scrambled, enumeration order, and damaged packs that must fail to open.
+#include "basic/files/pack_file.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "files_fixture.h"
+
+namespace {
+
+using namespace files_test;
+namespace fs = std::filesystem;
+
+std::string ReadAll(InFile* f)
+{
+    if (!f)
+        return "(none)";
+    std::string s(f->Size, 0);
+    f->Seek(0);
+    s.resize(f->Read(s.data(), f->Size));
+    delete f;
+    return s;
+}
+
+Node SamplePack()
+{
+    return Folder("", {Folder("universe", {File("main.ini", "MAIN FROM PACK"),
+                                          Folder("missions", {File("m1.ini", "one"), File("m2.txt", "two"),
+                                                              File("M3.INI", "three")})}),
+                       File("plain.bin", "stored without scrambling", false),
+                       File("scrambled.bin", "stored scrambled", true)});
+}
+
+TEST(PackFile, LooksUpEntriesAndLooseFiles)
+{
+    const fs::path dir = ulvax::test::ScratchDir("pack_lookup");
+    WriteBytes(dir / "ulvax_00.dat", BuildPack(SamplePack()));
+    PackFile pack;
+    ASSERT_TRUE(pack.Open((dir / "ulvax_00.dat").string().c_str(), "ulvax"));
+    pack.Folder = dir.string();
+    EXPECT_EQ(pack.Patch, nullptr);
+
+    EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, true)), "MAIN FROM PACK");
+    EXPECT_EQ(ReadAll(pack.OpenFile("UNIVERSE/Missions/m3.ini", nullptr, false)), "three");
+    EXPECT_EQ(ReadAll(pack.OpenFile("plain.bin", nullptr, true)), "stored without scrambling");
+    EXPECT_EQ(ReadAll(pack.OpenFile("scrambled.bin", nullptr, false)), "stored scrambled");
+    EXPECT_EQ(ReadAll(pack.OpenFile("missions\\m1.ini", "nothing\\;universe\\", true)), "one") << "search path";
+    EXPECT_EQ(pack.OpenFile("universe\\missing.ini", nullptr, true), nullptr);
+    EXPECT_EQ(pack.OpenFile("universe", nullptr, true), nullptr) << "a folder is not a file";
+    EXPECT_EQ(pack.OpenFile("universe\\main.ini", nullptr, true, true), nullptr) << "disk only";
+
+    // A loose file beside the program hides the same entry of the pack.
+    WriteText(dir / "Universe" / "Main.INI", "MAIN LOOSE");
+    EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, true)), "MAIN LOOSE");
+
+    // Reading an entry in pieces: seeks stay inside it, reads stop at its end.
+    InFile* f = pack.OpenFile("scrambled.bin", nullptr, false);
+    ASSERT_NE(f, nullptr);
+    char part[32] = {};
+    f->Seek(7);
+    EXPECT_EQ(f->Tell(), 7u);
+    EXPECT_EQ(f->Read(part, 31), 9u);
+    EXPECT_STREQ(part, "scrambled");
+    EXPECT_TRUE(f->AtEnd());
+    delete f;
+    // A length limit holds only the first bytes.
+    f = pack.OpenFile("plain.bin", nullptr, true, false, nullptr, false, 6);
+    EXPECT_EQ(ReadAll(f), "stored");
+    EXPECT_EQ(pack.OpenFileCount, 0u);
+}
+
+TEST(PackFile, EntriesScrambledByAbsolutePositionOrStoredPlain)
+{
+    const fs::path dir = ulvax::test::ScratchDir("pack_flags");
+    const Bytes file = BuildPack(SamplePack());
+    WriteBytes(dir / "p.dat", file);
+    PackFile pack;
+    ASSERT_TRUE(pack.Open((dir / "p.dat").string().c_str(), "ulvax"));
+    const PackDirNode* plain = PackDirNode::Find(&pack, "plain.bin");
+    const PackDirNode* scrambled = PackDirNode::Find(&pack, "scrambled.bin");
+    ASSERT_TRUE(plain && scrambled);
+    EXPECT_FALSE(plain->ScrambledEntry);
+    EXPECT_TRUE(scrambled->ScrambledEntry);
+    const std::string plainText = "stored without scrambling";
+    const uint32_t p = pack.DataStart + plain->Offset;
+    EXPECT_EQ(std::string(file.begin() + p, file.begin() + p + long(plainText.size())), plainText);
+    const uint32_t s = pack.DataStart + scrambled->Offset;
+    EXPECT_EQ(file[s], uint8_t('s' ^ ScrambleKeyAt(s)));
+}
+
+TEST(PackDirNode, FindWalksFoldersOnly)
+{
+    // root: a/ { b/, c, f }
+    PackFile pack;
+    pack.Children.resize(1);
+    pack.ChildCount = 1;
+    PackDirNode& a = pack.Children[0];
+    a.Name = "a";
+    a.IsFolder = true;
+    a.Parent = &pack;
+    a.Children.resize(3);
+    a.ChildCount = 3;
+    const char* names[] = {"b", "c", "f"};
+    for (int i = 0; i < 3; ++i) {
+        a.Children[i].Name = names[i];
+        a.Children[i].IsFolder = i == 0;
+        a.Children[i].Parent = &a;
+    }
+    PackDirNode* c = &a.Children[1];
+    struct Case {
+        const char* path;
+        PackDirNode* expected;
+    } cases[] = {
+        {"a\\b\\..\\c", c},         {"a/./c", c},           {"A\\C", c},
+        {"a\\\\c\\", c},          {"a\\f\\x", nullptr},   {"a\\c\\..\\f", nullptr},
+        {"..\\a", nullptr},       {"a\\..\\..", nullptr}, {"", &pack},
+        {"a\\zz", nullptr},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(PackDirNode::Find(&pack, k.path), k.expected) << k.path;
+}
+
+TEST(PackFile, ChainOrderWithPatchAndModification)
+{
+    const fs::path app = ulvax::test::ScratchDir("pack_chain");
+    WriteBytes(app / "ulvax_00.dat",
+               BuildPack(Folder("", {File("a.txt", "base"), File("b.txt", "base"), File("c.txt", "base"),
+                                     File("d.txt", "base"), File("e.txt", "base"), File("only_base.txt", "base")})));
+    WriteBytes(app / "ulvax_00.dap", BuildPack(Folder("", {File("b.txt", "base patch")})));
+    const fs::path mod = app / "mods" / "demo";
+    WriteBytes(mod / "demo.dat", BuildPack(Folder("", {File("c.txt", "mod pack"), File("d.txt", "mod pack")})));
+    WriteText(mod / "D.txt", "mod loose");
+    WriteText(app / "e.txt", "base loose");
+
+    PackFile* chain = OpenDataPacks((app.string() + "/").c_str(), "demo");
+    ASSERT_EQ(chain, PackChain);
+    ASSERT_NE(chain->Mod, nullptr);
+    ASSERT_NE(chain->Patch, nullptr);
+    EXPECT_FALSE(chain->Empty);
+    EXPECT_EQ(ReadAll(chain->OpenFile("a.txt", nullptr, true)), "base");
+    EXPECT_EQ(ReadAll(chain->OpenFile("b.txt", nullptr, true)), "base patch");
+    EXPECT_EQ(ReadAll(chain->OpenFile("c.txt", nullptr, true)), "mod pack");
+    EXPECT_EQ(ReadAll(chain->OpenFile("d.txt", nullptr, true)), "mod loose");
+    EXPECT_EQ(ReadAll(chain->OpenFile("e.txt", nullptr, true)), "base loose");
+    EXPECT_EQ(chain->OpenFile("only_base.txt", nullptr, true, false, nullptr, false, 0, true), nullptr)
+        << "modification only";
+    EXPECT_EQ(ReadAll(chain->OpenFile("c.txt", nullptr, true, false, nullptr, false, 0, true)), "mod pack");
+    CloseDataPacks();
+    EXPECT_EQ(PackChain, nullptr);
+
+    // A modification without a pack is still chained, empty; a missing base pack leaves loose files.
+    fs::remove(mod / "demo.dat");
+    fs::remove(app / "ulvax_00.dat");
+    chain = OpenDataPacks((app.string() + "/").c_str(), "demo");
+    EXPECT_TRUE(chain->Empty);
+    ASSERT_NE(chain->Mod, nullptr);
+    EXPECT_TRUE(chain->Mod->Empty);
+    EXPECT_EQ(ReadAll(chain->OpenFile("d.txt", nullptr, true)), "mod loose");
+    EXPECT_EQ(ReadAll(chain->OpenFile("e.txt", nullptr, true)), "base loose");
+    EXPECT_EQ(chain->OpenFile("a.txt", nullptr, true), nullptr);
+    CloseDataPacks();
+
+    // A pack whose name ends in "p" has no patch pack of its own.
+    WriteBytes(app / "x.dap", BuildPack(Folder("", {})));
+    PackFile p;
+    ASSERT_TRUE(p.Open((app / "x.dap").string().c_str(), "ulvax"));
+    EXPECT_EQ(p.Patch, nullptr);
+}
+
+std::vector<std::string> List(PackFile* chain, const char* folder, const char* ext, bool diskOnly, bool cont)
+{
+    std::vector<std::string> names;
+    PackFind* find = chain->FindFirst(folder, ext, diskOnly, cont);
+    if (!find)
+        return names;
+    do
+        names.push_back(find->Path + (find->OnDisk ? " disk" : " pack"));
+    while (chain->FindNext(find) && names.size() < 100);
+    chain->FindClose(find);
+    delete find;
+    return names;
+}
+
+TEST(PackFile, EnumerationListsLooseFilesThenEntriesAcrossTheChain)
+{
+    const fs::path app = ulvax::test::ScratchDir("pack_find");
+    WriteBytes(app / "ulvax_00.dat",
+               BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("base1.ini", "x"),
+                                                                             File("base2.INI", "x"),
+                                                                             File("notes.txt", "x")})})})));
+    WriteText(app / "universe" / "missions" / "loose_base.ini", "x");
+    const fs::path mod = app / "mods" / "m";
+    WriteBytes(mod / "m.dat", BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("modpack.ini", "x")})})})));
+    WriteText(mod / "universe" / "missions" / "modloose_b.ini", "x");
+    WriteText(mod / "universe" / "missions" / "modloose_a.INI", "x");
+    PackFile* chain = OpenDataPacks((app.string() + "/").c_str(), "m");
+
+    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", false, true),
+              (std::vector<std::string>{"universe\\missions\\modloose_a.INI disk", "universe\\missions\\modloose_b.ini disk",
+                                        "universe\\missions\\modpack.ini pack", "universe\\missions\\base1.ini pack",
+                                        "universe\\missions\\base2.INI pack"}));
+    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", false, false).size(), 3u) << "without continuing";
+    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", true, true).size(), 2u) << "disk only";
+    EXPECT_EQ(List(chain, "universe\\", nullptr, false, false),
+              (std::vector<std::string>{"universe\\missions\\ disk", "universe\\missions\\ pack"}));
+    EXPECT_TRUE(List(chain, "nowhere\\", ".ini", false, true).empty());
+    // Without the modification: the base's loose files, then its entries (a name in both comes twice).
+    CloseDataPacks();
+    chain = OpenDataPacks((app.string() + "/").c_str(), "");
+    EXPECT_EQ(chain->Mod, nullptr);
+    WriteText(app / "universe" / "missions" / "base1.ini", "x");
+    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", false, false),
+              (std::vector<std::string>{"universe\\missions\\base1.ini disk", "universe\\missions\\loose_base.ini disk",
+                                        "universe\\missions\\base1.ini pack", "universe\\missions\\base2.INI pack"}));
+    EXPECT_EQ(chain->FindCount, 0u);
+    CloseDataPacks();
+}
+
+TEST(PackFile, DamagedPacksFailToOpen)
+{
+    const fs::path dir = ulvax::test::ScratchDir("pack_damaged");
+    // Directories written by hand (plain), then scrambled whole.
+    auto pack = [](std::initializer_list<Bytes> parts) {
+        Bytes b = ToBytes("ulvax");
+        for (const Bytes& p : parts)
+            b.insert(b.end(), p.begin(), p.end());
+        ScrambleInPlace(b);
+        return b;
+    };
+    auto node = [](bool folder, int16_t nameLength, const std::string& name, uint32_t offset, uint32_t size) {
+        Bytes b;
+        b.push_back(folder ? 1 : 0);
+        PutLe(b, uint16_t(nameLength), 2);
+        b.insert(b.end(), name.begin(), name.end());
+        PutLe(b, offset, 4);
+        PutLe(b, size, 4);
+        b.push_back(1);
+        return b;
+    };
+    auto count = [](uint32_t n) {
+        Bytes b;
+        PutLe(b, n, 4);
+        return b;
+    };
+    Bytes deep;
+    for (int i = 0; i < 100; ++i) {
+        Bytes n = node(true, 1, "d", 0, 0);
+        deep.insert(deep.end(), n.begin(), n.end());
+        Bytes c = count(1);
+        deep.insert(deep.end(), c.begin(), c.end());
+    }
+    const Bytes good = BuildPack(SamplePack());
+    Bytes wrongTitle = good;
+    wrongTitle[0] ^= 1;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty file", {}},
+        {"wrong title", wrongTitle},
+        {"title only", pack({})},
+        {"negative name length", pack({node(true, -5, "", 0, 0), count(0)})},
+        {"name past the end", pack({node(true, 3000, "abc", 0, 0)})},
+        {"huge child count", pack({node(true, 0, "", 0, 0), count(0x7FFFFFFF)})},
+        {"children missing", pack({node(true, 0, "", 0, 0), count(2), node(false, 1, "a", 0, 0)})},
+        {"entry offset outside", pack({node(true, 0, "", 0, 0), count(1), node(false, 1, "a", 100, 1), Bytes(10)})},
+        {"entry size outside", pack({node(true, 0, "", 0, 0), count(1), node(false, 1, "a", 0, 0xFFFFFFFF), Bytes(10)})},
+        {"root is a file", pack({node(false, 0, "", 0, 0)})},
+        {"nested 100 folders deep", pack({deep})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir / "bad.dat", c.bytes);
+        PackFile p;
+        EXPECT_FALSE(p.Open((dir / "bad.dat").string().c_str(), "ulvax"));
+        EXPECT_TRUE(p.Open(nullptr, "ulvax")) << "re-opened empty after a failure";
+        EXPECT_TRUE(p.Empty);
+    }
+    // Every cut of a good pack fails (the directory or an entry reaches past the end).
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        WriteBytes(dir / "cut.dat", Bytes(good.begin(), good.begin() + long(cut)));
+        PackFile p;
+        EXPECT_FALSE(p.Open((dir / "cut.dat").string().c_str(), "ulvax")) << "cut at " << cut;
+    }
+}
+
+TEST(PackFile, ThreadsOpenAndCloseEntriesConcurrently)
+{
+    const fs::path dir = ulvax::test::ScratchDir("pack_threads");
+    WriteBytes(dir / "t.dat", BuildPack(SamplePack()));
+    PackFile pack;
+    ASSERT_TRUE(pack.Open((dir / "t.dat").string().c_str(), "ulvax"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i)
+                if (ReadAll(pack.OpenFile("universe\\missions\\m2.txt", nullptr, i % 2 == 0)) != "two")
+                    ++wrong;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pack.OpenFileCount, 0u);
+}
+
+TEST(PackFile, TitledFilesAreReadFromDiskWithoutTheirTitle)
+{
+    LooseChain chain("pack_titled");
+    const std::string path = (chain.Dir / "save.sav").string();
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        OutFile w;
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), "SAVE", true, compressed, false));
+        w.Printf("content of the save");
+        ASSERT_TRUE(w.Close());
+        EXPECT_EQ(ReadAll(chain.Pack.OpenFile("save.sav", nullptr, true, false, "SAVE", compressed)),
+                  "content of the save");
+        EXPECT_EQ(ReadAll(chain.Pack.OpenFile("save.sav", nullptr, true, false, "SAVE", compressed, 7)), "content");
+        EXPECT_EQ(chain.Pack.OpenFile("save.sav", nullptr, true, false, "OTHER", compressed), nullptr);
+        // The same file through OutFile and the pack chain.
+        OutFile r;
+        ASSERT_TRUE(r.OpenRead("save.sav", "SAVE", true, true, compressed));
+        char text[8] = {};
+        EXPECT_EQ(r.ReadBytes(text, 7), 7u);
+        EXPECT_STREQ(text, "content");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The typed readers: what the print operations write reads back, and mismatches are input errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "files_fixture.h"
+
+namespace {
+
+using namespace files_test;
+
+TEST(Readers, ReadBackWhatThePrintOperationsWrite)
+{
+    LooseChain chain("readers_roundtrip");
+    const std::string path = (chain.Dir / "printed.ini").string();
+    const float v[3] = {1.5f, -2.25f, 1e-3f};
+    const float angles[3] = {0.5f, -1.0f, 0.25f};
+    const float colors[16] = {1, 0.5f, 0.25f, 1, 0, 1, 0, 0.75f, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1, 1, 0};
+    const uint8_t hex[4] = {0x00, 0xAB, 0x7F, 0xFF};
+    const uint8_t flags[8] = {0, 1, 0, 1, 1, 0, 0, 1};
+    const int32_t ints[4] = {5, -3, 0, 17};
+    {
+        OutFile w;
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), nullptr, false, false, false));
+        w.Printf("Name");
+        w.PrintInt(-42);
+        w.PrintFloat(3.25f);
+        w.PrintString("a text");
+        w.PrintVec3(v, true);
+        w.PrintVec3(v, false);
+        w.PrintAngles(angles, true);
+        w.PrintColor(colors, true);
+        w.PrintColor(colors, false);
+        w.PrintHex(hex, 4);
+        w.NewLine();
+        w.PrintIndexList(flags, 0, 8, true);
+        w.PrintIntList(ints, 4, true);
+        ASSERT_TRUE(w.Close());
+    }
+    auto f = chain.Open("printed.ini");
+    ASSERT_TRUE(f);
+    char buffer[TokenBufferSize];
+    EXPECT_STREQ(f->ReadIdent(buffer, sizeof buffer, "Name"), "Name");
+    EXPECT_EQ(f->ReadInt(), -42);
+    EXPECT_EQ(f->ReadFloat(), 3.25f);
+    EXPECT_STREQ(f->ReadString(buffer, sizeof buffer), "a text");
+    float r[3];
+    f->ReadVector(r, false, true);
+    EXPECT_EQ(r[0], v[0]);
+    EXPECT_EQ(r[1], v[1]);
+    EXPECT_EQ(r[2], v[2]);
+    f->ReadVector(r, false, false);
+    EXPECT_EQ(r[1], v[1]);
+    f->ReadAngles(r, true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(r[i], angles[i], 1e-5);
+    float c[16];
+    f->ReadFloatList(c, true);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(c[i], colors[i]);
+    f->ReadFloatList(c, false);
+    EXPECT_EQ(c[7], colors[7]);
+    uint8_t bytes[3] = {};
+    f->ReadHex(bytes, 3);  // the fourth byte is read and dropped
+    EXPECT_EQ(bytes[1], 0xAB);
+    EXPECT_EQ(bytes[2], 0x7F);
+    uint8_t got[8] = {};
+    f->ReadId(got, 0, 8);
+    EXPECT_EQ(0, std::memcmp(got, flags, 8));
+    int32_t values[6];
+    int32_t count = 0;
+    f->ReadValues(values, count, 6, -10, 20);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(values[3], 17);
+    EXPECT_STREQ(f->ReadIdent(buffer, sizeof buffer, nullptr, true), "");
+    EXPECT_TRUE(f->AtEnd());
+}
+
+TEST(Readers, OptionalTokensColoursKeysAndLocalizedTexts)
+{
+    LooseChain chain("readers_misc");
+    DefaultColors[78][0] = 0.5f;
+    DefaultColors[78][3] = 1.0f;
+    auto f = chain.OpenText("m.ini",
+                            "; x\r\n #78 0.1 0.2 0.3 0.4 ^~F12 10 <1, 2>\r\n"
+                            "{ 0 \"first\" 2 \"second\" $$data \"a\" \"b\" 3 } \"plain\" 7 <3, 4, 5>");
+    char buffer[TokenBufferSize];
+    EXPECT_FALSE(f->ReadToken(",", true));
+    EXPECT_TRUE(f->ReadToken(";", true));
+    EXPECT_STREQ(f->ReadIdent(buffer, sizeof buffer), "x") << "a refused optional token is put back";
+    EXPECT_EQ(f->Line, 1);
+    float color[4];
+    f->ReadColor(color);
+    EXPECT_EQ(color[0], 0.5f);
+    EXPECT_EQ(color[3], 1.0f);
+    f->ReadColor(color);
+    EXPECT_EQ(color[2], 0.3f);
+    EXPECT_EQ(f->ReadKey(), 0x30000 + 123);
+    EXPECT_NEAR(f->ReadAngle(), 10 * 0.017453293f, 1e-7);
+    float xy[2];
+    f->ReadVec2(xy, true);
+    EXPECT_EQ(xy[1], 2.0f);
+
+    const int32_t language = TextLanguage;
+    TextLanguage = 2;
+    EXPECT_STREQ(f->ReadLocalized(buffer, sizeof buffer), "second");
+    EXPECT_STREQ(f->ReadLocalized(buffer, sizeof buffer), "plain");
+    TextLanguage = 1;
+    auto g = chain.OpenText("l.ini", "{ 0 \"first\" 2 \"second\" }");
+    EXPECT_STREQ(g->ReadLocalized(buffer, sizeof buffer), "first");
+    TextLanguage = language;
+
+    float v[3];
+    f->ReadVector(v, true, true);  // a single number stands for all three
+    EXPECT_EQ(v[2], 7.0f);
+    f->ReadVector(v, false, true);
+    EXPECT_EQ(v[0], 3.0f);
+    EXPECT_EQ(f->ReadString(buffer, sizeof buffer, true), nullptr);
+    EXPECT_EQ(f->ReadInt(true), 0);
+}
+
+TEST(Readers, ReadUntilCopiesRawTextUpToTheTerminatorWord)
+{
+    LooseChain chain("readers_until");
+    auto f = chain.OpenText("u.ini", "line one // dropped\r\n  second /* gone\r\n */ xEND END after");
+    char buffer[256];
+    EXPECT_STREQ(f->ReadUntil(buffer, sizeof buffer, "END"), "line one \n  second  xEND ");
+    EXPECT_EQ(f->Line, 3);
+    EXPECT_STREQ(f->ReadIdent(buffer, sizeof buffer), "after");
+    // Cut to the buffer, position still after the terminator.
+    auto g = chain.OpenText("v.ini", std::string(500, 'w') + " STOP tail");
+    char small[10];
+    EXPECT_STREQ(g->ReadUntil(small, sizeof small, "STOP"), "wwwwwwwww");
+    EXPECT_STREQ(g->ReadIdent(buffer, sizeof buffer), "tail");
+}
+
+using Reader = void (*)(InFile&);
+
+TEST(Readers, MismatchesAreInputErrors)
+{
+    LooseChain chain("readers_errors");
+    static char buffer[TokenBufferSize];
+    struct Case {
+        const char* text;
+        Reader read;
+        const char* description;
+    } cases[] = {
+        {"12", [](InFile& f) { f.ReadIdent(buffer, sizeof buffer); }, "Not an identifier"},
+        {"abc", [](InFile& f) { f.ReadIdent(buffer, sizeof buffer, "abd"); }, "Not the expected identifier"},
+        {"", [](InFile& f) { f.ReadIdent(buffer, sizeof buffer); }, "Unexpected end of file"},
+        {"", [](InFile& f) { f.ReadIdent(buffer, sizeof buffer, "x", true); }, "Unexpected end of file"},
+        {"1.5", [](InFile& f) { f.ReadInt(); }, "Not an integer"},
+        {"\"s\"", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
+        {"1..2", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
+        {"x", [](InFile& f) { f.ReadToken(";"); }, "Not the expected symbol"},
+        {"", [](InFile& f) { f.ReadToken(";"); }, "Unexpected end of file"},
+        {"x", [](InFile& f) { f.ReadString(buffer, sizeof buffer); }, "Not a string"},
+        {"\"unterminated", [](InFile& f) { f.ReadString(buffer, sizeof buffer); }, "Not a string"},
+        {"5", [](InFile& f) { float v[3]; f.ReadVector(v, false, true); }, "Not a vector"},
+        {"x", [](InFile& f) { float v[3]; f.ReadVector(v, true, true); }, "Not a vector"},
+        {"<1 2, 3>", [](InFile& f) { float v[3]; f.ReadVector(v, false, true); }, "Not the expected symbol"},
+        {"#100", [](InFile& f) { float c[4]; f.ReadColor(c); }, "Invalid color index"},
+        {"#99999999999999999999", [](InFile& f) { float c[4]; f.ReadColor(c); }, "Invalid color index"},
+        {"1 8 ;", [](InFile& f) { uint8_t flags[8]; f.ReadId(flags, 0, 8); }, "Id out of range"},
+        {"1 2 x", [](InFile& f) { uint8_t flags[8]; f.ReadId(flags, 0, 8); }, "\n\n1 2 >>>x<<<"},
+        {"1 2 3 ;", [](InFile& f) { int32_t v[2]; int32_t n = 0; f.ReadValues(v, n, 2, 0, 9); }, "Too many values"},
+        {"1 -1 ;", [](InFile& f) { int32_t v[4]; int32_t n = 0; f.ReadValues(v, n, 4, 0, 9); }, "Value out of range"},
+        {"{ 0 \"a\" x }", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
+        {"{ 0 \"a\"", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
+        {"7", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
+        {"no end here", [](InFile& f) { f.ReadUntil(buffer, sizeof buffer, "END"); }, "'END' terminator not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = InputErrorOf(chain, "r.ini", c.text, c.read);
+        EXPECT_EQ(text.rfind("File: r.ini\nLine: 1\n\n", 0), 0u) << text;
+        EXPECT_NE(text.find(c.description), std::string::npos) << text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The tokenizer: token kinds and texts, comments and lines, includes, constants and input errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "basic/files/constants.h"
+#include "basic/files/in_file.h"
+#include "files_fixture.h"
+
+namespace {
+
+using namespace files_test;
+using Tokens = std::vector<std::pair<int, std::string>>;
+
+Tokens ScanAll(InFile& f, bool raw = false, size_t capacity = TokenBufferSize)
+{
+    Tokens out;
+    std::vector<char> buffer(capacity);
+    for (int guard = 0; guard < 1000; ++guard) {
+        const int kind = f.ScanToken(buffer.data(), capacity, raw);
+        if (kind == TokenEnd)
+            break;
+        out.push_back({kind, buffer.data()});
+        if (kind == TokenOther && f.Innermost()->Pos == f.Innermost()->TokenStart)
+            break;  // not consumed: a reader would report it
+    }
+    return out;
+}
+
+TEST(Tokenizer, KindsAndTexts)
+{
+    LooseChain chain("tokens_kinds");
+    static bool defined = false;
+    if (!defined) {
+        Constants::Define("TokHalf", 2.5f);
+        Constants::Define("TokThree", 3.0f);
+        Constants::Define("TokMillion", 1000000.0f);
+        Constants::Define("TokPrecise", 0.123456789f);
+        defined = true;
+    }
+    struct Case {
+        const char* text;
+        Tokens tokens;
+    } cases[] = {
+        {"a.b.c _x $y", {{1, "a.b.c"}, {1, "_x"}, {1, "$y"}}},
+        {"1.5e3 42 -7 + .5", {{3, "1.5e3"}, {2, "42"}, {2, "-7"}, {2, "+"}, {3, ".5"}}},
+        {"1.2.3", {{7, "1.2"}, {3, ".3"}}},
+        {"1e5e", {{7, "1e5"}, {1, "e"}}},
+        {"0xFFFFFFFF 0x10 0x1FFFFFFFF 0xz", {{2, "-1"}, {2, "16"}, {2, "-1"}, {2, "0"}, {1, "z"}}},
+        {"0x", {{7, ""}}},
+        {"#12 # #TokHalf #TokThree #TokMillion #TokPrecise",
+         {{6, "12"}, {6, ""}, {3, "2.5"}, {2, "3"}, {2, "1000000"}, {3, "0.123456791"}}},
+        {"( ) * , / ; < = > [ ] { }",
+         {{5, "("}, {5, ")"}, {5, "*"}, {5, ","}, {5, "/"}, {5, ";"}, {5, "<"}, {5, "="}, {5, ">"}, {5, "["},
+          {5, "]"}, {5, "{"}, {5, "}"}}},
+        {"\"two words\" \"\" 'single'", {{4, "two words"}, {4, ""}, {4, "single"}}},
+        {"\"open", {{7, "open"}}},
+        {"'no\r\nclose'", {{7, "no"}, {1, "close"}, {7, ""}}},
+        {"-1.#INF 5", {{3, "0.0"}, {2, "5"}}},
+        {"a // comment\r\nb /* block\r\n */ c /* open", {{1, "a"}, {1, "b"}, {1, "c"}}},
+        {"x @ y", {{1, "x"}, {7, "@"}}},
+        {"#", {{7, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto f = chain.OpenText("t.ini", c.text);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(ScanAll(*f), c.tokens);
+    }
+    // Raw mode: words up to white space; strings and directives keep their meaning.
+    auto f = chain.OpenText("raw.ini", "{ 0A ff } ^~F12 \"s t\" #7");
+    EXPECT_EQ(ScanAll(*f, true), (Tokens{{0, "{"}, {0, "0A"}, {0, "ff"}, {0, "}"}, {0, "^~F12"}, {4, "s t"}, {0, "7"}}));
+}
+
+TEST(Tokenizer, LinesAndLongTokens)
+{
+    LooseChain chain("tokens_lines");
+    // CR LF, LF only and a lone CR each end one line; a string across a line end counts it.
+    auto f = chain.OpenText("l.ini", "a\r\nb\nc\rd \"x\r\ny\" e");
+    char token[64];
+    std::vector<int> lines;
+    while (f->ScanToken(token, sizeof token) != TokenEnd)
+        lines.push_back(f->Line);
+    EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 4, 5, 5}));
+
+    // Tokens longer than the buffer are cut to it; scanning goes on after the whole token.
+    auto g = chain.OpenText("long.ini", std::string(5000, 'k') + " \"" + std::string(3000, 's') + "\" next");
+    const Tokens t = ScanAll(*g, false, 16);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0], (std::pair<int, std::string>{1, std::string(15, 'k')}));
+    EXPECT_EQ(t[1], (std::pair<int, std::string>{4, std::string(15, 's')}));
+    EXPECT_EQ(t[2], (std::pair<int, std::string>{1, "next"}));
+}
+
+TEST(Tokenizer, IncludesFollowTheSearchPathAndEndCleanly)
+{
+    LooseChain chain("tokens_include");
+    chain.Write("universe\\engine\\main.ini", "first #include \"parts\\inner.ini\" last");
+    chain.Write("universe\\engine\\parts\\inner.ini", "in1 #include \"deep.ini\" in2");
+    chain.Write("common\\deep.ini", "deep");
+    std::unique_ptr<InFile> f(chain.Pack.OpenFile("Universe\\Engine\\MAIN.ini", "common\\", true));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->SearchPath, "Universe\\Engine\\;common\\");
+    EXPECT_EQ(ScanAll(*f), (Tokens{{1, "first"}, {1, "in1"}, {1, "deep"}, {1, "in2"}, {1, "last"}}));
+    EXPECT_EQ(f->Include, nullptr);
+    EXPECT_EQ(chain.Pack.OpenFileCount, 1u) << "every include was closed at its end";
+}
+
+void ScanEverything(InFile& f) { ScanAll(f); }
+
+TEST(Tokenizer, BadDirectivesAreInputErrorsWithFileAndLine)
+{
+    LooseChain chain("tokens_errors");
+    chain.Write("self.ini", "x #include \"self.ini\"");
+    chain.Write("a.ini", "#include \"b.ini\"");
+    chain.Write("b.ini", "\r\n#include \"a.ini\"");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"missing include", "ok\r\n  #include \"none.ini\" more",
+         "File: e.ini\nLine: 2\n\n  #include >>>\"none.ini\"<<< more\n\nDescription: Cannot find include file"},
+        {"include without a name", "#include 12", "File: e.ini\nLine: 1\n\n#include >>><<<12\n\nDescription: Not a string"},
+        {"include at the end", "#include", "File: e.ini\nLine: 1\n\n#include>>><<<\n\nDescription: Unexpected end of file"},
+        {"undefined constant", "a\r\nb #NoSuchConstant c",
+         "File: e.ini\nLine: 2\n\nb >>>#NoSuchConstant<<< c\n\nDescription: Constant not defined"},
+        {"a file that includes itself", "#include \"self.ini\"", "Description: Include nesting too deep"},
+        {"two files that include each other", "#include \"a.ini\"", "Description: Include nesting too deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = InputErrorOf(chain, "e.ini", c.text, ScanEverything);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+    // The report names the included file and its line, not the including one.
+    chain.Write("inc.ini", "\r\n\r\n 1 2 #Bad");
+    const std::string text = InputErrorOf(chain, "outer.ini", "#include \"inc.ini\"", ScanEverything);
+    EXPECT_EQ(text.rfind("File: inc.ini\nLine: 3\n\n 1 2 >>>#Bad<<<", 0), 0u) << text;
+    EXPECT_EQ(chain.Pack.OpenFileCount, 0u) << "nothing left open after the error";
+}
+
+TEST(TokenizerDeathTest, InputErrorEndsTheProgramWithCode3)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LooseChain chain("tokens_death");
+    auto f = chain.OpenText("dead.ini", "one\r\ntwo three");
+    EXPECT_EXIT(
+        {
+            char t[32];
+            f->ScanToken(t, sizeof t);
+            f->ScanToken(t, sizeof t);
+            f->InputError("Invalid keyword");
+        },
+        testing::ExitedWithCode(3), "INPUT ERROR(.|\n)*Line: 2(.|\n)*>>>two<<< three(.|\n)*Description: Invalid keyword");
+}
+
+}  // namespace
