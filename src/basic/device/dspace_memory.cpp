@@ -1,0 +1,191 @@
+// DSpace's resources and video memory: buffer creation with the out-of-memory retry, locks, textures
+#include <cstring>
+// and surfaces with the same retry, and the cache budgets.
+#include "basic/core/failure.h"
+#include "basic/device/dspace.h"
+
+using namespace gfx;
+
+DSVertexBuffer* DSpace::CreateVertexBuffer(uint32_t fvf, uint32_t stride, uint32_t count, const void* data, uint32_t usage,
+                                           uint32_t pool)
+{
+    if (usage == 0)
+        pool = ManagedPool ? Pool::Managed : Pool::Default;
+    auto* vb = new DSVertexBuffer;
+    vb->DS = this;
+    const uint64_t bytes = uint64_t(count) * stride;
+    if (bytes == 0 || bytes > 0x40000000ull)
+        FatalErrorF("Vertex buffer of %u x %u bytes cannot be made.", count, stride);
+    Code hr;
+    int32_t step = 0;
+    while ((hr = Device->CreateVertexBuffer(uint32_t(bytes), usage, fvf, pool, &vb->Buffer)) == result::OutOfVideoMemory &&
+           FreeVideoMemory(step)) {
+    }
+    DXCheck(hr, "hr", __FILE__, __LINE__);
+    vb->Buffer->GetDesc(&vb->Desc);
+    if (data) {
+        void* p = nullptr;
+        DXCheck(vb->Buffer->Lock(0, 0, &p, 0), "LockVertexBuffer(VB, 0, 0, &buf, 0)", __FILE__, __LINE__);
+        std::memcpy(p, data, size_t(bytes));
+        vb->Buffer->Unlock();
+    }
+    if (pool == Pool::Managed)
+        vb->Buffer->PreLoad();
+    return vb;
+}
+
+DSIndexBuffer* DSpace::CreateIndexBuffer(uint32_t count, const void* data, uint32_t usage, uint32_t pool)
+{
+    if (usage == 0)
+        pool = ManagedPool ? Pool::Managed : Pool::Default;
+    auto* ib = new DSIndexBuffer;
+    ib->DS = this;
+    const uint64_t bytes = uint64_t(count) * 2;
+    if (bytes == 0 || bytes > 0x40000000ull)
+        FatalErrorF("Index buffer of %u indices cannot be made.", count);
+    Code hr;
+    int32_t step = 0;
+    while ((hr = Device->CreateIndexBuffer(uint32_t(bytes), usage, Format::Index16, pool, &ib->Buffer)) == result::OutOfVideoMemory &&
+           FreeVideoMemory(step)) {
+    }
+    DXCheck(hr, "hr", __FILE__, __LINE__);
+    ib->Buffer->GetDesc(&ib->Desc);
+    if (data) {
+        void* p = nullptr;
+        DXCheck(ib->Buffer->Lock(0, 0, &p, 0), "LockIndexBuffer(IB, 0, 0, &buf, 0)", __FILE__, __LINE__);
+        std::memcpy(p, data, size_t(bytes));
+        ib->Buffer->Unlock();
+    }
+    if (pool == Pool::Managed)
+        ib->Buffer->PreLoad();
+    return ib;
+}
+
+Code DSpace::LockVertexBuffer(DSVertexBuffer* buffer, uint32_t offset, uint32_t size, void** data, uint32_t flags)
+{
+    if (!buffer || !buffer->Buffer)
+        return result::InvalidCall;
+    return buffer->Buffer->Lock(offset, size, data, flags);
+}
+
+Code DSpace::LockIndexBuffer(DSIndexBuffer* buffer, uint32_t offset, uint32_t size, void** data, uint32_t flags)
+{
+    if (!buffer || !buffer->Buffer)
+        return result::InvalidCall;
+    return buffer->Buffer->Lock(offset, size, data, flags);
+}
+
+namespace {
+template <typename F>
+Code WithRetry(DSpace* ds, F create)
+{
+    Code hr;
+    int32_t step = 0;
+    while ((hr = create()) == result::OutOfVideoMemory) {
+        if (!ds->FreeVideoMemory(step))
+            return result::OutOfVideoMemory;
+    }
+    return hr;
+}
+}  // namespace
+
+Code DSpace::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                           gfx::Texture** texture)
+{
+    return WithRetry(this, [&] { return Device->CreateTexture(width, height, levels, usage, format, pool, texture); });
+}
+
+Code DSpace::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                               gfx::CubeTexture** texture)
+{
+    return WithRetry(this, [&] { return Device->CreateCubeTexture(edge, levels, usage, format, pool, texture); });
+}
+
+Code DSpace::CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, gfx::Surface** surface)
+{
+    return WithRetry(this, [&] { return Device->CreateOffscreenPlainSurface(width, height, format, Pool::Scratch, surface); });
+}
+
+Code DSpace::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool lockable,
+                                gfx::Surface** surface)
+{
+    return WithRetry(this, [&] { return Device->CreateRenderTarget(width, height, format, multiSample, 0, lockable, surface); });
+}
+
+Code DSpace::CreateRenderTargetSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool lockable,
+                                       gfx::Surface** surface)
+{
+    return CreateRenderTarget(width, height, format, multiSample, lockable, surface);
+}
+
+Code DSpace::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool discard,
+                                       gfx::Surface** surface)
+{
+    return WithRetry(this, [&] { return Device->CreateDepthStencilSurface(width, height, format, multiSample, 0, discard, surface); });
+}
+
+Code DSpace::CreateDepthSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool discard,
+                                gfx::Surface** surface)
+{
+    return CreateDepthStencilSurface(width, height, format, multiSample, discard, surface);
+}
+
+bool DSpace::FreeVideoMemory(int32_t& step)
+{
+    if (step == 0) {
+        FreeUnused();
+        step = 1;
+        return true;
+    }
+    if (step != 1)
+        return false;
+    DCacheItem* best = nullptr;
+    for (DCacheItem* m = Meshes.First; m; m = m->Next)
+        if (!m->Loading() && m->BumpMapBytes() > 0 && (!best || m->BumpMapBytes() > best->BumpMapBytes()))
+            best = m;
+    if (!best)
+        return false;
+    best->DropBumpMaps();
+    const int32_t mb = MeshBudget, tb = TextureBudget;
+    MeshBudget = TextureBudget = 0;
+    TrimCaches();
+    MeshBudget = mb;
+    TextureBudget = tb;
+    Device->EvictManagedResources();
+    return true;
+}
+
+namespace {
+void TrimList(IntrusiveList<DCacheItem>& list, int64_t budget)
+{
+    int64_t total = 0;
+    for (DCacheItem* i = list.First; i; i = i->Next)
+        total += i->CacheBytes();
+    for (DCacheItem* i = list.First; i && total > budget;) {
+        DCacheItem* next = i->Next;
+        if (i->RefCount == 0) {
+            total -= i->CacheBytes();
+            i->Destroy();
+            list.Remove(i);
+            delete i;
+        }
+        i = next;
+    }
+}
+}  // namespace
+
+void DSpace::TrimCaches()
+{
+    TrimList(Meshes, MeshBudget);
+    TrimList(Textures, TextureBudget);
+}
+
+void DSpace::FreeUnused()
+{
+    const int32_t mb = MeshBudget, tb = TextureBudget;
+    MeshBudget = TextureBudget = 0;
+    TrimCaches();
+    MeshBudget = mb;
+    TextureBudget = tb;
+    Device->EvictManagedResources();
+}

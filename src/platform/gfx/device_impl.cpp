@@ -1,0 +1,1316 @@
+// The drawing device: context and back buffer, lost device and Reset, scenes, clears and Present,
+// targets, states and resource creation. Drawing and programs are in device_draw.cpp.
+#include "platform/gfx/device_impl.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gfx/gfx_image.h"
+#include "platform/window/system_window.h"
+
+namespace gfx {
+
+namespace {
+Light DefaultLight()
+{
+    Light l{};
+    l.Type = LightType::Directional;
+    l.Diffuse = {1, 1, 1, 0};
+    l.Direction = {0, 0, 1};
+    return l;
+}
+constexpr float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+inline uint32_t FloatBits(float f) { uint32_t u; std::memcpy(&u, &f, 4); return u; }
+}  // namespace
+
+DeviceImpl::DeviceImpl(bool null, const PresentParameters& params, SystemWindow* focus)
+    : Null(null), Params(params), Focus(focus)
+{
+}
+
+DeviceImpl::~DeviceImpl()
+{
+    // Resources hold references to the device, so only the device's own objects are left here.
+    for (auto& t : Textures)
+        if (t) { t->Release(); t = nullptr; }
+    if (Decl) Decl->Release();
+    if (VS) VS->Release();
+    if (PS) PS->Release();
+    Decl = nullptr;
+    VS = nullptr;
+    PS = nullptr;
+    if (RenderTarget) RenderTarget->Release();
+    if (DepthSurface) DepthSurface->Release();
+    RenderTarget = DepthSurface = nullptr;
+    ReleaseBackBuffer();
+    if (Gl() && Context) {
+        for (auto& p : Programs)
+            glDeleteProgram(p.second.Name);
+        for (auto& s : FixedVertexShaders)
+            glDeleteShader(s.second.first);
+        for (auto& s : FixedPixelShaders)
+            glDeleteShader(s.second.first);
+        for (auto& f : Fbos)
+            glDeleteFramebuffers(1, &f.second);
+        if (ProbeVs) glDeleteShader(ProbeVs);
+        if (ProbeFs) glDeleteShader(ProbeFs);
+        if (PresentProgram) glDeleteProgram(PresentProgram);
+        if (GammaTexture) glDeleteTextures(1, &GammaTexture);
+        glDeleteSamplers(MaxSamplers, Samplers);
+        GLuint bufs[2] = {UpVertexBuffer, UpIndexBuffer};
+        glDeleteBuffers(2, bufs);
+        glDeleteVertexArrays(1, &Vao);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(Context));
+    }
+    if (OwnWindow)
+        SDL_DestroyWindow(OwnWindow);
+}
+
+bool DeviceImpl::Init(std::string& error)
+{
+    for (int i = 0; i < 256; ++i)
+        Gamma.red[i] = Gamma.green[i] = Gamma.blue[i] = uint16_t(i * 257);
+    if (Gl()) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SystemWindow* w = Params.DeviceWindow ? Params.DeviceWindow : Focus;
+        Window = w ? w->Native() : nullptr;
+        WindowIsGl = Window && (SDL_GetWindowFlags(Window) & SDL_WINDOW_OPENGL);
+        if (WindowIsGl)
+            Context = SDL_GL_CreateContext(Window);
+        if (!Context) {
+            // The window was made without OpenGL (or there is none): the context lives on a hidden
+            // window of our own and Present copies the picture into the window's surface.
+            OwnWindow = SDL_CreateWindow("gfx", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (!OwnWindow) {
+                error = std::string("cannot make a window for OpenGL: ") + SDL_GetError();
+                return false;
+            }
+            WindowIsGl = false;
+            Context = SDL_GL_CreateContext(OwnWindow);
+        }
+        if (!Context) {
+            error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+            return false;
+        }
+        SDL_GL_MakeCurrent(WindowIsGl ? Window : OwnWindow, static_cast<SDL_GLContext>(Context));
+        if (epoxy_gl_version() < 33) {
+            error = "OpenGL 3.3 is not available";
+            return false;
+        }
+        SDL_GL_SetSwapInterval(0);
+        S3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        glGenVertexArrays(1, &Vao);
+        glBindVertexArray(Vao);
+        glGenSamplers(MaxSamplers, Samplers);
+        for (int i = 0; i < MaxSamplers; ++i)
+            glBindSampler(GLuint(i), Samplers[i]);
+        glGenBuffers(1, &UpVertexBuffer);
+        glGenBuffers(1, &UpIndexBuffer);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+        glFrontFace(GL_CCW);
+    }
+    if (!MakeBackBuffer()) {
+        error = "cannot make the back buffer";
+        return false;
+    }
+    DefaultStates();
+    return true;
+}
+
+bool DeviceImpl::MakeBackBuffer()
+{
+    const uint32_t w = std::max(1u, Params.BackBufferWidth), h = std::max(1u, Params.BackBufferHeight);
+    Params.BackBufferWidth = w;
+    Params.BackBufferHeight = h;
+    auto* store = new TextureStore(this, false, w, h, 1, Usage::RenderTarget, Format::A8R8G8B8, Pool::Default);
+    if (!store->Init()) {
+        delete store;
+        return false;
+    }
+    store->CountsAsDefault = false;
+    --DefaultResources;
+    store->Format = Params.BackBufferFormat ? Params.BackBufferFormat : Format::X8R8G8B8;
+    auto* bb = new SurfaceImpl;
+    bb->Dev = this;
+    bb->SurfaceKind = SurfaceImpl::Kind::TextureLevel;
+    bb->Store = store;
+    bb->OwnsStore = true;
+    bb->Width = w;
+    bb->Height = h;
+    bb->Format = store->Format;
+    bb->Usage = Usage::RenderTarget;
+    bb->Internal = true;
+    BackBufferSurface = bb;
+    if (Params.EnableAutoDepthStencil) {
+        auto* d = new SurfaceImpl;
+        d->Dev = this;
+        d->SurfaceKind = SurfaceImpl::Kind::Depth;
+        d->Width = w;
+        d->Height = h;
+        d->Format = Params.AutoDepthStencilFormat;
+        d->Usage = Usage::DepthStencil;
+        d->Internal = true;
+        if (Gl()) {
+            GlFormat g;
+            if (!GetGlFormat(d->Format, S3tc, g) || !g.Depth) {
+                d->Release();
+                return false;
+            }
+            glGenRenderbuffers(1, &d->Renderbuffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, d->Renderbuffer);
+            glRenderbufferStorage(GL_RENDERBUFFER, g.Internal, GLsizei(w), GLsizei(h));
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        }
+        AutoDepth = d;
+    }
+    BackBufferSurface->AddRef();
+    RenderTarget = BackBufferSurface;
+    if (AutoDepth) {
+        AutoDepth->AddRef();
+        DepthSurface = AutoDepth;
+    }
+    FramebufferDirty = true;
+    return true;
+}
+
+void DeviceImpl::ReleaseBackBuffer()
+{
+    if (RenderTarget == BackBufferSurface && RenderTarget) { RenderTarget->Release(); RenderTarget = nullptr; }
+    if (DepthSurface == AutoDepth && DepthSurface) { DepthSurface->Release(); DepthSurface = nullptr; }
+    if (BackBufferSurface) BackBufferSurface->Release();
+    if (AutoDepth) AutoDepth->Release();
+    BackBufferSurface = AutoDepth = nullptr;
+}
+
+void DeviceImpl::DefaultStates()
+{
+    std::fill(std::begin(RS), std::end(RS), 0u);
+    RS[RenderState::ZEnable] = Params.EnableAutoDepthStencil ? 1 : 0;
+    RS[RenderState::FillMode] = Fill::Solid;
+    RS[RenderState::ShadeMode] = Shade::Gouraud;
+    RS[RenderState::ZWriteEnable] = 1;
+    RS[RenderState::LastPixel] = 1;
+    RS[RenderState::SrcBlend] = Blend::One;
+    RS[RenderState::DestBlend] = Blend::Zero;
+    RS[RenderState::CullMode] = Cull::CCW;
+    RS[RenderState::ZFunc] = Cmp::LessEqual;
+    RS[RenderState::AlphaFunc] = Cmp::Always;
+    RS[RenderState::FogDensity] = FloatBits(1.0f);
+    RS[RenderState::FogEnd] = FloatBits(1.0f);
+    RS[RenderState::StencilFail] = RS[RenderState::StencilZFail] = RS[RenderState::StencilPass] = StencilOp::Keep;
+    RS[RenderState::StencilFunc] = Cmp::Always;
+    RS[RenderState::StencilMask] = RS[RenderState::StencilWriteMask] = 0xFFFFFFFFu;
+    RS[RenderState::TextureFactor] = 0xFFFFFFFFu;
+    RS[RenderState::Clipping] = 1;
+    RS[RenderState::Lighting] = 1;
+    RS[RenderState::ColorVertex] = 1;
+    RS[RenderState::LocalViewer] = 1;
+    RS[RenderState::DiffuseMaterialSource] = MaterialSource::Color1;
+    RS[RenderState::SpecularMaterialSource] = MaterialSource::Color2;
+    RS[RenderState::PointSize] = FloatBits(1.0f);
+    RS[RenderState::PointSizeMin] = FloatBits(1.0f);
+    RS[RenderState::PointSizeMax] = FloatBits(256.0f);
+    RS[RenderState::PointScaleA] = FloatBits(1.0f);
+    RS[RenderState::MultisampleAntialias] = 1;
+    RS[RenderState::MultisampleMask] = 0xFFFFFFFFu;
+    RS[RenderState::ColorWriteEnable] = ColorWrite::All;
+    RS[RenderState::BlendOp] = BlendOp::Add;
+    RS[RenderState::CcwStencilFail] = RS[RenderState::CcwStencilZFail] = RS[RenderState::CcwStencilPass] = StencilOp::Keep;
+    RS[RenderState::CcwStencilFunc] = Cmp::Always;
+    RS[RenderState::ColorWriteEnable1] = ColorWrite::All;
+    RS[RenderState::SrcBlendAlpha] = Blend::One;
+    RS[RenderState::DestBlendAlpha] = Blend::Zero;
+    RS[RenderState::BlendOpAlpha] = BlendOp::Add;
+    for (uint32_t s = 0; s < MaxStages; ++s) {
+        uint32_t* t = TSS[s];
+        std::fill(t, t + StageState::Count, 0u);
+        t[StageState::ColorOp] = s == 0 ? TexOp::Modulate : TexOp::Disable;
+        t[StageState::ColorArg1] = TexArg::Texture;
+        t[StageState::ColorArg2] = TexArg::Current;
+        t[StageState::AlphaOp] = s == 0 ? TexOp::SelectArg1 : TexOp::Disable;
+        t[StageState::AlphaArg1] = TexArg::Texture;
+        t[StageState::AlphaArg2] = TexArg::Current;
+        t[StageState::TexCoordIndex] = s;
+        t[StageState::ColorArg0] = t[StageState::AlphaArg0] = t[StageState::ResultArg] = TexArg::Current;
+    }
+    for (uint32_t s = 0; s < MaxSamplers; ++s) {
+        uint32_t* p = SS[s];
+        std::fill(p, p + SamplerState::Count, 0u);
+        p[SamplerState::AddressU] = p[SamplerState::AddressV] = p[SamplerState::AddressW] = Address::Wrap;
+        p[SamplerState::MagFilter] = p[SamplerState::MinFilter] = Filter::Point;
+        p[SamplerState::MipFilter] = Filter::None;
+        p[SamplerState::MaxAnisotropy] = 1;
+    }
+    for (auto& t : Textures)
+        if (t) { t->Release(); t = nullptr; }
+    for (auto& m : Transforms)
+        std::memcpy(m, Identity, sizeof(Identity));
+    Mat = Material{};
+    Lights.clear();
+    LightEnabled.clear();
+    EnabledOrder.clear();
+    Fvf = 0;
+    if (Decl) Decl->Release();
+    if (VS) VS->Release();
+    if (PS) PS->Release();
+    Decl = nullptr;
+    VS = nullptr;
+    PS = nullptr;
+    std::memset(VsConst, 0, sizeof(VsConst));
+    std::memset(PsConst, 0, sizeof(PsConst));
+    for (auto& s : Streams) s = Stream{};
+    Indices = nullptr;
+    VP = Viewport{0, 0, Params.BackBufferWidth, Params.BackBufferHeight, 0.0f, 1.0f};
+    Scissor = Rect{0, 0, int32_t(Params.BackBufferWidth), int32_t(Params.BackBufferHeight)};
+    ++VsVersion; ++PsVersion; ++FixedVersion; ++CommonVersion;
+    RasterDirty = SamplersDirty = LayoutDirty = FixedKeyDirty = FramebufferDirty = true;
+    SamplerDirtyMask = 0xFFFF;
+    Current = nullptr;
+    Bound = BoundAttrs{};
+}
+
+// ---- lost device, reset, frames ------------------------------------------------------------------------
+
+void DeviceImpl::ForceLost(int pollsWhileLost)
+{
+    LostState = pollsWhileLost > 0 ? 1 : 2;
+    LostPolls = pollsWhileLost;
+}
+
+Code DeviceImpl::TestCooperativeLevel()
+{
+    if (LostState == 1) {
+        if (--LostPolls <= 0)
+            LostState = 2;
+        return result::DeviceLost;
+    }
+    return LostState == 2 ? result::DeviceNotReset : result::Ok;
+}
+
+Code DeviceImpl::Reset(PresentParameters* params)
+{
+    if (!params || LostState == 1)
+        return result::InvalidCall;
+    // As in the model: every default-pool resource and every extra reference to the back buffer and
+    // the depth surface must be gone first.
+    if (DefaultResources > 0 || (BackBufferSurface && BackBufferSurface->References() > 2) ||
+        (AutoDepth && AutoDepth->References() > 2)) {
+        std::fprintf(stderr, "gfx: Reset refused: %d default-pool resources still exist\n", DefaultResources);
+        return result::InvalidCall;
+    }
+    if (InScene)
+        return result::InvalidCall;
+    if (RenderTarget) RenderTarget->Release();
+    if (DepthSurface) DepthSurface->Release();
+    RenderTarget = DepthSurface = nullptr;
+    ReleaseBackBuffer();
+    Params = *params;
+    if (Gl() && Window && Params.Windowed) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(Window, &w, &h);
+        if (uint32_t(w) != Params.BackBufferWidth || uint32_t(h) != Params.BackBufferHeight)
+            SDL_SetWindowSize(Window, int(Params.BackBufferWidth), int(Params.BackBufferHeight));
+    }
+    if (!MakeBackBuffer())
+        return result::NotAvailable;
+    *params = Params;
+    DefaultStates();
+    LostState = 0;
+    return result::Ok;
+}
+
+Code DeviceImpl::BeginScene()
+{
+    if (InScene)
+        return result::InvalidCall;
+    InScene = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::EndScene()
+{
+    if (!InScene)
+        return result::InvalidCall;
+    InScene = false;
+    return result::Ok;
+}
+
+Code DeviceImpl::Present(const Rect*, const Rect*, SystemWindow*, const void*)
+{
+    if (LostState)
+        return result::DeviceLost;
+    if (InScene)
+        return result::InvalidCall;
+    if (Gl())
+        PresentToWindow();
+    return result::Ok;
+}
+
+void DeviceImpl::PresentToWindow()
+{
+    TextureStore* store = BackBufferSurface->Store;
+    if (!WindowIsGl) {
+        // No OpenGL on the window: copy the picture into its surface (when there is a window).
+        if (!Window)
+            return;
+        SDL_Surface* ws = SDL_GetWindowSurface(Window);
+        if (!ws)
+            return;
+        const uint32_t w = store->Width, h = store->Height;
+        std::vector<uint32_t> px(size_t(w) * h);
+        GLuint fbo = ReadFramebufferFor(store, 0, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, px.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        FramebufferDirty = true;
+        if (!GammaIdentity)
+            for (uint32_t& c : px)
+                c = (c & 0xFF000000u) | (uint32_t(Gamma.red[(c >> 16) & 255] >> 8) << 16) |
+                    (uint32_t(Gamma.green[(c >> 8) & 255] >> 8) << 8) | uint32_t(Gamma.blue[c & 255] >> 8);
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), int(w), int(h), 32, int(w * 4), SDL_PIXELFORMAT_ARGB8888);
+        if (src) {
+            SDL_BlitScaled(src, nullptr, ws, nullptr);
+            SDL_FreeSurface(src);
+            SDL_UpdateWindowSurface(Window);
+        }
+        return;
+    }
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(Window, &dw, &dh);
+    GLuint fbo = ReadFramebufferFor(store, 0, 0);
+    if (GammaIdentity) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Our row 0 is the top row; the window's is the bottom one.
+        glBlitFramebuffer(0, 0, GLint(store->Width), GLint(store->Height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    } else {
+        if (!PresentProgram) {
+            const char* vs = "#version 330 core\nout vec2 uv;\nvoid main(){vec2 p=vec2((gl_VertexID<<1)&2,gl_VertexID&2);"
+                             "uv=vec2(p.x,1.0-p.y);gl_Position=vec4(p*2.0-1.0,0.0,1.0);}\n";
+            const char* fs = "#version 330 core\nin vec2 uv;out vec4 o;uniform sampler2D img;uniform sampler2D ramp;\n"
+                             "void main(){vec4 c=texture(img,uv);o=vec4(texture(ramp,vec2(c.r*255.0/256.0+0.5/256.0,0.5)).r,"
+                             "texture(ramp,vec2(c.g*255.0/256.0+0.5/256.0,0.5)).g,texture(ramp,vec2(c.b*255.0/256.0+0.5/256.0,0.5)).b,1.0);}\n";
+            GLuint v, f;
+            CompileShader(GL_VERTEX_SHADER, vs, "present", v);
+            CompileShader(GL_FRAGMENT_SHADER, fs, "present", f);
+            PresentProgram = glCreateProgram();
+            glAttachShader(PresentProgram, v);
+            glAttachShader(PresentProgram, f);
+            glLinkProgram(PresentProgram);
+            glDeleteShader(v);
+            glDeleteShader(f);
+            glUseProgram(PresentProgram);
+            glUniform1i(glGetUniformLocation(PresentProgram, "img"), MaxSamplers);
+            glUniform1i(glGetUniformLocation(PresentProgram, "ramp"), MaxSamplers + 1);
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_CULL_FACE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glUseProgram(PresentProgram);
+        glActiveTexture(GL_TEXTURE0 + MaxSamplers);
+        glBindTexture(GL_TEXTURE_2D, store->Name);
+        glBindSampler(MaxSamplers, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glActiveTexture(GL_TEXTURE0 + MaxSamplers + 1);
+        glBindTexture(GL_TEXTURE_2D, GammaTexture);
+        glBindSampler(MaxSamplers + 1, 0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0 + MaxSamplers);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glUseProgram(0);
+        BoundProgram = 0;
+        Current = nullptr;
+        RasterDirty = true;
+    }
+    SDL_GL_SwapWindow(Window);
+    FramebufferDirty = true;
+    CurrentFbo = ~0u;
+}
+
+Code DeviceImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil)
+{
+    if ((flags & (ClearFlags::ZBuffer | ClearFlags::Stencil)) && !DepthSurface)
+        return result::InvalidCall;
+    if (!Gl() || LostState)
+        return result::Ok;
+    ApplyFramebuffer();
+    GLbitfield mask = 0;
+    if (flags & ClearFlags::Target) {
+        mask |= GL_COLOR_BUFFER_BIT;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, (color >> 24) / 255.0f);
+    }
+    if (flags & ClearFlags::ZBuffer) {
+        mask |= GL_DEPTH_BUFFER_BIT;
+        glDepthMask(GL_TRUE);
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    }
+    if (flags & ClearFlags::Stencil) {
+        mask |= GL_STENCIL_BUFFER_BIT;
+        glStencilMask(0xFF);
+        glClearStencil(GLint(stencil & 0xFF));
+    }
+    glEnable(GL_SCISSOR_TEST);
+    // The clear covers the viewport (and the scissor rectangle when its test is on), or the given
+    // rectangles within it.
+    int32_t x0 = int32_t(VP.X), y0 = int32_t(VP.Y), x1 = int32_t(VP.X + VP.Width), y1 = int32_t(VP.Y + VP.Height);
+    if (RS[RenderState::ScissorTestEnable]) {
+        x0 = std::max(x0, Scissor.left); y0 = std::max(y0, Scissor.top);
+        x1 = std::min(x1, Scissor.right); y1 = std::min(y1, Scissor.bottom);
+    }
+    auto clearRect = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        l = std::max(l, x0); t = std::max(t, y0); r = std::min(r, x1); b = std::min(b, y1);
+        if (l >= r || t >= b) return;
+        glScissor(l, t, r - l, b - t);
+        glClear(mask);
+    };
+    if (count && rects)
+        for (uint32_t i = 0; i < count; ++i)
+            clearRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+    else
+        clearRect(x0, y0, x1, y1);
+    RasterDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetDeviceCaps(Caps* caps)
+{
+    if (!caps)
+        return result::InvalidCall;
+    FillStandInCaps(*caps);
+    return result::Ok;
+}
+
+Code DeviceImpl::GetDisplayMode(uint32_t, DisplayMode* mode)
+{
+    if (!mode)
+        return result::InvalidCall;
+    *mode = DisplayMode{Params.BackBufferWidth, Params.BackBufferHeight, Params.FullScreenRefreshRate,
+                        Params.BackBufferFormat ? Params.BackBufferFormat : uint32_t(Format::X8R8G8B8)};
+    return result::Ok;
+}
+
+void DeviceImpl::SetGammaRamp(uint32_t, uint32_t, const GammaRamp* ramp)
+{
+    if (!ramp)
+        return;
+    Gamma = *ramp;
+    GammaIdentity = true;
+    for (int i = 0; i < 256; ++i)
+        if (Gamma.red[i] >> 8 != i || Gamma.green[i] >> 8 != i || Gamma.blue[i] >> 8 != i)
+            GammaIdentity = false;
+    if (!Gl())
+        return;
+    if (!GammaTexture)
+        glGenTextures(1, &GammaTexture);
+    glActiveTexture(GL_TEXTURE0 + MaxSamplers);
+    glBindTexture(GL_TEXTURE_2D, GammaTexture);
+    std::vector<uint16_t> rgb(256 * 3);
+    for (int i = 0; i < 256; ++i) {
+        rgb[i * 3] = Gamma.red[i];
+        rgb[i * 3 + 1] = Gamma.green[i];
+        rgb[i * 3 + 2] = Gamma.blue[i];
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, rgb.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void DeviceImpl::GetGammaRamp(uint32_t, GammaRamp* ramp)
+{
+    if (ramp)
+        *ramp = Gamma;
+}
+
+// ---- targets -------------------------------------------------------------------------------------------
+
+Code DeviceImpl::GetBackBuffer(uint32_t, uint32_t index, uint32_t, Surface** surface)
+{
+    if (!surface || index != 0)
+        return result::InvalidCall;
+    BackBufferSurface->AddRef();
+    *surface = BackBufferSurface;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetRenderTarget(uint32_t index, Surface** surface)
+{
+    if (!surface || index != 0 || !RenderTarget)
+        return result::InvalidCall;
+    RenderTarget->AddRef();
+    *surface = RenderTarget;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetRenderTarget(uint32_t index, Surface* surface)
+{
+    if (index != 0 || !surface)
+        return result::InvalidCall;
+    auto* s = static_cast<SurfaceImpl*>(surface);
+    if (s->SurfaceKind != SurfaceImpl::Kind::TextureLevel || !s->Store->IsRenderTarget())
+        return result::InvalidCall;
+    s->AddRef();
+    if (RenderTarget) RenderTarget->Release();
+    RenderTarget = s;
+    // As in the model, a new render target resets the viewport to the whole target.
+    VP = Viewport{0, 0, s->Width, s->Height, 0.0f, 1.0f};
+    FramebufferDirty = true;
+    ++CommonVersion;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetDepthStencilSurface(Surface** surface)
+{
+    if (!surface)
+        return result::InvalidCall;
+    *surface = nullptr;
+    if (!DepthSurface)
+        return result::NotFound;
+    DepthSurface->AddRef();
+    *surface = DepthSurface;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetDepthStencilSurface(Surface* surface)
+{
+    auto* s = static_cast<SurfaceImpl*>(surface);
+    if (s && s->SurfaceKind != SurfaceImpl::Kind::Depth)
+        return result::InvalidCall;
+    if (s) s->AddRef();
+    if (DepthSurface) DepthSurface->Release();
+    DepthSurface = s;
+    FramebufferDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetViewport(const Viewport* v)
+{
+    if (!v || !RenderTarget)
+        return result::InvalidCall;
+    if (v->Width == 0 || v->Height == 0 || v->X + v->Width > RenderTarget->Width || v->Y + v->Height > RenderTarget->Height ||
+        !(v->MinZ >= 0.0f && v->MaxZ <= 1.0f && v->MinZ <= v->MaxZ))
+        return result::InvalidCall;
+    VP = *v;
+    ++CommonVersion;
+    RasterDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetViewport(Viewport* v)
+{
+    if (!v)
+        return result::InvalidCall;
+    *v = VP;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetScissorRect(const Rect* r)
+{
+    if (!r)
+        return result::InvalidCall;
+    Scissor = *r;
+    RasterDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetScissorRect(Rect* r)
+{
+    if (!r)
+        return result::InvalidCall;
+    *r = Scissor;
+    return result::Ok;
+}
+
+// ---- states -------------------------------------------------------------------------------------------
+
+Code DeviceImpl::SetRenderState(uint32_t state, uint32_t value)
+{
+    if (state >= RenderState::Count)
+        return result::InvalidCall;
+    if (RS[state] == value)
+        return result::Ok;
+    RS[state] = value;
+    switch (state) {
+    case RenderState::Lighting: case RenderState::SpecularEnable: case RenderState::FogEnable:
+    case RenderState::FogTableMode: case RenderState::FogVertexMode: case RenderState::ColorVertex:
+    case RenderState::LocalViewer: case RenderState::NormalizeNormals: case RenderState::DiffuseMaterialSource:
+    case RenderState::SpecularMaterialSource: case RenderState::AmbientMaterialSource:
+    case RenderState::EmissiveMaterialSource: case RenderState::PointScaleEnable: case RenderState::PointSpriteEnable:
+        FixedKeyDirty = true;
+        ++FixedVersion;
+        ++CommonVersion;
+        break;
+    case RenderState::Ambient: case RenderState::TextureFactor: case RenderState::FogColor: case RenderState::FogStart:
+    case RenderState::FogEnd: case RenderState::FogDensity: case RenderState::AlphaRef: case RenderState::AlphaFunc:
+    case RenderState::AlphaTestEnable: case RenderState::PointSize: case RenderState::PointSizeMin:
+    case RenderState::PointSizeMax: case RenderState::PointScaleA: case RenderState::PointScaleB:
+    case RenderState::PointScaleC:
+        ++FixedVersion;
+        ++CommonVersion;
+        break;
+    default:
+        RasterDirty = true;
+        break;
+    }
+    return result::Ok;
+}
+
+Code DeviceImpl::GetRenderState(uint32_t state, uint32_t* value)
+{
+    if (state >= RenderState::Count || !value)
+        return result::InvalidCall;
+    *value = RS[state];
+    return result::Ok;
+}
+
+Code DeviceImpl::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
+{
+    if (stage >= MaxStages || type >= StageState::Count)
+        return result::InvalidCall;
+    if (TSS[stage][type] == value)
+        return result::Ok;
+    TSS[stage][type] = value;
+    FixedKeyDirty = true;
+    ++FixedVersion;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value)
+{
+    if (stage >= MaxStages || type >= StageState::Count || !value)
+        return result::InvalidCall;
+    *value = TSS[stage][type];
+    return result::Ok;
+}
+
+Code DeviceImpl::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value)
+{
+    if (sampler >= MaxSamplers || type >= SamplerState::Count)
+        return result::InvalidCall;
+    if (SS[sampler][type] != value) {
+        SS[sampler][type] = value;
+        SamplersDirty = true;
+        SamplerDirtyMask |= 1u << sampler;
+    }
+    return result::Ok;
+}
+
+Code DeviceImpl::GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value)
+{
+    if (sampler >= MaxSamplers || type >= SamplerState::Count || !value)
+        return result::InvalidCall;
+    *value = SS[sampler][type];
+    return result::Ok;
+}
+
+Code DeviceImpl::SetTexture(uint32_t stage, BaseTexture* texture)
+{
+    if (stage >= MaxSamplers)
+        return result::InvalidCall;
+    if (Textures[stage] == texture)
+        return result::Ok;
+    const bool kindChanged = !Textures[stage] || !texture || Textures[stage]->GetType() != texture->GetType();
+    if (texture) texture->AddRef();
+    if (Textures[stage]) Textures[stage]->Release();
+    Textures[stage] = texture;
+    if (kindChanged)
+        FixedKeyDirty = true;
+    SamplersDirty = true;
+    SamplerDirtyMask |= 1u << stage;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetTexture(uint32_t stage, BaseTexture** texture)
+{
+    if (stage >= MaxSamplers || !texture)
+        return result::InvalidCall;
+    *texture = Textures[stage];
+    if (*texture) (*texture)->AddRef();
+    return result::Ok;
+}
+
+namespace {
+int TransformSlot(uint32_t state)
+{
+    if (state == TransformState::World) return 0;
+    if (state == TransformState::View) return 1;
+    if (state == TransformState::Projection) return 2;
+    if (state >= TransformState::Texture0 && state <= TransformState::Texture7) return 3 + int(state - TransformState::Texture0);
+    return -1;
+}
+}  // namespace
+
+Code DeviceImpl::SetTransform(uint32_t state, const float* m)
+{
+    int slot = TransformSlot(state);
+    if (slot < 0 || !m)
+        return result::InvalidCall;
+    std::memcpy(Transforms[slot], m, 64);
+    ++FixedVersion;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetTransform(uint32_t state, float* m)
+{
+    int slot = TransformSlot(state);
+    if (slot < 0 || !m)
+        return result::InvalidCall;
+    std::memcpy(m, Transforms[slot], 64);
+    return result::Ok;
+}
+
+Code DeviceImpl::SetMaterial(const Material* m)
+{
+    if (!m)
+        return result::InvalidCall;
+    Mat = *m;
+    ++FixedVersion;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetMaterial(Material* m)
+{
+    if (!m)
+        return result::InvalidCall;
+    *m = Mat;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetLight(uint32_t index, const Light* l)
+{
+    if (!l || index >= MaxLightIndex || l->Type < LightType::Point || l->Type > LightType::Directional)
+        return result::InvalidCall;
+    if (index >= Lights.size()) {
+        Lights.resize(index + 1, DefaultLight());
+        LightEnabled.resize(index + 1, 0);
+    }
+    Lights[index] = *l;
+    ++FixedVersion;
+    FixedKeyDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetLight(uint32_t index, Light* l)
+{
+    if (!l || index >= Lights.size())
+        return result::InvalidCall;
+    *l = Lights[index];
+    return result::Ok;
+}
+
+Code DeviceImpl::LightEnable(uint32_t index, bool enable)
+{
+    if (index >= MaxLightIndex)
+        return result::InvalidCall;
+    if (index >= Lights.size()) {
+        // As in the model, enabling a light that was never set makes a default white directional light.
+        Lights.resize(index + 1, DefaultLight());
+        LightEnabled.resize(index + 1, 0);
+    }
+    if (bool(LightEnabled[index]) == enable)
+        return result::Ok;
+    LightEnabled[index] = enable;
+    if (enable)
+        EnabledOrder.push_back(index);
+    else
+        EnabledOrder.erase(std::remove(EnabledOrder.begin(), EnabledOrder.end(), index), EnabledOrder.end());
+    ++FixedVersion;
+    FixedKeyDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetLightEnable(uint32_t index, bool* enable)
+{
+    if (!enable || index >= Lights.size())
+        return result::InvalidCall;
+    *enable = LightEnabled[index] != 0;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetFVF(uint32_t fvf)
+{
+    VertexLayout test;
+    if (fvf && !LayoutFromFvf(fvf, test))
+        return result::InvalidCall;
+    Fvf = fvf;
+    if (Decl) { Decl->Release(); Decl = nullptr; }
+    LayoutDirty = FixedKeyDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetFVF(uint32_t* fvf)
+{
+    if (!fvf)
+        return result::InvalidCall;
+    *fvf = Decl ? 0 : Fvf;
+    return result::Ok;
+}
+
+Code DeviceImpl::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** decl)
+{
+    if (!elements || !decl)
+        return result::InvalidCall;
+    auto* d = new VertexDeclarationImpl;
+    for (const VertexElement* e = elements; ; ++e) {
+        d->Elements.push_back(*e);
+        if (e->Stream == 0xFF)
+            break;
+        if (d->Elements.size() > 64) {
+            d->Release();
+            return result::InvalidCall;
+        }
+    }
+    if (!LayoutFromDecl(elements, d->Layout)) {
+        d->Release();
+        return result::InvalidCall;
+    }
+    d->Id = NextShaderId++;
+    *decl = d;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetVertexDeclaration(VertexDeclaration* decl)
+{
+    auto* d = static_cast<VertexDeclarationImpl*>(decl);
+    if (d == Decl)
+        return result::Ok;
+    if (d) d->AddRef();
+    if (Decl) Decl->Release();
+    Decl = d;
+    LayoutDirty = FixedKeyDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetVertexShader(VertexShader* shader)
+{
+    auto* s = static_cast<VertexShaderImpl*>(shader);
+    if (s == VS)
+        return result::Ok;
+    if (s) s->AddRef();
+    if (VS) VS->Release();
+    VS = s;
+    FixedKeyDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetPixelShader(PixelShader* shader)
+{
+    auto* s = static_cast<PixelShaderImpl*>(shader);
+    if (s == PS)
+        return result::Ok;
+    if (s) s->AddRef();
+    if (PS) PS->Release();
+    PS = s;
+    FixedKeyDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    if (!data || start > uint32_t(VsConstRegisters) || count > uint32_t(VsConstRegisters) - start)
+        return result::InvalidCall;
+    std::memcpy(VsConst[start], data, size_t(count) * 16);
+    if (start < uint32_t(VsConstUploaded))
+        ++VsVersion;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count)
+{
+    if (!data || start > uint32_t(VsConstRegisters) || count > uint32_t(VsConstRegisters) - start)
+        return result::InvalidCall;
+    std::memcpy(data, VsConst[start], size_t(count) * 16);
+    return result::Ok;
+}
+
+Code DeviceImpl::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    if (!data || start > uint32_t(PsConstRegisters) || count > uint32_t(PsConstRegisters) - start)
+        return result::InvalidCall;
+    std::memcpy(PsConst[start], data, size_t(count) * 16);
+    ++PsVersion;
+    return result::Ok;
+}
+
+Code DeviceImpl::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count)
+{
+    if (!data || start > uint32_t(PsConstRegisters) || count > uint32_t(PsConstRegisters) - start)
+        return result::InvalidCall;
+    std::memcpy(data, PsConst[start], size_t(count) * 16);
+    return result::Ok;
+}
+
+Code DeviceImpl::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride)
+{
+    if (stream >= MaxStreams)
+        return result::InvalidCall;
+    auto* b = static_cast<VertexBufferImpl*>(buffer);
+    if (b && offset > b->Desc.Size)
+        return result::InvalidCall;
+    Streams[stream] = Stream{b, offset, stride};
+    return result::Ok;
+}
+
+Code DeviceImpl::SetIndices(IndexBuffer* buffer)
+{
+    Indices = static_cast<IndexBufferImpl*>(buffer);
+    return result::Ok;
+}
+
+// ---- resource creation ----------------------------------------------------------------------------------
+
+bool DeviceImpl::CheckOutOfMemory()
+{
+    if (Faults().OutOfVideoMemory > 0) {
+        --Faults().OutOfVideoMemory;
+        return true;
+    }
+    return false;
+}
+
+Code DeviceImpl::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool, VertexBuffer** buffer)
+{
+    if (!buffer || length == 0 || pool > Pool::Scratch || length > (1u << 30))
+        return result::InvalidCall;
+    *buffer = nullptr;
+    if (CheckOutOfMemory())
+        return result::OutOfVideoMemory;
+    *buffer = new VertexBufferImpl(this, VertexBufferDesc{Format::Unknown, ResourceType::VertexBuffer, usage, pool, length, fvf});
+    return result::Ok;
+}
+
+Code DeviceImpl::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer** buffer)
+{
+    if (!buffer || length == 0 || pool > Pool::Scratch || length > (1u << 30) ||
+        (format != Format::Index16 && format != Format::Index32))
+        return result::InvalidCall;
+    *buffer = nullptr;
+    if (CheckOutOfMemory())
+        return result::OutOfVideoMemory;
+    *buffer = new IndexBufferImpl(this, IndexBufferDesc{format, ResourceType::IndexBuffer, usage, pool, length});
+    return result::Ok;
+}
+
+namespace {
+bool TextureFormatAllowed(uint32_t usage, uint32_t resourceType, uint32_t format)
+{
+    return StandInFormatSupported(usage, resourceType, format);
+}
+}  // namespace
+
+Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                               uint32_t pool, Texture** texture)
+{
+    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || pool > Pool::Scratch)
+        return result::InvalidCall;
+    *texture = nullptr;
+    if ((usage & (Usage::RenderTarget | Usage::DepthStencil)) && pool != Pool::Default)
+        return result::InvalidCall;
+    if (!TextureFormatAllowed(usage, ResourceType::Texture, format))
+        return result::NotAvailable;
+    if (CheckOutOfMemory())
+        return result::OutOfVideoMemory;
+    if (usage & Usage::RenderTarget)
+        levels = levels == 0 ? 1 : levels;
+    auto* store = new TextureStore(this, false, width, height, levels, usage, format, pool);
+    if (!store->Init()) {
+        delete store;
+        return result::NotAvailable;
+    }
+    AddRef();
+    *texture = new TextureImpl(store);
+    return result::Ok;
+}
+
+Code DeviceImpl::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                   CubeTexture** texture)
+{
+    if (!texture || edge == 0 || edge > 8192 || pool > Pool::Scratch)
+        return result::InvalidCall;
+    *texture = nullptr;
+    if ((usage & Usage::RenderTarget) && pool != Pool::Default)
+        return result::InvalidCall;
+    if (!TextureFormatAllowed(usage, ResourceType::CubeTexture, format))
+        return result::NotAvailable;
+    if (CheckOutOfMemory())
+        return result::OutOfVideoMemory;
+    auto* store = new TextureStore(this, true, edge, edge, levels, usage, format, pool);
+    if (!store->Init()) {
+        delete store;
+        return result::NotAvailable;
+    }
+    AddRef();
+    *texture = new CubeTextureImpl(store);
+    return result::Ok;
+}
+
+Code DeviceImpl::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t, uint32_t, bool,
+                                    Surface** surface)
+{
+    if (!surface || width == 0 || height == 0 || width > 8192 || height > 8192)
+        return result::InvalidCall;
+    *surface = nullptr;
+    if (!TextureFormatAllowed(Usage::RenderTarget, ResourceType::Surface, format))
+        return result::NotAvailable;
+    if (CheckOutOfMemory())
+        return result::OutOfVideoMemory;
+    auto* store = new TextureStore(this, false, width, height, 1, Usage::RenderTarget, format, Pool::Default);
+    if (!store->Init()) {
+        delete store;
+        return result::NotAvailable;
+    }
+    auto* s = new SurfaceImpl;
+    s->Dev = this;
+    s->SurfaceKind = SurfaceImpl::Kind::TextureLevel;
+    s->Store = store;
+    s->OwnsStore = true;
+    s->Width = width;
+    s->Height = height;
+    s->Format = format;
+    s->Usage = Usage::RenderTarget;
+    AddRef();
+    *surface = s;
+    return result::Ok;
+}
+
+Code DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t, uint32_t, bool,
+                                           Surface** surface)
+{
+    if (!surface || width == 0 || height == 0 || width > 8192 || height > 8192)
+        return result::InvalidCall;
+    *surface = nullptr;
+    GlFormat g;
+    if (!GetGlFormat(format, S3tc, g) || !g.Depth || !TextureFormatAllowed(Usage::DepthStencil, ResourceType::Surface, format))
+        return result::NotAvailable;
+    if (CheckOutOfMemory())
+        return result::OutOfVideoMemory;
+    auto* s = new SurfaceImpl;
+    s->Dev = this;
+    s->SurfaceKind = SurfaceImpl::Kind::Depth;
+    s->Width = width;
+    s->Height = height;
+    s->Format = format;
+    s->Usage = Usage::DepthStencil;
+    s->CountsAsDefault = true;
+    ResourceCreated(true);
+    if (Gl()) {
+        glGenRenderbuffers(1, &s->Renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, s->Renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, g.Internal, GLsizei(width), GLsizei(height));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    AddRef();
+    *surface = s;
+    return result::Ok;
+}
+
+Code DeviceImpl::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
+                                             Surface** surface)
+{
+    if (!surface || width == 0 || height == 0 || width > 8192 || height > 8192)
+        return result::InvalidCall;
+    *surface = nullptr;
+    FormatInfo fi = GetFormatInfo(format);
+    if (!fi.Format || fi.Depth)
+        return result::NotAvailable;
+    if (Faults().RefuseFormat && Faults().RefuseFormat(0, ResourceType::Surface, format))
+        return result::NotAvailable;
+    if (CheckOutOfMemory())
+        return result::OutOfVideoMemory;
+    auto* s = new SurfaceImpl;
+    s->Dev = this;
+    s->SurfaceKind = SurfaceImpl::Kind::Plain;
+    s->Width = width;
+    s->Height = height;
+    s->Format = format;
+    s->Pool = pool;
+    s->Memory.assign(ImageBytes(format, width, height), 0);
+    s->CountsAsDefault = pool == Pool::Default;
+    ResourceCreated(s->CountsAsDefault);
+    AddRef();
+    *surface = s;
+    return result::Ok;
+}
+
+Code DeviceImpl::UpdateTexture(BaseTexture* source, BaseTexture* destination)
+{
+    if (!source || !destination || source->GetType() != destination->GetType())
+        return result::InvalidCall;
+    TextureStore* s = source->GetType() == ResourceType::Texture ? static_cast<TextureImpl*>(source)->Store
+                                                                 : static_cast<CubeTextureImpl*>(source)->Store;
+    TextureStore* d = destination->GetType() == ResourceType::Texture ? static_cast<TextureImpl*>(destination)->Store
+                                                                      : static_cast<CubeTextureImpl*>(destination)->Store;
+    if (s->Format != d->Format || s->Pool != Pool::SystemMem || d->Pool != Pool::Default || d->IsRenderTarget())
+        return result::InvalidCall;
+    // Levels are matched from the top of the smaller chain, as in the model.
+    if (s->Width < d->Width || s->Height < d->Height)
+        return result::InvalidCall;
+    uint32_t skip = 0;
+    while (skip < s->Levels && (s->LevelWidth(skip) != d->Width || s->LevelHeight(skip) != d->Height))
+        ++skip;
+    if (skip >= s->Levels)
+        return result::InvalidCall;
+    const uint32_t faces = s->Cube ? 6 : 1;
+    for (uint32_t f = 0; f < faces; ++f)
+        for (uint32_t l = 0; l < d->Levels && l + skip < s->Levels; ++l) {
+            d->Shadow(f, l) = s->Shadow(f, l + skip);
+            d->Upload(f, l);
+        }
+    return result::Ok;
+}
+
+Code DeviceImpl::GetRenderTargetData(Surface* renderTarget, Surface* destination)
+{
+    auto* src = static_cast<SurfaceImpl*>(renderTarget);
+    auto* dst = static_cast<SurfaceImpl*>(destination);
+    if (!src || !dst || src->SurfaceKind != SurfaceImpl::Kind::TextureLevel || !src->Store->IsRenderTarget() ||
+        src->Width != dst->Width || src->Height != dst->Height || src->Format != dst->Format ||
+        dst->SurfaceKind == SurfaceImpl::Kind::Depth)
+        return result::InvalidCall;
+    LockedRect a, b;
+    Code hr = src->LockRect(&a, nullptr, Lock::ReadOnly);
+    if (hr < 0)
+        return hr;
+    hr = dst->LockRect(&b, nullptr, 0);
+    if (hr >= 0) {
+        const uint32_t rb = RowBytes(src->Format, src->Width), rows = RowCount(src->Format, src->Height);
+        for (uint32_t y = 0; y < rows; ++y)
+            std::memcpy(static_cast<uint8_t*>(b.Bits) + size_t(y) * b.Pitch, static_cast<uint8_t*>(a.Bits) + size_t(y) * a.Pitch, rb);
+        dst->UnlockRect();
+    }
+    src->UnlockRect();
+    return hr;
+}
+
+Code DeviceImpl::StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect, uint32_t filter)
+{
+    auto* src = static_cast<SurfaceImpl*>(source);
+    auto* dst = static_cast<SurfaceImpl*>(destination);
+    if (!src || !dst || src->SurfaceKind != SurfaceImpl::Kind::TextureLevel || dst->SurfaceKind != SurfaceImpl::Kind::TextureLevel ||
+        !dst->Store->IsRenderTarget())
+        return result::InvalidCall;
+    Rect sr = sourceRect ? *sourceRect : Rect{0, 0, int32_t(src->Width), int32_t(src->Height)};
+    Rect dr = destRect ? *destRect : Rect{0, 0, int32_t(dst->Width), int32_t(dst->Height)};
+    auto bad = [](const Rect& r, uint32_t w, uint32_t h) {
+        return r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || uint32_t(r.right) > w || uint32_t(r.bottom) > h;
+    };
+    if (bad(sr, src->Width, src->Height) || bad(dr, dst->Width, dst->Height))
+        return result::InvalidCall;
+    if (!Gl())
+        return result::Ok;
+    if (!src->Store->IsRenderTarget())
+        src->Store->Upload(src->Face, src->Level);
+    GLuint readFbo = ReadFramebufferFor(src->Store, src->Face, src->Level);
+    GLuint drawFbo = 0;
+    glGenFramebuffers(1, &drawFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+    if (dst->Store->Cube)
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + dst->Face,
+                               dst->Store->Name, GLint(dst->Level));
+    else
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->Store->Name, GLint(dst->Level));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
+                      filter == ImageFilter::None || filter == ImageFilter::Point || filter == Filter::Point ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &drawFbo);
+    FramebufferDirty = true;
+    CurrentFbo = ~0u;
+    RasterDirty = true;
+    return result::Ok;
+}
+
+Code DeviceImpl::CreateQuery(uint32_t type, Query** query)
+{
+    if (type != QueryType::Occlusion && type != QueryType::Event)
+        return result::NotAvailable;
+    if (!query)
+        return result::Ok;   // the model's way of asking whether the type is supported
+    *query = new QueryImpl(this, type);
+    return result::Ok;
+}
+
+// ---- helpers shared with the resources -------------------------------------------------------------------
+
+void DeviceImpl::BindUploadBuffer(GLuint name)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    Bound.Layout = nullptr;   // the array-buffer binding changed under the attribute state
+}
+
+void DeviceImpl::ForgetTextureName(GLuint name)
+{
+    for (auto it = Fbos.begin(); it != Fbos.end();) {
+        if (it->first[0] == name) {
+            if (CurrentFbo == it->second)
+                CurrentFbo = ~0u;
+            glDeleteFramebuffers(1, &it->second);
+            it = Fbos.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    FramebufferDirty = true;
+}
+
+void DeviceImpl::ForgetRenderbuffer(GLuint rb)
+{
+    for (auto it = Fbos.begin(); it != Fbos.end();) {
+        if (it->first[2] == rb) {
+            if (CurrentFbo == it->second)
+                CurrentFbo = ~0u;
+            glDeleteFramebuffers(1, &it->second);
+            it = Fbos.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    FramebufferDirty = true;
+}
+
+void DeviceImpl::ForgetSurface(Surface*) {}
+
+GLuint DeviceImpl::ReadFramebufferFor(TextureStore* store, uint32_t face, uint32_t level)
+{
+    std::array<GLuint, 4> key{store->Name, (face << 16) | level, 0, 1};
+    auto it = Fbos.find(key);
+    if (it != Fbos.end())
+        return it->second;
+    GLuint fbo;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (store->Cube)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, store->Name, GLint(level));
+    else
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->Name, GLint(level));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CurrentFbo = ~0u;
+    FramebufferDirty = true;
+    Fbos[key] = fbo;
+    return fbo;
+}
+
+}  // namespace gfx
