@@ -13,6 +13,7 @@ int32_t LogIndent = 0;
 namespace {
 std::mutex g_logMutex;
 constexpr int LogLineSize = 10000;
+constexpr int32_t MaxIndentLevels = 64;  // a runaway level never floods the file with spaces
 }  // namespace
 
 void LogSetPath(const char* path)
@@ -36,7 +37,8 @@ void LogPrint(const char* format, ...)
     va_end(args);
     FILE* file = std::fopen(LogPath, "a");
     if (!file) return;
-    for (int32_t i = 0; i < LogIndent; ++i) std::fputs("    ", file);
+    const int32_t levels = LogIndent < MaxIndentLevels ? LogIndent : MaxIndentLevels;
+    for (int32_t i = 0; i < levels; ++i) std::fputs("    ", file);
     std::fputs(line, file);
     std::fputc('\n', file);
     std::fclose(file);

@@ -13,7 +13,6 @@
 #include "basic/core/log.h"
 #include "platform/system/settings_store.h"
 
-SettingsRecord Settings;
 const uint8_t ZeroSoundDriver[16] = {};
 
 namespace {
@@ -202,6 +201,9 @@ std::string PlayerIdentifier()
 }  // namespace
 
 const SettingsRecord SettingsDefaults = MakeDefaults();
+// The defaults until start-up loads the file, so that code running before (or without) the load
+// sees sensible values.
+SettingsRecord Settings = MakeDefaults();
 
 void SetSettingsPath(const char* path)
 {

@@ -70,7 +70,7 @@ struct SettingsRecord {
     void ResetDisplayGroup();
 };
 
-extern SettingsRecord Settings;
+extern SettingsRecord Settings;  // holds the defaults until Load
 extern const SettingsRecord SettingsDefaults;
 extern const uint8_t ZeroSoundDriver[16];  // the default device's identifier, compared with Sound_Driver
 

@@ -79,6 +79,14 @@ TEST_F(LogTest, LongLinesAreCut)
     EXPECT_EQ(ReadFile(path_), std::string(9999, 'z') + "\n");
 }
 
+TEST_F(LogTest, RunawayIndentIsCapped)
+{
+    LogIndent = 1000000;
+    LogPrint("x");
+    LogIndent = 0;
+    EXPECT_EQ(ReadFile(path_), std::string(64 * 4, ' ') + "x\n");
+}
+
 TEST_F(LogTest, LongPathIsCut)
 {
     std::string longPath(600, 'p');
