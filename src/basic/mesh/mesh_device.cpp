@@ -133,7 +133,8 @@ bool ReadMeshFile(DSpace* ds, const char* name, std::vector<uint8_t>& bytes, std
         else bytes.resize(file->Read(bytes.data(), file->Size));
     }
     const std::string& opened = file->Name.empty() ? fileName : file->Name;
-    size_t cut = opened.find_last_of("\\:");
+    // Game paths separate folders with "\"; names given as disk paths may use "/".
+    size_t cut = opened.find_last_of("\\:/");
     folder = cut == std::string::npos ? std::string(".\\") : opened.substr(0, cut + 1);
     return true;
 }

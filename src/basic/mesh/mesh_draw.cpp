@@ -260,7 +260,8 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
 
 void DMeshPart::ResetStates()
 {
-    DS->UsePixelShader(-1);
+    // No pixel shader (DSpace::UsePixelShader takes only table numbers).
+    if (DS->Device) DS->Device->SetPixelShader(nullptr);
     for (uint32_t stage = 0; stage < 2; ++stage) {
         DS->DisableStage(stage);
         DS->SetSamplerState(stage, gfx::SamplerState::AddressU, gfx::Address::Clamp);

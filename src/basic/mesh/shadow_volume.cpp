@@ -57,7 +57,7 @@ void DMesh::DrawShadowVolume()
     DS->SetFVF(MeshFvf::Position);
     DS->SetStream(0, ShVolVertices, 12);
     DS->SetIndices(ShVolIndices);
-    DS->Counters.Values[FrameCounters::Triangles] += Volume->TriangleCount;
+    // The wrapper's draw adds the triangles to the frame's triangle counter.
     DS->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Volume->VertexCount), 0,
                              uint32_t(Volume->TriangleCount));
 }
