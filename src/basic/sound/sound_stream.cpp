@@ -75,8 +75,12 @@ bool SoundStream::Start(WaveIO* waveIO, const WaveFormat& format, float seconds,
     {
         std::lock_guard<std::mutex> lock(DoneMutex);
         ThreadDone = false;
+        ThreadStarted = false;
     }
     Thread = std::thread([this] { ThreadMain(); });
+    // The caller plays the stream right away: the thread must be there for the first notifications.
+    std::unique_lock<std::mutex> lock(DoneMutex);
+    DoneChanged.wait_for(lock, std::chrono::milliseconds(ThreadWaitMs), [this] { return ThreadStarted; });
     return true;
 }
 
@@ -151,6 +155,11 @@ void SoundStream::HandleNotification(int r)
 void SoundStream::ThreadMain()
 {
     std::shared_ptr<audio::EventSet> events = Events;
+    {
+        std::lock_guard<std::mutex> lock(DoneMutex);
+        ThreadStarted = true;
+    }
+    DoneChanged.notify_all();
     for (;;) {
         int r = events->Wait(ThreadWaitMs);
         if (r >= 0 && r < NWOBNOTIF) {

@@ -52,4 +52,5 @@ private:
     std::mutex DoneMutex;
     std::condition_variable DoneChanged;
     bool ThreadDone = true;
+    bool ThreadStarted = false;
 };

@@ -12,9 +12,13 @@ namespace audio {
 
 namespace {
 
-// Segments queued ahead of the cursor on a ring buffer, the playing one included. The owner keeps
-// its data a few segments ahead of the cursor; queueing more than it keeps ready would play stale data.
-constexpr size_t QueueAhead = 3;
+// Segments queued on a ring buffer's source, the playing one included. Segments the owner has
+// rewritten since they last played are queued as soon as they are unlocked, up to MaxQueued, so
+// that the mixer has as much ready as the owner. A segment the owner has not rewritten is queued
+// only when no more than the playing one and one other are left (QueueAhead), as late as possible:
+// then the ring plays on as a looping buffer does, with whatever it holds.
+constexpr size_t QueueAhead = 2;
+constexpr size_t MaxQueued = 8;
 constexpr uint32_t LockFromWriteCursor = 0x1;
 constexpr uint32_t LockEntireBuffer = 0x2;
 
@@ -112,9 +116,28 @@ result::Code AudioBuffer::Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2)
     if (!locked_ || !inside(p1, n1) || !inside(p2, n2))
         return result::InvalidArg;
     locked_ = false;
-    if (!IsRing())
+    if (!IsRing()) {
         UploadStatic();
+        return result::Ok;
+    }
     // A ring's bytes are copied when their segment is queued.
+    auto mark = [this](void* p, uint32_t n) {
+        if (!p || n == 0)
+            return;
+        uint32_t from = static_cast<uint32_t>(static_cast<uint8_t*>(p) - data_.data());
+        for (size_t seg = SegmentOf(from); seg < segments_.size() && segments_[seg] < from + n; ++seg)
+            fresh_[seg] = true;
+    };
+    mark(p1, n1);
+    mark(p2, n2);
+    if (playing_) {
+        // Only onto a source that plays: a stopped one is restarted by the pump, which drops what
+        // it has played first.
+        ALint state = AL_STOPPED;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING)
+            RingQueueAhead();
+    }
     return result::Ok;
 }
 
@@ -435,6 +458,7 @@ result::Code AudioBuffer::SetNotificationPositions(uint32_t count, const NotifyP
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     segments_ = starts;
+    fresh_.assign(segments_.size(), false);
     segmentEvents_.assign(segments_.size(), {});
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t start = positions[i].offset - positions[i].offset % format_.blockAlign;
@@ -477,13 +501,17 @@ void AudioBuffer::RingFlush()
 
 void AudioBuffer::RingQueueAhead()
 {
-    while (queued_.size() < QueueAhead) {
+    const size_t most = std::max(QueueAhead, std::min(MaxQueued, segments_.size() - 1));
+    while (queued_.size() < most) {
         if (nextOffset_ >= size_) {
             if (!looping_)
                 return;
             nextOffset_ = 0;
         }
         size_t seg = SegmentOf(nextOffset_);
+        if (queued_.size() >= QueueAhead && !fresh_[seg])
+            return;
+        fresh_[seg] = false;
         uint32_t end = SegmentEnd(seg);
         uint32_t bytes = end - nextOffset_;
         ALuint b = 0;
@@ -536,10 +564,15 @@ void AudioBuffer::Pump()
     std::lock_guard<std::mutex> lock(mutex_);
     if (!playing_)
         return;
+    ALint state = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
     ALint processed = 0;
     alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-    bool startFront = false;
-    for (ALint i = 0; i < processed && !queued_.empty(); ++i) {
+    // A source that stopped (it ran dry: the pump was late, or a one-shot play ended) has played
+    // everything queued; what was queued must not play again.
+    const bool stopped = state != AL_PLAYING;
+    size_t done = stopped ? queued_.size() : static_cast<size_t>(std::max(processed, 0));
+    for (size_t i = 0; i < done && !queued_.empty(); ++i) {
         ALuint b = queued_.front().alBuffer;
         alSourceUnqueueBuffers(source_, 1, &b);
         freeAlBuffers_.push_back(queued_.front().alBuffer);
@@ -549,30 +582,22 @@ void AudioBuffer::Pump()
             const Queued& front = queued_.front();
             if (front.start == segments_[SegmentOf(front.start)])
                 SignalSegment(SegmentOf(front.start));
-        } else {
-            startFront = true;
         }
     }
     RingQueueAhead();
-    ALint state = AL_STOPPED;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) {
-        if (queued_.empty()) {
-            // A buffer played once has reached its end.
-            playing_ = false;
-            ended_ = true;
-            pendingCursor_ = 0;
-            return;
-        }
-        // The mixer ran dry (the pump was late): go on with what is queued now.
-        alSourcePlay(source_);
-        startFront = true;
+    if (!stopped)
+        return;
+    if (queued_.empty()) {
+        // A buffer played once has reached its end.
+        playing_ = false;
+        ended_ = true;
+        pendingCursor_ = 0;
+        return;
     }
-    if (startFront && !queued_.empty()) {
-        const Queued& front = queued_.front();
-        if (front.start == segments_[SegmentOf(front.start)])
-            SignalSegment(SegmentOf(front.start));
-    }
+    alSourcePlay(source_);
+    const Queued& front = queued_.front();
+    if (front.start == segments_[SegmentOf(front.start)])
+        SignalSegment(SegmentOf(front.start));
 }
 
 }  // namespace audio

@@ -121,6 +121,7 @@ private:
     // Ring state.
     std::vector<uint32_t> segments_;          // segment starts, ascending, the first is 0
     std::vector<std::vector<int>> segmentEvents_;  // the events signalled as each segment starts
+    std::vector<bool> fresh_;                 // written since it was last queued
     std::shared_ptr<EventSet> events_;
     std::deque<Queued> queued_;               // segments on the source, in play order
     std::vector<unsigned> freeAlBuffers_;

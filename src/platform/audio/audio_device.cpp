@@ -239,6 +239,7 @@ result::Code AudioDevice::CreateBuffer(const BufferDesc& desc, std::unique_ptr<A
     }
     if (b->IsRing()) {
         b->segments_ = {0};
+        b->fresh_ = {false};
         b->segmentEvents_ = {{}};
     } else {
         ALuint buffer = 0;

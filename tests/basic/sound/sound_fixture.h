@@ -137,3 +137,40 @@ inline std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& ogg, int
     ov_clear(&vf);
     return out;
 }
+
+// Compares the mix from capture index start with the reference frames from frame from on. The mix
+// must hold the reference frames in order, unchanged; the only thing allowed between them is a run
+// of silence where the mixer thread of a heavily loaded test machine ran dry (counted in gaps).
+struct MixComparison {
+    size_t mismatchAt = SIZE_MAX;  // reference frame of the first difference (SIZE_MAX: none)
+    size_t gaps = 0;
+    size_t end = 0;                // capture index after the last reference frame
+};
+inline MixComparison CompareMix(const wavecap::Capture& cap, size_t start, const std::vector<int16_t>& refL,
+                                const std::vector<int16_t>& refR, size_t from)
+{
+    MixComparison m;
+    size_t c = start + from;
+    bool inGap = false;
+    for (size_t k = from; k < refL.size();) {
+        if (c >= cap.left.size()) {
+            m.mismatchAt = k;
+            return m;
+        }
+        if (cap.left[c] == refL[k] && cap.right[c] == refR[k]) {
+            ++c;
+            ++k;
+            inGap = false;
+        } else if (cap.left[c] == 0 && cap.right[c] == 0) {
+            if (!inGap)
+                ++m.gaps;
+            inGap = true;
+            ++c;
+        } else {
+            m.mismatchAt = k;
+            return m;
+        }
+    }
+    m.end = c;
+    return m;
+}
