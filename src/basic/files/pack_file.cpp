@@ -422,15 +422,24 @@ PackFile* OpenDataPacks(const char* appFolder, const char* gameName)
 {
     CloseDataPacks();
     const std::string base = appFolder ? appFolder : "";
+    // The program's folder is the base of loose files (the folder start-up made current), given
+    // explicitly so that lookups never depend on the process's current folder.
+    // Folders keep their trailing separator, as callers append names to them.
+    const std::string appBase = base.empty() ? std::string() : platform::MapGamePath(base) + "/";
     PackChain = new PackFile;
     if (!PackChain->Open((base + BasePackName).c_str(), PackTitle))
         PackChain->Open(nullptr, PackTitle);  // no base pack: loose files only
+    PackChain->Folder = appBase;
+    if (PackChain->Patch)
+        PackChain->Patch->Folder = appBase;
     if (gameName && *gameName) {
         const std::string folder = base + "mods\\" + gameName + "\\";
         PackFile* mod = new PackFile;
         if (!mod->Open((folder + gameName + ".dat").c_str(), PackTitle))
             mod->Open(nullptr, PackTitle);
-        mod->Folder = platform::MapGamePath(folder);
+        mod->Folder = platform::MapGamePath(folder) + "/";
+        if (mod->Patch)
+            mod->Patch->Folder = appBase;
         PackChain->Mod = mod;
     }
     return PackChain;
