@@ -1,7 +1,11 @@
 #include "gui/mouse_cursor.h"
 
+#include <cmath>
+
 #include "basic/app/dapplication.h"
 #include "basic/device/dspace.h"
+#include "basic/texture/texture.h"
+#include "platform/window/system_window.h"
 
 const CursorKind CursorKinds[CursorKindCount] = {
     {3.0f, 3.0f, "gui\\cursor_main"},
@@ -9,8 +13,17 @@ const CursorKind CursorKinds[CursorKindCount] = {
     {0.0f, 0.0f, "misc\\resizecursor"},
 };
 
+namespace {
+constexpr float CursorSize = 32.0f;  // pixels of one frame of a cursor strip
+}
+
 MouseCursor::MouseCursor()
 {
+    if (DS) {
+        for (int i = 0; i < CursorKindCount; ++i) Textures[i] = DS->GetTexture(CursorKinds[i].Texture);
+    }
+    Index = 0;
+    if (Textures[0]) FrameCount = float(Textures[0]->Width / int(CursorSize));
     Visible = true;
 }
 
@@ -18,8 +31,26 @@ MouseCursor::~MouseCursor() { ReleaseTextures(); }
 
 void MouseCursor::Draw()
 {
+    if (!Visible || !TheApp || !DS) return;
+    if (TheApp->Window && !TheApp->Window->IsActive()) return;
+    DTexture* t = Index >= 0 && Index < CursorKindCount ? Textures[Index] : nullptr;
+    if (!t) return;
+
+    DS->SetBlendMode(1);
+    const float frame = std::floor(FrameValue);
+    const float mx = float(TheApp->MouseX), my = float(TheApp->MouseY);
+    const float sx = DS->ScaleX, sy = DS->ScaleY;
+    const CursorKind& k = CursorKinds[Index];
+    t->Draw(mx - sx * k.HotX, my - sy * k.HotY, mx + sx * (CursorSize - k.HotX), my + sy * (CursorSize - k.HotY),
+            0xFFFFFFFFu, nullptr, frame * CursorSize, 0.0f, (frame + 1.0f) * CursorSize, CursorSize);
+    t->DrawQuad();
+    DS->SetBlendMode(0);
 }
 
 void MouseCursor::ReleaseTextures()
 {
+    for (DTexture*& t : Textures) {
+        if (t) t->Release();
+        t = nullptr;
+    }
 }

@@ -15,7 +15,10 @@
 #include "basic/core/object_pool.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "basic/core/wave_format.h"
 #include "basic/device/dspace.h"
+#include "basic/sound/wave_io.h"
+#include "engine/render_target.h"
 #include "basic/files/pack_file.h"
 #include "basic/math/planck_table.h"
 #include "gui/mouse_cursor.h"
@@ -23,14 +26,6 @@
 #include "platform/system/program_path.h"
 #include "platform/window/sdl_message_source.h"
 #include "platform/window/system_window.h"
-
-// TEMPORARY: the device wrapper's implementation is still being written; its calls compile in as
-// soon as it exists.
-#if __has_include("basic/device/dspace.cpp")
-#define ULVAX_APP_DEVICE 1
-#else
-#define ULVAX_APP_DEVICE 0
-#endif
 
 DApplication* TheApp = nullptr;
 bool SystemCursorShown = true;
@@ -144,13 +139,11 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     CreateMainWindow(windowTitle);
     if (Window) SetReportWindow(Window->Native());
 
-#if ULVAX_APP_DEVICE
     DSpace::SetBackEnd(Dedicated ? gfx::BackEnd::Null : gfx::BackEnd::OpenGL);
     DS = new DSpace();
     ::DS = DS;
     DS->Create(Window, uint32_t(Settings.Display_Adapter), Width, Height, Settings.Display_Mode, true);
 
-#endif
     if (!DS || !DS->DirectX9Class) {
         platform::BoxStyle style;
         style.icon = platform::BoxIcon::Stop;
@@ -166,6 +159,18 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
             Window->Show();
             Window->Focus();
         }
+        // Sound: the settings' device, or the default one; without a device the game runs silent.
+        Sound = new WaveIO();
+        WaveFormat format{};
+        MakeWaveFormat(format, 2, 44100, 16);
+        const bool defaultDevice = std::memcmp(Settings.Sound_Driver, ZeroSoundDriver, sizeof Settings.Sound_Driver) == 0;
+        if (!Sound->Init(Window ? Window->Native() : nullptr, defaultDevice ? nullptr : Settings.Sound_Driver, format,
+                         true)) {
+            Sound->Shutdown();
+            delete Sound;
+            Sound = nullptr;
+        }
+        if (DS->RenderTargetEffects) CreateRenderTargets(true);
         ShowSystemCursor(false);
         SystemCursorShown = false;
         int x = 0, y = 0;
@@ -193,20 +198,28 @@ void DApplication::Shutdown()
         delete Cursor;
         Cursor = nullptr;
     }
-#if ULVAX_APP_DEVICE
+    if (Sound) {
+        Sound->Shutdown();
+        delete Sound;
+        Sound = nullptr;
+    }
     if (DS) {
         DS->Destroy();
         if (::DS == DS) ::DS = nullptr;
         delete DS;
         DS = nullptr;
     }
-#endif
     CloseDataPacks();
 }
 
 void DApplication::CreateRenderTargets(bool on)
 {
-    (void)on;
+    if (on) {
+        // Both targets, or neither.
+        if (!GlowTarget && DS) CreateGlowTargets(DS, Width, Height, GlowTarget, GlowBlur);
+    } else {
+        ReleaseGlowTargets(GlowTarget, GlowBlur);
+    }
 }
 
 bool IsDedicatedCommandLine(const char* commandLine)

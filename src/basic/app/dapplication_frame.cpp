@@ -14,19 +14,12 @@
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
+#include "engine/render_target.h"
 #include "game/gnet_base.h"
 #include "gui/mouse_cursor.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/message_source.h"
 #include "platform/window/system_window.h"
-
-// TEMPORARY: the device wrapper's implementation is still being written; its calls compile in as
-// soon as it exists.
-#if __has_include("basic/device/dspace.cpp")
-#define ULVAX_APP_DEVICE 1
-#else
-#define ULVAX_APP_DEVICE 0
-#endif
 
 namespace {
 
@@ -252,13 +245,11 @@ void DApplication::Run()
                 OnDeviceLost();
                 paused = true;
             }
-#if ULVAX_APP_DEVICE
             if (DS->TestCooperativeLevel() == result::DeviceNotReset) {
                 DS->Reset(Settings.Display_Width, Settings.Display_Height);
                 OnDeviceReset();
                 paused = false;
             }
-#endif
         }
         Frame();
     }
@@ -306,9 +297,7 @@ void DApplication::Frame()
         FormatLocalTime(name, sizeof name, "screenshots\\ulvax shot %m%d %H%M%S.bmp", Clock->Now());
         // The saver picks the image format from the name; ShotQuality matters only to lossy formats,
         // which it does not write.
-#if ULVAX_APP_DEVICE
         if (name[0] && DS && !DS->SaveScreenshot(name, nullptr)) LogPrint("Cannot write the screenshot %s", name);
-#endif
         ShotRequested = false;
     }
 
@@ -317,19 +306,15 @@ void DApplication::Frame()
             char name[AppPathSize + 32];
             // Frames are written as BMP, a format the surface saver writes.
             std::snprintf(name, sizeof name, "%sseq%05u.bmp", CaptureFolder, CaptureFrame);
-#if ULVAX_APP_DEVICE
             if (DS && !DS->SaveScreenshot(name, nullptr)) LogPrint("Cannot write the captured frame %s", name);
-#endif
         }
         ++CaptureFrame;
     }
 
     if (SkipPresent)
         SkipPresent = false;
-#if ULVAX_APP_DEVICE
     else if (!Skipping && DS)
         DS->Present();
-#endif
 
     ++FrameCount;
     FrameClock = now;
@@ -342,23 +327,21 @@ void DApplication::Frame()
 void DApplication::RenderFrame()
 {
     if (Dedicated || !DS) return;
-#if ULVAX_APP_DEVICE
     DS->Counters.Clear();
     if (DS->TripleHead) DS->SelectHead(0);
     DS->BeginScene(true);
-    // GLOW-BEGIN
+    if (GlowTarget) ClearGlowTarget(GlowTarget);
     RenderScene();
     UpdateGlow();
     RenderOverlay();
     if (Cursor && !SystemCursorShown) Cursor->Draw();
     DS->EndScene();
-#endif
 }
 
 void DApplication::UpdateGlow()
 {
     if (!GlowTarget || OffscreenPass) return;
-    // GLOW-UPDATE
+    ApplyGlow(DS, GlowTarget, GlowBlur, Width, Height);
 }
 
 void DApplication::StartCapture(const char* folder, uint32_t first)

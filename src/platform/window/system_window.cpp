@@ -47,6 +47,10 @@ bool StartWindowSystem(bool hidden)
         // a machine without one.
         VideoStarted = TryVideoDriver("offscreen") || TryVideoDriver("dummy");
     }
+    // Keep the OpenGL library loaded for the whole run. SDL would unload it with the last GL window;
+    // its drivers keep allocations that no unload frees, which then show as leaks of code that is
+    // gone. A hidden window never draws and needs no library.
+    if (VideoStarted && !hidden) SDL_GL_LoadLibrary(nullptr);
     if (VideoStarted) SDL_StartTextInput();
     return VideoStarted;
 }

@@ -1,0 +1,190 @@
+// Runs the real programs headless: start-up, some frames, the close message, shutdown. Each run
+// uses its own copy of the program in a scratch folder, so the log file and the save folder beside
+// it belong to that run alone. The close comes from the test hook ULVAX_CLOSE_AFTER_FRAMES, which
+// posts the close message after that many frames as the window's close box does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_paths.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TimedOut = -1000;
+
+struct ProgramCopy {
+    fs::path folder;   // the folder of the program's copy
+    fs::path program;
+};
+
+// A copy of the built program (hard-linked when possible) with the data pack beside it.
+ProgramCopy PrepareRun(const std::string& scratch, const char* programName)
+{
+    ProgramCopy r;
+    r.folder = ulvax::test::ScratchDir(scratch);
+    const fs::path bin = ulvax::test::BinaryDir() / "bin";
+    r.program = r.folder / programName;
+    std::error_code ec;
+    fs::create_hard_link(bin / programName, r.program, ec);
+    if (ec) fs::copy_file(bin / programName, r.program, ec);
+    EXPECT_FALSE(ec) << "cannot place " << programName << ": " << ec.message();
+    if (fs::exists(bin / "ulvax_00.dat")) {
+        fs::create_hard_link(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
+        if (ec) fs::copy_file(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
+    }
+    return r;
+}
+
+// Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
+// alone removes), waits at most timeoutSeconds and returns its exit code (TimedOut when it had to
+// be killed, 128 + signal when a signal ended it).
+int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
+               int timeoutSeconds = 120)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const std::string& change : envChanges) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(env, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+        if (change.find('=') != std::string::npos) env.push_back(change);
+    }
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argStore{r.program.string()};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawn(&pid, r.program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return TimedOut;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// The environment of a headless run: no display, no sound device, boxes to stderr, private settings.
+std::vector<std::string> Headless(const ProgramCopy& r, int closeAfterFrames)
+{
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ULVAX_HEADLESS=1",
+                                    "ULVAX_SETTINGS=" + (r.folder / "settings.ini").string()};
+    if (closeAfterFrames > 0) env.push_back("ULVAX_CLOSE_AFTER_FRAMES=" + std::to_string(closeAfterFrames));
+    else env.push_back("ULVAX_CLOSE_AFTER_FRAMES");
+    return env;
+}
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(ProgramRun, RunsFramesUntilTheWindowClosesAndResetsTheLog)
+{
+    ProgramCopy r = PrepareRun("e2e_normal", "ulvax_dx9");
+    WriteFile(r.folder / "ulvax_dx9.log", "a report of an earlier run\n");
+    EXPECT_EQ(RunProgram(r, {}, Headless(r, 30)), 0);
+    // The log is deleted at start and receives only reports; a clean run makes none.
+    EXPECT_EQ(ReadFile(r.folder / "ulvax_dx9.log").find("earlier run"), std::string::npos);
+    // The game's start-up ran (it makes the save folder); after it only the close message, posted
+    // by the hook after the frames, ends the program.
+    EXPECT_TRUE(fs::is_directory(r.folder / "save"));
+}
+
+TEST(ProgramRun, ReducedRenderPathProgramRunsAlike)
+{
+    ProgramCopy r = PrepareRun("e2e_dx8", "ulvax_dx8");
+    EXPECT_EQ(RunProgram(r, {}, Headless(r, 10)), 0);
+    EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
+}
+
+TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
+{
+    ProgramCopy r = PrepareRun("e2e_dedicated", "ulvax_dx9");
+    std::vector<std::string> env = Headless(r, 20);
+    env.push_back("SDL_VIDEODRIVER");  // no driver chosen
+    env.push_back("DISPLAY");          // and no display to open
+    env.push_back("WAYLAND_DISPLAY");
+    EXPECT_EQ(RunProgram(r, {"dedicated"}, env), 0);
+    EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
+}
+
+TEST(ProgramRun, CommandLineFormsStartOrFailAsTheyShould)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int closeAfter;  // 0: the run must end by itself
+        int exitCode;
+        bool capture = false;  // a frame capture folder is made under the program's folder
+    };
+    const Case cases[] = {
+        {{"guitest"}, 0, 0},           // start-up fails: shut down, exit code 0
+        {{"intro"}, 5, 0},
+        {{"starmap"}, 5, 0},
+        {{"/c", "closeapp"}, 5, 0},
+        {{"scene.BBX"}, 5, 0},
+        {{"something.else"}, 5, 0},
+        {{"/s", "/c", "cmd"}, 5, 0, true},
+        {{"/S", "/s", "intro"}, 5, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        ProgramCopy r = PrepareRun("e2e_cmd" + std::to_string(n++), "ulvax_dx9");
+        EXPECT_EQ(RunProgram(r, c.args, Headless(r, c.closeAfter)), c.exitCode);
+        EXPECT_EQ(fs::is_directory(r.folder / "movies"), c.capture);
+        EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
+    }
+}
+
+TEST(ProgramRun, FatalReportGoesToTheLogAndEndsWithCodeThree)
+{
+    ProgramCopy r = PrepareRun("e2e_fatal", "ulvax_dx9");
+    // A constant defined twice is a fatal report during the game's start-up.
+    WriteFile(r.folder / "universe" / "consts.ini", "Twice 1\r\nTwice 2\r\n");
+    EXPECT_EQ(RunProgram(r, {}, Headless(r, 30)), 3);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_NE(log.find("***** ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("Twice"), std::string::npos) << log;
+}
