@@ -147,8 +147,11 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
         consumed += sizeof header;
         const uint32_t usize = GetLe32(header + 4);
         const uint32_t csize = GetLe32(header + 8);
+        // LZRW3-A expands at most 288 bytes out of a 34-byte group, so a block claiming more than nine
+        // times its data is false: refused before anything is allocated for it.
         if (usize > MaxCompressedBlockSize || csize < Lzrw3aFlagBytes || csize > MaxCompressedBlockSize ||
-            consumed + csize > fileSize || output.size() + usize > MaxCompressedFileSize)
+            consumed + csize > fileSize || uint64_t(usize) > uint64_t(csize - Lzrw3aFlagBytes) * 9 ||
+            output.size() + usize > MaxCompressedFileSize)
             return false;
         packed.resize(csize);
         if (ReadRaw(packed.data(), csize) != csize)

@@ -171,6 +171,7 @@ TEST(OutFile, DamagedCompressedFilesFailToOpen)
         w.Printf("value %d\n", i);
     ASSERT_TRUE(w.Close());
     const Bytes good = ReadBytes(path);
+    const uint32_t csize = good[8] | (good[9] << 8) | (good[10] << 16) | (uint32_t(good[11]) << 24);
     auto withField = [&](size_t at, uint32_t value) {
         Bytes b = good;
         for (int i = 0; i < 4; ++i)
@@ -187,6 +188,7 @@ TEST(OutFile, DamagedCompressedFilesFailToOpen)
         {"wrong magic", withField(0, 0x42424243)},
         {"uncompressed size too small", withField(4, 10)},
         {"uncompressed size too large", withField(4, 0x7FFFFFFF)},
+        {"uncompressed size beyond what the data can expand to", withField(4, (csize - 4) * 9 + 1)},
         {"compressed size past the end", withField(8, 0x00FFFFFF)},
         {"compressed size below the flag word", withField(8, 2)},
     };
