@@ -1,0 +1,103 @@
+#include "platform/video/ffmpeg_input.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+#include <cstdio>
+
+namespace video {
+
+const char* const MovieFormats = "avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,nut,ogg";
+
+namespace {
+
+constexpr int IoBufferSize = 64 * 1024;
+// How much of the start FFmpeg may read to find the streams (keeps a damaged header cheap).
+constexpr int64_t ProbeBytes = 4 << 20;
+constexpr int64_t AnalyzeMicroseconds = 5'000'000;
+
+// Containers that name other files or URLs are not followed: a movie is read from its own bytes.
+int RefuseIoOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+}  // namespace
+
+FfmpegInput::~FfmpegInput() { Close(); }
+
+int FfmpegInput::ReadPacket(void* opaque, uint8_t* buffer, int size)
+{
+    auto* self = static_cast<FfmpegInput*>(opaque);
+    if (size <= 0)
+        return 0;
+    const size_t n = self->Source->Read(buffer, size_t(size));
+    return n ? int(n) : AVERROR_EOF;
+}
+
+int64_t FfmpegInput::SeekTo(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<FfmpegInput*>(opaque);
+    ByteSource& s = *self->Source;
+    const int64_t size = int64_t(s.Size());
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: break;
+    case SEEK_CUR: offset += int64_t(s.Tell()); break;
+    case SEEK_END: offset += size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if (offset < 0 || offset > size || !s.Seek(uint64_t(offset)))
+        return AVERROR(EINVAL);
+    return offset;
+}
+
+bool FfmpegInput::Open(std::unique_ptr<ByteSource> source)
+{
+    Close();
+    if (!source)
+        return false;
+    Source = std::move(source);
+    auto* buffer = static_cast<uint8_t*>(av_malloc(IoBufferSize));
+    if (!buffer)
+        return false;
+    Io = avio_alloc_context(buffer, IoBufferSize, 0, this, &FfmpegInput::ReadPacket, nullptr, &FfmpegInput::SeekTo);
+    if (!Io) {
+        av_free(buffer);
+        return false;
+    }
+    Format = avformat_alloc_context();
+    if (!Format)
+        return false;
+    Format->pb = Io;
+    Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    Format->io_open = RefuseIoOpen;
+    Format->probesize = ProbeBytes;
+    Format->max_analyze_duration = AnalyzeMicroseconds;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", MovieFormats, 0);
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int opened = avformat_open_input(&Format, nullptr, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        Format = nullptr;  // freed by avformat_open_input on failure
+        return false;
+    }
+    if (avformat_find_stream_info(Format, nullptr) < 0)
+        return false;
+    return true;
+}
+
+void FfmpegInput::Close()
+{
+    if (Format)
+        avformat_close_input(&Format);
+    Format = nullptr;
+    if (Io) {
+        av_freep(&Io->buffer);
+        avio_context_free(&Io);
+    }
+    Io = nullptr;
+    Source.reset();
+}
+
+}  // namespace video
