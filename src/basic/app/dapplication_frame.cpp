@@ -10,6 +10,7 @@
 #include "basic/app/app_clock.h"
 #include "basic/app/app_folders.h"
 #include "basic/app/dapplication.h"
+#include "basic/core/failure.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
@@ -83,6 +84,8 @@ int64_t WndProc(SystemWindow* window, uint32_t message, uint64_t wParam, int64_t
 {
     switch (message) {
     case msg::Destroy:
+        // Failure reports must not name a window that is gone as their owner.
+        SetReportWindow(nullptr);
         if (TheApp && TheApp->Messages()) TheApp->Messages()->PostQuit(0);
         return 0;
     case msg::Close:

@@ -74,3 +74,135 @@ TEST(Startup, BackBufferSizeOfTripleHeadDisplays)
         EXPECT_EQ(h, c.expectH);
     }
 }
+
+// ---- The whole start-up in this process ----------------------------------------------------------
+
+#include <filesystem>
+#include <fstream>
+
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/device/dspace.h"
+#include "basic/files/pack_file.h"
+#include "platform/window/system_window.h"
+#include "support/test_paths.h"
+
+namespace {
+
+class StartupApp : public DApplication {
+public:
+    bool InitResult = true;
+    int InitCalls = 0;
+    int DoneCalls = 0;
+    bool OnInit() override
+    {
+        ++InitCalls;
+        // The game's start-up runs last: the window, the device and the packs exist already.
+        SawDeviceAndPacks = DS != nullptr && ::DS == DS && PackChain != nullptr && Window != nullptr;
+        return InitResult;
+    }
+    void Done() override { ++DoneCalls; }
+    bool SawDeviceAndPacks = false;
+};
+
+// Runs start-up for a program file placed in a scratch folder with the given settings file text,
+// restoring the current folder and the settings path afterwards.
+class StartupRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        root = ulvax::test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root / "Bin");
+        SetSettingsPath((root / "settings.ini").c_str());
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+        LogIndent = 0;
+    }
+    void WriteSettings(const std::string& text) { std::ofstream(root / "settings.ini") << text; }
+    std::string Program() const { return (root / "Bin" / "Ulvax_DX9").string(); }
+
+    std::filesystem::path previous, root;
+};
+
+}  // namespace
+
+TEST_F(StartupRun, DedicatedServerStartsHiddenWithoutSoundTargetsOrCursor)
+{
+    WriteSettings("Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:1\n");
+    std::ofstream(root / "Bin" / "ulvax_dx9.log") << "stale\n";
+    auto* app = new StartupApp();
+    ASSERT_TRUE(app->Init(Program().c_str(), "-port 5 dedicated", "Ulvax", ""));
+    EXPECT_TRUE(app->Running);
+    EXPECT_TRUE(app->Dedicated);
+    EXPECT_EQ(app->InitCalls, 1);
+    EXPECT_TRUE(app->SawDeviceAndPacks);
+    EXPECT_EQ(std::string(app->AppName), "ulvax_dx9");
+    EXPECT_EQ(std::string(app->AppFolder), [&] {
+        std::string f = (root / "bin").string() + "/";
+        for (char& c : f) c = c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c)));
+        return f;
+    }());
+    EXPECT_EQ(std::filesystem::current_path(), root / "Bin");  // the program's folder as it is on disk
+    EXPECT_FALSE(std::filesystem::exists(root / "Bin" / "ulvax_dx9.log"));  // reset at start
+    // The display group is back to its defaults, windowed.
+    EXPECT_EQ(Settings.Display_Mode, DM_WINDOW);
+    EXPECT_EQ(Settings.Display_Width, SettingsDefaults.Display_Width);
+    EXPECT_EQ(app->Width, SettingsDefaults.Display_Width);
+    ASSERT_NE(app->Window, nullptr);
+    EXPECT_FALSE(app->Window->Visible());
+    EXPECT_EQ(app->Sound, nullptr);
+    EXPECT_EQ(app->GlowTarget, nullptr);
+    EXPECT_EQ(app->GlowBlur, nullptr);
+    EXPECT_EQ(app->Cursor, nullptr);
+    EXPECT_EQ(app->KeyCaptureLength, -1);
+    EXPECT_EQ(LogIndent, 0);
+
+    app->Shutdown();
+    EXPECT_FALSE(app->Running);
+    EXPECT_EQ(app->DoneCalls, 1);
+    EXPECT_EQ(app->DS, nullptr);
+    EXPECT_EQ(::DS, nullptr);
+    EXPECT_EQ(PackChain, nullptr);
+    app->Shutdown();  // a second shutdown finds nothing left to release
+    EXPECT_EQ(app->DoneCalls, 2);
+    delete app;
+    EXPECT_EQ(TheApp, nullptr);
+}
+
+TEST_F(StartupRun, WindowedStartShowsTheWindowAtTheSettingsSize)
+{
+    WriteSettings("Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    auto* app = new StartupApp();
+    ASSERT_TRUE(app->Init(Program().c_str(), "", "Ulvax", ""));
+    EXPECT_FALSE(app->Dedicated);
+    ASSERT_NE(app->Window, nullptr);
+    EXPECT_TRUE(app->Window->Visible());
+    int w = 0, h = 0;
+    app->Window->GetClientSize(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(app->Width, 640);
+    EXPECT_EQ(app->Height, 480);
+    EXPECT_FALSE(SystemCursorShown);
+    EXPECT_EQ(app->DS->Width, 640);
+    app->Shutdown();
+    delete app;
+}
+
+TEST_F(StartupRun, FailingGameStartUpLeavesTheApplicationStopped)
+{
+    WriteSettings("Display_Mode=dword:2\n");
+    auto* app = new StartupApp();
+    app->InitResult = false;
+    EXPECT_FALSE(app->Init(Program().c_str(), "dedicated", "Ulvax", ""));
+    EXPECT_FALSE(app->Running);
+    app->Shutdown();
+    EXPECT_EQ(app->DS, nullptr);
+    delete app;
+}

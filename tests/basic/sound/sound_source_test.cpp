@@ -230,3 +230,44 @@ TEST_F(SoundSourceTest, SpeechFallsBackToTheFirstLanguageFolder)
     EXPECT_FALSE(missing.Open("sound\\dialogs\\03\\other.wav"));
     EXPECT_FALSE(missing.Open("sound\\voices\\03\\hello.wav"));
 }
+
+// The data set's own sounds (written by ulvax-soundgen into the build's generated data) open and
+// decode in full with the formats the game plays.
+TEST_F(SoundSourceTest, DataSetSoundsOpenAndDecode)
+{
+    std::filesystem::path generated = ulvax::test::BinaryDir() / "generated-data";
+    if (!std::filesystem::exists(generated / "music" / "theme.ogg"))
+        GTEST_SKIP() << "the data set's sounds are not built (target ulvax_sounds)";
+    PackChain->Folder = generated.string() + "/";
+    struct Case {
+        const char* name;
+        int channels;
+        float minSeconds;
+    };
+    const Case cases[] = {
+        {"music\\theme.ogg", 2, 15.0f},
+        {"sound\\communication\\static_noise_04.wav", 1, 0.9f},
+        {"sound\\communication\\comm out.wav", 1, 0.2f},
+        {"sound\\communication\\radioswitch.wav", 1, 0.05f},
+        {"sound\\jumpgate\\wormhole_travell_01_surround.wav", 2, 3.9f},
+        {"sound\\fx\\laser.wav", 1, 0.25f},
+        {"sound\\fx\\explosion.wav", 1, 1.0f},
+        {"sound\\fx\\engine_loop.wav", 1, 0.9f},
+        {"sound\\fx\\click.wav", 1, 0.02f},
+    };
+    for (const Case& c : cases) {
+        SoundSource s;
+        ASSERT_TRUE(s.Open(c.name)) << c.name;
+        EXPECT_EQ(s.Format.Channels, c.channels) << c.name;
+        std::vector<int16_t> buf(8192);
+        size_t bytes = 0, loud = 0;
+        uint32_t n;
+        while ((n = s.Read(buf.data(), 16384)) > 0) {
+            bytes += n;
+            for (uint32_t i = 0; i < n / 2; ++i)
+                loud += std::abs(buf[i]) > 1000;
+        }
+        EXPECT_GE(double(bytes) / s.Format.AvgBytesPerSec, c.minSeconds) << c.name;
+        EXPECT_GT(loud, 0u) << c.name << " is silent";
+    }
+}

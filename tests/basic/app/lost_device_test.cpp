@@ -1,0 +1,132 @@
+// The main loop with a lost drawing device: single play pauses once, runs no frame until the device
+// is reset and then resumes with a zero step; a network game keeps updating without drawing.
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "basic/device/dspace.h"
+#include "game/gnet_base.h"
+#include "platform/gfx/gfx_device.h"
+
+namespace {
+
+// What the loop did, kept outside the application object (the main loop deletes it at its end).
+struct LoopRecord {
+    std::vector<float> steps;
+    int renders = 0;
+    int lost = 0, reset = 0;
+    std::vector<int> lostAtPump;  // the pump count at every device-lost and device-reset call
+};
+
+// Ends the loop with the quit message after a number of pumps; time moves 10 ms per pump.
+class CountingSource : public QueuedMessageSource {
+public:
+    int Pumps = 0;
+    int QuitAfter = 8;
+    apptest::StepClock* Clock = nullptr;
+
+protected:
+    bool NextSystemMessage(WindowMessage& out, bool) override
+    {
+        ++Pumps;
+        if (Clock) Clock->AdvanceMs(10);
+        if (Pumps < QuitAfter) return false;
+        out = WindowMessage{};
+        out.Message = msg::Quit;
+        return true;
+    }
+};
+
+class LoopApp : public DApplication {
+public:
+    LoopApp(LoopRecord& record, CountingSource& source, apptest::StepClock& clock) : Record(record), Source(source)
+    {
+        source.Clock = &clock;
+        SetClock(&clock);
+        SetMessageSource(&source);
+        Running = true;
+        KeyCaptureLength = -1;
+        SetActivity(2);
+    }
+    void Update(float step) override { Record.steps.push_back(step); }
+    void RenderScene() override { ++Record.renders; }
+    void OnDeviceLost() override
+    {
+        ++Record.lost;
+        Record.lostAtPump.push_back(Source.Pumps);
+    }
+    void OnDeviceReset() override
+    {
+        ++Record.reset;
+        Record.lostAtPump.push_back(Source.Pumps);
+    }
+
+    LoopRecord& Record;
+    CountingSource& Source;
+};
+
+class LostDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DSpace::SetBackEnd(gfx::BackEnd::Null);
+        Device = new DSpace();
+        ASSERT_TRUE(Device->Create(nullptr, 0, 640, 480, DM_WINDOW, true));
+        DS = Device;
+    }
+    void TearDown() override
+    {
+        NetGame = nullptr;
+        DS = nullptr;
+        Device->Destroy();
+        delete Device;
+    }
+    DSpace* Device = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LostDevice, SinglePlayPausesOnceRunsNoFrameAndResumesWithAZeroStep)
+{
+    LoopRecord record;
+    CountingSource source;
+    apptest::StepClock clock;
+    source.QuitAfter = 8;
+    auto* app = new LoopApp(record, source, clock);
+    app->DS = Device;
+    // The first frame's present finds the device lost; it stays lost for two more polls.
+    Device->Device->ForceLost(2);
+    app->Run();  // deletes the application
+
+    EXPECT_EQ(record.lost, 1);
+    EXPECT_EQ(record.reset, 1);
+    // Pump 1: a frame (lost at its present). Pumps 2 and 3: paused, no frame. Pump 4: reset and a
+    // frame again, whose step restarts at 0. Pumps 5 to 7: frames of 10 ms.
+    ASSERT_EQ(record.lostAtPump.size(), 2u);
+    EXPECT_EQ(record.lostAtPump[0], 2);
+    EXPECT_EQ(record.lostAtPump[1], 4);
+    const std::vector<float> expected = {0.0f, 0.0f, 0.01f, 0.01f, 0.01f};
+    ASSERT_EQ(record.steps.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(record.steps[i], expected[i]) << i;
+    EXPECT_EQ(record.renders, 5);
+    EXPECT_FALSE(Device->Lost);
+}
+
+TEST_F(LostDevice, NetworkGameKeepsUpdatingWithoutDrawingWhileLost)
+{
+    GNetBase session;
+    NetGame = &session;
+    LoopRecord record;
+    CountingSource source;
+    apptest::StepClock clock;
+    source.QuitAfter = 5;
+    auto* app = new LoopApp(record, source, clock);
+    app->DS = Device;
+    Device->Device->ForceLost(100);  // lost for the whole run
+    app->Run();
+
+    // Every pump runs a frame; only the first (before its present found the device lost) draws.
+    EXPECT_EQ(record.steps.size(), 4u);
+    EXPECT_EQ(record.renders, 1);
+    EXPECT_EQ(record.lost, 1);
+    EXPECT_EQ(record.reset, 0);
+}
