@@ -1,0 +1,325 @@
+// Drawing meshes: the blending and depth-writing rules of a stage, the passes, and every render mode
+// against small reference images (tests/basic/mesh/reference, compared with a tolerance).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "basic/device/dlight.h"
+#include "basic/texture/device_fixture.h"
+#include "basic/texture/texture.h"
+#include "mesh_fixture.h"
+#include "models.h"
+#include "support/png_image.h"
+#include "support/test_paths.h"
+#include "tex_encode.h"
+
+namespace {
+
+using namespace meshtest;
+using mshbuild::MakeMaterial;
+
+class MeshDrawTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        Folder = ulvax::test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "%s/", Folder.c_str());
+        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/", Folder.c_str());
+        Device->FourTextureShaders = false;
+        Device->MeshDetail = 0;
+    }
+    void TearDown() override
+    {
+        delete Light;
+        Light = nullptr;
+        DeviceTest::TearDown();
+    }
+
+    void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::filesystem::create_directories((Folder / name).parent_path());
+        std::ofstream out(Folder / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // A 16 x 16 checker of two colours (with alpha when either alpha is below 255).
+    void WriteChecker(const std::string& name, const uint8_t a[4], const uint8_t b[4])
+    {
+        RgbaImage image;
+        image.Width = image.Height = 16;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t* c = ((x / 4) + (y / 4)) % 2 ? a : b;
+                image.Pixels.insert(image.Pixels.end(), c, c + 4);
+            }
+        TexFileContent content;
+        AddFormat(content, image, TexFormatByName(a[3] < 255 || b[3] < 255 ? "A8R8G8B8" : "X8R8G8B8"), 0);
+        WriteBytes(name + ".tex", WriteTexFile(content));
+    }
+    DMesh* LoadMesh(const std::string& name, const msh::File& file)
+    {
+        WriteBytes(name + ".msh", Bytes(file));
+        return Device->FindMesh(name.c_str());
+    }
+
+    // A lit scene: camera 5 before the origin, one white directional key light, depth test on.
+    void BeginScene(const Matrix& world)
+    {
+        if (!Light) Light = DLight::Create(Device);
+        Light->Light.Type = gfx::LightType::Directional;
+        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
+        Light->Light.Specular = gfx::ColorValue{1, 1, 1, 1};
+        Light->Light.Direction = gfx::Vector3f{0.4f, -0.6f, 1.0f};
+        Light->Apply();
+        Light->Enable(true);
+        BeginFrame(0xFF203040);
+        Device->SetView(MatrixLookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
+        Device->SetProjection(MatrixPerspectiveFovLH(0.8f, float(ScreenWidth) / ScreenHeight, 0.5f, 100.0f));
+        Device->SetWorld(world);
+        Device->SetRenderState(gfx::RenderState::Lighting, 1);
+        Device->SetRenderState(gfx::RenderState::Ambient, 0xFF404040);
+        Device->SetRenderState(gfx::RenderState::CullMode, gfx::Cull::CCW);
+        Device->SetZBuffer(true, true);
+    }
+    void DrawAll(DMesh* mesh, int32_t passFlags = 1)
+    {
+        for (DMeshFrame* f = mesh->Frames.First; f; f = f->Next) {
+            if (!f->Object) continue;
+            Device->SetWorld(f->WorldMatrix * World);
+            mesh->PickLod(f->Object, 0.0f, 1.0f, true, true, 0, passFlags);
+        }
+    }
+    void ExpectImage(const char* name)
+    {
+        EndFrame();
+        ulvax::test::ArgbImage image;
+        image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
+        const std::filesystem::path reference = ulvax::test::SourceDir() / "tests/basic/mesh/reference" / (std::string(name) + ".png");
+        EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 60), "");
+    }
+
+    std::filesystem::path Folder;
+    DLight* Light = nullptr;
+    Matrix World = MatrixRotationYawPitchRoll(0.7f, 0.5f, 0.0f);
+};
+
+// A box with a grey opaque stage and, in front of it, a half-transparent red slab.
+msh::File BoxAndSlab(const std::string& boxTexture = "", float reflectivity = 0.0f)
+{
+    mshbuild::MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.8f, 0.8f, 0.8f, 0.5f), "", 0);
+    b.AddBox({0.2f, 0, -1.4f}, {1.2f, 0.3f, 0.05f});
+    b.BeginStage(MakeMaterial(0.7f, 0.7f, 0.75f, 1.0f, 0.6f), boxTexture, 0, 0, reflectivity);
+    b.AddBox({0, 0, 0}, {1, 1, 1});
+    b.AddFrame(1, 0, "box", 1);
+    msh::File f = b.Finish();
+    f.Objects[0].Parts[0].Stages[0].Mat.Diffuse = Vec4{0.9f, 0.1f, 0.1f, 0.5f};
+    return f;
+}
+
+// The rules of a stage for blending, alpha testing and depth writing, read back from the device.
+TEST_F(MeshDrawTest, BlendingAndDepthWritingByStage)
+{
+    const uint8_t solid[4] = {255, 255, 255, 255}, clear[4] = {255, 255, 255, 0};
+    WriteChecker("tex", solid, clear);
+    mshbuild::MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    for (uint8_t blend = 0; blend < 4; ++blend) {
+        b.BeginStage(MakeMaterial(1, 1, 1), "tex", blend);
+        b.AddTriangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0});
+    }
+    b.AddFrame(1, 0, "f", 1);
+    DMesh* mesh = LoadMesh("blend", b.Finish());
+    ASSERT_NE(mesh, nullptr);
+    DMeshPart* part = mesh->Objects.First->Parts.First;
+    struct Case {
+        int Stage;
+        float Opacity;
+        bool Unlit;
+        uint32_t Blend, ZWrite, AlphaTest, SrcBlend;
+    };
+    const Case cases[] = {
+        {0, 1.0f, false, 0, 1, 0, 0},                      // opaque: no blending, writes depth
+        {0, 0.5f, false, 1, 1, 0, gfx::Blend::SrcAlpha},   // faded: blended, still writes depth
+        {1, 1.0f, false, 0, 1, 1, 0},                      // alpha-tested at 128
+        {2, 1.0f, false, 1, 0, 0, gfx::Blend::SrcAlpha},   // blended, no depth
+        {3, 1.0f, false, 1, 0, 0, gfx::Blend::SrcAlpha},   // added
+        {0, 1.0f, true, 0, 0, 0, 0},                       // unlit meshes never write depth
+    };
+    BeginFrame(0);
+    Device->SetStream(0, mesh->VertexBuf, mesh->VertexSize);
+    Device->SetIndices(mesh->IndexBuf);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.Stage << " opacity " << c.Opacity << " unlit " << c.Unlit);
+        mesh->Opacity = c.Opacity;
+        mesh->Unlit = c.Unlit;
+        Device->SetRenderState(gfx::RenderState::AlphaTestEnable, 0);
+        int32_t mode = -1;
+        part->Stages.At(c.Stage)->Draw(true, false, false, mode);
+        EXPECT_EQ(mode, 0);
+        uint32_t v = 0;
+        Device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &v);
+        EXPECT_EQ(v, c.Blend);
+        Device->GetRenderState(gfx::RenderState::ZWriteEnable, &v);
+        EXPECT_EQ(v, c.ZWrite);
+        Device->GetRenderState(gfx::RenderState::AlphaTestEnable, &v);
+        EXPECT_EQ(v, c.AlphaTest);
+        if (c.AlphaTest) {
+            Device->GetRenderState(gfx::RenderState::AlphaRef, &v);
+            EXPECT_EQ(v, 128u);
+        }
+        if (c.Blend) {
+            Device->GetRenderState(gfx::RenderState::SrcBlend, &v);
+            EXPECT_EQ(v, c.SrcBlend);
+        }
+    }
+    // Additive blending adds the source.
+    int32_t mode = -1;
+    part->Stages.At(3)->Draw(true, false, false, mode);
+    uint32_t dest = 0;
+    Device->GetRenderState(gfx::RenderState::DestBlend, &dest);
+    EXPECT_EQ(dest, gfx::Blend::One);
+    EndFrame();
+    mesh->Release();
+}
+
+// The opaque pass draws the box; the transparent slab is drawn only when the pass flags ask for it.
+TEST_F(MeshDrawTest, FixedFunctionOpaqueAndTransparentPasses)
+{
+    DMesh* mesh = LoadMesh("boxslab", BoxAndSlab());
+    ASSERT_NE(mesh, nullptr);
+    BeginScene(World);
+    DrawAll(mesh, 0);
+    ExpectImage("mode0_opaque_pass");
+    BeginScene(World);
+    DrawAll(mesh, 1);
+    ExpectImage("mode0_both_passes");
+    mesh->Release();
+}
+
+TEST_F(MeshDrawTest, FixedFunctionTexturedFadedAndHot)
+{
+    const uint8_t light[4] = {230, 210, 120, 255}, dark[4] = {40, 60, 140, 255};
+    WriteChecker("checker", light, dark);
+    DMesh* mesh = LoadMesh("textured", BoxAndSlab("checker"));
+    ASSERT_NE(mesh, nullptr);
+    BeginScene(World);
+    DrawAll(mesh);
+    ExpectImage("mode0_textured");
+    mesh->Opacity = 0.5f;
+    mesh->Temperature = 3.0f;
+    mesh->Objects.First->Parts.First->Stages.First->Material.Emissive = gfx::ColorValue{0.2f, 0.1f, 0.0f, 1.0f};
+    BeginScene(World);
+    DrawAll(mesh);
+    ExpectImage("mode0_faded_hot");
+    mesh->Release();
+}
+
+// A texture with alpha on an opaque stage shows the tint where the texture is transparent.
+TEST_F(MeshDrawTest, FixedFunctionTintThroughTextureAlpha)
+{
+    // The holes are white with alpha 0: the tint shows through them, modulated by the texture.
+    const uint8_t solid[4] = {60, 60, 60, 255}, hole[4] = {255, 255, 255, 0};
+    WriteChecker("decal", solid, hole);
+    DMesh* mesh = LoadMesh("tinted", BoxAndSlab("decal"));
+    ASSERT_NE(mesh, nullptr);
+    mesh->Objects.First->Parts.First->Stages.First->Tint = ColorF{0.1f, 0.9f, 0.2f, 1.0f};
+    BeginScene(World);
+    DrawAll(mesh, 0);
+    ExpectImage("mode0_tint");
+    mesh->Release();
+}
+
+TEST_F(MeshDrawTest, FixedFunctionReflection)
+{
+    const uint8_t sky[4] = {120, 140, 200, 255}, ground[4] = {90, 40, 10, 255};
+    WriteChecker("env", sky, ground);
+    DMesh* mesh = LoadMesh("mirror", BoxAndSlab("", 0.8f));
+    ASSERT_NE(mesh, nullptr);
+    mesh->Objects.First->Parts.First->Stages.First->Material.Diffuse = gfx::ColorValue{0.3f, 0.3f, 0.3f, 1.0f};
+    mesh->Objects.First->Parts.First->Stages.First->Material.Ambient = gfx::ColorValue{0.3f, 0.3f, 0.3f, 1.0f};
+    ASSERT_NE(mesh, nullptr);
+    DTexture* env = Device->GetTexture("env");
+    ASSERT_NE(env, nullptr);
+    mesh->EnvTexture = env;
+    ReflectivePartDrawn = false;
+    BeginScene(World);
+    DrawAll(mesh, 0);
+    EXPECT_TRUE(ReflectivePartDrawn);
+    ExpectImage("mode9_reflective");
+    // Without the environment texture the same stage draws in mode 0.
+    mesh->EnvTexture = nullptr;
+    BeginScene(World);
+    DrawAll(mesh, 0);
+    ExpectImage("mode0_without_env");
+    env->Release();
+    mesh->Release();
+}
+
+TEST_F(MeshDrawTest, ShaderModes)
+{
+    if (!Device->ShaderSupport) GTEST_SKIP() << "the device has no shaders";
+    const uint8_t light[4] = {230, 210, 120, 255}, dark[4] = {40, 60, 140, 255};
+    const uint8_t flat[4] = {128, 128, 255, 255}, bumpy[4] = {200, 128, 200, 255};
+    const uint8_t illum[4] = {255, 255, 255, 255};
+    WriteChecker("checker", light, dark);
+    WriteChecker("checker__bump", flat, bumpy);
+    WriteChecker("fx/illum_map", illum, illum);
+
+    DMesh* plain = LoadMesh("plain", BoxAndSlab());
+    DMesh* textured = LoadMesh("textured", BoxAndSlab("checker"));
+    ASSERT_TRUE(plain && textured);
+    plain->TangentShaders = textured->TangentShaders = true;
+    BeginScene(World);
+    DrawAll(plain);
+    ExpectImage("mode2_shader_plain");
+    BeginScene(World);
+    DrawAll(textured);
+    ExpectImage("mode1_shader_textured");
+
+    // With the illumination map the stages take their bump companions.
+    Device->FourTextureShaders = true;
+    DMesh* bumped = LoadMesh("bumped", BoxAndSlab("checker"));
+    ASSERT_NE(bumped, nullptr);
+    ASSERT_NE(bumped->IllumMap, nullptr);
+    const DMeshStage* box = bumped->Objects.First->Parts.First->Stages.First;
+    ASSERT_NE(box->BumpTexture, nullptr);
+    EXPECT_EQ(bumped->BumpTextureBytes, box->BumpTexture->Bytes);
+    bumped->TangentShaders = true;
+    BeginScene(World);
+    DrawAll(bumped);
+    ExpectImage("mode20_bump");
+    bumped->RemoveBumpTextures();
+    EXPECT_EQ(bumped->BumpTextureBytes, 0);
+    EXPECT_EQ(box->BumpTexture, nullptr);
+    plain->Release();
+    textured->Release();
+    bumped->Release();
+    // Leave no shader bound (the device holds what is bound until something else is).
+    Device->SetFVF(MeshFvf::PositionNormalTex);
+}
+
+// Levels of detail drawn by distance: the generated coarse levels draw fewer triangles.
+TEST_F(MeshDrawTest, DistantObjectsDrawCoarserLevels)
+{
+    DMesh* mesh = LoadMesh("sphere", mshbuild::Models()[3].Build());   // the planet sphere
+    ASSERT_NE(mesh, nullptr);
+    mesh->GenerateLods();
+    BeginScene(MatrixIdentity());
+    int32_t previous = 1 << 30;
+    for (float sides : {0.0f, 3.0f, 6.0f, 20.0f}) {
+        const int32_t before = Device->Counters.Values[FrameCounters::Triangles];
+        const DMeshPart* drawn = mesh->PickLod(mesh->Objects.First, sides * mesh->MaxSide, 1.0f, true, true, 0, 1);
+        const int32_t drawnTriangles = Device->Counters.Values[FrameCounters::Triangles] - before;
+        EXPECT_EQ(drawnTriangles, drawn->PrimitiveTotal);
+        EXPECT_LT(drawnTriangles, previous) << sides;
+        previous = drawnTriangles;
+    }
+    EndFrame();
+    mesh->Release();
+}
+
+}  // namespace
