@@ -300,7 +300,8 @@ void DApplication::Frame()
         FormatLocalTime(name, sizeof name, "screenshots\\ulvax shot %m%d %H%M%S.bmp", Clock->Now());
         // The saver picks the image format from the name; ShotQuality matters only to lossy formats,
         // which it does not write.
-        if (name[0] && DS && !DS->SaveScreenshot(name, nullptr)) LogPrint("Cannot write the screenshot %s", name);
+        if (name[0] && DS && !DS->SaveScreenshot(GamePathToDisk(name).c_str(), nullptr))
+            LogPrint("Cannot write the screenshot %s", name);
         ShotRequested = false;
     }
 
@@ -309,7 +310,8 @@ void DApplication::Frame()
             char name[AppPathSize + 32];
             // Frames are written as BMP, a format the surface saver writes.
             std::snprintf(name, sizeof name, "%sseq%05u.bmp", CaptureFolder, CaptureFrame);
-            if (DS && !DS->SaveScreenshot(name, nullptr)) LogPrint("Cannot write the captured frame %s", name);
+            if (DS && !DS->SaveScreenshot(GamePathToDisk(name).c_str(), nullptr))
+                LogPrint("Cannot write the captured frame %s", name);
         }
         ++CaptureFrame;
     }

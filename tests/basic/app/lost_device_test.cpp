@@ -6,6 +6,7 @@
 #include "basic/device/dspace.h"
 #include "game/gnet_base.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/system/key_codes.h"
 
 namespace {
 
@@ -129,4 +130,44 @@ TEST_F(LostDevice, NetworkGameKeepsUpdatingWithoutDrawingWhileLost)
     EXPECT_EQ(record.renders, 1);
     EXPECT_EQ(record.lost, 1);
     EXPECT_EQ(record.reset, 0);
+}
+
+// ---- Screenshots and captured frames on the device ---------------------------------------------------
+
+#include <filesystem>
+
+#include "support/test_paths.h"
+
+TEST_F(LostDevice, ScreenshotKeyAndCaptureWriteImagesOfTheBackBuffer)
+{
+    const auto dir = ulvax::test::ScratchDir("shots");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        apptest::TestApp app;
+        app.DS = Device;
+        app.Start();
+        app.Send(msg::KeyDown, key::Control);
+        app.Send(msg::KeyDown, key::Letter('H'));
+        app.Frame();
+        app.StartCapture("seq", 0);
+        for (int i = 0; i < 4; ++i) app.Frame();
+        app.DS = nullptr;
+    }
+    std::filesystem::current_path(previous);
+
+    int shots = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "screenshots")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.rfind("ulvax shot ", 0), 0u) << name;
+        EXPECT_EQ(e.path().extension(), ".bmp");
+        EXPECT_GT(std::filesystem::file_size(e.path()), 54u);  // a header and pixels
+        ++shots;
+    }
+    EXPECT_EQ(shots, 1);
+    // Frame 1 of the capture is not presented, frame 2 holds number 0 (not saved), then 1 and 2.
+    EXPECT_FALSE(std::filesystem::exists(dir / "seq" / "seq00000.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "seq" / "seq00001.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "seq" / "seq00002.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "seq" / "seq00003.bmp"));
 }
