@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <mutex>
 
 namespace video {
 
@@ -53,6 +54,9 @@ int64_t FfmpegInput::SeekTo(void* opaque, int64_t offset, int whence)
 
 bool FfmpegInput::Open(std::unique_ptr<ByteSource> source)
 {
+    // Damaged movies are expected input: the decoder's complaints stay out of the program's output.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     Close();
     if (!source)
         return false;
