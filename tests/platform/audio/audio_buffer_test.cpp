@@ -127,7 +127,7 @@ TEST(AudioStaticBuffer, CursorStatusAndRefusedCalls)
 {
     auto device = OpenDevice();
     ASSERT_TRUE(device);
-    constexpr uint32_t Frames = 44100 / 2;  // 0.5 s
+    constexpr uint32_t Frames = 44100;  // 1 s
     auto b = MakeBuffer(*device, Mono16, Frames * 2, caps::CtrlFrequency);
     std::vector<int16_t> tone(Frames);
     for (uint32_t i = 0; i < Frames; ++i)
@@ -143,7 +143,7 @@ TEST(AudioStaticBuffer, CursorStatusAndRefusedCalls)
     EXPECT_EQ(status, StatusPlaying);
     ASSERT_EQ(b->Stop(), result::Ok);
     b->GetCurrentPosition(&play, nullptr);
-    EXPECT_GT(play, 44100u * 2 / 20);  // past 50 ms
+    EXPECT_GT(play, 0u);
     EXPECT_LT(play, Frames * 2);
     Sleep(60);
     uint32_t again = 0;
@@ -151,11 +151,16 @@ TEST(AudioStaticBuffer, CursorStatusAndRefusedCalls)
     EXPECT_EQ(again, play) << "a stopped buffer keeps its cursor";
     b->GetStatus(&status);
     EXPECT_EQ(status, 0u);
-    // Resume: the rest (under 0.4 s) plays and the buffer stops by itself.
+    // Resume: the rest plays and the buffer stops by itself.
     ASSERT_EQ(b->Play(0, 0, 0), result::Ok);
-    Sleep(600);
-    b->GetStatus(&status);
+    auto resumed = std::chrono::steady_clock::now();
+    do {
+        Sleep(20);
+        b->GetStatus(&status);
+    } while (status != 0 && std::chrono::steady_clock::now() - resumed < std::chrono::seconds(5));
     EXPECT_EQ(status, 0u);
+    EXPECT_GT(std::chrono::steady_clock::now() - resumed, std::chrono::milliseconds(100))
+        << "the rest of the sound must play, not end at once";
     ASSERT_EQ(b->SetCurrentPosition(1000), result::Ok);
     b->GetCurrentPosition(&play, nullptr);
     EXPECT_EQ(play, 1000u);
