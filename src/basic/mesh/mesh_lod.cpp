@@ -1,5 +1,6 @@
 // Generated levels of detail (three coarser parts that keep an even share of each stage's triangles)
 // and the damage-mark meshes of parts (their triangles with planar texture coordinates, vertices merged).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -113,7 +114,7 @@ struct CellKey {
 struct CellHash {
     size_t operator()(const CellKey& k) const
     {
-        return size_t(k.x * 73856093) ^ size_t(k.y * 19349663) ^ size_t(k.z * 83492791);
+        return size_t(uint64_t(k.x) * 73856093u) ^ size_t(uint64_t(k.y) * 19349663u) ^ size_t(uint64_t(k.z) * 83492791u);
     }
 };
 
@@ -135,10 +136,14 @@ void DMeshPart::BuildMarkMesh(DMeshPart* part)
     // neighbouring cell of 0.0001. The lowest-numbered match is reused.
     constexpr float tolerance = 0.0001f;
     std::unordered_multimap<CellKey, uint16_t, CellHash> cells;
-    auto cellOf = [&](const Vec3& p) {
-        return CellKey{int64_t(std::floor(p.x / tolerance)), int64_t(std::floor(p.y / tolerance)),
-                       int64_t(std::floor(p.z / tolerance))};
+    // Cell numbers are clamped (and NaN taken as 0) so that any float position gives a valid key;
+    // clamped positions are far from everything else, and the exact comparison still decides.
+    auto cellNumber = [&](float v) -> int64_t {
+        const double c = std::floor(double(v) / double(tolerance));
+        if (!(c == c)) return 0;
+        return int64_t(std::clamp(c, -1e15, 1e15));
     };
+    auto cellOf = [&](const Vec3& p) { return CellKey{cellNumber(p.x), cellNumber(p.y), cellNumber(p.z)}; };
     auto vertexIndex = [&](int32_t i) -> int32_t {
         if (mesh.IndexCount) return i >= 0 && i < mesh.IndexCount ? mesh.Indices[i] : -1;
         return i;
