@@ -121,6 +121,24 @@ TEST_F(MeshDeviceTest, ReferencedMeshesSurviveTrimming)
     EXPECT_EQ(LookupMesh(Device, "private"), nullptr);
 }
 
+// Every load trims the cache: unreferenced meshes beyond the budget go, least recently used first.
+TEST_F(MeshDeviceTest, LoadsKeepTheCacheWithinItsBudget)
+{
+    for (const char* name : {"a", "b", "c"}) WriteMesh(name, BoxFile());
+    DMesh* a = Device->FindMesh("a");
+    DMesh* b = Device->FindMesh("b");
+    ASSERT_TRUE(a && b);
+    Device->MeshBudget = a->GeometryBytes + b->GeometryBytes;   // room for two
+    a->Release();
+    b->Release();
+    DMesh* c = Device->FindMesh("c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(LookupMesh(Device, "a"), nullptr);   // the least recently used went
+    EXPECT_EQ(LookupMesh(Device, "b"), b);
+    EXPECT_EQ(LookupMesh(Device, "c"), c);
+    c->Release();
+}
+
 // Missing and damaged files give none and leave no mesh, log indentation or texture path behind.
 TEST_F(MeshDeviceTest, MissingAndDamagedFilesLeaveNothingBehind)
 {

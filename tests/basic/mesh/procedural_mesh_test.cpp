@@ -132,3 +132,34 @@ TEST(ProceduralMesh, SphereSectorPatchesAndFormats)
 }
 
 }  // namespace
+
+namespace {
+
+// Per-vertex colours reach only the formats that hold them; the material of the most detailed parts
+// is replaced whole.
+TEST(MeshEdit, ColoursAndMaterial)
+{
+    const float pi = 3.14159265f;
+    MeshPtr coloured(MakeSphereSect(nullptr, 0, pi, 1, 2, 0, 1, 1, 1, 0, 1, 0, 1, true, false, MeshFvf::DiffuseTex3));
+    MeshPtr plain(MakeSphereSect(nullptr, 0, pi, 1, 2, 0, 1, 1, 1, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex));
+    ASSERT_TRUE(coloured && plain);
+    const std::vector<uint8_t> before(plain->Vertices, plain->Vertices + plain->VertexCount * plain->VertexSize);
+    coloured->SetColors(ColorF{1.0f, 0.5f, 0.0f, 2.0f}, ColorF{0, 0, 0, 0});
+    plain->SetColors(ColorF{1.0f, 0.5f, 0.0f, 2.0f}, ColorF{0, 0, 0, 0});
+    for (int32_t i = 0; i < coloured->VertexCount; ++i) {
+        uint32_t diffuse = 0;
+        std::memcpy(&diffuse, coloured->Vertices + i * coloured->VertexSize + 12, 4);
+        EXPECT_EQ(diffuse, 0xFFFF8000u);   // 0.5 x 255 + 0.5 = 128
+    }
+    EXPECT_EQ(std::vector<uint8_t>(plain->Vertices, plain->Vertices + plain->VertexCount * plain->VertexSize), before);
+
+    gfx::Material m{};
+    m.Diffuse = gfx::ColorValue{0.25f, 0.5f, 0.75f, 1.0f};
+    m.Power = 7.0f;
+    plain->SetMaterial(m);
+    const DMeshStage* s = plain->Objects.First->Parts.Last->Stages.First;
+    EXPECT_EQ(s->Material.Diffuse.b, 0.75f);
+    EXPECT_EQ(s->Material.Power, 7.0f);
+}
+
+}  // namespace
