@@ -129,6 +129,15 @@ TEST_F(SoundStreamTest, NotificationsKeepFourBlocksAhead)
     EXPECT_EQ(stream.Source->Remaining, stream.Source->DataSize - 5 * stream.BlockSize);
     stream.HandleNotification(13);  // the cursor jumped: fill up to block 0 (17 mod 16)
     EXPECT_EQ(stream.CurBlock, 1);
+    // Starting again ends the old thread, starts the source from its beginning and primes anew.
+    ASSERT_TRUE(stream.Start(&wave_, stream.Source->Format, 0.05f, 0, 0));
+    EXPECT_EQ(stream.CurBlock, 4);
+    EXPECT_EQ(stream.Source->Remaining, stream.Source->DataSize - 4 * stream.BlockSize);
+    EXPECT_EQ(wave_.Buffers.size(), 1u);
+    // A block size that is not a whole number of frames is rounded down to whole frames.
+    ASSERT_TRUE(stream.Start(&wave_, stream.Source->Format, 0.05f, 0, 4410));
+    EXPECT_EQ(stream.BlockSize, 4408u);
+    EXPECT_EQ(stream.Size, 16u * 4408);
 }
 
 // Bad files: no stream. Empty or damaged sources: the stream plays silence or what it can, the
