@@ -75,8 +75,8 @@ void DApplication::DrawScreen()
 
 void Game::Quit()
 {
-    // The program that the original release starts on quit (a launcher file of its own platform)
-    // does not exist here; the quit itself goes on as there.
+    // Quitting starts no other program (there is no launcher program on this system to start); it
+    // asks the next frame update to close the window.
     QuitRequested = true;
 }
 

@@ -144,7 +144,7 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     ::DS = DS;
     DS->Create(Window, uint32_t(Settings.Display_Adapter), Width, Height, Settings.Display_Mode, true);
 
-    if (!DS || !DS->DirectX9Class) {
+    if (!DS->DirectX9Class) {
         platform::BoxStyle style;
         style.icon = platform::BoxIcon::Stop;
         platform::ShowMessageBox(Window ? Window->Native() : nullptr, "ULVAX ERROR",

@@ -37,8 +37,8 @@ bool StartWindowSystem(bool hidden)
 {
     if (VideoStarted) return true;
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
-    // The game draws its own pointer and reads keys itself; keep SDL from minimizing a full-screen
-    // window that loses the focus, as the game handles focus changes on its own.
+    // Keep SDL from minimizing a full-screen window that loses the focus; the game handles focus
+    // changes on its own.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         VideoStarted = true;
