@@ -1,0 +1,127 @@
+// The movie's soundtrack through the sound output, captured by OpenAL Soft's wave-file writer: the
+// tone of the source at the level the settings give, and silence without sound.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "basic/sound/wave_io.h"
+#include "platform/audio/wave_capture.h"
+#include "platform/video/movie.h"
+#include "video/bink_player.h"
+#include "video/video_sound.h"
+#include "video_fixture.h"
+
+namespace {
+
+class VideoSoundTest : public VideoTest {
+protected:
+    void SetUp() override
+    {
+        wavecap::Enable();
+        VideoTest::SetUp();
+    }
+    void TearDown() override
+    {
+        Wave.Shutdown();
+        VideoTest::TearDown();
+    }
+    WaveIO Wave;
+};
+
+}  // namespace
+
+TEST(VideoSoundVolume, MovieVolumesBecomeOutputLevels)
+{
+    EXPECT_EQ(VideoSoundOutput::ToHundredthsOfDecibel(video::FullVolume), 0);
+    EXPECT_EQ(VideoSoundOutput::ToHundredthsOfDecibel(video::FullVolume / 2), -602);
+    EXPECT_EQ(VideoSoundOutput::ToHundredthsOfDecibel(28000), -137);
+    EXPECT_EQ(VideoSoundOutput::ToHundredthsOfDecibel(0), -10000);
+    EXPECT_EQ(VideoSoundOutput::ToHundredthsOfDecibel(1), -9031);
+    EXPECT_EQ(VideoSoundOutput::ToHundredthsOfDecibel(-5), -10000);
+}
+
+TEST_F(VideoSoundTest, SoundtrackReachesTheOutputAtTheSettingsLevel)
+{
+    clipgen::ClipSpec spec = SmallSpec(25);
+    spec.AudioCodec = "pcm_s16le";
+    spec.ToneHz = 440;
+    spec.ToneAmplitude = 0.4;
+    Put("v.dat", clipgen::MakeMoviePack(Movie(spec), 0x3C));
+
+    struct Case {
+        const char* what;
+        int enabled;
+        float level;
+        bool withOutput;
+        double gain;  // expected level of the tone in the mix
+    };
+    const Case cases[] = {
+        {"full level", 1, 1.0f, true, 28000.0 / 32768.0},
+        {"half level", 1, 0.5f, true, 14000.0 / 32768.0},
+        {"sound disabled", 0, 1.0f, true, 0.0},
+        {"no sound output", 1, 1.0f, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.Sound_Enabled = c.enabled;
+        Settings.Sound_Levels[1] = c.level;
+        WaveFormat f{};
+        MakeWaveFormat(f, 2, 44100, 16);
+        ASSERT_TRUE(Wave.Init(nullptr, nullptr, f, true));
+        {
+            BinkPlayer player;
+            ASSERT_TRUE(player.Open(Device, c.withOutput ? &Wave : nullptr, "v.dat", nullptr));
+            const auto start = std::chrono::steady_clock::now();
+            auto last = start;
+            while (!player.Ended && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto now = std::chrono::steady_clock::now();
+                player.Update(std::chrono::duration<float>(now - last).count());
+                last = now;
+            }
+            EXPECT_TRUE(player.Ended);
+            // The sound of the last frames is still playing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        Wave.Shutdown();
+        const wavecap::Capture cap = wavecap::Read();
+        ASSERT_EQ(cap.rate, 44100u);
+        const auto extent = wavecap::Extent(cap.left, 300);
+        if (c.gain == 0) {
+            EXPECT_EQ(extent.second, 0u) << "the mix is not silent";
+            continue;
+        }
+        // Most of the second of tone is there (the end may be cut when the video ends).
+        ASSERT_GT(extent.second - extent.first, size_t(0.8 * 44100));
+        const size_t from = extent.first + 4410, to = extent.first + 30870;
+        EXPECT_NEAR(wavecap::ToneFrequency(cap.left, from, to, 44100), 440.0, 2.0);
+        EXPECT_NEAR(wavecap::ToneFrequency(cap.right, from, to, 44100), 660.0, 3.0);
+        const double expected = 0.4 * 32767 * c.gain / std::sqrt(2.0);
+        EXPECT_NEAR(wavecap::Rms(cap.left, from, to), expected, 0.05 * expected);
+    }
+}
+
+TEST_F(VideoSoundTest, MutedWhileTheDeviceIsLost)
+{
+    clipgen::ClipSpec spec = SmallSpec(50);
+    spec.AudioCodec = "pcm_s16le";
+    Put("v.dat", clipgen::MakeMoviePack(Movie(spec), 0x3C));
+    WaveFormat f{};
+    MakeWaveFormat(f, 2, 44100, 16);
+    ASSERT_TRUE(Wave.Init(nullptr, nullptr, f, true));
+    {
+        BinkPlayer player;
+        ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
+        player.SetVolume(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        player.SetVolume(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    Wave.Shutdown();
+    const wavecap::Capture cap = wavecap::Read();
+    const auto extent = wavecap::Extent(cap.left, 300);
+    ASSERT_GT(extent.second, extent.first);
+    // The tone starts only when the volume comes back: about half a second of silence first.
+    EXPECT_GT(extent.first, size_t(0.35 * 44100));
+    EXPECT_GT(extent.second - extent.first, size_t(0.3 * 44100));
+}
