@@ -138,11 +138,15 @@ bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix
             return false;
         }
     }
+    DMeshFrameLookup lookup;
+    for (DMeshObject* o = Objects.First; o; o = o->Next) lookup.Objects.emplace(o->Id, o);
     for (const msh::Frame& f : file.Frames) {
-        if (!DMeshFrame::Load(this, &f)) {
+        DMeshFrame* frame = DMeshFrame::Load(this, &f, &lookup);
+        if (!frame) {
             error = "a frame names a parent or object that does not exist";
             return false;
         }
+        lookup.Frames.emplace(frame->Id, frame);
     }
     ComputeBounds();
     if (!FillBuffers(false)) {

@@ -11,6 +11,7 @@
 // own links. The last part of an object is its most detailed level.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "basic/device/cache_item.h"
 #include "basic/math/color.h"
@@ -190,6 +191,13 @@ struct DMeshObject {
     DMeshPart* LastPart() const { return Parts.Last; }
 };
 
+// Frames and objects of a mesh by id (the first record of each id), for resolving frames quickly
+// while a file is read.
+struct DMeshFrameLookup {
+    std::unordered_map<uint32_t, DMeshFrame*> Frames;
+    std::unordered_map<uint16_t, DMeshObject*> Objects;
+};
+
 // A node of the frame hierarchy.
 struct DMeshFrame {
     DMesh* Mesh;
@@ -211,8 +219,9 @@ struct DMeshFrame {
     bool SequenceAnimated[MeshMaxSequences];
 
     // Reads a frame into the mesh (appended), resolving its parent and object; none when either id
-    // names no record. With no record builds a frame with identity matrices.
-    static DMeshFrame* Load(DMesh* owner, const msh::Frame* record);
+    // names no record (looked up in lookup when given, else among the mesh's records). With no
+    // record builds a frame with identity matrices.
+    static DMeshFrame* Load(DMesh* owner, const msh::Frame* record, const DMeshFrameLookup* lookup = nullptr);
     void Free();
     // The frame's transform at the time; scaled tells whether the scale track differs from 1.
     static Matrix GetMatrix(const DMeshFrame* frame, float time, bool& scaled);

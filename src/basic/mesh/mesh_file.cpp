@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace msh {
 
@@ -317,6 +318,10 @@ bool ReadObject(ByteReader& r, const File& f, Object& o, bool keepShadows, std::
         error = Format("object %u has no level of detail", o.Id);
         return false;
     }
+    if (!r.Has(partCount, PartHeaderSize)) {
+        error = "part count runs past the file";
+        return false;
+    }
     o.Parts.resize(partCount);
     for (Part& p : o.Parts)
         if (!ReadPart(r, f, p, error)) return false;
@@ -378,7 +383,13 @@ bool ReadObject(ByteReader& r, const File& f, Object& o, bool keepShadows, std::
     return r.Ok();
 }
 
-bool ReadFrame(ByteReader& r, const File& f, size_t frameIndex, Frame& fr, std::string& error)
+// The ids met so far, so that each frame resolves its parent and object in constant time.
+struct KnownIds {
+    std::unordered_set<uint32_t> Frames;
+    std::unordered_set<uint16_t> Objects;
+};
+
+bool ReadFrame(ByteReader& r, KnownIds& known, Frame& fr, std::string& error)
 {
     if (!r.Has(1, FrameSize)) {
         error = "file ends inside a frame";
@@ -395,17 +406,13 @@ bool ReadFrame(ByteReader& r, const File& f, size_t frameIndex, Frame& fr, std::
     uint8_t trackCount = r.U8();
     // A parent must be a frame read before this one, which also rules out cycles.
     if (fr.ParentId != 0) {
-        bool found = false;
-        for (size_t i = 0; i < frameIndex && !found; ++i) found = f.Frames[i].Id == fr.ParentId;
-        if (!found) {
+        if (!known.Frames.count(fr.ParentId)) {
             error = Format("frame '%s' names parent %u, which is no earlier frame", fr.Name.c_str(), fr.ParentId);
             return false;
         }
     }
     if (fr.ObjectId != 0) {
-        bool found = false;
-        for (const Object& o : f.Objects) found = found || o.Id == fr.ObjectId;
-        if (!found) {
+        if (!known.Objects.count(fr.ObjectId)) {
             error = Format("frame '%s' names object %u, which does not exist", fr.Name.c_str(), fr.ObjectId);
             return false;
         }
@@ -493,10 +500,13 @@ bool Read(const uint8_t* data, size_t size, File& f, std::string& error, bool ke
         error = "frame count runs past the file";
         return false;
     }
+    KnownIds known;
+    for (const Object& o : f.Objects) known.Objects.insert(o.Id);
     f.Frames.reserve(frameCount);
     for (uint16_t i = 0; i < frameCount; ++i) {
         f.Frames.emplace_back();
-        if (!ReadFrame(r, f, i, f.Frames.back(), error)) return false;
+        if (!ReadFrame(r, known, f.Frames.back(), error)) return false;
+        known.Frames.insert(f.Frames.back().Id);
     }
     if (!r.Has(sequenceCount, SequenceSize)) {
         error = "file ends inside the sequences";

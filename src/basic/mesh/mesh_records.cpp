@@ -270,7 +270,7 @@ void DMeshObject::Free()
 
 // ---- frames ---------------------------------------------------------------------------------------
 
-DMeshFrame* DMeshFrame::Load(DMesh* owner, const msh::Frame* record)
+DMeshFrame* DMeshFrame::Load(DMesh* owner, const msh::Frame* record, const DMeshFrameLookup* lookup)
 {
     if (!record) {
         DMeshFrame* f = MemNew<DMeshFrame>();
@@ -281,14 +281,24 @@ DMeshFrame* DMeshFrame::Load(DMesh* owner, const msh::Frame* record)
     }
     DMeshFrame* parent = nullptr;
     if (record->ParentId != 0) {
-        for (DMeshFrame* f = owner->Frames.First; f && !parent; f = f->Next)
-            if (f->Id == record->ParentId) parent = f;
+        if (lookup) {
+            auto it = lookup->Frames.find(record->ParentId);
+            if (it != lookup->Frames.end()) parent = it->second;
+        } else {
+            for (DMeshFrame* f = owner->Frames.First; f && !parent; f = f->Next)
+                if (f->Id == record->ParentId) parent = f;
+        }
         if (!parent) return nullptr;
     }
     DMeshObject* object = nullptr;
     if (record->ObjectId != 0) {
-        for (DMeshObject* o = owner->Objects.First; o && !object; o = o->Next)
-            if (o->Id == record->ObjectId) object = o;
+        if (lookup) {
+            auto it = lookup->Objects.find(record->ObjectId);
+            if (it != lookup->Objects.end()) object = it->second;
+        } else {
+            for (DMeshObject* o = owner->Objects.First; o && !object; o = o->Next)
+                if (o->Id == record->ObjectId) object = o;
+        }
         if (!object) return nullptr;
     }
     DMeshFrame* f = MemNew<DMeshFrame>();
