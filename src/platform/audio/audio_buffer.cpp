@@ -172,7 +172,6 @@ result::Code AudioBuffer::Play(uint32_t, uint32_t, uint32_t flags)
         if (playing_)
             return result::Ok;
         playing_ = true;
-        ended_ = false;
         if (!queued_.empty())
             alSourcePlay(source_);  // resumes where Stop paused it
         else
@@ -417,8 +416,6 @@ void AudioBuffer::Apply3D(const Pending3D& v)
     alSourcef(source_, AL_MAX_DISTANCE, std::max(v.minDistance, v.maxDistance));
     alSource3f(source_, AL_POSITION, v.position.x, v.position.y, -v.position.z);
     alSource3f(source_, AL_VELOCITY, v.velocity.x, v.velocity.y, -v.velocity.z);
-    applied3D_ = v;
-    applied3D_.dirty = false;
     pending3D_.dirty = false;
 }
 
@@ -590,7 +587,6 @@ void AudioBuffer::Pump()
     if (queued_.empty()) {
         // A buffer played once has reached its end.
         playing_ = false;
-        ended_ = true;
         pendingCursor_ = 0;
         return;
     }

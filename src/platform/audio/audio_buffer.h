@@ -116,7 +116,7 @@ private:
     uint32_t pendingCursor_ = 0;  // where the next play starts while the source is not playing
     bool playing_ = false;      // ring: the owner asked it to play
     bool looping_ = false;
-    Pending3D applied3D_, pending3D_;
+    Pending3D pending3D_;           // 3-D values; dirty until applied
 
     // Ring state.
     std::vector<uint32_t> segments_;          // segment starts, ascending, the first is 0
@@ -127,7 +127,6 @@ private:
     std::vector<unsigned> freeAlBuffers_;
     std::vector<unsigned> allAlBuffers_;
     uint32_t nextOffset_ = 0;                 // the next byte to queue
-    bool ended_ = false;                      // played once to the end (not looping)
 };
 
 }  // namespace audio

@@ -105,8 +105,9 @@ TEST_F(SoundStreamTest, ShortLoopingWavRepeatsWithoutGaps)
             wantL[k] = loop || k < frames ? ramp[k % frames] : 0;
             wantR[k] = int16_t(-wantL[k]);
         }
-        if (loop)
+        if (loop) {
             EXPECT_GT(length, 12 * frames) << "about 1.1 s of a 75 ms loop";
+        }
         MixComparison m = CompareMix(cap, start, wantL, wantR, 300);
         EXPECT_EQ(m.mismatchAt, SIZE_MAX) << "loop " << loop << ": gap or repeat at frame " << m.mismatchAt;
         EXPECT_LE(m.gaps, 2u) << "silences inserted by an overloaded mixer";
