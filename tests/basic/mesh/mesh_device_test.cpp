@@ -314,6 +314,45 @@ TEST_F(MeshDeviceTest, SetTexturesTakesOneEntryPerStage)
     mesh->Release();
 }
 
+// Every model of our data set loads by its game path ("\" separators) under the mesh folder, with
+// its levels, frames, points and closed shadow geometry.
+TEST_F(MeshDeviceTest, DataSetModelsLoadByGamePath)
+{
+    std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "%s/meshes\\", Folder.c_str());
+    for (const mshbuild::Model& model : mshbuild::Models()) {
+        std::string relative = std::string("meshes/") + model.Path + ".msh";
+        for (char& c : relative)
+            if (c == '\\') c = '/';
+        WriteBytes(relative, Bytes(model.Build()));
+    }
+    for (const mshbuild::Model& model : mshbuild::Models()) {
+        SCOPED_TRACE(model.Path);
+        DMesh* mesh = Device->FindMesh(model.Path);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_GT(mesh->Objects.Count, 0);
+        EXPECT_GT(mesh->Frames.Count, 0);
+        EXPECT_GT(mesh->MaxSide, 0.5f);
+        for (const DMeshObject* o = mesh->Objects.First; o; o = o->Next) {
+            EXPECT_GT(o->FaceCount, 0);
+            // Closed solids: a light from any side gives a silhouette.
+            auto volume = std::make_unique<ShadowVolumeGeometry>();
+            EXPECT_TRUE(BuildShadowVolumeGeometry(*o, Vec3{0.2f, -0.7f, 0.5f}, *volume));
+            EXPECT_EQ(volume->VertexCount % 2, 0);
+        }
+        mesh->Release();
+    }
+    DMesh* corvette = LookupMesh(Device, "ships\\corvette");
+    ASSERT_NE(corvette, nullptr);
+    EXPECT_EQ(corvette->SequenceCount, 1);
+    EXPECT_EQ(corvette->Objects.First->Parts.Count, 3);
+    bool boosters = false, blink = false;
+    for (const DMeshPoint* p = corvette->Objects.First->Points.First; p; p = p->Next) {
+        boosters = boosters || p->Type == "boosters";
+        blink = blink || (p->Type == "blink" && p->Text == "1");
+    }
+    EXPECT_TRUE(boosters && blink);
+}
+
 TEST_F(MeshDeviceTest, GeneratedLevelsGetANewIndexBuffer)
 {
     WriteMesh("corvette", mshbuild::Models()[0].Build());
