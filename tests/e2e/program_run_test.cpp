@@ -148,35 +148,40 @@ TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
     EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
 }
 
-TEST(ProgramRun, CommandLineFormsStartOrFailAsTheyShould)
+// One command-line form: the arguments, when the run is closed (0: it must end by itself), the exit
+// code and whether a frame capture folder is made under the program's folder.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    int closeAfter;
+    int exitCode;
+    bool capture;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineForms : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineForms, StartOrFailAsTheyShould)
 {
-    struct Case {
-        std::vector<std::string> args;
-        int closeAfter;  // 0: the run must end by itself
-        int exitCode;
-        bool capture = false;  // a frame capture folder is made under the program's folder
-    };
-    const Case cases[] = {
-        {{"guitest"}, 0, 0},           // start-up fails: shut down, exit code 0
-        {{"intro"}, 5, 0},
-        {{"starmap"}, 5, 0},
-        {{"/c", "closeapp"}, 5, 0},
-        {{"scene.BBX"}, 5, 0},
-        {{"something.else"}, 5, 0},
-        {{"/s", "/c", "cmd"}, 5, 0, true},
-        {{"/S", "/s", "intro"}, 5, 0, true},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
-        ProgramCopy r = PrepareRun("e2e_cmd" + std::to_string(n++), "ulvax_dx9");
-        EXPECT_EQ(RunProgram(r, c.args, Headless(r, c.closeAfter)), c.exitCode);
-        EXPECT_EQ(fs::is_directory(r.folder / "movies"), c.capture);
-        EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
-    }
+    const CommandLineCase& c = GetParam();
+    ProgramCopy r = PrepareRun(std::string("e2e_cmd_") + c.name, "ulvax_dx9");
+    EXPECT_EQ(RunProgram(r, c.args, Headless(r, c.closeAfter)), c.exitCode);
+    EXPECT_EQ(fs::is_directory(r.folder / "movies"), c.capture);
+    EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramRun, CommandLineForms,
+    ::testing::Values(CommandLineCase{"guitest", {"guitest"}, 0, 0, false},  // start-up fails: exit code 0
+                      CommandLineCase{"intro", {"intro"}, 5, 0, false},
+                      CommandLineCase{"starmap", {"starmap"}, 5, 0, false},
+                      CommandLineCase{"console", {"/c", "closeapp"}, 5, 0, false},
+                      CommandLineCase{"movie", {"scene.BBX"}, 5, 0, false},
+                      CommandLineCase{"other_word", {"something.else"}, 5, 0, false},
+                      CommandLineCase{"capture_console", {"/s", "/c", "cmd"}, 5, 0, true},
+                      CommandLineCase{"captures_intro", {"/S", "/s", "intro"}, 5, 0, true}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramRun, FatalReportGoesToTheLogAndEndsWithCodeThree)
 {
