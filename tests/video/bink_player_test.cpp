@@ -405,3 +405,37 @@ TEST_F(VideoTest, BadMoviePacksEndCleanlyOrAreNotStarted)
     player.SetVolume(true);
     EXPECT_NE(Log().find("ulvax_99.dat"), std::string::npos);
 }
+
+TEST_F(VideoTest, DataSetMoviePlaysFromTheBuiltDataPack)
+{
+    // The movie pack is an entry of the data pack (no loose file in the content folder).
+    const std::filesystem::path pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
+    ASSERT_TRUE(std::filesystem::exists(pack));
+    ASSERT_TRUE(PackChain->Open(pack.string().c_str(), "ulvax"));
+    ASSERT_FALSE(std::filesystem::exists(PathOf("ulvax_11.dat")));
+    const clipgen::ClipSpec spec = clipgen::DataSetClipSpec();
+    BinkPlayer player;
+    ASSERT_TRUE(player.Open(Device, nullptr, "ulvax_11.dat", nullptr));
+    EXPECT_EQ(player.Texture->Width, spec.Width);
+    EXPECT_EQ(player.Texture->Height, spec.Height);
+    EXPECT_DOUBLE_EQ(player.Fps, 25.0);
+    int updates = 0;
+    double worst = 0;
+    while (!player.Ended && updates < 200) {
+        player.Update(0.04f);
+        ++updates;
+        if (player.Ended)
+            break;
+        // The texture holds the newest frame decoded: close to its source picture.
+        const std::vector<uint32_t> got = TexturePixels(player.Texture);
+        const std::vector<uint32_t> want = SourcePixels(spec, int(player.Bink->FrameNum) - 1);
+        double sum = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            sum += ColourDistance(got[i], want[i]);
+        worst = std::max(worst, sum / double(got.size()));
+    }
+    EXPECT_TRUE(player.Ended);
+    EXPECT_EQ(player.Bink->FrameNum, uint32_t(spec.Frames));
+    EXPECT_LT(worst, 4.0);
+    EXPECT_NEAR(updates, spec.Frames - 2, 2);
+}

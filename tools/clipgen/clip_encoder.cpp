@@ -17,6 +17,20 @@ extern "C" {
 
 namespace clipgen {
 
+ClipSpec DataSetClipSpec()
+{
+    ClipSpec spec;
+    spec.Width = 320;
+    spec.Height = 240;
+    spec.Frames = 75;
+    spec.Container = "matroska";
+    spec.VideoCodec = "mpeg4";
+    spec.AudioCodec = "flac";
+    spec.ToneHz = 330.0;
+    spec.ToneAmplitude = 0.2;
+    return spec;
+}
+
 uint32_t FrameColour(int frame)
 {
     const uint32_t r = uint32_t(frame * 29 + 200) & 255, g = uint32_t(frame * 101 + 40) & 255,

@@ -22,6 +22,10 @@ struct ClipSpec {
     double ToneAmplitude = 0.4;  // of full scale
 };
 
+// The data set's movie "ulvax_11.dat": three seconds of 320 x 240 pictures at 25 frames a second
+// (MPEG-4 part 2) with a quiet stereo tone (FLAC), in Matroska.
+ClipSpec DataSetClipSpec();
+
 // The colour (0xAARRGGBB, opaque) of frame i's upper half.
 uint32_t FrameColour(int frame);
 // The picture of a frame, Width x Height pixels of 4 bytes: blue, green, red, alpha.

@@ -1,5 +1,5 @@
-// ulvax-clipgen OUTPUT: writes the short movie of our data set as a movie pack: three seconds of
-// 320 x 240 pictures at 25 frames a second (MPEG-4 part 2) with a stereo tone (FLAC), in Matroska.
+// ulvax-clipgen OUTPUT: writes the short movie of our data set (clipgen::DataSetClipSpec) as a
+// movie pack.
 #include <cstdio>
 #include <string>
 
@@ -11,15 +11,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ulvax-clipgen OUTPUT\n");
         return 2;
     }
-    clipgen::ClipSpec spec;
-    spec.Width = 320;
-    spec.Height = 240;
-    spec.Frames = 75;
-    spec.Container = "matroska";
-    spec.VideoCodec = "mpeg4";
-    spec.AudioCodec = "flac";
-    spec.ToneHz = 330.0;
-    spec.ToneAmplitude = 0.2;
+    const clipgen::ClipSpec spec = clipgen::DataSetClipSpec();
     std::string error;
     const std::vector<uint8_t> movie = clipgen::EncodeClip(spec, &error);
     if (movie.empty()) {
