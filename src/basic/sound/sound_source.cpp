@@ -115,7 +115,7 @@ bool SoundSource::OpenInput()
         char other[SoundNameSize];
         std::memcpy(other, Name, sizeof other);
         char* at = strcasestr(other, "dialogs\\0");
-        if (!at)
+        if (!at || at[9] == '\0')
             return false;
         at[9] = '0';
         f = PackChain->OpenFile(other, nullptr, false);

@@ -229,6 +229,7 @@ TEST_F(SoundSourceTest, SpeechFallsBackToTheFirstLanguageFolder)
     SoundSource missing;
     EXPECT_FALSE(missing.Open("sound\\dialogs\\03\\other.wav"));
     EXPECT_FALSE(missing.Open("sound\\voices\\03\\hello.wav"));
+    EXPECT_FALSE(missing.Open("sound\\dialogs\\0"));  // nothing after the folder digit
 }
 
 // The data set's own sounds (written by ulvax-soundgen into the build's generated data) open and
