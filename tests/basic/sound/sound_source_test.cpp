@@ -232,14 +232,15 @@ TEST_F(SoundSourceTest, SpeechFallsBackToTheFirstLanguageFolder)
     EXPECT_FALSE(missing.Open("sound\\dialogs\\0"));  // nothing after the folder digit
 }
 
-// The data set's own sounds (written by ulvax-soundgen into the build's generated data) open and
-// decode in full with the formats the game plays.
+// The data set's own sounds (written by ulvax-soundgen into the build's generated data, and packed
+// into the base pack) open and decode in full with the formats the game plays, both as loose files
+// and read piece by piece out of the pack.
 TEST_F(SoundSourceTest, DataSetSoundsOpenAndDecode)
 {
     std::filesystem::path generated = ulvax::test::BinaryDir() / "generated-data";
+    std::filesystem::path bin = ulvax::test::BinaryDir() / "bin";
     if (!std::filesystem::exists(generated / "music" / "theme.ogg"))
         GTEST_SKIP() << "the data set's sounds are not built (target ulvax_sounds)";
-    PackChain->Folder = generated.string() + "/";
     struct Case {
         const char* name;
         int channels;
@@ -256,19 +257,29 @@ TEST_F(SoundSourceTest, DataSetSoundsOpenAndDecode)
         {"sound\\fx\\engine_loop.wav", 1, 0.9f},
         {"sound\\fx\\click.wav", 1, 0.02f},
     };
-    for (const Case& c : cases) {
-        SoundSource s;
-        ASSERT_TRUE(s.Open(c.name)) << c.name;
-        EXPECT_EQ(s.Format.Channels, c.channels) << c.name;
-        std::vector<int16_t> buf(8192);
-        size_t bytes = 0, loud = 0;
-        uint32_t n;
-        while ((n = s.Read(buf.data(), 16384)) > 0) {
-            bytes += n;
-            for (uint32_t i = 0; i < n / 2; ++i)
-                loud += std::abs(buf[i]) > 1000;
+    for (bool fromPack : {false, true}) {
+        if (fromPack) {
+            if (!std::filesystem::exists(bin / "ulvax_00.dat"))
+                continue;  // the pack is built with the whole data set (target ulvax_data_pack)
+            OpenDataPacks((bin.string() + "/").c_str(), nullptr);
+            ASSERT_FALSE(PackChain->Empty);
+        } else {
+            PackChain->Folder = generated.string() + "/";
         }
-        EXPECT_GE(double(bytes) / s.Format.AvgBytesPerSec, c.minSeconds) << c.name;
-        EXPECT_GT(loud, 0u) << c.name << " is silent";
+        for (const Case& c : cases) {
+            SoundSource s;
+            ASSERT_TRUE(s.Open(c.name)) << c.name << (fromPack ? " in the pack" : " loose");
+            EXPECT_EQ(s.Format.Channels, c.channels) << c.name;
+            std::vector<int16_t> buf(8192);
+            size_t bytes = 0, loud = 0;
+            uint32_t n;
+            while ((n = s.Read(buf.data(), 16384)) > 0) {
+                bytes += n;
+                for (uint32_t i = 0; i < n / 2; ++i)
+                    loud += std::abs(buf[i]) > 1000;
+            }
+            EXPECT_GE(double(bytes) / s.Format.AvgBytesPerSec, c.minSeconds) << c.name;
+            EXPECT_GT(loud, 0u) << c.name << " is silent";
+        }
     }
 }
