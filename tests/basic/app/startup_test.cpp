@@ -206,3 +206,31 @@ TEST_F(StartupRun, FailingGameStartUpLeavesTheApplicationStopped)
     EXPECT_EQ(app->DS, nullptr);
     delete app;
 }
+
+TEST_F(StartupRun, ModificationPackIsChainedOnlyWhenAModificationIsSet)
+{
+    struct Case {
+        const char* settings;
+        bool modPack;
+    };
+    const Case cases[] = {
+        {"Display_Mode=dword:2\n", false},
+        {"Display_Mode=dword:2\nMisc_GameName=text:Nomad\n", true},  // its pack is missing: opened empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        WriteSettings(c.settings);
+        auto* app = new StartupApp();
+        ASSERT_TRUE(app->Init(Program().c_str(), "dedicated", "Ulvax", ""));
+        ASSERT_NE(PackChain, nullptr);
+        EXPECT_EQ(PackChain->Mod != nullptr, c.modPack);
+        if (PackChain->Mod) {
+            // The modification's folder beside the program, in whichever form the pack keeps it.
+            std::string folder = PackChain->Mod->Folder;
+            for (char& ch : folder) ch = ch == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(folder, std::string(app->AppFolder) + "mods\\nomad\\");
+        }
+        app->Shutdown();
+        delete app;
+    }
+}
