@@ -94,6 +94,13 @@ bool InFile::Open(const char* name, const char* searchPath, bool readWhole, bool
         Data = std::move(bytes);
         Pos = 0;
         Line = 1;
+        // Everything is in memory now: give the file handles back at once (many parsed files and
+        // their includes may be open together).
+        PackReader.Close();
+        if (Handle) {
+            std::fclose(Handle);
+            Handle = nullptr;
+        }
         SearchPath = FolderOf(Name);
         if (searchPath && *searchPath) {
             SearchPath += ";";
