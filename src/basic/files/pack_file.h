@@ -11,9 +11,10 @@
 // characters, uint32 data offset (from the data area's start), uint32 size, int8 scrambled flag and,
 // for a folder only, uint32 child count and the children; then the data area.
 //
-// Loose files are looked up relative to the pack's Folder (an explicit base folder: a modification
-// pack's folder; empty for the base pack, which means the current folder, the program's folder).
-// The process's current folder is never changed, so lookups may run on any thread.
+// Loose files are looked up relative to the pack's Folder, an explicit base folder: the program's
+// folder for the base pack and the patch packs, the modification's folder for a modification pack
+// (empty means the current folder). The process's current folder is never changed, so lookups may run
+// on any thread.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -138,7 +139,8 @@ extern PackFile* PackChain;
 // title "ulvax" (or is opened empty when that fails); when gameName (the modification's name) is not
 // empty, a modification pack is chained behind it, opening appFolder + "mods\<name>\<name>.dat" (empty
 // when that fails), with its folder appFolder + "mods\<name>\". appFolder ends with a separator or is
-// empty (the current folder). Returns PackChain.
+// empty (the current folder). The base pack's and the patch packs' loose files are looked up in
+// appFolder. Returns PackChain.
 PackFile* OpenDataPacks(const char* appFolder, const char* gameName);
 // Shutdown: deletes the chain and clears PackChain.
 void CloseDataPacks();
