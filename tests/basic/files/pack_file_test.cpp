@@ -331,3 +331,36 @@ TEST(PackFile, TitledFilesAreReadFromDiskWithoutTheirTitle)
 }
 
 }  // namespace
+
+namespace {
+
+// A pack that goes away closes and deletes what is still open through it: input files (an include
+// in the middle of a scan too) and enumerations. The sanitizers check that nothing leaks or is freed
+// twice.
+TEST(PackFile, DestroyingAPackClosesWhatIsStillOpen)
+{
+    const fs::path dir = ulvax::test::ScratchDir("pack_destroy");
+    WriteText(dir / "outer.ini", "a #include \"inner.ini\" b");
+    WriteText(dir / "inner.ini", "x y z");
+    WriteBytes(dir / "d.dat", BuildPack(SamplePack()));
+    PackFile* pack = new PackFile;
+    ASSERT_TRUE(pack->Open((dir / "d.dat").string().c_str(), "ulvax"));
+    pack->Folder = dir.string();
+    PackFile* previous = PackChain;
+    PackChain = pack;
+    InFile* outer = pack->OpenFile("outer.ini", nullptr, true);
+    ASSERT_NE(outer, nullptr);
+    char token[16];
+    outer->ScanToken(token, sizeof token);
+    outer->ScanToken(token, sizeof token);
+    ASSERT_NE(outer->Include, nullptr);
+    EXPECT_STREQ(token, "x");
+    ASSERT_NE(pack->OpenFile("universe\\main.ini", nullptr, false), nullptr);
+    ASSERT_NE(pack->FindFirst("universe\\", nullptr, false, false), nullptr);
+    EXPECT_EQ(pack->OpenFileCount, 3u);
+    EXPECT_EQ(pack->FindCount, 1u);
+    delete pack;
+    PackChain = previous;
+}
+
+}  // namespace
