@@ -172,10 +172,20 @@ result::Code AudioBuffer::Play(uint32_t, uint32_t, uint32_t flags)
         if (playing_)
             return result::Ok;
         playing_ = true;
-        if (!queued_.empty())
-            alSourcePlay(source_);  // resumes where Stop paused it
-        else
+        if (queued_.empty()) {
             RingStart(pendingCursor_);
+            return result::Ok;
+        }
+        ALint state = AL_STOPPED;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        if (state == AL_PAUSED) {
+            alSourcePlay(source_);  // resumes where Stop paused it
+            return result::Ok;
+        }
+        // The source had run dry before it was stopped: what is queued has played.
+        uint32_t resume = nextOffset_ < size_ ? nextOffset_ : 0;
+        RingFlush();
+        RingStart(resume);
         return result::Ok;
     }
     alSourcei(source_, AL_LOOPING, looping_ ? AL_TRUE : AL_FALSE);

@@ -76,6 +76,24 @@ TEST(AudioRingBuffer, PlaysBlocksInOrderAndSignalsEachBlock)
     uint32_t status = 0;
     ring->GetStatus(&status);
     EXPECT_EQ(status, StatusPlaying | StatusLooping);
+    // Stop keeps the cursor; Play goes on from there with the following notifications.
+    ring->Stop();
+    uint32_t cursor = 0, later = 0;
+    ring->GetCurrentPosition(&cursor, nullptr);
+    Sleep(100);
+    ring->GetCurrentPosition(&later, nullptr);
+    EXPECT_EQ(later, cursor);
+    ring->GetStatus(&status);
+    EXPECT_EQ(status, 0u);
+    for (int r; (r = events->Wait(0)) >= 0;)
+        seen.push_back(r);  // signalled just before the stop
+    ASSERT_EQ(ring->Play(0, 0, PlayLooping), result::Ok);
+    for (int k = 0; k < 4; ++k) {
+        int r = events->Wait(2000);
+        ASSERT_GE(r, 0) << "no notification after resuming";
+        EXPECT_EQ(r, (seen.back() + 1) % 16) << "the ring must go on where it stopped";
+        seen.push_back(r);
+    }
     ring->Stop();
     ring.reset();
     device.reset();
@@ -97,7 +115,7 @@ TEST(AudioRingBuffer, PlaysBlocksInOrderAndSignalsEachBlock)
     // tolerated (twice at most), nothing else.
     int runs = 0, gaps = 0;
     int16_t value = 2000;
-    while (i < last) {
+    while (i < last && runs < 20) {  // 20 blocks: well before the first stop
         size_t runStart = i;
         while (i < last && c.left[i] == value)
             ++i;
@@ -118,7 +136,7 @@ TEST(AudioRingBuffer, PlaysBlocksInOrderAndSignalsEachBlock)
         ++runs;
     }
     EXPECT_LE(gaps, 2);
-    EXPECT_GE(runs, 18);
+    EXPECT_EQ(runs, 20);
 }
 
 // Stop keeps the cursor, Play goes on from it; a one-shot play ends by itself; positions and locks
