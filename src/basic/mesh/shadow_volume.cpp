@@ -11,10 +11,30 @@
 
 namespace {
 
-// One set of buffers for the whole program, created on first use and never freed; they are dynamic
-// device resources, re-created empty after a reset (every volume is built right before it is drawn).
-DSVertexBuffer* ShVolVertices = nullptr;
-DSIndexBuffer* ShVolIndices = nullptr;
+// One pair of buffers per device wrapper, created on first use. They are held by a mesh record of
+// their own in the device's mesh list, which keeps one reference to it (so the cache trimming passes it
+// over) until the device wrapper is destroyed; that frees the buffers while the device still exists.
+// They are dynamic device resources, re-created empty after a reset: every volume is built right
+// before it is drawn.
+constexpr char BufferHolderName[] = "@ShadowVolume";
+
+DMesh* ShadowBuffers(DSpace* ds, bool create)
+{
+    DMesh* holder = LookupMesh(ds, BufferHolderName);
+    if (holder || !create) return holder;
+    holder = FindMeshIn(ds, BufferHolderName);
+    if (!holder) return nullptr;
+    holder->Fvf = MeshFvf::Position;
+    holder->VertexSize = 12;
+    if (ds->Device) {
+        holder->VertexBuf = ds->CreateVertexBuffer(MeshFvf::Position, 12, ShadowVolumeCapacity, nullptr,
+                                                   gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
+        holder->IndexBuf = ds->CreateIndexBuffer(ShadowVolumeCapacity, nullptr,
+                                                 gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
+    }
+    return holder;
+}
+
 std::unique_ptr<ShadowVolumeGeometry> Volume(new ShadowVolumeGeometry());
 
 }  // namespace
@@ -24,12 +44,9 @@ const ShadowVolumeGeometry& LastShadowVolume() { return *Volume; }
 bool DMesh::BuildShadowVolume(DMeshObject* object, float length)
 {
     if (!DS || !DS->KeyLight || !object) return false;
-    if (!ShVolVertices && DS->Device) {
-        ShVolVertices = DS->CreateVertexBuffer(MeshFvf::Position, 12, ShadowVolumeCapacity, nullptr,
-                                               gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
-        ShVolIndices = DS->CreateIndexBuffer(ShadowVolumeCapacity, nullptr, gfx::Usage::Dynamic | gfx::Usage::WriteOnly,
-                                             gfx::Pool::Default);
-    }
+    DMesh* buffers = ShadowBuffers(DS, true);
+    DSVertexBuffer* ShVolVertices = buffers ? buffers->VertexBuf : nullptr;
+    DSIndexBuffer* ShVolIndices = buffers ? buffers->IndexBuf : nullptr;
     // The key light's direction in the object's space, scaled to the volume's length.
     const gfx::Vector3f& d = DS->KeyLight->Light.Direction;
     Vec3 l;
@@ -53,10 +70,11 @@ bool DMesh::BuildShadowVolume(DMeshObject* object, float length)
 
 void DMesh::DrawShadowVolume()
 {
-    if (!DS || !ShVolVertices || Volume->TriangleCount == 0) return;
+    DMesh* buffers = DS ? ShadowBuffers(DS, false) : nullptr;
+    if (!buffers || !buffers->VertexBuf || !buffers->IndexBuf || Volume->TriangleCount == 0) return;
     DS->SetFVF(MeshFvf::Position);
-    DS->SetStream(0, ShVolVertices, 12);
-    DS->SetIndices(ShVolIndices);
+    DS->SetStream(0, buffers->VertexBuf, 12);
+    DS->SetIndices(buffers->IndexBuf);
     // The wrapper's draw adds the triangles to the frame's triangle counter.
     DS->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Volume->VertexCount), 0,
                              uint32_t(Volume->TriangleCount));

@@ -67,6 +67,36 @@ protected:
         return b.Finish();
     }
 
+    // Builds and draws the shadow volume of a box for a key light.
+    void CheckShadowVolume()
+    {
+        WriteMesh("box", BoxFile());
+        DMesh* mesh = Device->FindMesh("box");
+        ASSERT_NE(mesh, nullptr);
+        // Without a key light there is no volume.
+        EXPECT_FALSE(mesh->BuildShadowVolume(mesh->Objects.First, 10.0f));
+        DLight* light = DLight::Create(Device);
+        ASSERT_NE(light, nullptr);
+        light->Light.Type = gfx::LightType::Directional;
+        light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
+        light->Light.Direction = gfx::Vector3f{0.3f, 0.4f, 1.0f};
+        light->Apply();
+        light->Enable(true);
+        ASSERT_EQ(Device->KeyLight, light);
+        Device->SetWorld(MatrixIdentity());
+        EXPECT_TRUE(mesh->BuildShadowVolume(mesh->Objects.First, 10.0f));
+        EXPECT_EQ(LastShadowVolume().TriangleCount, 12);
+        const Vec3 step = LastShadowVolume().Vertices[1] - LastShadowVolume().Vertices[0];
+        EXPECT_NEAR(Vec3Length(step), 10.0f, 1e-3f);
+        BeginFrame(0);
+        const int32_t triangles = Device->Counters.Values[FrameCounters::Triangles];
+        mesh->DrawShadowVolume();
+        EXPECT_EQ(Device->Counters.Values[FrameCounters::Triangles], triangles + 12);
+        EndFrame();
+        delete light;
+        mesh->Release();
+    }
+
     std::filesystem::path Folder;
 };
 
@@ -367,33 +397,9 @@ TEST_F(MeshDeviceTest, GeneratedLevelsGetANewIndexBuffer)
     mesh->Release();
 }
 
-TEST_F(MeshDeviceTest, ShadowVolumeOfTheKeyLight)
-{
-    WriteMesh("box", BoxFile());
-    DMesh* mesh = Device->FindMesh("box");
-    ASSERT_NE(mesh, nullptr);
-    // Without a key light there is no volume.
-    EXPECT_FALSE(mesh->BuildShadowVolume(mesh->Objects.First, 10.0f));
-    DLight* light = DLight::Create(Device);
-    ASSERT_NE(light, nullptr);
-    light->Light.Type = gfx::LightType::Directional;
-    light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
-    light->Light.Direction = gfx::Vector3f{0.3f, 0.4f, 1.0f};
-    light->Apply();
-    light->Enable(true);
-    ASSERT_EQ(Device->KeyLight, light);
-    Device->SetWorld(MatrixIdentity());
-    EXPECT_TRUE(mesh->BuildShadowVolume(mesh->Objects.First, 10.0f));
-    EXPECT_EQ(LastShadowVolume().TriangleCount, 12);
-    const Vec3 step = LastShadowVolume().Vertices[1] - LastShadowVolume().Vertices[0];
-    EXPECT_NEAR(Vec3Length(step), 10.0f, 1e-3f);
-    BeginFrame(0);
-    const int32_t triangles = Device->Counters.Values[FrameCounters::Triangles];
-    mesh->DrawShadowVolume();
-    EXPECT_EQ(Device->Counters.Values[FrameCounters::Triangles], triangles + 12);
-    EndFrame();
-    delete light;
-    mesh->Release();
-}
+TEST_F(MeshDeviceTest, ShadowVolumeOfTheKeyLight) { CheckShadowVolume(); }
+// The shared shadow buffers serve a second device wrapper too (each test makes its own).
+TEST_F(MeshDeviceTest, ShadowVolumeOnAnotherDevice) { CheckShadowVolume(); }
+
 
 }  // namespace
