@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "basic/files/lzrw3a.h"
@@ -15,15 +16,26 @@
 
 namespace {
 
+// A private temporary folder for the input file, removed when the program ends.
+struct TempFolder {
+    std::filesystem::path Dir;
+    TempFolder()
+    {
+        std::random_device rd;
+        Dir = std::filesystem::temp_directory_path() / ("ulvax_compressed_fuzz_" + std::to_string(rd()));
+        std::filesystem::create_directories(Dir);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+};
+
 std::string TempPath()
 {
-    static const std::string path = [] {
-        std::random_device rd;
-        auto dir = std::filesystem::temp_directory_path() / ("ulvax_compressed_fuzz_" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        return (dir / "fuzz.bin").string();
-    }();
-    return path;
+    static TempFolder folder;
+    return (folder.Dir / "fuzz.bin").string();
 }
 
 }  // namespace

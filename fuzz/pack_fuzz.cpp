@@ -6,21 +6,33 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "basic/files/pack_file.h"
 
 namespace {
 
+// A private temporary folder for the input file, removed when the program ends.
+struct TempFolder {
+    std::filesystem::path Dir;
+    TempFolder()
+    {
+        std::random_device rd;
+        Dir = std::filesystem::temp_directory_path() / ("ulvax_pack_fuzz_" + std::to_string(rd()));
+        std::filesystem::create_directories(Dir);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+};
+
 std::string TempPath()
 {
-    static const std::string path = [] {
-        std::random_device rd;
-        auto dir = std::filesystem::temp_directory_path() / ("ulvax_pack_fuzz_" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        return (dir / "fuzz.dat").string();
-    }();
-    return path;
+    static TempFolder folder;
+    return (folder.Dir / "fuzz.dat").string();
 }
 
 void Walk(PackFile& pack, const PackDirNode& node, const std::string& prefix, int& budget)

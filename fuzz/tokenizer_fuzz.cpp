@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
@@ -39,6 +40,12 @@ struct Setup {
         Constants::Define("FuzzWhole", 7);
         Constants::Define("FuzzHalf", 0.5f);
         Constants::Define("FuzzBig", 3e9f);
+    }
+    ~Setup()
+    {
+        PackChain = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
     }
 };
 
