@@ -22,6 +22,11 @@ constexpr ALCint StereoVoices = 64;
 constexpr auto PumpPeriod = std::chrono::milliseconds(4);
 constexpr float SpeedOfSoundMetres = 343.3f;
 
+// OpenAL has one current context for the whole process: the sound output is one device at a time.
+// Should a second one be opened meanwhile (tests), closing it makes the previous one current again.
+std::mutex g_devicesMutex;
+std::vector<ALCcontext*> g_liveContexts;
+
 bool AllZero(const uint8_t* id)
 {
     for (int i = 0; i < 16; ++i)
@@ -113,7 +118,11 @@ result::Code AudioDevice::Create(const uint8_t* deviceId, std::unique_ptr<AudioD
         alcCloseDevice(dev);
         return result::SoundNoDriver;
     }
-    alcMakeContextCurrent(ctx);
+    {
+        std::lock_guard<std::mutex> lock(g_devicesMutex);
+        alcMakeContextCurrent(ctx);
+        g_liveContexts.push_back(ctx);
+    }
     std::unique_ptr<AudioDevice> d(new AudioDevice());
     d->device_ = dev;
     d->context_ = ctx;
@@ -148,8 +157,12 @@ AudioDevice::~AudioDevice()
         pump_.join();
     // Buffers still alive belong to their owners; they must not outlive the device.
     auto* ctx = static_cast<ALCcontext*>(context_);
-    if (alcGetCurrentContext() == ctx)
-        alcMakeContextCurrent(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_devicesMutex);
+        g_liveContexts.erase(std::remove(g_liveContexts.begin(), g_liveContexts.end(), ctx), g_liveContexts.end());
+        if (alcGetCurrentContext() == ctx)
+            alcMakeContextCurrent(g_liveContexts.empty() ? nullptr : g_liveContexts.back());
+    }
     alcDestroyContext(ctx);
     alcCloseDevice(static_cast<ALCdevice*>(device_));
 }

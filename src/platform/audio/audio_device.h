@@ -3,7 +3,8 @@
 // mixes every buffer into the output; its primary buffer sets the output format and gives the 3-D
 // listener. Volumes are hundredths of a decibel (gain 10^(v/2000)); 3-D positions are in the game's
 // left-handed frame (z forward) and are turned into OpenAL's right-handed frame here.
-// Nothing outside src/platform/audio/ calls OpenAL.
+// OpenAL mixes through one current context per process: one device is in use at a time (closing a
+// second one makes the first current again). Nothing outside src/platform/audio/ calls OpenAL.
 #include <array>
 #include <condition_variable>
 #include <cstdint>
