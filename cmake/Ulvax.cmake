@@ -17,6 +17,9 @@ function(ulvax_module NAME DIR)
   add_library(ulvax_${NAME} STATIC ${srcs})
   target_include_directories(ulvax_${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(ulvax_${NAME} PUBLIC ${M_DEPS} Threads::Threads)
+  # The application, game, GUI and engine modules call each other (loading animation, network game
+  # pointer): repeat the cycle often enough on the link line for every chain of references.
+  set_property(TARGET ulvax_${NAME} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # ulvax_test(NAME DIR LIBS...)
