@@ -239,4 +239,11 @@ TEST(AudioDevice, RefusesBadBuffersAndUnknownDevices)
     DeviceId id = DeviceIdFromName(device->Name());
     EXPECT_EQ(id, DeviceIdFromName(device->Name()));
     EXPECT_NE(id, DeviceId{});
+    // The identifier the settings store opens that device again.
+    device.reset();
+    std::vector<DeviceInfo> devices = EnumerateDevices();
+    ASSERT_FALSE(devices.empty());
+    std::unique_ptr<AudioDevice> chosen;
+    ASSERT_EQ(AudioDevice::Create(devices[0].id.data(), chosen), result::Ok);
+    EXPECT_EQ(chosen->Name(), devices[0].name);
 }
