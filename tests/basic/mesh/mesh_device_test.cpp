@@ -1,7 +1,9 @@
 // Meshes on the drawing device: loading by name through the pack chain into the device's mesh list,
 // sharing and trimming, bad files and missing textures, procedural meshes shared by name, texture
 // edits, generated levels of detail and shadow volumes on device buffers.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -281,6 +283,37 @@ TEST_F(MeshDeviceTest, ProceduralMeshesAreSharedByName)
                              MeshFvf::PositionNormalTex),
               sphere);
     EXPECT_EQ(Device->FindMesh(sphere->Name), sphere);
+}
+
+// With the illumination map, built meshes of the tangent format get unit tangents and binormals along
+// the texture's directions: on a sphere, u runs with the longitude and v with the latitude.
+TEST_F(MeshDeviceTest, TangentsOfBuiltMeshes)
+{
+    Device->FourTextureShaders = true;
+    WriteTexture("fx/illum_map", 255, 255, 255);
+    const float pi = 3.14159265f;
+    DMesh* sphere = MakeSphereSect(Device, 0, 2 * pi, 1, 16, pi / 2, -pi / 2, 1, 8, 0, 1, 0, 1, true, false,
+                                   MeshFvf::Tangent);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(sphere->IllumMap, nullptr);
+    int checked = 0;
+    for (int32_t i = 0; i < sphere->VertexCount; ++i) {
+        const Vec3 p = sphere->GetVertex(i);
+        if (std::fabs(p.y) > 0.9f) continue;   // away from the poles
+        Vec3 tangent, binormal;
+        std::memcpy(&tangent, sphere->Vertices + size_t(i) * 56 + 32, 12);
+        std::memcpy(&binormal, sphere->Vertices + size_t(i) * 56 + 44, 12);
+        EXPECT_NEAR(Vec3Length(tangent), 1.0f, 1e-4f);
+        EXPECT_NEAR(Vec3Length(binormal), 1.0f, 1e-4f);
+        // u grows with the longitude: along (-sin lon, 0, cos lon), at right angles to the normal.
+        const Vec3 east = Vec3Normalize(Vec3{-p.z, 0, p.x});
+        EXPECT_GT(Vec3Dot(tangent, east), 0.9f) << i;
+        // v grows towards the south pole (latitude falling).
+        EXPECT_LT(binormal.y, 0.0f) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    sphere->Release();
 }
 
 TEST_F(MeshDeviceTest, TextureEdits)

@@ -302,6 +302,20 @@ TEST_F(MeshDrawTest, ShaderModes)
     Device->SetFVF(MeshFvf::PositionNormalTex);
 }
 
+// An unlit mesh draws with the key light's diffuse and specular colours off, and puts them back.
+TEST_F(MeshDrawTest, UnlitMeshesDarkenTheKeyLightWhileTheyDraw)
+{
+    DMesh* mesh = LoadMesh("boxslab", BoxAndSlab());
+    ASSERT_NE(mesh, nullptr);
+    mesh->Unlit = true;
+    BeginScene(World);
+    DrawAll(mesh, 0);
+    EXPECT_EQ(Light->Light.Diffuse.r, 1.0f);
+    EXPECT_EQ(Light->Light.Specular.g, 1.0f);
+    ExpectImage("mode0_unlit");
+    mesh->Release();
+}
+
 // Levels of detail drawn by distance: the generated coarse levels draw fewer triangles.
 TEST_F(MeshDrawTest, DistantObjectsDrawCoarserLevels)
 {
