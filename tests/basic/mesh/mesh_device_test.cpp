@@ -416,6 +416,25 @@ TEST_F(MeshDeviceTest, DataSetModelsLoadByGamePath)
     EXPECT_TRUE(boosters && blink);
 }
 
+// The build writes the data set's meshes into the base pack; they load from it by name along the
+// game's mesh path "meshes\\".
+TEST_F(MeshDeviceTest, DataSetMeshesLoadFromTheBasePack)
+{
+    const std::filesystem::path programs = ulvax::test::BinaryDir() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(programs / "ulvax_00.dat")) << "the build writes the base pack";
+    CloseDataPacks();
+    OpenDataPacks((programs.string() + "/").c_str(), "");
+    std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
+    std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
+    for (const mshbuild::Model& model : mshbuild::Models()) {
+        DMesh* mesh = Device->FindMesh(model.Path);
+        EXPECT_NE(mesh, nullptr) << model.Path;
+        if (mesh) mesh->Release();
+    }
+    CloseDataPacks();
+    OpenDataPacks("", "");
+}
+
 TEST_F(MeshDeviceTest, GeneratedLevelsGetANewIndexBuffer)
 {
     WriteMesh("corvette", mshbuild::Models()[0].Build());
