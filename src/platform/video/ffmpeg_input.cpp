@@ -56,7 +56,7 @@ bool FfmpegInput::Open(std::unique_ptr<ByteSource> source)
 {
     // Damaged movies are expected input: the decoder's complaints stay out of the program's output.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Close();
     if (!source)
         return false;
