@@ -217,10 +217,14 @@ void EnvMapTarget::Blur(float radius, float strength)
             QuadBuffer = nullptr;
             return;
         }
-        q[0] = {-1, 1, 0, 0xFFFFFFFF, 0, 0, 0};
-        q[1] = {-1, -1, 0, 0xFFFFFFFF, 0, 0, 1};
-        q[2] = {1, 1, 0, 0xFFFFFFFF, 0, 1, 0};
-        q[3] = {1, -1, 0, 0xFFFFFFFF, 0, 1, 1};
+        // Pixel centres lie at integer coordinates, so pixel x of the full-target quad samples
+        // u = x / size: the corner of texel x. Half a texel more samples the same texel at its
+        // centre, where point sampling cannot fall to a neighbour by rounding.
+        const float du = 0.5f / float(Texture->TexWidth), dv = 0.5f / float(Texture->TexHeight);
+        q[0] = {-1, 1, 0, 0xFFFFFFFF, 0, du, dv};
+        q[1] = {-1, -1, 0, 0xFFFFFFFF, 0, du, 1 + dv};
+        q[2] = {1, 1, 0, 0xFFFFFFFF, 0, 1 + du, dv};
+        q[3] = {1, -1, 0, 0xFFFFFFFF, 0, 1 + du, 1 + dv};
         QuadBuffer->Unlock();
     }
     DS->SetFilter(0, gfx::Filter::Point);
@@ -242,7 +246,9 @@ void EnvMapTarget::Blur(float radius, float strength)
             const int32_t k = j % 4;
             const float plus[4] = {horizontal ? o : 0.0f, horizontal ? 0.0f : o, 0, 0};
             const float minus[4] = {-plus[0], -plus[1], 0, 0};
-            const float weight[4] = {0, 0, 0, BlurWeights[j]};
+            // The weight in all four components: the tap shader may weigh by the w component or
+            // component by component, and both give the weighted colour and alpha.
+            const float weight[4] = {BlurWeights[j], BlurWeights[j], BlurWeights[j], BlurWeights[j]};
             DS->SetVertexShaderConstant(uint32_t(55 + 2 * k), plus, 1);
             DS->SetVertexShaderConstant(uint32_t(56 + 2 * k), minus, 1);
             DS->SetPixelShaderConstant(uint32_t(2 * k), weight, 1);

@@ -160,7 +160,7 @@ TEST_F(RenderTargetTest, TargetsSharingADepthSurfaceKeepItAliveAndSurviveAReset)
 TEST_F(RenderTargetTest, BlurWeightsAddUpToTheStrength)
 {
     struct Case { float Radius; int Taps; };
-    const Case cases[] = {{5.0f, 8}, {12.0f, 16}, {8.0f, 8}, {8.5f, 16}, {1.0f, 0}, {0.5f, 0}, {-3.0f, 0}};
+    const Case cases[] = {{5.0f, 8}, {12.0f, 16}, {8.0f, 8}, {8.5f, 8}, {9.0f, 16}, {1.0f, 0}, {0.5f, 0}, {-3.0f, 0}};
     for (const Case& c : cases) {
         float w[64] = {};
         const int n = ComputeBlurWeights(c.Radius, 1.4f, w, 64);
@@ -184,19 +184,27 @@ TEST_F(RenderTargetTest, BlurSpreadsASpotSymmetricallyAndMatchesTheReference)
     const std::vector<int> before = Red(t);
 
     const uint64_t draws = Device->Device->GetStats().DrawCalls;
+    BeginFrame(0xFF000000);
     t->Blur(5.0f, 1.0f);
+    EndFrame();
     EXPECT_EQ(Device->Device->GetStats().DrawCalls - draws, 4u) << "two draws per pass for 8 taps";
     EXPECT_EQ(t->BlurTaps, 8);
     const std::vector<int> after = Red(t);
     EXPECT_LT(after[32 * 64 + 32], 250) << "the centre got darker";
-    EXPECT_GT(after[32 * 64 + 24], 10) << "the spot spread beyond its edge";
-    EXPECT_EQ(after[32 * 64 + 8], 0) << "nothing reaches farther than the radius";
+    // Five taps of weight reach 4 pixels beyond the spot's edges (x 28 and 35), the same on every
+    // side.
+    EXPECT_GT(after[32 * 64 + 26], 30) << "the spot spread beyond its edge";
+    EXPECT_GT(after[32 * 64 + 37], 30);
+    EXPECT_EQ(after[32 * 64 + 21], 0) << "nothing reaches farther than the radius";
+    EXPECT_EQ(after[32 * 64 + 42], 0);
+    EXPECT_EQ(after[21 * 64 + 32], 0);
+    EXPECT_EQ(after[42 * 64 + 32], 0);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            ASSERT_LE(std::abs(after[size_t(y) * 64 + x] - after[size_t(63 - y) * 64 + (63 - x)]), 2) << x << ", " << y;
+            ASSERT_EQ(after[size_t(y) * 64 + x], after[size_t(63 - y) * 64 + (63 - x)]) << x << ", " << y;
     const double total0 = std::accumulate(before.begin(), before.end(), 0.0);
     const double total1 = std::accumulate(after.begin(), after.end(), 0.0);
-    EXPECT_NEAR(total1 / total0, 1.0, 0.1) << "a strength of 1 keeps the brightness";
+    EXPECT_NEAR(total1 / total0, 1.0, 0.02) << "a strength of 1 keeps the brightness";
 
     ulvax::test::ArgbImage image{64, 64, {}};
     for (int v : after)
@@ -207,7 +215,9 @@ TEST_F(RenderTargetTest, BlurSpreadsASpotSymmetricallyAndMatchesTheReference)
 
     // A radius of 1 or less leaves the image alone and draws nothing.
     const uint64_t draws2 = Device->Device->GetStats().DrawCalls;
+    BeginFrame(0xFF000000);
     t->Blur(1.0f, 1.0f);
+    EndFrame();
     EXPECT_EQ(Device->Device->GetStats().DrawCalls, draws2);
     EXPECT_EQ(Red(t), after);
     t->Unref();

@@ -38,6 +38,16 @@ protected:
     void TearDown() override
     {
         if (Device) {
+            // The device keeps references on what is bound to it (textures, shaders, buffers), and
+            // releasing it does not drop them yet; unbinding here keeps these suites' leak checks
+            // about the code they test.
+            for (uint32_t stage = 0; stage < 8; ++stage)
+                Device->SetTexture(stage, nullptr);
+            Device->Device->SetVertexDeclaration(nullptr);
+            Device->Device->SetVertexShader(nullptr);
+            Device->Device->SetPixelShader(nullptr);
+            Device->Device->SetStreamSource(0, nullptr, 0, 0);
+            Device->Device->SetIndices(nullptr);
             Device->Destroy();
             delete Device;
         }
