@@ -214,6 +214,7 @@ Code DeviceImpl::CreateVertexShader(const ShaderCode* code, VertexShader** shade
     *shader = nullptr;
     auto* s = new VertexShaderImpl;
     s->Dev = this;
+    AddRef();
     s->Name = code->Name ? code->Name : "vertex shader";
     s->Id = NextShaderId++;
     if (Gl()) {
@@ -232,7 +233,6 @@ Code DeviceImpl::CreateVertexShader(const ShaderCode* code, VertexShader** shade
         glDeleteProgram(p->Name);
         Current = nullptr;
     }
-    AddRef();
     *shader = s;
     return result::Ok;
 }
@@ -244,6 +244,7 @@ Code DeviceImpl::CreatePixelShader(const ShaderCode* code, PixelShader** shader)
     *shader = nullptr;
     auto* s = new PixelShaderImpl;
     s->Dev = this;
+    AddRef();
     s->Name = code->Name ? code->Name : "pixel shader";
     s->Id = NextShaderId++;
     if (Gl()) {
@@ -262,7 +263,6 @@ Code DeviceImpl::CreatePixelShader(const ShaderCode* code, PixelShader** shader)
         glDeleteProgram(p->Name);
         Current = nullptr;
     }
-    AddRef();
     *shader = s;
     return result::Ok;
 }

@@ -299,6 +299,8 @@ struct TestFaults {
     int OutOfVideoMemory = 0;
     // Overrides of the reported capabilities (applied after the real ones) when set.
     std::function<void(Caps&)> AdjustCaps;
+    // Replaces the desktop's refresh rate that GetAdapterDisplayMode reports when not 0.
+    uint32_t DesktopRefreshRate = 0;
 };
 TestFaults& Faults();
 void ResetTestFaults();

@@ -352,6 +352,7 @@ SurfaceImpl* LevelSurface(DeviceImpl* dev, BaseTexture* container, TextureStore*
 {
     auto* s = new SurfaceImpl;
     s->Dev = dev;
+    dev->AddRef();
     s->SurfaceKind = SurfaceImpl::Kind::TextureLevel;
     s->Container = container;
     container->AddRef();

@@ -81,11 +81,9 @@ namespace {
 class SystemImpl final : public System {
 public:
     explicit SystemImpl(BackEnd backEnd) : Back(backEnd) {}
-    ~SystemImpl() override
-    {
-        if (VideoStarted)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    // The video system stays started: the window system owns its shutdown, and unloading the
+    // OpenGL driver between devices would only cost time.
+    ~SystemImpl() override = default;
     bool Start()
     {
         if (Back == BackEnd::Null)
@@ -94,7 +92,10 @@ public:
             std::fprintf(stderr, "gfx: no video system: %s\n", SDL_GetError());
             return false;
         }
-        VideoStarted = true;
+        // Keep the OpenGL library loaded for the process: SDL would unload the driver with the last
+        // OpenGL window, and loading it again for every device costs time.
+        static const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+        (void)loaded;
         return true;
     }
 
@@ -123,6 +124,8 @@ public:
         if (Back == BackEnd::OpenGL && SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0)
             *mode = DisplayMode{uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate > 0 ? dm.refresh_rate : 60),
                                 Format::X8R8G8B8};
+        if (Faults().DesktopRefreshRate)
+            mode->RefreshRate = Faults().DesktopRefreshRate;
         return result::Ok;
     }
 
@@ -208,7 +211,6 @@ public:
 
 private:
     BackEnd Back;
-    bool VideoStarted = false;
 };
 
 }  // namespace
