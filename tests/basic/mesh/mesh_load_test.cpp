@@ -170,7 +170,7 @@ TEST(MeshLoad, BoundsAndDerivedSizes)
     EXPECT_NEAR(first->SizeRatio, Vec3Length(Vec3{4, 2, 5}) / Vec3Length(Vec3{4, 6.5f, 5}), 1e-5f);
     EXPECT_TRUE(first->Largest);
     EXPECT_FALSE(second->Largest);
-    // Detail keys: (12 / 24)^4 = 0.0625, the most detailed part 1.
+    // Detail keys: (12 / 24)^4 = 0.0625; the most detailed level has 1.
     EXPECT_EQ(first->Parts.First->PrimitiveTotal, 12);
     EXPECT_NEAR(first->Parts.First->DetailKey, 0.0625f, 1e-6f);
     EXPECT_EQ(first->Parts.Last->DetailKey, 1.0f);
