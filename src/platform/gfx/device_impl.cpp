@@ -106,7 +106,7 @@ bool DeviceImpl::Init(std::string& error)
             return false;
         }
         SDL_GL_SetSwapInterval(0);
-        S3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+        S3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") && !Faults().NoCompressedTextures;
         glGenVertexArrays(1, &Vao);
         glBindVertexArray(Vao);
         glGenSamplers(MaxSamplers, Samplers);

@@ -301,6 +301,9 @@ struct TestFaults {
     std::function<void(Caps&)> AdjustCaps;
     // Replaces the desktop's refresh rate that GetAdapterDisplayMode reports when not 0.
     uint32_t DesktopRefreshRate = 0;
+    // Devices made while set act as if the OpenGL driver had no S3TC compression (DXT textures are
+    // then decompressed on upload).
+    bool NoCompressedTextures = false;
 };
 TestFaults& Faults();
 void ResetTestFaults();
