@@ -9,6 +9,7 @@
 #include "basic/device/grid_mesh.h"
 #include "basic/math/random.h"
 #include "basic/texture/device_fixture.h"
+#include "basic/texture/texture.h"
 
 namespace {
 
@@ -200,4 +201,39 @@ TEST_F(DynBufferTest, InterferenceStaysWithinItsLimitAndRetriggers)
     EXPECT_GE(lowest, 0.8f * 0.25f - 0.02f);   // re-triggered before falling below a quarter
     EXPECT_GT(highest, 0.6f);
     grid->Vertices->Unlock();
+}
+
+// The grid's columns are colour layers over the same rectangle, added together: with a white texture
+// and no interference the rectangle shows the sum of the column colours.
+TEST_F(DynBufferTest, AGridDrawsItsColumnsAsAddedColourLayers)
+{
+    DTexture* white = DTexture::CreateBlank(Device, 16, 16, 4, gfx::Pool::Managed, 0, false);
+    ASSERT_NE(white, nullptr);
+    gfx::LockedRect lr{};
+    ASSERT_GE(white->Texture->LockRect(0, &lr, nullptr, 0), 0);
+    for (int y = 0; y < 16; ++y)
+        std::memset(static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch, 0xFF, 64);
+    white->Texture->UnlockRect(0);
+
+    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 4, 3));
+    ASSERT_NE(grid, nullptr);
+    grid->Texture = white;
+    grid->SetRect(64, 48, 128, 96);
+    grid->Interference = 0.0f;
+    grid->ChannelColours[0] = {0.5f, 0, 0, 1};
+    grid->ChannelColours[1] = {0.25f, 0.5f, 0, 1};
+    grid->ChannelColours[2] = {0, 0, 0.75f, 1};
+    grid->Update(0.0f);
+    BeginFrame(0xFF000000);
+    Device->SetBlendMode(0);
+    grid->Flush();
+    EndFrame();
+    int w = 0;
+    std::vector<uint32_t> px = ReadPixels(nullptr, &w);
+    EXPECT_LE(ColourDistance(px[size_t(96) * w + 128], 0xBF80BF), 3) << std::hex << px[size_t(96) * w + 128];
+    EXPECT_LE(ColourDistance(px[size_t(60) * w + 70], 0xBF80BF), 3);
+    EXPECT_EQ(px[size_t(96) * w + 40] & 0xFFFFFF, 0u) << "left of the rectangle";
+    EXPECT_EQ(px[size_t(30) * w + 128] & 0xFFFFFF, 0u) << "above it";
+    white->Destroy();
+    delete white;
 }
