@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "basic/app/dapplication.h"
 #include "basic/device/dlight.h"
 #include "basic/texture/device_fixture.h"
 #include "basic/texture/texture.h"
@@ -11,6 +12,7 @@
 #include "models.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
+#include "engine/render_target.h"
 #include "tex_encode.h"
 
 namespace {
@@ -313,6 +315,49 @@ TEST_F(MeshDrawTest, UnlitMeshesDarkenTheKeyLightWhileTheyDraw)
     EXPECT_EQ(Light->Light.Diffuse.r, 1.0f);
     EXPECT_EQ(Light->Light.Specular.g, 1.0f);
     ExpectImage("mode0_unlit");
+    mesh->Release();
+}
+
+// With the glow pass the stages are drawn a second time into the application's glow target, lit by
+// their emissive colour only (diffuse and ambient are off there).
+TEST_F(MeshDrawTest, GlowPassDrawsIntoTheGlowTarget)
+{
+    DApplication app;
+    EnvMapTarget* glow = new EnvMapTarget;
+    ASSERT_TRUE(glow->Create(Device, 64, 64, TexDisplayFormat, true));
+    app.GlowTarget = glow;
+    mshbuild::MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.2f, 0.9f, 0.2f, 1.0f, 0.0f, 0.0f));
+    b.AddBox({0, 0, 0}, {1, 1, 1});
+    b.AddFrame(1, 0, "box", 1);
+    msh::File f = b.Finish();
+    f.Objects[0].Parts[0].Stages[0].Mat.Emissive = Vec4{0.9f, 0.0f, 0.0f, 1.0f};
+    DMesh* mesh = LoadMesh("glowing", f);
+    ASSERT_NE(mesh, nullptr);
+    auto centreOfGlow = [&]() {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> px = ReadPixels(glow->Surface, &w, &h);
+        return px[size_t(glow->Height / 2) * w + glow->Width / 2];
+    };
+    for (bool on : {false, true}) {
+        glow->BeginRender(true, true);   // black
+        glow->EndRender();
+        mesh->GlowPass = on;
+        BeginScene(World);
+        DrawAll(mesh, 0);
+        EndFrame();
+        const uint32_t centre = centreOfGlow();
+        if (on) {
+            EXPECT_GT(int((centre >> 16) & 0xFF), 150) << std::hex << centre;   // the emissive red
+            EXPECT_LT(int((centre >> 8) & 0xFF), 40) << std::hex << centre;     // no diffuse green
+        } else {
+            EXPECT_EQ(centre & 0xFFFFFF, 0u) << std::hex << centre;
+        }
+    }
+    app.GlowTarget = nullptr;
+    glow->Unref();
     mesh->Release();
 }
 
