@@ -342,3 +342,23 @@ TEST_F(TextureTest, DrawWithAClipRectangleShowsTheMatchingPartOfTheTexture)
     EXPECT_LE(ColourDistance(at(100, 40), 0x0000FF), 8) << "right of the seam: blue";
     EXPECT_LE(ColourDistance(at(150, 40), 0x000000), 8) << "right of the quad";
 }
+
+// The data set's textures, written by ulvax-tex at build time, load from the built data pack along
+// the game's texture folder.
+TEST_F(TextureTest, TheDataSetsTexturesLoadFromTheBuiltPack)
+{
+    CloseDataPacks();
+    const std::string bin = (ulvax::test::BinaryDir() / "bin").string() + "/";
+    ASSERT_TRUE(std::filesystem::exists(bin + "ulvax_00.dat")) << "the data pack is built with the programs";
+    OpenDataPacks(bin.c_str(), "");
+    std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
+    struct Case { const char* Name; int Width; bool HasAlpha; };
+    const Case cases[] = {{"fx\\illum_map", 64, false}, {"fx\\expring", 128, true}, {"test\\checker", 64, false}};
+    for (const Case& c : cases) {
+        DTexture* t = Device->GetTexture(c.Name);
+        ASSERT_NE(t, nullptr) << c.Name;
+        EXPECT_EQ(t->Width, c.Width) << c.Name;
+        EXPECT_EQ((TexPixForms[t->PixelFormat].Flags & TexHasAlpha) != 0, c.HasAlpha) << c.Name;
+    }
+    CloseDataPacks();
+}
