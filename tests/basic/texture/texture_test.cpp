@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "basic/app/dapplication.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
 #include "device_fixture.h"
@@ -361,4 +362,38 @@ TEST_F(TextureTest, TheDataSetsTexturesLoadFromTheBuiltPack)
         EXPECT_EQ((TexPixForms[t->PixelFormat].Flags & TexHasAlpha) != 0, c.HasAlpha) << c.Name;
     }
     CloseDataPacks();
+}
+
+TEST_F(TextureTest, WithoutAManagedPoolTexturesAreStagedIntoTheDefaultPool)
+{
+    TexFileContent content;
+    AddFormat(content, Noise(16, 16), 4, 0);
+    Write("staged", WriteTexFile(content));
+    Device->ManagedPool = false;
+    DTexture* t = Device->GetTexture("staged");
+    ASSERT_NE(t, nullptr);
+    gfx::SurfaceDesc desc{};
+    ASSERT_GE(t->Texture->GetLevelDesc(0, &desc), 0);
+    EXPECT_EQ(desc.Pool, uint32_t(gfx::Pool::Default));
+    EXPECT_EQ(t->Texture->GetLevelCount(), 5u);
+    EXPECT_GT(t->Bytes, 16 * 16 * 4);
+}
+
+// The dedicated server reads no pixels: the texture keeps its sizes and extra data only.
+TEST_F(TextureTest, TheDedicatedServerKeepsSizesAndExtraDataWithoutPixels)
+{
+    DApplication app;
+    app.Dedicated = true;
+    TexFileContent content;
+    AddFormat(content, Noise(32, 8), 4, 0);
+    content.Extra = {9, 8, 7};
+    Write("server", WriteTexFile(content));
+    DTexture* t = Device->GetTexture("server");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Texture, nullptr);
+    EXPECT_EQ(t->Width, 32);
+    EXPECT_EQ(t->Height, 8);
+    EXPECT_EQ(t->Bytes, 0);
+    ASSERT_EQ(t->ExtraSize, 3);
+    EXPECT_EQ(t->ExtraData[2], 7);
 }
