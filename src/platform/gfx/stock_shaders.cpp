@@ -64,13 +64,14 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
      "    outColor0 = c[40]; outTex[0] = inTexCoord0;\n"
-     "    outTex[1] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
+     "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
     {"vs7 ambient, fill light and projected coordinate", XFORM_CLIP
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
      "    vec3 N = normalize(vec3(dot(inNormal, c[10].xyz), dot(inNormal, c[11].xyz), dot(inNormal, c[12].xyz)));\n"
-     "    outColor0 = vec4(c[40].rgb + c[45].rgb * max(dot(N, c[44].xyz), 0.0), c[40].a); outTex[0] = inTexCoord0;\n"
-     "    outTex[1] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
+     "    outColor0 = vec4(c[40].rgb + c[45].rgb * max(dot(N, c[44].xyz), 0.0), c[40].a);\n"
+     "    outTex[0] = inTexCoord0; outTex[1] = inTexCoord0;\n"
+     "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
     {"vs8 reflection vector", XFORM_CLIP XFORM_WORLD
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
@@ -208,14 +209,14 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
      "    vec3 R = 2.0 * dot(N, E) * N - E * dot(N, N);\n"
      "    outColor = vec4(texture(sc3, R).rgb * pc[5].rgb, pc[0].a);\n}\n"},
     {"ps9 normal map with key light", S2(0) S2(1) S2(2)
-     "void PixelMain() {\n    vec3 n = texture(s0, inTex[0].xy).xyz * 2.0 - 1.0;\n    vec3 l = inColor0.xyz * 2.0 - 1.0;\n"
-     "    float d = clamp(dot(n, l), 0.0, 1.0);\n    vec4 base = texture(s1, inTex[1].xy);\n"
+     "void PixelMain() {\n    vec3 n = texture(s1, inTex[1].xy).xyz * 2.0 - 1.0;\n    vec3 l = inColor0.xyz * 2.0 - 1.0;\n"
+     "    float d = clamp(dot(n, l), 0.0, 1.0);\n    vec4 base = texture(s0, inTex[0].xy);\n"
      "    outColor = vec4(clamp(base.rgb * pc[1].rgb * d + pc[2].rgb * d * d * d * d + texture(s2, inTex[3].xy).rgb * inColor1.rgb,"
      " 0.0, 1.0), base.a);\n}\n"},
     {"ps10 normal map with two lights", S2(0) S2(1)
-     "void PixelMain() {\n    vec3 n = texture(s0, inTex[0].xy).xyz * 2.0 - 1.0;\n"
+     "void PixelMain() {\n    vec3 n = texture(s1, inTex[1].xy).xyz * 2.0 - 1.0;\n"
      "    float d1 = clamp(dot(n, inColor0.xyz * 2.0 - 1.0), 0.0, 1.0), d2 = clamp(dot(n, inColor1.xyz * 2.0 - 1.0), 0.0, 1.0);\n"
-     "    vec4 base = texture(s1, inTex[1].xy);\n"
+     "    vec4 base = texture(s0, inTex[0].xy);\n"
      "    outColor = vec4(clamp((pc[1].rgb * d1 + pc[3].rgb * d2) * base.rgb, 0.0, 1.0), base.a);\n}\n"},
     {"ps11 dotted and interpolated", S2(0)
      "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    float d = clamp(dot(t.rgb, pc[6].rgb), 0.0, 1.0);\n"
