@@ -191,7 +191,13 @@ TEST_F(StartupRun, WindowedStartShowsTheWindowAtTheSettingsSize)
     EXPECT_EQ(app->Height, 480);
     EXPECT_FALSE(SystemCursorShown);
     EXPECT_EQ(app->DS->Width, 640);
+    // The glow targets exist exactly when the device offers render-target effects.
+    EXPECT_EQ(app->GlowTarget != nullptr, app->DS->RenderTargetEffects);
+    EXPECT_EQ(app->GlowBlur != nullptr, app->DS->RenderTargetEffects);
     app->Shutdown();
+    EXPECT_EQ(app->GlowTarget, nullptr);
+    EXPECT_EQ(app->GlowBlur, nullptr);
+    EXPECT_EQ(app->Sound, nullptr);
     delete app;
 }
 
