@@ -84,8 +84,9 @@ TEST_F(DynBufferTest, FlagsFollowTheStaticFlagFirst)
         ASSERT_NE(vb.Lock(0, 4), nullptr);
         vb.Unlock();
         EXPECT_EQ((vb.Buffer->Desc.Usage & gfx::Usage::Dynamic) != 0, c.ExpDynamic);
-        if (c.Static)
+        if (c.Static) {
             EXPECT_EQ(vb.Buffer->Desc.Pool, uint32_t(gfx::Pool::Managed));
+        }
     }
 }
 
