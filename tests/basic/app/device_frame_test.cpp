@@ -1,5 +1,7 @@
-// The main loop with a lost drawing device: single play pauses once, runs no frame until the device
-// is reset and then resumes with a zero step; a network game keeps updating without drawing.
+// Frames on a drawing device (the null back end). With a lost device, single play pauses once, runs
+// no frame until the device is reset and then resumes with a zero step; a network game keeps
+// updating without drawing. Skipped frames are neither drawn nor presented; screenshots and
+// captured frames are images of the back buffer.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -65,7 +67,7 @@ public:
     CountingSource& Source;
 };
 
-class LostDevice : public ::testing::Test {
+class DeviceFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -86,7 +88,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LostDevice, SinglePlayPausesOnceRunsNoFrameAndResumesWithAZeroStep)
+TEST_F(DeviceFrame, SinglePlayPausesOnceRunsNoFrameAndResumesWithAZeroStep)
 {
     LoopRecord record;
     CountingSource source;
@@ -112,7 +114,7 @@ TEST_F(LostDevice, SinglePlayPausesOnceRunsNoFrameAndResumesWithAZeroStep)
     EXPECT_FALSE(Device->Lost);
 }
 
-TEST_F(LostDevice, NetworkGameKeepsUpdatingWithoutDrawingWhileLost)
+TEST_F(DeviceFrame, NetworkGameKeepsUpdatingWithoutDrawingWhileLost)
 {
     GNetBase session;
     NetGame = &session;
@@ -138,7 +140,7 @@ TEST_F(LostDevice, NetworkGameKeepsUpdatingWithoutDrawingWhileLost)
 
 #include "support/test_paths.h"
 
-TEST_F(LostDevice, ScreenshotKeyAndCaptureWriteImagesOfTheBackBuffer)
+TEST_F(DeviceFrame, ScreenshotKeyAndCaptureWriteImagesOfTheBackBuffer)
 {
     const auto dir = ulvax::test::ScratchDir("shots");
     const auto previous = std::filesystem::current_path();
@@ -170,4 +172,38 @@ TEST_F(LostDevice, ScreenshotKeyAndCaptureWriteImagesOfTheBackBuffer)
     EXPECT_TRUE(std::filesystem::exists(dir / "seq" / "seq00001.bmp"));
     EXPECT_TRUE(std::filesystem::exists(dir / "seq" / "seq00002.bmp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "seq" / "seq00003.bmp"));
+}
+
+TEST_F(DeviceFrame, SkippedFramesAreNeitherDrawnNorPresented)
+{
+    apptest::TestApp app;
+    app.DS = Device;
+    app.Start();
+    // Each present flips the device's frame parity.
+    struct Step {
+        const char* name;
+        bool skipping;
+        bool startCapture;
+        int renders;   // RenderScene calls by this frame
+        bool presented;
+    };
+    const Step steps[] = {
+        {"a normal frame", false, false, 1, true},
+        {"a skipped frame", true, false, 0, false},
+        {"another skipped frame", true, false, 0, false},
+        {"the first frame of a capture is drawn, not presented", false, true, 1, false},
+        {"the next capture frame is presented", false, false, 1, true},
+    };
+    const auto dir = ulvax::test::ScratchDir("skip");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        app.Skipping = s.skipping;
+        if (s.startCapture) app.StartCapture((dir / "seq").c_str(), 1);
+        const int renders = app.Renders;
+        const bool parity = Device->FrameParity;
+        app.Frame();
+        EXPECT_EQ(app.Renders - renders, s.renders);
+        EXPECT_EQ(Device->FrameParity != parity, s.presented);
+    }
+    app.DS = nullptr;
 }
