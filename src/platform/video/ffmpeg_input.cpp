@@ -1,6 +1,7 @@
 #include "platform/video/ffmpeg_input.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
 }
@@ -102,6 +103,68 @@ void FfmpegInput::Close()
     }
     Io = nullptr;
     Source.reset();
+}
+
+StreamDecoder::~StreamDecoder()
+{
+    avcodec_free_context(&Codec);
+    av_packet_free(&Packet);
+    av_frame_free(&Frame);
+}
+
+bool StreamDecoder::Open(std::unique_ptr<ByteSource> source, int mediaType,
+                         const std::function<bool(const AVCodecParameters&)>& accept)
+{
+    if (!Input.Open(std::move(source)))
+        return false;
+    AVFormatContext* f = Input.Format;
+    const AVCodec* decoder = nullptr;
+    Stream = av_find_best_stream(f, AVMediaType(mediaType), -1, -1, &decoder, 0);
+    if (Stream < 0 || !decoder)
+        return false;
+    for (unsigned i = 0; i < f->nb_streams; ++i)
+        f->streams[i]->discard = int(i) == Stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const AVCodecParameters* par = f->streams[Stream]->codecpar;
+    if (accept && !accept(*par))
+        return false;
+    Codec = avcodec_alloc_context3(decoder);
+    if (!Codec || avcodec_parameters_to_context(Codec, par) < 0)
+        return false;
+    Codec->thread_count = 1;  // decoded on the caller's thread, one frame at a time
+    if (avcodec_open2(Codec, decoder, nullptr) < 0)
+        return false;
+    Packet = av_packet_alloc();
+    Frame = av_frame_alloc();
+    return Packet && Frame;
+}
+
+void StreamDecoder::FeedPacket()
+{
+    if (InputEnded)
+        return;
+    if (av_read_frame(Input.Format, Packet) < 0) {
+        InputEnded = true;
+        avcodec_send_packet(Codec, nullptr);
+        return;
+    }
+    if (Packet->stream_index == Stream) {
+        if (avcodec_send_packet(Codec, Packet) < 0) {
+            if (++BadPackets > MaxBadPackets) {
+                InputEnded = true;
+                avcodec_send_packet(Codec, nullptr);
+            }
+        } else {
+            BadPackets = 0;
+        }
+    }
+    av_packet_unref(Packet);
+}
+
+void StreamDecoder::Restart()
+{
+    avcodec_flush_buffers(Codec);
+    InputEnded = false;
+    BadPackets = 0;
 }
 
 }  // namespace video

@@ -15,8 +15,6 @@ extern "C" {
 namespace video {
 
 namespace {
-// Damaged packets in a row after which the rest of the picture stream is given up.
-constexpr int MaxBadPackets = 64;
 // Frame rates beyond this are not a movie's.
 constexpr double MaxFrameRate = 1000.0;
 
@@ -27,23 +25,11 @@ bool UsableRate(AVRational r)
 }  // namespace
 
 struct Movie::State {
-    FfmpegInput Input;
-    int Stream = -1;
-    AVCodecContext* Codec = nullptr;
+    StreamDecoder D;
     SwsContext* Scaler = nullptr;
-    AVPacket* Packet = nullptr;
-    AVFrame* Frame = nullptr;
-    bool InputEnded = false;
     bool Ended = false;
-    int BadPackets = 0;
 
-    ~State()
-    {
-        sws_freeContext(Scaler);
-        avcodec_free_context(&Codec);
-        av_packet_free(&Packet);
-        av_frame_free(&Frame);
-    }
+    ~State() { sws_freeContext(Scaler); }
 };
 
 Movie::Movie() : S(std::make_unique<State>()) {}
@@ -55,33 +41,19 @@ std::unique_ptr<Movie> Movie::Open(const ByteSourceOpener& opener, SoundSystem* 
         return nullptr;
     std::unique_ptr<Movie> movie(new Movie);
     State& s = *movie->S;
-    if (!s.Input.Open(opener()))
+    AVRational rate{0, 1};
+    const bool opened = s.D.Open(opener(), AVMEDIA_TYPE_VIDEO, [&](const AVCodecParameters& par) {
+        if (par.width <= 0 || par.height <= 0 || uint32_t(par.width) > MaxMovieSide ||
+            uint32_t(par.height) > MaxMovieSide)
+            return false;
+        const AVStream* st = s.D.Input.Format->streams[s.D.Stream];
+        rate = UsableRate(st->avg_frame_rate) ? st->avg_frame_rate : st->r_frame_rate;
+        return UsableRate(rate);
+    });
+    if (!opened)
         return nullptr;
-    AVFormatContext* f = s.Input.Format;
-    const AVCodec* decoder = nullptr;
-    s.Stream = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (s.Stream < 0 || !decoder)
-        return nullptr;
-    for (unsigned i = 0; i < f->nb_streams; ++i)
-        f->streams[i]->discard = int(i) == s.Stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    AVStream* st = f->streams[s.Stream];
+    const AVStream* st = s.D.Input.Format->streams[s.D.Stream];
     const AVCodecParameters* par = st->codecpar;
-    if (par->width <= 0 || par->height <= 0 || uint32_t(par->width) > MaxMovieSide ||
-        uint32_t(par->height) > MaxMovieSide)
-        return nullptr;
-    AVRational rate = UsableRate(st->avg_frame_rate) ? st->avg_frame_rate : st->r_frame_rate;
-    if (!UsableRate(rate))
-        return nullptr;
-    s.Codec = avcodec_alloc_context3(decoder);
-    if (!s.Codec || avcodec_parameters_to_context(s.Codec, par) < 0)
-        return nullptr;
-    s.Codec->thread_count = 1;  // frames are decoded on the caller's thread, one at a time
-    if (avcodec_open2(s.Codec, decoder, nullptr) < 0)
-        return nullptr;
-    s.Packet = av_packet_alloc();
-    s.Frame = av_frame_alloc();
-    if (!s.Packet || !s.Frame)
-        return nullptr;
 
     movie->Width = uint32_t(par->width);
     movie->Height = uint32_t(par->height);
@@ -114,12 +86,13 @@ void Movie::Pause(bool pause)
 bool Movie::Decode()
 {
     State& s = *S;
-    if (!s.Codec || s.Ended)
+    StreamDecoder& d = s.D;
+    if (!d.Codec || s.Ended)
         return false;
     for (;;) {
-        const int got = avcodec_receive_frame(s.Codec, s.Frame);
+        const int got = avcodec_receive_frame(d.Codec, d.Frame);
         if (got >= 0) {
-            AVFrame* fr = s.Frame;
+            AVFrame* fr = d.Frame;
             bool ok = fr->width > 0 && fr->height > 0 && fr->format >= 0;
             if (ok) {
                 s.Scaler = sws_getCachedContext(s.Scaler, fr->width, fr->height, AVPixelFormat(fr->format),
@@ -136,35 +109,19 @@ bool Movie::Decode()
             // A frame that cannot be converted still counts: the previous picture stays.
             return true;
         }
-        if (got == AVERROR_EOF || (got == AVERROR(EAGAIN) && s.InputEnded)) {
+        if (got == AVERROR_EOF || (got == AVERROR(EAGAIN) && d.InputEnded)) {
             s.Ended = true;
             return false;
         }
         if (got != AVERROR(EAGAIN)) {
             // A decoding error: go on with the next frame, up to a limit.
-            if (++s.BadPackets > MaxBadPackets) {
+            if (++d.BadPackets > StreamDecoder::MaxBadPackets) {
                 s.Ended = true;
                 return false;
             }
             continue;
         }
-        const int read = av_read_frame(s.Input.Format, s.Packet);
-        if (read < 0) {
-            s.InputEnded = true;
-            avcodec_send_packet(s.Codec, nullptr);
-            continue;
-        }
-        if (s.Packet->stream_index == s.Stream) {
-            if (avcodec_send_packet(s.Codec, s.Packet) < 0) {
-                if (++s.BadPackets > MaxBadPackets) {
-                    s.InputEnded = true;
-                    avcodec_send_packet(s.Codec, nullptr);
-                }
-            } else {
-                s.BadPackets = 0;
-            }
-        }
-        av_packet_unref(s.Packet);
+        d.FeedPacket();
     }
 }
 

@@ -15,47 +15,30 @@ extern "C" {
 
 namespace video {
 
-namespace {
-// Damaged packets in a row after which the rest of the sound is given up.
-constexpr int MaxBadPackets = 64;
-}  // namespace
-
 struct SoundTrack::State {
-    FfmpegInput Input;
-    int Stream = -1;
-    AVCodecContext* Codec = nullptr;
+    StreamDecoder D;
     SwrContext* Resampler = nullptr;
-    AVPacket* Packet = nullptr;
-    AVFrame* Frame = nullptr;
     std::vector<int16_t> Pending;  // converted samples not read yet
     size_t PendingPos = 0;         // in samples
-    bool InputEnded = false;       // no more packets: the decoder is being drained
     bool Ended = false;            // decoder and resampler drained
     bool Started = false;          // something was read since the start
-    int BadPackets = 0;
 
-    ~State()
-    {
-        swr_free(&Resampler);
-        avcodec_free_context(&Codec);
-        av_packet_free(&Packet);
-        av_frame_free(&Frame);
-    }
+    ~State() { swr_free(&Resampler); }
 
     bool MakeResampler()
     {
         swr_free(&Resampler);
         AVChannelLayout in{};
-        if (Codec->ch_layout.nb_channels <= 0)
+        if (D.Codec->ch_layout.nb_channels <= 0)
             return false;
-        if (Codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, Codec->ch_layout.nb_channels);
-        else if (av_channel_layout_copy(&in, &Codec->ch_layout) < 0)
+        if (D.Codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, D.Codec->ch_layout.nb_channels);
+        else if (av_channel_layout_copy(&in, &D.Codec->ch_layout) < 0)
             return false;
         AVChannelLayout out{};
         av_channel_layout_default(&out, SoundChannels);
         const int made = swr_alloc_set_opts2(&Resampler, &out, AV_SAMPLE_FMT_S16, SoundRate, &in,
-                                             Codec->sample_fmt, Codec->sample_rate, 0, nullptr);
+                                             D.Codec->sample_fmt, D.Codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
         av_channel_layout_uninit(&out);
         return made >= 0 && Resampler && swr_init(Resampler) >= 0;
@@ -79,8 +62,8 @@ struct SoundTrack::State {
     // The frame's format must match what the resampler was made for (a damaged stream may change it).
     bool FrameFits(const AVFrame* frame) const
     {
-        return frame->format == Codec->sample_fmt && frame->sample_rate == Codec->sample_rate &&
-               frame->ch_layout.nb_channels == Codec->ch_layout.nb_channels && frame->sample_rate > 0;
+        return frame->format == D.Codec->sample_fmt && frame->sample_rate == D.Codec->sample_rate &&
+               frame->ch_layout.nb_channels == D.Codec->ch_layout.nb_channels && frame->sample_rate > 0;
     }
 };
 
@@ -91,26 +74,11 @@ std::unique_ptr<SoundTrack> SoundTrack::Open(std::unique_ptr<ByteSource> source)
 {
     std::unique_ptr<SoundTrack> track(new SoundTrack);
     State& s = *track->S;
-    if (!s.Input.Open(std::move(source)))
-        return nullptr;
-    AVFormatContext* f = s.Input.Format;
-    const AVCodec* decoder = nullptr;
-    s.Stream = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (s.Stream < 0 || !decoder)
-        return nullptr;
-    for (unsigned i = 0; i < f->nb_streams; ++i)
-        f->streams[i]->discard = int(i) == s.Stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    s.Codec = avcodec_alloc_context3(decoder);
-    if (!s.Codec || avcodec_parameters_to_context(s.Codec, f->streams[s.Stream]->codecpar) < 0)
-        return nullptr;
-    if (s.Codec->sample_rate <= 0 || s.Codec->sample_rate > 768000 || s.Codec->ch_layout.nb_channels <= 0 ||
-        s.Codec->ch_layout.nb_channels > 64)
-        return nullptr;
-    if (avcodec_open2(s.Codec, decoder, nullptr) < 0)
-        return nullptr;
-    s.Packet = av_packet_alloc();
-    s.Frame = av_frame_alloc();
-    if (!s.Packet || !s.Frame || !s.MakeResampler())
+    const bool opened = s.D.Open(std::move(source), AVMEDIA_TYPE_AUDIO, [](const AVCodecParameters& par) {
+        return par.sample_rate > 0 && par.sample_rate <= 768000 && par.ch_layout.nb_channels > 0 &&
+               par.ch_layout.nb_channels <= 64;
+    });
+    if (!opened || !s.MakeResampler())
         return nullptr;
     return track;
 }
@@ -123,10 +91,10 @@ bool SoundTrack::Refill()
         s.PendingPos = 0;
         // Take every frame the decoder has ready.
         int got;
-        while ((got = avcodec_receive_frame(s.Codec, s.Frame)) >= 0) {
-            if (s.FrameFits(s.Frame))
-                s.Convert(s.Frame);
-            av_frame_unref(s.Frame);
+        while ((got = avcodec_receive_frame(s.D.Codec, s.D.Frame)) >= 0) {
+            if (s.FrameFits(s.D.Frame))
+                s.Convert(s.D.Frame);
+            av_frame_unref(s.D.Frame);
         }
         if (!s.Pending.empty())
             break;
@@ -135,30 +103,13 @@ bool SoundTrack::Refill()
             s.Ended = true;
             break;
         }
-        if (s.InputEnded) {
+        if (s.D.InputEnded) {
             if (got != AVERROR(EAGAIN))
                 continue;  // draining: the decoder answers EOF next
             s.Ended = true;  // a decoder that neither gives frames nor ends is given up
             break;
         }
-        // Feed the next packet of the sound stream.
-        const int read = av_read_frame(s.Input.Format, s.Packet);
-        if (read < 0) {
-            s.InputEnded = true;
-            avcodec_send_packet(s.Codec, nullptr);
-            continue;
-        }
-        if (s.Packet->stream_index == s.Stream) {
-            if (avcodec_send_packet(s.Codec, s.Packet) < 0) {
-                if (++s.BadPackets > MaxBadPackets) {
-                    s.InputEnded = true;
-                    avcodec_send_packet(s.Codec, nullptr);
-                }
-            } else {
-                s.BadPackets = 0;
-            }
-        }
-        av_packet_unref(s.Packet);
+        s.D.FeedPacket();
     }
     return s.PendingPos < s.Pending.size();
 }
@@ -183,16 +134,15 @@ bool SoundTrack::Rewind()
     State& s = *S;
     if (!s.Started)
         return true;
-    if (av_seek_frame(s.Input.Format, s.Stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(s.Input.Format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
+    if (av_seek_frame(s.D.Input.Format, s.D.Stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(s.D.Input.Format, -1, INT64_MIN, 0, INT64_MAX, 0) < 0)
         return false;
-    avcodec_flush_buffers(s.Codec);
+    s.D.Restart();
     if (!s.MakeResampler())
         return false;
     s.Pending.clear();
     s.PendingPos = 0;
-    s.InputEnded = s.Ended = s.Started = false;
-    s.BadPackets = 0;
+    s.Ended = s.Started = false;
     return true;
 }
 
