@@ -137,7 +137,10 @@ void BinkPlayer::Update(float dt)
         }
     }
 
-    // The next subtitle shows once its time has come; one entry a frame, so none is ever passed over.
+    // Subtitles and the printer advance in every update, also when no new frame is due: at 60 updates a
+    // second and 25 frames, half the updates bring no frame, and the printer's fades and the subtitle
+    // times must still follow real time. The next subtitle shows once its time has come; one entry an
+    // update, so none is ever passed over.
     const size_t next = size_t(Current + 1);
     if (next < Subtitles.size() && Subtitles[next].Time <= Time) {
         Current = int(next);
