@@ -4,20 +4,31 @@
 
 #include "platform/window/system_window.h"
 
+bool MessageSource::TakePosted(WindowMessage& out)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Posted.empty()) return false;
+    out = Posted.front();
+    Posted.pop_front();
+    return true;
+}
+
 bool MessageSource::Wait(WindowMessage& out)
 {
-    if (Peek(out)) return true;
-    return NextSystemMessage(out, true);
+    for (;;) {
+        if (TakePosted(out)) return true;
+        if (!NextSystemMessage(out, true)) return false;
+        if (out.Message != msg::Null) return true;
+    }
 }
 
 bool MessageSource::Peek(WindowMessage& out)
 {
-    if (!Posted.empty()) {
-        out = Posted.front();
-        Posted.pop_front();
-        return true;
+    for (;;) {
+        if (TakePosted(out)) return true;
+        if (!NextSystemMessage(out, false)) return false;
+        if (out.Message != msg::Null) return true;
     }
-    return NextSystemMessage(out, false);
 }
 
 void MessageSource::Post(uint32_t message, uint64_t wParam, int64_t lParam)
@@ -26,10 +37,23 @@ void MessageSource::Post(uint32_t message, uint64_t wParam, int64_t lParam)
     m.Message = message;
     m.WParam = wParam;
     m.LParam = lParam;
-    Posted.push_back(m);
+    Post(m);
 }
 
-void MessageSource::Post(const WindowMessage& m) { Posted.push_back(m); }
+void MessageSource::Post(const WindowMessage& m)
+{
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Posted.push_back(m);
+    }
+    Wake();
+}
+
+size_t MessageSource::PostedCount() const
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Posted.size();
+}
 
 void MessageSource::Translate(const WindowMessage& m)
 {

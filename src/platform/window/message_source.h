@@ -2,9 +2,11 @@
 // Where the main thread's window messages come from. The base class holds the queue of posted
 // messages (close requests, quit, the game's own messages); a derived source adds the messages of
 // the system (SdlMessageSource) or of a test script. Posted messages are handed out first, in the
-// order they were posted.
+// order they were posted. Any thread may post (the network threads post texts for the main window);
+// a post wakes a main thread that waits for messages.
 #include <cstddef>
 #include <deque>
+#include <mutex>
 
 #include "platform/window/window_message.h"
 
@@ -29,7 +31,7 @@ public:
     // Queues the characters that a key-down message typed (its Text) as Char messages.
     void Translate(const WindowMessage& m);
 
-    size_t PostedCount() const { return Posted.size(); }
+    size_t PostedCount() const;
 
     // Moves the system's mouse pointer to a client point of the window (the pointer's move then
     // arrives as a mouse-move message, as from the user).
@@ -37,10 +39,16 @@ public:
 
 protected:
     // The system's next message: with wait set, blocks until one is there. False when none is
-    // there (without wait) or none can come (with wait).
+    // there (without wait) or none can come (with wait). A message numbered msg::Null only ends
+    // the wait (a post woke it): the posted queue is looked at again.
     virtual bool NextSystemMessage(WindowMessage& out, bool wait) = 0;
+    // Called after every post, on the posting thread: makes a waiting NextSystemMessage return.
+    virtual void Wake() {}
 
 private:
+    bool TakePosted(WindowMessage& out);
+
+    mutable std::mutex Lock;  // guards Posted
     std::deque<WindowMessage> Posted;
 };
 

@@ -11,6 +11,13 @@
 
 namespace {
 
+// The SDL event type of the wake event that a post sends to a waiting main thread.
+uint32_t WakeEventType()
+{
+    static const uint32_t type = SDL_RegisterEvents(1);
+    return type;
+}
+
 // Button and modifier bits of the mouse messages' WParam.
 uint64_t MouseKeyFlags(uint32_t buttons)
 {
@@ -192,6 +199,20 @@ bool SdlMessageSource::NextSystemMessage(WindowMessage& out, bool wait)
         } else if (!SDL_PollEvent(&e)) {
             return false;
         }
+        if (e.type == WakeEventType()) {
+            out = WindowMessage{};  // msg::Null: the caller looks at the posted messages again
+            return true;
+        }
         TranslateSdlEvent(e, Pending);
     }
+}
+
+void SdlMessageSource::Wake()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    const uint32_t type = WakeEventType();
+    if (type == uint32_t(-1)) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
 }

@@ -13,6 +13,8 @@ union SDL_Event;
 class SdlMessageSource : public MessageSource {
 protected:
     bool NextSystemMessage(WindowMessage& out, bool wait) override;
+    // Pushes a wake event into SDL's queue (SDL_PushEvent may be called from any thread).
+    void Wake() override;
 
 private:
     std::vector<WindowMessage> Pending;  // messages of an event that made more than one

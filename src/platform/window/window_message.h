@@ -6,6 +6,7 @@
 
 namespace msg {
 
+constexpr uint32_t Null = 0x0000;        // no message (wakes a waiting message loop)
 constexpr uint32_t Destroy = 0x0002;     // the window is being destroyed
 constexpr uint32_t SetFocus = 0x0007;    // the window received the keyboard focus
 constexpr uint32_t KillFocus = 0x0008;   // the window lost the keyboard focus

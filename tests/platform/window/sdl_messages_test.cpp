@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/system/code_page.h"
@@ -237,4 +239,19 @@ TEST(SystemWindowTest, HiddenWindowReceivesItsMessagesAndDestroySendsDestroy)
     w->Send(msg::Close);  // a destroyed window receives nothing
     EXPECT_EQ(seen.size(), 2u);
     delete w;
+}
+
+TEST_F(SdlMessages, PostFromAnotherThreadWakesAWaitingLoop)
+{
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        source.Post(msg::User, 42, 0);  // a network thread hands a text to the main window
+    });
+    WindowMessage m;
+    const bool got = source.Wait(m);  // blocks in SDL's wait until the post wakes it
+    poster.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(m.Message, msg::User);
+    EXPECT_EQ(m.WParam, 42u);
+    EXPECT_FALSE(source.Peek(m));  // the wake itself is no message
 }
