@@ -23,10 +23,6 @@ ulvax_module(basic_app     basic/app     DEPS ulvax_engine ulvax_video ulvax_bas
                                               ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core
                                               ulvax_platform_window ulvax_platform_system ulvax_gui ulvax_game)
 ulvax_module(game          game          DEPS ulvax_basic_app ulvax_gui ulvax_engine)
-# The application frame and the game object call each other (the game's own operations, the
-# network game, the cursor): the libraries of that cycle appear once more on link lines, so that a
-# program that reaches the cycle from below still finds every member.
-set_property(TARGET ulvax_basic_app PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 
 # The application base reaches the game object only through its virtual operations, but a few
 # lower modules call back into it (the loading animation, failure reports need the window).
