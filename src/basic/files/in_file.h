@@ -126,6 +126,7 @@ private:
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);
     void PutBack();
+    void ReadFloats(float* values, int count, bool bracketed);
 
     InFile* Parent = nullptr;   // the file this one is included from
     int32_t Depth = 0;          // include nesting of this file

@@ -132,17 +132,21 @@ void InFile::ReadVector(float* v, bool scalarAllowed, bool bracketed)
     }
 }
 
-void InFile::ReadVec2(float* v, bool bracketed)
+// count floats: plain, one after another; bracketed, "<" and the floats separated by "," and ">".
+void InFile::ReadFloats(float* values, int count, bool bracketed)
 {
     if (bracketed)
         ReadToken("<");
-    v[0] = ReadFloat();
-    if (bracketed)
-        ReadToken(",");
-    v[1] = ReadFloat();
+    for (int i = 0; i < count; ++i) {
+        if (bracketed && i)
+            ReadToken(",");
+        values[i] = ReadFloat();
+    }
     if (bracketed)
         ReadToken(">");
 }
+
+void InFile::ReadVec2(float* v, bool bracketed) { ReadFloats(v, 2, bracketed); }
 
 void InFile::ReadAngles(float* v, bool bracketed)
 {
@@ -155,30 +159,11 @@ void InFile::ReadAngles(float* v, bool bracketed)
 
 void InFile::ReadColorRGB(float* rgba, bool bracketed)
 {
-    if (bracketed)
-        ReadToken("<");
-    for (int i = 0; i < 3; ++i) {
-        if (bracketed && i)
-            ReadToken(",");
-        rgba[i] = ReadFloat();
-    }
-    if (bracketed)
-        ReadToken(">");
+    ReadFloats(rgba, 3, bracketed);
     rgba[3] = 1.0f;
 }
 
-void InFile::ReadColorRGBA(float* rgba, bool bracketed)
-{
-    if (bracketed)
-        ReadToken("<");
-    for (int i = 0; i < 4; ++i) {
-        if (bracketed && i)
-            ReadToken(",");
-        rgba[i] = ReadFloat();
-    }
-    if (bracketed)
-        ReadToken(">");
-}
+void InFile::ReadColorRGBA(float* rgba, bool bracketed) { ReadFloats(rgba, 4, bracketed); }
 
 void InFile::ReadFloatList(float* values, bool bracketed)
 {

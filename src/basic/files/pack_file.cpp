@@ -16,6 +16,26 @@ PackFile* PackChain = nullptr;
 
 namespace {
 
+// The open-file and enumeration lists: doubly linked through the items' Prev and Next.
+template <typename Item>
+void LinkLast(Item* item, Item*& first, Item*& last, uint32_t& count)
+{
+    item->Prev = last;
+    item->Next = nullptr;
+    (last ? last->Next : first) = item;
+    last = item;
+    ++count;
+}
+
+template <typename Item>
+void Unlink(Item* item, Item*& first, Item*& last, uint32_t& count)
+{
+    (item->Prev ? item->Prev->Next : first) = item->Next;
+    (item->Next ? item->Next->Prev : last) = item->Prev;
+    item->Prev = item->Next = nullptr;
+    --count;
+}
+
 bool EndsWithNoCase(const std::string& name, const std::string& extension)
 {
     if (extension.empty() || extension == ".*")
@@ -210,41 +230,27 @@ void PackFile::Register(InFile* file)
 {
     std::lock_guard<std::mutex> guard(Lock);
     file->Pack = this;
-    file->Prev = LastFile;
-    file->Next = nullptr;
-    (LastFile ? LastFile->Next : FirstFile) = file;
-    LastFile = file;
-    ++OpenFileCount;
+    LinkLast(file, FirstFile, LastFile, OpenFileCount);
 }
 
 void PackFile::Unregister(InFile* file)
 {
     std::lock_guard<std::mutex> guard(Lock);
-    (file->Prev ? file->Prev->Next : FirstFile) = file->Next;
-    (file->Next ? file->Next->Prev : LastFile) = file->Prev;
-    file->Prev = file->Next = nullptr;
-    --OpenFileCount;
+    Unlink(file, FirstFile, LastFile, OpenFileCount);
 }
 
 void PackFile::Register(PackFind* find)
 {
     std::lock_guard<std::mutex> guard(Lock);
     find->Pack = this;
-    find->Prev = LastFind;
-    find->Next = nullptr;
-    (LastFind ? LastFind->Next : FirstFind) = find;
-    LastFind = find;
-    ++FindCount;
+    LinkLast(find, FirstFind, LastFind, FindCount);
 }
 
 void PackFile::Unregister(PackFind* find)
 {
     std::lock_guard<std::mutex> guard(Lock);
-    (find->Prev ? find->Prev->Next : FirstFind) = find->Next;
-    (find->Next ? find->Next->Prev : LastFind) = find->Prev;
-    find->Prev = find->Next = nullptr;
+    Unlink(find, FirstFind, LastFind, FindCount);
     find->Pack = nullptr;
-    --FindCount;
 }
 
 InFile* PackFile::OpenFile(const char* name, const char* searchPath, bool readWhole, bool diskOnly,

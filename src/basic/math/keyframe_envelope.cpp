@@ -61,6 +61,43 @@ public:
         }
     }
 
+    // The first segment extended backwards to a time before the first key, by the first key's shape.
+    float ExtendBefore(float time) const {
+        const EnvelopeKey& s = keys_.front();
+        const EnvelopeKey& next = keys_[1];
+        switch (s.Shape) {
+        case ShapeTcb:
+        case ShapeHermite:
+        case ShapeBezier:
+            return Ratio(Outgoing(0), next.Time - s.Time) * (time - s.Time) + s.Value;
+        case ShapeLinear:
+            return Ratio(s.Value - next.Value, s.Time - next.Time) * (time - next.Time) + next.Value;
+        case ShapeBezier2D:
+            return Ratio(s.P[1] - s.P[3], s.P[0] - s.P[2]) * (time - s.Time) + s.Value;
+        default:  // stepped and unknown shapes hold the value
+            return s.Value;
+        }
+    }
+
+    // The last segment extended forwards to a time after the last key, by the last key's shape.
+    float ExtendAfter(float time) const {
+        const size_t last = keys_.size() - 1;
+        const EnvelopeKey& e = keys_[last];
+        const EnvelopeKey& prev = keys_[last - 1];
+        switch (e.Shape) {
+        case ShapeTcb:
+        case ShapeHermite:
+        case ShapeBezier:
+            return Ratio(Incoming(last - 1), e.Time - prev.Time) * (time - e.Time) + e.Value;
+        case ShapeLinear:
+            return Ratio(e.Value - prev.Value, e.Time - prev.Time) * (time - prev.Time) + prev.Value;
+        case ShapeBezier2D:
+            return Ratio(e.P[3] - e.P[1], e.P[2] - e.P[0]) * (time - e.Time) + e.Value;
+        default:
+            return e.Value;
+        }
+    }
+
     float Bezier2D(size_t i, float time) const {
         const EnvelopeKey& k0 = keys_[i];
         const EnvelopeKey& k1 = keys_[i + 1];
@@ -125,12 +162,13 @@ float KeyframeEnvelope::Evaluate(const KeyframeEnvelope& envelope, float time) {
     float offset = 0.0f;
     int n = 0;
 
-    if (time < s.Time) {
-        switch (envelope.PreBehaviour) {
+    const bool before = time < s.Time;
+    if (before || time > e.Time) {
+        switch (before ? envelope.PreBehaviour : envelope.PostBehaviour) {
         case BehaviourReset:
             return 0.0f;
         case BehaviourConstant:
-            return s.Value;
+            return before ? s.Value : e.Value;
         case BehaviourRepeat: {
             float r = e.Time - s.Time;
             time = r == 0.0f ? s.Time : s.Time + time - r * std::floor(time / r);
@@ -144,58 +182,8 @@ float KeyframeEnvelope::Evaluate(const KeyframeEnvelope& envelope, float time) {
             time = Range(time, s.Time, e.Time, n);
             offset = static_cast<float>(n) * (e.Value - s.Value);
             break;
-        case BehaviourLinear: {
-            const EnvelopeKey& next = keys[1];
-            switch (s.Shape) {
-            case ShapeTcb:
-            case ShapeHermite:
-            case ShapeBezier:
-                return Evaluator::Ratio(ev.Outgoing(0), next.Time - s.Time) * (time - s.Time) + s.Value;
-            case ShapeLinear:
-                return Evaluator::Ratio(s.Value - next.Value, s.Time - next.Time) * (time - next.Time) + next.Value;
-            case ShapeBezier2D:
-                return Evaluator::Ratio(s.P[1] - s.P[3], s.P[0] - s.P[2]) * (time - s.Time) + s.Value;
-            default:  // stepped and unknown shapes hold the value
-                return s.Value;
-            }
-        }
-        default:
-            break;
-        }
-    } else if (time > e.Time) {
-        switch (envelope.PostBehaviour) {
-        case BehaviourReset:
-            return 0.0f;
-        case BehaviourConstant:
-            return e.Value;
-        case BehaviourRepeat: {
-            float r = e.Time - s.Time;
-            time = r == 0.0f ? s.Time : s.Time + time - r * std::floor(time / r);
-            break;
-        }
-        case BehaviourOscillate:
-            time = Range(time, s.Time, e.Time, n);
-            if (n % 2 != 0) time = e.Time - s.Time - time;
-            break;
-        case BehaviourOffsetRepeat:
-            time = Range(time, s.Time, e.Time, n);
-            offset = static_cast<float>(n) * (e.Value - s.Value);
-            break;
-        case BehaviourLinear: {
-            const EnvelopeKey& prev = keys[last - 1];
-            switch (e.Shape) {
-            case ShapeTcb:
-            case ShapeHermite:
-            case ShapeBezier:
-                return Evaluator::Ratio(ev.Incoming(last - 1), e.Time - prev.Time) * (time - e.Time) + e.Value;
-            case ShapeLinear:
-                return Evaluator::Ratio(e.Value - prev.Value, e.Time - prev.Time) * (time - prev.Time) + prev.Value;
-            case ShapeBezier2D:
-                return Evaluator::Ratio(e.P[3] - e.P[1], e.P[2] - e.P[0]) * (time - e.Time) + e.Value;
-            default:
-                return e.Value;
-            }
-        }
+        case BehaviourLinear:
+            return before ? ev.ExtendBefore(time) : ev.ExtendAfter(time);
         default:
             break;
         }

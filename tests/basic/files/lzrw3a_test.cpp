@@ -33,7 +33,7 @@ bool Decompress(const Bytes& in, uint32_t capacity, Bytes& out)
 Bytes FromString(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Vectors worked out by hand from the algorithm's description (hash of "aaa" is partition 14, entry
-// 0x70; of "123" partition 240, entry 0x780).
+// 0x70; of "123" partition 240, entry 0x780; of "abc" partition 189, entry 0x5E8).
 TEST(Lzrw3a, HandWorkedVectors)
 {
     struct Case {
@@ -47,6 +47,14 @@ TEST(Lzrw3a, HandWorkedVectors)
          {0x00, 0, 0, 0, 0xFF, 0xFF, 0x7F, 0x80}},
         {"a run: three literals, two copies of 18, a literal", Bytes(40, 'a'),
          {0x00, 0, 0, 0, 0xD8, 0xFF, 'a', 'a', 'a', 0x0F, 0x70, 0x0F, 0x70, 'a'}},
+        // Literals a b c d X enter "abc", "bcd" and "cdX" at entries 0-2 of their partitions; the copy of
+        // "abcd" (entry 0x5E8, the partition of "abc") enters "dXa", "Xab" and itself at entries 3-5;
+        // after the literal Y the longer match is entry 5, the copy of nine bytes at 0x5ED. The 20
+        // zeros end in literals, so a second control word holds 13 items and three unused ones.
+        {"a copy from a later entry of a partition", FromString("abcdXabcdYabcdYabcdX" + std::string(20, '0')),
+         {0x00, 0, 0, 0, 0xA0, 0x00, 'a', 'b', 'c', 'd', 'X', 0x51, 0xE8, 'Y', 0x56, 0xED, 'X',
+          '0', '0', '0', '0', '0', '0', '0', 0x00, 0xE0, '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+          '0'}},
         {"a run that does not shrink is stored", Bytes(20, 'a'),
          {0x01, 0, 0, 0, 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
           'a', 'a'}},
