@@ -115,6 +115,9 @@ namespace {
 
 gfx::Surface* Scratch = nullptr;
 uint32_t ScratchWidth = 0, ScratchHeight = 0;
+// The device that made the scratch surface. The surface holds a reference on it, so releasing the
+// surface is safe even after its device wrapper was destroyed and another one made.
+gfx::Device* ScratchDevice = nullptr;
 
 bool Report(const char* fileName, const char* what, gfx::Code code)
 {
@@ -132,6 +135,7 @@ void ReleaseScreenshotSurface()
         Scratch->Release();
     Scratch = nullptr;
     ScratchWidth = ScratchHeight = 0;
+    ScratchDevice = nullptr;
 }
 
 bool SaveSurface(DSpace* ds, const char* fileName, gfx::Surface* surface, const gfx::Rect* rect)
@@ -147,7 +151,7 @@ bool SaveSurface(DSpace* ds, const char* fileName, gfx::Surface* surface, const 
         uint32_t(src.right) > desc.Width || uint32_t(src.bottom) > desc.Height)
         return Report(fileName, "rectangle outside the surface", result::InvalidArg);
     const uint32_t bw = uint32_t(src.right - src.left), bh = uint32_t(src.bottom - src.top);
-    if (Scratch && (bw != ScratchWidth || bh != ScratchHeight))
+    if (Scratch && (bw != ScratchWidth || bh != ScratchHeight || ScratchDevice != ds->Device))
         ReleaseScreenshotSurface();
     if (!Scratch) {
         hr = ds->CreateImageSurface(bw, bh, gfx::Format::R8G8B8, &Scratch);
@@ -157,6 +161,7 @@ bool SaveSurface(DSpace* ds, const char* fileName, gfx::Surface* surface, const 
         }
         ScratchWidth = bw;
         ScratchHeight = bh;
+        ScratchDevice = ds->Device;
     }
     const uint32_t filter = desc.Width == bw && desc.Height == bh ? gfx::ImageFilter::None : gfx::ImageFilter::Linear;
     hr = gfx::LoadSurfaceFromSurface(Scratch, nullptr, surface, &src, filter);

@@ -31,6 +31,7 @@ bool WriteImageFile(const char* path, ImageFileKind kind, int width, int height,
 // a full or read-only folder must not end the game.
 bool SaveSurface(DSpace* ds, const char* fileName, gfx::Surface* surface, const gfx::Rect* rect);
 
-// The scratch surface (none before the first save) and its release (shutdown, tests).
+// The scratch surface (none before the first save) and its release. The surface holds a reference on
+// its device: shutdown releases it before the device wrapper is destroyed, so the device is freed.
 gfx::Surface* ScreenshotScratchSurface();
 void ReleaseScreenshotSurface();
