@@ -339,6 +339,18 @@ void DSpace::Destroy()
     if (Device) {
         for (uint32_t stage = 0; stage < 4; ++stage)
             DisableStage(stage);
+        // Bound objects hold references that keep the device alive: unbind them all.
+        for (uint32_t stage = 4; stage < 16; ++stage)
+            Device->SetTexture(stage, nullptr);
+        Device->SetVertexDeclaration(nullptr);
+        Device->SetVertexShader(nullptr);
+        Device->SetPixelShader(nullptr);
+        for (uint32_t stream = 0; stream < 4; ++stream)
+            Device->SetStreamSource(stream, nullptr, 0, 0);
+        Device->SetIndices(nullptr);
+        if (BackBuffer)
+            Device->SetRenderTarget(0, BackBuffer);
+        Device->SetDepthStencilSurface(ZBuffer);
     }
     for (DLight*& l : Lights)
         if (l) {

@@ -327,20 +327,9 @@ void DeviceImpl::ApplyFramebuffer()
     RasterDirty = true;
 }
 
-void DeviceImpl::ApplyRaster()
+void DeviceImpl::ApplyBlend()
 {
-    if (!RasterDirty)
-        return;
-    RasterDirty = false;
-    // Viewport: our row 0 is the top row, so the model's Y goes to OpenGL as it is.
-    glViewport(GLint(VP.X), GLint(VP.Y), GLsizei(VP.Width), GLsizei(VP.Height));
-    glDepthRange(VP.MinZ, VP.MaxZ);
-    if (RS[RenderState::ScissorTestEnable]) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(Scissor.left, Scissor.top, std::max(0, Scissor.right - Scissor.left), std::max(0, Scissor.bottom - Scissor.top));
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    BlendDirty = false;
     if (RS[RenderState::AlphaBlendEnable]) {
         glEnable(GL_BLEND);
         uint32_t src = RS[RenderState::SrcBlend], dst = RS[RenderState::DestBlend];
@@ -357,6 +346,26 @@ void DeviceImpl::ApplyRaster()
     } else {
         glDisable(GL_BLEND);
     }
+}
+
+void DeviceImpl::ApplyRaster()
+{
+    if (!RasterDirty) {
+        if (BlendDirty)
+            ApplyBlend();
+        return;
+    }
+    RasterDirty = false;
+    // Viewport: our row 0 is the top row, so the model's Y goes to OpenGL as it is.
+    glViewport(GLint(VP.X), GLint(VP.Y), GLsizei(VP.Width), GLsizei(VP.Height));
+    glDepthRange(VP.MinZ, VP.MaxZ);
+    if (RS[RenderState::ScissorTestEnable]) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(Scissor.left, Scissor.top, std::max(0, Scissor.right - Scissor.left), std::max(0, Scissor.bottom - Scissor.top));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    ApplyBlend();
     const bool hasDepth = DepthSurface != nullptr;
     if (hasDepth && RS[RenderState::ZEnable]) {
         glEnable(GL_DEPTH_TEST);
@@ -422,6 +431,15 @@ void DeviceImpl::ApplySamplers()
         return;
     SamplersDirty = false;
     for (uint32_t i = 0; i < uint32_t(MaxSamplers); ++i) {
+        if (TextureDirtyMask & (1u << i)) {
+            glActiveTexture(GL_TEXTURE0 + i);
+            BaseTexture* t = Textures[i];
+            TextureStore* store = !t ? nullptr
+                                  : t->GetType() == ResourceType::Texture ? static_cast<TextureImpl*>(t)->Store
+                                                                          : static_cast<CubeTextureImpl*>(t)->Store;
+            glBindTexture(GL_TEXTURE_2D, store && !store->Cube ? store->Name : 0);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, store && store->Cube ? store->Name : 0);
+        }
         if (!(SamplerDirtyMask & (1u << i)))
             continue;
         const uint32_t* s = SS[i];
@@ -439,7 +457,7 @@ void DeviceImpl::ApplySamplers()
         default: minf = minLinear ? GL_LINEAR : GL_NEAREST; break;
         }
         glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minf);
-        if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+        if (Anisotropy) {
             const bool aniso = s[SamplerState::MinFilter] == Filter::Anisotropic || s[SamplerState::MagFilter] == Filter::Anisotropic;
             glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? float(std::max(1u, s[SamplerState::MaxAnisotropy])) : 1.0f);
         }
@@ -448,16 +466,8 @@ void DeviceImpl::ApplySamplers()
         glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
         glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, BitsFloat(s[SamplerState::MipMapLodBias]));
         glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, float(s[SamplerState::MaxMipLevel]));
-        // Bind the stage's texture.
-        glActiveTexture(GL_TEXTURE0 + i);
-        BaseTexture* t = Textures[i];
-        TextureStore* store = !t ? nullptr
-                              : t->GetType() == ResourceType::Texture ? static_cast<TextureImpl*>(t)->Store
-                                                                      : static_cast<CubeTextureImpl*>(t)->Store;
-        glBindTexture(GL_TEXTURE_2D, store && !store->Cube ? store->Name : 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, store && store->Cube ? store->Name : 0);
     }
-    SamplerDirtyMask = 0;
+    SamplerDirtyMask = TextureDirtyMask = 0;
 }
 
 // ---- programs -----------------------------------------------------------------------------------------
@@ -549,32 +559,20 @@ void DeviceImpl::UploadUniforms(Program& p)
         if (p.PointSprite >= 0)
             glUniform1i(p.PointSprite, RS[RenderState::PointSpriteEnable] ? 1 : 0);
     }
-    if (p.FixedVersion == FixedVersion)
+    if (p.FixedVersion == FixedVersion) {
+        if (p.WorldVersion != WorldVersion)
+            UploadWorld(p);
+        if (p.MaterialVersion != MaterialVersion)
+            UploadMaterial(p);
         return;
-    p.FixedVersion = FixedVersion;
-    const float* W = Transforms[0];
-    const float* V = Transforms[1];
-    const float* P = Transforms[2];
-    float WV[16];
-    Mul(W, V, WV);
-    // Matrices go up as they are: OpenGL then holds their transposes, and the shaders multiply
-    // matrix x column vector, which is the model's row vector x matrix.
-    if (p.World >= 0) glUniformMatrix4fv(p.World, 1, GL_FALSE, W);
-    if (p.View >= 0) glUniformMatrix4fv(p.View, 1, GL_FALSE, V);
-    if (p.Proj >= 0) glUniformMatrix4fv(p.Proj, 1, GL_FALSE, P);
-    if (p.WorldView >= 0) glUniformMatrix4fv(p.WorldView, 1, GL_FALSE, WV);
-    if (p.NormalMat >= 0) {
-        float inv[9];
-        Inverse3(WV, inv);
-        glUniformMatrix3fv(p.NormalMat, 1, GL_TRUE, inv);
     }
+    p.FixedVersion = FixedVersion;
+    UploadWorld(p);
+    UploadMaterial(p);
+    const float* V = Transforms[1];
+    if (p.View >= 0) glUniformMatrix4fv(p.View, 1, GL_FALSE, V);
+    if (p.Proj >= 0) glUniformMatrix4fv(p.Proj, 1, GL_FALSE, Transforms[2]);
     if (p.TexMat >= 0) glUniformMatrix4fv(p.TexMat, 8, GL_FALSE, Transforms[3]);
-    auto color = [](GLint loc, const ColorValue& c) { if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a); };
-    color(p.MatDiffuse, Mat.Diffuse);
-    color(p.MatAmbient, Mat.Ambient);
-    color(p.MatSpecular, Mat.Specular);
-    color(p.MatEmissive, Mat.Emissive);
-    if (p.MatPower >= 0) glUniform1f(p.MatPower, Mat.Power);
     SetColorUniform(p.Ambient, RS[RenderState::Ambient]);
     SetColorUniform(p.TFactor, RS[RenderState::TextureFactor]);
     if (p.LightDiffuse >= 0) {
@@ -631,6 +629,34 @@ void DeviceImpl::UploadUniforms(Program& p)
                                  BitsFloat(RS[RenderState::PointScaleC]), 0.0f};
         glUniform4fv(p.PointParams, 2, params);
     }
+}
+
+void DeviceImpl::UploadWorld(Program& p)
+{
+    p.WorldVersion = WorldVersion;
+    const float* W = Transforms[0];
+    float WV[16];
+    Mul(W, Transforms[1], WV);
+    // Matrices go up as they are: OpenGL then holds their transposes, and the shaders multiply
+    // matrix x column vector, which is the model's row vector x matrix.
+    if (p.World >= 0) glUniformMatrix4fv(p.World, 1, GL_FALSE, W);
+    if (p.WorldView >= 0) glUniformMatrix4fv(p.WorldView, 1, GL_FALSE, WV);
+    if (p.NormalMat >= 0) {
+        float inv[9];
+        Inverse3(WV, inv);
+        glUniformMatrix3fv(p.NormalMat, 1, GL_TRUE, inv);
+    }
+}
+
+void DeviceImpl::UploadMaterial(Program& p)
+{
+    p.MaterialVersion = MaterialVersion;
+    auto color = [](GLint loc, const ColorValue& c) { if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a); };
+    color(p.MatDiffuse, Mat.Diffuse);
+    color(p.MatAmbient, Mat.Ambient);
+    color(p.MatSpecular, Mat.Specular);
+    color(p.MatEmissive, Mat.Emissive);
+    if (p.MatPower >= 0) glUniform1f(p.MatPower, Mat.Power);
 }
 
 void DeviceImpl::BindAttributes(const VertexLayout& layout, GLuint upBuffer, const uint8_t*, uint32_t upStride)

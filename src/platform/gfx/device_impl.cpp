@@ -107,6 +107,7 @@ bool DeviceImpl::Init(std::string& error)
         }
         SDL_GL_SetSwapInterval(0);
         S3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") && !Faults().NoCompressedTextures;
+        Anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
         glGenVertexArrays(1, &Vao);
         glBindVertexArray(Vao);
         glGenSamplers(MaxSamplers, Samplers);
@@ -272,8 +273,10 @@ void DeviceImpl::DefaultStates()
     VP = Viewport{0, 0, Params.BackBufferWidth, Params.BackBufferHeight, 0.0f, 1.0f};
     Scissor = Rect{0, 0, int32_t(Params.BackBufferWidth), int32_t(Params.BackBufferHeight)};
     ++VsVersion; ++PsVersion; ++FixedVersion; ++CommonVersion;
-    RasterDirty = SamplersDirty = LayoutDirty = FixedKeyDirty = FramebufferDirty = true;
-    SamplerDirtyMask = 0xFFFF;
+    RasterDirty = BlendDirty = SamplersDirty = LayoutDirty = FixedKeyDirty = FramebufferDirty = true;
+    SamplerDirtyMask = TextureDirtyMask = 0xFFFF;
+    ++WorldVersion;
+    ++MaterialVersion;
     Current = nullptr;
     Bound = BoundAttrs{};
 }
@@ -668,6 +671,11 @@ Code DeviceImpl::SetRenderState(uint32_t state, uint32_t value)
         ++FixedVersion;
         ++CommonVersion;
         break;
+    case RenderState::AlphaBlendEnable: case RenderState::SrcBlend: case RenderState::DestBlend: case RenderState::BlendOp:
+    case RenderState::SeparateAlphaBlendEnable: case RenderState::SrcBlendAlpha: case RenderState::DestBlendAlpha:
+    case RenderState::BlendOpAlpha:
+        BlendDirty = true;
+        break;
     default:
         RasterDirty = true;
         break;
@@ -736,7 +744,7 @@ Code DeviceImpl::SetTexture(uint32_t stage, BaseTexture* texture)
     if (kindChanged)
         FixedKeyDirty = true;
     SamplersDirty = true;
-    SamplerDirtyMask |= 1u << stage;
+    TextureDirtyMask |= 1u << stage;
     return result::Ok;
 }
 
@@ -766,7 +774,10 @@ Code DeviceImpl::SetTransform(uint32_t state, const float* m)
     if (slot < 0 || !m)
         return result::InvalidCall;
     std::memcpy(Transforms[slot], m, 64);
-    ++FixedVersion;
+    if (slot == 0)
+        ++WorldVersion;
+    else
+        ++FixedVersion;
     return result::Ok;
 }
 
@@ -784,7 +795,7 @@ Code DeviceImpl::SetMaterial(const Material* m)
     if (!m)
         return result::InvalidCall;
     Mat = *m;
-    ++FixedVersion;
+    ++MaterialVersion;
     return result::Ok;
 }
 

@@ -246,7 +246,8 @@ struct Program {
     GLint LightDiffuse = -1, LightSpecular = -1, LightAmbient = -1, LightPos = -1, LightDir = -1, LightAtt = -1,
           LightSpot = -1;
     GLint TFactor = -1, StageConst = -1, BumpMat = -1, PointParams = -1;
-    uint64_t VsVersion = ~0ull, PsVersion = ~0ull, FixedVersion = ~0ull, CommonVersion = ~0ull;
+    uint64_t VsVersion = ~0ull, PsVersion = ~0ull, FixedVersion = ~0ull, CommonVersion = ~0ull, WorldVersion = ~0ull,
+             MaterialVersion = ~0ull;
 };
 
 // The fixed-function state that selects a generated program (see fixed_function.cpp).
@@ -423,9 +424,13 @@ public:
     bool GammaIdentity = true;
 
     // Versions that tell programs which uniforms are stale.
-    uint64_t VsVersion = 1, PsVersion = 1, FixedVersion = 1, CommonVersion = 1;
-    bool RasterDirty = true, SamplersDirty = true, LayoutDirty = true, FixedKeyDirty = true;
-    uint32_t SamplerDirtyMask = 0xFFFF;
+    // FixedVersion covers every fixed-function uniform; the world matrix and the material, which change
+    // between most draws, have their own so that only they go up again.
+    uint64_t VsVersion = 1, PsVersion = 1, FixedVersion = 1, CommonVersion = 1, WorldVersion = 1, MaterialVersion = 1;
+    bool RasterDirty = true, BlendDirty = true, SamplersDirty = true, LayoutDirty = true, FixedKeyDirty = true;
+    uint32_t SamplerDirtyMask = 0xFFFF;   // stages whose sampler parameters changed
+    uint32_t TextureDirtyMask = 0xFFFF;   // stages whose texture changed
+    bool Anisotropy = false;              // the driver filters anisotropically
 
     std::string ShaderLog;
     DeviceStats Stats{};
@@ -439,6 +444,9 @@ private:
     void ReleaseBackBuffer();
     Code PrepareDraw(const VertexLayout*& layout);
     void ApplyRaster();
+    void ApplyBlend();
+    void UploadWorld(Program& p);
+    void UploadMaterial(Program& p);
     void ApplySamplers();
     void ApplyFramebuffer();
     Program* SelectProgram(const VertexLayout& layout);
