@@ -397,3 +397,27 @@ TEST_F(TextureTest, TheDedicatedServerKeepsSizesAndExtraDataWithoutPixels)
     ASSERT_EQ(t->ExtraSize, 3);
     EXPECT_EQ(t->ExtraData[2], 7);
 }
+
+TEST_F(TextureTest, ATextureLargerThanTheDeviceAllowsLoadsFromASmallerLevelOrNotAtAll)
+{
+    TexFileContent content;
+    AddFormat(content, Noise(64, 32), 4, 0);   // 7 levels
+    Write("big", WriteTexFile(content));
+    TexFileContent single;
+    AddFormat(single, Noise(64, 32), 4, 1);
+    Write("bigsingle", WriteTexFile(single));
+    Device->MaxTextureWidth = 16;
+    Device->MaxTextureHeight = 16;
+
+    DTexture* t = Device->GetTexture("big");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->MipReduce, 2);
+    gfx::SurfaceDesc desc{};
+    ASSERT_GE(t->Texture->GetLevelDesc(0, &desc), 0);
+    EXPECT_EQ(desc.Width, 16u);
+    EXPECT_EQ(desc.Height, 8u);
+    const TexLevelData& third = content.Formats[4][2];
+    EXPECT_EQ(LevelRows(t, 0, third.Rows, third.RowBytes), third.Bytes);
+
+    EXPECT_EQ(Device->GetTexture("bigsingle"), nullptr);
+}
