@@ -233,6 +233,7 @@ bool SettingsRecord::Load()
             }
         }
     }
+    // Also on a first start without a file, so that a new player never joins a game nameless.
     if (!Multiplay_PlayerName[0]) {
         std::snprintf(Multiplay_PlayerName, sizeof Multiplay_PlayerName, "PLAYER-%-5.5s", PlayerIdentifier().c_str());
     }

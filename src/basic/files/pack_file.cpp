@@ -341,6 +341,12 @@ bool PackFile::BeginDisk(PackFind* find)
     find->Index = 0;
     if (!platform::ListGameFolder(find->Folder, Folder, find->DiskEntries))
         find->DiskEntries.clear();
+    return NextOnDisk(find);
+}
+
+// The next loose file of the listing whose name ends with the extension.
+bool PackFile::NextOnDisk(PackFind* find)
+{
     while (size_t(find->Index) < find->DiskEntries.size()) {
         const platform::DiskEntry& entry = find->DiskEntries[size_t(find->Index++)];
         if (!EndsWithNoCase(entry.Name, find->Extension))
@@ -388,16 +394,9 @@ bool PackFile::FindNext(PackFind* find)
         return false;
     PackFile* pack = find->Pack;
     if (find->OnDisk) {
-        // The rest of the disk listing (BeginDisk resumes at Index), then this pack's directory.
-        while (size_t(find->Index) < find->DiskEntries.size()) {
-            const platform::DiskEntry& entry = find->DiskEntries[size_t(find->Index++)];
-            if (!EndsWithNoCase(entry.Name, find->Extension))
-                continue;
-            find->Name = entry.Name;
-            find->IsFolder = entry.IsFolder;
-            find->Path = find->Folder + entry.Name + (entry.IsFolder ? "\\" : "");
+        // The rest of the disk listing, then this pack's directory.
+        if (pack->NextOnDisk(find))
             return true;
-        }
         if (!pack->Empty && !find->DiskOnly && pack->BeginPack(find))
             return true;
     } else if (pack->NextInPack(find)) {

@@ -121,6 +121,7 @@ private:
     void Register(PackFind* find);
     void Unregister(PackFind* find);
     bool BeginDisk(PackFind* find);
+    bool NextOnDisk(PackFind* find);
     bool BeginPack(PackFind* find);
     bool NextInPack(PackFind* find);
     std::string LoosePath(const std::string& name) const;  // the disk path of a loose file, or ""
