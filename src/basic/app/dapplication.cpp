@@ -17,6 +17,7 @@
 #include "basic/core/text.h"
 #include "basic/core/wave_format.h"
 #include "basic/device/dspace.h"
+#include "basic/device/screenshot.h"
 #include "basic/sound/wave_io.h"
 #include "engine/render_target.h"
 #include "basic/files/pack_file.h"
@@ -204,6 +205,8 @@ void DApplication::Shutdown()
         Sound = nullptr;
     }
     if (DS) {
+        // The screenshot saver keeps a scratch surface between shots; it holds a reference on the device.
+        ReleaseScreenshotSurface();
         DS->Destroy();
         if (::DS == DS) ::DS = nullptr;
         delete DS;
