@@ -2,7 +2,6 @@
 #include "basic/core/key_names.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -42,11 +41,19 @@ uint32_t ParseKeyName(const char* text)
     for (const KeyName& k : Names) {
         if (strcasecmp(text, k.name) == 0) return code | k.code;
     }
+    // Function and numeric-pad keys come from a number in the name: one that does not fit the
+    // 8-bit key field (a name from a data file such as F65425) is no key rather than a key with
+    // stray modifier bits.
     if (text[0] == 'F' && text[1] >= '0' && text[1] <= '9') {
-        return code | static_cast<uint32_t>(111 + std::atoi(text + 1));
+        uint32_t n = 0;
+        for (const char* d = text + 1; *d >= '0' && *d <= '9' && n <= key::VirtualKeyMask; ++d)
+            n = n * 10 + uint32_t(*d - '0');
+        const uint32_t vk = 111 + n;
+        return vk <= key::VirtualKeyMask ? code | vk : 0;
     }
     if (text[0] == 'n' && text[1]) {
-        return code | static_cast<uint32_t>(static_cast<unsigned char>(text[1]) + 48);
+        const uint32_t vk = static_cast<uint32_t>(static_cast<unsigned char>(text[1])) + 48;
+        return vk <= key::VirtualKeyMask ? code | vk : 0;
     }
     unsigned char first = static_cast<unsigned char>(text[0]);
     if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - 32);

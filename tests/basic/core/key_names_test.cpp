@@ -16,6 +16,19 @@ TEST(KeyNames, ModifiersAndFunctionKeys)
     EXPECT_STREQ(FormatKeyName(name, 196731u, false), "^~F12");
 }
 
+// A number that does not fit the 8-bit key field gives no key, never a key with modifier bits:
+// 111 + 65425 would be exactly the Shift bit.
+TEST(KeyNames, NumbersBeyondTheKeyFieldAreNoKey)
+{
+    EXPECT_EQ(ParseKeyName("F24"), 135u);
+    EXPECT_EQ(ParseKeyName("F144"), 255u);
+    EXPECT_EQ(ParseKeyName("F145"), 0u);
+    EXPECT_EQ(ParseKeyName("^F65425"), 0u);
+    EXPECT_EQ(ParseKeyName("F99999999999999999999"), 0u);
+    EXPECT_EQ(ParseKeyName("~n\xCF"), key::ShiftBit | 0xFFu);
+    EXPECT_EQ(ParseKeyName("n\xD0"), 0u);
+}
+
 TEST(KeyNames, LowerCaseFIsTheLetter)
 {
     EXPECT_EQ(ParseKeyName("f5"), 0x46u);
