@@ -119,12 +119,32 @@ bool DeviceImpl::Init(std::string& error)
         glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
         glFrontFace(GL_CCW);
     }
+    ApplyWindowMode();
     if (!MakeBackBuffer()) {
         error = "cannot make the back buffer";
         return false;
     }
     DefaultStates();
     return true;
+}
+
+void DeviceImpl::ApplyWindowMode()
+{
+    if (!Gl() || !Window)
+        return;
+    // Full screen covers the desktop and the back buffer is scaled onto it when presented; a
+    // window takes the back buffer's size.
+    const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!Params.Windowed && !full) {
+        SDL_SetWindowFullscreen(Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (Params.Windowed) {
+        if (full)
+            SDL_SetWindowFullscreen(Window, 0);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(Window, &w, &h);
+        if (uint32_t(w) != Params.BackBufferWidth || uint32_t(h) != Params.BackBufferHeight)
+            SDL_SetWindowSize(Window, int(Params.BackBufferWidth), int(Params.BackBufferHeight));
+    }
 }
 
 bool DeviceImpl::MakeBackBuffer()
@@ -317,12 +337,7 @@ Code DeviceImpl::Reset(PresentParameters* params)
     RenderTarget = DepthSurface = nullptr;
     ReleaseBackBuffer();
     Params = *params;
-    if (Gl() && Window && Params.Windowed) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(Window, &w, &h);
-        if (uint32_t(w) != Params.BackBufferWidth || uint32_t(h) != Params.BackBufferHeight)
-            SDL_SetWindowSize(Window, int(Params.BackBufferWidth), int(Params.BackBufferHeight));
-    }
+    ApplyWindowMode();
     if (!MakeBackBuffer())
         return result::NotAvailable;
     *params = Params;
@@ -365,7 +380,10 @@ void DeviceImpl::PresentToWindow()
         // No OpenGL on the window: copy the picture into its surface (when there is a window).
         if (!Window)
             return;
+        // Making the window's surface may switch the current OpenGL context (SDL can keep the
+        // surface in a renderer of its own): take ours back before reading and after showing.
         SDL_Surface* ws = SDL_GetWindowSurface(Window);
+        SDL_GL_MakeCurrent(OwnWindow, static_cast<SDL_GLContext>(Context));
         if (!ws)
             return;
         const uint32_t w = store->Width, h = store->Height;
@@ -384,6 +402,7 @@ void DeviceImpl::PresentToWindow()
             SDL_BlitScaled(src, nullptr, ws, nullptr);
             SDL_FreeSurface(src);
             SDL_UpdateWindowSurface(Window);
+            SDL_GL_MakeCurrent(OwnWindow, static_cast<SDL_GLContext>(Context));
         }
         return;
     }

@@ -441,6 +441,7 @@ private:
     friend class PixelShaderImpl;
     void DefaultStates();
     bool MakeBackBuffer();
+    void ApplyWindowMode();
     void ReleaseBackBuffer();
     Code PrepareDraw(const VertexLayout*& layout);
     void ApplyRaster();
