@@ -16,7 +16,9 @@ char* FormatDate(char* buffer, size_t size, int year, unsigned month, unsigned d
 int64_t ParseTimecode(const char* text, int framesPerSecond)
 {
     unsigned hours = 0, minutes = 0, seconds = 0, frames = 0;
-    if (text) std::sscanf(text, "%u:%u:%u:%u", &hours, &minutes, &seconds, &frames);
+    // Each field has at most two digits, as the time-code form "hh:mm:ss:ff" has; a longer run of
+    // digits ends the reading there, and no field can overflow.
+    if (text) std::sscanf(text, "%2u:%2u:%2u:%2u", &hours, &minutes, &seconds, &frames);
     return static_cast<int64_t>(frames) +
            static_cast<int64_t>(framesPerSecond) *
                (static_cast<int64_t>(hours) * 3600 + static_cast<int64_t>(minutes) * 60 + seconds);

@@ -179,6 +179,9 @@ TEST_F(TextTest, ParseTimecode)
     EXPECT_EQ(ParseTimecode("01:02:03:04", 25), 4 + 25 * (3600 + 120 + 3));
     EXPECT_EQ(ParseTimecode("00:00:10", 30), 300);
     EXPECT_EQ(ParseTimecode("garbage", 30), 0);
+    // Two digits per field: the third digit ends the time code.
+    EXPECT_EQ(ParseTimecode("123:00:00:00", 25), 25 * 12 * 3600);
+    EXPECT_EQ(ParseTimecode("00:00:01:99999999999", 25), 99 + 25);
     EXPECT_EQ(ParseTimecode(nullptr, 30), 0);
 }
 
