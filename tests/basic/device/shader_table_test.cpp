@@ -182,8 +182,9 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
     const Pair pair = GetParam();
     SetConstants();
     gfx::PixelShader* testPs = nullptr;
-    if (pair.Ps < 0)
+    if (pair.Ps < 0) {
         ASSERT_GE(Device->Device->CreatePixelShader(&CubeLookup, &testPs), 0);
+    }
     for (int s = 0; s < 4; ++s) {
         Device->SetTexture(uint32_t(s), Textures[s]);
         Device->SetFilter(uint32_t(s), gfx::Filter::Linear);
