@@ -73,18 +73,29 @@ void ValueRamp::Set(int32_t how, float amount) {
     }
 }
 
+namespace {
+
+// The ramp of a colour or point ramp: t rises from 0 to 1 at the speed; the mode says what happens
+// at 1.
+ValueRamp RisingUnitRamp(float* t, int32_t mode, float speed) {
+    ValueRamp ramp{};
+    ramp.Init(t);
+    ramp.State = RampRising;
+    ramp.Mode = mode;
+    ramp.Min = 0.0f;
+    ramp.Max = 1.0f;
+    ramp.Speed = speed;
+    return ramp;
+}
+
+}  // namespace
+
 void ColorRamp::Init(ColorF* output, const ColorF& from, const ColorF& to, float speed) {
     Output = output;
     From = from;
     To = to;
     T = 0.0f;
-    Ramp = ValueRamp{};
-    Ramp.Init(&T);
-    Ramp.State = RampRising;
-    Ramp.Mode = RampBounce;
-    Ramp.Min = 0.0f;
-    Ramp.Max = 1.0f;
-    Ramp.Speed = speed;
+    Ramp = RisingUnitRamp(&T, RampBounce, speed);
 }
 
 void ColorRamp::Update(float step) {
@@ -97,13 +108,7 @@ void PointRamp::Init(Vec2* output, float x0, float y0, float x1, float y1, float
     From = {x0, y0};
     To = {x1, y1};
     T = 0.0f;
-    Ramp = ValueRamp{};
-    Ramp.Init(&T);
-    Ramp.State = RampRising;
-    Ramp.Mode = RampStop;
-    Ramp.Min = 0.0f;
-    Ramp.Max = 1.0f;
-    Ramp.Speed = speed;
+    Ramp = RisingUnitRamp(&T, RampStop, speed);
 }
 
 void PointRamp::Update(float step) {
