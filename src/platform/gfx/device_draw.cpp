@@ -734,6 +734,11 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
                 return result::InvalidCall;
             if (baseVertex < 0 || uint64_t(baseVertex) + minIndex + numVertices > avail)
                 return result::InvalidCall;
+            // Every index the draw reads must name a vertex inside the buffer: OpenGL does not
+            // promise to survive one that does not.
+            if (uint64_t(baseVertex) + Indices->MaxIndex >= avail &&
+                uint64_t(baseVertex) + Indices->ScanMax(start, count) >= avail)
+                return result::InvalidCall;
         }
     }
     ++Stats.DrawCalls;
@@ -823,6 +828,20 @@ Code DeviceImpl::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32
 {
     if (!vertices || !indices || stride == 0 || (indexFormat != Format::Index16 && indexFormat != Format::Index32))
         return result::InvalidCall;
+    // Only minIndex + numVertices vertices are taken from the caller: every index must stay below.
+    const uint32_t count = VertexCount(type, primitiveCount);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t v;
+        if (indexFormat == Format::Index32) {
+            std::memcpy(&v, static_cast<const uint8_t*>(indices) + size_t(i) * 4, 4);
+        } else {
+            uint16_t v16;
+            std::memcpy(&v16, static_cast<const uint8_t*>(indices) + size_t(i) * 2, 2);
+            v = v16;
+        }
+        if (uint64_t(v) >= uint64_t(minIndex) + numVertices)
+            return result::InvalidCall;
+    }
     Code hr = DrawCommon(type, primitiveCount, true, 0, minIndex, numVertices, 0, vertices, stride, indices, indexFormat);
     Streams[0] = Stream{};
     Indices = nullptr;

@@ -1321,8 +1321,6 @@ void DeviceImpl::ForgetRenderbuffer(GLuint rb)
     FramebufferDirty = true;
 }
 
-void DeviceImpl::ForgetSurface(Surface*) {}
-
 GLuint DeviceImpl::ReadFramebufferFor(TextureStore* store, uint32_t face, uint32_t level)
 {
     std::array<GLuint, 4> key{store->Name, (face << 16) | level, 0, 1};

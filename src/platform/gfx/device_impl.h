@@ -100,6 +100,11 @@ public:
     GLuint Name = 0;
     bool Locked = false;
     uint32_t LockOffset = 0, LockSize = 0, LockFlags = 0;
+    // At least the largest index written so far (kept up by Unlock), so that most draws can be
+    // checked against their vertex buffer without scanning their indices.
+    uint32_t MaxIndex = 0;
+    // The largest index among count indices from start.
+    uint32_t ScanMax(uint32_t start, uint32_t count) const;
 };
 
 // The storage of 2-D textures, cube textures, stand-alone render targets and the back buffer.
@@ -379,7 +384,6 @@ public:
     void ResourceDestroyed(bool defaultPool) { if (defaultPool) --DefaultResources; }
     void ForgetTextureName(GLuint name);   // drops FBOs and bindings that use a GL texture
     void ForgetRenderbuffer(GLuint rb);
-    void ForgetSurface(Surface* s);
     bool CheckOutOfMemory();                // a test fault: true when this creation must fail
     void BindUploadBuffer(GLuint name);     // binds a buffer for uploads without disturbing the VAO
     GLuint ReadFramebufferFor(TextureStore* store, uint32_t face, uint32_t level);

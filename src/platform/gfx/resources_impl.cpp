@@ -141,7 +141,34 @@ IndexBufferImpl::~IndexBufferImpl()
     Dev->Release();
 }
 Code IndexBufferImpl::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) { return LockBuffer(*this, offset, size, data, flags); }
-Code IndexBufferImpl::Unlock() { return UnlockBuffer(*this); }
+Code IndexBufferImpl::Unlock()
+{
+    if (Locked && !(LockFlags & Lock::ReadOnly)) {
+        const uint32_t size = Desc.Format == Format::Index32 ? 4 : 2;
+        const uint32_t m = ScanMax(LockOffset / size, LockSize / size);
+        MaxIndex = (LockFlags & Lock::Discard) ? m : std::max(MaxIndex, m);
+    }
+    return UnlockBuffer(*this);
+}
+
+uint32_t IndexBufferImpl::ScanMax(uint32_t start, uint32_t count) const
+{
+    uint32_t m = 0;
+    if (Desc.Format == Format::Index32) {
+        for (uint32_t i = start; i < start + count && (i + 1) * 4 <= Data.size(); ++i) {
+            uint32_t v;
+            std::memcpy(&v, Data.data() + size_t(i) * 4, 4);
+            m = std::max(m, v);
+        }
+    } else {
+        for (uint32_t i = start; i < start + count && (i + 1) * 2 <= Data.size(); ++i) {
+            uint16_t v;
+            std::memcpy(&v, Data.data() + size_t(i) * 2, 2);
+            m = std::max(m, uint32_t(v));
+        }
+    }
+    return m;
+}
 
 // ---- textures -----------------------------------------------------------------------------------------
 
@@ -169,6 +196,9 @@ bool TextureStore::Init()
 {
     if (!GetGlFormat(Format, Dev->S3tc, Gl))
         return false;
+    if (Dev->Gl())
+        while (glGetError() != GL_NO_ERROR) {   // errors of earlier calls are not this texture's
+        }
     const uint32_t faces = Cube ? 6 : 1;
     Shadows.resize(size_t(faces) * Levels);
     LockedFlags.assign(size_t(faces) * Levels, 0);
@@ -405,7 +435,6 @@ Code CubeTextureImpl::GetCubeMapSurface(uint32_t face, uint32_t level, Surface**
 
 SurfaceImpl::~SurfaceImpl()
 {
-    Dev->ForgetSurface(this);
     if (Renderbuffer) {
         Dev->ForgetRenderbuffer(Renderbuffer);
         glDeleteRenderbuffers(1, &Renderbuffer);

@@ -298,3 +298,39 @@ TEST(DxtBlocks, EncodeThenDecodeKeepsColoursAndPunchThroughAlpha)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pipeline, IndexedDrawsNeverReadPastTheirVertices)
+{
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_GE(Dev->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, ScreenFvf, Pool::Managed, &vb), 0);
+    ASSERT_GE(Dev->CreateIndexBuffer(6 * 2, 0, Format::Index16, Pool::Managed, &ib), 0);
+    void* p = nullptr;
+    ASSERT_GE(ib->Lock(0, 0, &p, 0), 0);
+    const uint16_t good[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(p, good, sizeof(good));
+    ib->Unlock();
+    Dev->SetFVF(ScreenFvf);
+    Dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    Dev->SetIndices(ib);
+    Dev->BeginScene();
+    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2), result::Ok);
+    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 3, 0, 2), result::InvalidCall);   // index 3 + 1
+    // A damaged index in the second triangle: the first still draws, the second is refused.
+    ASSERT_GE(ib->Lock(8, 2, &p, 0), 0);
+    const uint16_t bad = 999;
+    std::memcpy(p, &bad, 2);
+    ib->Unlock();
+    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 1), result::Ok);
+    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 3, 1), result::InvalidCall);
+    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 4, 1), result::InvalidCall);   // past the indices
+    Dev->EndScene();
+    Dev->SetStreamSource(0, nullptr, 0, 0);
+    Dev->SetIndices(nullptr);
+    ib->Release();
+    vb->Release();
+}
+
+}  // namespace
