@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tools/soundgen/ogg_reference.h"
 #include "../tools/soundgen/ogg_writer.h"
 #include "basic/core/wave_format.h"
 #include "basic/sound/sound_buffer.h"
@@ -44,6 +45,7 @@ const std::shared_ptr<const std::vector<uint8_t>>& TestOgg()
 
 void StreamDecode(benchmark::State& state)
 {
+    TestOgg();  // encoded before the timing starts: only the decoding is measured
     std::vector<uint8_t> block(Block);
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -63,24 +65,13 @@ BENCHMARK(StreamDecode)->Unit(benchmark::kMillisecond);
 
 void ReferenceDecode(benchmark::State& state)
 {
-    struct Mem {
-        const std::vector<uint8_t>* b;
-        size_t pos;
-    };
-    ov_callbacks cb{};
-    cb.read_func = [](void* dst, size_t size, size_t n, void* src) -> size_t {
-        auto* m = static_cast<Mem*>(src);
-        size_t want = size * n, left = m->b->size() - m->pos, k = want < left ? want : left;
-        std::memcpy(dst, m->b->data() + m->pos, k);
-        m->pos += k;
-        return size ? k / size : 0;
-    };
+    TestOgg();
     std::vector<char> block(Block);
     int64_t bytes = 0;
     for (auto _ : state) {
-        Mem mem{TestOgg().get(), 0};
+        soundgen::MemoryOgg mem{TestOgg().get(), 0};
         OggVorbis_File vf;
-        if (ov_open_callbacks(&mem, &vf, nullptr, 0, cb) != 0) {
+        if (soundgen::OpenMemoryOgg(mem, vf) != 0) {
             state.SkipWithError("the reference decoder refuses the test music");
             return;
         }

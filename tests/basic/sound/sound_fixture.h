@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../tools/soundgen/ogg_reference.h"
 #include "../../../tools/soundgen/ogg_writer.h"
 #include "basic/core/log.h"
 #include "basic/files/pack_file.h"
@@ -103,21 +104,10 @@ inline std::vector<float> StereoMusic(double seconds, uint32_t rate = 44100)
 // samples by the game's rule (times 32767, truncated toward zero, clamped).
 inline std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& ogg, int* channels = nullptr)
 {
-    struct Mem {
-        const std::vector<uint8_t>* b;
-        size_t pos;
-    } mem{&ogg, 0};
-    ov_callbacks cb{};
-    cb.read_func = [](void* dst, size_t size, size_t n, void* src) -> size_t {
-        auto* m = static_cast<Mem*>(src);
-        size_t want = size * n, left = m->b->size() - m->pos, k = want < left ? want : left;
-        std::memcpy(dst, m->b->data() + m->pos, k);
-        m->pos += k;
-        return size ? k / size : 0;
-    };
+    soundgen::MemoryOgg mem{&ogg, 0};
     OggVorbis_File vf;
     std::vector<int16_t> out;
-    if (ov_open_callbacks(&mem, &vf, nullptr, 0, cb) != 0)
+    if (soundgen::OpenMemoryOgg(mem, vf) != 0)
         return out;
     int ch = ov_info(&vf, -1)->channels;
     if (channels)
