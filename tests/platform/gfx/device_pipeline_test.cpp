@@ -334,3 +334,66 @@ TEST_F(Pipeline, IndexedDrawsNeverReadPastTheirVertices)
 }
 
 }  // namespace
+
+namespace {
+
+struct NormalVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+TEST_F(Pipeline, GeneratedAndTransformedTextureCoordinates)
+{
+    // A cube map whose faces have their own colours; a quad facing the viewer reflects the view ray
+    // straight back, into the -z face.
+    CubeTexture* cube = nullptr;
+    ASSERT_GE(Dev->CreateCubeTexture(4, 1, 0, Format::A8R8G8B8, Pool::Managed, &cube), 0);
+    const uint32_t faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (uint32_t f = 0; f < 6; ++f) {
+        LockedRect lr;
+        ASSERT_GE(cube->LockRect(f, 0, &lr, nullptr, 0), 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] = faces[f];
+        cube->UnlockRect(f, 0);
+    }
+    const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                                  {-1, -1, 0.5f, 0, 0, -1, 0, 1}, {1, -1, 0.5f, 0, 0, -1, 1, 1}};
+    Dev->SetFVF(FVF::XYZ | FVF::Normal | FVF::Tex1);
+    Dev->SetTexture(0, cube);
+    Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
+    Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Texture);
+    Dev->SetTextureStageState(0, StageState::TexCoordIndex, TexCoordIndex::CameraSpaceReflectionVector);
+    Dev->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
+    Dev->BeginScene();
+    Dev->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(NormalVertex));
+    Dev->EndScene();
+    EXPECT_EQ(Pixel(ReadBack(), 32, 32), faces[CubeFace::NegativeZ]);
+    // A 2-D texture whose quadrants differ, read through a texture transform that halves the
+    // coordinates: the whole quad shows the top-left quadrant.
+    Texture* t = nullptr;
+    ASSERT_GE(Dev->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &t), 0);
+    LockedRect lr;
+    ASSERT_GE(t->LockRect(0, &lr, nullptr, 0), 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] = x < 2 && y < 2 ? 0xFF11AA22u : 0xFF000000u;
+    t->UnlockRect(0);
+    const float half[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Dev->SetTransform(TransformState::Texture0, half);
+    Dev->SetTextureStageState(0, StageState::TextureTransformFlags, TexTransform::Count2);
+    Dev->SetTextureStageState(0, StageState::TexCoordIndex, 0);
+    Dev->SetTexture(0, t);
+    Dev->SetSamplerState(0, SamplerState::MagFilter, Filter::Point);
+    Dev->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
+    Dev->BeginScene();
+    Dev->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(NormalVertex));
+    Dev->EndScene();
+    auto px = ReadBack();
+    EXPECT_EQ(Pixel(px, 60, 60), 0xFF11AA22u);
+    EXPECT_EQ(Pixel(px, 2, 2), 0xFF11AA22u);
+    Dev->SetTexture(0, nullptr);
+    t->Release();
+    cube->Release();
+}
+
+}  // namespace
