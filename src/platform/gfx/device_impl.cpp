@@ -478,7 +478,11 @@ Code DeviceImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
     if (flags & ClearFlags::Target) {
         mask |= GL_COLOR_BUFFER_BIT;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, (color >> 24) / 255.0f);
+        // A target without alpha (X8R8G8B8, the back buffer) reads as alpha 1 when blended with.
+        const bool targetAlpha = GetFormatInfo(RenderTarget->Format).HasAlpha || RenderTarget->Format == Format::A16B16G16R16F ||
+                                 RenderTarget->Format == Format::A32B32G32R32F;
+        glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
+                     targetAlpha ? (color >> 24) / 255.0f : 1.0f);
     }
     if (flags & ClearFlags::ZBuffer) {
         mask |= GL_DEPTH_BUFFER_BIT;

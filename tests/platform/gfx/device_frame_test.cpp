@@ -30,6 +30,22 @@ TEST_F(DeviceFrame, ClearFillsTheViewportOnlyAndPresentSucceeds)
     EXPECT_GE(Dev->Present(nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+TEST_F(DeviceFrame, BackBufferWithoutAlphaBlendsAsOpaqueDestination)
+{
+    // The back buffer is X8R8G8B8: a destination-alpha blend sees 1 even after a clear with alpha 0.
+    Dev->Clear(0, nullptr, ClearFlags::Target, 0x00404040, 1.0f, 0);
+    Dev->SetRenderState(RenderState::Lighting, 0);
+    Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
+    Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Diffuse);
+    Dev->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    Dev->SetRenderState(RenderState::SrcBlend, Blend::DestAlpha);
+    Dev->SetRenderState(RenderState::DestBlend, Blend::Zero);
+    Dev->BeginScene();
+    DrawQuad(0, 0, 8, 8, 0x00C08040);
+    Dev->EndScene();
+    EXPECT_EQ(Pixel(ReadBack(), 4, 4), 0xFFC08040u);
+}
+
 TEST_F(DeviceFrame, PreTransformedQuadCoversThePixelsWhoseCentresItHolds)
 {
     Dev->Clear(0, nullptr, ClearFlags::Target, 0xFF000000, 1.0f, 0);
