@@ -48,6 +48,10 @@ bool SoundSample::Load(WaveIO* waveIO, const char* name, uint32_t flags, bool ke
     SoundSource source;
     if (!source.Open(path))
         return false;
+    // A sample loaded again forgets its previous sound: the kept copy of another sound (of another
+    // size) must never be read as this one's, and the play flags follow the new request.
+    Data.reset();
+    PlayFlags = 0;
     if (!waveIO->SoftwareOnly && (flags & audio::caps::LocDefer))
         PlayFlags = audio::PlayLocHardware;
     else

@@ -245,6 +245,32 @@ TEST_F(WaveIOTest, SamplesLoadKeepDataAndTellQuietFromLoud)
     EXPECT_NE(Log().find("Sound file 'sound\\empty.wav': no sample data"), std::string::npos);
 }
 
+// A sample loaded a second time holds only the new sound: no kept copy of the old one (the quiet test
+// would read it past its end) and the new play flags; a file that does not open changes nothing.
+TEST_F(WaveIOTest, ReloadingASampleForgetsItsPreviousSound)
+{
+    Put("sound\\short.wav", soundgen::MakeWav(1, 44100, 16, soundgen::Pcm16Bytes(Tone(300, 0.05, 3000))));
+    Put("sound\\long.wav", soundgen::MakeWav(1, 44100, 16, soundgen::Pcm16Bytes(Tone(300, 0.5, 3000))));
+    StartSound();
+    SoundSample s;
+    ASSERT_TRUE(s.Load(&wave_, "short.wav", audio::caps::LocDefer, true));
+    ASSERT_TRUE(s.Data);
+    EXPECT_EQ(s.PlayFlags, audio::PlayLocHardware);
+    ASSERT_TRUE(s.Load(&wave_, "long.wav", 0, false));
+    EXPECT_FALSE(s.Data);
+    EXPECT_EQ(s.PlayFlags, 0u);
+    EXPECT_EQ(wave_.Buffers.size(), 1u);
+    s.PlayLoop();
+    EXPECT_TRUE(s.IsQuiet()) << "without kept samples there is nothing to look at";
+    s.Stop();
+    ASSERT_TRUE(s.Load(&wave_, "short.wav", 0, true));
+    const uint32_t size = s.Size;
+    EXPECT_FALSE(s.Load(&wave_, "missing.wav", 0, false));
+    EXPECT_TRUE(s.Data);
+    EXPECT_EQ(s.Size, size);
+    EXPECT_EQ(wave_.Buffers.size(), 1u);
+}
+
 // Shutdown deletes what owners left behind, playing or not; a second Shutdown does nothing.
 TEST_F(WaveIOTest, ShutdownDeletesRemainingBuffers)
 {
