@@ -3,7 +3,9 @@
 // seamlessly; the refill rule; bad files; the thread always ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "basic/sound/sound_stream.h"
@@ -69,6 +71,32 @@ TEST_F(SoundStreamTest, OggLongerThanTheRingPlaysExactlyOnce)
     // After the end of the file: silence, no repeat of old blocks.
     auto after = wavecap::Extent(std::vector<int16_t>(cap.left.begin() + long(m.end), cap.left.end()));
     EXPECT_EQ(after.second, 0u) << "sound after the end of a stream that does not loop";
+}
+
+// Blocks hold whole sample frames: at 22050 Hz stereo, 0.05 s would be 4410 bytes, half a frame past
+// a frame boundary. The primed blocks hold the decoded samples back to back, with no silent gap at a
+// block's end and no channel shifted in the next block.
+TEST_F(SoundStreamTest, BlocksHoldWholeFramesAndPrimeTheDecodedSamples)
+{
+    std::vector<uint8_t> ogg = soundgen::EncodeOgg(StereoMusic(1.0, 22050), 2, 22050);
+    Put("sound\\slow.ogg", ogg);
+    const std::vector<int16_t> ref = ReferenceDecode(ogg);
+    StartSound();
+    SoundStream s;
+    ASSERT_TRUE(s.OpenStream(&wave_, "slow.ogg", false, 0));
+    EXPECT_EQ(s.BlockSize, 4408u);
+    EXPECT_EQ(s.Size, 16u * 4408);
+    const uint32_t primed = 4 * s.BlockSize;
+    ASSERT_GE(ref.size() * 2, size_t(primed));
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    ASSERT_EQ(s.DSBuffer->Lock(0, primed, &p1, &n1, &p2, &n2, 0), result::Ok);
+    ASSERT_EQ(n1, primed);
+    std::vector<int16_t> got(primed / 2);
+    std::memcpy(got.data(), p1, primed);
+    s.DSBuffer->Unlock(p1, n1, p2, n2);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), ref.begin()));
 }
 
 TEST_F(SoundStreamTest, ShortLoopingWavRepeatsWithoutGaps)
