@@ -668,7 +668,7 @@ void DeviceImpl::BindAttributes(const VertexLayout& layout, GLuint upBuffer, con
         offs[s] = upBuffer ? 0 : Streams[s].Offset;
         strides[s] = upBuffer ? upStride : Streams[s].Stride;
     }
-    if (Bound.Layout == &layout && std::equal(bufs, bufs + MaxStreams, Bound.Buffers) &&
+    if (Bound.LayoutId == layout.Id && std::equal(bufs, bufs + MaxStreams, Bound.Buffers) &&
         std::equal(offs, offs + MaxStreams, Bound.Offsets) && std::equal(strides, strides + MaxStreams, Bound.Strides))
         return;
     for (int a = 0; a < AttrCount; ++a) {
@@ -686,7 +686,7 @@ void DeviceImpl::BindAttributes(const VertexLayout& layout, GLuint upBuffer, con
         glVertexAttribPointer(GLuint(a), e.Size, e.Type, e.Normalized, GLsizei(strides[e.Stream]),
                               reinterpret_cast<const void*>(uintptr_t(offs[e.Stream] + e.Offset)));
     }
-    Bound.Layout = &layout;
+    Bound.LayoutId = layout.Id;
     std::copy(bufs, bufs + MaxStreams, Bound.Buffers);
     std::copy(offs, offs + MaxStreams, Bound.Offsets);
     std::copy(strides, strides + MaxStreams, Bound.Strides);
@@ -710,6 +710,7 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
     } else {
         if (FvfLayoutOf != Fvf) {
             LayoutFromFvf(Fvf, FvfLayout);
+            FvfLayout.Id = NextShaderId++;
             FvfLayoutOf = Fvf;
             FixedKeyDirty = true;
         }
@@ -744,8 +745,8 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
     ++Stats.DrawCalls;
     if (!Gl() || LostState)
         return result::Ok;
-    if (LastLayout != layout) {
-        LastLayout = layout;
+    if (LastLayoutId != layout->Id) {
+        LastLayoutId = layout->Id;
         FixedKeyDirty = true;
     }
     ApplyFramebuffer();
@@ -766,11 +767,11 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
         glBindBuffer(GL_ARRAY_BUFFER, UpVertexBuffer);
         glBufferData(GL_ARRAY_BUFFER, bytes, upVertices, GL_STREAM_DRAW);
         upBuf = UpVertexBuffer;
-        Bound.Layout = nullptr;
+        Bound.LayoutId = 0;
     }
     BindAttributes(*layout, upBuf, nullptr, upStride);
     if (upVertices)
-        Bound.Layout = nullptr;   // the streaming buffer is refilled by the next call
+        Bound.LayoutId = 0;   // the streaming buffer is refilled by the next call
     const GLenum mode = GlPrimitive(type);
     if (!indexed) {
         glDrawArrays(mode, GLint(start), GLsizei(count));

@@ -293,7 +293,7 @@ void DeviceImpl::DefaultStates()
     VP = Viewport{0, 0, Params.BackBufferWidth, Params.BackBufferHeight, 0.0f, 1.0f};
     Scissor = Rect{0, 0, int32_t(Params.BackBufferWidth), int32_t(Params.BackBufferHeight)};
     ++VsVersion; ++PsVersion; ++FixedVersion; ++CommonVersion;
-    RasterDirty = BlendDirty = SamplersDirty = LayoutDirty = FixedKeyDirty = FramebufferDirty = true;
+    RasterDirty = BlendDirty = SamplersDirty = FixedKeyDirty = FramebufferDirty = true;
     SamplerDirtyMask = TextureDirtyMask = 0xFFFF;
     ++WorldVersion;
     ++MaterialVersion;
@@ -888,7 +888,7 @@ Code DeviceImpl::SetFVF(uint32_t fvf)
         return result::InvalidCall;
     Fvf = fvf;
     if (Decl) { Decl->Release(); Decl = nullptr; }
-    LayoutDirty = FixedKeyDirty = true;
+    FixedKeyDirty = true;
     return result::Ok;
 }
 
@@ -919,6 +919,7 @@ Code DeviceImpl::CreateVertexDeclaration(const VertexElement* elements, VertexDe
         return result::InvalidCall;
     }
     d->Id = NextShaderId++;
+    d->Layout.Id = d->Id;
     *decl = d;
     return result::Ok;
 }
@@ -931,7 +932,7 @@ Code DeviceImpl::SetVertexDeclaration(VertexDeclaration* decl)
     if (d) d->AddRef();
     if (Decl) Decl->Release();
     Decl = d;
-    LayoutDirty = FixedKeyDirty = true;
+    FixedKeyDirty = true;
     return result::Ok;
 }
 
@@ -1292,7 +1293,7 @@ Code DeviceImpl::CreateQuery(uint32_t type, Query** query)
 void DeviceImpl::BindUploadBuffer(GLuint name)
 {
     glBindBuffer(GL_ARRAY_BUFFER, name);
-    Bound.Layout = nullptr;   // the array-buffer binding changed under the attribute state
+    Bound.LayoutId = 0;   // the array-buffer binding changed under the attribute state
 }
 
 void DeviceImpl::ForgetTextureName(GLuint name)

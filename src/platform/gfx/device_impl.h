@@ -64,6 +64,7 @@ struct VertexLayout {
     uint8_t PositionKind = 0;   // 0 = xyz, 1 = xyzrhw (pre-transformed), 2 = xyzw
     uint8_t TexDims[8] = {};     // components of each texture-coordinate set, 0 = absent
     uint32_t FvfStride = 0;      // stride implied by an FVF (0 for declarations)
+    uint32_t Id = 0;             // changes whenever the layout does (set by the device)
 };
 bool LayoutFromFvf(uint32_t fvf, VertexLayout& out);
 bool LayoutFromDecl(const VertexElement* elements, VertexLayout& out);
@@ -431,7 +432,7 @@ public:
     // FixedVersion covers every fixed-function uniform; the world matrix and the material, which change
     // between most draws, have their own so that only they go up again.
     uint64_t VsVersion = 1, PsVersion = 1, FixedVersion = 1, CommonVersion = 1, WorldVersion = 1, MaterialVersion = 1;
-    bool RasterDirty = true, BlendDirty = true, SamplersDirty = true, LayoutDirty = true, FixedKeyDirty = true;
+    bool RasterDirty = true, BlendDirty = true, SamplersDirty = true, FixedKeyDirty = true;
     uint32_t SamplerDirtyMask = 0xFFFF;   // stages whose sampler parameters changed
     uint32_t TextureDirtyMask = 0xFFFF;   // stages whose texture changed
     bool Anisotropy = false;              // the driver filters anisotropically
@@ -440,7 +441,6 @@ public:
     DeviceStats Stats{};
 
 private:
-    friend class DrawPath;
     friend class VertexShaderImpl;
     friend class PixelShaderImpl;
     void DefaultStates();
@@ -475,7 +475,7 @@ private:
     bool FramebufferDirty = true;
     VertexLayout FvfLayout;
     uint32_t FvfLayoutOf = ~0u;
-    const VertexLayout* LastLayout = nullptr;
+    uint32_t LastLayoutId = 0;
     // Program caches.
     std::unordered_map<FixedVertexKey, std::pair<GLuint, uint32_t>, KeyHash> FixedVertexShaders;
     std::unordered_map<FixedPixelKey, std::pair<GLuint, uint32_t>, KeyHash> FixedPixelShaders;
@@ -487,7 +487,7 @@ private:
     GLuint BoundProgram = 0;
     // Bound attribute state, to skip re-specifying an unchanged layout.
     struct BoundAttrs {
-        const VertexLayout* Layout = nullptr;
+        uint32_t LayoutId = 0;
         GLuint Buffers[MaxStreams] = {};
         uint32_t Offsets[MaxStreams] = {}, Strides[MaxStreams] = {};
     } Bound;

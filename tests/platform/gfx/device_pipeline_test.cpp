@@ -397,3 +397,35 @@ TEST_F(Pipeline, GeneratedAndTransformedTextureCoordinates)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pipeline, AnFvfChangeOnTheSameBufferRebindsTheAttributes)
+{
+    // Two formats of the same stride over one buffer: the colour is diffuse in the first and
+    // specular in the second (which then draws with the default white diffuse).
+    const ScreenVertex v[4] = {{0, 0, 0, 1, 0xFFFF0000, 0, 0}, {8, 0, 0, 1, 0xFFFF0000, 0, 0},
+                               {0, 8, 0, 1, 0xFFFF0000, 0, 0}, {8, 8, 0, 1, 0xFFFF0000, 0, 0}};
+    VertexBuffer* vb = nullptr;
+    ASSERT_GE(Dev->CreateVertexBuffer(sizeof(v), 0, 0, Pool::Managed, &vb), 0);
+    void* p = nullptr;
+    ASSERT_GE(vb->Lock(0, 0, &p, 0), 0);
+    std::memcpy(p, v, sizeof(v));
+    vb->Unlock();
+    Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
+    Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Diffuse);
+    Dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    Dev->Clear(0, nullptr, ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    Dev->BeginScene();
+    Dev->SetFVF(FVF::XYZRHW | FVF::Diffuse | FVF::Tex1);
+    Dev->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    EXPECT_EQ(Pixel(ReadBack(), 4, 4), 0xFFFF0000u);
+    Dev->SetFVF(FVF::XYZRHW | FVF::Specular | FVF::Tex1);
+    Dev->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    Dev->EndScene();
+    EXPECT_EQ(Pixel(ReadBack(), 4, 4), 0xFFFFFFFFu);
+    Dev->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
+}  // namespace
