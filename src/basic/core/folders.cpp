@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/path_resolver.h"
+
 namespace {
 
 uint64_t FileTimeOf(const struct stat& st)
@@ -23,9 +25,8 @@ uint64_t FileTimeOf(const struct stat& st)
 
 std::string NativePath(const char* path)
 {
-    std::string native = path ? path : "";
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return native;
+    if (!path || !*path) return {};
+    return platform::MapGamePath(path);
 }
 
 bool GetFileWriteTime(const char* path, uint64_t& time)

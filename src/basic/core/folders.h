@@ -1,10 +1,11 @@
 #pragma once
-// Folders and file times. Game paths may use "\" or "/"; they are turned into native paths here
-// (separators only: matching the case of names on disk is the files module's path resolver).
+// Folders and file times. Game paths may use "\" or "/" and any case; they reach the disk through the
+// platform's path resolver.
 #include <cstdint>
 #include <string>
 
-// The path with every "\" turned into "/".
+// The disk path of a game path: "\" and "/" separate folders, existing folders and files are matched
+// without regard to case, parts that do not exist yet are kept as written.
 std::string NativePath(const char* path);
 
 // The last-write time, as a 64-bit file time (100-nanosecond units since 1601-01-01, the unit that

@@ -48,6 +48,26 @@ TEST(Folders, NativePath)
 {
     EXPECT_EQ(NativePath("a\\b/c"), "a/b/c");
     EXPECT_EQ(NativePath(nullptr), "");
+    EXPECT_EQ(NativePath(""), "");
+}
+
+// Game paths come in any case: existing folders and files are found whatever the case of the path,
+// and new folders go into the existing ones.
+TEST(Folders, GamePathsInAnyCase)
+{
+    auto dir = ulvax::test::ScratchDir("folders_case");
+    std::filesystem::create_directories(dir / "saves");
+    std::ofstream(dir / "saves" / "slot1.sav") << "x";
+    EXPECT_EQ(NativePath((dir.string() + "\\SAVES\\Slot1.SAV").c_str()), (dir / "saves" / "slot1.sav").string());
+    uint64_t exact = 0, other = 0, pattern = 0;
+    ASSERT_TRUE(GetFileWriteTime((dir / "saves" / "slot1.sav").c_str(), exact));
+    EXPECT_TRUE(GetFileWriteTime((dir.string() + "\\Saves\\SLOT1.sav").c_str(), other));
+    EXPECT_TRUE(GetFileWriteTime((dir.string() + "\\SAVES\\*.sav").c_str(), pattern));
+    EXPECT_EQ(other, exact);
+    EXPECT_EQ(pattern, exact);
+    CreateFolderPath((dir.string() + "\\Saves\\Profile 2").c_str());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "saves" / "Profile 2"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Saves"));
 }
 
 }  // namespace

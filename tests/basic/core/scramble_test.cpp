@@ -130,6 +130,12 @@ TEST(Scramble, GamePathsWithBackslashes)
     EXPECT_TRUE(ScrambleFileHead(gamePath.c_str(), 20, 66));
     EXPECT_TRUE(UnscrambleFileHead(gamePath.c_str(), 20, 66));
     EXPECT_EQ(ReadFile(dir / "videos" / "intro.bik"), content);
+    // Game paths name files in any case: the head on disk is still found and changed.
+    std::string otherCase = dir.string() + "\\Videos\\INTRO.BIK";
+    EXPECT_TRUE(ScrambleFileHead(otherCase.c_str(), 20, 66));
+    EXPECT_NE(ReadFile(dir / "videos" / "intro.bik"), content);
+    EXPECT_TRUE(UnscrambleFileHead(otherCase.c_str(), 20, 66));
+    EXPECT_EQ(ReadFile(dir / "videos" / "intro.bik"), content);
 }
 
 }  // namespace
