@@ -26,7 +26,8 @@ public:
     // sample frames), primes the first four blocks from the start of the source and starts the thread.
     bool Start(WaveIO* waveIO, const WaveFormat& format, float seconds, uint32_t flags, uint32_t blockSize);
     // Stops the buffer and ends the thread: a quit message, then a wait (logged when it takes longer
-    // than 5 seconds) until the thread has really ended.
+    // than 5 seconds) until the thread has really ended. The stream does not refill after it; an
+    // owner that pauses a stream to play it on later stops only the buffer (SoundBuffer::Stop).
     void Stop();
 
     // Fills one block (BlockSize bytes, already silent) from the source; a looping stream restarts the
