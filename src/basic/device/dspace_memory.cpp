@@ -13,12 +13,12 @@ DSVertexBuffer* DSpace::CreateVertexBuffer(uint32_t fvf, uint32_t stride, uint32
         pool = ManagedPool ? Pool::Managed : Pool::Default;
     auto* vb = new DSVertexBuffer;
     vb->DS = this;
+    // A size that does not fit the device's 32-bit lengths is refused like any bad size.
     const uint64_t bytes = uint64_t(count) * stride;
-    if (bytes == 0 || bytes > 0x40000000ull)
-        FatalErrorF("Vertex buffer of %u x %u bytes cannot be made.", count, stride);
-    Code hr;
+    Code hr = result::InvalidCall;
     int32_t step = 0;
-    while ((hr = Device->CreateVertexBuffer(uint32_t(bytes), usage, fvf, pool, &vb->Buffer)) == result::OutOfVideoMemory &&
+    while (bytes <= 0x40000000ull &&
+           (hr = Device->CreateVertexBuffer(uint32_t(bytes), usage, fvf, pool, &vb->Buffer)) == result::OutOfVideoMemory &&
            FreeVideoMemory(step)) {
     }
     DXCheck(hr, "hr", __FILE__, __LINE__);
@@ -41,11 +41,10 @@ DSIndexBuffer* DSpace::CreateIndexBuffer(uint32_t count, const void* data, uint3
     auto* ib = new DSIndexBuffer;
     ib->DS = this;
     const uint64_t bytes = uint64_t(count) * 2;
-    if (bytes == 0 || bytes > 0x40000000ull)
-        FatalErrorF("Index buffer of %u indices cannot be made.", count);
-    Code hr;
+    Code hr = result::InvalidCall;
     int32_t step = 0;
-    while ((hr = Device->CreateIndexBuffer(uint32_t(bytes), usage, Format::Index16, pool, &ib->Buffer)) == result::OutOfVideoMemory &&
+    while (bytes <= 0x40000000ull &&
+           (hr = Device->CreateIndexBuffer(uint32_t(bytes), usage, Format::Index16, pool, &ib->Buffer)) == result::OutOfVideoMemory &&
            FreeVideoMemory(step)) {
     }
     DXCheck(hr, "hr", __FILE__, __LINE__);

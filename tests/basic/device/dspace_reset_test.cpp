@@ -248,6 +248,14 @@ TEST_F(DSpaceFailure, LockOutOfRangeIsReportedWithTheCall)
     vb->Release();
 }
 
+TEST_F(DSpaceFailure, ABufferOfNoBytesIsAFatalDirectXFailure)
+{
+    EXPECT_EXIT(Device->CreateVertexBuffer(ScreenFvf, 28, 0, nullptr, 0, gfx::Pool::Managed), ::testing::ExitedWithCode(3),
+                "DirectX operation failed.*Expression: hr.*D3DERR_INVALIDCALL");
+    EXPECT_EXIT(Device->CreateIndexBuffer(0x80000000u, nullptr, 0, gfx::Pool::Managed), ::testing::ExitedWithCode(3),
+                "DirectX operation failed.*D3DERR_INVALIDCALL");
+}
+
 TEST_F(DSpaceFailure, AShaderThatDoesNotCompileIsReportedWithItsName)
 {
     const gfx::ShaderCode broken{"broken test shader", "void PixelMain() { outColor = undefinedThing; }\n"};
