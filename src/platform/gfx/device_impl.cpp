@@ -81,7 +81,7 @@ bool DeviceImpl::Init(std::string& error)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SystemWindow* w = Params.DeviceWindow ? Params.DeviceWindow : Focus;
-        Window = w ? w->Native() : nullptr;
+        Window = Faults().PresentWindow ? Faults().PresentWindow : w ? w->Native() : nullptr;
         WindowIsGl = Window && (SDL_GetWindowFlags(Window) & SDL_WINDOW_OPENGL);
         if (WindowIsGl)
             Context = SDL_GL_CreateContext(Window);

@@ -24,6 +24,7 @@
 #include "platform/system/result_codes.h"
 
 class SystemWindow;
+struct SDL_Window;
 
 namespace gfx {
 
@@ -304,6 +305,9 @@ struct TestFaults {
     // Devices made while set act as if the OpenGL driver had no S3TC compression (DXT textures are
     // then decompressed on upload).
     bool NoCompressedTextures = false;
+    // Devices made while set present to this OpenGL window instead of the focus window (the
+    // program's windows are made by the window system; tests use this to reach the OpenGL path).
+    SDL_Window* PresentWindow = nullptr;
 };
 TestFaults& Faults();
 void ResetTestFaults();
