@@ -89,12 +89,8 @@ int Extract(const std::vector<std::string>& args, const std::string& title)
         return Fail("no file " + args[1] + " in " + args[0]);
     // The entry itself, not a loose file of the same name: read straight from the pack file.
     OutFile reader;
-    if (!reader.OpenRead(args[0].c_str(), title.c_str(), false, true, false))
+    if (!pack.OpenEntry(*node, reader))
         return Fail("cannot read " + args[0]);
-    const uint32_t start = pack.DataStart + node->Offset;
-    reader.Limit = start + node->Size;
-    reader.Unscrambled = !node->ScrambledEntry;
-    reader.Seek(start);
     std::vector<char> bytes(node->Size);
     if (reader.ReadBytes(bytes.data(), node->Size) != node->Size)
         return Fail("cannot read " + args[1] + " from " + args[0]);

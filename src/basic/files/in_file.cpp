@@ -55,15 +55,10 @@ bool InFile::Open(const char* name, const char* searchPath, bool readWhole, bool
         Size = uint32_t(length);
     } else {
         PackDirNode* node = PackDirNode::Find(Pack, Name.c_str());
-        if (!node || node->IsFolder)
-            return false;
-        if (!PackReader.OpenRead(Pack->PackPath.c_str(), Pack->Title.c_str(), false, true, false))
+        if (!node || !Pack->OpenEntry(*node, PackReader))
             return false;
         EntryStart = Pack->DataStart + node->Offset;
-        PackReader.Limit = EntryStart + node->Size;
         Size = node->Size;
-        PackReader.Unscrambled = !node->ScrambledEntry;
-        PackReader.Seek(EntryStart);
     }
     if (title) {
         // A scrambled titled file: read through its own reader and held without the title.

@@ -217,6 +217,17 @@ bool PackFile::ReadDirectory(OutFile& reader, PackDirNode& node, int depth, uint
     return true;
 }
 
+bool PackFile::OpenEntry(const PackDirNode& node, OutFile& reader) const
+{
+    if (Empty || node.IsFolder || !reader.OpenRead(PackPath.c_str(), Title.c_str(), false, true, false))
+        return false;
+    const uint32_t start = DataStart + node.Offset;
+    reader.Limit = start + node.Size;
+    reader.Unscrambled = !node.ScrambledEntry;
+    reader.Seek(start);
+    return true;
+}
+
 std::string PackFile::LoosePath(const std::string& name) const
 {
     std::string path = platform::ResolveGamePath(name, Folder);

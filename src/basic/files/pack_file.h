@@ -89,6 +89,10 @@ public:
                      const char* title = nullptr, bool compressed = false, uint32_t lengthLimit = 0,
                      bool modOnly = false);
 
+    // Opens reader on this pack's file at the bytes of the entry node (a file of this pack), limited
+    // to them and descrambled as the entry is stored. False when the pack file cannot be read.
+    bool OpenEntry(const PackDirNode& node, OutFile& reader) const;
+
     // Enumerates folder (a game path ending in "\", or "" for the top) for names ending in extension
     // (without regard to case; none, "" or ".*" for all): the modification's loose files and entries
     // first, then loose files here, then this pack's entries (unless diskOnly); with continueInBase an
