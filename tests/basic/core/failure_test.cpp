@@ -10,19 +10,14 @@
 
 #include "basic/core/log.h"
 #include "basic/core/memory.h"
+#include "file_contents.h"
 #include "support/test_paths.h"
 
 using testing::HasSubstr;
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using core_test::ReadFile;
 
 class FailureTest : public testing::Test {
 protected:

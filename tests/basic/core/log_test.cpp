@@ -7,17 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "file_contents.h"
 #include "support/test_paths.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using core_test::ReadFile;
 
 class LogTest : public testing::Test {
 protected:

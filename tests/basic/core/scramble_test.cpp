@@ -10,22 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "support/test_paths.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
+using core_test::ReadFile;
+using core_test::WriteFile;
 
 TEST(Scramble, KnownKeySequence)
 {

@@ -10,17 +10,12 @@
 #include <string>
 
 #include "platform/system/settings_store.h"
+#include "file_contents.h"
 #include "support/test_paths.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using core_test::ReadFile;
 
 class SettingsTest : public testing::Test {
 protected:
