@@ -7,18 +7,11 @@
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "basic/device/screen_vertex.h"
 #include "basic/texture/texture.h"
 
 namespace {
 
-// Transformed screen vertices with colour and one texture coordinate pair (28 bytes).
-struct GlyphVertex {
-    float X, Y, Z, Rhw;
-    uint32_t Colour;
-    float U, V;
-};
-static_assert(sizeof(GlyphVertex) == 28);
-constexpr uint32_t GlyphFVF = 0x144;
 constexpr int32_t InitialVertices = 3000;
 
 float TableFloat(const uint8_t* table, size_t offset)
@@ -75,7 +68,7 @@ bool TextPrinter::AddFont(const char* name)
     FontData font;
     font.Texture = texture;
     font.Table = texture->ExtraData;
-    font.Buffer = new DDynVertexBuffer(DS, InitialVertices, GlyphFVF, sizeof(GlyphVertex), false);
+    font.Buffer = new DDynVertexBuffer(DS, InitialVertices, ScreenVertexFVF, sizeof(ScreenVertex), false);
     Fonts.push_back(font);
     return true;
 }
@@ -247,7 +240,7 @@ void TextPrinter::Render()
 {
     if (!DS || Shown.empty())
         return;
-    DS->SetFVF(GlyphFVF);
+    DS->SetFVF(ScreenVertexFVF);
     DS->SetBlendMode(1);
     DS->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
     DS->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
@@ -258,7 +251,7 @@ void TextPrinter::Render()
             count += g.Font == int32_t(f) ? 6 : 0;
         if (count == 0)
             continue;
-        auto* v = static_cast<GlyphVertex*>(font.Buffer->Lock(0, count));
+        auto* v = static_cast<ScreenVertex*>(font.Buffer->Lock(0, count));
         if (!v)
             continue;
         int32_t n = 0;
@@ -270,7 +263,7 @@ void TextPrinter::Render()
             const uint32_t colour = PackColour(g.Color, g.FadingOut && g.FadeOutTime > 0 ? g.FadeLeft / g.FadeOutTime : 1.0f);
             if (r[0] > g.Clip[2] || r[1] > g.Clip[3] || r[2] < g.Clip[0] || r[3] < g.Clip[1]) {
                 for (int k = 0; k < 6; ++k)
-                    v[n + k] = GlyphVertex{-1000, 0, 0, 0, 0, 0, 0};
+                    v[n + k] = ScreenVertex{-1000, 0, 0, 0, 0, 0, 0};
                 n += 6;
                 continue;
             }
@@ -281,7 +274,7 @@ void TextPrinter::Render()
             if (r[2] > g.Clip[2] && w > 0) { t[2] -= (g.Tex[2] - g.Tex[0]) * (r[2] - g.Clip[2]) / w; r[2] = g.Clip[2]; }
             if (r[3] > g.Clip[3] && h > 0) { t[3] -= (g.Tex[3] - g.Tex[1]) * (r[3] - g.Clip[3]) / h; r[3] = g.Clip[3]; }
             const float x0 = r[0] * DS->ScaleX, y0 = r[1] * DS->ScaleY, x1 = r[2] * DS->ScaleX, y1 = r[3] * DS->ScaleY;
-            const GlyphVertex lb{x0, y1, 0, 1, colour, t[0], t[3]}, lt{x0, y0, 0, 1, colour, t[0], t[1]},
+            const ScreenVertex lb{x0, y1, 0, 1, colour, t[0], t[3]}, lt{x0, y0, 0, 1, colour, t[0], t[1]},
                 rb{x1, y1, 0, 1, colour, t[2], t[3]}, rt{x1, y0, 0, 1, colour, t[2], t[1]};
             v[n++] = lb;
             v[n++] = lt;
@@ -292,7 +285,7 @@ void TextPrinter::Render()
         }
         font.Buffer->Unlock();
         font.Texture->Bind(0);
-        DS->SetStream(0, font.Buffer->Buffer, sizeof(GlyphVertex));
+        DS->SetStream(0, font.Buffer->Buffer, sizeof(ScreenVertex));
         DS->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(n / 3));
     }
     DS->SetBlendMode(0);

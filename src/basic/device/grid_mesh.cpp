@@ -5,18 +5,12 @@
 
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "basic/device/screen_vertex.h"
 #include "basic/math/random.h"
 #include "basic/texture/texture.h"
 
 namespace {
 
-struct GridVertex {
-    float X, Y, Z, Rhw;
-    uint32_t Colour;
-    float U, V;
-};
-static_assert(sizeof(GridVertex) == 28);
-constexpr uint32_t GridFVF = 0x144;
 constexpr uint32_t WrapCoordV = 2;   // the WRAP0 bit of the second texture coordinate
 
 uint32_t ToByte(float v)
@@ -45,17 +39,17 @@ DGridMesh* DGridMesh::Create(DSpace* ds, int32_t profileKind, int32_t rows, int3
     g->GridIndices = rows * columns * 6;
     g->GridTriangles = rows * columns * 2;
     const int32_t vertexCount = g->GridVertices + rows * 2 + 4;
-    g->Vertices = new DDynVertexBuffer(ds, vertexCount, GridFVF, sizeof(GridVertex), true);
+    g->Vertices = new DDynVertexBuffer(ds, vertexCount, ScreenVertexFVF, sizeof(ScreenVertex), true);
     g->Indices = new DDynIndexBuffer(ds, g->GridIndices, true);
     g->Profile = new float[size_t(rows) + 1];
 
-    auto* v = static_cast<GridVertex*>(g->Vertices->Lock(0, vertexCount));
+    auto* v = static_cast<ScreenVertex*>(g->Vertices->Lock(0, vertexCount));
     uint16_t* idx = v ? g->Indices->Lock(0, g->GridIndices) : nullptr;
     if (!v || !idx) {
         delete g;
         return nullptr;
     }
-    std::memset(v, 0, sizeof(GridVertex) * size_t(vertexCount));
+    std::memset(v, 0, sizeof(ScreenVertex) * size_t(vertexCount));
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c) {
             const int32_t n = 2 * (r * columns + c), gl = n + 2 * columns;
@@ -109,12 +103,12 @@ void DGridMesh::SetRect(float x, float y, float width, float height)
 void DGridMesh::WritePositions()
 {
     const int32_t total = GridVertices + Rows * 2 + 4;
-    auto* v = static_cast<GridVertex*>(Vertices->Lock(0, total));
+    auto* v = static_cast<ScreenVertex*>(Vertices->Lock(0, total));
     if (!v)
         return;
     const float x = Rect[0], y = Rect[1], width = Rect[2], height = Rect[3];
     const float cx = x + width / 2, h = height / float(Rows);
-    auto place = [](GridVertex& p, float px, float py) {
+    auto place = [](ScreenVertex& p, float px, float py) {
         p.X = px;
         p.Y = py;
         p.Z = 0.0f;
@@ -128,7 +122,7 @@ void DGridMesh::WritePositions()
             place(v[n], left(i), y + float(i) * h);
             place(v[n + 1], right(i), y + float(i) * h);
         }
-    GridVertex* o = v + GridVertices;
+    ScreenVertex* o = v + GridVertices;
     place(*o++, cx, y + height / 2);
     place(*o++, left(0), y);
     for (int32_t i = 0; i <= Rows; ++i)
@@ -171,7 +165,7 @@ void DGridMesh::Update(float dt)
     }
     VStep /= float(Rows);
 
-    auto* v = static_cast<GridVertex*>(Vertices->Lock(0, GridVertices));
+    auto* v = static_cast<ScreenVertex*>(Vertices->Lock(0, GridVertices));
     if (!v)
         return;
     const float o = 1.0f - e, t = e * e * e * 5.0f + 1.0f - o, jitter = e * 0.08f;
@@ -180,9 +174,9 @@ void DGridMesh::Update(float dt)
         for (int32_t c = 0; c < Columns; ++c) {
             const ColorF& col = ChannelColours[c < GridChannelColours ? c : GridChannelColours - 1];
             const float centre = -jitter + 2.0f * jitter * RandUnit() + Stretch * 0.5f + UOffset;
-            GridVertex* pair = v + 2 * (i * Columns + c);
+            ScreenVertex* pair = v + 2 * (i * Columns + c);
             for (int side = 0; side < 2; ++side) {
-                GridVertex& p = pair[side];
+                ScreenVertex& p = pair[side];
                 p.U = side == 0 ? centre - half : centre + half;
                 p.V = VOffset;
                 const float k = (o + t * RandUnit()) * Brightness;
@@ -203,8 +197,8 @@ void DGridMesh::Flush()
     Vertices->Unlock();
     if (!Vertices->Buffer || !Indices->Buffer)
         return;
-    DS->SetFVF(GridFVF);
-    DS->SetStream(0, Vertices->Buffer, sizeof(GridVertex));
+    DS->SetFVF(ScreenVertexFVF);
+    DS->SetStream(0, Vertices->Buffer, sizeof(ScreenVertex));
     DS->DisableStage(0);
     DS->DrawPrimitive(gfx::PrimitiveType::TriangleFan, uint32_t(GridVertices), uint32_t(Rows * 2 + 2));
 

@@ -7,16 +7,10 @@
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "basic/device/screen_vertex.h"
 
 namespace {
 
-struct ShapeVertex {
-    float X, Y, Z, Rhw;
-    uint32_t Colour;
-    float U, V;
-};
-static_assert(sizeof(ShapeVertex) == 28);
-constexpr uint32_t ShapeFVF = 0x144;
 constexpr float Pi = 3.14159265358979f;
 
 uint32_t ToByte(float v)
@@ -214,11 +208,11 @@ bool DShape::Draw(float ox, float oy, float s, float r, float g, float b, float 
     if (VertexCount == 0 || !DS)
         return false;
     if (!Vertices)
-        Vertices = new DDynVertexBuffer(DS, 100, ShapeFVF, sizeof(ShapeVertex), false);
+        Vertices = new DDynVertexBuffer(DS, 100, ScreenVertexFVF, sizeof(ScreenVertex), false);
     if (!Indices)
         Indices = new DDynIndexBuffer(DS, 100, false);
     const int32_t total = VertexCount + FillVertexCount;
-    auto* v = static_cast<ShapeVertex*>(Vertices->Lock(0, total));
+    auto* v = static_cast<ScreenVertex*>(Vertices->Lock(0, total));
     if (!v)
         return false;
     // The indices are rewritten on every build: their pattern follows the path structure (starts and
@@ -228,16 +222,16 @@ bool DShape::Draw(float ox, float oy, float s, float r, float g, float b, float 
         Vertices->Unlock();
         return false;
     }
-    std::memset(v, 0, sizeof(ShapeVertex) * size_t(total));
+    std::memset(v, 0, sizeof(ScreenVertex) * size_t(total));
     const float sx = DS->ScaleX, sy = DS->ScaleY;
-    auto put = [&](ShapeVertex& out, float x, float y, float z, uint32_t colour) {
+    auto put = [&](ScreenVertex& out, float x, float y, float z, uint32_t colour) {
         out.X = x * sx;
         out.Y = y * sy;
         out.Z = z;
         out.Rhw = 1.0f;
         out.Colour = colour;
     };
-    ShapeVertex* fill = v + VertexCount;
+    ScreenVertex* fill = v + VertexCount;
     int32_t written = 0;
     // Only Count points exist; VertexCount is 4 per point.
     const int32_t points = std::min(Count, VertexCount / 4);
@@ -246,7 +240,7 @@ bool DShape::Draw(float ox, float oy, float s, float r, float g, float b, float 
         const float px = ox + s * p.X, py = oy + s * p.Y;
         const uint32_t core = Pack(p.Colour, r, g, b, a);
         const uint32_t edge = core & 0x00FFFFFF;
-        ShapeVertex* q = v + 4 * i;
+        ScreenVertex* q = v + 4 * i;
         put(q[0], px + p.OuterX + p.CapX, py + p.OuterY + p.CapY, p.Z, edge);
         put(q[1], px + p.HalfX, py + p.HalfY, p.Z, core);
         put(q[2], px - p.HalfX, py - p.HalfY, p.Z, core);
@@ -307,8 +301,8 @@ void DShape::SetViewport(const ShapeViewport* viewport)
     DS->DisableStage(0);
     DS->SetZBuffer(true, true);
     DS->SetBlendMode(1);
-    DS->SetFVF(ShapeFVF);
-    DS->SetStream(0, Vertices->Buffer, sizeof(ShapeVertex));
+    DS->SetFVF(ScreenVertexFVF);
+    DS->SetStream(0, Vertices->Buffer, sizeof(ScreenVertex));
     if (Indices && Indices->Buffer)
         DS->SetIndices(Indices->Buffer);
     if (FillVertexCount > 0)

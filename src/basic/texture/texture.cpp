@@ -9,6 +9,7 @@
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "basic/device/screen_vertex.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "platform/gfx/gfx_image.h"
@@ -40,20 +41,6 @@ uint32_t TexDeviceFormat(DSpace* ds, int32_t pixelFormat)
         return gfx::Format::Unknown;
     return TexPixForms[pixelFormat].Format;
 }
-
-// The vertex of two-dimensional drawing: transformed position with 1/w, packed colour, one texture
-// coordinate (FVF 0x144, 28 bytes).
-namespace {
-
-struct ScreenVertex {
-    float X, Y, Z, Rhw;
-    uint32_t Colour;
-    float U, V;
-};
-static_assert(sizeof(ScreenVertex) == 28);
-constexpr uint32_t ScreenFVF = 0x144;
-
-}  // namespace
 
 DTexture::~DTexture() { Destroy(); }
 
@@ -299,7 +286,7 @@ void DTexture::Draw(float x0, float y0, float x1, float y1, uint32_t colour, con
         }
     }
     if (!DrawBuffer)
-        DrawBuffer = new DDynVertexBuffer(DS, 4, ScreenFVF, sizeof(ScreenVertex), true);
+        DrawBuffer = new DDynVertexBuffer(DS, 4, ScreenVertexFVF, sizeof(ScreenVertex), true);
     auto* v = static_cast<ScreenVertex*>(DrawBuffer->Lock(0, 4));
     if (!v)
         return;
@@ -322,7 +309,7 @@ void DTexture::DrawQuad()
         DS->SetZBuffer(true, true);
     DS->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
     DS->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-    DS->SetFVF(ScreenFVF);   // also no vertex declaration and no vertex shader
+    DS->SetFVF(ScreenVertexFVF);   // also no vertex declaration and no vertex shader
     DS->SetStream(0, DrawBuffer->Buffer, sizeof(ScreenVertex));
     DS->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2);
     if (DepthTest)
