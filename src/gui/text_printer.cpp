@@ -8,6 +8,7 @@
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
 #include "basic/device/screen_vertex.h"
+#include "basic/math/color.h"
 #include "basic/texture/texture.h"
 
 namespace {
@@ -21,12 +22,10 @@ float TableFloat(const uint8_t* table, size_t offset)
     return f;
 }
 
-uint8_t ColourByte(float c) { return c >= 1.0f ? 255 : c <= 0.0f ? 0 : uint8_t(c * 255.0f + 0.5f); }
-
+// The red, green, blue, alpha floats packed as A8R8G8B8, the alpha scaled by the fade.
 uint32_t PackColour(const float* rgba, float alphaFactor)
 {
-    return uint32_t(ColourByte(rgba[3] * alphaFactor)) << 24 | uint32_t(ColourByte(rgba[0])) << 16 |
-           uint32_t(ColourByte(rgba[1])) << 8 | ColourByte(rgba[2]);
+    return ColorToArgb({rgba[0], rgba[1], rgba[2], rgba[3] * alphaFactor});
 }
 
 }  // namespace

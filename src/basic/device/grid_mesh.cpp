@@ -13,15 +13,6 @@ namespace {
 
 constexpr uint32_t WrapCoordV = 2;   // the WRAP0 bit of the second texture coordinate
 
-uint32_t ToByte(float v)
-{
-    if (v >= 1.0f)
-        return 255;
-    if (v <= 0.0f)
-        return 0;
-    return uint32_t(v * 255.0f + 0.5f);
-}
-
 float Fraction(float v) { return v - std::floor(v); }
 
 }  // namespace
@@ -180,7 +171,7 @@ void DGridMesh::Update(float dt)
                 p.U = side == 0 ? centre - half : centre + half;
                 p.V = VOffset;
                 const float k = (o + t * RandUnit()) * Brightness;
-                p.Colour = ToByte(col.a) << 24 | ToByte(k * col.r) << 16 | ToByte(k * col.g) << 8 | ToByte(k * col.b);
+                p.Colour = ColorToArgb({k * col.r, k * col.g, k * col.b, col.a});
             }
         }
         if (i < Rows) {

@@ -13,18 +13,10 @@ namespace {
 
 constexpr float Pi = 3.14159265358979f;
 
-uint32_t ToByte(float v)
-{
-    if (v >= 1.0f)
-        return 255;
-    if (v <= 0.0f)
-        return 0;
-    return uint32_t(v * 255.0f + 0.5f);
-}
-
+// The colour scaled per channel, packed as A8R8G8B8.
 uint32_t Pack(const ColorF& c, float r, float g, float b, float a)
 {
-    return ToByte(c.a * a) << 24 | ToByte(c.r * r) << 16 | ToByte(c.g * g) << 8 | ToByte(c.b * b);
+    return ColorToArgb({c.r * r, c.g * g, c.b * b, c.a * a});
 }
 
 void Normalise(float& x, float& y)
