@@ -8,7 +8,9 @@
 #include "basic/device/dspace.h"
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
+#include "game/gnet_base.h"
 #include "gui/mouse_cursor.h"
+#include "video/bink_player.h"
 
 Game* TheGame = nullptr;
 
@@ -86,3 +88,15 @@ void Game::Update(float)
     if (QuitRequested) RequestClose();
 }
 
+
+void Game::OnDeviceLost()
+{
+    if (NetGame) return;
+    if (Video) Video->SetVolume(false);
+}
+
+void Game::OnDeviceReset()
+{
+    if (NetGame) return;
+    if (Video) Video->SetVolume(true);
+}

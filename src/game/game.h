@@ -7,6 +7,8 @@
 #include "basic/app/dapplication.h"
 #include "game/start_command.h"
 
+class BinkPlayer;
+
 class Game : public DApplication {
 public:
     Game();
@@ -25,6 +27,10 @@ public:
     void Quit() override;
     bool OnInit() override { return Init(); }
     void Update(float step) override;
+    // While the device is lost in single play the video being played is muted, and its sound comes
+    // back after the reset; a network game keeps running as it is.
+    void OnDeviceLost() override;
+    void OnDeviceReset() override;
 
     char SaveRoot[AppPathSize] = {};         // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};
@@ -32,6 +38,7 @@ public:
     bool Initialized = false;
     int32_t InputBlock = 0;                  // frames for which window messages are ignored
     StartCommand Start;                      // the command line as start-up read it
+    BinkPlayer* Video = nullptr;             // the video being played, if any (not owned)
 };
 
 // The game object, set at the start of its start-up.

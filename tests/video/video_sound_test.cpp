@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "basic/sound/wave_io.h"
+#include "game/game.h"
+#include "game/gnet_base.h"
 #include "platform/audio/wave_capture.h"
 #include "platform/video/movie.h"
 #include "video/bink_player.h"
@@ -124,4 +126,54 @@ TEST_F(VideoSoundTest, MutedWhileTheDeviceIsLost)
     // The tone starts only when the volume comes back: about half a second of silence first.
     EXPECT_GT(extent.first, size_t(0.35 * 44100));
     EXPECT_GT(extent.second - extent.first, size_t(0.3 * 44100));
+}
+
+TEST_F(VideoSoundTest, TheGameMutesItsVideoWhileTheDeviceIsLostOutsideNetworkGames)
+{
+    clipgen::ClipSpec spec = SmallSpec(50);
+    spec.AudioCodec = "pcm_s16le";
+    Put("v.dat", clipgen::MakeMoviePack(Movie(spec), 0x3C));
+    WaveFormat f{};
+    MakeWaveFormat(f, 2, 44100, 16);
+    ASSERT_TRUE(Wave.Init(nullptr, nullptr, f, true));
+    {
+        Game game;
+        BinkPlayer player;
+        ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
+        game.Video = &player;
+        // In a network game the device loss changes nothing: the sound plays on.
+        GNetBase net;
+        NetGame = &net;
+        game.OnDeviceLost();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        NetGame = nullptr;
+        // In single play it is muted until the reset.
+        game.OnDeviceLost();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        game.OnDeviceReset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        game.Video = nullptr;
+    }
+    Wave.Shutdown();
+    const wavecap::Capture cap = wavecap::Read();
+    // The mix in 10 ms blocks: sound first (the network game), then a silent stretch of about the
+    // lost device's 0.6 s, then sound again after the reset.
+    const size_t block = 441;
+    std::vector<double> level;
+    for (size_t at = 0; at + block <= cap.left.size(); at += block)
+        level.push_back(wavecap::Rms(cap.left, at, at + block));
+    size_t i = 0;
+    while (i < level.size() && level[i] < 1000) ++i;
+    const size_t firstSound = i;
+    ASSERT_LT(firstSound, level.size());
+    while (i < level.size() && level[i] >= 100) ++i;
+    const size_t soundBeforeLoss = i - firstSound;
+    const size_t silenceStart = i;
+    while (i < level.size() && level[i] < 100) ++i;
+    const size_t silence = i - silenceStart;
+    EXPECT_GE(soundBeforeLoss, 20u) << "the network game's device loss must not mute the video";
+    EXPECT_GE(silence, 40u);
+    EXPECT_LE(silence, 90u);
+    ASSERT_LT(i, level.size()) << "the sound must come back after the reset";
+    EXPECT_GT(level[i + 5 < level.size() ? i + 5 : i], 1000);
 }
