@@ -1,10 +1,48 @@
-// DSpace's resources and video memory: buffer creation with the out-of-memory retry, locks, textures
+// DSpace's resources and video memory: buffer, texture and surface creation with the out-of-memory
+// retry, locks, and the cache budgets.
 #include <cstring>
-// and surfaces with the same retry, and the cache budgets.
+
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
 
 using namespace gfx;
+
+namespace {
+// Runs the creation again after each step of freeing video memory while the device reports it out of
+// video memory; out of video memory when there is nothing left to free.
+template <typename F>
+Code WithRetry(DSpace* ds, F create)
+{
+    Code hr;
+    int32_t step = 0;
+    while ((hr = create()) == result::OutOfVideoMemory) {
+        if (!ds->FreeVideoMemory(step))
+            return result::OutOfVideoMemory;
+    }
+    return hr;
+}
+
+// A size that does not fit the device's 32-bit lengths is refused like any bad size.
+constexpr uint64_t MaxBufferBytes = 0x40000000ull;
+
+// The rest of a buffer's creation: a failed creation is fatal; otherwise the buffer's description is
+// read, the initial contents (when given) copied in and a managed buffer preloaded.
+template <class Shared>
+Shared* FinishBuffer(Shared* b, Code hr, uint64_t bytes, const void* data, uint32_t pool, const char* lockCall)
+{
+    DXCheck(hr, "hr", __FILE__, __LINE__);
+    b->Buffer->GetDesc(&b->Desc);
+    if (data) {
+        void* p = nullptr;
+        DXCheck(b->Buffer->Lock(0, 0, &p, 0), lockCall, __FILE__, __LINE__);
+        std::memcpy(p, data, size_t(bytes));
+        b->Buffer->Unlock();
+    }
+    if (pool == Pool::Managed)
+        b->Buffer->PreLoad();
+    return b;
+}
+}  // namespace
 
 DSVertexBuffer* DSpace::CreateVertexBuffer(uint32_t fvf, uint32_t stride, uint32_t count, const void* data, uint32_t usage,
                                            uint32_t pool)
@@ -13,25 +51,11 @@ DSVertexBuffer* DSpace::CreateVertexBuffer(uint32_t fvf, uint32_t stride, uint32
         pool = ManagedPool ? Pool::Managed : Pool::Default;
     auto* vb = new DSVertexBuffer;
     vb->DS = this;
-    // A size that does not fit the device's 32-bit lengths is refused like any bad size.
     const uint64_t bytes = uint64_t(count) * stride;
-    Code hr = result::InvalidCall;
-    int32_t step = 0;
-    while (bytes <= 0x40000000ull &&
-           (hr = Device->CreateVertexBuffer(uint32_t(bytes), usage, fvf, pool, &vb->Buffer)) == result::OutOfVideoMemory &&
-           FreeVideoMemory(step)) {
-    }
-    DXCheck(hr, "hr", __FILE__, __LINE__);
-    vb->Buffer->GetDesc(&vb->Desc);
-    if (data) {
-        void* p = nullptr;
-        DXCheck(vb->Buffer->Lock(0, 0, &p, 0), "LockVertexBuffer(VB, 0, 0, &buf, 0)", __FILE__, __LINE__);
-        std::memcpy(p, data, size_t(bytes));
-        vb->Buffer->Unlock();
-    }
-    if (pool == Pool::Managed)
-        vb->Buffer->PreLoad();
-    return vb;
+    const Code hr = bytes > MaxBufferBytes ? result::InvalidCall : WithRetry(this, [&] {
+        return Device->CreateVertexBuffer(uint32_t(bytes), usage, fvf, pool, &vb->Buffer);
+    });
+    return FinishBuffer(vb, hr, bytes, data, pool, "LockVertexBuffer(VB, 0, 0, &buf, 0)");
 }
 
 DSIndexBuffer* DSpace::CreateIndexBuffer(uint32_t count, const void* data, uint32_t usage, uint32_t pool)
@@ -41,23 +65,10 @@ DSIndexBuffer* DSpace::CreateIndexBuffer(uint32_t count, const void* data, uint3
     auto* ib = new DSIndexBuffer;
     ib->DS = this;
     const uint64_t bytes = uint64_t(count) * 2;
-    Code hr = result::InvalidCall;
-    int32_t step = 0;
-    while (bytes <= 0x40000000ull &&
-           (hr = Device->CreateIndexBuffer(uint32_t(bytes), usage, Format::Index16, pool, &ib->Buffer)) == result::OutOfVideoMemory &&
-           FreeVideoMemory(step)) {
-    }
-    DXCheck(hr, "hr", __FILE__, __LINE__);
-    ib->Buffer->GetDesc(&ib->Desc);
-    if (data) {
-        void* p = nullptr;
-        DXCheck(ib->Buffer->Lock(0, 0, &p, 0), "LockIndexBuffer(IB, 0, 0, &buf, 0)", __FILE__, __LINE__);
-        std::memcpy(p, data, size_t(bytes));
-        ib->Buffer->Unlock();
-    }
-    if (pool == Pool::Managed)
-        ib->Buffer->PreLoad();
-    return ib;
+    const Code hr = bytes > MaxBufferBytes ? result::InvalidCall : WithRetry(this, [&] {
+        return Device->CreateIndexBuffer(uint32_t(bytes), usage, Format::Index16, pool, &ib->Buffer);
+    });
+    return FinishBuffer(ib, hr, bytes, data, pool, "LockIndexBuffer(IB, 0, 0, &buf, 0)");
 }
 
 Code DSpace::LockVertexBuffer(DSVertexBuffer* buffer, uint32_t offset, uint32_t size, void** data, uint32_t flags)
@@ -74,19 +85,6 @@ Code DSpace::LockIndexBuffer(DSIndexBuffer* buffer, uint32_t offset, uint32_t si
     return buffer->Buffer->Lock(offset, size, data, flags);
 }
 
-namespace {
-template <typename F>
-Code WithRetry(DSpace* ds, F create)
-{
-    Code hr;
-    int32_t step = 0;
-    while ((hr = create()) == result::OutOfVideoMemory) {
-        if (!ds->FreeVideoMemory(step))
-            return result::OutOfVideoMemory;
-    }
-    return hr;
-}
-}  // namespace
 
 Code DSpace::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                            gfx::Texture** texture)
@@ -145,12 +143,7 @@ bool DSpace::FreeVideoMemory(int32_t& step)
     if (!best)
         return false;
     best->DropBumpMaps();
-    const int32_t mb = MeshBudget, tb = TextureBudget;
-    MeshBudget = TextureBudget = 0;
-    TrimCaches();
-    MeshBudget = mb;
-    TextureBudget = tb;
-    Device->EvictManagedResources();
+    FreeUnused();
     return true;
 }
 
