@@ -588,6 +588,18 @@ Code DeviceImpl::GetRenderTarget(uint32_t index, Surface** surface)
     return result::Ok;
 }
 
+namespace {
+// Makes slot hold value: the new one's reference is taken before the old one's is dropped, so that
+// holding again what is already held is safe.
+template <class T, class U>
+void Hold(T*& slot, U* value)
+{
+    if (value) value->AddRef();
+    if (slot) slot->Release();
+    slot = value;
+}
+}  // namespace
+
 Code DeviceImpl::SetRenderTarget(uint32_t index, Surface* surface)
 {
     if (index != 0 || !surface)
@@ -595,9 +607,7 @@ Code DeviceImpl::SetRenderTarget(uint32_t index, Surface* surface)
     auto* s = static_cast<SurfaceImpl*>(surface);
     if (s->SurfaceKind != SurfaceImpl::Kind::TextureLevel || !s->Store->IsRenderTarget())
         return result::InvalidCall;
-    s->AddRef();
-    if (RenderTarget) RenderTarget->Release();
-    RenderTarget = s;
+    Hold(RenderTarget, s);
     // As in the model, a new render target resets the viewport to the whole target.
     VP = Viewport{0, 0, s->Width, s->Height, 0.0f, 1.0f};
     FramebufferDirty = true;
@@ -622,9 +632,7 @@ Code DeviceImpl::SetDepthStencilSurface(Surface* surface)
     auto* s = static_cast<SurfaceImpl*>(surface);
     if (s && s->SurfaceKind != SurfaceImpl::Kind::Depth)
         return result::InvalidCall;
-    if (s) s->AddRef();
-    if (DepthSurface) DepthSurface->Release();
-    DepthSurface = s;
+    Hold(DepthSurface, s);
     FramebufferDirty = true;
     return result::Ok;
 }
@@ -761,9 +769,7 @@ Code DeviceImpl::SetTexture(uint32_t stage, BaseTexture* texture)
     if (Textures[stage] == texture)
         return result::Ok;
     const bool kindChanged = !Textures[stage] || !texture || Textures[stage]->GetType() != texture->GetType();
-    if (texture) texture->AddRef();
-    if (Textures[stage]) Textures[stage]->Release();
-    Textures[stage] = texture;
+    Hold(Textures[stage], texture);
     if (kindChanged)
         FixedKeyDirty = true;
     SamplersDirty = true;
@@ -929,9 +935,7 @@ Code DeviceImpl::SetVertexDeclaration(VertexDeclaration* decl)
     auto* d = static_cast<VertexDeclarationImpl*>(decl);
     if (d == Decl)
         return result::Ok;
-    if (d) d->AddRef();
-    if (Decl) Decl->Release();
-    Decl = d;
+    Hold(Decl, d);
     FixedKeyDirty = true;
     return result::Ok;
 }
@@ -941,9 +945,7 @@ Code DeviceImpl::SetVertexShader(VertexShader* shader)
     auto* s = static_cast<VertexShaderImpl*>(shader);
     if (s == VS)
         return result::Ok;
-    if (s) s->AddRef();
-    if (VS) VS->Release();
-    VS = s;
+    Hold(VS, s);
     FixedKeyDirty = true;
     return result::Ok;
 }
@@ -953,16 +955,22 @@ Code DeviceImpl::SetPixelShader(PixelShader* shader)
     auto* s = static_cast<PixelShaderImpl*>(shader);
     if (s == PS)
         return result::Ok;
-    if (s) s->AddRef();
-    if (PS) PS->Release();
-    PS = s;
+    Hold(PS, s);
     FixedKeyDirty = true;
     return result::Ok;
 }
 
+namespace {
+// Whether the registers from start, count of them, lie within a file of n registers.
+bool RegisterRange(uint32_t start, uint32_t count, int n)
+{
+    return start <= uint32_t(n) && count <= uint32_t(n) - start;
+}
+}  // namespace
+
 Code DeviceImpl::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
 {
-    if (!data || start > uint32_t(VsConstRegisters) || count > uint32_t(VsConstRegisters) - start)
+    if (!data || !RegisterRange(start, count, VsConstRegisters))
         return result::InvalidCall;
     std::memcpy(VsConst[start], data, size_t(count) * 16);
     if (start < uint32_t(VsConstUploaded))
@@ -972,7 +980,7 @@ Code DeviceImpl::SetVertexShaderConstantF(uint32_t start, const float* data, uin
 
 Code DeviceImpl::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count)
 {
-    if (!data || start > uint32_t(VsConstRegisters) || count > uint32_t(VsConstRegisters) - start)
+    if (!data || !RegisterRange(start, count, VsConstRegisters))
         return result::InvalidCall;
     std::memcpy(data, VsConst[start], size_t(count) * 16);
     return result::Ok;
@@ -980,7 +988,7 @@ Code DeviceImpl::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t 
 
 Code DeviceImpl::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
 {
-    if (!data || start > uint32_t(PsConstRegisters) || count > uint32_t(PsConstRegisters) - start)
+    if (!data || !RegisterRange(start, count, PsConstRegisters))
         return result::InvalidCall;
     std::memcpy(PsConst[start], data, size_t(count) * 16);
     ++PsVersion;
@@ -989,7 +997,7 @@ Code DeviceImpl::SetPixelShaderConstantF(uint32_t start, const float* data, uint
 
 Code DeviceImpl::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count)
 {
-    if (!data || start > uint32_t(PsConstRegisters) || count > uint32_t(PsConstRegisters) - start)
+    if (!data || !RegisterRange(start, count, PsConstRegisters))
         return result::InvalidCall;
     std::memcpy(data, PsConst[start], size_t(count) * 16);
     return result::Ok;
@@ -1051,6 +1059,18 @@ bool TextureFormatAllowed(uint32_t usage, uint32_t resourceType, uint32_t format
 {
     return StandInFormatSupported(usage, resourceType, format);
 }
+
+// A texture store that has made its GL texture; none when the format cannot be made.
+TextureStore* NewStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                       uint32_t format, uint32_t pool)
+{
+    auto* store = new TextureStore(dev, cube, width, height, levels, usage, format, pool);
+    if (!store->Init()) {
+        delete store;
+        return nullptr;
+    }
+    return store;
+}
 }  // namespace
 
 Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
@@ -1067,11 +1087,9 @@ Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
         return result::OutOfVideoMemory;
     if (usage & Usage::RenderTarget)
         levels = levels == 0 ? 1 : levels;
-    auto* store = new TextureStore(this, false, width, height, levels, usage, format, pool);
-    if (!store->Init()) {
-        delete store;
+    auto* store = NewStore(this, false, width, height, levels, usage, format, pool);
+    if (!store)
         return result::NotAvailable;
-    }
     AddRef();
     *texture = new TextureImpl(store);
     return result::Ok;
@@ -1089,11 +1107,9 @@ Code DeviceImpl::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usag
         return result::NotAvailable;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
-    auto* store = new TextureStore(this, true, edge, edge, levels, usage, format, pool);
-    if (!store->Init()) {
-        delete store;
+    auto* store = NewStore(this, true, edge, edge, levels, usage, format, pool);
+    if (!store)
         return result::NotAvailable;
-    }
     AddRef();
     *texture = new CubeTextureImpl(store);
     return result::Ok;
@@ -1109,11 +1125,9 @@ Code DeviceImpl::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t fo
         return result::NotAvailable;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
-    auto* store = new TextureStore(this, false, width, height, 1, Usage::RenderTarget, format, Pool::Default);
-    if (!store->Init()) {
-        delete store;
+    auto* store = NewStore(this, false, width, height, 1, Usage::RenderTarget, format, Pool::Default);
+    if (!store)
         return result::NotAvailable;
-    }
     auto* s = new SurfaceImpl;
     s->Dev = this;
     s->SurfaceKind = SurfaceImpl::Kind::TextureLevel;
