@@ -225,13 +225,10 @@ Code DeviceImpl::CreateVertexShader(const ShaderCode* code, VertexShader** shade
         // Link once with a minimal pixel stage, so that a shader that cannot link is refused here.
         if (!ProbeFs)
             CompileShader(GL_FRAGMENT_SHADER, PixelPrelude() + "void PixelMain() { outColor = inColor0; }\n", "probe", ProbeFs);
-        Program* p = LinkProgram(s->Shader, ProbeFs, s->Name.c_str());
-        if (!p) {
+        if (!LinksForCheck(s->Shader, ProbeFs, s->Name.c_str())) {
             s->Release();
             return result::InvalidCall;
         }
-        glDeleteProgram(p->Name);
-        Current = nullptr;
     }
     *shader = s;
     return result::Ok;
@@ -255,41 +252,46 @@ Code DeviceImpl::CreatePixelShader(const ShaderCode* code, PixelShader** shader)
         if (!ProbeVs)
             CompileShader(GL_VERTEX_SHADER, VertexPrelude() + "void VertexMain() { SetClipPosition(vec4(inPosition.xyz, 1.0)); }\n",
                           "probe", ProbeVs);
-        Program* p = LinkProgram(ProbeVs, s->Shader, s->Name.c_str());
-        if (!p) {
+        if (!LinksForCheck(ProbeVs, s->Shader, s->Name.c_str())) {
             s->Release();
             return result::InvalidCall;
         }
-        glDeleteProgram(p->Name);
-        Current = nullptr;
     }
     *shader = s;
     return result::Ok;
 }
 
+bool DeviceImpl::LinksForCheck(GLuint vs, GLuint fs, const char* name)
+{
+    Program* p = LinkProgram(vs, fs, name);
+    if (!p)
+        return false;
+    glDeleteProgram(p->Name);
+    Current = nullptr;
+    return true;
+}
+
+void DeviceImpl::DeleteShader(bool vertexStage, uint32_t id, GLuint shader)
+{
+    if (!shader)
+        return;
+    for (auto it = Programs.begin(); it != Programs.end();) {
+        if ((vertexStage ? it->first.first : it->first.second) == id) { glDeleteProgram(it->second.Name); it = Programs.erase(it); }
+        else ++it;
+    }
+    Current = nullptr;
+    glDeleteShader(shader);
+}
+
 VertexShaderImpl::~VertexShaderImpl()
 {
-    if (Shader) {
-        for (auto it = Dev->Programs.begin(); it != Dev->Programs.end();) {
-            if (it->first.first == Id) { glDeleteProgram(it->second.Name); it = Dev->Programs.erase(it); }
-            else ++it;
-        }
-        Dev->Current = nullptr;
-        glDeleteShader(Shader);
-    }
+    Dev->DeleteShader(true, Id, Shader);
     Dev->Release();
 }
 
 PixelShaderImpl::~PixelShaderImpl()
 {
-    if (Shader) {
-        for (auto it = Dev->Programs.begin(); it != Dev->Programs.end();) {
-            if (it->first.second == Id) { glDeleteProgram(it->second.Name); it = Dev->Programs.erase(it); }
-            else ++it;
-        }
-        Dev->Current = nullptr;
-        glDeleteShader(Shader);
-    }
+    Dev->DeleteShader(false, Id, Shader);
     Dev->Release();
 }
 

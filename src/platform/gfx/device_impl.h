@@ -459,6 +459,10 @@ private:
     void BindAttributes(const VertexLayout& layout, GLuint upBuffer, const uint8_t* upBase, uint32_t upStride);
     Code CompileShader(GLenum kind, const std::string& source, const char* name, GLuint& out);
     Program* LinkProgram(GLuint vs, GLuint fs, const char* name);
+    // Links the two stages only to see that they link, and deletes the program again.
+    bool LinksForCheck(GLuint vs, GLuint fs, const char* name);
+    // Deletes a shader (none: nothing) with every linked program of the vertex or pixel stage with its id.
+    void DeleteShader(bool vertexStage, uint32_t id, GLuint shader);
     Code DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed, int32_t baseVertex, uint32_t minIndex,
                     uint32_t numVertices, uint32_t start, const void* upVertices, uint32_t upStride,
                     const void* upIndices, uint32_t upIndexFormat);
