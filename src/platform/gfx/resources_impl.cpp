@@ -359,15 +359,21 @@ void TextureStore::ReadBack(uint32_t face, uint32_t level)
     Dev->FramebufferDirty = true;
 }
 
-TextureImpl::~TextureImpl()
+namespace {
+// The end of a texture: no stage refers to it any more, its store goes and the device loses the
+// texture's reference.
+void DropTexture(BaseTexture* texture, TextureStore* store)
 {
-    DeviceImpl* dev = Store->Dev;
+    DeviceImpl* dev = store->Dev;
     for (auto& t : dev->Textures)
-        if (t == this)
+        if (t == texture)
             t = nullptr;
-    delete Store;
+    delete store;
     dev->Release();
 }
+}  // namespace
+
+TextureImpl::~TextureImpl() { DropTexture(this, Store); }
 void TextureImpl::GenerateMipSubLevels() { FilterTexture(this, 0); }
 Code TextureImpl::GetLevelDesc(uint32_t level, SurfaceDesc* desc)
 {
@@ -406,15 +412,7 @@ Code TextureImpl::GetSurfaceLevel(uint32_t level, Surface** surface)
     return result::Ok;
 }
 
-CubeTextureImpl::~CubeTextureImpl()
-{
-    DeviceImpl* dev = Store->Dev;
-    for (auto& t : dev->Textures)
-        if (t == this)
-            t = nullptr;
-    delete Store;
-    dev->Release();
-}
+CubeTextureImpl::~CubeTextureImpl() { DropTexture(this, Store); }
 void CubeTextureImpl::GenerateMipSubLevels() { FilterTexture(this, 0); }
 Code CubeTextureImpl::GetLevelDesc(uint32_t level, SurfaceDesc* desc)
 {
