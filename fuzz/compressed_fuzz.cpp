@@ -2,51 +2,20 @@
 // with a title), decompressed as a raw stream into a bounded buffer, and compressed and decompressed
 // again, which must give back exactly the input.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "basic/files/lzrw3a.h"
 #include "basic/files/out_file.h"
-
-namespace {
-
-// A private temporary folder for the input file, removed when the program ends.
-struct TempFolder {
-    std::filesystem::path Dir;
-    TempFolder()
-    {
-        std::random_device rd;
-        Dir = std::filesystem::temp_directory_path() / ("ulvax_compressed_fuzz_" + std::to_string(rd()));
-        std::filesystem::create_directories(Dir);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-};
-
-std::string TempPath()
-{
-    static TempFolder folder;
-    return (folder.Dir / "fuzz.bin").string();
-}
-
-}  // namespace
+#include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = TempPath();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    static const FuzzTempFolder folder("compressed");
+    folder.Write("fuzz.bin", data, size);
+    const std::string path = folder.Path("fuzz.bin");
     for (bool scrambled : {false, true}) {
         OutFile in;
         if (in.OpenRead(path.c_str(), scrambled ? "T" : nullptr, false, scrambled, true)) {

@@ -2,38 +2,13 @@
 // the fuzzer mutates the structure itself). A pack that opens is walked: every entry is opened and read,
 // and the root is enumerated. Nothing may read or write out of bounds, hang or exhaust memory.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "basic/files/pack_file.h"
+#include "fuzz_files.h"
 
 namespace {
-
-// A private temporary folder for the input file, removed when the program ends.
-struct TempFolder {
-    std::filesystem::path Dir;
-    TempFolder()
-    {
-        std::random_device rd;
-        Dir = std::filesystem::temp_directory_path() / ("ulvax_pack_fuzz_" + std::to_string(rd()));
-        std::filesystem::create_directories(Dir);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-};
-
-std::string TempPath()
-{
-    static TempFolder folder;
-    return (folder.Dir / "fuzz.dat").string();
-}
 
 void Walk(PackFile& pack, const PackDirNode& node, const std::string& prefix, int& budget)
 {
@@ -67,11 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] ^= ScrambleKeyAt(uint32_t(i));
-    const std::string path = TempPath();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    static const FuzzTempFolder folder("pack");
+    folder.Write("fuzz.dat", bytes.data(), bytes.size());
+    const std::string path = folder.Path("fuzz.dat");
     PackFile pack;
     if (!pack.Open(path.c_str(), "ulvax"))
         return 0;

@@ -2,16 +2,13 @@
 // turns them into exceptions so that parsing goes on with the next reader. The input is a data file
 // "f.ini" beside "a.ini", which includes it back (a cycle that the depth limit must stop).
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "fuzz_files.h"
 
 namespace {
 
@@ -22,19 +19,14 @@ struct InputErrorThrown : std::runtime_error {
 void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
 
 struct Setup {
-    std::filesystem::path Dir;
+    FuzzTempFolder Temp{"tokenizer"};
     PackFile Pack;
     Setup()
     {
-        std::random_device rd;
-        Dir = std::filesystem::temp_directory_path() / ("ulvax_tokenizer_fuzz_" + std::to_string(rd()));
-        std::filesystem::create_directories(Dir);
-        if (std::FILE* f = std::fopen((Dir / "a.ini").string().c_str(), "wb")) {
-            std::fputs("a1 #include \"f.ini\" a2", f);
-            std::fclose(f);
-        }
+        const std::string includer = "a1 #include \"f.ini\" a2";
+        Temp.Write("a.ini", includer.data(), includer.size());
         Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Dir.string();
+        Pack.Folder = Temp.Dir.string();
         PackChain = &Pack;
         SetInputErrorHandler(ThrowInputError);
         Constants::Define("FuzzWhole", 7);
@@ -44,8 +36,6 @@ struct Setup {
     ~Setup()
     {
         PackChain = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
     }
 };
 
@@ -82,10 +72,7 @@ void Read(InFile& f, int reader)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    if (std::FILE* f = std::fopen((setup.Dir / "f.ini").string().c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    setup.Temp.Write("f.ini", data, size);
     // Each reader runs over the data until the end or an input error; the first byte also picks a
     // mixed sequence of readers.
     for (int reader = 0; reader <= 16; ++reader) {

@@ -4,10 +4,7 @@
 // - odd: the rest is a subtitle script ("f.ini"), read at a frame rate taken from the second byte.
 // Nothing may fault, and playing must always end.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,34 +13,22 @@
 #include "platform/video/movie.h"
 #include "video/movie_pack.h"
 #include "video/subtitle_script.h"
+#include "fuzz_files.h"
 
 namespace {
 
 struct Setup {
-    std::filesystem::path Dir;
+    FuzzTempFolder Temp{"video"};
     PackFile Pack;
     Setup()
     {
-        std::random_device rd;
-        Dir = std::filesystem::temp_directory_path() / ("ulvax_video_fuzz_" + std::to_string(rd()));
-        std::filesystem::create_directories(Dir);
         Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Dir.string() + "/";
+        Pack.Folder = Temp.Dir.string() + "/";
         PackChain = &Pack;
     }
     ~Setup()
     {
         PackChain = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-    void Write(const char* name, const uint8_t* data, size_t size) const
-    {
-        if (std::FILE* f = std::fopen((Dir / name).string().c_str(), "wb")) {
-            if (size)
-                std::fwrite(data, 1, size, f);
-            std::fclose(f);
-        }
     }
 };
 
@@ -114,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     if ((data[0] & 1) == 0) {
-        setup.Write("f.dat", data + 1, size - 1);
+        setup.Temp.Write("f.dat", data + 1, size - 1);
         PlayMoviePack();
     } else if (size >= 2) {
-        setup.Write("f.ini", data + 2, size - 2);
+        setup.Temp.Write("f.ini", data + 2, size - 2);
         ReadScript(data[1]);
     }
     return 0;

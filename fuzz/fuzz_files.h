@@ -1,0 +1,41 @@
+#pragma once
+// Shared by the fuzz harnesses that hand their input to a reader as a file: a private temporary
+// folder, removed when the harness ends, and writing bytes as a whole file in it.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+struct FuzzTempFolder {
+    std::filesystem::path Dir;
+
+    // A new folder "ulvax_<harness>_fuzz_<random>" in the system's temporary folder.
+    explicit FuzzTempFolder(const char* harness)
+    {
+        std::random_device rd;
+        Dir = std::filesystem::temp_directory_path() /
+              ("ulvax_" + std::string(harness) + "_fuzz_" + std::to_string(rd()));
+        std::filesystem::create_directories(Dir);
+    }
+    ~FuzzTempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+    FuzzTempFolder(const FuzzTempFolder&) = delete;
+    FuzzTempFolder& operator=(const FuzzTempFolder&) = delete;
+
+    std::string Path(const char* name) const { return (Dir / name).string(); }
+
+    // Makes the file name in the folder hold exactly the size bytes at data.
+    void Write(const char* name, const void* data, size_t size) const
+    {
+        if (std::FILE* f = std::fopen(Path(name).c_str(), "wb")) {
+            if (size)
+                std::fwrite(data, 1, size, f);
+            std::fclose(f);
+        }
+    }
+};
