@@ -54,3 +54,32 @@ function(ulvax_fuzz_target NAME SOURCE CORPUS_DIR)
       ENVIRONMENT "${ULVAX_TEST_ENV}" LABELS fuzz)
   endif()
 endfunction()
+
+# The generated-data folder: build steps write data files there under their game paths
+# ("meshes\ships\x.msh" -> generated-data/meshes/ships/x.msh), and the data pack (data/pack.cmake)
+# takes them from there.
+set(ULVAX_GENERATED_DATA_DIR ${PROJECT_BINARY_DIR}/generated-data)
+
+# ulvax_generated_data(TARGET name COMMAND command... DEPENDS deps... COMMENT text FILES files...)
+#   Runs the command at build time to write FILES (paths under ${ULVAX_GENERATED_DATA_DIR}; their
+#   folders are made first), adds the target `name`, built by default, for them, and registers the
+#   target and the files with the data pack (global properties ULVAX_GENERATED_DATA_TARGETS and
+#   ULVAX_GENERATED_DATA_FILES).
+function(ulvax_generated_data)
+  cmake_parse_arguments(G "" "TARGET;COMMENT" "COMMAND;DEPENDS;FILES" ${ARGN})
+  set(dirs "")
+  foreach(file IN LISTS G_FILES)
+    get_filename_component(dir "${file}" DIRECTORY)
+    list(APPEND dirs "${dir}")
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  add_custom_command(OUTPUT ${G_FILES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dirs}
+    COMMAND ${G_COMMAND}
+    DEPENDS ${G_DEPENDS}
+    COMMENT "${G_COMMENT}")
+  add_custom_target(${G_TARGET} ALL DEPENDS ${G_FILES})
+  set_property(GLOBAL PROPERTY ULVAX_GENERATED_DATA_DIR ${ULVAX_GENERATED_DATA_DIR})
+  set_property(GLOBAL APPEND PROPERTY ULVAX_GENERATED_DATA_TARGETS ${G_TARGET})
+  set_property(GLOBAL APPEND PROPERTY ULVAX_GENERATED_DATA_FILES ${G_FILES})
+endfunction()

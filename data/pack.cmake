@@ -2,7 +2,8 @@
 # folder) and from the generated-data folder that build steps write (textures, meshes, tables...).
 #
 # A generator adds its output to the pack by writing under the generated-data folder with the game
-# paths ("meshes\ships\x.msh" -> generated-data/meshes/ships/x.msh) and naming its target and files:
+# paths ("meshes\ships\x.msh" -> generated-data/meshes/ships/x.msh) through ulvax_generated_data
+# (cmake/Ulvax.cmake), or by naming its target and files:
 #   set_property(GLOBAL APPEND PROPERTY ULVAX_GENERATED_DATA_TARGETS my_target)
 #   set_property(GLOBAL APPEND PROPERTY ULVAX_GENERATED_DATA_FILES ${my_outputs})
 # from tools/ or from a script data/<folder>/<name>.cmake, which is included here. Another generated
