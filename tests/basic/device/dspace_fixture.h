@@ -8,14 +8,11 @@
 
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
+#include "support/screen_draw.h"
 #include "support/test_paths.h"
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t color;
-    float u, v;
-};
-inline constexpr uint32_t ScreenFvf = gfx::FVF::XYZRHW | gfx::FVF::Diffuse | gfx::FVF::Tex1;
+using ulvax::test::ScreenFvf;
+using ulvax::test::ScreenVertex;
 
 class DSpaceTest : public ::testing::Test {
 protected:
@@ -56,27 +53,13 @@ protected:
         ::DS = nullptr;
     }
 
-    std::vector<uint32_t> ReadBack()
-    {
-        gfx::SurfaceDesc d;
-        Device->BackBuffer->GetDesc(&d);
-        std::vector<uint32_t> px(size_t(d.Width) * d.Height);
-        gfx::LockedRect lr;
-        EXPECT_GE(Device->BackBuffer->LockRect(&lr, nullptr, gfx::Lock::ReadOnly), 0);
-        for (uint32_t y = 0; y < d.Height; ++y)
-            for (uint32_t x = 0; x < d.Width; ++x)
-                px[y * d.Width + x] =
-                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch)[x] | 0xFF000000u;
-        Device->BackBuffer->UnlockRect();
-        return px;
-    }
+    std::vector<uint32_t> ReadBack() { return ulvax::test::ReadSurfacePixels(Device->BackBuffer); }
 
+    // The format is set through DS, which also drops any vertex declaration and shader.
     void DrawScreenQuad(float x0, float y0, float x1, float y1, uint32_t color)
     {
-        const ScreenVertex v[4] = {{x0, y0, 0, 1, color, 0, 0}, {x1, y0, 0, 1, color, 1, 0},
-                                   {x0, y1, 0, 1, color, 0, 1}, {x1, y1, 0, 1, color, 1, 1}};
         Device->SetFVF(ScreenFvf);
-        EXPECT_GE(Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex)), 0);
+        ulvax::test::DrawScreenQuad(Device->Device, x0, y0, x1, y1, color);
     }
 
     DSpace* Device = nullptr;

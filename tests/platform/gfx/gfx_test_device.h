@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/gfx_device.h"
+#include "support/screen_draw.h"
 
 namespace gfxtest {
 
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t color;
-    float u, v;
-};
-inline constexpr uint32_t ScreenFvf = gfx::FVF::XYZRHW | gfx::FVF::Diffuse | gfx::FVF::Tex1;
+using ulvax::test::ScreenFvf;
+using ulvax::test::ScreenVertex;
 
 class DeviceFixture : public ::testing::Test {
 protected:
@@ -52,17 +49,8 @@ protected:
     {
         gfx::Surface* bb = nullptr;
         EXPECT_GE(Dev->GetBackBuffer(0, 0, 0, &bb), 0);
-        gfx::SurfaceDesc d;
-        bb->GetDesc(&d);
-        std::vector<uint32_t> px(size_t(d.Width) * d.Height);
-        gfx::LockedRect lr;
-        EXPECT_GE(bb->LockRect(&lr, nullptr, gfx::Lock::ReadOnly), 0);
-        for (uint32_t y = 0; y < d.Height; ++y)
-            for (uint32_t x = 0; x < d.Width; ++x)
-                px[y * d.Width + x] = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.Bits) + y * lr.Pitch)[x] | 0xFF000000u;
-        bb->UnlockRect();
+        std::vector<uint32_t> px = ulvax::test::ReadSurfacePixels(bb, &Width);
         bb->Release();
-        Width = d.Width;
         return px;
     }
     uint32_t Pixel(const std::vector<uint32_t>& px, uint32_t x, uint32_t y) const { return px[y * Width + x]; }
@@ -70,10 +58,8 @@ protected:
     // A quad of screen pixels [x0, x1) x [y0, y1) in one colour, with texture coordinates 0..1.
     void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float z = 0.0f)
     {
-        const ScreenVertex v[4] = {{x0, y0, z, 1, color, 0, 0}, {x1, y0, z, 1, color, 1, 0},
-                                   {x0, y1, z, 1, color, 0, 1}, {x1, y1, z, 1, color, 1, 1}};
         Dev->SetFVF(ScreenFvf);
-        EXPECT_GE(Dev->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex)), 0);
+        ulvax::test::DrawScreenQuad(Dev, x0, y0, x1, y1, color, z);
     }
 
     gfx::System* System = nullptr;
