@@ -11,9 +11,8 @@
 #include "basic/device/dlight.h"
 #include "basic/mesh/procedural_mesh.h"
 #include "basic/mesh/shadow_volume.h"
-#include "basic/texture/device_fixture.h"
 #include "basic/texture/texture.h"
-#include "mesh_fixture.h"
+#include "mesh_device_fixture.h"
 #include "models.h"
 #include "support/test_paths.h"
 #include "tex_encode.h"
@@ -23,26 +22,14 @@ namespace {
 using namespace meshtest;
 using mshbuild::MakeMaterial;
 
-class MeshDeviceTest : public DeviceTest {
+class MeshDeviceTest : public MeshFolderTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        Folder = ulvax::test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "%s/", Folder.c_str());
-        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/", Folder.c_str());
-        Device->FourTextureShaders = false;
+        MeshFolderTest::SetUp();
         Device->StencilShadows = true;
-        Device->MeshDetail = 0;
     }
 
-    void WriteMesh(const std::string& name, const msh::File& file) { WriteBytes(name + ".msh", Bytes(file)); }
-    void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        std::filesystem::create_directories((Folder / name).parent_path());
-        std::ofstream out(Folder / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
     // A 4 x 4 texture of one colour (A8R8G8B8 with alpha when alpha < 255, else X8R8G8B8).
     void WriteTexture(const std::string& name, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
     {
@@ -98,8 +85,6 @@ protected:
         delete light;
         mesh->Release();
     }
-
-    std::filesystem::path Folder;
 };
 
 TEST_F(MeshDeviceTest, FoundByNameSharedAndTrimmed)

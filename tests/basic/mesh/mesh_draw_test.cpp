@@ -6,9 +6,8 @@
 
 #include "basic/app/dapplication.h"
 #include "basic/device/dlight.h"
-#include "basic/texture/device_fixture.h"
 #include "basic/texture/texture.h"
-#include "mesh_fixture.h"
+#include "mesh_device_fixture.h"
 #include "models.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
@@ -20,30 +19,15 @@ namespace {
 using namespace meshtest;
 using mshbuild::MakeMaterial;
 
-class MeshDrawTest : public DeviceTest {
+class MeshDrawTest : public MeshFolderTest {
 protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        Folder = ulvax::test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "%s/", Folder.c_str());
-        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/", Folder.c_str());
-        Device->FourTextureShaders = false;
-        Device->MeshDetail = 0;
-    }
     void TearDown() override
     {
         delete Light;
         Light = nullptr;
-        DeviceTest::TearDown();
+        MeshFolderTest::TearDown();
     }
 
-    void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        std::filesystem::create_directories((Folder / name).parent_path());
-        std::ofstream out(Folder / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
     // A 16 x 16 checker of two colours (with alpha when either alpha is below 255).
     void WriteChecker(const std::string& name, const uint8_t a[4], const uint8_t b[4])
     {
@@ -60,7 +44,7 @@ protected:
     }
     DMesh* LoadMesh(const std::string& name, const msh::File& file)
     {
-        WriteBytes(name + ".msh", Bytes(file));
+        WriteMesh(name, file);
         return Device->FindMesh(name.c_str());
     }
 
@@ -100,7 +84,6 @@ protected:
         EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 60), "");
     }
 
-    std::filesystem::path Folder;
     DLight* Light = nullptr;
     Matrix World = MatrixRotationYawPitchRoll(0.7f, 0.5f, 0.0f);
 };
