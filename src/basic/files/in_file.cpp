@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "basic/core/failure.h"
+#include "basic/core/little_endian.h"
 #include "basic/files/pack_file.h"
 
 float DefaultColors[DefaultColorCount][4];
@@ -217,7 +218,7 @@ bool InFile::ReadChunkHeader(char identifier[5], uint32_t& length, uint32_t* rem
         return false;
     std::memcpy(identifier, header, 4);
     identifier[4] = 0;
-    length = header[4] | (header[5] << 8) | (header[6] << 16) | (uint32_t(header[7]) << 24);
+    length = LoadLe32(header + 4);
     if (remaining) {
         *remaining -= 8;
         if (length > *remaining)

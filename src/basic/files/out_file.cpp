@@ -7,22 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "basic/core/little_endian.h"
 #include "basic/files/in_file.h"
 #include "basic/files/lzrw3a.h"
 #include "basic/files/pack_file.h"
 #include "platform/system/path_resolver.h"
 
 namespace {
-
-void PutLe32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetLe32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 constexpr float RadToDeg = 57.295776f;
 
@@ -142,11 +133,11 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
         uint32_t got = ReadRaw(header, sizeof header);
         if (got == 0 && blocks > 0)
             break;  // the end of the file after a whole block
-        if (got != sizeof header || GetLe32(header) != CompressedBlockMagic)
+        if (got != sizeof header || LoadLe32(header) != CompressedBlockMagic)
             return false;
         consumed += sizeof header;
-        const uint32_t usize = GetLe32(header + 4);
-        const uint32_t csize = GetLe32(header + 8);
+        const uint32_t usize = LoadLe32(header + 4);
+        const uint32_t csize = LoadLe32(header + 8);
         // LZRW3-A expands at most 288 bytes out of a 34-byte group, so a block claiming more than nine
         // times its data is false: refused before anything is allocated for it.
         if (usize > MaxCompressedBlockSize || csize < Lzrw3aFlagBytes || csize > MaxCompressedBlockSize ||
@@ -238,9 +229,9 @@ bool OutFile::WriteCompressed()
         for (uint32_t i = 0; i < csize; ++i)
             packed[i] ^= ScrambleKeyAt(i);
     uint8_t header[12];
-    PutLe32(header, CompressedBlockMagic);
-    PutLe32(header + 4, length);
-    PutLe32(header + 8, csize);
+    StoreLe32(header, CompressedBlockMagic);
+    StoreLe32(header + 4, length);
+    StoreLe32(header + 8, csize);
     bool ok = Handle && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
               std::fwrite(packed.data(), 1, csize, Handle) == csize;
     Cursor = 0;
@@ -541,6 +532,6 @@ OutFile& OutFile::ReadDword(uint32_t* destination)
 {
     uint8_t b[4] = {0, 0, 0, 0};
     ReadBytes(b, 4);
-    *destination = GetLe32(b);
+    *destination = LoadLe32(b);
     return *this;
 }

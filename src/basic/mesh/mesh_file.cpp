@@ -8,6 +8,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "basic/core/little_endian.h"
+
 namespace msh {
 
 int IndicesPerPrimitive(uint8_t filePrimitive)
@@ -64,14 +66,13 @@ public:
     {
         uint8_t b[2];
         Bytes(b, 2);
-        return static_cast<uint16_t>(b[0] | (b[1] << 8));
+        return LoadLe16(b);
     }
     uint32_t U32()
     {
         uint8_t b[4];
         Bytes(b, 4);
-        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        return LoadLe32(b);
     }
     float F32() { return std::bit_cast<float>(U32()); }
     Vec3 V3()

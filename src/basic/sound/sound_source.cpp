@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "basic/core/little_endian.h"
 #include "basic/core/log.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool EndsWithOgg(const char* name)
 {
@@ -56,7 +55,7 @@ struct ChunkReader {
             return false;
         std::memcpy(id, h, 4);
         id[4] = 0;
-        length = ReadU32(h + 4);
+        length = LoadLe32(h + 4);
         return length <= remaining;
     }
     // Skips chunks until one with the identifier; its length out.
@@ -174,13 +173,13 @@ bool SoundSource::ParseWav()
         LogPrint("Sound file '%s': bad format chunk", Name);
         return false;
     }
-    Format.FormatTag = ReadU16(f);
-    Format.Channels = ReadU16(f + 2);
-    Format.SamplesPerSec = ReadU32(f + 4);
-    Format.AvgBytesPerSec = ReadU32(f + 8);
-    Format.BlockAlign = ReadU16(f + 12);
-    Format.BitsPerSample = ReadU16(f + 14);
-    Format.ExtraSize = take >= 18 ? ReadU16(f + 16) : 0;
+    Format.FormatTag = LoadLe16(f);
+    Format.Channels = LoadLe16(f + 2);
+    Format.SamplesPerSec = LoadLe32(f + 4);
+    Format.AvgBytesPerSec = LoadLe32(f + 8);
+    Format.BlockAlign = LoadLe16(f + 12);
+    Format.BitsPerSample = LoadLe16(f + 14);
+    Format.ExtraSize = take >= 18 ? LoadLe16(f + 16) : 0;
     if (!IsPlayableFormat(Format)) {
         LogPrint("Sound file '%s': unsupported format (tag %u, %u channels, %u Hz, %u bits, align %u)", Name,
                  Format.FormatTag, Format.Channels, Format.SamplesPerSec, Format.BitsPerSample, Format.BlockAlign);

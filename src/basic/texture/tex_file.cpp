@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "basic/core/little_endian.h"
+
 const TexFormatInfo TexFormats[TexFormatCount] = {
     {"R5G6B5", 16, 0, 0},
     {"A4R4G4B4", 16, TexHasAlpha, 0},
@@ -66,14 +68,8 @@ void TexLevelLimits(int format, int width, int height, int level, int& maxRows, 
 
 namespace {
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) { v[at] = uint8_t(x); v[at + 1] = uint8_t(x >> 8); }
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v[at + i] = uint8_t(x >> (8 * i));
-}
+void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) { StoreLe16(&v[at], x); }
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) { StoreLe32(&v[at], x); }
 
 bool Fail(std::string* why, std::string text)
 {
@@ -91,15 +87,15 @@ bool ReadTexFile(const uint8_t* data, size_t size, TexFileInfo& out, std::string
         return Fail(why, "file shorter than the header");
     if (std::memcmp(data, TexMagic, TexMagicSize) != 0)
         return Fail(why, "wrong magic");
-    out.Width = Get16(data + 11);
-    out.Height = Get16(data + 13);
+    out.Width = LoadLe16(data + 11);
+    out.Height = LoadLe16(data + 13);
     if (out.Width == 0 || out.Height == 0)
         return Fail(why, "zero width or height");
     const int maxLevels = TexMaxMipLevels(out.Width, out.Height);
 
     for (int f = 0; f < TexFormatCount; ++f) {
         const uint8_t* entry = data + 15 + 5 * f;
-        uint64_t pos = Get32(entry);
+        uint64_t pos = LoadLe32(entry);
         int levels = entry[4];
         if (levels == 0)
             continue;
@@ -113,8 +109,8 @@ bool ReadTexFile(const uint8_t* data, size_t size, TexFileInfo& out, std::string
             if (pos + 4 > size)
                 return Fail(why, name + ": level header past the end of the file");
             TexLevel level;
-            level.Rows = Get16(data + pos);
-            level.RowBytes = Get16(data + pos + 2);
+            level.Rows = LoadLe16(data + pos);
+            level.RowBytes = LoadLe16(data + pos + 2);
             level.DataOffset = size_t(pos + 4);
             int maxRows = 0, maxRowBytes = 0;
             TexLevelLimits(f, out.Width, out.Height, i, maxRows, maxRowBytes);
@@ -128,8 +124,8 @@ bool ReadTexFile(const uint8_t* data, size_t size, TexFileInfo& out, std::string
         }
     }
 
-    uint64_t extraOffset = Get32(data + 95);
-    uint64_t extraSize = Get32(data + 99);
+    uint64_t extraOffset = LoadLe32(data + 95);
+    uint64_t extraSize = LoadLe32(data + 99);
     if (extraOffset != 0) {
         if (extraOffset + extraSize > size)
             return Fail(why, "extra data block past the end of the file");
