@@ -598,6 +598,16 @@ void Hold(T*& slot, U* value)
     if (slot) slot->Release();
     slot = value;
 }
+
+// Holds value in slot unless it is already there; true when the slot changed.
+template <class T, class U>
+bool Rebind(T*& slot, U* value)
+{
+    if (slot == value)
+        return false;
+    Hold(slot, value);
+    return true;
+}
 }  // namespace
 
 Code DeviceImpl::SetRenderTarget(uint32_t index, Surface* surface)
@@ -932,31 +942,22 @@ Code DeviceImpl::CreateVertexDeclaration(const VertexElement* elements, VertexDe
 
 Code DeviceImpl::SetVertexDeclaration(VertexDeclaration* decl)
 {
-    auto* d = static_cast<VertexDeclarationImpl*>(decl);
-    if (d == Decl)
-        return result::Ok;
-    Hold(Decl, d);
-    FixedKeyDirty = true;
+    if (Rebind(Decl, static_cast<VertexDeclarationImpl*>(decl)))
+        FixedKeyDirty = true;
     return result::Ok;
 }
 
 Code DeviceImpl::SetVertexShader(VertexShader* shader)
 {
-    auto* s = static_cast<VertexShaderImpl*>(shader);
-    if (s == VS)
-        return result::Ok;
-    Hold(VS, s);
-    FixedKeyDirty = true;
+    if (Rebind(VS, static_cast<VertexShaderImpl*>(shader)))
+        FixedKeyDirty = true;
     return result::Ok;
 }
 
 Code DeviceImpl::SetPixelShader(PixelShader* shader)
 {
-    auto* s = static_cast<PixelShaderImpl*>(shader);
-    if (s == PS)
-        return result::Ok;
-    Hold(PS, s);
-    FixedKeyDirty = true;
+    if (Rebind(PS, static_cast<PixelShaderImpl*>(shader)))
+        FixedKeyDirty = true;
     return result::Ok;
 }
 
