@@ -249,24 +249,18 @@ void DSpace::UploadShaderLights(const Material& m)
                           m.Emissive.b + m.Ambient.b * amb[2], m.Diffuse.a};
     Device->SetVertexShaderConstantF(40, c40, 1);
     Device->SetPixelShaderConstantF(0, c40, 1);
-    auto mul = [](const ColorValue& x, const ColorValue& y, float out[4]) {
-        out[0] = x.r * y.r; out[1] = x.g * y.g; out[2] = x.b * y.b; out[3] = x.a * y.a;
+    // The component-wise product of a material and a light colour, into a vertex and a pixel constant.
+    auto lit = [this](const ColorValue& x, const ColorValue& y, uint32_t vsRegister, uint32_t psRegister) {
+        const float v[4] = {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+        Device->SetVertexShaderConstantF(vsRegister, v, 1);
+        Device->SetPixelShaderConstantF(psRegister, v, 1);
     };
-    float v[4];
     if (KeyLight) {
-        mul(m.Diffuse, KeyLight->Light.Diffuse, v);
-        Device->SetVertexShaderConstantF(42, v, 1);
-        Device->SetPixelShaderConstantF(1, v, 1);
-        mul(m.Specular, KeyLight->Light.Specular, v);
-        Device->SetVertexShaderConstantF(43, v, 1);
-        Device->SetPixelShaderConstantF(2, v, 1);
+        lit(m.Diffuse, KeyLight->Light.Diffuse, 42, 1);
+        lit(m.Specular, KeyLight->Light.Specular, 43, 2);
         if (FillLight) {
-            mul(m.Diffuse, FillLight->Light.Diffuse, v);
-            Device->SetVertexShaderConstantF(45, v, 1);
-            Device->SetPixelShaderConstantF(3, v, 1);
-            mul(m.Specular, FillLight->Light.Specular, v);
-            Device->SetVertexShaderConstantF(46, v, 1);
-            Device->SetPixelShaderConstantF(4, v, 1);
+            lit(m.Diffuse, FillLight->Light.Diffuse, 45, 3);
+            lit(m.Specular, FillLight->Light.Specular, 46, 4);
         }
     }
     const float c50[4] = {0, 0, 0, m.Power};
