@@ -541,6 +541,18 @@ bool RectOk(const Rect& r, uint32_t w, uint32_t h)
            uint32_t(r.bottom) <= h;
 }
 
+// Reads a whole surface into ARGB pixels and takes the rectangle (the whole surface when none is given);
+// a rectangle that does not lie within the surface is an invalid call.
+Code ReadSurfaceRect(Surface* s, const Rect* rect, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height,
+                     Rect& taken)
+{
+    Code hr = ReadSurface(s, pixels, width, height);
+    if (hr < 0)
+        return hr;
+    taken = rect ? *rect : Rect{0, 0, int32_t(width), int32_t(height)};
+    return RectOk(taken, width, height) ? result::Ok : result::InvalidCall;
+}
+
 }  // namespace
 
 Code LoadSurfaceFromArgb(Surface* destination, const Rect* destRect, const uint32_t* argb, int32_t pitch, uint32_t width,
@@ -628,12 +640,9 @@ Code LoadSurfaceFromSurface(Surface* destination, const Rect* destRect, Surface*
         return result::InvalidCall;
     std::vector<uint32_t> pixels;
     uint32_t w, h;
-    Code hr = ReadSurface(source, pixels, w, h);
-    if (hr < 0)
+    Rect sr;
+    if (Code hr = ReadSurfaceRect(source, sourceRect, pixels, w, h, sr); hr < 0)
         return hr;
-    Rect sr = sourceRect ? *sourceRect : Rect{0, 0, int32_t(w), int32_t(h)};
-    if (!RectOk(sr, w, h))
-        return result::InvalidCall;
     const uint32_t sw = uint32_t(sr.right - sr.left), sh = uint32_t(sr.bottom - sr.top);
     return LoadSurfaceFromArgb(destination, destRect, &pixels[size_t(sr.top) * w + sr.left], int32_t(w * 4), sw, sh, filter);
 }
@@ -680,12 +689,9 @@ Code SaveSurfaceToFile(const char* path, uint32_t fileFormat, Surface* surface, 
         return result::NotAvailable;
     std::vector<uint32_t> pixels;
     uint32_t w, h;
-    Code hr = ReadSurface(surface, pixels, w, h);
-    if (hr < 0)
+    Rect r;
+    if (Code hr = ReadSurfaceRect(surface, rect, pixels, w, h, r); hr < 0)
         return hr;
-    Rect r = rect ? *rect : Rect{0, 0, int32_t(w), int32_t(h)};
-    if (!RectOk(r, w, h))
-        return result::InvalidCall;
     const uint32_t ow = uint32_t(r.right - r.left), oh = uint32_t(r.bottom - r.top);
     const uint32_t rowBytes = (ow * 3 + 3) & ~3u;
     const uint32_t dataBytes = rowBytes * oh;
