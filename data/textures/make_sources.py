@@ -73,7 +73,7 @@ def checker(x, y):
 
 IMAGES = {
     "fx/illum_map.png": (64, 64, illum_map),
-    "fx/specular.png": (64, 64, specular),
+    "fx/glint.png": (64, 64, specular),
     "fx/lace.png": (64, 64, lace),
     "fx/expring.png": (128, 128, expring),
     "fx/damage.png": (64, 64, damage),
