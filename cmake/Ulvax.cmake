@@ -34,7 +34,14 @@ function(ulvax_test NAME DIR)
   add_executable(test_${NAME} ${srcs})
   target_link_libraries(test_${NAME} PRIVATE ${ARGN} ulvax_testsupport GTest::gtest GTest::gmock)
   # The headless environment (tests/support/test_main.cpp) is set by the test program itself.
-  gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${NAME})
+  # Suites that measure sound mixed in real time set ULVAX_TEST_RUN_SERIAL before calling this: they
+  # run alone, since a starved mixer thread on a loaded machine writes gaps into what they measure.
+  set(serial FALSE)
+  if(ULVAX_TEST_RUN_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${NAME} RUN_SERIAL ${serial})
 endfunction()
 
 # ulvax_fuzz_target(NAME SOURCE CORPUS_DIR LIBS...)
