@@ -7,6 +7,7 @@
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "basic/device/screen_clip.h"
 #include "basic/device/screen_vertex.h"
 
 namespace {
@@ -281,13 +282,23 @@ void DShape::SetViewport(const ShapeViewport* viewport)
     if (VertexCount == 0 || !DS || !Vertices || !Vertices->Buffer)
         return;
     if (viewport) {
-        float x0 = std::floor(viewport->X * DS->ScaleX), y0 = std::floor(viewport->Y * DS->ScaleY);
-        float x1 = x0 + std::ceil(viewport->Width * DS->ScaleX), y1 = y0 + std::ceil(viewport->Height * DS->ScaleY);
-        x0 = std::clamp(x0, 0.0f, float(DS->Width));
-        y0 = std::clamp(y0, 0.0f, float(DS->Height));
-        x1 = std::clamp(x1, x0, float(DS->Width));
-        y1 = std::clamp(y1, y0, float(DS->Height));
-        gfx::Viewport vp{uint32_t(x0), uint32_t(y0), uint32_t(x1 - x0), uint32_t(y1 - y0), viewport->MinZ, viewport->MaxZ};
+        // The origin truncated and the size rounded up, in pixels; a part left of or above the screen
+        // is cut off, and the rest is clipped to the screen so that the device always accepts it.
+        auto toPixels = [](float origin, float size, float scale, uint32_t& at, uint32_t& extent) {
+            double o = std::trunc(double(origin) * scale), e = std::ceil(double(size) * scale);
+            if (!(o == o) || !(e == e))   // not a number
+                o = e = 0;
+            if (o < 0) {
+                e += o;
+                o = 0;
+            }
+            at = uint32_t(std::min(o, 4294967295.0));
+            extent = uint32_t(std::clamp(e, 0.0, 4294967295.0));
+        };
+        gfx::Viewport vp{0, 0, 0, 0, viewport->MinZ, viewport->MaxZ};
+        toPixels(viewport->X, viewport->Width, DS->ScaleX, vp.X, vp.Width);
+        toPixels(viewport->Y, viewport->Height, DS->ScaleY, vp.Y, vp.Height);
+        ClipRectToScreen(vp, *DS);
         DXCHECK(DS->SetViewport(&vp));
     }
     DS->DisableStage(0);

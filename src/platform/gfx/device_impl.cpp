@@ -651,7 +651,8 @@ Code DeviceImpl::SetViewport(const Viewport* v)
 {
     if (!v || !RenderTarget)
         return result::InvalidCall;
-    if (v->Width == 0 || v->Height == 0 || v->X + v->Width > RenderTarget->Width || v->Y + v->Height > RenderTarget->Height ||
+    if (v->Width == 0 || v->Height == 0 || uint64_t(v->X) + v->Width > RenderTarget->Width ||
+        uint64_t(v->Y) + v->Height > RenderTarget->Height ||
         !(v->MinZ >= 0.0f && v->MaxZ <= 1.0f && v->MinZ <= v->MaxZ))
         return result::InvalidCall;
     VP = *v;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "basic/device/dyn_buffer.h"
+#include "basic/device/screen_clip.h"
 #include "basic/device/shapes.h"
 #include "basic/texture/device_fixture.h"
 #include "support/png_image.h"
@@ -224,4 +226,70 @@ TEST_F(ShapeTest, AViewportLimitsTheDrawingAndIsRestored)
     std::vector<uint32_t> px = ReadPixels(nullptr, &w);
     EXPECT_EQ(px[size_t(96) * w + 60] & 0xFFFFFF, 0u) << "outside the viewport";
     EXPECT_GT(px[size_t(96) * w + 200] & 0xFF, 200u) << "inside it";
+}
+
+// Clipping a pixel rectangle to the screen always yields a viewport the device accepts.
+TEST(ScreenClip, RectanglesAreClippedToTheScreen)
+{
+    struct Case {
+        gfx::Viewport In;
+        uint32_t X, Y, Width, Height;
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 40, 0, 1}, 10, 20, 30, 40},               // inside: unchanged
+        {{600, 0, 100, 50, 0, 1}, 600, 0, 40, 50},              // reaches past the right edge
+        {{0, 400, 10, 200, 0, 1}, 0, 400, 10, 80},              // past the bottom
+        {{640, 0, 10, 10, 0, 1}, 0, 0, 1, 1},                   // starts at the right edge
+        {{0, 480, 10, 10, 0, 1}, 0, 0, 1, 1},                   // starts at the bottom
+        {{5, 5, 0, 0, 0, 1}, 5, 5, 1, 1},                       // empty becomes one pixel
+        {{100, 100, 0xFFFFFFF0u, 0xFFFFFFF0u, 0, 1}, 100, 100, 540, 380},   // no wrap-around
+    };
+    for (const Case& c : cases) {
+        gfx::Viewport v = c.In;
+        gfx::Viewport& r = ClipRectToScreen(v, 640, 480);
+        EXPECT_EQ(&r, &v);
+        SCOPED_TRACE(std::to_string(c.In.X) + "," + std::to_string(c.In.Y));
+        EXPECT_EQ(v.X, c.X);
+        EXPECT_EQ(v.Y, c.Y);
+        EXPECT_EQ(v.Width, c.Width);
+        EXPECT_EQ(v.Height, c.Height);
+        EXPECT_EQ(v.MaxZ, c.In.MaxZ);
+    }
+}
+
+// A shape viewport partly left of the screen is cut at the edge; one wholly off the screen or of no
+// size draws (at most) one pixel instead of ending the program on a viewport the device refuses.
+TEST_F(ShapeTest, ViewportsOffTheScreenAreClipped)
+{
+    Device->ScaleX = Device->ScaleY = ScreenWidth / 1024.0f;
+    DShape s;
+    s.Init(Device);
+    s.LineWidth = 16;
+    s.MoveTo(0, 384);
+    s.LineTo(1024, 384);
+    ASSERT_TRUE(s.Draw(0, 0, 1));
+    const gfx::Viewport before = Device->Viewport;
+    const int row = int(384 * Device->ScaleY);
+
+    BeginFrame(0xFF000000);
+    const ShapeViewport left{-100, 0, 612, 768, 0, 1};   // covers layout x 0..512
+    s.SetViewport(&left);
+    EndFrame();
+    int w = 0;
+    std::vector<uint32_t> px = ReadPixels(nullptr, &w);
+    EXPECT_GT(px[size_t(row) * w + 60] & 0xFF, 200u) << "inside the cut viewport";
+    EXPECT_EQ(px[size_t(row) * w + 200] & 0xFFFFFF, 0u) << "right of it";
+
+    const ShapeViewport outside[] = {{2000, 0, 100, 100, 0, 1}, {0, 5000, 100, 100, 0, 1}, {300, 300, 0, 0, 0, 1}};
+    for (const ShapeViewport& vp : outside) {
+        BeginFrame(0xFF000000);
+        s.SetViewport(&vp);
+        EndFrame();
+        px = ReadPixels(nullptr, &w);
+        EXPECT_EQ(px[size_t(row) * w + 128] & 0xFFFFFF, 0u) << "nothing drawn on the line's row";
+        gfx::Viewport after{};
+        Device->GetViewport(&after);
+        EXPECT_EQ(after.Width, before.Width);
+        EXPECT_EQ(after.Height, before.Height);
+    }
 }

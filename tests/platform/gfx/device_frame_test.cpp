@@ -2,6 +2,7 @@
 // lost device with Reset, and the null back end.
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "gfx_test_device.h"
@@ -28,6 +29,33 @@ TEST_F(DeviceFrame, ClearFillsTheViewportOnlyAndPresentSucceeds)
     EXPECT_EQ(Pixel(px, 17, 36), 0xFF102030u);
     EXPECT_EQ(Pixel(px, 7, 16), 0xFF102030u);
     EXPECT_GE(Dev->Present(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// Viewports that leave the render target are refused and the previous one stays; sizes near the
+// top of the unsigned range must not wrap around the edge test.
+TEST_F(DeviceFrame, ViewportsOutsideTheTargetAreRefused)
+{
+    const uint32_t w = Params.BackBufferWidth;
+    const Viewport good{4, 4, 8, 8, 0.0f, 1.0f};
+    ASSERT_GE(Dev->SetViewport(&good), 0);
+    const Viewport bad[] = {
+        {0, 0, 0, 8, 0.0f, 1.0f},
+        {0, 0, 8, 0, 0.0f, 1.0f},
+        {w, 0, 1, 1, 0.0f, 1.0f},
+        {1, 0, w, 1, 0.0f, 1.0f},
+        {16, 0, 0xFFFFFFF0u, 1, 0.0f, 1.0f},
+        {0, 16, 1, 0xFFFFFFF0u, 0.0f, 1.0f},
+        {0, 0, 8, 8, 0.5f, 0.25f},
+    };
+    for (const Viewport& v : bad) {
+        SCOPED_TRACE(std::to_string(v.X) + "," + std::to_string(v.Y) + " " + std::to_string(v.Width) + "x" +
+                     std::to_string(v.Height));
+        EXPECT_LT(Dev->SetViewport(&v), 0);
+        Viewport now{};
+        ASSERT_GE(Dev->GetViewport(&now), 0);
+        EXPECT_EQ(now.X, good.X);
+        EXPECT_EQ(now.Width, good.Width);
+    }
 }
 
 TEST_F(DeviceFrame, BackBufferWithoutAlphaBlendsAsOpaqueDestination)
