@@ -20,7 +20,7 @@ float Fraction(float v) { return v - std::floor(v); }
 DGridMesh* DGridMesh::Create(DSpace* ds, int32_t profileKind, int32_t rows, int32_t columns)
 {
     // Every vertex is addressed by a 16-bit index.
-    if (!ds || rows <= 0 || columns <= 0 || int64_t(columns) * (rows + 1) * 2 + rows * 2 + 4 > 65535)
+    if (!ds || rows <= 0 || columns <= 0 || int64_t(columns) * (int64_t(rows) + 1) * 2 + int64_t(rows) * 2 + 4 > 65535)
         return nullptr;
     DGridMesh* g = new DGridMesh;
     g->DS = ds;

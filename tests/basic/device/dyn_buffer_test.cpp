@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "basic/device/dyn_buffer.h"
 #include "basic/device/grid_mesh.h"
@@ -183,6 +184,8 @@ TEST_F(DynBufferTest, GridsOfManyColumnsUseTheLastChannelColourBeyondTen)
     EXPECT_EQ(DGridMesh::Create(Device, 0, 0, 4), nullptr);
     EXPECT_EQ(DGridMesh::Create(Device, 0, 4, -1), nullptr);
     EXPECT_EQ(DGridMesh::Create(Device, 0, 1000, 1000), nullptr);   // past 16-bit indices
+    EXPECT_EQ(DGridMesh::Create(Device, 0, INT32_MAX, 1), nullptr);   // counts that overflow 32 bits
+    EXPECT_EQ(DGridMesh::Create(Device, 0, 1, INT32_MAX), nullptr);
 }
 
 TEST_F(DynBufferTest, InterferenceStaysWithinItsLimitAndRetriggers)
