@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -168,8 +170,10 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
     case SDL_MOUSEBUTTONUP: TranslateButton(e.button, out); break;
     case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-        int delta = e.wheel.y * 120;
+        // 120 a notch, held to the 16 bits the message carries so that a large turn keeps its sign.
+        int64_t delta = int64_t(e.wheel.y) * 120;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+        delta = std::clamp<int64_t>(delta, INT16_MIN, INT16_MAX);
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         m.WindowId = e.wheel.windowID;

@@ -174,6 +174,29 @@ TEST_F(SdlMessages, MouseMessagesCarrySignedClientPointsAndDoubleClicks)
     EXPECT_EQ(out[2].Message, msg::RButtonUp);
 }
 
+// The wheel turn travels in the high word of WParam, 120 a notch, with its sign kept for large turns
+// and reversed for a flipped wheel.
+TEST_F(SdlMessages, WheelTurnsKeepTheirSignInSixteenBits)
+{
+    struct Case {
+        Sint32 Notches;
+        bool Flipped;
+        int Delta;
+    };
+    const Case cases[] = {{1, false, 120}, {-2, false, -240}, {1, true, -120},
+                          {1000, false, 32767}, {-1000, false, -32768}, {INT32_MAX, true, -32768}};
+    for (const Case& c : cases) {
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = c.Notches;
+        wheel.wheel.direction = c.Flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        auto out = Translate({wheel});
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].Message, msg::MouseWheel);
+        EXPECT_EQ(int16_t(uint16_t(out[0].WParam >> 16)), c.Delta) << c.Notches << (c.Flipped ? " flipped" : "");
+    }
+}
+
 TEST_F(SdlMessages, CloseFocusAndQuitRequests)
 {
     SDL_Event close{};
