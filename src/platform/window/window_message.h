@@ -54,10 +54,12 @@ struct WindowMessage {
     char Text[8] = {};
 };
 
-// Packs a client point into LParam the way mouse messages carry it.
+// Packs a client point into LParam the way mouse messages carry it: signed 16 bits each, a coordinate
+// beyond that range held at its end rather than wrapped to the other sign.
 constexpr int64_t MakePointParam(int x, int y)
 {
-    return int64_t((uint32_t(uint16_t(int16_t(x)))) | (uint32_t(uint16_t(int16_t(y))) << 16));
+    auto held = [](int v) { return uint32_t(uint16_t(int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v))); };
+    return int64_t(held(x) | (held(y) << 16));
 }
 // The signed low and high 16 bits of a parameter (client coordinates may be negative).
 constexpr int PointParamX(int64_t p) { return int16_t(uint16_t(uint64_t(p) & 0xFFFF)); }

@@ -172,6 +172,15 @@ TEST_F(SdlMessages, MouseMessagesCarrySignedClientPointsAndDoubleClicks)
     EXPECT_EQ(out[1].Message, msg::RButtonDblClk);
     EXPECT_EQ(PointParamX(out[1].LParam), 10);
     EXPECT_EQ(out[2].Message, msg::RButtonUp);
+
+    // Points past the 16 signed bits of the message stay at their end instead of changing sign.
+    SDL_Event distant = move;
+    distant.motion.x = 40000;
+    distant.motion.y = -40000;
+    out = Translate({distant});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(PointParamX(out[0].LParam), 32767);
+    EXPECT_EQ(PointParamY(out[0].LParam), -32768);
 }
 
 // The wheel turn travels in the high word of WParam, 120 a notch, with its sign kept for large turns
