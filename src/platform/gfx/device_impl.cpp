@@ -1063,6 +1063,15 @@ bool TextureFormatAllowed(uint32_t usage, uint32_t resourceType, uint32_t format
 }
 
 // A texture store that has made its GL texture; none when the format cannot be made.
+// The number of levels of a full mip chain down to 1 x 1.
+uint32_t FullChainLevels(uint32_t width, uint32_t height)
+{
+    uint32_t levels = 1;
+    for (uint32_t s = std::max(width, height); s > 1; s >>= 1)
+        ++levels;
+    return levels;
+}
+
 TextureStore* NewStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                        uint32_t format, uint32_t pool)
 {
@@ -1078,7 +1087,9 @@ TextureStore* NewStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t heig
 Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                                uint32_t pool, Texture** texture)
 {
-    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || pool > Pool::Scratch)
+    // More levels than a full chain has would be levels below 1 x 1.
+    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || pool > Pool::Scratch ||
+        levels > FullChainLevels(width, height))
         return result::InvalidCall;
     *texture = nullptr;
     if ((usage & (Usage::RenderTarget | Usage::DepthStencil)) && pool != Pool::Default)
@@ -1100,7 +1111,7 @@ Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
 Code DeviceImpl::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                                    CubeTexture** texture)
 {
-    if (!texture || edge == 0 || edge > 8192 || pool > Pool::Scratch)
+    if (!texture || edge == 0 || edge > 8192 || pool > Pool::Scratch || levels > FullChainLevels(edge, edge))
         return result::InvalidCall;
     *texture = nullptr;
     if ((usage & Usage::RenderTarget) && pool != Pool::Default)

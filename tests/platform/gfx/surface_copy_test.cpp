@@ -3,6 +3,7 @@
 // saving a surface as a bitmap.
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "gfx_test_device.h"
@@ -72,6 +73,32 @@ TEST_F(SurfaceCopy, RenderTargetToMemoryToDxtAndBack)
     small->Release();
     mem->Release();
     back->Release();
+}
+
+// A texture gets at most the levels of its full chain; asking for more is refused, not allocated.
+TEST_F(SurfaceCopy, LevelCountsBeyondTheFullChainAreRefused)
+{
+    struct Case {
+        uint32_t Width, Height, Levels;
+        bool Made;
+    };
+    const Case cases[] = {{8, 2, 4, true}, {8, 2, 5, false}, {1, 1, 1, true}, {1, 1, 2, false},
+                          {4, 4, 0xFFFFFFFFu, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " levels " + std::to_string(c.Levels));
+        Texture* t = nullptr;
+        const Code hr = Dev->CreateTexture(c.Width, c.Height, c.Levels, 0, Format::A8R8G8B8, Pool::Managed, &t);
+        EXPECT_EQ(result::Succeeded(hr), c.Made);
+        if (t) {
+            EXPECT_EQ(t->GetLevelCount(), c.Levels);
+            t->Release();
+        }
+        CubeTexture* cube = nullptr;
+        const Code cubeHr = Dev->CreateCubeTexture(c.Width, c.Levels, 0, Format::A8R8G8B8, Pool::Managed, &cube);
+        EXPECT_EQ(result::Succeeded(cubeHr), c.Levels <= (c.Width == 8 ? 4u : c.Width == 4 ? 3u : 1u));
+        if (cube)
+            cube->Release();
+    }
 }
 
 TEST_F(SurfaceCopy, UpdateTextureStretchRectAndMipFilter)
