@@ -698,6 +698,8 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
                             uint32_t numVertices, uint32_t start, const void* upVertices, uint32_t upStride,
                             const void* upIndices, uint32_t upIndexFormat)
 {
+    if (primitiveCount > MaxPrimitivesPerDraw)
+        return result::InvalidCall;
     const uint32_t count = VertexCount(type, primitiveCount);
     if (type < PrimitiveType::PointList || type > PrimitiveType::TriangleFan)
         return result::InvalidCall;
@@ -829,7 +831,8 @@ Code DeviceImpl::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const v
 Code DeviceImpl::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primitiveCount,
                                         const void* indices, uint32_t indexFormat, const void* vertices, uint32_t stride)
 {
-    if (!vertices || !indices || stride == 0 || (indexFormat != Format::Index16 && indexFormat != Format::Index32))
+    if (!vertices || !indices || stride == 0 || (indexFormat != Format::Index16 && indexFormat != Format::Index32) ||
+        primitiveCount > MaxPrimitivesPerDraw)
         return result::InvalidCall;
     // Only minIndex + numVertices vertices are taken from the caller: every index must stay below.
     const uint32_t count = VertexCount(type, primitiveCount);

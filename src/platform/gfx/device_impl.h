@@ -29,6 +29,9 @@ inline constexpr int PsConstRegisters = 32;
 inline constexpr int PsConstUploaded = 16;
 inline constexpr int MaxFFLights = 8;
 inline constexpr uint32_t MaxLightIndex = 4096;
+// The most primitives one draw call takes (the caps report it); larger counts are refused, which also
+// keeps their vertex counts inside 32 bits.
+inline constexpr uint32_t MaxPrimitivesPerDraw = 0xFFFFF;
 
 // Attribute locations of the vertex semantics, shared by every program.
 enum AttributeLocation : int {

@@ -38,7 +38,7 @@ void FillStandInCaps(Caps& c)
     c.MaxActiveLights = MaxFFLights;
     c.MaxStreams = MaxStreams;
     c.MaxStreamStride = 255;
-    c.MaxPrimitiveCount = 0xFFFFF;
+    c.MaxPrimitiveCount = MaxPrimitivesPerDraw;
     c.MaxVertexIndex = 0xFFFFFF;
     c.VertexShaderVersion = VertexShaderVersion(2, 0);
     c.MaxVertexShaderConst = VsConstRegisters;

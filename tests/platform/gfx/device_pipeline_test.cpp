@@ -274,6 +274,17 @@ TEST_F(Pipeline, LocksStayInsideTheirResources)
     Dev->BeginScene();
     EXPECT_EQ(Dev->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), result::InvalidCall);
     EXPECT_EQ(Dev->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), result::Ok);
+    // Primitive counts whose vertex counts would wrap around 32 bits to a small number are refused.
+    EXPECT_EQ(Dev->DrawPrimitive(PrimitiveType::TriangleList, 0, 0x55555556u), result::InvalidCall);
+    EXPECT_EQ(Dev->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 0xFFFFFFFFu), result::InvalidCall);
+    EXPECT_EQ(Dev->DrawPrimitive(PrimitiveType::LineList, 0, 0x80000001u), result::InvalidCall);
+    const ScreenVertex three[3] = {};
+    EXPECT_EQ(Dev->DrawPrimitiveUP(PrimitiveType::TriangleList, 0x55555556u, three, sizeof(ScreenVertex)),
+              result::InvalidCall);
+    const uint16_t indices[3] = {0, 1, 2};
+    EXPECT_EQ(Dev->DrawIndexedPrimitiveUP(PrimitiveType::TriangleStrip, 0, 3, 0xFFFFFFFFu, indices, Format::Index16, three,
+                                          sizeof(ScreenVertex)),
+              result::InvalidCall);
     Dev->EndScene();
     Dev->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();
