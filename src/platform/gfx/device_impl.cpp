@@ -1,5 +1,7 @@
 // The drawing device: context and back buffer, lost device and Reset, scenes, clears and Present,
 // targets, states and resource creation. Drawing and programs are in device_draw.cpp.
+#include <dlfcn.h>
+#include <link.h>
 #include "platform/gfx/device_impl.h"
 
 #include <SDL2/SDL.h>
@@ -11,6 +13,28 @@
 
 #include "platform/gfx/gfx_image.h"
 #include "platform/window/system_window.h"
+
+namespace {
+
+// Keeps every library loaded so far (the OpenGL driver among them) in memory for the rest of the
+// run. SDL unloads the driver with the last OpenGL window; what the driver keeps per thread then
+// points into unloaded code, which crashes the leak checker's scan at exit.
+void PinLoadedLibraries()
+{
+    static bool pinned = false;
+    if (pinned)
+        return;
+    pinned = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
 
 namespace gfx {
 
@@ -101,6 +125,7 @@ bool DeviceImpl::Init(std::string& error)
             return false;
         }
         SDL_GL_MakeCurrent(WindowIsGl ? Window : OwnWindow, static_cast<SDL_GLContext>(Context));
+        PinLoadedLibraries();
         if (epoxy_gl_version() < 33) {
             error = "OpenGL 3.3 is not available";
             return false;
