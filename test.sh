@@ -13,6 +13,7 @@ ulvax_configure_test_build "$BUILD"
 cmake --build "$BUILD" -j "$JOBS"
 
 cd "$BUILD"
-# A test that fails is run once more: the sanitizers' own leak tracer can crash at process exit inside
-# the graphics driver, which says nothing about our code. A real fault fails both runs.
+# A test that fails is run once more, so that one starved run on a loaded machine (the suites drive a
+# software renderer and a real-time sound mixer) cannot fail the whole run; the first failure's output
+# is still printed above, and a real fault fails both runs.
 ctest -j "$JOBS" --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
