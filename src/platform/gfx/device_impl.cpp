@@ -1348,25 +1348,16 @@ void DeviceImpl::BindUploadBuffer(GLuint name)
     Bound.LayoutId = 0;   // the array-buffer binding changed under the attribute state
 }
 
-void DeviceImpl::ForgetTextureName(GLuint name)
-{
-    for (auto it = Fbos.begin(); it != Fbos.end();) {
-        if (it->first[0] == name) {
-            if (CurrentFbo == it->second)
-                CurrentFbo = ~0u;
-            glDeleteFramebuffers(1, &it->second);
-            it = Fbos.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    FramebufferDirty = true;
-}
+void DeviceImpl::ForgetTextureName(GLuint name) { DropFramebuffersUsing(0, name); }
 
-void DeviceImpl::ForgetRenderbuffer(GLuint rb)
+void DeviceImpl::ForgetRenderbuffer(GLuint rb) { DropFramebuffersUsing(2, rb); }
+
+// Deletes every cached framebuffer whose key holds the GL object in the given slot (0 the colour
+// texture, 2 the depth renderbuffer), so a deleted name never stays attached.
+void DeviceImpl::DropFramebuffersUsing(size_t keySlot, GLuint name)
 {
     for (auto it = Fbos.begin(); it != Fbos.end();) {
-        if (it->first[2] == rb) {
+        if (it->first[keySlot] == name) {
             if (CurrentFbo == it->second)
                 CurrentFbo = ~0u;
             glDeleteFramebuffers(1, &it->second);

@@ -388,6 +388,7 @@ public:
     void ResourceDestroyed(bool defaultPool) { if (defaultPool) --DefaultResources; }
     void ForgetTextureName(GLuint name);   // drops FBOs and bindings that use a GL texture
     void ForgetRenderbuffer(GLuint rb);
+    void DropFramebuffersUsing(size_t keySlot, GLuint name);
     bool CheckOutOfMemory();                // a test fault: true when this creation must fail
     void BindUploadBuffer(GLuint name);     // binds a buffer for uploads without disturbing the VAO
     GLuint ReadFramebufferFor(TextureStore* store, uint32_t face, uint32_t level);
