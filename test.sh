@@ -7,6 +7,9 @@ ROOT="$(pwd)"
 bash tools/setup-deps.sh
 source tools/build-env.sh
 
+# Every source is kept as clang-format writes it (.clang-format at the top).
+bash tools/check-format.sh
+
 BUILD="${ULVAX_TEST_BUILD:-build/asan}"
 JOBS="$(nproc)"
 ulvax_configure_test_build "$BUILD"

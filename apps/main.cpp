@@ -10,7 +10,8 @@ int main(int argc, char** argv)
     // The command line as one text, the words separated by single spaces.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
+        if (i > 1)
+            commandLine += ' ';
         commandLine += argv[i];
     }
 

@@ -14,7 +14,8 @@ static void BM_PtrListAddRemoveAll(benchmark::State& state)
     std::vector<int> items(static_cast<size_t>(n));
     PtrList list;
     for (auto _ : state) {
-        for (int& i : items) list.Add(&i);
+        for (int& i : items)
+            list.Add(&i);
         list.RemoveAll();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -27,8 +28,10 @@ static void BM_ObjectPoolAllocFree(benchmark::State& state)
     ObjectPool* pool = ObjectPool::ForSize(ObjectPoolRegistry::Get(), 96);
     std::vector<void*> objects(static_cast<size_t>(n));
     for (auto _ : state) {
-        for (void*& o : objects) o = pool->Alloc();
-        for (void* o : objects) pool->Free(o);
+        for (void*& o : objects)
+            o = pool->Alloc();
+        for (void* o : objects)
+            pool->Free(o);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -38,7 +41,8 @@ static void BM_StringAppend(benchmark::State& state)
 {
     for (auto _ : state) {
         String s;
-        for (int i = 0; i < 32; ++i) s.Append("word ");
+        for (int i = 0; i < 32; ++i)
+            s.Append("word ");
         benchmark::DoNotOptimize(s.Chars);
     }
 }

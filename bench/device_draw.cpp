@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int Rings = 6, Segments = 8;   // 96 triangles per mesh
+constexpr int Rings = 6, Segments = 8;  // 96 triangles per mesh
 
 struct Vertex {
     float x, y, z, nx, ny, nz, u, v;
@@ -52,7 +52,8 @@ void BM_DeviceDraw(benchmark::State& state)
     DSIndexBuffer* ib[2];
     gfx::Texture* tex[4];
     for (int m = 0; m < 2; ++m) {
-        vb[m] = Space->CreateVertexBuffer(MeshFvf, sizeof(Vertex), uint32_t(Verts[m].size()), Verts[m].data(), 0, gfx::Pool::Managed);
+        vb[m] = Space->CreateVertexBuffer(MeshFvf, sizeof(Vertex), uint32_t(Verts[m].size()), Verts[m].data(), 0,
+                                          gfx::Pool::Managed);
         ib[m] = Space->CreateIndexBuffer(uint32_t(Idx[m].size()), Idx[m].data(), 0, gfx::Pool::Managed);
     }
     for (int t = 0; t < 4; ++t) {
@@ -85,7 +86,8 @@ void BM_DeviceDraw(benchmark::State& state)
         Space->SetTexture(0, tex[m & 3]);
         Space->SetStream(0, vb[m & 1], sizeof(Vertex));
         Space->SetIndices(ib[m & 1]);
-        Space->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Verts[m & 1].size()), 0, uint32_t(Idx[m & 1].size() / 3));
+        Space->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Verts[m & 1].size()), 0,
+                                    uint32_t(Idx[m & 1].size() / 3));
     }
     glFinish();
     uint32_t i = 0;
@@ -97,7 +99,8 @@ void BM_DeviceDraw(benchmark::State& state)
         Space->SetMaterial(&mats[(i >> 3) & 1]);
         Space->SetStream(0, vb[m], sizeof(Vertex));
         Space->SetIndices(ib[m]);
-        Space->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Verts[m].size()), 0, uint32_t(Idx[m].size() / 3));
+        Space->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Verts[m].size()), 0,
+                                    uint32_t(Idx[m].size() / 3));
         ++i;
     }
     glFinish();
@@ -142,7 +145,8 @@ void main() { vec4 t = texture(tex, tc); outColor = vec4(t.rgb * col.rgb, t.a); 
     const GLint uWorld = glGetUniformLocation(prog, "world"), uViewProj = glGetUniformLocation(prog, "viewProj");
     const GLint uLight = glGetUniformLocation(prog, "lightDir"), uDiffuse = glGetUniformLocation(prog, "diffuse");
     glUniform1i(glGetUniformLocation(prog, "tex"), 0);
-    const Matrix vp = MatrixLookAtLH({0, 0, -50}, {0, 0, 0}, {0, 1, 0}) * MatrixPerspectiveFovLH(1.0f, 1.0f, 1.0f, 100.0f);
+    const Matrix vp =
+        MatrixLookAtLH({0, 0, -50}, {0, 0, 0}, {0, 1, 0}) * MatrixPerspectiveFovLH(1.0f, 1.0f, 1.0f, 100.0f);
     glUniformMatrix4fv(uViewProj, 1, GL_FALSE, vp.Data());
     glUniform3f(uLight, 0, 0, 1);
     GLuint vao[2], vbo[2], ibo[2], tex[4], fbo, color, depth;
@@ -186,7 +190,7 @@ void main() { vec4 t = texture(tex, tc); outColor = vec4(t.rgb * col.rgb, t.a); 
     glViewport(0, 0, 256, 256);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float diffuse[2][4] = {{1, 0.5f, 0.5f, 1}, {0.5f, 1, 0.5f, 1}};
-    for (int m = 0; m < 2; ++m) {   // warm up, as for the device
+    for (int m = 0; m < 2; ++m) {  // warm up, as for the device
         glBindVertexArray(vao[m]);
         glDrawElements(GL_TRIANGLES, GLsizei(Idx[m].size()), GL_UNSIGNED_SHORT, nullptr);
     }
@@ -261,7 +265,8 @@ int main(int argc, char** argv)
     const double device = reporter.NsPerDraw["BM_DeviceDraw/min_time:1.000"];
     const double plain = reporter.NsPerDraw["BM_PlainGlDraw/min_time:1.000"];
     if (device > 0 && plain > 0)
-        std::printf("device layer / plain OpenGL time per draw: %.2f (%.0f ns / %.0f ns)\n", device / plain, device, plain);
+        std::printf("device layer / plain OpenGL time per draw: %.2f (%.0f ns / %.0f ns)\n", device / plain, device,
+                    plain);
     Space->Destroy();
     delete Space;
     DS = nullptr;

@@ -53,8 +53,14 @@ const Bytes& BinarySample()
         for (int ring = 0; b.size() < SampleSize; ++ring) {
             for (int i = 0; i < 256; ++i) {
                 const float a = float(i) * 0.0245437f, t = float(ring % 128) * 0.0245437f;
-                const float v[8] = {std::cos(a) * std::sin(t), std::cos(t), std::sin(a) * std::sin(t),
-                                    std::cos(a), 0.0f, std::sin(a), float(i) / 256, float(ring % 128) / 128};
+                const float v[8] = {std::cos(a) * std::sin(t),
+                                    std::cos(t),
+                                    std::sin(a) * std::sin(t),
+                                    std::cos(a),
+                                    0.0f,
+                                    std::sin(a),
+                                    float(i) / 256,
+                                    float(ring % 128) / 128};
                 put(v, sizeof v);
             }
             for (int i = 0; i < 256; ++i) {

@@ -22,9 +22,11 @@ std::vector<uint8_t> LargestMesh(std::string& name)
     uintmax_t bestSize = 0;
     for (const std::filesystem::path& root : {exe.parent_path().parent_path() / "generated-data" / "meshes",
                                               exe.parent_path() / "generated-data" / "meshes"}) {
-        if (!std::filesystem::is_directory(root, ec)) continue;
+        if (!std::filesystem::is_directory(root, ec))
+            continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
-            if (entry.path().extension() != ".msh") continue;
+            if (entry.path().extension() != ".msh")
+                continue;
             const uintmax_t size = entry.file_size(ec);
             if (size > bestSize) {
                 bestSize = size;
@@ -54,7 +56,8 @@ void BM_LoadMesh(benchmark::State& state)
     std::string error;
     for (auto _ : state) {
         DMesh* mesh = new DMesh();
-        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, error)) state.SkipWithError(error.c_str());
+        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, error))
+            state.SkipWithError(error.c_str());
         DMesh::Delete(mesh);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
@@ -72,7 +75,8 @@ void BM_GenerateLods(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         DMesh* mesh = new DMesh();
-        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, error)) state.SkipWithError(error.c_str());
+        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, error))
+            state.SkipWithError(error.c_str());
         state.ResumeTiming();
         mesh->GenerateLods();
         state.PauseTiming();

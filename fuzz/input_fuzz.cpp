@@ -25,22 +25,24 @@ public:
     bool OnKeyText(const char* text) override
     {
         size_t n = 0;
-        while (text[n] != 0) ++n;  // must be terminated inside the buffer
+        while (text[n] != 0)
+            ++n;  // must be terminated inside the buffer
         return n < KeyCaptureSize;
     }
     QueuedMessageSource Source;
 };
 
-const uint32_t Kinds[] = {msg::KeyDown, msg::KeyUp, msg::SysKeyDown, msg::SysKeyUp, msg::MouseMove,
-                          msg::LButtonDown, msg::LButtonUp, msg::RButtonDblClk, msg::RButtonUp,
-                          msg::KillFocus, msg::Char, msg::NcHitTest};
+const uint32_t Kinds[] = {msg::KeyDown,   msg::KeyUp,       msg::SysKeyDown, msg::SysKeyUp,
+                          msg::MouseMove, msg::LButtonDown, msg::LButtonUp,  msg::RButtonDblClk,
+                          msg::RButtonUp, msg::KillFocus,   msg::Char,       msg::NcHitTest};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size_t end = 0;
-    while (end < size && data[end] != 0) ++end;
+    while (end < size && data[end] != 0)
+        ++end;
     const std::string line(reinterpret_cast<const char*>(data), end);
     ParseStartCommand(line.c_str(), IsDedicatedCommandLine(line.c_str()));
 
@@ -53,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         m.WParam = (data[i + 2] & 1) ? keys[data[i + 1] % sizeof keys] : data[i + 1];
         m.LParam = MakePointParam(int8_t(data[i + 1]) * 40, int8_t(data[i + 2]) * 40);
         app.DispatchInput(m);
-        if (app.KeyCaptureLength >= KeyCaptureSize) __builtin_trap();
+        if (app.KeyCaptureLength >= KeyCaptureSize)
+            __builtin_trap();
     }
     return 0;
 }

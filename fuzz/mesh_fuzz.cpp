@@ -17,11 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     msh::File file;
     std::string error;
-    if (!msh::Read(data, size, file, error)) return 0;
+    if (!msh::Read(data, size, file, error))
+        return 0;
     std::vector<uint8_t> written;
-    if (!msh::Write(file, written, error)) std::abort();   // a record the reader took must write
+    if (!msh::Write(file, written, error))
+        std::abort();  // a record the reader took must write
     msh::File again;
-    if (!msh::Read(written.data(), written.size(), again, error)) std::abort();
+    if (!msh::Read(written.data(), written.size(), again, error))
+        std::abort();
 
     DMesh* mesh = new DMesh();
     if (mesh->LoadFromImage(data, size, nullptr, error)) {

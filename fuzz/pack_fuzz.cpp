@@ -28,8 +28,7 @@ void Walk(PackFile& pack, const PackDirNode& node, const std::string& prefix, in
             f->Seek(f->Size / 2);
             f->Read(buffer, sizeof buffer);
             f->Seek(0);
-            while (f->Read(buffer, sizeof buffer) == sizeof buffer) {
-            }
+            while (f->Read(buffer, sizeof buffer) == sizeof buffer) { }
             delete f;
         }
     }
@@ -52,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int budget = 200;
     Walk(pack, pack, "", budget);
     if (PackFind* find = pack.FindFirst("", nullptr, false, false)) {
-        for (int i = 0; i < 200 && pack.FindNext(find); ++i) {
-        }
+        for (int i = 0; i < 200 && pack.FindNext(find); ++i) { }
         pack.FindClose(find);
         delete find;
     }

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string written = store.Serialize();
     platform::SettingsStore again;
     again.Parse(written);
-    if (again.Serialize() != written) std::abort();
+    if (again.Serialize() != written)
+        std::abort();
     return 0;
 }

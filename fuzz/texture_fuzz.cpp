@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int rows = 0, rowBytes = 0;
             TexLevelLimits(f, info.Width, info.Height, int(i), rows, rowBytes);
             if (l.Rows > rows || l.RowBytes > rowBytes)
-                __builtin_trap();   // the reader accepted a level larger than its own limits
+                __builtin_trap();  // the reader accepted a level larger than its own limits
             // Copy the rows as stored (the largest limits can reach gigabytes for a 65535 x 65535 image).
             level.assign(size_t(l.Rows) * l.RowBytes + 1, 0);
             if (!CopyTexLevel(data, l, level.data(), l.RowBytes ? l.RowBytes : 1, l.Rows))

@@ -33,10 +33,7 @@ struct Setup {
         Constants::Define("FuzzHalf", 0.5f);
         Constants::Define("FuzzBig", 3e9f);
     }
-    ~Setup()
-    {
-        PackChain = nullptr;
-    }
+    ~Setup() { PackChain = nullptr; }
 };
 
 void Read(InFile& f, int reader)
@@ -53,17 +50,29 @@ void Read(InFile& f, int reader)
     case 2: f.ReadIdent(buffer, sizeof buffer, nullptr, true); break;
     case 3: f.ReadInt(true); break;
     case 4: f.ReadFloat(true); break;
-    case 5: f.ReadToken(";", true, true); f.ReadString(small, sizeof small, true); break;
+    case 5:
+        f.ReadToken(";", true, true);
+        f.ReadString(small, sizeof small, true);
+        break;
     case 6: f.ReadVector(v, true, true); break;
-    case 7: f.ReadAngles(v, false); f.ReadVec2(v, true); break;
-    case 8: f.ReadColor(v); f.ReadColorRGB(v, true); break;
+    case 7:
+        f.ReadAngles(v, false);
+        f.ReadVec2(v, true);
+        break;
+    case 8:
+        f.ReadColor(v);
+        f.ReadColorRGB(v, true);
+        break;
     case 9: f.ReadFloatList(v, true); break;
     case 10: f.ReadHex(flags, 4); break;
     case 11: f.ReadId(flags, 0, 64); break;
     case 12: f.ReadValues(values, count, 8, -100, 100); break;
     case 13: f.ReadLocalized(small, sizeof small, true); break;
     case 14: f.ReadUntil(small, sizeof small, "END"); break;
-    case 15: f.ReadKey(); f.ReadLine(small, sizeof small); break;
+    case 15:
+        f.ReadKey();
+        f.ReadLine(small, sizeof small);
+        break;
     }
 }
 
@@ -83,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             try {
                 for (int step = 0; step < 400 && !(f->Innermost()->AtEnd() && !f->Include); ++step)
                     Read(*f, reader < 16 ? reader : (size ? (data[step % size] + step) % 16 : 0));
-            } catch (const InputErrorThrown&) {
-            }
+            } catch (const InputErrorThrown&) { }
             delete f;
         }
     }

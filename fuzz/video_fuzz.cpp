@@ -10,10 +10,10 @@
 
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "fuzz_files.h"
 #include "platform/video/movie.h"
 #include "video/movie_pack.h"
 #include "video/subtitle_script.h"
-#include "fuzz_files.h"
 
 namespace {
 
@@ -26,17 +26,14 @@ struct Setup {
         Pack.Folder = Temp.Dir.string() + "/";
         PackChain = &Pack;
     }
-    ~Setup()
-    {
-        PackChain = nullptr;
-    }
+    ~Setup() { PackChain = nullptr; }
 };
 
 // A sound system that reads the whole soundtrack at once (bounded), as the output would over time.
 struct DrainSound : video::SoundSystem {
     struct Silent : video::SoundOutput {
-        void SetVolume(int32_t) override {}
-        void Pause(bool) override {}
+        void SetVolume(int32_t) override { }
+        void Pause(bool) override { }
     };
     std::unique_ptr<video::SoundOutput> Play(std::unique_ptr<video::SoundTrack> track) override
     {

@@ -56,7 +56,8 @@ bool EnvMapTarget::CreateTexture()
 {
     if (!DS || Width <= 0 || Height <= 0)
         return false;
-    Texture = DTexture::CreateBlank(DS, Width, Height, PixelFormat, gfx::Pool::Default, gfx::Usage::RenderTarget, false);
+    Texture =
+        DTexture::CreateBlank(DS, Width, Height, PixelFormat, gfx::Pool::Default, gfx::Usage::RenderTarget, false);
     if (!Texture)
         return false;
     if (result::Failed(Texture->Texture->GetSurfaceLevel(0, &Surface)) || !Surface) {

@@ -90,8 +90,7 @@ int32_t ComputeBlurWeights(float radius, float strength, float* weights, int32_t
 // ---- the application's glow post-effect -------------------------------------------------------------
 // Screen-size glow target (with its own depth surface) and the 256 x 256 blur target: both made, or
 // neither (false).
-bool CreateGlowTargets(DSpace* ds, int32_t width, int32_t height, EnvMapTarget*& glowTarget,
-                       EnvMapTarget*& glowBlur);
+bool CreateGlowTargets(DSpace* ds, int32_t width, int32_t height, EnvMapTarget*& glowTarget, EnvMapTarget*& glowBlur);
 // Releases both targets and clears the pointers.
 void ReleaseGlowTargets(EnvMapTarget*& glowTarget, EnvMapTarget*& glowBlur);
 // At the start of a frame: makes the glow target current with clearing and releases it again, so

@@ -18,7 +18,8 @@ Game::Game() = default;
 
 Game::~Game()
 {
-    if (TheGame == this) TheGame = nullptr;
+    if (TheGame == this)
+        TheGame = nullptr;
 }
 
 bool Game::Init()
@@ -34,20 +35,23 @@ bool Game::Init()
     // Profiles and saved games live in "save\" beside the modification's pack when one is set, else
     // beside the program.
     const char* saveBase = AppFolder;
-    if (PackChain && PackChain->Mod && !PackChain->Mod->Folder.empty()) saveBase = PackChain->Mod->Folder.c_str();
+    if (PackChain && PackChain->Mod && !PackChain->Mod->Folder.empty())
+        saveBase = PackChain->Mod->Folder.c_str();
     StrCopy(SaveRoot, sizeof SaveRoot, (std::string(saveBase) + "save\\").c_str());
     CreateGameFolder(SaveRoot);
     StrCopy(ProfileFolder, sizeof ProfileFolder, SaveRoot);
     StrCopy(RelProfileFolder, sizeof RelProfileFolder, "save\\");
     LogEnabled = true;
 
-    if (!Dedicated) Cursor = new MouseCursor();
+    if (!Dedicated)
+        Cursor = new MouseCursor();
 
     Constants::LoadFile("universe\\consts.ini");
     Constants::LoadFile("universe\\mod_consts.ini");
 
     Initialized = true;
-    if (!StartMode()) return false;
+    if (!StartMode())
+        return false;
     SetActivity(2);
     return true;
 }
@@ -55,7 +59,8 @@ bool Game::Init()
 bool Game::StartMode()
 {
     Start = ParseStartCommand(CommandLine, Dedicated);
-    for (int i = 0; i < Start.Captures; ++i) StartCapture(nullptr, 0);
+    for (int i = 0; i < Start.Captures; ++i)
+        StartCapture(nullptr, 0);
     switch (Start.Kind) {
     case StartKind::GuiTest: return false;
     case StartKind::Dedicated:
@@ -84,19 +89,24 @@ void Game::Quit()
 
 void Game::Update(float)
 {
-    if (InputBlock > 0) --InputBlock;
-    if (QuitRequested) RequestClose();
+    if (InputBlock > 0)
+        --InputBlock;
+    if (QuitRequested)
+        RequestClose();
 }
-
 
 void Game::OnDeviceLost()
 {
-    if (NetGame) return;
-    if (Video) Video->SetVolume(false);
+    if (NetGame)
+        return;
+    if (Video)
+        Video->SetVolume(false);
 }
 
 void Game::OnDeviceReset()
 {
-    if (NetGame) return;
-    if (Video) Video->SetVolume(true);
+    if (NetGame)
+        return;
+    if (Video)
+        Video->SetVolume(true);
 }

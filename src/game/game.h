@@ -32,13 +32,13 @@ public:
     void OnDeviceLost() override;
     void OnDeviceReset() override;
 
-    char SaveRoot[AppPathSize] = {};         // where profiles and saved games live, ends in "\"
+    char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};
     char RelProfileFolder[AppPathSize] = {};
     bool Initialized = false;
-    int32_t InputBlock = 0;                  // frames for which window messages are ignored
-    StartCommand Start;                      // the command line as start-up read it
-    BinkPlayer* Video = nullptr;             // the video being played, if any (not owned)
+    int32_t InputBlock = 0;  // frames for which window messages are ignored
+    StartCommand Start;  // the command line as start-up read it
+    BinkPlayer* Video = nullptr;  // the video being played, if any (not owned)
 };
 
 // The game object, set at the start of its start-up.

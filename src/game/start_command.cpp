@@ -25,7 +25,8 @@ StartCommand ParseStartCommand(const char* commandLine, bool dedicated)
     }
     // The start word ends at the first double quote; a line that begins with one has its word
     // after it, up to the next.
-    if (*p == '"') ++p;
+    if (*p == '"')
+        ++p;
     const char* end = std::strchr(p, '"');
     cmd.Word.assign(p, end ? size_t(end - p) : std::strlen(p));
 

@@ -6,20 +6,20 @@
 
 enum class StartKind {
     Dedicated,  // the dedicated server
-    Normal,     // no start word
-    Console,    // a console command (the "/c " prefix)
-    Intro,      // "intro"
-    Starmap,    // "starmap"
-    GuiTest,    // "guitest": start-up fails
-    Movie,      // a word ending in ".bbx": the in-engine movie named by the word without it
-    Other,      // any other word: nothing is started
+    Normal,  // no start word
+    Console,  // a console command (the "/c " prefix)
+    Intro,  // "intro"
+    Starmap,  // "starmap"
+    GuiTest,  // "guitest": start-up fails
+    Movie,  // a word ending in ".bbx": the in-engine movie named by the word without it
+    Other,  // any other word: nothing is started
 };
 
 struct StartCommand {
     StartKind Kind = StartKind::Normal;
     bool Console = false;
-    int Captures = 0;     // the number of "/s " prefixes
-    std::string Word;     // the start word (the movie's name for Movie, without its extension)
+    int Captures = 0;  // the number of "/s " prefixes
+    std::string Word;  // the start word (the movie's name for Movie, without its extension)
 };
 
 StartCommand ParseStartCommand(const char* commandLine, bool dedicated);

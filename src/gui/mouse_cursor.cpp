@@ -20,10 +20,12 @@ constexpr float CursorSize = 32.0f;  // pixels of one frame of a cursor strip
 MouseCursor::MouseCursor()
 {
     if (DS) {
-        for (int i = 0; i < CursorKindCount; ++i) Textures[i] = DS->GetTexture(CursorKinds[i].Texture);
+        for (int i = 0; i < CursorKindCount; ++i)
+            Textures[i] = DS->GetTexture(CursorKinds[i].Texture);
     }
     Index = 0;
-    if (Textures[0]) FrameCount = float(Textures[0]->Width / int(CursorSize));
+    if (Textures[0])
+        FrameCount = float(Textures[0]->Width / int(CursorSize));
     Visible = true;
 }
 
@@ -31,10 +33,13 @@ MouseCursor::~MouseCursor() { ReleaseTextures(); }
 
 void MouseCursor::Draw()
 {
-    if (!Visible || !TheApp || !DS) return;
-    if (TheApp->Window && !TheApp->Window->IsActive()) return;
+    if (!Visible || !TheApp || !DS)
+        return;
+    if (TheApp->Window && !TheApp->Window->IsActive())
+        return;
     DTexture* t = Index >= 0 && Index < CursorKindCount ? Textures[Index] : nullptr;
-    if (!t) return;
+    if (!t)
+        return;
 
     DS->SetBlendMode(1);
     const float frame = std::floor(FrameValue);
@@ -50,7 +55,8 @@ void MouseCursor::Draw()
 void MouseCursor::ReleaseTextures()
 {
     for (DTexture*& t : Textures) {
-        if (t) t->Release();
+        if (t)
+            t->Release();
         t = nullptr;
     }
 }

@@ -5,7 +5,7 @@
 class DTexture;
 
 struct CursorKind {
-    float HotX, HotY;     // the pixel of the 32 x 32 image that lies on the mouse position
+    float HotX, HotY;  // the pixel of the 32 x 32 image that lies on the mouse position
     const char* Texture;  // a horizontal strip of 32 x 32 frames
 };
 inline constexpr int CursorKindCount = 3;

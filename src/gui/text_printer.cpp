@@ -259,7 +259,8 @@ void TextPrinter::Render()
                 continue;
             float r[4] = {g.Rect[0], g.Rect[1], g.Rect[2], g.Rect[3]};
             float t[4] = {g.Tex[0], g.Tex[1], g.Tex[2], g.Tex[3]};
-            const uint32_t colour = PackColour(g.Color, g.FadingOut && g.FadeOutTime > 0 ? g.FadeLeft / g.FadeOutTime : 1.0f);
+            const uint32_t colour =
+                PackColour(g.Color, g.FadingOut && g.FadeOutTime > 0 ? g.FadeLeft / g.FadeOutTime : 1.0f);
             if (r[0] > g.Clip[2] || r[1] > g.Clip[3] || r[2] < g.Clip[0] || r[3] < g.Clip[1]) {
                 for (int k = 0; k < 6; ++k)
                     v[n + k] = ScreenVertex{-1000, 0, 0, 0, 0, 0, 0};
@@ -268,10 +269,22 @@ void TextPrinter::Render()
             }
             // Sides that stick out of the clip rectangle are cut back, the texture coordinates in step.
             const float w = r[2] - r[0], h = r[3] - r[1];
-            if (r[0] < g.Clip[0] && w > 0) { t[0] += (t[2] - t[0]) * (g.Clip[0] - r[0]) / w; r[0] = g.Clip[0]; }
-            if (r[1] < g.Clip[1] && h > 0) { t[1] += (t[3] - t[1]) * (g.Clip[1] - r[1]) / h; r[1] = g.Clip[1]; }
-            if (r[2] > g.Clip[2] && w > 0) { t[2] -= (g.Tex[2] - g.Tex[0]) * (r[2] - g.Clip[2]) / w; r[2] = g.Clip[2]; }
-            if (r[3] > g.Clip[3] && h > 0) { t[3] -= (g.Tex[3] - g.Tex[1]) * (r[3] - g.Clip[3]) / h; r[3] = g.Clip[3]; }
+            if (r[0] < g.Clip[0] && w > 0) {
+                t[0] += (t[2] - t[0]) * (g.Clip[0] - r[0]) / w;
+                r[0] = g.Clip[0];
+            }
+            if (r[1] < g.Clip[1] && h > 0) {
+                t[1] += (t[3] - t[1]) * (g.Clip[1] - r[1]) / h;
+                r[1] = g.Clip[1];
+            }
+            if (r[2] > g.Clip[2] && w > 0) {
+                t[2] -= (g.Tex[2] - g.Tex[0]) * (r[2] - g.Clip[2]) / w;
+                r[2] = g.Clip[2];
+            }
+            if (r[3] > g.Clip[3] && h > 0) {
+                t[3] -= (g.Tex[3] - g.Tex[1]) * (r[3] - g.Clip[3]) / h;
+                r[3] = g.Clip[3];
+            }
             const float x0 = r[0] * DS->ScaleX, y0 = r[1] * DS->ScaleY, x1 = r[2] * DS->ScaleX, y1 = r[3] * DS->ScaleY;
             const ScreenVertex lb{x0, y1, 0, 1, colour, t[0], t[3]}, lt{x0, y0, 0, 1, colour, t[0], t[1]},
                 rb{x1, y1, 0, 1, colour, t[2], t[3]}, rt{x1, y0, 0, 1, colour, t[2], t[1]};

@@ -80,8 +80,8 @@ public:
         float Color[4];
         float FadeOutTime, FadeLeft;
         bool FadingOut;
-        float Rect[4];       // left, top, right, bottom (virtual units, unclipped)
-        float Tex[4];        // left u, top v, right u, bottom v
+        float Rect[4];  // left, top, right, bottom (virtual units, unclipped)
+        float Tex[4];  // left u, top v, right u, bottom v
         float Clip[4];
     };
     const std::vector<Glyph>& Visible() const { return Shown; }

@@ -164,7 +164,8 @@ void BinkPlayer::ShowSubtitle(const SubtitleEntry& entry)
     const float screenBottom = ScreenRect.Y + ScreenRect.Height;
     const float pictureBottom = DrawRect.Y + DrawRect.Height;
     // In the band below the picture when it is high enough, else over the picture's bottom.
-    const float base = screenBottom - pictureBottom > 1.5f * c ? (pictureBottom + screenBottom) / 2 : pictureBottom - 1.5f * c;
+    const float base =
+        screenBottom - pictureBottom > 1.5f * c ? (pictureBottom + screenBottom) / 2 : pictureBottom - 1.5f * c;
     float y = (base - float(lines.size()) * c * 0.65f) / sy;
     Printer->ResetStyle();
     Printer->Id = SubtitleTextId;

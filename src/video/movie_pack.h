@@ -44,5 +44,5 @@ private:
     std::unique_ptr<InFile> File;
     uint8_t Head[MovieHeadSize] = {};
     uint64_t Position = 0;  // after the magic
-    uint64_t Length = 0;    // bytes after the magic
+    uint64_t Length = 0;  // bytes after the magic
 };

@@ -18,7 +18,7 @@ struct SubtitleInputError : std::runtime_error {
 
 class ScopedInputErrorHandler {
 public:
-    explicit ScopedInputErrorHandler(InputErrorHandler handler) : Previous(SetInputErrorHandler(handler)) {}
+    explicit ScopedInputErrorHandler(InputErrorHandler handler) : Previous(SetInputErrorHandler(handler)) { }
     ~ScopedInputErrorHandler() { SetInputErrorHandler(Previous); }
 
 private:

@@ -10,7 +10,7 @@
 class InFile;
 
 struct SubtitleEntry {
-    float Time = 0;        // seconds from the start of the video
+    float Time = 0;  // seconds from the start of the video
     bool HasText = false;  // false for "clear" and the closing entry
     std::string Text;
 };

@@ -13,7 +13,7 @@ class WaveIO;
 // The stream of a soundtrack: refilled from the track on the stream's thread, silent after its end.
 class VideoSoundStream : public SoundStream {
 public:
-    explicit VideoSoundStream(std::unique_ptr<video::SoundTrack> track) : Track(std::move(track)) {}
+    explicit VideoSoundStream(std::unique_ptr<video::SoundTrack> track) : Track(std::move(track)) { }
     ~VideoSoundStream() override;
     void Fill(uint8_t* block) override;
     void Rewind() override;
@@ -24,7 +24,7 @@ private:
 
 class VideoSoundOutput : public video::SoundOutput {
 public:
-    explicit VideoSoundOutput(std::unique_ptr<VideoSoundStream> stream) : Stream(std::move(stream)) {}
+    explicit VideoSoundOutput(std::unique_ptr<VideoSoundStream> stream) : Stream(std::move(stream)) { }
     ~VideoSoundOutput() override;
     void SetVolume(int32_t volume) override;
     void Pause(bool pause) override;
@@ -38,7 +38,7 @@ public:
 
 class VideoSoundSystem : public video::SoundSystem {
 public:
-    explicit VideoSoundSystem(WaveIO* waveIO) : Wave(waveIO) {}
+    explicit VideoSoundSystem(WaveIO* waveIO) : Wave(waveIO) { }
     // Starts a stream of the track on the sound output, playing at once.
     std::unique_ptr<video::SoundOutput> Play(std::unique_ptr<video::SoundTrack> track) override;
 

@@ -28,7 +28,7 @@ namespace {
 constexpr int TimedOut = -1000;
 
 struct ProgramCopy {
-    fs::path folder;   // the folder of the program's copy
+    fs::path folder;  // the folder of the program's copy
     fs::path program;
 };
 
@@ -41,11 +41,13 @@ ProgramCopy PrepareRun(const std::string& scratch, const char* programName)
     r.program = r.folder / programName;
     std::error_code ec;
     fs::create_hard_link(bin / programName, r.program, ec);
-    if (ec) fs::copy_file(bin / programName, r.program, ec);
+    if (ec)
+        fs::copy_file(bin / programName, r.program, ec);
     EXPECT_FALSE(ec) << "cannot place " << programName << ": " << ec.message();
     if (fs::exists(bin / "ulvax_00.dat")) {
         fs::create_hard_link(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
-        if (ec) fs::copy_file(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
+        if (ec)
+            fs::copy_file(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
     }
     return r;
 }
@@ -57,29 +59,35 @@ int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const
                int timeoutSeconds = 120)
 {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
     for (const std::string& change : envChanges) {
         const std::string name = change.substr(0, change.find('='));
         std::erase_if(env, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
-        if (change.find('=') != std::string::npos) env.push_back(change);
+        if (change.find('=') != std::string::npos)
+            env.push_back(change);
     }
     std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(v.data());
+    for (std::string& v : env)
+        envp.push_back(v.data());
     envp.push_back(nullptr);
 
     std::vector<std::string> argStore{r.program.string()};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : argStore) argv.push_back(a.data());
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    if (posix_spawn(&pid, r.program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    if (posix_spawn(&pid, r.program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        if (done == pid)
+            break;
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -87,8 +95,10 @@ int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return -1;
 }
 
@@ -97,8 +107,10 @@ std::vector<std::string> Headless(const ProgramCopy& r, int closeAfterFrames)
 {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ULVAX_HEADLESS=1",
                                     "ULVAX_SETTINGS=" + (r.folder / "settings.ini").string()};
-    if (closeAfterFrames > 0) env.push_back("ULVAX_CLOSE_AFTER_FRAMES=" + std::to_string(closeAfterFrames));
-    else env.push_back("ULVAX_CLOSE_AFTER_FRAMES");
+    if (closeAfterFrames > 0)
+        env.push_back("ULVAX_CLOSE_AFTER_FRAMES=" + std::to_string(closeAfterFrames));
+    else
+        env.push_back("ULVAX_CLOSE_AFTER_FRAMES");
     return env;
 }
 
@@ -142,7 +154,7 @@ TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
     ProgramCopy r = PrepareRun("e2e_dedicated", "ulvax_dx9");
     std::vector<std::string> env = Headless(r, 20);
     env.push_back("SDL_VIDEODRIVER");  // no driver chosen
-    env.push_back("DISPLAY");          // and no display to open
+    env.push_back("DISPLAY");  // and no display to open
     env.push_back("WAYLAND_DISPLAY");
     EXPECT_EQ(RunProgram(r, {"dedicated"}, env), 0);
     EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
@@ -160,7 +172,7 @@ struct CommandLineCase {
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
-class CommandLineForms : public ::testing::TestWithParam<CommandLineCase> {};
+class CommandLineForms : public ::testing::TestWithParam<CommandLineCase> { };
 
 TEST_P(CommandLineForms, StartOrFailAsTheyShould)
 {

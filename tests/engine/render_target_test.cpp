@@ -51,7 +51,7 @@ protected:
 
 TEST_F(RenderTargetTest, RenderingIntoATargetSwapsTheDeviceStateAndRestoresIt)
 {
-    DApplication app;   // holds the offscreen flag
+    DApplication app;  // holds the offscreen flag
     EnvMapTarget* t = Make(300, 200, true);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->Texture->TexWidth, 512);
@@ -105,7 +105,7 @@ TEST_F(RenderTargetTest, DrawingAtTheTargetsOwnSizeCopiesItExactly)
     BeginFrame(0xFF000000);
     Device->SetBlendMode(0);
     t->Draw(0, 0, 40, 30, 0xFFFFFFFF);
-    t->Draw(100, 0, 180, 60, 0xFFFFFFFF);   // twice the size: filtered
+    t->Draw(100, 0, 180, 60, 0xFFFFFFFF);  // twice the size: filtered
     EndFrame();
     int w = 0;
     std::vector<uint32_t> px = ReadPixels(nullptr, &w);
@@ -135,7 +135,7 @@ TEST_F(RenderTargetTest, TargetsSharingADepthSurfaceKeepItAliveAndSurviveAReset)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Depth, first->Depth);
     EXPECT_FALSE(second->OwnDepth);
-    first->Unref();   // the creator's reference: the second still holds one
+    first->Unref();  // the creator's reference: the second still holds one
     ASSERT_EQ(second->SharedDepth, first);
     EXPECT_EQ(first->RefCount, 1);
     ASSERT_NE(second->Depth, nullptr);
@@ -154,12 +154,15 @@ TEST_F(RenderTargetTest, TargetsSharingADepthSurfaceKeepItAliveAndSurviveAReset)
     EXPECT_NE(second->Depth, nullptr);
     Paint(second, {{0, 0, 8, 8}}, 0xFFFF0000);
     EXPECT_EQ(Red(second)[0], 255);
-    second->Unref();   // frees both
+    second->Unref();  // frees both
 }
 
 TEST_F(RenderTargetTest, BlurWeightsAddUpToTheStrength)
 {
-    struct Case { float Radius; int Taps; };
+    struct Case {
+        float Radius;
+        int Taps;
+    };
     const Case cases[] = {{5.0f, 8}, {12.0f, 16}, {8.0f, 8}, {8.5f, 8}, {9.0f, 16}, {1.0f, 0}, {0.5f, 0}, {-3.0f, 0}};
     for (const Case& c : cases) {
         float w[64] = {};
@@ -169,7 +172,7 @@ TEST_F(RenderTargetTest, BlurWeightsAddUpToTheStrength)
         if (n == 0)
             continue;
         float sum = std::accumulate(w, w + n, 0.0f);
-        EXPECT_NEAR(2 * sum, 1.4f, 1e-5);   // each tap is used at +offset and -offset
+        EXPECT_NEAR(2 * sum, 1.4f, 1e-5);  // each tap is used at +offset and -offset
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(w[i] == 0.0f, float(i) >= c.Radius) << "tap " << i;
         EXPECT_NEAR(w[1] / w[0], 2 * std::exp(-std::pow(1.5f / (c.Radius - 1), 2.0f)), 1e-5);

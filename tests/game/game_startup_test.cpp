@@ -21,7 +21,8 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const auto root = ulvax::test::ScratchDir("game_startup");
-        std::ofstream(root / "settings.ini") << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
+        std::ofstream(root / "settings.ini")
+            << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
         SetSettingsPath((root / "settings.ini").c_str());
         auto* game = new Game();
         ASSERT_TRUE(game->Init((root / "ulvax_dx9").c_str(), c.line, "Ulvax", ""));

@@ -49,12 +49,13 @@ protected:
         content.Formats[TexFormatByName("A8R8G8B8")].push_back(level);
         std::string rel = gameName;
         for (char& c : rel)
-            if (c == '\\') c = '/';
+            if (c == '\\')
+                c = '/';
         const auto path = Folder / (rel + ".tex");
         std::filesystem::create_directories(path.parent_path());
         const std::vector<uint8_t> bytes = WriteTexFile(content);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     DSpace* Device = nullptr;
@@ -74,7 +75,8 @@ TEST_F(CursorTest, StripWidthGivesTheFrameCountAndMissingCursorsStayNone)
     EXPECT_EQ(cursor.Index, 0);
     EXPECT_TRUE(cursor.Visible);
     cursor.ReleaseTextures();
-    for (DTexture* t : cursor.Textures) EXPECT_EQ(t, nullptr);
+    for (DTexture* t : cursor.Textures)
+        EXPECT_EQ(t, nullptr);
 }
 
 TEST_F(CursorTest, DrawsOnlyWhenVisibleWithItsTexture)

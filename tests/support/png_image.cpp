@@ -14,7 +14,7 @@ bool ReadPng(const std::filesystem::path& path, ArgbImage& out)
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str()))
         return false;
-    png.format = PNG_FORMAT_BGRA;   // little-endian 0xAARRGGBB words
+    png.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
     out.Width = int(png.width);
     out.Height = int(png.height);
     out.Pixels.assign(size_t(out.Width) * out.Height, 0);
@@ -45,14 +45,16 @@ std::string CompareWithReference(const std::filesystem::path& reference, const A
     if (!ReadPng(reference, expected)) {
         problem = "cannot read the reference " + reference.string();
     } else if (expected.Width != image.Width || expected.Height != image.Height) {
-        problem = "size " + std::to_string(image.Width) + " x " + std::to_string(image.Height) + " differs from the reference's " +
-                  std::to_string(expected.Width) + " x " + std::to_string(expected.Height);
+        problem = "size " + std::to_string(image.Width) + " x " + std::to_string(image.Height) +
+                  " differs from the reference's " + std::to_string(expected.Width) + " x " +
+                  std::to_string(expected.Height);
     } else {
         int differing = 0, worst = 0;
         for (size_t i = 0; i < image.Pixels.size(); ++i) {
             int d = 0;
             for (int shift = 0; shift <= 16; shift += 8)
-                d = std::max(d, std::abs(int((image.Pixels[i] >> shift) & 0xFF) - int((expected.Pixels[i] >> shift) & 0xFF)));
+                d = std::max(
+                    d, std::abs(int((image.Pixels[i] >> shift) & 0xFF) - int((expected.Pixels[i] >> shift) & 0xFF)));
             worst = std::max(worst, d);
             if (d > tolerance)
                 ++differing;

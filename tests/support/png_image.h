@@ -11,7 +11,7 @@ namespace ulvax::test {
 struct ArgbImage {
     int Width = 0;
     int Height = 0;
-    std::vector<uint32_t> Pixels;   // 0xAARRGGBB
+    std::vector<uint32_t> Pixels;  // 0xAARRGGBB
 };
 
 bool ReadPng(const std::filesystem::path& path, ArgbImage& out);

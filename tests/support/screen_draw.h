@@ -29,7 +29,8 @@ inline std::vector<uint32_t> ReadSurfacePixels(gfx::Surface* surface, uint32_t* 
     for (uint32_t y = 0; y < d.Height; ++y)
         for (uint32_t x = 0; x < d.Width; ++x)
             px[y * d.Width + x] =
-                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch)[x] | 0xFF000000u;
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch)[x] |
+                0xFF000000u;
     surface->UnlockRect();
     if (width)
         *width = d.Width;
@@ -40,8 +41,10 @@ inline std::vector<uint32_t> ReadSurfacePixels(gfx::Surface* surface, uint32_t* 
 // drawn with the vertex format the caller has set (ScreenFvf).
 inline void DrawScreenQuad(gfx::Device* device, float x0, float y0, float x1, float y1, uint32_t color, float z = 0.0f)
 {
-    const ScreenVertex v[4] = {{x0, y0, z, 1, color, 0, 0}, {x1, y0, z, 1, color, 1, 0},
-                               {x0, y1, z, 1, color, 0, 1}, {x1, y1, z, 1, color, 1, 1}};
+    const ScreenVertex v[4] = {{x0, y0, z, 1, color, 0, 0},
+                               {x1, y0, z, 1, color, 1, 0},
+                               {x0, y1, z, 1, color, 0, 1},
+                               {x1, y1, z, 1, color, 1, 1}};
     EXPECT_GE(device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex)), 0);
 }
 

@@ -6,8 +6,8 @@
 
 int main(int argc, char** argv)
 {
-    setenv("ULVAX_HEADLESS", "1", 0);          // message boxes go to stderr, never block
-    setenv("SDL_VIDEODRIVER", "offscreen", 0); // windows and drawing without a display
+    setenv("ULVAX_HEADLESS", "1", 0);  // message boxes go to stderr, never block
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);  // windows and drawing without a display
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ULVAX_SOURCE_DIR", ULVAX_DEFAULT_SOURCE_DIR, 0);
     setenv("ULVAX_BINARY_DIR", ULVAX_DEFAULT_BINARY_DIR, 0);

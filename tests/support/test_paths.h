@@ -7,8 +7,8 @@
 
 namespace ulvax::test {
 
-std::filesystem::path SourceDir();   // the repository root
-std::filesystem::path BinaryDir();   // the build folder (programs are in BinaryDir()/bin)
+std::filesystem::path SourceDir();  // the repository root
+std::filesystem::path BinaryDir();  // the build folder (programs are in BinaryDir()/bin)
 // A fresh, empty folder for the calling test, removed and re-created on each call with the same name.
 std::filesystem::path ScratchDir(const std::string& name);
 

@@ -153,7 +153,8 @@ TEST_F(VideoTest, DrawsThePictureFullScreen)
     EndFrame();
     const std::vector<uint32_t> screen = ReadPixels();
     // The upper half is the frame's colour, the lower half a grey ramp from black to white.
-    EXPECT_LE(ColourDistance(screen[size_t(ScreenHeight / 4) * ScreenWidth + ScreenWidth / 2], clipgen::FrameColour(2)), 2);
+    EXPECT_LE(ColourDistance(screen[size_t(ScreenHeight / 4) * ScreenWidth + ScreenWidth / 2], clipgen::FrameColour(2)),
+              2);
     const uint32_t left = screen[size_t(ScreenHeight * 3 / 4) * ScreenWidth + 2];
     const uint32_t right = screen[size_t(ScreenHeight * 3 / 4) * ScreenWidth + ScreenWidth - 3];
     EXPECT_LE(ColourDistance(left, 0xFF000000u), 12);
@@ -164,12 +165,12 @@ TEST_F(VideoTest, PictureIsFittedCentredWithItsAspect)
 {
     struct Case {
         int videoW, videoH, screenW, screenH;
-        VideoRect rect;    // the area asked for (width 0: the whole screen)
+        VideoRect rect;  // the area asked for (width 0: the whole screen)
         VideoRect expect;  // the picture's rectangle
     };
     const Case cases[] = {
-        {640, 480, 1280, 1024, {}, {0, 0, 1280, 1024}},    // 5:4 display: the height is stretched by 16/15
-        {1280, 720, 1024, 768, {}, {0, 96, 1024, 576}},    // wide picture: bands above and below
+        {640, 480, 1280, 1024, {}, {0, 0, 1280, 1024}},  // 5:4 display: the height is stretched by 16/15
+        {1280, 720, 1024, 768, {}, {0, 96, 1024, 576}},  // wide picture: bands above and below
         {64, 48, 256, 192, {}, {0, 0, 256, 192}},
         {64, 48, 256, 192, {100, 50, 200, 100}, {100 + (200 - 400 / 3.0f) / 2, 50, 400 / 3.0f, 100}},
         {48, 64, 1024, 768, {}, {512 - 288, 0, 576, 768}},  // tall picture: bands at the sides
@@ -202,11 +203,10 @@ TEST_F(VideoTest, SubtitlesShowAtTheirTimes)
 {
     PutFont();
     Put("s.dat", clipgen::MakeMoviePack(Movie(SmallSpec(75)), 0x61));
-    PutText("s.ini",
-            "// the movie's subtitles\r\n"
-            "00:00:00:00 text \"First\"\r\n"
-            "00:00:01:05 TEXT { 0 \"Line one\r\n\r\nLine two\" }\r\n"
-            "00:00:02:00 clear\r\n");
+    PutText("s.ini", "// the movie's subtitles\r\n"
+                     "00:00:00:00 text \"First\"\r\n"
+                     "00:00:01:05 TEXT { 0 \"Line one\r\n\r\nLine two\" }\r\n"
+                     "00:00:02:00 clear\r\n");
     BinkPlayer player;
     ASSERT_TRUE(player.Open(Device, nullptr, "s.dat", "s.ini"));
     ASSERT_EQ(player.Subtitles.size(), 4u);
@@ -228,7 +228,8 @@ TEST_F(VideoTest, SubtitlesShowAtTheirTimes)
     const float lineTop = (player.DrawRect.Y + player.DrawRect.Height - 1.5f * c - c * 0.65f) / sy;
     const float my = c / 16 * 2, mx = c / 16 * 1;
     EXPECT_NEAR(shown[0].Rect[1], lineTop - my, 0.01);
-    EXPECT_NEAR((shown[0].Rect[0] + mx + shown[4].Rect[2] - mx) / 2, (player.DrawRect.X + player.DrawRect.Width / 2) / sx, 0.01);
+    EXPECT_NEAR((shown[0].Rect[0] + mx + shown[4].Rect[2] - mx) / 2,
+                (player.DrawRect.X + player.DrawRect.Width / 2) / sx, 0.01);
     EXPECT_EQ(shown[0].Color[0], 1.0f);
     EXPECT_EQ(shown[0].Color[3], 1.0f);
 
@@ -374,7 +375,7 @@ TEST_F(VideoTest, BadMoviePacksEndCleanlyOrAreNotStarted)
         bad.push_back(damaged);
     }
     bad.emplace_back(pack.begin(), pack.begin() + MovieHeadSize - 1);  // shorter than its scrambled head
-    bad.emplace_back(MovieHeadSize + 100, uint8_t(0x42));              // the marker and nothing else
+    bad.emplace_back(MovieHeadSize + 100, uint8_t(0x42));  // the marker and nothing else
     for (size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(i);
         Put("bad.dat", bad[i]);

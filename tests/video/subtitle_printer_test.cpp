@@ -41,7 +41,8 @@ TEST_F(PrinterTest, FontsNeedAWholeTableWithACellHeight)
         uint8_t cellHeight;
         bool loads;
     };
-    const Case cases[] = {{"fonts\\full", 4355, 16, true}, {"fonts\\short", 4354, 16, false}, {"fonts\\flat", 4355, 0, false}};
+    const Case cases[] = {
+        {"fonts\\full", 4355, 16, true}, {"fonts\\short", 4354, 16, false}, {"fonts\\flat", 4355, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RgbaImage img;
@@ -166,7 +167,7 @@ TEST_F(PrinterTest, RendersClippedGlyphs)
 {
     // A glyph half outside the clip rectangle shows only its inner part; one wholly outside none.
     P->ClipRect[2] = 512;
-    P->Size = 256;   // advance 128, margins 16 and 32 (virtual units)
+    P->Size = 256;  // advance 128, margins 16 and 32 (virtual units)
     P->PenX = 400;
     P->PenY = 100;
     P->Print("a");
@@ -181,7 +182,7 @@ TEST_F(PrinterTest, RendersClippedGlyphs)
         return screen[size_t(vy * Device->ScaleY) * ScreenWidth + size_t(vx * Device->ScaleX)];
     };
     EXPECT_EQ(at(450, 200) & 0xFFFFFF, 0xFFFFFFu);  // inside
-    EXPECT_EQ(at(530, 200) & 0xFFFFFF, 0u);         // cut at the clip edge
-    EXPECT_EQ(at(760, 200) & 0xFFFFFF, 0u);         // wholly outside
-    EXPECT_EQ(at(300, 200) & 0xFFFFFF, 0u);         // left of the glyph
+    EXPECT_EQ(at(530, 200) & 0xFFFFFF, 0u);  // cut at the clip edge
+    EXPECT_EQ(at(760, 200) & 0xFFFFFF, 0u);  // wholly outside
+    EXPECT_EQ(at(300, 200) & 0xFFFFFF, 0u);  // left of the glyph
 }

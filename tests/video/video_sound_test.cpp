@@ -163,13 +163,16 @@ TEST_F(VideoSoundTest, TheGameMutesItsVideoWhileTheDeviceIsLostOutsideNetworkGam
     for (size_t at = 0; at + block <= cap.left.size(); at += block)
         level.push_back(wavecap::Rms(cap.left, at, at + block));
     size_t i = 0;
-    while (i < level.size() && level[i] < 1000) ++i;
+    while (i < level.size() && level[i] < 1000)
+        ++i;
     const size_t firstSound = i;
     ASSERT_LT(firstSound, level.size());
-    while (i < level.size() && level[i] >= 100) ++i;
+    while (i < level.size() && level[i] >= 100)
+        ++i;
     const size_t soundBeforeLoss = i - firstSound;
     const size_t silenceStart = i;
-    while (i < level.size() && level[i] < 100) ++i;
+    while (i < level.size() && level[i] < 100)
+        ++i;
     const size_t silence = i - silenceStart;
     EXPECT_GE(soundBeforeLoss, 20u) << "the network game's device loss must not mute the video";
     EXPECT_GE(silence, 40u);

@@ -256,7 +256,8 @@ std::vector<uint8_t> EncodeClip(const ClipSpec& spec, std::string* error)
         if (!e.Audio)
             continue;
         // The sound up to the end of this frame.
-        const int64_t until = i < spec.Frames ? int64_t(i + 1) * spec.RateDen * spec.AudioRate / spec.RateNum : totalSamples;
+        const int64_t until =
+            i < spec.Frames ? int64_t(i + 1) * spec.RateDen * spec.AudioRate / spec.RateNum : totalSamples;
         const int chunk = e.Audio->frame_size > 0 ? e.Audio->frame_size : 1024;
         for (;;) {
             const int64_t left = (i == spec.Frames ? totalSamples : until) - samplesDone;

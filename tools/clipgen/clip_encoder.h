@@ -14,8 +14,8 @@ struct ClipSpec {
     int RateNum = 25;  // frames per RateDen seconds
     int RateDen = 1;
     int Frames = 25;
-    std::string Container = "avi";         // FFmpeg muxer name
-    std::string VideoCodec = "ffv1";       // encoder name; ffv1 keeps the 32-bit pixels exactly
+    std::string Container = "avi";  // FFmpeg muxer name
+    std::string VideoCodec = "ffv1";  // encoder name; ffv1 keeps the 32-bit pixels exactly
     std::string AudioCodec = "pcm_s16le";  // encoder name, or "" for a silent movie
     int AudioRate = 44100;
     double ToneHz = 440.0;

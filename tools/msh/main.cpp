@@ -19,7 +19,8 @@ int Build(const std::filesystem::path& folder)
     for (const mshbuild::Model& model : mshbuild::Models()) {
         std::string relative = model.Path;
         for (char& c : relative)
-            if (c == '\\') c = '/';
+            if (c == '\\')
+                c = '/';
         const std::filesystem::path out = folder / (relative + ".msh");
         std::error_code ec;
         std::filesystem::create_directories(out.parent_path(), ec);
@@ -64,7 +65,8 @@ int Check(int count, char** files)
         for (const msh::Object& o : mesh.Objects) {
             parts += o.Parts.size();
             faces += o.Faces.size();
-            for (const msh::Part& p : o.Parts) stages += p.Stages.size();
+            for (const msh::Part& p : o.Parts)
+                stages += p.Stages.size();
         }
         std::printf("%s: %zu vertices, %zu indices, %zu objects, %zu parts, %zu stages, %zu shadow faces, %zu frames, "
                     "%zu sequences\n",
@@ -78,12 +80,15 @@ int Check(int count, char** files)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "build") == 0) return Build(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "build") == 0)
+        return Build(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "list") == 0) {
-        for (const mshbuild::Model& model : mshbuild::Models()) std::printf("%s\n", model.Path);
+        for (const mshbuild::Model& model : mshbuild::Models())
+            std::printf("%s\n", model.Path);
         return 0;
     }
-    if (argc >= 3 && std::strcmp(argv[1], "check") == 0) return Check(argc - 2, argv + 2);
+    if (argc >= 3 && std::strcmp(argv[1], "check") == 0)
+        return Check(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: ulvax-msh build OUTDIR | list | check FILE...\n");
     return 2;
 }

@@ -72,7 +72,8 @@ uint32_t MeshBuilder::AddVertex(const Vec3& position, const Vec3& normal, float 
 void MeshBuilder::AddIndexedTriangle(uint32_t a, uint32_t b, uint32_t c)
 {
     msh::Stage& s = CurrentStage();
-    for (uint32_t i : {a, b, c}) F.Indices.push_back(static_cast<uint16_t>(s.FirstVertex + i));
+    for (uint32_t i : {a, b, c})
+        F.Indices.push_back(static_cast<uint16_t>(s.FirstVertex + i));
     ++s.PrimitiveCount;
 }
 
@@ -92,9 +93,8 @@ void MeshBuilder::AddBox(const Vec3& c, const Vec3& h)
         Vec3 n, u, v;
     };
     const FaceAxes faces[6] = {
-        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
-        {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
     };
     for (const FaceAxes& f : faces) {
         const Vec3 center = c + Vec3Modulate(f.n, h);
@@ -125,25 +125,33 @@ void MeshBuilder::AddCylinderZ(float x, float y, float z0, float r0, float z1, f
         uint32_t c = AddVertex(p11, n1, u1, 0), d = AddVertex(p01, n1, u1, 1);
         // Clockwise from outside for a tube along +z: (p00, p01, p11) winds the other way, so swap.
         if (z1 > z0) {
-            if (r1 > 0.0f) AddIndexedTriangle(a, c, b);
-            if (r0 > 0.0f) AddIndexedTriangle(a, d, c);
+            if (r1 > 0.0f)
+                AddIndexedTriangle(a, c, b);
+            if (r0 > 0.0f)
+                AddIndexedTriangle(a, d, c);
         } else {
-            if (r1 > 0.0f) AddIndexedTriangle(a, b, c);
-            if (r0 > 0.0f) AddIndexedTriangle(a, c, d);
+            if (r1 > 0.0f)
+                AddIndexedTriangle(a, b, c);
+            if (r0 > 0.0f)
+                AddIndexedTriangle(a, c, d);
         }
         // Caps.
         const float lo = std::min(z0, z1), hi = std::max(z0, z1);
         const float rlo = z0 < z1 ? r0 : r1, rhi = z0 < z1 ? r1 : r0;
         if (rlo > 0.0f) {
             uint32_t cc = AddVertex(Vec3{x, y, lo}, {0, 0, -1}, 0.5f, 0.5f);
-            uint32_t e0 = AddVertex(base + d0 * rlo + Vec3{0, 0, lo}, {0, 0, -1}, 0.5f + d0.x * 0.5f, 0.5f - d0.y * 0.5f);
-            uint32_t e1 = AddVertex(base + d1 * rlo + Vec3{0, 0, lo}, {0, 0, -1}, 0.5f + d1.x * 0.5f, 0.5f - d1.y * 0.5f);
+            uint32_t e0 =
+                AddVertex(base + d0 * rlo + Vec3{0, 0, lo}, {0, 0, -1}, 0.5f + d0.x * 0.5f, 0.5f - d0.y * 0.5f);
+            uint32_t e1 =
+                AddVertex(base + d1 * rlo + Vec3{0, 0, lo}, {0, 0, -1}, 0.5f + d1.x * 0.5f, 0.5f - d1.y * 0.5f);
             AddIndexedTriangle(cc, e1, e0);
         }
         if (rhi > 0.0f) {
             uint32_t cc = AddVertex(Vec3{x, y, hi}, {0, 0, 1}, 0.5f, 0.5f);
-            uint32_t e0 = AddVertex(base + d0 * rhi + Vec3{0, 0, hi}, {0, 0, 1}, 0.5f + d0.x * 0.5f, 0.5f - d0.y * 0.5f);
-            uint32_t e1 = AddVertex(base + d1 * rhi + Vec3{0, 0, hi}, {0, 0, 1}, 0.5f + d1.x * 0.5f, 0.5f - d1.y * 0.5f);
+            uint32_t e0 =
+                AddVertex(base + d0 * rhi + Vec3{0, 0, hi}, {0, 0, 1}, 0.5f + d0.x * 0.5f, 0.5f - d0.y * 0.5f);
+            uint32_t e1 =
+                AddVertex(base + d1 * rhi + Vec3{0, 0, hi}, {0, 0, 1}, 0.5f + d1.x * 0.5f, 0.5f - d1.y * 0.5f);
             AddIndexedTriangle(cc, e0, e1);
         }
     }
@@ -158,7 +166,8 @@ void MeshBuilder::AddSphere(const Vec3& center, const Vec3& radii, int slices, i
             // The last column closes on longitude 0 exactly, so that the seam's positions are equal.
             const float lon = j == slices ? 0.0f : 6.2831853f * float(j) / float(slices);
             Vec3 p{std::cos(lon) * std::cos(lat), std::sin(lat), std::sin(lon) * std::cos(lat)};
-            if (i == 0 || i == stacks) p = Vec3{0.0f, i == 0 ? 1.0f : -1.0f, 0.0f};   // exact poles
+            if (i == 0 || i == stacks)
+                p = Vec3{0.0f, i == 0 ? 1.0f : -1.0f, 0.0f};  // exact poles
             const Vec3 n = Vec3Normalize(Vec3{p.x / radii.x, p.y / radii.y, p.z / radii.z});
             AddVertex(center + Vec3Modulate(p, radii), n, float(j) / float(slices), float(i) / float(stacks));
         }
@@ -167,14 +176,16 @@ void MeshBuilder::AddSphere(const Vec3& center, const Vec3& radii, int slices, i
         for (int j = 0; j < slices; ++j) {
             const uint32_t t = first + uint32_t(j + (slices + 1) * i), r = first + uint32_t(j + (slices + 1) * (i + 1));
             // The same winding as the engine's sphere sectors: outward-facing clockwise.
-            if (i != stacks - 1) AddIndexedTriangle(r, t, r + 1);
-            if (i != 0) AddIndexedTriangle(r + 1, t, t + 1);
+            if (i != stacks - 1)
+                AddIndexedTriangle(r, t, r + 1);
+            if (i != 0)
+                AddIndexedTriangle(r + 1, t, t + 1);
         }
     }
 }
 
-void MeshBuilder::AddFrame(uint32_t id, uint32_t parentId, const std::string& name, uint16_t objectId, const Vec3& pivot,
-                           const Vec3& angles)
+void MeshBuilder::AddFrame(uint32_t id, uint32_t parentId, const std::string& name, uint16_t objectId,
+                           const Vec3& pivot, const Vec3& angles)
 {
     msh::Frame f{};
     f.Id = id;
@@ -202,7 +213,8 @@ void MeshBuilder::AddPoint(const std::string& name, const std::vector<Vec3>& pos
     msh::Point p{};
     p.Name = name;
     p.Positions = positions;
-    if (params) std::copy(params, params + msh::PointParams, p.Params);
+    if (params)
+        std::copy(params, params + msh::PointParams, p.Params);
     CurrentObject().Points.push_back(p);
 }
 
@@ -219,15 +231,18 @@ void ComputeTangents(msh::File& f)
     for (msh::Object& o : f.Objects)
         for (msh::Part& p : o.Parts)
             for (msh::Stage& s : p.Stages) {
-                if (s.Primitive != msh::FileTriangleList) continue;
+                if (s.Primitive != msh::FileTriangleList)
+                    continue;
                 for (uint32_t t = 0; t < s.PrimitiveCount; ++t) {
                     msh::Vertex* v[3];
-                    for (int k = 0; k < 3; ++k) v[k] = &f.Vertices[f.Indices[s.StartIndex + 3 * t + k]];
+                    for (int k = 0; k < 3; ++k)
+                        v[k] = &f.Vertices[f.Indices[s.StartIndex + 3 * t + k]];
                     const Vec3 e1 = v[1]->Position - v[0]->Position, e2 = v[2]->Position - v[0]->Position;
                     const float du1 = v[1]->U - v[0]->U, dv1 = v[1]->V - v[0]->V;
                     const float du2 = v[2]->U - v[0]->U, dv2 = v[2]->V - v[0]->V;
                     const float det = du1 * dv2 - du2 * dv1;
-                    if (std::fabs(det) < 1e-12f) continue;
+                    if (std::fabs(det) < 1e-12f)
+                        continue;
                     const Vec3 tangent = (e1 * dv2 - e2 * dv1) * (1.0f / det);
                     const Vec3 binormal = (e2 * du1 - e1 * du2) * (1.0f / det);
                     for (msh::Vertex* x : v) {
@@ -251,14 +266,17 @@ void BuildMarks(const msh::File& f, msh::Part& p)
     p.MarkIndices.clear();
     std::map<std::tuple<float, float, float, float, float>, uint16_t> merged;
     for (const msh::Stage& s : p.Stages) {
-        if (s.Primitive != msh::FileTriangleList) continue;
+        if (s.Primitive != msh::FileTriangleList)
+            continue;
         for (uint32_t t = 0; t < s.PrimitiveCount; ++t) {
             const msh::Vertex* v[3];
-            for (int k = 0; k < 3; ++k) v[k] = &f.Vertices[f.Indices[s.StartIndex + 3 * t + k]];
+            for (int k = 0; k < 3; ++k)
+                v[k] = &f.Vertices[f.Indices[s.StartIndex + 3 * t + k]];
             const Vec3 n = Vec3Cross(v[1]->Position - v[0]->Position, v[2]->Position - v[0]->Position);
             const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
             const int axis = az > ax && az > ay ? 2 : ay > ax ? 1 : 0;
-            if (p.MarkVertices.size() + 3 > 0xFFFF) return;
+            if (p.MarkVertices.size() + 3 > 0xFFFF)
+                return;
             for (const msh::Vertex* x : v) {
                 const Vec3& q = x->Position;
                 const float a = axis == 0 ? q.z : q.x, b = axis == 0 ? q.y : axis == 1 ? q.z : q.y;
@@ -281,7 +299,8 @@ msh::File& MeshBuilder::Finish()
 {
     ComputeTangents(F);
     for (msh::Object& o : F.Objects) {
-        for (msh::Part& p : o.Parts) BuildMarks(F, p);
+        for (msh::Part& p : o.Parts)
+            BuildMarks(F, p);
         msh::BuildShadowGeometry(F, o);
     }
     return F;

@@ -27,7 +27,7 @@ public:
     void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c);
     // A vertex with explicit normal and texture coordinate; returns its number in the stage's run.
     uint32_t AddVertex(const Vec3& position, const Vec3& normal, float u, float v);
-    void AddIndexedTriangle(uint32_t a, uint32_t b, uint32_t c);   // numbers returned by AddVertex
+    void AddIndexedTriangle(uint32_t a, uint32_t b, uint32_t c);  // numbers returned by AddVertex
     // An axis-aligned box around center with the half sizes.
     void AddBox(const Vec3& center, const Vec3& half);
     // A closed cylinder (or frustum of a cone) along the z axis from z0 (radius r0) to z1 (radius r1),

@@ -23,7 +23,8 @@ void PlaceFrame(MeshBuilder& b, uint32_t id, uint32_t parent, const char* name, 
 // Blinking-light parameters: colour (r, g, b), period in seconds, phase, size.
 void BlinkParams(float* p, float r, float g, float b, float period, float size)
 {
-    for (int i = 0; i < msh::PointParams; ++i) p[i] = 0.0f;
+    for (int i = 0; i < msh::PointParams; ++i)
+        p[i] = 0.0f;
     p[0] = r;
     p[1] = g;
     p[2] = b;
@@ -149,7 +150,8 @@ msh::File Outpost()
     b.BeginStage(panel);
     for (int i = 0; i < 4; ++i) {
         const float a = 2.0f * Pi * float(i) / 4.0f + Pi / 4.0f;
-        b.AddBox({34 * std::cos(a), 34 * std::sin(a), 0}, {22 * std::fabs(std::cos(a)) + 2, 22 * std::fabs(std::sin(a)) + 2, 1});
+        b.AddBox({34 * std::cos(a), 34 * std::sin(a), 0},
+                 {22 * std::fabs(std::cos(a)) + 2, 22 * std::fabs(std::sin(a)) + 2, 1});
     }
 
     b.AddFrame(1, 0, "hub", 1);
@@ -183,7 +185,8 @@ msh::File Asteroid()
     msh::File& f = b.File();
     for (msh::Vertex& v : f.Vertices) {
         const Vec3 d = Vec3Normalize(v.Position);
-        const float lump = 1.0f + 0.18f * std::sin(3.0f * d.x + 1.0f) * std::cos(2.0f * d.y - d.z) + 0.08f * std::sin(7.0f * d.z);
+        const float lump =
+            1.0f + 0.18f * std::sin(3.0f * d.x + 1.0f) * std::cos(2.0f * d.y - d.z) + 0.08f * std::sin(7.0f * d.z);
         v.Position = v.Position * lump;
     }
     b.AddFrame(1, 0, "rock", 1);
@@ -225,8 +228,9 @@ msh::File Beacon()
 const std::vector<Model>& Models()
 {
     static const std::vector<Model> models = {
-        {"ships\\corvette", Corvette},     {"ships\\fighter", Fighter},    {"stations\\outpost", Outpost},
-        {"planets\\planet_sphere", PlanetSphere}, {"props\\asteroid", Asteroid}, {"props\\cargo_pod", CargoPod},
+        {"ships\\corvette", Corvette},  {"ships\\fighter", Fighter},
+        {"stations\\outpost", Outpost}, {"planets\\planet_sphere", PlanetSphere},
+        {"props\\asteroid", Asteroid},  {"props\\cargo_pod", CargoPod},
         {"props\\beacon", Beacon},
     };
     return models;

@@ -9,7 +9,7 @@
 namespace mshbuild {
 
 struct Model {
-    const char* Path;          // e.g. "ships\\corvette"
+    const char* Path;  // e.g. "ships\\corvette"
     msh::File (*Build)();
 };
 

@@ -26,9 +26,8 @@ int Fail(const std::string& message)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: ulvax-pack create OUT.dat DIR | list PACK | extract PACK NAME OUT | compress IN OUT | "
-                 "decompress IN OUT  [--title NAME]\n");
+    std::fprintf(stderr, "usage: ulvax-pack create OUT.dat DIR | list PACK | extract PACK NAME OUT | compress IN OUT | "
+                         "decompress IN OUT  [--title NAME]\n");
     return 2;
 }
 

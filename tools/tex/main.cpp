@@ -28,7 +28,10 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    struct Request { int Format; int Levels; };
+    struct Request {
+        int Format;
+        int Levels;
+    };
     std::vector<Request> requests;
     std::string extraPath, input, output;
     for (int i = 1; i < argc; ++i) {

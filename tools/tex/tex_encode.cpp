@@ -47,14 +47,22 @@ uint16_t FloatToHalf(float value)
     uint32_t half = sign | uint32_t(e) << 10 | mant >> 13;
     uint32_t rest = mant & 0x1FFF;
     if (rest > 0x1000 || (rest == 0x1000 && (half & 1)))
-        ++half;   // may carry into the exponent, which is the correct rounding
+        ++half;  // may carry into the exponent, which is the correct rounding
     return uint16_t(half);
 }
 
 namespace {
 
-void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
+void Put16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
 
 int Luminance(const uint8_t* p) { return (p[0] * 299 + p[1] * 587 + p[2] * 114 + 500) / 1000; }
 
@@ -73,8 +81,10 @@ void EncodeColourBlock(const uint8_t px[16][4], uint8_t* out)
 {
     int lo = 0, hi = 0;
     for (int i = 1; i < 16; ++i) {
-        if (Luminance(px[i]) < Luminance(px[lo])) lo = i;
-        if (Luminance(px[i]) > Luminance(px[hi])) hi = i;
+        if (Luminance(px[i]) < Luminance(px[lo]))
+            lo = i;
+        if (Luminance(px[i]) > Luminance(px[hi]))
+            hi = i;
     }
     uint16_t c0 = Pack565(px[hi][0], px[hi][1], px[hi][2]);
     uint16_t c1 = Pack565(px[lo][0], px[lo][1], px[lo][2]);
@@ -97,7 +107,10 @@ void EncodeColourBlock(const uint8_t px[16][4], uint8_t* out)
                 int d = 0;
                 for (int c = 0; c < 3; ++c)
                     d += (px[i][c] - p[k][c]) * (px[i][c] - p[k][c]);
-                if (d < bestDist) { bestDist = d; best = k; }
+                if (d < bestDist) {
+                    bestDist = d;
+                    best = k;
+                }
             }
             bits |= uint32_t(best) << (2 * i);
         }
@@ -124,7 +137,7 @@ void EncodeInterpolatedAlpha(const uint8_t px[16][4], uint8_t* out)
     out[0] = uint8_t(a0);
     out[1] = uint8_t(a1);
     if (a0 == a1)
-        return;   // every index 0 selects a0
+        return;  // every index 0 selects a0
     int palette[8] = {a0, a1};
     for (int k = 1; k < 7; ++k)
         palette[k + 1] = ((7 - k) * a0 + k * a1) / 7;
@@ -147,10 +160,23 @@ void EncodePixel(const uint8_t* p, int format, uint8_t* out)
     case 0: Put16(out, Pack565(r, g, b)); break;
     case 1: Put16(out, uint32_t(a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4); break;
     case 2: Put16(out, uint32_t(a) << 8 | (r >> 5) << 5 | (g >> 5) << 2 | b >> 6); break;
-    case 3: out[0] = uint8_t(b); out[1] = uint8_t(g); out[2] = uint8_t(r); out[3] = 0xFF; break;
-    case 4: out[0] = uint8_t(b); out[1] = uint8_t(g); out[2] = uint8_t(r); out[3] = uint8_t(a); break;
+    case 3:
+        out[0] = uint8_t(b);
+        out[1] = uint8_t(g);
+        out[2] = uint8_t(r);
+        out[3] = 0xFF;
+        break;
+    case 4:
+        out[0] = uint8_t(b);
+        out[1] = uint8_t(g);
+        out[2] = uint8_t(r);
+        out[3] = uint8_t(a);
+        break;
     case 5: out[0] = uint8_t(Luminance(p)); break;
-    case 11: out[0] = uint8_t(int8_t(r - 128)); out[1] = uint8_t(int8_t(g - 128)); break;
+    case 11:
+        out[0] = uint8_t(int8_t(r - 128));
+        out[1] = uint8_t(int8_t(g - 128));
+        break;
     case 12: {
         uint32_t u = uint32_t((r - 128) >> 3) & 31, v = uint32_t((g - 128) >> 3) & 31, l = uint32_t(b >> 2);
         Put16(out, u | v << 5 | l << 10);
@@ -197,7 +223,8 @@ TexLevelData EncodeLevel(const RgbaImage& image, int format)
             uint8_t px[16][4];
             for (int i = 0; i < 16; ++i) {
                 // Pixels beyond the image repeat its last column and row.
-                const uint8_t* s = image.At(std::min(bx * 4 + i % 4, image.Width - 1), std::min(by * 4 + i / 4, image.Height - 1));
+                const uint8_t* s =
+                    image.At(std::min(bx * 4 + i % 4, image.Width - 1), std::min(by * 4 + i / 4, image.Height - 1));
                 for (int c = 0; c < 4; ++c)
                     px[i][c] = s[c];
                 if (premultiply)

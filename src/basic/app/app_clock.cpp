@@ -6,8 +6,7 @@ int64_t SystemClock::Counter()
 {
     // Microseconds: fine enough for frame timing, and far from overflowing when the frame scales
     // the count to 0.1 ms units.
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

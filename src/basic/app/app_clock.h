@@ -8,9 +8,9 @@
 class AppClock {
 public:
     virtual ~AppClock() = default;
-    virtual int64_t Counter() = 0;     // counts since an arbitrary start
-    virtual int64_t Frequency() = 0;   // counts per second, above 0
-    virtual std::time_t Now() = 0;     // the calendar time
+    virtual int64_t Counter() = 0;  // counts since an arbitrary start
+    virtual int64_t Frequency() = 0;  // counts per second, above 0
+    virtual std::time_t Now() = 0;  // the calendar time
 };
 
 // The system's monotonic counter and calendar clock.

@@ -11,9 +11,11 @@ ProgramLocation LocateProgram(const std::string& programPath)
     ProgramLocation loc;
     std::string path = programPath;
     for (char& c : path)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     std::string lower = path;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
 
     const size_t slash = lower.rfind('\\');
     const size_t folderEnd = slash == std::string::npos ? 0 : slash + 1;
@@ -24,12 +26,14 @@ ProgramLocation LocateProgram(const std::string& programPath)
     size_t cut = folderEnd;
     for (const char* marker : {"debug\\", "mod_to"}) {
         const size_t at = lower.substr(0, cut).find(marker);
-        if (at != std::string::npos) cut = at;
+        if (at != std::string::npos)
+            cut = at;
     }
     loc.GameFolder = lower.substr(0, cut);
     std::string disk = path.substr(0, cut);
     for (char& c : disk)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     loc.DiskFolder = disk;
     return loc;
 }
@@ -38,7 +42,8 @@ std::string GamePathToDisk(const std::string& gamePath) { return platform::MapGa
 
 bool CreateGameFolder(const char* gamePath)
 {
-    if (!gamePath || !*gamePath) return false;
+    if (!gamePath || !*gamePath)
+        return false;
     std::error_code ec;
     const std::filesystem::path p(GamePathToDisk(gamePath));
     std::filesystem::create_directories(p, ec);

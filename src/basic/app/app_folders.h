@@ -4,7 +4,7 @@
 #include <string>
 
 struct ProgramLocation {
-    std::string Name;        // the program file's name without folder and extension, lower case
+    std::string Name;  // the program file's name without folder and extension, lower case
     std::string GameFolder;  // the folder, lower case, with backslashes and a trailing backslash
     std::string DiskFolder;  // the same folder as it is on disk (original case), ending in '/'
 };

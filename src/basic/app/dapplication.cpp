@@ -18,10 +18,10 @@
 #include "basic/core/wave_format.h"
 #include "basic/device/dspace.h"
 #include "basic/device/screenshot.h"
-#include "basic/sound/wave_io.h"
-#include "engine/render_target.h"
 #include "basic/files/pack_file.h"
 #include "basic/math/planck_table.h"
+#include "basic/sound/wave_io.h"
+#include "engine/render_target.h"
 #include "gui/mouse_cursor.h"
 #include "platform/system/message_box.h"
 #include "platform/system/program_path.h"
@@ -42,7 +42,8 @@ DApplication::DApplication()
 
 DApplication::~DApplication()
 {
-    if (TheApp == this) TheApp = nullptr;
+    if (TheApp == this)
+        TheApp = nullptr;
     delete Window;
     Window = nullptr;
     delete OwnSource;
@@ -51,13 +52,13 @@ DApplication::~DApplication()
 
 void DApplication::Quit() { RequestClose(); }
 bool DApplication::OnInit() { return true; }
-void DApplication::Done() {}
-void DApplication::OnDeviceLost() {}
-void DApplication::OnDeviceReset() {}
-void DApplication::Update(float) {}
-void DApplication::RenderScene() {}
-void DApplication::RenderOverlay() {}
-void DApplication::RenderSecondView() {}
+void DApplication::Done() { }
+void DApplication::OnDeviceLost() { }
+void DApplication::OnDeviceReset() { }
+void DApplication::Update(float) { }
+void DApplication::RenderScene() { }
+void DApplication::RenderOverlay() { }
+void DApplication::RenderSecondView() { }
 bool DApplication::FilterMessage(uint32_t, uint64_t, int64_t) { return false; }
 bool DApplication::OnWindowMessage(uint32_t, uint64_t, int64_t) { return false; }
 bool DApplication::OnKeyText(const char*) { return false; }
@@ -76,7 +77,8 @@ void DApplication::ReadTestHooks()
     if (n && *n) {
         char* end = nullptr;
         long long v = std::strtoll(n, &end, 10);
-        if (end && *end == 0 && v > 0) CloseAfterFrames = v;
+        if (end && *end == 0 && v > 0)
+            CloseAfterFrames = v;
     }
 }
 
@@ -99,9 +101,11 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     std::error_code ec;
     std::string start = std::filesystem::current_path(ec).string();
     for (char& c : start)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     std::snprintf(StartFolder, sizeof StartFolder, "%s\\", start.c_str());
-    if (!loc.DiskFolder.empty()) std::filesystem::current_path(loc.DiskFolder, ec);
+    if (!loc.DiskFolder.empty())
+        std::filesystem::current_path(loc.DiskFolder, ec);
 
     ObjectPoolRegistry::Reset();
     LogEnabled = true;
@@ -138,7 +142,8 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     ComputeBackBufferSize(Settings.Display_Width, Settings.Display_Height, Settings.Display_TripleHead,
                           Settings.Display_Mode, desk.ScreenWidth, Width, Height);
     CreateMainWindow(windowTitle);
-    if (Window) SetReportWindow(Window->Native());
+    if (Window)
+        SetReportWindow(Window->Native());
 
     DSpace::SetBackEnd(Dedicated ? gfx::BackEnd::Null : gfx::BackEnd::OpenGL);
     DS = new DSpace();
@@ -154,7 +159,8 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     }
 
     if (Dedicated) {
-        if (Window) Window->Hide();
+        if (Window)
+            Window->Hide();
     } else {
         if (Window) {
             Window->Show();
@@ -164,23 +170,27 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
         Sound = new WaveIO();
         WaveFormat format{};
         MakeWaveFormat(format, 2, 44100, 16);
-        const bool defaultDevice = std::memcmp(Settings.Sound_Driver, ZeroSoundDriver, sizeof Settings.Sound_Driver) == 0;
+        const bool defaultDevice =
+            std::memcmp(Settings.Sound_Driver, ZeroSoundDriver, sizeof Settings.Sound_Driver) == 0;
         if (!Sound->Init(Window ? Window->Native() : nullptr, defaultDevice ? nullptr : Settings.Sound_Driver, format,
                          true)) {
             Sound->Shutdown();
             delete Sound;
             Sound = nullptr;
         }
-        if (DS->RenderTargetEffects) CreateRenderTargets(true);
+        if (DS->RenderTargetEffects)
+            CreateRenderTargets(true);
         ShowSystemCursor(false);
         SystemCursorShown = false;
         int x = 0, y = 0;
         GetCursorScreenPos(x, y);
-        if (Window) Window->ScreenToClient(x, y);
+        if (Window)
+            Window->ScreenToClient(x, y);
         WarpMouse(x, y);
     }
 
-    if (!OnInit()) return false;
+    if (!OnInit())
+        return false;
 
     KeyCaptureLength = -1;
     Running = true;
@@ -208,7 +218,8 @@ void DApplication::Shutdown()
         // The screenshot saver keeps a scratch surface between shots; it holds a reference on the device.
         ReleaseScreenshotSurface();
         DS->Destroy();
-        if (::DS == DS) ::DS = nullptr;
+        if (::DS == DS)
+            ::DS = nullptr;
         delete DS;
         DS = nullptr;
     }
@@ -219,7 +230,8 @@ void DApplication::CreateRenderTargets(bool on)
 {
     if (on) {
         // Both targets, or neither.
-        if (!GlowTarget && DS) CreateGlowTargets(DS, Width, Height, GlowTarget, GlowBlur);
+        if (!GlowTarget && DS)
+            CreateGlowTargets(DS, Width, Height, GlowTarget, GlowBlur);
     } else {
         ReleaseGlowTargets(GlowTarget, GlowBlur);
     }
@@ -235,7 +247,8 @@ void ComputeBackBufferSize(int32_t displayWidth, int32_t displayHeight, int32_t 
 {
     width = displayWidth;
     height = displayHeight;
-    if (tripleHead == 0) return;
+    if (tripleHead == 0)
+        return;
     width = 3 * displayWidth;
     if (displayMode == DM_WINDOW && screenWidth > 0 && width > screenWidth) {
         height = int32_t(int64_t(height) * screenWidth / width);

@@ -31,10 +31,10 @@ public:
     DApplication& operator=(const DApplication&) = delete;
 
     // --- The virtual operations, in slot order ---------------------------------------------------
-    virtual void Quit();           // ends the program; the base asks the window to close
-    virtual bool OnInit();         // the game's start-up, last step of Init; false aborts start-up
-    virtual void Done();           // the game's clean-up, first step of Shutdown
-    virtual void OnDeviceLost();   // the drawing device was lost (single play: pause sounds)
+    virtual void Quit();  // ends the program; the base asks the window to close
+    virtual bool OnInit();  // the game's start-up, last step of Init; false aborts start-up
+    virtual void Done();  // the game's clean-up, first step of Shutdown
+    virtual void OnDeviceLost();  // the drawing device was lost (single play: pause sounds)
     virtual void OnDeviceReset();  // the device was reset
     virtual void Update(float step);  // once per frame, step in seconds
     virtual void RenderScene();
@@ -50,8 +50,7 @@ public:
     // --- Start-up and shutdown ---------------------------------------------------------------------
     // The start-up. programPath is the program file's path (empty: this process's own file);
     // commandLine is kept, not copied.
-    bool Init(const char* programPath, const char* commandLine, const char* windowTitle,
-              const char* colorTableFolder);
+    bool Init(const char* programPath, const char* commandLine, const char* windowTitle, const char* colorTableFolder);
     // Releases everything start-up created; safe to call twice.
     void Shutdown();
     // Creates (on) or releases (off) the glow render targets.
@@ -126,8 +125,8 @@ public:
 private:
     AppClock* Clock = nullptr;
     MessageSource* Source = nullptr;
-    MessageSource* OwnSource = nullptr;   // the system source, when this object made it
-    int64_t CloseAfterFrames = -1;        // the test hook ULVAX_CLOSE_AFTER_FRAMES, -1 when unset
+    MessageSource* OwnSource = nullptr;  // the system source, when this object made it
+    int64_t CloseAfterFrames = -1;  // the test hook ULVAX_CLOSE_AFTER_FRAMES, -1 when unset
     int64_t FramesRun = 0;
 
     void ReadTestHooks();

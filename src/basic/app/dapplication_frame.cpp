@@ -33,7 +33,8 @@ constexpr uint64_t ScreenshotKey = key::CtrlBit | key::Letter('H');
 // frequency is scaled without overflowing 64 bits.
 int64_t TimeUnits(int64_t counter, int64_t frequency)
 {
-    if (frequency <= 0) return 0;
+    if (frequency <= 0)
+        return 0;
     return (counter / frequency) * 10000 + (counter % frequency) * 10000 / frequency;
 }
 
@@ -41,7 +42,8 @@ void FormatLocalTime(char* out, size_t size, const char* format, std::time_t t)
 {
     std::tm local{};
     localtime_r(&t, &local);
-    if (std::strftime(out, size, format, &local) == 0 && size > 0) out[0] = 0;
+    if (std::strftime(out, size, format, &local) == 0 && size > 0)
+        out[0] = 0;
 }
 
 }  // namespace
@@ -50,8 +52,10 @@ void FormatLocalTime(char* out, size_t size, const char* format, std::time_t t)
 
 bool DApplication::CreateMainWindow(const char* title)
 {
-    if (!StartWindowSystem(Dedicated)) return false;
-    if (!RegisterWindowClass(MainWindowClass, WndProc)) return false;
+    if (!StartWindowSystem(Dedicated))
+        return false;
+    if (!RegisterWindowClass(MainWindowClass, WndProc))
+        return false;
     // The dedicated server never shows its main window; creating it hidden avoids a flash.
     const bool visible = !Dedicated;
 
@@ -64,7 +68,8 @@ bool DApplication::CreateMainWindow(const char* title)
     GetDesktopMetrics(desk);
     const WindowStyle style = desk.WorkHeight > Height ? WindowStyle::Overlapped : WindowStyle::PopupBorder;
     Window = SystemWindow::Create(MainWindowClass, title, style, 0, 0, 200, 200, false);
-    if (!Window) return false;
+    if (!Window)
+        return false;
     int cw = 0, ch = 0;
     Window->GetClientSize(cw, ch);
     int fw = 0, fh = 0;
@@ -76,7 +81,8 @@ bool DApplication::CreateMainWindow(const char* title)
     const int x = desk.WorkX + (desk.WorkWidth - outerW) / 2;
     const int y = desk.WorkY + (desk.WorkHeight - outerH) / 2;
     Window->MoveOuter(x, y, outerW, outerH);
-    if (visible) Window->Show();
+    if (visible)
+        Window->Show();
     return true;
 }
 
@@ -86,20 +92,24 @@ int64_t WndProc(SystemWindow* window, uint32_t message, uint64_t wParam, int64_t
     case msg::Destroy:
         // Failure reports must not name a window that is gone as their owner.
         SetReportWindow(nullptr);
-        if (TheApp && TheApp->Messages()) TheApp->Messages()->PostQuit(0);
+        if (TheApp && TheApp->Messages())
+            TheApp->Messages()->PostQuit(0);
         return 0;
     case msg::Close:
-        if (TheApp) TheApp->Shutdown();
+        if (TheApp)
+            TheApp->Shutdown();
         return DefaultWindowProcedure(window, message, wParam, lParam);
     default:
-        if (TheApp && TheApp->HandleMessage(message, wParam, lParam)) return 0;
+        if (TheApp && TheApp->HandleMessage(message, wParam, lParam))
+            return 0;
         return DefaultWindowProcedure(window, message, wParam, lParam);
     }
 }
 
 bool DApplication::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if (!Running) return false;
+    if (!Running)
+        return false;
     switch (message) {
     case msg::NcHitTest:
         if (Window && !Window->IsActive()) {
@@ -111,7 +121,8 @@ bool DApplication::HandleMessage(uint32_t message, uint64_t wParam, int64_t lPar
         }
         break;
     case msg::KeyDown:
-        if (wParam == ScreenshotKey) ShotRequested = true;
+        if (wParam == ScreenshotKey)
+            ShotRequested = true;
         break;
     case msg::MouseMove:
         PrevMouseX = MouseX;
@@ -142,11 +153,13 @@ bool DApplication::PumpMessages()
 {
     WindowMessage m;
     if (Activity < 2) {
-        if (!Source->Wait(m) || m.Message == msg::Quit) return false;
+        if (!Source->Wait(m) || m.Message == msg::Quit)
+            return false;
         DispatchInput(m);
     }
     while (Source->Peek(m)) {
-        if (m.Message == msg::Quit) return false;
+        if (m.Message == msg::Quit)
+            return false;
         DispatchInput(m);
     }
     if (RestoreMouse) {
@@ -164,7 +177,8 @@ void DApplication::DispatchInput(WindowMessage& m)
     // Keys pressed with Alt: only Alt itself and F10 go on, as plain key messages, so the system's
     // own Alt-key handling (Alt+F4 among it) never runs.
     if (m.Message == msg::SysKeyDown || m.Message == msg::SysKeyUp) {
-        if (m.WParam != key::Alt && m.WParam != key::F10) return;
+        if (m.WParam != key::Alt && m.WParam != key::F10)
+            return;
         m.Message = m.Message == msg::SysKeyDown ? msg::KeyDown : msg::KeyUp;
     }
 
@@ -181,7 +195,8 @@ void DApplication::DispatchInput(WindowMessage& m)
             }
             if (KeyCaptureLength >= 0) {
                 // The buffer keeps room for the terminating 0; further keys are dropped unstored.
-                if (KeyCaptureLength < KeyCaptureSize - 1) KeyCapture[KeyCaptureLength++] = char(m.WParam & 0xFF);
+                if (KeyCaptureLength < KeyCaptureSize - 1)
+                    KeyCapture[KeyCaptureLength++] = char(m.WParam & 0xFF);
                 return;
             }
             break;
@@ -206,7 +221,8 @@ void DApplication::DispatchInput(WindowMessage& m)
         KeyModifiers = 0;
     }
 
-    if (FilterMessage(m.Message, m.WParam, m.LParam)) return;
+    if (FilterMessage(m.Message, m.WParam, m.LParam))
+        return;
     Source->Translate(m);
     if (Window && Window->Exists())
         Window->Dispatch(m);
@@ -220,7 +236,8 @@ void DApplication::WarpMouse(int x, int y)
     MouseFY = float(y);
     MouseX = PrevMouseX = x;
     MouseY = PrevMouseY = y;
-    if (Source) Source->MovePointer(Window, x, y);
+    if (Source)
+        Source->MovePointer(Window, x, y);
 }
 
 void DApplication::SetActivity(int32_t state)
@@ -234,7 +251,8 @@ void DApplication::RequestClose()
     ResetTimer = true;
     QuitRequested = true;
     Activity = 0;
-    if (Source) Source->Post(msg::Close);
+    if (Source)
+        Source->Post(msg::Close);
 }
 
 // --- Main loop and frames -----------------------------------------------------------------------------
@@ -261,15 +279,18 @@ void DApplication::Run()
 
 void DApplication::Frame()
 {
-    if (!Running || Activity == 0) return;
+    if (!Running || Activity == 0)
+        return;
     // A network game keeps its simulation running while the device is lost; single play waits.
-    if (DS && DS->Lost && !NetGame) return;
+    if (DS && DS->Lost && !NetGame)
+        return;
     if (DS && DS->ResetTiming) {
         ResetTimer = true;
         DS->ResetTiming = false;
     }
 
-    if (Frequency <= 0) Frequency = Clock->Frequency();
+    if (Frequency <= 0)
+        Frequency = Clock->Frequency();
     const int64_t now = TimeUnits(Clock->Counter(), Frequency);
     if (ResetTimer) {
         FrameClock = now;
@@ -292,7 +313,8 @@ void DApplication::Frame()
 
     FramesStarted = true;
     Update(step);
-    if (!Skipping && !(DS && DS->Lost)) RenderFrame();
+    if (!Skipping && !(DS && DS->Lost))
+        RenderFrame();
 
     if (ShotRequested) {
         char name[AppPathSize];
@@ -326,26 +348,32 @@ void DApplication::Frame()
 
     // Test hook: ULVAX_CLOSE_AFTER_FRAMES=N posts the close message after the N-th frame, as the
     // window's close box does, so that end-to-end tests can end a headless run.
-    if (CloseAfterFrames >= 0 && ++FramesRun == CloseAfterFrames && Source) Source->Post(msg::Close);
+    if (CloseAfterFrames >= 0 && ++FramesRun == CloseAfterFrames && Source)
+        Source->Post(msg::Close);
 }
 
 void DApplication::RenderFrame()
 {
-    if (Dedicated || !DS) return;
+    if (Dedicated || !DS)
+        return;
     DS->Counters.Clear();
-    if (DS->TripleHead) DS->SelectHead(0);
+    if (DS->TripleHead)
+        DS->SelectHead(0);
     DS->BeginScene(true);
-    if (GlowTarget) ClearGlowTarget(GlowTarget);
+    if (GlowTarget)
+        ClearGlowTarget(GlowTarget);
     RenderScene();
     UpdateGlow();
     RenderOverlay();
-    if (Cursor && !SystemCursorShown) Cursor->Draw();
+    if (Cursor && !SystemCursorShown)
+        Cursor->Draw();
     DS->EndScene();
 }
 
 void DApplication::UpdateGlow()
 {
-    if (!GlowTarget || OffscreenPass) return;
+    if (!GlowTarget || OffscreenPass)
+        return;
     ApplyGlow(DS, GlowTarget, GlowBlur, Width, Height);
 }
 
@@ -361,8 +389,10 @@ void DApplication::StartCapture(const char* folder, uint32_t first)
         path = std::string(AppFolder) + "movies\\ulvax seq" + stamp;
     }
     // Cut to leave room for the separator, so that the frame names stay inside the folder.
-    if (path.size() > size_t(AppPathSize - 2)) path.resize(AppPathSize - 2);
-    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    if (path.size() > size_t(AppPathSize - 2))
+        path.resize(AppPathSize - 2);
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
     CreateGameFolder(path.c_str());
     path += '\\';
     StrCopy(CaptureFolder, sizeof CaptureFolder, path.c_str());

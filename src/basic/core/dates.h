@@ -6,8 +6,7 @@
 // "%d.%02u.%02u." (year, month, day) when the text language is 2, else "%02u/%02u/%d" (day, month,
 // year). Cut to the buffer. Returns the buffer.
 char* FormatDate(char* buffer, size_t size, int year, unsigned month, unsigned day);
-template <size_t N>
-char* FormatDate(char (&buffer)[N], int year, unsigned month, unsigned day)
+template <size_t N> char* FormatDate(char (&buffer)[N], int year, unsigned month, unsigned day)
 {
     return FormatDate(buffer, N, year, month, day);
 }

@@ -54,19 +54,23 @@ const char* ReportAppName() { return g_appName; }
 
 const char* SourceFileName(const char* sourcePath)
 {
-    if (!sourcePath) return "";
+    if (!sourcePath)
+        return "";
     const char* name = sourcePath;
     for (const char* p = sourcePath; *p; ++p) {
-        if (*p == '/' || *p == '\\') name = p + 1;
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
     }
     return name;
 }
 
 void FormatReportCaption(char* out, int size, const char* suffix)
 {
-    if (!out || size <= 0) return;
+    if (!out || size <= 0)
+        return;
     std::snprintf(out, static_cast<size_t>(size), "%s %s", g_appName, suffix ? suffix : "");
-    for (char* p = out; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (char* p = out; *p; ++p)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
 }
 
 void ReportFailure(const char* logTitle, const char* caption, const char* text, bool taskModal)
@@ -139,7 +143,8 @@ void AssertFailed(const char* expression, const char* sourcePath, unsigned line)
 
 int DXCheck(result::Code code, const char* expression, const char* sourcePath, unsigned line)
 {
-    if (code >= 0) return 0;
+    if (code >= 0)
+        return 0;
     std::string name, ext;
     SplitName(sourcePath, name, ext);
     FatalErrorF("DirectX operation failed.\n\nFile: %s%s\nLine: %u\n\nExpression: %s\n\nCode: %s\nDescription: %s",

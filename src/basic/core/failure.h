@@ -9,7 +9,7 @@
 #include "platform/system/message_box.h"
 #include "platform/system/result_codes.h"
 
-inline constexpr int FatalTextSize = 10004;   // the fatal text, including the quit hint
+inline constexpr int FatalTextSize = 10004;  // the fatal text, including the quit hint
 inline constexpr int InputDescriptionSize = 1004;
 inline constexpr char QuitHint[] = "\n\n(Press OK to quit)";
 inline constexpr int FailureExitCode = 3;
@@ -45,5 +45,4 @@ void FormatReportCaption(char* out, int size, const char* suffix);
 const char* SourceFileName(const char* sourcePath);
 
 #define DXCHECK(call) DXCheck((call), #call, __FILE__, __LINE__)
-#define ULVAX_ASSERT(expression) \
-    ((expression) ? static_cast<void>(0) : AssertFailed(#expression, __FILE__, __LINE__))
+#define ULVAX_ASSERT(expression) ((expression) ? static_cast<void>(0) : AssertFailed(#expression, __FILE__, __LINE__))

@@ -15,15 +15,16 @@ struct KeyName {
 };
 
 constexpr KeyName Names[] = {
-    {"Esc", key::Escape}, {"Space", key::Space}, {"Enter", key::Enter}, {"Tab", key::Tab},
-    {"Back", key::Back},  {"Ins", key::Insert},  {"Del", key::Delete},  {"Home", key::Home},
+    {"Esc", key::Escape}, {"Space", key::Space}, {"Enter", key::Enter},   {"Tab", key::Tab},
+    {"Back", key::Back},  {"Ins", key::Insert},  {"Del", key::Delete},    {"Home", key::Home},
     {"End", key::End},    {"PgUp", key::PageUp}, {"PgDn", key::PageDown},
 };
 
 void Append(char* destination, size_t size, const char* text)
 {
     size_t used = std::strlen(destination);
-    if (used + 1 >= size) return;
+    if (used + 1 >= size)
+        return;
     std::snprintf(destination + used, size - used, "%s", text);
 }
 
@@ -31,15 +32,20 @@ void Append(char* destination, size_t size, const char* text)
 
 uint32_t ParseKeyName(const char* text)
 {
-    if (!text || text[0] == '-') return 0;
+    if (!text || text[0] == '-')
+        return 0;
     uint32_t code = 0;
     for (;; ++text) {
-        if (*text == '^') code |= key::CtrlBit;
-        else if (*text == '~') code |= key::ShiftBit;
-        else break;
+        if (*text == '^')
+            code |= key::CtrlBit;
+        else if (*text == '~')
+            code |= key::ShiftBit;
+        else
+            break;
     }
     for (const KeyName& k : Names) {
-        if (strcasecmp(text, k.name) == 0) return code | k.code;
+        if (strcasecmp(text, k.name) == 0)
+            return code | k.code;
     }
     // Function and numeric-pad keys come from a number in the name: one that does not fit the
     // 8-bit key field (a name from a data file such as F65425) is no key rather than a key with
@@ -56,17 +62,22 @@ uint32_t ParseKeyName(const char* text)
         return vk <= key::VirtualKeyMask ? code | vk : 0;
     }
     unsigned char first = static_cast<unsigned char>(text[0]);
-    if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - 32);
+    if (first >= 'a' && first <= 'z')
+        first = static_cast<unsigned char>(first - 32);
     return code | first;
 }
 
 char* FormatKeyName(char* destination, size_t size, uint32_t code, bool longForm)
 {
-    if (!destination || size == 0) return destination;
+    if (!destination || size == 0)
+        return destination;
     destination[0] = '\0';
-    if (code == 0) return destination;
-    if (code & key::CtrlBit) Append(destination, size, longForm ? "Ctrl_" : "^");
-    if (code & key::ShiftBit) Append(destination, size, longForm ? "Shift_" : "~");
+    if (code == 0)
+        return destination;
+    if (code & key::CtrlBit)
+        Append(destination, size, longForm ? "Ctrl_" : "^");
+    if (code & key::ShiftBit)
+        Append(destination, size, longForm ? "Shift_" : "~");
     uint32_t vk = code & key::VirtualKeyMask;
     for (const KeyName& k : Names) {
         if (k.code == vk) {

@@ -11,8 +11,7 @@ uint32_t ParseKeyName(const char* text);
 // holds the modifier text). Cut to the buffer.
 char* FormatKeyName(char* destination, size_t size, uint32_t code, bool longForm);
 
-template <size_t N>
-char* FormatKeyName(char (&destination)[N], uint32_t code, bool longForm)
+template <size_t N> char* FormatKeyName(char (&destination)[N], uint32_t code, bool longForm)
 {
     return FormatKeyName(destination, N, code, longForm);
 }

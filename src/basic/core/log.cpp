@@ -24,7 +24,8 @@ void LogSetPath(const char* path)
 
 void LogPrint(const char* format, ...)
 {
-    if (!LogPath[0] || !LogEnabled || LogIndent < 0) return;
+    if (!LogPath[0] || !LogEnabled || LogIndent < 0)
+        return;
     std::lock_guard<std::mutex> lock(g_logMutex);
     if (!format) {
         std::remove(LogPath);
@@ -36,9 +37,11 @@ void LogPrint(const char* format, ...)
     std::vsnprintf(line, sizeof line, format, args);  // cut at the buffer, never past it
     va_end(args);
     FILE* file = std::fopen(LogPath, "a");
-    if (!file) return;
+    if (!file)
+        return;
     const int32_t levels = LogIndent < MaxIndentLevels ? LogIndent : MaxIndentLevels;
-    for (int32_t i = 0; i < levels; ++i) std::fputs("    ", file);
+    for (int32_t i = 0; i < levels; ++i)
+        std::fputs("    ", file);
     std::fputs(line, file);
     std::fputc('\n', file);
     std::fclose(file);

@@ -6,8 +6,8 @@
 inline constexpr int LogPathSize = 260;
 
 extern char LogPath[LogPathSize];  // AppFolder + AppName + ".log"; empty until start-up sets it
-extern bool LogEnabled;            // false until start-up enables the log
-extern int32_t LogIndent;          // four spaces per level before each line; negative: no logging
+extern bool LogEnabled;  // false until start-up enables the log
+extern int32_t LogIndent;  // four spaces per level before each line; negative: no logging
 
 // Sets LogPath (cut to its buffer). Start-up calls it; tests may too.
 void LogSetPath(const char* path);

@@ -13,14 +13,12 @@ void MemFree(void* memory);
 void* MemRealloc(void* memory, size_t oldSize, size_t newSize);
 
 // Creates a T in zero-filled memory (members that the constructor does not set read as zero).
-template <class T, class... Args>
-T* MemNew(Args&&... args)
+template <class T, class... Args> T* MemNew(Args&&... args)
 {
     return new (MemAlloc(sizeof(T))) T(std::forward<Args>(args)...);
 }
 // Destroys and frees an object made by MemNew (null is fine).
-template <class T>
-void MemDelete(T* object)
+template <class T> void MemDelete(T* object)
 {
     if (object) {
         object->~T();

@@ -18,19 +18,22 @@ std::vector<ObjectPoolRegistry*>& RetiredRegistries()
 
 ObjectPoolRegistry* ObjectPoolRegistry::Get()
 {
-    if (!g_registry) g_registry = MemNew<ObjectPoolRegistry>();
+    if (!g_registry)
+        g_registry = MemNew<ObjectPoolRegistry>();
     return g_registry;
 }
 
 void ObjectPoolRegistry::Reset()
 {
-    if (g_registry) RetiredRegistries().push_back(g_registry);
+    if (g_registry)
+        RetiredRegistries().push_back(g_registry);
     g_registry = MemNew<ObjectPoolRegistry>();
 }
 
 ObjectPool* ObjectPool::ForSize(ObjectPoolRegistry* registry, uint32_t objectSize)
 {
-    if (!registry) registry = ObjectPoolRegistry::Get();
+    if (!registry)
+        registry = ObjectPoolRegistry::Get();
     ObjectPool* pool = nullptr;
     ObjectPool* previous = nullptr;
     for (ObjectPool* p = registry->First; p; previous = p, p = p->Next) {
@@ -42,9 +45,11 @@ ObjectPool* ObjectPool::ForSize(ObjectPoolRegistry* registry, uint32_t objectSiz
     if (pool) {
         if (previous) {  // move to the front
             previous->Next = pool->Next;
-            if (pool->Next) pool->Next->Owner = previous;
+            if (pool->Next)
+                pool->Next->Owner = previous;
             pool->Next = registry->First;
-            if (registry->First) registry->First->Owner = pool;
+            if (registry->First)
+                registry->First->Owner = pool;
             registry->First = pool;
             pool->Owner = registry;
         }
@@ -53,9 +58,11 @@ ObjectPool* ObjectPool::ForSize(ObjectPoolRegistry* registry, uint32_t objectSiz
         pool->ObjectSize = objectSize;
         pool->SlotSize = SlotSizeFor(objectSize);
         pool->SlotsPerChunk = ChunkBytes / pool->SlotSize;
-        if (pool->SlotsPerChunk < 1) pool->SlotsPerChunk = 1;  // objects larger than a chunk
+        if (pool->SlotsPerChunk < 1)
+            pool->SlotsPerChunk = 1;  // objects larger than a chunk
         pool->Next = registry->First;
-        if (registry->First) registry->First->Owner = pool;
+        if (registry->First)
+            registry->First->Owner = pool;
         pool->Owner = registry;
         registry->First = pool;
     }
@@ -87,7 +94,8 @@ void* ObjectPool::Alloc()
 
 void ObjectPool::Free(void* object)
 {
-    if (!object) return;
+    if (!object)
+        return;
     char* slot = static_cast<char*>(object) - LinkSize;
     *reinterpret_cast<void**>(slot) = FreeHead;
     FreeHead = slot;
@@ -97,18 +105,23 @@ void ObjectPool::Free(void* object)
 void PoolLink::LinkFront(PoolLink** head)
 {
     Unlink();
-    if (!head) return;
+    if (!head)
+        return;
     Next = *head;
-    if (Next) Next->PrevLink = &Next;
+    if (Next)
+        Next->PrevLink = &Next;
     PrevLink = head;
     *head = this;
 }
 
 void PoolLink::Unlink()
 {
-    if (!Next && !PrevLink) return;
-    if (PrevLink) *PrevLink = Next;
-    if (Next) Next->PrevLink = PrevLink;
+    if (!Next && !PrevLink)
+        return;
+    if (PrevLink)
+        *PrevLink = Next;
+    if (Next)
+        Next->PrevLink = PrevLink;
     Next = nullptr;
     PrevLink = nullptr;
 }

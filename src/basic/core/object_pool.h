@@ -11,20 +11,20 @@ class ObjectPoolRegistry;
 
 class ObjectPool {
 public:
-    static constexpr int ChunkBytes = 10240;           // bytes of slots per chunk
+    static constexpr int ChunkBytes = 10240;  // bytes of slots per chunk
     static constexpr uint32_t LinkSize = sizeof(void*);  // each slot starts with its free-chain link
     static constexpr uint32_t Alignment = alignof(void*);
 
     ObjectPool* Next = nullptr;  // the following pool of the registry
-    void* Owner = nullptr;       // the registry or the preceding pool
-    int32_t Users = 0;           // holders sharing the pool
-    uint32_t ObjectSize = 0;     // the requested object size
-    int32_t SlotSize = 0;        // the size rounded up to Alignment, plus LinkSize
-    int32_t SlotsPerChunk = 0;   // ChunkBytes / SlotSize
+    void* Owner = nullptr;  // the registry or the preceding pool
+    int32_t Users = 0;  // holders sharing the pool
+    uint32_t ObjectSize = 0;  // the requested object size
+    int32_t SlotSize = 0;  // the size rounded up to Alignment, plus LinkSize
+    int32_t SlotsPerChunk = 0;  // ChunkBytes / SlotSize
     int32_t ChunkCount = 0;
-    void** Chunks = nullptr;     // never freed while the program runs
-    int32_t LiveCount = 0;       // objects handed out and not yet returned
-    void* FreeHead = nullptr;    // free slots, chained through their links
+    void** Chunks = nullptr;  // never freed while the program runs
+    int32_t LiveCount = 0;  // objects handed out and not yet returned
+    void* FreeHead = nullptr;  // free slots, chained through their links
 
     // The registry's pool of exactly this object size, moved to the front of the registry; or a new
     // pool put at the front. Users grows by one either way.
@@ -35,10 +35,8 @@ public:
     // Gives an object back (none is fine).
     void Free(void* object);
 
-    template <class T, class... Args>
-    T* New(Args&&... args) { return new (Alloc()) T(std::forward<Args>(args)...); }
-    template <class T>
-    void Delete(T* object)
+    template <class T, class... Args> T* New(Args&&... args) { return new (Alloc()) T(std::forward<Args>(args)...); }
+    template <class T> void Delete(T* object)
     {
         if (object) {
             object->~T();

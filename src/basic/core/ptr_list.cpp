@@ -30,7 +30,8 @@ PtrNode* PtrList::NewNode()
 
 void PtrList::FreeNode(PtrNode* node)
 {
-    if (!node) return;
+    if (!node)
+        return;
     node->Prev = nullptr;
     node->Item = nullptr;
     node->Next = NodePool.FreeHead;
@@ -52,8 +53,10 @@ void* PtrList::Add(void* item)
     PtrNode* node = NewNode();
     node->Item = item;
     node->Prev = Last;
-    if (Last) Last->Next = node;
-    else First = node;
+    if (Last)
+        Last->Next = node;
+    else
+        First = node;
     Last = node;
     ++Count;
     return item;
@@ -62,11 +65,16 @@ void* PtrList::Add(void* item)
 void* PtrList::Remove(void* item)
 {
     for (PtrNode* node = First; node; node = node->Next) {
-        if (node->Item != item) continue;
-        if (node->Prev) node->Prev->Next = node->Next;
-        else First = node->Next;
-        if (node->Next) node->Next->Prev = node->Prev;
-        else Last = node->Prev;
+        if (node->Item != item)
+            continue;
+        if (node->Prev)
+            node->Prev->Next = node->Next;
+        else
+            First = node->Next;
+        if (node->Next)
+            node->Next->Prev = node->Prev;
+        else
+            Last = node->Prev;
         --Count;
         FreeNode(node);
         return item;
@@ -77,31 +85,38 @@ void* PtrList::Remove(void* item)
 void PtrList::RemoveFirst()
 {
     PtrNode* node = First;
-    if (!node) return;
+    if (!node)
+        return;
     First = node->Next;
-    if (First) First->Prev = nullptr;
-    else Last = nullptr;
+    if (First)
+        First->Prev = nullptr;
+    else
+        Last = nullptr;
     --Count;
     FreeNode(node);
 }
 
 void PtrList::RemoveAll()
 {
-    while (First) RemoveFirst();
+    while (First)
+        RemoveFirst();
 }
 
 void* PtrList::ItemAt(int32_t index) const
 {
-    if (!First || index < 0) return nullptr;
+    if (!First || index < 0)
+        return nullptr;
     PtrNode* node = First;
-    while (index-- > 0 && node->Next) node = node->Next;
+    while (index-- > 0 && node->Next)
+        node = node->Next;
     return node->Item;
 }
 
 bool PtrList::Contains(const void* item) const
 {
     for (PtrNode* node = First; node; node = node->Next) {
-        if (node->Item == item) return true;
+        if (node->Item == item)
+            return true;
     }
     return false;
 }

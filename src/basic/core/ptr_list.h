@@ -39,8 +39,7 @@ public:
     // Unlinks every node from the front; the items are untouched.
     void RemoveAll();
     // As RemoveAll, but deletes every non-null item as a T (give the polymorphic base) first.
-    template <class T>
-    void Clear()
+    template <class T> void Clear()
     {
         while (First) {
             T* item = static_cast<T*>(First->Item);
@@ -48,8 +47,7 @@ public:
             delete item;
         }
     }
-    template <class T>
-    void DeleteAll() { Clear<T>(); }
+    template <class T> void DeleteAll() { Clear<T>(); }
     // The item of the node at index (from 0); an index past the end gives the last item, an empty
     // list (or a negative index) none.
     void* ItemAt(int32_t index) const;

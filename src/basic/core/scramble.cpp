@@ -24,17 +24,20 @@ void Xor(uint8_t* bytes, size_t count, uint8_t k)
 }
 
 // Reads the head, lets change() rewrite it (true: write back) and restores the file's state.
-template <class Change>
-bool EditFileHead(const char* path, size_t count, Change change)
+template <class Change> bool EditFileHead(const char* path, size_t count, Change change)
 {
-    if (!path || count == 0) return false;
+    if (!path || count == 0)
+        return false;
     std::string native = NativePath(path);
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (static_cast<size_t>(st.st_size) < count) return false;
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (static_cast<size_t>(st.st_size) < count)
+        return false;
     bool madeWritable = false;
     if (!(st.st_mode & S_IWUSR)) {
-        if (::chmod(native.c_str(), st.st_mode | S_IWUSR) != 0) return false;
+        if (::chmod(native.c_str(), st.st_mode | S_IWUSR) != 0)
+            return false;
         madeWritable = true;
     }
     bool ok = false;
@@ -51,7 +54,8 @@ bool EditFileHead(const char* path, size_t count, Change change)
         ::futimens(fd, times);
         ::close(fd);
     }
-    if (madeWritable) ::chmod(native.c_str(), st.st_mode);
+    if (madeWritable)
+        ::chmod(native.c_str(), st.st_mode);
     return ok;
 }
 
@@ -59,7 +63,8 @@ bool EditFileHead(const char* path, size_t count, Change change)
 
 void ScrambleBufferWithKey(uint8_t* bytes, size_t count, uint8_t keyByte)
 {
-    if (!bytes || count == 0) return;
+    if (!bytes || count == 0)
+        return;
     bytes[0] = keyByte;
     Xor(bytes, count, keyByte);
 }
@@ -68,16 +73,19 @@ void ScrambleBuffer(uint8_t* bytes, size_t count) { ScrambleBufferWithKey(bytes,
 
 void UnscrambleBuffer(uint8_t* bytes, size_t count)
 {
-    if (!bytes || count == 0) return;
+    if (!bytes || count == 0)
+        return;
     Xor(bytes, count, bytes[0]);
 }
 
 bool ScrambleFileHead(const char* path, size_t count, uint8_t marker)
 {
     return EditFileHead(path, count, [&](uint8_t* head) {
-        if (head[0] != marker) return false;  // already scrambled
+        if (head[0] != marker)
+            return false;  // already scrambled
         uint8_t k = RandomKey();
-        while (k == marker) k = RandomKey();
+        while (k == marker)
+            k = RandomKey();
         ScrambleBufferWithKey(head, count, k);
         return true;
     });
@@ -86,7 +94,8 @@ bool ScrambleFileHead(const char* path, size_t count, uint8_t marker)
 bool UnscrambleFileHead(const char* path, size_t count, uint8_t marker)
 {
     return EditFileHead(path, count, [&](uint8_t* head) {
-        if (head[0] == marker) return false;  // already plain
+        if (head[0] == marker)
+            return false;  // already plain
         UnscrambleBuffer(head, count);
         head[0] = marker;
         return true;

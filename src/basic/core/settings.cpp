@@ -31,7 +31,8 @@ SettingsRecord MakeDefaults()
     d.Display_Gamma = 1.0f;
     d.Sound_Enabled = 1;
     d.Sound_WarningsEnabled = 1;
-    for (float& level : d.Sound_Levels) level = 1.0f;
+    for (float& level : d.Sound_Levels)
+        level = 1.0f;
     // No public master server exists for this game: the default points at this machine.
     std::snprintf(d.Multiplay_MasterServerIP, sizeof d.Multiplay_MasterServerIP, "127.0.0.1");
     d.Multiplay_MasterServerPort = 2442;
@@ -55,13 +56,16 @@ struct Value {
     Group group;
     Kind kind;
     size_t offset;
-    size_t width;   // bytes of the field (text: including the terminator)
-    double low;     // accepted range of Int and Float values
+    size_t width;  // bytes of the field (text: including the terminator)
+    double low;  // accepted range of Int and Float values
     double high;
 };
 
-#define V(field, group, kind, low, high) \
-    Value{#field, Group::group, Kind::kind, offsetof(SettingsRecord, field), sizeof(SettingsRecord::field), low, high}
+#define V(field, group, kind, low, high)                                                                               \
+    Value                                                                                                              \
+    {                                                                                                                  \
+#field, Group::group, Kind::kind, offsetof(SettingsRecord, field), sizeof(SettingsRecord::field), low, high    \
+    }
 
 // Every value, in the record's order. Out-of-range values keep their defaults.
 const Value Values[] = {
@@ -123,15 +127,18 @@ bool ReadValue(const platform::SettingsStore& store, const Value& v, SettingsRec
     switch (v.kind) {
     case Kind::Int: {
         uint32_t raw = 0;
-        if (!store.GetDword(v.name, raw)) return false;
+        if (!store.GetDword(v.name, raw))
+            return false;
         auto value = static_cast<int32_t>(raw);
-        if (value < v.low || value > v.high) return false;
+        if (value < v.low || value > v.high)
+            return false;
         std::memcpy(field, &value, sizeof value);
         return true;
     }
     case Kind::Flags: {
         uint32_t raw = 0;
-        if (!store.GetDword(v.name, raw)) return false;
+        if (!store.GetDword(v.name, raw))
+            return false;
         std::memcpy(field, &raw, sizeof raw);
         return true;
     }
@@ -139,22 +146,26 @@ bool ReadValue(const platform::SettingsStore& store, const Value& v, SettingsRec
     case Kind::Floats5: {
         float values[5] = {};
         size_t count = v.kind == Kind::Float ? 1 : 5;
-        if (!store.GetFloats(v.name, values, count)) return false;
+        if (!store.GetFloats(v.name, values, count))
+            return false;
         for (size_t i = 0; i < count; ++i) {
-            if (!(values[i] >= v.low && values[i] <= v.high)) return false;
+            if (!(values[i] >= v.low && values[i] <= v.high))
+                return false;
         }
         std::memcpy(field, values, count * sizeof(float));
         return true;
     }
     case Kind::Guid: {
         std::vector<uint8_t> bytes;
-        if (!store.GetBinary(v.name, bytes) || bytes.size() != v.width) return false;
+        if (!store.GetBinary(v.name, bytes) || bytes.size() != v.width)
+            return false;
         std::memcpy(field, bytes.data(), v.width);
         return true;
     }
     case Kind::Text: {
         std::string text;
-        if (!store.GetText(v.name, text)) return false;
+        if (!store.GetText(v.name, text))
+            return false;
         // A text longer than its field is cut to the field; a zero byte ends it.
         std::memset(field, 0, v.width);
         std::strncpy(field, text.c_str(), v.width - 1);
@@ -189,7 +200,8 @@ std::string PlayerIdentifier()
     ::gethostname(host, sizeof host - 1);
     uint32_t hash = 2166136261u;
     auto mix = [&](const char* s) {
-        for (; *s; ++s) hash = (hash ^ static_cast<unsigned char>(*s)) * 16777619u;
+        for (; *s; ++s)
+            hash = (hash ^ static_cast<unsigned char>(*s)) * 16777619u;
     };
     mix(host);
     mix(std::to_string(::getuid()).c_str());
@@ -215,7 +227,8 @@ std::string SettingsPath()
 {
     {
         std::lock_guard<std::mutex> lock(g_pathMutex);
-        if (!g_explicitPath.empty()) return g_explicitPath;
+        if (!g_explicitPath.empty())
+            return g_explicitPath;
     }
     return platform::DefaultSettingsPath();
 }
@@ -248,7 +261,8 @@ bool SettingsRecord::Save(bool display, bool sound, bool misc, bool multiplay)
     for (const Value& v : Values) {
         bool chosen = (v.group == Group::Display && display) || (v.group == Group::Sound && sound) ||
                       (v.group == Group::Misc && misc) || (v.group == Group::Multiplay && multiplay);
-        if (chosen) WriteValue(store, v, *this);
+        if (chosen)
+            WriteValue(store, v, *this);
     }
     std::string error;
     if (!store.Save(path, &error)) {

@@ -30,18 +30,17 @@ String& String::operator=(String&& other) noexcept
 
 void String::Assign(const String& other)
 {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     AssignN(other.Chars, other.Length);
 }
 
-void String::AssignCStr(const char* text)
-{
-    AssignN(text, text ? static_cast<uint32_t>(std::strlen(text)) : 0);
-}
+void String::AssignCStr(const char* text) { AssignN(text, text ? static_cast<uint32_t>(std::strlen(text)) : 0); }
 
 void String::AssignN(const char* chars, uint32_t n)
 {
-    if (!chars) n = 0;
+    if (!chars)
+        n = 0;
     // The source may lie inside this string's own array: copy it first.
     char* fresh = nullptr;
     if (n) {
@@ -55,14 +54,16 @@ void String::AssignN(const char* chars, uint32_t n)
 
 void String::SetLength(uint32_t n)
 {
-    if (n == Length) return;
+    if (n == Length)
+        return;
     if (n == 0) {
         Clear();
         return;
     }
     char* fresh = static_cast<char*>(MemAlloc(static_cast<size_t>(n) + 1));  // zero-filled
     uint32_t keep = Length < n ? Length : n;
-    if (keep) std::memcpy(fresh, Chars, keep);
+    if (keep)
+        std::memcpy(fresh, Chars, keep);
     MemFree(Chars);
     Chars = fresh;
     Length = n;
@@ -70,9 +71,12 @@ void String::SetLength(uint32_t n)
 
 void String::Delete(uint32_t position, uint32_t count)
 {
-    if (position >= Length) return;
-    if (count > Length - position) count = Length - position;
-    if (count == 0) return;
+    if (position >= Length)
+        return;
+    if (count > Length - position)
+        count = Length - position;
+    if (count == 0)
+        return;
     std::memmove(Chars + position, Chars + position + count, Length - position - count);
     SetLength(Length - count);
 }
@@ -86,23 +90,23 @@ void String::Clear()
 
 void String::Append(const String& other)
 {
-    if (other.Length == 0) return;
+    if (other.Length == 0)
+        return;
     String copy(other);  // other may be this string
     uint32_t old = Length;
     SetLength(old + copy.Length);
     std::memcpy(Chars + old, copy.Chars, copy.Length);
 }
 
-void String::Append(const char* text)
-{
-    Insert(text, Length);
-}
+void String::Append(const char* text) { Insert(text, Length); }
 
 void String::Insert(const char* text, uint32_t position)
 {
-    if (!text || !*text) return;
+    if (!text || !*text)
+        return;
     String addition(text);  // text may point into this string
-    if (position > Length) position = Length;
+    if (position > Length)
+        position = Length;
     uint32_t old = Length;
     SetLength(old + addition.Length);
     std::memmove(Chars + position + addition.Length, Chars + position, old - position);
@@ -116,9 +120,11 @@ String String::Substring(int32_t position, int32_t count) const
         count += position;
         position = 0;
     }
-    if (count <= 0 || static_cast<uint32_t>(position) >= Length) return out;
+    if (count <= 0 || static_cast<uint32_t>(position) >= Length)
+        return out;
     uint32_t n = static_cast<uint32_t>(count);
-    if (n > Length - static_cast<uint32_t>(position)) n = Length - static_cast<uint32_t>(position);
+    if (n > Length - static_cast<uint32_t>(position))
+        n = Length - static_cast<uint32_t>(position);
     out.AssignN(Chars + position, n);
     return out;
 }

@@ -5,7 +5,7 @@
 
 class String {
 public:
-    uint32_t Length = 0;    // characters, without the terminator
+    uint32_t Length = 0;  // characters, without the terminator
     char* Chars = nullptr;  // Length + 1 bytes ending in 0, or none when Length is 0
 
     String() = default;
@@ -13,15 +13,23 @@ public:
     String(const String& other);
     String(String&& other) noexcept;
     ~String() { Clear(); }
-    String& operator=(const String& other) { Assign(other); return *this; }
+    String& operator=(const String& other)
+    {
+        Assign(other);
+        return *this;
+    }
     String& operator=(String&& other) noexcept;
-    String& operator=(const char* text) { AssignCStr(text); return *this; }
+    String& operator=(const char* text)
+    {
+        AssignCStr(text);
+        return *this;
+    }
 
     const char* Text() const { return Chars ? Chars : ""; }
     bool Empty() const { return Length == 0; }
 
-    void Assign(const String& other);          // copies unless it is the same object
-    void AssignCStr(const char* text);         // none gives an empty string
+    void Assign(const String& other);  // copies unless it is the same object
+    void AssignCStr(const char* text);  // none gives an empty string
     void AssignN(const char* chars, uint32_t n);  // the first n characters given
     // Unchanged when n equals Length; 0 frees the array; otherwise keeps min(Length, n) characters and
     // a terminator after them (when growing, the new characters are zero until the caller fills them).
@@ -38,7 +46,7 @@ public:
     String Substring(int32_t position, int32_t count) const;
     static String Concat(const String& a, const String& b);
 
-    int Compare(const String& other) const;   // byte order, <0, 0, >0
+    int Compare(const String& other) const;  // byte order, <0, 0, >0
     int CompareNoCase(const String& other) const;  // code-page aware (StrICmp)
     bool operator==(const String& other) const { return Compare(other) == 0; }
     bool operator==(const char* text) const;

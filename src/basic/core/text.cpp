@@ -17,7 +17,8 @@ namespace {
 // The tables in force: ASCII rules while the language is 0, else the code page's.
 const platform::CodePageTables* ActiveTables()
 {
-    if (TextLanguage == 0) return nullptr;
+    if (TextLanguage == 0)
+        return nullptr;
     return &platform::CodePageTablesFor(platform::CurrentCodePage());
 }
 
@@ -26,7 +27,8 @@ unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 
 
 void MapCase(char* text, uint32_t length, bool upper)
 {
-    if (!text) return;
+    if (!text)
+        return;
     const platform::CodePageTables* t = ActiveTables();
     auto* p = reinterpret_cast<unsigned char*>(text);
     for (uint32_t i = 0; i < length && p[i]; ++i) {
@@ -45,7 +47,8 @@ void MapCase(char* text, uint32_t length, bool upper)
 void SetLanguageCodePage(int32_t language)
 {
     TextLanguage = language;
-    if (language < 0 || language > 8) return;
+    if (language < 0 || language > 8)
+        return;
     int codePage = 1252;
     switch (language) {
     case 2: codePage = 1250; break;
@@ -66,8 +69,10 @@ void StrLowerObj(String& text) { MapCase(text.Chars, text.Length, false); }
 
 int StrICmp(const char* a, const char* b)
 {
-    if (!a) a = "";
-    if (!b) b = "";
+    if (!a)
+        a = "";
+    if (!b)
+        b = "";
     const platform::CodePageTables* t = ActiveTables();
     auto* pa = reinterpret_cast<const unsigned char*>(a);
     auto* pb = reinterpret_cast<const unsigned char*>(b);
@@ -80,7 +85,8 @@ int StrICmp(const char* a, const char* b)
             // Compare whole two-byte characters, bytes as they are.
             unsigned wa = t->lead[ca] && pa[1] ? (ca << 8) | pa[1] : ca;
             unsigned wb = t->lead[cb] && pb[1] ? (cb << 8) | pb[1] : cb;
-            if (wa != wb) return wa < wb ? -1 : 1;
+            if (wa != wb)
+                return wa < wb ? -1 : 1;
             pa += wa > 0xFF ? 2 : 1;
             pb += wb > 0xFF ? 2 : 1;
             continue;
@@ -88,8 +94,10 @@ int StrICmp(const char* a, const char* b)
             ca = t->lower[ca];
             cb = t->lower[cb];
         }
-        if (ca != cb) return static_cast<int>(ca) - static_cast<int>(cb);
-        if (!ca) return 0;
+        if (ca != cb)
+            return static_cast<int>(ca) - static_cast<int>(cb);
+        if (!ca)
+            return 0;
         ++pa;
         ++pb;
     }
@@ -97,21 +105,26 @@ int StrICmp(const char* a, const char* b)
 
 const char* StrChr(const char* text, unsigned int character)
 {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     const platform::CodePageTables* t = ActiveTables();
     if (!t || !t->doubleByte) {
-        if (character > 0xFF) return nullptr;
+        if (character > 0xFF)
+            return nullptr;
         return std::strchr(text, static_cast<int>(character));  // also finds the terminator for 0
     }
     auto* p = reinterpret_cast<const unsigned char*>(text);
     for (;; ++p) {
         if (t->lead[*p] && p[1]) {
-            if (character == ((static_cast<unsigned>(p[0]) << 8) | p[1])) return reinterpret_cast<const char*>(p);
+            if (character == ((static_cast<unsigned>(p[0]) << 8) | p[1]))
+                return reinterpret_cast<const char*>(p);
             ++p;
             continue;
         }
-        if (*p == character) return reinterpret_cast<const char*>(p);
-        if (!*p) return nullptr;
+        if (*p == character)
+            return reinterpret_cast<const char*>(p);
+        if (!*p)
+            return nullptr;
     }
 }
 
@@ -122,13 +135,16 @@ char* StrChr(char* text, unsigned int character)
 
 void StripExtension(char* text)
 {
-    if (!text) return;
-    if (char* dot = std::strchr(text, '.')) *dot = '\0';
+    if (!text)
+        return;
+    if (char* dot = std::strchr(text, '.'))
+        *dot = '\0';
 }
 
 char* MakeIdentifier(char* destination, size_t size, const char* text)
 {
-    if (!destination || size == 0) return destination;
+    if (!destination || size == 0)
+        return destination;
     size_t i = 0;
     for (; text && text[i] && i + 1 < size; ++i) {
         char c = text[i];
@@ -141,14 +157,19 @@ char* MakeIdentifier(char* destination, size_t size, const char* text)
 
 int SubStr(char* destination, size_t size, const char* text, int start, int length)
 {
-    if (!destination || size == 0) return 0;
+    if (!destination || size == 0)
+        return 0;
     destination[0] = '\0';
-    if (!text || start < 0 || length < 0) return 0;
+    if (!text || start < 0 || length < 0)
+        return 0;
     size_t textLength = std::strlen(text);
-    if (static_cast<size_t>(start) >= textLength) return 0;
+    if (static_cast<size_t>(start) >= textLength)
+        return 0;
     size_t n = textLength - static_cast<size_t>(start);
-    if (n > static_cast<size_t>(length)) n = static_cast<size_t>(length);
-    if (n > size - 1) n = size - 1;
+    if (n > static_cast<size_t>(length))
+        n = static_cast<size_t>(length);
+    if (n > size - 1)
+        n = size - 1;
     std::memcpy(destination, text + start, n);
     destination[n] = '\0';
     return static_cast<int>(n);
@@ -156,12 +177,15 @@ int SubStr(char* destination, size_t size, const char* text, int start, int leng
 
 void StrAppendAlloc(char** text, const char* addition)
 {
-    if (!text) return;
-    if (!addition) addition = "";
+    if (!text)
+        return;
+    if (!addition)
+        addition = "";
     size_t add = std::strlen(addition);
     size_t old = *text ? std::strlen(*text) : 0;
     char* joined = static_cast<char*>(MemAlloc(old + add + 1));
-    if (*text) std::memcpy(joined, *text, old);
+    if (*text)
+        std::memcpy(joined, *text, old);
     std::memcpy(joined + old, addition, add + 1);
     MemFree(*text);
     *text = joined;
@@ -169,7 +193,8 @@ void StrAppendAlloc(char** text, const char* addition)
 
 void StrCopy(char* destination, size_t size, const char* text)
 {
-    if (!destination || size == 0) return;
+    if (!destination || size == 0)
+        return;
     std::snprintf(destination, size, "%s", text ? text : "");
 }
 
@@ -183,7 +208,8 @@ void OwnedStr::Init(const char* text)
 void OwnedStr::Copy(const char* text)
 {
     Release();
-    if (!text) return;
+    if (!text)
+        return;
     size_t n = std::strlen(text);
     char* copy = static_cast<char*>(MemAlloc(n + 1));
     std::memcpy(copy, text, n + 1);
@@ -193,7 +219,8 @@ void OwnedStr::Copy(const char* text)
 
 void OwnedStr::Move(OwnedStr& other)
 {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     Release();
     Text = other.Text;
     Owned = other.Owned;
@@ -202,7 +229,8 @@ void OwnedStr::Move(OwnedStr& other)
 
 void OwnedStr::Release()
 {
-    if (Owned) MemFree(const_cast<char*>(Text));
+    if (Owned)
+        MemFree(const_cast<char*>(Text));
     Text = nullptr;
     Owned = false;
 }

@@ -8,7 +8,7 @@
 
 class String;
 
-extern int32_t TextLanguage;    // from Misc_Language
+extern int32_t TextLanguage;  // from Misc_Language
 extern int32_t SpeechLanguage;  // from Misc_SpeechLanguage
 
 // TextLanguage := language; the code page by language: 2 -> 1250, 6 -> 1251, 7 -> 936, 8 -> 932, any
@@ -52,20 +52,20 @@ public:
 
     void Init(const char* text);  // borrows (not owned)
     void Copy(const char* text);  // an owned copy
-    void Move(OwnedStr& other);   // takes the other's text and flag; the other no longer owns it
-    void Release();               // frees an owned text; the pointer becomes none
+    void Move(OwnedStr& other);  // takes the other's text and flag; the other no longer owns it
+    void Release();  // frees an owned text; the pointer becomes none
 };
 
 // Formats into a shared 1,024-byte buffer (cut beyond) and returns it; the next call overwrites it.
 // The buffer is per thread, so threads never see each other's texts.
 const char* StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-template <size_t N>
-char* MakeIdentifier(char (&destination)[N], const char* text) { return MakeIdentifier(destination, N, text); }
-template <size_t N>
-int SubStr(char (&destination)[N], const char* text, int start, int length)
+template <size_t N> char* MakeIdentifier(char (&destination)[N], const char* text)
+{
+    return MakeIdentifier(destination, N, text);
+}
+template <size_t N> int SubStr(char (&destination)[N], const char* text, int start, int length)
 {
     return SubStr(destination, N, text, start, length);
 }
-template <size_t N>
-void StrCopy(char (&destination)[N], const char* text) { StrCopy(destination, N, text); }
+template <size_t N> void StrCopy(char (&destination)[N], const char* text) { StrCopy(destination, N, text); }

@@ -15,7 +15,7 @@ public:
     virtual void Destroy() = 0;
     // Meshes only: bytes held by bump maps, dropping them, and whether the mesh is being loaded.
     virtual int64_t BumpMapBytes() const { return 0; }
-    virtual void DropBumpMaps() {}
+    virtual void DropBumpMaps() { }
     virtual bool Loading() const { return false; }
 
     DCacheItem* Prev = nullptr;

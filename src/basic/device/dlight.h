@@ -29,7 +29,7 @@ public:
     DSpace* DS = nullptr;
     int32_t Slot = -1;
     bool Enabled = false;
-    DLight* Prev = nullptr;   // links in DS->EnabledLights
+    DLight* Prev = nullptr;  // links in DS->EnabledLights
     DLight* Next = nullptr;
     gfx::Light Light{};
 

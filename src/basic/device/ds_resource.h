@@ -21,11 +21,11 @@ public:
 
     // The three steps of a reset (the base's do nothing):
     // give up default-pool video memory before the device's Reset;
-    virtual void ReleaseResource() {}
+    virtual void ReleaseResource() { }
     // re-create it after the Reset;
-    virtual void CreateResource() {}
+    virtual void CreateResource() { }
     // refill or re-render its contents once all resources exist again.
-    virtual void RestoreResource() {}
+    virtual void RestoreResource() { }
 
     DSResource* Prev = nullptr;
     DSResource* Next = nullptr;

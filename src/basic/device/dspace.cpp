@@ -14,10 +14,12 @@
 DSpace* DS = nullptr;
 
 const uint32_t TexPixFormatCodes[FormatRows] = {
-    gfx::Format::R5G6B5, gfx::Format::A4R4G4B4, gfx::Format::A8R3G3B2, gfx::Format::X8R8G8B8,
-    gfx::Format::A8R8G8B8, gfx::Format::P8, gfx::Format::DXT1, gfx::Format::DXT2,
-    gfx::Format::DXT3, gfx::Format::DXT4, gfx::Format::DXT5, gfx::Format::V8U8,
-    gfx::Format::L6V5U5, gfx::Format::A16B16G16R16F, gfx::Format::A32B32G32R32F, gfx::Format::A16B16G16R16,
+    gfx::Format::R5G6B5,       gfx::Format::A4R4G4B4,      gfx::Format::A8R3G3B2,
+    gfx::Format::X8R8G8B8,     gfx::Format::A8R8G8B8,      gfx::Format::P8,
+    gfx::Format::DXT1,         gfx::Format::DXT2,          gfx::Format::DXT3,
+    gfx::Format::DXT4,         gfx::Format::DXT5,          gfx::Format::V8U8,
+    gfx::Format::L6V5U5,       gfx::Format::A16B16G16R16F, gfx::Format::A32B32G32R32F,
+    gfx::Format::A16B16G16R16,
 };
 
 namespace {
@@ -44,7 +46,8 @@ gfx::BackEnd DSpace::GetBackEnd() { return NextBackEnd; }
 
 // ---- creation ---------------------------------------------------------------------------------------------
 
-bool DSpace::Create(SystemWindow* window, uint32_t adapter, int32_t width, int32_t height, int32_t mode, bool wantZBuffer)
+bool DSpace::Create(SystemWindow* window, uint32_t adapter, int32_t width, int32_t height, int32_t mode,
+                    bool wantZBuffer)
 {
     // The resource list is a function-local static: it exists from the first use on.
     (void)ResourceList();
@@ -70,7 +73,8 @@ bool DSpace::Create(SystemWindow* window, uint32_t adapter, int32_t width, int32
 
 void DSpace::CreateDeviceWithFallback(bool wantZBuffer)
 {
-    const uint32_t flags = HardwareTnL ? gfx::CreateFlags::HardwareVertexProcessing : gfx::CreateFlags::SoftwareVertexProcessing;
+    const uint32_t flags =
+        HardwareTnL ? gfx::CreateFlags::HardwareVertexProcessing : gfx::CreateFlags::SoftwareVertexProcessing;
     for (;;) {
         gfx::PresentParameters pp = PresentParams;
         if (D3D->CreateDevice(Adapter, gfx::DeviceType::HAL, Window, flags, &pp, &Device) >= 0) {
@@ -79,10 +83,14 @@ void DSpace::CreateDeviceWithFallback(bool wantZBuffer)
         }
         // Lower the refresh rate step by step, then fall back to 1024 x 768.
         uint32_t& rate = PresentParams.FullScreenRefreshRate;
-        if (rate > 75) rate = 75;
-        else if (rate > 72) rate = 72;
-        else if (rate > 60) rate = 60;
-        else if (rate > 0) rate = 0;
+        if (rate > 75)
+            rate = 75;
+        else if (rate > 72)
+            rate = 72;
+        else if (rate > 60)
+            rate = 60;
+        else if (rate > 0)
+            rate = 0;
         else {
             if (Width == 1024)
                 AssertFailed("false", __FILE__, __LINE__);
@@ -106,7 +114,9 @@ void DSpace::CheckMode(int32_t width, int32_t height, int32_t mode, bool wantZBu
     gfx::DisplayMode dm;
     DXCHECK(D3D->GetAdapterDisplayMode(Adapter, &dm));
     Mode = mode;
-    DisplayFormat = mode == DM_FULL16 ? uint32_t(gfx::Format::R5G6B5) : mode == DM_FULL32 ? uint32_t(gfx::Format::X8R8G8B8) : dm.Format;
+    DisplayFormat = mode == DM_FULL16   ? uint32_t(gfx::Format::R5G6B5)
+                    : mode == DM_FULL32 ? uint32_t(gfx::Format::X8R8G8B8)
+                                        : dm.Format;
     DXCHECK(D3D->CheckDeviceType(Adapter, gfx::DeviceType::HAL, DisplayFormat, DisplayFormat, Mode == DM_WINDOW));
     TrueColor = DisplayFormat == gfx::Format::A8R8G8B8 || DisplayFormat == gfx::Format::X8R8G8B8;
     ZBufferFormat = 0;
@@ -156,14 +166,17 @@ uint32_t DSpace::GetAdapterCaps(gfx::System* d3d, uint32_t adapter)
     auto formatOk = [&](uint32_t usage, uint32_t type, uint32_t f) {
         return d3d->CheckDeviceFormat(adapter, gfx::DeviceType::HAL, gfx::Format::X8R8G8B8, usage, type, f) >= 0;
     };
-    uint32_t bits = 0xFFFFFFFFu & ~(CapTrilinear | CapAnisotropic | CapBumpMapping | CapFourTextureShaders | CapShadowMaps |
-                                    CapRenderTargetEffects | CapStencilShadows);
-    if (caps.TextureFilterCaps & gfx::CapsBits::FilterMipLinear) bits |= CapTrilinear;
-    if (caps.TextureFilterCaps & gfx::CapsBits::FilterMinAnisotropic) bits |= CapAnisotropic;
+    uint32_t bits = 0xFFFFFFFFu & ~(CapTrilinear | CapAnisotropic | CapBumpMapping | CapFourTextureShaders |
+                                    CapShadowMaps | CapRenderTargetEffects | CapStencilShadows);
+    if (caps.TextureFilterCaps & gfx::CapsBits::FilterMipLinear)
+        bits |= CapTrilinear;
+    if (caps.TextureFilterCaps & gfx::CapsBits::FilterMinAnisotropic)
+        bits |= CapAnisotropic;
     if ((sh11 && four) || (caps.MaxTextureBlendStages >= 3 && caps.MaxSimultaneousTextures >= 2 &&
                            (caps.TextureOpCaps & gfx::CapsBits::TexOpDotProduct3)))
         bits |= CapBumpMapping;
-    if (sh11 && four) bits |= CapFourTextureShaders | CapRenderTargetEffects;
+    if (sh11 && four)
+        bits |= CapFourTextureShaders | CapRenderTargetEffects;
     if (sh20 || (sh11 && four && formatOk(gfx::Usage::DepthStencil, gfx::ResourceType::Texture, gfx::Format::D24S8)))
         bits |= CapShadowMaps;
     if ((caps.StencilCaps & gfx::CapsBits::StencilIncr) && (caps.StencilCaps & gfx::CapsBits::StencilDecr) &&
@@ -197,9 +210,9 @@ void DSpace::InitDeviceState(bool hasZBuffer)
     MaxBlendStages = caps.MaxTextureBlendStages;
     MaxAnisotropy = caps.MaxAnisotropy;
     for (int i = 0; i < FormatRows; ++i)
-        FormatSupported[i] = TexPixFormatCodes[i] != 0 &&
-                             D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, 0, gfx::ResourceType::Texture,
-                                                    TexPixFormatCodes[i]) >= 0;
+        FormatSupported[i] =
+            TexPixFormatCodes[i] != 0 && D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, 0,
+                                                                gfx::ResourceType::Texture, TexPixFormatCodes[i]) >= 0;
     ManagedPool = true;
     MeshBudget = 16777216;
     TextureBudget = 67108864;
@@ -235,7 +248,8 @@ void DSpace::InitDeviceState(bool hasZBuffer)
         const uint32_t filter = first && Anisotropic ? gfx::Filter::Anisotropic : gfx::Filter::Linear;
         Device->SetSamplerState(stage, gfx::SamplerState::MagFilter, filter);
         Device->SetSamplerState(stage, gfx::SamplerState::MinFilter, filter);
-        Device->SetSamplerState(stage, gfx::SamplerState::MipFilter, first && Trilinear ? gfx::Filter::Linear : gfx::Filter::Point);
+        Device->SetSamplerState(stage, gfx::SamplerState::MipFilter,
+                                first && Trilinear ? gfx::Filter::Linear : gfx::Filter::Point);
         Device->SetSamplerState(stage, gfx::SamplerState::MaxAnisotropy, MaxAnisotropy);
         Device->SetSamplerState(stage, gfx::SamplerState::AddressU, gfx::Address::Clamp);
         Device->SetSamplerState(stage, gfx::SamplerState::AddressV, gfx::Address::Clamp);
@@ -269,9 +283,21 @@ void DSpace::CreateShaders()
 
 void DSpace::ReleaseShaders()
 {
-    for (auto& d : VertexDecls) if (d) { d->Release(); d = nullptr; }
-    for (auto& s : VertexShaders) if (s) { s->Release(); s = nullptr; }
-    for (auto& s : PixelShaders) if (s) { s->Release(); s = nullptr; }
+    for (auto& d : VertexDecls)
+        if (d) {
+            d->Release();
+            d = nullptr;
+        }
+    for (auto& s : VertexShaders)
+        if (s) {
+            s->Release();
+            s = nullptr;
+        }
+    for (auto& s : PixelShaders)
+        if (s) {
+            s->Release();
+            s = nullptr;
+        }
 }
 
 // ---- reset ------------------------------------------------------------------------------------------------
@@ -287,8 +313,14 @@ void DSpace::Reset(int32_t, int32_t)
         r = next;
     }
     const bool hadZBuffer = ZBuffer != nullptr;
-    if (ZBuffer) { ZBuffer->Release(); ZBuffer = nullptr; }
-    if (BackBuffer) { BackBuffer->Release(); BackBuffer = nullptr; }
+    if (ZBuffer) {
+        ZBuffer->Release();
+        ZBuffer = nullptr;
+    }
+    if (BackBuffer) {
+        BackBuffer->Release();
+        BackBuffer = nullptr;
+    }
     DXCHECK(Device->Reset(&PresentParams));
     InitDeviceState(hadZBuffer);
     // The device forgot its lights: set the occupied slots again.
@@ -371,10 +403,22 @@ void DSpace::Destroy()
         delete t;
     }
     ReleaseShaders();
-    if (ZBuffer) { ZBuffer->Release(); ZBuffer = nullptr; }
-    if (BackBuffer) { BackBuffer->Release(); BackBuffer = nullptr; }
-    if (Device) { Device->Release(); Device = nullptr; }
-    if (D3D) { D3D->Release(); D3D = nullptr; }
+    if (ZBuffer) {
+        ZBuffer->Release();
+        ZBuffer = nullptr;
+    }
+    if (BackBuffer) {
+        BackBuffer->Release();
+        BackBuffer = nullptr;
+    }
+    if (Device) {
+        Device->Release();
+        Device = nullptr;
+    }
+    if (D3D) {
+        D3D->Release();
+        D3D = nullptr;
+    }
     TextureCache.clear();
 }
 
@@ -383,7 +427,8 @@ void DSpace::Destroy()
 void DSpace::BeginScene(bool clear)
 {
     if (clear)
-        Device->Clear(0, nullptr, gfx::ClearFlags::Target | (ZBuffer ? gfx::ClearFlags::ZBuffer | gfx::ClearFlags::Stencil : 0u), 0,
+        Device->Clear(0, nullptr,
+                      gfx::ClearFlags::Target | (ZBuffer ? gfx::ClearFlags::ZBuffer | gfx::ClearFlags::Stencil : 0u), 0,
                       1.0f, 0);
     DXCHECK(Device->BeginScene());
     InScene = true;

@@ -26,7 +26,7 @@ inline constexpr int32_t DM_FULL32 = 1;
 inline constexpr int32_t DM_WINDOW = 2;
 
 inline constexpr int PathSize = 1300;
-inline constexpr int FormatRows = 16;   // rows of the texture pixel-format table
+inline constexpr int FormatRows = 16;  // rows of the texture pixel-format table
 
 // Capability bits of GetAdapterCaps and the setting Display_Flags.
 inline constexpr uint32_t CapTrilinear = 1u << 0;
@@ -142,7 +142,7 @@ public:
     void SetView(const Matrix& matrix);
     void SetProjection(const Matrix& matrix);
     const Matrix& GetInverseWorld();
-    const Matrix& GetInverseView();   // also refreshes CameraPos
+    const Matrix& GetInverseView();  // also refreshes CameraPos
     const Matrix& GetViewProj();
     const Matrix& GetInverseViewProj();
     const Matrix& GetWorldViewProj();
@@ -231,9 +231,9 @@ public:
     gfx::VertexDeclaration* VertexDecls[20] = {};
     gfx::VertexShader* VertexShaders[20] = {};
     gfx::PixelShader* PixelShaders[19] = {};
-    IntrusiveList<DCacheItem> Textures;   // DTexture items, least recently used first
+    IntrusiveList<DCacheItem> Textures;  // DTexture items, least recently used first
     std::map<std::string, DTexture*, NameLess> TextureCache;
-    IntrusiveList<DCacheItem> Meshes;     // DMesh items, least recently used first
+    IntrusiveList<DCacheItem> Meshes;  // DMesh items, least recently used first
     DLight* Lights[100] = {};
     IntrusiveList<DLight> EnabledLights;
     DLight* KeyLight = nullptr;

@@ -10,8 +10,7 @@ using namespace gfx;
 namespace {
 // Runs the creation again after each step of freeing video memory while the device reports it out of
 // video memory; out of video memory when there is nothing left to free.
-template <typename F>
-Code WithRetry(DSpace* ds, F create)
+template <typename F> Code WithRetry(DSpace* ds, F create)
 {
     Code hr;
     int32_t step = 0;
@@ -44,8 +43,8 @@ Shared* FinishBuffer(Shared* b, Code hr, uint64_t bytes, const void* data, uint3
 }
 }  // namespace
 
-DSVertexBuffer* DSpace::CreateVertexBuffer(uint32_t fvf, uint32_t stride, uint32_t count, const void* data, uint32_t usage,
-                                           uint32_t pool)
+DSVertexBuffer* DSpace::CreateVertexBuffer(uint32_t fvf, uint32_t stride, uint32_t count, const void* data,
+                                           uint32_t usage, uint32_t pool)
 {
     if (usage == 0)
         pool = ManagedPool ? Pool::Managed : Pool::Default;
@@ -85,9 +84,8 @@ Code DSpace::LockIndexBuffer(DSIndexBuffer* buffer, uint32_t offset, uint32_t si
     return buffer->Buffer->Lock(offset, size, data, flags);
 }
 
-
-Code DSpace::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
-                           gfx::Texture** texture)
+Code DSpace::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                           uint32_t pool, gfx::Texture** texture)
 {
     return WithRetry(this, [&] { return Device->CreateTexture(width, height, levels, usage, format, pool, texture); });
 }
@@ -100,25 +98,29 @@ Code DSpace::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, u
 
 Code DSpace::CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, gfx::Surface** surface)
 {
-    return WithRetry(this, [&] { return Device->CreateOffscreenPlainSurface(width, height, format, Pool::Scratch, surface); });
+    return WithRetry(
+        this, [&] { return Device->CreateOffscreenPlainSurface(width, height, format, Pool::Scratch, surface); });
 }
 
 Code DSpace::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool lockable,
                                 gfx::Surface** surface)
 {
-    return WithRetry(this, [&] { return Device->CreateRenderTarget(width, height, format, multiSample, 0, lockable, surface); });
+    return WithRetry(
+        this, [&] { return Device->CreateRenderTarget(width, height, format, multiSample, 0, lockable, surface); });
 }
 
-Code DSpace::CreateRenderTargetSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool lockable,
-                                       gfx::Surface** surface)
+Code DSpace::CreateRenderTargetSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                       bool lockable, gfx::Surface** surface)
 {
     return CreateRenderTarget(width, height, format, multiSample, lockable, surface);
 }
 
-Code DSpace::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool discard,
-                                       gfx::Surface** surface)
+Code DSpace::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                       bool discard, gfx::Surface** surface)
 {
-    return WithRetry(this, [&] { return Device->CreateDepthStencilSurface(width, height, format, multiSample, 0, discard, surface); });
+    return WithRetry(this, [&] {
+        return Device->CreateDepthStencilSurface(width, height, format, multiSample, 0, discard, surface);
+    });
 }
 
 Code DSpace::CreateDepthSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample, bool discard,

@@ -9,7 +9,9 @@
 using namespace gfx;
 
 namespace {
-struct BlendRow { uint32_t Op, Src, Dst; };
+struct BlendRow {
+    uint32_t Op, Src, Dst;
+};
 const BlendRow BlendModes[15] = {
     {0, 0, 0},
     {BlendOp::Add, Blend::SrcAlpha, Blend::InvSrcAlpha},
@@ -31,25 +33,37 @@ const BlendRow BlendModes[15] = {
 
 Code DSpace::SetRenderState(uint32_t state, uint32_t value) { return Device->SetRenderState(state, value); }
 Code DSpace::GetRenderState(uint32_t state, uint32_t* value) { return Device->GetRenderState(state, value); }
-Code DSpace::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) { return Device->SetTextureStageState(stage, type, value); }
-Code DSpace::SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) { return Device->SetSamplerState(stage, type, value); }
+Code DSpace::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
+{
+    return Device->SetTextureStageState(stage, type, value);
+}
+Code DSpace::SetSamplerState(uint32_t stage, uint32_t type, uint32_t value)
+{
+    return Device->SetSamplerState(stage, type, value);
+}
 Code DSpace::SetMaterial(const Material* material) { return Device->SetMaterial(material); }
 Code DSpace::SetTexture(uint32_t stage, BaseTexture* texture) { return Device->SetTexture(stage, texture); }
 
 void DSpace::SetColorOp(uint32_t stage, uint32_t op, int32_t first, int32_t second, int32_t third)
 {
     Device->SetTextureStageState(stage, StageState::ColorOp, op);
-    if (first != -1) Device->SetTextureStageState(stage, StageState::ColorArg1, uint32_t(first));
-    if (second != -1) Device->SetTextureStageState(stage, StageState::ColorArg2, uint32_t(second));
-    if (third != -1) Device->SetTextureStageState(stage, StageState::ColorArg0, uint32_t(third));
+    if (first != -1)
+        Device->SetTextureStageState(stage, StageState::ColorArg1, uint32_t(first));
+    if (second != -1)
+        Device->SetTextureStageState(stage, StageState::ColorArg2, uint32_t(second));
+    if (third != -1)
+        Device->SetTextureStageState(stage, StageState::ColorArg0, uint32_t(third));
 }
 
 void DSpace::SetAlphaOp(uint32_t stage, uint32_t op, int32_t first, int32_t second, int32_t third)
 {
     Device->SetTextureStageState(stage, StageState::AlphaOp, op);
-    if (first != -1) Device->SetTextureStageState(stage, StageState::AlphaArg1, uint32_t(first));
-    if (second != -1) Device->SetTextureStageState(stage, StageState::AlphaArg2, uint32_t(second));
-    if (third != -1) Device->SetTextureStageState(stage, StageState::AlphaArg0, uint32_t(third));
+    if (first != -1)
+        Device->SetTextureStageState(stage, StageState::AlphaArg1, uint32_t(first));
+    if (second != -1)
+        Device->SetTextureStageState(stage, StageState::AlphaArg2, uint32_t(second));
+    if (third != -1)
+        Device->SetTextureStageState(stage, StageState::AlphaArg0, uint32_t(third));
 }
 
 void DSpace::SetAddressMode(uint32_t stage, uint32_t mode)
@@ -60,18 +74,25 @@ void DSpace::SetAddressMode(uint32_t stage, uint32_t mode)
 
 void DSpace::SetFilter(uint32_t stage, int32_t filter)
 {
-    const uint32_t f = filter >= 0 ? uint32_t(filter) : stage < 2 && Anisotropic ? uint32_t(Filter::Anisotropic) : uint32_t(Filter::Linear);
+    const uint32_t f = filter >= 0                ? uint32_t(filter)
+                       : stage < 2 && Anisotropic ? uint32_t(Filter::Anisotropic)
+                                                  : uint32_t(Filter::Linear);
     Device->SetSamplerState(stage, SamplerState::MagFilter, f);
     Device->SetSamplerState(stage, SamplerState::MinFilter, f);
 }
 
 void DSpace::SetMipFilter(uint32_t stage, int32_t filter)
 {
-    const uint32_t f = filter >= 0 ? uint32_t(filter) : stage < 2 && Trilinear ? uint32_t(Filter::Linear) : uint32_t(Filter::Point);
+    const uint32_t f = filter >= 0              ? uint32_t(filter)
+                       : stage < 2 && Trilinear ? uint32_t(Filter::Linear)
+                                                : uint32_t(Filter::Point);
     Device->SetSamplerState(stage, SamplerState::MipFilter, f);
 }
 
-void DSpace::SetTexCoordIndex(uint32_t stage, uint32_t index) { Device->SetTextureStageState(stage, StageState::TexCoordIndex, index); }
+void DSpace::SetTexCoordIndex(uint32_t stage, uint32_t index)
+{
+    Device->SetTextureStageState(stage, StageState::TexCoordIndex, index);
+}
 void DSpace::SetTextureFactor(uint32_t color) { Device->SetRenderState(RenderState::TextureFactor, color); }
 void DSpace::SetColorWrite(bool on) { Device->SetRenderState(RenderState::ColorWriteEnable, on ? 15u : 0u); }
 
@@ -355,15 +376,20 @@ int DSpace::ProjectPoint(const Vec3& point, Vec3* out, const Matrix* matrix, flo
     Vec3 p{h.x * invW, h.y * invW, h.z * invW};
     int bits = 0;
     if (invW > 0.0f) {
-        if (p.x >= -1.0f && p.x < 1.0f) bits |= 1;
-        if (p.y >= -1.0f && p.y < 1.0f) bits |= 2;
-        if (p.z >= 0.0f && p.z < 1.0f) bits |= 4;
+        if (p.x >= -1.0f && p.x < 1.0f)
+            bits |= 1;
+        if (p.y >= -1.0f && p.y < 1.0f)
+            bits |= 2;
+        if (p.z >= 0.0f && p.z < 1.0f)
+            bits |= 4;
     }
     if (toScreen) {
         p.x = (p.x + 1.0f) * float(Viewport.Width) * 0.5f + float(Viewport.X);
         p.y = (1.0f - p.y) * float(Viewport.Height) * 0.5f + float(Viewport.Y);
     }
-    if (out) *out = p;
-    if (outInvW) *outInvW = invW;
+    if (out)
+        *out = p;
+    if (outInvW)
+        *outInvW = invW;
     return bits;
 }

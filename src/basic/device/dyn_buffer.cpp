@@ -26,14 +26,9 @@ DDynBuffer<DeviceBuffer>::DDynBuffer(DSpace* ds, int32_t growStep, bool isStatic
     WriteOnly = Dynamic && (Discard || writeOnly);
 }
 
-template <class DeviceBuffer>
-DDynBuffer<DeviceBuffer>::~DDynBuffer()
-{
-    Free();
-}
+template <class DeviceBuffer> DDynBuffer<DeviceBuffer>::~DDynBuffer() { Free(); }
 
-template <class DeviceBuffer>
-bool DDynBuffer<DeviceBuffer>::Reserve(int32_t n)
+template <class DeviceBuffer> bool DDynBuffer<DeviceBuffer>::Reserve(int32_t n)
 {
     const int32_t elementBytes = ElementBytes();
     if (n < 0 || elementBytes <= 0)
@@ -73,8 +68,7 @@ bool DDynBuffer<DeviceBuffer>::Reserve(int32_t n)
     return true;
 }
 
-template <class DeviceBuffer>
-uint8_t* DDynBuffer<DeviceBuffer>::LockElements(int32_t first, int32_t count)
+template <class DeviceBuffer> uint8_t* DDynBuffer<DeviceBuffer>::LockElements(int32_t first, int32_t count)
 {
     if (first < 0 || count < 0 || first > INT32_MAX - count || !Reserve(first + count))
         return nullptr;
@@ -87,16 +81,14 @@ uint8_t* DDynBuffer<DeviceBuffer>::LockElements(int32_t first, int32_t count)
     return Locked + size_t(first) * size_t(ElementBytes());
 }
 
-template <class DeviceBuffer>
-void DDynBuffer<DeviceBuffer>::Unlock()
+template <class DeviceBuffer> void DDynBuffer<DeviceBuffer>::Unlock()
 {
     if (Locked && Buffer && Buffer->Buffer)
         Buffer->Buffer->Unlock();
     Locked = nullptr;
 }
 
-template <class DeviceBuffer>
-void DDynBuffer<DeviceBuffer>::Free()
+template <class DeviceBuffer> void DDynBuffer<DeviceBuffer>::Free()
 {
     Unlock();
     if (Buffer)
@@ -104,8 +96,7 @@ void DDynBuffer<DeviceBuffer>::Free()
     Buffer = nullptr;
 }
 
-template <class DeviceBuffer>
-void DDynBuffer<DeviceBuffer>::Reset()
+template <class DeviceBuffer> void DDynBuffer<DeviceBuffer>::Reset()
 {
     Free();
     Used = 0;
@@ -120,8 +111,7 @@ template class DDynBuffer<DSIndexBuffer>;
 DDynVertexBuffer::DDynVertexBuffer(DSpace* ds, int32_t growStep, uint32_t fvf, int32_t stride, bool isStatic,
                                    bool dynamic, bool discard, bool writeOnly)
     : DDynBuffer(ds, growStep, isStatic, dynamic, discard, writeOnly), FVF(fvf), Stride(stride)
-{
-}
+{ }
 
 DSVertexBuffer* DDynVertexBuffer::CreateDeviceBuffer(int32_t capacity, uint32_t usage)
 {
@@ -138,8 +128,7 @@ gfx::Code DDynVertexBuffer::LockDeviceBuffer(DSVertexBuffer* buffer, void** data
 DDynIndexBuffer::DDynIndexBuffer(DSpace* ds, int32_t growStep, bool isStatic, bool dynamic, bool discard,
                                  bool writeOnly)
     : DDynBuffer(ds, growStep, isStatic, dynamic, discard, writeOnly)
-{
-}
+{ }
 
 DSIndexBuffer* DDynIndexBuffer::CreateDeviceBuffer(int32_t capacity, uint32_t usage)
 {

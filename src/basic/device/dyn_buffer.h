@@ -13,8 +13,7 @@ class DSpace;
 
 // The growing, locking and refilling that both kinds share; a kind says how big its elements are and
 // how its device buffer is made and locked.
-template <class DeviceBuffer>
-class DDynBuffer : public DSResource {
+template <class DeviceBuffer> class DDynBuffer : public DSResource {
 public:
     ~DDynBuffer() override;
 

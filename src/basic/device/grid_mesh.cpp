@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t WrapCoordV = 2;   // the WRAP0 bit of the second texture coordinate
+constexpr uint32_t WrapCoordV = 2;  // the WRAP0 bit of the second texture coordinate
 
 float Fraction(float v) { return v - std::floor(v); }
 

@@ -30,7 +30,7 @@ public:
 
     DSpace* DS = nullptr;
     float Rect[4] = {};
-    DTexture* Texture = nullptr;   // set by the owner; none draws nothing
+    DTexture* Texture = nullptr;  // set by the owner; none draws nothing
     // One colour per column; columns beyond the last use the last one.
     ColorF ChannelColours[GridChannelColours] = {};
     float Interference = 1.0f;

@@ -3,8 +3,7 @@
 // texture, mesh, light and resource lists are. The list never owns its items.
 #include <cstdint>
 
-template <typename T>
-struct IntrusiveList {
+template <typename T> struct IntrusiveList {
     T* First = nullptr;
     T* Last = nullptr;
     int32_t Count = 0;

@@ -14,12 +14,9 @@ const gfx::VertexElement DeclColoured[] = {
     gfx::DeclEnd(),
 };
 const gfx::VertexElement DeclTangentMesh[] = {
-    {0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
-    {0, 12, DeclType::Float3, 0, DeclUsage::Normal, 0},
-    {0, 24, DeclType::Float2, 0, DeclUsage::TexCoord, 0},
-    {0, 32, DeclType::Float3, 0, DeclUsage::Tangent, 0},
-    {0, 44, DeclType::Float3, 0, DeclUsage::Binormal, 0},
-    gfx::DeclEnd(),
+    {0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},  {0, 12, DeclType::Float3, 0, DeclUsage::Normal, 0},
+    {0, 24, DeclType::Float2, 0, DeclUsage::TexCoord, 0}, {0, 32, DeclType::Float3, 0, DeclUsage::Tangent, 0},
+    {0, 44, DeclType::Float3, 0, DeclUsage::Binormal, 0}, gfx::DeclEnd(),
 };
 const gfx::VertexElement DeclPointSprite[] = {
     {0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
@@ -34,7 +31,10 @@ const gfx::VertexElement DeclPlainMesh[] = {
     gfx::DeclEnd(),
 };
 
-#define VS(i, decl) {decl, &gfx::StockVertexShaders[i]}
+#define VS(i, decl)                                                                                                    \
+    {                                                                                                                  \
+        decl, &gfx::StockVertexShaders[i]                                                                              \
+    }
 const VertexShaderDef VertexShaderD[VertexShaderCount] = {
     VS(0, DeclColoured),     VS(1, DeclTangentMesh),  VS(2, DeclTangentMesh),  VS(3, DeclTangentMesh),
     VS(4, DeclTangentMesh),  VS(5, DeclTangentMesh),  VS(6, DeclTangentMesh),  VS(7, DeclTangentMesh),

@@ -20,8 +20,8 @@ extern const VertexShaderDef VertexShaderD[VertexShaderCount];
 extern const gfx::ShaderCode* const PixelShaderD[PixelShaderCount];
 
 // The four declarations (all on stream 0) and their strides.
-extern const gfx::VertexElement DeclColoured[];     // position, colour 0, colour 1, texture 0: 28 bytes
+extern const gfx::VertexElement DeclColoured[];  // position, colour 0, colour 1, texture 0: 28 bytes
 extern const gfx::VertexElement DeclTangentMesh[];  // position, normal, texture 0, tangent, binormal: 56
 extern const gfx::VertexElement DeclPointSprite[];  // position, point size, colour 0: 20
-extern const gfx::VertexElement DeclPlainMesh[];    // position, normal, texture 0: 32
+extern const gfx::VertexElement DeclPlainMesh[];  // position, normal, texture 0: 32
 inline constexpr uint32_t StrideColoured = 28, StrideTangentMesh = 56, StridePointSprite = 20, StridePlainMesh = 32;

@@ -286,7 +286,7 @@ void DShape::SetViewport(const ShapeViewport* viewport)
         // is cut off, and the rest is clipped to the screen so that the device always accepts it.
         auto toPixels = [](float origin, float size, float scale, uint32_t& at, uint32_t& extent) {
             double o = std::trunc(double(origin) * scale), e = std::ceil(double(size) * scale);
-            if (!(o == o) || !(e == e))   // not a number
+            if (!(o == o) || !(e == e))  // not a number
                 o = e = 0;
             if (o < 0) {
                 e += o;
@@ -311,7 +311,8 @@ void DShape::SetViewport(const ShapeViewport* viewport)
     if (FillVertexCount > 0)
         DS->DrawPrimitive(gfx::PrimitiveType::TriangleList, uint32_t(VertexCount), uint32_t(FillVertexCount / 3));
     if (IndexCount > 0 && Indices && Indices->Buffer)
-        DS->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(VertexCount), 0, uint32_t(IndexCount / 3));
+        DS->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(VertexCount), 0,
+                                 uint32_t(IndexCount / 3));
     DS->SetBlendMode(0);
     DS->SetZBuffer(false, false);
     if (viewport)

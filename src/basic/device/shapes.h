@@ -18,13 +18,13 @@ class DDynIndexBuffer;
 
 struct ShapePoint {
     float X = 0, Y = 0, Z = 0;
-    float HalfX = 0, HalfY = 0;     // offset of the core's edges from the point
-    float OuterX = 0, OuterY = 0;   // offset of the outer edges
-    float CapX = 0, CapY = 0;       // extension of an end cap along the path
+    float HalfX = 0, HalfY = 0;  // offset of the core's edges from the point
+    float OuterX = 0, OuterY = 0;  // offset of the outer edges
+    float CapX = 0, CapY = 0;  // extension of an end cap along the path
     ColorF Colour{};
-    bool Start = false;             // first point of a path
-    bool Ended = false;             // the path ends here
-    bool Filled = false;            // the segment ending here fills towards the reference point
+    bool Start = false;  // first point of a path
+    bool Ended = false;  // the path ends here
+    bool Filled = false;  // the segment ending here fills towards the reference point
     float RefX = 0, RefY = 0;
     ColorF RefColour{};
 };
@@ -70,7 +70,7 @@ public:
     float EdgeWidth = 1.0f;
     ColorF Colour{1, 1, 1, 1};
     ColorF RefColour{};
-    std::vector<ShapePoint> Points;   // grows by 10 records at a time; Count of them are used
+    std::vector<ShapePoint> Points;  // grows by 10 records at a time; Count of them are used
     float LastDir[2] = {NoDirection, 0};
     bool RefSet = false;
     float RefX = 0, RefY = 0;

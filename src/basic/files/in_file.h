@@ -18,19 +18,19 @@ class PackFile;
 
 // Token kinds of InFile::ScanToken.
 enum TokenKind : int32_t {
-    TokenRaw = 0,         // a raw word (only in raw mode)
+    TokenRaw = 0,  // a raw word (only in raw mode)
     TokenIdent = 1,
     TokenInt = 2,
     TokenFloat = 3,
     TokenString = 4,
     TokenSymbol = 5,
     TokenColorIndex = 6,  // "#" followed by digits only; the digits are the text
-    TokenOther = 7,       // any other character, or a malformed token
+    TokenOther = 7,  // any other character, or a malformed token
     TokenEnd = 8,
 };
 
 inline constexpr size_t TokenBufferSize = 1004;  // the readers' token buffers
-inline constexpr int MaxIncludeDepth = 16;       // nested includes beyond this are an input error
+inline constexpr int MaxIncludeDepth = 16;  // nested includes beyond this are an input error
 
 class InFile {
 public:
@@ -40,16 +40,16 @@ public:
     InFile& operator=(const InFile&) = delete;
 
     // Opens the file (used by the pack chain; see PackFile::OpenFile). name is a game path.
-    bool Open(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
-              bool compressed, uint32_t limit);
+    bool Open(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title, bool compressed,
+              uint32_t limit);
     // Closes and deletes the open include first, frees Data, closes the disk file, leaves its pack's
     // list of open files and closes PackReader.
     void Close();
 
     // ---- raw reading --------------------------------------------------------------------------------
     uint32_t Read(void* destination, uint32_t count);  // fewer bytes at the end
-    uint32_t Tell() const;                             // relative to the file's start
-    void Seek(uint32_t position);                      // clamped to Size
+    uint32_t Tell() const;  // relative to the file's start
+    void Seek(uint32_t position);  // clamped to Size
     bool AtEnd() const { return Tell() >= Size; }
 
     // On the innermost open include: false at the end of the data; otherwise copies the line (cut to
@@ -77,13 +77,13 @@ public:
     const char* ReadString(char* buffer, size_t capacity, bool endAllowed = false);  // none at the end
     void ReadVector(float* xyz, bool scalarAllowed, bool bracketed);
     void ReadVec2(float* xy, bool bracketed);
-    void ReadAngles(float* xyz, bool bracketed);         // the inverse of OutFile::PrintAngles
-    void ReadColorRGB(float* rgba, bool bracketed);      // alpha 1.0
+    void ReadAngles(float* xyz, bool bracketed);  // the inverse of OutFile::PrintAngles
+    void ReadColorRGB(float* rgba, bool bracketed);  // alpha 1.0
     void ReadColorRGBA(float* rgba, bool bracketed);
-    void ReadFloatList(float* values16, bool bracketed); // the inverse of OutFile::PrintColor
-    void ReadColor(float* rgba);                         // "#n" from DefaultColors, or four floats
-    void ReadHex(uint8_t* bytes, uint32_t count);        // the inverse of OutFile::PrintHex
-    int32_t ReadKey();                                   // a key name (ParseKeyName)
+    void ReadFloatList(float* values16, bool bracketed);  // the inverse of OutFile::PrintColor
+    void ReadColor(float* rgba);  // "#n" from DefaultColors, or four floats
+    void ReadHex(uint8_t* bytes, uint32_t count);  // the inverse of OutFile::PrintHex
+    int32_t ReadKey();  // a key name (ParseKeyName)
     void ReadId(uint8_t* flags, int32_t low, int32_t high);  // the inverse of OutFile::PrintIndexList
     void ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_t low, int32_t high);
     const char* ReadLocalized(char* buffer, size_t capacity, bool endAllowed = false);
@@ -103,20 +103,20 @@ public:
     InFile* Innermost();
     const InFile* Innermost() const;
 
-    PackFile* Pack = nullptr;   // the pack that registered this file
-    InFile* Prev = nullptr;     // links in that pack's list of open files
+    PackFile* Pack = nullptr;  // the pack that registered this file
+    InFile* Prev = nullptr;  // links in that pack's list of open files
     InFile* Next = nullptr;
     bool OnDisk = false;
     std::string Name;
     uint32_t Size = 0;
     int32_t Line = 1;
     std::FILE* Handle = nullptr;
-    OutFile PackReader;         // reads the pack file for an entry inside a pack
+    OutFile PackReader;  // reads the pack file for an entry inside a pack
     uint32_t EntryStart = 0;
     std::unique_ptr<char[]> Data;  // the file's bytes (Size of them, then a zero), or none
     uint32_t Pos = 0;
     uint32_t TokenStart = 0;
-    std::string SearchPath;     // the file's own folder, ";", the search path it was opened with
+    std::string SearchPath;  // the file's own folder, ";", the search path it was opened with
     InFile* Include = nullptr;  // owned: the file included from this one now
 
 private:
@@ -128,9 +128,9 @@ private:
     void PutBack();
     void ReadFloats(float* values, int count, bool bracketed);
 
-    InFile* Parent = nullptr;   // the file this one is included from
-    int32_t Depth = 0;          // include nesting of this file
-    int32_t TokenLine = 1;      // Line when the last token began (restored when it is put back)
+    InFile* Parent = nullptr;  // the file this one is included from
+    int32_t Depth = 0;  // include nesting of this file
+    int32_t TokenLine = 1;  // Line when the last token began (restored when it is put back)
 };
 
 // An input-error handler: when installed it receives the file and the report text instead of the

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t MaxRawItem = 18;                  // the longest copy
-constexpr uint32_t MaxRawGroup = 16 * MaxRawItem;    // the most input a group of 16 items covers
+constexpr uint32_t MaxRawItem = 18;  // the longest copy
+constexpr uint32_t MaxRawGroup = 16 * MaxRawItem;  // the most input a group of 16 items covers
 constexpr uint32_t HashTableLength = 4096;
 constexpr uint32_t HashDepthBits = 3;
 constexpr uint32_t HashDepth = 1u << HashDepthBits;  // entries per partition
@@ -44,10 +44,10 @@ void ResetTable(Table& table)
 void Compress(Table& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dstFirst, uint32_t& dstLen)
 {
     // Positions are kept as offsets so that no pointer is formed outside the buffers.
-    uint32_t s = 0;                                                  // next source byte
-    uint32_t d = 0;                                                  // next output byte
-    const int64_t srcMax1 = int64_t(srcLen) - MaxRawItem;            // last start of a full-length item
-    const int64_t srcMax16 = int64_t(srcLen) - MaxRawGroup;          // last start of a full group
+    uint32_t s = 0;  // next source byte
+    uint32_t d = 0;  // next output byte
+    const int64_t srcMax1 = int64_t(srcLen) - MaxRawItem;  // last start of a full-length item
+    const int64_t srcMax16 = int64_t(srcLen) - MaxRawGroup;  // last start of a full group
     uint32_t control = TopWord;
     uint32_t cycle = 0;
     // The pending literals whose positions enter the table once three bytes are known after them:

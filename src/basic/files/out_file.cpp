@@ -435,13 +435,12 @@ void OutFile::PrintColor(const float* g, bool bracketed)
     if (bracketed) {
         Printf(" <");
         for (int i = 0; i < 4; ++i)
-            Printf("%s<%G, %G, %G, %G>", i ? ", " : "", double(g[i * 4]), double(g[i * 4 + 1]),
-                   double(g[i * 4 + 2]), double(g[i * 4 + 3]));
+            Printf("%s<%G, %G, %G, %G>", i ? ", " : "", double(g[i * 4]), double(g[i * 4 + 1]), double(g[i * 4 + 2]),
+                   double(g[i * 4 + 3]));
         Printf(">");
     } else {
         for (int i = 0; i < 4; ++i)
-            Printf(" %G %G %G %G", double(g[i * 4]), double(g[i * 4 + 1]), double(g[i * 4 + 2]),
-                   double(g[i * 4 + 3]));
+            Printf(" %G %G %G %G", double(g[i * 4]), double(g[i * 4 + 1]), double(g[i * 4 + 2]), double(g[i * 4 + 3]));
     }
 }
 

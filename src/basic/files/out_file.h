@@ -72,7 +72,7 @@ public:
     void PrintVec3(const float* xyz, bool bracketed);
     void PrintVec4(const float* values, bool bracketed);
     void PrintAngles(const float* radians, bool bracketed);  // -y, x, -z in degrees
-    void PrintColor(const float* groups16, bool bracketed);   // 4 groups of 4 floats
+    void PrintColor(const float* groups16, bool bracketed);  // 4 groups of 4 floats
     void PrintHex(const void* bytes, uint32_t count);
     void PrintIndexList(const uint8_t* flags, uint32_t from, uint32_t to, bool lineEnd);
     void PrintIntList(const int32_t* values, uint32_t count, bool lineEnd);
@@ -86,19 +86,19 @@ public:
     bool IsOpen() const { return Open; }
     bool WriteFailed() const { return Failed; }
 
-    std::string Name;          // the name given to the open operation
-    uint32_t Limit = 0;        // when not 0: reading stops and seeking is clamped at this position
+    std::string Name;  // the name given to the open operation
+    uint32_t Limit = 0;  // when not 0: reading stops and seeking is clamped at this position
     bool Unscrambled = false;  // the key advances but is not applied
     bool Open = false;
     bool Writing = false;
-    uint32_t Size = 0;         // the file's length; for writing, the largest position written so far
-    uint32_t Position = 0;     // position in the (uncompressed) byte stream
+    uint32_t Size = 0;  // the file's length; for writing, the largest position written so far
+    uint32_t Position = 0;  // position in the (uncompressed) byte stream
     std::FILE* Handle = nullptr;
     InFile* Source = nullptr;  // owned: the input file when opened through the pack chain
-    uint8_t* Buffer = nullptr; // owned
-    int32_t Cursor = 0;        // next byte in Buffer
-    int32_t Capacity = 0;      // Buffer's size
-    int32_t Valid = 0;         // bytes read into Buffer (reading)
+    uint8_t* Buffer = nullptr;  // owned
+    int32_t Cursor = 0;  // next byte in Buffer
+    int32_t Capacity = 0;  // Buffer's size
+    int32_t Valid = 0;  // bytes read into Buffer (reading)
     bool Compressed = false;
     bool Scrambled = false;
     uint8_t Key = 0;
@@ -112,7 +112,7 @@ private:
     uint32_t ReadRaw(void* destination, uint32_t count);
     void Reset();
 
-    bool Failed = false;        // a write failed: Close reports it and keeps the target
-    std::string DiskPath;       // the target on disk (writing)
-    std::string TempPath;       // the temporary file written before the rename ("" when appending)
+    bool Failed = false;  // a write failed: Close reports it and keeps the target
+    std::string DiskPath;  // the target on disk (writing)
+    std::string TempPath;  // the temporary file written before the rename ("" when appending)
 };

@@ -17,8 +17,7 @@ PackFile* PackChain = nullptr;
 namespace {
 
 // The open-file and enumeration lists: doubly linked through the items' Prev and Next.
-template <typename Item>
-void LinkLast(Item* item, Item*& first, Item*& last, uint32_t& count)
+template <typename Item> void LinkLast(Item* item, Item*& first, Item*& last, uint32_t& count)
 {
     item->Prev = last;
     item->Next = nullptr;
@@ -27,8 +26,7 @@ void LinkLast(Item* item, Item*& first, Item*& last, uint32_t& count)
     ++count;
 }
 
-template <typename Item>
-void Unlink(Item* item, Item*& first, Item*& last, uint32_t& count)
+template <typename Item> void Unlink(Item* item, Item*& first, Item*& last, uint32_t& count)
 {
     (item->Prev ? item->Prev->Next : first) = item->Next;
     (item->Next ? item->Next->Prev : last) = item->Prev;
@@ -46,8 +44,7 @@ bool EndsWithNoCase(const std::string& name, const std::string& extension)
 }
 
 // Reads a little-endian field through the pack reader; false when the file ends first.
-template <class T>
-bool ReadField(OutFile& reader, T& value)
+template <class T> bool ReadField(OutFile& reader, T& value)
 {
     uint8_t bytes[sizeof(T)];
     if (reader.ReadBytes(bytes, sizeof bytes) != sizeof bytes)
@@ -264,8 +261,8 @@ void PackFile::Unregister(PackFind* find)
     find->Pack = nullptr;
 }
 
-InFile* PackFile::OpenFile(const char* name, const char* searchPath, bool readWhole, bool diskOnly,
-                           const char* title, bool compressed, uint32_t lengthLimit, bool modOnly)
+InFile* PackFile::OpenFile(const char* name, const char* searchPath, bool readWhole, bool diskOnly, const char* title,
+                           bool compressed, uint32_t lengthLimit, bool modOnly)
 {
     if (!name)
         return nullptr;
@@ -276,13 +273,14 @@ InFile* PackFile::OpenFile(const char* name, const char* searchPath, bool readWh
             return nullptr;
     }
     if (!diskOnly && Patch)
-        if (InFile* file = Patch->OpenFile(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit, false))
+        if (InFile* file =
+                Patch->OpenFile(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit, false))
             return file;
     return OpenHere(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit);
 }
 
-InFile* PackFile::OpenHere(const char* name, const char* searchPath, bool readWhole, bool diskOnly,
-                           const char* title, bool compressed, uint32_t lengthLimit)
+InFile* PackFile::OpenHere(const char* name, const char* searchPath, bool readWhole, bool diskOnly, const char* title,
+                           bool compressed, uint32_t lengthLimit)
 {
     if (InFile* file = OpenIn(name, searchPath, readWhole, true, title, compressed, lengthLimit))
         return file;

@@ -49,11 +49,11 @@ class PackFile;
 
 // A running enumeration of a folder (PackFile::FindFirst).
 struct PackFind {
-    PackFile* Pack = nullptr;   // the pack it is registered with
+    PackFile* Pack = nullptr;  // the pack it is registered with
     PackFind* Prev = nullptr;
     PackFind* Next = nullptr;
-    std::string Name;           // the current entry's name
-    std::string Path;           // folder + name, with "\" appended for a folder
+    std::string Name;  // the current entry's name
+    std::string Path;  // folder + name, with "\" appended for a folder
     bool IsFolder = false;
     PackFile* NextPack = nullptr;  // the pack to continue in after this one, or none
     bool OnDisk = false;
@@ -103,9 +103,9 @@ public:
     bool FindNext(PackFind* find);
     void FindClose(PackFind* find);
 
-    std::string Folder;        // base folder of this pack's loose files ("" : the current folder)
-    PackFile* Patch = nullptr; // owned
-    PackFile* Mod = nullptr;   // owned: searched before this pack
+    std::string Folder;  // base folder of this pack's loose files ("" : the current folder)
+    PackFile* Patch = nullptr;  // owned
+    PackFile* Mod = nullptr;  // owned: searched before this pack
     bool Empty = false;
     std::string PackPath;
     std::string Title;
@@ -134,7 +134,7 @@ private:
     InFile* LastFile = nullptr;
     PackFind* FirstFind = nullptr;
     PackFind* LastFind = nullptr;
-    std::mutex Lock;           // guards both lists
+    std::mutex Lock;  // guards both lists
 };
 
 // The first pack of the chain, through which every content file is opened.

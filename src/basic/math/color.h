@@ -9,7 +9,8 @@ struct ColorF {
 };
 static_assert(sizeof(ColorF) == 16, "plain floats");
 
-inline bool operator==(const ColorF& x, const ColorF& y) {
+inline bool operator==(const ColorF& x, const ColorF& y)
+{
     return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
 }
 inline bool operator!=(const ColorF& x, const ColorF& y) { return !(x == y); }

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-void BezierPoint(Vec3& out, float t, const Vec3* points, int n) {
+void BezierPoint(Vec3& out, float t, const Vec3* points, int n)
+{
     if (!points || n <= 0) {
         out = {0.0f, 0.0f, 0.0f};
         return;
@@ -15,14 +16,18 @@ void BezierPoint(Vec3& out, float t, const Vec3* points, int n) {
         heap.resize(static_cast<size_t>(n));
         p = heap.data();
     }
-    for (int i = 0; i < n; ++i) p[i] = points[i];
+    for (int i = 0; i < n; ++i)
+        p[i] = points[i];
     for (int level = n - 1; level > 0; --level)
-        for (int i = 0; i < level; ++i) p[i] = Vec3Lerp(p[i], p[i + 1], t);
+        for (int i = 0; i < level; ++i)
+            p[i] = Vec3Lerp(p[i], p[i + 1], t);
     out = p[0];
 }
 
-int FadeCurve(float t, float delay, float fadeIn, float hold, float fadeOut, float& value) {
-    if (t < delay) return kFadeWaiting;
+int FadeCurve(float t, float delay, float fadeIn, float hold, float fadeOut, float& value)
+{
+    if (t < delay)
+        return kFadeWaiting;
     float u = t - delay;
     if (u < fadeIn) {
         value = u / fadeIn;

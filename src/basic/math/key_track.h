@@ -14,10 +14,10 @@ struct TrackKey {
 struct KeyTrack {
     int32_t State = RampStopped;  // the ramp's state and mode as last set by the owner
     int32_t Mode = RampStop;
-    float* Output = nullptr;      // the driven value, not owned
-    float Time = 0.0f;            // the track's current time
-    std::vector<TrackKey> Keys;   // sorted by time, times unique
-    ValueRamp Ramp;               // on Time; Min and Max follow the first and last key times
+    float* Output = nullptr;  // the driven value, not owned
+    float Time = 0.0f;  // the track's current time
+    std::vector<TrackKey> Keys;  // sorted by time, times unique
+    ValueRamp Ramp;  // on Time; Min and Max follow the first and last key times
 
     KeyTrack() = default;
     KeyTrack(const KeyTrack&) = delete;  // Ramp drives this object's Time

@@ -12,13 +12,14 @@ constexpr int kBezierSearchSteps = 40;
 
 class Evaluator {
 public:
-    explicit Evaluator(const std::vector<EnvelopeKey>& keys) : keys_(keys) {}
+    explicit Evaluator(const std::vector<EnvelopeKey>& keys) : keys_(keys) { }
 
     const EnvelopeKey* Prev(size_t i) const { return i > 0 ? &keys_[i - 1] : nullptr; }
     const EnvelopeKey* Next(size_t i) const { return i + 1 < keys_.size() ? &keys_[i + 1] : nullptr; }
 
     // The tangent leaving key i towards key i + 1, by key i's shape.
-    float Outgoing(size_t i) const {
+    float Outgoing(size_t i) const
+    {
         const EnvelopeKey& k0 = keys_[i];
         const EnvelopeKey& k1 = keys_[i + 1];
         const EnvelopeKey* p = Prev(i);
@@ -27,19 +28,19 @@ public:
             float a = (1 - k0.Tension) * (1 + k0.Continuity) * (1 + k0.Bias);
             float b = (1 - k0.Tension) * (1 - k0.Continuity) * (1 - k0.Bias);
             float d = k1.Value - k0.Value;
-            if (p) return Ratio(k1.Time - k0.Time, k1.Time - p->Time) * (a * (k0.Value - p->Value) + b * d);
+            if (p)
+                return Ratio(k1.Time - k0.Time, k1.Time - p->Time) * (a * (k0.Value - p->Value) + b * d);
             return d * (a + b) * 0.5f;
         }
         case ShapeHermite:
-        case ShapeBezier:
-            return p ? k0.P[1] * Ratio(k1.Time - k0.Time, k1.Time - p->Time) : k0.P[1];
-        default:
-            return 0.0f;
+        case ShapeBezier: return p ? k0.P[1] * Ratio(k1.Time - k0.Time, k1.Time - p->Time) : k0.P[1];
+        default: return 0.0f;
         }
     }
 
     // The tangent arriving at key i + 1 from key i, by key i + 1's shape.
-    float Incoming(size_t i) const {
+    float Incoming(size_t i) const
+    {
         const EnvelopeKey& k0 = keys_[i];
         const EnvelopeKey& k1 = keys_[i + 1];
         const EnvelopeKey* n = Next(i + 1);
@@ -48,57 +49,51 @@ public:
             float a = (1 - k1.Tension) * (1 - k1.Continuity) * (1 + k1.Bias);
             float b = (1 - k1.Tension) * (1 + k1.Continuity) * (1 - k1.Bias);
             float d = k1.Value - k0.Value;
-            if (n) return (b * (n->Value - k1.Value) + a * d) * Ratio(k1.Time - k0.Time, n->Time - k0.Time);
+            if (n)
+                return (b * (n->Value - k1.Value) + a * d) * Ratio(k1.Time - k0.Time, n->Time - k0.Time);
             return d * (a + b) * 0.5f;
         }
         case ShapeHermite:
-        case ShapeBezier:
-            return n ? k1.P[0] * Ratio(k1.Time - k0.Time, n->Time - k0.Time) : k1.P[0];
-        case ShapeLinear:
-            return Ratio(k1.Value - k0.Value, k1.Time - k0.Time);
-        default:
-            return 0.0f;
+        case ShapeBezier: return n ? k1.P[0] * Ratio(k1.Time - k0.Time, n->Time - k0.Time) : k1.P[0];
+        case ShapeLinear: return Ratio(k1.Value - k0.Value, k1.Time - k0.Time);
+        default: return 0.0f;
         }
     }
 
     // The first segment extended backwards to a time before the first key, by the first key's shape.
-    float ExtendBefore(float time) const {
+    float ExtendBefore(float time) const
+    {
         const EnvelopeKey& s = keys_.front();
         const EnvelopeKey& next = keys_[1];
         switch (s.Shape) {
         case ShapeTcb:
         case ShapeHermite:
-        case ShapeBezier:
-            return Ratio(Outgoing(0), next.Time - s.Time) * (time - s.Time) + s.Value;
-        case ShapeLinear:
-            return Ratio(s.Value - next.Value, s.Time - next.Time) * (time - next.Time) + next.Value;
-        case ShapeBezier2D:
-            return Ratio(s.P[1] - s.P[3], s.P[0] - s.P[2]) * (time - s.Time) + s.Value;
+        case ShapeBezier: return Ratio(Outgoing(0), next.Time - s.Time) * (time - s.Time) + s.Value;
+        case ShapeLinear: return Ratio(s.Value - next.Value, s.Time - next.Time) * (time - next.Time) + next.Value;
+        case ShapeBezier2D: return Ratio(s.P[1] - s.P[3], s.P[0] - s.P[2]) * (time - s.Time) + s.Value;
         default:  // stepped and unknown shapes hold the value
             return s.Value;
         }
     }
 
     // The last segment extended forwards to a time after the last key, by the last key's shape.
-    float ExtendAfter(float time) const {
+    float ExtendAfter(float time) const
+    {
         const size_t last = keys_.size() - 1;
         const EnvelopeKey& e = keys_[last];
         const EnvelopeKey& prev = keys_[last - 1];
         switch (e.Shape) {
         case ShapeTcb:
         case ShapeHermite:
-        case ShapeBezier:
-            return Ratio(Incoming(last - 1), e.Time - prev.Time) * (time - e.Time) + e.Value;
-        case ShapeLinear:
-            return Ratio(e.Value - prev.Value, e.Time - prev.Time) * (time - prev.Time) + prev.Value;
-        case ShapeBezier2D:
-            return Ratio(e.P[3] - e.P[1], e.P[2] - e.P[0]) * (time - e.Time) + e.Value;
-        default:
-            return e.Value;
+        case ShapeBezier: return Ratio(Incoming(last - 1), e.Time - prev.Time) * (time - e.Time) + e.Value;
+        case ShapeLinear: return Ratio(e.Value - prev.Value, e.Time - prev.Time) * (time - prev.Time) + prev.Value;
+        case ShapeBezier2D: return Ratio(e.P[3] - e.P[1], e.P[2] - e.P[0]) * (time - e.Time) + e.Value;
+        default: return e.Value;
         }
     }
 
-    float Bezier2D(size_t i, float time) const {
+    float Bezier2D(size_t i, float time) const
+    {
         const EnvelopeKey& k0 = keys_[i];
         const EnvelopeKey& k1 = keys_[i + 1];
         const bool own = k0.Shape == ShapeBezier2D;
@@ -109,9 +104,12 @@ public:
         float lo = 0.0f, hi = 1.0f, s = 0.5f;
         for (int step = 0; step < kBezierSearchSteps; ++step) {
             float x = Cubic(x0, x1, x2, x3, s);
-            if (!(std::fabs(x - time) > 0.0001f)) break;
-            if (x > time) hi = s;
-            else lo = s;
+            if (!(std::fabs(x - time) > 0.0001f))
+                break;
+            if (x > time)
+                hi = s;
+            else
+                lo = s;
             s = (lo + hi) * 0.5f;
         }
         float y0 = k0.Value;
@@ -124,7 +122,8 @@ public:
     // The quotient, or 0 where keys at the same time would divide by zero.
     static float Ratio(float num, float den) { return den != 0.0f ? num / den : 0.0f; }
 
-    static float Cubic(float a, float b, float c, float d, float s) {
+    static float Cubic(float a, float b, float c, float d, float s)
+    {
         float t = 1.0f - s;
         return t * t * t * a + 3.0f * t * t * s * b + 3.0f * t * s * s * c + s * s * s * d;
     }
@@ -135,7 +134,8 @@ private:
 
 // Brings v into [lo, hi] by whole periods of hi - lo; n counts the periods moved (negative when v was
 // moved down).
-float Range(float v, float lo, float hi, int& n) {
+float Range(float v, float lo, float hi, int& n)
+{
     float r = hi - lo;
     if (r == 0.0f) {
         n = 0;
@@ -150,10 +150,13 @@ float Range(float v, float lo, float hi, int& n) {
 
 }  // namespace
 
-float KeyframeEnvelope::Evaluate(const KeyframeEnvelope& envelope, float time) {
+float KeyframeEnvelope::Evaluate(const KeyframeEnvelope& envelope, float time)
+{
     const std::vector<EnvelopeKey>& keys = envelope.Keys;
-    if (keys.empty()) return 0.0f;
-    if (keys.size() == 1) return keys[0].Value;
+    if (keys.empty())
+        return 0.0f;
+    if (keys.size() == 1)
+        return keys[0].Value;
 
     Evaluator ev(keys);
     const size_t last = keys.size() - 1;
@@ -165,10 +168,8 @@ float KeyframeEnvelope::Evaluate(const KeyframeEnvelope& envelope, float time) {
     const bool before = time < s.Time;
     if (before || time > e.Time) {
         switch (before ? envelope.PreBehaviour : envelope.PostBehaviour) {
-        case BehaviourReset:
-            return 0.0f;
-        case BehaviourConstant:
-            return before ? s.Value : e.Value;
+        case BehaviourReset: return 0.0f;
+        case BehaviourConstant: return before ? s.Value : e.Value;
         case BehaviourRepeat: {
             float r = e.Time - s.Time;
             time = r == 0.0f ? s.Time : s.Time + time - r * std::floor(time / r);
@@ -176,26 +177,28 @@ float KeyframeEnvelope::Evaluate(const KeyframeEnvelope& envelope, float time) {
         }
         case BehaviourOscillate:
             time = Range(time, s.Time, e.Time, n);
-            if (n % 2 != 0) time = e.Time - s.Time - time;
+            if (n % 2 != 0)
+                time = e.Time - s.Time - time;
             break;
         case BehaviourOffsetRepeat:
             time = Range(time, s.Time, e.Time, n);
             offset = static_cast<float>(n) * (e.Value - s.Value);
             break;
-        case BehaviourLinear:
-            return before ? ev.ExtendBefore(time) : ev.ExtendAfter(time);
-        default:
-            break;
+        case BehaviourLinear: return before ? ev.ExtendBefore(time) : ev.ExtendAfter(time);
+        default: break;
         }
     }
 
     // The segment k0..k1 holding the time (the last one for times past it).
     size_t i = 0;
-    while (i + 1 < last && time > keys[i + 1].Time) ++i;
+    while (i + 1 < last && time > keys[i + 1].Time)
+        ++i;
     const EnvelopeKey& k0 = keys[i];
     const EnvelopeKey& k1 = keys[i + 1];
-    if (time == k0.Time) return k0.Value + offset;
-    if (time == k1.Time) return k1.Value + offset;
+    if (time == k0.Time)
+        return k0.Value + offset;
+    if (time == k1.Time)
+        return k1.Value + offset;
 
     float u = Evaluator::Ratio(time - k0.Time, k1.Time - k0.Time);
     switch (k1.Shape) {
@@ -207,13 +210,9 @@ float KeyframeEnvelope::Evaluate(const KeyframeEnvelope& envelope, float time) {
         float h1 = 2 * u3 - 3 * u2 + 1, h2 = 3 * u2 - 2 * u3, h3 = u3 - 2 * u2 + u, h4 = u3 - u2;
         return h1 * k0.Value + h2 * k1.Value + h3 * out + h4 * in + offset;
     }
-    case ShapeLinear:
-        return k0.Value + u * (k1.Value - k0.Value) + offset;
-    case ShapeStepped:
-        return k0.Value + offset;
-    case ShapeBezier2D:
-        return ev.Bezier2D(i, time) + offset;
-    default:
-        return offset;
+    case ShapeLinear: return k0.Value + u * (k1.Value - k0.Value) + offset;
+    case ShapeStepped: return k0.Value + offset;
+    case ShapeBezier2D: return ev.Bezier2D(i, time) + offset;
+    default: return offset;
     }
 }

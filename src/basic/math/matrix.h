@@ -46,7 +46,11 @@ bool MatrixIsIdentity(const Matrix& m);
 // The product a x b (a applied first). Safe when the result is stored over an argument.
 Matrix MatrixMultiply(const Matrix& a, const Matrix& b);
 inline Matrix operator*(const Matrix& a, const Matrix& b) { return MatrixMultiply(a, b); }
-inline Matrix& operator*=(Matrix& a, const Matrix& b) { a = MatrixMultiply(a, b); return a; }
+inline Matrix& operator*=(Matrix& a, const Matrix& b)
+{
+    a = MatrixMultiply(a, b);
+    return a;
+}
 Matrix MatrixTranspose(const Matrix& m);
 float MatrixDeterminant(const Matrix& m);
 // The inverse. The all-zero matrix gives the identity at once. A singular matrix also gives the

@@ -11,11 +11,13 @@ uint32_t Next(uint32_t s) { return s * 214013u + 2531011u; }
 
 }  // namespace
 
-int Rand() {
+int Rand()
+{
     // One step of the sequence per call, also when two threads draw at once.
     uint32_t old = g_state.load(std::memory_order_relaxed);
     uint32_t next = Next(old);
-    while (!g_state.compare_exchange_weak(old, next, std::memory_order_relaxed)) next = Next(old);
+    while (!g_state.compare_exchange_weak(old, next, std::memory_order_relaxed))
+        next = Next(old);
     return static_cast<int>((next >> 16) & 0x7FFFu);
 }
 

@@ -8,7 +8,8 @@ float RandSigned() { return static_cast<float>(Rand()) * (1.0f / 16384.0f) - 1.0
 
 }  // namespace
 
-void RandomUnitVector(Vec3& out) {
+void RandomUnitVector(Vec3& out)
+{
     int longer = 0;
     for (;;) {
         Vec3 v;
@@ -16,7 +17,8 @@ void RandomUnitVector(Vec3& out) {
         v.y = RandSigned();
         v.z = RandSigned();
         float len = Vec3Length(v);
-        if (len < 0.001f) continue;  // too short to give a direction: not counted
+        if (len < 0.001f)
+            continue;  // too short to give a direction: not counted
         if (len <= 1.0f || longer >= 10) {
             out = v * (1.0f / len);
             return;
@@ -25,7 +27,8 @@ void RandomUnitVector(Vec3& out) {
     }
 }
 
-void RandomPerpendicular(Vec3& out, const Vec3& v) {
+void RandomPerpendicular(Vec3& out, const Vec3& v)
+{
     Vec3 r;
     RandomUnitVector(r);
     Vec3 c = Vec3Cross(v, r);
@@ -36,16 +39,19 @@ void RandomPerpendicular(Vec3& out, const Vec3& v) {
     out = Vec3Normalize(c);
 }
 
-void DriftValue(float dt, float& value, float& target, float& speed, float lo, float hi, float minSpeed,
-                float maxSpeed, bool alternate, bool randomStart) {
+void DriftValue(float dt, float& value, float& target, float& speed, float lo, float hi, float minSpeed, float maxSpeed,
+                bool alternate, bool randomStart)
+{
     if (speed != 0.0f) {
         float step = std::fabs(speed) * dt;
         if (value < target) {
             value += step;
-            if (value < target) return;
+            if (value < target)
+                return;
         } else if (value > target) {
             value -= step;
-            if (value > target) return;
+            if (value > target)
+                return;
         }
         value = target;
     } else if (randomStart) {
@@ -58,8 +64,9 @@ void DriftValue(float dt, float& value, float& target, float& speed, float lo, f
     speed = (hi - lo) * (minSpeed + (maxSpeed - minSpeed) * RandUnit());
 }
 
-void DriftVec3(float dt, Vec3& value, Vec3& target, Vec3& speed, float lo, float hi, float minSpeed,
-               float maxSpeed, bool alternate, bool randomStart) {
+void DriftVec3(float dt, Vec3& value, Vec3& target, Vec3& speed, float lo, float hi, float minSpeed, float maxSpeed,
+               bool alternate, bool randomStart)
+{
     DriftValue(dt, value.x, target.x, speed.x, lo, hi, minSpeed, maxSpeed, alternate, randomStart);
     DriftValue(dt, value.y, target.y, speed.y, lo, hi, minSpeed, maxSpeed, alternate, randomStart);
     DriftValue(dt, value.z, target.z, speed.z, lo, hi, minSpeed, maxSpeed, alternate, randomStart);

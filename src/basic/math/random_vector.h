@@ -14,8 +14,8 @@ void RandomPerpendicular(Vec3& out, const Vec3& v);
 // with randomStart the value then starts uniformly in [lo, hi]. On the first call and whenever the
 // target is reached a new target is chosen (alternate: lo, or hi when the old target was lo;
 // otherwise uniform in [lo, hi]) and a new speed (hi - lo) x uniform in [minSpeed, maxSpeed].
-void DriftValue(float dt, float& value, float& target, float& speed, float lo, float hi, float minSpeed,
-                float maxSpeed, bool alternate, bool randomStart);
+void DriftValue(float dt, float& value, float& target, float& speed, float lo, float hi, float minSpeed, float maxSpeed,
+                bool alternate, bool randomStart);
 // DriftValue on each of the three components with the same scalar parameters.
-void DriftVec3(float dt, Vec3& value, Vec3& target, Vec3& speed, float lo, float hi, float minSpeed,
-               float maxSpeed, bool alternate, bool randomStart);
+void DriftVec3(float dt, Vec3& value, Vec3& target, Vec3& speed, float lo, float hi, float minSpeed, float maxSpeed,
+               bool alternate, bool randomStart);

@@ -1,12 +1,15 @@
 #include "basic/math/value_ramp.h"
 
-void ValueRamp::Init(float* target) {
+void ValueRamp::Init(float* target)
+{
     Target = target;
     Speed = 1.0f;
 }
 
-void ValueRamp::Update(float step) {
-    if (!Target) return;
+void ValueRamp::Update(float step)
+{
+    if (!Target)
+        return;
     float& v = *Target;
     const bool forward = Speed > 0.0f;
     if (State == RampRising) {
@@ -17,16 +20,14 @@ void ValueRamp::Update(float step) {
                 v = Max;
                 State = RampStopped;
                 break;
-            case RampWrap:
-                v = Min;
-                break;
+            case RampWrap: v = Min; break;
             case RampBounce:
                 v = 2.0f * Max - v;
-                if (forward ? v < Min : v > Min) v = Min;
+                if (forward ? v < Min : v > Min)
+                    v = Min;
                 State = RampFalling;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     } else if (State == RampFalling) {
@@ -41,22 +42,25 @@ void ValueRamp::Update(float step) {
                 // Carry the overshoot past Min over to the Max end; a value that would still be
                 // beyond Min starts again at Max.
                 v = Max - (Min - v);
-                if (forward ? v < Min : v > Min) v = Max;
+                if (forward ? v < Min : v > Min)
+                    v = Max;
                 break;
             case RampBounce:
                 v = 2.0f * Min - v;
-                if (forward ? v > Max : v < Max) v = Max;
+                if (forward ? v > Max : v < Max)
+                    v = Max;
                 State = RampRising;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
 }
 
-void ValueRamp::Set(int32_t how, float amount) {
-    if (!Target) return;
+void ValueRamp::Set(int32_t how, float amount)
+{
+    if (!Target)
+        return;
     float& v = *Target;
     switch (how) {
     case RampFromMin: v = Min + amount; break;
@@ -65,11 +69,15 @@ void ValueRamp::Set(int32_t how, float amount) {
     default: break;
     }
     if (Speed > 0.0f) {
-        if (v < Min) v = Min;
-        if (v > Max) v = Max;
+        if (v < Min)
+            v = Min;
+        if (v > Max)
+            v = Max;
     } else {
-        if (v < Max) v = Max;
-        if (v > Min) v = Min;
+        if (v < Max)
+            v = Max;
+        if (v > Min)
+            v = Min;
     }
 }
 
@@ -77,7 +85,8 @@ namespace {
 
 // The ramp of a colour or point ramp: t rises from 0 to 1 at the speed; the mode says what happens
 // at 1.
-ValueRamp RisingUnitRamp(float* t, int32_t mode, float speed) {
+ValueRamp RisingUnitRamp(float* t, int32_t mode, float speed)
+{
     ValueRamp ramp{};
     ramp.Init(t);
     ramp.State = RampRising;
@@ -90,7 +99,8 @@ ValueRamp RisingUnitRamp(float* t, int32_t mode, float speed) {
 
 }  // namespace
 
-void ColorRamp::Init(ColorF* output, const ColorF& from, const ColorF& to, float speed) {
+void ColorRamp::Init(ColorF* output, const ColorF& from, const ColorF& to, float speed)
+{
     Output = output;
     From = from;
     To = to;
@@ -98,12 +108,15 @@ void ColorRamp::Init(ColorF* output, const ColorF& from, const ColorF& to, float
     Ramp = RisingUnitRamp(&T, RampBounce, speed);
 }
 
-void ColorRamp::Update(float step) {
+void ColorRamp::Update(float step)
+{
     Ramp.Update(step);
-    if (Output) *Output = ColorLerp(From, To, T);
+    if (Output)
+        *Output = ColorLerp(From, To, T);
 }
 
-void PointRamp::Init(Vec2* output, float x0, float y0, float x1, float y1, float speed) {
+void PointRamp::Init(Vec2* output, float x0, float y0, float x1, float y1, float speed)
+{
     Output = output;
     From = {x0, y0};
     To = {x1, y1};
@@ -111,7 +124,9 @@ void PointRamp::Init(Vec2* output, float x0, float y0, float x1, float y1, float
     Ramp = RisingUnitRamp(&T, RampStop, speed);
 }
 
-void PointRamp::Update(float step) {
+void PointRamp::Update(float step)
+{
     Ramp.Update(step);
-    if (Output) *Output = {(1.0f - T) * From.x + T * To.x, (1.0f - T) * From.y + T * To.y};
+    if (Output)
+        *Output = {(1.0f - T) * From.x + T * To.x, (1.0f - T) * From.y + T * To.y};
 }

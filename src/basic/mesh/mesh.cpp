@@ -39,7 +39,8 @@ DMesh* DMesh::Create(DSpace* ds, const char* name, bool dynamic, const Matrix* m
 
 void DMesh::Delete(DMesh* mesh)
 {
-    if (!mesh) return;
+    if (!mesh)
+        return;
     mesh->Destroy();
     delete mesh;
 }
@@ -53,12 +54,14 @@ DMesh::~DMesh()
 
 void DMesh::LinkMostRecent()
 {
-    if (DS) meshdev::LinkLast(DS, this);
+    if (DS)
+        meshdev::LinkLast(DS, this);
 }
 
 void DMesh::Unlink()
 {
-    if (DS && meshdev::IsLinked(DS, this)) meshdev::Unlink(DS, this);
+    if (DS && meshdev::IsLinked(DS, this))
+        meshdev::Unlink(DS, this);
 }
 
 void DMesh::AddRef()
@@ -69,7 +72,8 @@ void DMesh::AddRef()
 
 int32_t DMesh::Release()
 {
-    if (RefCount != 0) --RefCount;
+    if (RefCount != 0)
+        --RefCount;
     if (RefCount == 0 && DestroyOnRelease) {
         Delete(this);
         return 0;
@@ -83,7 +87,8 @@ bool DMesh::Load(DSpace* ds, const char* name, bool dynamic, const Matrix* matri
     Dynamic = dynamic;
     AddRef();
     std::snprintf(Name, sizeof Name, "%s", name ? name : "");
-    if (Name[0] == '@') return true;
+    if (Name[0] == '@')
+        return true;
 
     ++LogIndent;
     std::vector<uint8_t> bytes;
@@ -112,7 +117,8 @@ bool DMesh::Load(DSpace* ds, const char* name, bool dynamic, const Matrix* matri
 bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix, std::string& error)
 {
     msh::File file;
-    if (!msh::Read(data, size, file, error, meshdev::StencilShadows(DS))) return false;
+    if (!msh::Read(data, size, file, error, meshdev::StencilShadows(DS)))
+        return false;
     if (file.Vertices.size() > INT32_MAX / msh::VertexSize || file.Indices.size() > INT32_MAX / 2) {
         error = "too many vertices or indices";
         return false;
@@ -122,7 +128,8 @@ bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix
         error = "the geometry could not be allocated";
         return false;
     }
-    if (VertexCount) std::memcpy(Vertices, file.Vertices.data(), size_t(VertexCount) * VertexSize);
+    if (VertexCount)
+        std::memcpy(Vertices, file.Vertices.data(), size_t(VertexCount) * VertexSize);
     if (matrix) {
         for (int32_t i = 0; i < VertexCount; ++i) {
             Vec4 p = Vec3Transform(GetVertex(i), *matrix);
@@ -130,7 +137,8 @@ bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix
             SetVertexPosition(i, q);
         }
     }
-    if (IndexCount) std::memcpy(Indices, file.Indices.data(), size_t(IndexCount) * 2);
+    if (IndexCount)
+        std::memcpy(Indices, file.Indices.data(), size_t(IndexCount) * 2);
 
     for (const msh::Object& o : file.Objects) {
         if (!DMeshObject::Load(this, &o)) {
@@ -139,7 +147,8 @@ bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix
         }
     }
     DMeshFrameLookup lookup;
-    for (DMeshObject* o = Objects.First; o; o = o->Next) lookup.Objects.emplace(o->Id, o);
+    for (DMeshObject* o = Objects.First; o; o = o->Next)
+        lookup.Objects.emplace(o->Id, o);
     for (const msh::Frame& f : file.Frames) {
         DMeshFrame* frame = DMeshFrame::Load(this, &f, &lookup);
         if (!frame) {
@@ -161,7 +170,8 @@ bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix
         Sequences[k].Start = s.Start;
         Sequences[k].Length = s.End - s.Start;
     }
-    if (SequenceCount > 0) ComputeSequenceFlags();
+    if (SequenceCount > 0)
+        ComputeSequenceFlags();
     return true;
 }
 
@@ -174,7 +184,8 @@ void DMesh::ComputeSequenceFlags()
             const float s = Sequences[k].Start, l = Sequences[k].Length;
             for (int slot = 0; slot < 9; ++slot) {
                 const DMeshTrack* t = f->Tracks[slot];
-                if (!t) continue;
+                if (!t)
+                    continue;
                 for (const EnvelopeKey& key : t->Envelope.Keys) {
                     if (s - 0.01f < key.Time && key.Time < s + l + 0.01f) {
                         f->SequenceAnimated[k] = true;
@@ -222,16 +233,14 @@ void DMesh::Destroy()
     Unlink();
 }
 
-void DMesh::PreLoad()
-{
-    meshdev::PreLoad(*this);
-}
+void DMesh::PreLoad() { meshdev::PreLoad(*this); }
 
 void DMesh::RemoveBumpTextures()
 {
     for (DMeshObject* o = Objects.First; o; o = o->Next)
         for (DMeshPart* p = o->Parts.First; p; p = p->Next)
-            for (DMeshStage* s = p->Stages.First; s; s = s->Next) meshdev::Release(s->BumpTexture);
+            for (DMeshStage* s = p->Stages.First; s; s = s->Next)
+                meshdev::Release(s->BumpTexture);
     BumpTextureBytes = 0;
 }
 
@@ -245,22 +254,26 @@ bool DMesh::AllocGeometry(DSpace* ds, int32_t vertexCount, int32_t indexCount, b
     }
     Dynamic = dynamic;
     uint32_t size = MeshVertexSize(fvf);
-    if (size == 0 || vertexCount < 0 || indexCount < 0 || int64_t{vertexCount} * size > INT32_MAX) return false;
+    if (size == 0 || vertexCount < 0 || indexCount < 0 || int64_t{vertexCount} * size > INT32_MAX)
+        return false;
     Fvf = fvf;
     VertexSize = size;
     VertexCount = vertexCount;
     Vertices = static_cast<uint8_t*>(MemAlloc(size_t(vertexCount) * size));
     GeometryBytes += vertexCount * static_cast<int32_t>(size);
-    if (vertexCount > 0 && !meshdev::CreateVertexBuffer(*this, dynamic)) return false;
+    if (vertexCount > 0 && !meshdev::CreateVertexBuffer(*this, dynamic))
+        return false;
     if (fvf == MeshFvf::Tangent && meshdev::FourTextureShaders(DS)) {
         IllumMap = meshdev::GetTexture(DS, "fx\\illum_map");
-        if (!IllumMap) return false;
+        if (!IllumMap)
+            return false;
     }
     if (indexCount != 0) {
         IndexCount = indexCount;
         Indices = static_cast<uint16_t*>(MemAlloc(size_t(indexCount) * 2));
         GeometryBytes += indexCount * 2;
-        if (!meshdev::CreateIndexBuffer(*this)) return false;
+        if (!meshdev::CreateIndexBuffer(*this))
+            return false;
     }
     Temperature = 1.0f;
     Opacity = 1.0f;
@@ -272,8 +285,10 @@ bool DMesh::AllocGeometry(DSpace* ds, int32_t vertexCount, int32_t indexCount, b
 
 bool DMesh::FillBuffers(bool computeTangents)
 {
-    if (meshdev::Dedicated(DS)) return true;
-    if (computeTangents && IllumMap) ComputeTangents();
+    if (meshdev::Dedicated(DS))
+        return true;
+    if (computeTangents && IllumMap)
+        ComputeTangents();
     meshdev::UploadVertices(*this);
     meshdev::UploadIndices(*this);
     meshdev::PreLoad(*this);
@@ -284,20 +299,24 @@ bool DMesh::FillBuffers(bool computeTangents)
 // gradients over its triangles, added to the stored ones and normalised.
 void DMesh::ComputeTangents()
 {
-    if (Fvf != MeshFvf::Tangent) return;
+    if (Fvf != MeshFvf::Tangent)
+        return;
     auto tangent = [&](int32_t i) { return reinterpret_cast<Vec3*>(Vertices + size_t(i) * VertexSize + 32); };
     auto binormal = [&](int32_t i) { return reinterpret_cast<Vec3*>(Vertices + size_t(i) * VertexSize + 44); };
     for (DMeshObject* o = Objects.First; o; o = o->Next) {
         for (DMeshPart* p = o->Parts.First; p; p = p->Next) {
             for (DMeshStage* s = p->Stages.First; s; s = s->Next) {
-                if (s->PrimitiveType != MeshPrimitive::TriangleList) continue;
+                if (s->PrimitiveType != MeshPrimitive::TriangleList)
+                    continue;
                 for (int32_t t = 0; t < s->PrimitiveCount; ++t) {
                     int32_t idx[3];
                     for (int k = 0; k < 3; ++k)
                         idx[k] = IndexCount ? Indices[s->StartIndex + 3 * t + k] : s->FirstVertex + 3 * t + k;
                     bool inside = true;
-                    for (int32_t i : idx) inside = inside && i >= 0 && i < VertexCount;
-                    if (!inside) continue;
+                    for (int32_t i : idx)
+                        inside = inside && i >= 0 && i < VertexCount;
+                    if (!inside)
+                        continue;
                     Vec3 p0 = GetVertex(idx[0]), p1 = GetVertex(idx[1]), p2 = GetVertex(idx[2]);
                     Vec2 t0 = GetVertexTexCoord(idx[0]), t1 = GetVertexTexCoord(idx[1]), t2 = GetVertexTexCoord(idx[2]);
                     const float e1[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
@@ -305,7 +324,8 @@ void DMesh::ComputeTangents()
                     const float du1 = t1.x - t0.x, dv1 = t1.y - t0.y, du2 = t2.x - t0.x, dv2 = t2.y - t0.y;
                     for (int c = 0; c < 3; ++c) {
                         Vec3 n = Vec3Cross({e1[c], du1, dv1}, {e2[c], du2, dv2});
-                        if (n.x == 0.0f) continue;
+                        if (n.x == 0.0f)
+                            continue;
                         for (int32_t i : idx) {
                             float* tv = &tangent(i)->x;
                             float* bv = &binormal(i)->x;
@@ -328,11 +348,13 @@ namespace {
 // Extends min/max by the untransformed or transformed vertices of an object's most detailed part.
 void ExtendByPart(const DMesh& mesh, const DMeshPart* part, const Matrix* matrix, Vec3& min, Vec3& max)
 {
-    if (!part) return;
+    if (!part)
+        return;
     for (const DMeshStage* s = part->Stages.First; s; s = s->Next) {
         for (int32_t i = s->FirstVertex; i < s->FirstVertex + s->VertexCount; ++i) {
             Vec3 p = mesh.GetVertex(i);
-            if (matrix) p = Vec3TransformCoord(p, *matrix);
+            if (matrix)
+                p = Vec3TransformCoord(p, *matrix);
             min = Vec3Min(min, p);
             max = Vec3Max(max, p);
         }
@@ -342,10 +364,14 @@ void ExtendByPart(const DMesh& mesh, const DMeshPart* part, const Matrix* matrix
 // A box that no vertex extended becomes the point at the origin; flat axes get a depth of 0.001.
 void FinishBox(Vec3& min, Vec3& max)
 {
-    if (min.x > max.x || min.y > max.y || min.z > max.z) min = max = Vec3{0, 0, 0};
-    if (min.x == max.x) max.x += 0.001f;
-    if (min.y == max.y) max.y += 0.001f;
-    if (min.z == max.z) max.z += 0.001f;
+    if (min.x > max.x || min.y > max.y || min.z > max.z)
+        min = max = Vec3{0, 0, 0};
+    if (min.x == max.x)
+        max.x += 0.001f;
+    if (min.y == max.y)
+        max.y += 0.001f;
+    if (min.z == max.z)
+        max.z += 0.001f;
 }
 
 }  // namespace
@@ -355,7 +381,8 @@ void DMesh::ComputeBounds()
     BoxMin = Vec3{FLT_MAX, FLT_MAX, FLT_MAX};
     BoxMax = Vec3{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (DMeshFrame* f = Frames.First; f; f = f->Next)
-        if (f->Object) ExtendByPart(*this, f->Object->LastPart(), &f->WorldMatrix, BoxMin, BoxMax);
+        if (f->Object)
+            ExtendByPart(*this, f->Object->LastPart(), &f->WorldMatrix, BoxMin, BoxMax);
     FinishBox(BoxMin, BoxMax);
     MatrixFromBox(BoxMatrix, BoxMin, BoxMax);
     InvBoxMatrix = MatrixIsIdentity(BoxMatrix) ? MatrixIdentity() : MatrixInverse(BoxMatrix);
@@ -374,7 +401,8 @@ void DMesh::ComputeBounds()
         o->SizeRatio = diagonal > 0.0f ? Vec3Length(o->BoxMax - o->BoxMin) / diagonal : 0.0f;
         for (DMeshPart* p = o->Parts.First; p; p = p->Next) {
             p->PrimitiveTotal = 0;
-            for (DMeshStage* s = p->Stages.First; s; s = s->Next) p->PrimitiveTotal += s->PrimitiveCount;
+            for (DMeshStage* s = p->Stages.First; s; s = s->Next)
+                p->PrimitiveTotal += s->PrimitiveCount;
         }
         const DMeshPart* last = o->LastPart();
         if (last && last->PrimitiveTotal != 0) {
@@ -389,7 +417,8 @@ void DMesh::ComputeBounds()
             largest = o;
         }
     }
-    if (largest) largest->Largest = true;
+    if (largest)
+        largest->Largest = true;
 }
 
 // ---- vertex access --------------------------------------------------------------------------------
@@ -418,7 +447,8 @@ VertexLayout LayoutOf(uint32_t fvf)
 
 void DMesh::SetVertexPosition(int32_t i, const Vec3& p)
 {
-    if (i < 0 || i >= VertexCount) return;
+    if (i < 0 || i >= VertexCount)
+        return;
     uint8_t* v = Vertices + size_t(i) * VertexSize;
     std::memcpy(v, &p, 12);
     if (Fvf == MeshFvf::Transformed) {
@@ -429,16 +459,20 @@ void DMesh::SetVertexPosition(int32_t i, const Vec3& p)
 
 void DMesh::SetVertexNormal(int32_t i, const Vec3& n)
 {
-    if (i < 0 || i >= VertexCount) return;
-    if (Fvf != MeshFvf::PositionNormalTex && Fvf != MeshFvf::Tangent) return;
+    if (i < 0 || i >= VertexCount)
+        return;
+    if (Fvf != MeshFvf::PositionNormalTex && Fvf != MeshFvf::Tangent)
+        return;
     std::memcpy(Vertices + size_t(i) * VertexSize + 12, &n, 12);
 }
 
 void DMesh::SetVertexTexCoord(int32_t i, float a, float b, float c)
 {
-    if (i < 0 || i >= VertexCount) return;
+    if (i < 0 || i >= VertexCount)
+        return;
     VertexLayout l = LayoutOf(Fvf);
-    if (l.Tex < 0) return;
+    if (l.Tex < 0)
+        return;
     uint8_t* v = Vertices + size_t(i) * VertexSize + l.Tex;
     const float t[3] = {a, b, c};
     std::memcpy(v, t, Fvf == MeshFvf::DiffuseTex3 ? 12 : 8);
@@ -446,17 +480,22 @@ void DMesh::SetVertexTexCoord(int32_t i, float a, float b, float c)
 
 void DMesh::SetVertexColors(int32_t i, uint32_t diffuse, uint32_t specular)
 {
-    if (i < 0 || i >= VertexCount) return;
+    if (i < 0 || i >= VertexCount)
+        return;
     VertexLayout l = LayoutOf(Fvf);
     uint8_t* v = Vertices + size_t(i) * VertexSize;
-    if (l.Diffuse >= 0) std::memcpy(v + l.Diffuse, &diffuse, 4);
-    if (l.Specular >= 0) std::memcpy(v + l.Specular, &specular, 4);
+    if (l.Diffuse >= 0)
+        std::memcpy(v + l.Diffuse, &diffuse, 4);
+    if (l.Specular >= 0)
+        std::memcpy(v + l.Specular, &specular, 4);
 }
 
 Vec3 DMesh::GetVertexNormal(int32_t i) const
 {
-    if (i < 0 || i >= VertexCount) return Vec3{0, 0, 0};
-    if (Fvf != MeshFvf::PositionNormalTex && Fvf != MeshFvf::Tangent) return Vec3{0, 0, 0};
+    if (i < 0 || i >= VertexCount)
+        return Vec3{0, 0, 0};
+    if (Fvf != MeshFvf::PositionNormalTex && Fvf != MeshFvf::Tangent)
+        return Vec3{0, 0, 0};
     Vec3 n;
     std::memcpy(&n, Vertices + size_t(i) * VertexSize + 12, 12);
     return n;
@@ -464,7 +503,8 @@ Vec3 DMesh::GetVertexNormal(int32_t i) const
 
 Vec3 DMesh::GetVertex(int32_t i) const
 {
-    if (i < 0 || i >= VertexCount) return Vec3{0, 0, 0};
+    if (i < 0 || i >= VertexCount)
+        return Vec3{0, 0, 0};
     Vec3 p;
     std::memcpy(&p, Vertices + size_t(i) * VertexSize, 12);
     return p;
@@ -472,9 +512,11 @@ Vec3 DMesh::GetVertex(int32_t i) const
 
 Vec2 DMesh::GetVertexTexCoord(int32_t i) const
 {
-    if (i < 0 || i >= VertexCount) return Vec2{0, 0};
+    if (i < 0 || i >= VertexCount)
+        return Vec2{0, 0};
     VertexLayout l = LayoutOf(Fvf);
-    if (l.Tex < 0) return Vec2{0, 0};
+    if (l.Tex < 0)
+        return Vec2{0, 0};
     Vec2 t;
     std::memcpy(&t, Vertices + size_t(i) * VertexSize + l.Tex, 8);
     return t;

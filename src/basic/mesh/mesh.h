@@ -42,13 +42,13 @@ struct Track;
 
 // Vertex formats a mesh can hold (flexible vertex format codes) and their sizes.
 namespace MeshFvf {
-inline constexpr uint32_t Position = 2;              // 12 bytes
-inline constexpr uint32_t PositionDiffuse = 66;      // 16 bytes
-inline constexpr uint32_t PositionNormalTex = 274;   // 32 bytes
-inline constexpr uint32_t Transformed = 324;         // 28 bytes: x, y, z, rhw, diffuse, u, v
-inline constexpr uint32_t ColoredTex = 450;          // 28 bytes: position, diffuse, specular, u, v
-inline constexpr uint32_t DiffuseTex3 = 65858;       // 28 bytes: position, diffuse, 3-float coordinate
-inline constexpr uint32_t Tangent = 1311506;         // 56 bytes: the file format
+inline constexpr uint32_t Position = 2;  // 12 bytes
+inline constexpr uint32_t PositionDiffuse = 66;  // 16 bytes
+inline constexpr uint32_t PositionNormalTex = 274;  // 32 bytes
+inline constexpr uint32_t Transformed = 324;  // 28 bytes: x, y, z, rhw, diffuse, u, v
+inline constexpr uint32_t ColoredTex = 450;  // 28 bytes: position, diffuse, specular, u, v
+inline constexpr uint32_t DiffuseTex3 = 65858;  // 28 bytes: position, diffuse, 3-float coordinate
+inline constexpr uint32_t Tangent = 1311506;  // 56 bytes: the file format
 }  // namespace MeshFvf
 
 // The bytes of a vertex of the format, 0 for a format a mesh cannot hold.
@@ -91,8 +91,8 @@ struct DMeshPoint {
     DMeshObject* Object;
     DMeshPoint* Prev;
     DMeshPoint* Next;
-    std::string Type;   // the leading letters of the name (may be empty)
-    std::string Text;   // the rest of the name
+    std::string Type;  // the leading letters of the name (may be empty)
+    std::string Text;  // the rest of the name
     float Params[MeshPointParams];
     int32_t PositionCount;
     Vec3* Positions;
@@ -107,17 +107,17 @@ struct DMeshStage {
     DMeshPart* Part;
     DMeshStage* Prev;
     DMeshStage* Next;
-    gfx::Material Material;   // power always 20
-    uint8_t Booster;          // the stage's triangles are engine-exhaust surfaces
+    gfx::Material Material;  // power always 20
+    uint8_t Booster;  // the stage's triangles are engine-exhaust surfaces
     ColorF Tint;
     float Reflectivity;
-    bool Reflective;          // Reflectivity at least 0.05
-    int32_t TextureSlot;      // -1: use Texture; 0..4: the mesh's TextureSlots
+    bool Reflective;  // Reflectivity at least 0.05
+    int32_t TextureSlot;  // -1: use Texture; 0..4: the mesh's TextureSlots
     DTexture* Texture;
     DTexture* BumpTexture;
-    uint32_t AddressU, AddressV;   // device address modes
-    uint32_t Blend;                // 0..3
-    uint32_t PrimitiveType;        // MeshPrimitive
+    uint32_t AddressU, AddressV;  // device address modes
+    uint32_t Blend;  // 0..3
+    uint32_t PrimitiveType;  // MeshPrimitive
     int32_t FirstVertex, VertexCount, StartIndex, PrimitiveCount;
 
     // Reads a stage into the part (appended in the transparent order), or with no record builds the
@@ -137,14 +137,14 @@ struct DMeshPart {
     DMeshObject* Object;
     DMeshPart* Prev;
     DMeshPart* Next;
-    float Threshold;          // a distance, or negative for detail-chosen levels
+    float Threshold;  // a distance, or negative for detail-chosen levels
     int32_t PrimitiveTotal;
     float DetailKey;
     bool Reflective;
     MeshList<DMeshStage> Stages;
     DMeshStage* FirstTransparent;
     int32_t MarkVertexCount, MarkIndexCount;
-    uint8_t* MarkVertices;    // 28-byte vertices of format 450
+    uint8_t* MarkVertices;  // 28-byte vertices of format 450
     uint16_t* MarkIndices;
 
     // Reads a part into the object (appended), or with no record builds an empty one.
@@ -261,7 +261,7 @@ public:
     bool GlowPass;
     bool Unlit;
 
-    bool LoadInProgress;   // set while the file is read
+    bool LoadInProgress;  // set while the file is read
     uint32_t Fvf;
     uint32_t VertexSize;
     int32_t VertexCount;
@@ -286,7 +286,7 @@ public:
     uint32_t HeaderWord;
     int32_t SequenceCount;
     DMeshSequence Sequences[MeshMaxSequences];
-    bool Dynamic;   // the vertex buffer is dynamic
+    bool Dynamic;  // the vertex buffer is dynamic
 
     // --- Creation, loading, references ---------------------------------------------------------
     // A new mesh loaded under the name; none (and nothing left behind) when the load fails.
@@ -316,8 +316,8 @@ public:
     void FreeContents();
 
     // --- Drawing ---------------------------------------------------------------------------------
-    DMeshPart* PickLod(DMeshObject* object, float distance, float detail, bool material, bool setFvf,
-                       int32_t lodIndex, int32_t passFlags);
+    DMeshPart* PickLod(DMeshObject* object, float distance, float detail, bool material, bool setFvf, int32_t lodIndex,
+                       int32_t passFlags);
     // The part PickLod would draw, without drawing.
     static DMeshPart* ChooseLod(const DMeshObject* object, float distance, float detail, int32_t lodIndex);
 

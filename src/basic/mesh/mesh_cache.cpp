@@ -7,25 +7,28 @@
 
 DMesh* LookupMesh(DSpace* ds, const char* name)
 {
-    if (!ds || !name) return nullptr;
+    if (!ds || !name)
+        return nullptr;
     for (DCacheItem* item = ds->Meshes.First; item; item = item->Next) {
         DMesh* mesh = static_cast<DMesh*>(item);
-        if (strcasecmp(mesh->Name, name) == 0) return mesh;
+        if (strcasecmp(mesh->Name, name) == 0)
+            return mesh;
     }
     return nullptr;
 }
 
 DMesh* FindMeshIn(DSpace* ds, const char* name)
 {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     DMesh* mesh = LookupMesh(ds, name);
-    if (mesh) mesh->AddRef();
-    else mesh = DMesh::Create(ds, name, false, nullptr);
-    if (mesh) mesh->PreLoad();
+    if (mesh)
+        mesh->AddRef();
+    else
+        mesh = DMesh::Create(ds, name, false, nullptr);
+    if (mesh)
+        mesh->PreLoad();
     return mesh;
 }
 
-DMesh* DSpace::FindMesh(const char* name)
-{
-    return FindMeshIn(this, name);
-}
+DMesh* DSpace::FindMesh(const char* name) { return FindMeshIn(this, name); }

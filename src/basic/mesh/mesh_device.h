@@ -14,15 +14,15 @@ class DMesh;
 namespace meshdev {
 
 // --- Device settings the loader reads ------------------------------------------------------------
-int32_t MeshDetail(const DSpace* ds);          // 0 when there is no device
+int32_t MeshDetail(const DSpace* ds);  // 0 when there is no device
 bool StencilShadows(const DSpace* ds);
 bool FourTextureShaders(const DSpace* ds);
 bool ShaderSupport(const DSpace* ds);
-bool Dedicated(const DSpace* ds);              // true: no buffers are filled
+bool Dedicated(const DSpace* ds);  // true: no buffers are filled
 
 // --- The device's mesh list (least recently used first) -------------------------------------------
 bool IsLinked(const DSpace* ds, const DMesh* mesh);
-void LinkLast(DSpace* ds, DMesh* mesh);        // links it, or moves it, to the most recently used end
+void LinkLast(DSpace* ds, DMesh* mesh);  // links it, or moves it, to the most recently used end
 void Unlink(DSpace* ds, DMesh* mesh);
 DMesh* FirstMesh(const DSpace* ds);
 

@@ -42,14 +42,17 @@ bool AnySpecular(const gfx::Material& m)
 
 DMeshPart* DMesh::ChooseLod(const DMeshObject* object, float distance, float detail, int32_t lodIndex)
 {
-    if (!object || !object->Parts.First) return nullptr;
+    if (!object || !object->Parts.First)
+        return nullptr;
     if (lodIndex > 0) {
         DMeshPart* part = object->Parts.Last;
-        for (int32_t i = 1; i < lodIndex && part->Prev; ++i) part = part->Prev;
+        for (int32_t i = 1; i < lodIndex && part->Prev; ++i)
+            part = part->Prev;
         return part;
     }
     for (DMeshPart* part = object->Parts.First; part; part = part->Next) {
-        if (object->ByDetail ? part->DetailKey >= detail : part->Threshold <= distance) return part;
+        if (object->ByDetail ? part->DetailKey >= detail : part->Threshold <= distance)
+            return part;
     }
     return object->Parts.Last;
 }
@@ -58,15 +61,18 @@ DMeshPart* DMesh::PickLod(DMeshObject* object, float distance, float detail, boo
                           int32_t lodIndex, int32_t passFlags)
 {
     DMeshPart* part = ChooseLod(object, distance, detail, lodIndex);
-    if (part) part->Draw(material, setFvf, passFlags);
+    if (part)
+        part->Draw(material, setFvf, passFlags);
     return part;
 }
 
 void DMeshPart::Draw(bool material, bool setFvf, int32_t passFlags)
 {
-    if (!Mesh->VertexBuf || !DS) return;
+    if (!Mesh->VertexBuf || !DS)
+        return;
     DS->SetStream(0, Mesh->VertexBuf, Mesh->VertexSize);
-    if (Mesh->IndexBuf) DS->SetIndices(Mesh->IndexBuf);
+    if (Mesh->IndexBuf)
+        DS->SetIndices(Mesh->IndexBuf);
     bool shaderPath = false;
     if (material) {
         if (DS->ShaderSupport && Mesh->TangentShaders && Mesh->Fvf == MeshFvf::Tangent) {
@@ -81,8 +87,10 @@ void DMeshPart::Draw(bool material, bool setFvf, int32_t passFlags)
     int32_t mode = -1;
     DrawStages(material, shaderPath, 0, mode);
     if (material) {
-        if (Reflective && Mesh->EnvTexture) ReflectivePartDrawn = true;
-        if ((passFlags & 1) && FirstTransparent) DrawStages(material, shaderPath, 1, mode);
+        if (Reflective && Mesh->EnvTexture)
+            ReflectivePartDrawn = true;
+        if ((passFlags & 1) && FirstTransparent)
+            DrawStages(material, shaderPath, 1, mode);
         ResetStates();
         DS->SetBlendMode(0);
     }
@@ -104,7 +112,8 @@ void DMeshPart::DrawStages(bool material, bool shaderPath, int32_t pass, int32_t
     }
     DMeshStage* first = pass == 0 ? Stages.First : FirstTransparent;
     DMeshStage* end = pass == 0 ? FirstTransparent : nullptr;
-    for (DMeshStage* s = first; s && s != end; s = s->Next) s->Draw(material, shaderPath, false, mode);
+    for (DMeshStage* s = first; s && s != end; s = s->Next)
+        s->Draw(material, shaderPath, false, mode);
     // The glow pass draws the same stages again into the application's glow target (when there is one
     // and nothing else is being rendered into a target).
     if (material && Mesh->GlowPass && TheApp && TheApp->GlowTarget && !TheApp->OffscreenPass) {
@@ -112,7 +121,8 @@ void DMeshPart::DrawStages(bool material, bool shaderPath, int32_t pass, int32_t
         uint32_t fog = 0;
         DS->GetRenderState(gfx::RenderState::FogColor, &fog);
         DS->SetRenderState(gfx::RenderState::FogColor, 0);
-        for (DMeshStage* s = first; s && s != end; s = s->Next) s->Draw(material, shaderPath, true, mode);
+        for (DMeshStage* s = first; s && s != end; s = s->Next)
+            s->Draw(material, shaderPath, true, mode);
         DS->SetRenderState(gfx::RenderState::FogColor, fog);
         TheApp->GlowTarget->EndRender();
     }
@@ -128,8 +138,9 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
     DMesh* mesh = Mesh;
     DSpace* ds = DS;
     if (material) {
-        DTexture* texture = TextureSlot < 0 ? Texture
-                            : TextureSlot < MeshTextureSlots ? mesh->TextureSlots[TextureSlot] : nullptr;
+        DTexture* texture = TextureSlot < 0                  ? Texture
+                            : TextureSlot < MeshTextureSlots ? mesh->TextureSlots[TextureSlot]
+                                                             : nullptr;
         const bool bump = shaderPath && texture && mesh->BumpEnabled && BumpTexture;
         const bool env = !glow && Reflective && mesh->EnvTexture;
         const int32_t newMode = shaderPath ? (bump ? 20 : texture ? 1 : 2) : (env ? 9 : 0);
@@ -145,10 +156,12 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
             case 9:
                 ds->SetFVF(mesh->Fvf);
                 BindTexture(ds, 1, mesh->EnvTexture, gfx::Address::Mirror, gfx::Address::Mirror);
-                ds->SetTextureStageState(1, gfx::StageState::TexCoordIndex, gfx::TexCoordIndex::CameraSpaceReflectionVector | 1);
+                ds->SetTextureStageState(1, gfx::StageState::TexCoordIndex,
+                                         gfx::TexCoordIndex::CameraSpaceReflectionVector | 1);
                 ds->SetTextureStageState(1, gfx::StageState::TextureTransformFlags, gfx::TexTransform::Count3);
                 ds->SetTextureFactor(GrayToArgb(mesh->ReflectScale * Reflectivity));
-                ds->SetColorOp(1, gfx::TexOp::MultiplyAdd, gfx::TexArg::Texture, gfx::TexArg::TFactor, gfx::TexArg::Current);
+                ds->SetColorOp(1, gfx::TexOp::MultiplyAdd, gfx::TexArg::Texture, gfx::TexArg::TFactor,
+                               gfx::TexArg::Current);
                 ds->SetAlphaOp(1, gfx::TexOp::Disable);
                 break;
             case 1:
@@ -188,7 +201,8 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
         ds->SetRenderState(gfx::RenderState::ZWriteEnable, zwrite ? 1 : 0);
         const bool textureAlpha = texture && meshdev::TextureHasAlpha(texture);
         if (texture) {
-            if (!blended && textureAlpha) m.Emissive = gfx::ColorValue{0, 0, 0, 1};
+            if (!blended && textureAlpha)
+                m.Emissive = gfx::ColorValue{0, 0, 0, 1};
             BindTexture(ds, 0, texture, AddressU, AddressV);
         }
         if (glow) {
@@ -217,15 +231,19 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
             } else {
                 ds->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
                 ds->SetColorOp(1, gfx::TexOp::Disable);
-                if (blended) ds->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-                else ds->SetAlphaOp(0, gfx::TexOp::Disable);
+                if (blended)
+                    ds->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
+                else
+                    ds->SetAlphaOp(0, gfx::TexOp::Disable);
             }
             break;
         case 9:
             ds->SetMaterial(&m);
             ds->SetRenderState(gfx::RenderState::SpecularEnable, AnySpecular(m) ? 1 : 0);
-            if (texture) ds->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-            else ds->SetColorOp(0, gfx::TexOp::SelectArg2, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
+            if (texture)
+                ds->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
+            else
+                ds->SetColorOp(0, gfx::TexOp::SelectArg2, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
             ds->SetAlphaOp(0, gfx::TexOp::Disable);
             break;
         case 1:
@@ -236,8 +254,10 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
         case 20: {
             float r = mesh->ReflectScale;
             if (meshdev::TextureHasAlpha(BumpTexture)) {
-                if (glow) m.Specular.r = m.Specular.g = m.Specular.b = mesh->ReflectScale;
-                else m.Specular = gfx::ColorValue{1, 1, 1, 1};
+                if (glow)
+                    m.Specular.r = m.Specular.g = m.Specular.b = mesh->ReflectScale;
+                else
+                    m.Specular = gfx::ColorValue{1, 1, 1, 1};
             } else {
                 r = mesh->ReflectScale * Reflectivity;
             }
@@ -261,7 +281,8 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
 void DMeshPart::ResetStates()
 {
     // No pixel shader (DSpace::UsePixelShader takes only table numbers).
-    if (DS->Device) DS->Device->SetPixelShader(nullptr);
+    if (DS->Device)
+        DS->Device->SetPixelShader(nullptr);
     for (uint32_t stage = 0; stage < 2; ++stage) {
         DS->DisableStage(stage);
         DS->SetSamplerState(stage, gfx::SamplerState::AddressU, gfx::Address::Clamp);

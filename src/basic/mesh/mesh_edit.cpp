@@ -15,8 +15,7 @@ bool TextureNamed(const DTexture* texture, const char* name)
 }
 
 // Calls fn(part, stage) for every stage of every part of every object; fn may remove the stage.
-template <class Fn>
-void ForEachStage(DMesh& mesh, Fn fn)
+template <class Fn> void ForEachStage(DMesh& mesh, Fn fn)
 {
     for (DMeshObject* o = mesh.Objects.First; o; o = o->Next) {
         for (DMeshPart* p = o->Parts.First; p; p = p->Next) {
@@ -35,7 +34,8 @@ void DMesh::SetMaterial(const gfx::Material& material)
 {
     for (DMeshObject* o = Objects.First; o; o = o->Next) {
         if (DMeshPart* p = o->LastPart())
-            for (DMeshStage* s = p->Stages.First; s; s = s->Next) s->Material = material;
+            for (DMeshStage* s = p->Stages.First; s; s = s->Next)
+                s->Material = material;
     }
 }
 
@@ -47,7 +47,8 @@ void DMesh::SetTextures(DTexture* const* textures, DTexture* const* bumpTextures
         if (textures) {
             s->Texture = textures[next];
             meshdev::AddRef(s->Texture);
-            if (s->Texture) s->AddressU = s->AddressV = addressMode;
+            if (s->Texture)
+                s->AddressU = s->AddressV = addressMode;
         }
         meshdev::Release(s->BumpTexture);
         if (bumpTextures) {
@@ -61,11 +62,13 @@ void DMesh::SetTextures(DTexture* const* textures, DTexture* const* bumpTextures
 void DMesh::ReplaceTexture(const char* oldName, const char* newName)
 {
     DTexture* texture = meshdev::GetTexture(DS, newName);
-    if (!texture) return;
+    if (!texture)
+        return;
     std::string bumpName = std::string(newName) + "__bump";
     DTexture* bump = meshdev::GetTexture(DS, bumpName.c_str());
     ForEachStage(*this, [&](DMeshPart*, DMeshStage* s) {
-        if (!TextureNamed(s->Texture, oldName)) return;
+        if (!TextureNamed(s->Texture, oldName))
+            return;
         meshdev::Release(s->Texture);
         s->Texture = texture;
         meshdev::AddRef(texture);
@@ -84,10 +87,12 @@ void DMesh::ReplaceTexture(const char* oldName, const char* newName)
 bool DMesh::SetTextureParam(const char* name, int32_t slot, float factor)
 {
     // Slots index the mesh's five TextureSlots; a larger number would draw from outside them.
-    if (slot >= MeshTextureSlots) return false;
+    if (slot >= MeshTextureSlots)
+        return false;
     bool redirected = false;
     ForEachStage(*this, [&](DMeshPart* p, DMeshStage* s) {
-        if (!TextureNamed(s->Texture, name)) return;
+        if (!TextureNamed(s->Texture, name))
+            return;
         if (slot < 0) {
             p->RemoveStage(s);
             return;
@@ -106,7 +111,8 @@ bool DMesh::RemoveTexture(const char* name)
 {
     bool removed = false;
     ForEachStage(*this, [&](DMeshPart* p, DMeshStage* s) {
-        if (!TextureNamed(s->Texture, name)) return;
+        if (!TextureNamed(s->Texture, name))
+            return;
         p->RemoveStage(s);
         removed = true;
     });
@@ -116,7 +122,8 @@ bool DMesh::RemoveTexture(const char* name)
 void DMesh::SetColors(const ColorF& diffuse, const ColorF& specular)
 {
     const uint32_t d = ColorToArgb(diffuse), sp = ColorToArgb(specular);
-    for (int32_t i = 0; i < VertexCount; ++i) SetVertexColors(i, d, sp);
+    for (int32_t i = 0; i < VertexCount; ++i)
+        SetVertexColors(i, d, sp);
     // The colours reach the drawing only through the vertex buffer.
     if (Fvf == MeshFvf::PositionDiffuse || Fvf == MeshFvf::DiffuseTex3 || Fvf == MeshFvf::ColoredTex ||
         Fvf == MeshFvf::Transformed)

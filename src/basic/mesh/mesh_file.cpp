@@ -28,7 +28,7 @@ namespace {
 // the reader stays failed and returns zeros.
 class ByteReader {
 public:
-    ByteReader(const uint8_t* data, size_t size) : Data(data), Size(size) {}
+    ByteReader(const uint8_t* data, size_t size) : Data(data), Size(size) { }
 
     bool Ok() const { return Good; }
     size_t Remaining() const { return Size - Pos; }
@@ -99,13 +99,15 @@ public:
         std::string s;
         if (!Good || field > Remaining()) {
             Good = false;
-            if (terminated) *terminated = false;
+            if (terminated)
+                *terminated = false;
             return s;
         }
         const char* p = reinterpret_cast<const char*>(Data + Pos);
         size_t n = strnlen(p, field);
         s.assign(p, n);
-        if (terminated) *terminated = n < field;
+        if (terminated)
+            *terminated = n < field;
         Pos += field;
         return s;
     }
@@ -119,7 +121,7 @@ private:
 
 class ByteWriter {
 public:
-    explicit ByteWriter(std::vector<uint8_t>& out) : Out(out) {}
+    explicit ByteWriter(std::vector<uint8_t>& out) : Out(out) { }
     void Bytes(const void* p, size_t n)
     {
         const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -133,7 +135,8 @@ public:
     }
     void U32(uint32_t v)
     {
-        for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            Out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
     void F32(float f) { U32(std::bit_cast<uint32_t>(f)); }
     void V3(const Vec3& v)
@@ -275,7 +278,8 @@ bool ReadPart(ByteReader& r, const File& f, Part& p, std::string& error)
     }
     p.Stages.resize(stageCount);
     for (Stage& s : p.Stages)
-        if (!ReadStage(r, f, s, error)) return false;
+        if (!ReadStage(r, f, s, error))
+            return false;
     if (!r.Has(markVertexCount, MarkVertexSize)) {
         error = "mark vertex count runs past the file";
         return false;
@@ -325,7 +329,8 @@ bool ReadObject(ByteReader& r, const File& f, Object& o, bool keepShadows, std::
     }
     o.Parts.resize(partCount);
     for (Part& p : o.Parts)
-        if (!ReadPart(r, f, p, error)) return false;
+        if (!ReadPart(r, f, p, error))
+            return false;
     if (faceCount != 0) {
         uint64_t bytes = uint64_t{shadowVertexCount} * ShadowVertexSize + uint64_t{edgeCount} * EdgeSize +
                          uint64_t{faceCount} * FaceSize;
@@ -337,7 +342,8 @@ bool ReadObject(ByteReader& r, const File& f, Object& o, bool keepShadows, std::
             r.Skip(bytes);
         } else {
             o.ShadowVertices.resize(shadowVertexCount);
-            for (Vec3& v : o.ShadowVertices) v = r.V3();
+            for (Vec3& v : o.ShadowVertices)
+                v = r.V3();
             o.Edges.resize(edgeCount);
             for (Edge& e : o.Edges) {
                 e.First = r.U16();
@@ -372,14 +378,16 @@ bool ReadObject(ByteReader& r, const File& f, Object& o, bool keepShadows, std::
             return false;
         }
         pt.Name = r.Name(PointNameField);
-        for (float& v : pt.Params) v = r.F32();
+        for (float& v : pt.Params)
+            v = r.F32();
         uint32_t positionCount = r.U32();
         if (!r.Has(positionCount, 12)) {
             error = "point position count runs past the file";
             return false;
         }
         pt.Positions.resize(positionCount);
-        for (Vec3& v : pt.Positions) v = r.V3();
+        for (Vec3& v : pt.Positions)
+            v = r.V3();
     }
     return r.Ok();
 }
@@ -445,7 +453,8 @@ bool ReadFrame(ByteReader& r, KnownIds& known, Frame& fr, std::string& error)
             k.Tension = r.F32();
             k.Continuity = r.F32();
             k.Bias = r.F32();
-            for (float& p : k.Params) p = r.F32();
+            for (float& p : k.Params)
+                p = r.F32();
         }
     }
     return r.Ok();
@@ -481,13 +490,15 @@ bool Read(const uint8_t* data, size_t size, File& f, std::string& error, bool ke
         return false;
     }
     f.Vertices.resize(vertexCount);
-    for (Vertex& v : f.Vertices) v = ReadVertex(r);
+    for (Vertex& v : f.Vertices)
+        v = ReadVertex(r);
     if (!r.Has(indexCount, 2)) {
         error = Format("%u indices run past the file", indexCount);
         return false;
     }
     f.Indices.resize(indexCount);
-    for (uint16_t& i : f.Indices) i = r.U16();
+    for (uint16_t& i : f.Indices)
+        i = r.U16();
     if (!r.Has(objectCount, ObjectHeaderSize)) {
         error = "object count runs past the file";
         return false;
@@ -495,18 +506,21 @@ bool Read(const uint8_t* data, size_t size, File& f, std::string& error, bool ke
     f.Objects.reserve(objectCount);
     for (uint16_t i = 0; i < objectCount; ++i) {
         f.Objects.emplace_back();
-        if (!ReadObject(r, f, f.Objects.back(), keepShadows, error)) return false;
+        if (!ReadObject(r, f, f.Objects.back(), keepShadows, error))
+            return false;
     }
     if (!r.Has(frameCount, FrameSize)) {
         error = "frame count runs past the file";
         return false;
     }
     KnownIds known;
-    for (const Object& o : f.Objects) known.Objects.insert(o.Id);
+    for (const Object& o : f.Objects)
+        known.Objects.insert(o.Id);
     f.Frames.reserve(frameCount);
     for (uint16_t i = 0; i < frameCount; ++i) {
         f.Frames.emplace_back();
-        if (!ReadFrame(r, known, f.Frames.back(), error)) return false;
+        if (!ReadFrame(r, known, f.Frames.back(), error))
+            return false;
         known.Frames.insert(f.Frames.back().Id);
     }
     if (!r.Has(sequenceCount, SequenceSize)) {
@@ -550,7 +564,8 @@ bool Write(const File& f, std::vector<uint8_t>& out, std::string& error)
         w.V3(v.Tangent);
         w.V3(v.Binormal);
     }
-    for (uint16_t i : f.Indices) w.U16(i);
+    for (uint16_t i : f.Indices)
+        w.U16(i);
     for (const Object& o : f.Objects) {
         if (o.Parts.empty() || o.Parts.size() > UINT16_MAX || o.Points.size() > UINT16_MAX ||
             o.ShadowVertices.size() > UINT16_MAX || o.Edges.size() > UINT16_MAX || o.Faces.size() > UINT16_MAX) {
@@ -578,7 +593,8 @@ bool Write(const File& f, std::vector<uint8_t>& out, std::string& error)
                     error = "texture name longer than its field";
                     return false;
                 }
-                if (!CheckStage(s, f, error)) return false;
+                if (!CheckStage(s, f, error))
+                    return false;
                 w.V4(s.Mat.Diffuse);
                 w.V4(s.Mat.Ambient);
                 w.V4(s.Mat.Specular);
@@ -612,7 +628,8 @@ bool Write(const File& f, std::vector<uint8_t>& out, std::string& error)
             }
         }
         if (shadows) {
-            for (const Vec3& v : o.ShadowVertices) w.V3(v);
+            for (const Vec3& v : o.ShadowVertices)
+                w.V3(v);
             for (const Edge& e : o.Edges) {
                 if (e.First >= o.ShadowVertices.size() || e.Second >= o.ShadowVertices.size()) {
                     error = "shadow edge names no shadow vertex";
@@ -639,9 +656,11 @@ bool Write(const File& f, std::vector<uint8_t>& out, std::string& error)
                 return false;
             }
             w.Name(pt.Name, PointNameField);
-            for (float v : pt.Params) w.F32(v);
+            for (float v : pt.Params)
+                w.F32(v);
             w.U32(static_cast<uint32_t>(pt.Positions.size()));
-            for (const Vec3& v : pt.Positions) w.V3(v);
+            for (const Vec3& v : pt.Positions)
+                w.V3(v);
         }
     }
     for (size_t i = 0; i < f.Frames.size(); ++i) {
@@ -676,7 +695,8 @@ bool Write(const File& f, std::vector<uint8_t>& out, std::string& error)
                 w.F32(k.Tension);
                 w.F32(k.Continuity);
                 w.F32(k.Bias);
-                for (float p : k.Params) w.F32(p);
+                for (float p : k.Params)
+                    w.F32(p);
             }
         }
     }

@@ -74,11 +74,11 @@ static_assert(sizeof(Material) == 68, "the material is 68 bytes");
 struct Stage {
     Material Mat;
     float Reflectivity;
-    std::string Texture;          // empty: no texture
-    uint8_t AddressU, AddressV;   // 1 clamp, 2 wrap, 3 mirror, other border
+    std::string Texture;  // empty: no texture
+    uint8_t AddressU, AddressV;  // 1 clamp, 2 wrap, 3 mirror, other border
     uint8_t Booster;
     uint8_t Blend;
-    uint8_t Primitive;            // FilePrimitive
+    uint8_t Primitive;  // FilePrimitive
     uint32_t FirstVertex, VertexCount, StartIndex, PrimitiveCount;
 };
 
@@ -91,19 +91,19 @@ struct MarkVertex {
 static_assert(sizeof(MarkVertex) == MarkVertexSize, "the mark vertex is the file's");
 
 struct Part {
-    float Threshold;   // a distance; negative: levels chosen by detail
+    float Threshold;  // a distance; negative: levels chosen by detail
     std::vector<Stage> Stages;
     std::vector<MarkVertex> MarkVertices;
     std::vector<uint16_t> MarkIndices;
 };
 
 struct Edge {
-    uint16_t First, Second;   // shadow vertex numbers
+    uint16_t First, Second;  // shadow vertex numbers
 };
 
 struct Face {
-    uint16_t Edges[3];        // edge numbers
-    uint8_t Reversed;         // bit k: edge k runs the other way in this face
+    uint16_t Edges[3];  // edge numbers
+    uint8_t Reversed;  // bit k: edge k runs the other way in this face
     Vec3 Normal;
 };
 
@@ -131,7 +131,7 @@ struct Key {
 };
 
 struct Track {
-    uint8_t Slot;             // 0-2 position, 3-5 rotation angles, 6-8 scale
+    uint8_t Slot;  // 0-2 position, 3-5 rotation angles, 6-8 scale
     float Constant;
     uint8_t PreBehaviour, PostBehaviour;
     std::vector<Key> Keys;
@@ -139,11 +139,11 @@ struct Track {
 
 struct Frame {
     uint32_t Id;
-    uint32_t ParentId;        // 0: none
+    uint32_t ParentId;  // 0: none
     std::string Name;
-    uint16_t ObjectId;        // 0: none
+    uint16_t ObjectId;  // 0: none
     Vec3 Pivot;
-    Vec3 Angles;              // rest angles (a, b, c) in radians
+    Vec3 Angles;  // rest angles (a, b, c) in radians
     uint8_t Extra1[FrameExtraSize];
     uint8_t Extra2[FrameExtraSize];
     std::vector<Track> Tracks;

@@ -3,8 +3,7 @@
 // and Next links. The list never owns or frees its records.
 #include <cstdint>
 
-template <class T>
-struct MeshList {
+template <class T> struct MeshList {
     T* First;
     T* Last;
     int32_t Count;
@@ -16,15 +15,27 @@ struct MeshList {
     {
         item->Next = before;
         item->Prev = before ? before->Prev : Last;
-        if (item->Prev) item->Prev->Next = item; else First = item;
-        if (before) before->Prev = item; else Last = item;
+        if (item->Prev)
+            item->Prev->Next = item;
+        else
+            First = item;
+        if (before)
+            before->Prev = item;
+        else
+            Last = item;
         ++Count;
     }
     // Unlinks the item (which must be in this list).
     void Remove(T* item)
     {
-        if (item->Prev) item->Prev->Next = item->Next; else First = item->Next;
-        if (item->Next) item->Next->Prev = item->Prev; else Last = item->Prev;
+        if (item->Prev)
+            item->Prev->Next = item->Next;
+        else
+            First = item->Next;
+        if (item->Next)
+            item->Next->Prev = item->Prev;
+        else
+            Last = item->Prev;
         item->Prev = item->Next = nullptr;
         --Count;
     }
@@ -32,7 +43,8 @@ struct MeshList {
     T* At(int32_t index) const
     {
         T* p = First;
-        for (; p && index > 0; --index) p = p->Next;
+        for (; p && index > 0; --index)
+            p = p->Next;
         return index == 0 ? p : nullptr;
     }
 };

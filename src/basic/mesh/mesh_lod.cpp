@@ -30,7 +30,8 @@ void AddReducedPart(DMesh& mesh, DMeshObject* object, const DMeshPart* source, f
         DMeshStage* copy = s->Clone();
         copy->Part = part;
         part->Stages.Append(copy);
-        if (s == source->FirstTransparent) part->FirstTransparent = copy;
+        if (s == source->FirstTransparent)
+            part->FirstTransparent = copy;
         if (s->PrimitiveType == MeshPrimitive::TriangleList) {
             copy->StartIndex = mesh.IndexCount + static_cast<int32_t>(work.size());
             copy->PrimitiveCount = 0;
@@ -48,7 +49,8 @@ void AddReducedPart(DMesh& mesh, DMeshObject* object, const DMeshPart* source, f
             part->RemoveStage(copy);
             continue;
         }
-        if (copy->Reflective) part->Reflective = true;
+        if (copy->Reflective)
+            part->Reflective = true;
     }
 }
 
@@ -56,12 +58,14 @@ void AddReducedPart(DMesh& mesh, DMeshObject* object, const DMeshPart* source, f
 
 void DMesh::GenerateLods()
 {
-    if (IndexCount == 0 || !Indices) return;
+    if (IndexCount == 0 || !Indices)
+        return;
     std::vector<uint16_t> work;
     work.reserve(size_t(IndexCount) * 3);
     for (DMeshObject* o = Objects.First; o; o = o->Next) {
         DMeshPart* last = o->LastPart();
-        if (!last) continue;
+        if (!last)
+            continue;
         while (o->Parts.First != last) {
             DMeshPart* p = o->Parts.First;
             o->Parts.Remove(p);
@@ -75,11 +79,13 @@ void DMesh::GenerateLods()
     }
     const int32_t added = static_cast<int32_t>(work.size());
     Indices = static_cast<uint16_t*>(MemRealloc(Indices, size_t(IndexCount) * 2, size_t(IndexCount + added) * 2));
-    if (added) std::memcpy(Indices + IndexCount, work.data(), size_t(added) * 2);
+    if (added)
+        std::memcpy(Indices + IndexCount, work.data(), size_t(added) * 2);
     IndexCount += added;
     GeometryBytes += added * 2;
     meshdev::ReleaseIndexBuffer(*this);
-    if (meshdev::CreateIndexBuffer(*this)) meshdev::UploadIndices(*this);
+    if (meshdev::CreateIndexBuffer(*this))
+        meshdev::UploadIndices(*this);
     for (DMeshObject* o = Objects.First; o; o = o->Next) {
         for (DMeshPart* p = o->Parts.First; p && p != o->LastPart(); p = p->Next) {
             GeometryBytes -= p->MarkVertexCount * msh::MarkVertexSize + p->MarkIndexCount * 2;
@@ -103,7 +109,8 @@ int NormalAxis(const Vec3& n)
         axis = 1;
         best = ay;
     }
-    if (az > best) axis = 2;
+    if (az > best)
+        axis = 2;
     return axis;
 }
 
@@ -114,7 +121,8 @@ struct CellKey {
 struct CellHash {
     size_t operator()(const CellKey& k) const
     {
-        return size_t(uint64_t(k.x) * 73856093u) ^ size_t(uint64_t(k.y) * 19349663u) ^ size_t(uint64_t(k.z) * 83492791u);
+        return size_t(uint64_t(k.x) * 73856093u) ^ size_t(uint64_t(k.y) * 19349663u) ^
+               size_t(uint64_t(k.z) * 83492791u);
     }
 };
 
@@ -126,7 +134,8 @@ void DMeshPart::BuildMarkMesh(DMeshPart* part)
     const DMesh& mesh = *part->Mesh;
     int64_t triangles = 0;
     for (const DMeshStage* s = part->Stages.First; s; s = s->Next)
-        if (s->PrimitiveType == MeshPrimitive::TriangleList) triangles += s->PrimitiveCount;
+        if (s->PrimitiveType == MeshPrimitive::TriangleList)
+            triangles += s->PrimitiveCount;
     std::vector<msh::MarkVertex> vertices;
     std::vector<uint16_t> indices;
     vertices.reserve(size_t(triangles) * 3);
@@ -140,33 +149,47 @@ void DMeshPart::BuildMarkMesh(DMeshPart* part)
     // clamped positions are far from everything else, and the exact comparison still decides.
     auto cellNumber = [&](float v) -> int64_t {
         const double c = std::floor(double(v) / double(tolerance));
-        if (!(c == c)) return 0;
+        if (!(c == c))
+            return 0;
         return int64_t(std::clamp(c, -1e15, 1e15));
     };
     auto cellOf = [&](const Vec3& p) { return CellKey{cellNumber(p.x), cellNumber(p.y), cellNumber(p.z)}; };
     auto vertexIndex = [&](int32_t i) -> int32_t {
-        if (mesh.IndexCount) return i >= 0 && i < mesh.IndexCount ? mesh.Indices[i] : -1;
+        if (mesh.IndexCount)
+            return i >= 0 && i < mesh.IndexCount ? mesh.Indices[i] : -1;
         return i;
     };
     for (const DMeshStage* s = part->Stages.First; s; s = s->Next) {
-        if (s->PrimitiveType != MeshPrimitive::TriangleList) continue;
+        if (s->PrimitiveType != MeshPrimitive::TriangleList)
+            continue;
         for (int32_t t = 0; t < s->PrimitiveCount; ++t) {
             int32_t v[3];
             for (int k = 0; k < 3; ++k)
                 v[k] = vertexIndex(mesh.IndexCount ? s->StartIndex + 3 * t + k : s->FirstVertex + 3 * t + k);
             int votes[3] = {0, 0, 0};
-            for (int32_t i : v) ++votes[NormalAxis(mesh.GetVertexNormal(i))];
+            for (int32_t i : v)
+                ++votes[NormalAxis(mesh.GetVertexNormal(i))];
             int axis = 0;
-            if (votes[2] > votes[0] && votes[2] > votes[1]) axis = 2;
-            else if (votes[1] > votes[0]) axis = 1;
+            if (votes[2] > votes[0] && votes[2] > votes[1])
+                axis = 2;
+            else if (votes[1] > votes[0])
+                axis = 1;
             // Mark indices are 16-bit: stop once the merged vertices would not fit.
-            if (vertices.size() + 3 > 0xFFFF) break;
+            if (vertices.size() + 3 > 0xFFFF)
+                break;
             for (int32_t i : v) {
                 const Vec3 p = mesh.GetVertex(i);
                 float a, b;
-                if (axis == 0) { a = p.z; b = p.y; }
-                else if (axis == 1) { a = p.x; b = p.z; }
-                else { a = p.x; b = p.y; }
+                if (axis == 0) {
+                    a = p.z;
+                    b = p.y;
+                } else if (axis == 1) {
+                    a = p.x;
+                    b = p.z;
+                } else {
+                    a = p.x;
+                    b = p.y;
+                }
                 const msh::MarkVertex mv{p, 0, 0, a + 0.5f, 0.5f - b};
                 const CellKey c = cellOf(p);
                 int32_t found = -1;
@@ -176,7 +199,8 @@ void DMeshPart::BuildMarkMesh(DMeshPart* part)
                             auto range = cells.equal_range(CellKey{c.x + dx, c.y + dy, c.z + dz});
                             for (auto it = range.first; it != range.second; ++it) {
                                 const msh::MarkVertex& o = vertices[it->second];
-                                if (std::fabs(o.Position.x - p.x) < tolerance && std::fabs(o.Position.y - p.y) < tolerance &&
+                                if (std::fabs(o.Position.x - p.x) < tolerance &&
+                                    std::fabs(o.Position.y - p.y) < tolerance &&
                                     std::fabs(o.Position.z - p.z) < tolerance && std::fabs(o.U - mv.U) < tolerance &&
                                     std::fabs(o.V - mv.V) < tolerance && (found < 0 || it->second < found))
                                     found = it->second;

@@ -17,14 +17,17 @@ Vec3 DMesh::RandomSurfacePoint() const
 {
     // A mesh whose frames carry no object has no surface: the zero vector (never an endless search).
     bool anyObject = false;
-    for (const DMeshFrame* f = Frames.First; f && !anyObject; f = f->Next) anyObject = f->Object != nullptr;
-    if (!anyObject) return Vec3{0, 0, 0};
+    for (const DMeshFrame* f = Frames.First; f && !anyObject; f = f->Next)
+        anyObject = f->Object != nullptr;
+    if (!anyObject)
+        return Vec3{0, 0, 0};
     const DMeshFrame* frame = nullptr;
     do {
         frame = Frames.At(PickIndex(Frames.Count));
     } while (!frame || !frame->Object);
     const DMeshPart* part = frame->Object->LastPart();
-    if (!part || part->Stages.Count == 0) return Vec3{0, 0, 0};
+    if (!part || part->Stages.Count == 0)
+        return Vec3{0, 0, 0};
     const DMeshStage* stage = part->Stages.At(PickIndex(part->Stages.Count));
     const int32_t vertex = stage->FirstVertex + PickIndex(stage->VertexCount);
     return Vec3TransformCoord(GetVertex(vertex), frame->WorldMatrix);
@@ -32,32 +35,38 @@ Vec3 DMesh::RandomSurfacePoint() const
 
 void DMesh::BuildFacingLists()
 {
-    if (FacingBuilt) return;
+    if (FacingBuilt)
+        return;
     FacingBuilt = true;
     for (DMeshFacingList& list : FacingLists) {
         list.Count = 0;
         list.Entries = static_cast<DMeshFacingEntry*>(MemAlloc(size_t(VertexCount) * sizeof(DMeshFacingEntry)));
     }
     for (DMeshFrame* f = Frames.First; f; f = f->Next) {
-        if (!f->Object || f->Animated) continue;
+        if (!f->Object || f->Animated)
+            continue;
         const DMeshPart* part = f->Object->LastPart();
-        if (!part) continue;
+        if (!part)
+            continue;
         for (const DMeshStage* s = part->Stages.First; s; s = s->Next) {
             for (int32_t i = s->FirstVertex; i < s->FirstVertex + s->VertexCount && i < VertexCount; ++i) {
                 const Vec3 w = Vec3TransformCoord(GetVertex(i), f->WorldMatrix);
                 const Vec3 c = Vec3TransformCoord(w, InvBoxMatrix);
                 Vec3 n;
                 TransformPoint(n, GetVertexNormal(i), f->WorldMatrix);
-                if (Vec3Dot(Vec3Normalize(c), Vec3Normalize(n)) <= 0.0f) continue;
+                if (Vec3Dot(Vec3Normalize(c), Vec3Normalize(n)) <= 0.0f)
+                    continue;
                 DMeshFacingList& list = FacingLists[Vec3MajorAxis(c)];
                 // A vertex shared by several stages can appear more than once; keep within capacity.
-                if (list.Count < VertexCount) list.Entries[list.Count++] = DMeshFacingEntry{i, f};
+                if (list.Count < VertexCount)
+                    list.Entries[list.Count++] = DMeshFacingEntry{i, f};
             }
         }
     }
     for (DMeshFacingList& list : FacingLists) {
-        list.Entries = static_cast<DMeshFacingEntry*>(MemRealloc(list.Entries, size_t(VertexCount) * sizeof(DMeshFacingEntry),
-                                                                 size_t(list.Count) * sizeof(DMeshFacingEntry)));
+        list.Entries =
+            static_cast<DMeshFacingEntry*>(MemRealloc(list.Entries, size_t(VertexCount) * sizeof(DMeshFacingEntry),
+                                                      size_t(list.Count) * sizeof(DMeshFacingEntry)));
     }
 }
 
@@ -78,9 +87,11 @@ float DMesh::MaxExtent(const Matrix& matrix) const
 {
     float extent = 0.0f;
     for (const DMeshFrame* f = Frames.First; f; f = f->Next) {
-        if (!f->Object) continue;
+        if (!f->Object)
+            continue;
         const DMeshPart* part = f->Object->LastPart();
-        if (!part) continue;
+        if (!part)
+            continue;
         const Matrix m = f->WorldMatrix * matrix;
         for (const DMeshStage* s = part->Stages.First; s; s = s->Next)
             for (int32_t i = s->FirstVertex; i < s->FirstVertex + s->VertexCount; ++i)

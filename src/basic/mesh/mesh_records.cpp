@@ -74,13 +74,15 @@ DMeshStage* DMeshStage::Load(DMeshPart* owner, const msh::Stage* record)
     // Opaque stages precede the transparent ones and keep their file order.
     if (s->Material.Diffuse.a < 1.0f) {
         owner->Stages.Append(s);
-        if (!owner->FirstTransparent) owner->FirstTransparent = s;
+        if (!owner->FirstTransparent)
+            owner->FirstTransparent = s;
     } else {
         owner->Stages.InsertBefore(s, owner->FirstTransparent);
     }
     if (!record->Texture.empty() && s->DS) {
         s->Texture = meshdev::GetTexture(s->DS, record->Texture.c_str());
-        if (!s->Texture) FatalErrorF("Missing texture '%s'", record->Texture.c_str());
+        if (!s->Texture)
+            FatalErrorF("Missing texture '%s'", record->Texture.c_str());
         mesh->TextureBytes += meshdev::TextureBytes(s->Texture);
     }
     if (!record->Texture.empty()) {
@@ -91,7 +93,8 @@ DMeshStage* DMeshStage::Load(DMeshPart* owner, const msh::Stage* record)
     if (mesh->IllumMap && s->Texture) {
         std::string bump = record->Texture + "__bump";
         s->BumpTexture = meshdev::GetTexture(s->DS, bump.c_str());
-        if (s->BumpTexture) mesh->BumpTextureBytes += meshdev::TextureBytes(s->BumpTexture);
+        if (s->BumpTexture)
+            mesh->BumpTextureBytes += meshdev::TextureBytes(s->BumpTexture);
     }
     s->Booster = record->Booster;
     s->FirstVertex = static_cast<int32_t>(record->FirstVertex);
@@ -125,11 +128,14 @@ DMeshPart* DMeshPart::Load(DMeshObject* owner, const msh::Part* record)
     p->Mesh = owner->Mesh;
     p->Object = owner;
     owner->Parts.Append(p);
-    if (!record) return p;
+    if (!record)
+        return p;
     p->Threshold = record->Threshold;
-    if (p->Threshold < 0.0f) owner->ByDetail = true;
+    if (p->Threshold < 0.0f)
+        owner->ByDetail = true;
     for (const msh::Stage& s : record->Stages) {
-        if (!DMeshStage::Load(p, &s)) return nullptr;   // the part stays in the object, freed with it
+        if (!DMeshStage::Load(p, &s))
+            return nullptr;  // the part stays in the object, freed with it
     }
     p->MarkVertexCount = static_cast<int32_t>(record->MarkVertices.size());
     p->MarkIndexCount = static_cast<int32_t>(record->MarkIndices.size());
@@ -167,7 +173,8 @@ void DMeshPart::Free()
 
 void DMeshPart::RemoveStage(DMeshStage* stage)
 {
-    if (FirstTransparent == stage) FirstTransparent = stage->Next;
+    if (FirstTransparent == stage)
+        FirstTransparent = stage->Next;
     Stages.Remove(stage);
     stage->ReleaseTextures();
     MemDelete(stage);
@@ -175,7 +182,8 @@ void DMeshPart::RemoveStage(DMeshStage* stage)
 
 Vec3 DMeshPart::MarkPosition(int32_t i) const
 {
-    if (i < 0 || i >= MarkVertexCount) return Vec3{0, 0, 0};
+    if (i < 0 || i >= MarkVertexCount)
+        return Vec3{0, 0, 0};
     Vec3 p;
     std::memcpy(&p, MarkVertices + size_t(i) * msh::MarkVertexSize, 12);
     return p;
@@ -188,7 +196,8 @@ DMeshPoint* DMeshPoint::Load(DMeshObject* owner, const msh::Point& record)
     DMeshPoint* pt = MemNew<DMeshPoint>();
     pt->Object = owner;
     size_t letters = 0;
-    while (letters < record.Name.size() && std::isalpha(static_cast<unsigned char>(record.Name[letters]))) ++letters;
+    while (letters < record.Name.size() && std::isalpha(static_cast<unsigned char>(record.Name[letters])))
+        ++letters;
     pt->Type = record.Name.substr(0, letters);
     pt->Text = record.Name.substr(letters);
     std::memcpy(pt->Params, record.Params, sizeof pt->Params);
@@ -209,14 +218,16 @@ DMeshObject* DMeshObject::Load(DMesh* owner, const msh::Object* record)
     o->DS = owner->DS;
     o->Mesh = owner;
     owner->Objects.Append(o);
-    if (!record) return o;
+    if (!record)
+        return o;
     o->Id = record->Id;
     // A lower mesh quality drops the last one or two parts of each object, never the first.
     const int32_t detail = meshdev::MeshDetail(owner->DS);
     const int32_t partCount = static_cast<int32_t>(record->Parts.size());
     for (int32_t i = 0; i < partCount; ++i) {
         DMeshPart* p = DMeshPart::Load(o, &record->Parts[i]);
-        if (!p) return nullptr;
+        if (!p)
+            return nullptr;
         if (i > 0 && i + detail >= partCount) {
             o->Parts.Remove(p);
             owner->GeometryBytes -= p->MarkVertexCount * msh::MarkVertexSize + p->MarkIndexCount * 2;
@@ -243,7 +254,8 @@ DMeshObject* DMeshObject::Load(DMesh* owner, const msh::Object* record)
             o->Faces[i].Normal = f.Normal;
         }
     }
-    for (const msh::Point& pt : record->Points) DMeshPoint::Load(o, pt);
+    for (const msh::Point& pt : record->Points)
+        DMeshPoint::Load(o, pt);
     return o;
 }
 
@@ -283,23 +295,29 @@ DMeshFrame* DMeshFrame::Load(DMesh* owner, const msh::Frame* record, const DMesh
     if (record->ParentId != 0) {
         if (lookup) {
             auto it = lookup->Frames.find(record->ParentId);
-            if (it != lookup->Frames.end()) parent = it->second;
+            if (it != lookup->Frames.end())
+                parent = it->second;
         } else {
             for (DMeshFrame* f = owner->Frames.First; f && !parent; f = f->Next)
-                if (f->Id == record->ParentId) parent = f;
+                if (f->Id == record->ParentId)
+                    parent = f;
         }
-        if (!parent) return nullptr;
+        if (!parent)
+            return nullptr;
     }
     DMeshObject* object = nullptr;
     if (record->ObjectId != 0) {
         if (lookup) {
             auto it = lookup->Objects.find(record->ObjectId);
-            if (it != lookup->Objects.end()) object = it->second;
+            if (it != lookup->Objects.end())
+                object = it->second;
         } else {
             for (DMeshObject* o = owner->Objects.First; o && !object; o = o->Next)
-                if (o->Id == record->ObjectId) object = o;
+                if (o->Id == record->ObjectId)
+                    object = o;
         }
-        if (!object) return nullptr;
+        if (!object)
+            return nullptr;
     }
     DMeshFrame* f = MemNew<DMeshFrame>();
     f->Mesh = owner;
@@ -344,12 +362,14 @@ Matrix DMeshFrame::GetMatrix(const DMeshFrame* frame, float time, bool& scaled)
         return t ? t->Evaluate(time) : 0.0f;
     };
     scaled = false;
-    if (!frame->Tracks[0]) return MatrixIdentity();
+    if (!frame->Tracks[0])
+        return MatrixIdentity();
     Matrix m = frame->PivotMatrix;
     if (frame->Tracks[6]) {
         Vec3 s{value(6), value(7), value(8)};
         scaled = s.x != 1.0f || s.y != 1.0f || s.z != 1.0f;
-        if (scaled) m = m * MatrixScaling(s);
+        if (scaled)
+            m = m * MatrixScaling(s);
     }
     Matrix t = MatrixTranslation(value(0), value(1), value(2));
     Matrix r;
@@ -363,7 +383,8 @@ DMeshTrack* DMeshTrack::Load(const msh::Track& record)
 {
     DMeshTrack* t = MemNew<DMeshTrack>();
     t->Constant = record.Constant;
-    if (record.Keys.empty()) return t;
+    if (record.Keys.empty())
+        return t;
     t->Envelope.PreBehaviour = record.PreBehaviour;
     t->Envelope.PostBehaviour = record.PostBehaviour;
     t->Envelope.Keys.reserve(record.Keys.size());
@@ -381,10 +402,7 @@ DMeshTrack* DMeshTrack::Load(const msh::Track& record)
     return t;
 }
 
-void DMeshTrack::Free()
-{
-    Envelope.Keys.clear();
-}
+void DMeshTrack::Free() { Envelope.Keys.clear(); }
 
 float DMeshTrack::Evaluate(float time) const
 {

@@ -16,7 +16,8 @@ DMesh* FindForBuild(DSpace* ds, const char* name, DMesh*& result)
 {
     DMesh* mesh = FindMeshIn(ds, name);
     result = mesh;
-    if (!mesh || mesh->RefCount > 1 || mesh->Fvf != 0) return nullptr;
+    if (!mesh || mesh->RefCount > 1 || mesh->Fvf != 0)
+        return nullptr;
     return mesh;
 }
 
@@ -32,8 +33,10 @@ DMesh* MakeNullMesh(DSpace* ds)
 {
     DMesh* result = nullptr;
     DMesh* mesh = FindForBuild(ds, "@Null", result);
-    if (!mesh) return result;
-    if (!mesh->AllocGeometry(ds, 0, 0, false, MeshFvf::PositionNormalTex)) return Fail(mesh);
+    if (!mesh)
+        return result;
+    if (!mesh->AllocGeometry(ds, 0, 0, false, MeshFvf::PositionNormalTex))
+        return Fail(mesh);
     mesh->ComputeBounds();
     mesh->BoxMin = Vec3{-0.01f, -0.01f, -0.01f};
     mesh->BoxMax = Vec3{0.01f, 0.01f, 0.01f};
@@ -50,11 +53,14 @@ DMesh* MakeRing(DSpace* ds, float radius0, float radius1, uint32_t n)
     std::snprintf(name, sizeof name, "@Ring %G %G %u", radius0, radius1, n);
     DMesh* result = nullptr;
     DMesh* mesh = FindForBuild(ds, name, result);
-    if (!mesh) return result;
+    if (!mesh)
+        return result;
     // No segments would divide the circle by zero; more than 16383 would not fit 16-bit vertex numbers.
-    if (n == 0 || n > 16383) return Fail(mesh);
+    if (n == 0 || n > 16383)
+        return Fail(mesh);
     const int32_t vertexCount = int32_t(4 * n + 4);
-    if (!mesh->AllocGeometry(ds, vertexCount, 0, false, MeshFvf::PositionNormalTex)) return Fail(mesh);
+    if (!mesh->AllocGeometry(ds, vertexCount, 0, false, MeshFvf::PositionNormalTex))
+        return Fail(mesh);
     DMeshObject* object = DMeshObject::Load(mesh, nullptr);
     DMeshPart* part = DMeshPart::Load(object, nullptr);
     DMeshStage* stage = DMeshStage::Load(part, nullptr);
@@ -88,7 +94,8 @@ DMesh* MakeRing(DSpace* ds, float radius0, float radius1, uint32_t n)
     }
     DMeshFrame* frame = DMeshFrame::Load(mesh, nullptr);
     frame->Object = object;
-    if (!mesh->FillBuffers(true)) return Fail(mesh);
+    if (!mesh->FillBuffers(true))
+        return Fail(mesh);
     mesh->ComputeBounds();
     return mesh;
 }
@@ -98,18 +105,21 @@ DMesh* MakeSphereSect(DSpace* ds, float lon0, float lon1, uint32_t P, uint32_t S
                       uint32_t fvf)
 {
     char name[MeshNameSize];
-    std::snprintf(name, sizeof name, "@SphereSect %G %G %u %u %G %G %u %u %G %G %G %G %u %u %x", lon0, lon1, P, S,
-                  lat0, lat1, Q, T, uStart, uEnd, vStart, vEnd, unsigned(wrap), unsigned(dynamic), fvf);
+    std::snprintf(name, sizeof name, "@SphereSect %G %G %u %u %G %G %u %u %G %G %G %G %u %u %x", lon0, lon1, P, S, lat0,
+                  lat1, Q, T, uStart, uEnd, vStart, vEnd, unsigned(wrap), unsigned(dynamic), fvf);
     DMesh* result = nullptr;
     DMesh* mesh = FindForBuild(ds, name, result);
-    if (!mesh) return result;
+    if (!mesh)
+        return result;
     // Every count must be at least 1 (they divide the ranges), and every vertex must be reachable by a
     // 16-bit index.
     const uint64_t patchVertices = uint64_t(S + 1ull) * (T + 1ull);
     const uint64_t vertexCount = patchVertices * P * Q;
     const uint64_t indexCount = 6ull * S * T * P * Q;
-    if (P == 0 || Q == 0 || S == 0 || T == 0 || vertexCount > 65536 || indexCount > INT32_MAX) return Fail(mesh);
-    if (!mesh->AllocGeometry(ds, int32_t(vertexCount), int32_t(indexCount), dynamic, fvf)) return Fail(mesh);
+    if (P == 0 || Q == 0 || S == 0 || T == 0 || vertexCount > 65536 || indexCount > INT32_MAX)
+        return Fail(mesh);
+    if (!mesh->AllocGeometry(ds, int32_t(vertexCount), int32_t(indexCount), dynamic, fvf))
+        return Fail(mesh);
     DMeshObject* object = DMeshObject::Load(mesh, nullptr);
     DMeshPart* part = DMeshPart::Load(object, nullptr);
     const float width = (lon1 - lon0) / float(P), height = (lat1 - lat0) / float(Q);
@@ -129,8 +139,10 @@ DMesh* MakeSphereSect(DSpace* ds, float lon0, float lon1, uint32_t P, uint32_t S
                     const Vec3 point{std::cos(lon) * std::cos(lat), std::sin(lat), std::sin(lon) * std::cos(lat)};
                     mesh->SetVertexPosition(vertex, point);
                     mesh->SetVertexNormal(vertex, point);
-                    if (fvf == MeshFvf::DiffuseTex3) mesh->SetVertexTexCoord(vertex, point.x, point.y, point.z);
-                    else mesh->SetVertexTexCoord(vertex, u, v);
+                    if (fvf == MeshFvf::DiffuseTex3)
+                        mesh->SetVertexTexCoord(vertex, point.x, point.y, point.z);
+                    else
+                        mesh->SetVertexTexCoord(vertex, u, v);
                     ++vertex;
                     ++stage->VertexCount;
                 }
@@ -140,16 +152,19 @@ DMesh* MakeSphereSect(DSpace* ds, float lon0, float lon1, uint32_t P, uint32_t S
                     const int32_t r = stage->FirstVertex + int32_t(j + (S + 1) * (i + 1));
                     const int32_t t = stage->FirstVertex + int32_t(j + (S + 1) * i);
                     const int32_t quad[6] = {r, t, r + 1, r + 1, t, t + 1};
-                    for (int32_t k : quad) mesh->Indices[index++] = uint16_t(k);
+                    for (int32_t k : quad)
+                        mesh->Indices[index++] = uint16_t(k);
                     stage->PrimitiveCount += 2;
                 }
             }
-            if (!wrap) stage->AddressU = stage->AddressV = gfx::Address::Clamp;
+            if (!wrap)
+                stage->AddressU = stage->AddressV = gfx::Address::Clamp;
         }
     }
     DMeshFrame* frame = DMeshFrame::Load(mesh, nullptr);
     frame->Object = object;
-    if (!mesh->FillBuffers(true)) return Fail(mesh);
+    if (!mesh->FillBuffers(true))
+        return Fail(mesh);
     mesh->ComputeBounds();
     return mesh;
 }

@@ -21,9 +21,11 @@ constexpr char BufferHolderName[] = "@ShadowVolume";
 DMesh* ShadowBuffers(DSpace* ds, bool create)
 {
     DMesh* holder = LookupMesh(ds, BufferHolderName);
-    if (holder || !create) return holder;
+    if (holder || !create)
+        return holder;
     holder = FindMeshIn(ds, BufferHolderName);
-    if (!holder) return nullptr;
+    if (!holder)
+        return nullptr;
     holder->Fvf = MeshFvf::Position;
     holder->VertexSize = 12;
     if (ds->Device) {
@@ -43,7 +45,8 @@ const ShadowVolumeGeometry& LastShadowVolume() { return *Volume; }
 
 bool DMesh::BuildShadowVolume(DMeshObject* object, float length)
 {
-    if (!DS || !DS->KeyLight || !object) return false;
+    if (!DS || !DS->KeyLight || !object)
+        return false;
     DMesh* buffers = ShadowBuffers(DS, true);
     DSVertexBuffer* ShVolVertices = buffers ? buffers->VertexBuf : nullptr;
     DSIndexBuffer* ShVolIndices = buffers ? buffers->IndexBuf : nullptr;
@@ -71,7 +74,8 @@ bool DMesh::BuildShadowVolume(DMeshObject* object, float length)
 void DMesh::DrawShadowVolume()
 {
     DMesh* buffers = DS ? ShadowBuffers(DS, false) : nullptr;
-    if (!buffers || !buffers->VertexBuf || !buffers->IndexBuf || Volume->TriangleCount == 0) return;
+    if (!buffers || !buffers->VertexBuf || !buffers->IndexBuf || Volume->TriangleCount == 0)
+        return;
     DS->SetFVF(MeshFvf::Position);
     DS->SetStream(0, buffers->VertexBuf, 12);
     DS->SetIndices(buffers->IndexBuf);

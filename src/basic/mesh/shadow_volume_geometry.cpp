@@ -19,12 +19,16 @@ bool BuildShadowVolumeGeometry(const DMeshObject& object, const Vec3& l, ShadowV
     // silhouette.
     for (int32_t f = 0; f < object.FaceCount; ++f) {
         const DMeshObject::Face& face = object.Faces[f];
-        if (Vec3Dot(face.Normal, l) > 0.0f) continue;
+        if (Vec3Dot(face.Normal, l) > 0.0f)
+            continue;
         for (int k = 0; k < 3; ++k) {
             uint16_t e = face.Edges[k];
-            if (e >= object.EdgeCount) continue;
-            if (useCount[e] < 2) ++useCount[e];
-            if (useCount[e] == 1) reversed[e] = (face.Reversed >> k) & 1;
+            if (e >= object.EdgeCount)
+                continue;
+            if (useCount[e] < 2)
+                ++useCount[e];
+            if (useCount[e] == 1)
+                reversed[e] = (face.Reversed >> k) & 1;
         }
     }
 
@@ -34,7 +38,8 @@ bool BuildShadowVolumeGeometry(const DMeshObject& object, const Vec3& l, ShadowV
             result = volumeVertex[v];
             return true;
         }
-        if (out.VertexCount + 2 > ShadowVolumeCapacity) return false;
+        if (out.VertexCount + 2 > ShadowVolumeCapacity)
+            return false;
         const Vec3 p = object.ShadowVertices[v];
         out.Vertices[out.VertexCount] = p;
         out.Vertices[out.VertexCount + 1] = p + l;
@@ -44,18 +49,22 @@ bool BuildShadowVolumeGeometry(const DMeshObject& object, const Vec3& l, ShadowV
         return true;
     };
     for (int32_t e = 0; e < object.EdgeCount; ++e) {
-        if (useCount[e] != 1) continue;
+        if (useCount[e] != 1)
+            continue;
         const uint16_t first = object.Edges[e][0], second = object.Edges[e][1];
-        if (first >= object.ShadowVertexCount || second >= object.ShadowVertexCount) continue;
+        if (first >= object.ShadowVertexCount || second >= object.ShadowVertexCount)
+            continue;
         int32_t a = 0, b = 0;
         if (!emit(first, a) || !emit(second, b) || indexCount + 6 > ShadowVolumeCapacity) {
             out.VertexCount = 0;
             out.TriangleCount = 0;
             return false;
         }
-        if (reversed[e]) std::swap(a, b);
+        if (reversed[e])
+            std::swap(a, b);
         const int32_t quad[6] = {a, a + 1, b, b, a + 1, b + 1};
-        for (int32_t i : quad) out.Indices[indexCount++] = static_cast<uint16_t>(i);
+        for (int32_t i : quad)
+            out.Indices[indexCount++] = static_cast<uint16_t>(i);
         out.TriangleCount += 2;
     }
     return out.TriangleCount > 0;

@@ -24,9 +24,9 @@ struct OggDecoder::State {
     vorbis_dsp_state dsp;
     vorbis_block block;
     bool streamInit = false, infoInit = false, dspInit = false, blockInit = false;
-    float** pcm = nullptr;   // the decoded output, one array per channel
-    int available = 0;       // decoded sample frames in pcm
-    int used = 0;            // frames of them already written
+    float** pcm = nullptr;  // the decoded output, one array per channel
+    int available = 0;  // decoded sample frames in pcm
+    int used = 0;  // frames of them already written
 
     State() { ogg_sync_init(&sync); }
     ~State()

@@ -28,7 +28,7 @@ public:
     static uint32_t DeviceFlags(uint32_t flags, bool softwareOnly);
 
     void SetVolume(int32_t volume);  // plus the group's level, clamped to -10000..0
-    void SetPan(int32_t pan);        // plus the group's pan offset, clamped to -10000..10000
+    void SetPan(int32_t pan);  // plus the group's pan offset, clamped to -10000..10000
     void SetFrequency(uint32_t hz);  // clamped to 100..200000
     void SetDistances(float minimum, float maximum);
     void SetPosition(const Vec3& position);
@@ -51,10 +51,10 @@ public:
     WaveIO* Wave = nullptr;
     std::unique_ptr<audio::AudioBuffer> DSBuffer;
     bool DS3DBuffer = false;  // the buffer has 3-D control
-    bool DSNotify = false;    // the buffer has position notification
+    bool DSNotify = false;  // the buffer has position notification
     int32_t Volume = 0;
     int32_t Pan = 0;
-    uint32_t PlayFlags = 0;   // flags for Play (a sample's; looping for looped sounds)
+    uint32_t PlayFlags = 0;  // flags for Play (a sample's; looping for looped sounds)
 };
 
 class SoundSample : public SoundBuffer {

@@ -7,7 +7,7 @@ inline constexpr uint32_t WaveFormatFileSize = 18;  // bytes of the format in a 
 
 inline audio::WaveFormat ToAudioFormat(const WaveFormat& f)
 {
-    return audio::WaveFormat{f.FormatTag, f.Channels, f.SamplesPerSec, f.AvgBytesPerSec,
+    return audio::WaveFormat{f.FormatTag,  f.Channels,      f.SamplesPerSec, f.AvgBytesPerSec,
                              f.BlockAlign, f.BitsPerSample, f.ExtraSize};
 }
 

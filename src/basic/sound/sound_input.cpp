@@ -10,10 +10,7 @@ PackSoundInput::~PackSoundInput()
     delete file_;  // InFile's destructor closes it and leaves its pack's list
 }
 
-uint32_t PackSoundInput::Read(void* destination, uint32_t count)
-{
-    return file_->Read(destination, count);
-}
+uint32_t PackSoundInput::Read(void* destination, uint32_t count) { return file_->Read(destination, count); }
 
 uint32_t PackSoundInput::Left() const
 {

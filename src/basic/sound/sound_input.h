@@ -19,7 +19,7 @@ public:
 // Reads an input file of the pack chain (owned: deleted with the input).
 class PackSoundInput final : public SoundInput {
 public:
-    explicit PackSoundInput(InFile* file) : file_(file) {}
+    explicit PackSoundInput(InFile* file) : file_(file) { }
     ~PackSoundInput() override;
     uint32_t Read(void* destination, uint32_t count) override;
     uint32_t Left() const override;
@@ -31,7 +31,7 @@ private:
 // Reads shared bytes in memory.
 class MemorySoundInput final : public SoundInput {
 public:
-    explicit MemorySoundInput(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemorySoundInput(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) { }
     uint32_t Read(void* destination, uint32_t count) override;
     uint32_t Left() const override;
 

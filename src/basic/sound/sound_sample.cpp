@@ -34,10 +34,7 @@ bool DecodeWhole(SoundSource& source, std::vector<uint8_t>& out)
 
 }  // namespace
 
-SoundSample::~SoundSample()
-{
-    Data.reset();
-}
+SoundSample::~SoundSample() { Data.reset(); }
 
 bool SoundSample::Load(WaveIO* waveIO, const char* name, uint32_t flags, bool keep)
 {

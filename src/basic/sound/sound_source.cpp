@@ -15,7 +15,6 @@
 
 namespace {
 
-
 bool EndsWithOgg(const char* name)
 {
     size_t n = std::strlen(name);

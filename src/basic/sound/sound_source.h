@@ -37,7 +37,7 @@ public:
 
     char Name[SoundNameSize] = {};
     WaveFormat Format{};
-    uint32_t DataSize = 0;   // bytes of sample data of a WAV file (0 for Ogg Vorbis)
+    uint32_t DataSize = 0;  // bytes of sample data of a WAV file (0 for Ogg Vorbis)
     uint32_t Remaining = 0;  // WAV data bytes not read yet
     bool IsOgg = false;
 

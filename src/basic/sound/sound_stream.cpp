@@ -9,8 +9,8 @@
 #include "basic/sound/wave_io.h"
 
 namespace {
-constexpr int PrimedBlocks = 4;            // blocks kept filled ahead of the cursor
-constexpr uint32_t ThreadWaitMs = 5000;    // the refill thread's wait, and Stop's wait for it
+constexpr int PrimedBlocks = 4;  // blocks kept filled ahead of the cursor
+constexpr uint32_t ThreadWaitMs = 5000;  // the refill thread's wait, and Stop's wait for it
 }  // namespace
 
 SoundStream::~SoundStream()

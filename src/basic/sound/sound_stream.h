@@ -37,7 +37,7 @@ public:
     virtual void Rewind();
 
     uint32_t BlockSize = 0;
-    int32_t CurBlock = 0;   // the next block to fill, 0..15
+    int32_t CurBlock = 0;  // the next block to fill, 0..15
     std::unique_ptr<SoundSource> Source;
     bool Loop = false;
 

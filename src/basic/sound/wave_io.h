@@ -40,12 +40,12 @@ public:
     void CommitDeferred();
 
     char SoundPath[SoundPathSize] = {};  // prefixed to every sound file name ("sound\")
-    uint32_t Deferred = 0;               // 3-D apply mode: deferred once the listener exists
-    bool SoftwareOnly = false;           // fewer than 10 voices with 3-D control
+    uint32_t Deferred = 0;  // 3-D apply mode: deferred once the listener exists
+    bool SoftwareOnly = false;  // fewer than 10 voices with 3-D control
     std::unique_ptr<audio::AudioDevice> DSound;
     std::unique_ptr<audio::AudioBuffer> DSBPrimary;
     std::unique_ptr<audio::AudioListener> DSListener;
-    std::vector<SoundBuffer*> Buffers;   // every buffer, in creation order
+    std::vector<SoundBuffer*> Buffers;  // every buffer, in creation order
     int32_t Levels[SoundLevelGroups] = {};
     int32_t PanOffsets[SoundLevelGroups] = {};
 };

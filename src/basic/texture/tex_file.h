@@ -22,7 +22,7 @@ inline constexpr char TexMagic[11] = {'T', 'E', 'X', '1', '9', '9', '9', 'C', 13
 inline constexpr int TexMagicSize = 11;
 inline constexpr int TexHeaderSize = 103;
 inline constexpr int TexFormatCount = 16;
-inline constexpr int TexDisplayFormat = 99;   // pixel format code of the display format
+inline constexpr int TexDisplayFormat = 99;  // pixel format code of the display format
 
 // Pixel format flags.
 inline constexpr uint32_t TexHasAlpha = 1;
@@ -56,7 +56,7 @@ void TexLevelLimits(int format, int width, int height, int level, int& maxRows, 
 struct TexLevel {
     uint16_t Rows = 0;
     uint16_t RowBytes = 0;
-    size_t DataOffset = 0;   // offset of the first row in the file image
+    size_t DataOffset = 0;  // offset of the first row in the file image
 };
 
 struct TexFileInfo {
@@ -64,7 +64,7 @@ struct TexFileInfo {
     int Height = 0;
     // Per pixel format row: the levels stored (empty when the format is absent).
     std::vector<TexLevel> Levels[TexFormatCount];
-    size_t ExtraOffset = 0;   // 0 = no extra data block
+    size_t ExtraOffset = 0;  // 0 = no extra data block
     size_t ExtraSize = 0;
 
     bool HasFormat(int format) const { return !Levels[format].empty(); }
@@ -88,15 +88,15 @@ bool CopyTexLevel(const uint8_t* file, const TexLevel& level, uint8_t* dst, size
 struct TexLevelData {
     uint16_t Rows = 0;
     uint16_t RowBytes = 0;
-    std::vector<uint8_t> Bytes;   // Rows x RowBytes bytes
+    std::vector<uint8_t> Bytes;  // Rows x RowBytes bytes
 };
 
 struct TexFileContent {
     int Width = 0;
     int Height = 0;
-    std::vector<TexLevelData> Formats[TexFormatCount];   // levels per format row, largest first
-    std::vector<uint8_t> Extra;                           // the extra data block (none when empty)
-    bool HasExtra = false;                                // write the block even when it is empty
+    std::vector<TexLevelData> Formats[TexFormatCount];  // levels per format row, largest first
+    std::vector<uint8_t> Extra;  // the extra data block (none when empty)
+    bool HasExtra = false;  // write the block even when it is empty
 };
 
 // Lays the content out as a ".tex" file image: header, then the formats in row order, then the

@@ -115,8 +115,8 @@ bool DTexture::CreateDeviceTexture(uint32_t pool, uint32_t usage)
             return false;
     }
     const uint32_t levels = MipLevels > 0 ? uint32_t(MipLevels - MipReduce) : 0u;
-    return result::Succeeded(DS->CreateTexture(uint32_t(w), uint32_t(h), levels, usage, TexDeviceFormat(DS, PixelFormat),
-                                               pool, &Texture)) &&
+    return result::Succeeded(DS->CreateTexture(uint32_t(w), uint32_t(h), levels, usage,
+                                               TexDeviceFormat(DS, PixelFormat), pool, &Texture)) &&
            Texture;
 }
 
@@ -219,8 +219,8 @@ bool DTexture::LoadFromMemory(const uint8_t* data, size_t size, uint32_t pool)
             gfx::SurfaceDesc dsc{};
             const bool described = result::Succeeded(Texture->GetLevelDesc(level, &dsc));
             const int32_t rows = described ? int32_t(gfx::RowCount(dsc.Format, dsc.Height)) : 0;
-            const bool copied = lr.Pitch > 0 &&
-                                CopyTexLevel(data, levels[size_t(i)], static_cast<uint8_t*>(lr.Bits), size_t(lr.Pitch), rows);
+            const bool copied = lr.Pitch > 0 && CopyTexLevel(data, levels[size_t(i)], static_cast<uint8_t*>(lr.Bits),
+                                                             size_t(lr.Pitch), rows);
             Texture->UnlockRect(level);
             DXCHECK(Texture->GetLevelDesc(level, &dsc));
             if (!copied) {
@@ -309,7 +309,7 @@ void DTexture::DrawQuad()
         DS->SetZBuffer(true, true);
     DS->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
     DS->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-    DS->SetFVF(ScreenVertexFVF);   // also no vertex declaration and no vertex shader
+    DS->SetFVF(ScreenVertexFVF);  // also no vertex declaration and no vertex shader
     DS->SetStream(0, DrawBuffer->Buffer, sizeof(ScreenVertex));
     DS->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2);
     if (DepthTest)

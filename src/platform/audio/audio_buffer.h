@@ -51,7 +51,7 @@ public:
 
     result::Code SetVolume(int32_t volume);  // -10000..0
     result::Code GetVolume(int32_t* volume);
-    result::Code SetPan(int32_t pan);        // -10000..10000, with caps::CtrlPan
+    result::Code SetPan(int32_t pan);  // -10000..10000, with caps::CtrlPan
     result::Code SetFrequency(uint32_t hz);  // 100..200000 or 0 (the format's rate), with caps::CtrlFrequency
     result::Code GetFrequency(uint32_t* hz);
 
@@ -106,27 +106,27 @@ private:
     std::vector<uint8_t> data_;
 
     std::mutex mutex_;
-    unsigned source_ = 0;       // OpenAL source
-    unsigned alBuffer_ = 0;     // static buffers: the OpenAL buffer
-    bool attached_ = false;     // static buffers: the source holds alBuffer_
+    unsigned source_ = 0;  // OpenAL source
+    unsigned alBuffer_ = 0;  // static buffers: the OpenAL buffer
+    bool attached_ = false;  // static buffers: the source holds alBuffer_
     bool locked_ = false;
     int32_t volume_ = 0;
     int32_t pan_ = 0;
-    uint32_t frequency_ = 0;    // 0: the format's own rate
+    uint32_t frequency_ = 0;  // 0: the format's own rate
     uint32_t pendingCursor_ = 0;  // where the next play starts while the source is not playing
-    bool playing_ = false;      // ring: the owner asked it to play
+    bool playing_ = false;  // ring: the owner asked it to play
     bool looping_ = false;
-    Pending3D pending3D_;           // 3-D values; dirty until applied
+    Pending3D pending3D_;  // 3-D values; dirty until applied
 
     // Ring state.
-    std::vector<uint32_t> segments_;          // segment starts, ascending, the first is 0
+    std::vector<uint32_t> segments_;  // segment starts, ascending, the first is 0
     std::vector<std::vector<int>> segmentEvents_;  // the events signalled as each segment starts
-    std::vector<bool> fresh_;                 // written since it was last queued
+    std::vector<bool> fresh_;  // written since it was last queued
     std::shared_ptr<EventSet> events_;
-    std::deque<Queued> queued_;               // segments on the source, in play order
+    std::deque<Queued> queued_;  // segments on the source, in play order
     std::vector<unsigned> freeAlBuffers_;
     std::vector<unsigned> allAlBuffers_;
-    uint32_t nextOffset_ = 0;                 // the next byte to queue
+    uint32_t nextOffset_ = 0;  // the next byte to queue
 };
 
 }  // namespace audio

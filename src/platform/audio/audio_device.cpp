@@ -195,8 +195,13 @@ result::Code AudioDevice::SetOutputFormat(const WaveFormat& format)
     auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(dev, "alcResetDeviceSOFT"));
     if (!reset)
         return result::Ok;  // the mixer resamples: the rate only matters for quality
-    const ALCint attrs[] = {ALC_FREQUENCY, static_cast<ALCint>(format.samplesPerSec), ALC_MONO_SOURCES, MonoVoices,
-                            ALC_STEREO_SOURCES, StereoVoices, 0};
+    const ALCint attrs[] = {ALC_FREQUENCY,
+                            static_cast<ALCint>(format.samplesPerSec),
+                            ALC_MONO_SOURCES,
+                            MonoVoices,
+                            ALC_STEREO_SOURCES,
+                            StereoVoices,
+                            0};
     if (reset(dev, attrs)) {
         ALCint v = 0;
         alcGetIntegerv(dev, ALC_FREQUENCY, 1, &v);

@@ -73,7 +73,7 @@ private:
         bool dirty = false;
     };
 
-    void* device_ = nullptr;   // ALCdevice
+    void* device_ = nullptr;  // ALCdevice
     void* context_ = nullptr;  // ALCcontext
     std::string name_;
     uint32_t outputRate_ = 44100;
@@ -91,7 +91,7 @@ private:
 // The 3-D listener of a device (from the primary buffer).
 class AudioListener {
 public:
-    explicit AudioListener(AudioDevice* device) : device_(device) {}
+    explicit AudioListener(AudioDevice* device) : device_(device) { }
     result::Code SetDistanceFactor(float metresPerUnit, uint32_t apply);
     result::Code SetRolloffFactor(float rolloff, uint32_t apply);
     result::Code SetDopplerFactor(float doppler, uint32_t apply);

@@ -8,13 +8,13 @@ namespace audio {
 
 // A PCM wave format as stored in WAV files ("fmt " chunk): 18 bytes on disk.
 struct WaveFormat {
-    uint16_t formatTag;       // 1 = PCM
+    uint16_t formatTag;  // 1 = PCM
     uint16_t channels;
     uint32_t samplesPerSec;
     uint32_t avgBytesPerSec;
-    uint16_t blockAlign;      // bytes per sample frame
+    uint16_t blockAlign;  // bytes per sample frame
     uint16_t bitsPerSample;
-    uint16_t extraSize;       // bytes of format data after these fields (0 for PCM)
+    uint16_t extraSize;  // bytes of format data after these fields (0 for PCM)
 };
 inline constexpr uint16_t FormatPcm = 1;
 inline constexpr uint32_t WaveFormatFileSize = 18;
@@ -70,7 +70,7 @@ inline constexpr uint32_t FrequencyMax = 200000;
 // The part of the device capabilities the game reads.
 struct DeviceCaps {
     uint32_t maxHwMixingAllBuffers;
-    uint32_t maxHw3DAllBuffers;    // hardware 3-D voices; below 10 the game creates software buffers
+    uint32_t maxHw3DAllBuffers;  // hardware 3-D voices; below 10 the game creates software buffers
     uint32_t freeHw3DAllBuffers;
     uint32_t minSecondarySampleRate;
     uint32_t maxSecondarySampleRate;
@@ -78,8 +78,8 @@ struct DeviceCaps {
 
 // A buffer description for AudioDevice::CreateBuffer.
 struct BufferDesc {
-    uint32_t flags;            // caps::*
-    uint32_t bufferBytes;      // 0 for the primary buffer
+    uint32_t flags;  // caps::*
+    uint32_t bufferBytes;  // 0 for the primary buffer
     const WaveFormat* format;  // none for the primary buffer
 };
 

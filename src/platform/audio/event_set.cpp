@@ -4,7 +4,7 @@
 
 namespace audio {
 
-EventSet::EventSet(int count) : count_(count < 0 ? 0 : (count > MaxEvents ? MaxEvents : count)) {}
+EventSet::EventSet(int count) : count_(count < 0 ? 0 : (count > MaxEvents ? MaxEvents : count)) { }
 
 void EventSet::Signal(int i)
 {

@@ -15,7 +15,12 @@ namespace gfx {
 
 namespace {
 
-inline float BitsFloat(uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; }
+inline float BitsFloat(uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
 
 GLenum GlBlend(uint32_t b)
 {
@@ -81,7 +86,8 @@ void Mul(const float* a, const float* b, float* out)
     float r[16];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+            r[i * 4 + j] =
+                a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
     std::memcpy(out, r, sizeof(r));
 }
 
@@ -97,9 +103,15 @@ void Inverse3(const float* m, float* out)
         return;
     }
     const float s = 1.0f / det;
-    out[0] = A * s; out[1] = -(b * i - c * h) * s; out[2] = (b * f - c * e) * s;
-    out[3] = B * s; out[4] = (a * i - c * g) * s; out[5] = -(a * f - c * d) * s;
-    out[6] = C * s; out[7] = -(a * h - b * g) * s; out[8] = (a * e - b * d) * s;
+    out[0] = A * s;
+    out[1] = -(b * i - c * h) * s;
+    out[2] = (b * f - c * e) * s;
+    out[3] = B * s;
+    out[4] = (a * i - c * g) * s;
+    out[5] = -(a * f - c * d) * s;
+    out[6] = C * s;
+    out[7] = -(a * h - b * g) * s;
+    out[8] = (a * e - b * d) * s;
 }
 
 uint32_t VertexCount(uint32_t type, uint32_t prims)
@@ -130,7 +142,8 @@ GLenum GlPrimitive(uint32_t type)
 void SetColorUniform(GLint loc, uint32_t argb)
 {
     if (loc >= 0)
-        glUniform4f(loc, ((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f, (argb >> 24) / 255.0f);
+        glUniform4f(loc, ((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
+                    (argb >> 24) / 255.0f);
 }
 
 }  // namespace
@@ -161,9 +174,10 @@ Program* DeviceImpl::LinkProgram(GLuint vs, GLuint fs, const char* name)
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
-    static const char* attrs[AttrCount] = {"inPosition", "inNormal", "inColor0", "inColor1", "inPSize", "inTangent",
-                                           "inBinormal", "inBlendWeight", "inTexCoord0", "inTexCoord1", "inTexCoord2",
-                                           "inTexCoord3", "inTexCoord4", "inTexCoord5", "inTexCoord6", "inTexCoord7"};
+    static const char* attrs[AttrCount] = {"inPosition",  "inNormal",    "inColor0",    "inColor1",
+                                           "inPSize",     "inTangent",   "inBinormal",  "inBlendWeight",
+                                           "inTexCoord0", "inTexCoord1", "inTexCoord2", "inTexCoord3",
+                                           "inTexCoord4", "inTexCoord5", "inTexCoord6", "inTexCoord7"};
     for (int i = 0; i < AttrCount; ++i)
         glBindAttribLocation(p, GLuint(i), attrs[i]);
     glBindFragDataLocation(p, 0, "outColor");
@@ -185,24 +199,46 @@ Program* DeviceImpl::LinkProgram(GLuint vs, GLuint fs, const char* name)
     Program& r = scratch;
     r.Name = p;
     auto loc = [p](const char* n) { return glGetUniformLocation(p, n); };
-    r.C = loc("c"); r.PC = loc("pc"); r.Viewport = loc("uViewport"); r.FogAlpha = loc("uFogAlpha");
-    r.FogParams = loc("uFogParams"); r.FogColor = loc("uFogColor"); r.PointSprite = loc("uPointSprite");
-    r.World = loc("uWorld"); r.View = loc("uView"); r.Proj = loc("uProj"); r.WorldView = loc("uWorldView");
-    r.NormalMat = loc("uNormalMat"); r.TexMat = loc("uTexMat"); r.MatDiffuse = loc("uMatDiffuse");
-    r.MatAmbient = loc("uMatAmbient"); r.MatSpecular = loc("uMatSpecular"); r.MatEmissive = loc("uMatEmissive");
-    r.MatPower = loc("uMatPower"); r.Ambient = loc("uAmbient"); r.LightDiffuse = loc("uLightDiffuse");
-    r.LightSpecular = loc("uLightSpecular"); r.LightAmbient = loc("uLightAmbient"); r.LightPos = loc("uLightPos");
-    r.LightDir = loc("uLightDir"); r.LightAtt = loc("uLightAtt"); r.LightSpot = loc("uLightSpot");
-    r.TFactor = loc("uTFactor"); r.StageConst = loc("uStageConst"); r.BumpMat = loc("uBumpMat");
+    r.C = loc("c");
+    r.PC = loc("pc");
+    r.Viewport = loc("uViewport");
+    r.FogAlpha = loc("uFogAlpha");
+    r.FogParams = loc("uFogParams");
+    r.FogColor = loc("uFogColor");
+    r.PointSprite = loc("uPointSprite");
+    r.World = loc("uWorld");
+    r.View = loc("uView");
+    r.Proj = loc("uProj");
+    r.WorldView = loc("uWorldView");
+    r.NormalMat = loc("uNormalMat");
+    r.TexMat = loc("uTexMat");
+    r.MatDiffuse = loc("uMatDiffuse");
+    r.MatAmbient = loc("uMatAmbient");
+    r.MatSpecular = loc("uMatSpecular");
+    r.MatEmissive = loc("uMatEmissive");
+    r.MatPower = loc("uMatPower");
+    r.Ambient = loc("uAmbient");
+    r.LightDiffuse = loc("uLightDiffuse");
+    r.LightSpecular = loc("uLightSpecular");
+    r.LightAmbient = loc("uLightAmbient");
+    r.LightPos = loc("uLightPos");
+    r.LightDir = loc("uLightDir");
+    r.LightAtt = loc("uLightAtt");
+    r.LightSpot = loc("uLightSpot");
+    r.TFactor = loc("uTFactor");
+    r.StageConst = loc("uStageConst");
+    r.BumpMat = loc("uBumpMat");
     r.PointParams = loc("uPointParams");
     glUseProgram(p);
     BoundProgram = p;
     char n[16];
     for (int i = 0; i < MaxStages; ++i) {
         std::snprintf(n, sizeof(n), "s%d", i);
-        if (GLint l = loc(n); l >= 0) glUniform1i(l, i);
+        if (GLint l = loc(n); l >= 0)
+            glUniform1i(l, i);
         std::snprintf(n, sizeof(n), "sc%d", i);
-        if (GLint l = loc(n); l >= 0) glUniform1i(l, i);
+        if (GLint l = loc(n); l >= 0)
+            glUniform1i(l, i);
     }
     return &r;
 }
@@ -224,7 +260,8 @@ Code DeviceImpl::CreateVertexShader(const ShaderCode* code, VertexShader** shade
         }
         // Link once with a minimal pixel stage, so that a shader that cannot link is refused here.
         if (!ProbeFs)
-            CompileShader(GL_FRAGMENT_SHADER, PixelPrelude() + "void PixelMain() { outColor = inColor0; }\n", "probe", ProbeFs);
+            CompileShader(GL_FRAGMENT_SHADER, PixelPrelude() + "void PixelMain() { outColor = inColor0; }\n", "probe",
+                          ProbeFs);
         if (!LinksForCheck(s->Shader, ProbeFs, s->Name.c_str())) {
             s->Release();
             return result::InvalidCall;
@@ -250,7 +287,8 @@ Code DeviceImpl::CreatePixelShader(const ShaderCode* code, PixelShader** shader)
             return result::InvalidCall;
         }
         if (!ProbeVs)
-            CompileShader(GL_VERTEX_SHADER, VertexPrelude() + "void VertexMain() { SetClipPosition(vec4(inPosition.xyz, 1.0)); }\n",
+            CompileShader(GL_VERTEX_SHADER,
+                          VertexPrelude() + "void VertexMain() { SetClipPosition(vec4(inPosition.xyz, 1.0)); }\n",
                           "probe", ProbeVs);
         if (!LinksForCheck(ProbeVs, s->Shader, s->Name.c_str())) {
             s->Release();
@@ -276,8 +314,11 @@ void DeviceImpl::DeleteShader(bool vertexStage, uint32_t id, GLuint shader)
     if (!shader)
         return;
     for (auto it = Programs.begin(); it != Programs.end();) {
-        if ((vertexStage ? it->first.first : it->first.second) == id) { glDeleteProgram(it->second.Name); it = Programs.erase(it); }
-        else ++it;
+        if ((vertexStage ? it->first.first : it->first.second) == id) {
+            glDeleteProgram(it->second.Name);
+            it = Programs.erase(it);
+        } else
+            ++it;
     }
     Current = nullptr;
     glDeleteShader(shader);
@@ -313,10 +354,12 @@ void DeviceImpl::ApplyFramebuffer()
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         if (store->Cube)
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + RenderTarget->Face,
-                                   store->Name, GLint(RenderTarget->Level));
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                   GL_TEXTURE_CUBE_MAP_POSITIVE_X + RenderTarget->Face, store->Name,
+                                   GLint(RenderTarget->Level));
         else
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->Name, GLint(RenderTarget->Level));
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->Name,
+                                   GLint(RenderTarget->Level));
         if (depth) {
             const bool stencil = DepthSurface->Format == Format::D24S8 || DepthSurface->Format == Format::D24X8;
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
@@ -335,8 +378,14 @@ void DeviceImpl::ApplyBlend()
     if (RS[RenderState::AlphaBlendEnable]) {
         glEnable(GL_BLEND);
         uint32_t src = RS[RenderState::SrcBlend], dst = RS[RenderState::DestBlend];
-        if (src == Blend::BothSrcAlpha) { src = Blend::SrcAlpha; dst = Blend::InvSrcAlpha; }
-        if (src == Blend::BothInvSrcAlpha) { src = Blend::InvSrcAlpha; dst = Blend::SrcAlpha; }
+        if (src == Blend::BothSrcAlpha) {
+            src = Blend::SrcAlpha;
+            dst = Blend::InvSrcAlpha;
+        }
+        if (src == Blend::BothInvSrcAlpha) {
+            src = Blend::InvSrcAlpha;
+            dst = Blend::SrcAlpha;
+        }
         if (RS[RenderState::SeparateAlphaBlendEnable]) {
             glBlendFuncSeparate(GlBlend(src), GlBlend(dst), GlBlend(RS[RenderState::SrcBlendAlpha]),
                                 GlBlend(RS[RenderState::DestBlendAlpha]));
@@ -363,7 +412,8 @@ void DeviceImpl::ApplyRaster()
     glDepthRange(VP.MinZ, VP.MaxZ);
     if (RS[RenderState::ScissorTestEnable]) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(Scissor.left, Scissor.top, std::max(0, Scissor.right - Scissor.left), std::max(0, Scissor.bottom - Scissor.top));
+        glScissor(Scissor.left, Scissor.top, std::max(0, Scissor.right - Scissor.left),
+                  std::max(0, Scissor.bottom - Scissor.top));
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
@@ -387,16 +437,17 @@ void DeviceImpl::ApplyRaster()
         glStencilMask(RS[RenderState::StencilWriteMask]);
         // The model's clockwise faces are OpenGL's front faces (see the culling below).
         glStencilFuncSeparate(GL_FRONT, GlCmp(RS[RenderState::StencilFunc]), ref, mask);
-        glStencilOpSeparate(GL_FRONT, GlStencilOp(RS[RenderState::StencilFail]), GlStencilOp(RS[RenderState::StencilZFail]),
-                            GlStencilOp(RS[RenderState::StencilPass]));
+        glStencilOpSeparate(GL_FRONT, GlStencilOp(RS[RenderState::StencilFail]),
+                            GlStencilOp(RS[RenderState::StencilZFail]), GlStencilOp(RS[RenderState::StencilPass]));
         if (RS[RenderState::TwoSidedStencilMode]) {
             glStencilFuncSeparate(GL_BACK, GlCmp(RS[RenderState::CcwStencilFunc]), ref, mask);
             glStencilOpSeparate(GL_BACK, GlStencilOp(RS[RenderState::CcwStencilFail]),
-                                GlStencilOp(RS[RenderState::CcwStencilZFail]), GlStencilOp(RS[RenderState::CcwStencilPass]));
+                                GlStencilOp(RS[RenderState::CcwStencilZFail]),
+                                GlStencilOp(RS[RenderState::CcwStencilPass]));
         } else {
             glStencilFuncSeparate(GL_BACK, GlCmp(RS[RenderState::StencilFunc]), ref, mask);
-            glStencilOpSeparate(GL_BACK, GlStencilOp(RS[RenderState::StencilFail]), GlStencilOp(RS[RenderState::StencilZFail]),
-                                GlStencilOp(RS[RenderState::StencilPass]));
+            glStencilOpSeparate(GL_BACK, GlStencilOp(RS[RenderState::StencilFail]),
+                                GlStencilOp(RS[RenderState::StencilZFail]), GlStencilOp(RS[RenderState::StencilPass]));
         }
     } else {
         glDisable(GL_STENCIL_TEST);
@@ -405,13 +456,20 @@ void DeviceImpl::ApplyRaster()
     // counter-clockwise in OpenGL's window coordinates: the model's clockwise faces are OpenGL's
     // front faces. Culling CCW (the default) culls OpenGL's back faces.
     switch (RS[RenderState::CullMode]) {
-    case Cull::CW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-    case Cull::CCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    case Cull::CW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+    case Cull::CCW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
     default: glDisable(GL_CULL_FACE); break;
     }
     const uint32_t cw = RS[RenderState::ColorWriteEnable];
     const bool targetAlpha = GetFormatInfo(RenderTarget->Format).HasAlpha || RenderTarget->Format == Format::R32F ||
-                             RenderTarget->Format == Format::A16B16G16R16F || RenderTarget->Format == Format::A32B32G32R32F;
+                             RenderTarget->Format == Format::A16B16G16R16F ||
+                             RenderTarget->Format == Format::A32B32G32R32F;
     glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0 && targetAlpha);
     switch (RS[RenderState::FillMode]) {
     case Fill::Point: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
@@ -436,7 +494,7 @@ void DeviceImpl::ApplySamplers()
         if (TextureDirtyMask & (1u << i)) {
             glActiveTexture(GL_TEXTURE0 + i);
             BaseTexture* t = Textures[i];
-            TextureStore* store = !t ? nullptr
+            TextureStore* store = !t                                      ? nullptr
                                   : t->GetType() == ResourceType::Texture ? static_cast<TextureImpl*>(t)->Store
                                                                           : static_cast<CubeTextureImpl*>(t)->Store;
             glBindTexture(GL_TEXTURE_2D, store && !store->Cube ? store->Name : 0);
@@ -455,16 +513,20 @@ void DeviceImpl::ApplySamplers()
         GLint minf;
         switch (s[SamplerState::MipFilter]) {
         case Filter::Point: minf = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
-        case Filter::Linear: case Filter::Anisotropic: minf = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
+        case Filter::Linear:
+        case Filter::Anisotropic: minf = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
         default: minf = minLinear ? GL_LINEAR : GL_NEAREST; break;
         }
         glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minf);
         if (Anisotropy) {
-            const bool aniso = s[SamplerState::MinFilter] == Filter::Anisotropic || s[SamplerState::MagFilter] == Filter::Anisotropic;
-            glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? float(std::max(1u, s[SamplerState::MaxAnisotropy])) : 1.0f);
+            const bool aniso =
+                s[SamplerState::MinFilter] == Filter::Anisotropic || s[SamplerState::MagFilter] == Filter::Anisotropic;
+            glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                aniso ? float(std::max(1u, s[SamplerState::MaxAnisotropy])) : 1.0f);
         }
         const uint32_t bc = s[SamplerState::BorderColor];
-        const float border[4] = {((bc >> 16) & 255) / 255.0f, ((bc >> 8) & 255) / 255.0f, (bc & 255) / 255.0f, (bc >> 24) / 255.0f};
+        const float border[4] = {((bc >> 16) & 255) / 255.0f, ((bc >> 8) & 255) / 255.0f, (bc & 255) / 255.0f,
+                                 (bc >> 24) / 255.0f};
         glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
         glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, BitsFloat(s[SamplerState::MipMapLodBias]));
         glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, float(s[SamplerState::MaxMipLevel]));
@@ -485,7 +547,8 @@ Program* DeviceImpl::SelectProgram(const VertexLayout& layout)
             auto it = FixedVertexShaders.find(k);
             if (it == FixedVertexShaders.end()) {
                 GLuint sh = 0;
-                if (CompileShader(GL_VERTEX_SHADER, VertexPrelude() + BuildFixedVertexShader(k), "fixed-function vertex", sh) < 0)
+                if (CompileShader(GL_VERTEX_SHADER, VertexPrelude() + BuildFixedVertexShader(k),
+                                  "fixed-function vertex", sh) < 0)
                     return nullptr;
                 it = FixedVertexShaders.emplace(k, std::make_pair(sh, NextShaderId++)).first;
             }
@@ -496,7 +559,8 @@ Program* DeviceImpl::SelectProgram(const VertexLayout& layout)
             auto it = FixedPixelShaders.find(k);
             if (it == FixedPixelShaders.end()) {
                 GLuint sh = 0;
-                if (CompileShader(GL_FRAGMENT_SHADER, PixelPrelude() + BuildFixedPixelShader(k), "fixed-function pixel", sh) < 0)
+                if (CompileShader(GL_FRAGMENT_SHADER, PixelPrelude() + BuildFixedPixelShader(k), "fixed-function pixel",
+                                  sh) < 0)
                     return nullptr;
                 it = FixedPixelShaders.emplace(k, std::make_pair(sh, NextShaderId++)).first;
             }
@@ -517,10 +581,18 @@ Program* DeviceImpl::SelectProgram(const VertexLayout& layout)
     auto it = Programs.find(key);
     if (it == Programs.end()) {
         GLuint vs = 0, fs = 0;
-        if (VS) vs = VS->Shader;
-        else for (auto& e : FixedVertexShaders) if (e.second.second == vsId) vs = e.second.first;
-        if (PS) fs = PS->Shader;
-        else for (auto& e : FixedPixelShaders) if (e.second.second == psId) fs = e.second.first;
+        if (VS)
+            vs = VS->Shader;
+        else
+            for (auto& e : FixedVertexShaders)
+                if (e.second.second == vsId)
+                    vs = e.second.first;
+        if (PS)
+            fs = PS->Shader;
+        else
+            for (auto& e : FixedPixelShaders)
+                if (e.second.second == psId)
+                    fs = e.second.first;
         Program* p = LinkProgram(vs, fs, VS ? VS->Name.c_str() : PS ? PS->Name.c_str() : "fixed function");
         if (!p)
             return nullptr;
@@ -552,7 +624,8 @@ void DeviceImpl::UploadUniforms(Program& p)
                 const uint32_t table = RS[RenderState::FogTableMode];
                 fog = table != FogMode::None ? int(table) : 4;
             }
-            glUniform4i(p.FogAlpha, fog, RS[RenderState::AlphaTestEnable] ? int(RS[RenderState::AlphaFunc]) : int(Cmp::Always), 0, 0);
+            glUniform4i(p.FogAlpha, fog,
+                        RS[RenderState::AlphaTestEnable] ? int(RS[RenderState::AlphaFunc]) : int(Cmp::Always), 0, 0);
         }
         if (p.FogParams >= 0)
             glUniform4f(p.FogParams, BitsFloat(RS[RenderState::FogDensity]), BitsFloat(RS[RenderState::FogStart]),
@@ -572,9 +645,12 @@ void DeviceImpl::UploadUniforms(Program& p)
     UploadWorld(p);
     UploadMaterial(p);
     const float* V = Transforms[1];
-    if (p.View >= 0) glUniformMatrix4fv(p.View, 1, GL_FALSE, V);
-    if (p.Proj >= 0) glUniformMatrix4fv(p.Proj, 1, GL_FALSE, Transforms[2]);
-    if (p.TexMat >= 0) glUniformMatrix4fv(p.TexMat, 8, GL_FALSE, Transforms[3]);
+    if (p.View >= 0)
+        glUniformMatrix4fv(p.View, 1, GL_FALSE, V);
+    if (p.Proj >= 0)
+        glUniformMatrix4fv(p.Proj, 1, GL_FALSE, Transforms[2]);
+    if (p.TexMat >= 0)
+        glUniformMatrix4fv(p.TexMat, 8, GL_FALSE, Transforms[3]);
     SetColorUniform(p.Ambient, RS[RenderState::Ambient]);
     SetColorUniform(p.TFactor, RS[RenderState::TextureFactor]);
     if (p.LightDiffuse >= 0) {
@@ -582,7 +658,8 @@ void DeviceImpl::UploadUniforms(Program& p)
               dir[MaxFFLights][4] = {}, att[MaxFFLights][4] = {}, spot[MaxFFLights][4] = {};
         int n = 0;
         for (uint32_t idx : EnabledOrder) {
-            if (n >= MaxFFLights) break;
+            if (n >= MaxFFLights)
+                break;
             const Light& l = Lights[idx];
             std::memcpy(dif[n], &l.Diffuse, 16);
             std::memcpy(spe[n], &l.Specular, 16);
@@ -594,26 +671,41 @@ void DeviceImpl::UploadUniforms(Program& p)
                 dir[n][j] = -(dd[0] * V[j] + dd[1] * V[4 + j] + dd[2] * V[8 + j]);
             }
             float len = std::sqrt(dir[n][0] * dir[n][0] + dir[n][1] * dir[n][1] + dir[n][2] * dir[n][2]);
-            if (len > 0) for (int j = 0; j < 3; ++j) dir[n][j] /= len;
-            att[n][0] = l.Attenuation0; att[n][1] = l.Attenuation1; att[n][2] = l.Attenuation2; att[n][3] = l.Range;
-            spot[n][0] = std::cos(l.Theta * 0.5f); spot[n][1] = std::cos(l.Phi * 0.5f); spot[n][2] = l.Falloff;
+            if (len > 0)
+                for (int j = 0; j < 3; ++j)
+                    dir[n][j] /= len;
+            att[n][0] = l.Attenuation0;
+            att[n][1] = l.Attenuation1;
+            att[n][2] = l.Attenuation2;
+            att[n][3] = l.Range;
+            spot[n][0] = std::cos(l.Theta * 0.5f);
+            spot[n][1] = std::cos(l.Phi * 0.5f);
+            spot[n][2] = l.Falloff;
             spot[n][3] = float(l.Type);
             ++n;
         }
         glUniform4fv(p.LightDiffuse, MaxFFLights, &dif[0][0]);
-        if (p.LightSpecular >= 0) glUniform4fv(p.LightSpecular, MaxFFLights, &spe[0][0]);
-        if (p.LightAmbient >= 0) glUniform4fv(p.LightAmbient, MaxFFLights, &amb[0][0]);
-        if (p.LightPos >= 0) glUniform4fv(p.LightPos, MaxFFLights, &pos[0][0]);
-        if (p.LightDir >= 0) glUniform4fv(p.LightDir, MaxFFLights, &dir[0][0]);
-        if (p.LightAtt >= 0) glUniform4fv(p.LightAtt, MaxFFLights, &att[0][0]);
-        if (p.LightSpot >= 0) glUniform4fv(p.LightSpot, MaxFFLights, &spot[0][0]);
+        if (p.LightSpecular >= 0)
+            glUniform4fv(p.LightSpecular, MaxFFLights, &spe[0][0]);
+        if (p.LightAmbient >= 0)
+            glUniform4fv(p.LightAmbient, MaxFFLights, &amb[0][0]);
+        if (p.LightPos >= 0)
+            glUniform4fv(p.LightPos, MaxFFLights, &pos[0][0]);
+        if (p.LightDir >= 0)
+            glUniform4fv(p.LightDir, MaxFFLights, &dir[0][0]);
+        if (p.LightAtt >= 0)
+            glUniform4fv(p.LightAtt, MaxFFLights, &att[0][0]);
+        if (p.LightSpot >= 0)
+            glUniform4fv(p.LightSpot, MaxFFLights, &spot[0][0]);
     }
     if (p.StageConst >= 0) {
         float sc[MaxStages][4];
         for (int i = 0; i < MaxStages; ++i) {
             const uint32_t c = TSS[i][StageState::Constant];
-            sc[i][0] = ((c >> 16) & 255) / 255.0f; sc[i][1] = ((c >> 8) & 255) / 255.0f;
-            sc[i][2] = (c & 255) / 255.0f; sc[i][3] = (c >> 24) / 255.0f;
+            sc[i][0] = ((c >> 16) & 255) / 255.0f;
+            sc[i][1] = ((c >> 8) & 255) / 255.0f;
+            sc[i][2] = (c & 255) / 255.0f;
+            sc[i][3] = (c >> 24) / 255.0f;
         }
         glUniform4fv(p.StageConst, MaxStages, &sc[0][0]);
     }
@@ -625,10 +717,10 @@ void DeviceImpl::UploadUniforms(Program& p)
         glUniform4fv(p.BumpMat, MaxStages, &bm[0][0]);
     }
     if (p.PointParams >= 0) {
-        const float params[8] = {BitsFloat(RS[RenderState::PointSize]), BitsFloat(RS[RenderState::PointSizeMin]),
+        const float params[8] = {BitsFloat(RS[RenderState::PointSize]),    BitsFloat(RS[RenderState::PointSizeMin]),
                                  BitsFloat(RS[RenderState::PointSizeMax]), float(VP.Height),
-                                 BitsFloat(RS[RenderState::PointScaleA]), BitsFloat(RS[RenderState::PointScaleB]),
-                                 BitsFloat(RS[RenderState::PointScaleC]), 0.0f};
+                                 BitsFloat(RS[RenderState::PointScaleA]),  BitsFloat(RS[RenderState::PointScaleB]),
+                                 BitsFloat(RS[RenderState::PointScaleC]),  0.0f};
         glUniform4fv(p.PointParams, 2, params);
     }
 }
@@ -641,8 +733,10 @@ void DeviceImpl::UploadWorld(Program& p)
     Mul(W, Transforms[1], WV);
     // Matrices go up as they are: OpenGL then holds their transposes, and the shaders multiply
     // matrix x column vector, which is the model's row vector x matrix.
-    if (p.World >= 0) glUniformMatrix4fv(p.World, 1, GL_FALSE, W);
-    if (p.WorldView >= 0) glUniformMatrix4fv(p.WorldView, 1, GL_FALSE, WV);
+    if (p.World >= 0)
+        glUniformMatrix4fv(p.World, 1, GL_FALSE, W);
+    if (p.WorldView >= 0)
+        glUniformMatrix4fv(p.WorldView, 1, GL_FALSE, WV);
     if (p.NormalMat >= 0) {
         float inv[9];
         Inverse3(WV, inv);
@@ -653,12 +747,16 @@ void DeviceImpl::UploadWorld(Program& p)
 void DeviceImpl::UploadMaterial(Program& p)
 {
     p.MaterialVersion = MaterialVersion;
-    auto color = [](GLint loc, const ColorValue& c) { if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a); };
+    auto color = [](GLint loc, const ColorValue& c) {
+        if (loc >= 0)
+            glUniform4f(loc, c.r, c.g, c.b, c.a);
+    };
     color(p.MatDiffuse, Mat.Diffuse);
     color(p.MatAmbient, Mat.Ambient);
     color(p.MatSpecular, Mat.Specular);
     color(p.MatEmissive, Mat.Emissive);
-    if (p.MatPower >= 0) glUniform1f(p.MatPower, Mat.Power);
+    if (p.MatPower >= 0)
+        glUniform1f(p.MatPower, Mat.Power);
 }
 
 void DeviceImpl::BindAttributes(const VertexLayout& layout, GLuint upBuffer, const uint8_t*, uint32_t upStride)
@@ -678,9 +776,12 @@ void DeviceImpl::BindAttributes(const VertexLayout& layout, GLuint upBuffer, con
         if (!e.Present || !bufs[e.Stream]) {
             glDisableVertexAttribArray(GLuint(a));
             // Absent inputs read the model's defaults: white diffuse, black specular.
-            if (a == AttrColor0) glVertexAttrib4f(GLuint(a), 1, 1, 1, 1);
-            else if (a == AttrColor1) glVertexAttrib4f(GLuint(a), 0, 0, 0, 0);
-            else glVertexAttrib4f(GLuint(a), 0, 0, 0, 1);
+            if (a == AttrColor0)
+                glVertexAttrib4f(GLuint(a), 1, 1, 1, 1);
+            else if (a == AttrColor1)
+                glVertexAttrib4f(GLuint(a), 0, 0, 0, 0);
+            else
+                glVertexAttrib4f(GLuint(a), 0, 0, 0, 1);
             continue;
         }
         glBindBuffer(GL_ARRAY_BUFFER, bufs[e.Stream]);
@@ -775,7 +876,7 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
     }
     BindAttributes(*layout, upBuf, nullptr, upStride);
     if (upVertices)
-        Bound.LayoutId = 0;   // the streaming buffer is refilled by the next call
+        Bound.LayoutId = 0;  // the streaming buffer is refilled by the next call
     const GLenum mode = GlPrimitive(type);
     if (!indexed) {
         glDrawArrays(mode, GLint(start), GLsizei(count));
@@ -816,7 +917,8 @@ Code DeviceImpl::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t pri
 Code DeviceImpl::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
                                       uint32_t startIndex, uint32_t primitiveCount)
 {
-    return DrawCommon(type, primitiveCount, true, baseVertex, minIndex, numVertices, startIndex, nullptr, 0, nullptr, 0);
+    return DrawCommon(type, primitiveCount, true, baseVertex, minIndex, numVertices, startIndex, nullptr, 0, nullptr,
+                      0);
 }
 
 Code DeviceImpl::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
@@ -829,7 +931,8 @@ Code DeviceImpl::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const v
 }
 
 Code DeviceImpl::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primitiveCount,
-                                        const void* indices, uint32_t indexFormat, const void* vertices, uint32_t stride)
+                                        const void* indices, uint32_t indexFormat, const void* vertices,
+                                        uint32_t stride)
 {
     if (!vertices || !indices || stride == 0 || (indexFormat != Format::Index16 && indexFormat != Format::Index32) ||
         primitiveCount > MaxPrimitivesPerDraw)
@@ -848,7 +951,8 @@ Code DeviceImpl::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32
         if (uint64_t(v) >= uint64_t(minIndex) + numVertices)
             return result::InvalidCall;
     }
-    Code hr = DrawCommon(type, primitiveCount, true, 0, minIndex, numVertices, 0, vertices, stride, indices, indexFormat);
+    Code hr =
+        DrawCommon(type, primitiveCount, true, 0, minIndex, numVertices, 0, vertices, stride, indices, indexFormat);
     Streams[0] = Stream{};
     Indices = nullptr;
     return hr;

@@ -1,8 +1,8 @@
 // The drawing device: context and back buffer, lost device and Reset, scenes, clears and Present,
 // targets, states and resource creation. Drawing and programs are in device_draw.cpp.
+#include "platform/gfx/device_impl.h"
 #include <dlfcn.h>
 #include <link.h>
-#include "platform/gfx/device_impl.h"
 
 #include <SDL2/SDL.h>
 
@@ -48,27 +48,39 @@ Light DefaultLight()
     return l;
 }
 constexpr float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-inline uint32_t FloatBits(float f) { uint32_t u; std::memcpy(&u, &f, 4); return u; }
+inline uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
 }  // namespace
 
 DeviceImpl::DeviceImpl(bool null, const PresentParameters& params, SystemWindow* focus)
     : Null(null), Params(params), Focus(focus)
-{
-}
+{ }
 
 DeviceImpl::~DeviceImpl()
 {
     // Resources hold references to the device, so only the device's own objects are left here.
     for (auto& t : Textures)
-        if (t) { t->Release(); t = nullptr; }
-    if (Decl) Decl->Release();
-    if (VS) VS->Release();
-    if (PS) PS->Release();
+        if (t) {
+            t->Release();
+            t = nullptr;
+        }
+    if (Decl)
+        Decl->Release();
+    if (VS)
+        VS->Release();
+    if (PS)
+        PS->Release();
     Decl = nullptr;
     VS = nullptr;
     PS = nullptr;
-    if (RenderTarget) RenderTarget->Release();
-    if (DepthSurface) DepthSurface->Release();
+    if (RenderTarget)
+        RenderTarget->Release();
+    if (DepthSurface)
+        DepthSurface->Release();
     RenderTarget = DepthSurface = nullptr;
     ReleaseBackBuffer();
     if (Gl() && Context) {
@@ -80,10 +92,14 @@ DeviceImpl::~DeviceImpl()
             glDeleteShader(s.second.first);
         for (auto& f : Fbos)
             glDeleteFramebuffers(1, &f.second);
-        if (ProbeVs) glDeleteShader(ProbeVs);
-        if (ProbeFs) glDeleteShader(ProbeFs);
-        if (PresentProgram) glDeleteProgram(PresentProgram);
-        if (GammaTexture) glDeleteTextures(1, &GammaTexture);
+        if (ProbeVs)
+            glDeleteShader(ProbeVs);
+        if (ProbeFs)
+            glDeleteShader(ProbeFs);
+        if (PresentProgram)
+            glDeleteProgram(PresentProgram);
+        if (GammaTexture)
+            glDeleteTextures(1, &GammaTexture);
         glDeleteSamplers(MaxSamplers, Samplers);
         GLuint bufs[2] = {UpVertexBuffer, UpIndexBuffer};
         glDeleteBuffers(2, bufs);
@@ -230,10 +246,18 @@ bool DeviceImpl::MakeBackBuffer()
 
 void DeviceImpl::ReleaseBackBuffer()
 {
-    if (RenderTarget == BackBufferSurface && RenderTarget) { RenderTarget->Release(); RenderTarget = nullptr; }
-    if (DepthSurface == AutoDepth && DepthSurface) { DepthSurface->Release(); DepthSurface = nullptr; }
-    if (BackBufferSurface) BackBufferSurface->Release();
-    if (AutoDepth) AutoDepth->Release();
+    if (RenderTarget == BackBufferSurface && RenderTarget) {
+        RenderTarget->Release();
+        RenderTarget = nullptr;
+    }
+    if (DepthSurface == AutoDepth && DepthSurface) {
+        DepthSurface->Release();
+        DepthSurface = nullptr;
+    }
+    if (BackBufferSurface)
+        BackBufferSurface->Release();
+    if (AutoDepth)
+        AutoDepth->Release();
     BackBufferSurface = AutoDepth = nullptr;
 }
 
@@ -270,7 +294,8 @@ void DeviceImpl::DefaultStates()
     RS[RenderState::MultisampleMask] = 0xFFFFFFFFu;
     RS[RenderState::ColorWriteEnable] = ColorWrite::All;
     RS[RenderState::BlendOp] = BlendOp::Add;
-    RS[RenderState::CcwStencilFail] = RS[RenderState::CcwStencilZFail] = RS[RenderState::CcwStencilPass] = StencilOp::Keep;
+    RS[RenderState::CcwStencilFail] = RS[RenderState::CcwStencilZFail] = RS[RenderState::CcwStencilPass] =
+        StencilOp::Keep;
     RS[RenderState::CcwStencilFunc] = Cmp::Always;
     RS[RenderState::ColorWriteEnable1] = ColorWrite::All;
     RS[RenderState::SrcBlendAlpha] = Blend::One;
@@ -297,7 +322,10 @@ void DeviceImpl::DefaultStates()
         p[SamplerState::MaxAnisotropy] = 1;
     }
     for (auto& t : Textures)
-        if (t) { t->Release(); t = nullptr; }
+        if (t) {
+            t->Release();
+            t = nullptr;
+        }
     for (auto& m : Transforms)
         std::memcpy(m, Identity, sizeof(Identity));
     Mat = Material{};
@@ -305,19 +333,26 @@ void DeviceImpl::DefaultStates()
     LightEnabled.clear();
     EnabledOrder.clear();
     Fvf = 0;
-    if (Decl) Decl->Release();
-    if (VS) VS->Release();
-    if (PS) PS->Release();
+    if (Decl)
+        Decl->Release();
+    if (VS)
+        VS->Release();
+    if (PS)
+        PS->Release();
     Decl = nullptr;
     VS = nullptr;
     PS = nullptr;
     std::memset(VsConst, 0, sizeof(VsConst));
     std::memset(PsConst, 0, sizeof(PsConst));
-    for (auto& s : Streams) s = Stream{};
+    for (auto& s : Streams)
+        s = Stream{};
     Indices = nullptr;
     VP = Viewport{0, 0, Params.BackBufferWidth, Params.BackBufferHeight, 0.0f, 1.0f};
     Scissor = Rect{0, 0, int32_t(Params.BackBufferWidth), int32_t(Params.BackBufferHeight)};
-    ++VsVersion; ++PsVersion; ++FixedVersion; ++CommonVersion;
+    ++VsVersion;
+    ++PsVersion;
+    ++FixedVersion;
+    ++CommonVersion;
     RasterDirty = BlendDirty = SamplersDirty = FixedKeyDirty = FramebufferDirty = true;
     SamplerDirtyMask = TextureDirtyMask = 0xFFFF;
     ++WorldVersion;
@@ -357,8 +392,10 @@ Code DeviceImpl::Reset(PresentParameters* params)
     }
     if (InScene)
         return result::InvalidCall;
-    if (RenderTarget) RenderTarget->Release();
-    if (DepthSurface) DepthSurface->Release();
+    if (RenderTarget)
+        RenderTarget->Release();
+    if (DepthSurface)
+        DepthSurface->Release();
     RenderTarget = DepthSurface = nullptr;
     ReleaseBackBuffer();
     Params = *params;
@@ -422,7 +459,8 @@ void DeviceImpl::PresentToWindow()
             for (uint32_t& c : px)
                 c = (c & 0xFF000000u) | (uint32_t(Gamma.red[(c >> 16) & 255] >> 8) << 16) |
                     (uint32_t(Gamma.green[(c >> 8) & 255] >> 8) << 8) | uint32_t(Gamma.blue[c & 255] >> 8);
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), int(w), int(h), 32, int(w * 4), SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* src =
+            SDL_CreateRGBSurfaceWithFormatFrom(px.data(), int(w), int(h), 32, int(w * 4), SDL_PIXELFORMAT_ARGB8888);
         if (src) {
             SDL_BlitScaled(src, nullptr, ws, nullptr);
             SDL_FreeSurface(src);
@@ -440,14 +478,18 @@ void DeviceImpl::PresentToWindow()
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         // Our row 0 is the top row; the window's is the bottom one.
-        glBlitFramebuffer(0, 0, GLint(store->Width), GLint(store->Height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, GLint(store->Width), GLint(store->Height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
     } else {
         if (!PresentProgram) {
-            const char* vs = "#version 330 core\nout vec2 uv;\nvoid main(){vec2 p=vec2((gl_VertexID<<1)&2,gl_VertexID&2);"
-                             "uv=vec2(p.x,1.0-p.y);gl_Position=vec4(p*2.0-1.0,0.0,1.0);}\n";
-            const char* fs = "#version 330 core\nin vec2 uv;out vec4 o;uniform sampler2D img;uniform sampler2D ramp;\n"
-                             "void main(){vec4 c=texture(img,uv);o=vec4(texture(ramp,vec2(c.r*255.0/256.0+0.5/256.0,0.5)).r,"
-                             "texture(ramp,vec2(c.g*255.0/256.0+0.5/256.0,0.5)).g,texture(ramp,vec2(c.b*255.0/256.0+0.5/256.0,0.5)).b,1.0);}\n";
+            const char* vs =
+                "#version 330 core\nout vec2 uv;\nvoid main(){vec2 p=vec2((gl_VertexID<<1)&2,gl_VertexID&2);"
+                "uv=vec2(p.x,1.0-p.y);gl_Position=vec4(p*2.0-1.0,0.0,1.0);}\n";
+            const char* fs =
+                "#version 330 core\nin vec2 uv;out vec4 o;uniform sampler2D img;uniform sampler2D ramp;\n"
+                "void main(){vec4 c=texture(img,uv);o=vec4(texture(ramp,vec2(c.r*255.0/256.0+0.5/256.0,0.5)).r,"
+                "texture(ramp,vec2(c.g*255.0/256.0+0.5/256.0,0.5)).g,texture(ramp,vec2(c.b*255.0/256.0+0.5/"
+                "256.0,0.5)).b,1.0);}\n";
             GLuint v, f;
             CompileShader(GL_VERTEX_SHADER, vs, "present", v);
             CompileShader(GL_FRAGMENT_SHADER, fs, "present", f);
@@ -504,7 +546,8 @@ Code DeviceImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
         mask |= GL_COLOR_BUFFER_BIT;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         // A target without alpha (X8R8G8B8, the back buffer) reads as alpha 1 when blended with.
-        const bool targetAlpha = GetFormatInfo(RenderTarget->Format).HasAlpha || RenderTarget->Format == Format::A16B16G16R16F ||
+        const bool targetAlpha = GetFormatInfo(RenderTarget->Format).HasAlpha ||
+                                 RenderTarget->Format == Format::A16B16G16R16F ||
                                  RenderTarget->Format == Format::A32B32G32R32F;
         glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f,
                      targetAlpha ? (color >> 24) / 255.0f : 1.0f);
@@ -524,12 +567,18 @@ Code DeviceImpl::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
     // rectangles within it.
     int32_t x0 = int32_t(VP.X), y0 = int32_t(VP.Y), x1 = int32_t(VP.X + VP.Width), y1 = int32_t(VP.Y + VP.Height);
     if (RS[RenderState::ScissorTestEnable]) {
-        x0 = std::max(x0, Scissor.left); y0 = std::max(y0, Scissor.top);
-        x1 = std::min(x1, Scissor.right); y1 = std::min(y1, Scissor.bottom);
+        x0 = std::max(x0, Scissor.left);
+        y0 = std::max(y0, Scissor.top);
+        x1 = std::min(x1, Scissor.right);
+        y1 = std::min(y1, Scissor.bottom);
     }
     auto clearRect = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
-        l = std::max(l, x0); t = std::max(t, y0); r = std::min(r, x1); b = std::min(b, y1);
-        if (l >= r || t >= b) return;
+        l = std::max(l, x0);
+        t = std::max(t, y0);
+        r = std::min(r, x1);
+        b = std::min(b, y1);
+        if (l >= r || t >= b)
+            return;
         glScissor(l, t, r - l, b - t);
         glClear(mask);
     };
@@ -616,17 +665,17 @@ Code DeviceImpl::GetRenderTarget(uint32_t index, Surface** surface)
 namespace {
 // Makes slot hold value: the new one's reference is taken before the old one's is dropped, so that
 // holding again what is already held is safe.
-template <class T, class U>
-void Hold(T*& slot, U* value)
+template <class T, class U> void Hold(T*& slot, U* value)
 {
-    if (value) value->AddRef();
-    if (slot) slot->Release();
+    if (value)
+        value->AddRef();
+    if (slot)
+        slot->Release();
     slot = value;
 }
 
 // Holds value in slot unless it is already there; true when the slot changed.
-template <class T, class U>
-bool Rebind(T*& slot, U* value)
+template <class T, class U> bool Rebind(T*& slot, U* value)
 {
     if (slot == value)
         return false;
@@ -721,31 +770,51 @@ Code DeviceImpl::SetRenderState(uint32_t state, uint32_t value)
         return result::Ok;
     RS[state] = value;
     switch (state) {
-    case RenderState::Lighting: case RenderState::SpecularEnable: case RenderState::FogEnable:
-    case RenderState::FogTableMode: case RenderState::FogVertexMode: case RenderState::ColorVertex:
-    case RenderState::LocalViewer: case RenderState::NormalizeNormals: case RenderState::DiffuseMaterialSource:
-    case RenderState::SpecularMaterialSource: case RenderState::AmbientMaterialSource:
-    case RenderState::EmissiveMaterialSource: case RenderState::PointScaleEnable: case RenderState::PointSpriteEnable:
+    case RenderState::Lighting:
+    case RenderState::SpecularEnable:
+    case RenderState::FogEnable:
+    case RenderState::FogTableMode:
+    case RenderState::FogVertexMode:
+    case RenderState::ColorVertex:
+    case RenderState::LocalViewer:
+    case RenderState::NormalizeNormals:
+    case RenderState::DiffuseMaterialSource:
+    case RenderState::SpecularMaterialSource:
+    case RenderState::AmbientMaterialSource:
+    case RenderState::EmissiveMaterialSource:
+    case RenderState::PointScaleEnable:
+    case RenderState::PointSpriteEnable:
         FixedKeyDirty = true;
         ++FixedVersion;
         ++CommonVersion;
         break;
-    case RenderState::Ambient: case RenderState::TextureFactor: case RenderState::FogColor: case RenderState::FogStart:
-    case RenderState::FogEnd: case RenderState::FogDensity: case RenderState::AlphaRef: case RenderState::AlphaFunc:
-    case RenderState::AlphaTestEnable: case RenderState::PointSize: case RenderState::PointSizeMin:
-    case RenderState::PointSizeMax: case RenderState::PointScaleA: case RenderState::PointScaleB:
+    case RenderState::Ambient:
+    case RenderState::TextureFactor:
+    case RenderState::FogColor:
+    case RenderState::FogStart:
+    case RenderState::FogEnd:
+    case RenderState::FogDensity:
+    case RenderState::AlphaRef:
+    case RenderState::AlphaFunc:
+    case RenderState::AlphaTestEnable:
+    case RenderState::PointSize:
+    case RenderState::PointSizeMin:
+    case RenderState::PointSizeMax:
+    case RenderState::PointScaleA:
+    case RenderState::PointScaleB:
     case RenderState::PointScaleC:
         ++FixedVersion;
         ++CommonVersion;
         break;
-    case RenderState::AlphaBlendEnable: case RenderState::SrcBlend: case RenderState::DestBlend: case RenderState::BlendOp:
-    case RenderState::SeparateAlphaBlendEnable: case RenderState::SrcBlendAlpha: case RenderState::DestBlendAlpha:
-    case RenderState::BlendOpAlpha:
-        BlendDirty = true;
-        break;
-    default:
-        RasterDirty = true;
-        break;
+    case RenderState::AlphaBlendEnable:
+    case RenderState::SrcBlend:
+    case RenderState::DestBlend:
+    case RenderState::BlendOp:
+    case RenderState::SeparateAlphaBlendEnable:
+    case RenderState::SrcBlendAlpha:
+    case RenderState::DestBlendAlpha:
+    case RenderState::BlendOpAlpha: BlendDirty = true; break;
+    default: RasterDirty = true; break;
     }
     return result::Ok;
 }
@@ -818,17 +887,22 @@ Code DeviceImpl::GetTexture(uint32_t stage, BaseTexture** texture)
     if (stage >= MaxSamplers || !texture)
         return result::InvalidCall;
     *texture = Textures[stage];
-    if (*texture) (*texture)->AddRef();
+    if (*texture)
+        (*texture)->AddRef();
     return result::Ok;
 }
 
 namespace {
 int TransformSlot(uint32_t state)
 {
-    if (state == TransformState::World) return 0;
-    if (state == TransformState::View) return 1;
-    if (state == TransformState::Projection) return 2;
-    if (state >= TransformState::Texture0 && state <= TransformState::Texture7) return 3 + int(state - TransformState::Texture0);
+    if (state == TransformState::World)
+        return 0;
+    if (state == TransformState::View)
+        return 1;
+    if (state == TransformState::Projection)
+        return 2;
+    if (state >= TransformState::Texture0 && state <= TransformState::Texture7)
+        return 3 + int(state - TransformState::Texture0);
     return -1;
 }
 }  // namespace
@@ -929,7 +1003,10 @@ Code DeviceImpl::SetFVF(uint32_t fvf)
     if (fvf && !LayoutFromFvf(fvf, test))
         return result::InvalidCall;
     Fvf = fvf;
-    if (Decl) { Decl->Release(); Decl = nullptr; }
+    if (Decl) {
+        Decl->Release();
+        Decl = nullptr;
+    }
     FixedKeyDirty = true;
     return result::Ok;
 }
@@ -947,7 +1024,7 @@ Code DeviceImpl::CreateVertexDeclaration(const VertexElement* elements, VertexDe
     if (!elements || !decl)
         return result::InvalidCall;
     auto* d = new VertexDeclarationImpl;
-    for (const VertexElement* e = elements; ; ++e) {
+    for (const VertexElement* e = elements;; ++e) {
         d->Elements.push_back(*e);
         if (e->Stream == 0xFF)
             break;
@@ -1065,11 +1142,13 @@ Code DeviceImpl::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fv
     *buffer = nullptr;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
-    *buffer = new VertexBufferImpl(this, VertexBufferDesc{Format::Unknown, ResourceType::VertexBuffer, usage, pool, length, fvf});
+    *buffer = new VertexBufferImpl(
+        this, VertexBufferDesc{Format::Unknown, ResourceType::VertexBuffer, usage, pool, length, fvf});
     return result::Ok;
 }
 
-Code DeviceImpl::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer** buffer)
+Code DeviceImpl::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                   IndexBuffer** buffer)
 {
     if (!buffer || length == 0 || pool > Pool::Scratch || length > (1u << 30) ||
         (format != Format::Index16 && format != Format::Index32))
@@ -1187,7 +1266,8 @@ Code DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint
         return result::InvalidCall;
     *surface = nullptr;
     GlFormat g;
-    if (!GetGlFormat(format, S3tc, g) || !g.Depth || !TextureFormatAllowed(Usage::DepthStencil, ResourceType::Surface, format))
+    if (!GetGlFormat(format, S3tc, g) || !g.Depth ||
+        !TextureFormatAllowed(Usage::DepthStencil, ResourceType::Surface, format))
         return result::NotAvailable;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
@@ -1245,8 +1325,9 @@ Code DeviceImpl::UpdateTexture(BaseTexture* source, BaseTexture* destination)
         return result::InvalidCall;
     TextureStore* s = source->GetType() == ResourceType::Texture ? static_cast<TextureImpl*>(source)->Store
                                                                  : static_cast<CubeTextureImpl*>(source)->Store;
-    TextureStore* d = destination->GetType() == ResourceType::Texture ? static_cast<TextureImpl*>(destination)->Store
-                                                                      : static_cast<CubeTextureImpl*>(destination)->Store;
+    TextureStore* d = destination->GetType() == ResourceType::Texture
+                          ? static_cast<TextureImpl*>(destination)->Store
+                          : static_cast<CubeTextureImpl*>(destination)->Store;
     if (s->Format != d->Format || s->Pool != Pool::SystemMem || d->Pool != Pool::Default || d->IsRenderTarget())
         return result::InvalidCall;
     // Levels are matched from the top of the smaller chain, as in the model.
@@ -1282,24 +1363,27 @@ Code DeviceImpl::GetRenderTargetData(Surface* renderTarget, Surface* destination
     if (hr >= 0) {
         const uint32_t rb = RowBytes(src->Format, src->Width), rows = RowCount(src->Format, src->Height);
         for (uint32_t y = 0; y < rows; ++y)
-            std::memcpy(static_cast<uint8_t*>(b.Bits) + size_t(y) * b.Pitch, static_cast<uint8_t*>(a.Bits) + size_t(y) * a.Pitch, rb);
+            std::memcpy(static_cast<uint8_t*>(b.Bits) + size_t(y) * b.Pitch,
+                        static_cast<uint8_t*>(a.Bits) + size_t(y) * a.Pitch, rb);
         dst->UnlockRect();
     }
     src->UnlockRect();
     return hr;
 }
 
-Code DeviceImpl::StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect, uint32_t filter)
+Code DeviceImpl::StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect,
+                             uint32_t filter)
 {
     auto* src = static_cast<SurfaceImpl*>(source);
     auto* dst = static_cast<SurfaceImpl*>(destination);
-    if (!src || !dst || src->SurfaceKind != SurfaceImpl::Kind::TextureLevel || dst->SurfaceKind != SurfaceImpl::Kind::TextureLevel ||
-        !dst->Store->IsRenderTarget())
+    if (!src || !dst || src->SurfaceKind != SurfaceImpl::Kind::TextureLevel ||
+        dst->SurfaceKind != SurfaceImpl::Kind::TextureLevel || !dst->Store->IsRenderTarget())
         return result::InvalidCall;
     Rect sr = sourceRect ? *sourceRect : Rect{0, 0, int32_t(src->Width), int32_t(src->Height)};
     Rect dr = destRect ? *destRect : Rect{0, 0, int32_t(dst->Width), int32_t(dst->Height)};
     auto bad = [](const Rect& r, uint32_t w, uint32_t h) {
-        return r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || uint32_t(r.right) > w || uint32_t(r.bottom) > h;
+        return r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || uint32_t(r.right) > w ||
+               uint32_t(r.bottom) > h;
     };
     if (bad(sr, src->Width, src->Height) || bad(dr, dst->Width, dst->Height))
         return result::InvalidCall;
@@ -1315,12 +1399,15 @@ Code DeviceImpl::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + dst->Face,
                                dst->Store->Name, GLint(dst->Level));
     else
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->Store->Name, GLint(dst->Level));
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->Store->Name,
+                               GLint(dst->Level));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
-                      filter == ImageFilter::None || filter == ImageFilter::Point || filter == Filter::Point ? GL_NEAREST : GL_LINEAR);
+                      filter == ImageFilter::None || filter == ImageFilter::Point || filter == Filter::Point
+                          ? GL_NEAREST
+                          : GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &drawFbo);
@@ -1335,7 +1422,7 @@ Code DeviceImpl::CreateQuery(uint32_t type, Query** query)
     if (type != QueryType::Occlusion && type != QueryType::Event)
         return result::NotAvailable;
     if (!query)
-        return result::Ok;   // the model's way of asking whether the type is supported
+        return result::Ok;  // the model's way of asking whether the type is supported
     *query = new QueryImpl(this, type);
     return result::Ok;
 }
@@ -1345,7 +1432,7 @@ Code DeviceImpl::CreateQuery(uint32_t type, Query** query)
 void DeviceImpl::BindUploadBuffer(GLuint name)
 {
     glBindBuffer(GL_ARRAY_BUFFER, name);
-    Bound.LayoutId = 0;   // the array-buffer binding changed under the attribute state
+    Bound.LayoutId = 0;  // the array-buffer binding changed under the attribute state
 }
 
 void DeviceImpl::ForgetTextureName(GLuint name) { DropFramebuffersUsing(0, name); }
@@ -1379,7 +1466,8 @@ GLuint DeviceImpl::ReadFramebufferFor(TextureStore* store, uint32_t face, uint32
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     if (store->Cube)
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, store->Name, GLint(level));
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, store->Name,
+                               GLint(level));
     else
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->Name, GLint(level));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

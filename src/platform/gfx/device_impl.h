@@ -24,7 +24,7 @@ inline constexpr int MaxStages = 8;
 inline constexpr int MaxSamplers = 16;
 inline constexpr int MaxStreams = 4;
 inline constexpr int VsConstRegisters = 256;
-inline constexpr int VsConstUploaded = 96;   // registers the shaders see (c0..c95)
+inline constexpr int VsConstUploaded = 96;  // registers the shaders see (c0..c95)
 inline constexpr int PsConstRegisters = 32;
 inline constexpr int PsConstUploaded = 16;
 inline constexpr int MaxFFLights = 8;
@@ -35,15 +35,23 @@ inline constexpr uint32_t MaxPrimitivesPerDraw = 0xFFFFF;
 
 // Attribute locations of the vertex semantics, shared by every program.
 enum AttributeLocation : int {
-    AttrPosition = 0, AttrNormal = 1, AttrColor0 = 2, AttrColor1 = 3, AttrPSize = 4, AttrTangent = 5,
-    AttrBinormal = 6, AttrBlendWeight = 7, AttrTexCoord0 = 8, AttrCount = 16,
+    AttrPosition = 0,
+    AttrNormal = 1,
+    AttrColor0 = 2,
+    AttrColor1 = 3,
+    AttrPSize = 4,
+    AttrTangent = 5,
+    AttrBinormal = 6,
+    AttrBlendWeight = 7,
+    AttrTexCoord0 = 8,
+    AttrCount = 16,
 };
 
 // How a texture format reaches OpenGL.
 struct GlFormat {
     GLenum Internal = 0, Format = 0, Type = 0;
-    bool Compressed = false;   // uploaded compressed (S3TC)
-    bool ViaArgb = false;      // converted to 8-bit RGBA (BGRA order) on upload
+    bool Compressed = false;  // uploaded compressed (S3TC)
+    bool ViaArgb = false;  // converted to 8-bit RGBA (BGRA order) on upload
     bool Depth = false;
     GLint Swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
 };
@@ -64,10 +72,10 @@ struct LayoutElement {
 };
 struct VertexLayout {
     LayoutElement Attr[AttrCount];
-    uint8_t PositionKind = 0;   // 0 = xyz, 1 = xyzrhw (pre-transformed), 2 = xyzw
-    uint8_t TexDims[8] = {};     // components of each texture-coordinate set, 0 = absent
-    uint32_t FvfStride = 0;      // stride implied by an FVF (0 for declarations)
-    uint32_t Id = 0;             // changes whenever the layout does (set by the device)
+    uint8_t PositionKind = 0;  // 0 = xyz, 1 = xyzrhw (pre-transformed), 2 = xyzw
+    uint8_t TexDims[8] = {};  // components of each texture-coordinate set, 0 = absent
+    uint32_t FvfStride = 0;  // stride implied by an FVF (0 for declarations)
+    uint32_t Id = 0;  // changes whenever the layout does (set by the device)
 };
 bool LayoutFromFvf(uint32_t fvf, VertexLayout& out);
 bool LayoutFromDecl(const VertexElement* elements, VertexLayout& out);
@@ -80,7 +88,11 @@ public:
     ~VertexBufferImpl() override;
     Code Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     Code Unlock() override;
-    Code GetDesc(VertexBufferDesc* desc) override { *desc = Desc; return result::Ok; }
+    Code GetDesc(VertexBufferDesc* desc) override
+    {
+        *desc = Desc;
+        return result::Ok;
+    }
 
     DeviceImpl* Dev;
     VertexBufferDesc Desc;
@@ -96,7 +108,11 @@ public:
     ~IndexBufferImpl() override;
     Code Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     Code Unlock() override;
-    Code GetDesc(IndexBufferDesc* desc) override { *desc = Desc; return result::Ok; }
+    Code GetDesc(IndexBufferDesc* desc) override
+    {
+        *desc = Desc;
+        return result::Ok;
+    }
 
     DeviceImpl* Dev;
     IndexBufferDesc Desc;
@@ -117,7 +133,7 @@ public:
     TextureStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                  uint32_t format, uint32_t pool);
     ~TextureStore();
-    bool Init();   // makes the GL texture; false when the format cannot be made
+    bool Init();  // makes the GL texture; false when the format cannot be made
     uint32_t LevelWidth(uint32_t level) const { return Width >> level ? Width >> level : 1; }
     uint32_t LevelHeight(uint32_t level) const { return Height >> level ? Height >> level : 1; }
     Code Lock(uint32_t face, uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags);
@@ -137,14 +153,14 @@ public:
     GLuint Name = 0;
     GLenum Target = GL_TEXTURE_2D;
     std::vector<std::vector<uint8_t>> Shadows;
-    std::vector<uint8_t> LockedFlags;   // per face x level: locked
+    std::vector<uint8_t> LockedFlags;  // per face x level: locked
     std::vector<Rect> LockedRects;
     bool CountsAsDefault = false;
 };
 
 class TextureImpl final : public Texture {
 public:
-    explicit TextureImpl(TextureStore* store) : Store(store) {}
+    explicit TextureImpl(TextureStore* store) : Store(store) { }
     ~TextureImpl() override;
     uint32_t GetType() const override { return ResourceType::Texture; }
     uint32_t GetLevelCount() const override { return Store->Levels; }
@@ -162,7 +178,7 @@ public:
 
 class CubeTextureImpl final : public CubeTexture {
 public:
-    explicit CubeTextureImpl(TextureStore* store) : Store(store) {}
+    explicit CubeTextureImpl(TextureStore* store) : Store(store) { }
     ~CubeTextureImpl() override;
     uint32_t GetType() const override { return ResourceType::CubeTexture; }
     uint32_t GetLevelCount() const override { return Store->Levels; }
@@ -201,7 +217,7 @@ public:
     std::vector<uint8_t> Memory;
     bool Locked = false;
     bool CountsAsDefault = false;
-    bool Internal = false;   // the back buffer or the automatic depth surface
+    bool Internal = false;  // the back buffer or the automatic depth surface
 };
 
 class QueryImpl final : public Query {
@@ -269,8 +285,7 @@ struct FixedPixelKey {
     bool operator==(const FixedPixelKey& o) const { return Words == o.Words; }
 };
 struct KeyHash {
-    template <typename K>
-    size_t operator()(const K& k) const
+    template <typename K> size_t operator()(const K& k) const
     {
         uint64_t h = 1469598103934665603ull;
         for (uint32_t w : k.Words)
@@ -357,10 +372,13 @@ public:
                               uint32_t startIndex, uint32_t primitiveCount) override;
     Code DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
     Code DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primitiveCount,
-                                const void* indices, uint32_t indexFormat, const void* vertices, uint32_t stride) override;
+                                const void* indices, uint32_t indexFormat, const void* vertices,
+                                uint32_t stride) override;
 
-    Code CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool, VertexBuffer** buffer) override;
-    Code CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer** buffer) override;
+    Code CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                            VertexBuffer** buffer) override;
+    Code CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                           IndexBuffer** buffer) override;
     Code CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                        Texture** texture) override;
     Code CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
@@ -384,21 +402,29 @@ public:
 
     // ---- shared with the resources and the program builder ----
     bool Gl() const { return !Null; }
-    void ResourceCreated(bool defaultPool) { if (defaultPool) ++DefaultResources; }
-    void ResourceDestroyed(bool defaultPool) { if (defaultPool) --DefaultResources; }
-    void ForgetTextureName(GLuint name);   // drops FBOs and bindings that use a GL texture
+    void ResourceCreated(bool defaultPool)
+    {
+        if (defaultPool)
+            ++DefaultResources;
+    }
+    void ResourceDestroyed(bool defaultPool)
+    {
+        if (defaultPool)
+            --DefaultResources;
+    }
+    void ForgetTextureName(GLuint name);  // drops FBOs and bindings that use a GL texture
     void ForgetRenderbuffer(GLuint rb);
     void DropFramebuffersUsing(size_t keySlot, GLuint name);
-    bool CheckOutOfMemory();                // a test fault: true when this creation must fail
-    void BindUploadBuffer(GLuint name);     // binds a buffer for uploads without disturbing the VAO
+    bool CheckOutOfMemory();  // a test fault: true when this creation must fail
+    void BindUploadBuffer(GLuint name);  // binds a buffer for uploads without disturbing the VAO
     GLuint ReadFramebufferFor(TextureStore* store, uint32_t face, uint32_t level);
 
     bool Null;
     bool S3tc = false;
     PresentParameters Params;
     SystemWindow* Focus;
-    SDL_Window* Window = nullptr;        // the window presented to
-    SDL_Window* OwnWindow = nullptr;     // a hidden window carrying the context when needed
+    SDL_Window* Window = nullptr;  // the window presented to
+    SDL_Window* OwnWindow = nullptr;  // a hidden window carrying the context when needed
     void* Context = nullptr;
     bool WindowIsGl = false;
 
@@ -407,11 +433,11 @@ public:
     uint32_t TSS[MaxStages][StageState::Count] = {};
     uint32_t SS[MaxSamplers][SamplerState::Count] = {};
     BaseTexture* Textures[MaxSamplers] = {};
-    float Transforms[3 + 8][16] = {};   // world, view, projection, texture 0..7
+    float Transforms[3 + 8][16] = {};  // world, view, projection, texture 0..7
     Material Mat{};
     std::vector<Light> Lights;
     std::vector<uint8_t> LightEnabled;
-    std::vector<uint32_t> EnabledOrder;   // enabled light indices, in enabling order
+    std::vector<uint32_t> EnabledOrder;  // enabled light indices, in enabling order
     uint32_t Fvf = 0;
     VertexDeclarationImpl* Decl = nullptr;
     VertexShaderImpl* VS = nullptr;
@@ -437,9 +463,9 @@ public:
     // between most draws, have their own so that only they go up again.
     uint64_t VsVersion = 1, PsVersion = 1, FixedVersion = 1, CommonVersion = 1, WorldVersion = 1, MaterialVersion = 1;
     bool RasterDirty = true, BlendDirty = true, SamplersDirty = true, FixedKeyDirty = true;
-    uint32_t SamplerDirtyMask = 0xFFFF;   // stages whose sampler parameters changed
-    uint32_t TextureDirtyMask = 0xFFFF;   // stages whose texture changed
-    bool Anisotropy = false;              // the driver filters anisotropically
+    uint32_t SamplerDirtyMask = 0xFFFF;  // stages whose sampler parameters changed
+    uint32_t TextureDirtyMask = 0xFFFF;  // stages whose texture changed
+    bool Anisotropy = false;  // the driver filters anisotropically
 
     std::string ShaderLog;
     DeviceStats Stats{};
@@ -472,13 +498,13 @@ private:
                     const void* upIndices, uint32_t upIndexFormat);
     void PresentToWindow();
 
-    int LostState = 0;   // 0 working, 1 lost (polls left in LostPolls), 2 can be reset
+    int LostState = 0;  // 0 working, 1 lost (polls left in LostPolls), 2 can be reset
     int LostPolls = 0;
     bool InScene = false;
     int DefaultResources = 0;
     GLuint Vao = 0, Samplers[MaxSamplers] = {}, UpVertexBuffer = 0, UpIndexBuffer = 0;
     GLuint PresentProgram = 0, GammaTexture = 0;
-    std::map<std::array<GLuint, 4>, GLuint> Fbos;   // colour texture, level/face, depth rb, kind -> FBO
+    std::map<std::array<GLuint, 4>, GLuint> Fbos;  // colour texture, level/face, depth rb, kind -> FBO
     GLuint CurrentFbo = ~0u;
     bool FramebufferDirty = true;
     VertexLayout FvfLayout;
@@ -500,7 +526,7 @@ private:
         uint32_t Offsets[MaxStreams] = {}, Strides[MaxStreams] = {};
     } Bound;
     GLuint BoundElementBuffer = 0;
-    GLuint ProbeVs = 0, ProbeFs = 0;   // minimal partners for link checks of new shaders
+    GLuint ProbeVs = 0, ProbeFs = 0;  // minimal partners for link checks of new shaders
     friend class TextureStore;
 };
 

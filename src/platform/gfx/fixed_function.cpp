@@ -145,20 +145,22 @@ FixedVertexKey MakeFixedVertexKey(const DeviceImpl& d, const VertexLayout& l)
         ++lights;
     }
     const bool lighting = rs[RenderState::Lighting] && l.PositionKind != 1;
-    k.Words[0] = uint32_t(l.PositionKind) | (l.Attr[AttrNormal].Present << 2) | (l.Attr[AttrColor0].Present << 3) |
-                 (l.Attr[AttrColor1].Present << 4) | (l.Attr[AttrPSize].Present << 5) | (lighting << 6) |
-                 ((rs[RenderState::SpecularEnable] != 0) << 7) | ((rs[RenderState::LocalViewer] != 0) << 8) |
-                 ((rs[RenderState::NormalizeNormals] != 0) << 9) | ((rs[RenderState::ColorVertex] != 0) << 10) |
-                 ((rs[RenderState::DiffuseMaterialSource] & 3) << 11) | ((rs[RenderState::SpecularMaterialSource] & 3) << 13) |
-                 ((rs[RenderState::AmbientMaterialSource] & 3) << 15) | ((rs[RenderState::EmissiveMaterialSource] & 3) << 17) |
-                 ((fogVertex ? rs[RenderState::FogVertexMode] & 3 : 0) << 19) | (fogVertex << 21) |
-                 ((rs[RenderState::PointScaleEnable] != 0) << 22) | ((lighting ? lights : 0) << 24);
+    k.Words[0] =
+        uint32_t(l.PositionKind) | (l.Attr[AttrNormal].Present << 2) | (l.Attr[AttrColor0].Present << 3) |
+        (l.Attr[AttrColor1].Present << 4) | (l.Attr[AttrPSize].Present << 5) | (lighting << 6) |
+        ((rs[RenderState::SpecularEnable] != 0) << 7) | ((rs[RenderState::LocalViewer] != 0) << 8) |
+        ((rs[RenderState::NormalizeNormals] != 0) << 9) | ((rs[RenderState::ColorVertex] != 0) << 10) |
+        ((rs[RenderState::DiffuseMaterialSource] & 3) << 11) | ((rs[RenderState::SpecularMaterialSource] & 3) << 13) |
+        ((rs[RenderState::AmbientMaterialSource] & 3) << 15) | ((rs[RenderState::EmissiveMaterialSource] & 3) << 17) |
+        ((fogVertex ? rs[RenderState::FogVertexMode] & 3 : 0) << 19) | (fogVertex << 21) |
+        ((rs[RenderState::PointScaleEnable] != 0) << 22) | ((lighting ? lights : 0) << 24);
     k.Words[1] = lighting ? types : 0;
     for (int i = 0; i < 8; ++i)
         k.Words[2] |= uint32_t(l.TexDims[i] & 7) << (3 * i);
     for (int i = 0; i < MaxStages; ++i) {
         const uint32_t tci = d.TSS[i][StageState::TexCoordIndex], ttf = d.TSS[i][StageState::TextureTransformFlags];
-        k.Words[3 + i] = (tci & 7) | (((tci >> 16) & 7) << 3) | ((ttf & 7) << 6) | ((ttf & TexTransform::Projected) ? 1u << 9 : 0u);
+        k.Words[3 + i] =
+            (tci & 7) | (((tci >> 16) & 7) << 3) | ((ttf & 7) << 6) | ((ttf & TexTransform::Projected) ? 1u << 9 : 0u);
     }
     return k;
 }
@@ -171,11 +173,14 @@ FixedPixelKey MakeFixedPixelKey(const DeviceImpl& d)
     for (int i = 0; i < n; ++i) {
         const uint32_t* t = d.TSS[i];
         const uint32_t ttf = t[StageState::TextureTransformFlags];
-        k.Words[1 + 3 * i] = (t[StageState::ColorOp] & 31) | ((t[StageState::AlphaOp] & 31) << 5) | (TextureKind(d, i) << 10) |
+        k.Words[1 + 3 * i] = (t[StageState::ColorOp] & 31) | ((t[StageState::AlphaOp] & 31) << 5) |
+                             (TextureKind(d, i) << 10) |
                              ((t[StageState::ResultArg] & TexArg::SelectMask) == TexArg::Temp ? 1u << 12 : 0u) |
                              ((ttf & TexTransform::Projected) ? 1u << 13 : 0u) | ((ttf & 7) << 14);
-        k.Words[2 + 3 * i] = (t[StageState::ColorArg0] & 63) | ((t[StageState::ColorArg1] & 63) << 6) | ((t[StageState::ColorArg2] & 63) << 12);
-        k.Words[3 + 3 * i] = (t[StageState::AlphaArg0] & 63) | ((t[StageState::AlphaArg1] & 63) << 6) | ((t[StageState::AlphaArg2] & 63) << 12);
+        k.Words[2 + 3 * i] = (t[StageState::ColorArg0] & 63) | ((t[StageState::ColorArg1] & 63) << 6) |
+                             ((t[StageState::ColorArg2] & 63) << 12);
+        k.Words[3 + 3 * i] = (t[StageState::AlphaArg0] & 63) | ((t[StageState::AlphaArg1] & 63) << 6) |
+                             ((t[StageState::AlphaArg2] & 63) << 12);
     }
     return k;
 }
@@ -213,7 +218,8 @@ void VertexMain()
     if (posKind == 1) {
         s += "    SetClipPosition(ScreenToClip(inPosition));\n";
     } else {
-        s += posKind == 2 ? "    vec4 pv = uWorldView * inPosition;\n" : "    vec4 pv = uWorldView * vec4(inPosition.xyz, 1.0);\n";
+        s += posKind == 2 ? "    vec4 pv = uWorldView * inPosition;\n"
+                          : "    vec4 pv = uWorldView * vec4(inPosition.xyz, 1.0);\n";
         s += "    P = pv.xyz;\n";
         if (hasNormal)
             s += normalize ? "    N = normalize(uNormalMat * inNormal);\n" : "    N = uNormalMat * inNormal;\n";
@@ -221,8 +227,10 @@ void VertexMain()
     }
     if (lighting) {
         auto source = [&](uint32_t src, const char* mat) {
-            if (colorVertex && src == MaterialSource::Color1 && hasC0) return std::string("inColor0");
-            if (colorVertex && src == MaterialSource::Color2 && hasC1) return std::string("inColor1");
+            if (colorVertex && src == MaterialSource::Color1 && hasC0)
+                return std::string("inColor0");
+            if (colorVertex && src == MaterialSource::Color2 && hasC1)
+                return std::string("inColor1");
             return std::string(mat);
         };
         s += "    vec4 md = " + source(srcD, "uMatDiffuse") + ";\n";
@@ -245,14 +253,16 @@ void VertexMain()
                 s += "        att = dist > A.w ? 0.0 : 1.0 / max(A.x + A.y * dist + A.z * dist * dist, 1e-20);\n";
                 if (type == LightType::Spot) {
                     s += "        vec4 S = uLightSpot" + I + "; float rho = dot(uLightDir" + I + ".xyz, L);\n";
-                    s += "        att *= rho > S.x ? 1.0 : rho <= S.y ? 0.0 : pow(max((rho - S.y) / max(S.x - S.y, 1e-6), 0.0), S.z);\n";
+                    s += "        att *= rho > S.x ? 1.0 : rho <= S.y ? 0.0 : pow(max((rho - S.y) / max(S.x - S.y, "
+                         "1e-6), 0.0), S.z);\n";
                 }
             }
             s += "        amb += uLightAmbient" + I + ".rgb * att;\n";
             s += "        float ndl = max(dot(N, L), 0.0);\n";
             s += "        dif += uLightDiffuse" + I + ".rgb * ndl * att;\n";
             if (specular)
-                s += "        if (ndl > 0.0) spe += uLightSpecular" + I + ".rgb * pow(max(dot(N, normalize(L + E)), 0.0), uMatPower) * att;\n";
+                s += "        if (ndl > 0.0) spe += uLightSpecular" + I +
+                     ".rgb * pow(max(dot(N, normalize(L + E)), 0.0), uMatPower) * att;\n";
             s += "    }\n";
         }
         s += "    vColor0 = clamp(vec4(me.rgb + ma.rgb * amb + md.rgb * dif, md.a), 0.0, 1.0);\n";
@@ -265,9 +275,12 @@ void VertexMain()
             s += "    vFog = col1.a;\n";
         else {
             s += std::string("    float fz = ") + (posKind == 1 ? "vFogZ" : "abs(P.z)") + ";\n";
-            if (fogMode == FogMode::Exp) s += "    vFog = exp(-uFogParams.x * fz);\n";
-            else if (fogMode == FogMode::Exp2) s += "    vFog = exp(-(uFogParams.x * fz) * (uFogParams.x * fz));\n";
-            else s += "    vFog = (uFogParams.z - fz) / max(uFogParams.z - uFogParams.y, 1e-6);\n";
+            if (fogMode == FogMode::Exp)
+                s += "    vFog = exp(-uFogParams.x * fz);\n";
+            else if (fogMode == FogMode::Exp2)
+                s += "    vFog = exp(-(uFogParams.x * fz) * (uFogParams.x * fz));\n";
+            else
+                s += "    vFog = (uFogParams.z - fz) / max(uFogParams.z - uFogParams.y, 1e-6);\n";
         }
     }
     // Texture coordinates of each stage.
@@ -277,20 +290,28 @@ void VertexMain()
         const int dims = int((k.Words[2] >> (3 * index)) & 7);
         char b[200];
         std::string t;
-        if (gen == 1) t = "vec4(N, 1.0)";
-        else if (gen == 2) t = "vec4(P, 1.0)";
-        else if (gen == 3) t = "vec4(reflect(normalize(P), N), 1.0)";
+        if (gen == 1)
+            t = "vec4(N, 1.0)";
+        else if (gen == 2)
+            t = "vec4(P, 1.0)";
+        else if (gen == 3)
+            t = "vec4(reflect(normalize(P), N), 1.0)";
         else if (gen == 4) {
             t = "vec4(0.5 * reflect(normalize(P), N).xy + 0.5, 0.0, 1.0)";
-        } else if (dims == 0) t = "vec4(0.0, 0.0, 0.0, 1.0)";
+        } else if (dims == 0)
+            t = "vec4(0.0, 0.0, 0.0, 1.0)";
         else {
             // Missing components: the one after the last given is 1, the rest 0.
             std::snprintf(b, sizeof(b), "inTexCoord%d", index);
             std::string v = b;
-            if (dims == 1) t = "vec4(" + v + ".x, 1.0, 0.0, 0.0)";
-            else if (dims == 2) t = "vec4(" + v + ".xy, 1.0, 0.0)";
-            else if (dims == 3) t = "vec4(" + v + ".xyz, 1.0)";
-            else t = v;
+            if (dims == 1)
+                t = "vec4(" + v + ".x, 1.0, 0.0, 0.0)";
+            else if (dims == 2)
+                t = "vec4(" + v + ".xy, 1.0, 0.0)";
+            else if (dims == 3)
+                t = "vec4(" + v + ".xyz, 1.0)";
+            else
+                t = v;
         }
         std::snprintf(b, sizeof(b), "    vTex[%d] = ", i);
         s += b;
@@ -325,11 +346,18 @@ std::string Arg(uint32_t a, int stage)
     case TexArg::TFactor: v = "uTFactor"; break;
     case TexArg::Specular: v = "inColor1"; break;
     case TexArg::Temp: v = "tmp"; break;
-    case TexArg::Constant: { char b[32]; std::snprintf(b, sizeof(b), "uStageConst[%d]", stage); v = b; break; }
+    case TexArg::Constant: {
+        char b[32];
+        std::snprintf(b, sizeof(b), "uStageConst[%d]", stage);
+        v = b;
+        break;
+    }
     default: v = "cur"; break;
     }
-    if (a & TexArg::AlphaReplicate) v = v + ".aaaa";
-    if (a & TexArg::Complement) v = "(vec4(1.0) - " + v + ")";
+    if (a & TexArg::AlphaReplicate)
+        v = v + ".aaaa";
+    if (a & TexArg::Complement)
+        v = "(vec4(1.0) - " + v + ")";
     return v;
 }
 
@@ -375,8 +403,14 @@ std::string BuildFixedPixelShader(const FixedPixelKey& k)
     char b[256];
     for (int i = 0; i < stages; ++i) {
         const uint32_t kind = (k.Words[1 + 3 * i] >> 10) & 3;
-        if (kind == 1) { std::snprintf(b, sizeof(b), "uniform sampler2D s%d;\n", i); s += b; }
-        if (kind == 2) { std::snprintf(b, sizeof(b), "uniform samplerCube sc%d;\n", i); s += b; }
+        if (kind == 1) {
+            std::snprintf(b, sizeof(b), "uniform sampler2D s%d;\n", i);
+            s += b;
+        }
+        if (kind == 2) {
+            std::snprintf(b, sizeof(b), "uniform samplerCube sc%d;\n", i);
+            s += b;
+        }
     }
     s += "void PixelMain()\n{\n    vec4 cur = inColor0;\n    vec4 tmp = vec4(0.0);\n    vec4 tex = vec4(1.0);\n"
          "    vec2 bump = vec2(0.0);\n";
@@ -386,7 +420,8 @@ std::string BuildFixedPixelShader(const FixedPixelKey& k)
         const bool toTemp = w & (1 << 12), projected = w & (1 << 13);
         const int count = int((w >> 14) & 7);
         const uint32_t ca = k.Words[2 + 3 * i], aa = k.Words[3 + 3 * i];
-        std::snprintf(b, sizeof(b), "    {\n        vec4 curIn = %s;\n        vec4 tc = inTex[%d];\n", i == 0 ? "inColor0" : "cur", i);
+        std::snprintf(b, sizeof(b), "    {\n        vec4 curIn = %s;\n        vec4 tc = inTex[%d];\n",
+                      i == 0 ? "inColor0" : "cur", i);
         s += b;
         if (projected && count >= 2) {
             const char* comp = count == 2 ? "y" : count == 3 ? "z" : "w";
@@ -395,20 +430,28 @@ std::string BuildFixedPixelShader(const FixedPixelKey& k)
         }
         if (i > 0)
             s += "        tc.xy += bump;\n        bump = vec2(0.0);\n";
-        if (kind == 1) { std::snprintf(b, sizeof(b), "        tex = texture(s%d, tc.xy);\n", i); s += b; }
-        else if (kind == 2) { std::snprintf(b, sizeof(b), "        tex = texture(sc%d, tc.xyz);\n", i); s += b; }
-        else s += "        tex = vec4(1.0);\n";
+        if (kind == 1) {
+            std::snprintf(b, sizeof(b), "        tex = texture(s%d, tc.xy);\n", i);
+            s += b;
+        } else if (kind == 2) {
+            std::snprintf(b, sizeof(b), "        tex = texture(sc%d, tc.xyz);\n", i);
+            s += b;
+        } else
+            s += "        tex = vec4(1.0);\n";
         if (cop == TexOp::BumpEnvMap || cop == TexOp::BumpEnvMapLuminance) {
             std::snprintf(b, sizeof(b),
-                          "        vec4 m = uBumpMat[%d];\n        bump = vec2(m.x * tex.x + m.z * tex.y, m.y * tex.x + m.w * tex.y);\n    }\n", i);
+                          "        vec4 m = uBumpMat[%d];\n        bump = vec2(m.x * tex.x + m.z * tex.y, m.y * tex.x "
+                          "+ m.w * tex.y);\n    }\n",
+                          i);
             s += b;
             continue;
         }
-        s += "        vec4 a0 = " + Arg(ca & 63, i) + ";\n        vec4 a1 = " + Arg((ca >> 6) & 63, i) + ";\n        vec4 a2 = " +
-             Arg((ca >> 12) & 63, i) + ";\n";
+        s += "        vec4 a0 = " + Arg(ca & 63, i) + ";\n        vec4 a1 = " + Arg((ca >> 6) & 63, i) +
+             ";\n        vec4 a2 = " + Arg((ca >> 12) & 63, i) + ";\n";
         s += "        float dot3 = clamp(4.0 * dot(a1.rgb - 0.5, a2.rgb - 0.5), 0.0, 1.0);\n";
         s += "        vec3 rgb = " + Op(cop, ".rgb") + ";\n";
-        s += "        a0 = " + Arg(aa & 63, i) + ";\n        a1 = " + Arg((aa >> 6) & 63, i) + ";\n        a2 = " + Arg((aa >> 12) & 63, i) + ";\n";
+        s += "        a0 = " + Arg(aa & 63, i) + ";\n        a1 = " + Arg((aa >> 6) & 63, i) +
+             ";\n        a2 = " + Arg((aa >> 12) & 63, i) + ";\n";
         // A colour DOTPRODUCT3 goes to every channel, alpha included.
         if (cop == TexOp::DotProduct3)
             s += "        float alpha = dot3;\n";

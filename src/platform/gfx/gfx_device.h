@@ -60,7 +60,7 @@ public:
     virtual Code Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual Code Unlock() = 0;
     virtual Code GetDesc(VertexBufferDesc* desc) = 0;
-    virtual void PreLoad() {}
+    virtual void PreLoad() { }
 };
 
 class IndexBuffer : public Object {
@@ -68,7 +68,7 @@ public:
     virtual Code Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual Code Unlock() = 0;
     virtual Code GetDesc(IndexBufferDesc* desc) = 0;
-    virtual void PreLoad() {}
+    virtual void PreLoad() { }
 };
 
 class Surface;
@@ -76,11 +76,11 @@ class Surface;
 // Base of the 2-D and cube textures (what SetTexture takes).
 class BaseTexture : public Object {
 public:
-    virtual uint32_t GetType() const = 0;   // ResourceType::Texture or ResourceType::CubeTexture
+    virtual uint32_t GetType() const = 0;  // ResourceType::Texture or ResourceType::CubeTexture
     virtual uint32_t GetLevelCount() const = 0;
-    virtual void PreLoad() {}
+    virtual void PreLoad() { }
     // Rebuilds the levels below the top one from it with a box filter (auto-generated mip maps).
-    virtual void GenerateMipSubLevels() {}
+    virtual void GenerateMipSubLevels() { }
 };
 
 class Texture : public BaseTexture {
@@ -116,7 +116,7 @@ public:
 class Query : public Object {
 public:
     virtual uint32_t GetType() const = 0;
-    virtual Code Issue(uint32_t flags) = 0;   // Issue::Begin / Issue::End
+    virtual Code Issue(uint32_t flags) = 0;  // Issue::Begin / Issue::End
     // result::Ok with the data (an occlusion query: uint32 pixel count), result::False while it is
     // not ready yet, DeviceLost after a lost device.
     virtual Code GetData(void* data, uint32_t size, uint32_t flags) = 0;
@@ -134,13 +134,13 @@ struct ShaderCode {
     const char* Source;
 };
 
-class VertexShader : public Object {};
-class PixelShader : public Object {};
+class VertexShader : public Object { };
+class PixelShader : public Object { };
 
 // Counters of the device's own work, for tests and benchmarks.
 struct DeviceStats {
     uint64_t DrawCalls;
-    uint64_t ProgramsBuilt;     // fixed-function programs generated (cache misses)
+    uint64_t ProgramsBuilt;  // fixed-function programs generated (cache misses)
     uint64_t ProgramSwitches;
     uint64_t BufferUploads;
 };
@@ -160,7 +160,8 @@ public:
     virtual Code BeginScene() = 0;
     virtual Code EndScene() = 0;
     // Clears the current viewport (or the given rectangles) of the render target, depth and stencil.
-    virtual Code Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
+    virtual Code Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
+                       uint32_t stencil) = 0;
     virtual Code GetDeviceCaps(Caps* caps) = 0;
     virtual Code GetDisplayMode(uint32_t swapChain, DisplayMode* mode) = 0;
     virtual void SetGammaRamp(uint32_t swapChain, uint32_t flags, const GammaRamp* ramp) = 0;
@@ -172,7 +173,7 @@ public:
     virtual Code GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** surface) = 0;
     virtual Code GetRenderTarget(uint32_t index, Surface** surface) = 0;
     virtual Code SetRenderTarget(uint32_t index, Surface* surface) = 0;
-    virtual Code GetDepthStencilSurface(Surface** surface) = 0;   // NotFound when there is none
+    virtual Code GetDepthStencilSurface(Surface** surface) = 0;  // NotFound when there is none
     virtual Code SetDepthStencilSurface(Surface* surface) = 0;
     virtual Code SetViewport(const Viewport* viewport) = 0;
     virtual Code GetViewport(Viewport* viewport) = 0;
@@ -187,7 +188,7 @@ public:
     virtual Code SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) = 0;
     virtual Code GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) = 0;
     virtual Code SetTexture(uint32_t stage, BaseTexture* texture) = 0;
-    virtual Code GetTexture(uint32_t stage, BaseTexture** texture) = 0;   // with one more reference
+    virtual Code GetTexture(uint32_t stage, BaseTexture** texture) = 0;  // with one more reference
     // matrix: 16 floats, row by row (row vectors).
     virtual Code SetTransform(uint32_t state, const float* matrix) = 0;
     virtual Code GetTransform(uint32_t state, float* matrix) = 0;
@@ -227,8 +228,10 @@ public:
                                         uint32_t stride) = 0;
 
     // ---- resources ------------------------------------------------------------------------------
-    virtual Code CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool, VertexBuffer** buffer) = 0;
-    virtual Code CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer** buffer) = 0;
+    virtual Code CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                    VertexBuffer** buffer) = 0;
+    virtual Code CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                   IndexBuffer** buffer) = 0;
     // levels 0 = a full chain down to 1 x 1.
     virtual Code CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                                uint32_t pool, Texture** texture) = 0;

@@ -13,26 +13,46 @@ namespace gfx {
 namespace {
 
 const FormatInfo kFormats[] = {
-    {Format::R8G8B8, 24, false, false, false},       {Format::A8R8G8B8, 32, false, true, false},
-    {Format::X8R8G8B8, 32, false, false, false},     {Format::R5G6B5, 16, false, false, false},
-    {Format::X1R5G5B5, 16, false, false, false},     {Format::A1R5G5B5, 16, false, true, false},
-    {Format::A4R4G4B4, 16, false, true, false},      {Format::R3G3B2, 8, false, false, false},
-    {Format::A8, 8, false, true, false},             {Format::A8R3G3B2, 16, false, true, false},
-    {Format::X4R4G4B4, 16, false, false, false},     {Format::A8B8G8R8, 32, false, true, false},
-    {Format::X8B8G8R8, 32, false, false, false},     {Format::A16B16G16R16, 64, false, true, false},
-    {Format::P8, 8, false, false, false},            {Format::L8, 8, false, false, false},
-    {Format::A8L8, 16, false, true, false},          {Format::V8U8, 16, false, false, false},
-    {Format::L6V5U5, 16, false, false, false},       {Format::D16, 16, false, false, true},
-    {Format::D24S8, 32, false, false, true},         {Format::D24X8, 32, false, false, true},
-    {Format::D32, 32, false, false, true},           {Format::Index16, 16, false, false, false},
-    {Format::Index32, 32, false, false, false},      {Format::R16F, 16, false, false, false},
-    {Format::R32F, 32, false, false, false},         {Format::A16B16G16R16F, 64, false, true, false},
-    {Format::A32B32G32R32F, 128, false, true, false}, {Format::DXT1, 4, true, false, false},
-    {Format::DXT2, 8, true, true, false},            {Format::DXT3, 8, true, true, false},
-    {Format::DXT4, 8, true, true, false},            {Format::DXT5, 8, true, true, false},
+    {Format::R8G8B8, 24, false, false, false},
+    {Format::A8R8G8B8, 32, false, true, false},
+    {Format::X8R8G8B8, 32, false, false, false},
+    {Format::R5G6B5, 16, false, false, false},
+    {Format::X1R5G5B5, 16, false, false, false},
+    {Format::A1R5G5B5, 16, false, true, false},
+    {Format::A4R4G4B4, 16, false, true, false},
+    {Format::R3G3B2, 8, false, false, false},
+    {Format::A8, 8, false, true, false},
+    {Format::A8R3G3B2, 16, false, true, false},
+    {Format::X4R4G4B4, 16, false, false, false},
+    {Format::A8B8G8R8, 32, false, true, false},
+    {Format::X8B8G8R8, 32, false, false, false},
+    {Format::A16B16G16R16, 64, false, true, false},
+    {Format::P8, 8, false, false, false},
+    {Format::L8, 8, false, false, false},
+    {Format::A8L8, 16, false, true, false},
+    {Format::V8U8, 16, false, false, false},
+    {Format::L6V5U5, 16, false, false, false},
+    {Format::D16, 16, false, false, true},
+    {Format::D24S8, 32, false, false, true},
+    {Format::D24X8, 32, false, false, true},
+    {Format::D32, 32, false, false, true},
+    {Format::Index16, 16, false, false, false},
+    {Format::Index32, 32, false, false, false},
+    {Format::R16F, 16, false, false, false},
+    {Format::R32F, 32, false, false, false},
+    {Format::A16B16G16R16F, 64, false, true, false},
+    {Format::A32B32G32R32F, 128, false, true, false},
+    {Format::DXT1, 4, true, false, false},
+    {Format::DXT2, 8, true, true, false},
+    {Format::DXT3, 8, true, true, false},
+    {Format::DXT4, 8, true, true, false},
+    {Format::DXT5, 8, true, true, false},
 };
 
-inline uint32_t Expand(uint32_t v, int bits) { return bits >= 8 ? v : (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
+inline uint32_t Expand(uint32_t v, int bits)
+{
+    return bits >= 8 ? v : (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+}
 inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
 uint16_t FloatToHalf(float f)
@@ -66,7 +86,10 @@ float HalfToFloat(uint16_t h)
     std::memcpy(&f, &x, 4);
     return f;
 }
-inline uint32_t FloatToByte(float v) { return v >= 1.0f ? 255u : (v <= 0.0f || v != v) ? 0u : uint32_t(v * 255.0f + 0.5f); }
+inline uint32_t FloatToByte(float v)
+{
+    return v >= 1.0f ? 255u : (v <= 0.0f || v != v) ? 0u : uint32_t(v * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -105,8 +128,14 @@ bool RowToArgb(uint32_t format, const void* source, uint32_t* argb, uint32_t wid
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t v16 = 0, v32 = 0;
         switch (format) {
-        case Format::A8R8G8B8: std::memcpy(&v32, s + x * 4, 4); argb[x] = v32; break;
-        case Format::X8R8G8B8: std::memcpy(&v32, s + x * 4, 4); argb[x] = v32 | 0xFF000000u; break;
+        case Format::A8R8G8B8:
+            std::memcpy(&v32, s + x * 4, 4);
+            argb[x] = v32;
+            break;
+        case Format::X8R8G8B8:
+            std::memcpy(&v32, s + x * 4, 4);
+            argb[x] = v32 | 0xFF000000u;
+            break;
         case Format::A8B8G8R8:
             std::memcpy(&v32, s + x * 4, 4);
             argb[x] = (v32 & 0xFF00FF00u) | ((v32 & 0xFF) << 16) | ((v32 >> 16) & 0xFF);
@@ -189,8 +218,15 @@ bool RowFromArgb(uint32_t format, const uint32_t* argb, void* destination, uint3
             std::memcpy(d + x * 4, &v, 4);
             break;
         }
-        case Format::R8G8B8: d[x * 3] = uint8_t(b); d[x * 3 + 1] = uint8_t(g); d[x * 3 + 2] = uint8_t(r); break;
-        case Format::R5G6B5: v16 = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); std::memcpy(d + x * 2, &v16, 2); break;
+        case Format::R8G8B8:
+            d[x * 3] = uint8_t(b);
+            d[x * 3 + 1] = uint8_t(g);
+            d[x * 3 + 2] = uint8_t(r);
+            break;
+        case Format::R5G6B5:
+            v16 = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+            std::memcpy(d + x * 2, &v16, 2);
+            break;
         case Format::X1R5G5B5:
         case Format::A1R5G5B5:
             v16 = uint16_t(((a >= 128 ? 1 : 0) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
@@ -208,7 +244,10 @@ bool RowFromArgb(uint32_t format, const uint32_t* argb, void* destination, uint3
         case Format::R3G3B2: d[x] = uint8_t(((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6)); break;
         case Format::A8: d[x] = uint8_t(a); break;
         case Format::L8: d[x] = uint8_t((r * 54 + g * 183 + b * 19) >> 8); break;
-        case Format::A8L8: d[x * 2] = uint8_t((r * 54 + g * 183 + b * 19) >> 8); d[x * 2 + 1] = uint8_t(a); break;
+        case Format::A8L8:
+            d[x * 2] = uint8_t((r * 54 + g * 183 + b * 19) >> 8);
+            d[x * 2 + 1] = uint8_t(a);
+            break;
         case Format::R32F: {
             float f = r / 255.0f;
             std::memcpy(d + x * 4, &f, 4);
@@ -220,7 +259,8 @@ bool RowFromArgb(uint32_t format, const uint32_t* argb, void* destination, uint3
             break;
         }
         case Format::A16B16G16R16F: {
-            uint16_t v[4] = {FloatToHalf(r / 255.0f), FloatToHalf(g / 255.0f), FloatToHalf(b / 255.0f), FloatToHalf(a / 255.0f)};
+            uint16_t v[4] = {FloatToHalf(r / 255.0f), FloatToHalf(g / 255.0f), FloatToHalf(b / 255.0f),
+                             FloatToHalf(a / 255.0f)};
             std::memcpy(d + x * 8, v, 8);
             break;
         }
@@ -448,7 +488,8 @@ bool DecodeDxt(uint32_t format, const void* blocks, int32_t sourcePitch, uint32_
                 uint32_t py = by * 4 + y;
                 if (py >= height)
                     break;
-                uint32_t* drow = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(argb) + size_t(py) * size_t(destPitch));
+                uint32_t* drow =
+                    reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(argb) + size_t(py) * size_t(destPitch));
                 for (uint32_t x = 0; x < 4; ++x) {
                     uint32_t pxx = bx * 4 + x;
                     if (pxx < width)
@@ -460,8 +501,8 @@ bool DecodeDxt(uint32_t format, const void* blocks, int32_t sourcePitch, uint32_
     return true;
 }
 
-bool EncodeDxt(uint32_t format, const uint32_t* argb, int32_t sourcePitch, uint32_t width, uint32_t height, void* blocks,
-               int32_t destPitch)
+bool EncodeDxt(uint32_t format, const uint32_t* argb, int32_t sourcePitch, uint32_t width, uint32_t height,
+               void* blocks, int32_t destPitch)
 {
     if (format != Format::DXT1 && format != Format::DXT2 && format != Format::DXT3 && format != Format::DXT4 &&
         format != Format::DXT5)
@@ -475,14 +516,14 @@ bool EncodeDxt(uint32_t format, const uint32_t* argb, int32_t sourcePitch, uint3
             uint8_t alpha[16];
             for (uint32_t y = 0; y < 4; ++y) {
                 uint32_t sy = std::min(by * 4 + y, height - 1);
-                const uint32_t* srow =
-                    reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(argb) + size_t(sy) * size_t(sourcePitch));
+                const uint32_t* srow = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(argb) +
+                                                                         size_t(sy) * size_t(sourcePitch));
                 for (uint32_t x = 0; x < 4; ++x) {
                     uint32_t c = srow[std::min(bx * 4 + x, width - 1)];
                     if (premultiply) {
                         uint32_t a = c >> 24;
-                        c = (c & 0xFF000000u) | ((((c >> 16) & 255) * a / 255) << 16) | ((((c >> 8) & 255) * a / 255) << 8) |
-                            ((c & 255) * a / 255);
+                        c = (c & 0xFF000000u) | ((((c >> 16) & 255) * a / 255) << 16) |
+                            ((((c >> 8) & 255) * a / 255) << 8) | ((c & 255) * a / 255);
                     }
                     px[y * 4 + x] = c;
                     alpha[y * 4 + x] = uint8_t(c >> 24);
@@ -529,7 +570,8 @@ Code ReadSurface(Surface* s, std::vector<uint32_t>& pixels, uint32_t& width, uin
         ok = DecodeDxt(desc.Format, lr.Bits, lr.Pitch, width, height, pixels.data(), int32_t(width * 4));
     } else {
         for (uint32_t y = 0; y < height && ok; ++y)
-            ok = RowToArgb(desc.Format, static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch, &pixels[size_t(y) * width], width);
+            ok = RowToArgb(desc.Format, static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
+                           &pixels[size_t(y) * width], width);
     }
     s->UnlockRect();
     return ok ? result::Ok : result::InvalidCall;
@@ -555,8 +597,8 @@ Code ReadSurfaceRect(Surface* s, const Rect* rect, std::vector<uint32_t>& pixels
 
 }  // namespace
 
-Code LoadSurfaceFromArgb(Surface* destination, const Rect* destRect, const uint32_t* argb, int32_t pitch, uint32_t width,
-                         uint32_t height, uint32_t filter)
+Code LoadSurfaceFromArgb(Surface* destination, const Rect* destRect, const uint32_t* argb, int32_t pitch,
+                         uint32_t width, uint32_t height, uint32_t filter)
 {
     if (!destination || !argb || width == 0 || height == 0)
         return result::InvalidCall;
@@ -583,8 +625,10 @@ Code LoadSurfaceFromArgb(Surface* destination, const Rect* destRect, const uint3
             }
             if (dw < width || dh < height) {
                 // Shrinking: average the source box.
-                uint32_t x0 = uint32_t(uint64_t(x) * width / dw), x1 = std::max(x0 + 1, uint32_t(uint64_t(x + 1) * width / dw));
-                uint32_t y0 = uint32_t(uint64_t(y) * height / dh), y1 = std::max(y0 + 1, uint32_t(uint64_t(y + 1) * height / dh));
+                uint32_t x0 = uint32_t(uint64_t(x) * width / dw),
+                         x1 = std::max(x0 + 1, uint32_t(uint64_t(x + 1) * width / dw));
+                uint32_t y0 = uint32_t(uint64_t(y) * height / dh),
+                         y1 = std::max(y0 + 1, uint32_t(uint64_t(y + 1) * height / dh));
                 uint32_t sum[4] = {}, n = 0;
                 for (uint32_t sy = y0; sy < y1 && sy < height; ++sy)
                     for (uint32_t sx = x0; sx < x1 && sx < width; ++sx, ++n) {
@@ -606,8 +650,9 @@ Code LoadSurfaceFromArgb(Surface* destination, const Rect* destRect, const uint3
                 uint32_t c01 = at(clampx(ix), clampy(iy + 1)), c11 = at(clampx(ix + 1), clampy(iy + 1));
                 uint32_t c = 0;
                 for (int k = 0; k < 4; ++k) {
-                    float v = ((c00 >> (8 * k)) & 255) * (1 - tx) * (1 - ty) + ((c10 >> (8 * k)) & 255) * tx * (1 - ty) +
-                              ((c01 >> (8 * k)) & 255) * (1 - tx) * ty + ((c11 >> (8 * k)) & 255) * tx * ty;
+                    float v = ((c00 >> (8 * k)) & 255) * (1 - tx) * (1 - ty) +
+                              ((c10 >> (8 * k)) & 255) * tx * (1 - ty) + ((c01 >> (8 * k)) & 255) * (1 - tx) * ty +
+                              ((c11 >> (8 * k)) & 255) * tx * ty;
                     c |= uint32_t(std::clamp(int(v + 0.5f), 0, 255)) << (8 * k);
                 }
                 scaled[size_t(y) * dw + x] = c;
@@ -628,7 +673,8 @@ Code LoadSurfaceFromArgb(Surface* destination, const Rect* destRect, const uint3
         ok = EncodeDxt(dd.Format, scaled.data(), int32_t(dw * 4), dw, dh, lr.Bits, lr.Pitch);
     else
         for (uint32_t y = 0; y < dh && ok; ++y)
-            ok = RowFromArgb(dd.Format, &scaled[size_t(y) * dw], static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch, dw);
+            ok = RowFromArgb(dd.Format, &scaled[size_t(y) * dw], static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
+                             dw);
     destination->UnlockRect();
     return ok ? result::Ok : result::InvalidCall;
 }
@@ -644,7 +690,8 @@ Code LoadSurfaceFromSurface(Surface* destination, const Rect* destRect, Surface*
     if (Code hr = ReadSurfaceRect(source, sourceRect, pixels, w, h, sr); hr < 0)
         return hr;
     const uint32_t sw = uint32_t(sr.right - sr.left), sh = uint32_t(sr.bottom - sr.top);
-    return LoadSurfaceFromArgb(destination, destRect, &pixels[size_t(sr.top) * w + sr.left], int32_t(w * 4), sw, sh, filter);
+    return LoadSurfaceFromArgb(destination, destRect, &pixels[size_t(sr.top) * w + sr.left], int32_t(w * 4), sw, sh,
+                               filter);
 }
 
 Code FilterTexture(BaseTexture* texture, uint32_t sourceLevel)
@@ -696,7 +743,10 @@ Code SaveSurfaceToFile(const char* path, uint32_t fileFormat, Surface* surface, 
     const uint32_t rowBytes = (ow * 3 + 3) & ~3u;
     const uint32_t dataBytes = rowBytes * oh;
     uint8_t header[54] = {};
-    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) header[at + i] = uint8_t(v >> (8 * i)); };
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = uint8_t(v >> (8 * i));
+    };
     header[0] = 'B';
     header[1] = 'M';
     put32(2, 54 + dataBytes);
@@ -713,7 +763,7 @@ Code SaveSurfaceToFile(const char* path, uint32_t fileFormat, Surface* surface, 
     bool ok = std::fwrite(header, 1, 54, f) == 54;
     std::vector<uint8_t> row(rowBytes, 0);
     for (uint32_t y = 0; y < oh && ok; ++y) {
-        const uint32_t* src = &pixels[size_t(r.bottom - 1 - y) * w + r.left];   // bottom-up rows
+        const uint32_t* src = &pixels[size_t(r.bottom - 1 - y) * w + r.left];  // bottom-up rows
         for (uint32_t x = 0; x < ow; ++x) {
             row[x * 3] = uint8_t(src[x]);
             row[x * 3 + 1] = uint8_t(src[x] >> 8);

@@ -11,17 +11,17 @@ namespace gfx {
 
 struct FormatInfo {
     uint32_t Format;
-    uint32_t BitsPerPixel;   // for compressed formats: bits per pixel of the 4 x 4 blocks (4 or 8)
-    bool Compressed;         // DXT: rows are rows of 4 x 4 blocks
+    uint32_t BitsPerPixel;  // for compressed formats: bits per pixel of the 4 x 4 blocks (4 or 8)
+    bool Compressed;  // DXT: rows are rows of 4 x 4 blocks
     bool HasAlpha;
-    bool Depth;              // a depth or depth-stencil format
+    bool Depth;  // a depth or depth-stencil format
 };
 // Information about a format; Format 0 (Unknown) in the result when the format is not known.
 FormatInfo GetFormatInfo(uint32_t format);
 // Bytes of one row of a width-pixel image (one row of blocks for compressed formats) and of a whole
 // width x height image. 0 for unknown formats.
 uint32_t RowBytes(uint32_t format, uint32_t width);
-uint32_t RowCount(uint32_t format, uint32_t height);   // block rows for compressed formats
+uint32_t RowCount(uint32_t format, uint32_t height);  // block rows for compressed formats
 uint32_t ImageBytes(uint32_t format, uint32_t width, uint32_t height);
 
 // Converts width pixels of one row (compressed: see DecodeDxt) between a format and 32-bit ARGB

@@ -101,7 +101,7 @@ struct Material {
 };
 
 struct Light {
-    uint32_t Type;   // LightType
+    uint32_t Type;  // LightType
     ColorValue Diffuse;
     ColorValue Specular;
     ColorValue Ambient;
@@ -120,9 +120,9 @@ struct Light {
 struct VertexElement {
     uint16_t Stream;
     uint16_t Offset;
-    uint8_t Type;     // DeclType
-    uint8_t Method;   // DeclMethod
-    uint8_t Usage;    // DeclUsage
+    uint8_t Type;  // DeclType
+    uint8_t Method;  // DeclMethod
+    uint8_t Usage;  // DeclUsage
     uint8_t UsageIndex;
 };
 constexpr VertexElement DeclEnd() { return VertexElement{0xFF, 0, DeclType::Unused, 0, 0, 0}; }
@@ -156,7 +156,7 @@ struct SurfaceDesc {
 };
 
 struct LockedRect {
-    int32_t Pitch;   // bytes from one row (of 4 x 4 blocks, for compressed formats) to the next
+    int32_t Pitch;  // bytes from one row (of 4 x 4 blocks, for compressed formats) to the next
     void* Bits;
 };
 

@@ -14,39 +14,98 @@ namespace gfx {
 bool GetGlFormat(uint32_t format, bool s3tc, GlFormat& g)
 {
     g = GlFormat{};
-    auto swz = [&](GLint r, GLint gg, GLint b, GLint a) { g.Swizzle[0] = r; g.Swizzle[1] = gg; g.Swizzle[2] = b; g.Swizzle[3] = a; };
+    auto swz = [&](GLint r, GLint gg, GLint b, GLint a) {
+        g.Swizzle[0] = r;
+        g.Swizzle[1] = gg;
+        g.Swizzle[2] = b;
+        g.Swizzle[3] = a;
+    };
     switch (format) {
     case Format::A8R8G8B8: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE}; break;
-    case Format::X8R8G8B8: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE}; swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE); break;
+    case Format::X8R8G8B8:
+        g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
+        break;
     case Format::A8B8G8R8: g = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}; break;
-    case Format::X8B8G8R8: g = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}; swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE); break;
+    case Format::X8B8G8R8:
+        g = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
+        break;
     case Format::R5G6B5: g = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; break;
     case Format::A1R5G5B5: g = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; break;
-    case Format::X1R5G5B5: g = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE); break;
+    case Format::X1R5G5B5:
+        g = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
+        break;
     case Format::A4R4G4B4: g = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; break;
-    case Format::X4R4G4B4: g = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE); break;
+    case Format::X4R4G4B4:
+        g = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
+        break;
     case Format::A8R3G3B2:
-    case Format::R3G3B2: g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE}; g.ViaArgb = true; break;
-    case Format::A8: g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE}; swz(GL_ZERO, GL_ZERO, GL_ZERO, GL_RED); break;
-    case Format::L8: g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE}; swz(GL_RED, GL_RED, GL_RED, GL_ONE); break;
-    case Format::A8L8: g = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE}; swz(GL_RED, GL_RED, GL_RED, GL_GREEN); break;
+    case Format::R3G3B2:
+        g = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        g.ViaArgb = true;
+        break;
+    case Format::A8:
+        g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        swz(GL_ZERO, GL_ZERO, GL_ZERO, GL_RED);
+        break;
+    case Format::L8:
+        g = {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        swz(GL_RED, GL_RED, GL_RED, GL_ONE);
+        break;
+    case Format::A8L8:
+        g = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+        swz(GL_RED, GL_RED, GL_RED, GL_GREEN);
+        break;
     // Signed bump formats: the sampled value is (U, V, [L,] 1) with U and V in -1..1.
-    case Format::V8U8: g = {GL_RG8_SNORM, GL_RG, GL_BYTE}; swz(GL_RED, GL_GREEN, GL_ONE, GL_ONE); break;
-    case Format::L6V5U5: g = {GL_RGBA8_SNORM, GL_RGBA, GL_BYTE}; swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE); break;
+    case Format::V8U8:
+        g = {GL_RG8_SNORM, GL_RG, GL_BYTE};
+        swz(GL_RED, GL_GREEN, GL_ONE, GL_ONE);
+        break;
+    case Format::L6V5U5:
+        g = {GL_RGBA8_SNORM, GL_RGBA, GL_BYTE};
+        swz(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
+        break;
     case Format::A16B16G16R16: g = {GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT}; break;
     case Format::A16B16G16R16F: g = {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT}; break;
     case Format::A32B32G32R32F: g = {GL_RGBA32F, GL_RGBA, GL_FLOAT}; break;
-    case Format::R32F: g = {GL_R32F, GL_RED, GL_FLOAT}; swz(GL_RED, GL_ONE, GL_ONE, GL_ONE); break;
-    case Format::R16F: g = {GL_R16F, GL_RED, GL_HALF_FLOAT}; swz(GL_RED, GL_ONE, GL_ONE, GL_ONE); break;
-    case Format::DXT1: g = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0}; g.Compressed = true; break;
+    case Format::R32F:
+        g = {GL_R32F, GL_RED, GL_FLOAT};
+        swz(GL_RED, GL_ONE, GL_ONE, GL_ONE);
+        break;
+    case Format::R16F:
+        g = {GL_R16F, GL_RED, GL_HALF_FLOAT};
+        swz(GL_RED, GL_ONE, GL_ONE, GL_ONE);
+        break;
+    case Format::DXT1:
+        g = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0};
+        g.Compressed = true;
+        break;
     case Format::DXT2:
-    case Format::DXT3: g = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0}; g.Compressed = true; break;
+    case Format::DXT3:
+        g = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0};
+        g.Compressed = true;
+        break;
     case Format::DXT4:
-    case Format::DXT5: g = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0}; g.Compressed = true; break;
-    case Format::D16: g = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT}; g.Depth = true; break;
+    case Format::DXT5:
+        g = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0};
+        g.Compressed = true;
+        break;
+    case Format::D16:
+        g = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT};
+        g.Depth = true;
+        break;
     case Format::D24S8:
-    case Format::D24X8: g = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8}; g.Depth = true; break;
-    case Format::D32: g = {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}; g.Depth = true; break;
+    case Format::D24X8:
+        g = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+        g.Depth = true;
+        break;
+    case Format::D32:
+        g = {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT};
+        g.Depth = true;
+        break;
     default: return false;
     }
     if (g.Compressed && !s3tc) {
@@ -61,8 +120,7 @@ bool GetGlFormat(uint32_t format, bool s3tc, GlFormat& g)
 
 namespace {
 
-template <typename B>
-Code LockBuffer(B& b, uint32_t offset, uint32_t size, void** data, uint32_t flags)
+template <typename B> Code LockBuffer(B& b, uint32_t offset, uint32_t size, void** data, uint32_t flags)
 {
     if (!data)
         return result::InvalidCall;
@@ -81,8 +139,7 @@ Code LockBuffer(B& b, uint32_t offset, uint32_t size, void** data, uint32_t flag
     return result::Ok;
 }
 
-template <typename B>
-Code UnlockBuffer(B& b)
+template <typename B> Code UnlockBuffer(B& b)
 {
     if (!b.Locked)
         return result::InvalidCall;
@@ -92,7 +149,8 @@ Code UnlockBuffer(B& b)
     b.Dev->BindUploadBuffer(b.Name);
     if ((b.LockFlags & Lock::Discard) || b.LockSize == b.Desc.Size) {
         // Orphan the old storage so a draw still using it is not waited for.
-        glBufferData(GL_ARRAY_BUFFER, b.Desc.Size, nullptr, (b.Desc.Usage & Usage::Dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, b.Desc.Size, nullptr,
+                     (b.Desc.Usage & Usage::Dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, b.Desc.Size, b.Data.data());
     } else {
         glBufferSubData(GL_ARRAY_BUFFER, b.LockOffset, b.LockSize, b.Data.data() + b.LockOffset);
@@ -101,14 +159,14 @@ Code UnlockBuffer(B& b)
     return result::Ok;
 }
 
-template <typename B>
-void MakeBuffer(B& b)
+template <typename B> void MakeBuffer(B& b)
 {
     b.Data.assign(b.Desc.Size, 0);
     if (b.Dev->Gl()) {
         glGenBuffers(1, &b.Name);
         b.Dev->BindUploadBuffer(b.Name);
-        glBufferData(GL_ARRAY_BUFFER, b.Desc.Size, b.Data.data(), (b.Desc.Usage & Usage::Dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, b.Desc.Size, b.Data.data(),
+                     (b.Desc.Usage & Usage::Dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
     }
     b.Dev->AddRef();
     b.Dev->ResourceCreated(b.Desc.Pool == Pool::Default);
@@ -116,7 +174,10 @@ void MakeBuffer(B& b)
 
 }  // namespace
 
-VertexBufferImpl::VertexBufferImpl(DeviceImpl* dev, const VertexBufferDesc& desc) : Dev(dev), Desc(desc) { MakeBuffer(*this); }
+VertexBufferImpl::VertexBufferImpl(DeviceImpl* dev, const VertexBufferDesc& desc) : Dev(dev), Desc(desc)
+{
+    MakeBuffer(*this);
+}
 VertexBufferImpl::~VertexBufferImpl()
 {
     for (auto& s : Dev->Streams)
@@ -127,10 +188,16 @@ VertexBufferImpl::~VertexBufferImpl()
     Dev->ResourceDestroyed(Desc.Pool == Pool::Default);
     Dev->Release();
 }
-Code VertexBufferImpl::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) { return LockBuffer(*this, offset, size, data, flags); }
+Code VertexBufferImpl::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
+{
+    return LockBuffer(*this, offset, size, data, flags);
+}
 Code VertexBufferImpl::Unlock() { return UnlockBuffer(*this); }
 
-IndexBufferImpl::IndexBufferImpl(DeviceImpl* dev, const IndexBufferDesc& desc) : Dev(dev), Desc(desc) { MakeBuffer(*this); }
+IndexBufferImpl::IndexBufferImpl(DeviceImpl* dev, const IndexBufferDesc& desc) : Dev(dev), Desc(desc)
+{
+    MakeBuffer(*this);
+}
 IndexBufferImpl::~IndexBufferImpl()
 {
     if (Dev->Indices == this)
@@ -140,7 +207,10 @@ IndexBufferImpl::~IndexBufferImpl()
     Dev->ResourceDestroyed(Desc.Pool == Pool::Default);
     Dev->Release();
 }
-Code IndexBufferImpl::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) { return LockBuffer(*this, offset, size, data, flags); }
+Code IndexBufferImpl::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
+{
+    return LockBuffer(*this, offset, size, data, flags);
+}
 Code IndexBufferImpl::Unlock()
 {
     if (Locked && !(LockFlags & Lock::ReadOnly)) {
@@ -197,7 +267,7 @@ bool TextureStore::Init()
     if (!GetGlFormat(Format, Dev->S3tc, Gl))
         return false;
     if (Dev->Gl())
-        while (glGetError() != GL_NO_ERROR) {   // errors of earlier calls are not this texture's
+        while (glGetError() != GL_NO_ERROR) {  // errors of earlier calls are not this texture's
         }
     const uint32_t faces = Cube ? 6 : 1;
     Shadows.resize(size_t(faces) * Levels);
@@ -213,7 +283,7 @@ bool TextureStore::Init()
         return true;
     Target = Cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &Name);
-    glActiveTexture(GL_TEXTURE0 + MaxSamplers);   // a unit the stages never use
+    glActiveTexture(GL_TEXTURE0 + MaxSamplers);  // a unit the stages never use
     glBindTexture(Target, Name);
     glTexParameteri(Target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(Target, GL_TEXTURE_MAX_LEVEL, GLint(Levels - 1));
@@ -225,8 +295,8 @@ bool TextureStore::Init()
                 glCompressedTexImage2D(t, GLint(l), Gl.Internal, GLsizei(LevelWidth(l)), GLsizei(LevelHeight(l)), 0,
                                        GLsizei(Shadow(f, l).size()), Shadow(f, l).data());
             else
-                glTexImage2D(t, GLint(l), GLint(Gl.Internal), GLsizei(LevelWidth(l)), GLsizei(LevelHeight(l)), 0, Gl.Format,
-                             Gl.Type, nullptr);
+                glTexImage2D(t, GLint(l), GLint(Gl.Internal), GLsizei(LevelWidth(l)), GLsizei(LevelHeight(l)), 0,
+                             Gl.Format, Gl.Type, nullptr);
         }
     }
     glBindTexture(Target, 0);
@@ -249,7 +319,8 @@ Code TextureStore::Lock(uint32_t face, uint32_t level, LockedRect* locked, const
         return result::InvalidCall;
     const uint32_t w = LevelWidth(level), h = LevelHeight(level);
     Rect r = rect ? *rect : Rect{0, 0, int32_t(w), int32_t(h)};
-    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || uint32_t(r.right) > w || uint32_t(r.bottom) > h)
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || uint32_t(r.right) > w ||
+        uint32_t(r.bottom) > h)
         return result::InvalidCall;
     FormatInfo fi = GetFormatInfo(Format);
     if (fi.Compressed && ((r.left & 3) || (r.top & 3)))
@@ -262,7 +333,8 @@ Code TextureStore::Lock(uint32_t face, uint32_t level, LockedRect* locked, const
     LockedRects[i] = r;
     const uint32_t pitch = RowBytes(Format, w);
     const uint32_t rowIndex = fi.Compressed ? uint32_t(r.top) / 4 : uint32_t(r.top);
-    const uint32_t colBytes = fi.Compressed ? uint32_t(r.left) / 4 * (fi.BitsPerPixel == 4 ? 8 : 16) : uint32_t(r.left) * fi.BitsPerPixel / 8;
+    const uint32_t colBytes =
+        fi.Compressed ? uint32_t(r.left) / 4 * (fi.BitsPerPixel == 4 ? 8 : 16) : uint32_t(r.left) * fi.BitsPerPixel / 8;
     locked->Pitch = int32_t(pitch);
     locked->Bits = Shadow(face, level).data() + size_t(rowIndex) * pitch + colBytes;
     (void)flags;
@@ -296,7 +368,8 @@ void TextureStore::Upload(uint32_t face, uint32_t level)
     glBindTexture(Target, Name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (Gl.Compressed) {
-        glCompressedTexSubImage2D(t, GLint(level), 0, 0, GLsizei(w), GLsizei(h), Gl.Internal, GLsizei(data.size()), data.data());
+        glCompressedTexSubImage2D(t, GLint(level), 0, 0, GLsizei(w), GLsizei(h), Gl.Internal, GLsizei(data.size()),
+                                  data.data());
     } else if (Gl.ViaArgb || Format == Format::L6V5U5) {
         std::vector<uint32_t> argb(size_t(w) * h);
         FormatInfo fi = GetFormatInfo(Format);
@@ -308,10 +381,12 @@ void TextureStore::Upload(uint32_t face, uint32_t level)
                 uint16_t v;
                 std::memcpy(&v, data.data() + p * 2, 2);
                 int u5 = int(v & 31), v5 = int((v >> 5) & 31), l6 = int(v >> 10);
-                if (u5 >= 16) u5 -= 32;
-                if (v5 >= 16) v5 -= 32;
-                int8_t bytes[4] = {int8_t(std::clamp(u5 * 127 / 15, -127, 127)), int8_t(std::clamp(v5 * 127 / 15, -127, 127)),
-                                   int8_t(l6 * 127 / 63), 127};
+                if (u5 >= 16)
+                    u5 -= 32;
+                if (v5 >= 16)
+                    v5 -= 32;
+                int8_t bytes[4] = {int8_t(std::clamp(u5 * 127 / 15, -127, 127)),
+                                   int8_t(std::clamp(v5 * 127 / 15, -127, 127)), int8_t(l6 * 127 / 63), 127};
                 std::memcpy(&argb[p], bytes, 4);
             }
         } else {
@@ -469,7 +544,8 @@ Code SurfaceImpl::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags)
         return result::InvalidCall;
     const uint32_t pitch = RowBytes(Format, Width);
     const uint32_t row = fi.Compressed ? uint32_t(r.top) / 4 : uint32_t(r.top);
-    const uint32_t col = fi.Compressed ? uint32_t(r.left) / 4 * (fi.BitsPerPixel == 4 ? 8 : 16) : uint32_t(r.left) * fi.BitsPerPixel / 8;
+    const uint32_t col =
+        fi.Compressed ? uint32_t(r.left) / 4 * (fi.BitsPerPixel == 4 ? 8 : 16) : uint32_t(r.left) * fi.BitsPerPixel / 8;
     locked->Pitch = int32_t(pitch);
     locked->Bits = Memory.data() + size_t(row) * pitch + col;
     Locked = true;
@@ -541,7 +617,10 @@ Code QueryImpl::GetData(void* data, uint32_t size, uint32_t flags)
     if (!Ended)
         return result::InvalidCall;
     if (Type == QueryType::Event) {
-        if (data && size >= 4) { uint32_t one = 1; std::memcpy(data, &one, 4); }
+        if (data && size >= 4) {
+            uint32_t one = 1;
+            std::memcpy(data, &one, 4);
+        }
         return result::Ok;
     }
     GLuint count = 0;
@@ -590,9 +669,19 @@ bool LayoutFromFvf(uint32_t fvf, VertexLayout& out)
     };
     switch (fvf & FVF::PositionMask) {
     case FVF::XYZ: add(AttrPosition, 3, GL_FLOAT, GL_FALSE, 12); break;
-    case FVF::XYZRHW: add(AttrPosition, 4, GL_FLOAT, GL_FALSE, 16); out.PositionKind = 1; break;
-    case FVF::XYZW: add(AttrPosition, 4, GL_FLOAT, GL_FALSE, 16); out.PositionKind = 2; break;
-    case FVF::XYZB1: case FVF::XYZB2: case FVF::XYZB3: case FVF::XYZB4: case FVF::XYZB5: {
+    case FVF::XYZRHW:
+        add(AttrPosition, 4, GL_FLOAT, GL_FALSE, 16);
+        out.PositionKind = 1;
+        break;
+    case FVF::XYZW:
+        add(AttrPosition, 4, GL_FLOAT, GL_FALSE, 16);
+        out.PositionKind = 2;
+        break;
+    case FVF::XYZB1:
+    case FVF::XYZB2:
+    case FVF::XYZB3:
+    case FVF::XYZB4:
+    case FVF::XYZB5: {
         // Blend weights are skipped: the renderers use no vertex blending.
         uint32_t betas = ((fvf & FVF::PositionMask) - FVF::XYZB1) / 2 + 1;
         add(AttrPosition, 3, GL_FLOAT, GL_FALSE, 12);
@@ -602,10 +691,14 @@ bool LayoutFromFvf(uint32_t fvf, VertexLayout& out)
     case 0: break;
     default: return false;
     }
-    if (fvf & FVF::Normal) add(AttrNormal, 3, GL_FLOAT, GL_FALSE, 12);
-    if (fvf & FVF::PSize) add(AttrPSize, 1, GL_FLOAT, GL_FALSE, 4);
-    if (fvf & FVF::Diffuse) add(AttrColor0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-    if (fvf & FVF::Specular) add(AttrColor1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+    if (fvf & FVF::Normal)
+        add(AttrNormal, 3, GL_FLOAT, GL_FALSE, 12);
+    if (fvf & FVF::PSize)
+        add(AttrPSize, 1, GL_FLOAT, GL_FALSE, 4);
+    if (fvf & FVF::Diffuse)
+        add(AttrColor0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+    if (fvf & FVF::Specular)
+        add(AttrColor1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
     const uint32_t texCount = (fvf & FVF::TexCountMask) >> FVF::TexCountShift;
     if (texCount > 8)
         return false;
@@ -628,7 +721,10 @@ bool LayoutFromDecl(const VertexElement* el, VertexLayout& out)
         int loc = -1;
         switch (el->Usage) {
         case DeclUsage::Position: loc = AttrPosition; break;
-        case DeclUsage::PositionT: loc = AttrPosition; out.PositionKind = 1; break;
+        case DeclUsage::PositionT:
+            loc = AttrPosition;
+            out.PositionKind = 1;
+            break;
         case DeclUsage::Normal: loc = AttrNormal; break;
         case DeclUsage::Color: loc = el->UsageIndex == 0 ? AttrColor0 : el->UsageIndex == 1 ? AttrColor1 : -1; break;
         case DeclUsage::PSize: loc = AttrPSize; break;
@@ -645,21 +741,72 @@ bool LayoutFromDecl(const VertexElement* el, VertexLayout& out)
         e.Stream = uint8_t(el->Stream);
         e.Offset = el->Offset;
         switch (el->Type) {
-        case DeclType::Float1: e.Size = 1; e.Type = GL_FLOAT; break;
-        case DeclType::Float2: e.Size = 2; e.Type = GL_FLOAT; break;
-        case DeclType::Float3: e.Size = 3; e.Type = GL_FLOAT; break;
-        case DeclType::Float4: e.Size = 4; e.Type = GL_FLOAT; break;
-        case DeclType::Color: e.Size = GL_BGRA; e.Type = GL_UNSIGNED_BYTE; e.Normalized = GL_TRUE; break;
-        case DeclType::UByte4: e.Size = 4; e.Type = GL_UNSIGNED_BYTE; break;
-        case DeclType::UByte4N: e.Size = 4; e.Type = GL_UNSIGNED_BYTE; e.Normalized = GL_TRUE; break;
-        case DeclType::Short2: e.Size = 2; e.Type = GL_SHORT; break;
-        case DeclType::Short4: e.Size = 4; e.Type = GL_SHORT; break;
-        case DeclType::Short2N: e.Size = 2; e.Type = GL_SHORT; e.Normalized = GL_TRUE; break;
-        case DeclType::Short4N: e.Size = 4; e.Type = GL_SHORT; e.Normalized = GL_TRUE; break;
-        case DeclType::UShort2N: e.Size = 2; e.Type = GL_UNSIGNED_SHORT; e.Normalized = GL_TRUE; break;
-        case DeclType::UShort4N: e.Size = 4; e.Type = GL_UNSIGNED_SHORT; e.Normalized = GL_TRUE; break;
-        case DeclType::Float16_2: e.Size = 2; e.Type = GL_HALF_FLOAT; break;
-        case DeclType::Float16_4: e.Size = 4; e.Type = GL_HALF_FLOAT; break;
+        case DeclType::Float1:
+            e.Size = 1;
+            e.Type = GL_FLOAT;
+            break;
+        case DeclType::Float2:
+            e.Size = 2;
+            e.Type = GL_FLOAT;
+            break;
+        case DeclType::Float3:
+            e.Size = 3;
+            e.Type = GL_FLOAT;
+            break;
+        case DeclType::Float4:
+            e.Size = 4;
+            e.Type = GL_FLOAT;
+            break;
+        case DeclType::Color:
+            e.Size = GL_BGRA;
+            e.Type = GL_UNSIGNED_BYTE;
+            e.Normalized = GL_TRUE;
+            break;
+        case DeclType::UByte4:
+            e.Size = 4;
+            e.Type = GL_UNSIGNED_BYTE;
+            break;
+        case DeclType::UByte4N:
+            e.Size = 4;
+            e.Type = GL_UNSIGNED_BYTE;
+            e.Normalized = GL_TRUE;
+            break;
+        case DeclType::Short2:
+            e.Size = 2;
+            e.Type = GL_SHORT;
+            break;
+        case DeclType::Short4:
+            e.Size = 4;
+            e.Type = GL_SHORT;
+            break;
+        case DeclType::Short2N:
+            e.Size = 2;
+            e.Type = GL_SHORT;
+            e.Normalized = GL_TRUE;
+            break;
+        case DeclType::Short4N:
+            e.Size = 4;
+            e.Type = GL_SHORT;
+            e.Normalized = GL_TRUE;
+            break;
+        case DeclType::UShort2N:
+            e.Size = 2;
+            e.Type = GL_UNSIGNED_SHORT;
+            e.Normalized = GL_TRUE;
+            break;
+        case DeclType::UShort4N:
+            e.Size = 4;
+            e.Type = GL_UNSIGNED_SHORT;
+            e.Normalized = GL_TRUE;
+            break;
+        case DeclType::Float16_2:
+            e.Size = 2;
+            e.Type = GL_HALF_FLOAT;
+            break;
+        case DeclType::Float16_4:
+            e.Size = 4;
+            e.Type = GL_HALF_FLOAT;
+            break;
         default: return false;
         }
         if (loc >= AttrTexCoord0)

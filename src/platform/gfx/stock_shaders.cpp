@@ -6,65 +6,70 @@
 namespace gfx {
 
 #define XFORM_CLIP "vec4 Clip(vec4 p) { return vec4(dot(p, c[14]), dot(p, c[15]), dot(p, c[16]), dot(p, c[17])); }\n"
-#define XFORM_WORLD "vec3 World(vec4 p) { return vec3(dot(p, c[10]), dot(p, c[11]), dot(p, c[12])); }\n" \
-                    "vec3 WorldN(vec3 n) { return normalize(vec3(dot(n, c[10].xyz), dot(n, c[11].xyz), dot(n, c[12].xyz))); }\n"
+#define XFORM_WORLD                                                                                                    \
+    "vec3 World(vec4 p) { return vec3(dot(p, c[10]), dot(p, c[11]), dot(p, c[12])); }\n"                               \
+    "vec3 WorldN(vec3 n) { return normalize(vec3(dot(n, c[10].xyz), dot(n, c[11].xyz), dot(n, c[12].xyz))); }\n"
 #define FOG_C60 "    outFog = c[60].x;\n"
 
 const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
-    {"vs0 coloured", XFORM_CLIP
-     "void VertexMain() {\n"
-     "    SetClipPosition(Clip(vec4(inPosition.xyz, 1.0)));\n"
-     "    outColor0 = inColor0; outColor1 = inColor1; outTex[0] = inTexCoord0;\n" FOG_C60 "}\n"},
-    {"vs1 key light", XFORM_CLIP XFORM_WORLD
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 P = World(p); vec3 N = WorldN(inNormal);\n"
-     "    vec3 L = c[41].xyz; vec3 E = normalize(c[20].xyz - P); vec3 H = normalize(L + E);\n"
-     "    outColor0 = vec4(c[40].rgb + c[42].rgb * max(dot(N, L), 0.0), c[40].a);\n"
-     "    outColor1 = vec4(c[43].rgb * pow(max(dot(N, H), 0.0), c[50].w), 0.0);\n"
-     "    outTex[0] = inTexCoord0;\n" FOG_C60 "}\n"},
+    {"vs0 coloured",
+     XFORM_CLIP "void VertexMain() {\n"
+                "    SetClipPosition(Clip(vec4(inPosition.xyz, 1.0)));\n"
+                "    outColor0 = inColor0; outColor1 = inColor1; outTex[0] = inTexCoord0;\n" FOG_C60 "}\n"},
+    {"vs1 key light",
+     XFORM_CLIP XFORM_WORLD "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 P = World(p); vec3 N = WorldN(inNormal);\n"
+                            "    vec3 L = c[41].xyz; vec3 E = normalize(c[20].xyz - P); vec3 H = normalize(L + E);\n"
+                            "    outColor0 = vec4(c[40].rgb + c[42].rgb * max(dot(N, L), 0.0), c[40].a);\n"
+                            "    outColor1 = vec4(c[43].rgb * pow(max(dot(N, H), 0.0), c[50].w), 0.0);\n"
+                            "    outTex[0] = inTexCoord0;\n" FOG_C60 "}\n"},
     {"vs2 key and fill lights", XFORM_CLIP XFORM_WORLD
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
      "    vec3 P = World(p); vec3 N = WorldN(inNormal); vec3 E = normalize(c[20].xyz - P);\n"
      "    vec3 L1 = c[41].xyz, L2 = c[44].xyz;\n"
-     "    outColor0 = vec4(c[40].rgb + c[42].rgb * max(dot(N, L1), c[0].x) + c[45].rgb * max(dot(N, L2), c[0].x), c[40].a);\n"
+     "    outColor0 = vec4(c[40].rgb + c[42].rgb * max(dot(N, L1), c[0].x) + c[45].rgb * max(dot(N, L2), c[0].x), "
+     "c[40].a);\n"
      "    outColor1 = vec4(c[43].rgb * pow(max(dot(N, normalize(L1 + E)), 0.0), c[50].w)\n"
      "                   + c[46].rgb * pow(max(dot(N, normalize(L2 + E)), 0.0), c[50].w), 0.0);\n"
      "    outTex[0] = inTexCoord0;\n" FOG_C60 "}\n"},
-    {"vs3 key light in tangent space", XFORM_CLIP XFORM_WORLD
-     "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 P = World(p); vec3 E = normalize(c[20].xyz - P);\n"
-     "    vec3 L = ToTangent(c[41].xyz); vec3 H = ToTangent(normalize(c[41].xyz + E));\n"
-     "    outTex[0] = inTexCoord0; outTex[1] = vec4(L * c[2].xyz + c[2].xyz, 1.0);\n"
-     "    outTex[2] = vec4(H * c[2].xyz + c[2].xyz, 1.0); outTex[3] = inTexCoord0;\n"
-     "    outColor0 = c[1];\n" FOG_C60 "}\n"},
-    {"vs4 fill light in tangent space", XFORM_CLIP XFORM_WORLD
-     "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 P = World(p); vec3 E = normalize(c[20].xyz - P);\n"
-     "    vec3 L = ToTangent(c[44].xyz); vec3 H = ToTangent(normalize(c[44].xyz + E));\n"
-     "    outTex[0] = inTexCoord0; outTex[1] = vec4(L * c[2].xyz + c[2].xyz, 1.0);\n"
-     "    outTex[2] = vec4(H * c[2].xyz + c[2].xyz, 1.0); outTex[3] = inTexCoord0;\n"
-     "    outColor0 = c[1];\n" FOG_C60 "}\n"},
-    {"vs5 both lights in tangent space", XFORM_CLIP XFORM_WORLD
-     "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 P = World(p); vec3 E = normalize(c[20].xyz - P);\n"
-     "    outTex[0] = inTexCoord0;\n"
-     "    outTex[1] = vec4(ToTangent(c[41].xyz) * c[2].xyz + c[2].xyz, 1.0);\n"
-     "    outTex[2] = vec4(ToTangent(normalize(c[41].xyz + E)) * c[2].xyz + c[2].xyz, 1.0);\n"
-     "    outTex[3] = vec4(ToTangent(c[44].xyz) * c[2].xyz + c[2].xyz, 1.0);\n"
-     "    outColor0 = c[1];\n" FOG_C60 "}\n"},
-    {"vs6 ambient and projected coordinate", XFORM_CLIP
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    outColor0 = c[40]; outTex[0] = inTexCoord0;\n"
-     "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
+    {"vs3 key light in tangent space",
+     XFORM_CLIP XFORM_WORLD "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, "
+                            "WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
+                            "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 P = World(p); vec3 E = normalize(c[20].xyz - P);\n"
+                            "    vec3 L = ToTangent(c[41].xyz); vec3 H = ToTangent(normalize(c[41].xyz + E));\n"
+                            "    outTex[0] = inTexCoord0; outTex[1] = vec4(L * c[2].xyz + c[2].xyz, 1.0);\n"
+                            "    outTex[2] = vec4(H * c[2].xyz + c[2].xyz, 1.0); outTex[3] = inTexCoord0;\n"
+                            "    outColor0 = c[1];\n" FOG_C60 "}\n"},
+    {"vs4 fill light in tangent space",
+     XFORM_CLIP XFORM_WORLD "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, "
+                            "WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
+                            "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 P = World(p); vec3 E = normalize(c[20].xyz - P);\n"
+                            "    vec3 L = ToTangent(c[44].xyz); vec3 H = ToTangent(normalize(c[44].xyz + E));\n"
+                            "    outTex[0] = inTexCoord0; outTex[1] = vec4(L * c[2].xyz + c[2].xyz, 1.0);\n"
+                            "    outTex[2] = vec4(H * c[2].xyz + c[2].xyz, 1.0); outTex[3] = inTexCoord0;\n"
+                            "    outColor0 = c[1];\n" FOG_C60 "}\n"},
+    {"vs5 both lights in tangent space",
+     XFORM_CLIP XFORM_WORLD "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, "
+                            "WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
+                            "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 P = World(p); vec3 E = normalize(c[20].xyz - P);\n"
+                            "    outTex[0] = inTexCoord0;\n"
+                            "    outTex[1] = vec4(ToTangent(c[41].xyz) * c[2].xyz + c[2].xyz, 1.0);\n"
+                            "    outTex[2] = vec4(ToTangent(normalize(c[41].xyz + E)) * c[2].xyz + c[2].xyz, 1.0);\n"
+                            "    outTex[3] = vec4(ToTangent(c[44].xyz) * c[2].xyz + c[2].xyz, 1.0);\n"
+                            "    outColor0 = c[1];\n" FOG_C60 "}\n"},
+    {"vs6 ambient and projected coordinate",
+     XFORM_CLIP "void VertexMain() {\n"
+                "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                "    outColor0 = c[40]; outTex[0] = inTexCoord0;\n"
+                "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
     {"vs7 ambient, fill light and projected coordinate", XFORM_CLIP
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
@@ -77,20 +82,22 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
      "    vec3 P = World(p); vec3 N = WorldN(inNormal); vec3 I = normalize(P - c[20].xyz);\n"
      "    outTex[0] = inTexCoord0; outTex[3] = vec4(reflect(I, N), 1.0); outColor0 = vec4(1.0);\n" FOG_C60 "}\n"},
-    {"vs9 tangent frame and eye vector", XFORM_CLIP XFORM_WORLD
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 E = c[20].xyz - World(p);\n"
-     "    vec3 T = WorldN(inTangent), B = WorldN(inBinormal), N = WorldN(inNormal);\n"
-     "    outTex[0] = inTexCoord0;\n"
-     "    outTex[1] = vec4(T.x, B.x, N.x, E.x); outTex[2] = vec4(T.y, B.y, N.y, E.y); outTex[3] = vec4(T.z, B.z, N.z, E.z);\n"
-     "    outColor0 = vec4(1.0);\n" FOG_C60 "}\n"},
+    {"vs9 tangent frame and eye vector",
+     XFORM_CLIP XFORM_WORLD "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 E = c[20].xyz - World(p);\n"
+                            "    vec3 T = WorldN(inTangent), B = WorldN(inBinormal), N = WorldN(inNormal);\n"
+                            "    outTex[0] = inTexCoord0;\n"
+                            "    outTex[1] = vec4(T.x, B.x, N.x, E.x); outTex[2] = vec4(T.y, B.y, N.y, E.y); outTex[3] "
+                            "= vec4(T.z, B.z, N.z, E.z);\n"
+                            "    outColor0 = vec4(1.0);\n" FOG_C60 "}\n"},
     {"vs10 key light, fill diffuse and planes",
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n"
      "    SetClipPosition(vec4(dot(p, c[14]), dot(p, c[15]), dot(p, c[16]), dot(p, c[17])));\n"
      "    vec3 T = normalize(vec3(dot(inTangent, c[10].xyz), dot(inTangent, c[11].xyz), dot(inTangent, c[12].xyz)));\n"
-     "    vec3 B = normalize(vec3(dot(inBinormal, c[10].xyz), dot(inBinormal, c[11].xyz), dot(inBinormal, c[12].xyz)));\n"
+     "    vec3 B = normalize(vec3(dot(inBinormal, c[10].xyz), dot(inBinormal, c[11].xyz), dot(inBinormal, "
+     "c[12].xyz)));\n"
      "    vec3 N = normalize(vec3(dot(inNormal, c[10].xyz), dot(inNormal, c[11].xyz), dot(inNormal, c[12].xyz)));\n"
      "    vec3 L = vec3(dot(c[41].xyz, T), dot(c[41].xyz, B), dot(c[41].xyz, N));\n"
      "    outTex[0] = inTexCoord0; outTex[1] = inTexCoord0; outColor0 = vec4(L * c[2].xyz + c[2].xyz, 1.0);\n"
@@ -101,65 +108,68 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n"
      "    SetClipPosition(vec4(dot(p, c[14]), dot(p, c[15]), dot(p, c[16]), dot(p, c[17])));\n"
      "    vec3 T = normalize(vec3(dot(inTangent, c[10].xyz), dot(inTangent, c[11].xyz), dot(inTangent, c[12].xyz)));\n"
-     "    vec3 B = normalize(vec3(dot(inBinormal, c[10].xyz), dot(inBinormal, c[11].xyz), dot(inBinormal, c[12].xyz)));\n"
+     "    vec3 B = normalize(vec3(dot(inBinormal, c[10].xyz), dot(inBinormal, c[11].xyz), dot(inBinormal, "
+     "c[12].xyz)));\n"
      "    vec3 N = normalize(vec3(dot(inNormal, c[10].xyz), dot(inNormal, c[11].xyz), dot(inNormal, c[12].xyz)));\n"
      "    vec3 L1 = vec3(dot(c[41].xyz, T), dot(c[41].xyz, B), dot(c[41].xyz, N));\n"
      "    vec3 L2 = vec3(dot(c[44].xyz, T), dot(c[44].xyz, B), dot(c[44].xyz, N));\n"
      "    outTex[0] = inTexCoord0; outTex[1] = inTexCoord0;\n"
-     "    outColor0 = vec4(L1 * c[2].xyz + c[2].xyz, c[1].w); outColor1 = vec4(L2 * c[2].xyz + c[2].xyz, c[1].w);\n}\n"},
+     "    outColor0 = vec4(L1 * c[2].xyz + c[2].xyz, c[1].w); outColor1 = vec4(L2 * c[2].xyz + c[2].xyz, "
+     "c[1].w);\n}\n"},
     {"vs12 four offset taps",
      "void VertexMain() {\n"
      "    SetClipPosition(vec4(inPosition.xyz, c[1].w));\n"
      "    outColor0 = inColor0;\n"
      "    for (int i = 0; i < 4; ++i) outTex[i] = vec4(inTexCoord0.xy + c[55 + i].xy, 0.0, 1.0);\n}\n"},
-    {"vs13 passed through",
-     "void VertexMain() {\n"
-     "    SetClipPosition(vec4(inPosition.xyz, c[1].w));\n"
-     "    outColor0 = inColor0;\n"
-     "    outTex[0] = inTexCoord0; outTex[1] = inTexCoord0; outTex[2] = inTexCoord0;\n"
-     "    outTex[3] = vec4(inTexCoord0.xy * 4.0, 0.0, 1.0);\n}\n"},
-    {"vs14 point sprite",
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n"
-     "    vec4 q = vec4(dot(p, c[14]), dot(p, c[15]), dot(p, c[16]), dot(p, c[17]));\n"
-     "    SetClipPosition(q);\n"
-     "    gl_PointSize = inPSize / max(q.w, 1e-6);\n    outColor0 = inColor0;\n}\n"},
-    {"vs15 reflected view ray through a matrix", XFORM_CLIP XFORM_WORLD
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 R = reflect(normalize(World(p) - c[20].xyz), WorldN(inNormal));\n"
-     "    vec4 r = vec4(R, 1.0);\n"
-     "    vec4 q = vec4(dot(r, c[21]), dot(r, c[22]), dot(r, c[23]), dot(r, c[24]));\n"
-     "    outTex[0] = vec4(clamp(q.xy / (q.w != 0.0 ? q.w : 1.0), c[0].x, c[1].x), 0.0, 1.0);\n"
-     "    outColor0 = vec4(dot(c[3].rgb, vec3(1.0)) * c[1].rgb * c[2].x * 2.0, 1.0);\n}\n"},
-    {"vs16 tangent lights and projected coordinate", XFORM_CLIP XFORM_WORLD
-     "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 E = normalize(c[20].xyz - World(p));\n"
-     "    outTex[0] = inTexCoord0;\n"
-     "    outTex[1] = vec4(ToTangent(c[41].xyz), 0.0);\n"
-     "    outTex[2] = vec4(ToTangent(normalize(c[41].xyz + E)), 0.0);\n"
-     "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n"
-     "    outTex[4] = vec4(ToTangent(E), 0.0); outTex[5] = vec4(WorldN(inNormal), 0.0); outTex[6] = vec4(World(p), 1.0);\n"
-     "    outColor0 = vec4(1.0);\n" FOG_C60 "}\n"},
-    {"vs17 both tangent lights and projected coordinate", XFORM_CLIP XFORM_WORLD
-     "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
-     "void VertexMain() {\n"
-     "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
-     "    vec3 E = normalize(c[20].xyz - World(p));\n"
-     "    outTex[0] = inTexCoord0;\n"
-     "    outTex[1] = vec4(ToTangent(c[41].xyz), 0.0);\n"
-     "    outTex[2] = vec4(ToTangent(normalize(c[41].xyz + E)), 0.0);\n"
-     "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n"
-     "    outTex[4] = vec4(ToTangent(c[44].xyz), 0.0);\n"
-     "    outTex[5] = vec4(ToTangent(normalize(c[44].xyz + E)), 0.0);\n"
-     "    outTex[6] = vec4(ToTangent(E), 0.0); outTex[7] = vec4(WorldN(inNormal), 0.0);\n"
-     "    outColor0 = vec4(1.0);\n" FOG_C60 "}\n"},
-    {"vs18 shadow-map depth", XFORM_CLIP
-     "void VertexMain() {\n"
-     "    vec4 q = Clip(vec4(inPosition.xyz, 1.0));\n    SetClipPosition(q);\n"
-     "    outColor0 = vec4(q.z / q.w, q.z / q.w, q.z / q.w, 1.0); outTex[0] = q;\n}\n"},
+    {"vs13 passed through", "void VertexMain() {\n"
+                            "    SetClipPosition(vec4(inPosition.xyz, c[1].w));\n"
+                            "    outColor0 = inColor0;\n"
+                            "    outTex[0] = inTexCoord0; outTex[1] = inTexCoord0; outTex[2] = inTexCoord0;\n"
+                            "    outTex[3] = vec4(inTexCoord0.xy * 4.0, 0.0, 1.0);\n}\n"},
+    {"vs14 point sprite", "void VertexMain() {\n"
+                          "    vec4 p = vec4(inPosition.xyz, 1.0);\n"
+                          "    vec4 q = vec4(dot(p, c[14]), dot(p, c[15]), dot(p, c[16]), dot(p, c[17]));\n"
+                          "    SetClipPosition(q);\n"
+                          "    gl_PointSize = inPSize / max(q.w, 1e-6);\n    outColor0 = inColor0;\n}\n"},
+    {"vs15 reflected view ray through a matrix",
+     XFORM_CLIP XFORM_WORLD "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 R = reflect(normalize(World(p) - c[20].xyz), WorldN(inNormal));\n"
+                            "    vec4 r = vec4(R, 1.0);\n"
+                            "    vec4 q = vec4(dot(r, c[21]), dot(r, c[22]), dot(r, c[23]), dot(r, c[24]));\n"
+                            "    outTex[0] = vec4(clamp(q.xy / (q.w != 0.0 ? q.w : 1.0), c[0].x, c[1].x), 0.0, 1.0);\n"
+                            "    outColor0 = vec4(dot(c[3].rgb, vec3(1.0)) * c[1].rgb * c[2].x * 2.0, 1.0);\n}\n"},
+    {"vs16 tangent lights and projected coordinate",
+     XFORM_CLIP XFORM_WORLD "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, "
+                            "WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
+                            "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 E = normalize(c[20].xyz - World(p));\n"
+                            "    outTex[0] = inTexCoord0;\n"
+                            "    outTex[1] = vec4(ToTangent(c[41].xyz), 0.0);\n"
+                            "    outTex[2] = vec4(ToTangent(normalize(c[41].xyz + E)), 0.0);\n"
+                            "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n"
+                            "    outTex[4] = vec4(ToTangent(E), 0.0); outTex[5] = vec4(WorldN(inNormal), 0.0); "
+                            "outTex[6] = vec4(World(p), 1.0);\n"
+                            "    outColor0 = vec4(1.0);\n" FOG_C60 "}\n"},
+    {"vs17 both tangent lights and projected coordinate",
+     XFORM_CLIP XFORM_WORLD "vec3 ToTangent(vec3 v) { return vec3(dot(v, WorldN(inTangent)), dot(v, "
+                            "WorldN(inBinormal)), dot(v, WorldN(inNormal))); }\n"
+                            "void VertexMain() {\n"
+                            "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
+                            "    vec3 E = normalize(c[20].xyz - World(p));\n"
+                            "    outTex[0] = inTexCoord0;\n"
+                            "    outTex[1] = vec4(ToTangent(c[41].xyz), 0.0);\n"
+                            "    outTex[2] = vec4(ToTangent(normalize(c[41].xyz + E)), 0.0);\n"
+                            "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n"
+                            "    outTex[4] = vec4(ToTangent(c[44].xyz), 0.0);\n"
+                            "    outTex[5] = vec4(ToTangent(normalize(c[44].xyz + E)), 0.0);\n"
+                            "    outTex[6] = vec4(ToTangent(E), 0.0); outTex[7] = vec4(WorldN(inNormal), 0.0);\n"
+                            "    outColor0 = vec4(1.0);\n" FOG_C60 "}\n"},
+    {"vs18 shadow-map depth",
+     XFORM_CLIP "void VertexMain() {\n"
+                "    vec4 q = Clip(vec4(inPosition.xyz, 1.0));\n    SetClipPosition(q);\n"
+                "    outColor0 = vec4(q.z / q.w, q.z / q.w, q.z / q.w, 1.0); outTex[0] = q;\n}\n"},
     {"vs19 eight offset taps",
      "void VertexMain() {\n"
      "    SetClipPosition(vec4(inPosition.xyz, c[1].w));\n"
@@ -170,94 +180,124 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
 #define S2(n) "uniform sampler2D s" #n ";\n"
 
 const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
-    {"ps0 lit texture with glow", S2(0)
-     "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n"
-     "    outColor = vec4(clamp(t.rgb * inColor0.rgb + inColor1.rgb + t.rgb * pc[6].rgb * t.a, 0.0, 1.0), t.a * pc[0].a);\n}\n"},
+    {"ps0 lit texture with glow", S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n"
+                                        "    outColor = vec4(clamp(t.rgb * inColor0.rgb + inColor1.rgb + t.rgb * "
+                                        "pc[6].rgb * t.a, 0.0, 1.0), t.a * pc[0].a);\n}\n"},
     {"ps1 vertex colours",
      "void PixelMain() { outColor = vec4(clamp(inColor0.rgb + inColor1.rgb, 0.0, 1.0), pc[0].a); }\n"},
-    {"ps2 bumped environment, key light", S2(0) S2(1) S2(2) S2(3)
-     "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, inTex[0].xy).xyz * 2.0 - 1.0;\n"
-     "    vec2 uv = vec2(dot(n, inTex[1].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0));\n"
-     "    vec4 light = texture(s2, uv);\n"
-     "    outColor = vec4(clamp(pc[0].rgb * base.rgb + pc[1].rgb * light.rgb * base.rgb + pc[2].rgb * light.a * texture(s3, inTex[3].xy).rgb"
-     " + pc[6].rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
-    {"ps3 bumped environment, fill light", S2(0) S2(1) S2(2) S2(3)
-     "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, inTex[0].xy).xyz * 2.0 - 1.0;\n"
-     "    vec2 uv = vec2(dot(n, inTex[1].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0));\n"
-     "    vec4 light = texture(s2, uv);\n"
-     "    outColor = vec4(clamp(pc[0].rgb * base.rgb + pc[3].rgb * light.rgb * base.rgb + pc[4].rgb * light.a * texture(s3, inTex[3].xy).rgb,"
-     " 0.0, 1.0), pc[0].a);\n}\n"},
-    {"ps4 bumped environment, both lights", S2(0) S2(1) S2(2) S2(3)
-     "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, inTex[0].xy).xyz * 2.0 - 1.0;\n"
-     "    vec4 l1 = texture(s2, vec2(dot(n, inTex[1].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0)));\n"
-     "    vec4 l2 = texture(s3, vec2(dot(n, inTex[3].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0)));\n"
-     "    outColor = vec4(clamp(pc[0].rgb * base.rgb + (pc[1].rgb * l1.rgb + pc[3].rgb * l2.rgb) * base.rgb"
-     " + pc[2].rgb * l1.a + pc[4].rgb * l2.a, 0.0, 1.0), pc[0].a);\n}\n"},
-    {"ps5 two textures", S2(0) S2(1)
-     "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy), b = texture(s1, inTex[1].xy);\n"
-     "    outColor = vec4(clamp(a.rgb * b.rgb * inColor0.rgb + pc[6].rgb * a.a, 0.0, 1.0), a.a * b.a * pc[0].a);\n}\n"},
-    {"ps6 texture 1", S2(1)
-     "void PixelMain() {\n    vec4 t = texture(s1, inTex[1].xy);\n"
-     "    outColor = vec4(clamp(t.rgb * inColor0.rgb + pc[6].rgb * t.a, 0.0, 1.0), t.a * pc[0].a);\n}\n"},
-    {"ps7 texture 3 times c5", S2(3)
-     "void PixelMain() {\n    vec4 t = texture(s3, inTex[3].xy / (inTex[3].w != 0.0 ? inTex[3].w : 1.0));\n"
-     "    outColor = vec4(t.rgb * pc[5].rgb, t.a * pc[0].a);\n}\n"},
-    {"ps8 per-pixel cube reflection", S2(0) S2(1) "uniform samplerCube sc3;\n"
-     "void PixelMain() {\n    vec3 n = texture(s1, inTex[0].xy).xyz * 2.0 - 1.0;\n"
-     "    vec3 N = normalize(vec3(dot(inTex[1].xyz, n), dot(inTex[2].xyz, n), dot(inTex[3].xyz, n)));\n"
-     "    vec3 E = vec3(inTex[1].w, inTex[2].w, inTex[3].w);\n"
-     "    vec3 R = 2.0 * dot(N, E) * N - E * dot(N, N);\n"
-     "    outColor = vec4(texture(sc3, R).rgb * pc[5].rgb, pc[0].a);\n}\n"},
-    {"ps9 normal map with key light", S2(0) S2(1) S2(2)
-     "void PixelMain() {\n    vec3 n = texture(s1, inTex[1].xy).xyz * 2.0 - 1.0;\n    vec3 l = inColor0.xyz * 2.0 - 1.0;\n"
-     "    float d = clamp(dot(n, l), 0.0, 1.0);\n    vec4 base = texture(s0, inTex[0].xy);\n"
-     "    outColor = vec4(clamp(base.rgb * pc[1].rgb * d + pc[2].rgb * d * d * d * d + texture(s2, inTex[3].xy).rgb * inColor1.rgb,"
-     " 0.0, 1.0), base.a);\n}\n"},
-    {"ps10 normal map with two lights", S2(0) S2(1)
-     "void PixelMain() {\n    vec3 n = texture(s1, inTex[1].xy).xyz * 2.0 - 1.0;\n"
-     "    float d1 = clamp(dot(n, inColor0.xyz * 2.0 - 1.0), 0.0, 1.0), d2 = clamp(dot(n, inColor1.xyz * 2.0 - 1.0), 0.0, 1.0);\n"
-     "    vec4 base = texture(s0, inTex[0].xy);\n"
-     "    outColor = vec4(clamp((pc[1].rgb * d1 + pc[3].rgb * d2) * base.rgb, 0.0, 1.0), base.a);\n}\n"},
-    {"ps11 dotted and interpolated", S2(0)
-     "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    float d = clamp(dot(t.rgb, pc[6].rgb), 0.0, 1.0);\n"
-     "    outColor = mix(pc[0], pc[1], d) * vec4(1.0, 1.0, 1.0, t.a);\n}\n"},
-    {"ps12 texture minus c0, doubled", S2(0)
-     "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    outColor = clamp((t - pc[0]) * 2.0, 0.0, 1.0);\n}\n"},
-    {"ps13 four weighted taps", S2(0) S2(1) S2(2) S2(3)
-     "void PixelMain() {\n"
-     "    outColor = clamp(texture(s0, inTex[0].xy) * pc[0] + texture(s1, inTex[1].xy) * pc[1]\n"
-     "             + texture(s2, inTex[2].xy) * pc[2] + texture(s3, inTex[3].xy) * pc[3], 0.0, 1.0);\n}\n"},
-    {"ps14 four taps with selects", S2(0) S2(1) S2(2) S2(3)
-     "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy), b = texture(s1, inTex[1].xy);\n"
-     "    vec4 c2 = texture(s2, inTex[2].xy), d = texture(s3, inTex[3].xy);\n"
-     "    vec4 m = max(max(a, b), max(c2, d));\n"
-     "    outColor = (m.a > 0.5 ? m : a) * pc[0] + vec4(pc[6].rgb * (m.a - pc[1].a > 0.0 ? 1.0 : 0.0), 0.0);\n}\n"},
-    {"ps15 key light with shadow map", S2(0) S2(1) S2(2) S2(3)
-     "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = normalize(texture(s1, inTex[0].xy).xyz * 2.0 - 1.0);\n"
-     "    vec3 L = normalize(inTex[1].xyz), H = normalize(inTex[2].xyz);\n"
-     "    vec4 sp = inTex[3];\n    vec2 uv = sp.xy / (sp.w != 0.0 ? sp.w : 1.0);\n"
-     "    float stored = texture(s3, uv).r;\n    float lit = sp.z / (sp.w != 0.0 ? sp.w : 1.0) <= stored + 0.005 ? 1.0 : 0.0;\n"
-     "    float d = max(dot(n, L), pc[10].x);\n    float s = pow(max(dot(n, H), 0.0), 16.0) * texture(s2, inTex[0].xy).r;\n"
-     "    outColor = vec4(clamp(pc[0].rgb * base.rgb + lit * (pc[1].rgb * d * base.rgb + pc[2].rgb * s) + pc[6].rgb * base.a"
-     " * pc[5].rgb, 0.0, 1.0), pc[0].a);\n}\n"},
-    {"ps16 both lights with shadow map", S2(0) S2(1) S2(2) S2(3)
-     "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = normalize(texture(s1, inTex[0].xy).xyz * 2.0 - 1.0);\n"
-     "    vec4 sp = inTex[3];\n    vec2 uv = sp.xy / (sp.w != 0.0 ? sp.w : 1.0);\n"
-     "    float lit = sp.z / (sp.w != 0.0 ? sp.w : 1.0) <= texture(s3, uv).r + 0.005 ? 1.0 : 0.0;\n"
-     "    float d1 = max(dot(n, normalize(inTex[1].xyz)), pc[10].x), d2 = max(dot(n, normalize(inTex[4].xyz)), pc[10].x);\n"
-     "    float sp1 = pow(max(dot(n, normalize(inTex[2].xyz)), 0.0), 16.0), sp2 = pow(max(dot(n, normalize(inTex[5].xyz)), 0.0), 16.0);\n"
-     "    float gloss = texture(s2, inTex[0].xy).r;\n"
-     "    outColor = vec4(clamp(pc[0].rgb * base.rgb + lit * (pc[1].rgb * d1 * base.rgb + pc[2].rgb * sp1 * gloss)"
-     " + pc[3].rgb * d2 * base.rgb + pc[4].rgb * sp2 * gloss + pc[6].rgb * base.a * pc[5].rgb, 0.0, 1.0), pc[0].a);\n}\n"},
-    {"ps17 texture with output depth", S2(0)
-     "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    outColor = t * inColor0;\n"
-     "    gl_FragDepth = clamp(inTex[1].x * pc[6].x + pc[6].y, 0.0, 1.0);\n}\n"},
-    {"ps18 eight weighted taps", S2(0)
-     "void PixelMain() {\n    vec4 sum = vec4(0.0);\n"
-     "    for (int i = 0; i < 8; ++i) sum += texture(s0, inTex[i].xy) * pc[i];\n    outColor = sum;\n}\n"},
+    {"ps2 bumped environment, key light",
+     S2(0) S2(1) S2(2) S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, "
+                             "inTex[0].xy).xyz * 2.0 - 1.0;\n"
+                             "    vec2 uv = vec2(dot(n, inTex[1].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0));\n"
+                             "    vec4 light = texture(s2, uv);\n"
+                             "    outColor = vec4(clamp(pc[0].rgb * base.rgb + pc[1].rgb * light.rgb * base.rgb + "
+                             "pc[2].rgb * light.a * texture(s3, inTex[3].xy).rgb"
+                             " + pc[6].rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
+    {"ps3 bumped environment, fill light",
+     S2(0) S2(1) S2(2) S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, "
+                             "inTex[0].xy).xyz * 2.0 - 1.0;\n"
+                             "    vec2 uv = vec2(dot(n, inTex[1].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0));\n"
+                             "    vec4 light = texture(s2, uv);\n"
+                             "    outColor = vec4(clamp(pc[0].rgb * base.rgb + pc[3].rgb * light.rgb * base.rgb + "
+                             "pc[4].rgb * light.a * texture(s3, inTex[3].xy).rgb,"
+                             " 0.0, 1.0), pc[0].a);\n}\n"},
+    {"ps4 bumped environment, both lights",
+     S2(0) S2(1) S2(2)
+         S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, "
+               "inTex[0].xy).xyz * 2.0 - 1.0;\n"
+               "    vec4 l1 = texture(s2, vec2(dot(n, inTex[1].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0)));\n"
+               "    vec4 l2 = texture(s3, vec2(dot(n, inTex[3].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0)));\n"
+               "    outColor = vec4(clamp(pc[0].rgb * base.rgb + (pc[1].rgb * l1.rgb + pc[3].rgb * l2.rgb) * base.rgb"
+               " + pc[2].rgb * l1.a + pc[4].rgb * l2.a, 0.0, 1.0), pc[0].a);\n}\n"},
+    {"ps5 two textures",
+     S2(0) S2(1) "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy), b = texture(s1, inTex[1].xy);\n"
+                 "    outColor = vec4(clamp(a.rgb * b.rgb * inColor0.rgb + pc[6].rgb * a.a, 0.0, 1.0), a.a * b.a * "
+                 "pc[0].a);\n}\n"},
+    {"ps6 texture 1",
+     S2(1) "void PixelMain() {\n    vec4 t = texture(s1, inTex[1].xy);\n"
+           "    outColor = vec4(clamp(t.rgb * inColor0.rgb + pc[6].rgb * t.a, 0.0, 1.0), t.a * pc[0].a);\n}\n"},
+    {"ps7 texture 3 times c5",
+     S2(3) "void PixelMain() {\n    vec4 t = texture(s3, inTex[3].xy / (inTex[3].w != 0.0 ? inTex[3].w : 1.0));\n"
+           "    outColor = vec4(t.rgb * pc[5].rgb, t.a * pc[0].a);\n}\n"},
+    {"ps8 per-pixel cube reflection",
+     S2(0) S2(1) "uniform samplerCube sc3;\n"
+                 "void PixelMain() {\n    vec3 n = texture(s1, inTex[0].xy).xyz * 2.0 - 1.0;\n"
+                 "    vec3 N = normalize(vec3(dot(inTex[1].xyz, n), dot(inTex[2].xyz, n), dot(inTex[3].xyz, n)));\n"
+                 "    vec3 E = vec3(inTex[1].w, inTex[2].w, inTex[3].w);\n"
+                 "    vec3 R = 2.0 * dot(N, E) * N - E * dot(N, N);\n"
+                 "    outColor = vec4(texture(sc3, R).rgb * pc[5].rgb, pc[0].a);\n}\n"},
+    {"ps9 normal map with key light",
+     S2(0) S2(1) S2(2) "void PixelMain() {\n    vec3 n = texture(s1, inTex[1].xy).xyz * 2.0 - 1.0;\n    vec3 l = "
+                       "inColor0.xyz * 2.0 - 1.0;\n"
+                       "    float d = clamp(dot(n, l), 0.0, 1.0);\n    vec4 base = texture(s0, inTex[0].xy);\n"
+                       "    outColor = vec4(clamp(base.rgb * pc[1].rgb * d + pc[2].rgb * d * d * d * d + texture(s2, "
+                       "inTex[3].xy).rgb * inColor1.rgb,"
+                       " 0.0, 1.0), base.a);\n}\n"},
+    {"ps10 normal map with two lights",
+     S2(0) S2(1) "void PixelMain() {\n    vec3 n = texture(s1, inTex[1].xy).xyz * 2.0 - 1.0;\n"
+                 "    float d1 = clamp(dot(n, inColor0.xyz * 2.0 - 1.0), 0.0, 1.0), d2 = clamp(dot(n, inColor1.xyz * "
+                 "2.0 - 1.0), 0.0, 1.0);\n"
+                 "    vec4 base = texture(s0, inTex[0].xy);\n"
+                 "    outColor = vec4(clamp((pc[1].rgb * d1 + pc[3].rgb * d2) * base.rgb, 0.0, 1.0), base.a);\n}\n"},
+    {"ps11 dotted and interpolated", S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    float d = "
+                                           "clamp(dot(t.rgb, pc[6].rgb), 0.0, 1.0);\n"
+                                           "    outColor = mix(pc[0], pc[1], d) * vec4(1.0, 1.0, 1.0, t.a);\n}\n"},
+    {"ps12 texture minus c0, doubled", S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    outColor "
+                                             "= clamp((t - pc[0]) * 2.0, 0.0, 1.0);\n}\n"},
+    {"ps13 four weighted taps",
+     S2(0) S2(1) S2(2)
+         S2(3) "void PixelMain() {\n"
+               "    outColor = clamp(texture(s0, inTex[0].xy) * pc[0] + texture(s1, inTex[1].xy) * pc[1]\n"
+               "             + texture(s2, inTex[2].xy) * pc[2] + texture(s3, inTex[3].xy) * pc[3], 0.0, 1.0);\n}\n"},
+    {"ps14 four taps with selects",
+     S2(0) S2(1) S2(2)
+         S2(3) "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy), b = texture(s1, inTex[1].xy);\n"
+               "    vec4 c2 = texture(s2, inTex[2].xy), d = texture(s3, inTex[3].xy);\n"
+               "    vec4 m = max(max(a, b), max(c2, d));\n"
+               "    outColor = (m.a > 0.5 ? m : a) * pc[0] + vec4(pc[6].rgb * (m.a - pc[1].a > 0.0 ? 1.0 : 0.0), "
+               "0.0);\n}\n"},
+    {"ps15 key light with shadow map",
+     S2(0) S2(1) S2(2) S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = "
+                             "normalize(texture(s1, inTex[0].xy).xyz * 2.0 - 1.0);\n"
+                             "    vec3 L = normalize(inTex[1].xyz), H = normalize(inTex[2].xyz);\n"
+                             "    vec4 sp = inTex[3];\n    vec2 uv = sp.xy / (sp.w != 0.0 ? sp.w : 1.0);\n"
+                             "    float stored = texture(s3, uv).r;\n    float lit = sp.z / (sp.w != 0.0 ? sp.w : 1.0) "
+                             "<= stored + 0.005 ? 1.0 : 0.0;\n"
+                             "    float d = max(dot(n, L), pc[10].x);\n    float s = pow(max(dot(n, H), 0.0), 16.0) * "
+                             "texture(s2, inTex[0].xy).r;\n"
+                             "    outColor = vec4(clamp(pc[0].rgb * base.rgb + lit * (pc[1].rgb * d * base.rgb + "
+                             "pc[2].rgb * s) + pc[6].rgb * base.a"
+                             " * pc[5].rgb, 0.0, 1.0), pc[0].a);\n}\n"},
+    {"ps16 both lights with shadow map",
+     S2(0) S2(1) S2(2)
+         S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = normalize(texture(s1, "
+               "inTex[0].xy).xyz * 2.0 - 1.0);\n"
+               "    vec4 sp = inTex[3];\n    vec2 uv = sp.xy / (sp.w != 0.0 ? sp.w : 1.0);\n"
+               "    float lit = sp.z / (sp.w != 0.0 ? sp.w : 1.0) <= texture(s3, uv).r + 0.005 ? 1.0 : 0.0;\n"
+               "    float d1 = max(dot(n, normalize(inTex[1].xyz)), pc[10].x), d2 = max(dot(n, "
+               "normalize(inTex[4].xyz)), pc[10].x);\n"
+               "    float sp1 = pow(max(dot(n, normalize(inTex[2].xyz)), 0.0), 16.0), sp2 = pow(max(dot(n, "
+               "normalize(inTex[5].xyz)), 0.0), 16.0);\n"
+               "    float gloss = texture(s2, inTex[0].xy).r;\n"
+               "    outColor = vec4(clamp(pc[0].rgb * base.rgb + lit * (pc[1].rgb * d1 * base.rgb + pc[2].rgb * sp1 * "
+               "gloss)"
+               " + pc[3].rgb * d2 * base.rgb + pc[4].rgb * sp2 * gloss + pc[6].rgb * base.a * pc[5].rgb, 0.0, 1.0), "
+               "pc[0].a);\n}\n"},
+    {"ps17 texture with output depth",
+     S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    outColor = t * inColor0;\n"
+           "    gl_FragDepth = clamp(inTex[1].x * pc[6].x + pc[6].y, 0.0, 1.0);\n}\n"},
+    {"ps18 eight weighted taps",
+     S2(0) "void PixelMain() {\n    vec4 sum = vec4(0.0);\n"
+           "    for (int i = 0; i < 8; ++i) sum += texture(s0, inTex[i].xy) * pc[i];\n    outColor = sum;\n}\n"},
 };
 
-const ShaderCode* StockVertexShader(int i) { return i >= 0 && i < StockVertexShaderCount ? &StockVertexShaders[i] : nullptr; }
-const ShaderCode* StockPixelShader(int i) { return i >= 0 && i < StockPixelShaderCount ? &StockPixelShaders[i] : nullptr; }
+const ShaderCode* StockVertexShader(int i)
+{
+    return i >= 0 && i < StockVertexShaderCount ? &StockVertexShaders[i] : nullptr;
+}
+const ShaderCode* StockPixelShader(int i)
+{
+    return i >= 0 && i < StockPixelShaderCount ? &StockPixelShaders[i] : nullptr;
+}
 
 }  // namespace gfx

@@ -29,8 +29,8 @@ void FillStandInCaps(Caps& c)
                           CapsBits::FilterMipPoint | CapsBits::FilterMipLinear | CapsBits::FilterMagPoint |
                           CapsBits::FilterMagLinear | CapsBits::FilterMagAnisotropic;
     c.CubeTextureFilterCaps = c.TextureFilterCaps;
-    c.TextureOpCaps = 0x03FFFFFF;   // every operation, DOTPRODUCT3 included
-    c.StencilCaps = 0x1FF;          // every operation and two-sided stencil
+    c.TextureOpCaps = 0x03FFFFFF;  // every operation, DOTPRODUCT3 included
+    c.StencilCaps = 0x1FF;  // every operation and two-sided stencil
     c.MaxTextureWidth = c.MaxTextureHeight = 8192;
     c.MaxAnisotropy = 16;
     c.MaxTextureBlendStages = MaxStages;
@@ -55,7 +55,8 @@ bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t form
         return false;
     switch (format) {
     // Palettes are not offered (as on most adapters of the DirectX 9 class).
-    case Format::P8: case Format::A8P8: return false;
+    case Format::P8:
+    case Format::A8P8: return false;
     default: break;
     }
     if (usage & Usage::DepthStencil) {
@@ -66,8 +67,15 @@ bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t form
     }
     if (usage & Usage::RenderTarget) {
         switch (format) {
-        case Format::A8R8G8B8: case Format::X8R8G8B8: case Format::R5G6B5: case Format::A1R5G5B5: case Format::X1R5G5B5:
-        case Format::A4R4G4B4: case Format::A16B16G16R16F: case Format::A32B32G32R32F: case Format::R32F:
+        case Format::A8R8G8B8:
+        case Format::X8R8G8B8:
+        case Format::R5G6B5:
+        case Format::A1R5G5B5:
+        case Format::X1R5G5B5:
+        case Format::A4R4G4B4:
+        case Format::A16B16G16R16F:
+        case Format::A32B32G32R32F:
+        case Format::R32F:
         case Format::A16B16G16R16: return true;
         default: return false;
         }
@@ -80,7 +88,7 @@ namespace {
 
 class SystemImpl final : public System {
 public:
-    explicit SystemImpl(BackEnd backEnd) : Back(backEnd) {}
+    explicit SystemImpl(BackEnd backEnd) : Back(backEnd) { }
     // The video system stays started: the window system owns its shutdown, and unloading the
     // OpenGL driver between devices would only cost time.
     ~SystemImpl() override = default;
@@ -143,7 +151,8 @@ public:
             return result::InvalidCall;
         SDL_DisplayMode dm;
         if (Back == BackEnd::OpenGL && SDL_GetDisplayMode(0, int(index), &dm) == 0) {
-            *mode = DisplayMode{uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate), format ? format : uint32_t(Format::X8R8G8B8)};
+            *mode = DisplayMode{uint32_t(dm.w), uint32_t(dm.h), uint32_t(dm.refresh_rate),
+                                format ? format : uint32_t(Format::X8R8G8B8)};
             return result::Ok;
         }
         return GetAdapterDisplayMode(adapter, mode);
@@ -179,15 +188,17 @@ public:
         return StandInFormatSupported(usage, resourceType, format) ? result::Ok : result::NotAvailable;
     }
 
-    Code CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t, uint32_t, uint32_t depthFormat) override
+    Code CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t, uint32_t,
+                                uint32_t depthFormat) override
     {
         if (adapter != 0 || deviceType != DeviceType::HAL)
             return result::InvalidCall;
-        return StandInFormatSupported(Usage::DepthStencil, ResourceType::Surface, depthFormat) ? result::Ok : result::NotAvailable;
+        return StandInFormatSupported(Usage::DepthStencil, ResourceType::Surface, depthFormat) ? result::Ok
+                                                                                               : result::NotAvailable;
     }
 
-    Code CreateDevice(uint32_t adapter, uint32_t deviceType, SystemWindow* focusWindow, uint32_t, PresentParameters* params,
-                      Device** device) override
+    Code CreateDevice(uint32_t adapter, uint32_t deviceType, SystemWindow* focusWindow, uint32_t,
+                      PresentParameters* params, Device** device) override
     {
         if (!params || !device || adapter != 0 || deviceType != DeviceType::HAL)
             return result::InvalidCall;

@@ -47,7 +47,7 @@ inline constexpr Code Insert = 0x2D;
 inline constexpr Code Delete = 0x2E;
 inline constexpr Code Help = 0x2F;
 inline constexpr Code Digit0 = 0x30;  // '0'..'9' are 0x30..0x39
-inline constexpr Code A = 0x41;       // 'A'..'Z' are 0x41..0x5A
+inline constexpr Code A = 0x41;  // 'A'..'Z' are 0x41..0x5A
 inline constexpr Code Z = 0x5A;
 inline constexpr Code LeftWin = 0x5B;
 inline constexpr Code RightWin = 0x5C;
@@ -72,12 +72,12 @@ inline constexpr Code RightControl = 0xA3;
 inline constexpr Code LeftAlt = 0xA4;
 inline constexpr Code RightAlt = 0xA5;
 inline constexpr Code OemSemicolon = 0xBA;  // ";:" on a US keyboard
-inline constexpr Code OemPlus = 0xBB;       // "=+"
+inline constexpr Code OemPlus = 0xBB;  // "=+"
 inline constexpr Code OemComma = 0xBC;
 inline constexpr Code OemMinus = 0xBD;
 inline constexpr Code OemPeriod = 0xBE;
-inline constexpr Code OemSlash = 0xBF;      // "/?"
-inline constexpr Code OemTilde = 0xC0;      // "`~"
+inline constexpr Code OemSlash = 0xBF;  // "/?"
+inline constexpr Code OemTilde = 0xC0;  // "`~"
 inline constexpr Code OemOpenBracket = 0xDB;
 inline constexpr Code OemBackslash = 0xDC;
 inline constexpr Code OemCloseBracket = 0xDD;
@@ -85,8 +85,8 @@ inline constexpr Code OemQuote = 0xDE;
 inline constexpr Code Oem102 = 0xE2;  // the extra key beside left Shift on European keyboards
 
 constexpr Code Letter(char upper) { return static_cast<Code>(upper - 'A') + A; }  // 'A'..'Z'
-constexpr Code Digit(int n) { return Digit0 + static_cast<Code>(n); }             // 0..9
-constexpr Code NumpadDigit(int n) { return Numpad0 + static_cast<Code>(n); }      // 0..9
-constexpr Code Function(int n) { return F1 + static_cast<Code>(n - 1); }          // 1..24
+constexpr Code Digit(int n) { return Digit0 + static_cast<Code>(n); }  // 0..9
+constexpr Code NumpadDigit(int n) { return Numpad0 + static_cast<Code>(n); }  // 0..9
+constexpr Code Function(int n) { return F1 + static_cast<Code>(n - 1); }  // 1..24
 
 }  // namespace key

@@ -24,7 +24,8 @@ void PrintToStderr(const std::string& caption, const std::string& text)
 bool MessageBoxesHeadless()
 {
     const char* headless = std::getenv("ULVAX_HEADLESS");
-    if (headless && std::strcmp(headless, "1") == 0) return true;
+    if (headless && std::strcmp(headless, "1") == 0)
+        return true;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return !(x && *x) && !(wayland && *wayland);
@@ -41,15 +42,18 @@ BoxAnswer ShowMessageBox(WindowHandle owner, const char* caption, const char* te
     }
 
     if (owner) {
-        if (SDL_GetWindowFlags(owner) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(owner, 0);
-        if (style.foreground) SDL_RaiseWindow(owner);
+        if (SDL_GetWindowFlags(owner) & SDL_WINDOW_FULLSCREEN)
+            SDL_SetWindowFullscreen(owner, 0);
+        if (style.foreground)
+            SDL_RaiseWindow(owner);
     }
 
     SDL_MessageBoxButtonData buttons[3];
     int count = 0;
     auto add = [&](BoxAnswer id, const char* label) {
         buttons[count].flags = 0;
-        if (id == style.defaultAnswer) buttons[count].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (id == style.defaultAnswer)
+            buttons[count].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
         if (id == BoxCancel || (id == BoxNo && style.buttons == BoxButtons::YesNo) ||
             (id == BoxOk && style.buttons == BoxButtons::Ok)) {
             buttons[count].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
@@ -60,9 +64,19 @@ BoxAnswer ShowMessageBox(WindowHandle owner, const char* caption, const char* te
     };
     switch (style.buttons) {
     case BoxButtons::Ok: add(BoxOk, "OK"); break;
-    case BoxButtons::OkCancel: add(BoxOk, "OK"); add(BoxCancel, "Cancel"); break;
-    case BoxButtons::YesNo: add(BoxYes, "Yes"); add(BoxNo, "No"); break;
-    case BoxButtons::YesNoCancel: add(BoxYes, "Yes"); add(BoxNo, "No"); add(BoxCancel, "Cancel"); break;
+    case BoxButtons::OkCancel:
+        add(BoxOk, "OK");
+        add(BoxCancel, "Cancel");
+        break;
+    case BoxButtons::YesNo:
+        add(BoxYes, "Yes");
+        add(BoxNo, "No");
+        break;
+    case BoxButtons::YesNoCancel:
+        add(BoxYes, "Yes");
+        add(BoxNo, "No");
+        add(BoxCancel, "Cancel");
+        break;
     }
 
     SDL_MessageBoxData data{};
@@ -82,7 +96,8 @@ BoxAnswer ShowMessageBox(WindowHandle owner, const char* caption, const char* te
         PrintToStderr(utf8Caption, utf8Text);
         return style.defaultAnswer;
     }
-    if (pressed < 0) return style.buttons == BoxButtons::Ok ? BoxOk : BoxCancel;  // closed
+    if (pressed < 0)
+        return style.buttons == BoxButtons::Ok ? BoxOk : BoxCancel;  // closed
     return static_cast<BoxAnswer>(pressed);
 }
 

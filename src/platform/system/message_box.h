@@ -18,8 +18,8 @@ struct BoxStyle {
     BoxButtons buttons = BoxButtons::Ok;
     BoxIcon icon = BoxIcon::None;
     BoxAnswer defaultAnswer = BoxOk;  // returned when headless
-    bool taskModal = false;           // accepted for fidelity; SDL boxes are always modal
-    bool foreground = false;          // raise the owner window first
+    bool taskModal = false;  // accepted for fidelity; SDL boxes are always modal
+    bool foreground = false;  // raise the owner window first
 };
 
 // Shows the box and returns the pressed button (or the default answer when headless).

@@ -5,10 +5,7 @@
 
 namespace platform {
 
-int64_t PerfCounter()
-{
-    return std::chrono::steady_clock::now().time_since_epoch().count();
-}
+int64_t PerfCounter() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 int64_t PerfFrequency()
 {

@@ -15,7 +15,7 @@ constexpr Code Make(uint32_t severity, uint32_t facility, uint32_t code)
     return static_cast<Code>((severity << 31) | (facility << 16) | code);
 }
 inline constexpr uint32_t FacilityWin32 = 0x007;
-inline constexpr uint32_t FacilityD3D = 0x876;   // Direct3D and D3DX
+inline constexpr uint32_t FacilityD3D = 0x876;  // Direct3D and D3DX
 inline constexpr uint32_t FacilityDSound = 0x878;
 inline constexpr uint32_t FacilityDPlay = 0x015;  // DirectPlay 8 and DirectPlay Voice
 constexpr Code D3D(uint32_t c) { return Make(1, FacilityD3D, c); }
@@ -27,20 +27,20 @@ constexpr bool Failed(Code c) { return c < 0; }
 constexpr bool Succeeded(Code c) { return c >= 0; }
 
 // Generic (COM).
-inline constexpr Code Ok = 0;                      // S_OK
-inline constexpr Code False = 1;                   // S_FALSE
-inline constexpr Code NotImplemented = Make(1, 0, 0x4001);   // E_NOTIMPL 0x80004001
-inline constexpr Code NoInterface = Make(1, 0, 0x4002);      // E_NOINTERFACE
-inline constexpr Code Pointer = Make(1, 0, 0x4003);          // E_POINTER
-inline constexpr Code Abort = Make(1, 0, 0x4004);            // E_ABORT
-inline constexpr Code Fail = Make(1, 0, 0x4005);             // E_FAIL 0x80004005
-inline constexpr Code Pending = Make(1, 0, 0x000A);          // E_PENDING 0x8000000A
-inline constexpr Code Unexpected = Make(1, 0, 0xFFFF);       // E_UNEXPECTED
-inline constexpr Code NoAggregation = Make(1, 4, 0x0110);    // CLASS_E_NOAGGREGATION
-inline constexpr Code AccessDenied = Make(1, FacilityWin32, 5);     // E_ACCESSDENIED 0x80070005
-inline constexpr Code Handle = Make(1, FacilityWin32, 6);           // E_HANDLE
-inline constexpr Code OutOfMemory = Make(1, FacilityWin32, 14);     // E_OUTOFMEMORY 0x8007000E
-inline constexpr Code InvalidArg = Make(1, FacilityWin32, 0x57);    // E_INVALIDARG 0x80070057
+inline constexpr Code Ok = 0;  // S_OK
+inline constexpr Code False = 1;  // S_FALSE
+inline constexpr Code NotImplemented = Make(1, 0, 0x4001);  // E_NOTIMPL 0x80004001
+inline constexpr Code NoInterface = Make(1, 0, 0x4002);  // E_NOINTERFACE
+inline constexpr Code Pointer = Make(1, 0, 0x4003);  // E_POINTER
+inline constexpr Code Abort = Make(1, 0, 0x4004);  // E_ABORT
+inline constexpr Code Fail = Make(1, 0, 0x4005);  // E_FAIL 0x80004005
+inline constexpr Code Pending = Make(1, 0, 0x000A);  // E_PENDING 0x8000000A
+inline constexpr Code Unexpected = Make(1, 0, 0xFFFF);  // E_UNEXPECTED
+inline constexpr Code NoAggregation = Make(1, 4, 0x0110);  // CLASS_E_NOAGGREGATION
+inline constexpr Code AccessDenied = Make(1, FacilityWin32, 5);  // E_ACCESSDENIED 0x80070005
+inline constexpr Code Handle = Make(1, FacilityWin32, 6);  // E_HANDLE
+inline constexpr Code OutOfMemory = Make(1, FacilityWin32, 14);  // E_OUTOFMEMORY 0x8007000E
+inline constexpr Code InvalidArg = Make(1, FacilityWin32, 0x57);  // E_INVALIDARG 0x80070057
 
 // Direct3D 9.
 inline constexpr Code WrongTextureFormat = D3D(2072);
@@ -57,12 +57,12 @@ inline constexpr Code ConflictingTexturePalette = D3D(2086);
 inline constexpr Code DriverInternalError = D3D(2087);
 inline constexpr Code NotFound = D3D(2150);
 inline constexpr Code MoreData = D3D(2151);
-inline constexpr Code DeviceLost = D3D(2152);           // D3DERR_DEVICELOST 0x88760868
-inline constexpr Code DeviceNotReset = D3D(2153);       // D3DERR_DEVICENOTRESET 0x88760869
+inline constexpr Code DeviceLost = D3D(2152);  // D3DERR_DEVICELOST 0x88760868
+inline constexpr Code DeviceNotReset = D3D(2153);  // D3DERR_DEVICENOTRESET 0x88760869
 inline constexpr Code NotAvailable = D3D(2154);
-inline constexpr Code OutOfVideoMemory = D3D(380);      // D3DERR_OUTOFVIDEOMEMORY 0x8876017C
+inline constexpr Code OutOfVideoMemory = D3D(380);  // D3DERR_OUTOFVIDEOMEMORY 0x8876017C
 inline constexpr Code InvalidDevice = D3D(2155);
-inline constexpr Code InvalidCall = D3D(2156);          // D3DERR_INVALIDCALL 0x8876086C
+inline constexpr Code InvalidCall = D3D(2156);  // D3DERR_INVALIDCALL 0x8876086C
 inline constexpr Code DriverInvalidCall = D3D(2157);
 inline constexpr Code WasStillDrawing = D3D(540);
 inline constexpr Code NoAutoGen = Make(0, FacilityD3D, 2159);  // D3DOK_NOAUTOGEN (success)

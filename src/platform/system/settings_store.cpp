@@ -22,54 +22,67 @@ constexpr const char* TypeNames[] = {"dword", "float", "binary", "text"};
 
 bool ValidName(std::string_view name)
 {
-    if (name.empty() || name.size() > 255) return false;
+    if (name.empty() || name.size() > 255)
+        return false;
     for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '.' || c == '-';
-        if (!ok) return false;
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+                  c == '-';
+        if (!ok)
+            return false;
     }
     return true;
 }
 
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 bool ParseDword(std::string_view s, uint32_t& out)
 {
     s = Trim(s);
-    if (s.empty() || s.size() > 24) return false;
+    if (s.empty() || s.size() > 24)
+        return false;
     std::string text(s);
     bool negative = text[0] == '-';
     const char* begin = text.c_str() + (negative ? 1 : 0);
-    if (!*begin || *begin == '-' || *begin == '+' || *begin == ' ') return false;
+    if (!*begin || *begin == '-' || *begin == '+' || *begin == ' ')
+        return false;
     int base = 10;
     if (begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
         base = 16;
         begin += 2;
-        if (negative || !*begin) return false;
+        if (negative || !*begin)
+            return false;
     }
     errno = 0;
     char* end = nullptr;
     unsigned long long v = std::strtoull(begin, &end, base);
-    if (errno != 0 || *end != '\0') return false;
+    if (errno != 0 || *end != '\0')
+        return false;
     if (negative) {
-        if (v > 0x80000000ull) return false;
+        if (v > 0x80000000ull)
+            return false;
         out = static_cast<uint32_t>(-static_cast<long long>(v));
         return true;
     }
-    if (v > 0xFFFFFFFFull) return false;
+    if (v > 0xFFFFFFFFull)
+        return false;
     out = static_cast<uint32_t>(v);
     return true;
 }
@@ -77,12 +90,14 @@ bool ParseDword(std::string_view s, uint32_t& out)
 bool ParseFloat(std::string_view s, float& out)
 {
     s = Trim(s);
-    if (s.empty() || s.size() > 64) return false;
+    if (s.empty() || s.size() > 64)
+        return false;
     std::string text(s);
     errno = 0;
     char* end = nullptr;
     float v = std::strtof(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    if (errno != 0 || *end != '\0' || !std::isfinite(v))
+        return false;
     out = v;
     return true;
 }
@@ -91,14 +106,18 @@ std::string EscapeText(std::string_view text)
 {
     std::string out;
     for (unsigned char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
         else if (c < 0x20 || c >= 0x7F) {
             char buf[5];
             std::snprintf(buf, sizeof buf, "\\x%02X", c);
             out += buf;
-        } else out += static_cast<char>(c);
+        } else
+            out += static_cast<char>(c);
     }
     return out;
 }
@@ -113,16 +132,19 @@ bool UnescapeText(std::string_view text, std::string& out)
             out += c;
             continue;
         }
-        if (++i >= text.size()) return false;
+        if (++i >= text.size())
+            return false;
         switch (text[i]) {
         case '\\': out += '\\'; break;
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 'x': {
-            if (i + 2 >= text.size()) return false;
+            if (i + 2 >= text.size())
+                return false;
             int hi = HexDigit(text[i + 1]);
             int lo = HexDigit(text[i + 2]);
-            if (hi < 0 || lo < 0) return false;
+            if (hi < 0 || lo < 0)
+                return false;
             out += static_cast<char>(hi * 16 + lo);
             i += 2;
             break;
@@ -136,9 +158,11 @@ bool UnescapeText(std::string_view text, std::string& out)
 std::string HomeFolder()
 {
     const char* home = std::getenv("HOME");
-    if (home && *home) return home;
+    if (home && *home)
+        return home;
     if (struct passwd* pw = getpwuid(getuid())) {
-        if (pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+        if (pw->pw_dir && *pw->pw_dir)
+            return pw->pw_dir;
     }
     return ".";
 }
@@ -149,7 +173,8 @@ bool WriteAll(int fd, const std::string& data)
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -162,7 +187,8 @@ bool WriteAll(int fd, const std::string& data)
 std::string DefaultSettingsPath()
 {
     const char* explicitPath = std::getenv("ULVAX_SETTINGS");
-    if (explicitPath && *explicitPath) return explicitPath;
+    if (explicitPath && *explicitPath)
+        return explicitPath;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.config";
     return base + "/ulvax/settings.ini";
@@ -171,14 +197,16 @@ std::string DefaultSettingsPath()
 const SettingsStore::Entry* SettingsStore::Find(std::string_view name) const
 {
     for (const Entry& e : entries_) {
-        if (e.name == name) return &e;
+        if (e.name == name)
+            return &e;
     }
     return nullptr;
 }
 
 void SettingsStore::Set(std::string_view name, Type type, std::string value)
 {
-    if (!ValidName(name)) return;
+    if (!ValidName(name))
+        return;
     for (Entry& e : entries_) {
         if (e.name == name) {
             e.type = type;
@@ -205,29 +233,38 @@ void SettingsStore::Parse(std::string_view text)
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         std::string_view trimmed = Trim(line);
-        if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';' || trimmed[0] == '[') continue;
+        if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';' || trimmed[0] == '[')
+            continue;
         size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos)
+            continue;
         std::string_view name = Trim(line.substr(0, eq));
         std::string_view rest = line.substr(eq + 1);
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
         size_t colon = rest.find(':');
-        if (colon == std::string_view::npos || !ValidName(name)) continue;
+        if (colon == std::string_view::npos || !ValidName(name))
+            continue;
         std::string_view typeName = Trim(rest.substr(0, colon));
         std::string_view value = rest.substr(colon + 1);
         int type = -1;
         for (int t = 0; t < 4; ++t) {
-            if (typeName == TypeNames[t]) type = t;
+            if (typeName == TypeNames[t])
+                type = t;
         }
-        if (type < 0) continue;
+        if (type < 0)
+            continue;
         std::string stored;
         if (static_cast<Type>(type) == Type::Text) {
-            if (!UnescapeText(value, stored)) continue;
+            if (!UnescapeText(value, stored))
+                continue;
         } else {
             stored = std::string(Trim(value));
         }
@@ -253,10 +290,12 @@ bool SettingsStore::Load(const std::string& path)
 {
     entries_.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) return false;
+    if (in.bad())
+        return false;
     Parse(buffer.str());
     return true;
 }
@@ -264,7 +303,8 @@ bool SettingsStore::Load(const std::string& path)
 bool SettingsStore::Save(const std::string& path, std::string* error) const
 {
     auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
+        if (error)
+            *error = what + ": " + std::strerror(errno);
         return false;
     };
     std::filesystem::path target(path);
@@ -281,7 +321,8 @@ bool SettingsStore::Save(const std::string& path, std::string* error) const
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) return fail("cannot create a temporary file beside " + path);
+    if (fd < 0)
+        return fail("cannot create a temporary file beside " + path);
     std::string tempName(name.data());
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     std::string data = Serialize();
@@ -316,47 +357,59 @@ bool SettingsStore::Save(const std::string& path, std::string* error) const
 bool SettingsStore::GetDword(std::string_view name, uint32_t& out) const
 {
     const Entry* e = Find(name);
-    if (!e || e->type != Type::Dword) return false;
+    if (!e || e->type != Type::Dword)
+        return false;
     return ParseDword(e->value, out);
 }
 
 bool SettingsStore::GetFloats(std::string_view name, float* out, size_t count) const
 {
     const Entry* e = Find(name);
-    if (!e || e->type != Type::Float) return false;
+    if (!e || e->type != Type::Float)
+        return false;
     std::vector<float> values;
     std::string_view rest = e->value;
     for (;;) {
         size_t comma = rest.find(',');
         float v = 0;
-        if (!ParseFloat(rest.substr(0, comma), v)) return false;
+        if (!ParseFloat(rest.substr(0, comma), v))
+            return false;
         values.push_back(v);
-        if (values.size() > count) return false;
-        if (comma == std::string_view::npos) break;
+        if (values.size() > count)
+            return false;
+        if (comma == std::string_view::npos)
+            break;
         rest.remove_prefix(comma + 1);
     }
-    if (values.size() != count) return false;
-    for (size_t i = 0; i < count; ++i) out[i] = values[i];
+    if (values.size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = values[i];
     return true;
 }
 
 bool SettingsStore::GetBinary(std::string_view name, std::vector<uint8_t>& out) const
 {
     const Entry* e = Find(name);
-    if (!e || e->type != Type::Binary) return false;
+    if (!e || e->type != Type::Binary)
+        return false;
     std::vector<uint8_t> bytes;
     int high = -1;
     for (char c : e->value) {
-        if (c == ' ' || c == ',') continue;
+        if (c == ' ' || c == ',')
+            continue;
         int d = HexDigit(c);
-        if (d < 0) return false;
-        if (high < 0) high = d;
+        if (d < 0)
+            return false;
+        if (high < 0)
+            high = d;
         else {
             bytes.push_back(static_cast<uint8_t>(high * 16 + d));
             high = -1;
         }
     }
-    if (high >= 0) return false;
+    if (high >= 0)
+        return false;
     out = std::move(bytes);
     return true;
 }
@@ -364,7 +417,8 @@ bool SettingsStore::GetBinary(std::string_view name, std::vector<uint8_t>& out) 
 bool SettingsStore::GetText(std::string_view name, std::string& out) const
 {
     const Entry* e = Find(name);
-    if (!e || e->type != Type::Text) return false;
+    if (!e || e->type != Type::Text)
+        return false;
     out = e->value;
     return true;
 }
@@ -372,8 +426,10 @@ bool SettingsStore::GetText(std::string_view name, std::string& out) const
 void SettingsStore::SetDword(std::string_view name, uint32_t value)
 {
     char buf[24];
-    if (value < 0x80000000u) std::snprintf(buf, sizeof buf, "%u", value);
-    else std::snprintf(buf, sizeof buf, "0x%08X", value);
+    if (value < 0x80000000u)
+        std::snprintf(buf, sizeof buf, "%u", value);
+    else
+        std::snprintf(buf, sizeof buf, "0x%08X", value);
     Set(name, Type::Dword, buf);
 }
 
@@ -383,7 +439,8 @@ void SettingsStore::SetFloats(std::string_view name, const float* values, size_t
     for (size_t i = 0; i < count; ++i) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(values[i]));
-        if (i) text += ',';
+        if (i)
+            text += ',';
         text += buf;
     }
     Set(name, Type::Float, text);
@@ -400,9 +457,6 @@ void SettingsStore::SetBinary(std::string_view name, const uint8_t* bytes, size_
     Set(name, Type::Binary, text);
 }
 
-void SettingsStore::SetText(std::string_view name, std::string_view text)
-{
-    Set(name, Type::Text, std::string(text));
-}
+void SettingsStore::SetText(std::string_view name, std::string_view text) { Set(name, Type::Text, std::string(text)); }
 
 }  // namespace platform

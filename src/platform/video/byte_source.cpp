@@ -5,7 +5,7 @@
 
 namespace video {
 
-MemoryByteSource::MemoryByteSource(std::shared_ptr<const std::vector<uint8_t>> bytes) : Bytes(std::move(bytes)) {}
+MemoryByteSource::MemoryByteSource(std::shared_ptr<const std::vector<uint8_t>> bytes) : Bytes(std::move(bytes)) { }
 
 uint64_t MemoryByteSource::Size() const { return Bytes ? Bytes->size() : 0; }
 

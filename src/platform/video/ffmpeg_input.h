@@ -68,7 +68,7 @@ struct StreamDecoder {
     AVPacket* Packet = nullptr;
     AVFrame* Frame = nullptr;
     bool InputEnded = false;  // no more packets: the decoder is being drained
-    int BadPackets = 0;       // refused packets (or decoding errors) in a row
+    int BadPackets = 0;  // refused packets (or decoding errors) in a row
 };
 
 // The container formats probed for a movie (FFmpeg demuxer names).

@@ -18,10 +18,7 @@ namespace {
 // Frame rates beyond this are not a movie's.
 constexpr double MaxFrameRate = 1000.0;
 
-bool UsableRate(AVRational r)
-{
-    return r.num > 0 && r.den > 0 && double(r.num) / double(r.den) <= MaxFrameRate;
-}
+bool UsableRate(AVRational r) { return r.num > 0 && r.den > 0 && double(r.num) / double(r.den) <= MaxFrameRate; }
 }  // namespace
 
 struct Movie::State {
@@ -32,7 +29,7 @@ struct Movie::State {
     ~State() { sws_freeContext(Scaler); }
 };
 
-Movie::Movie() : S(std::make_unique<State>()) {}
+Movie::Movie() : S(std::make_unique<State>()) { }
 Movie::~Movie() { Close(); }
 
 std::unique_ptr<Movie> Movie::Open(const ByteSourceOpener& opener, SoundSystem* soundSystem)
@@ -95,9 +92,8 @@ bool Movie::Decode()
             AVFrame* fr = d.Frame;
             bool ok = fr->width > 0 && fr->height > 0 && fr->format >= 0;
             if (ok) {
-                s.Scaler = sws_getCachedContext(s.Scaler, fr->width, fr->height, AVPixelFormat(fr->format),
-                                                int(Width), int(Height), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                                nullptr, nullptr);
+                s.Scaler = sws_getCachedContext(s.Scaler, fr->width, fr->height, AVPixelFormat(fr->format), int(Width),
+                                                int(Height), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
                 ok = s.Scaler != nullptr;
             }
             if (ok) {
@@ -158,7 +154,8 @@ bool Movie::CopyToBuffer(void* destination, uint32_t pitch, uint32_t destination
     const uint32_t rows = std::min(Height, destinationHeight - y);
     auto* out = static_cast<uint8_t*>(destination);
     for (uint32_t r = 0; r < rows; ++r)
-        std::memcpy(out + size_t(y + r) * pitch + size_t(x) * 4, Picture.data() + size_t(r) * Width * 4, size_t(columns) * 4);
+        std::memcpy(out + size_t(y + r) * pitch + size_t(x) * 4, Picture.data() + size_t(r) * Width * 4,
+                    size_t(columns) * 4);
     return true;
 }
 

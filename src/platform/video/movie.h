@@ -37,7 +37,7 @@ public:
 
     // Keeps the movie going between frames. The sound output refills itself on its own thread, so
     // nothing is pending here; it is called where the library expects it.
-    void Service() {}
+    void Service() { }
     // The volume of a sound track (only track 0 exists): 0..FullVolume.
     void SetVolume(uint32_t track, int32_t volume);
     void Pause(bool pause);
@@ -59,7 +59,7 @@ public:
     uint32_t Height = 0;
     uint32_t Frames = 0;
     uint32_t FrameNum = 0;
-    uint32_t FrameRate = 0;     // frames per FrameRateDiv seconds
+    uint32_t FrameRate = 0;  // frames per FrameRateDiv seconds
     uint32_t FrameRateDiv = 1;
     bool FrameCountExact = false;  // Frames came from the container
 

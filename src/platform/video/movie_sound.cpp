@@ -19,9 +19,9 @@ struct SoundTrack::State {
     StreamDecoder D;
     SwrContext* Resampler = nullptr;
     std::vector<int16_t> Pending;  // converted samples not read yet
-    size_t PendingPos = 0;         // in samples
-    bool Ended = false;            // decoder and resampler drained
-    bool Started = false;          // something was read since the start
+    size_t PendingPos = 0;  // in samples
+    bool Ended = false;  // decoder and resampler drained
+    bool Started = false;  // something was read since the start
 
     ~State() { swr_free(&Resampler); }
 
@@ -37,8 +37,8 @@ struct SoundTrack::State {
             return false;
         AVChannelLayout out{};
         av_channel_layout_default(&out, SoundChannels);
-        const int made = swr_alloc_set_opts2(&Resampler, &out, AV_SAMPLE_FMT_S16, SoundRate, &in,
-                                             D.Codec->sample_fmt, D.Codec->sample_rate, 0, nullptr);
+        const int made = swr_alloc_set_opts2(&Resampler, &out, AV_SAMPLE_FMT_S16, SoundRate, &in, D.Codec->sample_fmt,
+                                             D.Codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
         av_channel_layout_uninit(&out);
         return made >= 0 && Resampler && swr_init(Resampler) >= 0;
@@ -53,8 +53,8 @@ struct SoundTrack::State {
             return;
         std::vector<int16_t> out(size_t(room) * SoundChannels);
         uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(out.data())};
-        const int made = swr_convert(Resampler, planes, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                                     inSamples);
+        const int made = swr_convert(Resampler, planes, room,
+                                     frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         if (made > 0)
             Pending.insert(Pending.end(), out.begin(), out.begin() + ptrdiff_t(made) * SoundChannels);
     }
@@ -67,7 +67,7 @@ struct SoundTrack::State {
     }
 };
 
-SoundTrack::SoundTrack() : S(std::make_unique<State>()) {}
+SoundTrack::SoundTrack() : S(std::make_unique<State>()) { }
 SoundTrack::~SoundTrack() = default;
 
 std::unique_ptr<SoundTrack> SoundTrack::Open(std::unique_ptr<ByteSource> source)
@@ -122,7 +122,8 @@ size_t SoundTrack::Read(int16_t* destination, size_t frames)
     while (done < frames && Refill()) {
         const size_t available = (s.Pending.size() - s.PendingPos) / SoundChannels;
         const size_t n = std::min(available, frames - done);
-        std::memcpy(destination + done * SoundChannels, s.Pending.data() + s.PendingPos, n * SoundChannels * sizeof(int16_t));
+        std::memcpy(destination + done * SoundChannels, s.Pending.data() + s.PendingPos,
+                    n * SoundChannels * sizeof(int16_t));
         s.PendingPos += n * SoundChannels;
         done += n;
     }

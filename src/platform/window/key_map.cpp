@@ -4,16 +4,24 @@
 
 key::Code VirtualKeyFromSdl(int sdlKeycode, int sdlScancode)
 {
-    if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z) return key::A + key::Code(sdlKeycode - SDLK_a);
-    if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9) return key::Digit0 + key::Code(sdlKeycode - SDLK_0);
+    if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z)
+        return key::A + key::Code(sdlKeycode - SDLK_a);
+    if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9)
+        return key::Digit0 + key::Code(sdlKeycode - SDLK_0);
 
     const auto sc = static_cast<SDL_Scancode>(sdlScancode);
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return key::A + key::Code(sc - SDL_SCANCODE_A);
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return key::Digit(1 + int(sc - SDL_SCANCODE_1));
-    if (sc == SDL_SCANCODE_0) return key::Digit0;
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return key::Function(1 + int(sc - SDL_SCANCODE_F1));
-    if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return key::Function(13 + int(sc - SDL_SCANCODE_F13));
-    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return key::NumpadDigit(1 + int(sc - SDL_SCANCODE_KP_1));
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return key::A + key::Code(sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        return key::Digit(1 + int(sc - SDL_SCANCODE_1));
+    if (sc == SDL_SCANCODE_0)
+        return key::Digit0;
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+        return key::Function(1 + int(sc - SDL_SCANCODE_F1));
+    if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24)
+        return key::Function(13 + int(sc - SDL_SCANCODE_F13));
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
+        return key::NumpadDigit(1 + int(sc - SDL_SCANCODE_KP_1));
 
     switch (sc) {
     case SDL_SCANCODE_KP_0: return key::NumpadDigit(0);

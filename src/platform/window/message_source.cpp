@@ -7,7 +7,8 @@
 bool MessageSource::TakePosted(WindowMessage& out)
 {
     std::lock_guard<std::mutex> guard(Lock);
-    if (Posted.empty()) return false;
+    if (Posted.empty())
+        return false;
     out = Posted.front();
     Posted.pop_front();
     return true;
@@ -16,18 +17,24 @@ bool MessageSource::TakePosted(WindowMessage& out)
 bool MessageSource::Wait(WindowMessage& out)
 {
     for (;;) {
-        if (TakePosted(out)) return true;
-        if (!NextSystemMessage(out, true)) return false;
-        if (out.Message != msg::Null) return true;
+        if (TakePosted(out))
+            return true;
+        if (!NextSystemMessage(out, true))
+            return false;
+        if (out.Message != msg::Null)
+            return true;
     }
 }
 
 bool MessageSource::Peek(WindowMessage& out)
 {
     for (;;) {
-        if (TakePosted(out)) return true;
-        if (!NextSystemMessage(out, false)) return false;
-        if (out.Message != msg::Null) return true;
+        if (TakePosted(out))
+            return true;
+        if (!NextSystemMessage(out, false))
+            return false;
+        if (out.Message != msg::Null)
+            return true;
     }
 }
 
@@ -57,7 +64,8 @@ size_t MessageSource::PostedCount() const
 
 void MessageSource::Translate(const WindowMessage& m)
 {
-    if (m.Message != msg::KeyDown && m.Message != msg::SysKeyDown) return;
+    if (m.Message != msg::KeyDown && m.Message != msg::SysKeyDown)
+        return;
     for (size_t i = 0; i < sizeof m.Text && m.Text[i] != 0; ++i)
         Post(msg::Char, uint64_t(uint8_t(m.Text[i])), m.LParam);
 }

@@ -43,7 +43,7 @@ protected:
     // the wait (a post woke it): the posted queue is looked at again.
     virtual bool NextSystemMessage(WindowMessage& out, bool wait) = 0;
     // Called after every post, on the posting thread: makes a waiting NextSystemMessage return.
-    virtual void Wake() {}
+    virtual void Wake() { }
 
 private:
     bool TakePosted(WindowMessage& out);

@@ -24,12 +24,17 @@ uint32_t WakeEventType()
 uint64_t MouseKeyFlags(uint32_t buttons)
 {
     uint64_t flags = 0;
-    if (buttons & SDL_BUTTON_LMASK) flags |= msg::MouseLeft;
-    if (buttons & SDL_BUTTON_RMASK) flags |= msg::MouseRight;
-    if (buttons & SDL_BUTTON_MMASK) flags |= msg::MouseMiddle;
+    if (buttons & SDL_BUTTON_LMASK)
+        flags |= msg::MouseLeft;
+    if (buttons & SDL_BUTTON_RMASK)
+        flags |= msg::MouseRight;
+    if (buttons & SDL_BUTTON_MMASK)
+        flags |= msg::MouseMiddle;
     SDL_Keymod mod = SDL_GetModState();
-    if (mod & KMOD_SHIFT) flags |= msg::MouseShift;
-    if (mod & KMOD_CTRL) flags |= msg::MouseControl;
+    if (mod & KMOD_SHIFT)
+        flags |= msg::MouseShift;
+    if (mod & KMOD_CTRL)
+        flags |= msg::MouseControl;
     return flags;
 }
 
@@ -43,9 +48,12 @@ void CopyText(WindowMessage& m, const std::string& text)
 // Backspace, Tab, Enter and Escape, and Ctrl with a letter.
 std::string ControlText(key::Code vk, SDL_Keymod mod)
 {
-    if (mod & KMOD_ALT) return {};
-    if ((mod & KMOD_CTRL) && vk >= key::A && vk <= key::Z) return std::string(1, char(vk - key::A + 1));
-    if (mod & KMOD_CTRL) return {};
+    if (mod & KMOD_ALT)
+        return {};
+    if ((mod & KMOD_CTRL) && vk >= key::A && vk <= key::Z)
+        return std::string(1, char(vk - key::A + 1));
+    if (mod & KMOD_CTRL)
+        return {};
     switch (vk) {
     case key::Back: return "\x08";
     case key::Tab: return "\x09";
@@ -58,7 +66,8 @@ std::string ControlText(key::Code vk, SDL_Keymod mod)
 void TranslateKey(const SDL_KeyboardEvent& k, std::vector<WindowMessage>& out)
 {
     key::Code vk = VirtualKeyFromSdl(k.keysym.sym, k.keysym.scancode);
-    if (vk == 0) return;
+    if (vk == 0)
+        return;
     const bool down = k.type == SDL_KEYDOWN;
     const SDL_Keymod mod = static_cast<SDL_Keymod>(k.keysym.mod);
     const bool altHeld = (mod & KMOD_ALT) != 0 || vk == key::Alt;
@@ -72,9 +81,12 @@ void TranslateKey(const SDL_KeyboardEvent& k, std::vector<WindowMessage>& out)
     m.Message = down ? (system ? msg::SysKeyDown : msg::KeyDown) : (system ? msg::SysKeyUp : msg::KeyUp);
     m.WParam = vk;
     int64_t lp = 1 | (int64_t(k.keysym.scancode & 0xFF) << 16);
-    if (down && k.repeat) lp |= msg::KeyRepeatFlag;
-    if (!down) lp |= msg::KeyRepeatFlag | msg::KeyReleaseFlag;
-    if (altHeld) lp |= int64_t(1) << 29;  // context code: Alt is down
+    if (down && k.repeat)
+        lp |= msg::KeyRepeatFlag;
+    if (!down)
+        lp |= msg::KeyRepeatFlag | msg::KeyReleaseFlag;
+    if (altHeld)
+        lp |= int64_t(1) << 29;  // context code: Alt is down
     m.LParam = lp;
 
     if (down) {
@@ -96,7 +108,8 @@ void TranslateKey(const SDL_KeyboardEvent& k, std::vector<WindowMessage>& out)
 
 void TranslateButton(const SDL_MouseButtonEvent& b, std::vector<WindowMessage>& out)
 {
-    if (b.which == SDL_TOUCH_MOUSEID) return;
+    if (b.which == SDL_TOUCH_MOUSEID)
+        return;
     const bool down = b.type == SDL_MOUSEBUTTONDOWN;
     const bool dbl = down && b.clicks >= 2 && b.clicks % 2 == 0;
     WindowMessage m;
@@ -150,7 +163,8 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
         break;
     }
     case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (e.motion.which == SDL_TOUCH_MOUSEID)
+            break;
         // The pointer moving over an inactive window is a hit test first (it activates the window).
         SDL_Window* w = SDL_GetWindowFromID(e.motion.windowID);
         if (w && SDL_GetKeyboardFocus() != w) {
@@ -169,10 +183,12 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateButton(e.button, out); break;
     case SDL_MOUSEWHEEL: {
-        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        if (e.wheel.which == SDL_TOUCH_MOUSEID)
+            break;
         // 120 a notch, held to the 16 bits the message carries so that a large turn keeps its sign.
         int64_t delta = int64_t(e.wheel.y) * 120;
-        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            delta = -delta;
         delta = std::clamp<int64_t>(delta, INT16_MIN, INT16_MAX);
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
@@ -196,10 +212,12 @@ bool SdlMessageSource::NextSystemMessage(WindowMessage& out, bool wait)
         }
         Pending.clear();
         PendingNext = 0;
-        if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+        if (!SDL_WasInit(SDL_INIT_EVENTS))
+            return false;
         SDL_Event e;
         if (wait) {
-            if (!SDL_WaitEvent(&e)) return false;
+            if (!SDL_WaitEvent(&e))
+                return false;
         } else if (!SDL_PollEvent(&e)) {
             return false;
         }
@@ -213,9 +231,11 @@ bool SdlMessageSource::NextSystemMessage(WindowMessage& out, bool wait)
 
 void SdlMessageSource::Wake()
 {
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return;
     const uint32_t type = WakeEventType();
-    if (type == uint32_t(-1)) return;
+    if (type == uint32_t(-1))
+        return;
     SDL_Event e{};
     e.type = type;
     SDL_PushEvent(&e);

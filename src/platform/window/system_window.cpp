@@ -27,7 +27,8 @@ SDL_Cursor* ArrowCursor = nullptr;
 
 bool TryVideoDriver(const char* driver)
 {
-    if (SDL_VideoInit(driver) == 0) return true;
+    if (SDL_VideoInit(driver) == 0)
+        return true;
     return false;
 }
 
@@ -35,8 +36,10 @@ bool TryVideoDriver(const char* driver)
 
 bool StartWindowSystem(bool hidden)
 {
-    if (VideoStarted) return true;
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+    if (VideoStarted)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        return false;
     // Keep SDL from minimizing a full-screen window that loses the focus; the game handles focus
     // changes on its own.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -50,16 +53,21 @@ bool StartWindowSystem(bool hidden)
     // Keep the OpenGL library loaded for the whole run. SDL would unload it with the last GL window;
     // its drivers keep allocations that no unload frees, which then show as leaks of code that is
     // gone. A hidden window never draws and needs no library.
-    if (VideoStarted && !hidden) SDL_GL_LoadLibrary(nullptr);
-    if (VideoStarted) SDL_StartTextInput();
+    if (VideoStarted && !hidden)
+        SDL_GL_LoadLibrary(nullptr);
+    if (VideoStarted)
+        SDL_StartTextInput();
     return VideoStarted;
 }
 
 void StopWindowSystem()
 {
-    if (!VideoStarted) return;
-    if (WaitCursor) SDL_FreeCursor(WaitCursor);
-    if (ArrowCursor) SDL_FreeCursor(ArrowCursor);
+    if (!VideoStarted)
+        return;
+    if (WaitCursor)
+        SDL_FreeCursor(WaitCursor);
+    if (ArrowCursor)
+        SDL_FreeCursor(ArrowCursor);
     WaitCursor = ArrowCursor = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_VideoQuit();
@@ -69,10 +77,12 @@ void StopWindowSystem()
 bool GetDesktopMetrics(DesktopMetrics& out)
 {
     out = DesktopMetrics{};
-    if (!VideoStarted) return false;
+    if (!VideoStarted)
+        return false;
     SDL_Rect work{};
     SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return false;
     out.ScreenWidth = mode.w;
     out.ScreenHeight = mode.h;
     if (SDL_GetDisplayUsableBounds(0, &work) == 0 && work.w > 0 && work.h > 0) {
@@ -89,26 +99,33 @@ bool GetDesktopMetrics(DesktopMetrics& out)
 
 bool RegisterWindowClass(const char* className, WindowProcedure procedure)
 {
-    if (!className || !*className || !procedure) return false;
-    if (!VideoStarted) return false;
+    if (!className || !*className || !procedure)
+        return false;
+    if (!VideoStarted)
+        return false;
     Classes()[className] = procedure;
     return true;
 }
 
 int64_t DefaultWindowProcedure(SystemWindow* window, uint32_t message, uint64_t, int64_t)
 {
-    if (message == msg::Close && window) window->Destroy();
+    if (message == msg::Close && window)
+        window->Destroy();
     return 0;
 }
 
-SystemWindow* SystemWindow::Create(const char* className, const char* title, WindowStyle style, int x, int y,
-                                   int width, int height, bool visible)
+SystemWindow* SystemWindow::Create(const char* className, const char* title, WindowStyle style, int x, int y, int width,
+                                   int height, bool visible)
 {
-    if (!VideoStarted || !className) return nullptr;
+    if (!VideoStarted || !className)
+        return nullptr;
     auto cls = Classes().find(className);
-    if (cls == Classes().end()) return nullptr;
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
+    if (cls == Classes().end())
+        return nullptr;
+    if (width < 1)
+        width = 1;
+    if (height < 1)
+        height = 1;
 
     Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     switch (style) {
@@ -117,7 +134,8 @@ SystemWindow* SystemWindow::Create(const char* className, const char* title, Win
     case WindowStyle::PopupBorder: break;
     }
     SDL_Window* handle = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
-    if (!handle) return nullptr;
+    if (!handle)
+        return nullptr;
 
     auto* w = new SystemWindow();
     w->Handle = handle;
@@ -138,13 +156,15 @@ SystemWindow::~SystemWindow()
 
 int64_t SystemWindow::Send(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if (!Handle || !Procedure) return 0;
+    if (!Handle || !Procedure)
+        return 0;
     return Procedure(this, message, wParam, lParam);
 }
 
 void SystemWindow::Destroy()
 {
-    if (!Handle) return;
+    if (!Handle)
+        return;
     Send(msg::Destroy);
     Windows().erase(Id);
     SDL_DestroyWindow(Handle);
@@ -153,40 +173,39 @@ void SystemWindow::Destroy()
 
 void SystemWindow::Show()
 {
-    if (Handle) SDL_ShowWindow(Handle);
+    if (Handle)
+        SDL_ShowWindow(Handle);
 }
 
 void SystemWindow::Hide()
 {
-    if (Handle) SDL_HideWindow(Handle);
+    if (Handle)
+        SDL_HideWindow(Handle);
 }
 
-bool SystemWindow::Visible() const
-{
-    return Handle && (SDL_GetWindowFlags(Handle) & SDL_WINDOW_SHOWN) != 0;
-}
+bool SystemWindow::Visible() const { return Handle && (SDL_GetWindowFlags(Handle) & SDL_WINDOW_SHOWN) != 0; }
 
 void SystemWindow::Focus()
 {
-    if (!Handle) return;
+    if (!Handle)
+        return;
     SDL_RaiseWindow(Handle);
     SDL_SetWindowInputFocus(Handle);
 }
 
-bool SystemWindow::IsActive() const
-{
-    return Handle && SDL_GetKeyboardFocus() == Handle;
-}
+bool SystemWindow::IsActive() const { return Handle && SDL_GetKeyboardFocus() == Handle; }
 
 void SystemWindow::SetTitle(const char* title)
 {
-    if (Handle) SDL_SetWindowTitle(Handle, title ? title : "");
+    if (Handle)
+        SDL_SetWindowTitle(Handle, title ? title : "");
 }
 
 void SystemWindow::GetClientSize(int& width, int& height) const
 {
     width = height = 0;
-    if (Handle) SDL_GetWindowSize(Handle, &width, &height);
+    if (Handle)
+        SDL_GetWindowSize(Handle, &width, &height);
 }
 
 void SystemWindow::GetOuterSize(int& width, int& height) const
@@ -201,9 +220,11 @@ void SystemWindow::GetOuterSize(int& width, int& height) const
 
 void SystemWindow::MoveOuter(int x, int y, int width, int height)
 {
-    if (!Handle) return;
+    if (!Handle)
+        return;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(Handle, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    if (SDL_GetWindowBordersSize(Handle, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
     int cw = width - left - right, ch = height - top - bottom;
     SDL_SetWindowSize(Handle, cw < 1 ? 1 : cw, ch < 1 ? 1 : ch);
     SDL_SetWindowPosition(Handle, x + left, y + top);
@@ -212,7 +233,8 @@ void SystemWindow::MoveOuter(int x, int y, int width, int height)
 void SystemWindow::ClientToScreen(int& x, int& y) const
 {
     int wx = 0, wy = 0;
-    if (Handle) SDL_GetWindowPosition(Handle, &wx, &wy);
+    if (Handle)
+        SDL_GetWindowPosition(Handle, &wx, &wy);
     x += wx;
     y += wy;
 }
@@ -220,46 +242,58 @@ void SystemWindow::ClientToScreen(int& x, int& y) const
 void SystemWindow::ScreenToClient(int& x, int& y) const
 {
     int wx = 0, wy = 0;
-    if (Handle) SDL_GetWindowPosition(Handle, &wx, &wy);
+    if (Handle)
+        SDL_GetWindowPosition(Handle, &wx, &wy);
     x -= wx;
     y -= wy;
 }
 
 void ShowSystemCursor(bool show)
 {
-    if (VideoStarted) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    if (VideoStarted)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SetWaitCursor()
 {
-    if (!VideoStarted) return;
-    if (!WaitCursor) WaitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
-    if (WaitCursor) SDL_SetCursor(WaitCursor);
+    if (!VideoStarted)
+        return;
+    if (!WaitCursor)
+        WaitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    if (WaitCursor)
+        SDL_SetCursor(WaitCursor);
 }
 
 void SetArrowCursor()
 {
-    if (!VideoStarted) return;
-    if (!ArrowCursor) ArrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    if (ArrowCursor) SDL_SetCursor(ArrowCursor);
+    if (!VideoStarted)
+        return;
+    if (!ArrowCursor)
+        ArrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (ArrowCursor)
+        SDL_SetCursor(ArrowCursor);
 }
 
 void GetCursorScreenPos(int& x, int& y)
 {
     x = y = 0;
-    if (VideoStarted) SDL_GetGlobalMouseState(&x, &y);
+    if (VideoStarted)
+        SDL_GetGlobalMouseState(&x, &y);
 }
 
 void SetCursorClientPos(SystemWindow* window, int x, int y)
 {
-    if (window && window->Native()) SDL_WarpMouseInWindow(window->Native(), x, y);
+    if (window && window->Native())
+        SDL_WarpMouseInWindow(window->Native(), x, y);
 }
 
 SystemWindow* ActiveWindow()
 {
-    if (!VideoStarted) return nullptr;
+    if (!VideoStarted)
+        return nullptr;
     SDL_Window* focus = SDL_GetKeyboardFocus();
-    if (!focus) return nullptr;
+    if (!focus)
+        return nullptr;
     auto it = Windows().find(SDL_GetWindowID(focus));
     return it == Windows().end() ? nullptr : it->second;
 }

@@ -13,8 +13,8 @@ class SystemWindow;
 using WindowProcedure = int64_t (*)(SystemWindow* window, uint32_t message, uint64_t wParam, int64_t lParam);
 
 enum class WindowStyle {
-    FullScreen,   // borderless, topmost, at the given place and size
-    Overlapped,   // caption, system menu, resizable frame, minimize and maximize boxes
+    FullScreen,  // borderless, topmost, at the given place and size
+    Overlapped,  // caption, system menu, resizable frame, minimize and maximize boxes
     PopupBorder,  // thin border and system menu, no caption (desktop too small for a caption)
 };
 
@@ -41,8 +41,8 @@ int64_t DefaultWindowProcedure(SystemWindow* window, uint32_t message, uint64_t 
 class SystemWindow {
 public:
     // Creates a window of a registered class; none when the class is unknown or SDL fails.
-    static SystemWindow* Create(const char* className, const char* title, WindowStyle style, int x, int y,
-                                int width, int height, bool visible);
+    static SystemWindow* Create(const char* className, const char* title, WindowStyle style, int x, int y, int width,
+                                int height, bool visible);
     ~SystemWindow();
 
     // Sends a message to the window's procedure at once and returns its answer.
@@ -56,12 +56,12 @@ public:
     void Show();
     void Hide();
     bool Visible() const;
-    void Focus();                 // raises the window and gives it the keyboard focus
-    bool IsActive() const;        // the window has the keyboard focus
+    void Focus();  // raises the window and gives it the keyboard focus
+    bool IsActive() const;  // the window has the keyboard focus
     void SetTitle(const char* title);
 
     void GetClientSize(int& width, int& height) const;
-    void GetOuterSize(int& width, int& height) const;   // client size plus the frame
+    void GetOuterSize(int& width, int& height) const;  // client size plus the frame
     // Places the window's outer frame at (x, y) with the outer size given.
     void MoveOuter(int x, int y, int width, int height);
     void ClientToScreen(int& x, int& y) const;

@@ -6,19 +6,19 @@
 
 namespace msg {
 
-constexpr uint32_t Null = 0x0000;        // no message (wakes a waiting message loop)
-constexpr uint32_t Destroy = 0x0002;     // the window is being destroyed
-constexpr uint32_t SetFocus = 0x0007;    // the window received the keyboard focus
-constexpr uint32_t KillFocus = 0x0008;   // the window lost the keyboard focus
-constexpr uint32_t Close = 0x0010;       // the close box or a close request
-constexpr uint32_t Quit = 0x0012;        // ends the message loop; WParam holds the exit code
-constexpr uint32_t NcHitTest = 0x0084;   // the pointer moved over the window
-constexpr uint32_t KeyDown = 0x0100;     // WParam: virtual-key code; LParam: repeat count and flags
+constexpr uint32_t Null = 0x0000;  // no message (wakes a waiting message loop)
+constexpr uint32_t Destroy = 0x0002;  // the window is being destroyed
+constexpr uint32_t SetFocus = 0x0007;  // the window received the keyboard focus
+constexpr uint32_t KillFocus = 0x0008;  // the window lost the keyboard focus
+constexpr uint32_t Close = 0x0010;  // the close box or a close request
+constexpr uint32_t Quit = 0x0012;  // ends the message loop; WParam holds the exit code
+constexpr uint32_t NcHitTest = 0x0084;  // the pointer moved over the window
+constexpr uint32_t KeyDown = 0x0100;  // WParam: virtual-key code; LParam: repeat count and flags
 constexpr uint32_t KeyUp = 0x0101;
-constexpr uint32_t Char = 0x0102;        // WParam: a character of the current code page (0..255)
+constexpr uint32_t Char = 0x0102;  // WParam: a character of the current code page (0..255)
 constexpr uint32_t SysKeyDown = 0x0104;  // a key pressed while Alt is held, Alt itself or F10
 constexpr uint32_t SysKeyUp = 0x0105;
-constexpr uint32_t MouseMove = 0x0200;   // LParam: client x (low 16 bits), y (high 16 bits), signed
+constexpr uint32_t MouseMove = 0x0200;  // LParam: client x (low 16 bits), y (high 16 bits), signed
 constexpr uint32_t LButtonDown = 0x0201;
 constexpr uint32_t LButtonUp = 0x0202;
 constexpr uint32_t LButtonDblClk = 0x0203;
@@ -28,7 +28,7 @@ constexpr uint32_t RButtonDblClk = 0x0206;
 constexpr uint32_t MButtonDown = 0x0207;
 constexpr uint32_t MButtonUp = 0x0208;
 constexpr uint32_t MouseWheel = 0x020A;  // high 16 bits of WParam: signed delta, 120 per notch
-constexpr uint32_t User = 0x0400;        // first message number free for the game's own messages
+constexpr uint32_t User = 0x0400;  // first message number free for the game's own messages
 
 // Button and modifier bits in WParam of the mouse messages.
 constexpr uint64_t MouseLeft = 0x0001;
@@ -38,8 +38,8 @@ constexpr uint64_t MouseControl = 0x0008;
 constexpr uint64_t MouseMiddle = 0x0010;
 
 // Flags in LParam of the key messages.
-constexpr int64_t KeyRepeatFlag = int64_t(1) << 30;    // the key was already down (auto-repeat)
-constexpr int64_t KeyReleaseFlag = int64_t(1) << 31;   // set on key-up messages
+constexpr int64_t KeyRepeatFlag = int64_t(1) << 30;  // the key was already down (auto-repeat)
+constexpr int64_t KeyReleaseFlag = int64_t(1) << 31;  // set on key-up messages
 
 }  // namespace msg
 
@@ -47,7 +47,7 @@ constexpr int64_t KeyReleaseFlag = int64_t(1) << 31;   // set on key-up messages
 // that a key press types; translating a key-down message queues them as Char messages, so a key
 // that the game drops or consumes types nothing.
 struct WindowMessage {
-    uint32_t WindowId = 0;   // the window the system message belongs to; 0 for posted messages
+    uint32_t WindowId = 0;  // the window the system message belongs to; 0 for posted messages
     uint32_t Message = 0;
     uint64_t WParam = 0;
     int64_t LParam = 0;

@@ -43,10 +43,10 @@ public:
     StepClock Clock;
     ScriptSource Source;
     std::vector<float> Steps;
-    std::vector<Seen> Filtered;       // what FilterMessage saw
-    std::vector<Seen> WindowMessages; // what OnWindowMessage saw
+    std::vector<Seen> Filtered;  // what FilterMessage saw
+    std::vector<Seen> WindowMessages;  // what OnWindowMessage saw
     std::vector<std::string> KeyTexts;
-    bool ConsumeInFilter = false;     // FilterMessage answers this
+    bool ConsumeInFilter = false;  // FilterMessage answers this
     int Renders = 0;
     int LostCalls = 0, ResetCalls = 0;
 

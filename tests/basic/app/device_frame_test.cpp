@@ -31,8 +31,10 @@ protected:
     bool NextSystemMessage(WindowMessage& out, bool) override
     {
         ++Pumps;
-        if (Clock) Clock->AdvanceMs(10);
-        if (Pumps < QuitAfter) return false;
+        if (Clock)
+            Clock->AdvanceMs(10);
+        if (Pumps < QuitAfter)
+            return false;
         out = WindowMessage{};
         out.Message = msg::Quit;
         return true;
@@ -109,7 +111,8 @@ TEST_F(DeviceFrame, SinglePlayPausesOnceRunsNoFrameAndResumesWithAZeroStep)
     EXPECT_EQ(record.lostAtPump[1], 4);
     const std::vector<float> expected = {0.0f, 0.0f, 0.01f, 0.01f, 0.01f};
     ASSERT_EQ(record.steps.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(record.steps[i], expected[i]) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(record.steps[i], expected[i]) << i;
     EXPECT_EQ(record.renders, 5);
     EXPECT_FALSE(Device->Lost);
 }
@@ -153,7 +156,8 @@ TEST_F(DeviceFrame, ScreenshotKeyAndCaptureWriteImagesOfTheBackBuffer)
         app.Send(msg::KeyDown, key::Letter('H'));
         app.Frame();
         app.StartCapture("seq", 0);
-        for (int i = 0; i < 4; ++i) app.Frame();
+        for (int i = 0; i < 4; ++i)
+            app.Frame();
         app.DS = nullptr;
     }
     std::filesystem::current_path(previous);
@@ -184,7 +188,7 @@ TEST_F(DeviceFrame, SkippedFramesAreNeitherDrawnNorPresented)
         const char* name;
         bool skipping;
         bool startCapture;
-        int renders;   // RenderScene calls by this frame
+        int renders;  // RenderScene calls by this frame
         bool presented;
     };
     const Step steps[] = {
@@ -198,7 +202,8 @@ TEST_F(DeviceFrame, SkippedFramesAreNeitherDrawnNorPresented)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         app.Skipping = s.skipping;
-        if (s.startCapture) app.StartCapture((dir / "seq").c_str(), 1);
+        if (s.startCapture)
+            app.StartCapture((dir / "seq").c_str(), 1);
         const int renders = app.Renders;
         const bool parity = Device->FrameParity;
         app.Frame();

@@ -14,10 +14,10 @@ namespace {
 
 struct StepCase {
     const char* name;
-    double waitMs;      // real time between the first and the second frame
+    double waitMs;  // real time between the first and the second frame
     bool skipping;
     bool capturing;
-    float expected;     // the second frame's step
+    float expected;  // the second frame's step
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app_fixture.h"
-#include "support/test_paths.h"
 #include "platform/system/key_codes.h"
+#include "support/test_paths.h"
 
 using apptest::TestApp;
 
@@ -23,7 +23,8 @@ void Play(TestApp& app, std::initializer_list<KeyEvent> events)
 {
     for (const KeyEvent& e : events) {
         uint32_t m = e.system ? (e.down ? msg::SysKeyDown : msg::KeyDown) : (e.down ? msg::KeyDown : msg::KeyUp);
-        if (e.system && !e.down) m = msg::SysKeyUp;
+        if (e.system && !e.down)
+            m = msg::SysKeyUp;
         app.Send(m, e.vk, 1);
     }
 }
@@ -33,7 +34,8 @@ std::vector<uint64_t> KeyDownsSeen(const TestApp& app)
 {
     std::vector<uint64_t> codes;
     for (const auto& s : app.WindowMessages)
-        if (s.Message == msg::KeyDown) codes.push_back(s.WParam);
+        if (s.Message == msg::KeyDown)
+            codes.push_back(s.WParam);
     return codes;
 }
 
@@ -48,8 +50,8 @@ TEST(KeyCapture, CapturedTextsAndWhatReachesTheWindow)
     struct Case {
         const char* name;
         std::initializer_list<KeyEvent> keys;
-        std::vector<std::string> texts;   // what OnKeyText received
-        std::vector<uint64_t> keyDowns;   // key-down codes the window received
+        std::vector<std::string> texts;  // what OnKeyText received
+        std::vector<uint64_t> keyDowns;  // key-down codes the window received
     };
     const Case cases[] = {
         {"Shift+Ctrl+Tab, A, B, Tab up hands on the codes",
@@ -61,14 +63,29 @@ TEST(KeyCapture, CapturedTextsAndWhatReachesTheWindow)
          {""},
          {key::Shift, key::Control}},
         {"an auto-repeated start restarts the capture",
-         {{true, key::Shift}, {true, key::Control}, {true, key::Tab}, {true, A}, {true, key::Tab}, {true, B},
+         {{true, key::Shift},
+          {true, key::Control},
+          {true, key::Tab},
+          {true, A},
+          {true, key::Tab},
+          {true, B},
           {false, key::Tab}},
          {"B"},
          {key::Shift, key::Control}},
         {"only seven keys are kept",
-         {{true, key::Shift}, {true, key::Control}, {true, key::Tab}, {true, key::Letter('C')}, {true, key::Letter('D')},
-          {true, key::Letter('E')}, {true, key::Letter('F')}, {true, key::Letter('G')}, {true, H},
-          {true, key::Letter('I')}, {true, key::Letter('J')}, {true, key::Letter('K')}, {false, key::Tab}},
+         {{true, key::Shift},
+          {true, key::Control},
+          {true, key::Tab},
+          {true, key::Letter('C')},
+          {true, key::Letter('D')},
+          {true, key::Letter('E')},
+          {true, key::Letter('F')},
+          {true, key::Letter('G')},
+          {true, H},
+          {true, key::Letter('I')},
+          {true, key::Letter('J')},
+          {true, key::Letter('K')},
+          {false, key::Tab}},
          {"CDEFGHI"},
          {key::Shift, key::Control}},
         {"Tab without a capture is an ordinary key",
@@ -97,24 +114,28 @@ TEST(KeyCapture, CapturedCodesAreTheLowEightBitsAndTheEndClearsTheModifiers)
     EXPECT_EQ(uint8_t(app.KeyCapture[1]), key::Digit(7));
     Play(app, {{false, key::Tab}});
     ASSERT_EQ(app.KeyTexts.size(), 1u);
-    EXPECT_EQ(app.KeyTexts[0], std::string("\x70" "7"));
+    EXPECT_EQ(app.KeyTexts[0], std::string("\x70"
+                                           "7"));
     EXPECT_EQ(app.KeyModifiers, 0);
     // The capture's key-up of Tab goes nowhere.
-    for (const auto& s : app.WindowMessages) EXPECT_NE(s.Message, msg::KeyUp);
+    for (const auto& s : app.WindowMessages)
+        EXPECT_NE(s.Message, msg::KeyUp);
 }
 
 TEST(KeyModifiers, BitsAreAddedToOtherKeysAndClearedByTheirKeyUps)
 {
     TestApp app;
     app.Start();
-    Play(app, {{true, key::Shift}, {true, A}, {true, key::Control}, {true, A}, {false, key::Shift}, {true, A},
-               {false, key::Control}, {true, A}});
-    const std::vector<uint64_t> expected = {key::Shift,
-                                            key::ShiftBit | A,
-                                            key::Control,
-                                            key::ShiftBit | key::CtrlBit | A,
-                                            key::CtrlBit | A,
-                                            A};
+    Play(app, {{true, key::Shift},
+               {true, A},
+               {true, key::Control},
+               {true, A},
+               {false, key::Shift},
+               {true, A},
+               {false, key::Control},
+               {true, A}});
+    const std::vector<uint64_t> expected = {
+        key::Shift, key::ShiftBit | A, key::Control, key::ShiftBit | key::CtrlBit | A, key::CtrlBit | A, A};
     EXPECT_EQ(KeyDownsSeen(app), expected);
     // The filter sees the same code as the window.
     ASSERT_FALSE(app.Filtered.empty());
@@ -137,11 +158,16 @@ TEST(SystemKeys, OnlyAltAndF10GoOnAsPlainKeys)
 {
     TestApp app;
     app.Start();
-    Play(app, {{true, key::Alt, true}, {true, key::F1 + 3, true}, {false, key::F1 + 3, true}, {false, key::Alt, true},
-               {true, key::F10, true}, {false, key::F10, true}});
+    Play(app, {{true, key::Alt, true},
+               {true, key::F1 + 3, true},
+               {false, key::F1 + 3, true},
+               {false, key::Alt, true},
+               {true, key::F10, true},
+               {false, key::F10, true}});
     // Alt+F4 reaches neither the filter nor the window.
     std::vector<std::pair<uint32_t, uint64_t>> seen;
-    for (const auto& s : app.Filtered) seen.emplace_back(s.Message, s.WParam);
+    for (const auto& s : app.Filtered)
+        seen.emplace_back(s.Message, s.WParam);
     const std::vector<std::pair<uint32_t, uint64_t>> expected = {
         {msg::KeyDown, key::Alt}, {msg::KeyUp, key::Alt}, {msg::KeyDown, key::F10}, {msg::KeyUp, key::F10}};
     EXPECT_EQ(seen, expected);
@@ -304,7 +330,8 @@ TEST(MessagePump, TranslatedKeyDownsTypeTheirCharactersOnlyWhenDispatched)
     app.PumpMessages();
     std::vector<uint64_t> chars;
     for (const auto& s : app.WindowMessages)
-        if (s.Message == msg::Char) chars.push_back(s.WParam);
+        if (s.Message == msg::Char)
+            chars.push_back(s.WParam);
     EXPECT_EQ(chars, std::vector<uint64_t>{'a'});
 
     // A key taken by the capture types nothing.
@@ -312,5 +339,6 @@ TEST(MessagePump, TranslatedKeyDownsTypeTheirCharactersOnlyWhenDispatched)
     Play(app, {{true, key::Shift}, {true, key::Control}, {true, key::Tab}});
     app.Source.Post(m);
     app.PumpMessages();
-    for (const auto& s : app.WindowMessages) EXPECT_NE(s.Message, msg::Char);
+    for (const auto& s : app.WindowMessages)
+        EXPECT_NE(s.Message, msg::Char);
 }

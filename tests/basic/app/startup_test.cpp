@@ -10,8 +10,8 @@ TEST(Startup, ProgramFolderIsLowerCasedAndCutBeforeDebugAndModTools)
     struct Case {
         const char* path;
         const char* folder;  // AppFolder
-        const char* disk;    // the same folder on disk
-        const char* name;    // AppName
+        const char* disk;  // the same folder on disk
+        const char* name;  // AppName
     };
     const Case cases[] = {
         {"c:\\games\\x\\debug\\ulvax.exe", "c:\\games\\x\\", "c:/games/x/", "ulvax"},
@@ -41,9 +41,9 @@ TEST(Startup, DedicatedIsTheLowerCaseWordAnywhere)
         bool dedicated;
     };
     const Case cases[] = {
-        {"dedicated", true},         {"/c map dedicated", true}, {"undedicatedly", true},
-        {"Dedicated", false},        {"DEDICATED", false},       {"", false},
-        {"dedi cated", false},       {nullptr, false},
+        {"dedicated", true},   {"/c map dedicated", true}, {"undedicatedly", true},
+        {"Dedicated", false},  {"DEDICATED", false},       {"", false},
+        {"dedi cated", false}, {nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line ? c.line : "(none)");
@@ -145,7 +145,8 @@ TEST_F(StartupRun, DedicatedServerStartsHiddenWithoutSoundTargetsOrCursor)
     EXPECT_EQ(std::string(app->AppName), "ulvax_dx9");
     EXPECT_EQ(std::string(app->AppFolder), [&] {
         std::string f = (root / "bin").string() + "/";
-        for (char& c : f) c = c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : f)
+            c = c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c)));
         return f;
     }());
     EXPECT_EQ(std::filesystem::current_path(), root / "Bin");  // the program's folder as it is on disk
@@ -233,7 +234,8 @@ TEST_F(StartupRun, ModificationPackIsChainedOnlyWhenAModificationIsSet)
         if (PackChain->Mod) {
             // The modification's folder beside the program, in whichever form the pack keeps it.
             std::string folder = PackChain->Mod->Folder;
-            for (char& ch : folder) ch = ch == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(ch)));
+            for (char& ch : folder)
+                ch = ch == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(ch)));
             EXPECT_EQ(folder, std::string(app->AppFolder) + "mods\\nomad\\");
         }
         app->Shutdown();

@@ -52,11 +52,11 @@ TEST_F(FailureTest, DXCheckSuccessCodesReturnZeroAndReportNothing)
 TEST_F(FailureTest, DXCheckFailureShowsNameDescriptionAndExitsWithCode3)
 {
     const unsigned line = __LINE__ + 1;
-    EXPECT_EXIT(DXCHECK(result::DeviceLost), testing::ExitedWithCode(3),
-                HasSubstr("ULVAX ERROR\nDirectX operation failed.\n\nFile: failure_test.cpp\nLine: " +
-                          std::to_string(line) +
-                          "\n\nExpression: result::DeviceLost\n\nCode: D3DERR_DEVICELOST\nDescription: Device lost."
-                          "\n\n(Press OK to quit)\n"));
+    EXPECT_EXIT(
+        DXCHECK(result::DeviceLost), testing::ExitedWithCode(3),
+        HasSubstr("ULVAX ERROR\nDirectX operation failed.\n\nFile: failure_test.cpp\nLine: " + std::to_string(line) +
+                  "\n\nExpression: result::DeviceLost\n\nCode: D3DERR_DEVICELOST\nDescription: Device lost."
+                  "\n\n(Press OK to quit)\n"));
 }
 
 TEST_F(FailureTest, DXCheckOfUnknownCodeShowsItsValue)
@@ -118,7 +118,8 @@ TEST_F(FailureTest, SharedStepForInputErrorsUsesItsCaptionAndTitle)
     FormatReportCaption(caption, sizeof caption, "input error");
     EXPECT_STREQ(caption, "ULVAX INPUT ERROR");
     EXPECT_EXIT(ReportFailure("\n***** INPUT ERROR", caption, "File: a.ini\nLine: 3\n\nx>>>y<<<", false),
-                testing::ExitedWithCode(3), HasSubstr("ULVAX INPUT ERROR\nFile: a.ini\nLine: 3\n\nx>>>y<<<\n\n(Press OK"));
+                testing::ExitedWithCode(3),
+                HasSubstr("ULVAX INPUT ERROR\nFile: a.ini\nLine: 3\n\nx>>>y<<<\n\n(Press OK"));
     EXPECT_EQ(ReadFile(logPath_), "\n***** INPUT ERROR\nFile: a.ini\nLine: 3\n\nx>>>y<<<\n*****\n\n");
 }
 

@@ -1,8 +1,8 @@
 // Folders and file times.
 #include "basic/core/folders.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>

@@ -56,7 +56,8 @@ TEST_F(ObjectPoolTest, AllocRecyclesAndGrowsByChunks)
     EXPECT_EQ(p->LiveCount, 0);
     void* again = p->Alloc();
     EXPECT_EQ(again, first);  // the front of the free chain
-    for (int i = 0; i < 28; ++i) EXPECT_EQ(static_cast<unsigned char*>(again)[i], 0);
+    for (int i = 0; i < 28; ++i)
+        EXPECT_EQ(static_cast<unsigned char*>(again)[i], 0);
     std::set<void*> seen{again};
     for (int i = 1; i < p->SlotsPerChunk + 1; ++i) {
         void* o = p->Alloc();
@@ -65,7 +66,8 @@ TEST_F(ObjectPoolTest, AllocRecyclesAndGrowsByChunks)
     }
     EXPECT_EQ(p->ChunkCount, 2);
     EXPECT_EQ(p->LiveCount, p->SlotsPerChunk + 1);
-    for (void* o : seen) p->Free(o);
+    for (void* o : seen)
+        p->Free(o);
     EXPECT_EQ(p->LiveCount, 0);
     p->Free(nullptr);
 }

@@ -61,7 +61,8 @@ TEST(PtrList, RemoveAllReturnsNodesToThePool)
 {
     int items[5] = {};
     PtrList list;
-    for (int& i : items) list.Add(&i);
+    for (int& i : items)
+        list.Add(&i);
     int before = NodePool.FreeCount;
     list.RemoveAll();
     EXPECT_EQ(NodePool.FreeCount, before + 5);

@@ -1,8 +1,8 @@
 // Byte scrambling of buffers and file heads.
 #include "basic/core/scramble.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -32,7 +32,8 @@ TEST(Scramble, KnownKeySequence)
 TEST(Scramble, BufferRoundTrip)
 {
     std::vector<uint8_t> plain(300);
-    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 7);
     for (int round = 0; round < 20; ++round) {
         std::vector<uint8_t> data = plain;
         ScrambleBuffer(data.data(), data.size());
@@ -49,7 +50,8 @@ TEST(Scramble, FileHeadRoundTripKeepsBytesAndTimes)
     auto path = dir / "movie.bik";
     std::string content(100, 'x');
     content[0] = 66;  // the marker: a plain head
-    for (size_t i = 1; i < content.size(); ++i) content[i] = static_cast<char>(i);
+    for (size_t i = 1; i < content.size(); ++i)
+        content[i] = static_cast<char>(i);
     WriteFile(path, content);
     struct timespec times[2] = {{1000000000, 0}, {1200000000, 500}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/system/settings_store.h"
 #include "file_contents.h"
+#include "platform/system/settings_store.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -43,7 +43,8 @@ TEST_F(SettingsTest, FirstStartRunsWithDefaults)
     EXPECT_EQ(Settings.Display_Mode, 1);
     EXPECT_EQ(Settings.Display_Flags, 0xFFFE7FFDu);
     EXPECT_EQ(Settings.Display_Gamma, 1.0f);
-    for (float level : Settings.Sound_Levels) EXPECT_EQ(level, 1.0f);
+    for (float level : Settings.Sound_Levels)
+        EXPECT_EQ(level, 1.0f);
     EXPECT_EQ(std::memcmp(Settings.Sound_Driver, ZeroSoundDriver, 16), 0);
     EXPECT_STREQ(Settings.Multiplay_HostName, "Ulvax Server");
     EXPECT_EQ(Settings.Multiplay_MasterServerPort, 2442);
@@ -131,7 +132,8 @@ TEST_F(SettingsTest, WrongTypesAndOutOfRangeValuesGiveDefaults)
     EXPECT_EQ(Settings.Display_Mode, 1);
     EXPECT_EQ(Settings.Display_Adapter, 0);
     EXPECT_EQ(Settings.Display_Gamma, 1.0f);
-    for (float level : Settings.Sound_Levels) EXPECT_EQ(level, 1.0f);
+    for (float level : Settings.Sound_Levels)
+        EXPECT_EQ(level, 1.0f);
     EXPECT_EQ(std::memcmp(Settings.Sound_Driver, ZeroSoundDriver, 16), 0);
     EXPECT_EQ(Settings.Multiplay_HostEnumMode, 0);
     EXPECT_EQ(Settings.Multiplay_Port, 0);
@@ -169,7 +171,8 @@ TEST_F(SettingsTest, EmptyAndBinaryFilesGiveDefaults)
     EXPECT_TRUE(Settings.Load());
     EXPECT_EQ(Settings.Display_Width, 1024);
     std::string noise;
-    for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 131) & 0xFF);
+    for (int i = 0; i < 4096; ++i)
+        noise += static_cast<char>((i * 131) & 0xFF);
     Write(noise);
     EXPECT_TRUE(Settings.Load());
     EXPECT_EQ(Settings.Display_Height, 768);

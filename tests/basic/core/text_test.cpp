@@ -74,7 +74,8 @@ TEST_F(TextTest, CyrillicCodePage)
 TEST_F(TextTest, DoubleByteCharactersStayWhole)
 {
     SetLanguageCodePage(8);  // 932: 0x95 0x5C is one character whose trail byte is a backslash
-    char text[] = "a\x95\x5C" "b\\c";
+    char text[] = "a\x95\x5C"
+                  "b\\c";
     EXPECT_EQ(StrChr(text, '\\'), text + 4);
     EXPECT_EQ(StrChr(text, 0x955Cu), text + 1);
     EXPECT_EQ(StrChr(text, 'x'), nullptr);

@@ -10,9 +10,9 @@
 
 namespace {
 
-using Attempt = std::pair<uint32_t, uint32_t>;   // width, refresh rate
+using Attempt = std::pair<uint32_t, uint32_t>;  // width, refresh rate
 
-class DSpaceCreate : public DSpaceTest {};
+class DSpaceCreate : public DSpaceTest { };
 
 TEST_F(DSpaceCreate, RefusedFullScreenModeFallsBackThroughRatesThenTo1024x768)
 {
@@ -68,7 +68,9 @@ TEST_F(DSpaceCreate, NoDepthFormatEndsTheProgramWithAnAssertion)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            gfx::Faults().RefuseFormat = [](uint32_t usage, uint32_t, uint32_t) { return (usage & gfx::Usage::DepthStencil) != 0; };
+            gfx::Faults().RefuseFormat = [](uint32_t usage, uint32_t, uint32_t) {
+                return (usage & gfx::Usage::DepthStencil) != 0;
+            };
             OpenDevice();
         },
         ::testing::ExitedWithCode(3), "Expression: ZBufferFormat");
@@ -115,7 +117,7 @@ TEST_F(DSpaceCreate, TripleHeadOnlyForTheTripleAdapterOrAWindow)
     gfx::Faults().AdapterDeviceId = 0x527;
     OpenDevice(3072, 768, DM_FULL32);
     EXPECT_EQ(Device->TripleHead, 2);
-    EXPECT_FLOAT_EQ(Device->Aspect, 4.0f / 3.0f);   // 3072 / 768, divided among three views
+    EXPECT_FLOAT_EQ(Device->Aspect, 4.0f / 3.0f);  // 3072 / 768, divided among three views
     Device->SelectHead(2);
     gfx::Viewport vp;
     Device->GetViewport(&vp);
@@ -137,7 +139,7 @@ TEST_F(DSpaceCreate, GammaRamp)
     EXPECT_EQ(before.red[0], 0);
     EXPECT_EQ(before.green[255], 65535);
     EXPECT_EQ(before.blue[64], uint16_t(std::pow(64 / 255.0, 0.5) * 65535.0));
-    Device->SetGamma(0.0f);   // not above 0: nothing changes
+    Device->SetGamma(0.0f);  // not above 0: nothing changes
     Device->Device->GetGammaRamp(0, &after);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0);
     Device->SetGamma(1.0f);
@@ -155,7 +157,7 @@ TEST_F(DSpaceCreate, CapabilitiesAndFeatureFlagsMaskedBySettings)
         EXPECT_TRUE(caps & (1u << bit)) << bit;
     EXPECT_TRUE(Device->ShaderSupport);
     EXPECT_TRUE(Device->DirectX9Class);
-    EXPECT_TRUE(Device->FloatShadowMaps);   // R32F targets, no depth textures
+    EXPECT_TRUE(Device->FloatShadowMaps);  // R32F targets, no depth textures
     EXPECT_TRUE(Device->Trilinear);
     EXPECT_FALSE(Device->Anisotropic);
     EXPECT_FALSE(Device->StencilShadows);

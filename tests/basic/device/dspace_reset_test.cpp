@@ -16,7 +16,7 @@ std::vector<std::string> Events;
 // restored.
 class Recorder : public DSResource {
 public:
-    explicit Recorder(std::string name) : Name(std::move(name)) {}
+    explicit Recorder(std::string name) : Name(std::move(name)) { }
     ~Recorder() override { Events.push_back("~" + Name); }
     void ReleaseResource() override { Events.push_back("release " + Name); }
     void CreateResource() override { Events.push_back("create " + Name); }
@@ -61,7 +61,8 @@ TEST_F(DSpaceReset, ResourcesAreReleasedCreatedAndRestoredInListOrder)
 {
     Recorder a("a"), b("b");
     LoseAndReset();
-    const std::vector<std::string> expected = {"release a", "release b", "create a", "create b", "restore a", "restore b"};
+    const std::vector<std::string> expected = {"release a", "release b", "create a",
+                                               "create b",  "restore a", "restore b"};
     EXPECT_EQ(Events, expected);
     EXPECT_FALSE(Device->Lost);
     EXPECT_FALSE(Device->FrameParity);
@@ -77,10 +78,11 @@ TEST_F(DSpaceReset, DestroyingAResourceDuringRestoreRestartsThePassWithoutRestor
     Recorder b("b");
     c = new Recorder("c");
     Recorder d("d");
-    b.Victim = &c;   // b destroys c while it is restored
+    b.Victim = &c;  // b destroys c while it is restored
     LoseAndReset();
-    const std::vector<std::string> expected = {"release a", "release b", "release c", "release d", "create a", "create b",
-                                               "create c",  "create d",  "restore a", "restore b", "~c",        "restore d"};
+    const std::vector<std::string> expected = {"release a", "release b", "release c", "release d",
+                                               "create a",  "create b",  "create c",  "create d",
+                                               "restore a", "restore b", "~c",        "restore d"};
     EXPECT_EQ(Events, expected);
     EXPECT_EQ(c, nullptr);
 }
@@ -99,8 +101,8 @@ TEST_F(DSpaceReset, AResourceMadeDuringRestoreIsRestoredInTheSamePass)
 TEST_F(DSpaceReset, DefaultPoolBuffersAreMadeAgainAndManagedOnesKeepTheirContents)
 {
     const uint16_t indices[3] = {0, 1, 2};
-    DSVertexBuffer* dynamicVb =
-        Device->CreateVertexBuffer(ScreenFvf, 28, 64, nullptr, gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
+    DSVertexBuffer* dynamicVb = Device->CreateVertexBuffer(
+        ScreenFvf, 28, 64, nullptr, gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
     DSIndexBuffer* staticIb = Device->CreateIndexBuffer(3, indices, 0, gfx::Pool::Default);
     // A static buffer asked for in the default pool lives in the managed pool.
     EXPECT_EQ(staticIb->Desc.Pool, uint32_t(gfx::Pool::Managed));
@@ -120,7 +122,7 @@ TEST_F(DSpaceReset, DefaultPoolBuffersAreMadeAgainAndManagedOnesKeepTheirContent
     staticIb->Buffer->Unlock();
     EXPECT_EQ(staticIb->AddRef(), 2);
     EXPECT_EQ(staticIb->Release(), 1);
-    EXPECT_EQ(staticIb->Release(), 0);   // deleted
+    EXPECT_EQ(staticIb->Release(), 0);  // deleted
     dynamicVb->Release();
 }
 
@@ -168,7 +170,8 @@ std::vector<std::string> Destroyed;
 
 class FakeItem : public DCacheItem {
 public:
-    FakeItem(std::string name, int64_t bytes, int32_t refs = 0, int64_t bump = 0) : Name(std::move(name)), Bytes(bytes), Bump(bump)
+    FakeItem(std::string name, int64_t bytes, int32_t refs = 0, int64_t bump = 0)
+        : Name(std::move(name)), Bytes(bytes), Bump(bump)
     {
         RefCount = refs;
     }
@@ -187,14 +190,14 @@ public:
 TEST_F(DSpaceReset, TrimCachesFreesUnreferencedItemsOldestFirstUntilWithinBudget)
 {
     Destroyed.clear();
-    Device->Textures.Append(new FakeItem("held", 100 << 20, 1));   // far over the budget but referenced
+    Device->Textures.Append(new FakeItem("held", 100 << 20, 1));  // far over the budget but referenced
     Device->Textures.Append(new FakeItem("old", 10 << 20));
     Device->Textures.Append(new FakeItem("new", 10 << 20));
     Device->TextureBudget = 111 << 20;
     Device->TrimCaches();
     EXPECT_EQ(Destroyed, std::vector<std::string>{"old"});
     EXPECT_EQ(Device->Textures.Count, 2);
-    Device->FreeUnused();   // budgets taken as 0: everything unreferenced goes
+    Device->FreeUnused();  // budgets taken as 0: everything unreferenced goes
     EXPECT_EQ(Destroyed, (std::vector<std::string>{"old", "new"}));
     EXPECT_EQ(Device->Textures.Count, 1);
     EXPECT_EQ(Device->TextureBudget, 111 << 20);
@@ -208,7 +211,7 @@ TEST_F(DSpaceReset, FreeVideoMemoryStepsAndTheOutOfMemoryRetry)
     int32_t step = 0;
     EXPECT_TRUE(Device->FreeVideoMemory(step));
     EXPECT_EQ(step, 1);
-    EXPECT_TRUE(Device->FreeVideoMemory(step));   // equal bump bytes: the first mesh goes first
+    EXPECT_TRUE(Device->FreeVideoMemory(step));  // equal bump bytes: the first mesh goes first
     EXPECT_TRUE(Device->FreeVideoMemory(step));
     EXPECT_FALSE(Device->FreeVideoMemory(step));
     EXPECT_EQ(Destroyed, (std::vector<std::string>{"bump m1", "bump m2"}));
@@ -221,7 +224,8 @@ TEST_F(DSpaceReset, FreeVideoMemoryStepsAndTheOutOfMemoryRetry)
     // When nothing more can be freed, the texture creation reports out of video memory.
     gfx::Faults().OutOfVideoMemory = 100;
     t = nullptr;
-    EXPECT_EQ(Device->CreateTexture(16, 16, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t), result::OutOfVideoMemory);
+    EXPECT_EQ(Device->CreateTexture(16, 16, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t),
+              result::OutOfVideoMemory);
     EXPECT_EQ(t, nullptr);
     gfx::Faults().OutOfVideoMemory = 0;
 }
@@ -243,15 +247,16 @@ TEST_F(DSpaceFailure, LockOutOfRangeIsReportedWithTheCall)
     void* p = nullptr;
     EXPECT_EQ(Device->LockVertexBuffer(vb, 100, 100, &p, 0), result::InvalidCall);
     EXPECT_EQ(p, nullptr);
-    EXPECT_EXIT(DXCHECK(DS->LockVertexBuffer(vb, 100, 100, &p, gfx::Lock::Discard)), ::testing::ExitedWithCode(3),
-                "DirectX operation failed.*DS->LockVertexBuffer\\(vb, 100, 100, &p, gfx::Lock::Discard\\).*D3DERR_INVALIDCALL");
+    EXPECT_EXIT(
+        DXCHECK(DS->LockVertexBuffer(vb, 100, 100, &p, gfx::Lock::Discard)), ::testing::ExitedWithCode(3),
+        "DirectX operation failed.*DS->LockVertexBuffer\\(vb, 100, 100, &p, gfx::Lock::Discard\\).*D3DERR_INVALIDCALL");
     vb->Release();
 }
 
 TEST_F(DSpaceFailure, ABufferOfNoBytesIsAFatalDirectXFailure)
 {
-    EXPECT_EXIT(Device->CreateVertexBuffer(ScreenFvf, 28, 0, nullptr, 0, gfx::Pool::Managed), ::testing::ExitedWithCode(3),
-                "DirectX operation failed.*Expression: hr.*D3DERR_INVALIDCALL");
+    EXPECT_EXIT(Device->CreateVertexBuffer(ScreenFvf, 28, 0, nullptr, 0, gfx::Pool::Managed),
+                ::testing::ExitedWithCode(3), "DirectX operation failed.*Expression: hr.*D3DERR_INVALIDCALL");
     EXPECT_EXIT(Device->CreateIndexBuffer(0x80000000u, nullptr, 0, gfx::Pool::Managed), ::testing::ExitedWithCode(3),
                 "DirectX operation failed.*D3DERR_INVALIDCALL");
 }
@@ -269,7 +274,8 @@ TEST_F(DSpaceFailure, AShaderThatDoesNotCompileIsReportedWithItsName)
 TEST_F(DSpaceFailure, AShaderThatDoesNotLinkIsRefused)
 {
     // Compiles, but calls a function that nothing defines.
-    const gfx::ShaderCode unlinked{"unlinked test shader", "vec4 Missing();\nvoid PixelMain() { outColor = Missing(); }\n"};
+    const gfx::ShaderCode unlinked{"unlinked test shader",
+                                   "vec4 Missing();\nvoid PixelMain() { outColor = Missing(); }\n"};
     gfx::PixelShader* ps = nullptr;
     EXPECT_EQ(Device->Device->CreatePixelShader(&unlinked, &ps), result::InvalidCall);
     EXPECT_NE(std::string(Device->Device->LastShaderLog()).find("does not link"), std::string::npos);
@@ -280,8 +286,8 @@ TEST_F(DSpaceFailure, ARefusedFormatIsReportedNotDrawnBlack)
     gfx::Faults().RefuseFormat = [](uint32_t, uint32_t, uint32_t f) { return f == gfx::Format::DXT5; };
     gfx::Texture* t = nullptr;
     EXPECT_EQ(Device->CreateTexture(8, 8, 1, 0, gfx::Format::DXT5, gfx::Pool::Managed, &t), result::NotAvailable);
-    EXPECT_EXIT(DXCHECK(DS->CreateTexture(8, 8, 1, 0, gfx::Format::DXT5, gfx::Pool::Managed, &t)), ::testing::ExitedWithCode(3),
-                "DirectX operation failed.*DS->CreateTexture.*D3DERR_NOTAVAILABLE");
+    EXPECT_EXIT(DXCHECK(DS->CreateTexture(8, 8, 1, 0, gfx::Format::DXT5, gfx::Pool::Managed, &t)),
+                ::testing::ExitedWithCode(3), "DirectX operation failed.*DS->CreateTexture.*D3DERR_NOTAVAILABLE");
 }
 
 TEST_F(DSpaceFailure, ResetWithAnUnreleasedDefaultPoolResourceIsFatal)
@@ -293,7 +299,8 @@ TEST_F(DSpaceFailure, ResetWithAnUnreleasedDefaultPoolResourceIsFatal)
             Device->Device->ForceLost(0);
             Device->Reset(0, 0);
         },
-        ::testing::ExitedWithCode(3), "DirectX operation failed.*Device->Reset\\(&PresentParams\\).*D3DERR_INVALIDCALL");
+        ::testing::ExitedWithCode(3),
+        "DirectX operation failed.*Device->Reset\\(&PresentParams\\).*D3DERR_INVALIDCALL");
     stray->Release();
 }
 

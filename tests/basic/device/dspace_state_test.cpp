@@ -22,21 +22,21 @@ struct BlendCase {
     int R, G, B;
 };
 const BlendCase BlendCases[] = {
-    {0, 204, 51, 128},   // off: the source replaces the destination
-    {1, 153, 102, 90},   // src x a + dst x (1 - a)
+    {0, 204, 51, 128},  // off: the source replaces the destination
+    {1, 153, 102, 90},  // src x a + dst x (1 - a)
     {2, 224, 173, 153},  // src + dst x (1 - src)
     {3, 255, 204, 179},  // src + dst, saturated
     {4, 204, 179, 115},  // src x a + dst
-    {5, 82, 31, 26},     // dst x src
-    {6, 20, 122, 25},    // dst x (1 - src)
-    {7, 184, 184, 77},   // src x dst + dst
+    {5, 82, 31, 26},  // dst x src
+    {6, 20, 122, 25},  // dst x (1 - src)
+    {7, 184, 184, 77},  // src x dst + dst
     {8, 143, 143, 128},  // src x (1 - dst) + dst x (1 - src)
-    {9, 152, 102, 89},   // (src + dst) x (1 - a)
+    {9, 152, 102, 89},  // (src + dst) x (1 - a)
     {10, 102, 153, 51},  // the destination stays
     {11, 153, 102, 89},  // src x (1 - a) + dst x a
-    {12, 0, 102, 0},     // dst - src
-    {13, 0, 51, 0},      // dst x (1 - a) - src x a
-    {14, 204, 178, 115}, // src x (1 - a) + dst
+    {12, 0, 102, 0},  // dst - src
+    {13, 0, 51, 0},  // dst x (1 - a) - src x a
+    {14, 204, 178, 115},  // src x (1 - a) + dst
     {99, 204, 51, 128},  // unknown modes turn blending off
 };
 
@@ -84,12 +84,12 @@ TEST_F(DSpaceState, KeyAndFillLightSelection)
     EXPECT_EQ(Device->FillLight, nullptr);
     bright->Enable(true);
     equal->Enable(true);
-    point->Enable(true);   // not directional: never chosen
+    point->Enable(true);  // not directional: never chosen
     // Equal brightness: the first enabled stays the key light.
     EXPECT_EQ(Device->KeyLight, bright);
     EXPECT_EQ(Device->FillLight, equal);
     float c[4];
-    Device->Device->GetVertexShaderConstantF(41, c, 1);   // minus the normalised key direction
+    Device->Device->GetVertexShaderConstantF(41, c, 1);  // minus the normalised key direction
     EXPECT_FLOAT_EQ(c[0], 0.0f);
     EXPECT_FLOAT_EQ(c[1], 1.0f);
     EXPECT_FLOAT_EQ(c[3], 0.0f);
@@ -120,9 +120,9 @@ TEST_F(DSpaceState, KeyAndFillLightSelection)
     m.Power = 8;
     Device->UploadShaderLights(m);
     Device->Device->GetVertexShaderConstantF(40, c, 1);
-    EXPECT_NEAR(c[0], 0.1f + 0.2f + 0.1f, 1e-5);   // emissive + ambient x (0.2 + key 0.1 + fill 0)
+    EXPECT_NEAR(c[0], 0.1f + 0.2f + 0.1f, 1e-5);  // emissive + ambient x (0.2 + key 0.1 + fill 0)
     EXPECT_FLOAT_EQ(c[3], 0.25f);
-    Device->Device->GetPixelShaderConstantF(1, c, 1);   // key diffuse x material diffuse
+    Device->Device->GetPixelShaderConstantF(1, c, 1);  // key diffuse x material diffuse
     EXPECT_FLOAT_EQ(c[0], 0.5f);
     Device->Device->GetVertexShaderConstantF(43, c, 1);
     EXPECT_FLOAT_EQ(c[1], 0.5f);
@@ -133,7 +133,8 @@ TEST_F(DSpaceState, KeyAndFillLightSelection)
     while (DLight* l = DLight::Create(Device))
         more.push_back(l);
     EXPECT_EQ(more.size(), size_t(MaxLights - 4));
-    for (DLight* l : more) delete l;
+    for (DLight* l : more)
+        delete l;
     delete point;
     delete equal;
     delete bright;
@@ -184,7 +185,7 @@ TEST_F(DSpaceState, ProjectPoint)
     // Behind the camera: 0, and the screen position is still written (mirrored).
     EXPECT_EQ(Device->ProjectPoint({5, 5, -20}, &out, nullptr, &invW, true), 0);
     EXPECT_LT(invW, 0.0f);
-    EXPECT_LT(out.x, 32.0f);   // right of the axis behind the camera lands on the left
+    EXPECT_LT(out.x, 32.0f);  // right of the axis behind the camera lands on the left
     // A point at the camera plane: w = 0 gives 1/w = 0 and no bits.
     EXPECT_EQ(Device->ProjectPoint({1, 1, -10}, &out, nullptr, &invW, false), 0);
     EXPECT_EQ(invW, 0.0f);
@@ -192,7 +193,7 @@ TEST_F(DSpaceState, ProjectPoint)
     gfx::Viewport vp{32, 0, 32, 64, 0, 1};
     Device->Viewport = vp;
     const Matrix id = MatrixIdentity();
-    EXPECT_EQ(Device->ProjectPoint({-1, 1, 0.5f}, &out, &id, nullptr, true), 5);   // y = 1 is outside
+    EXPECT_EQ(Device->ProjectPoint({-1, 1, 0.5f}, &out, &id, nullptr, true), 5);  // y = 1 is outside
     EXPECT_NEAR(out.x, 32.0f, 1e-4);
     EXPECT_NEAR(out.y, 0.0f, 1e-4);
 }
@@ -215,7 +216,7 @@ TEST_F(DSpaceState, DrawCallsCountPrimitivesAndWorldMatrices)
     EXPECT_EQ(Device->SetWorld(MatrixIdentity()), 2);
     FrameCounters peak;
     peak.Values[FrameCounters::Triangles] = 10;
-    peak.Values[FrameCounters::User3] = 10;   // the eighth and ninth counters are not compared
+    peak.Values[FrameCounters::User3] = 10;  // the eighth and ninth counters are not compared
     peak.MaxWith(Device->Counters);
     EXPECT_EQ(peak.Values[FrameCounters::Triangles], 10);
     EXPECT_EQ(peak.Values[FrameCounters::Points], 6);
@@ -251,7 +252,7 @@ TEST_F(DSpaceState, DefaultFiltersFollowTheFeatureFlags)
     EXPECT_EQ(f, uint32_t(gfx::Filter::Point));
     Device->SetColorOp(0, gfx::TexOp::Modulate, -1, gfx::TexArg::Diffuse);
     Device->Device->GetTextureStageState(0, gfx::StageState::ColorArg1, &f);
-    EXPECT_EQ(f, uint32_t(gfx::TexArg::Texture));   // left unchanged
+    EXPECT_EQ(f, uint32_t(gfx::TexArg::Texture));  // left unchanged
     Device->Device->GetTextureStageState(0, gfx::StageState::ColorArg2, &f);
     EXPECT_EQ(f, uint32_t(gfx::TexArg::Diffuse));
 }

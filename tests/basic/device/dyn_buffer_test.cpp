@@ -69,10 +69,13 @@ TEST_F(DynBufferTest, IndexBuffersGrowTheSameWay)
 
 TEST_F(DynBufferTest, FlagsFollowTheStaticFlagFirst)
 {
-    struct Case { bool Static, Dynamic, Discard, WriteOnly; bool ExpDynamic, ExpDiscard, ExpWriteOnly; };
+    struct Case {
+        bool Static, Dynamic, Discard, WriteOnly;
+        bool ExpDynamic, ExpDiscard, ExpWriteOnly;
+    };
     const Case cases[] = {
         {true, true, true, true, false, false, false},
-        {false, true, true, false, true, true, true},     // discarding implies write-only
+        {false, true, true, false, true, true, true},  // discarding implies write-only
         {false, true, false, true, true, false, true},
         {false, true, false, false, true, false, false},
         {false, false, true, true, false, false, false},
@@ -94,7 +97,7 @@ TEST_F(DynBufferTest, FlagsFollowTheStaticFlagFirst)
 TEST_F(DynBufferTest, ADeviceResetReleasesAHeldLockAndTheBufferRefillsAfterwards)
 {
     DDynVertexBuffer vb(Device, 16, 0x144, 28, false);
-    ASSERT_NE(vb.Lock(0, 16), nullptr);   // left locked on purpose
+    ASSERT_NE(vb.Lock(0, 16), nullptr);  // left locked on purpose
     Device->Device->ForceLost(0);
     ASSERT_EQ(Device->TestCooperativeLevel(), result::DeviceNotReset);
     Device->Reset(ScreenWidth, ScreenHeight);
@@ -161,9 +164,9 @@ TEST_F(DynBufferTest, GridProfilesAndRectanglesRewriteOnlyWhenTheyMust)
     EXPECT_FLOAT_EQ(v[2 * 4 + 1].X - v[2 * 4].X, 100);
 
     v[0].X = -7;
-    grid->SetRect(0, 0, 100, 100);   // unchanged: nothing is written
+    grid->SetRect(0, 0, 100, 100);  // unchanged: nothing is written
     EXPECT_EQ(v[0].X, -7);
-    grid->SetProfile(0);             // always rewrites: a rectangle now
+    grid->SetProfile(0);  // always rewrites: a rectangle now
     EXPECT_FLOAT_EQ(v[0].X, 0);
     EXPECT_FLOAT_EQ(v[1].X, 100);
     grid->Vertices->Unlock();
@@ -183,8 +186,8 @@ TEST_F(DynBufferTest, GridsOfManyColumnsUseTheLastChannelColourBeyondTen)
     grid->Vertices->Unlock();
     EXPECT_EQ(DGridMesh::Create(Device, 0, 0, 4), nullptr);
     EXPECT_EQ(DGridMesh::Create(Device, 0, 4, -1), nullptr);
-    EXPECT_EQ(DGridMesh::Create(Device, 0, 1000, 1000), nullptr);   // past 16-bit indices
-    EXPECT_EQ(DGridMesh::Create(Device, 0, INT32_MAX, 1), nullptr);   // counts that overflow 32 bits
+    EXPECT_EQ(DGridMesh::Create(Device, 0, 1000, 1000), nullptr);  // past 16-bit indices
+    EXPECT_EQ(DGridMesh::Create(Device, 0, INT32_MAX, 1), nullptr);  // counts that overflow 32 bits
     EXPECT_EQ(DGridMesh::Create(Device, 0, 1, INT32_MAX), nullptr);
 }
 
@@ -202,7 +205,7 @@ TEST_F(DynBufferTest, InterferenceStaysWithinItsLimitAndRetriggers)
         ASSERT_LE(grid->Intensity, 0.8f);
         ASSERT_GE(grid->Stretch, 1.0f);
     }
-    EXPECT_GE(lowest, 0.8f * 0.25f - 0.02f);   // re-triggered before falling below a quarter
+    EXPECT_GE(lowest, 0.8f * 0.25f - 0.02f);  // re-triggered before falling below a quarter
     EXPECT_GT(highest, 0.6f);
     grid->Vertices->Unlock();
 }

@@ -73,7 +73,8 @@ protected:
     {
         BeginFrame(0xFF000000);
         const int w = ScreenWidth, h = ScreenHeight;
-        const gfx::Rect quads[4] = {{0, 0, w / 2, h / 2}, {w / 2, 0, w, h / 2}, {0, h / 2, w / 2, h}, {w / 2, h / 2, w, h}};
+        const gfx::Rect quads[4] = {
+            {0, 0, w / 2, h / 2}, {w / 2, 0, w, h / 2}, {0, h / 2, w / 2, h}, {w / 2, h / 2, w, h}};
         const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
         for (int i = 0; i < 4; ++i)
             Device->Device->Clear(1, &quads[i], gfx::ClearFlags::Target, colours[i], 1.0f, 0);
@@ -88,14 +89,17 @@ protected:
 
 TEST(ImageFileKind, TheFirstKnownExtensionInTheNameDecides)
 {
-    struct Case { const char* Name; ImageFileKind Kind; };
+    struct Case {
+        const char* Name;
+        ImageFileKind Kind;
+    };
     const Case cases[] = {
         {"screenshots\\ulvax shot 0101 120000.bmp", ImageFileKind::Bmp},
         {"shot.dib", ImageFileKind::Dib},
         {"shot.dds", ImageFileKind::Dds},
-        {"shot.dds.bmp", ImageFileKind::Bmp},   // .bmp is tested first
+        {"shot.dds.bmp", ImageFileKind::Bmp},  // .bmp is tested first
         {"a.bmp.dds", ImageFileKind::Bmp},
-        {"SHOT.BMP", ImageFileKind::None},       // the test is case-sensitive
+        {"SHOT.BMP", ImageFileKind::None},  // the test is case-sensitive
         {"seq00001.jpg", ImageFileKind::None},
         {"", ImageFileKind::None},
         {nullptr, ImageFileKind::None},
@@ -142,7 +146,7 @@ TEST_F(ScreenshotTest, TheFileHoldsThePixelsThatWereDrawn)
         ASSERT_EQ(saved.size(), drawn.size());
         for (size_t i = 0; i < saved.size(); ++i)
             ASSERT_EQ(saved[i], drawn[i] & 0xFFFFFF) << "pixel " << i % w << ", " << i / w;
-        EXPECT_EQ(saved[size_t(10) * w + 10], 0xFFFFFFu);   // the white mark, near the top
+        EXPECT_EQ(saved[size_t(10) * w + 10], 0xFFFFFFu);  // the white mark, near the top
     }
 }
 
@@ -157,7 +161,7 @@ TEST_F(ScreenshotTest, ARectangleIsSavedAloneAndTheScratchSurfaceFollowsItsSize)
     const std::vector<uint32_t> px = PixelsOf(ReadAll(Folder / "a.bmp"), ImageFileKind::Bmp, w, h);
     ASSERT_EQ(w, 16);
     ASSERT_EQ(h, 8);
-    EXPECT_EQ(px[0], 0xFF0000u);   // red quadrant on the left
+    EXPECT_EQ(px[0], 0xFF0000u);  // red quadrant on the left
     EXPECT_EQ(px[15], 0x00FF00u);  // green on the right
 
     ASSERT_TRUE(Device->SaveScreenshot((Folder / "b.bmp").c_str(), &rect));

@@ -25,7 +25,8 @@ struct SpriteVertex {
     uint32_t c;
 };
 static_assert(sizeof(TangentVertex) == StrideTangentMesh && sizeof(ColouredVertex) == StrideColoured &&
-              sizeof(SpriteVertex) == StridePointSprite, "vertex layouts of the declarations");
+                  sizeof(SpriteVertex) == StridePointSprite,
+              "vertex layouts of the declarations");
 
 constexpr int Stacks = 10, Slices = 16;
 
@@ -53,12 +54,14 @@ uint32_t Argb(int a, int r, int g, int b) { return gfx::ColorArgb(uint32_t(a), u
 struct Pair {
     int Vs, Ps;
 };
-const Pair Pairs[] = {{0, 1},  {1, 0},   {2, 5},   {3, 2},   {4, 3},   {5, 4},   {6, 7},  {7, 6},  {8, -1},  {9, 8},
-                      {10, 9}, {11, 10}, {12, 13}, {13, 14}, {14, 12}, {15, 11}, {16, 15}, {17, 16}, {18, 17}, {19, 18}};
+const Pair Pairs[] = {{0, 1},   {1, 0},   {2, 5},   {3, 2},   {4, 3},   {5, 4},   {6, 7},
+                      {7, 6},   {8, -1},  {9, 8},   {10, 9},  {11, 10}, {12, 13}, {13, 14},
+                      {14, 12}, {15, 11}, {16, 15}, {17, 16}, {18, 17}, {19, 18}};
 
 // The reflection vector of vertex shader 8 looked up in the cube map (the renderers combine it in
 // their own passes; this shows it alone).
-const gfx::ShaderCode CubeLookup{"test cube lookup", "uniform samplerCube sc3;\nvoid PixelMain() { outColor = texture(sc3, inTex[3].xyz); }\n"};
+const gfx::ShaderCode CubeLookup{
+    "test cube lookup", "uniform samplerCube sc3;\nvoid PixelMain() { outColor = texture(sc3, inTex[3].xyz); }\n"};
 
 class ShaderTable : public DSpaceTest, public ::testing::WithParamInterface<Pair> {
 protected:
@@ -67,11 +70,13 @@ protected:
         DSpaceTest::SetUp();
         OpenDevice();
         MakeSphere(Sphere, Indices);
-        Textures[0] = Fill(32, [](int x, int y) { return ((x / 4 + y / 4) & 1) ? Argb(255, 200, 60, 40) : Argb(255, 230, 210, 120); });
+        Textures[0] = Fill(
+            32, [](int x, int y) { return ((x / 4 + y / 4) & 1) ? Argb(255, 200, 60, 40) : Argb(255, 230, 210, 120); });
         Textures[1] = Fill(32, [](int x, int y) {
             const float nx = 0.5f * std::sin(x * 0.6f), ny = 0.5f * std::cos(y * 0.6f), nz = 1.0f;
             const float l = std::sqrt(nx * nx + ny * ny + nz * nz);
-            return Argb(255, int((nx / l * 0.5f + 0.5f) * 255), int((ny / l * 0.5f + 0.5f) * 255), int((nz / l * 0.5f + 0.5f) * 255));
+            return Argb(255, int((nx / l * 0.5f + 0.5f) * 255), int((ny / l * 0.5f + 0.5f) * 255),
+                        int((nz / l * 0.5f + 0.5f) * 255));
         });
         Textures[2] = Fill(32, [](int x, int y) { return Argb(255, x * 8, y * 8, 128); });
         Textures[3] = Fill(32, [](int x, int y) {
@@ -79,32 +84,36 @@ protected:
             return Argb(255, 255 - std::min(d, 255), 180, std::min(d, 255));
         });
         ASSERT_GE(Device->CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &Cube), 0);
-        const uint32_t faces[6] = {Argb(255, 255, 64, 64), Argb(255, 64, 255, 64), Argb(255, 64, 64, 255),
+        const uint32_t faces[6] = {Argb(255, 255, 64, 64),  Argb(255, 64, 255, 64),  Argb(255, 64, 64, 255),
                                    Argb(255, 255, 255, 64), Argb(255, 64, 255, 255), Argb(255, 255, 64, 255)};
         for (uint32_t f = 0; f < 6; ++f) {
             gfx::LockedRect lr;
             ASSERT_GE(Cube->LockRect(f, 0, &lr, nullptr, 0), 0);
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] = (x + y) & 4 ? faces[f] : faces[f] & 0xFF7F7F7F;
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] =
+                        (x + y) & 4 ? faces[f] : faces[f] & 0xFF7F7F7F;
             Cube->UnlockRect(f, 0);
         }
     }
     void TearDown() override
     {
         for (auto*& t : Textures)
-            if (t) t->Release();
-        if (Cube) Cube->Release();
+            if (t)
+                t->Release();
+        if (Cube)
+            Cube->Release();
         for (int s = 0; s < 4; ++s)
             Device->SetTexture(uint32_t(s), nullptr);
         DSpaceTest::TearDown();
     }
 
-    template <typename F>
-    gfx::Texture* Fill(int size, F colour)
+    template <typename F> gfx::Texture* Fill(int size, F colour)
     {
         gfx::Texture* t = nullptr;
-        EXPECT_GE(Device->CreateTexture(uint32_t(size), uint32_t(size), 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t), 0);
+        EXPECT_GE(
+            Device->CreateTexture(uint32_t(size), uint32_t(size), 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t),
+            0);
         gfx::LockedRect lr;
         EXPECT_GE(t->LockRect(0, &lr, nullptr, 0), 0);
         for (int y = 0; y < size; ++y)
@@ -192,13 +201,13 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
     }
     if (pair.Ps == 8 || pair.Ps < 0)
         Device->SetTexture(3, Cube);
-    if (pair.Vs == 12 || pair.Vs == 19) {   // the blur taps: equal weights
+    if (pair.Vs == 12 || pair.Vs == 19) {  // the blur taps: equal weights
         const float w = pair.Vs == 12 ? 0.25f : 0.125f;
         const float weights[8][4] = {{w, w, w, w}, {w, w, w, w}, {w, w, w, w}, {w, w, w, w},
                                      {w, w, w, w}, {w, w, w, w}, {w, w, w, w}, {w, w, w, w}};
         Device->SetPixelShaderConstant(0, &weights[0][0], 8);
     }
-    if (pair.Vs == 13) {   // the selects: the chosen tap at full weight, glow above the threshold
+    if (pair.Vs == 13) {  // the selects: the chosen tap at full weight, glow above the threshold
         const float c0[4] = {1, 1, 1, 1}, c1[4] = {0, 0, 0, 0.5f};
         Device->SetPixelShaderConstant(0, c0, 1);
         Device->SetPixelShaderConstant(1, c1, 1);
@@ -207,7 +216,8 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
         const float c0[4] = {0.25f, 0.25f, 0.25f, 0.0f};
         Device->SetPixelShaderConstant(0, c0, 1);
     }
-    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, Argb(255, 16, 24, 48), 1.0f, 0);
+    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, Argb(255, 16, 24, 48), 1.0f,
+                          0);
     Device->SetZBuffer(true, true);
     Device->BeginScene(false);
     Device->UseVertexShader(pair.Vs);
@@ -220,13 +230,16 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
         std::vector<uint8_t> bytes;
         const uint32_t stride = decl == DeclTangentMesh ? StrideTangentMesh : StridePlainMesh;
         for (const TangentVertex& v : Sphere)
-            bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + stride);
-        DSVertexBuffer* vb = Device->CreateVertexBuffer(0, stride, uint32_t(Sphere.size()), bytes.data(), 0, gfx::Pool::Managed);
+            bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v),
+                         reinterpret_cast<const uint8_t*>(&v) + stride);
+        DSVertexBuffer* vb =
+            Device->CreateVertexBuffer(0, stride, uint32_t(Sphere.size()), bytes.data(), 0, gfx::Pool::Managed);
         DSIndexBuffer* ib = Device->CreateIndexBuffer(uint32_t(Indices.size()), Indices.data(), 0, gfx::Pool::Managed);
         Device->SetStream(0, vb, stride);
         Device->SetIndices(ib);
         EXPECT_GE(Device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Sphere.size()), 0,
-                                               uint32_t(Indices.size() / 3)), 0);
+                                               uint32_t(Indices.size() / 3)),
+                  0);
         Device->SetStream(0, nullptr, 0);
         Device->SetIndices(nullptr);
         vb->Release();
@@ -234,11 +247,13 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
     } else if (decl == DeclColoured && pair.Vs == 0) {
         std::vector<ColouredVertex> cv;
         for (const TangentVertex& v : Sphere)
-            cv.push_back({v.px, v.py, v.pz, Argb(255, int((v.nx * 0.5f + 0.5f) * 255), int((v.ny * 0.5f + 0.5f) * 255), 160),
+            cv.push_back({v.px, v.py, v.pz,
+                          Argb(255, int((v.nx * 0.5f + 0.5f) * 255), int((v.ny * 0.5f + 0.5f) * 255), 160),
                           Argb(0, 40, 40, 40), v.u, v.v});
         EXPECT_GE(Device->Device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(cv.size()),
-                                                         uint32_t(Indices.size() / 3), Indices.data(), gfx::Format::Index16,
-                                                         cv.data(), sizeof(ColouredVertex)), 0);
+                                                         uint32_t(Indices.size() / 3), Indices.data(),
+                                                         gfx::Format::Index16, cv.data(), sizeof(ColouredVertex)),
+                  0);
     } else if (decl == DeclColoured) {
         // Positions already in clip space: the whole screen.
         const ColouredVertex q[4] = {{-1, 1, 0.5f, Argb(255, 255, 255, 255), 0, 0, 0},
@@ -253,7 +268,8 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
                 sv.push_back({x * 0.45f, y * 0.45f, 0.0f, 40.0f, Argb(255, 128 + x * 60, 128 + y * 60, 200)});
         Device->SetRenderState(gfx::RenderState::PointSpriteEnable, 1);
         EXPECT_GE(Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::PointList, uint32_t(sv.size()), sv.data(),
-                                                  sizeof(SpriteVertex)), 0);
+                                                  sizeof(SpriteVertex)),
+                  0);
         Device->SetRenderState(gfx::RenderState::PointSpriteEnable, 0);
     }
     Device->EndScene();
@@ -273,14 +289,15 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
     EXPECT_GT(drawn, 200);
     char name[64];
     std::snprintf(name, sizeof(name), "shader_vs%02d_ps%02d.png", pair.Vs, pair.Ps < 0 ? 99 : pair.Ps);
-    const std::string diff =
-        ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/basic/device/reference" / name, image, 8, 24);
+    const std::string diff = ulvax::test::CompareWithReference(
+        ulvax::test::SourceDir() / "tests/basic/device/reference" / name, image, 8, 24);
     EXPECT_TRUE(diff.empty()) << diff;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShaders, ShaderTable, ::testing::ValuesIn(Pairs),
                          [](const ::testing::TestParamInfo<Pair>& info) {
-                             return "vs" + std::to_string(info.param.Vs) + "_ps" + std::to_string(info.param.Ps < 0 ? 99 : info.param.Ps);
+                             return "vs" + std::to_string(info.param.Vs) + "_ps" +
+                                    std::to_string(info.param.Ps < 0 ? 99 : info.param.Ps);
                          });
 
 }  // namespace

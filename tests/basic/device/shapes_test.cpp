@@ -35,7 +35,7 @@ TEST(ShapePaths, CountsOfVerticesAndIndices)
     open.LineTo(10, 0);
     open.EndPath();
     EXPECT_EQ(open.VertexCount, 8);
-    EXPECT_EQ(open.IndexCount, 6 + 18 + 6);   // start cap, segment, end cap
+    EXPECT_EQ(open.IndexCount, 6 + 18 + 6);  // start cap, segment, end cap
     EXPECT_FLOAT_EQ(open.Points[0].CapX, -1.0f);
     EXPECT_FLOAT_EQ(open.Points[1].CapX, 1.0f);
 
@@ -67,7 +67,7 @@ TEST(ShapePaths, OffsetsAreMitredAtCornersAndPlainOnStraightLines)
     s.EdgeWidth = 1.0f;
     s.MoveTo(0, 0);
     s.LineTo(10, 0);
-    s.LineTo(20, 0);   // straight through point 1
+    s.LineTo(20, 0);  // straight through point 1
     s.LineTo(20, 10);  // a 90-degree corner at point 2
     s.EndPath();
     const ShapePoint& straight = s.Points[1];
@@ -83,10 +83,13 @@ TEST(ShapePaths, OffsetsAreMitredAtCornersAndPlainOnStraightLines)
 
 TEST(ShapePaths, ArcsTurnTowardsIncreasingAngle)
 {
-    struct Case { float FromX, FromY, ToX, ToY; float Angles[3]; };
+    struct Case {
+        float FromX, FromY, ToX, ToY;
+        float Angles[3];
+    };
     const Case cases[] = {
         {1, 0, 0, 1, {22.5f, 45.0f, 67.5f}},
-        {0, 1, 1, 0, {90 + 67.5f, 90 + 135.0f, 90 + 202.5f}},   // 270 degrees the other way round
+        {0, 1, 1, 0, {90 + 67.5f, 90 + 135.0f, 90 + 202.5f}},  // 270 degrees the other way round
     };
     for (const Case& c : cases) {
         DShape s;
@@ -107,7 +110,9 @@ TEST(ShapePaths, ArcsTurnTowardsIncreasingAngle)
 // A horizontal line across the layout space lands on the screen scaled by the device's factors.
 TEST_F(ShapeTest, LayoutCoordinatesAreScaledToTheScreen)
 {
-    struct Case { float ScaleX, ScaleY; };
+    struct Case {
+        float ScaleX, ScaleY;
+    };
     const Case cases[] = {{ScreenWidth / 1024.0f, ScreenWidth / 1024.0f}, {1.25f, 1024.0f / 768.0f}};
     for (const Case& c : cases) {
         Device->ScaleX = c.ScaleX;
@@ -236,13 +241,13 @@ TEST(ScreenClip, RectanglesAreClippedToTheScreen)
         uint32_t X, Y, Width, Height;
     };
     const Case cases[] = {
-        {{10, 20, 30, 40, 0, 1}, 10, 20, 30, 40},               // inside: unchanged
-        {{600, 0, 100, 50, 0, 1}, 600, 0, 40, 50},              // reaches past the right edge
-        {{0, 400, 10, 200, 0, 1}, 0, 400, 10, 80},              // past the bottom
-        {{640, 0, 10, 10, 0, 1}, 0, 0, 1, 1},                   // starts at the right edge
-        {{0, 480, 10, 10, 0, 1}, 0, 0, 1, 1},                   // starts at the bottom
-        {{5, 5, 0, 0, 0, 1}, 5, 5, 1, 1},                       // empty becomes one pixel
-        {{100, 100, 0xFFFFFFF0u, 0xFFFFFFF0u, 0, 1}, 100, 100, 540, 380},   // no wrap-around
+        {{10, 20, 30, 40, 0, 1}, 10, 20, 30, 40},  // inside: unchanged
+        {{600, 0, 100, 50, 0, 1}, 600, 0, 40, 50},  // reaches past the right edge
+        {{0, 400, 10, 200, 0, 1}, 0, 400, 10, 80},  // past the bottom
+        {{640, 0, 10, 10, 0, 1}, 0, 0, 1, 1},  // starts at the right edge
+        {{0, 480, 10, 10, 0, 1}, 0, 0, 1, 1},  // starts at the bottom
+        {{5, 5, 0, 0, 0, 1}, 5, 5, 1, 1},  // empty becomes one pixel
+        {{100, 100, 0xFFFFFFF0u, 0xFFFFFFF0u, 0, 1}, 100, 100, 540, 380},  // no wrap-around
     };
     for (const Case& c : cases) {
         gfx::Viewport v = c.In;
@@ -272,7 +277,7 @@ TEST_F(ShapeTest, ViewportsOffTheScreenAreClipped)
     const int row = int(384 * Device->ScaleY);
 
     BeginFrame(0xFF000000);
-    const ShapeViewport left{-100, 0, 612, 768, 0, 1};   // covers layout x 0..512
+    const ShapeViewport left{-100, 0, 612, 768, 0, 1};  // covers layout x 0..512
     s.SetViewport(&left);
     EndFrame();
     int w = 0;

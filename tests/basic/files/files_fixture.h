@@ -107,7 +107,7 @@ inline Bytes BuildPack(const Node& root, const std::string& title = "ulvax")
 
 // Thrown by the test handler of input errors, with the report's text.
 struct InputErrorThrown : std::runtime_error {
-    explicit InputErrorThrown(const std::string& text) : std::runtime_error(text) {}
+    explicit InputErrorThrown(const std::string& text) : std::runtime_error(text) { }
 };
 
 inline void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
@@ -115,7 +115,7 @@ inline void ThrowInputError(const InFile&, const std::string& text) { throw Inpu
 // Installs the throwing handler for the scope.
 struct CatchInputErrors {
     InputErrorHandler Previous;
-    CatchInputErrors() : Previous(SetInputErrorHandler(ThrowInputError)) {}
+    CatchInputErrors() : Previous(SetInputErrorHandler(ThrowInputError)) { }
     ~CatchInputErrors() { SetInputErrorHandler(Previous); }
 };
 

@@ -43,21 +43,23 @@ TEST(Lzrw3a, HandWorkedVectors)
     } cases[] = {
         {"empty input is stored", {}, {0x01, 0, 0, 0}},
         {"shorter than a flag and control word is stored", FromString("abc"), {0x01, 0, 0, 0, 'a', 'b', 'c'}},
-        {"the start text matches from an empty table", FromString("123456789012345678"),
+        {"the start text matches from an empty table",
+         FromString("123456789012345678"),
          {0x00, 0, 0, 0, 0xFF, 0xFF, 0x7F, 0x80}},
-        {"a run: three literals, two copies of 18, a literal", Bytes(40, 'a'),
+        {"a run: three literals, two copies of 18, a literal",
+         Bytes(40, 'a'),
          {0x00, 0, 0, 0, 0xD8, 0xFF, 'a', 'a', 'a', 0x0F, 0x70, 0x0F, 0x70, 'a'}},
         // Literals a b c d X enter "abc", "bcd" and "cdX" at entries 0-2 of their partitions; the copy of
         // "abcd" (entry 0x5E8, the partition of "abc") enters "dXa", "Xab" and itself at entries 3-5;
         // after the literal Y the longer match is entry 5, the copy of nine bytes at 0x5ED. The 20
         // zeros end in literals, so a second control word holds 13 items and three unused ones.
-        {"a copy from a later entry of a partition", FromString("abcdXabcdYabcdYabcdX" + std::string(20, '0')),
-         {0x00, 0, 0, 0, 0xA0, 0x00, 'a', 'b', 'c', 'd', 'X', 0x51, 0xE8, 'Y', 0x56, 0xED, 'X',
-          '0', '0', '0', '0', '0', '0', '0', 0x00, 0xE0, '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
-          '0'}},
-        {"a run that does not shrink is stored", Bytes(20, 'a'),
-         {0x01, 0, 0, 0, 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
-          'a', 'a'}},
+        {"a copy from a later entry of a partition",
+         FromString("abcdXabcdYabcdYabcdX" + std::string(20, '0')),
+         {0x00, 0,   0,   0,   0xA0, 0x00, 'a', 'b', 'c', 'd', 'X', 0x51, 0xE8, 'Y', 0x56, 0xED, 'X', '0', '0', '0',
+          '0',  '0', '0', '0', 0x00, 0xE0, '0', '0', '0', '0', '0', '0',  '0',  '0', '0',  '0',  '0', '0', '0'}},
+        {"a run that does not shrink is stored", Bytes(20, 'a'), {0x01, 0,   0,   0,   'a', 'a', 'a', 'a',
+                                                                  'a',  'a', 'a', 'a', 'a', 'a', 'a', 'a',
+                                                                  'a',  'a', 'a', 'a', 'a', 'a', 'a', 'a'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,7 +78,8 @@ Bytes Sample(const std::string& kind, size_t size, uint32_t seed)
         for (auto& x : b)
             x = uint8_t(rng());
     } else if (kind == "text") {
-        static const char* words[] = {"ship ", "fleet ", "Energy ", "= ", "1.5 ", "\r\n", "<1, 0, 0> ", "END ", "// note "};
+        static const char* words[] = {"ship ", "fleet ",     "Energy ", "= ",      "1.5 ",
+                                      "\r\n",  "<1, 0, 0> ", "END ",    "// note "};
         std::string s;
         while (s.size() < size)
             s += words[rng() % 9];

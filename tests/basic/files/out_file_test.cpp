@@ -236,13 +236,12 @@ TEST(OutFile, PrintingWritesCrLfAndTheStatedForms)
     ASSERT_TRUE(f.Close());
     const Bytes out = ReadBytes(path);
     const std::string text(out.begin(), out.end());
-    EXPECT_EQ(text,
-              "a\r\nb\r\n -7 0x0000BEEF 0.1 \"x y\" <1.5, -2, 0.25> 1.5 -2 0.25 <0.5, 0.5, 0.5, 0>"
-              " -57.2958 28.6479 14.3239"
-              " <<1, 0, 0, 1>, <0, 1, 0, 1>, <0, 0, 1, 1>, <0.5, 0.5, 0.5, 0>>"
-              " 1 0 0 1 0 1 0 1 0 0 1 1 0.5 0.5 0.5 0"
-              " { 00 AB 7F }2 3 5 ;\r\n4 -1 0 ;" +
-                  std::string(1023, 'L'));
+    EXPECT_EQ(text, "a\r\nb\r\n -7 0x0000BEEF 0.1 \"x y\" <1.5, -2, 0.25> 1.5 -2 0.25 <0.5, 0.5, 0.5, 0>"
+                    " -57.2958 28.6479 14.3239"
+                    " <<1, 0, 0, 1>, <0, 1, 0, 1>, <0, 0, 1, 1>, <0.5, 0.5, 0.5, 0>>"
+                    " 1 0 0 1 0 1 0 1 0 0 1 1 0.5 0.5 0.5 0"
+                    " { 00 AB 7F }2 3 5 ;\r\n4 -1 0 ;" +
+                        std::string(1023, 'L'));
 }
 
 }  // namespace

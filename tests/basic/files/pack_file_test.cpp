@@ -27,11 +27,11 @@ std::string ReadAll(InFile* f)
 
 Node SamplePack()
 {
-    return Folder("", {Folder("universe", {File("main.ini", "MAIN FROM PACK"),
-                                          Folder("missions", {File("m1.ini", "one"), File("m2.txt", "two"),
-                                                              File("M3.INI", "three")})}),
-                       File("plain.bin", "stored without scrambling", false),
-                       File("scrambled.bin", "stored scrambled", true)});
+    return Folder(
+        "", {Folder("universe",
+                    {File("main.ini", "MAIN FROM PACK"),
+                     Folder("missions", {File("m1.ini", "one"), File("m2.txt", "two"), File("M3.INI", "three")})}),
+             File("plain.bin", "stored without scrambling", false), File("scrambled.bin", "stored scrambled", true)});
 }
 
 TEST(PackFile, LooksUpEntriesAndLooseFiles)
@@ -114,9 +114,9 @@ TEST(PackDirNode, FindWalksFoldersOnly)
         const char* path;
         PackDirNode* expected;
     } cases[] = {
-        {"a\\b\\..\\c", c},         {"a/./c", c},           {"A\\C", c},
-        {"a\\\\c\\", c},          {"a\\f\\x", nullptr},   {"a\\c\\..\\f", nullptr},
-        {"..\\a", nullptr},       {"a\\..\\..", nullptr}, {"", &pack},
+        {"a\\b\\..\\c", c}, {"a/./c", c},           {"A\\C", c},
+        {"a\\\\c\\", c},    {"a\\f\\x", nullptr},   {"a\\c\\..\\f", nullptr},
+        {"..\\a", nullptr}, {"a\\..\\..", nullptr}, {"", &pack},
         {"a\\zz", nullptr},
     };
     for (const Case& k : cases)
@@ -187,21 +187,23 @@ std::vector<std::string> List(PackFile* chain, const char* folder, const char* e
 TEST(PackFile, EnumerationListsLooseFilesThenEntriesAcrossTheChain)
 {
     const fs::path app = ulvax::test::ScratchDir("pack_find");
-    WriteBytes(app / "ulvax_00.dat",
-               BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("base1.ini", "x"),
-                                                                             File("base2.INI", "x"),
-                                                                             File("notes.txt", "x")})})})));
+    WriteBytes(
+        app / "ulvax_00.dat",
+        BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("base1.ini", "x"), File("base2.INI", "x"),
+                                                                      File("notes.txt", "x")})})})));
     WriteText(app / "universe" / "missions" / "loose_base.ini", "x");
     const fs::path mod = app / "mods" / "m";
-    WriteBytes(mod / "m.dat", BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("modpack.ini", "x")})})})));
+    WriteBytes(mod / "m.dat",
+               BuildPack(Folder("", {Folder("universe", {Folder("missions", {File("modpack.ini", "x")})})})));
     WriteText(mod / "universe" / "missions" / "modloose_b.ini", "x");
     WriteText(mod / "universe" / "missions" / "modloose_a.INI", "x");
     PackFile* chain = OpenDataPacks((app.string() + "/").c_str(), "m");
 
-    EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", false, true),
-              (std::vector<std::string>{"universe\\missions\\modloose_a.INI disk", "universe\\missions\\modloose_b.ini disk",
-                                        "universe\\missions\\modpack.ini pack", "universe\\missions\\base1.ini pack",
-                                        "universe\\missions\\base2.INI pack"}));
+    EXPECT_EQ(
+        List(chain, "universe\\missions\\", ".ini", false, true),
+        (std::vector<std::string>{"universe\\missions\\modloose_a.INI disk", "universe\\missions\\modloose_b.ini disk",
+                                  "universe\\missions\\modpack.ini pack", "universe\\missions\\base1.ini pack",
+                                  "universe\\missions\\base2.INI pack"}));
     EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", false, false).size(), 3u) << "without continuing";
     EXPECT_EQ(List(chain, "universe\\missions\\", ".ini", true, true).size(), 2u) << "disk only";
     EXPECT_EQ(List(chain, "universe\\", nullptr, false, false),
@@ -267,7 +269,8 @@ TEST(PackFile, DamagedPacksFailToOpen)
         {"huge child count", pack({node(true, 0, "", 0, 0), count(0x7FFFFFFF)})},
         {"children missing", pack({node(true, 0, "", 0, 0), count(2), node(false, 1, "a", 0, 0)})},
         {"entry offset outside", pack({node(true, 0, "", 0, 0), count(1), node(false, 1, "a", 100, 1), Bytes(10)})},
-        {"entry size outside", pack({node(true, 0, "", 0, 0), count(1), node(false, 1, "a", 0, 0xFFFFFFFF), Bytes(10)})},
+        {"entry size outside",
+         pack({node(true, 0, "", 0, 0), count(1), node(false, 1, "a", 0, 0xFFFFFFFF), Bytes(10)})},
         {"root is a file", pack({node(false, 0, "", 0, 0)})},
         {"nested 100 folders deep", pack({deep})},
     };

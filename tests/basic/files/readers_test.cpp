@@ -84,9 +84,8 @@ TEST(Readers, OptionalTokensColoursKeysAndLocalizedTexts)
     LooseChain chain("readers_misc");
     DefaultColors[78][0] = 0.5f;
     DefaultColors[78][3] = 1.0f;
-    auto f = chain.OpenText("m.ini",
-                            "; x\r\n #78 0.1 0.2 0.3 0.4 ^~F12 10 <1, 2>\r\n"
-                            "{ 0 \"first\" 2 \"second\" $$data \"a\" \"b\" 3 } \"plain\" 7 <3, 4, 5>");
+    auto f = chain.OpenText("m.ini", "; x\r\n #78 0.1 0.2 0.3 0.4 ^~F12 10 <1, 2>\r\n"
+                                     "{ 0 \"first\" 2 \"second\" $$data \"a\" \"b\" 3 } \"plain\" 7 <3, 4, 5>");
     char buffer[TokenBufferSize];
     EXPECT_FALSE(f->ReadToken(",", true));
     EXPECT_TRUE(f->ReadToken(";", true));
@@ -159,15 +158,62 @@ TEST(Readers, MismatchesAreInputErrors)
         {"", [](InFile& f) { f.ReadToken(";"); }, "Unexpected end of file"},
         {"x", [](InFile& f) { f.ReadString(buffer, sizeof buffer); }, "Not a string"},
         {"\"unterminated", [](InFile& f) { f.ReadString(buffer, sizeof buffer); }, "Not a string"},
-        {"5", [](InFile& f) { float v[3]; f.ReadVector(v, false, true); }, "Not a vector"},
-        {"x", [](InFile& f) { float v[3]; f.ReadVector(v, true, true); }, "Not a vector"},
-        {"<1 2, 3>", [](InFile& f) { float v[3]; f.ReadVector(v, false, true); }, "Not the expected symbol"},
-        {"#100", [](InFile& f) { float c[4]; f.ReadColor(c); }, "Invalid color index"},
-        {"#99999999999999999999", [](InFile& f) { float c[4]; f.ReadColor(c); }, "Invalid color index"},
-        {"1 8 ;", [](InFile& f) { uint8_t flags[8]; f.ReadId(flags, 0, 8); }, "Id out of range"},
-        {"1 2 x", [](InFile& f) { uint8_t flags[8]; f.ReadId(flags, 0, 8); }, "\n\n1 2 >>>x<<<"},
-        {"1 2 3 ;", [](InFile& f) { int32_t v[2]; int32_t n = 0; f.ReadValues(v, n, 2, 0, 9); }, "Too many values"},
-        {"1 -1 ;", [](InFile& f) { int32_t v[4]; int32_t n = 0; f.ReadValues(v, n, 4, 0, 9); }, "Value out of range"},
+        {"5",
+         [](InFile& f) {
+             float v[3];
+             f.ReadVector(v, false, true);
+         },
+         "Not a vector"},
+        {"x",
+         [](InFile& f) {
+             float v[3];
+             f.ReadVector(v, true, true);
+         },
+         "Not a vector"},
+        {"<1 2, 3>",
+         [](InFile& f) {
+             float v[3];
+             f.ReadVector(v, false, true);
+         },
+         "Not the expected symbol"},
+        {"#100",
+         [](InFile& f) {
+             float c[4];
+             f.ReadColor(c);
+         },
+         "Invalid color index"},
+        {"#99999999999999999999",
+         [](InFile& f) {
+             float c[4];
+             f.ReadColor(c);
+         },
+         "Invalid color index"},
+        {"1 8 ;",
+         [](InFile& f) {
+             uint8_t flags[8];
+             f.ReadId(flags, 0, 8);
+         },
+         "Id out of range"},
+        {"1 2 x",
+         [](InFile& f) {
+             uint8_t flags[8];
+             f.ReadId(flags, 0, 8);
+         },
+         "\n\n1 2 >>>x<<<"},
+        {"1 2 3 ;",
+         [](InFile& f) {
+             int32_t v[2];
+             int32_t n = 0;
+             f.ReadValues(v, n, 2, 0, 9);
+         },
+         "Too many values"},
+        {"1 -1 ;",
+         [](InFile& f) {
+             int32_t v[4];
+             int32_t n = 0;
+             f.ReadValues(v, n, 4, 0, 9);
+         },
+         "Value out of range"},
         {"{ 0 \"a\" x }", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
         {"{ 0 \"a\"", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},
         {"7", [](InFile& f) { f.ReadLocalized(buffer, sizeof buffer); }, "Bad localized text"},

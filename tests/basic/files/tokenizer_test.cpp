@@ -53,8 +53,19 @@ TEST(Tokenizer, KindsAndTexts)
         {"#12 # #TokHalf #TokThree #TokMillion #TokPrecise",
          {{6, "12"}, {6, ""}, {3, "2.5"}, {2, "3"}, {2, "1000000"}, {3, "0.123456791"}}},
         {"( ) * , / ; < = > [ ] { }",
-         {{5, "("}, {5, ")"}, {5, "*"}, {5, ","}, {5, "/"}, {5, ";"}, {5, "<"}, {5, "="}, {5, ">"}, {5, "["},
-          {5, "]"}, {5, "{"}, {5, "}"}}},
+         {{5, "("},
+          {5, ")"},
+          {5, "*"},
+          {5, ","},
+          {5, "/"},
+          {5, ";"},
+          {5, "<"},
+          {5, "="},
+          {5, ">"},
+          {5, "["},
+          {5, "]"},
+          {5, "{"},
+          {5, "}"}}},
         {"\"two words\" \"\" 'single'", {{4, "two words"}, {4, ""}, {4, "single"}}},
         {"\"open", {{7, "open"}}},
         {"'no\r\nclose'", {{7, "no"}, {1, "close"}, {7, ""}}},
@@ -71,7 +82,8 @@ TEST(Tokenizer, KindsAndTexts)
     }
     // Raw mode: words up to white space; strings and directives keep their meaning.
     auto f = chain.OpenText("raw.ini", "{ 0A ff } ^~F12 \"s t\" #7");
-    EXPECT_EQ(ScanAll(*f, true), (Tokens{{0, "{"}, {0, "0A"}, {0, "ff"}, {0, "}"}, {0, "^~F12"}, {4, "s t"}, {0, "7"}}));
+    EXPECT_EQ(ScanAll(*f, true),
+              (Tokens{{0, "{"}, {0, "0A"}, {0, "ff"}, {0, "}"}, {0, "^~F12"}, {4, "s t"}, {0, "7"}}));
 }
 
 TEST(Tokenizer, LinesAndLongTokens)
@@ -123,8 +135,10 @@ TEST(Tokenizer, BadDirectivesAreInputErrorsWithFileAndLine)
     } cases[] = {
         {"missing include", "ok\r\n  #include \"none.ini\" more",
          "File: e.ini\nLine: 2\n\n  #include >>>\"none.ini\"<<< more\n\nDescription: Cannot find include file"},
-        {"include without a name", "#include 12", "File: e.ini\nLine: 1\n\n#include >>><<<12\n\nDescription: Not a string"},
-        {"include at the end", "#include", "File: e.ini\nLine: 1\n\n#include>>><<<\n\nDescription: Unexpected end of file"},
+        {"include without a name", "#include 12",
+         "File: e.ini\nLine: 1\n\n#include >>><<<12\n\nDescription: Not a string"},
+        {"include at the end", "#include",
+         "File: e.ini\nLine: 1\n\n#include>>><<<\n\nDescription: Unexpected end of file"},
         {"undefined constant", "a\r\nb #NoSuchConstant c",
          "File: e.ini\nLine: 2\n\nb >>>#NoSuchConstant<<< c\n\nDescription: Constant not defined"},
         {"a file that includes itself", "#include \"self.ini\"", "Description: Include nesting too deep"},
@@ -154,7 +168,8 @@ TEST(TokenizerDeathTest, InputErrorEndsTheProgramWithCode3)
             f->ScanToken(t, sizeof t);
             f->InputError("Invalid keyword");
         },
-        testing::ExitedWithCode(3), "INPUT ERROR(.|\n)*Line: 2(.|\n)*>>>two<<< three(.|\n)*Description: Invalid keyword");
+        testing::ExitedWithCode(3),
+        "INPUT ERROR(.|\n)*Line: 2(.|\n)*>>>two<<< three(.|\n)*Description: Invalid keyword");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace {
 
-EnvelopeKey Key(float time, float value, int32_t shape) {
+EnvelopeKey Key(float time, float value, int32_t shape)
+{
     EnvelopeKey k;
     k.Time = time;
     k.Value = value;
@@ -15,7 +16,8 @@ EnvelopeKey Key(float time, float value, int32_t shape) {
 }
 
 KeyframeEnvelope Envelope(std::vector<EnvelopeKey> keys, int32_t pre = BehaviourConstant,
-                          int32_t post = BehaviourConstant) {
+                          int32_t post = BehaviourConstant)
+{
     KeyframeEnvelope e;
     e.Keys = std::move(keys);
     e.PreBehaviour = pre;
@@ -23,16 +25,22 @@ KeyframeEnvelope Envelope(std::vector<EnvelopeKey> keys, int32_t pre = Behaviour
     return e;
 }
 
-struct Case { const char* name; KeyframeEnvelope env; float time, value; };
+struct Case {
+    const char* name;
+    KeyframeEnvelope env;
+    float time, value;
+};
 
-void Check(const std::vector<Case>& cases) {
+void Check(const std::vector<Case>& cases)
+{
     for (const Case& c : cases)
         EXPECT_NEAR(KeyframeEnvelope::Evaluate(c.env, c.time), c.value, 1e-4f) << c.name << " at " << c.time;
 }
 
 }  // namespace
 
-TEST(KeyframeEnvelope, SegmentsByShape) {
+TEST(KeyframeEnvelope, SegmentsByShape)
+{
     EnvelopeKey biased = Key(0, 0, ShapeTcb);
     biased.Bias = 0.5f;  // weights 1.5 and 0.5: the tangent is half their sum times the difference
     EnvelopeKey hermite0 = Key(0, 0, ShapeHermite), hermite1 = Key(1, 10, ShapeHermite);
@@ -69,7 +77,8 @@ TEST(KeyframeEnvelope, SegmentsByShape) {
     });
 }
 
-TEST(KeyframeEnvelope, BehavioursOutsideTheKeys) {
+TEST(KeyframeEnvelope, BehavioursOutsideTheKeys)
+{
     auto lin = [](int32_t pre, int32_t post) {
         return Envelope({Key(0, 0, ShapeLinear), Key(2, 10, ShapeLinear)}, pre, post);
     };
@@ -79,7 +88,7 @@ TEST(KeyframeEnvelope, BehavioursOutsideTheKeys) {
     EnvelopeKey z0 = Key(0, 0, ShapeBezier2D), z1 = Key(2, 10, ShapeBezier2D);
     z0.P[0] = -1;  // incoming handle: 1 earlier, 3 lower
     z0.P[1] = -3;
-    z1.P[2] = 1;   // outgoing handle: 1 later, 2 higher
+    z1.P[2] = 1;  // outgoing handle: 1 later, 2 higher
     z1.P[3] = 2;
     Check({
         {"reset before", lin(BehaviourReset, BehaviourReset), -1, 0},
@@ -100,14 +109,15 @@ TEST(KeyframeEnvelope, BehavioursOutsideTheKeys) {
         {"linear after", lin(BehaviourLinear, BehaviourLinear), 3, 15},
         {"linear tcb before", tcb(BehaviourLinear, BehaviourLinear), -1, -5},
         {"linear tcb after", tcb(BehaviourLinear, BehaviourLinear), 3, 15},
-        {"linear stepped", Envelope({Key(0, 1, ShapeStepped), Key(2, 10, ShapeStepped)}, BehaviourLinear,
-                                    BehaviourLinear), -4, 1},
+        {"linear stepped",
+         Envelope({Key(0, 1, ShapeStepped), Key(2, 10, ShapeStepped)}, BehaviourLinear, BehaviourLinear), -4, 1},
         {"linear 2d before", Envelope({z0, z1}, BehaviourLinear, BehaviourLinear), -1, -3},
         {"linear 2d after", Envelope({z0, z1}, BehaviourLinear, BehaviourLinear), 3, 12},
     });
 }
 
-TEST(KeyframeEnvelope, DegenerateKeysGiveFiniteValues) {
+TEST(KeyframeEnvelope, DegenerateKeysGiveFiniteValues)
+{
     // Keys at one time, keys out of order, and a 2-D Bezier with flat handles: no division by zero,
     // no reading past the keys.
     EnvelopeKey flat0 = Key(0, 0, ShapeBezier2D), flat1 = Key(1, 5, ShapeBezier2D);
@@ -124,7 +134,8 @@ TEST(KeyframeEnvelope, DegenerateKeysGiveFiniteValues) {
             EXPECT_TRUE(std::isfinite(KeyframeEnvelope::Evaluate(e, t))) << t;
 }
 
-TEST(KeyframeEnvelope, BezierTimeSearchAlwaysEnds) {
+TEST(KeyframeEnvelope, BezierTimeSearchAlwaysEnds)
+{
     // Far from 0 floats are too far apart for a time search to 0.0001 (near 100000 s they are 0.008
     // apart): the search must still stop, and near the right place.
     for (float start : {5000.0f, 100000.0f, 3e6f, 1e7f}) {

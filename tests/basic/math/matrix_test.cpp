@@ -6,11 +6,12 @@
 
 namespace {
 
-const Matrix kSample = MatrixFromRows({2, 0, 1, 0,  1, 3, 0, 0,  0, 1, 4, 0,  5, -2, 7, 1});
+const Matrix kSample = MatrixFromRows({2, 0, 1, 0, 1, 3, 0, 0, 0, 1, 4, 0, 5, -2, 7, 1});
 
 }  // namespace
 
-TEST(Matrix, LayoutIsSixteenFloatsRowByRow) {
+TEST(Matrix, LayoutIsSixteenFloatsRowByRow)
+{
     Matrix m = MatrixTranslation(7, 8, 9);
     EXPECT_EQ(&m._11, m.Data());
     EXPECT_EQ(&m._41, m.Data() + 12);
@@ -19,7 +20,8 @@ TEST(Matrix, LayoutIsSixteenFloatsRowByRow) {
     EXPECT_EQ(m(3, 2), 9.0f);
 }
 
-TEST(Matrix, ProductAppliesTheLeftMatrixFirst) {
+TEST(Matrix, ProductAppliesTheLeftMatrixFirst)
+{
     // Scale by 2 then move by (1, 0, 0): (1, 1, 1) -> (3, 2, 2); the other order gives (4, 2, 2).
     Matrix st = MatrixScaling(2.0f) * MatrixTranslation(1, 0, 0);
     Matrix ts = MatrixTranslation(1, 0, 0) * MatrixScaling(2.0f);
@@ -34,13 +36,17 @@ TEST(Matrix, ProductAppliesTheLeftMatrixFirst) {
     ExpectMatrixNear(c, a * b);
 }
 
-TEST(Matrix, StandardRotationsTurnAxesTheLeftHandedWay) {
-    struct Case { Matrix m; Vec3 in, out; };
+TEST(Matrix, StandardRotationsTurnAxesTheLeftHandedWay)
+{
+    struct Case {
+        Matrix m;
+        Vec3 in, out;
+    };
     const float q = kHalfPi;
     const Case cases[] = {
-        {MatrixRotX(q), {0, 1, 0}, {0, 0, 1}},   // +y towards +z
-        {MatrixRotY(q), {0, 0, 1}, {1, 0, 0}},   // +z towards +x
-        {MatrixRotZ(q), {1, 0, 0}, {0, 1, 0}},   // +x towards +y
+        {MatrixRotX(q), {0, 1, 0}, {0, 0, 1}},  // +y towards +z
+        {MatrixRotY(q), {0, 0, 1}, {1, 0, 0}},  // +z towards +x
+        {MatrixRotZ(q), {1, 0, 0}, {0, 1, 0}},  // +x towards +y
         {MatrixRotationX(q), {0, 1, 0}, {0, 0, -1}},  // the engine's forms turn the other way
         {MatrixRotationY(q), {0, 0, 1}, {-1, 0, 0}},
         {MatrixRotationAxis({0, 0, 3}, q), {1, 0, 0}, {0, 1, 0}},
@@ -49,15 +55,17 @@ TEST(Matrix, StandardRotationsTurnAxesTheLeftHandedWay) {
         {MatrixRotationYawPitchRoll(0, q, 0), {0, 1, 0}, {0, 0, 1}},
         {MatrixRotationYawPitchRoll(0, 0, q), {1, 0, 0}, {0, 1, 0}},
     };
-    for (const Case& c : cases) ExpectVecNear(Vec3TransformNormal(c.in, c.m), c.out);
+    for (const Case& c : cases)
+        ExpectVecNear(Vec3TransformNormal(c.in, c.m), c.out);
     ExpectMatrixNear(MatrixRotX(0.3f), MatrixFromRows({1, 0, 0, 0, 0, std::cos(0.3f), std::sin(0.3f), 0, 0,
-                                                        -std::sin(0.3f), std::cos(0.3f), 0, 0, 0, 0, 1}));
+                                                       -std::sin(0.3f), std::cos(0.3f), 0, 0, 0, 0, 1}));
     ExpectMatrixNear(MatrixRotationYawPitchRoll(0.4f, -0.7f, 1.1f),
                      MatrixRotZ(1.1f) * MatrixRotX(-0.7f) * MatrixRotY(0.4f));
     ExpectMatrixNear(MatrixRotationAxis({0, 2, 0}, 0.9f), MatrixRotY(0.9f));
 }
 
-TEST(Matrix, InverseTimesMatrixIsIdentity) {
+TEST(Matrix, InverseTimesMatrixIsIdentity)
+{
     const Matrix cases[] = {
         kSample,
         MatrixRotationYawPitchRoll(0.3f, 1.2f, -2.0f) * MatrixTranslation(100, -50, 3),
@@ -77,7 +85,8 @@ TEST(Matrix, InverseTimesMatrixIsIdentity) {
     EXPECT_NEAR(MatrixDeterminant(kSample), 2 * (12 - 0) - 0 + 1 * (1 - 0), 1e-5f);
 }
 
-TEST(Matrix, InverseOfZeroOrSingularIsIdentity) {
+TEST(Matrix, InverseOfZeroOrSingularIsIdentity)
+{
     Matrix zero = MatrixFromRows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     bool ok = true;
     EXPECT_EQ(MatrixInverse(zero, &ok), MatrixIdentity());
@@ -88,13 +97,16 @@ TEST(Matrix, InverseOfZeroOrSingularIsIdentity) {
     EXPECT_FALSE(ok);
 }
 
-TEST(Matrix, TransposeSwapsRowsAndColumns) {
+TEST(Matrix, TransposeSwapsRowsAndColumns)
+{
     Matrix t = MatrixTranspose(kSample);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(t.m[i][j], kSample.m[j][i]);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(t.m[i][j], kSample.m[j][i]);
 }
 
-TEST(Matrix, TransformsPointsNormalsAndHomogeneousCoordinates) {
+TEST(Matrix, TransformsPointsNormalsAndHomogeneousCoordinates)
+{
     Matrix m = MatrixScaling(2.0f) * MatrixTranslation(1, 2, 3);
     ExpectVecNear(Vec3TransformCoord({1, 1, 1}, m), {3, 4, 5});
     ExpectVecNear(Vec3TransformNormal({1, 1, 1}, m), {2, 2, 2});
@@ -118,7 +130,8 @@ TEST(Matrix, TransformsPointsNormalsAndHomogeneousCoordinates) {
     EXPECT_FLOAT_EQ(h.w, 0.0f);
 }
 
-TEST(Matrix, LookAtPutsTheEyeAtTheOriginLookingAlongZ) {
+TEST(Matrix, LookAtPutsTheEyeAtTheOriginLookingAlongZ)
+{
     Vec3 eye{10, 5, -3}, target{10, 5, 7};
     Matrix v = MatrixLookAtLH(eye, target, {0, 1, 0});
     ExpectVecNear(Vec3TransformCoord(eye, v), {0, 0, 0});
@@ -130,7 +143,8 @@ TEST(Matrix, LookAtPutsTheEyeAtTheOriginLookingAlongZ) {
     ExpectVecNear(Vec3TransformCoord({0, 0, 1}, side), {-1, 0, 0});
 }
 
-TEST(Matrix, EngineLookAtHandlesCoincidentTargetAndRoll) {
+TEST(Matrix, EngineLookAtHandlesCoincidentTargetAndRoll)
+{
     Matrix m;
     Vec3 eye{1, 2, 3};
     MatrixLookAt(m, eye, eye, {0, 1, 0}, 0.0f);
@@ -149,9 +163,13 @@ TEST(Matrix, EngineLookAtHandlesCoincidentTargetAndRoll) {
     ExpectVecNear(Vec3TransformNormal({0, 0, 1}, m), dir);
 }
 
-TEST(Matrix, ProjectionsMapNearAndFarToDepthZeroAndOne) {
+TEST(Matrix, ProjectionsMapNearAndFarToDepthZeroAndOne)
+{
     const float zn = 2, zf = 200;
-    struct Case { const char* name; Matrix p; };
+    struct Case {
+        const char* name;
+        Matrix p;
+    };
     const Case cases[] = {
         {"fov", MatrixPerspectiveFovLH(kHalfPi, 2.0f, zn, zf)},
         {"size", MatrixPerspectiveLH(8, 4, zn, zf)},  // the same volume as width and height at near
@@ -173,7 +191,8 @@ TEST(Matrix, ProjectionsMapNearAndFarToDepthZeroAndOne) {
     ExpectVecNear(Vec3TransformCoord({1024, 768, 1}, oc), {1, -1, 1});
 }
 
-TEST(Matrix, ProjectAndUnprojectAreInverse) {
+TEST(Matrix, ProjectAndUnprojectAreInverse)
+{
     ViewportRect vp{0, 0, 800, 600, 0, 1};
     Matrix proj = MatrixPerspectiveFovLH(1.0f, 800.0f / 600.0f, 1, 100);
     Matrix view = MatrixLookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
@@ -188,7 +207,8 @@ TEST(Matrix, ProjectAndUnprojectAreInverse) {
     ExpectVecNear(Vec3Unproject(Vec3Project(p, vp, proj, view, world), vp, proj, view, world), p, 1e-3f);
 }
 
-TEST(Matrix, PosAnglesRoundTrip) {
+TEST(Matrix, PosAnglesRoundTrip)
+{
     const Vec3 cases[] = {
         {0, 0, 0}, {0.3f, 0, 0}, {0, 1.0f, 0}, {0, 0, -0.8f}, {0.4f, -2.0f, 0.7f}, {-1.2f, 2.9f, -2.5f},
     };
@@ -206,7 +226,8 @@ TEST(Matrix, PosAnglesRoundTrip) {
     }
 }
 
-TEST(Matrix, FromBoxMapsTheUnitCubeOntoTheBox) {
+TEST(Matrix, FromBoxMapsTheUnitCubeOntoTheBox)
+{
     Matrix m;
     MatrixFromBox(m, {-2, 0, 10}, {4, 1, 30});
     ExpectVecNear(Vec3TransformCoord({-1, -1, -1}, m), {-2, 0, 10});
@@ -214,7 +235,8 @@ TEST(Matrix, FromBoxMapsTheUnitCubeOntoTheBox) {
     ExpectVecNear(Vec3TransformCoord({0, 0, 0}, m), {1, 0.5f, 20});
 }
 
-TEST(Quaternion, MatchesTheMatrixRotations) {
+TEST(Quaternion, MatchesTheMatrixRotations)
+{
     Quat q = QuatRotationAxis({1, 2, 3}, 0.77f);
     ExpectMatrixNear(MatrixRotationQuat(q), MatrixRotationAxis({1, 2, 3}, 0.77f));
     ExpectMatrixNear(MatrixRotationQuat(QuatRotationYawPitchRoll(0.5f, -0.4f, 1.3f)),
@@ -229,7 +251,8 @@ TEST(Quaternion, MatchesTheMatrixRotations) {
     ExpectMatrixNear(MatrixRotationQuat(QuatConjugate(q)), MatrixTranspose(MatrixRotationQuat(q)));
 }
 
-TEST(Quaternion, SlerpFollowsTheShorterArcAtConstantSpeed) {
+TEST(Quaternion, SlerpFollowsTheShorterArcAtConstantSpeed)
+{
     Quat a = QuatIdentity(), b = QuatRotationAxis({0, 0, 1}, 1.2f);
     ExpectMatrixNear(MatrixRotationQuat(QuatSlerp(a, b, 0)), MatrixRotationQuat(a));
     ExpectMatrixNear(MatrixRotationQuat(QuatSlerp(a, b, 1)), MatrixRotationQuat(b));
@@ -243,7 +266,8 @@ TEST(Quaternion, SlerpFollowsTheShorterArcAtConstantSpeed) {
     EXPECT_NEAR(QuatDot(s, s), 1.0f, 1e-6f);
 }
 
-TEST(Plane, FromPointsAndLineIntersection) {
+TEST(Plane, FromPointsAndLineIntersection)
+{
     Plane p = PlaneFromPoints({0, 5, 0}, {0, 5, 1}, {1, 5, 0});  // y = 5, normal +y
     EXPECT_NEAR(PlaneDotCoord(p, {3, 8, -2}), 3, 1e-6f);
     EXPECT_NEAR(PlaneDotCoord(p, {3, 5, -2}), 0, 1e-6f);

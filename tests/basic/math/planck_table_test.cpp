@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<unsigned char> ReadGeneratedTable() {
+std::vector<unsigned char> ReadGeneratedTable()
+{
     std::ifstream in(ulvax::test::BinaryDir() / "generated-data" / "universe" / "engine" / "planck.col",
                      std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -20,13 +21,14 @@ float Brightness(const ColorF& c) { return c.r + c.g + c.b; }
 }  // namespace
 
 // Our data set's table: black-body colours indexed by the temperature x 1000 (x = kelvin / 10000).
-TEST(PlanckTable, GeneratedTableHasBlackBodyColours) {
+TEST(PlanckTable, GeneratedTableHasBlackBodyColours)
+{
     std::vector<unsigned char> bytes = ReadGeneratedTable();
     ASSERT_EQ(bytes.size(), kPlanckTableBytes);
     ASSERT_TRUE(SetPlanckTable(bytes.data(), bytes.size()));
 
-    EXPECT_EQ(PlanckColor(0.0f), (ColorF{0, 0, 0, 1}));   // nothing glows at 0 K
-    EXPECT_LT(Brightness(PlanckColor(0.05f)), 0.001f);   // nor visibly at 500 K
+    EXPECT_EQ(PlanckColor(0.0f), (ColorF{0, 0, 0, 1}));  // nothing glows at 0 K
+    EXPECT_LT(Brightness(PlanckColor(0.05f)), 0.001f);  // nor visibly at 500 K
     // Every entry is a colour in 0..1.
     for (int i = 0; i < kPlanckEntries; ++i) {
         ColorF c = PlanckColor(i * 0.001f + 0.0005f);

@@ -4,7 +4,8 @@
 #include "basic/math/random_vector.h"
 #include "math_expect.h"
 
-TEST(Random, SequenceIsSeededAndInRange) {
+TEST(Random, SequenceIsSeededAndInRange)
+{
     // The well-known start of this linear congruential sequence for seed 1.
     SeedRandom(1);
     EXPECT_EQ(Rand(), 41);
@@ -13,9 +14,11 @@ TEST(Random, SequenceIsSeededAndInRange) {
     EXPECT_EQ(Rand(), 26500);
     SeedRandom(12345);
     int first[8];
-    for (int& v : first) v = Rand();
+    for (int& v : first)
+        v = Rand();
     SeedRandom(12345);
-    for (int v : first) EXPECT_EQ(Rand(), v);
+    for (int v : first)
+        EXPECT_EQ(Rand(), v);
     int lo = 99999, hi = -1;
     for (int i = 0; i < 100000; ++i) {
         int r = Rand();
@@ -31,7 +34,8 @@ TEST(Random, SequenceIsSeededAndInRange) {
     }
 }
 
-TEST(Random, UnitAndPerpendicularVectors) {
+TEST(Random, UnitAndPerpendicularVectors)
+{
     SeedRandom(7);
     Vec3 sum{0, 0, 0};
     for (int i = 0; i < 2000; ++i) {
@@ -52,7 +56,8 @@ TEST(Random, UnitAndPerpendicularVectors) {
     EXPECT_EQ(p, (Vec3{0, 0, 0}));
 }
 
-TEST(Random, DriftMovesTowardsTargetsAndPicksNewOnes) {
+TEST(Random, DriftMovesTowardsTargetsAndPicksNewOnes)
+{
     SeedRandom(3);
     float value = 0, target = 0, speed = 0;
     // The first call starts the value at random and picks a target and a speed within the range.
@@ -61,7 +66,7 @@ TEST(Random, DriftMovesTowardsTargetsAndPicksNewOnes) {
     EXPECT_LE(value, 4);
     EXPECT_GE(target, 2);
     EXPECT_LE(target, 4);
-    EXPECT_GE(speed, 1.0f);   // (hi - lo) x [0.5, 1]
+    EXPECT_GE(speed, 1.0f);  // (hi - lo) x [0.5, 1]
     EXPECT_LE(speed, 2.0f);
     // Then it moves by speed x dt and stops exactly at the target, which it reaches within a bounded time.
     for (int step = 0; step < 1000; ++step) {
@@ -79,8 +84,8 @@ TEST(Random, DriftMovesTowardsTargetsAndPicksNewOnes) {
     float v = 3, tg = 0, sp = 0;
     DriftValue(0.0f, v, tg, sp, 0, 1, 2, 2, true, false);
     EXPECT_EQ(v, 3);
-    EXPECT_EQ(tg, 1);   // the old target was lo, so hi
-    EXPECT_EQ(sp, 2);   // (hi - lo) x 2
+    EXPECT_EQ(tg, 1);  // the old target was lo, so hi
+    EXPECT_EQ(sp, 2);  // (hi - lo) x 2
     DriftValue(0.5f, v, tg, sp, 0, 1, 2, 2, true, false);
     EXPECT_EQ(v, 2);
     EXPECT_EQ(tg, 1);

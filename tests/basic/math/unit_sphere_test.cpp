@@ -2,8 +2,15 @@
 
 #include "basic/math/unit_sphere_test.h"
 
-TEST(UnitSphereTest, RayAgainstUnitSphereInMappedSpace) {
-    struct Case { const char* name; Matrix m; Vec3 origin, dir; bool always, hit; float t1, t2; };
+TEST(UnitSphereTest, RayAgainstUnitSphereInMappedSpace)
+{
+    struct Case {
+        const char* name;
+        Matrix m;
+        Vec3 origin, dir;
+        bool always, hit;
+        float t1, t2;
+    };
     const Matrix id = MatrixIdentity();
     const Case cases[] = {
         {"straight through", id, {0, 0, -5}, {0, 0, 1}, false, true, 6, 4},

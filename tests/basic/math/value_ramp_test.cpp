@@ -18,7 +18,8 @@ struct RampCase {
 
 }  // namespace
 
-TEST(ValueRamp, UpdateAtTheEnds) {
+TEST(ValueRamp, UpdateAtTheEnds)
+{
     const RampCase cases[] = {
         {"rising inside", RampRising, RampStop, 0, 1, 2, 0, 0.25f, 0.5f, RampRising},
         {"rising stops at max", RampRising, RampStop, 0, 1, 2, 0, 1.0f, 1.0f, RampStopped},
@@ -52,15 +53,16 @@ TEST(ValueRamp, UpdateAtTheEnds) {
     }
 }
 
-TEST(ValueRamp, SetClampsToTheRange) {
-    struct Case { int32_t how; float amount, start, speed, min, max, value; };
+TEST(ValueRamp, SetClampsToTheRange)
+{
+    struct Case {
+        int32_t how;
+        float amount, start, speed, min, max, value;
+    };
     const Case cases[] = {
-        {RampFromMax, 0.25f, 0, 1, 0, 1, 0.75f},
-        {RampFromMin, 0.25f, 0, 1, 0, 1, 0.25f},
-        {RampFromMin, 5, 0, 1, 0, 1, 1},
-        {RampBy, -3, 0.5f, 1, 0, 1, 0},
-        {RampBy, 0.25f, 0.5f, 1, 0, 1, 0.75f},
-        {99, 0, 7, 1, 0, 1, 1},           // an unknown how only clamps
+        {RampFromMax, 0.25f, 0, 1, 0, 1, 0.75f}, {RampFromMin, 0.25f, 0, 1, 0, 1, 0.25f},
+        {RampFromMin, 5, 0, 1, 0, 1, 1},         {RampBy, -3, 0.5f, 1, 0, 1, 0},
+        {RampBy, 0.25f, 0.5f, 1, 0, 1, 0.75f},   {99, 0, 7, 1, 0, 1, 1},  // an unknown how only clamps
         {RampBy, -5, 0.5f, -1, 1, 0, 0},  // reversed ends for a negative speed
         {RampBy, 5, 0.5f, -1, 1, 0, 1},
     };
@@ -81,7 +83,8 @@ TEST(ValueRamp, SetClampsToTheRange) {
     EXPECT_EQ(none.Target, nullptr);
 }
 
-TEST(ColorRamp, BouncesBetweenTheColours) {
+TEST(ColorRamp, BouncesBetweenTheColours)
+{
     ColorF out{9, 9, 9, 9};
     ColorRamp r;
     r.Init(&out, {0, 0, 0, 1}, {1, 0.5f, 0.2f, 0}, 2.0f);
@@ -92,7 +95,8 @@ TEST(ColorRamp, BouncesBetweenTheColours) {
     EXPECT_EQ(r.Ramp.State, RampFalling);
 }
 
-TEST(PointRamp, MovesOnceAndStops) {
+TEST(PointRamp, MovesOnceAndStops)
+{
     Vec2 out{9, 9};
     PointRamp r;
     r.Init(&out, 10, 20, 30, -20, 0.5f);
@@ -105,22 +109,25 @@ TEST(PointRamp, MovesOnceAndStops) {
     EXPECT_EQ(r.Ramp.State, RampStopped);
 }
 
-TEST(KeyTrack, InterpolatesAndHoldsTheEnds) {
+TEST(KeyTrack, InterpolatesAndHoldsTheEnds)
+{
     float out = -1;
     KeyTrack t;
     t.Init(&out);
     EXPECT_FALSE(t.Update(1.0f));  // empty: output untouched
     EXPECT_EQ(out, -1);
     ASSERT_TRUE(t.AddKey(2, 20));
-    EXPECT_TRUE(t.Update(7.0f));   // a single key holds everywhere
+    EXPECT_TRUE(t.Update(7.0f));  // a single key holds everywhere
     EXPECT_EQ(out, 20);
     ASSERT_TRUE(t.AddKey(0, 10));  // inserted before the later key
-    EXPECT_FALSE(t.AddKey(2, 99)); // same time
+    EXPECT_FALSE(t.AddKey(2, 99));  // same time
     EXPECT_FALSE(t.AddKey(NAN, 1));
     ASSERT_EQ(t.Keys.size(), 2u);
     EXPECT_EQ(t.Ramp.Min, 0);
     EXPECT_EQ(t.Ramp.Max, 2);
-    struct Case { float time, value; };
+    struct Case {
+        float time, value;
+    };
     for (Case c : {Case{1, 15}, Case{-1, 10}, Case{3, 20}, Case{0, 10}, Case{2, 20}, Case{0.5f, 12.5f}}) {
         t.Update(c.time);
         EXPECT_FLOAT_EQ(out, c.value) << c.time;
@@ -137,7 +144,8 @@ TEST(KeyTrack, InterpolatesAndHoldsTheEnds) {
     EXPECT_EQ(t.Ramp.Max, 2);
 }
 
-TEST(KeyTrack, RampDrivesTheTime) {
+TEST(KeyTrack, RampDrivesTheTime)
+{
     float out = 0;
     KeyTrack t;
     t.Init(&out);

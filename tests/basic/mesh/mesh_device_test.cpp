@@ -35,7 +35,8 @@ protected:
     {
         RgbaImage image;
         image.Width = image.Height = 4;
-        for (int i = 0; i < 16; ++i) image.Pixels.insert(image.Pixels.end(), {r, g, b, a});
+        for (int i = 0; i < 16; ++i)
+            image.Pixels.insert(image.Pixels.end(), {r, g, b, a});
         TexFileContent content;
         AddFormat(content, image, TexFormatByName(a < 255 ? "A8R8G8B8" : "X8R8G8B8"), 0);
         WriteBytes(name + ".tex", WriteTexFile(content));
@@ -109,7 +110,7 @@ TEST_F(MeshDeviceTest, FoundByNameSharedAndTrimmed)
     EXPECT_EQ(static_cast<DMesh*>(Device->Meshes.Last), a);
     EXPECT_EQ(a->Release(), 1);
     EXPECT_EQ(a->Release(), 0);
-    EXPECT_EQ(a->Release(), 0);   // never below 0
+    EXPECT_EQ(a->Release(), 0);  // never below 0
     // Unreferenced meshes stay until the cache is trimmed below its budget.
     EXPECT_EQ(LookupMesh(Device, "box"), a);
     Device->MeshBudget = 0;
@@ -141,16 +142,17 @@ TEST_F(MeshDeviceTest, ReferencedMeshesSurviveTrimming)
 // Every load trims the cache: unreferenced meshes beyond the budget go, least recently used first.
 TEST_F(MeshDeviceTest, LoadsKeepTheCacheWithinItsBudget)
 {
-    for (const char* name : {"a", "b", "c"}) WriteMesh(name, BoxFile());
+    for (const char* name : {"a", "b", "c"})
+        WriteMesh(name, BoxFile());
     DMesh* a = Device->FindMesh("a");
     DMesh* b = Device->FindMesh("b");
     ASSERT_TRUE(a && b);
-    Device->MeshBudget = a->GeometryBytes + b->GeometryBytes;   // room for two
+    Device->MeshBudget = a->GeometryBytes + b->GeometryBytes;  // room for two
     a->Release();
     b->Release();
     DMesh* c = Device->FindMesh("c");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(LookupMesh(Device, "a"), nullptr);   // the least recently used went
+    EXPECT_EQ(LookupMesh(Device, "a"), nullptr);  // the least recently used went
     EXPECT_EQ(LookupMesh(Device, "b"), b);
     EXPECT_EQ(LookupMesh(Device, "c"), c);
     c->Release();
@@ -256,7 +258,7 @@ TEST_F(MeshDeviceTest, ProceduralMeshesAreSharedByName)
     ring->Release();
     EXPECT_EQ(MakeRing(Device, 1.0f, 2.0f, 3), ring);
     EXPECT_EQ(ring->RefCount, 1);
-    EXPECT_EQ(ring->GeometryBytes, bytes);   // not built a second time
+    EXPECT_EQ(ring->GeometryBytes, bytes);  // not built a second time
     EXPECT_EQ(ring->Objects.Count, 1);
     DMesh* null = MakeNullMesh(Device);
     EXPECT_EQ(MakeNullMesh(Device), null);
@@ -277,14 +279,15 @@ TEST_F(MeshDeviceTest, TangentsOfBuiltMeshes)
     Device->FourTextureShaders = true;
     WriteTexture("fx/illum_map", 255, 255, 255);
     const float pi = 3.14159265f;
-    DMesh* sphere = MakeSphereSect(Device, 0, 2 * pi, 1, 16, pi / 2, -pi / 2, 1, 8, 0, 1, 0, 1, true, false,
-                                   MeshFvf::Tangent);
+    DMesh* sphere =
+        MakeSphereSect(Device, 0, 2 * pi, 1, 16, pi / 2, -pi / 2, 1, 8, 0, 1, 0, 1, true, false, MeshFvf::Tangent);
     ASSERT_NE(sphere, nullptr);
     ASSERT_NE(sphere->IllumMap, nullptr);
     int checked = 0;
     for (int32_t i = 0; i < sphere->VertexCount; ++i) {
         const Vec3 p = sphere->GetVertex(i);
-        if (std::fabs(p.y) > 0.9f) continue;   // away from the poles
+        if (std::fabs(p.y) > 0.9f)
+            continue;  // away from the poles
         Vec3 tangent, binormal;
         std::memcpy(&tangent, sphere->Vertices + size_t(i) * 56 + 32, 12);
         std::memcpy(&binormal, sphere->Vertices + size_t(i) * 56 + 44, 12);
@@ -320,7 +323,7 @@ TEST_F(MeshDeviceTest, TextureEdits)
     EXPECT_FLOAT_EQ(part->Stages.At(1)->Material.Specular.r, 0.4f);
     EXPECT_EQ(part->Stages.At(1)->AddressU, gfx::Address::Border);
     EXPECT_EQ(part->Stages.At(0)->TextureSlot, -1);
-    EXPECT_FALSE(mesh->SetTextureParam("__inscription__", 5, 1.0f));   // only slots 0..4 exist
+    EXPECT_FALSE(mesh->SetTextureParam("__inscription__", 5, 1.0f));  // only slots 0..4 exist
 
     // Team colours: every "plate" stage takes the new texture.
     DTexture* plate = part->Stages.First->Texture;
@@ -329,11 +332,11 @@ TEST_F(MeshDeviceTest, TextureEdits)
     EXPECT_STREQ(part->Stages.At(0)->Texture->Name, "team_red");
     EXPECT_STREQ(part->Stages.At(2)->Texture->Name, "team_red");
     EXPECT_EQ(plate->RefCount, plateRefs - 2);
-    mesh->ReplaceTexture("team_red", "no_such_texture");   // nothing happens
+    mesh->ReplaceTexture("team_red", "no_such_texture");  // nothing happens
     EXPECT_STREQ(part->Stages.At(0)->Texture->Name, "team_red");
 
     // Removing the inscription stages: the part keeps the rest; removing the only stage leaves none.
-    EXPECT_FALSE(mesh->SetTextureParam("__inscription__", -1, 0.0f));   // removed, none redirected
+    EXPECT_FALSE(mesh->SetTextureParam("__inscription__", -1, 0.0f));  // removed, none redirected
     EXPECT_EQ(part->Stages.Count, 2);
     EXPECT_FALSE(mesh->RemoveTexture("__inscription__"));
     EXPECT_TRUE(mesh->RemoveTexture("team_red"));
@@ -356,7 +359,7 @@ TEST_F(MeshDeviceTest, SetTexturesTakesOneEntryPerStage)
     EXPECT_EQ(part->Stages.First->Texture, b);
     EXPECT_EQ(part->Stages.First->AddressU, gfx::Address::Mirror);
     EXPECT_EQ(part->Stages.Last->Texture, nullptr);
-    EXPECT_EQ(part->Stages.Last->AddressU, gfx::Address::Wrap);   // unchanged for an empty entry
+    EXPECT_EQ(part->Stages.Last->AddressU, gfx::Address::Wrap);  // unchanged for an empty entry
     EXPECT_EQ(b->RefCount, 2);
     b->Release();
     mesh->Release();
@@ -370,7 +373,8 @@ TEST_F(MeshDeviceTest, DataSetModelsLoadByGamePath)
     for (const mshbuild::Model& model : mshbuild::Models()) {
         std::string relative = std::string("meshes/") + model.Path + ".msh";
         for (char& c : relative)
-            if (c == '\\') c = '/';
+            if (c == '\\')
+                c = '/';
         WriteBytes(relative, Bytes(model.Build()));
     }
     for (const mshbuild::Model& model : mshbuild::Models()) {
@@ -414,7 +418,8 @@ TEST_F(MeshDeviceTest, DataSetMeshesLoadFromTheBasePack)
     for (const mshbuild::Model& model : mshbuild::Models()) {
         DMesh* mesh = Device->FindMesh(model.Path);
         EXPECT_NE(mesh, nullptr) << model.Path;
-        if (mesh) mesh->Release();
+        if (mesh)
+            mesh->Release();
     }
     CloseDataPacks();
     OpenDataPacks("", "");
@@ -430,13 +435,13 @@ TEST_F(MeshDeviceTest, GeneratedLevelsGetANewIndexBuffer)
     EXPECT_GT(mesh->IndexCount, indices);
     ASSERT_NE(mesh->IndexBuf, nullptr);
     EXPECT_EQ(mesh->IndexBuf->Desc.Size, uint32_t(mesh->IndexCount) * 2);
-    for (DMeshObject* o = mesh->Objects.First; o; o = o->Next) EXPECT_EQ(o->Parts.Count, 4);
+    for (DMeshObject* o = mesh->Objects.First; o; o = o->Next)
+        EXPECT_EQ(o->Parts.Count, 4);
     mesh->Release();
 }
 
 TEST_F(MeshDeviceTest, ShadowVolumeOfTheKeyLight) { CheckShadowVolume(); }
 // The shared shadow buffers serve a second device wrapper too (each test makes its own).
 TEST_F(MeshDeviceTest, ShadowVolumeOnAnotherDevice) { CheckShadowVolume(); }
-
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include "basic/app/dapplication.h"
 #include "basic/device/dlight.h"
 #include "basic/texture/texture.h"
+#include "engine/render_target.h"
 #include "mesh_device_fixture.h"
 #include "models.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
-#include "engine/render_target.h"
 #include "tex_encode.h"
 
 namespace {
@@ -51,7 +51,8 @@ protected:
     // A lit scene: camera 5 before the origin, one white directional key light, depth test on.
     void BeginScene(const Matrix& world)
     {
-        if (!Light) Light = DLight::Create(Device);
+        if (!Light)
+            Light = DLight::Create(Device);
         Light->Light.Type = gfx::LightType::Directional;
         Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
         Light->Light.Specular = gfx::ColorValue{1, 1, 1, 1};
@@ -70,7 +71,8 @@ protected:
     void DrawAll(DMesh* mesh, int32_t passFlags = 1)
     {
         for (DMeshFrame* f = mesh->Frames.First; f; f = f->Next) {
-            if (!f->Object) continue;
+            if (!f->Object)
+                continue;
             Device->SetWorld(f->WorldMatrix * World);
             mesh->PickLod(f->Object, 0.0f, 1.0f, true, true, 0, passFlags);
         }
@@ -80,7 +82,8 @@ protected:
         EndFrame();
         ulvax::test::ArgbImage image;
         image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
-        const std::filesystem::path reference = ulvax::test::SourceDir() / "tests/basic/mesh/reference" / (std::string(name) + ".png");
+        const std::filesystem::path reference =
+            ulvax::test::SourceDir() / "tests/basic/mesh/reference" / (std::string(name) + ".png");
         EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 60), "");
     }
 
@@ -127,12 +130,12 @@ TEST_F(MeshDrawTest, BlendingAndDepthWritingByStage)
         uint32_t Blend, ZWrite, AlphaTest, SrcBlend;
     };
     const Case cases[] = {
-        {0, 1.0f, false, 0, 1, 0, 0},                      // opaque: no blending, writes depth
-        {0, 0.5f, false, 1, 1, 0, gfx::Blend::SrcAlpha},   // faded: blended, still writes depth
-        {1, 1.0f, false, 0, 1, 1, 0},                      // alpha-tested at 128
-        {2, 1.0f, false, 1, 0, 0, gfx::Blend::SrcAlpha},   // blended, no depth
-        {3, 1.0f, false, 1, 0, 0, gfx::Blend::SrcAlpha},   // added
-        {0, 1.0f, true, 0, 0, 0, 0},                       // unlit meshes never write depth
+        {0, 1.0f, false, 0, 1, 0, 0},  // opaque: no blending, writes depth
+        {0, 0.5f, false, 1, 1, 0, gfx::Blend::SrcAlpha},  // faded: blended, still writes depth
+        {1, 1.0f, false, 0, 1, 1, 0},  // alpha-tested at 128
+        {2, 1.0f, false, 1, 0, 0, gfx::Blend::SrcAlpha},  // blended, no depth
+        {3, 1.0f, false, 1, 0, 0, gfx::Blend::SrcAlpha},  // added
+        {0, 1.0f, true, 0, 0, 0, 0},  // unlit meshes never write depth
     };
     BeginFrame(0);
     Device->SetStream(0, mesh->VertexBuf, mesh->VertexSize);
@@ -246,7 +249,8 @@ TEST_F(MeshDrawTest, FixedFunctionReflection)
 
 TEST_F(MeshDrawTest, ShaderModes)
 {
-    if (!Device->ShaderSupport) GTEST_SKIP() << "the device has no shaders";
+    if (!Device->ShaderSupport)
+        GTEST_SKIP() << "the device has no shaders";
     const uint8_t light[4] = {230, 210, 120, 255}, dark[4] = {40, 60, 140, 255};
     const uint8_t flat[4] = {128, 128, 255, 255}, bumpy[4] = {200, 128, 200, 255};
     const uint8_t illum[4] = {255, 255, 255, 255};
@@ -325,7 +329,7 @@ TEST_F(MeshDrawTest, GlowPassDrawsIntoTheGlowTarget)
         return px[size_t(glow->Height / 2) * w + glow->Width / 2];
     };
     for (bool on : {false, true}) {
-        glow->BeginRender(true, true);   // black
+        glow->BeginRender(true, true);  // black
         glow->EndRender();
         mesh->GlowPass = on;
         BeginScene(World);
@@ -333,8 +337,8 @@ TEST_F(MeshDrawTest, GlowPassDrawsIntoTheGlowTarget)
         EndFrame();
         const uint32_t centre = centreOfGlow();
         if (on) {
-            EXPECT_GT(int((centre >> 16) & 0xFF), 150) << std::hex << centre;   // the emissive red
-            EXPECT_LT(int((centre >> 8) & 0xFF), 40) << std::hex << centre;     // no diffuse green
+            EXPECT_GT(int((centre >> 16) & 0xFF), 150) << std::hex << centre;  // the emissive red
+            EXPECT_LT(int((centre >> 8) & 0xFF), 40) << std::hex << centre;  // no diffuse green
         } else {
             EXPECT_EQ(centre & 0xFFFFFF, 0u) << std::hex << centre;
         }
@@ -347,7 +351,7 @@ TEST_F(MeshDrawTest, GlowPassDrawsIntoTheGlowTarget)
 // Levels of detail drawn by distance: the generated coarse levels draw fewer triangles.
 TEST_F(MeshDrawTest, DistantObjectsDrawCoarserLevels)
 {
-    DMesh* mesh = LoadMesh("sphere", mshbuild::Models()[3].Build());   // the planet sphere
+    DMesh* mesh = LoadMesh("sphere", mshbuild::Models()[3].Build());  // the planet sphere
     ASSERT_NE(mesh, nullptr);
     mesh->GenerateLods();
     BeginScene(MatrixIdentity());

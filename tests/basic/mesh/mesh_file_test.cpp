@@ -203,7 +203,7 @@ TEST(MeshFile, FramesWhoseParentsFormACycleAreRefused)
     second.Id = 8;
     second.ParentId = 7;
     f.Frames.push_back(second);
-    std::vector<uint8_t> bytes = Bytes(f);   // 7 -> none, 8 -> 7: valid
+    std::vector<uint8_t> bytes = Bytes(f);  // 7 -> none, 8 -> 7: valid
     msh::File back;
     std::string error;
     ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), back, error)) << error;
@@ -267,7 +267,7 @@ TEST(MeshFile, ShadowIndicesOutsideTheirTablesAreRefused)
     const msh::Object& o = f.Objects[0];
     size_t shadow = good.size();
     // The shadow data sits right before the frames, sequences and nothing else; find it from the end.
-    shadow -= msh::FrameSize + 0;   // one frame, no tracks
+    shadow -= msh::FrameSize + 0;  // one frame, no tracks
     shadow -= o.Faces.size() * msh::FaceSize + o.Edges.size() * msh::EdgeSize + o.ShadowVertices.size() * 12;
     const size_t edges = shadow + o.ShadowVertices.size() * 12;
     const size_t faces = edges + o.Edges.size() * msh::EdgeSize;

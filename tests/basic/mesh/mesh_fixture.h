@@ -34,7 +34,8 @@ inline MeshPtr LoadBytes(const std::vector<uint8_t>& bytes, const Matrix* matrix
     MeshPtr mesh(new DMesh());
     std::string error;
     if (!mesh->LoadFromImage(bytes.data(), bytes.size(), matrix, error)) {
-        if (why) *why = error;
+        if (why)
+            *why = error;
         return nullptr;
     }
     return mesh;
@@ -103,7 +104,8 @@ constexpr size_t End = Sequence + msh::SequenceSize;
 
 inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
 }
 inline void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v)
 {

@@ -14,7 +14,8 @@ using mshbuild::MeshBuilder;
 std::vector<float> StageAlphas(const DMeshPart* part)
 {
     std::vector<float> alphas;
-    for (const DMeshStage* s = part->Stages.First; s; s = s->Next) alphas.push_back(s->Material.Diffuse.a);
+    for (const DMeshStage* s = part->Stages.First; s; s = s->Next)
+        alphas.push_back(s->Material.Diffuse.a);
     return alphas;
 }
 
@@ -25,7 +26,7 @@ TEST(MeshLoad, OpaqueStagesPrecedeTransparentOnes)
     struct Case {
         std::vector<float> FileAlphas;
         std::vector<float> Order;
-        int FirstTransparent;   // index in Order, -1 for none
+        int FirstTransparent;  // index in Order, -1 for none
     };
     const Case cases[] = {
         {{1.0f, 1.0f}, {1.0f, 1.0f}, -1},
@@ -46,8 +47,10 @@ TEST(MeshLoad, OpaqueStagesPrecedeTransparentOnes)
         ASSERT_TRUE(mesh);
         const DMeshPart* part = mesh->Objects.First->Parts.First;
         EXPECT_EQ(StageAlphas(part), c.Order);
-        if (c.FirstTransparent < 0) EXPECT_EQ(part->FirstTransparent, nullptr);
-        else EXPECT_EQ(part->FirstTransparent, part->Stages.At(c.FirstTransparent));
+        if (c.FirstTransparent < 0)
+            EXPECT_EQ(part->FirstTransparent, nullptr);
+        else
+            EXPECT_EQ(part->FirstTransparent, part->Stages.At(c.FirstTransparent));
     }
 }
 
@@ -66,8 +69,8 @@ TEST(MeshLoad, StageFieldsAreMapped)
     const DMeshObject* o = mesh->Objects.First;
     const DMeshPart* p = o->Parts.First;
     const DMeshStage* s = p->Stages.First;
-    EXPECT_TRUE(o->ByDetail);                  // negative threshold
-    EXPECT_EQ(s->Material.Power, 20.0f);        // always 20
+    EXPECT_TRUE(o->ByDetail);  // negative threshold
+    EXPECT_EQ(s->Material.Power, 20.0f);  // always 20
     EXPECT_EQ(s->Tint, (ColorF{1, 1, 1, 1}));
     EXPECT_TRUE(s->Reflective);
     EXPECT_TRUE(p->Reflective);
@@ -83,15 +86,19 @@ TEST(MeshLoad, StageFieldsAreMapped)
 TEST(MeshLoad, PointTypeIsTheLeadingLetters)
 {
     const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
-        {"blink", {"blink", ""}}, {"blink12", {"blink", "12"}}, {"12blink", {"", "12blink"}},
-        {"slot_3", {"slot", "_3"}}, {"", {"", ""}},
+        {"blink", {"blink", ""}},
+        {"blink12", {"blink", "12"}},
+        {"12blink", {"", "12blink"}},
+        {"slot_3", {"slot", "_3"}},
+        {"", {"", ""}},
     };
     MeshBuilder b;
     b.BeginObject(1);
     b.BeginPart(0.0f);
     b.BeginStage(MakeMaterial(1, 1, 1));
     b.AddTriangle({0, 0, 0}, {0, 1, 0}, {1, 0, 0});
-    for (const auto& c : cases) b.AddPoint(c.first, {{1, 2, 3}, {4, 5, 6}});
+    for (const auto& c : cases)
+        b.AddPoint(c.first, {{1, 2, 3}, {4, 5, 6}});
     b.AddFrame(1, 0, "f", 1);
     MeshPtr mesh = Load(b.Finish());
     ASSERT_TRUE(mesh);
@@ -111,7 +118,7 @@ TEST(MeshLoad, LoadMatrixMovesPositionsOnly)
 {
     msh::File f = BoxFile();
     Matrix m = MatrixScaling(2.0f, 3.0f, 4.0f) * MatrixTranslation(10, 0, 0);
-    m._44 = 2.0f;   // a w of 2 halves the result
+    m._44 = 2.0f;  // a w of 2 halves the result
     MeshPtr plain = Load(f);
     MeshPtr moved = Load(f, &m);
     ASSERT_TRUE(plain && moved);
@@ -133,11 +140,11 @@ TEST(MeshLoad, BoundsAndDerivedSizes)
     b.BeginObject(1);
     b.BeginPart(500.0f);
     b.BeginStage(MakeMaterial(1, 1, 1));
-    b.AddBox({0, 0, 0}, {1, 1, 1});                        // 12 triangles
+    b.AddBox({0, 0, 0}, {1, 1, 1});  // 12 triangles
     b.BeginPart(0.0f);
     b.BeginStage(MakeMaterial(1, 1, 1));
     b.AddBox({0, 0, 0}, {2, 1, 1});
-    b.AddBox({0, 0, 3}, {1, 1, 1});                        // 24 triangles
+    b.AddBox({0, 0, 3}, {1, 1, 1});  // 24 triangles
     b.BeginObject(2);
     b.BeginPart(0.0f);
     b.BeginStage(MakeMaterial(1, 1, 1));
@@ -213,7 +220,7 @@ TEST(MeshLoad, SequenceFlagsFollowTheKeys)
     b.AddFrame(2, 0, "moving", 0);
     b.AddTrack(4, 0.0f, {mshbuild::LinearKey(2.005f, 0.0f), mshbuild::LinearKey(3.0f, 1.0f)});
     b.AddFrame(3, 0, "scaled only", 0);
-    b.AddTrack(10, 0.0f, {mshbuild::LinearKey(0.5f, 0.0f)});   // slots above 8 move nothing
+    b.AddTrack(10, 0.0f, {mshbuild::LinearKey(0.5f, 0.0f)});  // slots above 8 move nothing
     b.AddSequence("first", 0.0f, 2.0f);
     b.AddSequence("second", 2.5f, 1.0f);
     b.AddSequence("third", 3.0f, 4.0f);
@@ -226,8 +233,8 @@ TEST(MeshLoad, SequenceFlagsFollowTheKeys)
     const DMeshFrame* moving = still->Next;
     EXPECT_FALSE(still->Animated);
     EXPECT_TRUE(moving->Animated);
-    EXPECT_TRUE(moving->SequenceAnimated[0]);    // 2.005 < 2.01
-    EXPECT_FALSE(moving->SequenceAnimated[1]);   // span 2.5..1.0 holds nothing
+    EXPECT_TRUE(moving->SequenceAnimated[0]);  // 2.005 < 2.01
+    EXPECT_FALSE(moving->SequenceAnimated[1]);  // span 2.5..1.0 holds nothing
     EXPECT_TRUE(moving->SequenceAnimated[2]);
     EXPECT_FALSE(moving->Next->Animated);
 }

@@ -18,7 +18,8 @@ msh::File ThreeLevels(bool byDetail)
     for (int level = 0; level < 3; ++level) {
         b.BeginPart(byDetail ? -1.0f : thresholds[level]);
         b.BeginStage(MakeMaterial(1, 1, 1));
-        for (int k = 0; k <= level; ++k) b.AddBox({float(3 * k), 0, 0}, {1, 1, 1});
+        for (int k = 0; k <= level; ++k)
+            b.AddBox({float(3 * k), 0, 0}, {1, 1, 1});
     }
     b.AddFrame(1, 0, "f", 1);
     return b.Finish();
@@ -37,8 +38,8 @@ TEST(MeshLod, ChoiceByDistanceAndIndex)
         int32_t LodIndex;
         const DMeshPart* Expected;
     } cases[] = {
-        {500, 0, middle}, {2000, 0, far}, {1000, 0, far}, {300, 0, middle}, {100, 0, near}, {0, 0, near},
-        {5000, 1, near},  {5000, 2, middle}, {0, 3, far}, {0, 9, far},
+        {500, 0, middle}, {2000, 0, far},  {1000, 0, far},    {300, 0, middle}, {100, 0, near},
+        {0, 0, near},     {5000, 1, near}, {5000, 2, middle}, {0, 3, far},      {0, 9, far},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DMesh::ChooseLod(o, c.Distance, 0.0f, c.LodIndex), c.Expected) << c.Distance << " " << c.LodIndex;
@@ -66,7 +67,8 @@ TEST(MeshLod, ChoiceByDetail)
 std::vector<int32_t> StageCounts(const DMeshPart* p)
 {
     std::vector<int32_t> counts;
-    for (const DMeshStage* s = p->Stages.First; s; s = s->Next) counts.push_back(s->PrimitiveCount);
+    for (const DMeshStage* s = p->Stages.First; s; s = s->Next)
+        counts.push_back(s->PrimitiveCount);
     return counts;
 }
 
@@ -81,11 +83,13 @@ TEST(MeshLod, GeneratedLevelsThinEachStage)
     b.AddBox({0, 0, 0}, {1, 1, 1});
     b.BeginPart(0.0f);
     b.BeginStage(MakeMaterial(1, 1, 1));
-    for (int k = 0; k < 5; ++k) b.AddBox({float(3 * k), 0, 0}, {1, 1, 1});      // 60 triangles
+    for (int k = 0; k < 5; ++k)
+        b.AddBox({float(3 * k), 0, 0}, {1, 1, 1});  // 60 triangles
     b.BeginStage(MakeMaterial(0, 1, 0));
-    for (int k = 0; k < 3; ++k) b.AddBox({float(3 * k), 3, 0}, {1, 1, 1});      // 36 triangles
+    for (int k = 0; k < 3; ++k)
+        b.AddBox({float(3 * k), 3, 0}, {1, 1, 1});  // 36 triangles
     b.BeginStage(MakeMaterial(0, 0, 1, 0.5f), "", 0, 0, 0.5f);
-    b.AddTriangle({0, 0, 5}, {0, 1, 5}, {1, 0, 5});                            // 1 transparent triangle
+    b.AddTriangle({0, 0, 5}, {0, 1, 5}, {1, 0, 5});  // 1 transparent triangle
     b.AddFrame(1, 0, "f", 1);
     MeshPtr mesh = Load(b.Finish());
     ASSERT_TRUE(mesh);
@@ -104,7 +108,7 @@ TEST(MeshLod, GeneratedLevelsThinEachStage)
     // The running share (a float sum of the fraction per triangle) carries across the stages of a
     // part: 60 x 0.15 sums to just under 9, so the first stage keeps 8 and the next one the rest.
     EXPECT_EQ(StageCounts(p2), (std::vector<int32_t>{51, 30, 1}));
-    EXPECT_EQ(StageCounts(p45), (std::vector<int32_t>{30, 18}));   // half a triangle keeps nothing
+    EXPECT_EQ(StageCounts(p45), (std::vector<int32_t>{30, 18}));  // half a triangle keeps nothing
     EXPECT_EQ(StageCounts(p12), (std::vector<int32_t>{8, 6}));
     EXPECT_EQ(p2->FirstTransparent, p2->Stages.Last);
     EXPECT_TRUE(p2->Reflective);
@@ -136,14 +140,16 @@ TEST(MeshLod, MarkMeshMergesVerticesPerProjection)
     // A box: 6 faces of 4 corners, each face its own projection, so 24 vertices and 36 indices.
     EXPECT_EQ(part->MarkVertexCount, 24);
     EXPECT_EQ(part->MarkIndexCount, 36);
-    for (int32_t i = 0; i < part->MarkIndexCount; ++i) EXPECT_LT(part->MarkIndices[i], part->MarkVertexCount);
+    for (int32_t i = 0; i < part->MarkIndexCount; ++i)
+        EXPECT_LT(part->MarkIndices[i], part->MarkVertexCount);
     // The face at +z projects along z: u = x + 0.5, v = 0.5 - y.
     bool found = false;
     for (int32_t i = 0; i < part->MarkVertexCount; ++i) {
         const Vec3 p = part->MarkPosition(i);
         float uv[2];
         std::memcpy(uv, part->MarkVertices + size_t(i) * 28 + 20, 8);
-        if (p == Vec3{1, 2, 3} && uv[0] == 1.5f && uv[1] == -1.5f) found = true;
+        if (p == Vec3{1, 2, 3} && uv[0] == 1.5f && uv[1] == -1.5f)
+            found = true;
     }
     EXPECT_TRUE(found);
     // Rebuilding gives the same counts (the old arrays are freed first).

@@ -12,9 +12,11 @@ using namespace meshtest;
 bool IsPlacedVertex(const DMesh& mesh, const Vec3& p)
 {
     for (const DMeshFrame* f = mesh.Frames.First; f; f = f->Next) {
-        if (!f->Object) continue;
+        if (!f->Object)
+            continue;
         for (int32_t i = 0; i < mesh.VertexCount; ++i)
-            if (Vec3Distance(Vec3TransformCoord(mesh.GetVertex(i), f->WorldMatrix), p) < 1e-5f) return true;
+            if (Vec3Distance(Vec3TransformCoord(mesh.GetVertex(i), f->WorldMatrix), p) < 1e-5f)
+                return true;
     }
     return false;
 }
@@ -71,7 +73,8 @@ TEST(MeshQuery, RandomSurfacePointsLieOnTheMesh)
 TEST(MeshQuery, RandomSurfacePointWithoutObjectsIsZero)
 {
     msh::File f = TwoBoxes();
-    for (msh::Frame& frame : f.Frames) frame.ObjectId = 0;
+    for (msh::Frame& frame : f.Frames)
+        frame.ObjectId = 0;
     MeshPtr mesh = Load(f);
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->RandomSurfacePoint(), (Vec3{0, 0, 0}));
@@ -98,7 +101,8 @@ TEST(MeshQuery, RandomPointFacingPicksTheNearSide)
     mesh->BuildFacingLists();
     EXPECT_TRUE(mesh->FacingBuilt);
     int total = 0;
-    for (const DMeshFacingList& list : mesh->FacingLists) total += list.Count;
+    for (const DMeshFacingList& list : mesh->FacingLists)
+        total += list.Count;
     EXPECT_GT(total, 0);
     const struct {
         Vec3 From;

@@ -80,16 +80,18 @@ TEST(ProceduralMesh, WholeSphereSector)
         EXPECT_EQ(mesh->GetVertexTexCoord(first).x, 0.0f);
         EXPECT_EQ(mesh->GetVertexTexCoord(last).x, 1.0f);
     }
-    for (int32_t i = 0; i < mesh->IndexCount; ++i) EXPECT_LT(mesh->Indices[i], mesh->VertexCount);
+    for (int32_t i = 0; i < mesh->IndexCount; ++i)
+        EXPECT_LT(mesh->Indices[i], mesh->VertexCount);
     // Triangles face outwards (clockwise seen from outside, as the engine draws front faces).
     int outward = 0;
     for (int32_t t = 0; t < mesh->IndexCount; t += 3) {
         const Vec3 a = mesh->GetVertex(mesh->Indices[t]), b = mesh->GetVertex(mesh->Indices[t + 1]),
                    c = mesh->GetVertex(mesh->Indices[t + 2]);
         const Vec3 n = Vec3Cross(b - a, c - a);
-        if (Vec3LengthSq(n) > 1e-12f && Vec3Dot(n, a + b + c) > 0) ++outward;
+        if (Vec3LengthSq(n) > 1e-12f && Vec3Dot(n, a + b + c) > 0)
+            ++outward;
     }
-    EXPECT_EQ(outward, 1600 - 2 * 40);   // the pole rows hold one degenerate triangle per quad
+    EXPECT_EQ(outward, 1600 - 2 * 40);  // the pole rows hold one degenerate triangle per quad
 }
 
 TEST(ProceduralMesh, SphereSectorPatchesAndFormats)
@@ -124,8 +126,10 @@ TEST(ProceduralMesh, SphereSectorPatchesAndFormats)
     EXPECT_EQ(uvw[2], p.z);
 
     // Counts that would divide by zero, vertices beyond 16-bit indices, and unknown formats are refused.
-    EXPECT_EQ(MakeSphereSect(nullptr, 0, 1, 0, 3, 0, 1, 1, 2, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex), nullptr);
-    EXPECT_EQ(MakeSphereSect(nullptr, 0, 1, 1, 0, 0, 1, 1, 2, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex), nullptr);
+    EXPECT_EQ(MakeSphereSect(nullptr, 0, 1, 0, 3, 0, 1, 1, 2, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex),
+              nullptr);
+    EXPECT_EQ(MakeSphereSect(nullptr, 0, 1, 1, 0, 0, 1, 1, 2, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex),
+              nullptr);
     EXPECT_EQ(MakeSphereSect(nullptr, 0, 1, 1, 400, 0, 1, 1, 400, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex),
               nullptr);
     EXPECT_EQ(MakeSphereSect(nullptr, 0, 1, 1, 3, 0, 1, 1, 2, 0, 1, 0, 1, true, false, 1234), nullptr);
@@ -141,7 +145,8 @@ TEST(MeshEdit, ColoursAndMaterial)
 {
     const float pi = 3.14159265f;
     MeshPtr coloured(MakeSphereSect(nullptr, 0, pi, 1, 2, 0, 1, 1, 1, 0, 1, 0, 1, true, false, MeshFvf::DiffuseTex3));
-    MeshPtr plain(MakeSphereSect(nullptr, 0, pi, 1, 2, 0, 1, 1, 1, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex));
+    MeshPtr plain(
+        MakeSphereSect(nullptr, 0, pi, 1, 2, 0, 1, 1, 1, 0, 1, 0, 1, true, false, MeshFvf::PositionNormalTex));
     ASSERT_TRUE(coloured && plain);
     const std::vector<uint8_t> before(plain->Vertices, plain->Vertices + plain->VertexCount * plain->VertexSize);
     coloured->SetColors(ColorF{1.0f, 0.5f, 0.0f, 2.0f}, ColorF{0, 0, 0, 0});
@@ -149,7 +154,7 @@ TEST(MeshEdit, ColoursAndMaterial)
     for (int32_t i = 0; i < coloured->VertexCount; ++i) {
         uint32_t diffuse = 0;
         std::memcpy(&diffuse, coloured->Vertices + i * coloured->VertexSize + 12, 4);
-        EXPECT_EQ(diffuse, 0xFFFF8000u);   // 0.5 x 255 + 0.5 = 128
+        EXPECT_EQ(diffuse, 0xFFFF8000u);  // 0.5 x 255 + 0.5 = 128
     }
     EXPECT_EQ(std::vector<uint8_t>(plain->Vertices, plain->Vertices + plain->VertexCount * plain->VertexSize), before);
 

@@ -37,7 +37,7 @@ TEST(ShadowVolume, SilhouetteEdgesOfClosedAndOpenGeometry)
     ASSERT_TRUE(cube && quad);
     const DMeshObject& box = *cube->Objects.First;
     ASSERT_EQ(box.ShadowVertexCount, 8);
-    ASSERT_EQ(box.EdgeCount, 18);   // 12 sides and 6 face diagonals
+    ASSERT_EQ(box.EdgeCount, 18);  // 12 sides and 6 face diagonals
     ASSERT_EQ(box.FaceCount, 12);
     auto volume = std::make_unique<ShadowVolumeGeometry>();
     // A light from a general direction sees three faces of the cube: the silhouette is a hexagon, six
@@ -70,10 +70,11 @@ TEST(ShadowVolume, QuadsJoinEdgesToTheirExtrusion)
     auto volume = std::make_unique<ShadowVolumeGeometry>();
     const Vec3 l{0, 0, 3};
     ASSERT_TRUE(BuildShadowVolumeGeometry(*quad->Objects.First, l, *volume));
-    for (int32_t v = 0; v < volume->VertexCount; v += 2) EXPECT_EQ(volume->Vertices[v + 1], volume->Vertices[v] + l);
+    for (int32_t v = 0; v < volume->VertexCount; v += 2)
+        EXPECT_EQ(volume->Vertices[v + 1], volume->Vertices[v] + l);
     for (int32_t t = 0; t < volume->TriangleCount; t += 2) {
         const uint16_t* q = &volume->Indices[t * 3];
-        EXPECT_EQ(q[1], q[0] + 1);   // a, a+1, b, b, a+1, b+1
+        EXPECT_EQ(q[1], q[0] + 1);  // a, a+1, b, b, a+1, b+1
         EXPECT_EQ(q[2], q[3]);
         EXPECT_EQ(q[4], q[0] + 1);
         EXPECT_EQ(q[5], q[2] + 1);
@@ -96,7 +97,8 @@ struct EdgeSoup {
             Edges.push_back(uint16_t(2 * e + 1));
         }
         for (int32_t f = 0; 3 * f + 2 < edges; ++f)
-            Faces.push_back(DMeshObject::Face{{uint16_t(3 * f), uint16_t(3 * f + 1), uint16_t(3 * f + 2)}, 0, {0, 0, -1}});
+            Faces.push_back(
+                DMeshObject::Face{{uint16_t(3 * f), uint16_t(3 * f + 1), uint16_t(3 * f + 2)}, 0, {0, 0, -1}});
         Object.ShadowVertexCount = int32_t(Vertices.size());
         Object.EdgeCount = edges;
         Object.FaceCount = int32_t(Faces.size());
@@ -110,7 +112,7 @@ struct EdgeSoup {
 TEST(ShadowVolume, SilhouettesBeyondTheBuffersAreRefused)
 {
     auto volume = std::make_unique<ShadowVolumeGeometry>();
-    EdgeSoup fits(4998);   // 9996 vertices, 29988 indices
+    EdgeSoup fits(4998);  // 9996 vertices, 29988 indices
     EXPECT_TRUE(BuildShadowVolumeGeometry(fits.Object, Vec3{0, 0, 1}, *volume));
     EXPECT_EQ(volume->TriangleCount, 2 * 4998);
     EXPECT_EQ(volume->VertexCount, 2 * 9996);
@@ -129,7 +131,7 @@ TEST(ShadowVolume, MissingShadowVerticesAndEdgesArePassedOver)
     soup.Edges[1] = 60000;
     soup.Faces[0].Edges[2] = 9;
     EXPECT_TRUE(BuildShadowVolumeGeometry(soup.Object, Vec3{0, 0, 1}, *volume));
-    EXPECT_EQ(volume->TriangleCount, 2);   // only edge 1 is left
+    EXPECT_EQ(volume->TriangleCount, 2);  // only edge 1 is left
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ protected:
                 c = '/';
         std::filesystem::path p = dir_ / "content" / rel;
         std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     std::string Log() const
@@ -134,7 +134,7 @@ inline std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& ogg, int
 struct MixComparison {
     size_t mismatchAt = SIZE_MAX;  // reference frame of the first difference (SIZE_MAX: none)
     size_t gaps = 0;
-    size_t end = 0;                // capture index after the last reference frame
+    size_t end = 0;  // capture index after the last reference frame
 };
 inline MixComparison CompareMix(const wavecap::Capture& cap, size_t start, const std::vector<int16_t>& refL,
                                 const std::vector<int16_t>& refR, size_t from)

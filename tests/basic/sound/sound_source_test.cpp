@@ -64,7 +64,8 @@ TEST_F(SoundSourceTest, WavChunksAreWalkedAndDataReadInPieces)
 
 TEST_F(SoundSourceTest, BadWavFilesAreRefusedAndLogged)
 {
-    const std::vector<uint8_t> good = soundgen::MakeWav(1, 22050, 16, soundgen::Pcm16Bytes(Tone(440, 0.01, 1000, 22050)));
+    const std::vector<uint8_t> good =
+        soundgen::MakeWav(1, 22050, 16, soundgen::Pcm16Bytes(Tone(440, 0.01, 1000, 22050)));
     auto patched = [&good](size_t at, uint32_t value, int bytes = 4) {
         std::vector<uint8_t> b = good;
         for (int i = 0; i < bytes; ++i)
@@ -161,9 +162,8 @@ TEST(VorbisSampleConversion, ScalesTruncatesAndClamps)
         float in;
         int16_t out;
     };
-    const Case cases[] = {{0.0f, 0},       {1.0f, 32767},   {1.2f, 32767},  {-1.2f, -32768},
-                          {-1.0f, -32767}, {0.5f, 16383},   {-0.5f, -16383}, {1e30f, 32767},
-                          {-1e30f, -32768}, {std::nanf(""), 0}};
+    const Case cases[] = {{0.0f, 0},     {1.0f, 32767},   {1.2f, 32767},  {-1.2f, -32768},  {-1.0f, -32767},
+                          {0.5f, 16383}, {-0.5f, -16383}, {1e30f, 32767}, {-1e30f, -32768}, {std::nanf(""), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(VorbisSampleToInt16(c.in), c.out) << c.in;
 }
@@ -220,7 +220,8 @@ TEST_F(SoundSourceTest, DamagedOggStreamsAreRefusedOrEndEarly)
 
 TEST_F(SoundSourceTest, SpeechFallsBackToTheFirstLanguageFolder)
 {
-    Put("sound\\dialogs\\00\\hello.wav", soundgen::MakeWav(1, 22050, 16, soundgen::Pcm16Bytes(Tone(200, 0.1, 500, 22050))));
+    Put("sound\\dialogs\\00\\hello.wav",
+        soundgen::MakeWav(1, 22050, 16, soundgen::Pcm16Bytes(Tone(200, 0.1, 500, 22050))));
     SoundSource s;
     EXPECT_TRUE(s.Open("sound\\dialogs\\03\\hello.wav"));
     EXPECT_STREQ(s.Name, "sound\\dialogs\\03\\hello.wav");

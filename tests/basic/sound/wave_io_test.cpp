@@ -41,7 +41,7 @@ TEST_F(WaveIOTest, MixedToneFollowsVolumeGroupLevelAndFrequency)
         double expectHz;
     };
     const Case cases[] = {
-        {0, 0, 44100, 0, 1000},         {-600, 0, 44100, -6, 1000},    {-2000, 0, 44100, -20, 1000},
+        {0, 0, 44100, 0, 1000},         {-600, 0, 44100, -6, 1000},     {-2000, 0, 44100, -20, 1000},
         {-600, -600, 44100, -12, 1000}, {-9000, -2000, 44100, -100, 0}, {0, 0, 88200, 0, 2000},
         {-1200, 0, 22050, -12, 500},
     };
@@ -193,7 +193,8 @@ TEST(SoundBufferFlags, SoftwareOnlyDevicesGetSoftwareBuffers)
         {LocDefer | Ctrl3D, false, LocDefer | Ctrl3D | CtrlVolume | GlobalFocus},
         {LocDefer | Ctrl3D, true, LocSoftware | Ctrl3D | CtrlVolume | GlobalFocus},
         {LocHardware | CtrlFrequency, true, LocSoftware | CtrlFrequency | CtrlVolume | GlobalFocus},
-        {CtrlPositionNotify | LocSoftware, false, CtrlPositionNotify | LocSoftware | GetCurrentPosition2 | CtrlVolume | GlobalFocus},
+        {CtrlPositionNotify | LocSoftware, false,
+         CtrlPositionNotify | LocSoftware | GetCurrentPosition2 | CtrlVolume | GlobalFocus},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoundBuffer::DeviceFlags(c.in, c.softwareOnly), c.out) << std::hex << c.in;

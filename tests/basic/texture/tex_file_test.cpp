@@ -45,7 +45,7 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 
 TEST(TexFile, EveryPixelFormatRoundTripsWithItsMipChainAndExtraBlock)
 {
-    const RgbaImage image = Gradient(13, 6);   // not a power of two, odd width
+    const RgbaImage image = Gradient(13, 6);  // not a power of two, odd width
     for (int f = 0; f < TexFormatCount; ++f) {
         SCOPED_TRACE(TexFormats[f].Name);
         TexFileContent content;
@@ -83,17 +83,20 @@ TEST(TexFile, EncodedPixelsFollowTheFormatsBitLayout)
     RgbaImage px;
     px.Width = 1;
     px.Height = 1;
-    px.Pixels = {255, 128, 0, 64};   // orange, quarter opaque
-    struct Case { int Format; std::vector<uint8_t> Bytes; };
+    px.Pixels = {255, 128, 0, 64};  // orange, quarter opaque
+    struct Case {
+        int Format;
+        std::vector<uint8_t> Bytes;
+    };
     const Case cases[] = {
-        {0, {0x00, 0xFC}},                      // R5G6B5: 11111 100000 00000
-        {1, {0x80, 0x4F}},                      // A4R4G4B4: 4 F 8 0
-        {2, {0xF0, 0x40}},                      // A8R3G3B2: 40, 111 100 00
-        {3, {0x00, 0x80, 0xFF, 0xFF}},          // X8R8G8B8: b g r x
-        {4, {0x00, 0x80, 0xFF, 0x40}},          // A8R8G8B8: b g r a
-        {5, {151}},                             // P8: luminance
-        {11, {0x7F, 0x00}},                     // V8U8: u = 127, v = 0
-        {13, {0x00, 0x3C, 0x04, 0x38, 0x00, 0x00, 0x04, 0x34}},   // halves 1.0, 0.502, 0, 0.251
+        {0, {0x00, 0xFC}},  // R5G6B5: 11111 100000 00000
+        {1, {0x80, 0x4F}},  // A4R4G4B4: 4 F 8 0
+        {2, {0xF0, 0x40}},  // A8R3G3B2: 40, 111 100 00
+        {3, {0x00, 0x80, 0xFF, 0xFF}},  // X8R8G8B8: b g r x
+        {4, {0x00, 0x80, 0xFF, 0x40}},  // A8R8G8B8: b g r a
+        {5, {151}},  // P8: luminance
+        {11, {0x7F, 0x00}},  // V8U8: u = 127, v = 0
+        {13, {0x00, 0x3C, 0x04, 0x38, 0x00, 0x00, 0x04, 0x34}},  // halves 1.0, 0.502, 0, 0.251
         {15, {0xFF, 0xFF, 0x80, 0x80, 0x00, 0x00, 0x40, 0x40}},
     };
     for (const Case& c : cases) {
@@ -113,8 +116,8 @@ TEST(TexFile, HalfFloatsRoundToNearest)
     EXPECT_EQ(FloatToHalf(-2.0f), 0xC000);
     EXPECT_EQ(FloatToHalf(0.0f), 0x0000);
     EXPECT_EQ(FloatToHalf(65504.0f), 0x7BFF);
-    EXPECT_EQ(FloatToHalf(1e6f), 0x7C00);         // too large: infinity
-    EXPECT_EQ(FloatToHalf(5.96046448e-8f), 0x0001);   // the smallest subnormal
+    EXPECT_EQ(FloatToHalf(1e6f), 0x7C00);  // too large: infinity
+    EXPECT_EQ(FloatToHalf(5.96046448e-8f), 0x0001);  // the smallest subnormal
 }
 
 TEST(TexFile, NextPow2IsAtLeastFour)
@@ -130,7 +133,7 @@ TEST(TexFile, EveryShortenedFileIsRefused)
     TexFileInfo info;
     ASSERT_TRUE(ReadTexFile(file.data(), file.size(), info));
     for (size_t n = 0; n < file.size(); ++n) {
-        std::vector<uint8_t> cut(file.begin(), file.begin() + n);   // own allocation: ASan sees overreads
+        std::vector<uint8_t> cut(file.begin(), file.begin() + n);  // own allocation: ASan sees overreads
         EXPECT_FALSE(ReadTexFile(cut.data(), cut.size(), info)) << "accepted a file cut to " << n << " bytes";
     }
 }
@@ -151,7 +154,8 @@ TEST(TexFile, DamagedHeadersAreRefused)
         {"255 mip levels", [](std::vector<uint8_t>& f) { f[15 + 5 * 4 + 4] = 255; }},
         {"a format offset inside the header", [](std::vector<uint8_t>& f) { Put32(f, 15 + 5 * 4, 50); }},
         {"a format offset far past the end", [](std::vector<uint8_t>& f) { Put32(f, 15 + 5 * 4, 0xFFFFFFF0u); }},
-        {"a second format pointing past the end", [](std::vector<uint8_t>& f) {
+        {"a second format pointing past the end",
+         [](std::vector<uint8_t>& f) {
              Put32(f, 15, uint32_t(f.size()) - 2);
              f[15 + 4] = 1;
          }},
@@ -177,12 +181,12 @@ TEST(TexFile, LevelCopyRefusesADestinationSmallerThanTheLevel)
     std::vector<uint8_t> file = ValidFile();
     TexFileInfo info;
     ASSERT_TRUE(ReadTexFile(file.data(), file.size(), info));
-    const TexLevel& top = info.Levels[4][0];   // 4 rows of 32 bytes
+    const TexLevel& top = info.Levels[4][0];  // 4 rows of 32 bytes
     std::vector<uint8_t> dst(64 * 4, 0xAA);
     EXPECT_FALSE(CopyTexLevel(file.data(), top, dst.data(), 64, 3));
     EXPECT_FALSE(CopyTexLevel(file.data(), top, dst.data(), 31, 4));
     EXPECT_EQ(dst, std::vector<uint8_t>(64 * 4, 0xAA));
     ASSERT_TRUE(CopyTexLevel(file.data(), top, dst.data(), 64, 4));
     EXPECT_EQ(0, std::memcmp(dst.data() + 64, file.data() + top.DataOffset + 32, 32));
-    EXPECT_EQ(dst[64 + 32], 0xAA);   // the pitch's padding is left alone
+    EXPECT_EQ(dst[64 + 32], 0xAA);  // the pitch's padding is left alone
 }

@@ -103,7 +103,7 @@ TEST_F(TextureTest, EveryPixelFormatLoadsWhatTheWriterWrote)
         EXPECT_EQ(t->Width, 8);
         EXPECT_EQ(t->Height, 4);
         EXPECT_EQ(t->TexWidth, 8);
-        EXPECT_EQ(t->MipLevels, 4);   // 8 x 4, 4 x 2, 2 x 1, 1 x 1
+        EXPECT_EQ(t->MipLevels, 4);  // 8 x 4, 4 x 2, 2 x 1, 1 x 1
         EXPECT_EQ(t->MipReduce, 0);
         EXPECT_GT(t->Bytes, 0);
         for (uint32_t level = 0; level < 4; ++level) {
@@ -116,12 +116,15 @@ TEST_F(TextureTest, EveryPixelFormatLoadsWhatTheWriterWrote)
 TEST_F(TextureTest, TheFirstSupportedFormatInTheLoadersOrderIsChosen)
 {
     const RgbaImage image = Noise(4, 4);
-    struct Case { std::vector<int> Formats; int Expected; };
+    struct Case {
+        std::vector<int> Formats;
+        int Expected;
+    };
     const Case cases[] = {
-        {{5, 6}, 5},     // P8 before DXT1
-        {{0, 6}, 0},     // R5G6B5 before DXT1
-        {{0, 4}, 4},     // 32-bit before 16-bit
-        {{11, 1}, 1},    // a bump map is never chosen
+        {{5, 6}, 5},  // P8 before DXT1
+        {{0, 6}, 0},  // R5G6B5 before DXT1
+        {{0, 4}, 4},  // 32-bit before 16-bit
+        {{11, 1}, 1},  // a bump map is never chosen
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -214,7 +217,7 @@ TEST_F(TextureTest, CacheFindsNamesWithoutRegardToCaseAndRetriesFailedNames)
     EXPECT_EQ(0, std::memcmp(a->ExtraData, "table", 5));
     EXPECT_EQ(a->Release(), 1);
     EXPECT_EQ(a->Release(), 0);
-    EXPECT_EQ(a->Release(), 0);   // never below zero
+    EXPECT_EQ(a->Release(), 0);  // never below zero
 
     EXPECT_EQ(Device->GetTexture("later"), nullptr);
     Write("later", WriteTexFile(content));
@@ -224,7 +227,7 @@ TEST_F(TextureTest, CacheFindsNamesWithoutRegardToCaseAndRetriesFailedNames)
 TEST_F(TextureTest, UnreferencedTexturesAreTrimmedToTheBudgetOldestFirst)
 {
     TexFileContent content;
-    AddFormat(content, Noise(64, 64), 4, 1);   // 16 KiB each
+    AddFormat(content, Noise(64, 64), 4, 1);  // 16 KiB each
     for (const char* name : {"t1", "t2", "t3", "t4"})
         Write(name, WriteTexFile(content));
     DTexture* t1 = Device->GetTexture("t1");
@@ -234,10 +237,10 @@ TEST_F(TextureTest, UnreferencedTexturesAreTrimmedToTheBudgetOldestFirst)
     const int32_t bytes = t1->Bytes;
     ASSERT_GE(bytes, 64 * 64 * 4);
     t1->Release();
-    t2->Release();   // t3 stays referenced
+    t2->Release();  // t3 stays referenced
     Device->TextureBudget = 2 * bytes;
 
-    ASSERT_NE(Device->GetTexture("t4"), nullptr);   // every load trims the caches
+    ASSERT_NE(Device->GetTexture("t4"), nullptr);  // every load trims the caches
     // Four textures were over the budget of two: t1 (the oldest unreferenced) went first, then t2.
     EXPECT_EQ(Device->TextureCache.count("t1"), 0u);
     EXPECT_EQ(Device->TextureCache.count("t2"), 0u);
@@ -265,14 +268,14 @@ TEST_F(TextureTest, BadFilesAreRefusedAndLeaveNothingBehind)
     magic[10] = 0;
     Write("magic", magic);
     std::vector<uint8_t> huge = good;
-    huge[11] = huge[12] = 0xFF;   // 65535 wide: the stored rows are no longer the level's rows
+    huge[11] = huge[12] = 0xFF;  // 65535 wide: the stored rows are no longer the level's rows
     huge[103] = 0xFF;
     Write("huge", huge);
     std::vector<uint8_t> mips = good;
     mips[15 + 5 * 4 + 4] = 30;
     Write("mips", mips);
     std::vector<uint8_t> extra = good;
-    extra[99] = 4;   // the block would end one byte past the file
+    extra[99] = 4;  // the block would end one byte past the file
     Write("extra", extra);
 
     for (const char* name : {"cut", "magic", "huge", "mips", "extra", "missing", ""})
@@ -296,24 +299,24 @@ TEST_F(TextureTest, TextureReferencesInBinaryFilesAreReadSafely)
     };
     add(3, "ref");
     add(0, "");
-    add(300, std::string(300, 'x'));   // longer than a name: cut, the rest skipped
+    add(300, std::string(300, 'x'));  // longer than a name: cut, the rest skipped
     add(3, "ref");
     add(-5, "");
     {
         std::ofstream out(Folder / "refs.bin", std::ios::binary);
         out.write(reinterpret_cast<const char*>(refs.data()), std::streamsize(refs.size()));
-        out << '\x09';   // a length cut short by the end of the file
+        out << '\x09';  // a length cut short by the end of the file
     }
     const std::string path = Folder.string() + "/";
     InFile* file = PackChain->OpenFile("refs.bin", path.c_str(), true);
     ASSERT_NE(file, nullptr);
     DTexture* first = ReadTextureRef(file, Device);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);   // empty name
-    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);   // 259 x's: no such texture
-    EXPECT_EQ(ReadTextureRef(file, Device), first);     // the long name was skipped whole
-    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);   // negative length
-    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);   // truncated
+    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);  // empty name
+    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);  // 259 x's: no such texture
+    EXPECT_EQ(ReadTextureRef(file, Device), first);  // the long name was skipped whole
+    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);  // negative length
+    EXPECT_EQ(ReadTextureRef(file, Device), nullptr);  // truncated
     delete file;
 }
 
@@ -332,7 +335,7 @@ TEST_F(TextureTest, DrawWithAClipRectangleShowsTheMatchingPartOfTheTexture)
     Device->SetFilter(0, gfx::Filter::Point);
     Device->SetBlendMode(0);
     const gfx::Rect clip{48, 0, 200, 200};
-    t->Draw(16, 16, 144, 80, 0xFFFFFFFF, &clip);   // 128 x 64 pixels, the texture's seam at x = 80
+    t->Draw(16, 16, 144, 80, 0xFFFFFFFF, &clip);  // 128 x 64 pixels, the texture's seam at x = 80
     EndFrame();
 
     int w = 0;
@@ -353,7 +356,11 @@ TEST_F(TextureTest, TheDataSetsTexturesLoadFromTheBuiltPack)
     ASSERT_TRUE(std::filesystem::exists(bin + "ulvax_00.dat")) << "the data pack is built with the programs";
     OpenDataPacks(bin.c_str(), "");
     std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
-    struct Case { const char* Name; int Width; bool HasAlpha; };
+    struct Case {
+        const char* Name;
+        int Width;
+        bool HasAlpha;
+    };
     const Case cases[] = {{"fx\\illum_map", 64, false}, {"fx\\expring", 128, true}, {"test\\checker", 64, false}};
     for (const Case& c : cases) {
         DTexture* t = Device->GetTexture(c.Name);
@@ -401,7 +408,7 @@ TEST_F(TextureTest, TheDedicatedServerKeepsSizesAndExtraDataWithoutPixels)
 TEST_F(TextureTest, ATextureLargerThanTheDeviceAllowsLoadsFromASmallerLevelOrNotAtAll)
 {
     TexFileContent content;
-    AddFormat(content, Noise(64, 32), 4, 0);   // 7 levels
+    AddFormat(content, Noise(64, 32), 4, 0);  // 7 levels
     Write("big", WriteTexFile(content));
     TexFileContent single;
     AddFormat(single, Noise(64, 32), 4, 1);

@@ -13,7 +13,7 @@ using namespace gfxtest;
 
 namespace {
 
-class DeviceFrame : public DeviceFixture {};
+class DeviceFrame : public DeviceFixture { };
 
 TEST_F(DeviceFrame, ClearFillsTheViewportOnlyAndPresentSucceeds)
 {
@@ -23,8 +23,8 @@ TEST_F(DeviceFrame, ClearFillsTheViewportOnlyAndPresentSucceeds)
     ASSERT_GE(Dev->Clear(0, nullptr, ClearFlags::Target, 0xFFFF8000, 1.0f, 0), 0);
     auto px = ReadBack();
     EXPECT_EQ(Pixel(px, 0, 0), 0xFF102030u);
-    EXPECT_EQ(Pixel(px, 8, 16), 0xFFFF8000u);    // top left of the viewport (rows are top first)
-    EXPECT_EQ(Pixel(px, 17, 35), 0xFFFF8000u);   // bottom right
+    EXPECT_EQ(Pixel(px, 8, 16), 0xFFFF8000u);  // top left of the viewport (rows are top first)
+    EXPECT_EQ(Pixel(px, 17, 35), 0xFFFF8000u);  // bottom right
     EXPECT_EQ(Pixel(px, 18, 35), 0xFF102030u);
     EXPECT_EQ(Pixel(px, 17, 36), 0xFF102030u);
     EXPECT_EQ(Pixel(px, 7, 16), 0xFF102030u);
@@ -98,10 +98,14 @@ TEST_F(DeviceFrame, CullingFollowsTheScreenWinding)
     Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
     Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Diffuse);
     // Clockwise on the screen (y down): left triangle; counter-clockwise: right triangle.
-    const ScreenVertex cw[3] = {{2, 2, 0, 1, 0xFFFF0000, 0, 0}, {20, 2, 0, 1, 0xFFFF0000, 0, 0}, {2, 20, 0, 1, 0xFFFF0000, 0, 0}};
-    const ScreenVertex ccw[3] = {{40, 2, 0, 1, 0xFF00FF00, 0, 0}, {40, 20, 0, 1, 0xFF00FF00, 0, 0}, {58, 2, 0, 1, 0xFF00FF00, 0, 0}};
-    struct Case { uint32_t cull; bool cwDrawn, ccwDrawn; } cases[] = {
-        {Cull::None, true, true}, {Cull::CCW, true, false}, {Cull::CW, false, true}};
+    const ScreenVertex cw[3] = {
+        {2, 2, 0, 1, 0xFFFF0000, 0, 0}, {20, 2, 0, 1, 0xFFFF0000, 0, 0}, {2, 20, 0, 1, 0xFFFF0000, 0, 0}};
+    const ScreenVertex ccw[3] = {
+        {40, 2, 0, 1, 0xFF00FF00, 0, 0}, {40, 20, 0, 1, 0xFF00FF00, 0, 0}, {58, 2, 0, 1, 0xFF00FF00, 0, 0}};
+    struct Case {
+        uint32_t cull;
+        bool cwDrawn, ccwDrawn;
+    } cases[] = {{Cull::None, true, true}, {Cull::CCW, true, false}, {Cull::CW, false, true}};
     for (const Case& c : cases) {
         Dev->Clear(0, nullptr, ClearFlags::Target, 0xFF000000, 1.0f, 0);
         Dev->SetRenderState(RenderState::CullMode, c.cull);
@@ -131,7 +135,7 @@ TEST_F(DeviceFrame, RenderTargetTextureKeepsItsTopRowOnTop)
     Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
     Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Diffuse);
     Dev->BeginScene();
-    DrawQuad(0, 0, 16, 4, 0xFFFF0000);   // the top four rows red
+    DrawQuad(0, 0, 16, 4, 0xFFFF0000);  // the top four rows red
     Dev->EndScene();
     // Read back directly: row 0 is the top row.
     LockedRect lr;
@@ -194,7 +198,7 @@ TEST_F(DeviceFrame, LostDeviceResetsOnlyAfterDefaultPoolResourcesAreReleased)
     PresentParameters pp = Params;
     pp.BackBufferWidth = 80;
     pp.BackBufferHeight = 40;
-    EXPECT_EQ(Dev->Reset(&pp), result::InvalidCall);   // the dynamic buffer still exists
+    EXPECT_EQ(Dev->Reset(&pp), result::InvalidCall);  // the dynamic buffer still exists
     dynamicVb->Release();
     ASSERT_EQ(Dev->Reset(&pp), result::Ok);
     EXPECT_EQ(Dev->TestCooperativeLevel(), result::Ok);
@@ -248,13 +252,13 @@ TEST(NullDevice, AcceptsEveryCallAndDrawsNothing)
     EXPECT_EQ(tex->GetLevelCount(), 4u);
     VertexShader* vs = nullptr;
     const ShaderCode bad{"not compiled on the null device", "this is not GLSL"};
-    EXPECT_EQ(dev->CreateVertexShader(&bad, &vs), result::Ok);   // the null device compiles nothing
+    EXPECT_EQ(dev->CreateVertexShader(&bad, &vs), result::Ok);  // the null device compiles nothing
     EXPECT_GE(dev->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0), 0);
     EXPECT_GE(dev->BeginScene(), 0);
     dev->SetFVF(ScreenFvf);
     dev->SetStreamSource(0, vb, 0, 28);
     EXPECT_GE(dev->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), 0);
-    EXPECT_EQ(dev->DrawPrimitive(PrimitiveType::TriangleList, 1, 1), result::InvalidCall);   // past the buffer's end
+    EXPECT_EQ(dev->DrawPrimitive(PrimitiveType::TriangleList, 1, 1), result::InvalidCall);  // past the buffer's end
     EXPECT_GE(dev->EndScene(), 0);
     EXPECT_GE(dev->Present(nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(dev->GetStats().DrawCalls, 1u);

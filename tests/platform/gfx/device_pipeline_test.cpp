@@ -23,16 +23,19 @@ protected:
     {
         Texture* t = nullptr;
         EXPECT_GE(Dev->CreateTexture(4, 4, 1, 0, format, Pool::Managed, &t), 0);
-        if (!t) return nullptr;
+        if (!t)
+            return nullptr;
         LockedRect lr;
         EXPECT_GE(t->LockRect(0, &lr, nullptr, 0), 0);
         uint32_t px[16];
-        for (uint32_t& p : px) p = argb;
+        for (uint32_t& p : px)
+            p = argb;
         const FormatInfo fi = GetFormatInfo(format);
         if (raw) {
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 4; ++x)
-                    std::memcpy(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch + x * fi.BitsPerPixel / 8, raw, fi.BitsPerPixel / 8);
+                    std::memcpy(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch + x * fi.BitsPerPixel / 8, raw,
+                                fi.BitsPerPixel / 8);
         } else if (fi.Compressed) {
             EXPECT_TRUE(EncodeDxt(format, px, 16, 4, 4, lr.Bits, lr.Pitch));
         } else {
@@ -61,7 +64,7 @@ struct FormatCase {
     uint32_t Fill;
     uint32_t Expected;
     int Tolerance;
-    uint16_t Raw;   // bump formats: the raw 16-bit texel
+    uint16_t Raw;  // bump formats: the raw 16-bit texel
 };
 const FormatCase FormatCases[] = {
     {Format::R5G6B5, 0xFF806040, 0xFF806040, 8, 0},
@@ -97,8 +100,8 @@ TEST_F(Pipeline, EveryTextureFormatDrawsItsColour)
             ASSERT_NE(t, nullptr) << std::hex << c.Format;
             const uint32_t got = DrawTextured(t);
             EXPECT_TRUE(Near(got, c.Expected, c.Tolerance))
-                << "format " << std::hex << c.Format << (s3tc ? " s3tc" : " decompressed") << ": got " << got << " expected "
-                << c.Expected;
+                << "format " << std::hex << c.Format << (s3tc ? " s3tc" : " decompressed") << ": got " << got
+                << " expected " << c.Expected;
             t->Release();
         }
     }
@@ -186,9 +189,11 @@ TEST_F(Pipeline, DirectionalLightingWithAmbientAndMaterial)
     Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
     Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Diffuse);
     // Clip-space quad (identity transforms), facing the light head on, and one tilted by 60 degrees.
-    const LitVertex facing[4] = {{-1, 1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {0, -1, 0.5f, 0, 0, -1}};
+    const LitVertex facing[4] = {
+        {-1, 1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {0, -1, 0.5f, 0, 0, -1}};
     const float s = 0.8660254f;
-    const LitVertex tilted[4] = {{0, 1, 0.5f, s, 0, -0.5f}, {1, 1, 0.5f, s, 0, -0.5f}, {0, -1, 0.5f, s, 0, -0.5f}, {1, -1, 0.5f, s, 0, -0.5f}};
+    const LitVertex tilted[4] = {
+        {0, 1, 0.5f, s, 0, -0.5f}, {1, 1, 0.5f, s, 0, -0.5f}, {0, -1, 0.5f, s, 0, -0.5f}, {1, -1, 0.5f, s, 0, -0.5f}};
     Dev->Clear(0, nullptr, ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
     Dev->SetFVF(FVF::XYZ | FVF::Normal);
     Dev->BeginScene();
@@ -196,8 +201,8 @@ TEST_F(Pipeline, DirectionalLightingWithAmbientAndMaterial)
     Dev->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, tilted, sizeof(LitVertex));
     Dev->EndScene();
     auto px = ReadBack();
-    EXPECT_TRUE(Near(Pixel(px, 16, 32), 0xFFA060FF, 2)) << std::hex << Pixel(px, 16, 32);   // 32 + (128, 64, 255)
-    EXPECT_TRUE(Near(Pixel(px, 48, 32), 0xFF6040A0, 2)) << std::hex << Pixel(px, 48, 32);   // 32 + half of it
+    EXPECT_TRUE(Near(Pixel(px, 16, 32), 0xFFA060FF, 2)) << std::hex << Pixel(px, 16, 32);  // 32 + (128, 64, 255)
+    EXPECT_TRUE(Near(Pixel(px, 48, 32), 0xFF6040A0, 2)) << std::hex << Pixel(px, 48, 32);  // 32 + half of it
     // Disabling the light leaves the ambient term.
     Dev->LightEnable(7, false);
     Dev->BeginScene();
@@ -217,8 +222,8 @@ TEST_F(Pipeline, AlphaTestAndFog)
     Dev->SetRenderState(RenderState::AlphaRef, 100);
     Dev->Clear(0, nullptr, ClearFlags::Target, 0xFF000000, 1.0f, 0);
     Dev->BeginScene();
-    DrawQuad(0, 0, 8, 8, 0x80FFFFFF);    // alpha 128 > 100: drawn
-    DrawQuad(8, 0, 16, 8, 0x40FFFFFF);   // alpha 64: discarded
+    DrawQuad(0, 0, 8, 8, 0x80FFFFFF);  // alpha 128 > 100: drawn
+    DrawQuad(8, 0, 16, 8, 0x40FFFFFF);  // alpha 64: discarded
     Dev->EndScene();
     auto px = ReadBack();
     EXPECT_EQ(Pixel(px, 4, 4), 0xFFFFFFFFu);
@@ -248,8 +253,8 @@ TEST_F(Pipeline, LocksStayInsideTheirResources)
     EXPECT_EQ(vb->Lock(90, 20, &p, 0), result::InvalidCall);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(vb->Lock(101, 0, &p, 0), result::InvalidCall);
-    ASSERT_EQ(vb->Lock(90, 0, &p, 0), result::Ok);   // to the end: 10 bytes
-    EXPECT_EQ(vb->Lock(0, 0, &p, 0), result::InvalidCall);   // already locked
+    ASSERT_EQ(vb->Lock(90, 0, &p, 0), result::Ok);  // to the end: 10 bytes
+    EXPECT_EQ(vb->Lock(0, 0, &p, 0), result::InvalidCall);  // already locked
     EXPECT_EQ(vb->Unlock(), result::Ok);
     EXPECT_EQ(vb->Unlock(), result::InvalidCall);
     vb->Release();
@@ -264,7 +269,7 @@ TEST_F(Pipeline, LocksStayInsideTheirResources)
     EXPECT_EQ(t->LockRect(5, &lr, nullptr, 0), result::InvalidCall);
     const Rect block{4, 8, 8, 12};
     ASSERT_EQ(t->LockRect(0, &lr, &block, 0), result::Ok);
-    EXPECT_EQ(lr.Pitch, 32);   // four blocks of 8 bytes per block row
+    EXPECT_EQ(lr.Pitch, 32);  // four blocks of 8 bytes per block row
     t->UnlockRect(0);
     t->Release();
     // A draw that would read past its vertex buffer is refused.
@@ -282,8 +287,8 @@ TEST_F(Pipeline, LocksStayInsideTheirResources)
     EXPECT_EQ(Dev->DrawPrimitiveUP(PrimitiveType::TriangleList, 0x55555556u, three, sizeof(ScreenVertex)),
               result::InvalidCall);
     const uint16_t indices[3] = {0, 1, 2};
-    EXPECT_EQ(Dev->DrawIndexedPrimitiveUP(PrimitiveType::TriangleStrip, 0, 3, 0xFFFFFFFFu, indices, Format::Index16, three,
-                                          sizeof(ScreenVertex)),
+    EXPECT_EQ(Dev->DrawIndexedPrimitiveUP(PrimitiveType::TriangleStrip, 0, 3, 0xFFFFFFFFu, indices, Format::Index16,
+                                          three, sizeof(ScreenVertex)),
               result::InvalidCall);
     Dev->EndScene();
     Dev->SetStreamSource(0, nullptr, 0, 0);
@@ -303,7 +308,7 @@ TEST(DxtBlocks, EncodeThenDecodeKeepsColoursAndPunchThroughAlpha)
         ASSERT_TRUE(DecodeDxt(f, blocks.data(), int32_t(RowBytes(f, 8)), 8, 8, out, 32));
         EXPECT_EQ(out[0], 0xFFFF0000u) << f;
         EXPECT_EQ(out[6], 0xFF00FF00u) << f;
-        EXPECT_EQ(out[7 * 8 + 7] >> 24, 0u) << f;   // transparent
+        EXPECT_EQ(out[7 * 8 + 7] >> 24, 0u) << f;  // transparent
     }
     EXPECT_FALSE(DecodeDxt(Format::A8R8G8B8, img, 32, 8, 8, img, 32));
 }
@@ -328,7 +333,8 @@ TEST_F(Pipeline, IndexedDrawsNeverReadPastTheirVertices)
     Dev->SetIndices(ib);
     Dev->BeginScene();
     EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2), result::Ok);
-    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 3, 0, 2), result::InvalidCall);   // index 3 + 1
+    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 0, 3, 0, 2),
+              result::InvalidCall);  // index 3 + 1
     // A damaged index in the second triangle: the first still draws, the second is refused.
     ASSERT_GE(ib->Lock(8, 2, &p, 0), 0);
     const uint16_t bad = 999;
@@ -336,7 +342,8 @@ TEST_F(Pipeline, IndexedDrawsNeverReadPastTheirVertices)
     ib->Unlock();
     EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 1), result::Ok);
     EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 3, 1), result::InvalidCall);
-    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 4, 1), result::InvalidCall);   // past the indices
+    EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 4, 1),
+              result::InvalidCall);  // past the indices
     Dev->EndScene();
     Dev->SetStreamSource(0, nullptr, 0, 0);
     Dev->SetIndices(nullptr);
@@ -367,8 +374,10 @@ TEST_F(Pipeline, GeneratedAndTransformedTextureCoordinates)
                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] = faces[f];
         cube->UnlockRect(f, 0);
     }
-    const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
-                                  {-1, -1, 0.5f, 0, 0, -1, 0, 1}, {1, -1, 0.5f, 0, 0, -1, 1, 1}};
+    const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                                  {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                                  {-1, -1, 0.5f, 0, 0, -1, 0, 1},
+                                  {1, -1, 0.5f, 0, 0, -1, 1, 1}};
     Dev->SetFVF(FVF::XYZ | FVF::Normal | FVF::Tex1);
     Dev->SetTexture(0, cube);
     Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
@@ -387,7 +396,8 @@ TEST_F(Pipeline, GeneratedAndTransformedTextureCoordinates)
     ASSERT_GE(t->LockRect(0, &lr, nullptr, 0), 0);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] = x < 2 && y < 2 ? 0xFF11AA22u : 0xFF000000u;
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] =
+                x < 2 && y < 2 ? 0xFF11AA22u : 0xFF000000u;
     t->UnlockRect(0);
     const float half[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     Dev->SetTransform(TransformState::Texture0, half);
@@ -415,8 +425,10 @@ TEST_F(Pipeline, AnFvfChangeOnTheSameBufferRebindsTheAttributes)
 {
     // Two formats of the same stride over one buffer: the colour is diffuse in the first and
     // specular in the second (which then draws with the default white diffuse).
-    const ScreenVertex v[4] = {{0, 0, 0, 1, 0xFFFF0000, 0, 0}, {8, 0, 0, 1, 0xFFFF0000, 0, 0},
-                               {0, 8, 0, 1, 0xFFFF0000, 0, 0}, {8, 8, 0, 1, 0xFFFF0000, 0, 0}};
+    const ScreenVertex v[4] = {{0, 0, 0, 1, 0xFFFF0000, 0, 0},
+                               {8, 0, 0, 1, 0xFFFF0000, 0, 0},
+                               {0, 8, 0, 1, 0xFFFF0000, 0, 0},
+                               {8, 8, 0, 1, 0xFFFF0000, 0, 0}};
     VertexBuffer* vb = nullptr;
     ASSERT_GE(Dev->CreateVertexBuffer(sizeof(v), 0, 0, Pool::Managed, &vb), 0);
     void* p = nullptr;

@@ -28,7 +28,7 @@ TEST(DeviceWindow, PresentShowsTheClearedBackBufferInTheWindow)
     pp.DeviceWindow = window;
     Device* dev = nullptr;
     ASSERT_EQ(sys->CreateDevice(0, DeviceType::HAL, window, 0, &pp, &dev), result::Ok);
-    SDL_PumpEvents();   // the window's first events (shown, sized) come before the frames
+    SDL_PumpEvents();  // the window's first events (shown, sized) come before the frames
     for (uint32_t colour : {0xFF204080u, 0xFFC08010u}) {
         ASSERT_GE(dev->Clear(0, nullptr, ClearFlags::Target, colour, 1.0f, 0), 0);
         ASSERT_GE(dev->Present(nullptr, nullptr, nullptr, nullptr), 0);
@@ -36,7 +36,8 @@ TEST(DeviceWindow, PresentShowsTheClearedBackBufferInTheWindow)
         ASSERT_NE(s, nullptr);
         SDL_LockSurface(s);
         uint32_t raw = 0;
-        std::memcpy(&raw, static_cast<uint8_t*>(s->pixels) + 10 * s->pitch + 20 * s->format->BytesPerPixel, s->format->BytesPerPixel);
+        std::memcpy(&raw, static_cast<uint8_t*>(s->pixels) + 10 * s->pitch + 20 * s->format->BytesPerPixel,
+                    s->format->BytesPerPixel);
         uint8_t r, g, b;
         SDL_GetRGB(raw, s->format, &r, &g, &b);
         SDL_UnlockSurface(s);
@@ -53,7 +54,8 @@ TEST(DeviceWindow, PresentShowsTheClearedBackBufferInTheWindow)
         SDL_Surface* s = SDL_GetWindowSurface(window->Native());
         SDL_LockSurface(s);
         uint32_t raw = 0;
-        std::memcpy(&raw, static_cast<uint8_t*>(s->pixels) + 10 * s->pitch + 20 * s->format->BytesPerPixel, s->format->BytesPerPixel);
+        std::memcpy(&raw, static_cast<uint8_t*>(s->pixels) + 10 * s->pitch + 20 * s->format->BytesPerPixel,
+                    s->format->BytesPerPixel);
         uint8_t r, g, b;
         SDL_GetRGB(raw, s->format, &r, &g, &b);
         SDL_UnlockSurface(s);

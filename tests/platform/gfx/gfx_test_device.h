@@ -33,12 +33,16 @@ protected:
         Params.Windowed = true;
         Params.EnableAutoDepthStencil = depth;
         Params.AutoDepthStencilFormat = gfx::Format::D24S8;
-        ASSERT_GE(System->CreateDevice(0, gfx::DeviceType::HAL, nullptr, gfx::CreateFlags::HardwareVertexProcessing, &Params, &Dev), 0);
+        ASSERT_GE(System->CreateDevice(0, gfx::DeviceType::HAL, nullptr, gfx::CreateFlags::HardwareVertexProcessing,
+                                       &Params, &Dev),
+                  0);
     }
     void Close()
     {
-        if (Dev) Dev->Release();
-        if (System) System->Release();
+        if (Dev)
+            Dev->Release();
+        if (System)
+            System->Release();
         Dev = nullptr;
         System = nullptr;
         gfx::ResetTestFaults();
@@ -74,7 +78,8 @@ inline int G(uint32_t c) { return int((c >> 8) & 255); }
 inline int B(uint32_t c) { return int(c & 255); }
 inline bool Near(uint32_t a, uint32_t b, int tolerance)
 {
-    return std::abs(R(a) - R(b)) <= tolerance && std::abs(G(a) - G(b)) <= tolerance && std::abs(B(a) - B(b)) <= tolerance;
+    return std::abs(R(a) - R(b)) <= tolerance && std::abs(G(a) - G(b)) <= tolerance &&
+           std::abs(B(a) - B(b)) <= tolerance;
 }
 
 }  // namespace gfxtest

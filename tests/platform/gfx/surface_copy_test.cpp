@@ -66,7 +66,7 @@ TEST_F(SurfaceCopy, RenderTargetToMemoryToDxtAndBack)
     std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bmp.size(), 54u + 64u * 64u * 3u);
     EXPECT_EQ(bmp[0], 'B');
-    EXPECT_EQ(bmp[54], 0x20);   // bottom-left pixel, blue first
+    EXPECT_EQ(bmp[54], 0x20);  // bottom-left pixel, blue first
     EXPECT_EQ(bmp[55], 0xA0);
     EXPECT_EQ(bmp[56], 0xE0);
     EXPECT_EQ(SaveSurfaceToFile(path.string().c_str(), ImageFileFormat::PNG, back, nullptr), result::NotAvailable);
@@ -82,8 +82,8 @@ TEST_F(SurfaceCopy, LevelCountsBeyondTheFullChainAreRefused)
         uint32_t Width, Height, Levels;
         bool Made;
     };
-    const Case cases[] = {{8, 2, 4, true}, {8, 2, 5, false}, {1, 1, 1, true}, {1, 1, 2, false},
-                          {4, 4, 0xFFFFFFFFu, false}};
+    const Case cases[] = {
+        {8, 2, 4, true}, {8, 2, 5, false}, {1, 1, 1, true}, {1, 1, 2, false}, {4, 4, 0xFFFFFFFFu, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " levels " + std::to_string(c.Levels));
         Texture* t = nullptr;
@@ -110,12 +110,13 @@ TEST_F(SurfaceCopy, UpdateTextureStretchRectAndMipFilter)
     ASSERT_GE(sys->LockRect(0, &lr, nullptr, 0), 0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] = (x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch)[x] =
+                (x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
     sys->UnlockRect(0);
     ASSERT_EQ(FilterTexture(sys, 0), result::Ok);
     Surface* last = nullptr;
     ASSERT_GE(sys->GetSurfaceLevel(3, &last), 0);
-    EXPECT_TRUE(Near(Pixels(last)[0], 0xFF808080u, 2));   // the 1 x 1 level is the average
+    EXPECT_TRUE(Near(Pixels(last)[0], 0xFF808080u, 2));  // the 1 x 1 level is the average
     last->Release();
     // Into a default-pool texture, then drawn.
     Texture* dst = nullptr;
@@ -123,7 +124,7 @@ TEST_F(SurfaceCopy, UpdateTextureStretchRectAndMipFilter)
     EXPECT_EQ(Dev->UpdateTexture(sys, dst), result::Ok);
     Texture* wrong = nullptr;
     ASSERT_GE(Dev->CreateTexture(8, 8, 1, 0, Format::R5G6B5, Pool::Default, &wrong), 0);
-    EXPECT_EQ(Dev->UpdateTexture(sys, wrong), result::InvalidCall);   // formats differ
+    EXPECT_EQ(Dev->UpdateTexture(sys, wrong), result::InvalidCall);  // formats differ
     // A render-target texture filled by a scaled copy of the back buffer.
     Dev->Clear(0, nullptr, ClearFlags::Target, 0xFF446688, 1.0f, 0);
     Texture* rt = nullptr;

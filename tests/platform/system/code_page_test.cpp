@@ -18,9 +18,13 @@ TEST(CodePage, ConvertsToAndFromUtf8)
 
 TEST(CodePage, UnconvertibleCharactersBecomeQuestionMarks)
 {
-    EXPECT_EQ(platform::Utf8ToCodePage(1252, "a\xE4\xB8\xAD" "b"), "a?b");
-    EXPECT_EQ(platform::Utf8ToCodePage(1252, "x\xFF" "y"), "x?y");  // broken UTF-8
-    EXPECT_EQ(platform::CodePageToUtf8(932, "a\x95"), "a?");         // cut double-byte character
+    EXPECT_EQ(platform::Utf8ToCodePage(1252, "a\xE4\xB8\xAD"
+                                             "b"),
+              "a?b");
+    EXPECT_EQ(platform::Utf8ToCodePage(1252, "x\xFF"
+                                             "y"),
+              "x?y");  // broken UTF-8
+    EXPECT_EQ(platform::CodePageToUtf8(932, "a\x95"), "a?");  // cut double-byte character
 }
 
 TEST(CodePage, CaseTables)

@@ -113,7 +113,8 @@ TEST(SettingsStore, DefaultPath)
     EXPECT_EQ(platform::DefaultSettingsPath(), "/home/player/.config/ulvax/settings.ini");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(platform::DefaultSettingsPath(), "/home/player/.config/ulvax/settings.ini");
-    if (home) setenv("HOME", savedHome.c_str(), 1);
+    if (home)
+        setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace

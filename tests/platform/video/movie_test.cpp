@@ -75,7 +75,7 @@ struct ContainerCase {
     bool lossless;  // the decoded pictures equal the source; else they come close
 };
 
-class MovieContainers : public testing::TestWithParam<ContainerCase> {};
+class MovieContainers : public testing::TestWithParam<ContainerCase> { };
 
 TEST_P(MovieContainers, FrameCountRateAndPicturesMatchTheSource)
 {
@@ -116,12 +116,12 @@ TEST_P(MovieContainers, FrameCountRateAndPicturesMatchTheSource)
     EXPECT_EQ(movie->FrameNum, uint32_t(c.frames));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Containers, MovieContainers,
-    testing::Values(ContainerCase{"avi", "ffv1", 25, 1, 12, true},            // count in the header
-                    ContainerCase{"matroska", "ffv1", 30000, 1001, 10, true},  // count found at the end; 29.97
-                    ContainerCase{"nut", "mpeg4", 15, 1, 9, false},            // lossy 4:2:0 pictures
-                    ContainerCase{"mov", "mjpeg", 24, 1, 6, false}));
+INSTANTIATE_TEST_SUITE_P(Containers, MovieContainers,
+                         testing::Values(ContainerCase{"avi", "ffv1", 25, 1, 12, true},  // count in the header
+                                         ContainerCase{"matroska", "ffv1", 30000, 1001, 10,
+                                                       true},  // count found at the end; 29.97
+                                         ContainerCase{"nut", "mpeg4", 15, 1, 9, false},  // lossy 4:2:0 pictures
+                                         ContainerCase{"mov", "mjpeg", 24, 1, 6, false}));
 
 TEST(Movie, CopyToBufferFitsTheDestination)
 {
@@ -154,7 +154,7 @@ TEST(Movie, CopyToBufferFitsTheDestination)
 struct KeepTrack : video::SoundSystem {
     struct Output : video::SoundOutput {
         KeepTrack* Owner;
-        explicit Output(KeepTrack* o) : Owner(o) {}
+        explicit Output(KeepTrack* o) : Owner(o) { }
         void SetVolume(int32_t v) override { Owner->Volume = v; }
         void Pause(bool p) override { Owner->Paused = p; }
     };
@@ -227,8 +227,8 @@ TEST(Movie, SoundtrackDecodesToTheSourceTone)
 TEST(Movie, RefusesWhatIsNotAPlayableMovie)
 {
     std::vector<Bytes> cases;
-    cases.push_back(std::make_shared<std::vector<uint8_t>>());                              // nothing
-    cases.push_back(std::make_shared<std::vector<uint8_t>>(5000, uint8_t(0x41)));           // not a container
+    cases.push_back(std::make_shared<std::vector<uint8_t>>());  // nothing
+    cases.push_back(std::make_shared<std::vector<uint8_t>>(5000, uint8_t(0x41)));  // not a container
     cases.push_back(std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{'R', 'I', 'F', 'F'}));
     for (const Bytes& b : cases) {
         KeepTrack sound;

@@ -48,10 +48,12 @@ protected:
     // Pushes the events and takes every message they make.
     std::vector<WindowMessage> Translate(std::initializer_list<SDL_Event> events)
     {
-        for (SDL_Event e : events) SDL_PushEvent(&e);
+        for (SDL_Event e : events)
+            SDL_PushEvent(&e);
         std::vector<WindowMessage> out;
         WindowMessage m;
-        while (source.Peek(m)) out.push_back(m);
+        while (source.Peek(m))
+            out.push_back(m);
         return out;
     }
 
@@ -192,7 +194,7 @@ TEST_F(SdlMessages, WheelTurnsKeepTheirSignInSixteenBits)
         bool Flipped;
         int Delta;
     };
-    const Case cases[] = {{1, false, 120}, {-2, false, -240}, {1, true, -120},
+    const Case cases[] = {{1, false, 120},      {-2, false, -240},      {1, true, -120},
                           {1000, false, 32767}, {-1000, false, -32768}, {INT32_MAX, true, -32768}};
     for (const Case& c : cases) {
         SDL_Event wheel{};
