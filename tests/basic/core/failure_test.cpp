@@ -51,9 +51,10 @@ TEST_F(FailureTest, DXCheckSuccessCodesReturnZeroAndReportNothing)
 
 TEST_F(FailureTest, DXCheckFailureShowsNameDescriptionAndExitsWithCode3)
 {
-    const unsigned line = __LINE__ + 1;
+    auto fail = [] { return DXCHECK(result::DeviceLost); };
+    const unsigned line = __LINE__ - 1;  // the line of the check above
     EXPECT_EXIT(
-        DXCHECK(result::DeviceLost), testing::ExitedWithCode(3),
+        fail(), testing::ExitedWithCode(3),
         HasSubstr("ULVAX ERROR\nDirectX operation failed.\n\nFile: failure_test.cpp\nLine: " + std::to_string(line) +
                   "\n\nExpression: result::DeviceLost\n\nCode: D3DERR_DEVICELOST\nDescription: Device lost."
                   "\n\n(Press OK to quit)\n"));
