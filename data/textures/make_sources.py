@@ -71,6 +71,29 @@ def checker(x, y):
     return (c * tint[0], c * tint[1], c * tint[2], 255)
 
 
+def cursor_main(x, y):
+    # The mouse pointer: an arrow whose tip lies on pixel (3, 3), pale blue fading downwards, with a
+    # dark outline one pixel wide.
+    arrow = [(3, 3), (3, 25), (9, 20), (13, 29), (17, 27), (13, 19), (20, 19)]
+
+    def inside(px, py):
+        hit = False
+        for i in range(len(arrow)):
+            (x0, y0), (x1, y1) = arrow[i], arrow[i - 1]
+            if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+                hit = not hit
+        return hit
+
+    cx, cy = x + 0.5, y + 0.5
+    if inside(cx, cy):
+        edge = any(not inside(cx + dx, cy + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+        if edge:
+            return (10, 20, 40, 255)
+        t = (y - 3) / 26.0
+        return (200 - 80 * t, 225 - 60 * t, 255, 255)
+    return (0, 0, 0, 0)
+
+
 IMAGES = {
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),
@@ -78,6 +101,7 @@ IMAGES = {
     "fx/expring.png": (128, 128, expring),
     "fx/damage.png": (64, 64, damage),
     "test/checker.png": (64, 64, checker),
+    "gui/cursor_main.png": (32, 32, cursor_main),
 }
 
 if __name__ == "__main__":

@@ -9,7 +9,9 @@
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
 #include "game/gnet_base.h"
+#include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
+#include "gui/text_printer.h"
 #include "video/bink_player.h"
 
 Game* TheGame = nullptr;
@@ -45,9 +47,17 @@ bool Game::Init()
 
     if (!Dedicated)
         Cursor = new MouseCursor();
+    for (TextPrinter** p : {&Printer, &StatsPrinter}) {
+        *p = new TextPrinter();
+        (*p)->Init(DS);
+        if (!(*p)->AddFont("fonts\\ocr"))
+            LogPrint("The font \"fonts\\ocr\" is missing: the game's texts are not shown");
+    }
 
     Constants::LoadFile("universe\\consts.ini");
     Constants::LoadFile("universe\\mod_consts.ini");
+    // Before any data file reads a "#n" colour.
+    GcDesktop::LoadDefaultColors();
 
     Initialized = true;
     if (!StartMode())
@@ -87,12 +97,31 @@ void Game::Quit()
     QuitRequested = true;
 }
 
-void Game::Update(float)
+void Game::Done()
+{
+    delete Printer;
+    delete StatsPrinter;
+    Printer = StatsPrinter = nullptr;
+}
+
+void Game::Update(float step)
 {
     if (InputBlock > 0)
         --InputBlock;
+    if (Printer)
+        Printer->Update(step);
+    if (StatsPrinter)
+        StatsPrinter->Update(step);
     if (QuitRequested)
         RequestClose();
+}
+
+void Game::RenderOverlay()
+{
+    if (InputBlock == 0 && Printer)
+        Printer->Render();
+    if (StatsPrinter)
+        StatsPrinter->Render();
 }
 
 void Game::OnDeviceLost()

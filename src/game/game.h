@@ -8,6 +8,7 @@
 #include "game/start_command.h"
 
 class BinkPlayer;
+class TextPrinter;
 
 class Game : public DApplication {
 public:
@@ -16,8 +17,8 @@ public:
 
     using DApplication::Init;  // the base's start-up, which calls the game's (OnInit) last
 
-    // The game's start-up: folders, cursor, named constants, the start mode; ends by making the
-    // application active. False makes the base's start-up fail.
+    // The game's start-up: folders, cursor, text printers, named constants, default colours, the
+    // start mode; ends by making the application active. False makes the base's start-up fail.
     bool Init();
     // The start mode chosen by the command line; false fails the start-up ("guitest").
     bool StartMode();
@@ -26,7 +27,11 @@ public:
     // keep the base's behaviour until the game's screens and game state exist.
     void Quit() override;
     bool OnInit() override { return Init(); }
+    // Frees the text printers.
+    void Done() override;
     void Update(float step) override;
+    // The first text printer while input is not blocked, then the second (statistics) printer.
+    void RenderOverlay() override;
     // While the device is lost in single play the video being played is muted, and its sound comes
     // back after the reset; a network game keeps running as it is.
     void OnDeviceLost() override;
@@ -39,6 +44,8 @@ public:
     int32_t InputBlock = 0;  // frames for which window messages are ignored
     StartCommand Start;  // the command line as start-up read it
     BinkPlayer* Video = nullptr;  // the video being played, if any (not owned)
+    TextPrinter* Printer = nullptr;  // the game's texts (font "fonts\ocr")
+    TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")
 };
 
 // The game object, set at the start of its start-up.

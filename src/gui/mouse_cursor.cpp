@@ -23,9 +23,16 @@ MouseCursor::MouseCursor()
         for (int i = 0; i < CursorKindCount; ++i)
             Textures[i] = DS->GetTexture(CursorKinds[i].Texture);
     }
+    Ramp.Init(&FrameValue);
+    Ramp.Speed = 50.0f;
+    Ramp.State = RampRising;
+    Ramp.Mode = RampWrap;
+    Ramp.Min = 0.0f;
     Index = 0;
-    if (Textures[0])
+    if (Textures[0]) {
         FrameCount = float(Textures[0]->Width / int(CursorSize));
+        Ramp.Max = FrameCount - 1.0f;
+    }
     Visible = true;
 }
 
@@ -59,4 +66,11 @@ void MouseCursor::ReleaseTextures()
             t->Release();
         t = nullptr;
     }
+}
+
+void DragTracker::Test(float x, float y)
+{
+    const float dx = x - StartX, dy = y - StartY;
+    if (std::sqrt(dx * dx + dy * dy) > Threshold)
+        Dragging = 1;
 }

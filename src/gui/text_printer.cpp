@@ -1,73 +1,56 @@
 #include "gui/text_printer.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
-#include "basic/core/text.h"
+#include "basic/core/log.h"
 #include "basic/device/dspace.h"
-#include "basic/device/dyn_buffer.h"
-#include "basic/device/screen_vertex.h"
-#include "basic/math/color.h"
 #include "basic/texture/texture.h"
+#include "gui/quad_buffer.h"
 
 namespace {
 
-constexpr int32_t InitialVertices = 3000;
-
-float TableFloat(const uint8_t* table, size_t offset)
-{
-    float f;
-    std::memcpy(&f, table + offset, sizeof f);
-    return f;
-}
-
-// The red, green, blue, alpha floats packed as A8R8G8B8, the alpha scaled by the fade.
-uint32_t PackColour(const float* rgba, float alphaFactor)
-{
-    return ColorToArgb({rgba[0], rgba[1], rgba[2], rgba[3] * alphaFactor});
-}
+constexpr int32_t FontBufferVertices = 3000;
+constexpr int32_t BoxBufferVertices = 300;
 
 }  // namespace
 
+TextPrinter::TextPrinter() = default;
+
 TextPrinter::~TextPrinter()
 {
-    for (FontData& f : Fonts) {
-        delete f.Buffer;
-        if (f.Texture)
-            f.Texture->Release();
-    }
+    Queue.clear();
+    Shown.clear();
+    for (auto& b : Buffers)
+        b.reset();
+    for (PrinterFont& f : Fonts)
+        f.Release();
 }
 
 bool TextPrinter::Init(DSpace* ds)
 {
     DS = ds;
+    if (!ds)
+        return false;
     Queue.clear();
     Shown.clear();
     Clock = 0;
+    Buffers[BoxBuffer] = std::make_unique<QuadBuffer>(ds, BoxBufferVertices);
     ResetStyle();
-    return ds != nullptr;
+    PulsePhase = 1.0f;
+    return true;
 }
 
 bool TextPrinter::AddFont(const char* name)
 {
-    if (!DS || !name || Fonts.size() >= size_t(MaxPrinterFonts))
+    if (!DS || Fonts.size() >= size_t(MaxPrinterFonts))
         return false;
-    char variant[300];
-    std::snprintf(variant, sizeof variant, "%s__%u", name, unsigned(CurrentCodePage()));
-    DTexture* texture = DS->GetTexture(variant);
-    if (!texture || !texture->Texture)
-        texture = DS->GetTexture(name);
-    if (!texture || !texture->Texture)
+    PrinterFont font;
+    if (!font.Load(DS, name))
         return false;
-    if (!texture->ExtraData || texture->ExtraSize < FontTableSize || texture->ExtraData[0] == 0) {
-        texture->Release();
-        return false;
-    }
-    FontData font;
-    font.Texture = texture;
-    font.Table = texture->ExtraData;
-    font.Buffer = new DDynVertexBuffer(DS, InitialVertices, ScreenVertexFVF, sizeof(ScreenVertex), false);
+    Buffers[Fonts.size()] = std::make_unique<QuadBuffer>(DS, FontBufferVertices);
     Fonts.push_back(font);
     return true;
 }
@@ -81,28 +64,34 @@ void TextPrinter::ResetStyle()
     Font = 0;
     Size = 0;
     std::fill(std::begin(Color), std::end(Color), 0.0f);
-    FadeOutTime = 0;
+    EchoTime = FlickerTime = PulseTime = FadeInTime = FadeOutTime = 0;
     WidthFactor = 1.0f;
+    PulseRate = 1;
     ClipRect[0] = ClipRect[1] = 0;
     ClipRect[2] = 1024;
     ClipRect[3] = 768;
 }
 
-int TextPrinter::Advance(int font, int code) const
+const PrinterFont* TextPrinter::CurrentFont() const
 {
-    if (font < 0 || size_t(font) >= Fonts.size() || code < 0 || code > 255)
-        return 0;
-    return Fonts[size_t(font)].Table[3 + 17 * code];
+    return Font >= 0 && size_t(Font) < Fonts.size() ? &Fonts[size_t(Font)] : nullptr;
+}
+
+QuadBuffer* TextPrinter::BufferOf(int32_t index) const
+{
+    return index >= 0 && index <= BoxBuffer ? Buffers[size_t(index)].get() : nullptr;
+}
+
+const ScreenVertex* TextPrinter::QuadOf(const Glyph& g) const
+{
+    QuadBuffer* b = BufferOf(g.Buffer);
+    return b && g.First >= 0 && g.First + 6 <= b->VertexCount() ? b->Quad(g.First) : nullptr;
 }
 
 float TextPrinter::TextWidth(const char* text) const
 {
-    if (!text || Font < 0 || size_t(Font) >= Fonts.size())
-        return 0;
-    int sum = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        sum += Advance(Font, *p);
-    return WidthFactor * Size / float(Fonts[size_t(Font)].Table[0]) * float(sum);
+    const PrinterFont* font = CurrentFont();
+    return font ? FontTextWidth(*font, text, Size, WidthFactor) : 0.0f;
 }
 
 bool TextPrinter::Print(const char* text)
@@ -118,71 +107,320 @@ bool TextPrinter::Print(const char* text)
     return true;
 }
 
+bool TextPrinter::MakeGlyph(Glyph& g, int32_t code, int32_t buffer)
+{
+    QuadBuffer* b = BufferOf(buffer);
+    const int32_t first = b ? b->Reserve() : -1;
+    if (first < 0) {
+        if (!ReportedFull)
+            LogPrint("Text printer: more than %d glyphs in one buffer; the rest is not shown", QuadBuffer::MaxQuads);
+        ReportedFull = true;
+        return false;
+    }
+    g = Glyph{};
+    g.Id = Id;
+    g.SubId = SubId;
+    g.Code = code;
+    g.Font = buffer;
+    std::copy(std::begin(Color), std::end(Color), g.Color);
+    g.BlinkLeft = FlickerTime;
+    g.PulseLeft = PulseTime;
+    g.PulseRate = float(PulseRate);
+    g.FadeInTime = FadeInTime;
+    g.FadeOutTime = g.FadeLeft = FadeOutTime;
+    std::copy(std::begin(ClipRect), std::end(ClipRect), g.Clip);
+    g.Buffer = buffer;
+    g.First = first;
+    if (buffer < BoxBuffer)
+        std::copy(std::begin(Fonts[size_t(buffer)].Cell[code & 255]), std::end(Fonts[size_t(buffer)].Cell[code & 255]),
+                  g.Tex);
+    return true;
+}
+
+void TextPrinter::BuildQuad(Glyph& g)
+{
+    QuadBuffer* b = BufferOf(g.Buffer);
+    if (!b || !DS)
+        return;
+    ScreenVertex* v = b->Quad(g.First);
+    const float sx = DS->ScaleX, sy = DS->ScaleY;
+    float corners[8];
+    const float* tex = g.Tex;
+    float clippedTex[4];
+    if (g.Unclipped) {
+        for (int i = 0; i < 8; ++i)
+            corners[i] = g.Corners[i] * (i & 1 ? sy : sx);
+    } else {
+        float r[4];
+        if (!ClipGlyph(g.Rect, g.Tex, g.Clip, r, clippedTex)) {
+            // Off the screen; the colour stays, so the glyph shows again when moved back in.
+            uint32_t colours[6];
+            for (int i = 0; i < 6; ++i)
+                colours[i] = v[i].Colour;
+            ClearQuad(v);
+            for (int i = 0; i < 6; ++i)
+                v[i].Colour = colours[i];
+            return;
+        }
+        const float c[8] = {r[0], r[1], r[2], r[1], r[0], r[3], r[2], r[3]};
+        for (int i = 0; i < 8; ++i)
+            corners[i] = c[i] * (i & 1 ? sy : sx);
+        tex = clippedTex;
+    }
+    WriteQuadCorners(v, corners, tex);
+}
+
+void TextPrinter::WriteColour(const Glyph& g, float alphaFactor)
+{
+    QuadBuffer* b = BufferOf(g.Buffer);
+    if (!b)
+        return;
+    ScreenVertex* v = b->Quad(g.First);
+    const uint32_t colour = PackGlyphColour(g.Color[0], g.Color[1], g.Color[2], g.Color[3] * alphaFactor);
+    for (int i = 0; i < 6; ++i)
+        v[i].Colour = colour;
+    if (g.Code & BoxCode) {
+        // Vertices: left-bottom, left-top, right-bottom, right-bottom, left-top, right-top.
+        const uint32_t clear = colour & 0x00FFFFFFu;
+        if (!(g.Code & 1))
+            v[1].Colour = v[4].Colour = clear;
+        if (!(g.Code & 2))
+            v[5].Colour = clear;
+        if (!(g.Code & 4))
+            v[0].Colour = clear;
+        if (!(g.Code & 8))
+            v[2].Colour = v[3].Colour = clear;
+    }
+}
+
+void TextPrinter::FreeGlyph(const Glyph& g)
+{
+    if (QuadBuffer* b = BufferOf(g.Buffer))
+        b->Free(g.First);
+}
+
+void TextPrinter::QueueGlyph(const Glyph& g)
+{
+    Command c{};
+    c.Kind = ShowGlyph;
+    c.Delay = Delay;
+    c.Id = g.Id;
+    c.First = c.Last = g.SubId;
+    c.G = g;
+    Queue.push_back(c);
+    if (EchoTime <= 0)
+        return;
+    // The echo: a white copy in a quad of its own that fades out, shown together with the glyph.
+    QuadBuffer* b = BufferOf(g.Buffer);
+    const int32_t first = b ? b->Reserve() : -1;
+    if (first < 0)
+        return;
+    std::memcpy(static_cast<void*>(b->Quad(first)), b->Quad(g.First), 6 * sizeof(ScreenVertex));
+    Command e = c;
+    e.Delay = 0;
+    e.G.First = first;
+    std::fill(std::begin(e.G.Color), std::end(e.G.Color), 1.0f);
+    e.G.FadingOut = true;
+    e.G.FadeOutTime = e.G.FadeLeft = EchoTime;
+    Queue.push_back(e);
+}
+
 bool TextPrinter::PutChar(int32_t code)
 {
     if (code < 0 || code > 255)
         return false;
-    const int advance = Advance(Font, code);
-    if (advance == 0)
+    const PrinterFont* font = CurrentFont();
+    if (!font || font->Advance[code] == 0)
         return true;
-    const uint8_t* table = Fonts[size_t(Font)].Table;
-    const float s = Size / float(table[0]);
-    const float a = s * WidthFactor;
-    const float width = a * float(advance), mx = a * float(table[1]), my = s * float(table[2]);
-    float top = PenY;
-    if (Align & AlignMiddle)
-        top -= Size / 2;
-    else if (Align & AlignBottom)
-        top -= Size;
-    Command c{};
-    c.Kind = 1;
-    c.Delay = Delay;
-    Glyph& g = c.G;
-    g.Id = Id;
-    g.SubId = SubId;
-    g.Code = code;
-    g.Font = Font;
-    std::copy(std::begin(Color), std::end(Color), g.Color);
-    g.FadeOutTime = g.FadeLeft = FadeOutTime;
-    std::copy(std::begin(ClipRect), std::end(ClipRect), g.Clip);
-    g.Rect[0] = PenX - mx;
-    g.Rect[1] = top - my;
-    g.Rect[2] = PenX + width + mx;
-    g.Rect[3] = top + Size + my;
-    for (int i = 0; i < 4; ++i)
-        g.Tex[i] = TableFloat(table, size_t(4 + 17 * code + 4 * i));
-    Queue.push_back(c);
-    PenX += width;
+    Glyph g;
+    if (!MakeGlyph(g, code, Font))
+        return false;
+    const GlyphPlacement p = PlaceGlyph(*font, code, PenX, PenY, Size, WidthFactor, Align);
+    std::copy(std::begin(p.Rect), std::end(p.Rect), g.Rect);
+    BuildQuad(g);
+    if (Measure) {
+        MeasureBox[0] = std::min(MeasureBox[0], PenX);
+        MeasureBox[1] = std::min(MeasureBox[1], p.LineTop);
+        MeasureBox[2] = std::max(MeasureBox[2], PenX + p.Advance);
+        MeasureBox[3] = std::max(MeasureBox[3], p.LineTop + Size);
+    }
+    PenX += p.Advance;
+    QueueGlyph(g);
     return true;
 }
 
-bool TextPrinter::Matches(int32_t id, int32_t first, int32_t last, int32_t glyphId, int32_t glyphSub)
+bool TextPrinter::PutCharRect(float x1, float y1, float x2, float y2, int32_t code)
 {
-    if (id == AllTexts && glyphId >= 0)
+    const PrinterFont* font = CurrentFont();
+    if (!font || code < 0 || code > 255 || font->Advance[code] == 0)
         return true;
-    return glyphId == id && glyphSub >= first && glyphSub <= last;
+    Glyph g;
+    if (!MakeGlyph(g, code, Font))
+        return true;
+    const float h = float(font->CellHeight) / 2;
+    float ox, oy;
+    const float dx = x2 - x1, dy = y2 - y1;
+    if (std::fabs(x1 - x2) < 0.0001f) {
+        ox = y2 >= y1 ? h : -h;
+        oy = 0;
+    } else {
+        const float length = std::sqrt(dx * dx + dy * dy);
+        ox = h * dy / length;
+        oy = h * dx / length;
+    }
+    const float corners[8] = {x1 + ox, y1 - oy, x2 + ox, y2 - oy, x1 - ox, y1 + oy, x2 - ox, y2 + oy};
+    std::copy(std::begin(corners), std::end(corners), g.Corners);
+    g.Unclipped = true;
+    g.Rect[0] = std::min({corners[0], corners[2], corners[4], corners[6]});
+    g.Rect[1] = std::min({corners[1], corners[3], corners[5], corners[7]});
+    g.Rect[2] = std::max({corners[0], corners[2], corners[4], corners[6]});
+    g.Rect[3] = std::max({corners[1], corners[3], corners[5], corners[7]});
+    BuildQuad(g);
+    QueueGlyph(g);
+    return true;
+}
+
+bool TextPrinter::QueueRect(float x1, float y1, float x2, float y2, int32_t corners)
+{
+    Glyph g;
+    if (!MakeGlyph(g, BoxCode | (corners & 15), BoxBuffer))
+        return true;
+    const float c[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
+    std::copy(std::begin(c), std::end(c), g.Corners);
+    g.Unclipped = true;
+    g.Rect[0] = x1;
+    g.Rect[1] = y1;
+    g.Rect[2] = x2;
+    g.Rect[3] = y2;
+    BuildQuad(g);
+    QueueGlyph(g);
+    return true;
+}
+
+bool TextPrinter::PrintRaw(const char* text, float x)
+{
+    if (!text)
+        return true;
+    const PrinterFont* font = CurrentFont();
+    // The cursor: code 1 of the font, blinking for ever at the pen.
+    const float savedDelay = Delay;
+    {
+        const int32_t id = Id, sub = SubId;
+        const float echo = EchoTime, flicker = FlickerTime, fadeOut = FadeOutTime, penX = PenX, penY = PenY;
+        Id = RawCursorText;
+        SubId = 0;
+        Delay = 0;
+        EchoTime = 0;
+        FlickerTime = FLT_MAX;
+        FadeOutTime = 0;
+        if (font && font->Advance[1])
+            PutChar(1);
+        Id = id;
+        SubId = sub;
+        Delay = savedDelay;
+        EchoTime = echo;
+        FlickerTime = flicker;
+        FadeOutTime = fadeOut;
+        PenX = penX;
+        PenY = penY;
+    }
+    const float unit = font ? WidthFactor * Size / float(font->CellHeight) : 0.0f;
+    float typed = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p == '=' && x > -9000) {
+            MoveText(Id, SubId, SubId, TextWidth(reinterpret_cast<const char*>(p + 1)) + typed - (PenX - x), 0, false);
+            continue;
+        }
+        // Each character first moves what is typed so far to the left (after the caller's delay),
+        // then appears at once at the pen.
+        const float w = font ? float(font->Advance[*p]) * unit : 0.0f;
+        typed += w;
+        Delay = savedDelay;
+        MoveText(Id, SubId, SubId, -w, 0, false);
+        Delay = 0;
+        PenX -= w;
+        PutChar(*p);
+    }
+    ClearText(RawCursorText, 0, 0, false);
+    Delay = savedDelay;
+    return true;
+}
+
+void TextPrinter::MoveText(int32_t id, int32_t first, int32_t last, float dx, float dy, bool moveFading)
+{
+    Command c{};
+    c.Kind = MoveTexts;
+    c.Delay = Delay;
+    c.Id = id;
+    c.First = first;
+    c.Last = last;
+    c.Dx = dx;
+    c.Dy = dy;
+    c.MoveFading = moveFading;
+    Queue.push_back(c);
+}
+
+bool TextPrinter::Matches(int32_t id, int32_t first, int32_t last, int32_t itemId, int32_t itemSub)
+{
+    if (id == AllTexts && itemId >= 0)
+        return true;
+    return itemId == id && itemSub >= first && itemSub <= last;
 }
 
 void TextPrinter::RunClear(int32_t id, int32_t first, int32_t last)
 {
-    std::vector<Glyph> kept;
-    kept.reserve(Shown.size());
-    for (Glyph& g : Shown) {
-        if (!Matches(id, first, last, g.Id, g.SubId)) {
-            kept.push_back(g);
-        } else if (g.FadeOutTime > 0) {
+    size_t kept = 0;
+    for (size_t i = 0; i < Shown.size(); ++i) {
+        Glyph& g = Shown[i];
+        if (Matches(id, first, last, g.Id, g.SubId)) {
+            if (g.FadeOutTime <= 0) {
+                FreeGlyph(g);
+                continue;
+            }
             g.FadingOut = true;
-            kept.push_back(g);
         }
+        Shown[kept++] = g;
     }
-    Shown.swap(kept);
+    Shown.resize(kept);
+}
+
+void TextPrinter::RunMove(const Command& c)
+{
+    if (std::fabs(c.Dx) < 0.001f && std::fabs(c.Dy) < 0.001f)
+        return;
+    for (Glyph& g : Shown) {
+        if (g.Id != c.Id || g.SubId < c.First || g.SubId > c.Last || (g.FadingOut && !c.MoveFading))
+            continue;
+        g.Rect[0] += c.Dx;
+        g.Rect[2] += c.Dx;
+        g.Rect[1] += c.Dy;
+        g.Rect[3] += c.Dy;
+        for (int i = 0; i < 8; i += 2) {
+            g.Corners[i] += c.Dx;
+            g.Corners[i + 1] += c.Dy;
+        }
+        // Rebuilding keeps the colour the vertices have.
+        BuildQuad(g);
+    }
+}
+
+void TextPrinter::RunCommand(Command& c)
+{
+    switch (c.Kind) {
+    case ShowGlyph:
+        Shown.push_back(c.G);
+        WriteColour(c.G, 1.0f);
+        break;
+    case ClearTexts: RunClear(c.Id, c.First, c.Last); break;
+    case MoveTexts: RunMove(c); break;
+    }
 }
 
 bool TextPrinter::ClearText(int32_t id, int32_t first, int32_t last, bool immediate)
 {
     if (!immediate) {
         Command c{};
-        c.Kind = 2;
+        c.Kind = ClearTexts;
         c.Delay = Delay;
         c.Id = id;
         c.First = first;
@@ -190,12 +428,17 @@ bool TextPrinter::ClearText(int32_t id, int32_t first, int32_t last, bool immedi
         Queue.push_back(c);
         return true;
     }
-    std::vector<Command> kept;
+    std::deque<Command> kept;
     for (Command& c : Queue) {
-        if (c.Kind == 1 && Matches(id, first, last, c.G.Id, c.G.SubId))
-            continue;  // a pending glyph of the text is dropped unseen
-        if (c.Kind == 2 && Matches(id, first, last, c.Id, c.First))
-            c.Delay = 0;
+        if (Matches(id, first, last, c.Id, c.First)) {
+            if (c.Kind == ClearTexts) {
+                c.Delay = 0;
+            } else {
+                if (c.Kind == ShowGlyph)
+                    FreeGlyph(c.G);  // a pending glyph goes unseen
+                continue;
+            }
+        }
         kept.push_back(c);
     }
     Queue.swap(kept);
@@ -206,100 +449,85 @@ bool TextPrinter::ClearText(int32_t id, int32_t first, int32_t last, bool immedi
 
 void TextPrinter::Update(float seconds)
 {
+    // The queue: each command runs once its delay has passed after the one before it ran; time left
+    // over carries on to the next.
     if (!Queue.empty())
         Clock -= seconds;
-    size_t run = 0;
-    while (run < Queue.size() && Queue[run].Delay + Clock <= 0) {
-        Command& c = Queue[run];
-        if (c.Kind == 1)
-            Shown.push_back(c.G);
-        else
-            RunClear(c.Id, c.First, c.Last);
+    while (!Queue.empty() && Queue.front().Delay + Clock <= 0) {
+        Command c = Queue.front();
+        Queue.pop_front();
+        RunCommand(c);
         Clock += c.Delay;
-        ++run;
     }
-    Queue.erase(Queue.begin(), Queue.begin() + ptrdiff_t(run));
     if (Queue.empty())
         Clock = 0;
-    // Fading glyphs lose their time and vanish at its end.
-    std::vector<Glyph> kept;
-    kept.reserve(Shown.size());
-    for (Glyph& g : Shown) {
+
+    // The blink flag toggles every third update (every fifth above 50 updates a second).
+    if (BlinkCounter-- == 0) {
+        BlinkOn = !BlinkOn;
+        BlinkCounter = seconds < 0.02f ? 4 : 2;
+    }
+    PulsePhase -= 1.4f * seconds;
+    if (PulsePhase < 0)
+        PulsePhase = 1.0f;
+
+    size_t kept = 0;
+    for (size_t i = 0; i < Shown.size(); ++i) {
+        Glyph& g = Shown[i];
         if (g.FadingOut) {
             g.FadeLeft -= seconds;
-            if (g.FadeLeft <= 0)
+            if (g.FadeLeft <= 0) {
+                FreeGlyph(g);
                 continue;
+            }
+            WriteColour(g, g.FadeLeft / g.FadeOutTime);
+        } else {
+            float alpha = 1.0f;
+            if (g.FadeInTime > 0) {
+                g.FadeInElapsed = std::min(g.FadeInElapsed + seconds, g.FadeInTime);
+                alpha *= g.FadeInElapsed / g.FadeInTime;
+            }
+            if (g.BlinkLeft > 0) {
+                g.BlinkLeft -= seconds;
+                if (g.BlinkLeft > 0 && !BlinkOn)
+                    alpha = 0;
+                WriteColour(g, alpha);
+            } else if (g.PulseLeft > 0) {
+                g.PulseLeft -= seconds;
+                // When the pulse ends the glyph takes its own colour again instead of keeping the
+                // brightness of the pulse's last step.
+                if (g.PulseLeft > 0)
+                    alpha *= (std::fmod(PulsePhase * g.PulseRate, 1.001f) + 1) / 2;
+                WriteColour(g, alpha);
+            } else if (g.FadeInTime > 0) {
+                WriteColour(g, alpha);
+            }
         }
-        kept.push_back(g);
+        if (kept != i)
+            Shown[kept] = g;
+        ++kept;
     }
-    Shown.swap(kept);
+    Shown.resize(kept);
 }
 
 void TextPrinter::Render()
 {
-    if (!DS || Shown.empty())
+    if (!DS)
         return;
     DS->SetFVF(ScreenVertexFVF);
     DS->SetBlendMode(1);
+    if (QuadBuffer* boxes = Buffers[BoxBuffer].get(); boxes && boxes->VertexCount() > 0) {
+        DS->DisableStage(0);
+        boxes->Draw();
+    }
     DS->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
     DS->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
     for (size_t f = 0; f < Fonts.size(); ++f) {
-        FontData& font = Fonts[f];
-        int32_t count = 0;
-        for (const Glyph& g : Shown)
-            count += g.Font == int32_t(f) ? 6 : 0;
-        if (count == 0)
+        QuadBuffer* b = Buffers[f].get();
+        if (!b || b->VertexCount() == 0)
             continue;
-        auto* v = static_cast<ScreenVertex*>(font.Buffer->Lock(0, count));
-        if (!v)
-            continue;
-        int32_t n = 0;
-        for (const Glyph& g : Shown) {
-            if (g.Font != int32_t(f))
-                continue;
-            float r[4] = {g.Rect[0], g.Rect[1], g.Rect[2], g.Rect[3]};
-            float t[4] = {g.Tex[0], g.Tex[1], g.Tex[2], g.Tex[3]};
-            const uint32_t colour =
-                PackColour(g.Color, g.FadingOut && g.FadeOutTime > 0 ? g.FadeLeft / g.FadeOutTime : 1.0f);
-            if (r[0] > g.Clip[2] || r[1] > g.Clip[3] || r[2] < g.Clip[0] || r[3] < g.Clip[1]) {
-                for (int k = 0; k < 6; ++k)
-                    v[n + k] = ScreenVertex{-1000, 0, 0, 0, 0, 0, 0};
-                n += 6;
-                continue;
-            }
-            // Sides that stick out of the clip rectangle are cut back, the texture coordinates in step.
-            const float w = r[2] - r[0], h = r[3] - r[1];
-            if (r[0] < g.Clip[0] && w > 0) {
-                t[0] += (t[2] - t[0]) * (g.Clip[0] - r[0]) / w;
-                r[0] = g.Clip[0];
-            }
-            if (r[1] < g.Clip[1] && h > 0) {
-                t[1] += (t[3] - t[1]) * (g.Clip[1] - r[1]) / h;
-                r[1] = g.Clip[1];
-            }
-            if (r[2] > g.Clip[2] && w > 0) {
-                t[2] -= (g.Tex[2] - g.Tex[0]) * (r[2] - g.Clip[2]) / w;
-                r[2] = g.Clip[2];
-            }
-            if (r[3] > g.Clip[3] && h > 0) {
-                t[3] -= (g.Tex[3] - g.Tex[1]) * (r[3] - g.Clip[3]) / h;
-                r[3] = g.Clip[3];
-            }
-            const float x0 = r[0] * DS->ScaleX, y0 = r[1] * DS->ScaleY, x1 = r[2] * DS->ScaleX, y1 = r[3] * DS->ScaleY;
-            const ScreenVertex lb{x0, y1, 0, 1, colour, t[0], t[3]}, lt{x0, y0, 0, 1, colour, t[0], t[1]},
-                rb{x1, y1, 0, 1, colour, t[2], t[3]}, rt{x1, y0, 0, 1, colour, t[2], t[1]};
-            v[n++] = lb;
-            v[n++] = lt;
-            v[n++] = rb;
-            v[n++] = rb;
-            v[n++] = lt;
-            v[n++] = rt;
-        }
-        font.Buffer->Unlock();
-        font.Texture->Bind(0);
-        DS->SetStream(0, font.Buffer->Buffer, sizeof(ScreenVertex));
-        DS->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(n / 3));
+        Fonts[f].Texture->Bind(0);
+        b->Draw();
     }
     DS->SetBlendMode(0);
-    DS->DisableStage(0);
 }

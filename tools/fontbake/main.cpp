@@ -1,0 +1,58 @@
+// ulvax-fontbake: writes the font textures of our data set from scalable fonts.
+//
+//   ulvax-fontbake OUTPUT_FOLDER NAME=FONT_FILE:PIXELS...
+//
+// Each NAME=FONT_FILE:PIXELS writes OUTPUT_FOLDER/NAME.tex: the glyphs of code page 1252 rendered at
+// PIXELS pixels to the em with their font table (see font_bake.h). Each file is written to a
+// temporary name and renamed, so a failed run leaves no half file.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "font_bake.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ulvax-fontbake OUTPUT_FOLDER NAME=FONT_FILE:PIXELS...\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('='), colon = arg.rfind(':');
+        if (eq == std::string::npos || colon == std::string::npos || colon < eq) {
+            std::fprintf(stderr, "ulvax-fontbake: bad request '%s'\n", arg.c_str());
+            return 2;
+        }
+        FontBakeRequest request;
+        request.FontFile = arg.substr(eq + 1, colon - eq - 1);
+        request.PixelHeight = std::atoi(arg.c_str() + colon + 1);
+        if (request.PixelHeight < 4 || request.PixelHeight > 200) {
+            std::fprintf(stderr, "ulvax-fontbake: pixel size out of range in '%s'\n", arg.c_str());
+            return 2;
+        }
+        TexFileContent content;
+        std::string error;
+        if (!BakeFont(request, content, &error)) {
+            std::fprintf(stderr, "ulvax-fontbake: %s: %s\n", arg.c_str(), error.c_str());
+            return 1;
+        }
+        const std::vector<uint8_t> bytes = WriteTexFile(content);
+        const std::filesystem::path target = folder / (arg.substr(0, eq) + ".tex");
+        const std::filesystem::path temporary = target.string() + ".part";
+        std::filesystem::create_directories(target.parent_path());
+        {
+            std::ofstream file(temporary, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!file) {
+                std::fprintf(stderr, "ulvax-fontbake: cannot write %s\n", temporary.string().c_str());
+                return 1;
+            }
+        }
+        std::filesystem::rename(temporary, target);
+    }
+    return 0;
+}
