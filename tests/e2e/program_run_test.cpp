@@ -136,7 +136,10 @@ TEST(ProgramRun, RunsFramesUntilTheWindowClosesAndResetsTheLog)
     WriteFile(r.folder / "ulvax_dx9.log", "a report of an earlier run\n");
     EXPECT_EQ(RunProgram(r, {}, Headless(r, 30)), 0);
     // The log is deleted at start and receives only reports; a clean run makes none.
-    EXPECT_EQ(ReadFile(r.folder / "ulvax_dx9.log").find("earlier run"), std::string::npos);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("earlier run"), std::string::npos);
+    // The printers' font is in the data set.
+    EXPECT_EQ(log.find("fonts\\ocr"), std::string::npos) << log;
     // The game's start-up ran (it makes the save folder); after it only the close message, posted
     // by the hook after the frames, ends the program.
     EXPECT_TRUE(fs::is_directory(r.folder / "save"));
@@ -204,4 +207,16 @@ TEST(ProgramRun, FatalReportGoesToTheLogAndEndsWithCodeThree)
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_NE(log.find("***** ERROR"), std::string::npos) << log;
     EXPECT_NE(log.find("Twice"), std::string::npos) << log;
+}
+
+TEST(ProgramRun, BadDefaultColourIndexIsAnInputErrorAtStartUp)
+{
+    ProgramCopy r = PrepareRun("e2e_defcolors", "ulvax_dx9");
+    // A loose file beside the program takes the place of the data set's.
+    WriteFile(r.folder / "gui" / "defcolors.ini", "2 1 1 1 1\r\n100 0 0 0 1\r\n");
+    EXPECT_EQ(RunProgram(r, {}, Headless(r, 30)), 3);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_NE(log.find("INPUT ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("Invalid color index"), std::string::npos) << log;
+    EXPECT_NE(log.find("Line: 2"), std::string::npos) << log;
 }

@@ -20,6 +20,7 @@ class CursorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SavedBackEnd = DSpace::GetBackEnd();
         DSpace::SetBackEnd(gfx::BackEnd::Null);
         Device = new DSpace();
         ASSERT_TRUE(Device->Create(nullptr, 0, 2048, 1536, DM_WINDOW, true));
@@ -34,6 +35,7 @@ protected:
         DS = nullptr;
         Device->Destroy();
         delete Device;
+        DSpace::SetBackEnd(SavedBackEnd);  // the suites after this one draw for real
     }
 
     // An opaque white 32-bit strip of the given width, 32 pixels high, under a game name.
@@ -60,6 +62,7 @@ protected:
 
     DSpace* Device = nullptr;
     std::filesystem::path Folder;
+    gfx::BackEnd SavedBackEnd = gfx::BackEnd::OpenGL;
 };
 
 }  // namespace
@@ -72,6 +75,13 @@ TEST_F(CursorTest, StripWidthGivesTheFrameCountAndMissingCursorsStayNone)
     EXPECT_EQ(cursor.Textures[1], nullptr);  // "misc\targetcursor" is not there
     EXPECT_EQ(cursor.Textures[2], nullptr);
     EXPECT_FLOAT_EQ(cursor.FrameCount, 3.0f);
+    // The frame ramp: 50 frames a second from frame 0 to the last, wrapping round.
+    EXPECT_FLOAT_EQ(cursor.Ramp.Max, 2.0f);
+    EXPECT_FLOAT_EQ(cursor.Ramp.Min, 0.0f);
+    EXPECT_FLOAT_EQ(cursor.Ramp.Speed, 50.0f);
+    EXPECT_EQ(cursor.Ramp.State, RampRising);
+    EXPECT_EQ(cursor.Ramp.Mode, RampWrap);
+    EXPECT_EQ(cursor.Ramp.Target, &cursor.FrameValue);
     EXPECT_EQ(cursor.Index, 0);
     EXPECT_TRUE(cursor.Visible);
     cursor.ReleaseTextures();
@@ -105,4 +115,20 @@ TEST_F(CursorTest, DrawsOnlyWhenVisibleWithItsTexture)
     cursor.Draw();
     EXPECT_EQ(drawCalls(), before);
     app.DS = nullptr;
+}
+
+TEST(DragTrackerTest, DraggingStartsBeyondTheThresholdAndStays)
+{
+    DragTracker d;
+    d.SetThreshold(7);
+    d.StartX = 100;
+    d.StartY = 50;
+    d.Test(107, 50);
+    EXPECT_EQ(d.Dragging, 0);
+    d.Test(100, 43);
+    EXPECT_EQ(d.Dragging, 0);
+    d.Test(108, 50);
+    EXPECT_EQ(d.Dragging, 1);
+    d.Test(100, 50);  // back at the start: still a drag
+    EXPECT_EQ(d.Dragging, 1);
 }
