@@ -18,6 +18,7 @@ ulvax_module(basic_mesh    basic/mesh    DEPS ulvax_basic_texture ulvax_basic_de
 ulvax_module(basic_sound   basic/sound   DEPS ulvax_basic_files ulvax_basic_core ulvax_platform_audio PkgConfig::OGG PkgConfig::VORBIS)
 ulvax_module(video         video         DEPS ulvax_gui ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
 ulvax_module(engine        engine        DEPS ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
+ulvax_module(astron        astron        DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 ulvax_module(gui           gui           DEPS ulvax_engine ulvax_basic_texture ulvax_basic_device ulvax_basic_core)
 ulvax_module(basic_app     basic/app     DEPS ulvax_engine ulvax_video ulvax_basic_mesh ulvax_basic_sound ulvax_basic_texture
                                               ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core

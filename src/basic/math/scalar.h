@@ -8,5 +8,8 @@ constexpr float kHalfPi = 1.57079632679490f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kRadToDeg = 180.0f / kPi;
 
+// -1 for x < 0, 1 for x > 0, else 0 (also for NaN).
+inline float Sign(float x) { return x < 0.0f ? -1.0f : (x > 0.0f ? 1.0f : 0.0f); }
+
 // e to the power x.
 inline float ExpF(float x) { return std::exp(x); }
