@@ -56,7 +56,7 @@ void BM_LoadMesh(benchmark::State& state)
     std::string error;
     for (auto _ : state) {
         DMesh* mesh = new DMesh();
-        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, error))
+        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, &error))
             state.SkipWithError(error.c_str());
         DMesh::Delete(mesh);
     }
@@ -75,7 +75,7 @@ void BM_GenerateLods(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         DMesh* mesh = new DMesh();
-        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, error))
+        if (!mesh->LoadFromImage(data.data(), data.size(), nullptr, &error))
             state.SkipWithError(error.c_str());
         state.ResumeTiming();
         mesh->GenerateLods();

@@ -12,7 +12,7 @@
 
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 #include "basic/texture/texture.h"
 #include "platform/window/system_window.h"
 

@@ -12,9 +12,12 @@ ulvax_module(platform_video  platform/video  DEPS ulvax_platform_system PkgConfi
 ulvax_module(basic_core    basic/core    DEPS ulvax_platform_system)
 ulvax_module(basic_files   basic/files   DEPS ulvax_basic_core PkgConfig::ZLIB)
 ulvax_module(basic_math    basic/math    DEPS ulvax_basic_files ulvax_basic_core)
+# The texture, mesh and shadow geometry file formats: readers and writers that the game and the
+# build-time tools share (the vector types they use are header-only).
+ulvax_module(basic_formats basic/formats DEPS ulvax_basic_core)
 ulvax_module(basic_device  basic/device  DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core ulvax_platform_gfx)
-ulvax_module(basic_texture basic/texture DEPS ulvax_basic_device ulvax_basic_files ulvax_basic_core)
-ulvax_module(basic_mesh    basic/mesh    DEPS ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
+ulvax_module(basic_texture basic/texture DEPS ulvax_basic_formats ulvax_basic_device ulvax_basic_files ulvax_basic_core)
+ulvax_module(basic_mesh    basic/mesh    DEPS ulvax_basic_formats ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 ulvax_module(basic_sound   basic/sound   DEPS ulvax_basic_files ulvax_basic_core ulvax_platform_audio PkgConfig::OGG PkgConfig::VORBIS)
 ulvax_module(video         video         DEPS ulvax_gui ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
 ulvax_module(engine        engine        DEPS ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = folder.Path("fuzz.bin");
     for (bool scrambled : {false, true}) {
         OutFile in;
-        if (in.OpenRead(path.c_str(), scrambled ? "T" : nullptr, false, scrambled, true)) {
+        if (in.OpenRead(path.c_str(), scrambled ? "T" : nullptr, {.Scrambled = scrambled, .Compressed = true})) {
             std::vector<uint8_t> content(in.Size);
             in.ReadBytes(content.data(), in.Size);
         }

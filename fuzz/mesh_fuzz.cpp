@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "basic/formats/mesh_file.h"
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
-#include "basic/mesh/mesh_file.h"
 #include "basic/mesh/shadow_volume.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     msh::File file;
     std::string error;
-    if (!msh::Read(data, size, file, error))
+    if (!msh::Read(data, size, file, &error))
         return 0;
     std::vector<uint8_t> written;
-    if (!msh::Write(file, written, error))
+    if (!msh::Write(file, written, &error))
         std::abort();  // a record the reader took must write
     msh::File again;
-    if (!msh::Read(written.data(), written.size(), again, error))
+    if (!msh::Read(written.data(), written.size(), again, &error))
         std::abort();
 
     DMesh* mesh = new DMesh();
-    if (mesh->LoadFromImage(data, size, nullptr, error)) {
+    if (mesh->LoadFromImage(data, size, nullptr, &error)) {
         SeedRandom(1);
         mesh->RandomSurfacePoint();
         mesh->BuildFacingLists();

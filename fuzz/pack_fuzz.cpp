@@ -21,7 +21,7 @@ void Walk(PackFile& pack, const PackDirNode& node, const std::string& prefix, in
             continue;
         }
         for (bool whole : {true, false}) {
-            InFile* f = pack.OpenFile(path.c_str(), nullptr, whole);
+            InFile* f = pack.OpenFile(path.c_str(), nullptr, {.ReadWhole = whole});
             if (!f)
                 continue;
             char buffer[512];
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pack.Folder = "/nonexistent-ulvax-fuzz-folder";
     int budget = 200;
     Walk(pack, pack, "", budget);
-    if (PackFind* find = pack.FindFirst("", nullptr, false, false)) {
+    if (PackFind* find = pack.FindFirst("", nullptr)) {
         for (int i = 0; i < 200 && pack.FindNext(find); ++i) { }
         pack.FindClose(find);
         delete find;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // mixed sequence of readers.
     for (int reader = 0; reader <= 16; ++reader) {
         for (const char* name : {"f.ini", "a.ini"}) {
-            InFile* f = setup.Pack.OpenFile(name, nullptr, true);
+            InFile* f = setup.Pack.OpenFile(name, nullptr, {.ReadWhole = true});
             if (!f)
                 continue;
             try {

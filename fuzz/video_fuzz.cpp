@@ -68,13 +68,13 @@ void PlayMoviePack()
 
 void ReadScript(uint8_t rateByte)
 {
-    std::unique_ptr<InFile> file(PackChain->OpenFile("f.ini", nullptr, true));
+    std::unique_ptr<InFile> file(PackChain->OpenFile("f.ini", nullptr, {.ReadWhole = true}));
     if (!file)
         return;
     std::vector<SubtitleEntry> entries;
     std::string error;
     const double fps = rateByte == 0 ? 30000.0 / 1001.0 : double(rateByte);
-    if (ReadSubtitles(*file, fps, entries, error)) {
+    if (ReadSubtitles(*file, fps, entries, &error)) {
         if (entries.empty() || entries.back().Time != SubtitleNever)
             __builtin_trap();
         for (const SubtitleEntry& e : entries) {

@@ -66,10 +66,10 @@ bool BinkPlayer::Open(DSpace* ds, WaveIO* waveIO, const char* name, const char* 
     Printer->AddFont(SubtitleFont);  // without the font the subtitles stay invisible
 
     if (subtitleFile && subtitleFile[0] && PackChain) {
-        std::unique_ptr<InFile> file(PackChain->OpenFile(subtitleFile, nullptr, true));
+        std::unique_ptr<InFile> file(PackChain->OpenFile(subtitleFile, nullptr, {.ReadWhole = true}));
         if (file) {
             std::string error;
-            if (!ReadSubtitles(*file, Fps, Subtitles, error))
+            if (!ReadSubtitles(*file, Fps, Subtitles, &error))
                 LogPrint("\n***** INPUT ERROR\n%s\n*****\nThe video plays without subtitles.", error.c_str());
         }
     }

@@ -21,7 +21,7 @@ std::unique_ptr<MoviePackReader> MoviePackReader::Open(const char* name)
 {
     if (!name || !name[0] || !PackChain)
         return nullptr;
-    return Open(std::unique_ptr<InFile>(PackChain->OpenFile(name, nullptr, false)));
+    return Open(std::unique_ptr<InFile>(PackChain->OpenFile(name, nullptr)));
 }
 
 std::unique_ptr<MoviePackReader> MoviePackReader::Open(std::unique_ptr<InFile> file)

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "basic/core/dates.h"
+#include "basic/core/read_failure.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 
@@ -34,14 +35,13 @@ float TimecodeSeconds(const char* timecode, double framesPerSecond)
     return float(double(seconds) + double(frames) / framesPerSecond);
 }
 
-bool ReadSubtitles(InFile& file, double framesPerSecond, std::vector<SubtitleEntry>& entries, std::string& error)
+bool ReadSubtitles(InFile& file, double framesPerSecond, std::vector<SubtitleEntry>& entries, std::string* error)
 {
     entries.clear();
-    error.clear();
-    if (!(framesPerSecond > 0)) {
-        error = "The video has no frame rate";
-        return false;
-    }
+    if (error)
+        error->clear();
+    if (!(framesPerSecond > 0))
+        return ReadFailure(error, "The video has no frame rate");
     try {
         ScopedInputErrorHandler handler(ThrowSubtitleError);
         for (;;) {
@@ -64,8 +64,7 @@ bool ReadSubtitles(InFile& file, double framesPerSecond, std::vector<SubtitleEnt
         }
     } catch (const SubtitleInputError& e) {
         entries.clear();
-        error = e.what();
-        return false;
+        return ReadFailure(error, "%s", e.what());
     }
     SubtitleEntry closing;
     closing.Time = SubtitleNever;

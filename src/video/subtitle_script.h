@@ -21,9 +21,10 @@ inline constexpr int SubtitleLinesMax = 9;
 inline constexpr float SubtitleNever = FLT_MAX;
 
 // Reads the script from an open file at the given frame rate (above 0). On an input error (a bad
-// keyword, a missing text) the entries are dropped, error holds the report that names the file and
-// line, and the result is false; the program goes on.
-bool ReadSubtitles(InFile& file, double framesPerSecond, std::vector<SubtitleEntry>& entries, std::string& error);
+// keyword, a missing text) the entries are dropped, *error (when given) holds the report that names the
+// file and line, and the result is false; the program goes on.
+bool ReadSubtitles(InFile& file, double framesPerSecond, std::vector<SubtitleEntry>& entries,
+                   std::string* error = nullptr);
 
 // The seconds of a time code at a frame rate: seconds + frames / rate.
 float TimecodeSeconds(const char* timecode, double framesPerSecond);

@@ -8,7 +8,7 @@
 #include "basic/app/dapplication.h"
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 #include "basic/texture/texture.h"
 #include "gui/mouse_cursor.h"
 #include "platform/gfx/gfx_device.h"

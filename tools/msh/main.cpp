@@ -26,7 +26,7 @@ int Build(const std::filesystem::path& folder)
         std::filesystem::create_directories(out.parent_path(), ec);
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!msh::Write(model.Build(), bytes, error)) {
+        if (!msh::Write(model.Build(), bytes, &error)) {
             std::fprintf(stderr, "ulvax-msh: %s: %s\n", model.Path, error.c_str());
             return 1;
         }
@@ -56,7 +56,7 @@ int Check(int count, char** files)
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         msh::File mesh;
         std::string error;
-        if (!file.is_open() || !msh::Read(bytes.data(), bytes.size(), mesh, error)) {
+        if (!file.is_open() || !msh::Read(bytes.data(), bytes.size(), mesh, &error)) {
             std::printf("%s: refused: %s\n", files[i], file.is_open() ? error.c_str() : "cannot open");
             ++failures;
             continue;

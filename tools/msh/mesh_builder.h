@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "basic/mesh/mesh_file.h"
+#include "basic/formats/mesh_file.h"
 
 namespace mshbuild {
 

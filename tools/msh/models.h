@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "basic/mesh/mesh_file.h"
+#include "basic/formats/mesh_file.h"
 
 namespace mshbuild {
 

@@ -43,7 +43,7 @@ bool ReadDiskFile(const std::string& path, std::vector<char>& bytes)
 bool WriteDiskFile(const std::string& path, const char* bytes, size_t size)
 {
     OutFile out;
-    if (!out.OpenWrite(path.c_str(), nullptr, false, false, false))
+    if (!out.OpenWrite(path.c_str(), nullptr))
         return false;
     return out.Write(bytes, uint32_t(size)) == size && out.Close();
 }
@@ -106,7 +106,7 @@ int Compress(const std::vector<std::string>& args, const std::string& title, boo
     if (bytes.size() + title.size() > MaxCompressedBlockSize)
         return Fail(args[0] + " is too large for a compressed file");
     OutFile out;
-    if (!out.OpenWrite(args[1].c_str(), titled ? title.c_str() : nullptr, titled, true, false))
+    if (!out.OpenWrite(args[1].c_str(), titled ? title.c_str() : nullptr, {.Scrambled = titled, .Compressed = true}))
         return Fail("cannot create " + args[1]);
     out.Write(bytes.data(), uint32_t(bytes.size()));
     if (!out.Close())
@@ -117,7 +117,7 @@ int Compress(const std::vector<std::string>& args, const std::string& title, boo
 int Decompress(const std::vector<std::string>& args, const std::string& title, bool titled)
 {
     OutFile in;
-    if (!in.OpenRead(args[0].c_str(), titled ? title.c_str() : nullptr, false, titled, true))
+    if (!in.OpenRead(args[0].c_str(), titled ? title.c_str() : nullptr, {.Scrambled = titled, .Compressed = true}))
         return Fail("cannot read " + args[0] + " as a compressed file" + (titled ? " with this title" : ""));
     const uint32_t length = in.Size - in.Position;
     std::vector<char> bytes(length);

@@ -141,7 +141,7 @@ bool WritePack(const std::string& packPath, const std::string& folder, const std
         return false;
     }
     OutFile out;
-    if (!out.OpenWrite(packPath.c_str(), title.c_str(), true, false, false)) {
+    if (!out.OpenWrite(packPath.c_str(), title.c_str(), {.Scrambled = true})) {
         error = "cannot create " + packPath;
         return false;
     }

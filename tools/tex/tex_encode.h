@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 
 // An image of Width x Height pixels, 4 bytes each in the order red, green, blue, alpha.
 struct RgbaImage {

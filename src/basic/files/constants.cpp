@@ -60,7 +60,7 @@ void Constants::ReadFile(InFile& file)
 
 void Constants::LoadFile(const char* name)
 {
-    InFile* file = PackChain ? PackChain->OpenFile(name, nullptr, true) : nullptr;
+    InFile* file = PackChain ? PackChain->OpenFile(name, nullptr, {.ReadWhole = true}) : nullptr;
     if (!file)
         return;  // a missing constants file defines nothing
     ReadFile(*file);

@@ -36,9 +36,10 @@ InFile::InFile() = default;
 
 InFile::~InFile() { Close(); }
 
-bool InFile::Open(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
-                  bool compressed, uint32_t limit)
+bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const FileOpenOptions& options)
 {
+    const char* title = options.Title;
+    const uint32_t limit = options.LengthLimit;
     Name = name ? name : "";
     OnDisk = onDisk || !Pack || Pack->Empty || title;
     std::string diskPath;
@@ -66,7 +67,10 @@ bool InFile::Open(const char* name, const char* searchPath, bool readWhole, bool
         std::fclose(Handle);
         Handle = nullptr;
         OutFile reader;
-        if (!reader.OpenRead(diskPath.c_str(), title, false, true, compressed, (compressed && limit) ? 1 : 0))
+        if (!reader.OpenRead(diskPath.c_str(), title,
+                             {.Scrambled = true,
+                              .Compressed = options.Compressed,
+                              .BlockLimit = (options.Compressed && limit) ? 1u : 0u}))
             return false;
         const uint32_t titleLength = uint32_t(std::strlen(title));
         Size = reader.Size - titleLength;
@@ -80,7 +84,7 @@ bool InFile::Open(const char* name, const char* searchPath, bool readWhole, bool
         Line = 1;
         return true;
     }
-    if (readWhole) {
+    if (options.ReadWhole) {
         if (limit)
             Size = std::min(Size, limit);
         std::unique_ptr<char[]> bytes(new char[size_t(Size) + 1]);

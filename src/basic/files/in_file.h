@@ -40,8 +40,8 @@ public:
     InFile& operator=(const InFile&) = delete;
 
     // Opens the file (used by the pack chain; see PackFile::OpenFile). name is a game path.
-    bool Open(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title, bool compressed,
-              uint32_t limit);
+    // onDisk: the loose file rather than the pack's entry.
+    bool Open(const char* name, const char* searchPath, bool onDisk, const FileOpenOptions& options);
     // Closes and deletes the open include first, frees Data, closes the disk file, leaves its pack's
     // list of open files and closes PackReader.
     void Close();

@@ -116,7 +116,8 @@ void InFile::OpenInclude(const char* name)
 {
     if (Depth + 1 > MaxIncludeDepth)
         InputError("Include nesting too deep");
-    InFile* file = PackChain ? PackChain->OpenFile(name, SearchPath.c_str(), true, OnDisk) : nullptr;
+    InFile* file =
+        PackChain ? PackChain->OpenFile(name, SearchPath.c_str(), {.ReadWhole = true, .DiskOnly = OnDisk}) : nullptr;
     if (!file)
         InputError("Cannot find include file");
     file->Parent = this;

@@ -43,9 +43,12 @@ void OutFile::Reset()
     TempPath.clear();
 }
 
-bool OutFile::OpenRead(const char* name, const char* title, bool throughPacks, bool scrambled, bool compressed,
-                       uint32_t blockLimit)
+bool OutFile::OpenRead(const char* name, const char* title, const FileReadOptions& options)
 {
+    const bool throughPacks = options.ThroughPacks;
+    const bool scrambled = options.Scrambled;
+    const bool compressed = options.Compressed;
+    const uint32_t blockLimit = options.BlockLimit;
     Close();
     if (!name)
         return false;
@@ -53,7 +56,7 @@ bool OutFile::OpenRead(const char* name, const char* title, bool throughPacks, b
     if (throughPacks) {
         if (!PackChain)
             return false;
-        Source = PackChain->OpenFile(name, nullptr, false);
+        Source = PackChain->OpenFile(name, nullptr);
         if (!Source) {
             Reset();
             return false;
@@ -168,8 +171,11 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
     return true;
 }
 
-bool OutFile::OpenWrite(const char* name, const char* title, bool scrambled, bool compressed, bool append)
+bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOptions& options)
 {
+    const bool scrambled = options.Scrambled;
+    const bool compressed = options.Compressed;
+    const bool append = options.Append;
     Close();
     if (!name || (scrambled && !title) || (compressed && append))
         return false;

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <string>
 
+#include "basic/files/open_options.h"
+
 class InFile;
 
 inline constexpr uint32_t CompressedBlockMagic = 0x42424242;
@@ -37,18 +39,17 @@ public:
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
 
-    // Opens name for reading (closing any open file first). throughPacks: the file is opened by name
+    // Opens name for reading (closing any open file first). ThroughPacks: the file is opened by name
     // through the pack chain (PackChain) and read through it; else from disk (a game path, resolved
-    // without regard to case). compressed: all blocks (at most blockLimit when not 0) are read,
+    // without regard to case). Compressed: all blocks (at most BlockLimit when not 0) are read,
     // descrambled and decompressed; a missing magic, a short read, an impossible size or a bad block
-    // fails. scrambled: the title's bytes are read and must equal title, else the file is closed and
+    // fails. Scrambled: the title's bytes are read and must equal title, else the file is closed and
     // the result is false.
-    bool OpenRead(const char* name, const char* title, bool throughPacks, bool scrambled, bool compressed,
-                  uint32_t blockLimit = 0);
+    bool OpenRead(const char* name, const char* title, const FileReadOptions& options = {});
     // Opens name for writing. False when scrambled without a title or compressed with append, or when
-    // the file cannot be created. append: the existing file (or a new one) is extended; otherwise, when
+    // the file cannot be created. Append: the existing file (or a new one) is extended; otherwise, when
     // scrambled, the key starts at 0xB3 and the title is written first.
-    bool OpenWrite(const char* name, const char* title, bool scrambled, bool compressed, bool append);
+    bool OpenWrite(const char* name, const char* title, const FileWriteOptions& options = {});
     // Writes what is buffered (a compressed file: its single block), closes the file and, for a new
     // file, renames it over the target. False when anything could not be written; the target then
     // keeps its previous content. Closing a closed file or a file open for reading returns true.

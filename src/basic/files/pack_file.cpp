@@ -151,7 +151,7 @@ bool PackFile::Open(const char* packPath, const char* title)
     Empty = false;
     PackPath = packPath;
     OutFile reader;
-    if (!reader.OpenRead(packPath, Title.c_str(), false, true, false))
+    if (!reader.OpenRead(packPath, Title.c_str(), {.Scrambled = true}))
         return false;
     const uint64_t fileSize = reader.Size;
     if (!ReadDirectory(reader, *this, 0, fileSize) || !EntriesInside(*this, reader.Position, fileSize) || !IsFolder) {
@@ -216,7 +216,7 @@ bool PackFile::ReadDirectory(OutFile& reader, PackDirNode& node, int depth, uint
 
 bool PackFile::OpenEntry(const PackDirNode& node, OutFile& reader) const
 {
-    if (Empty || node.IsFolder || !reader.OpenRead(PackPath.c_str(), Title.c_str(), false, true, false))
+    if (Empty || node.IsFolder || !reader.OpenRead(PackPath.c_str(), Title.c_str(), {.Scrambled = true}))
         return false;
     const uint32_t start = DataStart + node.Offset;
     reader.Limit = start + node.Size;
@@ -261,41 +261,40 @@ void PackFile::Unregister(PackFind* find)
     find->Pack = nullptr;
 }
 
-InFile* PackFile::OpenFile(const char* name, const char* searchPath, bool readWhole, bool diskOnly, const char* title,
-                           bool compressed, uint32_t lengthLimit, bool modOnly)
+InFile* PackFile::OpenFile(const char* name, const char* searchPath, const FileOpenOptions& options)
 {
     if (!name)
         return nullptr;
+    // The modification and the patch pack are searched whole; "modification only" is this pack's.
+    FileOpenOptions inner = options;
+    inner.ModOnly = false;
     if (Mod) {
-        if (InFile* file = Mod->OpenFile(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit, false))
+        if (InFile* file = Mod->OpenFile(name, searchPath, inner))
             return file;
-        if (modOnly)
+        if (options.ModOnly)
             return nullptr;
     }
-    if (!diskOnly && Patch)
-        if (InFile* file =
-                Patch->OpenFile(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit, false))
+    if (!options.DiskOnly && Patch)
+        if (InFile* file = Patch->OpenFile(name, searchPath, inner))
             return file;
-    return OpenHere(name, searchPath, readWhole, diskOnly, title, compressed, lengthLimit);
+    return OpenHere(name, searchPath, options);
 }
 
-InFile* PackFile::OpenHere(const char* name, const char* searchPath, bool readWhole, bool diskOnly, const char* title,
-                           bool compressed, uint32_t lengthLimit)
+InFile* PackFile::OpenHere(const char* name, const char* searchPath, const FileOpenOptions& options)
 {
-    if (InFile* file = OpenIn(name, searchPath, readWhole, true, title, compressed, lengthLimit))
+    if (InFile* file = OpenIn(name, searchPath, true, options))
         return file;
-    if (Empty || diskOnly)
+    if (Empty || options.DiskOnly)
         return nullptr;
-    return OpenIn(name, searchPath, readWhole, false, title, compressed, lengthLimit);
+    return OpenIn(name, searchPath, false, options);
 }
 
-InFile* PackFile::OpenIn(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
-                         bool compressed, uint32_t lengthLimit)
+InFile* PackFile::OpenIn(const char* name, const char* searchPath, bool onDisk, const FileOpenOptions& options)
 {
     auto attempt = [&](const std::string& candidate) -> InFile* {
         InFile* file = new InFile;
         Register(file);
-        if (file->Open(candidate.c_str(), searchPath, readWhole, onDisk, title, compressed, lengthLimit))
+        if (file->Open(candidate.c_str(), searchPath, onDisk, options))
             return file;
         delete file;
         return nullptr;
@@ -321,11 +320,12 @@ InFile* PackFile::OpenIn(const char* name, const char* searchPath, bool readWhol
     return nullptr;
 }
 
-PackFind* PackFile::FindFirst(const char* folder, const char* extension, bool diskOnly, bool continueInBase)
+PackFind* PackFile::FindFirst(const char* folder, const char* extension, const FindOptions& options)
 {
+    const bool diskOnly = options.DiskOnly;
     if (Mod) {
-        if (PackFind* find = Mod->FindFirst(folder, extension, diskOnly, false)) {
-            if (continueInBase)
+        if (PackFind* find = Mod->FindFirst(folder, extension, {.DiskOnly = diskOnly})) {
+            if (options.ContinueInBase)
                 find->NextPack = this;
             return find;
         }

@@ -78,16 +78,10 @@ public:
     // file) and opens its patch pack; false when the file is missing or bad.
     bool Open(const char* packPath, const char* title);
 
-    // Looks name up through this pack and its Mod and Patch (see the order in pack_file.cpp).
-    // readWhole: the bytes are read into Data (the tokenizer needs it). diskOnly: only loose files.
-    // title: a scrambled titled file (always from disk, held in memory without its title; compressed
-    // selects its compressed form; a lengthLimit then reads only its first block). lengthLimit: when
-    // not 0, at most that many bytes are held. modOnly: when the modification has no such file the
-    // search ends. searchPath: folders (ending in "\", separated by ";" or ",") tried before name.
-    // Returns the open file (the caller deletes it) or none.
-    InFile* OpenFile(const char* name, const char* searchPath, bool readWhole, bool diskOnly = false,
-                     const char* title = nullptr, bool compressed = false, uint32_t lengthLimit = 0,
-                     bool modOnly = false);
+    // Looks name up through this pack and its Mod and Patch (see the order in pack_file.cpp), opened
+    // as the options say (open_options.h). searchPath: folders (ending in "\", separated by ";" or
+    // ",") tried before name. Returns the open file (the caller deletes it) or none.
+    InFile* OpenFile(const char* name, const char* searchPath = nullptr, const FileOpenOptions& options = {});
 
     // Opens reader on this pack's file at the bytes of the entry node (a file of this pack), limited
     // to them and descrambled as the entry is stored. False when the pack file cannot be read.
@@ -95,11 +89,10 @@ public:
 
     // Enumerates folder (a game path ending in "\", or "" for the top) for names ending in extension
     // (without regard to case; none, "" or ".*" for all): the modification's loose files and entries
-    // first, then loose files here, then this pack's entries (unless diskOnly); with continueInBase an
+    // first, then loose files here, then this pack's entries (unless DiskOnly); with ContinueInBase an
     // enumeration that began in the modification goes on with this pack's entries. Returns the
     // enumeration on its first entry (the caller ends it with FindClose and deletes it) or none.
-    PackFind* FindFirst(const char* folder, const char* extension = nullptr, bool diskOnly = false,
-                        bool continueInBase = false);
+    PackFind* FindFirst(const char* folder, const char* extension = nullptr, const FindOptions& options = {});
     bool FindNext(PackFind* find);
     void FindClose(PackFind* find);
 
@@ -115,10 +108,8 @@ public:
 
 private:
     friend class InFile;
-    InFile* OpenHere(const char* name, const char* searchPath, bool readWhole, bool diskOnly, const char* title,
-                     bool compressed, uint32_t lengthLimit);
-    InFile* OpenIn(const char* name, const char* searchPath, bool readWhole, bool onDisk, const char* title,
-                   bool compressed, uint32_t lengthLimit);
+    InFile* OpenHere(const char* name, const char* searchPath, const FileOpenOptions& options);
+    InFile* OpenIn(const char* name, const char* searchPath, bool onDisk, const FileOpenOptions& options);
     bool ReadDirectory(OutFile& reader, PackDirNode& node, int depth, uint64_t fileSize);
     void Register(InFile* file);
     void Unregister(InFile* file);

@@ -12,7 +12,7 @@ bool LoadPlanckTable(const char* searchPath)
         return true;
     if (!PackChain)
         return false;
-    std::unique_ptr<InFile> file(PackChain->OpenFile(PlanckTableFile, searchPath, false));
+    std::unique_ptr<InFile> file(PackChain->OpenFile(PlanckTableFile, searchPath));
     if (!file)
         return false;
     // A short file would leave part of the table undefined: it is refused as a whole.

@@ -8,8 +8,9 @@
 
 #include "basic/core/log.h"
 #include "basic/core/memory.h"
+#include "basic/core/read_failure.h"
+#include "basic/formats/mesh_file.h"
 #include "basic/mesh/mesh_device.h"
-#include "basic/mesh/mesh_file.h"
 
 uint32_t MeshVertexSize(uint32_t fvf)
 {
@@ -100,7 +101,7 @@ bool DMesh::Load(DSpace* ds, const char* name, bool dynamic, const Matrix* matri
     LoadInProgress = true;
     std::string keptPath = meshdev::PushTextureFolder(DS, folder);
     std::string error;
-    bool ok = LoadFromImage(bytes.data(), bytes.size(), matrix, error);
+    bool ok = LoadFromImage(bytes.data(), bytes.size(), matrix, &error);
     if (!ok) {
         LogPrint("Mesh '%s' refused: %s", Name, error.c_str());
     } else {
@@ -114,20 +115,16 @@ bool DMesh::Load(DSpace* ds, const char* name, bool dynamic, const Matrix* matri
     return ok;
 }
 
-bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix, std::string& error)
+bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix, std::string* error)
 {
     msh::File file;
     if (!msh::Read(data, size, file, error, meshdev::StencilShadows(DS)))
         return false;
-    if (file.Vertices.size() > INT32_MAX / msh::VertexSize || file.Indices.size() > INT32_MAX / 2) {
-        error = "too many vertices or indices";
-        return false;
-    }
+    if (file.Vertices.size() > INT32_MAX / msh::VertexSize || file.Indices.size() > INT32_MAX / 2)
+        return ReadFailure(error, "too many vertices or indices");
     if (!AllocGeometry(DS, static_cast<int32_t>(file.Vertices.size()), static_cast<int32_t>(file.Indices.size()),
-                       Dynamic, MeshFvf::Tangent)) {
-        error = "the geometry could not be allocated";
-        return false;
-    }
+                       Dynamic, MeshFvf::Tangent))
+        return ReadFailure(error, "the geometry could not be allocated");
     if (VertexCount)
         std::memcpy(Vertices, file.Vertices.data(), size_t(VertexCount) * VertexSize);
     if (matrix) {
@@ -141,27 +138,21 @@ bool DMesh::LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix
         std::memcpy(Indices, file.Indices.data(), size_t(IndexCount) * 2);
 
     for (const msh::Object& o : file.Objects) {
-        if (!DMeshObject::Load(this, &o)) {
-            error = "an object could not be read";
-            return false;
-        }
+        if (!DMeshObject::Load(this, &o))
+            return ReadFailure(error, "an object could not be read");
     }
     DMeshFrameLookup lookup;
     for (DMeshObject* o = Objects.First; o; o = o->Next)
         lookup.Objects.emplace(o->Id, o);
     for (const msh::Frame& f : file.Frames) {
         DMeshFrame* frame = DMeshFrame::Load(this, &f, &lookup);
-        if (!frame) {
-            error = "a frame names a parent or object that does not exist";
-            return false;
-        }
+        if (!frame)
+            return ReadFailure(error, "a frame names a parent or object that does not exist");
         lookup.Frames.emplace(frame->Id, frame);
     }
     ComputeBounds();
-    if (!FillBuffers(false)) {
-        error = "the buffers could not be filled";
-        return false;
-    }
+    if (!FillBuffers(false))
+        return ReadFailure(error, "the buffers could not be filled");
     HeaderWord = file.HeaderWord;
     SequenceCount = static_cast<int32_t>(file.Sequences.size());
     for (int32_t k = 0; k < SequenceCount; ++k) {

@@ -292,8 +292,9 @@ public:
     // A new mesh loaded under the name; none (and nothing left behind) when the load fails.
     static DMesh* Create(DSpace* ds, const char* name, bool dynamic, const Matrix* matrix);
     bool Load(DSpace* ds, const char* name, bool dynamic, const Matrix* matrix);
-    // Builds the mesh from a parsed file image (the second half of Load, after the file was read).
-    bool LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix, std::string& error);
+    // Builds the mesh from a parsed file image (the second half of Load, after the file was read); the
+    // reason of a refusal goes to *error when given.
+    bool LoadFromImage(const uint8_t* data, size_t size, const Matrix* matrix, std::string* error = nullptr);
     void AddRef();
     int32_t Release();
     // Frees everything the mesh holds and unlinks it from DS->Meshes (the cache then deletes it).

@@ -139,7 +139,7 @@ bool ReadMeshFile(DSpace* ds, const char* name, std::vector<uint8_t>& bytes, std
     if (!PackChain)
         return false;
     std::string fileName = std::string(name) + ".msh";
-    std::unique_ptr<InFile> file(PackChain->OpenFile(fileName.c_str(), ds ? ds->MeshPath : "", true));
+    std::unique_ptr<InFile> file(PackChain->OpenFile(fileName.c_str(), ds ? ds->MeshPath : "", {.ReadWhole = true}));
     if (!file)
         return false;
     bytes.resize(file->Size);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "basic/core/memory.h"
+#include "basic/formats/mesh_file.h"
 #include "basic/mesh/mesh.h"
 #include "basic/mesh/mesh_device.h"
-#include "basic/mesh/mesh_file.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "basic/core/failure.h"
 #include "basic/core/memory.h"
+#include "basic/formats/mesh_file.h"
 #include "basic/mesh/mesh.h"
 #include "basic/mesh/mesh_device.h"
-#include "basic/mesh/mesh_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "basic/core/little_endian.h"
+#include "basic/core/byte_reader.h"
 #include "basic/core/log.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
@@ -52,9 +52,10 @@ struct ChunkReader {
         uint8_t h[8];
         if (!Exact(h, 8))
             return false;
-        std::memcpy(id, h, 4);
+        ByteReader r(h, sizeof h);
+        r.Bytes(id, 4);
         id[4] = 0;
-        length = LoadLe32(h + 4);
+        length = r.U32();
         return length <= remaining;
     }
     // Skips chunks until one with the identifier; its length out.
@@ -107,7 +108,7 @@ bool SoundSource::OpenInput()
     }
     if (!PackChain)
         return false;
-    InFile* f = PackChain->OpenFile(Name, nullptr, false);
+    InFile* f = PackChain->OpenFile(Name, nullptr);
     if (!f) {
         // A speech file of a language folder dialogs\0n\ falls back to the folder dialogs\00\.
         char other[SoundNameSize];
@@ -116,7 +117,7 @@ bool SoundSource::OpenInput()
         if (!at || at[9] == '\0')
             return false;
         at[9] = '0';
-        f = PackChain->OpenFile(other, nullptr, false);
+        f = PackChain->OpenFile(other, nullptr);
         if (!f)
             return false;
     }
@@ -172,13 +173,14 @@ bool SoundSource::ParseWav()
         LogPrint("Sound file '%s': bad format chunk", Name);
         return false;
     }
-    Format.FormatTag = LoadLe16(f);
-    Format.Channels = LoadLe16(f + 2);
-    Format.SamplesPerSec = LoadLe32(f + 4);
-    Format.AvgBytesPerSec = LoadLe32(f + 8);
-    Format.BlockAlign = LoadLe16(f + 12);
-    Format.BitsPerSample = LoadLe16(f + 14);
-    Format.ExtraSize = take >= 18 ? LoadLe16(f + 16) : 0;
+    ByteReader fields(f, take);
+    Format.FormatTag = fields.U16();
+    Format.Channels = fields.U16();
+    Format.SamplesPerSec = fields.U32();
+    Format.AvgBytesPerSec = fields.U32();
+    Format.BlockAlign = fields.U16();
+    Format.BitsPerSample = fields.U16();
+    Format.ExtraSize = take >= 18 ? fields.U16() : 0;
     if (!IsPlayableFormat(Format)) {
         LogPrint("Sound file '%s': unsupported format (tag %u, %u channels, %u Hz, %u bits, align %u)", Name,
                  Format.FormatTag, Format.Channels, Format.SamplesPerSec, Format.BitsPerSample, Format.BlockAlign);

@@ -162,7 +162,7 @@ bool DTexture::Load(DSpace* ds, const char* name, uint32_t pool)
     std::snprintf(fileName, sizeof fileName, "%s.tex", Name);
     if (!PackChain)
         return false;
-    std::unique_ptr<InFile> file(PackChain->OpenFile(fileName, DS->TexturePath, true));
+    std::unique_ptr<InFile> file(PackChain->OpenFile(fileName, DS->TexturePath, {.ReadWhole = true}));
     if (!file || !file->Data)
         return false;
     if (!LoadFromMemory(reinterpret_cast<const uint8_t*>(file->Data.get()), file->Size, pool))

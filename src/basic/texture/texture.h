@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "basic/device/cache_item.h"
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 #include "platform/gfx/gfx_device.h"
 
 class DSpace;

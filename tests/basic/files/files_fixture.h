@@ -142,7 +142,7 @@ struct LooseChain {
     // Opens a loose file read whole (the caller owns it).
     std::unique_ptr<InFile> Open(const std::string& gamePath)
     {
-        return std::unique_ptr<InFile>(Pack.OpenFile(gamePath.c_str(), nullptr, true));
+        return std::unique_ptr<InFile>(Pack.OpenFile(gamePath.c_str(), nullptr, {.ReadWhole = true}));
     }
     std::unique_ptr<InFile> OpenText(const std::string& gamePath, const std::string& text)
     {

@@ -59,7 +59,7 @@ TEST(InFile, ChunksAreCheckedAgainstWhatRemains)
     WriteBytes(chain.Dir / "s.wav", riff);
     for (bool whole : {true, false}) {
         SCOPED_TRACE(whole ? "in memory" : "from disk");
-        std::unique_ptr<InFile> f(chain.Pack.OpenFile("S.WAV", nullptr, whole));
+        std::unique_ptr<InFile> f(chain.Pack.OpenFile("S.WAV", nullptr, {.ReadWhole = whole}));
         ASSERT_TRUE(f);
         uint32_t remaining = f->Size;
         uint32_t length = 0;
@@ -84,7 +84,7 @@ TEST(InFile, ChunksAreCheckedAgainstWhatRemains)
     lying.insert(lying.end(), {'d', 'a', 't', 'a'});
     PutLe(lying, 1000, 4);
     WriteBytes(chain.Dir / "lying.wav", lying);
-    std::unique_ptr<InFile> f(chain.Pack.OpenFile("lying.wav", nullptr, true));
+    std::unique_ptr<InFile> f(chain.Pack.OpenFile("lying.wav", nullptr, {.ReadWhole = true}));
     char id[5];
     uint32_t length = 0, remaining = f->Size;
     EXPECT_FALSE(f->ReadChunkHeader(id, length, &remaining));

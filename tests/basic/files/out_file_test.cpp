@@ -24,7 +24,7 @@ TEST(OutFile, ScramblingFollowsThePositionAcrossSeeks)
         content[i] = uint8_t(i * 7 + 3);
     {
         OutFile f;
-        ASSERT_TRUE(f.OpenWrite(path.c_str(), "TITLE", true, false, false));
+        ASSERT_TRUE(f.OpenWrite(path.c_str(), "TITLE", {.Scrambled = true}));
         EXPECT_EQ(f.Write(content.data(), uint32_t(content.size())), content.size());
         ASSERT_TRUE(f.Close());
     }
@@ -38,7 +38,7 @@ TEST(OutFile, ScramblingFollowsThePositionAcrossSeeks)
     EXPECT_EQ(disk[0], uint8_t('T' ^ 0xB3));
 
     OutFile f;
-    ASSERT_TRUE(f.OpenRead(path.c_str(), "TITLE", false, true, false));
+    ASSERT_TRUE(f.OpenRead(path.c_str(), "TITLE", {.Scrambled = true}));
     for (uint32_t k : {5u, 1234u, 10240u + 5, 29999u + 5, 7u}) {
         ASSERT_TRUE(f.Seek(k));
         uint8_t got[300];
@@ -61,30 +61,31 @@ TEST(OutFile, TitlesAndOpenRules)
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "plain");
         OutFile w;
-        ASSERT_TRUE(w.OpenWrite(path.c_str(), "SAVEGAME", true, compressed, false));
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), "SAVEGAME", {.Scrambled = true, .Compressed = compressed}));
         w.Printf("hello");
         ASSERT_TRUE(w.Close());
         OutFile r;
-        EXPECT_FALSE(r.OpenRead(path.c_str(), "SAVEGAMF", false, true, compressed));
+        EXPECT_FALSE(r.OpenRead(path.c_str(), "SAVEGAMF", {.Scrambled = true, .Compressed = compressed}));
         EXPECT_FALSE(r.IsOpen());
-        EXPECT_FALSE(r.OpenRead(path.c_str(), "OTHER", false, true, compressed));
-        ASSERT_TRUE(r.OpenRead(path.c_str(), "SAVEGAME", false, true, compressed));
+        EXPECT_FALSE(r.OpenRead(path.c_str(), "OTHER", {.Scrambled = true, .Compressed = compressed}));
+        ASSERT_TRUE(r.OpenRead(path.c_str(), "SAVEGAME", {.Scrambled = true, .Compressed = compressed}));
         char text[16] = {};
         EXPECT_EQ(r.ReadBytes(text, 15), 5u);
         EXPECT_STREQ(text, "hello");
     }
     OutFile f;
-    EXPECT_FALSE(f.OpenWrite(path.c_str(), nullptr, true, false, false)) << "scrambled needs a title";
-    EXPECT_FALSE(f.OpenWrite(path.c_str(), nullptr, false, true, true)) << "no appending to compressed";
-    EXPECT_FALSE(f.OpenRead(PathIn(dir, "missing").c_str(), nullptr, false, false, false));
-    EXPECT_FALSE(f.OpenWrite(PathIn(dir, "no/such/folder/x").c_str(), nullptr, false, false, false));
+    EXPECT_FALSE(f.OpenWrite(path.c_str(), nullptr, {.Scrambled = true})) << "scrambled needs a title";
+    EXPECT_FALSE(f.OpenWrite(path.c_str(), nullptr, {.Compressed = true, .Append = true}))
+        << "no appending to compressed";
+    EXPECT_FALSE(f.OpenRead(PathIn(dir, "missing").c_str(), nullptr));
+    EXPECT_FALSE(f.OpenWrite(PathIn(dir, "no/such/folder/x").c_str(), nullptr));
 
     // Append creates a missing file, then extends it; the key continues by position.
     const std::string log = PathIn(dir, "a.txt");
-    ASSERT_TRUE(f.OpenWrite(log.c_str(), "K", true, false, true));
+    ASSERT_TRUE(f.OpenWrite(log.c_str(), "K", {.Scrambled = true, .Append = true}));
     f.Write("ab", 2);
     ASSERT_TRUE(f.Close());
-    ASSERT_TRUE(f.OpenWrite(log.c_str(), "K", true, false, true));
+    ASSERT_TRUE(f.OpenWrite(log.c_str(), "K", {.Scrambled = true, .Append = true}));
     f.Write("cd", 2);
     ASSERT_TRUE(f.Close());
     Bytes expected = ToBytes("abcd");
@@ -98,7 +99,7 @@ TEST(OutFile, WritingLeavesThePreviousFileUntilClose)
     const std::string path = PathIn(dir, "game.sav");
     WriteText(path, "previous");
     OutFile f;
-    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr, false, false, false));
+    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr));
     f.Write(std::string(20000, 'n').data(), 20000);  // some of it already flushed to disk
     EXPECT_EQ(ReadBytes(path), ToBytes("previous")) << "the target is replaced only by a successful Close";
     ASSERT_TRUE(f.Close());
@@ -112,7 +113,7 @@ TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
     // An empty compressed file is one block of uncompressed size 0.
     const std::string empty = PathIn(dir, "empty.bin");
     OutFile w;
-    ASSERT_TRUE(w.OpenWrite(empty.c_str(), nullptr, false, true, false));
+    ASSERT_TRUE(w.OpenWrite(empty.c_str(), nullptr, {.Compressed = true}));
     ASSERT_TRUE(w.Close());
     EXPECT_EQ(ReadBytes(empty), (Bytes{0x42, 0x42, 0x42, 0x42, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0}));
 
@@ -136,13 +137,13 @@ TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
     const std::string two = PathIn(dir, "two.bin");
     WriteBytes(two, file);
     OutFile r;
-    ASSERT_TRUE(r.OpenRead(two.c_str(), "TITLE", false, true, true));
+    ASSERT_TRUE(r.OpenRead(two.c_str(), "TITLE", {.Scrambled = true, .Compressed = true}));
     EXPECT_EQ(r.Size, first.size() + second.size());
     std::string all(r.Size - 5, 0);
     EXPECT_EQ(r.ReadBytes(all.data(), uint32_t(all.size())), all.size());
     EXPECT_EQ(all, first.substr(5) + second);
     // A block limit of 1 reads only the first block.
-    ASSERT_TRUE(r.OpenRead(two.c_str(), "TITLE", false, true, true, 1));
+    ASSERT_TRUE(r.OpenRead(two.c_str(), "TITLE", {.Scrambled = true, .Compressed = true, .BlockLimit = 1}));
     EXPECT_EQ(r.Size, first.size());
 
     // Written and read back through OutFile, large enough to grow the in-memory buffer.
@@ -150,12 +151,12 @@ TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
     std::string text;
     for (int i = 0; text.size() < 700000; ++i)
         text += "line " + std::to_string(i % 977) + "\n";
-    ASSERT_TRUE(w.OpenWrite(big.c_str(), "BIG", true, true, false));
+    ASSERT_TRUE(w.OpenWrite(big.c_str(), "BIG", {.Scrambled = true, .Compressed = true}));
     w.Write(text.data(), uint32_t(text.size()));
     EXPECT_FALSE(w.Seek(0)) << "no seeking in a compressed file";
     ASSERT_TRUE(w.Close());
     EXPECT_LT(ReadBytes(big).size(), text.size() / 2);
-    ASSERT_TRUE(r.OpenRead(big.c_str(), "BIG", false, true, true));
+    ASSERT_TRUE(r.OpenRead(big.c_str(), "BIG", {.Scrambled = true, .Compressed = true}));
     std::string back(text.size(), 0);
     EXPECT_EQ(r.ReadBytes(back.data(), uint32_t(back.size())), text.size());
     EXPECT_EQ(back, text);
@@ -166,7 +167,7 @@ TEST(OutFile, DamagedCompressedFilesFailToOpen)
     const fs::path dir = ulvax::test::ScratchDir("outfile_damaged");
     const std::string path = PathIn(dir, "good.bin");
     OutFile w;
-    ASSERT_TRUE(w.OpenWrite(path.c_str(), "T", true, true, false));
+    ASSERT_TRUE(w.OpenWrite(path.c_str(), "T", {.Scrambled = true, .Compressed = true}));
     for (int i = 0; i < 200; ++i)
         w.Printf("value %d\n", i);
     ASSERT_TRUE(w.Close());
@@ -197,11 +198,11 @@ TEST(OutFile, DamagedCompressedFilesFailToOpen)
         const std::string bad = PathIn(dir, "bad.bin");
         WriteBytes(bad, c.bytes);
         OutFile r;
-        EXPECT_FALSE(r.OpenRead(bad.c_str(), "T", false, true, true));
+        EXPECT_FALSE(r.OpenRead(bad.c_str(), "T", {.Scrambled = true, .Compressed = true}));
         EXPECT_FALSE(r.IsOpen());
     }
     OutFile r;
-    EXPECT_TRUE(r.OpenRead(path.c_str(), "T", false, true, true));
+    EXPECT_TRUE(r.OpenRead(path.c_str(), "T", {.Scrambled = true, .Compressed = true}));
 }
 
 TEST(OutFile, PrintingWritesCrLfAndTheStatedForms)
@@ -209,7 +210,7 @@ TEST(OutFile, PrintingWritesCrLfAndTheStatedForms)
     const fs::path dir = ulvax::test::ScratchDir("outfile_print");
     const std::string path = PathIn(dir, "p.txt");
     OutFile f;
-    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr, false, false, false));
+    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr));
     f.Printf("a\nb");
     f.NewLine();
     const float v[3] = {1.5f, -2, 0.25f};

@@ -43,21 +43,23 @@ TEST(PackFile, LooksUpEntriesAndLooseFiles)
     pack.Folder = dir.string();
     EXPECT_EQ(pack.Patch, nullptr);
 
-    EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, true)), "MAIN FROM PACK");
-    EXPECT_EQ(ReadAll(pack.OpenFile("UNIVERSE/Missions/m3.ini", nullptr, false)), "three");
-    EXPECT_EQ(ReadAll(pack.OpenFile("plain.bin", nullptr, true)), "stored without scrambling");
-    EXPECT_EQ(ReadAll(pack.OpenFile("scrambled.bin", nullptr, false)), "stored scrambled");
-    EXPECT_EQ(ReadAll(pack.OpenFile("missions\\m1.ini", "nothing\\;universe\\", true)), "one") << "search path";
-    EXPECT_EQ(pack.OpenFile("universe\\missing.ini", nullptr, true), nullptr);
-    EXPECT_EQ(pack.OpenFile("universe", nullptr, true), nullptr) << "a folder is not a file";
-    EXPECT_EQ(pack.OpenFile("universe\\main.ini", nullptr, true, true), nullptr) << "disk only";
+    EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, {.ReadWhole = true})), "MAIN FROM PACK");
+    EXPECT_EQ(ReadAll(pack.OpenFile("UNIVERSE/Missions/m3.ini", nullptr)), "three");
+    EXPECT_EQ(ReadAll(pack.OpenFile("plain.bin", nullptr, {.ReadWhole = true})), "stored without scrambling");
+    EXPECT_EQ(ReadAll(pack.OpenFile("scrambled.bin", nullptr)), "stored scrambled");
+    EXPECT_EQ(ReadAll(pack.OpenFile("missions\\m1.ini", "nothing\\;universe\\", {.ReadWhole = true})), "one")
+        << "search path";
+    EXPECT_EQ(pack.OpenFile("universe\\missing.ini", nullptr, {.ReadWhole = true}), nullptr);
+    EXPECT_EQ(pack.OpenFile("universe", nullptr, {.ReadWhole = true}), nullptr) << "a folder is not a file";
+    EXPECT_EQ(pack.OpenFile("universe\\main.ini", nullptr, {.ReadWhole = true, .DiskOnly = true}), nullptr)
+        << "disk only";
 
     // A loose file beside the program hides the same entry of the pack.
     WriteText(dir / "Universe" / "Main.INI", "MAIN LOOSE");
-    EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, true)), "MAIN LOOSE");
+    EXPECT_EQ(ReadAll(pack.OpenFile("universe\\main.ini", nullptr, {.ReadWhole = true})), "MAIN LOOSE");
 
     // Reading an entry in pieces: seeks stay inside it, reads stop at its end.
-    InFile* f = pack.OpenFile("scrambled.bin", nullptr, false);
+    InFile* f = pack.OpenFile("scrambled.bin", nullptr);
     ASSERT_NE(f, nullptr);
     char part[32] = {};
     f->Seek(7);
@@ -67,7 +69,7 @@ TEST(PackFile, LooksUpEntriesAndLooseFiles)
     EXPECT_TRUE(f->AtEnd());
     delete f;
     // A length limit holds only the first bytes.
-    f = pack.OpenFile("plain.bin", nullptr, true, false, nullptr, false, 6);
+    f = pack.OpenFile("plain.bin", nullptr, {.ReadWhole = true, .LengthLimit = 6});
     EXPECT_EQ(ReadAll(f), "stored");
     EXPECT_EQ(pack.OpenFileCount, 0u);
 }
@@ -140,14 +142,14 @@ TEST(PackFile, ChainOrderWithPatchAndModification)
     ASSERT_NE(chain->Mod, nullptr);
     ASSERT_NE(chain->Patch, nullptr);
     EXPECT_FALSE(chain->Empty);
-    EXPECT_EQ(ReadAll(chain->OpenFile("a.txt", nullptr, true)), "base");
-    EXPECT_EQ(ReadAll(chain->OpenFile("b.txt", nullptr, true)), "base patch");
-    EXPECT_EQ(ReadAll(chain->OpenFile("c.txt", nullptr, true)), "mod pack");
-    EXPECT_EQ(ReadAll(chain->OpenFile("d.txt", nullptr, true)), "mod loose");
-    EXPECT_EQ(ReadAll(chain->OpenFile("e.txt", nullptr, true)), "base loose");
-    EXPECT_EQ(chain->OpenFile("only_base.txt", nullptr, true, false, nullptr, false, 0, true), nullptr)
+    EXPECT_EQ(ReadAll(chain->OpenFile("a.txt", nullptr, {.ReadWhole = true})), "base");
+    EXPECT_EQ(ReadAll(chain->OpenFile("b.txt", nullptr, {.ReadWhole = true})), "base patch");
+    EXPECT_EQ(ReadAll(chain->OpenFile("c.txt", nullptr, {.ReadWhole = true})), "mod pack");
+    EXPECT_EQ(ReadAll(chain->OpenFile("d.txt", nullptr, {.ReadWhole = true})), "mod loose");
+    EXPECT_EQ(ReadAll(chain->OpenFile("e.txt", nullptr, {.ReadWhole = true})), "base loose");
+    EXPECT_EQ(chain->OpenFile("only_base.txt", nullptr, {.ReadWhole = true, .ModOnly = true}), nullptr)
         << "modification only";
-    EXPECT_EQ(ReadAll(chain->OpenFile("c.txt", nullptr, true, false, nullptr, false, 0, true)), "mod pack");
+    EXPECT_EQ(ReadAll(chain->OpenFile("c.txt", nullptr, {.ReadWhole = true, .ModOnly = true})), "mod pack");
     CloseDataPacks();
     EXPECT_EQ(PackChain, nullptr);
 
@@ -158,9 +160,9 @@ TEST(PackFile, ChainOrderWithPatchAndModification)
     EXPECT_TRUE(chain->Empty);
     ASSERT_NE(chain->Mod, nullptr);
     EXPECT_TRUE(chain->Mod->Empty);
-    EXPECT_EQ(ReadAll(chain->OpenFile("d.txt", nullptr, true)), "mod loose");
-    EXPECT_EQ(ReadAll(chain->OpenFile("e.txt", nullptr, true)), "base loose");
-    EXPECT_EQ(chain->OpenFile("a.txt", nullptr, true), nullptr);
+    EXPECT_EQ(ReadAll(chain->OpenFile("d.txt", nullptr, {.ReadWhole = true})), "mod loose");
+    EXPECT_EQ(ReadAll(chain->OpenFile("e.txt", nullptr, {.ReadWhole = true})), "base loose");
+    EXPECT_EQ(chain->OpenFile("a.txt", nullptr, {.ReadWhole = true}), nullptr);
     CloseDataPacks();
 
     // A pack whose name ends in "p" has no patch pack of its own.
@@ -173,7 +175,7 @@ TEST(PackFile, ChainOrderWithPatchAndModification)
 std::vector<std::string> List(PackFile* chain, const char* folder, const char* ext, bool diskOnly, bool cont)
 {
     std::vector<std::string> names;
-    PackFind* find = chain->FindFirst(folder, ext, diskOnly, cont);
+    PackFind* find = chain->FindFirst(folder, ext, {.DiskOnly = diskOnly, .ContinueInBase = cont});
     if (!find)
         return names;
     do
@@ -301,7 +303,7 @@ TEST(PackFile, ThreadsOpenAndCloseEntriesConcurrently)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 100; ++i)
-                if (ReadAll(pack.OpenFile("universe\\missions\\m2.txt", nullptr, i % 2 == 0)) != "two")
+                if (ReadAll(pack.OpenFile("universe\\missions\\m2.txt", nullptr, {.ReadWhole = i % 2 == 0})) != "two")
                     ++wrong;
         });
     for (auto& t : threads)
@@ -317,16 +319,23 @@ TEST(PackFile, TitledFilesAreReadFromDiskWithoutTheirTitle)
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed);
         OutFile w;
-        ASSERT_TRUE(w.OpenWrite(path.c_str(), "SAVE", true, compressed, false));
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), "SAVE", {.Scrambled = true, .Compressed = compressed}));
         w.Printf("content of the save");
         ASSERT_TRUE(w.Close());
-        EXPECT_EQ(ReadAll(chain.Pack.OpenFile("save.sav", nullptr, true, false, "SAVE", compressed)),
+        EXPECT_EQ(ReadAll(chain.Pack.OpenFile("save.sav", nullptr,
+                                              {.ReadWhole = true, .Title = "SAVE", .Compressed = compressed})),
                   "content of the save");
-        EXPECT_EQ(ReadAll(chain.Pack.OpenFile("save.sav", nullptr, true, false, "SAVE", compressed, 7)), "content");
-        EXPECT_EQ(chain.Pack.OpenFile("save.sav", nullptr, true, false, "OTHER", compressed), nullptr);
+        EXPECT_EQ(
+            ReadAll(chain.Pack.OpenFile(
+                "save.sav", nullptr, {.ReadWhole = true, .Title = "SAVE", .Compressed = compressed, .LengthLimit = 7})),
+            "content");
+        EXPECT_EQ(
+            chain.Pack.OpenFile("save.sav", nullptr, {.ReadWhole = true, .Title = "OTHER", .Compressed = compressed}),
+            nullptr);
         // The same file through OutFile and the pack chain.
         OutFile r;
-        ASSERT_TRUE(r.OpenRead("save.sav", "SAVE", true, true, compressed));
+        ASSERT_TRUE(
+            r.OpenRead("save.sav", "SAVE", {.ThroughPacks = true, .Scrambled = true, .Compressed = compressed}));
         char text[8] = {};
         EXPECT_EQ(r.ReadBytes(text, 7), 7u);
         EXPECT_STREQ(text, "content");
@@ -351,15 +360,15 @@ TEST(PackFile, DestroyingAPackClosesWhatIsStillOpen)
     pack->Folder = dir.string();
     PackFile* previous = PackChain;
     PackChain = pack;
-    InFile* outer = pack->OpenFile("outer.ini", nullptr, true);
+    InFile* outer = pack->OpenFile("outer.ini", nullptr, {.ReadWhole = true});
     ASSERT_NE(outer, nullptr);
     char token[16];
     outer->ScanToken(token, sizeof token);
     outer->ScanToken(token, sizeof token);
     ASSERT_NE(outer->Include, nullptr);
     EXPECT_STREQ(token, "x");
-    ASSERT_NE(pack->OpenFile("universe\\main.ini", nullptr, false), nullptr);
-    ASSERT_NE(pack->FindFirst("universe\\", nullptr, false, false), nullptr);
+    ASSERT_NE(pack->OpenFile("universe\\main.ini", nullptr), nullptr);
+    ASSERT_NE(pack->FindFirst("universe\\", nullptr), nullptr);
     EXPECT_EQ(pack->OpenFileCount, 3u);
     EXPECT_EQ(pack->FindCount, 1u);
     delete pack;

@@ -24,7 +24,7 @@ TEST(Readers, ReadBackWhatThePrintOperationsWrite)
     const int32_t ints[4] = {5, -3, 0, 17};
     {
         OutFile w;
-        ASSERT_TRUE(w.OpenWrite(path.c_str(), nullptr, false, false, false));
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), nullptr));
         w.Printf("Name");
         w.PrintInt(-42);
         w.PrintFloat(3.25f);

@@ -112,7 +112,7 @@ TEST(Tokenizer, IncludesFollowTheSearchPathAndEndCleanly)
     chain.Write("universe\\engine\\main.ini", "first #include \"parts\\inner.ini\" last");
     chain.Write("universe\\engine\\parts\\inner.ini", "in1 #include \"deep.ini\" in2");
     chain.Write("common\\deep.ini", "deep");
-    std::unique_ptr<InFile> f(chain.Pack.OpenFile("Universe\\Engine\\MAIN.ini", "common\\", true));
+    std::unique_ptr<InFile> f(chain.Pack.OpenFile("Universe\\Engine\\MAIN.ini", "common\\", {.ReadWhole = true}));
     ASSERT_TRUE(f);
     EXPECT_EQ(f->SearchPath, "Universe\\Engine\\;common\\");
     EXPECT_EQ(ScanAll(*f), (Tokens{{1, "first"}, {1, "in1"}, {1, "deep"}, {1, "in2"}, {1, "last"}}));

@@ -110,10 +110,10 @@ TEST(MeshFile, DataSetModelsRoundTrip)
         std::vector<uint8_t> bytes = Bytes(original);
         msh::File back;
         std::string error;
-        ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), back, error)) << error;
+        ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), back, &error)) << error;
         ExpectSameFile(original, back);
         std::vector<uint8_t> again;
-        ASSERT_TRUE(msh::Write(back, again, error)) << error;
+        ASSERT_TRUE(msh::Write(back, again, &error)) << error;
         EXPECT_EQ(bytes, again);
     }
 }
@@ -138,7 +138,7 @@ TEST(MeshFile, EveryTruncationIsRefused)
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
         msh::File f;
         std::string error;
-        EXPECT_FALSE(msh::Read(cut.data(), cut.size(), f, error)) << "cut at " << n;
+        EXPECT_FALSE(msh::Read(cut.data(), cut.size(), f, &error)) << "cut at " << n;
         EXPECT_FALSE(error.empty());
     }
 }
@@ -187,7 +187,7 @@ TEST(MeshFile, DamagedFilesAreRefused)
         d.Apply(bytes);
         msh::File f;
         std::string error;
-        EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), f, error));
+        EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), f, &error));
         EXPECT_FALSE(error.empty());
         // The mesh loader refuses the same bytes and leaves nothing behind.
         std::string why;
@@ -206,9 +206,9 @@ TEST(MeshFile, FramesWhoseParentsFormACycleAreRefused)
     std::vector<uint8_t> bytes = Bytes(f);  // 7 -> none, 8 -> 7: valid
     msh::File back;
     std::string error;
-    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), back, error)) << error;
+    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), back, &error)) << error;
     Put32(bytes, layout::FrameParent, 8);  // 7 -> 8 -> 7
-    EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), back, error));
+    EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), back, &error));
     EXPECT_NE(error.find("no earlier frame"), std::string::npos) << error;
 }
 
@@ -223,7 +223,7 @@ TEST(MeshFile, FullLengthNamesAreCutAtTheirFields)
     std::vector<uint8_t> bytes = Bytes(f);
     msh::File back;
     std::string error;
-    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), back, error)) << error;
+    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), back, &error)) << error;
     EXPECT_EQ(back.Frames[0].Name, f.Frames[0].Name);
     EXPECT_EQ(back.Objects[0].Points[0].Name, f.Objects[0].Points[0].Name);
     EXPECT_EQ(back.Sequences[0].Name, f.Sequences[0].Name);
@@ -236,7 +236,7 @@ TEST(MeshFile, FullLengthNamesAreCutAtTheirFields)
 
     // The writer refuses names longer than their fields rather than cutting them silently.
     f.Sequences[0].Name += "x";
-    EXPECT_FALSE(msh::Write(f, bytes, error));
+    EXPECT_FALSE(msh::Write(f, bytes, &error));
 }
 
 // Shadow data is checked and skipped byte-exactly when shadows are not wanted: the points after it
@@ -249,8 +249,8 @@ TEST(MeshFile, SkippedShadowDataLeavesThePointsIntact)
     std::vector<uint8_t> bytes = Bytes(f);
     msh::File kept, skipped;
     std::string error;
-    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), kept, error, true)) << error;
-    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), skipped, error, false)) << error;
+    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), kept, &error, true)) << error;
+    ASSERT_TRUE(msh::Read(bytes.data(), bytes.size(), skipped, &error, false)) << error;
     EXPECT_EQ(kept.Objects[0].Faces.size(), f.Objects[0].Faces.size());
     EXPECT_TRUE(skipped.Objects[0].Faces.empty());
     ASSERT_EQ(skipped.Objects[0].Points.size(), 1u);
@@ -275,11 +275,11 @@ TEST(MeshFile, ShadowIndicesOutsideTheirTablesAreRefused)
     Put16(bytes, edges + 2, uint16_t(o.ShadowVertices.size()));
     msh::File back;
     std::string error;
-    EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), back, error));
+    EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), back, &error));
     bytes = good;
     Put16(bytes, faces + 4, uint16_t(o.Edges.size()));
-    EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), back, error));
-    ASSERT_TRUE(msh::Read(good.data(), good.size(), back, error)) << error;
+    EXPECT_FALSE(msh::Read(bytes.data(), bytes.size(), back, &error));
+    ASSERT_TRUE(msh::Read(good.data(), good.size(), back, &error)) << error;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "basic/formats/mesh_file.h"
 #include "basic/mesh/mesh.h"
-#include "basic/mesh/mesh_file.h"
 #include "mesh_builder.h"
 
 namespace meshtest {
@@ -19,7 +19,7 @@ inline std::vector<uint8_t> Bytes(const msh::File& file)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(msh::Write(file, bytes, error)) << error;
+    EXPECT_TRUE(msh::Write(file, bytes, &error)) << error;
     return bytes;
 }
 
@@ -33,7 +33,7 @@ inline MeshPtr LoadBytes(const std::vector<uint8_t>& bytes, const Matrix* matrix
 {
     MeshPtr mesh(new DMesh());
     std::string error;
-    if (!mesh->LoadFromImage(bytes.data(), bytes.size(), matrix, error)) {
+    if (!mesh->LoadFromImage(bytes.data(), bytes.size(), matrix, &error)) {
         if (why)
             *why = error;
         return nullptr;

@@ -308,7 +308,7 @@ TEST_F(TextureTest, TextureReferencesInBinaryFilesAreReadSafely)
         out << '\x09';  // a length cut short by the end of the file
     }
     const std::string path = Folder.string() + "/";
-    InFile* file = PackChain->OpenFile("refs.bin", path.c_str(), true);
+    InFile* file = PackChain->OpenFile("refs.bin", path.c_str(), {.ReadWhole = true});
     ASSERT_NE(file, nullptr);
     DTexture* first = ReadTextureRef(file, Device);
     ASSERT_NE(first, nullptr);

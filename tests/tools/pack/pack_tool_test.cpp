@@ -74,11 +74,11 @@ TEST(PackTool, CreateListAndExtract)
                                  {"universe\\engine\\EFX.INI", "EFX 1\r\nEND\r\n"},
                                  {"textures\\big.bin", big},
                                  {"empty.txt", ""}}) {
-        std::unique_ptr<InFile> f(chain.OpenFile(name.c_str(), nullptr, true));
+        std::unique_ptr<InFile> f(chain.OpenFile(name.c_str(), nullptr, {.ReadWhole = true}));
         ASSERT_TRUE(f) << name;
         EXPECT_EQ(std::string(f->Data.get(), f->Size), content) << name;
     }
-    EXPECT_EQ(chain.OpenFile(".hidden", nullptr, true), nullptr);
+    EXPECT_EQ(chain.OpenFile(".hidden", nullptr, {.ReadWhole = true}), nullptr);
 
     r = Tool(dir, "list " + Q(pack));
     ASSERT_EQ(r.Code, 0) << r.Err;
@@ -112,12 +112,14 @@ TEST(PackTool, CompressAndDecompress)
         EXPECT_LT(fs::file_size(dir / "c.bin"), text.size() / 3);
         // What the tool wrote reads with OutFile; what OutFile wrote the tool reads.
         OutFile in;
-        ASSERT_TRUE(in.OpenRead((dir / "c.bin").string().c_str(), titled ? "SAVEGAME" : nullptr, false, titled, true));
+        ASSERT_TRUE(in.OpenRead((dir / "c.bin").string().c_str(), titled ? "SAVEGAME" : nullptr,
+                                {.Scrambled = titled, .Compressed = true}));
         std::string back(in.Size - in.Position, 0);
         in.ReadBytes(back.data(), uint32_t(back.size()));
         EXPECT_EQ(back, text);
         OutFile w;
-        ASSERT_TRUE(w.OpenWrite((dir / "w.bin").string().c_str(), titled ? "SAVEGAME" : nullptr, titled, true, false));
+        ASSERT_TRUE(w.OpenWrite((dir / "w.bin").string().c_str(), titled ? "SAVEGAME" : nullptr,
+                                {.Scrambled = titled, .Compressed = true}));
         w.Write(text.data(), uint32_t(text.size()));
         ASSERT_TRUE(w.Close());
         r = Tool(dir, "decompress " + Q(dir / "w.bin") + " " + Q(dir / "out.txt") + title);

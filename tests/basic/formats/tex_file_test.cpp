@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 #include "tex_encode.h"
 
 namespace {

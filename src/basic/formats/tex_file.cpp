@@ -1,10 +1,12 @@
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
 
-#include "basic/core/little_endian.h"
+#include "basic/core/byte_reader.h"
+#include "basic/core/byte_writer.h"
+#include "basic/core/read_failure.h"
 
 const TexFormatInfo TexFormats[TexFormatCount] = {
     {"R5G6B5", 16, 0, 0},
@@ -66,71 +68,59 @@ void TexLevelLimits(int format, int width, int height, int level, int& maxRows, 
     }
 }
 
-namespace {
-
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) { StoreLe16(&v[at], x); }
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) { StoreLe32(&v[at], x); }
-
-bool Fail(std::string* why, std::string text)
-{
-    if (why)
-        *why = std::move(text);
-    return false;
-}
-
-}  // namespace
-
-bool ReadTexFile(const uint8_t* data, size_t size, TexFileInfo& out, std::string* why)
+bool ReadTexFile(const uint8_t* data, size_t size, TexFileInfo& out, std::string* error)
 {
     out = TexFileInfo{};
-    if (!data || size < size_t(TexHeaderSize))
-        return Fail(why, "file shorter than the header");
-    if (std::memcmp(data, TexMagic, TexMagicSize) != 0)
-        return Fail(why, "wrong magic");
-    out.Width = LoadLe16(data + 11);
-    out.Height = LoadLe16(data + 13);
+    ByteReader header(data, size);
+    const uint8_t* magic = header.Take(TexHeaderSize);
+    if (!magic)
+        return ReadFailure(error, "file shorter than the header");
+    if (std::memcmp(magic, TexMagic, TexMagicSize) != 0)
+        return ReadFailure(error, "wrong magic");
+    header.Seek(TexMagicSize);
+    out.Width = header.U16();
+    out.Height = header.U16();
     if (out.Width == 0 || out.Height == 0)
-        return Fail(why, "zero width or height");
+        return ReadFailure(error, "zero width or height");
     const int maxLevels = TexMaxMipLevels(out.Width, out.Height);
 
+    ByteReader body(data, size);
     for (int f = 0; f < TexFormatCount; ++f) {
-        const uint8_t* entry = data + 15 + 5 * f;
-        uint64_t pos = LoadLe32(entry);
-        int levels = entry[4];
+        const uint32_t pos = header.U32();
+        const int levels = header.U8();
         if (levels == 0)
             continue;
-        std::string name = TexFormats[f].Name;
+        const char* name = TexFormats[f].Name;
         if (levels > maxLevels)
-            return Fail(why, name + ": more mip levels than the image size allows");
-        if (pos < uint64_t(TexHeaderSize))
-            return Fail(why, name + ": data offset inside the header");
+            return ReadFailure(error, "%s: more mip levels than the image size allows", name);
+        if (pos < uint32_t(TexHeaderSize))
+            return ReadFailure(error, "%s: data offset inside the header", name);
+        body.Seek(pos);
         out.Levels[f].reserve(levels);
         for (int i = 0; i < levels; ++i) {
-            if (pos + 4 > size)
-                return Fail(why, name + ": level header past the end of the file");
             TexLevel level;
-            level.Rows = LoadLe16(data + pos);
-            level.RowBytes = LoadLe16(data + pos + 2);
-            level.DataOffset = size_t(pos + 4);
+            level.Rows = body.U16();
+            level.RowBytes = body.U16();
+            if (!body.Ok())
+                return ReadFailure(error, "%s: level header past the end of the file", name);
+            level.DataOffset = body.Pos();
             int maxRows = 0, maxRowBytes = 0;
             TexLevelLimits(f, out.Width, out.Height, i, maxRows, maxRowBytes);
             if (level.Rows > maxRows || level.RowBytes > maxRowBytes)
-                return Fail(why, name + ": level " + std::to_string(i) + " larger than the texture level");
-            uint64_t end = pos + 4 + uint64_t(level.Rows) * level.RowBytes;
-            if (end > size)
-                return Fail(why, name + ": level " + std::to_string(i) + " past the end of the file");
+                return ReadFailure(error, "%s: level %d larger than the texture level", name, i);
+            if (!body.Skip(uint64_t(level.Rows) * level.RowBytes))
+                return ReadFailure(error, "%s: level %d past the end of the file", name, i);
             out.Levels[f].push_back(level);
-            pos = end;
         }
     }
 
-    uint64_t extraOffset = LoadLe32(data + 95);
-    uint64_t extraSize = LoadLe32(data + 99);
+    const uint32_t extraOffset = header.U32();
+    const uint32_t extraSize = header.U32();
     if (extraOffset != 0) {
-        if (extraOffset + extraSize > size)
-            return Fail(why, "extra data block past the end of the file");
-        out.ExtraOffset = size_t(extraOffset);
-        out.ExtraSize = size_t(extraSize);
+        if (!body.Seek(extraOffset) || !body.Skip(extraSize))
+            return ReadFailure(error, "extra data block past the end of the file");
+        out.ExtraOffset = extraOffset;
+        out.ExtraSize = extraSize;
     }
     return true;
 }
@@ -146,28 +136,29 @@ bool CopyTexLevel(const uint8_t* file, const TexLevel& level, uint8_t* dst, size
 
 std::vector<uint8_t> WriteTexFile(const TexFileContent& content)
 {
-    std::vector<uint8_t> file(TexHeaderSize, 0);
-    std::memcpy(file.data(), TexMagic, TexMagicSize);
-    Put16(file, 11, uint16_t(content.Width));
-    Put16(file, 13, uint16_t(content.Height));
+    std::vector<uint8_t> file;
+    ByteWriter w(file);
+    w.Bytes(TexMagic, TexMagicSize);
+    w.U16(uint16_t(content.Width));
+    w.U16(uint16_t(content.Height));
+    // The format table and the extra block's fields are filled in once the data is laid out.
+    w.Zeros(TexHeaderSize - w.Pos());
     for (int f = 0; f < TexFormatCount; ++f) {
         const auto& levels = content.Formats[f];
         if (levels.empty())
             continue;
-        Put32(file, 15 + 5 * f, uint32_t(file.size()));
+        w.PutU32At(15 + 5 * f, uint32_t(w.Pos()));
         file[15 + 5 * f + 4] = uint8_t(std::min<size_t>(levels.size(), 255));
         for (const TexLevelData& level : levels) {
-            size_t at = file.size();
-            file.resize(at + 4);
-            Put16(file, at, level.Rows);
-            Put16(file, at + 2, level.RowBytes);
-            file.insert(file.end(), level.Bytes.begin(), level.Bytes.end());
+            w.U16(level.Rows);
+            w.U16(level.RowBytes);
+            w.Bytes(level.Bytes.data(), level.Bytes.size());
         }
     }
     if (content.HasExtra || !content.Extra.empty()) {
-        Put32(file, 95, uint32_t(file.size()));
-        Put32(file, 99, uint32_t(content.Extra.size()));
-        file.insert(file.end(), content.Extra.begin(), content.Extra.end());
+        w.PutU32At(95, uint32_t(w.Pos()));
+        w.PutU32At(99, uint32_t(content.Extra.size()));
+        w.Bytes(content.Extra.data(), content.Extra.size());
     }
     return file;
 }

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "basic/mesh/mesh_file.h"
+#include "basic/formats/mesh_file.h"
 
 namespace msh {
 

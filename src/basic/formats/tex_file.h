@@ -71,11 +71,11 @@ struct TexFileInfo {
 };
 
 // Reads and checks a whole ".tex" file image. On failure returns false and puts the reason in
-// `why` (a short English text for the log). Checked: the size of the header, all 11 bytes of the
+// *error when given (a short English text for the log). Checked: the size of the header, all 11 bytes of the
 // magic, a width and height above 0, per format a mip count no larger than the image's chain, the
 // offset and every level's row header and rows inside the file, row counts and bytes per row within
 // the level's limits, and the extra data block inside the file.
-bool ReadTexFile(const uint8_t* data, size_t size, TexFileInfo& out, std::string* why = nullptr);
+bool ReadTexFile(const uint8_t* data, size_t size, TexFileInfo& out, std::string* error = nullptr);
 
 // Copies a level's rows from the file image into a locked texture level of `dstRows` rows spaced
 // `pitch` bytes apart. Refuses (false, nothing copied) a level with more rows than the destination

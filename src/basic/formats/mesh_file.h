@@ -163,12 +163,13 @@ struct File {
     std::vector<Sequence> Sequences;
 };
 
-// Reads a whole ".msh" image. On failure returns false with a short description in error (the records
-// in file are then unspecified). With keepShadows false the shadow geometry is checked and skipped.
-bool Read(const uint8_t* data, size_t size, File& file, std::string& error, bool keepShadows = true);
-// The file's bytes. Refuses (false, error set) records the reader would refuse, so every written file
+// Reads a whole ".msh" image. On failure returns false with a short description in *error (when
+// given; the records in file are then unspecified). With keepShadows false the shadow geometry is
+// checked and skipped.
+bool Read(const uint8_t* data, size_t size, File& file, std::string* error, bool keepShadows = true);
+// The file's bytes. Refuses (false, *error set) records the reader would refuse, so every written file
 // reads back; names longer than their fields are refused too.
-bool Write(const File& file, std::vector<uint8_t>& out, std::string& error);
+bool Write(const File& file, std::vector<uint8_t>& out, std::string* error = nullptr);
 
 // Indices a stage's primitive uses per primitive: 1 point, 2 line, 3 triangle.
 int IndicesPerPrimitive(uint8_t filePrimitive);
