@@ -11,7 +11,7 @@ bool GcDesktop::LoadDefaultColors()
 {
     if (!PackChain)
         return false;
-    std::unique_ptr<InFile> file(PackChain->OpenFile(DefaultColorsFile, nullptr, true));
+    std::unique_ptr<InFile> file(PackChain->OpenFile(DefaultColorsFile, nullptr, {.ReadWhole = true}));
     if (!file)
         return false;
     for (;;) {

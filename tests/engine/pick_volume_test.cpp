@@ -125,7 +125,7 @@ TEST(PickVolumeTest, TheRecordRoundTripsAndBadRecordsAreRefused)
     const std::string good = (dir / "good.bin").string();
     {
         OutFile w;
-        ASSERT_TRUE(w.OpenWrite(good.c_str(), nullptr, false, false, false));
+        ASSERT_TRUE(w.OpenWrite(good.c_str(), nullptr));
         ASSERT_TRUE(a->Ellipsoid->Write(w));
         ASSERT_TRUE(w.Close());
     }
@@ -135,7 +135,7 @@ TEST(PickVolumeTest, TheRecordRoundTripsAndBadRecordsAreRefused)
     auto* copy = new PickEllipsoid;
     {
         OutFile r;
-        ASSERT_TRUE(r.OpenRead(good.c_str(), nullptr, false, false, false));
+        ASSERT_TRUE(r.OpenRead(good.c_str(), nullptr));
         ASSERT_TRUE(copy->Read(r, copyOwner));
     }
     EXPECT_EQ(copyOwner->Volume, copy);
@@ -179,7 +179,7 @@ TEST(PickVolumeTest, TheRecordRoundTripsAndBadRecordsAreRefused)
             std::fwrite(b.data.data(), 1, b.data.size(), f);
         std::fclose(f);
         OutFile r;
-        ASSERT_TRUE(r.OpenRead(path.c_str(), nullptr, false, false, false));
+        ASSERT_TRUE(r.OpenRead(path.c_str(), nullptr));
         copy->Centre = {7, 7, 7};
         copy->FromWorld = MatrixIdentity();
         EXPECT_FALSE(copy->Read(r, copyOwner));

@@ -4,7 +4,7 @@
 
 #include "basic/app/dapplication.h"
 #include "basic/device/dspace.h"
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 #include "gui/mouse_cursor.h"
 #include "printer_fixture.h"
 

@@ -10,7 +10,7 @@
 // typing cursor of the printers.
 #include <string>
 
-#include "basic/texture/tex_file.h"
+#include "basic/formats/tex_file.h"
 
 inline constexpr int BakedTableSize = 3 + 256 * 17;
 
