@@ -44,7 +44,7 @@ std::string Written(const AOrbit& orbit)
     const std::string path = (dir / "o.ini").string();
     {
         OutFile out;
-        EXPECT_TRUE(out.OpenWrite(path.c_str(), nullptr, false, false, false));
+        EXPECT_TRUE(out.OpenWrite(path.c_str(), nullptr));
         orbit.Write(out, "\t");
         EXPECT_TRUE(out.Close());
     }
