@@ -586,9 +586,9 @@ void DFlareSet::DrawAniFlares(bool fog, uint32_t fogColour)
         f->Draw();
     DS->SetZBuffer(true, false);
     DS->SetColorOp(0, TexOp::Modulate, TexArg::Texture, TexArg::Diffuse);
-    const bool points = DS->BigPoints;
-    if (points) {
-        DS->SetRenderState(RenderState::PointSpriteEnable, 1);
+    // Point sprites are switched on only around the point draws: the drawing device takes sprite
+    // texture coordinates for every primitive while they are on, which would blank the quads.
+    if (DS->BigPoints) {
         const Matrix vp = MatrixTranspose(DS->GetViewProj());
         DS->SetVertexShaderConstant(14, vp.Data(), 4);
     }
@@ -615,15 +615,15 @@ void DFlareSet::DrawAniFlares(bool fog, uint32_t fogColour)
         }
         if (sprites) {
             b.Points->Unlock();
+            DS->SetRenderState(RenderState::PointSpriteEnable, 1);
             DS->UseVertexShader(14);
             DS->SetStream(0, b.Points->Buffer, sizeof(PointSpriteVertex));
             DS->DrawPrimitive(PrimitiveType::PointList, 0, uint32_t(b.Points->Used));
             DS->SetFVF(ScreenVertexFVF);
+            DS->SetRenderState(RenderState::PointSpriteEnable, 0);
         }
     }
     DS->SetAlphaOp(0, TexOp::Disable);
-    if (points)
-        DS->SetRenderState(RenderState::PointSpriteEnable, 0);
 }
 
 void DFlareSet::DrawRows()

@@ -1,0 +1,152 @@
+// Time per frame of a scene's flare layer: 2,000 lens-flare items (spread over the view, a quarter of
+// them behind an opaque panel) and 200 animated sprites and 200 trails, with the single-pixel
+// occlusion tests, against the same frame with the tests switched off (every item flagged as needing
+// none) in the same run. Prints both times, their ratio and the share of the full frame spent waiting
+// for occlusion results.
+//
+// Usage: bench_flare_pass [FRAMES]; the textures are read from the build's generated data folder.
+#define ULVAX_BENCH_OWN_MAIN
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "basic/core/settings.h"
+#include "basic/device/dspace.h"
+#include "basic/files/pack_file.h"
+#include "basic/math/matrix.h"
+#include "basic/math/random.h"
+#include "engine/ani_flare.h"
+#include "engine/flare_item.h"
+#include "engine/flare_set.h"
+#include "engine/flare_trail.h"
+
+namespace {
+
+constexpr int Width = 640, Height = 480;
+constexpr int Items = 2000, Sprites = 200, Trails = 200;
+
+float Uniform(float lo, float hi) { return lo + RandUnit() * (hi - lo); }
+
+void DrawPanel(DSpace* ds)
+{
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
+    const V v[4] = {
+        {-40, -40, -5, 0xFF202020}, {-40, 0, -5, 0xFF202020}, {0, -40, -5, 0xFF202020}, {0, 0, -5, 0xFF202020}};
+    ds->SetWorld(MatrixIdentity());
+    ds->SetZBuffer(true, true);
+    ds->SetBlendMode(0);
+    ds->SetRenderState(gfx::RenderState::CullMode, gfx::Cull::None);
+    ds->DisableStage(0);
+    ds->SetFVF(gfx::FVF::XYZ | gfx::FVF::Diffuse);
+    ds->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(V));
+    ds->SetZBuffer(false, false);
+}
+
+struct Result {
+    double FrameMs = 0, WaitMs = 0;
+};
+
+Result Run(DSpace* ds, DFlareSet& set, int frames)
+{
+    Result r;
+    double wait = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) {
+        ds->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
+        ds->BeginScene(false);
+        DrawPanel(ds);
+        for (DAniFlare* a = set.AniFlares.First; a; a = a->Next)
+            a->Time += 1.0f / 60.0f;
+        for (DFlareTrail* t = set.Trails.First; t; t = t->Next)
+            t->Position.x += 0.05f;
+        set.PendingTime += 1.0f / 60.0f;
+        set.Render();
+        wait += set.QueryWaitSeconds;
+        ds->EndScene();
+        ds->Present();
+    }
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.FrameMs = total * 1000.0 / frames;
+    r.WaitMs = wait * 1000.0 / frames;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ULVAX_HEADLESS", "1", 0);
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    Settings = SettingsDefaults;
+    Settings.Display_Gamma = 1.0f;
+    Settings.Display_Flags &= ~0x100u;  // single-pixel tests for every item
+    OpenDataPacks("", "");
+    auto* ds = new DSpace;
+    DS = ds;
+    ds->Create(nullptr, 0, Width, Height, DM_WINDOW, true);
+    ds->ManagedPool = true;
+    ds->TexQuality = 2;
+    ds->TextureBudget = 64 << 20;
+    const std::filesystem::path data =
+        std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "generated-data";
+    std::snprintf(ds->TexturePath, sizeof ds->TexturePath, "%s/", data.string().c_str());
+    ds->SetView(MatrixLookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0}));
+    ds->SetProjection(MatrixPerspectiveFovLH(1.0f, float(Width) / Height, 1.0f, 1000.0f));
+
+    SeedRandom(7);
+    auto* set = new DFlareSet;
+    set->Init(ds);
+    set->EyePos = {0, 0, -10};
+    if (!set->LoadTextures(true, true, true, true, true))
+        std::printf("warning: animated textures missing under %s\n", data.string().c_str());
+    std::vector<DFlareItem*> items;
+    for (int i = 0; i < Items; ++i) {
+        DFlareItem* item = set->AddItem();
+        item->Position = {Uniform(-7, 7), Uniform(-5, 5), Uniform(-2, 20)};
+        item->Size = Uniform(2, 10);
+        item->ColourA = {Uniform(0.5f, 1), Uniform(0.5f, 1), Uniform(0.5f, 1), 1};
+        DFlares::SetBlendType(item, 1 + i % 11, (i & 1) != 0);
+        items.push_back(item);
+    }
+    for (int i = 0; i < Sprites; ++i) {
+        DAniFlare* a = set->AddFlare(1 + i % 4);
+        if (!a)
+            continue;
+        a->Position = {Uniform(-7, 7), Uniform(-5, 5), Uniform(0, 20)};
+        a->Size = Uniform(1, 4);
+        a->Time = Uniform(0, 1);
+    }
+    for (int i = 0; i < Trails; ++i) {
+        DFlareTrail* t = set->AddLongItem();
+        t->SetLifetime(0.05f, 0.1f, 0.5f, 0.5f);
+        t->Position = {Uniform(-7, 7), Uniform(-5, 5), Uniform(0, 20)};
+        t->Width = 0.2f;
+        t->Drift = {0, 0.5f, 0};
+        t->ColourB = {1, 0.5f, 0.2f, 1};
+    }
+    Run(ds, *set, 5);  // warm up: programs, textures, batch sizes
+    const Result tested = Run(ds, *set, frames);
+    for (DFlareItem* item : items)
+        item->Flags |= FlareNoOcclusion;
+    Run(ds, *set, 5);
+    const Result untested = Run(ds, *set, frames);
+    std::printf("flare pass, %d items, %d sprites, %d trails, %d x %d, %d frames\n", Items, Sprites, Trails, Width,
+                Height, frames);
+    std::printf("with occlusion tests:    %.3f ms per frame, %.3f ms waiting for queries (%.1f %%)\n", tested.FrameMs,
+                tested.WaitMs, tested.FrameMs > 0 ? 100.0 * tested.WaitMs / tested.FrameMs : 0.0);
+    std::printf("without occlusion tests: %.3f ms per frame\n", untested.FrameMs);
+    if (untested.FrameMs > 0)
+        std::printf("ratio tested / untested: %.2f\n", tested.FrameMs / untested.FrameMs);
+    delete set;
+    ds->Destroy();
+    delete ds;
+    DS = nullptr;
+    CloseDataPacks();
+    return 0;
+}
