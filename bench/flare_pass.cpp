@@ -1,7 +1,7 @@
-// Time per frame of a scene's flare layer: 2,000 lens-flare items (spread over the view, a quarter of
-// them behind an opaque panel) and 200 animated sprites and 200 trails, with the single-pixel
-// occlusion tests, against the same frame with the tests switched off (every item flagged as needing
-// none) in the same run. Prints both times, their ratio and the share of the full frame spent waiting
+// Time per frame of a scene's flare layer: 2,000 lens-flare items spread over the view in depth and
+// 200 animated sprites and 200 trails, with the single-pixel occlusion tests, against the same frame
+// with the tests switched off (every item flagged as needing none) in the same run. Nothing covers the
+// items, so both runs draw the same elements and differ only by the tests. Prints both times, their ratio and the share of the full frame spent waiting
 // for occlusion results.
 //
 // Usage: bench_flare_pass [FRAMES]; the textures are read from the build's generated data folder.
@@ -29,24 +29,6 @@ constexpr int Items = 2000, Sprites = 200, Trails = 200;
 
 float Uniform(float lo, float hi) { return lo + RandUnit() * (hi - lo); }
 
-void DrawPanel(DSpace* ds)
-{
-    struct V {
-        float x, y, z;
-        uint32_t c;
-    };
-    const V v[4] = {
-        {-40, -40, -5, 0xFF202020}, {-40, 0, -5, 0xFF202020}, {0, -40, -5, 0xFF202020}, {0, 0, -5, 0xFF202020}};
-    ds->SetWorld(MatrixIdentity());
-    ds->SetZBuffer(true, true);
-    ds->SetBlendMode(0);
-    ds->SetRenderState(gfx::RenderState::CullMode, gfx::Cull::None);
-    ds->DisableStage(0);
-    ds->SetFVF(gfx::FVF::XYZ | gfx::FVF::Diffuse);
-    ds->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(V));
-    ds->SetZBuffer(false, false);
-}
-
 struct Result {
     double FrameMs = 0, WaitMs = 0;
 };
@@ -59,7 +41,6 @@ Result Run(DSpace* ds, DFlareSet& set, int frames)
     for (int f = 0; f < frames; ++f) {
         ds->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
         ds->BeginScene(false);
-        DrawPanel(ds);
         for (DAniFlare* a = set.AniFlares.First; a; a = a->Next)
             a->Time += 1.0f / 60.0f;
         for (DFlareTrail* t = set.Trails.First; t; t = t->Next)
@@ -108,8 +89,9 @@ int main(int argc, char** argv)
     std::vector<DFlareItem*> items;
     for (int i = 0; i < Items; ++i) {
         DFlareItem* item = set->AddItem();
-        item->Position = {Uniform(-7, 7), Uniform(-5, 5), Uniform(-2, 20)};
-        item->Size = Uniform(2, 10);
+        const float z = Uniform(-2, 60);  // spread in depth like engine glows and lights of a battle
+        item->Position = {Uniform(-0.7f, 0.7f) * (z + 10), Uniform(-0.5f, 0.5f) * (z + 10), z};
+        item->Size = Uniform(0.3f, 2.0f);
         item->ColourA = {Uniform(0.5f, 1), Uniform(0.5f, 1), Uniform(0.5f, 1), 1};
         DFlares::SetBlendType(item, 1 + i % 11, (i & 1) != 0);
         items.push_back(item);
