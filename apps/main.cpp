@@ -3,10 +3,17 @@
 // exit code 0 (only the failure reports end it with another code).
 #include <string>
 
+#include "basic/core/render_path.h"
 #include "game/game.h"
+
+#ifndef ULVAX_DX8
+#define ULVAX_DX8 0
+#endif
 
 int main(int argc, char** argv)
 {
+    SetRenderPath(ULVAX_DX8 ? RenderPath::Reduced : RenderPath::Full);
+
     // The command line as one text, the words separated by single spaces.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

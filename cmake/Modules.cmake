@@ -14,29 +14,26 @@ ulvax_module(basic_files   basic/files   DEPS ulvax_basic_core PkgConfig::ZLIB)
 ulvax_module(basic_math    basic/math    DEPS ulvax_basic_files ulvax_basic_core)
 # The texture, mesh and shadow geometry file formats: readers and writers that the game and the
 # build-time tools share (the vector types they use are header-only).
-ulvax_module(basic_formats basic/formats DEPS ulvax_basic_core)
+ulvax_module(basic_formats basic/formats DEPS ulvax_basic_core HEADERS basic/math/vector.h)
 ulvax_module(basic_device  basic/device  DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core ulvax_platform_gfx)
 ulvax_module(basic_texture basic/texture DEPS ulvax_basic_formats ulvax_basic_device ulvax_basic_files ulvax_basic_core)
 ulvax_module(basic_mesh    basic/mesh    DEPS ulvax_basic_formats ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
-ulvax_module(basic_sound   basic/sound   DEPS ulvax_basic_files ulvax_basic_core ulvax_platform_audio PkgConfig::OGG PkgConfig::VORBIS)
+ulvax_module(basic_sound   basic/sound   DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core ulvax_platform_audio PkgConfig::OGG PkgConfig::VORBIS)
+# The application frame is the top of the foundation: the layers above hand it what it draws through
+# small interfaces (render-pass targets, the pointer, the loading redraw), so nothing below calls up.
+ulvax_module(basic_app     basic/app     DEPS ulvax_basic_sound ulvax_basic_device ulvax_basic_math ulvax_basic_files
+                                              ulvax_basic_core ulvax_platform_window ulvax_platform_system)
+ulvax_module(gui           gui           DEPS ulvax_basic_app ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_core)
+ulvax_module(engine        engine        DEPS ulvax_gui ulvax_basic_app ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 ulvax_module(video         video         DEPS ulvax_gui ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
-ulvax_module(engine        engine        DEPS ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 ulvax_module(astron        astron        DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core)
-ulvax_module(gui           gui           DEPS ulvax_engine ulvax_basic_texture ulvax_basic_device ulvax_basic_core)
-ulvax_module(basic_app     basic/app     DEPS ulvax_engine ulvax_video ulvax_basic_mesh ulvax_basic_sound ulvax_basic_texture
-                                              ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core
-                                              ulvax_platform_window ulvax_platform_system ulvax_gui ulvax_game)
-ulvax_module(game          game          DEPS ulvax_basic_app ulvax_gui ulvax_engine)
+ulvax_module(game          game          DEPS ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core)
 
-# The application base reaches the game object only through its virtual operations, but a few
-# lower modules call back into it (the loading animation, failure reports need the window).
-target_link_libraries(ulvax_basic_texture PUBLIC ulvax_basic_app)
-target_link_libraries(ulvax_basic_mesh PUBLIC ulvax_basic_app)
-target_link_libraries(ulvax_engine PUBLIC ulvax_basic_app ulvax_gui)
+ulvax_check_module_layers()
 
 # Everything the two programs link.
 add_library(ulvax_all INTERFACE)
-target_link_libraries(ulvax_all INTERFACE ulvax_game ulvax_gui ulvax_basic_app)
+target_link_libraries(ulvax_all INTERFACE ulvax_game)
 
 if(ULVAX_TESTS)
   # Helpers shared by the test suites (scratch folders, headless setup, image comparison).

@@ -5,10 +5,16 @@ set(ULVAX_TEST_ENV "ULVAX_HEADLESS=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=d
 # ulvax_module(NAME DIR [DEPS targets...])
 #   One static library `ulvax_NAME` made of every .cpp in src/DIR (not recursive). Sources are found
 #   by glob, so adding a file to a module needs no edit here. Headers are included as
-#   "folder/file.h" relative to src/. Dependencies may form cycles between modules; CMake repeats
-#   static libraries on the link line for that.
+#   "folder/file.h" relative to src/. DEPS names the lower modules (and external targets) it calls.
+#   Modules form no cycle: a module that needs something of a layer above it declares a small
+#   interface that the upper layer implements (see basic/core/app_host.h).
+#   HEADERS names single header-only files of other modules that it includes without linking them.
 function(ulvax_module NAME DIR)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;HEADERS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ULVAX_MODULES ${NAME})
+  set_property(GLOBAL PROPERTY ULVAX_MODULE_DIR_${NAME} ${DIR})
+  set_property(GLOBAL PROPERTY ULVAX_MODULE_DEPS_${NAME} ${M_DEPS})
+  set_property(GLOBAL PROPERTY ULVAX_MODULE_HEADERS_${NAME} ${M_HEADERS})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${DIR}/*.cpp ${PROJECT_SOURCE_DIR}/src/${DIR}/*.c)
   if(NOT srcs)
     # An empty module still exists as a target so that dependents can name it.
@@ -17,15 +23,55 @@ function(ulvax_module NAME DIR)
   add_library(ulvax_${NAME} STATIC ${srcs})
   target_include_directories(ulvax_${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(ulvax_${NAME} PUBLIC ${M_DEPS} Threads::Threads)
-  # The application, game, GUI and engine modules call each other (loading animation, network game
-  # pointer): repeat the cycle often enough on the link line for every chain of references.
-  set_property(TARGET ulvax_${NAME} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # ulvax_test(NAME DIR LIBS...)
 #   One GoogleTest executable `test_NAME` from every .cpp in tests/DIR, registered with CTest.
 #   Tests find the source and build trees through the environment (tests/support/test_paths.h), so
 #   test binaries hold no absolute paths and ccache serves them to any checkout.
+# ulvax_check_module_layers()
+#   Every "folder/file.h" that a module's sources include must belong to the module itself, to a
+#   module it depends on (directly or through others) or to its HEADERS. Called once all modules are
+#   defined; an include that reaches up the layers stops the configuration with the file named.
+function(ulvax_check_module_layers)
+  get_property(modules GLOBAL PROPERTY ULVAX_MODULES)
+  set(errors "")
+  foreach(m ${modules})
+    get_property(dir GLOBAL PROPERTY ULVAX_MODULE_DIR_${m})
+    get_property(headers GLOBAL PROPERTY ULVAX_MODULE_HEADERS_${m})
+    # The folders of the module and of everything it depends on.
+    set(allowed ${dir})
+    get_property(pending GLOBAL PROPERTY ULVAX_MODULE_DEPS_${m})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending dep)
+      if(NOT dep MATCHES "^ulvax_(.+)$" OR dep IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${dep})
+      get_property(depdir GLOBAL PROPERTY ULVAX_MODULE_DIR_${CMAKE_MATCH_1})
+      list(APPEND allowed ${depdir})
+      get_property(more GLOBAL PROPERTY ULVAX_MODULE_DEPS_${CMAKE_MATCH_1})
+      list(APPEND pending ${more})
+    endwhile()
+    file(GLOB files ${PROJECT_SOURCE_DIR}/src/${dir}/*.h ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
+    foreach(f ${files})
+      file(STRINGS ${f} lines REGEX "^#include \"[a-z0-9_]+/")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+        get_filename_component(hdir ${header} DIRECTORY)
+        if(NOT hdir IN_LIST allowed AND NOT header IN_LIST headers)
+          file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+          string(APPEND errors "\n  ${rel} includes ${header}, but ulvax_${m} does not depend on that module")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(errors)
+    message(FATAL_ERROR "Modules reach up their layers (cmake/Modules.cmake lists what each may use):${errors}")
+  endif()
+endfunction()
+
 function(ulvax_test NAME DIR)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${DIR}/*.cpp)
   if(NOT srcs)

@@ -282,49 +282,13 @@ void FitProjection(Matrix& out, const Vec3& min, const Vec3& max)
           MatrixTranslation(-1.0f, -1.0f, -1.0f);
 }
 
-// ---- the application's glow post-effect -------------------------------------------------------------
+// ---- the maker of the application's render-pass targets ------------------------------------------
 
-bool CreateGlowTargets(DSpace* ds, int32_t width, int32_t height, EnvMapTarget*& glowTarget, EnvMapTarget*& glowBlur)
+RenderPassTarget* MakeEnvMapTarget(DSpace* ds, int32_t width, int32_t height, bool ownDepth, bool blurrable)
 {
-    if (glowTarget)
-        return true;
-    glowTarget = new EnvMapTarget;
-    bool ok = glowTarget->Create(ds, width, height, TexDisplayFormat, true);
-    if (ok) {
-        glowBlur = new EnvMapTarget;
-        ok = glowBlur->Create(ds, 256, 256, TexDisplayFormat, false) && glowBlur->EnsureTexture();
-    }
-    if (!ok)
-        ReleaseGlowTargets(glowTarget, glowBlur);
-    return ok;
-}
-
-void ReleaseGlowTargets(EnvMapTarget*& glowTarget, EnvMapTarget*& glowBlur)
-{
-    if (glowBlur)
-        glowBlur->Unref();
-    if (glowTarget)
-        glowTarget->Unref();
-    glowBlur = glowTarget = nullptr;
-}
-
-void ClearGlowTarget(EnvMapTarget* glowTarget)
-{
-    if (!glowTarget)
-        return;
-    glowTarget->BeginRender(true, true);
-    glowTarget->EndRender();
-}
-
-void ApplyGlow(DSpace* ds, EnvMapTarget* glowTarget, EnvMapTarget* glowBlur, int32_t width, int32_t height)
-{
-    if (!ds || !glowTarget || !glowBlur)
-        return;
-    glowBlur->BeginRender(false, true);
-    glowTarget->Draw(0, 0, 256, 256, 0xFFFFFFFF);
-    glowBlur->EndRender();
-    glowBlur->Blur(12.0f, 1.4f);
-    ds->SetBlendMode(2);
-    glowBlur->Draw(0, 0, float(width), float(height), 0xFFFFFFFF);
-    ds->SetBlendMode(0);
+    EnvMapTarget* target = new EnvMapTarget;
+    if (target->Create(ds, width, height, TexDisplayFormat, ownDepth) && (!blurrable || target->EnsureTexture()))
+        return target;
+    target->Unref();
+    return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "basic/device/ds_resource.h"
+#include "basic/device/render_pass_target.h"
 #include "basic/math/matrix.h"
 #include "basic/math/vector.h"
 #include "platform/gfx/gfx_device.h"
@@ -17,7 +18,7 @@ class DSpace;
 class DTexture;
 class DDynVertexBuffer;
 
-class EnvMapTarget : public DSResource {
+class EnvMapTarget : public DSResource, public RenderPassTarget {
 public:
     EnvMapTarget() = default;
 
@@ -35,16 +36,16 @@ public:
     // Makes the target current: clear clears it to colour 0 (and depth 1.0 and stencil 0 when clearAll
     // and it has a depth surface). Every BeginRender must be followed by EndRender before another
     // target is begun.
-    void BeginRender(bool clear, bool clearAll);
-    void EndRender();
+    void BeginRender(bool clear, bool clearAll) override;
+    void EndRender() override;
     // Draws the whole target into the screen rectangle; point filtering when the rectangle has the
     // target's own size, else linear.
-    void Draw(float x0, float y0, float x1, float y1, uint32_t colour);
+    void Draw(float x0, float y0, float x1, float y1, uint32_t colour) override;
     // Blurs the texture in place with a separable Gaussian of the radius (in pixels); the taps add up to
     // strength. Nothing happens for a radius of 1 or less, or when the blur texture cannot be made.
-    void Blur(float radius, float strength);
+    void Blur(float radius, float strength) override;
     // Drops a reference; the target is deleted when none is left.
-    void Unref();
+    void Unref() override;
 
     // Device reset: give up the surfaces before it, make them again after it (a failure then is a
     // fatal assertion "CreateSurfaces()").
@@ -87,15 +88,7 @@ void FitProjection(Matrix& out, const Vec3& min, const Vec3& max);
 // maxWeights) written to weights; 0 for a radius of 1 or less.
 int32_t ComputeBlurWeights(float radius, float strength, float* weights, int32_t maxWeights);
 
-// ---- the application's glow post-effect -------------------------------------------------------------
-// Screen-size glow target (with its own depth surface) and the 256 x 256 blur target: both made, or
-// neither (false).
-bool CreateGlowTargets(DSpace* ds, int32_t width, int32_t height, EnvMapTarget*& glowTarget, EnvMapTarget*& glowBlur);
-// Releases both targets and clears the pointers.
-void ReleaseGlowTargets(EnvMapTarget*& glowTarget, EnvMapTarget*& glowBlur);
-// At the start of a frame: makes the glow target current with clearing and releases it again, so
-// that it starts every frame empty.
-void ClearGlowTarget(EnvMapTarget* glowTarget);
-// After the scene: draws the glow target into the blur target, blurs it (radius 12, strength 1.4) and
-// adds it over the whole screen (width x height).
-void ApplyGlow(DSpace* ds, EnvMapTarget* glowTarget, EnvMapTarget* glowBlur, int32_t width, int32_t height);
+// The render-pass target maker of the application's glow pass (SetRenderPassTargetMaker): a target in
+// the display format with its own depth surface or none, made ready to be blurred when asked; none
+// (and nothing left behind) when a surface cannot be made.
+RenderPassTarget* MakeEnvMapTarget(DSpace* ds, int32_t width, int32_t height, bool ownDepth, bool blurrable);

@@ -6,8 +6,10 @@
 #include "basic/core/log.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
+#include "basic/device/render_pass_target.h"
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
+#include "engine/render_target.h"
 #include "game/gnet_base.h"
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
@@ -16,7 +18,11 @@
 
 Game* TheGame = nullptr;
 
-Game::Game() = default;
+Game::Game()
+{
+    // The application's glow pass draws into the scene renderer's render targets.
+    SetRenderPassTargetMaker(MakeEnvMapTarget);
+}
 
 Game::~Game()
 {
@@ -84,7 +90,7 @@ bool Game::StartMode()
     return true;
 }
 
-void DApplication::DrawScreen()
+void Game::DrawScreen()
 {
     // Only a shown loading animation draws here; the game shows none yet, so there is nothing to
     // keep moving.

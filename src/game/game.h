@@ -36,6 +36,8 @@ public:
     // back after the reset; a network game keeps running as it is.
     void OnDeviceLost() override;
     void OnDeviceReset() override;
+    // Keeps a shown loading animation moving (loaders call it after each item).
+    void DrawScreen() override;
 
     char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};

@@ -7,5 +7,6 @@ public:
     virtual ~GNetBase() = default;
 };
 
-// The running session, or none outside multiplayer games.
+// The running session, or none outside multiplayer games. The variable belongs to the application
+// frame (basic/app/dapplication.h), which tests it without knowing the session's type.
 extern GNetBase* NetGame;

@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "basic/app/dapplication.h"
 #include "basic/device/dspace.h"
 #include "basic/texture/texture.h"
-#include "platform/window/system_window.h"
 
 const CursorKind CursorKinds[CursorKindCount] = {
     {3.0f, 3.0f, "gui\\cursor_main"},
@@ -38,11 +36,9 @@ MouseCursor::MouseCursor()
 
 MouseCursor::~MouseCursor() { ReleaseTextures(); }
 
-void MouseCursor::Draw()
+void MouseCursor::Draw(int32_t mouseX, int32_t mouseY)
 {
-    if (!Visible || !TheApp || !DS)
-        return;
-    if (TheApp->Window && !TheApp->Window->IsActive())
+    if (!Visible || !DS)
         return;
     DTexture* t = Index >= 0 && Index < CursorKindCount ? Textures[Index] : nullptr;
     if (!t)
@@ -50,7 +46,7 @@ void MouseCursor::Draw()
 
     DS->SetBlendMode(1);
     const float frame = std::floor(FrameValue);
-    const float mx = float(TheApp->MouseX), my = float(TheApp->MouseY);
+    const float mx = float(mouseX), my = float(mouseY);
     const float sx = DS->ScaleX, sy = DS->ScaleY;
     const CursorKind& k = CursorKinds[Index];
     t->Draw(mx - sx * k.HotX, my - sy * k.HotY, mx + sx * (CursorSize - k.HotX), my + sy * (CursorSize - k.HotY),

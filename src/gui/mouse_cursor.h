@@ -4,6 +4,7 @@
 // object creates it (not in dedicated mode) and owns it; the application's frame draws it.
 #include <cstdint>
 
+#include "basic/app/app_cursor.h"
 #include "basic/math/value_ramp.h"
 
 class DTexture;
@@ -15,22 +16,22 @@ struct CursorKind {
 inline constexpr int CursorKindCount = 3;
 extern const CursorKind CursorKinds[CursorKindCount];
 
-class MouseCursor {
+class MouseCursor : public AppCursor {
 public:
     // Takes the three cursor textures from the device's texture cache (missing ones stay none),
     // counts the frames of the first strip (its width / 32) and sets up the frame ramp: 50 frames a
     // second, rising from frame 0 to the last frame and wrapping round. Nothing advances the ramp, so
     // frame 0 of the main cursor is what shows.
     MouseCursor();
-    ~MouseCursor();
+    ~MouseCursor() override;
     MouseCursor(const MouseCursor&) = delete;
     MouseCursor& operator=(const MouseCursor&) = delete;
 
-    // Draws the current cursor's frame; nothing while hidden, while the window is inactive or when
-    // the texture is missing.
-    void Draw();
+    // Draws the current cursor's frame with its hot spot on the mouse position; nothing while hidden or
+    // when the texture is missing. The frame draws it only while its window is active.
+    void Draw(int32_t mouseX, int32_t mouseY) override;
     // Releases the three textures (the application's shutdown calls it).
-    void ReleaseTextures();
+    void ReleaseTextures() override;
 
     DTexture* Textures[CursorKindCount] = {};
     ValueRamp Ramp;  // drives FrameValue

@@ -228,19 +228,26 @@ TEST_F(RenderTargetTest, BlurSpreadsASpotSymmetricallyAndMatchesTheReference)
 
 TEST_F(RenderTargetTest, TheGlowAddsTheBlurredGlowImageToTheScreen)
 {
-    EnvMapTarget* glow = nullptr;
-    EnvMapTarget* blur = nullptr;
-    ASSERT_TRUE(CreateGlowTargets(Device, ScreenWidth, ScreenHeight, glow, blur));
+    // The application's glow pass on the targets this module makes for it.
+    SetRenderPassTargetMaker(MakeEnvMapTarget);
+    DApplication app;
+    app.DS = Device;
+    app.Width = ScreenWidth;
+    app.Height = ScreenHeight;
+    app.CreateRenderTargets(true);
+    auto* glow = dynamic_cast<EnvMapTarget*>(app.GlowTarget);
+    auto* blur = dynamic_cast<EnvMapTarget*>(app.GlowBlur);
     ASSERT_NE(glow, nullptr);
     ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(glow->Width, ScreenWidth);
     EXPECT_EQ(blur->Width, 256);
     EXPECT_NE(blur->BlurTexture, nullptr);
     EXPECT_NE(glow->Depth, nullptr);
+    EXPECT_EQ(blur->Depth, nullptr);
 
     BeginFrame(0xFF000000);
-    ClearGlowTarget(glow);
     Paint(glow, {{120, 90, 136, 102}}, 0xFF00FF00);
-    ApplyGlow(Device, glow, blur, ScreenWidth, ScreenHeight);
+    app.UpdateGlow();
     EndFrame();
     int w = 0;
     std::vector<uint32_t> px = ReadPixels(nullptr, &w);
@@ -250,9 +257,11 @@ TEST_F(RenderTargetTest, TheGlowAddsTheBlurredGlowImageToTheScreen)
     EXPECT_EQ(green(20, 20), 0) << "far away";
     EXPECT_EQ((px[size_t(96) * w + 128] >> 16) & 0xFF, 0u) << "only the glow's colour is added";
 
-    ReleaseGlowTargets(glow, blur);
-    EXPECT_EQ(glow, nullptr);
-    EXPECT_EQ(blur, nullptr);
+    app.CreateRenderTargets(false);
+    EXPECT_EQ(app.GlowTarget, nullptr);
+    EXPECT_EQ(app.GlowBlur, nullptr);
+    app.DS = nullptr;
+    SetRenderPassTargetMaker(nullptr);
 }
 
 TEST(FitProjection, MapsTheBoxOntoTheUnitCube)

@@ -70,19 +70,14 @@ TEST_F(LargeScreenTest, CursorCoversTwiceItsSizeWithTheHotSpotOnTheMouse)
     std::ofstream(Dir / "gui" / "cursor_main.tex", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
-    DApplication app;
-    app.DS = Device;
-    app.MouseX = 1000;
-    app.MouseY = 800;
     {
         MouseCursor cursor;
         ASSERT_NE(cursor.Textures[0], nullptr);
         Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
         Device->BeginScene(false);
-        cursor.Draw();
+        cursor.Draw(1000, 800);
         Device->EndScene();
     }
-    app.DS = nullptr;
 
     gfx::SurfaceDesc desc{};
     Device->BackBuffer->GetDesc(&desc);

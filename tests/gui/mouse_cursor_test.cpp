@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "basic/app/dapplication.h"
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
 #include "basic/formats/tex_file.h"
@@ -92,10 +91,6 @@ TEST_F(CursorTest, StripWidthGivesTheFrameCountAndMissingCursorsStayNone)
 TEST_F(CursorTest, DrawsOnlyWhenVisibleWithItsTexture)
 {
     WriteStrip("gui\\cursor_main", 32);
-    DApplication app;
-    app.DS = Device;
-    app.MouseX = 100;
-    app.MouseY = 80;
     MouseCursor cursor;
     ASSERT_NE(cursor.Textures[0], nullptr);
 
@@ -103,18 +98,17 @@ TEST_F(CursorTest, DrawsOnlyWhenVisibleWithItsTexture)
     const auto drawCalls = [&] { return Device->Counters.Values[FrameCounters::Triangles]; };
     int32_t before = drawCalls();
     cursor.Visible = false;
-    cursor.Draw();
+    cursor.Draw(100, 80);
     EXPECT_EQ(drawCalls(), before);
 
     cursor.Visible = true;
-    cursor.Draw();
+    cursor.Draw(100, 80);
     EXPECT_GT(drawCalls(), before);
 
     before = drawCalls();
     cursor.Index = 1;  // the target cursor has no texture
-    cursor.Draw();
+    cursor.Draw(100, 80);
     EXPECT_EQ(drawCalls(), before);
-    app.DS = nullptr;
 }
 
 TEST(DragTrackerTest, DraggingStartsBeyondTheThresholdAndStays)

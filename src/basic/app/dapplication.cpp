@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "basic/app/app_clock.h"
+#include "basic/app/app_cursor.h"
 #include "basic/app/app_folders.h"
 #include "basic/core/failure.h"
 #include "basic/core/log.h"
@@ -17,23 +18,24 @@
 #include "basic/core/text.h"
 #include "basic/core/wave_format.h"
 #include "basic/device/dspace.h"
+#include "basic/device/render_pass_target.h"
 #include "basic/device/screenshot.h"
 #include "basic/files/pack_file.h"
 #include "basic/math/planck_table.h"
 #include "basic/sound/wave_io.h"
-#include "engine/render_target.h"
-#include "gui/mouse_cursor.h"
 #include "platform/system/message_box.h"
 #include "platform/system/program_path.h"
 #include "platform/window/sdl_message_source.h"
 #include "platform/window/system_window.h"
 
 DApplication* TheApp = nullptr;
+GNetBase* NetGame = nullptr;
 bool SystemCursorShown = true;
 
 DApplication::DApplication()
 {
     TheApp = this;
+    TheAppHost = this;
     Clock = DefaultAppClock();
     // No key capture runs until the keys ask for one (start-up sets the same again).
     KeyCaptureLength = -1;
@@ -44,6 +46,8 @@ DApplication::~DApplication()
 {
     if (TheApp == this)
         TheApp = nullptr;
+    if (TheAppHost == this)
+        TheAppHost = nullptr;
     delete Window;
     Window = nullptr;
     delete OwnSource;
@@ -62,6 +66,10 @@ void DApplication::RenderSecondView() { }
 bool DApplication::FilterMessage(uint32_t, uint64_t, int64_t) { return false; }
 bool DApplication::OnWindowMessage(uint32_t, uint64_t, int64_t) { return false; }
 bool DApplication::OnKeyText(const char*) { return false; }
+
+void DApplication::DrawScreen() { }
+
+RenderPassTarget* DApplication::GlowPass() { return OffscreenPass ? nullptr : GlowTarget; }
 
 void DApplication::SetClock(AppClock* clock)
 {
@@ -229,12 +237,21 @@ void DApplication::Shutdown()
 void DApplication::CreateRenderTargets(bool on)
 {
     if (on) {
-        // Both targets, or neither.
-        if (!GlowTarget && DS)
-            CreateGlowTargets(DS, Width, Height, GlowTarget, GlowBlur);
-    } else {
-        ReleaseGlowTargets(GlowTarget, GlowBlur);
+        if (GlowTarget || !DS)
+            return;
+        // The screen-size glow target with its own depth surface and the 256 x 256 blur target: both,
+        // or neither.
+        GlowTarget = MakeRenderPassTarget(DS, Width, Height, true, false);
+        if (GlowTarget)
+            GlowBlur = MakeRenderPassTarget(DS, 256, 256, false, true);
+        if (GlowBlur)
+            return;
     }
+    if (GlowBlur)
+        GlowBlur->Unref();
+    if (GlowTarget)
+        GlowTarget->Unref();
+    GlowBlur = GlowTarget = nullptr;
 }
 
 bool IsDedicatedCommandLine(const char* commandLine)

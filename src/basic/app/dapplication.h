@@ -3,16 +3,23 @@
 // drawing device, sound output, glow render targets, mouse and keyboard state, frame timing and the
 // frame capture) and runs start-up, the message pump, the main loop and shutdown. The game object
 // derives from it and fills in the twelve virtual operations. The single object is reached through
-// TheApp.
+// TheApp; the foundation's loaders reach it as their host (AppHost).
+//
+// The application is part of the foundation: the layers above it (the scene renderer, the GUI, the
+// game) hand it what it draws through small interfaces: the glow pass's render targets
+// (RenderPassTarget, made by the registered maker), the mouse pointer (AppCursor) and the loading
+// redraw (DrawScreen, which the game overrides).
 #include <cstdint>
 
+#include "basic/core/app_host.h"
 #include "platform/window/window_message.h"
 
 class AppClock;
+class AppCursor;
 class DSpace;
-class EnvMapTarget;
+class GNetBase;
 class MessageSource;
-class MouseCursor;
+class RenderPassTarget;
 class SystemWindow;
 class WaveIO;
 
@@ -23,7 +30,7 @@ inline constexpr int KeyCaptureSize = 8;  // at most seven key codes and the ter
 // The window class of the main window.
 inline constexpr char MainWindowClass[] = "UlvaxMainWindow";
 
-class DApplication {
+class DApplication : public AppHost {
 public:
     DApplication();
     virtual ~DApplication();
@@ -71,8 +78,11 @@ public:
     // Starts the frame-sequence capture into folder (none: a dated folder) from frame number first.
     void StartCapture(const char* folder, uint32_t first);
     // Keeps a shown loading animation moving: loaders call it after each item they finish. The
-    // animation belongs to the game, which defines this operation.
-    void DrawScreen();
+    // animation belongs to the game, which overrides this operation; the base shows none.
+    void DrawScreen() override;
+    bool IsDedicated() const override { return Dedicated; }
+    // The glow target while the glow pass is on: it exists and no other pass renders into a target.
+    RenderPassTarget* GlowPass() override;
 
     // --- What tests and tools inject ---------------------------------------------------------------
     // The clock of the frame timing and the source of window messages; both default to the system's.
@@ -94,7 +104,7 @@ public:
     SystemWindow* Window = nullptr;
     DSpace* DS = nullptr;
     WaveIO* Sound = nullptr;
-    EnvMapTarget* GlowTarget = nullptr;
+    RenderPassTarget* GlowTarget = nullptr;
     int64_t Frequency = 0;
     bool QuitRequested = false;
     bool ResetTimer = false;
@@ -113,8 +123,8 @@ public:
     int32_t PrevMouseX = 0, PrevMouseY = 0;
     int32_t ReleasedButtons = 0;
     int32_t KeyModifiers = 0;
-    MouseCursor* Cursor = nullptr;
-    EnvMapTarget* GlowBlur = nullptr;
+    AppCursor* Cursor = nullptr;
+    RenderPassTarget* GlowBlur = nullptr;
     float MouseFX = 0.0f, MouseFY = 0.0f;
     int32_t SavedMouseX = 0, SavedMouseY = 0;
     int64_t FrameClock = 0;
@@ -134,6 +144,9 @@ private:
 
 // The single application object; set by the constructor, cleared by the destructor.
 extern DApplication* TheApp;
+// The running network session (a client or a server), or none outside multiplayer games. The game
+// owns the session; the frame only tests whether one exists.
+extern GNetBase* NetGame;
 // True until start-up hides the system's mouse pointer.
 extern bool SystemCursorShown;
 

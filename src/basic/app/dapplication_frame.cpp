@@ -8,6 +8,7 @@
 #include <string>
 
 #include "basic/app/app_clock.h"
+#include "basic/app/app_cursor.h"
 #include "basic/app/app_folders.h"
 #include "basic/app/dapplication.h"
 #include "basic/core/failure.h"
@@ -15,9 +16,7 @@
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
-#include "engine/render_target.h"
-#include "game/gnet_base.h"
-#include "gui/mouse_cursor.h"
+#include "basic/device/render_pass_target.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/message_source.h"
 #include "platform/window/system_window.h"
@@ -360,21 +359,32 @@ void DApplication::RenderFrame()
     if (DS->TripleHead)
         DS->SelectHead(0);
     DS->BeginScene(true);
-    if (GlowTarget)
-        ClearGlowTarget(GlowTarget);
+    // The glow target starts every frame empty.
+    if (GlowTarget) {
+        GlowTarget->BeginRender(true, true);
+        GlowTarget->EndRender();
+    }
     RenderScene();
     UpdateGlow();
     RenderOverlay();
-    if (Cursor && !SystemCursorShown)
-        Cursor->Draw();
+    // The pointer is drawn where the mouse is, and not while another window is active.
+    if (Cursor && !SystemCursorShown && !(Window && !Window->IsActive()))
+        Cursor->Draw(MouseX, MouseY);
     DS->EndScene();
 }
 
 void DApplication::UpdateGlow()
 {
-    if (!GlowTarget || OffscreenPass)
+    if (!GlowTarget || !GlowBlur || OffscreenPass || !DS)
         return;
-    ApplyGlow(DS, GlowTarget, GlowBlur, Width, Height);
+    // The glow image is drawn small into the blur target, blurred there and added over the screen.
+    GlowBlur->BeginRender(false, true);
+    GlowTarget->Draw(0, 0, 256, 256, 0xFFFFFFFF);
+    GlowBlur->EndRender();
+    GlowBlur->Blur(12.0f, 1.4f);
+    DS->SetBlendMode(2);
+    GlowBlur->Draw(0, 0, float(Width), float(Height), 0xFFFFFFFF);
+    DS->SetBlendMode(0);
 }
 
 void DApplication::StartCapture(const char* folder, uint32_t first)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "basic/app/dapplication.h"
+#include "basic/core/app_host.h"
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
@@ -18,7 +18,7 @@ int32_t MeshDetail(const DSpace* ds) { return ds ? ds->MeshDetail : 0; }
 bool StencilShadows(const DSpace* ds) { return ds ? ds->StencilShadows : true; }
 bool FourTextureShaders(const DSpace* ds) { return ds && ds->FourTextureShaders; }
 bool ShaderSupport(const DSpace* ds) { return ds && ds->ShaderSupport; }
-bool Dedicated(const DSpace* ds) { return !ds || !ds->Device || (TheApp && TheApp->Dedicated); }
+bool Dedicated(const DSpace* ds) { return !ds || !ds->Device || HostIsDedicated(); }
 
 bool IsLinked(const DSpace* ds, const DMesh* mesh) { return ds && (mesh->Prev || ds->Meshes.First == mesh); }
 
@@ -184,10 +184,6 @@ void SetResetTiming(DSpace* ds)
         ds->ResetTiming = true;
 }
 
-void DrawLoadingScreen()
-{
-    if (TheApp)
-        TheApp->DrawScreen();
-}
+void DrawLoadingScreen() { HostDrawScreen(); }
 
 }  // namespace meshdev

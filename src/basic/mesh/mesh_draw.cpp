@@ -2,13 +2,13 @@
 // each in one of five render modes that pair the stage's material and textures with the fixed-function
 // pipeline (modes 0 and 9) or with the shaders (modes 1, 2 and 20). A mode's state block is set only
 // when the mode changes between consecutive stages.
-#include "basic/app/dapplication.h"
+#include "basic/core/app_host.h"
 #include "basic/device/dlight.h"
 #include "basic/device/dspace.h"
+#include "basic/device/render_pass_target.h"
 #include "basic/mesh/mesh.h"
 #include "basic/mesh/mesh_device.h"
 #include "basic/texture/texture.h"
-#include "engine/render_target.h"
 
 bool ReflectivePartDrawn = false;
 
@@ -116,15 +116,16 @@ void DMeshPart::DrawStages(bool material, bool shaderPath, int32_t pass, int32_t
         s->Draw(material, shaderPath, false, mode);
     // The glow pass draws the same stages again into the application's glow target (when there is one
     // and nothing else is being rendered into a target).
-    if (material && Mesh->GlowPass && TheApp && TheApp->GlowTarget && !TheApp->OffscreenPass) {
-        TheApp->GlowTarget->BeginRender(false, true);
+    RenderPassTarget* glow = material && Mesh->GlowPass ? HostGlowPass() : nullptr;
+    if (glow) {
+        glow->BeginRender(false, true);
         uint32_t fog = 0;
         DS->GetRenderState(gfx::RenderState::FogColor, &fog);
         DS->SetRenderState(gfx::RenderState::FogColor, 0);
         for (DMeshStage* s = first; s && s != end; s = s->Next)
             s->Draw(material, shaderPath, true, mode);
         DS->SetRenderState(gfx::RenderState::FogColor, fog);
-        TheApp->GlowTarget->EndRender();
+        glow->EndRender();
     }
     if (darkened) {
         key->Light.Diffuse = keptDiffuse;

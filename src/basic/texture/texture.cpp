@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "basic/app/dapplication.h"
+#include "basic/core/app_host.h"
 #include "basic/core/failure.h"
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
@@ -170,8 +170,7 @@ bool DTexture::Load(DSpace* ds, const char* name, uint32_t pool)
     file.reset();
     DS->TrimCaches();
     DS->ResetTiming = true;
-    if (TheApp)
-        TheApp->DrawScreen();
+    HostDrawScreen();
     return true;
 }
 
@@ -207,7 +206,7 @@ bool DTexture::LoadFromMemory(const uint8_t* data, size_t size, uint32_t pool)
     if (MipReduce >= MipLevels)
         MipReduce = MipLevels - 1;
 
-    const bool dedicated = TheApp && TheApp->Dedicated;
+    const bool dedicated = HostIsDedicated();
     if (!dedicated) {
         const uint32_t loadPool = pool == gfx::Pool::Default ? uint32_t(gfx::Pool::SystemMem) : pool;
         if (!CreateDeviceTexture(loadPool, 0))

@@ -3,13 +3,65 @@
 // recording what the virtual operations receive.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/app/app_clock.h"
+#include "basic/app/app_cursor.h"
 #include "basic/app/dapplication.h"
+#include "basic/device/render_pass_target.h"
 #include "platform/window/message_source.h"
 
 namespace apptest {
+
+// A render-pass target that draws nothing and records what the frame asks of it, in order. The
+// glow pass of an application without the scene renderer runs on these (MakeRecordingTarget).
+class RecordingTarget final : public RenderPassTarget {
+public:
+    static inline int Alive = 0;  // targets made and not yet released
+    static inline std::vector<std::string>* Log = nullptr;  // where every target writes its calls
+    std::string Name;
+
+    explicit RecordingTarget(std::string name) : Name(std::move(name)) { ++Alive; }
+    void BeginRender(bool clear, bool clearAll) override
+    {
+        Write("begin " + Name + (clear ? " clear" : "") + (clearAll ? " all" : ""));
+    }
+    void EndRender() override { Write("end " + Name); }
+    void Draw(float, float, float x1, float y1, uint32_t) override
+    {
+        Write("draw " + Name + " " + std::to_string(int(x1)) + "x" + std::to_string(int(y1)));
+    }
+    void Blur(float radius, float) override { Write("blur " + Name + " " + std::to_string(int(radius))); }
+    void Unref() override
+    {
+        --Alive;
+        delete this;
+    }
+
+private:
+    ~RecordingTarget() = default;
+    void Write(const std::string& line)
+    {
+        if (Log)
+            Log->push_back(line);
+    }
+};
+
+// The maker: the glow target is named after its depth surface ("glow"), the blur target "blur".
+inline RenderPassTarget* MakeRecordingTarget(DSpace*, int32_t, int32_t, bool ownDepth, bool blurrable)
+{
+    return new RecordingTarget(ownDepth && !blurrable ? "glow" : "blur");
+}
+
+// A mouse pointer that records where the frame drew it.
+class RecordingCursor : public AppCursor {
+public:
+    std::vector<std::pair<int32_t, int32_t>> Drawn;
+    int Released = 0;
+    void Draw(int32_t x, int32_t y) override { Drawn.emplace_back(x, y); }
+    void ReleaseTextures() override { ++Released; }
+};
 
 // A clock in units of 0.1 ms (frequency 10000) that moves only when the test says so.
 class StepClock : public AppClock {

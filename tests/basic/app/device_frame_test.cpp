@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "basic/device/dspace.h"
+#include "basic/device/render_pass_target.h"
 #include "game/gnet_base.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/system/key_codes.h"
@@ -135,6 +136,68 @@ TEST_F(DeviceFrame, NetworkGameKeepsUpdatingWithoutDrawingWhileLost)
     EXPECT_EQ(record.renders, 1);
     EXPECT_EQ(record.lost, 1);
     EXPECT_EQ(record.reset, 0);
+}
+
+// ---- What the frame draws: the glow pass and the pointer -------------------------------------------
+
+TEST_F(DeviceFrame, AFrameClearsTheGlowAddsItAfterTheSceneAndDrawsThePointerLast)
+{
+    std::vector<std::string> calls;
+    apptest::RecordingTarget::Log = &calls;
+    SetRenderPassTargetMaker(apptest::MakeRecordingTarget);
+    struct SceneApp : apptest::TestApp {
+        std::vector<std::string>* Calls = nullptr;
+        void RenderScene() override { Calls->push_back("scene"); }
+        void RenderOverlay() override { Calls->push_back("overlay"); }
+    } app;
+    app.Calls = &calls;
+    app.DS = Device;
+    app.Width = 640;
+    app.Height = 480;
+    app.CreateRenderTargets(true);
+    ASSERT_NE(app.GlowTarget, nullptr);
+    ASSERT_NE(app.GlowBlur, nullptr);
+    auto* cursor = new apptest::RecordingCursor;
+    app.Cursor = cursor;
+    app.MouseX = 321;
+    app.MouseY = 123;
+    const bool shown = SystemCursorShown;
+    SystemCursorShown = false;
+
+    // The meshes' glow pass sees the glow target; an off-screen pass hides it.
+    EXPECT_EQ(HostGlowPass(), app.GlowTarget);
+    app.OffscreenPass = true;
+    EXPECT_EQ(HostGlowPass(), nullptr);
+    app.OffscreenPass = false;
+
+    app.RenderFrame();
+    const std::vector<std::string> expected = {
+        "begin glow clear all", "end glow", "scene",
+        // The glow image goes small into the blur target, is blurred and added over the screen.
+        "begin blur all", "draw glow 256x256", "end blur", "blur blur 12", "draw blur 640x480", "overlay"};
+    EXPECT_EQ(calls, expected);
+    ASSERT_EQ(cursor->Drawn.size(), 1u);
+    EXPECT_EQ(cursor->Drawn[0], std::make_pair(321, 123));
+
+    // While another pass renders into a target the glow is neither added nor cleared twice.
+    calls.clear();
+    app.OffscreenPass = true;
+    app.RenderFrame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin glow clear all", "end glow", "scene", "overlay"}));
+
+    // The system's pointer, while shown, replaces the game's.
+    SystemCursorShown = true;
+    app.RenderFrame();
+    EXPECT_EQ(cursor->Drawn.size(), 2u);
+
+    app.CreateRenderTargets(false);
+    EXPECT_EQ(apptest::RecordingTarget::Alive, 0);
+    app.Cursor = nullptr;
+    delete cursor;
+    app.DS = nullptr;
+    SystemCursorShown = shown;
+    SetRenderPassTargetMaker(nullptr);
+    apptest::RecordingTarget::Log = nullptr;
 }
 
 // ---- Screenshots and captured frames on the device ---------------------------------------------------

@@ -80,6 +80,7 @@ TEST(Startup, BackBufferSizeOfTripleHeadDisplays)
 #include <filesystem>
 #include <fstream>
 
+#include "app_fixture.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
@@ -115,9 +116,12 @@ protected:
         root = ulvax::test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(root / "Bin");
         SetSettingsPath((root / "settings.ini").c_str());
+        // The glow pass's targets, as the scene renderer would make them.
+        SetRenderPassTargetMaker(apptest::MakeRecordingTarget);
     }
     void TearDown() override
     {
+        SetRenderPassTargetMaker(nullptr);
         std::filesystem::current_path(previous);
         SetSettingsPath(nullptr);
         LogSetPath("");
@@ -198,6 +202,7 @@ TEST_F(StartupRun, WindowedStartShowsTheWindowAtTheSettingsSize)
     app->Shutdown();
     EXPECT_EQ(app->GlowTarget, nullptr);
     EXPECT_EQ(app->GlowBlur, nullptr);
+    EXPECT_EQ(apptest::RecordingTarget::Alive, 0) << "shutdown releases both targets";
     EXPECT_EQ(app->Sound, nullptr);
     delete app;
 }

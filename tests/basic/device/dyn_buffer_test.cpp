@@ -1,24 +1,16 @@
-// Dynamic buffers grow and keep what was written, static ones are never dynamic, a device reset
-// releases a held lock and leaves the buffer usable; grid meshes lay out their vertices and
-// colours as the owner's settings say, for any number of columns.
+// Dynamic buffers grow and keep what was written, static ones are never dynamic, and a device reset
+// releases a held lock and leaves the buffer usable.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 
 #include "basic/device/dyn_buffer.h"
-#include "basic/device/grid_mesh.h"
-#include "basic/math/random.h"
+#include "basic/device/screen_vertex.h"
 #include "basic/texture/device_fixture.h"
 #include "basic/texture/texture.h"
 
 namespace {
-
-struct Vertex28 {
-    float X, Y, Z, Rhw;
-    uint32_t Colour;
-    float U, V;
-};
 
 using DynBufferTest = DeviceTest;
 
@@ -27,14 +19,14 @@ using DynBufferTest = DeviceTest;
 TEST_F(DynBufferTest, AGrowingBufferKeepsTheVerticesWrittenSoFar)
 {
     DDynVertexBuffer vb(Device, 100, 0x144, 28, false, true, false, false);
-    auto* v = static_cast<Vertex28*>(vb.Lock(0, 100));
+    auto* v = static_cast<ScreenVertex*>(vb.Lock(0, 100));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(vb.Capacity, 100);
     for (int i = 0; i < 100; ++i)
         v[i] = {float(i), 0, 0, 1, uint32_t(i), 0, 0};
     vb.Unlock();
 
-    auto* tail = static_cast<Vertex28*>(vb.Lock(95, 10));
+    auto* tail = static_cast<ScreenVertex*>(vb.Lock(95, 10));
     ASSERT_NE(tail, nullptr);
     EXPECT_EQ(vb.Capacity, 200);
     EXPECT_EQ(vb.Used, 105);
@@ -106,141 +98,4 @@ TEST_F(DynBufferTest, ADeviceResetReleasesAHeldLockAndTheBufferRefillsAfterwards
     EXPECT_NE(vb.Buffer->Buffer, nullptr);
     ASSERT_NE(vb.Lock(0, 16), nullptr);
     vb.Unlock();
-}
-
-TEST_F(DynBufferTest, WithoutInterferenceTheGridShowsTheTextureUndistorted)
-{
-    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 4, 3));
-    ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GridVertices, 3 * 5 * 2);
-    EXPECT_EQ(grid->GridTriangles, 4 * 3 * 2);
-    grid->SetRect(100, 50, 200, 80);
-    grid->Interference = 0.0f;
-    grid->Brightness = 0.5f;
-    grid->Update(0.1f);
-    auto* v = static_cast<Vertex28*>(grid->Vertices->Lock(0, grid->GridVertices));
-    ASSERT_NE(v, nullptr);
-    for (int i = 0; i <= 4; ++i)
-        for (int c = 0; c < 3; ++c) {
-            const Vertex28& l = v[2 * (i * 3 + c)];
-            const Vertex28& r = v[2 * (i * 3 + c) + 1];
-            SCOPED_TRACE("row line " + std::to_string(i) + ", column " + std::to_string(c));
-            EXPECT_FLOAT_EQ(l.X, 100);
-            EXPECT_FLOAT_EQ(r.X, 300);
-            EXPECT_FLOAT_EQ(l.Y, 50 + 20 * i);
-            EXPECT_NEAR(l.U, 0.0f, 1e-6);
-            EXPECT_NEAR(r.U, 1.0f, 1e-6);
-            // v runs down the rows; its wrap at the last row line is bridged by the WRAP0 state.
-            EXPECT_NEAR(std::fmod(l.V + 1e-4f, 1.0f), std::fmod(i / 4.0f + 1e-4f, 1.0f), 1e-4);
-            const ColorF& col = grid->ChannelColours[c];
-            const uint32_t want = 0xFF000000u | uint32_t(col.r * 0.5f * 255 + 0.5f) << 16 |
-                                  uint32_t(col.g * 0.5f * 255 + 0.5f) << 8 | uint32_t(col.b * 0.5f * 255 + 0.5f);
-            EXPECT_EQ(l.Colour, want);
-            EXPECT_EQ(r.Colour, want);
-        }
-    // The outline fan: the centre, then the grid's left top, its right side down and its left side up.
-    const Vertex28* o = v + grid->GridVertices;
-    EXPECT_FLOAT_EQ(o[0].X, 200);
-    EXPECT_FLOAT_EQ(o[0].Y, 90);
-    EXPECT_FLOAT_EQ(o[1].X, 100);
-    EXPECT_FLOAT_EQ(o[2].X, 300);
-    EXPECT_FLOAT_EQ(o[6].Y, 130);
-    EXPECT_FLOAT_EQ(o[7].X, 100);
-    EXPECT_FLOAT_EQ(o[7].Y, 130);
-    EXPECT_FLOAT_EQ(o[11].Y, 50);
-    grid->Vertices->Unlock();
-}
-
-TEST_F(DynBufferTest, GridProfilesAndRectanglesRewriteOnlyWhenTheyMust)
-{
-    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 1, 4, 2));
-    ASSERT_NE(grid, nullptr);
-    grid->SetRect(0, 0, 100, 100);
-    auto* v = static_cast<Vertex28*>(grid->Vertices->Lock(0, grid->GridVertices));
-    ASSERT_NE(v, nullptr);
-    // A disc: no width at the first and last row line, the full width in the middle.
-    EXPECT_FLOAT_EQ(v[0].X, v[1].X);
-    EXPECT_FLOAT_EQ(v[2 * 8].X, v[2 * 8 + 1].X);
-    EXPECT_FLOAT_EQ(v[2 * 4 + 1].X - v[2 * 4].X, 100);
-
-    v[0].X = -7;
-    grid->SetRect(0, 0, 100, 100);  // unchanged: nothing is written
-    EXPECT_EQ(v[0].X, -7);
-    grid->SetProfile(0);  // always rewrites: a rectangle now
-    EXPECT_FLOAT_EQ(v[0].X, 0);
-    EXPECT_FLOAT_EQ(v[1].X, 100);
-    grid->Vertices->Unlock();
-}
-
-TEST_F(DynBufferTest, GridsOfManyColumnsUseTheLastChannelColourBeyondTen)
-{
-    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 2, 14));
-    ASSERT_NE(grid, nullptr);
-    grid->ChannelColours[9] = {0, 1, 0, 1};
-    grid->Interference = 0.0f;
-    grid->Update(0.0f);
-    auto* v = static_cast<Vertex28*>(grid->Vertices->Lock(0, grid->GridVertices));
-    ASSERT_NE(v, nullptr);
-    for (int c = 9; c < 14; ++c)
-        EXPECT_EQ(v[2 * c].Colour, 0xFF00FF00u) << "column " << c;
-    grid->Vertices->Unlock();
-    EXPECT_EQ(DGridMesh::Create(Device, 0, 0, 4), nullptr);
-    EXPECT_EQ(DGridMesh::Create(Device, 0, 4, -1), nullptr);
-    EXPECT_EQ(DGridMesh::Create(Device, 0, 1000, 1000), nullptr);  // past 16-bit indices
-    EXPECT_EQ(DGridMesh::Create(Device, 0, INT32_MAX, 1), nullptr);  // counts that overflow 32 bits
-    EXPECT_EQ(DGridMesh::Create(Device, 0, 1, INT32_MAX), nullptr);
-}
-
-TEST_F(DynBufferTest, InterferenceStaysWithinItsLimitAndRetriggers)
-{
-    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 3, 3));
-    ASSERT_NE(grid, nullptr);
-    SeedRandom(7);
-    grid->Interference = 0.8f;
-    float lowest = 1.0f, highest = 0.0f;
-    for (int i = 0; i < 2000; ++i) {
-        grid->Update(0.05f);
-        lowest = std::min(lowest, grid->Intensity);
-        highest = std::max(highest, grid->Intensity);
-        ASSERT_LE(grid->Intensity, 0.8f);
-        ASSERT_GE(grid->Stretch, 1.0f);
-    }
-    EXPECT_GE(lowest, 0.8f * 0.25f - 0.02f);  // re-triggered before falling below a quarter
-    EXPECT_GT(highest, 0.6f);
-    grid->Vertices->Unlock();
-}
-
-// The grid's columns are colour layers over the same rectangle, added together: with a white texture
-// and no interference the rectangle shows the sum of the column colours.
-TEST_F(DynBufferTest, AGridDrawsItsColumnsAsAddedColourLayers)
-{
-    DTexture* white = DTexture::CreateBlank(Device, 16, 16, 4, gfx::Pool::Managed, 0, false);
-    ASSERT_NE(white, nullptr);
-    gfx::LockedRect lr{};
-    ASSERT_GE(white->Texture->LockRect(0, &lr, nullptr, 0), 0);
-    for (int y = 0; y < 16; ++y)
-        std::memset(static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch, 0xFF, 64);
-    white->Texture->UnlockRect(0);
-
-    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 4, 3));
-    ASSERT_NE(grid, nullptr);
-    grid->Texture = white;
-    grid->SetRect(64, 48, 128, 96);
-    grid->Interference = 0.0f;
-    grid->ChannelColours[0] = {0.5f, 0, 0, 1};
-    grid->ChannelColours[1] = {0.25f, 0.5f, 0, 1};
-    grid->ChannelColours[2] = {0, 0, 0.75f, 1};
-    grid->Update(0.0f);
-    BeginFrame(0xFF000000);
-    Device->SetBlendMode(0);
-    grid->Flush();
-    EndFrame();
-    int w = 0;
-    std::vector<uint32_t> px = ReadPixels(nullptr, &w);
-    EXPECT_LE(ColourDistance(px[size_t(96) * w + 128], 0xBF80BF), 3) << std::hex << px[size_t(96) * w + 128];
-    EXPECT_LE(ColourDistance(px[size_t(60) * w + 70], 0xBF80BF), 3);
-    EXPECT_EQ(px[size_t(96) * w + 40] & 0xFFFFFF, 0u) << "left of the rectangle";
-    EXPECT_EQ(px[size_t(30) * w + 128] & 0xFFFFFF, 0u) << "above it";
-    white->Destroy();
-    delete white;
 }

@@ -14,6 +14,7 @@
 #include "basic/texture/texture.h"
 #include "mesh_device_fixture.h"
 #include "models.h"
+#include "support/test_host.h"
 #include "support/test_paths.h"
 #include "tex_encode.h"
 
@@ -158,9 +159,11 @@ TEST_F(MeshDeviceTest, LoadsKeepTheCacheWithinItsBudget)
     c->Release();
 }
 
-// Missing and damaged files give none and leave no mesh, log indentation or texture path behind.
+// Missing and damaged files give none and leave no mesh, log indentation or texture path behind. A
+// file that was found steps the loading screen even when it is refused; a missing one does not.
 TEST_F(MeshDeviceTest, MissingAndDamagedFilesLeaveNothingBehind)
 {
+    ulvax::test::TestHost host;
     std::vector<uint8_t> bytes = Bytes(TriangleFile());
     bytes.erase(bytes.end() - 5, bytes.end());
     WriteBytes("cut.msh", bytes);
@@ -169,7 +172,9 @@ TEST_F(MeshDeviceTest, MissingAndDamagedFilesLeaveNothingBehind)
     const int32_t indent = LogIndent;
     const std::string path = Device->TexturePath;
     EXPECT_EQ(Device->FindMesh("nowhere"), nullptr);
+    EXPECT_EQ(host.Redraws, 0);
     EXPECT_EQ(Device->FindMesh("cut"), nullptr);
+    EXPECT_EQ(host.Redraws, 1);
     EXPECT_EQ(Device->Meshes.Count, count);
     EXPECT_EQ(LogIndent, indent);
     EXPECT_EQ(std::string(Device->TexturePath), path);

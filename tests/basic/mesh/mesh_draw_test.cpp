@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "basic/app/dapplication.h"
 #include "basic/device/dlight.h"
 #include "basic/texture/texture.h"
 #include "engine/render_target.h"
 #include "mesh_device_fixture.h"
 #include "models.h"
 #include "support/png_image.h"
+#include "support/test_host.h"
 #include "support/test_paths.h"
 #include "tex_encode.h"
 
@@ -309,10 +309,10 @@ TEST_F(MeshDrawTest, UnlitMeshesDarkenTheKeyLightWhileTheyDraw)
 // their emissive colour only (diffuse and ambient are off there).
 TEST_F(MeshDrawTest, GlowPassDrawsIntoTheGlowTarget)
 {
-    DApplication app;
+    ulvax::test::TestHost host;
     EnvMapTarget* glow = new EnvMapTarget;
     ASSERT_TRUE(glow->Create(Device, 64, 64, TexDisplayFormat, true));
-    app.GlowTarget = glow;
+    host.Glow = glow;
     mshbuild::MeshBuilder b;
     b.BeginObject(1);
     b.BeginPart(0.0f);
@@ -343,7 +343,7 @@ TEST_F(MeshDrawTest, GlowPassDrawsIntoTheGlowTarget)
             EXPECT_EQ(centre & 0xFFFFFF, 0u) << std::hex << centre;
         }
     }
-    app.GlowTarget = nullptr;
+    host.Glow = nullptr;
     glow->Unref();
     mesh->Release();
 }

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "basic/app/dapplication.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
 #include "device_fixture.h"
+#include "support/test_host.h"
 #include "support/test_paths.h"
 #include "tex_encode.h"
 
@@ -386,11 +386,12 @@ TEST_F(TextureTest, WithoutAManagedPoolTexturesAreStagedIntoTheDefaultPool)
     EXPECT_GT(t->Bytes, 16 * 16 * 4);
 }
 
-// The dedicated server reads no pixels: the texture keeps its sizes and extra data only.
+// The dedicated server reads no pixels: the texture keeps its sizes and extra data only. As every
+// load, it redraws the loading screen once done.
 TEST_F(TextureTest, TheDedicatedServerKeepsSizesAndExtraDataWithoutPixels)
 {
-    DApplication app;
-    app.Dedicated = true;
+    ulvax::test::TestHost host;
+    host.Dedicated = true;
     TexFileContent content;
     AddFormat(content, Noise(32, 8), 4, 0);
     content.Extra = {9, 8, 7};
@@ -403,6 +404,7 @@ TEST_F(TextureTest, TheDedicatedServerKeepsSizesAndExtraDataWithoutPixels)
     EXPECT_EQ(t->Bytes, 0);
     ASSERT_EQ(t->ExtraSize, 3);
     EXPECT_EQ(t->ExtraData[2], 7);
+    EXPECT_EQ(host.Redraws, 1);
 }
 
 TEST_F(TextureTest, ATextureLargerThanTheDeviceAllowsLoadsFromASmallerLevelOrNotAtAll)

@@ -1,4 +1,4 @@
-#include "basic/device/grid_mesh.h"
+#include "basic/texture/grid_mesh.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,0 +1,13 @@
+#include "basic/core/app_host.h"
+
+AppHost* TheAppHost = nullptr;
+
+void HostDrawScreen()
+{
+    if (TheAppHost)
+        TheAppHost->DrawScreen();
+}
+
+bool HostIsDedicated() { return TheAppHost && TheAppHost->IsDedicated(); }
+
+RenderPassTarget* HostGlowPass() { return TheAppHost ? TheAppHost->GlowPass() : nullptr; }

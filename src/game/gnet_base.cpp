@@ -1,3 +1,0 @@
-#include "game/gnet_base.h"
-
-GNetBase* NetGame = nullptr;
