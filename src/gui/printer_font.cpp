@@ -45,12 +45,20 @@ bool PrinterFont::Load(DSpace* ds, const char* name)
         texture = ds->GetTexture(name);
     if (!texture)
         return false;
-    if (!texture->ExtraData || texture->ExtraSize < FontTableSize || texture->ExtraData[0] == 0) {
-        LogPrint("Font '%s' has no font table of %d bytes with a cell height", name, FontTableSize);
+    if (!ReadTable(texture->ExtraData, texture->ExtraSize, name)) {
         texture->Release();
         return false;
     }
-    const uint8_t* table = texture->ExtraData;
+    Texture = texture;
+    return true;
+}
+
+bool PrinterFont::ReadTable(const uint8_t* table, int32_t size, const char* name)
+{
+    if (!table || size < FontTableSize || table[0] == 0) {
+        LogPrint("Font '%s' has no font table of %d bytes with a cell height", name ? name : "", FontTableSize);
+        return false;
+    }
     CellHeight = table[0];
     MarginX = table[1];
     MarginY = table[2];
@@ -69,8 +77,7 @@ bool PrinterFont::Load(DSpace* ds, const char* name)
         }
     }
     if (dropped)
-        LogPrint("Font '%s': %d glyphs lie outside the texture and are left out", name, dropped);
-    Texture = texture;
+        LogPrint("Font '%s': %d glyphs lie outside the texture and are left out", name ? name : "", dropped);
     return true;
 }
 

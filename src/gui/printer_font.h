@@ -37,6 +37,9 @@ struct PrinterFont {
     // A glyph whose cell does not lie within the texture (coordinates outside 0..1, or not numbers)
     // is dropped from the copy, as if the font had none, and reported in the log.
     bool Load(DSpace* ds, const char* name);
+    // Copies a font table of size bytes (the part of Load that reads the table; no texture is
+    // kept). False when it is shorter than FontTableSize or its cell height is 0.
+    bool ReadTable(const uint8_t* table, int32_t size, const char* name);
     // Drops the texture reference.
     void Release();
 };
