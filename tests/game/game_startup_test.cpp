@@ -1,5 +1,6 @@
 // The game's start-up inside the application's: the cursor exists only with a visible window, the
-// save folder is made, and the application ends up active.
+// save folder is made, the text printers have their font and the default colours are read from the
+// data set, and the application ends up active.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +8,9 @@
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/files/in_file.h"
 #include "game/game.h"
+#include "gui/text_printer.h"
 #include "support/test_paths.h"
 
 TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
@@ -24,16 +27,33 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
         std::ofstream(root / "settings.ini")
             << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
         SetSettingsPath((root / "settings.ini").c_str());
+        // The data set beside the windowed game (once: its named constants may be defined only once
+        // in the program's run). The full build makes it.
+        const auto pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
+        if (c.cursor) {
+            ASSERT_TRUE(std::filesystem::exists(pack));
+            std::error_code ec;
+            std::filesystem::create_hard_link(pack, root / "ulvax_00.dat", ec);
+            if (ec)
+                std::filesystem::copy_file(pack, root / "ulvax_00.dat");
+        }
+        DefaultColors[78][3] = 0;
         auto* game = new Game();
         ASSERT_TRUE(game->Init((root / "ulvax_dx9").c_str(), c.line, "Ulvax", ""));
         EXPECT_EQ(TheGame, game);
         EXPECT_TRUE(game->Initialized);
         EXPECT_EQ(game->Cursor != nullptr, c.cursor);
         EXPECT_EQ(game->Activity, 2);
+        ASSERT_NE(game->Printer, nullptr);
+        ASSERT_NE(game->StatsPrinter, nullptr);
+        EXPECT_EQ(game->Printer->FontCount(), c.cursor ? 1 : 0);
+        EXPECT_EQ(game->StatsPrinter->FontCount(), c.cursor ? 1 : 0);
+        EXPECT_EQ(DefaultColors[78][3] > 0.0f, c.cursor);  // the orbit rings' colour of the data set
         EXPECT_TRUE(std::filesystem::is_directory(root / "save"));
         EXPECT_EQ(std::string(game->SaveRoot), std::string(game->AppFolder) + "save\\");
         game->Shutdown();
         EXPECT_EQ(game->Cursor, nullptr);
+        EXPECT_EQ(game->Printer, nullptr);
         delete game;
         EXPECT_EQ(TheGame, nullptr);
         std::filesystem::current_path(previous);
