@@ -1,16 +1,15 @@
-// The scene's calls into its owner (the engine effects manager) and its flare set.
+// The scene's creation and its calls into its flare set and its owner (the engine effects manager).
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "engine/flare_set.h"
 #include "engine/scene.h"
 
 bool SScene::Create(EngineFx* owner, DSpace* device, bool withFlares)
 {
     DS = device;
     Owner = owner;
-    (void)withFlares;
-    Nodes = {};
-    Volumes = {};
-    EffectPool = {};
+    if (withFlares)
+        CreateFlareSet();
     PointBuffer = new DDynVertexBuffer(DS, 100, gfx::FVF::XYZ | gfx::FVF::Diffuse, int32_t(sizeof(ScenePointVertex)),
                                        false, true, true, true);
     TimeScale = 1.0f;
@@ -19,9 +18,36 @@ bool SScene::Create(EngineFx* owner, DSpace* device, bool withFlares)
     return true;
 }
 
-void SScene::CreateFlareSet() { }
-void SScene::DestroyFlareSet() { }
-void SScene::AdvanceFlares(float) { }
-bool SScene::RenderFlares() { return false; }
+void SScene::CreateFlareSet()
+{
+    if (FlareSet || !DS)
+        return;
+    FlareSet = new DFlareSet;
+    FlareSet->Init(DS);
+    // The slots every set needs; scenes that want more load their groups themselves.
+    FlareSet->LoadTextures(false, false, false, false, false);
+}
+
+void SScene::DestroyFlareSet()
+{
+    delete FlareSet;
+    FlareSet = nullptr;
+}
+
+void SScene::AdvanceFlares(float dt)
+{
+    if (FlareSet)
+        FlareSet->PendingTime += dt;
+}
+
+bool SScene::RenderFlares()
+{
+    if (!FlareSet)
+        return false;
+    FlareSet->EyePos = CameraPos;
+    FlareSet->Render();
+    return true;
+}
+
 void SScene::UpdateEngineFx(float) { }
 void SScene::DrawFlashes() { }

@@ -9,7 +9,9 @@
 #include "basic/device/render_pass_target.h"
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
+#include "engine/env_cube_map.h"
 #include "engine/render_target.h"
+#include "engine/shadow_map.h"
 #include "game/gnet_base.h"
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
@@ -62,6 +64,12 @@ bool Game::Init()
 
     Constants::LoadFile("universe\\consts.ini");
     Constants::LoadFile("universe\\mod_consts.ini");
+    // The shared environment cube map and shadow map, where the adapter can draw them; without them
+    // the scenes draw without reflections or shadows.
+    if (DS && DS->BumpMapping)
+        EnvCubeMap::Get(DS);
+    if (DS && DS->ShadowMaps)
+        SShadowMap::Get(DS);
     // Before any data file reads a "#n" colour.
     GcDesktop::LoadDefaultColors();
 
@@ -105,6 +113,8 @@ void Game::Quit()
 
 void Game::Done()
 {
+    EnvCubeMap::Free();
+    SShadowMap::Free();
     delete Printer;
     delete StatsPrinter;
     Printer = StatsPrinter = nullptr;

@@ -290,3 +290,43 @@ TEST(SceneNodeTest, ShakeOnlyAtNormalSpeedAndSettlesWithoutShaking)
     EXPECT_EQ(scene.ShakeY, 0.0f);
     EXPECT_TRUE(MatrixIsIdentity(scene.ShakeMatrix));
 }
+
+TEST(SceneNodeTest, TreeWalksVisitParentsFirstAndSkipHiddenBranches)
+{
+    struct Node : RecordingNode {
+        using RecordingNode::RecordingNode;
+        bool Prepare() override
+        {
+            Journal.push_back(Name + ":prepare");
+            return Ready;
+        }
+        void PreRender() override { Visible = Shown; }
+        bool Ready = true;
+        bool Shown = true;
+    };
+    std::vector<std::string> j;  // outlives the scene
+    TestScene scene;
+    auto make = [&](const char* name, SObject* parent) {
+        auto* n = new Node(j, name);
+        n->Init(&scene, parent, 1);
+        return n;
+    };
+    Node* root = make("root", nullptr);
+    Node* a = make("a", root);
+    make("a1", a);
+    Node* b = make("b", root);
+    make("b1", b);
+    a->Shown = false;
+    root->RenderTree();
+    EXPECT_EQ(j, (std::vector<std::string>{"root:draw", "b:draw", "b1:draw"}));
+
+    j.clear();
+    a->Ready = false;
+    EXPECT_FALSE(root->AllReady());
+    EXPECT_EQ(j, (std::vector<std::string>{"root:prepare", "a:prepare"}));
+    EXPECT_FALSE(scene.Restore());
+
+    root->SetVisibleTree(false);
+    EXPECT_FALSE(b->Visible);
+    EXPECT_FALSE(scene.Nodes.Last->Visible);
+}

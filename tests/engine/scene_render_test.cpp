@@ -8,6 +8,9 @@
 
 #include "basic/math/scalar.h"
 #include "basic/texture/device_fixture.h"
+#include "engine/ani_flare.h"
+#include "engine/flare_set.h"
+#include "engine/light_node.h"
 #include "engine/scene_fixture.h"
 #include "engine/scene_volume.h"
 
@@ -228,4 +231,60 @@ TEST_F(SceneRenderTest, FitFrustumEnclosesBothFrustaWithoutAReset)
     node->FitFrustum(MatrixTranslation(10, 0, 0));
     EXPECT_EQ(node->BoxMin, (Vec3{-2, -2, -2}));
     EXPECT_EQ(node->BoxMax, (Vec3{11, 2, 2}));
+}
+
+TEST_F(SceneRenderTest, AFlareSetFollowsTheSceneClockAndCamera)
+{
+    EXPECT_FALSE(Scene->RenderFlares());  // none asked for
+    Scene->AdvanceFlares(0.5f);
+    SScene lit;
+    lit.Create(nullptr, Device, true);
+    ASSERT_NE(lit.FlareSet, nullptr);
+    EXPECT_EQ(lit.FlareSet->DS, Device);
+    lit.AdvanceFlares(0.25f);
+    lit.AdvanceFlares(0.5f);
+    EXPECT_FLOAT_EQ(lit.FlareSet->PendingTime, 0.75f);
+    lit.CameraPos = {1, 2, 3};
+    BeginFrame(0xFF000000);
+    EXPECT_TRUE(lit.RenderFlares());
+    EndFrame();
+    EXPECT_EQ(lit.FlareSet->EyePos, (Vec3{1, 2, 3}));
+}
+
+TEST_F(SceneRenderTest, LightNodesCarryTheirSpritesAndShowThemOnlyWhileVisible)
+{
+    DAniFlare flares[2];
+    auto* light = new SLightNode;
+    ASSERT_TRUE(light->Init(Scene));
+    EXPECT_EQ(light->Kind, NodeKind::LightPoint);
+    auto* second = new LightSprite{nullptr, {0, 0, 3}, 0.5f, &flares[1]};
+    light->Sprites = new LightSprite{second, {1, 0, 0}, 2.0f, &flares[0]};
+    light->SpriteCount = 2;
+    light->Local = MatrixScaling(2.0f) * MatrixTranslation(0, 0, 96);
+    light->Prepare();
+    Scene->Update(0.1f);
+    EXPECT_EQ(flares[0].Position, (Vec3{2, 0, 96}));
+    EXPECT_EQ(flares[1].Position, (Vec3{0, 0, 102}));
+    EXPECT_FLOAT_EQ(flares[0].Size, 4.0f);
+    EXPECT_FLOAT_EQ(flares[1].Size, 1.0f);
+
+    // A light node is too small to be seen as more than a point: it counts as invisible, and so are
+    // its sprites; with a box of its own it is visible and lights them.
+    ApplyCamera();
+    flares[0].Active = flares[1].Active = true;
+    light->PreRender();
+    EXPECT_FALSE(light->Visible);
+    EXPECT_FALSE(flares[0].Active || flares[1].Active);
+    light->BoxMin = {-10, -10, -10};
+    light->BoxMax = {10, 10, 10};
+    light->Prepare();
+    light->BoxWorldValid = false;
+    light->PreRender();
+    EXPECT_TRUE(light->Visible);
+    EXPECT_TRUE(flares[0].Active && flares[1].Active);
+
+    light->SetEnabled(false);
+    EXPECT_FALSE(light->Enabled);
+    EXPECT_FALSE(flares[0].Active || flares[1].Active);
+    delete light;  // frees the list, not the sprites' flares
 }

@@ -8,7 +8,10 @@
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
+#include "engine/env_cube_map.h"
+#include "engine/shadow_map.h"
 #include "game/game.h"
 #include "gui/text_printer.h"
 #include "support/test_paths.h"
@@ -49,9 +52,16 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
         EXPECT_EQ(game->Printer->FontCount(), c.cursor ? 1 : 0);
         EXPECT_EQ(game->StatsPrinter->FontCount(), c.cursor ? 1 : 0);
         EXPECT_EQ(DefaultColors[78][3] > 0.0f, c.cursor);  // the orbit rings' colour of the data set
+        // The shared maps exist where the adapter can draw them.
+        EXPECT_EQ(EnvCubeMap::Shared != nullptr, game->DS->BumpMapping);
+        if (!game->DS->ShadowMaps) {
+            EXPECT_EQ(SShadowMap::Shared, nullptr);
+        }
         EXPECT_TRUE(std::filesystem::is_directory(root / "save"));
         EXPECT_EQ(std::string(game->SaveRoot), std::string(game->AppFolder) + "save\\");
         game->Shutdown();
+        EXPECT_EQ(EnvCubeMap::Shared, nullptr);
+        EXPECT_EQ(SShadowMap::Shared, nullptr);
         EXPECT_EQ(game->Cursor, nullptr);
         EXPECT_EQ(game->Printer, nullptr);
         delete game;
