@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-#include "basic/core/little_endian.h"
+#include "basic/core/byte_reader.h"
+#include "basic/core/byte_writer.h"
 #include "basic/core/log.h"
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
@@ -11,25 +13,12 @@
 
 namespace {
 
-float LoadFloat(const uint8_t* p)
+// Reads the next count bytes of the record into a reader; false (and a log line naming the file) when
+// the file holds fewer.
+bool ReadRecord(OutFile& file, std::vector<uint8_t>& bytes, uint32_t count, const char* what)
 {
-    const uint32_t bits = LoadLe32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-void StoreFloat(uint8_t* p, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    StoreLe32(p, bits);
-}
-
-// Reads exactly count bytes; false (and a log line naming the file) on a short record.
-bool ReadRecord(OutFile& file, uint8_t* bytes, uint32_t count, const char* what)
-{
-    const uint32_t got = file.ReadBytes(bytes, count);
+    bytes.assign(count, 0);
+    const uint32_t got = file.ReadBytes(bytes.data(), count);
     if (got == count)
         return true;
     LogPrint("%s: the record in \"%s\" is short (%u of %u bytes)", what, file.Name.c_str(), got, count);
@@ -42,6 +31,11 @@ bool AllFinite(const float* values, int count)
         if (!std::isfinite(values[i]))
             return false;
     return true;
+}
+
+bool WriteRecord(OutFile& file, const std::vector<uint8_t>& bytes)
+{
+    return file.Write(bytes.data(), uint32_t(bytes.size())) == bytes.size();
 }
 
 }  // namespace
@@ -89,27 +83,30 @@ bool PickVolume::Collide(PickVolume* other)
 
 bool PickVolume::ReadBase(OutFile& file, bool& random, Vec3& centre)
 {
-    uint8_t bytes[RecordBytes];
+    std::vector<uint8_t> bytes;
     if (!ReadRecord(file, bytes, RecordBytes, "PickVolume::Read"))
         return false;
-    const float c[3] = {LoadFloat(bytes + 1), LoadFloat(bytes + 5), LoadFloat(bytes + 9)};
-    if (bytes[0] > 1 || !AllFinite(c, 3)) {
+    ByteReader r(bytes.data(), bytes.size());
+    const uint8_t flag = r.U8();
+    const float c[3] = {r.F32(), r.F32(), r.F32()};
+    if (!r.Ok() || flag > 1 || !AllFinite(c, 3)) {
         LogPrint("PickVolume::Read: the record in \"%s\" holds an impossible flag or centre", file.Name.c_str());
         return false;
     }
-    random = bytes[0] != 0;
+    random = flag != 0;
     centre = {c[0], c[1], c[2]};
     return true;
 }
 
 bool PickVolume::WriteBase(OutFile& file)
 {
-    uint8_t bytes[RecordBytes];
-    bytes[0] = Random ? 1 : 0;
-    StoreFloat(bytes + 1, Centre.x);
-    StoreFloat(bytes + 5, Centre.y);
-    StoreFloat(bytes + 9, Centre.z);
-    return file.Write(bytes, RecordBytes) == RecordBytes;
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
+    w.U8(Random ? 1 : 0);
+    w.F32(Centre.x);
+    w.F32(Centre.y);
+    w.F32(Centre.z);
+    return WriteRecord(file, bytes);
 }
 
 bool PickVolume::Read(OutFile& file, SObject* owner)
@@ -170,13 +167,14 @@ bool PickEllipsoid::Read(OutFile& file, SObject* owner)
     Vec3 centre{};
     if (!ReadBase(file, random, centre))
         return false;
-    uint8_t bytes[128];
-    if (!ReadRecord(file, bytes, sizeof bytes, "PickEllipsoid::Read"))
+    std::vector<uint8_t> bytes;
+    if (!ReadRecord(file, bytes, 128, "PickEllipsoid::Read"))
         return false;
+    ByteReader r(bytes.data(), bytes.size());
     float values[32];
-    for (int i = 0; i < 32; ++i)
-        values[i] = LoadFloat(bytes + 4 * i);
-    if (!AllFinite(values, 32)) {
+    for (float& v : values)
+        v = r.F32();
+    if (!r.Ok() || !AllFinite(values, 32)) {
         LogPrint("PickEllipsoid::Read: the record in \"%s\" holds a matrix that is not finite", file.Name.c_str());
         return false;
     }
@@ -191,10 +189,10 @@ bool PickEllipsoid::Write(OutFile& file)
 {
     if (!WriteBase(file))
         return false;
-    uint8_t bytes[128];
-    for (int i = 0; i < 16; ++i) {
-        StoreFloat(bytes + 4 * i, ToWorld.Data()[i]);
-        StoreFloat(bytes + 64 + 4 * i, FromWorld.Data()[i]);
-    }
-    return file.Write(bytes, sizeof bytes) == sizeof bytes;
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
+    for (const Matrix* m : {&ToWorld, &FromWorld})
+        for (int i = 0; i < 16; ++i)
+            w.F32(m->Data()[i]);
+    return WriteRecord(file, bytes);
 }
