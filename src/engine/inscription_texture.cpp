@@ -100,6 +100,20 @@ bool InscriptionTexture::Render()
     return true;
 }
 
+void InscriptionTexture::ReleaseResource()
+{
+    if (Texture && Texture->Texture) {
+        Texture->Texture->Release();
+        Texture->Texture = nullptr;
+    }
+}
+
+void InscriptionTexture::CreateResource()
+{
+    if (Texture && !Texture->Texture && !Texture->CreateDeviceTexture(gfx::Pool::Default, 0))
+        Texture->Texture = nullptr;  // nothing to print into until the next reset
+}
+
 void InscriptionTexture::Destroy()
 {
     Render();

@@ -5,21 +5,23 @@
 // into level 0 of the texture and filtered down its mip chain.
 //
 // Use: Create, InitPrinter, queue the text on Printer, then Render (or Destroy, which renders what is
-// pending first). A new text needs InitPrinter again. The texture lives in the default pool: after a
-// device reset its contents are lost until the owner prints again.
+// pending first). A new text needs InitPrinter again. The texture lives in the default pool: a device
+// reset releases its device texture and makes it again, blank, so its contents are lost until the
+// owner prints again (the DTexture object itself stays, so meshes that show it keep their pointer).
 #include <cstdint>
 
+#include "basic/device/ds_resource.h"
 #include "platform/gfx/gfx_device.h"
 
 class DSpace;
 class DTexture;
 class InscriptionPrinter;
 
-class InscriptionTexture {
+class InscriptionTexture : public DSResource {
 public:
     InscriptionTexture() = default;
     // Destroys the texture (Destroy).
-    ~InscriptionTexture();
+    ~InscriptionTexture() override;
     InscriptionTexture(const InscriptionTexture&) = delete;
     InscriptionTexture& operator=(const InscriptionTexture&) = delete;
 
@@ -38,6 +40,10 @@ public:
     bool Render();
     // Renders what is pending, then frees the texture.
     void Destroy();
+
+    // Device reset: the device texture goes before it and comes back blank after it.
+    void ReleaseResource() override;
+    void CreateResource() override;
 
     DSpace* DS = nullptr;
     DTexture* Texture = nullptr;

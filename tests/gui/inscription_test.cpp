@@ -110,3 +110,27 @@ TEST_F(InscriptionTest, DestroyingPrintsWhatIsPendingAndTheLastOneFreesTheTarget
     EXPECT_EQ(InscriptionTexture::LiveCount(), 0);
     EXPECT_EQ(InscriptionTexture::SharedTarget(), nullptr);
 }
+
+TEST_F(InscriptionTest, ADeviceResetDropsTheSharedTargetAndTheNextPrintMakesItAgain)
+{
+    InscriptionTexture t;
+    ASSERT_TRUE(t.Create(Device, 64, 16));
+    DTexture* texture = t.Texture;
+    ASSERT_TRUE(t.InitPrinter("fonts\\test", 0xFF000000u));
+    EXPECT_TRUE(t.Render());
+    ASSERT_NE(InscriptionTexture::SharedTarget(), nullptr);
+    Device->Reset(ScreenWidth, ScreenHeight);
+    EXPECT_EQ(InscriptionTexture::SharedTarget(), nullptr);
+    // The same texture object, with a device texture of its own again.
+    EXPECT_EQ(t.Texture, texture);
+    ASSERT_NE(t.Texture->Texture, nullptr);
+    EXPECT_EQ(t.Texture->Texture->GetLevelCount(), 7u);
+    ASSERT_TRUE(t.InitPrinter("fonts\\test", 0xFF000000u));
+    ASSERT_NE(InscriptionTexture::SharedTarget(), nullptr);
+    t.Printer->Size = 8;
+    t.Printer->Color[3] = 1;
+    t.Printer->Print("a");
+    const int32_t before = Device->Counters.Values[FrameCounters::Triangles];
+    EXPECT_TRUE(t.Render());
+    EXPECT_EQ(Device->Counters.Values[FrameCounters::Triangles], before + 2);
+}

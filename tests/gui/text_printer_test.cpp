@@ -377,3 +377,24 @@ TEST_F(TextPrinterTest, ARunawayTextStopsAtTheBufferLimit)
     EXPECT_TRUE(P->PutChar('x'));
     EXPECT_EQ(P->Pending(), 1u);
 }
+
+TEST_F(TextPrinterTest, GlyphsAreStillDrawnAfterADeviceReset)
+{
+    P->Size = 200;
+    P->PenX = 100;
+    P->PenY = 100;
+    P->Print("a");
+    P->Update(0);
+    auto inked = [&] {
+        BeginFrame(0xFF000000u);
+        P->Render();
+        EndFrame();
+        const std::vector<uint32_t> screen = ReadPixels();
+        // The glyph's middle, in back-buffer pixels: the texture's blue channel is 255 everywhere.
+        const size_t x = size_t(200 * Device->ScaleX), y = size_t(200 * Device->ScaleY);
+        return screen[y * ScreenWidth + x] & 0xFF;
+    };
+    EXPECT_EQ(inked(), 255u);
+    Device->Reset(ScreenWidth, ScreenHeight);
+    EXPECT_EQ(inked(), 255u);
+}
