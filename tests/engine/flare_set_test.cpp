@@ -384,3 +384,36 @@ TEST_F(FlareSetTest, TexturesLoadLazilyAndMissingFlareSlotsAreTolerated)
     EXPECT_FALSE(Set->GetAniTexture(-1));
     EXPECT_FALSE(Set->GetAniTexture(AniTextureCount));
 }
+
+TEST_F(FlareSetTest, InvertedSetsLightenTheirColoursAndFogWeighsElementsByDistance)
+{
+    SetQuality(false);
+    DFlareItem* item = Set->AddItem();
+    item->Size = 40;
+    item->Flags = FlareNoOcclusion;
+    DFlares::SetBlendType(item, 2, false);  // visible: row 9
+    item->ColourA = {0, 0, 0, 1};
+    Set->Inverted = true;
+    Frame();
+    auto v = Vertices(Set->Rows[9]);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].Colour, 0xFF333333u) << "moved 20 % towards white";
+    Set->Inverted = false;
+
+    // Fog: w = rhw / (density x 0.66); the visible elements take w twice, the hidden ones
+    // (1 - w x visibility) x w.
+    item->ColourA = {1, 1, 1, 1};
+    Set->FogDensity = 0.3f;  // rhw 0.1 at distance 10: w = 0.505
+    Frame();
+    const float w = 0.1f / (0.3f * 0.66f);
+    EXPECT_NEAR(item->Visibility, w, 1e-4f);
+    v = Vertices(Set->Rows[9]);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_NEAR(float(v[0].Colour & 0xFF), w * w * 255.0f, 1.0f);
+    auto hidden = Vertices(Set->Rows[1]);
+    ASSERT_EQ(hidden.size(), 6u);
+    EXPECT_NEAR(float(hidden[0].Colour & 0xFF), (1.0f - w) * w * 255.0f, 1.0f);
+    uint32_t fog = 1;
+    Device->GetRenderState(gfx::RenderState::FogEnable, &fog);
+    EXPECT_EQ(fog, 0u) << "the pass leaves fog off";
+}
