@@ -9,9 +9,13 @@
 #include "basic/device/render_pass_target.h"
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
+#include "basic/sound/wave_io.h"
+#include "engine/engine_fx.h"
 #include "engine/env_cube_map.h"
+#include "engine/music_player.h"
 #include "engine/render_target.h"
 #include "engine/shadow_map.h"
+#include "engine/sound_table.h"
 #include "game/gnet_base.h"
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
@@ -53,6 +57,8 @@ bool Game::Init()
     StrCopy(RelProfileFolder, sizeof RelProfileFolder, "save\\");
     LogEnabled = true;
 
+    if (Sound)
+        StrCopy(Sound->SoundPath, sizeof Sound->SoundPath, "sound\\");
     if (!Dedicated)
         Cursor = new MouseCursor();
     for (TextPrinter** p : {&Printer, &StatsPrinter}) {
@@ -72,6 +78,15 @@ bool Game::Init()
         SShadowMap::Get(DS);
     // Before any data file reads a "#n" colour.
     GcDesktop::LoadDefaultColors();
+
+    // The engine's definitions: every effect starts from the defaults, then the engine files are read.
+    // A failed readiness check (a missing ring texture or radio sound) leaves the game running.
+    Fx = new EngineFx();
+    for (EfxDef& def : Fx->Defs)
+        def.SetDefaults();
+    Fx->LoadConfig(this, DS, Sound);
+    StrCopy(Fx->Music->Folder, "music\\");
+    Fx->Init();
 
     Initialized = true;
     if (!StartMode())
@@ -118,6 +133,11 @@ void Game::Done()
     delete Printer;
     delete StatsPrinter;
     Printer = StatsPrinter = nullptr;
+    if (Fx) {
+        Fx->Done();
+        delete Fx;
+        Fx = nullptr;
+    }
 }
 
 void Game::Update(float step)
@@ -144,6 +164,10 @@ void Game::OnDeviceLost()
 {
     if (NetGame)
         return;
+    if (Fx) {
+        Fx->Sounds->PauseAll(false, false);
+        Fx->Music->Pause();
+    }
     if (Video)
         Video->SetVolume(false);
 }
@@ -152,6 +176,10 @@ void Game::OnDeviceReset()
 {
     if (NetGame)
         return;
+    if (Fx) {
+        Fx->Music->Resume();
+        Fx->Sounds->ResumeAll(false);
+    }
     if (Video)
         Video->SetVolume(true);
 }

@@ -8,6 +8,7 @@
 #include "game/start_command.h"
 
 class BinkPlayer;
+class EngineFx;
 class TextPrinter;
 
 class Game : public DApplication {
@@ -27,13 +28,14 @@ public:
     // keep the base's behaviour until the game's screens and game state exist.
     void Quit() override;
     bool OnInit() override { return Init(); }
-    // Frees the text printers.
+    // Frees the text printers and the engine's definitions.
     void Done() override;
     void Update(float step) override;
     // The first text printer while input is not blocked, then the second (statistics) printer.
     void RenderOverlay() override;
-    // While the device is lost in single play the video being played is muted, and its sound comes
-    // back after the reset; a network game keeps running as it is.
+    // While the device is lost in single play the game's sounds and music are paused and the video
+    // being played is muted; all of it comes back after the reset. A network game keeps running as
+    // it is.
     void OnDeviceLost() override;
     void OnDeviceReset() override;
     // Keeps a shown loading animation moving (loaders call it after each item).
@@ -48,6 +50,7 @@ public:
     BinkPlayer* Video = nullptr;  // the video being played, if any (not owned)
     TextPrinter* Printer = nullptr;  // the game's texts (font "fonts\ocr")
     TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")
+    EngineFx* Fx = nullptr;  // the engine's effect, sound and music definitions (owned)
 };
 
 // The game object, set at the start of its start-up.

@@ -99,6 +99,9 @@ public:
     // The text InputError reports (without the quit hint), for the innermost open include.
     std::string FormatInputError(const char* description) const;
 
+    // Puts the last scanned token back, so that the next scan reads it again.
+    void PutBack();
+
     // The innermost open include (this file when none is open).
     InFile* Innermost();
     const InFile* Innermost() const;
@@ -125,7 +128,6 @@ private:
     void SkipSpaceAndComments();
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);
-    void PutBack();
     void ReadFloats(float* values, int count, bool bracketed);
 
     InFile* Parent = nullptr;  // the file this one is included from

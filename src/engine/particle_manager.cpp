@@ -1,0 +1,162 @@
+#include "engine/particle_manager.h"
+
+#include <set>
+#include <strings.h>
+
+#include "basic/files/in_file.h"
+#include "basic/files/pack_file.h"
+
+ParticleManager* TheParticles = nullptr;
+
+bool ParticleManager::NoCase::operator()(const std::string& a, const std::string& b) const
+{
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+ParticleManager::ParticleManager()
+{
+    TheParticles = this;
+    List.Next = List.Prev = &List;
+    ReadFolder("universe\\engine\\particles\\");
+    ReadFolder("universe\\engine\\mod_particles\\");
+    PulsePhase = false;
+}
+
+ParticleManager::~ParticleManager()
+{
+    Clear();
+    if (TheParticles == this)
+        TheParticles = nullptr;
+}
+
+void ParticleManager::ReadFolder(const char* folder)
+{
+    if (!PackChain)
+        return;
+    std::vector<std::string> paths;
+    std::set<std::string, NoCase> seen;  // a loose file and a packed one of the same name are read once
+    PackFind* find = PackChain->FindFirst(folder, ".prt", false, true);
+    if (!find)
+        return;
+    do {
+        if (!find->IsFolder && seen.insert(find->Path).second)
+            paths.push_back(find->Path);
+    } while (PackChain->FindNext(find));
+    PackChain->FindClose(find);
+    delete find;
+    for (const std::string& path : paths) {
+        InFile* file = PackChain->OpenFile(path.c_str(), nullptr, true);
+        if (!file)
+            continue;
+        ReadFile(*file);
+        file->Close();
+        delete file;
+    }
+}
+
+void ParticleManager::ReadFile(InFile& file)
+{
+    char token[TokenBufferSize];
+    for (;;) {
+        const int32_t kind = file.ScanToken(token, sizeof token);
+        if (kind == TokenEnd)
+            return;
+        if (kind != TokenIdent || strcasecmp(token, "PARTICLE") != 0)
+            file.InputError("Invalid keyword");
+        std::string name;
+        if (file.ScanToken(token, sizeof token) == TokenString)
+            name = token;
+        else
+            file.PutBack();
+        ParticleDef* def = NewDef();
+        def->Init();
+        def->Name = name;
+        def->Read(file, *this, 0);
+        Defs.emplace(name, def);  // a name already filed keeps its first definition
+    }
+}
+
+ParticleDef* ParticleManager::Find(const char* name) const
+{
+    auto it = Defs.find(name ? name : "");
+    return it == Defs.end() ? nullptr : it->second;
+}
+
+ParticleDef* ParticleManager::NewDef()
+{
+    DefStore.push_back(std::make_unique<ParticleDef>());
+    ParticleDef* def = DefStore.back().get();
+    def->Init();
+    return def;
+}
+
+ParticleInstance* ParticleManager::TakeRecord()
+{
+    if (FreeRecords.empty()) {
+        RecordStore.push_back(std::make_unique<ParticleInstance>());
+        return RecordStore.back().get();
+    }
+    ParticleInstance* p = FreeRecords.back();
+    FreeRecords.pop_back();
+    return p;
+}
+
+void ParticleManager::ReturnRecord(ParticleInstance* p) { FreeRecords.push_back(p); }
+
+void ParticleManager::Append(ParticleInstance* p)
+{
+    p->Prev = List.Prev;
+    p->Next = &List;
+    List.Prev->Next = p;
+    List.Prev = p;
+    p->InList = true;
+}
+
+void ParticleManager::Unlink(ParticleInstance* p)
+{
+    if (!p->InList)
+        return;
+    p->Prev->Next = p->Next;
+    p->Next->Prev = p->Prev;
+    p->Next = p->Prev = nullptr;
+    p->InList = false;
+}
+
+void ParticleManager::Update(float dt)
+{
+    if (dt > 0)
+        PulsePhase = !PulsePhase;
+    for (ParticleInstance* p = List.Next; p != &List; p = p->Next)
+        p->Update(dt);
+    for (ParticleInstance* p = List.Next; p != &List;) {
+        ParticleInstance* next = p->Next;
+        if (p->Dead) {
+            Unlink(p);
+            if (--p->RefCount <= 0)
+                p->Destroy();
+        }
+        p = next;
+    }
+}
+
+void ParticleManager::Clear()
+{
+    while (List.Next != &List)
+        List.Next->Destroy();
+    InstanceCount = 0;
+}
+
+void ParticleManager::Clear(DFlareSet* set)
+{
+    if (!set)
+        return;
+    for (auto& record : RecordStore) {
+        ParticleInstance* p = record.get();
+        if (!p->Alive || p->FlareSet != set)
+            continue;
+        if (p->RefCount > 1 || !p->InList)
+            p->DetachFlareSet();  // an effect still holds it
+        else
+            p->Destroy();
+    }
+}
