@@ -5,6 +5,8 @@
 
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
+#include "engine/ani_flare.h"
+#include "engine/flare_set.h"
 #include "engine/particle_def.h"
 #include "engine/particle_manager.h"
 
@@ -351,4 +353,34 @@ void EfxDef::Read(InFile& file)
         }
         return true;
     });
+}
+
+bool AddAniTexture(int32_t kind, const char* textureName, int32_t blend, int32_t mode, int32_t frames, int32_t columns,
+                   int32_t rows)
+{
+    return DefineAniKind(kind, mode, frames, columns, rows, textureName, blend);
+}
+
+void ReadAniSection(InFile& file)
+{
+    if (AniTextureCount >= AniTextureLimit)
+        file.InputError("No more ani textures enabled");
+    const int32_t kind = file.ReadInt();
+    if (kind < AniKindFirstDefined || kind >= AniKindCount)
+        file.InputError("Invalid ani ID");
+    if (AniKinds[kind].Frames != 0)
+        file.InputError("Ani ID already defined");
+    char name[TokenBufferSize];
+    file.ReadString(name, sizeof name);
+    const int32_t blend = file.ReadInt();
+    const int32_t mode = file.ReadInt();
+    const int32_t frames = file.ReadInt();
+    const int32_t columns = file.ReadInt();
+    const int32_t rows = file.ReadInt();
+    // The animated flares divide by the frames, columns and rows, and the modes that run back need two
+    // frames at least.
+    if (mode < 0 || mode > 3 || frames < 1 || ((mode == 2 || mode == 3) && frames < 2) || columns < 1 || rows < 1)
+        file.InputError("Invalid ani texture layout");
+    if (!AddAniTexture(kind, name, blend, mode, frames, columns, rows))
+        file.InputError("Ani texture name too long");
 }

@@ -155,6 +155,13 @@ struct EfxDef {
     EfxSound Sound;
 };
 
+// An "Ani" section: one animated texture appended to the animated textures and bound to a new
+// animated flare kind 40..59.
+void ReadAniSection(InFile& file);
+// Appends the texture and defines the kind; false when the name does not fit the table.
+bool AddAniTexture(int32_t kind, const char* textureName, int32_t blend, int32_t mode, int32_t frames, int32_t columns,
+                   int32_t rows);
+
 // Colours of effect files: three floats, optionally between "<" and ">" (with or without commas),
 // alpha 1.0.
 void ReadEfxColor(InFile& file, ColorF& color);

@@ -17,6 +17,7 @@
 #include "basic/mesh/procedural_mesh.h"
 #include "basic/sound/wave_io.h"
 #include "basic/texture/texture.h"
+#include "engine/ani_flare.h"
 #include "engine/music_player.h"
 #include "engine/particle_manager.h"
 #include "engine/sound_table.h"
@@ -123,6 +124,7 @@ void EngineFx::SetGroupVolume(int32_t group, float level)
 
 void EngineFx::Done()
 {
+    ResetAniKinds();  // the animated kinds and textures the engine files defined
     Music.reset();
     Sounds.reset();
     Particles.reset();
@@ -166,6 +168,8 @@ void EngineFx::ReadSection(InFile& file)
             Sounds->ReadSounds(file);
         else if (Is(keyword, "MUSIC"))
             Music->ReadSection(file);
+        else if (Is(keyword, "Ani"))
+            ReadAniSection(file);
         else if (Is(keyword, "EFX"))
             ReadEfx(file);
         else

@@ -10,7 +10,10 @@
 #include "basic/math/vector.h"
 #include "engine/particle_def.h"
 
+class DAniFlare;
+class DFlareItem;
 class DFlareSet;
+class DFlareTrail;
 class ParticleInstance;
 
 struct FloatEffectorState {
@@ -104,15 +107,19 @@ public:
     ParticleTint TintA{}, TintB{};
     float TimeScale = 1;
     VectorPropState Position, Velocity;
+    DFlareItem* FlareItem = nullptr;
     FloatPropState FlareSize, FlarePulse;
     VectorPropState FlareColor, FlareColorB;
+    DAniFlare* Sequence = nullptr;
     float SeqStart = 0;
     FloatPropState SeqSize, SeqHeight, SeqRotation;
     VectorPropState SeqColor;
     FloatPropState SeqAlpha;
+    DFlareTrail* Strip = nullptr;
     VectorPropState StripEnd, StripEndVelocity;
     FloatPropState StripRadius, StripPulse;
     VectorPropState StripColor, StripColorB;
+    DFlareTrail* Snake = nullptr;
     VectorPropState SnakeNodeVelocity;
     FloatPropState SnakeStartRadius, SnakeEndRadius;
     VectorPropState SnakeColor, SnakeColorB;

@@ -5,8 +5,20 @@
 
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "engine/flare_set.h"
 
 ParticleManager* TheParticles = nullptr;
+
+namespace {
+
+// A flare set that goes away takes its particles' records with it.
+void ClearParticlesOfSet(DFlareSet* set)
+{
+    if (TheParticles)
+        TheParticles->Clear(set);
+}
+
+}  // namespace
 
 bool ParticleManager::NoCase::operator()(const std::string& a, const std::string& b) const
 {
@@ -16,6 +28,7 @@ bool ParticleManager::NoCase::operator()(const std::string& a, const std::string
 ParticleManager::ParticleManager()
 {
     TheParticles = this;
+    FlareSetDestroyHook = ClearParticlesOfSet;
     List.Next = List.Prev = &List;
     ReadFolder("universe\\engine\\particles\\");
     ReadFolder("universe\\engine\\mod_particles\\");
@@ -25,8 +38,10 @@ ParticleManager::ParticleManager()
 ParticleManager::~ParticleManager()
 {
     Clear();
-    if (TheParticles == this)
+    if (TheParticles == this) {
         TheParticles = nullptr;
+        FlareSetDestroyHook = nullptr;
+    }
 }
 
 void ParticleManager::ReadFolder(const char* folder)

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "basic/sound/wave_io.h"
+#include "engine/ani_flare.h"
 #include "engine/engine_fx.h"
+#include "engine/flare_set.h"
 #include "engine/music_player.h"
 #include "engine/particle_manager.h"
 #include "engine/sound_table.h"
@@ -159,4 +161,59 @@ TEST(EngineFiles, FlashColoursAddUpPerHeadAndSlotUntilReset)
     for (int h = 0; h < FlashHeads; ++h)
         for (int s = 1; s < FlashSlots; ++s)
             EXPECT_EQ(fx.FlashColors[h][s], (ColorF{0, 0, 0, 1}));
+}
+
+TEST(EngineFiles, AniSectionsDefineNewAnimatedKindsOnceEach)
+{
+    LooseChain chain("engine_files_ani");
+    chain.Write("universe\\engine\\mod_ani.ini", "Ani 40 \"fx\\glow_a\" 3 1 16 4 4\nAni 59 \"fx\\glow_b\" 1 2 8 8 1\n");
+    const int32_t before = AniTextureCount;
+    const std::string report = LoadEngineFiles(chain, [&](EngineFx& fx) {
+        EXPECT_EQ(AniTextureCount, before + 2);
+        EXPECT_STREQ(AniTextures[before].File, "fx\\glow_a");
+        EXPECT_EQ(AniTextures[before].Blend, 3);
+        const AniKind& k = AniKinds[40];
+        EXPECT_EQ(k.Mode, 1);
+        EXPECT_EQ(k.Frames, 16);
+        EXPECT_EQ(k.Columns, 4);
+        EXPECT_EQ(k.Texture, before);
+        EXPECT_EQ(AniKinds[59].Texture, before + 1);
+        fx.Done();  // the engine's own kinds and textures go with it
+        EXPECT_EQ(AniKinds[40].Frames, 0);
+        EXPECT_EQ(AniTextureCount, before);
+    });
+    EXPECT_EQ(report, "(no input error)");
+
+    struct Case {
+        const char* text;
+        int line;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"Ani 40 \"a\" 1 0 4 2 2\nAni 40 \"b\" 1 0 4 2 2", 2, "Ani ID already defined"},
+        {"Ani 60 \"a\" 1 0 4 2 2", 1, "Invalid ani ID"},
+        {"Ani 39 \"a\" 1 0 4 2 2", 1, "Invalid ani ID"},
+        {"Ani 41 \"a\" 1 0 0 2 2", 1, "Invalid ani texture layout"},
+        {"Ani 41 \"a\" 1 2 1 2 2", 1, "Invalid ani texture layout"},
+        {"Ani 41 \"a\" 1 0 4 0 2", 1, "Invalid ani texture layout"},
+        {"Ani 41 \"a\" 1 0 4 2 0", 1, "Invalid ani texture layout"},
+        {"Ani 41 \"a\" 1 4 4 2 2", 1, "Invalid ani texture layout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LooseChain bad("engine_files_ani_bad");
+        bad.Write("universe\\engine\\mod_ani.ini", c.text);
+        EXPECT_TRUE(
+            ReportsAt(LoadEngineFiles(bad, [](EngineFx&) {}), "universe\\engine\\mod_ani.ini", c.line, c.description));
+        ResetAniKinds();  // the engine object of a failed read is not finished
+    }
+    // The table of animated textures is full after 20 appended ones: with all 20 kinds defined, the
+    // next section stops before it reads its kind.
+    for (int k = 40; k < 60; ++k)
+        ASSERT_TRUE(AddAniTexture(k, "fx\\filler", 1, 0, 1, 1, 1));
+    LooseChain full("engine_files_ani_full");
+    full.Write("universe\\engine\\mod_ani.ini", "Ani 45 \"fx\\more\" 1 0 1 1 1");
+    EXPECT_TRUE(ReportsAt(LoadEngineFiles(full, [](EngineFx&) {}), "universe\\engine\\mod_ani.ini", 1,
+                          "No more ani textures enabled"));
+    ResetAniKinds();
 }
