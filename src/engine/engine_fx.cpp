@@ -142,7 +142,7 @@ void EngineFx::Done()
 
 void EngineFx::LoadFile(const char* name)
 {
-    InFile* file = PackChain ? PackChain->OpenFile(name, nullptr, true) : nullptr;
+    InFile* file = PackChain ? PackChain->OpenFile(name, nullptr, FileOpenOptions{.ReadWhole = true}) : nullptr;
     if (!file)
         return;
     LogIndentScope indent;

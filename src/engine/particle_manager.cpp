@@ -50,7 +50,7 @@ void ParticleManager::ReadFolder(const char* folder)
         return;
     std::vector<std::string> paths;
     std::set<std::string, NoCase> seen;  // a loose file and a packed one of the same name are read once
-    PackFind* find = PackChain->FindFirst(folder, ".prt", false, true);
+    PackFind* find = PackChain->FindFirst(folder, ".prt", FindOptions{.ContinueInBase = true});
     if (!find)
         return;
     do {
@@ -60,7 +60,7 @@ void ParticleManager::ReadFolder(const char* folder)
     PackChain->FindClose(find);
     delete find;
     for (const std::string& path : paths) {
-        InFile* file = PackChain->OpenFile(path.c_str(), nullptr, true);
+        InFile* file = PackChain->OpenFile(path.c_str(), nullptr, FileOpenOptions{.ReadWhole = true});
         if (!file)
             continue;
         ReadFile(*file);
