@@ -21,6 +21,7 @@
 #include "engine/music_player.h"
 #include "engine/particle_manager.h"
 #include "engine/sound_table.h"
+#include "engine/sprite.h"
 
 namespace {
 
@@ -42,6 +43,14 @@ bool EngineFx::LoadConfig(DApplication*, DSpace* device, WaveIO* sound)
     LogIndentScope indent;
     DS = device;
     SoundOutput = sound;
+    if (DS) {
+        const int32_t blends[FlashSlots - 1] = {3, 7, 6, 8};
+        for (int i = 0; i < FlashSlots - 1; ++i) {
+            FlashSprites[i] = Sprite::Create(DS);
+            if (FlashSprites[i])
+                FlashSprites[i]->BlendMode = blends[i];
+        }
+    }
     Sounds = std::make_unique<SoundTable>(sound);
     Music = std::make_unique<MusicPlayer>(sound);
 
@@ -106,10 +115,40 @@ void EngineFx::AddFlash(int32_t head, int32_t slot, const float color[3])
     c.g += color[1];
     c.b += color[2];
     c.a = 1.0f;
+    if (FlashSprites[slot - 1])
+        FlashSprites[slot - 1]->Fade.Intensity = 1.0f;
+}
+
+void EngineFx::DrawFlashes()
+{
+    const int32_t head = DS ? DS->Head : 0;
+    if (head < 0 || head >= FlashHeads)
+        return;
+    for (int slot = 1; slot < FlashSlots; ++slot) {
+        ColorF c = FlashColors[head][slot];
+        const float l = 0.2125f * c.r + 0.7154f * c.g + 0.0721f * c.b;
+        if (l > 0.5f) {
+            const float f = 0.5f / l;
+            c.r *= f;
+            c.g *= f;
+            c.b *= f;
+        }
+        if (Sprite* s = FlashSprites[slot - 1]) {
+            s->Colour = c;
+            s->Draw();
+        }
+    }
+    if (FlashSprites[1])
+        FlashSprites[1]->Draw();
+    if (head == 0 || head == 3)
+        ResetFlashes();
 }
 
 void EngineFx::ResetFlashes()
 {
+    for (Sprite* s : FlashSprites)
+        if (s)
+            s->Fade.Intensity = 0.0f;
     for (int h = 0; h < FlashHeads; ++h)
         for (int s = 1; s < FlashSlots; ++s)
             FlashColors[h][s] = ColorF{0, 0, 0, 1};
@@ -135,6 +174,10 @@ void EngineFx::Done()
     if (RingTexture) {
         RingTexture->Release();
         RingTexture = nullptr;
+    }
+    for (Sprite*& s : FlashSprites) {
+        delete s;  // releases its vertex batch
+        s = nullptr;
     }
 }
 

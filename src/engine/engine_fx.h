@@ -20,6 +20,7 @@ class InFile;
 class MusicPlayer;
 class ParticleManager;
 class SoundTable;
+class Sprite;
 class WaveIO;
 struct MusicEntry;
 struct SoundEntry;
@@ -46,6 +47,9 @@ public:
     // Once per frame by the scene owner: the particles, the sounds, the music.
     void Update(float dt);
     void AddFlash(int32_t head, int32_t slot, const float color[3]);
+    // After the 3-D pass of a view: the flashes of the current display head, each held to a luminance
+    // of 0.5; cleared after the whole back buffer (head 0) or the last of three heads.
+    void DrawFlashes();
     void ResetFlashes();
     // A sound group's level (0..1) on the sound output: level 1 is 0 dB, 0.5 is -20 dB, 0 or less silent.
     void SetGroupVolume(int32_t group, float level);
@@ -79,5 +83,6 @@ public:
     std::unique_ptr<ParticleManager> Particles;
     DTexture* RingTexture = nullptr;
     DMesh* RingMesh = nullptr;
+    Sprite* FlashSprites[FlashSlots - 1] = {};  // slots 1..4 (owned)
     ColorF FlashColors[FlashHeads][FlashSlots] = {};
 };
