@@ -1,0 +1,254 @@
+// Nebula mist: the patches, the patch builder, the generated sky and the shared lists.
+#include "astron/mist.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basic/math/random.h"
+
+const char* StarSkyTextureFor(int starCount)
+{
+    if (starCount < 1000)
+        return StarSkyLowTexture;
+    if (starCount < 10000)
+        return StarSkyTexture;
+    return StarSkyDenseTexture;
+}
+
+bool AMistCloud::IsStarSkyName(const std::string& name) { return name.find("starsbg") != std::string::npos; }
+
+void AMistCloud::WriteColors(float factor)
+{
+    bool byTemperature = !Temperatures.empty() && Brightness.size() == Temperatures.size();
+    size_t n = Vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        ColorF c;
+        if (byTemperature && i < Temperatures.size()) {
+            float t = Temperatures[i];
+            if (Mist && Mist->TemperatureShift > 0.0f) {
+                Vec4 p = Vec3Transform(Vertices[i].Position, Mist->ShiftFrame);
+                float depth = p.w != 0.0f ? p.z / p.w : p.z;
+                t += Mist->TemperatureShift * depth;
+            }
+            c = PlanckColor(t);
+            if (TintLevel > 0.0f)
+                c = ColorLerp(c, Tint, TintLevel);
+            float k = Brightness[i] * factor;
+            c.r *= k;
+            c.g *= k;
+            c.b *= k;
+        } else if (i < Colors.size()) {
+            c = Colors[i];
+            c.r *= factor;
+            c.g *= factor;
+            c.b *= factor;
+        } else {
+            continue;
+        }
+        uint32_t packed = ColorToArgb(c);
+        Vertices[i].Diffuse = packed;
+        if (Mist && !Mist->NeedsRebuild && size_t(VertexBase) + i < Mist->SharedVertices.size())
+            Mist->SharedVertices[size_t(VertexBase) + i].Diffuse = packed;
+    }
+}
+
+void AMistCloud::UpdateVisibility(const Vec3& eye)
+{
+    if (FadeOffset < 0.0f)
+        return;
+    Vec4 p = Vec3Transform(eye, Orientation);
+    float z = p.w != 0.0f ? p.z / p.w : p.z;
+    float d;
+    if (-z < FadeOffset)
+        d = FadeFront != 0.0f ? (z + FadeOffset) / FadeFront : 0.0f;
+    else
+        d = FadeBack != 0.0f ? (-z - FadeOffset) / FadeBack : 0.0f;
+    Visibility = 1.0f - d;
+    if (!std::isfinite(Visibility))
+        Visibility = 0.0f;
+    Shown = Visibility >= 0.05f;
+}
+
+void AMist::Clear()
+{
+    Clouds.clear();
+    SharedVertices.clear();
+    SharedIndices.clear();
+    NeedsRebuild = true;
+}
+
+void AMist::Remove(AMistCloud* cloud)
+{
+    auto it = std::find_if(Clouds.begin(), Clouds.end(), [cloud](const auto& c) { return c.get() == cloud; });
+    if (it != Clouds.end())
+        Clouds.erase(it);
+    NeedsRebuild = true;
+}
+
+AMistCloud* AMist::AddPatch(const MistPatchShape& s, bool starSky)
+{
+    int32_t columns = std::max<int32_t>(2, s.Columns);
+    int32_t rows = std::max<int32_t>(2, s.Rows);
+    if (int64_t(columns) * rows > MaxPatchVertices)
+        return nullptr;
+    auto cloud = std::make_unique<AMistCloud>(this);
+    AMistCloud& c = *cloud;
+    c.Center = s.Center;
+    c.Distance = Vec3Distance(s.Center, s.Reference);
+    float pitch = 0.0f, yaw = 0.0f;
+    if (c.Distance > 0.0f)
+        VecToAngles(Vec3Normalize(s.Center - s.Reference), pitch, yaw);
+    Matrix m;
+    MatrixFromPosAngles(m, s.Center, Vec3{pitch, yaw, s.Roll});
+    c.Orientation = MatrixInverse(m);
+    c.Width = s.Width;
+    c.Height = s.Height;
+    c.Columns = columns;
+    c.Rows = rows;
+    c.IsStarSky = starSky;
+    c.VertexCount = columns * rows;
+    c.TriangleCount = 2 * (columns - 1) * (rows - 1);
+    c.Vertices.resize(size_t(c.VertexCount));
+    for (int32_t r = 0; r < rows; ++r) {
+        float rowAngle = s.Height / 2.0f - float(r) * s.Height / float(rows - 1);
+        for (int32_t col = 0; col < columns; ++col) {
+            float colAngle = -s.Width / 2.0f + float(col) * s.Width / float(columns - 1);
+            Vec3 local;
+            if (s.Sphere)
+                local = Vec3{c.Distance * std::cos(rowAngle) * std::sin(colAngle), c.Distance * std::sin(rowAngle),
+                             c.Distance * std::cos(rowAngle) * std::cos(colAngle) - c.Distance};
+            else
+                local = Vec3{colAngle, rowAngle, 0.0f};
+            MistVertex& v = c.Vertices[size_t(r * columns + col)];
+            v.Position = Vec3TransformCoord(local, m);
+            v.U = s.U0 + float(col) * s.StepU;
+            v.V = s.V0 + float(r) * s.StepV;
+        }
+    }
+    AMistCloud* added = cloud.get();
+    auto at = Clouds.end();
+    if (!starSky)
+        at = std::find_if(Clouds.begin(), Clouds.end(),
+                          [&](const auto& other) { return !(other->Distance > c.Distance); });
+    Clouds.insert(at, std::move(cloud));
+    NeedsRebuild = true;
+    return added;
+}
+
+namespace {
+
+// Whether a grid vertex lies on the patch's border, or on the ring just inside it.
+bool OnBorder(const AMistCloud& c, int32_t col, int32_t row)
+{
+    return col == 0 || row == 0 || col == c.Columns - 1 || row == c.Rows - 1;
+}
+bool OnInnerRing(const AMistCloud& c, int32_t col, int32_t row)
+{
+    return !OnBorder(c, col, row) && (col == 1 || row == 1 || col == c.Columns - 2 || row == c.Rows - 2);
+}
+
+// The six cube face directions: +x, -x, +y, -y, +z, -z.
+const Vec3 kFaces[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+
+constexpr float kSkySpan = 1.9634955f;  // 5 pi / 8
+constexpr float kPi = 3.14159265f;
+
+}  // namespace
+
+bool AMist::GenerateSky(const float colours[8], float scale, int starCount, bool lit)
+{
+    Clear();
+    Dynamic = false;
+    Lit = lit;
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        scale = 1.0f;
+    int32_t grid = std::max<int32_t>(2, int32_t(std::lround(10.0f * scale)));
+    auto faceShape = [&](int face, float roll, float texScale) {
+        MistPatchShape s;
+        s.Center = kFaces[face];
+        s.Roll = roll;
+        s.Width = s.Height = kSkySpan;
+        s.Columns = s.Rows = grid;
+        s.StepU = s.StepV = texScale / float(grid - 1);
+        return s;
+    };
+    if (starCount > 0) {
+        const char* texture = StarSkyTextureFor(starCount);
+        for (int face = 0; face < 6; ++face) {
+            float roll = (RandUnit() * 60.0f - 30.0f) * (kPi / 180.0f);
+            MistPatchShape s = faceShape(face, roll, 0.45f * scale);
+            s.U0 = RandUnit();
+            s.V0 = RandUnit();
+            AMistCloud* c = AddPatch(s, true);
+            if (!c)
+                return false;
+            c->Texture = texture;
+            c->FadeOffset = -1.0f;
+            c->Colors.resize(c->Vertices.size());
+            for (int32_t row = 0; row < c->Rows; ++row)
+                for (int32_t col = 0; col < c->Columns; ++col) {
+                    float level = OnBorder(*c, col, row) ? 0.0f : OnInnerRing(*c, col, row) ? 200.0f / 255.0f : 1.0f;
+                    c->Colors[size_t(row * c->Columns + col)] = ColorF{level, level, level, level};
+                }
+            c->WriteColors(1.0f);
+        }
+    }
+    for (int face = 0; face < 6; ++face) {
+        float roll = (RandUnit() * 2.0f - 1.0f) * kPi;
+        AMistCloud* c = AddPatch(faceShape(face, roll, 4.712389f / scale), false);
+        if (!c)
+            return false;
+        c->Texture = MistTexture;
+        c->Temperatures.resize(c->Vertices.size());
+        c->Brightness.resize(c->Vertices.size());
+        for (int32_t row = 0; row < c->Rows; ++row)
+            for (int32_t col = 0; col < c->Columns; ++col) {
+                size_t i = size_t(row * c->Columns + col);
+                int pick = Rand() & 3;
+                float b = colours[4 + pick];
+                c->Temperatures[i] = colours[pick];
+                if (OnBorder(*c, col, row)) {
+                    c->Brightness[i] = 0.0f;
+                    continue;
+                }
+                float u = RandUnit();
+                float g = lit ? std::pow(u / 2.0f, 0.8f) : std::pow(std::max(0.0f, u * b), 0.1f);
+                float gb = std::max(0.0f, g * b);
+                c->Brightness[i] = std::pow(gb, 1.0f / scale);
+            }
+        c->WriteColors(1.0f);
+    }
+    return Rebuild();
+}
+
+bool AMist::Rebuild()
+{
+    SharedVertices.clear();
+    SharedIndices.clear();
+    int64_t vertices = 0, triangles = 0;
+    for (const auto& c : Clouds) {
+        vertices += int64_t(c->Vertices.size());
+        triangles += c->TriangleCount;
+    }
+    if (vertices > int64_t(1) << 26 || triangles > int64_t(1) << 26)
+        return false;
+    SharedVertices.reserve(size_t(vertices));
+    SharedIndices.reserve(size_t(triangles) * 3);
+    for (const auto& c : Clouds) {
+        c->VertexBase = int32_t(SharedVertices.size());
+        c->IndexBase = int32_t(SharedIndices.size());
+        SharedVertices.insert(SharedVertices.end(), c->Vertices.begin(), c->Vertices.end());
+        int32_t cols = c->Columns;
+        if (c->Vertices.empty())
+            continue;
+        for (int32_t r = 0; r + 1 < c->Rows; ++r)
+            for (int32_t col = 0; col + 1 < cols; ++col) {
+                int32_t k = r * cols + col;
+                const int32_t tri[6] = {k + cols, k, k + cols + 1, k + cols + 1, k, k + 1};
+                for (int32_t i : tri)
+                    SharedIndices.push_back(uint16_t(i));
+            }
+    }
+    NeedsRebuild = false;
+    return true;
+}
