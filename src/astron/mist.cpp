@@ -198,7 +198,8 @@ bool AMist::GenerateSky(const float colours[8], float scale, int starCount, bool
         AMistCloud* c = AddPatch(faceShape(face, roll, 4.712389f / scale), false);
         if (!c)
             return false;
-        c->Texture = MistTexture;
+        // No texture of its own: a mist patch is drawn with the mist's texture, and a rebuilt sky
+        // tells it from the nebula patches it keeps by that.
         c->Temperatures.resize(c->Vertices.size());
         c->Brightness.resize(c->Vertices.size());
         for (int32_t row = 0; row < c->Rows; ++row)

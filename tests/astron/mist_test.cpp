@@ -214,7 +214,7 @@ TEST(MistTest, GeneratedSkyPicksTheStarTextureByCountAndColoursTheMist)
                       ColorToArgb(ColorF{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 200 / 255.0f}));
             EXPECT_EQ(c->Vertices[22].Diffuse, 0xffffffffu);
         } else {
-            EXPECT_EQ(c->Texture, MistTextureName);
+            EXPECT_TRUE(c->Texture.empty());
             ASSERT_EQ(c->Temperatures.size(), 100u);
             for (float t : c->Temperatures)
                 EXPECT_TRUE(t == 0.4f || t == 0.6f || t == 0.8f || t == 1.0f);
