@@ -1,8 +1,10 @@
 // The scene's creation and its calls into its flare set and its owner (the engine effects manager).
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
+#include "engine/engine_fx.h"
 #include "engine/flare_set.h"
 #include "engine/scene.h"
+#include "engine/sound_table.h"
 
 bool SScene::Create(EngineFx* owner, DSpace* device, bool withFlares)
 {
@@ -49,5 +51,18 @@ bool SScene::RenderFlares()
     return true;
 }
 
-void SScene::UpdateEngineFx(float) { }
-void SScene::DrawFlashes() { }
+void SScene::UpdateEngineFx(float dt)
+{
+    if (!Owner)
+        return;
+    // The listener follows the camera, without the shake.
+    Owner->Sounds->ListenerPos = CameraPos;
+    Owner->Sounds->ViewMatrix = View;
+    Owner->Update(dt);
+}
+
+void SScene::DrawFlashes()
+{
+    if (Owner)
+        Owner->DrawFlashes();
+}

@@ -10,6 +10,7 @@
 #include "engine/flare_set.h"
 #include "engine/music_player.h"
 #include "engine/particle_manager.h"
+#include "engine/scene.h"
 #include "engine/sound_table.h"
 #include "engine_files_fixture.h"
 
@@ -216,4 +217,23 @@ TEST(EngineFiles, AniSectionsDefineNewAnimatedKindsOnceEach)
     EXPECT_TRUE(ReportsAt(LoadEngineFiles(full, [](EngineFx&) {}), "universe\\engine\\mod_ani.ini", 1,
                           "No more ani textures enabled"));
     ResetAniKinds();
+}
+
+TEST(EngineFiles, AScenesFrameMovesTheListenerToItsCameraAndAdvancesTheParticles)
+{
+    LooseChain chain("engine_files_scene");
+    chain.Write("universe\\engine\\particles\\p.prt", "PARTICLE \"drift\" velocity <1, 0, 0> END\n");
+    const std::string report = LoadEngineFiles(chain, [](EngineFx& fx) {
+        SScene scene;
+        scene.Create(&fx, nullptr, false);
+        scene.CameraPos = Vec3{1, 2, 3};
+        scene.View = MatrixTranslation(-1, -2, -3);
+        ParticleInstance* p = ParticleInstance::Create(nullptr, fx.Particles->Find("drift"), nullptr);
+        scene.UpdateEngineFx(0.5f);
+        EXPECT_EQ(fx.Sounds->ListenerPos.z, 3.0f);
+        EXPECT_EQ(fx.Sounds->ViewMatrix._43, -3.0f);
+        EXPECT_FLOAT_EQ(p->Position.Value.x, 0.5f);
+        scene.DrawFlashes();  // no device: nothing to draw, nothing breaks
+    });
+    EXPECT_EQ(report, "(no input error)");
 }
