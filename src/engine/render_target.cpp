@@ -185,29 +185,31 @@ void EnvMapTarget::Draw(float x0, float y0, float x1, float y1, uint32_t colour)
     DS->SetFilter(0, -1);
 }
 
-int32_t ComputeBlurWeights(float radius, float strength, float* weights, int32_t maxWeights)
+std::vector<float> ComputeBlurWeights(float radius, float strength)
 {
+    std::vector<float> weights;
     // The weight formula divides by radius - 1: a radius of 1 or less has no blur.
-    if (!(radius > 1.0f))
-        return 0;
-    int32_t n = int32_t(radius);
-    n = std::min((n + 7) / 8 * 8, maxWeights / 8 * 8);
+    if (!(radius > 1.0f) || !(radius < MaxBlurRadius))
+        return weights;
+    const int32_t n = (int32_t(radius) + 7) / 8 * 8;
+    weights.resize(size_t(n));
     float sum = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         const float x = 1.5f * float(i) / (radius - 1.0f);
-        weights[i] = float(i) < radius ? std::exp(-x * x) : 0.0f;
+        weights[size_t(i)] = float(i) < radius ? std::exp(-x * x) : 0.0f;
         if (i == 0)
-            weights[i] *= 0.5f;
-        sum += weights[i];
+            weights[0] *= 0.5f;
+        sum += weights[size_t(i)];
     }
-    for (int32_t i = 0; i < n; ++i)
-        weights[i] *= strength / (2.0f * sum);
-    return n;
+    for (float& w : weights)
+        w *= strength / (2.0f * sum);
+    return weights;
 }
 
 void EnvMapTarget::Blur(float radius, float strength)
 {
-    BlurTaps = ComputeBlurWeights(radius, strength, BlurWeights, 64);
+    BlurWeights = ComputeBlurWeights(radius, strength);
+    BlurTaps = int32_t(BlurWeights.size());
     if (BlurTaps == 0 || !Texture || !EnsureTexture())
         return;
     if (!QuadBuffer) {
@@ -247,9 +249,8 @@ void EnvMapTarget::Blur(float radius, float strength)
             const int32_t k = j % 4;
             const float plus[4] = {horizontal ? o : 0.0f, horizontal ? 0.0f : o, 0, 0};
             const float minus[4] = {-plus[0], -plus[1], 0, 0};
-            // The weight in all four components: the tap shader may weigh by the w component or
-            // component by component, and both give the weighted colour and alpha.
-            const float weight[4] = {BlurWeights[j], BlurWeights[j], BlurWeights[j], BlurWeights[j]};
+            // The tap shader weighs each tap by the w component of its constant.
+            const float weight[4] = {0, 0, 0, BlurWeights[size_t(j)]};
             DS->SetVertexShaderConstant(uint32_t(55 + 2 * k), plus, 1);
             DS->SetVertexShaderConstant(uint32_t(56 + 2 * k), minus, 1);
             DS->SetPixelShaderConstant(uint32_t(2 * k), weight, 1);

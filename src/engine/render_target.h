@@ -7,6 +7,7 @@
 // inside the target. Its textures live in the default pool: a device reset releases them and makes
 // them again empty; the user renders them again.
 #include <cstdint>
+#include <vector>
 
 #include "basic/device/ds_resource.h"
 #include "basic/device/render_pass_target.h"
@@ -73,9 +74,9 @@ public:
     gfx::Surface* SavedZBuffer = nullptr;
     bool SavedOffscreenPass = false;
 
-    // The blur's tap weights of the last Blur (for tests): count and values.
+    // The blur's tap weights of the last Blur: count and values.
     int32_t BlurTaps = 0;
-    float BlurWeights[64] = {};
+    std::vector<float> BlurWeights;
 
 protected:
     ~EnvMapTarget() override;
@@ -84,9 +85,10 @@ protected:
 // The matrix that maps the box [min, max] onto the cube [-1, 1]^3.
 void FitProjection(Matrix& out, const Vec3& min, const Vec3& max);
 
-// The blur's tap weights: count of taps (the radius rounded up to a multiple of 8, at most
-// maxWeights) written to weights; 0 for a radius of 1 or less.
-int32_t ComputeBlurWeights(float radius, float strength, float* weights, int32_t maxWeights);
+// The blur's tap weights: as many taps as the radius rounded up to a multiple of 8; none for a radius
+// of 1 or less, or one of MaxBlurRadius or more (no picture is that wide).
+inline constexpr float MaxBlurRadius = 65536.0f;
+std::vector<float> ComputeBlurWeights(float radius, float strength);
 
 // The render-pass target maker of the application's glow pass (SetRenderPassTargetMaker): a target in
 // the display format with its own depth surface or none, made ready to be blurred when asked; none

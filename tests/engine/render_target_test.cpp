@@ -163,10 +163,12 @@ TEST_F(RenderTargetTest, BlurWeightsAddUpToTheStrength)
         float Radius;
         int Taps;
     };
-    const Case cases[] = {{5.0f, 8}, {12.0f, 16}, {8.0f, 8}, {8.5f, 8}, {9.0f, 16}, {1.0f, 0}, {0.5f, 0}, {-3.0f, 0}};
+    const Case cases[] = {{5.0f, 8},   {12.0f, 16},   {8.0f, 8}, {8.5f, 8}, {9.0f, 16},
+                          {70.0f, 72}, {100.0f, 104}, {1.0f, 0}, {0.5f, 0}, {-3.0f, 0}};
     for (const Case& c : cases) {
-        float w[64] = {};
-        const int n = ComputeBlurWeights(c.Radius, 1.4f, w, 64);
+        const std::vector<float> weights = ComputeBlurWeights(c.Radius, 1.4f);
+        const float* w = weights.data();
+        const int n = int(weights.size());
         SCOPED_TRACE("radius " + std::to_string(c.Radius));
         ASSERT_EQ(n, c.Taps);
         if (n == 0)
@@ -223,6 +225,23 @@ TEST_F(RenderTargetTest, BlurSpreadsASpotSymmetricallyAndMatchesTheReference)
     EndFrame();
     EXPECT_EQ(Device->Device->GetStats().DrawCalls, draws2);
     EXPECT_EQ(Red(t), after);
+    t->Unref();
+}
+
+// A radius beyond 64 pixels reaches as far as it says: every tap is drawn, none is dropped.
+TEST_F(RenderTargetTest, AWideBlurReachesBeyondSixtyFourPixels)
+{
+    EnvMapTarget* t = Make(256, 256, false);
+    ASSERT_NE(t, nullptr);
+    Paint(t, {{124, 124, 132, 132}}, 0xFFFFFFFF);
+    BeginFrame(0xFF000000);
+    t->Blur(70.0f, 20.0f);
+    EndFrame();
+    EXPECT_EQ(t->BlurTaps, 72);
+    const std::vector<int> after = Red(t);
+    EXPECT_GT(after[128 * 256 + 131 + 66], 0) << "66 pixels right of the spot";
+    EXPECT_GT(after[(124 - 66) * 256 + 128], 0) << "66 pixels above the spot";
+    EXPECT_EQ(after[128 * 256 + 131 + 72], 0) << "nothing beyond the radius";
     t->Unref();
 }
 

@@ -304,14 +304,38 @@ void DSpace::ReleaseShaders()
 
 gfx::Code DSpace::TestCooperativeLevel() { return Device ? Device->TestCooperativeLevel() : gfx::Code(result::Ok); }
 
-void DSpace::Reset(int32_t, int32_t)
+namespace {
+// Runs one step of the reset on every resource once, in list order. A step may destroy resources (a
+// render target frees the draw buffers made after it) or make new ones: a destruction changes the
+// list under the walk, which then starts again from the head; the flags keep any resource from being
+// stepped twice, and a resource appended during the walk is stepped when the walk reaches it.
+template <class Step> void StepEveryResource(Step step)
 {
     IntrusiveList<DSResource>& list = ResourceList();
-    for (DSResource* r = list.First; r;) {
-        DSResource* next = r->Next;
-        r->ReleaseResource();
-        r = next;
+    for (DSResource* r = list.First; r; r = r->Next)
+        r->Restored = false;
+    for (;;) {
+        ResourceListChanged = false;
+        bool restarted = false;
+        for (DSResource* r = list.First; r; r = r->Next) {
+            if (r->Restored)
+                continue;
+            r->Restored = true;
+            step(r);
+            if (ResourceListChanged) {
+                restarted = true;
+                break;
+            }
+        }
+        if (!restarted)
+            break;
     }
+}
+}  // namespace
+
+void DSpace::Reset(int32_t, int32_t)
+{
+    StepEveryResource([](DSResource* r) { r->ReleaseResource(); });
     const bool hadZBuffer = ZBuffer != nullptr;
     if (ZBuffer) {
         ZBuffer->Release();
@@ -323,37 +347,18 @@ void DSpace::Reset(int32_t, int32_t)
     }
     DXCHECK(Device->Reset(&PresentParams));
     InitDeviceState(hadZBuffer);
-    // The device forgot its lights: set the occupied slots again.
+    // The device forgot its lights and constants: set the occupied slots again and upload the key and
+    // fill light directions anew.
     for (DLight* l : Lights)
         if (l) {
             Device->SetLight(uint32_t(l->Slot), &l->Light);
             if (l->Enabled)
                 Device->LightEnable(uint32_t(l->Slot), true);
         }
-    for (DSResource* r = list.First; r;) {
-        DSResource* next = r->Next;
-        r->CreateResource();
-        r->Restored = false;
-        r = next;
-    }
-    // Restore pass: a resource destroyed while another is restored changes the list, and the walk
-    // starts again from the head; the restored flags keep any resource from being restored twice.
-    for (;;) {
-        ResourceListChanged = false;
-        bool restarted = false;
-        for (DSResource* r = list.First; r; r = r->Next) {
-            if (r->Restored)
-                continue;
-            r->Restored = true;
-            r->RestoreResource();
-            if (ResourceListChanged) {
-                restarted = true;
-                break;
-            }
-        }
-        if (!restarted)
-            break;
-    }
+    SelectShaderLights();
+    StepEveryResource([](DSResource* r) { r->CreateResource(); });
+    // Restore pass: the same walk, so a resource destroyed while another is restored restarts it.
+    StepEveryResource([](DSResource* r) { r->RestoreResource(); });
     Lost = false;
     FrameParity = false;
     ResetTiming = true;
@@ -392,6 +397,12 @@ void DSpace::Destroy()
         }
     EnabledLights = IntrusiveList<DLight>{};
     KeyLight = FillLight = nullptr;
+    if (ShadowVolumeVertices)
+        ShadowVolumeVertices->Release();
+    if (ShadowVolumeIndices)
+        ShadowVolumeIndices->Release();
+    ShadowVolumeVertices = nullptr;
+    ShadowVolumeIndices = nullptr;
     while (DCacheItem* m = Meshes.First) {
         m->Destroy();
         Meshes.Remove(m);

@@ -234,6 +234,10 @@ public:
     IntrusiveList<DCacheItem> Textures;  // DTexture items, least recently used first
     std::map<std::string, DTexture*, NameLess> TextureCache;
     IntrusiveList<DCacheItem> Meshes;  // DMesh items, least recently used first
+    // The shared buffers the stencil shadow volumes are built in (made by the meshes on first need,
+    // released by Destroy while the device still exists).
+    DSVertexBuffer* ShadowVolumeVertices = nullptr;
+    DSIndexBuffer* ShadowVolumeIndices = nullptr;
     DLight* Lights[100] = {};
     IntrusiveList<DLight> EnabledLights;
     DLight* KeyLight = nullptr;

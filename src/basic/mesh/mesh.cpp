@@ -73,9 +73,10 @@ void DMesh::AddRef()
 
 int32_t DMesh::Release()
 {
-    if (RefCount != 0)
-        --RefCount;
-    if (RefCount == 0 && DestroyOnRelease) {
+    // A release without a reference to drop changes nothing: only the last real reference destroys.
+    if (RefCount == 0)
+        return 0;
+    if (--RefCount == 0 && DestroyOnRelease) {
         Delete(this);
         return 0;
     }

@@ -26,12 +26,15 @@ void AddReducedPart(DMesh& mesh, DMeshObject* object, const DMeshPart* source, f
     part->Threshold = threshold;
     object->Parts.Prepend(part);
     float acc = 0.0f;
+    // The copy of the source's first transparent stage marks where the part's transparent stages
+    // begin; when that copy keeps no triangle, the next kept copy takes the mark.
+    bool transparentPending = false;
     for (const DMeshStage* s = source->Stages.First; s; s = s->Next) {
         DMeshStage* copy = s->Clone();
         copy->Part = part;
         part->Stages.Append(copy);
         if (s == source->FirstTransparent)
-            part->FirstTransparent = copy;
+            transparentPending = true;
         if (s->PrimitiveType == MeshPrimitive::TriangleList) {
             copy->StartIndex = mesh.IndexCount + static_cast<int32_t>(work.size());
             copy->PrimitiveCount = 0;
@@ -48,6 +51,10 @@ void AddReducedPart(DMesh& mesh, DMeshObject* object, const DMeshPart* source, f
         if (copy->PrimitiveCount == 0) {
             part->RemoveStage(copy);
             continue;
+        }
+        if (transparentPending) {
+            part->FirstTransparent = copy;
+            transparentPending = false;
         }
         if (copy->Reflective)
             part->Reflective = true;

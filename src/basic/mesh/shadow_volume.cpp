@@ -11,30 +11,17 @@
 
 namespace {
 
-// One pair of buffers per device wrapper, created on first use. They are held by a mesh record of
-// their own in the device's mesh list, which keeps one reference to it (so the cache trimming passes it
-// over) until the device wrapper is destroyed; that frees the buffers while the device still exists.
-// They are dynamic device resources, re-created empty after a reset: every volume is built right
-// before it is drawn.
-constexpr char BufferHolderName[] = "@ShadowVolume";
-
-DMesh* ShadowBuffers(DSpace* ds, bool create)
+// One pair of buffers per device wrapper, kept by the wrapper and made on first use; the wrapper frees
+// them when it is destroyed. They are dynamic device resources, re-created empty after a reset: every
+// volume is built right before it is drawn.
+void MakeShadowBuffers(DSpace* ds)
 {
-    DMesh* holder = LookupMesh(ds, BufferHolderName);
-    if (holder || !create)
-        return holder;
-    holder = FindMeshIn(ds, BufferHolderName);
-    if (!holder)
-        return nullptr;
-    holder->Fvf = MeshFvf::Position;
-    holder->VertexSize = 12;
-    if (ds->Device) {
-        holder->VertexBuf = ds->CreateVertexBuffer(MeshFvf::Position, 12, ShadowVolumeCapacity, nullptr,
-                                                   gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
-        holder->IndexBuf = ds->CreateIndexBuffer(ShadowVolumeCapacity, nullptr,
-                                                 gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
-    }
-    return holder;
+    if (!ds->Device || ds->ShadowVolumeVertices)
+        return;
+    ds->ShadowVolumeVertices = ds->CreateVertexBuffer(MeshFvf::Position, 12, ShadowVolumeCapacity, nullptr,
+                                                      gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
+    ds->ShadowVolumeIndices = ds->CreateIndexBuffer(ShadowVolumeCapacity, nullptr,
+                                                    gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
 }
 
 std::unique_ptr<ShadowVolumeGeometry> Volume(new ShadowVolumeGeometry());
@@ -47,9 +34,9 @@ bool DMesh::BuildShadowVolume(DMeshObject* object, float length)
 {
     if (!DS || !DS->KeyLight || !object)
         return false;
-    DMesh* buffers = ShadowBuffers(DS, true);
-    DSVertexBuffer* ShVolVertices = buffers ? buffers->VertexBuf : nullptr;
-    DSIndexBuffer* ShVolIndices = buffers ? buffers->IndexBuf : nullptr;
+    MakeShadowBuffers(DS);
+    DSVertexBuffer* ShVolVertices = DS->ShadowVolumeVertices;
+    DSIndexBuffer* ShVolIndices = DS->ShadowVolumeIndices;
     // The key light's direction in the object's space, scaled to the volume's length.
     const gfx::Vector3f& d = DS->KeyLight->Light.Direction;
     Vec3 l;
@@ -73,12 +60,11 @@ bool DMesh::BuildShadowVolume(DMeshObject* object, float length)
 
 void DMesh::DrawShadowVolume()
 {
-    DMesh* buffers = DS ? ShadowBuffers(DS, false) : nullptr;
-    if (!buffers || !buffers->VertexBuf || !buffers->IndexBuf || Volume->TriangleCount == 0)
+    if (!DS || !DS->ShadowVolumeVertices || !DS->ShadowVolumeIndices || Volume->TriangleCount == 0)
         return;
     DS->SetFVF(MeshFvf::Position);
-    DS->SetStream(0, buffers->VertexBuf, 12);
-    DS->SetIndices(buffers->IndexBuf);
+    DS->SetStream(0, DS->ShadowVolumeVertices, 12);
+    DS->SetIndices(DS->ShadowVolumeIndices);
     // The wrapper's draw adds the triangles to the frame's triangle counter.
     DS->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(Volume->VertexCount), 0,
                              uint32_t(Volume->TriangleCount));

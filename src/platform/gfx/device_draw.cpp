@@ -169,11 +169,13 @@ Code DeviceImpl::CompileShader(GLenum kind, const std::string& source, const cha
     return result::InvalidCall;
 }
 
-Program* DeviceImpl::LinkProgram(GLuint vs, GLuint fs, const char* name)
+Program* DeviceImpl::LinkProgram(GLuint vs, GLuint fs, const char* name, GLuint gs)
 {
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
+    if (gs)
+        glAttachShader(p, gs);
     static const char* attrs[AttrCount] = {"inPosition",  "inNormal",    "inColor0",    "inColor1",
                                            "inPSize",     "inTangent",   "inBinormal",  "inBlendWeight",
                                            "inTexCoord0", "inTexCoord1", "inTexCoord2", "inTexCoord3",
@@ -186,6 +188,8 @@ Program* DeviceImpl::LinkProgram(GLuint vs, GLuint fs, const char* name)
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     glDetachShader(p, vs);
     glDetachShader(p, fs);
+    if (gs)
+        glDetachShader(p, gs);
     if (!ok) {
         char log[4096] = {};
         glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
@@ -229,6 +233,7 @@ Program* DeviceImpl::LinkProgram(GLuint vs, GLuint fs, const char* name)
     r.StageConst = loc("uStageConst");
     r.BumpMat = loc("uBumpMat");
     r.PointParams = loc("uPointParams");
+    r.Wrap = loc("uWrap");
     glUseProgram(p);
     BoundProgram = p;
     char n[16];
@@ -314,7 +319,7 @@ void DeviceImpl::DeleteShader(bool vertexStage, uint32_t id, GLuint shader)
     if (!shader)
         return;
     for (auto it = Programs.begin(); it != Programs.end();) {
-        if ((vertexStage ? it->first.first : it->first.second) == id) {
+        if ((vertexStage ? std::get<0>(it->first) : std::get<1>(it->first)) == id) {
             glDeleteProgram(it->second.Name);
             it = Programs.erase(it);
         } else
@@ -522,7 +527,8 @@ void DeviceImpl::ApplySamplers()
             const bool aniso =
                 s[SamplerState::MinFilter] == Filter::Anisotropic || s[SamplerState::MagFilter] == Filter::Anisotropic;
             glSamplerParameterf(sm, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                                aniso ? float(std::max(1u, s[SamplerState::MaxAnisotropy])) : 1.0f);
+                                aniso ? float(std::clamp(s[SamplerState::MaxAnisotropy], 1u, Limits.MaxAnisotropy))
+                                      : 1.0f);
         }
         const uint32_t bc = s[SamplerState::BorderColor];
         const float border[4] = {((bc >> 16) & 255) / 255.0f, ((bc >> 8) & 255) / 255.0f, (bc & 255) / 255.0f,
@@ -536,7 +542,15 @@ void DeviceImpl::ApplySamplers()
 
 // ---- programs -----------------------------------------------------------------------------------------
 
-Program* DeviceImpl::SelectProgram(const VertexLayout& layout)
+bool DeviceImpl::AnyWrap() const
+{
+    for (uint32_t i = 0; i < 8; ++i)
+        if (RS[RenderState::Wrap0 + i] & 15u)
+            return true;
+    return false;
+}
+
+Program* DeviceImpl::SelectProgram(const VertexLayout& layout, bool wrap)
 {
     uint32_t vsId, psId;
     if (FixedKeyDirty) {
@@ -573,10 +587,10 @@ Program* DeviceImpl::SelectProgram(const VertexLayout& layout)
     if (vsId == 0 || psId == 0) {
         // A shader was bound after the fixed-function ids were made: make them now.
         FixedKeyDirty = true;
-        return SelectProgram(layout);
+        return SelectProgram(layout, wrap);
     }
-    std::pair<uint32_t, uint32_t> key{vsId, psId};
-    if (Current && CurrentPair == key)
+    const ProgramKey key{vsId, psId, wrap};
+    if (Current && CurrentKey == key)
         return Current;
     auto it = Programs.find(key);
     if (it == Programs.end()) {
@@ -593,14 +607,20 @@ Program* DeviceImpl::SelectProgram(const VertexLayout& layout)
             for (auto& e : FixedPixelShaders)
                 if (e.second.second == psId)
                     fs = e.second.first;
-        Program* p = LinkProgram(vs, fs, VS ? VS->Name.c_str() : PS ? PS->Name.c_str() : "fixed function");
+        if (wrap && !WrapGs && CompileShader(GL_GEOMETRY_SHADER, WrapGeometryShader(), "wrap", WrapGs) < 0)
+            return nullptr;
+        Program* p = LinkProgram(vs, fs,
+                                 VS   ? VS->Name.c_str()
+                                 : PS ? PS->Name.c_str()
+                                      : "fixed function",
+                                 wrap ? WrapGs : 0);
         if (!p)
             return nullptr;
         ++Stats.ProgramsBuilt;
         it = Programs.emplace(key, *p).first;
     }
     Current = &it->second;
-    CurrentPair = key;
+    CurrentKey = key;
     return Current;
 }
 
@@ -857,7 +877,9 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
     ApplyFramebuffer();
     ApplyRaster();
     ApplySamplers();
-    Program* p = SelectProgram(*layout);
+    const bool triangles = type == PrimitiveType::TriangleList || type == PrimitiveType::TriangleStrip ||
+                           type == PrimitiveType::TriangleFan;
+    Program* p = SelectProgram(*layout, triangles && AnyWrap());
     if (!p)
         return result::InvalidCall;
     if (BoundProgram != p->Name) {
@@ -866,6 +888,13 @@ Code DeviceImpl::DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed
         ++Stats.ProgramSwitches;
     }
     UploadUniforms(*p);
+    if (p->Wrap >= 0) {
+        float wrapMask[8][4];
+        for (uint32_t i = 0; i < 8; ++i)
+            for (uint32_t k = 0; k < 4; ++k)
+                wrapMask[i][k] = (RS[RenderState::Wrap0 + i] >> k) & 1u ? 1.0f : 0.0f;
+        glUniform4fv(p->Wrap, 8, &wrapMask[0][0]);
+    }
     GLuint upBuf = 0;
     if (upVertices) {
         const uint32_t bytes = (indexed ? minIndex + numVertices : start + count) * upStride;

@@ -96,6 +96,8 @@ DeviceImpl::~DeviceImpl()
             glDeleteShader(ProbeVs);
         if (ProbeFs)
             glDeleteShader(ProbeFs);
+        if (WrapGs)
+            glDeleteShader(WrapGs);
         if (PresentProgram)
             glDeleteProgram(PresentProgram);
         if (GammaTexture)
@@ -148,7 +150,22 @@ bool DeviceImpl::Init(std::string& error)
         }
         SDL_GL_SetSwapInterval(0);
         S3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc") && !Faults().NoCompressedTextures;
-        Anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+        Anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                     epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        GLint maxTexture = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        Limits.MaxTextureSize = uint32_t(std::max(maxTexture, 64));
+        Limits.MaxAnisotropy = 0;
+        if (Anisotropy) {
+            GLfloat maxAniso = 0.0f;
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+            Limits.MaxAnisotropy = maxAniso >= 1.0f ? uint32_t(maxAniso) : 0;
+            Anisotropy = Limits.MaxAnisotropy > 1;
+        }
+        GLfloat pointRange[2] = {1.0f, 1.0f};
+        glGetFloatv(GL_POINT_SIZE_RANGE, pointRange);
+        Limits.MaxPointSize = pointRange[1];
+        OpenGLDriverLimits() = Limits;
         glGenVertexArrays(1, &Vao);
         glBindVertexArray(Vao);
         glGenSamplers(MaxSamplers, Samplers);
@@ -194,7 +211,7 @@ bool DeviceImpl::MakeBackBuffer()
     Params.BackBufferWidth = w;
     Params.BackBufferHeight = h;
     auto* store = new TextureStore(this, false, w, h, 1, Usage::RenderTarget, Format::A8R8G8B8, Pool::Default);
-    if (!store->Init()) {
+    if (store->Init() < 0) {
         delete store;
         return false;
     }
@@ -595,7 +612,7 @@ Code DeviceImpl::GetDeviceCaps(Caps* caps)
 {
     if (!caps)
         return result::InvalidCall;
-    FillStandInCaps(*caps);
+    FillStandInCaps(*caps, Limits);
     return result::Ok;
 }
 
@@ -1126,6 +1143,28 @@ Code DeviceImpl::SetIndices(IndexBuffer* buffer)
 
 // ---- resource creation ----------------------------------------------------------------------------------
 
+void DeviceImpl::ClearGlErrors()
+{
+    // glGetError reports one error flag per call; a lost context keeps reporting, so the loop is
+    // bounded.
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) { }
+}
+
+Code DeviceImpl::GlResult()
+{
+    Code r = result::Ok;
+    for (int i = 0; i < 64; ++i) {
+        const GLenum e = glGetError();
+        if (e == GL_NO_ERROR)
+            break;
+        if (e == GL_OUT_OF_MEMORY)
+            r = result::OutOfVideoMemory;
+        else if (r >= 0)
+            r = result::NotAvailable;
+    }
+    return r;
+}
+
 bool DeviceImpl::CheckOutOfMemory()
 {
     if (Faults().OutOfVideoMemory > 0) {
@@ -1142,8 +1181,14 @@ Code DeviceImpl::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fv
     *buffer = nullptr;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
-    *buffer = new VertexBufferImpl(
+    auto* b = new VertexBufferImpl(
         this, VertexBufferDesc{Format::Unknown, ResourceType::VertexBuffer, usage, pool, length, fvf});
+    if (b->Made < 0) {
+        const Code r = b->Made;
+        b->Release();
+        return r;
+    }
+    *buffer = b;
     return result::Ok;
 }
 
@@ -1156,7 +1201,13 @@ Code DeviceImpl::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t for
     *buffer = nullptr;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
-    *buffer = new IndexBufferImpl(this, IndexBufferDesc{format, ResourceType::IndexBuffer, usage, pool, length});
+    auto* b = new IndexBufferImpl(this, IndexBufferDesc{format, ResourceType::IndexBuffer, usage, pool, length});
+    if (b->Made < 0) {
+        const Code r = b->Made;
+        b->Release();
+        return r;
+    }
+    *buffer = b;
     return result::Ok;
 }
 
@@ -1177,10 +1228,11 @@ uint32_t FullChainLevels(uint32_t width, uint32_t height)
 }
 
 TextureStore* NewStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                       uint32_t format, uint32_t pool)
+                       uint32_t format, uint32_t pool, Code& made)
 {
     auto* store = new TextureStore(dev, cube, width, height, levels, usage, format, pool);
-    if (!store->Init()) {
+    made = store->Init();
+    if (made < 0) {
         delete store;
         return nullptr;
     }
@@ -1192,7 +1244,8 @@ Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
                                uint32_t pool, Texture** texture)
 {
     // More levels than a full chain has would be levels below 1 x 1.
-    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || pool > Pool::Scratch ||
+    const uint32_t maxSide = Limits.MaxTextureSize;
+    if (!texture || width == 0 || height == 0 || width > maxSide || height > maxSide || pool > Pool::Scratch ||
         levels > FullChainLevels(width, height))
         return result::InvalidCall;
     *texture = nullptr;
@@ -1204,9 +1257,10 @@ Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
         return result::OutOfVideoMemory;
     if (usage & Usage::RenderTarget)
         levels = levels == 0 ? 1 : levels;
-    auto* store = NewStore(this, false, width, height, levels, usage, format, pool);
+    Code made;
+    auto* store = NewStore(this, false, width, height, levels, usage, format, pool, made);
     if (!store)
-        return result::NotAvailable;
+        return made;
     AddRef();
     *texture = new TextureImpl(store);
     return result::Ok;
@@ -1215,7 +1269,8 @@ Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
 Code DeviceImpl::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                                    CubeTexture** texture)
 {
-    if (!texture || edge == 0 || edge > 8192 || pool > Pool::Scratch || levels > FullChainLevels(edge, edge))
+    if (!texture || edge == 0 || edge > Limits.MaxTextureSize || pool > Pool::Scratch ||
+        levels > FullChainLevels(edge, edge))
         return result::InvalidCall;
     *texture = nullptr;
     if ((usage & Usage::RenderTarget) && pool != Pool::Default)
@@ -1224,9 +1279,10 @@ Code DeviceImpl::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usag
         return result::NotAvailable;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
-    auto* store = NewStore(this, true, edge, edge, levels, usage, format, pool);
+    Code made;
+    auto* store = NewStore(this, true, edge, edge, levels, usage, format, pool, made);
     if (!store)
-        return result::NotAvailable;
+        return made;
     AddRef();
     *texture = new CubeTextureImpl(store);
     return result::Ok;
@@ -1235,16 +1291,17 @@ Code DeviceImpl::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usag
 Code DeviceImpl::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t, uint32_t, bool,
                                     Surface** surface)
 {
-    if (!surface || width == 0 || height == 0 || width > 8192 || height > 8192)
+    if (!surface || width == 0 || height == 0 || width > Limits.MaxTextureSize || height > Limits.MaxTextureSize)
         return result::InvalidCall;
     *surface = nullptr;
     if (!TextureFormatAllowed(Usage::RenderTarget, ResourceType::Surface, format))
         return result::NotAvailable;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
-    auto* store = NewStore(this, false, width, height, 1, Usage::RenderTarget, format, Pool::Default);
+    Code made;
+    auto* store = NewStore(this, false, width, height, 1, Usage::RenderTarget, format, Pool::Default, made);
     if (!store)
-        return result::NotAvailable;
+        return made;
     auto* s = new SurfaceImpl;
     s->Dev = this;
     s->SurfaceKind = SurfaceImpl::Kind::TextureLevel;
@@ -1262,7 +1319,7 @@ Code DeviceImpl::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t fo
 Code DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t, uint32_t, bool,
                                            Surface** surface)
 {
-    if (!surface || width == 0 || height == 0 || width > 8192 || height > 8192)
+    if (!surface || width == 0 || height == 0 || width > Limits.MaxTextureSize || height > Limits.MaxTextureSize)
         return result::InvalidCall;
     *surface = nullptr;
     GlFormat g;
@@ -1280,13 +1337,18 @@ Code DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint
     s->Usage = Usage::DepthStencil;
     s->CountsAsDefault = true;
     ResourceCreated(true);
+    AddRef();  // the surface's reference on the device, dropped by its destructor
     if (Gl()) {
+        ClearGlErrors();
         glGenRenderbuffers(1, &s->Renderbuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, s->Renderbuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, g.Internal, GLsizei(width), GLsizei(height));
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        if (const Code made = GlResult(); made < 0) {
+            s->Release();
+            return made;
+        }
     }
-    AddRef();
     *surface = s;
     return result::Ok;
 }
@@ -1294,7 +1356,7 @@ Code DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint
 Code DeviceImpl::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                              Surface** surface)
 {
-    if (!surface || width == 0 || height == 0 || width > 8192 || height > 8192)
+    if (!surface || width == 0 || height == 0 || width > Limits.MaxTextureSize || height > Limits.MaxTextureSize)
         return result::InvalidCall;
     *surface = nullptr;
     FormatInfo fi = GetFormatInfo(format);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -57,8 +58,19 @@ struct GlFormat {
 };
 bool GetGlFormat(uint32_t format, bool s3tc, GlFormat& out);
 
-// What the stand-in offers, for the system's checks and the device's creations (system_impl.cpp).
-void FillStandInCaps(Caps& caps);
+// The limits a driver reports: the largest texture side, the largest anisotropy (0 = no anisotropic
+// filtering) and the largest point size. The defaults are the null back end's; an OpenGL device reads
+// its driver's when it is made, and the system reports those from then on.
+struct DriverLimits {
+    uint32_t MaxTextureSize = 8192;
+    uint32_t MaxAnisotropy = 16;
+    float MaxPointSize = 256.0f;
+};
+DriverLimits& OpenGLDriverLimits();
+
+// What the stand-in offers within the driver's limits, for the system's checks and the device's
+// creations (system_impl.cpp).
+void FillStandInCaps(Caps& caps, const DriverLimits& limits);
 bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t format);
 
 // One attribute of the current vertex layout.
@@ -100,6 +112,7 @@ public:
     GLuint Name = 0;
     bool Locked = false;
     uint32_t LockOffset = 0, LockSize = 0, LockFlags = 0;
+    Code Made = result::Ok;  // the outcome of making the OpenGL buffer
 };
 
 class IndexBufferImpl final : public IndexBuffer {
@@ -120,6 +133,7 @@ public:
     GLuint Name = 0;
     bool Locked = false;
     uint32_t LockOffset = 0, LockSize = 0, LockFlags = 0;
+    Code Made = result::Ok;  // the outcome of making the OpenGL buffer
     // At least the largest index written so far (kept up by Unlock), so that most draws can be
     // checked against their vertex buffer without scanning their indices.
     uint32_t MaxIndex = 0;
@@ -133,7 +147,9 @@ public:
     TextureStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                  uint32_t format, uint32_t pool);
     ~TextureStore();
-    bool Init();  // makes the GL texture; false when the format cannot be made
+    // Makes the GL texture: NotAvailable when the format cannot be made, OutOfVideoMemory when the
+    // driver has no room for it.
+    Code Init();
     uint32_t LevelWidth(uint32_t level) const { return Width >> level ? Width >> level : 1; }
     uint32_t LevelHeight(uint32_t level) const { return Height >> level ? Height >> level : 1; }
     Code Lock(uint32_t face, uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags);
@@ -270,7 +286,7 @@ struct Program {
     GLint MatDiffuse = -1, MatAmbient = -1, MatSpecular = -1, MatEmissive = -1, MatPower = -1, Ambient = -1;
     GLint LightDiffuse = -1, LightSpecular = -1, LightAmbient = -1, LightPos = -1, LightDir = -1, LightAtt = -1,
           LightSpot = -1;
-    GLint TFactor = -1, StageConst = -1, BumpMat = -1, PointParams = -1;
+    GLint TFactor = -1, StageConst = -1, BumpMat = -1, PointParams = -1, Wrap = -1;
     uint64_t VsVersion = ~0ull, PsVersion = ~0ull, FixedVersion = ~0ull, CommonVersion = ~0ull, WorldVersion = ~0ull,
              MaterialVersion = ~0ull;
 };
@@ -297,6 +313,8 @@ struct KeyHash {
 // GLSL texts of the generated programs and the common preludes.
 std::string VertexPrelude();
 std::string PixelPrelude();
+// The geometry stage added to a program while texture-coordinate wrap states are on (triangles only).
+std::string WrapGeometryShader();
 std::string BuildFixedVertexShader(const FixedVertexKey& key);
 std::string BuildFixedPixelShader(const FixedPixelKey& key);
 FixedVertexKey MakeFixedVertexKey(const DeviceImpl& dev, const VertexLayout& layout);
@@ -416,6 +434,11 @@ public:
     void ForgetRenderbuffer(GLuint rb);
     void DropFramebuffersUsing(size_t keySlot, GLuint name);
     bool CheckOutOfMemory();  // a test fault: true when this creation must fail
+    // Forgets the errors of earlier OpenGL calls, so that the next GlResult sees only its creation's.
+    void ClearGlErrors();
+    // The outcome of the OpenGL calls since ClearGlErrors: OutOfVideoMemory when the driver ran out of
+    // memory, NotAvailable on any other error, else Ok.
+    Code GlResult();
     void BindUploadBuffer(GLuint name);  // binds a buffer for uploads without disturbing the VAO
     GLuint ReadFramebufferFor(TextureStore* store, uint32_t face, uint32_t level);
 
@@ -466,6 +489,7 @@ public:
     uint32_t SamplerDirtyMask = 0xFFFF;  // stages whose sampler parameters changed
     uint32_t TextureDirtyMask = 0xFFFF;  // stages whose texture changed
     bool Anisotropy = false;  // the driver filters anisotropically
+    DriverLimits Limits;  // what the caps report and the creations accept
 
     std::string ShaderLog;
     DeviceStats Stats{};
@@ -484,11 +508,14 @@ private:
     void UploadMaterial(Program& p);
     void ApplySamplers();
     void ApplyFramebuffer();
-    Program* SelectProgram(const VertexLayout& layout);
+    // The program for the current shaders; with wrap, the one with the wrap geometry stage.
+    Program* SelectProgram(const VertexLayout& layout, bool wrap);
+    // Whether any texture-coordinate wrap state is on.
+    bool AnyWrap() const;
     void UploadUniforms(Program& p);
     void BindAttributes(const VertexLayout& layout, GLuint upBuffer, const uint8_t* upBase, uint32_t upStride);
     Code CompileShader(GLenum kind, const std::string& source, const char* name, GLuint& out);
-    Program* LinkProgram(GLuint vs, GLuint fs, const char* name);
+    Program* LinkProgram(GLuint vs, GLuint fs, const char* name, GLuint gs = 0);
     // Links the two stages only to see that they link, and deletes the program again.
     bool LinksForCheck(GLuint vs, GLuint fs, const char* name);
     // Deletes a shader (none: nothing) with every linked program of the vertex or pixel stage with its id.
@@ -513,11 +540,14 @@ private:
     // Program caches.
     std::unordered_map<FixedVertexKey, std::pair<GLuint, uint32_t>, KeyHash> FixedVertexShaders;
     std::unordered_map<FixedPixelKey, std::pair<GLuint, uint32_t>, KeyHash> FixedPixelShaders;
-    std::map<std::pair<uint32_t, uint32_t>, Program> Programs;
+    // Programs by vertex shader id, pixel shader id and whether they carry the wrap geometry stage.
+    using ProgramKey = std::tuple<uint32_t, uint32_t, bool>;
+    std::map<ProgramKey, Program> Programs;
+    GLuint WrapGs = 0;  // the wrap geometry shader, compiled on first need
     uint32_t NextShaderId = 1;
     std::pair<uint32_t, uint32_t> CurrentFixedIds{0, 0};
     Program* Current = nullptr;
-    std::pair<uint32_t, uint32_t> CurrentPair{0, 0};
+    ProgramKey CurrentKey{0, 0, false};
     GLuint BoundProgram = 0;
     // Bound attribute state, to skip re-specifying an unchanged layout.
     struct BoundAttrs {

@@ -30,11 +30,12 @@ in vec4 inTexCoord6;
 in vec4 inTexCoord7;
 uniform vec4 c[96];
 uniform vec4 uViewport;
-out vec4 vColor0;
-out vec4 vColor1;
-out vec4 vTex[8];
-out float vFog;
-out float vFogZ;
+out VertexData { vec4 Color0; vec4 Color1; vec4 Tex[8]; float Fog; float FogZ; } vOut;
+#define vColor0 vOut.Color0
+#define vColor1 vOut.Color1
+#define vTex vOut.Tex
+#define vFog vOut.Fog
+#define vFogZ vOut.FogZ
 #define outColor0 vColor0
 #define outColor1 vColor1
 #define outTex vTex
@@ -70,11 +71,12 @@ void main()
 std::string PixelPrelude()
 {
     return R"(#version 330 core
-in vec4 vColor0;
-in vec4 vColor1;
-in vec4 vTex[8];
-in float vFog;
-in float vFogZ;
+in VertexData { vec4 Color0; vec4 Color1; vec4 Tex[8]; float Fog; float FogZ; } vIn;
+#define vColor0 vIn.Color0
+#define vColor1 vIn.Color1
+#define vTex vIn.Tex
+#define vFog vIn.Fog
+#define vFogZ vIn.FogZ
 uniform vec4 pc[16];
 uniform ivec4 uFogAlpha;
 uniform vec4 uFogParams;
@@ -111,6 +113,35 @@ void main()
         else if (uFogAlpha.x == 3) fog = (uFogParams.z - z) / max(uFogParams.z - uFogParams.y, 1e-6);
         outColor.rgb = mix(uFogColor.rgb, outColor.rgb, clamp(fog, 0.0, 1.0));
     }
+}
+)";
+}
+
+std::string WrapGeometryShader()
+{
+    // The texture-coordinate wrap states: a wrapped coordinate takes the shorter way round between
+    // the vertices of a triangle, so 0.9 next to 0.1 runs through 1.0 instead of back across the
+    // texture. Each vertex's wrapped components are moved by whole units to within half a unit of
+    // the triangle's first vertex; the sampler's address mode then repeats the texture.
+    return R"(#version 330 core
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+in VertexData { vec4 Color0; vec4 Color1; vec4 Tex[8]; float Fog; float FogZ; } gIn[];
+out VertexData { vec4 Color0; vec4 Color1; vec4 Tex[8]; float Fog; float FogZ; } gOut;
+uniform vec4 uWrap[8];
+void main()
+{
+    for (int v = 0; v < 3; ++v) {
+        gl_Position = gl_in[v].gl_Position;
+        gOut.Color0 = gIn[v].Color0;
+        gOut.Color1 = gIn[v].Color1;
+        gOut.Fog = gIn[v].Fog;
+        gOut.FogZ = gIn[v].FogZ;
+        for (int i = 0; i < 8; ++i)
+            gOut.Tex[i] = gIn[v].Tex[i] - uWrap[i] * round(gIn[v].Tex[i] - gIn[0].Tex[i]);
+        EmitVertex();
+    }
+    EndPrimitive();
 }
 )";
 }

@@ -163,10 +163,12 @@ template <typename B> void MakeBuffer(B& b)
 {
     b.Data.assign(b.Desc.Size, 0);
     if (b.Dev->Gl()) {
+        b.Dev->ClearGlErrors();
         glGenBuffers(1, &b.Name);
         b.Dev->BindUploadBuffer(b.Name);
         glBufferData(GL_ARRAY_BUFFER, b.Desc.Size, b.Data.data(),
                      (b.Desc.Usage & Usage::Dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        b.Made = b.Dev->GlResult();
     }
     b.Dev->AddRef();
     b.Dev->ResourceCreated(b.Desc.Pool == Pool::Default);
@@ -262,13 +264,12 @@ TextureStore::~TextureStore()
     Dev->ResourceDestroyed(CountsAsDefault);
 }
 
-bool TextureStore::Init()
+Code TextureStore::Init()
 {
     if (!GetGlFormat(Format, Dev->S3tc, Gl))
-        return false;
+        return result::NotAvailable;
     if (Dev->Gl())
-        while (glGetError() != GL_NO_ERROR) {  // errors of earlier calls are not this texture's
-        }
+        Dev->ClearGlErrors();
     const uint32_t faces = Cube ? 6 : 1;
     Shadows.resize(size_t(faces) * Levels);
     LockedFlags.assign(size_t(faces) * Levels, 0);
@@ -280,7 +281,7 @@ bool TextureStore::Init()
     CountsAsDefault = Pool == Pool::Default;
     Dev->ResourceCreated(CountsAsDefault);
     if (!Dev->Gl())
-        return true;
+        return result::Ok;
     Target = Cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &Name);
     glActiveTexture(GL_TEXTURE0 + MaxSamplers);  // a unit the stages never use
@@ -302,7 +303,7 @@ bool TextureStore::Init()
     glBindTexture(Target, 0);
     if (!Gl.Compressed && !IsRenderTarget() && !Gl.Depth)
         UploadAll();
-    return glGetError() == GL_NO_ERROR;
+    return Dev->GlResult();
 }
 
 void TextureStore::FillDesc(uint32_t level, SurfaceDesc* d) const

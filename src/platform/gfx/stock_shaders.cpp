@@ -288,7 +288,7 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
            "    gl_FragDepth = clamp(inTex[1].x * pc[6].x + pc[6].y, 0.0, 1.0);\n}\n"},
     {"ps18 eight weighted taps",
      S2(0) "void PixelMain() {\n    vec4 sum = vec4(0.0);\n"
-           "    for (int i = 0; i < 8; ++i) sum += texture(s0, inTex[i].xy) * pc[i];\n    outColor = sum;\n}\n"},
+           "    for (int i = 0; i < 8; ++i) sum += texture(s0, inTex[i].xy) * pc[i].w;\n    outColor = sum;\n}\n"},
 };
 
 const ShaderCode* StockVertexShader(int i)

@@ -19,20 +19,27 @@ TestFaults& Faults()
 
 void ResetTestFaults() { Faults() = TestFaults{}; }
 
-void FillStandInCaps(Caps& c)
+DriverLimits& OpenGLDriverLimits()
+{
+    static DriverLimits limits;
+    return limits;
+}
+
+void FillStandInCaps(Caps& c, const DriverLimits& limits)
 {
     c = Caps{};
     c.DeviceType = DeviceType::HAL;
     c.DevCaps = CapsBits::DevHwTransformAndLight;
     c.TextureCaps = CapsBits::TexAlpha | CapsBits::TexCubeMap | CapsBits::TexMipMap;
-    c.TextureFilterCaps = CapsBits::FilterMinPoint | CapsBits::FilterMinLinear | CapsBits::FilterMinAnisotropic |
-                          CapsBits::FilterMipPoint | CapsBits::FilterMipLinear | CapsBits::FilterMagPoint |
-                          CapsBits::FilterMagLinear | CapsBits::FilterMagAnisotropic;
+    c.TextureFilterCaps = CapsBits::FilterMinPoint | CapsBits::FilterMinLinear | CapsBits::FilterMipPoint |
+                          CapsBits::FilterMipLinear | CapsBits::FilterMagPoint | CapsBits::FilterMagLinear;
+    if (limits.MaxAnisotropy > 1)
+        c.TextureFilterCaps |= CapsBits::FilterMinAnisotropic | CapsBits::FilterMagAnisotropic;
     c.CubeTextureFilterCaps = c.TextureFilterCaps;
     c.TextureOpCaps = 0x03FFFFFF;  // every operation, DOTPRODUCT3 included
     c.StencilCaps = 0x1FF;  // every operation and two-sided stencil
-    c.MaxTextureWidth = c.MaxTextureHeight = 8192;
-    c.MaxAnisotropy = 16;
+    c.MaxTextureWidth = c.MaxTextureHeight = limits.MaxTextureSize;
+    c.MaxAnisotropy = limits.MaxAnisotropy > 1 ? limits.MaxAnisotropy : 1;
     c.MaxTextureBlendStages = MaxStages;
     c.MaxSimultaneousTextures = MaxStages;
     c.MaxActiveLights = MaxFFLights;
@@ -43,7 +50,7 @@ void FillStandInCaps(Caps& c)
     c.VertexShaderVersion = VertexShaderVersion(2, 0);
     c.MaxVertexShaderConst = VsConstRegisters;
     c.PixelShaderVersion = PixelShaderVersion(2, 0);
-    c.MaxPointSize = 256.0f;
+    c.MaxPointSize = limits.MaxPointSize;
     c.NumSimultaneousRTs = 1;
     if (Faults().AdjustCaps)
         Faults().AdjustCaps(c);
@@ -162,7 +169,7 @@ public:
     {
         if (!caps || adapter != 0 || deviceType != DeviceType::HAL)
             return result::InvalidCall;
-        FillStandInCaps(*caps);
+        FillStandInCaps(*caps, Back == BackEnd::OpenGL ? OpenGLDriverLimits() : DriverLimits{});
         caps->AdapterOrdinal = adapter;
         return result::Ok;
     }

@@ -18,7 +18,15 @@ class Recorder : public DSResource {
 public:
     explicit Recorder(std::string name) : Name(std::move(name)) { }
     ~Recorder() override { Events.push_back("~" + Name); }
-    void ReleaseResource() override { Events.push_back("release " + Name); }
+    void ReleaseResource() override
+    {
+        Events.push_back("release " + Name);
+        for (Recorder** v : ReleaseVictims) {
+            delete *v;
+            *v = nullptr;
+        }
+        ReleaseVictims.clear();
+    }
     void CreateResource() override { Events.push_back("create " + Name); }
     void RestoreResource() override
     {
@@ -36,6 +44,7 @@ public:
     std::string Name;
     Recorder** Victim = nullptr;
     Recorder** Spawn = nullptr;
+    std::vector<Recorder**> ReleaseVictims;  // destroyed while this one is released
 };
 
 class DSpaceReset : public DSpaceTest {
@@ -84,6 +93,23 @@ TEST_F(DSpaceReset, DestroyingAResourceDuringRestoreRestartsThePassWithoutRestor
                                                "create a",  "create b",  "create c",  "create d",
                                                "restore a", "restore b", "~c",        "restore d"};
     EXPECT_EQ(Events, expected);
+    EXPECT_EQ(c, nullptr);
+}
+
+// A render target released first frees the draw buffers made after it: the release walk must not
+// step on the freed entries, nor skip the ones after them.
+TEST_F(DSpaceReset, ReleasingAResourceThatDestroysTheNextOnesReleasesEveryOtherOnce)
+{
+    Recorder a("a");
+    Recorder* b = new Recorder("b");
+    Recorder* c = new Recorder("c");
+    Recorder d("d");
+    a.ReleaseVictims = {&b, &c};
+    LoseAndReset();
+    const std::vector<std::string> expected = {"release a", "~b",       "~c",        "release d",
+                                               "create a",  "create d", "restore a", "restore d"};
+    EXPECT_EQ(Events, expected);
+    EXPECT_EQ(b, nullptr);
     EXPECT_EQ(c, nullptr);
 }
 
@@ -164,6 +190,35 @@ TEST_F(DSpaceReset, LightsSurviveAReset)
     delete l;
 }
 
+// The shaders read the key and fill light directions from c41 and c44: a reset empties the device's
+// constants, and they must be there again before any light changes.
+TEST_F(DSpaceReset, KeyAndFillLightDirectionsAreUploadedAgainAfterAReset)
+{
+    ASSERT_TRUE(Device->ShaderSupport);
+    DLight* key = DLight::Create(Device);
+    DLight* fill = DLight::Create(Device);
+    key->Light.Type = fill->Light.Type = gfx::LightType::Directional;
+    key->Light.Diffuse = {1, 1, 1, 1};
+    fill->Light.Diffuse = {0.2f, 0.2f, 0.2f, 1};
+    key->Light.Direction = {0, 0, 2};
+    fill->Light.Direction = {3, 0, 0};
+    for (DLight* l : {key, fill}) {
+        l->Apply();
+        l->Enable(true);
+    }
+    LoseAndReset();
+    float c[8] = {};
+    ASSERT_GE(Device->Device->GetVertexShaderConstantF(41, c, 1), 0);
+    ASSERT_GE(Device->Device->GetVertexShaderConstantF(44, c + 4, 1), 0);
+    const float expected[8] = {0, 0, -1, 0, -1, 0, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(c[i], expected[i]) << i;
+    EXPECT_EQ(Device->KeyLight, key);
+    EXPECT_EQ(Device->FillLight, fill);
+    delete key;
+    delete fill;
+}
+
 // ---- video memory ---------------------------------------------------------------------------------------
 
 std::vector<std::string> Destroyed;
@@ -228,6 +283,23 @@ TEST_F(DSpaceReset, FreeVideoMemoryStepsAndTheOutOfMemoryRetry)
               result::OutOfVideoMemory);
     EXPECT_EQ(t, nullptr);
     gfx::Faults().OutOfVideoMemory = 0;
+}
+
+// The driver itself running out of memory starts the same freeing steps: a render target of four
+// floats per texel at the largest size the driver names (gigabytes) frees the unused textures before
+// it is refused as out of video memory.
+TEST_F(DSpaceReset, TheDriversOutOfMemoryRunsTheFreeingStepsBeforeItIsReported)
+{
+    Destroyed.clear();
+    Device->Textures.Append(new FakeItem("unused", 10));
+    Device->Meshes.Append(new FakeItem("bumpy", 10, 1, 500));
+    gfx::Texture* t = nullptr;
+    const uint32_t side = Device->MaxTextureWidth;
+    EXPECT_EQ(Device->CreateTexture(side, side, 1, gfx::Usage::RenderTarget, gfx::Format::A32B32G32R32F,
+                                    gfx::Pool::Default, &t),
+              result::OutOfVideoMemory);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(Destroyed, (std::vector<std::string>{"unused", "bump bumpy"}));
 }
 
 // ---- bad input ----------------------------------------------------------------------------------------

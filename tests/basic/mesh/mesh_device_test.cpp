@@ -77,6 +77,11 @@ protected:
         Device->SetWorld(MatrixIdentity());
         EXPECT_TRUE(mesh->BuildShadowVolume(mesh->Objects.First, 10.0f));
         EXPECT_EQ(LastShadowVolume().TriangleCount, 12);
+        // The volume's buffers belong to the device wrapper, not to a mesh of the cache.
+        EXPECT_NE(Device->ShadowVolumeVertices, nullptr);
+        EXPECT_NE(Device->ShadowVolumeIndices, nullptr);
+        EXPECT_EQ(Device->Meshes.Count, 1);
+        EXPECT_EQ(Device->Meshes.First, mesh);
         const Vec3 step = LastShadowVolume().Vertices[1] - LastShadowVolume().Vertices[0];
         EXPECT_NEAR(Vec3Length(step), 10.0f, 1e-3f);
         BeginFrame(0);
@@ -138,6 +143,23 @@ TEST_F(MeshDeviceTest, ReferencedMeshesSurviveTrimming)
     EXPECT_EQ(LookupMesh(Device, "one"), nullptr);
     EXPECT_EQ(one->Release(), 0);
     EXPECT_EQ(LookupMesh(Device, "private"), nullptr);
+}
+
+// A release on a mesh that holds no reference has nothing to drop: the mesh stays, even when it is
+// marked to go with its last reference, and its next real reference still counts.
+TEST_F(MeshDeviceTest, AReleaseWithoutAReferenceKeepsTheMesh)
+{
+    WriteMesh("kept", BoxFile());
+    DMesh* mesh = Device->FindMesh("kept");
+    ASSERT_NE(mesh, nullptr);
+    std::snprintf(mesh->Name, sizeof mesh->Name, "own");
+    mesh->DestroyOnRelease = true;
+    mesh->RefCount = 0;  // its owner let go without a release
+    EXPECT_EQ(mesh->Release(), 0);
+    EXPECT_EQ(LookupMesh(Device, "own"), mesh) << "still in the cache";
+    mesh->AddRef();
+    EXPECT_EQ(mesh->Release(), 0);
+    EXPECT_EQ(LookupMesh(Device, "own"), nullptr) << "the last real reference destroys it";
 }
 
 // Every load trims the cache: unreferenced meshes beyond the budget go, least recently used first.

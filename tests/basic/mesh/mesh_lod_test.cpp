@@ -130,6 +130,36 @@ TEST(MeshLod, GeneratedLevelsThinEachStage)
     EXPECT_EQ(DMesh::ChooseLod(o, 0, 0, 0), detailed);
 }
 
+// When the copy of the first transparent stage keeps no triangle, the next transparent stage that
+// keeps some takes the mark, so it is still drawn in the transparent pass.
+TEST(MeshLod, TheTransparentMarkMovesOnWhenTheFirstTransparentStageKeepsNothing)
+{
+    mshbuild::MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(1, 1, 1));
+    b.AddBox({0, 0, 0}, {1, 1, 1});  // 12 opaque triangles
+    b.BeginStage(MakeMaterial(0, 0, 1, 0.5f), "", 0, 0, 0.5f);
+    b.AddTriangle({0, 0, 5}, {0, 1, 5}, {1, 0, 5});  // the first transparent stage: 1 triangle
+    b.BeginStage(MakeMaterial(0, 1, 0, 0.5f), "", 0, 0, 0.5f);
+    for (int k = 0; k < 4; ++k)
+        b.AddBox({float(3 * k), 3, 0}, {1, 1, 1});  // 48 transparent triangles
+    b.AddFrame(1, 0, "f", 1);
+    MeshPtr mesh = Load(b.Finish());
+    ASSERT_TRUE(mesh);
+    const DMeshPart* detailed = mesh->Objects.First->Parts.Last;
+    ASSERT_EQ(detailed->FirstTransparent, detailed->Stages.First->Next);
+    mesh->GenerateLods();
+    const DMeshPart* p12 = mesh->Objects.First->Parts.First;
+    // 12 x 0.15 keeps one opaque triangle and leaves 0.8; the single transparent triangle brings it
+    // to 0.95, short of a whole one, so that stage is left out.
+    ASSERT_EQ(StageCounts(p12).size(), 2u);
+    EXPECT_EQ(p12->Stages.First->PrimitiveCount, 1);
+    EXPECT_EQ(p12->FirstTransparent, p12->Stages.Last);
+    for (const DMeshPart* p = mesh->Objects.First->Parts.First; p != detailed; p = p->Next)
+        EXPECT_EQ(p->FirstTransparent, p->Stages.First->Next) << "part of threshold " << p->Threshold;
+}
+
 // The damage-mark mesh: every triangle projected along its main axis, equal vertices merged.
 TEST(MeshLod, MarkMeshMergesVerticesPerProjection)
 {

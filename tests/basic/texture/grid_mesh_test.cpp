@@ -11,6 +11,8 @@
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
 #include "device_fixture.h"
+#include "support/png_image.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -153,4 +155,51 @@ TEST_F(GridMeshTest, AGridDrawsItsColumnsAsAddedColourLayers)
     EXPECT_EQ(px[size_t(30) * w + 128] & 0xFFFFFF, 0u) << "above it";
     white->Destroy();
     delete white;
+}
+
+// v runs down the grid's rows and wraps to 0 at the last row line; the WRAP0 state makes the last band
+// run on through 1.0 instead of back across the texture. With a texture whose brightness grows from
+// top to bottom, every band must grow downwards, the last one included.
+TEST_F(GridMeshTest, TheLastBandOfAGridContinuesTheTextureAcrossTheWrap)
+{
+    DTexture* ramp = DTexture::CreateBlank(Device, 16, 64, 4, gfx::Pool::Managed, 0, false);
+    ASSERT_NE(ramp, nullptr);
+    gfx::LockedRect lr{};
+    ASSERT_GE(ramp->Texture->LockRect(0, &lr, nullptr, 0), 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 16; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch)[x] =
+                0xFF000000u | uint32_t(y * 4 + 2) * 0x010101u;
+    ramp->Texture->UnlockRect(0);
+
+    std::unique_ptr<DGridMesh> grid(DGridMesh::Create(Device, 0, 4, 1));
+    ASSERT_NE(grid, nullptr);
+    grid->Texture = ramp;
+    grid->SetRect(64, 8, 128, 176);
+    grid->Interference = 0.0f;
+    grid->ChannelColours[0] = {1, 1, 1, 1};
+    grid->Update(0.0f);
+    BeginFrame(0xFF000000);
+    Device->SetBlendMode(0);
+    Device->SetFilter(0, gfx::Filter::Point);
+    grid->Flush();
+    Device->SetFilter(0, -1);
+    EndFrame();
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = ReadPixels(nullptr, &w, &h);
+    auto grey = [&](int y) { return int(px[size_t(y) * w + 128] & 0xFF); };
+    // Four bands of 44 rows from y 8: each grows downwards, and the picture runs from dark to light.
+    for (int band = 0; band < 4; ++band) {
+        const int top = 8 + band * 44 + 4, bottom = 8 + band * 44 + 39;
+        EXPECT_LT(grey(top), grey(bottom)) << "band " << band;
+    }
+    EXPECT_LT(grey(12), 20);
+    EXPECT_GT(grey(180), 235) << "the last band ends at the bottom of the texture";
+
+    ulvax::test::ArgbImage image{w, h, px};
+    const std::string diff = ulvax::test::CompareWithReference(
+        ulvax::test::SourceDir() / "tests/basic/texture/reference/grid_wrap.png", image, 4);
+    EXPECT_TRUE(diff.empty()) << diff;
+    ramp->Destroy();
+    delete ramp;
 }
