@@ -81,6 +81,7 @@ bool BinkPlayer::Open(DSpace* ds, WaveIO* waveIO, const char* name, const char* 
     Current = -1;
     Time = -0.001f;
     Ended = false;
+    Started = false;
     return true;
 }
 
@@ -113,6 +114,10 @@ void BinkPlayer::Update(float dt)
 {
     if (!Bink || !Texture || Ended)
         return;
+    if (!Started) {
+        Started = true;
+        Bink->Pause(false);
+    }
     Time += dt;
     const double wanted = double(Time) * Fps + 2.0;
     const uint32_t target = wanted <= 0 ? 0 : wanted >= double(UINT32_MAX) ? UINT32_MAX : uint32_t(wanted);

@@ -59,6 +59,9 @@ public:
     DTexture* Texture = nullptr;
     float Time = 0;
     bool Ended = false;
+    // The first Update starts the picture clock and the soundtrack together (the sound waits primed
+    // from Open until then).
+    bool Started = false;
     std::unique_ptr<video::Movie> Bink;
     double Fps = 0;  // frames per second (the rate and its divisor, not rounded)
     VideoRect ScreenRect;

@@ -66,6 +66,9 @@ std::unique_ptr<video::SoundOutput> VideoSoundSystem::Play(std::unique_ptr<video
     MakeWaveFormat(format, video::SoundChannels, video::SoundRate, 16);
     if (!stream->Start(Wave, format, 0.05f, audio::caps::CtrlVolume, 0))
         return nullptr;
-    stream->PlayLoop();
-    return std::make_unique<VideoSoundOutput>(std::move(stream));
+    // Primed but silent: the movie's picture clock starts at its first update, and the sound with it
+    // (Pause(false)).
+    auto output = std::make_unique<VideoSoundOutput>(std::move(stream));
+    output->Paused = true;
+    return output;
 }

@@ -103,6 +103,32 @@ TEST_F(VideoSoundTest, SoundtrackReachesTheOutputAtTheSettingsLevel)
     }
 }
 
+// The soundtrack waits from Open until the first Update, which also starts the picture clock: a video
+// opened and first updated 0.4 s later starts its tone then, not at Open.
+TEST_F(VideoSoundTest, SoundAndPictureStartTogetherAtTheFirstUpdate)
+{
+    clipgen::ClipSpec spec = SmallSpec(25);
+    spec.AudioCodec = "pcm_s16le";
+    spec.ToneHz = 440;
+    spec.ToneAmplitude = 0.4;
+    Put("v.dat", clipgen::MakeMoviePack(Movie(spec), 0x3C));
+    WaveFormat f{};
+    MakeWaveFormat(f, 2, 44100, 16);
+    ASSERT_TRUE(Wave.Init(nullptr, nullptr, f, true));
+    {
+        BinkPlayer player;
+        ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        player.Update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    Wave.Shutdown();
+    const wavecap::Capture cap = wavecap::Read();
+    const auto extent = wavecap::Extent(cap.left, 300);
+    ASSERT_GT(extent.second, extent.first) << "the tone plays after the first update";
+    EXPECT_GT(extent.first, size_t(0.3 * 44100)) << "the tone started before the first update";
+}
+
 TEST_F(VideoSoundTest, MutedWhileTheDeviceIsLost)
 {
     clipgen::ClipSpec spec = SmallSpec(50);
@@ -114,6 +140,7 @@ TEST_F(VideoSoundTest, MutedWhileTheDeviceIsLost)
     {
         BinkPlayer player;
         ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
+        player.Update(0.0f);  // starts the picture clock and the sound
         player.SetVolume(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         player.SetVolume(true);
@@ -140,6 +167,7 @@ TEST_F(VideoSoundTest, TheGameMutesItsVideoWhileTheDeviceIsLostOutsideNetworkGam
         Game game;
         BinkPlayer player;
         ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
+        player.Update(0.0f);  // starts the picture clock and the sound
         game.Video = &player;
         // In a network game the device loss changes nothing: the sound plays on.
         GNetBase net;

@@ -45,7 +45,11 @@ bool WriteDiskFile(const std::string& path, const char* bytes, size_t size)
     OutFile out;
     if (!out.OpenWrite(path.c_str(), nullptr))
         return false;
-    return out.Write(bytes, uint32_t(size)) == size && out.Close();
+    if (out.Write(bytes, uint32_t(size)) != size) {
+        out.Discard();
+        return false;
+    }
+    return out.Close();
 }
 
 void ListNode(const PackDirNode& node, const std::string& prefix)

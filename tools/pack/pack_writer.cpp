@@ -146,8 +146,10 @@ bool WritePack(const std::string& packPath, const std::string& folder, const std
         return false;
     }
     WriteNode(out, root);
-    if (!WriteData(out, root, error))
+    if (!WriteData(out, root, error)) {
+        out.Discard();  // a pack with a file missing must not replace the old one
         return false;
+    }
     if (!out.Close()) {
         error = "cannot write " + packPath;
         return false;

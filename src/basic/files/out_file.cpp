@@ -1,7 +1,12 @@
 // OutFile: buffered reading and writing with scrambling, titles and LZRW3-A blocks (see out_file.h).
 #include "basic/files/out_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -171,6 +176,32 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
     return true;
 }
 
+namespace {
+// Creates a temporary file beside path that no other writer uses, for writing: "<path>.<process>-<n>.tmp"
+// with n counting up, created only when it does not exist yet (so two writers of one target, in this
+// process or another, never share it). Its name goes to tempPath; none when it cannot be created.
+std::FILE* OpenUniqueTemp(const std::string& path, std::string& tempPath)
+{
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::FILE* f = fdopen(fd, "wb");
+            if (!f) {
+                ::close(fd);
+                std::remove(tempPath.c_str());
+            }
+            return f;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    tempPath.clear();
+    return nullptr;
+}
+}  // namespace
+
 bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOptions& options)
 {
     const bool scrambled = options.Scrambled;
@@ -186,8 +217,7 @@ bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOpti
         if (!Handle)
             Handle = std::fopen(DiskPath.c_str(), "w+b");
     } else {
-        TempPath = DiskPath + ".tmp";
-        Handle = std::fopen(TempPath.c_str(), "wb");
+        Handle = OpenUniqueTemp(DiskPath, TempPath);
     }
     if (!Handle) {
         Reset();
@@ -288,6 +318,21 @@ bool OutFile::Close()
     delete[] Buffer;
     Reset();
     return ok;
+}
+
+void OutFile::Discard()
+{
+    if (!Open || !Writing || TempPath.empty()) {
+        Close();
+        return;
+    }
+    if (Handle)
+        std::fclose(Handle);
+    Handle = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(TempPath, ec);
+    delete[] Buffer;
+    Reset();
 }
 
 bool OutFile::Seek(uint32_t position)

@@ -10,8 +10,9 @@
 // the LZRW3-A bytes; when scrambled, only the compressed bytes are XORed, with a key stream that starts
 // at 0xB3 at the first block's data and continues across blocks. The writer writes one block.
 //
-// Writing goes to a temporary file beside the target ("<name>.tmp") that Close renames over the
-// target only when every byte was written: a failed write never destroys the previous file.
+// Writing goes to a temporary file beside the target ("<name>.<process>-<n>.tmp", its own for every
+// writer) that Close renames over the target only when every byte was written: a failed write never
+// destroys the previous file. A writer that gives up (Discard) leaves the target as it was.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,9 @@ public:
     // keeps its previous content. Closing a closed file or a file open for reading returns true.
     bool Close();
     void CloseInline() { Close(); }
+    // Gives up a file open for writing: the temporary file is removed and the target keeps its
+    // previous content (an appended file keeps what was written to it). Any other file is closed.
+    void Discard();
     // Not for compressed files (no effect, false). Clamps to Size and Limit, writes buffered output,
     // moves the file position and recomputes the key.
     bool Seek(uint32_t position);

@@ -152,6 +152,16 @@ void SoundStream::HandleNotification(int r)
         FillNext();
 }
 
+int SoundStream::NewestNotification(uint32_t signalled, int cursorBlock)
+{
+    for (int behind = 0; behind < NWOBNOTIF; ++behind) {
+        const int r = ((cursorBlock - behind) % NWOBNOTIF + NWOBNOTIF) % NWOBNOTIF;
+        if (signalled & (1u << r))
+            return r;
+    }
+    return -1;
+}
+
 void SoundStream::ThreadMain()
 {
     std::shared_ptr<audio::EventSet> events = Events;
@@ -163,6 +173,13 @@ void SoundStream::ThreadMain()
     for (;;) {
         int r = events->Wait(ThreadWaitMs);
         if (r >= 0 && r < NWOBNOTIF) {
+            // Every block entered since the last wait: only the newest counts.
+            const uint32_t signalled = (1u << r) | events->TakeSignalled();
+            if (signalled & (signalled - 1)) {
+                uint32_t play = 0;
+                if (DSBuffer && result::Succeeded(DSBuffer->GetCurrentPosition(&play, nullptr)) && BlockSize)
+                    r = NewestNotification(signalled, int(play / BlockSize) % NWOBNOTIF);
+            }
             HandleNotification(r);
             continue;
         }

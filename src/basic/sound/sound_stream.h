@@ -44,6 +44,12 @@ public:
     // Test access: fills the blocks for notification r as the thread does (inside the lock).
     void HandleNotification(int r);
 
+    // Of the notifications signalled (bit i: block i), the one of the block the play cursor has
+    // entered last: the nearest at or behind cursorBlock in ring order. After a stall several are
+    // signalled at once; the older ones are stale, and handling them would refill blocks that are yet
+    // to play. -1 when none is signalled.
+    static int NewestNotification(uint32_t signalled, int cursorBlock);
+
 private:
     void FillNext();
     void ThreadMain();

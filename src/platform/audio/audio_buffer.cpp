@@ -46,9 +46,49 @@ AudioBuffer::~AudioBuffer()
 
 int AudioBuffer::AlFormat() const
 {
-    if (format_.channels == 1)
+    if (format_.channels == 1 && !panned_)
         return format_.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
     return format_.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+uint32_t AudioBuffer::FromAlOffset(int alOffset) const
+{
+    return alOffset > 0 ? static_cast<uint32_t>(alOffset) / AlScale() : 0u;
+}
+
+int AudioBuffer::ToAlOffset(uint32_t offset) const { return static_cast<int>(offset * AlScale()); }
+
+void AudioBuffer::AlUpload(unsigned alBuffer, uint32_t offset, uint32_t bytes)
+{
+    const uint8_t* from = data_.data() + offset;
+    if (!panned_) {
+        alBufferData(alBuffer, AlFormat(), from, static_cast<ALsizei>(bytes),
+                     static_cast<ALsizei>(format_.samplesPerSec));
+        return;
+    }
+    // Each output frame is the left and right sample (a mono sample twice), scaled by its channel's
+    // gain; 8-bit samples are unsigned around 128.
+    const uint32_t inChannels = format_.channels;
+    const bool eight = format_.bitsPerSample == 8;
+    const uint32_t sampleBytes = eight ? 1 : 2;
+    const uint32_t frames = bytes / (sampleBytes * inChannels);
+    panScratch_.resize(size_t(frames) * 2 * sampleBytes);
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t ch = 0; ch < 2; ++ch) {
+            const uint32_t in = (f * inChannels + (inChannels == 2 ? ch : 0)) * sampleBytes;
+            const size_t out = (size_t(f) * 2 + ch) * sampleBytes;
+            if (eight) {
+                const float v = (static_cast<float>(from[in]) - 128.0f) * panGain_[ch];
+                panScratch_[out] = static_cast<uint8_t>(std::lround(std::clamp(v, -128.0f, 127.0f)) + 128);
+            } else {
+                const auto sample = static_cast<int16_t>(from[in] | (from[in + 1] << 8));
+                const auto v = static_cast<int16_t>(std::lround(static_cast<float>(sample) * panGain_[ch]));
+                panScratch_[out] = static_cast<uint8_t>(v & 0xFF);
+                panScratch_[out + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+            }
+        }
+    alBufferData(alBuffer, AlFormat(), panScratch_.data(), static_cast<ALsizei>(panScratch_.size()),
+                 static_cast<ALsizei>(format_.samplesPerSec));
 }
 
 // ---- primary buffer ------------------------------------------------------------------------------
@@ -150,8 +190,7 @@ void AudioBuffer::UploadStatic()
         alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
-    alBufferData(alBuffer_, AlFormat(), data_.data(), static_cast<ALsizei>(size_),
-                 static_cast<ALsizei>(format_.samplesPerSec));
+    AlUpload(alBuffer_, 0, size_);
     alSourcei(source_, AL_BUFFER, static_cast<ALint>(alBuffer_));
     if (state == AL_PLAYING) {
         alSourcei(source_, AL_BYTE_OFFSET, offset);
@@ -193,7 +232,7 @@ result::Code AudioBuffer::Play(uint32_t, uint32_t, uint32_t flags)
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING)
         return result::Ok;  // already playing: only the looping changes
-    alSourcei(source_, AL_BYTE_OFFSET, static_cast<ALint>(pendingCursor_));
+    alSourcei(source_, AL_BYTE_OFFSET, ToAlOffset(pendingCursor_));
     alSourcePlay(source_);
     pendingCursor_ = 0;
     return result::Ok;
@@ -216,7 +255,7 @@ result::Code AudioBuffer::Stop()
     if (state == AL_PLAYING || state == AL_PAUSED) {
         ALint offset = 0;
         alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
-        pendingCursor_ = static_cast<uint32_t>(offset) % size_;
+        pendingCursor_ = FromAlOffset(offset) % size_;
         alSourceStop(source_);
     }
     return result::Ok;
@@ -240,7 +279,7 @@ result::Code AudioBuffer::SetCurrentPosition(uint32_t offset)
     ALint state = AL_INITIAL;
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING)
-        alSourcei(source_, AL_BYTE_OFFSET, static_cast<ALint>(offset));
+        alSourcei(source_, AL_BYTE_OFFSET, ToAlOffset(offset));
     else
         pendingCursor_ = offset;
     return result::Ok;
@@ -260,7 +299,7 @@ result::Code AudioBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write)
         if (state == AL_PLAYING) {
             ALint offset = 0;
             alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
-            cursor = static_cast<uint32_t>(offset) % size_;
+            cursor = FromAlOffset(offset) % size_;
         } else {
             cursor = pendingCursor_;
         }
@@ -330,12 +369,13 @@ result::Code AudioBuffer::SetPan(int32_t pan)
         return result::InvalidArg;
     std::lock_guard<std::mutex> lock(mutex_);
     pan_ = pan;
-    if (format_.channels == 1) {
-        // The far side is attenuated by |pan|: place the voice on the near side accordingly.
-        float left = GainOf(std::min(0, -pan)), right = GainOf(std::min(0, pan));
-        float x = (right - left) / std::max(left, right);
-        alSource3f(source_, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
-    }
+    // The far channel is attenuated by |pan| hundredths of a decibel, the near one keeps its level.
+    panGain_[0] = GainOf(std::min(0, -pan));
+    panGain_[1] = GainOf(std::min(0, pan));
+    // A static buffer is sent again with the new gains (playing on where it was); a ring's segments
+    // take them as they are queued.
+    if (!IsRing())
+        UploadStatic();
     return result::Ok;
 }
 
@@ -532,8 +572,7 @@ void AudioBuffer::RingQueueAhead()
                 return;
             allAlBuffers_.push_back(b);
         }
-        alBufferData(b, AlFormat(), data_.data() + nextOffset_, static_cast<ALsizei>(bytes),
-                     static_cast<ALsizei>(format_.samplesPerSec));
+        AlUpload(b, nextOffset_, bytes);
         alSourceQueueBuffers(source_, 1, &b);
         queued_.push_back({nextOffset_, bytes, b});
         nextOffset_ = end;
@@ -557,7 +596,7 @@ uint32_t AudioBuffer::RingCursor()
         return pendingCursor_;
     ALint offset = 0;
     alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
-    uint32_t off = offset > 0 ? static_cast<uint32_t>(offset) : 0;
+    uint32_t off = FromAlOffset(offset);
     for (const Queued& q : queued_) {
         if (off < q.bytes)
             return q.start + off;

@@ -83,6 +83,14 @@ private:
 
     bool IsRing() const { return (flags_ & caps::CtrlPositionNotify) != 0; }
     int AlFormat() const;
+    // A buffer with pan control (and no 3-D control) reaches OpenAL as stereo with the pan's channel
+    // gains applied to its samples, each channel straight to its speaker: AlScale OpenAL bytes per
+    // byte of the buffer.
+    uint32_t AlScale() const { return panned_ && format_.channels == 1 ? 2u : 1u; }
+    uint32_t FromAlOffset(int alOffset) const;
+    int ToAlOffset(uint32_t offset) const;
+    // Sends bytes of the buffer from offset to an OpenAL buffer (panned when the buffer pans).
+    void AlUpload(unsigned alBuffer, uint32_t offset, uint32_t bytes);
     // The whole buffer as one OpenAL buffer (buffers without notification).
     void UploadStatic();
     // Ring buffers: the pump's step, called by the device's pump thread.
@@ -112,6 +120,9 @@ private:
     bool locked_ = false;
     int32_t volume_ = 0;
     int32_t pan_ = 0;
+    bool panned_ = false;
+    float panGain_[2] = {1.0f, 1.0f};  // left, right
+    std::vector<uint8_t> panScratch_;
     uint32_t frequency_ = 0;  // 0: the format's own rate
     uint32_t pendingCursor_ = 0;  // where the next play starts while the source is not playing
     bool playing_ = false;  // ring: the owner asked it to play

@@ -251,8 +251,10 @@ result::Code AudioDevice::CreateBuffer(const BufferDesc& desc, std::unique_ptr<A
         alSource3f(source, AL_POSITION, 0, 0, 0);
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
         // A stereo buffer without 3-D control plays its left and right channels on the left and right
-        // speakers as they are; a mono one sits in the centre.
-        if (desc.format->channels == 2 && alIsExtensionPresent("AL_SOFT_direct_channels"))
+        // speakers as they are; a mono one sits in the centre. A buffer with pan control reaches
+        // OpenAL as stereo with the pan's gains applied (see AudioBuffer::AlUpload).
+        b->panned_ = (desc.flags & caps::CtrlPan) != 0;
+        if ((desc.format->channels == 2 || b->panned_) && alIsExtensionPresent("AL_SOFT_direct_channels"))
             alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     }
     if (b->IsRing()) {
@@ -295,14 +297,6 @@ void AudioDevice::PumpLoop()
     }
 }
 
-void AudioDevice::ApplyRolloff(float rolloff)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    rolloff_ = rolloff;
-    for (AudioBuffer* b : buffers_)
-        b->ApplyRolloff(rolloff);
-}
-
 void AudioDevice::CommitDeferred()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -321,33 +315,50 @@ void AudioDevice::ApplyListener()
         alListenerfv(AL_ORIENTATION, orientation);
         pendingListener_.dirty = false;
     }
+    if (pendingListener_.factorsDirty) {
+        const Listener3D& l = pendingListener_;
+        // Positions and distances stay in game units; the distance factor scales the speed of sound
+        // (Doppler).
+        alSpeedOfSound(SpeedOfSoundMetres / l.distanceFactor);
+        alDopplerFactor(l.doppler);
+        rolloff_ = l.rolloff;
+        for (AudioBuffer* b : buffers_)
+            b->ApplyRolloff(rolloff_);
+        pendingListener_.factorsDirty = false;
+    }
+}
+
+result::Code AudioListener::SetFactor(float AudioDevice::Listener3D::*factor, float value, uint32_t apply)
+{
+    std::lock_guard<std::mutex> lock(device_->mutex_);
+    device_->pendingListener_.*factor = value;
+    device_->pendingListener_.factorsDirty = true;
+    if (apply == ApplyImmediate)
+        device_->ApplyListener();
+    return result::Ok;
 }
 
 // ---- listener ------------------------------------------------------------------------------------
 
-result::Code AudioListener::SetDistanceFactor(float metresPerUnit, uint32_t)
+result::Code AudioListener::SetDistanceFactor(float metresPerUnit, uint32_t apply)
 {
     if (!(metresPerUnit > 0.0f) || !std::isfinite(metresPerUnit))
         return result::InvalidArg;
-    // Positions and distances stay in game units; the factor scales the speed of sound (Doppler).
-    alSpeedOfSound(SpeedOfSoundMetres / metresPerUnit);
-    return result::Ok;
+    return SetFactor(&AudioDevice::Listener3D::distanceFactor, metresPerUnit, apply);
 }
 
-result::Code AudioListener::SetRolloffFactor(float rolloff, uint32_t)
+result::Code AudioListener::SetRolloffFactor(float rolloff, uint32_t apply)
 {
     if (!(rolloff >= 0.0f) || rolloff > 10.0f)
         return result::InvalidArg;
-    device_->ApplyRolloff(rolloff);
-    return result::Ok;
+    return SetFactor(&AudioDevice::Listener3D::rolloff, rolloff, apply);
 }
 
-result::Code AudioListener::SetDopplerFactor(float doppler, uint32_t)
+result::Code AudioListener::SetDopplerFactor(float doppler, uint32_t apply)
 {
     if (!(doppler >= 0.0f) || doppler > 10.0f)
         return result::InvalidArg;
-    alDopplerFactor(doppler);
-    return result::Ok;
+    return SetFactor(&AudioDevice::Listener3D::doppler, doppler, apply);
 }
 
 result::Code AudioListener::SetPosition(float x, float y, float z, uint32_t apply)

@@ -61,7 +61,6 @@ private:
     void Register(AudioBuffer* buffer);
     void Unregister(AudioBuffer* buffer);
     void PumpLoop();
-    void ApplyRolloff(float rolloff);
     void CommitDeferred();
     void ApplyListener();  // with mutex_ held
 
@@ -71,6 +70,8 @@ private:
         Vector3 front{0, 0, 1};
         Vector3 top{0, 1, 0};
         bool dirty = false;
+        float distanceFactor = 1.0f, rolloff = 1.0f, doppler = 1.0f;
+        bool factorsDirty = false;
     };
 
     void* device_ = nullptr;  // ALCdevice
@@ -103,6 +104,9 @@ public:
     result::Code CommitDeferredSettings();
 
 private:
+    // Stores a distance, rolloff or Doppler factor; applies it now unless the apply mode defers it.
+    result::Code SetFactor(float AudioDevice::Listener3D::*factor, float value, uint32_t apply);
+
     AudioDevice* device_;
 };
 

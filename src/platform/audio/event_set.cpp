@@ -41,6 +41,14 @@ int EventSet::Wait(uint32_t timeoutMs)
     return MessageWaiting;
 }
 
+uint32_t EventSet::TakeSignalled()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint32_t taken = signalled_;
+    signalled_ = 0;
+    return taken;
+}
+
 bool EventSet::TakeMessages()
 {
     std::lock_guard<std::mutex> lock(mutex_);

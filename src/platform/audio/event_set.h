@@ -31,6 +31,9 @@ public:
     static constexpr int Timeout = -2;
     int Wait(uint32_t timeoutMs);
 
+    // Takes (resets) every event signalled now; bit i stands for event i.
+    uint32_t TakeSignalled();
+
     // Takes every queued message; true when a quit message was among them.
     bool TakeMessages();
 

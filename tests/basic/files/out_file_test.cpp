@@ -104,7 +104,32 @@ TEST(OutFile, WritingLeavesThePreviousFileUntilClose)
     EXPECT_EQ(ReadBytes(path), ToBytes("previous")) << "the target is replaced only by a successful Close";
     ASSERT_TRUE(f.Close());
     EXPECT_EQ(ReadBytes(path).size(), 20000u);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
+}
+
+// Two writers of one file each write their own temporary: each Close puts exactly its own content in
+// place, and a writer that gives up leaves the target as it was.
+TEST(OutFile, WritersOfOneFileNeverShareATemporaryAndADiscardKeepsTheTarget)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_two_writers");
+    const std::string path = PathIn(dir, "profile.dat");
+    WriteText(path, "previous");
+    OutFile a, b, c;
+    ASSERT_TRUE(a.OpenWrite(path.c_str(), nullptr));
+    ASSERT_TRUE(b.OpenWrite(path.c_str(), nullptr));
+    a.Write(std::string(15000, 'a').data(), 15000);  // more than a buffer: some reaches the disk
+    b.Write("bbb", 3);
+    ASSERT_TRUE(a.Close());
+    EXPECT_EQ(ReadBytes(path), ToBytes(std::string(15000, 'a')));
+    ASSERT_TRUE(b.Close());
+    EXPECT_EQ(ReadBytes(path), ToBytes("bbb"));
+
+    ASSERT_TRUE(c.OpenWrite(path.c_str(), nullptr));
+    c.Write(std::string(15000, 'c').data(), 15000);
+    c.Discard();
+    EXPECT_EQ(ReadBytes(path), ToBytes("bbb"));
+    EXPECT_TRUE(c.Close()) << "a discarded file is closed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
 }
 
 TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)

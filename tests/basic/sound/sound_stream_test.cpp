@@ -169,6 +169,33 @@ TEST_F(SoundStreamTest, NotificationsKeepFourBlocksAhead)
     EXPECT_EQ(stream.Size, 16u * 4408);
 }
 
+// After a stall several notifications are signalled at once: the one of the block the cursor entered
+// last is handled, not the lowest (which after a wrap of the ring is the newest only by accident).
+TEST(SoundStreamNotifications, TheNewestAtOrBehindTheCursorIsHandled)
+{
+    auto bits = [](std::initializer_list<int> blocks) {
+        uint32_t m = 0;
+        for (int b : blocks)
+            m |= 1u << b;
+        return m;
+    };
+    const struct {
+        uint32_t Signalled;
+        int Cursor, Expected;
+    } cases[] = {
+        {bits({14, 15, 0, 1}), 1, 1},  // across the wrap: 1 is the newest, 14 the oldest
+        {bits({14, 15, 0, 1}), 2, 1},  // the cursor has moved on into a block not yet signalled
+        {bits({3, 4, 5}), 5, 5},
+        {bits({7}), 7, 7},
+        {bits({0, 15}), 15, 15},  // 0 was signalled a whole ring ago
+        {bits({6, 9}), 8, 6},  // 9 lies ahead of the cursor: a notification of the previous round
+        {0, 4, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SoundStream::NewestNotification(c.Signalled, c.Cursor), c.Expected)
+            << std::hex << c.Signalled << " cursor " << std::dec << c.Cursor;
+}
+
 // Bad files: no stream. Empty or damaged sources: the stream plays silence or what it can, the
 // refill thread never spins, and stopping returns at once.
 TEST_F(SoundStreamTest, BadSourcesNeverHangTheRefillThread)

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include <AL/al.h>
+
 #include "platform/audio/audio_buffer.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/wave_capture.h"
@@ -139,6 +141,55 @@ TEST(AudioRingBuffer, PlaysBlocksInOrderAndSignalsEachBlock)
     EXPECT_EQ(runs, 20);
 }
 
+// Pan attenuates the far channel by |pan| hundredths of a decibel and keeps the near one at its level,
+// for stereo and mono buffers alike, played whole or streamed through a ring: in the mix a stereo
+// level of 8000 panned by -600 is 8000 left and 8000 x 10^(-0.3) = 4010 right.
+TEST(AudioBuffer, PanAttenuatesTheFarChannelByItsDecibels)
+{
+    auto device = OpenDevice();
+    ASSERT_TRUE(device);
+    constexpr uint32_t Frames = 8820;  // 200 ms
+    std::vector<int16_t> stereo(Frames * 2, 8000), mono(Frames, 8000);
+    struct Case {
+        const WaveFormat* Format;
+        int32_t Pan;
+        bool Ring;
+        int Left, Right;
+    };
+    const Case cases[] = {
+        {&Stereo16, -600, false, 8000, 4010},
+        {&Mono16, 1000, false, 2530, 8000},
+        {&Mono16, 0, false, 8000, 8000},
+        {&Stereo16, 2000, true, 800, 8000},
+    };
+    for (const Case& c : cases) {
+        const uint32_t bytes = Frames * c.Format->blockAlign;
+        auto b = MakeBuffer(*device, *c.Format, bytes, caps::CtrlPan | (c.Ring ? caps::CtrlPositionNotify : 0));
+        ASSERT_TRUE(b);
+        if (c.Ring) {
+            NotifyPosition pos[2] = {{0, 0}, {bytes / 2, 1}};
+            ASSERT_EQ(b->SetNotificationPositions(2, pos, std::make_shared<EventSet>(2)), result::Ok);
+        }
+        ASSERT_EQ(b->SetPan(c.Pan), result::Ok);
+        Write(*b, 0, c.Format->channels == 2 ? stereo.data() : mono.data(), bytes);
+        ASSERT_EQ(b->Play(0, 0, PlayLooping), result::Ok);
+        Sleep(300);
+        b->Stop();
+        Sleep(50);
+    }
+    device.reset();
+    wavecap::Capture cap = wavecap::Read();
+    ASSERT_EQ(cap.rate, 44100u);
+    for (const Case& c : cases) {
+        size_t frames = 0;
+        for (size_t i = 0; i < cap.left.size(); ++i)
+            if (std::abs(cap.left[i] - c.Left) <= 2 && std::abs(cap.right[i] - c.Right) <= 2)
+                ++frames;
+        EXPECT_GT(frames, 4410u) << "pan " << c.Pan << (c.Format->channels == 1 ? " mono" : " stereo")
+                                 << (c.Ring ? " ring" : "") << ": no 100 ms at " << c.Left << " / " << c.Right;
+    }
+}
+
 // Stop keeps the cursor, Play goes on from it; a one-shot play ends by itself; positions and locks
 // outside the buffer are refused; controls the buffer was not created with are unavailable.
 TEST(AudioStaticBuffer, CursorStatusAndRefusedCalls)
@@ -246,4 +297,30 @@ TEST(AudioDevice, RefusesBadBuffersAndUnknownDevices)
     std::unique_ptr<AudioDevice> chosen;
     ASSERT_EQ(AudioDevice::Create(devices[0].id.data(), chosen), result::Ok);
     EXPECT_EQ(chosen->Name(), devices[0].name);
+}
+
+// The listener's distance, rolloff and Doppler factors follow the apply mode like its position:
+// deferred ones wait for the commit, immediate ones apply at once.
+TEST(AudioListener, DeferredFactorsWaitForTheCommit)
+{
+    auto device = OpenDevice();
+    ASSERT_TRUE(device);
+    std::unique_ptr<AudioBuffer> primary;
+    BufferDesc desc{caps::PrimaryBuffer | caps::Ctrl3D, 0, nullptr};
+    ASSERT_EQ(device->CreateBuffer(desc, primary), result::Ok);
+    std::unique_ptr<AudioListener> listener;
+    ASSERT_EQ(primary->QueryListener(listener), result::Ok);
+    const float doppler = alGetFloat(AL_DOPPLER_FACTOR), speed = alGetFloat(AL_SPEED_OF_SOUND);
+    ASSERT_EQ(listener->SetDopplerFactor(3.0f, ApplyDeferred), result::Ok);
+    ASSERT_EQ(listener->SetDistanceFactor(0.5f, ApplyDeferred), result::Ok);
+    EXPECT_FLOAT_EQ(alGetFloat(AL_DOPPLER_FACTOR), doppler);
+    EXPECT_FLOAT_EQ(alGetFloat(AL_SPEED_OF_SOUND), speed);
+    ASSERT_EQ(listener->CommitDeferredSettings(), result::Ok);
+    EXPECT_FLOAT_EQ(alGetFloat(AL_DOPPLER_FACTOR), 3.0f);
+    EXPECT_FLOAT_EQ(alGetFloat(AL_SPEED_OF_SOUND), 343.3f / 0.5f);
+    ASSERT_EQ(listener->SetDopplerFactor(2.0f, ApplyImmediate), result::Ok);
+    EXPECT_FLOAT_EQ(alGetFloat(AL_DOPPLER_FACTOR), 2.0f);
+    EXPECT_EQ(listener->SetDopplerFactor(-1.0f, ApplyDeferred), result::InvalidArg);
+    listener.reset();
+    primary.reset();
 }

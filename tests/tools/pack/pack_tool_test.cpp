@@ -130,6 +130,36 @@ TEST(PackTool, CompressAndDecompress)
     EXPECT_EQ(r.Code, 1);
 }
 
+// A source file that cannot be read fails the creation and leaves an existing pack as it was (the
+// part already written is thrown away), with no temporary beside it.
+TEST(PackTool, AFailedCreationKeepsTheOldPack)
+{
+    const fs::path dir = ulvax::test::ScratchDir("pack_tool_keep");
+    Spit(dir / "src" / "a.txt", "first file");
+    fs::create_directories(dir / "out");
+    ASSERT_EQ(Tool(dir, "create " + Q(dir / "out" / "p.dat") + " " + Q(dir / "src")).Code, 0);
+    const std::string before = Slurp(dir / "out" / "p.dat");
+    ASSERT_FALSE(before.empty());
+    // A file that lists as a regular file but cannot be opened for reading, even by the superuser: a
+    // write-only attribute of the kernel; otherwise a file without read permission.
+    const fs::path unreadable = "/sys/bus/pci/rescan";
+    std::error_code ec;
+    if (fs::is_regular_file(unreadable, ec) && !std::ifstream(unreadable)) {
+        fs::create_symlink(unreadable, dir / "src" / "z.bin");
+    } else {
+        Spit(dir / "src" / "z.bin", "secret");
+        fs::permissions(dir / "src" / "z.bin", fs::perms::none);
+        if (std::ifstream(dir / "src" / "z.bin"))
+            GTEST_SKIP() << "no file here that cannot be read";
+    }
+    Spit(dir / "src" / "b.txt", std::string(50000, 'b'));
+    ToolRun r = Tool(dir, "create " + Q(dir / "out" / "p.dat") + " " + Q(dir / "src"));
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("cannot read"), std::string::npos) << r.Err;
+    EXPECT_EQ(Slurp(dir / "out" / "p.dat"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
+
 TEST(PackTool, FailuresGiveACodeAndOneLine)
 {
     const fs::path dir = ulvax::test::ScratchDir("pack_tool_fail");
