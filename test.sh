@@ -18,5 +18,28 @@ cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
 # A test that fails is run once more, so that one starved run on a loaded machine (the suites drive a
 # software renderer and a real-time sound mixer) cannot fail the whole run; the first failure's output
-# is still printed above, and a real fault fails both runs.
-ctest -j "$JOBS" --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
+# is still printed above, and a real fault fails both runs. The tests that passed only on their second
+# run are named at the end, so that intermittent faults stay visible.
+FAILED_LOG=Testing/Temporary/LastTestsFailed.log
+rm -f "$FAILED_LOG"
+status=0
+ctest -j "$JOBS" --output-on-failure --timeout 600 "$@" || status=$?
+if [ "$status" -ne 0 ] && [ -s "$FAILED_LOG" ]; then
+  first_failures="$(cut -d: -f2- "$FAILED_LOG" | sort)"
+  rm -f "$FAILED_LOG"
+  echo
+  echo "Running the failed tests once more:"
+  status=0
+  ctest -j "$JOBS" --output-on-failure --timeout 600 --rerun-failed || status=$?
+  second_failures=""
+  if [ -s "$FAILED_LOG" ]; then
+    second_failures="$(cut -d: -f2- "$FAILED_LOG" | sort)"
+  fi
+  passed_second="$(comm -23 <(echo "$first_failures") <(echo "$second_failures") | sed '/^$/d')"
+  if [ -n "$passed_second" ]; then
+    echo
+    echo "Tests that passed only on their second run (intermittent faults):"
+    echo "$passed_second" | sed 's/^/  /'
+  fi
+fi
+exit "$status"

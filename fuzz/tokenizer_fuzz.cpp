@@ -1,7 +1,11 @@
 // Fuzzes the tokenizer and the typed readers. Input errors end the program by design; here a handler
-// turns them into exceptions so that parsing goes on with the next reader. The input is a data file
-// "f.ini" beside "a.ini", which includes it back (a cycle that the depth limit must stop).
+// turns them into exceptions so that parsing goes on with the next reader. The input is the data file
+// "f.ini" held in memory, as the pack chain holds a file read whole: nothing is written or opened per
+// input. An include in the input reaches the disk only for "a.ini", written once, which includes
+// itself (a cycle that the depth limit must stop). The seed corpus has tokens longer than the
+// readers' buffers, so that the fuzzer's inputs grow long enough to cut them.
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +27,7 @@ struct Setup {
     PackFile Pack;
     Setup()
     {
-        const std::string includer = "a1 #include \"f.ini\" a2";
+        const std::string includer = "a1 #include \"a.ini\" a2";
         Temp.Write("a.ini", includer.data(), includer.size());
         Pack.Open(nullptr, "ulvax");
         Pack.Folder = Temp.Dir.string();
@@ -76,25 +80,35 @@ void Read(InFile& f, int reader)
     }
 }
 
+// Opens the input as the file "f.ini" whose bytes lie in memory.
+void OpenInMemory(InFile& f, const uint8_t* data, size_t size)
+{
+    f.Name = "f.ini";
+    f.Data.reset(new char[size + 1]);
+    if (size)
+        std::memcpy(f.Data.get(), data, size);
+    f.Data[size] = 0;
+    f.Size = uint32_t(size);
+    f.Pos = 0;
+    f.Line = 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    setup.Temp.Write("f.ini", data, size);
+    if (size > 0xFFFFFFF0u)
+        return 0;
     // Each reader runs over the data until the end or an input error; the first byte also picks a
     // mixed sequence of readers.
     for (int reader = 0; reader <= 16; ++reader) {
-        for (const char* name : {"f.ini", "a.ini"}) {
-            InFile* f = setup.Pack.OpenFile(name, nullptr, {.ReadWhole = true});
-            if (!f)
-                continue;
-            try {
-                for (int step = 0; step < 400 && !(f->Innermost()->AtEnd() && !f->Include); ++step)
-                    Read(*f, reader < 16 ? reader : (size ? (data[step % size] + step) % 16 : 0));
-            } catch (const InputErrorThrown&) { }
-            delete f;
-        }
+        InFile f;
+        OpenInMemory(f, data, size);
+        try {
+            for (int step = 0; step < 400 && !(f.Innermost()->AtEnd() && !f.Include); ++step)
+                Read(f, reader < 16 ? reader : (size ? (data[step % size] + step) % 16 : 0));
+        } catch (const InputErrorThrown&) { }
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,10 +95,11 @@ int Extract(const std::vector<std::string>& args, const std::string& title)
     OutFile reader;
     if (!pack.OpenEntry(*node, reader))
         return Fail("cannot read " + args[0]);
-    std::vector<char> bytes(node->Size);
-    if (reader.ReadBytes(bytes.data(), node->Size) != node->Size)
+    // Every byte is read into it: no zero-filling first.
+    std::unique_ptr<char[]> bytes(new char[node->Size]);
+    if (reader.ReadBytes(bytes.get(), node->Size) != node->Size)
         return Fail("cannot read " + args[1] + " from " + args[0]);
-    if (!WriteDiskFile(args[2], bytes.data(), bytes.size()))
+    if (!WriteDiskFile(args[2], bytes.get(), node->Size))
         return Fail("cannot write " + args[2]);
     return 0;
 }
@@ -124,10 +126,10 @@ int Decompress(const std::vector<std::string>& args, const std::string& title, b
     if (!in.OpenRead(args[0].c_str(), titled ? title.c_str() : nullptr, {.Scrambled = titled, .Compressed = true}))
         return Fail("cannot read " + args[0] + " as a compressed file" + (titled ? " with this title" : ""));
     const uint32_t length = in.Size - in.Position;
-    std::vector<char> bytes(length);
-    if (in.ReadBytes(bytes.data(), length) != length)
+    std::unique_ptr<char[]> bytes(new char[length]);
+    if (in.ReadBytes(bytes.get(), length) != length)
         return Fail("cannot read " + args[0]);
-    if (!WriteDiskFile(args[1], bytes.data(), bytes.size()))
+    if (!WriteDiskFile(args[1], bytes.get(), length))
         return Fail("cannot write " + args[1]);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -130,10 +131,16 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
     // The stored size of the file: a block can claim no more compressed bytes than remain in it.
     const uint64_t fileSize = Size;
     uint64_t consumed = 0;
-    std::vector<uint8_t> output;
-    std::vector<uint8_t> packed;
+    // The blocks decompress straight into the file's buffer, which is not zero-filled first (the
+    // decompression writes every byte of it); the compressed bytes go through a scratch buffer kept
+    // for the next file of this thread, so large files do not fault in fresh pages twice.
+    thread_local std::unique_ptr<uint8_t[]> packed;
+    thread_local uint32_t packedCapacity = 0;
+    uint32_t total = 0;
+    Capacity = 0;
     uint32_t keyPosition = 0;  // the key stream runs over the compressed bytes of all blocks
     uint32_t blocks = 0;
+    bool ok = true;
     for (;;) {
         if (blockLimit && blocks >= blockLimit)
             break;
@@ -141,8 +148,10 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
         uint32_t got = ReadRaw(header, sizeof header);
         if (got == 0 && blocks > 0)
             break;  // the end of the file after a whole block
-        if (got != sizeof header || LoadLe32(header) != CompressedBlockMagic)
-            return false;
+        if (got != sizeof header || LoadLe32(header) != CompressedBlockMagic) {
+            ok = false;
+            break;
+        }
         consumed += sizeof header;
         const uint32_t usize = LoadLe32(header + 4);
         const uint32_t csize = LoadLe32(header + 8);
@@ -150,28 +159,57 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
         // times its data is false: refused before anything is allocated for it.
         if (usize > MaxCompressedBlockSize || csize < Lzrw3aFlagBytes || csize > MaxCompressedBlockSize ||
             consumed + csize > fileSize || uint64_t(usize) > uint64_t(csize - Lzrw3aFlagBytes) * 9 ||
-            output.size() + usize > MaxCompressedFileSize)
-            return false;
-        packed.resize(csize);
-        if (ReadRaw(packed.data(), csize) != csize)
-            return false;
+            uint64_t(total) + usize > MaxCompressedFileSize) {
+            ok = false;
+            break;
+        }
+        if (csize > packedCapacity) {
+            packed.reset(new uint8_t[csize]);
+            packedCapacity = csize;
+        }
+        if (ReadRaw(packed.get(), csize) != csize) {
+            ok = false;
+            break;
+        }
         consumed += csize;
         if (Scrambled)
             for (uint32_t i = 0; i < csize; ++i)
-                packed[i] ^= ScrambleKeyAt(keyPosition++);
-        const size_t at = output.size();
-        output.resize(at + usize);
+                packed[i] ^= ScrambleKeyAt(keyPosition + i);
+        keyPosition += csize;
+        if (uint64_t(total) + usize > uint64_t(Capacity)) {
+            // Most files are one block: the buffer gets its exact size; later blocks grow it.
+            const uint64_t wanted =
+                blocks == 0 ? usize : std::max<uint64_t>(uint64_t(total) + usize, uint64_t(Capacity) * 2);
+            const size_t grownSize = size_t(std::min<uint64_t>(wanted, MaxCompressedFileSize));
+            uint8_t* grown = new uint8_t[std::max<size_t>(grownSize, 1)];
+            if (total)
+                std::memcpy(grown, Buffer, total);
+            delete[] Buffer;
+            Buffer = grown;
+            Capacity = int32_t(grownSize);
+        }
         uint32_t produced = usize;
-        if (!Lzrw3a(Lzrw3aDecompress, packed.data(), csize, output.data() + at, produced) || produced != usize)
-            return false;
+        if (!Lzrw3a(Lzrw3aDecompress, packed.get(), csize, Buffer + total, produced) || produced != usize) {
+            ok = false;
+            break;
+        }
+        total += usize;
         ++blocks;
     }
-    Capacity = int32_t(std::max<size_t>(output.size(), 1));
-    Buffer = new uint8_t[Capacity];
-    if (!output.empty())
-        std::memcpy(Buffer, output.data(), output.size());
-    Size = uint32_t(output.size());
-    Valid = int32_t(output.size());
+    // A very large scratch buffer is not kept beyond this file.
+    if (packedCapacity > (64u << 20)) {
+        packed.reset();
+        packedCapacity = 0;
+    }
+    if (!ok)
+        return false;
+    if (!Buffer) {
+        Buffer = new uint8_t[1];
+        Capacity = 1;
+    }
+    Capacity = std::max<int32_t>(Capacity, 1);
+    Size = total;
+    Valid = int32_t(total);
     Cursor = 0;
     return true;
 }
@@ -356,24 +394,39 @@ bool OutFile::Seek(uint32_t position)
     return ok;
 }
 
+bool OutFile::MakeRoom()
+{
+    if (!Compressed)
+        return Flush();
+    // A compressed file is held whole in memory until Close. The buffer doubles (at least by
+    // CompressedGrowth), so a large file is not copied once per growth step.
+    const uint64_t grownSize = std::min<uint64_t>(
+        std::max<uint64_t>(uint64_t(Capacity) * 2, uint64_t(Capacity) + CompressedGrowth), MaxCompressedFileSize);
+    if (grownSize <= uint64_t(Capacity)) {
+        Failed = true;
+        return false;
+    }
+    uint8_t* grown = new uint8_t[size_t(grownSize)];
+    std::memcpy(grown, Buffer, size_t(Cursor));
+    delete[] Buffer;
+    Buffer = grown;
+    Capacity = int32_t(grownSize);
+    return true;
+}
+
+void OutFile::ScrambleRun(uint8_t* bytes, uint32_t count)
+{
+    const uint8_t key = Key;
+    if (!Unscrambled)
+        for (uint32_t i = 0; i < count; ++i)
+            bytes[i] ^= uint8_t(key + 0x9Du * i);
+    Key = uint8_t(key + 0x9Du * count);
+}
+
 bool OutFile::PutByte(uint8_t byte)
 {
-    if (Cursor >= Capacity) {
-        if (Compressed) {
-            // A compressed file is held whole in memory until Close.
-            if (uint64_t(Capacity) + CompressedGrowth > MaxCompressedFileSize) {
-                Failed = true;
-                return false;
-            }
-            uint8_t* grown = new uint8_t[size_t(Capacity) + CompressedGrowth];
-            std::memcpy(grown, Buffer, size_t(Capacity));
-            delete[] Buffer;
-            Buffer = grown;
-            Capacity += CompressedGrowth;
-        } else if (!Flush()) {
-            return false;
-        }
-    }
+    if (Cursor >= Capacity && !MakeRoom())
+        return false;
     if (Scrambled && !Compressed) {
         if (!Unscrambled)
             byte ^= Key;
@@ -416,8 +469,19 @@ uint32_t OutFile::Write(const void* bytes, uint32_t count)
         return 0;
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint32_t written = 0;
-    while (written < count && PutByte(p[written]))
-        ++written;
+    while (written < count) {
+        if (Cursor >= Capacity && !MakeRoom())
+            break;
+        const uint32_t n = std::min(count - written, uint32_t(Capacity - Cursor));
+        uint8_t* dst = Buffer + Cursor;
+        std::memcpy(dst, p + written, n);
+        if (Scrambled && !Compressed)
+            ScrambleRun(dst, n);
+        Cursor += int32_t(n);
+        Position += n;
+        written += n;
+    }
+    Size = std::max(Size, Position);
     return written;
 }
 
@@ -544,6 +608,18 @@ uint32_t OutFile::ReadBytes(void* destination, uint32_t count)
             break;
         }
         if (Cursor >= Valid) {
+            // A request of at least a buffer's worth is read straight into the destination.
+            const uint32_t want = std::min(count - done, end - Position);
+            if (want >= uint32_t(Capacity)) {
+                const uint32_t n = ReadRaw(out + done, want);
+                if (n == 0)
+                    break;
+                if (Scrambled)
+                    ScrambleRun(out + done, n);
+                Position += n;
+                done += n;
+                continue;
+            }
             uint8_t b;
             if (!GetByte(b))
                 break;
@@ -553,15 +629,8 @@ uint32_t OutFile::ReadBytes(void* destination, uint32_t count)
         uint32_t n = std::min({count - done, end - Position, uint32_t(Valid - Cursor)});
         uint8_t* dst = out + done;
         std::memcpy(dst, Buffer + Cursor, n);
-        if (Scrambled) {
-            uint8_t key = Key;
-            for (uint32_t i = 0; i < n; ++i) {
-                if (!Unscrambled)
-                    dst[i] ^= key;
-                key = uint8_t(key + 0x9D);
-            }
-            Key = key;
-        }
+        if (Scrambled)
+            ScrambleRun(dst, n);
         Cursor += int32_t(n);
         Position += n;
         done += n;

@@ -110,6 +110,10 @@ public:
 
 private:
     bool PutByte(uint8_t byte);
+    // Makes room in a full write buffer: a compressed file's buffer grows, another is written out.
+    bool MakeRoom();
+    // XORs count bytes with the key stream from Key (unless Unscrambled) and advances Key.
+    void ScrambleRun(uint8_t* bytes, uint32_t count);
     bool GetByte(uint8_t& byte);
     bool Flush();
     bool WriteCompressed();

@@ -165,6 +165,12 @@ TEST_F(DSpaceState, TransformCachesAndFrustum)
     // A box in front is inside; one behind the camera is culled.
     EXPECT_FALSE(Device->GetFrustum().CullBox(MatrixTranslation(5, 0, 10)));
     EXPECT_TRUE(Device->GetFrustum().CullBox(MatrixTranslation(5, 0, -30)));
+    // SetProjection after GetFrustum: the next frustum has the new field of view. A unit box 20 to
+    // the side and 20 ahead lies outside a 1-radian view and inside a 2.5-radian one.
+    const Matrix aside = MatrixTranslation(5 + 20, 0, 10);
+    EXPECT_TRUE(Device->GetFrustum().CullBox(aside));
+    Device->SetProjection(MatrixPerspectiveFovLH(2.5f, 1.0f, 1.0f, 100.0f));
+    EXPECT_FALSE(Device->GetFrustum().CullBox(aside));
 }
 
 TEST_F(DSpaceState, ProjectPoint)

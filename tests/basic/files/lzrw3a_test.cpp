@@ -57,6 +57,32 @@ TEST(Lzrw3a, HandWorkedVectors)
          FromString("abcdXabcdYabcdYabcdX" + std::string(20, '0')),
          {0x00, 0,   0,   0,   0xA0, 0x00, 'a', 'b', 'c', 'd', 'X', 0x51, 0xE8, 'Y', 0x56, 0xED, 'X', '0', '0', '0',
           '0',  '0', '0', '0', 0x00, 0xE0, '0', '0', '0', '0', '0', '0',  '0',  '0', '0',  '0',  '0', '0', '0'}},
+        // "123" and a letter, 26 times: every "123" matches exactly three bytes, of the start text or of
+        // an earlier "123" (entry 0x780 of the partition of "123", whatever it holds), never four. 22
+        // copies alternate with letters until the last 18 bytes, which are literals.
+        {"copies of exactly three bytes",
+         [] {
+             std::string s;
+             for (char c = 'a'; c <= 'z'; ++c)
+                 s += std::string("123") + c;
+             return FromString(s);
+         }(),
+         [] {
+             Bytes e = {0x00, 0, 0, 0};
+             char letter = 'a';
+             for (int group = 0; group < 2; ++group) {
+                 e.insert(e.end(), {0x55, 0x55});
+                 for (int k = 0; k < 8; ++k)
+                     e.insert(e.end(), {0x70, 0x80, uint8_t(letter++)});
+             }
+             e.insert(e.end(), {0x55, 0x05});
+             for (int k = 0; k < 5; ++k)
+                 e.insert(e.end(), {0x70, 0x80, uint8_t(letter++)});
+             e.insert(e.end(), {0x70, 0x80, 'v', '1', '2', '3', 'w', 0x00, 0xF0});
+             for (char c : {'x', 'y', 'z'})
+                 e.insert(e.end(), {'1', '2', '3', uint8_t(c)});
+             return e;
+         }()},
         {"a run that does not shrink is stored", Bytes(20, 'a'), {0x01, 0,   0,   0,   'a', 'a', 'a', 'a',
                                                                   'a',  'a', 'a', 'a', 'a', 'a', 'a', 'a',
                                                                   'a',  'a', 'a', 'a', 'a', 'a', 'a', 'a'}},

@@ -152,6 +152,7 @@ TEST(Readers, MismatchesAreInputErrors)
         {"", [](InFile& f) { f.ReadIdent(buffer, sizeof buffer); }, "Unexpected end of file"},
         {"", [](InFile& f) { f.ReadIdent(buffer, sizeof buffer, "x", true); }, "Unexpected end of file"},
         {"1.5", [](InFile& f) { f.ReadInt(); }, "Not an integer"},
+        {"1e5", [](InFile& f) { f.ReadInt(); }, "Not an integer"},  // an exponent makes a float
         {"\"s\"", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
         {"1..2", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
         {"x", [](InFile& f) { f.ReadToken(";"); }, "Not the expected symbol"},
