@@ -4,7 +4,7 @@
 //  - a large compressed text file (24 MB of the data set's text) opened and read through OutFile
 //    beside zlib inflating the same text from memory.
 // Prints MB/s of each and the ratios (file layer time / baseline time). A small timing program: run
-// it from the build's bin/ folder, where the data pack lies.
+// it from the build's bin/ folder, where the data pack lies, or name the pack as its argument.
 #define ULVAX_BENCH_OWN_MAIN 1
 #include <unistd.h>
 #include <zlib.h>
@@ -170,10 +170,10 @@ int Decompress()
 
 }  // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
-    fs::path folder = fs::absolute(argv[0]).parent_path();
-    int r = PackRead(folder / "ulvax_00.dat");
+    const fs::path pack = argc > 1 ? fs::path(argv[1]) : fs::absolute(argv[0]).parent_path() / "ulvax_00.dat";
+    int r = PackRead(pack);
     r |= Decompress();
     return r;
 }
