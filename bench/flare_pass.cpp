@@ -1,5 +1,6 @@
 // Time per frame of a scene's flare layer: 2,000 lens-flare items spread over the view in depth and
-// 200 animated sprites and 200 trails, with the single-pixel occlusion tests, against the same frame
+// 200 live effect instances (each with a flare, an animated sprite, a strip and sparks, updated and
+// drawn every frame) and 200 trails, with the single-pixel occlusion tests, against the same frame
 // with the tests switched off (every item flagged as needing none) in the same run. Nothing covers the
 // items, so both runs draw the same elements and differ only by the tests. Prints both times, their ratio and the share of the full frame spent waiting
 // for occlusion results.
@@ -18,14 +19,17 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "engine/ani_flare.h"
+#include "engine/engine_fx.h"
 #include "engine/flare_item.h"
 #include "engine/flare_set.h"
 #include "engine/flare_trail.h"
+#include "engine/scene.h"
+#include "engine/sefx.h"
 
 namespace {
 
 constexpr int Width = 640, Height = 480;
-constexpr int Items = 2000, Sprites = 200, Trails = 200;
+constexpr int Items = 2000, Effects = 200, Trails = 200;
 
 float Uniform(float lo, float hi) { return lo + RandUnit() * (hi - lo); }
 
@@ -33,7 +37,7 @@ struct Result {
     double FrameMs = 0, WaitMs = 0;
 };
 
-Result Run(DSpace* ds, DFlareSet& set, int frames)
+Result Run(DSpace* ds, SScene& scene, DFlareSet& set, int frames)
 {
     Result r;
     double wait = 0;
@@ -41,8 +45,9 @@ Result Run(DSpace* ds, DFlareSet& set, int frames)
     for (int f = 0; f < frames; ++f) {
         ds->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
         ds->BeginScene(false);
-        for (DAniFlare* a = set.AniFlares.First; a; a = a->Next)
-            a->Time += 1.0f / 60.0f;
+        scene.Update(1.0f / 60.0f);
+        for (SObject* o = scene.Nodes.First; o; o = o->SceneNext)
+            o->Render();
         for (DFlareTrail* t = set.Trails.First; t; t = t->Next)
             t->Position.x += 0.05f;
         set.PendingTime += 1.0f / 60.0f;
@@ -96,13 +101,35 @@ int main(int argc, char** argv)
         DFlares::SetBlendType(item, 1 + i % 11, (i & 1) != 0);
         items.push_back(item);
     }
-    for (int i = 0; i < Sprites; ++i) {
-        DAniFlare* a = set->AddFlare(1 + i % 4);
-        if (!a)
-            continue;
-        a->Position = {Uniform(-7, 7), Uniform(-5, 5), Uniform(0, 20)};
-        a->Size = Uniform(1, 4);
-        a->Time = Uniform(0, 1);
+    // Effects that live for the whole run: a looping sprite, a held flare, a beam strip and sparks.
+    EngineFx owner;
+    owner.DS = ds;
+    SScene scene;
+    scene.Create(&owner, ds, false);
+    scene.FlareSet = set;
+    scene.CameraPos = {0, 0, -10};
+    Settings.Display_Flags |= 0x800u;
+    EfxDef def{};
+    def.SetDefaults();
+    def.Flare.Type = 5;
+    def.Flare.Size = 1.5f;
+    def.Flare.Color = {1, 0.7f, 0.4f, 1};
+    def.Flare.RFactor = 1;
+    def.Flare.Attack = 0.2f;
+    def.Ani.Index = 11;
+    def.Ani.Speed = 1;
+    def.Ani.Size = 2;
+    def.Ani.Color = {1, 1, 1, 1};
+    def.Strip.Texture = 11;
+    def.Strip.Radius = 0.05f;
+    def.Strip.Color = {1, 1, 1, 1};
+    def.Strip.ColorB = {0.3f, 0.5f, 1, 1};
+    def.Spark = {20, 100.0f, 0.1f, 1.0f, 3.0f};
+    for (int i = 0; i < Effects; ++i) {
+        const Vec3 at{Uniform(-7, 7), Uniform(-5, 5), Uniform(0, 20)};
+        SEfx* e = scene.AddEffectDef(def, 1.0f, &at, nullptr);
+        if (e)
+            e->EndPos = at + Vec3{Uniform(-2, 2), Uniform(-2, 2), 0};
     }
     for (int i = 0; i < Trails; ++i) {
         DFlareTrail* t = set->AddLongItem();
@@ -112,19 +139,24 @@ int main(int argc, char** argv)
         t->Drift = {0, 0.5f, 0};
         t->ColourB = {1, 0.5f, 0.2f, 1};
     }
-    Run(ds, *set, 5);  // warm up: programs, textures, batch sizes
-    const Result tested = Run(ds, *set, frames);
+    Run(ds, scene, *set, 5);  // warm up: programs, textures, batch sizes
+    const Result tested = Run(ds, scene, *set, frames);
     for (DFlareItem* item : items)
         item->Flags |= FlareNoOcclusion;
-    Run(ds, *set, 5);
-    const Result untested = Run(ds, *set, frames);
-    std::printf("flare pass, %d items, %d sprites, %d trails, %d x %d, %d frames\n", Items, Sprites, Trails, Width,
+    Run(ds, scene, *set, 5);
+    const Result untested = Run(ds, scene, *set, frames);
+    int live = 0;
+    for (SObject* o = scene.Nodes.First; o; o = o->SceneNext)
+        live += o->Kind == NodeKind::Effect;
+    std::printf("flare pass, %d items, %d live effects, %d trails, %d x %d, %d frames\n", Items, live, Trails, Width,
                 Height, frames);
     std::printf("with occlusion tests:    %.3f ms per frame, %.3f ms waiting for queries (%.1f %%)\n", tested.FrameMs,
                 tested.WaitMs, tested.FrameMs > 0 ? 100.0 * tested.WaitMs / tested.FrameMs : 0.0);
     std::printf("without occlusion tests: %.3f ms per frame\n", untested.FrameMs);
     if (untested.FrameMs > 0)
         std::printf("ratio tested / untested: %.2f\n", tested.FrameMs / untested.FrameMs);
+    scene.Clear();
+    scene.FlareSet = nullptr;
     delete set;
     ds->Destroy();
     delete ds;

@@ -22,6 +22,8 @@ class DSpace;
 class DDynVertexBuffer;
 class DFlareSet;
 class EngineFx;
+class SEfx;
+struct EfxDef;
 class PickVolume;
 
 // The scene's pick volumes, linked through their Prev and Next members.
@@ -73,6 +75,12 @@ public:
     // The nearest pick volume hit by the ray (of nodes of that kind, or of all for kind 0): the volume
     // and the ray parameter t of the hit point origin + t x direction. False when none is hit.
     bool Pick(const Vec3& origin, const Vec3& direction, PickVolume*& volume, float& t, int32_t kind);
+
+    // Spawns an effect instance of the owner's definition id (1..399; none outside them or without an
+    // owner) or of a definition, at the position when one is given, into the flare set when one is
+    // given (else the scene's). None when the effect cannot start. See engine/sefx.cpp.
+    SEfx* AddEffect(int32_t id, float scale, const Vec3* position, DFlareSet* flareSet);
+    SEfx* AddEffectDef(const EfxDef& def, float scale, const Vec3* position, DFlareSet* flareSet);
 
     // The flare set's clock and drawing; nothing without a flare set.
     void AdvanceFlares(float dt);
