@@ -57,8 +57,11 @@ bool ACosmicBackground::Init(SScene* scene, bool withMist, int32_t flareCount, i
 {
     if (!SObject::Init(scene, nullptr, kind))
         return false;
-    if (withMist)
+    if (withMist) {
         Mist = std::make_unique<AMist>();
+        if (!Mist->Init(scene->DS))
+            return false;
+    }
     for (int32_t i = 0; i < flareCount; ++i) {
         DFlareItem* item = scene->FlareSet ? scene->FlareSet->AddItem() : nullptr;
         if (!item)
@@ -152,14 +155,14 @@ void ASystemBackground::Update(float dt)
 
 void ASystemBackground::Render()
 {
-    Vec3 eye = Scene ? Scene->CameraPos : Vec3{};
-    Matrix sky = SkyTransform(eye);
-    if (Mist && !HideMist)
-        for (auto& c : Mist->Clouds)
-            if (!c->Hidden)
-                c->UpdateVisibility(Vec3{});
-    if (DS) {
-        DS->SetWorld(StarMatrix * sky);
-        DrawStars();
+    if (!DS)
+        return;
+    Matrix sky = SkyTransform(Scene->CameraPos);
+    if (Mist && !HideMist) {
+        // The sky is seen from its centre: the mist fades for the origin of its own space.
+        DS->SetWorld(SkyMatrix * sky);
+        Mist->Render(Vec3{}, 0, 1000000);
     }
+    DS->SetWorld(StarMatrix * sky);
+    DrawStars();
 }

@@ -34,7 +34,7 @@ public:
     // Releases the mist, the star buffer and the flare items back to the scene's flare set.
     ~ACosmicBackground() override;
 
-    // Binds the node, makes an empty mist when asked and takes flareCount items of the scene's flare
+    // Binds the node, makes an empty mist (which needs its texture) when asked and takes flareCount items of the scene's flare
     // set (drawn without an occlusion test). False when the node, the mist or an item cannot be made.
     bool Init(SScene* scene, bool withMist, int32_t flareCount, int32_t kind);
     // The sky from colours (four temperatures, then their four brightnesses): the generated mist sky
@@ -74,7 +74,7 @@ public:
     bool InitSystemBackground(SScene* scene, const float colours[8], int32_t starCount);
     // Turns the sky and the stars by SpinSpeed.
     void Update(float dt) override;
-    // Fades the mist for the eye and draws the point stars through the sky transform.
+    // Draws the mist and the point stars through the sky transform around the camera.
     void Render() override;
 };
 

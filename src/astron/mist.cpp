@@ -72,6 +72,7 @@ void AMistCloud::UpdateVisibility(const Vec3& eye)
 void AMist::Clear()
 {
     Clouds.clear();
+    Uploaded = false;
     SharedVertices.clear();
     SharedIndices.clear();
     NeedsRebuild = true;
@@ -199,7 +200,10 @@ bool AMist::GenerateSky(const float colours[8], float scale, int starCount, bool
         if (!c)
             return false;
         // No texture of its own: a mist patch is drawn with the mist's texture, and a rebuilt sky
-        // tells it from the nebula patches it keeps by that.
+        // tells it from the nebula patches it keeps by that. The sky is always seen from its centre,
+        // one unit from the patch, where the default fading (gone nearer than 1000) would hide it
+        // for good: the sky's mist does not fade.
+        c->FadeOffset = -1.0f;
         c->Temperatures.resize(c->Vertices.size());
         c->Brightness.resize(c->Vertices.size());
         for (int32_t row = 0; row < c->Rows; ++row)
@@ -251,5 +255,6 @@ bool AMist::Rebuild()
             }
     }
     NeedsRebuild = false;
+    Uploaded = false;
     return true;
 }

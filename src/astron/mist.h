@@ -19,6 +19,10 @@
 class ByteReader;
 class ByteWriter;
 class AMist;
+class DSpace;
+class DTexture;
+class DDynVertexBuffer;
+class DDynIndexBuffer;
 
 // One vertex of the shared list: position, diffuse, specular, texture pair (28 bytes in the stream).
 struct MistVertex {
@@ -53,6 +57,10 @@ struct MistPatchShape {
 class AMistCloud {
 public:
     explicit AMistCloud(AMist* mist) : Mist(mist) { }
+    // Gives up the cloud's texture.
+    ~AMistCloud();
+    AMistCloud(const AMistCloud&) = delete;
+    AMistCloud& operator=(const AMistCloud&) = delete;
 
     // Packs every vertex's colour: from its temperature and brightness (the temperature raised by the
     // mist's shift and blended toward Tint) or from its colour, red, green and blue times factor. When
@@ -62,6 +70,8 @@ public:
     void UpdateVisibility(const Vec3& eye);
     // True when the texture name marks a star-field patch.
     static bool IsStarSkyName(const std::string& name);
+    // Draws the cloud's triangles from the mist's bound buffers (see AMist::Render).
+    void Draw();
 
     AMist* Mist;
     bool Hidden = false;  // drawn around the eye in the lit pass
@@ -86,12 +96,27 @@ public:
     std::vector<MistVertex> Vertices;
     bool Shown = true;
     float Visibility = 1.0f;
+    DTexture* TextureRef = nullptr;  // loaded by name on the first draw
+    bool TextureMissing = false;  // the name was looked up and not found
 };
 
 class AMist {
 public:
     // The most vertices one patch may have: its triangles index them with 16 bits.
     static constexpr int32_t MaxPatchVertices = 65536;
+
+    AMist() = default;
+    // Frees the clouds, the mist texture and the device buffers.
+    ~AMist();
+    AMist(const AMist&) = delete;
+    AMist& operator=(const AMist&) = delete;
+
+    // Binds the mist to the device and loads its texture; false without it. The mist is dynamic.
+    bool Init(DSpace* ds);
+    // Draws the clouds first..last (indices into Clouds; a last beyond the list means all of them)
+    // for an eye in the mist's space: the fading of each is updated, then in a lit mist the hidden
+    // clouds are drawn around the eye, then the others. A mist that cannot be rebuilt draws nothing.
+    void Render(const Vec3& eye, int32_t first, int32_t last);
 
     // Empties the mist and reads Dynamic, Lit and the clouds from a mist stream, then rebuilds. False,
     // with the mist left empty, when the stream is short, a count does not match the bytes or the grid
@@ -122,4 +147,13 @@ public:
     bool NeedsRebuild = true;
     std::vector<MistVertex> SharedVertices;
     std::vector<uint16_t> SharedIndices;
+    DSpace* DS = nullptr;
+    DTexture* MistTextureRef = nullptr;
+    DDynVertexBuffer* VertexBuffer = nullptr;
+    DDynIndexBuffer* IndexBuffer = nullptr;
+
+private:
+    // Copies the shared lists into the device buffers (made on first use); false when that fails.
+    bool Upload();
+    bool Uploaded = false;
 };

@@ -7,29 +7,64 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "basic/core/byte_reader.h"
 #include "basic/core/byte_writer.h"
+#include "basic/core/settings.h"
 #include "basic/math/random.h"
+#include "basic/texture/device_fixture.h"
+#include "support/png_image.h"
+#include "support/test_paths.h"
 
 namespace {
 
 const float kColours[8] = {0.4f, 0.6f, 0.8f, 1.0f, 0.5f, 0.7f, 0.9f, 1.0f};
 
-class SkyScene : public SScene {
-public:
-    SkyScene() { Create(nullptr, nullptr, false); }
+// A scene on the offscreen device with the data set's sky textures, the camera at the origin
+// looking along +z.
+class CosmicBackgroundTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        SavedFlags = Settings.Display_Flags;
+        Settings.Display_Flags |= DisplayStars | DisplayMist;
+        UseTextures((ulvax::test::BinaryDir() / "generated-data").string() + "/");
+        // The star and mist colours come from the data set's black-body table.
+        std::ifstream table(ulvax::test::BinaryDir() / "generated-data/universe/engine/planck.col", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(SetPlanckTable(bytes.data(), bytes.size()));
+        Device->SetView(MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+        Device->SetProjection(MatrixPerspectiveFovLH(1.2f, float(ScreenWidth) / ScreenHeight, 1.0f, 100000.0f));
+        Scene = std::make_unique<SScene>();
+        Scene->Create(nullptr, Device, false);
+    }
+    void TearDown() override
+    {
+        Scene.reset();
+        Settings.Display_Flags = SavedFlags;
+        DeviceTest::TearDown();
+    }
+    void UseTextures(const std::string& folder)
+    {
+        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s", folder.c_str());
+    }
+
+    std::unique_ptr<SScene> Scene;
+    uint32_t SavedFlags = 0;
 };
 
 }  // namespace
 
-TEST(CosmicBackgroundTest, SystemSkyHasStarPatchesOrPointStarsByTheSignOfTheCount)
+TEST_F(CosmicBackgroundTest, SystemSkyHasStarPatchesOrPointStarsByTheSignOfTheCount)
 {
-    SkyScene scene;
     SeedRandom(3);
     auto* sky = new ASystemBackground;
-    ASSERT_TRUE(sky->InitSystemBackground(&scene, kColours, 999));
+    ASSERT_TRUE(sky->InitSystemBackground(Scene.get(), kColours, 999));
     EXPECT_EQ(sky->Kind, NodeKind::SystemBackground);
     EXPECT_TRUE(sky->InEnvMap);
     ASSERT_TRUE(sky->Mist);
@@ -57,11 +92,10 @@ TEST(CosmicBackgroundTest, SystemSkyHasStarPatchesOrPointStarsByTheSignOfTheCoun
     delete sky;
 }
 
-TEST(CosmicBackgroundTest, RebuildingTheSkyKeepsNebulaPatchesAtTheEnd)
+TEST_F(CosmicBackgroundTest, RebuildingTheSkyKeepsNebulaPatchesAtTheEnd)
 {
-    SkyScene scene;
     auto* sky = new ASystemBackground;
-    ASSERT_TRUE(sky->InitSystemBackground(&scene, kColours, 2000));
+    ASSERT_TRUE(sky->InitSystemBackground(Scene.get(), kColours, 2000));
     MistPatchShape s;
     s.Center = {0, 0, 1};
     s.Width = s.Height = 0.2f;
@@ -78,17 +112,16 @@ TEST(CosmicBackgroundTest, RebuildingTheSkyKeepsNebulaPatchesAtTheEnd)
     delete sky;
 }
 
-TEST(CosmicBackgroundTest, ReadMistNeedsAMistAndAGoodStream)
+TEST_F(CosmicBackgroundTest, ReadMistNeedsAMistAndAGoodStream)
 {
-    SkyScene scene;
     auto* bare = new ACosmicBackground;
-    ASSERT_TRUE(bare->Init(&scene, false, 0, NodeKind::GalaxyModel));
+    ASSERT_TRUE(bare->Init(Scene.get(), false, 0, NodeKind::GalaxyModel));
     const uint8_t empty[6] = {0, 1, 0, 0, 0, 0};
     ByteReader in(empty, sizeof empty);
     EXPECT_FALSE(bare->ReadMist(in));
 
     auto* sky = new ACosmicBackground;
-    ASSERT_TRUE(sky->Init(&scene, true, 0, NodeKind::GalaxyModel));
+    ASSERT_TRUE(sky->Init(Scene.get(), true, 0, NodeKind::GalaxyModel));
     ByteReader good(empty, sizeof empty);
     EXPECT_TRUE(sky->ReadMist(good));
     EXPECT_TRUE(sky->Mist->Lit);
@@ -96,17 +129,16 @@ TEST(CosmicBackgroundTest, ReadMistNeedsAMistAndAGoodStream)
     EXPECT_FALSE(sky->ReadMist(cut));
     // Flare stars need the scene's flare set.
     auto* flared = new ACosmicBackground;
-    EXPECT_FALSE(flared->Init(&scene, false, 2, NodeKind::StarCloud));
+    EXPECT_FALSE(flared->Init(Scene.get(), false, 2, NodeKind::StarCloud));
     delete flared;
     delete sky;
     delete bare;
 }
 
-TEST(CosmicBackgroundTest, SpinTurnsSkyAndStarsAndTheStretchReachesTowardTheLight)
+TEST_F(CosmicBackgroundTest, SpinTurnsSkyAndStarsAndTheStretchReachesTowardTheLight)
 {
-    SkyScene scene;
     auto* sky = new ASystemBackground;
-    ASSERT_TRUE(sky->InitSystemBackground(&scene, kColours, 0));
+    ASSERT_TRUE(sky->InitSystemBackground(Scene.get(), kColours, 0));
     sky->Update(1.0f);
     EXPECT_EQ(std::memcmp(&sky->SkyMatrix, &sky->StarMatrix, sizeof(Matrix)), 0);  // no spin: both identity
     sky->SpinSpeed = 10.0f;
@@ -134,5 +166,46 @@ TEST(CosmicBackgroundTest, SpinTurnsSkyAndStarsAndTheStretchReachesTowardTheLigh
         longest = std::max(longest, Vec3Distance(q, eye));
     }
     EXPECT_GT(longest, 20000.0f);
+    delete sky;
+}
+
+TEST_F(CosmicBackgroundTest, AMistWithoutItsTextureCannotBeMade)
+{
+    UseTextures((ulvax::test::ScratchDir("no-sky-textures")).string() + "/");
+    auto* sky = new ASystemBackground;
+    EXPECT_FALSE(sky->InitSystemBackground(Scene.get(), kColours, 100));
+    delete sky;
+    AMist mist;
+    EXPECT_FALSE(mist.Init(Device));
+    EXPECT_FALSE(mist.Init(nullptr));
+}
+
+TEST_F(CosmicBackgroundTest, SystemSkyDrawsMistAndStarFieldsAroundTheEye)
+{
+    SeedRandom(11);
+    auto* sky = new ASystemBackground;
+    const float colours[8] = {0.35f, 0.55f, 0.9f, 1.3f, 0.9f, 0.6f, 0.8f, 0.5f};
+    ASSERT_TRUE(sky->InitSystemBackground(Scene.get(), colours, 4000));
+    // A second sky of point stars only, drawn over the first.
+    auto* stars = new ASystemBackground;
+    ASSERT_TRUE(stars->InitSystemBackground(Scene.get(), colours, -3000));
+    stars->HideMist = true;
+    Scene->CameraPos = Vec3{0, 0, 0};
+    BeginFrame(0xff000000u);
+    sky->Render();
+    stars->Render();
+    EndFrame();
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = ReadPixels(nullptr, &width, &height);
+    // Something of the sky shows, and it is not one flat colour.
+    int lit = 0;
+    for (uint32_t p : pixels)
+        lit += (p & 0xffffffu) != 0;
+    EXPECT_GT(lit, width * height / 4);
+    ulvax::test::ArgbImage image{width, height, pixels};
+    EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/astron/reference/system_sky.png",
+                                                image, 24, 200),
+              "");
+    delete stars;
     delete sky;
 }

@@ -17,9 +17,8 @@ namespace {
 const float kColours[8] = {0.4f, 0.6f, 0.8f, 1.0f, 0.5f, 0.7f, 0.9f, 1.0f};
 
 // A mist of one 3 x 2 flat patch with colours and one 2 x 2 sphere patch with temperatures.
-AMist TwoPatchMist()
+void TwoPatchMist(AMist& mist)
 {
-    AMist mist;
     MistPatchShape flat;
     flat.Center = {0, 0, 10};
     flat.Width = 2;
@@ -40,7 +39,6 @@ AMist TwoPatchMist()
     b->Temperatures.assign(b->Vertices.size(), 0.6f);
     b->Brightness.assign(b->Vertices.size(), 0.5f);
     mist.Rebuild();
-    return mist;
 }
 
 std::vector<uint8_t> Stream(const AMist& mist)
@@ -111,7 +109,8 @@ TEST(MistTest, PatchesOtherThanStarSkiesAreOrderedFarToNear)
 
 TEST(MistTest, RebuildGathersEveryPatchWithIndicesInsideItsGrid)
 {
-    AMist mist = TwoPatchMist();
+    AMist mist;
+    TwoPatchMist(mist);
     ASSERT_FALSE(mist.NeedsRebuild);
     ASSERT_EQ(mist.Clouds.size(), 2u);
     // The farther patch (distance 20) comes first.
@@ -137,7 +136,8 @@ TEST(MistTest, RebuildGathersEveryPatchWithIndicesInsideItsGrid)
 
 TEST(MistTest, WriteColorsUsesColoursOrTemperaturesAndUpdatesTheSharedList)
 {
-    AMist mist = TwoPatchMist();
+    AMist mist;
+    TwoPatchMist(mist);
     AMistCloud& flat = *mist.Clouds[1];
     flat.WriteColors(1.0f);
     EXPECT_EQ(flat.Vertices[0].Diffuse, ColorToArgb(ColorF{0.25f, 0.5f, 1.0f, 1.0f}));
@@ -215,6 +215,7 @@ TEST(MistTest, GeneratedSkyPicksTheStarTextureByCountAndColoursTheMist)
             EXPECT_EQ(c->Vertices[22].Diffuse, 0xffffffffu);
         } else {
             EXPECT_TRUE(c->Texture.empty());
+            EXPECT_LT(c->FadeOffset, 0.0f);  // seen from the centre: no fading
             ASSERT_EQ(c->Temperatures.size(), 100u);
             for (float t : c->Temperatures)
                 EXPECT_TRUE(t == 0.4f || t == 0.6f || t == 0.8f || t == 1.0f);
@@ -235,7 +236,8 @@ TEST(MistTest, GeneratedSkyPicksTheStarTextureByCountAndColoursTheMist)
 
 TEST(MistStreamTest, WrittenMistReadsBackAlike)
 {
-    AMist mist = TwoPatchMist();
+    AMist mist;
+    TwoPatchMist(mist);
     mist.Clouds[0]->Hidden = true;
     mist.Clouds[1]->BlendMode = 5;
     mist.Lit = true;
@@ -276,7 +278,8 @@ TEST(MistStreamTest, WrittenMistReadsBackAlike)
 
 TEST(MistStreamTest, DamagedStreamsAreRefusedAndLeaveAnEmptyMist)
 {
-    AMist mist = TwoPatchMist();
+    AMist mist;
+    TwoPatchMist(mist);
     const std::vector<uint8_t> good = Stream(mist);
     // Offsets into the first cloud (the 2 x 2 sphere patch, 4 vertices, with temperatures).
     const size_t cloud = 6;
@@ -322,7 +325,8 @@ TEST(MistStreamTest, DamagedStreamsAreRefusedAndLeaveAnEmptyMist)
         {"NaN orientation", nan(afterVertices + 1 + 12 + 4)},
     };
     for (const Case& k : cases) {
-        AMist back = TwoPatchMist();
+        AMist back;
+        TwoPatchMist(back);
         EXPECT_FALSE(ReadStream(back, k.bytes)) << k.what;
         EXPECT_TRUE(back.Clouds.empty()) << k.what;
         EXPECT_TRUE(back.SharedIndices.empty()) << k.what;
