@@ -88,7 +88,7 @@ namespace {
 
 // Runs the effector states of one property at age t with step dt, in list order; later states override
 // earlier ones in the same frame.
-template <class State, class Value> void ApplyEffectors(std::vector<State>& effectors, Value& value, float t, float dt)
+template <class State, class Value> void RunEffectors(std::vector<State>& effectors, Value& value, float t, float dt)
 {
     for (State& s : effectors) {
         if (t < s.Start || t > s.End)
@@ -108,9 +108,9 @@ template <class State, class Value> void ApplyEffectors(std::vector<State>& effe
 
 }  // namespace
 
-void FloatPropState::Apply(float t, float dt) { ApplyEffectors(Effectors, Value, t, dt); }
+void FloatPropState::ApplyEffectors(float t, float dt) { RunEffectors(Effectors, Value, t, dt); }
 
-void VectorPropState::Apply(float t, float dt) { ApplyEffectors(Effectors, Value, t, dt); }
+void VectorPropState::ApplyEffectors(float t, float dt) { RunEffectors(Effectors, Value, t, dt); }
 
 float ParticleInstance::Evaluate(const ParticleValue& v) const
 {

@@ -34,14 +34,24 @@ struct VectorEffectorState {
 
 struct FloatPropState {
     // Runs the effectors that are active at age t over a step of dt.
-    void Apply(float t, float dt);
+    void Apply(float t, float dt)
+    {
+        if (!Effectors.empty())
+            ApplyEffectors(t, dt);
+    }
+    void ApplyEffectors(float t, float dt);
 
     std::vector<FloatEffectorState> Effectors;
     float Value = 0;
 };
 
 struct VectorPropState {
-    void Apply(float t, float dt);
+    void Apply(float t, float dt)
+    {
+        if (!Effectors.empty())
+            ApplyEffectors(t, dt);
+    }
+    void ApplyEffectors(float t, float dt);
 
     std::vector<VectorEffectorState> Effectors;
     Vec3 Value{};

@@ -141,16 +141,20 @@ void ParticleManager::Update(float dt)
 {
     if (dt > 0)
         PulsePhase = !PulsePhase;
-    for (ParticleInstance* p = List.Next; p != &List; p = p->Next)
+    // Only a particle that an update marked dead can be dead at the end of the walk (a child may still
+    // revive its parent later in the walk), so the second walk looks at those alone, in list order.
+    Dying.clear();
+    for (ParticleInstance* p = List.Next; p != &List; p = p->Next) {
         p->Update(dt);
-    for (ParticleInstance* p = List.Next; p != &List;) {
-        ParticleInstance* next = p->Next;
-        if (p->Dead) {
+        if (p->Dead)
+            Dying.push_back(p);
+    }
+    for (ParticleInstance* p : Dying) {
+        if (p->Dead && p->InList) {
             Unlink(p);
             if (--p->RefCount <= 0)
                 p->Destroy();
         }
-        p = next;
     }
 }
 

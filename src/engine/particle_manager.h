@@ -56,6 +56,7 @@ private:
     std::vector<std::unique_ptr<ParticleDef>> DefStore;
     std::vector<std::unique_ptr<ParticleInstance>> RecordStore;
     std::vector<ParticleInstance*> FreeRecords;
+    std::vector<ParticleInstance*> Dying;  // the particles an update marked dead in this frame
 };
 
 // The particle manager, set by its constructor.
