@@ -94,6 +94,24 @@ def cursor_main(x, y):
     return (0, 0, 0, 0)
 
 
+def maker_logo(x, y):
+    # The maker's logo: a broken blue ring around a stepped "T" on a dark field that grows lighter
+    # towards the top, so a stretched or flipped picture shows at once.
+    u, v = (x - 127.5) / 128.0, (y - 127.5) / 128.0
+    d = math.hypot(u, v)
+    ang = math.atan2(v, u)
+    field = (10, 20 + 30 * (1 - y / 255.0), 40 + 40 * (1 - y / 255.0), 255)
+    ring = 0.62 < d < 0.78 and not (-0.35 < ang < 0.0)
+    bar = -0.45 < u < 0.45 and -0.42 < v < -0.26
+    stem = -0.1 < u < 0.1 and -0.26 <= v < 0.5
+    step = 0.1 <= u < 0.22 and 0.3 < v < 0.5
+    if ring:
+        return (60, 150 + 80 * (d - 0.62) / 0.16, 255, 255)
+    if bar or stem or step:
+        return (230, 240, 255, 255)
+    return field
+
+
 IMAGES = {
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),
@@ -102,6 +120,7 @@ IMAGES = {
     "fx/damage.png": (64, 64, damage),
     "test/checker.png": (64, 64, checker),
     "gui/cursor_main.png": (32, 32, cursor_main),
+    "misc/tavrellogo.png": (256, 256, maker_logo),
 }
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "basic/sound/wave_io.h"
 #include "engine/engine_fx.h"
 #include "engine/env_cube_map.h"
+#include "engine/intro.h"
 #include "engine/music_player.h"
 #include "engine/render_target.h"
 #include "engine/shadow_map.h"
@@ -20,6 +21,8 @@
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
 #include "gui/text_printer.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/window_message.h"
 #include "video/bink_player.h"
 
 Game* TheGame = nullptr;
@@ -102,15 +105,49 @@ bool Game::StartMode()
         StartCapture(nullptr, 0);
     switch (Start.Kind) {
     case StartKind::GuiTest: return false;
-    case StartKind::Dedicated:
     case StartKind::Normal:
+        // A modification opens its main menu at once; the plain game plays the intro first.
+        if (!(PackChain && PackChain->Mod))
+            StartIntro();
+        return true;
+    case StartKind::Intro: StartIntro(); return true;
+    case StartKind::Dedicated:
     case StartKind::Console:
-    case StartKind::Intro:
     case StartKind::Starmap:
     case StartKind::Movie:
     case StartKind::Other: return true;
     }
     return true;
+}
+
+bool Game::StartIntro()
+{
+    if (Dedicated || !DS)
+        return false;
+    delete Intro;
+    Intro = new SIntro();
+    if (!Intro->Run(nullptr, DS)) {
+        LogPrint("The intro cannot be built: it is skipped");
+        delete Intro;
+        Intro = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void Game::RenderScene()
+{
+    if (Intro)
+        Intro->Render();
+}
+
+bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
+{
+    if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Escape && Intro) {
+        Skipping = true;
+        return true;
+    }
+    return false;
 }
 
 void Game::DrawScreen()
@@ -128,6 +165,8 @@ void Game::Quit()
 
 void Game::Done()
 {
+    delete Intro;
+    Intro = nullptr;
     EnvCubeMap::Free();
     SShadowMap::Free();
     delete Printer;
@@ -144,6 +183,14 @@ void Game::Update(float step)
 {
     if (InputBlock > 0)
         --InputBlock;
+    if (Intro) {
+        Intro->Update(step);
+        if (Intro->Done) {
+            delete Intro;
+            Intro = nullptr;
+            Skipping = false;
+        }
+    }
     if (Printer)
         Printer->Update(step);
     if (StatsPrinter)

@@ -9,6 +9,7 @@
 
 class BinkPlayer;
 class EngineFx;
+class SIntro;
 class TextPrinter;
 
 class Game : public DApplication {
@@ -40,6 +41,14 @@ public:
     void OnDeviceReset() override;
     // Keeps a shown loading animation moving (loaders call it after each item).
     void DrawScreen() override;
+    // The 3-D pass: the intro while it plays.
+    void RenderScene() override;
+    // Escape while the intro plays makes the frames skip to its end (once).
+    bool OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+
+    // Builds the engine intro and plays it from the next frame on; false when it cannot be built
+    // (the game then goes on without it).
+    bool StartIntro();
 
     char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};
@@ -51,6 +60,7 @@ public:
     TextPrinter* Printer = nullptr;  // the game's texts (font "fonts\ocr")
     TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")
     EngineFx* Fx = nullptr;  // the engine's effect, sound and music definitions (owned)
+    SIntro* Intro = nullptr;  // the intro while it plays
 };
 
 // The game object, set at the start of its start-up.

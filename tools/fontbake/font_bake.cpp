@@ -109,6 +109,10 @@ bool BakeFont(const FontBakeRequest& request, TexFileContent& out, std::string* 
     cursor.Code = 1;
     cursor.Advance = std::max(2, request.PixelHeight / 2);
     cursor.Solid = true;
+    // Code 2 is a solid piece too: stretched along a segment it draws the intro's leader lines.
+    Glyph bar = cursor;
+    bar.Code = 2;
+    glyphs.insert(glyphs.begin(), bar);
     glyphs.insert(glyphs.begin(), cursor);
 
     // Cells in rows, left to right.

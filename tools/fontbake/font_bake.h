@@ -7,7 +7,7 @@
 //   top v, right u, bottom v as little-endian floats.
 // A glyph's cell is MX + advance + MX pixels wide and MY + H + MY high; the pen lies MX pixels right
 // of its left edge and the line's top MY pixels below its top edge. Code 1 holds a solid block, the
-// typing cursor of the printers.
+// typing cursor of the printers; code 2 another, the piece that leader lines are stretched from.
 #include <string>
 
 #include "basic/formats/tex_file.h"

@@ -1,0 +1,254 @@
+// The engine intro: its timeline (video, logo, shot, events, the end on the fade), the noise strength,
+// the ring arcs' geometry, timing and blinking, the texts it queues, and pictures of its logo phase
+// and of its ring phase compared with reference images that were looked at by eye.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "basic/files/pack_file.h"
+#include "basic/math/random.h"
+#include "basic/texture/device_fixture.h"
+#include "basic/texture/grid_mesh.h"
+#include "basic/texture/texture.h"
+#include "engine/intro.h"
+#include "engine/sprite.h"
+#include "gui/text_printer.h"
+#include "support/png_image.h"
+#include "support/test_paths.h"
+
+namespace {
+
+class IntroTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        // The built data pack holds the intro's texts, logo, lace and font.
+        const std::filesystem::path pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
+        ASSERT_TRUE(std::filesystem::exists(pack));
+        ASSERT_TRUE(PackChain->Open(pack.string().c_str(), "ulvax"));
+        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
+        SeedRandom(7);
+    }
+
+    // Runs the intro in steps of dt up to the time t (or its end).
+    static void RunTo(SIntro& intro, float t, float dt = 0.1f)
+    {
+        while (!intro.Done && intro.Time + dt * 0.5f < t)
+            intro.Update(dt);
+    }
+
+    void Check(const char* name)
+    {
+        int w = 0, h = 0;
+        ulvax::test::ArgbImage image;
+        image.Pixels = ReadPixels(nullptr, &w, &h);
+        image.Width = w;
+        image.Height = h;
+        const std::string result = ulvax::test::CompareWithReference(
+            ulvax::test::SourceDir() / "tests/engine/reference" / name, image, 12, w * h / 100);
+        EXPECT_TRUE(result.empty()) << result;
+    }
+};
+
+}  // namespace
+
+TEST_F(IntroTest, TimelineRunsFromTheVideoToTheFadeAndEndsOnWhite)
+{
+    SIntro intro;
+    ASSERT_TRUE(intro.Run(nullptr, Device));
+    EXPECT_EQ(intro.LogoCount, 1);
+    EXPECT_FLOAT_EQ(intro.SceneStart, 24.0f);
+    ASSERT_NE(intro.FadeSprite, nullptr);
+    ASSERT_NE(intro.Logos[0], nullptr) << "the data set's logo";
+    EXPECT_EQ(intro.Rings.size(), 19u) << "18 arcs of the groups and the solid ring";
+
+    RunTo(intro, 11.0f);
+    EXPECT_EQ(intro.Video, nullptr) << "the video is closed after ten seconds";
+    EXPECT_FALSE(intro.MusicStarted);
+    RunTo(intro, 12.5f);
+    EXPECT_TRUE(intro.MusicStarted);
+
+    // The shot fades in from white over its first second.
+    RunTo(intro, 24.5f);
+    EXPECT_NEAR(intro.FadeSprite->Fade.Intensity, 0.5f, 0.11f);
+    RunTo(intro, 26.0f);
+    EXPECT_FLOAT_EQ(intro.FadeSprite->Fade.Intensity, 0.0f);
+
+    struct Event {
+        float Before, After;
+        bool SIntro::*Flag;
+    };
+    const Event events[] = {{33.9f, 34.2f, &SIntro::FadeAStarted},
+                            {36.9f, 37.2f, &SIntro::FadeBStarted},
+                            {39.9f, 40.2f, &SIntro::RingsStarted},
+                            {51.9f, 52.2f, &SIntro::EndStarted}};
+    for (const Event& e : events) {
+        RunTo(intro, e.Before);
+        EXPECT_FALSE(intro.*e.Flag) << "at " << intro.Time;
+        RunTo(intro, e.After);
+        EXPECT_TRUE(intro.*e.Flag) << "at " << intro.Time;
+    }
+    // The cross-fades ran their three seconds; the sphere slid all the way in.
+    EXPECT_FLOAT_EQ(intro.FadeA, 1.0f);
+    EXPECT_FLOAT_EQ(intro.FadeB, 1.0f);
+    EXPECT_FLOAT_EQ(intro.SphereOffset, 0.0f);
+    EXPECT_FLOAT_EQ(intro.FlashColour.b, 0.5f);
+    EXPECT_FLOAT_EQ(intro.GlowFlashColour.r, 0.8f);
+
+    RunTo(intro, 100.0f);
+    EXPECT_TRUE(intro.Done);
+    EXPECT_FLOAT_EQ(intro.FadeSprite->Fade.Intensity, 1.0f);
+    EXPECT_NEAR(intro.Time, 54.0f, 0.15f) << "two seconds of fade after 52 s";
+    const float end = intro.Time;
+    intro.Update(1.0f);
+    EXPECT_EQ(intro.Time, end) << "nothing moves once it is done";
+}
+
+TEST_F(IntroTest, NoiseRisesToAQuarterAndIsFullJustBeforeTheShot)
+{
+    struct Case {
+        float Time;
+        uint32_t Alpha;
+    };
+    const Case cases[] = {{11.0f, 0}, {12.0f, 0}, {16.0f, 32}, {20.0f, 64}, {23.7f, 64}, {23.8f, 255}, {30.0f, 255}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IntroNoiseAlpha(c.Time, 24.0f), c.Alpha) << "at " << c.Time;
+    EXPECT_EQ(IntroNoiseAlpha(31.0f, 32.0f), 64u) << "a second logo moves the full noise to 31.8 s";
+}
+
+TEST(RingArcTest, BandsStayBetweenTheirRadiiAndGlowsInsideTheirBuffer)
+{
+    struct Case {
+        float Start, End, Inner, Outer;
+        int32_t Steps, Hold;
+        bool Solid;
+    };
+    const Case cases[] = {
+        {0.0f, 2.9f, 0.16f, 0.20f, 2, 4, false}, {1.0f, 2.8f, 0.42f, 0.52f, 5, 4, false},
+        {0.5f, 2.0f, 0.66f, 0.80f, 7, 4, false}, {0.0f, 6.2831855f, 0.0f, 0.14f, 10, 1, true},
+        {0.0f, 0.001f, 0.1f, 0.2f, 3, 4, false},  // too short for one segment
+    };
+    SeedRandom(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Outer);
+        RingArc arc;
+        arc.Solid = c.Solid;
+        arc.BuildGeometry(c.Start, c.End, c.Hold, c.Inner, c.Outer, c.Steps);
+        const int32_t segments = int32_t((c.End - c.Start) * c.Outer * 31.830988f);
+        EXPECT_EQ(arc.VertexCount, 6 * segments + 6);
+        EXPECT_EQ(arc.BandVertices.size(), size_t(arc.VertexCount));
+        EXPECT_EQ(arc.GlowVertices.size(), size_t(arc.GlowCount));
+        EXPECT_LE(arc.GlowCount, 10 * arc.VertexCount);
+        EXPECT_EQ(arc.GlowCount % 6, 0);
+        EXPECT_LE(arc.GlowMainCount, arc.GlowCount);
+        EXPECT_EQ(c.Solid, arc.GlowMainCount == arc.GlowCount) << "only open arcs have an end piece";
+        const float step = (c.Outer - c.Inner) / float(c.Steps);
+        for (int32_t v = 0; v < 6 * segments; v += 6) {
+            const Vec3* q = &arc.BandVertices[size_t(v)];
+            const float r1 = std::hypot(q[0].x, q[0].y), r2 = std::hypot(q[1].x, q[1].y);
+            EXPECT_GE(r1, c.Inner - 1e-4f);
+            EXPECT_LE(r2, c.Outer + 1e-4f);
+            EXPECT_GE(r2 - r1, (c.Solid ? 1.0f : (c.Steps > 3 ? 3.0f : 1.0f)) * step - 1e-4f)
+                << "the band keeps its least height";
+        }
+    }
+}
+
+TEST(RingArcTest, SolidRingAlternatesItsUpperEdgeEveryHoldPlusOneSegments)
+{
+    RingArc arc;
+    arc.Solid = true;
+    arc.BuildGeometry(0.0f, 6.2831855f, 1, 0.0f, 0.14f, 10);
+    std::vector<float> upper;
+    for (size_t v = 0; v + 6 <= arc.BandVertices.size() - 6; v += 6)
+        upper.push_back(std::hypot(arc.BandVertices[v + 1].x, arc.BandVertices[v + 1].y));
+    ASSERT_GE(upper.size(), 8u);
+    for (size_t i = 0; i < upper.size(); ++i)
+        EXPECT_NEAR(upper[i], (i / 2) % 2 == 0 ? 0.14f : 0.126f, 1e-4f) << "segment " << i;
+}
+
+TEST(RingArcTest, WaitsHoldsThenFadesAndTurns)
+{
+    RingArc arc;
+    arc.Delay = 0.25f;
+    arc.Hold = 0.3f;
+    arc.Spin = 2.0f;
+    arc.Update(0.2f);
+    EXPECT_EQ(arc.Alpha, 0.0f);
+    EXPECT_EQ(arc.Angle, 0.0f) << "nothing turns while it waits";
+    arc.Update(0.1f);
+    EXPECT_EQ(arc.Alpha, 1.0f);
+    EXPECT_NEAR(arc.Hold, 0.2f, 1e-6f);
+    arc.Update(0.25f);  // the hold runs out
+    EXPECT_EQ(arc.Alpha, 1.0f);
+    arc.Update(0.25f);
+    EXPECT_NEAR(arc.Alpha, 0.5f, 1e-6f);
+    arc.Update(1.0f);
+    EXPECT_EQ(arc.Alpha, 0.0f) << "alpha stops at 0";
+    EXPECT_NEAR(arc.Angle, 2.0f * (0.1f + 0.25f + 0.25f + 1.0f), 1e-5f);
+}
+
+TEST_F(IntroTest, ArcsInTheirHoldShowOnlyOnBlinkFramesAndFadedArcsStillDraw)
+{
+    SIntro intro;
+    ASSERT_TRUE(intro.Create(nullptr, Device, false));
+    auto* arc = new RingArc();
+    ASSERT_TRUE(arc->Build(&intro, 0.0f, 2.0f, 4, 0.3f, 0.4f, 3, 0.0f, false));
+    ASSERT_EQ(intro.Rings.size(), 1u);
+    arc->Delay = 0.0f;
+    arc->Hold = 0.5f;
+    auto drawn = [&](bool blink, bool endPass) {
+        intro.BlinkToggle = blink;
+        Device->Counters.Clear();
+        BeginFrame(0xFF000000);
+        arc->Render(endPass);
+        EndFrame();
+        return Device->Counters.Values[FrameCounters::Triangles];
+    };
+    EXPECT_EQ(drawn(false, false), 0);
+    EXPECT_EQ(drawn(true, false), arc->VertexCount / 3 - 2 + arc->GlowMainCount / 3);
+    EXPECT_EQ(drawn(true, true), 2 + (arc->GlowCount - arc->GlowMainCount) / 3);
+    arc->Hold = 0.0f;
+    arc->Alpha = 0.0f;
+    EXPECT_GT(drawn(false, false), 0) << "an arc faded out is still drawn (black)";
+    arc->Delay = 1.0f;
+    EXPECT_EQ(drawn(true, false), 0) << "not before its delay";
+    intro.ClearRings();
+    EXPECT_TRUE(intro.Rings.empty());
+}
+
+TEST_F(IntroTest, TextsAreQueuedFromTheDataSetAndAMissingFileQueuesNothing)
+{
+    SIntro intro;
+    ASSERT_TRUE(intro.Run(nullptr, Device));
+    auto queued = [&] { return intro.PrinterA->Pending() + intro.PrinterA->Visible().size(); };
+    const size_t before = queued();
+    EXPECT_GT(before, 100u) << "the five texts with their lines";
+    intro.PrintTextFile(0.0f, 100, 100, "no_such_intro_text.txt");
+    EXPECT_EQ(queued(), before);
+
+    // The engine name comes at 20.5 s of the printer's clock, then goes again.
+    EXPECT_TRUE(intro.PrinterB->Visible().empty());
+    intro.PrinterB->Update(21.0f);
+    EXPECT_FALSE(intro.PrinterB->Visible().empty());
+}
+
+TEST_F(IntroTest, PicturesOfTheLogoPhaseTheRingsAndTheEngineName)
+{
+    SIntro intro;
+    ASSERT_TRUE(intro.Run(nullptr, Device));
+    auto frame = [&](float t, const char* name) {
+        RunTo(intro, t, 0.05f);
+        SeedRandom(11);  // the same noise every run
+        Device->SetView(MatrixIdentity());
+        BeginFrame(0xFF000000);
+        intro.Render();
+        EndFrame();
+        Check(name);
+    };
+    frame(18.0f, "intro_logo.png");
+    frame(42.6f, "intro_rings.png");
+    frame(46.0f, "intro_name.png");
+}
