@@ -220,3 +220,19 @@ TEST(ProgramRun, BadDefaultColourIndexIsAnInputErrorAtStartUp)
     EXPECT_NE(log.find("Invalid color index"), std::string::npos) << log;
     EXPECT_NE(log.find("Line: 2"), std::string::npos) << log;
 }
+
+TEST(ProgramRun, IntroPlaysAndItsFramesAreCaptured)
+{
+    // The capture runs the intro at 30 frames a second of its own clock and keeps every frame
+    // after the first; the opening video lies in the built movie pack.
+    ProgramCopy r = PrepareRun("e2e_intro_frames", "ulvax_dx9");
+    EXPECT_EQ(RunProgram(r, {"/s", "intro"}, Headless(r, 12)), 0);
+    int frames = 0;
+    if (fs::is_directory(r.folder / "movies"))
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(r.folder / "movies"))
+            if (e.path().extension() == ".bmp" && fs::file_size(e.path()) > 1000)
+                ++frames;
+    EXPECT_GE(frames, 10);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("intro"), std::string::npos) << log;
+}

@@ -112,8 +112,8 @@ bool BakeFont(const FontBakeRequest& request, TexFileContent& out, std::string* 
     // Code 2 is a solid piece too: stretched along a segment it draws the intro's leader lines.
     Glyph bar = cursor;
     bar.Code = 2;
-    glyphs.insert(glyphs.begin(), bar);
     glyphs.insert(glyphs.begin(), cursor);
+    glyphs.push_back(bar);  // last, so the other glyphs keep their cells
 
     // Cells in rows, left to right.
     const int cellRows = cellHeight + 2 * MarginY;
