@@ -12,10 +12,13 @@
 #include "basic/files/pack_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "basic/mesh/mesh.h"
+#include "basic/mesh/procedural_mesh.h"
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
 #include "engine/flare_item.h"
 #include "engine/flare_set.h"
+#include "engine/mesh_object.h"
 #include "engine/sprite.h"
 #include "gui/text_printer.h"
 #include "video/bink_player.h"
@@ -123,6 +126,24 @@ bool SIntro::Run(EngineFx* owner, DSpace* device)
     }
 
     if (DS) {
+        // A black sphere; without lighting or shaders it shows as a dark disc over the flares.
+        DMesh* mesh = MakeSphereSect(DS, 0.0f, TwoPi, 1, 30, 1.5707964f, -1.5707964f, 1, 20, 0, 0, 0, 0, false, false,
+                                     FVF::XYZ | FVF::Diffuse | FVF::Specular | FVF::Tex1);
+        if (mesh) {
+            mesh->SetColors({0, 0, 0, 1}, {0, 0, 0, 1});
+            Sphere = new SMeshObject;
+            if (Sphere->Init(this, mesh, nullptr, 10)) {
+                Sphere->UseShaders = false;
+                Sphere->Lighting = false;
+            } else {
+                delete Sphere;
+                Sphere = nullptr;
+            }
+            mesh->Release();
+        }
+    }
+
+    if (DS) {
         PrinterA = new TextPrinter();
         PrinterB = new TextPrinter();
         for (TextPrinter* p : {PrinterA, PrinterB}) {
@@ -135,9 +156,16 @@ bool SIntro::Run(EngineFx* owner, DSpace* device)
         return false;
     const float aspect = DS && DS->Aspect > 0.0f ? DS->Aspect : 4.0f / 3.0f;
     Projection = MatrixPerspectiveFovLH(1.2217305f, aspect, 1.0f, 500000.0f);
-    // The shot looks from in front of the wormhole's mouth at its centre, where both flares sit.
-    CameraPos = {0.0f, 0.0f, -8010.0f};
-    View = MatrixLookAtLH(CameraPos, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    // The camera starts 80 degrees up and 10 aside, then swings 70 degrees down over ten seconds
+    // once the shot begins (it is first advanced then).
+    Camera.MinDistance = 1.17549435e-38f;
+    Camera.MaxDistance = 3.4028235e38f;
+    Camera.LookAt({0.0f, 0.0f, -8010.0f}, {0.0f, 0.0f, -8000.0f}, 0.0f);
+    Camera.Orbit(0.0f, {1.3962634f, -0.17453292f, 0.0f});
+    Camera.Update(0.0f);
+    Camera.Orbit(10.0f, {-1.2217305f, 0.0f, 0.0f});
+    CameraPos = Camera.Eye;
+    Camera.GetViewMatrix(View);
 
     SphereOffset = 1.0f;
     if (FadeSprite)
@@ -168,6 +196,8 @@ SIntro::~SIntro()
     if (FlareSet && FlareA)
         FlareSet->FreeItem(FlareA);
     FlareA = nullptr;
+    delete Sphere;
+    Sphere = nullptr;
     for (DTexture*& logo : Logos)
         if (logo) {
             logo->Release();
@@ -370,6 +400,10 @@ void SIntro::Update(float dt)
     GlowFlashColour = FadeB > 0.0f ? Scaled({0.8f, 0.5f, 0.0f, 1.0f}, FadeB) : ColorF{0, 0, 0, 1};
 
     SphereOffset = std::max(SphereOffset - dt * 0.0625f, 0.0f);
+    if (Sphere) {
+        Sphere->Local = MatrixScaling(650.0f) * MatrixTranslation(3000.0f * SphereOffset, -500.0f * SphereOffset, 0.0f);
+        Sphere->Dirty = true;
+    }
 
     BlinkTimer -= dt;
     if (BlinkTimer <= 0.0f) {
@@ -378,6 +412,9 @@ void SIntro::Update(float dt)
     }
 
     SScene::Update(dt);
+    Camera.Update(dt);
+    CameraPos = Camera.Eye;
+    Camera.GetViewMatrix(View);
     AdvanceFlares(dt);
     UpdateEngineFx(dt);
     if (PrinterA)

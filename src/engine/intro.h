@@ -2,8 +2,9 @@
 // SIntro: the intro sequence played before the main menu, in four phases on one clock: the opening
 // video (0-10 s), a pause, the maker's logo as a glitching picture under static noise (12 s to
 // SceneStart), then the 3-D shot: two lens flares cross-fading, typed texts with leader lines, the
-// engine name, screen flashes, rings of glowing arcs around the flare and a fade to white. Done is
-// set once the fade has reached white.
+// engine name, screen flashes, a dark sphere sliding in front of the flares while the camera swings
+// down, rings of glowing arcs around the flare and a fade to white. Done is set once the fade has
+// reached white.
 //
 // The game flow builds it with Run, then calls Update and Render every frame until Done is set.
 // Escape makes the application skip frames (0.1 s steps, nothing drawn), which runs it to its end.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "basic/math/color.h"
+#include "engine/camera.h"
 #include "engine/ring_arc.h"
 #include "engine/scene.h"
 
@@ -18,6 +20,7 @@ class BinkPlayer;
 class DFlareItem;
 class DGridMesh;
 class DTexture;
+class SMeshObject;
 class Sprite;
 class TextPrinter;
 
@@ -56,6 +59,8 @@ public:
     int32_t LogoCount = 0;
     DTexture* Logos[MaxLogos] = {};
     float SceneStart = 0.0f;  // 8 x LogoCount + 16 seconds
+    SMeshObject* Sphere = nullptr;  // the dark sphere that slides in front of the flares
+    SCamera Camera;
     DFlareItem* FlareA = nullptr;
     DFlareItem* FlareB = nullptr;
     TextPrinter* PrinterA = nullptr;  // the small texts
