@@ -14,6 +14,8 @@
 #include "engine/shadow_map.h"
 #include "game/game.h"
 #include "gui/text_printer.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/window_message.h"
 #include "support/test_paths.h"
 
 TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
@@ -57,6 +59,18 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
         if (!game->DS->ShadowMaps) {
             EXPECT_EQ(SShadowMap::Shared, nullptr);
         }
+        // The windowed game's normal start plays the intro; Escape skips it (frames then step 0.1 s
+        // without being drawn) and its end clears the skipping again.
+        ASSERT_EQ(game->Intro != nullptr, c.cursor);
+        if (game->Intro) {
+            EXPECT_TRUE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+            EXPECT_TRUE(game->Skipping);
+            for (int frame = 0; frame < 600 && game->Intro; ++frame)
+                game->Update(0.1f);
+            EXPECT_EQ(game->Intro, nullptr) << "the intro ends within its 54 seconds";
+            EXPECT_FALSE(game->Skipping);
+        }
+        EXPECT_FALSE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0)) << "Escape does nothing without a scene";
         EXPECT_TRUE(std::filesystem::is_directory(root / "save"));
         EXPECT_EQ(std::string(game->SaveRoot), std::string(game->AppFolder) + "save\\");
         game->Shutdown();
