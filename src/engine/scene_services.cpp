@@ -8,7 +8,7 @@
 
 bool SScene::Create(EngineFx* owner, DSpace* device, bool withFlares)
 {
-    DS = device;
+    DS = device ? device : owner ? owner->DS : nullptr;
     Owner = owner;
     if (withFlares)
         CreateFlareSet();
@@ -55,9 +55,11 @@ void SScene::UpdateEngineFx(float dt)
 {
     if (!Owner)
         return;
-    // The listener follows the camera, without the shake.
-    Owner->Sounds->ListenerPos = CameraPos;
-    Owner->Sounds->ViewMatrix = View;
+    // The sound listener follows the camera (without the shake).
+    if (Owner->Sounds) {
+        Owner->Sounds->ListenerPos = CameraPos;
+        Owner->Sounds->ViewMatrix = View;
+    }
     Owner->Update(dt);
 }
 

@@ -9,10 +9,12 @@
 #include "basic/math/scalar.h"
 #include "basic/texture/device_fixture.h"
 #include "engine/ani_flare.h"
+#include "engine/engine_fx.h"
 #include "engine/flare_set.h"
 #include "engine/light_node.h"
 #include "engine/scene_fixture.h"
 #include "engine/scene_volume.h"
+#include "engine/sound_table.h"
 
 namespace {
 
@@ -287,4 +289,26 @@ TEST_F(SceneRenderTest, LightNodesCarryTheirSpritesAndShowThemOnlyWhileVisible)
     EXPECT_FALSE(light->Enabled);
     EXPECT_FALSE(flares[0].Active || flares[1].Active);
     delete light;  // frees the list, not the sprites' flares
+}
+
+TEST_F(SceneRenderTest, TheSoundListenerFollowsTheCameraThroughTheOwner)
+{
+    EngineFx fx;
+    ASSERT_TRUE(fx.LoadConfig(nullptr, Device, nullptr));
+    ASSERT_NE(fx.Sounds, nullptr);
+    SScene owned;
+    owned.Create(&fx, nullptr, false);
+    EXPECT_EQ(owned.DS, Device);  // the owner's device
+    EXPECT_EQ(owned.Owner, &fx);
+    owned.CameraPos = {4, 5, 6};
+    owned.View = MatrixTranslation(-4, -5, -6);
+    owned.ShakeAngle = 3.0f;  // the listener takes the view without shake
+    owned.UpdateEngineFx(0.1f);
+    EXPECT_EQ(fx.Sounds->ListenerPos, (Vec3{4, 5, 6}));
+    EXPECT_EQ(fx.Sounds->ViewMatrix, owned.View);
+    BeginFrame(0xFF000000);
+    owned.DrawFlashes();
+    EndFrame();
+    Scene->UpdateEngineFx(0.1f);  // no owner: nothing
+    Scene->DrawFlashes();
 }
