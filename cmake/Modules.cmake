@@ -27,7 +27,8 @@ ulvax_module(gui           gui           DEPS ulvax_basic_app ulvax_basic_textur
 ulvax_module(engine        engine        DEPS ulvax_video ulvax_gui ulvax_basic_app ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 ulvax_module(video         video         DEPS ulvax_gui ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
 ulvax_module(astron        astron        DEPS ulvax_engine ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
-ulvax_module(game          game          DEPS ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core)
+ulvax_module(universe      universe      DEPS ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core)
+ulvax_module(game          game          DEPS ulvax_universe ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core)
 
 ulvax_check_module_layers()
 

@@ -23,6 +23,7 @@
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
+#include "universe/universe.h"
 #include "video/bink_player.h"
 
 Game* TheGame = nullptr;
@@ -37,6 +38,10 @@ Game::~Game()
 {
     if (TheGame == this)
         TheGame = nullptr;
+    // The universe and the named constants its files defined belong to this game's run.
+    delete TheUniverse;
+    TheUniverse = nullptr;
+    Constants::Clear();
 }
 
 bool Game::Init()
@@ -90,6 +95,12 @@ bool Game::Init()
     Fx->LoadConfig(this, DS, Sound);
     StrCopy(Fx->Music->Folder, "music\\");
     Fx->Init();
+
+    // The universe with its definition tables; a missing or wrong definition file ends the start-up.
+    delete TheUniverse;
+    TheUniverse = new Universe();
+    if (!TheUniverse->Load())
+        return false;
 
     Initialized = true;
     if (!StartMode())

@@ -29,6 +29,8 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const auto root = ulvax::test::ScratchDir("game_startup");
+        // The start-up reads the universe's definition files from the data pack beside the program.
+        std::filesystem::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", root / "ulvax_00.dat");
         std::ofstream(root / "settings.ini")
             << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
         SetSettingsPath((root / "settings.ini").c_str());

@@ -45,6 +45,8 @@ bool Constants::Define(const char* name, float value)
     return true;
 }
 
+void Constants::Clear() { Table().clear(); }
+
 void Constants::ReadFile(InFile& file)
 {
     char name[TokenBufferSize];

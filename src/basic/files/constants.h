@@ -13,6 +13,8 @@ public:
     // Defines name (made an identifier first: every character that is not a letter or digit becomes
     // "_"). A name already defined is a fatal report "Constant \"%s\" already defined".
     static bool Define(const char* name, float value);
+    // Empties the table (programs and tests that load the same definitions more than once).
+    static void Clear();
     // Reads identifier/value pairs until the end of the data or the identifier "end".
     static void ReadFile(InFile& file);
     // Opens the file through the pack chain (read whole) and reads it; a missing file defines nothing.

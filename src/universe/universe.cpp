@@ -1,0 +1,148 @@
+// The universe root: construction, relations, lookups and time (see universe.h).
+#include "universe/universe.h"
+
+#include <cfloat>
+
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "universe/definition_reading.h"
+
+Universe* TheUniverse = nullptr;
+
+Universe::Universe()
+{
+    for (UShipClass& shipClass : ShipClasses)
+        shipClass.Owner = this;
+    ResetRelations();
+}
+
+Universe::~Universe()
+{
+    if (TheUniverse == this)
+        TheUniverse = nullptr;
+}
+
+// ---- relations ---------------------------------------------------------------------------------------
+
+void Universe::ResetRelations()
+{
+    for (int32_t a = 0; a < RaceCount; ++a)
+        for (int32_t b = 0; b < RaceCount; ++b)
+            Relations[a][b] = a == b ? 0 : DefaultRelation;
+}
+
+int32_t Universe::GetRelation(int32_t a, int32_t b) const
+{
+    if (a < 0 || a >= RaceCount || b < 0 || b >= RaceCount)
+        return -1;
+    return Relations[a][b];
+}
+
+void Universe::ReadRelations(InFile& file)
+{
+    ResetRelations();
+    char keyword[KeywordSize];
+    for (;;) {
+        file.ReadIdent(keyword, sizeof keyword, nullptr, true);
+        if (keyword[0] == 0 || KeyIs(keyword, "END"))
+            return;
+        if (!KeyIs(keyword, "Rel"))
+            file.InputError("Invalid keyword");
+        const int32_t a = ReadRanged(file, 0, RaceCount - 1, "Invalid race ID");
+        const int32_t b = ReadRanged(file, 0, RaceCount - 1, "Invalid race ID");
+        const int32_t value = file.ReadInt();
+        if (a != b)
+            Relations[a][b] = Relations[b][a] = value;
+    }
+}
+
+void Universe::WriteRelations(OutFile& out) const
+{
+    out.Printf("\nRELATIONS\n");
+    for (int32_t a = 0; a < RaceCount; ++a) {
+        if (!Races[a].IsDefined)
+            continue;
+        for (int32_t b = a + 1; b < RaceCount; ++b)
+            if (Races[b].IsDefined)
+                out.Printf("\tRel %d %d %d\n", a, b, Relations[a][b]);
+    }
+    out.Printf("END\n");
+}
+
+// ---- player and time ---------------------------------------------------------------------------------
+
+void Universe::SetPlayersRace(int32_t race) { PlayersRace = race; }
+
+void Universe::AdvanceTime(float dt)
+{
+    Calendar.DisplayedTime += double(dt) * double(Calendar.SpeedRate);
+    UpdatePass();
+}
+
+void Universe::SetTime(double t)
+{
+    Calendar.SetTime(t);
+    UpdatePass();
+}
+
+void Universe::SetTimeValue(double t)
+{
+    Calendar.DisplayedTime = t == double(FLT_MAX) ? Calendar.GameTime : t;
+    UpdatePass();
+}
+
+void Universe::UpdatePass() { }
+
+// ---- lookups -----------------------------------------------------------------------------------------
+
+namespace {
+
+template <class Record, size_t N> Record* DefinedAt(Record (&table)[N], int32_t id, bool (*defined)(const Record&))
+{
+    if (id < 0 || size_t(id) >= N || !defined(table[id]))
+        return nullptr;
+    return &table[id];
+}
+
+template <class Record, size_t N>
+Record* FirstNamed(Record (&table)[N], const char* name, bool (*defined)(const Record&))
+{
+    if (!name || !name[0])
+        return nullptr;
+    for (Record& record : table)
+        if (defined(record) && StrICmp(record.Key, name) == 0)
+            return &record;
+    return nullptr;
+}
+
+bool RaceDefined(const URace& race) { return race.IsDefined != 0; }
+template <class Record> bool IdDefined(const Record& record) { return record.Defined(); }
+
+}  // namespace
+
+URace* Universe::Race(int32_t id) { return DefinedAt(Races, id, RaceDefined); }
+UDeviceType* Universe::DeviceType(int32_t id) { return DefinedAt(DeviceTypes, id, IdDefined<UDeviceType>); }
+UShipClass* Universe::ShipClass(int32_t id)
+{
+    // Ship class 0 stands in its table like any other, though its identifier does not mark it.
+    if (id == 0)
+        return &ShipClasses[0];
+    return DefinedAt(ShipClasses, id, IdDefined<UShipClass>);
+}
+UShipType* Universe::ShipType(int32_t id) { return DefinedAt(ShipTypes, id, IdDefined<UShipType>); }
+UTheory* Universe::Theory(int32_t id) { return DefinedAt(Theories, id, IdDefined<UTheory>); }
+
+URace* Universe::FindRace(const char* name) { return FirstNamed(Races, name, RaceDefined); }
+UDeviceType* Universe::FindDeviceType(const char* name)
+{
+    return FirstNamed(DeviceTypes, name, IdDefined<UDeviceType>);
+}
+UShipClass* Universe::FindShipClass(const char* name)
+{
+    if (name && name[0] && StrICmp(ShipClasses[0].Key, name) == 0)
+        return &ShipClasses[0];
+    return FirstNamed(ShipClasses, name, IdDefined<UShipClass>);
+}
+UShipType* Universe::FindShipType(const char* name) { return FirstNamed(ShipTypes, name, IdDefined<UShipType>); }
+UTheory* Universe::FindTheory(const char* name) { return FirstNamed(Theories, name, IdDefined<UTheory>); }

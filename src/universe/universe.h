@@ -1,0 +1,125 @@
+#pragma once
+// Universe: the single object that holds the campaign's state. Beside the tree of entities it keeps
+// every definition table read from the universe files as fixed arrays indexed by identifier, the
+// relations between races, the calendar and the player's race. The game's start-up creates it once
+// and stores it in TheUniverse.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "universe/calendar.h"
+#include "universe/categories.h"
+#include "universe/device_slot_table.h"
+#include "universe/device_type.h"
+#include "universe/hit_chance_table.h"
+#include "universe/race.h"
+#include "universe/rule_records.h"
+#include "universe/ship_class.h"
+#include "universe/ship_type.h"
+#include "universe/theory.h"
+
+class InFile;
+class OutFile;
+
+inline constexpr int MissionSlotCount = 300;  // slots 1..299
+inline constexpr int WarningCount = 200;
+
+// An entry of the main menu: the localized text of its text ID and the raw rest of its line.
+struct MainMenuEntry {
+    std::string Text;
+    std::string Line;
+};
+
+// The relation of two different races until a "Rel" line says otherwise; a race to itself is 0.
+inline constexpr int32_t DefaultRelation = 3;
+
+class Universe {
+public:
+    Universe();
+    ~Universe();
+    Universe(const Universe&) = delete;
+    Universe& operator=(const Universe&) = delete;
+
+    // ---- loading -----------------------------------------------------------------------------------
+    // The start-up load of the definition files, in their order, then FinishLoading. A definition
+    // file that is missing is a fatal error naming it.
+    bool Load();
+    // Reads sections until the end of the file or until a MISSION header; errors are input errors.
+    bool LoadDefinitions(InFile& file);
+    // Opens the file through the pack chain and reads its definitions; a missing file is a fatal
+    // error naming it.
+    bool LoadDefinitionFile(const char* path);
+    // Every ".mission" file of the folder, then every subfolder, depth first, in the search's order.
+    bool LoadMissionFolder(const char* folder);
+    // The common end of a load: player's race 0, every defined ship class's slots mapped (and class
+    // 0's), the calendar at time 0, then the update pass.
+    bool FinishLoading();
+
+    // ---- relations ---------------------------------------------------------------------------------
+    // Relations[a][b]; -1 when either race lies outside 0..64.
+    int32_t GetRelation(int32_t a, int32_t b) const;
+    // The "RELATIONS" section: resets the table, then "Rel a b value" lines until "END".
+    void ReadRelations(InFile& file);
+    // "\nRELATIONS\n", "\tRel a b value" for every pair of defined races (smaller first), "END\n".
+    void WriteRelations(OutFile& out) const;
+    void ResetRelations();
+
+    // ---- player, categories and time ----------------------------------------------------------------
+    void SetPlayersRace(int32_t race);
+    int32_t GetRangeCategory(float distance) const { return Cats.RangeOf(distance); }
+    // The displayed time moves by dt x the rate of the selected speed; the game time stays.
+    void AdvanceTime(float dt);
+    // Game time and displayed time become t.
+    void SetTime(double t);
+    // The displayed time becomes t; the largest float shows the game time again.
+    void SetTimeValue(double t);
+    // Runs after every time change: the entities that follow the displayed time are updated.
+    void UpdatePass();
+
+    // ---- lookups -----------------------------------------------------------------------------------
+    // The defined record of that identifier, or none for an identifier out of range or undefined.
+    URace* Race(int32_t id);
+    UDeviceType* DeviceType(int32_t id);
+    UShipClass* ShipClass(int32_t id);
+    UShipType* ShipType(int32_t id);
+    UTheory* Theory(int32_t id);
+    // The first defined record whose name key equals the name without regard to case, or none.
+    URace* FindRace(const char* name);
+    UDeviceType* FindDeviceType(const char* name);
+    UShipClass* FindShipClass(const char* name);
+    UShipType* FindShipType(const char* name);
+    UTheory* FindTheory(const char* name);
+
+    int32_t PlayersRace = 0;
+    Categories Cats;
+    EnergySystemDef EnergySystem;
+    DeviceSlotTable DeviceSlots;
+    ScanningDef Scanning;
+    CrewDef Crew;
+    ManeuverDef Maneuvers[ManeuverCount];
+    URace Races[RaceCount];
+    UCivilization Civilizations[CivilizationCount];
+    UShipClass ShipClasses[ShipClassCount];
+    UDeviceType DeviceTypes[DeviceTypeCount];
+    UShipType ShipTypes[ShipTypeCount];
+    UTheory Theories[TheoryCount];
+    TechCategory TechCategories[TechCategoryCount];
+    HitChanceTable HitChances[HitChanceCategoryCount];
+    std::string Title;
+    bool HasTitle = false;
+    std::vector<MainMenuEntry> MainMenu;
+    bool LoadingGame = false;
+    bool ContinueStory = false;
+    bool ReadingSystems = false;
+    bool DefineConstants = false;
+    UCalendar Calendar;
+    int32_t Relations[RaceCount][RaceCount] = {};
+
+private:
+    void ReadSection(InFile& file, const char* keyword, bool& missionRead);
+    void ReadCategories(InFile& file) { Cats.Read(file); }
+    void ReadMainMenu(InFile& file);
+};
+
+// The universe, once the start-up has created it.
+extern Universe* TheUniverse;

@@ -1,0 +1,41 @@
+// Loading the universe at start-up and finishing a load (see universe.h).
+#include "universe/universe.h"
+
+#include "basic/core/log.h"
+
+namespace {
+
+// The definition files in the order they are read; later files may refer to what earlier ones
+// defined (races before their tactics, classes before types, theories before tech categories).
+const char* const DefinitionFiles[] = {
+    "universe\\tactics\\races.ini",     "universe\\tactics\\tacticsbase.ini",
+    "universe\\tactics\\tacticsai.ini", "universe\\tactics\\tacticstypes.ini",
+    "universe\\tactics\\warnings.ini",  "universe\\strategy\\strategytypes.ini",
+};
+
+}  // namespace
+
+bool Universe::Load()
+{
+    LogIndentScope indent;
+    DefineConstants = true;
+    for (const char* path : DefinitionFiles)
+        LoadDefinitionFile(path);
+    if (!FinishLoading())
+        return false;
+    // The campaign's title and main menu come last: they may name anything defined before.
+    LoadDefinitionFile("universe\\main.ini");
+    return true;
+}
+
+bool Universe::FinishLoading()
+{
+    SetPlayersRace(0);
+    ShipClasses[0].MapSlots();
+    for (int32_t id = 1; id < ShipClassCount; ++id)
+        if (ShipClasses[id].Defined())
+            ShipClasses[id].Finish();
+    Calendar.SetTime(0.0);
+    UpdatePass();
+    return true;
+}

@@ -1,0 +1,90 @@
+// The data set's own definition files load as the game's start-up loads them, and hold what the
+// game needs: races with civilizations, device types of every category, ship classes whose slots all
+// find a physical slot, ship types, theories with their tech categories and every rule record.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "basic/files/constants.h"
+#include "basic/files/files_fixture.h"
+#include "basic/files/pack_file.h"
+#include "support/test_paths.h"
+#include "universe/universe.h"
+
+TEST(DataSet, DefinitionFilesLoadCompletely)
+{
+    PackFile pack;
+    pack.Open(nullptr, "ulvax");
+    pack.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
+    PackFile* previous = PackChain;
+    PackChain = &pack;
+    Constants::Clear();
+    files_test::CatchInputErrors catcher;
+    auto u = std::make_unique<Universe>();
+    ASSERT_TRUE(u->Load());
+
+    int races = 0;
+    for (const URace& race : u->Races) {
+        if (!race.IsDefined)
+            continue;
+        ++races;
+        EXPECT_NE(race.Civilization, nullptr) << race.Key;
+        EXPECT_NE(race.Key[0], 0);
+    }
+    EXPECT_GE(races, 3);
+
+    int perCategory[5] = {};
+    int deviceTypes = 0;
+    for (const UDeviceType& type : u->DeviceTypes) {
+        if (!type.Defined())
+            continue;
+        ++deviceTypes;
+        ASSERT_GE(type.Category, 1) << type.Key;
+        ++perCategory[type.Category];
+    }
+    EXPECT_GE(deviceTypes, 12);
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_GE(perCategory[c], 2) << "category " << c;
+
+    int classes = 0;
+    for (const UShipClass& shipClass : u->ShipClasses) {
+        if (!shipClass.Defined())
+            continue;
+        ++classes;
+        for (int k = 1; k <= shipClass.SlotCount; ++k)
+            EXPECT_GE(shipClass.SlotMap[k], 1) << shipClass.Key << " slot " << k;
+    }
+    EXPECT_GE(classes, 6);
+    ASSERT_NE(u->ShipClass(1), nullptr);  // every new ship starts with class 1
+
+    int types = 0;
+    for (const UShipType& type : u->ShipTypes) {
+        if (!type.Defined())
+            continue;
+        ++types;
+        EXPECT_NE(u->ShipClass(type.Class), nullptr) << type.Key;
+    }
+    EXPECT_GE(types, 6);
+
+    for (const TechCategory& category : u->TechCategories) {
+        if (category.Id)
+            EXPECT_NE(u->Theory(category.Theory), nullptr);
+    }
+    EXPECT_NE(u->Theory(1), nullptr);
+    EXPECT_GT(u->EnergySystem.Period, 0);
+    EXPECT_GT(u->EnergySystem.EngineerResourcePoints[2], 0);
+    EXPECT_GT(u->Scanning.Period, 0);
+    EXPECT_GT(u->Crew.CrewLevelXPReq[4], 0);
+    EXPECT_NE(u->Maneuvers[1].Id, 0);
+    EXPECT_GT(u->HitChances[1].Chance[1][1], 0);
+    EXPECT_GT(u->Cats.Ranges[5].Upper, u->Cats.Ranges[4].Upper);
+    EXPECT_NE(u->GetRelation(1, 2), DefaultRelation);
+    EXPECT_TRUE(u->HasTitle);
+    EXPECT_FALSE(u->MainMenu.empty());
+    float raceId = -1;
+    EXPECT_TRUE(Constants::Find("race_korrath", raceId));
+    EXPECT_EQ(raceId, 2.0f);
+
+    Constants::Clear();
+    PackChain = previous;
+}
