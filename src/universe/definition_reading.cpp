@@ -2,11 +2,6 @@
 #include "universe/definition_reading.h"
 
 #include <cstring>
-#include <strings.h>
-
-// Keywords are plain ASCII: the C library's comparison is enough and much cheaper than the
-// code-page aware one, which matters with the long keyword lists of the records.
-bool KeyIs(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 int32_t ReadRanged(InFile& file, int32_t low, int32_t high, const char* message)
 {

@@ -4,14 +4,19 @@
 // Every failure is an input error of the file (file, line and message) and does not return.
 #include <cstdint>
 #include <initializer_list>
+#include <strings.h>
 
 #include "basic/files/in_file.h"
 
 // Keyword buffers of the section loops; longer words are cut to this by the tokenizer.
 inline constexpr size_t KeywordSize = 64;
 
-// True when the word equals the keyword without regard to case.
-bool KeyIs(const char* word, const char* keyword);
+// True when the word equals the keyword without regard to case. Keywords are plain ASCII and the
+// records try long lists of them, so the first letters are compared before the whole words.
+inline bool KeyIs(const char* word, const char* keyword)
+{
+    return (word[0] | 0x20) == (keyword[0] | 0x20) && strcasecmp(word, keyword) == 0;
+}
 
 // An integer that must lie in low..high (both included); otherwise the input error "message".
 int32_t ReadRanged(InFile& file, int32_t low, int32_t high, const char* message);
