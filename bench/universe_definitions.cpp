@@ -31,7 +31,7 @@ void BM_TokenizeDefinitions(benchmark::State& state)
     int64_t tokens = 0;
     for (auto _ : state) {
         for (const char* name : Files) {
-            std::unique_ptr<InFile> file(PackChain->OpenFile(name, nullptr, true));
+            std::unique_ptr<InFile> file(PackChain->OpenFile(name, nullptr, {.ReadWhole = true}));
             while (file->ScanToken(token, sizeof token) != TokenEnd)
                 ++tokens;
         }
@@ -48,7 +48,7 @@ void BM_LoadDefinitions(benchmark::State& state)
         universe->DefineConstants = true;
         state.ResumeTiming();
         for (const char* name : Files) {
-            std::unique_ptr<InFile> file(PackChain->OpenFile(name, nullptr, true));
+            std::unique_ptr<InFile> file(PackChain->OpenFile(name, nullptr, {.ReadWhole = true}));
             universe->LoadDefinitions(*file);
         }
         state.PauseTiming();

@@ -156,7 +156,7 @@ void Universe::ReadMainMenu(InFile& file)
 bool Universe::LoadDefinitionFile(const char* path)
 {
     LogIndentScope indent;
-    InFile* file = PackChain ? PackChain->OpenFile(path, nullptr, true) : nullptr;
+    InFile* file = PackChain ? PackChain->OpenFile(path, nullptr, {.ReadWhole = true}) : nullptr;
     if (!file)
         FatalErrorF("Cannot open the definition file \"%s\"", path);
     std::unique_ptr<InFile> owned(file);

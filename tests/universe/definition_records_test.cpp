@@ -226,7 +226,7 @@ TEST_F(DefinitionRecords, RelationsAreSymmetricAndWrittenOncePerDefinedPair)
 
     const auto path = Chain.Dir / "relations.txt";
     OutFile out;
-    ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr, false, false, false));
+    ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
     U->WriteRelations(out);
     ASSERT_TRUE(out.Close());
     std::stringstream text;
@@ -242,7 +242,7 @@ TEST_F(DefinitionRecords, AvailabilityRoundTripsThroughItsBlocks)
               "");
     const auto path = Chain.Dir / "availability.txt";
     OutFile out;
-    ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr, false, false, false));
+    ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
     U->Races[3].WriteAvailability(out);
     U->Theories[4].WriteAvailability(out);
     U->DeviceTypes[9].WriteAvailability(out);
