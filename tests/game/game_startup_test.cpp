@@ -1,6 +1,6 @@
 // The game's start-up inside the application's: the cursor exists only with a visible window, the
-// save folder is made, the text printers have their font and the default colours are read from the
-// data set, and the application ends up active.
+// save folder is made, the text printers have their font, the default colours and the universe's
+// definitions are read from the data set, and the application ends up active.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
 #include "support/test_paths.h"
+#include "universe/universe.h"
 
 TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
 {
@@ -29,21 +30,17 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const auto root = ulvax::test::ScratchDir("game_startup");
-        // The start-up reads the universe's definition files from the data pack beside the program.
-        std::filesystem::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", root / "ulvax_00.dat");
         std::ofstream(root / "settings.ini")
             << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
         SetSettingsPath((root / "settings.ini").c_str());
-        // The data set beside the windowed game (once: its named constants may be defined only once
-        // in the program's run). The full build makes it.
+        // The data set beside the game: every start-up reads the universe's definition files from it
+        // (the game's end empties the named constants they define). The full build makes it.
         const auto pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
-        if (c.cursor) {
-            ASSERT_TRUE(std::filesystem::exists(pack));
-            std::error_code ec;
-            std::filesystem::create_hard_link(pack, root / "ulvax_00.dat", ec);
-            if (ec)
-                std::filesystem::copy_file(pack, root / "ulvax_00.dat");
-        }
+        ASSERT_TRUE(std::filesystem::exists(pack));
+        std::error_code ec;
+        std::filesystem::create_hard_link(pack, root / "ulvax_00.dat", ec);
+        if (ec)
+            std::filesystem::copy_file(pack, root / "ulvax_00.dat");
         DefaultColors[78][3] = 0;
         auto* game = new Game();
         ASSERT_TRUE(game->Init((root / "ulvax_dx9").c_str(), c.line, "Ulvax", ""));
@@ -53,9 +50,11 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
         EXPECT_EQ(game->Activity, 2);
         ASSERT_NE(game->Printer, nullptr);
         ASSERT_NE(game->StatsPrinter, nullptr);
-        EXPECT_EQ(game->Printer->FontCount(), c.cursor ? 1 : 0);
-        EXPECT_EQ(game->StatsPrinter->FontCount(), c.cursor ? 1 : 0);
-        EXPECT_EQ(DefaultColors[78][3] > 0.0f, c.cursor);  // the orbit rings' colour of the data set
+        EXPECT_EQ(game->Printer->FontCount(), 1);
+        EXPECT_EQ(game->StatsPrinter->FontCount(), 1);
+        EXPECT_GT(DefaultColors[78][3], 0.0f);  // the orbit rings' colour of the data set
+        ASSERT_NE(TheUniverse, nullptr);
+        EXPECT_NE(TheUniverse->Race(1), nullptr);
         // The shared maps exist where the adapter can draw them.
         EXPECT_EQ(EnvCubeMap::Shared != nullptr, game->DS->BumpMapping);
         if (!game->DS->ShadowMaps) {
