@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the script benchmark compares with Lua 5.4 (used only by bench/)
+  liblua5.4-dev
   # window, input, message boxes, drawing (OpenGL 3.3 core through SDL2 and libepoxy, Mesa offscreen)
   libsdl2-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgles-dev mesa-utils-bin xvfb xauth
   # sound (OpenAL Soft) and Ogg Vorbis

@@ -23,6 +23,11 @@
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
+#include "script/ai_scripts.h"
+#include "script/script.h"
+#include "script/script_function.h"
+#include "script/text_table.h"
+#include "script/vobject.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"
 
@@ -96,10 +101,21 @@ bool Game::Init()
     StrCopy(Fx->Music->Folder, "music\\");
     Fx->Init();
 
+    // Scripts: the built-in functions before any script is read, the global variables (scope U), the
+    // texts of the chosen language, then the AI and command scripts.
+    RegisterScriptFunctions();
+    if (!GlobalVariables) {
+        GlobalVariables = new ScriptArgs('U');
+        GlobalVariables->PushScope();
+    }
+    LoadTextFolders(TextLanguage);
+
     // The universe with its definition tables; a missing or wrong definition file ends the start-up.
     delete TheUniverse;
     TheUniverse = new Universe();
     if (!TheUniverse->Load())
+        return false;
+    if (!LoadAIScripts())
         return false;
 
     Initialized = true;
@@ -188,6 +204,8 @@ void Game::Done()
         delete Fx;
         Fx = nullptr;
     }
+    FreeAIScripts();
+    VObject::CollectTick(kLargestFloat);
 }
 
 void Game::Update(float step)
@@ -208,6 +226,8 @@ void Game::Update(float step)
         StatsPrinter->Update(step);
     if (QuitRequested)
         RequestClose();
+    DeleteScripts(DeferredScripts());
+    VObject::CollectTick(step);
 }
 
 void Game::RenderOverlay()

@@ -29,8 +29,10 @@ public:
     // keep the base's behaviour until the game's screens and game state exist.
     void Quit() override;
     bool OnInit() override { return Init(); }
-    // Frees the text printers and the engine's definitions.
+    // Frees the text printers, the engine's definitions, the AI scripts and every remaining typed value.
     void Done() override;
+    // Updates the printers, deletes the scripts marked for deletion and collects unreferenced typed
+    // values.
     void Update(float step) override;
     // The first text printer while input is not blocked, then the second (statistics) printer.
     void RenderOverlay() override;

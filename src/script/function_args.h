@@ -1,0 +1,31 @@
+#pragma once
+// Argument readers of the script functions. A vector, rotation or colour "at position i" is either a
+// typed value in argument i (the following arguments are then not evaluated) or the numbers of
+// arguments i, i+1, i+2 (i+3 for the four-part colour). A plain vector, rotation, transform or colour
+// argument must refer to a value of that type; anything else reads as the zero vector, the zero
+// rotation, the identity or (0, 0, 0, 0), never as another object's memory.
+#include "basic/math/color.h"
+#include "basic/math/matrix.h"
+#include "basic/math/vector.h"
+
+struct cExprNode;
+class cScriptObject;
+
+Vec3 VectorAt(const cExprNode* call, int i, cScriptObject* context);
+// The stored angles (pitch, minus heading, minus bank in radians) of a rotation value, or of heading,
+// pitch and bank given in degrees.
+Vec3 RotationAt(const cExprNode* call, int i, cScriptObject* context);
+ColorF ColorAt(const cExprNode* call, int i, cScriptObject* context);
+ColorF Color4At(const cExprNode* call, int i, cScriptObject* context);
+
+Vec3 PlainVector(const cExprNode* call, int i, cScriptObject* context);
+Vec3 PlainRotation(const cExprNode* call, int i, cScriptObject* context);
+Matrix PlainXform(const cExprNode* call, int i, cScriptObject* context);
+ColorF PlainColor(const cExprNode* call, int i, cScriptObject* context);
+
+// New typed values, returned as their object references.
+float NewVector(const Vec3& v);
+float NewRotation(const Vec3& stored);
+float NewXform(const Matrix& m);
+float NewColor(const ColorF& c);
+float NewString(const char* text);
