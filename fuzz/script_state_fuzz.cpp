@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         ScriptArgs owner;
         script.Attach(&owner);
-        InFile* f = setup.Pack.OpenFile("state.txt", nullptr, true);
+        InFile* f = setup.Pack.OpenFile("state.txt", nullptr, {.ReadWhole = true});
         if (!f)
             return 0;
         cScriptObject::SetLoading(true);

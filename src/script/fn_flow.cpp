@@ -16,8 +16,8 @@
 
 namespace {
 
-// Loops of one outermost "while" run at most this many bodies in total, so that no script hangs the
-// game; the loop that reaches it stops and the overrun is logged.
+// The loops run inside one outermost event (or one outermost "while") run at most this many bodies in
+// total, so that no script hangs the game; the loop that reaches it stops and the overrun is logged.
 constexpr int64_t kMaxLoopSteps = 10000000;
 int32_t LoopNesting = 0;
 int64_t LoopSteps = 0;
@@ -172,7 +172,8 @@ float FnWhile::Call(const cExprNode* call, cScriptObject* context)
 {
     const cExprNode* condition = call->Arg(0);
     const cExprNode* body = call->Arg(1);
-    if (LoopNesting++ == 0)
+    // The budget is shared by every loop of one outermost event (or console line).
+    if (LoopNesting++ == 0 && DispatchDepth() == 0)
         LoopSteps = 0;
     while (IsTrue(EvalArg(condition, context))) {
         if (++LoopSteps > kMaxLoopSteps) {

@@ -168,6 +168,17 @@ float cScript::RaiseEventF(ScriptArgs* args, const char* format, ...)
 float cScript::Dispatch(ScriptArgs* args, const char* name)
 {
     auto& frames = ResultStack();
+    // Events that each raise several others would multiply without end below the depth limit: the
+    // dispatches of one outermost event are counted and cut at a bound.
+    static int64_t dispatches = 0;
+    if (frames.empty())
+        dispatches = 0;
+    if (++dispatches > kMaxDispatchesPerEvent) {
+        if (dispatches == kMaxDispatchesPerEvent + 1)
+            LogPrint("Script events raised more than %d further events: event \"%s\" and the rest are not run",
+                     int(kMaxDispatchesPerEvent), name);
+        return 0.0f;
+    }
     if (int32_t(frames.size()) >= kMaxDispatchDepth) {
         LogPrint("Script events nest deeper than %d levels: event \"%s\" of script \"%s\" is not run",
                  kMaxDispatchDepth, name, Name.c_str());

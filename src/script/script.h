@@ -108,6 +108,7 @@ bool SetEventResult(float value);
 // Number of dispatches running now.
 int32_t DispatchDepth();
 inline constexpr int32_t kMaxDispatchDepth = 200;
+inline constexpr int32_t kMaxDispatchesPerEvent = 100000;
 
 // The global variables object (scope U), made and pushed once by the game at start.
 extern ScriptArgs* GlobalVariables;

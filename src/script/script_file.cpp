@@ -188,7 +188,7 @@ bool cScript::Read(InFile& in)
 
 bool cScript::LoadFile(const char* path)
 {
-    std::unique_ptr<InFile> file(PackChain ? PackChain->OpenFile(path, nullptr, true) : nullptr);
+    std::unique_ptr<InFile> file(PackChain ? PackChain->OpenFile(path, nullptr, {.ReadWhole = true}) : nullptr);
     if (!file)
         return false;
     Read(*file);

@@ -25,7 +25,7 @@ size_t TextCapacity(const InFile& in)
 
 bool cTextTable::Load(const char* path, int32_t language, bool strict)
 {
-    InFile* file = PackChain ? PackChain->OpenFile(path, nullptr, true) : nullptr;
+    InFile* file = PackChain ? PackChain->OpenFile(path, nullptr, {.ReadWhole = true}) : nullptr;
     if (!file)
         return true;
     std::unique_ptr<InFile> in(file);
@@ -126,3 +126,13 @@ void LoadTextFolders(int32_t language)
             TextTable.Load(path.c_str(), language, true);
     }
 }
+
+void cTextLine::SetKey(const char* key)
+{
+    Key = key ? key : "";
+    const char* text = TextTable.Find(Key.c_str());
+    Text = text ? text : "";
+}
+
+const char* cTextLine::LongText() const { return TextTable.FindOrNull((">" + Key).c_str()); }
+const char* cTextLine::ShortText() const { return TextTable.FindOrNull(("-" + Key).c_str()); }

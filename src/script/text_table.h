@@ -39,5 +39,18 @@ private:
 
 extern cTextTable TextTable;
 
+// A name key of a definition record with its localized text beside it.
+class cTextLine {
+public:
+    // Stores the key and a copy of its text from the table (the key itself when the table lacks it).
+    void SetKey(const char* key);
+    // The record's two extra texts, ">key" and "-key"; null when the table lacks them.
+    const char* LongText() const;
+    const char* ShortText() const;
+
+    std::string Key;
+    std::string Text;
+};
+
 // Loads every ".ini" file of the three text folders, in order, strict, in the given language.
 void LoadTextFolders(int32_t language);

@@ -86,7 +86,7 @@ inline std::string WriteToText(files_test::LooseChain& chain, const std::functio
 {
     OutFile out;
     const std::string path = (chain.Dir / name).string();
-    EXPECT_TRUE(out.OpenWrite(path.c_str(), nullptr, false, false, false));
+    EXPECT_TRUE(out.OpenWrite(path.c_str(), nullptr));
     writer(out);
     EXPECT_TRUE(out.Close());
     std::ifstream in(path, std::ios::binary);

@@ -88,6 +88,7 @@ TEST(ScriptRules, EventsRaisingThemselvesStopAtTheDepthLimit)
     auto s = ReadScript(chain, R"S(
 Rule Event again Action "U.count := U.count + 1; localEvent(again)" END
 Rule Event loop Action "while(1, U.spins := U.spins + 1)" END
+Rule Event fan Action "U.fans := U.fans + 1; localEvent(fan); localEvent(fan)" END
 )S");
     GlobalVars g;
     ScriptArgs owner;
@@ -97,6 +98,9 @@ Rule Event loop Action "while(1, U.spins := U.spins + 1)" END
     EXPECT_EQ(DispatchDepth(), 0);
     s->RaiseEvent(nullptr, "loop", true);
     EXPECT_GT(g.U.GetVal("spins"), 1e6f) << "the endless loop was cut, not the game";
+    s->RaiseEvent(nullptr, "fan", true);
+    EXPECT_LE(g.U.GetVal("fans"), float(kMaxDispatchesPerEvent)) << "2^200 events are cut at the bound";
+    EXPECT_GT(g.U.GetVal("fans"), 1000.0f);
 }
 
 const char* kMachineScript = R"S(
@@ -264,13 +268,21 @@ TEST(ScriptTimers, NameConflictsFailTheCompilationAndDelayNeedsAScript)
     EXPECT_TRUE(Compiles("delay(y, 1, 2, 0)", s.get()));
 }
 
+// A stand-in for a tactical ship: scope letter O, its own variables, and it answers as a ship.
+class FakeShip : public ScriptArgs {
+public:
+    FakeShip() : ScriptArgs('O') { }
+    TShip* AsShip() override { return reinterpret_cast<TShip*>(this); }
+};
+
 // Two races, each with a tactics script, and one ship per race with a command script.
 class FakeRaces : public ShipEventRaces {
 public:
     cScript Tactics[2];
     cScript Commands[2];
     ScriptArgs TacticsOwner[2];
-    cScriptObject Ships[2]{cScriptObject('O'), cScriptObject('O')};
+    FakeShip Ships[2];
+    int Cancelled = 0;
     bool RaceExists(int32_t race) override { return race < 2; }
     cScript* TacticsScript(int32_t race) override { return race < 2 ? &Tactics[race] : nullptr; }
     cScriptObject* UnitShip(int32_t race, int32_t slot) override
@@ -279,7 +291,7 @@ public:
     }
     cScript* CommandScript(cScriptObject* ship) override { return ship == &Ships[0] ? &Commands[0] : &Commands[1]; }
     int32_t ShipRace(cScriptObject* ship) override { return ship == &Ships[0] ? 0 : ship == &Ships[1] ? 1 : -1; }
-    void CancelCommand(cScriptObject*) override { }
+    void CancelCommand(cScriptObject*) override { ++Cancelled; }
 };
 
 TEST(ScriptShipEvents, OffKeepsTheEventFromTheAi)
@@ -331,6 +343,24 @@ TEST(ScriptShipEvents, OffKeepsTheEventFromTheAi)
     RaiseShipEvent(&races.Ships[0], &args3, "hit", -1, nullptr);
     EXPECT_EQ(g.U.GetVal("t0") + g.U.GetVal("t1"), 0.0f) << "the mission kept it from every AI script";
     EXPECT_EQ(args3.GetVal("off"), 1.0f);
+
+    // tEvent: the ship's race AI gets the event with "ship" (and "commandid" only when the ship has one).
+    g.U.ClearVars();
+    cExprNode* tree = nullptr;
+    ASSERT_TRUE(cScriptParser::Compile("return(E.ship + E.commandid + E.x)", tree, nullptr, "t", 1));
+    auto rule = std::make_unique<cScriptRule>();
+    rule->Event = "Accomplished";
+    rule->Action = MakeExprTree(tree);
+    races.Tactics[1].AddRule(std::move(rule));
+    const float ship1 = cScriptObject::IdValue(&races.Ships[1]);
+    EXPECT_EQ(Eval("tEvent(accomplished, E.x := 0)", &races.Ships[1]), ship1);
+    EXPECT_EQ(races.Cancelled, 1) << "Accomplished cancels the ship's command first";
+    races.Ships[1].SetVar("commandid", 5.0f);
+    EXPECT_EQ(Eval("tEvent(Other, 0)", &races.Ships[1]), 0.0f) << "no rule for it";
+    EXPECT_EQ(races.Cancelled, 1);
+    EXPECT_EQ(Eval("tEvent(Other, 0)", &missionOwner), 0.0f) << "not a ship";
+    EXPECT_EQ(Eval("EventEx(hit, 0)", &races.Ships[0]), 1.0f);
+    EXPECT_EQ(g.U.GetVal("m"), 1.0f) << "EventEx runs the ship event chain";
 
     ActiveMissionScript = nullptr;
     ScriptRaces = nullptr;

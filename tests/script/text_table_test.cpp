@@ -48,6 +48,24 @@ TEST(TextTable, LookupsOfMissingEmptyAndNullIds)
     EXPECT_EQ(table.Count(), 2u);
 }
 
+TEST(TextTable, TextLinesKeepTheirKeyAndText)
+{
+    LooseChain chain("texts_lines");
+    chain.Write("t.ini", "TEXT \"ship_falco\" 0 \"Falco\" END TEXT \">ship_falco\" 0 \"A fast scout\" END");
+    TextTable.Clear();
+    TextTable.Load("t.ini", 0, true);
+    cTextLine line;
+    line.SetKey("SHIP_FALCO");
+    EXPECT_EQ(line.Key, "SHIP_FALCO");
+    EXPECT_EQ(line.Text, "Falco");
+    EXPECT_STREQ(line.LongText(), "A fast scout");
+    EXPECT_EQ(line.ShortText(), nullptr) << "a missing extra text is none, not its ID";
+    cTextLine missing;
+    missing.SetKey("ship_unknown");
+    EXPECT_EQ(missing.Text, "ship_unknown");
+    TextTable.Clear();
+}
+
 TEST(TextTable, GetCutsLongTextsToItsBuffer)
 {
     LooseChain chain("texts_long");
