@@ -101,13 +101,15 @@ bool Game::Init()
     StrCopy(Fx->Music->Folder, "music\\");
     Fx->Init();
 
-    // Scripts: the built-in functions before any script is read, the global variables (scope U), the
-    // texts of the chosen language, then the AI and command scripts.
+    // Scripts: the built-in functions before any script is read, the global variables (scope U) and the
+    // texts of the chosen language (read afresh at every start-up); the AI and command scripts follow
+    // the universe.
     RegisterScriptFunctions();
     if (!GlobalVariables) {
         GlobalVariables = new ScriptArgs('U');
         GlobalVariables->PushScope();
     }
+    TextTable.Clear();
     LoadTextFolders(TextLanguage);
 
     // The universe with its definition tables; a missing or wrong definition file ends the start-up.
