@@ -1,6 +1,6 @@
 // Orbits and spins: reading and writing the orbit keywords, completing the elements, positions against
 // hand-worked Kepler solutions for every solver branch, and spin orientations.
-#include "astron/orbit.h"
+#include "astron/orbit/orbit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

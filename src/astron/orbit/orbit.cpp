@@ -1,4 +1,4 @@
-#include "astron/orbit.h"
+#include "astron/orbit/orbit.h"
 
 #include <cmath>
 
