@@ -112,6 +112,31 @@ def maker_logo(x, y):
     return field
 
 
+def loading(x, y):
+    # The loading picture: 15 frames of 125 x 66 stacked from the top. Each frame has a ring of 15
+    # dots of which the frame's own dot is brightest and the ones before it fade out behind it, and a
+    # bar that fills from left to right, on a field that grows lighter to the right, so a wrong frame,
+    # a flipped or a stretched picture shows at once.
+    frame, fy = divmod(y, 66)
+    field = (8, 14 + 20 * x / 124.0, 30 + 40 * x / 124.0, 255)
+    u, v = x - 33.0, fy - 33.0
+    d = math.hypot(u, v)
+    if 16.0 < d < 26.0:
+        step = int(round((math.atan2(v, u) + math.pi / 2) / (2 * math.pi / 15))) % 15
+        cx = 33.0 + 21.0 * math.cos(step * 2 * math.pi / 15 - math.pi / 2)
+        cy = 33.0 + 21.0 * math.sin(step * 2 * math.pi / 15 - math.pi / 2)
+        if math.hypot(x - cx, fy - cy) < 3.6:
+            age = (frame - step) % 15
+            glow = max(0.0, 1.0 - age / 6.0)
+            return (40 + 215 * glow, 80 + 175 * glow, 120 + 135 * glow, 255)
+    if 62 <= x <= 118 and 28 <= fy <= 38:
+        if x == 62 or x == 118 or fy == 28 or fy == 38:
+            return (90, 140, 190, 255)
+        if x - 63 < (frame + 1) * 55 / 15.0:
+            return (250, 190 - 6 * frame, 60, 255)
+    return field
+
+
 IMAGES = {
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),
@@ -121,6 +146,7 @@ IMAGES = {
     "test/checker.png": (64, 64, checker),
     "gui/cursor_main.png": (32, 32, cursor_main),
     "misc/tavrellogo.png": (256, 256, maker_logo),
+    "gui/loading.png": (125, 990, loading),
 }
 
 if __name__ == "__main__":

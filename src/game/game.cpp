@@ -4,6 +4,7 @@
 
 #include "basic/app/app_folders.h"
 #include "basic/core/log.h"
+#include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/device/render_pass_target.h"
@@ -18,6 +19,7 @@
 #include "engine/shadow_map.h"
 #include "engine/sound_table.h"
 #include "game/gnet_base.h"
+#include "game/loading_animation.h"
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
 #include "gui/text_printer.h"
@@ -69,6 +71,14 @@ bool Game::Init()
     StrCopy(ProfileFolder, sizeof ProfileFolder, SaveRoot);
     StrCopy(RelProfileFolder, sizeof RelProfileFolder, "save\\");
     LogEnabled = true;
+
+    // The loading picture stands in the top left corner (of the middle display in triple-head) and
+    // shows while the rest of the start-up runs.
+    delete Loading;
+    Loading = new GLoadingAnimation();
+    if (!Loading->Init(DS, DS && DS->TripleHead ? Width / 3 : 0, 0))
+        LogPrint("The loading picture \"gui\\loading\" is missing: loading shows none");
+    ShowLoading(true);
 
     if (Sound)
         StrCopy(Sound->SoundPath, sizeof Sound->SoundPath, "sound\\");
@@ -181,8 +191,30 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
 
 void Game::DrawScreen()
 {
-    // Only a shown loading animation draws here; the game shows none yet, so there is nothing to
-    // keep moving.
+    if (Loading && Loading->Active)
+        Loading->Draw();
+}
+
+void Game::ShowLoading(bool full)
+{
+    if (!Loading)
+        return;
+    // A windowed game draws no frame first: the picture then stands alone on a cleared screen.
+    bool frameDrawn = false;
+    if (DS && !Dedicated && Settings.Display_Mode != 2 && !DS->Lost) {
+        if (full) {
+            RenderFrame();
+        } else {
+            DS->BeginScene(true);
+            DS->EndScene();
+        }
+        frameDrawn = true;
+    }
+    Loading->Active = true;
+    Loading->Draw(frameDrawn);
+    Loading->Count = 0;
+    if (DS)
+        DS->ResetTiming = true;
 }
 
 void Game::Quit()
@@ -194,6 +226,8 @@ void Game::Quit()
 
 void Game::Done()
 {
+    delete Loading;
+    Loading = nullptr;
     delete Intro;
     Intro = nullptr;
     EnvCubeMap::Free();
@@ -214,6 +248,9 @@ void Game::Update(float step)
 {
     if (InputBlock > 0)
         --InputBlock;
+    // The first frame after a load ends the loading picture.
+    if (Loading)
+        Loading->Active = false;
     if (Intro) {
         Intro->Update(step);
         if (Intro->Done) {

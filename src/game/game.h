@@ -9,6 +9,7 @@
 
 class BinkPlayer;
 class EngineFx;
+class GLoadingAnimation;
 class SIntro;
 class TextPrinter;
 
@@ -41,8 +42,14 @@ public:
     // it is.
     void OnDeviceLost() override;
     void OnDeviceReset() override;
-    // Keeps a shown loading animation moving (loaders call it after each item).
+    // Keeps a shown loading animation moving (loaders call it after each item): draws its next
+    // picture while it is active.
     void DrawScreen() override;
+    // Shows the loading picture at once: one frame is drawn (the complete frame with full, else an
+    // empty one) with the picture on top and presented; the animation becomes active until the next
+    // frame update, its draw count starts again and the frame timer restarts, so that the long
+    // operation that follows does not make one long frame step.
+    void ShowLoading(bool full);
     // The 3-D pass: the intro while it plays.
     void RenderScene() override;
     // Escape while the intro plays makes the frames skip to its end (once).
@@ -63,6 +70,7 @@ public:
     TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")
     EngineFx* Fx = nullptr;  // the engine's effect, sound and music definitions (owned)
     SIntro* Intro = nullptr;  // the intro while it plays
+    GLoadingAnimation* Loading = nullptr;  // the loading picture (owned)
 };
 
 // The game object, set at the start of its start-up.
