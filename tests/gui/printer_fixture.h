@@ -1,7 +1,6 @@
 #pragma once
-// Shared by the printer tests: the drawing device of the texture tests, a folder of loose content
-// files behind the pack chain, the log in a scratch folder, a small font whose glyphs show their
-// texture coordinates, and the data set's fonts as the build bakes them.
+// Shared by the printer tests: the drawing device with a content folder and a log, a small font
+// whose glyphs show their texture coordinates, and the data set's fonts as the build bakes them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,52 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../basic/texture/device_fixture.h"
-#include "basic/core/log.h"
+#include "../basic/texture/content_fixture.h"
 #include "basic/device/screen_vertex.h"
-#include "basic/files/pack_file.h"
 #include "support/test_paths.h"
 #include "tex_encode.h"
 
-class PrinterTest : public DeviceTest {
+class PrinterTest : public ContentDeviceTest {
 protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        Dir = ulvax::test::ScratchDir(std::string("gui_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::create_directories(Dir / "content");
-        CloseDataPacks();
-        PackChain = new PackFile;
-        PackChain->Open(nullptr, "ulvax");
-        PackChain->Folder = (Dir / "content").string() + "/";
-        LogSetPath((Dir / "test.log").c_str());
-        LogEnabled = true;
-        DeviceTest::SetUp();
-    }
-    void TearDown() override
-    {
-        DeviceTest::TearDown();
-        CloseDataPacks();
-        LogEnabled = false;
-        LogSetPath("");
-    }
-
-    void Put(const std::string& gamePath, const std::vector<uint8_t>& bytes) const
-    {
-        std::string rel = gamePath;
-        for (char& c : rel)
-            if (c == '\\')
-                c = '/';
-        const std::filesystem::path p = Dir / "content" / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    std::string Log() const
-    {
-        std::ifstream in(Dir / "test.log");
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    PrinterTest() : ContentDeviceTest("gui") { }
 
     // The font table of the test font: cell height 16, margins 1 and 2; the printable characters
     // advance 8, code 1 (the typing cursor) 4; every glyph's cell is the whole texture.
@@ -116,6 +77,4 @@ protected:
                 return -1;
         return int(a);
     }
-
-    std::filesystem::path Dir;
 };

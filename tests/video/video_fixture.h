@@ -11,70 +11,27 @@
 #include <string>
 #include <vector>
 
-#include "../basic/texture/device_fixture.h"
-#include "basic/core/log.h"
+#include "../basic/texture/content_fixture.h"
 #include "basic/core/settings.h"
-#include "basic/files/pack_file.h"
 #include "clip_encoder.h"
 #include "support/test_paths.h"
 #include "tex_encode.h"
 
-class VideoTest : public DeviceTest {
+class VideoTest : public ContentDeviceTest {
 protected:
+    VideoTest() : ContentDeviceTest("video") { }
+
     void SetUp() override
     {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        Dir = ulvax::test::ScratchDir(std::string("video_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::create_directories(Dir / "content");
-        CloseDataPacks();
-        PackChain = new PackFile;
-        PackChain->Open(nullptr, "ulvax");
-        PackChain->Folder = (Dir / "content").string() + "/";
-        LogSetPath((Dir / "test.log").c_str());
-        LogEnabled = true;
         SavedSettings = Settings;
         Settings.Sound_Enabled = 1;
         Settings.Sound_Levels[1] = 1.0f;
-        DeviceTest::SetUp();
+        ContentDeviceTest::SetUp();
     }
     void TearDown() override
     {
-        DeviceTest::TearDown();
-        CloseDataPacks();
+        ContentDeviceTest::TearDown();
         Settings = SavedSettings;
-        LogEnabled = false;
-        LogSetPath("");
-    }
-
-    std::filesystem::path PathOf(const std::string& gamePath) const
-    {
-        std::string rel = gamePath;
-        for (char& c : rel)
-            if (c == '\\')
-                c = '/';
-        return Dir / "content" / rel;
-    }
-    // Writes a content file (a game path with backslashes).
-    void Put(const std::string& gamePath, const std::vector<uint8_t>& bytes) const
-    {
-        const std::filesystem::path p = PathOf(gamePath);
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    void PutText(const std::string& gamePath, const std::string& text) const
-    {
-        Put(gamePath, std::vector<uint8_t>(text.begin(), text.end()));
-    }
-    std::vector<uint8_t> Get(const std::string& gamePath) const
-    {
-        std::ifstream in(PathOf(gamePath), std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    std::string Log() const
-    {
-        std::ifstream in(Dir / "test.log");
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     // A movie of the description, encoded now (empty on failure, which fails the test).
@@ -118,6 +75,5 @@ protected:
         Put("fonts\\arial.tex", WriteTexFile(content));
     }
 
-    std::filesystem::path Dir;
     SettingsRecord SavedSettings{};
 };

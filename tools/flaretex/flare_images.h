@@ -3,12 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tex_encode.h"
+#include "tex_set.h"
 
-struct FlareImage {
-    std::string Path;  // game path with forward slashes, without ".tex"
-    RgbaImage Image;
-};
+using FlareImage = NamedTexImage;
 
 // Every image of the set, in a fixed order.
 std::vector<FlareImage> DrawFlareImages();

@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tex_encode.h"
+#include "tex_set.h"
 
-struct SkyImage {
-    std::string Path;  // game path with forward slashes, without ".tex"
-    RgbaImage Image;
-};
+using SkyImage = NamedTexImage;
 
 // Every image of the set, in a fixed order.
 std::vector<SkyImage> DrawSkyImages();
