@@ -12,6 +12,7 @@ Universe* TheUniverse = nullptr;
 
 Universe::Universe()
 {
+    Kind = KindUniverse;
     for (UShipClass& shipClass : ShipClasses)
         shipClass.Owner = this;
     ResetRelations();
@@ -21,6 +22,12 @@ Universe::~Universe()
 {
     if (TheUniverse == this)
         TheUniverse = nullptr;
+}
+
+void Universe::ForEachObject(UEntity* root, int32_t kind, EntityList& list)
+{
+    if (root)
+        root->CollectDescendantsOfKind(kind, list);
 }
 
 // ---- relations ---------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
-// Universe: the single object that holds the campaign's state. Beside the tree of entities it keeps
+// Universe: the single object that holds the campaign's state. It is the root of the entity tree
+// (kind code 2): every star system, hub, persistent ship and crew member lies below it. Beside the tree
+// it keeps
 // every definition table read from the universe files as fixed arrays indexed by identifier, the
 // relations between races, the calendar and the player's race. The game's start-up creates it once
 // and stores it in TheUniverse.
@@ -11,6 +13,7 @@
 #include "universe/categories.h"
 #include "universe/device_slot_table.h"
 #include "universe/device_type.h"
+#include "universe/entity.h"
 #include "universe/hit_chance_table.h"
 #include "universe/race.h"
 #include "universe/rule_records.h"
@@ -33,12 +36,18 @@ struct MainMenuEntry {
 // The relation of two different races until a "Rel" line says otherwise; a race to itself is 0.
 inline constexpr int32_t DefaultRelation = 3;
 
-class Universe {
+class Universe : public UEntity {
 public:
     Universe();
-    ~Universe();
-    Universe(const Universe&) = delete;
-    Universe& operator=(const Universe&) = delete;
+    ~Universe() override;
+
+    // ---- the root entity ---------------------------------------------------------------------------
+    bool IsKind(int32_t kind) const override { return kind == KindUniverse || UEntity::IsKind(kind); }
+    // Keeps the root's kind and flags, so that reading a saved game into the root changes neither.
+    bool InitKind() override { return true; }
+    // Appends every entity below root, at any depth and in pre-order, whose kind test accepts kind
+    // (100 gives every star system).
+    static void ForEachObject(UEntity* root, int32_t kind, EntityList& list);
 
     // ---- loading -----------------------------------------------------------------------------------
     // The start-up load of the definition files, in their order, then FinishLoading. A definition
