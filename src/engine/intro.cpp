@@ -16,9 +16,11 @@
 #include "basic/mesh/procedural_mesh.h"
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
+#include "engine/engine_fx.h"
 #include "engine/flare_item.h"
 #include "engine/flare_set.h"
 #include "engine/mesh_object.h"
+#include "engine/music_player.h"
 #include "engine/sprite.h"
 #include "gui/text_printer.h"
 #include "video/bink_player.h"
@@ -100,7 +102,7 @@ bool SIntro::Run(EngineFx* owner, DSpace* device)
     // The opening video is optional: without its pack the first ten seconds stay dark.
     if (DS) {
         Video = new BinkPlayer();
-        Video->Open(DS, nullptr, "ulvax_11.dat", nullptr);
+        Video->Open(DS, owner ? owner->SoundOutput : nullptr, "ulvax_11.dat", nullptr);
         LogoGrid = DGridMesh::Create(DS, 0, 30, 3);
     }
     if (LogoGrid)
@@ -184,11 +186,17 @@ bool SIntro::Run(EngineFx* owner, DSpace* device)
     solid->Build(this, 0.0f, TwoPi, 1, 0.0f, 0.14f, 10, 0.17453294f, true);
     solid->Delay = 0.0001f;
     solid->Hold = 0.7f;
+    // Silence until the logo phase starts the intro's own piece.
+    if (Owner && Owner->Music)
+        Owner->Music->Start(0);
     return true;
 }
 
 SIntro::~SIntro()
 {
+    // The intro's music fades out as it goes.
+    if (Owner && Owner->Music)
+        Owner->Music->Play(0);
     ClearRings();
     delete PrinterB;
     delete PrinterA;
@@ -357,8 +365,11 @@ void SIntro::Update(float dt)
         }
         return;
     }
-    if (!MusicStarted)
-        MusicStarted = true;  // the intro piece (music 6) starts here once the music player stands
+    if (!MusicStarted) {
+        if (Owner && Owner->Music)
+            Owner->Music->Start(6);
+        MusicStarted = true;
+    }
     if (Time < SceneStart) {
         if (LogoGrid)
             LogoGrid->Update(dt);
@@ -398,6 +409,14 @@ void SIntro::Update(float dt)
     FadeB = std::clamp(FadeB + dt * FadeBSpeed, 0.0f, 1.0f);
     FlashColour = Lerp({0.2f, 0.1f, 0.1f, 1.0f}, {0.0f, 0.2f, 0.5f, 1.0f}, FadeB);
     GlowFlashColour = FadeB > 0.0f ? Scaled({0.8f, 0.5f, 0.0f, 1.0f}, FadeB) : ColorF{0, 0, 0, 1};
+    if (Owner) {
+        const float flash[3] = {FlashColour.r, FlashColour.g, FlashColour.b};
+        Owner->AddFlash(0, 2, flash);
+        if (FadeB > 0.0f) {
+            const float glow[3] = {GlowFlashColour.r, GlowFlashColour.g, GlowFlashColour.b};
+            Owner->AddFlash(0, 3, glow);
+        }
+    }
 
     SphereOffset = std::max(SphereOffset - dt * 0.0625f, 0.0f);
     if (Sphere) {

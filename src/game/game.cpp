@@ -165,7 +165,7 @@ bool Game::StartIntro()
         return false;
     delete Intro;
     Intro = new SIntro();
-    if (!Intro->Run(nullptr, DS)) {
+    if (!Intro->Run(Fx, DS)) {
         LogPrint("The intro cannot be built: it is skipped");
         delete Intro;
         Intro = nullptr;
@@ -183,10 +183,24 @@ void Game::RenderScene()
 bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
 {
     if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Escape && Intro) {
-        Skipping = true;
+        if (!Skipping) {
+            // The skipped frames are not drawn and their sounds are not heard.
+            Skipping = true;
+            if (Fx && Fx->Sounds)
+                Fx->Sounds->PauseAll(false, false);
+        }
         return true;
     }
     return false;
+}
+
+void Game::EndSkipping()
+{
+    if (!Skipping)
+        return;
+    Skipping = false;
+    if (Fx && Fx->Sounds)
+        Fx->Sounds->ResumeAll(false);
 }
 
 void Game::DrawScreen()
@@ -256,7 +270,7 @@ void Game::Update(float step)
         if (Intro->Done) {
             delete Intro;
             Intro = nullptr;
-            Skipping = false;
+            EndSkipping();
         }
     }
     if (Printer)

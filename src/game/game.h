@@ -52,12 +52,14 @@ public:
     void ShowLoading(bool full);
     // The 3-D pass: the intro while it plays.
     void RenderScene() override;
-    // Escape while the intro plays makes the frames skip to its end (once).
+    // Escape while the intro plays makes the frames skip to its end (once) and pauses the sounds.
     bool OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
     // Builds the engine intro and plays it from the next frame on; false when it cannot be built
     // (the game then goes on without it).
     bool StartIntro();
+    // After a skipped scene has ended: frames are drawn again and the paused sounds resume.
+    void EndSkipping();
 
     char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};

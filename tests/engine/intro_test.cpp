@@ -6,16 +6,24 @@
 #include <cmath>
 #include <filesystem>
 
+#include "basic/core/settings.h"
+#include "basic/core/text.h"
+#include "basic/core/wave_format.h"
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
+#include "basic/sound/wave_io.h"
 #include "basic/texture/device_fixture.h"
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
+#include "engine/engine_fx.h"
 #include "engine/intro.h"
+#include "engine/music_player.h"
 #include "engine/sprite.h"
 #include "gui/text_printer.h"
+#include "platform/audio/wave_capture.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
+#include "video/bink_player.h"
 
 namespace {
 
@@ -104,6 +112,66 @@ TEST_F(IntroTest, TimelineRunsFromTheVideoToTheFadeAndEndsOnWhite)
     const float end = intro.Time;
     intro.Update(1.0f);
     EXPECT_EQ(intro.Time, end) << "nothing moves once it is done";
+}
+
+TEST_F(IntroTest, OwnerPlaysTheMusicDrawsTheFlashesAndGivesTheVideoItsSound)
+{
+    // The sound output on the wave-file writer, so no sound card is needed.
+    wavecap::Enable();
+    Settings.Sound_Enabled = 1;
+    WaveIO wave;
+    WaveFormat f{};
+    MakeWaveFormat(f, 2, 44100, 16);
+    ASSERT_TRUE(wave.Init(nullptr, nullptr, f, true));
+    {
+        EngineFx fx;
+        for (EfxDef& d : fx.Defs)
+            d.SetDefaults();
+        fx.LoadConfig(nullptr, Device, &wave);
+        StrCopy(fx.Music->Folder, "music\\");
+        fx.Music->Start(1);  // some earlier piece: the intro silences it
+        auto intro = std::make_unique<SIntro>();
+        ASSERT_TRUE(intro->Run(&fx, Device));
+        EXPECT_EQ(fx.Music->CurrentId, 0);
+        ASSERT_NE(intro->Video, nullptr);
+        EXPECT_EQ(intro->Video->Wave, &wave) << "the video plays its sound through the owner's output";
+
+        RunTo(*intro, 11.9f);
+        EXPECT_EQ(fx.Music->CurrentId, 0);
+        RunTo(*intro, 12.2f);
+        EXPECT_EQ(fx.Music->CurrentId, 6) << "the intro's piece starts with the logo phase";
+
+        // Before the flash cross-fade only the red-brown flash is added; then the orange one joins.
+        struct Case {
+            float Time;
+            ColorF Slot2, Slot3;
+        };
+        const Case cases[] = {{30.0f, {0.2f, 0.1f, 0.1f, 1}, {0, 0, 0, 1}},
+                              {41.0f, {0.0f, 0.2f, 0.5f, 1}, {0.8f, 0.5f, 0.0f, 1}}};
+        for (const Case& c : cases) {
+            RunTo(*intro, c.Time);
+            fx.ResetFlashes();
+            intro->Update(0.1f);
+            SCOPED_TRACE(intro->Time);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR((&fx.FlashColors[0][2].r)[i], (&c.Slot2.r)[i], 1e-4f);
+                EXPECT_NEAR((&fx.FlashColors[0][3].r)[i], (&c.Slot3.r)[i], 1e-4f);
+            }
+        }
+        // A drawn frame hands the colours to the flash sprites and clears them.
+        Device->BeginScene(true);
+        intro->Render();
+        Device->EndScene();
+        EXPECT_NEAR(fx.FlashSprites[1]->Colour.b, 0.5f, 1e-4f);
+        EXPECT_EQ(fx.FlashColors[0][2], (ColorF{0, 0, 0, 1}));
+
+        // Its end fades the music out towards silence.
+        intro.reset();
+        EXPECT_EQ(fx.Music->PendingId, 0);
+        EXPECT_GT(fx.Music->FadeLeft, 0.0f);
+        fx.Done();
+    }
+    wave.Shutdown();
 }
 
 TEST_F(IntroTest, NoiseRisesToAQuarterAndIsFullJustBeforeTheShot)

@@ -11,6 +11,7 @@
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "engine/env_cube_map.h"
+#include "engine/intro.h"
 #include "engine/shadow_map.h"
 #include "game/game.h"
 #include "gui/text_printer.h"
@@ -64,6 +65,7 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
         // without being drawn) and its end clears the skipping again.
         ASSERT_EQ(game->Intro != nullptr, c.cursor);
         if (game->Intro) {
+            EXPECT_EQ(game->Intro->Owner, game->Fx) << "the intro plays its music and flashes through the engine";
             EXPECT_TRUE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0));
             EXPECT_TRUE(game->Skipping);
             for (int frame = 0; frame < 600 && game->Intro; ++frame)
