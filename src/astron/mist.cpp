@@ -86,54 +86,65 @@ void AMist::Remove(AMistCloud* cloud)
     NeedsRebuild = true;
 }
 
-AMistCloud* AMist::AddPatch(const MistPatchShape& s, bool starSky)
+bool AMistCloud::Shape(const MistPatchShape& s, bool starSky)
 {
     int32_t columns = std::max<int32_t>(2, s.Columns);
     int32_t rows = std::max<int32_t>(2, s.Rows);
-    if (int64_t(columns) * rows > MaxPatchVertices)
-        return nullptr;
-    auto cloud = std::make_unique<AMistCloud>(this);
-    AMistCloud& c = *cloud;
-    c.Center = s.Center;
-    c.Distance = Vec3Distance(s.Center, s.Reference);
+    if (int64_t(columns) * rows > AMist::MaxPatchVertices)
+        return false;
+    Center = s.Center;
+    Distance = Vec3Distance(s.Center, s.Reference);
     float pitch = 0.0f, yaw = 0.0f;
-    if (c.Distance > 0.0f)
+    if (Distance > 0.0f)
         VecToAngles(Vec3Normalize(s.Center - s.Reference), pitch, yaw);
     Matrix m;
     MatrixFromPosAngles(m, s.Center, Vec3{pitch, yaw, s.Roll});
-    c.Orientation = MatrixInverse(m);
-    c.Width = s.Width;
-    c.Height = s.Height;
-    c.Columns = columns;
-    c.Rows = rows;
-    c.IsStarSky = starSky;
-    c.VertexCount = columns * rows;
-    c.TriangleCount = 2 * (columns - 1) * (rows - 1);
-    c.Vertices.resize(size_t(c.VertexCount));
+    Orientation = MatrixInverse(m);
+    Width = s.Width;
+    Height = s.Height;
+    Columns = columns;
+    Rows = rows;
+    IsStarSky = starSky;
+    VertexCount = columns * rows;
+    TriangleCount = 2 * (columns - 1) * (rows - 1);
+    Vertices.assign(size_t(VertexCount), MistVertex{});
     for (int32_t r = 0; r < rows; ++r) {
         float rowAngle = s.Height / 2.0f - float(r) * s.Height / float(rows - 1);
         for (int32_t col = 0; col < columns; ++col) {
             float colAngle = -s.Width / 2.0f + float(col) * s.Width / float(columns - 1);
             Vec3 local;
             if (s.Sphere)
-                local = Vec3{c.Distance * std::cos(rowAngle) * std::sin(colAngle), c.Distance * std::sin(rowAngle),
-                             c.Distance * std::cos(rowAngle) * std::cos(colAngle) - c.Distance};
+                local = Vec3{Distance * std::cos(rowAngle) * std::sin(colAngle), Distance * std::sin(rowAngle),
+                             Distance * std::cos(rowAngle) * std::cos(colAngle) - Distance};
             else
                 local = Vec3{colAngle, rowAngle, 0.0f};
-            MistVertex& v = c.Vertices[size_t(r * columns + col)];
+            MistVertex& v = Vertices[size_t(r * columns + col)];
             v.Position = Vec3TransformCoord(local, m);
             v.U = s.U0 + float(col) * s.StepU;
             v.V = s.V0 + float(r) * s.StepV;
         }
     }
+    return true;
+}
+
+AMistCloud* AMist::Insert(std::unique_ptr<AMistCloud> cloud)
+{
     AMistCloud* added = cloud.get();
     auto at = Clouds.end();
-    if (!starSky)
+    if (!added->IsStarSky)
         at = std::find_if(Clouds.begin(), Clouds.end(),
-                          [&](const auto& other) { return !(other->Distance > c.Distance); });
+                          [&](const auto& other) { return !(other->Distance > added->Distance); });
     Clouds.insert(at, std::move(cloud));
     NeedsRebuild = true;
     return added;
+}
+
+AMistCloud* AMist::AddPatch(const MistPatchShape& s, bool starSky)
+{
+    auto cloud = std::make_unique<AMistCloud>(this);
+    if (!cloud->Shape(s, starSky))
+        return nullptr;
+    return Insert(std::move(cloud));
 }
 
 namespace {
@@ -155,6 +166,42 @@ constexpr float kSkySpan = 1.9634955f;  // 5 pi / 8
 constexpr float kPi = 3.14159265f;
 
 }  // namespace
+
+void AMistCloud::ColorAsMist(const float colours[8], float scale, bool lit)
+{
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        scale = 1.0f;
+    Temperatures.assign(Vertices.size(), 0.0f);
+    Brightness.assign(Vertices.size(), 0.0f);
+    for (int32_t row = 0; row < Rows; ++row)
+        for (int32_t col = 0; col < Columns; ++col) {
+            size_t i = size_t(row * Columns + col);
+            int pick = Rand() & 3;
+            float b = colours[4 + pick];
+            Temperatures[i] = colours[pick];
+            if (OnBorder(*this, col, row))
+                continue;
+            float u = RandUnit();
+            float g = lit ? std::pow(u / 2.0f, 0.8f) : std::pow(std::max(0.0f, u * b), 0.1f);
+            float gb = std::max(0.0f, g * b);
+            Brightness[i] = std::pow(gb, 1.0f / scale);
+        }
+    WriteColors(1.0f);
+}
+
+void AMistCloud::ColorAsBand(float lo, float hi, float power, float brightLo, float brightHi, float brightPower)
+{
+    Temperatures.assign(Vertices.size(), 0.0f);
+    Brightness.assign(Vertices.size(), 0.0f);
+    for (int32_t row = 0; row < Rows; ++row)
+        for (int32_t col = 0; col < Columns; ++col) {
+            size_t i = size_t(row * Columns + col);
+            Temperatures[i] = lo + std::pow(RandUnit(), power) * (hi - lo);
+            if (!OnBorder(*this, col, row))
+                Brightness[i] = brightLo + std::pow(RandUnit(), brightPower) * (brightHi - brightLo);
+        }
+    WriteColors(1.0f);
+}
 
 bool AMist::GenerateSky(const float colours[8], float scale, int starCount, bool lit)
 {
@@ -204,24 +251,7 @@ bool AMist::GenerateSky(const float colours[8], float scale, int starCount, bool
         // one unit from the patch, where the default fading (gone nearer than 1000) would hide it
         // for good: the sky's mist does not fade.
         c->FadeOffset = -1.0f;
-        c->Temperatures.resize(c->Vertices.size());
-        c->Brightness.resize(c->Vertices.size());
-        for (int32_t row = 0; row < c->Rows; ++row)
-            for (int32_t col = 0; col < c->Columns; ++col) {
-                size_t i = size_t(row * c->Columns + col);
-                int pick = Rand() & 3;
-                float b = colours[4 + pick];
-                c->Temperatures[i] = colours[pick];
-                if (OnBorder(*c, col, row)) {
-                    c->Brightness[i] = 0.0f;
-                    continue;
-                }
-                float u = RandUnit();
-                float g = lit ? std::pow(u / 2.0f, 0.8f) : std::pow(std::max(0.0f, u * b), 0.1f);
-                float gb = std::max(0.0f, g * b);
-                c->Brightness[i] = std::pow(gb, 1.0f / scale);
-            }
-        c->WriteColors(1.0f);
+        c->ColorAsMist(colours, scale, lit);
     }
     return Rebuild();
 }

@@ -66,6 +66,26 @@ public:
     // mist's shift and blended toward Tint) or from its colour, red, green and blue times factor. When
     // the mist needs no rebuild the shared list is updated too.
     void WriteColors(float factor);
+    // Lays the cloud out on the grid shape (see MistPatchShape) without adding it to a mist; false
+    // when the grid would be too large.
+    bool Shape(const MistPatchShape& shape, bool starSky);
+    // A lit nebula patch: the texture (which must load) decides the patch's angular size, width and
+    // height factors and detail its grid; the patch centre lies at the distance in the direction of
+    // (elevation, azimuth), rolled. Each vertex takes the colour scaled by min(1, n.L + 1) for its
+    // direction n and the light direction L (1 without a light), plus the second colour lit the same
+    // way by the second light (the alpha then 1). On success the mist owns the cloud; on failure the
+    // caller still does.
+    bool Init(AMist* mist, const Vec3& angles, float distance, float widthFactor, float heightFactor,
+              const char* texture, int32_t blendMode, const ColorF& colour, const Vec3* light,
+              const ColorF* secondColour, const Vec3* secondLight, float detail, bool sphere);
+    // Frees the cloud: it leaves its mist (which then needs a rebuild) and is deleted.
+    void Release();
+    // Colours the vertices as generated mist: each picks one of the four temperatures (colours 0..3)
+    // with its brightness (colours 4..7); border vertices are dark.
+    void ColorAsMist(const float colours[8], float scale, bool lit);
+    // Colours the vertices as the galaxy band: temperature lo + u^power (hi - lo), brightness (inner
+    // vertices only) brightLo + u'^brightPower (brightHi - brightLo), u and u' uniform.
+    void ColorAsBand(float lo, float hi, float power, float brightLo, float brightHi, float brightPower);
     // The fading of the patch for the eye (see Visibility); nothing for a patch without fading.
     void UpdateVisibility(const Vec3& eye);
     // True when the texture name marks a star-field patch.
@@ -133,6 +153,8 @@ public:
     // Adds a patch on the grid shape (see MistPatchShape); a star-field patch goes to the end of the
     // list, any other before the first cloud that is not farther from its reference point.
     AMistCloud* AddPatch(const MistPatchShape& shape, bool starSky);
+    // Takes a shaped cloud into the list at its place (see AddPatch).
+    AMistCloud* Insert(std::unique_ptr<AMistCloud> cloud);
     // Removes a cloud from the list (the mist then needs a rebuild).
     void Remove(AMistCloud* cloud);
     void Clear();

@@ -97,6 +97,38 @@ RgbaImage DrawStars(int size, int count, uint32_t seed)
     return image;
 }
 
+// A single nebula: wispy noise under a soft round falloff, clear at the edges (it does not tile).
+RgbaImage DrawNebula(int size)
+{
+    RgbaImage image = Blank(size);
+    Lcg rng{0x6e656275u};
+    std::vector<float> field(size_t(size) * size, 0.0f);
+    float weight = 1.0f, total = 0.0f;
+    for (int period = 3; period <= 48; period *= 2) {
+        std::vector<float> lattice(size_t(period) * period);
+        for (float& v : lattice)
+            v = rng.Next();
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                field[size_t(y) * size + x] +=
+                    weight * LatticeNoise(lattice, period, float(x) * period / size, float(y) * period / size);
+        total += weight;
+        weight *= 0.6f;
+    }
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = (float(x) + 0.5f) / float(size) * 2.0f - 1.0f;
+            float dy = (float(y) + 0.5f) / float(size) * 2.0f - 1.0f;
+            float falloff = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            float v = field[size_t(y) * size + x] / total;
+            float cloud = std::clamp((v - 0.25f) / 0.55f, 0.0f, 1.0f) * falloff * 1.6f;
+            uint8_t level = uint8_t(std::lround(std::min(1.0f, cloud) * 255.0f));
+            uint8_t* p = image.At(x, y);
+            p[0] = p[1] = p[2] = p[3] = level;
+        }
+    return image;
+}
+
 }  // namespace
 
 std::vector<SkyImage> DrawSkyImages()
@@ -106,5 +138,6 @@ std::vector<SkyImage> DrawSkyImages()
     images.push_back({"starfields/starsbg_low", DrawStars(256, 120, 11u)});
     images.push_back({"starfields/starsbg", DrawStars(256, 500, 12u)});
     images.push_back({"starfields/starsbg_dense", DrawStars(256, 1800, 13u)});
+    images.push_back({"starfields/nebula", DrawNebula(256)});
     return images;
 }
