@@ -12,6 +12,7 @@
 #include "astron/mist.h"
 #include "astron/mist_file.h"
 #include "basic/files/out_file.h"
+#include "basic/files/pack_file.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -30,9 +31,19 @@ int Generate(const std::filesystem::path& folder, const std::string& systems)
     return std::system(command.c_str());
 }
 
+// The files are opened through the pack chain, as the game opens them: loose files only here.
+class SystemBackgroundFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PackChain)
+            OpenDataPacks("", "");
+    }
+};
+
 }  // namespace
 
-TEST(SystemBackgroundFileTest, GeneratedNebulaeReadBackTheSameOnEveryRun)
+TEST_F(SystemBackgroundFileTest, GeneratedNebulaeReadBackTheSameOnEveryRun)
 {
     const auto first = ulvax::test::ScratchDir("bggen-first");
     const auto second = ulvax::test::ScratchDir("bggen-second");
@@ -62,7 +73,7 @@ TEST(SystemBackgroundFileTest, GeneratedNebulaeReadBackTheSameOnEveryRun)
     EXPECT_EQ(ReadMistFile(alpha.string().c_str(), "GALAXY", other), MistFileResult::Missing);
 }
 
-TEST(SystemBackgroundFileTest, MissingFileIsNoFailureAndACutStreamIs)
+TEST_F(SystemBackgroundFileTest, MissingFileIsNoFailureAndACutStreamIs)
 {
     const auto folder = ulvax::test::ScratchDir("bggen-cut");
     AMist mist;
