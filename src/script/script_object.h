@@ -97,6 +97,9 @@ public:
     virtual float Query(float, float) { return 0.0f; }
     virtual int32_t EntityValue() const { return 0; }
     virtual UEntity* UniverseObject() { return nullptr; }
+    // The object's universe entity when that entity's kind test accepts kind (302: the universe ship
+    // of a tactical ship), else none. Defined by the universe, which owns the kind test.
+    UEntity* GetPart(int32_t kind);
     virtual Vec3 Position() const { return Vec3{0.0f, 0.0f, 0.0f}; }
     virtual TShip* AsShip() { return nullptr; }
     virtual TDevice* AsDevice() { return nullptr; }

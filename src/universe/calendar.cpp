@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "basic/core/dates.h"
+#include "script/script.h"
 
 const uint8_t MonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 const char* const MonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -76,4 +77,11 @@ void UCalendar::SetTime(double time)
     Year = date.Year;
     Month = date.Month;
     Day = date.Day;
+    // Scripts read the date and the time from the global variables.
+    if (GlobalVariables) {
+        GlobalVariables->SetVar("Year", float(Year));
+        GlobalVariables->SetVar("Month", float(Month));
+        GlobalVariables->SetVar("Day", float(Day));
+        GlobalVariables->SetVar("GlobalTime", float(time));
+    }
 }

@@ -27,7 +27,8 @@ public:
     void FormatDateShort(char* buffer, size_t size, double time) const;
     // The display form: year first for language 2, else day/month/year.
     void FormatDate(char* buffer, size_t size, double time) const;
-    // Game time and displayed time become time; the date follows.
+    // Game time and displayed time become time; the date follows, and so do the global script
+    // variables "Year", "Month", "Day" and "GlobalTime".
     void SetTime(double time);
 
     int32_t StartYear = StartYearDefault;

@@ -42,6 +42,12 @@ bool UEntity::SetParent(UEntity* parent, uint32_t index)
     return true;
 }
 
+UEntity* cScriptObject::GetPart(int32_t kind)
+{
+    UEntity* entity = UniverseObject();
+    return entity && entity->IsKind(kind) ? entity : nullptr;
+}
+
 bool UEntity::InitKind()
 {
     Kind = KindEntity;

@@ -104,6 +104,11 @@ public:
     int32_t ChildCount() const { return Count; }
     UEntity* FindAncestorByKindCode(int32_t kind) const;
     UEntity* FindAncestorOfKind(int32_t kind) const;
+    // The names the views use for the nearest containing entity of a kind and for the first
+    // descendant of a kind.
+    UEntity* FindChild(int32_t kind) const { return FindAncestorOfKind(kind); }
+    UEntity* FindAncestor(int32_t kind) const { return FindAncestorOfKind(kind); }
+    UEntity* FindChildByKind(int32_t kind) { return FindDescendantOfKind(kind); }
     bool HasAncestor(const UEntity* entity) const;
     UEntity* FindDescendantByKindCode(int32_t kind);
     UEntity* FindDescendantOfKind(int32_t kind);

@@ -6,6 +6,7 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "script/script.h"
 #include "universe/definition_reading.h"
 
 Universe* TheUniverse = nullptr;
@@ -79,7 +80,12 @@ void Universe::WriteRelations(OutFile& out) const
 
 // ---- player and time ---------------------------------------------------------------------------------
 
-void Universe::SetPlayersRace(int32_t race) { PlayersRace = race; }
+void Universe::SetPlayersRace(int32_t race)
+{
+    PlayersRace = race;
+    if (GlobalVariables)
+        GlobalVariables->SetVar("PlayersRace", float(race));
+}
 
 void Universe::AdvanceTime(float dt)
 {
@@ -99,7 +105,23 @@ void Universe::SetTimeValue(double t)
     UpdatePass();
 }
 
-void Universe::UpdatePass() { }
+void Universe::UpdatePass()
+{
+    Update();
+    for (UEntity* child = FirstChild(); child;) {
+        // An update may move the child elsewhere in the tree: its old next sibling is the next visit.
+        UEntity* next = child->NextSibling();
+        child->UpdateTree();
+        child = next;
+    }
+}
+
+void Universe::Clear()
+{
+    while (UEntity* child = FirstChild())
+        delete child;  // its destructor unlinks it
+    cScriptObject::ClearRegistry();
+}
 
 // ---- lookups -----------------------------------------------------------------------------------------
 

@@ -60,8 +60,9 @@ public:
     bool LoadDefinitionFile(const char* path);
     // Every ".mission" file of the folder, then every subfolder, depth first, in the search's order.
     bool LoadMissionFolder(const char* folder);
-    // The common end of a load: player's race 0, every defined ship class's slots mapped (and class
-    // 0's), the calendar at time 0, then the update pass.
+    // The common end of a load: player's race 0, the root and every entity prepared (false at the
+    // first that fails), every defined ship class's slots mapped (and class 0's), the calendar at
+    // time 0, then the update pass.
     bool FinishLoading();
 
     // ---- relations ---------------------------------------------------------------------------------
@@ -74,6 +75,7 @@ public:
     void ResetRelations();
 
     // ---- player, categories and time ----------------------------------------------------------------
+    // Stores the race and sets the global script variable "PlayersRace" to it.
     void SetPlayersRace(int32_t race);
     int32_t GetRangeCategory(float distance) const { return Cats.RangeOf(distance); }
     // The displayed time moves by dt x the rate of the selected speed; the game time stays.
@@ -82,8 +84,12 @@ public:
     void SetTime(double t);
     // The displayed time becomes t; the largest float shows the game time again.
     void SetTimeValue(double t);
-    // Runs after every time change: the entities that follow the displayed time are updated.
+    // Runs after every time change: the root's Update, then every child's subtree in order, so that
+    // the entities that follow the displayed time move with it.
     void UpdatePass();
+    // Empties the universe before a saved game is read: every entity below the root is deleted and
+    // the script-object registry is cleared (the saved game gives the IDs back).
+    void Clear();
 
     // ---- lookups -----------------------------------------------------------------------------------
     // The defined record of that identifier, or none for an identifier out of range or undefined.

@@ -31,6 +31,12 @@ bool Universe::Load()
 bool Universe::FinishLoading()
 {
     SetPlayersRace(0);
+    // Entities complete what they derive from their files; the first failure ends the load.
+    if (!Prepare())
+        return false;
+    for (UEntity* child = FirstChild(); child; child = child->NextSibling())
+        if (!child->PrepareTree())
+            return false;
     ShipClasses[0].MapSlots();
     for (int32_t id = 1; id < ShipClassCount; ++id)
         if (ShipClasses[id].Defined())
