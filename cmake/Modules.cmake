@@ -31,7 +31,7 @@ ulvax_module(astron_orbit  astron/orbit  DEPS ulvax_basic_math ulvax_basic_files
 ulvax_module(universe      universe      DEPS ulvax_script ulvax_astron_orbit ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core)
 ulvax_module(video         video         DEPS ulvax_gui ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
 ulvax_module(astron        astron        DEPS ulvax_universe ulvax_astron_orbit ulvax_engine ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
-ulvax_module(game          game          DEPS ulvax_universe ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_script)
+ulvax_module(game          game          DEPS ulvax_astron ulvax_universe ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_script)
 
 ulvax_check_module_layers()
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "astron/briefing.h"
 #include "basic/app/app_folders.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
@@ -115,6 +116,7 @@ bool Game::Init()
     // texts of the chosen language (read afresh at every start-up); the AI and command scripts follow
     // the universe.
     RegisterScriptFunctions();
+    RegisterBriefingFunctions();
     if (!GlobalVariables) {
         GlobalVariables = new ScriptArgs('U');
         GlobalVariables->PushScope();
@@ -191,6 +193,8 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
         }
         return true;
     }
+    if (message == msg::KeyDown && Briefing)
+        return BriefingKey(uint32_t(wParam & 0xFFFF));
     return false;
 }
 
@@ -240,6 +244,7 @@ void Game::Quit()
 
 void Game::Done()
 {
+    EndBriefing(false);
     delete Loading;
     Loading = nullptr;
     delete Intro;
@@ -273,6 +278,11 @@ void Game::Update(float step)
             EndSkipping();
         }
     }
+    if (Briefing) {
+        Briefing->Update(step);
+        if (Briefing->Finished)
+            EndBriefing(true);
+    }
     if (Printer)
         Printer->Update(step);
     if (StatsPrinter)
@@ -285,6 +295,8 @@ void Game::Update(float step)
 
 void Game::RenderOverlay()
 {
+    if (Briefing)
+        Briefing->Render();
     if (InputBlock == 0 && Printer)
         Printer->Render();
     if (StatsPrinter)

@@ -3,11 +3,14 @@
 // virtual operations: its start-up builds the game's services and chooses the start mode from the
 // command line; its frame update ends the program once a quit was asked for.
 #include <cstdint>
+#include <string>
 
 #include "basic/app/dapplication.h"
 #include "game/start_command.h"
 
+class ABriefing;
 class BinkPlayer;
+class cScript;
 class EngineFx;
 class GLoadingAnimation;
 class SIntro;
@@ -61,6 +64,15 @@ public:
     // After a skipped scene has ended: frames are drawn again and the paused sounds resume.
     void EndSkipping();
 
+    // Ends a running briefing, then starts the named one with its clock running; the event (when
+    // named) is raised in the script once the briefing ends by itself or by Escape. False when the
+    // briefing cannot be built.
+    bool StartBriefing(const char* name, cScript* notify, const char* eventName);
+    // Ends the running briefing (its event raised when notify), then ignores input for 3 frames.
+    void EndBriefing(bool notify);
+    // A key pressed while a briefing plays: Escape ends it, Space pauses or resumes it.
+    bool BriefingKey(uint32_t key);
+
     char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};
     char RelProfileFolder[AppPathSize] = {};
@@ -73,7 +85,14 @@ public:
     EngineFx* Fx = nullptr;  // the engine's effect, sound and music definitions (owned)
     SIntro* Intro = nullptr;  // the intro while it plays
     GLoadingAnimation* Loading = nullptr;  // the loading picture (owned)
+    ABriefing* Briefing = nullptr;  // the briefing while it plays
+    cScript* BriefingNotify = nullptr;  // the script told when the briefing ends
+    std::string BriefingEvent;  // and the event raised in it
+    bool BriefingSkipped = false;  // the player ended the briefing with Escape
 };
+
+// Registers the game's briefing functions "uPlayBriefing" and "uStopBriefing" (once).
+void RegisterBriefingFunctions();
 
 // The game object, set at the start of its start-up.
 extern Game* TheGame;

@@ -1,0 +1,139 @@
+// The game's part in briefings: starting one (the script function "uPlayBriefing"), the keys while it
+// plays (Escape ends it, Space pauses it), ending it when it has finished, and what the briefing
+// player asks of the game.
+#include <cfloat>
+
+#include "astron/briefing.h"
+#include "basic/core/log.h"
+#include "engine/engine_fx.h"
+#include "engine/sound_table.h"
+#include "game/game.h"
+#include "gui/text_printer.h"
+#include "platform/system/key_codes.h"
+#include "script/expr_node.h"
+#include "script/script.h"
+#include "script/script_function.h"
+#include "script/script_object.h"
+#include "script/text_table.h"
+
+namespace {
+
+constexpr int32_t kPauseTextId = 1000000;
+
+// The briefing's view of the game: the game state with its system view does not exist yet, so a
+// briefing plays on no system view.
+class GameBriefingHost final : public BriefingHost {
+public:
+    void SetCurrentBriefing(ABriefing* briefing) override
+    {
+        if (TheGame)
+            TheGame->Briefing = briefing;
+    }
+    SoundTable* Sounds() override { return TheGame && TheGame->Fx ? TheGame->Fx->Sounds.get() : nullptr; }
+};
+
+GameBriefingHost Host;
+
+// "uPlayBriefing"(name, end event): 1 when the briefing starts. A bare name as the second argument
+// is the event raised in the calling object's script when the briefing ends.
+SCRIPT_FUNCTION(FnPlayBriefing, "uPlayBriefing", 2, ArgText, ArgNumeric);
+float FnPlayBriefing::Call(const cExprNode* call, cScriptObject* context)
+{
+    if (!TheGame)
+        return 0;
+    const std::string name = TextArg(call->Arg(0), context);
+    const cExprNode* event = call->Arg(1);
+    const bool named = event && event->Kind == ExprVariable && context;
+    return TheGame->StartBriefing(name.c_str(), named ? context->Script() : nullptr, named ? event->Text.c_str() : "")
+               ? 1.0f
+               : 0.0f;
+}
+
+// "uStopBriefing": ends the running briefing without raising its end event.
+SCRIPT_FUNCTION(FnStopBriefing, "uStopBriefing", 0);
+float FnStopBriefing::Call(const cExprNode*, cScriptObject*)
+{
+    if (TheGame)
+        TheGame->EndBriefing(false);
+    return 1.0f;
+}
+
+}  // namespace
+
+void RegisterBriefingFunctions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    REGISTER_SCRIPT_FUNCTION(FnPlayBriefing);
+    REGISTER_SCRIPT_FUNCTION(FnStopBriefing);
+}
+
+bool Game::StartBriefing(const char* name, cScript* notify, const char* eventName)
+{
+    EndBriefing(false);
+    BriefingHost::Current = &Host;
+    auto* briefing = new ABriefing();
+    if (!briefing->Init(name)) {
+        LogPrint("The briefing \"%s\" cannot be shown: its noise texture cannot be made", name);
+        briefing->Done();
+        delete briefing;
+        return false;
+    }
+    Briefing = briefing;
+    Briefing->ClockRunning = true;
+    BriefingNotify = notify;
+    BriefingEvent = eventName ? eventName : "";
+    BriefingSkipped = false;
+    return true;
+}
+
+void Game::EndBriefing(bool notify)
+{
+    if (!Briefing)
+        return;
+    ABriefing* briefing = Briefing;
+    briefing->Done();
+    delete briefing;
+    Briefing = nullptr;
+    if (notify && BriefingNotify && !BriefingEvent.empty()) {
+        ScriptArgs args;
+        BriefingNotify->RaiseEvent(&args, BriefingEvent.c_str(), true);
+    }
+    BriefingNotify = nullptr;
+    BriefingEvent.clear();
+    InputBlock = 3;
+}
+
+bool Game::BriefingKey(uint32_t key)
+{
+    if (key == key::Escape) {
+        BriefingSkipped = true;
+        EndBriefing(true);
+        return true;
+    }
+    if (key != key::Space)
+        return false;
+    Briefing->ClockRunning = !Briefing->ClockRunning;
+    TextPrinter* p = Briefing->Printer;
+    if (!p)
+        return true;
+    if (Briefing->ClockRunning) {
+        p->ClearText(kPauseTextId, 0, 0x7FFFFFFF, true);
+        return true;
+    }
+    p->ResetStyle();
+    p->Id = kPauseTextId;
+    p->Align = AlignBottom;
+    p->Size = 20;
+    p->Color[0] = 1.0f;
+    p->Color[1] = 64 / 255.0f;
+    p->Color[2] = 64 / 255.0f;
+    p->Color[3] = 1.0f;
+    p->PulseTime = FLT_MAX;
+    p->PenX = 5;
+    p->PenY = 763;
+    p->Print(TextTable.Find("taccap_PAUSE"));
+    return true;
+}
