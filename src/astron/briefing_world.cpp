@@ -3,13 +3,17 @@
 
 #include <cfloat>
 
+#include "universe/entity.h"
 #include "universe/universe.h"
 
-UEntity* FindBriefingObject(const char*) { return nullptr; }
+UEntity* FindBriefingObject(const char* name)
+{
+    return TheUniverse && name && *name ? TheUniverse->FindObjectByName(name) : nullptr;
+}
 
-bool EntityIsKind(const UEntity*, int32_t) { return false; }
+bool EntityIsKind(const UEntity* object, int32_t kind) { return object && object->IsKind(kind); }
 
-const char* EntityName(const UEntity*) { return ""; }
+const char* EntityName(const UEntity* object) { return object ? object->Name() : ""; }
 
 SObject* SceneNodeByName(ASystemScene*, const char*) { return nullptr; }
 

@@ -6,12 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "astron/brief_box.h"
 #include "astron/brief_map.h"
 #include "basic/files/files_fixture.h"
+#include "universe/entity.h"
+#include "universe/universe.h"
 
 using files_test::LooseChain;
 using testing::HasSubstr;
@@ -256,6 +260,100 @@ TEST_F(BriefingTest, ARecognisedOutlineColourBecomesItsPresetWhoseFillWins)
     const auto* third = static_cast<const AGraphItem*>(B.Items[2]);
     EXPECT_EQ(third->ColorPreset, 0);
     EXPECT_EQ(third->FillColor, (ColorF{0.9f, 0.9f, 0.9f, 0.9f}));
+}
+
+}  // namespace
+
+namespace {
+
+// A universe object that answers the kind tests of the given kinds.
+class KindedEntity : public UEntity {
+public:
+    explicit KindedEntity(std::vector<int32_t> kinds) : Kinds(std::move(kinds)) { }
+    bool IsKind(int32_t kind) const override
+    {
+        return std::find(Kinds.begin(), Kinds.end(), kind) != Kinds.end() || UEntity::IsKind(kind);
+    }
+    std::vector<int32_t> Kinds;
+};
+
+// A small universe: the system Tolvane with a station and a fleet in it.
+class BriefingUniverseTest : public BriefingTest {
+protected:
+    BriefingUniverseTest() : U(std::make_unique<Universe>())
+    {
+        TheUniverse = U.get();
+        Add("Tolvane", {KindSystem}, U.get());
+        Add("Tolvane Station", {KindLocation, KindStation, KindOwnedLocation}, Find("Tolvane"));
+        Add("Far Gate", {KindLocation, KindGate}, Find("Tolvane"));
+        Add("Convoy", {KindLocation, KindFleet, KindOwnedLocation, KindMovingLocation}, Find("Tolvane"));
+    }
+    ~BriefingUniverseTest() override
+    {
+        B.Done();
+        TheUniverse = nullptr;
+    }
+    void Add(const char* name, std::vector<int32_t> kinds, UEntity* parent)
+    {
+        auto* e = new KindedEntity(std::move(kinds));
+        e->SetName(name);
+        e->SetParent(parent, 0);
+    }
+    UEntity* Find(const char* name) { return U->FindObjectByName(name); }
+
+    std::unique_ptr<Universe> U;
+};
+
+TEST_F(BriefingUniverseTest, NamesAreLookedUpByKindInTheUniverse)
+{
+    struct Case {
+        const char* File;
+        const char* Reason;  // "" when the file reads
+    };
+    const Case cases[] = {
+        {"System \"tolvane\"\n", ""},
+        {"System \"Tolvane Station\"\n", "System not found"},
+        {"ShowLoc \"Tolvane Station\"\nHideLoc \"far gate\"\n", ""},
+        {"ShowLoc \"Tolvane\"\n", "Location not found"},
+        {"GRAPH\nPosLoc \"Tolvane Station\"\nToLoc \"Far Gate\"\nEND\n", ""},
+        {"TIMELINE \"Convoy\"\n0 Put \"Tolvane Station\"\n2 Travel \"Far Gate\" 3\nEND\n", ""},
+        {"TIMELINE \"Tolvane Station\"\nEND\n", "Object not found"},
+        {"TIMELINE \"Convoy\"\n0 Jump \"Far Gate\"\nEND\n", "Invalid keyword"},
+        {"TIMELINE \"Convoy\"\n0 Put \"Tolvane\"\nEND\n", "Location not found"},
+        {"TIMELINE \"Convoy\"\n0 Put \"Far Gate\"\n", "File:"},
+        {"CAMMOVE\nTarget \"Far Gate\" 5 10 20 30\nEND\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        Play(c.File);
+        if (*c.Reason)
+            EXPECT_THAT(B.LoadError, HasSubstr(c.Reason));
+        else
+            EXPECT_EQ(B.LoadError, "");
+        B.Done();
+    }
+}
+
+TEST_F(BriefingUniverseTest, ATimelineKeepsItsEntriesAndTheLocationsPrintByName)
+{
+    Play("TIMELINE \"Convoy\"\n0 Put \"Tolvane Station\"\n2 Travel \"Far Gate\" 3\nEND\n"
+         "ShowLoc \"Tolvane Station\"\nGRAPH\nShape 1\nPosLoc \"Tolvane Station\"\nToLoc \"Far Gate\"\nEND\n");
+    ASSERT_EQ(B.LoadError, "");
+    ASSERT_EQ(B.ObjectTracks.size(), 1u);
+    const ABriefingTrack& track = *B.ObjectTracks[0];
+    EXPECT_EQ(track.TrackObject, Find("Convoy"));
+    ASSERT_EQ(track.TrackEntries.size(), 2u);
+    EXPECT_EQ(track.TrackEntries[0].EntryKind, 0);
+    EXPECT_EQ(track.TrackEntries[0].EntryLocation, Find("Tolvane Station"));
+    EXPECT_EQ(track.TrackEntries[1].EntryKind, 1);
+    EXPECT_FLOAT_EQ(track.TrackEntries[1].EntryDate, 2.0f);
+    EXPECT_FLOAT_EQ(track.TrackEntries[1].EntryDuration, 3.0f);
+    std::string printed;
+    for (const ATimelineItem* item : B.Items)
+        item->Write(printed);
+    EXPECT_EQ(printed, "ShowLoc \"Tolvane Station\"\n"
+                       "GRAPH\n\tShape 1\n\tPosLoc \"Tolvane Station\"\n\tToLoc \"Far Gate\"\n\tSize 30\n"
+                       "\tColor 0.6 0.8 1 1\n\tFillColor 0.38 0.545 0.705 0.5\nEND\n\n");
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Briefings in the running game: a script starts the data set's briefing with "uPlayBriefing", Space
+// pauses it (with the pause caption) and resumes it, the game ends it when it has finished and raises
+// the script's end event; Escape ends one early; a briefing whose file does not parse ends at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "astron/briefing.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/files/pack_file.h"
+#include "game/game.h"
+#include "gui/text_printer.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/window_message.h"
+#include "script/script.h"
+#include "script/script_object.h"
+#include "support/test_paths.h"
+
+namespace {
+
+class GameBriefingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Previous = std::filesystem::current_path();
+        Root = ulvax::test::ScratchDir("game_briefing");
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        const auto pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
+        ASSERT_TRUE(std::filesystem::exists(pack));
+        std::error_code ec;
+        std::filesystem::create_hard_link(pack, Root / "ulvax_00.dat", ec);
+        if (ec)
+            std::filesystem::copy_file(pack, Root / "ulvax_00.dat");
+        // A loose briefing beside the pack that does not parse.
+        std::filesystem::create_directories(Root / "universe" / "story" / "briefings");
+        std::ofstream(Root / "universe" / "story" / "briefings" / "broken.brief") << "Wait 1\nJump\n";
+        G = new Game();
+        // Any start word but "intro" starts no intro.
+        ASSERT_TRUE(G->Init((Root / "ulvax_dx9").c_str(), "briefings", "Ulvax", ""));
+        ASSERT_EQ(G->Intro, nullptr);
+    }
+    void TearDown() override
+    {
+        if (G) {
+            G->Shutdown();
+            delete G;
+        }
+        std::filesystem::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(Root / "ulvax_dx9.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path Previous, Root;
+    Game* G = nullptr;
+};
+
+TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent)
+{
+    std::ofstream(Root / "universe" / "brief.script")
+        << "Rule Event Go Action 'uPlayBriefing(\"tolvane_crossing\", Ended)' END\n"
+           "Rule Event Ended Action \"U.ended := 1\" END\n";
+    auto script = std::make_unique<cScript>();
+    ASSERT_TRUE(script->LoadFile("universe\\brief.script"));
+    ScriptArgs owner;
+    script->Attach(&owner);
+    ScriptArgs args;
+    EXPECT_EQ(script->RaiseEvent(&args, "Go", true), 1.0f);
+    ASSERT_NE(G->Briefing, nullptr);
+    EXPECT_TRUE(G->Briefing->ClockRunning);
+    EXPECT_FLOAT_EQ(G->Briefing->EndTime, 21.0f);
+
+    G->Update(1.0f);
+    const float clock = G->Briefing->Clock;
+    EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Space, 0));
+    EXPECT_FALSE(G->Briefing->ClockRunning);
+    G->Update(1.0f);
+    EXPECT_FLOAT_EQ(G->Briefing->Clock, clock) << "paused";
+    const auto& shown = G->Briefing->Printer->Visible();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const TextPrinter::Glyph& g) { return g.Id == 1000000; }))
+        << "the pause caption";
+    EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Space, 0));
+    EXPECT_TRUE(G->Briefing->ClockRunning);
+
+    for (int frame = 0; frame < 300 && G->Briefing; ++frame)
+        G->Update(0.1f);
+    EXPECT_EQ(G->Briefing, nullptr) << "the game ends the briefing once it has finished";
+    EXPECT_EQ(GlobalVariables->GetVal("ended"), 1.0f) << "the end event reached the script";
+    EXPECT_EQ(G->InputBlock, 3);
+}
+
+TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
+{
+    ASSERT_TRUE(G->StartBriefing("tolvane_crossing", nullptr, ""));
+    G->Update(0.5f);
+    EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_TRUE(G->BriefingSkipped);
+
+    ASSERT_TRUE(G->StartBriefing("broken", nullptr, ""));
+    ASSERT_NE(G->Briefing, nullptr);
+    EXPECT_TRUE(G->Briefing->Items.empty());
+    G->Update(0.1f);
+    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_NE(Log().find("broken.brief\" is not played"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Invalid keyword"), std::string::npos) << Log();
+}
+
+}  // namespace
