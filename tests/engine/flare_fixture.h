@@ -11,6 +11,7 @@
 #include "basic/math/matrix.h"
 #include "basic/texture/device_fixture.h"
 #include "engine/flare_set.h"
+#include "support/png_image.h"
 #include "support/test_paths.h"
 
 class FlareTest : public DeviceTest {
@@ -68,6 +69,35 @@ protected:
     void Frame(float dt = 0.0f)
     {
         Frame(dt, [] {});
+    }
+
+    // A dark gradient behind the flares (red grows to the right, blue downwards), so that blending
+    // faults show.
+    void Background()
+    {
+        const float w = ScreenWidth, h = ScreenHeight;
+        const ScreenVertex v[4] = {{0, 0, 0.99f, 1, 0xFF000010, 0, 0},
+                                   {w, 0, 0.99f, 1, 0xFF400010, 0, 0},
+                                   {0, h, 0.99f, 1, 0xFF000050, 0, 0},
+                                   {w, h, 0.99f, 1, 0xFF400050, 0, 0}};
+        Device->SetZBuffer(false, false);
+        Device->SetBlendMode(0);
+        Device->DisableStage(0);
+        Device->SetFVF(ScreenVertexFVF);
+        Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex));
+    }
+
+    // The screen compared with the reference image tests/engine/reference/<name>.
+    void Check(const char* name)
+    {
+        int w = 0, h = 0;
+        ulvax::test::ArgbImage image;
+        image.Pixels = ReadPixels(nullptr, &w, &h);
+        image.Width = w;
+        image.Height = h;
+        const std::string result = ulvax::test::CompareWithReference(
+            ulvax::test::SourceDir() / "tests/engine/reference" / name, image, 10, w * h / 100);
+        EXPECT_TRUE(result.empty()) << result;
     }
 
     // The vertices a batch holds (read back from its device buffer).

@@ -11,36 +11,7 @@
 
 namespace {
 
-class FlareReferenceTest : public FlareTest {
-protected:
-    // A dark gradient behind the flares (red grows to the right, blue downwards), so that blending
-    // faults show.
-    void Background()
-    {
-        const float w = ScreenWidth, h = ScreenHeight;
-        const ScreenVertex v[4] = {{0, 0, 0.99f, 1, 0xFF000010, 0, 0},
-                                   {w, 0, 0.99f, 1, 0xFF400010, 0, 0},
-                                   {0, h, 0.99f, 1, 0xFF000050, 0, 0},
-                                   {w, h, 0.99f, 1, 0xFF400050, 0, 0}};
-        Device->SetZBuffer(false, false);
-        Device->SetBlendMode(0);
-        Device->DisableStage(0);
-        Device->SetFVF(ScreenVertexFVF);
-        Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex));
-    }
-
-    void Check(const char* name)
-    {
-        int w = 0, h = 0;
-        ulvax::test::ArgbImage image;
-        image.Pixels = ReadPixels(nullptr, &w, &h);
-        image.Width = w;
-        image.Height = h;
-        const std::string result = ulvax::test::CompareWithReference(
-            ulvax::test::SourceDir() / "tests/engine/reference" / name, image, 10, w * h / 100);
-        EXPECT_TRUE(result.empty()) << result;
-    }
-};
+class FlareReferenceTest : public FlareTest { };
 
 }  // namespace
 

@@ -20,16 +20,44 @@ void PlaceFrame(MeshBuilder& b, uint32_t id, uint32_t parent, const char* name, 
     b.AddTrack(2, at.z);
 }
 
-// Blinking-light parameters: colour (r, g, b), period in seconds, phase, size.
-void BlinkParams(float* p, float r, float g, float b, float period, float size)
+// Blinking-light parameters: colour (r, g, b), flare size (the engine multiplies parameter 3 by
+// 10000), seconds lit and seconds dark of each cycle.
+void BlinkParams(float* p, float r, float g, float b, float size, float onTime, float offTime)
 {
     for (int i = 0; i < msh::PointParams; ++i)
         p[i] = 0.0f;
     p[0] = r;
     p[1] = g;
     p[2] = b;
-    p[3] = period;
-    p[5] = size;
+    p[3] = size / 10000.0f;
+    p[4] = onTime;
+    p[5] = offTime;
+}
+
+// Engine-booster parameters: flame size factor, the rear group (below 1: the second group of rear
+// boosters) and whether the flame burns even while the ship is not seen (exhaust trails).
+void BoosterParams(float* p, float scale, float group, bool ignoreVisibility)
+{
+    for (int i = 0; i < msh::PointParams; ++i)
+        p[i] = 0.0f;
+    p[3] = scale;
+    p[4] = group;
+    p[10] = ignoreVisibility ? 1.0f : 0.0f;
+}
+
+// A booster surface: a disc of radius r at depth z facing -z, the way the exhaust leaves. The engine
+// takes the boost direction from the summed triangle normals, so the disc must be the stage's only
+// geometry.
+void AddNozzle(MeshBuilder& b, float x, float y, float z, float r, int segments)
+{
+    const Vec3 centre{x, y, z};
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 2.0f * Pi * float(i) / float(segments);
+        const float a1 = 2.0f * Pi * float(i + 1) / float(segments);
+        const Vec3 p0{x + r * std::cos(a0), y + r * std::sin(a0), z};
+        const Vec3 p1{x + r * std::cos(a1), y + r * std::sin(a1), z};
+        b.AddTriangle(centre, p1, p0);
+    }
 }
 
 msh::File Corvette()
@@ -53,9 +81,12 @@ msh::File Corvette()
     b.BeginStage(wing);
     b.AddBox({-14, 0, -8}, {7, 1, 10});
     b.AddBox({14, 0, -8}, {7, 1, 10});
-    b.BeginStage(engine, "", 0, 1);
+    b.BeginStage(wing);
     b.AddCylinderZ(-5, 0, -34, 3, -30, 3, 8);
     b.AddCylinderZ(5, 0, -34, 3, -30, 3, 8);
+    b.BeginStage(engine, "", 0, 1);
+    AddNozzle(b, -5, 0, -34.05f, 2.6f, 8);
+    AddNozzle(b, 5, 0, -34.05f, 2.6f, 8);
     // Near: everything, with the canopy.
     b.BeginPart(0.0f);
     b.BeginStage(hull, "", 0, 0, 0.1f);
@@ -68,14 +99,21 @@ msh::File Corvette()
     b.AddBox({21, 2, -14}, {0.5f, 3, 4});
     b.BeginStage(canopy);
     b.AddSphere({0, 6, 18}, {2.5f, 1.5f, 4}, 16, 8);
-    b.BeginStage(engine, "", 0, 1);
+    b.BeginStage(wing);
     b.AddCylinderZ(-5, 0, -34, 3, -30, 3, 16);
     b.AddCylinderZ(5, 0, -34, 3, -30, 3, 16);
-    float blink[msh::PointParams];
-    BlinkParams(blink, 1.0f, 0.2f, 0.2f, 1.5f, 1.2f);
-    b.AddPoint("blink1", {{-21.5f, 5, -14}, {21.5f, 5, -14}}, blink);
-    BlinkParams(blink, 1.0f, 0.6f, 0.2f, 0.0f, 3.0f);
-    b.AddPoint("boosters", {{-5, 0, -34}, {5, 0, -34}}, blink);
+    b.BeginStage(engine, "", 0, 1);
+    AddNozzle(b, -5, 0, -34.05f, 2.6f, 16);
+    AddNozzle(b, 5, 0, -34.05f, 2.6f, 16);
+    float params[msh::PointParams];
+    BlinkParams(params, 1.0f, 0.2f, 0.2f, 40.0f, 0.3f, 1.2f);
+    b.AddPoint("blink1", {{-21.5f, 5, -14}, {21.5f, 5, -14}}, params);
+    // Each pair: the nozzle, then a point behind it (the flame leaves from the first away from the
+    // second). Two main engines and two small steering jets at the bow, one on each side.
+    BoosterParams(params, 1.0f, 1.0f, false);
+    b.AddPoint("boosters", {{-5, 0, -34}, {-5, 0, -36}, {5, 0, -34}, {5, 0, -36}}, params);
+    BoosterParams(params, 0.6f, 1.0f, false);
+    b.AddPoint("boosters_bow", {{-7, 0, 20}, {-8, 0, 20}, {7, 0, 20}, {8, 0, 20}}, params);
 
     b.BeginObject(2);
     b.BeginPart(0.0f);
@@ -109,9 +147,14 @@ msh::File Fighter()
     b.AddBox({0, 0, -1}, {5, 0.3f, 2});
     b.AddBox({-5, 0.8f, -2}, {0.2f, 1, 1});
     b.AddBox({5, 0.8f, -2}, {0.2f, 1, 1});
-    b.BeginStage(engine, "", 0, 1);
     b.AddCylinderZ(0, 0, -5, 1, -4, 1.2f, 12);
-    b.AddPoint("boosters", {{0, 0, -5}});
+    b.BeginStage(engine, "", 0, 1);
+    AddNozzle(b, 0, 0, -5.02f, 0.9f, 12);
+    float params[msh::PointParams];
+    BoosterParams(params, 0.2f, 1.0f, true);
+    b.AddPoint("boosters", {{0, 0, -5}, {0, 0, -6}}, params);
+    BlinkParams(params, 0.3f, 0.5f, 1.0f, 15.0f, 0.2f, 0.6f);
+    b.AddPoint("blink", {{-5, 1.8f, -2}, {5, 1.8f, -2}}, params);
     b.AddFrame(1, 0, "fighter", 1);
     return b.Finish();
 }
@@ -130,7 +173,7 @@ msh::File Outpost()
     b.BeginStage(light);
     b.AddSphere({0, 0, -46}, {8, 8, 8}, 24, 12);
     float blink[msh::PointParams];
-    BlinkParams(blink, 0.3f, 1.0f, 0.3f, 2.0f, 4.0f);
+    BlinkParams(blink, 0.3f, 1.0f, 0.3f, 80.0f, 0.5f, 1.5f);
     b.AddPoint("blink1", {{0, 12, 40}, {0, -12, 40}}, blink);
 
     // The ring turns about the station's axis.
@@ -217,7 +260,7 @@ msh::File Beacon()
     b.BeginStage(MakeMaterial(1.0f, 0.2f, 0.1f, 1.0f, 0.0f, 1.0f));
     b.AddSphere({0, 0, 6}, {1.5f, 1.5f, 1.5f}, 12, 6);
     float blink[msh::PointParams];
-    BlinkParams(blink, 1.0f, 0.2f, 0.1f, 1.0f, 2.5f);
+    BlinkParams(blink, 1.0f, 0.2f, 0.1f, 30.0f, 0.2f, 0.8f);
     b.AddPoint("blink", {{0, 0, 6}}, blink);
     b.AddFrame(1, 0, "beacon", 1);
     return b.Finish();

@@ -1,0 +1,39 @@
+#include "engine/ship_model.h"
+
+#include <cstring>
+
+#include "engine/engine_fx.h"
+#include "engine/pick_volume.h"
+#include "engine/scene.h"
+
+bool SShipModel::Init(SScene* scene, DMesh* mesh, bool blinkOn, bool boostersOn, int32_t kind)
+{
+    // A mesh that only this model uses and that has no detail levels of its own gets generated ones.
+    if (scene && scene->Owner && scene->Owner->FakeLods && mesh && mesh->RefCount <= 1 &&
+        !std::strstr(mesh->Name, "\\as_0"))
+        mesh->GenerateLods();
+    if (!SBoosterModel::Init(scene, mesh, blinkOn, boostersOn, kind))
+        return false;
+    auto* ellipsoid = new PickEllipsoid;
+    ellipsoid->Attach(this);
+    return true;
+}
+
+bool SShipModel::InitByName(SScene* scene, const char* meshName, bool blinkOn, bool boostersOn, int32_t kind)
+{
+    return InitWithMeshByName(scene, meshName,
+                              [&](DMesh* mesh) { return Init(scene, mesh, blinkOn, boostersOn, kind); });
+}
+
+SShipModel::~SShipModel() = default;
+
+void SShipModel::Update(float dt)
+{
+    SBoosterModel::Update(dt);
+    auto* ellipsoid = dynamic_cast<PickEllipsoid*>(Volume);
+    if (!Changed || !ellipsoid)
+        return;
+    ellipsoid->Centre = GetWorldPos();
+    ellipsoid->ToWorld = GetWorldMatrix();
+    ellipsoid->FromWorld = GetInvWorldMatrix();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// SShipModel: the model of a ship or station. A booster model that keeps a pick ellipsoid (the
+// ellipsoid inscribed in its box) in step with itself, and that can give meshes without detail levels
+// substitute ones when the engine setting FakeLods asks for them. The tactical simulation sets its
+// extent radius and the two generator points of a fortress shield.
+#include <cstdint>
+
+#include "basic/math/vector.h"
+#include "engine/booster_model.h"
+
+class SShipModel : public SBoosterModel {
+public:
+    ~SShipModel() override;
+
+    // The booster model with a pick ellipsoid. False only when the mesh object cannot be made.
+    bool Init(SScene* scene, DMesh* mesh, bool blinkOn, bool boostersOn, int32_t kind);
+    bool InitByName(SScene* scene, const char* meshName, bool blinkOn, bool boostersOn, int32_t kind);
+
+    // The booster model's update; a moved model moves its pick ellipsoid along.
+    void Update(float dt) override;
+
+    // The largest extent of the meshes in the units of the box (set by the tactical simulation).
+    float ExtentRadius = 0.0f;
+    // The poles of a fortress shield, in the model's own frame (set by the tactical simulation).
+    Vec3 GeneratorPoints[2]{};
+};

@@ -1,0 +1,127 @@
+// Pictures of ship models on the drawing device, compared with reference images that were looked at
+// by eye: the data set's corvette with its main engines burning, one bow jet firing sideways and its
+// position lights lit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "basic/device/dlight.h"
+#include "basic/math/random.h"
+#include "basic/mesh/mesh_fixture.h"
+#include "engine/efx_def.h"
+#include "engine/scene.h"
+#include "engine/sefx.h"
+#include "engine/ship_model.h"
+#include "flare_fixture.h"
+#include "models.h"
+#include "support/png_image.h"
+
+namespace {
+
+class ShipImageTest : public FlareTest {
+protected:
+    void SetUp() override
+    {
+        FlareTest::SetUp();
+        SeedRandom(5);
+        Folder = ulvax::test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "%s/", Folder.c_str());
+        Device->FourTextureShaders = false;
+        Device->MeshDetail = 0;
+        ASSERT_TRUE(Set->LoadTextures(true, true, true, true, false));
+        Scene.Create(nullptr, Device, false);
+        Scene.FlareSet = Set;
+        Light = DLight::Create(Device);
+        Light->Light.Type = gfx::LightType::Directional;
+        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
+        const Vec3 d = Vec3Normalize({0.4f, -0.8f, 0.5f});
+        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
+        Light->Apply();
+        Light->Enable(true);
+    }
+    void TearDown() override
+    {
+        Scene.Clear();
+        while (SObject* n = Scene.EffectPool.First) {
+            Scene.EffectPool.First = n->PoolNext;
+            delete n;
+        }
+        Scene.EffectPool = {};
+        Scene.FlareSet = nullptr;  // the fixture's set
+        delete Light;
+        Light = nullptr;
+        FlareTest::TearDown();
+    }
+
+    // The camera at eye looking at target.
+    void LookAt(const Vec3& eye, const Vec3& target)
+    {
+        Scene.CameraPos = eye;
+        Scene.View = MatrixLookAtLH(eye, target, {0, 1, 0});
+        Scene.Projection = MatrixPerspectiveFovLH(0.9f, float(ScreenWidth) / ScreenHeight, 1.0f, 2000.0f);
+        Set->EyePos = eye;
+    }
+    SShipModel* AddShip(const char* name)
+    {
+        for (const mshbuild::Model& m : mshbuild::Models())
+            if (std::string(m.Path) == name) {
+                const std::vector<uint8_t> bytes = meshtest::Bytes(m.Build());
+                std::ofstream(Folder / "ship.msh", std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            }
+        auto* ship = new SShipModel;
+        EXPECT_TRUE(ship->InitByName(&Scene, "ship", true, true, 50));
+        ship->Prepare();
+        return ship;
+    }
+    void Draw(const std::function<void()>& extra = {})
+    {
+        Frame(0.0f, [&] {
+            Background();
+            Device->SetRenderState(gfx::RenderState::Ambient, 0xFF404040);
+            Scene.Render();
+            if (extra)
+                extra();
+        });
+    }
+
+    std::filesystem::path Folder;
+    SScene Scene;
+    DLight* Light = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ShipImageTest, ACorvetteWithBoostersAndLights)
+{
+    LookAt({20, 85, -10}, {0, 0, -6});
+    EfxDef flame{};
+    flame.SetDefaults();
+    flame.Strip.Texture = 11;
+    flame.Strip.Additive = true;
+    flame.Strip.Length = 14;
+    flame.Strip.Radius = 4;
+    flame.Strip.Color = {1, 0.8f, 0.4f, 1};
+    flame.Strip.ColorB = {0.2f, 0.3f, 1, 1};
+    flame.Strip.Sustain = 1;
+    flame.Strip.Decay = -1;
+    SShipModel* ship = AddShip("ships\\corvette");
+    ship->FlameDef = &flame;
+    ship->FlameSize = 1.0f;
+    ship->MainFull = true;
+    // Pushed towards -x: only the bow jet on the right (its exhaust leaving to +x) fires.
+    ship->Acceleration = {-1000, 0, 0};
+    ASSERT_EQ(ship->Boosters.Count, 2 + 4);  // two nozzle stages (two levels), four point pairs
+    for (int i = 0; i < 25; ++i)
+        Scene.Update(0.05f);
+    int flames = 0;
+    for (SBoosters* b = ship->Boosters.First; b; b = b->NextBooster)
+        flames += b->Flame != nullptr;
+    EXPECT_EQ(flames, 3);
+    ASSERT_EQ(ship->Blinks.Count, 1);
+    ship->Blinks.First->Phase = 1.3f;  // lit: 1.2 s dark, then 0.3 s lit
+    Draw();
+    Check("ship_boosters.png");
+}
