@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "astron/brief_box.h"
 #include "astron/briefing.h"
 #include "basic/core/log.h"
+#include "basic/files/in_file.h"
 #include "basic/math/random.h"
 #include "basic/texture/device_fixture.h"
 #include "basic/texture/texture.h"
@@ -103,6 +106,44 @@ TEST_F(BriefingFrameTest, AFrameOfTheDataSetsBriefing)
     EXPECT_EQ(ulvax::test::CompareWithReference(
                   ulvax::test::SourceDir() / "tests" / "astron" / "reference" / "briefing_frame.png", image, 24, 300),
               "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BriefingFrameTest, BoxTextsOverTheirLimitsAreCutAndStillPrint)
+{
+    // A loose briefing beside the pack: a box too narrow for more than a word a line, with 150
+    // words, and a text longer than the reader's token buffer.
+    const auto dir = ulvax::test::ScratchDir("briefing_limits");
+    PackChain->Folder = dir.string() + "/";
+    std::string words;
+    for (int i = 0; i < 150; ++i)
+        words += "word" + std::to_string(i) + " ";
+    std::string endless(3000, 'x');
+    std::filesystem::create_directories(dir / "universe" / "story" / "briefings");
+    std::ofstream(dir / "universe" / "story" / "briefings" / "limits.brief")
+        << "BOX\nDur 2\nPos 10 10\nTo 40 700\nText \"" << words << "\"\nEND\n"
+        << "BOX\nDur 2\nPos 10 10\nTo 600 700\nTitle \"" << endless << "\"\nText \"" << endless << "\"\nEND\n";
+    ABriefing b;
+    ASSERT_TRUE(b.Init("limits"));
+    ASSERT_EQ(b.LoadError, "");
+    const auto* narrow = static_cast<const ABoxItem*>(b.Items[0]);
+    EXPECT_EQ(narrow->LineCount, ABoxItem::MaxLines);
+    EXPECT_TRUE(narrow->TextCut);
+    EXPECT_FLOAT_EQ(narrow->TextHeight, 100 * ABoxItem::LineHeight);
+    const auto* longText = static_cast<const ABoxItem*>(b.Items[1]);
+    EXPECT_EQ(longText->DisplayText.size(), TokenBufferSize - 1);
+    EXPECT_EQ(longText->LineCount, 1) << "one word too long for the box stays on a line of its own";
+    b.ClockRunning = true;
+    for (int i = 0; i < 30; ++i)
+        b.Update(0.1f);
+    BeginFrame(0xFF000000);
+    b.Render();
+    EndFrame();
+    EXPECT_FALSE(b.Finished);
+    b.Done();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "astron/brief_box.h"
 #include "astron/brief_map.h"
+#include "basic/device/shapes.h"
 #include "basic/files/files_fixture.h"
 #include "universe/entity.h"
 #include "universe/universe.h"
@@ -354,6 +355,84 @@ TEST_F(BriefingUniverseTest, ATimelineKeepsItsEntriesAndTheLocationsPrintByName)
     EXPECT_EQ(printed, "ShowLoc \"Tolvane Station\"\n"
                        "GRAPH\n\tShape 1\n\tPosLoc \"Tolvane Station\"\n\tToLoc \"Far Gate\"\n\tSize 30\n"
                        "\tColor 0.6 0.8 1 1\n\tFillColor 0.38 0.545 0.705 0.5\nEND\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+void AppendLe(std::string& s, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s += char(v >> (8 * i));
+}
+
+// A silent mono 16-bit wave of 22050 Hz lasting the given seconds.
+std::string SilentWave(float seconds)
+{
+    const uint32_t dataSize = uint32_t(seconds * 44100) & ~1u;
+    std::string w = "RIFF";
+    AppendLe(w, 36 + dataSize, 4);
+    w += "WAVEfmt ";
+    AppendLe(w, 16, 4);
+    AppendLe(w, 1, 2);  // PCM
+    AppendLe(w, 1, 2);  // mono
+    AppendLe(w, 22050, 4);
+    AppendLe(w, 44100, 4);
+    AppendLe(w, 2, 2);
+    AppendLe(w, 16, 2);
+    w += "data";
+    AppendLe(w, dataSize, 4);
+    w.append(dataSize, '\0');
+    return w;
+}
+
+TEST_F(BriefingTest, ASpokenBoxLastsItsSpeechAndWaitTextWaitsForTheLastOne)
+{
+    Chain.Write("sound\\dialogs\\00\\brf_first.wav", SilentWave(2.5f));
+    Chain.Write("sound\\dialogs\\00\\brf_second.wav", SilentWave(1.5f));
+    Play("Wait 1\n"
+         "BOX\nDurText\nText \"brf_first\"\nEND\n"
+         "BOX\nText \"brf_second\"\nDur 4\nEND\n"
+         "Resp\nWait 0.5\nWaitText\nWait 1\n");
+    ASSERT_EQ(B.LoadError, "");
+    const auto* first = static_cast<const ABoxItem*>(B.Items[1]);
+    EXPECT_EQ(first->SpeechFile, "dialogs\\00\\brf_first.wav");
+    EXPECT_FLOAT_EQ(first->ReadTime, 2.5f);
+    EXPECT_FLOAT_EQ(first->Dur, 2.5f);
+    // The second box starts at 3.5 and speaks for 1.5 s; WaitText takes that, not its 4 s on screen.
+    EXPECT_EQ(Times(), (ItemTimes{{0, 1}, {1, 3.5f}, {3.5f, 7.5f}, {3.5f, 3.5f}, {3.5f, 4}, {3.5f, 5}, {5, 6}}));
+}
+
+TEST_F(BriefingTest, ShapesThatCannotBeDrawnBuildNothing)
+{
+    Play("GRAPH\nShape 1\nPos 100 100\nTo 100.5 100.5\nEND\n"  // an arrow shorter than 1
+         "GRAPH\nShape 2\nPos 100 100\nTo 100 100.9\nEND\n"  // a curved one
+         "GRAPH\nShape 7\nEND\n"  // no such shape
+         "GRAPH\nShape 1\nPos 100 100\nTo 300 100\nEND\n"
+         "GRAPH\nShape 2\nPos 100 100\nTo 300 100\nEND\n"
+         "GRAPH\nShape 10\nPos 100 100\nEND\n"
+         "GRAPH\nShape 11\nPos 100 100\nEND\n");
+    const int32_t points[] = {0, 0, 0, 5, 46, 15, 92};
+    for (size_t i = 0; i < B.Items.size(); ++i)
+        EXPECT_EQ(static_cast<const AGraphItem*>(B.Items[i])->Outline->Count, points[i]) << "item " << i;
+}
+
+TEST_F(BriefingTest, BoxPointersPointFromOutsideOnlyAndAnEmptyBoxIsItsTitleBarHigh)
+{
+    Play("BOX\nPos 100 100\nTo 300 400\nFrom 150 120\nEND\n"  // inside: no pointer
+         "BOX\nPos 100 100\nTo 300 400\nFrom 105 95\nEND\n"  // within 10 of the edges
+         "BOX\nPos 100 100\nTo 300 400\nFrom 20 120\nEND\n"  // left: one triangle
+         "BOX\nPos 100 100\nTo 300 400\nFrom 20 20\nEND\n"  // above and left: two
+         "BOX\nPos 100 100\nTo 300 400\nFrom 20 20\nFrameless\nEND\n");
+    const int32_t pointerPoints[] = {0, 0, 4, 8, 0};
+    for (size_t i = 0; i < B.Items.size(); ++i) {
+        const auto* box = static_cast<const ABoxItem*>(B.Items[i]);
+        EXPECT_EQ(box->Outline->Count, pointerPoints[i]) << "box " << i;
+        // Without text, picture or model the box is the title bar and its two margins high.
+        EXPECT_FLOAT_EQ(box->BoxBottom, 100 + ABoxItem::TitleHeight + 10) << "box " << i;
+    }
+    EXPECT_EQ(static_cast<const ABoxItem*>(B.Items[4])->Frame, nullptr);
 }
 
 }  // namespace
