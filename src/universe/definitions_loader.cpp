@@ -61,10 +61,14 @@ void Universe::ReadSection(InFile& file, const char* k, bool& missionRead)
             file.InputError("Invalid race ID");
         race.Tactics.Read(file);
     } else if (KeyIs(k, "RACEAI")) {
-        const URace& race = Races[ReadSectionId(file, 0, RaceCount - 1, "Invalid race ID")];
+        URace& race = Races[ReadSectionId(file, 0, RaceCount - 1, "Invalid race ID")];
         if (!race.IsDefined)
             file.InputError("Invalid race ID");
-        NotReadYet(file, "RACEAI");
+        if (race.AI)
+            file.InputError("Race AI already defined");
+        auto* ai = new RaceAIDef();
+        ai->AttachToRace(&race);
+        ai->Read(file);
     } else if (KeyIs(k, "CATEGORIES")) {
         ReadCategories(file);
     } else if (KeyIs(k, "ENERGYSYSTEM")) {
@@ -100,13 +104,16 @@ void Universe::ReadSection(InFile& file, const char* k, bool& missionRead)
         maneuver.Id = int32_t(&maneuver - Maneuvers);
         maneuver.Read(file);
     } else if (KeyIs(k, "AISYSTEM")) {
-        NotReadYet(file, "AISYSTEM");
+        AI.Read(file);
     } else if (KeyIs(k, "FORMATION")) {
-        ReadSectionId(file, 1, 9, "Invalid formation ID");
-        NotReadYet(file, "FORMATION");
+        Formations[ReadSectionId(file, 1, FormationShapeCount - 1, "Invalid formation ID")].Read(file);
     } else if (KeyIs(k, "WARNING")) {
-        ReadSectionId(file, 0, WarningCount - 1, "Invalid warning ID");
-        NotReadYet(file, "WARNING");
+        WarningDef& warning = Warnings[ReadSectionId(file, 0, WarningCount - 1, "Invalid warning ID")];
+        if (warning.Defined())
+            file.InputError("Duplicate warning ID");
+        warning.Id = int32_t(&warning - Warnings);
+        warning.IsSet = 1;
+        warning.Read(file, DefineConstants);
     } else if (KeyIs(k, "THEORY")) {
         UTheory& theory = Theories[ReadSectionId(file, 1, TheoryCount - 1, "Invalid theory ID")];
         if (theory.Defined())

@@ -4,9 +4,18 @@
 #include "basic/core/text.h"
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
+#include "universe/ai_definitions.h"
 #include "universe/definition_reading.h"
 #include "universe/localized_text.h"
 #include "universe/universe.h"
+
+URace::~URace()
+{
+    if (RaceAIDef* ai = AI) {
+        ai->DetachFromRace();
+        delete ai;
+    }
+}
 
 void UCivilization::Read(InFile& file, bool defineConstant)
 {

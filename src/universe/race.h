@@ -7,6 +7,7 @@
 
 class Universe;
 class URace;
+class RaceAIDef;
 
 inline constexpr int RaceCount = 65;
 inline constexpr int CivilizationCount = 10;
@@ -39,6 +40,8 @@ struct RaceTactics {
 class URace : public UDefinition {
 public:
     URace() : UDefinition(true) { }
+    // Deletes the race's AI definition.
+    ~URace() override;
     const char* TypeName() const override { return "race"; }
     bool Read(InFile& file, const char* keyword) override;
 
@@ -50,6 +53,7 @@ public:
     float GUIColor[4] = {};
     RaceTactics Tactics;
     uint8_t IsDefined = 0;
+    RaceAIDef* AI = nullptr;  // owned; set by its RACEAI section
 
 private:
     Universe* Reading = nullptr;  // the universe while the section is read

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "universe/ai_definitions.h"
 #include "universe/calendar.h"
 #include "universe/categories.h"
 #include "universe/device_slot_table.h"
@@ -20,6 +21,7 @@
 #include "universe/ship_class.h"
 #include "universe/ship_type.h"
 #include "universe/theory.h"
+#include "universe/warning_def.h"
 
 class InFile;
 class OutFile;
@@ -120,6 +122,9 @@ public:
     UTheory Theories[TheoryCount];
     TechCategory TechCategories[TechCategoryCount];
     HitChanceTable HitChances[HitChanceCategoryCount];
+    AISystem AI;
+    AIFormationShape Formations[FormationShapeCount];
+    WarningDef Warnings[WarningCount];
     std::string Title;
     bool HasTitle = false;
     std::vector<MainMenuEntry> MainMenu;

@@ -1,6 +1,7 @@
 // The data set's own definition files load as the game's start-up loads them, and hold what the
 // game needs: races with civilizations, device types of every category, ship classes whose slots all
-// find a physical slot, ship types, theories with their tech categories and every rule record.
+// find a physical slot, ship types, theories with their tech categories, every rule record, the AI
+// definitions and the warnings.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,6 +80,14 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     EXPECT_GT(u->HitChances[1].Chance[1][1], 0);
     EXPECT_GT(u->Cats.Ranges[5].Upper, u->Cats.Ranges[4].Upper);
     EXPECT_NE(u->GetRelation(1, 2), DefaultRelation);
+    // The AI's constants, formations, race AIs and the warnings the simulation raises.
+    EXPECT_GT(u->AI.TPPeriod, 0);
+    EXPECT_GT(u->AI.MaxSimMotions, 0);
+    EXPECT_GT(u->Formations[1].Count, 0);
+    EXPECT_NE(u->Races[1].AI, nullptr);
+    EXPECT_NE(u->Races[2].AI, nullptr);
+    for (int number : {6, 12, 20, 21, 86})
+        EXPECT_TRUE(u->Warnings[number].Defined()) << "warning " << number;
     EXPECT_TRUE(u->HasTitle);
     EXPECT_FALSE(u->MainMenu.empty());
     float raceId = -1;

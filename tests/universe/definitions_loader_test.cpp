@@ -136,7 +136,7 @@ TEST_F(DefinitionsLoader, SectionsThatMayRepeatOrEndWithTheFile)
 
 TEST_F(DefinitionsLoader, SectionsOfRecordsNotHeldYetAreRefusedNotSkipped)
 {
-    for (const char* text : {"DIALOG x", "RACE 1 END RACEAI 1", "AISYSTEM", "FORMATION 2", "WARNING 3", "MISSION 5"}) {
+    for (const char* text : {"DIALOG x", "MISSION 5"}) {
         SCOPED_TRACE(text);
         U = std::make_unique<Universe>();
         EXPECT_NE(Load(text).find("sections are not supported"), std::string::npos);
