@@ -1,7 +1,7 @@
 #pragma once
-// The drawing device's implementation, shared by the OpenGL back end and the null back end (which
-// keeps every state and every resource's memory but issues no OpenGL call). Internal to
-// platform/gfx.
+// The drawing device's state model and resources, shared by the OpenGL back end (gl_device.h) and
+// the null back end (null_device.cpp, which keeps every state and every resource's memory but issues
+// no OpenGL call). Internal to platform/gfx.
 #include <epoxy/gl.h>
 
 #include <array>
@@ -20,6 +20,8 @@ namespace gfx {
 
 class DeviceImpl;
 class TextureImpl;
+class SurfaceImpl;
+class QueryImpl;
 
 inline constexpr int MaxStages = 8;
 inline constexpr int MaxSamplers = 16;
@@ -112,7 +114,7 @@ public:
     GLuint Name = 0;
     bool Locked = false;
     uint32_t LockOffset = 0, LockSize = 0, LockFlags = 0;
-    Code Made = result::Ok;  // the outcome of making the OpenGL buffer
+    Code Made = result::Ok;  // the outcome of making the back end's storage
 };
 
 class IndexBufferImpl final : public IndexBuffer {
@@ -133,7 +135,7 @@ public:
     GLuint Name = 0;
     bool Locked = false;
     uint32_t LockOffset = 0, LockSize = 0, LockFlags = 0;
-    Code Made = result::Ok;  // the outcome of making the OpenGL buffer
+    Code Made = result::Ok;  // the outcome of making the back end's storage
     // At least the largest index written so far (kept up by Unlock), so that most draws can be
     // checked against their vertex buffer without scanning their indices.
     uint32_t MaxIndex = 0;
@@ -147,7 +149,7 @@ public:
     TextureStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                  uint32_t format, uint32_t pool);
     ~TextureStore();
-    // Makes the GL texture: NotAvailable when the format cannot be made, OutOfVideoMemory when the
+    // Makes the back end's texture: NotAvailable when the format cannot be made, OutOfVideoMemory when the
     // driver has no room for it.
     Code Init();
     uint32_t LevelWidth(uint32_t level) const { return Width >> level ? Width >> level : 1; }
@@ -213,6 +215,10 @@ public:
 class SurfaceImpl final : public Surface {
 public:
     enum class Kind { TextureLevel, Depth, Plain };
+    // A surface of the device (which the caller gives the surface's reference on).
+    SurfaceImpl(DeviceImpl* dev, Kind kind, uint32_t width, uint32_t height, uint32_t format, uint32_t usage)
+        : Dev(dev), SurfaceKind(kind), Width(width), Height(height), Format(format), Usage(usage)
+    { }
     ~SurfaceImpl() override;
     Code GetDesc(SurfaceDesc* desc) override;
     Code LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) override;
@@ -276,57 +282,33 @@ public:
     std::string Name;
 };
 
-// ---- programs ---------------------------------------------------------------------------------------
+// ---- the device ----------------------------------------------------------------------------------------
 
-// A linked program with the locations of the uniforms the device feeds.
-struct Program {
-    GLuint Name = 0;
-    GLint C = -1, PC = -1, Viewport = -1, FogAlpha = -1, FogParams = -1, FogColor = -1, PointSprite = -1;
-    GLint World = -1, View = -1, Proj = -1, WorldView = -1, NormalMat = -1, TexMat = -1;
-    GLint MatDiffuse = -1, MatAmbient = -1, MatSpecular = -1, MatEmissive = -1, MatPower = -1, Ambient = -1;
-    GLint LightDiffuse = -1, LightSpecular = -1, LightAmbient = -1, LightPos = -1, LightDir = -1, LightAtt = -1,
-          LightSpot = -1;
-    GLint TFactor = -1, StageConst = -1, BumpMat = -1, PointParams = -1, Wrap = -1;
-    uint64_t VsVersion = ~0ull, PsVersion = ~0ull, FixedVersion = ~0ull, CommonVersion = ~0ull, WorldVersion = ~0ull,
-             MaterialVersion = ~0ull;
+// One draw call that passed the device's checks, as the back end receives it.
+struct DrawCall {
+    uint32_t Type;  // PrimitiveType
+    uint32_t VertexCount;  // vertices (or indices) the primitives take
+    bool Indexed;
+    int32_t BaseVertex;
+    uint32_t MinIndex, NumVertices;
+    uint32_t Start;  // first vertex, or first index when indexed
+    const VertexLayout* Layout;
+    // Drawing from the caller's memory: the vertices and their stride, the indices and their format.
+    const void* UpVertices;
+    uint32_t UpStride;
+    const void* UpIndices;
+    uint32_t UpIndexFormat;
 };
 
-// The fixed-function state that selects a generated program (see fixed_function.cpp).
-struct FixedVertexKey {
-    std::array<uint32_t, 12> Words{};
-    bool operator==(const FixedVertexKey& o) const { return Words == o.Words; }
-};
-struct FixedPixelKey {
-    std::array<uint32_t, 3 * MaxStages + 2> Words{};
-    bool operator==(const FixedPixelKey& o) const { return Words == o.Words; }
-};
-struct KeyHash {
-    template <typename K> size_t operator()(const K& k) const
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t w : k.Words)
-            h = (h ^ w) * 1099511628211ull;
-        return size_t(h);
-    }
-};
-
-// GLSL texts of the generated programs and the common preludes.
-std::string VertexPrelude();
-std::string PixelPrelude();
-// The geometry stage added to a program while texture-coordinate wrap states are on (triangles only).
-std::string WrapGeometryShader();
-std::string BuildFixedVertexShader(const FixedVertexKey& key);
-std::string BuildFixedPixelShader(const FixedPixelKey& key);
-FixedVertexKey MakeFixedVertexKey(const DeviceImpl& dev, const VertexLayout& layout);
-FixedPixelKey MakeFixedPixelKey(const DeviceImpl& dev);
-
-// ---- the device ---------------------------------------------------------------------------------------
-
-class DeviceImpl final : public Device {
+// The state model of the device, shared by its back ends: every state, the checks of every call, the
+// lost device and Reset, resource counting and the shadow copies of resources. What a back end does
+// with a driver (contexts, storage on the graphics card, uploads, drawing, showing the picture) is
+// behind the back-end hooks below: GlDevice does it with OpenGL, NullDevice (the dedicated server's)
+// does nothing and needs neither display nor OpenGL.
+class DeviceImpl : public Device {
 public:
-    DeviceImpl(bool null, const PresentParameters& params, SystemWindow* focus);
-    ~DeviceImpl() override;
-    // Makes the context, the back buffer and the default state; false with the reason in error.
+    DeviceImpl(const PresentParameters& params, SystemWindow* focus) : Params(params), Focus(focus) { }
+    // Makes the back end's context, the back buffer and the default state; false with the reason in error.
     bool Init(std::string& error);
 
     Code TestCooperativeLevel() override;
@@ -416,10 +398,52 @@ public:
     void ForceLost(int pollsWhileLost) override;
     bool IsLost() const override { return LostState != 0; }
     DeviceStats GetStats() const override { return Stats; }
-    bool IsNull() const override { return Null; }
 
-    // ---- shared with the resources and the program builder ----
-    bool Gl() const { return !Null; }
+    // ---- the back end's work ------------------------------------------------------------------------------
+    // Called only for calls that passed the device's checks, and (drawing, clearing, presenting) only
+    // while the device is not lost.
+    // Makes the context and reads the driver's limits into Limits and S3tc; false with the reason in error.
+    virtual bool StartBackEnd(std::string& error) = 0;
+    // Brings the window to the size and mode of Params.
+    virtual void ApplyWindowMode() = 0;
+    // Forgets what the back end keeps of the states, after they were all set to their defaults.
+    virtual void StatesDefaulted() = 0;
+    virtual void PresentFrame() = 0;
+    virtual void ClearTarget(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
+                             uint32_t stencil) = 0;
+    virtual void GammaChanged() = 0;
+    // Copies a rectangle of a texture level into one of a render target (rectangles checked).
+    virtual void StretchTarget(SurfaceImpl& source, const Rect& sourceRect, SurfaceImpl& destination,
+                               const Rect& destRect, uint32_t filter) = 0;
+    virtual Code DrawChecked(const DrawCall& call) = 0;
+    // Compiles the text of a caller's shader (InvalidCall with ShaderLog set when it does not compile or
+    // link) into out, the back end's handle (0 for none).
+    virtual Code BuildShader(bool vertexStage, const char* source, const std::string& name, GLuint& out) = 0;
+    // Drops a shader's handle with everything the back end made from it.
+    virtual void DeleteShader(bool vertexStage, uint32_t id, GLuint shader) = 0;
+    // Storage of buffers: made with their first contents, updated from their shadow copy after a lock.
+    virtual Code MakeBufferStorage(GLuint& name, uint32_t size, uint32_t usage, const uint8_t* data) = 0;
+    virtual void UploadBuffer(GLuint name, uint32_t size, uint32_t usage, const uint8_t* data, uint32_t offset,
+                              uint32_t count, bool whole) = 0;
+    virtual void DeleteBufferStorage(GLuint name) = 0;
+    // Storage of textures and render targets (the store's format, levels and shadows are set up).
+    virtual Code MakeTextureStorage(TextureStore& store) = 0;
+    virtual void UploadTextureLevel(TextureStore& store, uint32_t face, uint32_t level) = 0;
+    // Reads a render target's level into its (sized) shadow copy.
+    virtual void ReadTextureLevel(TextureStore& store, uint32_t face, uint32_t level) = 0;
+    virtual void DeleteTextureStorage(TextureStore& store) = 0;
+    // Storage of depth-stencil surfaces: NotAvailable when the format cannot be made.
+    virtual Code MakeDepthStorage(SurfaceImpl& surface) = 0;
+    virtual void DeleteDepthStorage(SurfaceImpl& surface) = 0;
+    // Occlusion queries: the counter behind a query, its begin and end, and its count (False while it
+    // is not ready yet; 0 when there is no counter).
+    virtual void MakeQueryObject(QueryImpl& query) = 0;
+    virtual void DeleteQueryObject(QueryImpl& query) = 0;
+    virtual void BeginQueryObject(QueryImpl& query) = 0;
+    virtual void EndQueryObject(QueryImpl& query) = 0;
+    virtual Code QueryCount(QueryImpl& query, uint32_t flags, uint32_t& count) = 0;
+
+    // ---- shared with the resources and the back ends ----
     void ResourceCreated(bool defaultPool)
     {
         if (defaultPool)
@@ -430,26 +454,11 @@ public:
         if (defaultPool)
             --DefaultResources;
     }
-    void ForgetTextureName(GLuint name);  // drops FBOs and bindings that use a GL texture
-    void ForgetRenderbuffer(GLuint rb);
-    void DropFramebuffersUsing(size_t keySlot, GLuint name);
     bool CheckOutOfMemory();  // a test fault: true when this creation must fail
-    // Forgets the errors of earlier OpenGL calls, so that the next GlResult sees only its creation's.
-    void ClearGlErrors();
-    // The outcome of the OpenGL calls since ClearGlErrors: OutOfVideoMemory when the driver ran out of
-    // memory, NotAvailable on any other error, else Ok.
-    Code GlResult();
-    void BindUploadBuffer(GLuint name);  // binds a buffer for uploads without disturbing the VAO
-    GLuint ReadFramebufferFor(TextureStore* store, uint32_t face, uint32_t level);
 
-    bool Null;
-    bool S3tc = false;
+    bool S3tc = false;  // the driver takes S3TC-compressed textures
     PresentParameters Params;
     SystemWindow* Focus;
-    SDL_Window* Window = nullptr;  // the window presented to
-    SDL_Window* OwnWindow = nullptr;  // a hidden window carrying the context when needed
-    void* Context = nullptr;
-    bool WindowIsGl = false;
 
     // States in the model's terms.
     uint32_t RS[RenderState::Count] = {};
@@ -486,78 +495,51 @@ public:
     // between most draws, have their own so that only they go up again.
     uint64_t VsVersion = 1, PsVersion = 1, FixedVersion = 1, CommonVersion = 1, WorldVersion = 1, MaterialVersion = 1;
     bool RasterDirty = true, BlendDirty = true, SamplersDirty = true, FixedKeyDirty = true;
+    bool FramebufferDirty = true;  // the render target or the depth surface changed
     uint32_t SamplerDirtyMask = 0xFFFF;  // stages whose sampler parameters changed
     uint32_t TextureDirtyMask = 0xFFFF;  // stages whose texture changed
-    bool Anisotropy = false;  // the driver filters anisotropically
     DriverLimits Limits;  // what the caps report and the creations accept
+    uint32_t NextShaderId = 1;  // ids of shaders, declarations and vertex layouts
 
     std::string ShaderLog;
     DeviceStats Stats{};
 
-private:
-    friend class VertexShaderImpl;
-    friend class PixelShaderImpl;
-    void DefaultStates();
-    bool MakeBackBuffer();
-    void ApplyWindowMode();
-    void ReleaseBackBuffer();
-    Code PrepareDraw(const VertexLayout*& layout);
-    void ApplyRaster();
-    void ApplyBlend();
-    void UploadWorld(Program& p);
-    void UploadMaterial(Program& p);
-    void ApplySamplers();
-    void ApplyFramebuffer();
-    // The program for the current shaders; with wrap, the one with the wrap geometry stage.
-    Program* SelectProgram(const VertexLayout& layout, bool wrap);
-    // Whether any texture-coordinate wrap state is on.
-    bool AnyWrap() const;
-    void UploadUniforms(Program& p);
-    void BindAttributes(const VertexLayout& layout, GLuint upBuffer, const uint8_t* upBase, uint32_t upStride);
-    Code CompileShader(GLenum kind, const std::string& source, const char* name, GLuint& out);
-    Program* LinkProgram(GLuint vs, GLuint fs, const char* name, GLuint gs = 0);
-    // Links the two stages only to see that they link, and deletes the program again.
-    bool LinksForCheck(GLuint vs, GLuint fs, const char* name);
-    // Deletes a shader (none: nothing) with every linked program of the vertex or pixel stage with its id.
-    void DeleteShader(bool vertexStage, uint32_t id, GLuint shader);
-    Code DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed, int32_t baseVertex, uint32_t minIndex,
-                    uint32_t numVertices, uint32_t start, const void* upVertices, uint32_t upStride,
-                    const void* upIndices, uint32_t upIndexFormat);
-    void PresentToWindow();
+protected:
+    // Releases the device's own holdings (bound objects, the back buffer and the automatic depth
+    // surface). The back ends call it first in their destructors, while their hooks still work.
+    void ReleaseOwnObjects();
 
     int LostState = 0;  // 0 working, 1 lost (polls left in LostPolls), 2 can be reset
     int LostPolls = 0;
     bool InScene = false;
     int DefaultResources = 0;
-    GLuint Vao = 0, Samplers[MaxSamplers] = {}, UpVertexBuffer = 0, UpIndexBuffer = 0;
-    GLuint PresentProgram = 0, GammaTexture = 0;
-    std::map<std::array<GLuint, 4>, GLuint> Fbos;  // colour texture, level/face, depth rb, kind -> FBO
-    GLuint CurrentFbo = ~0u;
-    bool FramebufferDirty = true;
+
+private:
+    void DefaultStates();
+    bool MakeBackBuffer();
+    void ReleaseBackBuffer();
+    void GrowLights(uint32_t index);  // lights up to index exist (default ones where new)
+    // Whether a stand-alone surface of this size can be made.
+    bool SurfaceSizeAllowed(uint32_t width, uint32_t height) const
+    {
+        return width != 0 && height != 0 && width <= Limits.MaxTextureSize && height <= Limits.MaxTextureSize;
+    }
+    // The store of a new texture or render target, after the checks of its format and the injected
+    // out-of-memory fault; with the store's reference on the device.
+    Code MakeStore(bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                   uint32_t pool, uint32_t resourceType, TextureStore*& store);
+    // A render-target surface that owns its store (a stand-alone render target or the back buffer).
+    SurfaceImpl* OwningSurface(TextureStore* store, uint32_t format);
+    Code DrawCommon(uint32_t type, uint32_t primitiveCount, bool indexed, int32_t baseVertex, uint32_t minIndex,
+                    uint32_t numVertices, uint32_t start, const void* upVertices, uint32_t upStride,
+                    const void* upIndices, uint32_t upIndexFormat);
+
     VertexLayout FvfLayout;
     uint32_t FvfLayoutOf = ~0u;
-    uint32_t LastLayoutId = 0;
-    // Program caches.
-    std::unordered_map<FixedVertexKey, std::pair<GLuint, uint32_t>, KeyHash> FixedVertexShaders;
-    std::unordered_map<FixedPixelKey, std::pair<GLuint, uint32_t>, KeyHash> FixedPixelShaders;
-    // Programs by vertex shader id, pixel shader id and whether they carry the wrap geometry stage.
-    using ProgramKey = std::tuple<uint32_t, uint32_t, bool>;
-    std::map<ProgramKey, Program> Programs;
-    GLuint WrapGs = 0;  // the wrap geometry shader, compiled on first need
-    uint32_t NextShaderId = 1;
-    std::pair<uint32_t, uint32_t> CurrentFixedIds{0, 0};
-    Program* Current = nullptr;
-    ProgramKey CurrentKey{0, 0, false};
-    GLuint BoundProgram = 0;
-    // Bound attribute state, to skip re-specifying an unchanged layout.
-    struct BoundAttrs {
-        uint32_t LayoutId = 0;
-        GLuint Buffers[MaxStreams] = {};
-        uint32_t Offsets[MaxStreams] = {}, Strides[MaxStreams] = {};
-    } Bound;
-    GLuint BoundElementBuffer = 0;
-    GLuint ProbeVs = 0, ProbeFs = 0;  // minimal partners for link checks of new shaders
-    friend class TextureStore;
 };
+
+// The device on the chosen back end, not yet started (DeviceImpl::Init starts it).
+DeviceImpl* NewGlDevice(const PresentParameters& params, SystemWindow* focus);
+DeviceImpl* NewNullDevice(const PresentParameters& params, SystemWindow* focus);
 
 }  // namespace gfx

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/gfx/device_impl.h"
+#include "platform/gfx/gl_device.h"
 
 namespace gfx {
 

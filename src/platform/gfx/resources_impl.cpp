@@ -1,8 +1,9 @@
 // Vertex and index buffers, textures, surfaces, queries and vertex declarations of the drawing device.
-// Every lockable resource keeps a shadow copy in the model's byte layout; unlocking uploads the
-// locked part to OpenGL (converting formats that OpenGL cannot take as they are).
+// Every lockable resource keeps a shadow copy in the model's byte layout; unlocking hands the locked
+// part to the back end (gl_resources.cpp uploads it to OpenGL).
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/gfx/device_impl.h"
 #include "platform/gfx/gfx_image.h"
@@ -144,32 +145,17 @@ template <typename B> Code UnlockBuffer(B& b)
     if (!b.Locked)
         return result::InvalidCall;
     b.Locked = false;
-    if (!b.Dev->Gl() || (b.LockFlags & Lock::ReadOnly) || b.LockSize == 0)
+    if ((b.LockFlags & Lock::ReadOnly) || b.LockSize == 0)
         return result::Ok;
-    b.Dev->BindUploadBuffer(b.Name);
-    if ((b.LockFlags & Lock::Discard) || b.LockSize == b.Desc.Size) {
-        // Orphan the old storage so a draw still using it is not waited for.
-        glBufferData(GL_ARRAY_BUFFER, b.Desc.Size, nullptr,
-                     (b.Desc.Usage & Usage::Dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, b.Desc.Size, b.Data.data());
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, b.LockOffset, b.LockSize, b.Data.data() + b.LockOffset);
-    }
-    ++b.Dev->Stats.BufferUploads;
+    b.Dev->UploadBuffer(b.Name, b.Desc.Size, b.Desc.Usage, b.Data.data(), b.LockOffset, b.LockSize,
+                        (b.LockFlags & Lock::Discard) || b.LockSize == b.Desc.Size);
     return result::Ok;
 }
 
 template <typename B> void MakeBuffer(B& b)
 {
     b.Data.assign(b.Desc.Size, 0);
-    if (b.Dev->Gl()) {
-        b.Dev->ClearGlErrors();
-        glGenBuffers(1, &b.Name);
-        b.Dev->BindUploadBuffer(b.Name);
-        glBufferData(GL_ARRAY_BUFFER, b.Desc.Size, b.Data.data(),
-                     (b.Desc.Usage & Usage::Dynamic) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-        b.Made = b.Dev->GlResult();
-    }
+    b.Made = b.Dev->MakeBufferStorage(b.Name, b.Desc.Size, b.Desc.Usage, b.Data.data());
     b.Dev->AddRef();
     b.Dev->ResourceCreated(b.Desc.Pool == Pool::Default);
 }
@@ -185,8 +171,7 @@ VertexBufferImpl::~VertexBufferImpl()
     for (auto& s : Dev->Streams)
         if (s.Buffer == this)
             s.Buffer = nullptr;
-    if (Name)
-        glDeleteBuffers(1, &Name);
+    Dev->DeleteBufferStorage(Name);
     Dev->ResourceDestroyed(Desc.Pool == Pool::Default);
     Dev->Release();
 }
@@ -204,8 +189,7 @@ IndexBufferImpl::~IndexBufferImpl()
 {
     if (Dev->Indices == this)
         Dev->Indices = nullptr;
-    if (Name)
-        glDeleteBuffers(1, &Name);
+    Dev->DeleteBufferStorage(Name);
     Dev->ResourceDestroyed(Desc.Pool == Pool::Default);
     Dev->Release();
 }
@@ -257,10 +241,7 @@ TextureStore::TextureStore(DeviceImpl* dev, bool cube, uint32_t width, uint32_t 
 
 TextureStore::~TextureStore()
 {
-    if (Name) {
-        Dev->ForgetTextureName(Name);
-        glDeleteTextures(1, &Name);
-    }
+    Dev->DeleteTextureStorage(*this);
     Dev->ResourceDestroyed(CountsAsDefault);
 }
 
@@ -268,8 +249,6 @@ Code TextureStore::Init()
 {
     if (!GetGlFormat(Format, Dev->S3tc, Gl))
         return result::NotAvailable;
-    if (Dev->Gl())
-        Dev->ClearGlErrors();
     const uint32_t faces = Cube ? 6 : 1;
     Shadows.resize(size_t(faces) * Levels);
     LockedFlags.assign(size_t(faces) * Levels, 0);
@@ -280,30 +259,7 @@ Code TextureStore::Init()
                 Shadow(f, l).assign(ImageBytes(Format, LevelWidth(l), LevelHeight(l)), 0);
     CountsAsDefault = Pool == Pool::Default;
     Dev->ResourceCreated(CountsAsDefault);
-    if (!Dev->Gl())
-        return result::Ok;
-    Target = Cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    glGenTextures(1, &Name);
-    glActiveTexture(GL_TEXTURE0 + MaxSamplers);  // a unit the stages never use
-    glBindTexture(Target, Name);
-    glTexParameteri(Target, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(Target, GL_TEXTURE_MAX_LEVEL, GLint(Levels - 1));
-    glTexParameteriv(Target, GL_TEXTURE_SWIZZLE_RGBA, Gl.Swizzle);
-    for (uint32_t f = 0; f < faces; ++f) {
-        GLenum t = Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
-        for (uint32_t l = 0; l < Levels; ++l) {
-            if (Gl.Compressed)
-                glCompressedTexImage2D(t, GLint(l), Gl.Internal, GLsizei(LevelWidth(l)), GLsizei(LevelHeight(l)), 0,
-                                       GLsizei(Shadow(f, l).size()), Shadow(f, l).data());
-            else
-                glTexImage2D(t, GLint(l), GLint(Gl.Internal), GLsizei(LevelWidth(l)), GLsizei(LevelHeight(l)), 0,
-                             Gl.Format, Gl.Type, nullptr);
-        }
-    }
-    glBindTexture(Target, 0);
-    if (!Gl.Compressed && !IsRenderTarget() && !Gl.Depth)
-        UploadAll();
-    return Dev->GlResult();
+    return Dev->MakeTextureStorage(*this);
 }
 
 void TextureStore::FillDesc(uint32_t level, SurfaceDesc* d) const
@@ -358,48 +314,8 @@ Code TextureStore::Unlock(uint32_t face, uint32_t level)
 
 void TextureStore::Upload(uint32_t face, uint32_t level)
 {
-    if (!Dev->Gl() || Gl.Depth)
-        return;
-    std::vector<uint8_t>& data = Shadow(face, level);
-    if (data.empty())
-        return;
-    const uint32_t w = LevelWidth(level), h = LevelHeight(level);
-    const GLenum t = Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
-    glActiveTexture(GL_TEXTURE0 + MaxSamplers);
-    glBindTexture(Target, Name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (Gl.Compressed) {
-        glCompressedTexSubImage2D(t, GLint(level), 0, 0, GLsizei(w), GLsizei(h), Gl.Internal, GLsizei(data.size()),
-                                  data.data());
-    } else if (Gl.ViaArgb || Format == Format::L6V5U5) {
-        std::vector<uint32_t> argb(size_t(w) * h);
-        FormatInfo fi = GetFormatInfo(Format);
-        if (fi.Compressed) {
-            DecodeDxt(Format, data.data(), int32_t(RowBytes(Format, w)), w, h, argb.data(), int32_t(w * 4));
-        } else if (Format == Format::L6V5U5) {
-            // U and V: signed 5 bits; L: unsigned 6 bits. Into signed bytes (R = U, G = V, B = L).
-            for (uint32_t p = 0; p < w * h; ++p) {
-                uint16_t v;
-                std::memcpy(&v, data.data() + p * 2, 2);
-                int u5 = int(v & 31), v5 = int((v >> 5) & 31), l6 = int(v >> 10);
-                if (u5 >= 16)
-                    u5 -= 32;
-                if (v5 >= 16)
-                    v5 -= 32;
-                int8_t bytes[4] = {int8_t(std::clamp(u5 * 127 / 15, -127, 127)),
-                                   int8_t(std::clamp(v5 * 127 / 15, -127, 127)), int8_t(l6 * 127 / 63), 127};
-                std::memcpy(&argb[p], bytes, 4);
-            }
-        } else {
-            for (uint32_t y = 0; y < h; ++y)
-                RowToArgb(Format, data.data() + size_t(y) * RowBytes(Format, w), &argb[size_t(y) * w], w);
-        }
-        glTexSubImage2D(t, GLint(level), 0, 0, GLsizei(w), GLsizei(h), Gl.Format, Gl.Type, argb.data());
-    } else {
-        glTexSubImage2D(t, GLint(level), 0, 0, GLsizei(w), GLsizei(h), Gl.Format, Gl.Type, data.data());
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(Target, 0);
+    if (!Gl.Depth && !Shadow(face, level).empty())
+        Dev->UploadTextureLevel(*this, face, level);
 }
 
 void TextureStore::UploadAll()
@@ -411,28 +327,8 @@ void TextureStore::UploadAll()
 
 void TextureStore::ReadBack(uint32_t face, uint32_t level)
 {
-    std::vector<uint8_t>& data = Shadow(face, level);
-    if (!Dev->Gl() || data.empty())
-        return;
-    const uint32_t w = LevelWidth(level), h = LevelHeight(level);
-    GLuint fbo = Dev->ReadFramebufferFor(this, face, level);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (Format == Format::R32F) {
-        glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RED, GL_FLOAT, data.data());
-    } else if (Format == Format::A16B16G16R16F) {
-        glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_HALF_FLOAT, data.data());
-    } else if (Format == Format::A32B32G32R32F) {
-        glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_FLOAT, data.data());
-    } else {
-        std::vector<uint32_t> argb(size_t(w) * h);
-        glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
-        for (uint32_t y = 0; y < h; ++y)
-            RowFromArgb(Format, &argb[size_t(y) * w], data.data() + size_t(y) * RowBytes(Format, w), w);
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    Dev->FramebufferDirty = true;
+    if (!Shadow(face, level).empty())
+        Dev->ReadTextureLevel(*this, face, level);
 }
 
 namespace {
@@ -462,20 +358,15 @@ Code TextureImpl::GetLevelDesc(uint32_t level, SurfaceDesc* desc)
 namespace {
 SurfaceImpl* LevelSurface(DeviceImpl* dev, BaseTexture* container, TextureStore* store, uint32_t face, uint32_t level)
 {
-    auto* s = new SurfaceImpl;
-    s->Dev = dev;
+    auto* s = new SurfaceImpl(dev, SurfaceImpl::Kind::TextureLevel, store->LevelWidth(level), store->LevelHeight(level),
+                              store->Format, store->Usage);
     dev->AddRef();
-    s->SurfaceKind = SurfaceImpl::Kind::TextureLevel;
     s->Container = container;
     container->AddRef();
     s->Store = store;
     s->Face = face;
     s->Level = level;
-    s->Width = store->LevelWidth(level);
-    s->Height = store->LevelHeight(level);
-    s->Format = store->Format;
     s->Pool = store->Pool;
-    s->Usage = store->Usage;
     return s;
 }
 }  // namespace
@@ -509,10 +400,7 @@ Code CubeTextureImpl::GetCubeMapSurface(uint32_t face, uint32_t level, Surface**
 
 SurfaceImpl::~SurfaceImpl()
 {
-    if (Renderbuffer) {
-        Dev->ForgetRenderbuffer(Renderbuffer);
-        glDeleteRenderbuffers(1, &Renderbuffer);
-    }
+    Dev->DeleteDepthStorage(*this);
     if (OwnsStore)
         delete Store;
     if (Container)
@@ -575,17 +463,14 @@ BaseTexture* SurfaceImpl::GetContainer()
 
 QueryImpl::QueryImpl(DeviceImpl* dev, uint32_t type) : Dev(dev), Type(type)
 {
-    if (Dev->Gl() && Type == QueryType::Occlusion)
-        glGenQueries(1, &Name);
+    if (Type == QueryType::Occlusion)
+        Dev->MakeQueryObject(*this);
     Dev->AddRef();
     Dev->ResourceCreated(true);
 }
 QueryImpl::~QueryImpl()
 {
-    if (Begun && !Ended && Name)
-        glEndQuery(GL_SAMPLES_PASSED);
-    if (Name)
-        glDeleteQueries(1, &Name);
+    Dev->DeleteQueryObject(*this);
     Dev->ResourceDestroyed(true);
     Dev->Release();
 }
@@ -594,18 +479,14 @@ Code QueryImpl::Issue(uint32_t flags)
     if (flags & Issue::Begin) {
         if (Type != QueryType::Occlusion)
             return result::InvalidCall;
-        if (Begun && !Ended && Name)
-            glEndQuery(GL_SAMPLES_PASSED);
-        if (Name)
-            glBeginQuery(GL_SAMPLES_PASSED, Name);
+        Dev->BeginQueryObject(*this);
         Begun = true;
         Ended = false;
     } else if (flags & Issue::End) {
         if (Type == QueryType::Occlusion) {
             if (!Begun || Ended)
                 return result::InvalidCall;
-            if (Name)
-                glEndQuery(GL_SAMPLES_PASSED);
+            Dev->EndQueryObject(*this);
         }
         Ended = true;
     }
@@ -624,20 +505,9 @@ Code QueryImpl::GetData(void* data, uint32_t size, uint32_t flags)
         }
         return result::Ok;
     }
-    GLuint count = 0;
-    if (Name) {
-        GLuint available = 0;
-        glGetQueryObjectuiv(Name, GL_QUERY_RESULT_AVAILABLE, &available);
-        if (!available) {
-            if (!(flags & GetDataFlags::Flush))
-                return result::False;
-            glFlush();
-            glGetQueryObjectuiv(Name, GL_QUERY_RESULT_AVAILABLE, &available);
-            if (!available)
-                return result::False;
-        }
-        glGetQueryObjectuiv(Name, GL_QUERY_RESULT, &count);
-    }
+    uint32_t count = 0;
+    if (const Code ready = Dev->QueryCount(*this, flags, count); ready != result::Ok)
+        return ready;
     if (data && size >= 4)
         std::memcpy(data, &count, 4);
     return result::Ok;
@@ -713,6 +583,35 @@ bool LayoutFromFvf(uint32_t fvf, VertexLayout& out)
     return true;
 }
 
+namespace {
+// How each declaration type reaches a vertex attribute, by DeclType; size 0: not taken.
+struct DeclTypeAttribute {
+    GLint Size;
+    GLenum Type;
+    GLboolean Normalized;
+};
+constexpr DeclTypeAttribute DeclTypeAttributes[] = {
+    {1, GL_FLOAT, GL_FALSE},  // Float1
+    {2, GL_FLOAT, GL_FALSE},  // Float2
+    {3, GL_FLOAT, GL_FALSE},  // Float3
+    {4, GL_FLOAT, GL_FALSE},  // Float4
+    {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE},  // Color
+    {4, GL_UNSIGNED_BYTE, GL_FALSE},  // UByte4
+    {2, GL_SHORT, GL_FALSE},  // Short2
+    {4, GL_SHORT, GL_FALSE},  // Short4
+    {4, GL_UNSIGNED_BYTE, GL_TRUE},  // UByte4N
+    {2, GL_SHORT, GL_TRUE},  // Short2N
+    {4, GL_SHORT, GL_TRUE},  // Short4N
+    {2, GL_UNSIGNED_SHORT, GL_TRUE},  // UShort2N
+    {4, GL_UNSIGNED_SHORT, GL_TRUE},  // UShort4N
+    {0, 0, GL_FALSE},  // UDec3
+    {0, 0, GL_FALSE},  // Dec3N
+    {2, GL_HALF_FLOAT, GL_FALSE},  // Float16_2
+    {4, GL_HALF_FLOAT, GL_FALSE},  // Float16_4
+};
+static_assert(std::size(DeclTypeAttributes) == DeclType::Float16_4 + 1);
+}  // namespace
+
 bool LayoutFromDecl(const VertexElement* el, VertexLayout& out)
 {
     out = VertexLayout{};
@@ -741,75 +640,12 @@ bool LayoutFromDecl(const VertexElement* el, VertexLayout& out)
         e.Present = true;
         e.Stream = uint8_t(el->Stream);
         e.Offset = el->Offset;
-        switch (el->Type) {
-        case DeclType::Float1:
-            e.Size = 1;
-            e.Type = GL_FLOAT;
-            break;
-        case DeclType::Float2:
-            e.Size = 2;
-            e.Type = GL_FLOAT;
-            break;
-        case DeclType::Float3:
-            e.Size = 3;
-            e.Type = GL_FLOAT;
-            break;
-        case DeclType::Float4:
-            e.Size = 4;
-            e.Type = GL_FLOAT;
-            break;
-        case DeclType::Color:
-            e.Size = GL_BGRA;
-            e.Type = GL_UNSIGNED_BYTE;
-            e.Normalized = GL_TRUE;
-            break;
-        case DeclType::UByte4:
-            e.Size = 4;
-            e.Type = GL_UNSIGNED_BYTE;
-            break;
-        case DeclType::UByte4N:
-            e.Size = 4;
-            e.Type = GL_UNSIGNED_BYTE;
-            e.Normalized = GL_TRUE;
-            break;
-        case DeclType::Short2:
-            e.Size = 2;
-            e.Type = GL_SHORT;
-            break;
-        case DeclType::Short4:
-            e.Size = 4;
-            e.Type = GL_SHORT;
-            break;
-        case DeclType::Short2N:
-            e.Size = 2;
-            e.Type = GL_SHORT;
-            e.Normalized = GL_TRUE;
-            break;
-        case DeclType::Short4N:
-            e.Size = 4;
-            e.Type = GL_SHORT;
-            e.Normalized = GL_TRUE;
-            break;
-        case DeclType::UShort2N:
-            e.Size = 2;
-            e.Type = GL_UNSIGNED_SHORT;
-            e.Normalized = GL_TRUE;
-            break;
-        case DeclType::UShort4N:
-            e.Size = 4;
-            e.Type = GL_UNSIGNED_SHORT;
-            e.Normalized = GL_TRUE;
-            break;
-        case DeclType::Float16_2:
-            e.Size = 2;
-            e.Type = GL_HALF_FLOAT;
-            break;
-        case DeclType::Float16_4:
-            e.Size = 4;
-            e.Type = GL_HALF_FLOAT;
-            break;
-        default: return false;
-        }
+        if (el->Type >= std::size(DeclTypeAttributes) || DeclTypeAttributes[el->Type].Size == 0)
+            return false;
+        const DeclTypeAttribute& t = DeclTypeAttributes[el->Type];
+        e.Size = t.Size;
+        e.Type = t.Type;
+        e.Normalized = t.Normalized;
         if (loc >= AttrTexCoord0)
             out.TexDims[loc - AttrTexCoord0] = uint8_t(e.Size == GL_BGRA ? 4 : e.Size);
     }

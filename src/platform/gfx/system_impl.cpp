@@ -215,7 +215,7 @@ public:
         if (params->EnableAutoDepthStencil &&
             !StandInFormatSupported(Usage::DepthStencil, ResourceType::Surface, params->AutoDepthStencilFormat))
             return result::InvalidCall;
-        auto* d = new DeviceImpl(Back == BackEnd::Null, *params, focusWindow);
+        DeviceImpl* d = Back == BackEnd::Null ? NewNullDevice(*params, focusWindow) : NewGlDevice(*params, focusWindow);
         std::string error;
         if (!d->Init(error)) {
             std::fprintf(stderr, "gfx: device creation failed: %s\n", error.c_str());
