@@ -4,6 +4,7 @@
 // are shown only while the node is visible; the node itself is never drawn as a point.
 #include <cstdint>
 
+#include "basic/math/color.h"
 #include "basic/math/vector.h"
 #include "engine/scene_volume.h"
 
@@ -24,6 +25,12 @@ public:
 
     // A root node of kind 22 with a box of almost no size.
     bool Init(SScene* scene);
+    // Adds count sprites of the scene's flare set, of kinds firstKind..lastKind, at random points of the
+    // ellipsoid of half extents around the centre, sized (0.5..1.0) x size, their colour the given one
+    // moved toward or away from white a little and fainter toward the rim; the box grows to hold the
+    // ellipsoid. False when a sprite cannot be made.
+    bool AddRandomSprites(const Vec3& centre, const Vec3& half, int32_t count, int32_t firstKind, int32_t lastKind,
+                          float size, const ColorF& colour);
     // Enables or disables the node; disabling hides every sprite.
     void SetEnabled(bool flag);
     // Shows or hides every sprite (nothing when the first one already is in that state).

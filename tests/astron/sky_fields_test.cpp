@@ -19,6 +19,7 @@
 #include "engine/ani_flare.h"
 #include "engine/flare_item.h"
 #include "engine/flare_set.h"
+#include "engine/light_node.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
 
@@ -283,4 +284,39 @@ TEST_F(SkyFieldsTest, StarCloudAndBandDrawTheFlightPathAhead)
               "");
     delete band;
     delete cloud;
+}
+
+TEST_F(SkyFieldsTest, AsteroidSpritesFillTheEllipsoidAndGoBackWithTheirNode)
+{
+    SeedRandom(13);
+    auto* cloud = new SLightNode;
+    ASSERT_TRUE(cloud->Init(Scene.get()));
+    const Vec3 half{4, 1, 2};
+    const ColorF grey{0.5f, 0.5f, 0.5f, 0.8f};
+    ASSERT_TRUE(cloud->AddRandomSprites(Vec3{10, 0, 0}, half, 60, 20, 23, 2.0f, grey));
+    EXPECT_EQ(cloud->SpriteCount, 60);
+    std::set<int32_t> kinds;
+    for (LightSprite* s = cloud->Sprites; s; s = s->Next) {
+        ASSERT_TRUE(s->Flare);
+        kinds.insert(s->Flare->Kind);
+        const Vec3 p = s->LocalPosition - Vec3{10, 0, 0};
+        const float r2 =
+            (p.x / half.x) * (p.x / half.x) + (p.y / half.y) * (p.y / half.y) + (p.z / half.z) * (p.z / half.z);
+        EXPECT_LE(r2, 1.0001f);
+        EXPECT_GE(s->SizeFactor, 1.0f);
+        EXPECT_LT(s->SizeFactor, 2.0f);
+        // Toward or away from white by at most 0.15, fainter toward the rim.
+        EXPECT_NEAR(s->Flare->Colour.r, 0.5f, 0.076f);
+        EXPECT_NEAR(s->Flare->Colour.a, 0.8f * (1.0f - r2), 1e-3f);
+    }
+    EXPECT_EQ(*kinds.begin(), 20);
+    EXPECT_EQ(*kinds.rbegin(), 23);
+    EXPECT_LE(cloud->BoxMin.x, 6.0f);
+    EXPECT_GE(cloud->BoxMax.z, 2.0f);
+    // A kind without a texture makes no sprite.
+    EXPECT_FALSE(cloud->AddRandomSprites(Vec3{}, half, 1, 70, 70, 1.0f, grey));
+    // The sprites go back to the flare set with their node.
+    EXPECT_EQ(Scene->FlareSet->AniFlares.Count, 60);
+    delete cloud;
+    EXPECT_EQ(Scene->FlareSet->AniFlares.Count, 0);
 }
