@@ -27,6 +27,7 @@
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
 #include "script/ai_scripts.h"
+#include "script/dialog_manager.h"
 #include "script/script.h"
 #include "script/script_function.h"
 #include "script/text_table.h"
@@ -122,6 +123,7 @@ bool Game::Init()
         GlobalVariables->PushScope();
     }
     TextTable.Clear();
+    cDialogManager::ClearDefinitions();  // the universe's files define them afresh
     LoadTextFolders(TextLanguage);
 
     // The universe with its definition tables; a missing or wrong definition file ends the start-up.

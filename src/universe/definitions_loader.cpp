@@ -9,6 +9,7 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "script/dialog_manager.h"
 #include "universe/definition_reading.h"
 #include "universe/localized_text.h"
 #include "universe/universe.h"
@@ -46,7 +47,7 @@ bool Universe::LoadDefinitions(InFile& file)
 void Universe::ReadSection(InFile& file, const char* k, bool& missionRead)
 {
     if (KeyIs(k, "DIALOG")) {
-        NotReadYet(file, "DIALOG");
+        cDialogManager::ReadDefinition(file);
     } else if (KeyIs(k, "CIVILIZATION")) {
         UCivilization& civ = Civilizations[ReadSectionId(file, 0, CivilizationCount - 1, "Invalid civilization ID")];
         civ.Id = int32_t(&civ - Civilizations);

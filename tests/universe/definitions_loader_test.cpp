@@ -2,6 +2,7 @@
 // that do not exist, list terminators, and what a file may leave unfinished.
 #include <gtest/gtest.h>
 
+#include "script/dialog_manager.h"
 #include "universe_fixture.h"
 
 using DefinitionsLoader = UniverseTest;
@@ -136,7 +137,7 @@ TEST_F(DefinitionsLoader, SectionsThatMayRepeatOrEndWithTheFile)
 
 TEST_F(DefinitionsLoader, SectionsOfRecordsNotHeldYetAreRefusedNotSkipped)
 {
-    for (const char* text : {"DIALOG x", "MISSION 5"}) {
+    for (const char* text : {"MISSION 5"}) {
         SCOPED_TRACE(text);
         U = std::make_unique<Universe>();
         EXPECT_NE(Load(text).find("sections are not supported"), std::string::npos);
@@ -157,4 +158,15 @@ TEST_F(DefinitionsLoader, TitleAndMainMenuKeepTheirTextsAndLines)
 TEST_F(DefinitionsLoader, MissingDefinitionFileIsAFatalErrorNamingIt)
 {
     EXPECT_EXIT(U->LoadDefinitionFile("universe\\tactics\\nothing.ini"), ::testing::ExitedWithCode(3), "nothing.ini");
+}
+
+TEST_F(DefinitionsLoader, DialogSectionsGoToTheDialogDefinitions)
+{
+    cDialogManager::ClearDefinitions();
+    ASSERT_EQ(Load("DIALOG Name \"greeting\" Text \"Welcome.\" END RACE 1 END"), "");
+    const DialogDef* dialog = cDialogManager::FindDialog("greeting");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Text, "Welcome.");
+    EXPECT_TRUE(U->Races[1].IsDefined) << "the sections after the dialog are read as before";
+    cDialogManager::ClearDefinitions();
 }
