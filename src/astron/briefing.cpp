@@ -12,6 +12,7 @@
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
+#include "basic/sound/sound_buffer.h"
 #include "basic/texture/texture.h"
 #include "engine/sound_table.h"
 #include "gui/text_printer.h"
@@ -166,10 +167,19 @@ void ABriefing::Update(float dt)
 {
     if (SoundTable* sounds = Host().Sounds(); sounds && sounds->Enabled != ClockRunning) {
         sounds->Enabled = ClockRunning;
-        if (ClockRunning)
-            sounds->ResumeAll(true);
-        else
-            sounds->PauseAll(true, false);
+        // The speech pauses with the clock and goes on where it stopped; a speech that had ended
+        // before the pause is not started again.
+        SoundSample* voice = sounds->Voices[0].Voice.get();
+        if (ClockRunning) {
+            sounds->ResumeAll(false);
+            if (voice && VoicePaused)
+                voice->Play();
+        } else {
+            sounds->PauseAll(false, false);
+            VoicePaused = voice && voice->IsPlaying();
+            if (VoicePaused)
+                voice->Stop();
+        }
     }
     if (ClockRunning) {
         Clock += dt;

@@ -122,6 +122,8 @@ public:
     std::string LoadError;  // why the last reading stopped, empty when it read through
 
 private:
+    bool VoicePaused = false;  // the speech was playing when the clock was paused
+
     void ReadTimeline(InFile& file);
     void ReadSystem(InFile& file);
     void DrawLayers();

@@ -15,6 +15,7 @@
 #include "astron/brief_map.h"
 #include "basic/device/shapes.h"
 #include "basic/files/files_fixture.h"
+#include "engine/sound_table.h"
 #include "universe/entity.h"
 #include "universe/universe.h"
 
@@ -433,6 +434,41 @@ TEST_F(BriefingTest, BoxPointersPointFromOutsideOnlyAndAnEmptyBoxIsItsTitleBarHi
         EXPECT_FLOAT_EQ(box->BoxBottom, 100 + ABoxItem::TitleHeight + 10) << "box " << i;
     }
     EXPECT_EQ(static_cast<const ABoxItem*>(B.Items[4])->Frame, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's side as the briefing sees it: a sound table without sound output, and the current
+// briefing as the game would keep it.
+class TestHost : public BriefingHost {
+public:
+    TestHost() : Table(nullptr) { Current = this; }
+    ~TestHost() override { Current = nullptr; }
+    SoundTable* Sounds() override { return &Table; }
+    void SetCurrentBriefing(ABriefing* briefing) override { Shown = briefing; }
+
+    SoundTable Table;
+    ABriefing* Shown = nullptr;
+};
+
+TEST_F(BriefingTest, TheGameKeepsTheBriefingAndItsSoundsPauseWithTheClock)
+{
+    TestHost host;
+    host.Table.Enabled = true;
+    Play("Wait 5\n");
+    EXPECT_EQ(host.Shown, &B);
+    B.Update(0.1f);
+    EXPECT_TRUE(host.Table.Enabled);
+    B.ClockRunning = false;
+    B.Update(0.1f);
+    EXPECT_FALSE(host.Table.Enabled) << "the game's sounds are paused with the clock";
+    B.ClockRunning = true;
+    B.Update(0.1f);
+    EXPECT_TRUE(host.Table.Enabled);
+    B.Done();
+    EXPECT_EQ(host.Shown, nullptr);
 }
 
 }  // namespace
