@@ -5,6 +5,7 @@
 #include "engine/engine_fx.h"
 #include "engine/pick_volume.h"
 #include "engine/scene.h"
+#include "engine/shield_grid.h"
 
 bool SShipModel::Init(SScene* scene, DMesh* mesh, bool blinkOn, bool boostersOn, int32_t kind)
 {
@@ -25,7 +26,14 @@ bool SShipModel::InitByName(SScene* scene, const char* meshName, bool blinkOn, b
                               [&](DMesh* mesh) { return Init(scene, mesh, blinkOn, boostersOn, kind); });
 }
 
-SShipModel::~SShipModel() = default;
+SShipModel::~SShipModel()
+{
+    // The grid is a child that would go with the node anyway; deleting it here lets it clear its
+    // pointer while the model is still whole.
+    if (ShieldGrid && SObject::IsLive(ShieldGrid))
+        delete ShieldGrid;
+    ShieldGrid = nullptr;
+}
 
 void SShipModel::Update(float dt)
 {

@@ -2,14 +2,17 @@
 // SShipModel: the model of a ship or station. A booster model that keeps a pick ellipsoid (the
 // ellipsoid inscribed in its box) in step with itself, and that can give meshes without detail levels
 // substitute ones when the engine setting FakeLods asks for them. The tactical simulation sets its
-// extent radius and the two generator points of a fortress shield.
+// extent radius and the two generator points of a fortress shield, and gives it its shield grid.
 #include <cstdint>
 
 #include "basic/math/vector.h"
 #include "engine/booster_model.h"
 
+class SShieldGrid;
+
 class SShipModel : public SBoosterModel {
 public:
+    // Deletes the shield grid.
     ~SShipModel() override;
 
     // The booster model with a pick ellipsoid. False only when the mesh object cannot be made.
@@ -23,4 +26,6 @@ public:
     float ExtentRadius = 0.0f;
     // The poles of a fortress shield, in the model's own frame (set by the tactical simulation).
     Vec3 GeneratorPoints[2]{};
+    // The ship's shield (a child node), set by SShieldGrid::Init and SShieldGrid::SetParent.
+    SShieldGrid* ShieldGrid = nullptr;
 };

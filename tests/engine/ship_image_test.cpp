@@ -1,6 +1,6 @@
 // Pictures of ship models on the drawing device, compared with reference images that were looked at
 // by eye: the data set's corvette with its main engines burning, one bow jet firing sideways and its
-// position lights lit.
+// position lights lit; a shield struck on one side; a fortress shield with ripples and a glowing push.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,10 +9,13 @@
 
 #include "basic/device/dlight.h"
 #include "basic/math/random.h"
+#include "basic/math/scalar.h"
 #include "basic/mesh/mesh_fixture.h"
 #include "engine/efx_def.h"
+#include "engine/fortress_shield.h"
 #include "engine/scene.h"
 #include "engine/sefx.h"
+#include "engine/shield_grid.h"
 #include "engine/ship_model.h"
 #include "flare_fixture.h"
 #include "models.h"
@@ -124,4 +127,45 @@ TEST_F(ShipImageTest, ACorvetteWithBoostersAndLights)
     ship->Blinks.First->Phase = 1.3f;  // lit: 1.2 s dark, then 0.3 s lit
     Draw();
     Check("ship_boosters.png");
+}
+
+TEST_F(ShipImageTest, AShieldStruckOnOneSide)
+{
+    LookAt({95, 25, 45}, {0, 0, 0});
+    SShipModel* ship = AddShip("ships\\corvette");
+    ship->ExtentRadius = 1.15f;
+    auto* grid = new SShieldGrid;
+    ASSERT_TRUE(grid->Init(&Scene, ship, 1.0471975f, 5, 3, true));
+    grid->Layers[1].ColorA = {0.3f, 0.6f, 1.0f, 1.0f};
+    grid->Layers[1].ColorB = {0.1f, 0.3f, 1.0f, 1.0f};
+    grid->Layers[2].ColorA = grid->Layers[2].ColorB = {0.2f, 1.0f, 0.5f, 1.0f};
+    grid->Layers[0].Weight = 0.0f;  // idle shimmer in the blue and green layers only
+    Scene.Update(0.01f);
+    // A strong blue hit on the starboard bow and a weaker green one behind it, both towards the camera.
+    grid->AddHit({25, 5, 25}, 4.0f, 1);
+    grid->AddSideHit({25, 0, -20}, 2.0f, 2);
+    Scene.Update(0.2f);
+    EXPECT_EQ(grid->StrongCount, 4);
+    Draw();
+    Check("shield_hit.png");
+}
+
+TEST_F(ShipImageTest, AFortressShieldWithRipplesAndAPush)
+{
+    LookAt({0, 120, -420}, {0, 0, 0});
+    SShipModel* station = AddShip("stations\\outpost");
+    station->GeneratorPoints[0] = {0, 0, -46};
+    station->GeneratorPoints[1] = {0, 0, 55};
+    // The outpost's axis is z: turned upright, its generators are the shield's poles.
+    station->Local = MatrixRotationX(-kHalfPi);
+    auto* grid = new SShieldGrid;
+    ASSERT_TRUE(grid->Init(&Scene, station, 1.0471975f, 5, 3, true));
+    EXPECT_TRUE(grid->InitShield(150.0f));
+    Scene.Update(0.01f);
+    grid->AddHit({-100, 60, -100}, 40.0f, 1);
+    grid->ForwardHit({90, -20, -120}, 30.0f);
+    for (int i = 0; i < 10; ++i)
+        Scene.Update(0.05f);
+    Draw();
+    Check("fortress_shield.png");
 }

@@ -247,6 +247,31 @@ std::vector<FlareImage> DrawFlareImages()
             const float i = arms * Smooth(1.0f, 0.3f, Radius(x, y)) + std::max(0.0f, 1 - Radius(x, y) * 4);
             return Tint(std::min(i, 1.0f), 1.0f, 0.8f, 0.5f);
         }));
+    // Shield hit patches: a ring of hexagonal cells spreading from the centre and fading out towards
+    // the cell's border, where neighbouring frames meet.
+    add("fx/shgrid_A", Sheet(8, 4, 32, 32, [](float x, float y, float t) {
+            const float r = Radius(x, y);
+            // Hexagonal cell walls: three families of lines 60 degrees apart.
+            const float a = std::fabs(std::cos(4.5f * Pi * x));
+            const float b = std::fabs(std::cos(4.5f * Pi * (0.5f * x + 0.866f * y)));
+            const float c = std::fabs(std::cos(4.5f * Pi * (-0.5f * x + 0.866f * y)));
+            const float walls = std::pow(std::max({a, b, c}), 12.0f);
+            const float front = std::exp(-std::pow((r - 0.15f - 0.7f * t) / 0.22f, 2.0f));
+            const float i = (0.25f + 0.75f * walls) * front * Smooth(1.0f, 0.7f, r) * (1.0f - 0.6f * t);
+            return Tint(std::min(i, 1.0f), 0.5f + 0.5f * walls, 0.8f, 1.0f);
+        }));
+    // The fortress shield's skin: a tiling lattice of glowing cell walls over a faint ground (all
+    // frequencies whole numbers per texture, so the texture wraps without seams).
+    add("fx/fortshield", Draw(128, 128, [](float x, float y) {
+            const float u = x * 0.5f + 0.5f, v = y * 0.5f + 0.5f;
+            const float a = std::fabs(std::cos(Pi * 8.0f * u));
+            const float b = std::fabs(std::cos(Pi * 8.0f * (u + v)));
+            const float c = std::fabs(std::cos(Pi * 8.0f * (u - v)));
+            const float walls = std::pow(std::max({a, b, c}), 16.0f);
+            const float ground = 0.12f + 0.1f * std::sin(2 * Pi * (2 * u + v)) * std::sin(2 * Pi * (u - 3 * v));
+            const float i = std::min(1.0f, ground + 0.8f * walls);
+            return Tint(i, 0.6f + 0.4f * walls, 0.85f, 1.0f);
+        }));
     add("fx/fireadd_08", Draw(64, 64, [](float x, float y) {
             const float i = std::pow(std::max(0.0f, 1 - Radius(x, y)), 1.8f) *
                             (0.7f + 0.3f * Clouds(x * 0.5f + 0.5f, y * 0.5f + 0.5f, 53));
