@@ -123,6 +123,11 @@ public:
     void CollectDescendantsOfKind(int32_t kind, EntityList& list);
     // Prepare / CheckLoaded on this entity and then on every child's subtree; false at the first failure.
     bool PrepareTree();
+    // Writes the entity as a section ("\n<TYPE NAME>", its block one tab deeper, its children's
+    // sections, "END") when withSection, else its block and its children's sections only; then, with
+    // withSiblings, each next sibling likewise. Gates are written by their hubs (a gate without a hub
+    // in its place). False when a block cannot be written.
+    bool WriteTree(OutFile& out, int32_t indent, bool withSection, bool withSiblings);
     bool CheckLoadedTree();
     // Update on this entity and every child's subtree (the next sibling is taken before each visit).
     void UpdateTree();

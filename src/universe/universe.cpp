@@ -21,6 +21,9 @@ Universe::Universe()
 
 Universe::~Universe()
 {
+    // The entities go while the definition tables they refer to still stand.
+    while (UEntity* child = FirstChild())
+        delete child;
     if (TheUniverse == this)
         TheUniverse = nullptr;
 }

@@ -52,8 +52,10 @@ public:
     static void ForEachObject(UEntity* root, int32_t kind, EntityList& list);
 
     // ---- loading -----------------------------------------------------------------------------------
-    // The start-up load of the definition files, in their order, then FinishLoading. A definition
-    // file that is missing is a fatal error naming it.
+    // The start-up load: the location labels, the definition files in their order, the crew list, star
+    // systems and gate networks, the mission folders, then FinishLoading and the main file. A missing
+    // definition file is a fatal error naming it; a missing crew list or an unreadable system or hub
+    // file makes it false.
     bool Load();
     // Reads sections until the end of the file or until a MISSION header; errors are input errors.
     bool LoadDefinitions(InFile& file);
@@ -62,6 +64,25 @@ public:
     bool LoadDefinitionFile(const char* path);
     // Every ".mission" file of the folder, then every subfolder, depth first, in the search's order.
     bool LoadMissionFolder(const char* folder);
+    // The crew list, the star systems and the gate networks (see object_files.cpp); false when a file
+    // is missing or names no class.
+    bool LoadObjectFiles();
+
+    // ---- entity sections -----------------------------------------------------------------------------
+    // The factory: a new entity of the section keyword's class (any case) with its block read, or none
+    // for a word that names no class. The entity is attached only by its own InitKind or block.
+    static UEntity* CreateEntity(InFile& file, const char* keyword);
+    // Reads the entity's block up to "END" or the end of the file: its own keywords and its child
+    // sections, which are attached under it (with their Index) unless their block placed them.
+    static UEntity* ReadTree(UEntity* entity, InFile& file);
+    // Reads a file of sections and attaches them under the target, which "LoadInto" lines change;
+    // with a restriction only targets in its subtree are read, and with skipExisting a section whose
+    // name already exists is dropped. Returns the last entity created.
+    static UEntity* ReadEntityList(InFile& file, UEntity* parent, UEntity* restriction, bool skipExisting);
+    // A file whose extension names the class of the one entity that its whole content is; none when
+    // it cannot be opened or its extension names no class. ReadObjectFile closes and frees the file.
+    static UEntity* LoadObjectFile(const char* path);
+    static UEntity* ReadObjectFile(InFile* file);
     // The common end of a load: player's race 0, the root and every entity prepared (false at the
     // first that fails), every defined ship class's slots mapped (and class 0's), the calendar at
     // time 0, then the update pass.

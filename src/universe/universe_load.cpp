@@ -1,7 +1,10 @@
 // Loading the universe at start-up and finishing a load (see universe.h).
 #include "universe/universe.h"
 
+#include "basic/core/app_host.h"
 #include "basic/core/log.h"
+#include "basic/files/pack_file.h"
+#include "universe/location.h"
 
 namespace {
 
@@ -19,8 +22,19 @@ bool Universe::Load()
 {
     LogIndentScope indent;
     DefineConstants = true;
-    for (const char* path : DefinitionFiles)
+    Kind = KindUniverse;
+    SetName("Universe");
+    LoadLocationLabels();
+    for (const char* path : DefinitionFiles) {
         LoadDefinitionFile(path);
+        HostDrawScreen();
+    }
+    if (!LoadObjectFiles())
+        return false;
+    // A modification brings its own missions only.
+    if (!(PackChain && PackChain->Mod))
+        LoadMissionFolder("universe\\missions\\");
+    LoadMissionFolder("universe\\mod_missions\\");
     if (!FinishLoading())
         return false;
     // The campaign's title and main menu come last: they may name anything defined before.

@@ -22,6 +22,8 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     Constants::Clear();
     files_test::CatchInputErrors catcher;
     auto u = std::make_unique<Universe>();
+    // The universe's files (star systems, gate networks) are read into the global universe.
+    TheUniverse = u.get();
     ASSERT_TRUE(u->Load());
 
     int races = 0;
