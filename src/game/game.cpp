@@ -197,6 +197,9 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
     }
     if (message == msg::KeyDown && Briefing)
         return BriefingKey(uint32_t(wParam & 0xFFFF));
+    // The briefing keeps the mouse's clicks and moves to itself.
+    if (Briefing && ((message >= msg::MouseMove && message <= msg::RButtonDblClk) || message == msg::MouseWheel))
+        return true;
     return false;
 }
 

@@ -10,7 +10,7 @@
 
 class ABriefing;
 class BinkPlayer;
-class cScript;
+class cScriptObject;
 class EngineFx;
 class GLoadingAnimation;
 class SIntro;
@@ -65,9 +65,9 @@ public:
     void EndSkipping();
 
     // Ends a running briefing, then starts the named one with its clock running; the event (when
-    // named) is raised in the script once the briefing ends by itself or by Escape. False when the
-    // briefing cannot be built.
-    bool StartBriefing(const char* name, cScript* notify, const char* eventName);
+    // named) is raised in the script attached to the notified object once the briefing ends by
+    // itself or by Escape, if that object still lives then. False when the briefing cannot be built.
+    bool StartBriefing(const char* name, cScriptObject* notify, const char* eventName);
     // Ends the running briefing (its event raised when notify), then ignores input for 3 frames.
     void EndBriefing(bool notify);
     // A key pressed while a briefing plays: Escape ends it, Space pauses or resumes it.
@@ -86,7 +86,7 @@ public:
     SIntro* Intro = nullptr;  // the intro while it plays
     GLoadingAnimation* Loading = nullptr;  // the loading picture (owned)
     ABriefing* Briefing = nullptr;  // the briefing while it plays
-    cScript* BriefingNotify = nullptr;  // the script told when the briefing ends
+    uint32_t BriefingNotify = 0;  // the script ID of the object told when the briefing ends
     std::string BriefingEvent;  // and the event raised in it
     bool BriefingSkipped = false;  // the player ended the briefing with Escape
 };

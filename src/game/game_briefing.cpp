@@ -44,9 +44,8 @@ float FnPlayBriefing::Call(const cExprNode* call, cScriptObject* context)
     const std::string name = TextArg(call->Arg(0), context);
     const cExprNode* event = call->Arg(1);
     const bool named = event && event->Kind == ExprVariable && context;
-    return TheGame->StartBriefing(name.c_str(), named ? context->Script() : nullptr, named ? event->Text.c_str() : "")
-               ? 1.0f
-               : 0.0f;
+    return TheGame->StartBriefing(name.c_str(), named ? context : nullptr, named ? event->Text.c_str() : "") ? 1.0f
+                                                                                                             : 0.0f;
 }
 
 // "uStopBriefing": ends the running briefing without raising its end event.
@@ -70,7 +69,7 @@ void RegisterBriefingFunctions()
     REGISTER_SCRIPT_FUNCTION(FnStopBriefing);
 }
 
-bool Game::StartBriefing(const char* name, cScript* notify, const char* eventName)
+bool Game::StartBriefing(const char* name, cScriptObject* notify, const char* eventName)
 {
     EndBriefing(false);
     BriefingHost::Current = &Host;
@@ -83,7 +82,7 @@ bool Game::StartBriefing(const char* name, cScript* notify, const char* eventNam
     }
     Briefing = briefing;
     Briefing->ClockRunning = true;
-    BriefingNotify = notify;
+    BriefingNotify = notify ? notify->Id() : 0;
     BriefingEvent = eventName ? eventName : "";
     BriefingSkipped = false;
     return true;
@@ -97,11 +96,13 @@ void Game::EndBriefing(bool notify)
     briefing->Done();
     delete briefing;
     Briefing = nullptr;
-    if (notify && BriefingNotify && !BriefingEvent.empty()) {
+    // The object is looked up by its ID: it (or its script) may have gone while the briefing played.
+    cScriptObject* object = BriefingNotify ? cScriptObject::FromId(BriefingNotify) : nullptr;
+    if (notify && object && object->Script() && !BriefingEvent.empty()) {
         ScriptArgs args;
-        BriefingNotify->RaiseEvent(&args, BriefingEvent.c_str(), true);
+        object->Script()->RaiseEvent(&args, BriefingEvent.c_str(), true);
     }
-    BriefingNotify = nullptr;
+    BriefingNotify = 0;
     BriefingEvent.clear();
     InputBlock = 3;
 }

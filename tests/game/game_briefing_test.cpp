@@ -92,6 +92,9 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
         << "the pause caption";
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Space, 0));
     EXPECT_TRUE(G->Briefing->ClockRunning);
+    EXPECT_FALSE(G->OnWindowMessage(msg::KeyDown, 'A', 0)) << "other keys are not the briefing's";
+    EXPECT_TRUE(G->OnWindowMessage(msg::LButtonDown, 0, 0)) << "the mouse is";
+    EXPECT_FALSE(G->OnWindowMessage(msg::MButtonDown, 0, 0));
 
     for (int frame = 0; frame < 300 && G->Briefing; ++frame)
         G->Update(0.1f);
@@ -107,6 +110,16 @@ TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
     EXPECT_EQ(G->Briefing, nullptr);
     EXPECT_TRUE(G->BriefingSkipped);
+
+    // The object to notify goes while the briefing plays: ending it raises nothing.
+    {
+        auto owner = std::make_unique<ScriptArgs>();
+        cScript script;
+        script.Attach(owner.get());
+        ASSERT_TRUE(G->StartBriefing("tolvane_crossing", owner.get(), "Ended"));
+    }
+    EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    EXPECT_EQ(G->Briefing, nullptr);
 
     ASSERT_TRUE(G->StartBriefing("broken", nullptr, ""));
     ASSERT_NE(G->Briefing, nullptr);
