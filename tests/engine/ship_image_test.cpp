@@ -1,6 +1,7 @@
 // Pictures of ship models on the drawing device, compared with reference images that were looked at
 // by eye: the data set's corvette with its main engines burning, one bow jet firing sideways and its
-// position lights lit; a shield struck on one side; a fortress shield with ripples and a glowing push.
+// position lights lit; a shield struck on one side; a fortress shield with ripples and a glowing push;
+// a fading ship seen through its distortion bubble, with the funnel of its charging long-range drive.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "basic/math/random.h"
 #include "basic/math/scalar.h"
 #include "basic/mesh/mesh_fixture.h"
+#include "engine/distortion_bubble.h"
+#include "engine/drive_glow.h"
 #include "engine/efx_def.h"
 #include "engine/fortress_shield.h"
 #include "engine/scene.h"
@@ -168,4 +171,34 @@ TEST_F(ShipImageTest, AFortressShieldWithRipplesAndAPush)
         Scene.Update(0.05f);
     Draw();
     Check("fortress_shield.png");
+}
+
+TEST_F(ShipImageTest, AFadingShipInItsBubbleWithTheDriveGlow)
+{
+    LookAt({90, 40, 60}, {0, 0, -20});
+    SShipModel* ship = AddShip("ships\\corvette");
+    ship->ExtentRadius = 1.1f;
+    ship->Visibility = 0.7f;
+    auto* bubble = new SShieldTarget;
+    ASSERT_TRUE(bubble->Init(ship));
+    ASSERT_NE(SShieldTarget::SharedTarget(), nullptr);
+    auto* glow = new SShieldGlow;
+    ASSERT_TRUE(glow->Init(ship));
+    glow->JumpDirection = {0, 0, 1};
+    glow->Charge = 1.2f;
+    for (int i = 0; i < 10; ++i)
+        Scene.Update(0.05f);
+    Frame(0.0f, [&] {
+        Background();
+        Device->SetRenderState(gfx::RenderState::Ambient, 0xFF404040);
+        Device->SetProjection(Scene.Projection);
+        Device->SetView(Scene.View);
+        // The ship goes into the shared image only; the bubble shows it.
+        SShieldTarget::BeginShared();
+        ship->RenderTree();
+        SShieldTarget::EndShared();
+        bubble->Render();
+        glow->Render();
+    });
+    Check("bubble_and_drive_glow.png");
 }
