@@ -17,6 +17,7 @@
 #include "basic/files/pack_file.h"
 #include "support/test_paths.h"
 #include "universe/entity.h"
+#include "universe/location.h"
 #include "universe/universe.h"
 
 class PlacesTest : public ::testing::Test {
@@ -37,6 +38,7 @@ protected:
             U->LoadDefinitionFile(path);
         PackChain = &Chain.Pack;
         U->FinishLoading();
+        LoadLocationLabels();
     }
     ~PlacesTest() override
     {
