@@ -12,6 +12,7 @@
 #include "basic/sound/sound_source.h"
 #include "basic/texture/texture.h"
 #include "gui/text_printer.h"
+#include "script/dialog_manager.h"
 #include "universe/ship_class.h"
 #include "universe/universe.h"
 
@@ -50,8 +51,8 @@ bool SpokenBoxLength(const ATimelineItem* item, float& length)
 
 std::string BriefDisplayText(const char* id)
 {
-    // The mission dialogs are not loaded by this system, so the text is the ID itself.
-    std::string text = id ? id : "";
+    const DialogDef* dialog = id && *id ? cDialogManager::FindDialog(id) : nullptr;
+    std::string text = dialog ? dialog->Text : id ? id : "";
     StrUpper(text.data());
     return text;
 }

@@ -4,8 +4,10 @@
 // curved arrow, the noise and the scan lines).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "astron/brief_box.h"
@@ -15,6 +17,7 @@
 #include "basic/math/random.h"
 #include "basic/texture/device_fixture.h"
 #include "basic/texture/texture.h"
+#include "script/dialog_manager.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
 
@@ -46,11 +49,25 @@ protected:
         Device->TexQuality = 2;
         Device->TextureBudget = 64 << 20;
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
+        ReadDialogs("universe\\strategy\\strategytypes.ini");
     }
     void TearDown() override
     {
+        cDialogManager::ClearDefinitions();
         DeviceTest::TearDown();
         CloseDataPacks();
+    }
+    // The mission dialogs of a definition file of the data set (its DIALOG sections), which the
+    // briefing's boxes show.
+    static void ReadDialogs(const char* path)
+    {
+        std::unique_ptr<InFile> file(PackChain->OpenFile(path, nullptr, {.ReadWhole = true}));
+        ASSERT_NE(file, nullptr);
+        char word[TokenBufferSize];
+        for (int32_t kind; (kind = file->ScanToken(word, sizeof word)) != TokenEnd;)
+            if (kind == TokenIdent && std::strcmp(word, "DIALOG") == 0)
+                cDialogManager::ReadDefinition(*file);
+        ASSERT_GT(cDialogManager::DefinitionCount(), 0u);
     }
 };
 
@@ -70,6 +87,9 @@ TEST_F(BriefingFrameTest, TheDataSetsBriefingReadsAndPlaysItsTimeline)
     EXPECT_FLOAT_EQ(orders->Start, 3.0f);
     EXPECT_FLOAT_EQ(orders->End, 13.0f);
     EXPECT_FALSE(orders->TextCut);
+    // Titles and texts are the mission dialogs they name, in upper case.
+    EXPECT_EQ(orders->TitleText, "CONCORD FLEET ORDERS");
+    EXPECT_EQ(orders->DisplayText.rfind("CAPTAIN, THE SUPPLY CONVOY", 0), 0u);
     EXPECT_EQ(orders->LineCount, 3);
     EXPECT_FLOAT_EQ(b.EndTime, 21.0f);
     b.ClockRunning = true;
