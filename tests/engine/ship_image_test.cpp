@@ -1,7 +1,8 @@
 // Pictures of ship models on the drawing device, compared with reference images that were looked at
 // by eye: the data set's corvette with its main engines burning, one bow jet firing sideways and its
 // position lights lit; a shield struck on one side; a fortress shield with ripples and a glowing push;
-// a fading ship seen through its distortion bubble, with the funnel of its charging long-range drive.
+// a fading ship seen through its distortion bubble, with the funnel of its charging long-range drive;
+// an energy object set.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "engine/drive_glow.h"
 #include "engine/efx_def.h"
 #include "engine/fortress_shield.h"
+#include "engine/object_set.h"
 #include "engine/scene.h"
 #include "engine/sefx.h"
 #include "engine/shield_grid.h"
@@ -201,4 +203,17 @@ TEST_F(ShipImageTest, AFadingShipInItsBubbleWithTheDriveGlow)
         glow->Render();
     });
     Check("bubble_and_drive_glow.png");
+}
+
+TEST_F(ShipImageTest, AnIcosahedronObjectSet)
+{
+    LookAt({0, 400, -1500}, {0, 0, 0});
+    auto* set = new SObjectSet;
+    ASSERT_TRUE(set->Init(&Scene, 300.0f, 300.0f, 2, 0.2f, false, nullptr));
+    set->Visibility = 1.0f;
+    set->Distance = 1600.0f;  // as the camera sees it
+    for (int i = 0; i < 20; ++i)
+        Scene.Update(0.05f);
+    Draw();
+    Check("object_set.png");
 }
