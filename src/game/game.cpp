@@ -15,6 +15,8 @@
 #include "engine/engine_fx.h"
 #include "engine/env_cube_map.h"
 #include "engine/intro.h"
+#include "engine/movie.h"
+#include "engine/movie_functions.h"
 #include "engine/music_player.h"
 #include "engine/render_target.h"
 #include "engine/shadow_map.h"
@@ -118,6 +120,10 @@ bool Game::Init()
     // the universe.
     RegisterScriptFunctions();
     RegisterBriefingFunctions();
+    RegisterMovieFunctions();
+    MoviePlayHook = [](const char* name, cScriptObject* caller, const char* endEvent) {
+        return TheGame && TheGame->PlayMovie(name, caller, endEvent);
+    };
     if (!GlobalVariables) {
         GlobalVariables = new ScriptArgs('U');
         GlobalVariables->PushScope();
@@ -154,10 +160,10 @@ bool Game::StartMode()
             StartIntro();
         return true;
     case StartKind::Intro: StartIntro(); return true;
+    case StartKind::Movie: PlayMovie(Start.Word.c_str(), nullptr, ""); return true;
     case StartKind::Dedicated:
     case StartKind::Console:
     case StartKind::Starmap:
-    case StartKind::Movie:
     case StartKind::Other: return true;
     }
     return true;
@@ -182,10 +188,16 @@ void Game::RenderScene()
 {
     if (Intro)
         Intro->Render();
+    if (Movie)
+        Movie->Render();
 }
 
 bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
 {
+    if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Escape && Movie) {
+        Movie->Skip();
+        return true;
+    }
     if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Escape && Intro) {
         if (!Skipping) {
             // The skipped frames are not drawn and their sounds are not heard.
@@ -254,6 +266,7 @@ void Game::Done()
     Loading = nullptr;
     delete Intro;
     Intro = nullptr;
+    StopMovie(false);
     EnvCubeMap::Free();
     SShadowMap::Free();
     delete Printer;
@@ -287,6 +300,11 @@ void Game::Update(float step)
         Briefing->Update(step);
         if (Briefing->Finished)
             EndBriefing(true);
+    }
+    if (Movie) {
+        Movie->Update(step);
+        if (Movie && Movie->Finished)
+            StopMovie(true);
     }
     if (Printer)
         Printer->Update(step);

@@ -10,6 +10,7 @@
 
 class ABriefing;
 class BinkPlayer;
+class BMovie;
 class cScriptObject;
 class EngineFx;
 class GLoadingAnimation;
@@ -53,9 +54,10 @@ public:
     // frame update, its draw count starts again and the frame timer restarts, so that the long
     // operation that follows does not make one long frame step.
     void ShowLoading(bool full);
-    // The 3-D pass: the intro while it plays.
+    // The 3-D pass: the intro or the movie while it plays.
     void RenderScene() override;
-    // Escape while the intro plays makes the frames skip to its end (once) and pauses the sounds.
+    // Escape while the intro plays makes the frames skip to its end (once) and pauses the sounds;
+    // while a movie plays it asks the movie to skip.
     bool OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
     // Builds the engine intro and plays it from the next frame on; false when it cannot be built
@@ -63,6 +65,13 @@ public:
     bool StartIntro();
     // After a skipped scene has ended: frames are drawn again and the paused sounds resume.
     void EndSkipping();
+    // Starts the in-engine movie of that name (see game_movie.cpp): the sounds pause and the music
+    // fades out while it plays. When it ends, the event endEvent (none when empty) is raised in the
+    // script of the caller, if that object still exists. False, with a log line, when the movie
+    // cannot be played or another movie plays; the game goes on.
+    bool PlayMovie(const char* name, cScriptObject* caller, const char* endEvent);
+    // Ends the movie; with notify its end event is raised.
+    void StopMovie(bool notify);
 
     // Ends a running briefing, then starts the named one with its clock running; the event (when
     // named) is raised in the script attached to the notified object once the briefing ends by
@@ -84,6 +93,10 @@ public:
     TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")
     EngineFx* Fx = nullptr;  // the engine's effect, sound and music definitions (owned)
     SIntro* Intro = nullptr;  // the intro while it plays
+    BMovie* Movie = nullptr;  // the in-engine movie while it plays
+    uint32_t MovieNotifyId = 0;  // the script object that hears the movie's end, or 0
+    std::string MovieNotifyEvent;
+    int32_t MovieSavedMusic = 0;  // the music that plays again after the movie
     GLoadingAnimation* Loading = nullptr;  // the loading picture (owned)
     ABriefing* Briefing = nullptr;  // the briefing while it plays
     uint32_t BriefingNotify = 0;  // the script ID of the object told when the briefing ends

@@ -249,13 +249,19 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
          S2(3) "void PixelMain() {\n"
                "    outColor = clamp(texture(s0, inTex[0].xy) * pc[0] + texture(s1, inTex[1].xy) * pc[1]\n"
                "             + texture(s2, inTex[2].xy) * pc[2] + texture(s3, inTex[3].xy) * pc[3], 0.0, 1.0);\n}\n"},
+    // A movie layer (s1) over the layers below it (s0). k, from the layer's glow image (s2: white where
+    // the layer is empty, its objects' blurred silhouettes dark), hides the background inside the
+    // silhouettes (the targets may have no alpha), tints it by c0.rgb beyond the level c0.a and lays
+    // the noise (s3) over the layer with the strength c1.a; c6 is added.
     {"ps14 four taps with selects",
      S2(0) S2(1) S2(2)
          S2(3) "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy), b = texture(s1, inTex[1].xy);\n"
-               "    vec4 c2 = texture(s2, inTex[2].xy), d = texture(s3, inTex[3].xy);\n"
-               "    vec4 m = max(max(a, b), max(c2, d));\n"
-               "    outColor = (m.a > 0.5 ? m : a) * pc[0] + vec4(pc[6].rgb * (m.a - pc[1].a > 0.0 ? 1.0 : 0.0), "
-               "0.0);\n}\n"},
+               "    vec4 g = texture(s2, inTex[2].xy), n = texture(s3, inTex[3].xy);\n"
+               "    float k = clamp(1.0 - g.r, 0.0, 1.0);\n"
+               "    vec3 back = a.rgb * mix(vec3(1.0), pc[0].rgb, clamp(k - pc[0].a, 0.0, 1.0));\n"
+               "    float cover = max(k > 0.5 ? 1.0 : 0.0, max(b.r, max(b.g, b.b)));\n"
+               "    vec3 c = back * (1.0 - cover) + b.rgb + n.rgb * (n.a * pc[1].a * k) + pc[6].rgb;\n"
+               "    outColor = vec4(clamp(c, 0.0, 1.0), 1.0);\n}\n"},
     {"ps15 key light with shadow map",
      S2(0) S2(1) S2(2) S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = "
                              "normalize(texture(s1, inTex[0].xy).xyz * 2.0 - 1.0);\n"

@@ -1,0 +1,365 @@
+// The movie script functions. Angles come from the script in degrees and reach the movie in radians.
+#include "engine/movie_functions.h"
+
+#include <string>
+
+#include "engine/engine_fx.h"
+#include "engine/flare_trail.h"
+#include "engine/movie.h"
+#include "engine/movie_actor.h"
+#include "engine/movie_scene.h"
+#include "engine/music_player.h"
+#include "gui/text_printer.h"
+#include "script/expr_node.h"
+#include "script/function_args.h"
+#include "script/script_function.h"
+
+MoviePlayFunction MoviePlayHook = nullptr;
+
+namespace {
+
+constexpr float RadiansPerDegree = 0.017453292f;
+
+float Arg(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
+
+// A script number as an integer, truncated; NaN and values out of range give 0.
+int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float v = Arg(call, i, context);
+    return v > -2147483648.0f && v < 2147483648.0f ? int32_t(v) : 0;
+}
+
+MovieItem* AsView(cScriptObject* o) { return dynamic_cast<MovieItem*>(o); }
+MovieScene* AsLayer(cScriptObject* o) { return dynamic_cast<MovieScene*>(o); }
+MovieSprite* AsSprite(cScriptObject* o) { return dynamic_cast<MovieSprite*>(o); }
+
+float IdOf(const cScriptObject* o) { return cScriptObject::IdValue(o); }
+
+TextPrinter* MoviePrinter() { return CurrentMovie ? CurrentMovie->Printer : nullptr; }
+
+}  // namespace
+
+#define N ArgNumeric
+#define T ArgText
+
+// ---- the movie as a whole ---------------------------------------------------------------------------
+
+SCRIPT_FUNCTION(FnBbPlay, "bbPlay", 2, T, N);
+float FnBbPlay::Call(const cExprNode* call, cScriptObject* context)
+{
+    const std::string name = TextArg(call->Arg(0), context);
+    const char* event = NameArg(call->Arg(1));
+    return MoviePlayHook && MoviePlayHook(name.c_str(), context, event) ? 1.0f : 0.0f;
+}
+
+SCRIPT_FUNCTION(FnBbPlayMusic, "bbPlayMusic", 1, N);
+float FnBbPlayMusic::Call(const cExprNode* call, cScriptObject* context)
+{
+    if (!CurrentMovie || !CurrentMovie->Fx || !CurrentMovie->Fx->Music)
+        return 0.0f;
+    CurrentMovie->Fx->Music->Start(IntArg(call, 0, context));
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbFinish, "bbFinish", 0);
+float FnBbFinish::Call(const cExprNode*, cScriptObject*)
+{
+    if (!CurrentMovie)
+        return 0.0f;
+    CurrentMovie->SetFinished();
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbAddView, "bbAddView", 0);
+float FnBbAddView::Call(const cExprNode*, cScriptObject*)
+{
+    return CurrentMovie ? IdOf(CurrentMovie->AddView()) : 0.0f;
+}
+
+SCRIPT_FUNCTION(FnSetCurrent, "setCurrent", 0);
+float FnSetCurrent::Call(const cExprNode*, cScriptObject* context)
+{
+    MovieItem* view = AsView(context);
+    if (!CurrentMovie || !view || view->Movie != CurrentMovie)
+        return 0.0f;
+    CurrentMovie->SetCurrentView(view);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbClearView, "bbClearView", 0);
+float FnBbClearView::Call(const cExprNode*, cScriptObject*)
+{
+    if (!CurrentMovie)
+        return 0.0f;
+    CurrentMovie->ClearCurrentView();
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbSaturation, "bbSaturation", 3, N, N, N);
+float FnBbSaturation::Call(const cExprNode* call, cScriptObject* context)
+{
+    if (!CurrentMovie)
+        return 0.0f;
+    CurrentMovie->SetSaturation(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context) != 0.0f);
+    return 1.0f;
+}
+
+// ---- subtitles --------------------------------------------------------------------------------------
+
+SCRIPT_FUNCTION(FnBbTextColor, "bbTextColor", 4, N, N, N, N);
+float FnBbTextColor::Call(const cExprNode* call, cScriptObject* context)
+{
+    TextPrinter* p = MoviePrinter();
+    if (!p)
+        return 0.0f;
+    const ColorF c = Color4At(call, 0, context);
+    p->Color[0] = c.r;
+    p->Color[1] = c.g;
+    p->Color[2] = c.b;
+    p->Color[3] = c.a;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbTextSize, "bbTextSize", 2, N, N);
+float FnBbTextSize::Call(const cExprNode* call, cScriptObject* context)
+{
+    TextPrinter* p = MoviePrinter();
+    if (!p)
+        return 0.0f;
+    p->Size = Arg(call, 0, context);
+    p->WidthFactor = Arg(call, 1, context);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbTextAlign, "bbTextAlign", 1, N);
+float FnBbTextAlign::Call(const cExprNode* call, cScriptObject* context)
+{
+    TextPrinter* p = MoviePrinter();
+    if (!p)
+        return 0.0f;
+    p->Align = IntArg(call, 0, context);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbTextFade, "bbTextFade", 2, N, N);
+float FnBbTextFade::Call(const cExprNode* call, cScriptObject* context)
+{
+    TextPrinter* p = MoviePrinter();
+    if (!p)
+        return 0.0f;
+    p->FadeInTime = Arg(call, 0, context);
+    p->FadeOutTime = Arg(call, 1, context);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbTextOut, "bbTextOut", 3, N, N, T);
+float FnBbTextOut::Call(const cExprNode* call, cScriptObject* context)
+{
+    TextPrinter* p = MoviePrinter();
+    if (!p)
+        return 0.0f;
+    p->PenX = Arg(call, 0, context);
+    p->PenY = Arg(call, 1, context);
+    p->Print(TextArg(call->Arg(2), context).c_str());
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBbTextClear, "bbTextClear", 0);
+float FnBbTextClear::Call(const cExprNode*, cScriptObject*)
+{
+    TextPrinter* p = MoviePrinter();
+    if (!p)
+        return 0.0f;
+    p->ClearText(AllTexts, 0, 2147483647, true);
+    return 1.0f;
+}
+
+// ---- layers -----------------------------------------------------------------------------------------
+
+SCRIPT_FUNCTION(FnAddLayer, "addLayer", 1, N);
+float FnAddLayer::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieItem* view = AsView(context);
+    if (!view)
+        return 0.0f;
+    auto* layer = new MovieScene();
+    // A layer that cannot be made belongs to no view: nothing would ever free it.
+    if (!layer->Init(view, Arg(call, 0, context) != 0.0f)) {
+        delete layer;
+        return 0.0f;
+    }
+    return IdOf(layer);
+}
+
+// The layer functions: the body runs with `layer` when the context object is a layer.
+#define LAYER_FUNCTION(CLASS, NAME, ...)                                                                               \
+    SCRIPT_FUNCTION(CLASS, NAME, __VA_ARGS__);                                                                         \
+    static void CLASS##Body(MovieScene& layer, const cExprNode* call, cScriptObject* context);                         \
+    float CLASS::Call(const cExprNode* call, cScriptObject* context)                                                   \
+    {                                                                                                                  \
+        MovieScene* layer = AsLayer(context);                                                                          \
+        if (!layer)                                                                                                    \
+            return 0.0f;                                                                                               \
+        CLASS##Body(*layer, call, context);                                                                            \
+        return 1.0f;                                                                                                   \
+    }                                                                                                                  \
+    static void CLASS##Body(MovieScene& layer, const cExprNode* call, cScriptObject* context)
+
+LAYER_FUNCTION(FnLayActive, "layActive", 1, N) { layer.SetActive(Arg(call, 0, context) != 0.0f); }
+
+LAYER_FUNCTION(FnSetLight, "setLight", 10, N, N, N, N, N, N, N, N, N, N)
+{
+    layer.SetLight(IntArg(call, 0, context), ColorAt(call, 1, context), Arg(call, 4, context), Arg(call, 5, context),
+                   Arg(call, 6, context), VectorAt(call, 7, context));
+}
+
+LAYER_FUNCTION(FnLightOff, "lightOff", 1, N) { layer.LightOff(IntArg(call, 0, context)); }
+
+LAYER_FUNCTION(FnCameraFov, "cameraFOV", 1, N) { layer.SetFov(Arg(call, 0, context) * RadiansPerDegree); }
+
+LAYER_FUNCTION(FnCameraFovVel, "cameraFOVVel", 1, N) { layer.SetFovVel(Arg(call, 0, context) * RadiansPerDegree); }
+
+LAYER_FUNCTION(FnCameraPos, "cameraPos", 7, N, N, N, N, N, N, N)
+{
+    layer.SetCamera(VectorAt(call, 0, context), VectorAt(call, 3, context), Arg(call, 6, context) * RadiansPerDegree);
+}
+
+LAYER_FUNCTION(FnCameraVel, "cameraVel", 7, N, N, N, N, N, N, N)
+{
+    layer.SetCameraVel(VectorAt(call, 0, context), VectorAt(call, 3, context),
+                       Arg(call, 6, context) * RadiansPerDegree);
+}
+
+LAYER_FUNCTION(FnCover, "cover", 4, N, N, N, N)
+{
+    layer.SetCover(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context), Arg(call, 3, context));
+}
+
+LAYER_FUNCTION(FnBlueLimit, "blueLimit", 1, N) { layer.SetBlueLimit(Arg(call, 0, context)); }
+
+LAYER_FUNCTION(FnBlueLimitChg, "blueLimitChg", 1, N) { layer.SetBlueLimitVel(Arg(call, 0, context)); }
+
+LAYER_FUNCTION(FnBbPlayEfx, "bbPlayEfx", 5, N, N, N, N, N)
+{
+    const Vec3 at = VectorAt(call, 2, context);
+    layer.AddEffect(IntArg(call, 0, context), Arg(call, 1, context), &at, nullptr);
+}
+
+// ---- actors -----------------------------------------------------------------------------------------
+
+SCRIPT_FUNCTION(FnAddSprite, "addSprite", 5, T, N, N, N, N);
+float FnAddSprite::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieScene* layer = AsLayer(context);
+    if (!layer)
+        return 0.0f;
+    auto* sprite = new MovieSprite();
+    sprite->Init(layer, TextArg(call->Arg(0), context).c_str());  // a sprite without its texture draws nothing
+    sprite->SpriteFlag = Arg(call, 1, context) != 0.0f;
+    sprite->SpriteColor = ColorAt(call, 2, context);
+    return IdOf(sprite);
+}
+
+SCRIPT_FUNCTION(FnAddBeam, "addBeam", 11, N, N, N, N, N, N, N, N, N, N, N);
+float FnAddBeam::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieScene* layer = AsLayer(context);
+    if (!layer)
+        return 0.0f;
+    // Without a flare set there is no beam to draw.
+    if (!layer->FlareSet)
+        return 1.0f;
+    auto* beam = new MovieFlare();
+    beam->Init(layer);
+    const Vec3 from = VectorAt(call, 0, context), to = VectorAt(call, 3, context);
+    const float width = Arg(call, 6, context);
+    const ColorF colour = ColorAt(call, 7, context);
+    beam->Life = Arg(call, 10, context);
+    if (beam->Trail) {
+        beam->Trail->Position = from;
+        beam->Trail->End = to;
+        beam->Trail->Width = width;
+        beam->Trail->ColourB = colour;
+    }
+    return IdOf(beam);
+}
+
+SCRIPT_FUNCTION(FnActive, "active", 1, N);
+float FnActive::Call(const cExprNode* call, cScriptObject* context)
+{
+    auto* actor = dynamic_cast<SceneScriptObject*>(context);
+    if (!actor)
+        return 0.0f;
+    actor->SetActive(Arg(call, 0, context) != 0.0f);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSpritePosition, "position", 4, N, N, N, N);
+float FnSpritePosition::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieSprite* sprite = AsSprite(context);
+    if (!sprite)
+        return 0.0f;
+    sprite->SetPosition(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context), Arg(call, 3, context));
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSpriteVelocity, "velocity", 4, N, N, N, N);
+float FnSpriteVelocity::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieSprite* sprite = AsSprite(context);
+    if (!sprite)
+        return 0.0f;
+    sprite->SpriteVel = {Arg(call, 0, context), Arg(call, 1, context)};
+    sprite->SpriteScaleVel = {Arg(call, 2, context), Arg(call, 3, context)};
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSpriteAccel, "accel", 2, N, N);
+float FnSpriteAccel::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieSprite* sprite = AsSprite(context);
+    if (!sprite)
+        return 0.0f;
+    sprite->SpriteAccel = {Arg(call, 0, context), Arg(call, 1, context)};
+    return 1.0f;
+}
+
+void RegisterMovieFunctions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    REGISTER_SCRIPT_FUNCTION(FnBbPlay);
+    REGISTER_SCRIPT_FUNCTION(FnBbPlayMusic);
+    REGISTER_SCRIPT_FUNCTION(FnBbFinish);
+    REGISTER_SCRIPT_FUNCTION(FnBbAddView);
+    REGISTER_SCRIPT_FUNCTION(FnSetCurrent);
+    REGISTER_SCRIPT_FUNCTION(FnBbClearView);
+    REGISTER_SCRIPT_FUNCTION(FnBbSaturation);
+    REGISTER_SCRIPT_FUNCTION(FnBbTextColor);
+    REGISTER_SCRIPT_FUNCTION(FnBbTextSize);
+    REGISTER_SCRIPT_FUNCTION(FnBbTextAlign);
+    REGISTER_SCRIPT_FUNCTION(FnBbTextFade);
+    REGISTER_SCRIPT_FUNCTION(FnBbTextOut);
+    REGISTER_SCRIPT_FUNCTION(FnBbTextClear);
+    REGISTER_SCRIPT_FUNCTION(FnAddLayer);
+    REGISTER_SCRIPT_FUNCTION(FnLayActive);
+    REGISTER_SCRIPT_FUNCTION(FnSetLight);
+    REGISTER_SCRIPT_FUNCTION(FnLightOff);
+    REGISTER_SCRIPT_FUNCTION(FnCameraFov);
+    REGISTER_SCRIPT_FUNCTION(FnCameraFovVel);
+    REGISTER_SCRIPT_FUNCTION(FnCameraPos);
+    REGISTER_SCRIPT_FUNCTION(FnCameraVel);
+    REGISTER_SCRIPT_FUNCTION(FnCover);
+    REGISTER_SCRIPT_FUNCTION(FnBlueLimit);
+    REGISTER_SCRIPT_FUNCTION(FnBlueLimitChg);
+    REGISTER_SCRIPT_FUNCTION(FnBbPlayEfx);
+    REGISTER_SCRIPT_FUNCTION(FnAddSprite);
+    REGISTER_SCRIPT_FUNCTION(FnAddBeam);
+    REGISTER_SCRIPT_FUNCTION(FnActive);
+    REGISTER_SCRIPT_FUNCTION(FnSpritePosition);
+    REGISTER_SCRIPT_FUNCTION(FnSpriteVelocity);
+    REGISTER_SCRIPT_FUNCTION(FnSpriteAccel);
+}

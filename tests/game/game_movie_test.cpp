@@ -1,0 +1,142 @@
+// The game plays in-engine movies: a ".bbx" start word plays the data set's movie to its end, Escape
+// asks the movie's script to skip, "bbPlay" tells its caller's script when the movie is over, and a
+// movie that cannot be played is skipped with a log line while the game goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "engine/engine_fx.h"
+#include "engine/movie.h"
+#include "engine/music_player.h"
+#include "game/game.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/window_message.h"
+#include "script/expr_node.h"
+#include "script/script.h"
+#include "script/script_parser.h"
+#include "support/test_paths.h"
+
+namespace {
+
+class GameMovie : public testing::Test {
+protected:
+    // A game started with the command line beside a copy of the data set.
+    Game* StartGame(const char* commandLine)
+    {
+        Previous = std::filesystem::current_path();
+        Root = ulvax::test::ScratchDir(std::string("game_movie_") +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::error_code ec;
+        std::filesystem::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
+        if (ec)
+            std::filesystem::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        game = new Game();
+        EXPECT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), commandLine, "Ulvax", ""));
+        return game;
+    }
+    void TearDown() override
+    {
+        if (game) {
+            game->Shutdown();
+            delete game;
+        }
+        std::filesystem::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(Root / "ulvax_dx9.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Frame updates of 0.1 s while the movie plays, at most the given number.
+    int RunMovie(int frames)
+    {
+        int n = 0;
+        for (; n < frames && game->Movie; ++n)
+            game->Update(0.1f);
+        return n;
+    }
+
+    Game* game = nullptr;
+    std::filesystem::path Root, Previous;
+};
+
+}  // namespace
+
+TEST_F(GameMovie, ABbxStartWordPlaysTheMovieToItsEnd)
+{
+    StartGame("first_light.BBX");
+    ASSERT_NE(game->Movie, nullptr);
+    EXPECT_EQ(game->Intro, nullptr) << "no intro before a movie";
+    EXPECT_EQ(CurrentMovie, game->Movie);
+    // A few drawn frames, then the rest of its nine seconds.
+    for (int i = 0; i < 3; ++i) {
+        game->Update(0.1f);
+        game->RenderScene();
+    }
+    const int frames = RunMovie(200);
+    EXPECT_EQ(game->Movie, nullptr);
+    EXPECT_NEAR(frames + 3, 90, 2) << "the movie ends itself after nine seconds";
+    EXPECT_EQ(CurrentMovie, nullptr);
+}
+
+TEST_F(GameMovie, EscapeSkipsAndBbPlayTellsItsCallerAtTheEnd)
+{
+    StartGame("nothing.else");
+    ASSERT_EQ(game->Movie, nullptr);
+    // A caller whose script starts the movie and hears its end.
+    ScriptArgs caller;
+    cScript script;
+    script.Attach(&caller);
+    const std::pair<const char*, const char*> rules[] = {{"Go", "bbPlay('first_light', MovieOver)"},
+                                                         {"MovieOver", "ended := ended + 1"}};
+    for (const auto& [event, action] : rules) {
+        auto r = std::make_unique<cScriptRule>();
+        r->Event = event;
+        cExprNode* tree = nullptr;
+        ASSERT_TRUE(cScriptParser::Compile(action, tree, &script, "test", 1)) << action;
+        r->Action = MakeExprTree(tree);
+        script.AddRule(std::move(r));
+    }
+    ScriptArgs args;
+    script.RaiseEvent(&args, "Go", true);
+    ASSERT_NE(game->Movie, nullptr);
+    EXPECT_FALSE(game->PlayMovie("first_light", nullptr, "")) << "one movie at a time";
+
+    game->Update(0.1f);
+    EXPECT_TRUE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    EXPECT_TRUE(game->Movie->Finished) << "the movie's Skip rule finishes it";
+    game->Update(0.1f);
+    EXPECT_EQ(game->Movie, nullptr);
+    EXPECT_EQ(caller.GetVal("ended"), 1.0f);
+    EXPECT_FALSE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0)) << "Escape does nothing without a scene";
+}
+
+TEST_F(GameMovie, AMovieThatCannotBePlayedIsSkippedAndTheGameGoesOn)
+{
+    StartGame("no_such_movie.bbx");
+    EXPECT_EQ(game->Movie, nullptr);
+    EXPECT_EQ(CurrentMovie, nullptr);
+    const std::string log = Log();
+    EXPECT_NE(log.find("\"universe\\bbx\\no_such_movie.bbx\" is missing"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"no_such_movie\" is skipped"), std::string::npos) << log;
+    game->Update(0.1f);
+    game->RenderScene();
+    // The same through "bbPlay": the result says the movie did not start.
+    cExprNode* tree = nullptr;
+    ASSERT_TRUE(cScriptParser::Compile("bbPlay('..\\secret', 0)", tree, nullptr, "test", 1));
+    EXPECT_EQ(cExprNode::Evaluate(tree, nullptr), 0.0f);
+    DestroyTree(tree);
+    EXPECT_EQ(game->Movie, nullptr);
+}
