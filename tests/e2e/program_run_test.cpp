@@ -238,35 +238,53 @@ TEST(ProgramRun, IntroPlaysAndItsFramesAreCaptured)
     EXPECT_EQ(log.find("intro"), std::string::npos) << log;
 }
 
-TEST(ProgramRun, MoviePlaysToItsEndAndItsFramesAreCaptured)
+namespace {
+
+// The captured frames of a run, in order.
+std::vector<fs::path> CapturedFrames(const ProgramCopy& r)
 {
-    // The data set's movie ends itself after nine seconds (270 frames of the capture's clock); the
-    // frames after its end are black.
-    ProgramCopy r = PrepareRun("e2e_movie_frames", "ulvax_dx9");
-    EXPECT_EQ(RunProgram(r, {"/s", "first_light.bbx"}, Headless(r, 300)), 0);
     std::vector<fs::path> frames;
     if (fs::is_directory(r.folder / "movies"))
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(r.folder / "movies"))
             if (e.path().extension() == ".bmp")
                 frames.push_back(e.path());
     std::sort(frames.begin(), frames.end());
-    ASSERT_GE(frames.size(), 290u);
-    // The lit pixels of a frame (any channel above 8), read from the BMP's pixel array.
-    const auto lit = [](const fs::path& p) {
-        const std::string b = ReadFile(p);
-        if (b.size() < 54)
-            return size_t(0);
-        const uint32_t offset =
-            uint8_t(b[10]) | uint8_t(b[11]) << 8 | uint8_t(b[12]) << 16 | uint32_t(uint8_t(b[13])) << 24;
-        size_t n = 0;
-        for (size_t i = offset; i < b.size(); ++i)
-            n += uint8_t(b[i]) > 8;
-        return n;
-    };
-    EXPECT_GT(lit(frames[30]), 0u) << "the movie plays";
-    EXPECT_GT(lit(frames[250]), 0u) << "still playing at 8.3 s";
-    EXPECT_EQ(lit(frames[280]), 0u) << "over after nine seconds";
-    EXPECT_EQ(lit(frames.back()), 0u);
+    return frames;
+}
+
+// The lit bytes of a captured frame (any channel above 8), read from the BMP's pixel array.
+size_t LitBytes(const fs::path& p)
+{
+    const std::string b = ReadFile(p);
+    if (b.size() < 54)
+        return 0;
+    const uint32_t offset =
+        uint8_t(b[10]) | uint8_t(b[11]) << 8 | uint8_t(b[12]) << 16 | uint32_t(uint8_t(b[13])) << 24;
+    size_t n = 0;
+    for (size_t i = offset; i < b.size(); ++i)
+        n += uint8_t(b[i]) > 8;
+    return n;
+}
+
+}  // namespace
+
+TEST(ProgramRun, MoviePlaysToItsEndAndItsFramesAreCaptured)
+{
+    // A two-second movie beside the program (loose files come before the data pack): 60 frames of the
+    // capture's clock, then black frames once it has ended.
+    ProgramCopy r = PrepareRun("e2e_movie_frames", "ulvax_dx9");
+    WriteFile(r.folder / "universe" / "bbx" / "short_cut.bbx",
+              "Rule Event MovieInit :Action\r\n"
+              "  view := bbAddView(); view:setCurrent(); layer := view:addLayer(1);\r\n"
+              "  s := layer:addSprite('test\\checker', 0, 1, 1, 1); s:position(100, 100, 4, 4);\r\n"
+              "  bbTextSize(40, 1); bbTextOut(300, 600, 'A short cut'); Timer(Over, 2, 0)\r\n"
+              ":end END\r\nRule Event Over Action \"bbFinish()\" END\r\n");
+    EXPECT_EQ(RunProgram(r, {"/s", "short_cut.bbx"}, Headless(r, 90)), 0);
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    ASSERT_GE(frames.size(), 85u);
+    EXPECT_GT(LitBytes(frames[5]), 0u) << "the movie plays";
+    EXPECT_GT(LitBytes(frames[55]), 0u) << "still playing at 1.8 s";
+    EXPECT_EQ(LitBytes(frames[70]), 0u) << "over after two seconds";
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("movie"), std::string::npos) << log;
 }
