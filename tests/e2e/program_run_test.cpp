@@ -279,7 +279,7 @@ TEST(ProgramRun, MoviePlaysToItsEndAndItsFramesAreCaptured)
               "  s := layer:addSprite('test\\checker', 0, 1, 1, 1); s:position(100, 100, 4, 4);\r\n"
               "  bbTextSize(40, 1); bbTextOut(300, 600, 'A short cut'); Timer(Over, 2, 0)\r\n"
               ":end END\r\nRule Event Over Action \"bbFinish()\" END\r\n");
-    EXPECT_EQ(RunProgram(r, {"/s", "short_cut.bbx"}, Headless(r, 90)), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "short_cut.bbx"}, Headless(r, 90), 280), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     ASSERT_GE(frames.size(), 85u);
     EXPECT_GT(LitBytes(frames[5]), 0u) << "the movie plays";

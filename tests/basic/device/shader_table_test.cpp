@@ -207,7 +207,7 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
                                      {w, w, w, w}, {w, w, w, w}, {w, w, w, w}, {w, w, w, w}};
         Device->SetPixelShaderConstant(0, &weights[0][0], 8);
     }
-    if (pair.Vs == 13) {  // the selects: the chosen tap at full weight, glow above the threshold
+    if (pair.Vs == 13) {  // the movie composite: no tint (c0 white), noise at half strength
         const float c0[4] = {1, 1, 1, 1}, c1[4] = {0, 0, 0, 0.5f};
         Device->SetPixelShaderConstant(0, c0, 1);
         Device->SetPixelShaderConstant(1, c1, 1);
