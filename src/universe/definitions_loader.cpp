@@ -22,13 +22,6 @@ int32_t ReadSectionId(InFile& file, int32_t low, int32_t high, const char* messa
     return ReadRanged(file, low, high, message);
 }
 
-// Sections whose records this version does not hold yet: their identifiers are checked like the
-// others', then the file is refused with a clear message instead of being read wrongly.
-[[noreturn]] void NotReadYet(InFile& file, const char* keyword)
-{
-    file.InputError("%s sections are not supported", keyword);
-}
-
 }  // namespace
 
 bool Universe::LoadDefinitions(InFile& file)
@@ -136,10 +129,38 @@ void Universe::ReadSection(InFile& file, const char* k, bool& missionRead)
         ReadMainMenu(file);
     } else if (KeyIs(k, "MISSION")) {
         missionRead = true;
-        NotReadYet(file, "MISSION");
+        ReadMissionHeader(file);
     } else {
         file.InputError("Invalid keyword");
     }
+}
+
+// A mission header: a new mission takes the first free slot (named by an identifier) or the slot of
+// its number, and reads its header. What follows in the file is the mission's body.
+void Universe::ReadMissionHeader(InFile& file)
+{
+    char token[TokenBufferSize];
+    const int32_t kind = file.ScanToken(token, sizeof token);
+    int32_t slot = 0;
+    if (kind == TokenIdent) {
+        for (slot = 1; slot < MissionSlotCount && Missions[slot]; ++slot) { }
+        if (slot == MissionSlotCount)
+            file.InputError("No more mission slots");
+    } else if (kind == TokenInt) {
+        file.PutBack();
+        slot = ReadRanged(file, 1, MissionSlotCount - 1, "Invalid mission ID");
+        if (Missions[slot])
+            file.InputError("Mission already defined");
+    } else {
+        file.InputError("Index or identifier expected");
+    }
+    auto mission = std::make_unique<UMission>(*this);
+    mission->Reset();
+    if (kind == TokenIdent)
+        mission->Name = token;
+    mission->Id = slot;
+    Missions[slot] = mission.release();
+    Missions[slot]->ReadHeader(file);
 }
 
 void Universe::ReadMainMenu(InFile& file)

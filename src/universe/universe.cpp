@@ -21,6 +21,10 @@ Universe::Universe()
 
 Universe::~Universe()
 {
+    for (UMission*& mission : Missions) {
+        delete mission;
+        mission = nullptr;
+    }
     // The entities go while the definition tables they refer to still stand.
     while (UEntity* child = FirstChild())
         delete child;
@@ -124,6 +128,16 @@ void Universe::Clear()
     while (UEntity* child = FirstChild())
         delete child;  // its destructor unlinks it
     cScriptObject::ClearRegistry();
+}
+
+int32_t Universe::FindMissionByName(const char* name) const
+{
+    if (!name)
+        return 0;
+    for (int32_t slot = 1; slot < MissionSlotCount; ++slot)
+        if (Missions[slot] && !Missions[slot]->Name.empty() && StrICmp(Missions[slot]->Name.c_str(), name) == 0)
+            return slot;
+    return 0;
 }
 
 // ---- lookups -----------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "universe/device_type.h"
 #include "universe/entity.h"
 #include "universe/hit_chance_table.h"
+#include "universe/mission.h"
 #include "universe/race.h"
 #include "universe/rule_records.h"
 #include "universe/ship_class.h"
@@ -114,6 +115,9 @@ public:
     // the script-object registry is cleared (the saved game gives the IDs back).
     void Clear();
 
+    // The slot (1..299) of the mission whose name matches without regard to case; 0 when none.
+    int32_t FindMissionByName(const char* name) const;
+
     // ---- lookups -----------------------------------------------------------------------------------
     // The defined record of that identifier, or none for an identifier out of range or undefined.
     URace* Race(int32_t id);
@@ -146,6 +150,8 @@ public:
     AISystem AI;
     AIFormationShape Formations[FormationShapeCount];
     WarningDef Warnings[WarningCount];
+    UMission* Missions[MissionSlotCount] = {};  // owned; slot 0 is never filled
+    UMission* ActiveMission = nullptr;
     std::string Title;
     bool HasTitle = false;
     std::vector<MainMenuEntry> MainMenu;
@@ -160,6 +166,7 @@ private:
     void ReadSection(InFile& file, const char* keyword, bool& missionRead);
     void ReadCategories(InFile& file) { Cats.Read(file); }
     void ReadMainMenu(InFile& file);
+    void ReadMissionHeader(InFile& file);
 };
 
 // The universe, once the start-up has created it.

@@ -90,6 +90,11 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     EXPECT_NE(u->Races[2].AI, nullptr);
     for (int number : {6, 12, 20, 21, 86})
         EXPECT_TRUE(u->Warnings[number].Defined()) << "warning " << number;
+    // The missions' headers take their slots at start-up.
+    const int32_t drill = u->FindMissionByName("gunnery_drill");
+    ASSERT_GT(drill, 0);
+    EXPECT_EQ(u->Missions[drill]->Title.Key, "m_gunnery_drill");
+    EXPECT_EQ(u->Missions[drill]->Objectives.size(), 2u);
     EXPECT_TRUE(u->HasTitle);
     EXPECT_FALSE(u->MainMenu.empty());
     float raceId = -1;

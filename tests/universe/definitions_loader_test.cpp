@@ -135,15 +135,6 @@ TEST_F(DefinitionsLoader, SectionsThatMayRepeatOrEndWithTheFile)
     EXPECT_EQ(value, 9.0f);
 }
 
-TEST_F(DefinitionsLoader, SectionsOfRecordsNotHeldYetAreRefusedNotSkipped)
-{
-    for (const char* text : {"MISSION 5"}) {
-        SCOPED_TRACE(text);
-        U = std::make_unique<Universe>();
-        EXPECT_NE(Load(text).find("sections are not supported"), std::string::npos);
-    }
-}
-
 TEST_F(DefinitionsLoader, TitleAndMainMenuKeepTheirTextsAndLines)
 {
     ASSERT_EQ(Load("Title \"The Long Night\"\nMAINMENU\n \"New\" newgame 1\n \"Quit\" quit\nEND\n"), "");
