@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 #include "basic/files/in_file.h"
@@ -124,90 +125,76 @@ void DefaultValue(ParticleVecValue& v) { v = VecValue(Vec3{0, 0, 0}); }
 
 // ---- ranges -----------------------------------------------------------------------------------------
 
-float FloatRange::Draw() const
+namespace {
+
+float ReadOne(InFile& file, float*) { return file.ReadFloat(); }
+Vec3 ReadOne(InFile& file, Vec3*) { return ReadLooseVector(file); }
+
+// A draw of a float or vector range.
+template <class Range> auto DrawRange(const Range& r)
 {
-    if (Exponent == 0.0f)
-        return Min;
-    float v = Min + Shape(Exponent) * (Max - Min);
-    if (RandomSign && FlipSign())
+    auto v = r.Min;
+    if (r.Exponent == 0.0f)
+        return v;
+    v = r.Min + Shape(r.Exponent) * (r.Max - r.Min);
+    if (r.RandomSign && FlipSign())
         v = -v;
     return v;
 }
 
-Vec3 VectorRange::Draw() const
+// A constant, or "[" with an optional "/" (random sign), min "," max and an optional "," exponent "]".
+template <class Range> void ReadRange(InFile& file, Range& r)
 {
-    if (Exponent == 0.0f)
-        return Min;
-    Vec3 v = Min + Shape(Exponent) * (Max - Min);
-    if (RandomSign && FlipSign())
-        v = -v;
-    return v;
-}
-
-void FloatRange::Read(InFile& file)
-{
+    using T = decltype(r.Min);
     if (!file.ReadToken("[", true)) {
-        *this = Constant(file.ReadFloat());
+        r = Range::Constant(ReadOne(file, static_cast<T*>(nullptr)));
         return;
     }
-    RandomSign = file.ReadToken("/", true);
-    Min = file.ReadFloat();
+    r.RandomSign = file.ReadToken("/", true);
+    r.Min = ReadOne(file, static_cast<T*>(nullptr));
     file.ReadToken(",");
-    Max = file.ReadFloat();
-    Exponent = file.ReadToken(",", true) ? file.ReadFloat() : 1.0f;
+    r.Max = ReadOne(file, static_cast<T*>(nullptr));
+    r.Exponent = file.ReadToken(",", true) ? file.ReadFloat() : 1.0f;
     file.ReadToken("]");
 }
 
-void VectorRange::Read(InFile& file)
+// A variable ("e.name" or "p.name") or a literal range, optionally times "*" a multiplier range; zero
+// and one are the literal and multiplier of a variable.
+template <class Value, class Range> void ReadValue(InFile& file, Value& v, const Range& zero, const Range& one)
 {
-    if (!file.ReadToken("[", true)) {
-        *this = Constant(ReadLooseVector(file));
-        return;
+    char token[TokenBufferSize];
+    v.Multiplier = one;
+    if (file.ScanToken(token, sizeof token) == TokenIdent) {
+        if (!ReadVariable(token, v.Source, v.Variable))
+            file.InputError("Unrecognized particle variable");
+        v.Literal = zero;
+    } else {
+        file.PutBack();
+        v.Source = ValueLiteral;
+        v.Variable = 0;
+        v.Literal.Read(file);
     }
-    RandomSign = file.ReadToken("/", true);
-    Min = ReadLooseVector(file);
-    file.ReadToken(",");
-    Max = ReadLooseVector(file);
-    Exponent = file.ReadToken(",", true) ? file.ReadFloat() : 1.0f;
-    file.ReadToken("]");
+    if (file.ReadToken("*", true))
+        v.Multiplier.Read(file);
 }
+
+}  // namespace
+
+float FloatRange::Draw() const { return DrawRange(*this); }
+
+Vec3 VectorRange::Draw() const { return DrawRange(*this); }
+
+void FloatRange::Read(InFile& file) { ReadRange(file, *this); }
+
+void VectorRange::Read(InFile& file) { ReadRange(file, *this); }
 
 // ---- values, effectors and properties ---------------------------------------------------------------
 
-void ParticleValue::Read(InFile& file)
-{
-    char token[TokenBufferSize];
-    Multiplier = FloatRange::Constant(1);
-    if (file.ScanToken(token, sizeof token) == TokenIdent) {
-        if (!ReadVariable(token, Source, Variable))
-            file.InputError("Unrecognized particle variable");
-        Literal = FloatRange::Constant(0);
-    } else {
-        file.PutBack();
-        Source = ValueLiteral;
-        Variable = 0;
-        Literal.Read(file);
-    }
-    if (file.ReadToken("*", true))
-        Multiplier.Read(file);
-}
+void ParticleValue::Read(InFile& file) { ReadValue(file, *this, FloatRange::Constant(0), FloatRange::Constant(1)); }
 
 void ParticleVecValue::Read(InFile& file)
 {
-    char token[TokenBufferSize];
-    Multiplier = VectorRange::Constant(Vec3{1, 1, 1});
-    if (file.ScanToken(token, sizeof token) == TokenIdent) {
-        if (!ReadVariable(token, Source, Variable))
-            file.InputError("Unrecognized particle variable");
-        Literal = VectorRange::Constant(Vec3{0, 0, 0});
-    } else {
-        file.PutBack();
-        Source = ValueLiteral;
-        Variable = 0;
-        Literal.Read(file);
-    }
-    if (file.ReadToken("*", true))
-        Multiplier.Read(file);
+    ReadValue(file, *this, VectorRange::Constant(Vec3{0, 0, 0}), VectorRange::Constant(Vec3{1, 1, 1}));
 }
 
 template <class Value> void Effector<Value>::Read(InFile& file, const Effector* previous)
@@ -379,6 +366,9 @@ void ParticleDef::Init()
     SnakeTexScale = 1.0f;
     SnakeCrossSect = false;
     Emitters.clear();
+    StatesLaidOut = false;
+    StateBytes = 0;
+    AnimatedParts.clear();
 }
 
 namespace {
@@ -405,6 +395,29 @@ bool ReadColors(InFile& file, const char* k, bool& heat, bool& hasB, bool& heatB
     return true;
 }
 
+// A keyword of a part that names one of its properties.
+struct NamedProperty {
+    NamedProperty(const char* keyword, FloatProperty& p) : Keyword(keyword), Float(&p) { }
+    NamedProperty(const char* keyword, VectorProperty& p) : Keyword(keyword), Vector(&p) { }
+    const char* Keyword;
+    FloatProperty* Float = nullptr;
+    VectorProperty* Vector = nullptr;
+};
+
+// Reads the property a keyword names (its start value and effectors); false when none of them has it.
+bool ReadNamedProperty(InFile& file, const char* k, std::initializer_list<NamedProperty> properties)
+{
+    for (const NamedProperty& n : properties)
+        if (Is(k, n.Keyword)) {
+            if (n.Float)
+                n.Float->Read(file);
+            else
+                n.Vector->Read(file);
+            return true;
+        }
+    return false;
+}
+
 // A SEQUENCE "type" or "startframe" range, whose max is raised by 0.99 so that the truncated draw covers
 // min .. max inclusive.
 void ReadWholeRange(InFile& file, FloatRange& r)
@@ -420,10 +433,6 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
     ReadPart(file, "Unrecognized particle property", [&](const char* k) {
         if (Is(k, "duration")) {
             Duration.Read(file);
-        } else if (Is(k, "position")) {
-            Position.Read(file);
-        } else if (Is(k, "velocity")) {
-            Velocity.Read(file);
         } else if (Is(k, "FLARE")) {
             FlareType = 1;
             ReadPart(file, "Unrecognized flare property", [&](const char* p) {
@@ -433,13 +442,9 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
                     FlareFlags = 1;
                 else if (Is(p, "behind"))
                     FlareFlags = 3;
-                else if (Is(p, "size"))
-                    FlareSize.Read(file);
-                else if (Is(p, "pulse"))
-                    FlarePulse.Read(file);
                 else if (Is(p, "reflectf"))
                     FlareGlow = file.ReadFloat();
-                else
+                else if (!ReadNamedProperty(file, p, {{"size", FlareSize}, {"pulse", FlarePulse}}))
                     return ReadColors(file, p, FlareHeat, FlareHasB, FlareHeatB, FlareColor, FlareColorB);
                 return true;
             });
@@ -454,21 +459,16 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
                     SeqFps.Read(file);
                 } else if (Is(p, "startframe")) {
                     ReadWholeRange(file, SeqStartFrame);
-                } else if (Is(p, "size")) {
-                    SeqSize.Read(file);
-                } else if (Is(p, "heightf")) {
-                    SeqHeight.Read(file);
-                } else if (Is(p, "rotation")) {
-                    SeqRotation.Read(file);
-                } else if (Is(p, "color")) {
-                    SeqColor.Read(file);
                 } else if (Is(p, "heatcolor")) {
                     SeqHeat = true;
                     SeqColor.Read(file);
-                } else if (Is(p, "alpha")) {
-                    SeqAlpha.Read(file);
                 } else {
-                    return false;
+                    return ReadNamedProperty(file, p,
+                                             {{"size", SeqSize},
+                                              {"heightf", SeqHeight},
+                                              {"rotation", SeqRotation},
+                                              {"color", SeqColor},
+                                              {"alpha", SeqAlpha}});
                 }
                 return true;
             });
@@ -476,15 +476,11 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
             ReadPart(file, "Unrecognized strip property", [&](const char* p) {
                 if (Is(p, "type"))
                     StripType = file.ReadInt();
-                else if (Is(p, "endposition"))
-                    StripEnd.Read(file);
-                else if (Is(p, "endvelocity"))
-                    StripEndVelocity.Read(file);
-                else if (Is(p, "radius"))
-                    StripRadius.Read(file);
-                else if (Is(p, "pulse"))
-                    StripPulse.Read(file);
-                else
+                else if (!ReadNamedProperty(file, p,
+                                            {{"endposition", StripEnd},
+                                             {"endvelocity", StripEndVelocity},
+                                             {"radius", StripRadius},
+                                             {"pulse", StripPulse}}))
                     return ReadColors(file, p, StripHeat, StripHasB, StripHeatB, StripColor, StripColorB);
                 return true;
             });
@@ -502,12 +498,11 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
                     SnakeSustain = file.ReadFloat();
                 else if (Is(p, "decay"))
                     SnakeDecay = file.ReadFloat();
-                else if (Is(p, "nodevelocity"))
-                    SnakeNodeVelocity.Read(file);
-                else if (Is(p, "startradius"))
-                    SnakeStartRadius.Read(file);
-                else if (Is(p, "endradius"))
-                    SnakeEndRadius.Read(file);
+                else if (ReadNamedProperty(file, p,
+                                           {{"nodevelocity", SnakeNodeVelocity},
+                                            {"startradius", SnakeStartRadius},
+                                            {"endradius", SnakeEndRadius}}))
+                    return true;
                 else if (Is(p, "texturescale"))
                     SnakeTexScale = file.ReadFloat();
                 else if (Is(p, "crosssectcircles"))
@@ -522,7 +517,7 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
             e.Orientation = MatrixIdentity();
             e.Read(file, manager, depth);
         } else {
-            return false;
+            return ReadNamedProperty(file, k, {{"position", Position}, {"velocity", Velocity}});
         }
         return true;
     });

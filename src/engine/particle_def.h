@@ -102,6 +102,9 @@ template <class Value> struct Property {
 
     Value Start;
     std::vector<Effector<Value>> Effectors;
+    // Where the running states of these effectors lie in a particle's state block (laid out by
+    // ParticleInstance::StateBlockBytes).
+    mutable uint32_t StateOffset = 0;
 };
 using FloatProperty = Property<ParticleValue>;
 using VectorProperty = Property<ParticleVecValue>;
@@ -175,4 +178,10 @@ struct ParticleDef {
     bool SnakeCrossSect;
 
     std::vector<EmitterDef> Emitters;
+
+    // The size of a particle's state block and the properties an update applies effectors to, once
+    // laid out (ParticleInstance::StateBlockBytes); Init clears them.
+    mutable bool StatesLaidOut = false;
+    mutable uint32_t StateBytes = 0;
+    mutable std::vector<uint8_t> AnimatedParts;  // indices in ParticleInstance's table of properties
 };

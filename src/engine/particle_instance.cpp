@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
@@ -45,14 +47,6 @@ float VariableFloat(const ParticleInstance& p, int32_t variable)
 
 Vec3 Mul(const Vec3& a, const Vec3& b) { return Vec3{a.x * b.x, a.y * b.y, a.z * b.z}; }
 
-float LerpFactor(float t, float start, float end, float exponent)
-{
-    float f = end > start ? (t - start) / (end - start) : 1.0f;
-    if (exponent != 1.0f)
-        f = std::pow(f, exponent);
-    return f;
-}
-
 }  // namespace
 
 // ---- colours ----------------------------------------------------------------------------------------
@@ -86,31 +80,97 @@ ColorF ParticleColor(const Vec3& value, bool heat, float brightness, const Parti
 
 namespace {
 
-// Runs the effector states of one property at age t with step dt, in list order; later states override
-// earlier ones in the same frame.
-template <class State, class Value> void RunEffectors(std::vector<State>& effectors, Value& value, float t, float dt)
-{
-    for (State& s : effectors) {
-        if (t < s.Start || t > s.End)
-            continue;
-        switch (s.Kind) {
-        case EffectorCons: value = s.First; break;
-        case EffectorLerpTo:
-            if (s.FirstUse)
-                s.First = value;
-            [[fallthrough]];
-        case EffectorLerp: value = s.First + LerpFactor(t, s.Start, s.End, s.Exponent) * (s.Second - s.First); break;
-        case EffectorVel: value += dt * s.First; break;
-        }
-        s.FirstUse = false;
-    }
-}
+// Every property: the particle's value and the definition's property.
+constexpr std::pair<VectorPropState ParticleInstance::*, VectorProperty ParticleDef::*> VectorProperties[] = {
+    {&ParticleInstance::Position, &ParticleDef::Position},
+    {&ParticleInstance::Velocity, &ParticleDef::Velocity},
+    {&ParticleInstance::FlareColor, &ParticleDef::FlareColor},
+    {&ParticleInstance::FlareColorB, &ParticleDef::FlareColorB},
+    {&ParticleInstance::SeqColor, &ParticleDef::SeqColor},
+    {&ParticleInstance::StripEnd, &ParticleDef::StripEnd},
+    {&ParticleInstance::StripEndVelocity, &ParticleDef::StripEndVelocity},
+    {&ParticleInstance::StripColor, &ParticleDef::StripColor},
+    {&ParticleInstance::StripColorB, &ParticleDef::StripColorB},
+    {&ParticleInstance::SnakeNodeVelocity, &ParticleDef::SnakeNodeVelocity},
+    {&ParticleInstance::SnakeColor, &ParticleDef::SnakeColor},
+    {&ParticleInstance::SnakeColorB, &ParticleDef::SnakeColorB},
+};
+constexpr std::pair<FloatPropState ParticleInstance::*, FloatProperty ParticleDef::*> FloatProperties[] = {
+    {&ParticleInstance::FlareSize, &ParticleDef::FlareSize},
+    {&ParticleInstance::FlarePulse, &ParticleDef::FlarePulse},
+    {&ParticleInstance::SeqSize, &ParticleDef::SeqSize},
+    {&ParticleInstance::SeqHeight, &ParticleDef::SeqHeight},
+    {&ParticleInstance::SeqRotation, &ParticleDef::SeqRotation},
+    {&ParticleInstance::SeqAlpha, &ParticleDef::SeqAlpha},
+    {&ParticleInstance::StripRadius, &ParticleDef::StripRadius},
+    {&ParticleInstance::StripPulse, &ParticleDef::StripPulse},
+    {&ParticleInstance::SnakeStartRadius, &ParticleDef::SnakeStartRadius},
+    {&ParticleInstance::SnakeEndRadius, &ParticleDef::SnakeEndRadius},
+};
 
 }  // namespace
 
-void FloatPropState::ApplyEffectors(float t, float dt) { RunEffectors(Effectors, Value, t, dt); }
-
-void VectorPropState::ApplyEffectors(float t, float dt) { RunEffectors(Effectors, Value, t, dt); }
+uint32_t ParticleInstance::StateBlockBytes(const ParticleDef& def)
+{
+    if (def.StatesLaidOut)
+        return def.StateBytes;
+    // Emitter states first (they hold pointers), then the effector states of every property with
+    // effectors; the properties of parts the definition lacks are never started or applied.
+    size_t bytes = def.Emitters.size() * sizeof(EmitterState);
+    for (const auto& [value, property] : VectorProperties) {
+        (def.*property).StateOffset = uint32_t(bytes);
+        bytes += (def.*property).Effectors.size() * sizeof(VectorEffectorState);
+    }
+    for (const auto& [value, property] : FloatProperties) {
+        (def.*property).StateOffset = uint32_t(bytes);
+        bytes += (def.*property).Effectors.size() * sizeof(FloatEffectorState);
+    }
+    def.StateBytes = uint32_t(bytes);
+    // The properties an update applies effectors to besides position, velocity and the strip's end:
+    // those with effectors of the parts the definition has.
+    def.AnimatedParts.clear();
+    auto animate = [&](const auto& property) {
+        if (property.Effectors.empty())
+            return;
+        for (size_t i = 0; i < std::size(VectorProperties); ++i)
+            if (&(def.*VectorProperties[i].second) == static_cast<const void*>(&property))
+                def.AnimatedParts.push_back(uint8_t(i));
+        for (size_t i = 0; i < std::size(FloatProperties); ++i)
+            if (&(def.*FloatProperties[i].second) == static_cast<const void*>(&property))
+                def.AnimatedParts.push_back(uint8_t(std::size(VectorProperties) + i));
+    };
+    if (def.FlareType != 0) {
+        animate(def.FlareSize);
+        animate(def.FlarePulse);
+        animate(def.FlareColor);
+        if (def.FlareHasB)
+            animate(def.FlareColorB);
+    }
+    if (def.HasSequence) {
+        animate(def.SeqSize);
+        animate(def.SeqHeight);
+        animate(def.SeqRotation);
+        animate(def.SeqColor);
+        animate(def.SeqAlpha);
+    }
+    if (def.StripType != 0) {
+        animate(def.StripRadius);
+        animate(def.StripPulse);
+        animate(def.StripColor);
+        if (def.StripHasB)
+            animate(def.StripColorB);
+    }
+    if (def.SnakeType != 0) {
+        animate(def.SnakeNodeVelocity);
+        animate(def.SnakeStartRadius);
+        animate(def.SnakeEndRadius);
+        animate(def.SnakeColor);
+        if (def.SnakeHasB)
+            animate(def.SnakeColorB);
+    }
+    def.StatesLaidOut = true;
+    return def.StateBytes;
+}
 
 float ParticleInstance::Evaluate(const ParticleValue& v) const
 {
@@ -141,44 +201,32 @@ Vec3 ParticleInstance::Evaluate(const ParticleVecValue& v) const
     return Mul(x, v.Multiplier.Draw());
 }
 
-template <class State, class Prop> void ParticleInstance::StartProperty(State& state, const Prop& p)
+template <class State, class Value> void ParticleInstance::Start(State& state, const Property<Value>& p)
 {
     state.Value = Evaluate(p.Start);
-    state.Effectors.clear();
-    for (const auto& e : p.Effectors) {
-        typename decltype(state.Effectors)::value_type s{};
-        s.Kind = e.Kind;
+    EffectorStateOf<Value>* states = EffectorStates(p);
+    for (size_t i = 0; i < p.Effectors.size(); ++i) {
+        const Effector<Value>& e = p.Effectors[i];
+        float start, end;
         if (e.FromPreviousEnd) {
-            s.Start = state.Effectors.empty() ? 0.0f : state.Effectors.back().End;
-            s.End = s.Start + e.Duration.Draw();
+            start = i == 0 ? 0.0f : states[i - 1].End;
+            end = start + e.Duration.Draw();
         } else {
-            s.Start = e.Start;
-            s.End = e.End;
+            start = e.Start;
+            end = e.End;
         }
-        s.First = Evaluate(e.First);
-        s.Second = Evaluate(e.Second);
-        s.Exponent = e.Exponent;
-        s.FirstUse = true;
-        state.Effectors.push_back(s);
+        const auto first = Evaluate(e.First);
+        const auto second = Evaluate(e.Second);
+        new (&states[i]) EffectorStateOf<Value>{start, end, first, second, uint8_t(e.Kind), true, e.Exponent != 1.0f};
     }
 }
 
-void ParticleInstance::Start(FloatPropState& state, const FloatProperty& p) { StartProperty(state, p); }
-
-void ParticleInstance::Start(VectorPropState& state, const VectorProperty& p) { StartProperty(state, p); }
-
 void ParticleInstance::ClearValues()
 {
-    for (VectorPropState* v : {&Position, &Velocity, &FlareColor, &FlareColorB, &SeqColor, &StripEnd, &StripEndVelocity,
-                               &StripColor, &StripColorB, &SnakeNodeVelocity, &SnakeColor, &SnakeColorB}) {
-        v->Value = Vec3{0, 0, 0};
-        v->Effectors.clear();
-    }
-    for (FloatPropState* f : {&FlareSize, &FlarePulse, &SeqSize, &SeqHeight, &SeqRotation, &SeqAlpha, &StripRadius,
-                              &StripPulse, &SnakeStartRadius, &SnakeEndRadius}) {
-        f->Value = 0;
-        f->Effectors.clear();
-    }
+    for (const auto& [value, property] : VectorProperties)
+        (this->*value).Value = Vec3{0, 0, 0};
+    for (const auto& [value, property] : FloatProperties)
+        (this->*value).Value = 0;
 }
 
 // ---- life -------------------------------------------------------------------------------------------
@@ -215,6 +263,8 @@ ParticleInstance* ParticleInstance::Create(DFlareSet* set, const ParticleDef* de
     p->ParentOwner = parent ? parent->Owner : nullptr;
     p->ParentSerial = parent ? parent->Owner->Serial : 0;
     p->ParentIndex = parent ? int32_t(parent - parent->Owner->Emitters.data()) : 0;
+    p->BlockBytes = StateBlockBytes(*def);
+    p->Block = p->BlockBytes <= InlineStateBytes ? p->InlineStates : m->States.Take(p->BlockBytes);
     p->Life = def->Duration.Draw();
     p->Scale = 1;
     p->Brightness = 1;
@@ -258,20 +308,21 @@ ParticleInstance* ParticleInstance::Create(DFlareSet* set, const ParticleDef* de
     }
     p->CreateRecords();
 
-    p->Emitters.clear();
+    p->Emitters = {};
     if (!def->Emitters.empty()) {
         const ParticleInstance* owner = p->ParentParticle();
         p->World = owner ? owner->World : MatrixIdentity();
         p->Gravity = owner ? owner->Gravity : Vec3{0, 0, 0};
         p->Wind = owner ? owner->Wind : Vec3{0, 0, 0};
-        for (const EmitterDef& d : def->Emitters) {
-            EmitterState e;
+        p->Emitters = std::span(reinterpret_cast<EmitterState*>(p->Block), def->Emitters.size());
+        for (size_t i = 0; i < def->Emitters.size(); ++i) {
+            const EmitterDef& d = def->Emitters[i];
+            EmitterState& e = *new (&p->Emitters[i]) EmitterState;
             e.Owner = p;
             e.Def = &d;
             e.Remaining = d.HasMaxCount ? int32_t(d.MaxCount.Draw()) : 0;
             e.TimeToNext = d.HasPeriod ? d.Period.Draw() * p->TimeScale : 0.0f;
             e.DistanceToNext = d.HasDistancePeriod ? d.DistancePeriod.Draw() * p->TimeScale * p->Scale : 0.0f;
-            p->Emitters.push_back(e);
         }
     } else {
         p->World = MatrixIdentity();
@@ -284,40 +335,24 @@ ParticleInstance* ParticleInstance::Create(DFlareSet* set, const ParticleDef* de
     return p;
 }
 
-void ParticleInstance::ApplyParts(float dt)
+inline void ParticleInstance::ApplyParts(float dt)
 {
     const ParticleDef& d = *Def;
-    if (d.FlareType != 0) {
-        FlareSize.Apply(Age, dt);
-        FlarePulse.Apply(Age, dt);
-        FlareColor.Apply(Age, dt);
-        if (d.FlareHasB)
-            FlareColorB.Apply(Age, dt);
-    }
-    if (d.HasSequence) {
-        SeqSize.Apply(Age, dt);
-        SeqHeight.Apply(Age, dt);
-        SeqRotation.Apply(Age, dt);
-        SeqColor.Apply(Age, dt);
-        SeqAlpha.Apply(Age, dt);
-    }
     if (d.StripType != 0) {
-        StripEndVelocity.Apply(Age, dt);
+        // The strip's end moves by its velocity between the two properties' effectors.
+        Apply(StripEndVelocity, d.StripEndVelocity, dt);
         StripEnd.Value += dt * StripEndVelocity.Value;
-        StripEnd.Apply(Age, dt);
-        StripRadius.Apply(Age, dt);
-        StripPulse.Apply(Age, dt);
-        StripColor.Apply(Age, dt);
-        if (d.StripHasB)
-            StripColorB.Apply(Age, dt);
+        Apply(StripEnd, d.StripEnd, dt);
     }
-    if (d.SnakeType != 0) {
-        SnakeNodeVelocity.Apply(Age, dt);
-        SnakeStartRadius.Apply(Age, dt);
-        SnakeEndRadius.Apply(Age, dt);
-        SnakeColor.Apply(Age, dt);
-        if (d.SnakeHasB)
-            SnakeColorB.Apply(Age, dt);
+    // Every other property's effectors change that property alone.
+    for (const uint8_t k : d.AnimatedParts) {
+        if (k < std::size(VectorProperties)) {
+            const auto& [value, property] = VectorProperties[k];
+            Apply(this->*value, d.*property, dt);
+        } else {
+            const auto& [value, property] = FloatProperties[k - std::size(VectorProperties)];
+            Apply(this->*value, d.*property, dt);
+        }
     }
 }
 
@@ -330,8 +365,11 @@ void ParticleInstance::Destroy()
         --m->InstanceCount;
         m->Unlink(this);
     }
-    Emitters.clear();
-    ClearValues();
+    Emitters = {};
+    if (Block != InlineStates && m)
+        m->States.Give(Block, BlockBytes);
+    Block = nullptr;
+    BlockBytes = 0;
     FreeRecords();
     Alive = false;
     ++Serial;  // children of this particle no longer find their parent
@@ -355,10 +393,8 @@ void ParticleInstance::SetTints(const ParticleTint& a, const ParticleTint& b)
     TintB = b;
 }
 
-void ParticleInstance::Update(float dt)
+inline void ParticleInstance::Advance(float dt)
 {
-    if (!(dt > 0))
-        return;
     Age += dt;
     Dead = Age >= Life;
     if (Dead)
@@ -366,13 +402,15 @@ void ParticleInstance::Update(float dt)
     if (ParticleInstance* owner = ParentParticle())
         owner->Dead = false;  // a particle keeps its parent alive while it lives
 
-    Velocity.Apply(Age, dt);
+    const ParticleDef& d = *Def;
+    Apply(Velocity, d.Velocity, dt);
     Position.Value += dt * Velocity.Value;
-    Position.Apply(Age, dt);
+    Apply(Position, d.Position, dt);
     ApplyParts(dt);
-    UpdateRecords(dt);
+    if (HasRecords)
+        UpdateRecords(dt);
 
-    if (!Emitters.empty()) {
+    if (!d.Emitters.empty()) {  // the particle's emitter states, made for every emitter of the definition
         if (FirstFrame)
             PrevPosition = Position.Value;
         for (size_t i = 0; i < Emitters.size(); ++i)
@@ -380,6 +418,24 @@ void ParticleInstance::Update(float dt)
         PrevPosition = Position.Value;
     }
     FirstFrame = false;
+}
+
+void ParticleInstance::Update(float dt)
+{
+    if (dt > 0)
+        Advance(dt);
+}
+
+void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstance* sentinel, float dt,
+                                  std::vector<ParticleInstance*>& dying)
+{
+    if (!(dt > 0))
+        return;
+    for (ParticleInstance* p = first; p != sentinel; p = p->Next) {
+        p->Advance(dt);
+        if (p->Dead)
+            dying.push_back(p);
+    }
 }
 
 // ---- emitters ---------------------------------------------------------------------------------------

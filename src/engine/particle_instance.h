@@ -2,7 +2,10 @@
 // ParticleInstance: one live particle. It is created for an effect instance or by an emitter of another
 // particle; every frame it moves, evaluates its properties and effectors, feeds the flare-set records
 // that draw it and runs its own emitters, which spawn child particles.
+#include <cmath>
 #include <cstdint>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "basic/math/color.h"
@@ -16,44 +19,36 @@ class DFlareSet;
 class DFlareTrail;
 class ParticleInstance;
 
+// The running state of one effector of one particle: its times (drawn per particle for "dur"
+// effectors), its values (evaluated per particle) and its kind. The exponent of a curved "lerp" is read
+// from the definition's effector, which keeps the states small.
 struct FloatEffectorState {
-    int32_t Kind;
     float Start, End;
     float First, Second;
-    float Exponent;
+    uint8_t Kind;
     bool FirstUse;
+    bool Curved;  // the exponent is not 1
 };
 
 struct VectorEffectorState {
-    int32_t Kind;
     float Start, End;
     Vec3 First, Second;
-    float Exponent;
+    uint8_t Kind;
     bool FirstUse;
+    bool Curved;
 };
 
-struct FloatPropState {
-    // Runs the effectors that are active at age t over a step of dt.
-    void Apply(float t, float dt)
-    {
-        if (!Effectors.empty())
-            ApplyEffectors(t, dt);
-    }
-    void ApplyEffectors(float t, float dt);
+template <class Value>
+using EffectorStateOf =
+    std::conditional_t<std::is_same_v<Value, ParticleValue>, FloatEffectorState, VectorEffectorState>;
 
-    std::vector<FloatEffectorState> Effectors;
+// The current value of a property. Its running effectors lie in the particle's state block, at the
+// offset its definition's property gives (ParticleInstance::EffectorStates).
+struct FloatPropState {
     float Value = 0;
 };
 
 struct VectorPropState {
-    void Apply(float t, float dt)
-    {
-        if (!Effectors.empty())
-            ApplyEffectors(t, dt);
-    }
-    void ApplyEffectors(float t, float dt);
-
-    std::vector<VectorEffectorState> Effectors;
     Vec3 Value{};
 };
 
@@ -81,13 +76,21 @@ ColorF BlendTint(const ColorF& color, float red, float green, float blue, float 
 // red, green and blue times brightness.
 ColorF ParticleColor(const Vec3& value, bool heat, float brightness, const ParticleTint& tint);
 
-class ParticleInstance {
+// One live particle. The record is compact: what an update reads comes first, property values are
+// kept inline, and the particle's emitter states and the running states of its effectors share one
+// block from the manager's state pool, laid out by the definition (StateBlockBytes); the effectors'
+// kinds and exponents are read from the definition rather than copied.
+class alignas(64) ParticleInstance {
 public:
     // A new particle of the definition, writing into the flare set, spawned by parent (none for a
     // particle of an effect). None when no record can be had.
     static ParticleInstance* Create(DFlareSet* set, const ParticleDef* def, EmitterState* parent);
-    // Ends the particle: its emitters and effectors go back, it leaves the manager's list, and the
-    // record returns to the pool.
+    // The size of the state block of a particle of the definition; lays the block out (the offsets of
+    // the effector states in the definition's properties) and lists the properties of the definition's
+    // parts that have effectors, on first use.
+    static uint32_t StateBlockBytes(const ParticleDef& def);
+    // Ends the particle: its state block goes back, it leaves the manager's list, and the record
+    // returns to the pool.
     void Destroy();
     // An owner's reference (an effect instance holds its particle); Release drops it and destroys the
     // particle once it is dead and no longer referenced.
@@ -97,29 +100,68 @@ public:
     // Lets go of the flare set's records without touching the set (it is going away).
     void DetachFlareSet();
     void Update(float dt);
+    // Updates every particle of a list from first up to its sentinel, in list order (particles appended
+    // meanwhile included), and collects those that died in this update.
+    static void UpdateList(ParticleInstance* first, const ParticleInstance* sentinel, float dt,
+                           std::vector<ParticleInstance*>& dying);
     // The emitter state that spawned this particle, or none when there was none or its owner is gone.
     EmitterState* ParentEmitter() const;
     // The particle that owns the parent emitter, or none.
     ParticleInstance* ParentParticle() const;
 
+    // The running states of the effectors of one of the definition's properties, one per effector.
+    template <class Value> EffectorStateOf<Value>* EffectorStates(const Property<Value>& p) const
+    {
+        return reinterpret_cast<EffectorStateOf<Value>*>(Block + p.StateOffset);
+    }
+    // Runs the effectors of a property that are active at age t over a step of dt, in list order; later
+    // ones override earlier ones in the same frame.
+    template <class State, class Value>
+    void ApplyEffectors(State& state, const Property<Value>& p, float t, float dt) const
+    {
+        if (!p.Effectors.empty())
+            RunEffectors(EffectorStates(p), p, state.Value, t, dt);
+    }
+
+    // The state block of a definition whose states fit lies in the record itself, right after what an
+    // update reads; larger ones come from the manager's state pool.
+    static constexpr uint32_t InlineStateBytes = 128;
+
+    // ---- read by every update, together at the record's start ----
     ParticleInstance* Next = nullptr;
+    const ParticleDef* Def = nullptr;
+    uint8_t* Block = nullptr;  // emitter states, then effector states
+    float Age = 0;
+    float Life = 0;
+    bool Dead = false;
+    bool FirstFrame = false;
+    bool HasRecords = false;  // any flare-set record to feed
+    bool Alive = false;
+    uint32_t BlockBytes = 0;
+    ParticleInstance* ParentOwner = nullptr;
+    VectorPropState Position, Velocity;
+    FloatPropState FlareSize, FlarePulse;
+    VectorPropState FlareColor;
+    alignas(8) uint8_t InlineStates[InlineStateBytes];
+
+    // ---- read when the particle has records, emitters or a parent ----
     ParticleInstance* Prev = nullptr;
     int32_t RefCount = 0;
-    Matrix World{};
-    Vec3 Gravity{};
-    Vec3 Wind{};
-    DFlareSet* FlareSet = nullptr;
-    std::vector<EmitterState> Emitters;
-    const ParticleDef* Def = nullptr;
-    float Life = 0;
+    // Pool bookkeeping: a record's serial changes every time it is destroyed, so that children can tell
+    // that the particle which spawned them is gone even after its record was used again.
+    uint32_t Serial = 0;
+    uint32_t ParentSerial = 0;
+    int32_t ParentIndex = 0;
+    bool InList = false;
     float Scale = 1;
     float Brightness = 1;
-    ParticleTint TintA{}, TintB{};
-    float TimeScale = 1;
-    VectorPropState Position, Velocity;
     DFlareItem* FlareItem = nullptr;
-    FloatPropState FlareSize, FlarePulse;
-    VectorPropState FlareColor, FlareColorB;
+    VectorPropState FlareColorB;
+    std::span<EmitterState> Emitters;  // in the state block
+    Vec3 PrevPosition{};
+    ParticleTint TintA{}, TintB{};
+
+    // ---- the other parts ----
     DAniFlare* Sequence = nullptr;
     float SeqStart = 0;
     FloatPropState SeqSize, SeqHeight, SeqRotation;
@@ -133,32 +175,62 @@ public:
     VectorPropState SnakeNodeVelocity;
     FloatPropState SnakeStartRadius, SnakeEndRadius;
     VectorPropState SnakeColor, SnakeColorB;
-    float Age = 0;
-    bool Dead = false;
-    bool FirstFrame = false;
-    Vec3 PrevPosition{};
 
-    // Pool bookkeeping: a record's serial changes every time it is destroyed, so that children can tell
-    // that the particle which spawned them is gone even after its record was used again.
-    uint32_t Serial = 0;
-    bool Alive = false;
-    bool InList = false;
-    ParticleInstance* ParentOwner = nullptr;
-    uint32_t ParentSerial = 0;
-    int32_t ParentIndex = 0;
+    // ---- read by emitters ----
+    DFlareSet* FlareSet = nullptr;
+    float TimeScale = 1;
+    Vec3 Gravity{};
+    Vec3 Wind{};
+    Matrix World{};
 
 private:
     friend class ParticleManager;
+    template <class Value, class T>
+    [[gnu::always_inline]] static inline void RunEffectors(EffectorStateOf<Value>* states, const Property<Value>& p,
+                                                           T& value, float t, float dt);
     float Evaluate(const ParticleValue& v) const;
     Vec3 Evaluate(const ParticleVecValue& v) const;
-    void Start(FloatPropState& state, const FloatProperty& p);
-    void Start(VectorPropState& state, const VectorProperty& p);
-    template <class State, class Prop> void StartProperty(State& state, const Prop& p);
+    template <class State, class Value> void Start(State& state, const Property<Value>& p);
+    template <class State, class Value>
+    [[gnu::always_inline]] void Apply(State& state, const Property<Value>& p, float dt)
+    {
+        ApplyEffectors(state, p, Age, dt);
+    }
     void ClearValues();
     // Runs the effectors of the parts the definition has (flare, sequence, strip, snake).
-    void ApplyParts(float dt);
+    [[gnu::always_inline]] inline void ApplyParts(float dt);
+    [[gnu::always_inline]] inline void Advance(float dt);
     // The flare-set records that draw the particle: made at creation, fed every update, freed at the end.
     void CreateRecords();
     void UpdateRecords(float dt);
     void FreeRecords();
 };
+
+template <class Value, class T>
+inline void ParticleInstance::RunEffectors(EffectorStateOf<Value>* states, const Property<Value>& p, T& value, float t,
+                                           float dt)
+{
+    const size_t count = p.Effectors.size();
+    for (size_t i = 0; i < count; ++i) {
+        EffectorStateOf<Value>& s = states[i];
+        if (t < s.Start || t > s.End)
+            continue;
+        switch (s.Kind) {
+        case EffectorCons: value = s.First; break;
+        case EffectorLerpTo:
+            if (s.FirstUse)
+                s.First = value;
+            [[fallthrough]];
+        case EffectorLerp: {
+            float f = s.End > s.Start ? (t - s.Start) / (s.End - s.Start) : 1.0f;
+            if (s.Curved)
+                f = std::pow(f, p.Effectors[i].Exponent);
+            value = s.First + f * (s.Second - s.First);
+            break;
+        }
+        case EffectorVel: value += dt * s.First; break;
+        }
+        if (s.FirstUse)
+            s.FirstUse = false;
+    }
+}

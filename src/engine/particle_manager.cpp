@@ -108,8 +108,10 @@ ParticleDef* ParticleManager::NewDef()
 ParticleInstance* ParticleManager::TakeRecord()
 {
     if (FreeRecords.empty()) {
-        RecordStore.push_back(std::make_unique<ParticleInstance>());
-        return RecordStore.back().get();
+        RecordStore.push_back(std::make_unique<ParticleInstance[]>(RecordsPerChunk));
+        // Handed out from the chunk's start.
+        for (size_t i = RecordsPerChunk; i-- > 0;)
+            FreeRecords.push_back(&RecordStore.back()[i]);
     }
     ParticleInstance* p = FreeRecords.back();
     FreeRecords.pop_back();
@@ -144,11 +146,7 @@ void ParticleManager::Update(float dt)
     // Only a particle that an update marked dead can be dead at the end of the walk (a child may still
     // revive its parent later in the walk), so the second walk looks at those alone, in list order.
     Dying.clear();
-    for (ParticleInstance* p = List.Next; p != &List; p = p->Next) {
-        p->Update(dt);
-        if (p->Dead)
-            Dying.push_back(p);
-    }
+    ParticleInstance::UpdateList(List.Next, &List, dt, Dying);
     for (ParticleInstance* p : Dying) {
         if (p->Dead && p->InList) {
             Unlink(p);
@@ -169,13 +167,14 @@ void ParticleManager::Clear(DFlareSet* set)
 {
     if (!set)
         return;
-    for (auto& record : RecordStore) {
-        ParticleInstance* p = record.get();
-        if (!p->Alive || p->FlareSet != set)
-            continue;
-        if (p->RefCount > 1 || !p->InList)
-            p->DetachFlareSet();  // an effect still holds it
-        else
-            p->Destroy();
-    }
+    for (auto& chunk : RecordStore)
+        for (size_t i = 0; i < RecordsPerChunk; ++i) {
+            ParticleInstance* p = &chunk[i];
+            if (!p->Alive || p->FlareSet != set)
+                continue;
+            if (p->RefCount > 1 || !p->InList)
+                p->DetachFlareSet();  // an effect still holds it
+            else
+                p->Destroy();
+        }
 }

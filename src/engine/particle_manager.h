@@ -10,6 +10,7 @@
 
 #include "engine/particle_def.h"
 #include "engine/particle_instance.h"
+#include "engine/particle_state_pool.h"
 
 class DFlareSet;
 
@@ -38,12 +39,14 @@ public:
 
     // A new definition owned by the manager (filed by name only through ReadFile).
     ParticleDef* NewDef();
-    // A particle record from the pool (none never happens; the pool grows).
+    // A particle record from the pool (none never happens; the pool grows by chunks of records that lie
+    // side by side, so that the list of particles is walked through nearby memory).
     ParticleInstance* TakeRecord();
     void ReturnRecord(ParticleInstance* p);
     void Append(ParticleInstance* p);
     void Unlink(ParticleInstance* p);
 
+    ParticleStatePool States;  // the particles' state blocks
     int32_t InstanceCount = 0;
     bool PulsePhase = false;
     ParticleInstance List;  // the sentinel of the particle list, in creation order
@@ -54,7 +57,8 @@ private:
     };
     std::map<std::string, ParticleDef*, NoCase> Defs;
     std::vector<std::unique_ptr<ParticleDef>> DefStore;
-    std::vector<std::unique_ptr<ParticleInstance>> RecordStore;
+    static constexpr size_t RecordsPerChunk = 256;
+    std::vector<std::unique_ptr<ParticleInstance[]>> RecordStore;
     std::vector<ParticleInstance*> FreeRecords;
     std::vector<ParticleInstance*> Dying;  // the particles an update marked dead in this frame
 };

@@ -13,6 +13,7 @@ void ParticleInstance::CreateRecords()
     Sequence = nullptr;
     Strip = nullptr;
     Snake = nullptr;
+    HasRecords = false;
     DFlareSet* set = FlareSet;
     if (!set)
         return;
@@ -48,6 +49,7 @@ void ParticleInstance::CreateRecords()
             Snake->EndOnFade = d.SnakeCrossSect;
         }
     }
+    HasRecords = FlareItem || Sequence || Strip || Snake;
 }
 
 void ParticleInstance::UpdateRecords(float)
@@ -105,6 +107,7 @@ void ParticleInstance::FreeRecords()
     Sequence = nullptr;
     Strip = nullptr;
     Snake = nullptr;
+    HasRecords = false;
 }
 
 void ParticleInstance::DetachFlareSet()
@@ -113,5 +116,6 @@ void ParticleInstance::DetachFlareSet()
     Sequence = nullptr;
     Strip = nullptr;
     Snake = nullptr;
+    HasRecords = false;
     FlareSet = nullptr;
 }

@@ -53,6 +53,21 @@ ColorF PartColour(float brightness, float v, const ColorF& colour, float heat, b
     return out;
 }
 
+// Both colours of a trail part at envelope value v, tinted by the effect's two tints.
+template <class Trail, class Part>
+void SetTrailColours(Trail& trail, float brightness, float v, const Part& p, const float tintA[4], const float tintB[4])
+{
+    trail.ColourA = PartColour(brightness, v, p.Color, p.Heat, p.Planck, tintA);
+    trail.ColourB = PartColour(brightness, v, p.ColorB, p.HeatB, p.Planck, tintB);
+}
+
+// The envelope of a timed part at time t: its fade state, and in v its level (0 unless it runs).
+template <class Part> int PartEnvelope(float t, const Part& p, float& v)
+{
+    v = 0.0f;
+    return FadeCurve(t, p.Delay, p.Attack, p.Sustain, p.Decay, v);
+}
+
 bool HasLight(const ColorF& c) { return c.r > 0.0f || c.g > 0.0f || c.b > 0.0f; }
 
 // Packs a spark colour: each channel 255 at or above 1, 0 at or below 0, else x 255 truncated.
@@ -358,8 +373,8 @@ void SEfx::Update(float dt)
     // 6. Lens flare.
     if (FlareItem) {
         const EfxFlare& f = Def.Flare;
-        float v = 0.0f;
-        const int s = FadeCurve(Time, f.Delay, f.Attack, f.Sustain, f.Decay, v);
+        float v;
+        const int s = PartEnvelope(Time, f, v);
         FlareItem->Active = s == kFadeRunning;
         if (s == kFadeRunning) {
             v *= IntensityFactor;
@@ -394,8 +409,8 @@ void SEfx::Update(float dt)
     // 8. Strip.
     if (StripTrail) {
         const EfxStrip& p = Def.Strip;
-        float v = 0.0f;
-        const int s = FadeCurve(Time, p.Delay, p.Attack, p.Sustain, p.Decay, v);
+        float v;
+        const int s = PartEnvelope(Time, p, v);
         StripTrail->Active = s == kFadeRunning;
         if (StripTrail->AnimationValue != 0)
             StripTrail->AnimationClock = Time - p.Delay;
@@ -411,8 +426,7 @@ void SEfx::Update(float dt)
                 StripTrail->SetTexRect(0, 1.0f - StripTo, 1, 1.0f - StripFrom);
             }
             StripTrail->Width = p.Radius * Scale * v * Pulse(p.PulseFactor);
-            StripTrail->ColourA = PartColour(Brightness, v, p.Color, p.Heat, p.Planck, TintA);
-            StripTrail->ColourB = PartColour(Brightness, v, p.ColorB, p.HeatB, p.Planck, TintB);
+            SetTrailColours(*StripTrail, Brightness, v, p, TintA, TintB);
         }
         if (s != kFadeFinished)
             done = false;
@@ -420,8 +434,8 @@ void SEfx::Update(float dt)
     // 9. Snake.
     if (SnakeTrail) {
         const EfxSnake& p = Def.Snake;
-        float v = 0.0f;
-        const int s = FadeCurve(Time, p.Delay, p.Attack, p.Sustain, p.Decay, v);
+        float v;
+        const int s = PartEnvelope(Time, p, v);
         if (s == kFadeRunning) {
             v *= IntensityFactor;
             SnakeTrail->Active = true;
@@ -430,8 +444,7 @@ void SEfx::Update(float dt)
             SnakeTrail->Drift = TrailDrift;
             SnakeTrail->Width = p.SRadius * Scale * v;
             SnakeTrail->EndWidth = p.ERadius * Scale * v;
-            SnakeTrail->ColourA = PartColour(Brightness, v, p.Color, p.Heat, p.Planck, TintA);
-            SnakeTrail->ColourB = PartColour(Brightness, v, p.ColorB, p.HeatB, p.Planck, TintB);
+            SetTrailColours(*SnakeTrail, Brightness, v, p, TintA, TintB);
         }
         if (s != kFadeFinished)
             done = false;
@@ -439,8 +452,8 @@ void SEfx::Update(float dt)
     // 10. Combustion.
     if (Combust) {
         const EfxCombust& p = Def.Combust;
-        float v = 0.0f;
-        const int s = FadeCurve(Time, p.Delay, p.Attack, p.Sustain, p.Decay, v);
+        float v;
+        const int s = PartEnvelope(Time, p, v);
         if (s == kFadeRunning)
             Combust->Enabled = true;
         if (Combust->Enabled) {
@@ -491,8 +504,8 @@ int32_t SEfx::UpdateFlash()
     const EfxFlash& f = Def.Flash;
     if (f.Type == 0)
         return kFadeFinished;
-    float value = 0.0f;
-    const int s = FadeCurve(Time, f.Delay, f.Attack, f.Sustain, f.Decay, value);
+    float value;
+    const int s = PartEnvelope(Time, f, value);
     if (s != kFadeRunning)
         return s;
     EngineFx* owner = Scene ? Scene->Owner : nullptr;

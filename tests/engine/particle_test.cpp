@@ -108,34 +108,82 @@ TEST_F(ParticleTest, EffectorsChangeAPropertyOverTheParticlesLife)
     EXPECT_EQ(shrink.FlareSize.Effectors[0].End, 1.0f);
     EXPECT_TRUE(shrink.FlareSize.Effectors[1].FromPreviousEnd);
 
-    ParticleInstance* p = ParticleInstance::Create(nullptr, &Def("shrink"), nullptr);
+    ParticleInstance* p = ParticleInstance::Create(nullptr, &shrink, nullptr);
     ASSERT_NE(p, nullptr);
-    p->FlareSize.Effectors.pop_back();  // without the last one, to see the first two at work
-    p->FlareSize.Apply(0.5f, 0.5f);
-    EXPECT_FLOAT_EQ(p->FlareSize.Value, 1.5f);
-    const FloatEffectorState& hold = p->FlareSize.Effectors[1];
+    p->ApplyEffectors(p->FlareSize, shrink.FlareSize, 0.5f, 0.5f);
+    EXPECT_EQ(p->FlareSize.Value, 7.0f);  // the last effector, always active, wins
+    // Without the last one, to see the first two at work.
+    ParticleDef firstTwo = shrink;
+    firstTwo.FlareSize.Effectors.pop_back();
+    firstTwo.StatesLaidOut = false;
+    ParticleInstance* q = ParticleInstance::Create(nullptr, &firstTwo, nullptr);
+    ASSERT_NE(q, nullptr);
+    q->ApplyEffectors(q->FlareSize, firstTwo.FlareSize, 0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(q->FlareSize.Value, 1.5f);
+    const FloatEffectorState& hold = q->EffectorStates(firstTwo.FlareSize)[1];
     EXPECT_EQ(hold.Start, 1.0f);
     EXPECT_TRUE(hold.End >= 1.5f && hold.End <= 2.0f);
-    p->FlareSize.Apply(1.2f, 0.7f);
-    EXPECT_EQ(p->FlareSize.Value, 0.0f);
+    q->ApplyEffectors(q->FlareSize, firstTwo.FlareSize, 1.2f, 0.7f);
+    EXPECT_EQ(q->FlareSize.Value, 0.0f);
+    q->Destroy();
 
-    ParticleInstance* curve = ParticleInstance::Create(nullptr, &Def("curve"), nullptr);
-    curve->FlareSize.Apply(0.5f, 0.5f);
+    const ParticleDef& curveDef = Def("curve");
+    ParticleInstance* curve = ParticleInstance::Create(nullptr, &curveDef, nullptr);
+    curve->ApplyEffectors(curve->FlareSize, curveDef.FlareSize, 0.5f, 0.5f);
     EXPECT_FLOAT_EQ(curve->FlareSize.Value, 0.25f);  // exponent 2: a quarter of the way at half time
 
-    ParticleInstance* grow = ParticleInstance::Create(nullptr, &Def("grow"), nullptr);
-    grow->FlareSize.Apply(0.25f, 0.25f);
+    const ParticleDef& growDef = Def("grow");
+    ParticleInstance* grow = ParticleInstance::Create(nullptr, &growDef, nullptr);
+    grow->ApplyEffectors(grow->FlareSize, growDef.FlareSize, 0.25f, 0.25f);
     EXPECT_FLOAT_EQ(grow->FlareSize.Value, 1.5f);
 
-    ParticleInstance* follow = ParticleInstance::Create(nullptr, &Def("follow"), nullptr);
+    const ParticleDef& followDef = Def("follow");
+    ParticleInstance* follow = ParticleInstance::Create(nullptr, &followDef, nullptr);
     follow->FlareSize.Value = 8;  // "lerpto" starts from the value it finds at its first use
-    follow->FlareSize.Apply(1.5f, 0.1f);
+    follow->ApplyEffectors(follow->FlareSize, followDef.FlareSize, 1.5f, 0.1f);
     EXPECT_FLOAT_EQ(follow->FlareSize.Value, 4.0f);
 
     std::set<int> kinds;
     for (int i = 0; i < 400; ++i)
         kinds.insert(int(Def("kinds").SeqKind.Draw()));
     EXPECT_EQ(kinds, (std::set<int>{20, 21, 22, 23}));
+}
+
+// Every particle runs its own effector states, whether they fit in its record or come from the state
+// pool: two live particles keep theirs apart, and a record used again starts them afresh (a "lerpto"
+// takes the value it finds at its new first use, not the one of the record's previous particle).
+TEST_F(ParticleTest, EachParticleRunsItsOwnEffectorStatesAlsoInARecordUsedAgain)
+{
+    ASSERT_EQ(Load("PARTICLE \"small\" FLARE size 4 { intv 1, 2 lerpto 0 } END END\n"
+                   "PARTICLE \"large\" FLARE size 4 { intv 1, 2 lerpto 0 } color <0,0,0> { cons <1,1,1> } "
+                   "{ cons <1,1,1> } { cons <1,1,1> } { cons <1,1,1> } END END\n"),
+              "");
+    for (const char* name : {"small", "large"}) {
+        SCOPED_TRACE(name);
+        const ParticleDef& def = Def(name);
+        ParticleInstance* a = ParticleInstance::Create(nullptr, &def, nullptr);
+        ParticleInstance* b = ParticleInstance::Create(nullptr, &def, nullptr);
+        ASSERT_TRUE(a && b);
+        a->FlareSize.Value = 8;
+        b->FlareSize.Value = 2;
+        a->ApplyEffectors(a->FlareSize, def.FlareSize, 1.5f, 0.1f);
+        b->ApplyEffectors(b->FlareSize, def.FlareSize, 1.5f, 0.1f);
+        EXPECT_FLOAT_EQ(a->FlareSize.Value, 4.0f);
+        EXPECT_FLOAT_EQ(b->FlareSize.Value, 1.0f);
+        a->ApplyEffectors(a->FlareColor, def.FlareColor, 1.5f, 0.1f);
+        EXPECT_EQ(a->FlareColor.Value.x, def.FlareColor.Effectors.empty() ? 0.0f : 1.0f);
+
+        a->Destroy();
+        ParticleInstance* again = ParticleInstance::Create(nullptr, &def, nullptr);
+        ASSERT_EQ(again, a);  // the record just returned is the next one taken
+        again->FlareSize.Value = 6;
+        again->ApplyEffectors(again->FlareSize, def.FlareSize, 1.5f, 0.1f);
+        EXPECT_FLOAT_EQ(again->FlareSize.Value, 3.0f);
+        b->ApplyEffectors(b->FlareSize, def.FlareSize, 1.5f, 0.1f);
+        EXPECT_FLOAT_EQ(b->FlareSize.Value, 1.0f);  // unchanged by the other particle's new start
+        again->Destroy();
+        b->Destroy();
+    }
 }
 
 TEST_F(ParticleTest, DefinitionsAreFiledByNameOnceAndInlineOnesNotAtAll)
