@@ -213,8 +213,21 @@ bool UDevice::GetVar(const char* name, float& value)
 
 bool UDevice::Read(InFile& file, const char* k)
 {
-    if (KeyIs(k, "Parent") && !Type)
-        file.InputError("Invalid device type");
+    if (KeyIs(k, "Parent")) {
+        if (!Type)
+            file.InputError("Invalid device type");
+        // A ship named as the parent must have room for the device: looked at before the entity's
+        // reader places it.
+        char name[TokenBufferSize];
+        file.ReadString(name, sizeof name);
+        UEntity* parent = TheUniverse ? TheUniverse->FindObjectByName(name) : nullptr;
+        if (parent && parent->Kind == KindShip) {
+            const std::string problem = DevicePlacementProblem(*static_cast<UShip*>(parent), *Type, 0, this);
+            if (!problem.empty())
+                file.InputError("%s", problem.c_str());
+        }
+        file.PutBack();
+    }
     if (UEntity::Read(file, k))
         return true;
     if (KeyIs(k, "FromShipType")) {

@@ -143,10 +143,11 @@ bool UShip::Read(InFile& file, const char* k)
             if (token == TokenEnd || (token == TokenSymbol && StrICmp(text, ";") == 0))
                 break;
             if (StrICmp(text, "D") == 0) {
-                if (Class)
-                    for (int32_t i = 0; i < Class->DefDeviceCount; ++i)
-                        CheckRoom(file, *this, Class->DefDevices[i].Type);
-                InstallDefaultDevices();
+                // The class's default devices, each checked for room as it comes.
+                for (int32_t i = 0; i < Class->DefDeviceCount; ++i) {
+                    CheckRoom(file, *this, Class->DefDevices[i].Type);
+                    AddDevice(Class->DefDevices[i].Type, 0)->Count = Class->DefDevices[i].Count;
+                }
                 continue;
             }
             file.PutBack();

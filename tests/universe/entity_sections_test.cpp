@@ -227,6 +227,8 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
         {"LOCATION SHIP Name \"Sk\" Class 4 Devices 1 1 ; END END", "Ship \"Sk\": no suitable slot for device "
                                                                     "\"dev_pulselance\""},
         {"LOCATION SHIP Name \"Sk\" Class 4 Devices 42 ; END END", "Invalid device type"},
+        {"LOCATION SHIP Name \"Sk\" Class 4 Devices 1 D ; END END", "Ship \"Sk\": no suitable slot for device "
+                                                                    "\"dev_pulselance\""},
         {"LOCATION SHIP DEVICE Type 1 RepairPriority 4 END END END", "Invalid repair priority"},
         // Numbers out of range.
         {"LOCATION SHIP Class 250 END END", "Invalid ship class"},
@@ -251,6 +253,12 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
         EXPECT_EQ(ReadList(c.text), c.error);
         EXPECT_EQ(U->ChildCount(), 0) << "nothing of the failed section stays in the universe";
     }
+    // A device whose Parent line names a full ship.
+    ASSERT_EQ(ReadList("LOCATION Name \"L\" SHIP Name \"Sk\" Class 4 Devices 1 ; END END"), "");
+    EXPECT_EQ(ReadList("LOCATION DEVICE Type 1 Parent \"Sk\" END END"),
+              "Ship \"Sk\": no suitable slot for device \"dev_pulselance\"");
+    EXPECT_EQ(U->ChildCount(), 1);
+    delete U->FirstChild();
     // Sections nested deeper than any file needs.
     std::string deep;
     for (int i = 0; i < 70; ++i)
