@@ -35,6 +35,8 @@ SShipModel::~SShipModel()
     ShieldGrid = nullptr;
 }
 
+bool SShipModel::InitShield(float radius) { return ShieldGrid && ShieldGrid->InitShield(radius); }
+
 void SShipModel::Update(float dt)
 {
     SBoosterModel::Update(dt);

@@ -19,6 +19,10 @@ public:
     bool Init(SScene* scene, DMesh* mesh, bool blinkOn, bool boostersOn, int32_t kind);
     bool InitByName(SScene* scene, const char* meshName, bool blinkOn, bool boostersOn, int32_t kind);
 
+    // Gives the ship's shield grid a fortress shield of that radius (see SShieldGrid::InitShield);
+    // false without a grid.
+    bool InitShield(float radius);
+
     // The booster model's update; a moved model moves its pick ellipsoid along.
     void Update(float dt) override;
 

@@ -65,8 +65,9 @@ TEST_F(ShieldGridTest, TheGridBelongsToItsShip)
     EXPECT_EQ(Ship->ShieldGrid, nullptr);
     EXPECT_EQ(other->ShieldGrid, Grid);
     EXPECT_EQ(Grid->Owner, other);
-    // The ship's deletion takes the grid along.
+    // The ship's deletion takes the grid along; a ship without a grid gets no fortress shield.
     delete other;
+    EXPECT_FALSE(Ship->InitShield(100.0f));
     EXPECT_EQ(Scene.Nodes.Count, 1 + Ship->Parts.Count);
 }
 
@@ -279,7 +280,7 @@ TEST_F(FortShieldTest, RowsDisappearFromTheTopAsTheShieldFalls)
 
 TEST_F(FortShieldTest, TheBigShieldShrinksAsItFalls)
 {
-    EXPECT_FALSE(Grid->InitShield(-1.0f));  // no device here: nothing to draw with
+    EXPECT_FALSE(Ship->InitShield(-1.0f));  // no device here: nothing to draw with
     ASSERT_NE(Grid->Fort, nullptr);
     EXPECT_TRUE(Grid->BigShield);
     EXPECT_FLOAT_EQ(Grid->CollapseRate, 0.7f);
