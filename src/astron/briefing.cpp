@@ -247,6 +247,11 @@ void ABriefing::Done()
             sounds->StopVoice(0, false);
         ForEachSceneObject(MapScene, Unhide, nullptr);
     }
+    // The locations the items showed or hid go back to the views as they were, also those that no
+    // node of the system view shows.
+    for (ATimelineItem* item : Items)
+        if (item->Kind == BriefItemLocation)
+            SetBriefingHidden(static_cast<ALocationItem*>(item)->Location, false);
     Clear();
     delete Printer;
     Printer = nullptr;

@@ -24,7 +24,7 @@ void ABriefingTrack::Update()
     }
     if (travel) {
         const double base = UniverseBaseTime();
-        PlaceObject(TrackObject, SceneSystem(MapScene));
+        PlaceObject(TrackObject, ShownSystem(MapScene, TrackObject));
         SetTravelling(TrackObject, location, travel->EntryLocation, double(travel->EntryDate) + base,
                       double(travel->EntryDate) + double(travel->EntryDuration) + base);
     } else if (location != ObjectLocation(TrackObject)) {

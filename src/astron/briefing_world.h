@@ -29,6 +29,8 @@ SObject* SceneNodeOf(const UEntity* object);
 UEntity* NodeObject(const SObject* node);
 // The star system the view shows, or none.
 UEntity* SceneSystem(ASystemScene* scene);
+// The system the view shows, or without a view the star system the object lies in.
+UEntity* ShownSystem(ASystemScene* scene, const UEntity* object);
 // Calls fn for the object of every node of the view.
 void ForEachSceneObject(ASystemScene* scene, void (*fn)(UEntity* object, void* data), void* data);
 // The node's position on the screen in pixels; false when it has none.

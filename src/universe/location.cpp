@@ -239,7 +239,10 @@ void ULocation::MapColor(float rgba[4]) const
     std::copy(DefaultColors[color], DefaultColors[color] + 4, rgba);
 }
 
-bool ULocation::IsVisible() const { return !Hidden && !EntityName.Key.empty() && DetectionLevel > 0; }
+bool ULocation::IsVisible() const
+{
+    return !Hidden && !BriefingHidden && !EntityName.Key.empty() && DetectionLevel > 0;
+}
 
 Vec3 ULocation::PositionAt(double offset) const
 {

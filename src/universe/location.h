@@ -75,7 +75,7 @@ public:
     // between the player's race and its race selects (white without a race or for an unknown
     // relation).
     void MapColor(float rgba[4]) const;
-    // Not hidden, named and detected at all.
+    // Not hidden (by a mission or by the briefing being shown), named and detected at all.
     bool IsVisible() const;
     // On an orbit: the orbit's position at the displayed time + offset, plus the parent location's;
     // otherwise the zero vector.
@@ -93,6 +93,7 @@ public:
     Vec3 Velocity{0, 0, 0};
     float EccentricAnomaly = 0.0f;
     uint8_t Hidden = 0;
+    uint8_t BriefingHidden = 0;  // hidden while a briefing plays (not written into files)
     int32_t DetectionLevel = 4;
 
 protected:

@@ -13,6 +13,7 @@
 #include "astron/brief_box.h"
 #include "astron/briefing.h"
 #include "basic/core/log.h"
+#include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/math/random.h"
 #include "basic/texture/device_fixture.h"
@@ -20,6 +21,8 @@
 #include "script/dialog_manager.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
+#include "universe/location.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -49,25 +52,19 @@ protected:
         Device->TexQuality = 2;
         Device->TextureBudget = 64 << 20;
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
-        ReadDialogs("universe\\strategy\\strategytypes.ini");
+        // The data set's universe: its star systems and the mission dialogs the boxes show.
+        Constants::LoadFile("universe\\consts.ini");
+        TheUniverse = new Universe();
+        ASSERT_TRUE(TheUniverse->Load());
     }
     void TearDown() override
     {
+        delete TheUniverse;
+        TheUniverse = nullptr;
+        Constants::Clear();
         cDialogManager::ClearDefinitions();
         DeviceTest::TearDown();
         CloseDataPacks();
-    }
-    // The mission dialogs of a definition file of the data set (its DIALOG sections), which the
-    // briefing's boxes show.
-    static void ReadDialogs(const char* path)
-    {
-        std::unique_ptr<InFile> file(PackChain->OpenFile(path, nullptr, {.ReadWhole = true}));
-        ASSERT_NE(file, nullptr);
-        char word[TokenBufferSize];
-        for (int32_t kind; (kind = file->ScanToken(word, sizeof word)) != TokenEnd;)
-            if (kind == TokenIdent && std::strcmp(word, "DIALOG") == 0)
-                cDialogManager::ReadDefinition(*file);
-        ASSERT_GT(cDialogManager::DefinitionCount(), 0u);
     }
 };
 
@@ -82,8 +79,9 @@ TEST_F(BriefingFrameTest, TheDataSetsBriefingReadsAndPlaysItsTimeline)
         kinds[item->Kind] = true;
     for (int kind : {1, 2, 3, 4, 5, 6, 10, 11, 12, 13})
         EXPECT_TRUE(kinds[kind]) << "kind " << kind;
-    // The orders box reads for 185 characters, but the Close ends it with the pickets' box.
-    const auto* orders = static_cast<const ABoxItem*>(b.Items[3]);
+    // The orders box reads for its 185 characters, but the Close ends it with the next box.
+    const auto* orders = static_cast<const ABoxItem*>(b.Items[4]);
+    ASSERT_EQ(orders->Kind, BriefItemBox);
     EXPECT_FLOAT_EQ(orders->Start, 3.0f);
     EXPECT_FLOAT_EQ(orders->End, 13.0f);
     EXPECT_FALSE(orders->TextCut);
@@ -97,7 +95,13 @@ TEST_F(BriefingFrameTest, TheDataSetsBriefingReadsAndPlaysItsTimeline)
         b.Update(0.1f);
     EXPECT_TRUE(b.Finished);
     EXPECT_FLOAT_EQ(b.Date, 3.0f);
+    // The Ember Claw has reached the station; it was hidden again at the end.
+    auto* fleet = static_cast<ULocation*>(TheUniverse->FindObjectByName("Ember Claw"));
+    ASSERT_NE(fleet, nullptr);
+    EXPECT_EQ(fleet->Parent(), TheUniverse->FindObjectByName("Bastion Kest"));
+    EXPECT_TRUE(fleet->BriefingHidden);
     b.Done();
+    EXPECT_FALSE(fleet->BriefingHidden);
 }
 
 TEST_F(BriefingFrameTest, AFrameOfTheDataSetsBriefing)

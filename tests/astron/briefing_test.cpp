@@ -17,6 +17,9 @@
 #include "basic/files/files_fixture.h"
 #include "engine/sound_table.h"
 #include "universe/entity.h"
+#include "universe/location.h"
+#include "universe/location_kinds.h"
+#include "universe/star_system.h"
 #include "universe/universe.h"
 
 using files_test::LooseChain;
@@ -268,42 +271,40 @@ TEST_F(BriefingTest, ARecognisedOutlineColourBecomesItsPresetWhoseFillWins)
 
 namespace {
 
-// A universe object that answers the kind tests of the given kinds.
-class KindedEntity : public UEntity {
-public:
-    explicit KindedEntity(std::vector<int32_t> kinds) : Kinds(std::move(kinds)) { }
-    bool IsKind(int32_t kind) const override
-    {
-        return std::find(Kinds.begin(), Kinds.end(), kind) != Kinds.end() || UEntity::IsKind(kind);
-    }
-    std::vector<int32_t> Kinds;
-};
-
-// A small universe: the system Tolvane with a station and a fleet in it.
+// A small universe of the universe's own places: the system Tolvane with a station, a navigation
+// point and a fleet at the station.
 class BriefingUniverseTest : public BriefingTest {
 protected:
     BriefingUniverseTest() : U(std::make_unique<Universe>())
     {
         TheUniverse = U.get();
-        Add("Tolvane", {KindSystem}, U.get());
-        Add("Tolvane Station", {KindLocation, KindStation, KindOwnedLocation}, Find("Tolvane"));
-        Add("Far Gate", {KindLocation, KindGate}, Find("Tolvane"));
-        Add("Convoy", {KindLocation, KindFleet, KindOwnedLocation, KindMovingLocation}, Find("Tolvane"));
+        auto* system = new USystem();
+        system->InitKind();
+        system->SetName("Tolvane");
+        Station = Place(new UStation(), "Tolvane Station", system, {1, 0, 0});
+        Gate = Place(new UNavPoint(), "Far Gate", system, {5, 0, 0});
+        Convoy = static_cast<UFleet*>(Place(new UFleet(), "Convoy", Station, {0, 0, 0}));
     }
     ~BriefingUniverseTest() override
     {
         B.Done();
         TheUniverse = nullptr;
     }
-    void Add(const char* name, std::vector<int32_t> kinds, UEntity* parent)
+    ULocation* Place(ULocation* location, const char* name, UEntity* parent, const Vec3& at)
     {
-        auto* e = new KindedEntity(std::move(kinds));
-        e->SetName(name);
-        e->SetParent(parent, 0);
+        location->InitKind();
+        location->SetName(name);
+        location->SetParent(parent, 0);
+        location->OrbitMode = OrbitFixed;
+        location->SetPosition(at);
+        return location;
     }
     UEntity* Find(const char* name) { return U->FindObjectByName(name); }
 
     std::unique_ptr<Universe> U;
+    ULocation* Station = nullptr;
+    ULocation* Gate = nullptr;
+    UFleet* Convoy = nullptr;
 };
 
 TEST_F(BriefingUniverseTest, NamesAreLookedUpByKindInTheUniverse)
@@ -469,6 +470,44 @@ TEST_F(BriefingTest, TheGameKeepsTheBriefingAndItsSoundsPauseWithTheClock)
     EXPECT_TRUE(host.Table.Enabled);
     B.Done();
     EXPECT_EQ(host.Shown, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BriefingUniverseTest, ATrackMovesItsFleetByTheDateAndLocationsHideForTheBriefingOnly)
+{
+    Play("HideLoc \"Far Gate\"\n"
+         "TIMELINE \"Convoy\"\n0 Put \"Far Gate\"\n2 Travel \"Tolvane Station\" 4\nEND\n"
+         "DATESLIDE\nDur 10\nDate 10\nEND\n");
+    ASSERT_EQ(B.LoadError, "");
+    const double base = U->Calendar.GameTime;
+
+    B.Seek(1);  // date 1: put at the gate
+    EXPECT_EQ(Convoy->Parent(), Gate);
+    EXPECT_TRUE(Gate->BriefingHidden);
+    EXPECT_FALSE(Gate->IsVisible());
+
+    B.Seek(3);  // date 3: a quarter of the way back to the station, in the system
+    EXPECT_EQ(Convoy->Parent(), Find("Tolvane"));
+    EXPECT_EQ(Convoy->OrbitMode, OrbitMoving);
+    EXPECT_DOUBLE_EQ(Convoy->MoveStart, base + 2);
+    EXPECT_DOUBLE_EQ(Convoy->MoveEnd, base + 6);
+    EXPECT_EQ(Convoy->MoveOrigin, Gate);
+    EXPECT_EQ(Convoy->MoveDestination, Station);
+    EXPECT_FLOAT_EQ(Convoy->AbsPosition.x, 4.0f);
+
+    B.Seek(8);  // date 8: arrived
+    EXPECT_EQ(Convoy->Parent(), Station);
+    EXPECT_EQ(Convoy->OrbitMode, OrbitOnOrbit);
+
+    B.Seek(0.5f);  // back to date 0.5: at the gate again
+    EXPECT_EQ(Convoy->Parent(), Gate);
+
+    B.Done();
+    EXPECT_FALSE(Gate->BriefingHidden) << "the briefing's hiding ends with it";
+    EXPECT_TRUE(Gate->IsVisible());
 }
 
 }  // namespace
