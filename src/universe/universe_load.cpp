@@ -1,9 +1,12 @@
 // Loading the universe at start-up and finishing a load (see universe.h).
 #include "universe/universe.h"
 
+#include <string>
+
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
 #include "basic/files/pack_file.h"
+#include "script/script_io.h"
 #include "universe/location.h"
 
 namespace {
@@ -27,6 +30,11 @@ bool Universe::Load()
     LoadLocationLabels();
     for (const char* path : DefinitionFiles) {
         LoadDefinitionFile(path);
+        HostDrawScreen();
+    }
+    // The dialogs of every file of the dialog folder (a campaign may have none).
+    for (const std::string& path : FindPackFiles("universe\\texts\\dialogs\\", ".ini")) {
+        LoadDefinitionFile(path.c_str());
         HostDrawScreen();
     }
     if (!LoadObjectFiles())

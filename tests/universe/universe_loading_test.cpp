@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -236,4 +237,67 @@ TEST_F(DataSetUniverse, TheGateNetworkJoinsTheSystems)
     EXPECT_EQ(harrow->UnlockableBy[1], 2);
     EXPECT_EQ(harrow->LockTick, 40u);
     EXPECT_TRUE(hub.Gates[0]->LeadsToUlvax);
+}
+
+// The start-up load's own files in a small campaign: the crew list, star systems and gate networks,
+// which a modification does not read (except the star systems); a missing crew list fails the load
+// and a broken star system is an input error of its file.
+TEST(UniverseLoad, ModificationsReadTheirSystemsButNotTheCrewListOrHubs)
+{
+    files_test::LooseChain chain("universe_load_modification");
+    for (const char* path :
+         {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
+          "universe\\tactics\\tacticstypes.ini", "universe\\tactics\\warnings.ini",
+          "universe\\strategy\\strategytypes.ini", "universe\\main.ini"})
+        chain.Write(path, "");
+    chain.Write("universe\\strategy\\npcs.ini", "LOCATION Name \"FromCrewList\" END");
+    chain.Write("universe\\systems\\one.system", "Name \"SysOne\" CELESTIAL Name \"Star\" Type 1 END");
+    chain.Write("universe\\ulvaxii\\knot.ulvax", "Name \"Knot\" GATE Parent \"Star\" END");
+    files_test::CatchInputErrors catcher;
+    struct Case {
+        bool modification;
+        const char* names;
+    };
+    for (const Case c : {Case{false, "FromCrewList SysOne Knot"}, Case{true, "SysOne"}}) {
+        SCOPED_TRACE(c.modification ? "with a modification" : "without");
+        Constants::Clear();
+        if (c.modification) {
+            chain.Pack.Mod = new PackFile;
+            chain.Pack.Mod->Open(nullptr, "ulvax");
+            chain.Pack.Mod->Folder = ulvax::test::ScratchDir("universe_load_mod_pack").string();
+        }
+        auto u = std::make_unique<Universe>();
+        TheUniverse = u.get();
+        ASSERT_TRUE(u->Load());
+        std::string names;
+        for (UEntity* e = u->FirstChild(); e; e = e->NextSibling())
+            names += (names.empty() ? "" : " ") + e->EntityName.Key;
+        EXPECT_EQ(names, c.names);
+    }
+    delete chain.Pack.Mod;
+    chain.Pack.Mod = nullptr;
+
+    chain.Write("universe\\systems\\two.system", "Name \"SysTwo\" CELESTIAL Name \"Bad\" Type 1 Frobnicate END");
+    Constants::Clear();
+    auto u = std::make_unique<Universe>();
+    TheUniverse = u.get();
+    try {
+        u->Load();
+        ADD_FAILURE() << "no input error";
+    } catch (const files_test::InputErrorThrown& e) {
+        const std::string report = e.what();
+        EXPECT_NE(report.find("two.system"), std::string::npos) << report;
+        EXPECT_NE(report.find("Line: 1"), std::string::npos) << report;
+        EXPECT_NE(report.find("Invalid keyword"), std::string::npos) << report;
+    }
+    EXPECT_EQ(u->FindObjectByName("SysTwo"), nullptr) << "the broken system is not left half-read";
+
+    std::filesystem::remove(chain.Dir / "universe" / "systems" / "two.system");
+    std::filesystem::remove(chain.Dir / "universe" / "strategy" / "npcs.ini");
+    Constants::Clear();
+    u = std::make_unique<Universe>();
+    TheUniverse = u.get();
+    EXPECT_FALSE(u->Load()) << "the crew list is required";
+    u.reset();
+    Constants::Clear();
 }
