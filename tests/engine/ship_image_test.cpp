@@ -2,7 +2,7 @@
 // by eye: the data set's corvette with its main engines burning, one bow jet firing sideways and its
 // position lights lit; a shield struck on one side; a fortress shield with ripples and a glowing push;
 // a fading ship seen through its distortion bubble, with the funnel of its charging long-range drive;
-// an energy object set.
+// an energy object set; and the sprites a swarm makes in the flare set.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +13,7 @@
 #include "basic/math/random.h"
 #include "basic/math/scalar.h"
 #include "basic/mesh/mesh_fixture.h"
+#include "engine/ani_flare.h"
 #include "engine/distortion_bubble.h"
 #include "engine/drive_glow.h"
 #include "engine/efx_def.h"
@@ -22,6 +23,7 @@
 #include "engine/sefx.h"
 #include "engine/shield_grid.h"
 #include "engine/ship_model.h"
+#include "engine/sprite_swarm.h"
 #include "flare_fixture.h"
 #include "models.h"
 #include "support/png_image.h"
@@ -216,4 +218,28 @@ TEST_F(ShipImageTest, AnIcosahedronObjectSet)
         Scene.Update(0.05f);
     Draw();
     Check("object_set.png");
+}
+
+TEST_F(ShipImageTest, ASwarmMakesItsSpritesInTheFlareSet)
+{
+    auto* swarm = new SSpriteSwarm;
+    ASSERT_TRUE(swarm->Create(&Scene, 40));
+    ASSERT_EQ(swarm->Count(), 40);
+    EXPECT_EQ(Set->AniFlares.Count, 40);
+    Scene.Update(0.5f);
+    for (const StarSprite& s : swarm->Sprites) {
+        ASSERT_NE(s.AniFlare, nullptr);
+        EXPECT_EQ(s.AniFlare->Kind, SSpriteSwarm::SpriteKind);
+        EXPECT_GE(s.AniFlare->Size, 50000.0f);
+        EXPECT_LT(s.AniFlare->Size, 150000.0f);
+        EXPECT_GE(s.AniFlare->FrameRate, 20.0f);
+        EXPECT_LE(s.AniFlare->FrameRate, 40.0f);
+        EXPECT_LT(s.AniFlare->Time, s.AniFlare->Duration);
+        const float d = Vec3Length(s.AniFlare->Position);
+        EXPECT_GE(d, 150000.0f);
+        EXPECT_LE(d, 250000.0f);
+    }
+    // The swarm gives its sprites back when it goes.
+    delete swarm;
+    EXPECT_EQ(Set->AniFlares.Count, 0);
 }
