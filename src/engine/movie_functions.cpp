@@ -8,6 +8,8 @@
 #include "engine/movie.h"
 #include "engine/movie_actor.h"
 #include "engine/movie_scene.h"
+#include "engine/movie_ship.h"
+#include "engine/movie_wormhole.h"
 #include "engine/music_player.h"
 #include "gui/text_printer.h"
 #include "script/expr_node.h"
@@ -32,6 +34,15 @@ int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
 MovieItem* AsView(cScriptObject* o) { return dynamic_cast<MovieItem*>(o); }
 MovieScene* AsLayer(cScriptObject* o) { return dynamic_cast<MovieScene*>(o); }
 MovieSprite* AsSprite(cScriptObject* o) { return dynamic_cast<MovieSprite*>(o); }
+MovieShip* AsShip(cScriptObject* o) { return dynamic_cast<MovieShip*>(o); }
+MovieWormhole* AsWormhole(cScriptObject* o) { return dynamic_cast<MovieWormhole*>(o); }
+
+// A rotation argument of a ship: the stored angles with the first two negated.
+Vec3 ShipAngles(const cExprNode* call, int i, cScriptObject* context)
+{
+    const Vec3 r = RotationAt(call, i, context);
+    return {-r.x, -r.y, r.z};
+}
 
 float IdOf(const cScriptObject* o) { return cScriptObject::IdValue(o); }
 
@@ -247,6 +258,29 @@ LAYER_FUNCTION(FnBbPlayEfx, "bbPlayEfx", 5, N, N, N, N, N)
 
 // ---- actors -----------------------------------------------------------------------------------------
 
+SCRIPT_FUNCTION(FnAddMesh, "addMesh", 1, T);
+float FnAddMesh::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieScene* layer = AsLayer(context);
+    if (!layer)
+        return 0.0f;
+    auto* ship = new MovieShip();
+    ship->Init(layer, TextArg(call->Arg(0), context).c_str());  // a ship without its model draws nothing
+    return IdOf(ship);
+}
+
+SCRIPT_FUNCTION(FnAddWormhole, "addWormhole", 3, N, N, N);
+float FnAddWormhole::Call(const cExprNode* call, cScriptObject* context)
+{
+    MovieScene* layer = AsLayer(context);
+    if (!layer)
+        return 0.0f;
+    auto* wormhole = new MovieWormhole();
+    wormhole->Init(layer);
+    wormhole->SetPosition(VectorAt(call, 0, context));
+    return IdOf(wormhole);
+}
+
 SCRIPT_FUNCTION(FnAddSprite, "addSprite", 5, T, N, N, N, N);
 float FnAddSprite::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -292,6 +326,55 @@ float FnActive::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     actor->SetActive(Arg(call, 0, context) != 0.0f);
     return 1.0f;
+}
+
+// The actor functions of one kind: the body runs with `actor` when the context object is one.
+#define ACTOR_FUNCTION(CLASS, NAME, KIND, CAST, ...)                                                                   \
+    SCRIPT_FUNCTION(CLASS, NAME, __VA_ARGS__);                                                                         \
+    static void CLASS##Body(KIND& actor, const cExprNode* call, cScriptObject* context);                               \
+    float CLASS::Call(const cExprNode* call, cScriptObject* context)                                                   \
+    {                                                                                                                  \
+        KIND* actor = CAST(context);                                                                                   \
+        if (!actor)                                                                                                    \
+            return 0.0f;                                                                                               \
+        CLASS##Body(*actor, call, context);                                                                            \
+        return 1.0f;                                                                                                   \
+    }                                                                                                                  \
+    static void CLASS##Body(KIND& actor, const cExprNode* call, cScriptObject* context)
+
+ACTOR_FUNCTION(FnShipPosition, "position", MovieShip, AsShip, 6, N, N, N, N, N, N)
+{
+    actor.ShipPos = VectorAt(call, 0, context);
+    actor.ShipAngles = ShipAngles(call, 3, context);
+}
+
+ACTOR_FUNCTION(FnShipVelocity, "velocity", MovieShip, AsShip, 6, N, N, N, N, N, N)
+{
+    actor.ShipVel = VectorAt(call, 0, context);
+    actor.ShipAngVel = ShipAngles(call, 3, context);
+}
+
+ACTOR_FUNCTION(FnShipEngine, "engine", MovieShip, AsShip, 1, N) { actor.Engine = Arg(call, 0, context); }
+
+ACTOR_FUNCTION(FnShipEngineChg, "engineChg", MovieShip, AsShip, 1, N) { actor.EngineVel = Arg(call, 0, context); }
+
+ACTOR_FUNCTION(FnShipCombust, "combust", MovieShip, AsShip, 4, N, N, N, N)
+{
+    actor.CombustPos = VectorAt(call, 0, context);
+    actor.Combust = Arg(call, 3, context);
+}
+
+ACTOR_FUNCTION(FnShipPlayAnim, "playAnim", MovieShip, AsShip, 2, T, N)
+{
+    // On plays the part's sequence forwards, off plays it back.
+    actor.SetPartState(TextArg(call->Arg(0), context).c_str(), Arg(call, 1, context) == 0.0f, false, 0.0f);
+}
+
+ACTOR_FUNCTION(FnWormholeSize, "size", MovieWormhole, AsWormhole, 1, N) { actor.WormSize = Arg(call, 0, context); }
+
+ACTOR_FUNCTION(FnWormholeSizeChg, "sizeChg", MovieWormhole, AsWormhole, 1, N)
+{
+    actor.WormSizeVel = Arg(call, 0, context);
 }
 
 SCRIPT_FUNCTION(FnSpritePosition, "position", 4, N, N, N, N);
@@ -356,9 +439,19 @@ void RegisterMovieFunctions()
     REGISTER_SCRIPT_FUNCTION(FnBlueLimit);
     REGISTER_SCRIPT_FUNCTION(FnBlueLimitChg);
     REGISTER_SCRIPT_FUNCTION(FnBbPlayEfx);
+    REGISTER_SCRIPT_FUNCTION(FnAddMesh);
+    REGISTER_SCRIPT_FUNCTION(FnAddWormhole);
     REGISTER_SCRIPT_FUNCTION(FnAddSprite);
     REGISTER_SCRIPT_FUNCTION(FnAddBeam);
     REGISTER_SCRIPT_FUNCTION(FnActive);
+    REGISTER_SCRIPT_FUNCTION(FnShipPosition);
+    REGISTER_SCRIPT_FUNCTION(FnShipVelocity);
+    REGISTER_SCRIPT_FUNCTION(FnShipEngine);
+    REGISTER_SCRIPT_FUNCTION(FnShipEngineChg);
+    REGISTER_SCRIPT_FUNCTION(FnShipCombust);
+    REGISTER_SCRIPT_FUNCTION(FnShipPlayAnim);
+    REGISTER_SCRIPT_FUNCTION(FnWormholeSize);
+    REGISTER_SCRIPT_FUNCTION(FnWormholeSizeChg);
     REGISTER_SCRIPT_FUNCTION(FnSpritePosition);
     REGISTER_SCRIPT_FUNCTION(FnSpriteVelocity);
     REGISTER_SCRIPT_FUNCTION(FnSpriteAccel);

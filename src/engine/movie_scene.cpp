@@ -132,18 +132,26 @@ void MovieScene::Update(float dt)
     Projection._43 = -1.000002f;
     MatrixLookAt(View, CameraPos + Shake.Pos, LookAt + Shake.Pos, {0.0f, 1.0f, 0.0f}, Roll);
 
-    if (Movie) {
-        ApplyLight(Movie->SceneLights[0], Light1, Light1On);
-        ApplyLight(Movie->SceneLights[1], Light2, Light2On);
-    }
+    ApplyLights();
     BlueLimit = std::clamp(BlueLimit + dt * BlueLimitVel, 0.0f, 1.0f);
     AdvanceFlares(dt);
+}
+
+void MovieScene::ApplyLights()
+{
+    if (!Movie)
+        return;
+    ApplyLight(Movie->SceneLights[0], Light1, Light1On);
+    ApplyLight(Movie->SceneLights[1], Light2, Light2On);
 }
 
 void MovieScene::Render()
 {
     if (!Movie || !Movie->SceneTarget || !DS)
         return;
+    // Every layer loads its lights into the movie's two lights at its update; the layers are all
+    // updated before any is drawn, so each loads them again for its own drawing.
+    ApplyLights();
     Movie->SceneTarget->BeginRender(true, true);
     SScene::Render();
     if (DS->ShaderSupport)

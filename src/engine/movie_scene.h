@@ -68,4 +68,8 @@ public:
     SmoothMover Shake;
     float Cover[4] = {};  // x, y, w, h on the 1024 x 768 movie screen
     float BlueLimit = 0.0f, BlueLimitVel = 0.0f;
+
+private:
+    // The layer's two light records into the movie's lights.
+    void ApplyLights();
 };

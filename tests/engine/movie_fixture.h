@@ -15,7 +15,9 @@
 #include "engine/engine_fx.h"
 #include "engine/movie.h"
 #include "engine/movie_functions.h"
+#include "script/expr_node.h"
 #include "script/script_function.h"
+#include "script/script_parser.h"
 #include "support/test_paths.h"
 
 class MovieTest : public ContentDeviceTest {
@@ -31,6 +33,7 @@ protected:
         ASSERT_TRUE(PackChain->Open(pack.string().c_str(), "ulvax"));
         PackChain->Folder = folder;  // loose movie scripts first, then the pack
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
         RegisterScriptFunctions();
         RegisterMovieFunctions();
         Fx = std::make_unique<EngineFx>();
@@ -64,6 +67,15 @@ protected:
     template <class T> static T* Obj(BMovie& movie, const char* name)
     {
         return dynamic_cast<T*>(cScriptObject::FromValue(Var(movie, name)));
+    }
+    // Evaluates the text as the movie's own rules do, its variables being the movie's.
+    static float EvalIn(BMovie& movie, const std::string& text)
+    {
+        cExprNode* tree = nullptr;
+        EXPECT_TRUE(cScriptParser::Compile(text.c_str(), tree, &movie.Script, "test", 1)) << text;
+        const float v = cExprNode::Evaluate(tree, &movie.Args);
+        DestroyTree(tree);
+        return v;
     }
     static void Raise(BMovie& movie, const char* event)
     {

@@ -8,6 +8,8 @@
 #include "engine/flare_trail.h"
 #include "engine/movie_actor.h"
 #include "engine/movie_scene.h"
+#include "engine/movie_ship.h"
+#include "engine/movie_wormhole.h"
 #include "gui/text_printer.h"
 #include "movie_fixture.h"
 #include "script/expr_node.h"
@@ -48,9 +50,15 @@ TEST_F(MovieTest, TheDataSetsMovieBuildsItsSceneRunsItsTimersAndFinishes)
     MovieScene* front = view->Layers[1];
     EXPECT_NE(sky->FlareSet, nullptr);
     EXPECT_EQ(front->FlareSet, nullptr);
-    ASSERT_EQ(sky->Actors.size(), 1u);
+    // Every kind of actor: a beam, a wormhole and a ship on the far layer, a sprite on the near one.
+    ASSERT_EQ(sky->Actors.size(), 3u);
     auto* beam = dynamic_cast<MovieFlare*>(sky->Actors[0]);
     ASSERT_NE(beam, nullptr);
+    auto* hole = dynamic_cast<MovieWormhole*>(sky->Actors[1]);
+    ASSERT_NE(hole, nullptr);
+    auto* ship = dynamic_cast<MovieShip*>(sky->Actors[2]);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_NE(ship->Mesh, nullptr) << "the data set's corvette";
     ASSERT_NE(beam->Trail, nullptr);
     EXPECT_FLOAT_EQ(beam->Trail->End.x, 300.0f);
     ASSERT_EQ(front->Actors.size(), 1u);
@@ -64,9 +72,13 @@ TEST_F(MovieTest, TheDataSetsMovieBuildsItsSceneRunsItsTimersAndFinishes)
 
     // The beam lives six seconds, the closing timer ends the movie at nine.
     Run(movie, 5.9f);
-    EXPECT_EQ(sky->Actors.size(), 1u);
+    EXPECT_EQ(sky->Actors.size(), 3u);
     Run(movie, 0.3f);
-    EXPECT_TRUE(sky->Actors.empty()) << "the beam's life is over";
+    EXPECT_EQ(sky->Actors.size(), 2u) << "the beam's life is over";
+    EXPECT_EQ(sky->Actors[0], hole);
+    EXPECT_NEAR(hole->WormSize, 60.0f + 25.0f * 6.2f, 1e-2f);
+    EXPECT_FLOAT_EQ(ship->Engine, 1.0f);
+    EXPECT_NE(ship->Emitter, nullptr);
     EXPECT_NEAR(front->BlueLimit, 1.0f, 1e-5f) << "0.5 plus 0.1 a second, held at 1";
     EXPECT_NEAR(logo->SpritePos.x, 40.0f + 30.0f * 6.2f, 0.5f);
     Run(movie, 2.6f);
