@@ -210,27 +210,30 @@ template <class Value, class T>
 inline void ParticleInstance::RunEffectors(EffectorStateOf<Value>* states, const Property<Value>& p, T& value, float t,
                                            float dt)
 {
+    // The value stays in a local while the effectors run: their states may lie in the same record.
+    T v = value;
     const size_t count = p.Effectors.size();
     for (size_t i = 0; i < count; ++i) {
         EffectorStateOf<Value>& s = states[i];
         if (t < s.Start || t > s.End)
             continue;
         switch (s.Kind) {
-        case EffectorCons: value = s.First; break;
+        case EffectorCons: v = s.First; break;
         case EffectorLerpTo:
             if (s.FirstUse)
-                s.First = value;
+                s.First = v;
             [[fallthrough]];
         case EffectorLerp: {
             float f = s.End > s.Start ? (t - s.Start) / (s.End - s.Start) : 1.0f;
             if (s.Curved)
                 f = std::pow(f, p.Effectors[i].Exponent);
-            value = s.First + f * (s.Second - s.First);
+            v = s.First + f * (s.Second - s.First);
             break;
         }
-        case EffectorVel: value += dt * s.First; break;
+        case EffectorVel: v += dt * s.First; break;
         }
         if (s.FirstUse)
             s.FirstUse = false;
     }
+    value = v;
 }
