@@ -118,9 +118,9 @@ TEST_F(VideoSoundTest, SoundAndPictureStartTogetherAtTheFirstUpdate)
     {
         BinkPlayer player;
         ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(wavecap::WaitForMixed(0.4));
         player.Update(0.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(wavecap::WaitForMixed(0.4));
     }
     Wave.Shutdown();
     const wavecap::Capture cap = wavecap::Read();
@@ -142,9 +142,9 @@ TEST_F(VideoSoundTest, MutedWhileTheDeviceIsLost)
         ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
         player.Update(0.0f);  // starts the picture clock and the sound
         player.SetVolume(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(wavecap::WaitForMixed(0.5));
         player.SetVolume(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(wavecap::WaitForMixed(0.5));
     }
     Wave.Shutdown();
     const wavecap::Capture cap = wavecap::Read();

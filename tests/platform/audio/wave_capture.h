@@ -4,6 +4,7 @@
 // Every device opened in the process rewrites that file, so a test closes its device before Read.
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_paths.h"
@@ -116,6 +118,28 @@ inline double ToneFrequency(const std::vector<int16_t>& s, size_t from, size_t t
     if (crossings == 0)
         return 0;
     return crossings * double(rate) / (lastCross - firstCross);
+}
+
+// Waits until the mixer has written `seconds` more of output (44.1 kHz, 16-bit stereo) to the wave
+// file, at most `timeout` seconds of wall time. Tests that change what plays between two points of
+// the output wait on this instead of the wall clock: on a loaded machine the mixer thread falls
+// behind, and a wall-clock wait would cover less output than it says. False on the timeout.
+inline bool WaitForMixed(double seconds, double timeout = 20.0)
+{
+    const std::filesystem::path file = Enable();
+    std::error_code ec;
+    const auto size = [&] {
+        const auto s = std::filesystem::file_size(file, ec);
+        return ec ? uintmax_t(0) : s;
+    };
+    const uintmax_t target = size() + uintmax_t(seconds * 44100) * 4;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (size() < target) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace wavecap
