@@ -48,6 +48,7 @@ enum EntityKind : int32_t {
 };
 
 class UEntity;
+class UDevice;
 using EntityList = std::vector<UEntity*>;
 // A test of the searches: true accepts the entity.
 using EntityTest = bool (*)(const UEntity& entity, const void* data);
@@ -132,6 +133,13 @@ public:
     // Update on this entity and every child's subtree (the next sibling is taken before each visit).
     void UpdateTree();
     void Delete() { delete this; }
+    // The first direct child that is a device of that device type, or none.
+    UDevice* FindDevice(int32_t typeId);
+    // FindDevice on this entity, else on each child's subtree in order.
+    UDevice* FindDeviceInTree(int32_t typeId);
+    // For every direct child that is a ship: each of its devices counts as analysed by the player's
+    // race with that probability.
+    void SetAnalysisLevel(float probability);
     // Sets the name key and its localized text.
     void SetName(const char* key) { EntityName.SetKey(key); }
 

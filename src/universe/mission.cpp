@@ -10,6 +10,8 @@
 #include "script/script_object.h"
 #include "script/script_parser.h"
 #include "universe/definition_reading.h"
+#include "universe/location.h"
+#include "universe/location_kinds.h"
 #include "universe/universe.h"
 
 namespace {
@@ -107,9 +109,7 @@ void UMission::ReadBody(InFile& file, const char* k)
             file.InputError("Location not found");
         HideLocation.push_back(location);
     } else if (KeyIs(k, "createlocation") || KeyIs(k, "createasteroidfield") || KeyIs(k, "createstation")) {
-        // Missions that make their own locations need the location classes, which this version lacks:
-        // such a mission is refused rather than played without its location.
-        file.InputError("Missions cannot create locations in this version");
+        CreateLocation(file, k);
     } else if (KeyIs(k, "rules")) {
         Rules->Read(file);
     } else if (KeyIs(k, "vars")) {
@@ -131,6 +131,31 @@ void UMission::ReadBody(InFile& file, const char* k)
     } else {
         file.InputError("Invalid keyword");
     }
+}
+
+void UMission::CreateLocation(InFile& file, const char* keyword)
+{
+    char name[TokenBufferSize];
+    file.ReadString(name, sizeof name);
+    UEntity* parent = Owner.FindObjectByName(name);
+    if (!parent || !parent->IsKind(KindLocation))
+        file.InputError("Location not found");
+    std::unique_ptr<UEntity> created;
+    if (KeyIs(keyword, "createstation"))
+        created = std::make_unique<UStation>();
+    else if (KeyIs(keyword, "createasteroidfield"))
+        created = std::make_unique<UAsteroidField>();
+    else
+        created = std::make_unique<ULocation>();
+    created->InitKind();
+    Universe::ReadTree(created.get(), file);
+    // Only the first default location lasts: read again, the block makes nothing new.
+    if (DefLocation)
+        return;
+    created->FromMission = 1;
+    created->SetParent(parent, created->Index);
+    DefLocation = created.release();
+    CreatedLocation = 1;
 }
 
 UEntity* UMission::ReadObjectName(InFile& file)

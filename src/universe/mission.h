@@ -119,4 +119,7 @@ private:
     void ReadObjectives(InFile& file);
     void ReadPositions(InFile& file);
     UEntity* ReadObjectName(InFile& file);
+    // "createlocation", "createasteroidfield", "createstation": a parent location's name and the new
+    // object's block; the object becomes the default location below that parent unless one is set.
+    void CreateLocation(InFile& file, const char* keyword);
 };

@@ -6,33 +6,25 @@
 
 #include "script/expr_node.h"
 #include "universe/entity.h"
+#include "universe/location.h"
+#include "universe/location_kinds.h"
 #include "universe_fixture.h"
-
-namespace {
-
-// An entity that answers the location kind test, as the location classes do.
-struct Place : UEntity {
-    explicit Place(const char* name)
-    {
-        InitKind();
-        Kind = KindLocation;
-        SetName(name);
-    }
-    bool IsKind(int32_t kind) const override { return kind == KindLocation || UEntity::IsKind(kind); }
-};
-
-}  // namespace
 
 class MissionHeaders : public UniverseTest {
 protected:
     MissionHeaders()
     {
-        (new Place("vell_reach"))->SetParent(U.get(), 0);
+        TheUniverse = U.get();
+        auto* place = new ULocation();
+        place->InitKind();
+        place->SetName("vell_reach");
+        place->SetParent(U.get(), 0);
         auto* marker = new UEntity();
         marker->InitKind();
         marker->SetName("beacon");
         marker->SetParent(U.get(), 0);
     }
+    ~MissionHeaders() override { TheUniverse = nullptr; }
 };
 
 TEST_F(MissionHeaders, NamedMissionsTakeTheFirstFreeSlots)
@@ -164,7 +156,8 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
         {"Brief \"b\" ifexists \"1 +\" END", nullptr},
         {"POSITIONS Probe \"x\" 0 0 0 END", "Invalid keyword"},
         {"OBJECTIVES 1 2 done", "(no description)"},
-        {"createlocation \"vell_reach\"", "Missions cannot create locations in this version"},
+        {"createlocation \"beacon\" END", "Location not found"},
+        {"createstation \"vell_reach\" Radius", "Unexpected end of file"},
         {"launch 4", "Invalid keyword"},
     };
     for (const Case& c : cases) {
@@ -179,4 +172,26 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
         else
             EXPECT_EQ(error.rfind("Invalid briefing condition", 0), 0u) << error;
     }
+}
+
+TEST_F(MissionHeaders, AMissionMayCreateItsDefaultLocationOnce)
+{
+    ASSERT_EQ(Load("MISSION 8\n"
+                   "createstation \"vell_reach\" Name \"m8_dock\" END\n"
+                   "createlocation \"vell_reach\" Name \"m8_spare\" END\n"),
+              "");
+    UMission& m = *U->Missions[8];
+    ASSERT_NE(m.DefLocation, nullptr);
+    EXPECT_EQ(m.DefLocation->EntityName.Key, "m8_dock");
+    EXPECT_EQ(m.DefLocation->Kind, KindStation);
+    EXPECT_EQ(m.DefLocation->FromMission, 1);
+    EXPECT_EQ(m.CreatedLocation, 1);
+    UEntity* place = U->FindObjectByName("vell_reach");
+    EXPECT_EQ(m.DefLocation->Parent(), place);
+
+    // Read again at the start: the default location stands, so neither block makes anything.
+    ASSERT_TRUE(m.Load(false));
+    EXPECT_EQ(place->ChildCount(), 1);
+    EXPECT_EQ(U->FindObjectByName("m8_spare"), nullptr);
+    EXPECT_EQ(m.DefLocation->EntityName.Key, "m8_dock");
 }
