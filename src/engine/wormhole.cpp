@@ -394,13 +394,18 @@ void SWormhole::Render()
     DS->SetZBuffer(true, false);
     DS->SetRenderState(RenderState::Lighting, 0);
     DS->SetRenderState(RenderState::CullMode, Cull::None);
+    // The texture repeats; on a funnel, whose coordinates are kept within 0..1 per vertex, the
+    // interpolation also takes the short way across the seam.
+    DS->SetAddressMode(0, Address::Wrap);
     if (Wrap)
-        DS->SetAddressMode(0, Address::Wrap);
+        DS->SetRenderState(RenderState::Wrap0, 3);
     DS->SetFVF(kPlateFvf);
     DS->SetStream(0, VertexBuffer, sizeof(WormholeVertex));
     DS->SetIndices(IndexBuffer);
     DS->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, uint32_t(PlateVertexCount), 0,
                              uint32_t(PlateIndices.size() / 3));
+    if (Wrap)
+        DS->SetRenderState(RenderState::Wrap0, 0);
     DS->SetAddressMode(0, Address::Clamp);
     DS->SetBlendMode(0);
     DS->SetZBuffer(false, false);

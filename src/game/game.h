@@ -53,7 +53,7 @@ public:
     // empty one) with the picture on top and presented; the animation becomes active until the next
     // frame update, its draw count starts again and the frame timer restarts, so that the long
     // operation that follows does not make one long frame step.
-    void ShowLoading(bool full);
+    void ShowLoading(bool full) override;
     // The 3-D pass: the intro or the movie while it plays.
     void RenderScene() override;
     // Escape while the intro plays makes the frames skip to its end (once) and pauses the sounds;

@@ -11,3 +11,9 @@ void HostDrawScreen()
 bool HostIsDedicated() { return TheAppHost && TheAppHost->IsDedicated(); }
 
 RenderPassTarget* HostGlowPass() { return TheAppHost ? TheAppHost->GlowPass() : nullptr; }
+
+void HostShowLoading(bool full)
+{
+    if (TheAppHost)
+        TheAppHost->ShowLoading(full);
+}

@@ -14,6 +14,9 @@ public:
     // The target that glowing parts of the scene are drawn into, while the frame's glow pass is on
     // (none when there is no glow target or another pass is rendering into a target).
     virtual RenderPassTarget* GlowPass() = 0;
+    // Draws the loading screen at once (one frame presented); the scenes call it when they start
+    // building. A host without a loading screen does nothing.
+    virtual void ShowLoading(bool /*full*/) { }
 
 protected:
     ~AppHost() = default;
@@ -26,3 +29,4 @@ extern AppHost* TheAppHost;
 void HostDrawScreen();
 bool HostIsDedicated();
 RenderPassTarget* HostGlowPass();
+void HostShowLoading(bool full = true);

@@ -1,0 +1,24 @@
+// ulvax-galaxygen OUTPUT: builds the galaxy map's model and writes it as a galaxy file at OUTPUT.
+#include <cstdio>
+
+#include "astron/galaxy_model.h"
+#include "astron/mist.h"
+#include "galaxy_shape.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ulvax-galaxygen OUTPUT\n");
+        return 2;
+    }
+    AMist mist;
+    if (!BuildGalaxyShape(mist, 20461u)) {
+        std::fprintf(stderr, "ulvax-galaxygen: the galaxy's clouds cannot be built\n");
+        return 1;
+    }
+    if (!WriteGalaxyFile(mist, argv[1])) {
+        std::fprintf(stderr, "ulvax-galaxygen: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
