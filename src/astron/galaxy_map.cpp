@@ -9,6 +9,8 @@
 #include "basic/core/app_host.h"
 #include "basic/device/dspace.h"
 #include "engine/flare_set.h"
+#include "universe/star_system.h"
+#include "universe/universe.h"
 
 float AGalaxyScene::HomeDistance = -10000.0f;
 
@@ -93,6 +95,19 @@ AStarMarker* AGalaxyScene::AddStar(UEntity* system, const Vec3& mapPosition, flo
     StarNodes.Append(marker);
     marker->Update(0.0f);
     return marker;
+}
+
+bool AGalaxyScene::BuildStars()
+{
+    RemoveStars();
+    EntityList systems;
+    Universe::ForEachObject(TheUniverse, KindSystem, systems);
+    for (UEntity* entity : systems) {
+        auto* system = static_cast<USystem*>(entity);
+        if (!AddStar(system, system->Position, system->Roll))
+            return false;
+    }
+    return true;
 }
 
 AStarMarker* AGalaxyScene::MarkerOf(const UEntity* object) const

@@ -52,6 +52,9 @@ public:
     // Binds the scene to its owner's device (or the one given), loads the galaxy model (a missing
     // galaxy file leaves it without clouds) and puts the camera at the home eye. True.
     bool Init(EngineFx* owner, DSpace* device = nullptr);
+    // Rebuilds the markers: one for every star system of the universe, in the order found. False when
+    // a marker cannot be made.
+    bool BuildStars();
     // Adds the marker of one system; none when it cannot be made.
     AStarMarker* AddStar(UEntity* system, const Vec3& mapPosition, float roll);
     void RemoveStars();

@@ -2,11 +2,13 @@
 #include "astron/zoom_scene.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "astron/cosmic_fields.h"
 #include "basic/core/app_host.h"
 #include "basic/device/dspace.h"
 #include "engine/flare_set.h"
+#include "universe/star_system.h"
 
 float TransitionFade(const SmoothMover& eye, const SmoothMover& view)
 {
@@ -20,6 +22,15 @@ float TransitionFade(const SmoothMover& eye, const SmoothMover& view)
             fade = 1.0f - 0.98f * std::min(f, 1.0f);
     }
     return fade;
+}
+
+bool AZoomScene::Init(EngineFx* owner, USystem* system, bool starCloud, DSpace* device)
+{
+    System = system;
+    static const float kNone[8] = {};
+    const float* colours = system ? system->Background : kNone;
+    const int32_t stars = system ? int32_t(std::min<uint32_t>(system->NumStars, INT32_MAX / 5)) : 0;
+    return Build(owner, colours, stars, starCloud, device);
 }
 
 bool AZoomScene::Build(EngineFx* owner, const float colours[8], int32_t numStars, bool starCloud, DSpace* device)

@@ -10,7 +10,7 @@
 #include "engine/smooth_mover.h"
 
 class ACosmicBackground;
-class UEntity;
+class USystem;
 
 class AZoomScene : public SScene {
 public:
@@ -19,6 +19,9 @@ public:
 
     AZoomScene() = default;
 
+    // Builds the zoom for the system on the owner's device (or the one given), from its background
+    // colours and its star count.
+    bool Init(EngineFx* owner, USystem* system, bool starCloud, DSpace* device = nullptr);
     // Builds the zoom on the owner's device (or the one given) from a system's values: its four
     // temperatures and four brightnesses, and its star count. With starCloud the field is a star cloud
     // of 5 x the star count, else the galaxy band.
@@ -35,7 +38,7 @@ public:
     // Nothing while the device is lost; else the scene graph and the flares.
     void Render() override;
 
-    UEntity* System = nullptr;
+    USystem* System = nullptr;
     bool StarCloud = false;
     float FadeLevel = 0.0f;
     Matrix BaseProjection = MatrixIdentity();

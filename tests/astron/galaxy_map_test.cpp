@@ -11,6 +11,8 @@
 #include "astron_scene_fixture.h"
 #include "basic/math/random.h"
 #include "universe/entity.h"
+#include "universe/star_system.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -158,6 +160,45 @@ TEST_F(GalaxyMapTest, MarkersProjectToTheScreenAndForgetThemselves)
     EXPECT_EQ(scene->StarNodes.Count, 1);
     scene->RemoveStars();
     EXPECT_EQ(scene->StarNodes.Count, 0);
+}
+
+TEST_F(GalaxyMapTest, EveryStarSystemOfTheUniverseGetsAMarkerInOrder)
+{
+    auto universe = std::make_unique<Universe>();
+    TheUniverse = universe.get();
+    struct Place {
+        Vec3 Position;
+        float Roll;
+    };
+    const Place places[] = {{{1000, 2000, 0}, 0.1f}, {{-30000, 500, 1200}, -0.3f}, {{0, -45000, -800}, 0.0f}};
+    std::vector<USystem*> systems;
+    for (const Place& p : places) {
+        auto* system = new USystem;
+        system->InitKind();
+        system->Position = p.Position;
+        system->Roll = p.Roll;
+        systems.push_back(system);
+    }
+    // Something that is not a star system gets no marker.
+    auto* other = new UEntity;
+    other->InitKind();
+    other->SetParent(universe.get(), 0);
+    auto scene = MakeScene();
+    ASSERT_TRUE(scene->BuildStars());
+    ASSERT_EQ(scene->StarNodes.Count, 3);
+    int i = 0;
+    for (AStarMarker* m = scene->StarNodes.First; m; m = m->NextMarker, ++i) {
+        EXPECT_EQ(m->System, systems[size_t(i)]);
+        EXPECT_EQ(m->Position, (places[i].Position + Vec3{0, 0, 40000}));
+        EXPECT_EQ(m->Roll, places[i].Roll);
+    }
+    // Building again replaces the markers.
+    scene->FindStar(systems[1]);
+    ASSERT_TRUE(scene->BuildStars());
+    EXPECT_EQ(scene->StarNodes.Count, 3);
+    EXPECT_EQ(scene->PointedStar, nullptr);
+    scene.reset();
+    TheUniverse = nullptr;
 }
 
 TEST_F(GalaxyMapTest, TheGalaxyPicture)

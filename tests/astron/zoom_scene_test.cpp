@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "astron/cosmic_fields.h"
 #include "astron_scene_fixture.h"
 #include "basic/math/random.h"
 #include "engine/flare_item.h"
+#include "universe/star_system.h"
 
 namespace {
 
@@ -49,6 +52,26 @@ TEST_F(ZoomSceneTest, TheFieldFollowsTheChoiceAndTheSystemsStarCount)
         EXPECT_EQ(scene->Field->StarVertices.size(), c.Stars) << c.NumStars;
         EXPECT_EQ(scene->Field->FlareItems.size(), c.Flares) << c.NumStars;
     }
+}
+
+TEST_F(ZoomSceneTest, TheFieldIsTheSystemsOwn)
+{
+    USystem system;
+    std::copy(kColours, kColours + 8, system.Background);
+    system.NumStars = 60;
+    for (bool starCloud : {true, false}) {
+        AZoomScene scene;
+        ASSERT_TRUE(scene.Init(nullptr, &system, starCloud, Device));
+        EXPECT_EQ(scene.System, &system);
+        ASSERT_NE(scene.Field, nullptr);
+        EXPECT_EQ(0, std::memcmp(scene.Field->Colors, kColours, sizeof kColours));
+        EXPECT_EQ(scene.Field->StarVertices.size(), starCloud ? 300u : 0u);
+    }
+    // A star count beyond what a cloud holds is cut, never wrapped into a negative count.
+    system.NumStars = 0xFFFFFFFFu;
+    AZoomScene huge;
+    ASSERT_TRUE(huge.Init(nullptr, &system, true, Device));
+    EXPECT_EQ(huge.Field->StarVertices.size(), size_t(AStarCloud::MaxStars));
 }
 
 TEST_F(ZoomSceneTest, TheViewOpensMovesOutAndResets)
