@@ -3,9 +3,22 @@
 
 #include <cfloat>
 
+#include "astron/body_node.h"
+#include "astron/system_scene.h"
+#include "astron/universe_view.h"
 #include "universe/entity.h"
 #include "universe/location.h"
 #include "universe/universe.h"
+
+namespace {
+
+// The view node of an object of the view, or none for another node.
+const AObjectNode* AsObjectNode(const SObject* node)
+{
+    return node && node->Kind == NodeKind::ObjectNode ? static_cast<const AObjectNode*>(node) : nullptr;
+}
+
+}  // namespace
 
 UEntity* FindBriefingObject(const char* name)
 {
@@ -16,13 +29,17 @@ bool EntityIsKind(const UEntity* object, int32_t kind) { return object && object
 
 const char* EntityName(const UEntity* object) { return object ? object->Name() : ""; }
 
-SObject* SceneNodeByName(ASystemScene*, const char*) { return nullptr; }
+SObject* SceneNodeByName(ASystemScene* scene, const char* name) { return scene ? scene->FindByName(name) : nullptr; }
 
-SObject* SceneNodeOf(const UEntity*) { return nullptr; }
+SObject* SceneNodeOf(const UEntity* object) { return object ? uview::Node(*object) : nullptr; }
 
-UEntity* NodeObject(const SObject*) { return nullptr; }
+UEntity* NodeObject(const SObject* node)
+{
+    const AObjectNode* n = AsObjectNode(node);
+    return n ? n->Owner : nullptr;
+}
 
-UEntity* SceneSystem(ASystemScene*) { return nullptr; }
+UEntity* SceneSystem(ASystemScene* scene) { return scene ? scene->System : nullptr; }
 
 UEntity* ShownSystem(ASystemScene* scene, const UEntity* object)
 {
@@ -31,17 +48,46 @@ UEntity* ShownSystem(ASystemScene* scene, const UEntity* object)
     return object ? object->FindAncestorOfKind(KindSystem) : nullptr;
 }
 
-void ForEachSceneObject(ASystemScene*, void (*)(UEntity*, void*), void*) { }
+void ForEachSceneObject(ASystemScene* scene, void (*fn)(UEntity* object, void* data), void* data)
+{
+    if (!scene || !fn)
+        return;
+    for (AObjectNode* n = scene->FirstNode; n; n = n->NextNode)
+        if (n->Owner)
+            fn(n->Owner, data);
+}
 
-bool NodeScreenPosition(const SObject*, float&, float&) { return false; }
+bool NodeScreenPosition(const SObject* node, float& x, float& y)
+{
+    const AObjectNode* n = AsObjectNode(node);
+    if (!n)
+        return false;
+    x = n->ScreenPos.x;
+    y = n->ScreenPos.y;
+    return true;
+}
 
-float SceneZoomScale(ASystemScene*) { return 1.0f; }
+float SceneZoomScale(ASystemScene* scene) { return scene ? scene->ZoomScale : 1.0f; }
 
-void SceneFocusStar(ASystemScene*, float) { }
+void SceneFocusStar(ASystemScene* scene, float time)
+{
+    if (scene)
+        scene->FocusStar(time);
+}
 
-void SceneFocusPointFrom(ASystemScene*, SObject*, float, float, const float*) { }
+void SceneFocusPointFrom(ASystemScene* scene, SObject* node, float time, float distance, const float angles[3])
+{
+    if (!scene || !angles)
+        return;
+    auto* n = const_cast<AObjectNode*>(AsObjectNode(node));
+    scene->FocusPointFrom(n, time, distance, Vec3{angles[0], angles[1], angles[2]}, n != scene->Focused);
+}
 
-void SceneShowNearSurfaces(ASystemScene*, SObject*) { }
+void SceneShowNearSurfaces(ASystemScene* scene, SObject* node)
+{
+    if (scene)
+        scene->ShowNearSurfaces(NodeObject(node));
+}
 
 void SetBriefingHidden(UEntity* object, bool hidden)
 {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "astron/briefing.h"
+#include "astron/system_scene.h"
 #include "basic/app/app_folders.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
@@ -120,6 +121,11 @@ bool Game::Init()
     // the universe.
     RegisterScriptFunctions();
     RegisterBriefingFunctions();
+    // The star-system view shows the loading picture while it builds.
+    ShowLoadingHook = [] {
+        if (TheGame)
+            TheGame->ShowLoading(false);
+    };
     RegisterMovieFunctions();
     MoviePlayHook = [](const char* name, cScriptObject* caller, const char* endEvent) {
         return TheGame && TheGame->PlayMovie(name, caller, endEvent);
@@ -190,6 +196,8 @@ void Game::RenderScene()
         Intro->Render();
     if (Movie)
         Movie->Render();
+    if (SystemView && !Intro && !Movie)
+        SystemView->Render();
 }
 
 bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
@@ -296,6 +304,8 @@ void Game::Update(float step)
             EndSkipping();
         }
     }
+    if (SystemView && !Intro && !Movie)
+        SystemView->Update(step);
     if (Briefing) {
         Briefing->Update(step);
         if (Briefing->Finished)

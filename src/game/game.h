@@ -9,6 +9,8 @@
 #include "game/start_command.h"
 
 class ABriefing;
+class ASystemScene;
+class UEntity;
 class BinkPlayer;
 class BMovie;
 class cScriptObject;
@@ -81,6 +83,10 @@ public:
     void EndBriefing(bool notify);
     // A key pressed while a briefing plays: Escape ends it, Space pauses or resumes it.
     bool BriefingKey(uint32_t key);
+    // Makes the object (a star system, the gate-network hub, or a location inside a system) the place
+    // the strategic view shows: a new star-system view of its system, kept unless it shows that
+    // system already. None when the object lies in no system or the view cannot be built.
+    ASystemScene* PutCameraInto(UEntity* object);
 
     char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};
@@ -99,6 +105,7 @@ public:
     int32_t MovieSavedMusic = 0;  // the music that plays again after the movie
     GLoadingAnimation* Loading = nullptr;  // the loading picture (owned)
     ABriefing* Briefing = nullptr;  // the briefing while it plays
+    ASystemScene* SystemView = nullptr;  // the star-system view shown under a briefing (owned)
     uint32_t BriefingNotify = 0;  // the script ID of the object told when the briefing ends
     std::string BriefingEvent;  // and the event raised in it
     bool BriefingSkipped = false;  // the player ended the briefing with Escape

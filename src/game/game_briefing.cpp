@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "astron/briefing.h"
+#include "astron/system_scene.h"
 #include "basic/core/log.h"
 #include "engine/engine_fx.h"
 #include "engine/sound_table.h"
@@ -15,15 +16,24 @@
 #include "script/script_function.h"
 #include "script/script_object.h"
 #include "script/text_table.h"
+#include "universe/entity.h"
 
 namespace {
 
 constexpr int32_t kPauseTextId = 1000000;
 
-// The briefing's view of the game: the game state with its system view does not exist yet, so a
-// briefing plays on no system view.
+// The briefing's view of the game: the strategic game state does not exist yet; the game keeps the
+// star-system view a briefing asks for while the briefing plays.
 class GameBriefingHost final : public BriefingHost {
 public:
+    void ShowLoading() override
+    {
+        if (TheGame)
+            TheGame->ShowLoading(true);
+    }
+    ASystemScene* CurrentScene() override { return TheGame ? TheGame->SystemView : nullptr; }
+    bool ShowsSystemView() override { return TheGame && TheGame->SystemView; }
+    ASystemScene* PutCameraInto(UEntity* object) override { return TheGame ? TheGame->PutCameraInto(object) : nullptr; }
     void SetCurrentBriefing(ABriefing* briefing) override
     {
         if (TheGame)
@@ -88,6 +98,29 @@ bool Game::StartBriefing(const char* name, cScriptObject* notify, const char* ev
     return true;
 }
 
+ASystemScene* Game::PutCameraInto(UEntity* object)
+{
+    UEntity* place = object;
+    if (place && place->Kind != KindSystem && place->Kind != KindUlvax)
+        place = place->FindAncestorByKindCode(KindSystem);
+    if (!place)
+        return nullptr;
+    if (SystemView && (SystemView->System == place || SystemView->Hub == place))
+        return SystemView;
+    delete SystemView;
+    SystemView = nullptr;
+    // The loading picture the view shows while it builds draws no half-built view.
+    auto* view = new ASystemScene;
+    if (!view->Init(Fx, place)) {
+        LogPrint("The star-system view of \"%s\" cannot be built", place->Name());
+        delete view;
+        return nullptr;
+    }
+    view->ResetView(1.0f);
+    SystemView = view;
+    return SystemView;
+}
+
 void Game::EndBriefing(bool notify)
 {
     if (!Briefing)
@@ -96,6 +129,9 @@ void Game::EndBriefing(bool notify)
     briefing->Done();
     delete briefing;
     Briefing = nullptr;
+    // Nothing else shows the system view yet: it goes with the briefing.
+    delete SystemView;
+    SystemView = nullptr;
     // The object is looked up by its ID: it (or its script) may have gone while the briefing played.
     cScriptObject* object = BriefingNotify ? cScriptObject::FromId(BriefingNotify) : nullptr;
     if (notify && object && object->Script() && !BriefingEvent.empty()) {
