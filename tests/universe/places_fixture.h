@@ -15,6 +15,7 @@
 #include "basic/files/files_fixture.h"
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
+#include "script/dialog_manager.h"
 #include "support/test_paths.h"
 #include "universe/entity.h"
 #include "universe/location.h"
@@ -25,6 +26,7 @@ protected:
     PlacesTest() : Chain("places_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         Constants::Clear();
+        cDialogManager::ClearDefinitions();  // the definition files define them afresh
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
         U->DefineConstants = true;

@@ -218,6 +218,40 @@ TEST_F(Ships, RepairSpendsResourcePointsAndRebuildingNamesTheShipAnew)
     EXPECT_EQ(s->RebuildShipType, 0);
 }
 
+TEST_F(Ships, RepairAllRefillsTheDevicesOfShipsThatCanBeRepaired)
+{
+    // A class that regrows its hull: the damage goes and every device is refilled.
+    UShip* spindle = NewShip(6);
+    spindle->HullDamage = 300.0f;
+    UDevice* gun = spindle->AddDevice(2, 0);
+    ASSERT_NE(gun, nullptr);
+    gun->Count = 0;
+    gun->Damage = 5.0f;
+    spindle->RepairAll();
+    EXPECT_EQ(spindle->HullDamage, 0.0f);
+    EXPECT_EQ(gun->Count, gun->FullCount);
+    EXPECT_EQ(gun->Damage, 0.0f);
+    EXPECT_TRUE(spindle->RepairDone);
+    // Without resource points nor a regrowing hull nothing is repaired.
+    UShip* plain = NewShip(2);
+    plain->Behaviour = BehaviourShip;
+    plain->HullDamage = 50.0f;
+    UDevice* lance = plain->AddDevice(1, 0);
+    lance->Count = 0;
+    plain->RepairAll();
+    EXPECT_EQ(plain->HullDamage, 50.0f);
+    EXPECT_EQ(lance->Count, 0);
+    EXPECT_TRUE(plain->RepairDone);
+    // Counts stay within 0..full.
+    lance->AddCount(-5);
+    EXPECT_EQ(lance->Count, 0);
+    lance->AddCount(1000);
+    EXPECT_EQ(lance->Count, lance->FullCount);
+    lance->Count = 0;
+    lance->AddCount(0);
+    EXPECT_EQ(lance->Count, lance->FullCount) << "0 refills";
+}
+
 TEST_F(Ships, FleetsAndStationsHearOfTheirShips)
 {
     ASSERT_EQ(ReadList("LoadInto \"Port\" FLEET Name \"Wing\" Race 2 "

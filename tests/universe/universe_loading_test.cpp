@@ -12,6 +12,7 @@
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
 #include "basic/files/pack_file.h"
+#include "script/dialog_manager.h"
 #include "script/text_table.h"
 #include "support/test_paths.h"
 #include "universe/celestial.h"
@@ -34,6 +35,7 @@ protected:
         Previous = PackChain;
         PackChain = &Pack;
         Constants::Clear();
+        cDialogManager::ClearDefinitions();  // the definition files define them afresh
         TextTable.Clear();
         LoadTextFolders(0);
         U = std::make_unique<Universe>();
