@@ -202,19 +202,23 @@ float FnAddLayer::Call(const cExprNode* call, cScriptObject* context)
     return IdOf(layer);
 }
 
-// The layer functions: the body runs with `layer` when the context object is a layer.
-#define LAYER_FUNCTION(CLASS, NAME, ...)                                                                               \
+// A function of one kind of context object: the body runs with VAR when the context object is one,
+// and the function yields 1; otherwise it changes nothing and yields 0.
+#define CONTEXT_FUNCTION(CLASS, NAME, KIND, CAST, VAR, ...)                                                            \
     SCRIPT_FUNCTION(CLASS, NAME, __VA_ARGS__);                                                                         \
-    static void CLASS##Body(MovieScene& layer, const cExprNode* call, cScriptObject* context);                         \
+    static void CLASS##Body(KIND& VAR, const cExprNode* call, cScriptObject* context);                                 \
     float CLASS::Call(const cExprNode* call, cScriptObject* context)                                                   \
     {                                                                                                                  \
-        MovieScene* layer = AsLayer(context);                                                                          \
-        if (!layer)                                                                                                    \
+        KIND* object = CAST(context);                                                                                  \
+        if (!object)                                                                                                   \
             return 0.0f;                                                                                               \
-        CLASS##Body(*layer, call, context);                                                                            \
+        CLASS##Body(*object, call, context);                                                                           \
         return 1.0f;                                                                                                   \
     }                                                                                                                  \
-    static void CLASS##Body(MovieScene& layer, const cExprNode* call, cScriptObject* context)
+    static void CLASS##Body(KIND& VAR, const cExprNode* call, cScriptObject* context)
+
+#define LAYER_FUNCTION(CLASS, NAME, ...) CONTEXT_FUNCTION(CLASS, NAME, MovieScene, AsLayer, layer, __VA_ARGS__)
+#define ACTOR_FUNCTION(CLASS, NAME, KIND, CAST, ...) CONTEXT_FUNCTION(CLASS, NAME, KIND, CAST, actor, __VA_ARGS__)
 
 LAYER_FUNCTION(FnLayActive, "layActive", 1, N) { layer.SetActive(Arg(call, 0, context) != 0.0f); }
 
@@ -328,20 +332,6 @@ float FnActive::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
-// The actor functions of one kind: the body runs with `actor` when the context object is one.
-#define ACTOR_FUNCTION(CLASS, NAME, KIND, CAST, ...)                                                                   \
-    SCRIPT_FUNCTION(CLASS, NAME, __VA_ARGS__);                                                                         \
-    static void CLASS##Body(KIND& actor, const cExprNode* call, cScriptObject* context);                               \
-    float CLASS::Call(const cExprNode* call, cScriptObject* context)                                                   \
-    {                                                                                                                  \
-        KIND* actor = CAST(context);                                                                                   \
-        if (!actor)                                                                                                    \
-            return 0.0f;                                                                                               \
-        CLASS##Body(*actor, call, context);                                                                            \
-        return 1.0f;                                                                                                   \
-    }                                                                                                                  \
-    static void CLASS##Body(KIND& actor, const cExprNode* call, cScriptObject* context)
-
 ACTOR_FUNCTION(FnShipPosition, "position", MovieShip, AsShip, 6, N, N, N, N, N, N)
 {
     actor.ShipPos = VectorAt(call, 0, context);
@@ -377,35 +367,20 @@ ACTOR_FUNCTION(FnWormholeSizeChg, "sizeChg", MovieWormhole, AsWormhole, 1, N)
     actor.WormSizeVel = Arg(call, 0, context);
 }
 
-SCRIPT_FUNCTION(FnSpritePosition, "position", 4, N, N, N, N);
-float FnSpritePosition::Call(const cExprNode* call, cScriptObject* context)
+ACTOR_FUNCTION(FnSpritePosition, "position", MovieSprite, AsSprite, 4, N, N, N, N)
 {
-    MovieSprite* sprite = AsSprite(context);
-    if (!sprite)
-        return 0.0f;
-    sprite->SetPosition(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context), Arg(call, 3, context));
-    return 1.0f;
+    actor.SetPosition(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context), Arg(call, 3, context));
 }
 
-SCRIPT_FUNCTION(FnSpriteVelocity, "velocity", 4, N, N, N, N);
-float FnSpriteVelocity::Call(const cExprNode* call, cScriptObject* context)
+ACTOR_FUNCTION(FnSpriteVelocity, "velocity", MovieSprite, AsSprite, 4, N, N, N, N)
 {
-    MovieSprite* sprite = AsSprite(context);
-    if (!sprite)
-        return 0.0f;
-    sprite->SpriteVel = {Arg(call, 0, context), Arg(call, 1, context)};
-    sprite->SpriteScaleVel = {Arg(call, 2, context), Arg(call, 3, context)};
-    return 1.0f;
+    actor.SpriteVel = {Arg(call, 0, context), Arg(call, 1, context)};
+    actor.SpriteScaleVel = {Arg(call, 2, context), Arg(call, 3, context)};
 }
 
-SCRIPT_FUNCTION(FnSpriteAccel, "accel", 2, N, N);
-float FnSpriteAccel::Call(const cExprNode* call, cScriptObject* context)
+ACTOR_FUNCTION(FnSpriteAccel, "accel", MovieSprite, AsSprite, 2, N, N)
 {
-    MovieSprite* sprite = AsSprite(context);
-    if (!sprite)
-        return 0.0f;
-    sprite->SpriteAccel = {Arg(call, 0, context), Arg(call, 1, context)};
-    return 1.0f;
+    actor.SpriteAccel = {Arg(call, 0, context), Arg(call, 1, context)};
 }
 
 void RegisterMovieFunctions()
