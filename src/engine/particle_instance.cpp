@@ -335,23 +335,23 @@ ParticleInstance* ParticleInstance::Create(DFlareSet* set, const ParticleDef* de
     return p;
 }
 
-inline void ParticleInstance::ApplyParts(float dt)
+inline void ParticleInstance::ApplyParts(float age, float dt)
 {
     const ParticleDef& d = *Def;
     if (d.StripType != 0) {
         // The strip's end moves by its velocity between the two properties' effectors.
-        Apply(StripEndVelocity, d.StripEndVelocity, dt);
+        ApplyEffectors(StripEndVelocity, d.StripEndVelocity, age, dt);
         StripEnd.Value += dt * StripEndVelocity.Value;
-        Apply(StripEnd, d.StripEnd, dt);
+        ApplyEffectors(StripEnd, d.StripEnd, age, dt);
     }
     // Every other property's effectors change that property alone.
     for (const uint8_t k : d.AnimatedParts) {
         if (k < std::size(VectorProperties)) {
             const auto& [value, property] = VectorProperties[k];
-            Apply(this->*value, d.*property, dt);
+            ApplyEffectors(this->*value, d.*property, age, dt);
         } else {
             const auto& [value, property] = FloatProperties[k - std::size(VectorProperties)];
-            Apply(this->*value, d.*property, dt);
+            ApplyEffectors(this->*value, d.*property, age, dt);
         }
     }
 }
@@ -395,18 +395,19 @@ void ParticleInstance::SetTints(const ParticleTint& a, const ParticleTint& b)
 
 inline void ParticleInstance::Advance(float dt)
 {
-    Age += dt;
-    Dead = Age >= Life;
+    const float age = Age + dt;
+    Age = age;
+    Dead = age >= Life;
     if (Dead)
         return;
     if (ParticleInstance* owner = ParentParticle())
         owner->Dead = false;  // a particle keeps its parent alive while it lives
 
     const ParticleDef& d = *Def;
-    Apply(Velocity, d.Velocity, dt);
+    ApplyEffectors(Velocity, d.Velocity, age, dt);
     Position.Value += dt * Velocity.Value;
-    Apply(Position, d.Position, dt);
-    ApplyParts(dt);
+    ApplyEffectors(Position, d.Position, age, dt);
+    ApplyParts(age, dt);
     if (HasRecords)
         UpdateRecords(dt);
 

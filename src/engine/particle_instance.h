@@ -191,14 +191,9 @@ private:
     float Evaluate(const ParticleValue& v) const;
     Vec3 Evaluate(const ParticleVecValue& v) const;
     template <class State, class Value> void Start(State& state, const Property<Value>& p);
-    template <class State, class Value>
-    [[gnu::always_inline]] void Apply(State& state, const Property<Value>& p, float dt)
-    {
-        ApplyEffectors(state, p, Age, dt);
-    }
     void ClearValues();
     // Runs the effectors of the parts the definition has (flare, sequence, strip, snake).
-    [[gnu::always_inline]] inline void ApplyParts(float dt);
+    [[gnu::always_inline]] inline void ApplyParts(float age, float dt);
     [[gnu::always_inline]] inline void Advance(float dt);
     // The flare-set records that draw the particle: made at creation, fed every update, freed at the end.
     void CreateRecords();
