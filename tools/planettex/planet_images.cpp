@@ -304,5 +304,7 @@ std::vector<PlanetImage> DrawPlanetImages()
     DrawLavaMoon(images, "cindra");
     images.push_back({"textures/planets/ring_dust", DrawRing(0x71a9u, Rgb{0.75f, 0.66f, 0.52f})});
     images.push_back({"textures/planets/ring_ice", DrawRing(0x1ce9u, Rgb{0.70f, 0.80f, 0.95f})});
+    images.push_back({"textures/planets/ring_pale", DrawRing(0x9a1eu, Rgb{0.85f, 0.80f, 0.66f})});
+    images.push_back({"textures/planets/ring_green", DrawRing(0x63e7u, Rgb{0.55f, 0.75f, 0.55f})});
     return images;
 }
