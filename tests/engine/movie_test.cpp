@@ -371,3 +371,27 @@ TEST_F(MovieTest, PicturesOfTheDataSetsMovieAndOfTwoLayersComposited)
         check("movie_two_layers.png");
     }
 }
+
+TEST_F(MovieTest, WithoutACurrentViewTheLayersStandStillWhileTheScriptTicks)
+{
+    BMovie movie;
+    ASSERT_TRUE(Start(movie, OneLayer(0, "layer:cameraVel(10, 0, 0, 0, 0, 0, 0); bbClearView(); Timer(Back, 1, 0); "
+                                         "bbTextOut(100, 100, 'still here'); ") +
+                                 "Rule Event Back Action \"view:setCurrent()\" END\n"));
+    auto* layer = Obj<MovieScene>(movie, "layer");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(movie.CurrentView, nullptr);
+    Run(movie, 0.5f);
+    EXPECT_EQ(layer->CameraPos.x, 0.0f) << "no view, no layer updates";
+    EXPECT_FALSE(movie.Printer->Visible().empty()) << "the texts still run";
+    // Drawing without a view draws the texts, the flashes and the overlay only.
+    Device->BeginScene(true);
+    movie.Render();
+    Device->EndScene();
+    Run(movie, 0.6f);
+    EXPECT_EQ(movie.CurrentView, Obj<MovieItem>(movie, "view")) << "the script's timer ran";
+    const float x = layer->CameraPos.x;
+    EXPECT_GT(x, 0.0f);
+    Run(movie, 1.0f);
+    EXPECT_NEAR(layer->CameraPos.x - x, 10.0f, 1e-3f);
+}
