@@ -13,6 +13,7 @@
 #include "basic/core/settings.h"
 #include "basic/files/pack_file.h"
 #include "game/game.h"
+#include "game/loading_animation.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
@@ -76,9 +77,13 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
     ScriptArgs owner;
     script->Attach(&owner);
     ScriptArgs args;
+    G->Update(0.01f);
+    ASSERT_NE(G->Loading, nullptr);
+    ASSERT_FALSE(G->Loading->Active) << "the start-up's picture has gone with its first frame";
     EXPECT_EQ(script->RaiseEvent(&args, "Go", true), 1.0f);
     ASSERT_NE(G->Briefing, nullptr);
     EXPECT_TRUE(G->Briefing->ClockRunning);
+    EXPECT_TRUE(G->Loading->Active) << "the loading picture shows while the briefing is built";
     EXPECT_FLOAT_EQ(G->Briefing->EndTime, 21.0f);
 
     G->Update(1.0f);
