@@ -11,6 +11,7 @@
 #include "basic/core/read_failure.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
+#include "universe/entity.h"
 
 namespace {
 
@@ -164,7 +165,11 @@ SObject* ABriefing::FindLocation(InFile& file, UEntity** location)
     UEntity* object = FindBriefingObject(name);
     if (!EntityIsKind(object, BriefKindLocation))
         file.InputError("Location not found");
-    PlaceObject(object, SceneSystem(MapScene));
+    // A location of another system is brought into the shown one; one that lies in it stays where
+    // it is (a planet stays with its star).
+    UEntity* system = SceneSystem(MapScene);
+    if (system && !object->HasAncestor(system))
+        PlaceObject(object, system);
     if (location)
         *location = object;
     return SceneNodeOf(object);

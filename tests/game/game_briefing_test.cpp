@@ -84,6 +84,8 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
     ASSERT_NE(G->Briefing, nullptr);
     EXPECT_TRUE(G->Briefing->ClockRunning);
     EXPECT_TRUE(G->Loading->Active) << "the loading picture shows while the briefing is built";
+    ASSERT_NE(G->SystemView, nullptr) << "the briefing plays over the view of its system";
+    EXPECT_EQ(G->Briefing->MapScene, G->SystemView);
     EXPECT_FLOAT_EQ(G->Briefing->EndTime, 21.0f);
 
     G->Update(1.0f);
