@@ -26,14 +26,6 @@ struct GlowVertex {
 static_assert(sizeof(GlowVertex) == 16, "the stride the funnel is drawn with");
 constexpr uint32_t GlowFvf = FVF::XYZ | FVF::Diffuse;
 
-float WrapTurn(float a)
-{
-    a = std::fmod(a + kPi, 2.0f * kPi);
-    if (a < 0.0f)
-        a += 2.0f * kPi;
-    return a - kPi;
-}
-
 }  // namespace
 
 bool SShieldGlow::Init(SShipModel* owner)
@@ -153,7 +145,7 @@ void SShieldGlow::Update(float dt)
         }
     }
     const float j = (0.8f * u + 0.2f) * dt;
-    SpinAngle = WrapTurn(SpinAngle + 4.363323f * j);
+    SpinAngle = WrapPi(SpinAngle + 4.363323f * j);
     RingScroll += 7.0f * j;
     // Each whole step of the scroll moves the rings one place towards the start and makes a new last
     // ring (at most a full set of rings per frame).

@@ -23,15 +23,6 @@ Vec3 FortDirection(float lat, float lon)
     return {w * std::sin(lon) * std::cos(lat), w * std::sin(lat), w * std::cos(lat) * std::cos(lon)};
 }
 
-// An angle difference wrapped into [-pi, pi).
-float WrapAngle(float a)
-{
-    a = std::fmod(a + kPi, 2.0f * kPi);
-    if (a < 0.0f)
-        a += 2.0f * kPi;
-    return a - kPi;
-}
-
 }  // namespace
 
 SFortShield::~SFortShield()
@@ -99,7 +90,7 @@ void SFortShield::AddSwirl(const Vec3& point, float g, bool toVelocity)
     VecToAngles(d, lat, lon);
     for (FortEntry& e : Entries) {
         const float dLat = e.Latitude - lat;
-        const float dLon = WrapAngle(e.Longitude - lon);
+        const float dLon = WrapPi(e.Longitude - lon);
         const float d2 = dLat * dLat + dLon * dLon;
         if (!(d2 >= 0.001f))
             continue;

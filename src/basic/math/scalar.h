@@ -13,3 +13,12 @@ inline float Sign(float x) { return x < 0.0f ? -1.0f : (x > 0.0f ? 1.0f : 0.0f);
 
 // e to the power x.
 inline float ExpF(float x) { return std::exp(x); }
+
+// An angle in radians wrapped into [-pi, pi).
+inline float WrapPi(float a)
+{
+    a = std::fmod(a + kPi, kTwoPi);
+    if (a < 0.0f)
+        a += kTwoPi;
+    return a - kPi;
+}
