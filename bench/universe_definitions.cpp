@@ -11,6 +11,7 @@
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "script/dialog_manager.h"
 #include "universe/universe.h"
 
 namespace {
@@ -44,6 +45,7 @@ void BM_LoadDefinitions(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Constants::Clear();
+        cDialogManager::ClearDefinitions();
         auto universe = std::make_unique<Universe>();
         universe->DefineConstants = true;
         state.ResumeTiming();

@@ -6,6 +6,7 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "script/dialog_manager.h"
 #include "script/script.h"
 #include "universe/definition_reading.h"
 
@@ -28,6 +29,8 @@ Universe::~Universe()
     // The entities go while the definition tables they refer to still stand.
     while (UEntity* child = FirstChild())
         delete child;
+    // The dialog definitions came with the universe's files: a new universe reads them again.
+    cDialogManager::ClearDefinitions();
     if (TheUniverse == this)
         TheUniverse = nullptr;
 }

@@ -159,5 +159,8 @@ TEST_F(DefinitionsLoader, DialogSectionsGoToTheDialogDefinitions)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Text, "Welcome.");
     EXPECT_TRUE(U->Races[1].IsDefined) << "the sections after the dialog are read as before";
-    cDialogManager::ClearDefinitions();
+    // The dialogs go with the universe whose files defined them: a new one reads them again.
+    U = std::make_unique<Universe>();
+    EXPECT_EQ(cDialogManager::FindDialog("greeting"), nullptr);
+    EXPECT_EQ(Load("DIALOG Name \"greeting\" END"), "");
 }
