@@ -12,11 +12,13 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/files/pack_file.h"
+#include "basic/math/random.h"
 #include "game/game.h"
 #include "game/loading_animation.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
+#include "screen_capture.h"
 #include "script/script.h"
 #include "script/script_object.h"
 #include "support/test_paths.h"
@@ -30,7 +32,7 @@ protected:
         Previous = std::filesystem::current_path();
         Root = ulvax::test::ScratchDir("game_briefing");
         std::ofstream(Root / "settings.ini")
-            << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
+            << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
         SetSettingsPath((Root / "settings.ini").c_str());
         const auto pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
         ASSERT_TRUE(std::filesystem::exists(pack));
@@ -135,6 +137,27 @@ TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
     EXPECT_EQ(G->Briefing, nullptr);
     EXPECT_NE(Log().find("broken.brief\" is not played"), std::string::npos) << Log();
     EXPECT_NE(Log().find("Invalid keyword"), std::string::npos) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameBriefingTest, AFrameOfTheBriefingOverItsSystem)
+{
+    ASSERT_TRUE(G->StartBriefing("tolvane_crossing", nullptr, ""));
+    ASSERT_NE(G->SystemView, nullptr);
+    // Into the orders: the box has typed its text, the ring pulses and the arrow has slid in, over
+    // the view of Kessarine.
+    for (int frame = 0; frame < 61; ++frame)
+        G->Update(0.1f);
+    SeedRandom(20);
+    G->RenderFrame();
+    const ulvax::test::ArgbImage image = Screen(G->DS);
+    ASSERT_EQ(image.Width, 640);
+    const std::string result = ulvax::test::CompareWithReference(
+        ulvax::test::SourceDir() / "tests/game/reference/briefing_over_system.png", image, 24, 600);
+    EXPECT_TRUE(result.empty()) << result;
 }
 
 }  // namespace
