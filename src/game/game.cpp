@@ -3,6 +3,7 @@
 #include <string>
 
 #include "astron/briefing.h"
+#include "astron/planet_script.h"
 #include "astron/system_scene.h"
 #include "basic/app/app_folders.h"
 #include "basic/core/log.h"
@@ -121,6 +122,7 @@ bool Game::Init()
     // the universe.
     RegisterScriptFunctions();
     RegisterBriefingFunctions();
+    RegisterPlanetFunctions();
     // The star-system view shows the loading picture while it builds.
     ShowLoadingHook = [] {
         if (TheGame)

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "astron/planet.h"
+#include "astron/planet_script.h"
 #include "basic/device/dspace.h"
 #include "engine/scene.h"
+#include "script/expr_node.h"
+#include "script/script_function.h"
+#include "script/script_object.h"
 #include "system_fixture.h"
 
 TEST_F(SystemTest, SurfaceLooksForNightAndBumpMapsOnlyWhereTheyMayBeUsed)
@@ -101,4 +105,38 @@ TEST_F(SystemTest, SurfaceBattleFlashesOnlyWhileABattleSceneExists)
     int nodes = battle.Nodes.Count;
     EXPECT_GT(nodes, 0);
     SurfaceBattleScene = nullptr;
+}
+
+TEST_F(SystemTest, ScriptsChangeTheSurfaceAndItsBattleFlashes)
+{
+    RegisterPlanetFunctions();
+    ASystemScene* v = Open(MakeSampleSystem());
+    APlanet* surface = static_cast<ABody*>(v->FindByObject(Planet))->Surface;
+    cScriptFunction* setMesh = FindScriptFunction("uSetPlanetMesh");
+    cScriptFunction* battle = FindScriptFunction("uPlanetSurfBattle");
+    ASSERT_TRUE(setMesh && battle);
+    auto call = [](cScriptFunction* f, std::vector<cExprNode*> args) {
+        cExprNode* node = MakeCallNode(f->Name(), 0);
+        for (cExprNode* a : args)
+            AppendArg(node, a);
+        float r = f->Call(node, nullptr);
+        DestroyTree(node);
+        return r;
+    };
+    auto id = [](UEntity* e) { return MakeNumberNode(cScriptObject::IdValue(e), 0); };
+    auto text = [](const char* t) {
+        cExprNode* n = MakeVariableNode(t, 0);
+        n->Kind = ExprString;
+        return n;
+    };
+    EXPECT_EQ(call(setMesh, {id(Planet), text("ferrox")}), 1.0f);
+    EXPECT_EQ(Planet->Mesh, "ferrox");
+    EXPECT_EQ(surface->TextureName, "ferrox");
+    // A star has no surface to change.
+    EXPECT_EQ(call(setMesh, {id(Star), text("ferrox")}), 0.0f);
+    EXPECT_EQ(Star->Mesh, "");
+    EXPECT_EQ(call(battle, {id(Planet), MakeNumberNode(1, 0)}), 1.0f);
+    EXPECT_TRUE(surface->SurfBattle);
+    EXPECT_EQ(call(battle, {id(Star), MakeNumberNode(1, 0)}), 0.0f);
+    EXPECT_EQ(call(battle, {MakeNumberNode(0, 0), MakeNumberNode(1, 0)}), 0.0f);
 }
