@@ -140,8 +140,10 @@ TEST_F(VideoSoundTest, MutedWhileTheDeviceIsLost)
     {
         BinkPlayer player;
         ASSERT_TRUE(player.Open(Device, &Wave, "v.dat", nullptr));
-        player.Update(0.0f);  // starts the picture clock and the sound
+        // Muted before the sound starts: muting after the first update would race the mixer, which may
+        // mix a period of the tone in between on a loaded machine.
         player.SetVolume(false);
+        player.Update(0.0f);  // starts the picture clock and the sound
         ASSERT_TRUE(wavecap::WaitForMixed(0.5));
         player.SetVolume(true);
         ASSERT_TRUE(wavecap::WaitForMixed(0.5));
