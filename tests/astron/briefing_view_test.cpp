@@ -3,6 +3,7 @@
 // any); stations, fleets and probes of the view are hidden while the briefing plays.
 #include <gtest/gtest.h>
 
+#include "astron/brief_map.h"
 #include "astron/briefing.h"
 #include "astron/universe_view.h"
 #include "basic/files/files_fixture.h"
@@ -51,6 +52,38 @@ TEST_F(SystemTest, ABriefingMovesTheCameraOfItsViewAndHidesTheStations)
 
     b.Done();
     EXPECT_FALSE(Station->BriefingHidden);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SystemTest, AGraphFollowsItsLocationsOnTheScreen)
+{
+    ASystemScene* view = Open(MakeSampleSystem());
+    ViewHost host(view);
+    files_test::LooseChain chain("briefing_view_graph");
+    chain.Write("universe\\story\\briefings\\graph.brief",
+                "System \"sys_lumen\"\nGRAPH\nShape 1\nPosLoc \"Harbor\"\nToLoc \"Ferrox\"\nEND\n");
+    ABriefing b;
+    ASSERT_TRUE(b.Init("graph"));
+    ASSERT_EQ(b.LoadError, "");
+    // The view places its nodes on the screen when it draws.
+    view->Update(0);
+    BeginFrame(0xFF000000);
+    view->Render();
+    EndFrame();
+    b.ClockRunning = true;
+    b.Update(0.1f);
+    const auto* graph = static_cast<const AGraphItem*>(b.Items[0]);
+    const AObjectNode* harbor = uview::Node(*Station);
+    const AObjectNode* ferrox = uview::Node(*Inner);
+    EXPECT_FLOAT_EQ(graph->Pos[0], harbor->ScreenPos.x / Device->ScaleX);
+    EXPECT_FLOAT_EQ(graph->Pos[1], harbor->ScreenPos.y / Device->ScaleY);
+    EXPECT_FLOAT_EQ(graph->To[0], ferrox->ScreenPos.x / Device->ScaleX);
+    EXPECT_FLOAT_EQ(graph->To[1], ferrox->ScreenPos.y / Device->ScaleY);
+    EXPECT_NE(graph->Pos[0], graph->To[0]);
+    b.Done();
 }
 
 }  // namespace
