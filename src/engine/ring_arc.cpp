@@ -9,7 +9,6 @@
 #include "basic/math/color.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
-#include "engine/intro.h"
 
 using namespace gfx;
 
@@ -168,7 +167,7 @@ void RingArc::BuildGeometry(float start, float end, int32_t hold, float inner, f
         BandVertices.push_back(BandVertices.empty() ? Vec3{} : BandVertices.back());
 }
 
-bool RingArc::Build(SIntro* scene, float start, float end, int32_t hold, float inner, float outer, int32_t steps,
+bool RingArc::Build(SRingScene* scene, float start, float end, int32_t hold, float inner, float outer, int32_t steps,
                     float spin, bool solid)
 {
     Scene = scene;

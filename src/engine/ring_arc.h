@@ -9,10 +9,20 @@
 #include <vector>
 
 #include "basic/math/vector.h"
+#include "engine/scene.h"
 
 class DSpace;
 class DSVertexBuffer;
-class SIntro;
+class RingArc;
+
+// A scene that shows ring arcs: their list, the blink toggle that arcs in their hold time follow and
+// the ring centre on the screen (in ring space).
+class SRingScene : public SScene {
+public:
+    Vec2 RingCentre{};
+    std::vector<RingArc*> Rings;  // in creation order
+    bool BlinkToggle = false;  // arcs in their hold time show only while it is set
+};
 
 struct RingGlowVertex {
     Vec3 Position;
@@ -25,8 +35,8 @@ public:
 
     // Appends the arc to the scene's rings (first of all, so that it stays listed when the build
     // fails), fills both buffers and takes the spin. False when the buffers cannot be made.
-    bool Build(SIntro* scene, float start, float end, int32_t hold, float inner, float outer, int32_t steps, float spin,
-               bool solid);
+    bool Build(SRingScene* scene, float start, float end, int32_t hold, float inner, float outer, int32_t steps,
+               float spin, bool solid);
     void Update(float dt);
     void Render(bool endPass);
 
@@ -34,7 +44,7 @@ public:
     void BuildGeometry(float start, float end, int32_t hold, float inner, float outer, int32_t steps);
 
     DSpace* DS = nullptr;
-    SIntro* Scene = nullptr;
+    SRingScene* Scene = nullptr;
     float Delay = 0.0f;  // seconds before it is first drawn
     float Hold = 0.0f;  // seconds it blinks at full strength
     bool Solid = false;  // a closed ring without glow ends

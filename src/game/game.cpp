@@ -16,7 +16,7 @@
 #include "basic/sound/wave_io.h"
 #include "engine/engine_fx.h"
 #include "engine/env_cube_map.h"
-#include "engine/intro.h"
+#include "astron/intro.h"
 #include "engine/movie.h"
 #include "engine/movie_functions.h"
 #include "engine/music_player.h"

@@ -11,7 +11,7 @@
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "engine/env_cube_map.h"
-#include "engine/intro.h"
+#include "astron/intro.h"
 #include "engine/shadow_map.h"
 #include "game/game.h"
 #include "gui/text_printer.h"

@@ -1,10 +1,11 @@
-#include "engine/intro.h"
+#include "astron/intro.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "astron/cosmic_background.h"
 #include "basic/core/failure.h"
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
@@ -22,6 +23,7 @@
 #include "engine/mesh_object.h"
 #include "engine/music_player.h"
 #include "engine/sprite.h"
+#include "engine/wormhole.h"
 #include "gui/text_printer.h"
 #include "video/bink_player.h"
 
@@ -110,6 +112,22 @@ bool SIntro::Run(EngineFx* owner, DSpace* device)
     Logos[0] = DS ? DS->GetTexture("misc\\tavrellogo") : nullptr;
     LogoCount = 1;
     SceneStart = 8.0f * float(LogoCount) + 16.0f;
+
+    // The shot's star field, and the wormhole at the centre of the flares.
+    if (DS) {
+        const float colours[8] = {0.3f, 0.6f, 0.97f, 1.2f, 0.33f, 0.39f, 0.45f, 0.37f};
+        Background = new ASystemBackground;
+        if (!Background->InitSystemBackground(this, colours, 10000)) {
+            delete Background;
+            Background = nullptr;
+        }
+    }
+    Wormhole = new SWormhole;
+    if (!Wormhole->Init(this, 100000.0f, WormholeFlag::MouthFlare | WormholeFlag::Plates, ColorF{1, 1, 1, 1},
+                        NodeKind::Wormhole)) {
+        delete Wormhole;
+        Wormhole = nullptr;
+    }
 
     if (FlareSet) {
         FlareA = FlareSet->AddItem();
@@ -204,6 +222,10 @@ SIntro::~SIntro()
     if (FlareSet && FlareA)
         FlareSet->FreeItem(FlareA);
     FlareA = nullptr;
+    delete Wormhole;
+    Wormhole = nullptr;
+    delete Background;
+    Background = nullptr;
     delete Sphere;
     Sphere = nullptr;
     for (DTexture*& logo : Logos)
@@ -384,8 +406,11 @@ void SIntro::Update(float dt)
         FadeBStarted = true;
         FadeBSpeed = 1.0f / 3.0f;
     }
-    if (!RingsStarted && Time >= SceneStart + 16.0f)
+    if (!RingsStarted && Time >= SceneStart + 16.0f) {
+        delete Wormhole;
+        Wormhole = nullptr;
         RingsStarted = true;
+    }
     if (!EndStarted && Time >= SceneStart + 28.0f) {
         if (FadeSprite) {
             FadeSprite->Fade.Target = 1.0f;
@@ -406,7 +431,13 @@ void SIntro::Update(float dt)
         FlareB->Active = FadeA > 0.0f;
         FlareB->ColourA = Scaled({1, 1, 1, 1}, FadeA);
     }
+    if (Wormhole) {
+        Wormhole->StreakColorNear = Scaled({0.3f, 0.3f, 0.2f, 1.0f}, 1.0f - FadeA);
+        Wormhole->StreakColorFar = Scaled({0.7f, 0.7f, 0.6f, 1.0f}, 1.0f - FadeA);
+    }
     FadeB = std::clamp(FadeB + dt * FadeBSpeed, 0.0f, 1.0f);
+    if (Wormhole)
+        Wormhole->Color = Scaled({1, 1, 1, 1}, 1.0f - FadeB * FadeB);
     FlashColour = Lerp({0.2f, 0.1f, 0.1f, 1.0f}, {0.0f, 0.2f, 0.5f, 1.0f}, FadeB);
     GlowFlashColour = FadeB > 0.0f ? Scaled({0.8f, 0.5f, 0.0f, 1.0f}, FadeB) : ColorF{0, 0, 0, 1};
     if (Owner) {

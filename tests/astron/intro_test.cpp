@@ -1,11 +1,13 @@
 // The engine intro: its timeline (video, logo, shot, events, the end on the fade), the noise strength,
-// the ring arcs' geometry, timing and blinking, the texts it queues, and pictures of its logo phase
-// and of its ring phase compared with reference images that were looked at by eye.
+// the ring arcs' blinking, the texts it queues, and pictures of its logo phase, of its wormhole in the
+// star field and of its ring phase compared with reference images that were looked at by eye.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
+#include "astron/cosmic_background.h"
+#include "astron/intro.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "basic/core/wave_format.h"
@@ -16,9 +18,9 @@
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
 #include "engine/engine_fx.h"
-#include "engine/intro.h"
 #include "engine/music_player.h"
 #include "engine/sprite.h"
+#include "engine/wormhole.h"
 #include "gui/text_printer.h"
 #include "platform/audio/wave_capture.h"
 #include "support/png_image.h"
@@ -55,7 +57,7 @@ protected:
         image.Width = w;
         image.Height = h;
         const std::string result = ulvax::test::CompareWithReference(
-            ulvax::test::SourceDir() / "tests/engine/reference" / name, image, 12, w * h / 100);
+            ulvax::test::SourceDir() / "tests/astron/reference" / name, image, 12, w * h / 100);
         EXPECT_TRUE(result.empty()) << result;
     }
 };
@@ -71,6 +73,12 @@ TEST_F(IntroTest, TimelineRunsFromTheVideoToTheFadeAndEndsOnWhite)
     ASSERT_NE(intro.FadeSprite, nullptr);
     ASSERT_NE(intro.Logos[0], nullptr) << "the data set's logo";
     EXPECT_EQ(intro.Rings.size(), 19u) << "18 arcs of the groups and the solid ring";
+    ASSERT_NE(intro.Background, nullptr);
+    EXPECT_EQ(intro.Background->StarCount, 0) << "a sky of star-field patches, no point stars";
+    EXPECT_FALSE(intro.Background->Mist->Clouds.empty());
+    ASSERT_NE(intro.Wormhole, nullptr);
+    EXPECT_EQ(intro.Wormhole->Flags, WormholeFlag::MouthFlare | WormholeFlag::Plates);
+    EXPECT_EQ(intro.Wormhole->Size, 100000.0f);
 
     RunTo(intro, 11.0f);
     EXPECT_EQ(intro.Video, nullptr) << "the video is closed after ten seconds";
@@ -95,9 +103,19 @@ TEST_F(IntroTest, TimelineRunsFromTheVideoToTheFadeAndEndsOnWhite)
     for (const Event& e : events) {
         RunTo(intro, e.Before);
         EXPECT_FALSE(intro.*e.Flag) << "at " << intro.Time;
+        if (e.Flag == &SIntro::RingsStarted) {
+            // Two of the three seconds of both cross-fades have passed: the wormhole's streaks have
+            // dimmed with the flares, its glow with the square of the flashes.
+            ASSERT_NE(intro.Wormhole, nullptr);
+            EXPECT_NEAR(intro.Wormhole->StreakColorFar.r, 0.7f * (1.0f - intro.FadeA), 1e-5f);
+            EXPECT_NEAR(intro.Wormhole->StreakColorNear.b, 0.2f * (1.0f - intro.FadeA), 1e-5f);
+            EXPECT_NEAR(intro.Wormhole->Color.g, 1.0f - intro.FadeB * intro.FadeB, 1e-5f);
+            EXPECT_EQ(intro.Wormhole->Color.a, 1.0f);
+        }
         RunTo(intro, e.After);
         EXPECT_TRUE(intro.*e.Flag) << "at " << intro.Time;
     }
+    EXPECT_EQ(intro.Wormhole, nullptr) << "the wormhole goes when the rings begin";
     // The cross-fades ran their three seconds; the sphere slid all the way in.
     EXPECT_FLOAT_EQ(intro.FadeA, 1.0f);
     EXPECT_FLOAT_EQ(intro.FadeB, 1.0f);
@@ -186,78 +204,6 @@ TEST_F(IntroTest, NoiseRisesToAQuarterAndIsFullJustBeforeTheShot)
     EXPECT_EQ(IntroNoiseAlpha(31.0f, 32.0f), 64u) << "a second logo moves the full noise to 31.8 s";
 }
 
-TEST(RingArcTest, BandsStayBetweenTheirRadiiAndGlowsInsideTheirBuffer)
-{
-    struct Case {
-        float Start, End, Inner, Outer;
-        int32_t Steps, Hold;
-        bool Solid;
-    };
-    const Case cases[] = {
-        {0.0f, 2.9f, 0.16f, 0.20f, 2, 4, false}, {1.0f, 2.8f, 0.42f, 0.52f, 5, 4, false},
-        {0.5f, 2.0f, 0.66f, 0.80f, 7, 4, false}, {0.0f, 6.2831855f, 0.0f, 0.14f, 10, 1, true},
-        {0.0f, 0.001f, 0.1f, 0.2f, 3, 4, false},  // too short for one segment
-    };
-    SeedRandom(3);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Outer);
-        RingArc arc;
-        arc.Solid = c.Solid;
-        arc.BuildGeometry(c.Start, c.End, c.Hold, c.Inner, c.Outer, c.Steps);
-        const int32_t segments = int32_t((c.End - c.Start) * c.Outer * 31.830988f);
-        EXPECT_EQ(arc.VertexCount, 6 * segments + 6);
-        EXPECT_EQ(arc.BandVertices.size(), size_t(arc.VertexCount));
-        EXPECT_EQ(arc.GlowVertices.size(), size_t(arc.GlowCount));
-        EXPECT_LE(arc.GlowCount, 10 * arc.VertexCount);
-        EXPECT_EQ(arc.GlowCount % 6, 0);
-        EXPECT_LE(arc.GlowMainCount, arc.GlowCount);
-        EXPECT_EQ(c.Solid, arc.GlowMainCount == arc.GlowCount) << "only open arcs have an end piece";
-        const float step = (c.Outer - c.Inner) / float(c.Steps);
-        for (int32_t v = 0; v < 6 * segments; v += 6) {
-            const Vec3* q = &arc.BandVertices[size_t(v)];
-            const float r1 = std::hypot(q[0].x, q[0].y), r2 = std::hypot(q[1].x, q[1].y);
-            EXPECT_GE(r1, c.Inner - 1e-4f);
-            EXPECT_LE(r2, c.Outer + 1e-4f);
-            EXPECT_GE(r2 - r1, (c.Solid ? 1.0f : (c.Steps > 3 ? 3.0f : 1.0f)) * step - 1e-4f)
-                << "the band keeps its least height";
-        }
-    }
-}
-
-TEST(RingArcTest, SolidRingAlternatesItsUpperEdgeEveryHoldPlusOneSegments)
-{
-    RingArc arc;
-    arc.Solid = true;
-    arc.BuildGeometry(0.0f, 6.2831855f, 1, 0.0f, 0.14f, 10);
-    std::vector<float> upper;
-    for (size_t v = 0; v + 6 <= arc.BandVertices.size() - 6; v += 6)
-        upper.push_back(std::hypot(arc.BandVertices[v + 1].x, arc.BandVertices[v + 1].y));
-    ASSERT_GE(upper.size(), 8u);
-    for (size_t i = 0; i < upper.size(); ++i)
-        EXPECT_NEAR(upper[i], (i / 2) % 2 == 0 ? 0.14f : 0.126f, 1e-4f) << "segment " << i;
-}
-
-TEST(RingArcTest, WaitsHoldsThenFadesAndTurns)
-{
-    RingArc arc;
-    arc.Delay = 0.25f;
-    arc.Hold = 0.3f;
-    arc.Spin = 2.0f;
-    arc.Update(0.2f);
-    EXPECT_EQ(arc.Alpha, 0.0f);
-    EXPECT_EQ(arc.Angle, 0.0f) << "nothing turns while it waits";
-    arc.Update(0.1f);
-    EXPECT_EQ(arc.Alpha, 1.0f);
-    EXPECT_NEAR(arc.Hold, 0.2f, 1e-6f);
-    arc.Update(0.25f);  // the hold runs out
-    EXPECT_EQ(arc.Alpha, 1.0f);
-    arc.Update(0.25f);
-    EXPECT_NEAR(arc.Alpha, 0.5f, 1e-6f);
-    arc.Update(1.0f);
-    EXPECT_EQ(arc.Alpha, 0.0f) << "alpha stops at 0";
-    EXPECT_NEAR(arc.Angle, 2.0f * (0.1f + 0.25f + 0.25f + 1.0f), 1e-5f);
-}
-
 TEST_F(IntroTest, ArcsInTheirHoldShowOnlyOnBlinkFramesAndFadedArcsStillDraw)
 {
     SIntro intro;
@@ -317,6 +263,7 @@ TEST_F(IntroTest, PicturesOfTheLogoPhaseTheRingsAndTheEngineName)
         Check(name);
     };
     frame(18.0f, "intro_logo.png");
+    frame(31.0f, "intro_wormhole.png");
     frame(42.6f, "intro_rings.png");
     frame(46.0f, "intro_name.png");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // SIntro: the intro sequence played before the main menu, in four phases on one clock: the opening
 // video (0-10 s), a pause, the maker's logo as a glitching picture under static noise (12 s to
-// SceneStart), then the 3-D shot: two lens flares cross-fading, typed texts with leader lines, the
+// SceneStart), then the 3-D shot in a star field: a wormhole and two lens flares cross-fading, typed texts with leader lines, the
 // engine name, screen flashes, a dark sphere sliding in front of the flares while the camera swings
 // down, rings of glowing arcs around the flare and a fade to white. Done is set once the fade has
 // reached white.
@@ -16,15 +16,17 @@
 #include "engine/ring_arc.h"
 #include "engine/scene.h"
 
+class ASystemBackground;
 class BinkPlayer;
 class DFlareItem;
 class DGridMesh;
 class DTexture;
 class SMeshObject;
 class Sprite;
+class SWormhole;
 class TextPrinter;
 
-class SIntro : public SScene {
+class SIntro : public SRingScene {
 public:
     static constexpr int MaxLogos = 10;
 
@@ -46,9 +48,6 @@ public:
     void ClearRings();
 
     bool Done = false;
-    Vec2 RingCentre{};  // FlareA's screen position in ring space
-    std::vector<RingArc*> Rings;  // in creation order
-    bool BlinkToggle = false;  // arcs in their hold time show only while it is set
     float BlinkTimer = 0.0f;
     Sprite* FadeSprite = nullptr;  // full-screen white fade
     Sprite* LaceSprite = nullptr;  // full-screen line overlay
@@ -59,6 +58,8 @@ public:
     int32_t LogoCount = 0;
     DTexture* Logos[MaxLogos] = {};
     float SceneStart = 0.0f;  // 8 x LogoCount + 16 seconds
+    ASystemBackground* Background = nullptr;  // the star background of the shot
+    SWormhole* Wormhole = nullptr;  // the wormhole at the flares' centre, until the rings begin
     SMeshObject* Sphere = nullptr;  // the dark sphere that slides in front of the flares
     SCamera Camera;
     DFlareItem* FlareA = nullptr;
