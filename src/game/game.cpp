@@ -3,6 +3,7 @@
 #include <string>
 
 #include "astron/briefing.h"
+#include "astron/intro.h"
 #include "astron/planet_script.h"
 #include "astron/system_scene.h"
 #include "basic/app/app_folders.h"
@@ -16,7 +17,6 @@
 #include "basic/sound/wave_io.h"
 #include "engine/engine_fx.h"
 #include "engine/env_cube_map.h"
-#include "astron/intro.h"
 #include "engine/movie.h"
 #include "engine/movie_functions.h"
 #include "engine/music_player.h"
