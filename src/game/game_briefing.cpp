@@ -2,6 +2,7 @@
 // plays (Escape ends it, Space pauses it), ending it when it has finished, and what the briefing
 // player asks of the game.
 #include <cfloat>
+#include <string>
 
 #include "astron/briefing.h"
 #include "astron/system_scene.h"
@@ -132,15 +133,18 @@ void Game::EndBriefing(bool notify)
     // Nothing else shows the system view yet: it goes with the briefing.
     delete SystemView;
     SystemView = nullptr;
-    // The object is looked up by its ID: it (or its script) may have gone while the briefing played.
-    cScriptObject* object = BriefingNotify ? cScriptObject::FromId(BriefingNotify) : nullptr;
-    if (notify && object && object->Script() && !BriefingEvent.empty()) {
-        ScriptArgs args;
-        object->Script()->RaiseEvent(&args, BriefingEvent.c_str(), true);
-    }
+    // The notify target is taken first: the event's handler may start the next briefing with its own.
+    const uint32_t id = BriefingNotify;
+    const std::string event = BriefingEvent;
     BriefingNotify = 0;
     BriefingEvent.clear();
     InputBlock = 3;
+    // The object is looked up by its ID: it (or its script) may have gone while the briefing played.
+    cScriptObject* object = id ? cScriptObject::FromId(id) : nullptr;
+    if (notify && object && object->Script() && !event.empty()) {
+        ScriptArgs args;
+        object->Script()->RaiseEvent(&args, event.c_str(), true);
+    }
 }
 
 bool Game::BriefingKey(uint32_t key)

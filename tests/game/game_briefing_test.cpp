@@ -73,7 +73,10 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
 {
     std::ofstream(Root / "universe" / "brief.script")
         << "Rule Event Go Action 'uPlayBriefing(\"tolvane_crossing\", Ended)' END\n"
-           "Rule Event Ended Action \"U.ended := 1\" END\n";
+           "Rule Event Ended Action 'U.ended := U.ended + 1; uPlayBriefing(\"short\", Again)' END\n"
+           "Rule Event Again Action \"U.again := 1\" END\n";
+    // The briefing that the end event starts, with its own end event.
+    std::ofstream(Root / "universe" / "story" / "briefings" / "short.brief") << "Wait 0.5\n";
     auto script = std::make_unique<cScript>();
     ASSERT_TRUE(script->LoadFile("universe\\brief.script"));
     ScriptArgs owner;
@@ -105,10 +108,14 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
     EXPECT_TRUE(G->OnWindowMessage(msg::LButtonDown, 0, 0)) << "the mouse is";
     EXPECT_FALSE(G->OnWindowMessage(msg::MButtonDown, 0, 0));
 
-    for (int frame = 0; frame < 300 && G->Briefing; ++frame)
+    for (int frame = 0; frame < 300 && GlobalVariables->GetVal("ended") == 0; ++frame)
         G->Update(0.1f);
-    EXPECT_EQ(G->Briefing, nullptr) << "the game ends the briefing once it has finished";
     EXPECT_EQ(GlobalVariables->GetVal("ended"), 1.0f) << "the end event reached the script";
+    ASSERT_NE(G->Briefing, nullptr) << "and started the next briefing";
+    for (int frame = 0; frame < 20 && G->Briefing; ++frame)
+        G->Update(0.1f);
+    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_EQ(GlobalVariables->GetVal("again"), 1.0f) << "the next briefing kept its own end event";
     EXPECT_EQ(G->InputBlock, 3);
 }
 
