@@ -288,3 +288,24 @@ TEST(ProgramRun, MoviePlaysToItsEndAndItsFramesAreCaptured)
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("movie"), std::string::npos) << log;
 }
+
+TEST(ProgramRun, IntroPlaysToItsEndAndItsFramesAreCaptured)
+{
+    // The whole intro at the capture's 30 frames a second: the opening video, the logo, the 3-D shot
+    // and the fade that ends it at 54 s, after which the game draws nothing. A small screen keeps the
+    // 1,700 frames quick to draw and to write.
+    ProgramCopy r = PrepareRun("e2e_intro_to_end", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n");
+    EXPECT_EQ(RunProgram(r, {"/s", "intro"}, Headless(r, 1700), 280), 0);
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    ASSERT_GE(frames.size(), 1690u);
+    EXPECT_GT(LitBytes(frames[150]), 0u) << "the opening video at 5 s";
+    EXPECT_GT(LitBytes(frames[1200]), 0u) << "the 3-D shot at 40 s";
+    EXPECT_GT(LitBytes(frames[1500]), 0u) << "the rings at 50 s";
+    for (size_t i : {1650u, 1689u})
+        EXPECT_EQ(LitBytes(frames[i]), 0u) << "the intro is over at frame " << i;
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("intro"), std::string::npos) << log;
+    std::error_code ec;
+    fs::remove_all(r.folder / "movies", ec);  // about 400 MB of frames
+}
