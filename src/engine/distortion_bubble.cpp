@@ -1,6 +1,7 @@
 #include "engine/distortion_bubble.h"
 
 #include <cmath>
+#include <vector>
 
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
@@ -44,25 +45,21 @@ bool SShieldTarget::Init(SShipModel* owner)
             }
     if (!DS)
         return true;
-    Vertices = DS->CreateVertexBuffer(TrailVertexFVF, sizeof(TrailVertex), VertexCount, nullptr,
-                                      Usage::Dynamic | Usage::WriteOnly, Pool::Default);
-    Indices = DS->CreateIndexBuffer(3 * TriangleCount, nullptr, 0, Pool::Managed);
-    if (!Vertices || !Indices)
-        return true;
-    uint16_t* I = nullptr;
-    DXCheck(DS->LockIndexBuffer(Indices, 0, 0, reinterpret_cast<void**>(&I), 0),
-            "DS->LockIndexBuffer(Indices, 0, 0, (void**)&I, 0)", __FILE__, __LINE__);
+    // The indices never change: they are made once and kept by a managed buffer.
+    std::vector<uint16_t> indices;
+    indices.reserve(3 * size_t(TriangleCount));
     for (int32_t layer = 0; layer < 2; ++layer)
         for (int32_t j = 0; j < s; ++j)
             for (int32_t k = 0; k < s; ++k) {
                 const int32_t base = layer * (s + 1) * s;
                 const int32_t v0 = base + j * s + k, v1 = base + j * s + (k + 1) % s;
                 const int32_t v2 = base + (j + 1) * s + k, v3 = base + (j + 1) * s + (k + 1) % s;
-                const int32_t quad[6] = {v0, v1, v2, v1, v3, v2};
-                for (int32_t x : quad)
-                    *I++ = uint16_t(x);
+                for (int32_t x : {v0, v1, v2, v1, v3, v2})
+                    indices.push_back(uint16_t(x));
             }
-    Indices->Buffer->Unlock();
+    Vertices = DS->CreateVertexBuffer(TrailVertexFVF, sizeof(TrailVertex), VertexCount, nullptr,
+                                      Usage::Dynamic | Usage::WriteOnly, Pool::Default);
+    Indices = DS->CreateIndexBuffer(uint32_t(indices.size()), indices.data(), 0, Pool::Managed);
     return true;
 }
 

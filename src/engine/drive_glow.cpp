@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
@@ -52,23 +53,18 @@ bool SShieldGlow::Init(SShipModel* owner)
     World = MatrixIdentity();
     if (!DS)
         return true;
+    // The indices never change: they are made once and kept by a managed buffer.
+    constexpr int32_t c = RingVertices;
+    std::vector<uint16_t> indices;
+    indices.reserve(3 * size_t(TriangleCount));
+    for (int32_t i = 0; i < Rings - 1; ++i)
+        for (int32_t n = 0; n < c; ++n)
+            for (int32_t x : {n + i * c, n + (i + 1) * c, i * c + (n + 1) % c, i * c + (n + 1) % c, n + (i + 1) * c,
+                              (i + 1) * c + (n + 1) % c})
+                indices.push_back(uint16_t(x));
     Vertices = DS->CreateVertexBuffer(GlowFvf, sizeof(GlowVertex), VertexCount, nullptr,
                                       Usage::Dynamic | Usage::WriteOnly, Pool::Default);
-    Indices = DS->CreateIndexBuffer(3 * TriangleCount, nullptr, 0, Pool::Managed);
-    if (!Vertices || !Indices)
-        return true;
-    uint16_t* I = nullptr;
-    DXCheck(DS->LockIndexBuffer(Indices, 0, 0, reinterpret_cast<void**>(&I), 0),
-            "DS->LockIndexBuffer(Indices, 0, 0, (void**)&I, 0)", __FILE__, __LINE__);
-    constexpr int32_t c = RingVertices;
-    for (int32_t i = 0; i < Rings - 1; ++i)
-        for (int32_t n = 0; n < c; ++n) {
-            const int32_t t[6] = {n + i * c,           n + (i + 1) * c, i * c + (n + 1) % c,
-                                  i * c + (n + 1) % c, n + (i + 1) * c, (i + 1) * c + (n + 1) % c};
-            for (int32_t x : t)
-                *I++ = uint16_t(x);
-        }
-    Indices->Buffer->Unlock();
+    Indices = DS->CreateIndexBuffer(uint32_t(indices.size()), indices.data(), 0, Pool::Managed);
     return true;
 }
 
