@@ -368,7 +368,7 @@ void ParticleDef::Init()
     Emitters.clear();
     StatesLaidOut = false;
     StateBytes = 0;
-    AnimatedParts.clear();
+    Steps.clear();
 }
 
 namespace {

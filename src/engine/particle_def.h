@@ -109,6 +109,16 @@ template <class Value> struct Property {
 using FloatProperty = Property<ParticleValue>;
 using VectorProperty = Property<ParticleVecValue>;
 
+// One step of a particle's update, chosen once per definition when its state block is laid out: a
+// property moved by another (its velocity) or a property's effectors, run by a path made for their
+// kind when the property has a single plain effector.
+struct ParticleUpdateStep {
+    uint8_t Form;  // ParticleInstance::StepForm
+    uint8_t Property;  // index in ParticleInstance's table of properties
+    uint8_t Source;  // the velocity of a moved property
+    uint32_t States;  // the offset of the property's effector states in the state block
+};
+
 enum EmitterShape : int32_t { EmitSphere = 0, EmitCone = 1, EmitCylinder = 2 };
 
 struct EmitterDef {
@@ -179,9 +189,9 @@ struct ParticleDef {
 
     std::vector<EmitterDef> Emitters;
 
-    // The size of a particle's state block and the properties an update applies effectors to, once
-    // laid out (ParticleInstance::StateBlockBytes); Init clears them.
+    // The size of a particle's state block and the steps of a particle's update, once laid out
+    // (ParticleInstance::StateBlockBytes); Init clears them.
     mutable bool StatesLaidOut = false;
     mutable uint32_t StateBytes = 0;
-    mutable std::vector<uint8_t> AnimatedParts;  // indices in ParticleInstance's table of properties
+    mutable std::vector<ParticleUpdateStep> Steps;
 };

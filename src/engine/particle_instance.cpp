@@ -107,8 +107,41 @@ constexpr std::pair<FloatPropState ParticleInstance::*, FloatProperty ParticleDe
     {&ParticleInstance::SnakeStartRadius, &ParticleDef::SnakeStartRadius},
     {&ParticleInstance::SnakeEndRadius, &ParticleDef::SnakeEndRadius},
 };
+// The properties the update moves by their velocities, by their places in the table above.
+constexpr size_t PositionIndex = 0, VelocityIndex = 1, StripEndIndex = 5, StripEndVelocityIndex = 6;
+
+// A property's single effector of a known plain kind, active at age t: what RunEffectors does for it,
+// without looking up its kind.
+template <int Kind, class State, class T> inline void RunOne(State& s, T& value, float t, float dt)
+{
+    if (t < s.Start || t > s.End)
+        return;
+    T v = value;
+    if constexpr (Kind == EffectorCons) {
+        v = s.First;
+    } else if constexpr (Kind == EffectorLerp) {
+        const float f = s.End > s.Start ? (t - s.Start) / (s.End - s.Start) : 1.0f;
+        v = s.First + f * (s.Second - s.First);
+    } else {
+        v += dt * s.First;
+    }
+    value = v;  // FirstUse is left as it is: only a "lerpto" reads it
+}
 
 }  // namespace
+
+// The single plain effector of one property over a run of particles of one definition.
+template <int Kind, class State>
+void ParticleInstance::RunSingle(State ParticleInstance::*value, ParticleInstance* const* run, size_t count,
+                                 uint32_t states, float dt)
+{
+    using EffectorState =
+        std::conditional_t<std::is_same_v<State, VectorPropState>, VectorEffectorState, FloatEffectorState>;
+    for (size_t i = 0; i < count; ++i) {
+        ParticleInstance& p = *run[i];
+        RunOne<Kind>(*reinterpret_cast<EffectorState*>(p.Block + states), (p.*value).Value, p.Age, dt);
+    }
+}
 
 uint32_t ParticleInstance::StateBlockBytes(const ParticleDef& def)
 {
@@ -126,19 +159,47 @@ uint32_t ParticleInstance::StateBlockBytes(const ParticleDef& def)
         bytes += (def.*property).Effectors.size() * sizeof(FloatEffectorState);
     }
     def.StateBytes = uint32_t(bytes);
-    // The properties an update applies effectors to besides position, velocity and the strip's end:
-    // those with effectors of the parts the definition has.
-    def.AnimatedParts.clear();
-    auto animate = [&](const auto& property) {
+    // The steps of an update: the velocity's effectors, the position moved by the velocity, the
+    // position's effectors, the strip's end likewise, then the effectors of the other properties of the
+    // parts the definition has. A property without effectors takes no step.
+    def.Steps.clear();
+    auto effectors = [&](const auto& property) {
         if (property.Effectors.empty())
             return;
+        size_t k = 0;
         for (size_t i = 0; i < std::size(VectorProperties); ++i)
             if (&(def.*VectorProperties[i].second) == static_cast<const void*>(&property))
-                def.AnimatedParts.push_back(uint8_t(i));
+                k = i;
         for (size_t i = 0; i < std::size(FloatProperties); ++i)
             if (&(def.*FloatProperties[i].second) == static_cast<const void*>(&property))
-                def.AnimatedParts.push_back(uint8_t(std::size(VectorProperties) + i));
+                k = std::size(VectorProperties) + i;
+        const bool vector = k < std::size(VectorProperties);
+        uint8_t form = StepEffectors;
+        if (property.Effectors.size() == 1) {  // a single effector of a plain kind runs on its own path
+            const auto& e = property.Effectors[0];
+            switch (e.Kind) {
+            case EffectorCons: form = vector ? StepVectorCons : StepFloatCons; break;
+            case EffectorLerp:
+                if (e.Exponent == 1.0f)
+                    form = vector ? StepVectorLerp : StepFloatLerp;
+                break;
+            case EffectorVel: form = vector ? StepVectorVel : StepFloatVel; break;
+            }
+        }
+        def.Steps.push_back(ParticleUpdateStep{form, uint8_t(k), 0, property.StateOffset});
     };
+    auto move = [&](size_t value, size_t velocity) {
+        def.Steps.push_back(ParticleUpdateStep{StepMove, uint8_t(value), uint8_t(velocity), 0});
+    };
+    effectors(def.Velocity);
+    move(PositionIndex, VelocityIndex);
+    effectors(def.Position);
+    if (def.StripType != 0) {
+        effectors(def.StripEndVelocity);
+        move(StripEndIndex, StripEndVelocityIndex);
+        effectors(def.StripEnd);
+    }
+    auto animate = effectors;
     if (def.FlareType != 0) {
         animate(def.FlareSize);
         animate(def.FlarePulse);
@@ -335,27 +396,6 @@ ParticleInstance* ParticleInstance::Create(DFlareSet* set, const ParticleDef* de
     return p;
 }
 
-inline void ParticleInstance::ApplyParts(float age, float dt)
-{
-    const ParticleDef& d = *Def;
-    if (d.StripType != 0) {
-        // The strip's end moves by its velocity between the two properties' effectors.
-        ApplyEffectors(StripEndVelocity, d.StripEndVelocity, age, dt);
-        StripEnd.Value += dt * StripEndVelocity.Value;
-        ApplyEffectors(StripEnd, d.StripEnd, age, dt);
-    }
-    // Every other property's effectors change that property alone.
-    for (const uint8_t k : d.AnimatedParts) {
-        if (k < std::size(VectorProperties)) {
-            const auto& [value, property] = VectorProperties[k];
-            ApplyEffectors(this->*value, d.*property, age, dt);
-        } else {
-            const auto& [value, property] = FloatProperties[k - std::size(VectorProperties)];
-            ApplyEffectors(this->*value, d.*property, age, dt);
-        }
-    }
-}
-
 void ParticleInstance::Destroy()
 {
     ParticleManager* m = TheParticles;
@@ -393,25 +433,71 @@ void ParticleInstance::SetTints(const ParticleTint& a, const ParticleTint& b)
     TintB = b;
 }
 
-inline void ParticleInstance::Advance(float dt)
+inline bool ParticleInstance::AgeBy(float dt)
 {
     const float age = Age + dt;
     Age = age;
     Dead = age >= Life;
     if (Dead)
-        return;
+        return false;
     if (ParticleInstance* owner = ParentParticle())
         owner->Dead = false;  // a particle keeps its parent alive while it lives
+    return true;
+}
 
-    const ParticleDef& d = *Def;
-    ApplyEffectors(Velocity, d.Velocity, age, dt);
-    Position.Value += dt * Velocity.Value;
-    ApplyEffectors(Position, d.Position, age, dt);
-    ApplyParts(age, dt);
+void ParticleInstance::RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, float dt)
+{
+    // Each step runs over the whole run, its form and its property resolved once for all of them. A
+    // step changes only its particle's own values and effector states, so running the run step by step
+    // gives every particle what running it alone would.
+    for (const ParticleUpdateStep& s : d.Steps) {
+        const uint32_t states = s.States;
+        switch (s.Form) {
+        case StepMove: {
+            const auto value = VectorProperties[s.Property].first;
+            const auto velocity = VectorProperties[s.Source].first;
+            for (size_t i = 0; i < count; ++i) {
+                ParticleInstance& p = *run[i];
+                (p.*value).Value += dt * (p.*velocity).Value;
+            }
+            break;
+        }
+        case StepEffectors:
+            for (size_t i = 0; i < count; ++i) {
+                ParticleInstance& p = *run[i];
+                if (s.Property < std::size(VectorProperties)) {
+                    const auto& [value, property] = VectorProperties[s.Property];
+                    p.ApplyEffectors(p.*value, d.*property, p.Age, dt);
+                } else {
+                    const auto& [value, property] = FloatProperties[s.Property - std::size(VectorProperties)];
+                    p.ApplyEffectors(p.*value, d.*property, p.Age, dt);
+                }
+            }
+            break;
+        case StepVectorCons: RunSingle<EffectorCons>(VectorProperties[s.Property].first, run, count, states, dt); break;
+        case StepVectorLerp: RunSingle<EffectorLerp>(VectorProperties[s.Property].first, run, count, states, dt); break;
+        case StepVectorVel: RunSingle<EffectorVel>(VectorProperties[s.Property].first, run, count, states, dt); break;
+        case StepFloatCons:
+            RunSingle<EffectorCons>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
+                                    dt);
+            break;
+        case StepFloatLerp:
+            RunSingle<EffectorLerp>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
+                                    dt);
+            break;
+        case StepFloatVel:
+            RunSingle<EffectorVel>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
+                                   dt);
+            break;
+        }
+    }
+}
+
+inline void ParticleInstance::Finish(float dt, bool emits)
+{
     if (HasRecords)
         UpdateRecords(dt);
-
-    if (!d.Emitters.empty()) {  // the particle's emitter states, made for every emitter of the definition
+    if (emits) {  // the particle's emitter states, made for every emitter of the definition
         if (FirstFrame)
             PrevPosition = Position.Value;
         for (size_t i = 0; i < Emitters.size(); ++i)
@@ -423,8 +509,24 @@ inline void ParticleInstance::Advance(float dt)
 
 void ParticleInstance::Update(float dt)
 {
-    if (dt > 0)
-        Advance(dt);
+    if (!(dt > 0) || !AgeBy(dt))
+        return;
+    ParticleInstance* self = this;
+    RunSteps(*Def, &self, 1, dt);
+    Finish(dt, !Def->Emitters.empty());
+}
+
+// Records taken one after another lie side by side in the manager's chunks, so the particles a little
+// further along the list are most often the records a little further along in memory: asking for
+// what an update reads of those (its first three cache lines) before they are reached keeps the walk
+// from waiting on each record in turn. A guess that misses costs nothing but the request.
+static inline void PrefetchAhead(const ParticleInstance* p)
+{
+    constexpr size_t Ahead = 8;
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + Ahead * sizeof(ParticleInstance);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 128), 1);
 }
 
 void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstance* sentinel, float dt,
@@ -432,10 +534,32 @@ void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstanc
 {
     if (!(dt > 0))
         return;
-    for (ParticleInstance* p = first; p != sentinel; p = p->Next) {
-        p->Advance(dt);
-        if (p->Dead)
-            dying.push_back(p);
+    // The list is walked in runs of particles of one definition: each is aged in list order (a dead one
+    // does nothing more this frame), the living ones run their definition's steps together, then each
+    // feeds its records and runs its emitters in list order. A particle's age only touches itself and
+    // its parent's death, and its steps only itself, so every particle sees what updating the list one
+    // particle at a time would show it; children that emitters append are reached after the run.
+    constexpr size_t RunLength = 64;
+    ParticleInstance* run[RunLength];
+    ParticleInstance* p = first;
+    while (p != sentinel) {
+        const ParticleDef* def = p->Def;
+        size_t count = 0, taken = 0;
+        ParticleInstance* last = p;
+        for (ParticleInstance* q = p; q != sentinel && q->Def == def && taken < RunLength; q = q->Next) {
+            ++taken;
+            last = q;
+            PrefetchAhead(q);
+            if (q->AgeBy(dt))
+                run[count++] = q;
+            else
+                dying.push_back(q);
+        }
+        RunSteps(*def, run, count, dt);
+        const bool emits = !def->Emitters.empty();
+        for (size_t i = 0; i < count; ++i)
+            run[i]->Finish(dt, emits);
+        p = last->Next;
     }
 }
 

@@ -123,6 +123,19 @@ public:
             RunEffectors(EffectorStates(p), p, state.Value, t, dt);
     }
 
+    // How a step of the update (ParticleUpdateStep) changes its property: moves it by its velocity,
+    // runs its effectors, or runs its single effector of a plain kind (a "lerp" without a curve).
+    enum StepForm : uint8_t {
+        StepMove,
+        StepEffectors,
+        StepVectorCons,
+        StepVectorLerp,
+        StepVectorVel,
+        StepFloatCons,
+        StepFloatLerp,
+        StepFloatVel,
+    };
+
     // The state block of a definition whose states fit lies in the record itself, right after what an
     // update reads; larger ones come from the manager's state pool.
     static constexpr uint32_t InlineStateBytes = 128;
@@ -192,9 +205,17 @@ private:
     Vec3 Evaluate(const ParticleVecValue& v) const;
     template <class State, class Value> void Start(State& state, const Property<Value>& p);
     void ClearValues();
-    // Runs the effectors of the parts the definition has (flare, sequence, strip, snake).
-    [[gnu::always_inline]] inline void ApplyParts(float age, float dt);
-    [[gnu::always_inline]] inline void Advance(float dt);
+    // Ages the particle by dt and marks it dead at the end of its life; a living one keeps its parent
+    // alive. Whether it lives on this frame.
+    [[gnu::always_inline]] inline bool AgeBy(float dt);
+    // Runs the definition's update steps for a run of living particles of that definition.
+    static void RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, float dt);
+    template <int Kind, class State>
+    static void RunSingle(State ParticleInstance::*value, ParticleInstance* const* run, size_t count, uint32_t states,
+                          float dt);
+    // Feeds the particle's records and runs its emitters (emits: its definition has emitters) once its
+    // steps have run.
+    [[gnu::always_inline]] inline void Finish(float dt, bool emits);
     // The flare-set records that draw the particle: made at creation, fed every update, freed at the end.
     void CreateRecords();
     void UpdateRecords(float dt);

@@ -186,6 +186,73 @@ TEST_F(ParticleTest, EachParticleRunsItsOwnEffectorStatesAlsoInARecordUsedAgain)
     }
 }
 
+TEST_F(ParticleTest, TheListUpdateGivesEveryParticleItsEffectorsInOrder)
+{
+    // Single plain effectors of each kind, a curved one, a "lerpto" after another effector, runs of one
+    // definition longer and shorter than the update takes together, and particles that end on the way.
+    ASSERT_EQ(Load("PARTICLE \"fall\" velocity <1, 2, 3> { cont vel <0, -9.8, 0> } "
+                   "FLARE size 3 { intv 0, 1 lerp 3, 0 } color <1, 0.5, 0> { intv 0.2, 1 lerp <1, 0.5, 0>, <0, 0, 1> } "
+                   "END END\n"
+                   "PARTICLE \"mixed\" duration 0.9 position <0, 0, 0> { intv 0.2, 0.4 cons <1, 1, 1> } "
+                   "FLARE size 4 { intv 0.5, 2 lerp 0, 1, 2 } { intv 0.1, 1 lerpto 0 } "
+                   "color <0, 0, 0> { cont vel <1, 0, 0> } END END\n"
+                   "PARTICLE \"short\" duration 0.3 velocity <0, 1, 0> FLARE size 2 { cons 5 } END END\n"),
+              "");
+    std::vector<const ParticleDef*> order(70, &Def("fall"));
+    for (const char* name : {"mixed", "fall", "mixed", "mixed", "short", "fall", "short", "mixed"})
+        order.push_back(&Def(name));
+    std::vector<ParticleInstance*> listed, alone;
+    for (const ParticleDef* d : order) {
+        listed.push_back(ParticleInstance::Create(nullptr, d, nullptr));
+        listed.back()->AddRef();  // held, to be looked at after it ends
+    }
+    for (const ParticleDef* d : order) {  // twins that are advanced one by one, outside the list
+        alone.push_back(ParticleInstance::Create(nullptr, d, nullptr));
+        manager_->Unlink(alone.back());
+    }
+    for (size_t i = 0; i < order.size(); ++i)  // of different ages, as emitted ones are
+        listed[i]->Age = alone[i]->Age = 0.01f * float(i % 7);
+    const float dt = 0.05f;
+    for (int frame = 0; frame < 30; ++frame) {
+        manager_->Update(dt);
+        for (ParticleInstance* p : alone) {
+            // A frame of a particle: its age, then the velocity's effectors, the move, the position's
+            // effectors and those of its flare, each property's in list order. An ended one has left
+            // the list.
+            if (p->Dead)
+                continue;
+            p->Age += dt;
+            p->Dead = p->Age >= p->Life;
+            if (p->Dead)
+                continue;
+            const ParticleDef& d = *p->Def;
+            p->ApplyEffectors(p->Velocity, d.Velocity, p->Age, dt);
+            p->Position.Value += dt * p->Velocity.Value;
+            p->ApplyEffectors(p->Position, d.Position, p->Age, dt);
+            p->ApplyEffectors(p->FlareSize, d.FlareSize, p->Age, dt);
+            p->ApplyEffectors(p->FlareColor, d.FlareColor, p->Age, dt);
+        }
+        for (size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << ", particle " << i);
+            const ParticleInstance& a = *listed[i];
+            const ParticleInstance& b = *alone[i];
+            ASSERT_EQ(a.Dead, b.Dead);
+            EXPECT_FLOAT_EQ(a.Age, b.Age);
+            for (const auto& [x, y] :
+                 {std::pair{a.Position.Value, b.Position.Value}, std::pair{a.Velocity.Value, b.Velocity.Value},
+                  std::pair{a.FlareColor.Value, b.FlareColor.Value}}) {
+                EXPECT_FLOAT_EQ(x.x, y.x);
+                EXPECT_FLOAT_EQ(x.y, y.y);
+                EXPECT_FLOAT_EQ(x.z, y.z);
+            }
+            EXPECT_FLOAT_EQ(a.FlareSize.Value, b.FlareSize.Value);
+        }
+    }
+    EXPECT_TRUE(listed[70]->Dead && !listed[70]->InList);  // the ended ones left the list
+    EXPECT_NEAR(listed[0]->FlareSize.Value, 0.15f, 1e-5f);  // as its lerp left it at 0.95 s, its last in time
+    EXPECT_NEAR(listed[1]->FlareSize.Value, 0.12f, 1e-5f);  // at 0.96 s
+}
+
 TEST_F(ParticleTest, DefinitionsAreFiledByNameOnceAndInlineOnesNotAtAll)
 {
     ASSERT_EQ(Load("PARTICLE \"Glow\" duration 1 END\n"
