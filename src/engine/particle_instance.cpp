@@ -544,21 +544,27 @@ void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstanc
     ParticleInstance* p = first;
     while (p != sentinel) {
         const ParticleDef* def = p->Def;
+        const bool emits = !def->Emitters.empty();
         size_t count = 0, taken = 0;
+        bool records = false;
         ParticleInstance* last = p;
         for (ParticleInstance* q = p; q != sentinel && q->Def == def && taken < RunLength; q = q->Next) {
             ++taken;
             last = q;
             PrefetchAhead(q);
-            if (q->AgeBy(dt))
+            if (q->AgeBy(dt)) {
                 run[count++] = q;
-            else
+                records |= q->HasRecords;
+                if (!emits)
+                    q->FirstFrame = false;  // only emitters look at it
+            } else {
                 dying.push_back(q);
+            }
         }
         RunSteps(*def, run, count, dt);
-        const bool emits = !def->Emitters.empty();
-        for (size_t i = 0; i < count; ++i)
-            run[i]->Finish(dt, emits);
+        if (emits || records)
+            for (size_t i = 0; i < count; ++i)
+                run[i]->Finish(dt, emits);
         p = last->Next;
     }
 }
