@@ -5,12 +5,15 @@
 #include <memory>
 
 #include "astron/briefing.h"
+#include "basic/core/log.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/device/shapes.h"
 #include "basic/files/in_file.h"
+#include "basic/mesh/mesh.h"
 #include "basic/sound/sound_source.h"
 #include "basic/texture/texture.h"
+#include "engine/mesh_view.h"
 #include "gui/text_printer.h"
 #include "script/dialog_manager.h"
 #include "universe/ship_class.h"
@@ -65,6 +68,7 @@ ABoxItem::~ABoxItem()
         Briefing->Printer->ClearText(Index, 0, 0x7FFFFFFF, true);
     if (Pic)
         Pic->Release();
+    delete Model;
 }
 
 void ABoxItem::Attach(ABriefing* briefing)
@@ -122,9 +126,41 @@ bool ABoxItem::ReadKeyword(InFile& file, const char* keyword)
 void ABoxItem::LoadModel(const char* meshName)
 {
     MeshName = meshName ? meshName : "";
-    // The turning model needs the old GUI's mesh view, which this system does not have; the box
-    // keeps the mesh name and its camera distance and draws no model.
-    MeshCamDist = 0;
+    DMesh* mesh = Space && !MeshName.empty() ? DMesh::Create(Space, MeshName.c_str(), false, nullptr) : nullptr;
+    if (!mesh) {
+        LogPrint("ABoxItem: the model \"%s\" cannot be loaded; the box shows none", MeshName.c_str());
+        delete Model;
+        Model = nullptr;
+        MeshCamDist = 0;
+        return;
+    }
+    if (!Model) {
+        Model = new MeshView;
+        if (!Model->Init(Space)) {
+            delete Model;
+            Model = nullptr;
+            mesh->Release();
+            return;
+        }
+        Model->Angle = 0.0f;
+        Model->Tilt = 0.3f;
+        Model->Brightness = 1.0f;
+    }
+    // The copy is altered (its inscription stages go), so it must not be found under the name it was
+    // loaded by; nothing else can find it, so it goes when the view lets go of it.
+    const std::string renamed = std::string("$$") + mesh->Name;
+    StrCopy(mesh->Name, sizeof mesh->Name, renamed.c_str());
+    mesh->DestroyOnRelease = true;
+    mesh->RemoveTexture("__inscription__");
+    const bool shown = Model->SetMesh(mesh);
+    MeshCamDist = mesh->CornerDistance * 4.0f;
+    mesh->Release();
+    if (!shown) {
+        LogPrint("ABoxItem: the model \"%s\" cannot be shown", MeshName.c_str());
+        delete Model;
+        Model = nullptr;
+        MeshCamDist = 0;
+    }
 }
 
 void ABoxItem::SetText(const char* text)
@@ -169,7 +205,7 @@ void ABoxItem::WriteFields(std::string& out) const
     } else if (!MeshName.empty()) {
         quoted("Mesh", MeshName);
     }
-    if (!MeshName.empty() && MeshCamDist != 0) {
+    if (Model) {
         std::snprintf(line, sizeof line, "\tMeshCamDist %G\n", double(MeshCamDist));
         out += line;
     }

@@ -9,6 +9,8 @@
 #include "basic/device/shapes.h"
 #include "basic/math/color.h"
 #include "basic/texture/texture.h"
+#include "engine/mesh_object.h"
+#include "engine/mesh_view.h"
 #include "engine/sound_table.h"
 #include "gui/text_printer.h"
 
@@ -28,7 +30,7 @@ float ABoxItem::FadeFactor() const
     return 1.0f;
 }
 
-void ABoxItem::Update(float)
+void ABoxItem::Update(float dt)
 {
     const bool was = Active;
     const float clock = Clock();
@@ -66,6 +68,19 @@ void ABoxItem::Update(float)
     LineNow = frame;
     FillNow = FillColor;
     FillNow.a *= fade;
+    if (Model) {
+        // The model fills the box; its viewport is in screen pixels.
+        const float sx = Space ? Space->ScaleX : 1.0f, sy = Space ? Space->ScaleY : 1.0f;
+        const float x0 = std::max(Pos[0] * sx, 0.0f), y0 = std::max(Pos[1] * sy, 0.0f);
+        Model->Viewport.X = uint32_t(x0);
+        Model->Viewport.Y = uint32_t(y0);
+        Model->Viewport.Width = uint32_t(std::max(BoxRight * sx - x0, 0.0f));
+        Model->Viewport.Height = uint32_t(std::max(BoxBottom * sy - y0, 0.0f));
+        Model->CameraDistance = MeshCamDist;
+        Model->Render(dt);
+        if (!MeshAnim.empty() && Model->Object)
+            Model->Object->SetPartState(MeshAnim.c_str(), false, true, 0.0f);
+    }
     if (appeared)
         PrintTexts();
 }
@@ -160,6 +175,8 @@ void ABoxItem::Render()
     const float fade = FadeFactor();
     if (!Frameless && Background)
         Background->SetViewport(nullptr);
+    if (Model && clock <= End)
+        Model->Draw();
     if (Pic) {
         Space->SetBlendMode(1);
         Pic->Draw(PicRect[0] * sx, PicRect[1] * sy, PicRect[2] * sx, PicRect[3] * sy, ColorToArgb({1, 1, 1, fade}));

@@ -4,9 +4,11 @@
 // curved arrow, the noise and the scan lines).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -16,8 +18,11 @@
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/math/random.h"
+#include "basic/mesh/mesh.h"
 #include "basic/texture/device_fixture.h"
 #include "basic/texture/texture.h"
+#include "engine/mesh_object.h"
+#include "engine/mesh_view.h"
 #include "script/dialog_manager.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
@@ -52,6 +57,7 @@ protected:
         Device->TexQuality = 2;
         Device->TextureBudget = 64 << 20;
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
         // The data set's universe: its star systems and the mission dialogs the boxes show.
         Constants::LoadFile("universe\\consts.ini");
         TheUniverse = new Universe();
@@ -89,6 +95,15 @@ TEST_F(BriefingFrameTest, TheDataSetsBriefingReadsAndPlaysItsTimeline)
     EXPECT_EQ(orders->TitleText, "CONCORD FLEET ORDERS");
     EXPECT_EQ(orders->DisplayText.rfind("CAPTAIN, THE SUPPLY CONVOY", 0), 0u);
     EXPECT_EQ(orders->LineCount, 3);
+    // The pickets box shows the ship of the picket wing turning above its text.
+    const ABoxItem* pickets = nullptr;
+    for (const ATimelineItem* item : b.Items)
+        if (item->Kind == BriefItemBox && static_cast<const ABoxItem*>(item)->TitleId == "brf_tolvane_pickets_t")
+            pickets = static_cast<const ABoxItem*>(item);
+    ASSERT_NE(pickets, nullptr);
+    ASSERT_NE(pickets->Model, nullptr);
+    EXPECT_NE(pickets->Model->Object, nullptr);
+    EXPECT_FLOAT_EQ(pickets->BoxBottom, 740.0f);
     EXPECT_FLOAT_EQ(b.EndTime, 21.0f);
     b.ClockRunning = true;
     for (int i = 0; i < 220 && !b.Finished; ++i)
@@ -167,6 +182,118 @@ TEST_F(BriefingFrameTest, BoxTextsOverTheirLimitsAreCutAndStillPrint)
     b.Render();
     EndFrame();
     EXPECT_FALSE(b.Finished);
+    b.Done();
+}
+
+}  // namespace
+
+namespace {
+
+// A loose briefing of one frameless box from (100, 100) to (400, 400) in layout units, with the
+// given model lines, beside the pack; the data set's meshes come from the pack.
+class BriefingModelTest : public BriefingFrameTest {
+protected:
+    void SetUp() override
+    {
+        BriefingFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Dir = ulvax::test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        PackChain->Folder = Dir.string() + "/";
+        std::filesystem::create_directories(Dir / "universe" / "story" / "briefings");
+        LogSetPath((Dir / "test.log").string().c_str());
+        LogEnabled = true;
+    }
+    void TearDown() override
+    {
+        LogEnabled = false;
+        LogSetPath("");
+        BriefingFrameTest::TearDown();
+    }
+    void Write(const std::string& modelLines)
+    {
+        std::ofstream(Dir / "universe" / "story" / "briefings" / "model.brief")
+            << "BOX\nDur 5\nFrameless\nPos 100 100\nTo 400 400\n"
+            << modelLines << "Text \"the picket wing\"\nEND\n";
+    }
+    // The box drawn alone over black after a second of the briefing.
+    std::vector<uint32_t> DrawBox(ABriefing& b)
+    {
+        b.ClockRunning = true;
+        for (int i = 0; i < 10; ++i)
+            b.Update(0.1f);
+        BeginFrame(0xFF000000);
+        b.Items[0]->Render();
+        EndFrame();
+        return ReadPixels();
+    }
+    std::string Log() const
+    {
+        std::ifstream in(Dir / "test.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::filesystem::path Dir;
+};
+
+TEST_F(BriefingModelTest, AModelDrawsInsideItsBoxAndNowhereElse)
+{
+    // Near enough that the model is larger than the box: whatever shows of it is clipped.
+    for (const char* lines : {"Mesh \"ships\\corvette\"\n", "Mesh \"ships\\corvette\"\nMeshCamDist 50\n"}) {
+        SCOPED_TRACE(lines);
+        Write(lines);
+        ABriefing b;
+        ASSERT_TRUE(b.Init("model"));
+        ASSERT_EQ(b.LoadError, "");
+        auto* box = static_cast<ABoxItem*>(b.Items[0]);
+        ASSERT_NE(box->Model, nullptr);
+        ASSERT_NE(box->Model->Object, nullptr);
+        const DMesh* mesh = box->Model->Object->Mesh;
+        EXPECT_EQ(std::string(mesh->Name).rfind("$$", 0), 0u) << "the altered copy is renamed";
+        if (std::strstr(lines, "MeshCamDist"))
+            EXPECT_FLOAT_EQ(box->MeshCamDist, 50.0f);
+        else
+            EXPECT_FLOAT_EQ(box->MeshCamDist, mesh->CornerDistance * 4);
+        // With a model the box keeps its bottom edge and the text sits at it.
+        EXPECT_FLOAT_EQ(box->BoxBottom, 400.0f);
+        EXPECT_FLOAT_EQ(box->TextTop, 400.0f - 5 - box->TextHeight);
+        const std::vector<uint32_t> pixels = DrawBox(b);
+        // (100, 100) to (400, 400) on a 640 x 480 screen of the 1024 x 768 layout.
+        const int x0 = int(100 * kWidth / 1024.0f), x1 = int(400 * kWidth / 1024.0f);
+        const int y0 = int(100 * kHeight / 768.0f), y1 = int(400 * kHeight / 768.0f);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool lit = (pixels[size_t(y) * kWidth + x] & 0xFFFFFF) != 0;
+                if (x >= x0 && x < x1 && y >= y0 && y < y1)
+                    inside += lit;
+                else
+                    outside += lit;
+            }
+        EXPECT_GT(inside, 500);
+        EXPECT_EQ(outside, 0);
+        b.Done();
+    }
+}
+
+TEST_F(BriefingModelTest, AMissingMeshLeavesTheBoxWithoutAModel)
+{
+    Write("Mesh \"ships\\no_such_ship\"\nMeshAnim \"doors\"\n");
+    ABriefing b;
+    ASSERT_TRUE(b.Init("model"));
+    ASSERT_EQ(b.LoadError, "");
+    auto* box = static_cast<ABoxItem*>(b.Items[0]);
+    EXPECT_EQ(box->Model, nullptr);
+    EXPECT_NE(Log().find("ships\\no_such_ship"), std::string::npos) << Log();
+    // Without a model the box ends below its text.
+    EXPECT_FLOAT_EQ(box->BoxBottom, 100 + ABoxItem::TitleHeight + 5 + box->TextHeight + 5);
+    const std::vector<uint32_t> pixels = DrawBox(b);
+    EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }), 0);
+    // It is written back with its mesh name all the same, and without a camera distance.
+    std::string out;
+    box->WriteFields(out);
+    EXPECT_NE(out.find("\tMesh \"ships\\no_such_ship\"\n"), std::string::npos);
+    EXPECT_EQ(out.find("MeshCamDist"), std::string::npos);
     b.Done();
 }
 
