@@ -51,13 +51,7 @@ protected:
 
     void Check(const char* name)
     {
-        int w = 0, h = 0;
-        ulvax::test::ArgbImage image;
-        image.Pixels = ReadPixels(nullptr, &w, &h);
-        image.Width = w;
-        image.Height = h;
-        const std::string result = ulvax::test::CompareWithReference(
-            ulvax::test::SourceDir() / "tests/astron/reference" / name, image, 12, w * h / 100);
+        const std::string result = CompareScreen(std::string("tests/astron/reference/") + name, 12);
         EXPECT_TRUE(result.empty()) << result;
     }
 };

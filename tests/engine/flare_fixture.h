@@ -90,13 +90,7 @@ protected:
     // The screen compared with the reference image tests/engine/reference/<name>.
     void Check(const char* name)
     {
-        int w = 0, h = 0;
-        ulvax::test::ArgbImage image;
-        image.Pixels = ReadPixels(nullptr, &w, &h);
-        image.Width = w;
-        image.Height = h;
-        const std::string result = ulvax::test::CompareWithReference(
-            ulvax::test::SourceDir() / "tests/engine/reference" / name, image, 10, w * h / 100);
+        const std::string result = CompareScreen(std::string("tests/engine/reference/") + name, 10);
         EXPECT_TRUE(result.empty()) << result;
     }
 

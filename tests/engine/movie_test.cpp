@@ -333,13 +333,7 @@ TEST_F(MovieTest, FunctionsActOnTheirOwnKindOfObjectAndNeedAPlayingMovie)
 TEST_F(MovieTest, PicturesOfTheDataSetsMovieAndOfTwoLayersComposited)
 {
     const auto check = [this](const char* name) {
-        int w = 0, h = 0;
-        ulvax::test::ArgbImage image;
-        image.Pixels = ReadPixels(nullptr, &w, &h);
-        image.Width = w;
-        image.Height = h;
-        const std::string result = ulvax::test::CompareWithReference(
-            ulvax::test::SourceDir() / "tests/engine/reference" / name, image, 12, w * h / 100);
+        const std::string result = CompareScreen(std::string("tests/engine/reference/") + name, 12);
         EXPECT_TRUE(result.empty()) << result;
     };
     const auto frame = [this](BMovie& movie) {

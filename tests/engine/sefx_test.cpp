@@ -327,12 +327,6 @@ TEST_F(SEfxTest, AnExplosionLooksLikeItsReference)
         for (SObject* o = Scene.Nodes.First; o; o = o->SceneNext)
             o->Render();
     });
-    int w = 0, h = 0;
-    ulvax::test::ArgbImage image;
-    image.Pixels = ReadPixels(nullptr, &w, &h);
-    image.Width = w;
-    image.Height = h;
-    const std::string result = ulvax::test::CompareWithReference(
-        ulvax::test::SourceDir() / "tests/engine/reference/effect.png", image, 10, w * h / 100);
+    const std::string result = CompareScreen("tests/engine/reference/effect.png", 10);
     EXPECT_TRUE(result.empty()) << result;
 }

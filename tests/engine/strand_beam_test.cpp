@@ -98,12 +98,6 @@ TEST_F(StrandBeamTest, ABeamReachingItsTargetLooksLikeItsReference)
     Beam->Render();
     EndFrame();
     EXPECT_EQ(Device->Counters.Values[FrameCounters::Triangles], SStrandBeam::TriangleCount);
-    int w = 0, h = 0;
-    ulvax::test::ArgbImage image;
-    image.Pixels = ReadPixels(nullptr, &w, &h);
-    image.Width = w;
-    image.Height = h;
-    const std::string result = ulvax::test::CompareWithReference(
-        ulvax::test::SourceDir() / "tests/engine/reference/beam.png", image, 10, w * h / 100);
+    const std::string result = CompareScreen("tests/engine/reference/beam.png", 10);
     EXPECT_TRUE(result.empty()) << result;
 }

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
 #include "platform/gfx/gfx_image.h"
 #include "platform/window/system_window.h"
+#include "support/png_image.h"
+#include "support/test_paths.h"
 
 class DeviceTest : public ::testing::Test {
 protected:
@@ -66,6 +69,16 @@ protected:
     void EndFrame() { Device->EndScene(); }
 
     // The back buffer (or another surface) as ARGB pixels, rows top first.
+    // The back buffer compared with the reference image at `reference` (relative to the source tree):
+    // empty when at most one pixel in a hundred differs by more than the tolerance, else what differs.
+    std::string CompareScreen(const std::string& reference, int tolerance)
+    {
+        ulvax::test::ArgbImage image;
+        image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
+        return ulvax::test::CompareWithReference(ulvax::test::SourceDir() / reference, image, tolerance,
+                                                 image.Width * image.Height / 100);
+    }
+
     std::vector<uint32_t> ReadPixels(gfx::Surface* surface = nullptr, int* width = nullptr, int* height = nullptr)
     {
         if (!surface)
