@@ -40,13 +40,14 @@ float LatticeNoise(const std::vector<float>& lattice, int period, float x, float
     return top + (bottom - top) * sy;
 }
 
-RgbaImage DrawMist(int size)
+// Fractal lattice noise over a size x size tile: octaves from firstPeriod doubling up to lastPeriod,
+// each weighted by `falloff` times the one before, normalised by the sum of the weights.
+std::vector<float> FractalNoise(int size, uint32_t seed, int firstPeriod, int lastPeriod, float falloff)
 {
-    RgbaImage image = Blank(size);
-    Lcg rng{0x6d697374u};
+    Lcg rng{seed};
     std::vector<float> field(size_t(size) * size, 0.0f);
     float weight = 1.0f, total = 0.0f;
-    for (int period = 4; period <= 64; period *= 2) {
+    for (int period = firstPeriod; period <= lastPeriod; period *= 2) {
         std::vector<float> lattice(size_t(period) * period);
         for (float& v : lattice)
             v = rng.Next();
@@ -55,11 +56,20 @@ RgbaImage DrawMist(int size)
                 field[size_t(y) * size + x] +=
                     weight * LatticeNoise(lattice, period, float(x) * period / size, float(y) * period / size);
         total += weight;
-        weight *= 0.55f;
+        weight *= falloff;
     }
+    for (float& v : field)
+        v /= total;
+    return field;
+}
+
+RgbaImage DrawMist(int size)
+{
+    RgbaImage image = Blank(size);
+    const std::vector<float> field = FractalNoise(size, 0x6d697374u, 4, 64, 0.55f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float v = field[size_t(y) * size + x] / total;
+            float v = field[size_t(y) * size + x];
             float cloud = std::clamp((v - 0.3f) / 0.5f, 0.0f, 1.0f);
             uint8_t level = uint8_t(std::lround(cloud * cloud * 255.0f));
             uint8_t* p = image.At(x, y);
@@ -101,26 +111,13 @@ RgbaImage DrawStars(int size, int count, uint32_t seed)
 RgbaImage DrawNebula(int size)
 {
     RgbaImage image = Blank(size);
-    Lcg rng{0x6e656275u};
-    std::vector<float> field(size_t(size) * size, 0.0f);
-    float weight = 1.0f, total = 0.0f;
-    for (int period = 3; period <= 48; period *= 2) {
-        std::vector<float> lattice(size_t(period) * period);
-        for (float& v : lattice)
-            v = rng.Next();
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                field[size_t(y) * size + x] +=
-                    weight * LatticeNoise(lattice, period, float(x) * period / size, float(y) * period / size);
-        total += weight;
-        weight *= 0.6f;
-    }
+    const std::vector<float> field = FractalNoise(size, 0x6e656275u, 3, 48, 0.6f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float dx = (float(x) + 0.5f) / float(size) * 2.0f - 1.0f;
             float dy = (float(y) + 0.5f) / float(size) * 2.0f - 1.0f;
             float falloff = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-            float v = field[size_t(y) * size + x] / total;
+            float v = field[size_t(y) * size + x];
             float cloud = std::clamp((v - 0.25f) / 0.55f, 0.0f, 1.0f) * falloff * 1.6f;
             uint8_t level = uint8_t(std::lround(std::min(1.0f, cloud) * 255.0f));
             uint8_t* p = image.At(x, y);
