@@ -31,13 +31,24 @@ ulvax_module(astron_orbit  astron/orbit  DEPS ulvax_basic_math ulvax_basic_files
 ulvax_module(universe      universe      DEPS ulvax_script ulvax_astron_orbit ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core)
 ulvax_module(video         video         DEPS ulvax_gui ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
 ulvax_module(astron        astron        DEPS ulvax_universe ulvax_astron_orbit ulvax_engine ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
-ulvax_module(game          game          DEPS ulvax_astron ulvax_universe ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_script)
+# The tactical simulation and its AI: battles built from the universe. What it needs of the game
+# flow above it (the network session) it reaches through small interfaces the game implements.
+ulvax_module(tactical      tactical      DEPS ulvax_astron ulvax_universe ulvax_engine ulvax_script ulvax_basic_app ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
+# The game object, game state and scene flow, saves, the network. Screens above it are created
+# through the screen factory it declares and the programs register.
+ulvax_module(game          game          DEPS ulvax_tactical ulvax_astron ulvax_universe ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_script)
+# The new GUI: renderer, widgets, controls and the common screens.
+ulvax_module(newgui        newgui        DEPS ulvax_game ulvax_basic_app ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
+# The tactical HUD: the tactical screen, the player's commands and the HUD's panels.
+ulvax_module(hud           hud           DEPS ulvax_newgui ulvax_tactical ulvax_game)
+# The campaign and multiplayer screens (the main menu among them).
+ulvax_module(screens       screens       DEPS ulvax_hud ulvax_newgui ulvax_game)
 
 ulvax_check_module_layers()
 
 # Everything the two programs link.
 add_library(ulvax_all INTERFACE)
-target_link_libraries(ulvax_all INTERFACE ulvax_game)
+target_link_libraries(ulvax_all INTERFACE ulvax_screens)
 
 if(ULVAX_TESTS)
   # Helpers shared by the test suites (scratch folders, headless setup, image comparison).

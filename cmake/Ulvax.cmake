@@ -3,19 +3,39 @@
 set(ULVAX_TEST_ENV "ULVAX_HEADLESS=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ULVAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ULVAX_BINARY_DIR=${PROJECT_BINARY_DIR}")
 
 # ulvax_module(NAME DIR [DEPS targets...])
-#   One static library `ulvax_NAME` made of every .cpp in src/DIR (not recursive). Sources are found
-#   by glob, so adding a file to a module needs no edit here. Headers are included as
+#   One static library `ulvax_NAME` made of every .cpp in src/DIR and its sub-folders, except the
+#   sub-folders that are modules of their own (registered before it, as astron/orbit is before astron).
+#   Sources are found by glob, so adding a file to a module needs no edit here. Headers are included as
 #   "folder/file.h" relative to src/. DEPS names the lower modules (and external targets) it calls.
 #   Modules form no cycle: a module that needs something of a layer above it declares a small
 #   interface that the upper layer implements (see basic/core/app_host.h).
 #   HEADERS names single header-only files of other modules that it includes without linking them.
+# ulvax_module_files(OUT DIR EXT...): the files with those endings under src/DIR and its sub-folders,
+# leaving out the sub-folders that belong to other modules.
+function(ulvax_module_files OUT DIR)
+  set(patterns "")
+  foreach(ext ${ARGN})
+    list(APPEND patterns ${PROJECT_SOURCE_DIR}/src/${DIR}/*.${ext})
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${patterns})
+  get_property(modules GLOBAL PROPERTY ULVAX_MODULES)
+  foreach(m ${modules})
+    get_property(mdir GLOBAL PROPERTY ULVAX_MODULE_DIR_${m})
+    string(FIND "${mdir}" "${DIR}/" at)
+    if(at EQUAL 0)
+      list(FILTER files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${mdir}/")
+    endif()
+  endforeach()
+  set(${OUT} ${files} PARENT_SCOPE)
+endfunction()
+
 function(ulvax_module NAME DIR)
   cmake_parse_arguments(M "" "" "DEPS;HEADERS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY ULVAX_MODULES ${NAME})
   set_property(GLOBAL PROPERTY ULVAX_MODULE_DIR_${NAME} ${DIR})
   set_property(GLOBAL PROPERTY ULVAX_MODULE_DEPS_${NAME} ${M_DEPS})
   set_property(GLOBAL PROPERTY ULVAX_MODULE_HEADERS_${NAME} ${M_HEADERS})
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${DIR}/*.cpp ${PROJECT_SOURCE_DIR}/src/${DIR}/*.c)
+  ulvax_module_files(srcs ${DIR} cpp c)
   if(NOT srcs)
     # An empty module still exists as a target so that dependents can name it.
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
@@ -54,13 +74,20 @@ function(ulvax_check_module_layers)
       get_property(more GLOBAL PROPERTY ULVAX_MODULE_DEPS_${CMAKE_MATCH_1})
       list(APPEND pending ${more})
     endwhile()
-    file(GLOB files ${PROJECT_SOURCE_DIR}/src/${dir}/*.h ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
+    ulvax_module_files(files ${dir} h cpp)
     foreach(f ${files})
       file(STRINGS ${f} lines REGEX "^#include \"[a-z0-9_]+/")
       foreach(line ${lines})
         string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-        get_filename_component(hdir ${header} DIRECTORY)
-        if(NOT hdir IN_LIST allowed AND NOT header IN_LIST headers)
+        # A header belongs to the module whose folder holds it, sub-folders included.
+        set(ok FALSE)
+        foreach(a ${allowed})
+          string(FIND "${header}" "${a}/" at)
+          if(at EQUAL 0)
+            set(ok TRUE)
+          endif()
+        endforeach()
+        if(NOT ok AND NOT header IN_LIST headers)
           file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
           string(APPEND errors "\n  ${rel} includes ${header}, but ulvax_${m} does not depend on that module")
         endif()
