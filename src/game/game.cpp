@@ -23,6 +23,7 @@
 #include "engine/render_target.h"
 #include "engine/shadow_map.h"
 #include "engine/sound_table.h"
+#include "game/app/game_screen.h"
 #include "game/gnet_base.h"
 #include "game/loading_animation.h"
 #include "gui/gc_desktop.h"
@@ -202,7 +203,7 @@ void Game::RenderScene()
         SystemView->Render();
 }
 
-bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
+bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
     if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Escape && Movie) {
         Movie->Skip();
@@ -217,6 +218,11 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t)
         }
         return true;
     }
+    // The current new-GUI screen takes the messages it consumes.
+    if (ScreenFactory* screens = GetScreenFactory())
+        if (GameScreen* screen = screens->CurrentScreen(); screen && InputBlock == 0 && !Briefing)
+            if (screen->OnWindowMessage(message, wParam, lParam))
+                return true;
     if (message == msg::KeyDown && Briefing)
         return BriefingKey(uint32_t(wParam & 0xFFFF));
     // The briefing keeps the mouse's clicks and moves to itself.
@@ -320,6 +326,9 @@ void Game::Update(float step)
     }
     if (Printer)
         Printer->Update(step);
+    if (ScreenFactory* screens = GetScreenFactory())
+        if (GameScreen* screen = screens->CurrentScreen())
+            screen->Update(step);
     if (StatsPrinter)
         StatsPrinter->Update(step);
     if (QuitRequested)
@@ -334,6 +343,10 @@ void Game::RenderOverlay()
         Briefing->Render();
     if (InputBlock == 0 && Printer)
         Printer->Render();
+    if (InputBlock == 0)
+        if (ScreenFactory* screens = GetScreenFactory())
+            if (GameScreen* screen = screens->CurrentScreen())
+                screen->Draw();
     if (StatsPrinter)
         StatsPrinter->Render();
 }
