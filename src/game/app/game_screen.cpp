@@ -4,12 +4,6 @@ namespace {
 ScreenFactory* Registered = nullptr;
 }
 
-void SetScreenFactory(ScreenFactory* factory)
-{
-    Registered = factory;
-}
+void SetScreenFactory(ScreenFactory* factory) { Registered = factory; }
 
-ScreenFactory* GetScreenFactory()
-{
-    return Registered;
-}
+ScreenFactory* GetScreenFactory() { return Registered; }

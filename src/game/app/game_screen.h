@@ -49,9 +49,9 @@ public:
     // The common screen that shows message boxes and the in-game menu, or null.
     virtual GameScreen* ActiveCommonScreen() { return CurrentScreen(); }
     // Makes the persistent main screen once the game's start-up is complete.
-    virtual void CreateMainScreen() {}
+    virtual void CreateMainScreen() { }
     // Deletes every new-GUI screen, the persistent ones included (at the game's shutdown).
-    virtual void DestroyAllScreens() {}
+    virtual void DestroyAllScreens() { }
 };
 
 // Registers the factory the game uses (not owned; null takes it away again).
