@@ -28,7 +28,7 @@ ulvax_module(engine        engine        DEPS ulvax_script ulvax_video ulvax_gui
 ulvax_module(script        script        DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core ulvax_platform_system)
 # Orbits and spins: the Kepler elements that the universe's bodies carry and the astronomy views draw.
 ulvax_module(astron_orbit  astron/orbit  DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core)
-ulvax_module(universe      universe      DEPS ulvax_script ulvax_astron_orbit ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core)
+ulvax_module(universe      universe      DEPS ulvax_script ulvax_astron_orbit ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core)
 ulvax_module(video         video         DEPS ulvax_gui ulvax_basic_sound ulvax_basic_texture ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_platform_video)
 ulvax_module(astron        astron        DEPS ulvax_universe ulvax_astron_orbit ulvax_engine ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 # The tactical simulation and its AI: battles built from the universe. What it needs of the game

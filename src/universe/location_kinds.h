@@ -5,6 +5,7 @@
 #include "universe/location.h"
 
 class UShip;
+class UAsteroidScene;
 
 class UStation : public UOwnedLocation {
 public:
@@ -68,6 +69,13 @@ public:
     bool InitKind() override;
     const char* TypeName() const override { return "asteroidfield"; }
     int32_t Category() const override { return 10; }
+    // As a location; then a field without an asteroid scene below it scatters its rocks into a new
+    // one (CreateScene).
+    bool Prepare() override;
+    // A new asteroid scene with the field's rocks (its density as the count, classes and exponent,
+    // an ellipsoid of 40000 around the origin kept clear within range category 2), attached below
+    // the field.
+    UAsteroidScene* CreateScene();
     using ULocation::Read;
     // The location keywords, then "Radii", "Classes", "Density", "Surface", "Background". The
     // classes must run from a first to a not smaller last class with an exponent above 0, so that the

@@ -7,6 +7,8 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "universe/asteroid_scene.h"
+#include "universe/battle_space.h"
 #include "universe/celestial.h"
 #include "universe/definition_reading.h"
 #include "universe/device.h"
@@ -53,11 +55,11 @@ const SectionClass SectionClasses[] = {
     {"ULVAX", Make<UUlvax>},
     {"GATE", Make<UGate>},
     {"FLEET", Make<UFleet>},
-    {"EFFECT", nullptr},
-    {"OBSTACLE", nullptr},
-    {"PIPE", nullptr},
-    {"PLACE", nullptr},
-    {"BGIMAGE", nullptr},
+    {"EFFECT", Make<UEffect>},
+    {"OBSTACLE", Make<UObstacle>},
+    {"PIPE", Make<UPipe>},
+    {"PLACE", Make<UPlace>},
+    {"BGIMAGE", Make<UBgImage>},
     {"SHIP", Make<UShip>},
     {"DEVICE", Make<UDevice>},
     {"NPC", nullptr},
@@ -66,17 +68,18 @@ const SectionClass SectionClasses[] = {
     {"SPYPROBE", Make<USpyProbe>},
     {"STATION", Make<UStation>},
     {"ASTEROIDFIELD", Make<UAsteroidField>},
-    {"ASTEROIDSCENE", nullptr},
+    {"ASTEROIDSCENE", Make<UAsteroidScene>},
 };
 
-// Whether the entity may stand under the parent: a device only on a ship, a ship only in a location,
-// a location only in a star system, a gate-network hub, another location or the universe itself.
+// Whether the entity may stand under the parent: a device only on a ship; a ship in a location, in a
+// plain entity (a mission's group of ships) or in an asteroid scene (its rocks); a location only in a
+// star system, a gate-network hub, another location or the universe itself.
 bool FitsUnder(const UEntity& child, const UEntity& parent)
 {
     if (child.Kind == KindDevice)
         return parent.Kind == KindShip;
     if (child.Kind == KindShip)
-        return parent.IsKind(KindLocation);
+        return parent.IsKind(KindLocation) || parent.Kind == KindEntity || parent.Kind == KindAsteroidScene;
     if (child.IsKind(KindLocation))
         return parent.Kind == KindSystem || parent.Kind == KindUlvax || parent.IsKind(KindLocation) ||
                parent.Kind == KindUniverse;

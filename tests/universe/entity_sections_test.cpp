@@ -201,7 +201,7 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
     const Case cases[] = {
         {"LOCATION Frobnicate END", "Invalid keyword"},
         {"FROBNICATE END", "Invalid keyword"},
-        {"EFFECT END", "EFFECT sections are not supported"},
+        {"EFFECT SHIP END END", "Invalid parent: a ship under a effect"},
         {"NPC END", "NPC sections are not supported"},
         {"LoadInto \"Nowhere\" LOCATION END", "Object not found"},
         {"LOCATION Parent \"Nowhere\" END", "Object not found"},
