@@ -161,8 +161,7 @@ float UEffect::GetStrengthAt(const Vec3& point) const
 {
     const float d = Vec3Distance(point, Center);
     switch (DecayType) {
-    case DecayConstant:
-        return Strength;
+    case DecayConstant: return Strength;
     case DecayLinear:
         if (d <= Radius)
             return Strength;
@@ -173,8 +172,7 @@ float UEffect::GetStrengthAt(const Vec3& point) const
         const float q = d * d / (Radius * Radius);
         return q <= 1.0f ? Strength : Strength / q;
     }
-    default:
-        return 0.0f;
+    default: return 0.0f;
     }
 }
 
@@ -193,8 +191,7 @@ float UEffect::GetRadiusForStrength(float s) const
         if (s < Strength)
             return std::sqrt(Strength / s) * Radius;
         return 0.0f;
-    default:
-        return -1.0f;
+    default: return -1.0f;
     }
 }
 
@@ -426,8 +423,7 @@ bool UBgImage::Write(OutFile& out, int32_t indent)
     if (!Texture.empty())
         out.Printf("%sTexture \"%s\"\n", in, Texture.c_str());
     if (Color[0] != 1.0f || Color[1] != 1.0f || Color[2] != 1.0f || Color[3] != 1.0f)
-        out.Printf("%sColor %G %G %G %G\n", in, double(Color[0]), double(Color[1]), double(Color[2]),
-                   double(Color[3]));
+        out.Printf("%sColor %G %G %G %G\n", in, double(Color[0]), double(Color[1]), double(Color[2]), double(Color[3]));
     if (Blend != 1)
         out.Printf("%sBlend %u\n", in, unsigned(Blend));
     WriteOrientation(out, in, Orientation);

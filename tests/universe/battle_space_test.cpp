@@ -40,17 +40,16 @@ TEST_F(BattleSpace, StrengthFallsOffByDecayType)
         float strength;
     };
     const Case strengths[] = {
-        {linear, 0, 1},       {linear, 100, 1},     {linear, 125, 0.5f}, {linear, 150, 0}, {linear, 500, 0},
-        {square, 50, 1},      {square, 200, 0.25f}, {square, 400, 1.0f / 16},
-        {constant, 1e6f, 0.4f},
+        {linear, 0, 1},  {linear, 100, 1},     {linear, 125, 0.5f},      {linear, 150, 0},       {linear, 500, 0},
+        {square, 50, 1}, {square, 200, 0.25f}, {square, 400, 1.0f / 16}, {constant, 1e6f, 0.4f},
     };
     for (const Case& c : strengths) {
         SCOPED_TRACE(c.distance);
         EXPECT_NEAR(c.area->GetStrengthAt({c.distance, 0, 0}), c.strength, 1e-5f);
     }
     const Case radii[] = {
-        {linear, 0, 150},   {linear, 0.5f, 125}, {linear, 1, 0},    {square, 0.25f, 200},
-        {square, 0, 300},   {square, 2, 0},      {constant, 0.5f, -1},
+        {linear, 0, 150}, {linear, 0.5f, 125}, {linear, 1, 0},       {square, 0.25f, 200},
+        {square, 0, 300}, {square, 2, 0},      {constant, 0.5f, -1},
     };
     for (const Case& c : radii) {
         SCOPED_TRACE(c.distance);
