@@ -142,3 +142,5 @@ void URaceEntity::SetRace(int32_t id)
         if (URace* race = TheUniverse->Race(id))
             Race = race;
 }
+
+float UEntity::GetSecretProgress() const { return Secret ? Secret->Progress() : 1.0f; }

@@ -142,6 +142,8 @@ public:
     void SetAnalysisLevel(float probability);
     // Sets the name key and its localized text.
     void SetName(const char* key) { EntityName.SetKey(key); }
+    // How far the player's race has scanned the secret theory: its progress, 1 without a secret.
+    float GetSecretProgress() const;
 
     // The name key and its localized text (the key itself when the text table lacks it).
     cTextLine EntityName;

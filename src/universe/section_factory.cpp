@@ -9,6 +9,7 @@
 #include "basic/files/pack_file.h"
 #include "universe/asteroid_scene.h"
 #include "universe/battle_space.h"
+#include "universe/campaign/npc.h"
 #include "universe/celestial.h"
 #include "universe/definition_reading.h"
 #include "universe/device.h"
@@ -62,7 +63,7 @@ const SectionClass SectionClasses[] = {
     {"BGIMAGE", Make<UBgImage>},
     {"SHIP", Make<UShip>},
     {"DEVICE", Make<UDevice>},
-    {"NPC", nullptr},
+    {"NPC", Make<UNpc>},
     {"LOCATION", Make<ULocation>},
     {"NAVPOINT", Make<UNavPoint>},
     {"SPYPROBE", Make<USpyProbe>},
@@ -158,6 +159,13 @@ UEntity* Universe::ReadEntityList(InFile& file, UEntity* parent, UEntity* restri
     auto accepted = [&](const UEntity* t) {
         return t && (!restriction || t == restriction || t->HasAncestor(restriction));
     };
+    // With skipExisting a crew member's number that is taken keeps the member's old number: the
+    // section is dropped anyway when its name exists.
+    struct SkipMode {
+        bool Previous = NpcSkipExistingMode;
+        explicit SkipMode(bool on) { NpcSkipExistingMode = on; }
+        ~SkipMode() { NpcSkipExistingMode = Previous; }
+    } skipMode(skipExisting);
     char token[TokenBufferSize];
     for (;;) {
         // Sections while the target is accepted.

@@ -18,9 +18,14 @@ bool RegeneratesHull(const UShip& ship) { return ship.Class && ship.Class->HPreg
 
 int32_t UShip::GetBestCrewSkill(int32_t n) const
 {
-    // The crew (NPC entities aboard) are not kept by the universe yet: the value stays the starting one.
-    (void)n;
-    return int32_t(StartingResourcePoints);
+    // The best of the crew aboard, in the order of the children; a skill outside 1..3 has no value.
+    int32_t best = int32_t(StartingResourcePoints);
+    if (n < 1 || n > SkillCount)
+        return best;
+    for (UEntity* child = FirstChild(); child; child = child->NextSibling())
+        if (child->IsKind(KindNpc))
+            best = std::max(best, static_cast<UNpc*>(child)->Skill[n]);
+    return best;
 }
 
 void UShip::UpdateRepair()

@@ -8,13 +8,16 @@
 #include "basic/files/out_file.h"
 #include "script/dialog_manager.h"
 #include "script/script.h"
+#include "universe/campaign/story.h"
 #include "universe/definition_reading.h"
+#include "universe/location_kinds.h"
 
 Universe* TheUniverse = nullptr;
 
 Universe::Universe()
 {
     Kind = KindUniverse;
+    Story = std::make_unique<UStory>(*this);
     for (UShipClass& shipClass : ShipClasses)
         shipClass.Owner = this;
     ResetRelations();
@@ -26,6 +29,7 @@ Universe::~Universe()
         delete mission;
         mission = nullptr;
     }
+    Story.reset();
     // The entities go while the definition tables they refer to still stand.
     while (UEntity* child = FirstChild())
         delete child;
@@ -128,6 +132,12 @@ void Universe::UpdatePass()
 
 void Universe::Clear()
 {
+    Story->State = StoryIdle;
+    Story->Depot = nullptr;
+    // A fleet in the tree goes with the tree; one that stands nowhere is the story's to delete.
+    if (Story->PlayersFleet && !Story->PlayersFleet->Parent())
+        delete Story->PlayersFleet;
+    Story->PlayersFleet = nullptr;
     while (UEntity* child = FirstChild())
         delete child;  // its destructor unlinks it
     cScriptObject::ClearRegistry();

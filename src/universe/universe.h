@@ -6,11 +6,13 @@
 // relations between races, the calendar and the player's race. The game's start-up creates it once
 // and stores it in TheUniverse.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "universe/ai_definitions.h"
 #include "universe/calendar.h"
+#include "universe/campaign/npc.h"
 #include "universe/categories.h"
 #include "universe/device_slot_table.h"
 #include "universe/device_type.h"
@@ -26,6 +28,7 @@
 
 class InFile;
 class OutFile;
+class UStory;
 
 inline constexpr int MissionSlotCount = 300;  // slots 1..299
 inline constexpr int WarningCount = 200;
@@ -111,8 +114,9 @@ public:
     // Runs after every time change: the root's Update, then every child's subtree in order, so that
     // the entities that follow the displayed time move with it.
     void UpdatePass();
-    // Empties the universe before a saved game is read: every entity below the root is deleted and
-    // the script-object registry is cleared (the saved game gives the IDs back).
+    // Empties the universe before a saved game is read: the story's state becomes 0 and it lets go of
+    // its depot and fleet, every entity below the root is deleted and the script-object registry is
+    // cleared (the saved game gives the IDs back).
     void Clear();
 
     // The slot (1..299) of the mission whose name matches without regard to case; 0 when none.
@@ -161,6 +165,10 @@ public:
     bool DefineConstants = false;
     UCalendar Calendar;
     int32_t Relations[RaceCount][RaceCount] = {};
+    // The campaign's progress record; made with the universe, filled by Load.
+    std::unique_ptr<UStory> Story;
+    // The localized names of ranks and crew levels, looked up by Load.
+    CrewTexts CrewNames;
 
 private:
     void ReadSection(InFile& file, const char* keyword, bool& missionRead);

@@ -7,6 +7,7 @@
 #include "basic/core/log.h"
 #include "basic/files/pack_file.h"
 #include "script/script_io.h"
+#include "universe/campaign/story.h"
 #include "universe/location.h"
 
 namespace {
@@ -37,8 +38,14 @@ bool Universe::Load()
         LoadDefinitionFile(path.c_str());
         HostDrawScreen();
     }
+    // The names of ranks and crew levels, for the screens.
+    CrewNames.Load();
     if (!LoadObjectFiles())
         return false;
+    // The story's depot of objects, its rules, the diary and the player's fleet.
+    if (!Story->Init())
+        return false;
+    HostDrawScreen();
     // A modification brings its own missions only.
     if (!(PackChain && PackChain->Mod))
         LoadMissionFolder("universe\\missions\\");
@@ -47,6 +54,7 @@ bool Universe::Load()
         return false;
     // The campaign's title and main menu come last: they may name anything defined before.
     LoadDefinitionFile("universe\\main.ini");
+    Story->Raise("GameStart");
     return true;
 }
 

@@ -202,7 +202,6 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
         {"LOCATION Frobnicate END", "Invalid keyword"},
         {"FROBNICATE END", "Invalid keyword"},
         {"EFFECT SHIP END END", "Invalid parent: a ship under a effect"},
-        {"NPC END", "NPC sections are not supported"},
         {"LoadInto \"Nowhere\" LOCATION END", "Object not found"},
         {"LOCATION Parent \"Nowhere\" END", "Object not found"},
         // Objects under the wrong parent.

@@ -242,7 +242,8 @@ TEST_F(DataSetUniverse, TheGateNetworkJoinsTheSystems)
 }
 
 // The start-up load's own files in a small campaign: the crew list, star systems and gate networks,
-// which a modification does not read (except the star systems); a missing crew list fails the load
+// which a modification does not read (except the star systems; the story's depot stands in both); a
+// missing crew list fails the load
 // and a broken star system is an input error of its file.
 TEST(UniverseLoad, ModificationsReadTheirSystemsButNotTheCrewListOrHubs)
 {
@@ -260,7 +261,7 @@ TEST(UniverseLoad, ModificationsReadTheirSystemsButNotTheCrewListOrHubs)
         bool modification;
         const char* names;
     };
-    for (const Case c : {Case{false, "FromCrewList SysOne Knot"}, Case{true, "SysOne"}}) {
+    for (const Case c : {Case{false, "FromCrewList SysOne Knot StoryDepot"}, Case{true, "SysOne StoryDepot"}}) {
         SCOPED_TRACE(c.modification ? "with a modification" : "without");
         Constants::Clear();
         if (c.modification) {
