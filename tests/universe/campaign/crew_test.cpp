@@ -149,11 +149,11 @@ TEST_F(Crew, ExperienceRaisesOneCrewLevelPerCheck)
         int32_t skillAfter;
     };
     const Case cases[] = {
-        {1, 399, 2, 1, 399, 2},   // short of the next level
-        {1, 400, 2, 2, 0, 3},     // reached: experience starts again
-        {1, 5000, 2, 2, 0, 3},    // far beyond: still one level per check
+        {1, 399, 2, 1, 399, 2},  // short of the next level
+        {1, 400, 2, 2, 0, 3},  // reached: experience starts again
+        {1, 5000, 2, 2, 0, 3},  // far beyond: still one level per check
         {2, 1200, 10, 3, 0, 10},  // skills at 10 stay there
-        {4, 9000, 5, 4, 9000, 5}, // the top level does not rise
+        {4, 9000, 5, 4, 9000, 5},  // the top level does not rise
     };
     U->Story->Log.emplace_back();
     for (const Case& c : cases) {
@@ -219,9 +219,8 @@ TEST_F(Crew, ScriptPropertiesHoldTheirRanges)
         float get;
     };
     const Case cases[] = {
-        {"rank", 0.5f, 0}, {"rank", 12, 10}, {"rank", 9.5f, 10}, {"rank", 4, 4},
-        {"crewlevel", 0, 1}, {"crewlevel", 7, 4}, {"CrewLevel", 3, 3},
-        {"xp", -5, 0}, {"XP", 250, 250}, {"xp", std::nanf(""), 0},
+        {"rank", 0.5f, 0},   {"rank", 12, 10},    {"rank", 9.5f, 10}, {"rank", 4, 4},   {"crewlevel", 0, 1},
+        {"crewlevel", 7, 4}, {"CrewLevel", 3, 3}, {"xp", -5, 0},      {"XP", 250, 250}, {"xp", std::nanf(""), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " := " << c.set);
