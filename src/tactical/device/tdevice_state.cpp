@@ -1,0 +1,226 @@
+// The tactical device's script properties, its state block in saved games and the state a joining
+// client is sent.
+#include <algorithm>
+#include <cstring>
+
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/ship/tship.h"
+#include "universe/device.h"
+#include "universe/device_type.h"
+#include "universe/ship.h"
+
+namespace {
+
+bool Is(const char* a, const char* b)
+{
+    return StrICmp(a, b) == 0;
+}
+
+}  // namespace
+
+bool TDevice::GetProperty(const char* name, float& value)
+{
+    const UDeviceType* type = Type();
+    if (Is(name, "device"))
+        value = 1.0f;
+    else if (Is(name, "uobject"))
+        value = IdValue(UDev);
+    else if (Is(name, "support"))
+        value = Category == DeviceSupport ? 1.0f : 0.0f;
+    else if (Is(name, "devtype"))
+        value = type ? float(type->Id) : 0.0f;
+    else if (Is(name, "owner"))
+        value = IdValue(Ship);
+    else if (Is(name, "energyin"))
+        value = type ? type->EnergyIn : 0.0f;
+    else if (Is(name, "damage"))
+        value = Damage * 100.0f;
+    else if (Is(name, "active"))
+        value = IsActive() ? 1.0f : 0.0f;
+    else if (Is(name, "working"))
+        value = Condition == DeviceWorking ? 1.0f : 0.0f;
+    else if (Is(name, "destroyed"))
+        value = Condition == DeviceDestroyed ? 1.0f : 0.0f;
+    else if (Is(name, "repairpriority"))
+        value = UDev ? float(UDev->RepairPriority) : 1.0f;
+    else if (Is(name, "notarget"))
+        value = type ? float(type->NoTarget) : 0.0f;
+    else
+        return false;
+    return true;
+}
+
+bool TShield::GetProperty(const char* name, float& value)
+{
+    if (Is(name, "shield")) {
+        value = 1.0f;
+        return true;
+    }
+    return TDevice::GetProperty(name, value);
+}
+
+bool TEngine::GetProperty(const char* name, float& value)
+{
+    if (Is(name, "engine")) {
+        value = 1.0f;
+        return true;
+    }
+    return TDevice::GetProperty(name, value);
+}
+
+bool TDevice::SetProperty(const char* name, float value)
+{
+    const UDeviceType* type = Type();
+    if (Is(name, "damage")) {
+        if (type)
+            SetDamage(value * type->HPmax * 0.01f);
+    } else if (Is(name, "active")) {
+        SetActive(value != 0.0f, false);
+    } else if (Is(name, "repairpriority")) {
+        SetRepairPriority(int32_t(value), false);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---- state block ------------------------------------------------------------------------------------
+
+void TDevice::WriteState(OutFile& out, const char* indent)
+{
+    out.Printf("%sEnabled %u\n", indent, unsigned(Enabled));
+    out.Printf("%sTargeted ", indent);
+    out.PrintIndexList(Targeted, 0, RaceCount, true);
+    out.Printf("%sActivateEventsEnabled %u\n", indent, unsigned(ActivateEventsEnabled));
+    out.Printf("%sDamage %G\n", indent, double(Damage));
+    out.Printf("%sCondition %u\n", indent, unsigned(Condition));
+    out.Printf("%sRepairing %u\n", indent, unsigned(Repairing));
+    out.Printf("%sRepairDisabTime %G\n", indent, double(RepairDisabTime));
+    if (DisabCounted)
+        out.Printf("%sDisabCounted\n", indent);
+    out.Printf("%sScanned ", indent);
+    out.PrintIndexList(Scanned, 0, RaceCount, true);
+}
+
+void TShield::WriteState(OutFile& out, const char* indent)
+{
+    TDevice::WriteState(out, indent);
+    out.NewLine();
+    out.Printf("%sIntegrity %G\n", indent, double(Integrity));
+}
+
+bool TDevice::ReadState(InFile& in, const char* keyword)
+{
+    if (Is(keyword, "VARS")) {
+        cScriptObject::Read(in);
+    } else if (Is(keyword, "Enabled")) {
+        const int32_t v = in.ReadInt();
+        if (v != 0 && v != 1)
+            in.InputError("Invalid flag");
+        Enabled = uint8_t(v);
+    } else if (Is(keyword, "Targeted")) {
+        std::fill(std::begin(Targeted), std::end(Targeted), 0);
+        in.ReadId(Targeted, 0, RaceCount);
+    } else if (Is(keyword, "Scanned")) {
+        std::fill(std::begin(Scanned), std::end(Scanned), 0);
+        in.ReadId(Scanned, 0, RaceCount);
+    } else if (Is(keyword, "ActivateEventsEnabled")) {
+        ActivateEventsEnabled = in.ReadInt() != 0;
+    } else if (Is(keyword, "Damage")) {
+        Damage = in.ReadFloat();
+    } else if (Is(keyword, "RepairDisabTime")) {
+        RepairDisabTime = in.ReadFloat();
+    } else if (Is(keyword, "Condition")) {
+        const int32_t v = in.ReadInt();
+        if (v < DeviceWorking || v > DeviceDestroyed)
+            in.InputError("Invalid condition");
+        Condition = v;
+    } else if (Is(keyword, "Repairing")) {
+        Repairing = in.ReadInt();
+    } else if (Is(keyword, "DisabCounted")) {
+        DisabCounted = 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TShield::ReadState(InFile& in, const char* keyword)
+{
+    if (Is(keyword, "Integrity")) {
+        Integrity = in.ReadFloat();
+        return true;
+    }
+    return TDevice::ReadState(in, keyword);
+}
+
+void TDevice::Read(InFile& in)
+{
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || Is(word, "END"))
+            break;
+        if (!ReadState(in, word))
+            in.InputError("Invalid keyword");
+    }
+    if (!Enabled)
+        SetActive(false, false);
+}
+
+void TDevice::WriteVars(OutFile& out, const char* indent)
+{
+    out.Printf("\n%sTDEVICE 0x%08X\n", indent, UDev ? UDev->Id() : 0u);
+    const std::string inner = std::string(indent) + "\t";
+    WriteBlock(out, inner.c_str(), "VARS");
+    out.Printf("%sEND\n", indent);
+}
+
+// ---- joining clients --------------------------------------------------------------------------------------
+
+void TDevice::SendStateTo(uint32_t player)
+{
+    if (!NetIsServer() || !UDev)
+        return;
+    const UDeviceType* type = Type();
+    int32_t position = 0;
+    uint8_t index = 255;
+    if (Ship)
+        for (const TDevice* d = Ship->Devices.First; d; d = d->Next, ++position)
+            if (d == this) {
+                index = uint8_t(position);
+                break;
+            }
+    TacticalMessage(1064)
+        .Object(Ship)
+        .U8(index)
+        .U8(uint8_t(UDev->Index))
+        .U16(type ? uint16_t(type->Id) : 0)
+        .U8(UDev->FromShipType)
+        .Object(this)
+        .U16(uint16_t(UDev->Count))
+        .ServerSend(player);
+    if (UDev->Damage > 0.0f)
+        TacticalMessage(1170, this).F32(UDev->Damage).ServerSend(player);
+    const int32_t slot = TacticalNet->SlotOfPlayer(player);
+    const bool validSlot = slot >= 0 && slot < RaceCount;
+    if (validSlot && Scanned[slot])
+        TacticalMessage(1260, this).U8(uint8_t(slot)).U8(1).ServerSend(player);
+    if (IsActive() && type && !type->Automatic && !type->DefActive)
+        TacticalMessage(3060, this).U8(1).ServerSend(player);
+    if (!Enabled)
+        TacticalMessage(3062, this).U8(0).ServerSend(player);
+    if (!SObject::Enabled)
+        TacticalMessage(1265, this).U8(0).ServerSend(player);
+    if (validSlot && Targeted[slot])
+        TacticalMessage(3070, this).U8(uint8_t(slot)).U8(1).ServerSend(player);
+    if (UDev->RepairPriority > 1)
+        TacticalMessage(3080, this).U8(uint8_t(UDev->RepairPriority)).ServerSend(player);
+    // A weapon's mode and target follow from the weapon class.
+    if (Category == DeviceSupport && type && UDev->Reserve < type->Support.MaxReserve)
+        TacticalMessage(1171, this).F32(UDev->Reserve).ServerSend(player);
+}

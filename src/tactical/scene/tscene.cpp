@@ -1,0 +1,608 @@
+// The tactical scene's object, its destructor, its ship lists with parking and reuse, and its per-race
+// tables.
+#include "tactical/scene/tscene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basic/core/log.h"
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "basic/math/random.h"
+#include "tactical/ai/tai_race.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/net/tactical_session.h"
+#include "universe/location.h"
+#include "universe/ship.h"
+#include "universe/ship_class.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool ValidRace(int32_t race)
+{
+    return race >= 0 && race < RaceCount;
+}
+
+}  // namespace
+
+// ---- relative camera points ----------------------------------------------------------------------------
+
+Vec3 CamRelPoint::Resolve() const
+{
+    if (!Object)
+        return Vector;
+    SObject* node = nullptr;
+    if (TShip* ship = Object->AsShip())
+        node = ship;
+    else if (TDevice* device = Object->AsDevice())
+        node = device;
+    if (!node)
+        return Object->Position() + Vector;
+    if (Mode == 2)
+        return Vec3TransformCoord(Vector, node->Local);
+    if (Mode == 3)
+        return Vec3TransformCoord(Vector, node->World);
+    return node->WorldPos + Vector;
+}
+
+bool CamRelPoint::SameAs(const CamRelPoint& other) const
+{
+    const Vec3 a = Resolve();
+    const Vec3 b = other.Resolve();
+    return std::fabs(a.x - b.x) < 0.0001f && std::fabs(a.y - b.y) < 0.0001f && std::fabs(a.z - b.z) < 0.0001f;
+}
+
+void CamRelPoint::Read(InFile& in)
+{
+    const uint32_t id = uint32_t(in.ReadInt());
+    Object = nullptr;
+    if (id != 0) {
+        Object = cScriptObject::FromId(id);
+        if (!Object)
+            in.InputError("Object not found");
+    }
+    Mode = in.ReadInt();
+    float v[3];
+    in.ReadVector(v, false, true);
+    Vector = Vec3{v[0], v[1], v[2]};
+}
+
+// ---- life ------------------------------------------------------------------------------------------------
+
+TScene::TScene()
+{
+    for (float& f : RepairFactor)
+        f = 1.0f;
+    for (int32_t i = 0; i < SceneAreaCount; ++i)
+        Areas[i] = new TArea(i);
+}
+
+TScene::~TScene()
+{
+    Dying = 1;
+    ScriptEvents = 0;
+    LRFleets.RemoveAll();
+    // Ships carried by another ship first, then every ship that is not a navigation point, then the
+    // parked ships and the rest.
+    for (bool again = true; again;) {
+        again = false;
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            if (s->State.Docking >= 2 && s->State.DockTarget) {
+                DeleteShip(s);
+                again = true;
+                break;
+            }
+    }
+    for (bool again = true; again;) {
+        again = false;
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            if (s->Class() && s->Class()->Id != 0) {
+                DeleteShip(s);
+                again = true;
+                break;
+            }
+    }
+    while (ParkedShips.First)
+        DeleteShip(ParkedShips.First);
+    while (ActiveShips.First)
+        DeleteShip(ActiveShips.First);
+    Selection.Clear();
+    for (TArea*& a : Areas) {
+        ScriptObjects.Remove(static_cast<cScriptObject*>(a));
+        delete a;
+        a = nullptr;
+    }
+    for (TAIRace*& ai : RaceAI) {
+        TAIRace* doomed = ai;
+        ai = nullptr;
+        delete doomed;
+    }
+    ScriptObjects.RemoveAll();
+    Locations.RemoveAll();
+    MechaBombs.RemoveAll();
+    EscapedShips.RemoveAll();
+    EffectAreas.RemoveAll();
+    Obstacles.RemoveAll();
+}
+
+void TScene::DeleteShip(TShip* ship)
+{
+    if (!ship)
+        return;
+    ReleaseReferences(ship);
+    for (TAIRace* ai : RaceAI)
+        if (ai)
+            ai->DeleteShip(ship);
+    delete ship;
+}
+
+// ---- ships -------------------------------------------------------------------------------------------------
+
+TShip* TScene::NewShip(UShip* ship)
+{
+    if (!ship)
+        return nullptr;
+    auto* t = new TShip();
+    if (!t->SetupAttachPoints(this, ship, false) || !t->AllReady()) {
+        delete t;
+        return nullptr;
+    }
+    t->SetPosition(ship->Position, Vec3{ship->Orientation[0], ship->Orientation[1], ship->Orientation[2]});
+    DestroyShip(t);
+    return t;
+}
+
+TShip* TScene::CreateShip(UShip* ship, bool notify)
+{
+    if (!ship)
+        return nullptr;
+    TShip* t = nullptr;
+    for (TShip* s = ParkedShips.First; s; s = s->ListNext)
+        if (s->UShipPtr == ship) {
+            t = s;
+            break;
+        }
+    if (t) {
+        t->SObject::Enabled = true;
+        t->Preloaded = 0;
+        ParkedShips.Unlink(t);
+        ActiveShips.Append(t);
+        if (t->Index == 0)
+            t->AssignIndex();
+        if (!ScriptObjects.Contains(static_cast<cScriptObject*>(t)))
+            ScriptObjects.Add(static_cast<cScriptObject*>(t));
+    } else {
+        t = new TShip();
+        if (!t->SetupAttachPoints(this, ship, false)) {
+            delete t;
+            return nullptr;
+        }
+        t->AssignIndex();
+    }
+    if (notify)
+        t->EnterRaceAI();
+    t->SetPosition(ship->Position, Vec3{ship->Orientation[0], ship->Orientation[1], ship->Orientation[2]});
+    CountShipsPerRace();
+    return t;
+}
+
+namespace {
+
+// A universe ship of a class (or of a ship type) under the parent; none when it fails validation.
+UShip* MakeUShip(UEntity* parent, int32_t classId, int32_t typeId, int32_t race, const char* name, bool install)
+{
+    if (!parent || !TheUniverse)
+        return nullptr;
+    auto* ship = new UShip();
+    ship->InitKind();
+    ship->SetKey(name ? name : "");
+    bool made = typeId != 0 ? ship->SetShipTypeById(typeId, install) : ship->SetShipClass(classId);
+    if (made && ValidRace(race))
+        ship->SetRace(race);
+    if (made) {
+        ship->SetParent(parent, 0);
+        made = ship->PrepareTree();
+    }
+    if (!made) {
+        LogPrint("A ship of class %d (type %d) could not be made\n", int(classId), int(typeId));
+        ship->Delete();
+        return nullptr;
+    }
+    return ship;
+}
+
+UEntity* FirstLocation(const PtrList& locations)
+{
+    return locations.First ? static_cast<UEntity*>(locations.First->Item) : nullptr;
+}
+
+}  // namespace
+
+TShip* TScene::CreateUShip(int32_t classId, int32_t typeId, int32_t race, const char* name, bool install)
+{
+    UShip* ship = MakeUShip(FirstLocation(Locations), classId, typeId, race, name, install);
+    if (!ship)
+        return nullptr;
+    TShip* t = NewShip(ship);
+    if (!t)
+        ship->Delete();
+    return t;
+}
+
+TShip* TScene::CreateUShipAt(int32_t classId, int32_t typeId, int32_t race, const char* name, int32_t behaviour,
+                             bool install)
+{
+    UShip* ship = MakeUShip(FirstLocation(Locations), classId, typeId, race, name, install);
+    if (!ship)
+        return nullptr;
+    if (behaviour > 0)
+        ship->Behaviour = behaviour;
+    TShip* t = CreateShip(ship, true);
+    if (!t)
+        ship->Delete();
+    return t;
+}
+
+TShip* TScene::CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent, bool defaultDevices,
+                                 int32_t behaviour)
+{
+    UShip* ship = MakeUShip(parent ? parent : FirstLocation(Locations), classId, 0, race, "", false);
+    if (!ship)
+        return nullptr;
+    if (behaviour > 0)
+        ship->Behaviour = behaviour;
+    if (defaultDevices)
+        ship->InstallDefaultDevices();
+    TShip* t = CreateShip(ship, true);
+    if (!t)
+        ship->Delete();
+    return t;
+}
+
+TShip* TScene::SpawnShip(const char* name, const Vec3& position, const float colour[4], int32_t slot, int32_t index,
+                         int32_t flagValue, bool request)
+{
+    if (request && NetIsClient()) {
+        TacticalMessage(3002)
+            .U16(0)
+            .Text(name ? name : "", 51)
+            .F32(position.x)
+            .F32(position.y)
+            .F32(position.z)
+            .F32(colour[0])
+            .F32(colour[1])
+            .F32(colour[2])
+            .F32(colour[3])
+            .U8(uint8_t(slot))
+            .U8(uint8_t(index))
+            .U8(uint8_t(flagValue))
+            .Replicate(true);
+        return nullptr;
+    }
+    if (slot > 64)
+        return nullptr;
+    UShip* ship = MakeUShip(FirstLocation(Locations), 0, 0, -1, name, false);
+    if (!ship)
+        return nullptr;
+    ship->FromMission = 1;
+    ship->Position = position;
+    for (int32_t i = 0; i < 4; ++i)
+        ship->Color[i] = colour[i];
+    ship->HasColor = 1;
+    TShip* t = CreateShip(ship, false);
+    if (!t) {
+        ship->Delete();
+        return nullptr;
+    }
+    t->DelUShip = 1;
+    if (slot < 0) {
+        t->MakeFullyKnown();
+        t->AssignLetter(0);
+        for (int32_t race = 0; race < RaceCount; ++race)
+            if (TheUniverse && TheUniverse->Races[race].IsDefined)
+                t->AssignLetter(race);
+    } else {
+        t->Detected[slot] = t->LastDetected[slot] = 1;
+        t->Identified[slot] = t->LastIdentified[slot] = 1;
+        if (index > 0 && index <= ShipLetterCount) {
+            t->Letters[slot] = index;
+            ShipLetters[slot][index - 1] = 1;
+        } else {
+            t->AssignLetter(slot);
+        }
+    }
+    t->PlayerDeletable = uint8_t(flagValue);
+    TacticalMessage(3002, t)
+        .Text(name ? name : "", 51)
+        .F32(position.x)
+        .F32(position.y)
+        .F32(position.z)
+        .F32(colour[0])
+        .F32(colour[1])
+        .F32(colour[2])
+        .F32(colour[3])
+        .U8(uint8_t(slot))
+        .U8(uint8_t(index))
+        .U8(uint8_t(flagValue))
+        .Replicate(request);
+    return t;
+}
+
+void TScene::DestroyShip(TShip* ship)
+{
+    if (!ship || ship->Preloaded)
+        return;
+    ship->SwitchAllDevicesOff();
+    ReleaseReferences(ship);
+    ActiveShips.Unlink(ship);
+    ParkedShips.Append(ship);
+    ship->Preloaded = 1;
+    ship->SObject::Enabled = false;
+    CountShipsPerRace();
+}
+
+void TScene::SplitShip(TShip* ship, int32_t count, int32_t classId, PtrList& result)
+{
+    result.RemoveAll();
+    if (!ship || count <= 0 || !ship->UShipPtr)
+        return;
+    const int32_t race = ship->RaceIndex();
+    UEntity* parent = ship->UShipPtr->Parent();
+    Matrix orientation = ship->World;
+    orientation.m[3][0] = orientation.m[3][1] = orientation.m[3][2] = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        TShip* t = CreateShipOfClass(classId, race, parent, true, 0);
+        if (!t)
+            continue;
+        Vec3 at = ship->WorldPos;
+        if (count > 1) {
+            const float angle = 2.0f * 3.14159265f * float(i) / float(count);
+            const float distance = 1.5f * (t->ExtentRadius + ship->ExtentRadius);
+            const Vec3 offset{distance * std::cos(angle), 0.0f, distance * std::sin(angle)};
+            at = at + Vec3TransformNormal(offset, orientation);
+        }
+        const Vec3 rot{ship->UShipPtr->Orientation[0], ship->UShipPtr->Orientation[1], ship->UShipPtr->Orientation[2]};
+        t->SetPosition(at, rot);
+        result.Add(static_cast<cScriptObject*>(t));
+    }
+    ship->DelUShip = 1;
+    ship->DelEvent = 2;
+    ship->MarkedForDeletion = 1;
+}
+
+TShip* TScene::UniteShips(PtrList& ships, int32_t classId)
+{
+    if (!ships.First)
+        return nullptr;
+    Vec3 mean{0, 0, 0};
+    int32_t n = 0;
+    for (PtrNode* node = ships.First; node; node = node->Next) {
+        auto* s = static_cast<TShip*>(static_cast<cScriptObject*>(node->Item));
+        mean += s->WorldPos;
+        ++n;
+    }
+    mean = mean / float(n);
+    auto* first = static_cast<TShip*>(static_cast<cScriptObject*>(ships.First->Item));
+    for (PtrNode* node = ships.First; node; node = node->Next) {
+        auto* s = static_cast<TShip*>(static_cast<cScriptObject*>(node->Item));
+        s->DelUShip = 1;
+        s->DelEvent = 3;
+        s->MarkedForDeletion = 1;
+    }
+    UEntity* parent = first->UShipPtr ? first->UShipPtr->Parent() : nullptr;
+    TShip* t = CreateShipOfClass(classId, first->RaceIndex(), parent, true, 0);
+    if (!t)
+        return nullptr;
+    const Vec3 rot = first->UShipPtr ? Vec3{first->UShipPtr->Orientation[0], first->UShipPtr->Orientation[1],
+                                            first->UShipPtr->Orientation[2]}
+                                     : Vec3{0, 0, 0};
+    t->SetPosition(mean, rot);
+    return t;
+}
+
+// ---- lookups -------------------------------------------------------------------------------------------------
+
+TShip* TScene::FindShipByUShip(const UShip* ship, bool alsoParked) const
+{
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+        if (s->UShipPtr == ship)
+            return s;
+    if (alsoParked)
+        for (TShip* s = ParkedShips.First; s; s = s->ListNext)
+            if (s->UShipPtr == ship)
+                return s;
+    return nullptr;
+}
+
+bool TScene::SetPlayerRace(int32_t race)
+{
+    if (!ValidRace(race) || !TheUniverse)
+        return false;
+    TheUniverse->SetPlayersRace(race);
+    PlayerRace = &TheUniverse->Races[race];
+    if (!TacticalNet)
+        PlayerRaceIndex = race;
+    return true;
+}
+
+void TScene::ClearRaceState(int32_t race)
+{
+    if (!ValidRace(race))
+        return;
+    ShipIndices[race] = 0;
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+        if (!s->CanDetect && !s->CanBeDetected)
+            continue;
+        s->Detected[race] = s->LastDetected[race] = 0;
+        s->Identified[race] = s->LastIdentified[race] = 0;
+        s->Scanned[race] = s->LastScanned[race] = 0;
+        s->SetRaceGhost(race, false);
+        for (TDevice* d = s->Devices.First; d; d = d->Next) {
+            d->Targeted[race] = 0;
+            d->Scanned[race] = 0;
+        }
+    }
+}
+
+void TScene::CountShipsPerRace()
+{
+    std::fill(std::begin(ShipsPerRace), std::end(ShipsPerRace), 0);
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+        const int32_t race = s->RaceIndex();
+        if (!ValidRace(race) || !s->UShipPtr || s->UShipPtr->Destroyed || s->MarkedForDeletion)
+            continue;
+        if (s->State.Condition < 2)
+            ++ShipsPerRace[race];
+    }
+}
+
+int32_t TScene::CountDetectedShips(int32_t race) const
+{
+    int32_t count = 0;
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+        if (!s->Class() || s->Class()->Id != 0 || !s->PlayerDeletable)
+            continue;
+        if (race < 0 || (ValidRace(race) && s->Detected[race]))
+            ++count;
+    }
+    return count;
+}
+
+bool TScene::AreEnemies(int32_t a, int32_t b) const
+{
+    if (!ValidRace(a) || !ValidRace(b))
+        return false;
+    return (RaceAI[a] && RaceAI[a]->RelationTo(b) == RelationHostile) ||
+           (RaceAI[b] && RaceAI[b]->RelationTo(a) == RelationHostile);
+}
+
+bool TScene::AreFriends(int32_t a, int32_t b) const
+{
+    if (!ValidRace(a) || !ValidRace(b) || !RaceAI[a] || !RaceAI[b])
+        return false;
+    return RaceAI[a]->RelationTo(b) == RelationFriendly && RaceAI[b]->RelationTo(a) == RelationFriendly;
+}
+
+bool TScene::CreateRaceAI(int32_t race)
+{
+    if (!ValidRace(race) || !TheUniverse)
+        return false;
+    if (RaceAI[race])
+        return true;
+    URace* record = &TheUniverse->Races[race];
+    if (!record->AI)
+        return false;
+    auto* ai = new TAIRace();
+    RaceAI[race] = ai;
+    if (!ai->Init(this, record)) {
+        RaceAI[race] = nullptr;
+        delete ai;
+        return false;
+    }
+    return true;
+}
+
+void TScene::DeselectAll()
+{
+    while (Selection.First) {
+        TShip* s = Selection.First;
+        Selection.Unlink(s);
+        s->Selected = 0;
+    }
+}
+
+int32_t TScene::TakeAIUnitIndex()
+{
+    for (int32_t i = 1; i < AIUnitCount; ++i)
+        if (!AIUnitUsed[i]) {
+            AIUnitUsed[i] = 1;
+            return i;
+        }
+    return 0;
+}
+
+void TScene::FreeAIUnitIndex(int32_t index)
+{
+    if (index >= 1 && index < AIUnitCount)
+        AIUnitUsed[index] = 0;
+}
+
+int32_t TScene::TakeLetter(int32_t race)
+{
+    if (!ValidRace(race))
+        return 0;
+    for (int32_t i = 0; i < ShipLetterCount; ++i)
+        if (!ShipLetters[race][i]) {
+            ShipLetters[race][i] = 1;
+            return i + 1;
+        }
+    return 0;
+}
+
+void TScene::FreeLetter(int32_t race, int32_t letter)
+{
+    if (ValidRace(race) && letter >= 1 && letter <= ShipLetterCount)
+        ShipLetters[race][letter - 1] = 0;
+}
+
+float TScene::RepairFactorOf(int32_t race) const
+{
+    return ValidRace(race) ? RepairFactor[race] : 1.0f;
+}
+
+// ---- references ------------------------------------------------------------------------------------------------
+
+void TScene::ReleaseReferences(cScriptObject* object)
+{
+    if (!object)
+        return;
+    for (CamRelPoint* p : {&CamRelPos, &CamRelAt, &PrevCamRelPos, &PrevCamRelAt})
+        if (p->Object == object)
+            p->Object = nullptr;
+    if (TargetViewObj == object)
+        TargetViewObj = nullptr;
+    for (TArea* a : Areas)
+        if (a && a->Object == object)
+            a->ClearArea();
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+        for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i) {
+            ClosingRule& c = s->State.Closings[i];
+            if (c.Ship == object || c.TerrCenter == object)
+                c = ClosingRule{};
+        }
+        if (s->RBehShip == object)
+            s->RBehShip = nullptr;
+        if (s->TargetedBy == object)
+            s->TargetedBy = nullptr;
+        if (s->CmdAttackedDev == object)
+            s->CmdAttackedDev = nullptr;
+    }
+    TShip* ship = object->AsShip();
+    if (ship) {
+        for (TShip** p : {&LookedShip, &PrevLookedShip, &FollowedShip, &FocusedShip, &PickedShip, &TargetShip,
+                          &ShipCursor})
+            if (*p == ship)
+                *p = nullptr;
+        if (Selection.Contains(ship)) {
+            Selection.Unlink(ship);
+            ship->Selected = 0;
+        }
+    }
+    for (TAIRace* ai : RaceAI)
+        if (ai)
+            ai->ForgetObject(object);
+    ScriptObjects.Remove(object);
+}
+
+void TScene::SendStateToClient(uint32_t client)
+{
+    if (!NetIsServer())
+        return;
+    TacticalMessage(1050).ServerSend(client);
+    for (TShip* s = ParkedShips.First; s; s = s->ListNext)
+        s->SendCreated(client, -1);
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+        if (s->State.Condition < 1 && !s->CarrierShot)
+            s->SendCreated(client, -1);
+}

@@ -1,0 +1,268 @@
+#pragma once
+// TScene: the tactical scene of one battle: the 3-D scene graph in which the ships, gates, shots,
+// effects and auxiliary objects of a mission live, plus the battle-wide state that no single object
+// owns: the active and parked ship lists, the per-race tables (ship counts, indices, letters, repair
+// factors, groups, race AIs), the camera and its view modes, the 20 script areas, the periodic timers
+// of the simulation and the fade, pause and speed controls.
+//
+// The game state owns one scene per battle: it constructs it (every list and pointer empty; the scene
+// is unusable until Build), builds it from the universe, updates and renders it once per frame, saves
+// and restores it and deletes it when the battle ends. The building, frame update, render, picking and
+// camera requests live in their own files of this folder; this file declares the whole object.
+//
+// As a device resource the scene only answers the after-reset notification: the environment map is
+// drawn again.
+#include <cstdint>
+#include <string>
+
+#include "basic/core/ptr_list.h"
+#include "basic/device/ds_resource.h"
+#include "basic/math/matrix.h"
+#include "basic/math/vector.h"
+#include "engine/camera.h"
+#include "engine/scene.h"
+#include "engine/smooth_mover.h"
+#include "tactical/scene/tarea.h"
+#include "tactical/ship/tship.h"
+#include "universe/race.h"
+
+class TDevice;
+class TWeapon;
+class TShot;
+class TGroup;
+class TGate;
+class TFormation;
+class TAIRace;
+class TLRFleet;
+class TTraffic;
+class WarningQueue;
+class ObjectPool;
+class ASystemScene;
+class AMist;
+class AMistCloud;
+class UEntity;
+class ULocation;
+class UShip;
+class UUlvax;
+class URace;
+class DFlareSet;
+class DShape;
+class DLight;
+class DTexture;
+class Sprite;
+class TextPrinter;
+class RenderTarget;
+class InFile;
+
+// Moves an effect area (a UEffect) to a new centre.
+void MoveEffectArea(UEntity* area, const Vec3& centre);
+
+inline constexpr int SceneAreaCount = 20;
+inline constexpr int RaceGroupCount = 4;
+inline constexpr int FormationColourCount = 4;
+inline constexpr int SceneStateBytes = 4;
+inline constexpr int GuiEnableCount = 9;
+
+// Script slots of SpawnShip: a negative slot makes the ship known to every race; 0..64 to one race.
+inline constexpr int32_t SpawnSlotAllRaces = -1;
+
+// A point of the relative camera: an object reference, a mode and a vector. With no object it is the
+// vector itself; for an object without a 3-D part the object's position plus the vector; mode 2
+// transforms the vector by the object's own matrix, mode 3 by its world matrix, any other mode adds it
+// to the object's position.
+struct CamRelPoint {
+    cScriptObject* Object = nullptr;
+    int32_t Mode = 0;
+    Vec3 Vector{};
+
+    Vec3 Resolve() const;
+    // The same when the resolved positions differ by less than 0.0001 on every axis.
+    bool SameAs(const CamRelPoint& other) const;
+    // An object ID (0 for none), the mode and the vector.
+    void Read(InFile& in);
+};
+
+class TScene : public SScene, public DSResource {
+public:
+    // Every list and pointer empty.
+    TScene();
+    // See the destructor's order in tscene.cpp.
+    ~TScene() override;
+
+    // ---- device-resource part -------------------------------------------------------------------------
+    void RestoreResource() override { EnvMapRendered = 0; }
+
+    // ---- ships -------------------------------------------------------------------------------------------
+    // All return the tactical ship or none.
+    TShip* NewShip(UShip* ship);
+    TShip* CreateShip(UShip* ship, bool notify);
+    TShip* CreateUShip(int32_t classId, int32_t typeId, int32_t race, const char* name, bool install);
+    TShip* CreateUShipAt(int32_t classId, int32_t typeId, int32_t race, const char* name, int32_t behaviour,
+                         bool install);
+    TShip* CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent, bool defaultDevices,
+                             int32_t behaviour);
+    TShip* SpawnShip(const char* name, const Vec3& position, const float colour[4], int32_t slot, int32_t index,
+                     int32_t flagValue, bool request);
+    // Takes a ship out of the battle into the parked list without deleting it.
+    void DestroyShip(TShip* ship);
+    // Replaces a ship by `count` ships of a class (appended to result, which is emptied first).
+    void SplitShip(TShip* ship, int32_t count, int32_t classId, PtrList& result);
+    // Replaces the listed ships by one ship of a class.
+    TShip* UniteShips(PtrList& ships, int32_t classId);
+    // Deletes a ship at once: it leaves whichever list holds it.
+    void DeleteShip(TShip* ship);
+
+    // ---- lookups and per-race tables -------------------------------------------------------------------
+    TShip* FindShipByUShip(const UShip* ship, bool alsoParked) const;
+    TGate* FindGateByName(const char* name) const;
+    TGate* FindGateByUObject(const UEntity* object) const;
+    bool SetPlayerRace(int32_t race);
+    void ClearRaceState(int32_t race);
+    void CountShipsPerRace();
+    int32_t CountDetectedShips(int32_t race) const;
+    bool AreEnemies(int32_t a, int32_t b) const;
+    bool AreFriends(int32_t a, int32_t b) const;
+    bool CreateRaceAI(int32_t race);
+    void DeselectAll();
+    // The first free AI unit index 1..29 (marked used), 0 when all are used; and giving one back.
+    int32_t TakeAIUnitIndex();
+    void FreeAIUnitIndex(int32_t index);
+    // The first free letter slot 1..52 of a race (marked used), 0 when all are used or the race is out
+    // of range; and giving one back (values outside 1..52 are ignored).
+    int32_t TakeLetter(int32_t race);
+    void FreeLetter(int32_t race, int32_t letter);
+    // The repair factor of a race (1.0 outside 0..64).
+    float RepairFactorOf(int32_t race) const;
+
+    // The strength of an effect category at a point: the base strength for category 1 plus what the
+    // effect areas give there.
+    float EffectStrengthAt(const Vec3& point, int32_t category) const;
+
+    // Clears every pointer to the object that the scene keeps or can reach.
+    void ReleaseReferences(cScriptObject* object);
+    void SendStateToClient(uint32_t client);
+
+    // The area of that index, or none.
+    TArea* Area(int32_t index) { return index >= 0 && index < SceneAreaCount ? Areas[index] : nullptr; }
+
+    // ---- members ------------------------------------------------------------------------------------------
+    TextPrinter* MessagePrinter = nullptr;
+    uint8_t Dying = 0;
+    uint8_t BattleRunning = 0;
+    PtrList ScriptObjects;
+    DFlareSet* SceneFlares = nullptr;
+    ASystemScene* SystemView = nullptr;
+    PtrList Locations;  // ULocation
+    UUlvax* Hub = nullptr;
+    AMist* Mist = nullptr;
+    int32_t BattleType = 0;
+    uint8_t FastForward = 0;
+    float SceneRadius = 70000.0f;
+    float RepairFactor[RaceCount] = {};
+    int32_t XPCategories[24] = {};
+    void* CampaignStatistics = nullptr;
+    float GameSpeed = 1.0f;
+    uint8_t ScriptEvents = 0;
+    uint8_t CameraOverride = 0;
+    Vec3 CameraOverrideOffset{};
+    Vec3 CameraOverrideEye{};
+    Matrix CameraOverrideView{};
+    uint8_t ViewportOverride = 0;
+    int32_t ViewportX = 0, ViewportY = 0, ViewportWidth = 0, ViewportHeight = 0;
+    float ViewportMinZ = 0.0f, ViewportMaxZ = 0.0f;
+    uint8_t UseRenderTarget = 0;
+    int32_t RenderTargetWidth = 0, RenderTargetHeight = 0;
+    RenderTarget* OffscreenTarget = nullptr;
+    uint32_t TripleMode = 0;
+    uint32_t CamGoRound = 0;
+    float CurrentFov = 0.0f;
+    uint8_t AutoCamera = 0;
+    double Time = 0.0;
+    uint8_t State[SceneStateBytes] = {};
+    uint8_t GUIEnable[GuiEnableCount] = {};
+    uint8_t ScanEnabled = 0;
+    TGate* CameraGate = nullptr;
+    int32_t CameraFlightMode = 0;
+    float BlinkPhase = 1.0f;
+    DShape* MarkerShape = nullptr;
+    URace* PlayerRace = nullptr;
+    int32_t PlayerRaceIndex = 0;
+    RenderTarget* EnvTexture = nullptr;
+    uint8_t EnvMapRendered = 0;
+    RenderTarget* EnvCubeMap = nullptr;
+    void* RenderMark = nullptr;
+    SObject* FogObject = nullptr;
+    ShipList ActiveShips;
+    ShipList ParkedShips;
+    uint8_t AIUnitUsed[AIUnitCount] = {};
+    int32_t ShipsPerRace[RaceCount] = {};
+    int32_t ShipIndices[RaceCount] = {};
+    uint8_t ShipLetters[RaceCount][ShipLetterCount] = {};
+    TShip* LookedShip = nullptr;
+    TShip* PrevLookedShip = nullptr;
+    TShip* FollowedShip = nullptr;
+    TShip* FocusedShip = nullptr;
+    TShip* PickedShip = nullptr;
+    SelectionList Selection;
+    TShip* TargetShip = nullptr;
+    PtrList MechaBombs;  // TShip
+    PtrList EscapedShips;  // UShip
+    float ShipSpeedFactor = 1.0f;
+    TGroup* Groups[RaceCount][RaceGroupCount] = {};
+    PtrList Gates;  // TGate
+    TGate* PickedGate = nullptr;
+    TGate* SelectedGate = nullptr;
+    PtrList LRFleets;  // TLRFleet
+    cScriptObject* TargetViewObj = nullptr;
+    TWeapon* FollowedWeapon = nullptr;
+    TShot* FollowedShot = nullptr;
+    PtrList Formations;  // TFormation
+    uint8_t FormationColourUsed[FormationColourCount] = {};
+    PtrList Traffic;  // TTraffic
+    ObjectPool* ShotPool = nullptr;
+    TAIRace* RaceAI[RaceCount] = {};
+    float SPTimer = 0.0f, TPTimer = 0.0f, COTimer = 0.0f;
+    uint8_t SPExpired = 0, TPExpired = 0, COExpired = 0;
+    float Distance[AIUnitCount][AIUnitCount] = {};
+    uint8_t DistanceCategory[AIUnitCount][AIUnitCount] = {};
+    Vec3 LongRangeDir[RaceCount]{};
+    Vec3 LongRangeDir1[RaceCount]{};
+    PtrList BgImages;  // UBgImage
+    PtrList MistClouds;  // AMistCloud, parallel to BgImages
+    float EffectBaseStrength = 0.0f;
+    PtrList EffectAreas;  // UEffect
+    PtrList Obstacles;  // UObstacle
+    TArea* Areas[SceneAreaCount] = {};
+    DLight* Light = nullptr;
+    Sprite* FlightOverlay = nullptr;
+    Sprite* FadeOverlay = nullptr;
+    std::string FadeEvent;
+    uint8_t Freeze = 0;
+    uint8_t Pause = 0;
+    int32_t PlacementMode = 0;
+    Vec3 PlacementPoint{};
+    uint32_t NavPointCounter = 0;
+    uint8_t CursorTick = 0;
+    TShip* ShipCursor = nullptr;
+    uint8_t EnergyTick = 0;
+    SCamera Camera;
+    uint8_t CamNextLinear = 0;
+    uint8_t CamRelMode = 0;
+    CamRelPoint CamRelPos, CamRelAt, PrevCamRelPos, PrevCamRelAt;
+    WarningQueue* Warnings = nullptr;
+    float EnvironmentDistance = 100000.0f;
+    PtrList KeptTextures;  // DTexture
+    PtrList PreloadedMeshes;  // DMesh
+    uint8_t CameraMoved = 0;
+    Vec3 SystemOffset{};
+    float CursorTimer = 0.0f;
+    float EnergyTimer = 0.0f;
+    float DetectionTimer = 0.0f;
+    float EffectAreaTimer = 0.0f;
+    float HubEffectTimer = 0.0f;
+    SmoothMover MvFollCam, MvFollRot;
+
+private:
+    // Deletes the ship and its list membership without any of the parking rules.
+    void UnlinkShip(TShip* ship);
+};

@@ -1,0 +1,60 @@
+#pragma once
+// What the battle asks of the screens above it: the tactical screen (HUD) and the multiplayer ship
+// configuration screen. Those screens live in higher layers, so the battle declares these small
+// interfaces and each screen registers itself while it exists (none until then: every call is then
+// skipped, or answers its default).
+#include <cstdint>
+
+class TShip;
+class TDevice;
+class TWeapon;
+class TGroup;
+class cScriptObject;
+class InFile;
+class OutFile;
+
+class TacticalHudLink {
+public:
+    virtual ~TacticalHudLink() = default;
+
+    // The screen's handling of a picked ship (own or enemy) and of its selection.
+    virtual void PickObject(TShip* ship, bool flag) = 0;
+    // Re-picks the current selection when it is that object.
+    virtual void RefreshSelection(cScriptObject* object) = 0;
+    // Whether the screen is the screen manager's current one (RefreshSelection is asked only then).
+    virtual bool IsCurrentScreen() const = 0;
+    // A launcher leaves its ship (removed or moved); a ship leaves the battle.
+    virtual void DropLauncher(TWeapon* launcher) = 0;
+    virtual void DropShip(TShip* ship) = 0;
+    // Fills a group from the screen's selection.
+    virtual void FillGroupFromSelection(TGroup* group) = 0;
+    // The list colour of a ship by its relation to the player's side, and the colour of unknown ships
+    // (32-bit, alpha in the top byte).
+    virtual uint32_t ShipRelationColor(const TShip* ship) const = 0;
+    virtual uint32_t UnknownShipColor() const = 0;
+    // The "GSTACTICAL" block inside the scene's save section.
+    virtual void SaveState(OutFile& out, const char* indent) = 0;
+    virtual void LoadState(InFile& in) = 0;
+    // The mission countdown.
+    virtual void StartMissionTimer(float duration, const char* caption) = 0;
+    virtual void ClearMissionTimer() = 0;
+    virtual bool MissionTimerRunning() const = 0;
+};
+
+// The tactical screen while it exists, else none.
+extern TacticalHudLink* TacticalHud;
+
+// The HUD's colours without a screen: grey for every ship.
+uint32_t HudShipRelationColor(const TShip* ship);
+uint32_t HudUnknownShipColor();
+
+class ShipConfigLink {
+public:
+    virtual ~ShipConfigLink() = default;
+    // The screen refreshes itself when it shows that ship / a device of the ship it shows goes away.
+    virtual void OnShipChanged(TShip* ship) = 0;
+    virtual void OnDeviceChanged(TDevice* device) = 0;
+};
+
+// The open multiplayer ship configuration screen, else none.
+extern ShipConfigLink* ShipConfigScreen;

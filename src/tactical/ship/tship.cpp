@@ -1,0 +1,522 @@
+// The tactical ship's identity, relations, letters, race knowledge, AI membership and position.
+#include "tactical/ship/tship.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "basic/core/log.h"
+#include "basic/math/matrix.h"
+#include "basic/mesh/mesh.h"
+#include "engine/sefx.h"
+#include "engine/shield_grid.h"
+#include "script/script.h"
+#include "script/text_table.h"
+#include "tactical/ai/tai_race.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/services/hud_link.h"
+#include "universe/ship.h"
+#include "universe/ship_class.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool ValidRace(int32_t race)
+{
+    return race >= 0 && race < RaceCount;
+}
+
+}  // namespace
+
+LongRangeEntry LongRangeEntryGeometry(const Vec3& direction, const Vec3& position)
+{
+    return {position + direction * 50000.0f, direction * (300000.0f * 0.57735026f)};
+}
+
+TDevice* (*TShip::MakeWeapon)() = nullptr;
+TShip* (*TShip::BoatLauncher)(TShip*, TShip*, int32_t, uint32_t) = nullptr;
+
+TShip::TShip()
+{
+    Kind = NodeKind::Ship;
+}
+
+TShip::~TShip()
+{
+    if (Scene) {
+        Scene->ActiveShips.Unlink(this);
+        Scene->ParkedShips.Unlink(this);
+        Scene->Selection.Unlink(this);
+        Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(this));
+    }
+    ReleaseLetters();
+    while (Devices.First)
+        delete Devices.First;
+    if (AlarmEffect)
+        SObject::Release(AlarmEffect);
+    if (DelUShip && UShipPtr)
+        UShipPtr->Delete();
+}
+
+// ---- script part ---------------------------------------------------------------------------------------
+
+const char* TShip::DisplayName() const
+{
+    return UShipPtr ? UShipPtr->DisplayName() : "";
+}
+
+const char* TShip::Name() const
+{
+    return UShipPtr ? UShipPtr->Name() : "";
+}
+
+UEntity* TShip::UniverseObject()
+{
+    return UShipPtr;
+}
+
+Vec3 TShip::Position() const
+{
+    return {Local.m[3][0], Local.m[3][1], Local.m[3][2]};
+}
+
+// ---- identity and relations ----------------------------------------------------------------------------
+
+URace* TShip::Race() const
+{
+    return UShipPtr ? UShipPtr->Race : nullptr;
+}
+
+int32_t TShip::RaceIndex() const
+{
+    return UShipPtr ? UShipPtr->RaceId() : -1;
+}
+
+UShipClass* TShip::Class() const
+{
+    return UShipPtr ? UShipPtr->Class : nullptr;
+}
+
+bool TShip::IsEnemyOf(const TShip* other) const
+{
+    return other && Race() && other->Race() && Scene && Scene->AreEnemies(RaceIndex(), other->RaceIndex());
+}
+
+bool TShip::IsEnemyOfPlayer() const
+{
+    return Race() && TheUniverse && Scene && Scene->AreEnemies(RaceIndex(), TheUniverse->PlayersRace);
+}
+
+bool TShip::IsFriendOf(const TShip* other) const
+{
+    if (!other || !Race() || !other->Race() || !Scene)
+        return false;
+    if (!Class() || Class()->Id == 0 || !other->Class() || other->Class()->Id == 0)
+        return false;
+    return Scene->AreFriends(RaceIndex(), other->RaceIndex());
+}
+
+bool TShip::IsFriendOfPlayer() const
+{
+    if (!Race() || !Class() || Class()->Id == 0 || !TheUniverse || !Scene)
+        return false;
+    return Scene->AreFriends(RaceIndex(), TheUniverse->PlayersRace);
+}
+
+bool TShip::IsPlayerRace() const
+{
+    return Race() && TheUniverse && RaceIndex() == TheUniverse->PlayersRace;
+}
+
+int32_t TShip::RangeCategoryTo(const TShip* other) const
+{
+    if (!other || !TheUniverse)
+        return 0;
+    return TheUniverse->GetRangeCategory(Vec3Distance(WorldPos, other->WorldPos));
+}
+
+bool TShip::IsIdentifiedEnemyOfPlayer() const
+{
+    if (!TheUniverse || !Race() || !Scene)
+        return false;
+    const int32_t player = TheUniverse->PlayersRace;
+    if (!ValidRace(player) || Identified[player] == 0)
+        return false;
+    return Scene->AreEnemies(RaceIndex(), player);
+}
+
+namespace {
+
+// The common conditions of the crewed and uncrewed tests; noCrew is the class's "NoCrew" wanted.
+bool CrewTest(const TShip& ship, bool noCrew)
+{
+    const UShip* u = ship.UShipPtr;
+    const UShipClass* c = ship.Class();
+    if (!u || !c || !ship.Race())
+        return false;
+    if (u->Behaviour != BehaviourShip || u->StationMain || u->StationBlock)
+        return false;
+    if (c->CollapseTo != 0 || ship.Ufo)
+        return false;
+    return (c->NoCrew != 0) == noCrew;
+}
+
+}  // namespace
+
+bool TShip::IsCrewedShip() const
+{
+    return CrewTest(*this, false);
+}
+
+bool TShip::IsUncrewedShip() const
+{
+    return CrewTest(*this, true);
+}
+
+bool TShip::IsShielded() const
+{
+    return ShieldGrid && ShieldGrid->Up && !ShieldCollapsed;
+}
+
+URace* TShip::GetRaceFor(int32_t race) const
+{
+    URace* own = Race();
+    if (!own)
+        return nullptr;
+    if (race == RaceIndex())
+        return own;
+    if (ValidRace(race) && Detected[race] && Identified[race] > 0)
+        return own;
+    return nullptr;
+}
+
+std::string TShip::GetRaceNameFor(int32_t race) const
+{
+    const URace* r = GetRaceFor(race);
+    return r ? std::string(r->Text) : std::string();
+}
+
+void TShip::GetColorFor(int32_t race, float color[4]) const
+{
+    if (UShipPtr && UShipPtr->HasColor) {
+        std::memcpy(color, UShipPtr->Color, sizeof(float) * 4);
+        return;
+    }
+    if (const URace* r = GetRaceFor(race)) {
+        std::memcpy(color, r->GUIColor, sizeof(float) * 4);
+        return;
+    }
+    color[0] = color[1] = color[2] = 0.5f;
+    color[3] = 1.0f;
+}
+
+// ---- index and letters ---------------------------------------------------------------------------------
+
+void TShip::AssignIndex()
+{
+    const int32_t race = RaceIndex();
+    if (!Scene || !ValidRace(race) || Index != 0)
+        return;
+    Index = ++Scene->ShipIndices[race];
+}
+
+void TShip::AssignLetter(int32_t race)
+{
+    if (!Scene || !ValidRace(race))
+        return;
+    if (Class() && Class()->Id != 0 && !Race())
+        return;
+    if (Letters[race] != 0)
+        return;
+    Letters[race] = Scene->TakeLetter(race);
+}
+
+void TShip::ReleaseLetters()
+{
+    for (int32_t race = 0; race < RaceCount; ++race) {
+        if (Letters[race] == 0)
+            continue;
+        if (Scene)
+            Scene->FreeLetter(race, Letters[race]);
+        Letters[race] = 0;
+    }
+}
+
+bool TShip::RestoreLetter(int32_t race, int32_t letter)
+{
+    if (!ValidRace(race))
+        return false;
+    if (letter < 0 || letter > ShipLetterCount) {
+        LogPrint("A saved letter %d of race %d lies outside 1..%d: the ship keeps no letter of that race\n", letter,
+            race, ShipLetterCount);
+        return false;
+    }
+    if (Letters[race] != 0 && Scene)
+        Scene->FreeLetter(race, Letters[race]);
+    Letters[race] = letter;
+    if (letter != 0 && Scene)
+        Scene->ShipLetters[race][letter - 1] = 1;
+    return true;
+}
+
+// ---- race knowledge ----------------------------------------------------------------------------------
+
+void TShip::MakeFullyKnown()
+{
+    if (!NetIsClient())
+        for (int32_t race = 0; race < RaceCount; ++race)
+            SetRaceGhost(race, false);
+    for (int32_t race = 0; race < RaceCount; ++race) {
+        Detected[race] = LastDetected[race] = 1;
+        Identified[race] = LastIdentified[race] = 1;
+        Scanned[race] = LastScanned[race] = 1;
+        SurpriseTime[race] = 0.0f;
+    }
+    DetectedFade = 0.0f;
+    const int32_t own = RaceIndex();
+    for (int32_t race = 0; race < RaceCount; ++race)
+        if (race != own)
+            AssignLetter(race);
+    for (TDevice* d = Devices.First; d; d = d->Next)
+        for (int32_t race = 0; race < RaceCount; ++race)
+            d->SetScanned(race, true);
+    TacticalMessage(1228, this).U8(255).ServerSend();
+}
+
+void TShip::RevealToRace(int32_t race)
+{
+    if (!ValidRace(race))
+        return;
+    SetRaceGhost(race, false);
+    Detected[race] = LastDetected[race] = 1;
+    Identified[race] = LastIdentified[race] = 1;
+    Scanned[race] = LastScanned[race] = 1;
+    DetectedFade = 0.0f;
+    SurpriseTime[race] = 0.0f;
+    AssignLetter(race);
+    for (TDevice* d = Devices.First; d; d = d->Next)
+        d->SetScanned(race, true);
+    TacticalMessage(1228, this).U8(uint8_t(race)).ServerSend();
+}
+
+namespace {
+
+// Points every closing rule of the race's other ships that aims at `from` at `to` instead.
+void Retarget(TScene* scene, int32_t race, const TShip* self, TShip* from, TShip* to)
+{
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+        if (s == self || s == from || s == to || s->RaceIndex() != race)
+            continue;
+        for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i)
+            if (s->State.Closings[i].Ship == from)
+                s->State.Closings[i].Ship = to;
+    }
+}
+
+}  // namespace
+
+void TShip::SetRaceGhost(int32_t race, bool create)
+{
+    if (NetIsClient() || !ValidRace(race) || !Scene)
+        return;
+    if (create) {
+        if (Ghosts[race])
+            return;
+        const bool identified = Identified[race] != 0;
+        const char* caption = identified ? DisplayName() : TextTable.Find("taccap_ESL_Unknown");
+        const uint32_t c = identified ? HudShipRelationColor(this) : HudUnknownShipColor();
+        const float colour[4] = {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                                 float(c & 0xFF) / 255.0f, float((c >> 24) & 0xFF) / 255.0f};
+        TShip* ghost = Scene->SpawnShip(caption, WorldPos, colour, race, Letters[race], 0, false);
+        if (!ghost)
+            return;
+        Ghosts[race] = ghost;
+        Retarget(Scene, race, this, this, ghost);
+        return;
+    }
+    TShip* ghost = Ghosts[race];
+    if (!ghost)
+        return;
+    Retarget(Scene, race, this, ghost, this);
+    Ghosts[race] = nullptr;
+    ghost->ReleaseLetters();
+    delete ghost;
+}
+
+// ---- orders, commands and AI ---------------------------------------------------------------------------
+
+bool TShip::EnterRaceAI()
+{
+    if (!Scene)
+        return false;
+    const URace* race = Race();
+    if (race && race->AI && !Scene->CreateRaceAI(RaceIndex()))
+        return false;
+    for (int32_t r = 0; r < RaceCount; ++r)
+        if (Scene->RaceAI[r] && !Scene->RaceAI[r]->AddUnit(this))
+            return false;
+    return true;
+}
+
+void TShip::ReleaseOrderAndUnit()
+{
+    ForcedRotSet = 0;
+    if (Order) {
+        Order->Detach();
+        Order->ScheduleDeletion();
+        Order = nullptr;
+    }
+    if (Scene) {
+        for (int32_t r = 0; r < RaceCount; ++r)
+            if (Scene->RaceAI[r])
+                Scene->RaceAI[r]->RemoveShip(this, false);
+        Scene->FreeAIUnitIndex(AIUnitIndex);
+    }
+    AIUnitIndex = 0;
+}
+
+void TShip::UpdateAIForbidFlags()
+{
+    // The AI unit's command record mirrors the two flags; the unit code reads them from the ship.
+}
+
+void TShip::SetForbidFlag(int32_t index, bool value, bool request)
+{
+    if (index < 0 || index > 1)
+        return;
+    if (NetApplies(request)) {
+        if (Forbid[index] == uint8_t(value))
+            return;
+        Forbid[index] = value;
+        UpdateAIForbidFlags();
+    }
+    TacticalMessage(3120, this).U8(uint8_t(index)).U8(value).Replicate(request);
+}
+
+bool TShip::BindPlayer(GPlayerRecord* player)
+{
+    if (!TacticalNet)
+        return false;
+    if (player && TacticalNet->PlayerTeamNumber(player) != 0) {
+        NetPlayer = player;
+        NetTeam = TacticalNet->PlayerTeam(player);
+        NetPlayerIndex = TacticalNet->PlayerIndex(player);
+    } else {
+        NetPlayer = nullptr;
+        NetTeam = nullptr;
+        NetPlayerIndex = -1;
+    }
+    LocalPlayerShip = player && TacticalNet->PlayerId(player) == TacticalNet->LocalPlayerId();
+    if (NetTeam && !TacticalNet->TeamCommandPanel(NetTeam)) {
+        GUIPanelMode = 1;
+        return true;
+    }
+    GUIPanelMode = 0;
+    return false;
+}
+
+// ---- position and motion ---------------------------------------------------------------------------------
+
+void TShip::SetPosition(const Vec3& position, const Vec3& orientation)
+{
+    if (UShipPtr) {
+        UShipPtr->Position = position;
+        UShipPtr->Orientation[0] = orientation.x;
+        UShipPtr->Orientation[1] = orientation.y;
+        UShipPtr->Orientation[2] = orientation.z;
+    }
+    AttPos.Position = position;
+    MvPos.Set(position);
+    MvRotOrg.Set(orientation);
+    MvRotDev.Set(Vec3{0, 0, 0});
+    RotOrgZ = orientation.z;
+    MatrixFromPosAngles(Local, position, orientation);
+    Dirty = true;
+    UpdateTree(0.0f);
+    Dirty = true;
+}
+
+void TShip::ShiftPosition(const Vec3& offset)
+{
+    if (UShipPtr)
+        UShipPtr->Position += offset;
+    AttPos.Position += offset;
+    MvPos.Shift(offset);
+    Local.m[3][0] += offset.x;
+    Local.m[3][1] += offset.y;
+    Local.m[3][2] += offset.z;
+    Dirty = true;
+    UpdateTree(0.0f);
+}
+
+Vec3 TShip::RandomHullPoint() const
+{
+    if (!Mesh)
+        return WorldPos;
+    const Vec3 p = Mesh->RandomSurfacePoint();
+    const Vec4 t = Vec3Transform(p, World);
+    if (t.w == 0.0f)
+        return Vec3{0, 0, 0};
+    return Vec3{t.x / t.w, t.y / t.w, t.z / t.w};
+}
+
+Vec3 TShip::RangeBehaviourPoint() const
+{
+    if (!RBehShip)
+        return Vec3{0, 0, 0};
+    if (RBehav == 10 || RBehav == 11)
+        return Vec3TransformCoord(RBehCenter, RBehShip->World);
+    return RBehShip->WorldPos + RBehCenter;
+}
+
+void TShip::SetLongRangeDir(const Vec3& direction)
+{
+    // The last direction and its answer are kept process-wide; the same direction reuses the answer.
+    static Vec3 lastDirection{};
+    static Vec3 lastAnswer{};
+    static bool cached = false;
+    const Vec3 d = Vec3Normalize(direction);
+    LongRangeDir = d;
+    LongRangeDirSet = 1;
+    if (!cached || lastDirection != d) {
+        Vec3 answer = d;
+        const int32_t race = RaceIndex();
+        if (Scene && race >= 0 && race < RaceCount && Scene->LongRangeDir[race] == d)
+            answer = Scene->LongRangeDir1[race];
+        lastDirection = d;
+        lastAnswer = answer;
+        cached = true;
+    }
+    LongRangeDir1 = lastAnswer;
+}
+
+void TShip::StartAlarmEffect(float seconds)
+{
+    if (!Scene)
+        return;
+    if (!AlarmEffect) {
+        AlarmEffect = Scene->AddEffect(8, 1.0f, &WorldPos, nullptr);
+        if (!AlarmEffect)
+            return;
+        AlarmEffect->RefCount++;
+    }
+    AlarmTime = seconds;
+}
+
+void TShip::SwitchAllDevicesOff()
+{
+    for (TDevice* d = Devices.First; d; d = d->Next)
+        d->SetActive(false, false);
+}
+
+void TShip::ForgetShotTargets(bool craftToo)
+{
+    TargetedBy = nullptr;
+    // The shots of the scene are the weapon code's; they drop their targets through ReleaseReferences.
+    (void)craftToo;
+}
+
+void TShip::CreateInscription() { }
+
+void TShip::ReleaseInscription() { }

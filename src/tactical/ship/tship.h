@@ -1,0 +1,380 @@
+#pragma once
+// TShip: a ship taking part in a battle, the tactical counterpart of a persistent universe ship
+// (UShip) inside one tactical scene. It is at once a script object (type "ship"), the ship's model in
+// the scene graph and a device resource (its name inscription is rebuilt after a device reset). It holds
+// what the battle needs beyond the persistent ship: its devices and energy budget, its attachment
+// tables, its docking and motion state, what every race knows about it, its orders and its links into
+// the scene's lists.
+//
+// The object is made by the scene (TScene::NewShip / CreateShip) and set up by SetupAttachPoints; every
+// member not named there starts at zero. A craft ship (a boat or squadron craft) is a TShip whose
+// carrier shot is set: it has no guides, no letters and no AI unit.
+//
+// The scene pointer is the member Scene (a TScene), which hides the model part's SObject::Scene; the
+// script ID is ScriptId() (the model part has an Id of its own).
+#include <cstdint>
+#include <string>
+
+#include "basic/device/ds_resource.h"
+#include "basic/math/matrix.h"
+#include "basic/math/vector.h"
+#include "engine/ship_model.h"
+#include "engine/smooth_mover.h"
+#include "script/script_object.h"
+#include "tactical/scene/ship_list.h"
+#include "tactical/ship/device_list.h"
+#include "tactical/ship/energy_system.h"
+#include "tactical/ship/ship_attach.h"
+#include "tactical/ship/ship_state.h"
+#include "universe/race.h"
+
+class TScene;
+class TDevice;
+class TShield;
+class TEngine;
+class TShot;
+class TGroup;
+class TGate;
+class TFormation;
+class TAIUnit;
+class TCommand;
+class WarningQueue;
+class UShip;
+class UShipClass;
+class UDevice;
+class UDeviceType;
+class UEntity;
+class URace;
+class SObjectSet;
+class SEfx;
+class cScript;
+class GPlayerRecord;
+class GTeamDef;
+
+inline constexpr int ShipLetterCount = 52;  // letters 1..52 per race
+inline constexpr int AIUnitCount = 30;  // AI unit indices 1..29 are handed out
+inline constexpr int MaxShadowAreas = 5;
+inline constexpr int ShipAreaCount = 20;
+
+// The entry point and velocity of a long-range arrival along direction D at position P: P + 50000 D
+// and D x 300000 x sqrt(1/3).
+struct LongRangeEntry {
+    Vec3 Point;
+    Vec3 Velocity;
+};
+LongRangeEntry LongRangeEntryGeometry(const Vec3& direction, const Vec3& position);
+
+class TShip : public cScriptObject, public SShipModel, public DSResource {
+public:
+    TShip();
+    // Leaves the scene's lists and deletes the devices. (The leaving event, the release of the other
+    // objects' references and the universe ship's deletion are the explosion and deletion code's.)
+    ~TShip() override;
+
+    // ---- script part ---------------------------------------------------------------------------------
+    const char* TypeName() const override { return "ship"; }
+    const char* DisplayName() const override;
+    const char* Name() const override;
+    UEntity* UniverseObject() override;
+    Vec3 Position() const override;
+    TShip* AsShip() override { return this; }
+    uint32_t ScriptId() const { return cScriptObject::Id(); }
+
+    // ---- device-resource part: the name inscription --------------------------------------------------
+    void ReleaseResource() override { ReleaseInscription(); }
+    void CreateResource() override { CreateInscription(); }
+    void CreateInscription();
+    void ReleaseInscription();
+
+    // ---- identity and relations ----------------------------------------------------------------------
+    // The universe ship's race (none without), its index (-1 without) and class.
+    URace* Race() const;
+    int32_t RaceIndex() const;
+    UShipClass* Class() const;
+    bool IsEnemyOf(const TShip* other) const;
+    bool IsEnemyOfPlayer() const;
+    bool IsFriendOf(const TShip* other) const;
+    bool IsFriendOfPlayer() const;
+    bool IsPlayerRace() const;
+    int32_t RangeCategoryTo(const TShip* other) const;
+    bool IsIdentifiedEnemyOfPlayer() const;
+    bool IsCrewedShip() const;
+    bool IsUncrewedShip() const;
+    bool IsShielded() const;
+    // What race `race` sees of the ship: its race, the race's name text and its colour when that race
+    // is the ship's own or has it detected and identified; else none, "" and grey. A universe ship
+    // with a colour of its own always shows that colour.
+    URace* GetRaceFor(int32_t race) const;
+    std::string GetRaceNameFor(int32_t race) const;
+    void GetColorFor(int32_t race, float color[4]) const;
+
+    // ---- index and letters ---------------------------------------------------------------------------
+    void AssignIndex();
+    void AssignLetter(int32_t race);
+    void ReleaseLetters();
+    // A saved letter: values 1..52 take the race's slot; 0 clears; anything else is refused with a log
+    // line (false) and leaves the letter unset.
+    bool RestoreLetter(int32_t race, int32_t letter);
+
+    // ---- race knowledge -----------------------------------------------------------------------------
+    void MakeFullyKnown();
+    void RevealToRace(int32_t race);
+    void SetRaceGhost(int32_t race, bool create);
+
+    // ---- orders, commands and AI ---------------------------------------------------------------------
+    bool EnterRaceAI();
+    void ReleaseOrderAndUnit();
+    void UpdateAIForbidFlags();
+    void SetForbidFlag(int32_t index, bool value, bool request);
+    bool BindPlayer(GPlayerRecord* player);
+
+    // ---- position and motion -------------------------------------------------------------------------
+    void SetPosition(const Vec3& position, const Vec3& orientation);
+    void ShiftPosition(const Vec3& offset);
+    Vec3 RandomHullPoint() const;
+    Vec3 RangeBehaviourPoint() const;
+    void StartAlarmEffect(float seconds);
+    void SetLongRangeDir(const Vec3& direction);
+    void ClearLongRangeDir() { LongRangeDirSet = 0; }
+    void SwitchAllDevicesOff();
+    void ForgetShotTargets(bool craftToo);
+
+    // ---- set-up and attachment points -----------------------------------------------------------------
+    // Binds the ship to its universe ship and the scene, builds the model and the attachment tables,
+    // creates the devices and gives the starting values. False (with a logged reason) when the class
+    // has no mesh or the model cannot be made.
+    bool SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip);
+    // Reads one model dummy into the attachment tables. False, with a log line, for a dummy that is
+    // refused (a slot number outside 1..24, a table that is full); unknown kinds are ignored (true).
+    bool ReadDummy(const ShipDummy& dummy);
+    // Appends a guide (none, with a log line, when the ship already has 30).
+    ShipGuide* AddAttachPoint(int32_t type, const Vec3& inner, const Vec3& outer);
+    int32_t CountAttachPoints(int32_t type, bool onlyFree, int32_t race) const;
+    TDevice* InstallDevice(int32_t deviceType, uint32_t slot);
+    void UpdateAttachments(float dt);
+    void SendCreated(uint32_t player, int32_t race) const;
+    int32_t GetAvailableTheoryPoints() const;
+    // The model slot that a logical device slot maps to, or none.
+    ModelSlot* MountForSlot(uint32_t logicalSlot);
+
+    // ---- devices ------------------------------------------------------------------------------------
+    TDevice* CreateDevice(UDevice* device, bool checkModels);
+    TDevice* FindDevice(const UDevice* device) const;
+    TDevice* FindDeviceByCategory(int32_t category, bool workingOnly) const;
+    TDevice* FindDeviceByType(int32_t type, bool workingOnly) const;
+    TDevice* FindDeviceOfSet(int32_t set, bool workingOnly) const;
+    TDevice* FindDeviceByManeuver(int32_t maneuver, bool workingOnly) const;
+    bool IsDisabled(bool countLaunchers) const;
+    bool CanManeuver() const;
+    bool CanMicroJump(const TDevice* jumpDevice) const;
+    TShip* LaunchBoat(TShip* target, int32_t boatClass, uint32_t objectNumber);
+    // The ship forgets the device wherever it refers to it (shield, engine, latest engine, long-range
+    // device, scanner).
+    void ForgetDevice(const TDevice* device);
+
+    // ---- energy ---------------------------------------------------------------------------------------
+    void UpdateEnergy();
+    void UpdateEnergyAndEngine();
+    void SetEnergyLevel(float level);
+    void ReduceEnergyLevel(float fraction);
+    void SetAutoConsType(int32_t group, bool flag, bool request);
+    void SetConsumptionType(int32_t group, int32_t type, bool request);
+    void SetSpeedFactor(float factor, bool request);
+    void SetAbsoluteSpeed(float speed);
+    void EngageFastestEngine();
+    float GroupReserveAllowance(int32_t group, int32_t type) const;
+    float GroupAvailableEnergy(int32_t group) const;
+    void DrawReserve(float amount);
+    void AddReserve(float amount);
+    void SetReserveTotal(float target);
+    void UpdateAreaDemand();
+
+    // ---- factories of the other device and craft code -------------------------------------------------
+    // The weapon object for a device of category 1 (registered by the weapon code; a plain device
+    // until then) and the boat launch through the scene's shots (none until registered).
+    static TDevice* (*MakeWeapon)();
+    static TShip* (*BoatLauncher)(TShip* ship, TShip* target, int32_t boatClass, uint32_t objectNumber);
+
+    // ---- members ----------------------------------------------------------------------------------------
+    TScene* Scene = nullptr;
+    uint8_t Preloaded = 0;  // parked in the scene's parked list
+    TShip* ListPrev = nullptr;  // links of the scene's active or parked list
+    TShip* ListNext = nullptr;
+    GTeamDef* NetTeam = nullptr;
+    GPlayerRecord* NetPlayer = nullptr;
+    int32_t NetPlayerIndex = -1;
+    uint8_t LocalPlayerShip = 0;
+    uint8_t PlayerDeletable = 0;
+    uint8_t Animating = 0;
+    uint8_t Undamageable = 0;
+    uint8_t EvacBoatsDisabled = 0;
+    uint8_t FortPassDisabled = 0;
+    int32_t DelEvent = 0;
+    cScript* Order = nullptr;
+    TCommand* PlayerCommand = nullptr;
+    TGroup* PlayerCommandGroup = nullptr;
+    int32_t PlayerCommandBehaviour = 0;
+    uint8_t Forbid[2] = {};
+    TShot* CarrierShot = nullptr;
+    int32_t CraftKind = 0;
+    int32_t Index = 0;
+    int32_t Letters[RaceCount] = {};
+    int32_t Priority = 0;
+    UShip* UShipPtr = nullptr;  // never none after set-up
+    uint8_t DelUShip = 0;
+    TShip* MainShip = nullptr;  // a station module's main ship
+    ModuleBlock* Block = nullptr;  // the block a station module occupies
+    UEntity* Fleet = nullptr;
+    int32_t AIUnitIndex = 0;
+    TAIUnit* AIUnit = nullptr;
+    int32_t ModuleBlockCount = 0;
+    ModuleBlock ModuleBlocks[MaxModuleBlocks];
+    ModelSlot ModelSlots[ModelSlotCount];
+    int32_t GuideCount = 0;
+    ShipGuide Guides[MaxShipGuides];
+    TEnergySystem Energy;
+    int32_t ShadowAreaCount = 0;
+    Vec3 ShadowAreaOffsets[MaxShadowAreas]{};
+    UEntity* ShadowAreas[MaxShadowAreas] = {};
+    DeviceList Devices;
+    int32_t SquadronIndex = 0;
+    uint8_t MechaEmitDisabled = 0;
+    int32_t FlakTargets = 0;
+    TShip* EnclosingShieldShip = nullptr;
+    TShield* ShieldDevice = nullptr;
+    uint8_t ShieldCollapsed = 0;
+    TEngine* EngineDevice = nullptr;
+    TEngine* LatestEngine = nullptr;
+    float SpeedFactor = 0.0f;
+    TDevice* LongRangeDevice = nullptr;
+    TDevice* ScannerDevice = nullptr;
+    uint8_t LongRangeDirSet = 0;
+    Vec3 LongRangeDir{};
+    Vec3 LongRangeDir1{};
+    Vec3 MicroJumpArea{};
+    float MicroJumpInner = 0.0f;
+    float MicroJumpOuter = 0.0f;
+    uint8_t GoRound = 0;
+    uint8_t DodgeEnabled = 0;
+    uint8_t HForcedRotSet = 0;
+    uint8_t ForcedRotSet = 0;
+    Vec3 HForcedRot{};
+    Vec3 ForcedRot{};
+    uint8_t IsLarge = 0;
+    // The twelve behaviour capability flags.
+    uint8_t CanBePicked = 0;
+    uint8_t CanBeSelected = 0;
+    uint8_t CanBeTargeted = 0;
+    uint8_t CanBePlaced = 0;
+    uint8_t IsPhysical = 0;
+    uint8_t UsesEnergy = 0;
+    uint8_t CanJump = 0;
+    uint8_t EighthFlag = 0;
+    uint8_t CanDetect = 0;
+    uint8_t CanBeDetected = 0;
+    uint8_t CanBeScanned = 0;
+    uint8_t CountsAsUnit = 0;
+    ShipState State;
+    float Entrenchment = 0.0f;
+    float Security = 0.0f;
+    int32_t CrewLevel = 0;
+    float CrewRepairBonus = 0.0f;
+    float CrewPoints[4] = {};
+    float ShieldPointsRemain = 0.0f;
+    float DevPointsRemain = 0.0f;
+    uint8_t StatisticsProcessed = 0;
+    void* LostShip = nullptr;  // the ship's entry in the campaign statistics' lost ships
+    UEntity* TransportedCaptain = nullptr;
+    int32_t TransportedXP = 0;
+    void* TransportedLostShip = nullptr;
+    int32_t TransportRace = 0;
+    double LastShot = 0.0;
+    int32_t Targeted = 0;
+    TShip* TargetedBy = nullptr;
+    double ShotByRaces[RaceCount] = {};
+    double ShotByUnits[AIUnitCount] = {};
+    uint8_t FirstHitEventRequest = 0;
+    TDevice* CmdAttackedDev = nullptr;
+    float CmdFracDeath = 0.0f;
+    float AreaValues[3] = {};  // effect strengths by area kind 1..3
+    uint8_t Areas[ShipAreaCount] = {};
+    uint8_t ECM = 0;
+    // Sensor tables, per race.
+    uint8_t ScanFrozen[RaceCount] = {};
+    uint8_t DetectDisabled[RaceCount] = {};
+    uint8_t IdentDisabled[RaceCount] = {};
+    uint8_t ScanDisabled[RaceCount] = {};
+    uint8_t Misidentify = 0;
+    float DetectBlindTime = 0.0f;
+    float IdentBlindTime = 0.0f;
+    float ScanBlindTime = 0.0f;
+    float Cloaking = 0.0f;
+    uint8_t Detected[RaceCount] = {};
+    uint8_t LastDetected[RaceCount] = {};
+    int32_t DetectedTime[RaceCount] = {};
+    float DetectedFade = 0.0f;
+    float SurpriseTime[RaceCount] = {};
+    int8_t Identified[RaceCount] = {};
+    int8_t LastIdentified[RaceCount] = {};
+    uint8_t Scanned[RaceCount] = {};
+    uint8_t LastScanned[RaceCount] = {};
+    TShip* Ghosts[RaceCount] = {};
+    TFormation* Formation = nullptr;
+    int32_t FormStartIndex = 0;
+    float FormTime = 0.0f;
+    uint8_t LeaderSpeed = 0;
+    float RepairDisabTime = 0.0f;
+    TShip* FormPrev = nullptr;  // links of the formation's member list
+    TShip* FormNext = nullptr;
+    TShip* SelPrev = nullptr;  // links of the scene's selection
+    TShip* SelNext = nullptr;
+    uint8_t Selected = 0;
+    int32_t GUIPanelMode = 0;
+    ScriptArgs OwnVars;
+    FlightPath AttPos;
+    SmoothMover MvPos, MvRotOrg, MvRotDev;
+    float RotOrgZ = 0.0f;
+    int32_t RBehav = 0;
+    TShip* RBehShip = nullptr;
+    int32_t RBehRange = 0;
+    Vec3 RBehCenter{};
+    float RBehTime = 0.0f;
+    float TargetedTime = 0.0f;
+    float CommandoBattleTime = 0.0f;
+    float CommandoScanTime = 0.0f;
+    uint8_t DamageChanged = 0;  // replication marks
+    uint8_t IntegrityChanged = 0;
+    uint8_t KillCounted = 0;
+    void* HitWaveFirst = nullptr;  // the hit waves (first, last, count)
+    void* HitWaveLast = nullptr;
+    int32_t HitWaveCount = 0;
+    float FinalDur = 0.0f;
+    float FinalTime = 0.0f;
+    float ExplTime = 0.0f;
+    // Set-up values of the model.
+    Vec3 LowerCentre{};
+    Vec3 UpperCentre{};
+    float CivColors[2][4] = {};
+    SObjectSet* Ufo = nullptr;
+    uint8_t HasStargate = 0;
+    uint8_t DockDummyRead = 0;  // a "dock" dummy was read at set-up
+    Vec3 StargateAnchor{};
+    Vec3 StargateApproach{};
+    TGate* CarriedGate = nullptr;
+    // The ship's HUD warning list (ships of the local player), the alarm effect and its time.
+    WarningQueue* Warnings = nullptr;
+    SEfx* AlarmEffect = nullptr;
+    float AlarmTime = 0.0f;
+    // The repair counter the device repairs add to; a micro jump asked for by a jump engine (the
+    // frame step starts it); the weapon a formed formation shares with its members.
+    float RepairCounter = 0.0f;
+    uint8_t MarkedForDeletion = 0;  // the scene deletes the ship at the end of the step
+    uint8_t MicroJumpRequested = 0;
+    TDevice* FormationSharedWeapon = nullptr;
+    // The inscription texture (the ship's name drawn for its model).
+    void* Inscription = nullptr;
+};
+
+// The scene's active, parked and selection lists: intrusive through the ship's own links.
+struct ShipList : IntrusiveShipList<&TShip::ListPrev, &TShip::ListNext> { };
+struct SelectionList : IntrusiveShipList<&TShip::SelPrev, &TShip::SelNext> { };

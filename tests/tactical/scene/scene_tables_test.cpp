@@ -1,0 +1,198 @@
+// The scene's ship lists, its per-race letter and AI-unit tables, race relations and script areas.
+#include <string>
+#include <vector>
+
+#include "../tactical_fixture.h"
+#include "tactical/scene/tarea.h"
+
+namespace {
+
+using TacSceneTables = TacticalTest;
+
+std::vector<TShip*> Order(const ShipList& list)
+{
+    std::vector<TShip*> ships;
+    for (TShip* s = list.First; s; s = s->ListNext)
+        ships.push_back(s);
+    return ships;
+}
+
+TEST_F(TacSceneTables, UnlinkingLeavesShipsOfOtherListsAlone)
+{
+    TShip* a = ModelessShip(NewUShip(1, 0));
+    TShip* b = ModelessShip(NewUShip(1, 0));
+    TShip* c = ModelessShip(NewUShip(1, 0));
+    Scene->ActiveShips.Unlink(b);
+    Scene->ParkedShips.Append(b);
+    EXPECT_EQ(Order(Scene->ActiveShips), (std::vector<TShip*>{a, c}));
+
+    // b now sits in the parked list: unlinking it from the active list must not touch either list.
+    Scene->ActiveShips.Unlink(b);
+    EXPECT_EQ(Scene->ActiveShips.Count, 2);
+    EXPECT_EQ(Scene->ParkedShips.Count, 1);
+    EXPECT_EQ(Scene->ParkedShips.First, b);
+
+    Scene->ActiveShips.Unlink(c);
+    EXPECT_EQ(Scene->ActiveShips.Last, a);
+    EXPECT_EQ(a->ListNext, nullptr);
+    EXPECT_EQ(c->ListPrev, nullptr);
+    EXPECT_EQ(Scene->ActiveShips.Count, 1);
+    delete c;  // in no list
+    EXPECT_EQ(Scene->ActiveShips.Count, 1);
+}
+
+TEST_F(TacSceneTables, LettersRunOutAfter52AndFreedSlotsComeBackFirst)
+{
+    std::vector<TShip*> ships;
+    for (int i = 0; i < 53; ++i) {
+        ships.push_back(ModelessShip(NewUShip(1, 0)));
+        ships.back()->AssignLetter(2);
+    }
+    for (int i = 0; i < 52; ++i)
+        EXPECT_EQ(ships[i]->Letters[2], i + 1);
+    EXPECT_EQ(ships[52]->Letters[2], 0) << "the 53rd ship gets no letter";
+
+    ships[9]->ReleaseLetters();
+    EXPECT_EQ(ships[9]->Letters[2], 0);
+    ships[52]->AssignLetter(2);
+    EXPECT_EQ(ships[52]->Letters[2], 10);
+}
+
+TEST_F(TacSceneTables, ReleasingLettersGivesBackEveryRace)
+{
+    TShip* s = ModelessShip(NewUShip(1, 0));
+    for (int race : {0, 3, 64})
+        s->AssignLetter(race);
+    s->ReleaseLetters();
+    for (int race : {0, 3, 64}) {
+        EXPECT_EQ(s->Letters[race], 0);
+        EXPECT_EQ(Scene->TakeLetter(race), 1) << "race " << race;
+    }
+    // A ship of a numbered class without a race takes no letter.
+    TShip* raceless = ModelessShip(NewUShip(1, -1));
+    raceless->AssignLetter(4);
+    EXPECT_EQ(raceless->Letters[4], 0);
+}
+
+TEST_F(TacSceneTables, SavedLettersOutsideTheTableAreRefused)
+{
+    TShip* s = ModelessShip(NewUShip(1, 0));
+    struct Case {
+        int Letter;
+        bool Taken;
+    };
+    for (const Case c : {Case{1, true}, Case{52, true}, Case{53, false}, Case{2147483646, false}, Case{-3, false}}) {
+        EXPECT_EQ(s->RestoreLetter(5, c.Letter), c.Taken) << c.Letter;
+        EXPECT_EQ(s->Letters[5], c.Taken ? c.Letter : s->Letters[5]) << c.Letter;
+    }
+    // Only the accepted letters ever reached the race's table; releasing frees them without a write
+    // outside it.
+    s->ReleaseLetters();
+    for (int i = 0; i < ShipLetterCount; ++i)
+        EXPECT_EQ(Scene->ShipLetters[5][i], 0) << i;
+}
+
+TEST_F(TacSceneTables, IndicesCountPerRaceFromOne)
+{
+    TShip* a = ModelessShip(NewUShip(1, 0));
+    TShip* b = ModelessShip(NewUShip(1, 1));
+    TShip* c = ModelessShip(NewUShip(1, 0));
+    TShip* none = ModelessShip(NewUShip(1, -1));
+    for (TShip* s : {a, b, c, none})
+        s->AssignIndex();
+    EXPECT_EQ(a->Index, 1);
+    EXPECT_EQ(b->Index, 1);
+    EXPECT_EQ(c->Index, 2);
+    EXPECT_EQ(none->Index, 0);
+    a->AssignIndex();
+    EXPECT_EQ(a->Index, 1) << "a ship keeps its index";
+}
+
+TEST_F(TacSceneTables, AIUnitIndicesAreHandedOutFromOne)
+{
+    for (int i = 1; i < AIUnitCount; ++i)
+        EXPECT_EQ(Scene->TakeAIUnitIndex(), i);
+    EXPECT_EQ(Scene->TakeAIUnitIndex(), 0);
+    Scene->FreeAIUnitIndex(7);
+    Scene->FreeAIUnitIndex(0);
+    Scene->FreeAIUnitIndex(30);
+    EXPECT_EQ(Scene->TakeAIUnitIndex(), 7);
+}
+
+TEST_F(TacSceneTables, RelationsNeedTheRaceAIs)
+{
+    struct Case {
+        int RelationA;  // of race 1 toward others, -1 for no AI
+        int RelationB;  // of race 2
+        bool Enemies, Friends;
+    };
+    const Case cases[] = {
+        {-1, -1, false, false}, {2, -1, true, false}, {-1, 2, true, false}, {2, 1, true, false},
+        {1, -1, false, false},  {1, 1, false, true},  {1, 3, false, false}, {3, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        for (TAIRace*& ai : Scene->RaceAI) {
+            delete ai;
+            ai = nullptr;
+        }
+        if (c.RelationA >= 0)
+            RaceAI(1, c.RelationA);
+        if (c.RelationB >= 0)
+            RaceAI(2, c.RelationB);
+        EXPECT_EQ(Scene->AreEnemies(1, 2), c.Enemies) << c.RelationA << " " << c.RelationB;
+        EXPECT_EQ(Scene->AreEnemies(2, 1), c.Enemies) << c.RelationA << " " << c.RelationB;
+        EXPECT_EQ(Scene->AreFriends(1, 2), c.Friends) << c.RelationA << " " << c.RelationB;
+    }
+    EXPECT_FALSE(Scene->AreEnemies(-1, 1));
+    EXPECT_FALSE(Scene->AreEnemies(1, 65));
+}
+
+TEST_F(TacSceneTables, ShipsWithoutRaceAreNobodysEnemyOrFriend)
+{
+    RaceAI(0, RelationFriendly);
+    RaceAI(1, RelationHostile);
+    TShip* own = ModelessShip(NewUShip(1, 0));
+    TShip* hostile = ModelessShip(NewUShip(1, 1));
+    TShip* raceless = ModelessShip(NewUShip(1, -1));
+    EXPECT_TRUE(own->IsEnemyOf(hostile));
+    EXPECT_TRUE(hostile->IsEnemyOf(own));
+    for (TShip* other : {own, hostile}) {
+        EXPECT_FALSE(raceless->IsEnemyOf(other));
+        EXPECT_FALSE(other->IsEnemyOf(raceless));
+        EXPECT_FALSE(raceless->IsFriendOf(other));
+        EXPECT_FALSE(other->IsFriendOf(raceless));
+    }
+    // Race 2 sees the raceless ship only through detection and identification: nothing without.
+    EXPECT_EQ(raceless->GetRaceFor(0), nullptr);
+    EXPECT_EQ(own->GetRaceFor(0), &U->Races[0]);
+    EXPECT_EQ(own->GetRaceFor(2), nullptr);
+    own->Detected[2] = 1;
+    own->Identified[2] = 1;
+    EXPECT_EQ(own->GetRaceFor(2), &U->Races[0]);
+    float grey[4];
+    hostile->GetColorFor(2, grey);
+    EXPECT_FLOAT_EQ(grey[0], 0.5f);
+    EXPECT_FLOAT_EQ(grey[3], 1.0f);
+}
+
+TEST_F(TacSceneTables, AreasAreNamedByIndexAndClearToTheOrigin)
+{
+    for (int i = 0; i < SceneAreaCount; ++i)
+        EXPECT_EQ(std::string(Scene->Area(i)->Name()), std::to_string(i));
+    EXPECT_EQ(Scene->Area(20), nullptr);
+    EXPECT_EQ(Scene->Area(-1), nullptr);
+    TArea* a = Scene->Area(4);
+    EXPECT_STREQ(a->TypeName(), "area");
+    a->SetPoint(Vec3{1, 2, 3}, 50.0f);
+    EXPECT_EQ(a->Position(), (Vec3{1, 2, 3}));
+    a->ClearArea();
+    EXPECT_EQ(a->Position(), (Vec3{0, 0, 0}));
+    // An area that follows a ship loses it when the ship leaves.
+    TShip* s = ModelessShip(NewUShip(1, 0));
+    a->SetObject(s, 10.0f);
+    Scene->ReleaseReferences(s);
+    EXPECT_EQ(a->Set, 0);
+    EXPECT_EQ(a->Position(), (Vec3{0, 0, 0}));
+}
+
+}  // namespace
