@@ -32,10 +32,7 @@ bool TAIRace::Init(TScene* scene, URace* race)
     return true;
 }
 
-bool TAIRace::AddUnit(TShip*)
-{
-    return true;
-}
+bool TAIRace::AddUnit(TShip*) { return true; }
 
 void TAIRace::RemoveShip(TShip*, bool) { }
 

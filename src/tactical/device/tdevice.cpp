@@ -23,22 +23,13 @@
 
 namespace {
 
-bool ValidRace(int32_t race)
-{
-    return race >= 0 && race < RaceCount;
-}
+bool ValidRace(int32_t race) { return race >= 0 && race < RaceCount; }
 
-bool LocalPlayerRace(const TShip* ship)
-{
-    return ship && TheUniverse && ship->RaceIndex() == TheUniverse->PlayersRace;
-}
+bool LocalPlayerRace(const TShip* ship) { return ship && TheUniverse && ship->RaceIndex() == TheUniverse->PlayersRace; }
 
 }  // namespace
 
-TDevice::TDevice()
-{
-    Kind = NodeKind::Device;
-}
+TDevice::TDevice() { Kind = NodeKind::Device; }
 
 TDevice::~TDevice()
 {
@@ -80,20 +71,11 @@ const char* TDevice::Name() const
     return type ? type->Key : "";
 }
 
-UEntity* TDevice::UniverseObject()
-{
-    return UDev;
-}
+UEntity* TDevice::UniverseObject() { return UDev; }
 
-UDeviceType* TDevice::Type() const
-{
-    return UDev ? UDev->Type : nullptr;
-}
+UDeviceType* TDevice::Type() const { return UDev ? UDev->Type : nullptr; }
 
-bool TDevice::IsActive() const
-{
-    return UDev && UDev->Active;
-}
+bool TDevice::IsActive() const { return UDev && UDev->Active; }
 
 // ---- placement -------------------------------------------------------------------------------------------
 

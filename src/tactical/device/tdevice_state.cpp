@@ -15,10 +15,7 @@
 
 namespace {
 
-bool Is(const char* a, const char* b)
-{
-    return StrICmp(a, b) == 0;
-}
+bool Is(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 }  // namespace
 

@@ -5,15 +5,9 @@
 
 TacticalSession* TacticalNet = nullptr;
 
-uint16_t NetNumber(const cScriptObject* object)
-{
-    return object ? uint16_t(object->Id() & 0xFFFFu) : 0;
-}
+uint16_t NetNumber(const cScriptObject* object) { return object ? uint16_t(object->Id() & 0xFFFFu) : 0; }
 
-TacticalMessage::TacticalMessage(uint16_t type)
-{
-    U16(type);
-}
+TacticalMessage::TacticalMessage(uint16_t type) { U16(type); }
 
 TacticalMessage::TacticalMessage(uint16_t type, const cScriptObject* object)
 {

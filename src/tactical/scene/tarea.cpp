@@ -2,10 +2,7 @@
 
 #include <cstdio>
 
-TArea::TArea(int32_t index) : Index(index)
-{
-    std::snprintf(IndexText, sizeof IndexText, "%d", int(index));
-}
+TArea::TArea(int32_t index) : Index(index) { std::snprintf(IndexText, sizeof IndexText, "%d", int(index)); }
 
 Vec3 TArea::Position() const
 {

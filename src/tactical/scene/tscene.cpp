@@ -19,10 +19,7 @@
 
 namespace {
 
-bool ValidRace(int32_t race)
-{
-    return race >= 0 && race < RaceCount;
-}
+bool ValidRace(int32_t race) { return race >= 0 && race < RaceCount; }
 
 }  // namespace
 
@@ -244,8 +241,7 @@ TShip* TScene::CreateUShipAt(int32_t classId, int32_t typeId, int32_t race, cons
     return t;
 }
 
-TShip* TScene::CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent, bool defaultDevices,
-                                 int32_t behaviour)
+TShip* TScene::CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent, bool defaultDevices, int32_t behaviour)
 {
     UShip* ship = MakeUShip(parent ? parent : FirstLocation(Locations), classId, 0, race, "", false);
     if (!ship)
@@ -546,10 +542,7 @@ void TScene::FreeLetter(int32_t race, int32_t letter)
         ShipLetters[race][letter - 1] = 0;
 }
 
-float TScene::RepairFactorOf(int32_t race) const
-{
-    return ValidRace(race) ? RepairFactor[race] : 1.0f;
-}
+float TScene::RepairFactorOf(int32_t race) const { return ValidRace(race) ? RepairFactor[race] : 1.0f; }
 
 // ---- references ------------------------------------------------------------------------------------------------
 
@@ -580,8 +573,8 @@ void TScene::ReleaseReferences(cScriptObject* object)
     }
     TShip* ship = object->AsShip();
     if (ship) {
-        for (TShip** p : {&LookedShip, &PrevLookedShip, &FollowedShip, &FocusedShip, &PickedShip, &TargetShip,
-                          &ShipCursor})
+        for (TShip** p :
+             {&LookedShip, &PrevLookedShip, &FollowedShip, &FocusedShip, &PickedShip, &TargetShip, &ShipCursor})
             if (*p == ship)
                 *p = nullptr;
         if (Selection.Contains(ship)) {

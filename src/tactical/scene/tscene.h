@@ -99,8 +99,7 @@ public:
     TShip* CreateUShip(int32_t classId, int32_t typeId, int32_t race, const char* name, bool install);
     TShip* CreateUShipAt(int32_t classId, int32_t typeId, int32_t race, const char* name, int32_t behaviour,
                          bool install);
-    TShip* CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent, bool defaultDevices,
-                             int32_t behaviour);
+    TShip* CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent, bool defaultDevices, int32_t behaviour);
     TShip* SpawnShip(const char* name, const Vec3& position, const float colour[4], int32_t slot, int32_t index,
                      int32_t flagValue, bool request);
     // Takes a ship out of the battle into the parked list without deleting it.

@@ -26,18 +26,10 @@ TDevice* TShip::CreateDevice(UDevice* device, bool checkModels)
         return nullptr;
     TDevice* d = nullptr;
     switch (device->Type->Category) {
-    case DeviceWeapon:
-        d = MakeWeapon ? MakeWeapon() : new TDevice();
-        break;
-    case DeviceShield:
-        d = new TShield();
-        break;
-    case DeviceEngine:
-        d = new TEngine();
-        break;
-    default:
-        d = new TDevice();
-        break;
+    case DeviceWeapon: d = MakeWeapon ? MakeWeapon() : new TDevice(); break;
+    case DeviceShield: d = new TShield(); break;
+    case DeviceEngine: d = new TEngine(); break;
+    default: d = new TDevice(); break;
     }
     if (device->Type->Category == DeviceShield) {
         ShieldDevice = static_cast<TShield*>(d);
@@ -125,18 +117,14 @@ bool TShip::IsDisabled(bool countLaunchers) const
             continue;
         const bool undamaged = d->UDev->Damage < type->HPmax;
         switch (d->Category) {
-        case DeviceEngine:
-            engine = engine || undamaged;
-            break;
+        case DeviceEngine: engine = engine || undamaged; break;
         case DeviceWeapon:
             if (d->IsLauncher())
                 launcher = launcher || !type->Sets[35];
             else
                 weapon = weapon || (undamaged && !type->Sets[35]);
             break;
-        default:
-            set70 = set70 || (undamaged && type->Sets[70]);
-            break;
+        default: set70 = set70 || (undamaged && type->Sets[70]); break;
         }
     }
     if (engine || (weapon && set70))

@@ -23,15 +23,9 @@ const EnergySystemDef& Rules()
     return TheUniverse ? TheUniverse->EnergySystem : none;
 }
 
-bool ValidGroup(int32_t group)
-{
-    return group >= 1 && group <= 4;
-}
+bool ValidGroup(int32_t group) { return group >= 1 && group <= 4; }
 
-float ClampSpeed(float factor)
-{
-    return std::clamp(factor, 0.1f, std::max(0.1f, Rules().MaxSpeedFactor));
-}
+float ClampSpeed(float factor) { return std::clamp(factor, 0.1f, std::max(0.1f, Rules().MaxSpeedFactor)); }
 
 }  // namespace
 
@@ -287,8 +281,8 @@ void TShip::UpdateEnergy()
             if (d->Category == DeviceSupport && d->IsActive() && d->Type())
                 demand += d->Type()->EnergyIn;
         AutoType(*this, 4, demand);
-        const float available = e.GroupOutput[4] +
-                                std::min(ReserveAllowance(e.GroupOutput[4], e.ConsumptionType[4]), e.ReserveTotal);
+        const float available =
+            e.GroupOutput[4] + std::min(ReserveAllowance(e.GroupOutput[4], e.ConsumptionType[4]), e.ReserveTotal);
         e.FreeSupport = std::max(available - (e.HullSupportDemand + e.RadiationDemand), 0.0f);
         float committed = e.HullSupportDemand + e.RadiationDemand;
         for (TDevice* d = Devices.First; d; d = d->Next) {
@@ -329,10 +323,11 @@ void TShip::UpdateEnergy()
             demand += shared->Type()->Weapon.Charge;
         AutoType(*this, 1, demand);
         if (demand > 0.0f) {
-            float ratio = absorbs ? std::max(0.0f, e.ReserveTotal - 1.0f) / demand
-                                  : (e.GroupOutput[1] + std::min(ReserveAllowance(e.GroupOutput[1], e.ConsumptionType[1]),
-                                                                 e.ReserveTotal)) /
-                                        demand;
+            float ratio = absorbs
+                              ? std::max(0.0f, e.ReserveTotal - 1.0f) / demand
+                              : (e.GroupOutput[1] +
+                                 std::min(ReserveAllowance(e.GroupOutput[1], e.ConsumptionType[1]), e.ReserveTotal)) /
+                                    demand;
             ratio = std::min(ratio, 1.0f);
             for (TDevice* d = Devices.First; d; d = d->Next) {
                 if (!charges(d))

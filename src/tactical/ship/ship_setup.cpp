@@ -19,8 +19,8 @@
 #include "tactical/services/hud_link.h"
 #include "tactical/ship/tship.h"
 #include "universe/device.h"
-#include "universe/location_kinds.h"
 #include "universe/device_type.h"
+#include "universe/location_kinds.h"
 #include "universe/ship.h"
 #include "universe/ship_class.h"
 #include "universe/ship_type.h"
@@ -72,15 +72,9 @@ bool DummyNumber(const std::string& param, int32_t& number)
 
 namespace {
 
-bool KindIs(const ShipDummy& d, const char* kind)
-{
-    return StrICmp(d.Kind.c_str(), kind) == 0;
-}
+bool KindIs(const ShipDummy& d, const char* kind) { return StrICmp(d.Kind.c_str(), kind) == 0; }
 
-Vec3 DirectionOf(const Vec3& v)
-{
-    return Vec3LengthSq(v) > 0.0f ? Vec3Normalize(v) : Vec3{0, 0, 0};
-}
+Vec3 DirectionOf(const Vec3& v) { return Vec3LengthSq(v) > 0.0f ? Vec3Normalize(v) : Vec3{0, 0, 0}; }
 
 }  // namespace
 
@@ -122,8 +116,7 @@ bool TShip::ReadDummy(const ShipDummy& d)
                 break;
             }
             slot.Matrices[slot.MatrixCount++] = MountFrame(p0, p1, p2);
-            const Vec3 direction =
-                number <= 9 ? DirectionOf(Vec3Cross(p2 - p0, p1 - p0)) : DirectionOf(p2 - p0);
+            const Vec3 direction = number <= 9 ? DirectionOf(Vec3Cross(p2 - p0, p1 - p0)) : DirectionOf(p2 - p0);
             slot.Points[slot.PointCount++] = MountPoint{p0, direction};
         }
         if (!fits)
@@ -367,11 +360,7 @@ TDevice* TShip::InstallDevice(int32_t deviceType, uint32_t slot)
     }
     UpdateEnergyAndEngine();
     if (Scene && Scene->ScriptEvents)
-        TacticalMessage(1088, this)
-            .U8(uint8_t(device->Index))
-            .U16(uint16_t(deviceType))
-            .Object(t)
-            .ServerSend();
+        TacticalMessage(1088, this).U8(uint8_t(device->Index)).U16(uint16_t(deviceType)).Object(t).ServerSend();
     if (ShipConfigScreen)
         ShipConfigScreen->OnShipChanged(this);
     return t;

@@ -22,10 +22,7 @@
 
 namespace {
 
-bool ValidRace(int32_t race)
-{
-    return race >= 0 && race < RaceCount;
-}
+bool ValidRace(int32_t race) { return race >= 0 && race < RaceCount; }
 
 }  // namespace
 
@@ -37,10 +34,7 @@ LongRangeEntry LongRangeEntryGeometry(const Vec3& direction, const Vec3& positio
 TDevice* (*TShip::MakeWeapon)() = nullptr;
 TShip* (*TShip::BoatLauncher)(TShip*, TShip*, int32_t, uint32_t) = nullptr;
 
-TShip::TShip()
-{
-    Kind = NodeKind::Ship;
-}
+TShip::TShip() { Kind = NodeKind::Ship; }
 
 TShip::~TShip()
 {
@@ -61,42 +55,21 @@ TShip::~TShip()
 
 // ---- script part ---------------------------------------------------------------------------------------
 
-const char* TShip::DisplayName() const
-{
-    return UShipPtr ? UShipPtr->DisplayName() : "";
-}
+const char* TShip::DisplayName() const { return UShipPtr ? UShipPtr->DisplayName() : ""; }
 
-const char* TShip::Name() const
-{
-    return UShipPtr ? UShipPtr->Name() : "";
-}
+const char* TShip::Name() const { return UShipPtr ? UShipPtr->Name() : ""; }
 
-UEntity* TShip::UniverseObject()
-{
-    return UShipPtr;
-}
+UEntity* TShip::UniverseObject() { return UShipPtr; }
 
-Vec3 TShip::Position() const
-{
-    return {Local.m[3][0], Local.m[3][1], Local.m[3][2]};
-}
+Vec3 TShip::Position() const { return {Local.m[3][0], Local.m[3][1], Local.m[3][2]}; }
 
 // ---- identity and relations ----------------------------------------------------------------------------
 
-URace* TShip::Race() const
-{
-    return UShipPtr ? UShipPtr->Race : nullptr;
-}
+URace* TShip::Race() const { return UShipPtr ? UShipPtr->Race : nullptr; }
 
-int32_t TShip::RaceIndex() const
-{
-    return UShipPtr ? UShipPtr->RaceId() : -1;
-}
+int32_t TShip::RaceIndex() const { return UShipPtr ? UShipPtr->RaceId() : -1; }
 
-UShipClass* TShip::Class() const
-{
-    return UShipPtr ? UShipPtr->Class : nullptr;
-}
+UShipClass* TShip::Class() const { return UShipPtr ? UShipPtr->Class : nullptr; }
 
 bool TShip::IsEnemyOf(const TShip* other) const
 {
@@ -124,10 +97,7 @@ bool TShip::IsFriendOfPlayer() const
     return Scene->AreFriends(RaceIndex(), TheUniverse->PlayersRace);
 }
 
-bool TShip::IsPlayerRace() const
-{
-    return Race() && TheUniverse && RaceIndex() == TheUniverse->PlayersRace;
-}
+bool TShip::IsPlayerRace() const { return Race() && TheUniverse && RaceIndex() == TheUniverse->PlayersRace; }
 
 int32_t TShip::RangeCategoryTo(const TShip* other) const
 {
@@ -164,20 +134,11 @@ bool CrewTest(const TShip& ship, bool noCrew)
 
 }  // namespace
 
-bool TShip::IsCrewedShip() const
-{
-    return CrewTest(*this, false);
-}
+bool TShip::IsCrewedShip() const { return CrewTest(*this, false); }
 
-bool TShip::IsUncrewedShip() const
-{
-    return CrewTest(*this, true);
-}
+bool TShip::IsUncrewedShip() const { return CrewTest(*this, true); }
 
-bool TShip::IsShielded() const
-{
-    return ShieldGrid && ShieldGrid->Up && !ShieldCollapsed;
-}
+bool TShip::IsShielded() const { return ShieldGrid && ShieldGrid->Up && !ShieldCollapsed; }
 
 URace* TShip::GetRaceFor(int32_t race) const
 {
@@ -249,7 +210,7 @@ bool TShip::RestoreLetter(int32_t race, int32_t letter)
         return false;
     if (letter < 0 || letter > ShipLetterCount) {
         LogPrint("A saved letter %d of race %d lies outside 1..%d: the ship keeps no letter of that race\n", letter,
-            race, ShipLetterCount);
+                 race, ShipLetterCount);
         return false;
     }
     if (Letters[race] != 0 && Scene)
