@@ -18,13 +18,13 @@
 #include "basic/files/pack_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
-#include "engine/ani_flare.h"
-#include "engine/engine_fx.h"
-#include "engine/flare_item.h"
-#include "engine/flare_set.h"
-#include "engine/flare_trail.h"
-#include "engine/scene.h"
-#include "engine/sefx.h"
+#include "engine/flare/ani_flare.h"
+#include "engine/flare/flare_item.h"
+#include "engine/flare/flare_set.h"
+#include "engine/flare/flare_trail.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/fx/sefx.h"
+#include "engine/scene/scene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "basic/math/vector.h"
-#include "engine/particle_manager.h"
+#include "engine/fx/particle_manager.h"
 
 namespace {
 

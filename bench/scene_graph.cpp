@@ -19,9 +19,9 @@
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
 #include "basic/mesh/procedural_mesh.h"
-#include "engine/mesh_object.h"
-#include "engine/scene.h"
-#include "engine/scene_volume.h"
+#include "engine/scene/mesh_object.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_volume.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "script/expr_node.h"
-#include "script/script.h"
-#include "script/script_function.h"
-#include "script/script_parser.h"
+#include "script/core/expr_node.h"
+#include "script/core/script.h"
+#include "script/core/script_parser.h"
+#include "script/functions/script_function.h"
 
 namespace {
 

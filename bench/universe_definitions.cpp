@@ -11,7 +11,7 @@
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
-#include "script/dialog_manager.h"
+#include "script/text/dialog_manager.h"
 #include "universe/universe.h"
 
 namespace {

@@ -46,7 +46,8 @@ function(ulvax_module NAME DIR)
 endfunction()
 
 # ulvax_test(NAME DIR LIBS...)
-#   One GoogleTest executable `test_NAME` from every .cpp in tests/DIR, registered with CTest.
+#   One GoogleTest executable `test_NAME` from every .cpp in tests/DIR and its sub-folders (which
+#   mirror the module's sub-folders), registered with CTest.
 #   Tests find the source and build trees through the environment (tests/support/test_paths.h), so
 #   test binaries hold no absolute paths and ccache serves them to any checkout.
 # ulvax_check_module_layers()
@@ -100,7 +101,7 @@ function(ulvax_check_module_layers)
 endfunction()
 
 function(ulvax_test NAME DIR)
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${DIR}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()

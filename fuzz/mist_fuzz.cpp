@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "astron/mist.h"
+#include "astron/sky/mist.h"
 #include "basic/core/byte_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

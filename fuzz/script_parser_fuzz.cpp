@@ -6,12 +6,12 @@
 #include <string>
 
 #include "basic/core/log.h"
-#include "script/expr_node.h"
-#include "script/script.h"
-#include "script/script_function.h"
-#include "script/script_machine.h"
-#include "script/script_parser.h"
-#include "script/vobject.h"
+#include "script/core/expr_node.h"
+#include "script/core/script.h"
+#include "script/core/script_parser.h"
+#include "script/core/vobject.h"
+#include "script/functions/script_function.h"
+#include "script/units/script_machine.h"
 
 namespace {
 struct Setup {

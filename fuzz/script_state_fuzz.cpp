@@ -9,10 +9,10 @@
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "fuzz_files.h"
-#include "script/script.h"
-#include "script/script_function.h"
-#include "script/script_machine.h"
-#include "script/vobject.h"
+#include "script/core/script.h"
+#include "script/core/vobject.h"
+#include "script/functions/script_function.h"
+#include "script/units/script_machine.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 #include <cfloat>
 #include <string>
 
-#include "astron/briefing.h"
-#include "astron/system_scene.h"
+#include "astron/briefing/briefing.h"
+#include "astron/views/system_scene.h"
 #include "basic/core/log.h"
-#include "engine/engine_fx.h"
-#include "engine/sound_table.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/sound/sound_table.h"
 #include "game/game.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
-#include "script/expr_node.h"
-#include "script/script.h"
-#include "script/script_function.h"
-#include "script/script_object.h"
-#include "script/text_table.h"
-#include "universe/entity.h"
+#include "script/core/expr_node.h"
+#include "script/core/script.h"
+#include "script/core/script_object.h"
+#include "script/functions/script_function.h"
+#include "script/text/text_table.h"
+#include "universe/entities/entity.h"
 
 namespace {
 

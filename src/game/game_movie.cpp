@@ -1,13 +1,13 @@
 // The game's side of in-engine movies: starting one (from the start word or the script function
 // "bbPlay"), and ending it with the sounds, the music and the caller's end event restored.
 #include "basic/core/log.h"
-#include "engine/engine_fx.h"
-#include "engine/movie.h"
-#include "engine/music_player.h"
-#include "engine/sound_table.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/movie/movie.h"
+#include "engine/sound/music_player.h"
+#include "engine/sound/sound_table.h"
 #include "game/game.h"
-#include "script/script.h"
-#include "script/script_object.h"
+#include "script/core/script.h"
+#include "script/core/script_object.h"
 
 namespace {
 

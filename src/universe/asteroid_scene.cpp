@@ -11,8 +11,8 @@
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
 #include "universe/battle_space.h"
-#include "universe/location_kinds.h"
-#include "universe/ship.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {

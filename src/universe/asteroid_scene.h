@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "basic/math/vector.h"
-#include "universe/entity.h"
+#include "universe/entities/entity.h"
 
 class UBattleLink;
 

@@ -10,9 +10,9 @@
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
-#include "script/vobject.h"
-#include "universe/definition_reading.h"
-#include "universe/indent.h"
+#include "script/core/vobject.h"
+#include "universe/definitions/definition_reading.h"
+#include "universe/io/indent.h"
 
 UBattleLink* RunningBattle = nullptr;
 

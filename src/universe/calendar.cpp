@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "basic/core/dates.h"
-#include "script/script.h"
+#include "script/core/script.h"
 
 const uint8_t MonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 const char* const MonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "script/text_table.h"
+#include "script/text/text_table.h"
 
 const char* LocalizedText(const char* key)
 {

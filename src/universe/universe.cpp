@@ -6,11 +6,11 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "script/dialog_manager.h"
-#include "script/script.h"
+#include "script/text/dialog_manager.h"
+#include "script/core/script.h"
 #include "universe/campaign/story.h"
-#include "universe/definition_reading.h"
-#include "universe/location_kinds.h"
+#include "universe/definitions/definition_reading.h"
+#include "universe/entities/location_kinds.h"
 
 Universe* TheUniverse = nullptr;
 

@@ -10,21 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "universe/ai_definitions.h"
 #include "universe/calendar.h"
 #include "universe/campaign/npc.h"
-#include "universe/categories.h"
-#include "universe/device_slot_table.h"
-#include "universe/device_type.h"
-#include "universe/entity.h"
-#include "universe/hit_chance_table.h"
-#include "universe/mission.h"
-#include "universe/race.h"
-#include "universe/rule_records.h"
-#include "universe/ship_class.h"
-#include "universe/ship_type.h"
-#include "universe/theory.h"
-#include "universe/warning_def.h"
+#include "universe/definitions/categories.h"
+#include "universe/definitions/device_slot_table.h"
+#include "universe/definitions/device_type.h"
+#include "universe/entities/entity.h"
+#include "universe/definitions/hit_chance_table.h"
+#include "universe/entities/mission.h"
+#include "universe/definitions/race.h"
+#include "universe/definitions/rule_records.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/definitions/ship_type.h"
+#include "universe/definitions/theory.h"
+#include "universe/definitions/warning_def.h"
 
 class InFile;
 class OutFile;

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "astron/body_node.h"
-#include "astron/system_scene.h"
+#include "astron/bodies/body_node.h"
+#include "astron/views/system_scene.h"
 #include "basic/core/settings.h"
 #include "basic/files/in_file.h"
 #include "basic/math/color.h"
 #include "basic/texture/device_fixture.h"
 #include "support/test_paths.h"
-#include "universe/celestial.h"
-#include "universe/gate_hub.h"
-#include "universe/location_kinds.h"
-#include "universe/star_system.h"
+#include "universe/entities/celestial.h"
+#include "universe/entities/gate_hub.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/entities/star_system.h"
 #include "universe/universe.h"
 
 class SystemTest : public DeviceTest {

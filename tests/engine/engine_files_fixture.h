@@ -7,8 +7,8 @@
 #include <string>
 
 #include "basic/files/files_fixture.h"
-#include "engine/efx_def.h"
-#include "engine/engine_fx.h"
+#include "engine/fx/efx_def.h"
+#include "engine/fx/engine_fx.h"
 
 // The report of an input error, or "(no input error)", from reading the engine files with a fresh
 // EngineFx (defaults set as the game's start-up sets them).

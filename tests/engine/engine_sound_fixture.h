@@ -17,9 +17,9 @@
 #include "basic/core/wave_format.h"
 #include "basic/files/files_fixture.h"
 #include "basic/sound/wave_io.h"
-#include "engine/engine_fx.h"
-#include "engine/music_player.h"
-#include "engine/sound_table.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/sound/music_player.h"
+#include "engine/sound/sound_table.h"
 #include "platform/audio/wave_capture.h"
 
 class EngineSoundTest : public testing::Test {

@@ -10,7 +10,7 @@
 #include "basic/device/dyn_buffer.h"
 #include "basic/math/matrix.h"
 #include "basic/texture/device_fixture.h"
-#include "engine/flare_set.h"
+#include "engine/flare/flare_set.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
 

@@ -12,12 +12,12 @@
 
 #include "../basic/texture/content_fixture.h"
 #include "basic/math/random.h"
-#include "engine/engine_fx.h"
-#include "engine/movie.h"
-#include "engine/movie_functions.h"
-#include "script/expr_node.h"
-#include "script/script_function.h"
-#include "script/script_parser.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/movie/movie.h"
+#include "engine/movie/movie_functions.h"
+#include "script/core/expr_node.h"
+#include "script/core/script_parser.h"
+#include "script/functions/script_function.h"
 #include "support/test_paths.h"
 
 class MovieTest : public ContentDeviceTest {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "basic/core/log.h"
-#include "engine/scene.h"
+#include "engine/scene/scene.h"
 #include "support/test_paths.h"
 
 // The log goes to a scratch file for the test's lifetime.

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "astron/briefing.h"
+#include "astron/briefing/briefing.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/files/pack_file.h"
@@ -19,8 +19,8 @@
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
 #include "screen_capture.h"
-#include "script/script.h"
-#include "script/script_object.h"
+#include "script/core/script.h"
+#include "script/core/script_object.h"
 #include "support/test_paths.h"
 
 namespace {

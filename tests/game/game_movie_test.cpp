@@ -11,15 +11,15 @@
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
-#include "engine/engine_fx.h"
-#include "engine/movie.h"
-#include "engine/music_player.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/movie/movie.h"
+#include "engine/sound/music_player.h"
 #include "game/game.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
-#include "script/expr_node.h"
-#include "script/script.h"
-#include "script/script_parser.h"
+#include "script/core/expr_node.h"
+#include "script/core/script.h"
+#include "script/core/script_parser.h"
 #include "support/test_paths.h"
 
 namespace {

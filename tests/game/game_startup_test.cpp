@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "astron/intro.h"
+#include "astron/intro/intro.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
-#include "engine/env_cube_map.h"
-#include "engine/shadow_map.h"
+#include "engine/scene/env_cube_map.h"
+#include "engine/scene/shadow_map.h"
 #include "game/game.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"

@@ -1,7 +1,7 @@
 // The inscription printer (glyphs written at once, clipped, aligned) and the inscription texture's
 // order of work: rendering with nothing pending, inside a frame's scene, and on destruction.
 #include "basic/texture/texture.h"
-#include "engine/inscription_texture.h"
+#include "engine/ship/inscription_texture.h"
 #include "gui/inscription_printer.h"
 #include "printer_fixture.h"
 

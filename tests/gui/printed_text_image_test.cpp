@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "basic/texture/texture.h"
-#include "engine/inscription_texture.h"
+#include "engine/ship/inscription_texture.h"
 #include "gui/inscription_printer.h"
 #include "gui/text_printer.h"
 #include "printer_fixture.h"

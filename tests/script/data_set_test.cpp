@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "basic/core/log.h"
-#include "script/ai_scripts.h"
-#include "script/script_machine.h"
-#include "script/text_table.h"
+#include "script/text/text_table.h"
+#include "script/units/ai_scripts.h"
+#include "script/units/script_machine.h"
 #include "script_fixture.h"
 #include "support/test_paths.h"
 

@@ -11,11 +11,11 @@
 
 #include "basic/files/files_fixture.h"
 #include "basic/files/out_file.h"
-#include "script/expr_node.h"
-#include "script/script.h"
-#include "script/script_function.h"
-#include "script/script_parser.h"
-#include "script/vobject.h"
+#include "script/core/expr_node.h"
+#include "script/core/script.h"
+#include "script/core/script_parser.h"
+#include "script/core/vobject.h"
+#include "script/functions/script_function.h"
 
 namespace script_test {
 

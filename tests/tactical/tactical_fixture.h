@@ -10,14 +10,14 @@
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
 #include "basic/files/pack_file.h"
-#include "script/dialog_manager.h"
+#include "script/text/dialog_manager.h"
 #include "support/test_paths.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/tscene.h"
-#include "universe/device.h"
-#include "universe/location.h"
-#include "universe/ship.h"
+#include "universe/entities/device.h"
+#include "universe/entities/location.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 class TacticalTest : public ::testing::Test {

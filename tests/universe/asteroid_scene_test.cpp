@@ -11,8 +11,8 @@
 #include "places_fixture.h"
 #include "universe/asteroid_scene.h"
 #include "universe/battle_space.h"
-#include "universe/location_kinds.h"
-#include "universe/ship.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/entities/ship.h"
 
 namespace {
 

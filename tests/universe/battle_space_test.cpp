@@ -8,9 +8,9 @@
 
 #include "basic/math/random.h"
 #include "places_fixture.h"
-#include "script/vobject.h"
+#include "script/core/vobject.h"
 #include "universe/battle_space.h"
-#include "universe/ship.h"
+#include "universe/entities/ship.h"
 
 using BattleSpace = PlacesTest;
 

@@ -15,10 +15,10 @@
 #include "basic/files/files_fixture.h"
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
-#include "script/dialog_manager.h"
+#include "script/text/dialog_manager.h"
 #include "support/test_paths.h"
-#include "universe/entity.h"
-#include "universe/location.h"
+#include "universe/entities/entity.h"
+#include "universe/entities/location.h"
 #include "universe/universe.h"
 
 class PlacesTest : public ::testing::Test {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "script/script.h"
-#include "script/text_table.h"
-#include "universe/entity.h"
+#include "script/core/script.h"
+#include "script/text/text_table.h"
+#include "universe/entities/entity.h"
 #include "universe/localized_text.h"
 #include "universe_fixture.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "astron/mist.h"
+#include "astron/sky/mist.h"
 #include "basic/core/byte_writer.h"
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"

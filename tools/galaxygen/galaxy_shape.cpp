@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "astron/mist.h"
+#include "astron/sky/mist.h"
 #include "basic/math/random.h"
 
 namespace {

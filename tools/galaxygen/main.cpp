@@ -1,8 +1,8 @@
 // ulvax-galaxygen OUTPUT: builds the galaxy map's model and writes it as a galaxy file at OUTPUT.
 #include <cstdio>
 
-#include "astron/galaxy_model.h"
-#include "astron/mist.h"
+#include "astron/sky/mist.h"
+#include "astron/views/galaxy_model.h"
 #include "galaxy_shape.h"
 
 int main(int argc, char** argv)

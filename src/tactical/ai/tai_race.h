@@ -5,7 +5,7 @@
 // units and the save section belong to the AI code; this file gives the object and its relations.
 #include <cstdint>
 
-#include "universe/race.h"
+#include "universe/definitions/race.h"
 
 class TScene;
 class TShip;

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "basic/math/vector.h"
-#include "engine/scene_object.h"
-#include "script/script_object.h"
-#include "universe/race.h"
+#include "engine/scene/scene_object.h"
+#include "script/core/script_object.h"
+#include "universe/definitions/race.h"
 
 class TScene;
 class TShip;

@@ -1,7 +1,7 @@
 #include "tactical/net/tactical_session.h"
 
 #include "basic/core/byte_writer.h"
-#include "script/script_object.h"
+#include "script/core/script_object.h"
 
 TacticalSession* TacticalNet = nullptr;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "basic/math/vector.h"
-#include "script/script_object.h"
+#include "script/core/script_object.h"
 
 class TArea : public cScriptObject {
 public:

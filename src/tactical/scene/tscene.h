@@ -19,12 +19,12 @@
 #include "basic/device/ds_resource.h"
 #include "basic/math/matrix.h"
 #include "basic/math/vector.h"
-#include "engine/camera.h"
-#include "engine/scene.h"
-#include "engine/smooth_mover.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/smooth_mover.h"
 #include "tactical/scene/tarea.h"
 #include "tactical/ship/tship.h"
-#include "universe/race.h"
+#include "universe/definitions/race.h"
 
 class TDevice;
 class TWeapon;

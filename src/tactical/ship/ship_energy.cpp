@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/shield_grid.h"
+#include "engine/ship/shield_grid.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/device.h"
-#include "universe/device_type.h"
-#include "universe/ship.h"
-#include "universe/ship_class.h"
+#include "universe/entities/device.h"
+#include "universe/definitions/device_type.h"
+#include "universe/entities/ship.h"
+#include "universe/definitions/ship_class.h"
 #include "universe/universe.h"
 
 namespace {

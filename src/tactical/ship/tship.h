@@ -18,15 +18,15 @@
 #include "basic/device/ds_resource.h"
 #include "basic/math/matrix.h"
 #include "basic/math/vector.h"
-#include "engine/ship_model.h"
-#include "engine/smooth_mover.h"
-#include "script/script_object.h"
+#include "engine/ship/ship_model.h"
+#include "engine/scene/smooth_mover.h"
+#include "script/core/script_object.h"
 #include "tactical/scene/ship_list.h"
 #include "tactical/ship/device_list.h"
 #include "tactical/ship/energy_system.h"
 #include "tactical/ship/ship_attach.h"
 #include "tactical/ship/ship_state.h"
-#include "universe/race.h"
+#include "universe/definitions/race.h"
 
 class TScene;
 class TDevice;

@@ -9,9 +9,9 @@
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "universe/campaign/story.h"
-#include "universe/definition_reading.h"
-#include "universe/indent.h"
-#include "universe/ship.h"
+#include "universe/definitions/definition_reading.h"
+#include "universe/io/indent.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 bool NpcSkipExistingMode = false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "universe/entity.h"
+#include "universe/entities/entity.h"
 
 class UShip;
 class cScriptObject;

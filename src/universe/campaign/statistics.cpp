@@ -7,10 +7,10 @@
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "universe/campaign/npc.h"
-#include "universe/definition_reading.h"
-#include "universe/indent.h"
-#include "universe/ship.h"
-#include "universe/ship_class.h"
+#include "universe/definitions/definition_reading.h"
+#include "universe/io/indent.h"
+#include "universe/entities/ship.h"
+#include "universe/definitions/ship_class.h"
 
 namespace {
 

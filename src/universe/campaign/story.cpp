@@ -11,9 +11,9 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
-#include "script/script.h"
-#include "script/script_io.h"
-#include "universe/location_kinds.h"
+#include "script/core/script.h"
+#include "script/core/script_io.h"
+#include "universe/entities/location_kinds.h"
 #include "universe/universe.h"
 
 StoryCommands* TheStoryCommands = nullptr;

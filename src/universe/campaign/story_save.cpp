@@ -4,12 +4,12 @@
 
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "script/script.h"
-#include "script/script_io.h"
+#include "script/core/script.h"
+#include "script/core/script_io.h"
 #include "universe/campaign/story.h"
-#include "universe/definition_reading.h"
-#include "universe/indent.h"
-#include "universe/location_kinds.h"
+#include "universe/definitions/definition_reading.h"
+#include "universe/io/indent.h"
+#include "universe/entities/location_kinds.h"
 #include "universe/universe.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "basic/device/dlight.h"
 #include "basic/texture/texture.h"
-#include "engine/render_target.h"
+#include "engine/scene/render_target.h"
 #include "mesh_device_fixture.h"
 #include "models.h"
 #include "support/png_image.h"

@@ -7,7 +7,7 @@
 #include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
 #include "universe/places_fixture.h"
-#include "universe/ship.h"
+#include "universe/entities/ship.h"
 
 namespace {
 

@@ -1,0 +1,671 @@
+#include "engine/fx/particle_instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "basic/math/random.h"
+#include "basic/math/random_vector.h"
+
+namespace {
+
+// Emissions of one emitter in one frame beyond this are dropped: a huge burst or a tiny period cannot
+// stall a frame.
+constexpr int MaxEmissionsPerFrame = 1000;
+
+// A vector from a float variable: the value in all three components.
+Vec3 Splat(float v) { return Vec3{v, v, v}; }
+
+// The value of a named variable of a particle as a vector (a float variable fills all components).
+Vec3 VariableVec(const ParticleInstance& p, int32_t variable)
+{
+    switch (variable) {
+    case VarPosition: return p.Position.Value;
+    case VarVelocity: return p.Velocity.Value;
+    case VarFlareSize: return Splat(p.FlareSize.Value);
+    case VarFlareColor: return p.FlareColor.Value;
+    case VarFlareColorB: return p.FlareColorB.Value;
+    case VarSequenceSize: return Splat(p.SeqSize.Value);
+    case VarSequenceColor: return p.SeqColor.Value;
+    case VarGravity: return p.Gravity;
+    case VarWind: return p.Wind;
+    }
+    return Vec3{0, 0, 0};
+}
+
+// The value of a named variable as a float (a vector variable gives its first component).
+float VariableFloat(const ParticleInstance& p, int32_t variable)
+{
+    switch (variable) {
+    case VarFlareSize: return p.FlareSize.Value;
+    case VarSequenceSize: return p.SeqSize.Value;
+    default: return VariableVec(p, variable).x;
+    }
+}
+
+Vec3 Mul(const Vec3& a, const Vec3& b) { return Vec3{a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+}  // namespace
+
+// ---- colours ----------------------------------------------------------------------------------------
+
+ColorF BlendTint(const ColorF& c, float red, float green, float blue, float amount)
+{
+    if (amount == 0.0f)
+        return c;
+    const float l = 0.2125f * c.r + 0.7154f * c.g + 0.0721f * c.b;
+    const ColorF target{red * l, green * l, blue * l, 1.0f};
+    return ColorF{c.r + (target.r - c.r) * amount, c.g + (target.g - c.g) * amount, c.b + (target.b - c.b) * amount,
+                  c.a + (target.a - c.a) * amount};
+}
+
+ColorF ParticleColor(const Vec3& value, bool heat, float brightness, const ParticleTint& tint)
+{
+    ColorF c;
+    if (heat) {
+        c = HeatColor(value.x);
+        c.r *= value.y;
+        c.g *= value.y;
+        c.b *= value.y;
+    } else {
+        c = ColorF{value.x, value.y, value.z, 1.0f};
+    }
+    c = BlendTint(c, tint.r, tint.g, tint.b, tint.amount);
+    return ColorF{c.r * brightness, c.g * brightness, c.b * brightness, c.a};
+}
+
+// ---- properties -------------------------------------------------------------------------------------
+
+namespace {
+
+// Every property: the particle's value and the definition's property.
+constexpr std::pair<VectorPropState ParticleInstance::*, VectorProperty ParticleDef::*> VectorProperties[] = {
+    {&ParticleInstance::Position, &ParticleDef::Position},
+    {&ParticleInstance::Velocity, &ParticleDef::Velocity},
+    {&ParticleInstance::FlareColor, &ParticleDef::FlareColor},
+    {&ParticleInstance::FlareColorB, &ParticleDef::FlareColorB},
+    {&ParticleInstance::SeqColor, &ParticleDef::SeqColor},
+    {&ParticleInstance::StripEnd, &ParticleDef::StripEnd},
+    {&ParticleInstance::StripEndVelocity, &ParticleDef::StripEndVelocity},
+    {&ParticleInstance::StripColor, &ParticleDef::StripColor},
+    {&ParticleInstance::StripColorB, &ParticleDef::StripColorB},
+    {&ParticleInstance::SnakeNodeVelocity, &ParticleDef::SnakeNodeVelocity},
+    {&ParticleInstance::SnakeColor, &ParticleDef::SnakeColor},
+    {&ParticleInstance::SnakeColorB, &ParticleDef::SnakeColorB},
+};
+constexpr std::pair<FloatPropState ParticleInstance::*, FloatProperty ParticleDef::*> FloatProperties[] = {
+    {&ParticleInstance::FlareSize, &ParticleDef::FlareSize},
+    {&ParticleInstance::FlarePulse, &ParticleDef::FlarePulse},
+    {&ParticleInstance::SeqSize, &ParticleDef::SeqSize},
+    {&ParticleInstance::SeqHeight, &ParticleDef::SeqHeight},
+    {&ParticleInstance::SeqRotation, &ParticleDef::SeqRotation},
+    {&ParticleInstance::SeqAlpha, &ParticleDef::SeqAlpha},
+    {&ParticleInstance::StripRadius, &ParticleDef::StripRadius},
+    {&ParticleInstance::StripPulse, &ParticleDef::StripPulse},
+    {&ParticleInstance::SnakeStartRadius, &ParticleDef::SnakeStartRadius},
+    {&ParticleInstance::SnakeEndRadius, &ParticleDef::SnakeEndRadius},
+};
+// The properties the update moves by their velocities, by their places in the table above.
+constexpr size_t PositionIndex = 0, VelocityIndex = 1, StripEndIndex = 5, StripEndVelocityIndex = 6;
+
+// A property's single effector of a known plain kind, active at age t: what RunEffectors does for it,
+// without looking up its kind.
+template <int Kind, class State, class T> inline void RunOne(State& s, T& value, float t, float dt)
+{
+    if (t < s.Start || t > s.End)
+        return;
+    T v = value;
+    if constexpr (Kind == EffectorCons) {
+        v = s.First;
+    } else if constexpr (Kind == EffectorLerp) {
+        const float f = s.End > s.Start ? (t - s.Start) / (s.End - s.Start) : 1.0f;
+        v = s.First + f * (s.Second - s.First);
+    } else {
+        v += dt * s.First;
+    }
+    value = v;  // FirstUse is left as it is: only a "lerpto" reads it
+}
+
+}  // namespace
+
+// The single plain effector of one property over a run of particles of one definition.
+template <int Kind, class State>
+void ParticleInstance::RunSingle(State ParticleInstance::*value, ParticleInstance* const* run, size_t count,
+                                 uint32_t states, float dt)
+{
+    using EffectorState =
+        std::conditional_t<std::is_same_v<State, VectorPropState>, VectorEffectorState, FloatEffectorState>;
+    for (size_t i = 0; i < count; ++i) {
+        ParticleInstance& p = *run[i];
+        RunOne<Kind>(*reinterpret_cast<EffectorState*>(p.Block + states), (p.*value).Value, p.Age, dt);
+    }
+}
+
+uint32_t ParticleInstance::StateBlockBytes(const ParticleDef& def)
+{
+    if (def.StatesLaidOut)
+        return def.StateBytes;
+    // Emitter states first (they hold pointers), then the effector states of every property with
+    // effectors; the properties of parts the definition lacks are never started or applied.
+    size_t bytes = def.Emitters.size() * sizeof(EmitterState);
+    for (const auto& [value, property] : VectorProperties) {
+        (def.*property).StateOffset = uint32_t(bytes);
+        bytes += (def.*property).Effectors.size() * sizeof(VectorEffectorState);
+    }
+    for (const auto& [value, property] : FloatProperties) {
+        (def.*property).StateOffset = uint32_t(bytes);
+        bytes += (def.*property).Effectors.size() * sizeof(FloatEffectorState);
+    }
+    def.StateBytes = uint32_t(bytes);
+    // The steps of an update: the velocity's effectors, the position moved by the velocity, the
+    // position's effectors, the strip's end likewise, then the effectors of the other properties of the
+    // parts the definition has. A property without effectors takes no step.
+    def.Steps.clear();
+    auto effectors = [&](const auto& property) {
+        if (property.Effectors.empty())
+            return;
+        size_t k = 0;
+        for (size_t i = 0; i < std::size(VectorProperties); ++i)
+            if (&(def.*VectorProperties[i].second) == static_cast<const void*>(&property))
+                k = i;
+        for (size_t i = 0; i < std::size(FloatProperties); ++i)
+            if (&(def.*FloatProperties[i].second) == static_cast<const void*>(&property))
+                k = std::size(VectorProperties) + i;
+        const bool vector = k < std::size(VectorProperties);
+        uint8_t form = StepEffectors;
+        if (property.Effectors.size() == 1) {  // a single effector of a plain kind runs on its own path
+            const auto& e = property.Effectors[0];
+            switch (e.Kind) {
+            case EffectorCons: form = vector ? StepVectorCons : StepFloatCons; break;
+            case EffectorLerp:
+                if (e.Exponent == 1.0f)
+                    form = vector ? StepVectorLerp : StepFloatLerp;
+                break;
+            case EffectorVel: form = vector ? StepVectorVel : StepFloatVel; break;
+            }
+        }
+        def.Steps.push_back(ParticleUpdateStep{form, uint8_t(k), 0, property.StateOffset});
+    };
+    auto move = [&](size_t value, size_t velocity) {
+        def.Steps.push_back(ParticleUpdateStep{StepMove, uint8_t(value), uint8_t(velocity), 0});
+    };
+    effectors(def.Velocity);
+    move(PositionIndex, VelocityIndex);
+    effectors(def.Position);
+    if (def.StripType != 0) {
+        effectors(def.StripEndVelocity);
+        move(StripEndIndex, StripEndVelocityIndex);
+        effectors(def.StripEnd);
+    }
+    auto animate = effectors;
+    if (def.FlareType != 0) {
+        animate(def.FlareSize);
+        animate(def.FlarePulse);
+        animate(def.FlareColor);
+        if (def.FlareHasB)
+            animate(def.FlareColorB);
+    }
+    if (def.HasSequence) {
+        animate(def.SeqSize);
+        animate(def.SeqHeight);
+        animate(def.SeqRotation);
+        animate(def.SeqColor);
+        animate(def.SeqAlpha);
+    }
+    if (def.StripType != 0) {
+        animate(def.StripRadius);
+        animate(def.StripPulse);
+        animate(def.StripColor);
+        if (def.StripHasB)
+            animate(def.StripColorB);
+    }
+    if (def.SnakeType != 0) {
+        animate(def.SnakeNodeVelocity);
+        animate(def.SnakeStartRadius);
+        animate(def.SnakeEndRadius);
+        animate(def.SnakeColor);
+        if (def.SnakeHasB)
+            animate(def.SnakeColorB);
+    }
+    def.StatesLaidOut = true;
+    return def.StateBytes;
+}
+
+float ParticleInstance::Evaluate(const ParticleValue& v) const
+{
+    float x = 0;
+    const ParticleInstance* parent = ParentParticle();
+    switch (v.Source) {
+    case ValueLiteral: x = v.Literal.Draw(); break;
+    case ValueEnvironment:
+    case ValueParentVariable: x = parent ? VariableFloat(*parent, v.Variable) : 0.0f; break;  // no parent: 0
+    case ValueOwnVariable: x = VariableFloat(*this, v.Variable); break;
+    }
+    return x * v.Multiplier.Draw();
+}
+
+Vec3 ParticleInstance::Evaluate(const ParticleVecValue& v) const
+{
+    Vec3 x{0, 0, 0};
+    const ParticleInstance* parent = ParentParticle();
+    switch (v.Source) {
+    case ValueLiteral: x = v.Literal.Draw(); break;
+    case ValueEnvironment:
+    case ValueParentVariable:
+        if (parent)
+            x = VariableVec(*parent, v.Variable);
+        break;
+    case ValueOwnVariable: x = VariableVec(*this, v.Variable); break;
+    }
+    return Mul(x, v.Multiplier.Draw());
+}
+
+template <class State, class Value> void ParticleInstance::Start(State& state, const Property<Value>& p)
+{
+    state.Value = Evaluate(p.Start);
+    EffectorStateOf<Value>* states = EffectorStates(p);
+    for (size_t i = 0; i < p.Effectors.size(); ++i) {
+        const Effector<Value>& e = p.Effectors[i];
+        float start, end;
+        if (e.FromPreviousEnd) {
+            start = i == 0 ? 0.0f : states[i - 1].End;
+            end = start + e.Duration.Draw();
+        } else {
+            start = e.Start;
+            end = e.End;
+        }
+        const auto first = Evaluate(e.First);
+        const auto second = Evaluate(e.Second);
+        new (&states[i]) EffectorStateOf<Value>{start, end, first, second, uint8_t(e.Kind), true, e.Exponent != 1.0f};
+    }
+}
+
+void ParticleInstance::ClearValues()
+{
+    for (const auto& [value, property] : VectorProperties)
+        (this->*value).Value = Vec3{0, 0, 0};
+    for (const auto& [value, property] : FloatProperties)
+        (this->*value).Value = 0;
+}
+
+// ---- life -------------------------------------------------------------------------------------------
+
+EmitterState* ParticleInstance::ParentEmitter() const
+{
+    if (!ParentOwner || !ParentOwner->Alive || ParentOwner->Serial != ParentSerial)
+        return nullptr;
+    if (ParentIndex < 0 || size_t(ParentIndex) >= ParentOwner->Emitters.size())
+        return nullptr;
+    return &ParentOwner->Emitters[size_t(ParentIndex)];
+}
+
+ParticleInstance* ParticleInstance::ParentParticle() const
+{
+    EmitterState* e = ParentEmitter();
+    return e ? e->Owner : nullptr;
+}
+
+ParticleInstance* ParticleInstance::Create(DFlareSet* set, const ParticleDef* def, EmitterState* parent)
+{
+    if (!def)
+        return nullptr;
+    ParticleInstance* p = TakeParticleRecord(StateBlockBytes(*def));
+    if (!p)
+        return nullptr;
+    p->Alive = true;
+    p->RefCount = 1;
+    p->FlareSet = set;
+    p->Def = def;
+    p->ParentOwner = parent ? parent->Owner : nullptr;
+    p->ParentSerial = parent ? parent->Owner->Serial : 0;
+    p->ParentIndex = parent ? int32_t(parent - parent->Owner->Emitters.data()) : 0;
+    p->Life = def->Duration.Draw();
+    p->Scale = 1;
+    p->Brightness = 1;
+    p->TintA = p->TintB = ParticleTint{};
+    p->TimeScale = 1;
+    p->SeqStart = 0;
+    p->ClearValues();
+
+    p->Start(p->Position, def->Position);
+    p->Start(p->Velocity, def->Velocity);
+    if (def->FlareType != 0) {
+        p->Start(p->FlareSize, def->FlareSize);
+        p->Start(p->FlarePulse, def->FlarePulse);
+        p->Start(p->FlareColor, def->FlareColor);
+        if (def->FlareHasB)
+            p->Start(p->FlareColorB, def->FlareColorB);
+    }
+    if (def->HasSequence) {
+        p->Start(p->SeqSize, def->SeqSize);
+        p->Start(p->SeqHeight, def->SeqHeight);
+        p->Start(p->SeqRotation, def->SeqRotation);
+        p->Start(p->SeqColor, def->SeqColor);
+        p->Start(p->SeqAlpha, def->SeqAlpha);
+    }
+    if (def->StripType != 0) {
+        p->Start(p->StripEnd, def->StripEnd);
+        p->Start(p->StripEndVelocity, def->StripEndVelocity);
+        p->Start(p->StripRadius, def->StripRadius);
+        p->Start(p->StripPulse, def->StripPulse);
+        p->Start(p->StripColor, def->StripColor);
+        if (def->StripHasB)
+            p->Start(p->StripColorB, def->StripColorB);
+    }
+    if (def->SnakeType != 0) {
+        p->Start(p->SnakeNodeVelocity, def->SnakeNodeVelocity);
+        p->Start(p->SnakeStartRadius, def->SnakeStartRadius);
+        p->Start(p->SnakeEndRadius, def->SnakeEndRadius);
+        p->Start(p->SnakeColor, def->SnakeColor);
+        if (def->SnakeHasB)
+            p->Start(p->SnakeColorB, def->SnakeColorB);
+    }
+    p->CreateRecords();
+
+    p->Emitters = {};
+    if (!def->Emitters.empty()) {
+        const ParticleInstance* owner = p->ParentParticle();
+        p->World = owner ? owner->World : MatrixIdentity();
+        p->Gravity = owner ? owner->Gravity : Vec3{0, 0, 0};
+        p->Wind = owner ? owner->Wind : Vec3{0, 0, 0};
+        p->Emitters = std::span(reinterpret_cast<EmitterState*>(p->Block), def->Emitters.size());
+        for (size_t i = 0; i < def->Emitters.size(); ++i) {
+            const EmitterDef& d = def->Emitters[i];
+            EmitterState& e = *new (&p->Emitters[i]) EmitterState;
+            e.Owner = p;
+            e.Def = &d;
+            e.Remaining = d.HasMaxCount ? int32_t(d.MaxCount.Draw()) : 0;
+            e.TimeToNext = d.HasPeriod ? d.Period.Draw() * p->TimeScale : 0.0f;
+            e.DistanceToNext = d.HasDistancePeriod ? d.DistancePeriod.Draw() * p->TimeScale * p->Scale : 0.0f;
+        }
+    } else {
+        p->World = MatrixIdentity();
+        p->Gravity = p->Wind = Vec3{0, 0, 0};
+    }
+    p->Age = 0;
+    p->Dead = false;
+    p->FirstFrame = true;
+    p->PrevPosition = p->Position.Value;
+    return p;
+}
+
+void ParticleInstance::Destroy()
+{
+    if (!Alive)
+        return;
+    ReleaseParticleStorage(this);
+    Emitters = {};
+    Block = nullptr;
+    BlockBytes = 0;
+    FreeRecords();
+    Alive = false;
+    ++Serial;  // children of this particle no longer find their parent
+    RefCount = 0;
+    ParentOwner = nullptr;
+    ReturnParticleRecord(this);
+}
+
+void ParticleInstance::Release()
+{
+    if (!Alive)
+        return;
+    if (--RefCount <= 0)
+        Destroy();
+}
+
+void ParticleInstance::SetTints(const ParticleTint& a, const ParticleTint& b)
+{
+    TintA = a;
+    TintB = b;
+}
+
+inline bool ParticleInstance::AgeBy(float dt)
+{
+    const float age = Age + dt;
+    Age = age;
+    Dead = age >= Life;
+    if (Dead)
+        return false;
+    if (ParticleInstance* owner = ParentParticle())
+        owner->Dead = false;  // a particle keeps its parent alive while it lives
+    return true;
+}
+
+void ParticleInstance::RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, float dt)
+{
+    // Each step runs over the whole run, its form and its property resolved once for all of them. A
+    // step changes only its particle's own values and effector states, so running the run step by step
+    // gives every particle what running it alone would.
+    for (const ParticleUpdateStep& s : d.Steps) {
+        const uint32_t states = s.States;
+        switch (s.Form) {
+        case StepMove: {
+            const auto value = VectorProperties[s.Property].first;
+            const auto velocity = VectorProperties[s.Source].first;
+            for (size_t i = 0; i < count; ++i) {
+                ParticleInstance& p = *run[i];
+                (p.*value).Value += dt * (p.*velocity).Value;
+            }
+            break;
+        }
+        case StepEffectors:
+            for (size_t i = 0; i < count; ++i) {
+                ParticleInstance& p = *run[i];
+                if (s.Property < std::size(VectorProperties)) {
+                    const auto& [value, property] = VectorProperties[s.Property];
+                    p.ApplyEffectors(p.*value, d.*property, p.Age, dt);
+                } else {
+                    const auto& [value, property] = FloatProperties[s.Property - std::size(VectorProperties)];
+                    p.ApplyEffectors(p.*value, d.*property, p.Age, dt);
+                }
+            }
+            break;
+        case StepVectorCons: RunSingle<EffectorCons>(VectorProperties[s.Property].first, run, count, states, dt); break;
+        case StepVectorLerp: RunSingle<EffectorLerp>(VectorProperties[s.Property].first, run, count, states, dt); break;
+        case StepVectorVel: RunSingle<EffectorVel>(VectorProperties[s.Property].first, run, count, states, dt); break;
+        case StepFloatCons:
+            RunSingle<EffectorCons>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
+                                    dt);
+            break;
+        case StepFloatLerp:
+            RunSingle<EffectorLerp>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
+                                    dt);
+            break;
+        case StepFloatVel:
+            RunSingle<EffectorVel>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
+                                   dt);
+            break;
+        }
+    }
+}
+
+inline void ParticleInstance::Finish(float dt, bool emits)
+{
+    if (HasRecords)
+        UpdateRecords(dt);
+    if (emits) {  // the particle's emitter states, made for every emitter of the definition
+        if (FirstFrame)
+            PrevPosition = Position.Value;
+        for (size_t i = 0; i < Emitters.size(); ++i)
+            Emitters[i].Update(dt);
+        PrevPosition = Position.Value;
+    }
+    FirstFrame = false;
+}
+
+void ParticleInstance::Update(float dt)
+{
+    if (!(dt > 0) || !AgeBy(dt))
+        return;
+    ParticleInstance* self = this;
+    RunSteps(*Def, &self, 1, dt);
+    Finish(dt, !Def->Emitters.empty());
+}
+
+// Records taken one after another lie side by side in the manager's chunks, so the particles a little
+// further along the list are most often the records a little further along in memory: asking for
+// what an update reads of those (its first three cache lines) before they are reached keeps the walk
+// from waiting on each record in turn. A guess that misses costs nothing but the request.
+static inline void PrefetchAhead(const ParticleInstance* p)
+{
+    constexpr size_t Ahead = 8;
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + Ahead * sizeof(ParticleInstance);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 128), 1);
+}
+
+void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstance* sentinel, float dt,
+                                  std::vector<ParticleInstance*>& dying)
+{
+    if (!(dt > 0))
+        return;
+    // The list is walked in runs of particles of one definition: each is aged in list order (a dead one
+    // does nothing more this frame), the living ones run their definition's steps together, then each
+    // feeds its records and runs its emitters in list order. A particle's age only touches itself and
+    // its parent's death, and its steps only itself, so every particle sees what updating the list one
+    // particle at a time would show it; children that emitters append are reached after the run.
+    constexpr size_t RunLength = 64;
+    ParticleInstance* run[RunLength];
+    ParticleInstance* p = first;
+    while (p != sentinel) {
+        const ParticleDef* def = p->Def;
+        const bool emits = !def->Emitters.empty();
+        size_t count = 0, taken = 0;
+        bool records = false;
+        ParticleInstance* last = p;
+        for (ParticleInstance* q = p; q != sentinel && q->Def == def && taken < RunLength; q = q->Next) {
+            ++taken;
+            last = q;
+            PrefetchAhead(q);
+            if (q->AgeBy(dt)) {
+                run[count++] = q;
+                records |= q->HasRecords;
+                if (!emits)
+                    q->FirstFrame = false;  // only emitters look at it
+            } else {
+                dying.push_back(q);
+            }
+        }
+        RunSteps(*def, run, count, dt);
+        if (emits || records)
+            for (size_t i = 0; i < count; ++i)
+                run[i]->Finish(dt, emits);
+        p = last->Next;
+    }
+}
+
+// ---- emitters ---------------------------------------------------------------------------------------
+
+void EmitterState::Update(float dt)
+{
+    const EmitterDef& d = *Def;
+    const Vec3 p = Owner->PrevPosition;
+    const Vec3 q = Owner->Position.Value;
+    int emitted = 0;
+
+    if (d.HasMaxCount && !d.HasPeriod && !d.HasDistancePeriod) {
+        while (Remaining > 0 && emitted++ < MaxEmissionsPerFrame)
+            Emit(q, 0.0f);
+        if (ParticleLimitReached())
+            Remaining = 0;  // nothing more could be spawned: the count is spent as the emissions would spend it
+    }
+
+    if (d.HasPeriod) {
+        float t = TimeToNext;
+        if (dt >= t) {
+            const Vec3 v = (q - p) / dt;
+            while (!d.HasMaxCount || Remaining > 0) {
+                Emit(p + v * t, dt - t);
+                const float step = d.Period.Draw() * Owner->TimeScale;
+                if (!(step > 0) || ++emitted >= MaxEmissionsPerFrame) {
+                    t = dt;  // a period of 0 would never end the frame: go on next frame
+                    break;
+                }
+                t += step;
+                if (t > dt)
+                    break;
+            }
+        }
+        TimeToNext = t - dt;
+    }
+
+    if (d.HasDistancePeriod) {
+        const float distance = Vec3Length(q - p);
+        if (distance > 0) {
+            float along = DistanceToNext;
+            if (distance >= along) {
+                const Vec3 dir = (q - p) / distance;
+                while (!d.HasMaxCount || Remaining > 0) {
+                    Emit(p + dir * along, dt * (distance - along) / distance);
+                    const float step = d.DistancePeriod.Draw() * Owner->TimeScale * Owner->Scale;
+                    if (!(step > 0) || ++emitted >= MaxEmissionsPerFrame) {
+                        along = distance;
+                        break;
+                    }
+                    along += step;
+                    if (along > distance)
+                        break;
+                }
+            }
+            DistanceToNext = along - distance;
+        }
+    }
+}
+
+void EmitterState::Emit(const Vec3& point, float age)
+{
+    const EmitterDef& d = *Def;
+    if (d.HasMaxCount)
+        --Remaining;
+    if (!ParticleSpawnAllowed())
+        return;
+    ParticleInstance* o = Owner;
+    const float s = o->Scale;
+    Vec3 direction{0, 0, 1}, offset{0, 0, 0};
+    switch (d.Shape) {
+    case EmitSphere: {
+        Vec3 u;
+        RandomUnitVector(u);
+        offset = u * (d.Radius.Draw() * s);
+        direction = u;
+        break;
+    }
+    case EmitCone: {
+        const float h = d.ConeAngle.Draw() * 0.017453292f / 2;
+        const float a = -h + 2 * h * RandUnit();
+        const float b = -h + 2 * h * RandUnit();
+        Vec3 local{std::cos(b) * std::sin(a), std::sin(b), std::cos(b) * std::cos(a)}, oriented;
+        VecDirection(oriented, local, d.Orientation);
+        VecDirection(direction, oriented, o->World);
+        break;
+    }
+    case EmitCylinder: {
+        Vec3 axis;
+        VecDirection(axis, Vec3{0, 0, 1}, d.Orientation);
+        VecDirection(direction, axis, o->World);
+        const float c = float(Rand()) * 0.0001917476f - 3.1415927f;
+        const float r = d.Radius.Draw() * s;
+        Vec3 ring{r * std::cos(c), r * std::sin(c), 0}, oriented;
+        VecDirection(oriented, ring, d.Orientation);
+        VecDirection(offset, oriented, o->World);
+        break;
+    }
+    }
+    const Vec3 velocity = direction * (d.Velocity.Draw() * s);
+    if (!d.Emitted)
+        return;
+    ParticleInstance* child = ParticleInstance::Create(o->FlareSet, d.Emitted, this);
+    if (!child)
+        return;
+    child->Scale = o->Scale;
+    child->Brightness = o->Brightness;
+    child->TintA = o->TintA;
+    child->TintB = o->TintB;
+    child->TimeScale = o->TimeScale;
+    child->Position.Value = point + offset;
+    child->PrevPosition = child->Position.Value;
+    child->Velocity.Value = velocity;
+    child->Age = age;
+}

@@ -1,0 +1,218 @@
+#include "engine/fx/particle_manager.h"
+
+#include <set>
+#include <strings.h>
+
+#include "basic/files/in_file.h"
+#include "basic/files/pack_file.h"
+#include "engine/flare/flare_set.h"
+
+ParticleManager* TheParticles = nullptr;
+
+namespace {
+
+// A flare set that goes away takes its particles' records with it.
+void ClearParticlesOfSet(DFlareSet* set)
+{
+    if (TheParticles)
+        TheParticles->Clear(set);
+}
+
+}  // namespace
+
+bool ParticleManager::NoCase::operator()(const std::string& a, const std::string& b) const
+{
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+ParticleManager::ParticleManager()
+{
+    TheParticles = this;
+    FlareSetDestroyHook = ClearParticlesOfSet;
+    List.Next = List.Prev = &List;
+    ReadFolder("universe\\engine\\particles\\");
+    ReadFolder("universe\\engine\\mod_particles\\");
+    PulsePhase = false;
+}
+
+ParticleManager::~ParticleManager()
+{
+    Clear();
+    if (TheParticles == this) {
+        TheParticles = nullptr;
+        FlareSetDestroyHook = nullptr;
+    }
+}
+
+void ParticleManager::ReadFolder(const char* folder)
+{
+    if (!PackChain)
+        return;
+    std::vector<std::string> paths;
+    std::set<std::string, NoCase> seen;  // a loose file and a packed one of the same name are read once
+    PackFind* find = PackChain->FindFirst(folder, ".prt", FindOptions{.ContinueInBase = true});
+    if (!find)
+        return;
+    do {
+        if (!find->IsFolder && seen.insert(find->Path).second)
+            paths.push_back(find->Path);
+    } while (PackChain->FindNext(find));
+    PackChain->FindClose(find);
+    delete find;
+    for (const std::string& path : paths) {
+        InFile* file = PackChain->OpenFile(path.c_str(), nullptr, FileOpenOptions{.ReadWhole = true});
+        if (!file)
+            continue;
+        ReadFile(*file);
+        file->Close();
+        delete file;
+    }
+}
+
+void ParticleManager::ReadFile(InFile& file)
+{
+    char token[TokenBufferSize];
+    for (;;) {
+        const int32_t kind = file.ScanToken(token, sizeof token);
+        if (kind == TokenEnd)
+            return;
+        if (kind != TokenIdent || strcasecmp(token, "PARTICLE") != 0)
+            file.InputError("Invalid keyword");
+        std::string name;
+        if (file.ScanToken(token, sizeof token) == TokenString)
+            name = token;
+        else
+            file.PutBack();
+        ParticleDef* def = NewDef();
+        def->Init();
+        def->Name = name;
+        def->Read(file, *this, 0);
+        Defs.emplace(name, def);  // a name already filed keeps its first definition
+    }
+}
+
+ParticleDef* ParticleManager::Find(const char* name) const
+{
+    auto it = Defs.find(name ? name : "");
+    return it == Defs.end() ? nullptr : it->second;
+}
+
+ParticleDef* ParticleManager::NewDef()
+{
+    DefStore.push_back(std::make_unique<ParticleDef>());
+    ParticleDef* def = DefStore.back().get();
+    def->Init();
+    return def;
+}
+
+ParticleInstance* ParticleManager::TakeRecord()
+{
+    if (FreeRecords.empty()) {
+        RecordStore.push_back(std::make_unique<ParticleInstance[]>(RecordsPerChunk));
+        // Handed out from the chunk's start.
+        for (size_t i = RecordsPerChunk; i-- > 0;)
+            FreeRecords.push_back(&RecordStore.back()[i]);
+    }
+    ParticleInstance* p = FreeRecords.back();
+    FreeRecords.pop_back();
+    return p;
+}
+
+void ParticleManager::ReturnRecord(ParticleInstance* p) { FreeRecords.push_back(p); }
+
+void ParticleManager::Append(ParticleInstance* p)
+{
+    p->Prev = List.Prev;
+    p->Next = &List;
+    List.Prev->Next = p;
+    List.Prev = p;
+    p->InList = true;
+}
+
+void ParticleManager::Unlink(ParticleInstance* p)
+{
+    if (!p->InList)
+        return;
+    p->Prev->Next = p->Next;
+    p->Next->Prev = p->Prev;
+    p->Next = p->Prev = nullptr;
+    p->InList = false;
+}
+
+void ParticleManager::Update(float dt)
+{
+    if (dt > 0)
+        PulsePhase = !PulsePhase;
+    // Only a particle that an update marked dead can be dead at the end of the walk (a child may still
+    // revive its parent later in the walk), so the second walk looks at those alone, in list order.
+    Dying.clear();
+    ParticleInstance::UpdateList(List.Next, &List, dt, Dying);
+    for (ParticleInstance* p : Dying) {
+        if (p->Dead && p->InList) {
+            Unlink(p);
+            if (--p->RefCount <= 0)
+                p->Destroy();
+        }
+    }
+}
+
+void ParticleManager::Clear()
+{
+    while (List.Next != &List)
+        List.Next->Destroy();
+    InstanceCount = 0;
+}
+
+void ParticleManager::Clear(DFlareSet* set)
+{
+    if (!set)
+        return;
+    for (auto& chunk : RecordStore)
+        for (size_t i = 0; i < RecordsPerChunk; ++i) {
+            ParticleInstance* p = &chunk[i];
+            if (!p->Alive || p->FlareSet != set)
+                continue;
+            if (p->RefCount > 1 || !p->InList)
+                p->DetachFlareSet();  // an effect still holds it
+            else
+                p->Destroy();
+        }
+}
+
+ParticleInstance* TakeParticleRecord(uint32_t blockBytes)
+{
+    ParticleManager* m = TheParticles;
+    if (!m)
+        return nullptr;
+    ParticleInstance* p = m->TakeRecord();
+    if (!p)
+        return nullptr;
+    m->Append(p);
+    ++m->InstanceCount;
+    p->BlockBytes = blockBytes;
+    p->Block = blockBytes <= ParticleInstance::InlineStateBytes ? p->InlineStates : m->States.Take(blockBytes);
+    return p;
+}
+
+void ReleaseParticleStorage(ParticleInstance* p)
+{
+    ParticleManager* m = TheParticles;
+    if (!m)
+        return;
+    --m->InstanceCount;
+    m->Unlink(p);
+    if (p->Block != p->InlineStates)
+        m->States.Give(p->Block, p->BlockBytes);
+}
+
+void ReturnParticleRecord(ParticleInstance* p)
+{
+    if (TheParticles)
+        TheParticles->ReturnRecord(p);
+}
+
+bool ParticleSpawnAllowed() { return TheParticles && TheParticles->InstanceCount < ParticleLimit; }
+
+bool ParticleLimitReached() { return TheParticles && TheParticles->InstanceCount >= ParticleLimit; }
+
+bool ParticlePulsePhase() { return TheParticles && TheParticles->PulsePhase; }

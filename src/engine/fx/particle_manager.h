@@ -1,0 +1,67 @@
+#pragma once
+// ParticleManager: the one owner of the particle definitions and of every live particle. It reads the
+// ".prt" files of the particle folders at start, files definitions by name (without regard to case),
+// advances every particle once per frame and drops the dead ones.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/fx/particle_def.h"
+#include "engine/fx/particle_instance.h"
+#include "engine/fx/particle_state_pool.h"
+
+class DFlareSet;
+
+inline constexpr int32_t ParticleLimit = 3000;  // no particle is emitted while this many exist
+
+class ParticleManager {
+public:
+    // Sets the global pointer and reads "universe\engine\particles\" then "universe\engine\mod_particles\".
+    ParticleManager();
+    // Destroys every particle and definition; clears the global pointer.
+    ~ParticleManager();
+    ParticleManager(const ParticleManager&) = delete;
+    ParticleManager& operator=(const ParticleManager&) = delete;
+
+    // Reads every ".prt" file of a folder (a game path ending in "\").
+    void ReadFolder(const char* folder);
+    // Reads one open particle file to its end.
+    void ReadFile(InFile& file);
+    ParticleDef* Find(const char* name) const;
+    void Update(float dt);
+    // Destroys every particle in the list, whatever its references.
+    void Clear();
+    // Destroys the particles that write into a flare set that goes away. Particles that an effect still
+    // holds are not destroyed under it: they lose their flare set and end when the effect lets them go.
+    void Clear(DFlareSet* set);
+
+    // A new definition owned by the manager (filed by name only through ReadFile).
+    ParticleDef* NewDef();
+    // A particle record from the pool (none never happens; the pool grows by chunks of records that lie
+    // side by side, so that the list of particles is walked through nearby memory).
+    ParticleInstance* TakeRecord();
+    void ReturnRecord(ParticleInstance* p);
+    void Append(ParticleInstance* p);
+    void Unlink(ParticleInstance* p);
+
+    ParticleStatePool States;  // the particles' state blocks
+    int32_t InstanceCount = 0;
+    bool PulsePhase = false;
+    ParticleInstance List;  // the sentinel of the particle list, in creation order
+
+private:
+    struct NoCase {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    std::map<std::string, ParticleDef*, NoCase> Defs;
+    std::vector<std::unique_ptr<ParticleDef>> DefStore;
+    static constexpr size_t RecordsPerChunk = 256;
+    std::vector<std::unique_ptr<ParticleInstance[]>> RecordStore;
+    std::vector<ParticleInstance*> FreeRecords;
+    std::vector<ParticleInstance*> Dying;  // the particles an update marked dead in this frame
+};
+
+// The particle manager, set by its constructor.
+extern ParticleManager* TheParticles;

@@ -1,0 +1,269 @@
+#include "engine/scene/scene.h"
+
+#include <cfloat>
+
+#include "basic/device/dspace.h"
+#include "basic/device/dyn_buffer.h"
+#include "basic/math/color.h"
+#include "basic/math/random_vector.h"
+#include "engine/scene/pick_volume.h"
+
+using namespace gfx;
+
+namespace {
+constexpr uint32_t PointFvf = FVF::XYZ | FVF::Diffuse;
+}
+
+// ---- life -----------------------------------------------------------------------------------------------
+
+SScene::~SScene()
+{
+    while (Nodes.First)
+        delete Nodes.First;
+    while (Volumes.First)
+        delete Volumes.First;
+    for (SObject* node = EffectPool.First; node;) {
+        SObject* next = node->PoolNext;
+        // Pooled nodes left the scene's lists; their old parents are gone by now.
+        node->Parent = nullptr;
+        delete node;
+        node = next;
+    }
+    EffectPool = {};
+    DestroyFlareSet();
+    if (PointBuffer) {
+        PointBuffer->Free();
+        delete PointBuffer;
+        PointBuffer = nullptr;
+    }
+}
+
+void SScene::Clear()
+{
+    while (Nodes.First)
+        delete Nodes.First;
+    if (PointBuffer)
+        PointBuffer->Reset();
+}
+
+bool SScene::Restore()
+{
+    for (SObject* node = Nodes.First; node; node = node->SceneNext)
+        if (!node->Prepare())
+            return false;
+    if (DS && DS->Device)
+        DS->SetRenderState(RenderState::Ambient, 0);
+    return true;
+}
+
+// ---- update -------------------------------------------------------------------------------------------
+
+void SScene::Update(float dt)
+{
+    const float step = dt * TimeScale;
+    ShakeAngle = 0.0f;
+    for (SObject* node = Nodes.First; node; node = node->SceneNext)
+        node->Updated = false;
+    // A node may remove nodes (itself included) during its update: the walk then starts again from the
+    // first node, and the Updated flags keep every node to one update.
+    for (bool restart = true; restart;) {
+        restart = false;
+        ListChanged = false;
+        for (SObject* node = Nodes.First; node;) {
+            if (node->Enabled && !node->Updated) {
+                node->Updated = true;
+                node->Update(step);
+                if (ListChanged) {
+                    restart = true;
+                    break;
+                }
+            }
+            node = node->SceneNext;
+        }
+    }
+    DriftShake(step);
+}
+
+void SScene::DriftShake(float dt)
+{
+    DriftValue(dt, ShakeX, ShakeXTarget, ShakeXSpeed, -1.0f, 1.0f, 20.0f, 30.0f, false, true);
+    DriftValue(dt, ShakeY, ShakeYTarget, ShakeYSpeed, -1.0f, 1.0f, 20.0f, 30.0f, false, true);
+    ShakeValid = false;
+}
+
+void SScene::BuildView()
+{
+    if (!ShakeValid) {
+        if (!ShakeHold) {
+            const float a = ShakeAngle * 0.017453292f;
+            if (a == 0.0f)
+                ShakeX = ShakeY = 0.0f;
+            if (ShakeEnabled && a > 0.0f && TimeScale == 1.0f)
+                ShakeMatrix = MatrixRotationX(a * ShakeX) * MatrixRotationY(-a * ShakeY);
+            else
+                ShakeMatrix = MatrixIdentity();
+        }
+        ShakeValid = true;
+    }
+    ShakenView = View * ShakeMatrix;
+}
+
+// ---- drawing ------------------------------------------------------------------------------------------
+
+void SScene::Render()
+{
+    DS->SetProjection(Projection);
+    if (EnvMapPass) {
+        DS->SetView(View);
+    } else {
+        BuildView();
+        DS->SetView(ShakenView);
+    }
+    if (DS->ShaderSupport) {
+        const float c[4] = {CameraPos.x, CameraPos.y, CameraPos.z, Projection._11};
+        DS->SetVertexShaderConstant(20, c, 1);
+    }
+    ShadowsRequested = false;
+    if (PointBuffer)
+        PointBuffer->Used = 0;
+    PointScratch.clear();
+
+    for (SObject* node = Nodes.First; node; node = node->SceneNext) {
+        if (!node->Enabled || (EnvMapPass && !node->InEnvMap))
+            continue;
+        node->PreRender();
+        if (!node->Visible)
+            continue;
+        if (node->DrawAsPoint) {
+            const Vec4& c = node->Color;
+            const uint32_t argb = uint32_t(ColorChannelToByte(c.w * node->Alpha)) << 24 |
+                                  uint32_t(ColorChannelToByte(c.x)) << 16 | uint32_t(ColorChannelToByte(c.y)) << 8 |
+                                  ColorChannelToByte(c.z);
+            PointScratch.push_back({node->WorldPos, argb});
+        } else if (node->Alpha >= 1.0f) {
+            node->Render();
+        }
+    }
+    if (!PointScratch.empty())
+        DrawPoints(int32_t(PointScratch.size()));
+
+    // Translucent nodes in list order, without a new visibility test.
+    for (SObject* node = Nodes.First; node; node = node->SceneNext)
+        if (node->Enabled && node->Visible && node->Alpha < 1.0f && (!EnvMapPass || node->InEnvMap))
+            node->Render();
+
+    if (EnvMapPass || !ShadowsRequested)
+        return;
+    ShadowPasses();
+}
+
+void SScene::DrawPoints(int32_t count)
+{
+    if (!PointBuffer)
+        return;
+    auto* vertices = static_cast<ScenePointVertex*>(PointBuffer->Lock(0, count));
+    if (!vertices)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        vertices[i] = PointScratch[size_t(i)];
+    PointBuffer->Unlock();
+    DS->SetWorld(MatrixIdentity());
+    DS->SetZBuffer(true, true);
+    DS->DisableStage(0);
+    DS->SetBlendMode(1);
+    DS->SetFVF(PointFvf);
+    DS->SetStream(0, PointBuffer->Buffer, sizeof(ScenePointVertex));
+    // The device wrapper's draw adds the points to its points-drawn counter.
+    DS->DrawPrimitive(PrimitiveType::PointList, 0, uint32_t(count));
+    DS->SetBlendMode(0);
+    DS->SetZBuffer(false, false);
+}
+
+void SScene::ShadowPasses()
+{
+    // Shadow volumes: only the stencil buffer is written, counting front faces up and back faces down.
+    DS->DisableStage(0);
+    DS->SetColorWrite(false);
+    DS->SetZBuffer(true, false);
+    DS->SetRenderState(RenderState::StencilEnable, 1);
+    DS->SetRenderState(RenderState::StencilFunc, Cmp::Always);
+    DS->SetRenderState(RenderState::StencilZFail, StencilOp::Keep);
+    DS->SetRenderState(RenderState::StencilFail, StencilOp::Keep);
+    DS->SetRenderState(RenderState::StencilRef, 1);
+    DS->SetRenderState(RenderState::StencilMask, 0xFFFFFFFFu);
+    DS->SetRenderState(RenderState::StencilWriteMask, 0xFFFFFFFFu);
+    DS->SetFVF(FVF::XYZ);
+    if (DS->TwoSidedStencil) {
+        DS->SetRenderState(RenderState::TwoSidedStencilMode, 1);
+        DS->SetRenderState(RenderState::CcwStencilFunc, Cmp::Always);
+        DS->SetRenderState(RenderState::CcwStencilZFail, StencilOp::Keep);
+        DS->SetRenderState(RenderState::CcwStencilFail, StencilOp::Keep);
+        DS->SetRenderState(RenderState::CcwStencilPass, StencilOp::Incr);
+        DS->SetRenderState(RenderState::StencilPass, StencilOp::Decr);
+    }
+    ShadowVolumePass = true;
+    RenderShadowCasters();
+    ShadowVolumePass = false;
+
+    // Shadow fill: the casters are drawn again unlit where the stencil count says "in shadow".
+    if (DS->TwoSidedStencil)
+        DS->SetRenderState(RenderState::TwoSidedStencilMode, 0);
+    DS->SetColorWrite(true);
+    DS->SetZBuffer(false, false);
+    DS->SetRenderState(RenderState::StencilFunc, Cmp::LessEqual);
+    DS->SetRenderState(RenderState::StencilPass, StencilOp::Keep);
+    ShadowFillPass = true;
+    RenderShadowCasters();
+    ShadowFillPass = false;
+    DS->SetRenderState(RenderState::StencilEnable, 0);
+}
+
+void SScene::RenderShadowCasters()
+{
+    for (SObject* node = Nodes.First; node; node = node->SceneNext) {
+        if (!node->Enabled || !node->ShadowCaster)
+            continue;
+        node->PreRender();
+        if (node->Visible)
+            node->Render();
+    }
+}
+
+// ---- visibility and picking -----------------------------------------------------------------------------
+
+bool SScene::TestBox(const Matrix& matrix, Vec3& screenMin, Vec3& screenMax)
+{
+    DS->SetWorld(matrix);
+    screenMin = {FLT_MAX, FLT_MAX, FLT_MAX};
+    screenMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    const Matrix& wvp = DS->GetWorldViewProj();
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f};
+        Vec3 p{};
+        float invW = 0.0f;
+        DS->ProjectPoint(corner, &p, &wvp, &invW, true);
+        if (invW > 0.0f) {
+            screenMin = Vec3Min(screenMin, p);
+            screenMax = Vec3Max(screenMax, p);
+        }
+    }
+    return !DS->GetFrustum().CullBox(matrix);
+}
+
+bool SScene::Pick(const Vec3& origin, const Vec3& direction, PickVolume*& volume, float& t, int32_t kind)
+{
+    volume = nullptr;
+    t = FLT_MAX;
+    bool found = false;
+    for (PickVolume* v = Volumes.First; v; v = v->Next) {
+        if (kind != 0 && (!v->Owner || v->Owner->Kind != kind))
+            continue;
+        float hit = 0.0f;
+        if (v->RayHit(origin, direction, hit) && hit < t) {
+            volume = v;
+            t = hit;
+            found = true;
+        }
+    }
+    return found;
+}

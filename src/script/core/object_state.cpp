@@ -1,0 +1,173 @@
+// The save-state lines of script objects, ScriptArgs and timers: IDs, the bits of floats and object
+// references are written as "0x%08X" so that they come back exactly, and the reader gives every object
+// back its saved ID so that references stored in variables and selections find their objects again.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "script/core/script.h"
+#include "script/core/script_io.h"
+#include "script/core/script_object.h"
+#include "script/core/script_timer.h"
+
+void cScriptObject::WriteBlock(OutFile& out, const char* indent, const char* keyword)
+{
+    out.Printf("\n%s%s\n", indent, keyword);
+    const std::string inner = Deeper(indent);
+    Write(out, inner.c_str());
+    out.Printf("%sEND\n", indent);
+}
+
+void cScriptObject::Write(OutFile& out, const char* indent)
+{
+    out.Printf("%sVarsID 0x%08X\n", indent, IdBits);
+    for (auto& t : TimerList)
+        t->Write(out, indent);
+    for (auto& s : SelectionList) {
+        out.Printf("\n%sSELECTION %d\n", indent, s->number);
+        for (int32_t i = 0; i < s->count; ++i)
+            out.Printf("%s\t0x%08X %s\n", indent, s->items[i].id, FloatText(s->items[i].weight).c_str());
+        out.Printf("%sEND\n", indent);
+    }
+}
+
+void ScriptArgs::Write(OutFile& out, const char* indent)
+{
+    cScriptObject::Write(out, indent);
+    std::vector<const std::pair<const std::string, float>*> vars;
+    vars.reserve(Variables.size());
+    for (auto& v : Variables)
+        vars.push_back(&v);
+    std::sort(vars.begin(), vars.end(), [](auto* a, auto* b) { return CaseInsensitiveLess()(a->first, b->first); });
+    for (auto* v : vars) {
+        out.Printf("%svar ", indent);
+        WriteNameToken(out, v->first);
+        out.Printf(" 0x%08X\n", ValueBits(v->second));
+    }
+}
+
+void cScriptObject::Read(InFile& in)
+{
+    ClearVars();
+    DeleteTimersAndSelections();
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || StrICmp(word, "end") == 0)
+            return;
+        if (StrICmp(word, "VarsID") == 0) {
+            const uint32_t id = static_cast<uint32_t>(in.ReadInt());
+            // An ID of 0 names nothing: the object gets a fresh one after the load. An ID held by
+            // another live object would leave two objects under one reference.
+            if (id == 0)
+                continue;
+            if (id <= kLastPlainBits)
+                in.InputError("Invalid script ID");
+            cScriptObject* holder = FromId(id);
+            if (holder && holder != this)
+                in.InputError("Duplicate script ID");
+            if (id >= kObjectIdBase)
+                AssignObjectId(id);
+            else
+                AssignVarsId(id);
+        } else if (StrICmp(word, "TIMER") == 0) {
+            auto timer = std::make_unique<ScriptTimer>();
+            timer->Read(in);
+            TimerList.push_back(std::move(timer));
+        } else if (StrICmp(word, "SELECTION") == 0) {
+            auto s = std::make_unique<cSelection>();
+            s->number = in.ReadInt();
+            char token[TokenBufferSize];
+            while (TakeTokenIf(in, TokenInt, token, sizeof token) == TokenInt) {
+                const uint32_t id = static_cast<uint32_t>(std::strtoll(token, nullptr, 10));
+                const float weight = in.ReadFloat();
+                if (!s->Add(id, weight))
+                    in.InputError("Selection holds more than 256 items");
+            }
+            in.ReadIdent(word, sizeof word);
+            if (StrICmp(word, "END") != 0)
+                in.InputError("Selection without END");
+            SelectionList.push_back(std::move(s));
+        } else if (StrICmp(word, "var") == 0) {
+            const std::string name = ReadNameToken(in);
+            const uint32_t bits = static_cast<uint32_t>(in.ReadInt());
+            SetVar(name.c_str(), ValueFromBits(bits));
+        } else {
+            in.InputError("Invalid keyword");
+        }
+    }
+}
+
+// ---- timers --------------------------------------------------------------------------------------
+
+ScriptTimer::ScriptTimer() = default;
+
+ScriptTimer::ScriptTimer(const char* name, float time, std::unique_ptr<ScriptArgs> args)
+    : Name(name ? name : ""), Time(time), Args(std::move(args))
+{ }
+
+ScriptTimer::~ScriptTimer() = default;
+
+bool ScriptTimer::Advance(float elapsed, cScriptObject* holder, cScript* script)
+{
+    if (Killed)
+        return true;
+    if (elapsed > 0.0f)
+        Time -= elapsed;
+    if (Time > 0.0f)
+        return false;
+    if (!script)
+        return true;
+    cScriptObject* rootOwner = script->Root()->Owner;
+    if (!Args)
+        Args = std::make_unique<ScriptArgs>();
+    // The argument set lives on while the event runs even if the timer's holder goes away.
+    std::unique_ptr<ScriptArgs> args = std::move(Args);
+    if (rootOwner)
+        rootOwner->PushScope();
+    ObjectLifeGuard guard;
+    if (rootOwner)
+        rootOwner->PushGuard(guard);
+    script->RaiseEvent(args.get(), Name.c_str(), true);
+    if (rootOwner && !guard.Destroyed) {
+        rootOwner->PopGuard(guard);
+        rootOwner->PopScope();
+    }
+    (void)holder;
+    return true;
+}
+
+void ScriptTimer::Write(OutFile& out, const char* indent)
+{
+    out.Printf("\n%sTIMER\n", indent);
+    out.Printf("%sName ", indent);
+    WriteQuoted(out, Name.c_str());
+    out.Printf("\n%sTime %s\n", indent, FloatText(Time).c_str());
+    if (Args)
+        Args->WriteBlock(out, indent, "VARS");
+    out.Printf("%sEND\n", indent);
+}
+
+void ScriptTimer::Read(InFile& in)
+{
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word);
+        if (StrICmp(word, "END") == 0)
+            return;
+        if (StrICmp(word, "Name") == 0) {
+            in.ReadString(word, sizeof word);
+            Name = word;
+        } else if (StrICmp(word, "Time") == 0) {
+            Time = in.ReadFloat();
+        } else if (StrICmp(word, "VARS") == 0) {
+            Args = std::make_unique<ScriptArgs>();
+            Args->Read(in);
+        } else {
+            in.InputError("Invalid keyword");
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#include "script/functions/function_args.h"
+
+#include "script/core/expr_node.h"
+#include "script/core/vobject.h"
+
+namespace {
+float Number(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
+}  // namespace
+
+Vec3 VectorAt(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float first = Number(call, i, context);
+    if (VVector* v = ValueAs<VVector>(first, VTypeVector))
+        return v->V;
+    return Vec3{first, Number(call, i + 1, context), Number(call, i + 2, context)};
+}
+
+Vec3 RotationAt(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float heading = Number(call, i, context);
+    if (VRotation* r = ValueAs<VRotation>(heading, VTypeRotation))
+        return r->Angles;
+    const float pitch = Number(call, i + 1, context);
+    const float bank = Number(call, i + 2, context);
+    return Vec3{pitch * kRadPerDeg, -(heading * kRadPerDeg), -(bank * kRadPerDeg)};
+}
+
+ColorF ColorAt(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float red = Number(call, i, context);
+    if (VColor* c = ValueAs<VColor>(red, VTypeColor))
+        return c->C;
+    return ColorF{red, Number(call, i + 1, context), Number(call, i + 2, context), 1.0f};
+}
+
+ColorF Color4At(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float red = Number(call, i, context);
+    if (VColor* c = ValueAs<VColor>(red, VTypeColor))
+        return c->C;
+    const float green = Number(call, i + 1, context);
+    const float blue = Number(call, i + 2, context);
+    return ColorF{red, green, blue, Number(call, i + 3, context)};
+}
+
+Vec3 PlainVector(const cExprNode* call, int i, cScriptObject* context)
+{
+    if (VVector* v = ValueAs<VVector>(Number(call, i, context), VTypeVector))
+        return v->V;
+    return Vec3{0.0f, 0.0f, 0.0f};
+}
+
+Vec3 PlainRotation(const cExprNode* call, int i, cScriptObject* context)
+{
+    if (VRotation* r = ValueAs<VRotation>(Number(call, i, context), VTypeRotation))
+        return r->Angles;
+    return Vec3{0.0f, 0.0f, 0.0f};
+}
+
+Matrix PlainXform(const cExprNode* call, int i, cScriptObject* context)
+{
+    if (VXform* x = ValueAs<VXform>(Number(call, i, context), VTypeXform))
+        return x->M;
+    return MatrixIdentity();
+}
+
+ColorF PlainColor(const cExprNode* call, int i, cScriptObject* context)
+{
+    if (VColor* c = ValueAs<VColor>(Number(call, i, context), VTypeColor))
+        return c->C;
+    return ColorF{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+float NewVector(const Vec3& v) { return cScriptObject::IdValue(new VVector(v)); }
+float NewRotation(const Vec3& stored) { return cScriptObject::IdValue(new VRotation(stored)); }
+float NewXform(const Matrix& m) { return cScriptObject::IdValue(new VXform(m)); }
+float NewColor(const ColorF& c) { return cScriptObject::IdValue(new VColor(c)); }
+float NewString(const char* text) { return cScriptObject::IdValue(new VString(text)); }

@@ -1,0 +1,104 @@
+#include "script/units/ai_scripts.h"
+
+#include <string>
+
+#include "basic/core/failure.h"
+#include "basic/core/text.h"
+#include "basic/files/pack_file.h"
+#include "script/core/script.h"
+#include "script/core/script_io.h"
+
+namespace {
+
+cScript* Strategy = nullptr;
+cScript* Tactics = nullptr;
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    return name;
+}
+
+void LoadLibrary(std::vector<cScript*>& library, const char* folder, const char* extension)
+{
+    for (const std::string& path : FindPackFiles(folder, extension)) {
+        auto* script = new cScript();
+        if (!script->LoadFile(path.c_str())) {
+            delete script;
+            continue;
+        }
+        if (script->Name.empty())
+            script->Name = BaseName(path);
+        if (FindLibraryScript(library, script->Name.c_str())) {
+            const std::string name = script->Name;
+            delete script;
+            FatalErrorF("Duplicated script name %s in file %s", name.c_str(), path.c_str());
+        }
+        library.push_back(script);
+    }
+}
+
+cScript* LoadSubroutines(const char* name, const char* folder)
+{
+    auto* script = new cScript();
+    script->Name = name;
+    script->Attach(new ScriptArgs());
+    script->OwnsOwner = true;
+    for (const std::string& path : FindPackFiles(folder, ".ini"))
+        if (!script->LoadFile(path.c_str())) {
+            delete script;
+            return nullptr;
+        }
+    return script;
+}
+
+}  // namespace
+
+std::vector<cScript*>& TacticsLibrary()
+{
+    static std::vector<cScript*> library;
+    return library;
+}
+
+std::vector<cScript*>& CommandLibrary()
+{
+    static std::vector<cScript*> library;
+    return library;
+}
+
+cScript* FindLibraryScript(const std::vector<cScript*>& library, const char* name)
+{
+    for (cScript* s : library)
+        if (StrICmp(s->Name.c_str(), name) == 0)
+            return s;
+    return nullptr;
+}
+
+cScript* StrategySubroutines() { return Strategy; }
+cScript* TacticsSubroutines() { return Tactics; }
+
+bool LoadAIScripts()
+{
+    LoadLibrary(TacticsLibrary(), kTacticsFolder, ".tactic");
+    for (const char* folder : kCommandFolders)
+        LoadLibrary(CommandLibrary(), folder, ".command");
+    Strategy = LoadSubroutines("usubroutines", kStrategySubroutineFolder);
+    if (!Strategy)
+        return false;
+    Tactics = LoadSubroutines("subroutines", kTacticsSubroutineFolder);
+    return Tactics != nullptr;
+}
+
+void FreeAIScripts()
+{
+    delete Strategy;
+    Strategy = nullptr;
+    delete Tactics;
+    Tactics = nullptr;
+    DeleteScripts(TacticsLibrary());
+    DeleteScripts(CommandLibrary());
+}

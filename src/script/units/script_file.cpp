@@ -1,0 +1,196 @@
+// Script files: "name", "Rule" blocks (with event, condition, action and else texts compiled when the
+// block ends), "machine" blocks with their states, and "const" blocks of named constants.
+#include <cstring>
+#include <memory>
+
+#include "basic/core/text.h"
+#include "basic/files/constants.h"
+#include "basic/files/in_file.h"
+#include "basic/files/pack_file.h"
+#include "script/core/script.h"
+#include "script/core/script_parser.h"
+#include "script/units/script_machine.h"
+
+namespace {
+
+// Machines inside states inside machines: deeper nesting is an input error, not a stack overflow.
+constexpr int32_t kMaxMachineNesting = 32;
+// Rule texts may be long; they are read into one buffer of this size.
+constexpr size_t kRuleTextSize = 64 * 1024;
+
+// A keyword: an identifier, or ":" directly followed by one (":Action"). Empty at the end of the file.
+std::string ReadKeyword(InFile& in)
+{
+    char word[TokenBufferSize];
+    const int32_t kind = in.ScanToken(word, sizeof word);
+    if (kind == TokenEnd)
+        return std::string();
+    if (kind == TokenOther && std::strcmp(word, ":") == 0) {
+        in.Innermost()->Pos += 1;  // the tokenizer leaves a character it does not know unread
+        in.ReadIdent(word, sizeof word);
+        return std::string(":") + word;
+    }
+    if (kind != TokenIdent)
+        in.InputError("Not an identifier");
+    return word;
+}
+
+bool Is(const std::string& word, const char* keyword) { return StrICmp(word.c_str(), keyword) == 0; }
+
+struct RulePart {
+    std::string Text;
+    std::string File;
+    int32_t Line = 0;
+    bool Given = false;
+};
+
+// The next value in raw mode: a quoted string, or every character up to white space.
+void ReadValue(InFile& in, RulePart& part, std::unique_ptr<char[]>& buffer)
+{
+    const InFile* at = in.Innermost();
+    const int32_t kind = in.ScanToken(buffer.get(), kRuleTextSize, true);
+    if (kind == TokenEnd)
+        in.InputError("Unexpected end of file");
+    at = in.Innermost();
+    part.File = at->Name;
+    part.Line = at->Line;
+    part.Text = buffer.get();
+    part.Given = true;
+}
+
+void ReadBlockText(InFile& in, RulePart& part, std::unique_ptr<char[]>& buffer)
+{
+    const InFile* at = in.Innermost();
+    part.File = at->Name;
+    part.Line = at->Line;
+    in.ReadUntil(buffer.get(), kRuleTextSize, ":end");
+    part.Text = buffer.get();
+    part.Given = true;
+}
+
+ExprTree CompilePart(const RulePart& part, cScript* script)
+{
+    if (!part.Given)
+        return nullptr;
+    cExprNode* tree = nullptr;
+    cScriptParser::Compile(part.Text.c_str(), tree, script, part.File.c_str(), part.Line);
+    return MakeExprTree(tree);
+}
+
+}  // namespace
+
+void cScript::ReadRule(InFile& in)
+{
+    auto rule = std::make_unique<cScriptRule>();
+    RulePart condition, action, otherwise;
+    auto buffer = std::make_unique<char[]>(kRuleTextSize);
+    for (;;) {
+        const std::string word = ReadKeyword(in);
+        if (word.empty() || Is(word, "END"))
+            break;
+        if (Is(word, "Name")) {
+            RulePart p;
+            ReadValue(in, p, buffer);
+            rule->Name = p.Text;
+        } else if (Is(word, "Event")) {
+            RulePart p;
+            ReadValue(in, p, buffer);
+            rule->Event = p.Text;
+        } else if (Is(word, "Condition")) {
+            ReadValue(in, condition, buffer);
+        } else if (Is(word, "Action")) {
+            ReadValue(in, action, buffer);
+        } else if (Is(word, "Else")) {
+            ReadValue(in, otherwise, buffer);
+        } else if (Is(word, ":Condition")) {
+            ReadBlockText(in, condition, buffer);
+        } else if (Is(word, ":Action")) {
+            ReadBlockText(in, action, buffer);
+        } else if (Is(word, ":Else")) {
+            ReadBlockText(in, otherwise, buffer);
+        } else if (Is(word, "Disabled")) {
+            rule->Enabled = false;
+            rule->InitiallyEnabled = false;
+        } else {
+            in.InputError("Invalid keyword");
+        }
+    }
+    rule->Condition = CompilePart(condition, this);
+    rule->Action = CompilePart(action, this);
+    rule->Else = CompilePart(otherwise, this);
+    AddRule(std::move(rule));
+}
+
+void cScript::ReadMachine(InFile& in, const std::string& name, int32_t nesting)
+{
+    if (nesting > kMaxMachineNesting)
+        in.InputError("Machines nest too deep");
+    auto owned = std::make_unique<cScriptMachine>(this, name.c_str());
+    cScriptMachine* machine = owned.get();
+    Machines.push_back(std::move(owned));
+    char text[TokenBufferSize];
+    for (;;) {
+        const std::string word = ReadKeyword(in);
+        if (word.empty() || Is(word, "END"))
+            return;
+        if (!Is(word, "State"))
+            in.InputError("Invalid keyword");
+        if (in.ScanToken(text, sizeof text, true) == TokenEnd)
+            in.InputError("Unexpected end of file");
+        if (machine->FindState(text))
+            in.InputError("State already defined");
+        cMachineState* state = machine->AddState(text);
+        for (;;) {
+            const std::string key = ReadKeyword(in);
+            if (key.empty() || Is(key, "END"))
+                break;
+            if (Is(key, "tick"))
+                state->Tick = in.ReadFloat();
+            else if (!state->RuleSet->ReadItem(in, key.c_str(), nesting + 1))
+                in.InputError("Invalid keyword");
+        }
+    }
+}
+
+void cScript::ReadConstants(InFile& in) { Constants::ReadFile(in); }
+
+bool cScript::ReadItem(InFile& in, const char* word, int32_t nesting)
+{
+    if (StrICmp(word, "name") == 0) {
+        char text[TokenBufferSize];
+        if (in.ScanToken(text, sizeof text, true) == TokenEnd)
+            in.InputError("Unexpected end of file");
+        Name = text;
+    } else if (StrICmp(word, "Rule") == 0) {
+        ReadRule(in);
+    } else if (StrICmp(word, "machine") == 0) {
+        char text[TokenBufferSize];
+        in.ReadString(text, sizeof text);
+        ReadMachine(in, text, nesting);
+    } else if (StrICmp(word, "const") == 0) {
+        ReadConstants(in);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool cScript::Read(InFile& in)
+{
+    for (;;) {
+        const std::string word = ReadKeyword(in);
+        if (word.empty() || Is(word, "END"))
+            return true;
+        if (!ReadItem(in, word.c_str(), 0))
+            in.InputError("Invalid keyword");
+    }
+}
+
+bool cScript::LoadFile(const char* path)
+{
+    std::unique_ptr<InFile> file(PackChain ? PackChain->OpenFile(path, nullptr, {.ReadWhole = true}) : nullptr);
+    if (!file)
+        return false;
+    Read(*file);
+    return true;
+}

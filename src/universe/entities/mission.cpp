@@ -1,0 +1,341 @@
+// Missions: the header read at start-up and the body read from the mission file (see mission.h).
+#include "universe/entities/mission.h"
+
+#include <cstdio>
+
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "basic/files/pack_file.h"
+#include "script/core/expr_node.h"
+#include "script/core/script_object.h"
+#include "script/core/script_parser.h"
+#include "universe/definitions/definition_reading.h"
+#include "universe/entities/location.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/universe.h"
+
+namespace {
+
+inline constexpr size_t MissionNameSize = 64;  // names of up to 63 characters
+inline constexpr size_t GateNameSize = 67;  // a named gate of up to 66 characters
+
+// A string cut to its field.
+std::string ReadText(InFile& file, size_t field)
+{
+    char text[TokenBufferSize];
+    file.ReadString(text, sizeof text);
+    std::string s = text;
+    if (s.size() > field - 1)
+        s.resize(field - 1);
+    return s;
+}
+
+}  // namespace
+
+UMission::UMission(Universe& universe) : Owner(universe) { }
+
+UMission::~UMission()
+{
+    if (Rules)
+        Rules->Detach();
+}
+
+void UMission::Reset()
+{
+    for (MissionBriefing& briefing : Briefings)
+        briefing = MissionBriefing{};
+    Objectives.clear();
+    AddLocation.clear();
+    HideLocation.clear();
+    Positions.clear();
+    for (FleetEntry& fleet : Fleets)
+        fleet = FleetEntry{};
+    if (Rules)
+        Rules->Detach();
+    Vars = std::make_unique<ScriptArgs>('M');
+    Rules = std::make_unique<cScript>();
+    Rules->Attach(Vars.get());
+}
+
+void UMission::ReadHeader(InFile& file)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "mission%03u", unsigned(Id));
+    DefaultName = name;
+    FileName = file.Name;
+    HeaderEnd = file.Tell();
+    if (!Load(true))
+        file.InputError("Cannot read the mission again");
+    ClearState();
+}
+
+bool UMission::Load(bool stopAtDefLocation)
+{
+    InFile* opened = PackChain ? PackChain->OpenFile(FileName.c_str(), nullptr, {.ReadWhole = true}) : nullptr;
+    if (!opened)
+        return false;
+    std::unique_ptr<InFile> file(opened);
+    file->Seek(HeaderEnd);
+    char keyword[KeywordSize];
+    for (;;) {
+        BodyEnd = file->Tell();
+        file->ReadIdent(keyword, sizeof keyword, nullptr, true);
+        if (keyword[0] == 0 || KeyIs(keyword, "END") || KeyIs(keyword, "entities") || KeyIs(keyword, "dynamic"))
+            break;
+        ReadBody(*file, keyword);
+        if (stopAtDefLocation && DefLocation)
+            break;
+    }
+    file->Close();
+    return true;
+}
+
+void UMission::ReadBody(InFile& file, const char* k)
+{
+    if (KeyIs(k, "fleetentry")) {
+        ReadFleetEntry(file);
+    } else if (KeyIs(k, "storymission")) {
+        StoryMission[0] = file.ReadInt();
+        StoryMission[1] = file.ReadInt();
+    } else if (KeyIs(k, "deflocation")) {
+        DefLocation = ReadObjectName(file);
+    } else if (KeyIs(k, "addlocation")) {
+        AddLocation.push_back(ReadObjectName(file));
+    } else if (KeyIs(k, "hidelocation")) {
+        char name[TokenBufferSize];
+        file.ReadString(name, sizeof name);
+        UEntity* location = Owner.FindObjectByName(name);
+        if (!location || !location->IsKind(KindLocation))
+            file.InputError("Location not found");
+        HideLocation.push_back(location);
+    } else if (KeyIs(k, "createlocation") || KeyIs(k, "createasteroidfield") || KeyIs(k, "createstation")) {
+        CreateLocation(file, k);
+    } else if (KeyIs(k, "rules")) {
+        Rules->Read(file);
+    } else if (KeyIs(k, "vars")) {
+        Vars->Read(file);
+    } else if (KeyIs(k, "Name")) {
+        char key[TokenBufferSize];
+        file.ReadString(key, sizeof key);
+        Title.SetKey(key);
+    } else if (KeyIs(k, "Brief")) {
+        ReadBriefing(file);
+    } else if (KeyIs(k, "description")) {
+        Description = file.ReadInt();
+    } else if (KeyIs(k, "MISSION")) {
+        file.ReadInt();
+    } else if (KeyIs(k, "OBJECTIVES")) {
+        ReadObjectives(file);
+    } else if (KeyIs(k, "POSITIONS")) {
+        ReadPositions(file);
+    } else {
+        file.InputError("Invalid keyword");
+    }
+}
+
+void UMission::CreateLocation(InFile& file, const char* keyword)
+{
+    char name[TokenBufferSize];
+    file.ReadString(name, sizeof name);
+    UEntity* parent = Owner.FindObjectByName(name);
+    if (!parent || !parent->IsKind(KindLocation))
+        file.InputError("Location not found");
+    std::unique_ptr<UEntity> created;
+    if (KeyIs(keyword, "createstation"))
+        created = std::make_unique<UStation>();
+    else if (KeyIs(keyword, "createasteroidfield"))
+        created = std::make_unique<UAsteroidField>();
+    else
+        created = std::make_unique<ULocation>();
+    created->InitKind();
+    Universe::ReadTree(created.get(), file);
+    // Only the first default location lasts: read again, the block makes nothing new.
+    if (DefLocation)
+        return;
+    created->FromMission = 1;
+    created->SetParent(parent, created->Index);
+    DefLocation = created.release();
+    CreatedLocation = 1;
+}
+
+UEntity* UMission::ReadObjectName(InFile& file)
+{
+    char name[TokenBufferSize];
+    file.ReadString(name, sizeof name);
+    UEntity* entity = Owner.FindObjectByName(name);
+    if (!entity)
+        file.InputError("Object not found");
+    return entity;
+}
+
+void UMission::ReadFleetEntry(InFile& file)
+{
+    FleetEntry& fleet = Fleets[ReadRanged(file, 1, FleetEntryCount - 1, "Invalid fleet entry ID")];
+    fleet.Defined = 1;
+    // The next ship entry, marked defined; at most 21.
+    auto nextShip = [&]() -> FleetShipEntry& {
+        if (fleet.ShipCount >= FleetShipCount)
+            file.InputError("Too many ship entries");
+        FleetShipEntry& ship = fleet.Ships[fleet.ShipCount++];
+        ship.Defined = 1;
+        return ship;
+    };
+    auto placeShip = [&](FleetShipEntry& ship) {
+        file.ReadVector(ship.Position, false, false);
+        file.ReadAngles(ship.Orientation, false);
+    };
+    ReadKeywords(file, "end", [&](const char* k) {
+        if (KeyIs(k, "Direction")) {
+            fleet.Direction = file.ReadInt();
+        } else if (KeyIs(k, "Gate")) {
+            file.ReadVector(fleet.Gate[0], false, false);
+            file.ReadVector(fleet.Gate[1], false, false);
+            fleet.GateGiven = 1;
+        } else if (KeyIs(k, "NamedGate")) {
+            fleet.NamedGate = ReadText(file, GateNameSize);
+            fleet.GateGiven = 1;
+        } else if (KeyIs(k, "ShipName")) {
+            std::string name = ReadText(file, MissionNameSize);
+            FleetShipEntry& ship = nextShip();
+            ship.Name = std::move(name);
+            placeShip(ship);
+        } else if (KeyIs(k, "Leader")) {
+            FleetShipEntry& ship = nextShip();
+            ship.Leader = 1;
+            placeShip(ship);
+        } else if (KeyIs(k, "ShipType")) {
+            const int32_t type = ReadRanged(file, 1, ShipTypeCount - 1, "Invalid ship type");
+            if (!Owner.ShipType(type))
+                file.InputError("Invalid ship type");
+            FleetShipEntry& ship = nextShip();
+            ship.ShipType = type;
+            placeShip(ship);
+        } else if (KeyIs(k, "ShipClass")) {
+            const int32_t shipClass = ReadRanged(file, 1, ShipClassCount - 1, "Invalid ship class");
+            if (!Owner.ShipClass(shipClass))
+                file.InputError("Invalid ship class");
+            FleetShipEntry& ship = nextShip();
+            ship.ShipClass = shipClass;
+            placeShip(ship);
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
+void UMission::ReadBriefing(InFile& file)
+{
+    MissionBriefing* briefing = nullptr;
+    for (MissionBriefing& b : Briefings) {
+        if (b.Name.empty()) {
+            briefing = &b;
+            break;
+        }
+    }
+    if (!briefing)
+        file.InputError("Too many briefings");
+    briefing->Name = ReadText(file, MissionNameSize);
+    if (briefing->Name.empty())
+        briefing->Name = " ";  // an unnamed briefing still takes its place
+    std::string condition;
+    const int32_t line = file.Line;
+    char text[TokenBufferSize];
+    ReadKeywords(file, "END", [&](const char* k) {
+        if (KeyIs(k, "selectmax") || KeyIs(k, "ifexists")) {
+            const int32_t type = KeyIs(k, "selectmax") ? BriefingSelectMax : BriefingIfExists;
+            if (briefing->Type != BriefingFree && briefing->Type != BriefingDefaultNpc && briefing->Type != type)
+                file.InputError("Mixed briefing types!");
+            briefing->Type = type;
+            condition += file.ReadString(text, sizeof text);
+        } else if (KeyIs(k, "defaultnpc")) {
+            if (briefing->Type == BriefingFree)
+                briefing->Type = BriefingDefaultNpc;
+            briefing->DefaultNpc = file.ReadInt();
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (condition.empty())
+        return;
+    cExprNode* tree = nullptr;
+    const bool compiled = cScriptParser::Compile(condition.c_str(), tree, Rules.get(), FileName.c_str(), line);
+    if (!compiled) {
+        DestroyTree(tree);
+        file.InputError("Invalid briefing condition: %s", cScriptParser::LastError().c_str());
+    }
+    briefing->Condition = MakeExprTree(tree);
+}
+
+void UMission::ReadObjectives(InFile& file)
+{
+    char token[TokenBufferSize];
+    for (;;) {
+        int32_t kind = file.ScanToken(token, sizeof token);
+        if (kind != TokenInt) {
+            if (kind != TokenIdent || !KeyIs(token, "END"))
+                file.InputError();
+            return;
+        }
+        file.PutBack();
+        const int32_t id = file.ReadInt();
+        // The texts that follow the number are for the reader of the file only.
+        while ((kind = file.ScanToken(token, sizeof token)) == TokenString) { }
+        if (kind != TokenEnd)
+            file.PutBack();
+        // Objectives before the default location are read both at start-up and at the start: the
+        // second reading keeps the first one's record and state.
+        if (FindObjective(id))
+            continue;
+        MissionObjective objective;
+        objective.Id = id;
+        objective.Primary = Objectives.empty() ? 1 : 0;
+        Objectives.push_back(objective);
+    }
+}
+
+void UMission::ReadPositions(InFile& file)
+{
+    ReadKeywords(file, "END", [&](const char* k) {
+        MissionPosition position;
+        if (KeyIs(k, "Ship")) {
+            position.Kind = KindShip;
+            position.Name = ReadText(file, MissionNameSize);
+            file.ReadVector(position.Position, false, false);
+            file.ReadAngles(position.Orientation, false);
+        } else if (KeyIs(k, "UlvaxGate")) {
+            position.Kind = KindGate;
+            position.Name = ReadText(file, MissionNameSize);
+            file.ReadVector(position.Position, false, false);
+        } else {
+            return false;
+        }
+        Positions.push_back(std::move(position));
+        return true;
+    });
+}
+
+void UMission::ClearState()
+{
+    Location = nullptr;
+    for (MissionBriefing& briefing : Briefings)
+        briefing = MissionBriefing{};
+    for (FleetEntry& fleet : Fleets)
+        fleet = FleetEntry{};
+    Positions.clear();
+    if (Vars)
+        Vars->ClearVars();
+    if (Rules)
+        Rules->Clear();
+    AddLocation.clear();
+    HideLocation.clear();
+}
+
+MissionObjective* UMission::FindObjective(int32_t id)
+{
+    for (MissionObjective& objective : Objectives)
+        if (objective.Id == id)
+            return &objective;
+    return nullptr;
+}

@@ -1,0 +1,298 @@
+// Pictures of the scene graph on the drawing device, compared with reference images
+// (tests/engine/reference): a lit mesh object, a damage mark, the stencil shadow of one object on
+// another, the six faces of the environment cube map and the shadow map's depth.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+#include "basic/core/settings.h"
+#include "basic/device/dlight.h"
+#include "basic/math/scalar.h"
+#include "basic/mesh/mesh_device_fixture.h"
+#include "basic/texture/texture.h"
+#include "engine/scene/env_cube_map.h"
+#include "engine/scene/mesh_object.h"
+#include "engine/scene/render_target.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/shadow_map.h"
+#include "support/png_image.h"
+#include "support/test_paths.h"
+#include "tex_encode.h"
+
+namespace {
+
+using mshbuild::MakeMaterial;
+
+class SceneImageTest : public meshtest::MeshFolderTest {
+protected:
+    void SetUp() override
+    {
+        MeshFolderTest::SetUp();
+        SavedFlags = Settings.Display_Flags;
+        // A gradient with a checker over it: a face shows its orientation and its texture mapping.
+        WriteTexture("hullskin", 32, [](int x, int y) {
+            const bool check = ((x / 8) + (y / 8)) % 2;
+            return std::array<uint8_t, 4>{uint8_t(60 + x * 6), uint8_t(check ? 200 : 90), uint8_t(40 + y * 6), 255};
+        });
+    }
+    void TearDown() override
+    {
+        delete Scene;
+        Scene = nullptr;
+        delete Light;
+        Light = nullptr;
+        EnvCubeMap::Free();
+        SShadowMap::Free();
+        Settings.Display_Flags = SavedFlags;
+        MeshFolderTest::TearDown();
+    }
+
+    void WriteTexture(const std::string& name, int size, std::function<std::array<uint8_t, 4>(int, int)> pixel)
+    {
+        RgbaImage image;
+        image.Width = image.Height = size;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const std::array<uint8_t, 4> c = pixel(x, y);
+                image.Pixels.insert(image.Pixels.end(), c.begin(), c.end());
+            }
+        TexFileContent content;
+        AddFormat(content, image, TexFormatByName("A8R8G8B8"), 0);
+        WriteBytes(name + ".tex", WriteTexFile(content));
+    }
+
+    // The scene with a camera at `eye` looking at the origin and one white key light.
+    void MakeScene(const Vec3& eye, const Vec3& lightDirection)
+    {
+        Scene = new SScene;
+        Scene->Create(nullptr, Device, false);
+        Scene->CameraPos = eye;
+        Scene->View = MatrixLookAtLH(eye, {0, 0, 0}, {0, 1, 0});
+        Scene->Projection = MatrixPerspectiveFovLH(0.9f, float(ScreenWidth) / ScreenHeight, 1.0f, 500.0f);
+        Light = DLight::Create(Device);
+        Light->Light.Type = gfx::LightType::Directional;
+        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
+        Light->Light.Specular = gfx::ColorValue{1, 1, 1, 1};
+        const Vec3 d = Vec3Normalize(lightDirection);
+        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
+        Light->Apply();
+        Light->Enable(true);
+    }
+
+    SMeshObject* AddObject(const std::string& meshName, const msh::File& file, const Matrix& local)
+    {
+        WriteMesh(meshName, file);
+        auto* object = new SMeshObject;
+        EXPECT_TRUE(object->InitByName(Scene, meshName.c_str(), nullptr, 50));
+        object->Local = local;
+        object->Prepare();
+        return object;
+    }
+
+    void DrawFrame(uint32_t clear = 0xFF101828)
+    {
+        Scene->Update(0.0f);
+        BeginFrame(clear);
+        Device->Device->Clear(0, nullptr, gfx::ClearFlags::Stencil, 0, 1.0f, 0);
+        Device->SetRenderState(gfx::RenderState::Ambient, 0xFF303030);
+        Scene->Render();
+        EndFrame();
+    }
+
+    void ExpectImage(const ulvax::test::ArgbImage& image, const char* name)
+    {
+        const std::filesystem::path reference =
+            ulvax::test::SourceDir() / "tests/engine/reference" / (std::string(name) + ".png");
+        EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 80), "");
+    }
+    void ExpectScreen(const char* name)
+    {
+        ulvax::test::ArgbImage image;
+        image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
+        ExpectImage(image, name);
+    }
+
+    SScene* Scene = nullptr;
+    DLight* Light = nullptr;
+    uint32_t SavedFlags = 0;
+};
+
+// A textured box of the given half sizes (one object, one frame).
+msh::File BoxFile(const Vec3& half, const std::string& texture, float r = 1, float g = 1, float b = 1)
+{
+    mshbuild::MeshBuilder m;
+    m.BeginObject(1);
+    m.BeginPart(0.0f);
+    m.BeginStage(MakeMaterial(r, g, b, 1.0f, 0.3f), texture);
+    m.AddBox({0, 0, 0}, half);
+    m.AddFrame(1, 0, "body", 1);
+    return m.Finish();
+}
+
+}  // namespace
+
+TEST_F(SceneImageTest, ALitMeshObject)
+{
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    AddObject("hull", BoxFile({3, 2, 2}, "hullskin"), MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f));
+    DrawFrame();
+    ExpectScreen("lit_mesh_object");
+}
+
+TEST_F(SceneImageTest, ADamageMarkAfterAHit)
+{
+    // Scorch rings: the mark texture's own pattern must show through the hit vertices' intensity.
+    WriteTexture("scorch", 32, [](int x, int y) {
+        const float d = std::hypot(float(x) - 15.5f, float(y) - 15.5f);
+        const uint8_t v = uint8_t(127 + 127 * std::cos(d * 0.8f));
+        return std::array<uint8_t, 4>{v, uint8_t(v / 2), 0, 255};
+    });
+    Settings.Display_Flags |= 0x2000;
+    MakeScene({0, 0, -90}, {0.5f, -0.7f, 1.0f});
+    // A sphere of radius 30: a hit of strength 1 reaches about 22 units, so the mark stays a spot.
+    mshbuild::MeshBuilder m;
+    m.BeginObject(1);
+    m.BeginPart(0.0f);
+    m.BeginStage(MakeMaterial(0.5f, 0.55f, 0.6f, 1.0f, 0.2f));
+    m.AddSphere({0, 0, 0}, {30, 30, 30}, 24, 16);
+    m.AddFrame(1, 0, "body", 1);
+    SMeshObject* hull = AddObject("ball", m.Finish(), MatrixIdentity());
+    ASSERT_TRUE(hull->AddMarks(7, "scorch", 10.0f, 3, 0xFFFFFFFF, 0.0f, 0.0f));
+    ASSERT_TRUE(hull->HasMarks());
+    const Vec3 spot = Vec3Normalize({-0.5f, 0.4f, -0.75f}) * 30.0f;
+    hull->HitMarks(7, spot, 1.0f);
+    DrawFrame();
+    ExpectScreen("damage_mark");
+}
+
+TEST_F(SceneImageTest, AStencilShadowFallsOnTheObjectBelow)
+{
+    if (!Device->HasStencil)
+        GTEST_SKIP() << "the device has no stencil buffer";
+    Device->StencilShadows = true;  // before the meshes load, so that they keep their shadow geometry
+    MakeScene({0, 9, -14}, {0.3f, -1.0f, 0.2f});
+    SMeshObject* block = AddObject("block", BoxFile({1.5f, 1.5f, 1.5f}, "hullskin"), MatrixTranslation(0, 2.5f, 0));
+    SMeshObject* floor = AddObject("floor", BoxFile({8, 0.5f, 8}, "", 0.9f, 0.9f, 0.9f), MatrixTranslation(0, -1, 0));
+    block->SetShadowCaster(true);
+    floor->SetShadowCaster(true);
+    DrawFrame();
+    EXPECT_TRUE(Scene->ShadowsRequested);
+    ExpectScreen("shadow_volume");
+}
+
+TEST_F(SceneImageTest, TheCubeMapFacesEachSeeTheirOwnSide)
+{
+    MakeScene({0, 0, -1}, {0.2f, -0.5f, 1.0f});
+    // One box on each side of the centre, each in its own colour, with a white marker towards +z on
+    // the boxes above and below (it shows the up vectors of the y faces).
+    struct Side {
+        Vec3 at;
+        float r, g, b;
+    };
+    const Side sides[6] = {{{6, 0, 0}, 1, 0.2f, 0.2f}, {{-6, 0, 0}, 0.2f, 1, 1},   {{0, 6, 0}, 0.2f, 1, 0.2f},
+                           {{0, -6, 0}, 1, 0.2f, 1},   {{0, 0, 6}, 0.2f, 0.2f, 1}, {{0, 0, -6}, 1, 1, 0.2f}};
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "side" + std::to_string(i);
+        SMeshObject* o = AddObject(name, BoxFile({1.5f, 1.5f, 1.5f}, "", sides[i].r, sides[i].g, sides[i].b),
+                                   MatrixTranslation(sides[i].at));
+        o->InEnvMap = true;
+        for (SMeshPart* p = o->Parts.First; p; p = p->NextPart)
+            p->InEnvMap = true;
+    }
+    for (float y : {5.0f, -5.0f}) {
+        SMeshObject* marker =
+            AddObject("marker", BoxFile({0.4f, 0.4f, 0.4f}, "", 1, 1, 1), MatrixTranslation(0, y, 2.0f));
+        marker->InEnvMap = true;
+        for (SMeshPart* p = marker->Parts.First; p; p = p->NextPart)
+            p->InEnvMap = true;
+    }
+    EnvCubeMap* cube = EnvCubeMap::Get(Device);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(EnvCubeMap::Get(Device), cube);
+    EXPECT_EQ(cube->Users, 2);
+    cube->Scene = Scene;
+    cube->Projection = MatrixPerspectiveFovLH(kHalfPi, 1.0f, 0.5f, 100.0f);
+    const Matrix keptView = Scene->View;
+    Scene->Update(0.0f);
+    BeginFrame(0xFF000000);
+    Device->SetRenderState(gfx::RenderState::Ambient, 0xFF505050);
+    cube->Render();
+    EndFrame();
+    EXPECT_EQ(Scene->View, keptView);
+    EXPECT_FALSE(Scene->EnvMapPass);
+    EXPECT_EQ(Device->Viewport.Width, uint32_t(ScreenWidth));
+
+    // The six faces side by side, each cut down to 64 x 64.
+    ulvax::test::ArgbImage strip;
+    strip.Width = 6 * 64;
+    strip.Height = 64;
+    strip.Pixels.assign(size_t(strip.Width) * strip.Height, 0);
+    for (uint32_t face = 0; face < 6; ++face) {
+        gfx::Surface* surface = nullptr;
+        ASSERT_GE(cube->Cube->GetCubeMapSurface(face, 0, &surface), 0);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> px = ReadPixels(surface, &w, &h);
+        surface->Release();
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                strip.Pixels[size_t(y) * strip.Width + face * 64 + x] =
+                    px[size_t(y * 4 + 2) * w + x * 4 + 2] | 0xFF000000u;
+    }
+    ExpectImage(strip, "env_cube_map");
+}
+
+TEST_F(SceneImageTest, TheShadowMapHoldsTheDepthSeenFromTheLight)
+{
+    if (!Device->FloatShadowMaps)
+        GTEST_SKIP() << "the device has no float shadow maps";
+    MakeScene({0, 0, -12}, {0, -1, 0.3f});
+    // A slanted slab and a block above it. The map fits the nodes' unit cubes, so the meshes fill them.
+    SMeshObject* slab = AddObject("slab", BoxFile({1, 0.1f, 1}, ""), MatrixScaling(4.0f) * MatrixRotationX(0.5f));
+    SMeshObject* block =
+        AddObject("block", BoxFile({1, 1, 1}, ""), MatrixScaling(0.8f) * MatrixTranslation(1.0f, 1.5f, -1.0f));
+    Scene->Update(0.0f);
+    SShadowMap* map = SShadowMap::Get(Device);
+    ASSERT_NE(map, nullptr);
+    map->LightDir = {0, -1, 0.3f};
+    SObject* nodes[2] = {slab, block};
+    BeginFrame(0xFF000000);
+    map->Render(nodes, 2);
+    EndFrame();
+    EXPECT_FALSE(Scene->TexturePass);
+
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = ReadPixels(map->ColourSurface, &w, &h);
+    ASSERT_EQ(w, 1024);
+    ulvax::test::ArgbImage image;
+    image.Width = image.Height = 128;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const uint32_t r = (px[size_t(y * 8 + 4) * w + x * 8 + 4] >> 16) & 0xFF;
+            image.Pixels.push_back(0xFF000000u | r << 16 | r << 8 | r);
+        }
+    ExpectImage(image, "shadow_map");
+}
+
+TEST_F(SceneImageTest, TheShadowMapFitsItsProjectionToTheNodesInLightSpace)
+{
+    MakeScene({0, 0, -12}, {0, -1, 0});
+    SShadowMap* map = SShadowMap::Get(Device);
+    if (!map)
+        GTEST_SKIP() << "the device has no shadow maps";
+    auto* node = new SObject;
+    node->Init(Scene, nullptr, 1);
+    node->Local = MatrixScaling(10.0f);
+    Scene->Update(0.0f);
+    map->LightDir = {0, 0, 1};
+    SObject* nodes[1] = {node};
+    map->Render(nodes, 1);
+    // Light space is the world here (looking along +z): the box -10..10 maps onto the unit cube.
+    Matrix fit;
+    FitProjection(fit, {-10, -10, -10}, {10, 10, 10});
+    const Matrix expected = fit * map->DepthRemap * map->TexBias;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(map->ShadowMatrix.Data()[i], expected.Data()[i], 1e-5f) << i;
+    map->Render(nodes, 0);  // nothing to do
+}
