@@ -25,8 +25,9 @@ rm -f "$FAILED_LOG"
 status=0
 ctest -j "$JOBS" --output-on-failure --timeout 600 "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -s "$FAILED_LOG" ]; then
+  # ctest --rerun-failed reads this very list, so it is kept: only the failed tests run again, and a
+  # test that fails twice fails the run.
   first_failures="$(cut -d: -f2- "$FAILED_LOG" | sort)"
-  rm -f "$FAILED_LOG"
   echo
   echo "Running the failed tests once more:"
   status=0

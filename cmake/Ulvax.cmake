@@ -1,6 +1,6 @@
 # Build helpers shared by every folder.
 #
-set(ULVAX_TEST_ENV "ULVAX_HEADLESS=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ULVAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ULVAX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+set(ULVAX_TEST_ENV "ULVAX_HEADLESS=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;ULVAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ULVAX_BINARY_DIR=${PROJECT_BINARY_DIR}")
 
 # ulvax_module(NAME DIR [DEPS targets...])
 #   One static library `ulvax_NAME` made of every .cpp in src/DIR and its sub-folders, except the
@@ -114,8 +114,17 @@ function(ulvax_test NAME DIR)
   if(ULVAX_TEST_RUN_SERIAL)
     set(serial TRUE)
   endif()
-  gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${NAME} RUN_SERIAL ${serial})
+  # A suite runs as one process: its cases share the process's start-up (sanitizer shadow memory, a GL
+  # context, the data set), which costs far more than most cases. A suite whose cases each need a fresh
+  # process (a whole game started per case) sets ULVAX_TEST_PER_CASE before calling this, and each of
+  # its cases runs as a test of its own.
+  if(ULVAX_TEST_PER_CASE)
+    gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${NAME} RUN_SERIAL ${serial})
+  else()
+    add_test(NAME ${NAME} COMMAND test_${NAME})
+    set_tests_properties(${NAME} PROPERTIES LABELS ${NAME} RUN_SERIAL ${serial})
+  endif()
 endfunction()
 
 # ulvax_fuzz_target(NAME SOURCE CORPUS_DIR LIBS...)

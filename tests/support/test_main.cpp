@@ -9,6 +9,10 @@ int main(int argc, char** argv)
     setenv("ULVAX_HEADLESS", "1", 0);  // message boxes go to stderr, never block
     setenv("SDL_VIDEODRIVER", "offscreen", 0);  // windows and drawing without a display
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The software rasteriser draws on the calling thread: with one worker per core in each of the
+    // parallel test processes the machine is oversubscribed, and workers still running at exit race
+    // the leak checker.
+    setenv("LP_NUM_THREADS", "0", 0);
     setenv("ULVAX_SOURCE_DIR", ULVAX_DEFAULT_SOURCE_DIR, 0);
     setenv("ULVAX_BINARY_DIR", ULVAX_DEFAULT_BINARY_DIR, 0);
     testing::InitGoogleTest(&argc, argv);
