@@ -8,8 +8,8 @@
 #include <string>
 
 #include "basic/math/vector.h"
-#include "universe/entities/entity.h"
 #include "universe/definitions/race.h"
+#include "universe/entities/entity.h"
 
 class UEntity;
 class UShip;

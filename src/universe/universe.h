@@ -12,18 +12,19 @@
 
 #include "universe/calendar.h"
 #include "universe/campaign/npc.h"
+#include "universe/definitions/ai_definitions.h"
 #include "universe/definitions/categories.h"
 #include "universe/definitions/device_slot_table.h"
 #include "universe/definitions/device_type.h"
-#include "universe/entities/entity.h"
 #include "universe/definitions/hit_chance_table.h"
-#include "universe/entities/mission.h"
 #include "universe/definitions/race.h"
 #include "universe/definitions/rule_records.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/definitions/ship_type.h"
 #include "universe/definitions/theory.h"
 #include "universe/definitions/warning_def.h"
+#include "universe/entities/entity.h"
+#include "universe/entities/mission.h"
 
 class InFile;
 class OutFile;

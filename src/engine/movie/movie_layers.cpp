@@ -27,7 +27,6 @@ void ApplyLight(DLight* light, const gfx::Light& record, bool on)
 
 }  // namespace
 
-
 MovieScene::~MovieScene()
 {
     while (!Actors.empty()) {
@@ -39,7 +38,6 @@ MovieScene::~MovieScene()
     if (OwnerView)
         std::erase(OwnerView->Layers, this);
 }
-
 
 bool MovieScene::Init(MovieItem* view, bool withFlares)
 {
@@ -68,7 +66,6 @@ bool MovieScene::Init(MovieItem* view, bool withFlares)
     return true;
 }
 
-
 void MovieScene::ApplyLights()
 {
     if (!Movie)
@@ -76,7 +73,6 @@ void MovieScene::ApplyLights()
     ApplyLight(Movie->SceneLights[0], Light1, Light1On);
     ApplyLight(Movie->SceneLights[1], Light2, Light2On);
 }
-
 
 void MovieScene::Render()
 {
@@ -93,4 +89,3 @@ void MovieScene::Render()
     Movie->SceneTarget->EndRender();
     Movie->Composite(*this);
 }
-

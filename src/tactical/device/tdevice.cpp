@@ -15,10 +15,10 @@
 #include "tactical/services/hud_link.h"
 #include "tactical/services/warning_sink.h"
 #include "tactical/ship/tship.h"
-#include "universe/entities/device.h"
 #include "universe/definitions/device_type.h"
-#include "universe/entities/ship.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/device.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {

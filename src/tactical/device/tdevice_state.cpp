@@ -9,8 +9,8 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/tship.h"
-#include "universe/entities/device.h"
 #include "universe/definitions/device_type.h"
+#include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
+#include "universe/definitions/ship_class.h"
 #include "universe/entities/location.h"
 #include "universe/entities/ship.h"
-#include "universe/definitions/ship_class.h"
 #include "universe/universe.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/entities/device.h"
 #include "universe/definitions/device_type.h"
+#include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 

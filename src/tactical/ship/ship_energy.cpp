@@ -9,10 +9,10 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/entities/device.h"
 #include "universe/definitions/device_type.h"
-#include "universe/entities/ship.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/device.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {

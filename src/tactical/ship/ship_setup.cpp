@@ -18,13 +18,13 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
 #include "tactical/ship/tship.h"
-#include "universe/entities/device.h"
 #include "universe/definitions/device_type.h"
-#include "universe/entities/location_kinds.h"
-#include "universe/entities/ship.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/definitions/ship_type.h"
 #include "universe/definitions/theory.h"
+#include "universe/entities/device.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 // ---- dummies ----------------------------------------------------------------------------------------------

@@ -16,8 +16,8 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
-#include "universe/entities/ship.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {

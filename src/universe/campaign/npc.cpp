@@ -10,8 +10,8 @@
 #include "basic/files/out_file.h"
 #include "universe/campaign/story.h"
 #include "universe/definitions/definition_reading.h"
-#include "universe/io/indent.h"
 #include "universe/entities/ship.h"
+#include "universe/io/indent.h"
 #include "universe/universe.h"
 
 bool NpcSkipExistingMode = false;

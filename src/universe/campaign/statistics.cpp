@@ -8,9 +8,9 @@
 #include "basic/files/out_file.h"
 #include "universe/campaign/npc.h"
 #include "universe/definitions/definition_reading.h"
-#include "universe/io/indent.h"
-#include "universe/entities/ship.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
+#include "universe/io/indent.h"
 
 namespace {
 

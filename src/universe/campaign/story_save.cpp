@@ -8,8 +8,8 @@
 #include "script/core/script_io.h"
 #include "universe/campaign/story.h"
 #include "universe/definitions/definition_reading.h"
-#include "universe/io/indent.h"
 #include "universe/entities/location_kinds.h"
+#include "universe/io/indent.h"
 #include "universe/universe.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
-#include "universe/places_fixture.h"
 #include "universe/entities/ship.h"
+#include "universe/places_fixture.h"
 
 namespace {
 
