@@ -7,6 +7,7 @@ ulvax_module(platform_window platform/window DEPS ulvax_platform_system PkgConfi
 ulvax_module(platform_gfx    platform/gfx    DEPS ulvax_platform_window PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::EGL)
 ulvax_module(platform_audio  platform/audio  DEPS ulvax_platform_system PkgConfig::OPENAL)
 ulvax_module(platform_video  platform/video  DEPS ulvax_platform_system PkgConfig::FFMPEG)
+ulvax_module(platform_net    platform/net    DEPS ulvax_platform_system PkgConfig::ENET)
 
 # Engine foundation.
 ulvax_module(basic_core    basic/core    DEPS ulvax_platform_system)
@@ -36,7 +37,7 @@ ulvax_module(astron        astron        DEPS ulvax_universe ulvax_astron_orbit 
 ulvax_module(tactical      tactical      DEPS ulvax_astron ulvax_universe ulvax_engine ulvax_script ulvax_basic_app ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 # The game object, game state and scene flow, saves, the network. Screens above it are created
 # through the screen factory it declares and the programs register.
-ulvax_module(game          game          DEPS ulvax_tactical ulvax_astron ulvax_universe ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_script)
+ulvax_module(game          game          DEPS ulvax_platform_net ulvax_tactical ulvax_astron ulvax_universe ulvax_video ulvax_gui ulvax_engine ulvax_basic_app ulvax_basic_device ulvax_basic_files ulvax_basic_core ulvax_script)
 # The new GUI: renderer, widgets, controls and the common screens.
 ulvax_module(newgui        newgui        DEPS ulvax_game ulvax_basic_app ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 # The tactical HUD: the tactical screen, the player's commands and the HUD's panels.

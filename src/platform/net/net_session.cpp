@@ -1,0 +1,880 @@
+#include "platform/net/net_session.h"
+
+#include <enet/enet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <random>
+
+namespace platform::net {
+
+namespace {
+
+// Session control on channel 2 and enumeration datagrams begin with these four bytes.
+constexpr uint8_t HelloMagic[4] = {'U', 'L', 'V', 'H'};
+constexpr uint8_t WelcomeMagic[4] = {'U', 'L', 'V', 'W'};
+constexpr uint8_t QueryMagic[4] = {'U', 'L', 'V', 'Q'};
+constexpr uint8_t AnswerMagic[4] = {'U', 'L', 'V', 'A'};
+constexpr size_t QuerySize = 4 + 16 + 4;
+constexpr size_t WelcomeSize = 4 + 4 + 4;
+constexpr size_t MaxSessionName = 63;
+constexpr uint8_t ReliableChannel = 0;
+constexpr uint8_t PlainChannel = 1;
+constexpr uint8_t ControlChannel = 2;
+constexpr int ChannelCount = 3;
+// A client that has connected but not said hello within this time is dropped.
+constexpr auto HelloTimeout = std::chrono::seconds(10);
+
+void InitEnet()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        enet_initialize();
+        std::atexit(enet_deinitialize);
+    });
+}
+
+// Player IDs: 0x4B000000 + n, normal finite floats when seen as float bits, never 0 and never the
+// patterns that scripts reserve (1.0, NaN, object references).
+PlayerId MakePlayerId(uint32_t n) { return 0x4B000000u + (n & 0x7FFFFFu); }
+
+struct Reader {
+    const uint8_t* D;
+    size_t N;
+    size_t At = 0;
+    bool Ok = true;
+    bool Need(size_t n)
+    {
+        if (!Ok || N - At < n)
+            Ok = false;
+        return Ok;
+    }
+    uint8_t U8() { return Need(1) ? D[At++] : 0; }
+    uint16_t U16()
+    {
+        if (!Need(2))
+            return 0;
+        uint16_t v = uint16_t(D[At] | D[At + 1] << 8);
+        At += 2;
+        return v;
+    }
+    uint32_t U32()
+    {
+        if (!Need(4))
+            return 0;
+        uint32_t v = uint32_t(D[At]) | uint32_t(D[At + 1]) << 8 | uint32_t(D[At + 2]) << 16 | uint32_t(D[At + 3]) << 24;
+        At += 4;
+        return v;
+    }
+    bool Bytes(void* out, size_t n)
+    {
+        if (!Need(n))
+            return false;
+        std::memcpy(out, D + At, n);
+        At += n;
+        return true;
+    }
+    bool Magic(const uint8_t (&m)[4])
+    {
+        uint8_t b[4];
+        return Bytes(b, 4) && std::memcmp(b, m, 4) == 0;
+    }
+};
+
+void PutU16(std::vector<uint8_t>& o, uint16_t v)
+{
+    o.push_back(uint8_t(v));
+    o.push_back(uint8_t(v >> 8));
+}
+void PutU32(std::vector<uint8_t>& o, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        o.push_back(uint8_t(v >> (8 * i)));
+}
+void PutBytes(std::vector<uint8_t>& o, const void* p, size_t n)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    o.insert(o.end(), b, b + n);
+}
+
+std::string AddressText(const ENetAddress& a) { return Ipv4Text(a.host) + ":" + std::to_string(a.port); }
+
+bool SendPacket(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size, bool reliable)
+{
+    ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet)
+        return false;
+    if (enet_peer_send(peer, channel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+uint32_t NowMs()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+bool ResolveHost(const std::string& host, uint32_t& ip)
+{
+    InitEnet();
+    if (host.empty() || host.size() > 255)
+        return false;
+    for (char c : host)
+        if (static_cast<unsigned char>(c) <= ' ')
+            return false;
+    ENetAddress a{};
+    if (enet_address_set_host_ip(&a, host.c_str()) == 0 || enet_address_set_host(&a, host.c_str()) == 0) {
+        ip = a.host;
+        return true;
+    }
+    return false;
+}
+
+std::string Ipv4Text(uint32_t ip)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&ip);
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+}
+
+Guid NewGuid()
+{
+    static std::mutex lock;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::lock_guard<std::mutex> hold(lock);
+    Guid g;
+    for (size_t i = 0; i < g.size(); i += 8) {
+        uint64_t v = random();
+        std::memcpy(g.data() + i, &v, 8);
+    }
+    return g;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Server
+
+namespace {
+struct PeerState {
+    ENetPeer* Peer = nullptr;  // none once disconnected
+    bool Admitted = false;
+    bool Closing = false;  // refused or dropped: no more data is taken from it
+    PlayerId Id = 0;
+    uint32_t Context = 0;
+    std::string AddressText;
+    std::chrono::steady_clock::time_point Since;
+};
+}  // namespace
+
+struct Server::Impl {
+    ENetHost* Host = nullptr;
+    ServerHandler* Handler = nullptr;
+    std::thread Thread;
+    std::atomic<bool> Stop{false};
+    mutable std::mutex Lock;  // ENet calls, the peer tables
+    mutable std::mutex DescLock;
+    AppDesc Desc;
+    std::string Password;
+    uint32_t MaxPlayers = 0;
+    uint32_t NextId = 1;
+    PlayerId Local = 0;
+    std::map<PlayerId, std::shared_ptr<PeerState>> Players;
+    std::map<ENetPeer*, std::shared_ptr<PeerState>> Peers;
+
+    struct Event {
+        enum Kind { Hello, Data, Gone } What;
+        std::shared_ptr<PeerState> State;
+        std::vector<uint8_t> Bytes;
+    };
+
+    void Run();
+    void Collect(std::vector<Event>& events);
+    void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes);
+    void Refuse(const std::shared_ptr<PeerState>& s, result::Code code);
+    bool AnswerQuery(ENetHost* host);
+};
+
+namespace {
+thread_local Server::Impl* ServicingServer = nullptr;
+
+int ENET_CALLBACK ServerIntercept(ENetHost* host, ENetEvent*)
+{
+    return ServicingServer && ServicingServer->AnswerQuery(host) ? 1 : 0;
+}
+}  // namespace
+
+bool Server::Impl::AnswerQuery(ENetHost* host)
+{
+    if (host->receivedDataLength < 4 || std::memcmp(host->receivedData, QueryMagic, 4) != 0)
+        return false;
+    // A datagram with our query's magic is ours whatever it holds: a malformed one is dropped.
+    if (host->receivedDataLength != QuerySize)
+        return true;
+    Reader r{host->receivedData, host->receivedDataLength};
+    r.Magic(QueryMagic);
+    Guid app;
+    r.Bytes(app.data(), app.size());
+    uint32_t token = r.U32();
+    std::vector<uint8_t> answer;
+    {
+        std::lock_guard<std::mutex> hold(DescLock);
+        if (app != Desc.Application)
+            return true;
+        PutBytes(answer, AnswerMagic, 4);
+        PutU32(answer, token);
+        PutBytes(answer, Desc.Application.data(), 16);
+        PutBytes(answer, Desc.Instance.data(), 16);
+        PutU32(answer, Desc.MaxPlayers);
+        PutU32(answer, uint32_t(Players.size()) + 1);
+        answer.push_back(Desc.PasswordRequired ? 1 : 0);
+        const std::string name = Desc.SessionName.substr(0, MaxSessionName);
+        answer.push_back(uint8_t(name.size()));
+        PutBytes(answer, name.data(), name.size());
+        PutU16(answer, uint16_t(Desc.Reserved.size()));
+        PutBytes(answer, Desc.Reserved.data(), Desc.Reserved.size());
+    }
+    ENetBuffer buffer{answer.data(), answer.size()};
+    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    return true;
+}
+
+void Server::Impl::Collect(std::vector<Event>& events)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    ServicingServer = this;
+    ENetEvent ev;
+    while (enet_host_service(Host, &ev, 0) > 0) {
+        switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT: {
+            auto s = std::make_shared<PeerState>();
+            s->Peer = ev.peer;
+            s->AddressText = AddressText(ev.peer->address);
+            s->Since = std::chrono::steady_clock::now();
+            Peers[ev.peer] = s;
+            break;
+        }
+        case ENET_EVENT_TYPE_RECEIVE: {
+            auto it = Peers.find(ev.peer);
+            if (it != Peers.end() && !it->second->Closing) {
+                const auto& s = it->second;
+                std::vector<uint8_t> bytes(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                if (ev.channelID == ControlChannel && !s->Admitted)
+                    events.push_back({Event::Hello, s, std::move(bytes)});
+                else if (ev.channelID != ControlChannel && s->Admitted)
+                    events.push_back({Event::Data, s, std::move(bytes)});
+            }
+            enet_packet_destroy(ev.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            auto it = Peers.find(ev.peer);
+            if (it != Peers.end()) {
+                auto s = it->second;
+                s->Peer = nullptr;
+                Peers.erase(it);
+                if (s->Admitted) {
+                    Players.erase(s->Id);
+                    events.push_back({Event::Gone, s, {}});
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ServicingServer = nullptr;
+    // Connections that never said hello are dropped.
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [peer, s] : Peers)
+        if (!s->Admitted && !s->Closing && now - s->Since > HelloTimeout) {
+            s->Closing = true;
+            enet_peer_disconnect(peer, 0);
+        }
+}
+
+void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!s->Peer || s->Closing)
+        return;
+    std::vector<uint8_t> w;
+    PutBytes(w, WelcomeMagic, 4);
+    PutU32(w, uint32_t(code));
+    PutU32(w, 0);
+    SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
+    s->Closing = true;
+    enet_peer_disconnect_later(s->Peer, 0);
+}
+
+void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes)
+{
+    Reader r{bytes.data(), bytes.size()};
+    Guid app, instance;
+    const bool magic = r.Magic(HelloMagic);
+    r.Bytes(app.data(), 16);
+    r.Bytes(instance.data(), 16);
+    const size_t pwSize = r.U8();
+    std::string password(pwSize <= MaxPassword ? pwSize : 0, '\0');
+    if (pwSize > MaxPassword)
+        r.Ok = false;
+    r.Bytes(password.data(), password.size());
+    const size_t cdSize = r.U16();
+    std::vector<uint8_t> data(cdSize <= MaxConnectData ? cdSize : 0);
+    if (cdSize > MaxConnectData)
+        r.Ok = false;
+    r.Bytes(data.data(), data.size());
+    if (!magic || !r.Ok || r.At != bytes.size())
+        return Refuse(s, result::PlayHostRejectedConnection);
+    Guid ownInstance;
+    {
+        std::lock_guard<std::mutex> hold(DescLock);
+        if (app != Desc.Application)
+            return Refuse(s, result::PlayInvalidApplication);
+        ownInstance = Desc.Instance;
+    }
+    if (instance != Guid{} && instance != ownInstance)
+        return Refuse(s, result::PlayHostRejectedConnection);
+    if (password != Password)
+        return Refuse(s, result::PlayInvalidPassword);
+    bool full;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        full = MaxPlayers && Players.size() + 1 >= MaxPlayers;
+    }
+    if (full)
+        return Refuse(s, result::PlaySessionFull);
+    uint32_t context = 0;
+    if (!Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context))
+        return Refuse(s, result::PlayHostRejectedConnection);
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (!s->Peer || s->Closing)
+            return;
+        s->Admitted = true;
+        s->Context = context;
+        do
+            s->Id = MakePlayerId(NextId++);
+        while (s->Id == Local || Players.count(s->Id));
+        Players[s->Id] = s;
+        std::vector<uint8_t> w;
+        PutBytes(w, WelcomeMagic, 4);
+        PutU32(w, 0);
+        PutU32(w, s->Id);
+        SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
+    }
+    Handler->CreatePlayer(s->Id, context, false);
+}
+
+void Server::Impl::Run()
+{
+    Handler->CreatePlayer(Local, 0, true);
+    std::vector<Event> events;
+    while (!Stop) {
+        events.clear();
+        Collect(events);
+        for (Event& e : events) {
+            if (Stop)
+                break;
+            switch (e.What) {
+            case Event::Hello:
+                HandleHello(e.State, e.Bytes);
+                break;
+            case Event::Data:
+                Handler->Receive(e.State->Id, e.Bytes.data(), e.Bytes.size());
+                break;
+            case Event::Gone:
+                Handler->DestroyPlayer(e.State->Id, e.State->Context);
+                break;
+            }
+        }
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(Host->socket, &condition, 2);
+    }
+}
+
+Server::Server() : P(std::make_unique<Impl>()) { }
+Server::~Server() { Close(); }
+
+result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
+{
+    InitEnet();
+    Close();
+    P = std::make_unique<Impl>();
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    if (!config.BindHost.empty() && !ResolveHost(config.BindHost, address.host))
+        return result::PlayInvalidHostAddress;
+    address.port = config.AnyPort ? 0 : config.Port ? config.Port : DefaultGamePort;
+    P->Host = enet_host_create(&address, MaxPeers, ChannelCount, 0, 0);
+    if (!P->Host)
+        return result::PlayNoConnection;
+    P->Host->maximumPacketSize = MaxPacketSize;
+    P->Host->intercept = ServerIntercept;
+    ENetAddress bound{};
+    enet_socket_get_address(P->Host->socket, &bound);
+    BoundPort = bound.port;
+    P->Handler = handler;
+    P->Password = config.Password.substr(0, MaxPassword);
+    P->MaxPlayers = config.MaxPlayers ? config.MaxPlayers : MaxPeers;
+    P->Desc.Application = config.Application;
+    P->Desc.Instance = NewGuid();
+    P->Desc.MaxPlayers = P->MaxPlayers;
+    P->Desc.PasswordRequired = !P->Password.empty();
+    P->Desc.SessionName = config.SessionName.substr(0, MaxSessionName);
+    P->Local = Local = MakePlayerId(0x7FFFFF);
+    Running = true;
+    P->Thread = std::thread([this] { P->Run(); });
+    return 0;
+}
+
+void Server::Close()
+{
+    if (!P)
+        return;
+    if (P->Thread.joinable()) {
+        P->Stop = true;
+        P->Thread.join();
+    }
+    if (P->Host) {
+        for (auto& [peer, s] : P->Peers)
+            enet_peer_disconnect_now(peer, 0);
+        enet_host_flush(P->Host);
+        enet_host_destroy(P->Host);
+        P->Host = nullptr;
+    }
+    P->Peers.clear();
+    P->Players.clear();
+    Running = false;
+}
+
+AppDesc Server::GetAppDesc() const
+{
+    std::lock_guard<std::mutex> hold(P->DescLock);
+    AppDesc d = P->Desc;
+    std::lock_guard<std::mutex> hold2(P->Lock);
+    d.CurrentPlayers = uint32_t(P->Players.size()) + 1;
+    return d;
+}
+
+void Server::SetReservedData(const uint8_t* data, size_t size)
+{
+    std::lock_guard<std::mutex> hold(P->DescLock);
+    P->Desc.Reserved.assign(data, data + std::min(size, MaxReservedData));
+}
+
+bool Server::SendTo(PlayerId player, const uint8_t* data, size_t size, bool reliable)
+{
+    if (!Running || !data || size == 0)
+        return false;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    const uint8_t channel = reliable ? ReliableChannel : PlainChannel;
+    if (player == AllPlayers) {
+        for (auto& [id, s] : P->Players)
+            if (s->Peer && !s->Closing)
+                SendPacket(s->Peer, channel, data, size, reliable);
+        return true;
+    }
+    auto it = P->Players.find(player);
+    if (it == P->Players.end() || !it->second->Peer || it->second->Closing)
+        return false;
+    return SendPacket(it->second->Peer, channel, data, size, reliable);
+}
+
+bool Server::Disconnect(PlayerId player)
+{
+    if (!Running)
+        return false;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    auto it = P->Players.find(player);
+    if (it == P->Players.end() || !it->second->Peer)
+        return false;
+    it->second->Closing = true;
+    enet_peer_disconnect_later(it->second->Peer, 0);
+    return true;
+}
+
+uint32_t Server::RoundTripMs(PlayerId player) const
+{
+    if (!Running)
+        return 0;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    auto it = P->Players.find(player);
+    return it != P->Players.end() && it->second->Peer ? it->second->Peer->roundTripTime : 0;
+}
+
+std::string Server::PlayerAddress(PlayerId player) const
+{
+    std::lock_guard<std::mutex> hold(P->Lock);
+    auto it = P->Players.find(player);
+    return it != P->Players.end() ? it->second->AddressText : std::string();
+}
+
+std::vector<std::string> Server::LocalAddresses(size_t max)
+{
+    std::vector<std::string> out, loopback;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* a = list; a; a = a->ifa_next) {
+            if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+                continue;
+            const uint32_t ip = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
+            (reinterpret_cast<const uint8_t*>(&ip)[0] == 127 ? loopback : out).push_back(Ipv4Text(ip));
+        }
+        freeifaddrs(list);
+    }
+    out.insert(out.end(), loopback.begin(), loopback.end());
+    if (out.size() > max)
+        out.resize(max);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Client
+
+struct Client::Impl {
+    ENetHost* Host = nullptr;
+    ENetSocket EnumSocket = ENET_SOCKET_NULL;
+    ClientHandler* Handler = nullptr;
+    std::thread Thread;
+    std::atomic<bool> Stop{false};
+    std::mutex Lock;  // ENet calls, the connection and the enumerations
+    ENetPeer* Peer = nullptr;
+    bool Completed = false;  // the connect attempt has had its answer
+    uint32_t Generation = 0;  // events of an abandoned connection are not delivered
+    std::vector<uint8_t> Hello;
+
+    struct Enum {
+        Guid Application;
+        std::vector<ENetAddress> Targets;
+        uint32_t Count = 0;  // 0 = until the time-out
+        uint32_t Sent = 0;
+        uint32_t Retry = 0;
+        uint32_t NextSend = 0;
+        uint32_t End = 0;  // 0 = no time-out
+    };
+    std::vector<Enum> Enums;
+
+    struct Event {
+        enum Kind { Complete, Data, Terminated, Answer } What = Complete;
+        uint32_t Generation = 0;
+        result::Code Code = 0;
+        std::vector<uint8_t> Bytes;
+        AppDesc Desc;
+        Address From;
+        uint32_t RoundTrip = 0;
+        static Event Of(Kind what, uint32_t generation, result::Code code = 0)
+        {
+            Event e;
+            e.What = what;
+            e.Generation = generation;
+            e.Code = code;
+            return e;
+        }
+    };
+
+    Client* Owner = nullptr;
+    void Run();
+    void Collect(std::vector<Event>& events);
+};
+
+void Client::Impl::Collect(std::vector<Event>& events)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    ENetEvent ev;
+    while (enet_host_service(Host, &ev, 0) > 0) {
+        if (ev.peer != Peer) {
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+            continue;
+        }
+        switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            SendPacket(Peer, ControlChannel, Hello.data(), Hello.size(), true);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            if (ev.channelID == ControlChannel && !Completed) {
+                Reader r{ev.packet->data, ev.packet->dataLength};
+                const bool magic = r.Magic(WelcomeMagic);
+                const auto code = result::Code(r.U32());
+                const PlayerId id = r.U32();
+                if (magic && r.Ok && r.At == WelcomeSize) {
+                    Completed = true;
+                    if (code == 0 && id != 0) {
+                        Owner->Own = id;
+                        Owner->Connected = true;
+                    }
+                    events.push_back(Event::Of(Event::Complete, Generation, code == 0 && id == 0 ? result::PlayNoConnection : code));
+                }
+            } else if (ev.channelID != ControlChannel && Owner->Connected) {
+                Event e = Event::Of(Event::Data, Generation);
+                e.Bytes.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                events.push_back(std::move(e));
+            }
+            enet_packet_destroy(ev.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (Owner->Connected)
+                events.push_back(Event::Of(Event::Terminated, Generation));
+            else if (!Completed)
+                events.push_back(Event::Of(Event::Complete, Generation, result::PlayNoConnection));
+            Completed = true;
+            Owner->Connected = false;
+            Peer = nullptr;
+            break;
+        default:
+            break;
+        }
+    }
+    // Enumeration queries that are due, then every answer that has arrived.
+    const uint32_t now = NowMs();
+    for (auto it = Enums.begin(); it != Enums.end();) {
+        if ((it->End && int32_t(now - it->End) >= 0) || (it->Count && it->Sent >= it->Count && !it->End)) {
+            it = Enums.erase(it);
+            continue;
+        }
+        if (int32_t(now - it->NextSend) >= 0 && (it->Count == 0 || it->Sent < it->Count)) {
+            std::vector<uint8_t> q;
+            PutBytes(q, QueryMagic, 4);
+            PutBytes(q, it->Application.data(), 16);
+            PutU32(q, now);
+            for (ENetAddress& target : it->Targets) {
+                ENetBuffer buffer{q.data(), q.size()};
+                enet_socket_send(EnumSocket, &target, &buffer, 1);
+            }
+            ++it->Sent;
+            it->NextSend = now + std::max<uint32_t>(it->Retry, 1);
+        }
+        ++it;
+    }
+    uint8_t buffer[4 + 4 + 16 + 16 + 4 + 4 + 1 + 1 + MaxSessionName + 2 + MaxReservedData];
+    for (int n = 0; n < 256; ++n) {
+        ENetAddress from{};
+        ENetBuffer b{buffer, sizeof buffer};
+        const int got = enet_socket_receive(EnumSocket, &from, &b, 1);
+        if (got <= 0)
+            break;
+        Reader r{buffer, size_t(got)};
+        Event e = Event::Of(Event::Answer, Generation);
+        const bool magic = r.Magic(AnswerMagic);
+        const uint32_t token = r.U32();
+        r.Bytes(e.Desc.Application.data(), 16);
+        r.Bytes(e.Desc.Instance.data(), 16);
+        e.Desc.MaxPlayers = r.U32();
+        e.Desc.CurrentPlayers = r.U32();
+        e.Desc.PasswordRequired = r.U8() != 0;
+        const size_t nameSize = r.U8();
+        if (nameSize <= MaxSessionName && r.Need(nameSize)) {
+            e.Desc.SessionName.assign(reinterpret_cast<const char*>(buffer + r.At), nameSize);
+            r.At += nameSize;
+        } else {
+            r.Ok = false;
+        }
+        const size_t reserved = r.U16();
+        if (reserved <= MaxReservedData && r.Need(reserved)) {
+            e.Desc.Reserved.assign(buffer + r.At, buffer + r.At + reserved);
+            r.At += reserved;
+        } else {
+            r.Ok = false;
+        }
+        if (!magic || !r.Ok || r.At != size_t(got))
+            continue;
+        // Only answers for an enumeration still running count.
+        const bool wanted = std::any_of(Enums.begin(), Enums.end(), [&](const Enum& q) { return q.Application == e.Desc.Application; });
+        if (!wanted)
+            continue;
+        e.From.Host = Ipv4Text(from.host);
+        e.From.Port = from.port;
+        e.RoundTrip = now - token;
+        events.push_back(std::move(e));
+    }
+}
+
+void Client::Impl::Run()
+{
+    std::vector<Event> events;
+    while (!Stop) {
+        events.clear();
+        Collect(events);
+        for (Event& e : events) {
+            if (Stop)
+                break;
+            {
+                std::lock_guard<std::mutex> hold(Lock);
+                if (e.What != Event::Answer && e.Generation != Generation)
+                    continue;
+            }
+            switch (e.What) {
+            case Event::Complete:
+                Handler->ConnectComplete(e.Code);
+                break;
+            case Event::Data:
+                Handler->Receive(e.Bytes.data(), e.Bytes.size());
+                break;
+            case Event::Terminated:
+                Handler->TerminateSession();
+                break;
+            case Event::Answer:
+                Handler->EnumResponse(e.Desc, e.From, e.RoundTrip);
+                break;
+            }
+        }
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(Host->socket, &condition, 2);
+    }
+}
+
+Client::Client() : P(std::make_unique<Impl>()) { }
+Client::~Client() { Close(); }
+
+result::Code Client::Initialize(ClientHandler* handler, uint16_t localPort)
+{
+    InitEnet();
+    Close();
+    P = std::make_unique<Impl>();
+    P->Owner = this;
+    P->Handler = handler;
+    ENetAddress local{ENET_HOST_ANY, localPort};
+    P->Host = enet_host_create(localPort ? &local : nullptr, 1, ChannelCount, 0, 0);
+    if (!P->Host)
+        return result::PlayNoConnection;
+    P->Host->maximumPacketSize = MaxPacketSize;
+    P->EnumSocket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (P->EnumSocket == ENET_SOCKET_NULL) {
+        enet_host_destroy(P->Host);
+        P->Host = nullptr;
+        return result::PlayNoConnection;
+    }
+    enet_socket_set_option(P->EnumSocket, ENET_SOCKOPT_NONBLOCK, 1);
+    enet_socket_set_option(P->EnumSocket, ENET_SOCKOPT_BROADCAST, 1);
+    ENetAddress any{ENET_HOST_ANY, 0};
+    enet_socket_bind(P->EnumSocket, &any);
+    Running = true;
+    P->Thread = std::thread([this] { P->Run(); });
+    return 0;
+}
+
+void Client::Close()
+{
+    if (!P)
+        return;
+    if (P->Thread.joinable()) {
+        P->Stop = true;
+        P->Thread.join();
+    }
+    if (P->Host) {
+        if (P->Peer)
+            enet_peer_disconnect_now(P->Peer, 0);
+        enet_host_flush(P->Host);
+        enet_host_destroy(P->Host);
+        P->Host = nullptr;
+    }
+    if (P->EnumSocket != ENET_SOCKET_NULL) {
+        enet_socket_destroy(P->EnumSocket);
+        P->EnumSocket = ENET_SOCKET_NULL;
+    }
+    P->Peer = nullptr;
+    Running = false;
+    Connected = false;
+}
+
+bool Client::EnumHosts(const Guid& application, const Address& host, uint32_t count, uint32_t retryMs, uint32_t timeoutMs)
+{
+    if (!Running)
+        return false;
+    Impl::Enum e;
+    e.Application = application;
+    const uint16_t port = host.Port && host.Port <= 65535 ? uint16_t(host.Port) : DefaultGamePort;
+    if (host.Host.empty()) {
+        for (const std::string& t : BroadcastTargets) {
+            ENetAddress a{0, port};
+            if (ResolveHost(t, a.host))
+                e.Targets.push_back(a);
+        }
+    } else {
+        ENetAddress a{0, port};
+        if (!ResolveHost(host.Host, a.host))
+            return false;
+        e.Targets.push_back(a);
+    }
+    e.Count = count;
+    e.Retry = retryMs;
+    const uint32_t now = NowMs();
+    e.NextSend = now;
+    e.End = timeoutMs ? now + timeoutMs : 0;
+    if (e.Count && !e.End)
+        e.End = now + e.Count * std::max<uint32_t>(retryMs, 1) + 1000;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    P->Enums.push_back(std::move(e));
+    return true;
+}
+
+void Client::CancelEnum()
+{
+    if (!P)
+        return;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    P->Enums.clear();
+}
+
+bool Client::Connect(const Guid& application, const Guid& instance, const Address& host, const std::string& password,
+    const uint8_t* connectData, size_t size)
+{
+    if (!Running || size > MaxConnectData)
+        return false;
+    ENetAddress a{0, host.Port && host.Port <= 65535 ? uint16_t(host.Port) : DefaultGamePort};
+    if (!ResolveHost(host.Host, a.host))
+        return false;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    if (P->Peer)
+        return false;
+    std::vector<uint8_t>& h = P->Hello;
+    h.clear();
+    PutBytes(h, HelloMagic, 4);
+    PutBytes(h, application.data(), 16);
+    PutBytes(h, instance.data(), 16);
+    const std::string pw = password.substr(0, MaxPassword);
+    h.push_back(uint8_t(pw.size()));
+    PutBytes(h, pw.data(), pw.size());
+    PutU16(h, uint16_t(size));
+    if (size)
+        PutBytes(h, connectData, size);
+    ++P->Generation;
+    P->Completed = false;
+    P->Peer = enet_host_connect(P->Host, &a, ChannelCount, 0);
+    return P->Peer != nullptr;
+}
+
+void Client::CancelConnect()
+{
+    if (!P || !Running)
+        return;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    ++P->Generation;
+    if (P->Peer) {
+        enet_peer_disconnect_now(P->Peer, 0);
+        P->Peer = nullptr;
+    }
+    Connected = false;
+    Own = 0;
+}
+
+bool Client::Send(const uint8_t* data, size_t size, bool reliable)
+{
+    if (!Connected || !data || size == 0)
+        return false;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    if (!P->Peer)
+        return false;
+    return SendPacket(P->Peer, reliable ? ReliableChannel : PlainChannel, data, size, reliable);
+}
+
+}  // namespace platform::net

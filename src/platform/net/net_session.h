@@ -1,0 +1,191 @@
+#pragma once
+// The network session layer over ENet (UDP): a server that hosts one session and clients that find
+// and join it. It keeps the semantics the game's session code expects of its transport:
+// - 32-bit player IDs (never 0; chosen so that they stay normal finite floats when scripts hold them);
+// - connect data sent by the joining client, which the server's handler accepts or refuses, and a
+//   session password checked by the server before the handler sees the request;
+// - guaranteed sends (reliable, ordered: ENet channel 0) and plain sends (unreliable: channel 1);
+// - handlers called on the session's own network thread, in arrival order;
+// - host enumeration: a UDP query to the game port (broadcast or direct) answered by the server with its
+//   application description, including its application-reserved bytes.
+// Session control (hello, welcome, refusal) travels on channel 2 and never reaches the handlers as data.
+// Everything received is bounded: packets above MaxPacketSize are refused by ENet, hellos and
+// enumeration answers are parsed against their received length.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/result_codes.h"
+
+namespace platform::net {
+
+using Guid = std::array<uint8_t, 16>;
+using PlayerId = uint32_t;
+
+inline constexpr PlayerId AllPlayers = 0;  // the "all players" group of sends
+inline constexpr uint16_t DefaultGamePort = 2302;  // a server or an enumeration without a port uses it
+inline constexpr size_t MaxPacketSize = 1u << 20;  // larger packets are dropped by the receiver
+inline constexpr size_t MaxConnectData = 1024;
+inline constexpr size_t MaxPassword = 64;  // bytes of the password as sent (8-bit text)
+inline constexpr size_t MaxReservedData = 1024;  // application-reserved bytes of a description
+inline constexpr int MaxPeers = 64;  // connections a server keeps at once, admitted or not
+
+// A host text and a port (0: none given).
+struct Address {
+    std::string Host;
+    uint32_t Port = 0;
+};
+
+// What a server publishes about its session; enumeration answers carry it.
+struct AppDesc {
+    Guid Application{};  // the application: only queries and connections for it are answered
+    Guid Instance{};  // this session, drawn when it is hosted
+    uint32_t MaxPlayers = 0;  // 0 = no limit; the host's own player counts
+    uint32_t CurrentPlayers = 0;
+    bool PasswordRequired = false;
+    std::string SessionName;
+    std::vector<uint8_t> Reserved;  // application-reserved bytes (at most MaxReservedData)
+};
+
+// Parses "a.b.c.d" or a host name; false when it cannot be resolved.
+bool ResolveHost(const std::string& host, uint32_t& ipv4NetworkOrder);
+// "a.b.c.d" of an address in network order.
+std::string Ipv4Text(uint32_t ipv4NetworkOrder);
+
+// Called on the server's network thread.
+class ServerHandler {
+public:
+    virtual ~ServerHandler() = default;
+    // A client asks to join with its connect data; address is "host:port". Return true to accept;
+    // context is then handed to CreatePlayer. Runs after the application, the password and the
+    // player limit were checked.
+    virtual bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) = 0;
+    // A player exists: the host's own player (local, reported once when hosting starts) or an
+    // accepted client.
+    virtual void CreatePlayer(PlayerId player, uint32_t context, bool local) = 0;
+    // An accepted client has gone (left, lost or dropped).
+    virtual void DestroyPlayer(PlayerId player, uint32_t context) = 0;
+    // A message from an accepted client.
+    virtual void Receive(PlayerId from, const uint8_t* data, size_t size) = 0;
+};
+
+struct HostConfig {
+    Guid Application{};
+    std::string BindHost;  // "" = every interface
+    uint16_t Port = 0;  // 0 = DefaultGamePort
+    bool AnyPort = false;  // a free port chosen by the system (tests); Port() tells which
+    uint32_t MaxPlayers = 0;  // the host's own player included; 0 = MaxPeers
+    std::string Password;  // "" = none
+    std::string SessionName;
+};
+
+class Server {
+public:
+    Server();
+    ~Server();  // Close
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the session and starts the network thread; the own player is reported through
+    // CreatePlayer(local) from that thread. False when the port cannot be opened.
+    result::Code Host(const HostConfig& config, ServerHandler* handler);
+    // Disconnects every client, stops the thread and closes the port. The handler is not called
+    // afterwards.
+    void Close();
+    bool IsHosting() const { return Running; }
+    uint16_t Port() const { return BoundPort; }
+    PlayerId LocalPlayer() const { return Local; }
+
+    // The description as published now (the instance GUID, limits and password flag filled in).
+    AppDesc GetAppDesc() const;
+    // Replaces the application-reserved bytes (cut to MaxReservedData).
+    void SetReservedData(const uint8_t* data, size_t size);
+
+    // Sends to one accepted client or to all of them (AllPlayers). Reliable sends are ordered per
+    // client. Sends to unknown players, to the own player or while not hosting do nothing (false).
+    bool SendTo(PlayerId player, const uint8_t* data, size_t size, bool reliable);
+    // Drops a client: what was sent to it before still goes out, then it is disconnected (and
+    // DestroyPlayer follows). False for an unknown player.
+    bool Disconnect(PlayerId player);
+    // Round-trip time in milliseconds (0 for unknown players and the own player).
+    uint32_t RoundTripMs(PlayerId player) const;
+    // "host:port" of a client; "" when unknown.
+    std::string PlayerAddress(PlayerId player) const;
+    // The addresses of this machine's interfaces (IPv4, at most max, loopback last).
+    static std::vector<std::string> LocalAddresses(size_t max);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> P;
+    std::atomic<bool> Running{false};
+    uint16_t BoundPort = 0;
+    PlayerId Local = 0;
+};
+
+// Called on the client's network thread.
+class ClientHandler {
+public:
+    virtual ~ClientHandler() = default;
+    // The outcome of Connect: 0, PlayInvalidPassword, PlaySessionFull, PlayHostRejectedConnection,
+    // PlayInvalidApplication or PlayNoConnection.
+    virtual void ConnectComplete(result::Code code) = 0;
+    // An answer to an enumeration: the server's description, its address and the round trip.
+    virtual void EnumResponse(const AppDesc& desc, const Address& host, uint32_t roundTripMs) = 0;
+    virtual void Receive(const uint8_t* data, size_t size) = 0;
+    // The connection ended after it was complete (the server left, dropped us, or the link was lost).
+    virtual void TerminateSession() = 0;
+};
+
+class Client {
+public:
+    Client();
+    ~Client();  // Close
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Creates the local endpoint (port 0 = any) and starts the network thread.
+    result::Code Initialize(ClientHandler* handler, uint16_t localPort = 0);
+    // Stops the thread, dropping any connection without notice to the handler.
+    void Close();
+
+    // Sends a query for sessions of the application. With an empty host text the query is broadcast
+    // (to every address of BroadcastTargets); port 0 = DefaultGamePort. count 0 repeats it every
+    // retryMs until timeoutMs (0 = until cancelled) passes. False when the host cannot be resolved.
+    bool EnumHosts(const Guid& application, const Address& host, uint32_t count, uint32_t retryMs, uint32_t timeoutMs);
+    void CancelEnum();
+    // Starts connecting; ConnectComplete follows on the network thread. instance, when not all zero,
+    // must match the server's session. False when the address cannot be resolved or a connection is
+    // already under way.
+    bool Connect(const Guid& application, const Guid& instance, const Address& host, const std::string& password,
+        const uint8_t* connectData, size_t size);
+    // Abandons a connection attempt or a connection without notice to the handler.
+    void CancelConnect();
+    bool IsConnected() const { return Connected; }
+    // A guaranteed (ordered, reliable) or plain send to the server; false when not connected.
+    bool Send(const uint8_t* data, size_t size, bool reliable = true);
+    PlayerId OwnPlayer() const { return Own; }
+
+    // Where broadcast queries go: the local network's broadcast address and this machine.
+    std::vector<std::string> BroadcastTargets = {"255.255.255.255", "127.0.0.1"};
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> P;
+    std::atomic<bool> Running{false};
+    std::atomic<bool> Connected{false};
+    std::atomic<PlayerId> Own{0};
+};
+
+// Draws a random GUID (session instances).
+Guid NewGuid();
+
+}  // namespace platform::net

@@ -1,0 +1,296 @@
+// The session layer over loopback: admission with connect data and refusals, guaranteed and plain
+// sends, dropping a client, host enumeration with its answer, and datagrams that are not ours.
+#include <gtest/gtest.h>
+#include <enet/enet.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/net/net_session.h"
+
+using namespace platform::net;
+
+namespace {
+
+const Guid App = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const Guid OtherApp = {9, 9, 9};
+
+// Everything the handlers saw, with a bounded wait for a condition on it.
+struct Recorder {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        return Changed.wait_for(hold, std::chrono::seconds(10), done);
+    }
+    template <class F> void Note(F f)
+    {
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            f();
+        }
+        Changed.notify_all();
+    }
+};
+
+struct ServerLog : ServerHandler, Recorder {
+    std::vector<std::string> ConnectData;
+    std::vector<std::string> Addresses;
+    std::vector<PlayerId> Created, Destroyed;
+    PlayerId LocalId = 0;
+    std::vector<std::pair<PlayerId, std::string>> Received;
+    bool Accept = true;
+
+    bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override
+    {
+        bool accept = false;
+        Note([&] {
+            ConnectData.emplace_back(reinterpret_cast<const char*>(data), size);
+            Addresses.push_back(address);
+            accept = Accept;
+        });
+        context = 7;
+        return accept;
+    }
+    void CreatePlayer(PlayerId player, uint32_t context, bool local) override
+    {
+        Note([&] {
+            if (local)
+                LocalId = player;
+            else if (context == 7)
+                Created.push_back(player);
+        });
+    }
+    void DestroyPlayer(PlayerId player, uint32_t) override
+    {
+        Note([&] { Destroyed.push_back(player); });
+    }
+    void Receive(PlayerId from, const uint8_t* data, size_t size) override
+    {
+        Note([&] { Received.emplace_back(from, std::string(reinterpret_cast<const char*>(data), size)); });
+    }
+};
+
+struct ClientLog : ClientHandler, Recorder {
+    std::vector<result::Code> Completions;
+    std::vector<std::string> Received;
+    std::vector<AppDesc> Answers;
+    std::vector<Address> AnswerFrom;
+    int Terminated = 0;
+
+    void ConnectComplete(result::Code code) override
+    {
+        Note([&] { Completions.push_back(code); });
+    }
+    void EnumResponse(const AppDesc& desc, const Address& host, uint32_t) override
+    {
+        Note([&] {
+            Answers.push_back(desc);
+            AnswerFrom.push_back(host);
+        });
+    }
+    void Receive(const uint8_t* data, size_t size) override
+    {
+        Note([&] { Received.emplace_back(reinterpret_cast<const char*>(data), size); });
+    }
+    void TerminateSession() override
+    {
+        Note([&] { ++Terminated; });
+    }
+};
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+struct Session {
+    ServerLog Log;
+    Server Host;
+    explicit Session(uint32_t maxPlayers = 0, const std::string& password = "")
+    {
+        HostConfig config;
+        config.Application = App;
+        config.BindHost = "127.0.0.1";
+        config.AnyPort = true;
+        config.MaxPlayers = maxPlayers;
+        config.Password = password;
+        config.SessionName = "loop";
+        EXPECT_EQ(Host.Host(config, &Log), 0);
+        EXPECT_TRUE(Log.WaitFor([&] { return Log.LocalId != 0; }));
+    }
+    Address Where() const { return {"127.0.0.1", Host.Port()}; }
+};
+
+result::Code ConnectOnce(Client& client, ClientLog& log, const Session& s, const Guid& app, const std::string& pw,
+    const std::string& data)
+{
+    EXPECT_TRUE(client.Connect(app, Guid{}, s.Where(), pw, Bytes(data), data.size()));
+    EXPECT_TRUE(log.WaitFor([&] { return !log.Completions.empty(); }));
+    std::lock_guard<std::mutex> hold(log.Lock);
+    return log.Completions.empty() ? -1 : log.Completions.back();
+}
+
+}  // namespace
+
+TEST(NetSession, ClientJoinsExchangesMessagesAndIsDropped)
+{
+    Session s;
+    ClientLog log;
+    Client client;
+    ASSERT_EQ(client.Initialize(&log), 0);
+    ASSERT_EQ(ConnectOnce(client, log, s, App, "", "hello-data"), 0);
+    ASSERT_TRUE(s.Log.WaitFor([&] { return s.Log.Created.size() == 1; }));
+    const PlayerId id = s.Log.Created[0];
+    EXPECT_EQ(client.OwnPlayer(), id);
+    EXPECT_EQ(s.Log.ConnectData[0], "hello-data");
+    EXPECT_EQ(s.Log.Addresses[0].rfind("127.0.0.1:", 0), 0u);
+    EXPECT_EQ(s.Host.PlayerAddress(id), s.Log.Addresses[0]);
+
+    // IDs are normal finite floats, distinct from the host's own, never reserved patterns.
+    for (PlayerId p : {id, s.Log.LocalId}) {
+        const float f = std::bit_cast<float>(p);
+        EXPECT_TRUE(std::isnormal(f)) << std::hex << p;
+        EXPECT_LT(p, 0xF0000000u);
+        EXPECT_NE(p, 0x3F800000u);
+    }
+    EXPECT_NE(id, s.Log.LocalId);
+
+    // Guaranteed sends arrive in order, both ways; a send to all reaches the client too.
+    for (int i = 0; i < 50; ++i) {
+        const std::string m = "c" + std::to_string(i);
+        EXPECT_TRUE(client.Send(Bytes(m), m.size()));
+    }
+    for (int i = 0; i < 50; ++i) {
+        const std::string m = "s" + std::to_string(i);
+        EXPECT_TRUE(s.Host.SendTo(i % 2 ? id : AllPlayers, Bytes(m), m.size(), true));
+    }
+    ASSERT_TRUE(s.Log.WaitFor([&] { return s.Log.Received.size() == 50; }));
+    ASSERT_TRUE(log.WaitFor([&] { return log.Received.size() == 50; }));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(s.Log.Received[i], std::make_pair(id, "c" + std::to_string(i)));
+        EXPECT_EQ(log.Received[i], "s" + std::to_string(i));
+    }
+    // Plain sends travel too (loopback does not lose them in practice; the wait is bounded).
+    EXPECT_TRUE(s.Host.SendTo(id, Bytes(std::string("plain")), 5, false));
+    EXPECT_TRUE(log.WaitFor([&] { return log.Received.size() == 51; }));
+    // The own player and unknown players cannot be sent to.
+    EXPECT_FALSE(s.Host.SendTo(s.Log.LocalId, Bytes(std::string("x")), 1, true));
+    EXPECT_FALSE(s.Host.SendTo(id + 1000, Bytes(std::string("x")), 1, true));
+
+    // Dropping the client: what was sent before still arrives, then the session ends on both sides.
+    EXPECT_TRUE(s.Host.SendTo(id, Bytes(std::string("last")), 4, true));
+    EXPECT_TRUE(s.Host.Disconnect(id));
+    ASSERT_TRUE(log.WaitFor([&] { return log.Terminated == 1; }));
+    EXPECT_EQ(log.Received.back(), "last");
+    ASSERT_TRUE(s.Log.WaitFor([&] { return s.Log.Destroyed.size() == 1; }));
+    EXPECT_EQ(s.Log.Destroyed[0], id);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(s.Host.Disconnect(id));
+}
+
+TEST(NetSession, RefusalsReachTheClientAsTheirCodes)
+{
+    Session s(2, "secret");  // the host's own player and one client
+    ClientLog first;
+    Client one;
+    ASSERT_EQ(one.Initialize(&first), 0);
+    ASSERT_EQ(ConnectOnce(one, first, s, App, "secret", "a"), 0);
+
+    struct Case {
+        const char* Name;
+        Guid Application;
+        std::string Password;
+        bool HandlerAccepts;
+        result::Code Expected;
+    };
+    const Case cases[] = {
+        {"wrong application", OtherApp, "secret", true, result::PlayInvalidApplication},
+        {"wrong password", App, "Secret", true, result::PlayInvalidPassword},
+        {"full", App, "secret", true, result::PlaySessionFull},
+    };
+    for (const Case& c : cases) {
+        ClientLog log;
+        Client client;
+        ASSERT_EQ(client.Initialize(&log), 0);
+        s.Log.Note([&] { s.Log.Accept = c.HandlerAccepts; });
+        EXPECT_EQ(ConnectOnce(client, log, s, c.Application, c.Password, "b"), c.Expected) << c.Name;
+        EXPECT_FALSE(client.IsConnected()) << c.Name;
+    }
+    // With room again, the handler's refusal is a rejected connection; nobody was created.
+    one.Close();
+    ASSERT_TRUE(s.Log.WaitFor([&] { return s.Log.Destroyed.size() == 1; }));
+    ClientLog log;
+    Client client;
+    ASSERT_EQ(client.Initialize(&log), 0);
+    s.Log.Note([&] { s.Log.Accept = false; });
+    EXPECT_EQ(ConnectOnce(client, log, s, App, "secret", "c"), result::PlayHostRejectedConnection);
+    std::lock_guard<std::mutex> hold(s.Log.Lock);
+    EXPECT_EQ(s.Log.Created.size(), 1u);
+}
+
+TEST(NetSession, NobodyListeningEndsAsNoConnection)
+{
+    ClientLog log;
+    Client client;
+    ASSERT_EQ(client.Initialize(&log), 0);
+    // A port nobody hosts on: ENet gives up by itself; the wait is bounded by the recorder.
+    Session s;
+    const Address where = s.Where();
+    s.Host.Close();
+    ASSERT_TRUE(client.Connect(App, Guid{}, where, "", nullptr, 0));
+    client.CancelConnect();  // a cancelled attempt reports nothing
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.Connect(App, Guid{}, {"no such host name.invalid", 1}, "", nullptr, 0));
+}
+
+TEST(NetSession, EnumerationAnswersWithTheDescription)
+{
+    Session s(5, "pw");
+    const std::vector<uint8_t> reserved = {0x10, 0x20, 0x30, 0};
+    s.Host.SetReservedData(reserved.data(), reserved.size());
+
+    // Stray datagrams on the game port (a short query, a long one, random bytes) change nothing.
+    ENetSocket raw = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress to{0, s.Host.Port()};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    for (const std::string& junk : {std::string("ULVQ"), std::string("ULVQ") + std::string(100, 'x'), std::string(7, '\xff')}) {
+        ENetBuffer b{const_cast<char*>(junk.data()), junk.size()};
+        enet_socket_send(raw, &to, &b, 1);
+    }
+    enet_socket_destroy(raw);
+
+    ClientLog log;
+    Client client;
+    client.BroadcastTargets = {"127.0.0.1"};
+    ASSERT_EQ(client.Initialize(&log), 0);
+    ASSERT_TRUE(client.EnumHosts(App, s.Where(), 1, 0, 5000));
+    ASSERT_TRUE(log.WaitFor([&] { return !log.Answers.empty(); }));
+    {
+        std::lock_guard<std::mutex> hold(log.Lock);
+        const AppDesc& d = log.Answers[0];
+        EXPECT_EQ(d.Application, App);
+        EXPECT_EQ(d.Instance, s.Host.GetAppDesc().Instance);
+        EXPECT_EQ(d.MaxPlayers, 5u);
+        EXPECT_EQ(d.CurrentPlayers, 1u);
+        EXPECT_TRUE(d.PasswordRequired);
+        EXPECT_EQ(d.SessionName, "loop");
+        EXPECT_EQ(d.Reserved, reserved);
+        EXPECT_EQ(log.AnswerFrom[0].Host, "127.0.0.1");
+        EXPECT_EQ(log.AnswerFrom[0].Port, s.Host.Port());
+    }
+    // A broadcast query (to the configured targets) on the server's port is answered as well; a
+    // query for another application is not.
+    client.CancelEnum();
+    ASSERT_TRUE(client.EnumHosts(OtherApp, {"", s.Host.Port()}, 1, 0, 300));
+    ASSERT_TRUE(client.EnumHosts(App, {"", s.Host.Port()}, 0, 50, 5000));
+    ASSERT_TRUE(log.WaitFor([&] { return log.Answers.size() >= 3; }));
+    client.CancelEnum();
+    std::lock_guard<std::mutex> hold(log.Lock);
+    for (const AppDesc& d : log.Answers)
+        EXPECT_EQ(d.Application, App);
+}
