@@ -24,7 +24,7 @@
 #include "engine/sound/music_player.h"
 #include "engine/sound/sound_table.h"
 #include "game/app/game_screen.h"
-#include "game/gnet_base.h"
+#include "game/network/net_base.h"
 #include "game/loading_animation.h"
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"

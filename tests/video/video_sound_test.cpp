@@ -6,7 +6,7 @@
 
 #include "basic/sound/wave_io.h"
 #include "game/game.h"
-#include "game/gnet_base.h"
+#include "game/network/net_base.h"
 #include "platform/audio/wave_capture.h"
 #include "platform/video/movie.h"
 #include "video/bink_player.h"

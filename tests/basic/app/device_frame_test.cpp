@@ -7,7 +7,6 @@
 #include "app_fixture.h"
 #include "basic/device/dspace.h"
 #include "basic/device/render_pass_target.h"
-#include "game/gnet_base.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/system/key_codes.h"
 
@@ -120,8 +119,9 @@ TEST_F(DeviceFrame, SinglePlayPausesOnceRunsNoFrameAndResumesWithAZeroStep)
 
 TEST_F(DeviceFrame, NetworkGameKeepsUpdatingWithoutDrawingWhileLost)
 {
-    GNetBase session;
-    NetGame = &session;
+    // The frame only tests whether a session exists; it never touches the object.
+    alignas(8) unsigned char sessionPlaceholder[8] = {};
+    NetGame = reinterpret_cast<GNetBase*>(sessionPlaceholder);
     LoopRecord record;
     CountingSource source;
     apptest::StepClock clock;

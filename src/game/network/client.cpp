@@ -1,0 +1,590 @@
+#include "game/network/client.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "basic/core/app_host.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "game/network/master_client.h"
+
+GClient::GClient() = default;
+
+GClient::~GClient()
+{
+    Net.Close();
+    if (NetClient == this)
+        NetClient = nullptr;
+}
+
+void GClient::CreateTransport()
+{
+    HostShowLoading(false);
+    if (ConnState == ConnConnected || Net.IsConnected())
+        Net.CancelConnect();
+    Net.Close();
+    Net.Initialize(this, 0);
+    if (!BroadcastTargets.empty())
+        Net.BroadcastTargets = BroadcastTargets;
+}
+
+bool GClient::Init()
+{
+    GNetBase::Init();
+    NetClient = this;
+    if (Identifier.empty())
+        Identifier = LocalPlayerIdentifier();
+    CreateTransport();
+    if (!FavouritesPath.empty()) {
+        std::string error;
+        if (!LoadFavourites(FavouritesPath.c_str(), Favourites, &error))
+            LogPrint("Favourites: %s", error.c_str());
+    }
+    ConnectTimer = 2.0f;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Host list
+
+std::vector<HostEntry> GClient::Hosts()
+{
+    std::lock_guard<std::mutex> hold(HostLock);
+    return HostList;
+}
+
+size_t GClient::HostCount()
+{
+    std::lock_guard<std::mutex> hold(HostLock);
+    return HostList.size();
+}
+
+void GClient::RemoveHostAt(size_t index)
+{
+    HostList.erase(HostList.begin() + long(index));
+    if (SelectedHost == int(index))
+        SelectedHost = -1;
+    else if (SelectedHost > int(index))
+        --SelectedHost;
+}
+
+void GClient::StopBrowsing()
+{
+    Sources = 0;
+    Net.CancelEnum();
+    MasterQueryPending = false;
+    if (Master && Master->IsConnected()) {
+        const uint8_t stop[2] = {uint8_t(mastermsg::Stop), uint8_t(mastermsg::Stop >> 8)};
+        Master->Send(stop, 2);
+    }
+}
+
+bool GClient::BrowseHosts(uint32_t sources, bool restart)
+{
+    if (restart || sources != LastSources) {
+        StopBrowsing();
+        std::lock_guard<std::mutex> hold(HostLock);
+        SelectedHost = -1;
+        HostList.clear();
+        HostListChanged = true;
+        Sources = sources;
+        if (sources & BrowseFavourites) {
+            for (const FavouriteEntry& f : Favourites) {
+                HostEntry e;
+                SetField(e.Info.Identifier, f.Identifier);
+                SetField(e.Info.HostName, f.HostName);
+                e.TimeToLive = NeverTime;
+                HostList.push_back(e);
+            }
+        }
+    } else {
+        StopBrowsing();
+        Sources = sources;
+    }
+    if (sources & BrowseLocal) {
+        const uint32_t port = EnumPort ? EnumPort : uint32_t(Settings.Multiplay_Port);
+        Net.EnumHosts(GameApplication, NetAddress{"", port}, 0, 1000, 0);
+    }
+    if (sources & (BrowseInternet | BrowseFavourites)) {
+        if (!Master) {
+            Master = new GMasterClient();
+            Master->Identifier = Identifier;
+            Master->Init();
+        }
+        MasterQueryPending = true;
+    }
+    LastSources = sources;
+    return true;
+}
+
+void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress& host, uint32_t roundTripMs)
+{
+    HostInfo info;
+    if (!ReadHostInfo(desc.Reserved.data(), desc.Reserved.size(), info))
+        return;  // an answer that does not hold a sound description is not listed
+    std::lock_guard<std::mutex> hold(HostLock);
+    auto it = std::find_if(HostList.begin(), HostList.end(), [&](const HostEntry& e) { return e.Info.Instance == desc.Instance; });
+    if (it == HostList.end()) {
+        if (HostList.size() >= MaxHostEntries)
+            return;
+        HostList.emplace_back();
+        it = HostList.end() - 1;
+    } else {
+        const uint8_t source = it->Source;
+        *it = HostEntry{};
+        it->Source = source;
+    }
+    HostEntry& e = *it;
+    e.Reachable = 1;
+    e.Refreshed = 1;
+    e.Info = info;
+    e.Info.Instance = desc.Instance;
+    e.Info.CurrentPlayers = int32_t(desc.CurrentPlayers) - (info.Dedicated ? 1 : 0);
+    e.Address = host;
+    HostTextFromAddress(host, e.HostText, e.Port);
+    e.Latency = roundTripMs;
+    e.TimeToLive = e.Source ? NeverTime : LocalHostTimeToLive;
+    HostListChanged = true;
+}
+
+void GClient::AddHost(int source, const HostInfo& info, float timeToLive)
+{
+    std::lock_guard<std::mutex> hold(HostLock);
+    auto it = std::find_if(HostList.begin(), HostList.end(),
+        [&](const HostEntry& e) { return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0; });
+    uint32_t latency = 0;
+    if (it == HostList.end()) {
+        if (LastSources == BrowseFavourites || HostList.size() >= MaxHostEntries)
+            return;
+        HostList.emplace_back();
+        it = HostList.end() - 1;
+    } else {
+        latency = it->Latency;
+        *it = HostEntry{};
+    }
+    HostEntry& e = *it;
+    e.Info = info;
+    e.Source = uint8_t(source);
+    e.Reachable = 1;
+    e.Refreshed = 1;
+    e.Latency = latency;
+    e.Address = AddressFromHost(info.HostText, info.Port);
+    e.HostText = info.HostText;
+    e.Port = info.Port;
+    e.TimeToLive = timeToLive;
+    if (e.Latency == 0 && e.Address)
+        Net.EnumHosts(GameApplication, *e.Address, 1, 0, 10000);
+    HostListChanged = true;
+}
+
+void GClient::DropStaleHosts()
+{
+    if (LastSources == BrowseFavourites)
+        return;
+    std::lock_guard<std::mutex> hold(HostLock);
+    for (size_t i = HostList.size(); i-- > 0;)
+        if (!HostList[i].Refreshed)
+            RemoveHostAt(i);
+    HostListChanged = true;
+}
+
+void GClient::MarkHostGone(const std::array<uint8_t, 16>& instance)
+{
+    std::lock_guard<std::mutex> hold(HostLock);
+    for (size_t i = 0; i < HostList.size(); ++i)
+        if (HostList[i].Info.Instance == instance) {
+            if (LastSources == BrowseFavourites)
+                HostList[i].Reachable = 0;
+            else
+                RemoveHostAt(i);
+            HostListChanged = true;
+            return;
+        }
+}
+
+void GClient::RequestServerList()
+{
+    if (!Master || !Master->IsConnected())
+        return;
+    auto query = [&](const char* identifier) {
+        uint8_t m[mastermsg::QuerySize] = {uint8_t(mastermsg::Query), uint8_t(mastermsg::Query >> 8)};
+        m[2] = DrawNetKey();
+        std::strncpy(reinterpret_cast<char*>(m + 3), identifier, 29);
+        NetScramble(m + 2, 31);
+        Master->Send(m, sizeof m);
+    };
+    if (LastSources == BrowseFavourites) {
+        for (const FavouriteEntry& f : Favourites)
+            query(f.Identifier);
+    } else {
+        {
+            std::lock_guard<std::mutex> hold(HostLock);
+            for (HostEntry& e : HostList)
+                e.Refreshed = 0;
+        }
+        query("");
+    }
+    MasterQueryPending = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Favourites
+
+namespace {
+bool SameIdentifier(const char* a, const char* b) { return strncasecmp(a, b, 32) == 0; }
+}  // namespace
+
+bool GClient::IsFavourite(const HostEntry& host)
+{
+    return std::any_of(Favourites.begin(), Favourites.end(), [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
+}
+
+void GClient::AddFavourite(const HostEntry& host)
+{
+    auto it = std::find_if(Favourites.begin(), Favourites.end(), [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
+    if (it == Favourites.end()) {
+        Favourites.emplace_back();
+        it = Favourites.end() - 1;
+    }
+    SetField(it->HostName, host.Info.HostName);
+    SetField(it->Identifier, host.Info.Identifier);
+    if (!FavouritesPath.empty())
+        SaveFavourites(FavouritesPath.c_str(), Favourites);
+}
+
+void GClient::RemoveFavourite(const HostEntry& host)
+{
+    std::erase_if(Favourites, [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
+    if (!FavouritesPath.empty())
+        SaveFavourites(FavouritesPath.c_str(), Favourites);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Connecting and leaving
+
+bool GClient::Connect(int entry, const char* password, const char* addressText, uint32_t port)
+{
+    Leave();
+    LastResult = 0;
+    bool needsPassword = true;
+    if (addressText && *addressText) {
+        DirectAddress = AddressFromHost(addressText, port);
+        if (!DirectAddress)
+            return false;
+        ConnectInstance = {};
+    } else {
+        std::lock_guard<std::mutex> hold(HostLock);
+        SelectedHost = entry >= 0 && size_t(entry) < HostList.size() ? entry : -1;
+        if (SelectedHost >= 0) {
+            needsPassword = HostList[size_t(SelectedHost)].Info.PasswordRequired != 0;
+            ConnectInstance = HostList[size_t(SelectedHost)].Info.Instance;
+        }
+    }
+    SetField(Own.Name, Settings.Multiplay_PlayerName);
+    Own.Face = Settings.Multiplay_PlayerFace;
+    Password = needsPassword && password ? std::string(password).substr(0, MaxPasswordChars) : std::string();
+    ConnState = ConnPending;
+    ConnectAttempts = 0;
+    ConnectTimer = 0.0f;
+    return true;
+}
+
+void GClient::Leave()
+{
+    LeaveBattle();
+    Net.CancelConnect();
+    MasterQueryPending = false;
+    if (Master && Master->IsConnected()) {
+        const uint8_t stop[2] = {uint8_t(mastermsg::Stop), uint8_t(mastermsg::Stop >> 8)};
+        Master->Send(stop, 2);
+    }
+    Block = SessionBlock{};
+    const int32_t language = Own.Language;
+    Own = PlayerSlot{};
+    Own.Language = language;
+    SelectedHost = -1;
+    DirectAddress.reset();
+    ConnState = ConnIdle;
+    Sources = 0;
+    RecordState = RecordOff;
+}
+
+void GClient::ConnectComplete(result::Code code)
+{
+    ConnState = ConnConnected;
+    if (code == result::PlayInvalidPassword)
+        DisconnectReason = ReasonInvalidPassword;
+    else if (code == result::PlaySessionFull)
+        DisconnectReason = ReasonSessionFull;
+    else if (code != 0)
+        DisconnectReason = ReasonCannotConnect;
+}
+
+void GClient::Receive(const uint8_t* data, size_t size) { QueueFromNetwork(0, data, size); }
+
+void GClient::TerminateSession()
+{
+    // A reason the server gave before it dropped us (kicked, banned) stays.
+    int32_t none = ReasonNone;
+    DisconnectReason.compare_exchange_strong(none, ReasonTerminated);
+}
+
+void GClient::Send(const uint8_t* message, size_t size)
+{
+    if (!message || size == 0)
+        return;
+    WriteRecord(0, message, size);
+    Net.Send(message, size, true);
+}
+
+void GClient::SendText(const char* text)
+{
+    MessageWriter w(msg::ConsoleLine);
+    w.U32(Own.PlayerId).Field(text, 101);
+    Send(w.Data(), w.Size());
+}
+
+void GClient::SendOption(int32_t value)
+{
+    MessageWriter w(msg::Option);
+    w.U32(Own.PlayerId).U8(uint8_t(value));
+    Send(w.Data(), w.Size());
+}
+
+bool GClient::Replay(const char* name)
+{
+    if (!OpenRecord(name))
+        return false;
+    RecordClock = 0.0;
+    RecordState = RecordOff;
+    ConnState = ConnConnected;
+    double time = 0.0;
+    uint8_t direction = 0;
+    std::vector<uint8_t> m;
+    while (ReadRecord(time, direction, m)) {
+        if (direction == 1) {
+            QueuedMessage q;
+            q.Bytes = m;
+            std::lock_guard<std::mutex> hold(SessionLock);
+            Queue.push_back(std::move(q));
+        } else if (MessageType(m.data(), m.size()) == msg::JoinBattle) {
+            RecordClock = time;
+            break;
+        }
+    }
+    DrainQueue();
+    Update(0.0f);
+    RecordState = Replaying;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The battle
+
+bool GClient::JoinBattle()
+{
+    if (InBattle)
+        return true;
+    if (!NetFlow.JoinBattle || !NetFlow.JoinBattle(*this))
+        return false;
+    InBattle = true;
+    MessageWriter w(msg::JoinBattle);
+    w.U32(Own.PlayerId);
+    Send(w.Data(), w.Size());
+    return true;
+}
+
+void GClient::LeaveBattle()
+{
+    if (!InBattle)
+        return;
+    InBattle = false;
+    if (NetFlow.LeaveBattle)
+        NetFlow.LeaveBattle(*this);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The frame
+
+void GClient::Update(float step)
+{
+    if (const int32_t reason = DisconnectReason.exchange(ReasonNone); reason != ReasonNone) {
+        Leave();
+        const char* text = reason == ReasonSessionFull ? "mpc_sessionfull"
+            : reason == ReasonInvalidPassword         ? "mpc_invalidpw"
+            : reason == ReasonCannotConnect           ? "mpc_cantconnect"
+            : reason == ReasonKicked                  ? "mpc_kicked"
+            : reason == ReasonBanned                  ? "mpc_banned"
+                                                      : "mpc_broken";
+        LogPrint("Network: left the session (%s)", text);
+        if (NetFlow.PostText)
+            NetFlow.PostText(text);
+        if (NetFlow.OpenServerBrowser)
+            NetFlow.OpenServerBrowser();
+    }
+    GNetBase::Update(step);
+    if (RecordState == ReplayFinished)
+        Leave();
+    if (MasterQueryPending)
+        RequestServerList();
+
+    switch (ConnState.load()) {
+    case ConnIdle:
+        if (SecondTick && Sources) {
+            std::lock_guard<std::mutex> hold(HostLock);
+            for (size_t i = HostList.size(); i-- > 0;) {
+                HostList[i].TimeToLive -= 1.0f;
+                if (HostList[i].TimeToLive <= 0.0f) {
+                    RemoveHostAt(i);
+                    HostListChanged = true;
+                }
+            }
+        }
+        break;
+    case ConnPending:
+        ConnectTimer -= step;
+        if (ConnectTimer <= 0.0f) {
+            std::optional<NetAddress> host = DirectAddress;
+            if (!host) {
+                std::lock_guard<std::mutex> hold(HostLock);
+                if (SelectedHost >= 0 && size_t(SelectedHost) < HostList.size())
+                    host = HostList[size_t(SelectedHost)].Address;
+            }
+            uint8_t data[ConnectDataSize] = {};
+            data[0] = DrawNetKey();
+            std::strncpy(reinterpret_cast<char*>(data + 1), Identifier.c_str(), 29);
+            data[31] = uint8_t(GameVersion);
+            data[32] = uint8_t(GameVersion >> 8);
+            std::strncpy(reinterpret_cast<char*>(data + 33), Settings.Misc_GameName, 50);
+            NetScramble(data, sizeof data);
+            if (host && Net.Connect(GameApplication, ConnectInstance, *host, Password, data, sizeof data)) {
+                ConnectedHost = HostPortText(*host);
+                ConnState = ConnConnecting;
+                ConnectTimer = 20.0f;
+            } else {
+                Net.CancelConnect();
+                ConnectTimer = 2.0f;
+            }
+        }
+        break;
+    case ConnConnecting:
+        ConnectTimer -= step;
+        if (ConnectTimer <= 0.0f) {
+            Net.CancelConnect();
+            ++ConnectAttempts;
+            ConnState = ConnPending;
+            ConnectTimer = 10.0f;
+        }
+        break;
+    case ConnConnected: {
+        const PlayerSlot* own = FindPlayer(Own.PlayerId);
+        if (Block.Game.GameState == GameRunning && own && own->Team > 0) {
+            if (InBattle && NetFlow.InBattle && NetFlow.InBattle()) {
+                // Race changes within the battle belong to the tactical scene.
+            } else if (!InBattle) {
+                JoinBattle();
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Messages from the server
+
+void GClient::OnAppMessage(uint32_t, bool, const uint8_t* m, size_t size)
+{
+    if (!m)
+        return;  // a refused batch
+    ApplyMessage(m, size);
+}
+
+void GClient::ApplyMessage(const uint8_t* m, size_t size)
+{
+    ByteReader r(m + 2, size - 2);
+    switch (MessageType(m, size)) {
+    case msg::Result:
+        if (size == 4)
+            LastResult = r.U16();
+        break;
+    case msg::Welcome: {
+        if (size != 6)
+            break;
+        const uint32_t id = r.U32();
+        if (ConnState == ConnIdle) {
+            Leave();
+            break;
+        }
+        Own.PlayerId = id;
+        MessageWriter w(msg::PlayerInfo);
+        w.U32(id).Field(Own.Name, 51).U8(uint8_t(Own.Face)).U8(uint8_t(Own.Language)).U8(uint8_t(Own.Voice));
+        Send(w.Data(), w.Size());
+        break;
+    }
+    case msg::Disconnected:
+        if (size == 3) {
+            const uint8_t reason = r.U8();
+            if (reason == ReasonKicked || reason == ReasonBanned)
+                DisconnectReason = reason;
+        }
+        break;
+    case msg::JoinedLeft: {
+        std::string name;
+        const uint8_t left = r.U8();
+        if (size == 54 && ReadField(r, 51, name) && NetFlow.ChatLine) {
+            const std::string line = std::string(left ? "<<<<<" : ">>>>>") + " " + name;
+            NetFlow.ChatLine(0, line.c_str());
+        }
+        break;
+    }
+    case msg::GameCancelled:
+        if (NetFlow.ShowLobby)
+            NetFlow.ShowLobby();
+        if (NetFlow.PostText)
+            NetFlow.PostText("mpc_gamecancelled");
+        break;
+    case msg::ConsoleText: {
+        std::string text;
+        if (size == 103 && ReadField(r, 101, text) && NetFlow.ConsolePrint)
+            NetFlow.ConsolePrint(("<<mpserver<< " + text).c_str());
+        break;
+    }
+    case msg::SessionReset:
+        if (size == 2)
+            Block = SessionBlock{};
+        break;
+    case msg::SessionDelta: {
+        const uint16_t offset = r.U16();
+        const uint8_t n = r.U8();
+        if (size < 5 || n == 0 || n > msg::MaxDeltaRun || size != 5u + n || size_t(offset) + n > sizeof Block)
+            break;
+        std::memcpy(reinterpret_cast<uint8_t*>(&Block) + offset, m + 5, n);
+        TerminateTexts(Block);
+        if (Block.Game.GameState != GameRunning)
+            LeaveBattle();
+        break;
+    }
+    case msg::RaceName: {
+        const uint8_t race = r.U8();
+        std::string name;
+        if (size == 54 && race >= 50 && race <= 61 && ReadField(r, 51, name) && NetFlow.SetRaceName)
+            NetFlow.SetRaceName(race, name.c_str());
+        break;
+    }
+    case msg::Chat: {
+        const uint32_t from = r.U32();
+        r.U8();
+        std::string text;
+        if (size >= 8 && ReadText(r, 255, text) && r.Remaining() == 0 && NetFlow.ChatLine)
+            NetFlow.ChatLine(from, text.c_str());
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+// GClient: the session of a machine that browses for servers and joins one. It keeps the list of
+// known hosts (local network answers, the master server's list, the favourites), connects with the
+// game version and modification check and the password, runs the connection state machine with its
+// timers, turns failures and disconnections into texts for the user, and applies what the server
+// sends. The network thread only edits the host list under its lock, queues received messages and
+// stores the connection state and the disconnect reason.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "game/network/addresses.h"
+#include "game/network/host_info.h"
+#include "game/network/mp_files.h"
+#include "game/network/net_base.h"
+#include "platform/net/net_session.h"
+
+struct HostEntry {
+    HostInfo Info;
+    uint8_t Source = 0;  // 1 from the master server
+    uint8_t Reachable = 0;
+    uint8_t Refreshed = 0;
+    std::optional<NetAddress> Address;
+    std::string HostText;
+    uint32_t Port = 0;
+    uint32_t Latency = 0;  // milliseconds, 0 = not measured
+    float TimeToLive = 0.0f;
+};
+
+enum : uint32_t { BrowseLocal = 1, BrowseInternet = 2, BrowseFavourites = 4 };
+enum : int32_t { ConnIdle = 0, ConnPending = 1, ConnConnecting = 2, ConnConnected = 3 };
+enum : int32_t {
+    ReasonNone = 0,
+    ReasonSessionFull = 1,
+    ReasonInvalidPassword = 2,
+    ReasonCannotConnect = 3,
+    ReasonKicked = 10,
+    ReasonBanned = 11,
+    ReasonTerminated = 100,
+};
+
+inline constexpr size_t ConnectDataSize = 84;
+inline constexpr size_t MaxPasswordChars = 31;  // the host's limit, used on both sides
+inline constexpr size_t MaxHostEntries = 256;
+inline constexpr float LocalHostTimeToLive = 1.5f;
+
+class GClient : public GNetBase, public platform::net::ClientHandler {
+public:
+    GClient();
+    ~GClient() override;
+
+    // Makes this the running client, starts the network client, loads the favourites.
+    bool Init();
+    bool BrowseHosts(uint32_t sources, bool restart);
+    void StopBrowsing();
+    // Connects to the host list's entry (addressText null or empty) or to a typed address; false
+    // only when the address text cannot be made into an address.
+    bool Connect(int entry, const char* password, const char* addressText, uint32_t port);
+    void Leave();
+    void AddFavourite(const HostEntry& host);
+    void RemoveFavourite(const HostEntry& host);
+    bool IsFavourite(const HostEntry& host);
+    void SendText(const char* text);
+    void SendOption(int32_t value);
+    void Send(const uint8_t* message, size_t size);
+    bool Replay(const char* name);
+
+    // From the master server (main thread).
+    void AddHost(int source, const HostInfo& info, float timeToLive);
+    void DropStaleHosts();
+    void MarkHostGone(const std::array<uint8_t, 16>& instance);
+    void RequestServerList();
+
+    bool JoinBattle();
+    void LeaveBattle();
+
+    // GNetBase.
+    bool IsActive() const override { return ConnState == ConnConnected; }
+    void SendToServer(const uint8_t* message, size_t size) override { Send(message, size); }
+    void Update(float step) override;
+    void OnAppMessage(uint32_t sender, bool local, const uint8_t* message, size_t size) override;
+
+    // Network thread.
+    void ConnectComplete(result::Code code) override;
+    void EnumResponse(const platform::net::AppDesc& desc, const NetAddress& host, uint32_t roundTripMs) override;
+    void Receive(const uint8_t* data, size_t size) override;
+    void TerminateSession() override;
+
+    // A copy of the host list (under its lock).
+    std::vector<HostEntry> Hosts();
+    size_t HostCount();
+
+    uint32_t Sources = 0;
+    std::atomic<bool> HostListChanged{false};
+    std::mutex HostLock;
+    std::vector<HostEntry> HostList;  // under HostLock
+    int SelectedHost = -1;  // index into HostList, or -1
+    std::optional<NetAddress> DirectAddress;
+    std::atomic<int32_t> ConnState{ConnIdle};
+    int32_t ConnectAttempts = 0;
+    std::string ConnectedHost;  // "host:port"
+    std::vector<FavouriteEntry> Favourites;
+    uint32_t LastSources = 0;
+    bool MasterQueryPending = false;
+    std::string Password;
+    float ConnectTimer = 2.0f;
+    std::atomic<int32_t> DisconnectReason{ReasonNone};
+    bool InBattle = false;  // between JoinBattle and LeaveBattle
+
+    std::string Identifier;  // sent in the connect data (LocalPlayerIdentifier by default)
+    std::string FavouritesPath;  // "<save folder>__mpfavourites__.dat" by default
+    uint16_t EnumPort = 0;  // the game port queried by the local-network enumeration (0: Multiplay_Port)
+    std::vector<std::string> BroadcastTargets;  // when not empty: where the local enumeration goes
+
+private:
+    void CreateTransport();
+    void RemoveHostAt(size_t index);
+    void ApplyMessage(const uint8_t* m, size_t size);
+
+    platform::net::Client Net;
+    std::string ConnectHostText;
+    uint32_t ConnectPort = 0;
+    std::array<uint8_t, 16> ConnectInstance{};
+};

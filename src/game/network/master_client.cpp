@@ -1,0 +1,138 @@
+#include "game/network/master_client.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "basic/core/settings.h"
+#include "game/network/client.h"
+#include "game/network/host_info.h"
+#include "game/network/net_message.h"
+#include "game/network/server.h"
+
+// {42DF1E40-5420-4501-8B59-D7640282AAEF} and {B20BD8CD-8B31-4CE2-A06E-CA47FC3B2B17}, in their
+// little-endian byte order.
+const platform::net::Guid GameApplication = {0x40, 0x1E, 0xDF, 0x42, 0x20, 0x54, 0x01, 0x45, 0x8B, 0x59, 0xD7, 0x64, 0x02, 0x82, 0xAA, 0xEF};
+const platform::net::Guid MasterApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C, 0xA0, 0x6E, 0xCA, 0x47, 0xFC, 0x3B, 0x2B, 0x17};
+
+std::string LocalPlayerIdentifier()
+{
+    if (const char* env = std::getenv("ULVAX_PLAYER_ID"); env && *env)
+        return std::string(env).substr(0, 29);
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : SettingsPath())
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char id[24];
+    std::snprintf(id, sizeof id, "ULVX-%016llX", static_cast<unsigned long long>(hash));
+    return id;
+}
+
+GMasterClient::GMasterClient() = default;
+
+GMasterClient::~GMasterClient() { Net.Close(); }
+
+bool GMasterClient::Init()
+{
+    if (auto a = AddressFromHost(Settings.Multiplay_MasterServerIP, uint32_t(Settings.Multiplay_MasterServerPort)))
+        MasterAddress = *a;
+    if (Identifier.empty())
+        Identifier = LocalPlayerIdentifier();
+    Net.Initialize(this, uint16_t(Settings.Multiplay_MasterClientPort));
+    State = Waiting;
+    Timer = 0.5f;
+    return true;
+}
+
+void GMasterClient::ConnectComplete(result::Code code)
+{
+    if (code == 0)
+        ConnectCompleted = true;
+}
+
+void GMasterClient::Receive(const uint8_t* data, size_t size)
+{
+    std::lock_guard<std::mutex> hold(QueueLock);
+    Queue.emplace_back(data, data + size);
+}
+
+void GMasterClient::TerminateSession() { State = Connecting; }
+
+bool GMasterClient::Send(const uint8_t* message, size_t size) { return Net.Send(message, size, true); }
+
+void GMasterClient::OnAppMessage(const uint8_t* m, size_t size)
+{
+    if (!NetClient)
+        return;
+    switch (MessageType(m, size)) {
+    case mastermsg::Host: {
+        HostInfo info;
+        if (size < 4 || !ReadHostInfo(m + 3, size - 3, info))
+            return;
+        NetClient->AddHost(1, info, NeverTime);
+        if (m[2]) {
+            const uint8_t ack[2] = {uint8_t(mastermsg::Ack), uint8_t(mastermsg::Ack >> 8)};
+            Send(ack, 2);
+        }
+        break;
+    }
+    case mastermsg::ListEnd:
+        NetClient->DropStaleHosts();
+        break;
+    case mastermsg::HostGone:
+        if (size == 18) {
+            std::array<uint8_t, 16> guid;
+            std::memcpy(guid.data(), m + 2, 16);
+            NetClient->MarkHostGone(guid);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void GMasterClient::Update(float step)
+{
+    for (;;) {
+        std::vector<uint8_t> m;
+        {
+            std::lock_guard<std::mutex> hold(QueueLock);
+            if (Queue.empty())
+                break;
+            m = std::move(Queue.front());
+            Queue.pop_front();
+        }
+        OnAppMessage(m.data(), m.size());
+    }
+    if (ConnectCompleted.exchange(false)) {
+        State = Connected;
+        if (NetServer)
+            NetServer->MasterRegistrationPending = true;
+    }
+    switch (State.load()) {
+    case Waiting:
+        Timer -= step;
+        if (Timer <= 0.0f) {
+            uint8_t data[mastermsg::ConnectDataSize] = {};
+            data[0] = DrawNetKey();
+            std::strncpy(reinterpret_cast<char*>(data + 1), Identifier.c_str(), 29);
+            NetScramble(data, sizeof data);
+            if (Net.Connect(MasterApplication, {}, MasterAddress, "", data, sizeof data)) {
+                State = Connecting;
+                Timer = 20.0f;
+            } else {
+                Net.CancelConnect();
+                Timer = 2.0f;
+            }
+        }
+        break;
+    case Connecting:
+        Timer -= step;
+        if (Timer <= 0.0f) {
+            Net.CancelConnect();
+            State = Waiting;
+            Timer = 10.0f;
+        }
+        break;
+    default:
+        break;
+    }
+}

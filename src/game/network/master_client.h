@@ -1,0 +1,78 @@
+#pragma once
+// GMasterClient: the connection to the master server that lists running servers. A hosting server
+// registers its HostInfo there; a browsing client asks for the list (or for its favourites) and
+// receives the servers' descriptions. Its own network client runs beside the session's; what the
+// master sends is queued on the network thread and handled in Update on the main thread.
+//
+// Master messages (16-bit type first):
+//   connect data (31 bytes): key byte, then the player identifier in 30 bytes; scrambled over 31
+//   1000 server to master: the HostInfo wire form
+//   1010 client to master (33 bytes): key byte, then a server identifier in 30 bytes (empty = all);
+//        scrambled from the key byte over 31 bytes
+//   1020 client to master (2 bytes): stop sending answers
+//   1030 client to master (2 bytes): acknowledges a 2000 that asked for it
+//   2000 master to client: u8 acknowledgement wanted, then the HostInfo wire form
+//   2010 master to client (2 bytes): end of the list
+//   2020 master to client (18 bytes): the session instance GUID of a server that went away
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "game/network/addresses.h"
+#include "platform/net/net_session.h"
+
+namespace mastermsg {
+inline constexpr uint16_t Register = 1000;
+inline constexpr uint16_t Query = 1010;
+inline constexpr uint16_t Stop = 1020;
+inline constexpr uint16_t Ack = 1030;
+inline constexpr uint16_t Host = 2000;
+inline constexpr uint16_t ListEnd = 2010;
+inline constexpr uint16_t HostGone = 2020;
+inline constexpr size_t ConnectDataSize = 31;
+inline constexpr size_t QuerySize = 33;
+}  // namespace mastermsg
+
+// The applications of the game sessions and of the master-server connection.
+extern const platform::net::Guid GameApplication;
+extern const platform::net::Guid MasterApplication;
+
+// The opaque identifier of this player (at most 29 characters): $ULVAX_PLAYER_ID when set, else one
+// drawn from this user's settings path.
+std::string LocalPlayerIdentifier();
+
+class GMasterClient : public platform::net::ClientHandler {
+public:
+    enum : int32_t { Waiting = 1, Connecting = 2, Connected = 3 };
+
+    GMasterClient();
+    ~GMasterClient() override;
+
+    // Addresses from the settings (Multiplay_MasterServerIP and ...Port, Multiplay_MasterClientPort);
+    // the first connection attempt follows 0.5 s later.
+    bool Init();
+    void Update(float step);
+    void OnAppMessage(const uint8_t* message, size_t size);
+    bool Send(const uint8_t* message, size_t size);
+    bool IsConnected() const { return State == Connected; }
+
+    std::atomic<int32_t> State{Waiting};
+    float Timer = 0.5f;
+    NetAddress MasterAddress;
+    std::string Identifier;  // sent in the connect data
+
+    // Network-thread side.
+    void ConnectComplete(result::Code code) override;
+    void EnumResponse(const platform::net::AppDesc&, const NetAddress&, uint32_t) override { }
+    void Receive(const uint8_t* data, size_t size) override;
+    void TerminateSession() override;
+
+private:
+    platform::net::Client Net;
+    std::mutex QueueLock;
+    std::deque<std::vector<uint8_t>> Queue;
+    std::atomic<bool> ConnectCompleted{false};
+};

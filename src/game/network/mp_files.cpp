@@ -1,0 +1,211 @@
+#include "game/network/mp_files.h"
+
+#include <cstring>
+
+#include "basic/core/byte_reader.h"
+#include "basic/core/byte_writer.h"
+#include "basic/core/read_failure.h"
+#include "basic/files/out_file.h"
+
+namespace {
+
+// The whole content of a file opened for reading, at most limit bytes (false when longer).
+bool ReadAll(OutFile& f, std::vector<uint8_t>& out, size_t limit)
+{
+    out.clear();
+    uint8_t buffer[4096];
+    for (;;) {
+        const uint32_t n = f.ReadBytes(buffer, sizeof buffer);
+        out.insert(out.end(), buffer, buffer + n);
+        if (out.size() > limit)
+            return false;
+        if (n < sizeof buffer)
+            return true;
+    }
+}
+
+bool WriteAll(const char* path, const char* title, const FileWriteOptions& options, const std::vector<uint8_t>& bytes)
+{
+    OutFile f;
+    if (!f.OpenWrite(path, title, options))
+        return false;
+    if (f.Write(bytes.data(), uint32_t(bytes.size())) != bytes.size()) {
+        f.Discard();
+        return false;
+    }
+    return f.Close();
+}
+
+template <size_t N> void CopyCut(char (&field)[N], const std::string& text) { SetField(field, text.c_str()); }
+
+}  // namespace
+
+bool SaveFavourites(const char* path, const std::vector<FavouriteEntry>& list)
+{
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
+    w.U32(uint32_t(list.size()));
+    for (const FavouriteEntry& e : list) {
+        const size_t host = strnlen(e.HostName, 30);
+        const size_t id = strnlen(e.Identifier, 32);
+        w.U16(uint16_t(host));
+        w.Bytes(e.HostName, host);
+        w.U16(uint16_t(id));
+        w.Bytes(e.Identifier, id);
+    }
+    FileWriteOptions options;
+    options.Scrambled = true;
+    return WriteAll(path, "MPFAVOURITES", options, bytes);
+}
+
+bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::string* error)
+{
+    OutFile f;
+    FileReadOptions options;
+    options.Scrambled = true;
+    if (!f.OpenRead(path, "MPFAVOURITES", options))
+        return ReadFailure(error, "%s: missing, or not a favourites file", path);
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(f, bytes, 4 + size_t(MaxFileEntries) * (4 + 30 + 32)))
+        return ReadFailure(error, "%s: too long", path);
+    ByteReader r(bytes.data(), bytes.size());
+    const uint32_t count = r.U32();
+    if (!r.Ok() || count > MaxFileEntries || !r.Has(count, 4))
+        return ReadFailure(error, "%s: bad count", path);
+    std::vector<FavouriteEntry> read;
+    for (uint32_t i = 0; i < count; ++i) {
+        FavouriteEntry e;
+        const uint16_t host = r.U16();
+        if (host > 30 || !r.Bytes(e.HostName, host))
+            return ReadFailure(error, "%s: entry %u: bad host name", path, i);
+        const uint16_t id = r.U16();
+        if (id > 32 || !r.Bytes(e.Identifier, id))
+            return ReadFailure(error, "%s: entry %u: bad identifier", path, i);
+        read.push_back(e);
+    }
+    if (r.Remaining() != 0)
+        return ReadFailure(error, "%s: bytes after the last entry", path);
+    list.insert(list.end(), read.begin(), read.end());
+    return true;
+}
+
+bool SaveBanList(const char* path, const std::vector<BanEntry>& list)
+{
+    std::vector<uint8_t> bytes;
+    for (const BanEntry& e : list) {
+        // Quotes and line ends cannot appear inside a field of the file: they become blanks.
+        std::string line(e.Identifier, strnlen(e.Identifier, 32));
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) <= ' ' || c == '"')
+                c = '_';
+        line += " \"";
+        for (size_t i = 0; i < strnlen(e.Name, 30); ++i)
+            line += (e.Name[i] == '"' || e.Name[i] == '\n' || e.Name[i] == '\r') ? ' ' : e.Name[i];
+        line += "\"\n";
+        bytes.insert(bytes.end(), line.begin(), line.end());
+    }
+    return WriteAll(path, nullptr, FileWriteOptions{}, bytes);
+}
+
+bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* error)
+{
+    OutFile f;
+    if (!f.OpenRead(path, nullptr))
+        return ReadFailure(error, "%s: missing", path);
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(f, bytes, size_t(MaxFileEntries) * 80))
+        return ReadFailure(error, "%s: too long", path);
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos || blank == 0 || blank > 32)
+            continue;
+        const size_t open = line.find('"', blank);
+        const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos || close - open - 1 > 30 || line.find_first_not_of(' ', blank) != open)
+            continue;
+        BanEntry e;
+        CopyCut(e.Identifier, line.substr(0, blank));
+        CopyCut(e.Name, line.substr(open + 1, close - open - 1));
+        if (list.size() < MaxFileEntries)
+            list.push_back(e);
+    }
+    return true;
+}
+
+void DefaultMaxShips(TeamDesc& team)
+{
+    if (team.MaxShips == 0)
+        team.MaxShips = team.Individual ? 16 : 8;
+}
+
+namespace {
+constexpr size_t DescPartOffset = offsetof(GameDesc, SceneRadius);
+constexpr size_t DescPartSize = offsetof(GameDesc, Teams) - DescPartOffset;
+constexpr size_t TeamPartOffset = offsetof(TeamDesc, Civilization);
+constexpr size_t TeamPartSize = offsetof(TeamDesc, SpawnPoint) - TeamPartOffset;
+static_assert(DescPartSize == 32 && TeamPartSize == 2088);
+}  // namespace
+
+bool SaveGameSettings(const char* path, const GameDesc& desc)
+{
+    std::vector<uint8_t> bytes;
+    const auto* d = reinterpret_cast<const uint8_t*>(&desc);
+    bytes.insert(bytes.end(), d + DescPartOffset, d + DescPartOffset + DescPartSize);
+    for (int t = 1; t < TeamCount; ++t) {
+        const auto* team = reinterpret_cast<const uint8_t*>(&desc.Teams[t]);
+        const int32_t number = desc.Teams[t].Number;
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&number), reinterpret_cast<const uint8_t*>(&number) + 4);
+        bytes.insert(bytes.end(), team + TeamPartOffset, team + TeamPartOffset + TeamPartSize);
+    }
+    FileWriteOptions options;
+    options.Scrambled = true;
+    options.Compressed = true;
+    return WriteAll(path, "MPGAMECFG", options, bytes);
+}
+
+bool LoadGameSettings(const char* path, GameDesc& desc, std::string* error)
+{
+    OutFile f;
+    FileReadOptions options;
+    options.Scrambled = true;
+    options.Compressed = true;
+    if (!f.OpenRead(path, "MPGAMECFG", options))
+        return ReadFailure(error, "%s: missing, or not a game settings file", path);
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(f, bytes, GameSettingsSize) || bytes.size() != GameSettingsSize)
+        return ReadFailure(error, "%s: %zu bytes instead of %zu", path, bytes.size(), GameSettingsSize);
+    GameDesc read = desc;
+    auto* d = reinterpret_cast<uint8_t*>(&read);
+    std::memcpy(d + DescPartOffset, bytes.data(), DescPartSize);
+    size_t at = DescPartSize;
+    for (int t = 1; t < TeamCount; ++t) {
+        TeamDesc& team = read.Teams[t];
+        std::memcpy(&team.Number, bytes.data() + at, 4);
+        std::memcpy(reinterpret_cast<uint8_t*>(&team) + TeamPartOffset, bytes.data() + at + 4, TeamPartSize);
+        at += 4 + TeamPartSize;
+        if (team.Number != 0 && team.Number != t)
+            return ReadFailure(error, "%s: team %d holds number %d", path, t, team.Number);
+        if (team.ShipTypeCount < 0 || team.ShipTypeCount > MaxShipTypesPerTeam)
+            return ReadFailure(error, "%s: team %d: %d ship types", path, t, team.ShipTypeCount);
+        for (int i = 0; i < team.ShipTypeCount; ++i)
+            if (team.ShipTypes[i] < 1 || team.ShipTypes[i] > 399)
+                return ReadFailure(error, "%s: team %d: ship type %d", path, t, team.ShipTypes[i]);
+        for (int32_t count : team.DevTypeStock)
+            if (count < 0)
+                return ReadFailure(error, "%s: team %d: negative stock", path, t);
+        if (team.Civilization < -1 || team.Civilization > 9)
+            return ReadFailure(error, "%s: team %d: civilization %d", path, t, team.Civilization);
+        DefaultMaxShips(team);
+    }
+    desc = read;
+    return true;
+}

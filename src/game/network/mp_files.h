@@ -1,0 +1,46 @@
+#pragma once
+// The multiplayer files: the client's favourites, the server's ban list and the per-game settings.
+// Each is written to a temporary file and renamed, so a failed write keeps the previous file; a
+// damaged or foreign file is refused as a whole (false, with the reason in *error when asked) and
+// the caller goes on with an empty list or the game's own values.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/network/session_block.h"
+
+struct FavouriteEntry {
+    char HostName[31] = {};
+    char Identifier[33] = {};
+};
+
+struct BanEntry {
+    char Name[31] = {};
+    char Identifier[33] = {};
+};
+
+inline constexpr char FavouritesFileName[] = "__mpfavourites__.dat";
+inline constexpr char BanListFileName[] = "__bannedplayers__.dat";
+inline constexpr uint32_t MaxFileEntries = 4096;
+
+// "MPFAVOURITES", scrambled: a 32-bit count, then per entry a 16-bit length and the host name (at
+// most 30 bytes), a 16-bit length and the identifier (at most 32 bytes).
+bool SaveFavourites(const char* path, const std::vector<FavouriteEntry>& list);
+bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::string* error = nullptr);
+
+// A text file, one ban a line: the identifier, a blank and the name in double quotes. Lines that do
+// not have that form are skipped.
+bool SaveBanList(const char* path, const std::vector<BanEntry>& list);
+bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* error = nullptr);
+
+// "MPGAMECFG", scrambled and compressed: the 32 bytes of the game description from SceneRadius to
+// Music, then for teams 1 to 3 the team number and the 2,088 bytes of the team record from
+// Civilization to the end of DevTypeStock. Loading overwrites those fields of desc only when the
+// whole file is sound: the right size, team numbers 1..3 in order, ship type counts 0..10 with types
+// 1..399, stock counts not negative; a team whose MaxShips is 0 gets 16 (individual) or 8.
+bool SaveGameSettings(const char* path, const GameDesc& desc);
+bool LoadGameSettings(const char* path, GameDesc& desc, std::string* error = nullptr);
+inline constexpr size_t GameSettingsSize = 32 + 3 * (4 + 2088);
+
+// MaxShips of a team that names none.
+void DefaultMaxShips(TeamDesc& team);

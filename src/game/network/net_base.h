@@ -1,0 +1,147 @@
+#pragma once
+// GNetBase: the network session, base of the client (GClient) and the server (GServer). It owns what
+// both share: the receive queue that the network thread fills and the main thread drains once per
+// frame, the send batches, the replicated session block with its twelve player slots, the record file
+// and the master-server client. At most one session exists; NetGame names it, NetClient or NetServer
+// the running client or server (the other is null).
+//
+// Every queued message keeps the ID of the player it came from (0 for the server, as seen by a
+// client), and messages queued by this machine itself (internal notices, messages to the own player)
+// are marked local: types that only the session's own handlers may queue are dropped when they come
+// from the wire, and each side takes from the wire only the types that travel in its direction.
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "game/network/net_message.h"
+#include "game/network/session_block.h"
+
+class GMasterClient;
+class GClient;
+class GServer;
+
+// What the session asks of the game flow above it. The game state fills these in; each is optional,
+// and without it the session does only its own part.
+struct NetFlowHooks {
+    std::function<void(const char* textId)> PostText;  // a text from the text table for the user
+    std::function<void()> OpenServerBrowser;  // the client left its session
+    std::function<void()> ShowLobby;  // a game ended: reset the battle, show the lobby
+    std::function<void()> RefreshServerWindow;  // the dedicated window's players and state
+    std::function<void(int race, const char* name)> SetRaceName;  // universe race 50..61
+    std::function<void(uint32_t player, const char* line)> ChatLine;  // the chat history
+    std::function<void(const char* line)> ConsolePrint;  // the debug console
+    std::function<bool()> InBattle;  // a battle runs on this machine
+    std::function<bool(GClient&)> JoinBattle;  // the client enters the running game's battle
+    std::function<void(GClient&)> LeaveBattle;
+};
+extern NetFlowHooks NetFlow;
+
+struct QueuedMessage {
+    std::vector<uint8_t> Bytes;
+    uint32_t Sender = 0;
+    bool Local = false;
+};
+
+enum : int32_t { RecordOff = 0, Recording = 1, Replaying = 2, ReplayFinished = 3 };
+
+class GNetBase {
+public:
+    GNetBase();
+    virtual ~GNetBase();
+    GNetBase(const GNetBase&) = delete;
+    GNetBase& operator=(const GNetBase&) = delete;
+
+    // Makes this the running session and stores the program's language in the own player record.
+    bool Init();
+
+    // Opens a record file for replay (record clock 0, state Replaying).
+    virtual bool OpenRecord(const char* name);
+    virtual bool IsActive() const { return false; }
+    virtual bool IsServerSession() const { return false; }
+    virtual void SendToServer(const uint8_t* message, size_t size);
+    // Master client, record replay, the drain, the team-change countdown and the one-second tick.
+    virtual void Update(float step);
+    // One message, handed over by the drain; sender as queued.
+    virtual void OnAppMessage(uint32_t sender, bool local, const uint8_t* message, size_t size);
+
+    // A copy of the message for this machine's own queue (internal notices, the own player's
+    // messages); handled by the drain in order with the received ones. Any thread.
+    void QueueReceived(const uint8_t* message, size_t size);
+    // A message received from a player (network thread).
+    void QueueFromNetwork(uint32_t sender, const uint8_t* message, size_t size);
+    // Handles every queued message in arrival order, outside the lock; handlers may queue more.
+    void DrainQueue();
+    size_t QueuedCount();
+
+    // Server sends. Send: to all players, small messages batched (reliable or plain batch).
+    void Send(const uint8_t* message, size_t size, bool reliable);
+    void SendToAllDirect(const uint8_t* message, size_t size, bool reliable);
+    // To one player (the own player through the own queue) or, with 0, to all.
+    void SendTo(uint32_t player, const uint8_t* message, size_t size);
+    void BeginReply(uint32_t player);
+    void FlushReply();
+    void FlushBatches();
+    // Replicates the session block: to one player (reset and every non-zero byte) and then to all
+    // (the runs that changed since the last send).
+    void SendSessionState(uint32_t player);
+    void SendResult(uint32_t player, int code);
+    void SendTextToPlayers(const char* text, uint32_t player);
+    // Chat through the server; team 0 is the own player's team, a value with the top bit for all.
+    void SendChat(int team, const char* text);
+    void EndGame();
+    void AbortGame();
+
+    // Slot lookups.
+    PlayerSlot* FindPlayer(uint32_t id);
+    int FindPlayerIndex(uint32_t id) const;
+    virtual PlayerSlot* FindFreeSlot();
+    int CountTeams() const;
+    int CountTeamPlayers(int team) const;
+    // The ship-value budget of a player: own value of a per-player team, else the team's.
+    int32_t GetAvailShipValue(uint32_t player);
+    int32_t AdjustAvailShipValue(uint32_t player, int32_t delta);
+    bool IsPlayerEnabledFor(uint32_t player);
+
+    GMasterClient* Master = nullptr;  // owned
+    SessionBlock Block{};
+    PlayerSlot Own{};
+    float TeamChangeCountdown = 0.0f;
+    int32_t LastResult = 0;
+    bool SecondTick = false;
+    std::mutex SessionLock;  // the receive queue (and the server's admission table and bans)
+    int32_t RecordState = RecordOff;
+    std::string RecordName;  // appended to while recording
+    double RecordClock = 0.0;
+    float SecondTimer = 1.0f;
+    bool VoiceFailed = false;
+    bool VoiceCreatePending = false;
+
+    // Server-side send state (unused by a client).
+    MessageBatch ReliableBatch, PlainBatch, ReplyBatch;
+    uint32_t ReplyTarget = 0;
+    SessionBlock LastSent{};
+
+protected:
+    // Hands a message to the transport: to one player or all (0); client sessions send nothing here.
+    virtual void TransportSend(uint32_t player, const uint8_t* message, size_t size, bool reliable);
+    // Called after the session state went to everybody (the server restarts its latency timer).
+    virtual void OnSessionStateSent() { }
+    // Writes one record (direction 0 sent, 1 received) while recording.
+    void WriteRecord(uint8_t direction, const uint8_t* message, size_t size);
+    // Reads the next record: false at the end or on a damaged record.
+    bool ReadRecord(double& time, uint8_t& direction, std::vector<uint8_t>& message);
+    void Dispatch(uint32_t sender, bool local, const uint8_t* message, size_t size);
+
+    std::deque<QueuedMessage> Queue;
+    std::FILE* ReplayFile = nullptr;
+};
+
+extern GClient* NetClient;
+extern GServer* NetServer;
+
+// The program's language number (the own player record carries it).
+int32_t ProgramLanguage();

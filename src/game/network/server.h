@@ -1,0 +1,127 @@
+#pragma once
+// GServer: the session of the hosting machine (a listen server whose player plays too, or the
+// dedicated server). It hosts the session, admits or refuses connecting players (version, modification,
+// bans, free slots), keeps the twelve player slots and the teams, answers the clients' requests,
+// launches, ends and aborts games and registers with the master server.
+//
+// The network thread only runs the admission (under the session lock: the admission table and the
+// ban list) and queues what arrives; every change of slots and teams happens on the main thread while
+// the queue drains. Requests are made by the player the transport says sent them: a request naming
+// another player is refused, and a client that keeps sending malformed messages is dropped.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/network/host_info.h"
+#include "game/network/mp_files.h"
+#include "game/network/net_base.h"
+#include "platform/net/net_session.h"
+
+struct AdmissionEntry {
+    uint8_t Used = 0;
+    char Identifier[30] = {};
+    char Address[22] = {};
+};
+
+// One playable game of the server's list.
+struct ServerInfo {
+    GameDesc Desc{};
+    std::string Name;  // the file name without folder and extension
+    std::string Path;  // the game definition file
+    std::string SettingsPath;  // "<save folder><name>.mpgcfg"
+    uint32_t MissionPosition = 0;  // in the definition file, right after the MULTIPLAYER block
+};
+
+// Result codes of requests (message 1000).
+enum : int {
+    ResultDone = 0,
+    ResultTeamFull = 1,
+    ResultNoTeamChange = 2,
+    ResultHostFull = 3,
+    ResultTooManyShips = 4,
+    ResultPlayerShips = 5,
+    ResultNoValue = 6,
+    ResultNoJumpOut = 7,
+    ResultJumpInOver = 8,
+    ResultShipsRefused = 10,
+    ResultDead = 11,
+    ResultInBattle = 13,
+    ResultOutOfStock = 14,
+    ResultInvalid = 99,
+};
+
+inline constexpr int MaxStrikes = 8;  // malformed messages after which a client is dropped
+
+class GServer : public GNetBase, public platform::net::ServerHandler {
+public:
+    GServer();
+    ~GServer() override;
+
+    // Hosts the session (port Multiplay_Port, or the options below), loads the ban list, publishes the
+    // description and, with Multiplay_HostInternet, starts the master-server client. False when the
+    // port cannot be opened.
+    bool Start(bool skirmish);
+    // Launches a game of the list: the session part (description, team races, slots) and, through the
+    // game flow, its battle; false leaves the game state at 0.
+    bool LaunchGame(const ServerInfo& entry);
+    bool KickPlayer(uint32_t player);
+    bool BanPlayer(uint32_t player);
+    bool SetPlayerDead(uint32_t player);
+    // The machine's addresses joined by the separator.
+    std::string LocalAddresses(const char* separator);
+
+    int HandleTeam(uint32_t player, int team, bool notify);
+    int AllocatePlayerRace(const char* name);  // 50..61, or 0 when all are in use
+    void RemovePlayer(uint32_t player);
+    void AddOwnPlayer();
+    void SetApplicationDesc();
+    void RegisterWithMaster();
+
+    // GNetBase.
+    bool IsActive() const override { return Block.Game.GameState != GameNone; }
+    bool IsServerSession() const override { return true; }
+    void SendToServer(const uint8_t* message, size_t size) override { QueueReceived(message, size); }
+    void Update(float step) override;
+    void OnAppMessage(uint32_t sender, bool local, const uint8_t* message, size_t size) override;
+    PlayerSlot* FindFreeSlot() override;
+
+    // Network thread.
+    bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
+    void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
+    void DestroyPlayer(platform::net::PlayerId player, uint32_t context) override;
+    void Receive(platform::net::PlayerId from, const uint8_t* data, size_t size) override;
+
+    bool Skirmish = false;
+    bool Dedicated = false;  // set from the program at Start
+    HostInfo Published;
+    bool MasterRegistrationPending = false;
+    std::vector<ServerInfo> GameList;
+    std::vector<BanEntry> Bans;  // under SessionLock
+    AdmissionEntry Admission[MaxSlots];  // under SessionLock
+    uint8_t IndividualRace[MaxSlots] = {};
+    float LatencyTimer = 0.3f;
+
+    // Where and how to host (defaults from the settings and the program's folder).
+    std::string BindHost;  // "" = every interface
+    bool AnyPort = false;  // a free port (tests)
+    std::string BanListPath;
+    std::string ModName;  // compared with the clients' (the settings' game name by default)
+    std::string Identifier;  // the server's player identifier
+
+    platform::net::Server Net;
+
+protected:
+    void TransportSend(uint32_t player, const uint8_t* message, size_t size, bool reliable) override;
+    void OnSessionStateSent() override { LatencyTimer = 1.0f; }
+
+private:
+    void Strike(uint32_t player, const char* why);
+    void HandlePlayerInfo(uint32_t sender, ByteReader& r);
+    void ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team);
+    void Refresh();
+
+    std::atomic<uint32_t> LocalId{0};
+    std::map<uint32_t, int> Strikes;
+};
