@@ -125,7 +125,8 @@ void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress&
     if (!ReadHostInfo(desc.Reserved.data(), desc.Reserved.size(), info))
         return;  // an answer that does not hold a sound description is not listed
     std::lock_guard<std::mutex> hold(HostLock);
-    auto it = std::find_if(HostList.begin(), HostList.end(), [&](const HostEntry& e) { return e.Info.Instance == desc.Instance; });
+    auto it = std::find_if(HostList.begin(), HostList.end(),
+                           [&](const HostEntry& e) { return e.Info.Instance == desc.Instance; });
     if (it == HostList.end()) {
         if (HostList.size() >= MaxHostEntries)
             return;
@@ -152,8 +153,9 @@ void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress&
 void GClient::AddHost(int source, const HostInfo& info, float timeToLive)
 {
     std::lock_guard<std::mutex> hold(HostLock);
-    auto it = std::find_if(HostList.begin(), HostList.end(),
-        [&](const HostEntry& e) { return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0; });
+    auto it = std::find_if(HostList.begin(), HostList.end(), [&](const HostEntry& e) {
+        return strncasecmp(e.Info.Identifier, info.Identifier, sizeof info.Identifier) == 0;
+    });
     uint32_t latency = 0;
     if (it == HostList.end()) {
         if (LastSources == BrowseFavourites || HostList.size() >= MaxHostEntries)
@@ -238,12 +240,14 @@ bool SameIdentifier(const char* a, const char* b) { return strncasecmp(a, b, 32)
 
 bool GClient::IsFavourite(const HostEntry& host)
 {
-    return std::any_of(Favourites.begin(), Favourites.end(), [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
+    return std::any_of(Favourites.begin(), Favourites.end(),
+                       [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
 }
 
 void GClient::AddFavourite(const HostEntry& host)
 {
-    auto it = std::find_if(Favourites.begin(), Favourites.end(), [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
+    auto it = std::find_if(Favourites.begin(), Favourites.end(),
+                           [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
     if (it == Favourites.end()) {
         Favourites.emplace_back();
         it = Favourites.end() - 1;
@@ -256,7 +260,8 @@ void GClient::AddFavourite(const HostEntry& host)
 
 void GClient::RemoveFavourite(const HostEntry& host)
 {
-    std::erase_if(Favourites, [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
+    std::erase_if(Favourites,
+                  [&](const FavouriteEntry& f) { return SameIdentifier(f.Identifier, host.Info.Identifier); });
     if (!FavouritesPath.empty())
         SaveFavourites(FavouritesPath.c_str(), Favourites);
 }
@@ -307,6 +312,11 @@ void GClient::Leave()
     SelectedHost = -1;
     DirectAddress.reset();
     ConnState = ConnIdle;
+    {
+        // What the left session sent means nothing to the next one.
+        std::lock_guard<std::mutex> hold(SessionLock);
+        Queue.clear();
+    }
     Sources = 0;
     RecordState = RecordOff;
 }
@@ -410,14 +420,17 @@ void GClient::LeaveBattle()
 
 void GClient::Update(float step)
 {
+    // When the connection ended, what the server sent before it (a kick or ban notice) still counts.
+    if (DisconnectReason == ReasonTerminated)
+        DrainQueue();
     if (const int32_t reason = DisconnectReason.exchange(ReasonNone); reason != ReasonNone) {
         Leave();
-        const char* text = reason == ReasonSessionFull ? "mpc_sessionfull"
-            : reason == ReasonInvalidPassword         ? "mpc_invalidpw"
-            : reason == ReasonCannotConnect           ? "mpc_cantconnect"
-            : reason == ReasonKicked                  ? "mpc_kicked"
-            : reason == ReasonBanned                  ? "mpc_banned"
-                                                      : "mpc_broken";
+        const char* text = reason == ReasonSessionFull       ? "mpc_sessionfull"
+                           : reason == ReasonInvalidPassword ? "mpc_invalidpw"
+                           : reason == ReasonCannotConnect   ? "mpc_cantconnect"
+                           : reason == ReasonKicked          ? "mpc_kicked"
+                           : reason == ReasonBanned          ? "mpc_banned"
+                                                             : "mpc_broken";
         LogPrint("Network: left the session (%s)", text);
         if (NetFlow.PostText)
             NetFlow.PostText(text);
@@ -489,8 +502,7 @@ void GClient::Update(float step)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -584,7 +596,6 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
             NetFlow.ChatLine(from, text.c_str());
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

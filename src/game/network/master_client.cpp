@@ -11,8 +11,10 @@
 
 // {42DF1E40-5420-4501-8B59-D7640282AAEF} and {B20BD8CD-8B31-4CE2-A06E-CA47FC3B2B17}, in their
 // little-endian byte order.
-const platform::net::Guid GameApplication = {0x40, 0x1E, 0xDF, 0x42, 0x20, 0x54, 0x01, 0x45, 0x8B, 0x59, 0xD7, 0x64, 0x02, 0x82, 0xAA, 0xEF};
-const platform::net::Guid MasterApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C, 0xA0, 0x6E, 0xCA, 0x47, 0xFC, 0x3B, 0x2B, 0x17};
+const platform::net::Guid GameApplication = {0x40, 0x1E, 0xDF, 0x42, 0x20, 0x54, 0x01, 0x45,
+                                             0x8B, 0x59, 0xD7, 0x64, 0x02, 0x82, 0xAA, 0xEF};
+const platform::net::Guid MasterApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C,
+                                               0xA0, 0x6E, 0xCA, 0x47, 0xFC, 0x3B, 0x2B, 0x17};
 
 std::string LocalPlayerIdentifier()
 {
@@ -74,9 +76,7 @@ void GMasterClient::OnAppMessage(const uint8_t* m, size_t size)
         }
         break;
     }
-    case mastermsg::ListEnd:
-        NetClient->DropStaleHosts();
-        break;
+    case mastermsg::ListEnd: NetClient->DropStaleHosts(); break;
     case mastermsg::HostGone:
         if (size == 18) {
             std::array<uint8_t, 16> guid;
@@ -84,8 +84,7 @@ void GMasterClient::OnAppMessage(const uint8_t* m, size_t size)
             NetClient->MarkHostGone(guid);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -132,7 +131,6 @@ void GMasterClient::Update(float step)
             Timer = 10.0f;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }

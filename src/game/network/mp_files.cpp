@@ -163,7 +163,8 @@ bool SaveGameSettings(const char* path, const GameDesc& desc)
     for (int t = 1; t < TeamCount; ++t) {
         const auto* team = reinterpret_cast<const uint8_t*>(&desc.Teams[t]);
         const int32_t number = desc.Teams[t].Number;
-        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&number), reinterpret_cast<const uint8_t*>(&number) + 4);
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&number),
+                     reinterpret_cast<const uint8_t*>(&number) + 4);
         bytes.insert(bytes.end(), team + TeamPartOffset, team + TeamPartOffset + TeamPartSize);
     }
     FileWriteOptions options;

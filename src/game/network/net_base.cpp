@@ -141,7 +141,7 @@ void GNetBase::DrainQueue()
         WriteRecord(1, q.Bytes.data(), q.Bytes.size());
         if (MessageType(q.Bytes.data(), q.Bytes.size()) == msg::Batch) {
             const bool ok = WalkBatch(q.Bytes.data(), q.Bytes.size(),
-                [&](const uint8_t* m, size_t n) { Dispatch(q.Sender, q.Local, m, n); });
+                                      [&](const uint8_t* m, size_t n) { Dispatch(q.Sender, q.Local, m, n); });
             if (!ok)
                 OnAppMessage(q.Sender, q.Local, nullptr, 0);  // a refused batch counts as malformed
         } else {

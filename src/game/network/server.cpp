@@ -31,7 +31,7 @@ bool GServer::Start(bool skirmish)
     GNetBase::Init();
     NetServer = this;
     Skirmish = skirmish;
-    Dedicated = HostIsDedicated();
+    Dedicated = Dedicated || HostIsDedicated();
     if (ModName.empty())
         ModName = Settings.Misc_GameName;
     if (Identifier.empty())
@@ -54,11 +54,13 @@ bool GServer::Start(bool skirmish)
     config.Port = uint16_t(Settings.Multiplay_Port);
     config.AnyPort = AnyPort;
     config.MaxPlayers = uint32_t(Settings.Multiplay_HostMaxPlayers) + (Dedicated ? 1 : 0);
-    config.Password = std::string(Settings.Multiplay_HostPassword, strnlen(Settings.Multiplay_HostPassword, sizeof Settings.Multiplay_HostPassword))
+    config.Password = std::string(Settings.Multiplay_HostPassword,
+                                  strnlen(Settings.Multiplay_HostPassword, sizeof Settings.Multiplay_HostPassword))
                           .substr(0, MaxPasswordChars);
     config.SessionName = std::string(Settings.Multiplay_HostName, strnlen(Settings.Multiplay_HostName, 31));
     if (Net.Host(config, this) != 0) {
-        LogPrint("Network: cannot host on port %u", unsigned(config.Port ? config.Port : platform::net::DefaultGamePort));
+        LogPrint("Network: cannot host on port %u",
+                 unsigned(config.Port ? config.Port : platform::net::DefaultGamePort));
         return false;
     }
     LogPrint("Network: hosting on port %u", unsigned(Net.Port()));
@@ -159,7 +161,10 @@ void GServer::DestroyPlayer(platform::net::PlayerId player, uint32_t)
     QueueReceived(w.Data(), w.Size());
 }
 
-void GServer::Receive(platform::net::PlayerId from, const uint8_t* data, size_t size) { QueueFromNetwork(from, data, size); }
+void GServer::Receive(platform::net::PlayerId from, const uint8_t* data, size_t size)
+{
+    QueueFromNetwork(from, data, size);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Published description and the master server

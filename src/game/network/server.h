@@ -94,7 +94,7 @@ public:
     void Receive(platform::net::PlayerId from, const uint8_t* data, size_t size) override;
 
     bool Skirmish = false;
-    bool Dedicated = false;  // set from the program at Start
+    bool Dedicated = false;  // the dedicated server (also set at Start when the program is one)
     HostInfo Published;
     bool MasterRegistrationPending = false;
     std::vector<ServerInfo> GameList;

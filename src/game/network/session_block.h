@@ -71,7 +71,8 @@ struct TeamDesc {
     int32_t Kills;
 };
 static_assert(sizeof(TeamDesc) == 2168);
-static_assert(offsetof(TeamDesc, Civilization) == 40 && offsetof(TeamDesc, DevTypeStock) == 128 && offsetof(TeamDesc, SpawnPoint) == 2128);
+static_assert(offsetof(TeamDesc, Civilization) == 40 && offsetof(TeamDesc, DevTypeStock) == 128 &&
+              offsetof(TeamDesc, SpawnPoint) == 2128);
 
 struct GameDesc {
     int32_t GameState;

@@ -286,8 +286,7 @@ void Server::Impl::Collect(std::vector<Event>& events)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     ServicingServer = nullptr;
@@ -384,15 +383,9 @@ void Server::Impl::Run()
             if (Stop)
                 break;
             switch (e.What) {
-            case Event::Hello:
-                HandleHello(e.State, e.Bytes);
-                break;
-            case Event::Data:
-                Handler->Receive(e.State->Id, e.Bytes.data(), e.Bytes.size());
-                break;
-            case Event::Gone:
-                Handler->DestroyPlayer(e.State->Id, e.State->Context);
-                break;
+            case Event::Hello: HandleHello(e.State, e.Bytes); break;
+            case Event::Data: Handler->Receive(e.State->Id, e.Bytes.data(), e.Bytes.size()); break;
+            case Event::Gone: Handler->DestroyPlayer(e.State->Id, e.State->Context); break;
             }
         }
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
@@ -596,9 +589,7 @@ void Client::Impl::Collect(std::vector<Event>& events)
             continue;
         }
         switch (ev.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-            SendPacket(Peer, ControlChannel, Hello.data(), Hello.size(), true);
-            break;
+        case ENET_EVENT_TYPE_CONNECT: SendPacket(Peer, ControlChannel, Hello.data(), Hello.size(), true); break;
         case ENET_EVENT_TYPE_RECEIVE: {
             if (ev.channelID == ControlChannel && !Completed) {
                 Reader r{ev.packet->data, ev.packet->dataLength};
@@ -611,7 +602,8 @@ void Client::Impl::Collect(std::vector<Event>& events)
                         Owner->Own = id;
                         Owner->Connected = true;
                     }
-                    events.push_back(Event::Of(Event::Complete, Generation, code == 0 && id == 0 ? result::PlayNoConnection : code));
+                    events.push_back(
+                        Event::Of(Event::Complete, Generation, code == 0 && id == 0 ? result::PlayNoConnection : code));
                 }
             } else if (ev.channelID != ControlChannel && Owner->Connected) {
                 Event e = Event::Of(Event::Data, Generation);
@@ -630,8 +622,7 @@ void Client::Impl::Collect(std::vector<Event>& events)
             Owner->Connected = false;
             Peer = nullptr;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     // Enumeration queries that are due, then every answer that has arrived.
@@ -688,7 +679,8 @@ void Client::Impl::Collect(std::vector<Event>& events)
         if (!magic || !r.Ok || r.At != size_t(got))
             continue;
         // Only answers for an enumeration still running count.
-        const bool wanted = std::any_of(Enums.begin(), Enums.end(), [&](const Enum& q) { return q.Application == e.Desc.Application; });
+        const bool wanted =
+            std::any_of(Enums.begin(), Enums.end(), [&](const Enum& q) { return q.Application == e.Desc.Application; });
         if (!wanted)
             continue;
         e.From.Host = Ipv4Text(from.host);
@@ -713,18 +705,10 @@ void Client::Impl::Run()
                     continue;
             }
             switch (e.What) {
-            case Event::Complete:
-                Handler->ConnectComplete(e.Code);
-                break;
-            case Event::Data:
-                Handler->Receive(e.Bytes.data(), e.Bytes.size());
-                break;
-            case Event::Terminated:
-                Handler->TerminateSession();
-                break;
-            case Event::Answer:
-                Handler->EnumResponse(e.Desc, e.From, e.RoundTrip);
-                break;
+            case Event::Complete: Handler->ConnectComplete(e.Code); break;
+            case Event::Data: Handler->Receive(e.Bytes.data(), e.Bytes.size()); break;
+            case Event::Terminated: Handler->TerminateSession(); break;
+            case Event::Answer: Handler->EnumResponse(e.Desc, e.From, e.RoundTrip); break;
             }
         }
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
@@ -786,7 +770,8 @@ void Client::Close()
     Connected = false;
 }
 
-bool Client::EnumHosts(const Guid& application, const Address& host, uint32_t count, uint32_t retryMs, uint32_t timeoutMs)
+bool Client::EnumHosts(const Guid& application, const Address& host, uint32_t count, uint32_t retryMs,
+                       uint32_t timeoutMs)
 {
     if (!Running)
         return false;
@@ -826,7 +811,7 @@ void Client::CancelEnum()
 }
 
 bool Client::Connect(const Guid& application, const Guid& instance, const Address& host, const std::string& password,
-    const uint8_t* connectData, size_t size)
+                     const uint8_t* connectData, size_t size)
 {
     if (!Running || size > MaxConnectData)
         return false;

@@ -165,7 +165,7 @@ public:
     // must match the server's session. False when the address cannot be resolved or a connection is
     // already under way.
     bool Connect(const Guid& application, const Guid& instance, const Address& host, const std::string& password,
-        const uint8_t* connectData, size_t size);
+                 const uint8_t* connectData, size_t size);
     // Abandons a connection attempt or a connection without notice to the handler.
     void CancelConnect();
     bool IsConnected() const { return Connected; }

@@ -1,7 +1,7 @@
 // The session layer over loopback: admission with connect data and refusals, guaranteed and plain
 // sends, dropping a client, host enumeration with its answer, and datagrams that are not ours.
-#include <gtest/gtest.h>
 #include <enet/enet.h>
+#include <gtest/gtest.h>
 
 #include <bit>
 #include <chrono>
@@ -127,7 +127,7 @@ struct Session {
 };
 
 result::Code ConnectOnce(Client& client, ClientLog& log, const Session& s, const Guid& app, const std::string& pw,
-    const std::string& data)
+                         const std::string& data)
 {
     EXPECT_TRUE(client.Connect(app, Guid{}, s.Where(), pw, Bytes(data), data.size()));
     EXPECT_TRUE(log.WaitFor([&] { return !log.Completions.empty(); }));
@@ -258,7 +258,8 @@ TEST(NetSession, EnumerationAnswersWithTheDescription)
     ENetSocket raw = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ENetAddress to{0, s.Host.Port()};
     enet_address_set_host_ip(&to, "127.0.0.1");
-    for (const std::string& junk : {std::string("ULVQ"), std::string("ULVQ") + std::string(100, 'x'), std::string(7, '\xff')}) {
+    for (const std::string& junk :
+         {std::string("ULVQ"), std::string("ULVQ") + std::string(100, 'x'), std::string(7, '\xff')}) {
         ENetBuffer b{const_cast<char*>(junk.data()), junk.size()};
         enet_socket_send(raw, &to, &b, 1);
     }

@@ -1,0 +1,258 @@
+// Server and clients over loopback: joining, replication of the session block, chat, admission with
+// its refusals, kicks and bans, team requests, and the local-network host list.
+#include <cstring>
+
+#include "game/network/master_client.h"
+#include "net_fixture.h"
+#include "platform/net/net_session.h"
+
+using Session = NetFixture;
+
+TEST_F(Session, TwoClientsJoinReplicateChatAndLeave)
+{
+    auto server = StartServer();
+    auto a = NewClient("ID-ALPHA");
+    auto b = NewClient("ID-BRAVO");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+    std::strcpy(Settings.Multiplay_PlayerName, "Host");
+
+    // The server's own player takes a slot too; every client ends up with the server's block.
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] {
+        return server->CountTeamPlayers(0) == 3 && std::memcmp(&a->Block, &server->Block, sizeof(SessionBlock)) == 0 &&
+               std::memcmp(&b->Block, &server->Block, sizeof(SessionBlock)) == 0;
+    }));
+    EXPECT_NE(a->Own.PlayerId, b->Own.PlayerId);
+    EXPECT_TRUE(a->IsActive());
+    EXPECT_EQ(a->LastResult, 0);
+
+    // A chat line to everybody reaches the other client and the server's own player.
+    Chat.clear();
+    a->SendChat(0x80, "hello all");
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return Chat.size() >= 3; }));
+    int fromAlpha = 0;
+    for (auto& [player, line] : Chat)
+        fromAlpha += player == a->Own.PlayerId && line == "hello all";
+    EXPECT_EQ(fromAlpha, 3);  // server's own player, Bravo, and Alpha itself
+
+    // Bravo leaves: the slot is freed everywhere and Alpha hears of it.
+    Chat.clear();
+    b->Leave();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->CountTeamPlayers(0) == 2; }));
+    EXPECT_EQ(server->FindPlayer(b->Own.PlayerId), nullptr);
+    bool heard = false;
+    for (auto& [player, line] : Chat)
+        heard |= player == 0 && line == "<<<<< Bravo";
+    EXPECT_TRUE(heard);
+}
+
+TEST_F(Session, AdmissionChecksTheConnectData)
+{
+    auto server = StartServer(true);
+    server->ModName = "Tidefall";
+
+    struct Listener : platform::net::ClientHandler {
+        std::atomic<int> Done{0};
+        std::atomic<result::Code> Code{0};
+        void ConnectComplete(result::Code code) override
+        {
+            Code = code;
+            Done = 1;
+        }
+        void EnumResponse(const platform::net::AppDesc&, const NetAddress&, uint32_t) override { }
+        void Receive(const uint8_t*, size_t) override { }
+        void TerminateSession() override { }
+    };
+    auto data = [](uint16_t version, const char* mod, size_t size, bool terminateId) {
+        std::vector<uint8_t> d(size, 0);
+        d[0] = 0x6B;
+        std::memset(d.data() + 1, 'i', 30);
+        if (terminateId)
+            d[20] = 0;
+        if (size > 32) {
+            d[31] = uint8_t(version);
+            d[32] = uint8_t(version >> 8);
+        }
+        if (size > 33) {
+            std::memset(d.data() + 33, 0, size - 33);
+            std::memcpy(d.data() + 33, mod, std::min(std::strlen(mod), size - 33));
+        }
+        NetScramble(d.data(), d.size());
+        return d;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Data;
+        bool Admitted;
+    };
+    const Case cases[] = {
+        {"sound", data(4123, "TIDEFALL", 84, true), true},  // the modification's name in any case
+        {"old version", data(4122, "Tidefall", 84, true), false},
+        {"other modification", data(4123, "Tidefal", 84, true), false},
+        {"base game", data(4123, "", 84, true), false},
+        {"short", data(4123, "Tidefall", 83, true), false},
+        {"long", data(4123, "Tidefall", 85, true), false},
+        {"identifier without its end", data(4123, "Tidefall", 84, false), false},
+        {"modification without its end", data(4123, std::string(60, 'm').c_str(), 84, true), false},
+    };
+    for (const Case& c : cases) {
+        Listener l;
+        platform::net::Client raw;
+        ASSERT_EQ(raw.Initialize(&l), 0);
+        ASSERT_TRUE(raw.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", c.Data.data(), c.Data.size()));
+        ASSERT_TRUE(Pump({server.get()}, [&] { return l.Done == 1; })) << c.Name;
+        EXPECT_EQ(l.Code == 0, c.Admitted) << c.Name;
+        raw.Close();
+        // The admitted one goes again; its slot and admission entry come free.
+        Pump({server.get()}, [&] { return server->CountTeamPlayers(0) == 0; });
+    }
+}
+
+TEST_F(Session, RefusedClientsSeeWhy)
+{
+    Settings.Multiplay_HostMaxPlayers = 2;  // the host's own player and one client
+    std::strcpy(Settings.Multiplay_HostPassword, "tide");
+    auto server = StartServer();
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha", "tide"));
+
+    auto b = NewClient("ID-B");
+    std::strcpy(Settings.Multiplay_PlayerName, "Bravo");
+    ASSERT_TRUE(b->Connect(-1, "Tide", "127.0.0.1", server->Net.Port()));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_invalidpw"); }));
+    EXPECT_EQ(b->ConnState, ConnIdle);
+
+    ASSERT_TRUE(b->Connect(-1, "tide", "127.0.0.1", server->Net.Port()));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_sessionfull"); }));
+    EXPECT_EQ(b->ConnState, ConnIdle);
+
+    Settings.Misc_GameName[0] = 0;
+    server->ModName = "Tidefall";
+    a->Leave();
+    ASSERT_TRUE(b->Connect(-1, "tide", "127.0.0.1", server->Net.Port()));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
+    EXPECT_EQ(server->CountTeamPlayers(0), 1);  // only the host's own player
+}
+
+TEST_F(Session, KickedAndBannedPlayersAreDropped)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+
+    EXPECT_FALSE(server->KickPlayer(0));
+    EXPECT_FALSE(server->KickPlayer(server->Own.PlayerId));
+    ASSERT_TRUE(server->KickPlayer(a->Own.PlayerId));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_kicked") && server->CountTeamPlayers(0) == 1; }));
+    EXPECT_EQ(a->ConnState, ConnIdle);
+
+    const uint32_t bravo = b->Own.PlayerId;
+    ASSERT_TRUE(server->BanPlayer(bravo));
+    EXPECT_FALSE(server->BanPlayer(bravo + 12345));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_banned") && server->CountTeamPlayers(0) == 0; }));
+    std::vector<BanEntry> bans;
+    ASSERT_TRUE(LoadBanList((Dir + "bans.dat").c_str(), bans));
+    ASSERT_EQ(bans.size(), 1u);
+    EXPECT_STREQ(bans[0].Identifier, "ID-B");
+    EXPECT_STREQ(bans[0].Name, "Bravo");
+
+    // The banned identifier stays out, of this server and of the next one that reads the list.
+    ASSERT_TRUE(b->Connect(-1, "", "127.0.0.1", server->Net.Port()));
+    ASSERT_TRUE(Pump({server.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
+    server.reset();
+    Texts.clear();
+    auto next = StartServer(true);
+    ASSERT_TRUE(b->Connect(-1, "", "127.0.0.1", next->Net.Port()));
+    ASSERT_TRUE(Pump({next.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
+    // The kicked one may come back.
+    ASSERT_TRUE(Join(*a, *next, "Alpha"));
+}
+
+TEST_F(Session, TeamRequestsFollowTheRules)
+{
+    auto server = StartServer(true);
+    GameDesc& g = server->Block.Game;
+    g.Teams[1].Number = 1;  // teamed, nobody may leave it
+    std::strcpy(g.Teams[1].Name, "Reef");
+    g.Teams[1].Race = 7;
+    g.Teams[2].Number = 2;  // one player, with a race and budget of his own
+    g.Teams[2].Individual = 1;
+    g.Teams[2].MaxPlayers = 1;
+    g.Teams[2].TeamChangeEnabled = 5.0f;
+    g.Teams[2].AvailShipValue = 900;
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+
+    auto request = [&](GClient& c, uint32_t named, int team) {
+        c.LastResult = -1;
+        MessageWriter w(msg::Team);
+        w.U32(named).U8(uint8_t(team));
+        c.Send(w.Data(), w.Size());
+        Pump({server.get(), a.get(), b.get()}, [&] { return c.LastResult != -1; }, 1500);
+        return c.LastResult;
+    };
+    EXPECT_EQ(request(*a, a->Own.PlayerId, 7), ResultInvalid);  // no such team
+    EXPECT_EQ(request(*a, a->Own.PlayerId, 3), ResultInvalid);  // a disabled team
+    EXPECT_EQ(request(*a, a->Own.PlayerId, 2), ResultDone);
+    EXPECT_EQ(request(*a, a->Own.PlayerId, 2), ResultDone);  // the team it has: nothing changes
+    EXPECT_EQ(request(*b, b->Own.PlayerId, 2), ResultTeamFull);
+    EXPECT_EQ(request(*b, b->Own.PlayerId, 1), ResultDone);
+    EXPECT_EQ(request(*b, b->Own.PlayerId, 2), ResultNoTeamChange);
+
+    const PlayerSlot* alpha = server->FindPlayer(a->Own.PlayerId);
+    EXPECT_EQ(alpha->Team, 2);
+    EXPECT_EQ(alpha->Race, 50);
+    EXPECT_EQ(alpha->AvailShipValue, 900);
+    EXPECT_EQ(server->GetAvailShipValue(a->Own.PlayerId), 900);
+    EXPECT_EQ(server->FindPlayer(b->Own.PlayerId)->Race, 7);
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->FindPlayer(a->Own.PlayerId)->Team == 2; }));
+
+    // A request in another player's name changes nothing and gets no answer.
+    a->LastResult = -1;
+    MessageWriter w(msg::Team);
+    w.U32(b->Own.PlayerId).U8(0);
+    a->Send(w.Data(), w.Size());
+    Frames({server.get(), a.get(), b.get()}, 50);
+    EXPECT_EQ(server->FindPlayer(b->Own.PlayerId)->Team, 1);
+    EXPECT_EQ(a->LastResult, -1);
+
+    // Leaving the individual team frees its race for the next player.
+    EXPECT_EQ(request(*a, a->Own.PlayerId, 0), ResultDone);
+    EXPECT_EQ(server->IndividualRace[0], 0);
+}
+
+TEST_F(Session, LocalNetworkListFindsAndForgetsTheServer)
+{
+    auto server = StartServer(true);
+    auto c = NewClient("ID-C");
+    c->EnumPort = server->Net.Port();
+    ASSERT_TRUE(c->BrowseHosts(BrowseLocal, true));
+    ASSERT_TRUE(Pump({server.get(), c.get()}, [&] { return c->HostCount() == 1; }));
+    HostEntry e = c->Hosts()[0];
+    EXPECT_STREQ(e.Info.HostName, "Loop Host");
+    EXPECT_STREQ(e.Info.HostDescr, "a server on this machine");
+    EXPECT_EQ(e.Info.Version, GameVersion);
+    EXPECT_EQ(e.Info.Dedicated, 1);
+    EXPECT_EQ(e.Info.CurrentPlayers, 0);  // the dedicated server's own player does not count
+    EXPECT_EQ(e.Port, server->Net.Port());
+    EXPECT_EQ(e.Info.Instance, server->Net.GetAppDesc().Instance);
+
+    // The same sources again keep the list.
+    ASSERT_TRUE(c->BrowseHosts(BrowseLocal, false));
+    EXPECT_EQ(c->HostCount(), 1u);
+    // Joining from the list.
+    std::strcpy(Settings.Multiplay_PlayerName, "Lister");
+    ASSERT_TRUE(c->Connect(0, "", nullptr, 0));
+    ASSERT_TRUE(Pump({server.get(), c.get()}, [&] { return c->FindPlayer(c->Own.PlayerId) != nullptr; }));
+    c->Leave();
+
+    // Once the server is gone, its entry runs out within two one-second ticks.
+    ASSERT_TRUE(c->BrowseHosts(BrowseLocal, true));
+    ASSERT_TRUE(Pump({server.get(), c.get()}, [&] { return c->HostCount() == 1; }));
+    server.reset();
+    ASSERT_TRUE(Pump({c.get()}, [&] { return c->HostCount() == 0; }));
+}
