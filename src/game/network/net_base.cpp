@@ -7,6 +7,7 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "game/network/master_client.h"
+#include "game/network/tactical_link.h"
 
 NetFlowHooks NetFlow;
 GClient* NetClient = nullptr;
@@ -22,6 +23,8 @@ GNetBase::~GNetBase()
     Master = nullptr;
     if (NetGame == this)
         NetGame = nullptr;
+    if (Tactical && TacticalNet == Tactical.get())
+        TacticalNet = nullptr;
     if (ReplayFile)
         std::fclose(ReplayFile);
     std::lock_guard<std::mutex> hold(SessionLock);
@@ -32,6 +35,8 @@ bool GNetBase::Init()
 {
     HostShowLoading(false);
     NetGame = this;
+    Tactical = std::make_unique<GTacticalLink>(*this);
+    TacticalNet = Tactical.get();
     Own.Language = ProgramLanguage();
     return true;
 }

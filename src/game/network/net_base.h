@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/network/session_block.h"
 
 class GMasterClient;
+class GTacticalLink;
 class GClient;
 class GServer;
 
@@ -138,6 +140,7 @@ protected:
 
     std::deque<QueuedMessage> Queue;
     std::FILE* ReplayFile = nullptr;
+    std::unique_ptr<GTacticalLink> Tactical;  // registered as the battle's session while this one runs
 };
 
 extern GClient* NetClient;

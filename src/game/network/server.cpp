@@ -236,24 +236,24 @@ void GServer::AddOwnPlayer()
     if (Own.PlayerId == 0 || FindPlayer(Own.PlayerId))
         return;
     int used = 0;
-    PlayerSlot* free = nullptr;
+    int free = -1;
     {
         std::lock_guard<std::mutex> hold(SessionLock);
         for (int i = 0; i < MaxSlots; ++i) {
             used += Admission[i].Used;
-            if (!Admission[i].Used && !free) {
-                free = &Block.Slots[i];
-            }
+            if (!Admission[i].Used && free < 0)
+                free = i;
         }
-        if (used >= Settings.Multiplay_HostMaxPlayers || !free) {
+        if (used >= Settings.Multiplay_HostMaxPlayers || free < 0) {
             LastResult = ResultHostFull;
             return;
         }
-        Admission[free - Block.Slots].Used = 1;
-        SetField(Admission[free - Block.Slots].Identifier, Identifier.c_str());
+        Admission[free].Used = 1;
+        SetField(Admission[free].Identifier, Identifier.c_str());
     }
-    *free = Own;
-    free->State = SlotConnected;
+    PlayerSlot& slot = Block.Slots[free];
+    slot = Own;
+    slot.State = SlotConnected;
     if (CountTeams() == 1 && Block.Game.Teams[1].Number == 1)
         HandleTeam(Own.PlayerId, 1, true);
     SendSessionState(0);

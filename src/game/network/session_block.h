@@ -74,6 +74,12 @@ static_assert(sizeof(TeamDesc) == 2168);
 static_assert(offsetof(TeamDesc, Civilization) == 40 && offsetof(TeamDesc, DevTypeStock) == 128 &&
               offsetof(TeamDesc, SpawnPoint) == 2128);
 
+// The records as the rest of the game names them (the battle holds pointers to them): a slot of the
+// session block is a player record, a team record of the description a team definition.
+class GPlayerRecord : public PlayerSlot { };
+class GTeamDef : public TeamDesc { };
+static_assert(sizeof(GPlayerRecord) == sizeof(PlayerSlot) && sizeof(GTeamDef) == sizeof(TeamDesc));
+
 struct GameDesc {
     int32_t GameState;
     int32_t WinnerTeam;
@@ -95,14 +101,14 @@ struct GameDesc {
     int32_t WinningCondition;
     int32_t WinningConditionParam;
     int32_t Music;
-    TeamDesc Teams[TeamCount];
+    GTeamDef Teams[TeamCount];
 };
 static_assert(sizeof(GameDesc) == 9452);
 static_assert(offsetof(GameDesc, SceneRadius) == 748 && offsetof(GameDesc, Teams) == 780);
 
 struct SessionBlock {
     GameDesc Game;
-    PlayerSlot Slots[MaxSlots];
+    GPlayerRecord Slots[MaxSlots];
 };
 static_assert(sizeof(SessionBlock) == 10604);
 

@@ -39,7 +39,8 @@ FavouriteEntry Favourite(const char* host, const char* id)
 TEST(MpFiles, FavouritesRoundTripAndAppend)
 {
     const std::string path = Scratch("favourites") + FavouritesFileName;
-    const std::vector<FavouriteEntry> list = {Favourite("Harbour", "ULVX-1"), Favourite(std::string(30, 'h').c_str(), std::string(32, 'i').c_str())};
+    const std::vector<FavouriteEntry> list = {Favourite("Harbour", "ULVX-1"),
+                                              Favourite(std::string(30, 'h').c_str(), std::string(32, 'i').c_str())};
     ASSERT_TRUE(SaveFavourites(path.c_str(), list));
     std::vector<FavouriteEntry> back = {Favourite("kept", "K")};
     ASSERT_TRUE(LoadFavourites(path.c_str(), back));
@@ -66,13 +67,15 @@ TEST(MpFiles, DamagedFavouritesAreRefused)
         {"other title", "MPGAMECFG", {0, 0, 0, 0}},
         {"huge count", "MPFAVOURITES", {0xFF, 0xFF, 0xFF, 0x7F}},
         {"count beyond the entries", "MPFAVOURITES", {2, 0, 0, 0, 1, 0, 'a', 1, 0, 'b'}},
-        {"host name longer than its field", "MPFAVOURITES", [] {
+        {"host name longer than its field", "MPFAVOURITES",
+         [] {
              std::vector<uint8_t> b = {1, 0, 0, 0, 31, 0};
              b.insert(b.end(), 31, 'h');
              b.insert(b.end(), {1, 0, 'i'});
              return b;
          }()},
-        {"identifier longer than its field", "MPFAVOURITES", [] {
+        {"identifier longer than its field", "MPFAVOURITES",
+         [] {
              std::vector<uint8_t> b = {1, 0, 0, 0, 1, 0, 'h', 33, 0};
              b.insert(b.end(), 33, 'i');
              return b;

@@ -88,7 +88,8 @@ protected:
     }
     static void Frames(std::initializer_list<GNetBase*> sessions, int n)
     {
-        Pump(sessions, [] { return false; }, n);
+        Pump(
+            sessions, [] { return false; }, n);
     }
 
     bool HasText(const std::string& text) const

@@ -22,7 +22,8 @@ std::vector<uint8_t> Message(uint16_t type, size_t size, uint8_t fill)
 std::vector<std::vector<uint8_t>> Walk(std::vector<uint8_t> batch, bool* ok = nullptr)
 {
     std::vector<std::vector<uint8_t>> seen;
-    const bool good = WalkBatch(batch.data(), batch.size(), [&](const uint8_t* m, size_t n) { seen.emplace_back(m, m + n); });
+    const bool good =
+        WalkBatch(batch.data(), batch.size(), [&](const uint8_t* m, size_t n) { seen.emplace_back(m, m + n); });
     if (ok)
         *ok = good;
     return seen;

@@ -99,7 +99,8 @@ TEST_F(Session, AdmissionChecksTheConnectData)
         Listener l;
         platform::net::Client raw;
         ASSERT_EQ(raw.Initialize(&l), 0);
-        ASSERT_TRUE(raw.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", c.Data.data(), c.Data.size()));
+        ASSERT_TRUE(
+            raw.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", c.Data.data(), c.Data.size()));
         ASSERT_TRUE(Pump({server.get()}, [&] { return l.Done == 1; })) << c.Name;
         EXPECT_EQ(l.Code == 0, c.Admitted) << c.Name;
         raw.Close();
@@ -145,13 +146,15 @@ TEST_F(Session, KickedAndBannedPlayersAreDropped)
     EXPECT_FALSE(server->KickPlayer(0));
     EXPECT_FALSE(server->KickPlayer(server->Own.PlayerId));
     ASSERT_TRUE(server->KickPlayer(a->Own.PlayerId));
-    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_kicked") && server->CountTeamPlayers(0) == 1; }));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()},
+                     [&] { return HasText("mpc_kicked") && server->CountTeamPlayers(0) == 1; }));
     EXPECT_EQ(a->ConnState, ConnIdle);
 
     const uint32_t bravo = b->Own.PlayerId;
     ASSERT_TRUE(server->BanPlayer(bravo));
     EXPECT_FALSE(server->BanPlayer(bravo + 12345));
-    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_banned") && server->CountTeamPlayers(0) == 0; }));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()},
+                     [&] { return HasText("mpc_banned") && server->CountTeamPlayers(0) == 0; }));
     std::vector<BanEntry> bans;
     ASSERT_TRUE(LoadBanList((Dir + "bans.dat").c_str(), bans));
     ASSERT_EQ(bans.size(), 1u);
@@ -192,7 +195,8 @@ TEST_F(Session, TeamRequestsFollowTheRules)
         MessageWriter w(msg::Team);
         w.U32(named).U8(uint8_t(team));
         c.Send(w.Data(), w.Size());
-        Pump({server.get(), a.get(), b.get()}, [&] { return c.LastResult != -1; }, 1500);
+        Pump(
+            {server.get(), a.get(), b.get()}, [&] { return c.LastResult != -1; }, 1500);
         return c.LastResult;
     };
     EXPECT_EQ(request(*a, a->Own.PlayerId, 7), ResultInvalid);  // no such team
