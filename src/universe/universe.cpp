@@ -138,6 +138,23 @@ void Universe::Clear()
     if (Story->PlayersFleet && !Story->PlayersFleet->Parent())
         delete Story->PlayersFleet;
     Story->PlayersFleet = nullptr;
+    // The missions let go of the entities they refer to; the saved game gives them back.
+    if (ActiveMission) {
+        if (ActiveMission->Vars)
+            ::PopScope(ActiveMission->Vars.get(), 'M');
+        if (ActiveMissionScript == ActiveMission->Rules.get())
+            ActiveMissionScript = nullptr;
+        ActiveMission = nullptr;
+    }
+    for (UMission* mission : Missions) {
+        if (!mission)
+            continue;
+        mission->Location = nullptr;
+        mission->DefLocation = nullptr;
+        mission->AddLocation.clear();
+        mission->HideLocation.clear();
+        mission->DynamicRoot.reset();
+    }
     while (UEntity* child = FirstChild())
         delete child;  // its destructor unlinks it
     cScriptObject::ClearRegistry();

@@ -39,6 +39,22 @@ struct MainMenuEntry {
     std::string Line;
 };
 
+// The bytes of a saved game's thumbnail: a 320 x 240 picture of 16-bit pixels, as the caller's surface
+// holds them.
+inline constexpr uint32_t MiniShotSize = 38400;
+
+// The game state's part of a saved game: its "GVSPACE" section, which comes last and carries the
+// running battle. The game state lies above the universe and implements it.
+class GameStateSection {
+public:
+    virtual ~GameStateSection() = default;
+    // Writes the whole "GVSPACE" section; false when it could not be written.
+    virtual bool Write(OutFile& out) = 0;
+    // Entered after the keyword "GVSPACE": reads the section up to its "END". It may set the
+    // universe's ContinueStory flag.
+    virtual void Read(InFile& file) = 0;
+};
+
 // The relation of two different races until a "Rel" line says otherwise; a race to itself is 0.
 inline constexpr int32_t DefaultRelation = 3;
 
@@ -91,6 +107,25 @@ public:
     // first that fails), every defined ship class's slots mapped (and class 0's), the calendar at
     // time 0, then the update pass.
     bool FinishLoading();
+
+    // ---- saved games (universe_save.cpp) -------------------------------------------------------------
+    // Writes the universe's section of a saved game: the header, the thumbnail when one is given
+    // (MiniShotSize bytes), the availability of the definitions, theory points, relations, the script
+    // system's typed values and subroutine scripts, the entity tree, every mission's state, the story
+    // and last the game state's section when one is given. False when a part could not be written.
+    bool WriteSave(OutFile& out, const uint8_t* thumbnail, GameStateSection* gameState);
+    // Reads a saved game into this universe, replacing its tree, its missions' and story's state and
+    // the changeable parts of its definitions. Bad input is reported as an input error of the file
+    // (file, line, description) after the universe has been put back as it was before the load:
+    // the report goes to the installed input-error handler when there is one, else to the log, and
+    // the result is false.
+    bool LoadGame(InFile& file, GameStateSection* gameState);
+    // The root's keywords in a saved game: the save keywords, then the entity's own.
+    using UEntity::Read;
+    bool Read(InFile& file, const char* keyword) override;
+    // Asks every part of the universe that refers to entities to let go of this one (it is being
+    // deleted): the missions' lists and locations and the story's depot and fleet.
+    void ForgetObject(const UEntity* entity);
 
     // ---- relations ---------------------------------------------------------------------------------
     // Relations[a][b]; -1 when either race lies outside 0..64.
@@ -175,6 +210,10 @@ private:
     void ReadCategories(InFile& file) { Cats.Read(file); }
     void ReadMainMenu(InFile& file);
     void ReadMissionHeader(InFile& file);
+    void ReadSavedGame(InFile& file);
+    void FinishSavedGame();
+    GameStateSection* LoadingGameState = nullptr;
+    bool GameStateRead = false;
 };
 
 // The universe, once the start-up has created it.

@@ -61,6 +61,9 @@ public:
     virtual void SetDifficulty(int32_t /*level*/) { }
     // The game state's mode is its automatic save (1000).
     virtual bool AutoSaving() { return false; }
+    // A starting mission hands its added locations to the next scene and hides its hidden ones there.
+    virtual void AddNextSceneObject(UEntity* /*entity*/) { }
+    virtual void HideSceneObject(UEntity* /*entity*/) { }
 };
 
 // What the story needs of the tactical command table to save which commands are hidden; the table

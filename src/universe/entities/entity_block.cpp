@@ -4,6 +4,7 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "script/script_io.h"
 #include "universe/definitions/definition_reading.h"
 #include "universe/entities/entity.h"
 #include "universe/universe.h"
@@ -58,8 +59,12 @@ bool UEntity::Write(OutFile& out, int32_t indent)
     const char* in = tabs.c_str();
     if (Id())
         WriteBlock(out, in, "VARS");
-    if (!EntityName.Key.empty())
-        out.Printf("%sName \"%s\"\n", in, EntityName.Key.c_str());
+    if (!EntityName.Key.empty()) {
+        // A name holding a quote is written in the other kind of quotes, so that it reads back.
+        out.Printf("%sName ", in);
+        WriteQuoted(out, EntityName.Key.c_str());
+        out.Printf("\n");
+    }
     if (Index)
         out.Printf("%sIndex %u\n", in, Index);
     if (FromSystem)

@@ -330,6 +330,8 @@ void UMission::ClearState()
         Rules->Clear();
     AddLocation.clear();
     HideLocation.clear();
+    EntitiesRoot.reset();
+    DynamicRoot.reset();
 }
 
 MissionObjective* UMission::FindObjective(int32_t id)

@@ -12,6 +12,7 @@
 #include "script/text/text_table.h"
 
 class InFile;
+class OutFile;
 class ScriptArgs;
 class UEntity;
 class Universe;
@@ -90,6 +91,27 @@ public:
     void ClearState();
     MissionObjective* FindObjective(int32_t id);
 
+    // ---- playing the mission (mission_run.cpp) --------------------------------------------------------
+    // Reads the mission's entity sections ("entities" below the entities root, "dynamic" below the
+    // dynamic root), marks their direct children FromMission and prepares both roots. False when the
+    // file cannot be opened again.
+    bool LoadEntities();
+    // Starts the mission in the location: unless a saved game is being read, refused while any
+    // mission is active, and a story mission starts its story pair first. Reads the body and the
+    // entity sections, moves the entities (all with moveAll, else the background images) into the
+    // location, hands the added locations to the next scene, applies the positions and becomes the
+    // active mission; then its rules run and its variables are the "M" scope.
+    bool Start(UEntity* location, bool moveAll);
+    // Ends the active mission: its entities below the location go, its scope is popped, its state
+    // cleared, and no mission is active.
+    void End();
+    // The "MISSION" state block of a saved game at the indentation.
+    void WriteState(OutFile& out, int32_t indent) const;
+    // Entered after "MISSION <slot>": objectives, locations, the dynamic entities, variables and rules.
+    void ReadState(InFile& file);
+    // Lets the game forget an entity that is being deleted: no list or reference of the mission keeps it.
+    void ForgetEntity(const UEntity* entity);
+
     Universe& Owner;
     int32_t Id = 0;  // the slot
     std::string Name;  // the identifier of the header; empty for a numbered mission
@@ -111,8 +133,14 @@ public:
     std::unique_ptr<cScript> Rules;
     std::string DefaultName;  // "mission%03u"
     UEntity* Location = nullptr;
+    std::unique_ptr<UEntity> EntitiesRoot;  // "Root" and the slot number, none until read
+    std::unique_ptr<UEntity> DynamicRoot;  // "HRoot" and the slot number
+    uint8_t HasAsteroidShip = 0;
 
 private:
+    // Makes the mission the active one: its rules are the current mission rules and its variables
+    // the "M" scope.
+    void Activate();
     void ReadBody(InFile& file, const char* keyword);
     void ReadFleetEntry(InFile& file);
     void ReadBriefing(InFile& file);

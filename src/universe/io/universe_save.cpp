@@ -1,0 +1,299 @@
+// The universe's section of saved games: writing it, and reading it back into the universe with the
+// universe put back as it was when the file is bad (see universe.h).
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "basic/core/log.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "script/ai_scripts.h"
+#include "script/script.h"
+#include "script/script_io.h"
+#include "script/vobject.h"
+#include "universe/campaign/story.h"
+#include "universe/definition_reading.h"
+#include "universe/universe.h"
+
+namespace {
+
+// Thrown by the input-error handler that LoadGame installs while it reads.
+struct SavedGameError {
+    std::string Text;
+};
+
+[[noreturn]] void ThrowSavedGameError(const InFile&, const std::string& text) { throw SavedGameError{text}; }
+
+// A definition record's block in a saved game holds its availability only: anything else would
+// change a definition that the universe's own files gave.
+void ReadAvailability(InFile& file, UDefinition& record)
+{
+    ReadKeywords(file, record.TypeName(), [&](const char* k) {
+        if (!KeyIs(k, "Available"))
+            return false;
+        record.Available = 1;
+        return true;
+    });
+}
+
+// The name in the header: the slot's mission name (its default name for a numbered mission).
+std::string MissionNameOf(const Universe& u, int32_t slot)
+{
+    if (slot < 1 || slot >= MissionSlotCount || !u.Missions[slot])
+        return "";
+    const UMission& m = *u.Missions[slot];
+    return m.Name.empty() ? m.DefaultName : m.Name;
+}
+
+std::string HeaderMissionName(const Universe& u)
+{
+    const UStory& story = *u.Story;
+    if (story.Host && story.Host->AutoSaving())
+        return MissionNameOf(u, UStory::SlotOf(story.NextMission[0], story.NextMission[1]));
+    if (u.ActiveMission)
+        return MissionNameOf(u, u.ActiveMission->Id);
+    return MissionNameOf(u, UStory::SlotOf(story.ActMission[0], story.ActMission[1]));
+}
+
+// The universe as it stands, written as a saved game into memory (through a scratch file, which is
+// removed again): what a failed load puts back.
+std::string Snapshot(Universe& u)
+{
+    static int counter = 0;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("ulvax-universe-" + std::to_string(getpid()) + "-" +
+                                        std::to_string(++counter) + ".txt");
+    std::string bytes;
+    OutFile out;
+    if (out.OpenWrite(path.string().c_str(), nullptr)) {
+        u.WriteSave(out, nullptr, nullptr);
+        if (out.Close()) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            bytes = ss.str();
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return bytes;
+}
+
+// An input file over bytes in memory.
+std::unique_ptr<InFile> MemoryFile(const std::string& name, const std::string& bytes)
+{
+    auto file = std::make_unique<InFile>();
+    file->Name = name;
+    file->Size = uint32_t(bytes.size());
+    file->Data.reset(new char[bytes.size() + 1]);
+    bytes.copy(file->Data.get(), bytes.size());
+    file->Data[bytes.size()] = 0;
+    return file;
+}
+
+}  // namespace
+
+bool Universe::WriteSave(OutFile& out, const uint8_t* thumbnail, GameStateSection* gameState)
+{
+    char date[32];
+    Calendar.FormatDateShort(date, sizeof date, Calendar.GameTime);
+    out.Printf("Header %u \"%s\" ", unsigned(Story->DifficultyLevel), date);
+    WriteQuoted(out, HeaderMissionName(*this).c_str());
+    out.Printf("\n");
+    if (thumbnail) {
+        out.Printf("MiniShot");
+        out.PrintHex(thumbnail, MiniShotSize);
+        out.NewLine();
+    }
+    for (const URace& race : Races)
+        if (race.IsDefined)
+            race.WriteAvailability(out);
+    ShipClasses[0].WriteAvailability(out);
+    for (int32_t id = 1; id < ShipClassCount; ++id)
+        if (ShipClasses[id].Defined())
+            ShipClasses[id].WriteAvailability(out);
+    for (int32_t id = 1; id < DeviceTypeCount; ++id)
+        if (DeviceTypes[id].Defined())
+            DeviceTypes[id].WriteAvailability(out);
+    for (int32_t id = 1; id < TheoryCount; ++id)
+        if (Theories[id].Defined() && Theories[id].Point > 0)
+            out.Printf("Theory %u %u\n", unsigned(id), unsigned(Theories[id].Scanned));
+    WriteRelations(out);
+    VObject::WriteAll(out, "");
+    if (cScript* script = StrategySubroutines()) {
+        if (script->Owner)
+            script->Owner->WriteBlock(out, "", "USUBROUTINES_VARS");
+        script->Write(out, "", "USUBROUTINES_RULES");
+    }
+    if (cScript* script = TacticsSubroutines()) {
+        if (script->Owner)
+            script->Owner->WriteBlock(out, "", "SUBROUTINES_VARS");
+        script->Write(out, "", "SUBROUTINES_RULES");
+    }
+    if (!WriteTree(out, 0, false, true))
+        return false;
+    for (int32_t slot = 1; slot < MissionSlotCount; ++slot)
+        if (Missions[slot])
+            Missions[slot]->WriteState(out, 0);
+    Story->Write(out, 0);
+    if (gameState && !gameState->Write(out))
+        return false;
+    return true;
+}
+
+bool Universe::Read(InFile& file, const char* k)
+{
+    char text[TokenBufferSize];
+    if (KeyIs(k, "Header")) {
+        file.ReadInt();
+        file.ReadString(text, sizeof text);
+        file.ReadString(text, sizeof text);
+    } else if (KeyIs(k, "StoryDate")) {
+        file.ReadString(text, sizeof text);
+        file.ReadString(text, sizeof text);
+    } else if (KeyIs(k, "MiniShot")) {
+        std::vector<uint8_t> skipped(MiniShotSize);
+        file.ReadHex(skipped.data(), MiniShotSize);
+    } else if (KeyIs(k, "RACE")) {
+        ReadAvailability(file, Races[ReadRanged(file, 0, RaceCount - 1, "Invalid race ID")]);
+    } else if (KeyIs(k, "SHIPCLASS")) {
+        const int32_t id = file.ReadInt();
+        if (id < 0 || id >= ShipClassCount || (id > 0 && !ShipClasses[id].Defined()))
+            file.InputError("Invalid ship class");
+        ReadAvailability(file, ShipClasses[id]);
+    } else if (KeyIs(k, "DEVICETYPE")) {
+        const int32_t id = file.ReadInt();
+        if (id < 1 || id >= DeviceTypeCount || !DeviceTypes[id].Defined())
+            file.InputError("Invalid device type");
+        ReadAvailability(file, DeviceTypes[id]);
+    } else if (KeyIs(k, "Theory")) {
+        const int32_t id = file.ReadInt();
+        UTheory* theory = Theory(id);
+        if (!theory || theory->Point <= 0)
+            file.InputError("Invalid theory ID");
+        const int32_t points = file.ReadInt();
+        if (points < 0 || points > theory->Point)
+            file.InputError("Invalid theory points");
+        theory->Scanned = points;
+    } else if (KeyIs(k, "RELATIONS")) {
+        ReadRelations(file);
+    } else if (KeyIs(k, "VOBJECTS")) {
+        VObject::ReadAll(file);
+    } else if (KeyIs(k, "USUBROUTINES_VARS") || KeyIs(k, "SUBROUTINES_VARS")) {
+        cScript* script = KeyIs(k, "USUBROUTINES_VARS") ? StrategySubroutines() : TacticsSubroutines();
+        if (!script || !script->Owner)
+            file.InputError("Invalid keyword");
+        script->Owner->Read(file);
+    } else if (KeyIs(k, "USUBROUTINES_RULES") || KeyIs(k, "SUBROUTINES_RULES")) {
+        cScript* script = KeyIs(k, "USUBROUTINES_RULES") ? StrategySubroutines() : TacticsSubroutines();
+        if (!script)
+            file.InputError("Invalid keyword");
+        script->ReadState(file);
+    } else if (KeyIs(k, "MISSION")) {
+        // A slot that no mission file filled has no body to play: such a block is refused.
+        const int32_t slot = file.ReadInt();
+        if (slot < 1 || slot >= MissionSlotCount || !Missions[slot])
+            file.InputError("Invalid mission ID");
+        Missions[slot]->ReadState(file);
+    } else if (KeyIs(k, "STORY")) {
+        Story->Read(file);
+    } else if (KeyIs(k, "GVSPACE")) {
+        if (!LoadingGameState || GameStateRead)
+            file.InputError("Invalid keyword");
+        FinishSavedGame();
+        GameStateRead = true;
+        LoadingGameState->Read(file);
+    } else {
+        return UEntity::Read(file, k);
+    }
+    return true;
+}
+
+void Universe::FinishSavedGame()
+{
+    const double time = Calendar.GameTime;
+    CheckLoadedTree();
+    FinishLoading();
+    SetTime(time);
+}
+
+void Universe::ReadSavedGame(InFile& file)
+{
+    LoadingGame = true;
+    ContinueStory = false;
+    Clear();
+    // What the file does not say available is not; the theories start again from its points.
+    for (URace& race : Races)
+        race.Available = 0;
+    for (UShipClass& shipClass : ShipClasses)
+        shipClass.Available = 0;
+    for (UDeviceType& type : DeviceTypes)
+        type.Available = 0;
+    for (UTheory& theory : Theories)
+        theory.Scanned = 0;
+    GameStateRead = false;
+    cScriptObject::SetLoading(true);
+    ReadTree(this, file);
+    cScriptObject::SetLoading(false);
+    // A section without the game state's part still ends as a loaded game does.
+    if (!GameStateRead)
+        FinishSavedGame();
+    LoadingGame = false;
+    cScriptObject::RenumberVarsIds();
+}
+
+bool Universe::LoadGame(InFile& file, GameStateSection* gameState)
+{
+    LogIndentScope indent;
+    const std::string before = Snapshot(*this);
+    const InputErrorHandler previous = SetInputErrorHandler(ThrowSavedGameError);
+    std::string report;
+    try {
+        LoadingGameState = gameState;
+        ReadSavedGame(file);
+    } catch (const SavedGameError& e) {
+        report = e.Text;
+    }
+    LoadingGameState = nullptr;
+    if (report.empty()) {
+        SetInputErrorHandler(previous);
+        if (ContinueStory)
+            Story->Continue();
+        return true;
+    }
+    // Put the universe back as it was: read the snapshot of it (without the game state's part,
+    // which the game keeps).
+    cScriptObject::SetLoading(false);
+    LoadingGame = false;
+    std::unique_ptr<InFile> restore = MemoryFile("(the universe before the load)", before);
+    try {
+        ReadSavedGame(*restore);
+    } catch (const SavedGameError& e) {
+        LogPrint("The universe cannot be put back after a failed load:\n%s", e.Text.c_str());
+    }
+    cScriptObject::SetLoading(false);
+    LoadingGame = false;
+    SetInputErrorHandler(previous);
+    LogPrint("\n***** INPUT ERROR\n%s", report.c_str());
+    if (previous)
+        previous(file, report);
+    return false;
+}
+
+void Universe::ForgetObject(const UEntity* entity)
+{
+    for (UMission* mission : Missions)
+        if (mission)
+            mission->ForgetEntity(entity);
+    if (Story->Depot == entity)
+        Story->Depot = nullptr;
+    if (Story->PlayersFleet == static_cast<const void*>(entity))
+        Story->PlayersFleet = nullptr;
+}
