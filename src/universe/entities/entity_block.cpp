@@ -4,7 +4,7 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "script/script_io.h"
+#include "script/core/script_io.h"
 #include "universe/definitions/definition_reading.h"
 #include "universe/entities/entity.h"
 #include "universe/universe.h"

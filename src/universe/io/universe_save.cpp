@@ -14,12 +14,12 @@
 #include "basic/core/log.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "script/ai_scripts.h"
-#include "script/script.h"
-#include "script/script_io.h"
-#include "script/vobject.h"
+#include "script/core/script.h"
+#include "script/core/script_io.h"
+#include "script/core/vobject.h"
+#include "script/units/ai_scripts.h"
 #include "universe/campaign/story.h"
-#include "universe/definition_reading.h"
+#include "universe/definitions/definition_reading.h"
 #include "universe/universe.h"
 
 namespace {
@@ -67,9 +67,9 @@ std::string HeaderMissionName(const Universe& u)
 std::string Snapshot(Universe& u)
 {
     static int counter = 0;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("ulvax-universe-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(++counter) + ".txt");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("ulvax-universe-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".txt");
     std::string bytes;
     OutFile out;
     if (out.OpenWrite(path.string().c_str(), nullptr)) {

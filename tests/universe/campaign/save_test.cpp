@@ -14,13 +14,13 @@
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
-#include "script/dialog_manager.h"
-#include "script/script.h"
+#include "script/core/script.h"
+#include "script/text/dialog_manager.h"
 #include "support/test_paths.h"
 #include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
-#include "universe/location_kinds.h"
-#include "universe/ship.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -42,7 +42,8 @@ std::string FirstDifference(const std::string& a, const std::string& b)
 
 class SavedUniverse : public ::testing::Test {
 protected:
-    SavedUniverse() : Scratch("universe_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    SavedUniverse()
+        : Scratch("universe_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         if (!GlobalVariables) {
             GlobalVariables = new ScriptArgs('U');
