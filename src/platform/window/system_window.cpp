@@ -281,6 +281,21 @@ void GetCursorScreenPos(int& x, int& y)
         SDL_GetGlobalMouseState(&x, &y);
 }
 
+HeldInput GetHeldInput()
+{
+    HeldInput h;
+    if (!VideoStarted)
+        return h;
+    const SDL_Keymod mods = SDL_GetModState();
+    h.Shift = (mods & KMOD_SHIFT) != 0;
+    h.Ctrl = (mods & KMOD_CTRL) != 0;
+    h.Alt = (mods & KMOD_ALT) != 0;
+    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    h.LeftButton = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    h.RightButton = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+    return h;
+}
+
 void SetCursorClientPos(SystemWindow* window, int x, int y)
 {
     if (window && window->Native())

@@ -86,6 +86,16 @@ void GetCursorScreenPos(int& x, int& y);
 // Moves the pointer to a client point of the window.
 void SetCursorClientPos(SystemWindow* window, int x, int y);
 
+// The keys and buttons held at this moment (the modifier keys and the two mouse buttons as the
+// hardware reports them), and whether the system swaps the buttons (SDL reports them already
+// unswapped, so never here). All false before the video system starts.
+struct HeldInput {
+    bool Shift = false, Ctrl = false, Alt = false;
+    bool LeftButton = false, RightButton = false;
+    bool ButtonsSwapped = false;
+};
+HeldInput GetHeldInput();
+
 // The window that has the keyboard focus, if it is one of ours.
 SystemWindow* ActiveWindow();
 // A live window by its id (NativeId), or none.
