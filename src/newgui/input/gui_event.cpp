@@ -5,27 +5,9 @@
 
 int GuiNewNotifyId()
 {
-    static int next = 4096;
+    static int next = GuiEv_OptionChanged + 1;
     return next++;
 }
-
-// Handed out in this order at start-up; 4100, 4103 and 4104 are taken and never sent.
-const int GuiEv_Click = GuiNewNotifyId();
-const int GuiEv_RightClick = GuiNewNotifyId();
-const int GuiEv_ItemEnter = GuiNewNotifyId();
-const int GuiEv_ItemLeave = GuiNewNotifyId();
-static const int GuiEv_Unused4100 = GuiNewNotifyId();
-const int GuiEv_ItemPress = GuiNewNotifyId();
-const int GuiEv_ItemDoubleClick = GuiNewNotifyId();
-static const int GuiEv_Unused4103 = GuiNewNotifyId();
-static const int GuiEv_Unused4104 = GuiNewNotifyId();
-const int GuiEv_ValueChanged = GuiNewNotifyId();
-const int GuiEv_FocusGained = GuiNewNotifyId();
-const int GuiEv_FocusLost = GuiNewNotifyId();
-const int GuiEv_TextChanged = GuiNewNotifyId();
-const int GuiEv_EditKey = GuiNewNotifyId();
-const int GuiEv_CheckChanged = GuiNewNotifyId();
-const int GuiEv_OptionChanged = GuiNewNotifyId();
 
 void GuiEvent::InitMouseMove(GuiPoint p, int modifiers)
 {
@@ -134,43 +116,22 @@ void GuiEventQueue::GuiTranslateMessage(uint32_t message, uint64_t wParam, int64
     const int m = GetModifiers();
     GuiEvent e;
     switch (message) {
-    case msg::KeyDown:
-        e.InitPress(uint32_t(wParam & 0xFF), m);
-        break;
-    case msg::KeyUp:
-        e.InitRelease(uint32_t(wParam & 0xFF), m);
-        break;
-    case msg::Char:
-        e.InitChar(uint32_t(wParam & 0xFF));
-        break;
+    case msg::KeyDown: e.InitPress(uint32_t(wParam & 0xFF), m); break;
+    case msg::KeyUp: e.InitRelease(uint32_t(wParam & 0xFF), m); break;
+    case msg::Char: e.InitChar(uint32_t(wParam & 0xFF)); break;
     case msg::MouseMove:
         // The coordinates are signed: a pointer held left of or above the window (a captured drag)
         // stays at that edge instead of jumping to the opposite one.
         e.InitMouseMove({float(PointParamX(lParam)), float(PointParamY(lParam))}, m);
         break;
-    case msg::LButtonDown:
-        e.InitPress(GuiButtonLeft, m);
-        break;
-    case msg::LButtonUp:
-        e.InitRelease(GuiButtonLeft, m);
-        break;
-    case msg::LButtonDblClk:
-        e.InitDoubleClick(GuiButtonLeft, m);
-        break;
-    case msg::RButtonDown:
-        e.InitPress(GuiButtonRight, m);
-        break;
-    case msg::RButtonUp:
-        e.InitRelease(GuiButtonRight, m);
-        break;
-    case msg::RButtonDblClk:
-        e.InitDoubleClick(GuiButtonRight, m);
-        break;
-    case msg::MouseWheel:
-        e.InitWheel(1, 0.0f, float(int16_t(uint16_t((wParam >> 16) & 0xFFFF))), m);
-        break;
-    default:
-        return;
+    case msg::LButtonDown: e.InitPress(GuiButtonLeft, m); break;
+    case msg::LButtonUp: e.InitRelease(GuiButtonLeft, m); break;
+    case msg::LButtonDblClk: e.InitDoubleClick(GuiButtonLeft, m); break;
+    case msg::RButtonDown: e.InitPress(GuiButtonRight, m); break;
+    case msg::RButtonUp: e.InitRelease(GuiButtonRight, m); break;
+    case msg::RButtonDblClk: e.InitDoubleClick(GuiButtonRight, m); break;
+    case msg::MouseWheel: e.InitWheel(1, 0.0f, float(int16_t(uint16_t((wParam >> 16) & 0xFFFF))), m); break;
+    default: return;
     }
     Push(e);
 }

@@ -31,21 +31,22 @@ inline constexpr int GuiModAlt = 0x10;
 inline constexpr uint32_t GuiButtonLeft = 1;
 inline constexpr uint32_t GuiButtonRight = 2;
 
-// Notification ids: one counter from 4096 hands them out at start-up.
+// Notification ids of widget notifications (events of type 64). The fixed ones below come first;
+// GuiNewNotifyId hands out further ids after them (4100, 4103 and 4104 are never sent).
+inline constexpr int GuiEv_Click = 4096;
+inline constexpr int GuiEv_RightClick = 4097;
+inline constexpr int GuiEv_ItemEnter = 4098;
+inline constexpr int GuiEv_ItemLeave = 4099;
+inline constexpr int GuiEv_ItemPress = 4101;
+inline constexpr int GuiEv_ItemDoubleClick = 4102;
+inline constexpr int GuiEv_ValueChanged = 4105;
+inline constexpr int GuiEv_FocusGained = 4106;
+inline constexpr int GuiEv_FocusLost = 4107;
+inline constexpr int GuiEv_TextChanged = 4108;
+inline constexpr int GuiEv_EditKey = 4109;
+inline constexpr int GuiEv_CheckChanged = 4110;
+inline constexpr int GuiEv_OptionChanged = 4111;
 int GuiNewNotifyId();
-extern const int GuiEv_Click;  // 4096
-extern const int GuiEv_RightClick;  // 4097
-extern const int GuiEv_ItemEnter;  // 4098
-extern const int GuiEv_ItemLeave;  // 4099
-extern const int GuiEv_ItemPress;  // 4101
-extern const int GuiEv_ItemDoubleClick;  // 4102
-extern const int GuiEv_ValueChanged;  // 4105
-extern const int GuiEv_FocusGained;  // 4106
-extern const int GuiEv_FocusLost;  // 4107
-extern const int GuiEv_TextChanged;  // 4108
-extern const int GuiEv_EditKey;  // 4109
-extern const int GuiEv_CheckChanged;  // 4110
-extern const int GuiEv_OptionChanged;  // 4111
 
 struct GuiEvent {
     int mType = 0;

@@ -64,8 +64,8 @@ void DrawImageRight(GuiQuads* batch, GuiPoint p, DTexture* texture, uint32_t col
 void DrawImageTileX(GuiQuads* batch, const GuiRect& r, DTexture* texture, uint32_t colour, int mode)
 {
     const Sizes s = SizesOf(texture);
-    Fill(batch, {r.Left, r.Top, r.Right, r.Top + s.h}, texture, {0, 0, Ratio(r.Width(), s.w), Ratio(s.h, s.H)},
-         colour, mode);
+    Fill(batch, {r.Left, r.Top, r.Right, r.Top + s.h}, texture, {0, 0, Ratio(r.Width(), s.w), Ratio(s.h, s.H)}, colour,
+         mode);
 }
 
 void DrawImageTileY(GuiQuads* batch, const GuiRect& r, DTexture* texture, uint32_t colour, int mode)
@@ -99,14 +99,13 @@ void DrawImageSplit(GuiQuads* batchA, DTexture* textureA, GuiQuads* batchB, DTex
          {Ratio(s - r.Left, b.W), 0, Ratio(b.w, b.W), Ratio(b.h, b.H)}, colour, mode);
 }
 
-void DrawImageSplitTiled(GuiQuads* batchA, DTexture* textureA, GuiQuads* batchB, DTexture* textureB,
-                         const GuiRect& r, float splitX, uint32_t colour, int mode)
+void DrawImageSplitTiled(GuiQuads* batchA, DTexture* textureA, GuiQuads* batchB, DTexture* textureB, const GuiRect& r,
+                         float splitX, uint32_t colour, int mode)
 {
     const float s = std::floor(splitX + 0.5f);
     const Sizes a = SizesOf(textureA);
     if (s <= r.Left || s >= r.Right) {
-        DrawImageTileX(batchA, {r.Left, r.Top, r.Right, r.Top + a.h}, s <= r.Left ? textureB : textureA, colour,
-                       mode);
+        DrawImageTileX(batchA, {r.Left, r.Top, r.Right, r.Top + a.h}, s <= r.Left ? textureB : textureA, colour, mode);
         if (batchB)
             batchB->SetVisible(false);
         return;
@@ -137,8 +136,8 @@ GuiQuads* Built(GuiQuadList& list, int index, DTexture* texture, uint32_t colour
 
 }  // namespace
 
-void DrawFrameTiles(GuiQuadList& list, int first, const GuiRect& r, DTexture* left, DTexture* middle,
-                    DTexture* right, uint32_t colour, int mode)
+void DrawFrameTiles(GuiQuadList& list, int first, const GuiRect& r, DTexture* left, DTexture* middle, DTexture* right,
+                    uint32_t colour, int mode)
 {
     HorizontalBar(list.At(first), list.At(first + 1), list.At(first + 2), r, left, middle, right, colour, mode);
 }

@@ -31,12 +31,12 @@ void DrawImageTiled(GuiQuads* batch, const GuiRect& r, DTexture* texture, uint32
 // (hidden when the split lies outside the rectangle).
 void DrawImageSplit(GuiQuads* batchA, DTexture* textureA, GuiQuads* batchB, DTexture* textureB, const GuiRect& r,
                     float splitX, uint32_t colour, int mode);
-void DrawImageSplitTiled(GuiQuads* batchA, DTexture* textureA, GuiQuads* batchB, DTexture* textureB,
-                         const GuiRect& r, float splitX, uint32_t colour, int mode);
+void DrawImageSplitTiled(GuiQuads* batchA, DTexture* textureA, GuiQuads* batchB, DTexture* textureB, const GuiRect& r,
+                         float splitX, uint32_t colour, int mode);
 
 // A horizontal three-piece bar into batches first, +1, +2 of the list (which must exist).
-void DrawFrameTiles(GuiQuadList& list, int first, const GuiRect& r, DTexture* left, DTexture* middle,
-                    DTexture* right, uint32_t colour, int mode);
+void DrawFrameTiles(GuiQuadList& list, int first, const GuiRect& r, DTexture* left, DTexture* middle, DTexture* right,
+                    uint32_t colour, int mode);
 // The same bar; batches the list does not have yet are created (one quad) and appended.
 void DrawFrameBuild(GuiQuadList& list, const GuiRect& r, DTexture* left, DTexture* middle, DTexture* right,
                     uint32_t colour, int mode, int first);

@@ -68,8 +68,7 @@ void PutQuad(GuiQuads* b, int k, const GuiRect& r, const GuiRect& uv)
         i[n] = uint16_t(base + order[n]);
 }
 
-GuiQuads* Entry(GuiQuadList& list, int index, bool indexed, int vertices, DTexture* texture, uint32_t colour,
-                int mode)
+GuiQuads* Entry(GuiQuadList& list, int index, bool indexed, int vertices, DTexture* texture, uint32_t colour, int mode)
 {
     if (GuiQuads* b = list.At(index))
         return b;

@@ -21,8 +21,7 @@ GuiQuads::GuiQuads(bool dynamic, int vertexCap, int indexCap, int primKind)
 void GuiQuads::Make(bool dynamic, int vertexCap, int indexCap, int primKind)
 {
     if (vertexCap < 0 || vertexCap > MaxVertices || indexCap < 0) {
-        LogPrint("GUI batch of %d vertices and %d indices: capacities held to 0..%d", vertexCap, indexCap,
-                 MaxVertices);
+        LogPrint("GUI batch of %d vertices and %d indices: capacities held to 0..%d", vertexCap, indexCap, MaxVertices);
         vertexCap = std::clamp(vertexCap, 0, MaxVertices);
         indexCap = std::clamp(indexCap, 0, 6 * MaxVertices);
     }
@@ -130,17 +129,12 @@ namespace {
 int PrimitivesOf(int kind, int n)
 {
     switch (kind) {
-    case GuiTriList:
-        return n / 3;
+    case GuiTriList: return n / 3;
     case GuiTriStrip:
-    case GuiTriFan:
-        return std::max(n - 2, 0);
-    case GuiLineList:
-        return n / 2;
-    case GuiLineStrip:
-        return std::max(n - 1, 0);
-    default:
-        return n;
+    case GuiTriFan: return std::max(n - 2, 0);
+    case GuiLineList: return n / 2;
+    case GuiLineStrip: return std::max(n - 1, 0);
+    default: return n;
     }
 }
 

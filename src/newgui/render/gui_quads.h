@@ -18,7 +18,14 @@ inline constexpr int GuiModeColourMask = 0x18;  // batch colour: 0x08 add, 0x10 
 inline constexpr int GuiModeBlendMask = 0x60;  // 0x20 one/inv-src-colour, 0x40 alpha, 0x60 alpha/one
 
 // Primitive kinds.
-enum GuiPrimKind { GuiTriList = 0, GuiTriStrip = 1, GuiTriFan = 2, GuiLineList = 3, GuiLineStrip = 4, GuiPointList = 5 };
+enum GuiPrimKind {
+    GuiTriList = 0,
+    GuiTriStrip = 1,
+    GuiTriFan = 2,
+    GuiLineList = 3,
+    GuiLineStrip = 4,
+    GuiPointList = 5
+};
 
 // Texture filters of stage 0.
 enum GuiFilter { GuiFilterPoint = 0, GuiFilterLinear = 1, GuiFilterAnisotropic = 2 };
@@ -60,8 +67,8 @@ public:
     void SetTiledQuad(const GuiRect& r, uint32_t colour, DTexture* texture, float tileW, float tileH);
     // Untextured primitives of the points (cut to the capacities).
     void SetPoints(const GuiPoint* points, int count, uint32_t colour, int mode, int primKind);
-    void SetIndexedPoints(const GuiPoint* points, int count, const uint16_t* indices, int indexCount,
-                          uint32_t colour, int mode, int primKind);
+    void SetIndexedPoints(const GuiPoint* points, int count, const uint16_t* indices, int indexCount, uint32_t colour,
+                          int mode, int primKind);
 
     // ---- text (text/text_quads.cpp); the batch needs indices, 4 vertices and 6 indices a glyph ----
     // Appends one glyph when it fits (the pen moves only then).

@@ -260,24 +260,18 @@ namespace {
 uint32_t VertexOp(int bits)
 {
     switch (bits & GuiModeVertexMask) {
-    case 0x02:
-        return gfx::TexOp::Add;
-    case 0x04:
-        return gfx::TexOp::Modulate;
-    default:
-        return gfx::TexOp::Modulate2x;
+    case 0x02: return gfx::TexOp::Add;
+    case 0x04: return gfx::TexOp::Modulate;
+    default: return gfx::TexOp::Modulate2x;
     }
 }
 
 uint32_t ColourOp(int bits)
 {
     switch (bits & GuiModeColourMask) {
-    case 0x08:
-        return gfx::TexOp::Add;
-    case 0x10:
-        return gfx::TexOp::Modulate;
-    default:
-        return gfx::TexOp::Modulate2x;
+    case 0x08: return gfx::TexOp::Add;
+    case 0x10: return gfx::TexOp::Modulate;
+    default: return gfx::TexOp::Modulate2x;
     }
 }
 

@@ -99,10 +99,8 @@ bool GSBase::HandleEvent(const GuiEvent& e)
         if (RouteWheel())
             return true;
         return self.Alive() && OnWheel(e.mWheelKind, e.Position(), e.mModifiers);
-    case GuiEvNotify:
-        return OnNotify(e.mSender, e.mNotifyId, e.mData);
-    default:
-        return false;
+    case GuiEvNotify: return OnNotify(e.mSender, e.mNotifyId, e.mData);
+    default: return false;
     }
 }
 
@@ -473,24 +471,27 @@ void GSBase::ForgetWidget(GuiWidget* w)
 {
     if (!w)
         return;
-    if (mCapture == w) {
-        mCapture = nullptr;
-        UpdateHover();
-    }
-    if (mLeftTarget == w)
-        mLeftTarget = nullptr;
-    if (mRightTarget == w)
-        mRightTarget = nullptr;
-    if (mDragSource == w) {
-        // The source is being destroyed: it is not called any more.
-        ClearDrag();
-        UpdateHover();
-    }
+    // The widget is being destroyed: none of it is called any more (no leave, no drag cancel).
     if (mHover == w)
         mHover = nullptr;
     if (mFocus == w)
         mFocus = nullptr;
+    if (mLeftTarget == w)
+        mLeftTarget = nullptr;
+    if (mRightTarget == w)
+        mRightTarget = nullptr;
+    bool rehover = false;
+    if (mCapture == w) {
+        mCapture = nullptr;
+        rehover = true;
+    }
+    if (mDragSource == w) {
+        ClearDrag();
+        rehover = true;
+    }
     UnregisterHotKeys(w);
+    if (rehover)
+        UpdateHover();
 }
 
 // ---- drag and drop ------------------------------------------------------------------------------------

@@ -92,8 +92,8 @@ public:
     void ForgetWidget(GuiWidget* w);
 
     // ---- drag and drop ------------------------------------------------------------------------------
-    void BeginDrag(uint32_t button, GuiWidget* source, intptr_t payload, int mode, GuiCursor* image,
-                   intptr_t extra1, intptr_t extra2);
+    void BeginDrag(uint32_t button, GuiWidget* source, intptr_t payload, int mode, GuiCursor* image, intptr_t extra1,
+                   intptr_t extra2);
     void Drop();
     void EndDrag();
 

@@ -6,8 +6,7 @@
 #include "basic/core/log.h"
 #include "basic/core/text.h"
 
-GuiFont::GuiFont(DTexture* texture, const uint8_t* table, int tableSize, float scale)
-    : mTexture(texture), mScale(scale)
+GuiFont::GuiFont(DTexture* texture, const uint8_t* table, int tableSize, float scale) : mTexture(texture), mScale(scale)
 {
     const int size = table ? std::max(tableSize, 0) : 0;
     mTable.assign(table, table + size);

@@ -33,8 +33,8 @@ void AddGlyph(GuiVertex* vertices, int& vertexCount, uint16_t* indices, int& ind
 
 }  // namespace
 
-void GuiQuads::AddGlyphIfRoom(int& vertexCount, int& indexCount, GuiPoint& pen, const char* character,
-                              uint32_t colour, const GuiFont* font)
+void GuiQuads::AddGlyphIfRoom(int& vertexCount, int& indexCount, GuiPoint& pen, const char* character, uint32_t colour,
+                              const GuiFont* font)
 {
     if (!mIndices || vertexCount + 4 > mVertexCap || indexCount + 6 > mIndexCap)
         return;
@@ -51,8 +51,7 @@ void GuiQuads::FinishText(int vertexCount, int indexCount, const GuiFont* font)
     Touch();
 }
 
-void GuiQuads::SetText(GuiPoint pos, const char* text, uint32_t colour, const GuiFont* font, int maximum,
-                       GuiPoint* end)
+void GuiQuads::SetText(GuiPoint pos, const char* text, uint32_t colour, const GuiFont* font, int maximum, GuiPoint* end)
 {
     if (!text || !text[0] || maximum == 0 || !font) {
         Clear();
@@ -97,8 +96,7 @@ void GuiQuads::SetTextLeftMiddle(GuiPoint pos, const char* text, uint32_t colour
     SetText(PointRound({pos.X, pos.Y - l * 0.5f}), text, colour, font, maximum);
 }
 
-void GuiQuads::SetTextRightMiddle(GuiPoint pos, const char* text, uint32_t colour, const GuiFont* font,
-                                  int maximum)
+void GuiQuads::SetTextRightMiddle(GuiPoint pos, const char* text, uint32_t colour, const GuiFont* font, int maximum)
 {
     const float w = font ? float(font->TextWidth(text, maximum)) : 0.0f;
     const float l = font ? float(font->LineHeight()) : 0.0f;

@@ -16,12 +16,12 @@ struct GuiTypeTag {
 using GuiTypeId = const GuiTypeTag*;
 
 // In a class body: its type id and its type test, which asks the base for other ids.
-#define GUI_DECLARE_TYPE(Class, Base)                                                                                \
-    static GuiTypeId TypeId()                                                                                        \
-    {                                                                                                                \
-        static const GuiTypeTag tag;                                                                                 \
-        return &tag;                                                                                                 \
-    }                                                                                                                \
+#define GUI_DECLARE_TYPE(Class, Base)                                                                                  \
+    static GuiTypeId TypeId()                                                                                          \
+    {                                                                                                                  \
+        static const GuiTypeTag tag;                                                                                   \
+        return &tag;                                                                                                   \
+    }                                                                                                                  \
     bool IsA(GuiTypeId id) const override { return id == TypeId() || Base::IsA(id); }
 
 class GuiObject {

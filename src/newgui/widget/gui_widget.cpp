@@ -89,8 +89,7 @@ bool GuiWidget::HandleEvent(const GuiEvent& e)
     if (mOpenState != GuiOpen)
         return false;
     switch (e.mType) {
-    case GuiEvMouseMove:
-        return OnMouseMove(e.Position(), e.mModifiers);
+    case GuiEvMouseMove: return OnMouseMove(e.Position(), e.mModifiers);
     case GuiEvPress:
         if (e.mCode == GuiButtonLeft || e.mCode == GuiButtonRight) {
             if (mFlags & GuiFlagFocusOnPress) {
@@ -101,18 +100,12 @@ bool GuiWidget::HandleEvent(const GuiEvent& e)
             }
         }
         return OnPress(e.Position(), e.mCode, e.mModifiers);
-    case GuiEvRelease:
-        return OnRelease(e.Position(), e.mCode, e.mModifiers);
-    case GuiEvChar:
-        return OnChar(e.mCode);
-    case GuiEvDoubleClick:
-        return OnDoubleClick(e.Position(), e.mCode, e.mModifiers);
-    case GuiEvWheel:
-        return OnWheel(e.mWheelKind, e.Position(), e.mModifiers);
-    case GuiEvNotify:
-        return OnNotify(e.mSender, e.mNotifyId, e.mData);
-    default:
-        return false;
+    case GuiEvRelease: return OnRelease(e.Position(), e.mCode, e.mModifiers);
+    case GuiEvChar: return OnChar(e.mCode);
+    case GuiEvDoubleClick: return OnDoubleClick(e.Position(), e.mCode, e.mModifiers);
+    case GuiEvWheel: return OnWheel(e.mWheelKind, e.Position(), e.mModifiers);
+    case GuiEvNotify: return OnNotify(e.mSender, e.mNotifyId, e.mData);
+    default: return false;
     }
 }
 
@@ -457,8 +450,7 @@ void GuiWidget::RefreshTree()
 
 // ---- clickable ----------------------------------------------------------------------------------------
 
-GuiClickable::GuiClickable(int kind, const char* name, GuiWidget* parent, const GuiRect& rect,
-                           GuiEventTarget* listener)
+GuiClickable::GuiClickable(int kind, const char* name, GuiWidget* parent, const GuiRect& rect, GuiEventTarget* listener)
     : GuiWidget(name, parent, rect, listener), mKind(kind)
 { }
 
