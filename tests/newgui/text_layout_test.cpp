@@ -205,15 +205,24 @@ TEST(GuiFontTables, DoubleByteCharactersAndDamagedTables)
     PutGlyph(t, 1, 0x41, 22, 0.5f, 0.5f, 0.6f, 0.6f);
     GuiFont font(nullptr, t.data(), int(t.size()), 1.0f);
 
-    EXPECT_EQ(font.TextWidth("\x81\x41" "a"), 30);
-    EXPECT_EQ(font.TextWidth("\x81\x41" "a", 1), 20) << "a double-byte character counts as one";
+    EXPECT_EQ(font.TextWidth("\x81\x41"
+                             "a"),
+              30);
+    EXPECT_EQ(font.TextWidth("\x81\x41"
+                             "a",
+                             1),
+              20)
+        << "a double-byte character counts as one";
     EXPECT_EQ(font.GetGlyph("\x81\x41").Width, 22);
     EXPECT_EQ(font.CharBytes("\x82\x41"), 1) << "a sub-table outside the table: a plain byte";
     EXPECT_EQ(font.CharBytes("\x83\x41"), 1);
     EXPECT_EQ(font.CharBytes("\x81"), 0) << "a lead byte at the end ends the text";
 
     GuiQuads q(false, 40, 60, GuiTriList);
-    q.SetText({0, 0}, "\x81\x41" "ab", 0xFFFFFFFF, &font, 2);
+    q.SetText({0, 0},
+              "\x81\x41"
+              "ab",
+              0xFFFFFFFF, &font, 2);
     EXPECT_EQ(q.mVertexCount, 4) << "the maximum of SetText counts bytes";
     q.SetText({0, 0}, "a\x81", 0xFFFFFFFF, &font);
     EXPECT_EQ(q.mVertexCount, 4);
