@@ -4,7 +4,7 @@
 
 #include "gui_fixture.h"
 #include "newgui/text/text_ids.h"
-#include "script/text_table.h"
+#include "script/text/text_table.h"
 
 namespace {
 

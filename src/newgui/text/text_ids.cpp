@@ -3,7 +3,7 @@
 #include <string>
 
 #include "newgui/widget/gui_widget.h"
-#include "script/text_table.h"
+#include "script/text/text_table.h"
 
 String LookupText(const char* id)
 {
