@@ -44,6 +44,9 @@ class UEntity;
 class ULocation;
 class UShip;
 class UUlvax;
+class UShipClass;
+class UShipType;
+class UBattleLink;
 class URace;
 class DFlareSet;
 class DShape;
@@ -80,6 +83,9 @@ struct CamRelPoint {
     bool SameAs(const CamRelPoint& other) const;
     // An object ID (0 for none), the mode and the vector.
     void Read(InFile& in);
+    // A mode of 0 or more is stored as given; a negative mode makes the point relative to the object's
+    // present place, so that it resolves where it does now (plus the vector).
+    void Set(cScriptObject* object, int32_t mode, const Vec3& vector);
 };
 
 class TScene : public SScene, public DSResource {
@@ -136,6 +142,67 @@ public:
     // The strength of an effect category at a point: the base strength for category 1 plus what the
     // effect areas give there.
     float EffectStrengthAt(const Vec3& point, int32_t category) const;
+
+    // ---- building, frame update and drawing (scene_build.cpp, scene_update.cpp, scene_render.cpp) --------
+    // Builds the battle from the places where it is (the first is the main one). Always true.
+    bool Build(ASystemScene* systemView, int32_t battleType, const PtrList& locations);
+    // Keeps the meshes that ships of a type (or a class) need, so that they load without a pause.
+    bool PreloadMeshes(const UShipType* type);
+    void PreloadShipClassMeshes(const UShipClass* cls);
+    // The frame update: the time that passes is cut into steps of at most one energy period (at the
+    // normal game speed), each running the scene graph, the periodic work and the camera.
+    void Update(float dt) override;
+    void Render() override;
+    void RenderOverlay();
+    void RenderSecondView();
+    // The time scale of this frame (pause, freeze, placement, fast forward, game speed); a freeze makes
+    // dt 0. A client and the server of a multiplayer game always run at 1.
+    float TimeScaleFor(float& dt) const;
+    // Cuts the scaled time into steps: at game speed 1 steps of at most the period, else one step.
+    // Returns the count (at most capacity).
+    static int32_t SplitSteps(float scaled, float period, float gameSpeed, float* steps, int32_t capacity);
+    // One simulation step of `step` seconds of battle time (`unscaled` for the scene graph).
+    void Step(float step, float unscaled);
+    void UpdateAITimers(float step);
+    void UpdateDistances();
+    void AdvanceShipCursor();
+    void UpdateDetection() { }
+    void UpdateCamera(float unscaled);
+    void UpdateCameraFlight();
+    void KeepCameraClear(Vec3& eye, Matrix& view);
+    // The pull of the gate-network hub at a point (its strength; the pull vector when asked).
+    float HubPull(const Vec3& point, Vec3* pull) const;
+    void SetFieldOfView(float angle);
+    static Matrix FieldOfViewProjection(float angle, float aspect, float environmentDistance);
+    // Fills the ships' screen rectangles of a view slot from where they were drawn.
+    void UpdateScreenRects(int32_t view);
+
+    // ---- picking, selection, placement (scene_picking.cpp) -----------------------------------------------
+    bool PickShipAt(float x, float y);
+    void SelectShipsInRect(PtrList& ships, float x1, float y1, float x2, float y2);
+    void SelectShip(TShip* ship);
+    int32_t BeginPlacement(int32_t mode);
+    int32_t EndPlacement(bool commit);
+
+    // ---- camera requests (camera_requests.cpp) ------------------------------------------------------------
+    void StopCamera(bool linear);
+    void CameraOrbit(const Vec3& point, float time);
+    void CameraPick(const Vec3& point, float time);
+    void CameraMoveTo(const Vec3& eye, const Vec3& target, float time, bool linear);
+    // The requests on a ship refuse (false, logged) a ship that is not in the battle.
+    bool CameraMoveToShip(const Vec3& eye, TShip* ship, float time, bool linear);
+    bool CameraMoveAndTurn(TShip* ship, float distance, const Vec3& point, float angle, float time);
+    bool CameraOrient(TShip* ship, float a1, float a2, float distance, float time, bool linear, bool absolute);
+    void SetLookedShip(TShip* ship, bool close, float time);
+    void FlyToViewPoints(const Vec3& point, const Vec3& direction, Vec3& eye, Vec3& target) const;
+    void CameraFlyTo(const Vec3& point, const Vec3& direction, float time, bool linear);
+    void CameraLocate(cScriptObject* eyeObject, int32_t eyeMode, const Vec3& eyeVector, cScriptObject* targetObject,
+                      int32_t targetMode, const Vec3& targetVector, float time, bool linear);
+    void ResetView();
+    void InitCamera();
+    void SyncCameraView();
+    void SetLongRangeDir(int32_t race, const Vec3* direction);
+    Vec3 RandomDirectionAround(const Vec3& base) const;
 
     // Clears every pointer to the object that the scene keeps or can reach.
     void ReleaseReferences(cScriptObject* object);
@@ -261,7 +328,20 @@ public:
     float HubEffectTimer = 0.0f;
     SmoothMover MvFollCam, MvFollRot;
 
+    // The four view slots: 0 a single screen, 1 to 3 the left, centre and right screens.
+    Vec3 ViewEyes[4]{};
+    Matrix ViewMatrices[4]{};
+    uint8_t SoundsPaused = 0;
+    uint8_t Skirmish = 0;  // a skirmish hosted by this server: pause and speed apply
+    uint8_t HubReverted = 0;  // the hub's pull is switched off by the mission
+    float EffectBaseStrength2 = 0.0f;
+    UBattleLink* BattleLink = nullptr;  // the universe's view of this battle (owned)
+
 private:
+    // Every camera request starts from a known state: free mode, no relative camera, movers stopped.
+    void PrepareCameraRequest(bool keepTargets);
+    // The looked ship changes; the old one becomes the previous one unless the focus still moves.
+    void ChangeLookedShip(TShip* ship);
     // Deletes the ship and its list membership without any of the parking rules.
     void UnlinkShip(TShip* ship);
 };

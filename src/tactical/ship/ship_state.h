@@ -23,6 +23,8 @@ struct ClosingRule {
     Vec3 AbsPos{};
     TShip* Ship = nullptr;
     int32_t Range = 0;
+    int32_t Mark = 0;  // 3: a point of the HUD's placement (raises no arrival warning); not saved
+    uint8_t Reached = 0;  // the arrival of a point order was reported
 };
 
 struct ShipState {
@@ -39,23 +41,4 @@ struct ShipState {
     ClosingRule Closings[MaxClosingRules];
     int32_t RBehavCount = 0;
     int32_t Maneuver = 0;  // 1..9 in the universe's maneuver table, 0 for none
-};
-
-// One entry of the flight path.
-struct FlightPathEntry {
-    uint8_t Active = 0;
-    uint8_t Repel = 0;
-    Vec3 Point{};
-    float D1 = 0.0f, D2 = 0.0f, D3 = 0.0f;
-    float Weight = 0.0f;
-    float Side = 0.0f;
-};
-
-struct FlightPath {
-    int32_t Count = 0;
-    FlightPathEntry Entries[FlightPathEntries];
-    Vec3 Base{};
-    float Speed = 0.0f;
-    Vec3 Position{};
-    Vec3 Velocity{};
 };

@@ -18,6 +18,7 @@
 #include "basic/device/ds_resource.h"
 #include "basic/math/matrix.h"
 #include "basic/math/vector.h"
+#include "engine/scene/flight_path.h"
 #include "engine/scene/smooth_mover.h"
 #include "engine/ship/ship_model.h"
 #include "script/core/script_object.h"
@@ -194,6 +195,43 @@ public:
     // until then) and the boat launch through the scene's shots (none until registered).
     static TDevice* (*MakeWeapon)();
     static TShip* (*BoatLauncher)(TShip* ship, TShip* target, int32_t boatClass, uint32_t objectNumber);
+
+    // ---- motion (ship_movement.cpp) and movement orders (ship_orders.cpp) -----------------------------
+    // The frame step, called by the scene graph with the frame's time step.
+    void Update(float dt) override { UpdateFrame(dt); }
+    void UpdateFrame(float dt);
+    // The movement step: on energy ticks the steering points, the integrator, the movers' targets and
+    // the wobble.
+    void Update();
+    // Prepares the model before the first frame: its radius and size class, the behaviour flags and
+    // its place. Always true.
+    bool Prepare() override;
+    // One order to fly to a point (mark 3: set by the HUD's placement, raising no arrival warning). A
+    // point that is not finite is refused (false, logged).
+    bool MoveTo(const Vec3& point, bool fromClient, int32_t mark = 0);
+    // One order of the mode toward a ship at a range category (clamped to 1..5); the ship itself is
+    // refused (false, logged).
+    bool CloseShip(TShip* target, int32_t range, int32_t mode, bool fromClient);
+    void ClearMovement();
+    void LeaveDock();
+    void AttachToPoint(TShip* target, int32_t guide);
+    void AttachToDockTarget();
+    void SetDrifting(bool on);
+    void SetBehaviour(int32_t behaviour);
+    bool MakeMainShip(const char* name);
+    void SetSelected(bool on);
+    // Whether an engine device is switched on.
+    bool EngineInUse() const;
+    // The radius of the ship's model (100 when it has none).
+    float Radius() const;
+    // Where the camera looks at the ship: a little behind it along its motion.
+    Vec3 LookPoint() const;
+    // Not in a long-range jump.
+    bool IsOperational() const { return LongRangeProgress < 2.0f; }
+    void ChooseRangeBehaviour(const ClosingRule& order);
+    // The universe ship's place and angles follow the movers; the model's matrix is built from them.
+    void ApplyMovers();
+    void RaiseWarning(int32_t) { }
 
     // ---- members ----------------------------------------------------------------------------------------
     TScene* Scene = nullptr;
@@ -373,6 +411,20 @@ public:
     TDevice* FormationSharedWeapon = nullptr;
     // The inscription texture (the ship's name drawn for its model).
     void* Inscription = nullptr;
+    // Motion state of the movement step.
+    Vec3 HubPullVec{};
+    float ReleaseTimer = 0.0f;
+    Vec3 ReleasePoint{};
+    uint8_t JinkPhase = 0;
+    float JinkTimer = 0.0f;
+    float LongRangeProgress = 0.0f;
+    uint8_t Hidden = 0;
+    uint8_t FlagValue = 0;  // the flag a script or an asteroid scattering gave the ship
+    Vec3 PlacementOffset{};  // from the first selected ship while a placement runs
+    // Where the ship was drawn in each view slot: on screen, and its rectangle (min x, min y, max x,
+    // max y).
+    uint8_t OnScreenIn[4] = {};
+    float ScreenRect[4][4] = {};
 };
 
 // The scene's active, parked and selection lists: intrusive through the ship's own links.

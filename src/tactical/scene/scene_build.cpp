@@ -1,0 +1,218 @@
+// Building a battle from the universe: the scene is bound to the engine and the star-system view, its
+// lists and overlays are made, its tactical objects are made for the universe objects of the places
+// where the battle is (effect areas, obstacles, ships), the per-race tables and race AIs are prepared,
+// and the camera takes its start position.
+#include <algorithm>
+
+#include "astron/system_scene.h"
+#include "basic/core/log.h"
+#include "basic/device/dspace.h"
+#include "basic/mesh/mesh.h"
+#include "engine/engine_fx.h"
+#include "engine/sprite.h"
+#include "tactical/scene/ptr_items.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/battle_space.h"
+#include "universe/device_type.h"
+#include "universe/gate_hub.h"
+#include "universe/location_kinds.h"
+#include "universe/race.h"
+#include "universe/ship.h"
+#include "universe/ship_class.h"
+#include "universe/ship_type.h"
+#include "universe/universe.h"
+
+// The universe's view of the running battle: the scene registers this while it exists.
+class TSceneLink : public UBattleLink {
+public:
+    explicit TSceneLink(TScene& scene) : Scene(scene) { }
+    UEntity* BattleLocation() override
+    {
+        return Scene.Locations.Count ? static_cast<UEntity*>(Scene.Locations.ItemAt(0)) : nullptr;
+    }
+    bool AddShip(UShip& ship, uint8_t flag) override
+    {
+        TShip* s = Scene.CreateShip(&ship, false);
+        if (!s)
+            return false;
+        s->FlagValue = flag;
+        return true;
+    }
+    void DropReferences(UEntity& entity) override { Scene.ReleaseReferences(&entity); }
+
+    TScene& Scene;
+};
+
+namespace {
+
+// A universe ship's place in the two passes of the build.
+bool TakenInPass(const UShip& ship, bool firstPass)
+{
+    if (ship.Destroyed)
+        return false;
+    return (ship.Behaviour == 3) == firstPass;
+}
+
+}  // namespace
+
+bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& locations)
+{
+    LogIndentScope indent;
+    EngineFx* owner = systemView ? systemView->Owner : Owner;
+    DSpace* device = systemView && systemView->DS ? systemView->DS : DS;
+    SScene::Create(owner, device, true);
+
+    SystemView = systemView;
+    BattleType = battleType;
+    Locations.RemoveAll();
+    for (void* l : PtrItems{locations})
+        Locations.Add(l);
+    auto* first = Locations.Count ? static_cast<UEntity*>(Locations.ItemAt(0)) : nullptr;
+    Hub = first && first->Kind == KindUlvax ? static_cast<UUlvax*>(first) : nullptr;
+    Time = 100.0;
+    ShipSpeedFactor = 1.0f;
+    for (int32_t i = 0; i < SceneAreaCount; ++i)
+        if (!Areas[i])
+            Areas[i] = new TArea(i);
+    EnvironmentDistance = 100000.0f;
+
+    if (DS) {
+        FlightOverlay = Sprite::Create(DS);
+        if (FlightOverlay) {
+            FlightOverlay->BlendMode = 3;
+            FlightOverlay->Colour = {1, 1, 1, 1};
+        }
+    }
+
+    // Effect areas and obstacles of the places.
+    EntityList children;
+    for (void* l : PtrItems{Locations}) {
+        auto* place = static_cast<UEntity*>(l);
+        for (UEntity* c = place->FirstChild(); c; c = c->NextSibling()) {
+            if (c->Kind == KindEffect)
+                EffectAreas.Add(c);
+            else if (c->Kind == KindObstacle)
+                Obstacles.Add(c);
+        }
+    }
+    SceneRadius = 70000.0f;
+
+    // The asteroid field's surface look.
+    int32_t surface = 0;
+    for (void* l : PtrItems{Locations}) {
+        auto* place = static_cast<UEntity*>(l);
+        if (place->Kind == KindAsteroidField) {
+            surface = static_cast<UAsteroidField*>(place)->Surface;
+            break;
+        }
+    }
+    (void)surface;
+
+    // The ships of the places, in two passes: the behaviour-3 ships first, then the others.
+    for (bool firstPass : {true, false}) {
+        for (void* l : PtrItems{Locations}) {
+            auto* place = static_cast<UEntity*>(l);
+            for (UEntity* c = place->FirstChild(); c; c = c->NextSibling()) {
+                if (c->Kind != KindShip)
+                    continue;
+                auto* u = static_cast<UShip*>(c);
+                if (!TakenInPass(*u, firstPass) || FindShipByUShip(u, true))
+                    continue;
+                LogIndentScope shipIndent;
+                TShip* s = CreateShip(u, false);
+                if (s && s->Index == 0)
+                    s->AssignIndex();
+            }
+        }
+    }
+
+    SetPlayerRace(TheUniverse ? TheUniverse->PlayersRace : 0);
+    SScene::Restore();
+
+    if (DS) {
+        FadeOverlay = Sprite::Create(DS);
+        if (FadeOverlay) {
+            FadeOverlay->BlendMode = 6;
+            FadeOverlay->Colour = {1, 1, 1, 1};
+        }
+    }
+
+    // Races with ships: their class meshes and their AIs.
+    CountShipsPerRace();
+    for (int32_t race = 0; race < RaceCount; ++race) {
+        RepairFactor[race] = 1.0f;
+        bool present = false;
+        for (TShip* s = ActiveShips.First; s && !present; s = s->ListNext)
+            present = s->RaceIndex() == race;
+        if (present)
+            CreateRaceAI(race);
+    }
+    if (TheUniverse)
+        for (int skill = 0; skill < 4; ++skill)
+            for (int i = 0; i < 5; ++i)
+                XPCategories[skill * 6 + i] = TheUniverse->Crew.XPCategories[skill][i];
+
+    // The camera's start.
+    Camera.MinDistance = 1.0f;
+    Camera.MaxDistance = 30000.0f;
+    Camera.LookAt({0.0f, 0.0f, -10000.0f}, {0.0f, 0.0f, 0.0f}, 0.0f);
+    CamGoRound = 2;
+    if (!(TheUniverse && TheUniverse->LoadingGame)) {
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+            if (s->IsPlayerRace() && s->CanBeSelected) {
+                SetLookedShip(s, false, 0.5f);
+                s->SetSelected(true);
+                break;
+            }
+        }
+    }
+
+    ScanEnabled = TheUniverse && (TheUniverse->Scanning.NoScan || TheUniverse->Scanning.ScanOff) ? 0 : 1;
+    DetectionTimer = TheUniverse ? TheUniverse->Scanning.Period : 0.0f;
+    std::fill(std::begin(GUIEnable), std::end(GUIEnable), uint8_t(1));
+
+    // The script objects of the places.
+    for (void* l : PtrItems{Locations}) {
+        EntityList below;
+        static_cast<UEntity*>(l)->CollectDescendants(below);
+        for (UEntity* e : below) {
+            const bool area = e->Kind == KindEffect && !static_cast<UEffect*>(e)->Excluded;
+            if (area || e->Kind == KindObstacle || e->Kind == KindPlace || e->Kind == KindNpc)
+                ScriptObjects.Add(static_cast<cScriptObject*>(e));
+        }
+    }
+
+    CursorTimer = 0.5f;
+    TimeScale = 1.0f;
+    GameSpeed = 1.0f;
+    ScriptEvents = 1;
+    if (SystemView)
+        SystemView->DisableStarLights();
+    EnvMapRendered = 0;
+
+    if (!BattleLink)
+        BattleLink = new TSceneLink(*this);
+    RunningBattle = BattleLink;
+    return true;
+}
+
+void TScene::PreloadShipClassMeshes(const UShipClass* cls)
+{
+    if (!cls || !DS)
+        return;
+    for (const char* name : {cls->Mesh, cls->CannonMesh}) {
+        if (!name[0])
+            continue;
+        if (DMesh* mesh = DS->FindMesh(name))
+            PreloadedMeshes.Add(mesh);
+    }
+}
+
+bool TScene::PreloadMeshes(const UShipType* type)
+{
+    if (!type || !DS)
+        return true;
+    PreloadShipClassMeshes(TheUniverse ? TheUniverse->ShipClass(type->Class) : nullptr);
+    return true;
+}

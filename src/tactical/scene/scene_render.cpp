@@ -1,0 +1,109 @@
+// Drawing the battle: the star-system view behind it, the scene graph, the flares, the flight overlay
+// and the 2-D overlay; the projection for the field of view; and the screen rectangles of the ships
+// that picking reads.
+#include <algorithm>
+#include <cmath>
+
+#include "astron/system_scene.h"
+#include "basic/device/dspace.h"
+#include "basic/math/matrix.h"
+#include "engine/engine_fx.h"
+#include "engine/sprite.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+constexpr float AuPerUnit = 6.6845873e-12f;
+
+}  // namespace
+
+void TScene::SetFieldOfView(float angle)
+{
+    if (angle == CurrentFov)
+        return;
+    CurrentFov = angle;
+    const float aspect = DS && DS->Aspect > 0.0f ? DS->Aspect : 4.0f / 3.0f;
+    Projection = FieldOfViewProjection(angle, aspect, EnvironmentDistance);
+}
+
+Matrix TScene::FieldOfViewProjection(float angle, float aspect, float environmentDistance)
+{
+    const float v = 2.0f * std::atan(std::tan(angle / 2.0f) / (0.75f * aspect));
+    const float f = v < 0.017453292f ? environmentDistance * 15.0f : environmentDistance;
+    const float cot = 1.0f / std::tan(v / 2.0f);
+    Matrix m{};
+    m.m[0][0] = cot / aspect;
+    m.m[1][1] = cot;
+    m.m[2][2] = f / (f - 1.0f);
+    m.m[2][3] = 1.0f;
+    m.m[3][2] = -f / (f - 1.0f);
+    return m;
+}
+
+void TScene::Render()
+{
+    if (!DS)
+        return;
+    // Field of view, eye and view.
+    float fov = Owner ? Owner->FOV[0] : 0.0f;
+    if (!(fov > 0.01f && fov < 3.1f))
+        fov = 1.2f;
+    SetFieldOfView(fov);
+    const int32_t screen = std::clamp(DS->Head, 0, 3);
+    CameraPos = CameraOverride ? CameraOverrideEye : ViewEyes[screen];
+    View = CameraOverride ? CameraOverrideView : ViewMatrices[screen];
+
+    // The star-system view, from the same direction, scaled into its units.
+    if (SystemView) {
+        SystemView->ExternalView = true;
+        const Vec3 eye = Hub ? CameraPos * 0.2f : CameraPos * (SystemView->ZoomScale * AuPerUnit) + SystemOffset;
+        SystemView->CameraPos = eye + (CameraOverride ? CameraOverrideOffset : Vec3{});
+        Matrix view = View;
+        view.m[3][0] = view.m[3][1] = view.m[3][2] = 0.0f;
+        SystemView->View = MatrixMultiply(MatrixTranslation(-SystemView->CameraPos), view);
+        SystemView->Render();
+    }
+    DS->ClearZBuffer();
+
+    // The battle's scene graph and its flares.
+    DS->SetProjection(Projection);
+    BuildView();
+    DS->SetView(ShakeEnabled ? ShakenView : View);
+    SScene::Render();
+    RenderFlares();
+    if (FlightOverlay && FlightOverlay->Fade.Intensity > 0.0f)
+        FlightOverlay->Draw();
+    UpdateScreenRects(screen);
+    if (!ViewportOverride && !UseRenderTarget)
+        RenderOverlay();
+}
+
+void TScene::RenderOverlay()
+{
+    if (FadeOverlay && FadeOverlay->Fade.Intensity > 0.0f && !UseRenderTarget)
+        FadeOverlay->Draw();
+}
+
+void TScene::RenderSecondView() { }
+
+void TScene::UpdateScreenRects(int32_t view)
+{
+    if (view < 0 || view >= 4)
+        return;
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+        s->OnScreenIn[view] = 0;
+        if (!s->Enabled || !s->Visible)
+            continue;
+        const float r = s->Radius();
+        const Matrix box = MatrixMultiply(MatrixScaling(r), MatrixTranslation(s->Position()));
+        Vec3 lo, hi;
+        if (!TestBox(box, lo, hi) || !(hi.x > lo.x) || !(hi.y > lo.y))
+            continue;
+        s->OnScreenIn[view] = 1;
+        s->ScreenRect[view][0] = lo.x;
+        s->ScreenRect[view][1] = lo.y;
+        s->ScreenRect[view][2] = hi.x;
+        s->ScreenRect[view][3] = hi.y;
+    }
+}

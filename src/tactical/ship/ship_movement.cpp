@@ -1,0 +1,556 @@
+// The ship's frame step and its movement step: where it wants to be (weighted points fed to its
+// steering integrator on every energy tick), what it faces, its jinks and wobble, and the three movers
+// that carry the model between ticks.
+#include <algorithm>
+#include <cmath>
+
+#include "basic/math/matrix.h"
+#include "basic/math/random.h"
+#include "basic/math/random_vector.h"
+#include "script/script.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/ptr_items.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/battle_space.h"
+#include "universe/device_type.h"
+#include "universe/gate_hub.h"
+#include "universe/ship.h"
+#include "universe/ship_class.h"
+#include "universe/universe.h"
+
+namespace {
+
+constexpr float FarAway = 3.4028235e38f;
+constexpr float Pi = 3.14159265f;
+constexpr float Deg = Pi / 180.0f;
+
+float EnergyPeriod() { return TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f; }
+
+const RangeCategory& Range(int32_t r)
+{
+    static const RangeCategory none{};
+    if (!TheUniverse)
+        return none;
+    return TheUniverse->Cats.Ranges[std::clamp(r, 1, 5)];
+}
+// The bounds of a range category; beyond category 5 the limit of category 5 stands in.
+float Lower(int32_t r) { return Range(r).Lower; }
+float Mid(int32_t r) { return r > 5 ? Range(5).Upper : Range(r).Middle; }
+float Upper(int32_t r) { return Range(r).Upper; }
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The point records of the integrator, filled in order; the integrator never takes more than its 100.
+struct PointWriter {
+    FlightPath& Path;
+    int32_t Count = 0;
+
+    FlightPath::PathPoint* Add(bool repel, const Vec3& point, float d1, float d2, float d3, float weight, float side)
+    {
+        if (Count >= FlightPath::MaxPoints)
+            return nullptr;
+        FlightPath::PathPoint& p = Path.Points[Count++];
+        p = {true, repel, point, d1, d2, d3, weight, side};
+        return &p;
+    }
+    void Drop() { --Count; }
+    bool Full() const { return Count >= FlightPath::MaxPoints; }
+};
+
+}  // namespace
+
+// ---- the frame step ----------------------------------------------------------------------------------
+
+void TShip::UpdateFrame(float dt)
+{
+    TScene* scene = Scene;
+    if (!scene || !UShipPtr)
+        return;
+    const bool aiOn = !(TheUniverse && TheUniverse->AI.Inactive);
+    if (Order && aiOn)
+        Order->Tick(dt);
+
+    // The pull of a gate-network hub drifts every ship whose engine does not hold against gravity.
+    Vec3 drift{};
+    const TEngine* engine = LatestEngine ? LatestEngine : EngineDevice;
+    const bool gravityEngine = engine && engine->Type() && engine->Type()->Engine.Gravity;
+    if (scene->Hub && !CarrierShot && !gravityEngine)
+        drift = HubPullVec * dt;
+
+    if (!State.Drifting && !MainShip) {
+        const bool movedBefore = MvPos.Moving || MvRotOrg.Moving || MvRotDev.Moving;
+        if (drift != Vec3{}) {
+            AttPos.Position += drift;
+            MvPos.Shift(drift);
+        }
+        MvPos.Advance(dt);
+        MvRotOrg.Advance(dt);
+        MvRotDev.Advance(dt);
+        Update();
+        const bool movedAfter = MvPos.Moving || MvRotOrg.Moving || MvRotDev.Moving;
+        if (movedBefore || movedAfter || drift != Vec3{})
+            ApplyMovers();
+    } else if (MainShip && Block) {
+        Local = MatrixMultiply(Block->Frame, MainShip->World);
+        Dirty = true;
+    } else if (State.Drifting) {
+        UShip& u = *UShipPtr;
+        u.Position += (u.ConstVel * dt) + drift;
+        for (int i = 0; i < 3; ++i)
+            u.Orientation[i] += u.ConstRot[i] * dt;
+        MatrixFromPosAngles(Local, u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});
+        Dirty = true;
+        MvPos.Set(u.Position);
+        Update();
+    }
+
+    // The model's motion, as its boosters see it.
+    if (State.Drifting) {
+        Velocity = UShipPtr->ConstVel;
+        Acceleration = {};
+    } else {
+        Velocity = MvPos.GetVelocity() - HubPullVec;
+        Acceleration = MvPos.GetAcceleration();
+    }
+
+    // The engine's look: boosters glow while the ship is free or approaching a dock.
+    BoosterScale = State.Docking <= 1 && engine && engine->IsWorking() ? 1.0f : 0.0f;
+
+    if (SObject::Scene)
+        SShipModel::Update(dt);
+    else
+        World = Local;  // a ship without a model in the scene graph
+    if (scene->EnergyTick)
+        UpdateAreaDemand();
+
+    if (RaceIndex() >= 0) {
+        if (scene->EnergyTick) {
+            UpdateEnergy();
+            if (scene->Hub && Class() && Class()->Behaviour != BehaviourAsteroid) {
+                Vec3 pull{};
+                const float s = scene->HubPull(Position(), &pull);
+                HubPullVec = pull;
+                (void)s;
+            }
+        }
+        // The targeting memory: 15 seconds after the last time the ship was targeted.
+        if (Targeted) {
+            TargetedTime = 15.0f;
+        } else if (TargetedTime > 0.0f) {
+            TargetedTime -= dt;
+            if (TargetedTime <= 0.0f)
+                TargetedBy = nullptr;
+        }
+    }
+}
+
+void TShip::ApplyMovers()
+{
+    UShip& u = *UShipPtr;
+    u.Position = MvPos.Pos;
+    u.Orientation[0] = MvRotOrg.Pos.x;
+    u.Orientation[1] = MvRotOrg.Pos.y;
+    u.Orientation[2] = MvRotOrg.Pos.z;
+    Matrix orientation;
+    MatrixFromPosAngles(orientation, MvPos.Pos, MvRotOrg.Pos);
+    Matrix deviation;
+    MatrixFromPosAngles(deviation, {}, MvRotDev.Pos);
+    Local = MatrixMultiply(deviation, orientation);
+    Dirty = true;
+}
+
+float TShip::Radius() const
+{
+    return ExtentRadius > 0.0f ? ExtentRadius : 100.0f;
+}
+
+Vec3 TShip::LookPoint() const
+{
+    return Position() - Velocity * (Radius() * 0.0025f * 0.3f);
+}
+
+// ---- the movement step ---------------------------------------------------------------------------------
+
+void TShip::Update()
+{
+    TScene* scene = Scene;
+    if (!scene || !UShipPtr || !TheUniverse)
+        return;
+    const float P = EnergyPeriod();
+    const bool client = NetIsClient();
+
+    // 1. Ships in a long-range jump and docked ships do not steer; without an engine the ship stands.
+    if (LongRangeProgress >= 10.0f) {
+        if (!EngineInUse())
+            UpdateEnergyAndEngine();
+        Hidden = 1;
+        return;
+    }
+    Hidden = 0;
+    if (State.Docking == 4)
+        return;
+    const TEngine* working = LatestEngine ? LatestEngine : EngineDevice;
+    if (!working || !working->Type()) {
+        AttPos.Speed = 0.0f;
+        return;
+    }
+    if (!scene->EnergyTick || !(P > 0.0f))
+        return;
+
+    // 2. Speed and turn rate.
+    const UShipClass* cls = Class();
+    const UDeviceType* et = working->Type();
+    const float base = (cls ? cls->Velocity : 0.0f) * et->Engine.VelocityFactor * scene->ShipSpeedFactor;
+    const float sf = SpeedFactor;
+    LeaderSpeed = 0;
+    MaxAccel = std::max(base * 0.1f * 1.5f, 0.001f);
+    float v = std::max(sf * base * 0.1f, 0.001f);
+    const float w = std::max(et->Engine.RotVelFact * (cls ? cls->RotVelFact : 1.0f), 0.001f);
+    if (RBehTime > 0.0f)
+        RBehTime -= P;
+    const float radius = Radius();
+
+    // 3. Release from a formation slot and evasion.
+    if (!client && ReleaseTimer > 0.0f) {
+        ReleaseTimer -= P * 0.5f;
+        if (ReleaseTimer <= 0.0f && Vec3Distance(MvPos.Pos, ReleasePoint) <= 1400.0f)
+            AttPos.Position = ReleasePoint;
+    }
+    bool jinking = false, wobbling = false;
+    float J = 0.0f, W = 0.0f;
+    if (ReleaseTimer > 0.0f) {
+        jinking = wobbling = true;
+        J = W = ReleaseTimer;
+    } else if (LongRangeProgress <= 0.0f && EngineDevice && DodgeEnabled &&
+               (State.Docking == 0 || State.Docking == 1) && !CarrierShot && TargetedBy && !State.Formed) {
+        const UDeviceType* own = EngineDevice->Type();
+        J = own ? own->Engine.Dodge : 0.0f;
+        W = own ? own->Engine.DodgeRot : 0.0f;
+        if (J > 0.0f) {
+            jinking = true;
+            if (!client)
+                JinkTimer -= P;
+        }
+        wobbling = W > 0.0f;
+    }
+
+    // 4. Docking moves carry the ship; it does not steer while they run.
+    if (State.Docking == 2 || State.Docking == 3 || State.Docking == 5)
+        return;
+
+    // 5., 6. Launch direction, jinks and the speed multiplier.
+    float m = 1.0f;
+    if (State.Launching) {
+        State.Launching = 0;  // a ship without a carrier link flies on its own at once
+        AttPos.BaseVelocity = {};
+    } else if (jinking) {
+        if (!client && JinkTimer <= 0.0f) {
+            JinkPhase = JinkPhase ? 0 : 1;
+            Vec3 u;
+            RandomUnitVector(u);
+            AttPos.BaseVelocity = u * 1.5f;
+            JinkTimer = JinkPhase ? 0.8f + 0.4f * RandUnit() : 0.5f + 0.5f * RandUnit();
+            TacticalMessage(1201, this)
+                .U8(JinkPhase)
+                .F32(AttPos.BaseVelocity.x)
+                .F32(AttPos.BaseVelocity.y)
+                .F32(AttPos.BaseVelocity.z)
+                .ServerSend();
+        }
+        if (JinkPhase == 0)
+            m = 1.0f / (J * 10.0f + 1.0f);
+    } else {
+        AttPos.BaseVelocity = {};
+    }
+
+    // 7. The integrator's speed: slower when moving sideways, by the engine's side factor.
+    if (EngineDevice && EngineDevice->Type()) {
+        const float s = EngineDevice->Type()->Engine.SideVelFact;
+        float k = s;
+        if (AttPos.Speed > 0.0f) {
+            const Vec3 forward = Vec3Normalize(Vec3{World.m[2][0], World.m[2][1], World.m[2][2]});
+            const float c = Vec3Dot(AttPos.Velocity / AttPos.Speed, forward);
+            k = c >= 0.0f ? (1.0f - s) * c + s : s - (1.0f - s) * c * 0.5f;
+        }
+        AttPos.Speed = base * sf;
+        m *= k;
+    } else {
+        AttPos.Speed = 0.0f;
+    }
+    v *= m;
+    AttPos.Speed *= m;
+
+    // 8. Steering points.
+    PointWriter points{AttPos};
+    const Vec3 here = AttPos.Position;
+
+    // b. Other ships, shields and obstacles.
+    if (RaceIndex() >= 0 && GoRound) {
+        for (TShip* o = scene->ActiveShips.First; o && !points.Full(); o = o->ListNext) {
+            if (o == this || !o->IsPhysical || o->Ufo || (!TacticalNet && o->Visibility <= 0.5f))
+                continue;
+            if (o->State.DockTarget == this && o->State.Docking != 0)
+                continue;
+            const Vec3 at = o->Position();
+            const float oRadius = o->Radius();
+            float d2, d3, side;
+            if (o->State.Condition == 2) {
+                d2 = 10.0f * oRadius;
+                d3 = 1.2f * d2;
+                side = 0.0f;
+            } else {
+                d2 = radius + oRadius;
+                d3 = 1.2f * d2;
+                side = 2.0f;
+            }
+            points.Add(true, at, 0.0f, d2, d3, 20.0f, side);
+            if (Vec3LengthSq(at - here) > (d3 + 1000.0f) * (d3 + 1000.0f))
+                points.Drop();
+        }
+        for (void* item : PtrItems{scene->Obstacles}) {
+            auto* obstacle = static_cast<UObstacle*>(item);
+            if (points.Full())
+                break;
+            if (!obstacle->Blocks(RaceIndex(), cls ? cls->TargetType : 0))
+                continue;
+            points.Add(true, obstacle->Center, 0.0f, obstacle->Radius, 1.1f * obstacle->Radius, 20.0f, 2.0f);
+        }
+    }
+
+    // c. Approaching a dock: the guide's outer point.
+    bool dockApproach = false;
+    if (State.Docking == 1 && State.ClosingCount == 0 && State.DockTarget && State.DockGuide >= 0 &&
+        State.DockGuide < State.DockTarget->GuideCount) {
+        const ShipGuide& guide = State.DockTarget->Guides[State.DockGuide];
+        const Vec3 outer = Vec3TransformCoord(guide.Outer, State.DockTarget->World);
+        if (Vec3Distance(here, outer) <= 70.0f) {
+            AttachToDockTarget();
+            return;
+        }
+        points.Add(false, outer, FarAway, 0.0f, radius, 40.0f, 0.0f);
+        dockApproach = true;
+    }
+
+    // d. The movement orders.
+    int32_t behaviourOrder = -1;
+    int32_t behaviourFirstPoint = -1;
+    if (!dockApproach && !State.Launching) {
+        for (int32_t i = 0; i < State.ClosingCount && i < MaxClosingRules; ++i) {
+            ClosingRule& c = State.Closings[i];
+            const float strength = c.Strength;
+            const int32_t r = std::clamp(c.Range, 1, 5);
+            switch (c.Mode) {
+            case 1:
+                if (c.TerrCenter) {
+                    const Vec3 at = c.TerrCenter->Position();
+                    const float half = (c.TerrMinRad + c.TerrMaxRad) * 0.5f;
+                    points.Add(true, at, 0.0f, c.TerrMinRad, half, strength, 0.5f);
+                    points.Add(false, at, FarAway, half, c.TerrMaxRad, strength, 0.0f);
+                }
+                break;
+            case 2:
+                if (c.Ship) {
+                    const Vec3 at = c.Ship->Position();
+                    const int32_t first = points.Count;
+                    points.Add(true, at, 0.0f, Lower(r), Mid(r), strength, 0.5f);
+                    points.Add(false, at, FarAway, Mid(r), Upper(r), strength, 0.0f);
+                    if (behaviourOrder < 0 || strength > State.Closings[behaviourOrder].Strength) {
+                        behaviourOrder = i;
+                        behaviourFirstPoint = first;
+                    }
+                }
+                break;
+            case 3:
+                if (c.Ship)
+                    points.Add(true, c.Ship->Position(), 0.0f, Upper(r), Mid(r + 1), 1.01f * strength, 0.5f);
+                break;
+            case 4:
+                if (c.Ship) {
+                    const Vec3 at = c.Ship->Position();
+                    if (r < 5)
+                        points.Add(true, at, Mid(r) - 10.0f, Upper(r), Mid(r + 1), 1.01f * strength, 0.5f);
+                    if (r > 2)
+                        points.Add(false, at, Mid(r), Mid(r - 1), Lower(r), strength, 0.0f);
+                }
+                break;
+            case 5:
+                points.Add(false, c.AbsPos, FarAway, 0.0f, 2.0f * radius, strength, 0.0f);
+                if (c.Mark != 3 && Vec3Distance(MvPos.Pos, c.AbsPos) <= 200.0f && !c.Reached) {
+                    c.Reached = 1;
+                    if (Warnings && IsPlayerRace())
+                        RaiseWarning(44);
+                }
+                break;
+            case 6:
+                if (c.TerrCenter)
+                    points.Add(true, c.TerrCenter->Position(), 0.0f, c.TerrMaxRad, 1.2f * c.TerrMaxRad, strength, 2.0f);
+                break;
+            default:
+                break;
+            }
+        }
+
+        // e. The range behaviour of the strongest band-holding order.
+        if (!client) {
+            if (behaviourOrder < 0) {
+                if (RBehav != 0) {
+                    RBehav = 0;
+                    RBehShip = nullptr;
+                    State.RBehavCount = 0;
+                    TacticalMessage(1200, this).U8(0).ServerSend();
+                }
+            } else {
+                ChooseRangeBehaviour(State.Closings[behaviourOrder]);
+            }
+        }
+        if (behaviourOrder >= 0 && RBehav != 0 && RBehShip && behaviourFirstPoint >= 0 &&
+            behaviourFirstPoint + 1 < points.Count) {
+            FlightPath::PathPoint& first = AttPos.Points[behaviourFirstPoint];
+            first = {true, false, RangeBehaviourPoint(), FarAway, 0.0f, 4.0f * radius, first.Weight, 0.0f};
+            AttPos.Points[behaviourFirstPoint + 1].Active = false;
+        }
+
+        // f. The edge of the battle area.
+        if (IsPhysical && scene->SceneRadius > 0.0f)
+            points.Add(false, {}, FarAway, scene->SceneRadius, scene->SceneRadius + 1000.0f, 3.0f, 2.0f);
+    }
+
+    // 9. Integration.
+    AttPos.Count = points.Count;
+    AttPos.Step(P);
+    if (!Finite(AttPos.Position))
+        AttPos.Position = MvPos.Pos;
+
+    // 10. The position mover follows the integrator.
+    const bool slowEnough = Vec3Length(MvPos.GetVelocity()) <= 1.2f * AttPos.Speed;
+    if (slowEnough)
+        LatestEngine = nullptr;
+    const float D = Vec3Distance(MvPos.Pos, AttPos.Position);
+    if (D > 1500.0f) {
+        MvPos.Set(AttPos.Position);
+    } else if (D > std::min(radius, 100.0f)) {
+        if (slowEnough)
+            MvPos.Accel = v * v * 0.2f;
+        MvPos.MoveTo(0.0f, AttPos.Position);
+    }
+
+    // 11. What the ship faces.
+    MvRotOrg.Accel = v * w * 0.001f;
+    bool face = false;
+    Vec3 facePoint{};
+    if (LongRangeProgress > 0.0f && LongRangeDevice && LongRangeDevice->IsWorking()) {
+        face = true;
+        facePoint = MvPos.Pos + LongRangeDir;
+    } else if (Vec3Distance(MvPos.TargetPos, MvPos.Pos) > 0.1f * radius) {
+        face = true;
+        facePoint = MvPos.TargetPos;
+        if (State.Docking == 2 || State.Docking == 3)
+            RotOrgZ = 0.0f;
+    } else if (HForcedRotSet || ForcedRotSet) {
+        MvRotOrg.TurnTo(0.0f, HForcedRotSet ? HForcedRot : ForcedRot);
+    }
+    if (face) {
+        const Vec3 dir = facePoint - MvPos.Pos;
+        if (!Vec3IsZero(dir)) {
+            float pitch = 0.0f, yaw = 0.0f;
+            VecToAngles(dir, pitch, yaw);
+            MvRotOrg.TurnTo(0.0f, {pitch, yaw, RotOrgZ});
+        }
+    }
+
+    // 12. Wobble.
+    const bool busy = MvRotDev.Moving && MvRotDev.Time <= 10.0f && MvRotDev.Time < 0.7f * MvRotDev.Duration;
+    if (!busy) {
+        if (wobbling) {
+            MvRotDev.Accel = W * v * 0.005f;
+            const Vec3 target{(RandUnit() * 20.0f - 10.0f) * Deg, (RandUnit() * 20.0f - 10.0f) * Deg,
+                              MvRotDev.Pos.z - 50.0f * Deg + 250.0f * Deg * RandUnit()};
+            MvRotDev.MoveTo(0.0f, target);
+            TacticalMessage(1220, this)
+                .U8(1)
+                .F32(MvRotDev.Accel)
+                .F32(target.x)
+                .F32(target.y)
+                .F32(target.z)
+                .ServerSend();
+        } else if (MvRotDev.Pos != Vec3{}) {
+            MvRotDev.Accel = v * w * 0.005f;
+            const Vec3 vel = MvRotDev.GetVelocity();
+            const Vec3 acc = MvRotDev.GetAcceleration();
+            const Vec3 angles{MvRotDev.Pos.x, MvRotDev.Pos.y, std::remainder(MvRotDev.Pos.z, 2.0f * Pi)};
+            MvRotDev.Set(angles, vel, acc);
+            MvRotDev.MoveTo(0.0f, {});
+            TacticalMessage(1220, this).U8(0).F32(MvRotDev.Accel).ServerSend();
+        }
+    }
+}
+
+void TShip::ChooseRangeBehaviour(const ClosingRule& order)
+{
+    TShip* target = order.Ship;
+    const int32_t r = std::clamp(order.Range, 1, 5);
+    const UShipClass* cls = Class();
+    const int32_t kind = cls ? cls->RangeBehav[r] : 0;
+    if (kind != 1 && kind != 2) {
+        // Kinds without a direction of their own act like no behaviour.
+        if (RBehav != 0) {
+            RBehav = 0;
+            RBehShip = nullptr;
+            State.RBehavCount = 0;
+            TacticalMessage(1200, this).U8(0).ServerSend();
+        }
+        return;
+    }
+    const float radius = Radius();
+    if (kind == RBehav && target == RBehShip && r == RBehRange && RBehTime > 0.0f &&
+        Vec3Distance(AttPos.Position, RangeBehaviourPoint()) >= 2.0f * radius)
+        return;
+    if (kind != RBehav || target != RBehShip || r != RBehRange)
+        State.RBehavCount = 0;
+    RBehav = kind;
+    RBehShip = target;
+    RBehRange = r;
+    float lo = (Lower(r) + Mid(r)) * 0.5f;
+    float hi = (Mid(r) + Upper(r)) * 0.5f;
+    const float n = (target->Radius() + radius) * 1.2f;
+    if (lo < n)
+        lo = n;
+    if (hi <= n)
+        hi = Upper(r);
+    float d = lo + (hi - lo) * RandUnit();
+    if (!target->IsPhysical)
+        d *= 0.1f;
+    Vec3 direction;
+    const Vec3 at = target->Position();
+    if (kind == 1) {
+        Vec3 bearing = AttPos.Position - at;
+        bearing.y = 0.0f;
+        if (Vec3IsZero(bearing))
+            bearing = {0.0f, 0.0f, 1.0f};
+        bearing = Vec3Normalize(bearing);
+        const float turn = (20.0f + 20.0f * RandUnit()) * Deg;
+        direction = {bearing.x * std::cos(turn) + bearing.z * std::sin(turn), 0.0f,
+                     -bearing.x * std::sin(turn) + bearing.z * std::cos(turn)};
+    } else {
+        direction = at - AttPos.Position;
+        direction = Vec3IsZero(direction) ? Vec3{0.0f, 0.0f, 1.0f} : Vec3Normalize(direction);
+        if (target->IsLarge)
+            d = Upper(r);
+    }
+    RBehCenter = direction * d;
+    RotOrgZ = RandUnit() * 2.0f * Pi - Pi;
+    ++State.RBehavCount;
+    const float speed = AttPos.Speed;
+    RBehTime = speed > 0.0f ? Vec3Distance(AttPos.Position, RangeBehaviourPoint()) / speed : 0.0f;
+    TacticalMessage(1200, this)
+        .U8(uint8_t(RBehav))
+        .Object(RBehShip)
+        .U8(uint8_t(RBehRange))
+        .F32(RBehCenter.x)
+        .F32(RBehCenter.y)
+        .F32(RBehCenter.z)
+        .F32(RotOrgZ)
+        .ServerSend();
+}

@@ -1,0 +1,315 @@
+// What changes how a ship moves outside its movement step: its movement orders, docking at another
+// ship and launching from it, drifting, its behaviour with the capability flags, a craft becoming a
+// unit of its own, and the preparation of the model before the first frame.
+#include <algorithm>
+#include <cmath>
+
+#include "basic/core/log.h"
+#include "basic/math/matrix.h"
+#include "basic/math/random.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/ship.h"
+#include "universe/ship_class.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+// ---- movement orders ---------------------------------------------------------------------------------
+
+bool TShip::MoveTo(const Vec3& point, bool fromClient, int32_t mark)
+{
+    // A point that is not finite would put a NaN into the integrator and from there into the model.
+    if (!Finite(point)) {
+        LogPrint("Ship \"%s\": a move to a point that is not finite is refused", Name());
+        return false;
+    }
+    if (fromClient && NetIsClient()) {
+        TacticalMessage(3040, this).F32(point.x).F32(point.y).F32(point.z).Replicate(true);
+        return true;
+    }
+    LeaveDock();
+    State.ClosingCount = 0;
+    ClosingRule& c = State.Closings[State.ClosingCount++];
+    c = ClosingRule{};
+    c.Mode = 5;
+    c.Strength = 1.0f;
+    c.AbsPos = point;
+    c.Mark = mark;
+    if (!EngineInUse())
+        UpdateEnergyAndEngine();
+    if (NetIsServer())
+        TacticalMessage(3040, this).F32(point.x).F32(point.y).F32(point.z).ServerSend();
+    return true;
+}
+
+bool TShip::CloseShip(TShip* target, int32_t range, int32_t mode, bool fromClient)
+{
+    range = std::clamp(range, 1, 5);
+    if (target == this) {
+        LogPrint("Ship \"%s\": an order to close on itself is refused", Name());
+        return false;
+    }
+    if (fromClient && NetIsClient()) {
+        TacticalMessage(3030, this).Object(target).U8(uint8_t(range)).U8(uint8_t(mode)).Replicate(true);
+        return true;
+    }
+    LeaveDock();
+    State.ClosingCount = 0;
+    ClosingRule& c = State.Closings[State.ClosingCount++];
+    c = ClosingRule{};
+    c.Mode = mode;
+    c.Strength = 1.0f;
+    c.Ship = target;
+    c.Range = range;
+    if (!EngineInUse())
+        UpdateEnergyAndEngine();
+    if (NetIsServer())
+        TacticalMessage(3030, this).Object(target).U8(uint8_t(range)).U8(uint8_t(mode)).ServerSend();
+    return true;
+}
+
+void TShip::ClearMovement()
+{
+    LeaveDock();
+    State.ClosingCount = 0;
+    State.Maneuver = 0;
+}
+
+bool TShip::EngineInUse() const
+{
+    for (TDevice* d = Devices.First; d; d = d->Next)
+        if (d->Category == DeviceEngine && d->IsActive())
+            return true;
+    return false;
+}
+
+void TShip::LeaveDock()
+{
+    if (!State.Docking && !State.DockTarget)
+        return;
+    TShip* target = State.DockTarget;
+    if (State.Docking >= 2 && target) {
+        // The ship hung below the target's model: it takes its place in the world again.
+        const Matrix world = World;
+        SObject::SetParent(nullptr);
+        Vec3 angles;
+        MatrixToAngles(angles, world);
+        const Vec3 at{world.m[3][0], world.m[3][1], world.m[3][2]};
+        UShipPtr->Position = at;
+        UShipPtr->Orientation[0] = angles.x;
+        UShipPtr->Orientation[1] = angles.y;
+        UShipPtr->Orientation[2] = angles.z;
+        AttPos.Position = at;
+        MvPos.Set(at, target->Velocity, target->Acceleration);
+        MvRotOrg.Set(angles);
+        MvRotDev.Set({});
+        Local = world;
+        Dirty = true;
+        Enabled = true;
+    }
+    if (target && State.DockGuide >= 0 && State.DockGuide < target->GuideCount) {
+        ShipGuide& guide = target->Guides[State.DockGuide];
+        if (guide.Ship == this) {
+            guide.Ship = nullptr;
+            guide.Breached = 0;
+        }
+    }
+    State.DockTarget = nullptr;
+    State.DockGuide = 0;
+    State.Docking = 0;
+}
+
+// ---- docking --------------------------------------------------------------------------------------------
+
+void TShip::AttachToPoint(TShip* target, int32_t guideIndex)
+{
+    if (!target || target == this || !Enabled || State.Docking != 0)
+        return;
+    int32_t index = -1;
+    if (guideIndex >= 0 && guideIndex < target->GuideCount) {
+        ShipGuide& guide = target->Guides[guideIndex];
+        if (guide.Ship && guide.Ship != this)
+            guide.Ship->LeaveDock();
+        guide.Ship = this;
+        index = guideIndex;
+    } else {
+        const bool friendly = RaceIndex() == target->RaceIndex() ||
+                              (Scene && Scene->AreFriends(RaceIndex(), target->RaceIndex()));
+        const int32_t type = !CarrierShot && friendly ? GuideDock : GuideBreach;
+        for (int32_t i = 0; i < target->GuideCount; ++i)
+            if (target->Guides[i].Type == type && !target->Guides[i].Ship) {
+                index = i;
+                break;
+            }
+        if (index < 0)
+            return;
+        target->Guides[index].Ship = this;
+    }
+    ClearMovement();
+    State.DockTarget = target;
+    State.DockGuide = index;
+    State.Docking = 1;
+    TacticalMessage(1290, this).Object(target).U8(uint8_t(index)).ServerSend();
+}
+
+void TShip::AttachToDockTarget()
+{
+    TShip* target = State.DockTarget;
+    if (!target)
+        return;
+    if (Scene && Scene->FollowedShip == this)
+        Scene->SetLookedShip(target, false, 0.5f);
+    const Matrix inverse = MatrixInverse(target->World);
+    const Vec3 at = Vec3TransformCoord(Position(), inverse);
+    const Vec3 vel = Vec3TransformNormal(MvPos.GetVelocity(), inverse);
+    const Vec3 acc = Vec3TransformNormal(MvPos.GetAcceleration(), inverse);
+    SObject::SetParent(target);
+    MvPos.Set(at, vel, acc);
+    if (State.DockGuide >= 0 && State.DockGuide < target->GuideCount)
+        MvPos.MoveTo(0.0f, target->Guides[State.DockGuide].Outer);
+    Vec3 angles;
+    MatrixToAngles(angles, MatrixMultiply(World, inverse));
+    MvRotOrg.Set(angles);
+    MvRotDev.Set({});
+    Dirty = true;
+    State.Docking = 2;
+    TacticalMessage(1300, this).ServerSend();
+}
+
+// ---- drifting and behaviour -------------------------------------------------------------------------------
+
+void TShip::SetDrifting(bool on)
+{
+    if (bool(State.Drifting) == on)
+        return;
+    UShip& u = *UShipPtr;
+    if (on) {
+        ClearMovement();
+        Vec3 angles;
+        MatrixToAngles(angles, World);
+        u.Position = {World.m[3][0], World.m[3][1], World.m[3][2]};
+        u.Orientation[0] = angles.x;
+        u.Orientation[1] = angles.y;
+        u.Orientation[2] = angles.z;
+        u.ConstVel = {};
+        if (MainShip) {
+            const Vec3 back = -Vec3Normalize(Vec3{World.m[2][0], World.m[2][1], World.m[2][2]});
+            u.ConstVel = back * ((0.1f + 0.03f * RandUnit()) * MainShip->Radius());
+        }
+        const Vec3 spin = MvRotOrg.GetVelocity() + MvRotDev.GetVelocity();
+        const float r = Radius();
+        u.ConstRot[0] = spin.x + (2.0f * RandUnit() - 1.0f) * 34.906586f / r;
+        u.ConstRot[1] = spin.y + (2.0f * RandUnit() - 1.0f) * 34.906586f / r;
+        u.ConstRot[2] = spin.z + (2.0f * RandUnit() - 1.0f) * 34.906586f / r;
+        MaxAccel = 0.0f;
+        AttPos.Speed = Vec3Length(u.ConstVel);
+    } else {
+        SetPosition(u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});
+    }
+    State.Drifting = on ? 1 : 0;
+    TacticalMessage msg(1120, this);
+    msg.U8(State.Drifting);
+    if (on)
+        msg.F32(u.ConstVel.x).F32(u.ConstVel.y).F32(u.ConstVel.z).F32(u.ConstRot[0]).F32(u.ConstRot[1]).F32(
+            u.ConstRot[2]);
+    msg.ServerSend();
+}
+
+void TShip::SetBehaviour(int32_t b)
+{
+    UShipPtr->Behaviour = b;
+    // The twelve capability flags in their order, by behaviour.
+    static const uint8_t Flags[6][12] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},  // 0 ship
+        {1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1},  // 1
+        {1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1},  // 2 wreck
+        {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},  // 3
+        {0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0},  // 4 asteroid
+        {1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0},  // 5 navigation point
+    };
+    if (b >= 0 && b <= 5) {
+        uint8_t* flags[12] = {&CanBePicked, &CanBeSelected, &CanBeTargeted, &CanBePlaced, &IsPhysical, &UsesEnergy,
+                              &CanJump,     &EighthFlag,    &CanDetect,     &CanBeDetected, &CanBeScanned, &CountsAsUnit};
+        for (int i = 0; i < 12; ++i)
+            *flags[i] = Flags[b][i];
+        if (b == 1 || b == 2)
+            SwitchAllDevicesOff();
+        SetDrifting(b == 2 || b == 4);
+    }
+    if (Scene) {
+        if (!CanBePicked && Scene->PickedShip == this)
+            Scene->PickedShip = nullptr;
+        if (!CanBeSelected && Selected)
+            SetSelected(false);
+        if (!CanBeTargeted && Scene->TargetShip == this)
+            Scene->TargetShip = nullptr;
+    }
+    TacticalMessage(1110, this).U8(uint8_t(b)).ServerSend();
+}
+
+void TShip::SetSelected(bool on)
+{
+    if (!Scene || bool(Selected) == on)
+        return;
+    if (on && !CanBeSelected)
+        return;
+    Selected = on ? 1 : 0;
+    if (on)
+        Scene->Selection.Append(this);
+    else
+        Scene->Selection.Unlink(this);
+}
+
+bool TShip::MakeMainShip(const char* name)
+{
+    if (RaceIndex() < 0)
+        return false;
+    if (AIUnitIndex != 0)
+        return true;
+    CarrierShot = nullptr;
+    SetBehaviour(State.Damage >= 0.9f ? 2 : 0);
+    if (name && *name)
+        UShipPtr->SetKey(name);
+    if (!Scene)
+        return false;
+    const int32_t index = Scene->TakeAIUnitIndex();
+    if (index == 0)
+        return false;
+    AIUnitIndex = index;
+    if (EnterRaceAI())
+        return true;
+    // The index goes back, so that a failed unit does not use up one of the 29.
+    Scene->FreeAIUnitIndex(index);
+    AIUnitIndex = 0;
+    return false;
+}
+
+// ---- preparation ----------------------------------------------------------------------------------------
+
+bool TShip::Prepare()
+{
+    const UShipClass* cls = Class();
+    const float entrench = TheUniverse ? TheUniverse->Scanning.EntrenchMinRad : 0.0f;
+    float radius = ExtentRadius;
+    IsLarge = radius >= entrench && entrench > 0.0f ? 1 : 0;
+    if (!cls || cls->Behaviour == BehaviourAsteroid || radius <= 0.0f)
+        radius = radius > 0.0f ? radius : 100.0f;
+    ExtentRadius = radius;
+    // The ship starts at its universe position and angles unless it drifts.
+    State.Drifting = 1;
+    SetBehaviour(UShipPtr->Behaviour);
+    if (!State.Drifting) {
+        const UShip& u = *UShipPtr;
+        SetPosition(u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});
+    }
+    if (Scene)
+        Scene->CountShipsPerRace();
+    return true;
+}

@@ -1,0 +1,230 @@
+// Ship movement: manoeuvres under movement orders run tick by tick with their expected end states,
+// avoidance of obstacles and of the battle's edge, orders that must not poison a position, ships that
+// must not steer, and the behaviour capability flags.
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "../tactical_fixture.h"
+#include "basic/math/random.h"
+#include "universe/battle_space.h"
+#include "universe/ship_class.h"
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+
+class TacShipMovement : public TacticalTest {
+protected:
+    TacShipMovement()
+    {
+        SeedRandom(3);
+        // Range bands of 0..500, ..1500, ..3000, ..6000, ..12000 and a class of speed 100 without range
+        // behaviours, so that the manoeuvres are measured against round numbers.
+        const float bounds[6] = {0, 500, 1500, 3000, 6000, 12000};
+        for (int r = 1; r <= 5; ++r) {
+            U->Cats.Ranges[r].Lower = bounds[r - 1];
+            U->Cats.Ranges[r].Upper = bounds[r];
+            U->Cats.Ranges[r].Middle = (bounds[r - 1] + bounds[r]) * 0.5f;
+        }
+        UShipClass& cls = U->ShipClasses[1];
+        cls.Velocity = 100.0f;
+        cls.RotVelFact = 1.0f;
+        for (int32_t& k : cls.RangeBehav)
+            k = 0;
+        Scene->SceneRadius = 70000.0f;
+    }
+
+    // A ship of class 1 with its devices (an engine among them) at a place.
+    TShip* Ship(int32_t race, const Vec3& at)
+    {
+        TShip* s = ModelessShip(NewUShip(1, race, true));
+        // Without an energy budget the engine runs at the full speed factor.
+        s->UsesEnergy = 0;
+        s->ExtentRadius = 50.0f;
+        s->GoRound = 1;
+        s->SetPosition(at, {});
+        return s;
+    }
+
+    // Runs the battle for some seconds in frames of 0.1 s, every fifth an energy tick.
+    void Run(float seconds, const std::function<void()>& eachFrame = nullptr)
+    {
+        const int frames = int(seconds * 10.0f + 0.5f);
+        for (int f = 1; f <= frames; ++f) {
+            Scene->EnergyTick = f % 5 == 0;
+            for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+                s->UpdateFrame(0.1f);
+            if (eachFrame)
+                eachFrame();
+        }
+        Scene->EnergyTick = 0;
+    }
+
+    static bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+};
+
+}  // namespace
+
+TEST_F(TacShipMovement, ManoeuvresEndWhereTheirOrdersSay)
+{
+    struct Case {
+        const char* what;
+        Vec3 start;
+        int32_t mode;  // 0: fly to the point; else close on the target ship in that mode
+        int32_t range;
+        float minDistance, maxDistance;  // to the point or the target at the end
+    };
+    const Case cases[] = {
+        {"fly to a point", {0, 0, 0}, 0, 0, 0, 200},
+        {"fly to a point behind", {5000, 2000, -3000}, 0, 0, 0, 200},
+        {"hold the band of range 3", {9000, 0, 0}, 2, 3, 1500, 3000},
+        {"hold the band of range 2 from too close", {300, 0, 100}, 2, 2, 500, 1500},
+        {"stay beyond range 2", {800, 0, 0}, 3, 2, 1500, 1e9f},
+        {"keep to range 4 from its inside edge", {4000, 0, 0}, 4, 4, 2000, 3100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TShip* target = Ship(1, {0, 0, 0});
+        TShip* s = Ship(0, c.start);
+        const Vec3 point{3000, 0, 4000};
+        ASSERT_TRUE(c.mode == 0 ? s->MoveTo(point, false) : s->CloseShip(target, c.range, c.mode, false));
+        ASSERT_NE(s->EngineDevice, nullptr);
+        Run(240.0f);
+        const Vec3 goal = c.mode == 0 ? point : target->Position();
+        const float d = Vec3Distance(s->Position(), goal);
+        EXPECT_GE(d, c.minDistance);
+        EXPECT_LE(d, c.maxDistance);
+        EXPECT_TRUE(Finite(s->Position()));
+        // The universe ship follows the tactical one.
+        EXPECT_LT(Vec3Distance(s->UShipPtr->Position, s->Position()), 1.0f);
+        Scene->DeleteShip(s);
+        Scene->DeleteShip(target);
+    }
+}
+
+TEST_F(TacShipMovement, AShipFacesWhereItFliesAndArrivesOnce)
+{
+    TShip* s = Ship(0, {0, 0, 0});
+    ASSERT_TRUE(s->MoveTo({8000, 0, 0}, false));
+    Run(60.0f);
+    // Heading toward +x: the model's forward axis has turned toward it on the way.
+    const Vec3 forward = Vec3Normalize(Vec3{s->World.m[2][0], s->World.m[2][1], s->World.m[2][2]});
+    EXPECT_GT(forward.x, 0.7f);
+    EXPECT_GT(s->Position().x, 500.0f);
+    EXPECT_EQ(s->State.Closings[0].Reached, 0);
+    Run(240.0f);
+    EXPECT_EQ(s->State.Closings[0].Reached, 1);
+}
+
+TEST_F(TacShipMovement, ShipsSteerRoundObstaclesAndStayInTheBattle)
+{
+    UObstacle rock;
+    rock.InitKind();
+    rock.Radius = 1000.0f;
+    rock.Races[0] = 1;
+    Scene->Obstacles.Add(&rock);
+    TShip* s = Ship(0, {-4000, 0, 10});
+    ASSERT_TRUE(s->MoveTo({4000, 0, 0}, false));
+    float closest = 1e9f;
+    Run(200.0f, [&] { closest = std::min(closest, Vec3Length(s->Position())); });
+    EXPECT_GT(closest, 900.0f);
+    EXPECT_LT(Vec3Distance(s->Position(), {4000, 0, 0}), 300.0f);
+    Scene->Obstacles.RemoveAll();
+
+    // A ship far outside the battle's edge comes back inside it.
+    TShip* stray = Ship(0, {90000, 0, 0});
+    stray->UpdateEnergyAndEngine();
+    Run(400.0f);
+    EXPECT_LT(Vec3Length(stray->Position()), 71000.0f);
+}
+
+TEST_F(TacShipMovement, OrdersThatWouldPoisonAPositionAreRefused)
+{
+    TShip* s = Ship(0, {100, 200, 300});
+    // To its own place: it stays, without a NaN anywhere.
+    ASSERT_TRUE(s->MoveTo({100, 200, 300}, false));
+    Run(5.0f);
+    EXPECT_TRUE(Finite(s->Position()));
+    EXPECT_LT(Vec3Distance(s->Position(), {100, 200, 300}), 1.0f);
+    // Points that are not finite are refused and leave the last order in place.
+    for (const Vec3& bad : {Vec3{std::nanf(""), 0, 0}, Vec3{0, INFINITY, 0}, Vec3{0, 0, -INFINITY}}) {
+        EXPECT_FALSE(s->MoveTo(bad, false));
+        EXPECT_EQ(s->State.Closings[0].AbsPos, (Vec3{100, 200, 300}));
+    }
+    // A ship cannot close on itself; a range beyond the categories is held to the last one.
+    EXPECT_FALSE(s->CloseShip(s, 2, 2, false));
+    TShip* other = Ship(1, {5000, 0, 0});
+    ASSERT_TRUE(s->CloseShip(other, 9, 3, false));
+    EXPECT_EQ(s->State.Closings[0].Range, 5);
+    Run(5.0f);
+    EXPECT_TRUE(Finite(s->Position()));
+}
+
+TEST_F(TacShipMovement, ShipsThatMustNotSteerStandStill)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TShip*)> prepare;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"docked", [](TShip* s) { s->State.Docking = 4; }, false},
+        {"in a long-range jump", [](TShip* s) { s->LongRangeProgress = 10.0f; }, true},
+        {"without an engine",
+         [](TShip* s) {
+             s->EngineDevice = nullptr;
+             s->LatestEngine = nullptr;
+             while (s->Devices.First)
+                 delete s->Devices.First;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TShip* s = Ship(0, {0, 0, 0});
+        s->MoveTo({3000, 0, 0}, false);
+        c.prepare(s);
+        Run(20.0f);
+        EXPECT_LT(Vec3Length(s->Position()), 1.0f);
+        EXPECT_EQ(s->Hidden, c.hidden);
+        Scene->DeleteShip(s);
+    }
+}
+
+TEST_F(TacShipMovement, BehavioursSetTheCapabilityFlagsAndDrifting)
+{
+    struct Case {
+        int32_t behaviour;
+        const char* flags;  // picked, selected, targeted, placed, physical, energy, jump, 8, detect, detected,
+                            // scanned, unit
+        bool drifting;
+    };
+    const Case cases[] = {
+        {0, "111111111111", false}, {1, "111111100111", false}, {2, "101110000101", true},
+        {3, "000001000000", false}, {4, "001110000100", true},  {5, "111101010000", false},
+    };
+    TShip* s = Ship(0, {0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        s->SetBehaviour(c.behaviour);
+        const uint8_t got[12] = {s->CanBePicked, s->CanBeSelected, s->CanBeTargeted, s->CanBePlaced,
+                                 s->IsPhysical,  s->UsesEnergy,    s->CanJump,       s->EighthFlag,
+                                 s->CanDetect,   s->CanBeDetected, s->CanBeScanned,  s->CountsAsUnit};
+        std::string flags;
+        for (uint8_t f : got)
+            flags += char('0' + f);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(bool(s->State.Drifting), c.drifting);
+        EXPECT_EQ(s->UShipPtr->Behaviour, c.behaviour);
+    }
+    // A value beyond the table is stored and leaves the flags alone.
+    s->SetBehaviour(9);
+    EXPECT_EQ(s->UShipPtr->Behaviour, 9);
+    EXPECT_EQ(s->CanBePicked, 1);
+    // A drifting wreck moves on its own velocity, finite.
+    s->SetBehaviour(2);
+    s->UShipPtr->ConstVel = {10, 0, 0};
+    Run(3.0f);
+    EXPECT_NEAR(s->Position().x, 30.0f, 0.5f);
+}
