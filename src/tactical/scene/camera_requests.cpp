@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "astron/system_scene.h"
+#include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/gate_hub.h"
+#include "universe/entities/gate_hub.h"
 #include "universe/universe.h"
 
 namespace {
@@ -177,9 +177,8 @@ void TScene::CameraFlyTo(const Vec3& point, const Vec3& direction, float time, b
     CameraMoveTo(eye, target, time, linear);
 }
 
-void TScene::CameraLocate(cScriptObject* eyeObject, int32_t eyeMode, const Vec3& eyeVector,
-                          cScriptObject* targetObject, int32_t targetMode, const Vec3& targetVector, float time,
-                          bool linear)
+void TScene::CameraLocate(cScriptObject* eyeObject, int32_t eyeMode, const Vec3& eyeVector, cScriptObject* targetObject,
+                          int32_t targetMode, const Vec3& targetVector, float time, bool linear)
 {
     const bool wasFollow = Camera.Follow;
     if (wasFollow) {

@@ -4,23 +4,23 @@
 // and the camera takes its start position.
 #include <algorithm>
 
-#include "astron/system_scene.h"
+#include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
 #include "basic/mesh/mesh.h"
-#include "engine/engine_fx.h"
-#include "engine/sprite.h"
+#include "engine/flare/sprite.h"
+#include "engine/fx/engine_fx.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/battle_space.h"
-#include "universe/device_type.h"
-#include "universe/gate_hub.h"
-#include "universe/location_kinds.h"
-#include "universe/race.h"
-#include "universe/ship.h"
-#include "universe/ship_class.h"
-#include "universe/ship_type.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/race.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/definitions/ship_type.h"
+#include "universe/entities/gate_hub.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 // The universe's view of the running battle: the scene registers this while it exists.

@@ -5,7 +5,7 @@
 #include "basic/device/dspace.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/ship.h"
+#include "universe/entities/ship.h"
 
 bool TScene::PickShipAt(float x, float y)
 {

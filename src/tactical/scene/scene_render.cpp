@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "astron/system_scene.h"
+#include "astron/views/system_scene.h"
 #include "basic/device/dspace.h"
 #include "basic/math/matrix.h"
-#include "engine/engine_fx.h"
-#include "engine/sprite.h"
+#include "engine/flare/sprite.h"
+#include "engine/fx/engine_fx.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 

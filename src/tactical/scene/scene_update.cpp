@@ -4,23 +4,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "astron/system_scene.h"
+#include "astron/views/system_scene.h"
 #include "basic/device/dspace.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
-#include "engine/engine_fx.h"
-#include "engine/sefx.h"
-#include "engine/sound_table.h"
-#include "engine/sprite.h"
-#include "script/script.h"
+#include "engine/flare/sprite.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/fx/sefx.h"
+#include "engine/sound/sound_table.h"
+#include "script/core/script.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/battle_space.h"
-#include "universe/gate_hub.h"
-#include "universe/ship.h"
+#include "universe/entities/gate_hub.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -193,8 +193,8 @@ void TScene::Step(float step, float unscaled)
             RandomUnitVector(dir);
             const Vec3 at = area->Center + dir * (reach * RandUnit());
             const float s = EffectStrengthAt(at, area->Category);
-            SEfx* fx = AddEffect(area->Category == 2 ? 21 : 22, area->Radius * (0.03f + 0.02f * RandUnit()), &at,
-                                 nullptr);
+            SEfx* fx =
+                AddEffect(area->Category == 2 ? 21 : 22, area->Radius * (0.03f + 0.02f * RandUnit()), &at, nullptr);
             if (fx) {
                 const float tint[4] = {area->Category == 2 ? 0.1f * s : s, area->Category == 2 ? 0.03f * s : s,
                                        area->Category == 2 ? 0.0f : s, 1.0f};
@@ -282,7 +282,8 @@ void TScene::AdvanceShipCursor()
             ShipCursor = ActiveShips.First;
         if (!ShipCursor)
             return;
-        const bool atRest = Vec3IsZero(ShipCursor->MvPos.GetVelocity()) && Vec3IsZero(ShipCursor->MvRotOrg.GetVelocity());
+        const bool atRest =
+            Vec3IsZero(ShipCursor->MvPos.GetVelocity()) && Vec3IsZero(ShipCursor->MvRotOrg.GetVelocity());
         if (!atRest)
             return;
     }

@@ -7,17 +7,17 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
-#include "script/script.h"
+#include "script/core/script.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/battle_space.h"
-#include "universe/device_type.h"
-#include "universe/gate_hub.h"
-#include "universe/ship.h"
-#include "universe/ship_class.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/gate_hub.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -161,15 +161,9 @@ void TShip::ApplyMovers()
     Dirty = true;
 }
 
-float TShip::Radius() const
-{
-    return ExtentRadius > 0.0f ? ExtentRadius : 100.0f;
-}
+float TShip::Radius() const { return ExtentRadius > 0.0f ? ExtentRadius : 100.0f; }
 
-Vec3 TShip::LookPoint() const
-{
-    return Position() - Velocity * (Radius() * 0.0025f * 0.3f);
-}
+Vec3 TShip::LookPoint() const { return Position() - Velocity * (Radius() * 0.0025f * 0.3f); }
 
 // ---- the movement step ---------------------------------------------------------------------------------
 
@@ -387,8 +381,7 @@ void TShip::Update()
                 if (c.TerrCenter)
                     points.Add(true, c.TerrCenter->Position(), 0.0f, c.TerrMaxRad, 1.2f * c.TerrMaxRad, strength, 2.0f);
                 break;
-            default:
-                break;
+            default: break;
             }
         }
 

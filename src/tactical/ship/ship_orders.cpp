@@ -11,8 +11,8 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/ship.h"
-#include "universe/ship_class.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -140,8 +140,8 @@ void TShip::AttachToPoint(TShip* target, int32_t guideIndex)
         guide.Ship = this;
         index = guideIndex;
     } else {
-        const bool friendly = RaceIndex() == target->RaceIndex() ||
-                              (Scene && Scene->AreFriends(RaceIndex(), target->RaceIndex()));
+        const bool friendly =
+            RaceIndex() == target->RaceIndex() || (Scene && Scene->AreFriends(RaceIndex(), target->RaceIndex()));
         const int32_t type = !CarrierShot && friendly ? GuideDock : GuideBreach;
         for (int32_t i = 0; i < target->GuideCount; ++i)
             if (target->Guides[i].Type == type && !target->Guides[i].Ship) {
@@ -217,8 +217,12 @@ void TShip::SetDrifting(bool on)
     TacticalMessage msg(1120, this);
     msg.U8(State.Drifting);
     if (on)
-        msg.F32(u.ConstVel.x).F32(u.ConstVel.y).F32(u.ConstVel.z).F32(u.ConstRot[0]).F32(u.ConstRot[1]).F32(
-            u.ConstRot[2]);
+        msg.F32(u.ConstVel.x)
+            .F32(u.ConstVel.y)
+            .F32(u.ConstVel.z)
+            .F32(u.ConstRot[0])
+            .F32(u.ConstRot[1])
+            .F32(u.ConstRot[2]);
     msg.ServerSend();
 }
 
@@ -235,8 +239,9 @@ void TShip::SetBehaviour(int32_t b)
         {1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0},  // 5 navigation point
     };
     if (b >= 0 && b <= 5) {
-        uint8_t* flags[12] = {&CanBePicked, &CanBeSelected, &CanBeTargeted, &CanBePlaced, &IsPhysical, &UsesEnergy,
-                              &CanJump,     &EighthFlag,    &CanDetect,     &CanBeDetected, &CanBeScanned, &CountsAsUnit};
+        uint8_t* flags[12] = {&CanBePicked, &CanBeSelected, &CanBeTargeted, &CanBePlaced,
+                              &IsPhysical,  &UsesEnergy,    &CanJump,       &EighthFlag,
+                              &CanDetect,   &CanBeDetected, &CanBeScanned,  &CountsAsUnit};
         for (int i = 0; i < 12; ++i)
             *flags[i] = Flags[b][i];
         if (b == 1 || b == 2)

@@ -8,7 +8,7 @@
 #include "../tactical_fixture.h"
 #include "tactical/net/tactical_session.h"
 #include "universe/battle_space.h"
-#include "universe/gate_hub.h"
+#include "universe/entities/gate_hub.h"
 
 namespace {
 

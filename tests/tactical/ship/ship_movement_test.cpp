@@ -8,7 +8,7 @@
 #include "../tactical_fixture.h"
 #include "basic/math/random.h"
 #include "universe/battle_space.h"
-#include "universe/ship_class.h"
+#include "universe/definitions/ship_class.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST_F(TacShipMovement, BehavioursSetTheCapabilityFlagsAndDrifting)
     struct Case {
         int32_t behaviour;
         const char* flags;  // picked, selected, targeted, placed, physical, energy, jump, 8, detect, detected,
-                            // scanned, unit
+            // scanned, unit
         bool drifting;
     };
     const Case cases[] = {
