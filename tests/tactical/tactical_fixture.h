@@ -4,9 +4,13 @@
 // make ships and devices without a model. Input errors are caught as exceptions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "basic/core/log.h"
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
 #include "basic/files/pack_file.h"
@@ -19,6 +23,31 @@
 #include "universe/entities/location.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
+
+// The log goes to a scratch file for the helper's lifetime.
+class LogCapture {
+public:
+    explicit LogCapture(const std::string& name) : Path(ulvax::test::ScratchDir(name) / "test.log")
+    {
+        LogSetPath(Path.string().c_str());
+        LogEnabled = true;
+    }
+    ~LogCapture()
+    {
+        LogEnabled = false;
+        LogSetPath("");
+    }
+    std::string Text() const
+    {
+        std::ifstream in(Path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::filesystem::path Path;
+};
 
 class TacticalTest : public ::testing::Test {
 protected:

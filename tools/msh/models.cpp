@@ -276,7 +276,12 @@ const std::vector<Model>& Models()
         {"props\\asteroid", Asteroid},  {"props\\cargo_pod", CargoPod},
         {"props\\beacon", Beacon},
     };
-    return models;
+    static const std::vector<Model> all = [] {
+        std::vector<Model> list = models;
+        list.insert(list.end(), FleetModels().begin(), FleetModels().end());
+        return list;
+    }();
+    return all;
 }
 
 }  // namespace mshbuild

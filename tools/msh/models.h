@@ -13,6 +13,9 @@ struct Model {
     msh::File (*Build)();
 };
 
+// Every model of the data set: the props and planets of models.cpp and the fleet of fleet_models.cpp.
 const std::vector<Model>& Models();
+// The ship classes' meshes (with the attachment dummies the battle reads) and the device meshes.
+const std::vector<Model>& FleetModels();
 
 }  // namespace mshbuild

@@ -247,12 +247,7 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     DelUShip = delUShip;
     // 2. A station module takes the first free block of its number on the main ship.
     if (ship->StationBlock && ship->Station) {
-        UShip* main = nullptr;
-        for (UEntity* e = static_cast<UEntity*>(ship->Station)->FirstChild(); e; e = e->NextSibling())
-            if (e->Kind == KindShip && static_cast<UShip*>(e)->StationMain) {
-                main = static_cast<UShip*>(e);
-                break;
-            }
+        UShip* main = ship->Station->MainShip;
         MainShip = main ? scene->FindShipByUShip(main, false) : nullptr;
         if (MainShip && c->Module != 0)
             for (int32_t i = 0; i < MainShip->ModuleBlockCount; ++i) {

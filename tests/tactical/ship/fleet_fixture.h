@@ -1,0 +1,57 @@
+#pragma once
+// The tactical fixture with a drawing device on the null back end and the data set's fleet meshes
+// written by the mesh tool's builder into the test's loose folder, so that ships are set up from their
+// class's model as in the game.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../tactical_fixture.h"
+#include "basic/core/settings.h"
+#include "basic/device/dspace.h"
+#include "basic/formats/mesh_file.h"
+#include "models.h"
+
+class FleetTest : public TacticalTest {
+protected:
+    FleetTest()
+    {
+        SavedBackEnd = DSpace::GetBackEnd();
+        DSpace::SetBackEnd(gfx::BackEnd::Null);
+        Device = new DSpace();
+        EXPECT_TRUE(Device->Create(nullptr, 0, 640, 480, DM_WINDOW, true));
+        DS = Device;
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
+        Device->FourTextureShaders = false;  // no illumination map to load
+        Scene->Create(nullptr, Device, false);
+        for (const mshbuild::Model& m : mshbuild::Models()) {
+            std::string rel = std::string("meshes/") + m.Path + ".msh";
+            for (char& c : rel)
+                if (c == '\\')
+                    c = '/';
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(msh::Write(m.Build(), bytes, nullptr));
+            std::filesystem::create_directories((Chain.Dir / rel).parent_path());
+            std::ofstream(Chain.Dir / rel, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    }
+    ~FleetTest() override
+    {
+        Scene.reset();
+        DS = nullptr;
+        Device->Destroy();
+        delete Device;
+        DSpace::SetBackEnd(SavedBackEnd);
+    }
+
+    // A tactical ship made by the scene for a new universe ship of the class with its default devices.
+    TShip* Ship(int32_t shipClass, int32_t race)
+    {
+        return Scene->CreateShip(NewUShip(shipClass, race, true), false);
+    }
+
+    DSpace* Device = nullptr;
+    gfx::BackEnd SavedBackEnd{};
+};

@@ -1,0 +1,161 @@
+// Ships set up from the data set's classes and meshes: devices on their mounts, the default dock guide,
+// station modules on their blocks, starting values; the scene's parking and reuse of ships, spawned
+// ships and the ships' refusals of bad input.
+#include <string>
+
+#include "basic/core/log.h"
+#include "fleet_fixture.h"
+#include "universe/location_kinds.h"
+#include "universe/ship_class.h"
+
+namespace {
+
+using TacShipSetup = FleetTest;
+
+TEST_F(TacShipSetup, EveryDataSetClassIsSetUpWithItsDevicesInPlace)
+{
+    for (int32_t c = 1; c <= 6; ++c) {
+        TShip* ship = Ship(c, 0);
+        ASSERT_NE(ship, nullptr) << "class " << c;
+        const UShipClass* cls = ship->Class();
+        EXPECT_GT(ship->Devices.Count, 0) << cls->Key;
+        for (TDevice* d = ship->Devices.First; d; d = d->Next) {
+            if (d->UDev->Index == 0)
+                continue;  // carried weapons take no slot
+            ASSERT_NE(d->Mount, nullptr) << cls->Key << " device " << d->Type()->Key << " in slot " << d->UDev->Index;
+            EXPECT_GT(d->Mount->MatrixCount, 0) << cls->Key << " device " << d->Type()->Key;
+            if (d->Category != DeviceWeapon && d->Type()->Mesh[0]) {
+                EXPECT_NE(d->MeshObject, nullptr) << cls->Key << " device " << d->Type()->Key;
+            }
+        }
+        EXPECT_EQ(ship->Security, cls->Security);
+        EXPECT_EQ(ship->FlakTargets, 7);
+        EXPECT_EQ(ship->ShieldCollapsed, 1);
+        EXPECT_EQ(ship->TransportRace, -1);
+        EXPECT_EQ(ship->Energy.FullCap, 1.0f);
+        EXPECT_EQ(ship->Forbid[0], 1);
+        EXPECT_EQ(ship->Forbid[1], 0);
+        EXPECT_EQ(ship->IsPhysical + ship->UsesEnergy + ship->CountsAsUnit, 3);
+        EXPECT_NE(ship->LowerCentre, ship->UpperCentre) << cls->Key;
+    }
+}
+
+TEST_F(TacShipSetup, DockGuidesComeFromTheModelOrTheDefault)
+{
+    TShip* skiff = Ship(4, 0);
+    ASSERT_NE(skiff, nullptr);
+    ASSERT_EQ(skiff->GuideCount, 1) << "a model without dock dummies has the default guide";
+    EXPECT_EQ(skiff->Guides[0].Inner, (Vec3{0, 0, 0}));
+    EXPECT_EQ(skiff->Guides[0].Outer, (Vec3{100, 0, 0}));
+
+    TShip* warden = Ship(2, 0);
+    ASSERT_NE(warden, nullptr);
+    EXPECT_EQ(warden->CountAttachPoints(GuideDock, false, -1), 3);
+    EXPECT_EQ(warden->CountAttachPoints(GuideBreach, false, -1), 2);
+    EXPECT_STREQ(warden->Guides[0].Name, "dock1");
+    EXPECT_EQ(warden->Guides[1].Link, &warden->Guides[0]);
+    EXPECT_STREQ(warden->Guides[2].Name, "dock2");
+}
+
+TEST_F(TacShipSetup, StationModulesTakeTheFirstFreeBlockOfTheirNumber)
+{
+    U->ShipClasses[4].Module = 2;
+    auto* station = new UStation();
+    station->InitKind();
+    station->SetName("Yard");
+    station->SetParent(Port, 0);
+    UShip* main = NewUShip(6, 0);
+    main->StationMain = 1;
+    main->SetParent(station, 0);
+    TShip* mainShip = Scene->CreateShip(main, false);
+    ASSERT_NE(mainShip, nullptr);
+    ASSERT_EQ(mainShip->ModuleBlockCount, 3);
+    std::vector<TShip*> modules;
+    for (int i = 0; i < 3; ++i) {
+        UShip* m = NewUShip(4, 0);
+        m->StationBlock = 1;
+        m->SetParent(station, 0);
+        modules.push_back(Scene->CreateShip(m, false));
+        ASSERT_NE(modules.back(), nullptr);
+        EXPECT_EQ(modules.back()->MainShip, mainShip);
+    }
+    EXPECT_EQ(modules[0]->Block, &mainShip->ModuleBlocks[1]);
+    EXPECT_EQ(modules[1]->Block, &mainShip->ModuleBlocks[2]);
+    EXPECT_EQ(modules[2]->Block, nullptr);
+    EXPECT_FALSE(mainShip->ModuleBlocks[0].Occupied);
+}
+
+TEST_F(TacShipSetup, ParkedShipsAreReusedAtTheEndOfTheActiveList)
+{
+    UShip* u = NewUShip(1, 0, true);
+    TShip* parked = Scene->NewShip(u);
+    ASSERT_NE(parked, nullptr);
+    EXPECT_EQ(parked->Preloaded, 1);
+    EXPECT_EQ(Scene->ParkedShips.First, parked);
+    EXPECT_EQ(Scene->ActiveShips.Count, 0);
+    const uint32_t id = parked->ScriptId();
+
+    TShip* other = Ship(2, 0);
+    TShip* back = Scene->CreateShip(u, false);
+    EXPECT_EQ(back, parked);
+    EXPECT_EQ(back->ScriptId(), id);
+    EXPECT_EQ(back->Preloaded, 0);
+    EXPECT_EQ(Scene->ParkedShips.Count, 0);
+    EXPECT_EQ(Scene->ActiveShips.First, other);
+    EXPECT_EQ(Scene->ActiveShips.Last, back);
+    EXPECT_EQ(back->Index, 2) << "the ship takes the next index of its race";
+
+    // Parking keeps the object; parking a parked ship changes nothing.
+    Scene->DestroyShip(back);
+    EXPECT_EQ(Scene->ParkedShips.Last, back);
+    EXPECT_EQ(Scene->ActiveShips.Count, 1);
+    Scene->DestroyShip(back);
+    EXPECT_EQ(Scene->ParkedShips.Count, 1);
+    EXPECT_EQ(Scene->ActiveShips.Count, 1);
+    EXPECT_EQ(cScriptObject::FromId(id), static_cast<cScriptObject*>(back));
+}
+
+TEST_F(TacShipSetup, SpawnedShipsAreKnownToTheirSlot)
+{
+    const float colour[4] = {1, 0.5f, 0.25f, 1};
+    TShip* everyone = Scene->SpawnShip("Beacon", {10, 0, 0}, colour, -1, 0, 1, false);
+    ASSERT_NE(everyone, nullptr);
+    for (int r = 0; r < RaceCount; ++r) {
+        EXPECT_EQ(everyone->Detected[r], 1) << r;
+        EXPECT_EQ(everyone->Identified[r], 1) << r;
+        EXPECT_EQ(everyone->Scanned[r], 1) << r;
+    }
+    EXPECT_EQ(everyone->Letters[0], 1);
+    EXPECT_EQ(everyone->DelUShip, 1);
+    EXPECT_EQ(everyone->PlayerDeletable, 1);
+    float seen[4];
+    everyone->GetColorFor(3, seen);
+    EXPECT_FLOAT_EQ(seen[1], 0.5f);
+
+    TShip* mine = Scene->SpawnShip("Marker", {0, 0, 10}, colour, 3, 7, 0, false);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->Detected[3], 1);
+    EXPECT_EQ(mine->Detected[2], 0);
+    EXPECT_EQ(mine->Letters[3], 7);
+    EXPECT_EQ(Scene->SpawnShip("Nowhere", {}, colour, 65, 0, 0, false), nullptr);
+}
+
+TEST_F(TacShipSetup, BadInputIsRefusedWithoutAShip)
+{
+    LogCapture log("TacShipSetup_BadInput");
+    U->ShipClasses[4].Mesh[0] = 0;
+    EXPECT_EQ(Scene->CreateShip(NewUShip(4, 0), false), nullptr);
+    EXPECT_NE(log.Text().find("names no mesh"), std::string::npos) << log.Text();
+    EXPECT_EQ(Scene->ActiveShips.Count, 0);
+
+    // A device that fits no slot of the ship is refused, not installed.
+    TShip* lancer = Ship(1, 0);
+    ASSERT_NE(lancer, nullptr);
+    const int32_t before = lancer->Devices.Count;
+    EXPECT_EQ(lancer->InstallDevice(11, 1), nullptr);  // a shield in a weapon mount
+    EXPECT_EQ(lancer->InstallDevice(600, 0), nullptr);
+    EXPECT_EQ(lancer->Devices.Count, before);
+    EXPECT_NE(log.Text().find("InstallDevice"), std::string::npos) << log.Text();
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// The ships of our data set's fleet and the meshes of their devices. Ships point along +z with y up.
+// Each ship carries the dummies that the battle reads from its model: "slot<n>" triples (a mount of
+// model slot n: its position, a point beside it and a point ahead; the mount works along the triangle
+// normal for slots 1..9 and toward the point ahead for higher slots), "angle<n>" pairs (extra aiming
+// points of slot n), "dock<n>" and "breach" pairs (inner point, outer point), "block<n>" triples
+// (module places of a station) and "stargate" (anchor and approach direction of a carried gate).
+#include <cmath>
+#include <vector>
+
+#include "mesh_builder.h"
+#include "models.h"
+
+namespace mshbuild {
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+const Vec3 Up{0, 1, 0};
+const Vec3 Down{0, -1, 0};
+const Vec3 Ahead{0, 0, 1};
+const Vec3 Behind{0, 0, -1};
+const Vec3 Left{-1, 0, 0};
+const Vec3 Right{1, 0, 0};
+
+// A dummy with its points; the fifth header word (the slot's type) is given as a whole number.
+void Dummy(MeshBuilder& b, const std::string& name, const std::vector<Vec3>& points, int typeWord = 0)
+{
+    float params[msh::PointParams] = {};
+    params[4] = float(typeWord);
+    b.AddPoint(name, points, params);
+}
+
+// The triple of a mount at p that works along `work` and faces `forward`: (p, p + work x forward,
+// p + forward), whose normal (p2 - p0) x (p1 - p0) is `work`.
+void AddTriple(std::vector<Vec3>& points, const Vec3& p, const Vec3& work, const Vec3& forward)
+{
+    points.push_back(p);
+    points.push_back(p + Vec3Cross(work, forward));
+    points.push_back(p + forward);
+}
+
+void Slot(MeshBuilder& b, int slot, const Vec3& p, const Vec3& work, const Vec3& forward = Ahead, int typeWord = 0)
+{
+    std::vector<Vec3> points;
+    AddTriple(points, p, work, forward);
+    Dummy(b, "slot" + std::to_string(slot), points, typeWord);
+}
+
+void Dock(MeshBuilder& b, const std::string& name, const Vec3& inner, const Vec3& outer)
+{
+    Dummy(b, name, {inner, outer});
+}
+
+void BlinkParams(float* p, float r, float g, float bl, float size, float onTime, float offTime)
+{
+    for (int i = 0; i < msh::PointParams; ++i)
+        p[i] = 0.0f;
+    p[0] = r;
+    p[1] = g;
+    p[2] = bl;
+    p[3] = size / 10000.0f;
+    p[4] = onTime;
+    p[5] = offTime;
+}
+
+void Lights(MeshBuilder& b, const std::vector<Vec3>& at, float r, float g, float bl, float size)
+{
+    float params[msh::PointParams];
+    BlinkParams(params, r, g, bl, size, 0.3f, 1.2f);
+    b.AddPoint("blink1", at, params);
+}
+
+msh::File Lancer()
+{
+    MeshBuilder b;
+    const msh::Material hull = MakeMaterial(0.6f, 0.62f, 0.68f, 1.0f, 0.4f);
+    const msh::Material fin = MakeMaterial(0.3f, 0.35f, 0.5f, 1.0f, 0.2f);
+    b.BeginObject(1);
+    b.BeginPart(2000.0f);
+    b.BeginStage(hull);
+    b.AddBox({0, 0, 0}, {5, 3, 20});
+    b.BeginPart(0.0f);
+    b.BeginStage(hull, "", 0, 0, 0.1f);
+    b.AddCylinderZ(0, 0, -18, 4, 12, 4, 16);
+    b.AddCylinderZ(0, 0, 12, 4, 24, 0, 16);
+    b.BeginStage(fin);
+    b.AddBox({-8, 0, -10}, {4, 0.6f, 6});
+    b.AddBox({8, 0, -10}, {4, 0.6f, 6});
+    b.AddCylinderZ(0, 0, -21, 2.5f, -18, 3, 12);
+    Lights(b, {{-12, 0.6f, -10}, {12, 0.6f, -10}}, 0.3f, 0.6f, 1.0f, 25.0f);
+    Slot(b, 1, {0, 4, 8}, Up);
+    Dummy(b, "angle1", {{0, 4.5f, 9}, {0, 4.5f, 12}});
+    Slot(b, 2, {0, -4, 8}, Down);
+    Slot(b, 7, {0, 0, -4}, Up);
+    Slot(b, 9, {0, 0, -21}, Behind, Down);
+    Slot(b, 10, {0, 0, -21}, Up, Behind);
+    Slot(b, 11, {0, 2, -8}, Up);
+    Slot(b, 12, {0, -2, -8}, Down);
+    Dock(b, "dock1", {0, -4, -6}, {0, -40, -6});
+    Dock(b, "breach", {4, 0, 0}, {30, 0, 0});
+    b.AddFrame(1, 0, "hull", 1);
+    return b.Finish();
+}
+
+msh::File Warden()
+{
+    MeshBuilder b;
+    const msh::Material hull = MakeMaterial(0.5f, 0.55f, 0.6f, 1.0f, 0.3f);
+    const msh::Material armour = MakeMaterial(0.35f, 0.38f, 0.42f, 1.0f, 0.2f);
+    b.BeginObject(1);
+    b.BeginPart(3000.0f);
+    b.BeginStage(hull);
+    b.AddBox({0, 0, 0}, {10, 6, 35});
+    b.BeginPart(0.0f);
+    b.BeginStage(hull, "", 0, 0, 0.1f);
+    b.AddBox({0, 0, 0}, {8, 5, 30});
+    b.AddCylinderZ(0, 0, 30, 6, 40, 2, 16);
+    b.BeginStage(armour);
+    b.AddBox({-11, 0, -5}, {3, 4, 18});
+    b.AddBox({11, 0, -5}, {3, 4, 18});
+    b.AddCylinderZ(-5, 0, -34, 3, -30, 3, 12);
+    b.AddCylinderZ(5, 0, -34, 3, -30, 3, 12);
+    Lights(b, {{-14, 4, -20}, {14, 4, -20}}, 1.0f, 0.3f, 0.2f, 35.0f);
+    Slot(b, 1, {0, 5, 18}, Up);
+    Slot(b, 2, {0, 5, 4}, Up);
+    Slot(b, 3, {-14, 0, 6}, Left);
+    Slot(b, 4, {14, 0, 6}, Right);
+    Dummy(b, "angle3", {{-14, 0, 6}, {-20, 0, 10}, {-14, 0, 0}, {-20, 0, -4}});
+    Dummy(b, "angle4", {{14, 0, 6}, {20, 0, 10}, {14, 0, 0}, {20, 0, -4}});
+    Slot(b, 7, {0, 5, -10}, Up);
+    Slot(b, 8, {0, -5, -10}, Down);
+    {
+        std::vector<Vec3> engines;
+        AddTriple(engines, {-5, 0, -34}, Behind, Down);
+        AddTriple(engines, {5, 0, -34}, Behind, Down);
+        Dummy(b, "slot9", engines);
+    }
+    Slot(b, 10, {0, -5, -28}, Down, Behind);
+    Slot(b, 11, {0, 0, -18}, Up);
+    Slot(b, 12, {0, 0, -22}, Up);
+    Slot(b, 13, {0, -5, 10}, Down);
+    Slot(b, 14, {0, -5, 16}, Down);
+    // Two guides share dock number 1; the second links to the first.
+    Dock(b, "dock1", {-6, -5, 0}, {-6, -60, 0});
+    Dock(b, "dock1", {6, -5, 0}, {6, -60, 0});
+    Dock(b, "dock2", {0, 0, -34}, {0, 0, -90});
+    Dock(b, "breach", {-11, 0, 0}, {-50, 0, 0});
+    Dock(b, "breach", {11, 0, 0}, {50, 0, 0});
+    b.AddFrame(1, 0, "hull", 1);
+    return b.Finish();
+}
+
+msh::File Bastion()
+{
+    MeshBuilder b;
+    const msh::Material hull = MakeMaterial(0.45f, 0.42f, 0.4f, 1.0f, 0.3f);
+    const msh::Material plate = MakeMaterial(0.6f, 0.3f, 0.2f, 1.0f, 0.2f);
+    b.BeginObject(1);
+    b.BeginPart(5000.0f);
+    b.BeginStage(hull);
+    b.AddBox({0, 0, 0}, {22, 12, 70});
+    b.BeginPart(0.0f);
+    b.BeginStage(hull, "", 0, 0, 0.15f);
+    b.AddBox({0, 0, 0}, {18, 10, 60});
+    b.AddBox({0, 6, -20}, {10, 6, 20});
+    b.AddCylinderZ(0, 0, 60, 14, 75, 6, 20);
+    b.BeginStage(plate);
+    b.AddBox({-22, 0, 10}, {4, 8, 30});
+    b.AddBox({22, 0, 10}, {4, 8, 30});
+    b.AddCylinderZ(-10, 0, -66, 5, -60, 5, 16);
+    b.AddCylinderZ(10, 0, -66, 5, -60, 5, 16);
+    Lights(b, {{-26, 8, 40}, {26, 8, 40}, {0, 12, -38}}, 1.0f, 0.6f, 0.2f, 60.0f);
+    Slot(b, 1, {0, 10, 40}, Up);
+    Slot(b, 2, {0, 10, 20}, Up);
+    Slot(b, 3, {-26, 0, 20}, Left);
+    Slot(b, 4, {26, 0, 20}, Right);
+    Dummy(b, "angle1", {{0, 11, 41}, {0, 11, 50}});
+    Dummy(b, "angle2", {{0, 11, 21}, {0, 11, 30}});
+    Slot(b, 5, {0, -10, 0}, Down);
+    Slot(b, 6, {0, -10, -20}, Down);
+    Slot(b, 7, {0, 12, -20}, Up);
+    Slot(b, 8, {0, -10, -40}, Down);
+    {
+        std::vector<Vec3> engines;
+        AddTriple(engines, {-10, 0, -66}, Behind, Down);
+        AddTriple(engines, {10, 0, -66}, Behind, Down);
+        Dummy(b, "slot9", engines);
+    }
+    Slot(b, 10, {0, 0, -62}, Up, Behind);
+    Slot(b, 11, {0, 0, -30}, Up);
+    Slot(b, 12, {0, 0, -40}, Up);
+    Slot(b, 13, {-18, -10, 30}, Down);
+    Slot(b, 14, {18, -10, 30}, Down);
+    Dock(b, "dock1", {0, -10, 10}, {0, -120, 10});
+    Dock(b, "dock2", {-18, -10, -10}, {-18, -120, -10});
+    Dock(b, "dock3", {18, -10, -10}, {18, -120, -10});
+    Dock(b, "breach", {-26, 0, -10}, {-90, 0, -10});
+    Dock(b, "breach", {26, 0, -10}, {90, 0, -10});
+    b.AddFrame(1, 0, "hull", 1);
+    return b.Finish();
+}
+
+msh::File BastionTurret()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.5f, 0.45f, 0.4f, 1.0f, 0.3f));
+    b.AddBox({0, 0, 0}, {3, 1.5f, 3});
+    b.AddCylinderZ(-1, 0.5f, 2, 0.5f, 9, 0.4f, 8);
+    b.AddCylinderZ(1, 0.5f, 2, 0.5f, 9, 0.4f, 8);
+    b.AddFrame(1, 0, "turret", 1);
+    return b.Finish();
+}
+
+msh::File Skiff()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.7f, 0.7f, 0.6f, 1.0f, 0.3f));
+    b.AddCylinderZ(0, 0, -5, 1.8f, 6, 0, 10);
+    b.AddBox({0, 0, -1}, {4, 0.3f, 1.5f});
+    Slot(b, 1, {0, 1.5f, 2}, Up);
+    Slot(b, 9, {0, 0, -5}, Behind, Down);
+    Slot(b, 10, {0, 0, -5}, Up, Behind);
+    // No dock dummy: the ship gets the default dock guide.
+    b.AddFrame(1, 0, "skiff", 1);
+    return b.Finish();
+}
+
+msh::File Carrack()
+{
+    MeshBuilder b;
+    const msh::Material hull = MakeMaterial(0.55f, 0.5f, 0.35f, 1.0f, 0.2f);
+    const msh::Material pods = MakeMaterial(0.75f, 0.6f, 0.2f, 1.0f, 0.1f);
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(hull);
+    b.AddCylinderZ(0, 0, -30, 6, 24, 6, 16);
+    b.AddCylinderZ(0, 0, 24, 6, 34, 3, 16);
+    b.BeginStage(pods);
+    for (int i = 0; i < 4; ++i) {
+        const float a = 2.0f * Pi * float(i) / 4.0f + Pi / 4.0f;
+        b.AddBox({10 * std::cos(a), 10 * std::sin(a), -4}, {3, 3, 16});
+    }
+    Lights(b, {{0, 7, 20}, {0, -7, 20}}, 0.3f, 1.0f, 0.3f, 25.0f);
+    Slot(b, 7, {0, 6, 10}, Up);
+    Slot(b, 8, {0, -6, 10}, Down);
+    Slot(b, 9, {0, 0, -30}, Behind, Down);
+    Slot(b, 10, {0, 0, -30}, Up, Behind);
+    Slot(b, 11, {0, 6, -10}, Up);
+    Slot(b, 12, {0, -6, -10}, Down);
+    Slot(b, 13, {-6, 0, 0}, Left);
+    Slot(b, 14, {6, 0, 0}, Right);
+    Slot(b, 15, {-6, 0, -16}, Left);
+    Slot(b, 16, {6, 0, -16}, Right);
+    Dock(b, "dock1", {0, 6, -20}, {0, 60, -20});
+    Dock(b, "dock2", {0, -6, -20}, {0, -60, -20});
+    b.AddFrame(1, 0, "hull", 1);
+    return b.Finish();
+}
+
+msh::File Spindle()
+{
+    MeshBuilder b;
+    const msh::Material core = MakeMaterial(0.35f, 0.6f, 0.45f, 1.0f, 0.4f);
+    const msh::Material rib = MakeMaterial(0.25f, 0.4f, 0.3f, 1.0f, 0.2f);
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(core, "", 0, 0, 0.2f);
+    b.AddCylinderZ(0, 0, -100, 4, -60, 20, 24);
+    b.AddCylinderZ(0, 0, -60, 20, 60, 20, 24);
+    b.AddCylinderZ(0, 0, 60, 20, 100, 4, 24);
+    b.BeginStage(rib);
+    for (int i = 0; i < 6; ++i) {
+        const float a = 2.0f * Pi * float(i) / 6.0f;
+        b.AddBox({28 * std::cos(a), 28 * std::sin(a), 0}, {4, 4, 50});
+    }
+    Lights(b, {{0, 0, 102}, {0, 0, -102}}, 0.3f, 1.0f, 0.6f, 80.0f);
+    for (int i = 0; i < 4; ++i) {
+        const float a = 2.0f * Pi * float(i) / 4.0f;
+        const Vec3 out{std::cos(a), std::sin(a), 0};
+        Slot(b, 1 + i, out * 32.0f + Vec3{0, 0, 40}, out);
+    }
+    Slot(b, 7, {0, 20, 0}, Up);
+    Slot(b, 8, {0, -20, 0}, Down);
+    Slot(b, 11, {0, 0, -60}, Behind, Up);
+    Slot(b, 12, {0, 0, 60}, Ahead, Up);
+    Slot(b, 13, {-20, 0, -30}, Left);
+    Slot(b, 14, {20, 0, -30}, Right);
+    Slot(b, 15, {-20, 0, 30}, Left);
+    Slot(b, 16, {20, 0, 30}, Right);
+    // The places of the station's modules: one numbered 1 and two numbered 2.
+    {
+        std::vector<Vec3> one, two;
+        AddTriple(one, {0, 40, 0}, Up, Ahead);
+        AddTriple(two, {40, 0, 0}, Right, Ahead);
+        AddTriple(two, {-40, 0, 0}, Left, Ahead);
+        Dummy(b, "block1", one);
+        Dummy(b, "block2", two);
+    }
+    Dock(b, "dock1", {0, 0, 100}, {0, 0, 300});
+    Dock(b, "dock2", {0, 0, -100}, {0, 0, -300});
+    Dock(b, "dock3", {20, 0, 0}, {200, 0, 0});
+    Dock(b, "dock4", {-20, 0, 0}, {-200, 0, 0});
+    Dummy(b, "stargate", {{0, 60, 0}, {0, 100, 0}});
+    b.AddFrame(1, 0, "spindle", 1);
+    return b.Finish();
+}
+
+msh::File Rock()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.42f, 0.38f, 0.34f));
+    b.AddSphere({0, 0, 0}, {40, 30, 34}, 20, 12);
+    msh::File& f = b.File();
+    for (msh::Vertex& v : f.Vertices) {
+        const Vec3 d = Vec3Normalize(v.Position);
+        const float lump = 1.0f + 0.2f * std::sin(2.0f * d.x + 0.5f) * std::cos(3.0f * d.y + d.z);
+        v.Position = v.Position * lump;
+    }
+    b.AddFrame(1, 0, "rock", 1);
+    return b.Finish();
+}
+
+// Device meshes: small shapes placed on a mount's frame (z ahead, y along the mount's normal).
+msh::File Emitter()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.4f, 0.6f, 1.0f, 1.0f, 0.6f, 0.3f));
+    b.AddSphere({0, 1, 0}, {2, 1, 2}, 12, 6);
+    b.BeginStage(MakeMaterial(0.4f, 0.4f, 0.45f));
+    b.AddCylinderZ(0, 0, -1, 1, 1, 1, 8);
+    b.AddFrame(1, 0, "def", 1);
+    return b.Finish();
+}
+
+msh::File DrivePod()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.45f, 0.45f, 0.5f, 1.0f, 0.3f));
+    b.AddCylinderZ(0, 0, -3, 2, 3, 1.5f, 12);
+    b.BeginStage(MakeMaterial(1.0f, 0.6f, 0.2f, 1.0f, 0.0f, 0.9f));
+    b.AddCylinderZ(0, 0, 3, 1.4f, 3.2f, 1.4f, 12);
+    b.AddFrame(1, 0, "def", 1);
+    return b.Finish();
+}
+
+msh::File ReactorCore()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(MakeMaterial(0.3f, 0.3f, 0.35f, 1.0f, 0.2f));
+    b.AddBox({0, 0.5f, 0}, {2, 0.5f, 2});
+    b.BeginStage(MakeMaterial(0.3f, 1.0f, 0.5f, 1.0f, 0.0f, 0.8f));
+    b.AddSphere({0, 1.5f, 0}, {1.2f, 1.2f, 1.2f}, 10, 6);
+    b.AddFrame(1, 0, "def", 1);
+    return b.Finish();
+}
+
+}  // namespace
+
+const std::vector<Model>& FleetModels()
+{
+    static const std::vector<Model> models = {
+        {"ships\\lancer", Lancer},
+        {"ships\\warden", Warden},
+        {"ships\\bastion", Bastion},
+        {"ships\\bastion_turret", BastionTurret},
+        {"ships\\skiff", Skiff},
+        {"ships\\carrack", Carrack},
+        {"ships\\spindle", Spindle},
+        {"asteroids\\rock_a", Rock},
+        {"devices\\emitter", Emitter},
+        {"devices\\drive_pod", DrivePod},
+        {"devices\\reactor_core", ReactorCore},
+    };
+    return models;
+}
+
+}  // namespace mshbuild
