@@ -40,9 +40,9 @@ TEST_F(TacAttachPoints, TriplesAndPairsCountCompletePointGroups)
         int Blocks, Matrices, MountPoints, Guides;
     };
     const Case cases[] = {
-        {"block", "1", 5, 1, 0, 0, 0},  {"block", "1", 2, 0, 0, 0, 0},  {"slot", "3", 5, 0, 1, 1, 0},
-        {"slot", "3", 2, 0, 0, 0, 0},   {"angle", "3", 5, 0, 0, 2, 0},  {"dock", "1", 5, 0, 0, 0, 2},
-        {"breach", "", 5, 0, 0, 0, 2},  {"BREACH", "", 1, 0, 0, 0, 0},  {"booster", "s", 6, 0, 0, 0, 0},
+        {"block", "1", 5, 1, 0, 0, 0}, {"block", "1", 2, 0, 0, 0, 0}, {"slot", "3", 5, 0, 1, 1, 0},
+        {"slot", "3", 2, 0, 0, 0, 0},  {"angle", "3", 5, 0, 0, 2, 0}, {"dock", "1", 5, 0, 0, 0, 2},
+        {"breach", "", 5, 0, 0, 0, 2}, {"BREACH", "", 1, 0, 0, 0, 0}, {"booster", "s", 6, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TShip ship;
@@ -86,10 +86,8 @@ TEST_F(TacAttachPoints, AngleDummiesAddToTheirSlotOnly)
     EXPECT_TRUE(ship.ReadDummy(D("angle", "5", {{0, 0, 0}, {0, 0, 2}})));
     EXPECT_EQ(ship.ModelSlots[5].PointCount, 1);
     EXPECT_TRUE(Near(ship.ModelSlots[5].Points[0].Direction, {0, 0, 1}));
-    for (int s = 0; s < ModelSlotCount; ++s) {
-        if (s != 5)
-            EXPECT_EQ(ship.ModelSlots[s].PointCount, 0) << s;
-    }
+    for (int s = 0; s < ModelSlotCount; ++s)
+        EXPECT_EQ(ship.ModelSlots[s].PointCount, s == 5 ? 1 : 0) << s;
     // Numbers outside 1..24, and slot dummies without a number, are refused and change nothing.
     for (const ShipDummy& d : {D("angle", "30", Points(2)), D("angle", "0", Points(2)), D("slot", "", Points(3)),
                                D("slot", "_3", Points(3)), D("slot", "25", Points(3)), D("slot", "-1", Points(3))})

@@ -47,10 +47,7 @@ protected:
     }
 
     // A tactical ship made by the scene for a new universe ship of the class with its default devices.
-    TShip* Ship(int32_t shipClass, int32_t race)
-    {
-        return Scene->CreateShip(NewUShip(shipClass, race, true), false);
-    }
+    TShip* Ship(int32_t shipClass, int32_t race) { return Scene->CreateShip(NewUShip(shipClass, race, true), false); }
 
     DSpace* Device = nullptr;
     gfx::BackEnd SavedBackEnd{};

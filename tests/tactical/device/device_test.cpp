@@ -1,0 +1,278 @@
+// Tactical devices: the damage condition with its hysteresis, damage limits, engines switching each
+// other off, repair priorities, maneuver devices, the lost-device warnings, script properties and
+// the state block.
+#include <string>
+#include <vector>
+
+#include "../tactical_fixture.h"
+#include "basic/files/out_file.h"
+#include "tactical/services/warning_sink.h"
+
+namespace {
+
+std::vector<int32_t> Raised;
+void Record(TShip*, int32_t number)
+{
+    Raised.push_back(number);
+}
+
+class TacDevices : public TacticalTest {
+protected:
+    TacDevices()
+    {
+        Raised.clear();
+        ShipWarnings = Record;
+        // A test hull with room for three engines, two weapons and five systems.
+        auto file = Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
+                                                               "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
+                                                               "SHIPCLASS\n");
+        files_test::CatchInputErrors catcher;
+        U->LoadDefinitions(*file);
+    }
+    ~TacDevices() override { ShipWarnings = nullptr; }
+
+    // A ship of the test hull with the devices of the given types.
+    TShip* ShipWith(const std::vector<int32_t>& types, int32_t race = 0)
+    {
+        UShip* u = NewUShip(9, race);
+        for (int32_t t : types)
+            EXPECT_NE(u->AddDevice(t, 0), nullptr) << t;
+        return ModelessShip(u);
+    }
+    static TDevice* Nth(TShip* ship, int n)
+    {
+        TDevice* d = ship->Devices.First;
+        while (n-- > 0 && d)
+            d = d->Next;
+        return d;
+    }
+};
+
+TEST_F(TacDevices, ConditionFollowsDamageWithHysteresis)
+{
+    U->EnergySystem.DevDisableLimit = 0.5f;
+    U->EnergySystem.DevReactivateLimit = 0.3f;
+    TShip* ship = ShipWith({20});
+    TDevice* d = ship->Devices.First;
+    const float hp = d->Type()->HPmax;
+    struct Step {
+        float Damage;  // fraction of HPmax
+        int32_t Condition;
+    };
+    const Step steps[] = {{0.45f, 0}, {0.6f, 1}, {0.4f, 1}, {0.31f, 1}, {0.29f, 0}, {0.9999f, 1},
+                          {1.0f, 2},  {0.6f, 2}, {0.2f, 0}, {0.55f, 1}, {1.0f, 2}};
+    for (const Step& s : steps) {
+        d->UDev->Damage = s.Damage * hp;
+        d->UpdateCondition();
+        EXPECT_EQ(d->Condition, s.Condition) << "damage " << s.Damage;
+    }
+    // Reaching full damage clears every race's target mark; working again clears the scored flag.
+    d->UDev->Damage = 0.0f;
+    d->UpdateCondition();
+    d->Targeted[4] = 1;
+    d->DisabCounted = 1;
+    d->UDev->Damage = hp;
+    d->UpdateCondition();
+    EXPECT_EQ(d->Targeted[4], 0);
+    d->UDev->Damage = 0.0f;
+    d->UpdateCondition();
+    EXPECT_EQ(d->DisabCounted, 0);
+}
+
+TEST_F(TacDevices, DamageStaysBelowFullOnRegeneratingHulls)
+{
+    TShip* plain = ShipWith({30});
+    TDevice* d = plain->Devices.First;
+    const float hp = d->Type()->HPmax;
+    d->SetDamage(hp * 2);
+    EXPECT_EQ(d->UDev->Damage, hp);
+    d->SetDamage(-5);
+    EXPECT_EQ(d->UDev->Damage, 0.0f);
+    d->DamageDirty = 0;
+    d->SetDamage(0.0f);
+    EXPECT_EQ(d->DamageDirty, 0) << "an unchanged value is not marked";
+
+    UShip* u = NewUShip(6, 0);  // the spindle regenerates its hull
+    u->AddDevice(30, 0);
+    TDevice* r = ModelessShip(u)->Devices.First;
+    r->SetDamage(hp);
+    EXPECT_FLOAT_EQ(r->UDev->Damage, 0.99f * hp);
+    r->UpdateCondition();
+    EXPECT_NE(r->Condition, DeviceDestroyed);
+}
+
+TEST_F(TacDevices, ASecondEngineSwitchesTheFirstOffAndJumpEnginesNeverStayOn)
+{
+    TShip* ship = ShipWith({20, 21, 22});
+    auto* first = static_cast<TEngine*>(Nth(ship, 0));
+    auto* second = static_cast<TEngine*>(Nth(ship, 1));
+    auto* jump = static_cast<TEngine*>(Nth(ship, 2));
+    EXPECT_TRUE(first->SetActive(true, false));
+    EXPECT_EQ(ship->EngineDevice, first);
+    EXPECT_TRUE(second->SetActive(true, false));
+    EXPECT_FALSE(first->IsActive());
+    EXPECT_TRUE(second->IsActive());
+    EXPECT_EQ(ship->EngineDevice, second);
+    EXPECT_EQ(ship->LatestEngine, first);
+
+    ship->MicroJumpOuter = 100.0f;
+    ship->Energy.ReserveTotal = 100.0f;
+    EXPECT_FALSE(jump->SetActive(true, false));
+    EXPECT_FALSE(jump->IsActive());
+    EXPECT_EQ(ship->MicroJumpRequested, 1);
+    EXPECT_EQ(ship->EngineDevice, second);
+
+    // A damaged or disabled engine does not switch on.
+    second->SetActive(false, false);
+    first->Condition = DeviceDisabled;
+    EXPECT_FALSE(first->SetActive(true, false));
+    first->Condition = DeviceWorking;
+    first->SetEnabled(false, false);
+    EXPECT_FALSE(first->SetActive(true, false));
+}
+
+TEST_F(TacDevices, RepairPrioritiesAreOneTwoOrThree)
+{
+    TDevice* d = ShipWith({30})->Devices.First;
+    for (const auto& [given, stored] : std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {1, 1}, {2, 2}, {3, 3}, {7, 3}}) {
+        d->SetRepairPriority(given, false);
+        EXPECT_EQ(d->UDev->RepairPriority, stored) << given;
+    }
+}
+
+TEST_F(TacDevices, RepairNeedsARepairableDamagedDevice)
+{
+    TShip* ship = ShipWith({30});
+    TDevice* d = ship->Devices.First;
+    d->Type()->RepairHP = 5.0f;
+    EXPECT_FALSE(d->CanRepair()) << "undamaged";
+    d->SetDamage(100.0f);
+    EXPECT_TRUE(d->CanRepair());
+    d->RepairDisabTime = 1.0f;
+    EXPECT_FALSE(d->CanRepair());
+    d->RepairDisabTime = 0.0f;
+    Scene->RepairFactor[0] = 2.0f;
+    d->Repair(10.0f);
+    EXPECT_EQ(d->UDev->Damage, 80.0f);
+    EXPECT_EQ(d->Repairing, 2);
+    EXPECT_FLOAT_EQ(ship->RepairCounter, 0.2f);
+    d->SetDamage(d->Type()->HPmax);
+    EXPECT_FALSE(d->CanRepair()) << "destroyed";
+}
+
+TEST_F(TacDevices, ManeuverDevicesSwitchOffOutsideTheirManeuver)
+{
+    TShip* ship = ShipWith({30});
+    TDevice* d = ship->Devices.First;
+    d->Type()->Maneuver = 3;
+    ship->SObject::Enabled = true;
+    ship->State.Maneuver = 3;
+    ASSERT_TRUE(d->IsActive());
+    Scene->EnergyTick = 1;
+    d->Update(0.5f);
+    EXPECT_TRUE(d->IsActive());
+    ship->State.Maneuver = 0;
+    d->Update(0.5f);
+    EXPECT_FALSE(d->IsActive());
+}
+
+TEST_F(TacDevices, LosingTheLastWorkingWeaponRaisesOnlyThatWarning)
+{
+    struct Case {
+        std::vector<int32_t> Types;  // the first is lost
+        bool Active;
+        std::vector<int32_t> Warnings;
+    };
+    // Type 1 serves purposes 1 and 2, type 2 and 3 cover others (see the data set).
+    const Case cases[] = {
+        {{1}, false, {17}},
+        {{1}, true, {17, 16}},
+        {{10}, true, {19}},
+        {{20}, true, {21}},
+        {{20, 21}, true, {20}},
+        {{33}, true, {}},
+    };
+    int dummy = 0;
+    for (const Case& c : cases) {
+        Raised.clear();
+        TShip* ship = ShipWith(c.Types);
+        ship->Warnings = reinterpret_cast<WarningQueue*>(&dummy);
+        TDevice* lost = ship->Devices.First;
+        lost->UDev->Active = c.Active;
+        lost->Condition = DeviceDestroyed;
+        lost->WarnDeviceLost();
+        EXPECT_EQ(Raised, c.Warnings) << "device type " << c.Types[0];
+        ship->Warnings = nullptr;
+    }
+}
+
+TEST_F(TacDevices, ScriptPropertiesReadAndSetTheDevice)
+{
+    TShip* ship = ShipWith({10, 30});
+    TDevice* shield = ship->Devices.First;
+    TDevice* reactor = shield->Next;
+    float v = -1;
+    EXPECT_TRUE(shield->GetProperty("SHIELD", v));
+    EXPECT_EQ(v, 1.0f);
+    EXPECT_FALSE(reactor->GetProperty("shield", v));
+    EXPECT_TRUE(reactor->GetProperty("support", v));
+    EXPECT_EQ(v, 1.0f);
+    EXPECT_TRUE(reactor->GetProperty("devtype", v));
+    EXPECT_EQ(v, 30.0f);
+    EXPECT_TRUE(reactor->GetProperty("owner", v));
+    EXPECT_EQ(cScriptObject::FromValue(v), static_cast<cScriptObject*>(ship));
+    reactor->SetProperty("Damage", 50.0f);
+    reactor->UpdateCondition();
+    EXPECT_TRUE(reactor->GetProperty("damage", v));
+    EXPECT_FLOAT_EQ(v, 50.0f);
+    reactor->SetProperty("active", 0.0f);
+    EXPECT_TRUE(reactor->GetProperty("active", v));
+    EXPECT_EQ(v, 0.0f);
+    reactor->SetProperty("repairpriority", 2.7f);
+    EXPECT_EQ(reactor->UDev->RepairPriority, 2);
+    EXPECT_STREQ(shield->TypeName(), "shield");
+    EXPECT_EQ(shield->AsShield(), shield);
+    EXPECT_EQ(reactor->AsShield(), nullptr);
+}
+
+TEST_F(TacDevices, StateBlocksReadBackAndRefuseUnknownKeywords)
+{
+    TShip* ship = ShipWith({10});
+    auto* shield = static_cast<TShield*>(ship->Devices.First);
+    shield->Targeted[3] = shield->Targeted[64] = 1;
+    shield->Scanned[0] = 1;
+    shield->Condition = DeviceDisabled;
+    shield->Repairing = 2;
+    shield->Integrity = 321.5f;
+    shield->DisabCounted = 1;
+    const auto path = Chain.Dir / "device.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        shield->WriteState(out, "\t");
+        out.Printf("END\n");
+        out.Close();
+    }
+    TShip* other = ShipWith({10});
+    auto* copy = static_cast<TShield*>(other->Devices.First);
+    auto in = Chain.Open("device.txt");
+    ASSERT_TRUE(in);
+    copy->Read(*in);
+    EXPECT_EQ(copy->Targeted[3], 1);
+    EXPECT_EQ(copy->Targeted[64], 1);
+    EXPECT_EQ(copy->Targeted[4], 0);
+    EXPECT_EQ(copy->Scanned[0], 1);
+    EXPECT_EQ(copy->Condition, DeviceDisabled);
+    EXPECT_EQ(copy->Repairing, 2);
+    EXPECT_EQ(copy->DisabCounted, 1);
+    EXPECT_FLOAT_EQ(copy->Integrity, 321.5f);
+
+    const std::string report = files_test::InputErrorOf(Chain, "universe\\bad.txt", "Enabled 1\nWobble 3\nEND\n",
+                                                        [&](InFile& f) { copy->Read(f); });
+    EXPECT_NE(report.find("Invalid keyword"), std::string::npos) << report;
+    const std::string range = files_test::InputErrorOf(Chain, "universe\\bad2.txt", "Targeted 3 65 ;\nEND\n",
+                                                       [&](InFile& f) { copy->Read(f); });
+    EXPECT_NE(range.find("Id out of range"), std::string::npos) << range;
+}
+
+}  // namespace
