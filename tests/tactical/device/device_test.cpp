@@ -11,10 +11,7 @@
 namespace {
 
 std::vector<int32_t> Raised;
-void Record(TShip*, int32_t number)
-{
-    Raised.push_back(number);
-}
+void Record(TShip*, int32_t number) { Raised.push_back(number); }
 
 class TacDevices : public TacticalTest {
 protected:
@@ -23,9 +20,10 @@ protected:
         Raised.clear();
         ShipWarnings = Record;
         // A test hull with room for three engines, two weapons and five systems.
-        auto file = Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
-                                                               "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
-                                                               "SHIPCLASS\n");
+        auto file =
+            Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
+                                                     "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
+                                                     "SHIPCLASS\n");
         files_test::CatchInputErrors catcher;
         U->LoadDefinitions(*file);
     }
@@ -134,7 +132,8 @@ TEST_F(TacDevices, ASecondEngineSwitchesTheFirstOffAndJumpEnginesNeverStayOn)
 TEST_F(TacDevices, RepairPrioritiesAreOneTwoOrThree)
 {
     TDevice* d = ShipWith({30})->Devices.First;
-    for (const auto& [given, stored] : std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {1, 1}, {2, 2}, {3, 3}, {7, 3}}) {
+    for (const auto& [given, stored] :
+         std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {1, 1}, {2, 2}, {3, 3}, {7, 3}}) {
         d->SetRepairPriority(given, false);
         EXPECT_EQ(d->UDev->RepairPriority, stored) << given;
     }
@@ -185,12 +184,8 @@ TEST_F(TacDevices, LosingTheLastWorkingWeaponRaisesOnlyThatWarning)
     };
     // Type 1 serves purposes 1 and 2, type 2 and 3 cover others (see the data set).
     const Case cases[] = {
-        {{1}, false, {17}},
-        {{1}, true, {17, 16}},
-        {{10}, true, {19}},
-        {{20}, true, {21}},
-        {{20, 21}, true, {20}},
-        {{33}, true, {}},
+        {{1}, false, {17}}, {{1}, true, {17, 16}},  {{10}, true, {19}},
+        {{20}, true, {21}}, {{20, 21}, true, {20}}, {{33}, true, {}},
     };
     int dummy = 0;
     for (const Case& c : cases) {

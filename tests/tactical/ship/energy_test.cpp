@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "../tactical_fixture.h"
-#include "engine/shield_grid.h"
+#include "engine/ship/shield_grid.h"
 #include "tactical/services/warning_sink.h"
-#include "universe/ship_class.h"
+#include "universe/definitions/ship_class.h"
 
 namespace {
 
@@ -23,16 +23,10 @@ public:
     float Stored = 0.0f;
     std::vector<float> Offers;
 };
-TDevice* MakeChargingWeapon()
-{
-    return new ChargingWeapon();
-}
+TDevice* MakeChargingWeapon() { return new ChargingWeapon(); }
 
 std::vector<int32_t> Warned;
-void Record(TShip*, int32_t number)
-{
-    Warned.push_back(number);
-}
+void Record(TShip*, int32_t number) { Warned.push_back(number); }
 
 class TacEnergy : public TacticalTest {
 protected:
@@ -83,8 +77,8 @@ TEST_F(TacEnergy, AutomaticTypesFollowDemandAgainstOutput)
         float Demand, Output;
         int32_t Type;
     };
-    for (const Case c : {Case{0, 0, 0}, Case{10, 10, 0}, Case{14.9f, 10, 1}, Case{15, 10, 1}, Case{15.01f, 10, 2},
-                         Case{1, 0, 2}})
+    for (const Case c :
+         {Case{0, 0, 0}, Case{10, 10, 0}, Case{14.9f, 10, 1}, Case{15, 10, 1}, Case{15.01f, 10, 2}, Case{1, 0, 2}})
         EXPECT_EQ(AutoConsumptionType(c.Demand, c.Output), c.Type) << c.Demand << " of " << c.Output;
     EXPECT_EQ(ReserveAllowance(10, 0), 0.0f);
     EXPECT_EQ(ReserveAllowance(10, 1), 5.0f);
@@ -196,8 +190,8 @@ TEST_F(TacEnergy, TheShieldCollapsesBelowItsLimitAndIsUpAgainAtTheBuildLevel)
         int Collapsed;  // after it
     };
     ship->ShieldCollapsed = 0;
-    const Step steps[] = {{0.2f * most, 0}, {0.03f * most, 1}, {0.08f * most, 1}, {0.12f * most - 10, 0},
-                          {0.06f * most, 0}, {0.03f * most, 1}};
+    const Step steps[] = {{0.2f * most, 0},       {0.03f * most, 1}, {0.08f * most, 1},
+                          {0.12f * most - 10, 0}, {0.06f * most, 0}, {0.03f * most, 1}};
     for (const Step& s : steps) {
         shield->Integrity = s.Integrity;
         ship->UpdateEnergy();
@@ -224,11 +218,11 @@ TEST_F(TacEnergy, TheSpeedFactorFollowsTheEngineEnergy)
         float Factor;  // after the tick
     };
     const Step steps[] = {
-        {true, 20.0f, 0.5f},   // automatic: the player's lower factor stays
+        {true, 20.0f, 0.5f},  // automatic: the player's lower factor stays
         {false, 20.0f, 1.4f},  // manual: up to what the energy allows, at most the highest factor
-        {false, 0.2f, 0.2f},   // sqrt(0.2 / 5)
-        {true, 20.0f, 0.2f},   // automatic never raises it
-        {true, 0.01f, 0.1f},   // never below 0.1
+        {false, 0.2f, 0.2f},  // sqrt(0.2 / 5)
+        {true, 20.0f, 0.2f},  // automatic never raises it
+        {true, 0.01f, 0.1f},  // never below 0.1
     };
     for (const Step& s : steps) {
         U->DeviceTypes[40].EnergyOutput = s.Output;

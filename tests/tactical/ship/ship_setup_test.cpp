@@ -5,8 +5,8 @@
 
 #include "basic/core/log.h"
 #include "fleet_fixture.h"
-#include "universe/location_kinds.h"
-#include "universe/ship_class.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/location_kinds.h"
 
 namespace {
 
