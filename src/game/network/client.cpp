@@ -145,7 +145,7 @@ void GClient::EnumResponse(const platform::net::AppDesc& desc, const NetAddress&
     e.Info.CurrentPlayers = int32_t(desc.CurrentPlayers) - (info.Dedicated ? 1 : 0);
     e.Address = host;
     HostTextFromAddress(host, e.HostText, e.Port);
-    e.Latency = roundTripMs;
+    e.Latency = std::max<uint32_t>(roundTripMs, 1);  // 0 would mean "not measured"
     e.TimeToLive = e.Source ? NeverTime : LocalHostTimeToLive;
     HostListChanged = true;
 }

@@ -177,7 +177,8 @@ void GServer::SetApplicationDesc()
     HostInfo h;
     h.Instance = desc.Instance;
     SetField(h.Identifier, Identifier.c_str());
-    const std::vector<std::string> addresses = platform::net::Server::LocalAddresses(1);
+    // A server bound to one address is reachable there only.
+    const std::vector<std::string> addresses = BindHost.empty() ? platform::net::Server::LocalAddresses(1) : std::vector<std::string>{BindHost};
     SetField(h.HostText, addresses.empty() ? "" : addresses[0].c_str());
     h.Port = Net.Port();
     SetField(h.HostName, Settings.Multiplay_HostName);
