@@ -178,7 +178,8 @@ void GServer::SetApplicationDesc()
     h.Instance = desc.Instance;
     SetField(h.Identifier, Identifier.c_str());
     // A server bound to one address is reachable there only.
-    const std::vector<std::string> addresses = BindHost.empty() ? platform::net::Server::LocalAddresses(1) : std::vector<std::string>{BindHost};
+    const std::vector<std::string> addresses =
+        BindHost.empty() ? platform::net::Server::LocalAddresses(1) : std::vector<std::string>{BindHost};
     SetField(h.HostText, addresses.empty() ? "" : addresses[0].c_str());
     h.Port = Net.Port();
     SetField(h.HostName, Settings.Multiplay_HostName);

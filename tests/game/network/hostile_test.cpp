@@ -1,0 +1,164 @@
+// Hostile peers: a client that floods the server with malformed, truncated, oversized, forged and
+// out-of-order messages while two honest clients keep chatting, and a server whose enumeration
+// answer holds texts longer than their fields.
+#include <random>
+
+#include "game/network/master_client.h"
+#include "net_fixture.h"
+
+using Hostile = NetFixture;
+
+namespace {
+
+struct RawClient : platform::net::ClientHandler {
+    std::atomic<int> Completed{0};
+    std::atomic<int> Terminated{0};
+    std::atomic<result::Code> Code{0};
+    void ConnectComplete(result::Code code) override
+    {
+        Code = code;
+        Completed = 1;
+    }
+    void EnumResponse(const platform::net::AppDesc&, const NetAddress&, uint32_t) override { }
+    void Receive(const uint8_t*, size_t) override { }
+    void TerminateSession() override { Terminated = 1; }
+};
+
+std::vector<uint8_t> ConnectData(const char* identifier)
+{
+    std::vector<uint8_t> d(ConnectDataSize, 0);
+    d[0] = 0x21;
+    std::strncpy(reinterpret_cast<char*>(d.data() + 1), identifier, 29);
+    d[31] = uint8_t(GameVersion);
+    d[32] = uint8_t(GameVersion >> 8);
+    NetScramble(d.data(), d.size());
+    return d;
+}
+
+// One hostile message of many kinds, drawn from the generator.
+std::vector<uint8_t> HostileMessage(std::mt19937& rng, uint32_t self, uint32_t victim)
+{
+    static const uint16_t types[] = {1, 100, 110, 120, 1000, 1005, 1006, 1021, 2000, 2002, 2004, 2010, 2011, 2012, 2015, 2016,
+        2018, 2020, 2030, 2050, 2060, 3000, 3002, 3055, 65535};
+    std::uniform_int_distribution<int> pick(0, int(std::size(types)) - 1), sizeDraw(0, 80), byte(0, 255);
+    const uint16_t type = types[pick(rng)];
+    size_t size = size_t(sizeDraw(rng));
+    if (byte(rng) < 8)
+        size = 4000 + size_t(byte(rng)) * 200;  // oversized
+    std::vector<uint8_t> m(std::max<size_t>(size, 2));
+    for (uint8_t& b : m)
+        b = uint8_t(byte(rng));
+    m[0] = uint8_t(type);
+    m[1] = uint8_t(type >> 8);
+    if (m.size() >= 6) {
+        // Often a forged player ID, sometimes its own.
+        const uint32_t id = byte(rng) < 128 ? victim : self;
+        std::memcpy(m.data() + 2, &id, 4);
+    }
+    if (type == 1 && m.size() > 4)
+        m[2] = 0;  // a batch whose entries are as drawn
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Hostile, FloodingClientIsDroppedWhileHonestOnesPlayOn)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+    const SessionBlock before = server->Block;
+
+    RawClient hostile;
+    platform::net::Client raw;
+    ASSERT_EQ(raw.Initialize(&hostile), 0);
+    const auto data = ConnectData("ID-EVIL");
+    ASSERT_TRUE(raw.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return hostile.Completed == 1; }));
+    ASSERT_EQ(hostile.Code, 0);
+    const uint32_t evil = raw.OwnPlayer();
+
+    // All of it at once, before the server has looked at any; then the honest players chat on.
+    std::mt19937 rng(4123);
+    int sent = 0, lines = 0;
+    size_t heard = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const auto m = HostileMessage(rng, evil, a->Own.PlayerId);
+        sent += raw.Send(m.data(), m.size(), (i & 1) != 0);
+    }
+    for (int frame = 0; frame < 2000 && lines < 20; ++frame) {
+        if (frame % 5 == 0) {
+            a->SendChat(0x80, ("line " + std::to_string(lines)).c_str());
+            ++lines;
+        }
+        for (GNetBase* s : {static_cast<GNetBase*>(server.get()), static_cast<GNetBase*>(a.get()), static_cast<GNetBase*>(b.get())})
+            s->Update(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(sent, 10000);
+    // Every honest line reaches Bravo (and Alpha, and nobody else speaks for Alpha).
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] {
+        heard = 0;
+        for (auto& [player, line] : Chat)
+            heard += player == a->Own.PlayerId && line.rfind("line ", 0) == 0;
+        return heard == 40;
+    }));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return hostile.Terminated == 1 && !server->FindPlayer(evil); }));
+    EXPECT_FALSE(raw.IsConnected());
+
+    // The honest players' slots are as they were: no forged name, team, removal or mute took hold.
+    for (uint32_t id : {a->Own.PlayerId, b->Own.PlayerId}) {
+        const PlayerSlot* now = server->FindPlayer(id);
+        ASSERT_NE(now, nullptr);
+        const PlayerSlot& was = before.Slots[server->FindPlayerIndex(id)];
+        EXPECT_STREQ(now->Name, was.Name);
+        EXPECT_EQ(now->Team, was.Team);
+        EXPECT_EQ(now->State, SlotConnected);
+        EXPECT_EQ(std::memcmp(now->Muted, was.Muted, sizeof was.Muted), 0);
+    }
+    EXPECT_TRUE(a->IsActive());
+    EXPECT_TRUE(b->IsActive());
+    EXPECT_EQ(std::memcmp(&a->Block.Slots, &server->Block.Slots, sizeof server->Block.Slots), 0);
+}
+
+TEST_F(Hostile, EnumerationAnswerWithOverLongTextsIsNotListed)
+{
+    // A server of the game's application whose published description overflows its fields.
+    struct Quiet : platform::net::ServerHandler {
+        bool IndicateConnect(const uint8_t*, size_t, const std::string&, uint32_t&) override { return false; }
+        void CreatePlayer(platform::net::PlayerId, uint32_t, bool) override { }
+        void DestroyPlayer(platform::net::PlayerId, uint32_t) override { }
+        void Receive(platform::net::PlayerId, const uint8_t*, size_t) override { }
+    } quiet;
+    platform::net::Server fake;
+    platform::net::HostConfig config;
+    config.Application = GameApplication;
+    config.BindHost = "127.0.0.1";
+    config.AnyPort = true;
+    ASSERT_EQ(fake.Host(config, &quiet), 0);
+    HostInfo info;
+    std::strcpy(info.HostName, "fine");
+    std::vector<uint8_t> wire;
+    WriteHostInfo(info, wire, 0);
+    // Lengthen the host name inside the (key 0) wire form to 200 characters: far past its field.
+    NetScramble(wire.data(), wire.size());
+    const auto at = std::search(wire.begin(), wire.end(), std::begin("fine"), std::begin("fine") + 4);
+    ASSERT_NE(at, wire.end());
+    wire.insert(at, 196, 'A');
+    NetScramble(wire.data(), wire.size());
+    fake.SetReservedData(wire.data(), wire.size());
+
+    auto honest = StartServer(true);
+    auto c = NewClient("ID-C");
+    c->EnumPort = fake.Port();
+    ASSERT_TRUE(c->BrowseHosts(BrowseLocal, true));
+    Frames({honest.get(), c.get()}, 100);
+    EXPECT_EQ(c->HostCount(), 0u);
+
+    c->EnumPort = honest->Net.Port();
+    ASSERT_TRUE(c->BrowseHosts(BrowseLocal, true));
+    ASSERT_TRUE(Pump({honest.get(), c.get()}, [&] { return c->HostCount() == 1; }));
+    EXPECT_STREQ(c->Hosts()[0].Info.HostName, "Loop Host");
+}
