@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HostInfo info;
     if (!ReadHostInfo(data, size, info))
         return 0;
-    for (const char* field : {info.Identifier, info.HostText, info.HostName, info.HostDescr, info.ModName, info.GameType, info.GameName})
+    for (const char* field :
+         {info.Identifier, info.HostText, info.HostName, info.HostDescr, info.ModName, info.GameType, info.GameName})
         (void)std::strlen(field);
-    if (info.Identifier[sizeof info.Identifier - 1] || info.HostName[sizeof info.HostName - 1] || info.GameName[sizeof info.GameName - 1])
+    if (info.Identifier[sizeof info.Identifier - 1] || info.HostName[sizeof info.HostName - 1] ||
+        info.GameName[sizeof info.GameName - 1])
         std::abort();
     std::vector<uint8_t> again;
     WriteHostInfo(info, again, data[0]);

@@ -38,8 +38,8 @@ std::vector<uint8_t> ConnectData(const char* identifier)
 // One hostile message of many kinds, drawn from the generator.
 std::vector<uint8_t> HostileMessage(std::mt19937& rng, uint32_t self, uint32_t victim)
 {
-    static const uint16_t types[] = {1, 100, 110, 120, 1000, 1005, 1006, 1021, 2000, 2002, 2004, 2010, 2011, 2012, 2015, 2016,
-        2018, 2020, 2030, 2050, 2060, 3000, 3002, 3055, 65535};
+    static const uint16_t types[] = {1,    100,  110,  120,  1000, 1005, 1006, 1021, 2000, 2002, 2004, 2010, 2011,
+                                     2012, 2015, 2016, 2018, 2020, 2030, 2050, 2060, 3000, 3002, 3055, 65535};
     std::uniform_int_distribution<int> pick(0, int(std::size(types)) - 1), sizeDraw(0, 80), byte(0, 255);
     const uint16_t type = types[pick(rng)];
     size_t size = size_t(sizeDraw(rng));
@@ -93,7 +93,8 @@ TEST_F(Hostile, FloodingClientIsDroppedWhileHonestOnesPlayOn)
             a->SendChat(0x80, ("line " + std::to_string(lines)).c_str());
             ++lines;
         }
-        for (GNetBase* s : {static_cast<GNetBase*>(server.get()), static_cast<GNetBase*>(a.get()), static_cast<GNetBase*>(b.get())})
+        for (GNetBase* s :
+             {static_cast<GNetBase*>(server.get()), static_cast<GNetBase*>(a.get()), static_cast<GNetBase*>(b.get())})
             s->Update(0.02f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -105,7 +106,8 @@ TEST_F(Hostile, FloodingClientIsDroppedWhileHonestOnesPlayOn)
             heard += player == a->Own.PlayerId && line.rfind("line ", 0) == 0;
         return heard == 40;
     }));
-    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return hostile.Terminated == 1 && !server->FindPlayer(evil); }));
+    ASSERT_TRUE(
+        Pump({server.get(), a.get(), b.get()}, [&] { return hostile.Terminated == 1 && !server->FindPlayer(evil); }));
     EXPECT_FALSE(raw.IsConnected());
 
     // The honest players' slots are as they were: no forged name, team, removal or mute took hold.
