@@ -74,7 +74,8 @@ const SectionClass SectionClasses[] = {
 
 // Whether the entity may stand under the parent: a device only on a ship; a ship in a location, in a
 // plain entity (a mission's group of ships) or in an asteroid scene (its rocks); a location only in a
-// star system, a gate-network hub, another location or the universe itself.
+// star system, a gate-network hub, another location, the universe itself or a plain entity (the
+// story's depot, a mission's roots of entities).
 bool FitsUnder(const UEntity& child, const UEntity& parent)
 {
     if (child.Kind == KindDevice)
@@ -83,7 +84,7 @@ bool FitsUnder(const UEntity& child, const UEntity& parent)
         return parent.IsKind(KindLocation) || parent.Kind == KindEntity || parent.Kind == KindAsteroidScene;
     if (child.IsKind(KindLocation))
         return parent.Kind == KindSystem || parent.Kind == KindUlvax || parent.IsKind(KindLocation) ||
-               parent.Kind == KindUniverse;
+               parent.Kind == KindUniverse || parent.Kind == KindEntity;
     return true;
 }
 

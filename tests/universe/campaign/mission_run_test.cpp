@@ -1,0 +1,130 @@
+// Missions played: a start reads the body and the entity sections, moves the mission's objects into
+// its location, applies its positions, starts its story mission and makes it the active mission;
+// the end removes what the mission brought and keeps its objectives.
+#include <gtest/gtest.h>
+
+#include "script/core/script.h"
+#include "universe/campaign/story.h"
+#include "universe/entities/gate.h"
+#include "universe/entities/location.h"
+#include "universe/universe_fixture.h"
+
+namespace {
+
+class MissionRun : public UniverseTest {
+protected:
+    MissionRun()
+    {
+        TheUniverse = U.get();
+        Anchor = Place("Anchor");
+        Place("Marker");
+        auto* gate = new UGate();
+        gate->InitKind();
+        gate->SetName("G1");
+        gate->SetParent(Anchor, 0);
+        Gate = gate;
+    }
+    ~MissionRun() override { TheUniverse = nullptr; }
+
+    ULocation* Place(const char* name)
+    {
+        auto* place = new ULocation();
+        place->InitKind();
+        place->SetName(name);
+        place->SetParent(U.get(), 0);
+        return place;
+    }
+
+    ULocation* Anchor = nullptr;
+    UGate* Gate = nullptr;
+};
+
+const char* const Mission = "MISSION 5\n"
+                            "Name \"m_sweep\" storymission 1 2\n"
+                            "deflocation \"Anchor\"\n"
+                            "OBJECTIVES 1 \"Sweep the field\" 2 END\n"
+                            "addlocation \"Marker\"\n"
+                            "POSITIONS UlvaxGate \"G1\" 10 20 30 Ship \"Nobody\" 1 2 3 0 0 0 END\n"
+                            "entities\n"
+                            "  BGIMAGE Name \"Backdrop\" END\n"
+                            "  LOCATION Name \"Wreckfield\" END\n"
+                            "END\n"
+                            "dynamic\n"
+                            "  LOCATION Name \"Later\" END\n"
+                            "END\n";
+
+TEST_F(MissionRun, StartMovesTheMissionsObjectsAndEndRemovesThem)
+{
+    ASSERT_EQ(Load(Mission), "");
+    UMission& m = *U->Missions[5];
+    EXPECT_EQ(m.Objectives.size(), 0u) << "at start-up the body is read up to the default location";
+
+    ASSERT_TRUE(m.Start(Anchor, false));
+    EXPECT_EQ(U->ActiveMission, &m);
+    EXPECT_EQ(ActiveMissionScript, m.Rules.get());
+    EXPECT_EQ(m.Location, Anchor);
+    EXPECT_EQ(U->Story->ActMission[0], 1);
+    EXPECT_EQ(U->Story->ActMission[1], 2);
+    EXPECT_EQ(U->Story->State, StoryInMission);
+    // Without moveAll only the background images join the location; the rest stays with the mission.
+    UEntity* backdrop = U->FindObjectByName("Backdrop");
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->Parent(), Anchor);
+    EXPECT_TRUE(backdrop->FromMission);
+    EXPECT_EQ(U->FindObjectByName("Wreckfield"), nullptr);
+    ASSERT_NE(m.EntitiesRoot, nullptr);
+    EXPECT_EQ(m.EntitiesRoot->EntityName.Key, "Root5");
+    ASSERT_NE(m.DynamicRoot, nullptr);
+    EXPECT_EQ(m.DynamicRoot->EntityName.Key, "HRoot5");
+    EXPECT_EQ(m.DynamicRoot->FirstChild()->EntityName.Key, "Later");
+    EXPECT_EQ(Gate->PosInScene.x, 10.0f);
+    EXPECT_EQ(Gate->PosInScene.z, 30.0f);
+    ASSERT_EQ(m.Objectives.size(), 2u) << "the start reads the whole body";
+    EXPECT_EQ(m.Objectives[0].Primary, 1);
+    ASSERT_EQ(m.AddLocation.size(), 1u);
+
+    // While a mission is active no mission starts, this one included.
+    EXPECT_FALSE(m.Start(Anchor, true));
+    // A second mission in a file of its own (each mission reads its body from its file again).
+    Chain.Write("universe\\second.ini", "MISSION 6\ndeflocation \"Marker\"\n");
+    U->LoadDefinitionFile("universe\\second.ini");
+    ASSERT_NE(U->Missions[6], nullptr);
+    EXPECT_FALSE(U->Missions[6]->Start(Anchor, true));
+    EXPECT_EQ(U->ActiveMission, &m);
+
+    m.Objectives[1].State = 2;
+    m.End();
+    EXPECT_EQ(U->ActiveMission, nullptr);
+    EXPECT_EQ(ActiveMissionScript, nullptr);
+    EXPECT_EQ(U->FindObjectByName("Backdrop"), nullptr) << "what the mission brought leaves with it";
+    EXPECT_EQ(Anchor->ChildCount(), 1) << "the gate stays";
+    EXPECT_EQ(m.EntitiesRoot, nullptr);
+    EXPECT_EQ(m.Location, nullptr);
+    ASSERT_EQ(m.Objectives.size(), 2u);
+    EXPECT_EQ(m.Objectives[1].State, 2) << "the objectives outlast the end";
+
+    // Started again with moveAll, everything of the entity sections joins the location.
+    ASSERT_TRUE(U->Missions[6]->Start(Anchor, true));
+    U->Missions[6]->End();
+    ASSERT_TRUE(m.Start(Anchor, true));
+    ASSERT_NE(U->FindObjectByName("Wreckfield"), nullptr);
+    EXPECT_EQ(U->FindObjectByName("Wreckfield")->Parent(), Anchor);
+    EXPECT_EQ(U->FindObjectByName("Backdrop")->Parent(), Anchor);
+    m.End();
+    EXPECT_EQ(Anchor->ChildCount(), 1);
+}
+
+TEST_F(MissionRun, EntitySectionsAreCheckedLikeAnyEntityFile)
+{
+    ASSERT_EQ(Load("MISSION 7\ndeflocation \"Anchor\"\nentities LOCATION Frob END END\n"), "");
+    files_test::CatchInputErrors catcher;
+    try {
+        U->Missions[7]->Start(Anchor, true);
+        ADD_FAILURE() << "no input error";
+    } catch (const files_test::InputErrorThrown& e) {
+        EXPECT_NE(std::string(e.what()).find("Invalid keyword"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(U->FindObjectByName("Frob"), nullptr);
+}
+
+}  // namespace
