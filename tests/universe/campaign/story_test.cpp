@@ -58,10 +58,17 @@ struct FakeHost : StoryHost {
 };
 
 // Every story event counts itself in a global variable "n_<event>" and keeps its "index" argument.
-const char* const Events[] = {"MissionStart",          "MissionEnd",          "EpisodeStart",
-                              "EpisodeEnd",            "MissionPlayMovie",    "MissionReplayMovie",
-                              "MissionPlayBriefing",   "MissionEnter",        "MissionQuit",
-                              "MissionBeforeBriefing", "MissionInteractiveBriefing"};
+const char* const Events[] = {"MissionStart",
+                              "MissionEnd",
+                              "EpisodeStart",
+                              "EpisodeEnd",
+                              "MissionPlayMovie",
+                              "MissionReplayMovie",
+                              "MissionPlayBriefing",
+                              "MissionEnter",
+                              "MissionQuit",
+                              "MissionBeforeBriefing",
+                              "MissionInteractiveBriefing"};
 
 class Story : public UniverseTest {
 protected:
@@ -158,20 +165,22 @@ TEST_F(Story, TheStateMachineFollowsTheGameState)
         const char* calls;
     };
     const Case cases[] = {
-        {"replay still playing", StoryReplayingMovie, 0, true, false, false, false, false, StoryReplayingMovie, 0, "", ""},
+        {"replay still playing", StoryReplayingMovie, 0, true, false, false, false, false, StoryReplayingMovie, 0, "",
+         ""},
         {"replay over", StoryReplayingMovie, 0, false, false, false, false, false, StoryIdle, 0, "", ""},
         {"first movie playing", StoryPlayingMovie, 0, true, false, false, false, false, StoryPlayingMovie, 0, "", ""},
         {"movie over, no briefing", StoryPlayingMovie, 0, false, false, false, false, false, StoryInMission, 0,
          "MissionPlayBriefing x2 MissionEnter", ""},
         {"movie over, a briefing shows", StoryPlayingMovie, 0, false, true, false, false, false, StoryBriefingShown, 1,
          "MissionPlayBriefing x3", "end briefing"},
-        {"between briefings, busy", StoryBetweenBriefings, 2, false, false, false, true, false,
-         StoryBetweenBriefings, 2, "", ""},
+        {"between briefings, busy", StoryBetweenBriefings, 2, false, false, false, true, false, StoryBetweenBriefings,
+         2, "", ""},
         {"between briefings, none left", StoryBetweenBriefings, 2, false, false, false, false, false, StoryIdle, 0,
          "MissionPlayBriefing MissionInteractiveBriefing", ""},
         {"next briefing, asked to end", StoryBetweenBriefings, 2, false, true, false, false, true, StoryBriefingShown,
          3, "MissionPlayBriefing", "end briefing"},
-        {"briefing still shown", StoryBriefingShown, 1, false, true, false, false, false, StoryBriefingShown, 1, "", ""},
+        {"briefing still shown", StoryBriefingShown, 1, false, true, false, false, false, StoryBriefingShown, 1, "",
+         ""},
         {"briefing over", StoryBriefingShown, 1, false, false, false, false, false, StoryBetweenBriefings, 1,
          "MissionBeforeBriefing", ""},
         {"chosen briefing over", StoryBriefingShown, 1, false, false, true, false, false, StoryBetweenBriefings, 1, "",
@@ -297,8 +306,8 @@ TEST_F(Story, TheDiaryFileGivesEntriesThatShowFromTheirDateUntilTheirEnd)
     EXPECT_EQ(S->FindDiaryEntry("THIRD"), &S->Diary[2]);
     EXPECT_EQ(S->FindDiaryEntry("fourth"), nullptr);
 
-    for (const char* bad : {"\"2112.13.01.\" \"-\" \"\" \"x\"", "\"2112.01.01.\" \"soon\" \"\" \"x\"",
-                            "2112 \"-\" \"\" \"x\""}) {
+    for (const char* bad :
+         {"\"2112.13.01.\" \"-\" \"\" \"x\"", "\"2112.01.01.\" \"soon\" \"\" \"x\"", "2112 \"-\" \"\" \"x\""}) {
         SCOPED_TRACE(bad);
         try {
             S->ReadDiary(*TextFile("diary.ini", bad));
