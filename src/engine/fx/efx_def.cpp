@@ -229,7 +229,7 @@ void EfxSpark::Read(InFile& file)
         if (Is(k, "Count")) {
             Count = file.ReadInt();
             // Each spark takes two vertices of the effect's buffer: a negative or huge count is refused.
-            if (Count < 0 || Count > 10000)
+            if (Count < 0 || Count > EfxSparkLimit)
                 file.InputError("Invalid spark count");
         } else if (Is(k, "Heat")) {
             Heat = file.ReadFloat();

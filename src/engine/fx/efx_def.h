@@ -10,6 +10,8 @@ class InFile;
 struct ParticleDef;
 
 inline constexpr int EfxDefCount = 400;  // effect IDs 1..399; entry 0 is never defined
+// The most sparks an effect file may give one effect (each takes two vertices of the effect's buffer).
+inline constexpr int32_t EfxSparkLimit = 10000;
 inline constexpr int EfxParticleNameSize = 52;
 inline constexpr int AniKindMax = 59;  // animated flare kinds 1..59
 

@@ -147,8 +147,10 @@ bool SEfx::Start()
     // 1. Particle system.
     if ((flags & FlagParticles) && Def.ParticleDef) {
         Particle = ParticleInstance::Create(FlareSet, Def.ParticleDef, nullptr);
-        if (Particle)
+        if (Particle) {
             Particle->AddRef();
+            ParticleSerial = Particle->Serial;
+        }
     }
     // 2. Lens flare.
     if (Def.Flare.Type != 0) {
@@ -361,9 +363,9 @@ void SEfx::Update(float dt)
         TintA[3] = TintB[3] = 0.0f;
     // 5. Particle system.
     if (Particle) {
-        Particle->World._41 = WorldPos.x;
-        Particle->World._42 = WorldPos.y;
-        Particle->World._43 = WorldPos.z;
+        // The particle's own position; its World stays the identity (it only orients cone and cylinder
+        // emitters, whose directions would otherwise take the position in).
+        Particle->Position.Value = WorldPos;
         Particle->Scale = Scale * Def.ParticleScale;
         Particle->SetTints({TintA[0], TintA[1], TintA[2], TintA[3]}, {TintB[0], TintB[1], TintB[2], TintB[3]});
         Particle->Wind = Velocity;
@@ -463,7 +465,7 @@ void SEfx::Update(float dt)
                 Combust->EmitterVelocity = m / dt;
                 Combust->EmitterDirection = -Vec3Normalize(m);
             }
-            Combust->PuffSize = Scale * p.Size * (s == kFadeRunning ? v : 0.0f);
+            Combust->PuffSize = Scale * p.Size * (s == kFadeRunning ? v * IntensityFactor : 0.0f);
             std::memcpy(Combust->PuffTintA, TintA, sizeof TintA);
             std::memcpy(Combust->PuffTintB, TintB, sizeof TintB);
         }
@@ -515,7 +517,8 @@ int32_t SEfx::UpdateFlash()
     ScaleColor(c, value * IntensityFactor, f.Color, f.Heat, false);
     const float scale = Scale * Pulse(f.PulseFactor);
     const float r2 = (f.Radius * Scale) * (f.Radius * Scale);
-    const bool separateHeads = DS && DS->TripleHead != 0;
+    // Heads 1 to 3 are separate views only in the three-view mode; otherwise the picture is one.
+    const bool separateHeads = DS && DS->TripleHead == 2;
     for (int h = separateHeads ? 1 : 0; h <= (separateHeads ? 3 : 0); ++h) {
         float g = scale;
         if (r2 > 0.0f) {
@@ -680,8 +683,10 @@ void SEfx::RenderSparks()
 
 void SEfx::FreeParts()
 {
+    // The particle ends with its effect, whatever its life: one of endless life would go on emitting.
     if (Particle) {
-        Particle->Release();
+        if (Particle->Alive && Particle->Serial == ParticleSerial)
+            Particle->Destroy();
         Particle = nullptr;
     }
     if (FlareSet) {
@@ -779,6 +784,7 @@ void SEfx::ResetMembers()
     PuffPrev = PuffNext = nullptr;
     Target = nullptr;
     Def = EfxDef{};
+    ParticleSerial = 0;
     Scale = IntensityFactor = Brightness = SoundFactor = 0.0f;
     std::memset(TintA, 0, sizeof TintA);
     std::memset(TintB, 0, sizeof TintB);

@@ -29,8 +29,7 @@ struct Spark {
     float Cooling;
 };
 
-// The most sparks one effect makes, and the most copies a part spawns.
-inline constexpr int32_t EfxSparkLimit = 1000;
+// The most copies a part spawns.
 inline constexpr int32_t EfxMultiplyLimit = 100;
 // The deepest chain of linked definitions an effect spawns.
 inline constexpr int32_t EfxLinkDepthLimit = 8;
@@ -83,6 +82,7 @@ public:
     float StripFrom = 0.0f, StripTo = 0.0f;
     float SnakeSpeed = 0.0f;
     ParticleInstance* Particle = nullptr;
+    uint32_t ParticleSerial = 0;  // the particle record's serial when it was made (records are used again)
     float Time = 0.0f;
     bool Finished = false;
     float Shake = 0.0f;

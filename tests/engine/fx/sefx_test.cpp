@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "basic/math/random.h"
 #include "engine/flare/ani_flare.h"
@@ -11,6 +12,8 @@
 #include "engine/flare/flare_trail.h"
 #include "engine/flare_fixture.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/fx/particle_manager.h"
+#include "engine/engine_files_fixture.h"
 #include "engine/fx/sefx.h"
 #include "engine/fx/semitter.h"
 #include "engine/scene/scene.h"
@@ -329,4 +332,109 @@ TEST_F(SEfxTest, AnExplosionLooksLikeItsReference)
     });
     const std::string result = CompareScreen("tests/engine/reference/effect.png", 10);
     EXPECT_TRUE(result.empty()) << result;
+}
+
+// An effect's particle system sits where the effect is: its own particle is moved there, and what its
+// cone emitter sends out starts there with the emitter's own speed and direction. Releasing the effect
+// ends a particle of endless life at once, so that it neither emits nor counts any more.
+TEST_F(SEfxTest, AnEffectsParticleFollowsItAndEndsWithIt)
+{
+    files_test::LooseChain chain("sefx_particles");
+    chain.Write("universe\\engine\\particles\\p.prt", "PARTICLE \"spray\"\n"
+                                                      "  EMITTER cone <0, 0, 1> 0 period 0.1 velocity 1\n"
+                                                      "    EMIT duration 100 END\n"
+                                                      "  END\n"
+                                                      "END\n");
+    auto particles = std::make_unique<ParticleManager>();
+    EfxDef d{};
+    d.ParticleDef = particles->Find("spray");
+    ASSERT_NE(d.ParticleDef, nullptr);
+    d.ParticleScale = 1.0f;
+    const Vec3 at{1000, 0, 0};
+    SEfx* e = Scene.AddEffectDef(d, 1.0f, &at, nullptr);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->Particle, nullptr);
+    ParticleInstance* own = e->Particle;
+    for (int i = 0; i < 5; ++i) {
+        Scene.Update(0.1f);
+        particles->Update(0.1f);
+    }
+    EXPECT_EQ(own->Position.Value, at);
+    ASSERT_GT(particles->InstanceCount, 1);
+    for (ParticleInstance* p = particles->List.Next; p != &particles->List; p = p->Next) {
+        if (p == own)
+            continue;
+        EXPECT_NEAR(p->Velocity.Value.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(p->Velocity.Value.z, 1.0f, 1e-5f);
+        EXPECT_NEAR(p->Position.Value.x, 1000.0f, 1e-3f);
+        EXPECT_LT(p->Position.Value.z, 1.0f);
+    }
+    EXPECT_EQ(Effects(), 1) << "an endless particle keeps its effect";
+
+    const int emitted = particles->InstanceCount - 1;
+    e->RefCount = 1;  // the owners' way to end an effect at once
+    e->Release();
+    EXPECT_FALSE(own->Alive);
+    EXPECT_EQ(particles->InstanceCount, emitted) << "what it emitted lives on by itself";
+    particles->Update(0.5f);
+    EXPECT_EQ(particles->InstanceCount, emitted) << "nothing emits any more";
+    particles.reset();
+}
+
+// Flashes go to the whole picture (head 0) unless the three displays show separate views (mode 2), where
+// each of heads 1 to 3 gets its own.
+TEST_F(SEfxTest, FlashesGoToTheSeparateHeadsOnlyInTheirMode)
+{
+    EfxDef d{};
+    d.Flash.Type = 1;
+    d.Flash.Color = {1, 1, 1, 1};
+    d.Flash.Sustain = 1;
+    const int32_t saved = Device->TripleHead;
+    for (int32_t mode : {0, 1, 2}) {
+        Owner.ResetFlashes();
+        Device->TripleHead = mode;
+        SEfx* e = Scene.AddEffectDef(d, 1.0f, nullptr, nullptr);
+        ASSERT_NE(e, nullptr);
+        Scene.Update(0.1f);
+        for (int h = 0; h < FlashHeads; ++h) {
+            const bool lit = mode == 2 ? h >= 1 : h == 0;
+            EXPECT_EQ(Owner.FlashColors[h][1].r > 0.0f, lit) << "mode " << mode << " head " << h;
+        }
+        e->RefCount = 1;
+        e->Release();
+    }
+    Device->TripleHead = saved;
+}
+
+// The puffs of a combustion grow with the effect's intensity factor like every other part.
+TEST_F(SEfxTest, CombustionPuffsFollowTheIntensityFactor)
+{
+    EfxDef d{};
+    d.Combust = {50.0f, 1.0f, 0.2f, 0.8f, 0, 0, 10.0f, 1.0f};
+    SEfx* e = Scene.AddEffectDef(d, 2.0f, nullptr, nullptr);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->Combust, nullptr);
+    e->IntensityFactor = 0.25f;
+    Scene.Update(0.1f);
+    EXPECT_FLOAT_EQ(e->Combust->PuffSize, 2.0f * 50.0f * 0.25f);
+    e->RefCount = 1;
+    e->Release();
+}
+
+// A spark count the effect file accepts is the count an effect makes.
+TEST_F(SEfxTest, EverySparkCountTheFileAcceptsIsMade)
+{
+    files_test::LooseChain chain("sefx_sparks");
+    chain.Write("universe\\engine\\efx.ini", "EFX 7 SPARK Count 10000 Heat 1 MinSpeed 1 MaxSpeed 2 SPARK EFX\n");
+    std::string report = LoadEngineFiles(chain, [&](EngineFx& fx) {
+        SEfx* e = Scene.AddEffectDef(fx.Defs[7], 1.0f, nullptr, nullptr);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->SparkCount, 10000);
+        e->RefCount = 1;
+        e->Release();
+    });
+    EXPECT_EQ(report, "(no input error)");
+    chain.Write("universe\\engine\\efx.ini", "EFX 7 SPARK Count 10001 SPARK EFX\n");
+    report = LoadEngineFiles(chain, [](EngineFx&) {});
+    EXPECT_NE(report.find("Invalid spark count"), std::string::npos) << report;
 }
