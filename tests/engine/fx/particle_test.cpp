@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "basic/math/random.h"
 #include "engine/engine_files_fixture.h"
 #include "engine/fx/particle_manager.h"
+#include "support/test_paths.h"
 
 using files_test::LooseChain;
 
@@ -495,4 +498,25 @@ TEST(ParticleColours, TintsBlendByLuminanceAndHeatColoursScaleByIntensity)
     const ColorF ramp = HeatColor(1.0f);
     EXPECT_FLOAT_EQ(hot.r, ramp.r * 0.5f);
     EXPECT_FLOAT_EQ(hot.g, ramp.g * 0.5f);
+}
+
+// The data set's debris bursts its fragments and then ends, so that the explosion effect carrying it
+// ends too once the fragments are gone.
+TEST_F(ParticleTest, TheDataSetsDebrisEndsOnceItsFragmentsAreGone)
+{
+    std::ifstream file(ulvax::test::SourceDir() / "data/universe/engine/particles/debris.prt");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(Load(text), "");
+    ParticleInstance* debris = ParticleInstance::Create(nullptr, &Def("debris"), nullptr);
+    debris->AddRef();  // as the effect holds it
+    manager_->Update(0.05f);
+    EXPECT_GE(manager_->InstanceCount, 21);
+    for (int i = 0; i < 200 && !debris->Dead; ++i)
+        manager_->Update(0.05f);
+    EXPECT_TRUE(debris->Dead);
+    debris->Release();
+    for (int i = 0; i < 40 && manager_->InstanceCount > 0; ++i)
+        manager_->Update(0.05f);
+    EXPECT_EQ(manager_->InstanceCount, 0);
 }
