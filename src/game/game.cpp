@@ -331,6 +331,13 @@ void Game::Update(float step)
             screen->Update(step);
     if (StatsPrinter)
         StatsPrinter->Update(step);
+    // A running scene advances the engine effects in its own update; with none (after the intro or a
+    // movie, in the menus) the game does, so that sounds end and the music fades on.
+    if (Fx && Fx->Music) {
+        if (!Fx->Music->Updated)
+            Fx->Update(step);
+        Fx->Music->Updated = false;
+    }
     if (QuitRequested)
         RequestClose();
     DeleteScripts(DeferredScripts());

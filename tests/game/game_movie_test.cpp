@@ -15,6 +15,7 @@
 #include "engine/movie/movie.h"
 #include "engine/sound/music_player.h"
 #include "game/game.h"
+#include "platform/audio/wave_capture.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
 #include "script/core/expr_node.h"
@@ -29,6 +30,7 @@ protected:
     // A game started with the command line beside a copy of the data set.
     Game* StartGame(const char* commandLine)
     {
+        wavecap::Enable();  // a sound output without a sound card, whichever test opens it first
         Previous = std::filesystem::current_path();
         Root = ulvax::test::ScratchDir(std::string("game_movie_") +
                                        testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -139,4 +141,22 @@ TEST_F(GameMovie, AMovieThatCannotBePlayedIsSkippedAndTheGameGoesOn)
     EXPECT_EQ(cExprNode::Evaluate(tree, nullptr), 0.0f);
     DestroyTree(tree);
     EXPECT_EQ(game->Movie, nullptr);
+}
+
+// With no scene or movie running the game itself advances the engine effects, so that a change of
+// music fades over and the next piece starts.
+TEST_F(GameMovie, WithoutASceneTheMusicStillFadesToTheNextPiece)
+{
+    StartGame("nothing.else");
+    ASSERT_EQ(game->Movie, nullptr);
+    ASSERT_EQ(game->Intro, nullptr);
+    MusicPlayer& music = *game->Fx->Music;
+    music.Start(1);
+    ASSERT_NE(music.Stream, nullptr);
+    music.Play(3);
+    ASSERT_GT(music.FadeLeft, 0.0f);
+    for (int i = 0; i < 10 * int(music.FadeTime + 1.0f) && music.CurrentId != 3; ++i)
+        game->Update(0.1f);
+    EXPECT_EQ(music.CurrentId, 3);
+    EXPECT_EQ(music.FadeLeft, 0.0f);
 }
