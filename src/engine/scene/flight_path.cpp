@@ -1,7 +1,9 @@
 #include "engine/scene/flight_path.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "basic/core/log.h"
 #include "basic/math/random.h"
 
 namespace {
@@ -67,8 +69,18 @@ void FlightPath::Step(float dt)
 void FlightPath::Advance(float time, Vec3& position, Vec3& velocity)
 {
     const Vec3 keptPosition = Position, keptVelocity = Velocity;
-    for (float left = time; left > 0.0f; left -= 1.0f)
-        Step(std::min(left, 1.0f));
+    // The slices are counted, not subtracted from the time: from 2^24 s on a float no longer shrinks by
+    // one. A time that is not a finite positive number predicts nothing.
+    if (std::isfinite(time) && time > 0.0f) {
+        if (time > MaxAdvanceTime) {
+            LogPrint("FlightPath::Advance: %g s is predicted as %g s\n", double(time), double(MaxAdvanceTime));
+            time = MaxAdvanceTime;
+        }
+        const double total = time;
+        const auto slices = int64_t(std::ceil(total));
+        for (int64_t i = 0; i < slices; ++i)
+            Step(float(std::min(total - double(i), 1.0)));
+    }
     position = Position;
     velocity = Velocity;
     Position = keptPosition;

@@ -7,6 +7,8 @@
 
 struct FlightPath {
     static constexpr int MaxPoints = 100;
+    // The longest time Advance predicts (in one-second steps); a longer one is cut to it.
+    static constexpr float MaxAdvanceTime = 33554432.0f;
 
     struct PathPoint {
         bool Active;

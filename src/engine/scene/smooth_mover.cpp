@@ -60,9 +60,32 @@ void SmoothMover::MoveTo(float duration, const Vec3& pos, const Vec3& vel, const
     TargetAcc = Linear ? Vec3{} : acc;
     Duration = duration;
     Recompute();
+    // A duration so short that its powers leave the float range gives a curve of infinities: such a
+    // move is a jump, like one of no duration.
+    if (!CurveIsFinite()) {
+        Set(pos, vel, acc);
+        return;
+    }
     Time = 0.0f;
     Moving = true;
     WrapAngles = false;
+}
+
+bool SmoothMover::CurveIsFinite() const
+{
+    auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (Linear)
+        return finite(Vel);
+    for (const Vec3& c : PosCoeffs)
+        if (!finite(c))
+            return false;
+    for (const Vec3& c : VelCoeffs)
+        if (!finite(c))
+            return false;
+    for (const Vec3& c : AccCoeffs)
+        if (!finite(c))
+            return false;
+    return true;
 }
 
 void SmoothMover::TurnTo(float duration, const Vec3& angles, const Vec3& vel, const Vec3& acc)

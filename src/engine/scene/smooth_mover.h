@@ -57,6 +57,8 @@ struct SmoothMover {
 
 private:
     void Recompute();
+    // Whether the curve of the current move has only finite coefficients.
+    bool CurveIsFinite() const;
 };
 
 // The snapshot of a mover that a save keeps (the target velocity and acceleration are not part of it).

@@ -213,3 +213,42 @@ TEST(FlightPathTest, StepsSteerAtConstantSpeedAndAdvancePredictsWithoutMoving)
     idle.Step(1.0f);
     EXPECT_EQ(idle.Position, (Vec3{0, 0, 0}));
 }
+
+// A move too short for its polynomial (its coefficients divide by the fifth power of the duration) is a
+// jump: the mover never holds a position or velocity that is not a number.
+TEST(SmoothMoverTest, AMoveTooShortForItsCurveJumps)
+{
+    for (float duration : {3e-8f, 1e-9f, 1e-30f}) {
+        SmoothMover m;
+        m.Set({100000, -50000, 7}, {3, 0, 0}, {0, 1, 0});
+        m.MoveTo(duration, {200000, 1, 2}, {0, 0, 5}, {0, 0, 0});
+        const Vec3 v = m.GetVelocity();
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << duration;
+        m.Advance(duration * 0.5f);
+        m.Shift({-1000, 0, 0});  // a camera rebase
+        const Vec3 p = m.Pos, w = m.GetVelocity(), a = m.GetAcceleration();
+        for (float c : {p.x, p.y, p.z, w.x, w.y, w.z, a.x, a.y, a.z})
+            EXPECT_TRUE(std::isfinite(c)) << duration;
+        m.Advance(0.02f);
+        EXPECT_FALSE(m.Moving);
+        ExpectNear(m.Pos, {199000, 1, 2}, 0.0f);
+    }
+}
+
+// A prediction over a time no float step can shorten any more, or over no finite time, still returns.
+TEST(FlightPathTest, AdvanceReturnsForVeryLongAndEndlessTimes)
+{
+    FlightPath path;
+    path.BaseVelocity = {1, 0, 0};
+    path.Speed = 2.0f;
+    path.Position = {5, 0, 0};
+    Vec3 at{}, v{};
+    path.Advance(16777216.0f, at, v);
+    EXPECT_NEAR(at.x, 5.0f + 2.0f * 16777216.0f, 64.0f);
+    EXPECT_EQ(v, (Vec3{2, 0, 0}));
+    for (float endless : {INFINITY, NAN, -1.0f}) {
+        path.Advance(endless, at, v);
+        EXPECT_EQ(at, path.Position) << endless;
+        EXPECT_EQ(v, path.Velocity) << endless;
+    }
+}
