@@ -109,7 +109,14 @@ void SMeshPart::Render()
         if (DS->FloatShadowMaps) {
             const Matrix wvp = MatrixTranspose(DS->GetWorldViewProj());
             DS->SetVertexShaderConstant(14, wvp.Data(), 4);
-            setFvf = mesh->Fvf != MeshFvf::Tangent;
+            // The depth shader draws every mesh: a mesh in the file's format with the shader's own vertex
+            // declaration, any other with its vertex format in place of the declaration (setting the
+            // format through the device wrapper would unbind the shader and draw colour, not depth).
+            if (mesh->Fvf == MeshFvf::Tangent)
+                DS->UseVertexShader(18);
+            else
+                DS->Device->SetFVF(mesh->Fvf);
+            setFvf = false;
         }
         mesh->PickLod(object, Owner->Distance, ApparentSize, false, setFvf, Owner->FixedLod, 255);
     } else if (Scene->ShadowVolumePass) {

@@ -11,6 +11,7 @@
 #include "basic/device/dlight.h"
 #include "basic/math/scalar.h"
 #include "basic/mesh/mesh_device_fixture.h"
+#include "basic/mesh/procedural_mesh.h"
 #include "basic/texture/texture.h"
 #include "engine/scene/env_cube_map.h"
 #include "engine/scene/mesh_object.h"
@@ -295,4 +296,38 @@ TEST_F(SceneImageTest, TheShadowMapFitsItsProjectionToTheNodesInLightSpace)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(map->ShadowMatrix.Data()[i], expected.Data()[i], 1e-5f) << i;
     map->Render(nodes, 0);  // nothing to do
+}
+
+// A mesh that is not in the file's vertex format (a built sphere) goes into the float shadow map as
+// depth too: its middle, nearest to the light, is darker than a point towards its rim.
+TEST_F(SceneImageTest, TheFloatShadowMapTakesTheDepthOfEveryVertexFormat)
+{
+    if (!Device->FloatShadowMaps)
+        GTEST_SKIP() << "the device has no float shadow maps";
+    MakeScene({0, 0, -12}, {0, 0, 1});
+    DMesh* sphere = MakeSphereSect(Device, 0.0f, 2 * kPi, 1, 24, kHalfPi, -kHalfPi, 1, 16, 0, 1, 0, 1, false, false,
+                                   MeshFvf::PositionNormalTex);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(sphere->Fvf, MeshFvf::Tangent);
+    auto* ball = new SMeshObject;
+    ASSERT_TRUE(ball->Init(Scene, sphere, nullptr, 50));
+    sphere->Release();
+    ball->Local = MatrixScaling(3.0f);
+    ball->Prepare();
+    Scene->Update(0.0f);
+    SShadowMap* map = SShadowMap::Get(Device);
+    ASSERT_NE(map, nullptr);
+    map->LightDir = {0, 0, 1};
+    SObject* nodes[1] = {ball};
+    BeginFrame(0xFF000000);
+    map->Render(nodes, 1);
+    EndFrame();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = ReadPixels(map->ColourSurface, &w, &h);
+    ASSERT_EQ(w, 1024);
+    auto depth = [&](int x, int y) { return int((px[size_t(y) * w + x] >> 16) & 0xFF); };
+    const int middle = depth(512, 512), rim = depth(512 + 410, 512);
+    EXPECT_LT(middle, 20) << "the nearest point of the sphere";
+    EXPECT_GT(rim, middle + 30);
+    EXPECT_LT(rim, 100);
 }
