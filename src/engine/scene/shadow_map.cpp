@@ -128,8 +128,12 @@ void SShadowMap::Render(SObject* const* nodes, int32_t count)
     else
         DS->Device->Clear(0, nullptr, ClearFlags::ZBuffer, 0, 1.0f, 0);
 
+    // A light along the up axis (the default one, straight down) would give a view without sideways
+    // axes that puts every node on one point of the map: such a light looks with +z as its up.
+    const bool vertical =
+        std::fabs(LightDir.x) < 1e-4f * std::fabs(LightDir.y) && std::fabs(LightDir.z) < 1e-4f * std::fabs(LightDir.y);
     Matrix view;
-    MatrixLookAt(view, {0, 0, 0}, LightDir, {0, 1, 0}, 0.0f);
+    MatrixLookAt(view, {0, 0, 0}, LightDir, vertical ? Vec3{0, 0, 1} : Vec3{0, 1, 0}, 0.0f);
     DS->SetView(view);
 
     // The light-space box of all the nodes' cubes.

@@ -331,3 +331,42 @@ TEST_F(SceneImageTest, TheFloatShadowMapTakesTheDepthOfEveryVertexFormat)
     EXPECT_GT(rim, middle + 30);
     EXPECT_LT(rim, 100);
 }
+
+// A light straight down (the map's default direction, along the view's up axis) and a light along any
+// other axis give a shadow matrix that maps the nodes' box onto the map.
+TEST_F(SceneImageTest, TheShadowMapMatrixHoldsForLightsAlongTheAxes)
+{
+    MakeScene({0, 0, -12}, {0, -1, 0});
+    SShadowMap* map = SShadowMap::Get(Device);
+    if (!map)
+        GTEST_SKIP() << "the device has no shadow maps";
+    auto* node = new SObject;
+    node->Init(Scene, nullptr, 1);
+    node->Local = MatrixScaling(2.0f) * MatrixTranslation(1, 2, 3);
+    Scene->Update(0.0f);
+    SObject* nodes[1] = {node};
+    for (const Vec3 light : {map->LightDir, Vec3{0, 1, 0}, Vec3{0, -3, 0}, Vec3{1, 0, 0}, Vec3{0, 0, -1}}) {
+        map->LightDir = light;
+        map->Render(nodes, 1);
+        float xlo = 2, xhi = -2, ylo = 2, yhi = -2, zlo = 2, zhi = -2;
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 corner{(i & 1) ? 3.0f : -1.0f, (i & 2) ? 4.0f : 0.0f, (i & 4) ? 5.0f : 1.0f};
+            Vec3 t{};
+            VecDirection(t, corner, map->ShadowMatrix);
+            ASSERT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z)) << light.x << light.y;
+            xlo = std::min(xlo, t.x);
+            xhi = std::max(xhi, t.x);
+            ylo = std::min(ylo, t.y);
+            yhi = std::max(yhi, t.y);
+            zlo = std::min(zlo, t.z);
+            zhi = std::max(zhi, t.z);
+        }
+        // The box fills the map across (within the half-texel offset) and in depth.
+        EXPECT_NEAR(xlo, 0.0f, 2e-3f) << light.x << " " << light.y << " " << light.z;
+        EXPECT_NEAR(xhi, 1.0f, 2e-3f);
+        EXPECT_NEAR(ylo, 0.0f, 2e-3f);
+        EXPECT_NEAR(yhi, 1.0f, 2e-3f);
+        EXPECT_NEAR(zlo, -0.005f, 1e-3f);
+        EXPECT_NEAR(zhi, 0.995f, 1e-3f);
+    }
+}
