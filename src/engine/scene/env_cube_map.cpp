@@ -1,5 +1,6 @@
 #include "engine/scene/env_cube_map.h"
 
+#include "basic/app/dapplication.h"
 #include "basic/core/failure.h"
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
@@ -86,6 +87,13 @@ void EnvCubeMap::Render()
     const Matrix keptProjection = Scene->Projection, keptView = Scene->View;
     Scene->Projection = Projection;
     Scene->EnvMapPass = true;
+    // The faces are a target of their own: no glow copy is drawn while they are rendered (the glow
+    // target would hand the screen back as the target when it ends).
+    bool keptOffscreen = false;
+    if (TheApp) {
+        keptOffscreen = TheApp->OffscreenPass;
+        TheApp->OffscreenPass = true;
+    }
     const Viewport viewport{0, 0, uint32_t(Size), uint32_t(Size), 0.0f, 1.0f};
     for (int face = 0; face < 6; ++face) {
         Surface* target = nullptr;
@@ -103,6 +111,8 @@ void EnvCubeMap::Render()
         Scene->Render();
         target->Release();
     }
+    if (TheApp)
+        TheApp->OffscreenPass = keptOffscreen;
     Scene->EnvMapPass = false;
     Scene->Projection = keptProjection;
     Scene->View = keptView;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "basic/app/dapplication.h"
 #include "basic/core/settings.h"
 #include "basic/device/dlight.h"
 #include "basic/math/scalar.h"
@@ -369,4 +370,56 @@ TEST_F(SceneImageTest, TheShadowMapMatrixHoldsForLightsAlongTheAxes)
         EXPECT_NEAR(zlo, -0.005f, 1e-3f);
         EXPECT_NEAR(zhi, 0.995f, 1e-3f);
     }
+}
+
+// A glowing mesh in the cube map draws no glow copy (the map is a target of its own), so the nodes after
+// it still go into the face and nothing goes to the screen.
+TEST_F(SceneImageTest, AGlowingMeshKeepsTheCubeMapFaceForTheNodesAfterIt)
+{
+    SetRenderPassTargetMaker(MakeEnvMapTarget);
+    DApplication app;
+    app.DS = Device;
+    app.Width = ScreenWidth;
+    app.Height = ScreenHeight;
+    app.CreateRenderTargets(true);
+    ASSERT_NE(app.GlowTarget, nullptr);
+    MakeScene({0, 0, -1}, {0.2f, -0.5f, 1.0f});
+    // Both boxes ahead of the +z face: the glowing one first, a red one after it beside it.
+    SMeshObject* glowing = AddObject("glowing", BoxFile({1, 1, 1}, "", 1, 1, 1), MatrixTranslation(-2, 0, 6));
+    SMeshObject* after = AddObject("after", BoxFile({1, 1, 1}, "", 1, 0, 0), MatrixTranslation(2, 0, 6));
+    for (SMeshObject* o : {glowing, after}) {
+        o->InEnvMap = true;
+        for (SMeshPart* p = o->Parts.First; p; p = p->NextPart)
+            p->InEnvMap = true;
+    }
+    ASSERT_TRUE(glowing->Glow);
+    EnvCubeMap* cube = EnvCubeMap::Get(Device);
+    ASSERT_NE(cube, nullptr);
+    cube->Scene = Scene;
+    cube->Projection = MatrixPerspectiveFovLH(kHalfPi, 1.0f, 0.5f, 100.0f);
+    gfx::Surface* screen = Device->BackBuffer;
+    Scene->Update(0.0f);
+    BeginFrame(0xFF000000);
+    Device->SetRenderState(gfx::RenderState::Ambient, 0xFF505050);
+    cube->Render();
+    EXPECT_EQ(Device->BackBuffer, screen);
+    EndFrame();
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = ReadPixels(nullptr, &w, &h);
+    int lit = 0;
+    for (uint32_t p : px)
+        lit += (p & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit, 0) << "pixels drawn on the screen";
+    gfx::Surface* face = nullptr;
+    ASSERT_GE(cube->Cube->GetCubeMapSurface(4, 0, &face), 0);
+    px = ReadPixels(face, &w, &h);
+    face->Release();
+    int red = 0;
+    for (uint32_t p : px)
+        red += ((p >> 16) & 0xFF) > 60 && ((p >> 8) & 0xFF) < 30;
+    EXPECT_GT(red, 100) << "the red box in the +z face";
+    app.CreateRenderTargets(false);
+    app.DS = nullptr;
+    SetRenderPassTargetMaker(nullptr);
 }
