@@ -122,8 +122,9 @@ void SDamageMark::Build()
         const VertexState& s = States[i];
         if (s.BufferIndex < 0 || !vertices)
             continue;
-        int32_t a = int32_t(s.Intensity * 255.0f);
-        a = a < 0 ? 0 : a > 255 ? 255 : a;
+        // Held to 0..1 before it becomes a byte: hits add up without bound.
+        const float f = s.Intensity;
+        const uint32_t a = f >= 1.0f ? 255u : f > 0.0f ? uint32_t(f * 255.0f) : 0u;
         vertices[s.BufferIndex].Diffuse = 0xFF000000u | uint32_t(a) << 16 | uint32_t(a) << 8 | uint32_t(a);
         if (s.Intensity >= 0.9f)
             ++DamagedCount;
@@ -191,9 +192,11 @@ void SDamageMark::Draw()
     const uint32_t triangles = uint32_t(Indices->Used / 3);
     DS->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, uint32_t(Vertices->Used), 0, triangles);
     const DMesh* mesh = Owner && Owner->Owner ? Owner->Owner->Mesh : nullptr;
-    if (TheApp && TheApp->GlowTarget && mesh && mesh->GlowPass) {
-        TheApp->GlowTarget->BeginRender(false, false);
+    // The glow copy only while the frame's glow pass is on (not while another target is rendered).
+    RenderPassTarget* glow = TheApp && mesh && mesh->GlowPass ? TheApp->GlowPass() : nullptr;
+    if (glow) {
+        glow->BeginRender(false, false);
         DS->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, uint32_t(Vertices->Used), 0, triangles);
-        TheApp->GlowTarget->EndRender();
+        glow->EndRender();
     }
 }

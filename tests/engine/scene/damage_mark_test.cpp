@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "basic/device/dyn_buffer.h"
 #include "basic/math/random.h"
@@ -141,4 +142,24 @@ TEST_F(DamageMarkTest, AMissingTextureFailsAndClearingRemovesEveryMark)
     // Marks go with their object.
     ASSERT_TRUE(ball->AddMarks(1, "mark", 1.0f, 3, 0xFFFFFFFF, 0.0f, 0.0f));
     delete ball;
+}
+
+// However strong the hits, a vertex's colour is its intensity held to full white, never wrapped round.
+TEST_F(DamageMarkTest, AnOverwhelmingHitLightsItsVerticesInFull)
+{
+    SMeshObject* ball = Ball(100.0f);
+    ASSERT_TRUE(ball->AddMarks(3, "mark", 1.0f, 3, 0xFFFFFFFF, 0.0f, 0.0f));
+    SDamageMark* mark = FirstMark(ball);
+    ASSERT_NE(mark, nullptr);
+    const Vec3 p = mark->Level->MarkPosition(0);
+    for (float strength : {3.0e9f, 1.0e30f}) {
+        ball->HitMarks(3, p, strength);
+        const int32_t at = mark->States[0].BufferIndex;
+        ASSERT_GE(at, 0);
+        const auto* bytes = static_cast<const uint8_t*>(mark->Vertices->Lock(0, mark->Vertices->Used));
+        ASSERT_NE(bytes, nullptr);
+        uint32_t diffuse = 0;
+        std::memcpy(&diffuse, bytes + size_t(at) * 28 + 12, 4);
+        EXPECT_EQ(diffuse, 0xFFFFFFFFu) << strength;
+    }
 }

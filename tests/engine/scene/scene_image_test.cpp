@@ -169,6 +169,48 @@ TEST_F(SceneImageTest, ADamageMarkAfterAHit)
     ExpectScreen("damage_mark");
 }
 
+// While the scene is drawn into another target, a damage mark draws no glow copy into the glow target.
+TEST_F(SceneImageTest, ADamageMarkDrawsNoGlowCopyDuringAnotherPass)
+{
+    SetRenderPassTargetMaker(MakeEnvMapTarget);
+    DApplication app;
+    app.DS = Device;
+    app.Width = ScreenWidth;
+    app.Height = ScreenHeight;
+    app.CreateRenderTargets(true);
+    auto* glow = dynamic_cast<EnvMapTarget*>(app.GlowTarget);
+    ASSERT_NE(glow, nullptr);
+    WriteTexture("scorch", 8, [](int, int) { return std::array<uint8_t, 4>{255, 255, 255, 255}; });
+    Settings.Display_Flags |= 0x2000;
+    MakeScene({0, 0, -90}, {0.5f, -0.7f, 1.0f});
+    mshbuild::MeshBuilder m;
+    m.BeginObject(1);
+    m.BeginPart(0.0f);
+    m.BeginStage(MakeMaterial(0.5f, 0.55f, 0.6f, 1.0f, 0.2f));
+    m.AddSphere({0, 0, 0}, {30, 30, 30}, 24, 16);
+    m.AddFrame(1, 0, "body", 1);
+    SMeshObject* hull = AddObject("ball", m.Finish(), MatrixIdentity());
+    ASSERT_TRUE(hull->AddMarks(7, "scorch", 10.0f, 3, 0xFFFFFFFF, 0.0f, 0.0f));
+    hull->HitMarks(7, Vec3{0, 0, -30}, 5.0f);
+    Scene->Update(0.0f);
+    BeginFrame(0xFF000000);
+    glow->BeginRender(true, true);
+    glow->EndRender();
+    app.OffscreenPass = true;  // as while a target of another pass is rendered
+    Scene->Render();
+    app.OffscreenPass = false;
+    EndFrame();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = ReadPixels(glow->Surface, &w, &h);
+    int lit = 0;
+    for (uint32_t p : px)
+        lit += (p & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit, 0);
+    app.CreateRenderTargets(false);
+    app.DS = nullptr;
+    SetRenderPassTargetMaker(nullptr);
+}
+
 TEST_F(SceneImageTest, AStencilShadowFallsOnTheObjectBelow)
 {
     if (!Device->HasStencil)
