@@ -8,7 +8,9 @@
 #include <fstream>
 #include <memory>
 
-#include "astron/briefing/briefing.h"
+#include "astron/brief_item.h"
+#include "astron/briefing.h"
+#include "astron/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/files/pack_file.h"
@@ -144,6 +146,49 @@ TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
     EXPECT_EQ(G->Briefing, nullptr);
     EXPECT_NE(Log().find("broken.brief\" is not played"), std::string::npos) << Log();
     EXPECT_NE(Log().find("Invalid keyword"), std::string::npos) << Log();
+}
+
+// A second "System" line that names another system builds that system's view in place of the first:
+// the camera moves and tracks read before it follow their locations into the new view, and the
+// briefing plays there to its end.
+TEST_F(GameBriefingTest, ASecondSystemLineMovesWhatWasReadIntoTheNewView)
+{
+    std::ofstream(Root / "universe" / "story" / "briefings" / "switch.brief")
+        << "System \"sys_kessarine\"\n"
+           "TIMELINE \"Ember Claw\"\n\t0 Put \"Kess Prime\"\n\t1 Travel \"Bastion Kest\" 2\nEND\n"
+           "CAMMOVE\n\tDur 1\n\tTarget \"Kess Prime\" 6 25 -30 0\nEND\n"
+           "System \"sys_ayl\"\n"
+           "CAMMOVE\n\tDur 1\n\tTarget \"Ayl Tarn\" 6 25 -30 0\nEND\n"
+           "Wait 1\n";
+    ASSERT_TRUE(G->StartBriefing("switch", nullptr, ""));
+    ASSERT_NE(G->Briefing, nullptr);
+    ASSERT_NE(G->SystemView, nullptr);
+    EXPECT_EQ(G->Briefing->MapScene, G->SystemView);
+    ASSERT_EQ(G->Briefing->ObjectTracks.size(), 1u);
+    auto inView = [&](const SObject* node) {
+        for (const SObject* n = G->SystemView->Nodes.First; n; n = n->SceneNext)
+            if (n == node)
+                return true;
+        return false;
+    };
+    // The track's places and the first move's target lie in the first system: none of them has a
+    // node in the new view; the second move's target has.
+    for (const auto& entry : G->Briefing->ObjectTracks[0]->TrackEntries)
+        EXPECT_EQ(entry.EntryNode, nullptr);
+    std::vector<ACamMoveItem*> moves;
+    for (ATimelineItem* item : G->Briefing->Items)
+        if (auto* move = dynamic_cast<ACamMoveItem*>(item))
+            moves.push_back(move);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0]->Target, nullptr);
+    ASSERT_NE(moves[1]->Target, nullptr);
+    EXPECT_TRUE(inView(moves[1]->Target));
+    for (int frame = 0; frame < 60 && G->Briefing; ++frame) {
+        G->Update(0.1f);
+        if (frame % 10 == 0)
+            G->RenderFrame();
+    }
+    EXPECT_EQ(G->Briefing, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // TIMELINE blocks and the shown system.
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "astron/briefing/brief_box.h"
 #include "astron/briefing/brief_item.h"
@@ -102,10 +103,28 @@ void ABriefing::ReadSystem(InFile& file)
         file.InputError("System not found");
     BriefingHost* host = BriefingHost::Current;
     if (host && (!host->ShowsSystemView() || SceneSystem(MapScene) != system)) {
+        // The view that camera moves and tracks read so far point into may go with the new one: they
+        // keep their locations and take their nodes in the new view once it stands.
+        std::vector<UEntity*> targets;
+        for (ATimelineItem* item : Items)
+            if (auto* move = dynamic_cast<ACamMoveItem*>(item))
+                targets.push_back(move->Target ? NodeObject(move->Target) : nullptr);
         host->SetCurrentBriefing(nullptr);
         ASystemScene* scene = host->PutCameraInto(system);
         host->SetCurrentBriefing(this);
         MapScene = scene;
+        // A location outside the new view has no node there: its move or entry does nothing.
+        UEntity* shown = SceneSystem(MapScene);
+        auto nodeInView = [shown](UEntity* object) {
+            return object && shown && object->HasAncestor(shown) ? SceneNodeOf(object) : nullptr;
+        };
+        size_t next = 0;
+        for (ATimelineItem* item : Items)
+            if (auto* move = dynamic_cast<ACamMoveItem*>(item))
+                move->Target = nodeInView(targets[next++]);
+        for (auto& track : ObjectTracks)
+            for (ABriefingTrack::Entry& entry : track->TrackEntries)
+                entry.EntryNode = nodeInView(entry.EntryLocation);
     } else {
         if (host)
             MapScene = host->CurrentScene();
