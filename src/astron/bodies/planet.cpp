@@ -316,7 +316,8 @@ void APlanet::Render()
             }
         }
         DrawSphere(Mesh);
-        DS->UsePixelShader(-1);
+        // Back to the fixed pipeline for the draws after the planet (there is no slot for "none").
+        DS->Device->SetPixelShader(nullptr);
         for (uint32_t stage = 1; stage < 4; ++stage)
             DS->DisableStage(stage);
     } else {

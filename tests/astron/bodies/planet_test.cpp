@@ -140,3 +140,41 @@ TEST_F(SystemTest, ScriptsChangeTheSurfaceAndItsBattleFlashes)
     EXPECT_EQ(call(battle, {id(Star), MakeNumberNode(1, 0)}), 0.0f);
     EXPECT_EQ(call(battle, {MakeNumberNode(0, 0), MakeNumberNode(1, 0)}), 0.0f);
 }
+
+// After a bump-mapped surface's shader pass the fixed pipeline draws again: a plain red fill drawn
+// after the planet reads back red.
+TEST_F(SystemTest, ABumpMappedSurfaceLeavesNoShaderBoundForTheDrawsAfterIt)
+{
+    if (!Device->ShaderSupport)
+        GTEST_SKIP() << "the device has no shaders";
+    Device->FourTextureShaders = true;
+    USystem* system = MakeSampleSystem();
+    Inner->Mesh = "thalassa";
+    ASystemScene* v = Open(system);
+    APlanet* surface = static_cast<ABody*>(v->FindByObject(Inner))->Surface;
+    ASSERT_TRUE(surface);
+    v->Update(0);
+    surface->LoadTextures(true);
+    ASSERT_EQ(surface->RenderPath(), APlanet::Path::Shader);
+    struct V {
+        float x, y, z, rhw;
+        uint32_t c;
+    };
+    const float w = float(ScreenWidth), h = float(ScreenHeight);
+    const V quad[4] = {{0, 0, 0.5f, 1, 0xFFFF0000},
+                       {w, 0, 0.5f, 1, 0xFFFF0000},
+                       {0, h, 0.5f, 1, 0xFFFF0000},
+                       {w, h, 0.5f, 1, 0xFFFF0000}};
+    BeginFrame(0xFF000000);
+    surface->Render();
+    Device->SetWorld(MatrixIdentity());
+    Device->SetZBuffer(false, false);
+    Device->SetBlendMode(0);
+    Device->DisableStage(0);
+    Device->SetRenderState(gfx::RenderState::CullMode, gfx::Cull::None);
+    Device->SetFVF(gfx::FVF::XYZRHW | gfx::FVF::Diffuse);
+    Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, quad, sizeof(V));
+    EndFrame();
+    const std::vector<uint32_t> px = ReadPixels();
+    EXPECT_EQ(px[size_t(ScreenHeight / 2) * ScreenWidth + ScreenWidth / 2] & 0xFFFFFF, 0xFF0000u);
+}
