@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "astron/intro/intro.h"
 #include "astron/sky/cosmic_background.h"
@@ -39,6 +42,11 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(pack));
         ASSERT_TRUE(PackChain->Open(pack.string().c_str(), "ulvax"));
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
+        // The black-body table the game reads with the engine files (heat colours of the flares): set
+        // here so that the pictures do not depend on whether another test of the suite set it before.
+        std::ifstream table(ulvax::test::BinaryDir() / "generated-data/universe/engine/planck.col", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(SetPlanckTable(bytes.data(), bytes.size()));
         SeedRandom(7);
     }
 
