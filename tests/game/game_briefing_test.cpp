@@ -8,13 +8,15 @@
 #include <fstream>
 #include <memory>
 
-#include "astron/brief_item.h"
-#include "astron/briefing.h"
-#include "astron/system_scene.h"
+#include "astron/briefing/brief_item.h"
+#include "astron/briefing/briefing.h"
+#include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/sound/sound_table.h"
 #include "game/game.h"
 #include "game/loading_animation.h"
 #include "gui/text_printer.h"
@@ -128,6 +130,17 @@ TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
     EXPECT_EQ(G->Briefing, nullptr);
     EXPECT_TRUE(G->BriefingSkipped);
+
+    // Ended while paused: the sounds the pause switched off are on again for the rest of the game.
+    ASSERT_TRUE(G->StartBriefing("tolvane_crossing", nullptr, ""));
+    G->Update(0.5f);
+    EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Space, 0));
+    G->Update(0.1f);
+    SoundTable& sounds = *G->Fx->Sounds;
+    EXPECT_FALSE(sounds.Enabled) << "paused";
+    EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_TRUE(sounds.Enabled);
 
     // The object to notify goes while the briefing plays: ending it raises nothing.
     {

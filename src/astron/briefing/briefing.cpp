@@ -241,6 +241,9 @@ void ABriefing::DrawLayers()
 
 void ABriefing::Done()
 {
+    // An ended briefing is paused no more: the final update switches the sounds its pause switched off
+    // back on (the game goes on with them).
+    ClockRunning = true;
     if (MapScene) {
         Seek(EndTime + 1);
         if (SoundTable* sounds = Host().Sounds())
