@@ -299,7 +299,7 @@ void BMovie::SetSaturation(float level, float second, bool on)
 
 void BMovie::Skip()
 {
-    if (!Script.HasEvent("Skip")) {
+    if (!Script.Handles("Skip")) {
         Finished = true;
         return;
     }

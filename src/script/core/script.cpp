@@ -115,6 +115,17 @@ void cScript::AddRule(std::unique_ptr<cScriptRule> rule)
 
 bool cScript::HasEvent(const char* name) const { return name && EventTable.count(name) != 0; }
 
+bool cScript::Handles(const char* name) const
+{
+    if (HasEvent(name))
+        return true;
+    // An event raised with recursion also reaches the current state of each machine.
+    for (const auto& m : Machines)
+        if (m->Current && m->Current->RuleSet && m->Current->RuleSet->Handles(name))
+            return true;
+    return false;
+}
+
 static void SetRulesEnabled(cScript& s, const char* name, bool enabled)
 {
     if (!name)

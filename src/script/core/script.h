@@ -53,6 +53,9 @@ public:
     void Detach();
     void AddRule(std::unique_ptr<cScriptRule> rule);
     bool HasEvent(const char* name) const;
+    // Whether raising the event (with recursion) runs a rule: one of this script's own or one of the
+    // current state of one of its machines.
+    bool Handles(const char* name) const;
     void EnableRules(const char* name);
     void DisableRules(const char* name);
     float RaiseEvent(ScriptArgs* args, const char* name, bool recurse);

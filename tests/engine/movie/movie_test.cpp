@@ -236,6 +236,20 @@ TEST_F(MovieTest, SkipRunsTheScriptsRuleOrEndsAMovieThatHasNone)
     EXPECT_FALSE(withRule.Finished) << "the script decides";
     withRule.Done();
 
+    // A Skip rule of the current state of a script machine is the script's rule too.
+    BMovie inState;
+    ASSERT_TRUE(Start(inState,
+                      OneLayer(0) +
+                          "machine \"scenes\"\n"
+                          "  State opening Rule Event Skip Action \"M.skipped := M.skipped + 1\" END END\n"
+                          "END\n"
+                          "Rule Event MovieInit Action \"getMachine('scenes'):ChangeState(opening, 0)\" END\n",
+                      "state"));
+    inState.Skip();
+    EXPECT_EQ(Var(inState, "skipped"), 1.0f);
+    EXPECT_FALSE(inState.Finished) << "the state's rule decides";
+    inState.Done();
+
     BMovie without;
     ASSERT_TRUE(Start(without, OneLayer(0), "without"));
     without.Skip();
