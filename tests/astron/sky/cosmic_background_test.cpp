@@ -15,6 +15,7 @@
 #include "basic/core/byte_reader.h"
 #include "basic/core/byte_writer.h"
 #include "basic/core/settings.h"
+#include "basic/files/pack_file.h"
 #include "basic/math/random.h"
 #include "basic/texture/device_fixture.h"
 #include "support/png_image.h"
@@ -172,12 +173,18 @@ TEST_F(CosmicBackgroundTest, SpinTurnsSkyAndStarsAndTheStretchReachesTowardTheLi
 TEST_F(CosmicBackgroundTest, AMistWithoutItsTextureCannotBeMade)
 {
     UseTextures((ulvax::test::ScratchDir("no-sky-textures")).string() + "/");
+    // An empty pack chain: a pack that another test of the suite opened would hold the textures.
+    PackFile empty;
+    empty.Open(nullptr, "ulvax");
+    PackFile* previous = PackChain;
+    PackChain = &empty;
     auto* sky = new ASystemBackground;
     EXPECT_FALSE(sky->InitSystemBackground(Scene.get(), kColours, 100));
     delete sky;
     AMist mist;
     EXPECT_FALSE(mist.Init(Device));
     EXPECT_FALSE(mist.Init(nullptr));
+    PackChain = previous;
 }
 
 TEST_F(CosmicBackgroundTest, SystemSkyDrawsMistAndStarFieldsAroundTheEye)

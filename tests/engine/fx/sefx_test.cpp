@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "basic/math/random.h"
+#include "engine/engine_files_fixture.h"
 #include "engine/flare/ani_flare.h"
 #include "engine/flare/flare_item.h"
 #include "engine/flare/flare_trail.h"
 #include "engine/flare_fixture.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/particle_manager.h"
-#include "engine/engine_files_fixture.h"
 #include "engine/fx/sefx.h"
 #include "engine/fx/semitter.h"
 #include "engine/scene/scene.h"
