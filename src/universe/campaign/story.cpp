@@ -13,6 +13,7 @@
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
 #include "script/core/script_io.h"
+#include "universe/campaign/story_functions.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/universe.h"
 
@@ -47,6 +48,8 @@ bool UStory::Init()
     depot->SetParent(&Owner, 0);
     Depot = depot.release();
 
+    // The story's rules call the story's own functions.
+    RegisterStoryFunctions();
     Rules = std::make_unique<cScript>();
     if (GlobalVariables)
         Rules->Attach(GlobalVariables);
