@@ -8,7 +8,9 @@
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "game/game.h"
 #include "game/network/client.h"
+#include "game/network/game_definitions.h"
 #include "game/network/master_client.h"
 
 GServer::GServer() = default;
@@ -40,6 +42,14 @@ bool GServer::Start(bool skirmish)
         Own.PlayerId = 0xFFFFFFFFu;
     if (BanListPath.empty())
         BanListPath = std::string(TheApp ? TheApp->AppFolder : "") + BanListFileName;
+    if (SaveFolder.empty() && TheGame)
+        SaveFolder = TheGame->SaveRoot;
+    GameList.clear();
+    const bool listed = skirmish ? LoadGameList("universe\\skirmish\\", ".skgame")
+                                 : LoadGameList("universe\\multiplayer\\", ".mpgame") &&
+                                       LoadGameList("universe\\mod_multiplayer\\", ".mpgame");
+    if (!listed)
+        LogPrint("Network: a game definition file cannot be opened; the game list stops there");
     {
         std::lock_guard<std::mutex> hold(SessionLock);
         Bans.clear();
@@ -409,6 +419,25 @@ bool GServer::SetPlayerDead(uint32_t player)
 
 // ---------------------------------------------------------------------------------------------------
 // Games
+
+bool GServer::LoadGameList(const char* folder, const char* extension)
+{
+    return ::LoadGameList(GameList, folder, extension, SaveFolder.c_str());
+}
+
+bool GServer::LoadGameSettings(ServerInfo& entry)
+{
+    std::string error;
+    if (::LoadGameSettings(entry.SettingsPath.c_str(), entry.Desc, &error))
+        return true;
+    LogPrint("Game settings: %s", error.c_str());
+    return false;
+}
+
+bool GServer::SaveGameSettings(const ServerInfo& entry)
+{
+    return ::SaveGameSettings(entry.SettingsPath.c_str(), entry.Desc);
+}
 
 bool GServer::LaunchGame(const ServerInfo& entry)
 {

@@ -72,6 +72,13 @@ public:
     // The machine's addresses joined by the separator.
     std::string LocalAddresses(const char* separator);
 
+    // The games of a folder with the extension appended to the list (Start builds it).
+    bool LoadGameList(const char* folder, const char* extension);
+    // The entry's settings file: loading overwrites the stored options when the file exists and is
+    // sound; saving writes them.
+    bool LoadGameSettings(ServerInfo& entry);
+    bool SaveGameSettings(const ServerInfo& entry);
+
     int HandleTeam(uint32_t player, int team, bool notify);
     int AllocatePlayerRace(const char* name);  // 50..61, or 0 when all are in use
     void RemovePlayer(uint32_t player);
@@ -109,6 +116,7 @@ public:
     std::string BanListPath;
     std::string ModName;  // compared with the clients' (the settings' game name by default)
     std::string Identifier;  // the server's player identifier
+    std::string SaveFolder;  // where the games' settings files live (the game's save folder)
 
     platform::net::Server Net;
 
