@@ -549,7 +549,6 @@ void GServer::Update(float step)
                 s.Latency = int32_t(Net.RoundTripMs(s.PlayerId));
         SendSessionState(0);
     }
-    FlushBatches();
 }
 
 void GServer::Strike(uint32_t player, const char* why)

@@ -90,6 +90,8 @@ public:
     bool IsActive() const override { return Block.Game.GameState != GameNone; }
     bool IsServerSession() const override { return true; }
     void SendToServer(const uint8_t* message, size_t size) override { QueueReceived(message, size); }
+    // The base's update, master registration, the own player, the game's timers and the latency;
+    // the game state flushes the batches after the frame (FlushBatches).
     void Update(float step) override;
     void OnAppMessage(uint32_t sender, bool local, const uint8_t* message, size_t size) override;
     PlayerSlot* FindFreeSlot() override;

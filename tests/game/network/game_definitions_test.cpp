@@ -61,8 +61,8 @@ TEST(GameDefinitions, BlockFillsTheDescription)
     EXPECT_EQ(d.WinningCondition, 2);
     EXPECT_EQ(d.WinningConditionParam, 5);
     EXPECT_EQ(d.Music, 3);
-    EXPECT_EQ(d.StarredKeys, starred::GameType | starred::SceneRadius | starred::WinningCondition | starred::WinningConditionParam |
-                                 starred::Civilization | starred::Name);
+    EXPECT_EQ(d.StarredKeys, starred::GameType | starred::SceneRadius | starred::WinningCondition |
+                                 starred::WinningConditionParam | starred::Civilization | starred::Name);
 
     const TeamDesc& red = d.Teams[1];
     EXPECT_EQ(red.Number, 1);
@@ -125,7 +125,8 @@ TEST(GameDefinitions, BadBlocksAreInputErrors)
         });
         EXPECT_NE(text, "(no input error)") << c.Name;
         if (c.Description) {
-            EXPECT_NE(text.find(std::string("Description: ") + c.Description), std::string::npos) << c.Name << ": " << text;
+            EXPECT_NE(text.find(std::string("Description: ") + c.Description), std::string::npos)
+                << c.Name << ": " << text;
         } else {
             EXPECT_EQ(text.find("Description:"), std::string::npos) << c.Name << ": " << text;
         }

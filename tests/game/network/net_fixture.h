@@ -78,8 +78,12 @@ protected:
     static bool Pump(std::initializer_list<GNetBase*> sessions, const std::function<bool()>& done, int frames = 2500)
     {
         for (int i = 0; i < frames; ++i) {
-            for (GNetBase* s : sessions)
+            for (GNetBase* s : sessions) {
                 s->Update(0.02f);
+                // As the game state does after the frame's simulation.
+                if (s->IsServerSession())
+                    s->FlushBatches();
+            }
             if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
