@@ -3,7 +3,8 @@
 // same drawing issued as plain OpenGL calls with a hand-written program, in the same run and context.
 // Each draw changes what a renderer typically changes between meshes: world matrix, texture, blend
 // mode, material, vertex and index buffers. The triangles are tiny, so the rasterizer's work is small
-// next to the per-call work. The ratio of the two is printed at the end.
+// next to the per-call work. The two sides run in alternating rounds, so that a change in the machine's
+// load reaches both alike; each side keeps its best round, and the ratio of the two is printed at the end.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -118,9 +119,60 @@ void BM_DeviceDraw(benchmark::State& state)
         t->Release();
 }
 
+// The OpenGL bindings and blend state that the plain side changes, saved before it runs and put back
+// after it, so that the device's record of what is bound stays true for its next round.
+struct SavedGlState {
+    GLint Program = 0, VertexArray = 0, ArrayBuffer = 0, ActiveTexture = 0, Texture = 0, DrawFbo = 0, ReadFbo = 0;
+    GLint Renderbuffer = 0, BlendSrcRgb = 0, BlendDstRgb = 0, BlendSrcAlpha = 0, BlendDstAlpha = 0;
+    GLint BlendEqRgb = 0, BlendEqAlpha = 0, Viewport[4] = {};
+    GLboolean Blend = GL_FALSE;
+
+    void Save()
+    {
+        glGetIntegerv(GL_CURRENT_PROGRAM, &Program);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &VertexArray);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &ArrayBuffer);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &ActiveTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &Texture);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &DrawFbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &ReadFbo);
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &Renderbuffer);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &BlendSrcRgb);
+        glGetIntegerv(GL_BLEND_DST_RGB, &BlendDstRgb);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &BlendSrcAlpha);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &BlendDstAlpha);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &BlendEqRgb);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &BlendEqAlpha);
+        glGetIntegerv(GL_VIEWPORT, Viewport);
+        Blend = glIsEnabled(GL_BLEND);
+    }
+    void Restore() const
+    {
+        glUseProgram(GLuint(Program));
+        glBindVertexArray(GLuint(VertexArray));
+        glBindBuffer(GL_ARRAY_BUFFER, GLuint(ArrayBuffer));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, GLuint(Texture));
+        glActiveTexture(GLenum(ActiveTexture));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(DrawFbo));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(ReadFbo));
+        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(Renderbuffer));
+        glBlendFuncSeparate(GLenum(BlendSrcRgb), GLenum(BlendDstRgb), GLenum(BlendSrcAlpha), GLenum(BlendDstAlpha));
+        glBlendEquationSeparate(GLenum(BlendEqRgb), GLenum(BlendEqAlpha));
+        glViewport(Viewport[0], Viewport[1], Viewport[2], Viewport[3]);
+        if (Blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+    }
+};
+
 // The same drawing in plain OpenGL: one program written for it, uniforms and bindings set directly.
 void BM_PlainGlDraw(benchmark::State& state)
 {
+    SavedGlState saved;
+    saved.Save();
     const char* vsText = R"(#version 330 core
 layout(location = 0) in vec3 pos; layout(location = 1) in vec3 nrm; layout(location = 2) in vec2 uv;
 uniform mat4 world; uniform mat4 viewProj; uniform vec3 lightDir; uniform vec4 diffuse;
@@ -225,6 +277,7 @@ void main() { vec4 t = texture(tex, tc); outColor = vec4(t.rgb * col.rgb, t.a); 
     glDeleteProgram(prog);
     glDeleteShader(vs);
     glDeleteShader(fs);
+    saved.Restore();
 }
 
 // Remembers the time per iteration of each benchmark, for the ratio.
@@ -233,18 +286,22 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                NsPerDraw[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+                // "device/3" and "plain/3": each side keeps its best round.
+                const std::string side = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
+                const double ns = r.GetAdjustedRealTime();
+                auto [at, fresh] = BestNsPerDraw.emplace(side, ns);
+                if (!fresh && ns < at->second)
+                    at->second = ns;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> NsPerDraw;
+    std::map<std::string, double> BestNsPerDraw;
 };
 
-}  // namespace
+constexpr int Rounds = 5;
 
-// The device benchmark runs first: the plain one then changes OpenGL state behind the device's back.
-BENCHMARK(BM_DeviceDraw)->MinTime(1.0);
-BENCHMARK(BM_PlainGlDraw)->MinTime(1.0);
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -259,14 +316,19 @@ int main(int argc, char** argv)
     Space = new DSpace;
     DS = Space;
     Space->Create(nullptr, 0, 256, 256, DM_WINDOW, true);
+    for (int round = 0; round < Rounds; ++round) {
+        benchmark::RegisterBenchmark(("device/" + std::to_string(round)).c_str(), BM_DeviceDraw)->MinTime(0.3);
+        benchmark::RegisterBenchmark(("plain/" + std::to_string(round)).c_str(), BM_PlainGlDraw)->MinTime(0.3);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double device = reporter.NsPerDraw["BM_DeviceDraw/min_time:1.000"];
-    const double plain = reporter.NsPerDraw["BM_PlainGlDraw/min_time:1.000"];
+    const double device = reporter.BestNsPerDraw["device"];
+    const double plain = reporter.BestNsPerDraw["plain"];
     if (device > 0 && plain > 0)
-        std::printf("device layer / plain OpenGL time per draw: %.2f (%.0f ns / %.0f ns)\n", device / plain, device,
-                    plain);
+        std::printf("device layer / plain OpenGL time per draw, best of %d alternating rounds each: %.2f (%.0f ns / "
+                    "%.0f ns)\n",
+                    Rounds, device / plain, device, plain);
     Space->Destroy();
     delete Space;
     DS = nullptr;

@@ -1,8 +1,9 @@
 // The script language beside Lua 5.4 on the same work: one arithmetic and logic expression evaluated
 // many times from the host, the same expression in a loop written in each language, and a loop of
 // built-in function calls. Variables are the languages' dynamic ones on both sides (script variables
-// of the context object, Lua globals). Prints each time and the ratio script / Lua (the goal is 2 or
-// less). Run it from an optimized build.
+// of the context object, Lua globals). The two sides run in alternating rounds, so that a change in the
+// machine's load reaches both alike, and each keeps its best round. Prints each time and the ratio
+// script / Lua (the goal is 1 or less: ahead of Lua). Run it from an optimized build.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -21,16 +22,24 @@ namespace {
 constexpr int kCalls = 1000000;  // host evaluations of the expression
 constexpr int kLoop = 1000000;  // iterations of the loops written in each language
 
-// The best of five runs, in seconds.
-double Time(const std::function<void()>& run)
+constexpr int kRounds = 7;
+
+double Seconds(const std::function<void()>& run)
 {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the two sides in alternating rounds; each side's best round, in seconds.
+std::pair<double, double> TimeBoth(const std::function<void()>& script, const std::function<void()>& lua)
+{
+    double bestScript = 1e30, bestLua = 1e30;
+    for (int i = 0; i < kRounds; ++i) {
+        bestScript = std::min(bestScript, Seconds(script));
+        bestLua = std::min(bestLua, Seconds(lua));
     }
-    return best;
+    return {bestScript, bestLua};
 }
 
 cExprNode* CompileScript(const std::string& text)
@@ -51,17 +60,17 @@ void LuaCheck(lua_State* L, int status)
     }
 }
 
-// Loads a Lua chunk and times running it once per run; its number result goes to result.
-double TimeLuaChunk(lua_State* L, const std::string& text, double& result)
+// Loads a Lua chunk; the returned run calls it once and puts its number result in result.
+std::function<void()> LuaChunkRun(lua_State* L, const std::string& text, double& result)
 {
     LuaCheck(L, luaL_loadstring(L, text.c_str()));
     const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
-    return Time([&] {
+    return [L, chunk, &result] {
         lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
         LuaCheck(L, lua_pcall(L, 0, 1, 0));
         result = lua_tonumber(L, -1);
         lua_pop(L, 1);
-    });
+    };
 }
 
 void Report(const char* name, double script, double lua, float scriptResult, double luaResult)
@@ -88,10 +97,6 @@ int main()
         context.SetVar("x", 12.0f);
         context.SetVar("y", 3.0f);
         float scriptResult = 0;
-        const double script = Time([&] {
-            for (int i = 0; i < kCalls; ++i)
-                scriptResult = cExprNode::Evaluate(tree, &context);
-        });
         lua_pushnumber(L, 12.0);
         lua_setglobal(L, "x");
         lua_pushnumber(L, 3.0);
@@ -99,14 +104,19 @@ int main()
         LuaCheck(L, luaL_loadstring(L, luaText));
         const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
         double luaResult = 0;
-        const double lua = Time([&] {
-            for (int i = 0; i < kCalls; ++i) {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
-                LuaCheck(L, lua_pcall(L, 0, 1, 0));
-                luaResult = lua_tonumber(L, -1);
-                lua_pop(L, 1);
-            }
-        });
+        const auto [script, lua] = TimeBoth(
+            [&] {
+                for (int i = 0; i < kCalls; ++i)
+                    scriptResult = cExprNode::Evaluate(tree, &context);
+            },
+            [&] {
+                for (int i = 0; i < kCalls; ++i) {
+                    lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+                    LuaCheck(L, lua_pcall(L, 0, 1, 0));
+                    luaResult = lua_tonumber(L, -1);
+                    lua_pop(L, 1);
+                }
+            });
         Report("expression from the host", script, lua, scriptResult, luaResult);
         DestroyTree(tree);
     }
@@ -117,12 +127,12 @@ int main()
         cExprNode* tree = CompileScript("i := 0; s := 0; while(i < " + n +
                                         ", s := s + (i * 3 - 7) / 2 * (i > 5 & i < 1000000 | i = 3); i := i + 1); s");
         float scriptResult = 0;
-        const double script = Time([&] { scriptResult = cExprNode::Evaluate(tree, &context); });
         const std::string luaText = "i = 0; s = 0; while i < " + n +
                                     " do s = s + (i * 3 - 7) / 2 * (((i > 5 and i < 1000000) or i == 3) and 1 or 0); "
                                     "i = i + 1 end; return s";
         double luaResult = 0;
-        const double lua = TimeLuaChunk(L, luaText, luaResult);
+        const auto [script, lua] =
+            TimeBoth([&] { scriptResult = cExprNode::Evaluate(tree, &context); }, LuaChunkRun(L, luaText, luaResult));
         Report("arithmetic and logic loop", script, lua, scriptResult, luaResult);
         DestroyTree(tree);
     }
@@ -133,12 +143,12 @@ int main()
         cExprNode* tree = CompileScript("i := 0; s := 0; while(i < " + n +
                                         ", s := s + max(i, 3) + min(i, 2) + floor(i / 3) + sqrt(i); i := i + 1); s");
         float scriptResult = 0;
-        const double script = Time([&] { scriptResult = cExprNode::Evaluate(tree, &context); });
         const std::string luaText =
             "i = 0; s = 0; while i < " + n +
             " do s = s + math.max(i, 3) + math.min(i, 2) + math.floor(i / 3) + math.sqrt(i); i = i + 1 end; return s";
         double luaResult = 0;
-        const double lua = TimeLuaChunk(L, luaText, luaResult);
+        const auto [script, lua] =
+            TimeBoth([&] { scriptResult = cExprNode::Evaluate(tree, &context); }, LuaChunkRun(L, luaText, luaResult));
         Report("loop of function calls", script, lua, scriptResult, luaResult);
         DestroyTree(tree);
     }

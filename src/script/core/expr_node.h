@@ -49,6 +49,11 @@ struct ExprOperatorInfo {
 };
 extern const ExprOperatorInfo kOperators[kOperatorCount];
 
+struct cExprNode;
+// The evaluation routine of one node: chosen from the node's kind, operator and operands the first
+// time the node is evaluated (a finished tree's shape no longer changes).
+using ExprEvalFn = float (*)(const cExprNode* node, cScriptObject* context);
+
 struct cExprNode {
     int32_t Kind = ExprBuilding;
     int32_t Priority = 0;
@@ -65,11 +70,19 @@ struct cExprNode {
     // that object's variable generation equals CacheStamp.
     mutable uint64_t CacheStamp = 0;
     mutable float* CacheSlot = nullptr;
+    mutable ExprEvalFn Eval = nullptr;
 
     int ArgCount() const;
     cExprNode* Arg(int i) const;
 
-    static float Evaluate(const cExprNode* node, cScriptObject* context);
+    static float Evaluate(const cExprNode* node, cScriptObject* context)
+    {
+        if (!node)
+            return 0.0f;
+        return (node->Eval ? node->Eval : BindEval(node))(node, context);
+    }
+    // Chooses and keeps the node's evaluation routine.
+    static ExprEvalFn BindEval(const cExprNode* node);
 };
 
 // Frees a node, its texts and its subtrees.

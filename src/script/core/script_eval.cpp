@@ -110,91 +110,284 @@ float Divide(float a, float b)
     return -kLargestFloat;
 }
 
-float EvalOperator(const cExprNode* n, cScriptObject* context)
+// ---- evaluation routines -------------------------------------------------------------------------
+// Each node kind, and each operator with each shape of operands, has a routine of its own, chosen
+// once per node (cExprNode::BindEval): evaluation then runs no dispatch on kinds or operators. The
+// results are those of evaluating the node by its kind and operator: 32-bit float arithmetic,
+// short-circuit logic, the division rule above, the nesting bound on operators and calls.
+
+float EvalNothing(const cExprNode*, cScriptObject*) { return 0.0f; }
+
+float EvalNumber(const cExprNode* n, cScriptObject*) { return n->Number; }
+
+[[gnu::always_inline]] inline float ReadVariableNode(const cExprNode* n, cScriptObject* context)
 {
-    const cExprNode* l = n->Left;
-    const cExprNode* r = n->Right;
-    if (!r)
-        return 0.0f;  // only a kept tree of a failed compilation has this shape
-    if (!l) {
-        if (n->Operator == OpSubtract)
-            return -cExprNode::Evaluate(r, context);
-        if (n->Operator == OpNot)
-            return BoolValue(cExprNode::Evaluate(r, context) == 0.0f);
+    cScriptObject* o = n->Scope ? ScopeObject(n->Scope) : context;
+    if (!o)
         return 0.0f;
+    float v = 0.0f;
+    return ReadVariable(n, o, v) ? v : 0.0f;
+}
+
+float EvalVariable(const cExprNode* n, cScriptObject* context) { return ReadVariableNode(n, context); }
+
+float EvalString(const cExprNode* n, cScriptObject*) { return cScriptObject::IdValue(new VString(n->Text.c_str())); }
+
+float EvalThis(const cExprNode* n, cScriptObject* context)
+{
+    return cScriptObject::IdValue(n->Scope ? ScopeObject(n->Scope) : context);
+}
+
+float EvalCall(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok || !n->Function)
+        return 0.0f;
+    return n->Function->Call(n, context);
+}
+
+// How an operand is read: by its own routine, or directly when it is a number or a variable of the
+// context's scope.
+enum OperandShape { OperandAny, OperandNumber, OperandVariable };
+
+template <int Shape> [[gnu::always_inline]] inline float Operand(const cExprNode* n, cScriptObject* context)
+{
+    if constexpr (Shape == OperandNumber)
+        return n->Number;
+    else if constexpr (Shape == OperandVariable)
+        return ReadVariableNode(n, context);
+    else
+        return n->Eval(n, context);  // bound with the operator (BindOperands)
+}
+
+template <int Op> [[gnu::always_inline]] inline float Apply(float a, float b)
+{
+    if constexpr (Op == OpLessEqual)
+        return BoolValue(a <= b);
+    else if constexpr (Op == OpGreaterEqual)
+        return BoolValue(a >= b);
+    else if constexpr (Op == OpLess)
+        return BoolValue(a < b);
+    else if constexpr (Op == OpGreater)
+        return BoolValue(a > b);
+    else if constexpr (Op == OpNotEqual)
+        return BoolValue(!(a == b));
+    else if constexpr (Op == OpEqual)
+        return BoolValue(a == b);
+    else if constexpr (Op == OpAdd)
+        return a + b;
+    else if constexpr (Op == OpSubtract)
+        return a - b;
+    else if constexpr (Op == OpMultiply)
+        return a * b;
+    else
+        return Divide(a, b);
+}
+
+template <int Op, int Left, int Right> float EvalBinary(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    const float a = Operand<Left>(n->Left, context);
+    const float b = Operand<Right>(n->Right, context);
+    return Apply<Op>(a, b);
+}
+
+template <int Left, int Right> float EvalAnd(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    if (!IsTrue(Operand<Left>(n->Left, context)))
+        return 0.0f;
+    return BoolValue(IsTrue(Operand<Right>(n->Right, context)));
+}
+
+template <int Left, int Right> float EvalOr(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    if (IsTrue(Operand<Left>(n->Left, context)))
+        return 1.0f;
+    return BoolValue(IsTrue(Operand<Right>(n->Right, context)));
+}
+
+float EvalSequence(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    cExprNode::Evaluate(n->Left, context);
+    return cExprNode::Evaluate(n->Right, context);
+}
+
+// ":=" to a variable of the context's scope: the value, stored through the variable's slot cache.
+template <int Right> float EvalAssignVariable(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    const float v = Operand<Right>(n->Right, context);
+    if (context)
+        WriteVariable(n->Left, context, v);
+    return v;
+}
+
+float EvalAssign(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    const float v = cExprNode::Evaluate(n->Right, context);
+    return AssignTo(n->Left, context, v);
+}
+
+float EvalMember(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    PushScope(context, 'C');
+    bool fromScope = false;
+    cScriptObject* o = MemberObject(n->Left, context, fromScope);
+    const float v = o ? cExprNode::Evaluate(n->Right, o) : 0.0f;
+    PopScope(context, 'C');
+    return v;
+}
+
+float EvalNegate(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    return -cExprNode::Evaluate(n->Right, context);
+}
+
+float EvalNot(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    return BoolValue(cExprNode::Evaluate(n->Right, context) == 0.0f);
+}
+
+// An operator with one operand that has no one-sided form evaluates to 0; one with two operands and
+// no two-sided form evaluates both first (only a kept tree of a failed compilation has these shapes).
+float EvalBadOperator(const cExprNode*, cScriptObject*)
+{
+    DepthScope depth;
+    return 0.0f;
+}
+
+float EvalBadTwoSided(const cExprNode* n, cScriptObject* context)
+{
+    DepthScope depth;
+    if (!depth.Ok)
+        return 0.0f;
+    cExprNode::Evaluate(n->Left, context);
+    cExprNode::Evaluate(n->Right, context);
+    return 0.0f;
+}
+
+int ShapeOf(const cExprNode* n)
+{
+    if (n->Kind == ExprNumber)
+        return OperandNumber;
+    if (n->Kind == ExprVariable && n->Scope == 0)
+        return OperandVariable;
+    return OperandAny;
+}
+
+// The routine of a two-operand node, instantiated for each shape of its operands; an operand read by
+// its own routine has that routine bound first.
+template <template <int, int> class Pick> ExprEvalFn BindOperands(const cExprNode* n)
+{
+    const int left = ShapeOf(n->Left), right = ShapeOf(n->Right);
+    if (left == OperandAny && !n->Left->Eval)
+        cExprNode::BindEval(n->Left);
+    if (right == OperandAny && !n->Right->Eval)
+        cExprNode::BindEval(n->Right);
+    static constexpr ExprEvalFn table[3][3] = {
+        {Pick<OperandAny, OperandAny>::Fn, Pick<OperandAny, OperandNumber>::Fn, Pick<OperandAny, OperandVariable>::Fn},
+        {Pick<OperandNumber, OperandAny>::Fn, Pick<OperandNumber, OperandNumber>::Fn,
+         Pick<OperandNumber, OperandVariable>::Fn},
+        {Pick<OperandVariable, OperandAny>::Fn, Pick<OperandVariable, OperandNumber>::Fn,
+         Pick<OperandVariable, OperandVariable>::Fn},
+    };
+    return table[left][right];
+}
+
+template <int Op> struct BinaryOf {
+    template <int L, int R> struct Pick {
+        static constexpr ExprEvalFn Fn = EvalBinary<Op, L, R>;
+    };
+};
+template <int L, int R> struct AndOf {
+    static constexpr ExprEvalFn Fn = EvalAnd<L, R>;
+};
+template <int L, int R> struct OrOf {
+    static constexpr ExprEvalFn Fn = EvalOr<L, R>;
+};
+
+template <int Op> ExprEvalFn BindBinary(const cExprNode* n) { return BindOperands<BinaryOf<Op>::template Pick>(n); }
+
+ExprEvalFn BindOperator(const cExprNode* n)
+{
+    if (!n->Right)
+        return EvalNothing;  // only a kept tree of a failed compilation has this shape
+    if (!n->Left) {
+        if (n->Operator == OpSubtract)
+            return EvalNegate;
+        if (n->Operator == OpNot)
+            return EvalNot;
+        return EvalBadOperator;
     }
     switch (n->Operator) {
-    case OpSequence: cExprNode::Evaluate(l, context); return cExprNode::Evaluate(r, context);
-    case OpAssign: {
-        const float v = cExprNode::Evaluate(r, context);
-        return AssignTo(l, context, v);
-    }
-    case OpAnd:
-        if (!IsTrue(cExprNode::Evaluate(l, context)))
-            return 0.0f;
-        return BoolValue(IsTrue(cExprNode::Evaluate(r, context)));
-    case OpOr:
-        if (IsTrue(cExprNode::Evaluate(l, context)))
-            return 1.0f;
-        return BoolValue(IsTrue(cExprNode::Evaluate(r, context)));
-    case OpMember: {
-        PushScope(context, 'C');
-        bool fromScope = false;
-        cScriptObject* o = MemberObject(l, context, fromScope);
-        const float v = o ? cExprNode::Evaluate(r, o) : 0.0f;
-        PopScope(context, 'C');
-        return v;
-    }
-    default: break;
-    }
-    const float a = cExprNode::Evaluate(l, context);
-    const float b = cExprNode::Evaluate(r, context);
-    switch (n->Operator) {
-    case OpLessEqual: return BoolValue(a <= b);
-    case OpGreaterEqual: return BoolValue(a >= b);
-    case OpLess: return BoolValue(a < b);
-    case OpGreater: return BoolValue(a > b);
-    case OpNotEqual: return BoolValue(!(a == b));
-    case OpEqual: return BoolValue(a == b);
-    case OpAdd: return a + b;
-    case OpSubtract: return a - b;
-    case OpMultiply: return a * b;
-    case OpDivide: return Divide(a, b);
-    default: return 0.0f;  // "!" has no two-sided form
+    case OpSequence: return EvalSequence;
+    case OpAssign:
+        if (n->Left->Kind == ExprVariable && n->Left->Scope == 0) {
+            switch (ShapeOf(n->Right)) {
+            case OperandNumber: return EvalAssignVariable<OperandNumber>;
+            case OperandVariable: return EvalAssignVariable<OperandVariable>;
+            default: cExprNode::BindEval(n->Right); return EvalAssignVariable<OperandAny>;
+            }
+        }
+        return EvalAssign;
+    case OpAnd: return BindOperands<AndOf>(n);
+    case OpOr: return BindOperands<OrOf>(n);
+    case OpMember: return EvalMember;
+    case OpLessEqual: return BindBinary<OpLessEqual>(n);
+    case OpGreaterEqual: return BindBinary<OpGreaterEqual>(n);
+    case OpLess: return BindBinary<OpLess>(n);
+    case OpGreater: return BindBinary<OpGreater>(n);
+    case OpNotEqual: return BindBinary<OpNotEqual>(n);
+    case OpEqual: return BindBinary<OpEqual>(n);
+    case OpAdd: return BindBinary<OpAdd>(n);
+    case OpSubtract: return BindBinary<OpSubtract>(n);
+    case OpMultiply: return BindBinary<OpMultiply>(n);
+    case OpDivide: return BindBinary<OpDivide>(n);
+    default: return EvalBadTwoSided;  // "!" has no two-sided form
     }
 }
 
 }  // namespace
 
-float cExprNode::Evaluate(const cExprNode* n, cScriptObject* context)
+ExprEvalFn cExprNode::BindEval(const cExprNode* n)
 {
-    if (!n)
-        return 0.0f;
+    ExprEvalFn fn = EvalNothing;
     switch (n->Kind) {
-    case ExprNumber: return n->Number;
-    case ExprVariable: {
-        cScriptObject* o = n->Scope ? ScopeObject(n->Scope) : context;
-        if (!o)
-            return 0.0f;
-        float v = 0.0f;
-        return ReadVariable(n, o, v) ? v : 0.0f;
+    case ExprNumber: fn = EvalNumber; break;
+    case ExprVariable: fn = EvalVariable; break;
+    case ExprOperator: fn = BindOperator(n); break;
+    case ExprCall: fn = EvalCall; break;
+    case ExprString: fn = EvalString; break;
+    case ExprThis: fn = EvalThis; break;
+    default: break;
     }
-    case ExprOperator: {
-        DepthScope depth;
-        if (!depth.Ok)
-            return 0.0f;
-        return EvalOperator(n, context);
-    }
-    case ExprCall: {
-        DepthScope depth;
-        if (!depth.Ok || !n->Function)
-            return 0.0f;
-        return n->Function->Call(n, context);
-    }
-    case ExprString: return cScriptObject::IdValue(new VString(n->Text.c_str()));
-    case ExprThis: return cScriptObject::IdValue(n->Scope ? ScopeObject(n->Scope) : context);
-    default: return 0.0f;
-    }
+    n->Eval = fn;
+    return fn;
 }
 
 float EvalArg(const cExprNode* node, cScriptObject* context)
