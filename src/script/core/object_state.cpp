@@ -115,16 +115,17 @@ bool ScriptTimer::Advance(float elapsed, cScriptObject* holder, cScript* script)
 {
     if (Killed)
         return true;
-    if (elapsed > 0.0f)
-        Time -= elapsed;
+    // A step of no time never fires a timer, not even one whose time has run out.
+    if (elapsed <= 0.0f)
+        return false;
+    Time -= elapsed;
     if (Time > 0.0f)
         return false;
     if (!script)
         return true;
     cScriptObject* rootOwner = script->Root()->Owner;
-    if (!Args)
-        Args = std::make_unique<ScriptArgs>();
-    // The argument set lives on while the event runs even if the timer's holder goes away.
+    // The argument set lives on while the event runs even if the timer's holder goes away; a timer
+    // without one raises its event without an argument object.
     std::unique_ptr<ScriptArgs> args = std::move(Args);
     if (rootOwner)
         rootOwner->PushScope();
@@ -143,11 +144,12 @@ bool ScriptTimer::Advance(float elapsed, cScriptObject* holder, cScript* script)
 void ScriptTimer::Write(OutFile& out, const char* indent)
 {
     out.Printf("\n%sTIMER\n", indent);
-    out.Printf("%sName ", indent);
+    const std::string inner = Deeper(indent);
+    out.Printf("%sName ", inner.c_str());
     WriteQuoted(out, Name.c_str());
-    out.Printf("\n%sTime %s\n", indent, FloatText(Time).c_str());
+    out.Printf("\n%sTime %s\n", inner.c_str(), FloatText(Time).c_str());
     if (Args)
-        Args->WriteBlock(out, indent, "VARS");
+        Args->WriteBlock(out, inner.c_str(), "VARS");
     out.Printf("%sEND\n", indent);
 }
 
