@@ -433,7 +433,8 @@ Vec3 TShip::RangeBehaviourPoint() const
 
 void TShip::SetLongRangeDir(const Vec3& direction)
 {
-    // The last direction and its answer are kept process-wide; the same direction reuses the answer.
+    // The target direction lies 50 to 65 degrees off the direction (the scene's random turn); the last
+    // direction and its answer are kept process-wide, so the same direction gives the same answer.
     static Vec3 lastDirection{};
     static Vec3 lastAnswer{};
     static bool cached = false;
@@ -441,12 +442,8 @@ void TShip::SetLongRangeDir(const Vec3& direction)
     LongRangeDir = d;
     LongRangeDirSet = 1;
     if (!cached || lastDirection != d) {
-        Vec3 answer = d;
-        const int32_t race = RaceIndex();
-        if (Scene && race >= 0 && race < RaceCount && Scene->LongRangeDir[race] == d)
-            answer = Scene->LongRangeDir1[race];
+        lastAnswer = Scene ? Scene->RandomDirectionAround(d) : d;
         lastDirection = d;
-        lastAnswer = answer;
         cached = true;
     }
     LongRangeDir1 = lastAnswer;

@@ -48,7 +48,7 @@ TEST_F(TimerTest, TimersFireWhenTheirTimeRunsOutInAStepOfTime)
         float Rang;  // times the event ran
     };
     const Case cases[] = {
-        {1.0f, 0.5f, false, 0}, {1.0f, 1.0f, true, 1}, {0.25f, 0.5f, true, 1},
+        {1.0f, 0.5f, false, 0}, {1.0f, 1.0f, true, 1},   {0.25f, 0.5f, true, 1},
         {0.0f, 0.0f, false, 0}, {-1.0f, 0.0f, false, 0}, {-1.0f, -0.5f, false, 0},
     };
     for (const Case& c : cases) {
