@@ -12,10 +12,7 @@ namespace {
 
 using TacRaceKnowledge = FleetTest;
 
-uint16_t U16At(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint16_t(b[at] | (b[at + 1] << 8));
-}
+uint16_t U16At(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
 
 TEST_F(TacRaceKnowledge, AFullyKnownShipHasNoGhostsAndEveryRaceKnowsItAndItsDevices)
 {
@@ -191,7 +188,8 @@ TEST_F(TacRaceKnowledge, TheoryPointsAreBoundedByTheCategoryAndTheTheory)
         cat.MaxPoints = c.MaxPoints;
         theory->Point = c.TheoryMax;
         theory->Scanned = c.Scanned;
-        EXPECT_EQ(ship->GetAvailableTheoryPoints(), c.Expected) << c.ShipPoints << " " << c.MaxPoints << " " << c.Scanned;
+        EXPECT_EQ(ship->GetAvailableTheoryPoints(), c.Expected)
+            << c.ShipPoints << " " << c.MaxPoints << " " << c.Scanned;
     }
     ship->UShipPtr->TechCat = nullptr;
     EXPECT_EQ(ship->GetAvailableTheoryPoints(), 0);
