@@ -4,7 +4,9 @@
 #include <string>
 
 #include "basic/core/render_path.h"
+#include "game/app/game_screen.h"
 #include "game/game.h"
+#include "newgui/screen/gui_screens.h"
 
 #ifndef ULVAX_DX8
 #define ULVAX_DX8 0
@@ -21,6 +23,10 @@ int main(int argc, char** argv)
             commandLine += ' ';
         commandLine += argv[i];
     }
+
+    // The new GUI's screens, renderer, fonts and cursors.
+    static GuiScreenFactory screens;
+    SetScreenFactory(&screens);
 
     Game* game = new Game();
     if (!game->Init(nullptr, commandLine.c_str(), "Ulvax", "")) {

@@ -6,6 +6,7 @@
 #include "newgui/render/gui_quads.h"
 #include "newgui/render/gui_render.h"
 #include "newgui/screen/gui_cursor.h"
+#include "newgui/screen/gui_screens.h"
 
 GSBase* CurrentScreen = nullptr;
 
@@ -18,6 +19,7 @@ GSBase::GSBase(GuiEventQueue* queue, const char* name) : mQueue(queue)
     mWidth = int(size.X);
     mHeight = int(size.Y);
     CreateOverlayQuads();
+    mGameView = new GSGameScreen(this);
 }
 
 GSBase::~GSBase()
@@ -27,6 +29,7 @@ GSBase::~GSBase()
     delete mCursorQuads;
     delete mDragQuads;
     delete mDropQuads;
+    delete mGameView;
     if (CurrentScreen == this)
         CurrentScreen = nullptr;
 }

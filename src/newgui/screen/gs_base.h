@@ -14,6 +14,7 @@
 #include "newgui/widget/gui_object.h"
 #include "newgui/widget/gui_widget.h"
 
+class GSGameScreen;
 class GuiQuads;
 struct GuiCursor;
 
@@ -69,6 +70,8 @@ public:
     virtual bool RouteWheel();
 
     // ---- entry points of the game -------------------------------------------------------------------
+    // The screen as the game object drives it (game/app/game_screen.h).
+    GSGameScreen* GameView() { return mGameView; }
     // Takes one event from the queue and handles it; false when there was none.
     bool ProcessEvent();
     void Update(float dt);
@@ -151,6 +154,7 @@ public:
     uint8_t mTooltipActive = 0;
     GuiWidget* mFocus = nullptr;
     std::vector<GuiHotKey> mHotKeys;  // newest first
+    GSGameScreen* mGameView = nullptr;  // owned
 
 private:
     void CreateOverlayQuads();

@@ -1,0 +1,52 @@
+#include "newgui/screen/gui_screens.h"
+
+#include "newgui/render/gui_render.h"
+#include "newgui/screen/gs_base.h"
+#include "newgui/text/gui_resources.h"
+
+void GSGameScreen::Update(float dt) { Screen->Update(dt); }
+
+void GSGameScreen::Draw()
+{
+    if (::CurrentScreen == Screen)
+        DrawCurrentScreen();
+}
+
+bool GSGameScreen::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (!Screen->mQueue)
+        return false;
+    Screen->mQueue->GuiTranslateMessage(message, wParam, lParam);
+    return Screen->ProcessEvent();
+}
+
+void GSGameScreen::Close()
+{
+    GSBase* screen = Screen;
+    screen->Deactivate(false);
+    delete screen;  // deletes this adapter with it
+}
+
+GuiEventQueue* GuiGameQueue()
+{
+    static GuiSystemEventQueue queue;
+    return &queue;
+}
+
+GameScreen* GuiScreenFactory::CreateScreen(int) { return nullptr; }
+GameScreen* GuiScreenFactory::CreateNamedScreen(const char*) { return nullptr; }
+
+GameScreen* GuiScreenFactory::CurrentScreen() { return ::CurrentScreen ? ::CurrentScreen->GameView() : nullptr; }
+
+void GuiScreenFactory::CreateMainScreen()
+{
+    GuiRender::Create();
+    GuiLoadResources();
+}
+
+void GuiScreenFactory::DestroyAllScreens()
+{
+    delete ::CurrentScreen;
+    GuiFreeResources();
+    GuiRender::Destroy();
+}

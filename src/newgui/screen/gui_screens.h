@@ -1,0 +1,40 @@
+#pragma once
+// How the game drives the new GUI. The game object reaches screens through its screen interface
+// (game/app/game_screen.h): GSGameScreen is that interface for a GSBase, and GuiScreenFactory the
+// factory the programs register. The factory makes the GUI renderer, fonts and cursors once the
+// game's start-up is complete and frees them at shutdown; it owns the event queue into which the
+// window messages are translated before the current screen handles them.
+#include "game/app/game_screen.h"
+#include "newgui/input/gui_event.h"
+
+class GSBase;
+
+// The game's view of one screen: messages become GUI events handled by the screen, each frame it is
+// updated, and it is drawn while it is the current screen.
+class GSGameScreen : public GameScreen {
+public:
+    explicit GSGameScreen(GSBase* screen) : Screen(screen) { }
+
+    void Update(float dt) override;
+    void Draw() override;
+    bool OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
+    // Deactivates the screen and deletes it (a screen table keeps its persistent screens instead).
+    void Close() override;
+
+    GSBase* Screen;
+};
+
+// The queue of the game's GUI events (the system's modifier state); it lives as long as the program.
+GuiEventQueue* GuiGameQueue();
+
+class GuiScreenFactory : public ScreenFactory {
+public:
+    // No screen numbers are known to the framework itself: the screen table adds them.
+    GameScreen* CreateScreen(int id) override;
+    GameScreen* CreateNamedScreen(const char* name) override;
+    GameScreen* CurrentScreen() override;
+    // Creates the GUI renderer and loads the GUI's fonts and cursors.
+    void CreateMainScreen() override;
+    // Deletes the current screen, then frees the fonts, cursors and the renderer.
+    void DestroyAllScreens() override;
+};
