@@ -96,8 +96,5 @@ protected:
         EndFrame();
     }
 
-    std::string Compare(const char* name)
-    {
-        return CompareScreen(std::string("tests/newgui/reference/") + name, 24);
-    }
+    std::string Compare(const char* name) { return CompareScreen(std::string("tests/newgui/reference/") + name, 24); }
 };

@@ -19,12 +19,9 @@ TEST_F(GuiDrawTest, ViewportsAreClippedToTheScreenAndEmptyOnesGiveTheWholeScreen
         GuiRect out;
     };
     const Case cases[] = {
-        {{10, 10, 10, 50}, {0, 0, 256, 192}},
-        {{10, 10, 20, 20}, {10, 10, 21, 21}},
-        {{200, 100, 400, 400}, {200, 100, 256, 192}},
-        {{20, 20, 10, 10}, {0, 0, 256, 192}},
-        {{300, 300, 400, 400}, {0, 0, 256, 192}},
-        {{10.7f, 10.2f, 20.9f, 20.5f}, {10, 10, 21, 21}},
+        {{10, 10, 10, 50}, {0, 0, 256, 192}},         {{10, 10, 20, 20}, {10, 10, 21, 21}},
+        {{200, 100, 400, 400}, {200, 100, 256, 192}}, {{20, 20, 10, 10}, {0, 0, 256, 192}},
+        {{300, 300, 400, 400}, {0, 0, 256, 192}},     {{10.7f, 10.2f, 20.9f, 20.5f}, {10, 10, 21, 21}},
     };
     for (const Case& c : cases) {
         GuiRender::SetViewport(c.in);
@@ -100,11 +97,11 @@ TEST_F(GuiDrawTest, AFrameWithPaintersOverAGradient)
     for (int i = 0; i < 9; ++i)
         if (i != 4)
             nine.Piece[i] = SolidTexture("Gui\\nine" + std::to_string(i), 8, 8, pieces[i]);
-    DTexture* full = MakeTexture("Gui\\gaugefull", 100, 12, [](int x, int) { return 0xFF00FF00u - uint32_t(x) * 0x200; });
+    DTexture* full =
+        MakeTexture("Gui\\gaugefull", 100, 12, [](int x, int) { return 0xFF00FF00u - uint32_t(x) * 0x200; });
     DTexture* empty = SolidTexture("Gui\\gaugeempty", 100, 12, 0xFF602020);
-    DTexture* arrow = MakeTexture("Gui\\arrow", 16, 16, [](int x, int y) {
-        return std::abs(y - 8) <= x / 2 ? 0xFFFFFFFFu : 0x00000000u;
-    });
+    DTexture* arrow = MakeTexture("Gui\\arrow", 16, 16,
+                                  [](int x, int y) { return std::abs(y - 8) <= x / 2 ? 0xFFFFFFFFu : 0x00000000u; });
 
     GuiQuads back(false, 4, GuiTriFan);
     Background(back, 0xFF102060, 0xFF000000);
@@ -154,9 +151,11 @@ TEST_F(GuiDrawTest, ABlockOfTextInTheGuiFonts)
     GuiQuads title(false, 64, 96, GuiTriList), body(false, 1024, 1536, GuiTriList), markup(false, 128, 192, GuiTriList),
         small(false, 128, 192, GuiTriList);
     title.SetTextCentred({128, 18}, "Ulvax Fleet", 0xFFFFFFFF, FontLarge);
-    const int h = body.SetFormattedText({8, 40}, "The quick brown fox jumps over the lazy dog.@Second paragraph: "
-                                                 "wrapped at the width, with averyveryverylongwordthatfitsnowhereatallinthisbox.",
-                                        0xFFFFE0A0, FontHalf, 240, '@');
+    const int h =
+        body.SetFormattedText({8, 40},
+                              "The quick brown fox jumps over the lazy dog.@Second paragraph: "
+                              "wrapped at the width, with averyveryverylongwordthatfitsnowhereatallinthisbox.",
+                              0xFFFFE0A0, FontHalf, 240, '@');
     EXPECT_GT(h, 3 * int(FontHalf->LineStep()));
     const uint32_t colours[3] = {0xFFFFFFFF, 0xFFFF5050, 0xFF50FF50};
     markup.SetMarkupText({8, 140}, "Shields {1}down{0}, engines {2}ready{0} {{ok}", colours, 3, FontHalf);
