@@ -25,6 +25,7 @@ class GMasterClient;
 class GTacticalLink;
 class GClient;
 class GServer;
+struct ServerInfo;
 
 // What the session asks of the game flow above it. The game state fills these in; each is optional,
 // and without it the session does only its own part.
@@ -38,6 +39,9 @@ struct NetFlowHooks {
     std::function<void(const char* line)> ConsolePrint;  // the debug console
     std::function<bool()> InBattle;  // a battle runs on this machine
     std::function<bool(GClient&)> JoinBattle;  // the client enters the running game's battle
+    // The server launches a game: load its mission from the entry's file and start the battle; false
+    // when that fails (the game then stays unlaunched).
+    std::function<bool(GServer&, const ServerInfo&)> LaunchBattle;
     std::function<void(GClient&)> LeaveBattle;
 };
 extern NetFlowHooks NetFlow;

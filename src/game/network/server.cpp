@@ -459,6 +459,13 @@ bool GServer::LaunchGame(const ServerInfo& entry)
             s.Gain = 0.0f;
             s.Kills = 0;
         }
+    if (NetFlow.LaunchBattle && !NetFlow.LaunchBattle(*this, entry)) {
+        LogPrint("Network: game \"%s\" cannot be launched", entry.Name.c_str());
+        Block.Game = GameDesc{};
+        std::memset(IndividualRace, 0, sizeof IndividualRace);
+        SendSessionState(0);
+        return false;
+    }
     Block.Game.GameState = GameRunning;
     SetApplicationDesc();
     Refresh();

@@ -260,3 +260,50 @@ TEST_F(Session, LocalNetworkListFindsAndForgetsTheServer)
     server.reset();
     ASSERT_TRUE(Pump({c.get()}, [&] { return c->HostCount() == 0; }));
 }
+
+TEST_F(Session, GamesLaunchRunOutAndAreAborted)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ServerInfo game;
+    game.Name = "duel";
+    game.Desc.Teams[1].Number = 1;
+    std::strcpy(game.Desc.Teams[1].Name, "Reef");
+    game.Desc.Teams[1].TeamChangeEnabled = 1.0f;
+    game.Desc.PrepareTime = 0.5f;
+    game.Desc.Duration = 1.0f;
+    game.Desc.JumpInTime = 2.0f;
+
+    // A battle that cannot be started leaves the game unlaunched.
+    NetFlow.LaunchBattle = [](GServer&, const ServerInfo&) { return false; };
+    EXPECT_FALSE(server->LaunchGame(game));
+    EXPECT_EQ(server->Block.Game.GameState, GameNone);
+    EXPECT_FALSE(server->IsActive());
+
+    // The only team is team 1: every player joins it; its race is drawn for it.
+    NetFlow.LaunchBattle = [](GServer&, const ServerInfo&) { return true; };
+    ASSERT_TRUE(server->LaunchGame(game));
+    EXPECT_TRUE(server->IsActive());
+    EXPECT_EQ(server->Block.Game.Teams[1].Race, 50);
+    EXPECT_EQ(server->FindPlayer(a->Own.PlayerId)->Team, 1);
+    EXPECT_EQ(server->Published.GameState, GameRunning);
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameRunning; }));
+
+    // The prepare time runs first, then the duration ends the game; the jump-in time ran with it.
+    ASSERT_TRUE(Pump(
+        {server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameFinished; }, 200));
+    EXPECT_LE(server->Block.Game.JumpInTime, 1.05f);
+    EXPECT_GT(server->Block.Game.JumpInTime, 0.9f);
+    // Aborting a finished game tells nobody it was cancelled.
+    server->AbortGame();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameNone; }));
+    EXPECT_FALSE(HasText("mpc_gamecancelled"));
+    EXPECT_EQ(server->FindPlayer(a->Own.PlayerId)->Team, 0);
+
+    // Aborting a running one does.
+    ASSERT_TRUE(server->LaunchGame(game));
+    server->AbortGame();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return HasText("mpc_gamecancelled"); }));
+    EXPECT_EQ(a->Block.Game.GameState, GameNone);
+}
