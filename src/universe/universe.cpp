@@ -13,6 +13,7 @@
 #include "universe/entities/location_kinds.h"
 
 Universe* TheUniverse = nullptr;
+StrategyScreenLink* TheStrategyScreen = nullptr;
 
 Universe::Universe()
 {

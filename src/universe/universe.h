@@ -55,6 +55,15 @@ public:
     virtual void Read(InFile& file) = 0;
 };
 
+// The strategy screen of the old GUI keeps references to the entities it shows. It lies above the
+// universe and registers itself here; a location that is being destroyed is forgotten there first.
+class StrategyScreenLink {
+public:
+    virtual ~StrategyScreenLink() = default;
+    virtual void ForgetObject(UEntity* entity) = 0;
+};
+extern StrategyScreenLink* TheStrategyScreen;
+
 // The relation of two different races until a "Rel" line says otherwise; a race to itself is 0.
 inline constexpr int32_t DefaultRelation = 3;
 

@@ -11,6 +11,9 @@ UEntity::UEntity() = default;
 
 UEntity::~UEntity()
 {
+    // The missions and the story let go of it (the universe itself has nothing to forget).
+    if (TheUniverse && TheUniverse != this)
+        TheUniverse->ForgetObject(this);
     Unlink();
     while (First)
         delete First;  // each child's destructor unlinks it

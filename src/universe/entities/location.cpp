@@ -52,7 +52,11 @@ void LoadLocationLabels()
     }
 }
 
-ULocation::~ULocation() = default;
+ULocation::~ULocation()
+{
+    if (TheStrategyScreen)
+        TheStrategyScreen->ForgetObject(this);
+}
 
 bool ULocation::InitKind()
 {

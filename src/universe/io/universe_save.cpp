@@ -292,6 +292,8 @@ void Universe::ForgetObject(const UEntity* entity)
     for (UMission* mission : Missions)
         if (mission)
             mission->ForgetEntity(entity);
+    if (!Story)
+        return;
     if (Story->Depot == entity)
         Story->Depot = nullptr;
     if (Story->PlayersFleet == static_cast<const void*>(entity))

@@ -3,10 +3,14 @@
 // the end removes what the mission brought and keeps its objectives.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "script/core/script.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/gate.h"
 #include "universe/entities/location.h"
+#include "universe/entities/location_kinds.h"
 #include "universe/universe_fixture.h"
 
 namespace {
@@ -125,6 +129,38 @@ TEST_F(MissionRun, EntitySectionsAreCheckedLikeAnyEntityFile)
         EXPECT_NE(std::string(e.what()).find("Invalid keyword"), std::string::npos) << e.what();
     }
     EXPECT_EQ(U->FindObjectByName("Frob"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct ForgetLog : StrategyScreenLink {
+    std::vector<std::string> Forgotten;
+    void ForgetObject(UEntity* entity) override { Forgotten.push_back(entity->EntityName.Key); }
+};
+
+TEST_F(MissionRun, DeletedEntitiesAreForgottenByTheMissionsTheStoryAndTheStrategyScreen)
+{
+    ASSERT_EQ(Load(Mission), "");
+    UMission& m = *U->Missions[5];
+    ASSERT_TRUE(m.Start(Anchor, false));
+    ASSERT_EQ(m.AddLocation.size(), 1u);
+    ForgetLog screen;
+    TheStrategyScreen = &screen;
+    delete U->FindObjectByName("Marker");
+    TheStrategyScreen = nullptr;
+    EXPECT_TRUE(m.AddLocation.empty()) << "no dangling reference stays in the mission";
+    EXPECT_EQ(screen.Forgotten, std::vector<std::string>{"Marker"});
+
+    auto* fleet = new UFleet();
+    fleet->InitKind();
+    fleet->SetParent(Anchor, 0);
+    U->Story->PlayersFleet = fleet;
+    m.End();
+    delete Anchor;
+    EXPECT_EQ(U->Story->PlayersFleet, nullptr);
+    EXPECT_EQ(m.DefLocation, nullptr);
 }
 
 }  // namespace
