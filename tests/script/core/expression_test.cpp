@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "basic/files/constants.h"
 #include "script/script_fixture.h"
@@ -89,6 +90,67 @@ TEST(ScriptExpressions, ObjectsCompareByReference)
     EXPECT_EQ(Eval("this = ob", &ctx), 0.0f);
     EXPECT_EQ(Eval("!this", &ctx), 0.0f);
     EXPECT_EQ(Eval("this", nullptr), 0.0f) << "no context, no object";
+}
+
+// Every operator reads its operands alike whether they are numbers, plain variables, scoped variables
+// or sub-expressions: the same pair of values gives the same result in each form.
+TEST(ScriptExpressions, OperatorsGiveTheSameResultForEveryFormOfOperand)
+{
+    struct Pair {
+        float A, B;
+    };
+    const Pair pairs[] = {{3, 7}, {7, 3}, {5, 5}, {0, 4}, {-2, 0}, {2, 0}, {0, 0}, {-1.5f, 2.25f}};
+    const char* ops[] = {"<=", ">=", "<", ">", "!=", "=", "+", "-", "*", "/", "&", "|"};
+    auto reference = [](const std::string& op, float a, float b) -> float {
+        if (op == "<=")
+            return a <= b;
+        if (op == ">=")
+            return a >= b;
+        if (op == "<")
+            return a < b;
+        if (op == ">")
+            return a > b;
+        if (op == "!=")
+            return a != b;
+        if (op == "=")
+            return a == b;
+        if (op == "+")
+            return a + b;
+        if (op == "-")
+            return a - b;
+        if (op == "*")
+            return a * b;
+        if (op == "&")
+            return a != 0 && b != 0;
+        if (op == "|")
+            return a != 0 || b != 0;
+        if (b != 0)
+            return a / b;
+        return a > 0 ? 3.4028235e38f : a == 0 ? 0.0f : -3.4028235e38f;
+    };
+    auto number = [](float v) { return "(" + std::to_string(v) + ")"; };
+    for (const Pair& p : pairs)
+        for (const char* op : ops) {
+            ScriptArgs ctx, event;
+            ctx.SetVar("a", p.A);
+            ctx.SetVar("b", p.B);
+            event.SetVar("a", p.A);
+            event.SetVar("b", p.B);
+            PushScope(&event, 'E');
+            const std::string forms[][2] = {
+                {number(p.A), number(p.B)}, {"a", "b"},           {"E.a", "E.b"}, {"(a + 0)", "(b * 1)"},
+                {"a", number(p.B)},         {number(p.A), "b"},   {"E.a", "b"},   {"(a - 0)", "b"},
+                {"a", "(0 + b)"},           {number(p.A), "E.b"},
+            };
+            const float expected = reference(op, p.A, p.B);
+            for (const auto& form : forms) {
+                const std::string text = form[0] + " " + op + " " + form[1];
+                EXPECT_EQ(Eval(text.c_str(), &ctx), expected) << text << " with a = " << p.A << ", b = " << p.B;
+                const std::string stored = "r := " + text + "; r";
+                EXPECT_EQ(Eval(stored.c_str(), &ctx), expected) << stored;
+            }
+            PopScope(&event, 'E');
+        }
 }
 
 TEST(ScriptExpressions, VariablesAssignmentsAndScopes)
