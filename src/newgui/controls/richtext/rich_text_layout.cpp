@@ -29,8 +29,7 @@ size_t FindClose(const char* text, size_t from, size_t end)
 
 // Reads text[begin, end) into tokens. At the top level "\h{...}" and "\p{...}" become heading and
 // picture tokens; inside a heading they are ordinary escapes.
-void Tokenize(const char* text, size_t begin, size_t end, const RichTextFont* font, bool top,
-              std::vector<Token>& out)
+void Tokenize(const char* text, size_t begin, size_t end, const RichTextFont* font, bool top, std::vector<Token>& out)
 {
     size_t i = begin;
     auto glyphAt = [&](size_t at, size_t* next) {
@@ -80,7 +79,8 @@ void Tokenize(const char* text, size_t begin, size_t end, const RichTextFont* fo
                 out.push_back({Tok::Tab});
                 i += 2;
             } else if (top && (e == 'h' || e == 'p')) {
-                const size_t close = i + 2 < end && text[i + 2] == '{' ? FindClose(text, i + 3, end) : std::string::npos;
+                const size_t close =
+                    i + 2 < end && text[i + 2] == '{' ? FindClose(text, i + 3, end) : std::string::npos;
                 if (close == std::string::npos) {
                     LogPrint("Rich text: \\%c without {name}, shown as text: %.40s", char(e), text + i);
                     if (!glyphAt(i + 1, &i))
@@ -355,8 +355,8 @@ private:
         }
     }
 
-    void PlaceLine(const std::vector<Token>& tokens, const std::vector<Word>& words, int n, float sum, float a,
-                   float g, float lineStart, bool paragraphEnd)
+    void PlaceLine(const std::vector<Token>& tokens, const std::vector<Word>& words, int n, float sum, float a, float g,
+                   float lineStart, bool paragraphEnd)
     {
         const float d = float(n > 0 ? n - 1 : 0) * g + sum;
         float offset = 0.0f, gap = g;
