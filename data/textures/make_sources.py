@@ -137,6 +137,158 @@ def loading(x, y):
     return field
 
 
+def rounded_box(w, h, x, y, r=3):
+    # Coverage of a box with rounded corners of radius r (1 inside, 0 outside).
+    cx = min(max(x + 0.5, r), w - r)
+    cy = min(max(y + 0.5, r), h - r)
+    return 1.0 if math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= r else 0.0
+
+
+def scroll_button(hue, level, up):
+    # A scroll bar's end button: a rounded box with a triangle pointing up or down; level 0 empty
+    # (dim, no arrow), 1 normal, 2 selected (bright).
+    def f(x, y):
+        if not rounded_box(16, 16, x, y):
+            return (0, 0, 0, 0)
+        k = (0.45, 0.75, 1.0)[level]
+        edge = x in (0, 15) or y in (0, 15)
+        base = [c * k for c in hue]
+        if edge:
+            base = [min(255, c * 1.3 + 30) for c in base]
+        ty = y if up else 15 - y
+        if level and 4 <= ty <= 11 and abs(x - 7.5) <= (ty - 4) * 0.5 + 0.5:
+            return (240, 245, 255, 255)
+        return (base[0], base[1], base[2], 230)
+    return f
+
+
+def scroll_thumb(hue, bright):
+    # A scroll bar's thumb: a rounded bar lighter in the middle with three grip lines.
+    def f(x, y):
+        if not rounded_box(16, 32, x, y, 4):
+            return (0, 0, 0, 0)
+        k = 1.2 if bright else 0.9
+        shade = 0.7 + 0.3 * math.sin(math.pi * (x + 0.5) / 16)
+        if y in (13, 16, 19) and 4 <= x <= 11:
+            return (235, 240, 250, 255)
+        return tuple(min(255, c * k * shade) for c in hue) + (240,)
+    return f
+
+
+def slider_knob(bright):
+    # The slider's knob: a rounded upright bar with a notch line, brighter when selected.
+    def f(x, y):
+        if not rounded_box(12, 20, x, y, 3):
+            return (0, 0, 0, 0)
+        k = 1.0 if bright else 0.75
+        if x in (5, 6) and 4 <= y <= 15:
+            return (20, 40, 70, 255)
+        return (150 * k + 60 * (1 - y / 19), 190 * k, 255 * k, 255)
+    return f
+
+
+def star_thumb(x, y):
+    # The star map's horizontal scroll thumb.
+    if not rounded_box(24, 10, x, y, 4):
+        return (0, 0, 0, 0)
+    return (200, 170 + 40 * (1 - y / 9), 90, 240)
+
+
+def bar_frame(height, part):
+    # The frame of a gauge: dark inside, a light border; part "left", "tile" or "right".
+    def f(x, y):
+        w = 4 if part != "tile" else 8
+        border = y in (0, height - 1) or (part == "left" and x == 0) or (part == "right" and x == w - 1)
+        if border:
+            return (150, 170, 190, 255)
+        return (15, 20, 28, 220)
+    return f
+
+
+def bar_fill(colour, height):
+    # A gauge's fill: the colour, lighter at the top, with a faint stripe every 4 pixels.
+    def f(x, y):
+        k = 1.15 - 0.4 * y / max(1, height - 1)
+        if x % 4 == 3:
+            k *= 0.8
+        return tuple(min(255, c * k) for c in colour) + (255,)
+    return f
+
+
+def icon_tick(x, y):
+    # A tick mark in light grey (the check box colours it).
+    cx, cy = x + 0.5, y + 0.5
+    d1 = abs((cy - 9.5) - (cx - 3.0)) / math.sqrt(2) if 3 <= cx <= 7 else 9
+    d2 = abs((cy - 12.5) + (cx - 6.0)) / math.sqrt(2) if 6 <= cx <= 14 else 9
+    a = max(0.0, min(1.0, 2.2 - min(d1, d2) * 1.2))
+    return (240, 240, 240, 255 * a)
+
+
+def icon_cross(x, y):
+    # A cross in light grey.
+    cx, cy = x + 0.5 - 8, y + 0.5 - 8
+    if abs(cx) > 6 or abs(cy) > 6:
+        return (0, 0, 0, 0)
+    d = min(abs(cx - cy), abs(cx + cy)) / math.sqrt(2)
+    a = max(0.0, min(1.0, 2.0 - d * 1.2))
+    return (240, 240, 240, 255 * a)
+
+
+def option_piece(part, hover):
+    # An option row's frame: a dark band with a light top and bottom line; the left cap is rounded,
+    # the right piece ends in a bracket. Hovered pieces are brighter.
+    w = {"left": 16, "tile": 8, "right": 24}[part]
+
+    def f(x, y):
+        if part == "left" and not rounded_box(32, 24, x, y, 5):
+            return (0, 0, 0, 0)
+        k = 1.35 if hover else 1.0
+        if y in (0, 23) or (part == "left" and x == 0) or (part == "right" and x == w - 1):
+            return (min(255, 70 * k), min(255, 130 * k), min(255, 190 * k), 255)
+        return (18 * k, 30 * k, 48 * k, 210)
+    return f
+
+
+def arrow_up_down(x, y):
+    # Two small triangles, one up and one down.
+    cx = abs(x + 0.5 - 5)
+    if 1 <= y <= 6 and cx <= (y - 1) * 0.8 + 0.5:
+        return (230, 230, 230, 255)
+    if 9 <= y <= 14 and cx <= (14 - y) * 0.8 + 0.5:
+        return (230, 230, 230, 255)
+    return (0, 0, 0, 0)
+
+
+def gui_control_images():
+    images = {}
+    for side, hue in (("SBL", (70, 110, 160)), ("SBR", (60, 130, 150)), ("SBRB", (90, 100, 170))):
+        for level, suffix in ((1, ""), (2, "Sel"), (0, "Empty")):
+            images["gui/%sBtnUp%s.png" % (side, suffix)] = (16, 16, scroll_button(hue, level, True))
+            images["gui/%sBtnDown%s.png" % (side, suffix)] = (16, 16, scroll_button(hue, level, False))
+        images["gui/%sSlider.png" % side] = (16, 32, scroll_thumb(hue, False))
+        sel = "SBLSliderSel2" if side == "SBL" else side + "SliderSel"
+        images["gui/%s.png" % sel] = (16, 32, scroll_thumb(hue, True))
+    images["gui/slider.png"] = (12, 20, slider_knob(False))
+    images["gui/slidersel.png"] = (12, 20, slider_knob(True))
+    images["gui/StarMap/SolSysScrollThumb.png"] = (24, 10, star_thumb)
+    for prefix, h, fh, fills in (("hp", 8, 6, {"yellow": (230, 200, 40), "orange": (235, 130, 30),
+                                                 "red": (210, 40, 30), "blue": (60, 120, 235)}),
+                                 ("hpbig", 12, 10, {"green": (60, 200, 70), "orange": (235, 130, 30),
+                                                    "red": (210, 40, 30), "blue": (60, 120, 235)})):
+        images["gui/%sbkgleft.png" % prefix] = (4, h, bar_frame(h, "left"))
+        images["gui/%sbkgtile.png" % prefix] = (8, h, bar_frame(h, "tile"))
+        images["gui/%sbkgright.png" % prefix] = (4, h, bar_frame(h, "right"))
+        for name, colour in fills.items():
+            images["gui/%s%s.png" % (prefix, name)] = (8, fh, bar_fill(colour, fh))
+    images["gui/IconSucc.png"] = (16, 16, icon_tick)
+    images["gui/IconFail.png"] = (16, 16, icon_cross)
+    for part, name, w in (("left", "OptionLeft", 16), ("tile", "OptionTile", 8), ("right", "OptionRightEq", 24)):
+        images["gui/MP/GameOptions/%s.png" % name] = (w, 24, option_piece(part, False))
+        images["gui/MP/GameOptions/%sHov.png" % name] = (w, 24, option_piece(part, True))
+    images["gui/MP/GameOptions/ArrowUpDown.png"] = (10, 16, arrow_up_down)
+    return images
+
+
 IMAGES = {
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),
@@ -148,6 +300,7 @@ IMAGES = {
     "misc/tavrellogo.png": (256, 256, maker_logo),
     "gui/loading.png": (125, 990, loading),
 }
+IMAGES.update(gui_control_images())
 
 if __name__ == "__main__":
     for name, (w, h, f) in IMAGES.items():
