@@ -1,8 +1,8 @@
 // Range controls driven through a screen: values, parts, held buttons, dragging, wheel and steps.
 #include <gtest/gtest.h>
 
-#include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/controls/control_screen.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
 
 using ulvax::test::Recorder;
 using ulvax::test::ScreenInput;
@@ -74,8 +74,11 @@ TEST_F(RangeCtrlTest, PartsFollowThePointerAndPressesHoldUntilLeftOrReleased)
     struct Step {
         float y;
         int part;
-    } hover[] = {{105, GuiPartStartHover}, {150, GuiPartBeforeHover}, {200, GuiPartThumbHover},
-                 {250, GuiPartAfterHover}, {295, GuiPartEndHover}};
+    } hover[] = {{105, GuiPartStartHover},
+                 {150, GuiPartBeforeHover},
+                 {200, GuiPartThumbHover},
+                 {250, GuiPartAfterHover},
+                 {295, GuiPartEndHover}};
     for (const Step& s : hover) {
         in.Move(108, s.y);
         EXPECT_EQ(bar->mPart, s.part) << s.y;

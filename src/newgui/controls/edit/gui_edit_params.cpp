@@ -13,7 +13,10 @@ uint32_t Channel(uint32_t c, int shift, float k)
     return uint32_t(std::clamp(v, 0, 255)) << shift;
 }
 
-uint32_t ScaleRgb(uint32_t c, float k) { return (c & 0xFF000000u) | Channel(c, 16, k) | Channel(c, 8, k) | Channel(c, 0, k); }
+uint32_t ScaleRgb(uint32_t c, float k)
+{
+    return (c & 0xFF000000u) | Channel(c, 16, k) | Channel(c, 8, k) | Channel(c, 0, k);
+}
 
 uint32_t ScaleA(uint32_t c, float k) { return (c & 0x00FFFFFFu) | Channel(c, 24, k); }
 

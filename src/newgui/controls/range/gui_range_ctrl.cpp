@@ -319,8 +319,7 @@ float GuiSliderBase::NearestStep(float v) const
 
 // ---- GuiScrollBar -----------------------------------------------------------------------------------
 
-GuiScrollBar::GuiScrollBar(int type, const char* name, GuiWidget* parent, const GuiRect& rect,
-                           GuiEventTarget* listener)
+GuiScrollBar::GuiScrollBar(int type, const char* name, GuiWidget* parent, const GuiRect& rect, GuiEventTarget* listener)
     : GuiRangeCtrl(name, parent, rect, type >= 0 && type <= 2, listener)
 {
     mStartQuads = new GuiQuads(false, 4, GuiTriFan);
@@ -389,7 +388,7 @@ void GuiScrollBar::Refresh()
 void GuiScrollBar::DrawButtons()
 {
     const bool live = IsVisible() && mMax > 0;
-    auto pick = [&](DTexture* const (&t)[3], int hover, int pressed) {
+    auto pick = [&](DTexture* const(&t)[3], int hover, int pressed) {
         return mPart == hover || mPart == pressed ? t[1] : (live ? t[0] : t[2]);
     };
     DrawWith(mStartQuads, pick(mStartTextures, GuiPartStartHover, GuiPartStartPressed));
