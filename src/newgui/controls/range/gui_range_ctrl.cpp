@@ -5,7 +5,7 @@
 
 #include "basic/device/dspace.h"
 #include "basic/texture/texture.h"
-#include "newgui/paint/gui_painters.h"
+#include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/render/gui_render.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
 
 namespace {
@@ -16,18 +17,6 @@ int CountLines(float offset, float spacing, float extent)
     for (float at = offset; at < extent && n < 100000; at += spacing)
         ++n;
     return n;
-}
-
-uint32_t Blend(uint32_t a, uint32_t b, float t)
-{
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const float fa = float((a >> shift) & 0xFF) / 255.0f, fb = float((b >> shift) & 0xFF) / 255.0f;
-        const float f = fa + (fb - fa) * t;
-        const uint32_t c = f >= 1.0f ? 255u : (f <= 0.0f ? 0u : uint32_t(std::floor(f * 255.0f + 0.5f)));
-        out |= c << shift;
-    }
-    return out;
 }
 
 }  // namespace
@@ -58,8 +47,8 @@ uint32_t GuiPhaseAnim::BandColour(float v) const
     if (v < start || v > end)
         return mDesc.Base;
     if (v <= centre)
-        return centre > start ? Blend(mDesc.Base, mDesc.Highlight, (v - start) / (centre - start)) : mDesc.Highlight;
-    return end > centre ? Blend(mDesc.Highlight, mDesc.Base, (v - centre) / (end - centre)) : mDesc.Base;
+        return centre > start ? LerpARGB(mDesc.Base, mDesc.Highlight, (v - start) / (centre - start)) : mDesc.Highlight;
+    return end > centre ? LerpARGB(mDesc.Highlight, mDesc.Base, (v - centre) / (end - centre)) : mDesc.Base;
 }
 
 uint32_t GuiPhaseAnim::ColourAtX(float x) const { return mPhase == 0 ? BandColour(x) : mDesc.Base; }
