@@ -3,10 +3,12 @@
 // routing as translated window messages would, and a recorder listens to the notifications.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "newgui/input/gui_event.h"
 #include "newgui/screen/gs_base.h"
+#include "newgui/text/gui_font.h"
 #include "newgui/widget/gui_widget.h"
 
 namespace ulvax::test {
@@ -118,5 +120,16 @@ public:
         return Screen.ProcessEvent();
     }
 };
+
+// A font without a texture whose every glyph is 10 pixels wide (the space 5) and whose lines are 20
+// high: widths and wrapping come out in round numbers.
+inline std::unique_ptr<GuiFont> MakeTestFont()
+{
+    std::vector<uint8_t> table(GuiFont::TableSize, 0);
+    table[0] = 20;
+    for (int c = 1; c < 256; ++c)
+        table[3 + 17 * c] = c == ' ' ? 5 : 10;
+    return std::make_unique<GuiFont>(nullptr, table.data(), int(table.size()), 1.0f);
+}
 
 }  // namespace ulvax::test
