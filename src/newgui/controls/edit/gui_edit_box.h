@@ -141,6 +141,8 @@ public:
     bool IsValid() override;
     void OnTextChanged() override;
     bool OnNotify(GuiObject* sender, int id, intptr_t data) override;
+    // The check box lies behind the editor in its list: its square is left to it.
+    bool HitTest(GuiPoint p) override;
     void OnFlagsChanged(int bits) override;
     void Refresh() override;
     void DrawSelf(int layer) override;

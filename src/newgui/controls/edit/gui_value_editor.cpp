@@ -198,6 +198,13 @@ bool GuiValueEditor::OnNotify(GuiObject* sender, int id, intptr_t)
     return true;
 }
 
+bool GuiValueEditor::HitTest(GuiPoint p)
+{
+    if (mCheckBox && RectContains(mCheckBox->mAbsRect, p))
+        return false;
+    return GuiEditBox::HitTest(p);
+}
+
 void GuiValueEditor::OnFlagsChanged(int bits)
 {
     const bool lost = (bits & GuiFlagFocus) && !(bits & GuiFlagVisible) && !(mFlags & GuiFlagFocus);

@@ -155,15 +155,17 @@ void GuiCombo::CreateParts(GuiWidget* parent)
         mHoverTextures[i] = GuiTexture(names[3 + i]);
     }
     mArrow = GuiTexture(names[6]);
+    // The row is as high as its frame (without the frame picture it keeps its own height).
     const float h = GuiImageSize(mFrameTextures[0]).Y;
-    SetRect({mRect.Left, mRect.Top, mRect.Right, mRect.Top + h});
+    if (h > 0)
+        SetRect({mRect.Left, mRect.Top, mRect.Right, mRect.Top + h});
     mFrameQuads = new GuiQuadList(false);
     mCaptionQuads = new GuiQuads(false, 4 * 64, 6 * 64, GuiTriList);
     mValueBox = new GuiQuadPair();
     mValueQuads = new GuiQuads(false, 4 * 64, 6 * 64, GuiTriList);
     mArrowQuads = new GuiQuads(false, 4, GuiTriFan);
     if (mHasCheckBox) {
-        const float side = GuiImageSize(mFrameTextures[2]).Y;
+        const float side = mFrameTextures[2] ? GuiImageSize(mFrameTextures[2]).Y : mRect.Height();
         const GuiRect box{mRect.Right - side, mRect.Top, mRect.Right, mRect.Top + side};
         mCheckBox = new GuiCheckBox(box, this, parent);
         if (!parent && mScreen)
@@ -249,6 +251,13 @@ bool GuiCombo::OnNotify(GuiObject* sender, int id, intptr_t)
     return true;
 }
 
+bool GuiCombo::HitTest(GuiPoint p)
+{
+    if (mCheckBox && RectContains(mCheckBox->mAbsRect, p))
+        return false;
+    return GuiWidget::HitTest(p);
+}
+
 void GuiCombo::Refresh()
 {
     mDirty = 0;
@@ -261,11 +270,11 @@ void GuiCombo::Refresh()
     DrawFrameBuild(*mFrameQuads, {r.Left, r.Top, r.Right - w, r.Bottom}, set[0], set[1], set[2], frameColour, 0x45, 0);
     const GuiFont* font = GuiDefaultFont();
     const float l = font ? float(font->LineHeight()) : 0.0f;
-    const float capH = GuiImageSize(mFrameTextures[0]).Y;
+    const float capH = mFrameTextures[0] ? GuiImageSize(mFrameTextures[0]).Y : mRect.Height();
     mCaptionQuads->SetText({r.Left + 6, r.Top + capH / 2 - l / 2}, mCaptionText.Text(), frameColour, font);
     GuiRect box{r.Right - w, r.Top, r.Right, r.Top + capH};
     if (mCheckBox)
-        box.Right -= GuiImageSize(mFrameTextures[2]).Y;
+        box.Right -= mCheckBox->mRect.Height();
     const GuiEditParams& p = GuiDefaultEditParams;
     uint32_t border = p.mBorderDisabled, back = p.mBackDisabled, text = p.mTextDisabled;
     if (on && mHovered) {

@@ -64,6 +64,8 @@ public:
     bool OnPress(GuiPoint p, uint32_t code, int modifiers) override;
     bool OnDoubleClick(GuiPoint p, uint32_t code, int modifiers) override { return OnPress(p, code, modifiers); }
     bool OnNotify(GuiObject* sender, int id, intptr_t data) override;
+    // The check box lies behind the selector in its list: its square is left to it.
+    bool HitTest(GuiPoint p) override;
     void Refresh() override;
     void DrawSelf(int layer) override;
 

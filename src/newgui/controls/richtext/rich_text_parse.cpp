@@ -55,6 +55,8 @@ float ParseRichText(GuiQuadList* list, GuiPoint origin, float width, const char*
     if (!list)
         return 0.0f;
     list->Clear();
+    if (!body)
+        return 0.0f;
     GuiFontMeasures headingMeasures(heading ? heading : body), bodyMeasures(body);
     RichTextStyle style;
     style.Mode = mode;
