@@ -33,11 +33,13 @@ void GuiButton::ResetStates()
         s.mIconColour = 0xFFFFFFFF;
     }
     mFont = GuiDefaultFont();
+    mLooksSet = 1;
 }
 
 void GuiButton::SetTextures(DTexture* normal, DTexture* hovered, DTexture* active, DTexture* activeHovered,
                             DTexture* inactive)
 {
+    PrepareLooks();
     mStates[1].mFrame = normal;
     mStates[3].mFrame = hovered;
     mStates[2].mFrame = active;
@@ -47,6 +49,7 @@ void GuiButton::SetTextures(DTexture* normal, DTexture* hovered, DTexture* activ
 
 void GuiButton::SetAllTextures(DTexture* icon, uint32_t colour)
 {
+    PrepareLooks();
     for (GuiButtonState& s : mStates) {
         s.mIcon = icon;
         s.mIconColour = colour;
@@ -62,6 +65,7 @@ void GuiButton::MakeCaptionQuads(int length)
 
 void GuiButton::SetCaption(const char* text)
 {
+    PrepareLooks();
     String caption(text ? text : "");
     MakeCaptionQuads(int(caption.Length) + 1);
     for (GuiButtonState& s : mStates)

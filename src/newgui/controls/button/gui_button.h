@@ -31,8 +31,13 @@ public:
     GuiButton(const char* name, GuiWidget* parent, const GuiRect& rect, GuiEventTarget* listener);
     ~GuiButton() override;
 
-    // Fills the looks; the base resets them.
-    virtual void InitStates() { ResetStates(); }
+    // Fills the looks; the base resets looks that nobody set up yet (a button set up through the
+    // setters keeps what they set).
+    virtual void InitStates()
+    {
+        if (!mLooksSet)
+            ResetStates();
+    }
     // Top-left point of the caption: centred in the button on whole pixels.
     virtual void CentreCaption(const String& caption, GuiPoint& out);
     // Top-left point of the icon: centred in the button on whole pixels.
@@ -40,6 +45,7 @@ public:
 
     // Every look white, without images and caption; the default font.
     void ResetStates();
+    // The setters below start from reset looks when nothing set them up before.
     // Frames of the states normal, hovered, active, active-hovered and inactive, in that order.
     void SetTextures(DTexture* normal, DTexture* hovered, DTexture* active, DTexture* activeHovered,
                      DTexture* inactive);
@@ -60,8 +66,14 @@ public:
     GuiQuads* mFrameQuads = nullptr;
     GuiQuads* mCaptionQuads = nullptr;
     GuiQuads* mIconQuads = nullptr;
+    uint8_t mLooksSet = 0;  // the looks were reset or set up
 
 private:
+    void PrepareLooks()
+    {
+        if (!mLooksSet)
+            ResetStates();
+    }
     const GuiButtonState& Look() const;
     void MakeCaptionQuads(int length);
 };

@@ -387,7 +387,9 @@ private:
                 }
                 if (cut)
                     continue;  // the rest of the line is not shown; its colour changes still count
-                if (mPenX + mFont->QuadWidth(t.Char, t.Trail) > right) {
+                // Lines are measured by advances; a glyph's quad may overhang its advance by the
+                // font's overlap, which must not cut the last letter of a line that fits.
+                if (mPenX + mFont->Advance(t.Char, t.Trail) > right + 0.5f) {
                     cut = true;
                     continue;
                 }
