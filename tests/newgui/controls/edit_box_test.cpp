@@ -133,6 +133,12 @@ TEST_F(EditBoxTest, EditingKeysMoveTheCaretAndChangeTheText)
     in.Type("c");
     EXPECT_STREQ(notes->Text().Text(), "AB\nC");
     EXPECT_TRUE(notes->OnPress({}, GuiKeyUp, 0));
+    // A text set by code far beyond the limit is laid out with a caret position for every byte.
+    std::string longText(300, 'w');
+    notes->SetText(longText.c_str());
+    notes->RefreshTree();
+    EXPECT_GE(notes->mCaretPositions.size(), 301u);
+    EXPECT_EQ(notes->mCaret, 300);
 }
 
 TEST_F(EditBoxTest, LongTextsScrollToKeepTheCaretVisible)
