@@ -7,6 +7,7 @@
 #include "basic/core/text.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "basic/mesh/mesh.h"
 #include "engine/scene/mesh_object.h"
 #include "engine/ship/ship_model.h"
 #include "script/core/script.h"
@@ -103,6 +104,9 @@ bool TDevice::Init(TShip* ship, UDevice* device)
             mesh->Local = Mount->Matrices[0];
             mesh->Dirty = true;
             MeshObject = mesh;
+            // The ship's box grows to hold the device's mesh where it sits.
+            if (mesh->Mesh)
+                ship->FitFrustum(mesh->Mesh->BoxMatrix * Mount->Matrices[0]);
         } else {
             delete mesh;
         }

@@ -13,6 +13,7 @@
 #include "basic/core/text.h"
 #include "basic/math/matrix.h"
 #include "basic/mesh/mesh.h"
+#include "engine/fx/object_set.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -284,6 +285,29 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
         std::memcpy(CivColors[0], civ.EffectColor, sizeof CivColors[0]);
         std::memcpy(CivColors[1], civ.EffectColorB, sizeof CivColors[1]);
     }
+    // 9. A class with a "Ufo" value carries an object set of that size.
+    if (c->Ufo != 0) {
+        const float a = float(std::abs(c->Ufo));
+        const bool negative = c->Ufo < 0;
+        auto* set = new SObjectSet();
+        bool made = false;
+        if (a < 1000.0f) {
+            const float size = negative ? a * 0.3f : a;
+            const int32_t templ = a < 90.0f ? 0 : a < 150.0f ? 1 : 2;
+            made = set->Init(scene, size, size, templ, a * 0.01f, negative, this);
+        } else {
+            made = set->Init(scene, a, a * 0.2f, 2, 3.0f, false, this);
+        }
+        if (made) {
+            set->SObject::Enabled = true;
+            Ufo = set;
+        } else {
+            delete set;
+        }
+    }
+    // 10. The meshes the ship collapses into are loaded now, so that the collapse does not pause.
+    if (c->CollapseTo != 0 && TheUniverse)
+        scene->PreloadShipClassMeshes(TheUniverse->ShipClass(c->CollapseTo));
     // 11. Capabilities.
     CanBePicked = CanBeSelected = CanBeTargeted = CanBePlaced = IsPhysical = UsesEnergy = 1;
     CanJump = EighthFlag = CanDetect = CanBeDetected = CanBeScanned = CountsAsUnit = 1;

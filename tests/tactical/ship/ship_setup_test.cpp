@@ -4,6 +4,7 @@
 #include <string>
 
 #include "basic/core/log.h"
+#include "engine/fx/object_set.h"
 #include "fleet_fixture.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/location_kinds.h"
@@ -156,6 +157,44 @@ TEST_F(TacShipSetup, BadInputIsRefusedWithoutAShip)
     EXPECT_EQ(lancer->InstallDevice(600, 0), nullptr);
     EXPECT_EQ(lancer->Devices.Count, before);
     EXPECT_NE(log.Text().find("InstallDevice"), std::string::npos) << log.Text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TacShipSetup, ClassExtrasGiveObjectSetsPreloadsAndDeviceBoxes)
+{
+    struct Case {
+        int32_t Ufo;
+        float Width, Height;
+        bool Swap;
+    };
+    for (const Case c :
+         {Case{-120, 36.0f, 36.0f, true}, Case{60, 60.0f, 60.0f, false}, Case{1500, 1500.0f, 300.0f, false}}) {
+        U->ShipClasses[4].Ufo = c.Ufo;
+        TShip* ship = Ship(4, 0);
+        ASSERT_NE(ship, nullptr);
+        ASSERT_NE(ship->Ufo, nullptr) << c.Ufo;
+        EXPECT_EQ(ship->Ufo->Width, c.Width) << c.Ufo;
+        EXPECT_EQ(ship->Ufo->Height, c.Height) << c.Ufo;
+        EXPECT_EQ(ship->Ufo->SwapColours, c.Swap) << c.Ufo;
+        EXPECT_FALSE(ship->IsCrewedShip()) << "a ship with an object set has no crew";
+    }
+    U->ShipClasses[4].Ufo = 0;
+
+    // A class that collapses into another has that class's meshes kept by the scene.
+    U->ShipClasses[2].CollapseTo = 3;
+    const int32_t kept = Scene->PreloadedMeshes.Count;
+    ASSERT_NE(Ship(2, 0), nullptr);
+    EXPECT_EQ(Scene->PreloadedMeshes.Count, kept + 2) << "the bastion and its turret";
+
+    // The warden's shield emitter stands above its hull: the ship's box grows to hold it.
+    TShip* warden = Ship(2, 0);
+    ASSERT_NE(warden, nullptr);
+    ASSERT_NE(warden->ShieldDevice, nullptr);
+    ASSERT_NE(warden->ShieldDevice->MeshObject, nullptr);
+    EXPECT_GT(warden->BoxMax.y, 6.9f);
 }
 
 }  // namespace
