@@ -12,6 +12,7 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
+#include "universe/battle_space.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/location.h"
 #include "universe/entities/ship.h"
@@ -593,9 +594,38 @@ void TScene::SendStateToClient(uint32_t client)
     if (!NetIsServer())
         return;
     TacticalMessage(1050).ServerSend(client);
+    for (PtrNode* n = EffectAreas.First; n; n = n->Next) {
+        const auto* e = static_cast<const UEffect*>(n->Item);
+        if (!e || e->Excluded)
+            continue;
+        TacticalMessage(1051, e)
+            .U32(uint32_t(e->Category))
+            .F32(e->Center.x)
+            .F32(e->Center.y)
+            .F32(e->Center.z)
+            .F32(e->Radius)
+            .U32(uint32_t(e->DecayType))
+            .F32(e->DecayRad)
+            .F32(e->Strength)
+            .ServerSend(client);
+    }
+    for (PtrNode* n = Obstacles.First; n; n = n->Next) {
+        const auto* o = static_cast<const UObstacle*>(n->Item);
+        if (!o)
+            continue;
+        TacticalMessage m(1052, o);
+        m.F32(o->Center.x).F32(o->Center.y).F32(o->Center.z).F32(o->Radius);
+        for (uint8_t race : o->Races)
+            m.U8(race);
+        for (uint8_t type : o->TargetTypes)
+            m.U8(type);
+        m.ServerSend(client);
+    }
+    // Parked ships, then the ships in the battle that fly on their own, then the carried ones.
     for (TShip* s = ParkedShips.First; s; s = s->ListNext)
         s->SendCreated(client, -1);
-    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
-        if (s->State.Condition < 1 && !s->CarrierShot)
-            s->SendCreated(client, -1);
+    for (bool carried : {false, true})
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            if (s->State.Condition < 1 && !s->CarrierShot && (s->State.Docking >= 2 && s->State.DockTarget) == carried)
+                s->SendCreated(client, -1);
 }

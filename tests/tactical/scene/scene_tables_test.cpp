@@ -196,3 +196,58 @@ TEST_F(TacSceneTables, AreasAreNamedByIndexAndClearToTheOrigin)
 }
 
 }  // namespace
+
+#include "../fake_session.h"
+#include "universe/battle_space.h"
+
+namespace {
+
+TEST_F(TacSceneTables, AJoiningClientGetsTheBattleInOrder)
+{
+    auto* area = new UEffect();
+    area->InitKind();
+    area->Category = 2;
+    area->Center = {1, 2, 3};
+    area->Strength = 0.5f;
+    auto* hidden = new UEffect();
+    hidden->InitKind();
+    hidden->Excluded = 1;
+    auto* rock = new UObstacle();
+    rock->InitKind();
+    rock->Races[7] = 1;
+    rock->TargetTypes[29] = 1;
+    for (UEntity* e : {static_cast<UEntity*>(area), static_cast<UEntity*>(hidden), static_cast<UEntity*>(rock)})
+        e->SetParent(Port, 0);
+    Scene->EffectAreas.Add(area);
+    Scene->EffectAreas.Add(hidden);
+    Scene->Obstacles.Add(rock);
+    TShip* parked = ModelessShip(NewUShip(1, 0));
+    Scene->ActiveShips.Unlink(parked);
+    Scene->ParkedShips.Append(parked);
+    TShip* flying = ModelessShip(NewUShip(2, 1));
+    TShip* dying = ModelessShip(NewUShip(2, 1));
+    dying->State.Condition = 1;
+
+    Scene->SendStateToClient(5);  // single play: nothing to send
+    FakeSession server(true);
+    Scene->SendStateToClient(5);
+    std::vector<uint16_t> types;
+    for (const SentMessage& m : server.Sent) {
+        EXPECT_EQ(m.Player, 5u);
+        types.push_back(m.Type());
+    }
+    EXPECT_EQ(types, (std::vector<uint16_t>{1050, 1051, 1052, 1061, 1061}));
+    ASSERT_EQ(server.Sent.size(), 5u);
+    EXPECT_EQ(server.Sent[0].Bytes.size(), 2u);
+    ASSERT_EQ(server.Sent[1].Bytes.size(), 36u);
+    EXPECT_EQ(server.Sent[1].Bytes[4], 2) << "category";
+    ASSERT_EQ(server.Sent[2].Bytes.size(), 115u);
+    EXPECT_EQ(server.Sent[2].Bytes[20 + 7], 1) << "race 7 is kept out";
+    EXPECT_EQ(server.Sent[2].Bytes[85 + 29], 1) << "target type 29 is kept out";
+    EXPECT_EQ(server.Sent[3].Bytes[2] | (server.Sent[3].Bytes[3] << 8), parked->ScriptId() & 0xFFFF);
+    EXPECT_EQ(server.Sent[4].Bytes[2] | (server.Sent[4].Bytes[3] << 8), flying->ScriptId() & 0xFFFF);
+    Scene->EffectAreas.RemoveAll();
+    Scene->Obstacles.RemoveAll();
+}
+
+}  // namespace
