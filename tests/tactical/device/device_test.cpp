@@ -271,3 +271,107 @@ TEST_F(TacDevices, StateBlocksReadBackAndRefuseUnknownKeywords)
 }
 
 }  // namespace
+
+namespace {
+
+// A weapon that launches craft when its type carries some.
+class LauncherWeapon : public TDevice {
+public:
+    bool IsLauncher() const override { return Type() && Type()->Weapon.Carried > 0.0f; }
+};
+TDevice* MakeLauncher() { return new LauncherWeapon(); }
+
+class TacDeviceQueries : public TacDevices {
+protected:
+    TacDeviceQueries() { TShip::MakeWeapon = MakeLauncher; }
+    ~TacDeviceQueries() override { TShip::MakeWeapon = nullptr; }
+};
+
+TEST_F(TacDeviceQueries, DevicesComeOnlyFromTheShipsOwnUniverseDevices)
+{
+    TShip* ship = ShipWith({1, 3, 30});
+    TShip* other = ShipWith({10});
+    // The shard launcher carries craft: its hit points do not count.
+    EXPECT_EQ(ship->DevPointsRemain, U->DeviceTypes[1].HPmax + U->DeviceTypes[30].HPmax);
+    EXPECT_EQ(other->ShieldPointsRemain, U->DeviceTypes[10].Shield.MaxIntegrity);
+    const int32_t count = ship->Devices.Count;
+    EXPECT_EQ(ship->CreateDevice(other->Devices.First->UDev, false), nullptr);
+    EXPECT_EQ(ship->Devices.Count, count);
+    EXPECT_EQ(other->Devices.First->Ship, other);
+    EXPECT_EQ(ship->FindDevice(other->Devices.First->UDev), nullptr);
+    EXPECT_EQ(other->FindDevice(other->Devices.First->UDev), other->Devices.First);
+
+    // A removed device gives its hit points back.
+    const float before = ship->DevPointsRemain;
+    delete ship->FindDeviceByType(30, false);
+    EXPECT_EQ(ship->DevPointsRemain, before - U->DeviceTypes[30].HPmax);
+}
+
+TEST_F(TacDeviceQueries, QueriesSkipDevicesThatDoNotWorkWhenAsked)
+{
+    TShip* ship = ShipWith({20, 21, 22, 30});
+    TDevice* drift = ship->Devices.First;
+    TDevice* surge = drift->Next;
+    TDevice* fold = surge->Next;
+    for (int32_t condition : {DeviceDisabled, DeviceDestroyed}) {
+        drift->Condition = condition;
+        EXPECT_EQ(ship->FindDeviceByCategory(DeviceEngine, false), drift);
+        EXPECT_EQ(ship->FindDeviceByCategory(DeviceEngine, true), surge) << condition;
+    }
+    EXPECT_EQ(ship->FindDeviceByType(22, false), fold);
+    EXPECT_EQ(ship->FindDeviceOfSet(25, false), fold);
+    EXPECT_EQ(ship->FindDeviceOfSet(60, true), ship->Devices.Last);
+    EXPECT_EQ(ship->FindDeviceOfSet(999, false), nullptr);
+    EXPECT_EQ(ship->FindDeviceByManeuver(1, false), fold);
+    surge->Condition = DeviceDisabled;
+    fold->Condition = DeviceDisabled;
+    EXPECT_EQ(ship->FindDeviceByCategory(DeviceEngine, true), nullptr);
+    EXPECT_FALSE(ship->CanManeuver());
+    fold->Condition = DeviceWorking;
+    EXPECT_TRUE(ship->CanManeuver());
+    ship->State.Drifting = 1;
+    EXPECT_FALSE(ship->CanManeuver());
+}
+
+TEST_F(TacDeviceQueries, AShipIsDisabledWithoutEngineOrWeaponsAndSystems)
+{
+    struct Case {
+        std::vector<int32_t> Types;
+        bool Disabled, DisabledCountingLaunchers;
+    };
+    // 20 engine, 1 beam, 3 launcher, 31 bank (set 70), 30 reactor (not in set 70).
+    const Case cases[] = {
+        {{20}, false, false}, {{1, 31}, false, false}, {{1, 30}, true, true},
+        {{3}, true, false},   {{3, 31}, true, false},  {{}, true, true},
+    };
+    for (const Case& c : cases) {
+        TShip* ship = ShipWith(c.Types);
+        EXPECT_EQ(ship->IsDisabled(false), c.Disabled) << ::testing::PrintToString(c.Types);
+        EXPECT_EQ(ship->IsDisabled(true), c.DisabledCountingLaunchers) << ::testing::PrintToString(c.Types);
+    }
+    // A fully damaged engine no longer keeps the ship going.
+    TShip* ship = ShipWith({20});
+    ship->Devices.First->UDev->Damage = ship->Devices.First->Type()->HPmax;
+    EXPECT_TRUE(ship->IsDisabled(true));
+}
+
+TEST_F(TacDeviceQueries, BoatsNeedARaceWithBoatClassesAndALauncher)
+{
+    TShip* raceless = ShipWith({20}, -1);
+    EXPECT_EQ(raceless->LaunchBoat(nullptr, 0, 0), nullptr);
+    TShip* noBoats = ShipWith({20}, 0);
+    EXPECT_EQ(noBoats->LaunchBoat(nullptr, 0, 0), nullptr) << "race 0 lists no boat classes";
+    static int32_t chosen = -1;
+    TShip::BoatLauncher = [](TShip*, TShip*, int32_t boatClass, uint32_t) -> TShip* {
+        chosen = boatClass;
+        return nullptr;
+    };
+    TShip* withBoats = ShipWith({20}, 2);
+    withBoats->LaunchBoat(nullptr, 0, 0);
+    EXPECT_TRUE(chosen == 5 || chosen == 2) << chosen;
+    withBoats->LaunchBoat(nullptr, 4, 0);
+    EXPECT_EQ(chosen, 4);
+    TShip::BoatLauncher = nullptr;
+}
+
+}  // namespace
