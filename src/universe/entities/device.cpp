@@ -2,6 +2,7 @@
 #include "universe/entities/device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "basic/core/failure.h"
@@ -150,7 +151,7 @@ bool UDevice::SetParent(UEntity* parent, uint32_t slot)
     if (slot >= 1 && slot <= MaxLogicalSlots)
         ship->Slots[slot] = this;
     FullCount = ship->Class ? UDeviceType::DefaultCount(*ship->Class, *Type) : 0;
-    Count = CountRead ? CountRead - 1 : FullCount;
+    Count = CountRead ? int32_t(CountRead - 1) : FullCount;
     if (ship->Class && ship->Class->HPregen > 0.0f)
         ship->AddReprDevType(Type->Id);
     return true;
@@ -178,6 +179,8 @@ bool UDevice::Prepare()
 void UDevice::SetVar(const char* name, float value)
 {
     if (StrICmp(name, "damage") == 0) {
+        if (std::isnan(value))
+            return;  // no damage to store
         Damage = std::clamp(value * HPmax() * 0.01f, 0.0f, std::max(HPmax(), 0.0f));
         return;
     }
@@ -246,7 +249,7 @@ bool UDevice::Read(InFile& file, const char* k)
         file.ReadId(flags, 1, 6);
         std::copy(flags, flags + 6, ShieldComponents);
     } else if (KeyIs(k, "Count")) {
-        CountRead = file.ReadInt() + 1;
+        CountRead = int64_t(file.ReadInt()) + 1;
     } else if (KeyIs(k, "Reserve")) {
         Reserve = file.ReadFloat();
     } else if (KeyIs(k, "HPrecent")) {
@@ -285,7 +288,7 @@ bool UDevice::Write(OutFile& out, int32_t indent)
         out.PrintIndexList(ShieldComponents, 1, 6, true);
     }
     if (Type && Type->Category == DeviceWeapon)
-        out.Printf("%sCount %u\n", in, unsigned(Count));
+        out.Printf("%sCount %d\n", in, Count);
     out.Printf("%sReserve %G\n", in, double(Reserve));
     if (Damage > 0.0f)
         out.Printf("%sHPrecent %G\n", in, double(Damage));

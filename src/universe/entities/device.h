@@ -56,7 +56,7 @@ public:
     float Reserve = 0;
     float Damage = 0;  // hit points, 0..HPmax
     int32_t RepairPriority = 1;
-    int32_t CountRead = 0;  // the count given in a file plus one, 0 when none was
+    int64_t CountRead = 0;  // the count given in a file plus one, 0 when none was
 };
 
 // Why a device of the type cannot go into the ship's slot (0: a slot the ship chooses, moving another

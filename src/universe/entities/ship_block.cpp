@@ -222,7 +222,7 @@ bool UShip::Write(OutFile& out, int32_t indent)
         out.Printf("%s__ShipType %s\n", in, DefinitionRef(ShipType->Key, ShipType->Id).c_str());
     if (Class)
         out.Printf("%s__Class %s\n", in, DefinitionRef(Class->Key, Class->Id).c_str());
-    out.Printf("%sBehaviour %u\n", in, unsigned(Behaviour));
+    out.Printf("%sBehaviour %d\n", in, Behaviour);
     out.Printf("%sSupportIn %G\n", in, double(SupportIn));
     out.Printf("%sDetectBase %G\n", in, double(DetectBase));
     out.Printf("%sArmor %G\n", in, double(Armor));
@@ -309,6 +309,8 @@ void UShip::SetVar(const char* name, float value)
         Behaviour = int32_t(value);
     } else if (StrICmp(name, "destroyed") == 0) {
         Destroyed = value != 0.0f;
+    } else if ((StrICmp(name, "damage") == 0 || StrICmp(name, "HP") == 0) && std::isnan(value)) {
+        return;  // no damage to store
     } else if (StrICmp(name, "damage") == 0) {
         HullDamage = std::clamp(value * hp * 0.01f, 0.0f, std::max(hp, 0.0f));
     } else if (StrICmp(name, "HP") == 0) {

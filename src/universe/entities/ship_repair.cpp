@@ -1,5 +1,6 @@
 // Repair and rebuilding of persistent ships between battles (see ship.h).
 #include <algorithm>
+#include <cmath>
 
 #include "basic/core/settings.h"
 #include "universe/entities/device.h"
@@ -39,10 +40,16 @@ void UShip::UpdateRepair()
             HullDamage = 0.0f;
         } else {
             const float step = TheUniverse ? TheUniverse->EnergySystem.ResourcePointRepair[DifficultyIndex()] : 0.0f;
-            // A rule that repairs nothing per point would spend the points for nothing.
-            while (HasResourcePoints() && HullDamage > 0.0f && step > 0.0f) {
-                HullDamage -= step;
-                AvailResourcePoints -= std::min(AvailResourcePoints, ResourcePointStep);
+            // A rule that repairs nothing per point would spend the points for nothing. The steps are
+            // counted, not taken one by one: the points may run to the billions, and a large damage
+            // would not even change by one step's repair in a float.
+            if (HasResourcePoints() && HullDamage > 0.0f && step > 0.0f) {
+                const double pointSteps = std::ceil(double(AvailResourcePoints) / double(ResourcePointStep));
+                const double damageSteps = std::ceil(double(HullDamage) / double(step));
+                const double steps = std::min(pointSteps, damageSteps);
+                HullDamage = float(double(HullDamage) - steps * double(step));
+                const double spent = steps * double(ResourcePointStep);
+                AvailResourcePoints = spent >= double(AvailResourcePoints) ? 0u : AvailResourcePoints - uint32_t(spent);
             }
         }
         if (HullDamage <= 0.0f) {

@@ -3,6 +3,7 @@
 // hear of their ships, and ships with devices written and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "basic/core/settings.h"
@@ -333,4 +334,74 @@ TEST_F(Ships, ShipsWithDevicesAreWrittenAndReadBack)
     EXPECT_TRUE(keel->SlotDevice(1)->FromShipType);
     EXPECT_TRUE(keel->SlotDevice(7)->FromShipTypeDef);
     EXPECT_EQ(Written(*keel), once);
+}
+
+// Counts and behaviours at the ends of their range, and negative ones, are written so that they read back.
+TEST_F(Ships, ExtremeAndNegativeCountsAndBehavioursReadBack)
+{
+    struct Case {
+        int32_t count;
+        int32_t behaviour;
+    };
+    for (const Case c : {Case{2147483647, -1}, Case{-3, 7}, Case{-2147483647 - 1, 2147483647}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.behaviour));
+        ASSERT_EQ(ReadList("LoadInto \"Port\" SHIP Name \"Far\" Class 2 Behaviour " + std::to_string(c.behaviour) +
+                           " DEVICE Type 3 Count " + std::to_string(c.count) + " END END"),
+                  "");
+        auto* far = static_cast<UShip*>(U->FindObjectByName("Far"));
+        ASSERT_NE(far, nullptr);
+        auto* d = static_cast<UDevice*>(far->FirstChild());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Count, c.count);
+        EXPECT_EQ(far->Behaviour, c.behaviour);
+        const std::string once = Written(*far);
+        delete far;
+        ASSERT_EQ(ReadList("LoadInto \"Port\" " + once), "") << once;
+        far = static_cast<UShip*>(U->FindObjectByName("Far"));
+        ASSERT_NE(far, nullptr);
+        EXPECT_EQ(static_cast<UDevice*>(far->FirstChild())->Count, c.count) << once;
+        EXPECT_EQ(far->Behaviour, c.behaviour) << once;
+        delete far;
+    }
+}
+
+// A damage that is not a number changes nothing, on a ship or on a device.
+TEST_F(Ships, ANotANumberDamageIsNotStored)
+{
+    UShip* s = NewShip(2);
+    s->SetVar("damage", 50);
+    const float before = s->HullDamage;
+    s->SetVar("damage", NAN);
+    EXPECT_EQ(s->HullDamage, before);
+    s->SetVar("HP", NAN);
+    EXPECT_EQ(s->HullDamage, before);
+    UDevice* d = s->AddDevice(401, 0);
+    ASSERT_NE(d, nullptr);
+    d->SetVar("damage", 25);
+    const float deviceBefore = d->Damage;
+    d->SetVar("damage", NAN);
+    EXPECT_EQ(d->Damage, deviceBefore);
+}
+
+// Repair takes the points it needs at once: a ship with every resource point there is (a file's -1)
+// and a large damage is repaired without counting the points off one by one.
+TEST_F(Ships, RepairWithEveryResourcePointIsImmediate)
+{
+    Settings.Misc_DifficultyLevel = 1;  // ResourcePointRepair 40 per point
+    ASSERT_EQ(ReadList("LoadInto \"Port\" SHIP Name \"Rich\" Class 2 AvailResourcePoints -1 END"), "");
+    auto* s = static_cast<UShip*>(U->FindObjectByName("Rich"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->AvailResourcePoints, 4294967295u);
+    s->Behaviour = BehaviourShip;
+    s->HullDamage = 4.0e10f;
+    s->UpdateRepair();
+    EXPECT_EQ(s->HullDamage, 0.0f);
+    EXPECT_EQ(s->AvailResourcePoints, 4294967295u - 1000000000u);
+    // Points that run out first leave the rest of the damage.
+    s->RepairDone = 0;
+    s->HullDamage = 1000.0f;
+    s->AvailResourcePoints = 3;
+    s->UpdateRepair();
+    EXPECT_FLOAT_EQ(s->HullDamage, 880.0f);
+    EXPECT_EQ(s->AvailResourcePoints, 0u);
 }
