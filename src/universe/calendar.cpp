@@ -51,7 +51,8 @@ bool UCalendar::ParseDate(const char* text, double& days) const
     unsigned year = 0, month = 0, day = 0;
     if (!text || std::sscanf(text, "%4u.%2u.%2u.", &year, &month, &day) != 3)
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31)
+    // A day past the month's end counts on into the next months, as the day count takes it.
+    if (month < 1 || month > 12 || day < 1)
         return false;
     days = DaysOf(int32_t(year), month, day);
     return true;

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "basic/core/text.h"
 #include "universe/universe.h"
@@ -38,12 +39,17 @@ TEST(Calendar, ParsingRefusesDatesWithoutMonthOrDay)
 {
     UCalendar calendar;
     double days = 7;
-    for (const char* text : {"2112.13.01.", "2112.00.10.", "2112.02.00.", "2112.02.32.", "yesterday", ""}) {
+    for (const char* text : {"2112.13.01.", "2112.00.10.", "2112.02.00.", "yesterday", ""}) {
         EXPECT_FALSE(calendar.ParseDate(text, days)) << text;
         EXPECT_EQ(days, 7);
     }
-    ASSERT_TRUE(calendar.ParseDate("2112.03.01.", days));
-    EXPECT_EQ(days, 59);
+    // A day past the month's end counts on into the next months, as the day count takes it.
+    const std::pair<const char*, double> dates[] = {
+        {"2112.03.01.", 59}, {"2112.01.32.", 31}, {"2112.02.30.", 60}, {"2112.12.99.", 334 + 98}};
+    for (const auto& [text, expected] : dates) {
+        ASSERT_TRUE(calendar.ParseDate(text, days)) << text;
+        EXPECT_EQ(days, expected) << text;
+    }
 }
 
 TEST(Calendar, DisplayFormFollowsTheLanguage)
