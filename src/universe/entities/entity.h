@@ -50,6 +50,10 @@ enum EntityKind : int32_t {
 class UEntity;
 class UDevice;
 using EntityList = std::vector<UEntity*>;
+// The deepest an entity may stand below the universe through "Parent" lines (nested sections have the
+// same bound).
+inline constexpr int32_t MaxEntityDepth = 64;
+
 // A test of the searches: true accepts the entity.
 using EntityTest = bool (*)(const UEntity& entity, const void* data);
 

@@ -24,6 +24,13 @@ bool UEntity::Read(InFile& file, const char* k)
         // The entity itself or one of its own descendants would cut the subtree off the tree.
         if (parent == this || parent->HasAncestor(this))
             file.InputError("Invalid parent");
+        // No deeper than nested sections may go: a chain of such lines would otherwise have no bound
+        // (and every look-up walks the whole tree).
+        int32_t depth = 1;
+        for (const UEntity* e = parent; e && depth <= MaxEntityDepth; e = e->Parent())
+            ++depth;
+        if (depth > MaxEntityDepth)
+            file.InputError("Invalid parent");
         SetParent(parent, 0);
     } else if (KeyIs(k, "Index")) {
         Index = uint32_t(file.ReadInt());

@@ -5,6 +5,7 @@
 
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "script/core/script_io.h"
 #include "universe/definitions/definition_reading.h"
 #include "universe/entities/gate.h"
 #include "universe/io/indent.h"
@@ -73,8 +74,12 @@ bool UUlvax::Write(OutFile& out, int32_t indent)
     const std::string inner = IndentTabs(indent + 1);
     for (UGate* gate : Gates) {
         out.Printf("\n%sGATE\n", in);
-        if (UEntity* parent = gate->Parent())
-            out.Printf("%sParent \"%s\"\n", inner.c_str(), parent->EntityName.Key.c_str());
+        if (UEntity* parent = gate->Parent()) {
+            // Quoted the way names are, so that one holding a quote reads back.
+            out.Printf("%sParent ", inner.c_str());
+            WriteQuoted(out, parent->EntityName.Key.c_str());
+            out.Printf("\n");
+        }
         if (!gate->Write(out, indent + 1))
             return false;
         if (UEntity* child = gate->FirstChild())

@@ -146,6 +146,9 @@ TEST_F(EntitySections, EveryKindWritesWhatReadsBackTheSame)
                 "NumStars 12 Gravity 50 Damaging 20 GATE Parent \"Gateside\" Name \"G1\" PosInScene 1600 0 0 "
                 "LeadsToUlvax UnlockableBy 2 1 NAVPOINT Name \"By the gate\" END END "
                 "GATE Name \"Unplaced\" PosInScene 0 1700 0 END END"},
+        {"hub whose gate stands in a place with a quote in its name",
+         "LOCATION Name 'Gate\"side' END ULVAX Name \"Hub\" Color 0.5 0.5 1 Background 1 2 3 4 5 6 7 8 "
+         "NumStars 12 Gravity 50 Damaging 20 GATE Parent 'Gate\"side' Name \"G1\" PosInScene 1600 0 0 END END"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,4 +267,19 @@ TEST_F(EntitySections, BadInputIsAnInputErrorAndLeavesNothingBehind)
         deep += "LOCATION ";
     EXPECT_EQ(ReadList(deep), "Sections nested too deep");
     EXPECT_EQ(U->ChildCount(), 0);
+}
+
+// "Parent" lines that hang each place under the one before build a chain no deeper than nested sections
+// may be: the one that would go deeper is refused.
+TEST_F(EntitySections, ParentLinesBuildNoTreeDeeperThanSectionsMay)
+{
+    std::string chain = "LOCATION Name \"P0\" END\n";
+    for (int i = 1; i < 3000; ++i)
+        chain += "LOCATION Name \"P" + std::to_string(i) + "\" Parent \"P" + std::to_string(i - 1) + "\" END\n";
+    EXPECT_EQ(ReadList(chain), "Invalid parent");
+    int depth = 0;
+    for (UEntity* e = U->FirstChild(); e; e = e->FirstChild())
+        ++depth;
+    EXPECT_LE(depth, 64);
+    EXPECT_GE(depth, 60);
 }
