@@ -64,7 +64,11 @@ bool URace::Read(InFile& file, const char* keyword)
         return true;
     if (KeyIs(keyword, "Civilization")) {
         const int32_t id = ReadRanged(file, 0, CivilizationCount - 1, "Invalid civilization ID");
-        Civilization = &Reading->Civilizations[id];
+        // The universe whose definitions file is read, else the current one (a section read on its own).
+        Universe* universe = Reading ? Reading : TheUniverse;
+        if (!universe)
+            file.InputError("Invalid civilization ID");
+        Civilization = &universe->Civilizations[id];
         if (!Civilization->FirstRace)
             Civilization->FirstRace = this;
         return true;

@@ -284,3 +284,23 @@ TEST_F(DefinitionRecords, TheoryPointsStopAtTheMaximum)
     EXPECT_TRUE(t.Complete());
     EXPECT_FLOAT_EQ(U->Theories[3].Progress(), 1.0f);  // a maximum of 0 counts as complete
 }
+
+// A race section read through the plain section reader (not the definitions file's) links its
+// civilization in the current universe, and without a universe refuses the keyword.
+TEST_F(DefinitionRecords, ARaceReadOnItsOwnFindsItsCivilizationInTheUniverse)
+{
+    Universe* kept = TheUniverse;
+    TheUniverse = U.get();
+    URace race;
+    const std::string report = files_test::InputErrorOf(Chain, "universe\\race.ini", "Civilization 3 END\n",
+                                                        [&](InFile& f) { race.ReadSection(f, "END"); });
+    EXPECT_EQ(report, "(no input error)");
+    EXPECT_EQ(race.Civilization, &U->Civilizations[3]);
+    TheUniverse = nullptr;
+    URace lone;
+    const std::string alone = files_test::InputErrorOf(Chain, "universe\\race.ini", "Civilization 3 END\n",
+                                                       [&](InFile& f) { lone.ReadSection(f, "END"); });
+    TheUniverse = kept;
+    EXPECT_NE(alone.find("Invalid civilization ID"), std::string::npos) << alone;
+    EXPECT_EQ(lone.Civilization, nullptr);
+}
