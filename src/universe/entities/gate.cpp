@@ -2,10 +2,10 @@
 #include "universe/entities/gate.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "basic/math/random.h"
 #include "basic/math/random_vector.h"
 #include "universe/definitions/definition_reading.h"
 #include "universe/entities/gate_hub.h"
@@ -22,7 +22,7 @@ bool UGate::InitKind()
     Radius = 4e-7f;
     Vec3 direction;
     RandomUnitVector(direction);
-    const float distance = float(std::rand() % 32768) * 500.0f / 32768.0f + 1500.0f;
+    const float distance = float(Rand()) * 500.0f / 32768.0f + 1500.0f;
     PosInScene = {direction.x * distance, direction.y * distance, direction.z * distance};
     LockableBy[0] = UnlockableBy[0] = -1;
     return true;

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "basic/math/random.h"
 #include "universe/definitions/definition_reading.h"
 #include "universe/entities/celestial.h"
 #include "universe/entities/ship.h"
@@ -30,7 +30,7 @@ const char* const LabelKeys[LocationLabelCount] = {
 std::string Labels[LocationLabelCount];
 
 // A random number in [0, 1): the run-time library's 15-bit number divided by 32768.
-float Unit() { return float(std::rand() % 32768) / 32768.0f; }
+float Unit() { return float(Rand()) / 32768.0f; }
 
 double DisplayedTime() { return TheUniverse ? TheUniverse->Calendar.DisplayedTime : 0.0; }
 

@@ -2,8 +2,7 @@
 // (see ship.h).
 #include "universe/entities/ship.h"
 
-#include <cstdlib>
-
+#include "basic/math/random.h"
 #include "universe/entities/device.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/universe.h"
@@ -241,7 +240,7 @@ void UShip::RandomizeDeviceAnalysis(float probability)
         return;
     for (UEntity* e = FirstChild(); e; e = e->NextSibling())
         if (e->Kind == KindDevice) {
-            const int r = std::rand() % 32768;
+            const int r = Rand();
             static_cast<UDevice*>(e)->Analysed[player] = float(r) / 32768.0f < probability;
         }
 }

@@ -2,15 +2,18 @@
 // scripts, and the keyword block written and read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "basic/files/out_file.h"
+#include "basic/math/random.h"
 #include "script/core/expr_node.h"
 #include "script/core/vobject.h"
 #include "universe/entities/entity.h"
+#include "universe/entities/gate.h"
 #include "universe/universe_fixture.h"
 
 namespace {
@@ -386,4 +389,26 @@ TEST_F(Entities, RaceSetterAcceptsOnlyDefinedRaces)
     EXPECT_EQ(entity.RaceId(), 2);
     entity.SetRace(-1);
     EXPECT_EQ(entity.RaceId(), -1);
+}
+
+// The universe draws from the game's one random sequence: from the same seed a new gate stands at the
+// same place, whatever else drew numbers in between.
+TEST(UniverseRandom, NewGatesStandWhereTheSeedPutsThem)
+{
+    auto place = [] {
+        UGate gate;
+        gate.InitKind();
+        return gate.PosInScene;
+    };
+    SeedRandom(1234);
+    const Vec3 first = place();
+    std::srand(99);
+    for (int i = 0; i < 5; ++i)
+        std::rand();
+    SeedRandom(1234);
+    const Vec3 again = place();
+    EXPECT_EQ(first, again);
+    const float distance = Vec3Length(first);
+    EXPECT_GE(distance, 1500.0f);
+    EXPECT_LE(distance, 2000.0f);
 }
