@@ -288,6 +288,10 @@ void Game::Done()
     delete Printer;
     delete StatsPrinter;
     Printer = StatsPrinter = nullptr;
+    // The universe holds textures of the drawing device (ship class icons): it goes while the device
+    // still stands.
+    delete TheUniverse;
+    TheUniverse = nullptr;
     if (Fx) {
         Fx->Done();
         delete Fx;

@@ -18,6 +18,7 @@
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
 #include "support/test_paths.h"
+#include "universe/definitions/ship_class.h"
 #include "universe/universe.h"
 
 TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
@@ -88,4 +89,35 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
         LogSetPath("");
         LogEnabled = false;
     }
+}
+
+// The universe goes before the drawing device at the game's end: a ship class's icon texture is
+// released while its device still stands.
+TEST(GameStartup, TheUniverseGoesBeforeTheDeviceThatHoldsItsIcons)
+{
+    const auto previous = std::filesystem::current_path();
+    const auto root = ulvax::test::ScratchDir("game_startup_icons");
+    std::ofstream(root / "settings.ini") << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
+    SetSettingsPath((root / "settings.ini").c_str());
+    const auto pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
+    ASSERT_TRUE(std::filesystem::exists(pack));
+    std::error_code ec;
+    std::filesystem::create_hard_link(pack, root / "ulvax_00.dat", ec);
+    if (ec)
+        std::filesystem::copy_file(pack, root / "ulvax_00.dat");
+    auto* game = new Game();
+    ASSERT_TRUE(game->Init((root / "ulvax_dx9").c_str(), "nothing.else", "Ulvax", ""));
+    ASSERT_NE(TheUniverse, nullptr);
+    UShipClass* shipClass = TheUniverse->ShipClass(2);
+    ASSERT_NE(shipClass, nullptr);
+    if (!shipClass->GUIIcon)
+        shipClass->GUIIcon = game->DS->GetTexture("fx\\expring");  // the class's own reference
+    ASSERT_NE(shipClass->GUIIcon, nullptr);
+    game->Shutdown();
+    EXPECT_EQ(TheUniverse, nullptr);
+    delete game;
+    std::filesystem::current_path(previous);
+    SetSettingsPath(nullptr);
+    LogSetPath("");
+    LogEnabled = false;
 }
