@@ -210,6 +210,8 @@ namespace {
 
 TEST_F(GameBriefingTest, AFrameOfTheBriefingOverItsSystem)
 {
+    // The view's sky is drawn from the random sequence as the briefing builds it.
+    SeedRandom(20);
     ASSERT_TRUE(G->StartBriefing("tolvane_crossing", nullptr, ""));
     ASSERT_NE(G->SystemView, nullptr);
     // Into the orders: the box has typed its text, the ring pulses and the arrow has slid in, over
