@@ -118,11 +118,11 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
     if (!std::memchr(identifier, 0, 30) || !std::memchr(mod, 0, ConnectDataSize - 33))
         return false;
     const uint16_t version = uint16_t(d[31] | d[32] << 8);
+    std::lock_guard<std::mutex> hold(SessionLock);
     if (version != GameVersion || strcasecmp(mod, ModName.c_str()) != 0) {
         LogPrint("Network: refused %s: version %u, modification \"%s\"", address.c_str(), unsigned(version), mod);
         return false;
     }
-    std::lock_guard<std::mutex> hold(SessionLock);
     // Bans hold on the local network too: a ban that did not keep the player out would report a
     // success that did not happen.
     for (const BanEntry& b : Bans)
@@ -575,7 +575,10 @@ void GServer::HandlePlayerInfo(uint32_t sender, ByteReader& r)
 {
     const int index = FindPlayerIndex(sender);
     std::string name;
-    ReadField(r, 51, name);
+    if (!ReadField(r, 51, name)) {
+        Strike(sender, "name");
+        return;
+    }
     const uint8_t face = r.U8(), language = r.U8(), voice = r.U8();
     if (index < 0)
         return;

@@ -116,7 +116,7 @@ public:
     std::string BindHost;  // "" = every interface
     bool AnyPort = false;  // a free port (tests)
     std::string BanListPath;
-    std::string ModName;  // compared with the clients' (the settings' game name by default)
+    std::string ModName;  // compared with the clients' (the settings' game name by default); under SessionLock
     std::string Identifier;  // the server's player identifier
     std::string SaveFolder;  // where the games' settings files live (the game's save folder)
 

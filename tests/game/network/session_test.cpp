@@ -49,7 +49,10 @@ TEST_F(Session, TwoClientsJoinReplicateChatAndLeave)
 TEST_F(Session, AdmissionChecksTheConnectData)
 {
     auto server = StartServer(true);
-    server->ModName = "Tidefall";
+    {
+        std::lock_guard<std::mutex> hold(server->SessionLock);
+        server->ModName = "Tidefall";
+    }
 
     struct Listener : platform::net::ClientHandler {
         std::atomic<int> Done{0};
@@ -128,7 +131,10 @@ TEST_F(Session, RefusedClientsSeeWhy)
     EXPECT_EQ(b->ConnState, ConnIdle);
 
     Settings.Misc_GameName[0] = 0;
-    server->ModName = "Tidefall";
+    {
+        std::lock_guard<std::mutex> hold(server->SessionLock);
+        server->ModName = "Tidefall";
+    }
     a->Leave();
     ASSERT_TRUE(b->Connect(-1, "tide", "127.0.0.1", server->Net.Port()));
     ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
@@ -306,4 +312,43 @@ TEST_F(Session, GamesLaunchRunOutAndAreAborted)
     server->AbortGame();
     ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return HasText("mpc_gamecancelled"); }));
     EXPECT_EQ(a->Block.Game.GameState, GameNone);
+}
+
+TEST_F(Session, RecordedClientReplaysFromItsBattleOnwards)
+{
+    const std::string record = Dir + "client.rec";
+    {
+        auto server = StartServer(true);
+        auto a = NewClient("ID-A");
+        std::strcpy(Settings.Multiplay_PlayerName, "Alpha");
+        ASSERT_TRUE(a->Connect(-1, "", "127.0.0.1", server->Net.Port()));
+        a->RecordState = Recording;  // connecting leaves any session first, which stops a recording
+        a->RecordName = record;
+        ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->FindPlayer(a->Own.PlayerId) != nullptr; }));
+        // What the recorded client sent (its join of the battle) marks where the replay begins.
+        MessageWriter join(msg::JoinBattle);
+        join.U32(a->Own.PlayerId);
+        a->Send(join.Data(), join.Size());
+        server->Block.Game.WinnerTeam = 3;
+        server->SendSessionState(0);
+        ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.WinnerTeam == 3; }));
+        Frames({server.get(), a.get()}, 10);
+        server->Block.Game.WinnerPlayer = 7;
+        server->SendSessionState(0);
+        ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.WinnerPlayer == 7; }));
+        a->RecordState = RecordOff;
+    }
+    auto replay = std::make_unique<GClient>();
+    ASSERT_TRUE(replay->Replay(record.c_str()));
+    EXPECT_EQ(replay->ConnState, ConnConnected);
+    EXPECT_EQ(replay->RecordState, Replaying);
+    // Everything up to the join was applied at once: the slot is there, the later change is not yet.
+    ASSERT_EQ(replay->CountTeamPlayers(0), 1);
+    EXPECT_EQ(replay->Block.Game.WinnerTeam, 0);
+    ASSERT_TRUE(Pump(
+        {replay.get()}, [&] { return replay->Block.Game.WinnerTeam == 3; }, 500));
+    EXPECT_EQ(replay->Block.Game.WinnerPlayer, 0u);  // later in the record
+    // At the end of the record the client leaves.
+    ASSERT_TRUE(Pump(
+        {replay.get()}, [&] { return replay->ConnState == ConnIdle; }, 500));
 }
