@@ -19,16 +19,11 @@ class DFlareSet;
 class DFlareTrail;
 class ParticleInstance;
 
-// The running state of one effector of one particle: its times (drawn per particle for "dur"
-// effectors), its values (evaluated per particle) and its kind. The exponent of a curved "lerp" is read
-// from the definition's effector, which keeps the states small.
 // What the particles ask of the particle manager while they live (answered in particle_manager.cpp,
 // which owns the particle records): whether one more particle may be spawned, whether the particle
-// limit is reached, and whether pulsing flares are in their pulse phase. With no manager nothing may
-// be spawned, the limit counts as not reached and nothing pulses.
+// limit is reached. With no manager nothing may be spawned and the limit counts as not reached.
 bool ParticleSpawnAllowed();
 bool ParticleLimitReached();
-bool ParticlePulsePhase();
 // The particle records' store: a free record linked among the living particles, with its state block of
 // the given size (inside the record when it fits); null with no manager or no free record. Releasing
 // unlinks a particle and gives its state block back; returning puts the record back in the store.
@@ -36,6 +31,9 @@ ParticleInstance* TakeParticleRecord(uint32_t blockBytes);
 void ReleaseParticleStorage(ParticleInstance* p);
 void ReturnParticleRecord(ParticleInstance* p);
 
+// The running state of one effector of one particle: its times (drawn per particle for "dur"
+// effectors), its values (evaluated per particle) and its kind. The exponent of a curved "lerp" is read
+// from the definition's effector, which keeps the states small.
 struct FloatEffectorState {
     float Start, End;
     float First, Second;

@@ -214,5 +214,3 @@ void ReturnParticleRecord(ParticleInstance* p)
 bool ParticleSpawnAllowed() { return TheParticles && TheParticles->InstanceCount < ParticleLimit; }
 
 bool ParticleLimitReached() { return TheParticles && TheParticles->InstanceCount >= ParticleLimit; }
-
-bool ParticlePulsePhase() { return TheParticles && TheParticles->PulsePhase; }

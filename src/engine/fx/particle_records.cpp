@@ -5,6 +5,7 @@
 #include "engine/flare/flare_set.h"
 #include "engine/flare/flare_trail.h"
 #include "engine/fx/particle_instance.h"
+#include "engine/fx/particle_manager.h"
 
 void ParticleInstance::CreateRecords()
 {
@@ -54,7 +55,7 @@ void ParticleInstance::CreateRecords()
 void ParticleInstance::UpdateRecords(float)
 {
     const ParticleDef& d = *Def;
-    const bool pulse = ParticlePulsePhase();
+    const bool pulse = TheParticles && TheParticles->PulsePhase;
     if (FlareItem) {
         FlareItem->Position = Position.Value;
         FlareItem->Size = FlareSize.Value * Scale * (pulse ? FlarePulse.Value : 1.0f);
