@@ -220,4 +220,36 @@ TEST_F(ControlPictureTest, ControlsAfterInput)
     EXPECT_EQ(Picture("gallery_input.png"), "");
 }
 
+struct ActiveButton : GuiButton {
+    using GuiButton::GuiButton;
+    bool Active = false;
+    bool IsActive() override { return Active; }
+};
+
+// The icon of the active looks is drawn at double strength when asked, the others at normal strength;
+// it sits centred on whole pixels.
+TEST_F(ControlPictureTest, BrightIconsOnlyInTheActiveLooks)
+{
+    auto* button = new ActiveButton("b", nullptr, {10.3f, 10, 41, 40}, nullptr);
+    Gallery->mChildren->Attach(button);
+    button->SetAllTextures(GuiTexture("GUI\\IconSucc"), 0xFFFFFFFF);
+    button->mBrightActiveIcon = 1;
+    button->BuildQuads();
+    ASSERT_NE(button->mIconQuads, nullptr);
+    struct Case {
+        bool active, hovered;
+        int mode;
+    } cases[] = {{false, false, 0x45}, {true, false, 0x47}, {true, true, 0x47}, {false, true, 0x45}};
+    for (const Case& c : cases) {
+        button->Active = c.active;
+        Move(c.hovered ? 20.0f : 400.0f, c.hovered ? 20.0f : 300.0f);
+        Tick(0.01f);
+        Gallery->PrepareFrame();
+        EXPECT_EQ(button->mIconQuads->mMode, c.mode) << c.active << c.hovered;
+    }
+    // A 16 pixel icon in a button 30.7 wide from x 10.3: centred at 25.65 - 8, rounded to 18.
+    EXPECT_EQ(button->mIconQuads->mVertices[0].X, 18.0f);
+    EXPECT_EQ(button->mIconQuads->mVertices[0].Y, 17.0f);
+}
+
 }  // namespace

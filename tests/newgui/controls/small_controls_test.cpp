@@ -194,18 +194,17 @@ TEST_F(SmallControlsTest, ButtonsShowTheLookOfTheirVisualState)
     plain->SetVisible(false);
     EXPECT_EQ(plain->mVisualState, 0);
 
-    // An active button shows states 2 and 4, with a bright icon there when asked.
+    // A button whose IsActive answers true shows state 2, and 4 while hovered.
     auto* toggle = new ToggleButton("toggle", nullptr, {300, 100, 340, 140}, &rec);
     screen.mChildren->Attach(toggle);
-    static int texture;  // a stand-in icon: no device needed to place it
     toggle->BuildQuads();
-    toggle->SetAllTextures(reinterpret_cast<DTexture*>(&texture), 0xFFFFFFFF);
-    toggle->mIconQuads = new GuiQuads(false, 4, GuiTriFan);
-    toggle->mBrightActiveIcon = 1;
     toggle->On = true;
     screen.Update(0.01f);
     EXPECT_EQ(toggle->mVisualState, 2);
-    EXPECT_TRUE(toggle->IsActive());
+    e.InitMouseMove({320, 120}, 0);
+    Send(e);
+    screen.Update(0.01f);
+    EXPECT_EQ(toggle->mVisualState, 4);
 }
 
 TEST_F(SmallControlsTest, RichTextBoxScrollsByWheelAndBar)
