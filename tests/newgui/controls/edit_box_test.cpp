@@ -160,6 +160,11 @@ TEST_F(EditBoxTest, LongTextsScrollToKeepTheCaretVisible)
     // The caret sits after the visible characters before it.
     EXPECT_EQ(box->mCaretQuads->mVertices[0].X, 102 + 10 * 10);
 
+    // A very long text set by code scrolls to its end at once.
+    std::string huge(20000, 'q');
+    box->SetText(huge.c_str());
+    EXPECT_EQ(box->mFirstVisible, 19990);
+    EXPECT_EQ(box->mVisibleCount, 10);
     // A caption takes its width from the text area.
     box->SetCaption("ab");
     EXPECT_EQ(box->mCaptionWidth, 24.0f);

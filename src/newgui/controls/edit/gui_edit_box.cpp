@@ -81,6 +81,35 @@ float GuiEditBox::Width(const String& d, int from, int count) const
     return float(font->TextWidth(piece.c_str()));
 }
 
+std::vector<float> GuiEditBox::PenPositions(const String& d) const
+{
+    std::vector<float> at(size_t(d.Length) + 1, 0.0f);
+    const GuiFont* font = mParams.mFont;
+    float x = 0.0f;
+    for (int i = 0; i < int(d.Length);) {
+        const int bytes = font ? std::max(font->CharBytes(d.Text() + i), 1) : 1;
+        at[size_t(i)] = x;
+        if (font)
+            x += font->Advance(font->GetGlyph(d.Text() + i));
+        for (int k = 1; k < bytes && i + k <= int(d.Length); ++k)
+            at[size_t(i + k)] = x;
+        i += bytes;
+    }
+    at[d.Length] = x;
+    return at;
+}
+
+namespace {
+
+// The width of bytes [from, from + count) from the pen positions, truncated as text widths are.
+float Span(const std::vector<float>& at, int from, int count)
+{
+    const int last = std::min(from + count, int(at.size()) - 1);
+    return from >= last ? 0.0f : float(int(at[size_t(last)] - at[size_t(from)]));
+}
+
+}  // namespace
+
 void GuiEditBox::ScrollToEnd()
 {
     if (mParams.mMultiLine) {
@@ -88,9 +117,10 @@ void GuiEditBox::ScrollToEnd()
         return;
     }
     const String d = DisplayText();
+    const std::vector<float> at = PenPositions(d);
     const float a = TextAreaWidth();
     int first = 0;
-    while (first < int(d.Length) && Width(d, first, int(d.Length) - first) > a)
+    while (first < int(d.Length) && Span(at, first, int(d.Length) - first) > a)
         ++first;
     mFirstVisible = first;
 }
@@ -104,17 +134,18 @@ void GuiEditBox::ScrollToCaret()
         mVisibleCount = length;
         return;
     }
+    const std::vector<float> at = PenPositions(d);
     const float a = TextAreaWidth();
     const int caret = std::min(mCaret, length);
     if (mFirstVisible < caret) {
-        while (mFirstVisible < caret && Width(d, mFirstVisible, caret - mFirstVisible) > a)
+        while (mFirstVisible < caret && Span(at, mFirstVisible, caret - mFirstVisible) > a)
             ++mFirstVisible;
     } else {
         mFirstVisible = std::max(caret - 1, 0);
     }
     mFirstVisible = std::clamp(mFirstVisible, 0, length);
     mVisibleCount = length - mFirstVisible;
-    while (mVisibleCount > 0 && Width(d, mFirstVisible, mVisibleCount) > a)
+    while (mVisibleCount > 0 && Span(at, mFirstVisible, mVisibleCount) > a)
         --mVisibleCount;
 }
 

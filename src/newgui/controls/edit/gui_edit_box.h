@@ -113,6 +113,8 @@ protected:
 
 private:
     float Width(const String& d, int from, int count) const;
+    // The pen's x before every byte of the text and after it, from 0.
+    std::vector<float> PenPositions(const String& d) const;
     int TextCapacity() const;
 };
 
