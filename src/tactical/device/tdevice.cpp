@@ -413,6 +413,15 @@ void TDevice::Update(float dt)
             if (IsActive() && (Ship->State.Condition >= 1 || Condition > 0 || maneuverOff))
                 SetActive(false, false);
         }
+        if (IsIonizer && IsActive() && Ship->AIUnitIndex > 0 && Ship->AIUnitIndex < AIUnitCount && Scene)
+            for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+                if (s == Ship || s->AIUnitIndex <= 0 || s->AIUnitIndex >= AIUnitCount ||
+                    s->RaceIndex() == Ship->RaceIndex())
+                    continue;
+                const int32_t range = Scene->DistanceCategory[Ship->AIUnitIndex][s->AIUnitIndex];
+                if (range >= 1 && range <= 5)
+                    s->Ionization += Type()->Ionizer[range];
+            }
         if (MeshObject) {
             if (Ship->Animating && IsActive())
                 MeshObject->SetPartState("def", false, false, 5.0f);

@@ -355,7 +355,7 @@ void TScene::SplitShip(TShip* ship, int32_t count, int32_t classId, PtrList& res
         Vec3 at = ship->WorldPos;
         if (count > 1) {
             const float angle = 2.0f * 3.14159265f * float(i) / float(count);
-            const float distance = 1.5f * (t->ExtentRadius + ship->ExtentRadius);
+            const float distance = 1.5f * (t->Radius() + ship->Radius());
             const Vec3 offset{distance * std::cos(angle), 0.0f, distance * std::sin(angle)};
             at = at + Vec3TransformNormal(offset, orientation);
         }

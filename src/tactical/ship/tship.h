@@ -406,6 +406,7 @@ public:
     // The repair counter the device repairs add to; a micro jump asked for by a jump engine (the
     // frame step starts it); the weapon a formed formation shares with its members.
     float RepairCounter = 0.0f;
+    float Ionization = 0.0f;  // what the enemies' active ionizers give this tick
     uint8_t MarkedForDeletion = 0;  // the scene deletes the ship at the end of the step
     uint8_t MicroJumpRequested = 0;
     TDevice* FormationSharedWeapon = nullptr;

@@ -375,3 +375,37 @@ TEST_F(TacDeviceQueries, BoatsNeedARaceWithBoatClassesAndALauncher)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacDevices, ActiveIonizersReachTheOtherRacesUnitsByRange)
+{
+    U->DeviceTypes[33].Ionizer[2] = 5.0f;
+    U->DeviceTypes[33].Ionizer[3] = 2.0f;
+    TShip* source = ShipWith({33}, 0);
+    TShip* nearEnemy = ShipWith({}, 1);
+    TShip* farEnemy = ShipWith({}, 1);
+    TShip* friendly = ShipWith({}, 0);
+    TShip* noUnit = ShipWith({}, 1);
+    int32_t index = 1;
+    for (TShip* s : {source, nearEnemy, farEnemy, friendly})
+        s->AIUnitIndex = index++;
+    Scene->DistanceCategory[1][2] = 2;
+    Scene->DistanceCategory[1][3] = 3;
+    Scene->DistanceCategory[1][4] = 2;
+    TDevice* jammer = source->Devices.First;
+    ASSERT_EQ(jammer->IsIonizer, 1);
+    jammer->SetActive(true, false);
+    source->SObject::Enabled = true;
+    Scene->EnergyTick = 1;
+    jammer->Update(0.5f);
+    EXPECT_EQ(nearEnemy->Ionization, 5.0f);
+    EXPECT_EQ(farEnemy->Ionization, 2.0f);
+    EXPECT_EQ(friendly->Ionization, 0.0f);
+    EXPECT_EQ(noUnit->Ionization, 0.0f);
+    jammer->SetActive(false, false);
+    jammer->Update(0.5f);
+    EXPECT_EQ(nearEnemy->Ionization, 5.0f) << "an inactive ionizer adds nothing";
+}
+
+}  // namespace

@@ -198,3 +198,75 @@ TEST_F(TacShipSetup, ClassExtrasGiveObjectSetsPreloadsAndDeviceBoxes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacShipSetup, ShipsAreMadeSplitAndUnitedThroughTheScene)
+{
+    TShip* made = Scene->CreateUShipAt(2, 0, 1, "Vigil", 3, false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->UShipPtr->Behaviour, 3);
+    EXPECT_EQ(made->RaceIndex(), 1);
+    EXPECT_EQ(made->UShipPtr->Parent(), Port);
+    TShip* typed = Scene->CreateUShipAt(0, 2, 7, "Escort", 0, true);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->Class(), &U->ShipClasses[2]);
+    EXPECT_EQ(typed->RaceIndex(), -1) << "race 7 is not defined";
+    EXPECT_GT(typed->Devices.Count, 0);
+    EXPECT_EQ(Scene->CreateUShipAt(300, 0, 1, "None", 0, false), nullptr);
+
+    made->SetPosition({1000, 0, 0}, {0, 0, 0});
+    made->UpdateTree(0.0f);
+    PtrList parts;
+    Scene->SplitShip(made, 3, 4, parts);
+    ASSERT_EQ(parts.Count, 3);
+    for (PtrNode* n = parts.First; n; n = n->Next) {
+        auto* part = static_cast<TShip*>(static_cast<cScriptObject*>(n->Item));
+        EXPECT_EQ(part->Class(), &U->ShipClasses[4]);
+        EXPECT_EQ(part->RaceIndex(), 1);
+        EXPECT_NEAR(part->UShipPtr->Position.y, 0.0f, 1e-3f) << "on the split ship's horizontal plane";
+        EXPECT_GT(Vec3Distance(part->UShipPtr->Position, {1000, 0, 0}), 1.0f);
+    }
+    EXPECT_EQ(made->MarkedForDeletion, 1);
+    EXPECT_EQ(made->DelEvent, 2);
+    EXPECT_EQ(made->DelUShip, 1);
+
+    TShip* one = Scene->CreateUShipAt(1, 0, 0, "One", 0, false);
+    TShip* two = Scene->CreateUShipAt(1, 0, 0, "Two", 0, false);
+    one->SetPosition({0, 0, 0}, {0, 0, 0});
+    two->SetPosition({100, 50, 0}, {0, 0, 0});
+    PtrList pair;
+    pair.Add(static_cast<cScriptObject*>(one));
+    pair.Add(static_cast<cScriptObject*>(two));
+    TShip* united = Scene->UniteShips(pair, 3);
+    ASSERT_NE(united, nullptr);
+    EXPECT_EQ(united->UShipPtr->Position, (Vec3{50, 25, 0}));
+    EXPECT_EQ(united->RaceIndex(), 0);
+    EXPECT_EQ(one->DelEvent, 3);
+    EXPECT_EQ(two->MarkedForDeletion, 1);
+    PtrList empty;
+    EXPECT_EQ(Scene->UniteShips(empty, 3), nullptr);
+}
+
+TEST_F(TacShipSetup, ParkingSwitchesDevicesOffAndReleasesReferences)
+{
+    TShip* ship = Ship(2, 0);
+    ASSERT_NE(ship, nullptr);
+    TDevice* reactor = ship->FindDeviceByType(30, false);
+    ASSERT_NE(reactor, nullptr);
+    ASSERT_TRUE(reactor->IsActive());
+    Scene->LookedShip = ship;
+    Scene->TargetShip = ship;
+    Scene->Area(3)->SetObject(ship, 5.0f);
+    Scene->DestroyShip(ship);
+    EXPECT_FALSE(reactor->IsActive());
+    EXPECT_EQ(Scene->LookedShip, nullptr);
+    EXPECT_EQ(Scene->TargetShip, nullptr);
+    EXPECT_EQ(Scene->Area(3)->Set, 0);
+    EXPECT_FALSE(ship->SObject::Enabled);
+    EXPECT_FALSE(Scene->ScriptObjects.Contains(static_cast<cScriptObject*>(ship)));
+    EXPECT_EQ(Scene->CreateShip(ship->UShipPtr, false), ship);
+    EXPECT_TRUE(Scene->ScriptObjects.Contains(static_cast<cScriptObject*>(ship)));
+}
+
+}  // namespace
