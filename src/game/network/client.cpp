@@ -9,6 +9,7 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "game/network/master_client.h"
+#include "universe/universe.h"
 
 GClient::GClient() = default;
 
@@ -493,10 +494,17 @@ void GClient::Update(float step)
         break;
     case ConnConnected: {
         const PlayerSlot* own = FindPlayer(Own.PlayerId);
-        if (Block.Game.GameState == GameRunning && own && own->Team > 0) {
-            if (InBattle && NetFlow.InBattle && NetFlow.InBattle()) {
-                // Race changes within the battle belong to the tactical scene.
-            } else if (!InBattle) {
+        if (Block.Game.GameState == GameRunning && own && own->Team > 0 && own->Team < TeamCount) {
+            if (InBattle) {
+                if (TheUniverse && own->Race != TheUniverse->PlayersRace) {
+                    TheUniverse->PlayersRace = own->Race;
+                    if (NetFlow.SelectBattleRace)
+                        NetFlow.SelectBattleRace(own->Race);
+                    TeamChangeCountdown = Block.Game.Teams[own->Team].TeamChangeEnabled;
+                }
+            } else {
+                if (TheUniverse)
+                    TheUniverse->PlayersRace = own->Race;
                 JoinBattle();
             }
         }

@@ -43,6 +43,8 @@ struct NetFlowHooks {
     // when that fails (the game then stays unlaunched).
     std::function<bool(GServer&, const ServerInfo&)> LaunchBattle;
     std::function<void(GClient&)> LeaveBattle;
+    // The player's race changed during the battle (a team change): the battle shows that race's side.
+    std::function<void(int race)> SelectBattleRace;
 };
 extern NetFlowHooks NetFlow;
 

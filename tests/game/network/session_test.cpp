@@ -352,3 +352,27 @@ TEST_F(Session, RecordedClientReplaysFromItsBattleOnwards)
     ASSERT_TRUE(Pump(
         {replay.get()}, [&] { return replay->ConnState == ConnIdle; }, 500));
 }
+
+TEST_F(Session, ClientEntersTheBattleWhileTheGameRuns)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    int joins = 0, leaves = 0;
+    bool ready = false;
+    NetFlow.JoinBattle = [&](GClient&) { return ready && ++joins > 0; };  // the first attempts fail
+    NetFlow.LeaveBattle = [&](GClient&) { ++leaves; };
+    ServerInfo game;
+    game.Desc.Teams[1].Number = 1;
+    ASSERT_TRUE(server->LaunchGame(game));
+    Frames({server.get(), a.get()}, 20);
+    EXPECT_FALSE(a->InBattle);  // tried each frame, not there yet
+    ready = true;
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->InBattle; }));
+    Frames({server.get(), a.get()}, 10);
+    EXPECT_EQ(joins, 1);
+    server->EndGame();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return !a->InBattle; }));
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(a->Block.Game.GameState, GameFinished);
+}
