@@ -143,6 +143,17 @@ protected:
                 type.Available = !type.Available;
         U->Relations[1][2] = U->Relations[2][1] = -4;
         U->FindObjectByName("Quiet Harbour")->SetName("The \"Quiet\" Harbour");
+        // The kinds the data set's galaxy does not hold.
+        files_test::CatchInputErrors catcher;
+        const std::string more = "LoadInto \"Orrin Beacon\"\n"
+                                 "EFFECT Name \"Ion Veil\" END\n"
+                                 "OBSTACLE Name \"Hulk Field\" END\n"
+                                 "PIPE Name \"Conduit\" END\n"
+                                 "PLACE Name \"Rendezvous\" END\n"
+                                 "BGIMAGE Name \"Backdrop\" END\n";
+        Universe::ReadEntityList(*FileOf(more), U.get(), nullptr, false);
+        for (const char* name : {"Ion Veil", "Hulk Field", "Conduit", "Rendezvous", "Backdrop"})
+            ASSERT_NE(U->FindObjectByName(name), nullptr) << name;
     }
 
     files_test::LooseChain Scratch;
@@ -184,6 +195,8 @@ TEST_F(SavedUniverse, AWholeCampaignReadsBackAsItWasWritten)
     EXPECT_EQ(story.Log[0].Stats.Count(StatCrewLevelSteps), 1u);
     EXPECT_EQ(story.DevTypeStock[3], 4);
     EXPECT_EQ(U->GetRelation(2, 1), -4);
+    for (const char* name : {"Ion Veil", "Hulk Field", "Conduit", "Rendezvous", "Backdrop"})
+        EXPECT_NE(U->FindObjectByName(name), nullptr) << name;
 }
 
 TEST_F(SavedUniverse, TheHeaderNamesTheMissionAndTheThumbnailIsWrittenOnlyWhenGiven)
