@@ -17,8 +17,16 @@ bool UEntity::Read(InFile& file, const char* k)
     } else if (KeyIs(k, "Name")) {
         EntityName.SetKey(file.ReadString(text, sizeof text));
     } else if (KeyIs(k, "Parent")) {
-        file.ReadString(text, sizeof text);
-        UEntity* parent = TheUniverse ? TheUniverse->FindObjectByName(text) : nullptr;
+        // The parent's name, or in a saved game the script ID of a parent that no name finds.
+        UEntity* parent = nullptr;
+        if (NextIsInt(file)) {
+            const int32_t id = file.ReadInt();
+            cScriptObject* object = id ? cScriptObject::FromId(uint32_t(id)) : nullptr;
+            parent = object ? object->UniverseObject() : nullptr;
+        } else {
+            file.ReadString(text, sizeof text);
+            parent = TheUniverse ? TheUniverse->FindObjectByName(text) : nullptr;
+        }
         if (!parent)
             file.InputError("Object not found");
         // The entity itself or one of its own descendants would cut the subtree off the tree.

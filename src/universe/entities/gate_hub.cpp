@@ -75,10 +75,17 @@ bool UUlvax::Write(OutFile& out, int32_t indent)
     for (UGate* gate : Gates) {
         out.Printf("\n%sGATE\n", in);
         if (UEntity* parent = gate->Parent()) {
-            // Quoted the way names are, so that one holding a quote reads back.
-            out.Printf("%sParent ", inner.c_str());
-            WriteQuoted(out, parent->EntityName.Key.c_str());
-            out.Printf("\n");
+            // Quoted the way names are, so that one holding a quote reads back. A place that its
+            // name does not find (it has none, or an earlier place has the same) is named by its
+            // script ID, which a saved game gives back before the hub is read.
+            const bool found = TheUniverse && TheUniverse->FindObjectByName(parent->EntityName.Key.c_str()) == parent;
+            if (found || !parent->Id()) {
+                out.Printf("%sParent ", inner.c_str());
+                WriteQuoted(out, parent->EntityName.Key.c_str());
+                out.Printf("\n");
+            } else {
+                out.Printf("%sParent 0x%08X\n", inner.c_str(), parent->Id());
+            }
         }
         if (!gate->Write(out, indent + 1))
             return false;

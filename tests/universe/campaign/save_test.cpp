@@ -19,6 +19,8 @@
 #include "support/test_paths.h"
 #include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
+#include "universe/entities/gate.h"
+#include "universe/entities/gate_hub.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
@@ -154,6 +156,29 @@ protected:
         Universe::ReadEntityList(*FileOf(more), U.get(), nullptr, false);
         for (const char* name : {"Ion Veil", "Hulk Field", "Conduit", "Rendezvous", "Backdrop"})
             ASSERT_NE(U->FindObjectByName(name), nullptr) << name;
+        // Gates of the hub in places that their names do not find: one without a name, and the second
+        // of two of the same name (told apart by their index).
+        auto* hub = static_cast<UUlvax*>(U->FindObjectByName("hub_weave"));
+        ASSERT_NE(hub, nullptr);
+        UEntity* beacon = U->FindObjectByName("Orrin Beacon");
+        auto place = [&](const char* name, uint32_t index) {
+            auto* location = new ULocation();
+            location->InitKind();
+            location->SetName(name);
+            location->SetParent(beacon, index);
+            location->InitOrbit();
+            return location;
+        };
+        place("Twin", 1);
+        ULocation* twin = place("Twin", 2);
+        ULocation* unnamed = place("", 3);
+        for (auto [at, name] : {std::pair<ULocation*, const char*>{twin, "Twin Gate"}, {unnamed, "Hidden Gate"}}) {
+            auto* gate = new UGate();
+            gate->InitKind();
+            gate->SetName(name);
+            gate->SetParent(at, 0);
+            gate->SetHub(hub);
+        }
     }
 
     files_test::LooseChain Scratch;
@@ -168,6 +193,7 @@ TEST_F(SavedUniverse, AWholeCampaignReadsBackAsItWasWritten)
     ASSERT_TRUE(Loaded);
     PlayALittle();
     const std::string first = Save();
+    EXPECT_NE(first.find("\t\tParent 0x"), std::string::npos) << "gates whose place no name finds";
     ASSERT_EQ(Load(first), "");
     EXPECT_EQ(FirstDifference(Save(), first), "");
 
@@ -197,6 +223,13 @@ TEST_F(SavedUniverse, AWholeCampaignReadsBackAsItWasWritten)
     EXPECT_EQ(U->GetRelation(2, 1), -4);
     for (const char* name : {"Ion Veil", "Hulk Field", "Conduit", "Rendezvous", "Backdrop"})
         EXPECT_NE(U->FindObjectByName(name), nullptr) << name;
+    UEntity* twinGate = U->FindObjectByName("Twin Gate");
+    ASSERT_NE(twinGate, nullptr);
+    EXPECT_EQ(twinGate->Parent()->Index, 2u) << "the gate stands in the second place of that name again";
+    UEntity* hiddenGate = U->FindObjectByName("Hidden Gate");
+    ASSERT_NE(hiddenGate, nullptr);
+    EXPECT_EQ(hiddenGate->Parent()->EntityName.Key, "");
+    EXPECT_EQ(hiddenGate->Parent()->Index, 3u);
 }
 
 TEST_F(SavedUniverse, TheHeaderNamesTheMissionAndTheThumbnailIsWrittenOnlyWhenGiven)
