@@ -3,6 +3,7 @@
 // for the GUI's pictures.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,22 @@ protected:
         ASSERT_TRUE(in) << "the build bakes " << baked;
         Put("fonts\\arial__1252.tex",
             std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+
+    // Copies a GUI texture of the data set, as the build draws it, into the content folder and loads it.
+    DTexture* DataSetTexture(const std::string& gamePath)
+    {
+        std::string rel = gamePath;
+        for (char& c : rel)
+            c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+        const std::filesystem::path built = ulvax::test::BinaryDir() / "generated-data" / "textures" / (rel + ".tex");
+        std::ifstream in(built, std::ios::binary);
+        EXPECT_TRUE(in) << "the build draws " << built;
+        Put(gamePath + ".tex",
+            std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        DTexture* t = Device->GetTexture(gamePath.c_str());
+        EXPECT_NE(t, nullptr) << gamePath;
+        return t;
     }
 
     // A full-screen quad whose colour runs from `left` to `right` (the pattern behind the pictures).

@@ -253,3 +253,50 @@ TEST_F(GuiDrawTest, AScreensWidgetTreeWithClippingButtonStatesAndTheCursor)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GuiDrawTest, TheDataSetsGuiTexturesMakeAMenuWindow)
+{
+    GuiFrameTextures frame;
+    const char* pieces[9] = {"TL", "T", "TR", "L", nullptr, "R", "BL", "B", "BR"};
+    for (int i = 0; i < 9; ++i)
+        if (pieces[i])
+            frame.Piece[i] = DataSetTexture(std::string("GUI\\IngameMenu\\Frame") + pieces[i]);
+    GuiQuads back(false, 4, GuiTriFan);
+    Background(back, 0xFF304060, 0xFF101018);
+    GuiQuadList window;
+    for (int i = 0; i < 9; ++i)
+        window.AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan);
+    window.At(4)->SetVisible(false);
+    DrawFrameInto(window, frame, {12, 12, 244, 120}, 0xFFFFFFFF, 0x41);
+
+    GuiQuadList bar;
+    DrawFrameBuild(bar, {12, 130, 244, 170}, DataSetTexture("Gui\\Tactics\\CmdBar\\cmdbarleft"),
+                   DataSetTexture("Gui\\Tactics\\CmdBar\\cmdbartile"),
+                   DataSetTexture("Gui\\Tactics\\CmdBar\\cmdbarright"), 0xFFFFFFFF, 0x41, 0);
+    ASSERT_EQ(bar.Count(), 3);
+    GuiQuadList buttons(false);
+    const char* states[4] = {"", "hover", "sel", "dis"};
+    for (int i = 0; i < 4; ++i)
+        DrawImage(buttons.AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan), {24.0f + 40 * i, 134},
+                  DataSetTexture(std::string("Gui\\Tactics\\CmdBar\\cmdbtn") + states[i]), 0xFFFFFFFF, 0x41);
+    const char* marks[4] = {"Gui\\Tactics\\arrowup", "Gui\\Tactics\\arrowdown", "GUI\\IconSucc", "GUI\\IconFail"};
+    for (int i = 0; i < 4; ++i)
+        DrawImageCentered(buttons.AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan), {40.0f + 40 * i, 60},
+                          DataSetTexture(marks[i]), 0xFFFFFFFF, 0x41);
+    GuiQuads hpA(false, 4, GuiTriFan), hpB(false, 4, GuiTriFan);
+    DrawImageSplitTiled(&hpA, DataSetTexture("Gui\\hpbiggreen"), &hpB, DataSetTexture("Gui\\hpbigbkgtile"),
+                        {30, 90, 226, 102}, 150, 0xFFFFFFFF, 0x41);
+    DrawFrameOf([&] {
+        back.Draw();
+        window.Draw();
+        bar.Draw();
+        buttons.Draw();
+        hpA.Draw();
+        hpB.Draw();
+    });
+    EXPECT_EQ(Compare("data_set_textures.png"), "");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "gui_images.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct Rgba {
+    float R, G, B, A;
+};
+
+const std::map<std::string, Rgba>& Colours()
+{
+    static const std::map<std::string, Rgba> colours = {
+        {"normal", {0.20f, 0.34f, 0.52f, 1}}, {"hover", {0.32f, 0.52f, 0.78f, 1}}, {"sel", {0.22f, 0.62f, 0.42f, 1}},
+        {"dis", {0.30f, 0.31f, 0.33f, 1}},    {"load", {0.70f, 0.48f, 0.16f, 1}},  {"low", {0.55f, 0.22f, 0.20f, 1}},
+        {"grey", {0.45f, 0.47f, 0.50f, 1}},   {"white", {0.92f, 0.94f, 0.96f, 1}}, {"yellow", {0.92f, 0.84f, 0.22f, 1}},
+        {"orange", {0.92f, 0.52f, 0.16f, 1}}, {"red", {0.86f, 0.20f, 0.18f, 1}},   {"blue", {0.26f, 0.52f, 0.92f, 1}},
+        {"green", {0.26f, 0.80f, 0.34f, 1}},
+    };
+    return colours;
+}
+
+void Put(RgbaImage& img, int x, int y, Rgba c)
+{
+    uint8_t* p = img.At(x, y);
+    const float v[4] = {c.R, c.G, c.B, c.A};
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(std::clamp(v[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+Rgba Shade(Rgba c, float f) { return {c.R * f, c.G * f, c.B * f, c.A}; }
+Rgba Mix(Rgba a, Rgba b, float t)
+{
+    return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t, a.A + (b.A - a.A) * t};
+}
+
+// The panel colour of frames and bars: a dark, slightly transparent blue-grey shaded by the colour.
+Rgba PanelFill(Rgba tint) { return Mix({0.08f, 0.10f, 0.14f, 0.88f}, tint, 0.25f); }
+Rgba Rim(Rgba tint) { return Mix({0.62f, 0.70f, 0.80f, 1.0f}, tint, 0.35f); }
+
+// A frame or bar piece: the fill with a 2-pixel rim along the outer sides named.
+void Piece(RgbaImage& img, Rgba tint, bool left, bool top, bool right, bool bottom)
+{
+    const int w = img.Width, h = img.Height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dl = left ? x : 99, dt = top ? y : 99, dr = right ? w - 1 - x : 99, db = bottom ? h - 1 - y : 99;
+            const int d = std::min(std::min(dl, dt), std::min(dr, db));
+            // A flat fill, so that tiled pieces join without seams.
+            Rgba c = PanelFill(tint);
+            if (d == 0)
+                c = Shade(Rim(tint), 0.7f);
+            else if (d == 1)
+                c = Rim(tint);
+            // Rounded outer corners: the corner pixel itself is left out.
+            if ((left || right) && (top || bottom) && ((left && x == 0) || (right && x == w - 1)) &&
+                ((top && y == 0) || (bottom && y == h - 1)))
+                c.A = 0;
+            Put(img, x, y, c);
+        }
+}
+
+void Button(RgbaImage& img, Rgba c)
+{
+    const int w = img.Width, h = img.Height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+            Rgba p = Shade(c, 1.15f - 0.4f * float(y) / float(std::max(h - 1, 1)));
+            if (edge)
+                p = x == 0 || y == 0 ? Mix(c, {1, 1, 1, 1}, 0.5f) : Shade(c, 0.45f);
+            if (corner)
+                p.A = 0;
+            Put(img, x, y, p);
+        }
+}
+
+void Icon(RgbaImage& img, Rgba c)
+{
+    const float cx = (img.Width - 1) * 0.5f, cy = (img.Height - 1) * 0.5f, r = std::min(cx, cy);
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            const float d = std::hypot(x - cx, y - cy) / std::max(r, 0.5f);
+            Rgba p = d < 0.75f ? Shade(c, 1.1f - 0.3f * d) : d < 1.0f ? Shade(c, 0.5f) : Rgba{0, 0, 0, 0};
+            Put(img, x, y, p);
+        }
+}
+
+// A triangle pointing up, down, left or right, on a button face.
+void Arrow(RgbaImage& img, Rgba c, char dir)
+{
+    Button(img, Shade(c, 0.7f));
+    const int w = img.Width, h = img.Height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float u = (x + 0.5f) / w - 0.5f, v = (y + 0.5f) / h - 0.5f;  // -0.5..0.5
+            if (dir == 'd')
+                v = -v;
+            if (dir == 'l' || dir == 'r') {
+                std::swap(u, v);
+                if (dir == 'r')
+                    v = -v;
+            }
+            // Apex at the top: the half-width grows from the apex downwards.
+            if (v > -0.28f && v < 0.22f && std::fabs(u) < (v + 0.28f) * 0.7f)
+                Put(img, x, y, Mix(c, {1, 1, 1, 1}, 0.6f));
+        }
+}
+
+void Gauge(RgbaImage& img, Rgba c)
+{
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            const float t = float(y) / float(std::max(img.Height - 1, 1));
+            Put(img, x, y, Shade(c, 1.2f - 0.6f * std::fabs(t - 0.35f) * 2));
+        }
+}
+
+void Glow(RgbaImage& img, Rgba c)
+{
+    const float cx = (img.Width - 1) * 0.5f, cy = (img.Height - 1) * 0.5f;
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            const float d = std::hypot((x - cx) / std::max(cx, 0.5f), (y - cy) / std::max(cy, 0.5f));
+            Rgba p = c;
+            p.A = std::pow(std::max(0.0f, 1.0f - d), 2.0f);
+            Put(img, x, y, p);
+        }
+}
+
+void Grid(RgbaImage& img, Rgba c)
+{
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            Rgba p = c;
+            p.A = x == 0 || y == 0 ? 0.5f : 0.0f;
+            Put(img, x, y, p);
+        }
+}
+
+}  // namespace
+
+bool ReadGuiImageList(const std::string& text, std::vector<GuiImageSpec>& out, std::string* error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#' || line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        std::istringstream fields(line);
+        GuiImageSpec spec;
+        if (!(fields >> spec.Path >> spec.Width >> spec.Height >> spec.Style >> spec.Colour) || spec.Width < 1 ||
+            spec.Width > 1024 || spec.Height < 1 || spec.Height > 1024) {
+            if (error)
+                *error = "line " + std::to_string(number) + ": " + line;
+            return false;
+        }
+        out.push_back(spec);
+    }
+    return true;
+}
+
+bool DrawGuiImage(const GuiImageSpec& spec, RgbaImage& out)
+{
+    const auto colour = Colours().find(spec.Colour);
+    if (colour == Colours().end())
+        return false;
+    const Rgba c = colour->second;
+    out.Width = spec.Width;
+    out.Height = spec.Height;
+    out.Pixels.assign(size_t(spec.Width) * spec.Height * 4, 0);
+    const std::string& s = spec.Style;
+    // Which outer sides of a frame or bar piece carry the rim.
+    static const std::map<std::string, std::array<bool, 4>> pieces = {
+        {"frame-tl", {true, true, false, false}},   {"frame-t", {false, true, false, false}},
+        {"frame-tr", {false, true, true, false}},   {"frame-l", {true, false, false, false}},
+        {"frame-c", {false, false, false, false}},  {"frame-r", {false, false, true, false}},
+        {"frame-bl", {true, false, false, true}},   {"frame-b", {false, false, false, true}},
+        {"frame-br", {false, false, true, true}},   {"bar-l", {true, true, false, true}},
+        {"bar-m", {false, true, false, true}},      {"bar-r", {false, true, true, true}},
+        {"bar-t", {true, true, true, false}},       {"bar-v", {true, false, true, false}},
+        {"bar-b", {true, false, true, true}},       {"panel", {true, true, true, true}},
+    };
+    if (const auto p = pieces.find(s); p != pieces.end()) {
+        Piece(out, c, p->second[0], p->second[1], p->second[2], p->second[3]);
+    } else if (s == "button") {
+        Button(out, c);
+    } else if (s == "icon") {
+        Icon(out, c);
+    } else if (s == "arrow-up" || s == "arrow-down" || s == "arrow-left" || s == "arrow-right") {
+        Arrow(out, c, s[6]);
+    } else if (s == "gauge") {
+        Gauge(out, c);
+    } else if (s == "glow") {
+        Glow(out, c);
+    } else if (s == "grid") {
+        Grid(out, c);
+    } else if (s == "fill") {
+        for (int y = 0; y < out.Height; ++y)
+            for (int x = 0; x < out.Width; ++x)
+                Put(out, x, y, c);
+    } else {
+        return false;
+    }
+    return true;
+}
