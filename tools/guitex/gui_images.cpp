@@ -179,14 +179,14 @@ bool DrawGuiImage(const GuiImageSpec& spec, RgbaImage& out)
     const std::string& s = spec.Style;
     // Which outer sides of a frame or bar piece carry the rim.
     static const std::map<std::string, std::array<bool, 4>> pieces = {
-        {"frame-tl", {true, true, false, false}},   {"frame-t", {false, true, false, false}},
-        {"frame-tr", {false, true, true, false}},   {"frame-l", {true, false, false, false}},
-        {"frame-c", {false, false, false, false}},  {"frame-r", {false, false, true, false}},
-        {"frame-bl", {true, false, false, true}},   {"frame-b", {false, false, false, true}},
-        {"frame-br", {false, false, true, true}},   {"bar-l", {true, true, false, true}},
-        {"bar-m", {false, true, false, true}},      {"bar-r", {false, true, true, true}},
-        {"bar-t", {true, true, true, false}},       {"bar-v", {true, false, true, false}},
-        {"bar-b", {true, false, true, true}},       {"panel", {true, true, true, true}},
+        {"frame-tl", {true, true, false, false}},  {"frame-t", {false, true, false, false}},
+        {"frame-tr", {false, true, true, false}},  {"frame-l", {true, false, false, false}},
+        {"frame-c", {false, false, false, false}}, {"frame-r", {false, false, true, false}},
+        {"frame-bl", {true, false, false, true}},  {"frame-b", {false, false, false, true}},
+        {"frame-br", {false, false, true, true}},  {"bar-l", {true, true, false, true}},
+        {"bar-m", {false, true, false, true}},     {"bar-r", {false, true, true, true}},
+        {"bar-t", {true, true, true, false}},      {"bar-v", {true, false, true, false}},
+        {"bar-b", {true, false, true, true}},      {"panel", {true, true, true, true}},
     };
     if (const auto p = pieces.find(s); p != pieces.end()) {
         Piece(out, c, p->second[0], p->second[1], p->second[2], p->second[3]);
