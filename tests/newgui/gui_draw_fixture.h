@@ -3,6 +3,7 @@
 // for the GUI's pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -78,12 +79,23 @@ protected:
     }
 
     // Copies a GUI texture of the data set, as the build draws it, into the content folder and loads it.
+    // The generators keep the letter case of their names or write lower case: the file is found
+    // without regard to case.
     DTexture* DataSetTexture(const std::string& gamePath)
     {
-        std::string rel = gamePath;
-        for (char& c : rel)
-            c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
-        const std::filesystem::path built = ulvax::test::BinaryDir() / "generated-data" / "textures" / (rel + ".tex");
+        std::filesystem::path built = ulvax::test::BinaryDir() / "generated-data" / "textures";
+        std::string rest = gamePath + ".tex";
+        for (size_t start = 0; start <= rest.size();) {
+            const size_t end = std::min(rest.find('\\', start), rest.size());
+            const std::string part = rest.substr(start, end - start);
+            std::filesystem::path next = built / part;
+            if (std::filesystem::is_directory(built))
+                for (const auto& entry : std::filesystem::directory_iterator(built))
+                    if (Lower(entry.path().filename().string()) == Lower(part))
+                        next = entry.path();
+            built = next;
+            start = end + 1;
+        }
         std::ifstream in(built, std::ios::binary);
         EXPECT_TRUE(in) << "the build draws " << built;
         Put(gamePath + ".tex",
@@ -91,6 +103,12 @@ protected:
         DTexture* t = Device->GetTexture(gamePath.c_str());
         EXPECT_NE(t, nullptr) << gamePath;
         return t;
+    }
+    static std::string Lower(std::string s)
+    {
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
     }
 
     // A full-screen quad whose colour runs from `left` to `right` (the pattern behind the pictures).
