@@ -220,6 +220,38 @@ TEST_F(ControlPictureTest, ControlsAfterInput)
     EXPECT_EQ(Picture("gallery_input.png"), "");
 }
 
+// The looks that need other states: the button switched off (its inactive look), the scroll bar's
+// thumb under the pointer (its selected picture), the list bar's end button held down, the slider bar
+// without a range (no thumb, empty buttons), the selector switched off by its check box (half bright),
+// the value editor focused with a number out of its range (the invalid colours) and the third check
+// box switched on again.
+TEST_F(ControlPictureTest, SwitchedOffHoveredHeldAndInvalidLooks)
+{
+    Gallery->Button->SetVisible(false);
+    Gallery->ListBar->SetPart(GuiPartEndPressed);
+    Gallery->Wide->SetMax(0);
+    Click(458, 286);
+    ASSERT_FALSE(Gallery->Combo->IsVisible());
+    Click(240, 256);
+    ASSERT_TRUE(Gallery->Editor->mFlags & GuiFlagFocus);
+    GuiEvent e;
+    e.InitPress(GuiKeyBackspace, 0);
+    Send(e);
+    Send(e);
+    for (char c : {'1', '7'}) {
+        e.InitChar(uint8_t(c));
+        Send(e);
+    }
+    EXPECT_FALSE(Gallery->Editor->IsValid());
+    Gallery->Checks[2]->SetVisible(true);
+    Move(16, 76 + 16 + 40);  // over the scroll bar's thumb
+    EXPECT_EQ(Gallery->Bar->mPart, GuiPartThumbHover);
+    Tick(0.01f);
+    Gallery->ListBar->SetPart(GuiPartEndPressed);
+    Gallery->Editor->mCaretOn = 0;
+    EXPECT_EQ(Picture("gallery_states.png"), "");
+}
+
 struct ActiveButton : GuiButton {
     using GuiButton::GuiButton;
     bool Active = false;
