@@ -144,6 +144,17 @@ TEST_F(ListTest, PointerAndPressesReachTheItemUnderIt)
         }
     }
 
+    // Tooltips come from the item under the point; without one from the list itself.
+    list->Item(1)->SetTexts("no_such_text");
+    list->mCaption = "the list";
+    String tip;
+    list->GetText({50, 40}, tip);
+    EXPECT_STREQ(tip.Text(), "no_such_text");
+    list->GetTooltip({50, 40}, tip);
+    EXPECT_STREQ(tip.Text(), "");
+    list->GetText({50, 95}, tip);
+    EXPECT_STREQ(tip.Text(), "the list");
+
     // A pass-through list lets the pointer through where it has no item.
     list->mPassThrough = 1;
     EXPECT_FALSE(list->HitTest({150, 145}));

@@ -9,6 +9,8 @@
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/render/gui_render.h"
 #include "newgui/screen/gs_base.h"
+#include "newgui/text/text_ids.h"
+#include "script/text/text_table.h"
 
 namespace {
 
@@ -27,6 +29,13 @@ GuiListItem::~GuiListItem()
 }
 
 void GuiListItem::GetAnchorPoint(const char*, GuiPoint& out) { out = Centre(mRect); }
+
+void GuiListItem::SetTexts(const char* id)
+{
+    mTooltip.AssignCStr(id ? TextTable.Find(id) : "");
+    const std::string tooltipId = std::string("-") + (id ? id : "");
+    mTooltip2 = LookupText(tooltipId.c_str());
+}
 
 void GuiListItem::SetSelected(bool selected)
 {

@@ -54,6 +54,9 @@ public:
     virtual void Draw() { }
     virtual void Refresh() { mDirty = 0; }
 
+    // The first tooltip text from the text id (the id itself when the table has none), the second
+    // from the id with "-" in front of it (empty when the table has none).
+    void SetTexts(const char* id);
     void SetSelected(bool selected);
     void SetVisible(bool shown);
     // The index in the list, -1 without one.
