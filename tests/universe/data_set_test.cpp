@@ -95,6 +95,34 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     ASSERT_GT(drill, 0);
     EXPECT_EQ(u->Missions[drill]->Title.Key, "m_gunnery_drill");
     EXPECT_EQ(u->Missions[drill]->Objectives.size(), 2u);
+    // The battle of the data set: two sides of at least six ships in a place with rocks, an effect area,
+    // an obstacle and the star gate beside it.
+    const int32_t clash = u->FindMissionByName("ember_clash");
+    ASSERT_GT(clash, 0);
+    UEntity* reach = u->Missions[clash]->DefLocation;
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(reach->Kind, KindAsteroidField);
+    int perRace[RaceCount] = {};
+    int ships = 0;
+    for (UEntity* c = reach->FirstChild(); c; c = c->NextSibling()) {
+        if (c->Kind != KindShip)
+            continue;
+        ++ships;
+        const int32_t race = static_cast<URaceEntity*>(c)->RaceId();
+        ASSERT_GE(race, 0);
+        ++perRace[race];
+    }
+    EXPECT_GE(ships, 12);
+    EXPECT_GE(perRace[0], 6);
+    EXPECT_GE(perRace[2], 6);
+    EXPECT_NE(reach->FindChildByKind(KindEffect), nullptr);
+    EXPECT_NE(reach->FindChildByKind(KindObstacle), nullptr);
+    UEntity* rocks = reach->FindChildByKind(KindAsteroidScene);
+    ASSERT_NE(rocks, nullptr);
+    EXPECT_GE(rocks->ChildCount(), 8);
+    UEntity* gate = u->FindObjectByName("Kessarine Gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->Kind, KindGate);
     EXPECT_TRUE(u->HasTitle);
     EXPECT_FALSE(u->MainMenu.empty());
     float raceId = -1;

@@ -13,11 +13,11 @@
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/battle_space.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/race.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/definitions/ship_type.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/gate_hub.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/ship.h"
@@ -61,7 +61,9 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
     LogIndentScope indent;
     EngineFx* owner = systemView ? systemView->Owner : Owner;
     DSpace* device = systemView && systemView->DS ? systemView->DS : DS;
-    SScene::Create(owner, device, true);
+    // A scene that a view of its own has bound already (the ship views) keeps its binding.
+    if (!PointBuffer)
+        SScene::Create(owner, device, true);
 
     SystemView = systemView;
     BattleType = battleType;

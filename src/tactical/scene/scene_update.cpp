@@ -18,7 +18,7 @@
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "universe/battle_space.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/gate_hub.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"

@@ -14,6 +14,7 @@
 #include "tactical/net/tactical_session.h"
 #include "universe/battle_space.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/location.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
@@ -78,6 +79,11 @@ TScene::TScene()
 
 TScene::~TScene()
 {
+    // The universe no longer reaches this battle.
+    if (RunningBattle == BattleLink)
+        RunningBattle = nullptr;
+    delete BattleLink;
+    BattleLink = nullptr;
     Dying = 1;
     ScriptEvents = 0;
     LRFleets.RemoveAll();

@@ -7,6 +7,7 @@
 #include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "basic/mesh/mesh.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -301,12 +302,14 @@ bool TShip::MakeMainShip(const char* name)
 bool TShip::Prepare()
 {
     const UShipClass* cls = Class();
-    const float entrench = TheUniverse ? TheUniverse->Scanning.EntrenchMinRad : 0.0f;
-    float radius = ExtentRadius;
-    IsLarge = radius >= entrench && entrench > 0.0f ? 1 : 0;
-    if (!cls || cls->Behaviour == BehaviourAsteroid || radius <= 0.0f)
-        radius = radius > 0.0f ? radius : 100.0f;
+    // The model's radius: the largest extent of its mesh (100 without one).
+    float radius = Mesh ? Mesh->MaxExtent(MatrixIdentity()) : 0.0f;
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+        radius = 100.0f;
     ExtentRadius = radius;
+    const float entrench = TheUniverse ? TheUniverse->Scanning.EntrenchMinRad : 0.0f;
+    IsLarge = entrench > 0.0f && radius >= entrench ? 1 : 0;
+    (void)cls;
     // The ship starts at its universe position and angles unless it drifts.
     State.Drifting = 1;
     SetBehaviour(UShipPtr->Behaviour);

@@ -7,7 +7,7 @@
 
 #include "../tactical_fixture.h"
 #include "tactical/net/tactical_session.h"
-#include "universe/battle_space.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/gate_hub.h"
 
 namespace {

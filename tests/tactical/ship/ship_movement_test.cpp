@@ -7,8 +7,8 @@
 
 #include "../tactical_fixture.h"
 #include "basic/math/random.h"
-#include "universe/battle_space.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/battle_space.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Asteroid scenes: scattering the rocks of an asteroid field (see asteroid_scene.h).
-#include "universe/asteroid_scene.h"
+#include "universe/entities/asteroid_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "basic/device/dspace.h"
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
-#include "universe/battle_space.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "basic/math/random.h"
-#include "places_fixture.h"
-#include "universe/asteroid_scene.h"
-#include "universe/battle_space.h"
+#include "universe/entities/asteroid_scene.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/ship.h"
+#include "universe/places_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Effect areas, obstacles, pipes, places and background images (see battle_space.h).
-#include "universe/battle_space.h"
+#include "universe/entities/battle_space.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "basic/math/random.h"
-#include "places_fixture.h"
 #include "script/core/vobject.h"
-#include "universe/battle_space.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/ship.h"
+#include "universe/places_fixture.h"
 
 using BattleSpace = PlacesTest;
 

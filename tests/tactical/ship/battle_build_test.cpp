@@ -1,0 +1,89 @@
+// A battle built from a place of the universe and run frame by frame: the ships of the place in their
+// two passes, the place's effect areas, obstacles and script objects, the camera's start on the
+// player's first ship, and ships that fly to their orders through the scene graph's update.
+#include <cmath>
+
+#include "basic/math/random.h"
+#include "fleet_fixture.h"
+#include "universe/entities/battle_space.h"
+#include "universe/entities/ship.h"
+
+namespace {
+
+using TacBattleBuild = FleetTest;
+
+}  // namespace
+
+TEST_F(TacBattleBuild, ABattleIsBuiltFromItsPlaceAndRuns)
+{
+    SeedRandom(9);
+    // The place: a carrack (behaviour 3) listed after the others, a destroyed ship, an effect area, an
+    // obstacle and a place marker.
+    UShip* lancer = NewUShip(1, 0, true);
+    lancer->SetKey("Lance");
+    lancer->Position = {-300, 0, 0};
+    UShip* enemy = NewUShip(2, 2, true);
+    enemy->SetKey("Warden");
+    enemy->Position = {300, 0, 0};
+    UShip* wreck = NewUShip(1, 2, true);
+    wreck->Destroyed = 1;
+    UShip* hauler = NewUShip(5, 0, true);
+    hauler->Behaviour = 3;
+    auto* haze = new UEffect();
+    haze->InitKind();
+    haze->Category = 2;
+    haze->SetParent(Port, 0);
+    auto* cloud = new UObstacle();
+    cloud->InitKind();
+    cloud->SetParent(Port, 0);
+    auto* marker = new UPlace();
+    marker->InitKind();
+    marker->SetParent(Port, 0);
+
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+
+    // The behaviour-3 ship comes first; the destroyed one gets no tactical ship.
+    ASSERT_EQ(Scene->ActiveShips.Count, 3);
+    EXPECT_EQ(Scene->ActiveShips.First->UShipPtr, hauler);
+    EXPECT_EQ(Scene->FindShipByUShip(wreck, true), nullptr);
+    TShip* own = Scene->FindShipByUShip(lancer, false);
+    TShip* other = Scene->FindShipByUShip(enemy, false);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(Scene->EffectAreas.Contains(haze));
+    EXPECT_TRUE(Scene->Obstacles.Contains(cloud));
+    for (UEntity* e : {static_cast<UEntity*>(haze), static_cast<UEntity*>(cloud), static_cast<UEntity*>(marker)})
+        EXPECT_TRUE(Scene->ScriptObjects.Contains(static_cast<cScriptObject*>(e)));
+    EXPECT_DOUBLE_EQ(Scene->Time, 100.0);
+    EXPECT_EQ(Scene->CamGoRound, 2u);
+    EXPECT_EQ(Scene->ScriptEvents, 1);
+    for (int32_t i = 0; i < SceneAreaCount; ++i)
+        ASSERT_NE(Scene->Area(i), nullptr);
+    // The player's first selectable ship is looked at and selected (the carrack, of behaviour 3, is not
+    // selectable).
+    EXPECT_EQ(Scene->LookedShip, own);
+    EXPECT_EQ(Scene->Selection.First, own);
+    // Ships stand where their universe ships are.
+    EXPECT_LT(Vec3Distance(own->Position(), {-300, 0, 0}), 1.0f);
+
+    // The battle runs: ordered ships fly through the scene graph's update, the universe follows.
+    ASSERT_TRUE(own->MoveTo({-300, 0, 800}, false));
+    ASSERT_TRUE(other->MoveTo({300, 0, -800}, false));
+    const Vec3 otherStart = other->Position();
+    for (int frame = 0; frame < 3000; ++frame)
+        Scene->Update(0.1f);
+    EXPECT_NEAR(Scene->Time, 400.0, 0.05);
+    EXPECT_GT(own->Position().z, 600.0f);
+    EXPECT_LT(Vec3Distance(own->UShipPtr->Position, own->Position()), 1.0f);
+    EXPECT_GT(Vec3Distance(other->Position(), otherStart), 500.0f);
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+        const Vec3 p = s->Position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
+    // The camera follows the looked ship.
+    EXPECT_LT(Vec3Distance(Scene->Camera.FocusMover.Pos, own->LookPoint()), 50.0f);
+    Scene->EffectAreas.RemoveAll();
+    Scene->Obstacles.RemoveAll();
+}
