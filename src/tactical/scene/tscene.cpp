@@ -9,6 +9,8 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/math/random.h"
+#include "basic/mesh/mesh.h"
+#include "engine/flare/sprite.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
@@ -128,6 +130,16 @@ TScene::~TScene()
     EscapedShips.RemoveAll();
     EffectAreas.RemoveAll();
     Obstacles.RemoveAll();
+    // The battle's overlays and the meshes it kept loaded.
+    delete FlightOverlay;
+    FlightOverlay = nullptr;
+    delete FadeOverlay;
+    FadeOverlay = nullptr;
+    while (PreloadedMeshes.First) {
+        auto* mesh = static_cast<DMesh*>(PreloadedMeshes.First->Item);
+        PreloadedMeshes.RemoveFirst();
+        mesh->Release();
+    }
 }
 
 void TScene::DeleteShip(TShip* ship)
