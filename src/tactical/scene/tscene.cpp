@@ -14,7 +14,6 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
-#include "universe/battle_space.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/location.h"

@@ -198,7 +198,7 @@ TEST_F(TacSceneTables, AreasAreNamedByIndexAndClearToTheOrigin)
 }  // namespace
 
 #include "../fake_session.h"
-#include "universe/battle_space.h"
+#include "universe/entities/battle_space.h"
 
 namespace {
 
