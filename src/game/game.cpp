@@ -3,8 +3,6 @@
 #include <string>
 
 #include "astron/bodies/planet_script.h"
-#include "astron/briefing/briefing.h"
-#include "astron/intro/intro.h"
 #include "astron/views/system_scene.h"
 #include "basic/app/app_folders.h"
 #include "basic/core/log.h"
@@ -16,7 +14,6 @@
 #include "basic/files/pack_file.h"
 #include "basic/sound/wave_io.h"
 #include "engine/fx/engine_fx.h"
-#include "engine/movie/movie.h"
 #include "engine/movie/movie_functions.h"
 #include "engine/scene/env_cube_map.h"
 #include "engine/scene/render_target.h"
@@ -24,8 +21,13 @@
 #include "engine/sound/music_player.h"
 #include "engine/sound/sound_table.h"
 #include "game/app/game_screen.h"
+#include "game/flow/console_commands.h"
 #include "game/loading_animation.h"
+#include "game/network/client.h"
 #include "game/network/net_base.h"
+#include "game/network/net_message.h"
+#include "game/state/gvspace.h"
+#include "game/state/movie_preview.h"
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
 #include "gui/text_printer.h"
@@ -34,6 +36,7 @@
 #include "script/core/script.h"
 #include "script/core/vobject.h"
 #include "script/functions/script_function.h"
+#include "script/text/debug_console.h"
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "script/units/ai_scripts.h"
@@ -50,6 +53,9 @@ Game::Game()
 
 Game::~Game()
 {
+    // A game state that no shutdown deleted (a start mode run without the rest of the start-up).
+    delete State;
+    State = nullptr;
     if (TheGame == this)
         TheGame = nullptr;
     // The universe and the named constants its files defined belong to this game's run.
@@ -131,8 +137,9 @@ bool Game::Init()
     };
     RegisterMovieFunctions();
     MoviePlayHook = [](const char* name, cScriptObject* caller, const char* endEvent) {
-        return TheGame && TheGame->PlayMovie(name, caller, endEvent);
+        return TheGameState && TheGameState->PlayMovie(name, caller, endEvent);
     };
+    RegisterConsoleCommands();
     if (!GlobalVariables) {
         GlobalVariables = new ScriptArgs('U');
         GlobalVariables->PushScope();
@@ -150,6 +157,9 @@ bool Game::Init()
         return false;
 
     Initialized = true;
+    if (!Dedicated)
+        if (ScreenFactory* screens = GetScreenFactory())
+            screens->CreateMainScreen();
     if (!StartMode())
         return false;
     SetActivity(2);
@@ -158,77 +168,191 @@ bool Game::Init()
 
 bool Game::StartMode()
 {
+    // Makes the game state and initializes it; none when that fails.
+    auto NewGameState = [this]() -> GVSpace* {
+        delete State;
+        auto* state = new GVSpace();
+        State = state;
+        if (!state->Init()) {
+            delete state;
+            State = nullptr;
+            return nullptr;
+        }
+        return state;
+    };
     Start = ParseStartCommand(CommandLine, Dedicated);
+    if (Start.Kind == StartKind::Dedicated) {
+        // The dedicated server waits in the start-server mode (its control window and the network
+        // session are not built on this system yet).
+        GVSpace* state = NewGameState();
+        if (!state)
+            return false;
+        state->OpenStartServer();
+        return true;
+    }
     for (int i = 0; i < Start.Captures; ++i)
         StartCapture(nullptr, 0);
     switch (Start.Kind) {
     case StartKind::GuiTest: return false;
-    case StartKind::Normal:
-        // A modification opens its main menu at once; the plain game plays the intro first.
-        if (!(PackChain && PackChain->Mod))
-            StartIntro();
+    case StartKind::Console: {
+        GVSpace* state = NewGameState();
+        if (!state)
+            return false;
+        DebugConsole::Execute(Start.Word.c_str());
         return true;
-    case StartKind::Intro: StartIntro(); return true;
-    case StartKind::Movie: PlayMovie(Start.Word.c_str(), nullptr, ""); return true;
-    case StartKind::Dedicated:
-    case StartKind::Console:
-    case StartKind::Starmap:
-    case StartKind::Other: return true;
     }
-    return true;
-}
-
-bool Game::StartIntro()
-{
-    if (Dedicated || !DS)
-        return false;
-    delete Intro;
-    Intro = new SIntro();
-    if (!Intro->Run(Fx, DS)) {
-        LogPrint("The intro cannot be built: it is skipped");
-        delete Intro;
-        Intro = nullptr;
-        return false;
+    case StartKind::Intro: {
+        GVSpace* state = NewGameState();
+        return state && state->PlayIntro();
     }
-    return true;
+    case StartKind::Starmap: return NewGameState() != nullptr;
+    case StartKind::Movie: {
+        delete State;
+        auto* preview = new GMoviePreview();
+        State = preview;
+        if (!preview->Start(Start.Word.c_str())) {
+            delete preview;
+            State = nullptr;
+            return false;
+        }
+        return true;
+    }
+    case StartKind::Other:
+        // A word the game does not know starts the game as without one, so that there is a game
+        // state to run and show.
+        if (Start.TooLong)
+            LogPrint("The command line is longer than %u characters: it is ignored", unsigned(MaxCommandLine));
+        else
+            LogPrint("The start word \"%.80s\" is not known: the game starts as usual", Start.Word.c_str());
+        [[fallthrough]];
+    case StartKind::Normal:
+    case StartKind::Dedicated: break;
+    }
+    GVSpace* state = NewGameState();
+    if (!state)
+        return false;
+    state->GoToStarmap();
+    // Saving the freshly loaded universe as "____initial", from which every new game starts, belongs
+    // to the saved games, which are not built yet.
+    if (Settings.Misc_GameName[0])
+        return state->BackToMainMenu();
+    if (Fx && Fx->Music)
+        Fx->Music->Play(0);
+    return state->PlayIntro();
 }
 
 void Game::RenderScene()
 {
-    if (Intro)
-        Intro->Render();
-    if (Movie)
-        Movie->Render();
-    if (SystemView && !Intro && !Movie)
-        SystemView->Render();
+    if (!State)
+        return;
+    if (DS && DS->TripleHead == 2) {
+        for (int head = 1; head <= 3; ++head) {
+            DS->SelectHead(head);
+            State->Render3D();
+        }
+        DS->SelectHead(0);
+        return;
+    }
+    State->Render3D();
+}
+
+void Game::RenderSecondView()
+{
+    if (State)
+        State->RenderSecondView();
 }
 
 bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Escape && Movie) {
-        Movie->Skip();
+    if (!State || InputBlock > 0)
+        return false;
+    ScreenFactory* screens = GetScreenFactory();
+    auto* space = dynamic_cast<GVSpace*>(State);
+    // A text posted to the window (a network message): shown in a message box, waited for.
+    if (message == msg::User) {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        ShowModalText(text ? text : "", 0);
+    }
+    if (space && space->ScreensMessage(message, wParam, lParam))
+        return true;
+    if (GameScreen* screen = screens ? screens->CurrentScreen() : nullptr)
+        if (screen->OnWindowMessage(message, wParam, lParam))
+            return true;
+    const uint32_t key = uint32_t(wParam & 0xFFFF);
+    // The played scenes (briefing, movie, video, intro) take their keys; a briefing keeps the
+    // mouse's clicks and moves to itself.
+    if (message == msg::KeyDown && State->OnKey(key))
+        return true;
+    if (space && space->Briefing &&
+        ((message >= msg::MouseMove && message <= msg::RButtonDblClk) || message == msg::MouseWheel))
+        return true;
+    if (message == msg::KeyDown && key == key::Function(11) && (wParam & ~uint64_t(0xFFFF)) == key::CtrlBit) {
+        ShowStats = !ShowStats;
         return true;
     }
-    if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Escape && Intro) {
-        if (!Skipping) {
-            // The skipped frames are not drawn and their sounds are not heard.
-            Skipping = true;
-            if (Fx && Fx->Sounds)
-                Fx->Sounds->PauseAll(false, false);
+    if (message == msg::KeyDown && wParam == key::Escape) {
+        if (NetGame)
+            return false;
+        if (space && space->Battle && space->Mode != ModeTactical) {
+            // The first Escape skips the battle's opening; a further one waits for the next mode.
+            if (!Skipping) {
+                if (Fx && Fx->Sounds)
+                    Fx->Sounds->PauseAll(false, false);
+                Skipping = true;
+            }
+        } else if (GameScreen* common = screens ? screens->ActiveCommonScreen() : nullptr) {
+            common->OpenIngameMenu();
         }
         return true;
     }
-    // The current new-GUI screen takes the messages it consumes.
-    if (ScreenFactory* screens = GetScreenFactory())
-        if (GameScreen* screen = screens->CurrentScreen(); screen && InputBlock == 0 && !Briefing)
-            if (screen->OnWindowMessage(message, wParam, lParam))
-                return true;
-    if (message == msg::KeyDown && Briefing)
-        return BriefingKey(uint32_t(wParam & 0xFFFF));
-    // The briefing keeps the mouse's clicks and moves to itself.
-    if (Briefing && ((message >= msg::MouseMove && message <= msg::RButtonDblClk) || message == msg::MouseWheel))
+    if ((message == msg::KeyDown || message == msg::KeyUp) && key == key::Space && NetGame) {
+        // Push-to-talk: the own player's ID and whether Space is held.
+        if (NetClient) {
+            MessageWriter talk(2004);
+            talk.U32(NetClient->Own.PlayerId).U8(message == msg::KeyDown ? 1 : 0);
+            NetClient->Send(talk.Data(), talk.Size());
+        }
         return true;
+    }
     return false;
+}
+
+bool Game::OnKeyText(const char* text)
+{
+    ScreenFactory* screens = GetScreenFactory();
+    GameScreen* screen = screens ? screens->CurrentScreen() : nullptr;
+    return screen && screen->OnHiddenCommand(text ? text : "");
+}
+
+int32_t Game::RunModal()
+{
+    ModalResult = 0;
+    ++ModalDepth;
+    while (!ModalExit && PumpMessages())
+        Frame();
+    --ModalDepth;
+    ModalExit = false;
+    return ModalResult;
+}
+
+void Game::EndModal(int32_t result)
+{
+    if (ModalDepth <= 0)
+        return;
+    ModalResult = result;
+    ModalExit = true;
+}
+
+int32_t Game::ShowModalText(const char* text, int32_t buttons)
+{
+    ScreenFactory* screens = GetScreenFactory();
+    GameScreen* common = screens ? screens->ActiveCommonScreen() : nullptr;
+    if (!common || !common->ShowMessageBox(text, buttons)) {
+        // Nothing can show the text and wait for an answer: it goes to the log instead.
+        LogPrint("Message: %s", text ? text : "");
+        return -1;
+    }
+    return RunModal();
 }
 
 void Game::EndSkipping()
@@ -270,19 +394,22 @@ void Game::ShowLoading(bool full)
 
 void Game::Quit()
 {
-    // Quitting starts no other program (there is no launcher program on this system to start); it
-    // asks the next frame update to close the window.
+    // The quit path starts no other program (there is no launcher program on this system to start);
+    // the next frame update closes the window.
     QuitRequested = true;
 }
 
 void Game::Done()
 {
-    EndBriefing(false);
+    if (State) {
+        if (ScreenFactory* screens = GetScreenFactory())
+            screens->DestroyAllScreens();
+    }
+    ReleaseMiniShot();
+    delete State;
+    State = nullptr;
     delete Loading;
     Loading = nullptr;
-    delete Intro;
-    Intro = nullptr;
-    StopMovie(false);
     EnvCubeMap::Free();
     SShadowMap::Free();
     delete Printer;
@@ -305,59 +432,90 @@ void Game::Update(float step)
 {
     if (InputBlock > 0)
         --InputBlock;
+    if (QuitRequested) {
+        if (ModalDepth > 0)
+            ModalExit = true;
+        else
+            RequestClose();
+    }
     // The first frame after a load ends the loading picture.
     if (Loading)
         Loading->Active = false;
-    if (Intro) {
-        Intro->Update(step);
-        if (Intro->Done) {
-            delete Intro;
-            Intro = nullptr;
-            EndSkipping();
-        }
-    }
-    if (SystemView && !Intro && !Movie)
-        SystemView->Update(step);
-    if (Briefing) {
-        Briefing->Update(step);
-        if (Briefing->Finished)
-            EndBriefing(true);
-    }
-    if (Movie) {
-        Movie->Update(step);
-        if (Movie && Movie->Finished)
-            StopMovie(true);
-    }
-    if (Printer)
-        Printer->Update(step);
-    if (ScreenFactory* screens = GetScreenFactory())
-        if (GameScreen* screen = screens->CurrentScreen())
-            screen->Update(step);
-    if (StatsPrinter)
-        StatsPrinter->Update(step);
-    // A running scene advances the engine effects in its own update; with none (after the intro or a
-    // movie, in the menus) the game does, so that sounds end and the music fades on.
+    DeleteScripts(DeferredScripts());
+    if (State)
+        State->Update(step);
+    // A game state that runs no scene (the movie preview) leaves the engine effects to the game, so
+    // that sounds end and the music fades on.
     if (Fx && Fx->Music) {
         if (!Fx->Music->Updated)
             Fx->Update(step);
         Fx->Music->Updated = false;
     }
-    if (QuitRequested)
-        RequestClose();
-    DeleteScripts(DeferredScripts());
+    if (!Dedicated) {
+        auto* space = dynamic_cast<GVSpace*>(State);
+        if (space)
+            space->UpdateScreens(step);
+        if (Printer)
+            Printer->Update(step);
+        if (ScreenFactory* screens = GetScreenFactory())
+            if (GameScreen* screen = screens->CurrentScreen())
+                screen->Update(step);
+        if (DS)
+            for (int i = 0; i < 9; ++i)
+                StatCounters[i] = std::max(StatCounters[i], DS->Counters.Values[i]);
+        if (FramesLastSecond != 0) {
+            DrawStats();
+            for (int32_t& counter : StatCounters)
+                counter = 0;
+        }
+        if (StatsPrinter)
+            StatsPrinter->Update(step);
+    }
     VObject::CollectTick(step);
+}
+
+void Game::DrawStats()
+{
+    if (!ShowStats || !StatsPrinter)
+        return;
+    TextPrinter* p = StatsPrinter;
+    p->ClearText(10000, 0, 0x7FFFFFFF, true);
+    char values[160];
+    std::snprintf(values, sizeof values, "%3u     %5u      %5u      %5u      %5u      %5u      %9u    ",
+                  unsigned(FramesLastSecond), unsigned(StatCounters[0]), unsigned(StatCounters[1]),
+                  unsigned(StatCounters[3]), unsigned(StatCounters[4]), unsigned(StatCounters[5]), 0u);
+    p->ResetStyle();
+    p->Id = 10000;
+    p->PenX = 1022;
+    p->PenY = 1;
+    p->Align = AlignRight;
+    p->Size = 14;
+    p->Color[0] = 0.6f;
+    p->Color[1] = 0.8f;
+    p->Color[2] = 1.0f;
+    p->Color[3] = 1.0f;
+    p->Print(values);
+    p->PenX = 1022;
+    p->Color[0] = 0.3f;
+    p->Color[1] = 0.4f;
+    p->Color[2] = 0.5f;
+    p->Print("fps       poly       line       prts       wrld       boxt           free");
 }
 
 void Game::RenderOverlay()
 {
-    if (Briefing)
-        Briefing->Render();
-    if (InputBlock == 0 && Printer)
-        Printer->Render();
-    if (InputBlock == 0)
+    auto* space = dynamic_cast<GVSpace*>(State);
+    if (InputBlock == 0) {
+        if (space)
+            space->DrawScreens();
+        if (Printer)
+            Printer->Render();
         if (ScreenFactory* screens = GetScreenFactory())
             if (GameScreen* screen = screens->CurrentScreen())
                 screen->Draw();
+    }
+    if (State)
+        State->Render2D();
     if (StatsPrinter)
         StatsPrinter->Render();
 }

@@ -12,6 +12,11 @@ StartCommand ParseStartCommand(const char* commandLine, bool dedicated)
         return cmd;
     }
     const char* p = commandLine ? commandLine : "";
+    if (std::strlen(p) > MaxCommandLine) {
+        cmd.Kind = StartKind::Other;
+        cmd.TooLong = true;
+        return cmd;
+    }
     for (;;) {
         if (strncasecmp(p, "/c ", 3) == 0) {
             cmd.Console = true;

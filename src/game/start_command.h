@@ -12,14 +12,18 @@ enum class StartKind {
     Starmap,  // "starmap"
     GuiTest,  // "guitest": start-up fails
     Movie,  // a word ending in ".bbx": the in-engine movie named by the word without it
-    Other,  // any other word: nothing is started
+    Other,  // any other word (or a command line too long to read): the normal start follows
 };
+
+// Command lines longer than this are refused as a whole.
+inline constexpr size_t MaxCommandLine = 1024;
 
 struct StartCommand {
     StartKind Kind = StartKind::Normal;
     bool Console = false;
     int Captures = 0;  // the number of "/s " prefixes
     std::string Word;  // the start word (the movie's name for Movie, without its extension)
+    bool TooLong = false;  // the command line was longer than MaxCommandLine
 };
 
 StartCommand ParseStartCommand(const char* commandLine, bool dedicated);

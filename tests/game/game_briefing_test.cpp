@@ -17,8 +17,10 @@
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/sound/sound_table.h"
+#include "game/flow/real_views.h"
 #include "game/game.h"
 #include "game/loading_animation.h"
+#include "game/state/gvspace.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
@@ -48,9 +50,10 @@ protected:
         std::filesystem::create_directories(Root / "universe" / "story" / "briefings");
         std::ofstream(Root / "universe" / "story" / "briefings" / "broken.brief") << "Wait 1\nJump\n";
         G = new Game();
-        // Any start word but "intro" starts no intro.
-        ASSERT_TRUE(G->Init((Root / "ulvax_dx9").c_str(), "briefings", "Ulvax", ""));
-        ASSERT_EQ(G->Intro, nullptr);
+        // The galaxy map's start word starts no intro.
+        ASSERT_TRUE(G->Init((Root / "ulvax_dx9").c_str(), "starmap", "Ulvax", ""));
+        ASSERT_NE(TheGameState, nullptr);
+        ASSERT_EQ(TheGameState->Intro, nullptr);
     }
     void TearDown() override
     {
@@ -68,6 +71,10 @@ protected:
         std::ifstream in(Root / "ulvax_dx9.log");
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+
+    // The briefing that plays and the star-system view it plays over.
+    static ABriefing* Briefing() { return TheGameState ? BriefingOf(TheGameState->Briefing) : nullptr; }
+    static ASystemScene* View() { return TheGameState ? SceneOf(TheGameState->SystemView) : nullptr; }
 
     std::filesystem::path Previous, Root;
     Game* G = nullptr;
@@ -90,24 +97,24 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
     ASSERT_NE(G->Loading, nullptr);
     ASSERT_FALSE(G->Loading->Active) << "the start-up's picture has gone with its first frame";
     EXPECT_EQ(script->RaiseEvent(&args, "Go", true), 1.0f);
-    ASSERT_NE(G->Briefing, nullptr);
-    EXPECT_TRUE(G->Briefing->ClockRunning);
+    ASSERT_NE(Briefing(), nullptr);
+    EXPECT_TRUE(Briefing()->ClockRunning);
     EXPECT_TRUE(G->Loading->Active) << "the loading picture shows while the briefing is built";
-    ASSERT_NE(G->SystemView, nullptr) << "the briefing plays over the view of its system";
-    EXPECT_EQ(G->Briefing->MapScene, G->SystemView);
-    EXPECT_FLOAT_EQ(G->Briefing->EndTime, 21.0f);
+    ASSERT_NE(View(), nullptr) << "the briefing plays over the view of its system";
+    EXPECT_EQ(Briefing()->MapScene, View());
+    EXPECT_FLOAT_EQ(Briefing()->EndTime, 21.0f);
 
     G->Update(1.0f);
-    const float clock = G->Briefing->Clock;
+    const float clock = Briefing()->Clock;
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Space, 0));
-    EXPECT_FALSE(G->Briefing->ClockRunning);
+    EXPECT_FALSE(Briefing()->ClockRunning);
     G->Update(1.0f);
-    EXPECT_FLOAT_EQ(G->Briefing->Clock, clock) << "paused";
-    const auto& shown = G->Briefing->Printer->Visible();
+    EXPECT_FLOAT_EQ(Briefing()->Clock, clock) << "paused";
+    const auto& shown = Briefing()->Printer->Visible();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const TextPrinter::Glyph& g) { return g.Id == 1000000; }))
         << "the pause caption";
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Space, 0));
-    EXPECT_TRUE(G->Briefing->ClockRunning);
+    EXPECT_TRUE(Briefing()->ClockRunning);
     EXPECT_FALSE(G->OnWindowMessage(msg::KeyDown, 'A', 0)) << "other keys are not the briefing's";
     EXPECT_TRUE(G->OnWindowMessage(msg::LButtonDown, 0, 0)) << "the mouse is";
     EXPECT_FALSE(G->OnWindowMessage(msg::MButtonDown, 0, 0));
@@ -115,31 +122,33 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
     for (int frame = 0; frame < 300 && GlobalVariables->GetVal("ended") == 0; ++frame)
         G->Update(0.1f);
     EXPECT_EQ(GlobalVariables->GetVal("ended"), 1.0f) << "the end event reached the script";
-    ASSERT_NE(G->Briefing, nullptr) << "and started the next briefing";
-    for (int frame = 0; frame < 20 && G->Briefing; ++frame)
+    ASSERT_NE(Briefing(), nullptr) << "and started the next briefing";
+    for (int frame = 0; frame < 20 && Briefing(); ++frame)
         G->Update(0.1f);
-    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_EQ(Briefing(), nullptr);
     EXPECT_EQ(GlobalVariables->GetVal("again"), 1.0f) << "the next briefing kept its own end event";
     EXPECT_EQ(G->InputBlock, 3);
 }
 
 TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
 {
-    ASSERT_TRUE(G->StartBriefing("tolvane_crossing", nullptr, ""));
+    ASSERT_TRUE(TheGameState->StartBriefing("tolvane_crossing", nullptr, ""));
     G->Update(0.5f);
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
-    EXPECT_EQ(G->Briefing, nullptr);
-    EXPECT_TRUE(G->BriefingSkipped);
+    EXPECT_EQ(Briefing(), nullptr);
+    EXPECT_TRUE(TheGameState->BriefingSkipped);
+    for (int frame = 0; frame < 3; ++frame)
+        G->Update(0.1f);
 
     // Ended while paused: the sounds the pause switched off are on again for the rest of the game.
-    ASSERT_TRUE(G->StartBriefing("tolvane_crossing", nullptr, ""));
+    ASSERT_TRUE(TheGameState->StartBriefing("tolvane_crossing", nullptr, ""));
     G->Update(0.5f);
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Space, 0));
     G->Update(0.1f);
     SoundTable& sounds = *G->Fx->Sounds;
     EXPECT_FALSE(sounds.Enabled) << "paused";
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
-    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_EQ(Briefing(), nullptr);
     EXPECT_TRUE(sounds.Enabled);
 
     // The object to notify goes while the briefing plays: ending it raises nothing.
@@ -147,16 +156,20 @@ TEST_F(GameBriefingTest, EscapeEndsTheBriefingAndABrokenFileEndsAtOnce)
         auto owner = std::make_unique<ScriptArgs>();
         cScript script;
         script.Attach(owner.get());
-        ASSERT_TRUE(G->StartBriefing("tolvane_crossing", owner.get(), "Ended"));
+        ASSERT_TRUE(TheGameState->StartBriefing("tolvane_crossing", owner.get(), "Ended"));
     }
+    // The end of a briefing blocks the window messages for three frames.
+    EXPECT_FALSE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    for (int frame = 0; frame < 3; ++frame)
+        G->Update(0.1f);
     EXPECT_TRUE(G->OnWindowMessage(msg::KeyDown, key::Escape, 0));
-    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_EQ(Briefing(), nullptr);
 
-    ASSERT_TRUE(G->StartBriefing("broken", nullptr, ""));
-    ASSERT_NE(G->Briefing, nullptr);
-    EXPECT_TRUE(G->Briefing->Items.empty());
+    ASSERT_TRUE(TheGameState->StartBriefing("broken", nullptr, ""));
+    ASSERT_NE(Briefing(), nullptr);
+    EXPECT_TRUE(Briefing()->Items.empty());
     G->Update(0.1f);
-    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_EQ(Briefing(), nullptr);
     EXPECT_NE(Log().find("broken.brief\" is not played"), std::string::npos) << Log();
     EXPECT_NE(Log().find("Invalid keyword"), std::string::npos) << Log();
 }
@@ -173,35 +186,35 @@ TEST_F(GameBriefingTest, ASecondSystemLineMovesWhatWasReadIntoTheNewView)
            "System \"sys_ayl\"\n"
            "CAMMOVE\n\tDur 1\n\tTarget \"Ayl Tarn\" 6 25 -30 0\nEND\n"
            "Wait 1\n";
-    ASSERT_TRUE(G->StartBriefing("switch", nullptr, ""));
-    ASSERT_NE(G->Briefing, nullptr);
-    ASSERT_NE(G->SystemView, nullptr);
-    EXPECT_EQ(G->Briefing->MapScene, G->SystemView);
-    ASSERT_EQ(G->Briefing->ObjectTracks.size(), 1u);
+    ASSERT_TRUE(TheGameState->StartBriefing("switch", nullptr, ""));
+    ASSERT_NE(Briefing(), nullptr);
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(Briefing()->MapScene, View());
+    ASSERT_EQ(Briefing()->ObjectTracks.size(), 1u);
     auto inView = [&](const SObject* node) {
-        for (const SObject* n = G->SystemView->Nodes.First; n; n = n->SceneNext)
+        for (const SObject* n = View()->Nodes.First; n; n = n->SceneNext)
             if (n == node)
                 return true;
         return false;
     };
     // The track's places and the first move's target lie in the first system: none of them has a
     // node in the new view; the second move's target has.
-    for (const auto& entry : G->Briefing->ObjectTracks[0]->TrackEntries)
+    for (const auto& entry : Briefing()->ObjectTracks[0]->TrackEntries)
         EXPECT_EQ(entry.EntryNode, nullptr);
     std::vector<ACamMoveItem*> moves;
-    for (ATimelineItem* item : G->Briefing->Items)
+    for (ATimelineItem* item : Briefing()->Items)
         if (auto* move = dynamic_cast<ACamMoveItem*>(item))
             moves.push_back(move);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0]->Target, nullptr);
     ASSERT_NE(moves[1]->Target, nullptr);
     EXPECT_TRUE(inView(moves[1]->Target));
-    for (int frame = 0; frame < 60 && G->Briefing; ++frame) {
+    for (int frame = 0; frame < 60 && Briefing(); ++frame) {
         G->Update(0.1f);
         if (frame % 10 == 0)
             G->RenderFrame();
     }
-    EXPECT_EQ(G->Briefing, nullptr);
+    EXPECT_EQ(Briefing(), nullptr);
 }
 
 }  // namespace
@@ -212,8 +225,8 @@ TEST_F(GameBriefingTest, AFrameOfTheBriefingOverItsSystem)
 {
     // The view's sky is drawn from the random sequence as the briefing builds it.
     SeedRandom(20);
-    ASSERT_TRUE(G->StartBriefing("tolvane_crossing", nullptr, ""));
-    ASSERT_NE(G->SystemView, nullptr);
+    ASSERT_TRUE(TheGameState->StartBriefing("tolvane_crossing", nullptr, ""));
+    ASSERT_NE(View(), nullptr);
     // Into the orders: the box has typed its text, the ring pulses and the arrow has slid in, over
     // the view of Kessarine.
     for (int frame = 0; frame < 61; ++frame)

@@ -11,10 +11,14 @@
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/device/dspace.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/movie/movie.h"
 #include "engine/sound/music_player.h"
+#include "game/flow/real_views.h"
 #include "game/game.h"
+#include "game/state/gvspace.h"
+#include "game/state/movie_preview.h"
 #include "platform/audio/wave_capture.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
@@ -31,7 +35,8 @@ protected:
     Game* StartGame(const char* commandLine)
     {
         wavecap::Enable();  // a sound output without a sound card, whichever test opens it first
-        Previous = std::filesystem::current_path();
+        if (Previous.empty())
+            Previous = std::filesystem::current_path();
         Root = ulvax::test::ScratchDir(std::string("game_movie_") +
                                        testing::UnitTest::GetInstance()->current_test_info()->name());
         std::error_code ec;
@@ -65,10 +70,17 @@ protected:
     int RunMovie(int frames)
     {
         int n = 0;
-        for (; n < frames && game->Movie; ++n)
+        for (; n < frames && PreviewMovie(); ++n)
             game->Update(0.1f);
         return n;
     }
+    // The movie of a ".bbx" start word, and the one a script plays in the game's flow.
+    BMovie* PreviewMovie() const
+    {
+        auto* preview = dynamic_cast<GMoviePreview*>(game->State);
+        return preview ? preview->Movie : nullptr;
+    }
+    static BMovie* FlowMovie() { return TheGameState ? MovieOf(TheGameState->Movie) : nullptr; }
 
     Game* game = nullptr;
     std::filesystem::path Root, Previous;
@@ -79,24 +91,27 @@ protected:
 TEST_F(GameMovie, ABbxStartWordPlaysTheMovieToItsEnd)
 {
     StartGame("first_light.BBX");
-    ASSERT_NE(game->Movie, nullptr);
-    EXPECT_EQ(game->Intro, nullptr) << "no intro before a movie";
-    EXPECT_EQ(CurrentMovie, game->Movie);
+    ASSERT_NE(PreviewMovie(), nullptr);
+    EXPECT_EQ(TheGameState, nullptr) << "the preview plays the movie alone";
+    EXPECT_EQ(CurrentMovie, PreviewMovie());
     // A few drawn frames, then the rest of its nine seconds.
     for (int i = 0; i < 3; ++i) {
         game->Update(0.1f);
         game->RenderScene();
     }
     const int frames = RunMovie(200);
-    EXPECT_EQ(game->Movie, nullptr);
+    EXPECT_EQ(PreviewMovie(), nullptr);
     EXPECT_NEAR(frames + 3, 90, 2) << "the movie ends itself after nine seconds";
     EXPECT_EQ(CurrentMovie, nullptr);
 }
 
 TEST_F(GameMovie, EscapeSkipsAndBbPlayTellsItsCallerAtTheEnd)
 {
-    StartGame("nothing.else");
-    ASSERT_EQ(game->Movie, nullptr);
+    StartGame("starmap");
+    ASSERT_NE(TheGameState, nullptr);
+    ASSERT_EQ(TheGameState->Movie, nullptr);
+    const int32_t mode = TheGameState->Mode;
+    const int32_t state = TheGameState->State;
     // A caller whose script starts the movie and hears its end.
     ScriptArgs caller;
     cScript script;
@@ -112,44 +127,64 @@ TEST_F(GameMovie, EscapeSkipsAndBbPlayTellsItsCallerAtTheEnd)
         script.AddRule(std::move(r));
     }
     ScriptArgs args;
+    const int32_t meshDetail = game->DS->MeshDetail;
+    Settings.Display_Flags &= ~0x800u;
     script.RaiseEvent(&args, "Go", true);
-    ASSERT_NE(game->Movie, nullptr);
-    EXPECT_FALSE(game->PlayMovie("first_light", nullptr, "")) << "one movie at a time";
+    ASSERT_NE(FlowMovie(), nullptr);
+    EXPECT_FALSE(TheGameState->PlayMovie("first_light", nullptr, "")) << "one movie at a time";
+    // The movie has its own mode (the one before waits on the stack), full mesh detail and no pointer.
+    EXPECT_EQ(TheGameState->Mode, ModeMovie);
+    EXPECT_EQ(TheGameState->ModeStack.back(), mode);
+    EXPECT_EQ(game->DS->MeshDetail, 0);
+    EXPECT_TRUE(Settings.Display_Flags & 0x800u);
+    EXPECT_TRUE(game->CursorHidden);
 
     game->Update(0.1f);
+    EXPECT_EQ(TheGameState->State, StateMovie) << "the picture had faded out: the movie runs";
     EXPECT_TRUE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0));
-    EXPECT_TRUE(game->Movie->Finished) << "the movie's Skip rule finishes it";
+    EXPECT_TRUE(FlowMovie()->Finished) << "the movie's Skip rule finishes it";
     game->Update(0.1f);
-    EXPECT_EQ(game->Movie, nullptr);
+    EXPECT_EQ(TheGameState->Movie, nullptr);
     EXPECT_EQ(caller.GetVal("ended"), 1.0f);
-    EXPECT_FALSE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0)) << "Escape does nothing without a scene";
+    // Everything the movie changed is back.
+    EXPECT_EQ(TheGameState->Mode, mode);
+    EXPECT_EQ(TheGameState->State, state);
+    EXPECT_EQ(game->DS->MeshDetail, meshDetail);
+    EXPECT_FALSE(Settings.Display_Flags & 0x800u);
+    EXPECT_FALSE(game->CursorHidden);
 }
 
 TEST_F(GameMovie, AMovieThatCannotBePlayedIsSkippedAndTheGameGoesOn)
 {
     StartGame("no_such_movie.bbx");
-    EXPECT_EQ(game->Movie, nullptr);
+    EXPECT_EQ(PreviewMovie(), nullptr);
     EXPECT_EQ(CurrentMovie, nullptr);
     const std::string log = Log();
     EXPECT_NE(log.find("\"universe\\bbx\\no_such_movie.bbx\" is missing"), std::string::npos) << log;
     EXPECT_NE(log.find("\"no_such_movie\" is skipped"), std::string::npos) << log;
     game->Update(0.1f);
     game->RenderScene();
-    // The same through "bbPlay": the result says the movie did not start.
+    game->Shutdown();
+    delete game;
+    // The same through "bbPlay": the result says the movie did not start, and the flow goes on.
+    StartGame("starmap");
     cExprNode* tree = nullptr;
     ASSERT_TRUE(cScriptParser::Compile("bbPlay('..\\secret', 0)", tree, nullptr, "test", 1));
     EXPECT_EQ(cExprNode::Evaluate(tree, nullptr), 0.0f);
     DestroyTree(tree);
-    EXPECT_EQ(game->Movie, nullptr);
+    EXPECT_EQ(TheGameState->Movie, nullptr);
+    EXPECT_EQ(TheGameState->Mode, ModeGalaxy);
+    EXPECT_EQ(TheGameState->PendingState, 0);
 }
 
-// With no scene or movie running the game itself advances the engine effects, so that a change of
+// With no scene or movie running the game state advances the engine effects, so that a change of
 // music fades over and the next piece starts.
 TEST_F(GameMovie, WithoutASceneTheMusicStillFadesToTheNextPiece)
 {
-    StartGame("nothing.else");
-    ASSERT_EQ(game->Movie, nullptr);
-    ASSERT_EQ(game->Intro, nullptr);
+    StartGame("starmap");
+    ASSERT_NE(TheGameState, nullptr);
+    ASSERT_EQ(TheGameState->Movie, nullptr);
+    ASSERT_EQ(TheGameState->Intro, nullptr);
     MusicPlayer& music = *game->Fx->Music;
     music.Start(1);
     ASSERT_NE(music.Stream, nullptr);

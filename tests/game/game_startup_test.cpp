@@ -13,7 +13,9 @@
 #include "basic/files/in_file.h"
 #include "engine/scene/env_cube_map.h"
 #include "engine/scene/shadow_map.h"
+#include "game/flow/real_views.h"
 #include "game/game.h"
+#include "game/state/gvspace.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
@@ -63,18 +65,31 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
             EXPECT_EQ(SShadowMap::Shared, nullptr);
         }
         // The windowed game's normal start plays the intro; Escape skips it (frames then step 0.1 s
-        // without being drawn) and its end clears the skipping again.
-        ASSERT_EQ(game->Intro != nullptr, c.cursor);
-        if (game->Intro) {
-            EXPECT_EQ(game->Intro->Owner, game->Fx) << "the intro plays its music and flashes through the engine";
+        // without being drawn) and its end clears the skipping again. The video after it is missing
+        // from the data set, so the main menu follows at once. The dedicated server waits in the
+        // start-server menus.
+        ASSERT_NE(TheGameState, nullptr);
+        ASSERT_EQ(TheGameState->Intro != nullptr, c.cursor);
+        if (TheGameState->Intro) {
+            EXPECT_EQ(TheGameState->State, StateIntro);
+            EXPECT_EQ(TheGameState->Mode, ModeMovie);
+            game->Update(0.01f);
+            EXPECT_TRUE(game->CursorHidden) << "no pointer over the intro";
+            EXPECT_EQ(IntroOf(TheGameState->Intro)->Owner, game->Fx)
+                << "the intro plays its music and flashes through the engine";
             EXPECT_TRUE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0));
             EXPECT_TRUE(game->Skipping);
-            for (int frame = 0; frame < 600 && game->Intro; ++frame)
+            for (int frame = 0; frame < 600 && TheGameState->Intro; ++frame)
                 game->Update(0.1f);
-            EXPECT_EQ(game->Intro, nullptr) << "the intro ends within its 54 seconds";
+            EXPECT_EQ(TheGameState->Intro, nullptr) << "the intro ends within its 54 seconds";
             EXPECT_FALSE(game->Skipping);
+            EXPECT_EQ(TheGameState->State, StateMenus);
+            EXPECT_EQ(TheGameState->Mode, ModeMainMenu);
+            EXPECT_FALSE(game->CursorHidden);
+            EXPECT_EQ(TheGameState->Video, nullptr);
+        } else {
+            EXPECT_EQ(TheGameState->State, StateNetMenus);
         }
-        EXPECT_FALSE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0)) << "Escape does nothing without a scene";
         EXPECT_TRUE(std::filesystem::is_directory(root / "save"));
         EXPECT_EQ(std::string(game->SaveRoot), std::string(game->AppFolder) + "save\\");
         game->Shutdown();

@@ -124,6 +124,7 @@ public:
     int32_t ReleasedButtons = 0;
     int32_t KeyModifiers = 0;
     AppCursor* Cursor = nullptr;
+    bool CursorHidden = false;  // the game hides its pointer (in movies and the empty mode)
     RenderPassTarget* GlowBlur = nullptr;
     float MouseFX = 0.0f, MouseFY = 0.0f;
     int32_t SavedMouseX = 0, SavedMouseY = 0;

@@ -368,7 +368,7 @@ void DApplication::RenderFrame()
     UpdateGlow();
     RenderOverlay();
     // The pointer is drawn where the mouse is, and not while another window is active.
-    if (Cursor && !SystemCursorShown && !(Window && !Window->IsActive()))
+    if (Cursor && !CursorHidden && !SystemCursorShown && !(Window && !Window->IsActive()))
         Cursor->Draw(MouseX, MouseY);
     DS->EndScene();
 }
