@@ -8,6 +8,9 @@
 #include "basic/core/settings.h"
 #include "game/network/master_client.h"
 #include "game/network/tactical_link.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/universe.h"
 
 NetFlowHooks NetFlow;
 GClient* NetClient = nullptr;
@@ -424,4 +427,18 @@ bool GNetBase::IsPlayerEnabledFor(uint32_t player)
     if (other < 0 || !own)
         return false;
     return own->Muted[other] == 0;
+}
+
+bool GNetBase::CanAffordDeviceType(const TShip* ship, int32_t deviceType)
+{
+    if (!ship || !ship->NetPlayer || deviceType < 1 || deviceType >= DeviceTypeSlots)
+        return false;
+    const PlayerSlot& slot = *ship->NetPlayer;
+    if (slot.Team <= 0 || slot.Team >= TeamCount || slot.State == SlotDead)
+        return false;
+    const TeamDesc& team = Block.Game.Teams[slot.Team];
+    const UDeviceType* type = TheUniverse ? TheUniverse->DeviceType(deviceType) : nullptr;
+    if (team.DevTypeStock[deviceType] == 0 || !type)
+        return false;
+    return GetAvailShipValue(slot.PlayerId) - team.MinShipValue >= type->MPValue;
 }

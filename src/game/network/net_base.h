@@ -22,6 +22,7 @@
 #include "game/network/session_block.h"
 
 class GMasterClient;
+class TShip;
 class GTacticalLink;
 class GClient;
 class GServer;
@@ -113,6 +114,9 @@ public:
     int32_t GetAvailShipValue(uint32_t player);
     int32_t AdjustAvailShipValue(uint32_t player, int32_t delta);
     bool IsPlayerEnabledFor(uint32_t player);
+    // True when the ship's player has a team, is alive, the team has the device type in stock and the
+    // budget above the team's floor covers the device type's value.
+    bool CanAffordDeviceType(const TShip* ship, int32_t deviceType);
 
     GMasterClient* Master = nullptr;  // owned
     SessionBlock Block{};

@@ -11,6 +11,8 @@
 #include "game/network/net_base.h"
 #include "game/network/tactical_link.h"
 #include "support/test_paths.h"
+#include "tactical/ship/tship.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -274,4 +276,56 @@ TEST(NetBase, TheBattleSeesTheRunningSession)
         EXPECT_FALSE(net.PlainBatch.Empty());
     }
     EXPECT_EQ(TacticalNet, nullptr);
+}
+
+TEST(NetBase, BudgetsAndWhatTheyBuy)
+{
+    CaptureNet net;
+    TeamDesc& shared = net.Block.Game.Teams[1];
+    shared.Number = 1;
+    shared.AvailShipValue = 500;
+    shared.MinShipValue = 100;
+    shared.DevTypeStock[7] = 2;
+    TeamDesc& own = net.Block.Game.Teams[2];
+    own.Number = 2;
+    own.Individual = 1;
+    own.MinShipValue = 0;
+    GPlayerRecord& a = net.Block.Slots[0];
+    a.PlayerId = 0x4B000001;
+    a.Team = 1;
+    a.State = SlotConnected;
+    GPlayerRecord& b = net.Block.Slots[1];
+    b.PlayerId = 0x4B000002;
+    b.Team = 2;
+    b.State = SlotConnected;
+    b.AvailShipValue = 40;
+
+    EXPECT_EQ(net.GetAvailShipValue(a.PlayerId), 500);  // the team's
+    EXPECT_EQ(net.GetAvailShipValue(b.PlayerId), 40);  // its own
+    EXPECT_EQ(net.GetAvailShipValue(0x4B000003), 0);
+    EXPECT_EQ(net.AdjustAvailShipValue(a.PlayerId, -450), 100);  // raised to the floor
+    EXPECT_EQ(shared.AvailShipValue, 100);
+    EXPECT_EQ(net.AdjustAvailShipValue(b.PlayerId, 10), 50);
+    EXPECT_EQ(net.AdjustAvailShipValue(0x4B000003, 10), 0);
+    shared.AvailShipValue = 500;
+
+    Universe universe;
+    Universe* previous = TheUniverse;
+    TheUniverse = &universe;
+    universe.DeviceTypes[7].Id = 7;
+    universe.DeviceTypes[7].MPValue = 400;
+    TShip ship;
+    EXPECT_FALSE(net.CanAffordDeviceType(&ship, 7));  // no player
+    ship.NetPlayer = &a;
+    EXPECT_TRUE(net.CanAffordDeviceType(&ship, 7));  // 500 - 100 covers 400
+    universe.DeviceTypes[7].MPValue = 401;
+    EXPECT_FALSE(net.CanAffordDeviceType(&ship, 7));
+    universe.DeviceTypes[7].MPValue = 10;
+    EXPECT_FALSE(net.CanAffordDeviceType(&ship, 8));  // not in stock, not defined
+    EXPECT_FALSE(net.CanAffordDeviceType(&ship, 500));
+    EXPECT_FALSE(net.CanAffordDeviceType(&ship, -1));
+    a.State = SlotDead;
+    EXPECT_FALSE(net.CanAffordDeviceType(&ship, 7));
+    ship.NetPlayer = nullptr;
+    TheUniverse = previous;
 }
