@@ -278,6 +278,10 @@ TEST_F(EditBoxTest, NumericValueEditorKeepsItsRangeAndFollowsItsCheckBox)
     EXPECT_TRUE(editor->IsVisible());
     EXPECT_FALSE(editor->mShowHint);
     EXPECT_FALSE(editor->CanClose());
+    // Its check box deleted first, the editor goes on without it.
+    delete editor->mCheckBox;
+    EXPECT_FALSE(editor->CanClose());
+    EXPECT_TRUE(editor->HitTest({390, 110}));
 }
 
 }  // namespace

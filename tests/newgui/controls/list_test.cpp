@@ -234,6 +234,12 @@ TEST_F(ListTest, ScrollBarAndListFollowEachOtherWithoutEcho)
     EXPECT_EQ(at.Y, list->Item(4)->mRect.Top + 15);
     list->SetScrollBar(nullptr);
     EXPECT_EQ(bar->mListener, nullptr);
+    // A bar deleted before its list is forgotten by it.
+    list->SetScrollBar(bar);
+    delete bar;
+    list->ScrollTo(10, true);
+    list->RefreshTree();
+    EXPECT_EQ(list->mScrollBar, nullptr);
 }
 
 TEST_F(ListTest, AnItemDeletedWhileDraggedEndsTheDragSafely)

@@ -121,6 +121,12 @@ TEST_F(SmallControlsTest, OptionSelectorStepsRoundItsEntriesAndFollowsItsCheckBo
     PressAt(150, 110);
     EXPECT_EQ(combo->mSelected, 3);
 
+    // Its check box deleted first (it lies in the screen's list beside it), the selector goes on alone.
+    delete combo->mCheckBox;
+    EXPECT_TRUE(combo->HitTest({390, 110}));
+    combo->RefreshTree();
+    delete combo;
+
     // A selector without entries takes the click and changes nothing.
     auto* empty = new GuiCombo(&screen, {100, 200, 400, 224}, 120, "None", false, nullptr);
     EXPECT_TRUE(empty->OnPress({}, GuiButtonLeft, 0));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "basic/core/text.h"
+#include "newgui/controls/gui_controls_common.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_font.h"
 
@@ -14,6 +15,8 @@ GuiEditBox::GuiEditBox(const GuiEditParams& params, const char* name, GuiWidget*
                        GuiEventTarget* listener)
     : GuiWidget(name, parent, rect, listener), mParams(params)
 {
+    if (!mParams.mFont)
+        mParams.mFont = GuiDefaultFont();
     mFlags |= GuiFlagFocusOnPress;
     mBackQuads = new GuiQuads(false, 4, GuiTriFan);
     mBorderQuads = new GuiQuads(false, 4, 8, GuiLineList);
@@ -228,6 +231,8 @@ void GuiEditBox::ShowHint(bool show)
 void GuiEditBox::SetParams(const GuiEditParams& params)
 {
     mParams = params;
+    if (!mParams.mFont)
+        mParams.mFont = GuiDefaultFont();
     mCaret = int(mText.Length);
     RebuildTextBatch();
     ScrollToEnd();

@@ -169,6 +169,10 @@ private:
     GuiValueEditor(GSBase* screen, const GuiRect& rect, const char* caption, bool checkBox, GuiWidget* parent,
                    float frameWidth);
     void AddCheckBox(GuiWidget* parent);
+    // The check box while it exists (it lives in the parent's or the screen's list and may be
+    // deleted first).
+    GuiCheckBox* CheckBox();
+    GuiWatch mCheckBoxWatch;
     // The number of the text's leading digits; false when there are none.
     bool ParsedValue(int& out) const;
     bool NumericRules() const;

@@ -56,8 +56,15 @@ GuiValueEditor::~GuiValueEditor()
     delete mFrameQuads;
     delete mEditorCaptionQuads;
     delete mPercentQuads;
-    if (mCheckBox && mCheckBox->mListener == this)
-        mCheckBox->SetListener(nullptr);
+    if (GuiCheckBox* box = CheckBox(); box && box->mListener == this)
+        box->SetListener(nullptr);
+}
+
+GuiCheckBox* GuiValueEditor::CheckBox()
+{
+    if (mCheckBox && !mCheckBoxWatch.Alive())
+        mCheckBox = nullptr;
+    return mCheckBox;
 }
 
 void GuiValueEditor::AddCheckBox(GuiWidget* parent)
@@ -67,6 +74,7 @@ void GuiValueEditor::AddCheckBox(GuiWidget* parent)
     const float side = mRect.Height();
     const GuiRect box{mRect.Right - side, mRect.Top, mRect.Right, mRect.Bottom};
     mCheckBox = new GuiCheckBox(box, this, parent);
+    mCheckBoxWatch = mCheckBox->Watch();
     if (!parent && mScreen)
         mScreen->mChildren->Attach(mCheckBox);
     GuiEditParams params = mParams;
@@ -146,7 +154,7 @@ void GuiValueEditor::SetTexts(const char* textId, const char* checkTextId)
     delete mEditorCaptionQuads;
     const int n = std::max<int>(int(mEditorCaption.Length), 1);
     mEditorCaptionQuads = new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-    if (mCheckBox && checkTextId)
+    if (CheckBox() && checkTextId)
         SetCaptionAndTooltip(mCheckBox, checkTextId);
     MarkDirty();
 }
@@ -155,7 +163,7 @@ bool GuiValueEditor::CanClose()
 {
     if (!IsVisible())
         return true;
-    if (mCheckBox && !mCheckBox->mTicked)
+    if (CheckBox() && !mCheckBox->mTicked)
         return true;
     return IsValid();
 }
@@ -190,7 +198,7 @@ void GuiValueEditor::OnTextChanged()
 
 bool GuiValueEditor::OnNotify(GuiObject* sender, int id, intptr_t)
 {
-    if (!mCheckBox || sender != mCheckBox || id != GuiEv_CheckChanged)
+    if (!CheckBox() || sender != mCheckBox || id != GuiEv_CheckChanged)
         return false;
     const bool on = mCheckBox->mTicked != 0;
     SetVisible(on);
@@ -200,7 +208,7 @@ bool GuiValueEditor::OnNotify(GuiObject* sender, int id, intptr_t)
 
 bool GuiValueEditor::HitTest(GuiPoint p)
 {
-    if (mCheckBox && RectContains(mCheckBox->mAbsRect, p))
+    if (CheckBox() && RectContains(mCheckBox->mAbsRect, p))
         return false;
     return GuiEditBox::HitTest(p);
 }

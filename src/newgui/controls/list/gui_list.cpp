@@ -109,8 +109,15 @@ GuiList::GuiList(const char* name, GuiWidget* parent, const GuiRect& rect, GuiEv
 GuiList::~GuiList()
 {
     Clear();
-    if (mScrollBar && mScrollBar->mListener == this)
-        mScrollBar->SetListener(nullptr);
+    if (GuiScrollBar* bar = Bar(); bar && bar->mListener == this)
+        bar->SetListener(nullptr);
+}
+
+GuiScrollBar* GuiList::Bar()
+{
+    if (mScrollBar && !mScrollBarWatch.Alive())
+        mScrollBar = nullptr;
+    return mScrollBar;
 }
 
 void GuiList::RequestLayout(int state)
@@ -226,9 +233,10 @@ void GuiList::Sort(int (*compare)(GuiListItem*, GuiListItem*))
 
 void GuiList::SetScrollBar(GuiScrollBar* bar)
 {
-    if (mScrollBar)
-        mScrollBar->SetListener(nullptr);
+    if (GuiScrollBar* old = Bar())
+        old->SetListener(nullptr);
     mScrollBar = bar;
+    mScrollBarWatch = bar ? bar->Watch() : GuiWatch();
     if (bar)
         bar->SetListener(this);
     SyncScrollBar();
@@ -236,7 +244,7 @@ void GuiList::SetScrollBar(GuiScrollBar* bar)
 
 void GuiList::SyncScrollBar()
 {
-    if (!mScrollBar || mSyncing)
+    if (!Bar() || mSyncing)
         return;
     mSyncing = 1;
     mScrollBar->mWheelStep = mStep;
@@ -520,7 +528,7 @@ bool GuiList::OnWheel(int kind, GuiPoint delta, int)
 
 bool GuiList::OnNotify(GuiObject* sender, int id, intptr_t)
 {
-    if (id != GuiEv_ValueChanged || !mScrollBar || sender != mScrollBar || mSyncing)
+    if (id != GuiEv_ValueChanged || !Bar() || sender != mScrollBar || mSyncing)
         return false;
     if (mScrollBar->mCurValue != mScroll.Target) {
         mSyncing = 1;

@@ -169,5 +169,8 @@ private:
     // Notifies the listener about the item; false when the list was destroyed meanwhile.
     bool NotifyItem(int id, GuiListItem* item, uint8_t button, uint32_t modifiers);
     GuiListItem* ItemAtAbs(GuiPoint abs, GuiPoint& itemPoint);
+    // The attached bar while it exists (a bar deleted before the list is forgotten).
+    GuiScrollBar* Bar();
+    GuiWatch mScrollBarWatch;
     void Deselected();
 };

@@ -139,8 +139,15 @@ GuiCombo::~GuiCombo()
     delete mArrowQuads;
     // The check box belongs to the parent's (or the screen's) list; it outlives the selector only as
     // a box that nobody listens to.
-    if (mCheckBox && mCheckBox->mListener == this)
-        mCheckBox->SetListener(nullptr);
+    if (GuiCheckBox* box = CheckBox(); box && box->mListener == this)
+        box->SetListener(nullptr);
+}
+
+GuiCheckBox* GuiCombo::CheckBox()
+{
+    if (mCheckBox && !mCheckBoxWatch.Alive())
+        mCheckBox = nullptr;
+    return mCheckBox;
 }
 
 void GuiCombo::CreateParts(GuiWidget* parent)
@@ -168,6 +175,7 @@ void GuiCombo::CreateParts(GuiWidget* parent)
         const float side = mFrameTextures[2] ? GuiImageSize(mFrameTextures[2]).Y : mRect.Height();
         const GuiRect box{mRect.Right - side, mRect.Top, mRect.Right, mRect.Top + side};
         mCheckBox = new GuiCheckBox(box, this, parent);
+        mCheckBoxWatch = mCheckBox->Watch();
         if (!parent && mScreen)
             mScreen->mChildren->Attach(mCheckBox);
     }
@@ -198,7 +206,7 @@ void GuiCombo::SetTexts(const char* textId, const char* checkTextId)
         return;
     SetCaptionAndTooltip(this, textId);
     mCaptionText = mCaption;
-    if (mCheckBox && checkTextId)
+    if (CheckBox() && checkTextId)
         SetCaptionAndTooltip(mCheckBox, checkTextId);
     MarkDirty();
 }
@@ -244,7 +252,7 @@ bool GuiCombo::OnPress(GuiPoint, uint32_t code, int)
 
 bool GuiCombo::OnNotify(GuiObject* sender, int id, intptr_t)
 {
-    if (!mCheckBox || sender != mCheckBox || id != GuiEv_CheckChanged)
+    if (!CheckBox() || sender != mCheckBox || id != GuiEv_CheckChanged)
         return false;
     SetVisible(mCheckBox->mTicked != 0);
     MarkDirty();
@@ -253,7 +261,7 @@ bool GuiCombo::OnNotify(GuiObject* sender, int id, intptr_t)
 
 bool GuiCombo::HitTest(GuiPoint p)
 {
-    if (mCheckBox && RectContains(mCheckBox->mAbsRect, p))
+    if (CheckBox() && RectContains(mCheckBox->mAbsRect, p))
         return false;
     return GuiWidget::HitTest(p);
 }
@@ -273,7 +281,7 @@ void GuiCombo::Refresh()
     const float capH = mFrameTextures[0] ? GuiImageSize(mFrameTextures[0]).Y : mRect.Height();
     mCaptionQuads->SetText({r.Left + 6, r.Top + capH / 2 - l / 2}, mCaptionText.Text(), frameColour, font);
     GuiRect box{r.Right - w, r.Top, r.Right, r.Top + capH};
-    if (mCheckBox)
+    if (CheckBox())
         box.Right -= mCheckBox->mRect.Height();
     const GuiEditParams& p = GuiDefaultEditParams;
     uint32_t border = p.mBorderDisabled, back = p.mBackDisabled, text = p.mTextDisabled;

@@ -89,4 +89,8 @@ public:
 
 private:
     void CreateParts(GuiWidget* parent);
+    // The check box while it exists (it lives in the parent's or the screen's list, not in the
+    // selector's, and may be deleted first).
+    GuiCheckBox* CheckBox();
+    GuiWatch mCheckBoxWatch;
 };
