@@ -1,8 +1,9 @@
-// Effect strengths in the battle and the effect areas that move with ships.
+// The effect areas that move with ships.
 #include "tactical/scene/tscene.h"
+#include "universe/battle_space.h"
 
 void MoveEffectArea(UEntity* area, const Vec3& centre)
 {
-    (void)area;
-    (void)centre;
+    if (area && area->IsKind(KindEffect))
+        static_cast<UEffect*>(area)->Center = centre;
 }

@@ -251,3 +251,52 @@ TEST_F(TacSceneTables, AJoiningClientGetsTheBattleInOrder)
 }
 
 }  // namespace
+
+#include <cstdio>
+
+#include "tactical/scene/save_args.h"
+
+namespace {
+
+TEST_F(TacSceneTables, SavedObjectArgumentsMustNameLiveObjectsOfTheirKind)
+{
+    TShip* ship = ModelessShip(NewUShip(1, 0));
+    char shipId[16], areaId[16];
+    std::snprintf(shipId, sizeof shipId, "0x%08X", ship->ScriptId());
+    std::snprintf(areaId, sizeof areaId, "0x%08X", Scene->Area(2)->Id());
+    struct Case {
+        std::string Text;
+        int Reader;  // 0 object, 1 ship, 2 gate, 3 weapon
+        bool Optional;
+        std::string Error;  // "" for none
+    };
+    const Case cases[] = {
+        {shipId, 0, false, ""},
+        {shipId, 1, false, ""},
+        {"0", 0, true, ""},
+        {"0", 1, false, "No object"},
+        {"0x7FFFFFF0", 0, true, "Object not found"},
+        {areaId, 1, false, "Not a ship"},
+        {shipId, 2, false, "Not a gate"},
+        {shipId, 3, false, "Not a weapon"},
+    };
+    for (const Case& c : cases) {
+        cScriptObject* got = nullptr;
+        const std::string report = files_test::InputErrorOf(Chain, "universe\\args.txt", c.Text, [&](InFile& f) {
+            switch (c.Reader) {
+            case 0: got = ReadObjectArg(f, c.Optional); break;
+            case 1: got = ReadShipArg(f, c.Optional); break;
+            case 2: ReadGateArg(f, c.Optional); break;
+            default: ReadWeaponArg(f, c.Optional); break;
+            }
+        });
+        if (c.Error.empty()) {
+            EXPECT_EQ(report, "(no input error)") << c.Text;
+            EXPECT_EQ(got, c.Text == "0" ? nullptr : static_cast<cScriptObject*>(ship)) << c.Text;
+        } else {
+            EXPECT_NE(report.find("Description: " + c.Error), std::string::npos) << c.Text << ": " << report;
+        }
+    }
+}
+
+}  // namespace
