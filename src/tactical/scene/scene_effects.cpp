@@ -1,6 +1,6 @@
 // The effect areas that move with ships.
 #include "tactical/scene/tscene.h"
-#include "universe/battle_space.h"
+#include "universe/entities/battle_space.h"
 
 void MoveEffectArea(UEntity* area, const Vec3& centre)
 {
