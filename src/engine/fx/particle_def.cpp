@@ -27,6 +27,16 @@ float Shape(float exponent)
 
 bool FlipSign() { return Rand() * 2 / 32768 == 1; }
 
+// An exponent that shapes draws or curves: a negative one (or none that is a number) would raise 0 to
+// it and give infinity.
+float ReadExponent(InFile& file)
+{
+    const float e = file.ReadFloat();
+    if (!(e >= 0.0f) || !std::isfinite(e))
+        file.InputError("Invalid exponent");
+    return e;
+}
+
 // Reads a part block's keywords up to its "END"; handle returns false for an unknown keyword.
 template <class Handler> void ReadPart(InFile& file, const char* unknown, Handler&& handle)
 {
@@ -154,7 +164,7 @@ template <class Range> void ReadRange(InFile& file, Range& r)
     r.Min = ReadOne(file, static_cast<T*>(nullptr));
     file.ReadToken(",");
     r.Max = ReadOne(file, static_cast<T*>(nullptr));
-    r.Exponent = file.ReadToken(",", true) ? file.ReadFloat() : 1.0f;
+    r.Exponent = file.ReadToken(",", true) ? ReadExponent(file) : 1.0f;
     file.ReadToken("]");
 }
 
@@ -236,12 +246,12 @@ template <class Value> void Effector<Value>::Read(InFile& file, const Effector* 
         file.ReadToken(",");
         Second.Read(file);
         if (file.ReadToken(",", true))
-            Exponent = file.ReadFloat();
+            Exponent = ReadExponent(file);
     } else if (Is(word, "lerpto")) {
         Kind = EffectorLerpTo;
         Second.Read(file);
         if (file.ReadToken(",", true))
-            Exponent = file.ReadFloat();
+            Exponent = ReadExponent(file);
     } else if (Is(word, "vel")) {
         Kind = EffectorVel;
         First.Read(file);

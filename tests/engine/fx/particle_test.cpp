@@ -304,6 +304,12 @@ TEST_F(ParticleTest, BadFilesAreInputErrorsNamingFileAndLine)
         {"PARTICLE \"a\" EMITTER maxcount -1 END END", 1, "Invalid emitter maxcount"},
         {"PARTICLE \"a\" EMITTER maxcount 1000000 END END", 1, "Invalid emitter maxcount"},
         {"PARTICLE \"a\" SEQUENCE type 60 END END", 1, "Invalid sequence type"},
+        // A negative exponent would draw infinity at r = 0 (and a count from it would be no number).
+        {"PARTICLE \"a\" duration [1, 3, -1] END", 1, "Invalid exponent"},
+        {"PARTICLE \"a\" EMITTER maxcount [1, 5, -0.5] END END", 1, "Invalid exponent"},
+        {"PARTICLE \"a\" velocity [<0, 0, 1>, <0, 0, 2>, -2] END", 1, "Invalid exponent"},
+        {"PARTICLE \"a\" FLARE size 1 { cont lerp 1, 2, -1 } END END", 1, "Invalid exponent"},
+        {"PARTICLE \"a\" FLARE size 1 { cont lerpto 2,\n-3 } END END", 2, "Invalid exponent"},
         {"PARTICLE \"a\" EMITTER EMIT EMITTER EMIT EMITTER EMIT EMITTER EMIT EMITTER EMIT EMITTER EMIT EMITTER EMIT "
          "EMITTER EMIT EMITTER EMIT",
          1, "Particle definitions nested too deep"},
