@@ -356,8 +356,9 @@ ACTOR_FUNCTION(FnShipCombust, "combust", MovieShip, AsShip, 4, N, N, N, N)
 
 ACTOR_FUNCTION(FnShipPlayAnim, "playAnim", MovieShip, AsShip, 2, T, N)
 {
-    // On plays the part's sequence forwards, off plays it back.
-    actor.SetPartState(TextArg(call->Arg(0), context).c_str(), Arg(call, 1, context) == 0.0f, false, 0.0f);
+    // The switch is the part's state: on plays its sequence back towards the start, off forwards to its
+    // end; no loop, no fade.
+    actor.SetPartState(TextArg(call->Arg(0), context).c_str(), Arg(call, 1, context) != 0.0f, false, 0.0f);
 }
 
 ACTOR_FUNCTION(FnWormholeSize, "size", MovieWormhole, AsWormhole, 1, N) { actor.WormSize = Arg(call, 0, context); }

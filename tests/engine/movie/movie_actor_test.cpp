@@ -2,6 +2,7 @@
 // rates, their angles from rotation values, and actors whose model cannot be loaded.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/fx/semitter.h"
 #include "engine/movie/movie_scene.h"
@@ -119,4 +120,25 @@ TEST_F(MovieActorTest, WormholesGrowAndShrinkByTheirRateButNotBelowTheirLeast)
     EXPECT_EQ(EvalIn(movie, "layer:size(3)"), 0.0f) << "a layer is no wormhole";
     EvalIn(movie, "hole:active(0)");
     EXPECT_FALSE(hole->Enabled);
+}
+
+// "playAnim" hands its switch to the part's state as the direction: on plays the part's sequence
+// backwards towards its start, off forwards towards its end.
+TEST_F(MovieActorTest, PlayAnimTurnsThePartsSequenceByItsSwitch)
+{
+    BMovie movie;
+    StartWith(movie, "ship := layer:addMesh('ships\\corvette');");
+    auto* ship = Obj<MovieShip>(movie, "ship");
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->Mesh, nullptr);
+    ASSERT_EQ(ship->Mesh->SequenceCount, 1) << "the corvette's turret_turn";
+    const SequenceState& turret = ship->Sequences[0];
+    for (const auto& [call, reverse] :
+         {std::pair{"ship:playAnim('TURRET_turn', 1)", true}, std::pair{"ship:playAnim('turret_turn', 0)", false}}) {
+        EvalIn(movie, call);
+        EXPECT_TRUE(turret.Running) << call;
+        EXPECT_EQ(turret.Reverse, reverse) << call;
+        EXPECT_FALSE(turret.Loop) << call;
+        EXPECT_EQ(turret.Stop, reverse ? 0.0f : ship->Mesh->Sequences[0].Length) << call;
+    }
 }
