@@ -133,7 +133,8 @@ endfunction()
 #   CORPUS_DIR through the same entry point, and that replay runs as a CTest test.
 function(ulvax_fuzz_target NAME SOURCE CORPUS_DIR)
   if(ULVAX_FUZZ)
-    add_executable(fuzz_${NAME} ${SOURCE})
+    # Fatal reports abort in fuzz programs (fuzz_aborts.cpp), so that the fuzzer keeps their inputs.
+    add_executable(fuzz_${NAME} ${SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/fuzz_aborts.cpp)
     target_link_libraries(fuzz_${NAME} PRIVATE ${ARGN})
     target_link_options(fuzz_${NAME} PRIVATE -fsanitize=fuzzer)
   elseif(ULVAX_TESTS)

@@ -19,6 +19,7 @@ namespace {
 char g_appName[256] = "ulvax";
 std::atomic<platform::WindowHandle> g_window{nullptr};
 std::mutex g_appNameMutex;
+std::atomic<bool> g_aborts{false};
 
 // The file name and the extension, as the reports show them ("%s%s").
 void SplitName(const char* path, std::string& name, std::string& ext)
@@ -37,10 +38,14 @@ void SplitName(const char* path, std::string& name, std::string& ext)
 [[noreturn]] void EndProgram()
 {
     std::fflush(nullptr);
+    if (g_aborts.load())
+        std::abort();
     std::_Exit(FailureExitCode);
 }
 
 }  // namespace
+
+void SetFailureAborts(bool on) { g_aborts = on; }
 
 void SetReportApp(const char* appName)
 {

@@ -41,6 +41,11 @@ int DXCheck(result::Code code, const char* expression, const char* sourcePath, u
 // name and convert to upper case, cut to the buffer.
 void FormatReportCaption(char* out, int size, const char* suffix);
 
+// With the flag set, a report ends the process with abort() instead of exit code 3, after logging and
+// showing it as always: a fuzzing run sees the abort as a crash and keeps the input that led to it
+// (it does not see a plain exit). The fuzz programs set it at start-up.
+void SetFailureAborts(bool on);
+
 // The file name with its extension, without folders ('/' or '\\' separated).
 const char* SourceFileName(const char* sourcePath);
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,3 +150,21 @@ TEST_F(FailureTest, ExhaustedMemoryIsAFatalReport)
 #endif
 
 }  // namespace
+
+// A fuzzing run makes reports abort, so that the fuzzer keeps the input; the report itself is the same.
+TEST_F(FailureTest, WithAbortsSetAReportAbortsAfterReporting)
+{
+    EXPECT_EXIT(
+        {
+            SetFailureAborts(true);
+            FatalError("Invalid thing");
+        },
+        testing::KilledBySignal(SIGABRT), HasSubstr("Invalid thing"));
+    EXPECT_EXIT(
+        {
+            SetFailureAborts(true);
+            SetFailureAborts(false);
+            FatalError("Invalid thing");
+        },
+        testing::ExitedWithCode(3), HasSubstr("Invalid thing"));
+}
