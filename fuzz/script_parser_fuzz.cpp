@@ -19,6 +19,8 @@ struct Setup {
     Setup()
     {
         RegisterScriptFunctions();
+        // An endless "while" would run ten million steps an input: a small budget keeps the run fast.
+        SetScriptLoopBudget(10000);
         Globals.PushScope();
     }
 };

@@ -18,7 +18,7 @@ namespace {
 
 // The loops run inside one outermost event (or one outermost "while") run at most this many bodies in
 // total, so that no script hangs the game; the loop that reaches it stops and the overrun is logged.
-constexpr int64_t kMaxLoopSteps = 10000000;
+int64_t LoopBudget = ScriptLoopBudgetDefault;
 int32_t LoopNesting = 0;
 int64_t LoopSteps = 0;
 
@@ -54,6 +54,8 @@ void SplitScoped(const char* text, int32_t& scope, const char*& name)
 }
 
 }  // namespace
+
+void SetScriptLoopBudget(int64_t steps) { LoopBudget = steps > 0 ? steps : ScriptLoopBudgetDefault; }
 
 // ---- diagnostics ---------------------------------------------------------------------------------
 
@@ -176,9 +178,9 @@ float FnWhile::Call(const cExprNode* call, cScriptObject* context)
     if (LoopNesting++ == 0 && DispatchDepth() == 0)
         LoopSteps = 0;
     while (IsTrue(EvalArg(condition, context))) {
-        if (++LoopSteps > kMaxLoopSteps) {
-            if (LoopSteps == kMaxLoopSteps + 1)
-                LogPrint("Script loops ran more than %lld steps: the loop is stopped", (long long)kMaxLoopSteps);
+        if (++LoopSteps > LoopBudget) {
+            if (LoopSteps == LoopBudget + 1)
+                LogPrint("Script loops ran more than %lld steps: the loop is stopped", (long long)LoopBudget);
             break;
         }
         EvalArg(body, context);

@@ -42,6 +42,11 @@ cScriptFunction* NextOverload(const cScriptFunction* function);
 bool SignatureAccepts(const int32_t* signature, const cExprNode* call);
 // Registers every built-in family in its fixed order, once (later calls do nothing).
 void RegisterScriptFunctions();
+// The loop bodies one outermost event (or one outermost "while") may run in all before its loop is
+// stopped; 0 or less sets the default back. A fuzzing run sets a small budget, so that an endless
+// loop costs it little.
+inline constexpr int64_t ScriptLoopBudgetDefault = 10000000;
+void SetScriptLoopBudget(int64_t steps);
 
 // Whether an argument node of this kind is admitted by the mask.
 bool MaskAdmits(int32_t mask, int32_t nodeKind);

@@ -159,6 +159,17 @@ TEST(ScriptFunctions, FlowControl)
     }
 }
 
+// The loop budget stops an endless loop after that many bodies; a budget of 0 sets the default back.
+TEST(ScriptFunctions, TheLoopBudgetStopsAnEndlessLoop)
+{
+    ScriptArgs ctx;
+    SetScriptLoopBudget(50);
+    EXPECT_EQ(Eval("n := 0; while(1, n := n + 1); n", &ctx), 50.0f);
+    EXPECT_EQ(Eval("m := 0; while(m < 40, m := m + 1); m", &ctx), 40.0f) << "a loop within the budget ends itself";
+    SetScriptLoopBudget(0);
+    EXPECT_EQ(Eval("n := 0; while(n < 5000, n := n + 1); n", &ctx), 5000.0f);
+}
+
 TEST(ScriptFunctions, EventsSetArgumentsThroughE)
 {
     LooseChain chain("functions_events");
