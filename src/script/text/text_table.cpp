@@ -29,6 +29,13 @@ bool cTextTable::Load(const char* path, int32_t language, bool strict)
     if (!file)
         return true;
     std::unique_ptr<InFile> in(file);
+    Read(*in, language, strict);
+    return true;
+}
+
+void cTextTable::Read(InFile& file, int32_t language, bool strict)
+{
+    InFile* in = &file;
     char word[TokenBufferSize];
     for (;;) {
         in->ReadIdent(word, sizeof word, nullptr, true);
@@ -83,7 +90,6 @@ bool cTextTable::Load(const char* path, int32_t language, bool strict)
         Index.emplace(id, Texts.size());
         Texts.push_back(text);
     }
-    return true;
 }
 
 const char* cTextTable::Find(const char* id) const

@@ -10,6 +10,8 @@
 
 #include "script/core/script_object.h"
 
+class InFile;
+
 inline constexpr const char* kTextFolders[] = {
     "universe\\texts\\systexts\\",
     "universe\\texts\\texts\\",
@@ -22,6 +24,8 @@ public:
     // Reads the file's blocks keeping each ID's text of the language; a file that cannot be opened
     // adds nothing. With strict, an ID already present is the input error "Duplicate text ID".
     bool Load(const char* path, int32_t language, bool strict);
+    // Reads the blocks of an open text file to its end, as Load does.
+    void Read(InFile& file, int32_t language, bool strict);
     // The text of the ID; the ID itself when missing, empty or when the table is empty; null for null.
     const char* Find(const char* id) const;
     // Like Find, but null instead of the ID when the entry is missing.
