@@ -450,9 +450,13 @@ void Server::Close()
 
 AppDesc Server::GetAppDesc() const
 {
-    std::lock_guard<std::mutex> hold(P->DescLock);
-    AppDesc d = P->Desc;
-    std::lock_guard<std::mutex> hold2(P->Lock);
+    // One lock at a time: the network thread answers queries under Lock and then takes DescLock.
+    AppDesc d;
+    {
+        std::lock_guard<std::mutex> hold(P->DescLock);
+        d = P->Desc;
+    }
+    std::lock_guard<std::mutex> hold(P->Lock);
     d.CurrentPlayers = uint32_t(P->Players.size()) + 1;
     return d;
 }
