@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -73,7 +74,11 @@ float InFile::ReadFloat(bool endAllowed)
     }
     if (kind != TokenInt && kind != TokenFloat)
         InputError("Not a float");
-    return ToFloat(token);
+    const float value = ToFloat(token);
+    // A number beyond the float range would become an infinity that no reader expects.
+    if (!std::isfinite(value))
+        InputError("Number out of range");
+    return value;
 }
 
 float InFile::ReadAngle(bool endAllowed) { return ReadFloat(endAllowed) * DegToRad; }
@@ -127,6 +132,8 @@ void InFile::ReadVector(float* v, bool scalarAllowed, bool bracketed)
         ReadToken(">");
     } else if ((kind == TokenInt || kind == TokenFloat) && scalarAllowed) {
         v[0] = v[1] = v[2] = ToFloat(token);
+        if (!std::isfinite(v[0]))
+            InputError("Number out of range");
     } else {
         InputError("Not a vector");
     }

@@ -155,6 +155,8 @@ TEST(Readers, MismatchesAreInputErrors)
         {"1e5", [](InFile& f) { f.ReadInt(); }, "Not an integer"},  // an exponent makes a float
         {"\"s\"", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
         {"1..2", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
+        {"1e999", [](InFile& f) { f.ReadFloat(); }, "Number out of range"},
+        {"-4e38", [](InFile& f) { f.ReadAngle(); }, "Number out of range"},
         {"x", [](InFile& f) { f.ReadToken(";"); }, "Not the expected symbol"},
         {"", [](InFile& f) { f.ReadToken(";"); }, "Unexpected end of file"},
         {"x", [](InFile& f) { f.ReadString(buffer, sizeof buffer); }, "Not a string"},
