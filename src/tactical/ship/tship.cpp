@@ -302,7 +302,7 @@ void TShip::SetRaceGhost(int32_t race, bool create)
     Retarget(Scene, race, this, ghost, this);
     Ghosts[race] = nullptr;
     ghost->ReleaseLetters();
-    delete ghost;
+    Scene->DeleteShip(ghost);
 }
 
 // ---- orders, commands and AI ---------------------------------------------------------------------------
