@@ -3,6 +3,9 @@
 // with clipping, button states and the cursor. Also the viewport's rules.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "gui_draw_fixture.h"
 #include "newgui/paint/painters.h"
 #include "newgui/render/gui_quad_list.h"
@@ -297,6 +300,57 @@ TEST_F(GuiDrawTest, TheDataSetsGuiTexturesMakeAMenuWindow)
         hpB.Draw();
     });
     EXPECT_EQ(Compare("data_set_textures.png"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiDrawTest, FollowingBatchesOfOneStateAreDrawnWithOneCallAndTheSamePixels)
+{
+    PutGuiFont();
+    GuiLoadResources();
+    ASSERT_NE(FontHalf, nullptr);
+    // Labels whose batches are exactly as large as their texts: their ranges follow each other.
+    std::vector<std::unique_ptr<GuiQuads>> labels;
+    for (int i = 0; i < 6; ++i) {
+        const std::string text = "Label " + std::to_string(100 + i);
+        labels.push_back(std::make_unique<GuiQuads>(false, 4 * int(text.size()), 6 * int(text.size()), GuiTriList));
+        labels.back()->SetText({10, 10.0f + 24 * i}, text.c_str(), 0xFFFFFFFF, FontHalf);
+    }
+    auto drawAll = [&](bool separately, bool backwards = false) {
+        DrawFrameOf([&] {
+            for (size_t i = 0; i < labels.size(); ++i) {
+                labels[backwards ? labels.size() - 1 - i : i]->Draw();
+                if (separately)
+                    GuiRender::Flush();
+            }
+        });
+        return ReadPixels();
+    };
+    const std::vector<uint32_t> apart = drawAll(true);
+    EXPECT_EQ(GuiRender::DrawCalls, 6);
+    const std::vector<uint32_t> merged = drawAll(false);
+    EXPECT_EQ(GuiRender::DrawCalls, 1);
+    EXPECT_EQ(merged, apart);
+    // Drawn backwards (as a widget tree draws what it made first last), labels that do not overlap
+    // still make one call; overlapping ones keep their order.
+    EXPECT_EQ(drawAll(false, true), apart);
+    EXPECT_EQ(GuiRender::DrawCalls, 1);
+    labels[4]->SetText({14, 14}, "Label 104", 0xFFFFFFFF, FontHalf);  // over the first label
+    const std::vector<uint32_t> overlapApart = drawAll(true, true);
+    EXPECT_EQ(drawAll(false, true), overlapApart);
+    EXPECT_EQ(GuiRender::DrawCalls, 2);
+    labels[4]->SetText({10, 106}, "Label 104", 0xFFFFFFFF, FontHalf);
+
+    // A label of another colour, or one that does not fill its batch, ends a run.
+    labels[2]->mColour = 0xFFFF8080;
+    drawAll(false);
+    EXPECT_EQ(GuiRender::DrawCalls, 3);
+    labels[2]->mColour = 0xFFFFFFFF;
+    labels[3]->SetText({10, 82}, "Short", 0xFFFFFFFF, FontHalf);
+    drawAll(false);
+    EXPECT_EQ(GuiRender::DrawCalls, 2);
 }
 
 }  // namespace

@@ -44,6 +44,17 @@ GuiQuads::~GuiQuads()
 
 void GuiQuads::Touch()
 {
+    if (mVertexCount > 0) {
+        mBounds = {mVertices[0].X, mVertices[0].Y, mVertices[0].X, mVertices[0].Y};
+        for (int i = 1; i < mVertexCount; ++i) {
+            mBounds.Left = std::min(mBounds.Left, mVertices[i].X);
+            mBounds.Top = std::min(mBounds.Top, mVertices[i].Y);
+            mBounds.Right = std::max(mBounds.Right, mVertices[i].X);
+            mBounds.Bottom = std::max(mBounds.Bottom, mVertices[i].Y);
+        }
+    } else {
+        mBounds = GuiRect{};
+    }
     mDirty = 1;
     mVisible = 1;
     GuiRender::MarkDirty(mRange);

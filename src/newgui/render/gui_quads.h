@@ -102,6 +102,7 @@ public:
     uint8_t mDynamic = 0;
     uint8_t mDirty = 0;
     GuiBufferRange* mRange = nullptr;
+    GuiRect mBounds;  // the box of the vertices in use, as of the last fill (the renderer merges by it)
 
 private:
     void Make(bool dynamic, int vertexCap, int indexCap, int primKind);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
@@ -242,6 +243,7 @@ void GuiRender::BeginRender()
 
 void GuiRender::EndRender()
 {
+    Flush();
     if (!DS || !DS->Device)
         return;
     for (uint32_t s = 0; s < 3; ++s)
@@ -313,6 +315,60 @@ void GuiRender::SetCombineMode(int mode)
     DS->SetBlendMode(BlendOfBits[(mode & GuiModeBlendMask) >> 5]);
 }
 
+namespace {
+
+// Draws waiting to be issued: consecutive batches of one node drawn with the same state, whose
+// ranges follow each other and are filled to their ends, are drawn with one call. Only list kinds
+// merge (a strip or fan cannot be continued by another).
+struct PendingRun {
+    bool Active = false;
+    GuiBuffers* Node = nullptr;
+    DTexture* Texture = nullptr;
+    uint32_t Colour = 0;
+    int Mode = 0, Kind = 0, Filter = 0;
+    bool Indexed = false;
+    int FirstVertex = 0, FirstIndex = 0;
+    int VertexSpan = 0;  // vertices from FirstVertex to the end of the last batch's vertices
+    int Primitives = 0;
+    int NextVertex = 0, NextIndex = 0;  // where a following batch must start to join
+    bool Open = false;  // the last batch filled its range, so another may join after it
+    std::vector<GuiRect> Boxes;  // the box of each batch in the run
+};
+
+// Boxes that only touch do not overlap: a primitive's right and bottom edges cover no pixel.
+bool Overlap(const GuiRect& a, const GuiRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+PendingRun Pending;
+
+}  // namespace
+
+void GuiRender::Flush()
+{
+    if (!Pending.Active)
+        return;
+    PendingRun& run = Pending;
+    run.Active = false;
+    if (run.Texture) {
+        run.Texture->Bind(0);
+        if (run.Filter >= 0 && run.Filter <= 2)
+            DS->SetFilter(0, run.Filter + 1);
+    } else {
+        DS->SetTexture(0, nullptr);
+    }
+    DS->SetTextureFactor(run.Colour);
+    SetCombineMode(run.Mode);
+    DS->SetStream(0, run.Node->VtxBuff, sizeof(ScreenVertex));
+    DS->SetIndices(run.Node->IdxBuff);
+    if (run.Indexed)
+        DXCHECK(DS->DrawIndexedPrimitive(PrimitiveOfKind[run.Kind], uint32_t(run.FirstVertex), uint32_t(run.VertexSpan),
+                                         uint32_t(run.FirstIndex), uint32_t(run.Primitives)));
+    else
+        DXCHECK(DS->DrawPrimitive(PrimitiveOfKind[run.Kind], uint32_t(run.FirstVertex), uint32_t(run.Primitives)));
+    ++DrawCalls;
+}
+
 void GuiRender::DrawBatch(GuiBufferRange* range, uint32_t colour, int mode, DTexture* texture, int kind, int filter)
 {
     if (!range || !range->Owner || range->Owner->mVertexCount <= 0 || !DS || !DS->Device)
@@ -321,28 +377,60 @@ void GuiRender::DrawBatch(GuiBufferRange* range, uint32_t colour, int mode, DTex
     GuiBuffers* node = range->Node;
     if (!node->VtxBuff || !node->IdxBuff || kind < 0 || kind > 5)
         return;
-    if (texture) {
-        texture->Bind(0);
-        if (filter >= 0 && filter <= 2)
-            DS->SetFilter(0, filter + 1);
-    } else {
-        DS->SetTexture(0, nullptr);
-    }
-    DS->SetTextureFactor(colour);
-    SetCombineMode(mode);
-    DS->SetStream(0, node->VtxBuff, sizeof(ScreenVertex));
-    DS->SetIndices(node->IdxBuff);
+    const bool indexed = b->mIndexCount > 0;
     const int vertices = std::min(b->mVertexCount, range->VertexCount);
-    if (b->mIndexCount > 0)
-        DXCHECK(DS->DrawIndexedPrimitive(PrimitiveOfKind[kind], uint32_t(range->FirstVertex), uint32_t(vertices),
-                                         uint32_t(range->FirstIndex), uint32_t(b->mPrimCount)));
-    else
-        DXCHECK(DS->DrawPrimitive(PrimitiveOfKind[kind], uint32_t(range->FirstVertex), uint32_t(b->mPrimCount)));
-    ++DrawCalls;
+    const bool list = kind == GuiTriList || kind == GuiLineList || kind == GuiPointList;
+    PendingRun& run = Pending;
+    const bool sameState = run.Active && list && run.Node == node && run.Texture == texture && run.Colour == colour &&
+                           run.Mode == mode && run.Kind == kind && run.Filter == filter && run.Indexed == indexed;
+    const int perPrimitive = kind == GuiTriList ? 3 : kind == GuiLineList ? 2 : 1;
+    const bool full = indexed ? b->mIndexCount == range->IndexCount
+                              : b->mVertexCount == range->VertexCount && b->mPrimCount * perPrimitive == vertices;
+    // After the run: drawn in the order asked for.
+    const bool after = sameState && run.Open && range->FirstVertex == run.NextVertex &&
+                       (!indexed || range->FirstIndex == run.NextIndex);
+    // Before the run (widgets draw back to front, while their batches were made front to back): the
+    // batch would be drawn first, which changes nothing only when it overlaps none of the run.
+    const bool before =
+        sameState && !after && full && range->FirstVertex + range->VertexCount == run.FirstVertex &&
+        (!indexed || range->FirstIndex + range->IndexCount == run.FirstIndex) &&
+        std::none_of(run.Boxes.begin(), run.Boxes.end(), [b](const GuiRect& box) { return Overlap(b->mBounds, box); });
+    if (after) {
+        run.VertexSpan = range->FirstVertex + vertices - run.FirstVertex;
+        run.Primitives += b->mPrimCount;
+    } else if (before) {
+        run.VertexSpan += run.FirstVertex - range->FirstVertex;
+        run.FirstVertex = range->FirstVertex;
+        run.FirstIndex = range->FirstIndex;
+        run.Primitives += b->mPrimCount;
+    } else {
+        Flush();
+        run.Active = true;
+        run.Node = node;
+        run.Texture = texture;
+        run.Colour = colour;
+        run.Mode = mode;
+        run.Kind = kind;
+        run.Filter = filter;
+        run.Indexed = indexed;
+        run.FirstVertex = range->FirstVertex;
+        run.FirstIndex = range->FirstIndex;
+        run.VertexSpan = vertices;
+        run.Primitives = b->mPrimCount;
+        run.Boxes.clear();
+    }
+    run.Boxes.push_back(b->mBounds);
+    if (before)
+        return;  // the run's end stays where it was
+    // Another batch may join after this one only when its primitives end where its range ends.
+    run.NextVertex = range->FirstVertex + range->VertexCount;
+    run.NextIndex = range->FirstIndex + b->mIndexCount;
+    run.Open = list && full;
 }
 
 void GuiRender::SetViewport(const GuiRect& r)
 {
+    Flush();
     const GuiPoint screen = GetScreenSize();
     GuiRect v{0, 0, screen.X, screen.Y};
     if (r.Left < r.Right && r.Top < r.Bottom) {

@@ -65,8 +65,14 @@ public:
     static void UploadAll();
     static void BeginRender();
     static void EndRender();
+    // Draws a batch's range. Consecutive batches of one node with the same state whose ranges follow
+    // each other (and are filled to their ends) are drawn with one call: the call is issued when a batch
+    // that does not join comes, or at Flush, SetViewport and EndRender.
     static void DrawBatch(GuiBufferRange* range, uint32_t colour, int mode, DTexture* texture, int primKind,
                           int filter);
+    // Issues the draws still waiting. Code that draws on the device itself between BeginRender and
+    // EndRender calls it first, so that what the GUI drew before lies below.
+    static void Flush();
     // The texture-stage set-up and blending of a render mode.
     static void SetCombineMode(int mode);
     static void SetViewport(const GuiRect& r);
