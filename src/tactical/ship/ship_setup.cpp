@@ -340,7 +340,7 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     Energy.FullCap = 1.0f;
     Forbid[0] = 1;
     Forbid[1] = 0;
-    const bool everybodySees = TheUniverse && (TheUniverse->Scanning.NoScan || TheUniverse->Scanning.FullControl);
+    const bool everybodySees = TheUniverse && (TheUniverse->Scanning.NoScan || TheUniverse->Scanning.ScanOff);
     if (everybodySees || (c->Id != 0 && !ship->Race))
         MakeFullyKnown();
     // 17. The screen is redrawn while ships load.

@@ -270,3 +270,24 @@ TEST_F(TacShipSetup, ParkingSwitchesDevicesOffAndReleasesReferences)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacShipSetup, ShipsEverybodySeesAreFullyKnownFromTheStart)
+{
+    TShip* hidden = Ship(1, 0);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->Detected[3], 0);
+    TShip* raceless = Ship(1, -1);
+    ASSERT_NE(raceless, nullptr);
+    EXPECT_EQ(raceless->Detected[3], 1) << "a numbered class without a race";
+    EXPECT_EQ(raceless->Identified[64], 1);
+    U->Scanning.ScanOff = 1;
+    TShip* seen = Ship(2, 0);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->Detected[3], 1);
+    EXPECT_EQ(seen->Scanned[3], 1);
+    EXPECT_NE(seen->Letters[3], 0);
+}
+
+}  // namespace
