@@ -8,6 +8,7 @@
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "game/game.h"
 #include "game/network/master_client.h"
 #include "universe/universe.h"
 
@@ -38,6 +39,8 @@ bool GClient::Init()
     if (Identifier.empty())
         Identifier = LocalPlayerIdentifier();
     CreateTransport();
+    if (FavouritesPath.empty() && TheGame)
+        FavouritesPath = std::string(TheGame->SaveRoot) + FavouritesFileName;
     if (!FavouritesPath.empty()) {
         std::string error;
         if (!LoadFavourites(FavouritesPath.c_str(), Favourites, &error))

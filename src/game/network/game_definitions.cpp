@@ -5,8 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "basic/core/app_host.h"
+#include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "basic/texture/texture.h"
 #include "game/network/mp_files.h"
 #include "game/network/server.h"
 #include "script/text/text_table.h"
@@ -318,7 +321,27 @@ bool LoadGameList(std::vector<ServerInfo>& list, const char* folder, const char*
             name.resize(dot);
         entry.Name = name;
         entry.SettingsPath = std::string(saveFolder ? saveFolder : "") + name + ".mpgcfg";
+        // The dedicated server holds no pictures.
+        if (DS && !HostIsDedicated())
+            entry.Preview = DS->GetTexture(("multiplayer\\" + name).c_str());
         list.push_back(std::move(entry));
     }
     return true;
+}
+
+void ServerInfo::Assign(const ServerInfo& source)
+{
+    if (&source == this)
+        return;
+    ReleaseImage();
+    *this = source;
+    if (Preview)
+        Preview->AddRef();
+}
+
+void ServerInfo::ReleaseImage()
+{
+    if (Preview)
+        Preview->Release();
+    Preview = nullptr;
 }

@@ -18,6 +18,9 @@ GServer::GServer() = default;
 GServer::~GServer()
 {
     Net.Close();
+    for (ServerInfo& entry : GameList)
+        entry.ReleaseImage();
+    Selected.ReleaseImage();
     if (NetServer == this)
         NetServer = nullptr;
 }
@@ -44,6 +47,8 @@ bool GServer::Start(bool skirmish)
         BanListPath = std::string(TheApp ? TheApp->AppFolder : "") + BanListFileName;
     if (SaveFolder.empty() && TheGame)
         SaveFolder = TheGame->SaveRoot;
+    for (ServerInfo& entry : GameList)
+        entry.ReleaseImage();
     GameList.clear();
     const bool listed = skirmish ? LoadGameList("universe\\skirmish\\", ".skgame")
                                  : LoadGameList("universe\\multiplayer\\", ".mpgame") &&

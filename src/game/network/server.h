@@ -25,13 +25,21 @@ struct AdmissionEntry {
     char Address[22] = {};
 };
 
+class DTexture;
+
 // One playable game of the server's list.
 struct ServerInfo {
+    // Copies the whole entry and takes a reference to its preview picture.
+    void Assign(const ServerInfo& source);
+    // Gives back the preview picture's reference.
+    void ReleaseImage();
+
     GameDesc Desc{};
     std::string Name;  // the file name without folder and extension
     std::string Path;  // the game definition file
     std::string SettingsPath;  // "<save folder><name>.mpgcfg"
     uint32_t MissionPosition = 0;  // in the definition file, right after the MULTIPLAYER block
+    DTexture* Preview = nullptr;  // "multiplayer\\<name>" from the texture cache (one reference), or none
 };
 
 // Result codes of requests (message 1000).
@@ -106,7 +114,8 @@ public:
     bool Dedicated = false;  // the dedicated server (also set at Start when the program is one)
     HostInfo Published;
     bool MasterRegistrationPending = false;
-    std::vector<ServerInfo> GameList;
+    std::vector<ServerInfo> GameList;  // their previews are given back with the server
+    ServerInfo Selected;  // the game the start screens chose (Assign it; given back with the server)
     std::vector<BanEntry> Bans;  // under SessionLock
     AdmissionEntry Admission[MaxSlots];  // under SessionLock
     uint8_t IndividualRace[MaxSlots] = {};
