@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/render/gui_render.h"
 
@@ -204,6 +205,56 @@ TEST(GuiQuadsFills, QuadsPointsAndTheirCounts)
     EXPECT_EQ(q.mIndexCount, 4);
     EXPECT_EQ(q.mPrimCount, 2);
     EXPECT_EQ(q.mIndices[2], 0) << "an index beyond the points is not drawn from another batch";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuiDrawFrame, FillsFourBatchesAndKeepsTheLooksOfExistingOnes)
+{
+    GuiQuadList list;
+    list.AddQuads(nullptr, 0xFF123456, 0x41, 4, GuiTriFan);  // an entry before the frame
+    DrawFrame(list, {0.4f, 0.6f, 100.4f, 50.6f}, {8, 6, 10, 4}, nullptr, nullptr, nullptr, nullptr, 16, 16, 8, 8,
+              0xFFFFFFFF, 0x51, -1);
+    ASSERT_EQ(list.Count(), 5);
+    GuiQuads* corners = list.At(1);
+    EXPECT_EQ(corners->mVertexCount, 16);
+    EXPECT_EQ(corners->mIndexCount, 24);
+    EXPECT_EQ(corners->mPrimCount, 8);
+    EXPECT_EQ(corners->mPrimKind, GuiTriList);
+    EXPECT_EQ(corners->mMode, 0x51);
+    // The snapped rectangle is (0, 1, 100, 51); the bottom-right corner is quad 3.
+    EXPECT_EQ(corners->mVertices[12].X, 90);
+    EXPECT_EQ(corners->mVertices[12].Y, 47);
+    EXPECT_EQ(corners->mVertices[14].X, 100);
+    EXPECT_EQ(corners->mVertices[14].Y, 51);
+    EXPECT_EQ(corners->mVertices[12].U, 0.5f);
+    EXPECT_FLOAT_EQ(corners->mVertices[1].U, 0.5f) << "no corner picture: half the sheet";
+    const uint16_t quad1[6] = {4, 5, 6, 4, 6, 7};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(corners->mIndices[6 + i], quad1[i]);
+    GuiQuads* hEdges = list.At(2);
+    EXPECT_EQ(hEdges->mVertexCount, 8);
+    EXPECT_FLOAT_EQ(hEdges->mVertices[1].U, 82.0f / 16) << "the inner width in edge tiles";
+    GuiQuads* middle = list.At(4);
+    EXPECT_EQ(middle->mPrimKind, GuiTriFan);
+    EXPECT_FLOAT_EQ(middle->mVertices[2].U, 82.0f / 8);
+    EXPECT_FLOAT_EQ(middle->mVertices[2].V, 40.0f / 8);
+
+    // Drawn again into the same entries with another look: the entries keep theirs.
+    DrawFrame(list, {0, 0, 40, 40}, {8, 8, 8, 8}, nullptr, nullptr, nullptr, nullptr, 16, 16, 8, 8, 0xFF00FF00, 0x41,
+              1);
+    EXPECT_EQ(list.Count(), 5);
+    EXPECT_EQ(corners->mMode, 0x51);
+    EXPECT_EQ(corners->mColour, 0xFFFFFFFFu);
+    EXPECT_EQ(corners->mVertices[14].X, 40);
+    EXPECT_EQ(list.At(0)->mColour, 0xFF123456u);
+
+    // Zero and inverted sizes make no failure.
+    DrawFrame(list, {50, 50, 10, 10}, {8, 8, 8, 8}, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0xFFFFFFFF, 0x41,
+              1);
+    EXPECT_EQ(list.Count(), 5);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "gui_fixture.h"
 #include "newgui/input/gui_event.h"
+#include "newgui/screen/gui_cursor.h"
+#include "newgui/screen/gui_screens.h"
+#include "platform/window/window_message.h"
 
 namespace {
 
@@ -291,6 +294,63 @@ TEST_F(ScreenTest, EventsComeFromTheQueueAndDispatchNeedsAnActiveScreen)
     EXPECT_EQ(CurrentScreen, nullptr);
     EXPECT_EQ(Screen->Dispatch(note, true), 0);
     EXPECT_EQ(Take(), (Lines{"w:notify4300"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreenTest, TheGameDrivesTheCurrentScreenThroughItsScreenInterface)
+{
+    struct Queue : GuiEventQueue {
+        int GetModifiers() override { return GuiModShift; }
+    } queue;
+    Screen->mQueue = &queue;
+    ProbeWidget* w = TopLevel("w", {0, 0, 100, 100});
+    w->Answer = true;
+    GuiScreenFactory factory;
+    GameScreen* view = factory.CurrentScreen();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, Screen->GameView());
+    EXPECT_TRUE(view->OnWindowMessage(msg::MouseMove, 0, MakePointParam(20, 30)));
+    EXPECT_TRUE(view->OnWindowMessage(msg::LButtonDown, 0, 0));
+    EXPECT_FALSE(view->OnWindowMessage(msg::SetFocus, 0, 0)) << "a message that makes no event";
+    EXPECT_EQ(w->LastPoint.X, 20);
+    view->Update(0.5f);
+    EXPECT_EQ(Take(), (Lines{"w:enter", "w:move", "w:press1", "w:update"}));
+    EXPECT_EQ(factory.CreateScreen(1), nullptr);
+    EXPECT_EQ(factory.CreateNamedScreen("GSGalaxy"), nullptr);
+
+    // Closing a screen deletes it; the factory then has no current screen.
+    view->Close();
+    Screen = nullptr;
+    EXPECT_EQ(factory.CurrentScreen(), nullptr);
+    Screen = new ProbeScreen;  // for the fixture's tear-down
+}
+
+TEST(GuiCursorTable, InsertsAtClampedPositionsAndErasesWithinTheTable)
+{
+    GuiCursorTable::Clear();
+    EXPECT_EQ(GuiCursorTable::Insert(GuiCursor{nullptr, 1, 1, 0, 0, 1}), 0);
+    EXPECT_EQ(GuiCursorTable::Insert(GuiCursor{nullptr, 2, 2, 0, 0, 2}, 99), 1);
+    EXPECT_EQ(GuiCursorTable::Insert(GuiCursor{nullptr, 3, 3, 0, 0, 3}, 0), 0);
+    EXPECT_EQ(GuiCursorTable::At(0)->Colour, 3u);
+    EXPECT_EQ(GuiCursorTable::At(2)->Colour, 2u);
+    EXPECT_EQ(GuiCursorTable::At(3), nullptr);
+    EXPECT_EQ(GuiCursorTable::At(-1), nullptr);
+    GuiCursorTable::Erase(1, 100);
+    EXPECT_EQ(GuiCursorTable::Count(), 1);
+    GuiCursorTable::Erase(5, 1);
+    EXPECT_EQ(GuiCursorTable::Count(), 1);
+    GuiCursorTable::Clear();
+    EXPECT_EQ(GuiCursorTable::Count(), 0);
+
+    // A screen whose cursor number names no record draws no cursor and does not fail.
+    ProbeScreen screen;
+    screen.Activate(false);
+    screen.SetCursor(7);
+    screen.PrepareFrame();
+    screen.DrawAll();
 }
 
 }  // namespace
