@@ -19,6 +19,7 @@ struct Row : GuiListItem {
     float H;
     std::vector<std::string>* Log;
     bool Draggable = false;
+    bool Accepts = false;
 
     Row(int key, float h, std::vector<std::string>* log) : Key(key), H(h), Log(log) { }
     float Height() override { return H; }
@@ -35,6 +36,16 @@ struct Row : GuiListItem {
         return Draggable;
     }
     void OnDragCancelled() override { Log->push_back("cancelled " + std::to_string(Key)); }
+    bool AcceptDrop(GuiWidget*, intptr_t, GuiPoint, GuiCursor*&) override { return Accepts; }
+    void Drop(GuiWidget*, intptr_t payload, GuiPoint p) override
+    {
+        Log->push_back("drop " + std::to_string(payload) + " on " + std::to_string(Key) + " at " +
+                       std::to_string(int(p.Y)));
+    }
+    void OnDropped(GuiWidget* target) override
+    {
+        Log->push_back("dropped " + std::to_string(Key) + " on " + target->mName.Text());
+    }
 };
 
 // A list at (100, 50), 200 x 100, of rows 30 high.
@@ -267,6 +278,23 @@ TEST_F(ListTest, AnItemDeletedWhileDraggedEndsTheDragSafely)
     in.Release();
     EXPECT_EQ(log.back(), "cancelled 8");
     EXPECT_EQ(list->mDragItem, nullptr);
+
+    // Dropped on a row of another list that accepts it: that row gets the drop at its own point and
+    // the dragged row learns where it went.
+    auto* other = new GuiList("other", nullptr, {400, 50, 600, 150}, nullptr);
+    in.Screen.mChildren->Attach(other);
+    auto* target = new Row(20, 30, &log);
+    target->Accepts = true;
+    other->AddItem(target);
+    other->RefreshTree();
+    in.Move(150, 60);
+    in.Press();
+    in.Move(150, 70);
+    in.Move(450, 65);
+    EXPECT_TRUE(in.Screen.mDropAccepted);
+    in.Release();
+    EXPECT_EQ(log[log.size() - 2], "drop 8 on 20 at 15");
+    EXPECT_EQ(log.back(), "dropped 8 on other");
 }
 
 TEST_F(ListTest, ThousandsOfItemsScrollToAnyOfThem)
