@@ -129,6 +129,11 @@ void GuiQuads::SetTexturedQuad(const GuiRect& r, uint32_t colour, DTexture* text
 void GuiQuads::SetTiledQuad(const GuiRect& r, uint32_t colour, DTexture* texture, float tileW, float tileH)
 {
     // A tile of no size repeats nothing: the texture is stretched once over the quad.
+    if (!(tileW > 0) || !(tileH > 0)) {
+        static int reports = 20;  // a layout made every frame would fill the log
+        if (reports > 0 && reports--)
+            LogPrint("GUI tiled quad with tiles of %g x %g pixels: the texture is stretched instead", tileW, tileH);
+    }
     const float u = tileW > 0 ? r.Width() / tileW : 1.0f;
     const float v = tileH > 0 ? r.Height() / tileH : 1.0f;
     FillQuad(r, colour, texture, GuiRect{0, 0, u, v});

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "basic/core/log.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_font.h"
 
@@ -129,13 +130,22 @@ void GuiQuads::SetMarkupText(GuiPoint pos, const char* text, const uint32_t* col
                 std::memcpy(digits, p + 1, len);
                 char* endp = nullptr;
                 const long index = std::strtol(digits, &endp, 10);
-                if (len > 0 && endp == digits + len && colours && index >= 0 && index < colourCount)
+                if (len > 0 && endp == digits + len && colours && index >= 0 && index < colourCount) {
                     colour = colours[index];
+                } else {
+                    static int reports = 20;  // texts refilled every frame would fill the log
+                    if (reports > 0 && reports--)
+                        LogPrint("GUI text \"%s\": the colour code {%s} names no colour of %d", text, digits,
+                                 colourCount);
+                }
                 chars += int(close - p) + 1;
                 p = close + 1;
                 continue;
             }
             // A "{" that is never closed is shown as it stands.
+            static int reports = 20;
+            if (reports > 0 && reports--)
+                LogPrint("GUI text \"%s\": a colour code is not closed and is shown as text", text);
         }
         const int bytes = font->CharBytes(p);
         if (bytes == 0)
