@@ -88,6 +88,29 @@ void MissionStatistics::AddCrewLevelStep(const UEntity& ship, int32_t level)
     PutLe32(r + ShipRecordSize, level);
 }
 
+uint8_t* MissionStatistics::AddLostShip(const UEntity& ship, bool friendly)
+{
+    uint8_t* r = Append(StatLostShips);
+    r[0] = friendly ? 1 : 0;
+    FillShipRecord(r + 4, &ship);
+    return r;
+}
+
+void MissionStatistics::AddLostBoat(bool friendly, int32_t shipClass)
+{
+    for (size_t i = 0; i < Count(StatLostBoats); ++i) {
+        uint8_t* r = Lists[StatLostBoats].data() + i * RecordSizes[StatLostBoats];
+        if (r[0] == (friendly ? 1 : 0) && GetLe32(r + 4) == shipClass) {
+            PutLe32(r + 8, GetLe32(r + 8) + 1);
+            return;
+        }
+    }
+    uint8_t* r = Append(StatLostBoats);
+    r[0] = friendly ? 1 : 0;
+    PutLe32(r + 4, shipClass);
+    PutLe32(r + 8, 1);
+}
+
 void MissionStatistics::Write(OutFile& out, int32_t indent) const
 {
     const std::string tabs = IndentTabs(indent);

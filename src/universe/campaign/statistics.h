@@ -44,6 +44,11 @@ public:
     void AddMedal(const UEntity& npc, int32_t medal);
     // A crew-level step: the ship's record and the new crew level.
     void AddCrewLevelStep(const UEntity& ship, int32_t level);
+    // A lost ship: the friend flag and the ship's record; the battle fills the deletion flag (byte
+    // 120) and the evacuation boats' counts (bytes 124..131) in the returned record.
+    uint8_t* AddLostShip(const UEntity& ship, bool friendly);
+    // One more craft of that flag and ship class lost: the record of the pair counts it.
+    void AddLostBoat(bool friendly, int32_t shipClass);
 
     // The "STATISTICS" block at the indentation (tabs).
     void Write(OutFile& out, int32_t indent) const;

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "script/core/expr_node.h"
+#include "script/core/script_parser.h"
 #include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
+#include "universe/campaign/story_functions.h"
 #include "universe/entities/ship.h"
 #include "universe/places_fixture.h"
 
@@ -229,6 +232,71 @@ TEST_F(Crew, ScriptPropertiesHoldTheirRanges)
     }
     EXPECT_EQ(get("npc"), 1.0f);
     EXPECT_EQ(get("NPCID"), 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The story's and crew's script functions, called as a script calls them.
+TEST_F(Crew, ScriptFunctionsActOnTheStoryAndTheCallingCrewMember)
+{
+    ASSERT_EQ(ReadCrew("NPC Name \"Keeper\" ID 4 Rank 9 END\n"), "");
+    UNpc* npc = Npc("Keeper");
+    RegisterStoryFunctions();
+    auto run = [&](const char* text, cScriptObject* context) {
+        cExprNode* tree = nullptr;
+        EXPECT_TRUE(cScriptParser::Compile(text, tree, nullptr, "test", 1)) << text << cScriptParser::LastError();
+        const float v = cExprNode::Evaluate(tree, context);
+        DestroyTree(tree);
+        return v;
+    };
+    U->Story->Log.emplace_back();
+    EXPECT_EQ(run("uStepRank()", npc), 1.0f);
+    EXPECT_EQ(run("uStepRank()", npc), 1.0f);
+    EXPECT_EQ(npc->Rank, 10);
+    EXPECT_EQ(U->Story->Log.back().Stats.Count(StatRankSteps), 1u);
+    EXPECT_EQ(run("uStepRank()", Alpha), 0.0f) << "a ship is no crew member";
+    EXPECT_EQ(run("uAddMedal(7)", npc), 1.0f);
+    EXPECT_EQ(run("uHasMedal(7)", npc), 1.0f);
+    EXPECT_EQ(run("uHasMedal(8)", npc), 0.0f);
+    EXPECT_EQ(run("uAddMedal(3000000000)", npc), 1.0f) << "a number no medal has changes nothing";
+    EXPECT_EQ(U->Story->Log.back().Stats.Count(StatMedals), 1u);
+
+    EXPECT_EQ(run("uSetNextMission(2, 4)", nullptr), 1.0f);
+    EXPECT_EQ(U->Story->NextMission[0], 2);
+    EXPECT_EQ(U->Story->NextMission[1], 4);
+    EXPECT_EQ(run("uStartMission(3, 1)", nullptr), 1.0f);
+    EXPECT_EQ(U->Story->ActMission[0], 3);
+    EXPECT_EQ(U->Story->State, StoryPlayingMovie);
+    EXPECT_EQ(run("uQuitMission(1)", nullptr), 1.0f);
+    EXPECT_EQ(U->Story->MissionSucceeded, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Crew, LossesAreRecordedWithTheirShipAndCaptain)
+{
+    ASSERT_EQ(ReadCrew("NPC Name \"Keeper\" ID 4 Rank 6 END\n"), "");
+    MissionStatistics stats;
+    uint8_t* lost = stats.AddLostShip(*Alpha, true);
+    lost[120] = 1;
+    EXPECT_EQ(lost[0], 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(lost + 4), "Alpha");
+    EXPECT_STREQ(reinterpret_cast<const char*>(lost + 4 + 56), "Keeper") << "the captain's record follows";
+    EXPECT_EQ(GetLe32(lost + 4 + 56 + 56), 6) << "the captain's rank";
+    stats.AddLostShip(*Beta, false);
+    EXPECT_EQ(stats.Count(StatLostShips), 2u);
+    EXPECT_EQ(GetLe32(stats.Record(StatLostShips, 1) + 4 + 56 + 52), 0) << "no captain: a zero record";
+
+    for (auto [friendly, shipClass] : {std::pair{true, 3}, {false, 3}, {true, 3}, {true, 5}})
+        stats.AddLostBoat(friendly, shipClass);
+    ASSERT_EQ(stats.Count(StatLostBoats), 3u);
+    EXPECT_EQ(GetLe32(stats.Record(StatLostBoats, 0) + 8), 2);
+    EXPECT_EQ(GetLe32(stats.Record(StatLostBoats, 1) + 8), 1);
+    EXPECT_EQ(stats.Record(StatLostBoats, 1)[0], 0);
 }
 
 }  // namespace
