@@ -62,8 +62,9 @@ protected:
         data.Open(nullptr, "ulvax");
         data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
         PackChain = &data;
-        for (const char* path : {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini",
-                                 "universe\\tactics\\tacticstypes.ini", "universe\\strategy\\strategytypes.ini"})
+        for (const char* path :
+             {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
+              "universe\\tactics\\tacticstypes.ini", "universe\\strategy\\strategytypes.ini"})
             U->LoadDefinitionFile(path);
         PackChain = &Chain.Pack;
         U->FinishLoading();

@@ -300,3 +300,90 @@ TEST_F(TacSceneTables, SavedObjectArgumentsMustNameLiveObjectsOfTheirKind)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacSceneTables, RelativePointsResolveByTheirMode)
+{
+    TShip* ship = ModelessShip(NewUShip(1, 0));
+    ship->Local = MatrixScaling(2) * MatrixTranslation(100, 0, 0);
+    ship->World = MatrixTranslation(0, 50, 0);
+    ship->WorldPos = {7, 8, 9};
+    struct Case {
+        cScriptObject* Object;
+        int32_t Mode;
+        Vec3 Expected;
+    };
+    TArea* area = Scene->Area(1);
+    area->SetPoint({1, 1, 1}, 5);
+    const Case cases[] = {
+        {nullptr, 2, {0, 0, 1}},  // the vector itself
+        {area, 0, {1, 1, 2}},  // an object without a 3-D part: its position plus the vector
+        {ship, 2, {100, 0, 2}},  // through the ship's own matrix
+        {ship, 3, {0, 50, 1}},  // through its world matrix
+        {ship, 0, {7, 8, 10}},  // added to its position
+    };
+    for (const Case& c : cases) {
+        const CamRelPoint p{c.Object, c.Mode, {0, 0, 1}};
+        const Vec3 r = p.Resolve();
+        EXPECT_NEAR(r.x, c.Expected.x, 1e-4f) << c.Mode;
+        EXPECT_NEAR(r.y, c.Expected.y, 1e-4f) << c.Mode;
+        EXPECT_NEAR(r.z, c.Expected.z, 1e-4f) << c.Mode;
+    }
+    const CamRelPoint a{nullptr, 0, {1, 2, 3}};
+    EXPECT_TRUE(a.SameAs(CamRelPoint{nullptr, 0, {1.00005f, 2, 3}}));
+    EXPECT_FALSE(a.SameAs(CamRelPoint{nullptr, 0, {1.0002f, 2, 3}}));
+}
+
+TEST_F(TacSceneTables, RaceAIsAreMadeForRacesThatDefineOne)
+{
+    EXPECT_FALSE(Scene->CreateRaceAI(0)) << "race 0 has no race-AI definition";
+    EXPECT_FALSE(Scene->CreateRaceAI(65));
+    ASSERT_TRUE(Scene->CreateRaceAI(2));
+    TAIRace* ai = Scene->RaceAI[2];
+    ASSERT_NE(ai, nullptr);
+    EXPECT_TRUE(Scene->CreateRaceAI(2));
+    EXPECT_EQ(Scene->RaceAI[2], ai) << "an existing race AI is kept";
+    EXPECT_EQ(ai->RelationTo(2), RelationOwn);
+    EXPECT_EQ(ai->RelationTo(1), U->GetRelation(2, 1));
+    // A ship of a race with an AI definition brings its race AI into the scene when it enters.
+    TShip* ship = ModelessShip(NewUShip(1, 3));
+    EXPECT_TRUE(ship->EnterRaceAI());
+    EXPECT_NE(Scene->RaceAI[3], nullptr);
+    TShip* plain = ModelessShip(NewUShip(1, 0));
+    EXPECT_TRUE(plain->EnterRaceAI());
+    EXPECT_EQ(Scene->RaceAI[0], nullptr);
+}
+
+TEST_F(TacSceneTables, RaceStateCountsAndClears)
+{
+    TShip* a = ModelessShip(NewUShip(1, 2));
+    TShip* b = ModelessShip(NewUShip(1, 2));
+    TShip* wreck = ModelessShip(NewUShip(1, 2));
+    wreck->State.Condition = 2;
+    TShip* doomed = ModelessShip(NewUShip(1, 2));
+    doomed->MarkedForDeletion = 1;
+    for (TShip* s : {a, b, wreck, doomed})
+        s->SObject::Enabled = true;
+    Scene->CountShipsPerRace();
+    EXPECT_EQ(Scene->ShipsPerRace[2], 2);
+
+    UShip* navU = NewUShip(0, -1);
+    TShip* nav = ModelessShip(navU);
+    nav->PlayerDeletable = 1;
+    nav->Detected[4] = 1;
+    EXPECT_EQ(Scene->CountDetectedShips(4), 1);
+    EXPECT_EQ(Scene->CountDetectedShips(5), 0);
+    EXPECT_EQ(Scene->CountDetectedShips(-1), 1);
+
+    a->AssignIndex();
+    a->CanDetect = 1;
+    a->Detected[4] = a->Identified[4] = a->Scanned[4] = 1;
+    Scene->ClearRaceState(4);
+    EXPECT_EQ(a->Detected[4] + a->Identified[4] + a->Scanned[4], 0);
+    Scene->ClearRaceState(2);
+    b->AssignIndex();
+    EXPECT_EQ(b->Index, 1) << "the race's numbering starts again";
+}
+
+}  // namespace
