@@ -1,5 +1,7 @@
 // Server and clients over loopback: joining, replication of the session block, chat, admission with
-// its refusals, kicks and bans, team requests, and the local-network host list.
+// its refusals, kicks and bans, team requests, the local-network host list, games and replays.
+#include <enet/enet.h>
+
 #include <cstring>
 
 #include "game/network/master_client.h"
@@ -375,4 +377,37 @@ TEST_F(Session, ClientEntersTheBattleWhileTheGameRuns)
     ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return !a->InBattle; }));
     EXPECT_EQ(leaves, 1);
     EXPECT_EQ(a->Block.Game.GameState, GameFinished);
+}
+
+TEST_F(Session, ConnectionThatNeverCompletesIsRetried)
+{
+    // A port that takes datagrams and never answers.
+    ENetSocket silent = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress at{0, 0};
+    enet_address_set_host_ip(&at, "127.0.0.1");
+    ASSERT_EQ(enet_socket_bind(silent, &at), 0);
+    ASSERT_EQ(enet_socket_get_address(silent, &at), 0);
+
+    auto c = NewClient("ID-C");
+    ASSERT_TRUE(c->Connect(-1, "", "127.0.0.1", at.port));
+    EXPECT_EQ(c->ConnState, ConnPending);
+    c->Update(1.0f);
+    EXPECT_EQ(c->ConnState, ConnConnecting);
+    EXPECT_EQ(c->ConnectedHost, "127.0.0.1:" + std::to_string(at.port));
+    // Twenty seconds without an answer: cancelled, counted, and tried again ten seconds later.
+    for (int i = 0; i < 19; ++i)
+        c->Update(1.0f);
+    EXPECT_EQ(c->ConnState, ConnConnecting);
+    c->Update(1.0f);
+    EXPECT_EQ(c->ConnState, ConnPending);
+    EXPECT_EQ(c->ConnectAttempts, 1);
+    for (int i = 0; i < 9; ++i)
+        c->Update(1.0f);
+    EXPECT_EQ(c->ConnState, ConnPending);
+    c->Update(1.0f);
+    EXPECT_EQ(c->ConnState, ConnConnecting);
+    EXPECT_TRUE(Texts.empty());
+    c->Leave();
+    EXPECT_EQ(c->ConnState, ConnIdle);
+    enet_socket_destroy(silent);
 }
