@@ -300,3 +300,24 @@ TEST_F(Crew, LossesAreRecordedWithTheirShipAndCaptain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Crew, SecretProgressIsTheTheorysScannedShare)
+{
+    EXPECT_EQ(Alpha->GetSecretProgress(), 1.0f) << "without a secret";
+    UTheory* theory = nullptr;
+    for (UTheory& t : U->Theories)
+        if (t.Defined() && t.Point > 0 && !theory)
+            theory = &t;
+    ASSERT_NE(theory, nullptr);
+    Alpha->Secret = theory;
+    theory->Scanned = theory->Point / 4;
+    EXPECT_FLOAT_EQ(Alpha->GetSecretProgress(), float(theory->Point / 4) / float(theory->Point));
+    const int32_t point = theory->Point;
+    theory->Point = 0;
+    EXPECT_EQ(Alpha->GetSecretProgress(), 1.0f) << "a theory without points is complete";
+    theory->Point = point;
+}
+
+}  // namespace
