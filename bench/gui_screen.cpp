@@ -1,7 +1,7 @@
 // A screen of 500 widgets with text, updated and drawn every frame through the new GUI (widget tree
 // update, refresh of the changed batches, upload, drawing), beside the same glyph quads written into
 // one vertex buffer and drawn with one call directly on the device. Both sides change every text
-// every frame. The two run in alternating rounds; each keeps its best round, and the ratio of the two
+// every frame; the widgets keep their text in static batches, as widgets make them. The two run in alternating rounds; each keeps its best round, and the ratio of the two
 // and the GUI's draw calls per frame are printed at the end.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -58,7 +58,7 @@ public:
     Label(int index, GSBase* screen)
         : GuiWidget(nullptr, nullptr,
                     GuiRect{ItemPos(index).X, ItemPos(index).Y, ItemPos(index).X + 90, ItemPos(index).Y + 14}, nullptr),
-          Index(index), Text(true, 4 * Chars, 6 * Chars, GuiTriList)
+          Index(index), Text(false, 4 * Chars, 6 * Chars, GuiTriList)
     {
         screen->mChildren->Attach(this);
     }
