@@ -2,14 +2,13 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "basic/files/in_file.h"
-#include "basic/files/pack_file.h"
+#include "game/flow/story_link.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "script/text/debug_console.h"
+#include "universe/campaign/story.h"
 #include "universe/entities/mission.h"
 #include "universe/universe.h"
 
@@ -22,23 +21,8 @@ ConsoleResult CloseApp(ConsoleLine&)
     return ConsoleResult::Next;
 }
 
-// The mission's briefing that the console plays before its battle: the first briefing the mission
-// names whose file exists ("universe\story\briefings\NAME.brief").
-std::string BriefingOfMission(const UMission& mission)
-{
-    for (const ::MissionBriefing& briefing : mission.Briefings) {
-        if (briefing.Name.empty())
-            continue;
-        const std::string file = "universe\\story\\briefings\\" + briefing.Name + ".brief";
-        std::unique_ptr<InFile> opened(PackChain ? PackChain->OpenFile(file.c_str()) : nullptr);
-        if (opened)
-            return briefing.Name;
-    }
-    return {};
-}
-
-// "mission" id: a name when it begins with a letter, else a number 1..299 of a filled slot. Plays the
-// mission's briefing, when it has one, and then starts its battle.
+// "mission" id: a name when it begins with a letter, else a number 1..299 of a filled slot. The story
+// starts the mission's scene: its briefing, when it has one, and then its battle.
 ConsoleResult Mission(ConsoleLine& line)
 {
     const std::string id = line.NextWord();
@@ -54,12 +38,10 @@ ConsoleResult Mission(ConsoleLine& line)
         Console.Print(cConsole::ErrorColour, 0, "Invalid mission ID");
         return ConsoleResult::EndFailed;
     }
-    const std::string briefing = BriefingOfMission(*TheUniverse->Missions[n]);
-    if (!briefing.empty() && TheGameState->StartBriefing(briefing.c_str(), nullptr, nullptr)) {
-        TheGameState->SceneAfterBriefing = n;
-        return ConsoleResult::Next;
-    }
-    TheGameState->StartScene(n);
+    if (TheUniverse->Story)
+        TheUniverse->Story->StartStandaloneScene(std::to_string(n).c_str(), 1);
+    else
+        StartMissionScene(n);
     return ConsoleResult::Next;
 }
 

@@ -10,6 +10,7 @@
 #include "astron/views/travel_scene.h"
 #include "astron/views/zoom_scene.h"
 #include "basic/core/log.h"
+#include "basic/core/ptr_list.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/movie/movie.h"
 #include "engine/sound/sound_table.h"
@@ -18,6 +19,7 @@
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "script/text/text_table.h"
+#include "tactical/scene/tscene.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/star_system.h"
 #include "video/bink_player.h"
@@ -71,9 +73,11 @@ public:
     {
         View.FocusOn(object ? View.FindByObject(object) : nullptr, time, false, false, false);
     }
+    // The node the view is focused on (FocusOn selects it) shows the object.
     bool SelectedShows(const UEntity* object) const override
     {
-        return View.SelectedNode && View.SelectedNode == View.FindByObject(object);
+        AObjectNode* node = View.FindByObject(object);
+        return node && (View.Focused == node || View.SelectedNode == node);
     }
     void FlyToObject(UEntity* object) override { View.FlyToObject(object); }
     void DropFarDetail() override { View.DropFarDetail(View.Focused); }
@@ -90,6 +94,28 @@ public:
     void Render() override { Scene.Render(); }
     float Progress() const override { return Scene.Elapsed; }
     void EndNow() override { Scene.Elapsed = ATravelScene::FlightTime; }
+};
+
+// The tactical scene of a battle. What the scene does not keep (a leave request, the transition of its
+// opening and closing, the halted flags) reads as "nothing pending".
+class RealBattle final : public GBattleView {
+public:
+    TScene Scene;
+    void Update(float dt) override { Scene.Update(dt); }
+    void Render() override { Scene.Render(); }
+    void RenderSecondView() override { Scene.RenderSecondView(); }
+    bool CameraFlight() const override { return Scene.CameraFlightMode != 0; }
+    float Transition() const override { return 0.0f; }
+    bool LeaveRequest() const override { return false; }
+    void ClearLeaveRequest() override { }
+    void ResetView() override { Scene.ResetView(); }
+    void InitCamera() override { Scene.InitCamera(); }
+    void CameraToPlayerShip() override { }
+    void SyncCameraView() override { Scene.SyncCameraView(); }
+    void SetStarted() override { }
+    void SetMenuPause(bool on) override { Scene.Pause = on ? 1 : 0; }
+    bool SelectionEmpty() const override { return Scene.Selection.Count == 0; }
+    bool Halted() const override { return Scene.Freeze != 0; }
 };
 
 class RealIntro final : public GPlayView {
@@ -252,10 +278,23 @@ public:
         }
         return view;
     }
-    GBattleView* NewBattle(const BattleSetup&) override
+    GBattleView* NewBattle(const BattleSetup& setup) override
     {
-        LogPrint("No tactical scene can be built yet: the battle shows nothing");
-        return nullptr;
+        auto* view = new RealBattle;
+        PtrList locations;
+        for (UEntity* object : setup.SceneObjects)
+            locations.Add(object);
+        view->Scene.MessagePrinter = TheGame ? TheGame->Printer : nullptr;
+        if (!view->Scene.Build(setup.SystemView ? setup.SystemView->Scene() : nullptr, setup.BattleType, locations)) {
+            LogPrint("The tactical scene cannot be built: the battle shows nothing");
+            delete view;
+            return nullptr;
+        }
+        // The scene's periodic timers start staggered.
+        view->Scene.SPTimer = 1.1f;
+        view->Scene.TPTimer = 1.2f;
+        view->Scene.COTimer = 1.0f;
+        return view;
     }
     GPlayView* NewIntro() override
     {

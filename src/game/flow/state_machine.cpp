@@ -5,12 +5,14 @@
 // runs 9 -> 10 -> 13 -> 14 or starts at 13, and ends 14 -> 31 -> 9 (quit) or 14 -> 30 -> 25 -> 0
 // (through a wormhole).
 #include "basic/core/log.h"
+#include "basic/core/settings.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/sound/music_player.h"
 #include "game/game.h"
 #include "game/network/net_base.h"
 #include "game/state/gvspace.h"
 #include "script/core/script.h"
+#include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
 #include "universe/universe.h"
 
@@ -61,10 +63,23 @@ void GVSpace::Update(float dt)
     // 3. The corner frame shows only while a State below sets its scale.
     FrameScale = 0.0f;
 
-    // 5. The end of an episode (the game-over flag): the main menu opens.
+    // 4. The story's step.
+    UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    if (story)
+        story->Update();
+
+    // 5. The end of an episode (the game-over flag): after a won mission the closing video plays (the
+    // episode finishes when it ends), else the main menu opens at once.
     if (GameOver) {
         GameOver = false;
-        BackToMainMenu();
+        if (story && story->MissionSucceeded) {
+            PlayBink("09", nullptr, nullptr);
+            EpisodeMovie = true;
+        } else {
+            BackToMainMenu();
+            if (story)
+                story->FinishEpisode();
+        }
     }
 
     // 6. The fade; a pending State is taken once the picture is fully faded out.
@@ -238,6 +253,10 @@ bool GVSpace::RunState(float dt)
             delete Travel;
             Travel = nullptr;
             Reset();
+            if (UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr) {
+                story->MissionSucceeded = 1;
+                story->QuitMission();
+            }
         }
         return false;
     case StateLeaving:
@@ -461,11 +480,21 @@ bool GVSpace::HandleQuitBattle(float dt)
         SystemView->ZoomToSelected();
         SystemView->SetBattle(false);
     }
-    // The universe keeps no campaign phase yet: every battle ends as one outside a campaign mission,
-    // back in the star map (also from the empty mode the quit switched to, which would leave the
-    // player without a screen and without a pointer).
-    if (Mode == ModeTactical || Mode == ModeNone)
+    UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    if (story && story->State == StoryInMission) {
+        // A mission of the story ran: the end of the episode's last mission, won, ends the game;
+        // otherwise the story quits the mission and the debriefing follows.
+        if (!Settings.Misc_GameName[0] && story->ActMission[1] == 0 && story->MissionSucceeded) {
+            GameOver = true;
+        } else {
+            story->QuitMission();
+            SetMode(ModeDebriefing, false);
+        }
+    } else if (Mode == ModeTactical || Mode == ModeNone) {
+        // Back in the star map (also from the empty mode the quit switched to, which would leave the
+        // player without a screen and without a pointer).
         SetMode(ModeStarMap, false);
+    }
     State = StateSystem;
     return false;
 }

@@ -17,6 +17,7 @@
 #include "engine/sound/sound_table.h"
 #include "game/app/game_screen.h"
 #include "game/flow/real_views.h"
+#include "game/flow/story_link.h"
 #include "game/game.h"
 #include "game/network/net_base.h"
 #include "platform/window/message_source.h"
@@ -111,6 +112,7 @@ bool GVSpace::Init()
 {
     TheGameState = this;
     Attach();
+    LinkStory();
     // What the network session asks of the game flow.
     NetFlow.OpenServerBrowser = [] {
         if (TheGameState)
@@ -437,26 +439,19 @@ bool GVSpace::StartMission(UEntity* first)
     if (!TheUniverse || SceneNumber <= 0 || SceneNumber >= MissionSlotCount)
         return false;
     UMission* mission = TheUniverse->Missions[SceneNumber];
-    if (!mission)
+    if (!mission || !first)
         return false;
-    // The mission's body (its rules among it) is read afresh for every start.
-    mission->ClearState();
-    if (!mission->Load(false)) {
-        LogPrint("The mission file \"%s\" cannot be opened: the battle runs without its mission",
-                 mission->FileName.c_str());
+    if (!mission->Start(first, true)) {
+        LogPrint("The mission %d cannot be started: the battle runs without it", int(SceneNumber));
         return false;
     }
-    mission->Location = first;
-    TheUniverse->ActiveMission = mission;
     return true;
 }
 
 void GVSpace::EndMission()
 {
-    if (TheUniverse && TheUniverse->ActiveMission) {
-        TheUniverse->ActiveMission->ClearState();
-        TheUniverse->ActiveMission = nullptr;
-    }
+    if (TheUniverse && TheUniverse->ActiveMission)
+        TheUniverse->ActiveMission->End();
 }
 
 namespace {

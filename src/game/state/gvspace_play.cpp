@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/system/key_codes.h"
+#include "universe/campaign/story.h"
 #include "universe/universe.h"
 
 namespace {
@@ -113,6 +114,8 @@ void GVSpace::StopBink(bool notify)
     } else if (EpisodeMovie) {
         EpisodeMovie = false;
         BackToMainMenu();
+        if (TheUniverse && TheUniverse->Story)
+            TheUniverse->Story->FinishEpisode();
     } else if (notify) {
         RaiseNotify();
     }

@@ -1,0 +1,99 @@
+#include "game/flow/story_link.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "basic/files/in_file.h"
+#include "basic/files/pack_file.h"
+#include "game/game.h"
+#include "game/state/gvspace.h"
+#include "universe/campaign/story.h"
+#include "universe/entities/mission.h"
+#include "universe/universe.h"
+
+namespace {
+
+// The mission's briefing played before its battle: the first briefing the mission names whose file
+// exists ("universe\story\briefings\NAME.brief").
+std::string BriefingOfMission(const UMission& mission)
+{
+    for (const ::MissionBriefing& briefing : mission.Briefings) {
+        if (briefing.Name.empty())
+            continue;
+        const std::string file = "universe\\story\\briefings\\" + briefing.Name + ".brief";
+        std::unique_ptr<InFile> opened(PackChain ? PackChain->OpenFile(file.c_str()) : nullptr);
+        if (opened)
+            return briefing.Name;
+    }
+    return {};
+}
+
+int32_t MissionOf(const char* scene)
+{
+    if (!scene || !scene[0] || !TheUniverse)
+        return 0;
+    if (std::isalpha(static_cast<unsigned char>(scene[0])))
+        return TheUniverse->FindMissionByName(scene);
+    char* end = nullptr;
+    const long n = std::strtol(scene, &end, 10);
+    return end && *end == 0 && n > 0 && n < MissionSlotCount ? int32_t(n) : 0;
+}
+
+class GameStoryHost final : public StoryHost {
+public:
+    void ShowLoading() override
+    {
+        if (TheGame)
+            TheGame->ShowLoading(true);
+    }
+    bool MoviePlaying() override { return TheGameState && (TheGameState->Movie || TheGameState->Video); }
+    bool BriefingShown() override { return TheGameState && TheGameState->Briefing; }
+    void EndBriefing() override
+    {
+        if (TheGameState)
+            TheGameState->EndBriefing(true);
+    }
+    void QuitMission() override
+    {
+        if (TheGameState) {
+            TheGameState->QuitMission();
+            TheGameState->FastTravel = false;
+        }
+    }
+    void StartScene(const char* scene, int32_t) override
+    {
+        const int32_t n = MissionOf(scene);
+        if (n > 0)
+            StartMissionScene(n);
+    }
+    bool AutoSaving() override { return TheGameState && TheGameState->State == StateAutoSave; }
+    void AddNextSceneObject(UEntity* entity) override
+    {
+        if (TheGameState)
+            TheGameState->AddSceneObject(entity);
+    }
+};
+
+GameStoryHost Host;
+
+}  // namespace
+
+void LinkStory()
+{
+    if (TheUniverse && TheUniverse->Story)
+        TheUniverse->Story->Host = &Host;
+}
+
+bool StartMissionScene(int32_t n)
+{
+    if (!TheGameState || !TheUniverse || n <= 0 || n >= MissionSlotCount || !TheUniverse->Missions[n])
+        return false;
+    const std::string briefing = BriefingOfMission(*TheUniverse->Missions[n]);
+    if (!briefing.empty() && TheGameState->StartBriefing(briefing.c_str(), nullptr, nullptr)) {
+        TheGameState->SceneAfterBriefing = n;
+        return true;
+    }
+    return TheGameState->StartScene(n);
+}
