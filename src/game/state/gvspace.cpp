@@ -223,7 +223,7 @@ void GVSpace::ShowModeScreen(int32_t type)
         return;
     ScreenFactory* factory = GetScreenFactory();
     // Until the game's start-up is complete the galaxy and the star map show their old-GUI screens.
-    if (!(TheGame && TheGame->Initialized) && (type == ModeGalaxy || type == ModeStarMap)) {
+    if (TheGame && !TheGame->Initialized && (type == ModeGalaxy || type == ModeStarMap)) {
         ShowScreen(type == ModeGalaxy ? "Starmap" : "System", true);
         return;
     }
