@@ -45,7 +45,7 @@ protected:
         r.SupportLowReactivateLimit = 1.0f;
         auto file = Chain.OpenText("universe\\testhull.ini",
                                    "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" HPmax 1000 Velocity 1 "
-                                   "SupportOutput 10 Slots 50 50 30/31 30/31 40 60 70 70 70 ; SHIPCLASS\n"
+                                   "SupportOutput 10 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; SHIPCLASS\n"
                                    "DEVICETYPE 40 Name \"dev_test_dynamo\" Category 4 Sets 70 ; Automatic "
                                    "EnergyOutput 3 20 HPmax 100 DEVICETYPE\n"
                                    "DEVICETYPE 41 Name \"dev_test_pump\" Category 4 Sets 70 ; EnergyIn 3 HPmax 100 "
@@ -295,6 +295,41 @@ TEST_F(TacEnergy, AFortShieldSharesOnlyWithEnclosedShips)
     EXPECT_EQ(outside->Devices.First->UDev->Reserve, 0.0f);
     fort->ShieldGrid = nullptr;
     delete grid;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TacEnergy, TheAutomaticEngineChoiceTakesTheFastestDriveButNeverTheJumpEngine)
+{
+    // The fold engine (a jump engine) has no dodge value; the two drives have.
+    TShip* ship = ShipWith({22, 20, 21});
+    TDevice* fold = ship->Devices.First;
+    TDevice* drift = fold->Next;
+    TDevice* surge = drift->Next;
+    ship->MicroJumpOuter = 100.0f;
+    ship->UpdateEnergyAndEngine();
+    EXPECT_EQ(ship->EngineDevice, surge) << "the fastest drive";
+    EXPECT_EQ(ship->MicroJumpRequested, 0) << "no micro jump is started by the choice";
+    EXPECT_FALSE(fold->IsActive());
+
+    surge->Condition = DeviceDisabled;
+    surge->SetActive(false, false);
+    ship->UpdateEnergyAndEngine();
+    EXPECT_EQ(ship->EngineDevice, drift);
+    drift->Condition = DeviceDestroyed;
+    drift->SetActive(false, false);
+    ship->UpdateEnergyAndEngine();
+    EXPECT_EQ(ship->EngineDevice, nullptr) << "no working drive: nothing is switched on";
+
+    // A formation member at full speed: the fastest drive without a dodge value only.
+    U->DeviceTypes[21].Engine.Dodge = 0.0f;
+    surge->Condition = DeviceWorking;
+    ship->EngageFastestEngine();
+    EXPECT_EQ(ship->EngineDevice, surge);
+    EXPECT_FLOAT_EQ(ship->SpeedFactor, 1.4f);
+    EXPECT_EQ(ship->MicroJumpRequested, 0);
 }
 
 }  // namespace
