@@ -135,10 +135,10 @@ void Universe::Clear()
 {
     Story->State = StoryIdle;
     Story->Depot = nullptr;
-    // A fleet in the tree goes with the tree; one that stands nowhere is the story's to delete.
-    if (Story->PlayersFleet && !Story->PlayersFleet->Parent())
-        delete Story->PlayersFleet;
-    Story->PlayersFleet = nullptr;
+    // A fleet in the tree goes with the tree (the saved game names it again); one that stands nowhere
+    // is not in saved games and stays the story's.
+    if (Story->PlayersFleet && Story->PlayersFleet->Parent())
+        Story->PlayersFleet = nullptr;
     // The missions let go of the entities they refer to; the saved game gives them back.
     if (ActiveMission) {
         if (ActiveMission->Vars)

@@ -159,8 +159,8 @@ public:
     // the entities that follow the displayed time move with it.
     void UpdatePass();
     // Empties the universe before a saved game is read: the story's state becomes 0 and it lets go of
-    // its depot and fleet, every entity below the root is deleted and the script-object registry is
-    // cleared (the saved game gives the IDs back).
+    // its depot and of a fleet in the tree, the missions let go of their entities, every entity below
+    // the root is deleted and the script-object registry is cleared (the saved game gives the IDs back).
     void Clear();
 
     // The slot (1..299) of the mission whose name matches without regard to case; 0 when none.

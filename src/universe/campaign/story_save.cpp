@@ -71,8 +71,13 @@ void UStory::Write(OutFile& out, int32_t indent) const
     const char* in = inner.c_str();
     const UCalendar& calendar = Owner.Calendar;
     out.Printf("\n%sSTORY\n", tabs.c_str());
-    out.Printf("%sDepot 0x%08X\n", in, Depot ? Depot->Id() : 0u);
-    out.Printf("%sPlayersFleet 0x%08X\n", in, PlayersFleet ? PlayersFleet->Id() : 0u);
+    // A depot or fleet that is gone is left out: the reader takes "0" for an error, and a game whose
+    // fleet a script deleted must still load. A fleet that stands nowhere (a modification's) is not
+    // in the saved tree; it stays the story's through the load.
+    if (Depot && Depot->Id())
+        out.Printf("%sDepot 0x%08X\n", in, Depot->Id());
+    if (PlayersFleet && PlayersFleet->Parent() && PlayersFleet->Id())
+        out.Printf("%sPlayersFleet 0x%08X\n", in, PlayersFleet->Id());
     out.Printf("%sDifficultyLevel %u\n", in, unsigned(DifficultyLevel));
     PrintDate(out, in, "Date", calendar, calendar.GameTime);
     out.Printf("%sState %u\n", in, unsigned(State));

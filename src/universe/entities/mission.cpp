@@ -149,8 +149,9 @@ void UMission::CreateLocation(InFile& file, const char* keyword)
         created = std::make_unique<ULocation>();
     created->InitKind();
     Universe::ReadTree(created.get(), file);
-    // Only the first default location lasts: read again, the block makes nothing new.
-    if (DefLocation)
+    // Only the first default location lasts: read again, the block makes nothing new. While a saved
+    // game is read, the location the mission made stands in the saved tree already.
+    if (DefLocation || Owner.LoadingGame)
         return;
     created->FromMission = 1;
     created->SetParent(parent, created->Index);

@@ -3,9 +3,14 @@
 // the end removes what the mission brought and keeps its objectives.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "basic/files/out_file.h"
+#include "basic/files/pack_file.h"
 #include "script/core/script.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/gate.h"
@@ -161,6 +166,55 @@ TEST_F(MissionRun, DeletedEntitiesAreForgottenByTheMissionsTheStoryAndTheStrateg
     delete Anchor;
     EXPECT_EQ(U->Story->PlayersFleet, nullptr);
     EXPECT_EQ(m.DefLocation, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MissionRun, AMissionUnderWayIsSavedAndReadBackWithTheLocationItMade)
+{
+    ASSERT_EQ(Load("MISSION 8\n"
+                   "createlocation \"Anchor\" Name \"Camp\" END\n"
+                   "OBJECTIVES 4 \"Hold the camp\" END\n"
+                   "dynamic LOCATION Name \"Reserve\" END END\n"),
+              "");
+    UMission& m = *U->Missions[8];
+    ASSERT_NE(m.DefLocation, nullptr);
+    ASSERT_TRUE(m.Start(m.DefLocation, true));
+    m.Objectives[0].State = -1;
+    m.Vars->SetVar("wave", 3);
+
+    const auto path = Chain.Dir / "mission.sav";
+    auto save = [&] {
+        OutFile out;
+        EXPECT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        EXPECT_TRUE(U->WriteSave(out, nullptr, nullptr));
+        EXPECT_TRUE(out.Close());
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    const std::string first = save();
+    {
+        files_test::CatchInputErrors catcher;
+        std::unique_ptr<InFile> file(Chain.Pack.OpenFile("mission.sav", nullptr, {.ReadWhole = true}));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(U->LoadGame(*file, nullptr));
+    }
+    EXPECT_EQ(save(), first);
+    EntityList camps;
+    U->CollectMatching(NameIs, camps, "Camp", false);
+    EXPECT_EQ(camps.size(), 1u) << "the mission's body read again makes no second camp";
+    ASSERT_EQ(U->ActiveMission, &m);
+    EXPECT_EQ(m.DefLocation, camps.empty() ? nullptr : camps[0]);
+    EXPECT_EQ(m.Location, m.DefLocation);
+    ASSERT_EQ(m.Objectives.size(), 1u);
+    EXPECT_EQ(m.Objectives[0].State, -1);
+    EXPECT_EQ(m.Vars->GetVal("wave"), 3.0f);
+    ASSERT_NE(m.DynamicRoot, nullptr);
+    EXPECT_EQ(m.DynamicRoot->FirstChild()->EntityName.Key, "Reserve");
 }
 
 }  // namespace

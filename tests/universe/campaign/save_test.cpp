@@ -298,3 +298,19 @@ TEST_F(SavedUniverse, BrokenSavesAreInputErrorsThatLeaveTheUniverseAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SavedUniverse, AGameWhosePlayersFleetIsGoneStillLoads)
+{
+    ASSERT_TRUE(Loaded);
+    delete U->Story->PlayersFleet;
+    EXPECT_EQ(U->Story->PlayersFleet, nullptr) << "the story lets go of a deleted fleet";
+    const std::string saved = Save();
+    EXPECT_EQ(saved.find("PlayersFleet"), std::string::npos);
+    EXPECT_EQ(Load(saved), "");
+    EXPECT_EQ(U->Story->PlayersFleet, nullptr);
+    EXPECT_NE(U->Story->Depot, nullptr);
+}
+
+}  // namespace
