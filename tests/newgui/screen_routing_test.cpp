@@ -354,3 +354,108 @@ TEST(GuiCursorTable, InsertsAtClampedPositionsAndErasesWithinTheTable)
 }
 
 }  // namespace
+
+namespace {
+
+// A widget whose handlers delete widgets of the screen (itself, a sibling, a parent) or take the
+// capture, focus or a drag, as real handlers do when they close windows and switch panels.
+class Saboteur : public GuiClickable {
+public:
+    Saboteur(const char* name, GuiWidget* parent, const GuiRect& r, std::vector<GuiWidget*>* pool, uint32_t* seed)
+        : GuiClickable(0, name, parent, r, nullptr), Pool(pool), Seed(seed)
+    {
+        mFlags |= GuiFlagDraggable | GuiFlagFocusOnPress;
+    }
+    uint32_t Next()
+    {
+        *Seed = *Seed * 1664525u + 1013904223u;
+        return *Seed >> 8;
+    }
+    void Act()
+    {
+        switch (Next() % 8) {
+        case 0:
+            if (!Pool->empty())
+                delete (*Pool)[Next() % Pool->size()];  // any widget of the tree, maybe this one
+            return;
+        case 1: SetCapture(); return;
+        case 2: ReleaseCapture(); return;
+        case 3: SetVisible(!IsVisible()); return;
+        case 4: Close(false); return;
+        default: return;
+        }
+    }
+    bool OnMouseEnter() override
+    {
+        Act();
+        return true;
+    }
+    bool OnPress(GuiPoint, uint32_t, int) override
+    {
+        Act();
+        return true;
+    }
+    bool OnRelease(GuiPoint, uint32_t, int) override
+    {
+        Act();
+        return true;
+    }
+    bool OnChar(uint32_t) override
+    {
+        Act();
+        return true;
+    }
+    void OnDragCancelled() override { Act(); }
+    bool AcceptDrop(GuiWidget*, intptr_t, GuiPoint, GuiCursor*&) override { return (Next() & 1) != 0; }
+    void Drop(GuiWidget*, intptr_t, GuiPoint) override { Act(); }
+    void OnUpdate(float dt, bool before) override
+    {
+        GuiClickable::OnUpdate(dt, before);
+        if (before && Next() % 16 == 0)
+            Act();
+    }
+    ~Saboteur() override { std::erase(*Pool, this); }
+
+    std::vector<GuiWidget*>* Pool;
+    uint32_t* Seed;
+};
+
+TEST_F(ScreenTest, WidgetsDeletedWhileEventsAreHandledLeaveNothingDangling)
+{
+    for (uint32_t round = 0; round < 60; ++round) {
+        uint32_t seed = 12345 + round;
+        std::vector<GuiWidget*> pool;
+        for (int i = 0; i < 4; ++i) {
+            auto* top = new Saboteur("top", nullptr, {float(i * 150), 0, float(i * 150 + 140), 300}, &pool, &seed);
+            Screen->mChildren->Attach(top);
+            pool.push_back(top);
+            for (int j = 0; j < 3; ++j) {
+                auto* child = new Saboteur("child", top, {10, float(j * 90), 130, float(j * 90 + 80)}, &pool, &seed);
+                pool.push_back(child);
+                pool.push_back(new Saboteur("leaf", child, {5, 5, 60, 40}, &pool, &seed));
+            }
+        }
+        Screen->RegisterHotKey('K', 0, pool[3]);
+        for (int step = 0; step < 400; ++step) {
+            seed = seed * 1664525u + 1013904223u;
+            const float x = float((seed >> 8) % 640), y = float((seed >> 16) % 320);
+            switch ((seed >> 4) % 6) {
+            case 0:
+            case 1: MoveTo(x, y); break;
+            case 2: Press((seed >> 3) % 3 == 0 ? 'K' : 1 + (seed >> 5) % 2); break;
+            case 3: Release(1 + (seed >> 5) % 2); break;
+            case 4: Char('a'); break;
+            default: Screen->Update(0.3f); break;
+            }
+        }
+        Screen->mChildren->DeleteAll();
+        EXPECT_TRUE(pool.empty());
+        EXPECT_EQ(Screen->mHover, nullptr);
+        EXPECT_EQ(Screen->mCapture, nullptr);
+        EXPECT_EQ(Screen->mFocus, nullptr);
+        EXPECT_EQ(Screen->mDragSource, nullptr);
+        EXPECT_TRUE(Screen->mHotKeys.empty());
+    }
+}
+
+}  // namespace

@@ -208,17 +208,25 @@ void GuiWidget::Close(bool animate)
     if (mOpenState != GuiOpen && mOpenState != GuiOpening)
         return;
     mOpenState = animate && HasCloseTransition() ? GuiClosing : GuiClosed;
+    // A cancelled drag calls its source back, which may delete this widget.
+    const GuiWatch self = Watch();
     CancelDrag();
+    if (!self.Alive())
+        return;
     if (mFlags & GuiFlagFocus) {
         if (CurrentScreen)
             CurrentScreen->SetFocus(nullptr);
         else
             LoseFocus();
     }
+    if (!self.Alive())
+        return;
     if (mFlags & GuiFlagCapture) {
         mFlags &= ~GuiFlagCapture;
         if (CurrentScreen)
             CurrentScreen->SetCapture(nullptr);
+        if (!self.Alive())
+            return;
         OnFlagsChanged(GuiFlagCapture);
     }
     OnOpenStateChanged();
@@ -347,11 +355,16 @@ void GuiWidget::SetVisible(bool visible)
     if (IsVisible() == visible)
         return;
     if (!visible) {
+        const GuiWatch self = Watch();
         CancelDrag();
+        if (!self.Alive())
+            return;
         if ((mFlags & GuiFlagFocus) && CurrentScreen)
             CurrentScreen->SetFocus(nullptr);
         if (mFlags & GuiFlagCapture)
             ReleaseCapture();
+        if (!self.Alive())
+            return;
     }
     mFlags = visible ? mFlags | GuiFlagVisible : mFlags & ~GuiFlagVisible;
     OnFlagsChanged(GuiFlagVisible);
@@ -381,13 +394,19 @@ void GuiWidget::FinishTransition()
         mOpenState = GuiClosed;
 }
 
+// The screen's calls below may run other widgets' handlers (the former focus widget losing it, the
+// hover widget changing), which may delete this widget: each checks that it still exists afterwards.
+
 void GuiWidget::SetFocus()
 {
     if (mFlags & GuiFlagFocus)
         return;
     mFlags |= GuiFlagFocus;
+    const GuiWatch self = Watch();
     if (CurrentScreen)
         CurrentScreen->SetFocus(this);
+    if (!self.Alive())
+        return;
     OnFlagsChanged(GuiFlagFocus);
     mDirty = 1;
 }
@@ -404,9 +423,11 @@ void GuiWidget::SetCapture()
     if (mFlags & GuiFlagCapture)
         return;
     mFlags |= GuiFlagCapture;
+    const GuiWatch self = Watch();
     if (CurrentScreen)
         CurrentScreen->SetCapture(this);
-    OnFlagsChanged(GuiFlagCapture);
+    if (self.Alive())
+        OnFlagsChanged(GuiFlagCapture);
 }
 
 void GuiWidget::ReleaseCapture()
@@ -414,9 +435,11 @@ void GuiWidget::ReleaseCapture()
     if (!(mFlags & GuiFlagCapture))
         return;
     mFlags &= ~GuiFlagCapture;
+    const GuiWatch self = Watch();
     if (CurrentScreen && CurrentScreen->mCapture == this)
         CurrentScreen->SetCapture(nullptr);
-    OnFlagsChanged(GuiFlagCapture);
+    if (self.Alive())
+        OnFlagsChanged(GuiFlagCapture);
 }
 
 bool GuiWidget::Notify(int id, intptr_t data, GuiEventTarget* target)
