@@ -88,13 +88,22 @@ TEST(Orbit, KeywordsReadValuesInTheirUnits)
 TEST(Orbit, BadValuesAreInputErrors)
 {
     LooseChain chain("orbit_bad");
-    for (const char* text : {"eccentricity -0.5", "semiMajorAxis 1e99", "inclination 1e40"}) {
-        std::string report = files_test::InputErrorOf(chain, "bad.ini", text, [](InFile& f) {
+    // A value outside its range is refused by the orbit; one beyond the float range already by the reader.
+    const struct {
+        const char* Text;
+        const char* Description;
+    } cases[] = {
+        {"eccentricity -0.5", "Invalid value"},
+        {"semiMajorAxis 1e99", "Number out of range"},
+        {"inclination 1e40", "Number out of range"},
+    };
+    for (const auto& c : cases) {
+        std::string report = files_test::InputErrorOf(chain, "bad.ini", c.Text, [](InFile& f) {
             AOrbit o;
             ReadOrbit(f, o);
         });
-        EXPECT_THAT(report, HasSubstr("File: bad.ini")) << text;
-        EXPECT_THAT(report, HasSubstr("Invalid value")) << text;
+        EXPECT_THAT(report, HasSubstr("File: bad.ini")) << c.Text;
+        EXPECT_THAT(report, HasSubstr(c.Description)) << c.Text;
     }
 }
 
