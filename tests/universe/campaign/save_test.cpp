@@ -16,6 +16,7 @@
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
 #include "script/text/dialog_manager.h"
+#include "script/units/ai_scripts.h"
 #include "support/test_paths.h"
 #include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
@@ -60,10 +61,11 @@ protected:
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
         files_test::CatchInputErrors catcher;
-        Loaded = U->Load();
+        Loaded = U->Load() && LoadAIScripts();
     }
     ~SavedUniverse() override
     {
+        FreeAIScripts();
         U.reset();
         TheUniverse = nullptr;
         PackChain = Previous;
@@ -145,6 +147,8 @@ protected:
                 type.Available = !type.Available;
         U->Relations[1][2] = U->Relations[2][1] = -4;
         U->FindObjectByName("Quiet Harbour")->SetName("The \"Quiet\" Harbour");
+        StrategySubroutines()->Owner->SetVar("day", 9);
+        TacticsSubroutines()->Owner->SetVar("tally", 2);
         // The kinds the data set's galaxy does not hold.
         files_test::CatchInputErrors catcher;
         const std::string more = "LoadInto \"Orrin Beacon\"\n"
@@ -221,6 +225,8 @@ TEST_F(SavedUniverse, AWholeCampaignReadsBackAsItWasWritten)
     EXPECT_EQ(story.Log[0].Stats.Count(StatCrewLevelSteps), 1u);
     EXPECT_EQ(story.DevTypeStock[3], 4);
     EXPECT_EQ(U->GetRelation(2, 1), -4);
+    EXPECT_EQ(StrategySubroutines()->Owner->GetVal("day"), 9.0f);
+    EXPECT_EQ(TacticsSubroutines()->Owner->GetVal("tally"), 2.0f);
     for (const char* name : {"Ion Veil", "Hulk Field", "Conduit", "Rendezvous", "Backdrop"})
         EXPECT_NE(U->FindObjectByName(name), nullptr) << name;
     UEntity* twinGate = U->FindObjectByName("Twin Gate");
