@@ -3,7 +3,9 @@
 #include "tactical/device/tdevice.h"
 
 #include <algorithm>
+#include <string>
 
+#include "basic/core/log.h"
 #include "basic/core/text.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
@@ -554,6 +556,14 @@ void TDevice::AttachTo(SObject* node)
     if (!node || node == Parent || node->Kind != NodeKind::Ship)
         return;
     auto* ship = static_cast<TShip*>(static_cast<SShipModel*>(node));
+    // A ship without room for the device keeps out of it (a request may name any ship).
+    if (UDev && UDev->Type && ship->UShipPtr) {
+        const std::string problem = DevicePlacementProblem(*ship->UShipPtr, *UDev->Type, 0, UDev);
+        if (!problem.empty()) {
+            LogPrint("The device \"%s\" stays on its ship: %s\n", UDev->Type->Key, problem.c_str());
+            return;
+        }
+    }
     SObject::SetParent(node);
     if (UDev && ship->UShipPtr) {
         const int32_t count = UDev->Count;

@@ -409,3 +409,28 @@ TEST_F(TacDevices, ActiveIonizersReachTheOtherRacesUnitsByRange)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacDevices, DevicesMoveOnlyToShipsWithRoomForThem)
+{
+    TShip* from = ShipWith({10, 30});
+    TShip* roomy = ShipWith({});
+    UShip* tight = NewUShip(4, 0);  // the skiff: a weapon mount and an engine mount
+    TShip* skiff = ModelessShip(tight);
+    TDevice* reactor = from->Devices.Last;
+    reactor->AttachTo(skiff);
+    EXPECT_EQ(reactor->Ship, from) << "no room on the skiff";
+    EXPECT_EQ(reactor->UDev->Parent(), from->UShipPtr);
+    EXPECT_EQ(from->Devices.Count, 2);
+
+    reactor->AttachTo(roomy);
+    EXPECT_EQ(reactor->Ship, roomy);
+    EXPECT_EQ(reactor->UDev->Parent(), roomy->UShipPtr);
+    EXPECT_EQ(from->Devices.Count, 1);
+    EXPECT_EQ(roomy->Devices.First, reactor);
+    reactor->AttachTo(nullptr);
+    EXPECT_EQ(reactor->Ship, roomy);
+}
+
+}  // namespace
