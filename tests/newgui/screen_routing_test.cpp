@@ -406,6 +406,12 @@ public:
         return true;
     }
     void OnDragCancelled() override { Act(); }
+    void OnFlagsChanged(int bits) override
+    {
+        GuiClickable::OnFlagsChanged(bits);
+        if ((bits & GuiFlagFocus) && !(mFlags & GuiFlagFocus))
+            Act();  // losing the focus
+    }
     bool AcceptDrop(GuiWidget*, intptr_t, GuiPoint, GuiCursor*&) override { return (Next() & 1) != 0; }
     void Drop(GuiWidget*, intptr_t, GuiPoint) override { Act(); }
     void OnUpdate(float dt, bool before) override

@@ -92,12 +92,16 @@ bool GuiWidget::HandleEvent(const GuiEvent& e)
     case GuiEvMouseMove: return OnMouseMove(e.Position(), e.mModifiers);
     case GuiEvPress:
         if (e.mCode == GuiButtonLeft || e.mCode == GuiButtonRight) {
+            // The widget losing the focus may delete this one in its handler.
+            const GuiWatch self = Watch();
             if (mFlags & GuiFlagFocusOnPress) {
                 if (!(mFlags & GuiFlagFocus))
                     SetFocus();
             } else if (CurrentScreen) {
                 CurrentScreen->SetFocus(nullptr);
             }
+            if (!self.Alive())
+                return true;
         }
         return OnPress(e.Position(), e.mCode, e.mModifiers);
     case GuiEvRelease: return OnRelease(e.Position(), e.mCode, e.mModifiers);
@@ -361,14 +365,16 @@ void GuiWidget::SetVisible(bool visible)
             return;
         if ((mFlags & GuiFlagFocus) && CurrentScreen)
             CurrentScreen->SetFocus(nullptr);
+        if (!self.Alive())
+            return;
         if (mFlags & GuiFlagCapture)
             ReleaseCapture();
         if (!self.Alive())
             return;
     }
     mFlags = visible ? mFlags | GuiFlagVisible : mFlags & ~GuiFlagVisible;
-    OnFlagsChanged(GuiFlagVisible);
     mDirty = 1;
+    OnFlagsChanged(GuiFlagVisible);
 }
 
 int GuiWidget::SetFlags(int value, int mask)
@@ -407,15 +413,15 @@ void GuiWidget::SetFocus()
         CurrentScreen->SetFocus(this);
     if (!self.Alive())
         return;
-    OnFlagsChanged(GuiFlagFocus);
     mDirty = 1;
+    OnFlagsChanged(GuiFlagFocus);
 }
 
 void GuiWidget::LoseFocus()
 {
     mFlags &= ~GuiFlagFocus;
-    OnFlagsChanged(GuiFlagFocus);
     mDirty = 1;
+    OnFlagsChanged(GuiFlagFocus);  // last: the handler may delete the widget
 }
 
 void GuiWidget::SetCapture()
