@@ -8,8 +8,8 @@
 
 #include "script/core/script.h"
 #include "script/core/script_object.h"
-#include "script/text/debug_console.h"
 #include "script/script_fixture.h"
+#include "script/text/debug_console.h"
 
 namespace {
 
