@@ -141,6 +141,9 @@ TEST(ProgramRun, RunsFramesUntilTheWindowClosesAndResetsTheLog)
     EXPECT_EQ(log.find("earlier run"), std::string::npos);
     // The printers' font is in the data set.
     EXPECT_EQ(log.find("fonts\\ocr"), std::string::npos) << log;
+    // So are the new GUI's font and cursor, which its resources load after the start-up.
+    EXPECT_EQ(log.find("arial__1252"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cursor_main"), std::string::npos) << log;
     // The game's start-up ran (it makes the save folder); after it only the close message, posted
     // by the hook after the frames, ends the program.
     EXPECT_TRUE(fs::is_directory(r.folder / "save"));

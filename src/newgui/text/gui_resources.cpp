@@ -24,6 +24,8 @@ void GuiLoadResources()
     if (HostIsDedicated() || !DS)
         return;
     DTexture* cursor = DS->GetTexture("Gui\\cursor_main");
+    if (!cursor)
+        LogPrint("GUI cursor texture \"Gui\\cursor_main\" is missing: no cursor is drawn");
     const GuiPoint size = GuiRender::TextureSize(cursor);
     CursorMain = GuiCursorTable::Insert(GuiCursor{cursor, size.X, size.Y, 3, 2, 0xFFFFFFFF});
     CursorMainAlt = GuiCursorTable::Insert(GuiCursor{cursor, size.X, size.Y, 3, 3, 0xFFFFFFFF});
@@ -33,7 +35,9 @@ void GuiLoadResources()
     DTexture* font = DS->GetTexture(name);
     const uint8_t* table = font ? font->ExtraData : nullptr;
     const int tableSize = font ? font->ExtraSize : 0;
-    if (font && !table)
+    if (!font)
+        LogPrint("GUI font texture \"%s\" is missing: no GUI text is drawn", name);
+    else if (!table)
         LogPrint("GUI font \"%s\" has no font table", name);
     FontLarge = GuiFontList::Add(font, table, tableSize, 1.0f);
     FontSmall = GuiFontList::Add(font, table, tableSize, 11.0f / 28.0f);
