@@ -164,3 +164,24 @@ TEST_F(Hostile, EnumerationAnswerWithOverLongTextsIsNotListed)
     ASSERT_TRUE(Pump({honest.get(), c.get()}, [&] { return c->HostCount() == 1; }));
     EXPECT_STREQ(c->Hosts()[0].Info.HostName, "Loop Host");
 }
+
+TEST_F(Hostile, InternetHostRefusesAnIdentifierAlreadyAdmittedElsewhere)
+{
+    Settings.Multiplay_HostInternet = 1;  // its master server is not there: the host keeps trying
+    std::strcpy(Settings.Multiplay_MasterServerIP, "127.0.0.1");
+    Settings.Multiplay_MasterServerPort = 9;
+    auto server = StartServer(true);
+    const auto data = ConnectData("ID-TWIN");
+    RawClient first, second;
+    platform::net::Client one, two;
+    ASSERT_EQ(one.Initialize(&first), 0);
+    ASSERT_EQ(two.Initialize(&second), 0);
+    ASSERT_TRUE(one.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
+    ASSERT_TRUE(Pump({server.get()}, [&] { return first.Completed == 1; }));
+    EXPECT_EQ(first.Code, 0);
+    // The same identifier from another address (another port of this machine) stays out.
+    ASSERT_TRUE(two.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
+    ASSERT_TRUE(Pump({server.get()}, [&] { return second.Completed == 1; }));
+    EXPECT_NE(second.Code, 0);
+    EXPECT_EQ(server->CountTeamPlayers(0), 1);
+}
