@@ -15,6 +15,7 @@
 #include "universe/universe.h"
 
 bool NpcSkipExistingMode = false;
+CrewBattleLink* TheCrewBattle = nullptr;
 
 namespace {
 
@@ -29,6 +30,8 @@ UNpc::~UNpc()
     SetNpcId(-1);
     // The ship loses its captain with it.
     SetParent(nullptr, 0);
+    if (TheCrewBattle)
+        TheCrewBattle->ForgetCrewMember(*this);
 }
 
 bool UNpc::InitKind()
@@ -62,6 +65,12 @@ UShip* UNpc::Ship() const
 {
     UEntity* parent = Parent();
     return parent && parent->IsKind(KindShip) ? static_cast<UShip*>(parent) : nullptr;
+}
+
+cScriptObject* UNpc::GetTacticalShip() const
+{
+    UShip* ship = Ship();
+    return ship && TheCrewBattle ? TheCrewBattle->TacticalShipOf(*ship) : nullptr;
 }
 
 bool UNpc::SetParent(UEntity* parent, uint32_t index)

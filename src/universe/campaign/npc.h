@@ -8,8 +8,20 @@
 
 #include "universe/entities/entity.h"
 
+class UNpc;
 class UShip;
 class cScriptObject;
+
+// What crew members need of a running battle, which lies above the universe and registers itself
+// while it runs: the tactical ship made for a universe ship, and forgetting a crew member that is
+// being deleted.
+class CrewBattleLink {
+public:
+    virtual ~CrewBattleLink() = default;
+    virtual cScriptObject* TacticalShipOf(UShip& ship) = 0;
+    virtual void ForgetCrewMember(UNpc& npc) = 0;
+};
+extern CrewBattleLink* TheCrewBattle;
 
 inline constexpr int32_t NpcIdCount = 201;  // numbers 0..200
 inline constexpr int32_t MaxRank = 10;
@@ -23,7 +35,8 @@ inline constexpr uint32_t LowestXP = 0;
 
 class UNpc : public URaceEntity {
 public:
-    // Releases the NPC number and leaves the ship (which then has no captain).
+    // Releases the NPC number and leaves the ship (which then has no captain); a running battle
+    // forgets it.
     ~UNpc() override;
 
     bool IsKind(int32_t kind) const override { return kind == KindNpc || URaceEntity::IsKind(kind); }
@@ -50,6 +63,8 @@ public:
 
     // The ship the NPC serves on (its parent when that is a ship), or none.
     UShip* Ship() const;
+    // The tactical ship of that ship in the running battle, or none.
+    cScriptObject* GetTacticalShip() const;
     // One rank up (not above 10); the step goes into the current mission's statistics.
     void StepRank();
     // Medal n (1..20) once; the award goes into the current mission's statistics. Other numbers do nothing.

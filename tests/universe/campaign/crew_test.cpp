@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/core/expr_node.h"
 #include "script/core/script_parser.h"
@@ -318,6 +319,34 @@ TEST_F(Crew, SecretProgressIsTheTheorysScannedShare)
     theory->Point = 0;
     EXPECT_EQ(Alpha->GetSecretProgress(), 1.0f) << "a theory without points is complete";
     theory->Point = point;
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeBattle : CrewBattleLink {
+    cScriptObject Tactical;
+    UShip* Made = nullptr;
+    std::vector<UNpc*> Forgotten;
+    cScriptObject* TacticalShipOf(UShip& ship) override { return &ship == Made ? &Tactical : nullptr; }
+    void ForgetCrewMember(UNpc& npc) override { Forgotten.push_back(&npc); }
+};
+
+TEST_F(Crew, ARunningBattleGivesTheTacticalShipAndForgetsDeletedCrew)
+{
+    ASSERT_EQ(ReadCrew("NPC Name \"Keeper\" ID 4 END\n"), "");
+    UNpc* npc = Npc("Keeper");
+    EXPECT_EQ(npc->GetTacticalShip(), nullptr) << "no battle runs";
+    FakeBattle battle;
+    battle.Made = Alpha;
+    TheCrewBattle = &battle;
+    EXPECT_EQ(npc->GetTacticalShip(), &battle.Tactical);
+    npc->SetParent(Beta, 0);
+    EXPECT_EQ(npc->GetTacticalShip(), nullptr) << "Beta has no tactical ship";
+    delete npc;
+    TheCrewBattle = nullptr;
+    EXPECT_EQ(battle.Forgotten, std::vector<UNpc*>{npc});
 }
 
 }  // namespace
