@@ -354,3 +354,115 @@ TEST_F(GuiDrawTest, FollowingBatchesOfOneStateAreDrawnWithOneCallAndTheSamePixel
 }
 
 }  // namespace
+
+namespace {
+
+// A panel that can be dragged (showing a drag image) and accepts drops (showing an accept image).
+class DragPanel : public PanelWidget {
+public:
+    DragPanel(const char* name, const GuiRect& r, uint32_t colour, GuiCursor* dragImage, GuiCursor* acceptImage)
+        : PanelWidget(name, nullptr, r, colour), DragImage(dragImage), AcceptImage(acceptImage)
+    {
+        mFlags |= GuiFlagDraggable;
+        mCaption = name;
+    }
+    bool QueryDrag(GuiPoint, intptr_t& payload, int& mode, GuiCursor*& image, intptr_t&, intptr_t&) override
+    {
+        payload = 7;
+        mode = 1;
+        image = DragImage;
+        return true;
+    }
+    bool AcceptDrop(GuiWidget* source, intptr_t, GuiPoint, GuiCursor*& accept) override
+    {
+        accept = AcceptImage;
+        return source != this;
+    }
+    GuiCursor* DragImage;
+    GuiCursor* AcceptImage;
+};
+
+// A screen that shows the tooltip in a box below the pointer.
+class TooltipScreen : public GSBase {
+public:
+    TooltipScreen() : GSBase(nullptr, "tooltips"), Box(true, 4, GuiTriFan), Text(true, 256, 384, GuiTriList) { }
+    void LayoutTooltip(GuiWidget*, const String& text, GuiPoint at) override
+    {
+        const float w = float(FontHalf->TextWidth(text.Text())) + 8;
+        Box.SetQuad({at.X, at.Y + 20, at.X + w, at.Y + 38}, 0xE0202020, nullptr);
+        Text.SetText({at.X + 4, at.Y + 21}, text.Text(), 0xFFFFFF80, FontHalf);
+    }
+    void DrawTooltip() override
+    {
+        Box.Draw();
+        Text.Draw();
+    }
+    GuiQuads Box, Text;
+};
+
+TEST_F(GuiDrawTest, ADragOverATargetThatAcceptsWithTheCursorAndATooltip)
+{
+    PutGuiFont();
+    GuiLoadResources();
+    ASSERT_NE(FontHalf, nullptr);
+    GuiCursor arrow{MakeTexture("Gui\\arrow_test", 12, 12,
+                                [](int x, int y) {
+                                    return y >= x && x + y / 2 < 12 ? (x == 0 || y == x ? 0xFF000000u : 0xFFFFFFFFu)
+                                                                    : 0u;
+                                }),
+                    12,
+                    12,
+                    0,
+                    0,
+                    0xFFFFFFFF};
+    GuiCursor dragImage{SolidTexture("Gui\\drag_test", 24, 16, 0xFFFFFFFF), 24, 16, 12, 8, 0xA0FFC040};
+    GuiCursor acceptImage{MakeTexture("Gui\\accept_test", 16, 16,
+                                      [](int x, int y) {
+                                          const int d = std::abs(x - 8) + std::abs(y - 8);
+                                          return d >= 6 && d <= 7 ? 0xFF40FF40u : 0u;
+                                      }),
+                          16,
+                          16,
+                          8,
+                          8,
+                          0xFFFFFFFF};
+    const int cursor = GuiCursorTable::Insert(arrow);
+    TooltipScreen* screen = new TooltipScreen;
+    screen->Activate(false);
+    screen->SetCursor(cursor);
+    auto* source = new DragPanel("Source", {16, 40, 112, 150}, 0xFF284878, &dragImage, &acceptImage);
+    auto* target = new DragPanel("Target", {144, 40, 240, 150}, 0xFF386838, &dragImage, &acceptImage);
+    screen->mChildren->Attach(source);
+    screen->mChildren->Attach(target);
+    auto send = [&](GuiEvent e) { screen->HandleEvent(e); };
+    GuiEvent e;
+    e.InitMouseMove({60, 90}, 0);
+    send(e);
+    e.InitPress(1, GuiModLeft);
+    send(e);
+    e.InitMouseMove({180, 96}, GuiModLeft);
+    send(e);
+    ASSERT_EQ(screen->mDragSource, source);
+    ASSERT_EQ(screen->mHover, target);
+    ASSERT_EQ(screen->mDropAccepted, 1);
+    screen->Update(1.0f);  // the target's tooltip is due
+    ASSERT_TRUE(screen->TooltipDue());
+    GuiQuads back(false, 4, GuiTriFan);
+    Background(back, 0xFF101010, 0xFF404060);
+
+    BeginFrame(0xFF000000);
+    GuiRender::UploadAll();
+    GuiRender::BeginRender();
+    back.Draw();
+    GuiRender::EndRender();
+    DrawCurrentScreen();
+    EndFrame();
+    EXPECT_EQ(Compare("drag_and_tooltip.png"), "");
+
+    e.InitRelease(1, 0);
+    send(e);
+    EXPECT_EQ(screen->mDragSource, nullptr);
+    delete screen;
+}
+
+}  // namespace
