@@ -2,6 +2,8 @@
 // tables.
 #include "tactical/scene/tscene.h"
 
+#include "tactical/device/tweapon.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,6 +89,7 @@ TScene::~TScene()
     BattleLink = nullptr;
     Dying = 1;
     ScriptEvents = 0;
+    ReleaseSceneShots(this);
     LRFleets.RemoveAll();
     // Ships carried by another ship first, then every ship that is not a navigation point, then the
     // parked ships and the rest.
@@ -603,6 +606,7 @@ void TScene::ReleaseReferences(cScriptObject* object)
     for (TAIRace* ai : RaceAI)
         if (ai)
             ai->ForgetObject(object);
+    ShotsForget(this, object);
     ScriptObjects.Remove(object);
 }
 

@@ -37,6 +37,7 @@ class TLRFleet;
 class TTraffic;
 class WarningQueue;
 class ObjectPool;
+struct TShotPool;
 class ASystemScene;
 class AMist;
 class AMistCloud;
@@ -286,6 +287,7 @@ public:
     uint8_t FormationColourUsed[FormationColourCount] = {};
     PtrList Traffic;  // TTraffic
     ObjectPool* ShotPool = nullptr;
+    TShotPool* Shots = nullptr;  // the battle's shots in flight and the free shot objects (owned)
     TAIRace* RaceAI[RaceCount] = {};
     float SPTimer = 0.0f, TPTimer = 0.0f, COTimer = 0.0f;
     uint8_t SPExpired = 0, TPExpired = 0, COExpired = 0;

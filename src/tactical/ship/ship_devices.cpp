@@ -5,6 +5,7 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "tactical/device/tweapon.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
@@ -26,7 +27,7 @@ TDevice* TShip::CreateDevice(UDevice* device, bool checkModels)
         return nullptr;
     TDevice* d = nullptr;
     switch (device->Type->Category) {
-    case DeviceWeapon: d = MakeWeapon ? MakeWeapon() : new TDevice(); break;
+    case DeviceWeapon: d = MakeWeapon ? MakeWeapon() : new TWeapon(); break;
     case DeviceShield: d = new TShield(); break;
     case DeviceEngine: d = new TEngine(); break;
     default: d = new TDevice(); break;

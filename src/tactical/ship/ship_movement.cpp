@@ -144,6 +144,8 @@ void TShip::UpdateFrame(float dt)
                 TargetedBy = nullptr;
         }
     }
+    // Shield state, hull, repair and radiation on energy ticks; a wreck's explosion every frame.
+    UpdateCombat(dt);
 }
 
 void TShip::ApplyMovers()

@@ -233,6 +233,41 @@ public:
     void ApplyMovers();
     void RaiseWarning(int32_t) { }
 
+    // ---- damage, hits, shield state and leaving the battle (ship_damage.cpp, ship_hits.cpp, ship_hull.cpp)
+    // The hull damage in hit points, clamped to 0..HPmax (a value that is not finite is refused, logged).
+    void SetDamage(float points);
+    void DamageToMax();
+    // The shield device's integrity, clamped to 0..MaxIntegrity (nothing without a shield device).
+    void SetShieldIntegrity(float value);
+    bool IsProtected() const { return Undamageable != 0; }
+    float BaseHitChance(int32_t category, int32_t range) const;
+    float CountermeasureAgainst(const TShip* attacker, int32_t range) const;
+    void AddCrewPoints(float points);
+    // The shield's defence against a substance 1..3 while it is raised (0 otherwise).
+    float ShieldStrength(int32_t substance) const;
+    // The shield is raised, not collapsed; its radius (0: it hugs the hull).
+    bool ShieldRaised() const { return ShieldUp && !ShieldCollapsed; }
+    float ShieldRadius() const;
+    void ShieldHit(TShot* shot, const Vec3* point);
+    void ShotHit(TShot* shot, const Vec3* point, const Vec3* direction);
+    void ApplyHitDamage(float h, TDevice* device, float d, const Vec3* point, const Vec3* direction, float factor);
+    void HitRandom(float fraction);
+    void HitRandomDevice(int32_t set, float amount);
+    // The steps of an energy tick: shield state, hull, repair, ionization and radiation.
+    void UpdateShieldState();
+    void UpdateHull();
+    void UpdateRepair();
+    void UpdateIonizing();
+    void UpdateRadiation();
+    void Evacuate(TShip* rescue);
+    void StartExplosion(float duration);
+    // The frame step of a wreck that is exploding; true when the ship has been marked for deletion.
+    bool UpdateWreck(float dt);
+    // The per-frame combat work of the ship (called by the frame step).
+    void UpdateCombat(float dt);
+    // The shooter that earns the score of a shot: its ship, or the launching ship of a craft.
+    static TShip* Shooter(const TShot* shot);
+
     // ---- members ----------------------------------------------------------------------------------------
     TScene* Scene = nullptr;
     uint8_t Preloaded = 0;  // parked in the scene's parked list
@@ -422,6 +457,15 @@ public:
     uint8_t Hidden = 0;
     uint8_t FlagValue = 0;  // the flag a script or an asteroid scattering gave the ship
     Vec3 PlacementOffset{};  // from the first selected ship while a placement runs
+    // Shield state of the energy tick, the recent damage and repair pause, radiation and the explosion.
+    uint8_t ShieldUp = 0;
+    float FacingDefense[4] = {};  // facings 1..3
+    float ShieldLevel = 0.0f;
+    float RecentDamage = 0.0f;
+    float RepairClock = 0.0f;
+    float RepairCapacity = 0.0f;
+    Vec3 ExplosionDrift{};
+    uint8_t Destroyed = 0;  // the explosion has started
     // Where the ship was drawn in each view slot: on screen, and its rectangle (min x, min y, max x,
     // max y).
     uint8_t OnScreenIn[4] = {};

@@ -1,0 +1,848 @@
+// The shot: its pool, the launch (checks, precision, the hit roll, the device choice and the aim
+// point, bookkeeping), its start, travel and end phases, area explosions and its save record.
+#include "tactical/device/tshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basic/core/log.h"
+#include "basic/files/out_file.h"
+#include "basic/math/matrix.h"
+#include "basic/math/random.h"
+#include "engine/fx/sefx.h"
+#include "engine/ship/shield_grid.h"
+#include "script/core/script.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/services/warning_sink.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/device.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+
+// A phase without an effect of its own lasts this long, so that it is seen for a moment.
+constexpr float BareBeamTime = 0.25f;
+
+Vec3 ToLocal(const TShip* ship, const Vec3& world) { return Vec3TransformCoord(world, MatrixInverse(ship->World)); }
+Vec3 ToWorld(const TShip* ship, const Vec3& local) { return Vec3TransformCoord(local, ship->World); }
+
+// Where the segment a..b first meets the sphere (centre c, radius r), as the fraction t of the way;
+// false when it does not meet it or starts inside it.
+bool SegmentSphere(const Vec3& a, const Vec3& b, const Vec3& c, float r, float& t)
+{
+    const Vec3 d = b - a;
+    const Vec3 f = a - c;
+    const float A = Vec3Dot(d, d);
+    const float B = 2.0f * Vec3Dot(f, d);
+    const float C = Vec3Dot(f, f) - r * r;
+    if (!(A > 0.0f) || C <= 0.0f)
+        return false;
+    const float disc = B * B - 4.0f * A * C;
+    if (disc < 0.0f)
+        return false;
+    t = (-B - std::sqrt(disc)) / (2.0f * A);
+    return t >= 0.0f && t <= 1.0f;
+}
+
+}  // namespace
+
+// ---- the pool ------------------------------------------------------------------------------------------------
+
+TShotPool::~TShotPool()
+{
+    for (TShot* s : Live) {
+        s->Cleanup();
+        s->SceneOf = nullptr;
+        delete s;
+    }
+    for (TShot* s : Free)
+        delete s;
+}
+
+TShot* TShotPool::Get()
+{
+    if (!Free.empty()) {
+        TShot* s = Free.back();
+        Free.pop_back();
+        return s;
+    }
+    return new TShot();
+}
+
+void TShotPool::Put(TShot* shot)
+{
+    if (!shot)
+        return;
+    shot->Cleanup();
+    Live.erase(std::remove(Live.begin(), Live.end(), shot), Live.end());
+    if (shot->Scene && shot->Scene->Nodes.Contains(shot)) {
+        shot->Scene->Nodes.Remove(shot);
+        shot->Scene->ListChanged = true;
+    }
+    shot->Enabled = false;
+    // Every field of the shot starts again from its default.
+    shot->SceneOf = nullptr;
+    shot->Ship = nullptr;
+    shot->Weapon = nullptr;
+    shot->Prev = shot->Next = nullptr;
+    shot->Substance = 0;
+    shot->DamageShield = shot->PenetrateShield = shot->DamageHull = shot->MaxHullDam = shot->DamageEnergy = 0.0f;
+    shot->DamageDevice = shot->IonizeDevice = shot->CrisisOut = shot->ReserveConsOut = 0.0f;
+    shot->Start = shot->Travel = shot->WEnd = ShotPhase{};
+    shot->Target = nullptr;
+    shot->TargetDev = nullptr;
+    shot->TargetPoint = {};
+    shot->Precision = 0.0f;
+    shot->Hit = 0;
+    shot->DamBonus = shot->DamFact = 1.0f;
+    shot->Count = 0;
+    shot->Initialized = shot->NoSDel = shot->TargetInced = 0;
+    shot->Starting = shot->Travelling = shot->Ending = shot->Travelled = 0;
+    shot->StartPos = {};
+    shot->StartPosFixed = shot->BeamMid = shot->Intersected = 0;
+    shot->TravelDur = shot->TravelTime = shot->PhaseTime = 0.0f;
+    shot->WVelocity = {};
+    shot->LastMode = -1;
+    Free.push_back(shot);
+}
+
+TShotPool* ShotPoolOf(TScene* scene)
+{
+    if (!scene)
+        return nullptr;
+    if (!scene->Shots)
+        scene->Shots = new TShotPool();
+    return scene->Shots;
+}
+
+void ReleaseSceneShots(TScene* scene)
+{
+    if (!scene || !scene->Shots)
+        return;
+    TShotPool* pool = scene->Shots;
+    while (!pool->Live.empty())
+        pool->Put(pool->Live.back());
+    scene->Shots = nullptr;
+    delete pool;
+}
+
+void ShotsForget(TScene* scene, cScriptObject* object)
+{
+    if (!scene || !scene->Shots || !object)
+        return;
+    for (TShot* s : scene->Shots->Live)
+        s->Forget(object->AsShip() ? static_cast<const void*>(object->AsShip())
+                                   : object->AsDevice() ? static_cast<const void*>(object->AsDevice())
+                                                        : static_cast<const void*>(object));
+}
+
+// ---- the node ---------------------------------------------------------------------------------------------------
+
+TShot::~TShot()
+{
+    if (SceneOf && SceneOf->Shots) {
+        auto& live = SceneOf->Shots->Live;
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
+}
+
+bool TShot::AttachToScene(TScene* scene)
+{
+    if (!scene || !SObject::Init(scene, nullptr, NodeKind::Shot))
+        return false;
+    SceneOf = scene;
+    RefCount = 1;
+    ShotPoolOf(scene)->Live.push_back(this);
+    return true;
+}
+
+void TShot::Finish()
+{
+    if (SceneOf && SceneOf->Shots)
+        SceneOf->Shots->Put(this);
+}
+
+void TShot::Forget(const void* object)
+{
+    if (object == Ship)
+        Ship = nullptr;
+    if (object == Target) {
+        Target = nullptr;
+        TargetInced = 0;
+    }
+    if (object == TargetDev)
+        TargetDev = nullptr;
+    if (object == static_cast<const void*>(Weapon)) {
+        if (Weapon)
+            Weapon->Shots.Remove(this);
+        Weapon = nullptr;
+    }
+}
+
+void TShot::Cleanup()
+{
+    Drop(StartEffect);
+    Drop(TravelEffect);
+    Drop(FlashEffect);
+    Drop(EndEffect);
+    if (TargetInced && Target && Target->Targeted > 0)
+        --Target->Targeted;
+    TargetInced = 0;
+    if (Weapon) {
+        if (Count > 0)
+            Weapon->SetAmmo(Weapon->Ammo() + int32_t(Count));
+        Weapon->Shots.Remove(this);
+    }
+    Count = 0;
+}
+
+SEfx* TShot::Spawn(int32_t effect, float scale, const Vec3& at, bool hold)
+{
+    if (effect == 0 || !SceneOf || !SceneOf->Owner)
+        return nullptr;
+    SEfx* fx = SceneOf->AddEffect(effect, scale, &at, nullptr);
+    if (!fx)
+        return nullptr;
+    if (Ship) {
+        std::copy(Ship->CivColors[0], Ship->CivColors[0] + 4, fx->TintA);
+        std::copy(Ship->CivColors[1], Ship->CivColors[1] + 4, fx->TintB);
+    }
+    if (hold)
+        ++fx->RefCount;
+    return fx;
+}
+
+void TShot::Drop(SEfx*& effect)
+{
+    if (effect) {
+        SObject::Release(effect);
+        effect = nullptr;
+    }
+}
+
+// ---- positions ----------------------------------------------------------------------------------------------
+
+Vec3 TShot::GetStartPos()
+{
+    if (StartPosFixed || !Ship)
+        return StartPos;
+    if (Weapon && Weapon->Mount && Weapon->Mount->MatrixCount > 0) {
+        const Matrix& m = Weapon->Mount->Matrices[0];
+        StartPos = Vec3TransformCoord(Vec3{m.m[3][0], m.m[3][1], m.m[3][2]}, Ship->World);
+    } else {
+        StartPos = Ship->Position();
+    }
+    return StartPos;
+}
+
+Vec3 TShot::GetTargetPos()
+{
+    if (Target)
+        return ToWorld(Target, TargetPoint);
+    return WorldPos;
+}
+
+Vec3 TShot::GetDirection()
+{
+    const Vec3 d = GetTargetPos() - GetStartPos();
+    return Vec3IsZero(d) ? Vec3{0.0f, 0.0f, 1.0f} : Vec3Normalize(d);
+}
+
+void TShot::ComputeTargetPoint(const Vec3* modelPoint)
+{
+    if (!Target)
+        return;
+    if (Hit) {
+        if (modelPoint)
+            TargetPoint = *modelPoint;
+        else
+            TargetPoint = ToLocal(Target, Target->RandomHullPoint());
+        return;
+    }
+    // A miss passes beside the target, across the line of fire, nearer for a higher precision.
+    const Vec3 centre = Target->Position();
+    Vec3 line = centre - GetStartPos();
+    line = Vec3IsZero(line) ? Vec3{0.0f, 0.0f, 1.0f} : Vec3Normalize(line);
+    Vec3 side = Vec3Cross(line, std::fabs(line.y) < 0.9f ? Vec3{0.0f, 1.0f, 0.0f} : Vec3{1.0f, 0.0f, 0.0f});
+    side = Vec3Normalize(side);
+    const Vec3 up = Vec3Cross(side, line);
+    Vec3 rel = Target->Velocity - (Ship ? Ship->Velocity : Vec3{});
+    rel = rel - line * Vec3Dot(rel, line);
+    float angle;
+    if (Vec3Length(rel) > 1e-4f)
+        angle = std::atan2(Vec3Dot(rel, up), Vec3Dot(rel, side)) + (RandUnit() * 80.0f - 40.0f) * Pi / 180.0f;
+    else
+        angle = RandUnit() * 2.0f * Pi;
+    const float p = std::clamp(Precision, 0.0f, 1.0f);
+    const float u = p + (1.0f - p) * RandUnit();
+    const float r = Target->Radius() * (1.5f - 0.4f * u);
+    const Vec3 point = centre + (side * std::cos(angle) + up * std::sin(angle)) * r;
+    TargetPoint = ToLocal(Target, point);
+}
+
+TShip* TShot::ShieldOnLine(const Vec3& a, const Vec3& b, Vec3& point)
+{
+    if (!Target)
+        return nullptr;
+    TShip* shielder = Target->EnclosingShieldShip;
+    if (!shielder && Hit && Target->ShieldRaised())
+        shielder = Target;
+    if (!shielder || !shielder->ShieldRaised())
+        return nullptr;
+    const float r = shielder->ShieldRadius();
+    if (!(r > 0.0f)) {
+        // A shield that hugs the hull is met where the shot reaches the hull.
+        if (shielder != Target)
+            return nullptr;
+        point = b;
+        return shielder;
+    }
+    float t = 0.0f;
+    if (!SegmentSphere(a, b, shielder->Position(), r, t))
+        return nullptr;
+    point = a + (b - a) * t;
+    return shielder;
+}
+
+// ---- launch ---------------------------------------------------------------------------------------------------
+
+bool TShot::Launch(TWeapon* weapon)
+{
+    if (!weapon || !weapon->Ship || !weapon->Scene || !weapon->Type())
+        return false;
+    TShip* ship = weapon->Ship;
+    const UDeviceType& type = *weapon->Type();
+    const WeaponFields& w = type.Weapon;
+    if (!AttachToScene(weapon->Scene))
+        return false;
+    Ship = ship;
+    Weapon = weapon;
+    weapon->Shots.Append(this);
+    Substance = w.Substance;
+    DamageShield = w.DamageShield;
+    PenetrateShield = w.PenetrateShield;
+    DamageHull = w.DamageHull;
+    MaxHullDam = w.MaxHullDam;
+    DamageEnergy = w.DamageEnergy;
+    DamageDevice = w.DamageDevice;
+    IonizeDevice = w.IonizeDevice;
+    CrisisOut = w.CrisisOut;
+    ReserveConsOut = w.ReserveConsOut;
+    Start = w.Start;
+    Travel = w.Travel;
+    WEnd = w.End;
+    Target = weapon->EngagedTarget ? weapon->EngagedTarget->AsShip() : nullptr;
+    LastMode = -1;
+    const int32_t kind = WEnd.A;
+
+    // 1. Reserve energy.
+    if (w.ReserveCons > 0.0f) {
+        if (ship->Energy.ReserveTotal < w.ReserveCons)
+            return false;
+        ship->DrawReserve(w.ReserveCons);
+    }
+    // 2. Mecha bombs reach range category 4 at most.
+    if (kind == ShotKind::EndArea && weapon->RangeClass > 4)
+        return false;
+    // 3. The line of fire.
+    if (ship->GoRound && !ship->CarrierShot && Target &&
+        (Travel.A == ShotKind::TravelBeam || Travel.A == ShotKind::TravelProjectile || Travel.A == ShotKind::TravelRam)) {
+        const Vec3 from = ship->Position();
+        const Vec3 to = Target->Position();
+        PickVolume* volume = nullptr;
+        float t = 0.0f;
+        if (SceneOf->Pick(from, to - from, volume, t, 0) && t < 0.99f && t > 0.0f) {
+            // A hit on another node than the target blocks the shot.
+            if (Vec3Distance(from + (to - from) * t, to) > Target->Radius())
+                return false;
+        }
+    }
+    // 4. The start point; a beam does not reach beyond its range.
+    if (ship->UShipPtr && ship->UShipPtr->Distant && Target) {
+        StartPos = ship->Position() + Target->Position();
+        StartPosFixed = 1;
+    } else if (Travel.A == ShotKind::TravelBeam && Target &&
+               !(Vec3Distance(GetStartPos(), Target->Position()) <= Travel.B)) {
+        return false;
+    }
+    // 5. Precision.
+    Precision = 1.0f;
+    if (Target && Travel.A != ShotKind::TravelMecha && Travel.A != ShotKind::TravelCraft && kind != ShotKind::EndArea) {
+        if (weapon->HasPrecision) {
+            Precision = weapon->Precision;
+        } else {
+            Precision = Target->BaseHitChance(w.HitChanceCat, weapon->RangeClass);
+            if (!(Precision > 0.0f))
+                return false;
+        }
+        if (Target->CarrierShot) {
+            const TShot* craftShot = Target->CarrierShot;
+            const TWeapon* launcher = craftShot->Weapon;
+            const bool attacksShooter =
+                launcher && (launcher->EngagedTarget == ship ||
+                             (ship->CarrierShot && ship->CarrierShot->Weapon == launcher->EngagedTarget));
+            if (attacksShooter && TheUniverse)
+                Precision *= TheUniverse->EnergySystem.TargetProtect;
+        } else {
+            Precision -= Target->CountermeasureAgainst(ship, weapon->RangeClass);
+        }
+        Precision = std::max(0.0f, Precision);
+    }
+    // 6. to 8. Direct hits: surprise, crew, the hit roll and the device.
+    DamBonus = 1.0f;
+    Vec3 modelPoint{};
+    bool haveModelPoint = false;
+    if (kind == ShotKind::EndDirect) {
+        const int32_t race = Target ? Target->RaceIndex() : -1;
+        if (!w.Purpose[5] && race >= 0 && race < RaceCount && ship->SurpriseTime[race] > 0.0f && TheUniverse) {
+            Precision += TheUniverse->Scanning.SurpriseBonus;
+            DamBonus = TheUniverse->Scanning.SurpriseDamage;
+        }
+        Hit = RandUnit() < Precision;
+        if (Hit && Target && Target->IsPhysical && RandUnit() < w.DeviceHitChance) {
+            // The devices whose mount has points that face the shooter.
+            TDevice* all[50];
+            Vec3 points[50];
+            int32_t n = 0;
+            const Vec3 toShooter = Vec3Normalize(ToLocal(Target, ship->Position()));
+            for (TDevice* d = Target->Devices.First; d && n < 50; d = d->Next) {
+                const ModelSlot* m = d->Mount;
+                if (!m || m->PointCount <= 0)
+                    continue;
+                int32_t facing[20];
+                int32_t f = 0;
+                for (int32_t i = 0; i < m->PointCount && f < 20; ++i)
+                    if (Vec3Dot(m->Points[i].Direction, toShooter) >= m->ArcCos)
+                        facing[f++] = i;
+                if (f == 0)
+                    continue;
+                points[n] = m->Points[facing[Rand() * f / 32768]].Position;
+                all[n++] = d;
+            }
+            if (n > 0) {
+                const int32_t pick = Rand() * n / 32768;
+                TargetDev = all[pick];
+                if (w.Purpose[3]) {
+                    modelPoint = points[pick];
+                    haveModelPoint = true;
+                }
+            } else {
+                // A ship without mount points: any device of it.
+                int32_t count = 0;
+                for (TDevice* d = Target->Devices.First; d; d = d->Next)
+                    ++count;
+                if (count > 0) {
+                    int32_t pick = Rand() * count / 32768;
+                    for (TDevice* d = Target->Devices.First; d; d = d->Next)
+                        if (pick-- == 0) {
+                            TargetDev = d;
+                            break;
+                        }
+                }
+            }
+        }
+    }
+    // 9. The aim point.
+    if (Target && (kind == ShotKind::EndDirect || kind == ShotKind::EndArea || kind == ShotKind::EndBlind))
+        ComputeTargetPoint(haveModelPoint ? &modelPoint : nullptr);
+    // 10. The firing arc of a gun without turrets.
+    if (Start.A == ShotKind::StartArc && w.ShipMaxFireAng > 0.0f && Target) {
+        const Vec3 heading = Vec3Normalize(Vec3{ship->World.m[2][0], ship->World.m[2][1], ship->World.m[2][2]});
+        const float c = std::clamp(Vec3Dot(heading, GetDirection()), -1.0f, 1.0f);
+        if (std::acos(c) > w.ShipMaxFireAng)
+            return false;
+    }
+    // The travel effect.
+    WorldPos = GetStartPos();
+    if (Travel.A != ShotKind::TravelMecha && Travel.A != ShotKind::TravelCraft && Travel.C != 0 && SceneOf->Owner) {
+        TravelEffect = Spawn(Travel.C, Travel.D, WorldPos, true);
+        if (!TravelEffect)
+            return false;
+        if (Travel.A == ShotKind::TravelBeam) {
+            TravelEffect->EndPos = GetTargetPos();
+            TravelEffect->StripAlongAxis = true;
+        }
+    }
+    DamFact = 1.0f;
+    if (!StartPhase())
+        return false;
+
+    // Bookkeeping.
+    if (Target && (kind == ShotKind::EndDirect || kind == ShotKind::EndArea)) {
+        if (!Target->TargetedBy)
+            Target->TargetedBy = ship;
+        ++Target->Targeted;
+        TargetInced = 1;
+    }
+    if (Target && (kind == ShotKind::EndDirect || kind == ShotKind::EndArea || kind == ShotKind::EndBlind)) {
+        ship->LastShot = SceneOf->Time;
+        const int32_t race = ship->RaceIndex();
+        if (race >= 0 && race < RaceCount)
+            Target->ShotByRaces[race] = SceneOf->Time;
+        const int32_t unit = ship->AIUnitIndex;
+        if (unit > 0 && unit < AIUnitCount) {
+            if (SceneOf->ScriptEvents && Target->AIUnitIndex > 0 && Target->ShotByUnits[unit] == 0.0) {
+                ScriptArgs args;
+                args.SetVar("shooter", cScriptObject::IdValue(ship));
+                RaiseShipEvent(Target, &args, "FirstShot", Target->RaceIndex(), nullptr);
+            }
+            Target->ShotByUnits[unit] = SceneOf->Time;
+        }
+        if (kind != ShotKind::EndArea && Target->IsPlayerRace() && !Target->CarrierShot)
+            RaiseShipWarning(Target, Target->Cloaking > 0.0f ? 24 : 15);
+    }
+    const int32_t n = std::min(weapon->Ammo(), std::max(0, w.CountDec));
+    weapon->SetAmmo(weapon->Ammo() - n);
+    if (weapon->IsLauncher())
+        Count = uint32_t(n);
+    else if (weapon->Ammo() == 0 && ship->AIUnitIndex > 0 && SceneOf->ScriptEvents) {
+        ScriptArgs args;
+        args.SetVar("location", cScriptObject::IdValue(weapon));
+        RaiseShipEvent(ship, &args, "WeaponEmpty", ship->RaceIndex(), nullptr);
+    }
+    if (NetIsServer() && weapon->ReplicateLaunch) {
+        TacticalMessage(1270, weapon)
+            .U8(0)
+            .Object(Target)
+            .Object(TargetDev)
+            .U8(0)
+            .F32(Precision)
+            .U8(Hit)
+            .F32(DamBonus)
+            .U16(0)
+            .U32(uint32_t(weapon->Ammo()))
+            .U32(Count)
+            .ServerSend(0, weapon->ReliableLaunch);
+    }
+    if (kind == ShotKind::EndDirect && weapon->Ammo() == 0 && ship->IsPlayerRace())
+        RaiseShipWarning(ship, 25);
+    weapon->EnergyStored = 0.0f;
+    if (type.Crisis > 0.0f)
+        ship->ReduceEnergyLevel(type.Crisis);
+    Initialized = 1;
+    return true;
+}
+
+// ---- explosions -----------------------------------------------------------------------------------------------
+
+bool TShot::InitExplosion(TScene* scene, const Vec3& position, int32_t effect, float scale, int32_t substance,
+                          float radius, float damageShield, float penetrateShield, float damageHull, float damageDevice)
+{
+    if (!AttachToScene(scene))
+        return false;
+    const float values[] = {scale, radius, damageShield, penetrateShield, damageHull, damageDevice};
+    for (float v : values)
+        if (!std::isfinite(v)) {
+            LogPrint("TShot::InitExplosion: a value that is not a number; no explosion\n");
+            return false;
+        }
+    Travel.A = WEnd.A = ShotKind::EndArea;
+    WEnd.B = radius;
+    WEnd.C = effect;
+    WEnd.D = scale;
+    Substance = substance;
+    DamageShield = damageShield;
+    PenetrateShield = penetrateShield;
+    DamageHull = damageHull;
+    DamageDevice = damageDevice;
+    Precision = DamBonus = DamFact = 1.0f;
+    WorldPos = StartPos = position;
+    StartPosFixed = 1;
+    Travelled = 1;
+    return Arrive();
+}
+
+bool TShot::InitShipExplosion(TShip* ship)
+{
+    if (!ship || !ship->Scene || !ship->Class() || !AttachToScene(ship->Scene))
+        return false;
+    const UShipClass& cls = *ship->Class();
+    Substance = 2;
+    PenetrateShield = 500.0f;
+    DamageHull = DamageDevice = ship->RaceIndex() >= 0 ? 0.09f * cls.HPmax : 0.0f;
+    DamageShield = DamageHull * 0.25f;
+    Travel.A = WEnd.A = ShotKind::EndArea;
+    WEnd.B = 2.0f * ship->Radius();
+    Precision = DamBonus = DamFact = 1.0f;
+    WorldPos = StartPos = ship->Position();
+    StartPosFixed = 1;
+    Travelled = 1;
+    // The blast must not hit the exploding ship itself as a shooter of its own.
+    Ship = nullptr;
+    if (cls.FinalEfx.Id != 0 && SceneOf->Owner) {
+        EndEffect = Spawn(cls.FinalEfx.Id, std::max(0.1f, cls.FinalEfx.Param) * ship->Radius() * 0.01f, WorldPos, true);
+        if (!EndEffect)
+            return false;
+        std::copy(ship->CivColors[0], ship->CivColors[0] + 4, EndEffect->TintA);
+        std::copy(ship->CivColors[1], ship->CivColors[1] + 4, EndEffect->TintB);
+        EndEffect->Velocity = !Vec3IsZero(ship->ExplosionDrift) ? ship->ExplosionDrift : ship->Velocity;
+    }
+    const int32_t effect = WEnd.C;
+    WEnd.C = 0;  // the blast's effect is spawned above
+    const bool ok = Arrive();
+    WEnd.C = effect;
+    return ok;
+}
+
+// ---- phases ---------------------------------------------------------------------------------------------------
+
+bool TShot::StartPhase()
+{
+    if (Starting)
+        return true;
+    WorldPos = GetStartPos();
+    if (!(Ship && Ship->UShipPtr && Ship->UShipPtr->Distant) && Start.C != 0)
+        StartEffect = Spawn(Start.C, Start.D, WorldPos, true);
+    Starting = 1;
+    PhaseTime = 0.0f;
+    return StartUpdate(0.0f);
+}
+
+bool TShot::StartUpdate(float dt)
+{
+    (void)dt;
+    if (StartEffect && (StartEffect->Finished || StartEffect->RefCount <= 1))
+        Drop(StartEffect);
+    if (!Travelled && !StartTravel())
+        return false;
+    if (StartEffect)
+        StartEffect->WorldPos = GetStartPos();
+    else
+        Starting = 0;
+    return true;
+}
+
+bool TShot::StartTravel()
+{
+    if (Travelling)
+        return true;
+    PhaseTime = 0.0f;
+    if (Travel.A == ShotKind::TravelBeam) {
+        BeamMid = 0;
+        Vec3 meet{};
+        const Vec3 from = GetStartPos();
+        const Vec3 to = GetTargetPos();
+        if (TShip* shielder = ShieldOnLine(from, to, meet)) {
+            const float before = DamFact;
+            shielder->ShieldHit(this, &meet);
+            if (DamFact < before)
+                BeamMid = 1;
+        }
+        if (BeamMid) {
+            if (WEnd.C != 0 && SceneOf->Owner) {
+                FlashEffect = Spawn(WEnd.C, (1.0f - DamFact) * WEnd.D, meet, true);
+                if (!FlashEffect)
+                    return false;
+            }
+            if (TravelEffect)
+                TravelEffect->EndPos = DamFact > 0.0f ? to : meet;
+        }
+        Travelled = Travelling = 1;
+        if (Hit && !Arrive())
+            return false;
+        return TravelUpdate(0.0f);
+    }
+    if (Travel.A == ShotKind::TravelRam) {
+        StartPos = Ship ? Ship->Position() : StartPos;
+        StartPosFixed = 1;
+    }
+    if (Travel.A == ShotKind::TravelProjectile || Travel.A == ShotKind::TravelRam) {
+        TravelTime = 0.0f;
+        const float speed = Travel.B;
+        const float d = Vec3Distance(GetStartPos(), GetTargetPos());
+        TravelDur = speed > 0.0f && std::isfinite(speed) ? d / speed : 0.0f;
+    }
+    Travelled = Travelling = 1;
+    return TravelUpdate(0.0f);
+}
+
+bool TShot::TravelUpdate(float dt)
+{
+    if (!Travelling)
+        return true;
+    PhaseTime += dt;
+    if (Travel.A == ShotKind::TravelBeam) {
+        WorldPos = GetStartPos();
+        if (TravelEffect) {
+            TravelEffect->WorldPos = WorldPos;
+            if (!BeamMid || DamFact > 0.0f)
+                TravelEffect->EndPos = GetTargetPos();
+            if (TravelEffect->Finished || TravelEffect->RefCount <= 1) {
+                Drop(TravelEffect);
+                Drop(FlashEffect);
+                Travelling = 0;
+            }
+        } else if (PhaseTime >= BareBeamTime) {
+            Drop(FlashEffect);
+            Travelling = 0;
+        }
+        if (!Travelling && !Hit && !Ending)
+            return Arrive();
+        return true;
+    }
+    if (Travel.A == ShotKind::TravelProjectile || Travel.A == ShotKind::TravelRam) {
+        TravelTime += dt;
+        const Vec3 from = GetStartPos();
+        const Vec3 to = GetTargetPos();
+        const float f = TravelDur > 0.0f ? std::min(1.0f, TravelTime / TravelDur) : 1.0f;
+        const Vec3 before = WorldPos;
+        const Vec3 now = from + (to - from) * f;
+        if (dt > 0.0f)
+            WVelocity = (now - before) / dt;
+        if (!Intersected && dt > 0.0f) {
+            Vec3 meet{};
+            if (TShip* shielder = ShieldOnLine(before, now, meet)) {
+                Intersected = 1;
+                if (WEnd.A == ShotKind::EndDirect) {
+                    const float was = DamFact;
+                    shielder->ShieldHit(this, &meet);
+                    if (DamFact < was && WEnd.C != 0 && SceneOf->Owner) {
+                        if (TravelEffect)
+                            TravelEffect->Scale = Travel.D * DamFact;
+                        if (SEfx* fx = Spawn(WEnd.C, (1.0f - DamFact) * WEnd.D, meet, false))
+                            fx->Velocity = shielder->Velocity;
+                    }
+                    if (DamFact <= 0.0f) {
+                        WorldPos = meet;
+                        return false;
+                    }
+                } else {
+                    TravelTime = TravelDur;
+                }
+            }
+        }
+        WorldPos = TravelTime >= TravelDur ? to : now;
+        if (Travel.A == ShotKind::TravelRam && Ship)
+            Ship->SetPosition(WorldPos, Vec3{});
+        if (TravelEffect) {
+            TravelEffect->WorldPos = WorldPos;
+            TravelEffect->Velocity = WVelocity;
+        }
+        if (TravelTime >= TravelDur) {
+            Drop(TravelEffect);
+            Travelling = 0;
+            return Arrive();
+        }
+        return true;
+    }
+    // Crafts fly by the squadron code; without it the travel ends here.
+    Travelling = 0;
+    return Arrive();
+}
+
+bool TShot::Arrive()
+{
+    if (Ending)
+        return true;
+    PhaseTime = 0.0f;
+    const int32_t kind = WEnd.A;
+    const Vec3 flight = Travel.A == ShotKind::TravelProjectile && !Vec3IsZero(WVelocity) ? Vec3Normalize(WVelocity)
+                                                                                         : GetDirection();
+    const Vec3 aim = GetTargetPos();
+    // 1. The end effect.
+    if (WEnd.C != 0 && Travel.A != ShotKind::TravelMecha && SceneOf->Owner) {
+        const Vec3 at = Hit || kind == ShotKind::EndDirect ? aim : WorldPos;
+        EndEffect = Spawn(WEnd.C, DamFact * WEnd.D, at, true);
+        if (!EndEffect)
+            return false;
+        if (Hit && Target) {
+            EndEffect->Velocity = Travel.A == ShotKind::TravelProjectile ? Target->Velocity : Vec3{};
+        } else if (Travel.A == ShotKind::TravelProjectile && kind == ShotKind::EndDirect) {
+            EndEffect->Velocity = flight;
+        }
+    }
+    // 2. By weapon kind.
+    if (kind == ShotKind::EndDirect) {
+        if (Hit && Target) {
+            const bool withDirection = Travel.A == ShotKind::TravelBeam || Travel.A == ShotKind::TravelProjectile;
+            Target->ShotHit(this, &aim, withDirection ? &flight : nullptr);
+        }
+    } else if (kind == ShotKind::EndArea) {
+        AreaDamage(SceneOf, this);
+    } else if (kind == ShotKind::EndBoarding) {
+        const int32_t race = Ship ? Ship->RaceIndex() : -1;
+        if (Target && race >= 0 && race < RaceCount)
+            Target->ShotByRaces[race] = SceneOf->Time;
+    } else if (kind == ShotKind::EndBlind) {
+        AreaBlind(SceneOf, this);
+    }
+    // 3. A ram that hit destroys the ramming ship.
+    if (Travel.A == ShotKind::TravelRam && Hit && Ship) {
+        if (Target)
+            Ship->ExplosionDrift = Target->Velocity * 0.75f;
+        Ship->DamageToMax();
+        return false;
+    }
+    Ending = 1;
+    return EndUpdate(0.0f);
+}
+
+bool TShot::EndUpdate(float dt)
+{
+    if (!Ending)
+        return true;
+    PhaseTime += dt;
+    if (EndEffect && (EndEffect->Finished || EndEffect->RefCount <= 1))
+        Drop(EndEffect);
+    if (!EndEffect) {
+        Ending = 0;
+        return true;
+    }
+    if (Hit && Target)
+        EndEffect->WorldPos = GetTargetPos();
+    return true;
+}
+
+void TShot::Update(float dt)
+{
+    // 1. and 2. A shot without ship or without target ends.
+    if ((!Ship && !NoSDel && Initialized) || (!Target && WEnd.A == ShotKind::EndDirect && !Ending && Initialized)) {
+        Finish();
+        return;
+    }
+    if (!StartUpdate(dt) || !TravelUpdate(dt) || !EndUpdate(dt)) {
+        Finish();
+        return;
+    }
+    if (!Starting && !Travelling && !Ending)
+        Finish();
+}
+
+// ---- the save record ------------------------------------------------------------------------------------------
+
+void TShot::Write(OutFile& out, const char* indent) const
+{
+    auto id = [](const cScriptObject* o) { return o ? o->Id() : 0u; };
+    out.Printf("\n%sTSHOT\n", indent);
+    const std::string in = std::string(indent) + "\t";
+    const char* i = in.c_str();
+    out.Printf("%sShip 0x%08X\n", i, id(Ship));
+    out.Printf("%sWeapon 0x%08X\n", i, id(Weapon));
+    out.Printf("%sSubstance %u\n", i, unsigned(Substance));
+    out.Printf("%sDamageShield %G\n", i, double(DamageShield));
+    out.Printf("%sPenetrateShield %G\n", i, double(PenetrateShield));
+    out.Printf("%sDamageHull %G\n", i, double(DamageHull));
+    out.Printf("%sMaxHullDam %G\n", i, double(MaxHullDam));
+    out.Printf("%sDamageEnergy %G\n", i, double(DamageEnergy));
+    out.Printf("%sDamageDevice %G\n", i, double(DamageDevice));
+    out.Printf("%sIonizeDevice %G\n", i, double(IonizeDevice));
+    out.Printf("%sCrisisOut %G\n", i, double(CrisisOut));
+    out.Printf("%sTarget 0x%08X\n", i, id(Target));
+    out.Printf("%sTargetDev 0x%08X\n", i, id(TargetDev));
+    out.Printf("%sPrecision %G\n", i, double(Precision));
+    if (Hit)
+        out.Printf("%sHit\n", i);
+    out.Printf("%sDamBonus %G\n", i, double(DamBonus));
+    out.Printf("%sDamFact %G\n", i, double(DamFact));
+    out.Printf("%sCount %u\n", i, Count);
+    out.Printf("%sTravelDur %G\n", i, double(TravelDur));
+    out.Printf("%sTravelTime %G\n", i, double(TravelTime));
+    out.Printf("%sEND\n", indent);
+}

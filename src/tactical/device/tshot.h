@@ -1,0 +1,115 @@
+#pragma once
+// TShot: one shot of a weapon in flight, a scene node of kind 112 updated every frame. It runs through
+// a start, a travel and an end phase whose kinds, values and effects come from the weapon type's
+// "Start", "Travel" and "End" records: a beam hits at once, a projectile flies at its speed, an area
+// explosion damages every ship around its point. The launch decides whether it hits, which device it
+// damages and where it flies; the end phase applies the hit to the target (TShip::ShotHit).
+//
+// Shot objects come from the scene's shot pool and go back to it when they end; the pool only grows.
+#include <cstdint>
+#include <vector>
+
+#include "basic/math/vector.h"
+#include "engine/scene/scene_object.h"
+#include "universe/definitions/device_type.h"
+
+class TScene;
+class TShip;
+class TDevice;
+class TWeapon;
+class SEfx;
+class InFile;
+class OutFile;
+
+class TShot : public SObject {
+public:
+    ~TShot() override;
+    void Update(float dt) override;
+
+    // Launches this pooled shot from the weapon; false when a check fails (the caller gives the shot
+    // back to the pool).
+    bool Launch(TWeapon* weapon);
+    // An area explosion without a weapon at a point (scripts: "areaExplosion").
+    bool InitExplosion(TScene* scene, const Vec3& position, int32_t effect, float scale, int32_t substance,
+                       float radius, float damageShield, float penetrateShield, float damageHull, float damageDevice);
+    // The blast of an exploding ship.
+    bool InitShipExplosion(TShip* ship);
+    // The aim point in the target's frame, for a hit on the model point or for a miss beside the target.
+    void ComputeTargetPoint(const Vec3* modelPoint);
+    // Forgets every pointer to the object.
+    void Forget(const void* object);
+    // Gives the shot back to its scene's pool (ends it).
+    void Finish();
+
+    int32_t WeaponKind() const { return WEnd.A; }
+    Vec3 GetStartPos();
+    Vec3 GetTargetPos();
+    Vec3 GetDirection();
+    void Write(OutFile& out, const char* indent) const;
+
+    TScene* SceneOf = nullptr;
+    TShip* Ship = nullptr;
+    TWeapon* Weapon = nullptr;
+    TShot* Prev = nullptr;  // links of the weapon's Shots list
+    TShot* Next = nullptr;
+    int32_t Substance = 0;
+    float DamageShield = 0, PenetrateShield = 0, DamageHull = 0, MaxHullDam = 0, DamageEnergy = 0;
+    float DamageDevice = 0, IonizeDevice = 0, CrisisOut = 0, ReserveConsOut = 0;
+    ShotPhase Start, Travel, WEnd;
+    TShip* Target = nullptr;
+    TDevice* TargetDev = nullptr;
+    Vec3 TargetPoint{};  // in the target's frame
+    float Precision = 0.0f;
+    uint8_t Hit = 0;
+    float DamBonus = 1.0f;
+    float DamFact = 1.0f;
+    uint32_t Count = 0;
+    uint8_t Initialized = 0;
+    uint8_t NoSDel = 0;
+    uint8_t TargetInced = 0;
+    uint8_t Starting = 0, Travelling = 0, Ending = 0, Travelled = 0;
+    SEfx* StartEffect = nullptr;
+    SEfx* TravelEffect = nullptr;
+    SEfx* FlashEffect = nullptr;
+    SEfx* EndEffect = nullptr;
+    Vec3 StartPos{};
+    uint8_t StartPosFixed = 0;  // a ram's or a distant ship's start point is kept
+    uint8_t BeamMid = 0;
+    float TravelDur = 0.0f;
+    float TravelTime = 0.0f;
+    Vec3 WVelocity{};
+    uint8_t Intersected = 0;
+    int32_t LastMode = -1;
+    float PhaseTime = 0.0f;  // how long the current phase has run (a phase without effect ends by it)
+
+private:
+    friend struct TShotPool;
+    bool AttachToScene(TScene* scene);
+    bool StartPhase();
+    bool StartUpdate(float dt);
+    bool StartTravel();
+    bool TravelUpdate(float dt);
+    bool Arrive();
+    bool EndUpdate(float dt);
+    void Cleanup();
+    SEfx* Spawn(int32_t effect, float scale, const Vec3& at, bool hold);
+    static void Drop(SEfx*& effect);
+    // The shield that a move from a to b meets first: the ship whose shield it is and the point.
+    TShip* ShieldOnLine(const Vec3& a, const Vec3& b, Vec3& point);
+};
+
+// The scene's shot pool: the live shots and the free shot objects.
+struct TShotPool {
+    std::vector<TShot*> Live;
+    std::vector<TShot*> Free;
+    ~TShotPool();
+    TShot* Get();
+    void Put(TShot* shot);
+};
+
+TShotPool* ShotPoolOf(TScene* scene);
+
+// The end of an area explosion: every ship around the shot's point takes its share, shields first
+// (weapon kind 3); and area blinding (weapon kind 7).
+void AreaDamage(TScene* scene, TShot* shot);
+void AreaBlind(TScene* scene, TShot* shot);

@@ -1,0 +1,401 @@
+// The weapon: set-up and launch flags, targets and engaging, point defence, auto-engaging, charging,
+// firing, its script properties and its saved keywords.
+#include "tactical/device/tweapon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "basic/core/log.h"
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "basic/math/random.h"
+#include "script/core/script.h"
+#include "tactical/device/tshot.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/entities/device.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool Is(const char* a, const char* b) { return StrICmp(a, b) == 0; }
+
+}  // namespace
+
+// ---- the shot list -------------------------------------------------------------------------------------
+
+void ShotList::Append(TShot* shot)
+{
+    if (!shot || Contains(shot))
+        return;
+    shot->Prev = Last;
+    shot->Next = nullptr;
+    if (Last)
+        Last->Next = shot;
+    else
+        First = shot;
+    Last = shot;
+    ++Count;
+}
+
+void ShotList::Remove(TShot* shot)
+{
+    if (!Contains(shot))
+        return;
+    if (shot->Prev)
+        shot->Prev->Next = shot->Next;
+    else
+        First = shot->Next;
+    if (shot->Next)
+        shot->Next->Prev = shot->Prev;
+    else
+        Last = shot->Prev;
+    shot->Prev = shot->Next = nullptr;
+    --Count;
+}
+
+bool ShotList::Contains(const TShot* shot) const
+{
+    for (const TShot* s = First; s; s = s->Next)
+        if (s == shot)
+            return true;
+    return false;
+}
+
+// ---- set-up ------------------------------------------------------------------------------------------------
+
+TWeapon::TWeapon() { Kind = NodeKind::Weapon; }
+
+TWeapon::~TWeapon()
+{
+    while (Shots.First) {
+        TShot* s = Shots.First;
+        Shots.Remove(s);
+        s->Ship = nullptr;
+        s->Weapon = nullptr;
+    }
+    if (Scene && Scene->FollowedWeapon == this)
+        Scene->FollowedWeapon = nullptr;
+}
+
+int32_t TWeapon::WeaponKind() const
+{
+    const UDeviceType* type = Type();
+    return type ? type->Weapon.End.A : 0;
+}
+
+bool TWeapon::IsLauncher() const
+{
+    const int32_t k = WeaponKind();
+    return k == ShotKind::EndBoarding || k == ShotKind::EndFighter || k == ShotKind::EndDrain ||
+           k == ShotKind::EndStation;
+}
+
+bool TWeapon::Init(TShip* ship, UDevice* device)
+{
+    if (!TDevice::Init(ship, device))
+        return false;
+    Kind = NodeKind::Weapon;
+    const UDeviceType* type = Type();
+    if (!type)
+        return false;
+    const WeaponFields& w = type->Weapon;
+    if (IsLauncher())
+        LauncherIndex = ++ship->SquadronIndex;
+    const float period = TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f;
+    const bool fast = w.Charge > 0.0f && type->EnergyIn / w.Charge * period < 1.0f;
+    ReliableLaunch = !(WeaponKind() == ShotKind::EndDirect && w.Travel.A != ShotKind::TravelMecha &&
+                       w.Travel.A != ShotKind::TravelCraft && fast);
+    ReplicateLaunch = !(ship->UShipPtr && ship->UShipPtr->Behaviour == 3 && !ReliableLaunch);
+    SimulateHere = !(NetIsClient() && ReplicateLaunch);
+    ContFire = type->Crisis == 0.0f && w.Blinder == 0.0f;
+    // A weapon that cannot charge or reach anything is kept but never fires; say so once.
+    if (!IsLauncher() && WeaponKind() != ShotKind::EndScanner &&
+        (!(type->EnergyIn >= 0.0f) || !(w.Charge > 0.0f) ||
+         (w.Travel.A == ShotKind::TravelBeam && !(w.Travel.B > 0.0f)) ||
+         ((w.Travel.A == ShotKind::TravelProjectile || w.Travel.A == ShotKind::TravelRam) && !(w.Travel.B > 0.0f))))
+        LogPrint("TWeapon::Init: device type %s has no usable charge, range or speed; it never fires\n", type->Key);
+    return true;
+}
+
+// ---- switching and targets ------------------------------------------------------------------------------
+
+bool TWeapon::SetActive(bool on, bool request)
+{
+    if (IsLauncher())
+        return false;
+    if (!on && NetApplies(request)) {
+        EnergyStored = 0.0f;
+        EngagedTarget = nullptr;
+        Target = nullptr;
+    }
+    const bool done = TDevice::SetActive(on, request);
+    if (done) {
+        DeactOnFire = 0;
+        const UDeviceType* type = Type();
+        if (on && type && type->Weapon.Purpose[5])
+            EnergyStored = RandUnit() * type->EnergyIn;
+    }
+    return done;
+}
+
+void TWeapon::SetTarget(cScriptObject* object, bool request)
+{
+    if (NetApplies(request)) {
+        if (object == Target && object == EngagedTarget)
+            return;
+        if (!IsLauncher() && object && !IsActive())
+            return;
+        EngagedTarget = Target = object;
+    }
+    TacticalMessage(3090, this).Object(object).Replicate(request);
+}
+
+int32_t TWeapon::Ammo() const { return UDev ? UDev->Count : 0; }
+
+void TWeapon::SetAmmo(int32_t count)
+{
+    if (UDev)
+        UDev->Count = std::max(0, count);
+}
+
+int32_t TWeapon::GetAmmoCount() const
+{
+    int32_t n = Ammo();
+    for (const TShot* s = Shots.First; s; s = s->Next)
+        if (Scene && Scene->Dying)
+            n += int32_t(s->Count);
+    return n;
+}
+
+float TWeapon::Charge(float amount)
+{
+    const UDeviceType* type = Type();
+    if (!type || !(amount > 0.0f) || !std::isfinite(amount))
+        return 0.0f;
+    const float room = std::max(0.0f, type->EnergyIn - EnergyStored);
+    const float taken = std::min(room, amount);
+    EnergyStored += taken;
+    return taken;
+}
+
+// ---- firing ------------------------------------------------------------------------------------------------
+
+void TWeapon::Fire(int32_t count)
+{
+    const UDeviceType* type = Type();
+    if (!type || !Ship || !Scene || IsLauncher())
+        return;
+    if (Ship->Cloaking > 0.0f)
+        return;
+    if (WeaponKind() == ShotKind::EndScanner)
+        return;
+    TShip* target = EngagedTarget ? EngagedTarget->AsShip() : nullptr;
+    if (!target)
+        return;
+    RangeClass = Ship->UShipPtr && Ship->UShipPtr->Distant ? 3 : Ship->RangeCategoryTo(target);
+    const int32_t shots = count * std::max(1, type->Weapon.GroupFire);
+    TShotPool* pool = ShotPoolOf(Scene);
+    if (!pool)
+        return;
+    for (int32_t i = 0; i < shots && Ammo() > 0; ++i) {
+        TShot* shot = pool->Get();
+        if (!shot->Launch(this)) {
+            pool->Put(shot);
+            return;
+        }
+    }
+    if (!ContFire || DeactOnFire)
+        SetActive(false, false);
+    if (Scene->ScriptEvents && FiredEvent) {
+        ScriptArgs args;
+        args.SetVar("location", cScriptObject::IdValue(this));
+        RaiseShipEvent(Ship, &args, "Fired", Ship->RaceIndex(), nullptr);
+    }
+}
+
+TShip* TWeapon::ChoosePointDefenceTarget() const
+{
+    const UDeviceType* type = Type();
+    if (!type || !Scene || !Ship)
+        return nullptr;
+    TShip* best = nullptr;
+    float bestScore = 0.0f;
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+        if (s == Ship || !s->CarrierShot || s->Ufo || !s->SObject::Enabled || s->State.Condition >= 2 ||
+            s->State.Docking != 0 || s->State.Launching || !Ship->IsEnemyOf(s))
+            continue;
+        const int32_t kind = s->CraftKind;
+        const int32_t bit = kind == 3 ? 4 : kind == 5 ? 1 : kind == 6 ? 8 : 2;
+        if (!(Ship->FlakTargets & bit))
+            continue;
+        const float d = Vec3Distance(Ship->Position(), s->Position());
+        if (d > type->Weapon.AutoDistance)
+            continue;
+        const float score = d + (kind == 6 ? 20000.0f : kind == 3 ? 0.0f : 10000.0f);
+        if (!best || score < bestScore) {
+            best = s;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void TWeapon::Update(float dt)
+{
+    if (!Ship || !Ship->SObject::Enabled)
+        return;
+    // The engaged target: a ship of another race only once the ship's race has detected it.
+    TShip* targetShip = Target ? Target->AsShip() : nullptr;
+    const int32_t race = Ship->RaceIndex();
+    if (race >= 0 && (!targetShip || targetShip->RaceIndex() == race || targetShip->Detected[race]))
+        EngagedTarget = Target;
+    else
+        EngagedTarget = nullptr;
+    if (IsLauncher())
+        return;
+    TDevice::Update(dt);
+    if (Ship->State.Condition >= 1 || Condition > 0)
+        return;
+    if (Ammo() <= 0 && IsActive())
+        SetActive(false, false);
+    if (Suspend > 0.0f) {
+        Suspend -= dt;
+        return;
+    }
+    if (!Scene || !Scene->EnergyTick)
+        return;
+    const UDeviceType* type = Type();
+    if (!type)
+        return;
+    if (type->Weapon.Purpose[5]) {
+        if (IsActive() && race >= 0 && Ship->State.Docking == 0) {
+            if (Ship->CarrierShot)
+                Target = nullptr;
+            else
+                Target = ChoosePointDefenceTarget();
+            EngagedTarget = Target;
+        }
+    } else if (SimulateHere && type->Weapon.AutoDistance > 0.0f) {
+        // Follow the ship's attack run: the first closing rule of mode 2 on a ship of another race.
+        const ClosingRule* rule = Ship->State.ClosingCount > 0 ? &Ship->State.Closings[0] : nullptr;
+        TShip* run = rule && rule->Mode == 2 ? rule->Ship : nullptr;
+        if (run && !run->CarrierShot && run->RaceIndex() >= 0 && run->RaceIndex() != race) {
+            float range = type->Weapon.AutoDistance;
+            if (run->IsLarge && TheUniverse)
+                range = TheUniverse->Cats.Ranges[2].Upper;
+            if (Vec3Distance(Ship->Position(), run->Position()) <= range) {
+                SetActive(true, false);
+                Target = EngagedTarget = run;
+            } else {
+                SetActive(false, false);
+            }
+        } else {
+            SetActive(false, false);
+        }
+    }
+    if (SimulateHere && IsActive() && EngagedTarget && EnergyStored >= type->EnergyIn && type->EnergyIn >= 0.0f &&
+        type->Weapon.Charge > 0.0f)
+        Fire(1);
+}
+
+// ---- script properties and saved keywords ---------------------------------------------------------------
+
+bool TWeapon::GetProperty(const char* name, float& value)
+{
+    const UDeviceType* type = Type();
+    if (Is(name, "weapon")) {
+        value = 1.0f;
+    } else if (Is(name, "docktype")) {
+        value = IsLauncher() ? 1.0f : 0.0f;
+    } else if (Is(name, "contfire")) {
+        value = ContFire;
+    } else if (Is(name, "ammo")) {
+        value = float(Ammo());
+    } else if (Is(name, "count")) {
+        value = float(GetAmmoCount());
+    } else if (Is(name, "mode")) {
+        value = float(Mode);
+    } else if (Is(name, "target")) {
+        value = cScriptObject::IdValue(Target);
+    } else if (Is(name, "hullvalue")) {
+        value = type && type->Weapon.Purpose[2] ? 1.0f : 0.0f;
+    } else if (Is(name, "devicevalue")) {
+        value = type && type->Weapon.Purpose[3] ? 1.0f : 0.0f;
+    } else if (Is(name, "shieldvalue")) {
+        value = type && type->Weapon.Purpose[1] ? 1.0f : 0.0f;
+    } else {
+        return TDevice::GetProperty(name, value);
+    }
+    return true;
+}
+
+bool TWeapon::SetProperty(const char* name, float value)
+{
+    if (Is(name, "contfire")) {
+        ContFire = value != 0.0f;
+    } else if (Is(name, "mode")) {
+        Mode = int32_t(value);
+    } else if (Is(name, "target")) {
+        cScriptObject* object = cScriptObject::FromValue(value);
+        if (object) {
+            float isShip = 0.0f;
+            if (!object->GetVar("ship", isShip) || isShip == 0.0f)
+                return true;
+        }
+        SetTarget(object, false);
+    } else {
+        return TDevice::SetProperty(name, value);
+    }
+    return true;
+}
+
+bool TWeapon::ReadState(InFile& in, const char* keyword)
+{
+    if (Is(keyword, "ContFire")) {
+        ContFire = in.ReadInt() != 0;
+    } else if (Is(keyword, "DeactOnFire")) {
+        DeactOnFire = in.ReadInt() != 0;
+    } else if (Is(keyword, "FiredEvent")) {
+        FiredEvent = in.ReadInt() != 0;
+    } else if (Is(keyword, "EnergyStored")) {
+        const float v = in.ReadFloat();
+        EnergyStored = std::isfinite(v) ? std::max(0.0f, v) : 0.0f;
+    } else if (Is(keyword, "Mode")) {
+        Mode = in.ReadInt();
+    } else if (Is(keyword, "Target")) {
+        Target = cScriptObject::FromId(uint32_t(in.ReadInt()));
+    } else if (Is(keyword, "__Target")) {
+        EngagedTarget = cScriptObject::FromId(uint32_t(in.ReadInt()));
+    } else if (Is(keyword, "Suspend")) {
+        const float v = in.ReadFloat();
+        Suspend = std::isfinite(v) ? v : 0.0f;
+    } else if (Is(keyword, "Precision")) {
+        Precision = in.ReadFloat();
+        HasPrecision = 1;
+    } else {
+        return TDevice::ReadState(in, keyword);
+    }
+    return true;
+}
+
+void TWeapon::WriteState(OutFile& out, const char* indent)
+{
+    TDevice::WriteState(out, indent);
+    out.Printf("\n");
+    out.Printf("%sContFire %u\n", indent, unsigned(ContFire));
+    out.Printf("%sDeactOnFire %u\n", indent, unsigned(DeactOnFire));
+    out.Printf("%sFiredEvent %u\n", indent, unsigned(FiredEvent));
+    out.Printf("%sEnergyStored %G\n", indent, double(EnergyStored));
+    out.Printf("%sMode %u\n", indent, unsigned(Mode));
+    out.Printf("%sTarget 0x%08X\n", indent, Target ? Target->Id() : 0u);
+    out.Printf("%s__Target 0x%08X\n", indent, EngagedTarget ? EngagedTarget->Id() : 0u);
+    out.Printf("%sSuspend %G\n", indent, double(Suspend));
+    if (HasPrecision)
+        out.Printf("%sPrecision %G\n", indent, double(Precision));
+}

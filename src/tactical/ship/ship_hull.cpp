@@ -1,0 +1,203 @@
+// How a ship leaves the battle through damage: the hull step of each energy tick (regeneration,
+// evacuation, disabling, the destruction test, the hull warnings), the explosion and the wreck step
+// that ends with the blast and the ship's deletion; and the ship's per-frame combat work.
+#include <algorithm>
+#include <cmath>
+
+#include "basic/math/random.h"
+#include "engine/fx/sefx.h"
+#include "script/core/script.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/services/warning_sink.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool SinglePlay() { return !NetIsClient() && !NetIsServer(); }
+
+void RaiseEvent(TShip* ship, const char* name)
+{
+    if (!ship->Scene || !ship->Scene->ScriptEvents)
+        return;
+    ScriptArgs args;
+    RaiseShipEvent(ship, &args, name, -1, nullptr);
+}
+
+}  // namespace
+
+void TShip::UpdateCombat(float dt)
+{
+    if (!Scene || !UShipPtr)
+        return;
+    if (State.Condition >= 2) {
+        UpdateWreck(dt);
+        return;
+    }
+    if (!Scene->EnergyTick)
+        return;
+    UpdateShieldState();
+    UpdateHull();
+    if (State.Condition >= 2)
+        return;
+    UpdateRepair();
+    UpdateIonizing();
+    UpdateRadiation();
+}
+
+void TShip::UpdateHull()
+{
+    const UShipClass* cls = Class();
+    if (!cls || !UShipPtr || !(cls->HPmax > 0.0f))
+        return;
+    // 1. Regeneration.
+    if (UShipPtr->Behaviour == 0 && cls->HPregen > 0.0f)
+        SetDamage(UShipPtr->HullDamage - cls->HPregen);
+    // 2.
+    const float previous = State.Damage;
+    State.Damage = UShipPtr->HullDamage / cls->HPmax;
+    const int32_t level = std::clamp(CrewLevel, 1, 4);
+    const float evacLimit = TheUniverse ? TheUniverse->Crew.EvacDamageLimit[level] : 1.0f;
+    // 3. Evacuation.
+    if (RaceIndex() >= 0 && !cls->NoCrew && UShipPtr->Behaviour == 0 && evacLimit > 0.0f &&
+        State.Damage >= evacLimit && State.Damage < 1.0f)
+        Evacuate(nullptr);
+    // 4. Disabling in single play.
+    if (SinglePlay() && IsPhysical && !MainShip && State.Damage >= 0.9f && State.Damage < 1.0f &&
+        State.Condition == 0) {
+        if (RaceIndex() >= 0 && UShipPtr->Behaviour == 0)
+            Evacuate(nullptr);
+        SetBehaviour(2);
+        State.Condition = 1;
+    }
+    // 5.
+    if (UShipPtr->Behaviour == 2 && State.Condition == 0)
+        State.Condition = 1;
+    // 6. Destruction.
+    const bool absorbedOut = cls->Absorb > 0.0f && Energy.ReserveTotal == 0.0f;
+    if ((State.Damage >= 1.0f || absorbedOut) && State.Condition < 2) {
+        // A class without a final effect does not explode (asteroids, beacons); it stays as it is.
+        if (cls->FinalEfx.Id != 0 && !NetIsClient())
+            StartExplosion(-1.0f);
+    }
+    // 7. The hull's support demand.
+    if (TheUniverse) {
+        const float minLimit = TheUniverse->EnergySystem.MinHullDamageLimit;
+        const float span = 0.9f - minLimit;
+        const float f = span > 0.0f ? std::clamp((State.Damage - minLimit) / span, 0.0f, 1.0f) : 0.0f;
+        Energy.HullSupportDemand = UShipPtr->SupportIn + (cls->SupportOutput - UShipPtr->SupportIn) * f;
+    }
+    // 8. Hull warnings.
+    if (IsPlayerRace() && State.Condition < 2 && evacLimit > 0.0f) {
+        float threshold = 0.0f;
+        if (State.Damage >= 0.8f * evacLimit) {
+            RaiseShipWarning(this, 14);
+            threshold = 0.8f * evacLimit;
+        } else if (State.Damage >= 0.5f * evacLimit) {
+            RaiseShipWarning(this, 13);
+            threshold = 0.5f * evacLimit;
+        }
+        if (threshold > 0.0f && threshold > previous)
+            StartAlarmEffect(10.0f);
+    }
+}
+
+void TShip::Evacuate(TShip* rescue)
+{
+    (void)rescue;
+    if (!SinglePlay() || RaceIndex() < 0 || !UShipPtr || UShipPtr->Behaviour == 2)
+        return;
+    ReleaseOrderAndUnit();
+    SetBehaviour(2);
+    RaiseEvent(this, "FatalDamaged");
+    UShipPtr->Destroyed = 1;
+}
+
+void TShip::StartExplosion(float duration)
+{
+    if (!UShipPtr || State.Condition >= 2)
+        return;
+    RaiseEvent(this, "Exploding");
+    UShipPtr->Destroyed = 1;
+    if (AlarmEffect) {
+        SObject::Release(AlarmEffect);
+        AlarmEffect = nullptr;
+    }
+    if (IsPhysical)
+        SetDrifting(true);
+    // A station's main body takes its modules along.
+    if (Scene)
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->MainShip == this)
+                s->StartExplosion(-1.0f);
+    if (duration < 0.0f) {
+        const UShipClass* cls = Class();
+        duration = IsPhysical && cls ? (0.7f + 0.6f * RandUnit()) * cls->FinalTime : 0.0f;
+    }
+    if (!std::isfinite(duration))
+        duration = 0.0f;
+    ReleaseOrderAndUnit();
+    if (CarrierShot)
+        CarrierShot->Count = 0;
+    CanBeTargeted = CanBeSelected = CanBePicked = 0;
+    State.Condition = 2;
+    DelUShip = 1;
+    FinalDur = duration;
+    FinalTime = 0.0f;
+    Destroyed = 1;
+    // Nothing aims at a ship that is going.
+    if (Scene)
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                if (auto* w = d->AsWeapon())
+                    if (w->Target == this || w->EngagedTarget == this)
+                        w->SetTarget(nullptr, false);
+    TacticalMessage(1190, this).F32(duration).ServerSend();
+}
+
+bool TShip::UpdateWreck(float dt)
+{
+    const UShipClass* cls = Class();
+    if (!cls || !Scene)
+        return false;
+    FinalTime += dt;
+    if (FinalTime < FinalDur) {
+        if (cls->ImpactEfx.Id != 0 && Scene->Owner) {
+            ExplTime -= dt;
+            if (ExplTime <= 0.0f) {
+                ExplTime = 0.2f + 0.2f * RandUnit();
+                const Vec3 at = RandomHullPoint();
+                const float size = (FinalDur > 0.0f ? Radius() / FinalDur : 0.0f) * (2.5f + 1.5f * RandUnit()) *
+                                   cls->ImpactEfx.Param * FinalTime / 600.0f;
+                if (SEfx* fx = Scene->AddEffect(cls->ImpactEfx.Id, size, &at, nullptr)) {
+                    std::copy(CivColors[0], CivColors[0] + 4, fx->TintA);
+                    std::copy(CivColors[1], CivColors[1] + 4, fx->TintB);
+                    fx->Velocity = Velocity + (Scene->Hub ? HubPullVec * 2.0f : Vec3{});
+                }
+            }
+        }
+        return false;
+    }
+    if (MarkedForDeletion)
+        return true;
+    // The blast.
+    if (TShotPool* pool = ShotPoolOf(Scene)) {
+        TShot* blast = pool->Get();
+        if (!blast->InitShipExplosion(this))
+            pool->Put(blast);
+    }
+    DelEvent = 5;
+    DelUShip = 1;
+    if (Scene->ScriptEvents && Class() && Class()->Id != 0) {
+        ScriptArgs args;
+        RaiseShipEvent(this, &args, "Exploded", -1, nullptr);
+    }
+    MarkedForDeletion = 1;
+    return true;
+}
