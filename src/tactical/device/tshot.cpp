@@ -138,9 +138,9 @@ void ShotsForget(TScene* scene, cScriptObject* object)
     if (!scene || !scene->Shots || !object)
         return;
     for (TShot* s : scene->Shots->Live)
-        s->Forget(object->AsShip() ? static_cast<const void*>(object->AsShip())
-                                   : object->AsDevice() ? static_cast<const void*>(object->AsDevice())
-                                                        : static_cast<const void*>(object));
+        s->Forget(object->AsShip()     ? static_cast<const void*>(object->AsShip())
+                  : object->AsDevice() ? static_cast<const void*>(object->AsDevice())
+                                       : static_cast<const void*>(object));
 }
 
 // ---- the node ---------------------------------------------------------------------------------------------------
@@ -353,7 +353,8 @@ bool TShot::Launch(TWeapon* weapon)
         return false;
     // 3. The line of fire.
     if (ship->GoRound && !ship->CarrierShot && Target &&
-        (Travel.A == ShotKind::TravelBeam || Travel.A == ShotKind::TravelProjectile || Travel.A == ShotKind::TravelRam)) {
+        (Travel.A == ShotKind::TravelBeam || Travel.A == ShotKind::TravelProjectile ||
+         Travel.A == ShotKind::TravelRam)) {
         const Vec3 from = ship->Position();
         const Vec3 to = Target->Position();
         PickVolume* volume = nullptr;
@@ -743,8 +744,8 @@ bool TShot::Arrive()
         return true;
     PhaseTime = 0.0f;
     const int32_t kind = WEnd.A;
-    const Vec3 flight = Travel.A == ShotKind::TravelProjectile && !Vec3IsZero(WVelocity) ? Vec3Normalize(WVelocity)
-                                                                                         : GetDirection();
+    const Vec3 flight =
+        Travel.A == ShotKind::TravelProjectile && !Vec3IsZero(WVelocity) ? Vec3Normalize(WVelocity) : GetDirection();
     const Vec3 aim = GetTargetPos();
     // 1. The end effect.
     if (WEnd.C != 0 && Travel.A != ShotKind::TravelMecha && SceneOf->Owner) {

@@ -147,8 +147,8 @@ void TShip::UpdateShieldState()
     const UDeviceType* type = ShieldDevice->Type();
     int32_t n = 0;
     // 4. The shield can be up.
-    const bool still = Vec3IsZero(Velocity) || !ShieldGrid || !(ShieldGrid->ShieldRadius > 0.0f) ||
-                       ShieldGrid->Collapse >= 1.0f;
+    const bool still =
+        Vec3IsZero(Velocity) || !ShieldGrid || !(ShieldGrid->ShieldRadius > 0.0f) || ShieldGrid->Collapse >= 1.0f;
     if (!EnclosingShieldShip && udev && udev->Active && !ShieldCollapsed && LongRangeProgress <= 0.0f && still &&
         type) {
         for (int32_t c = 1; c <= 5; ++c) {

@@ -32,9 +32,9 @@ bool Finite(float v) { return std::isfinite(v); }
 // The shot's values that become damage must be numbers; a shot with one that is not is refused.
 bool ShotValuesFinite(const TShot* shot)
 {
-    const float values[] = {shot->DamageShield, shot->PenetrateShield, shot->DamageHull,   shot->MaxHullDam,
-                            shot->DamageEnergy, shot->DamageDevice,    shot->IonizeDevice, shot->CrisisOut,
-                            shot->ReserveConsOut, shot->DamBonus,      shot->DamFact};
+    const float values[] = {shot->DamageShield,   shot->PenetrateShield, shot->DamageHull,   shot->MaxHullDam,
+                            shot->DamageEnergy,   shot->DamageDevice,    shot->IonizeDevice, shot->CrisisOut,
+                            shot->ReserveConsOut, shot->DamBonus,        shot->DamFact};
     for (float v : values)
         if (!Finite(v)) {
             LogPrint("TShip: a hit with a damage value that is not a number is ignored\n");
@@ -255,8 +255,7 @@ void AreaDamage(TScene* scene, TShot* shot)
         if (shot->DamFact < 0.1f)
             continue;
         TShip* encl = s->EnclosingShieldShip;
-        if (encl && encl->ShieldRadius() > 0.0f &&
-            Vec3Distance(p, encl->Position()) > encl->ShieldRadius()) {
+        if (encl && encl->ShieldRadius() > 0.0f && Vec3Distance(p, encl->Position()) > encl->ShieldRadius()) {
             if (encl->AIUnitIndex > 0 && encl->AIUnitIndex < AIUnitCount)
                 shot->DamFact *= through[encl->AIUnitIndex];
             else if (encl == ownShielder)

@@ -65,8 +65,8 @@ void TShip::UpdateHull()
     const int32_t level = std::clamp(CrewLevel, 1, 4);
     const float evacLimit = TheUniverse ? TheUniverse->Crew.EvacDamageLimit[level] : 1.0f;
     // 3. Evacuation.
-    if (RaceIndex() >= 0 && !cls->NoCrew && UShipPtr->Behaviour == 0 && evacLimit > 0.0f &&
-        State.Damage >= evacLimit && State.Damage < 1.0f)
+    if (RaceIndex() >= 0 && !cls->NoCrew && UShipPtr->Behaviour == 0 && evacLimit > 0.0f && State.Damage >= evacLimit &&
+        State.Damage < 1.0f)
         Evacuate(nullptr);
     // 4. Disabling in single play.
     if (SinglePlay() && IsPhysical && !MainShip && State.Damage >= 0.9f && State.Damage < 1.0f &&

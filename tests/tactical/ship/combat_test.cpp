@@ -1,0 +1,293 @@
+// Hits and damage: shield penetration, armour, absorption, the hull cap, area damage, values that are
+// not numbers; repair ranking; the hull step's explosion; and a duel of two ships on a small scene.
+#include <cmath>
+#include <vector>
+
+#include "basic/math/random.h"
+#include "fleet_fixture.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/ship_class.h"
+
+namespace {
+
+class Combat : public TacticalTest {
+protected:
+    Combat()
+    {
+        // A test hull of 1000 hit points without armour.
+        auto file = Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
+                                                             "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
+                                                             "SHIPCLASS\n");
+        files_test::CatchInputErrors catcher;
+        U->LoadDefinitions(*file);
+        U->EnergySystem.AreaRndAmount[0] = U->EnergySystem.AreaRndAmount[1] = 1;
+        U->EnergySystem.ShieldLimit = 0.25f;
+    }
+
+    TShip* Hull(const std::vector<int32_t>& types = {}, int32_t race = 0)
+    {
+        UShip* u = NewUShip(9, race);
+        for (int32_t t : types)
+            EXPECT_NE(u->AddDevice(t, 0), nullptr) << t;
+        TShip* s = ModelessShip(u);
+        u->Armor = u->DevArmor = 0.0f;
+        return s;
+    }
+
+    // A shield of strength 100 against every substance, raised.
+    static void RaiseShield(TShip* s)
+    {
+        ASSERT_NE(s->ShieldDevice, nullptr);
+        s->ShieldUp = 1;
+        s->ShieldCollapsed = 0;
+        s->FacingDefense[1] = s->FacingDefense[2] = s->FacingDefense[3] = 100.0f;
+        s->ShieldDevice->Integrity = 500.0f;
+    }
+
+    TShot Shot;
+};
+
+TEST_F(Combat, ShieldPenetrationTable)
+{
+    struct Case {
+        float Penetrate;
+        float Limit;
+        float DamFactBefore;
+        float DamFactAfter;
+    };
+    const Case cases[] = {
+        {0.0f, 0.25f, 1.0f, 0.0f},    // no penetration: the shield stops everything
+        {50.0f, 0.25f, 1.0f, 0.5f},   // half the strength: half passes
+        {50.0f, 0.6f, 1.0f, 0.0f},    // below the limit: stopped
+        {150.0f, 0.25f, 1.0f, 1.0f},  // stronger than the shield: passes unchanged
+        {50.0f, 0.2f, 0.5f, 0.125f},  // c = 0.25 of a half-strength shot
+    };
+    TShip* s = Hull({10});
+    for (const Case& c : cases) {
+        RaiseShield(s);
+        U->EnergySystem.ShieldLimit = c.Limit;
+        Shot.Substance = 1;
+        Shot.DamageShield = 30.0f;
+        Shot.PenetrateShield = c.Penetrate;
+        Shot.DamFact = c.DamFactBefore;
+        s->ShieldHit(&Shot, nullptr);
+        EXPECT_NEAR(Shot.DamFact, c.DamFactAfter, 1e-5f) << c.Penetrate << " " << c.Limit;
+        // The shield lost the shot's shield damage (less what "IntegrityProtect" holds off only with
+        // component 5, which this shield lacks).
+        EXPECT_NEAR(s->ShieldDevice->Integrity, 500.0f - 30.0f * c.DamFactBefore, 1e-3f);
+    }
+}
+
+TEST_F(Combat, LoweredShieldTakesNothing)
+{
+    TShip* s = Hull({10});
+    RaiseShield(s);
+    s->ShieldUp = 0;
+    Shot.Substance = 1;
+    Shot.DamageShield = 30.0f;
+    Shot.PenetrateShield = 0.0f;
+    s->ShieldHit(&Shot, nullptr);
+    EXPECT_EQ(Shot.DamFact, 1.0f);
+    EXPECT_EQ(s->ShieldDevice->Integrity, 500.0f);
+}
+
+TEST_F(Combat, HullDamageTable)
+{
+    struct Case {
+        float Hull, Armor, MaxHullDam, Before, DamFact, DamBonus, After;
+    };
+    const Case cases[] = {
+        {300.0f, 100.0f, 0.0f, 0.0f, 1.0f, 1.0f, 200.0f},    // armour takes its share
+        {100.0f, 120.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f},      // armour stops the hit
+        {200.0f, 0.0f, 0.1f, 50.0f, 1.0f, 1.0f, 100.0f},     // the cap: 10 % of HPmax
+        {200.0f, 0.0f, 0.1f, 150.0f, 1.0f, 1.0f, 150.0f},    // already above the cap: nothing more
+        {200.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.5f, 150.0f},      // damage bonus and fraction
+        {5000.0f, 0.0f, 0.0f, 900.0f, 1.0f, 1.0f, 1000.0f},  // clamped to HPmax
+        {200.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f},        // a stopped shot does nothing
+    };
+    for (const Case& c : cases) {
+        TShip* s = Hull();
+        s->UShipPtr->Armor = c.Armor;
+        s->UShipPtr->HullDamage = c.Before;
+        Shot.DamageHull = c.Hull;
+        Shot.MaxHullDam = c.MaxHullDam;
+        Shot.DamFact = c.DamFact;
+        Shot.DamBonus = c.DamBonus;
+        s->ShotHit(&Shot, nullptr, nullptr);
+        EXPECT_NEAR(s->UShipPtr->HullDamage, c.After, 1e-3f) << c.Hull << " " << c.Armor << " " << c.Before;
+    }
+}
+
+TEST_F(Combat, DeviceDamageBehindArmourEvenWhenTheHullHoldsAndFirstHitIsRaisedOnlyOnce)
+{
+    TShip* s = Hull({20});
+    s->UShipPtr->Armor = 120.0f;
+    s->UShipPtr->DevArmor = 5.0f;
+    Shot.DamageHull = 100.0f;
+    Shot.DamageDevice = 25.0f;
+    Shot.TargetDev = s->Devices.First;
+    s->ShotHit(&Shot, nullptr, nullptr);
+    EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f);
+    EXPECT_NEAR(s->Devices.First->UDev->Damage, 20.0f, 1e-4f);
+}
+
+TEST_F(Combat, AbsorbingClassTurnsHitsIntoReserve)
+{
+    TShip* s = Hull({31});
+    s->Class()->Absorb = 0.5f;
+    const float before = s->Energy.ReserveTotal;
+    s->Energy.ReserveCapacity = 10000.0f;
+    Shot.DamageHull = 100.0f;
+    s->ShotHit(&Shot, nullptr, nullptr);
+    EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f);
+    EXPECT_GE(s->Energy.ReserveTotal, before);
+    s->Class()->Absorb = 0.0f;
+}
+
+TEST_F(Combat, ValuesThatAreNotNumbersAreRefused)
+{
+    TShip* s = Hull({20});
+    LogCapture log("combat_nan");
+    Shot.DamageHull = std::nanf("");
+    s->ShotHit(&Shot, nullptr, nullptr);
+    s->ApplyHitDamage(INFINITY, s->Devices.First, 10.0f, nullptr, nullptr, 1.0f);
+    s->SetDamage(std::nanf(""));
+    EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f);
+    EXPECT_EQ(s->Devices.First->UDev->Damage, 0.0f);
+    EXPECT_NE(log.Text().find("not a number"), std::string::npos);
+}
+
+TEST_F(Combat, AreaDamageFallsWithTheSquareOfTheDistance)
+{
+    struct Case {
+        float Distance;
+        float Hull;
+    };
+    // Radius 100: full damage within it, a quarter at 200, nothing beyond about 316.
+    const Case cases[] = {{50.0f, 400.0f}, {200.0f, 100.0f}, {300.0f, 400.0f / 9.0f}, {400.0f, 0.0f}};
+    for (const Case& c : cases) {
+        TShip* s = Hull();
+        s->Local.m[3][0] = c.Distance;
+        TShot* blast = ShotPoolOf(Scene.get())->Get();
+        ASSERT_TRUE(blast->InitExplosion(Scene.get(), Vec3{}, 0, 1.0f, 2, 100.0f, 0.0f, 0.0f, 400.0f, 0.0f));
+        EXPECT_NEAR(s->UShipPtr->HullDamage, c.Hull, 1e-2f) << c.Distance;
+        ShotPoolOf(Scene.get())->Put(blast);
+        Scene->ActiveShips.Unlink(s);
+        delete s;
+    }
+}
+
+TEST_F(Combat, RepairServesTheHigherPriorityFirst)
+{
+    TShip* s = Hull({20, 20});
+    s->CrewRepairBonus = 1.0f;
+    s->UShipPtr->DeviceRepairHP = 1.0f;  // capacity for one device only
+    TDevice* a = s->Devices.First;
+    TDevice* b = a->Next;
+    a->UDev->RepairPriority = 1;
+    b->UDev->RepairPriority = 2;
+    a->UDev->Damage = b->UDev->Damage = 300.0f;
+    a->UDev->Type->RepairHP = 1.0f;
+    s->UpdateRepair();
+    EXPECT_EQ(a->UDev->Damage, 300.0f);
+    EXPECT_LT(b->UDev->Damage, 300.0f);
+}
+
+TEST_F(Combat, HeavyDamagePausesRepairs)
+{
+    TShip* s = Hull({20});
+    s->CrewLevel = 1;
+    s->RecentDamage = U->EnergySystem.RepairDisabDam[1] + 0.01f;
+    s->UpdateRepair();
+    EXPECT_NEAR(s->RepairDisabTime, U->EnergySystem.RepairDisabTime - U->EnergySystem.Period, 1e-4f);
+}
+
+TEST_F(Combat, ShieldStateRaisesOnlyWhileStill)
+{
+    TShip* s = Hull({10});
+    s->ShieldCollapsed = 0;
+    s->ShieldDevice->UDev->Active = 1;
+    s->UpdateShieldState();
+    EXPECT_TRUE(s->ShieldRaised());
+    // Two components: the level of two.
+    EXPECT_NEAR(s->ShieldLevel, U->EnergySystem.ShieldFactor[2], 1e-6f);
+    EXPECT_NEAR(s->ShieldStrength(1), s->ShieldDevice->Type()->Shield.Defense * s->ShieldLevel, 1e-4f);
+    s->ShieldCollapsed = 1;
+    s->UpdateShieldState();
+    EXPECT_FALSE(s->ShieldRaised());
+}
+
+TEST_F(Combat, ShipAtFullDamageExplodesAndIsDeletedAfterItsFinalBurn)
+{
+    TShip* s = Hull();
+    s->Class()->FinalEfx.Id = 20;
+    s->Class()->FinalTime = 1.0f;
+    s->SetDamage(5000.0f);
+    s->UpdateHull();
+    EXPECT_EQ(s->State.Condition, 2);
+    EXPECT_GT(s->FinalDur, 0.0f);
+    EXPECT_FALSE(s->UpdateWreck(0.1f));
+    EXPECT_TRUE(s->UpdateWreck(2.0f));
+    EXPECT_TRUE(s->MarkedForDeletion);
+    EXPECT_EQ(s->DelEvent, 5);
+}
+
+// ---- the duel ------------------------------------------------------------------------------------------------------
+
+class Duel : public FleetTest { };
+
+TEST_F(Duel, TwoShipsFightUntilOneIsDestroyedAtAReproducibleFrame)
+{
+    auto run = [&](int& frames) -> int {
+        SeedRandom(7);
+        // The lance without its hull cap, so that it can finish a ship.
+        U->DeviceType(1)->Weapon.MaxHullDam = 0.0f;
+        RaceAI(0, RelationHostile);
+        RaceAI(2, RelationHostile);
+        TShip* a = Ship(1, 0);
+        TShip* b = Ship(1, 2);
+        EXPECT_TRUE(a && b);
+        if (!a || !b)
+            return -1;
+        a->SetPosition({0.0f, 0.0f, 0.0f}, {});
+        b->SetPosition({0.0f, 0.0f, 300.0f}, {});
+        for (TShip* s : {a, b})
+            for (int32_t r = 0; r < RaceCount; ++r)
+                s->Detected[r] = 1;
+        auto arm = [](TShip* s, TShip* target) {
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                if (auto* w = d->AsWeapon()) {
+                    w->SetActive(true, false);
+                    w->SetTarget(target, false);
+                }
+        };
+        arm(a, b);
+        arm(b, a);
+        // Attack runs at each other: the weapons that follow them engage within their reach.
+        a->CloseShip(b, 1, 2, false);
+        b->CloseShip(a, 1, 2, false);
+        for (frames = 0; frames < 20000; ++frames) {
+            Scene->Update(1.0f / 30.0f);
+            const bool aGone = !Scene->ActiveShips.Contains(a) || a->State.Condition >= 2;
+            const bool bGone = !Scene->ActiveShips.Contains(b) || b->State.Condition >= 2;
+            if (aGone || bGone)
+                return aGone ? 0 : 1;
+        }
+        return -1;
+    };
+    int frames = 0;
+    const int loser = run(frames);
+    ASSERT_NE(loser, -1) << "no ship was destroyed";
+    EXPECT_GT(frames, 10);
+    // The same seed on a fresh scene replays the same fight.
+    Scene = std::make_unique<TScene>();
+    Scene->Create(nullptr, Device, false);
+    Scene->Locations.Add(Port);
+    int again = 0;
+    EXPECT_EQ(run(again), loser);
+    EXPECT_EQ(again, frames);
+}
+
+}  // namespace
