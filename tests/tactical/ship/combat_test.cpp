@@ -17,9 +17,10 @@ protected:
     Combat()
     {
         // A test hull of 1000 hit points without armour.
-        auto file = Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
-                                                             "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
-                                                             "SHIPCLASS\n");
+        auto file =
+            Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
+                                                     "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
+                                                     "SHIPCLASS\n");
         files_test::CatchInputErrors catcher;
         U->LoadDefinitions(*file);
         U->EnergySystem.AreaRndAmount[0] = U->EnergySystem.AreaRndAmount[1] = 1;
@@ -58,9 +59,9 @@ TEST_F(Combat, ShieldPenetrationTable)
         float DamFactAfter;
     };
     const Case cases[] = {
-        {0.0f, 0.25f, 1.0f, 0.0f},    // no penetration: the shield stops everything
-        {50.0f, 0.25f, 1.0f, 0.5f},   // half the strength: half passes
-        {50.0f, 0.6f, 1.0f, 0.0f},    // below the limit: stopped
+        {0.0f, 0.25f, 1.0f, 0.0f},  // no penetration: the shield stops everything
+        {50.0f, 0.25f, 1.0f, 0.5f},  // half the strength: half passes
+        {50.0f, 0.6f, 1.0f, 0.0f},  // below the limit: stopped
         {150.0f, 0.25f, 1.0f, 1.0f},  // stronger than the shield: passes unchanged
         {50.0f, 0.2f, 0.5f, 0.125f},  // c = 0.25 of a half-strength shot
     };
@@ -99,13 +100,13 @@ TEST_F(Combat, HullDamageTable)
         float Hull, Armor, MaxHullDam, Before, DamFact, DamBonus, After;
     };
     const Case cases[] = {
-        {300.0f, 100.0f, 0.0f, 0.0f, 1.0f, 1.0f, 200.0f},    // armour takes its share
-        {100.0f, 120.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f},      // armour stops the hit
-        {200.0f, 0.0f, 0.1f, 50.0f, 1.0f, 1.0f, 100.0f},     // the cap: 10 % of HPmax
-        {200.0f, 0.0f, 0.1f, 150.0f, 1.0f, 1.0f, 150.0f},    // already above the cap: nothing more
-        {200.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.5f, 150.0f},      // damage bonus and fraction
+        {300.0f, 100.0f, 0.0f, 0.0f, 1.0f, 1.0f, 200.0f},  // armour takes its share
+        {100.0f, 120.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f},  // armour stops the hit
+        {200.0f, 0.0f, 0.1f, 50.0f, 1.0f, 1.0f, 100.0f},  // the cap: 10 % of HPmax
+        {200.0f, 0.0f, 0.1f, 150.0f, 1.0f, 1.0f, 150.0f},  // already above the cap: nothing more
+        {200.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.5f, 150.0f},  // damage bonus and fraction
         {5000.0f, 0.0f, 0.0f, 900.0f, 1.0f, 1.0f, 1000.0f},  // clamped to HPmax
-        {200.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f},        // a stopped shot does nothing
+        {200.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f},  // a stopped shot does nothing
     };
     for (const Case& c : cases) {
         TShip* s = Hull();
