@@ -103,6 +103,8 @@ bool TDevice::Init(TShip* ship, UDevice* device)
         auto* mesh = new SMeshObject();
         if (mesh->InitByName(scene, type->Mesh, ship, NodeKind::DeviceMesh)) {
             mesh->InheritAlpha = true;
+            mesh->EnvMap = scene->SharedEnvMap;
+            mesh->ShadowMap = scene->SharedShadowMap;
             mesh->Local = Mount->Matrices[0];
             mesh->Dirty = true;
             MeshObject = mesh;

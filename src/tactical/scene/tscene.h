@@ -56,6 +56,8 @@ class DTexture;
 class Sprite;
 class TextPrinter;
 class RenderTarget;
+class EnvMapTarget;
+class SShadowMap;
 class InFile;
 
 // Moves an effect area (a UEffect) to a new centre.
@@ -256,6 +258,10 @@ public:
     int32_t PlayerRaceIndex = 0;
     RenderTarget* EnvTexture = nullptr;
     uint8_t EnvMapRendered = 0;
+    // The two render resources the scene shares with its ships' and devices' models: the environment
+    // map every model reflects, and the shadow map that the solid models of ships with a race take.
+    EnvMapTarget* SharedEnvMap = nullptr;
+    SShadowMap* SharedShadowMap = nullptr;
     RenderTarget* EnvCubeMap = nullptr;
     void* RenderMark = nullptr;
     SObject* FogObject = nullptr;

@@ -277,8 +277,11 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     scene->ActiveShips.Append(this);
     scene->ScriptObjects.Add(static_cast<cScriptObject*>(this));
     Scene = scene;
-    // 6-8. Devices, inscription, civilization colours.
+    // 6-8. Devices, the shared render resources, inscription, civilization colours.
     Devices = DeviceList{};
+    EnvMap = scene->SharedEnvMap;
+    if (ship->Race && !c->Transparent)
+        ShadowMap = scene->SharedShadowMap;
     CreateInscription();
     if (TheUniverse && c->Civilization >= 0 && c->Civilization < CivilizationCount) {
         const UCivilization& civ = TheUniverse->Civilizations[c->Civilization];

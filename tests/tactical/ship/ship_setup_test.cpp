@@ -291,3 +291,29 @@ TEST_F(TacShipSetup, ShipsEverybodySeesAreFullyKnownFromTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacShipSetup, ModelsShareTheScenesRenderResources)
+{
+    alignas(16) static char env[16], shadow[16];
+    Scene->SharedEnvMap = reinterpret_cast<EnvMapTarget*>(env);
+    Scene->SharedShadowMap = reinterpret_cast<SShadowMap*>(shadow);
+    TShip* raced = Ship(2, 0);
+    TShip* raceless = Ship(2, -1);
+    ASSERT_TRUE(raced && raceless);
+    EXPECT_EQ(raced->EnvMap, Scene->SharedEnvMap);
+    EXPECT_EQ(raced->ShadowMap, Scene->SharedShadowMap);
+    EXPECT_EQ(raceless->EnvMap, Scene->SharedEnvMap);
+    EXPECT_EQ(raceless->ShadowMap, nullptr) << "a ship without a race takes no shadow map";
+    U->ShipClasses[1].Transparent = 1;
+    TShip* clear = Ship(1, 0);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->ShadowMap, nullptr) << "nor does a transparent class";
+    ASSERT_NE(raced->ShieldDevice->MeshObject, nullptr);
+    EXPECT_EQ(raced->ShieldDevice->MeshObject->EnvMap, Scene->SharedEnvMap);
+    Scene->SharedEnvMap = nullptr;
+    Scene->SharedShadowMap = nullptr;
+}
+
+}  // namespace
