@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/audio/wave_capture.h"
+#include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
 #include "support/test_paths.h"
 #include "universe/campaign/story.h"
@@ -91,7 +92,19 @@ TEST_F(GameFlow, AConsoleMissionFliesIntoItsBattleAndQuittingEndsIt)
     EXPECT_EQ(TheGameState->ViewTarget, place) << "the views fly to the mission's place";
     EXPECT_TRUE(TheGameState->EnterOnArrival);
 
+    // Escape while the battle's opening runs (a scene exists, its mode has not come yet) skips it;
+    // a second Escape changes nothing, and the battle's mode ends the skipping.
+    for (int frame = 0; frame < 600 && !TheGameState->Battle; ++frame)
+        game->Update(0.1f);
+    ASSERT_NE(TheGameState->Battle, nullptr);
+    ASSERT_NE(TheGameState->Mode, ModeTactical);
+    EXPECT_TRUE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    EXPECT_TRUE(game->Skipping);
+    EXPECT_TRUE(game->OnWindowMessage(msg::KeyDown, key::Escape, 0));
+    EXPECT_TRUE(game->Skipping);
+
     ASSERT_TRUE(RunUntil(StateBattle)) << "State " << TheGameState->State;
+    EXPECT_FALSE(game->Skipping);
     ASSERT_NE(TheGameState->Battle, nullptr);
     EXPECT_EQ(TheGameState->SceneNumber, slot);
     EXPECT_EQ(TheGameState->SceneObjects.front(), place);
@@ -131,6 +144,12 @@ namespace {
 struct BoxScreen final : GameScreen {
     int Frames = -1;
     std::string Text;
+    std::string Hidden;
+    bool OnHiddenCommand(const char* text) override
+    {
+        Hidden = text;
+        return true;
+    }
     void Update(float) override
     {
         if (Frames > 0 && --Frames == 0)
@@ -169,6 +188,10 @@ TEST_F(GameFlow, TheModalLoopRunsFramesUntilTheMessageBoxAnswers)
     const char* posted = "The session is full";
     EXPECT_FALSE(game->OnWindowMessage(msg::User, 0, int64_t(reinterpret_cast<intptr_t>(posted))));
     EXPECT_EQ(factory.Box.Text, posted);
+
+    // The text of a key capture goes to the current screen's hidden command.
+    EXPECT_TRUE(game->OnKeyText("IP"));
+    EXPECT_EQ(factory.Box.Hidden, "IP");
 
     // Without a screen to show it the text goes to the log and nothing waits.
     SetScreenFactory(nullptr);

@@ -1,6 +1,7 @@
 #include "basic/app/app_clock.h"
 
 #include <chrono>
+#include <thread>
 
 int64_t SystemClock::Counter()
 {
@@ -18,4 +19,10 @@ AppClock* DefaultAppClock()
 {
     static SystemClock clock;
     return &clock;
+}
+
+void AppClock::Sleep(double seconds)
+{
+    if (seconds > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

@@ -11,6 +11,8 @@ public:
     virtual int64_t Counter() = 0;  // counts since an arbitrary start
     virtual int64_t Frequency() = 0;  // counts per second, above 0
     virtual std::time_t Now() = 0;  // the calendar time
+    // Waits for that many seconds (the frame pacing of a frame that has time to spare).
+    virtual void Sleep(double seconds);
 };
 
 // The system's monotonic counter and calendar clock.

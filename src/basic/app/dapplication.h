@@ -25,7 +25,10 @@ class WaveIO;
 
 inline constexpr int AppNameSize = 256;
 inline constexpr int AppPathSize = 260;
-inline constexpr int KeyCaptureSize = 8;  // at most seven key codes and the terminating 0
+inline constexpr int KeyCaptureSize = 8;
+inline constexpr double ServerFrameRate = 30.0;  // frames per second of the dedicated server
+inline constexpr double InactiveFrameRate =
+    20.0;  // of a game whose window is not active  // at most seven key codes and the terminating 0
 
 // The window class of the main window.
 inline constexpr char MainWindowClass[] = "UlvaxMainWindow";
@@ -70,6 +73,9 @@ public:
     void DispatchInput(WindowMessage& m);
     void Run();  // the main loop; destroys the application object at its end
     void Frame();
+    // Sleeps out the rest of a frame begun at frameStart (clock counts) where nothing else paces the
+    // frames: the dedicated server at ServerFrameRate, an inactive window at InactiveFrameRate.
+    void PaceFrame(int64_t frameStart);
     void RenderFrame();
     void UpdateGlow();
     void SetActivity(int32_t state);

@@ -260,6 +260,7 @@ void DApplication::Run()
 {
     bool paused = false;
     while (PumpMessages()) {
+        const int64_t frameStart = Clock->Counter();
         if (DS && DS->Lost) {
             if (!paused) {
                 OnDeviceLost();
@@ -272,8 +273,28 @@ void DApplication::Run()
             }
         }
         Frame();
+        PaceFrame(frameStart);
     }
     delete this;
+}
+
+void DApplication::PaceFrame(int64_t frameStart)
+{
+    // Nothing else paces the frames of the dedicated server (it presents no picture) or of a game
+    // whose window is not active: they sleep out the rest of their frame instead of spinning.
+    double rate = 0.0;
+    if (Dedicated)
+        rate = ServerFrameRate;
+    else if (Window && !Window->IsActive())
+        rate = InactiveFrameRate;
+    if (rate <= 0.0)
+        return;
+    const int64_t frequency = Clock->Frequency();
+    if (frequency <= 0)
+        return;
+    const double left = 1.0 / rate - double(Clock->Counter() - frameStart) / double(frequency);
+    if (left > 0.0)
+        Clock->Sleep(left);
 }
 
 void DApplication::Frame()

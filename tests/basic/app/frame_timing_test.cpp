@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "app_fixture.h"
 #include "support/test_paths.h"
@@ -175,4 +176,40 @@ TEST(FrameCapture, OverlongFolderIsCutAndStillEndsInASeparator)
     const std::string kept(app.CaptureFolder);
     EXPECT_LT(kept.size(), size_t(AppPathSize));
     EXPECT_EQ(kept.back(), '\\');
+}
+
+TEST(FramePacing, TheDedicatedServerSleepsOutItsFrameAndAnActiveGameDoesNot)
+{
+    // A clock that records the sleeps asked of it and moves on by them.
+    class SleepClock : public apptest::StepClock {
+    public:
+        std::vector<double> Slept;
+        void Sleep(double seconds) override
+        {
+            Slept.push_back(seconds);
+            AdvanceMs(seconds * 1000.0);
+        }
+    };
+    struct Case {
+        bool dedicated;
+        double spentMs;  // the frame's own time
+        std::vector<double> slept;
+    };
+    const Case cases[] = {
+        {true, 10.0, {1.0 / ServerFrameRate - 0.010}},
+        {true, 50.0, {}},  // a frame longer than the server's sleeps not at all
+        {false, 10.0, {}},  // no window to be inactive: the frames follow the display
+    };
+    for (const Case& c : cases) {
+        SleepClock clock;
+        TestApp app;
+        app.SetClock(&clock);
+        app.Dedicated = c.dedicated;
+        const int64_t start = clock.Counter();
+        clock.AdvanceMs(c.spentMs);
+        app.PaceFrame(start);
+        ASSERT_EQ(clock.Slept.size(), c.slept.size());
+        for (size_t i = 0; i < c.slept.size(); ++i)
+            EXPECT_NEAR(clock.Slept[i], c.slept[i], 1e-4);
+    }
 }
