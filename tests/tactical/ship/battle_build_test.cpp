@@ -87,3 +87,54 @@ TEST_F(TacBattleBuild, ABattleIsBuiltFromItsPlaceAndRuns)
     Scene->EffectAreas.RemoveAll();
     Scene->Obstacles.RemoveAll();
 }
+
+TEST_F(TacBattleBuild, DockingRunsThroughItsStagesAndLeavingFreesTheGuide)
+{
+    UShip* carrier = NewUShip(3, 0, true);
+    carrier->Position = {0, 0, 0};
+    UShip* boat = NewUShip(1, 0, true);
+    boat->Position = {-400, 0, 0};
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    TShip* base = Scene->FindShipByUShip(carrier, false);
+    TShip* ship = Scene->FindShipByUShip(boat, false);
+    ASSERT_TRUE(base && ship);
+    int32_t dock = -1;
+    for (int32_t i = 0; i < base->GuideCount && dock < 0; ++i)
+        if (base->Guides[i].Type == GuideDock)
+            dock = i;
+    ASSERT_GE(dock, 0) << "the carrier's model has a dock guide";
+
+    // Stage 1: the guide is taken and the ship flies to its outer point.
+    ship->UpdateEnergyAndEngine();
+    ship->AttachToPoint(base, -1);
+    EXPECT_EQ(ship->State.Docking, 1);
+    EXPECT_EQ(ship->State.DockTarget, base);
+    EXPECT_EQ(base->Guides[ship->State.DockGuide].Ship, ship);
+    // A second approach while docking changes nothing.
+    ship->AttachToPoint(base, -1);
+    EXPECT_EQ(ship->State.Docking, 1);
+    int frames = 0;
+    while (ship->State.Docking == 1 && frames < 6000) {
+        Scene->Update(0.1f);
+        ++frames;
+    }
+    // Stage 2: within 70 of the outer point the ship hangs below the carrier's model.
+    ASSERT_EQ(ship->State.Docking, 2);
+    EXPECT_EQ(ship->SObject::Parent, static_cast<SObject*>(base));
+    EXPECT_EQ(ship->State.ClosingCount, 0);
+
+    // Leaving returns it to the world at the place where it was, and frees the guide.
+    const int32_t guide = ship->State.DockGuide;
+    Scene->Update(0.1f);
+    const Vec3 at{ship->World.m[3][0], ship->World.m[3][1], ship->World.m[3][2]};
+    ship->MoveTo({-600, 0, 0}, false);
+    EXPECT_EQ(ship->State.Docking, 0);
+    EXPECT_EQ(ship->State.DockTarget, nullptr);
+    EXPECT_EQ(base->Guides[guide].Ship, nullptr);
+    EXPECT_EQ(ship->SObject::Parent, nullptr);
+    EXPECT_LT(Vec3Distance(ship->UShipPtr->Position, at), 1.0f);
+    Scene->Update(0.1f);
+    EXPECT_LT(Vec3Distance(ship->Position(), at), 5.0f);
+}
