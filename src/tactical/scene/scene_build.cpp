@@ -60,7 +60,7 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
 {
     LogIndentScope indent;
     EngineFx* owner = systemView ? systemView->Owner : Owner;
-    DSpace* device = systemView && systemView->DS ? systemView->DS : DS;
+    DSpace* device = systemView && systemView->DS ? systemView->DS : DS ? DS : ::DS;
     // A scene that a view of its own has bound already (the ship views) keeps its binding.
     if (!PointBuffer)
         SScene::Create(owner, device, true);

@@ -39,8 +39,8 @@ TEST_F(TacPicking, TheSmallestRectangleUnderTheMouseIsPicked)
         TShip* picked;
     };
     const Case cases[] = {
-        {200, 200, small}, {120, 120, big}, {100, 150, nullptr},  // on the edge: not strictly inside
-        {410, 410, spotted}, {-1, 200, nullptr},               {500, 500, nullptr},
+        {200, 200, small},   {120, 120, big},    {100, 150, nullptr},  // on the edge: not strictly inside
+        {410, 410, spotted}, {-1, 200, nullptr}, {500, 500, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -139,11 +139,11 @@ TEST_F(TacPicking, TheCameraStaysOutOfShipsAndInsideTheBattle)
         Vec3 eye, expected;
     };
     const Case cases[] = {
-        {2, 0, {1050, 0, 0}, {1150, 0, 0}},         // pushed out to 1.5 x the radius
-        {0, 0, {1050, 0, 0}, {1050, 0, 0}},         // switched off
-        {2, 1, {1050, 0, 0}, {1050, 0, 0}},         // the auto camera directs itself
-        {2, 0, {0, 90000, 0}, {0, 70000, 0}},       // pulled back inside the battle
-        {1, 0, {1050, 0, 0}, {1050, 0, 0}},         // only the looked ship (none) counts
+        {2, 0, {1050, 0, 0}, {1150, 0, 0}},  // pushed out to 1.5 x the radius
+        {0, 0, {1050, 0, 0}, {1050, 0, 0}},  // switched off
+        {2, 1, {1050, 0, 0}, {1050, 0, 0}},  // the auto camera directs itself
+        {2, 0, {0, 90000, 0}, {0, 70000, 0}},  // pulled back inside the battle
+        {1, 0, {1050, 0, 0}, {1050, 0, 0}},  // only the looked ship (none) counts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.goRound);

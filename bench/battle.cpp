@@ -1,0 +1,144 @@
+// A battle of 200 ships (two fleets of the data set's classes, their devices on, each ship closing on
+// an enemy) built from a generated universe and run headless on the null drawing device at 60 frames
+// a second. Prints the simulated time divided by the wall time: how many times faster than real time
+// the battle's update runs.
+#define ULVAX_BENCH_OWN_MAIN
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/core/settings.h"
+#include "basic/device/dspace.h"
+#include "basic/files/constants.h"
+#include "basic/files/pack_file.h"
+#include "basic/formats/mesh_file.h"
+#include "basic/math/random.h"
+#include "models.h"
+#include "script/text/dialog_manager.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/location.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+int main(int argc, char** argv)
+{
+    const int ships = argc > 1 ? std::max(2, std::atoi(argv[1])) : 200;
+    const float seconds = argc > 2 ? float(std::atof(argv[2])) : 60.0f;
+    SeedRandom(1);
+
+    // The data set's definitions, read from its source folder.
+    Constants::Clear();
+    cDialogManager::ClearDefinitions();
+    auto universe = std::make_unique<Universe>();
+    TheUniverse = universe.get();
+    universe->DefineConstants = true;
+    PackFile pack;
+    pack.Open(nullptr, "ulvax");
+    pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
+    PackChain = &pack;
+    for (const char* path : {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini",
+                             "universe\\tactics\\tacticsai.ini", "universe\\tactics\\tacticstypes.ini",
+                             "universe\\strategy\\strategytypes.ini"})
+        universe->LoadDefinitionFile(path);
+    universe->FinishLoading();
+
+    // The fleet's meshes as the build's mesh tool writes them, in a scratch folder.
+    const std::filesystem::path meshes = std::filesystem::temp_directory_path() / "ulvax_bench_battle";
+    for (const mshbuild::Model& m : mshbuild::Models()) {
+        std::string rel = std::string("meshes/") + m.Path + ".msh";
+        for (char& c : rel)
+            if (c == '\\')
+                c = '/';
+        std::vector<uint8_t> bytes;
+        if (!msh::Write(m.Build(), bytes, nullptr))
+            continue;
+        std::filesystem::create_directories((meshes / rel).parent_path());
+        std::ofstream(meshes / rel, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    pack.Folder = meshes.string();
+
+    // The null drawing device.
+    DSpace::SetBackEnd(gfx::BackEnd::Null);
+    auto* device = new DSpace();
+    if (!device->Create(nullptr, 0, 640, 480, DM_WINDOW, true)) {
+        std::printf("the null drawing device cannot be made\n");
+        return 1;
+    }
+    DS = device;
+    std::snprintf(device->MeshPath, sizeof device->MeshPath, "meshes\\");
+    device->FourTextureShaders = false;
+
+    // The generated place: two fleets facing each other across 3000 units.
+    auto* place = new ULocation();
+    place->InitKind();
+    place->SetName("Bench Reach");
+    place->SetParent(universe.get(), 0);
+    const int32_t classes[] = {1, 2, 3, 4, 5};
+    for (int i = 0; i < ships; ++i) {
+        auto* u = new UShip();
+        u->InitKind();
+        u->SetKey(("Bench " + std::to_string(i)).c_str());
+        u->SetShipClass(classes[i % 5]);
+        u->SetRace(i % 2 ? 2 : 0);
+        u->SetParent(place, 0);
+        u->InstallDefaultDevices();
+        const float side = i % 2 ? 1500.0f : -1500.0f;
+        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f, float(Rand() % 3000) - 1500.0f};
+    }
+
+    auto scene = std::make_unique<TScene>();
+    PtrList places;
+    places.Add(place);
+    const auto buildStart = std::chrono::steady_clock::now();
+    scene->Build(nullptr, 0, places);
+    const double buildMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+
+    // Devices on, engines running, every ship closing on an enemy of the other fleet.
+    std::vector<TShip*> fleet[2];
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        fleet[s->RaceIndex() == 0 ? 0 : 1].push_back(s);
+    for (int f = 0; f < 2; ++f) {
+        for (size_t i = 0; i < fleet[f].size(); ++i) {
+            TShip* s = fleet[f][i];
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                d->SetActive(true, false);
+            s->UpdateEnergyAndEngine();
+            s->GoRound = 1;
+            const std::vector<TShip*>& enemies = fleet[1 - f];
+            if (!enemies.empty())
+                s->CloseShip(enemies[i % enemies.size()], 3, 2, false);
+        }
+    }
+
+    const float dt = 1.0f / 60.0f;
+    const int frames = int(seconds / dt);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame)
+        scene->Update(dt);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("battle of %d ships (%d active), built in %.1f ms\n", ships, scene->ActiveShips.Count, buildMs);
+    std::printf("%.1f s of battle at 60 frames a second in %.3f s of wall time\n", double(seconds), wall);
+    std::printf("ratio simulated / real time: %.1f (target at least 20)\n", wall > 0.0 ? double(seconds) / wall : 0.0);
+
+    scene.reset();
+    delete place;
+    DS = nullptr;
+    device->Destroy();
+    delete device;
+    TheUniverse = nullptr;
+    universe.reset();
+    Constants::Clear();
+    PackChain = nullptr;
+    std::filesystem::remove_all(meshes);
+    return 0;
+}
