@@ -43,9 +43,9 @@ int main(int argc, char** argv)
     pack.Open(nullptr, "ulvax");
     pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
     PackChain = &pack;
-    for (const char* path : {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini",
-                             "universe\\tactics\\tacticsai.ini", "universe\\tactics\\tacticstypes.ini",
-                             "universe\\strategy\\strategytypes.ini"})
+    for (const char* path :
+         {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
+          "universe\\tactics\\tacticstypes.ini", "universe\\strategy\\strategytypes.ini"})
         universe->LoadDefinitionFile(path);
     universe->FinishLoading();
 
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
         u->SetParent(place, 0);
         u->InstallDefaultDevices();
         const float side = i % 2 ? 1500.0f : -1500.0f;
-        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f, float(Rand() % 3000) - 1500.0f};
+        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f,
+                       float(Rand() % 3000) - 1500.0f};
     }
 
     auto scene = std::make_unique<TScene>();

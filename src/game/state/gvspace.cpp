@@ -583,6 +583,12 @@ void GVSpace::CollectParticipants()
         AddRelated(object, KindStation);
         AddRelated(object, KindGate);
     }
+    // The rocks of an asteroid field take part through the field's asteroid scene.
+    const std::vector<UEntity*> places = SceneObjects;
+    for (UEntity* object : places)
+        if (object && object->Kind == KindAsteroidField)
+            if (UEntity* rocks = object->FindChildByKind(KindAsteroidScene))
+                AddSceneObject(rocks);
 }
 
 void GVSpace::AddRelated(UEntity* object, int32_t kind)

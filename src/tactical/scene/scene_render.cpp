@@ -63,6 +63,16 @@ void TScene::Render()
         view.m[3][0] = view.m[3][1] = view.m[3][2] = 0.0f;
         SystemView->View = MatrixMultiply(MatrixTranslation(-SystemView->CameraPos), view);
         SystemView->Render();
+        // The stars of the system light the battle from where they stand.
+        SystemView->UpdateStarLights(SystemView->CameraPos, 0.0f);
+        SystemView->ApplyStarLights(0.35f, 1.0f, 1.0f);
+    }
+    // The stars' light also fills the shadows a little, so that the far sides of the ships show.
+    {
+        const ColorF c = SystemView ? SystemView->StarColor : ColorF{1, 1, 1, 1};
+        auto channel = [](float v) { return uint32_t(std::clamp(v * 0.3f + 0.1f, 0.0f, 1.0f) * 255.0f); };
+        DS->SetRenderState(gfx::RenderState::Ambient,
+                           0xFF000000u | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b));
     }
     DS->ClearZBuffer();
 
@@ -71,6 +81,8 @@ void TScene::Render()
     BuildView();
     DS->SetView(ShakeEnabled ? ShakenView : View);
     SScene::Render();
+    if (SystemView)
+        SystemView->DisableStarLights();
     RenderFlares();
     if (FlightOverlay && FlightOverlay->Fade.Intensity > 0.0f)
         FlightOverlay->Draw();

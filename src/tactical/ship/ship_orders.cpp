@@ -301,6 +301,8 @@ bool TShip::MakeMainShip(const char* name)
 
 bool TShip::Prepare()
 {
+    // The model's own preparation: its box and pick volume.
+    SShipModel::Prepare();
     const UShipClass* cls = Class();
     // The model's radius: the largest extent of its mesh (100 without one).
     float radius = Mesh ? Mesh->MaxExtent(MatrixIdentity()) : 0.0f;
