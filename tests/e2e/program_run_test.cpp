@@ -312,3 +312,55 @@ TEST(ProgramRun, IntroPlaysToItsEndAndItsFramesAreCaptured)
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);  // about 400 MB of frames
 }
+
+namespace {
+
+// The share of a captured frame's central tenth (in width and height) that is grey hull: channels
+// within 12 of each other, red between 25 and 140. The starry sky behind a battle is black or bright.
+double HullShareAtCentre(const fs::path& p)
+{
+    const std::string b = ReadFile(p);
+    if (b.size() < 54)
+        return 0.0;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int32_t width = int32_t(u32(18));
+    const int32_t height = std::abs(int32_t(u32(22)));
+    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
+    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
+    int hull = 0, total = 0;
+    for (int32_t y = height / 2 - height / 20; y < height / 2 + height / 20; ++y)
+        for (int32_t x = width / 2 - width / 20; x < width / 2 + width / 20; ++x) {
+            const size_t i = offset + size_t(y) * row + size_t(x) * size_t(bytes);
+            if (i + 2 >= b.size())
+                continue;
+            const int blue = uint8_t(b[i]), green = uint8_t(b[i + 1]), red = uint8_t(b[i + 2]);
+            ++total;
+            hull += std::abs(red - green) < 12 && std::abs(green - blue) < 12 && red > 25 && red < 140;
+        }
+    return total ? double(hull) / total : 0.0;
+}
+
+}  // namespace
+
+TEST(ProgramRun, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
+{
+    // "/c mission ember_clash" flies from the galaxy into Kessarine and into the battle of the data set,
+    // whose camera looks at the player's first ship: its hull fills the middle of the picture, while
+    // the rocks turn and the ion haze drifts.
+    ProgramCopy r = PrepareRun("e2e_battle", "ulvax_dx9");
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), 280), 0);
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    ASSERT_GE(frames.size(), 390u);
+    EXPECT_LT(HullShareAtCentre(frames[10]), 0.5) << "the galaxy map comes first";
+    EXPECT_GT(HullShareAtCentre(frames[389]), 0.8) << "the looked ship in the middle of the battle";
+    EXPECT_NE(ReadFile(frames[300]), ReadFile(frames[389])) << "the battle moves";
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("cannot be built"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no location"), std::string::npos) << log;
+    std::error_code ec;
+    fs::remove_all(r.folder / "movies", ec);
+}

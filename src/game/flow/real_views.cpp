@@ -20,6 +20,7 @@
 #include "platform/system/key_codes.h"
 #include "script/text/text_table.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/star_system.h"
 #include "video/bink_player.h"
@@ -110,9 +111,16 @@ public:
     void ClearLeaveRequest() override { }
     void ResetView() override { Scene.ResetView(); }
     void InitCamera() override { Scene.InitCamera(); }
-    void CameraToPlayerShip() override { }
+    void CameraToPlayerShip() override
+    {
+        for (TShip* s = Scene.ActiveShips.First; s; s = s->ListNext)
+            if (s->IsPlayerRace() && s->CanBeSelected) {
+                Scene.SetLookedShip(s, false, 0.5f);
+                return;
+            }
+    }
     void SyncCameraView() override { Scene.SyncCameraView(); }
-    void SetStarted() override { }
+    void SetStarted() override { Scene.BattleRunning = 1; }
     void SetMenuPause(bool on) override { Scene.Pause = on ? 1 : 0; }
     bool SelectionEmpty() const override { return Scene.Selection.Count == 0; }
     bool Halted() const override { return Scene.Freeze != 0; }
