@@ -11,6 +11,7 @@ class OutFile;
 class InFile;
 class UEntity;
 class cScriptObject;
+class TScene;
 
 // What every view has: a frame update and its 3-D picture.
 class GView {
@@ -85,6 +86,8 @@ public:
     virtual bool SelectionEmpty() const = 0;
     virtual bool Halted() const = 0;  // either halted flag
     virtual bool FlushBlocked() const { return false; }  // the server's send batches wait
+    // The tactical scene itself, for the tactical screen that commands it (none for stand-ins).
+    virtual TScene* TacticalScene() { return nullptr; }
     // Writes the scene's TSCENE section; reads it (after the keyword).
     virtual void Write(OutFile& /*file*/, const char* /*indent*/) { }
     virtual void Read(InFile& /*file*/) { }
