@@ -6,7 +6,7 @@
 #include "basic/core/render_path.h"
 #include "game/app/game_screen.h"
 #include "game/game.h"
-#include "newgui/screen/gui_screens.h"
+#include "screens/factory/screen_factory.h"
 
 #ifndef ULVAX_DX8
 #define ULVAX_DX8 0
@@ -24,9 +24,8 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
 
-    // The new GUI's screens, renderer, fonts and cursors.
-    static GuiScreenFactory screens;
-    SetScreenFactory(&screens);
+    // The game's screens (the new GUI's renderer, fonts and cursors with them).
+    RegisterProgramScreens();
 
     Game* game = new Game();
     if (!game->Init(nullptr, commandLine.c_str(), "Ulvax", "")) {

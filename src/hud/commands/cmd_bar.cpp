@@ -1,0 +1,161 @@
+#include "hud/commands/cmd_bar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "hud/commands/tactical_command.h"
+#include "hud/screen/gs_tactical.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
+#include "script/text/text_table.h"
+
+namespace {
+const char* const BarTextures[4] = {"Gui\\Tactics\\CmdBar\\cmdbarleft", "Gui\\Tactics\\CmdBar\\cmdbartile",
+                                    "Gui\\Tactics\\CmdBar\\cmdbarright", "Gui\\Tactics\\CmdBar\\cmdbarpipe"};
+
+std::string ButtonName(int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "Btn%i", index);
+    return name;
+}
+}  // namespace
+
+// ---- buttons --------------------------------------------------------------------------------------
+
+TacticalCmdButton::TacticalCmdButton(TacticalCmdBar* bar, int index)
+    : GuiButton(ButtonName(index).c_str(), bar, GuiRect{0, 0, 10, 10}, nullptr), mIndex(index), mBar(bar)
+{
+    SetTextures(GuiTexture("Gui\\Tactics\\CmdBar\\cmdbtn"), GuiTexture("Gui\\Tactics\\CmdBar\\cmdbtnhover"),
+                GuiTexture("Gui\\Tactics\\CmdBar\\cmdbtnsel"), GuiTexture("Gui\\Tactics\\CmdBar\\cmdbtnsel"),
+                GuiTexture("Gui\\Tactics\\CmdBar\\cmdbtndis"));
+    const GuiPoint size = GuiImageSize(mStates[1].mFrame);
+    if (size.X > 0 && size.Y > 0) {
+        bar->mButtonWidth = size.X;
+        bar->mButtonHeight = size.Y;
+    }
+    const float w = bar->mButtonWidth;
+    SetRect({float(index) * w, 0.0f, float(index + 1) * w, bar->mButtonHeight});
+    SetCaption("F12");
+}
+
+void TacticalCmdButton::ShowEntry(const CommandEntry* entry)
+{
+    mEntry = entry;
+    mCommand = nullptr;
+    mCommandState = 0;
+    mBlinking = 0;
+    mTint = 0xFFFFFFFF;
+    ClearHotKey();
+    if (!entry) {
+        SetCaption("");
+        mTooltip.AssignCStr("");
+        SetVisible(false);
+        Close(false);
+        return;
+    }
+    Open(false);
+    mCommand = FindTacticalCommand(entry->Name);
+    SetCaption(entry->KeyCaption);
+    if (!mCommand) {
+        SetVisible(false);
+        mTooltip.AssignCStr("");
+        return;
+    }
+    SetVisible(true);
+    char id[96];
+    std::snprintf(id, sizeof id, "tactt_comm_%s", entry->Name);
+    mTooltip.AssignCStr(TextTable.Find(id));
+    for (GuiButtonState& look : mStates)
+        look.mIcon = mCommand->OnIcon();
+    if (entry->Key)
+        SetHotKey(entry->Key, 0);
+    MarkDirty();
+}
+
+void TacticalCmdButton::OnUpdate(float dt, bool before)
+{
+    GuiButton::OnUpdate(dt, before);
+    if (!before)
+        return;
+    mCommandState = mCommand ? HudState.Selection.CommandState(mCommand) : 0;
+    if (mCommandState == 0) {
+        SetVisible(false);
+        mBlinking = 0;
+        mTint = 0xFFFFFFFF;
+    } else {
+        SetVisible(true);
+        if (mCommand == HudState.PendingCommand) {
+            if (!mBlinking) {
+                mBlinking = 1;
+                mBlinkTime = 0.0f;
+            }
+            mBlinkTime += dt;
+            // White to transparent in 0.2 s and back (ping-pong).
+            const float t = std::fmod(mBlinkTime, 0.4f);
+            const float a = t < 0.2f ? 1.0f - t / 0.2f : (t - 0.2f) / 0.2f;
+            mTint = (uint32_t(a * 255.0f) << 24) | 0x00FFFFFF;
+        } else {
+            mBlinking = 0;
+            mTint = 0xFFFFFFFF;
+        }
+    }
+    for (int s = 1; s < StateCount; ++s)
+        mStates[s].mIconColour = mTint;
+    mStates[0].mIconColour = 0x80FFFFFF;
+    MarkDirty();
+}
+
+void TacticalCmdButton::OnClick()
+{
+    if (mCommandState == 0 || !mCommand || !mBar || !mBar->mScreen)
+        return;
+    GSTactical* screen = mBar->mScreen;
+    if (HudState.PendingCommand == mCommand) {
+        // A second click cancels the waiting order.
+        HudState.ClearSpecialClickModes();
+        HudState.PendingCommand = nullptr;
+        return;
+    }
+    HudState.PendingCommand = mCommand;
+    HudState.ClearSpecialClickModes();
+    if (mCommand->TakesTarget())
+        return;
+    TacticalCommand* underCursor = HudState.CursorCommand;
+    HudState.CursorCommand = nullptr;
+    screen->ApplyCommand(nullptr);
+    HudState.CursorCommand = underCursor;
+    HudState.PendingCommand = nullptr;
+}
+
+// ---- the bar --------------------------------------------------------------------------------------
+
+TacticalCmdBar::TacticalCmdBar(GSTactical* screen) : GuiWidget("CmdBar", nullptr, GuiRect{0, 0, 10, 10}, screen), mScreen(screen)
+{
+    screen->mChildren->Attach(this);
+    for (int i = 0; i < ButtonCount; ++i) {
+        mButtons[i] = new TacticalCmdButton(this, i);
+        mButtons[i]->ShowEntry(nullptr);
+    }
+}
+
+void TacticalCmdBar::SetMode(int set)
+{
+    if (set == mSet)
+        return;
+    mSet = set;
+    HudState.PendingCommand = nullptr;
+    int count = 0;
+    const CommandEntry* table = CommandSetTable(set, count);
+    const float minimum = set == 1 ? 757.0f : 200.0f;
+    count = std::min(count, ButtonCount);
+    for (int i = 0; i < ButtonCount; ++i)
+        mButtons[i]->ShowEntry(i < count ? &table[i] : nullptr);
+    mUsed = count;
+    const GuiPoint rightCap = GuiImageSize(GuiTexture(BarTextures[2]));
+    const float width = std::max(minimum, mButtonWidth * float(count) + rightCap.X);
+    const float sw = float(mScreen ? mScreen->mWidth : 0), sh = float(mScreen ? mScreen->mHeight : 0);
+    SetRect({sw - width, sh - mButtonHeight, sw, sh});
+}
+
+void TacticalCmdBar::Layout() { GuiWidget::Layout(); }

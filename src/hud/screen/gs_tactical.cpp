@@ -1,0 +1,583 @@
+// The tactical screen: construction, showing for a battle, the selection and its panels, the hover
+// state and the giving of orders, and the battle's calls when a ship leaves.
+#include "hud/screen/gs_tactical.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "basic/core/log.h"
+#include "game/flow/views.h"
+#include "game/state/gvspace.h"
+#include "hud/commands/cmd_bar.h"
+#include "hud/commands/tactical_command.h"
+#include "newgui/render/gui_quads.h"
+#include "newgui/text/gui_resources.h"
+#include "script/text/text_table.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+GSTactical* TacticalScreen = nullptr;
+int TacticalReturnState = 0;
+
+GSTactical::GSTactical(GuiEventQueue* queue) : GSBase(queue, "GSTactical")
+{
+    TacticalScreen = this;
+    TacticalHud = this;
+    mCursor = CursorMain;
+    CreateOverlays();
+    mCmdBar = new TacticalCmdBar(this);
+    mCmdBar->Close(false);
+}
+
+GSTactical::~GSTactical()
+{
+    if (TacticalHud == this)
+        TacticalHud = nullptr;
+    if (TacticalScreen == this)
+        TacticalScreen = nullptr;
+    delete mPauseQuads;
+    delete mHoverQuads;
+    delete mRectQuads;
+    delete mCursorCmdQuads;
+    HudState.ResetForBattle();
+}
+
+TScene* GSTactical::Scene() const
+{
+    if (mSceneOverride)
+        return mSceneOverride;
+    return TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+}
+
+bool GSTactical::NetworkGame() const { return TacticalNet != nullptr; }
+
+bool GSTactical::IsCurrentScreen() const { return ::CurrentScreen == this; }
+
+bool GSTactical::IsPlayerSide(const TShip* ship) const { return ship && ship->IsPlayerRace(); }
+
+// ---- showing --------------------------------------------------------------------------------------
+
+void GSTactical::Show()
+{
+    ResetHud();
+    Activate(false);
+}
+
+void GSTactical::Hide()
+{
+    Deactivate(false);
+}
+
+void GSTactical::Activate(bool animate)
+{
+    GSBase::Activate(animate);
+    TScene* scene = Scene();
+    if (TacticalReturnState == 0 && !HudState.CurrentShip && scene && scene->Selection.First) {
+        HudState.CameraLock = 1;
+        PickObject(scene->Selection.First, false);
+        HudState.CameraLock = 0;
+    }
+}
+
+void GSTactical::Deactivate(bool animate)
+{
+    if (mMouseMode != MouseIdle) {
+        if (TScene* scene = Scene(); scene && mMouseMode == MousePlacement)
+            scene->EndPlacement(false);
+        mMouseMode = MouseIdle;
+        ReleaseMouse();
+    }
+    GSBase::Deactivate(animate);
+}
+
+void GSTactical::ResetHud()
+{
+    mHoverText.clear();
+    mHoverRevealed = 0.0f;
+    HudState.HoverBoxShip = nullptr;
+    mLastLeftTime = -999.0;
+    mLastLeftPos = {-1000.0f, -1000.0f};
+    mMouseMode = MouseIdle;
+    mLeftPressed = mRightPressed = mPlaceRightPressed = mPlaceRightDrag = 0;
+    HudState.CursorCommand = nullptr;
+    HudState.PendingCommand = nullptr;
+    HudState.Hovered = nullptr;
+    HudState.HoverHeld = 0;
+    HudState.MouseOnShip = 0;
+    TScene* scene = Scene();
+    const int state = TacticalReturnState;
+    if (state == 1) {
+        // Back from the in-game menu: the selection of ships is rebuilt from the scene's.
+        if (HudState.SelMode == SelSquadrons) {
+            HudState.CurrentShip = nullptr;
+            HudState.SelGroupIndex = -1;
+        } else {
+            HudState.Selection.Reset();
+            HudState.Selection.mOwn = true;
+            if (scene)
+                for (TShip* s = scene->Selection.First; s; s = s->SelNext)
+                    HudState.Selection.AddOwn(s);
+            HudState.CurrentShip = scene ? scene->Selection.First : nullptr;
+            HudState.CurrentSquadron = nullptr;
+            if (HudState.SelMode != SelGroup)
+                HudState.SelGroupIndex = -1;
+        }
+        HudState.Target = scene ? scene->TargetShip : nullptr;
+        return;
+    }
+    // A fresh battle (or back from the lobby): everything starts over.
+    HudState.ResetForBattle();
+    if (scene) {
+        scene->DeselectAll();
+        HudState.Target = scene->TargetShip;
+        if (state == 2)
+            scene->Pause = 0;
+    }
+    TacticalReturnState = 0;
+    if (mCmdBar)
+        mCmdBar->SetMode(1);
+    RefreshPanels();
+}
+
+// ---- selection ------------------------------------------------------------------------------------
+
+void GSTactical::RefreshPanels()
+{
+    ShipSelection& sel = HudState.Selection;
+    switch (HudState.SelMode) {
+    case SelShips:
+        if (mCmdBar)
+            mCmdBar->SetMode(1);
+        if (!sel.Empty()) {
+            HudState.CurrentShip = sel.ShipAt(sel.Count() - 1);
+            HudState.ShowOwnShipPanel = 1;
+        } else {
+            HudState.CurrentShip = nullptr;
+        }
+        break;
+    case SelSquadrons:
+        if (mCmdBar)
+            mCmdBar->SetMode(2);
+        HudState.CurrentSquadron = sel.Empty() ? nullptr : sel.At(sel.Count() - 1);
+        break;
+    case SelGroup:
+        if (mCmdBar)
+            mCmdBar->SetMode(3);
+        break;
+    default: return;
+    }
+    if (mCmdBar) {
+        if (sel.Empty())
+            mCmdBar->Close(false);
+        else
+            mCmdBar->Open(false);
+    }
+}
+
+void GSTactical::PickObject(TShip* ship, bool add)
+{
+    TScene* scene = Scene();
+    if (!ship || !scene || !scene->ActiveShips.Contains(ship))
+        return;
+    const int race = scene->PlayerRaceIndex;
+    if (IsPlayerSide(ship)) {
+        if (!ship->CanBeSelected)
+            return;
+        HudState.ClearSpecialClickModes();
+        HudState.PendingCommand = nullptr;
+        HudState.CursorCommand = nullptr;
+        if (ship->UShipPtr && ship->UShipPtr->Behaviour == BehaviourWreck)
+            return;
+        if (HudState.SelMode == SelSquadrons || !add)
+            HudState.Selection.Clear();
+        HudState.SelMode = SelShips;
+        HudState.SelGroupIndex = -1;
+        HudState.CurrentSquadron = nullptr;
+        const bool was = HudState.Selection.Contains(ship);
+        if (was)
+            HudState.Selection.Remove(ship);
+        if (!add || !was)
+            HudState.Selection.AddOwn(ship);
+        RefreshPanels();
+    } else {
+        if (race < 0 || race >= RaceCount || !ship->Detected[race])
+            return;
+        HudState.Target = ship;
+        scene->TargetShip = ship;
+        scene->TargetViewObj = nullptr;
+    }
+    RefreshHoverCommand();
+}
+
+void GSTactical::TargetObject(cScriptObject* object)
+{
+    if (!object)
+        return;
+    HudState.Target = object;
+    if (TScene* scene = Scene()) {
+        scene->TargetShip = nullptr;
+        scene->TargetViewObj = object;
+    }
+}
+
+void GSTactical::ClearTarget()
+{
+    HudState.Target = nullptr;
+    if (TScene* scene = Scene()) {
+        scene->TargetShip = nullptr;
+        scene->TargetViewObj = nullptr;
+    }
+}
+
+void GSTactical::SelectGroup(int index)
+{
+    if (index < 0 || index >= HudGroupSlots || HudState.Groups[index].Empty())
+        return;
+    HudState.SelGroupIndex = index;
+    HudState.ClearSpecialClickModes();
+    HudState.SelMode = SelGroup;
+    HudState.Selection.CopyFrom(HudState.Groups[index]);
+    HudState.CurrentShip = nullptr;
+    HudState.CurrentSquadron = nullptr;
+    RefreshPanels();
+}
+
+void GSTactical::StoreGroup(int index)
+{
+    if (index < 0 || index >= HudGroupSlots || HudState.SelMode == SelSquadrons || HudState.Selection.Count() < 2)
+        return;
+    // The slot holds the ships without marking them again: they are selected already.
+    ShipSelection& slot = HudState.Groups[index];
+    slot.Reset();
+    slot.mOwn = true;
+    for (int i = 0; i < HudState.Selection.Count(); ++i)
+        slot.AddOther(HudState.Selection.At(i));
+    slot.mOwn = true;
+    SelectGroup(index);
+}
+
+void GSTactical::SelectGroupShips()
+{
+    const int index = HudState.SelGroupIndex;
+    if (index < 0 || index >= HudGroupSlots)
+        return;
+    const ShipSelection copy = HudState.Groups[index];
+    for (int i = 0; i < copy.Count(); ++i)
+        PickObject(copy.ShipAt(i), i > 0);
+}
+
+void GSTactical::SelectAllShips()
+{
+    TScene* scene = Scene();
+    if (!scene)
+        return;
+    bool first = true;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+        if (!IsPlayerSide(s) || !s->CanBeSelected || !s->CountsAsUnit)
+            continue;
+        PickObject(s, !first);
+        first = false;
+    }
+}
+
+void GSTactical::PickShipByNumber(int number, bool add)
+{
+    TScene* scene = Scene();
+    if (!scene)
+        return;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        if (IsPlayerSide(s) && s->Index == number) {
+            PickObject(s, add);
+            return;
+        }
+}
+
+// ---- hover and orders -----------------------------------------------------------------------------
+
+namespace {
+
+// The candidate order on a hovered object: the pending command when it takes the object for some
+// selected unit, else the default by mode and side.
+TacticalCommand* CandidateFor(cScriptObject* object, const char* fallback)
+{
+    TacticalCommand* pending = HudState.PendingCommand;
+    if (pending && !pending->Disabled() && HudState.Selection.AnyAccepts(pending, object))
+        return pending;
+    if (HudState.Selection.Empty())
+        return nullptr;
+    TacticalCommand* candidate = FindTacticalCommand(fallback);
+    if (candidate && !candidate->Disabled() && HudState.Selection.AnyAccepts(candidate, object))
+        return candidate;
+    return nullptr;
+}
+
+}  // namespace
+
+void GSTactical::HoverShip(TShip* ship)
+{
+    TScene* scene = Scene();
+    if (!ship) {
+        ClearHover();
+        return;
+    }
+    if (HudState.MouseOnShip && HudState.Hovered != ship)
+        ShowHoverBox(ship);
+    HudState.HoverHeld = 1;
+    HudState.Hovered = ship;
+    if (scene) {
+        scene->PickedShip = ship;
+        scene->PickedGate = nullptr;
+    }
+    if (HudState.SpecialClickMode())
+        return;
+    HudState.CursorCommand = CandidateFor(ship, DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship)));
+}
+
+void GSTactical::ClearHover()
+{
+    if (!mHoverText.empty())
+        mHoverFading = 1;
+    HudState.HoverHeld = 0;
+    HudState.Hovered = nullptr;
+    HudState.CursorCommand = nullptr;
+    if (TScene* scene = Scene()) {
+        scene->PickedShip = nullptr;
+        scene->PickedGate = nullptr;
+    }
+}
+
+void GSTactical::RefreshHoverCommand()
+{
+    cScriptObject* hovered = HudState.Hovered;
+    TShip* ship = hovered ? hovered->AsShip() : nullptr;
+    if (!ship || HudState.SpecialClickMode()) {
+        if (!ship)
+            HudState.CursorCommand = nullptr;
+        return;
+    }
+    HudState.CursorCommand = CandidateFor(ship, DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship)));
+}
+
+void GSTactical::ApplyCommand(cScriptObject* target)
+{
+    TShip* targetShip = target ? target->AsShip() : nullptr;
+    TScene* scene = Scene();
+    if (HudState.MoveMode >= 1 && HudState.MoveMode <= 3) {
+        if (targetShip && HudState.CurrentShip && HudState.CurrentShip != targetShip)
+            HudState.CurrentShip->CloseShip(targetShip, HudState.MoveMode + 1, 2, true);
+    } else if (HudState.ManualFire) {
+        // Firing the manual panel's weapons needs the panel; the click only ends the mode.
+        HudState.ManualFire = 0;
+        if (!target || (targetShip && (IsPlayerSide(targetShip) || targetShip->IsFriendOfPlayer())))
+            return;
+        if (targetShip)
+            PickObject(targetShip, false);
+        else
+            TargetObject(target);
+    } else {
+        TacticalCommand* command = HudState.CursorCommand ? HudState.CursorCommand : HudState.PendingCommand;
+        if (!command)
+            return;
+        const bool group = HudState.SelMode == SelGroup;
+        if (group && !HudState.Selection.AnyAccepts(command, target))
+            return;
+        // Ships that left the battle in this frame are no longer in the scene: they get nothing.
+        for (int i = 0; i < HudState.Selection.Count(); ++i) {
+            cScriptObject* unit = HudState.Selection.At(i);
+            TShip* ship = unit ? unit->AsShip() : nullptr;
+            if (HudState.Selection.mOwn && (!ship || !scene || !scene->ActiveShips.Contains(ship)))
+                continue;
+            if (!group && !command->CanApply(unit, target))
+                continue;
+            if (group && !command->CanApply(unit, target))
+                continue;
+            command->Apply(unit, target, nullptr, true);
+        }
+        if (target && !targetShip)
+            TargetObject(target);
+    }
+    HudState.PendingCommand = nullptr;
+    HudState.ClearSpecialClickModes();
+}
+
+// ---- camera ---------------------------------------------------------------------------------------
+
+void GSTactical::OrbitCamera(GuiPoint delta, int modifiers)
+{
+    TScene* scene = Scene();
+    if (!scene)
+        return;
+    scene->StopCamera(false);
+    constexpr float pi = 3.14159265f;
+    if (modifiers & GuiModLeft) {
+        scene->Camera.Orbit(0.5f, Vec3{0.0f, 0.0f, delta.Y / 70.0f});
+        return;
+    }
+    scene->Camera.Orbit(0.5f, Vec3{delta.Y * pi / 400.0f, delta.X * pi / 400.0f, 0.0f});
+}
+
+void GSTactical::Zoom(float amount)
+{
+    if (TScene* scene = Scene()) {
+        scene->StopCamera(false);
+        scene->Camera.Orbit(0.5f, Vec3{0.0f, 0.0f, amount});
+    }
+}
+
+void GSTactical::LookAtShip(TShip* ship)
+{
+    TScene* scene = Scene();
+    if (!scene)
+        return;
+    if (!ship) {
+        scene->SetLookedShip(nullptr, false, 0.5f);
+        return;
+    }
+    const int race = scene->PlayerRaceIndex;
+    if (!IsPlayerSide(ship)) {
+        const bool identified = race >= 0 && race < RaceCount && ship->Identified[race] > 0;
+        const UShipClass* cls = ship->Class();
+        if (!identified || !cls || cls->Behaviour == BehaviourNavPoint || ship->State.Condition >= 2)
+            return;
+    }
+    scene->SetLookedShip(ship, false, 0.5f);
+}
+
+// ---- the battle's calls ---------------------------------------------------------------------------
+
+void GSTactical::RefreshSelection(cScriptObject* object)
+{
+    if (HudState.SelMode == SelShips && HudState.Selection.Count() == 1 && HudState.Selection.At(0) == object)
+        PickObject(object->AsShip(), false);
+}
+
+void GSTactical::DropLauncher(TWeapon* launcher) { OnSquadronRemoved(reinterpret_cast<cScriptObject*>(launcher)); }
+
+void GSTactical::FillGroupFromSelection(TGroup*) { }
+
+uint32_t GSTactical::ShipRelationColor(const TShip* ship) const
+{
+    TScene* scene = Scene();
+    if (!ship || ship->RaceIndex() < 0 || !scene)
+        return 0xFF7F7F7F;
+    if (IsPlayerSide(ship))
+        return 0xFFFFFFFF;
+    const int player = scene->PlayerRaceIndex;
+    if (scene->AreFriends(ship->RaceIndex(), player))
+        return 0xFF3A8623;
+    if (scene->AreEnemies(ship->RaceIndex(), player))
+        return 0xFFB78F6D;
+    return 0xFF7F7F7F;
+}
+
+void GSTactical::OnShipRemoved(TShip* ship)
+{
+    if (!ship)
+        return;
+    if (HudState.HoverBoxShip == ship) {
+        HudState.HoverBoxShip = nullptr;
+        mHoverText.clear();
+        mHoverRevealed = 0.0f;
+        mNeedsLayout = 1;
+    }
+    const bool selected = HudState.Selection.Contains(ship);
+    HudState.Selection.Remove(ship);
+    for (ShipSelection& slot : HudState.Groups)
+        slot.Remove(ship);
+    if (selected) {
+        HudState.CursorCommand = nullptr;
+        HudState.PendingCommand = nullptr;
+    }
+    if (HudState.Hovered == ship) {
+        HudState.Hovered = nullptr;
+        HudState.HoverHeld = 0;
+        HudState.CursorCommand = nullptr;
+    }
+    if (HudState.CurrentShip == ship) {
+        HudState.ClearSpecialClickModes();
+        HudState.CurrentShip = HudState.Selection.mOwn ? HudState.Selection.ShipAt(0) : nullptr;
+    }
+    if (HudState.Target == ship)
+        HudState.Target = nullptr;
+    if (selected && HudState.Selection.Empty() && mCmdBar)
+        mCmdBar->Close(false);
+}
+
+void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
+{
+    if (!squadron)
+        return;
+    HudState.Selection.Remove(squadron);
+    if (HudState.Hovered == squadron)
+        HudState.Hovered = nullptr;
+    if (HudState.CurrentSquadron == squadron)
+        HudState.CurrentSquadron = HudState.Selection.Empty() ? nullptr : HudState.Selection.At(0);
+}
+
+// ---- hover box ------------------------------------------------------------------------------------
+
+std::string GSTactical::ShipHoverText(TShip* ship) const
+{
+    if (!ship)
+        return {};
+    TScene* scene = Scene();
+    const int race = scene ? scene->PlayerRaceIndex : -1;
+    const bool known = IsPlayerSide(ship) ||
+                       (race >= 0 && race < RaceCount && ship->Detected[race] && ship->Identified[race] > 0);
+    const char* name = known ? ship->DisplayName() : TextTable.Find("taccap_ESL_Unknown");
+    TShip* reference = nullptr;
+    if (HudState.Selection.mOwn)
+        reference = HudState.Selection.ShipAt(0);
+    std::string text;
+    char line[512];
+    if (reference && reference != ship) {
+        const Vec3 d = ship->Position() - reference->Position();
+        std::snprintf(line, sizeof line, "%s: %s@%s: %.0f (%s)", TextTable.Find("taccap_shiphover_name"), name,
+                      TextTable.Find("taccap_shiphover_distance"), double(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z)),
+                      reference->DisplayName());
+    } else {
+        std::snprintf(line, sizeof line, "%s: %s", TextTable.Find("taccap_shiphover_name"), name);
+    }
+    text = line;
+    if (known)
+        if (const UShipClass* cls = ship->Class()) {
+            std::snprintf(line, sizeof line, "@%s: %s", TextTable.Find("taccap_shiphover_class"), cls->Text[0] ? cls->Text : cls->Key);
+            text += line;
+        }
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void GSTactical::ShowHoverBox(TShip* ship)
+{
+    HudState.HoverBoxShip = ship;
+    mHoverText = ShipHoverText(ship);
+    mHoverRevealed = 1.0f;
+    mHoverFading = 0;
+    mHoverAlpha = 1.0f;
+    mHoverTimer = 0.0f;
+}
+
+void GSTactical::UpdateHoverBox(float dt)
+{
+    if (mHoverFading) {
+        mHoverAlpha -= 2.0f * dt;
+        if (mHoverAlpha <= 0.0f) {
+            mHoverText.clear();
+            HudState.HoverBoxShip = nullptr;
+        }
+        return;
+    }
+    mHoverTimer += dt;
+    if (mHoverTimer > 1.0f) {
+        mHoverText = ShipHoverText(HudState.HoverBoxShip);
+        mHoverTimer = 0.0f;
+    }
+    mHoverRevealed = std::min(float(mHoverText.size()), mHoverRevealed + 2.0f * dt * float(mHoverText.size()));
+}

@@ -1,0 +1,147 @@
+#pragma once
+// GSTactical: the screen through which the player commands a battle. One instance exists from the
+// game's start-up to its shutdown (the screen factory keeps it); it is shown again each time the game
+// returns to the battle view. It receives all keyboard and mouse input of the battle: selecting own
+// ships by click, rectangle, number and stored group, targeting foreign ships, giving orders with the
+// right button and the command bar, moving the camera, placing ships and navigation points, pausing.
+// It draws the pause caption, the hover box over ships, the command cursor and the selection
+// rectangle. The battle reaches it through its HUD link (tactical/services/hud_link.h).
+#include <cstdint>
+#include <string>
+
+#include "hud/selection/hud_state.h"
+#include "newgui/screen/gs_base.h"
+#include "tactical/services/hud_link.h"
+
+class TScene;
+class TShip;
+class TacticalCmdBar;
+class GuiQuads;
+
+// Mouse modes.
+enum TacticalMouseMode : int { MouseIdle = 0, MouseOrbit = 1, MouseRect = 2, MousePlacement = 3 };
+
+// Key codes of the tactical screen: the virtual key plus these for Shift and Ctrl held.
+inline constexpr uint32_t TacShift = 0x10000;
+inline constexpr uint32_t TacCtrl = 0x20000;
+
+// Where the screen was left from: 0 a fresh battle, 1 the in-game menu, 2 the multiplayer lobby.
+extern int TacticalReturnState;
+
+class GSTactical : public GSBase, public TacticalHudLink {
+public:
+    GUI_DECLARE_TYPE(GSTactical, GSBase)
+
+    explicit GSTactical(GuiEventQueue* queue);
+    ~GSTactical() override;
+
+    // ---- the scene --------------------------------------------------------------------------------
+    // The battle the screen commands: the one set here (tests), else the game state's battle.
+    TScene* Scene() const;
+    void SetScene(TScene* scene) { mSceneOverride = scene; }
+    // Whether the program takes part in a network game (its orders go through the network client).
+    bool NetworkGame() const;
+
+    // ---- screen operations ------------------------------------------------------------------------
+    void Activate(bool animate) override;
+    void Deactivate(bool animate) override;
+    bool OnMouseMove(GuiPoint p, int modifiers) override;
+    bool OnPress(GuiPoint p, uint32_t key, int modifiers) override;
+    bool OnRelease(GuiPoint p, uint32_t key, int modifiers) override;
+    bool OnDoubleClick(GuiPoint p, uint32_t key, int modifiers) override;
+    bool OnWheel(int kind, GuiPoint delta, int modifiers) override;
+    void OnUpdate(float dt, bool first) override;
+    void Draw(int layer) override;
+    void Layout() override;
+    // Shows the screen for the battle (fresh or returning, by TacticalReturnState) and activates it.
+    void Show();
+    void Hide();
+    void ResetHud();
+
+    // ---- selection (every change refreshes the panels) ----------------------------------------------
+    void PickObject(TShip* ship, bool add) override;
+    void SelectGroup(int index);
+    void StoreGroup(int index);
+    void SelectGroupShips();
+    void SelectAllShips();
+    void PickShipByNumber(int number, bool add);
+    void TargetObject(cScriptObject* object);
+    void ClearTarget();
+    void RefreshPanels();
+
+    // ---- hover and orders -------------------------------------------------------------------------
+    void HoverShip(TShip* ship);
+    void ClearHover();
+    void RefreshHoverCommand();
+    // Gives the command under the cursor (or the pending command) to every selected unit that takes
+    // it on the target.
+    void ApplyCommand(cScriptObject* target);
+    // Drops the command waiting for a target (the command bar's pending order).
+    void DropPendingCommand() { HudState.PendingCommand = nullptr; }
+
+    // ---- camera -----------------------------------------------------------------------------------
+    void OrbitCamera(GuiPoint delta, int modifiers);
+    void Zoom(float amount);
+    void LookAtShip(TShip* ship);
+
+    // ---- the battle's calls (TacticalHudLink) -------------------------------------------------------
+    void RefreshSelection(cScriptObject* object) override;
+    bool IsCurrentScreen() const override;
+    void DropLauncher(TWeapon* launcher) override;
+    void DropShip(TShip* ship) override { OnShipRemoved(ship); }
+    void FillGroupFromSelection(TGroup* group) override;
+    uint32_t ShipRelationColor(const TShip* ship) const override;
+    uint32_t UnknownShipColor() const override { return 0xFF7F7F7F; }
+    void SaveState(OutFile& out, const char* indent) override;
+    void LoadState(InFile& in) override;
+    void StartMissionTimer(float, const char*) override { }
+    void ClearMissionTimer() override { }
+    bool MissionTimerRunning() const override { return false; }
+    void OnShipRemoved(TShip* ship);
+    void OnSquadronRemoved(cScriptObject* squadron);
+
+    bool IsPlayerSide(const TShip* ship) const;
+    // The hover box's text for the ship (upper case; "@" breaks the line).
+    std::string ShipHoverText(TShip* ship) const;
+
+    // ---- state ------------------------------------------------------------------------------------
+    TacticalCmdBar* mCmdBar = nullptr;
+    int mMouseMode = MouseIdle;
+    uint8_t mPlacementMoved = 0;
+    float mPlacementDistance = 1000.0f;
+    uint8_t mLeftPressed = 0;
+    GuiPoint mLeftPress;
+    GuiRect mSelRect;
+    uint8_t mRightPressed = 0;
+    GuiPoint mRightPress;  // also the last drag position
+    uint8_t mPlaceRightPressed = 0;
+    uint8_t mPlaceRightDrag = 0;
+    float mPhase = 0.0f;
+    std::string mHoverText;
+    float mHoverRevealed = 0.0f;
+    uint8_t mHoverFading = 0;
+    float mHoverAlpha = 0.0f;
+    float mHoverTimer = 0.0f;
+    double mLastLeftTime = -999.0;
+    GuiPoint mLastLeftPos{-1000.0f, -1000.0f};
+
+private:
+    void ShowHoverBox(TShip* ship);
+    void UpdateHoverBox(float dt);
+    void UpdateRectSelection(GuiPoint mouse);
+    void UpdatePlacementPoint();
+    bool BeginShipPlacement();
+    TShip* PlacementReference() const;
+    bool HandleKey(uint32_t k, int modifiers);
+    void CreateOverlays();
+    void FillOverlays();
+
+    TScene* mSceneOverride = nullptr;
+    GuiQuads* mPauseQuads = nullptr;
+    GuiQuads* mHoverQuads = nullptr;
+    GuiQuads* mRectQuads = nullptr;
+    GuiQuads* mCursorCmdQuads = nullptr;
+};
+
+// The tactical screen while it exists, else none.
+extern GSTactical* TacticalScreen;

@@ -1,0 +1,112 @@
+// The tactical screen's frame: its per-frame update (picking under a still mouse, the hover box, the
+// placement point, the command bar's visibility) and its overlays: the pause caption, the hover box
+// over ships, the command cursor and the selection rectangle.
+#include <algorithm>
+#include <cmath>
+
+#include "hud/commands/cmd_bar.h"
+#include "hud/commands/tactical_command.h"
+#include "hud/screen/gs_tactical.h"
+#include "newgui/controls/gui_controls_common.h"
+#include "newgui/render/gui_quads.h"
+#include "script/text/text_table.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+constexpr float TwoPi = 6.28318531f;
+}
+
+void GSTactical::CreateOverlays()
+{
+    mCursorCmdQuads = new GuiQuads(true, 4, GuiTriFan);
+    mCursorCmdQuads->SetVisible(false);
+    mPauseQuads = new GuiQuads(true, 40, 60, GuiTriList);
+    mHoverQuads = new GuiQuads(true, 1024, 1536, GuiTriList);
+    mRectQuads = new GuiQuads(true, 4, 8, GuiLineList);
+    mPhase = 0.0f;
+    if (const GuiFont* font = GuiDefaultFont())
+        mPauseQuads->SetText({20.0f, float(mHeight - 300)}, TextTable.Find("taccap_PAUSE"), 0xFFFF4040, font);
+}
+
+void GSTactical::OnUpdate(float dt, bool first)
+{
+    mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
+    if (!first)
+        return;
+    if (!(mLeftDown || mRightDown))
+        OnMouseMove(mMouse, 0);
+    if (!mHoverText.empty())
+        UpdateHoverBox(dt);
+    if (mMouseMode == MousePlacement)
+        UpdatePlacementPoint();
+    mNeedsLayout = 1;
+    if (mCmdBar) {
+        if (HudState.Selection.Empty())
+            mCmdBar->Close(false);
+        else
+            mCmdBar->Open(false);
+    }
+}
+
+void GSTactical::Layout()
+{
+    const GuiFont* font = GuiDefaultFont();
+    // The selection rectangle.
+    if (mMouseMode == MouseRect) {
+        const GuiPoint corners[4] = {{mSelRect.Left, mSelRect.Top},
+                                     {mSelRect.Right, mSelRect.Top},
+                                     {mSelRect.Right, mSelRect.Bottom},
+                                     {mSelRect.Left, mSelRect.Bottom}};
+        static const uint16_t lines[8] = {0, 1, 1, 2, 2, 3, 3, 0};
+        mRectQuads->SetIndexedPoints(corners, 4, lines, 8, 0xFFFF8000, 66, GuiLineList);
+    }
+    // The hover box: 200 x 70 pixels beside the pointer, kept on the screen.
+    if (!mHoverText.empty() && font && HudState.HoverBoxShip) {
+        const TShip* ship = HudState.HoverBoxShip;
+        const float cursorWidth = 32.0f;
+        const float minX = mMouse.X + cursorWidth + 4.0f, minY = mMouse.Y - 50.0f;
+        float x = std::clamp(ship->ScreenRect[0][2], minX, minX + 50.0f);
+        float y = std::clamp(ship->ScreenRect[0][1], minY, mMouse.Y + 50.0f);
+        x = std::round(std::min(x, float(mWidth) - 200.0f));
+        y = std::round(std::clamp(y, 0.0f, std::max(0.0f, float(mHeight) - 70.0f)));
+        x = std::max(x, 0.0f);
+        const uint32_t alpha = uint32_t(std::clamp(mHoverAlpha, 0.0f, 1.0f) * 255.0f);
+        const std::string shown = mHoverText.substr(0, size_t(mHoverRevealed));
+        mHoverQuads->SetFormattedText({x, y}, shown.c_str(), (alpha << 24) | 0x0080C0FF, font, 200.0f, '@');
+    }
+    // The command cursor: the icon of the order under the pointer, pulsing.
+    TacticalCommand* command = HudState.CursorCommand;
+    DTexture* icon = command ? command->OnIcon() : nullptr;
+    if (icon) {
+        const float pulse = std::fabs(std::cos(mPhase));
+        const uint32_t c = uint32_t(pulse * 255.0f);
+        const float size = 32.0f;
+        float x = mMouse.X - size - 4.0f;
+        if (x < 0.0f)
+            x = mMouse.X + 32.0f + 4.0f;
+        mCursorCmdQuads->SetQuad({x, mMouse.Y + 4.0f, x + size, mMouse.Y + 4.0f + size},
+                                 0xFF000000 | (c << 16) | (c << 8) | c, icon);
+        mCursorCmdQuads->mMode = 71;
+    } else {
+        mCursorCmdQuads->SetVisible(false);
+    }
+}
+
+void GSTactical::Draw(int layer)
+{
+    TScene* scene = Scene();
+    if (layer == 0) {
+        if (scene && scene->Pause)
+            mPauseQuads->Draw();
+        return;
+    }
+    if (layer != 1)
+        return;
+    if (mCursorCmdQuads->mVisible)
+        mCursorCmdQuads->Draw();
+    if (!mHoverText.empty() && HudState.HoverBoxShip)
+        mHoverQuads->Draw();
+    if (mMouseMode == MouseRect)
+        mRectQuads->Draw(0xFFFFFFFF, 66);
+}

@@ -1,0 +1,331 @@
+// The tactical screen's hand on the battle: mouse modes (orbit, rectangle selection, placement),
+// picking under the pointer, the right-button order, the wheel, double clicks and the key map.
+#include <algorithm>
+#include <cmath>
+
+#include "basic/math/matrix.h"
+#include "hud/commands/tactical_command.h"
+#include "hud/screen/gs_tactical.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+constexpr uint32_t KeyBackspace = 8, KeyEnter = 13, KeyShift = 16, KeyCtrl = 17, KeyPause = 19, KeyEscape = 27,
+                   KeySpace = 32, KeyInsert = 45;
+
+float Distance(GuiPoint a, GuiPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+// Whether the point lies inside the screen (events from outside the view are dropped).
+bool Inside(const GSBase& s, GuiPoint p)
+{
+    return s.mWidth <= 0 || (p.X >= 0 && p.Y >= 0 && p.X < float(s.mWidth) && p.Y < float(s.mHeight));
+}
+
+}  // namespace
+
+bool GSTactical::OnMouseMove(GuiPoint p, int modifiers)
+{
+    TScene* scene = Scene();
+    mPlacementMoved = 1;
+    if (!HudState.HoverHeld) {
+        HudState.CursorCommand = nullptr;
+        if (scene && Inside(*this, p) && scene->PickShipAt(p.X, p.Y)) {
+            HudState.MouseOnShip = 1;
+            HoverShip(scene->PickedShip);
+        } else {
+            HudState.MouseOnShip = 0;
+            ClearHover();
+        }
+        HudState.HoverHeld = 0;
+    }
+    switch (mMouseMode) {
+    case MouseIdle:
+        if ((modifiers & GuiModRight) && mRightPressed) {
+            if (Distance(p, mRightPress) >= 5.0f) {
+                mMouseMode = MouseOrbit;
+                mRightPressed = 0;
+                OrbitCamera({p.X - mRightPress.X, p.Y - mRightPress.Y}, modifiers);
+                mRightPress = p;
+            }
+        } else if ((modifiers & GuiModLeft) && mLeftPressed) {
+            if (Distance(p, mLeftPress) >= 10.0f) {
+                mMouseMode = MouseRect;
+                mLeftPressed = 0;
+                UpdateRectSelection(p);
+            }
+        }
+        break;
+    case MouseOrbit:
+        OrbitCamera({p.X - mRightPress.X, p.Y - mRightPress.Y}, modifiers);
+        mRightPress = p;
+        break;
+    case MouseRect: UpdateRectSelection(p); break;
+    case MousePlacement:
+        if (modifiers & GuiModLeft) {
+            const float dy = mPrevMouse.Y - p.Y;
+            mPlacementDistance = std::clamp(mPlacementDistance * std::exp(dy / 70.0f), 1000.0f, 50000.0f);
+        } else if (modifiers & GuiModRight) {
+            if (mPlaceRightPressed && Distance(p, mRightPress) >= 5.0f) {
+                mPlaceRightPressed = 0;
+                mPlaceRightDrag = 1;
+            }
+            if (mPlaceRightDrag) {
+                OrbitCamera({p.X - mRightPress.X, p.Y - mRightPress.Y}, modifiers);
+                mRightPress = p;
+            }
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void GSTactical::UpdateRectSelection(GuiPoint mouse)
+{
+    mSelRect = {std::min(mLeftPress.X, mouse.X), std::min(mLeftPress.Y, mouse.Y), std::max(mLeftPress.X, mouse.X),
+                std::max(mLeftPress.Y, mouse.Y)};
+    TScene* scene = Scene();
+    if (!scene)
+        return;
+    PtrList ships;
+    scene->SelectShipsInRect(ships, mSelRect.Left, mSelRect.Top, mSelRect.Right, mSelRect.Bottom);
+    HudState.CameraLock = 1;
+    if (ships.Count == 0 && HudState.SelMode == SelShips) {
+        // The rectangle holds no ship: the selection is what the rectangle holds.
+        HudState.Selection.Clear();
+        RefreshPanels();
+    }
+    bool first = true;
+    for (PtrNode* n = ships.First; n; n = n->Next) {
+        PickObject(static_cast<cScriptObject*>(n->Item)->AsShip(), !first);
+        first = false;
+    }
+    HudState.CameraLock = 0;
+}
+
+bool GSTactical::OnPress(GuiPoint p, uint32_t key, int modifiers)
+{
+    TScene* scene = Scene();
+    if (key == GuiButtonLeft) {
+        if (mMouseMode == MouseIdle && !(modifiers & GuiModRight) && Inside(*this, p)) {
+            mLastLeftTime = scene ? scene->Time : 0.0;
+            mLastLeftPos = p;
+            HudState.CameraLock = 1;
+            if (scene && scene->PickShipAt(p.X, p.Y))
+                PickObject(scene->PickedShip, (modifiers & GuiModCtrl) != 0);
+            HudState.CameraLock = 0;
+        }
+        mLeftPress = p;
+        mLeftPressed = 1;
+        return true;
+    }
+    if (key == GuiButtonRight) {
+        mRightPress = p;
+        if (mMouseMode == MouseIdle)
+            mRightPressed = 1;
+        else if (mMouseMode == MousePlacement)
+            mPlaceRightPressed = 1;
+        return true;
+    }
+    uint32_t k = key;
+    if ((modifiers & GuiModShift) && key != KeyShift)
+        k |= TacShift;
+    if ((modifiers & GuiModCtrl) && key != KeyCtrl)
+        k |= TacCtrl;
+    return HandleKey(k, modifiers);
+}
+
+bool GSTactical::HandleKey(uint32_t k, int modifiers)
+{
+    TScene* scene = Scene();
+    const bool net = NetworkGame();
+    const uint32_t key = k & 0xFFFF;
+    const bool shift = (k & TacShift) != 0, ctrl = (k & TacCtrl) != 0;
+    if (!shift && !ctrl) {
+        switch (key) {
+        case KeyBackspace:
+            if (HudState.SelMode != SelGroup)
+                return false;
+            SelectGroupShips();
+            return true;
+        case KeyEnter: return !net;
+        case KeyShift:
+            if (mMouseMode != MousePlacement && !HudState.Selection.Empty() && HudState.SelMode != SelSquadrons &&
+                !(modifiers & GuiModCtrl))
+                BeginShipPlacement();
+            return true;
+        case KeyPause:
+        case KeySpace:
+            if (net)
+                return false;
+            if (scene)
+                scene->Pause = scene->Pause ? 0 : 1;
+            return true;
+        case KeyEscape: return false;
+        case '1':
+        case '2':
+        case '3':
+        case '4': SelectGroup(int(key - '1')); return true;
+        case 'A': SelectAllShips(); return true;
+        case 'N':
+            if (mMouseMode != MousePlacement && scene && scene->CountDetectedShips(scene->PlayerRaceIndex) < 10) {
+                mMouseMode = MousePlacement;
+                mPlacementDistance = 1000.0f;
+                scene->BeginPlacement(2);
+                mPlacementMoved = 0;
+            }
+            return true;
+        case KeyInsert:
+            if (scene)
+                scene->FollowedShip = scene->FollowedShip == scene->TargetShip ? nullptr : scene->TargetShip;
+            return true;
+        default: break;
+        }
+    }
+    if (shift && !ctrl && key >= '1' && key <= '9') {
+        PickShipByNumber(int(key - '0'), false);
+        return true;
+    }
+    if (shift && ctrl && key >= '1' && key <= '9') {
+        PickShipByNumber(int(key - '0'), true);
+        return true;
+    }
+    if (ctrl && !shift && key >= '1' && key <= '4') {
+        StoreGroup(int(key - '1'));
+        return true;
+    }
+    return false;
+}
+
+TShip* GSTactical::PlacementReference() const
+{
+    TShip* reference = nullptr;
+    if (HudState.SelMode == SelShips)
+        reference = HudState.CurrentShip;
+    else if (HudState.SelMode == SelGroup && HudState.SelGroupIndex >= 0)
+        reference = HudState.Groups[HudState.SelGroupIndex].ShipAt(0);
+    if (reference && !reference->OnScreenIn[0])
+        for (int i = 0; i < HudState.Selection.Count(); ++i)
+            if (TShip* s = HudState.Selection.ShipAt(i); s && s->OnScreenIn[0]) {
+                reference = s;
+                break;
+            }
+    return reference;
+}
+
+bool GSTactical::BeginShipPlacement()
+{
+    TScene* scene = Scene();
+    TShip* reference = PlacementReference();
+    if (!scene || !reference)
+        return false;
+    mMouseMode = MousePlacement;
+    const Vec3 d = reference->Position() - scene->Camera.Eye;
+    mPlacementDistance = std::clamp(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1000.0f, 50000.0f);
+    scene->BeginPlacement(1);
+    mPlacementMoved = 0;
+    UpdatePlacementPoint();
+    return true;
+}
+
+void GSTactical::UpdatePlacementPoint()
+{
+    TScene* scene = Scene();
+    if (!scene || mWidth <= 0 || mHeight <= 0)
+        return;
+    const float nx = 2.0f * mMouse.X / float(mWidth) - 1.0f;
+    const float ny = 1.0f - 2.0f * mMouse.Y / float(mHeight);
+    bool ok = false;
+    const Matrix inverse = MatrixInverse(MatrixMultiply(scene->View, scene->Projection), &ok);
+    if (!ok)
+        return;
+    const Vec3 nearPoint = Vec3TransformCoord(Vec3{nx, ny, 0.0f}, inverse);
+    const Vec3 farPoint = Vec3TransformCoord(Vec3{nx, ny, 1.0f}, inverse);
+    Vec3 ray = farPoint - nearPoint;
+    const float length = std::sqrt(ray.x * ray.x + ray.y * ray.y + ray.z * ray.z);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return;
+    ray = ray * (1.0f / length);
+    scene->PlacementPoint = scene->Camera.Eye + ray * mPlacementDistance;
+}
+
+bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
+{
+    TScene* scene = Scene();
+    if (key == GuiButtonLeft) {
+        mLeftPressed = 0;
+        if (mMouseMode == MouseRect) {
+            mMouseMode = MouseIdle;
+            ReleaseMouse();
+            RefreshHover();
+        }
+        return true;
+    }
+    if (key == GuiButtonRight) {
+        mRightPressed = 0;
+        if (mMouseMode == MouseIdle) {
+            if (HudState.CursorCommand || HudState.SpecialClickMode()) {
+                HudState.CameraLock = 1;
+                if (HudState.Hovered) {
+                    ApplyCommand(HudState.Hovered);
+                } else {
+                    HudState.PendingCommand = nullptr;
+                    HudState.MoveMode = 0;
+                }
+                HudState.CameraLock = 0;
+            } else if (!HudState.Hovered) {
+                HudState.PendingCommand = nullptr;
+            }
+        } else if (mMouseMode == MouseOrbit) {
+            mMouseMode = MouseIdle;
+            ReleaseMouse();
+            RefreshHover();
+        } else if (mMouseMode == MousePlacement) {
+            mPlaceRightDrag = 0;
+        }
+        return true;
+    }
+    if (key == KeyShift) {
+        if (mMouseMode == MousePlacement && scene && scene->PlacementMode == 1) {
+            UpdatePlacementPoint();
+            mMouseMode = MouseIdle;
+            mPlaceRightPressed = mPlaceRightDrag = 0;
+            scene->EndPlacement(mPlacementMoved != 0);
+        }
+        return true;
+    }
+    if (key == 'N') {
+        if (mMouseMode == MousePlacement && scene && scene->PlacementMode == 2) {
+            UpdatePlacementPoint();
+            mMouseMode = MouseIdle;
+            mPlaceRightPressed = mPlaceRightDrag = 0;
+            scene->EndPlacement(mPlacementMoved != 0);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool GSTactical::OnDoubleClick(GuiPoint p, uint32_t key, int modifiers)
+{
+    TScene* scene = Scene();
+    if (key != GuiButtonLeft || (modifiers & (GuiModRight | GuiModCtrl)) || !scene)
+        return true;
+    if (scene->Time - mLastLeftTime > 2.0 || Distance(p, mLastLeftPos) > 5.0f)
+        return true;
+    mLastLeftPos = {-999.0f, -999.0f};
+    if (scene->PickShipAt(p.X, p.Y))
+        LookAtShip(scene->PickedShip);
+    else
+        scene->SetLookedShip(nullptr, false, 0.5f);
+    return true;
+}
+
+bool GSTactical::OnWheel(int kind, GuiPoint delta, int)
+{
+    if (kind != 1)
+        return false;
+    Zoom(delta.Y / -400.0f);
+    return true;
+}
