@@ -130,7 +130,8 @@ void TacticalCmdButton::OnClick()
 
 // ---- the bar --------------------------------------------------------------------------------------
 
-TacticalCmdBar::TacticalCmdBar(GSTactical* screen) : GuiWidget("CmdBar", nullptr, GuiRect{0, 0, 10, 10}, screen), mScreen(screen)
+TacticalCmdBar::TacticalCmdBar(GSTactical* screen)
+    : GuiWidget("CmdBar", nullptr, GuiRect{0, 0, 10, 10}, screen), mScreen(screen)
 {
     screen->mChildren->Attach(this);
     for (int i = 0; i < ButtonCount; ++i) {

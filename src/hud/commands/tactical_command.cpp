@@ -19,21 +19,21 @@ std::vector<TacticalCommand*>& Registry()
 constexpr uint32_t F(int n) { return 0x6F + uint32_t(n); }
 
 const CommandEntry ShipSet[] = {
-    {"Idle", F(1), "F1"},         {"Close", F(2), "F2"},        {"HoldPosition", F(3), "F3"},
-    {"RunAway", F(4), "F4"},      {"DrainShield", F(5), "F5"},  {"AttackDevice", F(6), "F6"},
-    {"DestroyHull", F(7), "F7"},  {"Artillery", F(8), "F8"},    {"SpecAttack", F(9), "F9"},
-    {"Recon", F(10), "F10"},      {"Guard", F(11), "F11"},      {"LongRange", F(12), "F12"},
+    {"Idle", F(1), "F1"},        {"Close", F(2), "F2"},       {"HoldPosition", F(3), "F3"},
+    {"RunAway", F(4), "F4"},     {"DrainShield", F(5), "F5"}, {"AttackDevice", F(6), "F6"},
+    {"DestroyHull", F(7), "F7"}, {"Artillery", F(8), "F8"},   {"SpecAttack", F(9), "F9"},
+    {"Recon", F(10), "F10"},     {"Guard", F(11), "F11"},     {"LongRange", F(12), "F12"},
     {"JumpOut", 0, ""},
 };
 const CommandEntry SquadronSet[] = {
-    {"Squad_Home", F(1), "F1"},   {"Squad_Close", F(2), "F2"},   {"Squad_Transfer", F(3), "F3"},
-    {"Squad_Evade", F(4), "F4"},  {"Squad_Attack", F(5), "F5"},  {"Squad_AttackB", F(6), "F6"},
-    {"Squad_Guard", F(7), "F7"},  {"Squad_Patrol", F(8), "F8"},
+    {"Squad_Home", F(1), "F1"},  {"Squad_Close", F(2), "F2"},  {"Squad_Transfer", F(3), "F3"},
+    {"Squad_Evade", F(4), "F4"}, {"Squad_Attack", F(5), "F5"}, {"Squad_AttackB", F(6), "F6"},
+    {"Squad_Guard", F(7), "F7"}, {"Squad_Patrol", F(8), "F8"},
 };
 const CommandEntry GroupSet[] = {
-    {"Close_Group", F(2), "F2"},        {"HoldPosition_Group", F(3), "F3"}, {"RunAway_Group", F(4), "F4"},
-    {"DrainShield_Group", F(5), "F5"},  {"AttackDevice_Group", F(6), "F6"}, {"Destroy_Group", F(7), "F7"},
-    {"Siege_Group", F(8), "F8"},        {"Guard_Group", F(11), "F11"},
+    {"Close_Group", F(2), "F2"},       {"HoldPosition_Group", F(3), "F3"}, {"RunAway_Group", F(4), "F4"},
+    {"DrainShield_Group", F(5), "F5"}, {"AttackDevice_Group", F(6), "F6"}, {"Destroy_Group", F(7), "F7"},
+    {"Siege_Group", F(8), "F8"},       {"Guard_Group", F(11), "F11"},
 };
 
 }  // namespace
@@ -44,10 +44,7 @@ void RegisterTacticalCommand(TacticalCommand* command)
         Registry().push_back(command);
 }
 
-void UnregisterTacticalCommand(TacticalCommand* command)
-{
-    std::erase(Registry(), command);
-}
+void UnregisterTacticalCommand(TacticalCommand* command) { std::erase(Registry(), command); }
 
 TacticalCommand* FindTacticalCommand(const char* name)
 {

@@ -68,10 +68,7 @@ void GSTactical::Show()
     Activate(false);
 }
 
-void GSTactical::Hide()
-{
-    Deactivate(false);
-}
+void GSTactical::Hide() { Deactivate(false); }
 
 void GSTactical::Activate(bool animate)
 {
@@ -527,8 +524,8 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
         return {};
     TScene* scene = Scene();
     const int race = scene ? scene->PlayerRaceIndex : -1;
-    const bool known = IsPlayerSide(ship) ||
-                       (race >= 0 && race < RaceCount && ship->Detected[race] && ship->Identified[race] > 0);
+    const bool known =
+        IsPlayerSide(ship) || (race >= 0 && race < RaceCount && ship->Detected[race] && ship->Identified[race] > 0);
     const char* name = known ? ship->DisplayName() : TextTable.Find("taccap_ESL_Unknown");
     TShip* reference = nullptr;
     if (HudState.Selection.mOwn)
@@ -546,7 +543,8 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
     text = line;
     if (known)
         if (const UShipClass* cls = ship->Class()) {
-            std::snprintf(line, sizeof line, "@%s: %s", TextTable.Find("taccap_shiphover_class"), cls->Text[0] ? cls->Text : cls->Key);
+            std::snprintf(line, sizeof line, "@%s: %s", TextTable.Find("taccap_shiphover_class"),
+                          cls->Text[0] ? cls->Text : cls->Key);
             text += line;
         }
     for (char& c : text)

@@ -20,10 +20,7 @@ public:
     // Removes the entry, keeping the order of the others; an own ship is deselected.
     void Remove(cScriptObject* entry);
     bool Contains(const cScriptObject* entry) const;
-    cScriptObject* At(int index) const
-    {
-        return index >= 0 && index < Count() ? mItems[size_t(index)] : nullptr;
-    }
+    cScriptObject* At(int index) const { return index >= 0 && index < Count() ? mItems[size_t(index)] : nullptr; }
     TShip* ShipAt(int index) const;
     int Count() const { return int(mItems.size()); }
     bool Empty() const { return mItems.empty(); }

@@ -1,0 +1,268 @@
+// The player's hand on the battle through the tactical screen: picking and rectangle selection,
+// stored groups, the right-button order, pause and placement, and ships that leave the battle.
+#include <cmath>
+
+#include "hud/hud_fixture.h"
+
+namespace {
+
+class TacticalInput : public HudTest {
+protected:
+    TacticalInput()
+    {
+        // Own ships 1..3 in a row, enemies 4 and 5 below them; enemy 6 is not detected.
+        A = ShipAt(0, 100, 100, 140, 140);
+        B = ShipAt(0, 200, 100, 240, 140);
+        C = ShipAt(0, 300, 100, 340, 140);
+        E = ShipAt(2, 100, 300, 140, 340);
+        F = ShipAt(2, 200, 300, 240, 340);
+        Hidden = ShipAt(2, 300, 300, 340, 340, false);
+    }
+    TShip *A, *B, *C, *E, *F, *Hidden;
+};
+
+TEST_F(TacticalInput, ClicksSelectOwnShipsAndTargetForeignOnes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<GuiPoint, int>> clicks;  // point, modifiers
+        std::vector<int> selected;
+        int target;  // ship number of the HUD target, 0 for none
+    };
+    const std::vector<Case> cases = {
+        {"one own ship", {{{120, 120}, 0}}, {1}, 0},
+        {"a second click replaces", {{{120, 120}, 0}, {{220, 120}, 0}}, {2}, 0},
+        {"Ctrl adds", {{{120, 120}, 0}, {{220, 120}, GuiModCtrl}}, {1, 2}, 0},
+        {"Ctrl on a selected ship removes it", {{{120, 120}, 0}, {{220, 120}, GuiModCtrl}, {{120, 120}, GuiModCtrl}},
+         {2}, 0},
+        {"a foreign ship becomes the target", {{{120, 120}, 0}, {{220, 320}, 0}}, {1}, 5},
+        {"an undetected ship is not picked", {{{120, 120}, 0}, {{320, 320}, 0}}, {1}, 0},
+        {"a click on empty space keeps the selection", {{{120, 120}, 0}, {{600, 500}, 0}}, {1}, 0},
+        {"a click outside the view is dropped", {{{120, 120}, 0}, {{-50, 120}, 0}, {{900, 700}, 0}}, {1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TacticalReturnState = 0;
+        Scene->TargetShip = nullptr;
+        Screen->Show();
+        for (const auto& [p, mods] : c.clicks)
+            Click(p.X, p.Y, mods);
+        EXPECT_EQ(Selected(), c.selected);
+        TShip* target = HudState.Target ? HudState.Target->AsShip() : nullptr;
+        EXPECT_EQ(target ? target->Index : 0, c.target);
+        // The scene's selection follows the HUD's.
+        int marked = 0;
+        for (TShip* s = Scene->Selection.First; s; s = s->SelNext)
+            ++marked;
+        EXPECT_EQ(marked, int(c.selected.size()));
+    }
+}
+
+TEST_F(TacticalInput, ShipsThatCannotBeSelectedStayOut)
+{
+    B->CanBeSelected = 0;
+    C->UShipPtr->Behaviour = BehaviourWreck;
+    Click(220, 120);
+    Click(320, 120);
+    EXPECT_TRUE(Selected().empty());
+    Click(120, 120);
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+}
+
+TEST_F(TacticalInput, RectangleSelectsTheOwnShipsInside)
+{
+    struct Case {
+        const char* what;
+        GuiPoint from, to;
+        std::vector<int> selected;
+    };
+    const std::vector<Case> cases = {
+        {"around two own ships and an enemy", {90, 90}, {250, 350}, {1, 2}},
+        {"dragged up and left", {350, 150}, {190, 90}, {2, 3}},
+        {"around nothing", {500, 400}, {600, 500}, {}},
+        {"shorter than ten pixels selects nothing new", {95, 95}, {100, 100}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TacticalReturnState = 0;
+        Screen->Show();
+        Click(120, 120);
+        Move(c.from.X, c.from.Y);
+        Press(GuiButtonLeft);
+        Move(c.to.X, c.to.Y, GuiModLeft);
+        if (std::hypot(c.from.X - c.to.X, c.from.Y - c.to.Y) >= 10.0f)
+            EXPECT_EQ(Screen->mMouseMode, MouseRect);
+        Release(GuiButtonLeft);
+        EXPECT_EQ(Screen->mMouseMode, MouseIdle);
+        EXPECT_EQ(Selected(), c.selected);
+    }
+}
+
+TEST_F(TacticalInput, RightClickGivesTheOrderOfModeAndSide)
+{
+    RecordingCommand close("Close"), guard("Guard");
+    Click(120, 120);
+    Click(220, 120, GuiModCtrl);
+    RightClick(120, 320);  // an enemy: Close for each selected ship
+    ASSERT_EQ(close.mGiven.size(), 2u);
+    EXPECT_EQ(close.mGiven[0].Unit, A);
+    EXPECT_EQ(close.mGiven[1].Unit, B);
+    EXPECT_EQ(close.mGiven[0].Target, E);
+    RightClick(320, 120);  // an own ship: Guard
+    EXPECT_EQ(guard.mGiven.size(), 2u);
+    EXPECT_EQ(close.mGiven.size(), 2u);
+    RightClick(600, 500);  // nothing under the pointer: no order
+    EXPECT_EQ(guard.mGiven.size() + close.mGiven.size(), 4u);
+}
+
+TEST_F(TacticalInput, OrdersReachOnlyUnitsThatTakeThem)
+{
+    RecordingCommand close("Close");
+    close.mRefused = {B};
+    Click(120, 120);
+    Click(220, 120, GuiModCtrl);
+    RightClick(220, 320);
+    ASSERT_EQ(close.mGiven.size(), 1u);
+    EXPECT_EQ(close.mGiven[0].Unit, A);
+}
+
+TEST_F(TacticalInput, WithoutTheCommandNoOrderIsGiven)
+{
+    LogCapture log("hud_missing_command");
+    Click(120, 120);
+    RightClick(120, 320);
+    EXPECT_EQ(HudState.CursorCommand, nullptr);
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+}
+
+TEST_F(TacticalInput, ARightDragOrbitsInsteadOfOrdering)
+{
+    RecordingCommand close("Close");
+    Click(120, 120);
+    Move(120, 320);
+    Press(GuiButtonRight, GuiModRight);
+    Move(130, 330, GuiModRight);
+    EXPECT_EQ(Screen->mMouseMode, MouseOrbit);
+    Release(GuiButtonRight);
+    EXPECT_EQ(Screen->mMouseMode, MouseIdle);
+    EXPECT_TRUE(close.mGiven.empty());
+    // Under five pixels it is a click: the order is given.
+    Move(120, 320);
+    Press(GuiButtonRight, GuiModRight);
+    Move(122, 321, GuiModRight);
+    Release(GuiButtonRight);
+    EXPECT_EQ(close.mGiven.size(), 1u);
+}
+
+TEST_F(TacticalInput, ShipsThatLeftTheBattleGetNoOrder)
+{
+    RecordingCommand close("Close");
+    Click(120, 120);
+    Click(220, 120, GuiModCtrl);
+    Move(120, 320);
+    // B leaves the battle in the frame of the click: the screen is told and B is forgotten.
+    Scene->ActiveShips.Unlink(B);
+    Screen->OnShipRemoved(B);
+    Move(120, 320);  // the frame's repeated pointer move chooses the order again
+    Press(GuiButtonRight, GuiModRight);
+    Release(GuiButtonRight);
+    ASSERT_EQ(close.mGiven.size(), 1u);
+    EXPECT_EQ(close.mGiven[0].Unit, A);
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    Scene->ActiveShips.Append(B);
+}
+
+TEST_F(TacticalInput, RemovingTheHoveredTargetDropsTheOrder)
+{
+    RecordingCommand close("Close");
+    Click(120, 120);
+    Move(120, 320);
+    Screen->OnShipRemoved(E);
+    Press(GuiButtonRight, GuiModRight);
+    Release(GuiButtonRight);
+    EXPECT_TRUE(close.mGiven.empty());
+    EXPECT_EQ(HudState.Hovered, nullptr);
+}
+
+TEST_F(TacticalInput, StoredGroups)
+{
+    Click(120, 120);
+    Press('1', GuiModCtrl);  // one ship: nothing is stored
+    EXPECT_EQ(HudState.SelMode, SelShips);
+    EXPECT_TRUE(HudState.Groups[0].Empty());
+    Click(220, 120, GuiModCtrl);
+    Press('2', GuiModCtrl);
+    EXPECT_EQ(HudState.SelMode, SelGroup);
+    EXPECT_EQ(HudState.SelGroupIndex, 1);
+    Click(320, 120);
+    EXPECT_EQ(Selected(), std::vector<int>{3});
+    Press('2');
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(HudState.SelMode, SelGroup);
+    Press('1');  // an empty slot changes nothing
+    EXPECT_EQ(HudState.SelGroupIndex, 1);
+    // A ship that leaves the battle leaves its group.
+    Screen->OnShipRemoved(A);
+    EXPECT_EQ(HudState.Groups[1].Count(), 1);
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+}
+
+TEST_F(TacticalInput, KeysSelectByNumberAndAll)
+{
+    Press('3', GuiModShift);
+    EXPECT_EQ(Selected(), std::vector<int>{3});
+    Press('1', GuiModShift | GuiModCtrl);
+    EXPECT_EQ(Selected(), (std::vector<int>{3, 1}));
+    Press('A');
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(TacticalInput, SpaceAndPauseTogglePause)
+{
+    EXPECT_TRUE(Press(32));
+    EXPECT_EQ(Scene->Pause, 1);
+    EXPECT_TRUE(Press(19));
+    EXPECT_EQ(Scene->Pause, 0);
+    // Escape is left to the in-game menu.
+    EXPECT_FALSE(Press(27));
+}
+
+TEST_F(TacticalInput, ShiftPlacesTheSelectedShips)
+{
+    Scene->View = MatrixIdentity();
+    Scene->Projection = MatrixIdentity();
+    Click(120, 120);
+    Click(220, 120, GuiModCtrl);
+    EXPECT_TRUE(Press(16, GuiModShift));
+    EXPECT_EQ(Screen->mMouseMode, MousePlacement);
+    EXPECT_EQ(Scene->PlacementMode, 1);
+    Move(400, 300, GuiModShift);
+    Release(16);
+    EXPECT_EQ(Screen->mMouseMode, MouseIdle);
+    EXPECT_EQ(Scene->PlacementMode, 0);
+    for (TShip* s : {A, B}) {
+        ASSERT_EQ(s->State.ClosingCount, 1);
+        EXPECT_EQ(s->State.Closings[0].Mode, 5);
+        EXPECT_EQ(s->State.Closings[0].Mark, 3);
+        EXPECT_TRUE(std::isfinite(s->State.Closings[0].AbsPos.z));
+    }
+    EXPECT_EQ(C->State.ClosingCount, 0);
+    // Without a selection Shift starts nothing.
+    TacticalReturnState = 0;
+    Screen->Show();
+    Press(16, GuiModShift);
+    EXPECT_EQ(Screen->mMouseMode, MouseIdle);
+}
+
+TEST_F(TacticalInput, HoverTextNamesKnownShipsOnly)
+{
+    Click(120, 120);
+    const std::string own = Screen->ShipHoverText(B);
+    EXPECT_NE(own.find("DISTANCE"), std::string::npos) << own;
+    E->Identified[0] = 0;
+    const std::string unknown = Screen->ShipHoverText(E);
+    EXPECT_NE(unknown.find("UNKNOWN"), std::string::npos) << unknown;
+    EXPECT_EQ(unknown.find("CLASS"), std::string::npos) << unknown;
+}
+
+}  // namespace
