@@ -42,12 +42,12 @@ TacticalCmdButton::TacticalCmdButton(TacticalCmdBar* bar, int index)
 void TacticalCmdButton::ShowEntry(const CommandEntry* entry)
 {
     mEntry = entry;
-    mCommand = nullptr;
     mCommandState = 0;
     mBlinking = 0;
     mTint = 0xFFFFFFFF;
-    ClearHotKey();
     if (!entry) {
+        mCommand = nullptr;
+        ClearHotKey();
         SetCaption("");
         mTooltip.AssignCStr("");
         SetVisible(false);
@@ -55,29 +55,40 @@ void TacticalCmdButton::ShowEntry(const CommandEntry* entry)
         return;
     }
     Open(false);
-    mCommand = FindTacticalCommand(entry->Name);
     SetCaption(entry->KeyCaption);
-    if (!mCommand) {
+    ShowCommand(FindTacticalCommand(entry->Name));
+}
+
+void TacticalCmdButton::ShowCommand(TacticalCommand* command)
+{
+    mCommand = command;
+    ClearHotKey();
+    if (!command) {
         SetVisible(false);
         mTooltip.AssignCStr("");
+        MarkDirty();
         return;
     }
     SetVisible(true);
     char id[96];
-    std::snprintf(id, sizeof id, "tactt_comm_%s", entry->Name);
+    std::snprintf(id, sizeof id, "tactt_comm_%s", mEntry->Name);
     mTooltip.AssignCStr(TextTable.Find(id));
     for (GuiButtonState& look : mStates)
-        look.mIcon = mCommand->OnIcon();
-    if (entry->Key)
-        SetHotKey(entry->Key, 0);
+        look.mIcon = command->OnIcon();
+    if (mEntry->Key)
+        SetHotKey(mEntry->Key, 0);
     MarkDirty();
 }
 
 void TacticalCmdButton::OnUpdate(float dt, bool before)
 {
     GuiButton::OnUpdate(dt, before);
-    if (!before)
+    if (!before || !mEntry)
         return;
+    // The battle's commands may register after the bar was filled (or go away): the entry's command
+    // is looked up again each frame.
+    if (TacticalCommand* command = FindTacticalCommand(mEntry->Name); command != mCommand)
+        ShowCommand(command);
     mCommandState = mCommand ? HudState.Selection.CommandState(mCommand) : 0;
     if (mCommandState == 0) {
         SetVisible(false);

@@ -18,6 +18,8 @@ public:
 
     // Shows the entry (none: empties the button, hides and closes it).
     void ShowEntry(const CommandEntry* entry);
+    // Shows the entry's command (none: the button is disabled, without tooltip and hot key).
+    void ShowCommand(TacticalCommand* command);
     void OnUpdate(float dt, bool before) override;
     void OnClick() override;
     bool IsActive() override { return mCommandState == 2; }

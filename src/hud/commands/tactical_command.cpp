@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/core/log.h"
+#include "hud/selection/hud_state.h"
 
 namespace {
 
