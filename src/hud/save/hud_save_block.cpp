@@ -22,7 +22,6 @@ void GSTactical::SaveState(OutFile& out, const char* indent)
     out.Printf("%sSelGroup %d\n", i, s.SelGroupIndex);
     out.Printf("%sSelection %u", i, s.Selection.mOwn ? 1u : 0u);
     for (int n = 0; n < s.Selection.Count(); ++n) {
-        out.Printf(" ");
         const cScriptObject* o = s.Selection.At(n);
         out.PrintHex32(o ? o->Id() : 0u);
     }

@@ -170,7 +170,7 @@ TEST(CommandTables, DefaultOrderByModeAndSide)
         bool own;
         const char* name;
     };
-    const Case cases[] = {{1, true, "Guard"},        {1, false, "Close"},         {2, true, "Squad_Guard"},
+    const Case cases[] = {{1, true, "Guard"},         {1, false, "Close"},      {2, true, "Squad_Guard"},
                           {2, false, "Squad_Attack"}, {3, true, "Guard_Group"}, {3, false, "Close_Group"}};
     for (const Case& c : cases)
         EXPECT_STREQ(DefaultShipCommand(c.mode, c.own), c.name) << c.mode << c.own;
