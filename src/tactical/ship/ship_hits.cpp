@@ -7,6 +7,8 @@
 #include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/fx/object_set.h"
 #include "engine/fx/sefx.h"
 #include "engine/ship/shield_grid.h"
 #include "script/core/script.h"
@@ -334,27 +336,88 @@ void TShip::ApplyHitDamage(float h, TDevice* device, float d, const Vec3* point,
         d = 0.0f;
     }
     // 4. The impact's strength.
-    if (IsPhysical && cls->HPmax < 9000.0f) {
-        h *= 20.0f;
-        d *= 2.0f;
+    const float e = ImpactStrength(h, d, IsPhysical != 0, cls->HPmax);
+    if (e <= 0.0f)
+        return;
+    // 5. A ship of an object set shows the hit on the set.
+    if (Ufo) {
+        if (Ufo->Width > 0.0f)
+            Ufo->SetIntensity(e / Ufo->Width * 5.0f);
+        return;
     }
-    const float e = 0.3f * d + h;
-    if (e <= 0.0f || !point || cls->ImpactEfx.Id == 0 || !Scene || !Scene->Owner)
+    // 6. to 8. The size and the effect.
+    if (!point || cls->ImpactEfx.Id == 0 || !Scene || !Scene->Owner)
         return;
-    // 7. and 8. The size and a big hit's effect.
-    float s = std::pow(e * 0.0015f, 0.3f) * cls->ImpactEfx.Param * factor;
-    s = std::min(s, 2.0f);
-    int32_t effect = cls->ImpactEfx.Id;
-    if (s > 0.4f && cls->BigImpactEfx.Id != 0)
-        effect = cls->BigImpactEfx.Id;
-    else if (s > 0.4f)
-        effect = cls->ImpactEfx.Id < 10 ? cls->ImpactEfx.Id + 40 : cls->ImpactEfx.Id;
-    SEfx* fx = Scene->AddEffect(effect, s, point, nullptr);
-    if (!fx)
+    const float size = ImpactSize(e, cls->ImpactEfx.Param, factor);
+    const int32_t effect = ImpactEffect(*cls, size);
+    if (size > 0.4f)
+        HitImpact(direction ? *direction : Vec3Normalize(*point - Position()), size);
+    if (effect < 1 || effect >= EfxDefCount)
         return;
+    // 9. to 12. The effect node: a copy of the definition without particles when it is small, with
+    // a far flash when the camera follows this ship.
+    SEfx* fx = SEfx::Acquire(Scene->EffectPool);
+    if (!fx->Init(Scene, NodeKind::Effect, nullptr)) {
+        delete fx;
+        return;
+    }
+    fx->Def = Scene->Owner->Defs[effect];
+    fx->Scale = size;
+    if (size < 0.1f) {
+        fx->Def.ParticleName[0] = 0;
+        fx->Def.ParticleDef = nullptr;
+    }
+    if (Scene->FollowedShip == this) {
+        fx->Def.Flash.Type = 1;
+        fx->Def.Flash.Radius = 100000.0f;
+        fx->Def.Flash.Color = ColorF{0.7f * 80.0f, 1.0f * 80.0f, 0.0f, 1.0f};
+        fx->Def.Flash.Decay = 0.5f;
+    }
+    fx->IntensityFactor = Cloaking > 0.0f ? std::clamp(1.0f - Cloaking, 0.0f, 1.0f) : 1.0f;
     std::copy(CivColors[0], CivColors[0] + 4, fx->TintA);
     std::copy(CivColors[1], CivColors[1] + 4, fx->TintB);
     fx->Velocity = Velocity + (Scene->Hub ? HubPullVec * 2.0f : Vec3{});
+    if (!fx->Start()) {
+        delete fx;
+        return;
+    }
+    fx->WorldPos = *point;
+}
+
+float TShip::ImpactStrength(float h, float d, bool physical, float hpMax)
+{
+    // Small ships show their hits larger.
+    if (physical && hpMax < 9000.0f) {
+        h *= 20.0f;
+        d *= 2.0f;
+    }
+    return 0.3f * d + h;
+}
+
+float TShip::ImpactSize(float e, float param, float factor)
+{
+    if (!(e > 0.0f))
+        return 0.0f;
+    return std::min(std::pow(e * 0.0015f, 0.3f) * param * factor, 2.0f);
+}
+
+int32_t TShip::ImpactEffect(const UShipClass& cls, float size)
+{
+    if (!(size > 0.4f))
+        return cls.ImpactEfx.Id;
+    if (cls.BigImpactEfx.Id != 0)
+        return cls.BigImpactEfx.Id;
+    return cls.ImpactEfx.Id < 10 ? cls.ImpactEfx.Id + 40 : cls.ImpactEfx.Id;
+}
+
+void TShip::HitImpact(const Vec3& direction, float strength)
+{
+    if (!IsPhysical || !std::isfinite(strength))
+        return;
+    // The hull shows the hit as a flash of its shield grid when it has one; the model's hit marks and
+    // waves are drawn by the engine's ship model.
+    if (ShieldGrid && ShieldGrid->Up)
+        ShieldGrid->Flash = std::max(ShieldGrid->Flash, std::min(strength, 2.0f) * 0.5f);
     (void)direction;
 }
 

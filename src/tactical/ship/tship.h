@@ -252,6 +252,12 @@ public:
     void ShotHit(TShot* shot, const Vec3* point, const Vec3* direction);
     void ApplyHitDamage(float h, TDevice* device, float d, const Vec3* point, const Vec3* direction, float factor);
     void HitRandom(float fraction);
+    // The impact of a hit: its strength from hull and device damage (small physical ships count their
+    // hits larger), its effect size (at most 2.0) and the class's effect number for that size.
+    static float ImpactStrength(float h, float d, bool physical, float hpMax);
+    static float ImpactSize(float e, float param, float factor);
+    static int32_t ImpactEffect(const UShipClass& cls, float size);
+    void HitImpact(const Vec3& direction, float strength);
     void HitRandomDevice(int32_t set, float amount);
     // The steps of an energy tick: shield state, hull, repair, ionization and radiation.
     void UpdateShieldState();

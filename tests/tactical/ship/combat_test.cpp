@@ -7,6 +7,7 @@
 #include "fleet_fixture.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/services/warning_sink.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/ship_class.h"
 
@@ -233,6 +234,113 @@ TEST_F(Combat, ShipAtFullDamageExplodesAndIsDeletedAfterItsFinalBurn)
     EXPECT_TRUE(s->UpdateWreck(2.0f));
     EXPECT_TRUE(s->MarkedForDeletion);
     EXPECT_EQ(s->DelEvent, 5);
+}
+
+TEST_F(Combat, ImpactSizeAndEffectTable)
+{
+    // A hit of 100 on a physical ship below 9000 hit points counts twenty times.
+    EXPECT_FLOAT_EQ(TShip::ImpactStrength(100.0f, 0.0f, true, 8999.0f), 2000.0f);
+    EXPECT_FLOAT_EQ(TShip::ImpactStrength(100.0f, 0.0f, true, 9000.0f), 100.0f);
+    EXPECT_FLOAT_EQ(TShip::ImpactStrength(0.0f, 10.0f, false, 100.0f), 3.0f);
+    EXPECT_NEAR(TShip::ImpactSize(2000.0f, 1.0f, 1.0f), std::pow(3.0f, 0.3f), 1e-4f);
+    EXPECT_NEAR(TShip::ImpactSize(100.0f, 1.0f, 1.0f), 0.57f, 0.01f);
+    EXPECT_FLOAT_EQ(TShip::ImpactSize(1e9f, 1.0f, 1.0f), 2.0f);
+    UShipClass cls;
+    struct Case {
+        int32_t Impact, Big;
+        float Size;
+        int32_t Effect;
+    };
+    const Case cases[] = {{7, 0, 0.5f, 47}, {12, 0, 0.5f, 12}, {7, 0, 0.4f, 7}, {7, 33, 0.41f, 33}, {7, 33, 0.2f, 7}};
+    for (const Case& c : cases) {
+        cls.ImpactEfx.Id = c.Impact;
+        cls.BigImpactEfx.Id = c.Big;
+        EXPECT_EQ(TShip::ImpactEffect(cls, c.Size), c.Effect) << c.Impact << " " << c.Big << " " << c.Size;
+    }
+}
+
+TEST_F(Combat, ProtectedShipCountsRecentDamageButKeepsItsHull)
+{
+    TShip* s = Hull({20});
+    s->Undamageable = 1;
+    s->ApplyHitDamage(100.0f, s->Devices.First, 50.0f, nullptr, nullptr, 1.0f);
+    EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f);
+    EXPECT_EQ(s->Devices.First->UDev->Damage, 0.0f);
+    EXPECT_NEAR(s->RecentDamage, 0.1f, 1e-6f);
+}
+
+namespace {
+std::vector<int32_t> Warned;
+void RecordWarning(TShip*, int32_t n) { Warned.push_back(n); }
+}  // namespace
+
+TEST_F(Combat, RadiationWarningsFollowTheStateChanges)
+{
+    TShip* s = Hull();
+    U->PlayersRace = 0;
+    Warned.clear();
+    ShipWarnings = RecordWarning;
+    struct Tick {
+        float Demand, Unsuppressed;
+        int32_t Docking;
+        int32_t Warning;  // 0: none
+        int32_t State;
+    };
+    const Tick ticks[] = {
+        {0.0f, 0.0f, 0, 0, 0},  {0.5f, 0.0f, 0, 8, 1},  {0.5f, 0.0f, 0, 7, 1},
+        {0.5f, 0.5f, 0, 10, 2}, {0.5f, 0.5f, 0, 6, 2},  {0.5f, 0.0f, 0, 11, 1},
+        {0.0f, 0.0f, 0, 9, 0},  {0.5f, 0.5f, 0, 10, 2}, {0.5f, 0.5f, 4, 9, 0},
+    };
+    for (const Tick& t : ticks) {
+        Warned.clear();
+        s->Energy.RadiationDemand = t.Demand;
+        s->Energy.UnsuppressedRadiation = t.Unsuppressed;
+        s->State.Docking = t.Docking;
+        s->UpdateRadiation();
+        EXPECT_EQ(Warned.empty() ? 0 : Warned.back(), t.Warning);
+        EXPECT_EQ(s->Energy.RadiationState, t.State);
+    }
+    ShipWarnings = nullptr;
+}
+
+TEST_F(Combat, IonizationDamagesDevicesAndCapsTheHull)
+{
+    TShip* s = Hull({20, 20});
+    U->EnergySystem.IonizingDestroyFactor = 0.0f;
+    U->EnergySystem.IonizingHPDamage = 1e6f;
+    TDevice* kept = s->Devices.First;
+    const float most = kept->UDev->HPmax();
+    kept->UDev->Damage = 0.95f * most;
+    s->Ionization = 1.0f;
+    s->UpdateIonizing();
+    EXPECT_FLOAT_EQ(kept->UDev->Damage, 0.95f * most);
+    const float rolled = kept->Next->UDev->Damage / most;
+    EXPECT_GE(rolled, 0.7f);
+    EXPECT_LE(rolled, 0.9f);
+    EXPECT_NEAR(s->UShipPtr->HullDamage, 990.0f, 1e-2f);
+    // Certain destruction.
+    U->EnergySystem.IonizingDestroyFactor = 1.0f;
+    s->UpdateIonizing();
+    EXPECT_FLOAT_EQ(kept->UDev->Damage, most);
+}
+
+TEST_F(Combat, EvacuationByCrewLevel)
+{
+    struct Case {
+        int32_t Crew;
+        float Damage;
+        bool Evacuated;
+    };
+    const Case cases[] = {{1, 0.74f, false}, {4, 0.74f, false}, {4, 0.76f, true}, {1, 0.76f, false}, {1, 0.9f, true}};
+    for (const Case& c : cases) {
+        TShip* s = Hull();
+        s->CrewLevel = c.Crew;
+        s->UShipPtr->Behaviour = 0;
+        s->SetDamage(c.Damage * 1000.0f);
+        s->UpdateHull();
+        EXPECT_EQ(s->UShipPtr->Behaviour == 2, c.Evacuated) << c.Crew << " " << c.Damage;
+        EXPECT_LT(s->State.Condition, 2);
+    }
 }
 
 // ---- the duel ------------------------------------------------------------------------------------------------------

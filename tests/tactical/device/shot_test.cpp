@@ -1,0 +1,226 @@
+// Weapons and shots: charging, a beam that hits at once or is out of range, a projectile's flight
+// time, a shield that stops a projectile, the end of shots whose target or weapon goes away, point
+// defence's choice, ammunition per volley, and the shots given back to the pool.
+#include <vector>
+
+#include "../tactical_fixture.h"
+#include "basic/math/matrix.h"
+#include "basic/math/random.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+
+namespace {
+
+class Shots : public TacticalTest {
+protected:
+    Shots()
+    {
+        auto file = Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
+                                                             "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
+                                                             "SHIPCLASS\n");
+        files_test::CatchInputErrors catcher;
+        U->LoadDefinitions(*file);
+        SeedRandom(3);
+    }
+
+    TShip* Hull(const std::vector<int32_t>& types, int32_t race, const Vec3& at)
+    {
+        UShip* u = NewUShip(9, race);
+        for (int32_t t : types)
+            EXPECT_NE(u->AddDevice(t, 0), nullptr) << t;
+        TShip* s = ModelessShip(u);
+        u->Armor = u->DevArmor = 0.0f;
+        s->Local = s->World = MatrixTranslation(at);
+        s->WorldPos = at;
+        return s;
+    }
+
+    // The ship's first weapon, switched on, aimed and charged, with a sure hit.
+    static TWeapon* Armed(TShip* s, TShip* target)
+    {
+        TWeapon* w = nullptr;
+        for (TDevice* d = s->Devices.First; d && !w; d = d->Next)
+            w = d->AsWeapon();
+        EXPECT_NE(w, nullptr);
+        w->SetActive(true, false);
+        w->SetTarget(target, false);
+        w->HasPrecision = 1;
+        w->Precision = 1.0f;
+        w->EnergyStored = w->Type()->EnergyIn;
+        return w;
+    }
+
+    TShotPool& Pool() { return *ShotPoolOf(Scene.get()); }
+};
+
+TEST_F(Shots, ChargeStopsAtTheTypesEnergyAndRefusesNonNumbers)
+{
+    TShip* a = Hull({1}, 0, {});
+    TWeapon* w = a->Devices.First->AsWeapon();
+    ASSERT_NE(w, nullptr);
+    const float full = w->Type()->EnergyIn;
+    EXPECT_FLOAT_EQ(w->Charge(full * 0.75f), full * 0.75f);
+    EXPECT_FLOAT_EQ(w->Charge(full), full * 0.25f);
+    EXPECT_FLOAT_EQ(w->EnergyStored, full);
+    w->EnergyStored = 0.0f;
+    EXPECT_EQ(w->Charge(std::nanf("")), 0.0f);
+    EXPECT_EQ(w->Charge(-3.0f), 0.0f);
+    EXPECT_EQ(w->EnergyStored, 0.0f);
+}
+
+TEST_F(Shots, BeamHitsAtOnceWithinRangeAndIsNotFiredBeyondIt)
+{
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    TShip* a = Hull({1}, 0, {});
+    TWeapon* w = Armed(a, target);
+    const float hull = w->Type()->Weapon.DamageHull;
+    w->Fire(1);
+    EXPECT_NEAR(target->UShipPtr->HullDamage, hull, 1e-3f);
+    EXPECT_EQ(w->EnergyStored, 0.0f);
+    EXPECT_EQ(target->Targeted, 1);
+    EXPECT_EQ(target->TargetedBy, a);
+
+    // Beyond the beam's reach nothing leaves and the charge is kept.
+    TShip* far = Hull({}, 2, {0.0f, 0.0f, w->Type()->Weapon.Travel.B + 50.0f});
+    w->SetTarget(far, false);
+    w->EnergyStored = w->Type()->EnergyIn;
+    w->Fire(1);
+    EXPECT_EQ(far->UShipPtr->HullDamage, 0.0f);
+    EXPECT_EQ(w->EnergyStored, w->Type()->EnergyIn);
+}
+
+TEST_F(Shots, ProjectileFliesDistanceOverSpeed)
+{
+    U->DeviceType(2)->Weapon.Travel.B = 1000.0f;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 5000.0f});
+    TShip* a = Hull({2}, 0, {});
+    TWeapon* w = Armed(a, target);
+    U->DeviceType(2)->Weapon.GroupFire = 1;
+    w->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    TShot* shot = Pool().Live.back();
+    EXPECT_NEAR(shot->TravelDur, 5.0f, 1e-3f);
+    for (int i = 0; i < 49; ++i)
+        shot->Update(0.1f);
+    EXPECT_EQ(target->UShipPtr->HullDamage, 0.0f);
+    EXPECT_LT(shot->WorldPos.z, 5000.0f);
+    shot->Update(0.11f);
+    EXPECT_GT(target->UShipPtr->HullDamage, 0.0f);
+    EXPECT_TRUE(Pool().Live.empty()) << "a shot without end effect ends with its hit";
+}
+
+TEST_F(Shots, RaisedShieldWithoutPenetrationStopsAProjectile)
+{
+    TShip* target = Hull({10}, 2, {0.0f, 0.0f, 900.0f});
+    target->ShieldUp = 1;
+    target->ShieldCollapsed = 0;
+    target->FacingDefense[2] = 50.0f;
+    target->ShieldDevice->Integrity = 400.0f;
+    TShip* a = Hull({2}, 0, {});
+    TWeapon* w = Armed(a, target);
+    ASSERT_EQ(w->Type()->Weapon.PenetrateShield, 0.0f);
+    w->Fire(1);
+    for (int i = 0; i < 100 && !Pool().Live.empty(); ++i)
+        Pool().Live.back()->Update(0.1f);
+    EXPECT_TRUE(Pool().Live.empty());
+    EXPECT_EQ(target->UShipPtr->HullDamage, 0.0f);
+    EXPECT_LT(target->ShieldDevice->Integrity, 400.0f);
+}
+
+TEST_F(Shots, ShotsEndWhenTheirTargetOrWeaponGoesAway)
+{
+    U->DeviceType(2)->Weapon.Travel.B = 100.0f;
+    U->DeviceType(2)->Weapon.GroupFire = 1;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TShip* a = Hull({2}, 0, {});
+    Armed(a, target)->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    TShot* shot = Pool().Live.back();
+    shot->Update(0.1f);
+    Scene->DeleteShip(target);
+    EXPECT_EQ(shot->Target, nullptr);
+    shot->Update(0.1f);
+    EXPECT_TRUE(Pool().Live.empty());
+    EXPECT_EQ(Pool().Free.size(), 1u);
+
+    TShip* other = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TWeapon* w = Armed(a, other);
+    w->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    EXPECT_EQ(Pool().Free.size(), 0u) << "the pool gives its free shot again";
+    shot = Pool().Live.back();
+    delete w;
+    EXPECT_EQ(shot->Weapon, nullptr);
+    EXPECT_EQ(shot->Ship, nullptr);
+    shot->Update(0.1f);
+    EXPECT_TRUE(Pool().Live.empty());
+    EXPECT_EQ(other->UShipPtr->HullDamage, 0.0f);
+}
+
+TEST_F(Shots, VolleysFireGroupFireShotsWhileRoundsLast)
+{
+    U->DeviceType(2)->Weapon.GroupFire = 3;
+    U->DeviceType(2)->Weapon.CountDec = 1;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 100.0f});
+    TShip* a = Hull({2}, 0, {});
+    TWeapon* w = Armed(a, target);
+    w->SetAmmo(2);
+    w->Fire(1);
+    EXPECT_EQ(Pool().Live.size(), 2u);
+    EXPECT_EQ(w->Ammo(), 0);
+}
+
+TEST_F(Shots, WeaponFiresOnTheEnergyTickWhenChargedButNotWithoutCharge)
+{
+    U->DeviceType(1)->Weapon.AutoDistance = 0.0f;  // not bound to attack runs
+    RaceAI(0, RelationHostile);
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    target->Detected[0] = 1;
+    TShip* a = Hull({1}, 0, {});
+    a->SObject::Enabled = true;
+    TWeapon* w = Armed(a, target);
+    Scene->EnergyTick = 1;
+    w->Update(0.5f);
+    EXPECT_GT(target->UShipPtr->HullDamage, 0.0f);
+
+    // A type that cannot charge is logged at set-up and never fires.
+    LogCapture log("shots_nocharge");
+    U->DeviceType(1)->Weapon.Charge = 0.0f;
+    TShip* b = Hull({1}, 0, {});
+    b->SObject::Enabled = true;
+    EXPECT_NE(log.Text().find("never fires"), std::string::npos);
+    TShip* other = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    other->Detected[0] = 1;
+    Armed(b, other)->Update(0.5f);
+    EXPECT_EQ(other->UShipPtr->HullDamage, 0.0f);
+}
+
+TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
+{
+    RaceAI(0, RelationHostile);
+    RaceAI(2, RelationHostile);
+    TShip* a = Hull({1}, 0, {});
+    TWeapon* w = a->Devices.First->AsWeapon();
+    U->DeviceType(1)->Weapon.AutoDistance = 10000.0f;
+    a->FlakTargets = 0xF;
+    TShot carrier;
+    auto craft = [&](int32_t kind, float z) {
+        TShip* c = Hull({}, 2, {0.0f, 0.0f, z});
+        c->CarrierShot = &carrier;
+        c->CraftKind = kind;
+        c->SObject::Enabled = true;
+        return c;
+    };
+    TShip* fighter = craft(5, 100.0f);
+    TShip* bomb = craft(3, 9000.0f);
+    craft(3, 10001.0f);
+    EXPECT_EQ(w->ChoosePointDefenceTarget(), bomb);
+    a->FlakTargets = 1;  // fighters only
+    EXPECT_EQ(w->ChoosePointDefenceTarget(), fighter);
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+        s->CarrierShot = nullptr;
+}
+
+}  // namespace
