@@ -17,9 +17,10 @@ class Shots : public TacticalTest {
 protected:
     Shots()
     {
-        auto file = Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
-                                                             "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
-                                                             "SHIPCLASS\n");
+        auto file =
+            Chain.OpenText("universe\\testhull.ini", "SHIPCLASS 9 Name \"class_testhull\" Mesh \"ships\\lancer\" "
+                                                     "HPmax 1000 Slots 50 50 50 30/31 30/31 40 60 70 70 70 ; "
+                                                     "SHIPCLASS\n");
         files_test::CatchInputErrors catcher;
         U->LoadDefinitions(*file);
         SeedRandom(3);
