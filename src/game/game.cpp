@@ -40,6 +40,7 @@
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "script/units/ai_scripts.h"
+#include "tactical/script/selection_functions.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"
 
@@ -128,6 +129,7 @@ bool Game::Init()
     // texts of the chosen language (read afresh at every start-up); the AI and command scripts follow
     // the universe.
     RegisterScriptFunctions();
+    RegisterSelectionFunctions();
     RegisterBriefingFunctions();
     RegisterPlanetFunctions();
     // The star-system view shows the loading picture while it builds.

@@ -12,6 +12,7 @@
 #include "engine/fx/engine_fx.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/script/script_scene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/race.h"
@@ -196,6 +197,7 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
     if (!BattleLink)
         BattleLink = new TSceneLink(*this);
     RunningBattle = BattleLink;
+    SetScriptScene(this);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The tactical scene's object, its destructor, its ship lists with parking and reuse, and its per-race
 // tables.
 #include "tactical/scene/tscene.h"
+#include "tactical/script/script_scene.h"
 
 #include "tactical/device/tweapon.h"
 
@@ -85,6 +86,8 @@ TScene::~TScene()
     // The universe no longer reaches this battle.
     if (RunningBattle == BattleLink)
         RunningBattle = nullptr;
+    if (ScriptScene() == this)
+        SetScriptScene(nullptr);
     delete BattleLink;
     BattleLink = nullptr;
     Dying = 1;
