@@ -214,9 +214,9 @@ TEST_F(SelectionTest, ArgumentsOfTheWrongKindAreRefusedAtCompileTime)
         const char* text;
         bool compiles;
     } cases[] = {
-        {"additem(1, a)", true},       {"additem('x', a)", false}, {"execlist(1, 5)", false},
-        {"execlist(1, S.w)", true},    {"pickmax(1, 'w')", true},  {"getfreesel(1)", false},
-        {"selectex(1)", false},        {"dim(1)", false},          {"FindR(1, a, 1)", true},
+        {"additem(1, a)", true},        {"additem('x', a)", false}, {"execlist(1, 5)", false},
+        {"execlist(1, S.w)", true},     {"pickmax(1, 'w')", true},  {"getfreesel(1)", false},
+        {"selectex(1)", false},         {"dim(1)", false},          {"FindR(1, a, 1)", true},
         {"selectDevices(1, 2)", false},
     };
     for (const Case& c : cases)
