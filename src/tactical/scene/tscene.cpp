@@ -595,6 +595,12 @@ void TScene::ReleaseReferences(cScriptObject* object)
         if (s->CmdAttackedDev == object)
             s->CmdAttackedDev = nullptr;
     }
+    // A ghost that leaves by another way than its ship's removal is no longer that ship's ghost.
+    for (const ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            for (TShip*& ghost : s->Ghosts)
+                if (ghost == object)
+                    ghost = nullptr;
     TShip* ship = object->AsShip();
     if (ship) {
         for (TShip** p :

@@ -65,6 +65,12 @@ TEST_F(TacRaceKnowledge, OneGhostPerRaceTakesAndGivesBackTheRacesTargets)
     ship->SetRaceGhost(2, false);  // nothing to remove
     EXPECT_EQ(Scene->ActiveShips.Count, 3);
 
+    // A ghost deleted by other means is forgotten by its ship.
+    ship->SetRaceGhost(4, true);
+    ASSERT_NE(ship->Ghosts[4], nullptr);
+    Scene->DeleteShip(ship->Ghosts[4]);
+    EXPECT_EQ(ship->Ghosts[4], nullptr);
+
     // Revealing the ship to a race removes that race's ghost and gives it a letter.
     ship->SetRaceGhost(6, true);
     ship->RevealToRace(6);
