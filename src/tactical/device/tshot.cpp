@@ -107,6 +107,7 @@ void TShotPool::Put(TShot* shot)
     shot->Starting = shot->Travelling = shot->Ending = shot->Travelled = 0;
     shot->StartPos = {};
     shot->StartPosFixed = shot->BeamMid = shot->Intersected = 0;
+    shot->Cannon = 0;
     shot->TravelDur = shot->TravelTime = shot->PhaseTime = 0.0f;
     shot->WVelocity = {};
     shot->LastMode = -1;
@@ -233,7 +234,9 @@ Vec3 TShot::GetStartPos()
 {
     if (StartPosFixed || !Ship)
         return StartPos;
-    if (Weapon && Weapon->Mount && Weapon->Mount->MatrixCount > 0) {
+    if (const TTurret* turret = Weapon ? Weapon->Cannon(Cannon) : nullptr) {
+        StartPos = turret->Muzzle(Ship);
+    } else if (Weapon && Weapon->Mount && Weapon->Mount->MatrixCount > 0) {
         const Matrix& m = Weapon->Mount->Matrices[0];
         StartPos = Vec3TransformCoord(Vec3{m.m[3][0], m.m[3][1], m.m[3][2]}, Ship->World);
     } else {
@@ -453,13 +456,10 @@ bool TShot::Launch(TWeapon* weapon)
     // 9. The aim point.
     if (Target && (kind == ShotKind::EndDirect || kind == ShotKind::EndArea || kind == ShotKind::EndBlind))
         ComputeTargetPoint(haveModelPoint ? &modelPoint : nullptr);
-    // 10. The firing arc of a gun without turrets.
-    if (Start.A == ShotKind::StartArc && w.ShipMaxFireAng > 0.0f && Target) {
-        const Vec3 heading = Vec3Normalize(Vec3{ship->World.m[2][0], ship->World.m[2][1], ship->World.m[2][2]});
-        const float c = std::clamp(Vec3Dot(heading, GetDirection()), -1.0f, 1.0f);
-        if (std::acos(c) > w.ShipMaxFireAng)
-            return false;
-    }
+    // 10. The firing arc: a gun leaves from the turret that faces the aim point, or, without turrets,
+    // within its angle of the ship's heading.
+    if (Start.A == ShotKind::StartArc && Target && !CheckFireArc())
+        return false;
     // The travel effect.
     WorldPos = GetStartPos();
     if (Travel.A != ShotKind::TravelMecha && Travel.A != ShotKind::TravelCraft && Travel.C != 0 && SceneOf->Owner) {
@@ -529,6 +529,23 @@ bool TShot::Launch(TWeapon* weapon)
         ship->ReduceEnergyLevel(type.Crisis);
     Initialized = 1;
     return true;
+}
+
+bool TShot::CheckFireArc()
+{
+    if (!Weapon || !Ship || !Weapon->Type())
+        return false;
+    if (Weapon->CannonCount > 0) {
+        TTurret* turret = Weapon->ChooseCannon(GetTargetPos());
+        Cannon = turret ? turret->Number : 0;
+        return turret != nullptr;
+    }
+    const float most = Weapon->Type()->Weapon.ShipMaxFireAng;
+    if (!(most > 0.0f))
+        return true;
+    const Vec3 heading = Vec3Normalize(Vec3{Ship->World.m[2][0], Ship->World.m[2][1], Ship->World.m[2][2]});
+    const float c = std::clamp(Vec3Dot(heading, GetDirection()), -1.0f, 1.0f);
+    return std::acos(c) <= most;
 }
 
 // ---- explosions -----------------------------------------------------------------------------------------------

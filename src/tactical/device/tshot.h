@@ -36,6 +36,9 @@ public:
     bool InitShipExplosion(TShip* ship);
     // The aim point in the target's frame, for a hit on the model point or for a miss beside the target.
     void ComputeTargetPoint(const Vec3* modelPoint);
+    // The firing arc of a gun (Start kind 2): chooses the turret; false when none faces the aim point
+    // or, without turrets, when the aim is outside "ShipMaxFireAng" of the ship's heading.
+    bool CheckFireArc();
     // Forgets every pointer to the object.
     void Forget(const void* object);
     // Gives the shot back to its scene's pool (ends it).
@@ -74,6 +77,7 @@ public:
     SEfx* EndEffect = nullptr;
     Vec3 StartPos{};
     uint8_t StartPosFixed = 0;  // a ram's or a distant ship's start point is kept
+    int32_t Cannon = 0;  // the turret the shot leaves from (its number 1..8), 0 for none
     uint8_t BeamMid = 0;
     float TravelDur = 0.0f;
     float TravelTime = 0.0f;

@@ -10,6 +10,7 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "script/core/script.h"
 #include "tactical/device/tshot.h"
@@ -67,6 +68,45 @@ bool ShotList::Contains(const TShot* shot) const
     return false;
 }
 
+// ---- turrets -----------------------------------------------------------------------------------------------
+
+Vec3 TTurret::Muzzle(const TShip* ship) const { return ship ? Vec3TransformCoord(Position, ship->World) : Position; }
+
+Vec3 TTurret::Direction(const TShip* ship) const
+{
+    const Vec3 d = ship ? Vec3TransformNormal(Forward, ship->World) : Forward;
+    return Vec3IsZero(d) ? d : Vec3Normalize(d);
+}
+
+TTurret* TWeapon::Cannon(int32_t number)
+{
+    return number >= 1 && number <= CannonCount ? &Cannons[number - 1] : nullptr;
+}
+
+TTurret* TWeapon::ChooseCannon(const Vec3& point)
+{
+    const UDeviceType* type = Type();
+    if (!type || !Ship)
+        return nullptr;
+    TTurret* best = nullptr;
+    float bestAngle = 0.0f;
+    for (int32_t i = 0; i < CannonCount; ++i) {
+        TTurret& t = Cannons[i];
+        const Vec3 to = point - t.Muzzle(Ship);
+        const Vec3 f = t.Direction(Ship);
+        if (Vec3IsZero(to) || Vec3IsZero(f))
+            continue;
+        const float angle = std::acos(std::clamp(Vec3Dot(Vec3Normalize(to), f), -1.0f, 1.0f));
+        if (angle > type->Weapon.CannonMaxFireAng)
+            continue;
+        if (!best || angle < bestAngle) {
+            best = &t;
+            bestAngle = angle;
+        }
+    }
+    return best;
+}
+
 // ---- set-up ------------------------------------------------------------------------------------------------
 
 TWeapon::TWeapon() { Kind = NodeKind::Weapon; }
@@ -114,6 +154,16 @@ bool TWeapon::Init(TShip* ship, UDevice* device)
     ReplicateLaunch = !(ship->UShipPtr && ship->UShipPtr->Behaviour == 3 && !ReliableLaunch);
     SimulateHere = !(NetIsClient() && ReplicateLaunch);
     ContFire = type->Crisis == 0.0f && w.Blinder == 0.0f;
+    // One turret per turret point of the mount; a mount with more than eight keeps the first eight.
+    CannonCount = 0;
+    if (Mount)
+        for (int32_t i = 0; i < Mount->PointCount && CannonCount < MaxTurrets; ++i) {
+            TTurret& t = Cannons[CannonCount];
+            t.Number = ++CannonCount;
+            t.Position = Mount->Points[i].Position;
+            t.Forward = Vec3IsZero(Mount->Points[i].Direction) ? Vec3{0.0f, 1.0f, 0.0f}
+                                                               : Vec3Normalize(Mount->Points[i].Direction);
+        }
     // A weapon that cannot charge or reach anything is kept but never fires; say so once.
     if (!IsLauncher() && WeaponKind() != ShotKind::EndScanner &&
         (!(type->EnergyIn >= 0.0f) || !(w.Charge > 0.0f) ||

@@ -41,6 +41,19 @@ struct ShotList {
     bool Contains(const TShot* shot) const;
 };
 
+// A turret of a weapon: one per turret point of its mount (at most 8), numbered 1..8 in mount order.
+// Our turrets have no mesh of their own, so they do not turn: each fires from its turret point along
+// the point's facing.
+struct TTurret {
+    int32_t Number = 0;
+    Vec3 Position{};  // in the ship's frame
+    Vec3 Forward{};  // unit vector, in the ship's frame
+    Vec3 Muzzle(const TShip* ship) const;
+    Vec3 Direction(const TShip* ship) const;
+};
+
+inline constexpr int32_t MaxTurrets = 8;
+
 class TWeapon : public TDevice {
 public:
     TWeapon();
@@ -74,6 +87,10 @@ public:
     // The ammunition of the persistent device (its Count).
     int32_t Ammo() const;
     void SetAmmo(int32_t count);
+    // The turret whose facing is closest to the direction to the point, within the type's
+    // "CannonMaxFireAng"; none otherwise. And the turret of a number 1..8 (none outside).
+    TTurret* ChooseCannon(const Vec3& point);
+    TTurret* Cannon(int32_t number);
     // Point defence: the best craft of the scene for this weapon (none when there is none).
     TShip* ChoosePointDefenceTarget() const;
 
@@ -93,6 +110,8 @@ public:
     uint8_t HasPrecision = 0;
     float Precision = 0.0f;
     ShotList Shots;
+    int32_t CannonCount = 0;
+    TTurret Cannons[MaxTurrets];
 };
 
 // Releases every shot of the scene and the scene's shot pool (called by the scene's destructor), and

@@ -198,6 +198,49 @@ TEST_F(Shots, WeaponFiresOnTheEnergyTickWhenChargedButNotWithoutCharge)
     EXPECT_EQ(other->UShipPtr->HullDamage, 0.0f);
 }
 
+TEST_F(Shots, GunsFireFromTheTurretThatFacesTheTargetOrWithinTheShipsArc)
+{
+    const float deg = 3.14159265f / 180.0f;
+    WeaponFields& type = U->DeviceType(2)->Weapon;
+    type.GroupFire = 1;
+    type.CannonMaxFireAng = 60.0f * deg;
+    type.ShipMaxFireAng = 40.0f * deg;
+    TShip* right = Hull({}, 2, {500.0f, 0.0f, 0.0f});
+    TShip* ahead = Hull({}, 2, {0.0f, 0.0f, 500.0f});
+    TShip* behind = Hull({}, 2, {0.0f, 0.0f, -500.0f});
+    TShip* a = Hull({2}, 0, {});
+    TWeapon* w = Armed(a, ahead);
+    struct Case {
+        int32_t Turrets;
+        TShip* Target;
+        bool Fires;
+        int32_t Cannon;
+    };
+    const Case cases[] = {
+        {0, ahead, true, 0},  // no turrets: within the ship's arc
+        {0, behind, false, 0},  // outside it
+        {2, right, true, 1},  // the turret facing +x
+        {2, behind, true, 2},  // the turret facing -z
+        {2, ahead, false, 0},  // no turret within 60 degrees
+    };
+    for (const Case& c : cases) {
+        w->CannonCount = c.Turrets;
+        w->Cannons[0] = TTurret{1, {10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+        w->Cannons[1] = TTurret{2, {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, -1.0f}};
+        w->SetTarget(c.Target, false);
+        w->EnergyStored = w->Type()->EnergyIn;
+        w->Fire(1);
+        EXPECT_EQ(Pool().Live.size(), c.Fires ? 1u : 0u) << c.Turrets << " " << c.Target->Position().z;
+        if (c.Fires && !Pool().Live.empty()) {
+            EXPECT_EQ(Pool().Live.back()->Cannon, c.Cannon);
+            if (c.Cannon)
+                EXPECT_EQ(Pool().Live.back()->StartPos, w->Cannons[c.Cannon - 1].Position);
+        }
+        while (!Pool().Live.empty())
+            Pool().Put(Pool().Live.back());
+    }
+}
+
 TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
 {
     RaceAI(0, RelationHostile);
