@@ -133,6 +133,9 @@ bool UEffect::Read(InFile& file, const char* k)
         ReadFinite(file, &DecayRad, 1);
     else if (KeyIs(k, "Strength")) {
         ReadFinite(file, &Strength, 1);
+        // An area without strength does nothing, and the falling strengths divide by it.
+        if (!(Strength > 0.0f))
+            file.InputError("Strength must be above zero");
         Strength *= 0.01f;
     } else
         return false;

@@ -127,6 +127,8 @@ TEST_F(BattleSpace, BadValuesAreInputErrors)
     const Case cases[] = {
         {"EFFECT", "Radius 0 END", "Radius cannot be near zero"},
         {"EFFECT", "Radius -5 END", "Radius cannot be near zero"},
+        {"EFFECT", "Strength 0 END", "Strength must be above zero"},
+        {"EFFECT", "Strength -20 END", "Strength must be above zero"},
         {"OBSTACLE", "Radius 0.0001 END", "Radius cannot be near zero"},
         {"OBSTACLE", "Races 2 65 ; END", "Id out of range"},
         {"OBSTACLE", "Races -1 ; END", "Id out of range"},
