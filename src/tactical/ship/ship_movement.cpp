@@ -7,6 +7,8 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "engine/fx/efx_def.h"
+#include "engine/fx/engine_fx.h"
 #include "script/core/script.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
@@ -115,8 +117,15 @@ void TShip::UpdateFrame(float dt)
         Acceleration = MvPos.GetAcceleration();
     }
 
-    // The engine's look: boosters glow while the ship is free or approaching a dock.
+    // The engine's look: boosters glow while the ship is free or approaching a dock, and an undocked
+    // ship shows its engine's effect.
     BoosterScale = State.Docking <= 1 && engine && engine->IsWorking() ? 1.0f : 0.0f;
+    if (engine && engine->Type() && State.Docking != 4) {
+        const EffectRef& efx = engine->Type()->Engine.Efx;
+        EngineFx* fx = scene->Owner;
+        EngineDef = fx && efx.Id >= 1 && efx.Id < EfxDefCount ? &fx->Defs[efx.Id] : nullptr;
+        EngineScale = efx.Param;
+    }
 
     if (SObject::Scene)
         SShipModel::Update(dt);
