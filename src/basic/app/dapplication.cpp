@@ -1,6 +1,7 @@
 // The application object: construction, start-up in its fixed order, and shutdown.
 #include "basic/app/dapplication.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,62 @@ void DApplication::ReadTestHooks()
         if (end && *end == 0 && v > 0)
             CloseAfterFrames = v;
     }
+    if (const char* script = std::getenv("ULVAX_INPUT_SCRIPT"); script && *script)
+        ReadInputScript(script);
+}
+
+// Lines "FRAME MESSAGE WPARAM X Y" ('#' starts a comment): after the frame, the window message
+// (mousemove, lbuttondown, lbuttonup, rbuttondown, rbuttonup, keydown, keyup) is posted with that
+// wParam and the point (x, y) as its lParam (keys: none, or the release flag for keyup), as the
+// system's input would deliver it. Unknown messages and broken lines are logged and skipped.
+void DApplication::ReadInputScript(const char* path)
+{
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) {
+        LogPrint("The input script %s cannot be read", path);
+        return;
+    }
+    static const struct {
+        const char* Name;
+        uint32_t Message;
+    } names[] = {{"mousemove", msg::MouseMove}, {"lbuttondown", msg::LButtonDown},
+                 {"lbuttonup", msg::LButtonUp}, {"rbuttondown", msg::RButtonDown},
+                 {"rbuttonup", msg::RButtonUp}, {"keydown", msg::KeyDown},
+                 {"keyup", msg::KeyUp}};
+    char line[256];
+    int number = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        ++number;
+        if (char* hash = std::strchr(line, '#'))
+            *hash = 0;
+        long long frame = 0;
+        char name[32] = {};
+        unsigned long long wParam = 0;
+        int x = 0, y = 0;
+        const int got = std::sscanf(line, "%lld %31s %llu %d %d", &frame, name, &wParam, &x, &y);
+        if (got <= 0)
+            continue;
+        uint32_t message = 0;
+        for (const auto& n : names)
+            if (std::strcmp(n.Name, name) == 0)
+                message = n.Message;
+        if (got < 3 || frame < 0 || message == 0) {
+            LogPrint("Input script %s line %d is skipped", path, number);
+            continue;
+        }
+        ScriptedMessage m;
+        m.Frame = frame;
+        m.Message.Message = message;
+        m.Message.WParam = wParam;
+        if (message == msg::KeyUp)
+            m.Message.LParam = msg::KeyReleaseFlag;
+        else if (message != msg::KeyDown)
+            m.Message.LParam = MakePointParam(x, y);
+        InputScript.push_back(m);
+    }
+    std::fclose(f);
+    std::stable_sort(InputScript.begin(), InputScript.end(),
+                     [](const ScriptedMessage& a, const ScriptedMessage& b) { return a.Frame < b.Frame; });
 }
 
 // Start-up, in its fixed order. Steps that stood for the original platform's component start-up

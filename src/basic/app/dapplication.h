@@ -9,7 +9,9 @@
 // game) hand it what it draws through small interfaces: the glow pass's render targets
 // (RenderPassTarget, made by the registered maker), the mouse pointer (AppCursor) and the loading
 // redraw (DrawScreen, which the game overrides).
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "basic/core/app_host.h"
 #include "platform/window/window_message.h"
@@ -145,8 +147,17 @@ private:
     MessageSource* OwnSource = nullptr;  // the system source, when this object made it
     int64_t CloseAfterFrames = -1;  // the test hook ULVAX_CLOSE_AFTER_FRAMES, -1 when unset
     int64_t FramesRun = 0;
+    // The test hook ULVAX_INPUT_SCRIPT: window messages posted after given frames, in frame order.
+    struct ScriptedMessage {
+        int64_t Frame = 0;
+        WindowMessage Message;
+    };
+    std::vector<ScriptedMessage> InputScript;
+    size_t InputScriptNext = 0;
+    int64_t FramesDone = 0;
 
     void ReadTestHooks();
+    void ReadInputScript(const char* path);
 };
 
 // The single application object; set by the constructor, cleared by the destructor.

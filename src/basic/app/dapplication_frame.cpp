@@ -370,6 +370,10 @@ void DApplication::Frame()
     // window's close box does, so that end-to-end tests can end a headless run.
     if (CloseAfterFrames >= 0 && ++FramesRun == CloseAfterFrames && Source)
         Source->Post(msg::Close);
+    // Test hook: ULVAX_INPUT_SCRIPT posts its window messages after their frames.
+    ++FramesDone;
+    while (Source && InputScriptNext < InputScript.size() && InputScript[InputScriptNext].Frame <= FramesDone)
+        Source->Post(InputScript[InputScriptNext++].Message);
 }
 
 void DApplication::RenderFrame()
