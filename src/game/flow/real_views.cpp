@@ -124,6 +124,7 @@ public:
     void SetMenuPause(bool on) override { Scene.Pause = on ? 1 : 0; }
     bool SelectionEmpty() const override { return Scene.Selection.Count == 0; }
     bool Halted() const override { return Scene.Freeze != 0; }
+    TScene* TacticalScene() override { return &Scene; }
 };
 
 class RealIntro final : public GPlayView {
