@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "hud/commands/tactical_command.h"
 #include "hud/screen/gs_tactical.h"
@@ -274,7 +275,13 @@ bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
                     HudState.MoveMode = 0;
                 }
                 HudState.CameraLock = 0;
-            } else if (!HudState.Hovered) {
+            } else if (HudState.Hovered && !HudState.Selection.Empty()) {
+                // No command takes the order: say so when the battle has none of that name.
+                TShip* ship = HudState.Hovered->AsShip();
+                if (ship)
+                    FindTacticalCommandOrLog(DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship)));
+                HudState.PendingCommand = nullptr;
+            } else {
                 HudState.PendingCommand = nullptr;
             }
         } else if (mMouseMode == MouseOrbit) {
@@ -291,7 +298,16 @@ bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
             UpdatePlacementPoint();
             mMouseMode = MouseIdle;
             mPlaceRightPressed = mPlaceRightDrag = 0;
-            scene->EndPlacement(mPlacementMoved != 0);
+            const bool moved = mPlacementMoved != 0;
+            scene->EndPlacement(moved);
+            if (moved) {
+                int ships = 0;
+                for (TShip* s = scene->Selection.First; s; s = s->SelNext)
+                    ships += s->CanBePlaced ? 1 : 0;
+                const Vec3& p = scene->PlacementPoint;
+                LogPrint("Placement: %d selected ship(s) ordered to (%.0f, %.0f, %.0f)", ships, double(p.x),
+                         double(p.y), double(p.z));
+            }
         }
         return true;
     }
