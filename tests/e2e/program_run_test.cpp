@@ -364,3 +364,72 @@ TEST(ProgramRun, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
 }
+
+namespace {
+
+// The number of reddish pixels (red above 90 and at least 50 above green and blue: the anti-aliased
+// edges of red text count too) of a captured frame inside the rectangle, given from the picture's
+// top-left corner.
+int RedPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
+{
+    const std::string b = ReadFile(p);
+    if (b.size() < 54)
+        return 0;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int32_t width = int32_t(u32(18));
+    const int32_t rawHeight = int32_t(u32(22));
+    const int32_t height = std::abs(rawHeight);
+    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
+    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
+    int red = 0;
+    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
+        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
+            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
+            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
+            if (i + 2 >= b.size())
+                continue;
+            const int r = uint8_t(b[i + 2]), g = uint8_t(b[i + 1]), bl = uint8_t(b[i]);
+            red += r > 90 && r > g + 50 && r > bl + 50;
+        }
+    return red;
+}
+
+}  // namespace
+
+TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
+{
+    // The battle of the data set under the tactical screen, played with window messages as the
+    // system delivers them: a click on the looked ship in the middle selects it, Shift held while the
+    // pointer moves places it (a move order), a right click on it asks for the order of an own ship
+    // (the battle has no such command yet: the order is refused in the log), Space pauses.
+    ProgramCopy r = PrepareRun("e2e_tactical_hud", "ulvax_dx9");
+    WriteFile(r.folder / "input.txt", "395 mousemove 0 512 384\n"
+                                      "396 lbuttondown 1 512 384\n"
+                                      "397 lbuttonup 0 512 384\n"
+                                      "400 keydown 16\n"
+                                      "402 mousemove 0 600 384\n"
+                                      "404 mousemove 0 700 384\n"
+                                      "406 keyup 16\n"
+                                      "408 mousemove 0 512 384\n"
+                                      "410 rbuttondown 2 512 384\n"
+                                      "411 rbuttonup 0 512 384\n"
+                                      "415 keydown 32\n"
+                                      "416 keyup 32\n");
+    std::vector<std::string> env = Headless(r, 430);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_NE(log.find("Placement: 1 selected ship(s) ordered to"), std::string::npos) << log;
+    EXPECT_NE(log.find("The order \"Guard\" cannot be given"), std::string::npos) << log;
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    ASSERT_GE(frames.size(), 425u);
+    // The red pause caption at (20, height - 300) appears once Space was pressed.
+    EXPECT_EQ(RedPixelsIn(frames[410], 15, 460, 100, 495), 0);
+    EXPECT_GT(RedPixelsIn(frames[425], 15, 460, 100, 495), 40);
+    std::error_code ec;
+    fs::remove_all(r.folder / "movies", ec);
+}
