@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "basic/core/log.h"
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
@@ -14,6 +16,7 @@
 #include "script/core/script.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/scene/save_args.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/warning_sink.h"
 #include "tactical/ship/tship.h"
@@ -838,9 +841,9 @@ void TShot::Update(float dt)
 void TShot::Write(OutFile& out, const char* indent) const
 {
     auto id = [](const cScriptObject* o) { return o ? o->Id() : 0u; };
-    out.Printf("\n%sTSHOT\n", indent);
-    const std::string in = std::string(indent) + "\t";
-    const char* i = in.c_str();
+    out.Printf("\n%s%s\n", indent, "TSHOT");
+    const std::string inner = std::string(indent) + "\t";
+    const char* i = inner.c_str();
     out.Printf("%sShip 0x%08X\n", i, id(Ship));
     out.Printf("%sWeapon 0x%08X\n", i, id(Weapon));
     out.Printf("%sSubstance %u\n", i, unsigned(Substance));
@@ -852,15 +855,190 @@ void TShot::Write(OutFile& out, const char* indent) const
     out.Printf("%sDamageDevice %G\n", i, double(DamageDevice));
     out.Printf("%sIonizeDevice %G\n", i, double(IonizeDevice));
     out.Printf("%sCrisisOut %G\n", i, double(CrisisOut));
+    const ShotPhase* phases[] = {&Start, &Travel, &WEnd};
+    const char* names[] = {"Start", "Travel", "WEnd"};
+    for (int k = 0; k < 3; ++k) {
+        out.Printf("%s%s ", i, names[k]);
+        out.PrintHex(phases[k], sizeof(ShotPhase));
+        out.Printf("\n");
+    }
     out.Printf("%sTarget 0x%08X\n", i, id(Target));
     out.Printf("%sTargetDev 0x%08X\n", i, id(TargetDev));
+    out.Printf("%sTargetPoint ", i);
+    out.PrintVec3(&TargetPoint.x, false);
+    out.Printf("\n");
     out.Printf("%sPrecision %G\n", i, double(Precision));
     if (Hit)
         out.Printf("%sHit\n", i);
+    out.Printf("%sBody 0x%08X\n", i, 0u);
+    out.Printf("%sPrimWeapon 0x%08X\n", i, 0u);
+    out.Printf("%sSecWeapon 0x%08X\n", i, 0u);
+    out.Printf("%sFlakWeapon 0x%08X\n", i, 0u);
     out.Printf("%sDamBonus %G\n", i, double(DamBonus));
     out.Printf("%sDamFact %G\n", i, double(DamFact));
     out.Printf("%sCount %u\n", i, Count);
+    const std::pair<uint8_t, const char*> flags[] = {
+        {Initialized, "Initialized"}, {NoSDel, "NoSDel"}, {TargetInced, "TargetInced"}, {Starting, "Starting"},
+        {Travelling, "Travelling"},   {Ending, "Ending"}, {Travelled, "Travelled"}};
+    for (const auto& f : flags)
+        if (f.first)
+            out.Printf("%s%s\n", i, f.second);
+    if (Cannon)
+        out.Printf("%sCannon %u\n", i, unsigned(Cannon));
+    if (BeamMid)
+        out.Printf("%sBeamMid\n", i);
     out.Printf("%sTravelDur %G\n", i, double(TravelDur));
     out.Printf("%sTravelTime %G\n", i, double(TravelTime));
+    out.Printf("%sWVelocity ", i);
+    out.PrintVec3(&WVelocity.x, false);
+    out.Printf("\n");
+    if (Intersected)
+        out.Printf("%sIntersected\n", i);
+    out.Printf("%sLastMode %d\n", i, int(LastMode));
+    out.Printf("%sLastTarget 0x%08X\n", i, 0u);
+    out.Printf("%sFightTime %G\n", i, 0.0);
+    out.Printf("%sFlakTime %G\n", i, 0.0);
+    out.Printf("%sRadioTime %G\n", i, 0.0);
     out.Printf("%sEND\n", indent);
+}
+
+namespace {
+
+bool Is(const char* a, const char* b) { return StrICmp(a, b) == 0; }
+
+float FiniteOr(InFile& in, float otherwise)
+{
+    const float v = in.ReadFloat();
+    return std::isfinite(v) ? v : otherwise;
+}
+
+}  // namespace
+
+void TShot::Read(InFile& in)
+{
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || Is(word, "END"))
+            break;
+        float* floats = nullptr;
+        uint8_t* flag = nullptr;
+        if (Is(word, "Ship")) {
+            Ship = ReadShipArg(in, true);
+        } else if (Is(word, "Weapon")) {
+            Weapon = ReadWeaponArg(in, true);
+        } else if (Is(word, "Substance")) {
+            Substance = std::clamp(in.ReadInt(), 0, 3);
+        } else if (Is(word, "DamageShield")) {
+            floats = &DamageShield;
+        } else if (Is(word, "PenetrateShield")) {
+            floats = &PenetrateShield;
+        } else if (Is(word, "DamageHull")) {
+            floats = &DamageHull;
+        } else if (Is(word, "MaxHullDam")) {
+            floats = &MaxHullDam;
+        } else if (Is(word, "DamageEnergy")) {
+            floats = &DamageEnergy;
+        } else if (Is(word, "DamageDevice")) {
+            floats = &DamageDevice;
+        } else if (Is(word, "IonizeDevice")) {
+            floats = &IonizeDevice;
+        } else if (Is(word, "CrisisOut")) {
+            floats = &CrisisOut;
+        } else if (Is(word, "Start") || Is(word, "Travel") || Is(word, "WEnd")) {
+            ShotPhase& phase = Is(word, "Start") ? Start : Is(word, "Travel") ? Travel : WEnd;
+            in.ReadHex(reinterpret_cast<uint8_t*>(&phase), sizeof(ShotPhase));
+            if (!std::isfinite(phase.B) || !std::isfinite(phase.D))
+                in.InputError("Invalid value");
+        } else if (Is(word, "Target")) {
+            Target = ReadShipArg(in, true);
+        } else if (Is(word, "TargetDev")) {
+            cScriptObject* o = ReadObjectArg(in, true);
+            TargetDev = o ? o->AsDevice() : nullptr;
+            if (o && !TargetDev)
+                in.InputError("Not a device");
+        } else if (Is(word, "Body") || Is(word, "LastTarget") || Is(word, "PrimWeapon") || Is(word, "SecWeapon") ||
+                   Is(word, "FlakWeapon")) {
+            ReadObjectArg(in, true);  // crafts are not flown by this program's shots
+        } else if (Is(word, "TargetPoint")) {
+            in.ReadVector(&TargetPoint.x, false, false);
+        } else if (Is(word, "WVelocity")) {
+            in.ReadVector(&WVelocity.x, false, false);
+        } else if (Is(word, "Precision")) {
+            floats = &Precision;
+        } else if (Is(word, "DamBonus")) {
+            floats = &DamBonus;
+        } else if (Is(word, "DamFact")) {
+            floats = &DamFact;
+        } else if (Is(word, "TravelDur")) {
+            floats = &TravelDur;
+        } else if (Is(word, "TravelTime")) {
+            floats = &TravelTime;
+        } else if (Is(word, "FightTime") || Is(word, "FlakTime") || Is(word, "RadioTime")) {
+            in.ReadFloat();
+        } else if (Is(word, "Count")) {
+            Count = uint32_t(std::max(0, in.ReadInt()));
+        } else if (Is(word, "LastMode")) {
+            LastMode = in.ReadInt();
+        } else if (Is(word, "Hit")) {
+            flag = &Hit;
+        } else if (Is(word, "FlakDisabled") || Is(word, "Cancelling")) {
+        } else if (Is(word, "Initialized")) {
+            flag = &Initialized;
+        } else if (Is(word, "NoSDel")) {
+            flag = &NoSDel;
+        } else if (Is(word, "TargetInced")) {
+            flag = &TargetInced;
+        } else if (Is(word, "Starting")) {
+            flag = &Starting;
+        } else if (Is(word, "Travelling")) {
+            flag = &Travelling;
+        } else if (Is(word, "Ending")) {
+            flag = &Ending;
+        } else if (Is(word, "Travelled")) {
+            flag = &Travelled;
+        } else if (Is(word, "BeamMid")) {
+            flag = &BeamMid;
+        } else if (Is(word, "Intersected")) {
+            flag = &Intersected;
+        } else if (Is(word, "Cannon")) {
+            if (!Weapon)
+                in.InputError("No weapon");
+            const int32_t n = in.ReadInt();
+            if (n < 1 || n > Weapon->CannonCount)
+                in.InputError("Invalid cannon index");
+            Cannon = n;
+        } else {
+            in.InputError("Invalid keyword");
+        }
+        if (floats)
+            *floats = FiniteOr(in, 0.0f);
+        if (flag)
+            *flag = 1;
+    }
+    // A shot that counted in its target's count counts again; it joins its weapon's shots.
+    if (TargetInced && Target)
+        ++Target->Targeted;
+    else
+        TargetInced = 0;
+    if (Weapon)
+        Weapon->Shots.Append(this);
+    if (Starting) {
+        Starting = 0;
+        StartPhase();
+    }
+}
+
+TShot* TShot::ReadFromScene(TScene* scene, InFile& in)
+{
+    TShotPool* pool = ShotPoolOf(scene);
+    if (!pool)
+        return nullptr;
+    TShot* shot = pool->Get();
+    if (!shot->AttachToScene(scene)) {
+        pool->Put(shot);
+        return nullptr;
+    }
+    shot->Read(in);
+    return shot;
 }

@@ -48,7 +48,12 @@ public:
     Vec3 GetStartPos();
     Vec3 GetTargetPos();
     Vec3 GetDirection();
+    // The TSHOT record; reading stops at "END" with input errors for bad IDs ("Object not found", "Not
+    // a ship", "Not a weapon"), unknown keywords and turret numbers out of range.
     void Write(OutFile& out, const char* indent) const;
+    void Read(InFile& in);
+    // A shot of the scene's pool made a node of the scene and read from the record.
+    static TShot* ReadFromScene(TScene* scene, InFile& in);
 
     TScene* SceneOf = nullptr;
     TShip* Ship = nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../tactical_fixture.h"
+#include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "tactical/device/tshot.h"
@@ -238,6 +239,66 @@ TEST_F(Shots, GunsFireFromTheTurretThatFacesTheTargetOrWithinTheShipsArc)
         }
         while (!Pool().Live.empty())
             Pool().Put(Pool().Live.back());
+    }
+}
+
+TEST_F(Shots, SaveRecordRoundTripAndBadRecords)
+{
+    U->DeviceType(2)->Weapon.Travel.B = 100.0f;
+    U->DeviceType(2)->Weapon.GroupFire = 1;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TShip* a = Hull({2}, 0, {});
+    TWeapon* w = Armed(a, target);
+    w->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    TShot* shot = Pool().Live.back();
+    shot->Update(1.5f);
+    const auto path = Chain.Dir / "shot.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        shot->Write(out, "");
+        out.Close();
+    }
+    auto in = Chain.Open("shot.txt");
+    ASSERT_TRUE(in);
+    char word[TokenBufferSize];
+    in->ReadIdent(word, sizeof word, "TSHOT");
+    TShot* copy = TShot::ReadFromScene(Scene.get(), *in);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Ship, a);
+    EXPECT_EQ(copy->Weapon, w);
+    EXPECT_EQ(copy->Target, target);
+    EXPECT_EQ(copy->Travel.A, shot->Travel.A);
+    EXPECT_FLOAT_EQ(copy->Travel.B, 100.0f);
+    EXPECT_EQ(copy->WEnd.C, shot->WEnd.C);
+    EXPECT_FLOAT_EQ(copy->TravelTime, shot->TravelTime);
+    EXPECT_FLOAT_EQ(copy->TravelDur, shot->TravelDur);
+    EXPECT_EQ(copy->Hit, shot->Hit);
+    EXPECT_EQ(copy->Travelling, 1);
+    EXPECT_EQ(target->Targeted, 2) << "the read shot counts in its target again";
+    EXPECT_EQ(w->Shots.Count, 2);
+
+    auto Hex = [](uint32_t id) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", id);
+        return std::string(text);
+    };
+    struct Bad {
+        std::string Text;
+        const char* Error;
+    };
+    const Bad bad[] = {
+        {"Wobble 1\nEND\n", "Invalid keyword"},
+        {"Ship 0x7FFFFF01\nEND\n", "Object not found"},
+        {"Weapon " + Hex(a->ScriptId()) + "\nEND\n", "Not a weapon"},
+        {"Cannon 1\nEND\n", "No weapon"},
+        {"Weapon " + Hex(w->ScriptId()) + "\nCannon 9\nEND\n", "Invalid cannon index"},
+    };
+    for (const Bad& b : bad) {
+        const std::string report = files_test::InputErrorOf(Chain, "universe\\badshot.txt", b.Text.c_str(),
+                                                            [&](InFile& f) { TShot::ReadFromScene(Scene.get(), f); });
+        EXPECT_NE(report.find(b.Error), std::string::npos) << b.Text << report;
     }
 }
 
