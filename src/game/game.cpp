@@ -26,6 +26,7 @@
 #include "game/network/client.h"
 #include "game/network/net_base.h"
 #include "game/network/net_message.h"
+#include "game/script/mission_scene_functions.h"
 #include "game/state/gvspace.h"
 #include "game/state/movie_preview.h"
 #include "gui/gc_desktop.h"
@@ -130,6 +131,7 @@ bool Game::Init()
     // the universe.
     RegisterScriptFunctions();
     RegisterSelectionFunctions();
+    RegisterMissionSceneFunctions();
     RegisterBriefingFunctions();
     RegisterPlanetFunctions();
     // The star-system view shows the loading picture while it builds.
