@@ -46,9 +46,9 @@ protected:
 
 TEST_F(MissionSceneTest, WithoutABattleTheSceneFunctionsChangeNothing)
 {
-    for (const char* text : {"get('Hearthguard')", "setSceneRadius(5)", "setWinner(1)", "setArea(0, a, 10)",
-                             "area(0)", "guiEnable(1, 0)", "fadeScreen(1, 0, done)", "setMotionFactor(2)",
-                             "scanEnable(0)", "selectShip(a)", "getStation()", "enableQuit(0)", "quitMission()"})
+    for (const char* text : {"get('Hearthguard')", "setSceneRadius(5)", "setWinner(1)", "setArea(0, a, 10)", "area(0)",
+                             "guiEnable(1, 0)", "fadeScreen(1, 0, done)", "setMotionFactor(2)", "scanEnable(0)",
+                             "selectShip(a)", "getStation()", "enableQuit(0)", "quitMission()"})
         EXPECT_EQ(Run(text), 0.0f) << text;
     EXPECT_EQ(Scene->SceneRadius, 70000.0f);
     EXPECT_EQ(Scene->FadeEvent, "");
@@ -169,10 +169,14 @@ TEST_F(MissionSceneTest, ArgumentKindsAreCheckedAtCompileTime)
         const char* text;
         bool compiles;
     } cases[] = {
-        {"get('x')", true},         {"get(5)", false},
-        {"isname(a, 5)", false},    {"isname('a', 'b')", false},
-        {"fadeScreen(1, 2, done)", true}, {"fadeScreen(1, 2)", false},
-        {"startCountdown(60, Left)", true}, {"MissionObjective(1, 2, 3)", false},
+        {"get('x')", true},
+        {"get(5)", false},
+        {"isname(a, 5)", false},
+        {"isname('a', 'b')", false},
+        {"fadeScreen(1, 2, done)", true},
+        {"fadeScreen(1, 2)", false},
+        {"startCountdown(60, Left)", true},
+        {"MissionObjective(1, 2, 3)", false},
         {"setXPCategories(1, 2, 3, 4, 5)", false},
     };
     for (const Case& c : cases)
