@@ -21,8 +21,11 @@
 #include "script/text/text_table.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
+#include "universe/entities/ship.h"
 #include "universe/entities/star_system.h"
+#include "universe/universe.h"
 #include "video/bink_player.h"
 
 namespace {
@@ -125,6 +128,12 @@ public:
     bool SelectionEmpty() const override { return Scene.Selection.Count == 0; }
     bool Halted() const override { return Scene.Freeze != 0; }
     TScene* TacticalScene() override { return &Scene; }
+    void DeleteShipOf(UEntity* ship) override
+    {
+        if (ship && ship->Kind == KindShip)
+            if (TShip* tship = Scene.FindShipByUShip(static_cast<UShip*>(ship), true))
+                Scene.DeleteShip(tship);
+    }
 };
 
 class RealIntro final : public GPlayView {
@@ -233,6 +242,12 @@ public:
         return CurrentScene();
     }
     SoundTable* Sounds() override { return Fx() ? Fx()->Sounds.get() : nullptr; }
+    // A briefing starts a mission of the story: not forced, without its movie.
+    void StartMission(int32_t episode, int32_t mission) override
+    {
+        if (TheUniverse && TheUniverse->Story)
+            TheUniverse->Story->StartMission(episode, mission, false, false);
+    }
 };
 
 StateBriefingHost BriefingHostOfState;
@@ -294,6 +309,10 @@ public:
         for (UEntity* object : setup.SceneObjects)
             locations.Add(object);
         view->Scene.MessagePrinter = TheGame ? TheGame->Printer : nullptr;
+        view->Scene.CampaignStatistics = setup.CampaignStatistics;
+        // A battle without a mission has the fourth of its GUI switches on.
+        if (setup.BattleType == 0)
+            view->Scene.GUIEnable[3] = 1;
         if (!view->Scene.Build(setup.SystemView ? setup.SystemView->Scene() : nullptr, setup.BattleType, locations)) {
             LogPrint("The tactical scene cannot be built: the battle shows nothing");
             delete view;

@@ -88,6 +88,8 @@ public:
     virtual bool FlushBlocked() const { return false; }  // the server's send batches wait
     // The tactical scene itself, for the tactical screen that commands it (none for stand-ins).
     virtual TScene* TacticalScene() { return nullptr; }
+    // Deletes the tactical ship of a universe ship that is being deleted.
+    virtual void DeleteShipOf(UEntity* /*ship*/) { }
     // Writes the scene's TSCENE section; reads it (after the keyword).
     virtual void Write(OutFile& /*file*/, const char* /*indent*/) { }
     virtual void Read(InFile& /*file*/) { }
@@ -107,6 +109,7 @@ struct BattleSetup {
     GSystemView* SystemView = nullptr;
     int32_t BattleType = 0;
     std::vector<UEntity*> SceneObjects;
+    void* CampaignStatistics = nullptr;  // the story's statistics of the running mission, or none
 };
 
 // Makes the views. Each maker answers null when the view cannot be made (logged by the maker).

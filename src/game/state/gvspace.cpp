@@ -26,6 +26,7 @@
 #include "script/core/script_object.h"
 #include "script/text/debug_console.h"
 #include "script/text/text_table.h"
+#include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/mission.h"
 #include "universe/universe.h"
@@ -484,6 +485,9 @@ bool GVSpace::BuildScene()
     setup.SystemView = SystemView;
     setup.BattleType = BattleType;
     setup.SceneObjects = SceneObjects;
+    if (UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr)
+        if (story->State == StoryInMission && story->CurrentLog())
+            setup.CampaignStatistics = &story->CurrentLog()->Stats;
     Battle = Views->NewBattle(setup);
     if (Battle)
         Battle->Update(0.0f);
@@ -602,6 +606,14 @@ void GVSpace::AddRelated(UEntity* object, int32_t kind)
     if (found)
         AddSceneObject(found);
 }
+
+void GVSpace::DeleteTacticalShip(UEntity* ship)
+{
+    if (Battle)
+        Battle->DeleteShipOf(ship);
+}
+
+void GVSpace::OnShipDeleted(UEntity* ship) { DeleteTacticalShip(ship); }
 
 bool GVSpace::BackToMainMenu()
 {

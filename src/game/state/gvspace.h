@@ -120,6 +120,9 @@ public:
     void AddSceneObject(UEntity* object);
     void CollectParticipants();
     void AddRelated(UEntity* object, int32_t kind);
+    // A universe ship is being deleted: its tactical ship goes (the mission dialogs keep no ships yet).
+    void DeleteTacticalShip(UEntity* ship);
+    void OnShipDeleted(UEntity* ship);
     bool BackToMainMenu();
     // The multiplayer menus: the start-server screen, the server browser, the game options of a
     // started server, the lobby over a battle or alone.
