@@ -295,8 +295,9 @@ TEST(ProgramRun, MoviePlaysToItsEndAndItsFramesAreCaptured)
 TEST(ProgramRun, IntroPlaysToItsEndAndItsFramesAreCaptured)
 {
     // The whole intro at the capture's 30 frames a second: the opening video, the logo, the 3-D shot
-    // and the fade that ends it at 54 s, after which the game draws nothing. A small screen keeps the
-    // 1,700 frames quick to draw and to write.
+    // and the fade that ends it at 54 s, after which the main menu fades in (the video that would
+    // follow the intro is not in the data set). A small screen keeps the 1,700 frames quick to draw
+    // and to write.
     ProgramCopy r = PrepareRun("e2e_intro_to_end", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n");
     EXPECT_EQ(RunProgram(r, {"/s", "intro"}, Headless(r, 1700), 280), 0);
@@ -305,8 +306,7 @@ TEST(ProgramRun, IntroPlaysToItsEndAndItsFramesAreCaptured)
     EXPECT_GT(LitBytes(frames[150]), 0u) << "the opening video at 5 s";
     EXPECT_GT(LitBytes(frames[1200]), 0u) << "the 3-D shot at 40 s";
     EXPECT_GT(LitBytes(frames[1500]), 0u) << "the rings at 50 s";
-    for (size_t i : {1650u, 1689u})
-        EXPECT_EQ(LitBytes(frames[i]), 0u) << "the intro is over at frame " << i;
+    EXPECT_GT(LitBytes(frames[1689]), 0u) << "the main menu after the intro";
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("intro"), std::string::npos) << log;
     std::error_code ec;
