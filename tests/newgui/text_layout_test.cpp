@@ -64,6 +64,10 @@ TEST_F(TextLayoutTest, LayoutMovesAWordThatOverflowsToTheNextLine)
     EXPECT_EQ(y, 48);
     // Line feeds and the break character start new lines; an empty text is one line.
     EXPECT_EQ(Font.LayoutText("ab\ncd@ef", 1000, '@'), 48);
+    // A word that overflows after a break is laid out as it would be on a line of its own: it does
+    // not move back across the break (which would never end).
+    EXPECT_EQ(Font.LayoutText("abc@defg", 35, '@'), 16 + Font.LayoutText("defg", 35, '@'));
+    EXPECT_EQ(Font.LayoutText("abc\ndefg hi", 35, '\0'), 16 + Font.LayoutText("defg hi", 35, '\0'));
     EXPECT_EQ(Font.LayoutText("", 100, '\0'), 16);
     EXPECT_EQ(Font.LayoutText("abc", -5, '\0'), 80) << "a negative width breaks after every character";
 }

@@ -93,9 +93,12 @@ int GuiFont::LayoutText(const char* text, int width, char breakChar, float* endX
             if (c == '\t' || c == '\r')
                 c = ' ';
             if (n == 1 && (c == '\n' || c == breakChar)) {
+                // A line break also ends the word: a word that overflows after it moves back no further
+                // than the break (else the scan would return across the break without end).
                 x = 0;
                 y += step;
                 broken = false;
+                wordStart = -1;
             } else if (n == 1 && c == ' ') {
                 wordStart = -1;
                 broken = false;
