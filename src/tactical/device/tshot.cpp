@@ -414,44 +414,69 @@ bool TShot::Launch(TWeapon* weapon)
         }
         Hit = RandUnit() < Precision;
         if (Hit && Target && Target->IsPhysical && RandUnit() < w.DeviceHitChance) {
-            // The devices whose mount has points that face the shooter.
+            const int32_t race = ship->RaceIndex();
+            const bool validRace = race >= 0 && race < RaceCount;
+            // The damage set of the type (the first one it names) and its share.
+            int32_t damageSet = 0;
+            for (int32_t k = 1; k < DeviceSetCount && !damageSet; ++k)
+                if (w.DamageSet[k] > 0.0f)
+                    damageSet = k;
+            // Devices the shooter's race has marked as targets.
+            bool marked = false;
+            if (validRace && w.Purpose[3])
+                for (TDevice* d = Target->Devices.First; d && !marked; d = d->Next)
+                    marked = d->IsTargetedBy(ship);
+            // Every device with points that face the shooter, each with one of those points; devices
+            // the shooter's race has scanned are also candidates (the marked ones, or those of the
+            // damage set that are weapons or active).
             TDevice* all[50];
-            Vec3 points[50];
-            int32_t n = 0;
-            const Vec3 toShooter = Vec3Normalize(ToLocal(Target, ship->Position()));
+            Vec3 allPoints[50];
+            TDevice* candidates[50];
+            Vec3 candidatePoints[50];
+            int32_t n = 0, c = 0;
+            const Vec3 shooterLocal = ToLocal(Target, ship->Position());
             for (TDevice* d = Target->Devices.First; d && n < 50; d = d->Next) {
                 const ModelSlot* m = d->Mount;
                 if (!m || m->PointCount <= 0)
                     continue;
                 int32_t facing[20];
                 int32_t f = 0;
-                for (int32_t i = 0; i < m->PointCount && f < 20; ++i)
-                    if (Vec3Dot(m->Points[i].Direction, toShooter) >= m->ArcCos)
+                for (int32_t i = 0; i < m->PointCount && i < MaxSlotPoints && f < 20; ++i) {
+                    const Vec3 to = shooterLocal - m->Points[i].Position;
+                    if (!Vec3IsZero(to) && Vec3Dot(m->Points[i].Direction, Vec3Normalize(to)) >= m->ArcCos)
                         facing[f++] = i;
+                }
                 if (f == 0)
                     continue;
-                points[n] = m->Points[facing[Rand() * f / 32768]].Position;
-                all[n++] = d;
+                const Vec3 point = m->Points[facing[Rand() * f / 32768]].Position;
+                all[n] = d;
+                allPoints[n++] = point;
+                if (!validRace || !d->Scanned[race] || c >= 50)
+                    continue;
+                const UDeviceType* dt = d->Type();
+                const bool inSet =
+                    damageSet && dt && dt->Sets[damageSet] && (d->Category == DeviceWeapon || d->IsActive());
+                if (marked ? d->IsTargetedBy(ship) : inSet) {
+                    candidates[c] = d;
+                    candidatePoints[c++] = point;
+                }
             }
-            if (n > 0) {
+            if (marked || (damageSet && RandUnit() < w.DamageSet[damageSet])) {
+                if (c > 0) {
+                    const int32_t pick = Rand() * c / 32768;
+                    TargetDev = candidates[pick];
+                    modelPoint = candidatePoints[pick];
+                    haveModelPoint = true;
+                } else if (marked) {
+                    weapon->Suspend = 1.0f;
+                    return false;
+                }
+            } else if (n > 0) {
                 const int32_t pick = Rand() * n / 32768;
                 TargetDev = all[pick];
                 if (w.Purpose[3]) {
-                    modelPoint = points[pick];
+                    modelPoint = allPoints[pick];
                     haveModelPoint = true;
-                }
-            } else {
-                // A ship without mount points: any device of it.
-                int32_t count = 0;
-                for (TDevice* d = Target->Devices.First; d; d = d->Next)
-                    ++count;
-                if (count > 0) {
-                    int32_t pick = Rand() * count / 32768;
-                    for (TDevice* d = Target->Devices.First; d; d = d->Next)
-                        if (pick-- == 0) {
-                            TargetDev = d;
-                            break;
-                        }
                 }
             }
         }

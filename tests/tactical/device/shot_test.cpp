@@ -302,6 +302,65 @@ TEST_F(Shots, SaveRecordRoundTripAndBadRecords)
     }
 }
 
+TEST_F(Shots, DeviceChoiceFollowsMarksAndTheDamageSet)
+{
+    WeaponFields& type = U->DeviceType(1)->Weapon;
+    type.DeviceHitChance = 1.0f;
+    TShip* target = Hull({10, 20}, 2, {0.0f, 0.0f, 300.0f});
+    TShip* a = Hull({1}, 0, {});
+    // Both devices sit on mounts that face the shooter.
+    int32_t slot = 1;
+    for (TDevice* d = target->Devices.First; d; d = d->Next, ++slot) {
+        ModelSlot& m = target->ModelSlots[slot];
+        m.PointCount = 1;
+        m.Points[0] = MountPoint{{0.0f, 0.0f, -10.0f - float(slot)}, {0.0f, 0.0f, -1.0f}};
+        m.ArcCos = 0.0f;
+        d->Mount = &m;
+    }
+    TDevice* shield = target->Devices.First;
+    TDevice* engine = shield->Next;
+    TWeapon* w = Armed(a, target);
+    auto hits = [&]() {
+        std::vector<TDevice*> chosen;
+        for (int i = 0; i < 12; ++i) {
+            w->EnergyStored = w->Type()->EnergyIn;
+            w->Suspend = 0.0f;
+            w->Fire(1);
+            chosen.push_back(Pool().Live.empty() ? nullptr : Pool().Live.back()->TargetDev);
+            while (!Pool().Live.empty())
+                Pool().Put(Pool().Live.back());
+        }
+        return chosen;
+    };
+    // A device the shooter's race has marked and scanned is always the one hit, at its model point.
+    type.Purpose[3] = 1;
+    engine->Targeted[0] = 1;
+    engine->Scanned[0] = 1;
+    for (TDevice* d : hits())
+        EXPECT_EQ(d, engine);
+    // Marked but not scanned: nothing to aim at, the weapon waits a second.
+    engine->Scanned[0] = 0;
+    for (TDevice* d : hits())
+        EXPECT_EQ(d, nullptr);
+    EXPECT_FLOAT_EQ(w->Suspend, 1.0f);
+    // No marks: the damage set (shields, always) picks the scanned shield.
+    engine->Targeted[0] = 0;
+    type.Purpose[3] = 0;
+    type.DamageSet[10] = 1.0f;
+    shield->Scanned[0] = 1;
+    shield->UDev->Active = 1;
+    for (TDevice* d : hits())
+        EXPECT_EQ(d, shield);
+    // Without the damage set either device may be hit.
+    type.DamageSet[10] = 0.0f;
+    bool sawShield = false, sawEngine = false;
+    for (TDevice* d : hits()) {
+        sawShield |= d == shield;
+        sawEngine |= d == engine;
+    }
+    EXPECT_TRUE(sawShield && sawEngine);
+}
+
 TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
 {
     RaceAI(0, RelationHostile);
