@@ -41,7 +41,9 @@
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "script/units/ai_scripts.h"
+#include "tactical/script/movement_functions.h"
 #include "tactical/script/selection_functions.h"
+#include "tactical/script/ship_functions.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"
 
@@ -132,6 +134,8 @@ bool Game::Init()
     RegisterScriptFunctions();
     RegisterSelectionFunctions();
     RegisterMissionSceneFunctions();
+    RegisterShipFunctions();
+    RegisterMovementFunctions();
     RegisterBriefingFunctions();
     RegisterPlanetFunctions();
     // The star-system view shows the loading picture while it builds.

@@ -1,0 +1,271 @@
+// The ship movement script functions (see movement_functions.h). A reference that names no tactical
+// ship, or a missing scene, changes nothing and yields 0.
+#include "tactical/script/movement_functions.h"
+
+#include <cmath>
+#include <string>
+
+#include "basic/math/vector.h"
+#include "script/core/expr_node.h"
+#include "script/core/script_object.h"
+#include "script/functions/function_args.h"
+#include "script/functions/script_function.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/script/script_scene.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float v = EvalArg(call->Arg(i), context);
+    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
+}
+
+bool FlagArg(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context) != 0.0f; }
+
+TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(i), context));
+    return o ? o->AsShip() : nullptr;
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+SCRIPT_FUNCTION(FnNumDockPoints, "numDockPoints", 1, ArgNumeric);
+float FnNumDockPoints::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    return ship ? float(ship->GuideCount) : 0.0f;
+}
+
+SCRIPT_FUNCTION(FnNumBreachPoints, "numBreachPoints", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnNumBreachPoints::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const bool freeOnly = FlagArg(call, 1, context);
+    const int32_t race = IntArg(call, 2, context);
+    return ship ? float(ship->CountAttachPoints(0, freeOnly, race)) : 0.0f;
+}
+
+// "putShip"(ship, position, rotation): position and angles at once. A place that is not finite is
+// refused, so that no ship is lost to a point the simulation cannot handle.
+SCRIPT_FUNCTION(FnPutShip, "putShip", 7, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric);
+float FnPutShip::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const Vec3 position = VectorAt(call, 1, context);
+    const Vec3 rotation = RotationAt(call, 4, context);
+    if (!ship || !Finite(position) || !Finite(rotation))
+        return 0.0f;
+    ship->SetPosition(position, rotation);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnCloseShip, "closeShip", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnCloseShip::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    TShip* target = ShipArg(call, 1, context);
+    const int32_t value = IntArg(call, 2, context);
+    if (!ship || !target)
+        return 0.0f;
+    ship->CloseShip(target, value, 2, false);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnCloseAbs, "closeAbs", 4, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnCloseAbs::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const Vec3 point = VectorAt(call, 1, context);
+    if (!ship)
+        return 0.0f;
+    ship->MoveTo(point, false);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnCloseOff, "closeOff", 1, ArgNumeric);
+float FnCloseOff::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    if (!ship)
+        return 0.0f;
+    ship->ClearMovement();
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSetGlobalSpeedFactor, "setGlobalSpeedFactor", 1, ArgNumeric);
+float FnSetGlobalSpeedFactor::Call(const cExprNode* call, cScriptObject* context)
+{
+    const float factor = EvalArg(call->Arg(0), context);
+    TScene* scene = ScriptScene();
+    if (!scene)
+        return 0.0f;
+    scene->ShipSpeedFactor = factor;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSetSpeedFactor, "setSpeedFactor", 2, ArgNumeric, ArgNumeric);
+float FnSetSpeedFactor::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const float percent = EvalArg(call->Arg(1), context);
+    if (!ship)
+        return 0.0f;
+    ship->SetSpeedFactor(percent * 0.01f, false);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSetAbsSpeed, "setAbsSpeed", 2, ArgNumeric, ArgNumeric);
+float FnSetAbsSpeed::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const float speed = EvalArg(call->Arg(1), context);
+    if (!ship)
+        return 0.0f;
+    ship->SetAbsoluteSpeed(speed);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSetLongRangeDir, "setLongRangeDir", 4, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnSetLongRangeDir::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const Vec3 direction = VectorAt(call, 1, context);
+    if (!ship)
+        return 0.0f;
+    ship->SetLongRangeDir(direction);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnClearLongRangeDir, "clearLongRangeDir", 1, ArgNumeric);
+float FnClearLongRangeDir::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    if (!ship)
+        return 0.0f;
+    ship->ClearLongRangeDir();
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSetMicroJumpArea, "setMicroJumpArea", 6, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric);
+float FnSetMicroJumpArea::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const Vec3 centre = VectorAt(call, 1, context);
+    const float inner = EvalArg(call->Arg(4), context);
+    const float outer = EvalArg(call->Arg(5), context);
+    if (!ship)
+        return 0.0f;
+    ship->MicroJumpArea = centre;
+    ship->MicroJumpInner = inner;
+    ship->MicroJumpOuter = outer;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnShipGoRound, "shipGoRound", 2, ArgNumeric, ArgNumeric);
+float FnShipGoRound::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const bool on = FlagArg(call, 1, context);
+    if (!ship)
+        return 0.0f;
+    ship->GoRound = on ? 1 : 0;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnEnableDodge, "enableDodge", 2, ArgNumeric, ArgNumeric);
+float FnEnableDodge::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const bool on = FlagArg(call, 1, context);
+    if (!ship)
+        return 0.0f;
+    ship->DodgeEnabled = on ? 1 : 0;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnForceOrient, "forceOrient", 4, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnForceOrient::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const Vec3 rotation = RotationAt(call, 1, context);
+    if (!ship)
+        return 0.0f;
+    ship->ForcedRot = rotation;
+    ship->ForcedRotSet = 1;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnClearOrient, "clearOrient", 1, ArgNumeric);
+float FnClearOrient::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    if (!ship)
+        return 0.0f;
+    ship->ForcedRotSet = 0;
+    return 1.0f;
+}
+
+// "addNavigPoint"(caption, position, colour[, race]): a navigation marker; race slot -1 makes it known
+// to every race.
+float AddNavigPoint(const cExprNode* call, cScriptObject* context, bool withRace)
+{
+    const std::string caption = TextArg(call->Arg(0), context);
+    const Vec3 position = VectorAt(call, 1, context);
+    const ColorF colour = ColorAt(call, 4, context);
+    int32_t slot = SpawnSlotAllRaces;
+    if (withRace) {
+        slot = IntArg(call, 7, context);
+        if (slot < 0 || slot >= RaceCount)
+            return 0.0f;
+    }
+    TScene* scene = ScriptScene();
+    if (!scene)
+        return 0.0f;
+    const float rgba[4] = {colour.r, colour.g, colour.b, 1.0f};
+    return cScriptObject::IdValue(scene->SpawnShip(caption.c_str(), position, rgba, slot, 0, 0, false));
+}
+SCRIPT_FUNCTION(FnAddNavigPoint, "addNavigPoint", 7, ArgText, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric, ArgNumeric);
+float FnAddNavigPoint::Call(const cExprNode* call, cScriptObject* context)
+{
+    return AddNavigPoint(call, context, false);
+}
+SCRIPT_FUNCTION(FnAddNavigPointRace, "addNavigPoint", 8, ArgText, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric, ArgNumeric, ArgNumeric);
+float FnAddNavigPointRace::Call(const cExprNode* call, cScriptObject* context)
+{
+    return AddNavigPoint(call, context, true);
+}
+
+}  // namespace
+
+void RegisterMovementFunctions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    REGISTER_SCRIPT_FUNCTION(FnNumDockPoints);
+    REGISTER_SCRIPT_FUNCTION(FnNumBreachPoints);
+    REGISTER_SCRIPT_FUNCTION(FnPutShip);
+    REGISTER_SCRIPT_FUNCTION(FnCloseShip);
+    REGISTER_SCRIPT_FUNCTION(FnCloseAbs);
+    REGISTER_SCRIPT_FUNCTION(FnCloseOff);
+    REGISTER_SCRIPT_FUNCTION(FnSetGlobalSpeedFactor);
+    REGISTER_SCRIPT_FUNCTION(FnSetSpeedFactor);
+    REGISTER_SCRIPT_FUNCTION(FnSetAbsSpeed);
+    REGISTER_SCRIPT_FUNCTION(FnSetLongRangeDir);
+    REGISTER_SCRIPT_FUNCTION(FnClearLongRangeDir);
+    REGISTER_SCRIPT_FUNCTION(FnSetMicroJumpArea);
+    REGISTER_SCRIPT_FUNCTION(FnShipGoRound);
+    REGISTER_SCRIPT_FUNCTION(FnEnableDodge);
+    REGISTER_SCRIPT_FUNCTION(FnForceOrient);
+    REGISTER_SCRIPT_FUNCTION(FnClearOrient);
+    REGISTER_SCRIPT_FUNCTION(FnAddNavigPoint);
+    REGISTER_SCRIPT_FUNCTION(FnAddNavigPointRace);
+}

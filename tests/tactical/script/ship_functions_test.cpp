@@ -1,0 +1,175 @@
+// The ship script functions on a scene of two ships: switches, hiding, the per-race tables, shooters
+// and the failure values for references that name no ship and races outside 0..64.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "script/core/script_object.h"
+#include "script/script_fixture.h"
+#include "tactical/script/movement_functions.h"
+#include "tactical/script/script_scene.h"
+#include "tactical/script/selection_functions.h"
+#include "tactical/script/ship_functions.h"
+#include "tactical/tactical_fixture.h"
+
+namespace {
+
+using script_test::Compiles;
+using script_test::Eval;
+
+class ShipFunctionsTest : public TacticalTest {
+protected:
+    ShipFunctionsTest()
+    {
+        RegisterSelectionFunctions();
+        RegisterShipFunctions();
+        RegisterMovementFunctions();
+        SetScriptScene(Scene.get());
+        Context = std::make_unique<ScriptArgs>();
+        A = ModelessShip(NewUShip(1, 0, true));
+        B = ModelessShip(NewUShip(1, 2));
+        Context->SetVar("a", cScriptObject::IdValue(A));
+        Context->SetVar("b", cScriptObject::IdValue(B));
+    }
+    ~ShipFunctionsTest() override { SetScriptScene(nullptr); }
+    float Run(const std::string& text) { return Eval(text, Context.get()); }
+
+    std::unique_ptr<ScriptArgs> Context;
+    TShip* A = nullptr;
+    TShip* B = nullptr;
+};
+
+TEST_F(ShipFunctionsTest, SwitchesAndTheirFailureValues)
+{
+    struct Case {
+        const char* text;
+        float result;
+    } cases[] = {
+        {"animateShip(a, 1)", 1},      {"setUndamageable(a, 2)", 1},  {"enableEvacBoats(a, 0)", 1},
+        {"enableFortPass(a, 1)", 1},   {"enableMechaEmit(a, 0)", 1},  {"setFlakTargets(a, 3.9)", 1},
+        {"setMisidentified(a, 1)", 1}, {"deleteShip(b)", 1},          {"animateShip(12345, 1)", 0},
+        {"deleteShip(12345)", 0},      {"terminate(12345)", 0},       {"setFlakTargets(0, 1)", 0},
+        {"renameShip(12345, 'x')", 0}, {"createShip(1, 65, 'x')", 0}, {"createShip(1, -1, 'x')", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(A->Animating, 1);
+    EXPECT_EQ(A->Undamageable, 1);
+    EXPECT_EQ(A->EvacBoatsDisabled, 1);
+    EXPECT_EQ(A->FortPassDisabled, 0);
+    EXPECT_EQ(A->MechaEmitDisabled, 1);
+    EXPECT_EQ(A->FlakTargets, 3);
+    EXPECT_EQ(A->Misidentify, 1);
+    EXPECT_EQ(B->DelUShip, 1);
+    EXPECT_EQ(B->MarkedForDeletion, 1);
+    EXPECT_EQ(Run("renameShip(a, 'Tallow')"), cScriptObject::IdValue(A));
+    EXPECT_STREQ(A->Name(), "Tallow");
+}
+
+TEST_F(ShipFunctionsTest, HidingAndThePerRaceTables)
+{
+    EXPECT_EQ(Run("unhideShip(a, 1)"), 1.0f);
+    EXPECT_EQ(Run("getDetected(a, 64)"), 1.0f);
+    EXPECT_EQ(Run("hideShip(a) + unhideShip(a, 0)"), 2.0f);
+    for (int r = 0; r < RaceCount; ++r) {
+        EXPECT_EQ(A->Detected[r], 0);
+        EXPECT_EQ(A->DetectDisabled[r], 0);
+    }
+    struct Case {
+        const char* text;
+        float result;
+    } cases[] = {
+        {"detectEnable(a, 3, 0)", 1},  {"identEnable(a, 4, 0)", 1},      {"scanEnable(a, 5, 0)", 1},
+        {"freezeReconState(a, 1)", 1}, {"freezeReconState(a, 6, 0)", 1}, {"setIdentified(a, 2, 3.7)", 1},
+        {"getIdentified(a, 2)", 3},    {"setScanned(a, 2, 1)", 1},       {"getScanned(a, 2)", 1},
+        {"detectEnable(a, 65, 0)", 0}, {"getDetected(a, -1)", 0},        {"setIdentified(12345, 2, 1)", 0},
+        {"setScanned(a, 70, 1)", 0},   {"getScanned(b, 2)", 0},          {"makeFullyKnown(12345)", 0},
+        {"makeFullyKnown(b, 65)", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(A->DetectDisabled[3], 1);
+    EXPECT_EQ(A->IdentDisabled[4], 1);
+    EXPECT_EQ(A->ScanDisabled[5], 1);
+    EXPECT_EQ(A->ScanFrozen[0], 1);
+    EXPECT_EQ(A->ScanFrozen[6], 0);
+    EXPECT_EQ(A->LastIdentified[2], 3);
+    EXPECT_EQ(A->LastScanned[2], 1);
+    ASSERT_NE(A->Devices.First, nullptr);
+    EXPECT_EQ(A->Devices.First->Scanned[2], 1);
+
+    // The first ship of a selection that a race has not scanned.
+    EXPECT_EQ(Run("additem(1, 5) + additem(1, a) + additem(1, b)"), 2.0f);
+    EXPECT_EQ(Run("firstnotscanned(1, 2)"), cScriptObject::IdValue(B));
+    EXPECT_EQ(Run("firstnotscanned(1, 0)"), cScriptObject::IdValue(A));
+    EXPECT_EQ(Run("setScanned(b, 2, 1) + firstnotscanned(1, 2)"), 1.0f);
+    EXPECT_EQ(Run("firstnotscanned(1, 99)"), 0.0f);
+}
+
+TEST_F(ShipFunctionsTest, ShootersCountWithinThreeTimeUnits)
+{
+    B->AIUnitIndex = 4;
+    A->ShotByUnits[4] = 10.0;
+    A->ShotByUnits[7] = 11.0;
+    A->ShotByUnits[0] = 12.0;  // never counted
+    Scene->Time = 12.5;
+    EXPECT_EQ(Run("isShot(a, b) * 10 + everShot(a, b)"), 11.0f);
+    EXPECT_EQ(Run("numShooters(a)"), 2.0f);
+    Scene->Time = 13.0;  // exactly three after the hit
+    EXPECT_EQ(Run("isShot(a, b)"), 0.0f);
+    EXPECT_EQ(Run("numShooters(a)"), 1.0f);
+    B->AIUnitIndex = 0;  // a shooter without a unit
+    EXPECT_EQ(Run("isShot(a, b) + everShot(a, b)"), 0.0f);
+}
+
+TEST_F(ShipFunctionsTest, OverloadsAndArgumentKinds)
+{
+    struct Case {
+        const char* text;
+        bool compiles;
+    } cases[] = {
+        {"freezeReconState(a, 1)", true},  {"freezeReconState(a, 1, 1)", true}, {"freezeReconState(a)", false},
+        {"makeFullyKnown(a)", true},       {"makeFullyKnown(a, 1)", true},      {"createShip(1, 0, 5)", false},
+        {"createShip(1, 0, 'Ash')", true}, {"renameShip('a', 'b')", false},     {"hideShip(a, 1)", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Compiles(c.text), c.compiles) << c.text;
+}
+
+TEST_F(ShipFunctionsTest, PlacementSpeedsAndMovementFlags)
+{
+    struct Case {
+        const char* text;
+        float result;
+    } cases[] = {
+        {"putShip(a, 100, 200, 300, 90, 0, 0)", 1},
+        {"putShip(a, vec(1, 2, 3), 0, 0, 0, 0, 0)", 1},
+        {"putShip(12345, 1, 2, 3, 0, 0, 0)", 0},
+        {"setGlobalSpeedFactor(0.5)", 1},
+        {"setMicroJumpArea(a, 10, 20, 30, 100, 200)", 1},
+        {"shipGoRound(a, 1) + enableDodge(a, 1)", 2},
+        {"forceOrient(a, 0, 90, 0)", 1},
+        {"clearLongRangeDir(12345) + clearOrient(12345) + closeOff(12345)", 0},
+        {"closeShip(a, 12345, 2)", 0},
+        {"numDockPoints(12345) + numBreachPoints(12345, 0, 0)", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(A->Position().x, 1.0f);
+    EXPECT_EQ(A->Position().z, 3.0f);
+    EXPECT_EQ(Scene->ShipSpeedFactor, 0.5f);
+    EXPECT_EQ(A->MicroJumpArea.y, 20.0f);
+    EXPECT_EQ(A->MicroJumpOuter, 200.0f);
+    EXPECT_EQ(A->GoRound, 1);
+    EXPECT_EQ(A->DodgeEnabled, 1);
+    EXPECT_EQ(A->ForcedRotSet, 1);
+    EXPECT_NEAR(A->ForcedRot.x, 1.5707964f, 1e-5f);  // pitch of 90 degrees, stored in radians
+    EXPECT_EQ(Run("clearOrient(a)"), 1.0f);
+    EXPECT_EQ(A->ForcedRotSet, 0);
+    // A place that is not finite is refused and the ship stays where it was.
+    EXPECT_EQ(Run("putShip(a, sqrt(-1), 0, 0, 0, 0, 0)"), 0.0f);
+    EXPECT_EQ(A->Position().x, 1.0f);
+}
+
+}  // namespace
