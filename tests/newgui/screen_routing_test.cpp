@@ -465,3 +465,58 @@ TEST_F(ScreenTest, WidgetsDeletedWhileEventsAreHandledLeaveNothingDangling)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenTest, TheScreenTakesTheMouseForItselfAndGivesItBack)
+{
+    ProbeWidget* w = TopLevel("w", {0, 0, 100, 100});
+    w->Draggable = true;
+    MoveTo(10, 10);
+    Press(1);
+    MoveTo(30, 10);
+    ASSERT_EQ(Screen->mDragSource, w);
+    w->SetCapture();
+    Take();
+    Screen->ReleaseMouse();
+    EXPECT_EQ(Screen->mCapture, nullptr);
+    EXPECT_EQ(Screen->mDragSource, nullptr);
+    EXPECT_EQ(Screen->mHover, nullptr) << "widgets take no input while the screen uses the mouse";
+    EXPECT_EQ(Take(), (Lines{"w:cancelled", "w:leave"}));
+    Press(1);
+    EXPECT_EQ(Take(), (Lines{"screen:press1"})) << "the press reaches the screen alone";
+    Screen->RefreshHover();
+    EXPECT_EQ(Screen->mHover, w);
+}
+
+class TransitionScreen : public ProbeScreen {
+public:
+    bool HasOpeningTransition() override { return true; }
+    bool HasClosingTransition() override { return true; }
+};
+
+TEST(ScreenActivation, TransitionsAndTheCurrentScreen)
+{
+    TransitionScreen a;
+    ProbeScreen b;
+    a.Activate(true);
+    EXPECT_EQ(a.mState, GSOpening);
+    EXPECT_EQ(CurrentScreen, &a);
+    b.Activate(false);
+    EXPECT_EQ(CurrentScreen, &b);
+    EXPECT_EQ(a.mState, GSOpening) << "the screen that was current is not told";
+    a.Deactivate(true);
+    EXPECT_EQ(a.mState, GSClosing);
+    EXPECT_EQ(CurrentScreen, &b);
+    a.Activate(false);
+    EXPECT_EQ(a.mState, GSActive);
+    GuiEvent note;
+    note.InitNotify(nullptr, 4500, 0);
+    a.mInputOn = 0;
+    EXPECT_EQ(a.Dispatch(note, false), 0) << "a screen takes notifications with input off, but answers none";
+    b.Deactivate(false);
+    a.Deactivate(false);
+    EXPECT_EQ(CurrentScreen, nullptr);
+}
+
+}  // namespace
