@@ -554,10 +554,17 @@ void GVSpace::SetViewTarget(UEntity* object, bool fast, const char* eventName)
 
 void GVSpace::SkipTransition()
 {
-    if (Travel)
+    UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    if (Travel) {
         Travel->EndNow();
-    else
+    } else if (story && story->State == StoryBetweenBriefings) {
+        // Between the story's briefings the flight to the next one is dropped.
+        ViewTarget = nullptr;
+        ArrivalPending = false;
+        BriefingSkipped = true;
+    } else {
         FastTravel = true;
+    }
 }
 
 void GVSpace::SetBattle(UEntity* object, int32_t type)

@@ -579,3 +579,23 @@ TEST_F(GameStateSaveTest, BadSectionsAreInputErrorsAndStatesWithoutTheirViewGoTo
         }
     }
 }
+
+TEST_F(GameStateTest, SkippingATransitionEndsTheTravelOrSpeedsTheFlight)
+{
+    MoveFrames = 5;
+    State->SetViewTarget(&P.SystemA, false, nullptr);
+    State->Update(0.1f);
+    State->SkipTransition();
+    EXPECT_TRUE(State->FastTravel) << "no travel view: the flight goes fast";
+
+    State->PutCameraInto(&P.SystemA);
+    State->SetBattle(&P.LocationA, 1);
+    State->SceneNumber = NoMission;
+    RunUntil(StateBattle);
+    static_cast<StubBattle*>(State->Battle)->Leave = true;
+    RunUntil(25);
+    ASSERT_NE(State->Travel, nullptr);
+    State->SkipTransition();
+    State->Update(0.0f);
+    EXPECT_EQ(State->State, StateNone) << "the travel is over at once";
+}
