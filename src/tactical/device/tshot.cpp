@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "basic/core/log.h"
 #include "basic/core/text.h"
@@ -110,7 +111,7 @@ void TShotPool::Put(TShot* shot)
     shot->Starting = shot->Travelling = shot->Ending = shot->Travelled = 0;
     shot->StartPos = {};
     shot->StartPosFixed = shot->BeamMid = shot->Intersected = 0;
-    shot->Cannon = 0;
+    shot->Cannon = shot->ModelPoint = 0;
     shot->TravelDur = shot->TravelTime = shot->PhaseTime = 0.0f;
     shot->WVelocity = {};
     shot->LastMode = -1;
@@ -319,7 +320,7 @@ TShip* TShot::ShieldOnLine(const Vec3& a, const Vec3& b, Vec3& point)
 
 // ---- launch ---------------------------------------------------------------------------------------------------
 
-bool TShot::Launch(TWeapon* weapon)
+bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
 {
     if (!weapon || !weapon->Ship || !weapon->Scene || !weapon->Type())
         return false;
@@ -348,146 +349,160 @@ bool TShot::Launch(TWeapon* weapon)
     LastMode = -1;
     const int32_t kind = WEnd.A;
 
-    // 1. Reserve energy.
-    if (w.ReserveCons > 0.0f) {
-        if (ship->Energy.ReserveTotal < w.ReserveCons)
+    // A client replays the server's launch with the server's decisions.
+    if (message) {
+        if (!ReadLaunchMessage(message, size))
             return false;
-        ship->DrawReserve(w.ReserveCons);
-    }
-    // 2. Mecha bombs reach range category 4 at most.
-    if (kind == ShotKind::EndArea && weapon->RangeClass > 4)
-        return false;
-    // 3. The line of fire.
-    if (ship->GoRound && !ship->CarrierShot && Target &&
-        (Travel.A == ShotKind::TravelBeam || Travel.A == ShotKind::TravelProjectile ||
-         Travel.A == ShotKind::TravelRam)) {
-        const Vec3 from = ship->Position();
-        const Vec3 to = Target->Position();
-        PickVolume* volume = nullptr;
-        float t = 0.0f;
-        if (SceneOf->Pick(from, to - from, volume, t, 0) && t < 0.99f && t > 0.0f) {
-            // A hit on another node than the target blocks the shot.
-            if (Vec3Distance(from + (to - from) * t, to) > Target->Radius())
+    } else {
+        // 1. Reserve energy.
+        if (w.ReserveCons > 0.0f) {
+            if (ship->Energy.ReserveTotal < w.ReserveCons)
                 return false;
+            ship->DrawReserve(w.ReserveCons);
         }
-    }
-    // 4. The start point; a beam does not reach beyond its range.
-    if (ship->UShipPtr && ship->UShipPtr->Distant && Target) {
-        StartPos = ship->Position() + Target->Position();
-        StartPosFixed = 1;
-    } else if (Travel.A == ShotKind::TravelBeam && Target &&
-               !(Vec3Distance(GetStartPos(), Target->Position()) <= Travel.B)) {
-        return false;
-    }
-    // 5. Precision.
-    Precision = 1.0f;
-    if (Target && Travel.A != ShotKind::TravelMecha && Travel.A != ShotKind::TravelCraft && kind != ShotKind::EndArea) {
-        if (weapon->HasPrecision) {
-            Precision = weapon->Precision;
-        } else {
-            Precision = Target->BaseHitChance(w.HitChanceCat, weapon->RangeClass);
-            if (!(Precision > 0.0f))
-                return false;
-        }
-        if (Target->CarrierShot) {
-            const TShot* craftShot = Target->CarrierShot;
-            const TWeapon* launcher = craftShot->Weapon;
-            const bool attacksShooter =
-                launcher && (launcher->EngagedTarget == ship ||
-                             (ship->CarrierShot && ship->CarrierShot->Weapon == launcher->EngagedTarget));
-            if (attacksShooter && TheUniverse)
-                Precision *= TheUniverse->EnergySystem.TargetProtect;
-        } else {
-            Precision -= Target->CountermeasureAgainst(ship, weapon->RangeClass);
-        }
-        Precision = std::max(0.0f, Precision);
-    }
-    // 6. to 8. Direct hits: surprise, crew, the hit roll and the device.
-    DamBonus = 1.0f;
-    Vec3 modelPoint{};
-    bool haveModelPoint = false;
-    if (kind == ShotKind::EndDirect) {
-        const int32_t race = Target ? Target->RaceIndex() : -1;
-        if (!w.Purpose[5] && race >= 0 && race < RaceCount && ship->SurpriseTime[race] > 0.0f && TheUniverse) {
-            Precision += TheUniverse->Scanning.SurpriseBonus;
-            DamBonus = TheUniverse->Scanning.SurpriseDamage;
-        }
-        Hit = RandUnit() < Precision;
-        if (Hit && Target && Target->IsPhysical && RandUnit() < w.DeviceHitChance) {
-            const int32_t race = ship->RaceIndex();
-            const bool validRace = race >= 0 && race < RaceCount;
-            // The damage set of the type (the first one it names) and its share.
-            int32_t damageSet = 0;
-            for (int32_t k = 1; k < DeviceSetCount && !damageSet; ++k)
-                if (w.DamageSet[k] > 0.0f)
-                    damageSet = k;
-            // Devices the shooter's race has marked as targets.
-            bool marked = false;
-            if (validRace && w.Purpose[3])
-                for (TDevice* d = Target->Devices.First; d && !marked; d = d->Next)
-                    marked = d->IsTargetedBy(ship);
-            // Every device with points that face the shooter, each with one of those points; devices
-            // the shooter's race has scanned are also candidates (the marked ones, or those of the
-            // damage set that are weapons or active).
-            TDevice* all[50];
-            Vec3 allPoints[50];
-            TDevice* candidates[50];
-            Vec3 candidatePoints[50];
-            int32_t n = 0, c = 0;
-            const Vec3 shooterLocal = ToLocal(Target, ship->Position());
-            for (TDevice* d = Target->Devices.First; d && n < 50; d = d->Next) {
-                const ModelSlot* m = d->Mount;
-                if (!m || m->PointCount <= 0)
-                    continue;
-                int32_t facing[20];
-                int32_t f = 0;
-                for (int32_t i = 0; i < m->PointCount && i < MaxSlotPoints && f < 20; ++i) {
-                    const Vec3 to = shooterLocal - m->Points[i].Position;
-                    if (!Vec3IsZero(to) && Vec3Dot(m->Points[i].Direction, Vec3Normalize(to)) >= m->ArcCos)
-                        facing[f++] = i;
-                }
-                if (f == 0)
-                    continue;
-                const Vec3 point = m->Points[facing[Rand() * f / 32768]].Position;
-                all[n] = d;
-                allPoints[n++] = point;
-                if (!validRace || !d->Scanned[race] || c >= 50)
-                    continue;
-                const UDeviceType* dt = d->Type();
-                const bool inSet =
-                    damageSet && dt && dt->Sets[damageSet] && (d->Category == DeviceWeapon || d->IsActive());
-                if (marked ? d->IsTargetedBy(ship) : inSet) {
-                    candidates[c] = d;
-                    candidatePoints[c++] = point;
-                }
-            }
-            if (marked || (damageSet && RandUnit() < w.DamageSet[damageSet])) {
-                if (c > 0) {
-                    const int32_t pick = Rand() * c / 32768;
-                    TargetDev = candidates[pick];
-                    modelPoint = candidatePoints[pick];
-                    haveModelPoint = true;
-                } else if (marked) {
-                    weapon->Suspend = 1.0f;
+        // 2. Mecha bombs reach range category 4 at most.
+        if (kind == ShotKind::EndArea && weapon->RangeClass > 4)
+            return false;
+        // 3. The line of fire.
+        if (ship->GoRound && !ship->CarrierShot && Target &&
+            (Travel.A == ShotKind::TravelBeam || Travel.A == ShotKind::TravelProjectile ||
+             Travel.A == ShotKind::TravelRam)) {
+            const Vec3 from = ship->Position();
+            const Vec3 to = Target->Position();
+            PickVolume* volume = nullptr;
+            float t = 0.0f;
+            if (SceneOf->Pick(from, to - from, volume, t, 0) && t < 0.99f && t > 0.0f) {
+                // A hit on another node than the target blocks the shot.
+                if (Vec3Distance(from + (to - from) * t, to) > Target->Radius())
                     return false;
+            }
+        }
+        // 4. The start point; a beam does not reach beyond its range.
+        if (ship->UShipPtr && ship->UShipPtr->Distant && Target) {
+            StartPos = ship->Position() + Target->Position();
+            StartPosFixed = 1;
+        } else if (Travel.A == ShotKind::TravelBeam && Target &&
+                   !(Vec3Distance(GetStartPos(), Target->Position()) <= Travel.B)) {
+            return false;
+        }
+        // 5. Precision.
+        Precision = 1.0f;
+        if (Target && Travel.A != ShotKind::TravelMecha && Travel.A != ShotKind::TravelCraft &&
+            kind != ShotKind::EndArea) {
+            if (weapon->HasPrecision) {
+                Precision = weapon->Precision;
+            } else {
+                Precision = Target->BaseHitChance(w.HitChanceCat, weapon->RangeClass);
+                if (!(Precision > 0.0f))
+                    return false;
+            }
+            if (Target->CarrierShot) {
+                const TShot* craftShot = Target->CarrierShot;
+                const TWeapon* launcher = craftShot->Weapon;
+                const bool attacksShooter =
+                    launcher && (launcher->EngagedTarget == ship ||
+                                 (ship->CarrierShot && ship->CarrierShot->Weapon == launcher->EngagedTarget));
+                if (attacksShooter && TheUniverse)
+                    Precision *= TheUniverse->EnergySystem.TargetProtect;
+            } else {
+                Precision -= Target->CountermeasureAgainst(ship, weapon->RangeClass);
+            }
+            Precision = std::max(0.0f, Precision);
+        }
+        // 6. to 8. Direct hits: surprise, crew, the hit roll and the device.
+        DamBonus = 1.0f;
+        Vec3 modelPoint{};
+        bool haveModelPoint = false;
+        if (kind == ShotKind::EndDirect) {
+            const int32_t race = Target ? Target->RaceIndex() : -1;
+            if (!w.Purpose[5] && race >= 0 && race < RaceCount && ship->SurpriseTime[race] > 0.0f && TheUniverse) {
+                Precision += TheUniverse->Scanning.SurpriseBonus;
+                DamBonus = TheUniverse->Scanning.SurpriseDamage;
+            }
+            Hit = RandUnit() < Precision;
+            if (Hit && Target && Target->IsPhysical && RandUnit() < w.DeviceHitChance) {
+                const int32_t race = ship->RaceIndex();
+                const bool validRace = race >= 0 && race < RaceCount;
+                // The damage set of the type (the first one it names) and its share.
+                int32_t damageSet = 0;
+                for (int32_t k = 1; k < DeviceSetCount && !damageSet; ++k)
+                    if (w.DamageSet[k] > 0.0f)
+                        damageSet = k;
+                // Devices the shooter's race has marked as targets.
+                bool marked = false;
+                if (validRace && w.Purpose[3])
+                    for (TDevice* d = Target->Devices.First; d && !marked; d = d->Next)
+                        marked = d->IsTargetedBy(ship);
+                // Every device with points that face the shooter, each with one of those points; devices
+                // the shooter's race has scanned are also candidates (the marked ones, or those of the
+                // damage set that are weapons or active).
+                TDevice* all[50];
+                Vec3 allPoints[50];
+                TDevice* candidates[50];
+                Vec3 candidatePoints[50];
+                int32_t n = 0, c = 0;
+                const Vec3 shooterLocal = ToLocal(Target, ship->Position());
+                for (TDevice* d = Target->Devices.First; d && n < 50; d = d->Next) {
+                    const ModelSlot* m = d->Mount;
+                    if (!m || m->PointCount <= 0)
+                        continue;
+                    int32_t facing[20];
+                    int32_t f = 0;
+                    for (int32_t i = 0; i < m->PointCount && i < MaxSlotPoints && f < 20; ++i) {
+                        const Vec3 to = shooterLocal - m->Points[i].Position;
+                        if (!Vec3IsZero(to) && Vec3Dot(m->Points[i].Direction, Vec3Normalize(to)) >= m->ArcCos)
+                            facing[f++] = i;
+                    }
+                    if (f == 0)
+                        continue;
+                    const Vec3 point = m->Points[facing[Rand() * f / 32768]].Position;
+                    all[n] = d;
+                    allPoints[n++] = point;
+                    if (!validRace || !d->Scanned[race] || c >= 50)
+                        continue;
+                    const UDeviceType* dt = d->Type();
+                    const bool inSet =
+                        damageSet && dt && dt->Sets[damageSet] && (d->Category == DeviceWeapon || d->IsActive());
+                    if (marked ? d->IsTargetedBy(ship) : inSet) {
+                        candidates[c] = d;
+                        candidatePoints[c++] = point;
+                    }
                 }
-            } else if (n > 0) {
-                const int32_t pick = Rand() * n / 32768;
-                TargetDev = all[pick];
-                if (w.Purpose[3]) {
-                    modelPoint = allPoints[pick];
-                    haveModelPoint = true;
+                if (marked || (damageSet && RandUnit() < w.DamageSet[damageSet])) {
+                    if (c > 0) {
+                        const int32_t pick = Rand() * c / 32768;
+                        TargetDev = candidates[pick];
+                        modelPoint = candidatePoints[pick];
+                        haveModelPoint = true;
+                    } else if (marked) {
+                        weapon->Suspend = 1.0f;
+                        return false;
+                    }
+                } else if (n > 0) {
+                    const int32_t pick = Rand() * n / 32768;
+                    TargetDev = all[pick];
+                    if (w.Purpose[3]) {
+                        modelPoint = allPoints[pick];
+                        haveModelPoint = true;
+                    }
                 }
             }
         }
+        // 9. The aim point.
+        if (Target && (kind == ShotKind::EndDirect || kind == ShotKind::EndArea || kind == ShotKind::EndBlind))
+            ComputeTargetPoint(haveModelPoint ? &modelPoint : nullptr);
+        // 10. The firing arc: a gun leaves from the turret that faces the aim point, or, without turrets,
+        // within its angle of the ship's heading.
+        if (Start.A == ShotKind::StartArc && Target && !CheckFireArc())
+            return false;
+        // The model point of the chosen device, for the clients' replay.
+        if (haveModelPoint && TargetDev && TargetDev->Mount)
+            for (int32_t i = 0; i < TargetDev->Mount->PointCount && i < MaxSlotPoints; ++i)
+                if (TargetDev->Mount->Points[i].Position == modelPoint) {
+                    ModelPoint = i + 1;
+                    break;
+                }
     }
-    // 9. The aim point.
-    if (Target && (kind == ShotKind::EndDirect || kind == ShotKind::EndArea || kind == ShotKind::EndBlind))
-        ComputeTargetPoint(haveModelPoint ? &modelPoint : nullptr);
-    // 10. The firing arc: a gun leaves from the turret that faces the aim point, or, without turrets,
-    // within its angle of the ship's heading.
-    if (Start.A == ShotKind::StartArc && Target && !CheckFireArc())
-        return false;
     // The travel effect.
     WorldPos = GetStartPos();
     if (Travel.A != ShotKind::TravelMecha && Travel.A != ShotKind::TravelCraft && Travel.C != 0 && SceneOf->Owner) {
@@ -538,10 +553,10 @@ bool TShot::Launch(TWeapon* weapon)
     }
     if (NetIsServer() && weapon->ReplicateLaunch) {
         TacticalMessage(1270, weapon)
-            .U8(0)
+            .U8(uint8_t(Cannon))
             .Object(Target)
             .Object(TargetDev)
-            .U8(0)
+            .U8(uint8_t(ModelPoint))
             .F32(Precision)
             .U8(Hit)
             .F32(DamBonus)
@@ -574,6 +589,104 @@ bool TShot::CheckFireArc()
     const Vec3 heading = Vec3Normalize(Vec3{Ship->World.m[2][0], Ship->World.m[2][1], Ship->World.m[2][2]});
     const float c = std::clamp(Vec3Dot(heading, GetDirection()), -1.0f, 1.0f);
     return std::acos(c) <= most;
+}
+
+namespace {
+
+cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number)
+{
+    if (number == 0 || !scene)
+        return nullptr;
+    // The battle's ships and their devices.
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+        if (NetNumber(s) == number)
+            return s;
+        for (TDevice* d = s->Devices.First; d; d = d->Next)
+            if (NetNumber(d) == number)
+                return d;
+    }
+    return nullptr;
+}
+
+uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
+
+uint32_t U32At(const uint8_t* m, size_t at)
+{
+    return uint32_t(m[at]) | (uint32_t(m[at + 1]) << 8) | (uint32_t(m[at + 2]) << 16) | (uint32_t(m[at + 3]) << 24);
+}
+
+float F32At(const uint8_t* m, size_t at)
+{
+    const uint32_t bits = U32At(m, at);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
+{
+    if (size < LaunchMessageSize) {
+        LogPrint("TShot: a launch message of %zu bytes is refused (%zu expected)\n", size, LaunchMessageSize);
+        return false;
+    }
+    const int32_t cannon = m[4];
+    const uint16_t target = U16At(m, 5);
+    const uint16_t device = U16At(m, 7);
+    const int32_t point = m[9];
+    const float precision = F32At(m, 10);
+    const float bonus = F32At(m, 15);
+    if (!std::isfinite(precision) || !std::isfinite(bonus)) {
+        LogPrint("TShot: a launch message with a value that is not a number is refused\n");
+        return false;
+    }
+    if (cannon < 0 || cannon > Weapon->CannonCount)
+        return false;
+    cScriptObject* t = SceneObjectByNet(SceneOf, target);
+    cScriptObject* d = SceneObjectByNet(SceneOf, device);
+    if ((target && !(t && t->AsShip())) || (device && !(d && d->AsDevice())))
+        return false;
+    Target = t ? t->AsShip() : nullptr;
+    TargetDev = d ? d->AsDevice() : nullptr;
+    const ModelSlot* mount = TargetDev ? TargetDev->Mount : nullptr;
+    if (point != 0 && (!mount || point > mount->PointCount || point > MaxSlotPoints))
+        return false;
+    Cannon = cannon;
+    ModelPoint = point;
+    Precision = precision;
+    Hit = m[14] != 0;
+    DamBonus = bonus;
+    Weapon->SetAmmo(int32_t(std::min<uint32_t>(U32At(m, 21), 0x7FFFFFFF)));
+    Count = U32At(m, 25);
+    if (Target && (WEnd.A == ShotKind::EndDirect || WEnd.A == ShotKind::EndArea || WEnd.A == ShotKind::EndBlind)) {
+        if (point != 0) {
+            const Vec3 p = mount->Points[point - 1].Position;
+            ComputeTargetPoint(&p);
+        } else {
+            ComputeTargetPoint(nullptr);
+        }
+    }
+    return true;
+}
+
+bool TShot::ReceiveLaunch(TScene* scene, const uint8_t* message, size_t size)
+{
+    if (!scene || !message || size < LaunchMessageSize) {
+        LogPrint("TShot: a launch message of %zu bytes is refused\n", size);
+        return false;
+    }
+    cScriptObject* o = SceneObjectByNet(scene, U16At(message, 2));
+    TWeapon* weapon = o ? o->AsWeapon() : nullptr;
+    if (!weapon)
+        return false;
+    TShotPool* pool = ShotPoolOf(scene);
+    TShot* shot = pool->Get();
+    if (!shot->Launch(weapon, message, size)) {
+        pool->Put(shot);
+        return false;
+    }
+    return true;
 }
 
 // ---- explosions -----------------------------------------------------------------------------------------------

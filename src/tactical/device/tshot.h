@@ -6,6 +6,7 @@
 // damages and where it flies; the end phase applies the hit to the target (TShip::ShotHit).
 //
 // Shot objects come from the scene's shot pool and go back to it when they end; the pool only grows.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,8 +28,13 @@ public:
     void Update(float dt) override;
 
     // Launches this pooled shot from the weapon; false when a check fails (the caller gives the shot
-    // back to the pool).
-    bool Launch(TWeapon* weapon);
+    // back to the pool). With the server's launch message a client replays the launch with the
+    // server's turret, target, device, model point, precision, hit and damage bonus.
+    bool Launch(TWeapon* weapon, const uint8_t* message = nullptr, size_t size = 0);
+    // A client's handling of the server's launch message: a shot of the scene's pool replays it; false
+    // (nothing launched) for a message that is too short or names an unknown object.
+    static bool ReceiveLaunch(TScene* scene, const uint8_t* message, size_t size);
+    static constexpr size_t LaunchMessageSize = 29;
     // An area explosion without a weapon at a point (scripts: "areaExplosion").
     bool InitExplosion(TScene* scene, const Vec3& position, int32_t effect, float scale, int32_t substance,
                        float radius, float damageShield, float penetrateShield, float damageHull, float damageDevice);
@@ -82,6 +88,7 @@ public:
     SEfx* EndEffect = nullptr;
     Vec3 StartPos{};
     uint8_t StartPosFixed = 0;  // a ram's or a distant ship's start point is kept
+    int32_t ModelPoint = 0;  // the target device's model point (1-based) the shot aims at, 0 for none
     int32_t Cannon = 0;  // the turret the shot leaves from (its number 1..8), 0 for none
     uint8_t BeamMid = 0;
     float TravelDur = 0.0f;
@@ -94,6 +101,7 @@ public:
 private:
     friend struct TShotPool;
     bool AttachToScene(TScene* scene);
+    bool ReadLaunchMessage(const uint8_t* message, size_t size);
     bool StartPhase();
     bool StartUpdate(float dt);
     bool StartTravel();

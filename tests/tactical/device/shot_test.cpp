@@ -9,6 +9,7 @@
 #include "basic/math/random.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 
@@ -359,6 +360,48 @@ TEST_F(Shots, DeviceChoiceFollowsMarksAndTheDamageSet)
         sawEngine |= d == engine;
     }
     EXPECT_TRUE(sawShield && sawEngine);
+}
+
+TEST_F(Shots, ClientReplaysTheServersLaunch)
+{
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    TShip* a = Hull({1}, 0, {});
+    TWeapon* w = Armed(a, target);
+    w->HasPrecision = 0;
+    const float hull = w->Type()->Weapon.DamageHull;
+    auto message = [&](uint16_t targetNumber, uint8_t hit, float precision, float bonus) {
+        return TacticalMessage(1270, w)
+            .U8(0)
+            .U16(targetNumber)
+            .U16(0)
+            .U8(0)
+            .F32(precision)
+            .U8(hit)
+            .F32(bonus)
+            .U16(0)
+            .U32(2)
+            .U32(0)
+            .Bytes();
+    };
+    // The server's hit and damage bonus count, whatever the client's own hit chance.
+    std::vector<uint8_t> m = message(NetNumber(target), 1, 0.25f, 2.0f);
+    ASSERT_EQ(m.size(), TShot::LaunchMessageSize);
+    EXPECT_TRUE(TShot::ReceiveLaunch(Scene.get(), m.data(), m.size()));
+    EXPECT_NEAR(target->UShipPtr->HullDamage, 2.0f * hull, 1e-3f);
+    // A miss does nothing.
+    m = message(NetNumber(target), 0, 0.25f, 2.0f);
+    EXPECT_TRUE(TShot::ReceiveLaunch(Scene.get(), m.data(), m.size()));
+    EXPECT_NEAR(target->UShipPtr->HullDamage, 2.0f * hull, 1e-3f);
+    // Unknown targets, short messages and values that are not numbers are dropped.
+    LogCapture log("shots_replay");
+    m = message(0x7FF1, 1, 1.0f, 1.0f);
+    EXPECT_FALSE(TShot::ReceiveLaunch(Scene.get(), m.data(), m.size()));
+    m = message(NetNumber(target), 1, std::nanf(""), 1.0f);
+    EXPECT_FALSE(TShot::ReceiveLaunch(Scene.get(), m.data(), m.size()));
+    EXPECT_FALSE(TShot::ReceiveLaunch(Scene.get(), m.data(), 20));
+    EXPECT_NEAR(target->UShipPtr->HullDamage, 2.0f * hull, 1e-3f);
+    EXPECT_TRUE(Pool().Live.size() <= 2u);
+    EXPECT_NE(log.Text().find("refused"), std::string::npos);
 }
 
 TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
