@@ -3,6 +3,7 @@
 // its view modes, the fade, the script ticks, the ambient effects and the deletion sweep.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "astron/views/system_scene.h"
 #include "basic/device/dspace.h"
@@ -145,6 +146,8 @@ void TScene::Step(float step, float unscaled)
     SScene::Update(unscaled);
 
     UpdateCameraFlight();
+    if (AutoCamera)
+        UpdateAutoCamera(step);
 
     DetectionTimer -= step;
     if (DetectionTimer <= 0.0f) {
@@ -455,4 +458,57 @@ void TScene::UpdateCameraFlight()
                 FlightOverlay->Fade.Intensity = 0.0f;
         }
     }
+}
+
+void TScene::UpdateAutoCamera(float step)
+{
+    if (AutoOrbitTimer > 0.0f) {
+        AutoOrbitTimer -= step;
+        if (AutoOrbitTimer <= 0.0f) {
+            const float yaw = (RandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+            const float pitch = (RandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+            Camera.Orbit(1.3f * AutoShotTimer, {pitch, yaw, 1.0f});
+        }
+        return;
+    }
+    AutoShotTimer -= step;
+    if (AutoShotTimer > 0.0f)
+        return;
+    AutoOrbitTimer = 3.0f;
+    AutoShotTimer = 5.0f + 7.0f * RandUnit();
+    // A ship of the player's race that the AI commands and that still fights.
+    std::vector<TShip*> own, enemies, attackable;
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+        if (s->AIUnitIndex <= 0 || s->State.Condition > 0)
+            continue;
+        if (s->RaceIndex() == PlayerRaceIndex)
+            own.push_back(s);
+        else if (PlayerRaceIndex >= 0 && PlayerRaceIndex < RaceCount && s->Detected[PlayerRaceIndex])
+            enemies.push_back(s);
+    }
+    if (own.empty()) {
+        Vec3 dir;
+        RandomUnitVector(dir);
+        CameraMoveTo(dir * 10000.0f, {}, 3.0f, false);
+        AutoCamera = 1;
+        return;
+    }
+    TShip* ship = own[size_t(Rand()) % own.size()];
+    for (TShip* e : enemies)
+        if (AreEnemies(ship->RaceIndex(), e->RaceIndex()))
+            attackable.push_back(e);
+    const std::vector<TShip*>& pool = attackable.empty() ? enemies : attackable;
+    Vec3 look;
+    if (!pool.empty()) {
+        look = pool[size_t(Rand()) % pool.size()]->Position();
+    } else {
+        Vec3 dir;
+        RandomUnitVector(dir);
+        look = ship->Position() + dir * 10000.0f;
+    }
+    const float distance = ship->Radius() * (1.0f + 3.0f * RandUnit());
+    const float yaw = (RandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+    CameraMoveAndTurn(ship, distance, look, yaw, 3.0f);
+    // The requests bring the camera into a known state; the auto camera stays on.
+    AutoCamera = 1;
 }

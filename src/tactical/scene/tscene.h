@@ -172,6 +172,9 @@ public:
     void UpdateDetection() { }
     void UpdateCamera(float unscaled);
     void UpdateCameraFlight();
+    // The camera that directs itself: short orbits around a ship of the player's race, and shots of it
+    // turned toward an enemy it may attack.
+    void UpdateAutoCamera(float step);
     void KeepCameraClear(Vec3& eye, Matrix& view);
     // The pull of the gate-network hub at a point (its strength; the pull vector when asked).
     float HubPull(const Vec3& point, Vec3* pull) const;
@@ -344,6 +347,7 @@ public:
     uint8_t HubReverted = 0;  // the hub's pull is switched off by the mission
     float EffectBaseStrength2 = 0.0f;
     UBattleLink* BattleLink = nullptr;  // the universe's view of this battle (owned)
+    float AutoOrbitTimer = 0.0f, AutoShotTimer = 0.0f;  // the auto camera's two timers
 
 private:
     // Every camera request starts from a known state: free mode, no relative camera, movers stopped.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../tactical_fixture.h"
+#include "basic/math/random.h"
 #include "universe/entities/ship.h"
 
 namespace {
@@ -191,4 +192,42 @@ TEST_F(TacPicking, CameraRequestsKeepTheirShipsAndRelativePoints)
     p.Set(s, -1, {1, 0, 0});
     EXPECT_EQ(p.Mode, 1);
     EXPECT_NEAR(Vec3Distance(p.Resolve(), {11, 20, 30}), 0.0f, 1e-3f);
+}
+
+TEST_F(TacPicking, TheAutoCameraShootsThePlayersFightingShips)
+{
+    SeedRandom(4);
+    Scene->PlayerRaceIndex = 0;
+    TShip* own = ModelessShip(NewUShip(1, 0));
+    TShip* idle = ModelessShip(NewUShip(1, 0));  // no AI unit: never shot
+    TShip* enemy = ModelessShip(NewUShip(1, 2));
+    own->AIUnitIndex = 1;
+    enemy->AIUnitIndex = 2;
+    enemy->Detected[0] = 1;
+    own->ExtentRadius = 50.0f;
+    own->SetPosition({100, 0, 0}, {});
+    enemy->SetPosition({2000, 0, 0}, {});
+    (void)idle;
+    Scene->AutoCamera = 1;
+    // The first step chooses a shot at once; the orbit of 3 s comes before the next one.
+    Scene->UpdateAutoCamera(0.1f);
+    EXPECT_EQ(Scene->LookedShip, own);
+    EXPECT_EQ(Scene->AutoCamera, 1);
+    EXPECT_FLOAT_EQ(Scene->AutoOrbitTimer, 3.0f);
+    EXPECT_GE(Scene->AutoShotTimer, 5.0f);
+    EXPECT_LT(Scene->AutoShotTimer, 12.0f);
+    const float shot = Scene->AutoShotTimer;
+    for (int i = 0; i < 11; ++i)
+        Scene->UpdateAutoCamera(0.25f);
+    EXPECT_GT(Scene->AutoOrbitTimer, 0.0f);
+    Scene->UpdateAutoCamera(0.25f);
+    EXPECT_LE(Scene->AutoOrbitTimer, 0.0f);
+    EXPECT_FLOAT_EQ(Scene->AutoShotTimer, shot);  // the orbit runs while the shot's time waits
+    // Without a fighting ship of the player's race the camera moves out from the origin.
+    own->State.Condition = 1;
+    Scene->AutoShotTimer = 0.0f;
+    Scene->AutoOrbitTimer = 0.0f;
+    Scene->UpdateAutoCamera(0.1f);
+    EXPECT_EQ(Scene->LookedShip, nullptr);
+    EXPECT_TRUE(Scene->CameraMoved);
 }
