@@ -169,7 +169,9 @@ public:
     void UpdateAITimers(float step);
     void UpdateDistances();
     void AdvanceShipCursor();
-    void UpdateDetection() { }
+    // The detection pass of a scanning period: the sensor factors, the sensors' tries strongest first,
+    // close spotting by crafts and every ship's per-race state update.
+    void UpdateDetection();
     void UpdateCamera(float unscaled);
     void UpdateCameraFlight();
     // The camera that directs itself: short orbits around a ship of the player's race, and shots of it

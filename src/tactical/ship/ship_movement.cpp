@@ -153,6 +153,10 @@ void TShip::UpdateFrame(float dt)
                 TargetedBy = nullptr;
         }
     }
+    // How the ship shows to the local player; its cover near large ships on energy ticks.
+    if (scene->EnergyTick)
+        UpdateEntrenchment();
+    UpdateVisibility(dt);
     // Shield state, hull, repair and radiation on energy ticks; a wreck's explosion every frame.
     UpdateCombat(dt);
 }

@@ -247,6 +247,8 @@ void TShip::SetBehaviour(int32_t b)
             *flags[i] = Flags[b][i];
         if (b == 1 || b == 2)
             SwitchAllDevicesOff();
+        if (b == 2)
+            WreckKeepMark = 1;
         SetDrifting(b == 2 || b == 4);
     }
     if (Scene) {

@@ -122,6 +122,30 @@ public:
     void RevealToRace(int32_t race);
     void SetRaceGhost(int32_t race, bool create);
 
+    // ---- sensors and detection (sensors.cpp, detection.cpp) --------------------------------------------
+    // The ship's sensor factors of this scanning pass, and the pass's per-race working values cleared.
+    void UpdateSensorFactors();
+    // This ship's sensors try the target once: line of sight, detection, identification (while the
+    // race's entry of `identChances` is set) and scanning of its devices.
+    void TrySense(TShip* target, uint8_t identChances[RaceCount]);
+    // Blinds the sensors: each blind time becomes at least strength times its rule value.
+    void Blind(float strength);
+    // The per-frame visibility for the local player: detected fade, cloak and surprise times.
+    void UpdateVisibility(float dt);
+    // After the pass's tests: the per-race state changes with their warnings, messages and events.
+    void UpdateDetectionState();
+    // Race `race` (or every race with -1) forgets the ship wherever it refers to it.
+    void ForgetShip(int32_t race);
+    // How much the ship hides near large ships (0 for a large ship or one without a race).
+    void UpdateEntrenchment();
+    // The warning of a kind of ship: `base` for a crewed ship, +1 uncrewed, +2 a station's main body,
+    // +3 otherwise.
+    int32_t WarningOfKind(int32_t base) const;
+    // What a race knows of the ship (false for a race outside 0..64).
+    bool IsDetectedBy(int32_t race) const { return race >= 0 && race < RaceCount && Detected[race] != 0; }
+    bool IsIdentifiedBy(int32_t race) const { return race >= 0 && race < RaceCount && Identified[race] > 0; }
+    bool IsScannedBy(int32_t race) const { return race >= 0 && race < RaceCount && Scanned[race] != 0; }
+
     // ---- orders, commands and AI ---------------------------------------------------------------------
     bool EnterRaceAI();
     void ReleaseOrderAndUnit();
@@ -398,6 +422,22 @@ public:
     uint8_t Scanned[RaceCount] = {};
     uint8_t LastScanned[RaceCount] = {};
     TShip* Ghosts[RaceCount] = {};
+    // The sensor factors and working values of the scanning pass (not saved).
+    float DetectorFactor = 1.0f;
+    float DetectedFactor = 1.0f;
+    float MaskFactor = 1.0f;
+    float ScanFactor = 1.0f;
+    float IdentFactor = 1.0f;
+    float SensorRangeFactor = 1.0f;  // the crew's factor for sensor range
+    uint8_t SensorMark = 0;
+    uint8_t WreckKeepMark = 0;  // a new wreck keeps what the races know of it for one pass
+    float Undetected[RaceCount] = {};
+    float PrevUndetected[RaceCount] = {};
+    TShip* DetectingShip[RaceCount] = {};
+    uint8_t InSensorRange[RaceCount] = {};
+    uint8_t CloseSpotted[RaceCount] = {};
+    float CloakOpac = 1.0f;
+    float FullOpac = 1.0f;
     TFormation* Formation = nullptr;
     int32_t FormStartIndex = 0;
     float FormTime = 0.0f;
