@@ -25,8 +25,7 @@ const ScanningDef& Rules()
 }
 
 // The factors a device type (or an enclosing shield's type) gives the ship's sensors.
-void ApplyTypeFactors(const UDeviceType& type, float& detector, float& detected, float& highScanner,
-                      float& lowScanner)
+void ApplyTypeFactors(const UDeviceType& type, float& detector, float& detected, float& highScanner, float& lowScanner)
 {
     detector *= type.Detector;
     detected *= type.Detected;

@@ -1,0 +1,304 @@
+// What races know of each other's ships: the sensor factors, the detection pass's gains and losses by
+// range, sensors, freezing, disabling and blinding, identification and scanning, line of sight past a
+// ship with shadow areas, the cloak, and the warnings and messages of the changes.
+#include <algorithm>
+#include <vector>
+
+#include "../fake_session.h"
+#include "basic/math/random.h"
+#include "engine/scene/pick_volume.h"
+#include "fleet_fixture.h"
+#include "tactical/services/warning_sink.h"
+
+namespace {
+
+std::vector<std::pair<TShip*, int32_t>> RaisedWarnings;
+void RecordWarning(TShip* ship, int32_t number) { RaisedWarnings.push_back({ship, number}); }
+
+class TacDetection : public TacticalTest {
+protected:
+    TacDetection()
+    {
+        SeedRandom(5);
+        ScanningDef& s = U->Scanning;
+        s = ScanningDef{};
+        s.Period = 1.0f;
+        s.DetectBase = 0.5f;
+        s.DetectRange = 1000.0f;
+        s.UndetectLimit = 0.3f;
+        s.UndetectDelta = 0.5f;
+        s.IdentBase = 0.0f;
+        s.IdentTime = 10.0f;
+        s.ScanBase = 0.0f;
+        s.ScanRange = 500.0f;
+        s.ScanUnknown = s.ScanIdentified = s.ScanActive = s.ScanAgain = s.ScanTechScanning = 1.0f;
+        s.DetectBlind = s.IdentBlind = s.ScanBlind = 10.0f;
+        s.BlindDecay = 1.0f;
+        s.SurpriseTime = 4.0f;
+        Scene->ScanEnabled = 1;
+        Scene->PlayerRaceIndex = 0;
+        RaceAI(0, RelationHostile);
+        RaceAI(2, RelationHostile);
+        Sensor = Make(0, {0, 0, 0});
+        Target = Make(2, {0, 0, 100});
+        RaisedWarnings.clear();
+        ShipWarnings = RecordWarning;
+    }
+    ~TacDetection() override { ShipWarnings = nullptr; }
+
+    TShip* Make(int32_t race, const Vec3& at, bool devices = false)
+    {
+        TShip* s = ModelessShip(NewUShip(1, race, devices));
+        s->CanDetect = s->CanBeDetected = s->CanBeScanned = 1;
+        s->UShipPtr->DetectBase = 1.0f;
+        s->WorldPos = at;
+        return s;
+    }
+
+    TShip* Sensor = nullptr;
+    TShip* Target = nullptr;
+};
+
+TEST_F(TacDetection, DetectionByRangeSensorsAndRulesFollowTheChance)
+{
+    // The chance is DetectBase + detector - detected - distance / range, kept in 0..1; the chances
+    // below are 0 or 1, so the outcome does not depend on the draws.
+    struct Case {
+        const char* what;
+        float distance, detectBase, detectorDevice, detectedDevice;
+        bool detected;
+    } cases[] = {
+        {"close, strong sensors", 10, 1.5f, 1, 1, true},
+        {"beyond the range", 2000, 0.5f, 1, 1, false},
+        {"just within reach", 400, 1.5f, 1, 1, true},
+        {"a cloak doubles the detected factor", 10, 1.5f, 1, 2.6f, false},
+        {"a strong detector makes up for it", 10, 1.5f, 2.2f, 2.6f, true},
+    };
+    for (const Case& c : cases) {
+        U->Scanning.DetectBase = c.detectBase;
+        Target->Detected[0] = Target->LastDetected[0] = 0;
+        Target->WorldPos = {0, 0, c.distance};
+        Sensor->UpdateSensorFactors();
+        Target->UpdateSensorFactors();
+        Sensor->DetectorFactor *= c.detectorDevice;
+        Target->DetectedFactor *= c.detectedDevice;
+        uint8_t chances[RaceCount] = {};
+        Sensor->TrySense(Target, chances);
+        EXPECT_EQ(Target->Detected[0] != 0, c.detected) << c.what;
+        EXPECT_EQ(Target->InSensorRange[0], 1) << c.what;
+        EXPECT_EQ(Target->DetectingShip[0], c.detected ? Sensor : nullptr) << c.what;
+    }
+    // At distance 0 with every factor 1 the chance is exactly DetectBase.
+    U->Scanning.DetectBase = 0.5f;
+    Target->WorldPos = {};
+    Target->UpdateSensorFactors();
+    Sensor->UpdateSensorFactors();
+    uint8_t chances[RaceCount] = {};
+    Sensor->TrySense(Target, chances);
+    EXPECT_FLOAT_EQ(Target->Undetected[0], 0.5f);
+    // Entrenchment 1 makes the detected factor 1.5 times as large.
+    Target->Entrenchment = 1.0f;
+    Target->UpdateSensorFactors();
+    EXPECT_FLOAT_EQ(Target->DetectedFactor, 1.5f);
+}
+
+TEST_F(TacDetection, ThePassGainsKeepsAndLosesDetectionWithGhostWarningsAndMessages)
+{
+    FakeSession net(true);
+    int dummy = 0;
+    Target->Warnings = reinterpret_cast<WarningQueue*>(&dummy);
+    U->Scanning.DetectBase = 1.5f;
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Detected[0], 1) << "gained";
+    EXPECT_EQ(Target->DetectedTime[0], 1);
+    EXPECT_NE(Target->Letters[0], 0);
+    EXPECT_EQ(Sensor->Detected[2], 1) << "the other way round too";
+    EXPECT_EQ(Sensor->CrewPoints[3], 1.0f) << "the detecting ship earns a sensor point";
+    ASSERT_EQ(RaisedWarnings.size(), 1u);
+    EXPECT_EQ(RaisedWarnings[0].second, 57) << "detected, not identified";
+    const auto found = [&](uint16_t type, uint8_t race, uint8_t value) {
+        return std::count_if(net.Sent.begin(), net.Sent.end(), [&](const SentMessage& m) {
+            return m.Type() == type && m.Bytes.size() >= 6 && m.Bytes[4] == race && m.Bytes[5] == value;
+        });
+    };
+    EXPECT_EQ(found(1230, 0, 1), 1);
+
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Detected[0], 1) << "kept while the strength stays above the limit";
+    EXPECT_EQ(Target->DetectedTime[0], 2);
+
+    // Out of every sensor's range: the strength falls below the undetect limit and it is lost.
+    Target->WorldPos = {0, 0, 5000};
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Detected[0], 0) << "lost";
+    EXPECT_EQ(Target->LastDetected[0], 0);
+    EXPECT_EQ(found(1230, 0, 0), 1);
+    ASSERT_EQ(RaisedWarnings.size(), 2u);
+    EXPECT_EQ(RaisedWarnings[1].second, 66) << "lost; an enemy without crew or station kind";
+    EXPECT_EQ(Target->DetectedTime[0], 2) << "only grows while detected";
+
+    // A new wreck keeps what the races know for one pass.
+    Target->Detected[0] = Target->LastDetected[0] = 1;
+    Target->WreckKeepMark = 1;
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Detected[0], 1);
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Detected[0], 0);
+    Target->Warnings = nullptr;
+}
+
+TEST_F(TacDetection, FrozenDisabledBlindedAndSilentRacesKeepWhatTheyKnow)
+{
+    U->Scanning.DetectBase = 1.5f;
+    struct Case {
+        const char* what;
+        void (*setUp)(TShip* sensor, TShip* target);
+        bool detected, inRange;
+    } cases[] = {
+        {"frozen", [](TShip*, TShip* t) { t->ScanFrozen[0] = 1; }, false, false},
+        {"detection disabled", [](TShip*, TShip* t) { t->DetectDisabled[0] = 1; }, false, true},
+        {"blinding of strength 0", [](TShip* s, TShip*) { s->Blind(0.0f); }, true, true},
+        {"sensor without power", [](TShip* s, TShip*) { s->AreaValues[1] = 1.0f; }, false, false},
+    };
+    for (const Case& c : cases) {
+        for (TShip* s : {Sensor, Target}) {
+            std::fill(std::begin(s->ScanFrozen), std::end(s->ScanFrozen), 0);
+            std::fill(std::begin(s->DetectDisabled), std::end(s->DetectDisabled), 0);
+            std::fill(std::begin(s->Detected), std::end(s->Detected), 0);
+            s->DetectBlindTime = s->IdentBlindTime = s->ScanBlindTime = 0.0f;
+            s->AreaValues[1] = 0.0f;
+        }
+        c.setUp(Sensor, Target);
+        Scene->UpdateDetection();
+        EXPECT_EQ(Target->Detected[0] != 0, c.detected) << c.what;
+        EXPECT_EQ(Target->InSensorRange[0] != 0, c.inRange) << c.what;
+    }
+    // A detection the race already has is not lost through the strength test while disabled.
+    std::fill(std::begin(Target->DetectDisabled), std::end(Target->DetectDisabled), 0);
+    Target->Detected[0] = Target->LastDetected[0] = 1;
+    Target->DetectDisabled[0] = 1;
+    Target->WorldPos = {0, 0, 9000};
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Detected[0], 1);
+
+    // A race without a race AI is not updated at all.
+    Target->Detected[5] = 1;
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Detected[5], 1);
+
+    // Blind times decay by one period per pass and weaken the sensors while they last.
+    Sensor->AreaValues[1] = 0.0f;
+    Sensor->Blind(1.0f);
+    EXPECT_EQ(Sensor->DetectBlindTime, 10.0f);
+    Sensor->Blind(0.5f);
+    EXPECT_EQ(Sensor->DetectBlindTime, 10.0f) << "the larger one stays";
+    Sensor->UpdateSensorFactors();
+    EXPECT_EQ(Sensor->DetectBlindTime, 9.0f);
+    EXPECT_NEAR(Sensor->DetectorFactor, 0.1f, 1e-6f);
+    EXPECT_NEAR(Sensor->IdentFactor, 0.1f, 1e-6f);
+}
+
+TEST_F(TacDetection, ARaceIdentifiesOneShipAPassAndMisidentifiesAMaskedOne)
+{
+    U->Scanning.DetectBase = 1.5f;
+    U->Scanning.IdentBase = 1.0f;
+    TShip* second = Make(2, {0, 0, 200});
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Identified[0] + second->Identified[0], 1) << "one identification per race and pass";
+    EXPECT_EQ(Target->UShipPtr->Identified[0] + second->UShipPtr->Identified[0], 1);
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Identified[0], 1);
+    EXPECT_EQ(second->Identified[0], 1);
+
+    TShip* masked = Make(2, {0, 0, 300});
+    masked->Misidentify = 1;
+    for (int pass = 0; pass < 3; ++pass)
+        Scene->UpdateDetection();
+    EXPECT_EQ(masked->Identified[0], -1) << "never 1 while it misidentifies";
+}
+
+TEST_F(TacDetection, ScanningInRangeMarksDevicesAndTheShip)
+{
+    U->Scanning.DetectBase = 2.5f;
+    U->Scanning.ScanBase = 5.0f;
+    TShip* armed = Make(2, {0, 0, 100}, true);
+    ASSERT_NE(armed->Devices.First, nullptr);
+    TShip* far = Make(2, {0, 0, 900}, true);
+    Scene->UpdateDetection();
+    EXPECT_EQ(Target->Scanned[0], 1) << "a ship without devices is scanned by the first test in range";
+    EXPECT_EQ(armed->Scanned[0], 1);
+    for (TDevice* d = armed->Devices.First; d; d = d->Next)
+        EXPECT_EQ(d->Scanned[0], 1);
+    EXPECT_EQ(far->Scanned[0], 0) << "beyond the scanning range";
+    EXPECT_EQ(far->Detected[0], 1);
+
+    armed->ScanDisabled[0] = 1;
+    armed->Scanned[0] = armed->LastScanned[0] = 0;
+    Scene->UpdateDetection();
+    EXPECT_EQ(armed->Scanned[0], 0) << "scanning disabled for the race";
+}
+
+TEST_F(TacDetection, TheLocalPlayerSeesDetectedShipsFadeInAndCloakedOnesHalfThere)
+{
+    Target->UpdateVisibility(1.0f);
+    EXPECT_NEAR(Target->DetectedFade, 0.3f, 1e-6f);
+    EXPECT_NEAR(Target->Alpha, 0.7f, 1e-6f);
+    EXPECT_EQ(Target->SurpriseTime[0], 4.0f);
+    Target->Detected[0] = 1;
+    Target->UpdateVisibility(2.0f);
+    EXPECT_EQ(Target->DetectedFade, 0.0f);
+    EXPECT_EQ(Target->SurpriseTime[0], 2.0f);
+    Sensor->UpdateVisibility(1.0f);
+    EXPECT_EQ(Sensor->Alpha, 1.0f) << "own ships always show";
+
+    // A cloak: its opacity moves toward 0.55 and stops there.
+    TShip* cloaked = Make(2, {}, true);
+    ASSERT_NE(cloaked->Devices.First, nullptr);
+    UDeviceType* type = const_cast<UDeviceType*>(cloaked->Devices.First->Type());
+    type->Detected = 1.8f;
+    cloaked->Devices.First->UDev->Active = 1;
+    cloaked->Detected[0] = 1;
+    Scene->EnergyTick = 1;
+    for (int i = 0; i < 10; ++i)
+        cloaked->UpdateVisibility(0.5f);
+    EXPECT_NEAR(cloaked->Cloaking, 0.8f, 1e-6f);
+    EXPECT_EQ(cloaked->CloakOpac, 0.55f);
+    EXPECT_LT(cloaked->Visibility, 1.0f);
+}
+
+using TacLineOfSight = FleetTest;
+
+TEST_F(TacLineOfSight, AShipWithShadowAreasHidesWhatLiesBehindIt)
+{
+    U->Scanning.DetectBase = 1.5f;
+    U->Scanning.DetectRange = 100000.0f;
+    TShip* sensor = Ship(1, 0);
+    TShip* blocker = Ship(2, 4);
+    TShip* target = Ship(1, 2);
+    ASSERT_TRUE(sensor && blocker && target);
+    for (TShip* s : {sensor, blocker, target})
+        s->AllReady();
+    sensor->SetPosition({0, 0, 0}, {});
+    blocker->SetPosition({0, 0, 3000}, {});
+    target->SetPosition({0, 0, 6000}, {});
+    for (TShip* s : {sensor, blocker, target}) {
+        s->UpdateTree(0.0f);
+    }
+    ASSERT_NE(blocker->Volume, nullptr);
+    sensor->UpdateSensorFactors();
+    target->UpdateSensorFactors();
+    uint8_t chances[RaceCount] = {};
+    sensor->TrySense(target, chances);
+    EXPECT_EQ(target->InSensorRange[0], 1) << "without shadow areas the blocker hides nothing";
+    target->UpdateSensorFactors();
+    blocker->ShadowAreaCount = 1;
+    sensor->TrySense(target, chances);
+    EXPECT_EQ(target->InSensorRange[0], 0);
+    EXPECT_EQ(target->Undetected[0], 1.0f);
+    target->SetPosition({0, 0, 2000}, {});
+    target->UpdateTree(0.0f);
+    sensor->TrySense(target, chances);
+    EXPECT_EQ(target->InSensorRange[0], 1) << "in front of the blocker";
+}
+
+}  // namespace
