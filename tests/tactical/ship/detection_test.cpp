@@ -134,7 +134,7 @@ TEST_F(TacDetection, ThePassGainsKeepsAndLosesDetectionWithGhostWarningsAndMessa
     EXPECT_EQ(Target->LastDetected[0], 0);
     EXPECT_EQ(found(1230, 0, 0), 1);
     ASSERT_EQ(RaisedWarnings.size(), 2u);
-    EXPECT_EQ(RaisedWarnings[1].second, 66) << "lost; an enemy without crew or station kind";
+    EXPECT_EQ(RaisedWarnings[1].second, 63) << "lost; a crewed enemy";
     EXPECT_EQ(Target->DetectedTime[0], 2) << "only grows while detected";
 
     // A new wreck keeps what the races know for one pass.
