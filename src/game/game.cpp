@@ -41,6 +41,8 @@
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "script/units/ai_scripts.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/script/ai_functions.h"
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
@@ -144,6 +146,7 @@ bool Game::Init()
             TheGame->ShowLoading(false);
     };
     RegisterMovieFunctions();
+    RegisterTacticalAIFunctions();
     MoviePlayHook = [](const char* name, cScriptObject* caller, const char* endEvent) {
         return TheGameState && TheGameState->PlayMovie(name, caller, endEvent);
     };
@@ -163,6 +166,7 @@ bool Game::Init()
         return false;
     if (!LoadAIScripts())
         return false;
+    TCommand::LoadDefinitions();
 
     Initialized = true;
     if (!Dedicated)
@@ -432,6 +436,7 @@ void Game::Done()
         delete Fx;
         Fx = nullptr;
     }
+    TCommand::FreeDefinitions();
     FreeAIScripts();
     VObject::CollectTick(kLargestFloat);
 }

@@ -1,15 +1,23 @@
 #pragma once
 // TAIRace: the computer player of one race in a tactical scene. It holds the race's relations toward
 // all 65 races (0 own race, 1 friendly, 2 hostile, 3 neutral), which the scene's friend and enemy
-// tests read, and the AI units of the scene's AI-capable ships. The tactics and condition turns, the
-// units and the save section belong to the AI code; this file gives the object and its relations.
+// tests read, its tactics script with the race's own script variables (scope T), and one AI unit for
+// every AI-capable ship of the scene. The scene calls its tactics turn every TPPeriod and its condition
+// turn every COPeriod (server and single play only).
 #include <cstdint>
+#include <memory>
+
+#include "script/core/script_object.h"
 
 #include "universe/definitions/race.h"
 
 class TScene;
 class TShip;
-class cScriptObject;
+class TAIUnit;
+class TAIDecisionMaker;
+class cScript;
+class InFile;
+class OutFile;
 class URace;
 
 enum RaceRelation : int32_t { RelationOwn = 0, RelationFriendly = 1, RelationHostile = 2, RelationNeutral = 3 };
@@ -25,11 +33,14 @@ public:
     // Binds the race AI to the scene and race: relation 0 toward its own race, 2 toward every other
     // race in a network game, else the universe's relations; then offers it every active ship.
     bool Init(TScene* scene, URace* race);
-    // Takes an AI-capable ship as a unit; false only when the unit cannot be made.
+    // Takes an AI-capable ship as a unit (giving it an AI index when it has none); false only when the
+    // unit cannot be made.
     bool AddUnit(TShip* ship);
     // Every unit of this race forgets the ship (deleting: the ship is being deleted).
     void RemoveShip(TShip* ship, bool deleting);
     void DeleteShip(TShip* ship);
+    // Deletes the ship's unit of this race (the ship leaves the race AIs alive).
+    void DropUnit(TShip* ship);
     // Every decision maker whose territory centre is the object gets none.
     void ForgetObject(cScriptObject* object);
     // The relation toward a race (-1 outside 0..64).
@@ -37,10 +48,36 @@ public:
     // Stores a relation of 0..3 toward a race 0..64; false for values out of range.
     bool SetRelation(int32_t race, int32_t relation);
 
+    // The named tactics script of the library (case-insensitive) becomes the race's tactics; with an
+    // argument set "TacticInit" is raised. An unknown name only clears the old tactics.
+    void SetTactics(const char* name, ScriptArgs* args);
+    void ClearTactics();
+    void TacticsTurn();
+    void ConditionTurn();
+    // The decision makers of the race's own ships, in creation order.
+    void LinkDecisionMaker(TAIDecisionMaker* dm);
+    void UnlinkDecisionMaker(TAIDecisionMaker* dm);
+
+    // ---- TAIRACE save section ---------------------------------------------------------------------------
+    void Write(OutFile& out, const char* indent) const;
+    // The lines after "TAIRACE" until "END" (Init has run).
+    void Read(InFile& in);
+
     TScene* Scene = nullptr;
     int32_t RaceIndex = 0;
     URace* RaceRecord = nullptr;
     int32_t Relations[RaceCount] = {};
     uint8_t FirstTPTurn = 0;
     uint8_t AutoEnemy = 0;
+    uint32_t TPCounter = 0;
+    uint32_t COCounter = 0;
+    cScript* Tactics = nullptr;
+    std::unique_ptr<ScriptArgs> Vars;
+    TAIUnit* Units[30] = {};
+    TAIDecisionMaker* FirstDM = nullptr;
+    TAIDecisionMaker* LastDM = nullptr;
+    int32_t DMCount = 0;
 };
+
+// The scene whose race AIs the scripts' ship events reach (the battle running now), or none.
+TScene* ScriptScene();

@@ -15,6 +15,7 @@
 #include "engine/fx/sefx.h"
 #include "engine/sound/sound_table.h"
 #include "script/core/script.h"
+#include "tactical/ai/tai_race.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
@@ -254,6 +255,15 @@ void TScene::UpdateAITimers(float step)
         TPTimer = ai.TPPeriod;
     if (COExpired)
         COTimer = ai.COPeriod;
+    // The race AIs: tactics turns first, then the condition turns that steer the ships.
+    if (TPExpired)
+        for (TAIRace* raceAI : RaceAI)
+            if (raceAI)
+                raceAI->TacticsTurn();
+    if (COExpired)
+        for (TAIRace* raceAI : RaceAI)
+            if (raceAI)
+                raceAI->ConditionTurn();
 }
 
 void TScene::UpdateDistances()

@@ -330,8 +330,10 @@ void TShip::ReleaseOrderAndUnit()
     }
     if (Scene) {
         for (int32_t r = 0; r < RaceCount; ++r)
-            if (Scene->RaceAI[r])
+            if (Scene->RaceAI[r]) {
                 Scene->RaceAI[r]->RemoveShip(this, false);
+                Scene->RaceAI[r]->DropUnit(this);
+            }
         Scene->FreeAIUnitIndex(AIUnitIndex);
     }
     AIUnitIndex = 0;

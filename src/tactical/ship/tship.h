@@ -153,6 +153,27 @@ public:
     void SetForbidFlag(int32_t index, bool value, bool request);
     bool BindPlayer(GPlayerRecord* player);
 
+    // ---- command state (ship_command.cpp) -----------------------------------------------------------
+    // The ship's own script variables ("commandid", "commandTarget" and those its scripts set).
+    void SetVar(const char* name, float value) override;
+    bool GetVar(const char* name, float& value) override;
+    // Ends the order script, raising "ClearCommand" (not while a saved game loads).
+    void ClearCommand();
+    // Cancels the command; request: the local player asks from the HUD (a client only sends).
+    void CancelCommand(bool request);
+    // Gives the ship the command "Idle".
+    void SetIdle();
+    // Starts the named command script as the ship's order ("CommandInit" with the arguments).
+    void InitCommand(const char* name, int32_t commandId, ScriptArgs* args);
+    void SetCommandBehaviour(int32_t value, bool request);
+    bool ChangeRace(int32_t race);
+    bool SetPlayer(GPlayerRecord* player);
+    // The ship's AI unit leaves the formation it follows (unless it leads one).
+    void LeaveAIFormation();
+    // What the commands need of the groups: the group elects its leader again; its race and index.
+    static void (*GroupLeaderChanged)(TGroup* group);
+    static void (*GroupPlace)(const TGroup* group, int32_t& race, int32_t& index);
+
     // ---- position and motion -------------------------------------------------------------------------
     void SetPosition(const Vec3& position, const Vec3& orientation);
     void ShiftPosition(const Vec3& offset);
@@ -316,7 +337,8 @@ public:
     cScript* Order = nullptr;
     TCommand* PlayerCommand = nullptr;
     TGroup* PlayerCommandGroup = nullptr;
-    int32_t PlayerCommandBehaviour = 0;
+    int32_t PlayerCommandBehaviour = 1;
+    uint8_t ClearingCommand = 0;  // set while the order is being cleared
     uint8_t Forbid[2] = {};
     TShot* CarrierShot = nullptr;
     int32_t CraftKind = 0;

@@ -337,7 +337,7 @@ TEST_F(TacSceneTables, RelativePointsResolveByTheirMode)
 
 TEST_F(TacSceneTables, RaceAIsAreMadeForRacesThatDefineOne)
 {
-    EXPECT_FALSE(Scene->CreateRaceAI(0)) << "race 0 has no race-AI definition";
+    EXPECT_FALSE(Scene->CreateRaceAI(9)) << "race 9 has no race-AI definition";
     EXPECT_FALSE(Scene->CreateRaceAI(65));
     ASSERT_TRUE(Scene->CreateRaceAI(2));
     TAIRace* ai = Scene->RaceAI[2];
@@ -350,9 +350,9 @@ TEST_F(TacSceneTables, RaceAIsAreMadeForRacesThatDefineOne)
     TShip* ship = ModelessShip(NewUShip(1, 3));
     EXPECT_TRUE(ship->EnterRaceAI());
     EXPECT_NE(Scene->RaceAI[3], nullptr);
-    TShip* plain = ModelessShip(NewUShip(1, 0));
+    TShip* plain = ModelessShip(NewUShip(1, -1));
     EXPECT_TRUE(plain->EnterRaceAI());
-    EXPECT_EQ(Scene->RaceAI[0], nullptr);
+    EXPECT_EQ(Scene->RaceAI[0], nullptr) << "a ship without a race brings no race AI";
 }
 
 TEST_F(TacSceneTables, RaceStateCountsAndClears)

@@ -1,0 +1,14 @@
+// The computer's ships without orders: wait for a hostile ship anywhere in range, then close on it and
+// fire; a hunting move takes the next hostile ship when its prey is gone.
+name "Hunt"
+Rule
+	Event CommandInit
+	Action "tRequestShipInRangeEvent(5, 2)"
+END
+Rule
+	Event CO_ShipInRange
+	:Action
+		tMoveTo(E.shipinrange, 2, 1);
+		tFireTo(E.shipinrange, 2)
+	:end
+END

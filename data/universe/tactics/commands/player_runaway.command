@@ -1,0 +1,11 @@
+// Keeps out of the target's reach.
+name "Player_RunAway"
+Rule
+	Event CommandInit
+	:Action
+		tClearMove();
+		tClearFire();
+		tClearGuard();
+		tAwayFrom(commandTarget, 5)
+	:end
+END

@@ -1,0 +1,314 @@
+// The decision maker of a race's own ship and its turn: the fire order or the best hostile in gun range
+// gets the guns, the shield goes up while hostiles are near, the orders become the ship's motions and
+// an engine is kept running.
+#include <algorithm>
+
+#include "tactical/ai/tai_race.h"
+#include "tactical/ai/tai_unit.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/device.h"
+#include "universe/universe.h"
+
+namespace {
+
+constexpr uint32_t ForbidMovement = 0x1;
+constexpr uint32_t ForbidTerritory = 0x10;
+constexpr uint32_t ForbidWeapons = 0x20;
+constexpr uint32_t ForbidFireBack = 0x40;
+constexpr uint32_t ForbidAmmoOnOrder = 0x80;
+constexpr uint32_t ForbidAutoGuns = 0x400;
+constexpr uint32_t ForbidShields = 0x800;
+constexpr uint32_t ForbidEngines = 0x2000;
+constexpr uint32_t PlayerControlBits = 0x2821;
+
+bool Alive(const TShip* ship) { return ship && !ship->MarkedForDeletion && ship->State.Condition < 2; }
+
+double Now(const TAIUnit* unit) { return unit->Scene ? unit->Scene->Time : 0.0; }
+
+int32_t RangeClass(const TAIUnit* unit, const TShip* other)
+{
+    if (!unit->Scene || !other || unit->Index < 1 || other->AIUnitIndex < 1 || other->AIUnitIndex >= UnitSlots)
+        return unit->Ship && other ? unit->Ship->RangeCategoryTo(other) : 0;
+    return unit->Scene->DistanceCategory[unit->Index][other->AIUnitIndex];
+}
+
+}  // namespace
+
+void TAICommand::RemoveAwayFrom(const TShip* ship)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        if (AwayFrom[i] == ship) {
+            AwayFrom[i] = nullptr;
+            AwayValue[i] = 0;
+            return;
+        }
+}
+
+TAIDecisionMaker::TAIDecisionMaker(TAIUnit* unit) : Unit(unit)
+{
+    if (TheUniverse) {
+        Command.MoveIntensity = TheUniverse->AI.MoveToIntensity;
+        Command.AwayFromIntensity = TheUniverse->AI.AwayFromIntensity;
+    }
+    if (unit->RaceAI)
+        unit->RaceAI->LinkDecisionMaker(this);
+    if (unit->Ship)
+        unit->Ship->State.ClosingCount = 0;
+}
+
+TAIDecisionMaker::~TAIDecisionMaker()
+{
+    if (Unit && Unit->RaceAI)
+        Unit->RaceAI->UnlinkDecisionMaker(this);
+}
+
+void TAIDecisionMaker::SetPlayerControl(bool on) { Forbid = on ? PlayerControlBits : 0; }
+
+void TAIDecisionMaker::StopFollowing()
+{
+    if (LeaderUnit && LeaderUnit->DecisionMaker && LeaderUnit->DecisionMaker->FollowerCount > 0)
+        --LeaderUnit->DecisionMaker->FollowerCount;
+    LeaderUnit = nullptr;
+}
+
+void TAIDecisionMaker::ForgetShip(TShip* ship, bool deleting)
+{
+    if (LeaderUnit && LeaderUnit->Ship == ship)
+        StopFollowing();
+    if (FireTarget == ship)
+        FireTarget = nullptr;
+    TAICommand& c = Command;
+    if (c.MoveToShip == ship && (c.MoveFlag & MoveHunts)) {
+        // A hunting move takes its next prey in the movement turn.
+        c.MoveToShip = nullptr;
+        if (c.FireTo == ship) {
+            c.FireTo = nullptr;
+        }
+    } else if (c.MoveToShip == ship) {
+        if (deleting) {
+            c.MoveActive = 0;
+            c.MoveToShip = nullptr;
+        } else {
+            // The ship left alive: fly on to where it was, at the middle of the order's range class.
+            const Vec3 at = ship->Position();
+            Vec3 toward = Unit->Ship ? Unit->Ship->Position() - at : Vec3{0.0f, 0.0f, 0.0f};
+            const float length = Vec3Length(toward);
+            const int32_t r = std::clamp(c.MoveRange, 1, 5);
+            const float mid = TheUniverse ? TheUniverse->Cats.Ranges[r].Middle : 0.0f;
+            c.MoveToPosition = length > 0.0f ? at + toward * (mid / length) : at;
+            c.MoveToShip = nullptr;
+        }
+    }
+    c.RemoveAwayFrom(ship);
+    c.RemoveAwayFrom(ship);
+    c.RemoveAwayFrom(ship);
+    if (c.FireTo == ship && deleting) {
+        c.FireActive = 0;
+        c.FireTo = nullptr;
+    }
+    if (c.Guard == ship) {
+        c.GuardActive = 0;
+        c.Guard = nullptr;
+    }
+}
+
+void TAIDecisionMaker::Turn()
+{
+    if (!Unit->Ship)
+        return;
+    WeaponsTurn();
+    ShieldsTurn();
+    MovementTurn();
+    EnginesTurn();
+}
+
+void TAIDecisionMaker::WeaponsTurn()
+{
+    if (Forbid & ForbidWeapons)
+        return;
+    TAIUnit& u = *Unit;
+    TShip* target = nullptr;
+    if (Command.FireActive && Alive(Command.FireTo) && u.Ship->IsEnemyOf(Command.FireTo))
+        target = Command.FireTo;
+    if (!target && !(Forbid & ForbidAutoGuns)) {
+        // The nearest hostile unit in gun range (range classes 2 and 3, or closer), the first on ties.
+        int32_t best = 99;
+        for (int32_t i = 1; i < UnitSlots; ++i) {
+            TAIUnit* other = u.RaceAI->Units[i];
+            if (!other || other == &u || other->Mode != UnitHostile || !Alive(other->Ship))
+                continue;
+            if (other->Ship->Class() && other->Ship->Class()->Absorb > 0.0f)
+                continue;
+            if ((Forbid & ForbidFireBack) && Now(&u) - u.Ship->ShotByUnits[i] > 10.0)
+                continue;
+            const int32_t c = RangeClass(&u, other->Ship);
+            if (c < 1 || c > 3 || c >= best)
+                continue;
+            best = c;
+            target = other->Ship;
+        }
+    }
+    FireTarget = target;
+    if (!target)
+        return;
+    for (int32_t i = 0; i < u.WeaponCount; ++i) {
+        TDevice* w = u.Weapons[i];
+        const UDeviceType* type = w->Type();
+        if (!type || w->IsLauncher() || type->Weapon.Purpose[5] || type->Weapon.Purpose[6])
+            continue;
+        if (target == Command.FireTo && (Forbid & ForbidAmmoOnOrder) && type->Weapon.CountDec != 0)
+            continue;
+        TAIUnit* targetUnit = target->AIUnitIndex > 0 && target->AIUnitIndex < UnitSlots
+                                  ? u.RaceAI->Units[target->AIUnitIndex]
+                                  : nullptr;
+        bool forbidden = false;
+        for (int32_t p = 1; p <= 6 && targetUnit; ++p)
+            forbidden = forbidden || (type->Weapon.Purpose[p] && targetUnit->ForbidFirePurp[p]);
+        if (forbidden)
+            continue;
+        if (!w->IsActive())
+            w->SetActive(true, false);
+        float current = 0.0f;
+        if (!w->GetProperty("target", current) || cScriptObject::FromValue(current) != target)
+            w->SetProperty("target", cScriptObject::IdValue(target));
+    }
+}
+
+void TAIDecisionMaker::ShieldsTurn()
+{
+    TAIUnit& u = *Unit;
+    if ((Forbid & ForbidShields) || !u.Shield)
+        return;
+    const double now = Now(&u);
+    bool threat = false;
+    for (int32_t i = 1; i < UnitSlots && !threat; ++i) {
+        TAIUnit* other = u.RaceAI->Units[i];
+        if (!other || other->Mode != UnitHostile || !Alive(other->Ship))
+            continue;
+        const int32_t c = RangeClass(&u, other->Ship);
+        threat = c >= 1 && c <= 3;
+    }
+    const float hold = TheUniverse ? TheUniverse->AI.ShieldHoldTime : 0.0f;
+    if (threat) {
+        ShieldOnTime = float(now) + hold;
+        if (!u.Shield->IsActive())
+            u.Shield->SetActive(true, false);
+    } else if (float(now) >= ShieldOnTime && u.Shield->IsActive()) {
+        u.Shield->SetActive(false, false);
+    }
+}
+
+TShip* TAIDecisionMaker::NearestHostile() const
+{
+    TAIUnit& u = *Unit;
+    TShip* best = nullptr;
+    float bestDistance = 0.0f;
+    for (int32_t i = 1; i < UnitSlots; ++i) {
+        TAIUnit* other = u.RaceAI->Units[i];
+        if (!other || other == &u || other->Mode != UnitHostile || !other->Seen || !Alive(other->Ship))
+            continue;
+        const float d = Vec3Distance(u.Ship->Position(), other->Ship->Position());
+        if (!best || d < bestDistance) {
+            best = other->Ship;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void TAIDecisionMaker::MovementTurn()
+{
+    TAIUnit& u = *Unit;
+    TShip& ship = *u.Ship;
+    const bool following = LeaderUnit && LeaderUnit->Ship;
+    if ((Forbid & ForbidMovement) && !following)
+        return;
+    ClosingRule slots[MaxClosingRules];
+    int32_t n = 0;
+    auto add = [&](int32_t mode, float strength) -> ClosingRule* {
+        if (n >= MaxClosingRules)
+            return nullptr;
+        ClosingRule& c = slots[n++];
+        c = ClosingRule{};
+        c.Mode = mode;
+        c.Strength = strength > 0.0f ? strength : 1.0f;
+        return &c;
+    };
+    TAICommand& cmd = Command;
+    if (cmd.MoveActive && (cmd.MoveFlag & MoveHunts) && !Alive(cmd.MoveToShip)) {
+        cmd.MoveToShip = NearestHostile();
+        if (cmd.FireActive && cmd.MoveToShip)
+            cmd.FireTo = cmd.MoveToShip;
+    }
+    if (following) {
+        if (ClosingRule* c = add(2, 1.0f)) {
+            c->Ship = LeaderUnit->Ship;
+            c->Range = 1;
+        }
+    }
+    if (cmd.MoveActive) {
+        if (cmd.MoveToShip && Alive(cmd.MoveToShip)) {
+            if (ClosingRule* c = add(2, cmd.MoveIntensity)) {
+                c->Ship = cmd.MoveToShip;
+                c->Range = std::clamp(cmd.MoveRange, 1, 5);
+            }
+        } else if (!cmd.MoveToShip && !(cmd.MoveFlag & MoveHunts)) {
+            if (ClosingRule* c = add(5, cmd.MoveIntensity))
+                c->AbsPos = cmd.MoveToPosition;
+        }
+    }
+    if (cmd.GuardActive && Alive(cmd.Guard)) {
+        if (ClosingRule* c = add(2, 1.0f)) {
+            c->Ship = cmd.Guard;
+            c->Range = std::clamp(int32_t(cmd.GuardValue[0]), 1, 5);
+        }
+    }
+    if (!cmd.MoveActive && cmd.FireActive && Alive(cmd.FireTo)) {
+        if (ClosingRule* c = add(2, 1.0f)) {
+            c->Ship = cmd.FireTo;
+            c->Range = 2;
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        if (cmd.AwayFrom[i] && Alive(cmd.AwayFrom[i]))
+            if (ClosingRule* c = add(3, cmd.AwayFromIntensity)) {
+                c->Ship = cmd.AwayFrom[i];
+                c->Range = std::clamp(cmd.AwayValue[i], 1, 5);
+            }
+    if (Territory.Center && !(Forbid & ForbidTerritory) && Territory.Intensity > 0.0f) {
+        if (ClosingRule* c = add(1, Territory.Intensity)) {
+            c->TerrCenter = Territory.Center;
+            c->TerrMinRad = Territory.MinRadius;
+            c->TerrMaxRad = Territory.MaxRadius;
+        }
+    }
+    // Keep what the ship already steers by when nothing changed, so its reached marks survive.
+    bool same = n == ship.State.ClosingCount;
+    for (int32_t i = 0; same && i < n; ++i) {
+        const ClosingRule& a = slots[i];
+        const ClosingRule& b = ship.State.Closings[i];
+        same = a.Mode == b.Mode && a.Ship == b.Ship && a.Range == b.Range && a.TerrCenter == b.TerrCenter &&
+               a.AbsPos.x == b.AbsPos.x && a.AbsPos.y == b.AbsPos.y && a.AbsPos.z == b.AbsPos.z &&
+               a.Strength == b.Strength;
+    }
+    if (same)
+        return;
+    for (int32_t i = 0; i < n; ++i)
+        ship.State.Closings[i] = slots[i];
+    ship.State.ClosingCount = n;
+    if (n > 0 && !ship.EngineInUse())
+        ship.UpdateEnergyAndEngine();
+}
+
+void TAIDecisionMaker::EnginesTurn()
+{
+    TAIUnit& u = *Unit;
+    if ((Forbid & ForbidEngines) || u.EngineCount == 0)
+        return;
+    if (u.Ship->State.ClosingCount > 0 && !u.Ship->EngineInUse())
+        u.Ship->EngageFastestEngine();
+}

@@ -1,0 +1,447 @@
+#include "tactical/ai/tai_unit.h"
+
+#include <algorithm>
+#include <string>
+
+#include "basic/core/text.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "tactical/ai/tai_race.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/scene/save_args.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/device.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool LoadingSavedGame() { return TheUniverse && TheUniverse->LoadingGame; }
+
+// The ship's hull fraction left (1 without a class).
+float HullLeft(const TShip* ship) { return std::clamp(1.0f - ship->State.Damage, 0.0f, 1.0f); }
+
+bool UsesAmmunition(const UDeviceType* type) { return type && type->Weapon.CountDec != 0; }
+
+bool IsLauncherKind(int32_t kind) { return kind == 4 || kind == 5 || kind == 8 || kind == 11; }
+
+int32_t WeaponKindOf(const TDevice* d)
+{
+    const UDeviceType* type = d ? d->Type() : nullptr;
+    return type && d->Category == DeviceWeapon ? type->Weapon.End.A : 0;
+}
+
+}  // namespace
+
+// ---- unit ---------------------------------------------------------------------------------------------------
+
+TAIUnit::~TAIUnit() = default;
+
+bool TAIUnit::Init(TAIRace* race, TShip* ship)
+{
+    Scene = race->Scene;
+    RaceAI = race;
+    Race = race->RaceIndex;
+    Events.Bind(Race, this);
+    DetectionEventRequest = 0;
+    OverforceEventRequest = 0.0f;
+    ShipInRangeEventRequest = 0;
+    Ship = ship;
+    Index = ship->AIUnitIndex;
+    race->Units[Index] = this;
+    UpdateMode();
+    return true;
+}
+
+void TAIUnit::Release()
+{
+    const bool owned = Ship && Ship->AIUnit == this;
+    if (owned)
+        Ship->AIUnit = nullptr;
+    if (DecisionMaker) {
+        DecisionMaker->StopFollowing();
+        // The ship's command ends with its unit (not while the whole battle goes away).
+        if (owned && !(Scene && Scene->Dying))
+            Ship->CancelCommand(false);
+        DecisionMaker.reset();
+    }
+    if (RaceAI && Index >= 1 && Index < UnitSlots && RaceAI->Units[Index] == this)
+        RaceAI->Units[Index] = nullptr;
+}
+
+void TAIUnit::UpdateMode()
+{
+    if (!Ship || !Ship->UShipPtr)
+        return;
+    const int32_t shipRace = Ship->RaceIndex();
+    const bool known = shipRace == Race || (Race >= 0 && Race < RaceCount && Ship->Detected[Race] && Ship->Identified[Race] > 0);
+    Mode = known && Ship->UShipPtr->Behaviour == 0 && shipRace >= 0 ? RaceAI->RelationTo(shipRace) : UnitUnknown;
+    if (Mode < 0)
+        Mode = UnitUnknown;
+    if (Mode == UnitOwn) {
+        if (!DecisionMaker) {
+            DecisionMaker = std::make_unique<TAIDecisionMaker>(this);
+            Ship->AIUnit = this;
+            if (!LoadingSavedGame()) {
+                if (Ship->IsPlayerRace() || shipRace >= 50) {
+                    Ship->SetIdle();
+                } else if (!Ship->Order) {
+                    // The computer's own ships start hunting until their tactics command them.
+                    ScriptArgs args;
+                    Ship->InitCommand(ComputerDefaultCommand, 0, &args);
+                }
+            }
+        }
+        return;
+    }
+    if (DecisionMaker) {
+        DecisionMaker->StopFollowing();
+        DecisionMaker.reset();
+    }
+    if (Ship->AIUnit == this)
+        Ship->AIUnit = nullptr;
+}
+
+void TAIUnit::RecalcDamage()
+{
+    Active = Mode == UnitOwn || Mode == UnitHostile;
+    std::fill(std::begin(Opponents), std::end(Opponents), 0);
+    if (Mode == UnitOwn || Mode == UnitHostile) {
+        const int32_t wanted = Mode == UnitOwn ? UnitHostile : UnitOwn;
+        for (int32_t i = 1; i < UnitSlots; ++i)
+            if (RaceAI->Units[i] && RaceAI->Units[i]->Mode == wanted)
+                Opponents[i] = 1;
+    }
+    ListDevices();
+    if (DecisionMaker)
+        DecisionMaker->FireTarget = nullptr;
+}
+
+void TAIUnit::ListDevices()
+{
+    WeaponCount = FlakCount = EngineCount = OtherCount = 0;
+    Shield = FastestEngine = nullptr;
+    AverageDeviceHP = 0.0f;
+    const bool own = Ship->RaceIndex() == Race;
+    if (own) {
+        ScannedRatio = 1.0f;
+        Seen = Identified = DevicesKnown = 1;
+    } else {
+        Seen = Ship->Detected[Race] != 0;
+        Identified = Ship->Identified[Race] > 0;
+        DevicesKnown = 0;
+        ScannedRatio = 0.0f;
+        if (!Seen || !Identified)
+            return;
+    }
+    int32_t all = 0, scanned = 0, counted = 0;
+    float hp = 0.0f, bestSpeed = -1.0f;
+    for (TDevice* d = Ship->Devices.First; d; d = d->Next) {
+        ++all;
+        const UDeviceType* type = d->Type();
+        if (!type || !d->Enabled || type->Maneuver != 0 || d->Condition > DeviceWorking)
+            continue;
+        if (!own) {
+            if (!d->Scanned[Race])
+                continue;
+            ++scanned;
+        }
+        switch (d->Category) {
+        case DeviceWeapon:
+            if (WeaponCount < UnitMaxWeapons && (!UsesAmmunition(type) || (d->UDev && d->UDev->Count > 0))) {
+                Weapons[WeaponCount++] = d;
+                if (type->Weapon.Purpose[5])
+                    ++FlakCount;
+            }
+            break;
+        case DeviceShield:
+            Shield = d;
+            break;
+        case DeviceEngine:
+            if (EngineCount < UnitMaxEngines) {
+                Engines[EngineCount++] = d;
+                if (type->Engine.VelocityFactor > bestSpeed) {
+                    bestSpeed = type->Engine.VelocityFactor;
+                    FastestEngine = d;
+                }
+            }
+            break;
+        default:
+            if (OtherCount < UnitMaxOthers)
+                Others[OtherCount++] = d;
+            break;
+        }
+        if (type->HPmax <= 20000.0f) {
+            hp += type->HPmax * (1.0f - d->Damage);
+            ++counted;
+        }
+    }
+    if (!own) {
+        ScannedRatio = all ? float(scanned) / float(all) : 1.0f;
+        DevicesKnown = 1;
+    }
+    AverageDeviceHP = counted ? hp / float(counted) : 0.0f;
+}
+
+void TAIUnit::Recalc() { }
+
+void TAIUnit::BuildTables() { }
+
+int32_t TAIUnit::WeaponIndex(const TDevice* weapon) const
+{
+    for (int32_t i = 0; i < WeaponCount; ++i)
+        if (Weapons[i] == weapon)
+            return i;
+    return -1;
+}
+
+void TAIUnit::ScanConditions()
+{
+    bool weapon = false, shield = false, engine = false, charging = false, flak = false;
+    for (TDevice* d = Ship->Devices.First; d; d = d->Next) {
+        if (DecisionMaker && d->Condition != DeviceWorking)
+            Events.Report(CoDeviceDisabled, d);
+        if (DecisionMaker && d->Condition == DeviceDestroyed)
+            Events.Report(CoDeviceDestroyed, d);
+        if (d->Condition != DeviceWorking)
+            continue;
+        const UDeviceType* type = d->Type();
+        if (d->Category == DeviceWeapon) {
+            weapon = true;
+            if (d->IsActive() && type) {
+                if (type->Weapon.Purpose[5])
+                    flak = true;
+                else
+                    charging = true;
+            }
+        } else if (d->Category == DeviceShield) {
+            shield = true;
+        } else if (d->Category == DeviceEngine) {
+            engine = true;
+        }
+    }
+    if (!weapon)
+        Events.Report(CoWeaponsDisabled);
+    if (DecisionMaker && DecisionMaker->Command.FireActive) {
+        const int32_t purpose = DecisionMaker->Command.FirePurpose;
+        bool has = false;
+        for (TDevice* d = Ship->Devices.First; d; d = d->Next) {
+            const UDeviceType* type = d->Type();
+            if (d->Condition == DeviceWorking && d->Category == DeviceWeapon && type && purpose >= 1 && purpose <= 6 &&
+                type->Weapon.Purpose[purpose])
+                has = true;
+        }
+        if (!has)
+            Events.Report(CoPurposeDisabled);
+    }
+    if (!shield)
+        Events.Report(CoShieldsDisabled);
+    if (!engine)
+        Events.Report(CoEnginesDisabled);
+    if (!DecisionMaker && charging)
+        Events.Report(CoChargingWeapons);
+    if (!DecisionMaker && flak)
+        Events.Report(CoFlakActivated);
+    if (DecisionMaker) {
+        int32_t ammo = 0;
+        bool anyAmmoWeapon = false;
+        for (TDevice* d = Ship->Devices.First; d; d = d->Next) {
+            const int32_t kind = WeaponKindOf(d);
+            if (d->Condition == DeviceWorking && (kind == 1 || kind == 3) && UsesAmmunition(d->Type())) {
+                anyAmmoWeapon = true;
+                ammo += d->UDev ? d->UDev->Count : 0;
+            }
+        }
+        if (anyAmmoWeapon && ammo == 0)
+            Events.Report(CoWeaponRunOut);
+    }
+    if (CriticalDamageEventRequest > 0.0f && Ship->State.Damage >= CriticalDamageEventRequest) {
+        CriticalDamageEventRequest = 0.0f;
+        Events.Report(CoCriticalDamage);
+    }
+    if (DecisionMaker && DetectionEventRequest) {
+        const double now = Scene ? Scene->Time : 0.0;
+        for (int32_t i = 1; i < UnitSlots; ++i)
+            if (Ship->ShotByUnits[i] > 0.0 && now - Ship->ShotByUnits[i] <= 3.0) {
+                DetectionEventRequest = 0;
+                Events.Report(CoDetected);
+                break;
+            }
+    }
+    if (DecisionMaker && OverforceEventRequest > 0.0f && Scene) {
+        int32_t own = 0, hostile = 0;
+        for (int32_t i = 1; i < UnitSlots; ++i) {
+            TAIUnit* u = RaceAI->Units[i];
+            if (!u)
+                continue;
+            const int32_t c = i == Index ? 1 : Scene->DistanceCategory[Index][i];
+            if (c < 1 || c > 3)
+                continue;
+            if (u->Mode == UnitOwn)
+                ++own;
+            else if (u->Mode == UnitHostile)
+                ++hostile;
+        }
+        if (own > 0 && float(hostile) / float(own) >= OverforceEventRequest) {
+            OverforceEventRequest = 0.0f;
+            Events.Report(CoOverforce);
+        }
+    }
+}
+
+void TAIUnit::RangePass()
+{
+    int32_t own[6] = {}, hostile[6] = {}, unknown[6] = {};
+    std::fill(&DecisionMaker->Danger[0][0], &DecisionMaker->Danger[0][0] + UnitSlots * 2, 0.0f);
+    for (int32_t i = 1; i < UnitSlots; ++i) {
+        TAIUnit* u = RaceAI->Units[i];
+        if (!u || i == Index || !u->Seen || !Scene)
+            continue;
+        const int32_t c = Scene->DistanceCategory[Index][i];
+        if (c < 1 || c > 5)
+            continue;
+        if (u->Mode == UnitOwn)
+            ++own[c];
+        if (u->Mode == UnitHostile)
+            ++hostile[c];
+        if (!u->Identified)
+            ++unknown[c];
+        const int32_t kind = ShipInRangeEventRequest;
+        if (kind && c <= ShipInRangeClass &&
+            ((kind == 1 && u->Mode == UnitOwn) || (kind == 2 && u->Mode == UnitHostile) ||
+             (kind == 3 && (u->Mode == UnitHostile || !u->Identified)))) {
+            ShipInRangeEventRequest = 0;
+            Events.Report(CoShipInRange, nullptr, u->Ship);
+        }
+    }
+    const int32_t kind = NoShipsInRangeEventRequest;
+    if (kind >= 1 && kind <= 3) {
+        int32_t found = 0;
+        for (int32_t c = 1; c <= std::min(NoShipsInRangeClass, 5); ++c)
+            found += kind == 1 ? own[c] : kind == 2 ? hostile[c] : hostile[c] + unknown[c];
+        if (found == 0) {
+            NoShipsInRangeEventRequest = 0;
+            Events.Report(CoNoShipsInRange);
+        }
+    }
+}
+
+void TAIUnit::Decide()
+{
+    if (!Ship)
+        return;
+    ScanConditions();
+    if (!DecisionMaker)
+        return;
+    if (TheUniverse && HullLeft(Ship) <= TheUniverse->AI.HullLow)
+        Events.Report(CoHullLow);
+    RangePass();
+    TAICommand& c = DecisionMaker->Command;
+    if (c.MoveActive && c.MoveToShip && Scene && Ship->AIUnitIndex > 0 && c.MoveToShip->AIUnitIndex > 0) {
+        const int32_t cls = Scene->DistanceCategory[Ship->AIUnitIndex][c.MoveToShip->AIUnitIndex];
+        if (cls >= 1 && cls <= std::max(c.MoveRange, 1))
+            Events.Report(CoTargetReached, nullptr, c.MoveToShip);
+    } else if (c.MoveActive && !c.MoveToShip && Vec3Distance(Ship->Position(), c.MoveToPosition) <= 200.0f) {
+        Events.Report(CoTargetReached);
+    }
+}
+
+// ---- saved records ----------------------------------------------------------------------------------------
+
+void TAIUnit::Write(OutFile& out, const char* indent) const
+{
+    const std::string inner = std::string(indent) + "\t";
+    const char* in = inner.c_str();
+    out.Printf("\n%sTAIUNIT %u\n", indent, Ship ? Ship->ScriptId() : 0u);
+    out.Printf("%sForbidFirePurp", in);
+    out.PrintHex(ForbidFirePurp, sizeof ForbidFirePurp);
+    out.Printf("\n");
+    out.Printf("%sDetectionEventRequest %u\n", in, unsigned(DetectionEventRequest));
+    out.Printf("%sOverforceEventRequest %G\n", in, double(OverforceEventRequest));
+    out.Printf("%sShipInRangeEventRequest %d\n", in, ShipInRangeEventRequest);
+    out.Printf("%sNoShipsInRangeEventRequest %d\n", in, NoShipsInRangeEventRequest);
+    out.Printf("%sCriticalDamageEventRequest %G\n", in, double(CriticalDamageEventRequest));
+    Events.Write(out, in);
+    if (DecisionMaker) {
+        const TAIDecisionMaker& dm = *DecisionMaker;
+        const TAICommand& c = dm.Command;
+        out.Printf("\n%sDECMAKER\n", in);
+        const std::string deeper = inner + "\t";
+        const char* d = deeper.c_str();
+        out.Printf("%sForbid %u\n", d, dm.Forbid);
+        out.Printf("%sEngineMode %d\n", d, dm.EngineMode);
+        out.Printf("%sMove %u %u %d %G %G %G %u %G\n", d, unsigned(c.MoveActive), c.MoveToShip ? c.MoveToShip->ScriptId() : 0u,
+                   c.MoveRange, double(c.MoveToPosition.x), double(c.MoveToPosition.y), double(c.MoveToPosition.z),
+                   unsigned(c.MoveFlag), double(c.MoveIntensity));
+        out.Printf("%sFire %u %u %d\n", d, unsigned(c.FireActive), c.FireTo ? c.FireTo->ScriptId() : 0u, c.FirePurpose);
+        out.Printf("%sGuard %u %u %G %G\n", d, unsigned(c.GuardActive), c.Guard ? c.Guard->ScriptId() : 0u,
+                   double(c.GuardValue[0]), double(c.GuardValue[1]));
+        out.Printf("%sEND\n", in);
+    }
+    out.Printf("%sEND\n", indent);
+}
+
+void TAIUnit::Read(InFile& in)
+{
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || StrICmp(word, "END") == 0)
+            return;
+        if (StrICmp(word, "ForbidFirePurp") == 0) {
+            in.ReadHex(ForbidFirePurp, sizeof ForbidFirePurp);
+        } else if (StrICmp(word, "DetectionEventRequest") == 0) {
+            DetectionEventRequest = in.ReadInt() != 0;
+        } else if (StrICmp(word, "OverforceEventRequest") == 0) {
+            OverforceEventRequest = in.ReadFloat();
+        } else if (StrICmp(word, "ShipInRangeEventRequest") == 0) {
+            ShipInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
+        } else if (StrICmp(word, "NoShipsInRangeEventRequest") == 0) {
+            NoShipsInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
+        } else if (StrICmp(word, "CriticalDamageEventRequest") == 0) {
+            CriticalDamageEventRequest = in.ReadFloat();
+        } else if (StrICmp(word, "EVENTS") == 0) {
+            Events.Read(in);
+        } else if (StrICmp(word, "DECMAKER") == 0) {
+            if (!DecisionMaker)
+                in.InputError("No decision maker");
+            TAIDecisionMaker& dm = *DecisionMaker;
+            TAICommand& c = dm.Command;
+            for (;;) {
+                in.ReadIdent(word, sizeof word, nullptr, true);
+                if (!word[0] || StrICmp(word, "END") == 0)
+                    break;
+                if (StrICmp(word, "Forbid") == 0) {
+                    dm.Forbid = uint32_t(in.ReadInt());
+                } else if (StrICmp(word, "EngineMode") == 0) {
+                    dm.EngineMode = std::clamp(in.ReadInt(), 0, 3);
+                } else if (StrICmp(word, "Move") == 0) {
+                    c.MoveActive = in.ReadInt() != 0;
+                    c.MoveToShip = ReadShipArg(in, true);
+                    c.MoveRange = std::clamp(in.ReadInt(), 0, 5);
+                    c.MoveToPosition.x = in.ReadFloat();
+                    c.MoveToPosition.y = in.ReadFloat();
+                    c.MoveToPosition.z = in.ReadFloat();
+                    c.MoveFlag = uint8_t(in.ReadInt());
+                    c.MoveIntensity = in.ReadFloat();
+                } else if (StrICmp(word, "Fire") == 0) {
+                    c.FireActive = in.ReadInt() != 0;
+                    c.FireTo = ReadShipArg(in, true);
+                    c.FirePurpose = std::clamp(in.ReadInt(), 0, 6);
+                } else if (StrICmp(word, "Guard") == 0) {
+                    c.GuardActive = in.ReadInt() != 0;
+                    c.Guard = ReadShipArg(in, true);
+                    c.GuardValue[0] = in.ReadFloat();
+                    c.GuardValue[1] = in.ReadFloat();
+                } else {
+                    in.InputError("Invalid keyword");
+                }
+            }
+        } else {
+            in.InputError("Invalid keyword");
+        }
+    }
+}

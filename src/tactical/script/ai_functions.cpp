@@ -1,0 +1,399 @@
+// The script functions that steer a ship's AI (the tactics and command scripts' "t" functions) and
+// those that hand a race its tactics or a ship a command script.
+#include "tactical/script/ai_functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "script/core/expr_node.h"
+#include "script/core/script_object.h"
+#include "script/functions/function_args.h"
+#include "script/functions/script_function.h"
+#include "tactical/ai/tai_race.h"
+#include "tactical/ai/tai_unit.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/universe.h"
+
+namespace {
+
+TShip* ShipOf(cScriptObject* object) { return object ? object->AsShip() : nullptr; }
+
+TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    return ShipOf(cScriptObject::FromValue(EvalArg(call->Arg(i), context)));
+}
+
+int32_t IntOf(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float v = EvalArg(call->Arg(i), context);
+    return std::isfinite(v) ? int32_t(std::clamp(v, -2.0e9f, 2.0e9f)) : 0;
+}
+
+TAIUnit* UnitOf(cScriptObject* context)
+{
+    TShip* ship = ShipOf(context);
+    return ship ? ship->AIUnit : nullptr;
+}
+
+TAIDecisionMaker* MakerOf(cScriptObject* context)
+{
+    TAIUnit* unit = UnitOf(context);
+    return unit ? unit->DecisionMaker.get() : nullptr;
+}
+
+// A fresh argument set filled by evaluating the parameter expression with it current in scope E.
+std::unique_ptr<ScriptArgs> BuildParameters(const cExprNode* parameters, cScriptObject* context)
+{
+    auto args = std::make_unique<ScriptArgs>();
+    PushScope(args.get(), 'E');
+    EvalArg(parameters, context);
+    PopScope(args.get(), 'E');
+    return args;
+}
+
+// The race AI of a race number while a battle runs.
+TAIRace* RaceAIOf(float value)
+{
+    if (!ScriptScene() || !std::isfinite(value))
+        return nullptr;
+    const int32_t race = int32_t(value);
+    return race >= 0 && race < RaceCount ? ScriptScene()->RaceAI[race] : nullptr;
+}
+
+// "tMoveTo"(ship, range, flag): close on a ship to a range class.
+SCRIPT_FUNCTION(FnTMoveToShip, "tMoveTo", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnTMoveToShip::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    TShip* target = ShipArg(call, 0, context);
+    TAICommand& c = dm->Command;
+    c.MoveActive = 1;
+    c.MoveToShip = target == ShipOf(context) ? nullptr : target;
+    c.MoveRange = std::clamp(IntOf(call, 1, context), 1, 5);
+    c.MoveFlag = uint8_t(IntOf(call, 2, context));
+    c.MoveProgress[0] = c.MoveProgress[1] = 0;
+    c.RemoveAwayFrom(target);
+    if (!c.MoveToShip)
+        c.MoveActive = 0;
+    return 1.0f;
+}
+
+// "tMoveTo"(position, flag): fly to a point (a vector value, or x, y, z).
+SCRIPT_FUNCTION(FnTMoveToPoint, "tMoveTo", 4, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnTMoveToPoint::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    const Vec3 at = VectorAt(call, 0, context);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z))
+        return 0.0f;
+    TAICommand& c = dm->Command;
+    c.MoveActive = 1;
+    c.MoveToShip = nullptr;
+    c.MoveToPosition = at;
+    c.MoveFlag = uint8_t(IntOf(call, 3, context));
+    c.MoveProgress[1] = 0;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearMove, "tClearMove", 0);
+float FnTClearMove::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Command.MoveActive = 0;
+    dm->Command.MoveToShip = nullptr;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTMoveToIntensity, "tMoveToIntensity", 1, ArgNumeric);
+float FnTMoveToIntensity::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    const float v = EvalArg(call->Arg(0), context);
+    dm->Command.MoveIntensity = v > 0.0f ? v : TheUniverse ? TheUniverse->AI.MoveToIntensity : 0.0f;
+    return 1.0f;
+}
+
+// "tAwayFrom"(ship, range class): keep away from the ship beyond that range class.
+SCRIPT_FUNCTION(FnTAwayFrom, "tAwayFrom", 2, ArgNumeric, ArgNumeric);
+float FnTAwayFrom::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* target = ShipArg(call, 0, context);
+    const int32_t value = IntOf(call, 1, context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    if (!target || target == ShipOf(context))
+        return 1.0f;
+    TAICommand& c = dm->Command;
+    int32_t slot = -1;
+    for (int32_t i = 0; i < 3 && slot < 0; ++i)
+        if (c.AwayFrom[i] == target)
+            slot = i;
+    for (int32_t i = 0; i < 3 && slot < 0; ++i)
+        if (!c.AwayFrom[i])
+            slot = i;
+    if (slot >= 0) {
+        c.AwayFrom[slot] = target;
+        c.AwayValue[slot] = std::clamp(value, 1, 5);
+    }
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearAway, "tClearAway", 1, ArgNumeric);
+float FnTClearAway::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* target = ShipArg(call, 0, context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Command.RemoveAwayFrom(target);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearAwayAll, "tClearAwayAll", 0);
+float FnTClearAwayAll::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    for (int32_t i = 0; i < 3; ++i) {
+        dm->Command.AwayFrom[i] = nullptr;
+        dm->Command.AwayValue[i] = 0;
+    }
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTFireTo, "tFireTo", 2, ArgNumeric, ArgNumeric);
+float FnTFireTo::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* target = ShipArg(call, 0, context);
+    const int32_t purpose = IntOf(call, 1, context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Command.FireActive = 1;
+    dm->Command.FireTo = target;
+    dm->Command.FirePurpose = std::clamp(purpose, 0, 6);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearFire, "tClearFire", 0);
+float FnTClearFire::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Command.FireActive = 0;
+    dm->Command.FireTo = nullptr;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTGuard, "tGuard", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnTGuard::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* target = ShipArg(call, 0, context);
+    const float first = EvalArg(call->Arg(1), context);
+    const float second = EvalArg(call->Arg(2), context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Command.GuardActive = 1;
+    dm->Command.Guard = target == ShipOf(context) ? nullptr : target;
+    dm->Command.GuardValue[0] = first;
+    dm->Command.GuardValue[1] = second / 100.0f;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearGuard, "tClearGuard", 0);
+float FnTClearGuard::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Command.GuardActive = 0;
+    dm->Command.Guard = nullptr;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTSetForbid, "tSetForbid", 1, ArgNumeric);
+float FnTSetForbid::Call(const cExprNode* call, cScriptObject* context)
+{
+    const uint32_t mask = uint32_t(IntOf(call, 0, context));
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Forbid |= mask;
+    ShipOf(context)->UpdateAIForbidFlags();
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearForbid, "tClearForbid", 1, ArgNumeric);
+float FnTClearForbid::Call(const cExprNode* call, cScriptObject* context)
+{
+    const uint32_t mask = uint32_t(IntOf(call, 0, context));
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Forbid = mask ? dm->Forbid & ~mask : 0;
+    ShipOf(context)->UpdateAIForbidFlags();
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTPlayerControl, "tPlayerControl", 1, ArgNumeric);
+float FnTPlayerControl::Call(const cExprNode* call, cScriptObject* context)
+{
+    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->SetPlayerControl(on);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTEngineMode, "tEngineMode", 1, ArgNumeric);
+float FnTEngineMode::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t mode = IntOf(call, 0, context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->EngineMode = std::clamp(mode, 0, 3);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTRequestShipInRange, "tRequestShipInRangeEvent", 2, ArgNumeric, ArgNumeric);
+float FnTRequestShipInRange::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t range = IntOf(call, 0, context);
+    const int32_t kind = IntOf(call, 1, context);
+    TAIUnit* unit = UnitOf(context);
+    if (!unit)
+        return 0.0f;
+    unit->ShipInRangeClass = range;
+    unit->ShipInRangeEventRequest = std::clamp(kind, 0, 3);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTRequestNoShipsInRange, "tRequestNoShipsInRangeEvent", 2, ArgNumeric, ArgNumeric);
+float FnTRequestNoShipsInRange::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t range = IntOf(call, 0, context);
+    const int32_t kind = IntOf(call, 1, context);
+    TAIUnit* unit = UnitOf(context);
+    if (!unit)
+        return 0.0f;
+    unit->NoShipsInRangeClass = range;
+    unit->NoShipsInRangeEventRequest = std::clamp(kind, 0, 3);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTRequestDetection, "tRequestDetectionEvent", 0);
+float FnTRequestDetection::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIUnit* unit = UnitOf(context);
+    if (!unit)
+        return 0.0f;
+    unit->DetectionEventRequest = 1;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTRequestOverforce, "tRequestOverforceEvent", 1, ArgNumeric);
+float FnTRequestOverforce::Call(const cExprNode* call, cScriptObject* context)
+{
+    const float percent = EvalArg(call->Arg(0), context);
+    TAIUnit* unit = UnitOf(context);
+    if (!unit)
+        return 0.0f;
+    unit->OverforceEventRequest = percent / 100.0f;
+    return 1.0f;
+}
+
+// "tClearCommand"(): the calling ship cancels its command (1 even without a ship).
+SCRIPT_FUNCTION(FnTClearCommand, "tClearCommand", 0);
+float FnTClearCommand::Call(const cExprNode*, cScriptObject* context)
+{
+    if (TShip* ship = ShipOf(context))
+        ship->CancelCommand(false);
+    return 1.0f;
+}
+
+// "SendCommand"(ship, name, value, parameters): starts the named command script on the ship.
+SCRIPT_FUNCTION(FnSendCommand, "SendCommand", 4, ArgNumeric, ArgText, ArgNumeric, ArgAny);
+float FnSendCommand::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    if (!ship)
+        return 0.0f;
+    const std::string name = TextArg(call->Arg(1), context);
+    const int32_t value = IntOf(call, 2, context);
+    auto args = BuildParameters(call->Arg(3), context);
+    ship->InitCommand(name.c_str(), value, args.get());
+    return 1.0f;
+}
+
+// "SetRaceTactics"(race, name, parameters).
+SCRIPT_FUNCTION(FnSetRaceTactics, "SetRaceTactics", 3, ArgNumeric, ArgText, ArgAny);
+float FnSetRaceTactics::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIRace* ai = RaceAIOf(EvalArg(call->Arg(0), context));
+    if (!ai)
+        return 0.0f;
+    const std::string name = TextArg(call->Arg(1), context);
+    auto args = BuildParameters(call->Arg(2), context);
+    args->SetVar("race", float(ai->RaceIndex));
+    ai->SetTactics(name.c_str(), args.get());
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnClearRaceTactics, "ClearRaceTactics", 1, ArgNumeric);
+float FnClearRaceTactics::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIRace* ai = RaceAIOf(EvalArg(call->Arg(0), context));
+    if (!ai)
+        return 0.0f;
+    ai->ClearTactics();
+    return 1.0f;
+}
+
+}  // namespace
+
+void RegisterTacticalAIFunctions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    REGISTER_SCRIPT_FUNCTION(FnTMoveToShip);
+    REGISTER_SCRIPT_FUNCTION(FnTMoveToPoint);
+    REGISTER_SCRIPT_FUNCTION(FnTClearMove);
+    REGISTER_SCRIPT_FUNCTION(FnTMoveToIntensity);
+    REGISTER_SCRIPT_FUNCTION(FnTAwayFrom);
+    REGISTER_SCRIPT_FUNCTION(FnTClearAway);
+    REGISTER_SCRIPT_FUNCTION(FnTClearAwayAll);
+    REGISTER_SCRIPT_FUNCTION(FnTFireTo);
+    REGISTER_SCRIPT_FUNCTION(FnTClearFire);
+    REGISTER_SCRIPT_FUNCTION(FnTGuard);
+    REGISTER_SCRIPT_FUNCTION(FnTClearGuard);
+    REGISTER_SCRIPT_FUNCTION(FnTSetForbid);
+    REGISTER_SCRIPT_FUNCTION(FnTClearForbid);
+    REGISTER_SCRIPT_FUNCTION(FnTPlayerControl);
+    REGISTER_SCRIPT_FUNCTION(FnTEngineMode);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestShipInRange);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestNoShipsInRange);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestDetection);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestOverforce);
+    REGISTER_SCRIPT_FUNCTION(FnTClearCommand);
+    REGISTER_SCRIPT_FUNCTION(FnSendCommand);
+    REGISTER_SCRIPT_FUNCTION(FnSetRaceTactics);
+    REGISTER_SCRIPT_FUNCTION(FnClearRaceTactics);
+}
