@@ -162,9 +162,8 @@ void TAIDecisionMaker::WeaponsTurn()
             continue;
         if (target == Command.FireTo && (Forbid & ForbidAmmoOnOrder) && type->Weapon.CountDec != 0)
             continue;
-        TAIUnit* targetUnit = target->AIUnitIndex > 0 && target->AIUnitIndex < UnitSlots
-                                  ? u.RaceAI->Units[target->AIUnitIndex]
-                                  : nullptr;
+        TAIUnit* targetUnit =
+            target->AIUnitIndex > 0 && target->AIUnitIndex < UnitSlots ? u.RaceAI->Units[target->AIUnitIndex] : nullptr;
         bool forbidden = false;
         for (int32_t p = 1; p <= 6 && targetUnit; ++p)
             forbidden = forbidden || (type->Weapon.Purpose[p] && targetUnit->ForbidFirePurp[p]);

@@ -62,7 +62,7 @@ TAIEvents::TAIEvents()
         bool PerDevice, AtStart, Own;
     };
     static const Row rows[AIConditionCount] = {
-        {"CO_HullLow", false, true, false},         {"CO_WeaponsDisabled", false, false, false},
+        {"CO_HullLow", false, true, false},          {"CO_WeaponsDisabled", false, false, false},
         {"CO_PurposeDisabled", false, false, false}, {"CO_ShieldsDisabled", false, false, false},
         {"CO_EnginesDisabled", false, false, false}, {"CO_DeviceDisabled", true, false, false},
         {"CO_DeviceDestroyed", true, false, false},  {"CO_FlakActivated", false, true, true},

@@ -39,8 +39,7 @@ class CondObject {
 public:
     CondObject(const char* typeName, bool raiseAtStart, bool ownRace)
         : RaiseAtStart(raiseAtStart), OwnRace(ownRace), Type(typeName)
-    {
-    }
+    { }
     virtual ~CondObject() = default;
     CondObject(const CondObject&) = delete;
     CondObject& operator=(const CondObject&) = delete;

@@ -6,6 +6,7 @@
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "script/core/script.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/save_args.h"
@@ -63,9 +64,16 @@ void TAIUnit::Release()
         Ship->AIUnit = nullptr;
     if (DecisionMaker) {
         DecisionMaker->StopFollowing();
-        // The ship's command ends with its unit (not while the whole battle goes away).
-        if (owned && !(Scene && Scene->Dying))
+        // The ship's command ends with its unit; while the whole battle goes away no event is raised.
+        if (owned && !(Scene && Scene->Dying)) {
             Ship->CancelCommand(false);
+        } else if (owned && Ship->Order) {
+            cScript* order = Ship->Order;
+            Ship->Order = nullptr;
+            order->Detach();
+            if (!order->Deleted)
+                order->ScheduleDeletion();
+        }
         DecisionMaker.reset();
     }
     if (RaceAI && Index >= 1 && Index < UnitSlots && RaceAI->Units[Index] == this)
@@ -77,7 +85,8 @@ void TAIUnit::UpdateMode()
     if (!Ship || !Ship->UShipPtr)
         return;
     const int32_t shipRace = Ship->RaceIndex();
-    const bool known = shipRace == Race || (Race >= 0 && Race < RaceCount && Ship->Detected[Race] && Ship->Identified[Race] > 0);
+    const bool known =
+        shipRace == Race || (Race >= 0 && Race < RaceCount && Ship->Detected[Race] && Ship->Identified[Race] > 0);
     Mode = known && Ship->UShipPtr->Behaviour == 0 && shipRace >= 0 ? RaceAI->RelationTo(shipRace) : UnitUnknown;
     if (Mode < 0)
         Mode = UnitUnknown;
@@ -157,9 +166,7 @@ void TAIUnit::ListDevices()
                     ++FlakCount;
             }
             break;
-        case DeviceShield:
-            Shield = d;
-            break;
+        case DeviceShield: Shield = d; break;
         case DeviceEngine:
             if (EngineCount < UnitMaxEngines) {
                 Engines[EngineCount++] = d;
@@ -373,9 +380,10 @@ void TAIUnit::Write(OutFile& out, const char* indent) const
         const char* d = deeper.c_str();
         out.Printf("%sForbid %u\n", d, dm.Forbid);
         out.Printf("%sEngineMode %d\n", d, dm.EngineMode);
-        out.Printf("%sMove %u %u %d %G %G %G %u %G\n", d, unsigned(c.MoveActive), c.MoveToShip ? c.MoveToShip->ScriptId() : 0u,
-                   c.MoveRange, double(c.MoveToPosition.x), double(c.MoveToPosition.y), double(c.MoveToPosition.z),
-                   unsigned(c.MoveFlag), double(c.MoveIntensity));
+        out.Printf("%sMove %u %u %d %G %G %G %u %G\n", d, unsigned(c.MoveActive),
+                   c.MoveToShip ? c.MoveToShip->ScriptId() : 0u, c.MoveRange, double(c.MoveToPosition.x),
+                   double(c.MoveToPosition.y), double(c.MoveToPosition.z), unsigned(c.MoveFlag),
+                   double(c.MoveIntensity));
         out.Printf("%sFire %u %u %d\n", d, unsigned(c.FireActive), c.FireTo ? c.FireTo->ScriptId() : 0u, c.FirePurpose);
         out.Printf("%sGuard %u %u %G %G\n", d, unsigned(c.GuardActive), c.Guard ? c.Guard->ScriptId() : 0u,
                    double(c.GuardValue[0]), double(c.GuardValue[1]));

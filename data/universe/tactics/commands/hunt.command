@@ -7,6 +7,7 @@ Rule
 END
 Rule
 	Event CO_ShipInRange
+	Condition "E.ship = this"
 	:Action
 		tMoveTo(E.shipinrange, 2, 1);
 		tFireTo(E.shipinrange, 2)

@@ -36,9 +36,9 @@ CommandBarEntry Key(const char* name, int32_t f)
 
 std::vector<CommandBarEntry> DefaultSingleBar()
 {
-    return {Key("Idle", 1),        Key("Close", 2),      Key("HoldPosition", 3), Key("RunAway", 4),
-            Key("DrainShield", 5), Key("AttackDevice", 6), Key("DestroyHull", 7), Key("Artillery", 8),
-            Key("SpecAttack", 9),  Key("Recon", 10),     Key("Guard", 11),       Key("LongRange", 12),
+    return {Key("Idle", 1),        Key("Close", 2),        Key("HoldPosition", 3), Key("RunAway", 4),
+            Key("DrainShield", 5), Key("AttackDevice", 6), Key("DestroyHull", 7),  Key("Artillery", 8),
+            Key("SpecAttack", 9),  Key("Recon", 10),       Key("Guard", 11),       Key("LongRange", 12),
             Key("JumpOut", 0)};
 }
 
@@ -66,8 +66,7 @@ class TBuiltinShipCommand : public TShipCommand {
 public:
     TBuiltinShipCommand(const char* name, int32_t kind, uint32_t mask, Extra extra, int32_t a = 0, int32_t b = 0)
         : CommandName(name), CommandKind(kind), Mask(mask), Condition(extra), A(a), B(b)
-    {
-    }
+    { }
     const char* Name() const override { return CommandName; }
     int32_t Kind() const override { return CommandKind; }
     bool TakesTarget() const override { return Mask != 0; }
@@ -79,17 +78,13 @@ public:
         if (!CheckTarget(object, target, Mask))
             return false;
         switch (Condition) {
-        case Extra::Purpose:
-            return HasWeaponPurpose(ship, A);
-        case Extra::Sets:
-            return WorkingDeviceOfSet(ship, A) && WorkingDeviceOfSet(ship, B);
-        case Extra::LongRange:
-            return ship->LongRangeDevice && ship->LongRangeDevice->Condition == DeviceWorking;
+        case Extra::Purpose: return HasWeaponPurpose(ship, A);
+        case Extra::Sets: return WorkingDeviceOfSet(ship, A) && WorkingDeviceOfSet(ship, B);
+        case Extra::LongRange: return ship->LongRangeDevice && ship->LongRangeDevice->Condition == DeviceWorking;
         case Extra::JumpOut:
             // Only gates pass the mask; a gate the scans have not opened up is kept by the gate code.
             return true;
-        default:
-            return true;
+        default: return true;
         }
     }
 
@@ -384,14 +379,10 @@ bool LauncherAcceptsCode(const TDevice* launcher, int32_t code)
 {
     const int32_t kind = SquadLauncherLink::LauncherKind(launcher);
     switch (kind) {
-    case 0:
-        return false;
-    case 4:
-        return code == 0 || code == 2 || code == 5 || code == 7;
-    case 11:
-        return code == 0 || code == 2 || code == 7;
-    default:
-        return code != 6 || SquadLauncherLink::AllowsCode6(launcher);
+    case 0: return false;
+    case 4: return code == 0 || code == 2 || code == 5 || code == 7;
+    case 11: return code == 0 || code == 2 || code == 7;
+    default: return code != 6 || SquadLauncherLink::AllowsCode6(launcher);
     }
 }
 

@@ -55,8 +55,7 @@ public:
     virtual bool TakesTarget() const { return true; }
     virtual bool CanApply(cScriptObject* object, cScriptObject* target) const = 0;
     // Carries the command out; false when check is set and CanApply refuses.
-    virtual bool Apply(cScriptObject* object, cScriptObject* target, TGroup* group, bool fromPlayer,
-                       bool check) = 0;
+    virtual bool Apply(cScriptObject* object, cScriptObject* target, TGroup* group, bool fromPlayer, bool check) = 0;
 
     // Makes the built-in commands and reads mod_commands.ini (when it can be opened) through the pack
     // chain. Errors in the file are input errors naming file and line.
@@ -113,9 +112,9 @@ public:
 // A command of mod_commands.ini: a ship or group command with its own name and target mask.
 class TModCommand : public TShipCommand {
 public:
-    TModCommand(std::string name, int32_t kind, uint32_t mask) : OwnName(std::move(name)), OwnKind(kind), TargetMask(mask)
-    {
-    }
+    TModCommand(std::string name, int32_t kind, uint32_t mask)
+        : OwnName(std::move(name)), OwnKind(kind), TargetMask(mask)
+    { }
     const char* Name() const override { return OwnName.c_str(); }
     int32_t Kind() const override { return OwnKind; }
     bool TakesTarget() const override { return TargetMask != 0; }
