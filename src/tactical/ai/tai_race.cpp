@@ -61,8 +61,6 @@ SceneScriptRaces& Races()
 
 }  // namespace
 
-TScene* ScriptScene() { return Races().Scene; }
-
 TAIRace::~TAIRace()
 {
     for (TAIUnit*& unit : Units) {

@@ -78,6 +78,3 @@ public:
     TAIDecisionMaker* LastDM = nullptr;
     int32_t DMCount = 0;
 };
-
-// The scene whose race AIs the scripts' ship events reach (the battle running now), or none.
-TScene* ScriptScene();

@@ -13,6 +13,7 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/script/script_scene.h"
 #include "tactical/ship/tship.h"
 #include "universe/universe.h"
 

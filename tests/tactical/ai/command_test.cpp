@@ -136,11 +136,11 @@ TEST_F(TacCommands, TargetChecksOfTheBuiltIns)
         TShip* Target;
         bool Expected;
     } cases[] = {
-        {"Close", enemy, true},     {"Close", own, true},       {"Close", ship, false},
-        {"Close", nullptr, true},   {"Guard", own, true},       {"Guard", enemy, false},
-        {"Guard", neutral, true},   {"Guard", raceless, true},  {"Recon", own, false},
-        {"Recon", neutral, true},   {"JumpOut", enemy, false},  {"JumpOut", own, false},
-        {"Idle", nullptr, true},    {"HoldPosition", enemy, true}, {"LongRange", nullptr, false},
+        {"Close", enemy, true},   {"Close", own, true},          {"Close", ship, false},
+        {"Close", nullptr, true}, {"Guard", own, true},          {"Guard", enemy, false},
+        {"Guard", neutral, true}, {"Guard", raceless, true},     {"Recon", own, false},
+        {"Recon", neutral, true}, {"JumpOut", enemy, false},     {"JumpOut", own, false},
+        {"Idle", nullptr, true},  {"HoldPosition", enemy, true}, {"LongRange", nullptr, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TCommand::FindByName(c.Command)->CanApply(ship, c.Target), c.Expected)
@@ -164,8 +164,9 @@ TEST_F(TacCommands, TargetChecksOfTheBuiltIns)
 TEST_F(TacCommands, ApplyingAShipCommandStartsItsScriptWithTheTarget)
 {
     U->PlayersRace = 0;
-    AddCommandScript("Player_Close", "Rule Event CommandInit Action \"started := commandid; aim := commandTarget\" END\n"
-                                     "Rule Event ClearCommand Action \"cleared := cleared + 1\" END\n");
+    AddCommandScript("Player_Close",
+                     "Rule Event CommandInit Action \"started := commandid; aim := commandTarget\" END\n"
+                     "Rule Event ClearCommand Action \"cleared := cleared + 1\" END\n");
     TShip* ship = CommandableShip(0);
     TShip* enemy = ModelessShip(NewUShip(1, 2, true));
     Scene->RaceAI[0]->Relations[2] = RelationHostile;
