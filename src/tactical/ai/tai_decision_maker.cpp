@@ -285,6 +285,11 @@ void TAIDecisionMaker::MovementTurn()
             c->TerrMaxRad = Territory.MaxRadius;
         }
     }
+    // With nothing to hand, movement orders the ship got elsewhere (the HUD's placement, a script's
+    // closing) stay; motions this decision maker handed end.
+    if (n == 0 && !HandedMotions)
+        return;
+    HandedMotions = n > 0;
     // Keep what the ship already steers by when nothing changed, so its reached marks survive.
     bool same = n == ship.State.ClosingCount;
     for (int32_t i = 0; same && i < n; ++i) {

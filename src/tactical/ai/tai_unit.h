@@ -103,6 +103,8 @@ public:
     float Danger[UnitSlots][2] = {};
     // The ship the turn fires at (the fire order's or the nearest hostile's).
     TShip* FireTarget = nullptr;
+    // The ship steers by motions this decision maker handed it.
+    uint8_t HandedMotions = 0;
 };
 
 class TAIUnit {
