@@ -22,6 +22,9 @@ std::vector<ResultFrame>& ResultStack()
     static std::vector<ResultFrame> frames;
     return frames;
 }
+// Outermost event dispatches begun so far.
+uint64_t OutermostEvents = 0;
+
 }  // namespace
 
 ExprTree MakeExprTree(cExprNode* root)
@@ -42,6 +45,8 @@ bool SetEventResult(float value)
 }
 
 int32_t DispatchDepth() { return int32_t(ResultStack().size()); }
+
+uint64_t OutermostEventSerial() { return OutermostEvents; }
 
 cScript::cScript() = default;
 
@@ -182,8 +187,10 @@ float cScript::Dispatch(ScriptArgs* args, const char* name)
     // Events that each raise several others would multiply without end below the depth limit: the
     // dispatches of one outermost event are counted and cut at a bound.
     static int64_t dispatches = 0;
-    if (frames.empty())
+    if (frames.empty()) {
         dispatches = 0;
+        ++OutermostEvents;
+    }
     if (++dispatches > kMaxDispatchesPerEvent) {
         if (dispatches == kMaxDispatchesPerEvent + 1)
             LogPrint("Script events raised more than %d further events: event \"%s\" and the rest are not run",

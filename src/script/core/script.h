@@ -110,6 +110,8 @@ void DeleteScripts(std::vector<cScript*>& list);
 bool SetEventResult(float value);
 // Number of dispatches running now.
 int32_t DispatchDepth();
+// Counts the outermost event dispatches begun so far (a new number for each outermost event).
+uint64_t OutermostEventSerial();
 inline constexpr int32_t kMaxDispatchDepth = 200;
 inline constexpr int32_t kMaxDispatchesPerEvent = 100000;
 

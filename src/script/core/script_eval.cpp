@@ -125,8 +125,11 @@ float EvalNumber(const cExprNode* n, cScriptObject*) { return n->Number; }
     cScriptObject* o = n->Scope ? ScopeObject(n->Scope) : context;
     if (!o)
         return 0.0f;
+    // Objects whose variables are properties (universe entities) give their value while answering
+    // false: the value is kept either way (it stays 0.0 when nothing was found).
     float v = 0.0f;
-    return ReadVariable(n, o, v) ? v : 0.0f;
+    ReadVariable(n, o, v);
+    return v;
 }
 
 float EvalVariable(const cExprNode* n, cScriptObject* context) { return ReadVariableNode(n, context); }

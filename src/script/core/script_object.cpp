@@ -323,8 +323,10 @@ std::string ValueToText(float value)
 
 float cScriptObject::GetVal(const char* name)
 {
+    // The value is kept even when GetVar answers false (properties of universe entities).
     float v = 0.0f;
-    return GetVar(name, v) ? v : 0.0f;
+    GetVar(name, v);
+    return v;
 }
 
 // ---- scopes --------------------------------------------------------------------------------------

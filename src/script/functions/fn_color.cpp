@@ -78,7 +78,8 @@ SCRIPT_FUNCTION(FnCbrig, "cbrig", 1, N);
 float FnCbrig::Call(const cExprNode* call, cScriptObject* context)
 {
     const ColorF c = PlainColor(call, 0, context);
-    return 0.2125f * c.r + 0.7154f * c.g + 0.0721f * c.b;
+    // Summed in double and rounded once, so that white gives exactly 1.
+    return float(0.2125 * double(c.r) + 0.7154 * double(c.g) + 0.0721 * double(c.b));
 }
 
 SCRIPT_FUNCTION(FnCequ, "cequ", 2, N, N);

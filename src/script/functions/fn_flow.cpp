@@ -133,8 +133,8 @@ float FnSetval::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnReturn, "return", 1, ArgNumeric);
 float FnReturn::Call(const cExprNode* call, cScriptObject* context)
 {
-    SetEventResult(EvalArg(call->Arg(0), context));
-    return 1.0f;
+    // Outside an event there is no result to set: 0.
+    return SetEventResult(EvalArg(call->Arg(0), context)) ? 1.0f : 0.0f;
 }
 
 SCRIPT_FUNCTION(FnEnable, "enable", 1, ArgText);
@@ -175,8 +175,12 @@ float FnWhile::Call(const cExprNode* call, cScriptObject* context)
     const cExprNode* condition = call->Arg(0);
     const cExprNode* body = call->Arg(1);
     // The budget is shared by every loop of one outermost event (or console line).
-    if (LoopNesting++ == 0 && DispatchDepth() == 0)
+    // The budget is reset by the first loop of each outermost event, not only by loops outside events.
+    static uint64_t budgetEvent = 0;
+    if (LoopNesting++ == 0 && (DispatchDepth() == 0 || OutermostEventSerial() != budgetEvent)) {
         LoopSteps = 0;
+        budgetEvent = OutermostEventSerial();
+    }
     while (IsTrue(EvalArg(condition, context))) {
         if (++LoopSteps > LoopBudget) {
             if (LoopSteps == LoopBudget + 1)

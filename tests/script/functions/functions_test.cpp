@@ -377,3 +377,55 @@ TEST(ScriptFunctions, TypedValuesReadAndSetTheirFields)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace script_test;
+using files_test::LooseChain;
+
+// The loop budget is shared by the loops of one outermost event and starts afresh with the next one.
+TEST(ScriptFunctions, EveryOutermostEventHasItsOwnLoopBudget)
+{
+    LooseChain chain("functions_loop_budget");
+    auto s = ReadScript(chain, R"S(
+Rule Event spin Action "n := 0; while(1, n := n + 1); U.runs := U.runs + 1; U.last := n" END
+)S");
+    ScriptArgs owner;
+    s->Attach(&owner);
+    ScriptArgs u('U');
+    u.PushScope();
+    SetScriptLoopBudget(50);
+    for (int i = 0; i < 3; ++i) {
+        s->RaiseEvent(nullptr, "spin", true);
+        EXPECT_EQ(u.GetVal("last"), 50.0f) << "event " << i;
+    }
+    SetScriptLoopBudget(0);
+    u.PopScope();
+}
+
+// A property that an object gives while answering false (as universe entities do) is read by member
+// access and getval; "return" outside an event sets nothing and yields 0.
+class PropertyObject final : public cScriptObject {
+public:
+    bool GetVar(const char* name, float& value) override
+    {
+        if (std::strcmp(name, "utype") == 0)
+            value = 104.0f;
+        return false;
+    }
+};
+
+TEST(ScriptFunctions, PropertiesAnsweredFalseAreReadAndReturnOutsideEvents)
+{
+    PropertyObject object;
+    ScriptArgs ctx;
+    ctx.SetVar("o", cScriptObject::IdValue(&object));
+    EXPECT_EQ(Eval("o:utype", &ctx), 104.0f);
+    EXPECT_EQ(Eval("getval(o, 'utype')", &ctx), 104.0f);
+    EXPECT_EQ(Eval("o:missing", &ctx), 0.0f);
+    EXPECT_EQ(object.GetVal("utype"), 104.0f);
+    EXPECT_EQ(Eval("return(5)"), 0.0f);
+    EXPECT_EQ(Eval("cbrig(col(1, 1, 1))"), 1.0f) << "white is exactly 1";
+}
+
+}  // namespace
