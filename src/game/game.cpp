@@ -22,6 +22,7 @@
 #include "engine/sound/sound_table.h"
 #include "game/app/game_screen.h"
 #include "game/flow/console_commands.h"
+#include "game/flow/dialog_link.h"
 #include "game/loading_animation.h"
 #include "game/network/client.h"
 #include "game/network/net_base.h"
@@ -151,6 +152,7 @@ bool Game::Init()
         return TheGameState && TheGameState->PlayMovie(name, caller, endEvent);
     };
     RegisterConsoleCommands();
+    LinkMissionDialogs();
     if (!GlobalVariables) {
         GlobalVariables = new ScriptArgs('U');
         GlobalVariables->PushScope();
@@ -457,6 +459,9 @@ void Game::Update(float step)
     DeleteScripts(DeferredScripts());
     if (State)
         State->Update(step);
+    // The mission dialogs run while a game state exists.
+    if (TheGameState)
+        MissionDialogs.Update(step);
     // A game state that runs no scene (the movie preview) leaves the engine effects to the game, so
     // that sounds end and the music fades on.
     if (Fx && Fx->Music) {

@@ -103,6 +103,8 @@ size_t cDialogManager::DefinitionCount() { return Table().Defs.size(); }
 
 void cDialogManager::ClearDefinitions()
 {
+    // No queued or played dialog may keep pointing at a definition.
+    MissionDialogs.ForgetAll();
     Table().ByName.clear();
     Table().Defs.clear();
 }
