@@ -190,6 +190,7 @@ void GuiRender::Create()
 
 void GuiRender::Destroy()
 {
+    DropPending();
     for (GuiBuffers* chain : {StaticChain, DynamicChain})
         for (GuiBuffers* n = chain; n;) {
             GuiBuffers* next = n->mNextNode;
@@ -229,6 +230,7 @@ void GuiRender::UploadAll()
 
 void GuiRender::BeginRender()
 {
+    Flush();
     DrawCalls = 0;
     if (!DS || !DS->Device)
         return;
@@ -343,6 +345,8 @@ bool Overlap(const GuiRect& a, const GuiRect& b)
 PendingRun Pending;
 
 }  // namespace
+
+void GuiRender::DropPending() { Pending.Active = false; }
 
 void GuiRender::Flush()
 {

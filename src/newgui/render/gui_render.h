@@ -73,6 +73,8 @@ public:
     // Issues the draws still waiting. Code that draws on the device itself between BeginRender and
     // EndRender calls it first, so that what the GUI drew before lies below.
     static void Flush();
+    // Forgets the draws still waiting (their buffers go away).
+    static void DropPending();
     // The texture-stage set-up and blending of a render mode.
     static void SetCombineMode(int mode);
     static void SetViewport(const GuiRect& r);
