@@ -404,6 +404,46 @@ TEST_F(Shots, ClientReplaysTheServersLaunch)
     EXPECT_NE(log.Text().find("refused"), std::string::npos);
 }
 
+TEST_F(Shots, SwitchingTargetsAndFiringRules)
+{
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    TShip* a = Hull({1}, 0, {});
+    TWeapon* w = a->Devices.First->AsWeapon();
+    ASSERT_NE(w, nullptr);
+    // A weapon that is off ignores a target.
+    w->SetActive(false, false);
+    w->SetTarget(target, false);
+    EXPECT_EQ(w->Target, nullptr);
+    // Continuous fire keeps it on; without it, one volley switches it off.
+    Armed(a, target);
+    ASSERT_TRUE(w->ContFire);
+    w->Fire(1);
+    EXPECT_TRUE(w->IsActive());
+    w->ContFire = 0;
+    w->EnergyStored = w->Type()->EnergyIn;
+    w->Fire(1);
+    EXPECT_FALSE(w->IsActive());
+    EXPECT_EQ(w->Target, nullptr);
+    EXPECT_EQ(w->EnergyStored, 0.0f);
+    // "Deactivate on fire" works once and is cleared by the next switch.
+    Armed(a, target);
+    w->ContFire = 1;
+    w->DeactOnFire = 1;
+    w->SetActive(false, false);
+    EXPECT_EQ(w->DeactOnFire, 0);
+    Armed(a, target);
+    w->DeactOnFire = 1;
+    w->Fire(1);
+    EXPECT_FALSE(w->IsActive());
+    // A cloaked ship never fires.
+    const float before = target->UShipPtr->HullDamage;
+    Armed(a, target);
+    a->Cloaking = 0.5f;
+    w->Fire(1);
+    EXPECT_EQ(target->UShipPtr->HullDamage, before);
+    EXPECT_EQ(w->EnergyStored, w->Type()->EnergyIn);
+}
+
 TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
 {
     RaceAI(0, RelationHostile);
