@@ -151,6 +151,7 @@ void TScene::DeleteShip(TShip* ship)
 {
     if (!ship)
         return;
+    ship->RaiseLeavingEvent();
     ReleaseReferences(ship);
     for (TAIRace* ai : RaceAI)
         if (ai)

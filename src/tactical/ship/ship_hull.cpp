@@ -51,6 +51,17 @@ void TShip::UpdateCombat(float dt)
     UpdateRadiation();
 }
 
+void TShip::RaiseLeavingEvent()
+{
+    static const char* const Events[] = {"Deleted", "JumpedOut", "Splitted", "United", "RunAway", "Exploded"};
+    if (!Scene || Preloaded || !Scene->ScriptEvents || !Class() || Class()->Id == 0 || DelEvent < 0 || DelEvent > 5)
+        return;
+    if (!Scene->ActiveShips.Contains(this))
+        return;
+    ScriptArgs args;
+    RaiseShipEvent(this, &args, Events[DelEvent], -1, nullptr);
+}
+
 void TShip::UpdateHull()
 {
     const UShipClass* cls = Class();
@@ -186,18 +197,36 @@ bool TShip::UpdateWreck(float dt)
     }
     if (MarkedForDeletion)
         return true;
-    // The blast.
-    if (TShotPool* pool = ShotPoolOf(Scene)) {
-        TShot* blast = pool->Get();
-        if (!blast->InitShipExplosion(this))
-            pool->Put(blast);
+    if (cls->CollapseTo == 0) {
+        // The blast.
+        if (TShotPool* pool = ShotPoolOf(Scene)) {
+            TShot* blast = pool->Get();
+            if (!blast->InitShipExplosion(this))
+                pool->Put(blast);
+        }
+        DelEvent = 5;
+    } else {
+        // The ship collapses into a wreck of another class where it is; a failure is tried again next
+        // frame.
+        TShip* rest = Scene->CreateShipOfClass(cls->CollapseTo, RaceIndex(), UShipPtr->Parent(), false, 0);
+        if (!rest)
+            return true;
+        rest->SetPosition(Position(),
+                          Vec3{UShipPtr->Orientation[0], UShipPtr->Orientation[1], UShipPtr->Orientation[2]});
+        if (!rest->Ufo) {
+            rest->SetBehaviour(2);
+            rest->UShipPtr->ConstRot[0] = rest->UShipPtr->ConstRot[1] = rest->UShipPtr->ConstRot[2] = 0.0f;
+        } else {
+            rest->SetReserveTotal(1.0f);
+        }
+        DelEvent = -1;
+        if (Scene->ScriptEvents) {
+            ScriptArgs args;
+            args.SetVar("result", cScriptObject::IdValue(rest));
+            RaiseShipEvent(this, &args, "Collapsed", -1, nullptr);
+        }
     }
-    DelEvent = 5;
     DelUShip = 1;
-    if (Scene->ScriptEvents && Class() && Class()->Id != 0) {
-        ScriptArgs args;
-        RaiseShipEvent(this, &args, "Exploded", -1, nullptr);
-    }
     MarkedForDeletion = 1;
     return true;
 }

@@ -314,6 +314,10 @@ public:
     void StartExplosion(float duration);
     // The frame step of a wreck that is exploding; true when the ship has been marked for deletion.
     bool UpdateWreck(float dt);
+    // The leaving event of a ship that goes, by DelEvent: 0 "Deleted", 1 "JumpedOut", 2 "Splitted", 3
+    // "United", 4 "RunAway", 5 "Exploded"; nothing for other values, for parked ships, without script
+    // events or for a class that is no combat class. Called by the scene when it deletes the ship.
+    void RaiseLeavingEvent();
     // The per-frame combat work of the ship (called by the frame step).
     void UpdateCombat(float dt);
     // The shooter that earns the score of a shot: its ship, or the launching ship of a craft.

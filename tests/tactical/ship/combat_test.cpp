@@ -343,6 +343,22 @@ TEST_F(Combat, EvacuationByCrewLevel)
     }
 }
 
+TEST_F(Combat, CollapseThatCannotMakeItsWreckIsTriedAgain)
+{
+    TShip* s = Hull();
+    s->Class()->FinalEfx.Id = 20;
+    s->Class()->CollapseTo = 9;  // a model-less test scene cannot make the new ship
+    s->StartExplosion(0.0f);
+    EXPECT_EQ(s->State.Condition, 2);
+    EXPECT_TRUE(s->UpdateWreck(0.1f));
+    EXPECT_FALSE(s->MarkedForDeletion);
+    EXPECT_EQ(s->DelEvent, 0);
+    s->Class()->CollapseTo = 0;
+    EXPECT_TRUE(s->UpdateWreck(0.1f));
+    EXPECT_TRUE(s->MarkedForDeletion);
+    EXPECT_EQ(s->DelEvent, 5);
+}
+
 // ---- the duel ------------------------------------------------------------------------------------------------------
 
 class Duel : public FleetTest { };
