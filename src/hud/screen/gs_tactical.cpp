@@ -9,6 +9,7 @@
 #include "basic/core/log.h"
 #include "game/flow/views.h"
 #include "game/state/gvspace.h"
+#include "hud/commands/battle_commands.h"
 #include "hud/commands/cmd_bar.h"
 #include "hud/commands/tactical_command.h"
 #include "newgui/render/gui_quads.h"
@@ -28,6 +29,7 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSBase(queue, "GSTactical")
 {
     TacticalScreen = this;
     TacticalHud = this;
+    RegisterBattleCommands();
     mCursor = CursorMain;
     CreateOverlays();
     mCmdBar = new TacticalCmdBar(this);
