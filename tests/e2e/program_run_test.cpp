@@ -350,7 +350,7 @@ TEST(ProgramRun, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
 {
     // "/c mission ember_clash" flies from the galaxy into Kessarine and into the battle of the data set,
     // whose camera looks at the player's first ship: its hull fills the middle of the picture, while
-    // the rocks turn and the ion haze drifts.
+    // both sides fly the orders of the mission's rules, the rocks turn and the ion haze drifts.
     ProgramCopy r = PrepareRun("e2e_battle", "ulvax_dx9");
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), 280), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
