@@ -362,7 +362,7 @@ void TAIUnit::Write(OutFile& out, const char* indent) const
 {
     const std::string inner = std::string(indent) + "\t";
     const char* in = inner.c_str();
-    out.Printf("\n%sTAIUNIT %u\n", indent, Ship ? Ship->ScriptId() : 0u);
+    out.Printf("\n%sTAIUNIT 0x%08X\n", indent, Ship ? Ship->ScriptId() : 0u);
     out.Printf("%sForbidFirePurp", in);
     out.PrintHex(ForbidFirePurp, sizeof ForbidFirePurp);
     out.Printf("\n");
@@ -380,12 +380,13 @@ void TAIUnit::Write(OutFile& out, const char* indent) const
         const char* d = deeper.c_str();
         out.Printf("%sForbid %u\n", d, dm.Forbid);
         out.Printf("%sEngineMode %d\n", d, dm.EngineMode);
-        out.Printf("%sMove %u %u %d %G %G %G %u %G\n", d, unsigned(c.MoveActive),
+        out.Printf("%sMove %u 0x%08X %d %G %G %G %u %G\n", d, unsigned(c.MoveActive),
                    c.MoveToShip ? c.MoveToShip->ScriptId() : 0u, c.MoveRange, double(c.MoveToPosition.x),
                    double(c.MoveToPosition.y), double(c.MoveToPosition.z), unsigned(c.MoveFlag),
                    double(c.MoveIntensity));
-        out.Printf("%sFire %u %u %d\n", d, unsigned(c.FireActive), c.FireTo ? c.FireTo->ScriptId() : 0u, c.FirePurpose);
-        out.Printf("%sGuard %u %u %G %G\n", d, unsigned(c.GuardActive), c.Guard ? c.Guard->ScriptId() : 0u,
+        out.Printf("%sFire %u 0x%08X %d\n", d, unsigned(c.FireActive), c.FireTo ? c.FireTo->ScriptId() : 0u,
+                   c.FirePurpose);
+        out.Printf("%sGuard %u 0x%08X %G %G\n", d, unsigned(c.GuardActive), c.Guard ? c.Guard->ScriptId() : 0u,
                    double(c.GuardValue[0]), double(c.GuardValue[1]));
         out.Printf("%sEND\n", in);
     }

@@ -1,6 +1,7 @@
 // The AI's events and turns: condition objects raise only on a rising edge, and a condition turn on a
 // small scene of the data set's races gives a computer ship the order to close on and fire at an
 // enemy, while the player's ship waits under the "Idle" command.
+#include <cstdio>
 #include <string>
 
 #include "basic/files/pack_file.h"
@@ -15,6 +16,13 @@
 #include "tactical/tactical_fixture.h"
 
 namespace {
+
+std::string Hex(uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", id);
+    return text;
+}
 
 TEST(TacConditions, EventsRiseOnlyOnTheEdge)
 {
@@ -150,6 +158,104 @@ TEST_F(TacAITurn, AComputerShipIsOrderedToAttackTheEnemy)
     EXPECT_EQ(raider->AIUnit->DecisionMaker->Command.MoveToShip, nullptr);
     EXPECT_EQ(raider->State.ClosingCount, 0);
     EXPECT_EQ(korrath->COCounter, 2u);
+}
+
+TEST_F(TacAITurn, TheSceneRunsTheTurnsOnTheAIPeriods)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* a = Ship(0, {0.0f, 0.0f, 0.0f});
+    TShip* b = Ship(2, {0.0f, 0.0f, 1500.0f});
+    for (TShip* s : {a, b})
+        ASSERT_TRUE(s->EnterRaceAI());
+    U->AI.TPPeriod = 1.2f;
+    U->AI.COPeriod = 1.0f;
+    TAIRace* korrath = Scene->RaceAI[2];
+    Scene->UpdateAITimers(0.5f);
+    EXPECT_EQ(korrath->COCounter, 1u) << "the timers start expired";
+    EXPECT_EQ(korrath->TPCounter, 1u);
+    Scene->UpdateAITimers(0.6f);
+    EXPECT_EQ(korrath->COCounter, 1u);
+    Scene->UpdateAITimers(0.5f);
+    EXPECT_EQ(korrath->COCounter, 2u);
+    EXPECT_EQ(korrath->TPCounter, 1u);
+    U->AI.Inactive = 1;
+    Scene->UpdateAITimers(5.0f);
+    EXPECT_EQ(korrath->COCounter, 2u) << "an inactive AI takes no turns";
+}
+
+TEST_F(TacAITurn, TheRaceAIIsSavedAndReadBack)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* player = Ship(0, {0.0f, 0.0f, 0.0f});
+    TShip* raider = Ship(2, {0.0f, 0.0f, 1500.0f});
+    for (TShip* s : {player, raider}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIRace* korrath = Scene->RaceAI[2];
+    Scene->UpdateDistances();
+    korrath->ConditionTurn();
+    korrath->ConditionTurn();
+    TAIUnit* unit = raider->AIUnit;
+    unit->ForbidFirePurp[3] = 1;
+    unit->CriticalDamageEventRequest = 0.25f;
+    const int32_t lastInRange = unit->Events.Object(CoShipInRange).LastTurn;
+    const auto path = Chain.Dir / "race.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        korrath->Write(out, "");
+        out.Close();
+    }
+    // Everything the record holds is changed, then read back.
+    korrath->COCounter = 0;
+    korrath->Relations[0] = RelationNeutral;
+    unit->ForbidFirePurp[3] = 0;
+    unit->CriticalDamageEventRequest = 0.0f;
+    unit->Events.COCounter = 0;
+    unit->Events.Object(CoShipInRange).LastTurn = -2;
+    unit->DecisionMaker->Command = TAICommand{};
+    auto in = Chain.Open("race.txt");
+    ASSERT_TRUE(in);
+    char word[TokenBufferSize];
+    in->ReadIdent(word, sizeof word, "TAIRACE");
+    EXPECT_EQ(in->ReadInt(), 2);
+    {
+        files_test::CatchInputErrors catcher;
+        korrath->Read(*in);
+    }
+    EXPECT_EQ(korrath->COCounter, 2u);
+    EXPECT_EQ(korrath->Relations[0], RelationHostile);
+    EXPECT_EQ(unit->ForbidFirePurp[3], 1);
+    EXPECT_FLOAT_EQ(unit->CriticalDamageEventRequest, 0.25f);
+    EXPECT_EQ(unit->Events.COCounter, 2);
+    EXPECT_EQ(unit->Events.Object(CoShipInRange).LastTurn, lastInRange) << "edges are not raised again after a load";
+    EXPECT_EQ(unit->DecisionMaker->Command.MoveToShip, player);
+    EXPECT_EQ(unit->DecisionMaker->Command.FireTo, player);
+    EXPECT_EQ(unit->DecisionMaker->Command.MoveFlag, MoveHunts);
+}
+
+TEST_F(TacAITurn, BadRaceAIRecordsAreInputErrors)
+{
+    TShip* raider = Ship(2, {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(raider->EnterRaceAI());
+    TAIRace* korrath = Scene->RaceAI[2];
+    auto read = [&](InFile& f) { korrath->Read(f); };
+    struct Case {
+        std::string Text;
+        const char* Description;
+    } cases[] = {
+        {"TACTICS_RULES END", "No tactics"},
+        {"Sideways 1 END", "Invalid keyword"},
+        {"TAIUNIT 0 END", "No object"},
+        {"TAIUNIT 999999 END", "Object not found"},
+        {"Relations { 07 00 00 00 } END", "Invalid relation"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " EVENTS CO_Sideways 1 END END END", "Invalid keyword"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = files_test::InputErrorOf(Chain, "race.txt", c.Text, read);
+        EXPECT_NE(error.find(c.Description), std::string::npos) << c.Text << "\n" << error;
+    }
 }
 
 }  // namespace
