@@ -249,6 +249,14 @@ void AreaDamage(TScene* scene, TShot* shot)
     }
     // 2. The damage, by distance.
     const EnergySystemDef* rules = Rules();
+    int32_t damageSet = 0;
+    float setShare = 0.0f;
+    if (const UDeviceType* type = shot->Weapon ? shot->Weapon->Type() : nullptr)
+        for (int32_t k = 1; k < DeviceSetCount && !damageSet; ++k)
+            if (type->Weapon.DamageSet[k] > 0.0f) {
+                damageSet = k;
+                setShare = type->Weapon.DamageSet[k];
+            }
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
         if (s->RaceIndex() < 0 || s->State.Condition >= 2)
             continue;
@@ -272,12 +280,22 @@ void AreaDamage(TScene* scene, TShot* shot)
         const int32_t lo = rules ? rules->AreaRndAmount[0] : 1;
         const int32_t hi = rules ? std::max(rules->AreaRndAmount[1], lo) : 1;
         const int32_t n = lo + Rand() * (hi - lo + 1) / 32768;
+        // Each hit picks a device: one of the weapon type's damage set (a weapon or an active device)
+        // by the set's share, else any (at most 50 of each are gathered).
         TDevice* devices[50];
-        int32_t count = 0;
-        for (TDevice* d = s->Devices.First; d && count < 50; d = d->Next)
+        TDevice* inSet[50];
+        int32_t count = 0, setCount = 0;
+        for (TDevice* d = s->Devices.First; d && count < 50; d = d->Next) {
             devices[count++] = d;
+            if (damageSet && setCount < 50 && d->Type() && d->Type()->Sets[damageSet] &&
+                (d->Category == DeviceWeapon || d->IsActive()))
+                inSet[setCount++] = d;
+        }
         for (int32_t i = 0; i < n; ++i) {
-            shot->TargetDev = count > 0 ? devices[Rand() * count / 32768] : nullptr;
+            if (damageSet && RandUnit() < setShare)
+                shot->TargetDev = setCount > 0 ? inSet[Rand() * setCount / 32768] : nullptr;
+            else
+                shot->TargetDev = count > 0 ? devices[Rand() * count / 32768] : nullptr;
             s->ShotHit(shot, nullptr, nullptr);
             if (s->State.Condition >= 2)
                 break;

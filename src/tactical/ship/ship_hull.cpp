@@ -49,6 +49,57 @@ void TShip::UpdateCombat(float dt)
     UpdateRepair();
     UpdateIonizing();
     UpdateRadiation();
+    UpdateAttackedState();
+}
+
+void TShip::UpdateAttackedState()
+{
+    const bool combat = Animating && UsesEnergy && State.Docking != 4;
+    const bool targeted = TargetedBy != nullptr;
+    if (combat != bool(CombatShown)) {
+        if (combat) {
+            SetPartState("def", false, true, 10.0f);
+            SetPartState("attacked", !targeted, false, 0.0f);
+        } else {
+            SetPartSpeed("def", 10.0f);
+            SetPartSpeed("attacked", 2.0f);
+            SetPartSpeed("attackedloop", 2.0f);
+            TargetedShown = 0;
+        }
+        CombatShown = combat;
+    }
+    if (combat && targeted != bool(TargetedShown)) {
+        if (targeted)
+            SetPartState("attackedloop", false, true, 2.0f);
+        else
+            SetPartSpeed("attackedloop", 2.0f);
+        TargetedShown = targeted;
+    }
+    // The hull effect: the cloak's while cloaked, else the class's; it fades in and out.
+    const UShipClass* cls = Class();
+    const int32_t number = Cloaking > 0.0f ? 9 : cls ? cls->Efx.Id : 0;
+    if (HullEffect && (!combat || HullEffectNumber != number) && !combat) {
+        HullEffect->IntensityFactor -= 0.02f;
+        if (HullEffect->IntensityFactor <= 0.0f) {
+            SObject::Release(HullEffect);
+            HullEffect = nullptr;
+        }
+    } else if (HullEffect && HullEffectNumber != number) {
+        SObject::Release(HullEffect);
+        HullEffect = nullptr;
+    }
+    if (combat && !HullEffect && number != 0 && Scene && Scene->Owner && cls) {
+        HullEffect = Scene->AddEffect(number, cls->Efx.Param * Radius() * 0.0025f, &WorldPos, nullptr);
+        if (HullEffect) {
+            ++HullEffect->RefCount;
+            HullEffect->IntensityFactor = Cloaking > 0.0f ? 1.0f : 0.0f;
+            HullEffectNumber = number;
+        }
+    }
+    if (combat && HullEffect) {
+        HullEffect->IntensityFactor = std::min(1.0f, HullEffect->IntensityFactor + 0.05f);
+        HullEffect->WorldPos = WorldPos;
+    }
 }
 
 void TShip::RaiseLeavingEvent()
@@ -139,6 +190,10 @@ void TShip::StartExplosion(float duration)
     if (AlarmEffect) {
         SObject::Release(AlarmEffect);
         AlarmEffect = nullptr;
+    }
+    if (HullEffect) {
+        SObject::Release(HullEffect);
+        HullEffect = nullptr;
     }
     if (IsPhysical)
         SetDrifting(true);

@@ -310,6 +310,9 @@ public:
     void UpdateRepair();
     void UpdateIonizing();
     void UpdateRadiation();
+    // The attacked-state display of an energy tick: the "def" parts, the hull effect, the "attacked"
+    // and "attackedloop" parts.
+    void UpdateAttackedState();
     void Evacuate(TShip* rescue);
     void StartExplosion(float duration);
     // The frame step of a wreck that is exploding; true when the ship has been marked for deletion.
@@ -538,6 +541,10 @@ public:
     float RepairCapacity = 0.0f;
     Vec3 ExplosionDrift{};
     uint8_t Destroyed = 0;  // the explosion has started
+    uint8_t CombatShown = 0;  // the combat state the model's parts show
+    uint8_t TargetedShown = 0;  // the model's "attackedloop" parts run
+    SEfx* HullEffect = nullptr;  // held while shown
+    int32_t HullEffectNumber = 0;
     // Where the ship was drawn in each view slot: on screen, and its rectangle (min x, min y, max x,
     // max y).
     uint8_t OnScreenIn[4] = {};

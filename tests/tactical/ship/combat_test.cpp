@@ -181,6 +181,26 @@ TEST_F(Combat, AreaDamageFallsWithTheSquareOfTheDistance)
     }
 }
 
+TEST_F(Combat, AreaHitsPickTheDamageSetByItsShare)
+{
+    U->DeviceType(2)->Weapon.DamageSet[10] = 1.0f;
+    TShip* shooter = Hull({2}, 2);
+    shooter->Local.m[3][0] = 5000.0f;
+    TShip* s = Hull({10, 20});
+    s->ShieldDevice->UDev->Active = 1;
+    U->EnergySystem.AreaRndAmount[0] = U->EnergySystem.AreaRndAmount[1] = 6;
+    Shot.Weapon = shooter->Devices.First->AsWeapon();
+    ASSERT_NE(Shot.Weapon, nullptr);
+    Shot.WEnd.A = 3;
+    Shot.WEnd.B = 100.0f;
+    Shot.DamageDevice = 10.0f;
+    Shot.WorldPos = {};
+    AreaDamage(Scene.get(), &Shot);
+    EXPECT_NEAR(s->ShieldDevice->UDev->Damage, 60.0f, 1e-3f);
+    EXPECT_EQ(s->Devices.First->Next->UDev->Damage, 0.0f);
+    Shot.Weapon = nullptr;
+}
+
 TEST_F(Combat, RepairServesTheHigherPriorityFirst)
 {
     TShip* s = Hull({20, 20});
