@@ -27,12 +27,18 @@ namespace {
 
 class GameFlow : public testing::Test {
 protected:
-    Game* StartGame(const char* commandLine)
+    Game* StartGame(const char* commandLine, const char* briefing = nullptr)
     {
         wavecap::Enable();
         Previous = std::filesystem::current_path();
         Root = ulvax::test::ScratchDir(std::string("game_flow_") +
                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A loose briefing file beside the pack (loose files override packed ones).
+        if (briefing) {
+            std::filesystem::create_directories(Root / "universe" / "story" / "briefings");
+            std::ofstream(Root / "universe" / "story" / "briefings" / (std::string(briefing) + ".brief"))
+                << "System \"sys_kessarine\"\nWait 1\n";
+        }
         std::error_code ec;
         std::filesystem::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
         if (ec)
@@ -126,6 +132,19 @@ TEST_F(GameFlow, AConsoleMissionFliesIntoItsBattleAndQuittingEndsIt)
     const std::string log = Log();
     EXPECT_NE(log.find("The screen 3 of mode 3 does not exist yet"), std::string::npos) << log;
     EXPECT_NE(log.find("The screen 4 of mode 4 does not exist yet"), std::string::npos) << log;
+}
+
+TEST_F(GameFlow, AConsoleMissionWithABriefingPlaysItBeforeItsBattle)
+{
+    StartGame("/c mission gunnery_drill", "drill_intro");
+    ASSERT_NE(TheGameState, nullptr);
+    EXPECT_EQ(TheGameState->State, StateBriefing);
+    EXPECT_NE(TheGameState->Briefing, nullptr);
+    EXPECT_EQ(TheGameState->ViewTarget, nullptr) << "no flight while the briefing plays";
+    ASSERT_TRUE(RunUntil(StateBattle)) << "State " << TheGameState->State;
+    EXPECT_EQ(TheGameState->Briefing, nullptr);
+    ASSERT_NE(TheUniverse->ActiveMission, nullptr);
+    EXPECT_EQ(TheUniverse->ActiveMission->Name, "gunnery_drill");
 }
 
 TEST_F(GameFlow, AConsoleLineThatNamesNoMissionIsRefused)

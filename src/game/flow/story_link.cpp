@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
@@ -17,15 +18,32 @@ namespace {
 
 // The mission's briefing played before its battle: the first briefing the mission names whose file
 // exists ("universe\story\briefings\NAME.brief").
-std::string BriefingOfMission(const UMission& mission)
+std::string BriefingOfMission(UMission& mission)
 {
-    for (const ::MissionBriefing& briefing : mission.Briefings) {
-        if (briefing.Name.empty())
+    // A mission that does not run keeps no briefings: they are read again from the start of its body
+    // as far as the start-up read it (up to its default location) and forgotten again. A mission that
+    // made its location there is not read again, which would make the location a second time.
+    std::vector<std::string> names;
+    const bool active = TheUniverse && TheUniverse->ActiveMission == &mission;
+    if (!active && !mission.CreatedLocation) {
+        UEntity* location = mission.DefLocation;
+        mission.DefLocation = nullptr;
+        if (mission.Load(true))
+            for (const ::MissionBriefing& briefing : mission.Briefings)
+                names.push_back(briefing.Name);
+        mission.ClearState();
+        mission.DefLocation = location;
+    } else {
+        for (const ::MissionBriefing& briefing : mission.Briefings)
+            names.push_back(briefing.Name);
+    }
+    for (const std::string& name : names) {
+        if (name.empty())
             continue;
-        const std::string file = "universe\\story\\briefings\\" + briefing.Name + ".brief";
+        const std::string file = "universe\\story\\briefings\\" + name + ".brief";
         std::unique_ptr<InFile> opened(PackChain ? PackChain->OpenFile(file.c_str()) : nullptr);
         if (opened)
-            return briefing.Name;
+            return name;
     }
     return {};
 }
