@@ -422,6 +422,9 @@ void Game::Done()
     ReleaseMiniShot();
     delete State;
     State = nullptr;
+    // The scripts whose objects went with the game state (a battle's ship orders) were only marked
+    // for deletion; no further frame deletes them.
+    DeleteScripts(DeferredScripts());
     delete Loading;
     Loading = nullptr;
     EnvCubeMap::Free();
