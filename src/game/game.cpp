@@ -27,6 +27,7 @@
 #include "game/network/client.h"
 #include "game/network/net_base.h"
 #include "game/network/net_message.h"
+#include "game/script/campaign_functions.h"
 #include "game/script/mission_scene_functions.h"
 #include "game/state/gvspace.h"
 #include "game/state/movie_preview.h"
@@ -47,6 +48,7 @@
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
+#include "universe/script/universe_functions.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"
 
@@ -139,6 +141,8 @@ bool Game::Init()
     RegisterMissionSceneFunctions();
     RegisterShipFunctions();
     RegisterMovementFunctions();
+    RegisterCampaignFunctions();
+    RegisterUniverseFunctions();
     RegisterBriefingFunctions();
     RegisterPlanetFunctions();
     // The star-system view shows the loading picture while it builds.
