@@ -132,7 +132,9 @@ bool ScriptTimer::Advance(float elapsed, cScriptObject* holder, cScript* script)
     ObjectLifeGuard guard;
     if (rootOwner)
         rootOwner->PushGuard(guard);
-    script->RaiseEvent(args.get(), Name.c_str(), true);
+    // The event may destroy the holder and with it this timer: its name is copied first.
+    const std::string event = Name;
+    script->RaiseEvent(args.get(), event.c_str(), true);
     if (rootOwner && !guard.Destroyed) {
         rootOwner->PopGuard(guard);
         rootOwner->PopScope();

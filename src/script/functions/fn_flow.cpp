@@ -248,11 +248,17 @@ float FnTEvent::Call(const cExprNode* call, cScriptObject* context)
     if (!tactics)
         return commandId;
     cScriptObject* owner = tactics->Owner;
-    if (owner)
+    // The event may destroy the owner: a guard tells, instead of reading the owner afterwards.
+    ObjectLifeGuard guard;
+    if (owner) {
         owner->PushScope();
+        owner->PushGuard(guard);
+    }
     const float result = tactics->RaiseEvent(args.get(), name, true);
-    if (owner && cScriptObject::FromId(owner->Id()) == owner)
+    if (owner && !guard.Destroyed) {
+        owner->PopGuard(guard);
         owner->PopScope();
+    }
     return result;
 }
 
