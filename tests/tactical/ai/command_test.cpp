@@ -1,12 +1,14 @@
 // Commands: the modification file's lines and its refusals, the target checks of the built-in
 // commands, and what applying a command does to the ship's command state.
 #include <string>
+#include <vector>
 
 #include "script/core/script.h"
 #include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/tactical_fixture.h"
 
@@ -189,6 +191,52 @@ TEST_F(TacCommands, ApplyingAShipCommandStartsItsScriptWithTheTarget)
     EXPECT_EQ(ship->Order, nullptr);
     EXPECT_EQ(ship->GetVal("cleared"), 1.0f);
     EXPECT_EQ(ship->GetVal("commandid"), 0.0f);
+}
+
+TEST_F(TacCommands, CommandMessagesAreCheckedAndApplied)
+{
+    U->PlayersRace = 0;
+    AddCommandScript("Player_Close", "Rule Event CommandInit Action \"aim := commandTarget\" END\n"
+                                     "Rule Event Beh_changed Action \"heard := E.CommandBehaviour\" END\n");
+    TShip* ship = CommandableShip(0);
+    TShip* enemy = ModelessShip(NewUShip(1, 2, true));
+    auto message = [](const TShip* s, const TShip* target, const char* name) {
+        TacticalMessage m(3110, s);
+        m.Object(target).Text(name, 31).U8(255).U8(0);
+        return m.Bytes();
+    };
+    std::vector<uint8_t> close = message(ship, enemy, "Close");
+    ASSERT_EQ(close.size(), 39u);
+    std::vector<uint8_t> shorter(close.begin(), close.end() - 1);
+    EXPECT_FALSE(ReceiveShipCommand(Scene.get(), shorter.data(), shorter.size(), false));
+    EXPECT_FALSE(ReceiveShipCommand(Scene.get(), message(ship, enemy, "Charge").data(), 39, false));
+    EXPECT_FALSE(ReceiveShipCommand(Scene.get(), message(ship, enemy, "Squad_Home").data(), 39, false));
+    EXPECT_EQ(ship->Order, nullptr) << "refused messages change nothing";
+    // A name filling its whole field without a terminator is read as 31 characters, not beyond.
+    std::vector<uint8_t> unterminated = close;
+    std::fill(unterminated.begin() + 6, unterminated.begin() + 37, uint8_t('x'));
+    EXPECT_FALSE(ReceiveShipCommand(Scene.get(), unterminated.data(), unterminated.size(), false));
+
+    ASSERT_TRUE(ReceiveShipCommand(Scene.get(), close.data(), close.size(), false));
+    EXPECT_EQ(ship->PlayerCommand, TCommand::FindByName("Close"));
+    ASSERT_NE(ship->Order, nullptr);
+    EXPECT_EQ(ship->GetVal("aim"), cScriptObject::IdValue(enemy));
+
+    // The behaviour: a changed value reaches the command script, the same value raises nothing.
+    const uint8_t behaviour[6] = {
+        uint8_t(3111 & 0xFF), uint8_t(3111 >> 8), uint8_t(NetNumber(ship) & 0xFF), uint8_t(NetNumber(ship) >> 8), 3, 0};
+    ASSERT_TRUE(ReceiveCommandBehaviour(Scene.get(), behaviour, sizeof behaviour));
+    EXPECT_EQ(ship->PlayerCommandBehaviour, 3);
+    EXPECT_EQ(ship->GetVal("heard"), 3.0f);
+    ship->SetVar("heard", 0.0f);
+    ship->SetCommandBehaviour(3, false);
+    EXPECT_EQ(ship->GetVal("heard"), 0.0f);
+    EXPECT_FALSE(ReceiveCommandBehaviour(Scene.get(), behaviour, 5));
+
+    // An empty name cancels: the player's ship falls back to Idle (whose script is not in this library).
+    ASSERT_TRUE(ReceiveShipCommand(Scene.get(), message(ship, nullptr, "").data(), 39, false));
+    EXPECT_EQ(ship->Order, nullptr);
+    EXPECT_EQ(ship->PlayerCommand, TCommand::FindByName("Idle"));
 }
 
 }  // namespace

@@ -462,3 +462,65 @@ bool TSquadCommand::Apply(cScriptObject* object, cScriptObject* target, TGroup*,
     }
     return true;
 }
+
+// ---- network messages ------------------------------------------------------------------------------------
+
+namespace {
+
+uint16_t U16At(const uint8_t* data) { return uint16_t(data[0] | (data[1] << 8)); }
+
+TShip* ShipByNetNumber(TScene* scene, uint16_t number)
+{
+    if (!scene || number == 0)
+        return nullptr;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        if (NetNumber(s) == number)
+            return s;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReceiveShipCommand(TScene* scene, const uint8_t* data, size_t size, bool fromClient)
+{
+    if (!data || size != 39 || U16At(data) != 3110) {
+        LogPrint("Ship command message refused: %zu bytes\n", size);
+        return false;
+    }
+    TShip* ship = ShipByNetNumber(scene, U16At(data + 2));
+    if (!ship) {
+        LogPrint("Ship command message for an unknown ship %u\n", unsigned(U16At(data + 2)));
+        return false;
+    }
+    char name[32] = {};
+    std::memcpy(name, data + 6, 31);  // the field need not be terminated: the copy always is
+    if (!name[0]) {
+        ship->CancelCommand(fromClient && NetIsServer());
+        return true;
+    }
+    TCommand* command = TCommand::FindByName(name);
+    if (!command || command->Kind() == CommandSquad) {
+        LogPrint("Ship command message names no ship command: \"%s\"\n", name);
+        return false;
+    }
+    const uint16_t targetNumber = U16At(data + 4);
+    TShip* target = ShipByNetNumber(scene, targetNumber);
+    if (targetNumber != 0 && !target) {
+        LogPrint("Ship command message for an unknown target %u\n", unsigned(targetNumber));
+        return false;
+    }
+    return command->Apply(ship, target, nullptr, false, false);
+}
+
+bool ReceiveCommandBehaviour(TScene* scene, const uint8_t* data, size_t size)
+{
+    if (!data || size != 6 || U16At(data) != 3111) {
+        LogPrint("Command behaviour message refused: %zu bytes\n", size);
+        return false;
+    }
+    TShip* ship = ShipByNetNumber(scene, U16At(data + 2));
+    if (!ship)
+        return false;
+    ship->SetCommandBehaviour(int32_t(U16At(data + 4)), false);
+    return true;
+}

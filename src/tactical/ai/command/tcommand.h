@@ -8,6 +8,7 @@
 // The 30 built-in commands are made at start-up by LoadDefinitions, followed by one modification
 // command for each line of "universe\tactics\mod_commands.ini", which also relabels the command bar's
 // buttons. Every command lives in one global list in creation order; FindByName takes the first match.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class DTexture;
 class InFile;
 class TDevice;
 class TGroup;
+class TScene;
 class TShip;
 
 // Target classes of a target mask.
@@ -127,6 +129,14 @@ public:
     int32_t OwnKind = CommandShip;
     uint32_t TargetMask = 0;
 };
+
+// The receivers of the command messages: 3110 (a ship's command, an empty name cancels it) and 3111
+// (its command behaviour). The ship and target are found by their network numbers among the scene's
+// ships; the command is applied without its check. fromClient: a server receives a client's request
+// (it applies and broadcasts it). False, with a log line, for a message of the wrong size, a ship that
+// is not in the scene or a command name that names no command.
+bool ReceiveShipCommand(TScene* scene, const uint8_t* data, size_t size, bool fromClient);
+bool ReceiveCommandBehaviour(TScene* scene, const uint8_t* data, size_t size);
 
 // The target class of a ship seen from the local player's race (TargetOwn .. TargetEnemy).
 uint32_t CommandTargetClass(const TShip* ship);
