@@ -2,6 +2,7 @@
 // state and the giving of orders, and the battle's calls when a ship leaves.
 #include "hud/screen/gs_tactical.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -257,6 +258,18 @@ void GSTactical::StoreGroup(int index)
     for (int i = 0; i < HudState.Selection.Count(); ++i)
         slot.AddOther(HudState.Selection.At(i));
     slot.mOwn = true;
+    // A client tells the server: the message has room for 16 ships, so a larger group sends its
+    // first 16 (the slot keeps every ship).
+    if (NetIsClient()) {
+        constexpr int room = 16;
+        const int count = std::min(slot.Count(), room);
+        TScene* scene = Scene();
+        TacticalMessage m(2060);
+        m.U8(uint8_t(scene ? scene->PlayerRaceIndex : 0)).U8(uint8_t(index)).U8(uint8_t(count));
+        for (int i = 0; i < room; ++i)
+            m.U16(i < count ? NetNumber(slot.At(i)) : 0);
+        TacticalNet->SendToServer(m.Bytes().data(), m.Bytes().size(), true);
+    }
     SelectGroup(index);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hud/hud_fixture.h"
+#include "tactical/fake_session.h"
 
 namespace {
 
@@ -265,6 +266,37 @@ TEST_F(TacticalInput, HoverTextNamesKnownShipsOnly)
     const std::string unknown = Screen->ShipHoverText(E);
     EXPECT_NE(unknown.find("UNKNOWN"), std::string::npos) << unknown;
     EXPECT_EQ(unknown.find("CLASS"), std::string::npos) << unknown;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TacticalInput, AClientTellsTheServerOfAStoredGroup)
+{
+    FakeSession client(false);
+    // Eighteen own ships: the message names the first sixteen, the slot keeps all of them.
+    std::vector<TShip*> more;
+    for (int i = 0; i < 15; ++i)
+        more.push_back(ShipAt(0, 400.0f + 10.0f * float(i), 500, 405.0f + 10.0f * float(i), 505));
+    Press('A');
+    ASSERT_EQ(HudState.Selection.Count(), 18);
+    Press('4', GuiModCtrl);
+    EXPECT_EQ(HudState.Groups[3].Count(), 18);
+    ASSERT_EQ(client.Sent.size(), 1u);
+    const SentMessage& m = client.Sent[0];
+    EXPECT_EQ(m.Player, ToServer);
+    EXPECT_EQ(m.Type(), 2060);
+    ASSERT_EQ(m.Bytes.size(), 37u);
+    EXPECT_EQ(m.Bytes[2], 0);  // the player's race
+    EXPECT_EQ(m.Bytes[3], 3);  // the slot
+    EXPECT_EQ(m.Bytes[4], 16);
+    EXPECT_EQ(m.Bytes[5] | m.Bytes[6] << 8, NetNumber(A));
+    EXPECT_EQ(m.Bytes[35] | m.Bytes[36] << 8, NetNumber(HudState.Selection.At(15)));
+    // Storing a single ship sends nothing.
+    Click(120, 120);
+    Press('1', GuiModCtrl);
+    EXPECT_EQ(client.Sent.size(), 1u);
 }
 
 }  // namespace
