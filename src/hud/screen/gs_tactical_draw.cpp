@@ -32,8 +32,13 @@ void GSTactical::CreateOverlays()
 void GSTactical::OnUpdate(float dt, bool first)
 {
     mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
-    if (!first)
+    if (!first) {
+        // Back from the in-game menu or the lobby: the panels follow the selection again.
+        if (TacticalReturnState == 1)
+            RefreshPanels();
+        TacticalReturnState = 0;
         return;
+    }
     if (!(mLeftDown || mRightDown))
         OnMouseMove(mMouse, 0);
     if (!mHoverText.empty())

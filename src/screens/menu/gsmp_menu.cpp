@@ -56,8 +56,10 @@ const MainMenuEntry* GSMP_Menu::EntryOf(int index)
 
 void GSMP_Menu::OnMenuItem(int index)
 {
-    if (const MainMenuEntry* entry = EntryOf(index))
+    if (const MainMenuEntry* entry = EntryOf(index)) {
+        LogPrint("Main menu: \"%s\" runs \"%s\"", entry->Text.c_str(), entry->Line.c_str());
         DebugConsole::Execute(entry->Line.c_str());
+    }
 }
 
 void GSMP_Menu::OpenStartCampaign()
