@@ -433,3 +433,27 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
 }
+
+TEST(ProgramRun, TheMainMenuAfterTheIntroStartsTheBattle)
+{
+    // Escape skips through the intro to the main menu; a click on its first entry, "Battle of Ember
+    // Reach", runs its console line, which starts the battle. The intro runs on the real clock, so
+    // the clicks repeat over a wide span of frames (earlier ones fall on the intro, later ones on the
+    // flight into the battle).
+    ProgramCopy r = PrepareRun("e2e_main_menu", "ulvax_dx9");
+    std::string script;
+    for (int frame : {5, 40, 80, 120, 160, 200, 240})
+        script += std::to_string(frame) + " keydown 27\n" + std::to_string(frame + 1) + " keyup 27\n";
+    for (int frame = 240; frame <= 1400; frame += 40) {
+        script += std::to_string(frame) + " mousemove 0 512 578\n";
+        script += std::to_string(frame + 1) + " lbuttondown 1 512 578\n";
+        script += std::to_string(frame + 2) + " lbuttonup 0 512 578\n";
+    }
+    WriteFile(r.folder / "input.txt", script);
+    std::vector<std::string> env = Headless(r, 1450);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    EXPECT_EQ(RunProgram(r, {"intro"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("Invalid mission ID"), std::string::npos) << log;
+}
