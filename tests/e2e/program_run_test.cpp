@@ -404,19 +404,20 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
 {
     // The battle of the data set under the tactical screen, played with window messages as the
     // system delivers them: a click on the looked ship in the middle selects it, Shift held while the
-    // pointer moves places it (a move order), a right click on it asks for the order of an own ship
-    // (the battle has no such command yet: the order is refused in the log), Space pauses.
+    // pointer moves places it (a move order), a right click on it gives the order of an own ship,
+    // Space pauses. A 640 x 480 screen keeps the captured frames small.
     ProgramCopy r = PrepareRun("e2e_tactical_hud", "ulvax_dx9");
-    WriteFile(r.folder / "input.txt", "395 mousemove 0 512 384\n"
-                                      "396 lbuttondown 1 512 384\n"
-                                      "397 lbuttonup 0 512 384\n"
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    WriteFile(r.folder / "input.txt", "395 mousemove 0 320 240\n"
+                                      "396 lbuttondown 1 320 240\n"
+                                      "397 lbuttonup 0 320 240\n"
                                       "400 keydown 16\n"
-                                      "402 mousemove 0 600 384\n"
-                                      "404 mousemove 0 700 384\n"
+                                      "402 mousemove 0 380 240\n"
+                                      "404 mousemove 0 440 240\n"
                                       "406 keyup 16\n"
-                                      "408 mousemove 0 512 384\n"
-                                      "410 rbuttondown 2 512 384\n"
-                                      "411 rbuttonup 0 512 384\n"
+                                      "408 mousemove 0 320 240\n"
+                                      "410 rbuttondown 2 320 240\n"
+                                      "411 rbuttonup 0 320 240\n"
                                       "415 keydown 32\n"
                                       "416 keyup 32\n");
     std::vector<std::string> env = Headless(r, 430);
@@ -424,14 +425,15 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_NE(log.find("Placement: 1 selected ship(s) ordered to"), std::string::npos) << log;
-    EXPECT_NE(log.find("The order \"Guard\" cannot be given"), std::string::npos) << log;
     const std::vector<fs::path> frames = CapturedFrames(r);
-    ASSERT_GE(frames.size(), 425u);
     // The red pause caption at (20, height - 300) appears once Space was pressed.
-    EXPECT_EQ(RedPixelsIn(frames[410], 15, 460, 100, 495), 0);
-    EXPECT_GT(RedPixelsIn(frames[425], 15, 460, 100, 495), 40);
+    const int before = frames.size() > 410 ? RedPixelsIn(frames[410], 15, 160, 100, 195) : -1;
+    const int after = frames.size() > 425 ? RedPixelsIn(frames[425], 15, 160, 100, 195) : -1;
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
+    ASSERT_GE(frames.size(), 426u);
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(after, 40);
 }
 
 TEST(ProgramRun, TheMainMenuAfterTheIntroStartsTheBattle)
