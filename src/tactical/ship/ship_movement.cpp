@@ -154,8 +154,11 @@ void TShip::UpdateFrame(float dt)
         }
     }
     // How the ship shows to the local player; its cover near large ships on energy ticks.
-    if (scene->EnergyTick)
+    if (scene->EnergyTick) {
         UpdateEntrenchment();
+        UpdateAreas();
+    }
+    UpdateDockingMoves();
     UpdateVisibility(dt);
     // Shield state, hull, repair and radiation on energy ticks; a wreck's explosion every frame.
     UpdateCombat(dt);

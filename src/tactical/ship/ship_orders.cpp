@@ -8,6 +8,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
+#include "script/core/script.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -266,13 +267,18 @@ void TShip::SetSelected(bool on)
 {
     if (!Scene || bool(Selected) == on)
         return;
-    if (on && !CanBeSelected)
+    // In a network game only the local player's own ships can be selected.
+    if (on && (!CanBeSelected || (TacticalNet && !LocalPlayerShip)))
         return;
     Selected = on ? 1 : 0;
     if (on)
         Scene->Selection.Append(this);
     else
         Scene->Selection.Unlink(this);
+    if (Scene->ScriptEvents && Scene->GUIEnable[2]) {
+        ScriptArgs args;
+        RaiseShipEvent(this, &args, on ? "Selected" : "Deselected", -1, nullptr);
+    }
 }
 
 bool TShip::MakeMainShip(const char* name)

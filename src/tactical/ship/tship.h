@@ -80,6 +80,14 @@ public:
     Vec3 Position() const override;
     TShip* AsShip() override { return this; }
     uint32_t ScriptId() const { return cScriptObject::Id(); }
+    // Script properties by name (any case); other names are the ship's own variables (ship_properties.cpp).
+    void SetVar(const char* name, float value) override;
+    bool GetVar(const char* name, float& value) override;
+    bool GetProperty(float& value, const char* name);
+    void SetProperty(const char* name, float value);
+    // The universe ship's name key and text become the text as given. A name longer than 50
+    // characters (the network message holds 50) is refused with a log line (false).
+    bool SetName(const char* text);
 
     // ---- device-resource part: the name inscription --------------------------------------------------
     void ReleaseResource() override { ReleaseInscription(); }
@@ -265,6 +273,14 @@ public:
     void SetBehaviour(int32_t behaviour);
     bool MakeMainShip(const char* name);
     void SetSelected(bool on);
+    // The docking transitions 2 -> 3 (at the guide's outer point) and 3 -> 4 (inside), with their
+    // mission events and messages (events.cpp).
+    void OnArriving();
+    void OnDocked();
+    // Ends the docking moves: at the outer point the ship arrives and moves on inside, where it docks.
+    void UpdateDockingMoves();
+    // The inside flags of the scene's script areas, with "AreaEntered" and "AreaLeft".
+    void UpdateAreas();
     // Whether an engine device is switched on.
     bool EngineInUse() const;
     // The radius of the ship's model (100 when it has none).

@@ -1,0 +1,82 @@
+// Operations of a ship that exist to tell the scripts what happens to it: arriving at and entering a
+// dock, and entering and leaving the scene's script areas.
+#include "script/core/script.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tarea.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/ship.h"
+
+namespace {
+
+// A mission event with "ship" and "location" (the dock target).
+void RaiseMissionEvent(TShip* ship, const char* name, TShip* location)
+{
+    if (!ship->Scene || !ship->Scene->ScriptEvents || !ActiveMissionScript)
+        return;
+    ScriptArgs args;
+    args.SetVar("ship", cScriptObject::IdValue(ship));
+    args.SetVar("location", cScriptObject::IdValue(location));
+    ActiveMissionScript->RaiseEvent(&args, name, true);
+}
+
+bool GuideValid(const TShip& ship)
+{
+    const TShip* target = ship.State.DockTarget;
+    return target && ship.State.DockGuide >= 0 && ship.State.DockGuide < target->GuideCount;
+}
+
+}  // namespace
+
+void TShip::OnArriving()
+{
+    if (!GuideValid(*this))
+        return;
+    State.Docking = 3;
+    RaiseMissionEvent(this, "Arriving", State.DockTarget);
+    TacticalMessage(1310, this).ServerSend();
+}
+
+void TShip::OnDocked()
+{
+    if (!GuideValid(*this))
+        return;
+    TShip* target = State.DockTarget;
+    const bool breach = target->Guides[State.DockGuide].Type == GuideBreach;
+    State.Docking = 4;
+    RaiseMissionEvent(this, breach ? "Breached" : "Docked", target);
+    TacticalMessage(1330, this).ServerSend();
+}
+
+void TShip::UpdateAreas()
+{
+    if (!Scene || !UShipPtr || UShipPtr->Behaviour != 0 || LongRangeProgress > 0.0f)
+        return;
+    const int32_t race = RaceIndex() < 0 ? 0 : RaceIndex();
+    for (int32_t i = 0; i < ShipAreaCount && i < SceneAreaCount; ++i) {
+        const TArea* area = Scene->Areas[i];
+        uint8_t inside = 0;
+        if (area && area->Set)
+            inside = Vec3Distance(Position(), area->Position()) <= area->Radius ? 1 : 0;
+        if (inside == Areas[i])
+            continue;
+        Areas[i] = inside;
+        if (!area || !area->Set || !Scene->ScriptEvents)
+            continue;  // an area switched off clears the flag without an event
+        ScriptArgs args;
+        args.SetVar("area", float(i));
+        RaiseShipEvent(this, &args, inside ? "AreaEntered" : "AreaLeft", race, nullptr);
+    }
+}
+
+void TShip::UpdateDockingMoves()
+{
+    if (!GuideValid(*this))
+        return;
+    if (State.Docking == 2 && !MvPos.Moving) {
+        OnArriving();
+        MvPos.MoveTo(0.0f, State.DockTarget->Guides[State.DockGuide].Inner);
+    } else if (State.Docking == 3 && !MvPos.Moving) {
+        OnDocked();
+    }
+}
