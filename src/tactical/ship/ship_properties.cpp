@@ -65,7 +65,7 @@ bool TShip::GetProperty(float& value, const char* name)
     const TShot* shot = CarrierShot;
     const Vec3 pos = Position();
     if (!u)
-        return cScriptObject::GetVar(name, value);
+        return OwnVars.GetVar(name, value);
     if (Is(name, "ship"))
         value = Flag(AIUnitIndex != 0 && u->Behaviour == 0 && State.Condition == 0);
     else if (Is(name, "wreck"))
@@ -224,7 +224,7 @@ bool TShip::GetProperty(float& value, const char* name)
     else if (Is(name, "missingsecretpoints"))
         value = u->Secret ? float(u->Secret->Point - u->Secret->Scanned) : 0.0f;
     else
-        return cScriptObject::GetVar(name, value);
+        return OwnVars.GetVar(name, value);
     return true;
 }
 
@@ -239,7 +239,7 @@ void TShip::SetProperty(const char* name, float value)
     const float hpMax = cls ? cls->HPmax : 0.0f;
     const int32_t n = std::isfinite(value) && std::fabs(value) < 2e9f ? int32_t(value) : 0;
     if (!u) {
-        cScriptObject::SetVar(name, value);
+        OwnVars.SetVar(name, value);
     } else if (Is(name, "name")) {
         if (auto* text = static_cast<VString*>(VObject::Cast(cScriptObject::FromValue(value), VTypeString)))
             SetName(text->Value.c_str());
@@ -286,6 +286,6 @@ void TShip::SetProperty(const char* name, float value)
     } else if (Is(name, "commandbehaviour")) {
         PlayerCommandBehaviour = n;
     } else {
-        cScriptObject::SetVar(name, value);
+        OwnVars.SetVar(name, value);
     }
 }
