@@ -50,7 +50,9 @@ TEST_F(TacShipScript, PropertiesReadAndWrittenByNameWithoutRegardToCase)
         const char* name;
         float set, read;
     } cases[] = {
-        {"transportrace", -1.0f, 0.0f}, {"transportrace", 70.0f, 64.0f}, {"security", 0.25f, 0.25f},
+        {"transportrace", -1.0f, 0.0f},
+        {"transportrace", 70.0f, 64.0f},
+        {"security", 0.25f, 0.25f},
         {"commandbehaviour", 3.0f, 3.0f},
     };
     for (const Case& c : cases) {
