@@ -31,10 +31,6 @@ void RaiseOrderEvent(TShip* ship, cScript* order, ScriptArgs* args, const char* 
 
 }  // namespace
 
-void TShip::SetVar(const char* name, float value) { OwnVars.SetVar(name, value); }
-
-bool TShip::GetVar(const char* name, float& value) { return OwnVars.GetVar(name, value); }
-
 void TShip::ClearCommand()
 {
     if (!Order || ClearingCommand)

@@ -252,6 +252,11 @@ void TShip::SetProperty(const char* name, float value)
             u->Color[2] = c->C.b;
             u->Color[3] = c->C.a;
         }
+    } else if (Is(name, "race")) {
+        ChangeRace(n);
+    } else if (Is(name, "player")) {
+        if (NetIsServer() && value == 0.0f)
+            SetPlayer(nullptr);
     } else if (Is(name, "transportrace")) {
         TransportRace = n < 0 ? 0 : n > RaceCount - 1 ? RaceCount - 1 : n;
     } else if (Is(name, "security")) {
@@ -284,7 +289,7 @@ void TShip::SetProperty(const char* name, float value)
                 Scene->TargetShip = nullptr;
         }
     } else if (Is(name, "commandbehaviour")) {
-        PlayerCommandBehaviour = n;
+        SetCommandBehaviour(n, false);
     } else {
         OwnVars.SetVar(name, value);
     }

@@ -162,9 +162,8 @@ public:
     bool BindPlayer(GPlayerRecord* player);
 
     // ---- command state (ship_command.cpp) -----------------------------------------------------------
-    // The ship's own script variables ("commandid", "commandTarget" and those its scripts set).
-    void SetVar(const char* name, float value) override;
-    bool GetVar(const char* name, float& value) override;
+    // The ship's own script variables ("commandid", "commandTarget" and those its scripts set) are
+    // the names that are no ship property (SetVar and GetVar above).
     // Ends the order script, raising "ClearCommand" (not while a saved game loads).
     void ClearCommand();
     // Cancels the command; request: the local player asks from the HUD (a client only sends).
