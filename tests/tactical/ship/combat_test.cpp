@@ -82,6 +82,31 @@ TEST_F(Combat, ShieldPenetrationTable)
     }
 }
 
+TEST_F(Combat, ShieldHitsScoreForTheShooterAndProtectionHoldsOffPartOfThem)
+{
+    TShip* shooter = Hull({}, 2);
+    TShip* s = Hull({10});
+    RaiseShield(s);
+    s->ShieldPointsRemain = 40.0f;
+    Shot.Ship = shooter;
+    Shot.Substance = 1;
+    Shot.DamageShield = 30.0f;
+    Shot.PenetrateShield = 500.0f;
+    s->ShieldHit(&Shot, nullptr);
+    EXPECT_NEAR(shooter->CrewPoints[1], 30.0f / 300.0f, 1e-6f);
+    s->ShieldHit(&Shot, nullptr);
+    EXPECT_NEAR(shooter->CrewPoints[1], 40.0f / 300.0f, 1e-6f) << "only what remains of the shield's points";
+    EXPECT_EQ(s->ShieldPointsRemain, 0.0f);
+    // Component 5 holds off "IntegrityProtect" times the shield level of each hit.
+    s->ShieldDevice->UDev->ShieldComponents[5] = 1;
+    s->ShieldLevel = 50.0f;
+    s->ShieldDevice->Integrity = 500.0f;
+    s->ShieldHit(&Shot, nullptr);
+    EXPECT_NEAR(s->ShieldDevice->Integrity, 500.0f - (30.0f - s->ShieldDevice->Type()->Shield.IntegrityProtect * 50.0f),
+                1e-3f);
+    Shot.Ship = nullptr;
+}
+
 TEST_F(Combat, LoweredShieldTakesNothing)
 {
     TShip* s = Hull({10});
