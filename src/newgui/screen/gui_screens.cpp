@@ -2,6 +2,7 @@
 
 #include "newgui/render/gui_render.h"
 #include "newgui/screen/gs_base.h"
+#include "newgui/screen/screen_table.h"
 #include "newgui/text/gui_resources.h"
 
 void GSGameScreen::Update(float dt) { Screen->Update(dt); }
@@ -23,8 +24,9 @@ bool GSGameScreen::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lP
 void GSGameScreen::Close()
 {
     GSBase* screen = Screen;
-    screen->Deactivate(false);
-    delete screen;  // deletes this adapter with it
+    if (!InScreenTable(screen))
+        screen->Deactivate(false);
+    ReleaseScreen(screen);  // a deleted screen deletes this adapter with it
 }
 
 GuiEventQueue* GuiGameQueue()
@@ -33,7 +35,11 @@ GuiEventQueue* GuiGameQueue()
     return &queue;
 }
 
-GameScreen* GuiScreenFactory::CreateScreen(int) { return nullptr; }
+GameScreen* GuiScreenFactory::CreateScreen(int id)
+{
+    GSBase* screen = ::CreateScreen(id);
+    return screen ? screen->GameView() : nullptr;
+}
 GameScreen* GuiScreenFactory::CreateNamedScreen(const char*) { return nullptr; }
 
 GameScreen* GuiScreenFactory::CurrentScreen() { return ::CurrentScreen ? ::CurrentScreen->GameView() : nullptr; }
@@ -46,7 +52,9 @@ void GuiScreenFactory::CreateMainScreen()
 
 void GuiScreenFactory::DestroyAllScreens()
 {
-    delete ::CurrentScreen;
+    if (::CurrentScreen)
+        ::CurrentScreen->GameView()->Close();
+    DestroyTableScreens();
     GuiFreeResources();
     GuiRender::Destroy();
 }

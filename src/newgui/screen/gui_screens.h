@@ -18,7 +18,7 @@ public:
     void Update(float dt) override;
     void Draw() override;
     bool OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
-    // Deactivates the screen and deletes it (a screen table keeps its persistent screens instead).
+    // Deactivates the screen and deletes it; a screen of the screen table is only hidden.
     void Close() override;
 
     GSBase* Screen;
@@ -29,12 +29,13 @@ GuiEventQueue* GuiGameQueue();
 
 class GuiScreenFactory : public ScreenFactory {
 public:
-    // No screen numbers are known to the framework itself: the screen table adds them.
+    // The screen of that number from the screen table's makers (newgui/screen/screen_table.h).
     GameScreen* CreateScreen(int id) override;
     GameScreen* CreateNamedScreen(const char* name) override;
     GameScreen* CurrentScreen() override;
     // Creates the GUI renderer and loads the GUI's fonts and cursors.
     void CreateMainScreen() override;
-    // Deletes the current screen, then frees the fonts, cursors and the renderer.
+    // Releases the current screen, deletes the screens of the screen table, then frees the fonts,
+    // cursors and the renderer.
     void DestroyAllScreens() override;
 };

@@ -2,58 +2,43 @@
 
 #include "game/game.h"
 #include "hud/screen/gs_tactical.h"
+#include "newgui/screen/screen_table.h"
 #include "screens/menu/gsmp_menu.h"
 
 namespace {
 
-// The game's view of the kept tactical screen: closing it hides it instead of deleting it.
-class KeptGameScreen : public GSGameScreen {
-public:
-    explicit KeptGameScreen(GSTactical* screen) : GSGameScreen(screen) { }
-    void Close() override { static_cast<GSTactical*>(Screen)->Hide(); }
-};
+// Screen 3: the kept tactical screen, shown again for each battle.
+GSBase* ShowTacticalScreen()
+{
+    if (!TacticalScreen)
+        return nullptr;
+    TacticalScreen->Show();
+    return TacticalScreen;
+}
+
+// Screen 7: the main menu, made each time.
+GSBase* MakeMainMenu()
+{
+    auto* menu = new GSMP_Menu(GuiGameQueue());
+    menu->Activate(false);
+    return menu;
+}
 
 }  // namespace
-
-GameScreen* UlvaxScreenFactory::CreateScreen(int id)
-{
-    switch (id) {
-    case 3:
-        if (!TacticalScreen)
-            return nullptr;
-        TacticalScreen->Show();
-        return TacticalScreen->GameView();
-    case 7: {
-        auto* menu = new GSMP_Menu(GuiGameQueue());
-        menu->Activate(false);
-        return menu->GameView();
-    }
-    default: return GuiScreenFactory::CreateScreen(id);
-    }
-}
 
 void UlvaxScreenFactory::CreateMainScreen()
 {
     GuiScreenFactory::CreateMainScreen();
     if (TacticalScreen || (TheGame && TheGame->Dedicated))
         return;
-    auto* tactical = new GSTactical(GuiGameQueue());
-    delete tactical->mGameView;
-    tactical->mGameView = new KeptGameScreen(tactical);
-}
-
-void UlvaxScreenFactory::DestroyAllScreens()
-{
-    GSTactical* tactical = TacticalScreen;
-    if (tactical && ::CurrentScreen == tactical)
-        tactical->Hide();
-    GuiScreenFactory::DestroyAllScreens();
-    delete tactical;
+    RegisterScreen(new GSTactical(GuiGameQueue()));
 }
 
 void RegisterProgramScreens()
 {
     static UlvaxScreenFactory factory;
     SetScreenFactory(&factory);
+    RegisterScreenMaker(3, ShowTacticalScreen);
+    RegisterScreenMaker(7, MakeMainMenu);
     RegisterMenuConsoleCommands();
 }
