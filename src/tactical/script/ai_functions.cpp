@@ -10,6 +10,7 @@
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
+#include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tscene.h"
@@ -366,6 +367,17 @@ float FnClearRaceTactics::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// "uGui_EnableCommand"(name, on): offers the command on the HUD again or hides it.
+SCRIPT_FUNCTION(FnEnableCommand, "uGui_EnableCommand", 2, ArgText, ArgNumeric);
+float FnEnableCommand::Call(const cExprNode* call, cScriptObject* context)
+{
+    const std::string name = TextArg(call->Arg(0), context);
+    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    if (TCommand* command = TCommand::FindByName(name.c_str()))
+        command->Hidden = !on;
+    return 1.0f;
+}
+
 }  // namespace
 
 void RegisterTacticalAIFunctions()
@@ -397,4 +409,5 @@ void RegisterTacticalAIFunctions()
     REGISTER_SCRIPT_FUNCTION(FnSendCommand);
     REGISTER_SCRIPT_FUNCTION(FnSetRaceTactics);
     REGISTER_SCRIPT_FUNCTION(FnClearRaceTactics);
+    REGISTER_SCRIPT_FUNCTION(FnEnableCommand);
 }

@@ -77,6 +77,17 @@ TEST_F(TacCommands, BuiltInsAreFoundByNameAndSquadCode)
     EXPECT_EQ(SingleCommandBar()[0].Key, 0x70);
     EXPECT_STREQ(SingleCommandBar()[11].Label, "F12");
     EXPECT_EQ(SingleCommandBar()[12].Key, 0) << "JumpOut has no key";
+
+    // A script hides a command from the HUD and offers it again.
+    Chain.Write("hide.txt", "Rule Event Hide Action \"uGui_EnableCommand('close', 0)\" END\n"
+                            "Rule Event Show Action \"uGui_EnableCommand('Close', 1)\" END\n");
+    cScript script;
+    ASSERT_TRUE(script.LoadFile("hide.txt"));
+    ScriptArgs args;
+    script.RaiseEvent(&args, "Hide", true);
+    EXPECT_TRUE(TCommand::FindByName("Close")->Hidden);
+    script.RaiseEvent(&args, "Show", true);
+    EXPECT_FALSE(TCommand::FindByName("Close")->Hidden);
 }
 
 TEST_F(TacCommands, ModificationLinesMakeCommandsAndRelabelButtons)
