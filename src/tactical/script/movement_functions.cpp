@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "basic/math/matrix.h"
 #include "basic/math/vector.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
@@ -12,7 +13,9 @@
 #include "script/functions/script_function.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_scene.h"
+#include "tactical/ship/ship_attach.h"
 #include "tactical/ship/tship.h"
+#include "universe/entities/ship.h"
 
 namespace {
 
@@ -32,6 +35,40 @@ TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context)
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+SCRIPT_FUNCTION(FnGetNavigPoint, "getNavigPoint", 2, ArgNumeric, ArgNumeric);
+float FnGetNavigPoint::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const int32_t race = IntArg(call, 1, context);
+    if (!ship || race < 0 || race >= RaceCount)
+        return 0.0f;
+    return cScriptObject::IdValue(ship->Ghosts[race]);
+}
+
+// "addDockPoint" / "addBreachPoint"(ship, point, second point).
+float AddAttachPoint(const cExprNode* call, cScriptObject* context, int32_t type)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const Vec3 inner = VectorAt(call, 1, context);
+    const Vec3 outer = VectorAt(call, 4, context);
+    if (!ship || !Finite(inner) || !Finite(outer))
+        return 0.0f;
+    return ship->AddAttachPoint(type, inner, outer) ? 1.0f : 0.0f;
+}
+SCRIPT_FUNCTION(FnAddDockPoint, "addDockPoint", 7, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric, ArgNumeric);
+float FnAddDockPoint::Call(const cExprNode* call, cScriptObject* context)
+{
+    return AddAttachPoint(call, context, GuideDock);
+}
+SCRIPT_FUNCTION(FnAddBreachPoint, "addBreachPoint", 7, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric, ArgNumeric);
+float FnAddBreachPoint::Call(const cExprNode* call, cScriptObject* context)
+{
+    AddAttachPoint(call, context, GuideBreach);
+    return 1.0f;
+}
+
 SCRIPT_FUNCTION(FnNumDockPoints, "numDockPoints", 1, ArgNumeric);
 float FnNumDockPoints::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -45,7 +82,20 @@ float FnNumBreachPoints::Call(const cExprNode* call, cScriptObject* context)
     TShip* ship = ShipArg(call, 0, context);
     const bool freeOnly = FlagArg(call, 1, context);
     const int32_t race = IntArg(call, 2, context);
-    return ship ? float(ship->CountAttachPoints(0, freeOnly, race)) : 0.0f;
+    return ship ? float(ship->CountAttachPoints(GuideBreach, freeOnly, race)) : 0.0f;
+}
+
+// "getDockPoint"(ship, number from 1, second): a new vector value of the point or its second point.
+SCRIPT_FUNCTION(FnGetDockPoint, "getDockPoint", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnGetDockPoint::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const int32_t number = IntArg(call, 1, context);
+    const bool second = FlagArg(call, 2, context);
+    if (!ship || number < 1 || number > ship->GuideCount)
+        return 0.0f;
+    const ShipGuide& g = ship->Guides[number - 1];
+    return NewVector(second ? g.Outer : g.Inner);
 }
 
 // "putShip"(ship, position, rotation): position and angles at once. A place that is not finite is
@@ -60,6 +110,34 @@ float FnPutShip::Call(const cExprNode* call, cScriptObject* context)
     if (!ship || !Finite(position) || !Finite(rotation))
         return 0.0f;
     ship->SetPosition(position, rotation);
+    return 1.0f;
+}
+
+// "putShipRel"(ship, reference, offset, mode): the offset taken in the reference's own frame; mode 1
+// faces the reference, mode 2 faces away, any other takes the reference's orientation (roll 0).
+SCRIPT_FUNCTION(FnPutShipRel, "putShipRel", 6, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnPutShipRel::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    TShip* reference = ShipArg(call, 1, context);
+    const Vec3 offset = VectorAt(call, 2, context);
+    const int32_t mode = IntArg(call, 5, context);
+    if (!ship || !reference || !Finite(offset))
+        return 0.0f;
+    const Vec3 position = Vec3TransformCoord(offset, reference->Local);
+    const Vec3 target = reference->Position();
+    Vec3 angles{};
+    if (mode == 1 || mode == 2) {
+        const Vec3 d = mode == 1 ? target - position : position - target;
+        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f)
+            VecToAngles(Vec3Normalize(d), angles.x, angles.y);
+    } else if (reference->UShipPtr) {
+        angles = Vec3{reference->UShipPtr->Orientation[0], reference->UShipPtr->Orientation[1], 0.0f};
+    }
+    angles.z = 0.0f;
+    if (!Finite(position))
+        return 0.0f;
+    ship->SetPosition(position, angles);
     return 1.0f;
 }
 
@@ -200,6 +278,26 @@ float FnForceOrient::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// "forceOrient"(ship, target, roll): facing the target, with the roll in degrees as a bank.
+SCRIPT_FUNCTION(FnForceOrientAt, "forceOrient", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnForceOrientAt::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(1), context));
+    cScriptObject* target = o ? o->AsTacticalObject() : nullptr;
+    const float roll = EvalArg(call->Arg(2), context);
+    if (!ship || !target)
+        return 0.0f;
+    const Vec3 d = target->Position() - ship->Position();
+    Vec3 angles{};
+    if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f)
+        VecToAngles(Vec3Normalize(d), angles.x, angles.y);
+    angles.z = -roll * 0.017453292f;
+    ship->ForcedRot = angles;
+    ship->ForcedRotSet = 1;
+    return 1.0f;
+}
+
 SCRIPT_FUNCTION(FnClearOrient, "clearOrient", 1, ArgNumeric);
 float FnClearOrient::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -250,9 +348,14 @@ void RegisterMovementFunctions()
     if (done)
         return;
     done = true;
+    REGISTER_SCRIPT_FUNCTION(FnGetNavigPoint);
+    REGISTER_SCRIPT_FUNCTION(FnAddDockPoint);
+    REGISTER_SCRIPT_FUNCTION(FnAddBreachPoint);
     REGISTER_SCRIPT_FUNCTION(FnNumDockPoints);
     REGISTER_SCRIPT_FUNCTION(FnNumBreachPoints);
+    REGISTER_SCRIPT_FUNCTION(FnGetDockPoint);
     REGISTER_SCRIPT_FUNCTION(FnPutShip);
+    REGISTER_SCRIPT_FUNCTION(FnPutShipRel);
     REGISTER_SCRIPT_FUNCTION(FnCloseShip);
     REGISTER_SCRIPT_FUNCTION(FnCloseAbs);
     REGISTER_SCRIPT_FUNCTION(FnCloseOff);
@@ -265,6 +368,7 @@ void RegisterMovementFunctions()
     REGISTER_SCRIPT_FUNCTION(FnShipGoRound);
     REGISTER_SCRIPT_FUNCTION(FnEnableDodge);
     REGISTER_SCRIPT_FUNCTION(FnForceOrient);
+    REGISTER_SCRIPT_FUNCTION(FnForceOrientAt);
     REGISTER_SCRIPT_FUNCTION(FnClearOrient);
     REGISTER_SCRIPT_FUNCTION(FnAddNavigPoint);
     REGISTER_SCRIPT_FUNCTION(FnAddNavigPointRace);

@@ -2,6 +2,7 @@
 // and the failure values for references that name no ship and races outside 0..64.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -170,6 +171,38 @@ TEST_F(ShipFunctionsTest, PlacementSpeedsAndMovementFlags)
     // A place that is not finite is refused and the ship stays where it was.
     EXPECT_EQ(Run("putShip(a, sqrt(-1), 0, 0, 0, 0, 0)"), 0.0f);
     EXPECT_EQ(A->Position().x, 1.0f);
+}
+
+TEST_F(ShipFunctionsTest, AttachPointsRelativePlacesAndFacing)
+{
+    const int32_t before = A->GuideCount;
+    const float breachBefore = Run("numBreachPoints(a, 0, 0)");
+    EXPECT_EQ(Run("addDockPoint(a, 0, 0, 10, 0, 0, 20)"), 1.0f);
+    EXPECT_EQ(Run("addBreachPoint(a, vec(1, 2, 3), 0, 0, vec(1, 2, 9), 0, 0)"), 1.0f);
+    EXPECT_EQ(Run("addDockPoint(12345, 0, 0, 10, 0, 0, 20) + addDockPoint(a, sqrt(-1), 0, 0, 0, 0, 1)"), 0.0f);
+    EXPECT_EQ(A->GuideCount, before + 2);
+    EXPECT_EQ(Run("numDockPoints(a)"), float(before + 2));
+    EXPECT_EQ(Run("numBreachPoints(a, 0, 0)"), breachBefore + 1.0f);
+    const std::string last = std::to_string(before + 2);
+    EXPECT_EQ(Run("vlen(getDockPoint(a, " + last + ", 1))"), std::sqrt(1.0f + 4.0f + 81.0f));
+    EXPECT_EQ(Run("vlen(getDockPoint(a, " + last + ", 0))"), std::sqrt(1.0f + 4.0f + 9.0f));
+    EXPECT_EQ(Run("getDockPoint(a, 0, 0) + getDockPoint(a, " + std::to_string(before + 3) + ", 0)"), 0.0f);
+    EXPECT_EQ(Run("getNavigPoint(a, 0) + getNavigPoint(a, 65)"), 0.0f);
+
+    // B at 100 along x, unturned: an offset along its z lands beside it.
+    EXPECT_EQ(Run("putShip(b, 100, 0, 0, 0, 0, 0)"), 1.0f);
+    EXPECT_EQ(Run("putShipRel(a, b, 0, 0, 50, 1)"), 1.0f);
+    EXPECT_NEAR(A->Position().x, 100.0f, 1e-3f);
+    EXPECT_NEAR(A->Position().z, 50.0f, 1e-3f);
+    EXPECT_NEAR(A->UShipPtr->Orientation[1], 3.1415927f, 1e-4f) << "mode 1 faces the reference";
+    EXPECT_EQ(Run("putShipRel(a, b, 0, 0, 50, 2)"), 1.0f);
+    EXPECT_NEAR(A->UShipPtr->Orientation[1], 0.0f, 1e-4f) << "mode 2 faces away";
+    EXPECT_EQ(Run("putShipRel(a, 12345, 0, 0, 50, 1)"), 0.0f);
+
+    EXPECT_EQ(Run("forceOrient(a, b, 90)"), 1.0f);
+    EXPECT_NEAR(A->ForcedRot.y, 3.1415927f, 1e-4f);
+    EXPECT_NEAR(A->ForcedRot.z, -1.5707964f, 1e-5f);
+    EXPECT_EQ(Run("forceOrient(a, 12345, 0)"), 0.0f);
 }
 
 }  // namespace
