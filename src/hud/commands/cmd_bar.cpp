@@ -7,6 +7,8 @@
 #include "hud/commands/tactical_command.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/paint/painters.h"
+#include "newgui/render/gui_quads.h"
 #include "script/text/text_table.h"
 
 namespace {
@@ -37,6 +39,7 @@ TacticalCmdButton::TacticalCmdButton(TacticalCmdBar* bar, int index)
     const float w = bar->mButtonWidth;
     SetRect({float(index) * w, 0.0f, float(index + 1) * w, bar->mButtonHeight});
     SetCaption("F12");
+    BuildQuads();
 }
 
 void TacticalCmdButton::ShowEntry(const CommandEntry* entry)
@@ -77,7 +80,7 @@ void TacticalCmdButton::ShowCommand(TacticalCommand* command)
         look.mIcon = command->OnIcon();
     if (mEntry->Key)
         SetHotKey(mEntry->Key, 0);
-    MarkDirty();
+    BuildQuads();  // the icon's batch, now that there is an icon
 }
 
 void TacticalCmdButton::OnUpdate(float dt, bool before)
@@ -145,6 +148,14 @@ TacticalCmdBar::TacticalCmdBar(GSTactical* screen)
     : GuiWidget("CmdBar", nullptr, GuiRect{0, 0, 10, 10}, screen), mScreen(screen)
 {
     screen->mChildren->Attach(this);
+    for (int i = 0; i < 4; ++i) {
+        mTextures[i] = GuiTexture(BarTextures[i]);
+        mImages[i] = new GuiQuads(true, 4, GuiTriFan);
+        mImages[i]->SetVisible(false);
+    }
+    const GuiPoint tile = GuiImageSize(mTextures[1]);
+    if (tile.Y > 0)
+        mButtonHeight = tile.Y;
     for (int i = 0; i < ButtonCount; ++i) {
         mButtons[i] = new TacticalCmdButton(this, i);
         mButtons[i]->ShowEntry(nullptr);
@@ -168,6 +179,38 @@ void TacticalCmdBar::SetMode(int set)
     const float width = std::max(minimum, mButtonWidth * float(count) + rightCap.X);
     const float sw = float(mScreen ? mScreen->mWidth : 0), sh = float(mScreen ? mScreen->mHeight : 0);
     SetRect({sw - width, sh - mButtonHeight, sw, sh});
+    Layout();
 }
 
-void TacticalCmdBar::Layout() { GuiWidget::Layout(); }
+TacticalCmdBar::~TacticalCmdBar()
+{
+    for (GuiQuads* q : mImages)
+        delete q;
+}
+
+void TacticalCmdBar::Layout()
+{
+    GuiWidget::Layout();
+    // The left cap ends at the bar's left edge, the tile runs from the last button to the right cap,
+    // which ends at the screen's right edge. (The pipe joins the bar to the HUD's panels on the left,
+    // which do not exist yet: it stays hidden.)
+    const GuiRect& r = mAbsRect;
+    const GuiPoint left = GuiImageSize(mTextures[0]), right = GuiImageSize(mTextures[2]);
+    const float buttonsEnd = r.Left + mButtonWidth * float(mUsed);
+    if (mTextures[0])
+        DrawImage(mImages[0], {r.Left - left.X, r.Top}, mTextures[0], 0xFFFFFFFF, 65);
+    if (mTextures[1] && r.Right - right.X > buttonsEnd)
+        DrawImageTileX(mImages[1], {buttonsEnd, r.Top, r.Right - right.X, r.Bottom}, mTextures[1], 0xFFFFFFFF, 65);
+    if (mTextures[2])
+        DrawImage(mImages[2], {r.Right - right.X, r.Top}, mTextures[2], 0xFFFFFFFF, 65);
+    mImages[3]->SetVisible(false);
+}
+
+void TacticalCmdBar::DrawSelf(int layer)
+{
+    if (layer != 0)
+        return;
+    for (GuiQuads* q : mImages)
+        if (q->mVisible)
+            q->Draw();
+}

@@ -5,7 +5,9 @@
 // or, for orders that need a target, after the player right-clicks one (the pending command blinks).
 #include "newgui/controls/button/gui_button.h"
 
+class DTexture;
 class GSTactical;
+class GuiQuads;
 class TacticalCmdBar;
 class TacticalCommand;
 struct CommandEntry;
@@ -46,10 +48,15 @@ public:
     // changes nothing (the pending command stays).
     void SetMode(int set);
     void Layout() override;
+    void DrawSelf(int layer) override;
 
     GSTactical* mScreen = nullptr;
     TacticalCmdButton* mButtons[ButtonCount] = {};
     int mUsed = 0;
     int mSet = 0;
     float mButtonWidth = 48.0f, mButtonHeight = 40.0f;
+    // The bar's images: left cap, middle tile, right cap and the pipe above the bar.
+    DTexture* mTextures[4] = {};
+    GuiQuads* mImages[4] = {};
+    ~TacticalCmdBar() override;
 };
