@@ -75,7 +75,9 @@ void TShip::UpdateDockingMoves()
         return;
     if (State.Docking == 2 && !MvPos.Moving) {
         OnArriving();
-        MvPos.MoveTo(0.0f, State.DockTarget->Guides[State.DockGuide].Inner);
+        if (State.DockTarget->Guides[State.DockGuide].Type == GuideBreach)
+            PlayDockEffect();
+        MoveToDockInner();
     } else if (State.Docking == 3 && !MvPos.Moving) {
         OnDocked();
     }

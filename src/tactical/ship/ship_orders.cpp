@@ -92,12 +92,13 @@ bool TShip::EngineInUse() const
     return false;
 }
 
-void TShip::LeaveDock()
+bool TShip::LeaveDock()
 {
     if (!State.Docking && !State.DockTarget)
-        return;
+        return false;
+    CmdAttackedDev = nullptr;
     TShip* target = State.DockTarget;
-    if (State.Docking >= 2 && target) {
+    if (State.Docking != 1 && target) {
         // The ship hung below the target's model: it takes its place in the world again.
         const Matrix world = World;
         SObject::SetParent(nullptr);
@@ -126,6 +127,7 @@ void TShip::LeaveDock()
     State.DockTarget = nullptr;
     State.DockGuide = 0;
     State.Docking = 0;
+    return true;
 }
 
 // ---- docking --------------------------------------------------------------------------------------------

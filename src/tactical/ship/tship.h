@@ -265,7 +265,8 @@ public:
     // refused (false, logged).
     bool CloseShip(TShip* target, int32_t range, int32_t mode, bool fromClient);
     void ClearMovement();
-    void LeaveDock();
+    // Takes the ship out of any dock or approach; false when there was nothing to leave.
+    bool LeaveDock();
     void AttachToPoint(TShip* target, int32_t guide);
     void AttachToDockTarget();
     void SetDrifting(bool on);
@@ -276,6 +277,21 @@ public:
     // mission events and messages (events.cpp).
     void OnArriving();
     void OnDocked();
+    // Hands a free guide of the kind (0 dock, 1 breach, 2) of this target to the ship, drawn at random
+    // among the free ones; none when a raised hull shield keeps the ship out or no guide is free.
+    ShipGuide* TakeGuide(TShip* ship, int32_t kind);
+    // Craft of kind 8 count as docked only while leaving (stage 5); other ships in stages 2 to 5.
+    bool IsDocked() const;
+    // The dock moves to the guide's outer or inner point, lasting (3 + u) / (velocity / 30)^0.1 s.
+    void MoveToDockOuter();
+    void MoveToDockInner();
+    // Marks the guide breached (a boarding craft starts its boarding timers).
+    void PlayDockEffect();
+    // Opens every dock guide of the ship.
+    void ShowAttachPointEffects();
+    // LeaveDock, announced to the clients when there was a dock to leave; the guide's ship leaves.
+    bool Undock();
+    void UndockFromPoint(ShipGuide* guide);
     // Ends the docking moves: at the outer point the ship arrives and moves on inside, where it docks.
     void UpdateDockingMoves();
     // The inside flags of the scene's script areas, with "AreaEntered" and "AreaLeft".

@@ -1,0 +1,122 @@
+// Docking at another ship's guides: handing out a free guide, the two dock moves, breaching, opening
+// the docks, and undocking with the messages that pass each step to the clients.
+#include <cmath>
+
+#include "basic/math/random.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool HasGuide(const TShip& ship)
+{
+    const TShip* target = ship.State.DockTarget;
+    return target && ship.State.DockGuide >= 0 && ship.State.DockGuide < target->GuideCount;
+}
+
+// How long a dock move lasts for a class of that velocity.
+float DockMoveDuration(const UShipClass* cls)
+{
+    const float v = (cls ? cls->Velocity : 0.0f) / 30.0f;
+    const float u = RandUnit();
+    return v > 0.0f ? (3.0f + u) / std::pow(v, 0.1f) : 3.0f + u;
+}
+
+}  // namespace
+
+ShipGuide* TShip::TakeGuide(TShip* ship, int32_t kind)
+{
+    if (!ship || ship == this)
+        return nullptr;
+    // A hull shield (raised, radius 0) lets only the own race and friends in; without one, kind 2 is
+    // never handed out.
+    const bool hullShield = ShieldRaised() && !(ShieldRadius() > 0.0f);
+    if (hullShield) {
+        if (kind != 2 && ship->RaceIndex() != RaceIndex() && !ship->IsFriendOf(this))
+            return nullptr;
+    } else if (kind == 2) {
+        return nullptr;
+    }
+    int32_t free = 0;
+    for (int32_t i = 0; i < GuideCount; ++i)
+        if (Guides[i].Type == kind && !Guides[i].Ship)
+            ++free;
+    if (free == 0)
+        return nullptr;
+    int32_t n = free * Rand() / 32768;
+    for (int32_t i = 0; i < GuideCount; ++i) {
+        if (Guides[i].Type != kind || Guides[i].Ship)
+            continue;
+        if (n-- == 0) {
+            Guides[i].Ship = ship;
+            return &Guides[i];
+        }
+    }
+    return nullptr;
+}
+
+bool TShip::IsDocked() const
+{
+    if (CraftKind == 8)
+        return State.Docking == 5;
+    return State.Docking >= 2 && State.Docking <= 5;
+}
+
+void TShip::MoveToDockOuter()
+{
+    if (!HasGuide(*this))
+        return;
+    MvPos.MoveTo(DockMoveDuration(Class()), State.DockTarget->Guides[State.DockGuide].Outer);
+    TacticalMessage(1360, this).ServerSend();
+}
+
+void TShip::MoveToDockInner()
+{
+    if (!HasGuide(*this))
+        return;
+    MvPos.MoveTo(DockMoveDuration(Class()), State.DockTarget->Guides[State.DockGuide].Inner);
+    TacticalMessage(1320, this).ServerSend();
+}
+
+void TShip::PlayDockEffect()
+{
+    if (!HasGuide(*this))
+        return;
+    TShip* target = State.DockTarget;
+    target->Guides[State.DockGuide].Breached = 1;
+    if (CraftKind == 4 && TheUniverse) {
+        const CrewDef& crew = TheUniverse->Crew;
+        target->CommandoBattleTime = crew.CommandoBattlePeriod;
+        target->CommandoScanTime = (0.7f + 0.6f * RandUnit()) * crew.CommandoScanPeriod;
+    }
+    TacticalMessage(1340, this).ServerSend();
+}
+
+void TShip::ShowAttachPointEffects()
+{
+    for (int32_t i = 0; i < GuideCount; ++i)
+        if (Guides[i].Type == GuideDock)
+            Guides[i].Open = 1;
+    TacticalMessage(1191, this).ServerSend();
+}
+
+bool TShip::Undock()
+{
+    if (!LeaveDock())
+        return false;
+    TacticalMessage(1370, this).ServerSend();
+    return true;
+}
+
+void TShip::UndockFromPoint(ShipGuide* guide)
+{
+    if (!guide || !guide->Ship)
+        return;
+    TShip* ship = guide->Ship;
+    if (ship->LeaveDock())
+        TacticalMessage(1370, ship).ServerSend();
+}
