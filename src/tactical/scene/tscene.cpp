@@ -2,6 +2,7 @@
 // tables.
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_scene.h"
+#include "tactical/services/hud_link.h"
 
 #include "tactical/device/tweapon.h"
 
@@ -604,6 +605,9 @@ void TScene::ReleaseReferences(cScriptObject* object)
                     ghost = nullptr;
     TShip* ship = object->AsShip();
     if (ship) {
+        // The tactical screen forgets the ship wherever it holds it (selection, groups, hover, target).
+        if (TacticalHud)
+            TacticalHud->DropShip(ship);
         for (TShip** p :
              {&LookedShip, &PrevLookedShip, &FollowedShip, &FocusedShip, &PickedShip, &TargetShip, &ShipCursor})
             if (*p == ship)
