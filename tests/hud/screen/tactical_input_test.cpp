@@ -300,3 +300,28 @@ TEST_F(TacticalInput, AClientTellsTheServerOfAStoredGroup)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacticalInput, AShipDeletedByTheSceneLeavesEveryHudList)
+{
+    RecordingCommand close("Close");
+    Click(120, 120);
+    Click(220, 120, GuiModCtrl);
+    Press('1', GuiModCtrl);
+    Click(220, 320);  // F becomes the target
+    Move(220, 120);  // B is hovered
+    Scene->DeleteShip(B);
+    Scene->DeleteShip(F);
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    EXPECT_EQ(HudState.Groups[0].Count(), 1);
+    EXPECT_EQ(HudState.Hovered, nullptr);
+    EXPECT_EQ(HudState.Target, nullptr);
+    // The next order goes to the ship that is left.
+    Click(120, 120);
+    RightClick(120, 320);
+    ASSERT_EQ(close.mGiven.size(), 1u);
+    EXPECT_EQ(close.mGiven[0].Unit, A);
+}
+
+}  // namespace
