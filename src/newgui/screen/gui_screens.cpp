@@ -4,6 +4,7 @@
 #include "newgui/screen/gs_base.h"
 #include "newgui/screen/screen_table.h"
 #include "newgui/text/gui_resources.h"
+#include "newgui/windows/message_box.h"
 
 void GSGameScreen::Update(float dt) { Screen->Update(dt); }
 
@@ -27,6 +28,15 @@ void GSGameScreen::Close()
     if (!InScreenTable(screen))
         screen->Deactivate(false);
     ReleaseScreen(screen);  // a deleted screen deletes this adapter with it
+}
+
+bool GSGameScreen::ShowMessageBox(const char* text, int buttons)
+{
+    MessageBoxWnd* box = FindMessageBox(Screen);
+    if (!box)
+        return false;
+    box->Show(text, buttons);
+    return true;
 }
 
 GuiEventQueue* GuiGameQueue()

@@ -20,6 +20,8 @@ public:
     bool OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
     // Deactivates the screen and deletes it; a screen of the screen table is only hidden.
     void Close() override;
+    // Shows the text in the screen's message box ("MsgBox"); false when the screen has none.
+    bool ShowMessageBox(const char* text, int buttons) override;
 
     GSBase* Screen;
 };

@@ -1,0 +1,212 @@
+#include "newgui/windows/message_box.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "game/game.h"
+#include "newgui/controls/gui_controls_common.h"
+#include "newgui/controls/richtext/rich_text_parse.h"
+#include "newgui/render/gui_quad_list.h"
+#include "newgui/render/gui_quads.h"
+#include "newgui/screen/gs_base.h"
+#include "newgui/text/gui_font.h"
+#include "newgui/text/gui_resources.h"
+#include "newgui/text/text_ids.h"
+
+namespace {
+
+constexpr uint32_t KeyReturn = 13;
+constexpr uint32_t KeyEscape = 27;
+
+// Colours of the message text's mark-up colour codes 0 to 9.
+constexpr uint32_t TextColours[10] = {0xFFFFFFFF, 0xFFD19F00, 0xFFC80303, 0xFF3A8623, 0xFF2A9518,
+                                      0xFFF60000, 0xFF80C0FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF8000};
+
+const GuiFont* HalfFont() { return FontHalf ? FontHalf : GuiDefaultFont(); }
+
+GuiRect Rounded(float l, float t, float r, float b)
+{
+    return {std::round(l), std::round(t), std::round(r), std::round(b)};
+}
+
+// What Enter and Escape answer for each button set.
+struct SetKeys {
+    int Enter, Escape;
+};
+constexpr SetKeys KeysOfSet[4] = {
+    {MsgBoxOK, MsgBoxOK}, {MsgBoxOK, MsgBoxCancel}, {MsgBoxYes, MsgBoxNo}, {MsgBoxYes, MsgBoxCancel}};
+
+}  // namespace
+
+// ---- buttons ---------------------------------------------------------------------------------------
+
+MessageBoxButton::MessageBoxButton(MessageBoxWnd* box, int answer, const char* captionId)
+    : GuiWidget(("MsgBoxBtn" + std::to_string(answer)).c_str(), box, GuiRect{0, 0, 100, 25}, box), mBox(box),
+      mAnswer(answer)
+{
+    String text = LookupText(captionId);
+    mLabel.AssignCStr(!text.Empty() ? text.Text() : captionId);
+    const int n = mLabel.Length > 0 ? int(mLabel.Length) : 1;
+    mCaptionQuads = new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
+    Close(false);
+}
+
+MessageBoxButton::~MessageBoxButton() { delete mCaptionQuads; }
+
+bool MessageBoxButton::OnPress(GuiPoint, uint32_t code, int)
+{
+    if (code != 1 || !mBox)
+        return false;
+    mBox->Finish(mAnswer);
+    return true;
+}
+
+bool MessageBoxButton::OnMouseEnter()
+{
+    mHovered = 1;
+    Refresh();
+    return false;
+}
+
+bool MessageBoxButton::OnMouseLeave()
+{
+    mHovered = 0;
+    Refresh();
+    return false;
+}
+
+void MessageBoxButton::Refresh()
+{
+    mLook.Set(mAbsRect, mHovered ? 0xFF00B6ED : 0xFF5C84AE, mHovered ? 0x805C84AE : 0x80000000);
+    const GuiPoint centre{(mAbsRect.Left + mAbsRect.Right) * 0.5f, (mAbsRect.Top + mAbsRect.Bottom) * 0.5f};
+    mCaptionQuads->SetTextCentred(centre, mLabel.Text(), mHovered ? 0xFFFFFFFF : 0xFFD0D0D0, HalfFont(), -1);
+    mDirty = 0;
+}
+
+void MessageBoxButton::DrawSelf(int layer)
+{
+    if (layer != 0)
+        return;
+    mLook.Draw();
+    mCaptionQuads->Draw();
+}
+
+// ---- the box ---------------------------------------------------------------------------------------
+
+MessageBoxWnd::MessageBoxWnd(GSBase* screen)
+    : GuiWidget("MsgBox", nullptr,
+                GuiRect{0, 0, screen ? float(screen->mWidth) : 0.0f, screen ? float(screen->mHeight) : 0.0f}, nullptr),
+      mScreen(screen)
+{
+    mCover = new GuiQuads(false, 4, GuiTriFan);
+    mTextBatches = new GuiQuadList;
+    static const char* const CaptionIds[4] = {"MsgBtn_OK", "MsgBtn_Cancel", "MsgBtn_Yes", "MsgBtn_No"};
+    for (int i = 0; i < 4; ++i)
+        mButtons[i] = new MessageBoxButton(this, i + 1, CaptionIds[i]);
+    mText.AssignCStr("NO MESSAGE");
+    SetFlags(4, ~0);
+    SetVisible(true);
+    if (screen)
+        screen->mChildren->Attach(this);
+    Close(false);
+}
+
+MessageBoxWnd::~MessageBoxWnd()
+{
+    delete mCover;
+    delete mTextBatches;
+}
+
+void MessageBoxWnd::Show(const char* text, int buttonSet)
+{
+    mText.AssignCStr(text ? text : "");
+    mButtonSet = buttonSet;
+    MarkDirty();
+    Open(false);
+    BringToFront();
+    Refresh();
+    SetFocus();
+}
+
+void MessageBoxWnd::Finish(int answer)
+{
+    mLastAnswer = answer;
+    if (TheGame)
+        TheGame->EndModal(answer);
+    Close(false);
+}
+
+bool MessageBoxWnd::OnPress(GuiPoint, uint32_t code, int)
+{
+    if (code != KeyReturn && code != KeyEscape)
+        return code != 1 && code != 2;  // other keys are swallowed; presses reach the buttons
+    if (mButtonSet < 0 || mButtonSet > 3)
+        return true;  // no buttons: nothing to answer
+    const SetKeys keys = KeysOfSet[mButtonSet];
+    Finish(code == KeyReturn ? keys.Enter : keys.Escape);
+    // Escape on the three-button set goes on to whatever handles keys no one took.
+    return mButtonSet != SetYesNoCancel;
+}
+
+void MessageBoxWnd::Refresh()
+{
+    const float w = mScreen ? float(mScreen->mWidth) : mRect.Right - mRect.Left;
+    const float h = mScreen ? float(mScreen->mHeight) : mRect.Bottom - mRect.Top;
+    mCover->SetQuad(GuiRect{0, 0, w, h}, 0x80000000, nullptr);
+
+    const GuiFont* font = HalfFont();
+    const float textHeight = font ? float(font->LayoutText(mText.Text(), 360, '@')) : 0.0f;
+    const GuiRect box = Rounded(w / 2 - 200, h / 2 - (textHeight + 85) / 2, w / 2 + 200,
+                                h / 2 - (textHeight + 85) / 2 + textHeight + 85);
+    mBox.Set(box, 0xFF00B6ED, 0xA00086B4);
+
+    const GuiRect textRect{box.Left + 20, box.Top + 20, box.Right - 20, box.Bottom - 20};
+    SetTextLayoutMode(1);
+    ParseRichText(mTextBatches, {textRect.Left, textRect.Top}, textRect.Right - textRect.Left, mText.Text(), nullptr,
+                  font, font, TextColours, 0, nullptr);
+
+    for (MessageBoxButton* b : mButtons)
+        b->Close(false);
+    const float centre = (box.Left + box.Right) * 0.5f;
+    const float rowTop = box.Bottom - 20 - 25;
+    auto place = [&](MessageBoxButton* b, float left) {
+        b->SetRect(Rounded(left, rowTop, left + 100, rowTop + 25));
+        b->Open(false);
+        b->Refresh();
+    };
+    switch (mButtonSet) {
+    case SetOK: place(mButtons[0], centre - 50); break;
+    case SetOKCancel:
+        place(mButtons[0], centre - 110);
+        place(mButtons[1], centre + 10);
+        break;
+    case SetYesNo:
+        place(mButtons[2], centre - 110);
+        place(mButtons[3], centre + 10);
+        break;
+    case SetYesNoCancel:
+        place(mButtons[2], centre - 170);
+        place(mButtons[3], centre - 50);
+        place(mButtons[1], centre + 70);
+        break;
+    default: break;
+    }
+    mDirty = 0;
+}
+
+void MessageBoxWnd::DrawSelf(int layer)
+{
+    if (layer != 0)
+        return;
+    mCover->Draw();
+    mBox.Draw();
+    mTextBatches->Draw();
+}
+
+MessageBoxWnd* FindMessageBox(GSBase* screen)
+{
+    if (!screen || !screen->mChildren)
+        return nullptr;
+    GuiWidget* w = screen->mChildren->FindByName("MsgBox");
+    return w && w->IsA(MessageBoxWnd::TypeId()) ? static_cast<MessageBoxWnd*>(w) : nullptr;
+}
