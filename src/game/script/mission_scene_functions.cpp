@@ -25,6 +25,7 @@
 #include "tactical/services/hud_link.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/theory.h"
+#include "universe/entities/asteroid_scene.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
@@ -527,6 +528,27 @@ float FnResetSecretPoints::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// "genAsteroidField"(count, centre, radii, first, last, exponent, spacing): rocks named "Ast.001"...
+// scattered in the ellipsoid and added to the battle; 1 when every rock was made.
+SCRIPT_FUNCTION(FnGenAsteroidField, "genAsteroidField", 11, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnGenAsteroidField::Call(const cExprNode* call, cScriptObject* context)
+{
+    AsteroidParams p;
+    p.Count = IntArg(call, 0, context);
+    p.Centre = VectorAt(call, 1, context);
+    p.Extents = VectorAt(call, 4, context);
+    p.FirstClass = IntArg(call, 7, context);
+    p.LastClass = IntArg(call, 8, context);
+    p.Exponent = EvalArg(call->Arg(9), context);
+    p.Spacing = EvalArg(call->Arg(10), context);
+    p.SphereCount = 0;
+    TScene* scene = ScriptScene();
+    if (!scene || !scene->BattleLink || p.Count <= 0)
+        return 0.0f;
+    return UAsteroidScene::Generate(p, nullptr, scene->BattleLink, 0, nullptr, "Ast.") ? 1.0f : 0.0f;
+}
+
 // ---- ships in the HUD -----------------------------------------------------------------------------------------
 
 SCRIPT_FUNCTION(FnSelectShip, "selectShip", 1, ArgNumeric);
@@ -597,6 +619,7 @@ void RegisterMissionSceneFunctions()
     REGISTER_SCRIPT_FUNCTION(FnRange);
     REGISTER_SCRIPT_FUNCTION(FnAssignSecret);
     REGISTER_SCRIPT_FUNCTION(FnResetSecretPoints);
+    REGISTER_SCRIPT_FUNCTION(FnGenAsteroidField);
     REGISTER_SCRIPT_FUNCTION(FnSelectShip);
     REGISTER_SCRIPT_FUNCTION(FnSetListPriority);
 }

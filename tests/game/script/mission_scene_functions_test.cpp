@@ -46,9 +46,10 @@ protected:
 
 TEST_F(MissionSceneTest, WithoutABattleTheSceneFunctionsChangeNothing)
 {
-    for (const char* text : {"get('Hearthguard')", "setSceneRadius(5)", "setWinner(1)", "setArea(0, a, 10)", "area(0)",
-                             "guiEnable(1, 0)", "fadeScreen(1, 0, done)", "setMotionFactor(2)", "scanEnable(0)",
-                             "selectShip(a)", "getStation()", "enableQuit(0)", "quitMission()"})
+    for (const char* text :
+         {"get('Hearthguard')", "setSceneRadius(5)", "setWinner(1)", "setArea(0, a, 10)", "area(0)", "guiEnable(1, 0)",
+          "fadeScreen(1, 0, done)", "setMotionFactor(2)", "scanEnable(0)", "selectShip(a)", "getStation()",
+          "enableQuit(0)", "quitMission()", "genAsteroidField(5, 0, 0, 0, 100, 100, 100, 7, 7, 1, 1)"})
         EXPECT_EQ(Run(text), 0.0f) << text;
     EXPECT_EQ(Scene->SceneRadius, 70000.0f);
     EXPECT_EQ(Scene->FadeEvent, "");
@@ -178,6 +179,8 @@ TEST_F(MissionSceneTest, ArgumentKindsAreCheckedAtCompileTime)
         {"startCountdown(60, Left)", true},
         {"MissionObjective(1, 2, 3)", false},
         {"setXPCategories(1, 2, 3, 4, 5)", false},
+        {"genAsteroidField(5, vec(0, 0, 0), 0, 0, vec(1, 1, 1), 0, 0, 7, 7, 1, 1)", true},
+        {"genAsteroidField(5, vec(0, 0, 0), vec(1, 1, 1), 7, 7, 1, 1)", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Compiles(c.text), c.compiles) << c.text;
