@@ -2,6 +2,7 @@
 
 #include "newgui/render/gui_render.h"
 #include "newgui/screen/gs_base.h"
+#include "newgui/screen/gs_common.h"
 #include "newgui/screen/screen_table.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/message_box.h"
@@ -53,6 +54,11 @@ GameScreen* GuiScreenFactory::CreateScreen(int id)
 GameScreen* GuiScreenFactory::CreateNamedScreen(const char*) { return nullptr; }
 
 GameScreen* GuiScreenFactory::CurrentScreen() { return ::CurrentScreen ? ::CurrentScreen->GameView() : nullptr; }
+
+GameScreen* GuiScreenFactory::ActiveCommonScreen()
+{
+    return ::ActiveCommonScreen ? ::ActiveCommonScreen->GameView() : CurrentScreen();
+}
 
 void GuiScreenFactory::CreateMainScreen()
 {

@@ -35,6 +35,8 @@ public:
     GameScreen* CreateScreen(int id) override;
     GameScreen* CreateNamedScreen(const char* name) override;
     GameScreen* CurrentScreen() override;
+    // The common screen activated last, else the current screen.
+    GameScreen* ActiveCommonScreen() override;
     // Creates the GUI renderer and loads the GUI's fonts and cursors.
     void CreateMainScreen() override;
     // Releases the current screen, deletes the screens of the screen table, then frees the fonts,

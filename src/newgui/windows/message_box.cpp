@@ -121,6 +121,8 @@ void MessageBoxWnd::Show(const char* text, int buttonSet)
 {
     mText.AssignCStr(text ? text : "");
     mButtonSet = buttonSet;
+    if (mScreen)  // the screen may have changed its size since the box was made
+        SetRect(GuiRect{0, 0, float(mScreen->mWidth), float(mScreen->mHeight)});
     MarkDirty();
     Open(false);
     BringToFront();

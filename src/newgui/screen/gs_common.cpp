@@ -1,0 +1,130 @@
+#include "newgui/screen/gs_common.h"
+
+#include <cctype>
+#include <string>
+
+#include "newgui/controls/gui_controls_common.h"
+#include "newgui/paint/painters.h"
+#include "newgui/render/gui_quads.h"
+#include "newgui/text/gui_font.h"
+#include "newgui/text/gui_resources.h"
+#include "newgui/windows/message_box.h"
+
+GSCommon* ActiveCommonScreen = nullptr;
+
+namespace {
+
+constexpr uint32_t StatusColour = 0xFFFF9000;
+constexpr uint32_t StatusFill = 0xA0000000;
+
+const GuiFont* StatusFont() { return FontThreeQuarter ? FontThreeQuarter : GuiDefaultFont(); }
+
+}  // namespace
+
+GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
+{
+    mStatusBox = new GuiQuads(false, 4, GuiTriFan);
+    mStatusBox->mMode = 0x42;
+    mStatusOutline = new GuiQuads(false, 4, 8, GuiLineList);
+    mStatusOutline->mMode = 0x42;
+    mStatusTextQuads = new GuiQuads(false, 512, 768, GuiTriList);
+    mMessageBox = new MessageBoxWnd(this);
+}
+
+GSCommon::~GSCommon()
+{
+    delete mStatusBox;
+    delete mStatusOutline;
+    delete mStatusTextQuads;
+    if (ActiveCommonScreen == this)
+        ActiveCommonScreen = nullptr;
+    mStatusText.AssignCStr(nullptr);
+}
+
+void GSCommon::Activate(bool animate)
+{
+    ActiveCommonScreen = this;
+    GSBase::Activate(animate);
+}
+
+void GSCommon::OnUpdate(float dt, bool beforeChildren)
+{
+    if (!beforeChildren || mStatusText.Empty())
+        return;
+    mStatusTime += dt;
+    if (mStatusTime > 3.0f) {
+        mStatusAlpha = 1.0f - 2.0f * (mStatusTime - 3.0f);
+        if (mStatusAlpha <= 0.0f) {
+            mStatusAlpha = 0.0f;
+            mStatusText.AssignCStr(nullptr);
+        }
+    }
+    LayoutStatusText();
+}
+
+void GSCommon::Draw(int layer)
+{
+    if (layer != 1 || mStatusText.Empty())
+        return;
+    mStatusBox->Draw();
+    mStatusOutline->Draw();
+    mStatusTextQuads->Draw();
+}
+
+void GSCommon::Layout() { LayoutStatusText(); }
+
+bool GSCommon::RoutePress()
+{
+    if (!mStatusText.Empty()) {
+        mStatusText.AssignCStr(nullptr);
+        mStatusAlpha = 0.0f;
+    }
+    return GSBase::RoutePress();
+}
+
+void GSCommon::LayoutStatusText()
+{
+    if (mStatusText.Empty())
+        return;
+    const GuiFont* font = StatusFont();
+    const float W = float(mWidth), H = float(mHeight);
+    const GuiRect area{300, 300, W - 50, H - 50};
+    const float w = font ? float(font->TextWidth(mStatusText.Text())) : 0.0f;
+    const float h = font ? float(font->LineHeight()) : 0.0f;
+    const float cx = (area.Left + area.Right) * 0.5f, cy = (area.Top + area.Bottom) * 0.5f;
+    GuiRect box{cx - (w + 32) * 0.5f, cy - (h + 32) * 0.5f, cx + (w + 32) * 0.5f, cy + (h + 32) * 0.5f};
+    if (box.Right > W - 4) {
+        const float excess = box.Right - (W - 4);
+        box.Left -= excess;
+        box.Right -= excess;
+    }
+    const uint32_t line = ScaleAlpha(StatusColour, mStatusAlpha);
+    mStatusBox->SetQuad(box, ScaleAlpha(StatusFill, mStatusAlpha), nullptr);
+
+    const GuiPoint corners[4] = {
+        {box.Left, box.Top}, {box.Right, box.Top}, {box.Right, box.Bottom}, {box.Left, box.Bottom}};
+    const uint16_t order[8] = {0, 1, 1, 2, 2, 3, 3, 0};
+    for (int i = 0; i < 4; ++i)
+        mStatusOutline->mVertices[i] = GuiVertex{corners[i].X, corners[i].Y, line, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        mStatusOutline->mIndices[i] = order[i];
+    mStatusOutline->SetCounts(4, 8, 4);
+    mStatusOutline->Touch();
+
+    mStatusTextQuads->SetTextCentred({(box.Left + box.Right) * 0.5f, (box.Top + box.Bottom) * 0.5f}, mStatusText.Text(),
+                                     line, font, 128);
+}
+
+void ShowStatusMessage(const char* text)
+{
+    if (!CurrentScreen || !CurrentScreen->IsA(GSCommon::TypeId()))
+        return;
+    auto* screen = static_cast<GSCommon*>(CurrentScreen);
+    std::string upper = text ? text : "";
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    screen->mStatusText.AssignCStr(upper.c_str());
+    screen->mStatusTime = 0.0f;
+    screen->mStatusAlpha = 1.0f;
+    screen->LayoutStatusText();
+}

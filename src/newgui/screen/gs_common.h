@@ -1,0 +1,46 @@
+#pragma once
+// GSCommon: the screen base that owns what every game screen shares: the message box ("MsgBox")
+// and a status message, one upper-case line in a framed box near the middle of the screen that
+// stays for three seconds, fades out over the next half second and goes at once on any press. The
+// common screen activated last is ActiveCommonScreen; the game reaches the message box through it.
+#include "basic/core/string.h"
+#include "newgui/screen/gs_base.h"
+
+class GuiQuads;
+class MessageBoxWnd;
+
+class GSCommon : public GSBase {
+public:
+    GUI_DECLARE_TYPE(GSCommon, GSBase)
+
+    GSCommon(GuiEventQueue* queue, const char* name);
+    ~GSCommon() override;
+
+    void Activate(bool animate) override;
+    void OnUpdate(float dt, bool beforeChildren) override;
+    void Draw(int layer) override;
+    void Layout() override;
+    bool RoutePress() override;
+
+    // Activation and deactivation without a transition.
+    virtual void Show() { Activate(false); }
+    virtual void Hide() { Deactivate(false); }
+
+    // Lays the status message out in the area (300, 300, W - 50, H - 50), faded by mStatusAlpha.
+    void LayoutStatusText();
+
+    MessageBoxWnd* mMessageBox = nullptr;  // a child of the screen
+    float mStatusAlpha = 0;
+    float mStatusTime = 0;
+    String mStatusText;
+    GuiQuads* mStatusBox = nullptr;
+    GuiQuads* mStatusOutline = nullptr;
+    GuiQuads* mStatusTextQuads = nullptr;
+};
+
+// The common screen activated last (not cleared by deactivation), null once it is deleted.
+extern GSCommon* ActiveCommonScreen;
+
+// Shows the text, in upper case, as the status message of the current screen when that is a common
+// screen (nothing otherwise).
+void ShowStatusMessage(const char* text);

@@ -1,0 +1,138 @@
+// The common screen base: the active common screen, the status message's life and place, and the
+// message box it owns.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "newgui/gui_fixture.h"
+#include "newgui/render/gui_quads.h"
+#include "newgui/screen/gs_common.h"
+#include "newgui/screen/gui_screens.h"
+#include "newgui/text/gui_font.h"
+#include "newgui/text/gui_resources.h"
+#include "newgui/windows/message_box.h"
+
+namespace {
+
+class CommonScreen : public GSCommon {
+public:
+    CommonScreen() : GSCommon(nullptr, "common")
+    {
+        mWidth = 800;
+        mHeight = 600;
+    }
+};
+
+class GSCommonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FontThreeQuarter = &Font();
+        Screen = new CommonScreen;
+        Screen->Show();
+    }
+    void TearDown() override
+    {
+        delete Screen;
+        FontThreeQuarter = nullptr;
+        EXPECT_EQ(CurrentScreen, nullptr);
+        EXPECT_EQ(ActiveCommonScreen, nullptr);
+    }
+    // A font without texture: lines 20 high, every glyph 10 wide.
+    static GuiFont& Font()
+    {
+        static GuiFont font = [] {
+            std::vector<uint8_t> table(GuiFont::TableSize, 0);
+            table[0] = 20;
+            for (int c = 0; c < 256; ++c)
+                table[3 + c * 17] = 10;
+            return GuiFont(nullptr, table.data(), int(table.size()), 1.0f);
+        }();
+        return font;
+    }
+    uint32_t BoxColour() const { return Screen->mStatusBox->mVertices[0].Colour; }
+    uint32_t OutlineColour() const { return Screen->mStatusOutline->mVertices[0].Colour; }
+
+    CommonScreen* Screen = nullptr;
+};
+
+TEST_F(GSCommonTest, AStatusMessageStaysThreeSecondsAndFadesOutInHalfASecond)
+{
+    ShowStatusMessage("Hull breach");
+    EXPECT_STREQ(Screen->mStatusText.Text(), "HULL BREACH");
+    struct Step {
+        float dt;
+        float alpha;
+        bool shown;
+    };
+    const Step steps[] = {{1.0f, 1.0f, true}, {2.0f, 1.0f, true}, {0.25f, 0.5f, true}, {0.25f, 0.0f, false}};
+    float time = 0;
+    for (const Step& s : steps) {
+        time += s.dt;
+        SCOPED_TRACE(time);
+        Screen->Update(s.dt);
+        EXPECT_NEAR(Screen->mStatusAlpha, s.alpha, 1e-4);
+        EXPECT_EQ(!Screen->mStatusText.Empty(), s.shown);
+        if (s.shown) {  // the box and its outline fade with the text
+            EXPECT_EQ(BoxColour() >> 24, uint32_t(0xA0 * s.alpha));
+            EXPECT_EQ(OutlineColour() >> 24, uint32_t(0xFF * s.alpha));
+        }
+    }
+    // A new message replaces the old one and starts the timer again.
+    ShowStatusMessage("first");
+    Screen->Update(2.9f);
+    ShowStatusMessage("second");
+    Screen->Update(2.9f);
+    EXPECT_STREQ(Screen->mStatusText.Text(), "SECOND");
+    EXPECT_EQ(Screen->mStatusAlpha, 1.0f);
+}
+
+TEST_F(GSCommonTest, TheStatusBoxIsCentredInItsAreaAndKeptFourPixelsFromTheRightEdge)
+{
+    ShowStatusMessage("abcd");  // 40 x 20 text: a 72 x 52 box centred on (525, 425)
+    EXPECT_EQ(Screen->mStatusBox->mVertices[0].X, 525 - 36);
+    EXPECT_EQ(Screen->mStatusBox->mVertices[0].Y, 425 - 26);
+    ShowStatusMessage(std::string(70, 'w').c_str());  // 700 wide: would end beyond 796
+    float right = 0;
+    for (int i = 0; i < 4; ++i)
+        right = std::max(right, Screen->mStatusBox->mVertices[i].X);
+    EXPECT_EQ(right, 800 - 4);
+}
+
+TEST_F(GSCommonTest, AnyPressRemovesTheStatusMessage)
+{
+    for (uint32_t code : {1u, 2u, 65u}) {
+        ShowStatusMessage("Out of range");
+        GuiEvent e;
+        e.InitPress(code, 0);
+        Screen->HandleEvent(e);
+        EXPECT_TRUE(Screen->mStatusText.Empty()) << code;
+        EXPECT_EQ(Screen->mStatusAlpha, 0.0f);
+    }
+    // Without a current common screen nothing happens.
+    Screen->Hide();
+    ShowStatusMessage("nobody sees this");
+    EXPECT_TRUE(Screen->mStatusText.Empty());
+}
+
+TEST_F(GSCommonTest, TheActiveCommonScreenIsTheLastActivatedAndForgottenOnlyWhenItIsDeleted)
+{
+    auto* other = new CommonScreen;
+    other->Show();
+    EXPECT_EQ(ActiveCommonScreen, other);
+    other->Hide();
+    EXPECT_EQ(ActiveCommonScreen, other);  // not cleared by deactivation
+    Screen->Show();
+    EXPECT_EQ(ActiveCommonScreen, Screen);
+    delete other;
+    EXPECT_EQ(ActiveCommonScreen, Screen);
+
+    // The game reaches the message box through the active common screen.
+    GuiScreenFactory factory;
+    ASSERT_EQ(factory.ActiveCommonScreen(), Screen->GameView());
+    EXPECT_TRUE(factory.ActiveCommonScreen()->ShowMessageBox("Quit?", 2));
+    EXPECT_EQ(Screen->mMessageBox->mOpenState, GuiOpen);
+    EXPECT_EQ(FindMessageBox(Screen), Screen->mMessageBox);
+}
+
+}  // namespace
