@@ -1,14 +1,21 @@
 #include "newgui/screen/gs_common.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <string>
 
+#include "game/game.h"
+#include "game/state/gvspace.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/message_box.h"
+#include "script/text/text_table.h"
+#include "universe/campaign/story.h"
+#include "universe/universe.h"
 
 GSCommon* ActiveCommonScreen = nullptr;
 
@@ -29,6 +36,32 @@ GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
     mStatusOutline->mMode = 0x42;
     mStatusTextQuads = new GuiQuads(false, 512, 768, GuiTriList);
     mMessageBox = new MessageBoxWnd(this);
+    mIngameMenu = new IngameMenuWnd(this, IngameMenuCommands, this);
+}
+
+void GSCommon::OpenIngameMenu()
+{
+    if (mIngameMenu)
+        mIngameMenu->Show();
+}
+
+void GSCommon::OnMenuCommand(const char* command)
+{
+    auto is = [command](const char* name) { return command && strcasecmp(command, name) == 0; };
+    if (is("resume")) {
+        if (mIngameMenu)
+            mIngameMenu->Resume();
+    } else if (is("options") || is("loadgame") || is("savegame")) {
+        if (TheGameState)
+            TheGameState->SetMode(is("options") ? ModeOptions : is("loadgame") ? ModeLoad : ModeSave, true);
+    } else if (is("mainmenu")) {
+        const char* question = TextTable.Find("confirm_backtomainmenu");
+        if (TheGame && TheGameState && TheGame->ShowModalText(question ? question : "", 2) == 3)
+            TheGameState->BackToMainMenu();
+    } else if (is("restartmission")) {
+        if (TheUniverse && TheUniverse->Story)
+            TheUniverse->Story->RestartMission();
+    }
 }
 
 GSCommon::~GSCommon()

@@ -5,11 +5,12 @@
 // common screen activated last is ActiveCommonScreen; the game reaches the message box through it.
 #include "basic/core/string.h"
 #include "newgui/screen/gs_base.h"
+#include "newgui/windows/ingame_menu.h"
 
 class GuiQuads;
 class MessageBoxWnd;
 
-class GSCommon : public GSBase {
+class GSCommon : public GSBase, public GuiMenuHandler {
 public:
     GUI_DECLARE_TYPE(GSCommon, GSBase)
 
@@ -26,10 +27,21 @@ public:
     virtual void Show() { Activate(false); }
     virtual void Hide() { Deactivate(false); }
 
+    // Opens the in-game menu (Escape that nothing else took).
+    virtual void OpenIngameMenu();
+    // Shows the remembered mission dialog again after the menu closed (none is kept yet).
+    virtual void RestoreDialog() { }
+    // Every command of the in-game menu is offered.
+    bool IsCommandAvailable(const char*) override { return true; }
+    // "resume", "options", "mainmenu" (asked first), "loadgame", "savegame" and "restartmission",
+    // compared without regard to case; any other command does nothing.
+    void OnMenuCommand(const char* command) override;
+
     // Lays the status message out in the area (300, 300, W - 50, H - 50), faded by mStatusAlpha.
     void LayoutStatusText();
 
     MessageBoxWnd* mMessageBox = nullptr;  // a child of the screen
+    IngameMenuWnd* mIngameMenu = nullptr;  // a child of the screen
     float mStatusAlpha = 0;
     float mStatusTime = 0;
     String mStatusText;

@@ -40,6 +40,14 @@ bool GSGameScreen::ShowMessageBox(const char* text, int buttons)
     return true;
 }
 
+bool GSGameScreen::OpenIngameMenu()
+{
+    if (!Screen->IsA(GSCommon::TypeId()))
+        return false;
+    static_cast<GSCommon*>(Screen)->OpenIngameMenu();
+    return true;
+}
+
 GuiEventQueue* GuiGameQueue()
 {
     static GuiSystemEventQueue queue;
