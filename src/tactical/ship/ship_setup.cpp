@@ -346,6 +346,10 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     const bool everybodySees = TheUniverse && (TheUniverse->Scanning.NoScan || TheUniverse->Scanning.ScanOff);
     if (everybodySees || (c->Id != 0 && !ship->Race))
         MakeFullyKnown();
+    // A ship the player's race has not detected starts fully faded.
+    const int32_t playerRace = Scene ? Scene->PlayerRaceIndex : -1;
+    if (playerRace >= 0 && playerRace < RaceCount && !Detected[playerRace] && RaceIndex() != playerRace)
+        DetectedFade = 1.0f;
     // 17. The screen is redrawn while ships load.
     if (TheAppHost)
         TheAppHost->DrawScreen();

@@ -302,3 +302,22 @@ TEST_F(TacLineOfSight, AShipWithShadowAreasHidesWhatLiesBehindIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TacLineOfSight, ShipsThePlayerHasNotDetectedStartFullyFaded)
+{
+    Scene->PlayerRaceIndex = 0;
+    TShip* own = Ship(1, 0);
+    TShip* enemy = Ship(1, 2);
+    ASSERT_TRUE(own && enemy);
+    EXPECT_EQ(own->DetectedFade, 0.0f);
+    EXPECT_EQ(enemy->DetectedFade, 1.0f);
+    enemy->UpdateVisibility(0.5f);
+    EXPECT_EQ(enemy->Alpha, 0.0f) << "not shown until detected";
+    enemy->RevealToRace(0);
+    enemy->UpdateVisibility(0.5f);
+    EXPECT_EQ(enemy->Alpha, 1.0f);
+}
+
+}  // namespace
