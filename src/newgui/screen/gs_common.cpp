@@ -8,8 +8,11 @@
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/gui_controls_common.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/paint/painters.h"
+#include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
+#include "newgui/screen/gui_cursor.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/message_box.h"
@@ -35,6 +38,10 @@ GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
     mStatusOutline = new GuiQuads(false, 4, 8, GuiLineList);
     mStatusOutline->mMode = 0x42;
     mStatusTextQuads = new GuiQuads(false, 512, 768, GuiTriList);
+    mTooltipFrame = new GuiQuadList;
+    for (int i = 0; i < 9; ++i)
+        mTooltipFrame->AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan);
+    mTooltipText = new GuiQuads(false, 4096, 6144, GuiTriList);
     mMessageBox = new MessageBoxWnd(this);
     mIngameMenu = new IngameMenuWnd(this, IngameMenuCommands, this);
 }
@@ -69,6 +76,8 @@ GSCommon::~GSCommon()
     delete mStatusBox;
     delete mStatusOutline;
     delete mStatusTextQuads;
+    delete mTooltipFrame;
+    delete mTooltipText;
     if (ActiveCommonScreen == this)
         ActiveCommonScreen = nullptr;
     mStatusText.AssignCStr(nullptr);
@@ -146,6 +155,58 @@ void GSCommon::LayoutStatusText()
 
     mStatusTextQuads->SetTextCentred({(box.Left + box.Right) * 0.5f, (box.Top + box.Bottom) * 0.5f}, mStatusText.Text(),
                                      line, font, 128);
+}
+
+void GSCommon::LayoutTooltip(GuiWidget*, const String& text, GuiPoint mouse)
+{
+    const GuiFont* font = FontSmall ? FontSmall : GuiDefaultFont();
+    std::string upper = text.Text();
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const GuiCursor* cursor = GuiCursorTable::At(mCursor);
+    const float x = mouse.X + 8, y = mouse.Y + (cursor ? cursor->Height : 0.0f) + 4;
+    const int textWidth = font ? font->TextWidth(upper.c_str()) : 0;
+    const bool wrapped = upper.find_first_of("\n@") != std::string::npos || textWidth > 300;
+    float width = float(textWidth), height = font ? float(font->LineHeight()) : 0.0f;
+    if (wrapped) {
+        width = 300;
+        height = font ? float(font->LayoutText(upper.c_str(), 300, '@')) : 0.0f;
+    }
+    GuiRect box{x, y, x + width + 10, y + height + 10};
+    const float W = float(mWidth), H = float(mHeight);
+    auto shift = [&box](float dx, float dy) {
+        box.Left += dx;
+        box.Right += dx;
+        box.Top += dy;
+        box.Bottom += dy;
+    };
+    if (box.Bottom >= H - 10)
+        shift(0, H - 10 - box.Bottom);
+    if (box.Top < 10)
+        shift(0, 10 - box.Top);
+    if (box.Right >= W - 10)
+        shift(W - 10 - box.Right, 0);
+    if (box.Left < 10)
+        shift(10 - box.Left, 0);
+    mTooltipBox = box;
+
+    static const char* const Pieces[9] = {"GUI\\TTTL", "GUI\\TTTM", "GUI\\TTTR", "GUI\\TTML", "GUI\\TTMM",
+                                          "GUI\\TTMR", "GUI\\TTBL", "GUI\\TTBM", "GUI\\TTBR"};
+    GuiFrameTextures frame;
+    for (int i = 0; i < 9; ++i)
+        frame.Piece[i] = GuiTexture(Pieces[i]);
+    DrawFrameInto(*mTooltipFrame, frame, box, 0xFFFFFFFF, 0x41);
+    const GuiPoint at{box.Left + 5, box.Top + 5};
+    if (wrapped)
+        mTooltipText->SetFormattedText(at, upper.c_str(), 0xFFFFFFFF, font, 300, '@', nullptr);
+    else
+        mTooltipText->SetText(at, upper.c_str(), 0xFFFFFFFF, font, 1024);
+}
+
+void GSCommon::DrawTooltip()
+{
+    mTooltipFrame->Draw();
+    mTooltipText->Draw();
 }
 
 void ShowStatusMessage(const char* text)

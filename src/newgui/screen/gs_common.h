@@ -7,6 +7,7 @@
 #include "newgui/screen/gs_base.h"
 #include "newgui/windows/ingame_menu.h"
 
+class GuiQuadList;
 class GuiQuads;
 class MessageBoxWnd;
 
@@ -22,6 +23,10 @@ public:
     void Draw(int layer) override;
     void Layout() override;
     bool RoutePress() override;
+    // The tooltip: upper case in the small font, framed, below the cursor and kept 10 pixels inside
+    // the screen; a text with line breaks ("@" or line feeds) or wider than 300 is wrapped at 300.
+    void LayoutTooltip(GuiWidget* widget, const String& text, GuiPoint mouse) override;
+    void DrawTooltip() override;
 
     // Activation and deactivation without a transition.
     virtual void Show() { Activate(false); }
@@ -48,6 +53,9 @@ public:
     GuiQuads* mStatusBox = nullptr;
     GuiQuads* mStatusOutline = nullptr;
     GuiQuads* mStatusTextQuads = nullptr;
+    GuiQuadList* mTooltipFrame = nullptr;  // nine single-quad batches
+    GuiQuads* mTooltipText = nullptr;
+    GuiRect mTooltipBox;  // where the last tooltip was laid out
 };
 
 // The common screen activated last (not cleared by deactivation), null once it is deleted.

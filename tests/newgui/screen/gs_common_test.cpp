@@ -28,6 +28,7 @@ protected:
     void SetUp() override
     {
         FontThreeQuarter = &Font();
+        FontSmall = &Font();
         Screen = new CommonScreen;
         Screen->Show();
     }
@@ -35,6 +36,7 @@ protected:
     {
         delete Screen;
         FontThreeQuarter = nullptr;
+        FontSmall = nullptr;
         EXPECT_EQ(CurrentScreen, nullptr);
         EXPECT_EQ(ActiveCommonScreen, nullptr);
     }
@@ -133,6 +135,36 @@ TEST_F(GSCommonTest, TheActiveCommonScreenIsTheLastActivatedAndForgottenOnlyWhen
     EXPECT_TRUE(factory.ActiveCommonScreen()->ShowMessageBox("Quit?", 2));
     EXPECT_EQ(Screen->mMessageBox->mOpenState, GuiOpen);
     EXPECT_EQ(FindMessageBox(Screen), Screen->mMessageBox);
+}
+
+TEST_F(GSCommonTest, TooltipsWrapAt300AndStayTenPixelsInsideTheScreen)
+{
+    struct Case {
+        const char* text;
+        GuiPoint mouse;
+        GuiRect box;
+    };
+    const Case cases[] = {
+        // A short line: its own width (4 x 10) and one line (20), 8 right of and 4 below the pointer.
+        {"tip", {100, 100}, {108, 104, 108 + 30 + 10, 104 + 20 + 10}},
+        // A short text with an at sign is formatted 300 wide: two lines.
+        {"a@b", {100, 100}, {108, 104, 108 + 310, 104 + 40 + 10}},
+        // Wider than 300: wrapped at 300.
+        {"wwww wwww wwww wwww wwww wwww wwww wwww", {100, 100}, {108, 104, 108 + 310, 104 + 40 + 10}},
+        // Near the bottom right corner: pushed back to 10 pixels from both edges.
+        {"corner", {795, 595}, {790 - 70, 590 - 30, 790, 590}},
+        // Near the top left corner nothing moves it above or left of 10.
+        {"tip", {0, 0}, {10, 10, 10 + 40, 10 + 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Screen->LayoutTooltip(nullptr, String(c.text), c.mouse);
+        const GuiRect b = Screen->mTooltipBox;
+        EXPECT_EQ(b.Left, c.box.Left);
+        EXPECT_EQ(b.Top, c.box.Top);
+        EXPECT_EQ(b.Right, c.box.Right);
+        EXPECT_EQ(b.Bottom, c.box.Bottom);
+    }
 }
 
 }  // namespace
