@@ -5,8 +5,10 @@
 #include <cctype>
 #include <string>
 
+#include "basic/core/settings.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
+#include "newgui/controls/edit/gui_edit_params.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/paint/painters.h"
@@ -33,6 +35,14 @@ const GuiFont* StatusFont() { return FontThreeQuarter ? FontThreeQuarter : GuiDe
 
 GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
 {
+    // The value editors of every screen share one record: the default looks in the small font, on
+    // one line, with margins of 2.
+    GuiValueEditParams = GuiDefaultEditParams;
+    if (FontSmall)
+        GuiValueEditParams.mFont = FontSmall;
+    GuiValueEditParams.mMultiLine = 0;
+    for (float& m : GuiValueEditParams.mInnerMargins)
+        m = 2.0f;
     mStatusBox = new GuiQuads(false, 4, GuiTriFan);
     mStatusBox->mMode = 0x42;
     mStatusOutline = new GuiQuads(false, 4, 8, GuiLineList);
@@ -44,6 +54,7 @@ GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
     mTooltipText = new GuiQuads(false, 4096, 6144, GuiTriList);
     mMessageBox = new MessageBoxWnd(this);
     mIngameMenu = new IngameMenuWnd(this, IngameMenuCommands, this);
+    SetTooltipMode(Settings.Misc_TooltipLevel);
 }
 
 void GSCommon::OpenIngameMenu()

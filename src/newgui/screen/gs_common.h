@@ -9,7 +9,10 @@
 
 class GuiQuadList;
 class GuiQuads;
+class GuiValueEditor;
 class MessageBoxWnd;
+class TShip;
+class TDevice;
 
 class GSCommon : public GSBase, public GuiMenuHandler {
 public:
@@ -31,6 +34,20 @@ public:
     // Activation and deactivation without a transition.
     virtual void Show() { Activate(false); }
     virtual void Hide() { Deactivate(false); }
+
+    // A ship or squadron left the battle (the tactical screen follows it).
+    virtual void OnShipRemoved(TShip*) { }
+    virtual void OnSquadronRemoved(TDevice*) { }
+    // Distances from the screen edges (left, top, right, bottom) that place the tutorial and mission
+    // dialog windows.
+    virtual void TutorialMargins(GuiRect& out) { out = GuiRect{50, 50, 50, 50}; }
+    virtual void DialogMargins(GuiRect& out) { out = GuiRect{50, 50, 50, 50}; }
+    // An option field or value editor of the screen changed.
+    virtual void OnCheckBoxChanged(GuiWidget*) { }
+    virtual void OnEditChanged(GuiValueEditor*) { }
+    // Whether tutorial pages and mission dialogs show on this screen.
+    virtual bool AcceptsTutorial() { return false; }
+    virtual bool AcceptsDialog() { return true; }
 
     // Opens the in-game menu (Escape that nothing else took).
     virtual void OpenIngameMenu();

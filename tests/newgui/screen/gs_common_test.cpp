@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "basic/core/settings.h"
+#include "newgui/controls/edit/gui_edit_params.h"
 #include "newgui/gui_fixture.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/screen/gs_common.h"
@@ -135,6 +137,29 @@ TEST_F(GSCommonTest, TheActiveCommonScreenIsTheLastActivatedAndForgottenOnlyWhen
     EXPECT_TRUE(factory.ActiveCommonScreen()->ShowMessageBox("Quit?", 2));
     EXPECT_EQ(Screen->mMessageBox->mOpenState, GuiOpen);
     EXPECT_EQ(FindMessageBox(Screen), Screen->mMessageBox);
+}
+
+TEST_F(GSCommonTest, TheScreenSharesOneValueEditorRecordAndTakesTheTooltipSetting)
+{
+    EXPECT_EQ(GuiValueEditParams.mFont, &Font());
+    EXPECT_EQ(GuiValueEditParams.mMultiLine, 0);
+    for (float m : GuiValueEditParams.mInnerMargins)
+        EXPECT_EQ(m, 2.0f);
+    GuiRect margins;
+    Screen->TutorialMargins(margins);
+    EXPECT_EQ(margins.Left + margins.Top + margins.Right + margins.Bottom, 200);
+    EXPECT_FALSE(Screen->AcceptsTutorial());
+    EXPECT_TRUE(Screen->AcceptsDialog());
+
+    // The tooltip level of the settings: 0 none, 1 the text, 2 text and tooltip joined.
+    const int kept = Settings.Misc_TooltipLevel;
+    for (int level : {0, 1, 2}) {
+        Settings.Misc_TooltipLevel = level;
+        CommonScreen screen;
+        EXPECT_EQ(screen.mTooltipsOn, level ? 1 : 0) << level;
+        EXPECT_EQ(screen.mTooltipMode, level == 2 ? 2 : 0) << level;
+    }
+    Settings.Misc_TooltipLevel = kept;
 }
 
 TEST_F(GSCommonTest, TooltipsWrapAt300AndStayTenPixelsInsideTheScreen)
