@@ -8,7 +8,7 @@
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/screen/gs_common.h"
-#include "newgui/text/text_ids.h"
+#include "script/text/text_table.h"
 
 const char* const IngameMenuCommands[] = {
     "IGM_Resume",     "resume",      "IGM_SaveGame", "savegame",     "IGM_LoadGame", "loadgame", "IGM_RestartMission",
@@ -49,7 +49,7 @@ void IngameMenuButton::InitStates()
     DTexture* normal = GuiTexture("GUI\\MP\\menuitem");
     DTexture* hover = GuiTexture("GUI\\MP\\menuitemhov");
     SetTextures(normal, hover, normal, normal, normal);
-    SetCaption(mCaptionId.Empty() ? "" : LookupText(mCaptionId.Text()).Text());
+    SetCaption(mCaptionId.Empty() ? "" : TextTable.Get(mCaptionId.Text()));  // upper case; the id when missing
     mStates[0].mFrameColour = mStates[0].mCaptionColour = 0x80FFFFFF;
 }
 

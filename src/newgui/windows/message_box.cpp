@@ -11,7 +11,7 @@
 #include "newgui/screen/gs_base.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
-#include "newgui/text/text_ids.h"
+#include "script/text/text_table.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ MessageBoxButton::MessageBoxButton(MessageBoxWnd* box, int answer, const char* c
     : GuiWidget(("MsgBoxBtn" + std::to_string(answer)).c_str(), box, GuiRect{0, 0, 100, 25}, box), mBox(box),
       mAnswer(answer)
 {
-    String text = LookupText(captionId);
-    mLabel.AssignCStr(!text.Empty() ? text.Text() : captionId);
+    mLabel.AssignCStr(TextTable.Get(captionId));  // upper case; the id when the table has no text
     const int n = mLabel.Length > 0 ? int(mLabel.Length) : 1;
     mCaptionQuads = new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
     Close(false);
@@ -158,8 +157,8 @@ void MessageBoxWnd::Refresh()
 
     const GuiFont* font = HalfFont();
     const float textHeight = font ? float(font->LayoutText(mText.Text(), 360, '@')) : 0.0f;
-    const GuiRect box = Rounded(w / 2 - 200, h / 2 - (textHeight + 85) / 2, w / 2 + 200,
-                                h / 2 - (textHeight + 85) / 2 + textHeight + 85);
+    const float boxTop = h / 2 - (textHeight + 85) / 2;
+    const GuiRect box = Rounded(w / 2 - 200, boxTop, w / 2 + 200, boxTop + textHeight + 85);
     mBox.Set(box, 0xFF00B6ED, 0xA00086B4);
 
     const GuiRect textRect{box.Left + 20, box.Top + 20, box.Right - 20, box.Bottom - 20};
