@@ -25,7 +25,7 @@ constexpr float RadiansPerDegree = 0.017453292f;
 float Arg(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
 
 // A script number as an integer, truncated; NaN and values out of range give 0.
-int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
+int32_t WholeArg(const cExprNode* call, int i, cScriptObject* context)
 {
     const float v = Arg(call, i, context);
     return v > -2147483648.0f && v < 2147483648.0f ? int32_t(v) : 0;
@@ -68,7 +68,7 @@ float FnBbPlayMusic::Call(const cExprNode* call, cScriptObject* context)
 {
     if (!CurrentMovie || !CurrentMovie->Fx || !CurrentMovie->Fx->Music)
         return 0.0f;
-    CurrentMovie->Fx->Music->Start(IntArg(call, 0, context));
+    CurrentMovie->Fx->Music->Start(WholeArg(call, 0, context));
     return 1.0f;
 }
 
@@ -148,7 +148,7 @@ float FnBbTextAlign::Call(const cExprNode* call, cScriptObject* context)
     TextPrinter* p = MoviePrinter();
     if (!p)
         return 0.0f;
-    p->Align = IntArg(call, 0, context);
+    p->Align = WholeArg(call, 0, context);
     return 1.0f;
 }
 
@@ -224,11 +224,11 @@ LAYER_FUNCTION(FnLayActive, "layActive", 1, N) { layer.SetActive(Arg(call, 0, co
 
 LAYER_FUNCTION(FnSetLight, "setLight", 10, N, N, N, N, N, N, N, N, N, N)
 {
-    layer.SetLight(IntArg(call, 0, context), ColorAt(call, 1, context), Arg(call, 4, context), Arg(call, 5, context),
+    layer.SetLight(WholeArg(call, 0, context), ColorAt(call, 1, context), Arg(call, 4, context), Arg(call, 5, context),
                    Arg(call, 6, context), VectorAt(call, 7, context));
 }
 
-LAYER_FUNCTION(FnLightOff, "lightOff", 1, N) { layer.LightOff(IntArg(call, 0, context)); }
+LAYER_FUNCTION(FnLightOff, "lightOff", 1, N) { layer.LightOff(WholeArg(call, 0, context)); }
 
 LAYER_FUNCTION(FnCameraFov, "cameraFOV", 1, N) { layer.SetFov(Arg(call, 0, context) * RadiansPerDegree); }
 
@@ -257,7 +257,7 @@ LAYER_FUNCTION(FnBlueLimitChg, "blueLimitChg", 1, N) { layer.SetBlueLimitVel(Arg
 LAYER_FUNCTION(FnBbPlayEfx, "bbPlayEfx", 5, N, N, N, N, N)
 {
     const Vec3 at = VectorAt(call, 2, context);
-    layer.AddEffect(IntArg(call, 0, context), Arg(call, 1, context), &at, nullptr);
+    layer.AddEffect(WholeArg(call, 0, context), Arg(call, 1, context), &at, nullptr);
 }
 
 // ---- actors -----------------------------------------------------------------------------------------

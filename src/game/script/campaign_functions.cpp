@@ -9,6 +9,7 @@
 #include "game/state/gvspace.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
+#include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "script/text/dialog_manager.h"
 #include "universe/campaign/npc.h"
@@ -17,12 +18,6 @@
 #include "universe/universe.h"
 
 namespace {
-
-int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    const float v = EvalArg(call->Arg(i), context);
-    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
-}
 
 cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
 {

@@ -34,12 +34,6 @@
 namespace {
 
 // An integer argument; values beyond the 32-bit range (or not a number) count as 0.
-int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    const float v = EvalArg(call->Arg(i), context);
-    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
-}
-
 cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
 {
     return cScriptObject::FromValue(EvalArg(call->Arg(i), context));

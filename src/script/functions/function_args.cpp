@@ -1,11 +1,21 @@
 #include "script/functions/function_args.h"
 
+#include <cmath>
+
 #include "script/core/expr_node.h"
 #include "script/core/vobject.h"
 
 namespace {
 float Number(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
 }  // namespace
+
+int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float v = Number(call, i, context);
+    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
+}
+
+bool FlagArg(const cExprNode* call, int i, cScriptObject* context) { return Number(call, i, context) != 0.0f; }
 
 Vec3 VectorAt(const cExprNode* call, int i, cScriptObject* context)
 {

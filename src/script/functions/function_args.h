@@ -4,12 +4,19 @@
 // arguments i, i+1, i+2 (i+3 for the four-part colour). A plain vector, rotation, transform or colour
 // argument must refer to a value of that type; anything else reads as the zero vector, the zero
 // rotation, the identity or (0, 0, 0, 0), never as another object's memory.
+#include <cstdint>
+
 #include "basic/math/color.h"
 #include "basic/math/matrix.h"
 #include "basic/math/vector.h"
 
 struct cExprNode;
 class cScriptObject;
+
+// A whole-number argument: argument i's value cut to an integer; a value that is not finite or lies
+// beyond 2e9 either way reads as 0. A switch argument: true unless argument i evaluates to 0.
+int32_t IntArg(const cExprNode* call, int i, cScriptObject* context);
+bool FlagArg(const cExprNode* call, int i, cScriptObject* context);
 
 Vec3 VectorAt(const cExprNode* call, int i, cScriptObject* context);
 // The stored angles (pitch, minus heading, minus bank in radians) of a rotation value, or of heading,

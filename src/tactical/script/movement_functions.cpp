@@ -12,26 +12,13 @@
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/ship/ship_attach.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
 
 namespace {
-
-int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    const float v = EvalArg(call->Arg(i), context);
-    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
-}
-
-bool FlagArg(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context) != 0.0f; }
-
-TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-    return o ? o->AsShip() : nullptr;
-}
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

@@ -7,6 +7,7 @@
 
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
+#include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "universe/entities/device.h"
 #include "universe/entities/entity.h"
@@ -15,12 +16,6 @@
 #include "universe/universe.h"
 
 namespace {
-
-int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    const float v = EvalArg(call->Arg(i), context);
-    return std::isfinite(v) && std::fabs(v) < 2.0e9f ? int32_t(v) : 0;
-}
 
 UEntity* ContextEntity(cScriptObject* context) { return context ? context->UniverseObject() : nullptr; }
 
