@@ -122,7 +122,11 @@ TEST_F(Hostile, FloodingClientIsDroppedWhileHonestOnesPlayOn)
     }
     EXPECT_TRUE(a->IsActive());
     EXPECT_TRUE(b->IsActive());
-    EXPECT_EQ(std::memcmp(&a->Block.Slots, &server->Block.Slots, sizeof server->Block.Slots), 0);
+    // Alpha's copy of the slots catches up with the server's (the last block update may still be on its
+    // way when the flood has been dealt with).
+    EXPECT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] {
+        return std::memcmp(&a->Block.Slots, &server->Block.Slots, sizeof server->Block.Slots) == 0;
+    }));
 }
 
 TEST_F(Hostile, EnumerationAnswerWithOverLongTextsIsNotListed)
