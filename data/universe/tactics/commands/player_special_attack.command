@@ -1,4 +1,4 @@
-// Closes on the target for its special weapons.
+// Closes on the target and fires the ship's chosen weapon set at it.
 name "Player_SpecAttack"
 Rule
 	Event CommandInit
