@@ -1,5 +1,5 @@
 // Closes on the target and fires the ship's chosen weapon set at it.
-name "Player_X"
+name "Player_SpecAttack"
 Rule
 	Event CommandInit
 	:Action
