@@ -98,6 +98,23 @@ void ReadDevTypeStock(InFile& f, TeamDesc& team)
     }
 }
 
+// The next keyword of a block into word; whether a "*" stood before it (a starred key). The end of
+// the file and anything but a keyword are input errors.
+bool ScanKeyword(InFile& f, char* word, size_t size)
+{
+    bool star = false;
+    int32_t kind = f.ScanToken(word, size);
+    if (kind == TokenSymbol && std::strcmp(word, "*") == 0) {
+        star = true;
+        kind = f.ScanToken(word, size);
+    }
+    if (kind == TokenEnd)
+        f.InputError("Unexpected end of file");
+    if (kind != TokenIdent)
+        f.InputError("Invalid keyword");
+    return star;
+}
+
 void ResetTeam(TeamDesc& team, int number)
 {
     team = TeamDesc{};
@@ -113,16 +130,7 @@ void ReadTeam(InFile& f, GameDesc& desc, int number)
     ResetTeam(team, number);
     char word[TokenBufferSize];
     for (;;) {
-        bool star = false;
-        int32_t kind = f.ScanToken(word, sizeof word);
-        if (kind == TokenSymbol && std::strcmp(word, "*") == 0) {
-            star = true;
-            kind = f.ScanToken(word, sizeof word);
-        }
-        if (kind == TokenEnd)
-            f.InputError("Unexpected end of file");
-        if (kind != TokenIdent)
-            f.InputError("Invalid keyword");
+        const bool star = ScanKeyword(f, word, sizeof word);
         uint32_t bit = 0;
         if (Is(word, "END")) {
             DefaultMaxShips(team);
@@ -212,16 +220,7 @@ void ReadGameDesc(InFile& f, GameDesc& desc)
 {
     char word[TokenBufferSize];
     for (;;) {
-        bool star = false;
-        int32_t kind = f.ScanToken(word, sizeof word);
-        if (kind == TokenSymbol && std::strcmp(word, "*") == 0) {
-            star = true;
-            kind = f.ScanToken(word, sizeof word);
-        }
-        if (kind == TokenEnd)
-            f.InputError("Unexpected end of file");
-        if (kind != TokenIdent)
-            f.InputError("Invalid keyword");
+        const bool star = ScanKeyword(f, word, sizeof word);
         uint32_t bit = 0;
         if (Is(word, "END")) {
             return;
