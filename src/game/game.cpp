@@ -21,6 +21,7 @@
 #include "engine/sound/music_player.h"
 #include "engine/sound/sound_table.h"
 #include "game/app/game_screen.h"
+#include "game/flow/battle_link.h"
 #include "game/flow/console_commands.h"
 #include "game/flow/dialog_link.h"
 #include "game/loading_animation.h"
@@ -65,8 +66,10 @@ Game::~Game()
     // A game state that no shutdown deleted (a start mode run without the rest of the start-up).
     delete State;
     State = nullptr;
-    if (TheGame == this)
+    if (TheGame == this) {
         TheGame = nullptr;
+        UnlinkBattleFromGame();
+    }
     // The universe and the named constants its files defined belong to this game's run.
     delete TheUniverse;
     TheUniverse = nullptr;
@@ -157,6 +160,7 @@ bool Game::Init()
     };
     RegisterConsoleCommands();
     LinkMissionDialogs();
+    LinkBattleToGame();
     if (!GlobalVariables) {
         GlobalVariables = new ScriptArgs('U');
         GlobalVariables->PushScope();

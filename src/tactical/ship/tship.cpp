@@ -15,6 +15,7 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/game_link.h"
 #include "tactical/services/hud_link.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/ship.h"
@@ -453,7 +454,8 @@ void TShip::SetLongRangeDir(const Vec3& direction)
 
 void TShip::StartAlarmEffect(float seconds)
 {
-    if (!Scene)
+    // The alarm belongs to the battle's own view: a map or menu shown over the battle gets none.
+    if (!Scene || !GameShowsBattle())
         return;
     if (!AlarmEffect) {
         AlarmEffect = Scene->AddEffect(8, 1.0f, &WorldPos, nullptr);

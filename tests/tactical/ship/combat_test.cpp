@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "basic/math/random.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/fx/sefx.h"
+#include "engine/sound/sound_table.h"
 #include "fleet_fixture.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/services/game_link.h"
 #include "tactical/services/warning_sink.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/ship_class.h"
@@ -461,3 +465,33 @@ TEST_F(Duel, TwoShipsFightUntilOneIsDestroyedAtAReproducibleFrame)
 }
 
 }  // namespace
+
+namespace {
+struct FakeGameLink final : TacticalGameLink {
+    bool Shown = false;
+    bool ShowsBattle() const override { return Shown; }
+};
+}  // namespace
+
+// The hull alarm runs only while the game shows the battle, not while a map or menu stands over it.
+TEST_F(Combat, HullAlarmRunsOnlyWhileTheBattleIsShown)
+{
+    TShip* s = Hull();
+    EngineFx fx;  // default effect definitions, enough to spawn the alarm's effect
+    fx.Sounds = std::make_unique<SoundTable>(nullptr);
+    Scene->Owner = &fx;
+    FakeGameLink link;
+    TacticalGame = &link;
+    s->StartAlarmEffect(10.0f);
+    EXPECT_EQ(s->AlarmEffect, nullptr);
+    EXPECT_EQ(s->AlarmTime, 0.0f);
+    link.Shown = true;
+    s->StartAlarmEffect(10.0f);
+    EXPECT_NE(s->AlarmEffect, nullptr);
+    EXPECT_EQ(s->AlarmTime, 10.0f);
+    TacticalGame = nullptr;
+    if (s->AlarmEffect)
+        SObject::Release(s->AlarmEffect);
+    s->AlarmEffect = nullptr;
+    Scene->Owner = nullptr;
+}
