@@ -1,5 +1,6 @@
 // The game state's section of saved games, GVSPACE: the music, the State and what the State needs to
-// come back (the star system shown, or the battle with its scene objects and its tactical scene).
+// come back (the star system shown, or the battle with its scene objects and its tactical scene), and the
+// mission dialogs.
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "script/core/script_object.h"
+#include "script/text/dialog_manager.h"
 #include "universe/definitions/definition_reading.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/mission.h"
@@ -69,6 +71,7 @@ void GVSpace::Write(OutFile& file, const char* indent)
         if (Battle)
             Battle->Write(file, tabs.c_str());
     }
+    MissionDialogs.Write(file, tabs.c_str());
     tabs.pop_back();
     file.Printf("%sEND\n", tabs.c_str());
 }
@@ -102,6 +105,8 @@ void GVSpace::Read(InFile& file)
                 GoToStarmap();
                 placed = true;
             }
+        } else if (KeyIs(word, "DIALOGS")) {
+            MissionDialogs.Read(file);
         } else if (!stateRead || state == StateGalaxy) {
             file.InputError("Invalid keyword");
         } else if (state == StateSystem) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class InFile;
+class OutFile;
 
 inline constexpr int DialogNameSize = 64;  // names of up to 63 characters
 inline constexpr int DialogEventSize = 128;  // expire events of up to 127 characters
@@ -79,6 +80,15 @@ public:
     virtual uint32_t Language() { return 0; }
 };
 
+// The tutorial store's "TUTORIAL" block inside the DIALOGS section. The store lives with the screens
+// above, which register it; without one an empty block is written and a saved one is passed over.
+class DialogTutorialBlock {
+public:
+    virtual ~DialogTutorialBlock() = default;
+    virtual void Write(OutFile& out, const char* indent) = 0;
+    virtual void Read(InFile& in) = 0;
+};
+
 class cDialogManager {
 public:
     cDialogManager() = default;
@@ -125,6 +135,13 @@ public:
         return tactical ? TactHistory : StratHistory;
     }
     float Gap = 0;  // seconds before the next pending dialog may start
+
+    // The "DIALOGS" section of saved games. Write puts the section keyword and its blocks at indent;
+    // Read follows the keyword: it closes the running dialog and appends what the section holds (a
+    // dialog that was running goes to the front of the pending list). Bad content is an input error.
+    void Write(OutFile& out, const char* indent) const;
+    void Read(InFile& in);
+    static void SetTutorialBlock(DialogTutorialBlock* block);
 
     static void SetHost(DialogHost* host);
     static DialogHost& Host();
