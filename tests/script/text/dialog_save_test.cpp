@@ -58,8 +58,7 @@ protected:
     }
     std::string ErrorOf(const std::string& body)
     {
-        const std::string report =
-            script_test::InputErrorFrom(Chain, body, [&](InFile& f) { Loaded.Read(f); });
+        const std::string report = script_test::InputErrorFrom(Chain, body, [&](InFile& f) { Loaded.Read(f); });
         const size_t at = report.find("Description: ");
         return at == std::string::npos ? report : report.substr(at + 13);
     }
