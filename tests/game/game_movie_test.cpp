@@ -129,6 +129,10 @@ TEST_F(GameMovie, EscapeSkipsAndBbPlayTellsItsCallerAtTheEnd)
     ScriptArgs args;
     const int32_t meshDetail = game->DS->MeshDetail;
     Settings.Display_Flags &= ~0x800u;
+    // The settings chose no four-texture shaders; the movie takes them when the adapter has them.
+    game->DS->FourTextureShaders = false;
+    const bool adapterHasFour = DSpace::GetAdapterCaps(game->DS->D3D, game->DS->Adapter) & CapFourTextureShaders;
+    ASSERT_TRUE(adapterHasFour) << "the drawing stand-in reports four texture stages";
     script.RaiseEvent(&args, "Go", true);
     ASSERT_NE(FlowMovie(), nullptr);
     EXPECT_FALSE(TheGameState->PlayMovie("first_light", nullptr, "")) << "one movie at a time";
@@ -136,6 +140,7 @@ TEST_F(GameMovie, EscapeSkipsAndBbPlayTellsItsCallerAtTheEnd)
     EXPECT_EQ(TheGameState->Mode, ModeMovie);
     EXPECT_EQ(TheGameState->ModeStack.back(), mode);
     EXPECT_EQ(game->DS->MeshDetail, 0);
+    EXPECT_TRUE(game->DS->FourTextureShaders);
     EXPECT_TRUE(Settings.Display_Flags & 0x800u);
     EXPECT_TRUE(game->CursorHidden);
 
@@ -150,6 +155,7 @@ TEST_F(GameMovie, EscapeSkipsAndBbPlayTellsItsCallerAtTheEnd)
     EXPECT_EQ(TheGameState->Mode, mode);
     EXPECT_EQ(TheGameState->State, state);
     EXPECT_EQ(game->DS->MeshDetail, meshDetail);
+    EXPECT_FALSE(game->DS->FourTextureShaders);
     EXPECT_FALSE(Settings.Display_Flags & 0x800u);
     EXPECT_FALSE(game->CursorHidden);
 }

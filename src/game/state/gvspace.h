@@ -207,6 +207,7 @@ public:
     // The device settings a running in-engine movie overrides.
     int32_t SavedMeshDetail = 0;
     int32_t SavedTexQuality = 0;
+    bool SavedFourTextureShaders = false;
     bool SavedRenderFlag = false;
     uint32_t SavedDisplayFlags = 0;
     // The mission whose battle starts when the running briefing ends (0: none).

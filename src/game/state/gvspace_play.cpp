@@ -136,13 +136,17 @@ bool GVSpace::PlayMovie(const char* name, cScriptObject* script, const char* eve
     }
     SavedMusic = CurrentMusic();
     PlayMusicFaded(0, MovieMusicFade);
-    // The movie draws its ships at full mesh detail and its textures at the best quality.
+    // The movie draws its ships at full mesh detail, its textures at the best quality and with the
+    // four-texture shaders whenever the adapter has them, whatever the settings chose.
     if (DS) {
         DS->FreeUnused();
         SavedMeshDetail = DS->MeshDetail;
         SavedTexQuality = DS->TexQuality;
+        SavedFourTextureShaders = DS->FourTextureShaders;
         DS->MeshDetail = 0;
         DS->TexQuality = 2;
+        if (DSpace::GetAdapterCaps(DS->D3D, DS->Adapter) & CapFourTextureShaders)
+            DS->FourTextureShaders = true;
     }
     SavedDisplayFlags = Settings.Display_Flags;
     Settings.Display_Flags |= MovieDisplayFlag;
@@ -175,6 +179,7 @@ void GVSpace::StopMovieSettings()
         DS->FreeUnused();
         DS->MeshDetail = 2 - Settings.Display_MeshQuality;
         DS->TexQuality = Settings.Display_TexQuality;
+        DS->FourTextureShaders = SavedFourTextureShaders;
     }
     Settings.Display_Flags = SavedDisplayFlags;
 }
