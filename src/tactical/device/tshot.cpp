@@ -12,8 +12,10 @@
 #include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
 #include "engine/ship/shield_grid.h"
+#include "engine/sound/sound_table.h"
 #include "script/core/script.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
@@ -115,6 +117,11 @@ void TShotPool::Put(TShot* shot)
     shot->TravelDur = shot->TravelTime = shot->PhaseTime = 0.0f;
     shot->WVelocity = {};
     shot->LastMode = -1;
+    shot->Body = nullptr;
+    shot->PrimWeapon = shot->SecWeapon = shot->FlakWeapon = nullptr;
+    shot->LastTarget = nullptr;
+    shot->FightTime = shot->FlakTime = shot->RadioTime = 0.0f;
+    shot->FlakDisabled = shot->Cancelling = 0;
     Free.push_back(shot);
 }
 
@@ -176,6 +183,13 @@ void TShot::Finish()
 
 void TShot::Forget(const void* object)
 {
+    if (object && object == Body)
+        ForgetCraft();
+    if (object == LastTarget)
+        LastTarget = nullptr;
+    for (TWeapon** w : {&PrimWeapon, &SecWeapon, &FlakWeapon})
+        if (object == static_cast<const void*>(*w))
+            *w = nullptr;
     if (object == Ship)
         Ship = nullptr;
     if (object == Target) {
@@ -200,6 +214,20 @@ void TShot::Cleanup()
     if (TargetInced && Target && Target->Targeted > 0)
         --Target->Targeted;
     TargetInced = 0;
+    // The craft: one still flying is destroyed; one docked (or never launched) goes without a word.
+    if (TShip* craft = Body) {
+        ForgetCraft();
+        if (SceneOf && !SceneOf->Dying) {
+            const bool flying = craft->SObject::Enabled && craft->State.Docking != 4;
+            if (flying && craft->State.Condition < 2) {
+                craft->DamageToMax();
+            } else if (!flying) {
+                craft->DelEvent = -1;
+                craft->MarkedForDeletion = 1;
+                craft->SObject::Enabled = false;
+            }
+        }
+    }
     if (Weapon) {
         if (Count > 0)
             Weapon->SetAmmo(Weapon->Ammo() + int32_t(Count));
@@ -515,6 +543,12 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
         }
     }
     DamFact = 1.0f;
+    // A launcher's shot flies a craft of the class its Travel record names.
+    const bool craftShot =
+        weapon->IsLauncher() || kind == ShotKind::EndTransport || (Travel.A == ShotKind::TravelMecha && Travel.C > 0);
+    if (craftShot && !NetIsClient() && !CreateCraft())
+        return false;
+    RadioTime = 3.0f + 3.0f * RandUnit();
     if (!StartPhase())
         return false;
 
@@ -591,8 +625,6 @@ bool TShot::CheckFireArc()
     return std::acos(c) <= most;
 }
 
-namespace {
-
 cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number)
 {
     if (number == 0 || !scene)
@@ -607,6 +639,8 @@ cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number)
     }
     return nullptr;
 }
+
+namespace {
 
 uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
 
@@ -757,6 +791,20 @@ bool TShot::StartPhase()
     if (Starting)
         return true;
     WorldPos = GetStartPos();
+    if (Body) {
+        if (Start.A == ShotKind::StartDock) {
+            // The craft waits in the bay: it leaves through a dock guide (the start update).
+            if (Body->State.Docking == 0) {
+                Body->SetPosition(Ship ? Ship->Position() : WorldPos, Vec3{});
+                Body->SObject::Enabled = false;
+            }
+        } else if (Start.A != ShotKind::StartMecha) {
+            float pitch = 0.0f, heading = 0.0f;
+            VecToAngles(GetDirection(), pitch, heading);
+            Body->SetPosition(WorldPos, Vec3{heading, pitch, RandUnit() * 360.0f - 180.0f});
+            Body->State.Launching = 1;
+        }
+    }
     if (!(Ship && Ship->UShipPtr && Ship->UShipPtr->Distant) && Start.C != 0)
         StartEffect = Spawn(Start.C, Start.D, WorldPos, true);
     Starting = 1;
@@ -769,6 +817,24 @@ bool TShot::StartUpdate(float dt)
     (void)dt;
     if (StartEffect && (StartEffect->Finished || StartEffect->RefCount <= 1))
         Drop(StartEffect);
+    if (Start.A == ShotKind::StartDock &&
+        (Body || WEnd.A == ShotKind::EndTransport || (Weapon && Weapon->IsLauncher()))) {
+        if (NetIsClient() || !Starting)
+            return true;
+        if (!Body)
+            return false;
+        if (Body->SObject::Enabled && Body->State.Docking == 0) {
+            Starting = 0;
+            if (WEnd.A == ShotKind::EndTransport) {
+                Ship = nullptr;
+                NoSDel = 1;
+            }
+            return Travelled ? true : StartTravel();
+        }
+        if (!Body->SObject::Enabled && Initialized && Ship)
+            Body->DockOut(Ship, nullptr);
+        return true;
+    }
     if (!Travelled && !StartTravel())
         return false;
     if (StartEffect)
@@ -806,6 +872,15 @@ bool TShot::StartTravel()
         Travelled = Travelling = 1;
         if (Hit && !Arrive())
             return false;
+        return TravelUpdate(0.0f);
+    }
+    if (Body && (Travel.A == ShotKind::TravelMecha || Travel.A == ShotKind::TravelCraft)) {
+        const int32_t k = WEnd.A;
+        const int32_t value = k == ShotKind::EndDirect || k == ShotKind::EndArea ? 1 : 2;
+        if (!NetIsClient() && Target &&
+            (Travel.A == ShotKind::TravelMecha || (Weapon && Weapon->Mode == SquadCode::Close)))
+            SetCraftTarget(Target, value);
+        Travelled = Travelling = 1;
         return TravelUpdate(0.0f);
     }
     if (Travel.A == ShotKind::TravelRam) {
@@ -891,7 +966,11 @@ bool TShot::TravelUpdate(float dt)
         }
         return true;
     }
-    // Crafts fly by the squadron code; without it the travel ends here.
+    if (Body && Travel.A == ShotKind::TravelCraft)
+        return CraftTravelUpdate(dt);
+    if (Body && Travel.A == ShotKind::TravelMecha)
+        return CraftStrikeUpdate();
+    // A shot of a craft kind without its craft ends its travel here.
     Travelling = 0;
     return Arrive();
 }
@@ -950,6 +1029,14 @@ bool TShot::EndUpdate(float dt)
     PhaseTime += dt;
     if (EndEffect && (EndEffect->Finished || EndEffect->RefCount <= 1))
         Drop(EndEffect);
+    // Boarding and drain crafts stay in the end phase, docked at their target, while they live.
+    if (WEnd.A == ShotKind::EndBoarding || WEnd.A == ShotKind::EndDrain) {
+        if (!CraftEndUpdate(dt))
+            return false;
+        if (EndEffect && Target)
+            EndEffect->WorldPos = GetTargetPos();
+        return true;
+    }
     if (!EndEffect) {
         Ending = 0;
         return true;
@@ -961,16 +1048,41 @@ bool TShot::EndUpdate(float dt)
 
 void TShot::Update(float dt)
 {
-    // 1. and 2. A shot without ship or without target ends.
-    if ((!Ship && !NoSDel && Initialized) || (!Target && WEnd.A == ShotKind::EndDirect && !Ending && Initialized)) {
+    // 1. and 2. A shot without ship ends; crafts follow their squadron's order; other shots end
+    // without a target.
+    const int32_t kind = WEnd.A;
+    const bool squadron = kind == ShotKind::EndBoarding || kind == ShotKind::EndDrain || kind == ShotKind::EndFighter ||
+                          kind == ShotKind::EndStation;
+    if (!Ship && !NoSDel && Initialized) {
         Finish();
         return;
     }
-    if (!StartUpdate(dt) || !TravelUpdate(dt) || !EndUpdate(dt)) {
+    if (squadron && Initialized && !UpdateCraft(dt)) {
         Finish();
         return;
     }
-    if (!Starting && !Travelling && !Ending)
+    if (!squadron && !Body && !Target && kind == ShotKind::EndDirect && !Ending && Initialized) {
+        Finish();
+        return;
+    }
+    // 4. The shot is where its craft is; the local player's crafts talk on the radio now and then.
+    if (Body) {
+        WorldPos = Body->WorldPos;
+        if (kind != ShotKind::EndArea && Body->IsPlayerRace()) {
+            RadioTime -= dt;
+            if (RadioTime <= 0.0f) {
+                // The radio chatter: one of the sounds 22..25 at the craft.
+                if (SceneOf->Owner && SceneOf->Owner->Sounds)
+                    SceneOf->Owner->Sounds->Play3D(WorldPos, 22, 25, 0.7f + 0.1f * RandUnit());
+                RadioTime = 5.0f + 5.0f * RandUnit();
+            }
+        }
+    }
+    if (!StartUpdate(dt) || !TravelUpdate(dt) || !EndUpdate(dt) || !UpdateCancel(false)) {
+        Finish();
+        return;
+    }
+    if (!Starting && !Travelling && !Ending && !Cancelling)
         Finish();
 }
 
@@ -1008,16 +1120,17 @@ void TShot::Write(OutFile& out, const char* indent) const
     out.Printf("%sPrecision %G\n", i, double(Precision));
     if (Hit)
         out.Printf("%sHit\n", i);
-    out.Printf("%sBody 0x%08X\n", i, 0u);
-    out.Printf("%sPrimWeapon 0x%08X\n", i, 0u);
-    out.Printf("%sSecWeapon 0x%08X\n", i, 0u);
-    out.Printf("%sFlakWeapon 0x%08X\n", i, 0u);
+    out.Printf("%sBody 0x%08X\n", i, id(Body));
+    out.Printf("%sPrimWeapon 0x%08X\n", i, id(PrimWeapon));
+    out.Printf("%sSecWeapon 0x%08X\n", i, id(SecWeapon));
+    out.Printf("%sFlakWeapon 0x%08X\n", i, id(FlakWeapon));
     out.Printf("%sDamBonus %G\n", i, double(DamBonus));
     out.Printf("%sDamFact %G\n", i, double(DamFact));
     out.Printf("%sCount %u\n", i, Count);
     const std::pair<uint8_t, const char*> flags[] = {
-        {Initialized, "Initialized"}, {NoSDel, "NoSDel"}, {TargetInced, "TargetInced"}, {Starting, "Starting"},
-        {Travelling, "Travelling"},   {Ending, "Ending"}, {Travelled, "Travelled"}};
+        {FlakDisabled, "FlakDisabled"}, {Initialized, "Initialized"}, {NoSDel, "NoSDel"}, {TargetInced, "TargetInced"},
+        {Starting, "Starting"},         {Travelling, "Travelling"},   {Ending, "Ending"}, {Cancelling, "Cancelling"},
+        {Travelled, "Travelled"}};
     for (const auto& f : flags)
         if (f.first)
             out.Printf("%s%s\n", i, f.second);
@@ -1033,10 +1146,10 @@ void TShot::Write(OutFile& out, const char* indent) const
     if (Intersected)
         out.Printf("%sIntersected\n", i);
     out.Printf("%sLastMode %d\n", i, int(LastMode));
-    out.Printf("%sLastTarget 0x%08X\n", i, 0u);
-    out.Printf("%sFightTime %G\n", i, 0.0);
-    out.Printf("%sFlakTime %G\n", i, 0.0);
-    out.Printf("%sRadioTime %G\n", i, 0.0);
+    out.Printf("%sLastTarget 0x%08X\n", i, id(LastTarget));
+    out.Printf("%sFightTime %G\n", i, double(FightTime));
+    out.Printf("%sFlakTime %G\n", i, double(FlakTime));
+    out.Printf("%sRadioTime %G\n", i, double(RadioTime));
     out.Printf("%sEND\n", indent);
 }
 
@@ -1095,9 +1208,13 @@ void TShot::Read(InFile& in)
             TargetDev = o ? o->AsDevice() : nullptr;
             if (o && !TargetDev)
                 in.InputError("Not a device");
-        } else if (Is(word, "Body") || Is(word, "LastTarget") || Is(word, "PrimWeapon") || Is(word, "SecWeapon") ||
-                   Is(word, "FlakWeapon")) {
-            ReadObjectArg(in, true);  // crafts are not flown by this program's shots
+        } else if (Is(word, "Body")) {
+            Body = ReadShipArg(in, true);
+        } else if (Is(word, "LastTarget")) {
+            LastTarget = ReadShipArg(in, true);
+        } else if (Is(word, "PrimWeapon") || Is(word, "SecWeapon") || Is(word, "FlakWeapon")) {
+            TWeapon* w = ReadWeaponArg(in, true);
+            (Is(word, "PrimWeapon") ? PrimWeapon : Is(word, "SecWeapon") ? SecWeapon : FlakWeapon) = w;
         } else if (Is(word, "TargetPoint")) {
             in.ReadVector(&TargetPoint.x, false, false);
         } else if (Is(word, "WVelocity")) {
@@ -1112,15 +1229,22 @@ void TShot::Read(InFile& in)
             floats = &TravelDur;
         } else if (Is(word, "TravelTime")) {
             floats = &TravelTime;
-        } else if (Is(word, "FightTime") || Is(word, "FlakTime") || Is(word, "RadioTime")) {
-            in.ReadFloat();
+        } else if (Is(word, "FightTime")) {
+            floats = &FightTime;
+        } else if (Is(word, "FlakTime")) {
+            floats = &FlakTime;
+        } else if (Is(word, "RadioTime")) {
+            floats = &RadioTime;
         } else if (Is(word, "Count")) {
             Count = uint32_t(std::max(0, in.ReadInt()));
         } else if (Is(word, "LastMode")) {
             LastMode = in.ReadInt();
         } else if (Is(word, "Hit")) {
             flag = &Hit;
-        } else if (Is(word, "FlakDisabled") || Is(word, "Cancelling")) {
+        } else if (Is(word, "FlakDisabled")) {
+            flag = &FlakDisabled;
+        } else if (Is(word, "Cancelling")) {
+            flag = &Cancelling;
         } else if (Is(word, "Initialized")) {
             flag = &Initialized;
         } else if (Is(word, "NoSDel")) {
@@ -1161,7 +1285,21 @@ void TShot::Read(InFile& in)
         TargetInced = 0;
     if (Weapon)
         Weapon->Shots.Append(this);
-    if (Starting) {
+    // A craft takes this shot as its carrier shot; a craft of another shot is refused.
+    if (Body) {
+        if (Body->CarrierShot && Body->CarrierShot != this)
+            in.InputError("Craft of another shot");
+        Body->CarrierShot = this;
+        Body->CraftKind = WEnd.A;
+        if (Body->State.Docking != 4)
+            LastMode = -1;
+        if (PrimWeapon)
+            PrimWeapon->SetNodeEnabled(false);
+        if (SecWeapon)
+            SecWeapon->SetNodeEnabled(false);
+        if (FlakWeapon)
+            FlakWeapon->SetActive(false, false);
+    } else if (Starting) {
         Starting = 0;
         StartPhase();
     }

@@ -15,6 +15,7 @@
 #include "universe/definitions/device_type.h"
 
 class TScene;
+class cScriptObject;
 class TShip;
 class TDevice;
 class TWeapon;
@@ -49,6 +50,43 @@ public:
     void Forget(const void* object);
     // Gives the shot back to its scene's pool (ends it).
     void Finish();
+
+    // ---- crafts (craft/craft.cpp, craft/craft_logic.cpp) ------------------------------------------------
+    // Makes the craft a launch flies: a universe ship of the class given by the Travel effect number
+    // (behaviour 3, default devices) and its tactical ship, bound to the launching ship's race. False,
+    // with a log line, when the class is unknown or the ship cannot be made.
+    bool CreateCraft();
+    // A boat (weapon kind 6) from a ship (or from nowhere: placed around the destination) to the
+    // destination, of the craft class and race (negative: the destination's race).
+    bool InitTransportCraft(TScene* scene, TShip* from, TShip* to, int32_t craftClass, int32_t race);
+    // The craft's one CLOSING order (mode 2) toward the object at the range category; none clears.
+    void SetCraftTarget(TShip* object, int32_t value);
+    // Sends the craft home (cancel phase); false when that cannot be done.
+    bool Cancel();
+    // Cancels, then starts the craft again toward the ship. False without a craft.
+    bool Retarget(TShip* ship);
+    // A craft of Travel kind 3 strikes its target (scripts: "explode"). The member Hit is the hit roll.
+    bool Strike();
+    // The craft becomes a boat toward the object and leaves its launcher.
+    void Finish(TShip* object);
+    // The craft ship is going: the shot forgets it and its three weapons.
+    void ForgetCraft();
+    // The craft logic of a frame by weapon kind; false ends the shot.
+    bool UpdateCraft(float dt);
+    bool UpdateCraftSimple();
+    bool UpdateCraftFull(float dt);
+    bool UpdateCraftFlak(float dt);
+    bool UpdateCancel(bool immediate);
+    void PickAttackTarget();
+    void PickPatrolTarget();
+    void PickMechaBombTarget();
+    // The travel of a craft (Travel kind 4): docking at the target after the flight time.
+    bool CraftTravelUpdate(float dt);
+    bool CraftStrikeUpdate();
+    // The end phase of a boarding or drain craft.
+    bool CraftEndUpdate(float dt);
+    // Message handlers of a client: 1272 SetCraftTarget, 1273 Retarget, 1274 Finish, 1280 Strike.
+    static bool ReceiveCraftMessage(TScene* scene, uint16_t type, const uint8_t* message, size_t size);
 
     int32_t WeaponKind() const { return WEnd.A; }
     Vec3 GetStartPos();
@@ -97,6 +135,17 @@ public:
     uint8_t Intersected = 0;
     int32_t LastMode = -1;
     float PhaseTime = 0.0f;  // how long the current phase has run (a phase without effect ends by it)
+    // Craft fields.
+    TShip* Body = nullptr;
+    TWeapon* PrimWeapon = nullptr;
+    TWeapon* SecWeapon = nullptr;
+    TWeapon* FlakWeapon = nullptr;
+    TShip* LastTarget = nullptr;
+    float FightTime = 0.0f;
+    float FlakTime = 0.0f;
+    float RadioTime = 0.0f;
+    uint8_t FlakDisabled = 0;
+    uint8_t Cancelling = 0;
 
 private:
     friend struct TShotPool;
@@ -125,6 +174,9 @@ struct TShotPool {
 };
 
 TShotPool* ShotPoolOf(TScene* scene);
+
+// The ship or device of the battle with that network number (none for 0 or an unknown number).
+cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number);
 
 // The end of an area explosion: every ship around the shot's point takes its share, shields first
 // (weapon kind 3); and area blinding (weapon kind 7).

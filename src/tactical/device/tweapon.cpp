@@ -300,6 +300,11 @@ void TWeapon::Update(float dt)
 {
     if (!Ship || !Ship->SObject::Enabled)
         return;
+    // A launcher's engaged target is its squadron's order, set with the squad code.
+    if (IsLauncher()) {
+        UpdateLauncher();  // may remove the launcher: nothing after it
+        return;
+    }
     // The engaged target: a ship of another race only once the ship's race has detected it.
     TShip* targetShip = Target ? Target->AsShip() : nullptr;
     const int32_t race = Ship->RaceIndex();
@@ -307,8 +312,7 @@ void TWeapon::Update(float dt)
         EngagedTarget = Target;
     else
         EngagedTarget = nullptr;
-    if (IsLauncher())
-        return;
+
     TDevice::Update(dt);
     if (Ship->State.Condition >= 1 || Condition > 0)
         return;
@@ -390,7 +394,10 @@ bool TWeapon::SetProperty(const char* name, float value)
     if (Is(name, "contfire")) {
         ContFire = value != 0.0f;
     } else if (Is(name, "mode")) {
-        Mode = int32_t(value);
+        if (IsLauncher())
+            SetMode(int32_t(value), Target, false);
+        else
+            Mode = int32_t(value);
     } else if (Is(name, "target")) {
         cScriptObject* object = cScriptObject::FromValue(value);
         if (object) {

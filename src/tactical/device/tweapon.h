@@ -3,11 +3,13 @@
 // gave it and the target it actually engages, charges itself from the ship's energy system, picks
 // targets by itself for point defence and for weapons that follow the ship's attack run, and fires
 // shots (TShot) when charged. What a weapon does is given by the three shot phases of its type.
+#include <cstddef>
 #include <cstdint>
 
 #include "tactical/device/tdevice.h"
 
 class TShot;
+class TCommand;
 struct ShotPhase;
 
 // The kinds of the shot phases of a weapon type ("Start", "Travel" and "End" records).
@@ -30,6 +32,20 @@ inline constexpr int32_t EndDrain = 8;
 inline constexpr int32_t EndScanner = 10;
 inline constexpr int32_t EndStation = 11;
 }  // namespace ShotKind
+
+// A launcher's squad codes: the order its squadron follows (the squad commands Squad_Home ..
+// Squad_Transfer).
+namespace SquadCode {
+inline constexpr int32_t Home = 0;
+inline constexpr int32_t Evade = 1;
+inline constexpr int32_t Close = 2;
+inline constexpr int32_t Guard = 3;
+inline constexpr int32_t Patrol = 4;
+inline constexpr int32_t Attack = 5;
+inline constexpr int32_t AttackB = 6;
+inline constexpr int32_t Transfer = 7;
+inline constexpr int32_t Count = 8;
+}  // namespace SquadCode
 
 // The weapon's shots in flight, linked through the shots' own Prev and Next.
 struct ShotList {
@@ -94,6 +110,33 @@ public:
     // Point defence: the best craft of the scene for this weapon (none when there is none).
     TShip* ChoosePointDefenceTarget() const;
 
+    // ---- squadrons: a launcher's crafts and their order (craft/squadron.cpp) ---------------------------
+    // The squad command: the squadron's code (0..7) and its target. A code outside 0..7 is refused
+    // with a log line. On a client a request is only sent to the server (message 3100).
+    void SetMode(int32_t mode, cScriptObject* target, bool request);
+    // Which codes the launcher's kind takes: 4 takes 0, 2, 5, 7; 11 takes 0, 2, 7; 5 and 8 take all but
+    // 6 (AttackB) unless AttackBAllowed.
+    bool AcceptsSquadCode(int32_t code) const;
+    // Moves the launcher with its squadron to another ship of the side once every craft is out.
+    void SetTransferTarget(TShip* ship, bool request);
+    void CompleteTransfer();
+    void CancelTransfer();
+    // No craft left in the bay or on its way out; some craft flying free.
+    bool AllCraftsOut() const;
+    bool AnyCraftInSpace() const;
+    // Launches one craft of the bay; false when the bay is empty or the launch fails.
+    bool LaunchCraft();
+    // The launcher's part of the weapon update: transfers, launching by the squad code, going home.
+    void UpdateLauncher();
+    // Warning 34: the squadron has nothing left to fight with.
+    void WarnSquadronEmpty();
+    // The crafts of the launcher that are in flight (shots with a craft).
+    int32_t CraftsInFlight() const;
+    // A server's or client's handling of message 3100 {weapon, mode, target} and 3056 {weapon, ship};
+    // false, with a log line, for a short message, unknown objects or a code out of range.
+    static bool ReceiveSetMode(TScene* scene, const uint8_t* message, size_t size, bool fromClient);
+    static bool ReceiveTransfer(TScene* scene, const uint8_t* message, size_t size, bool fromClient);
+
     int32_t LauncherIndex = 0;
     uint8_t ReplicateLaunch = 0;
     uint8_t ReliableLaunch = 0;
@@ -112,6 +155,12 @@ public:
     ShotList Shots;
     int32_t CannonCount = 0;
     TTurret Cannons[MaxTurrets];
+    // Squadron state of a launcher.
+    TShip* TransferringTo = nullptr;
+    int32_t tfMode = 0;
+    cScriptObject* tfTarget = nullptr;
+    TCommand* PlayerCommand = nullptr;
+    uint8_t AttackBAllowed = 0;
 };
 
 // Releases every shot of the scene and the scene's shot pool (called by the scene's destructor), and

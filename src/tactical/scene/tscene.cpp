@@ -596,6 +596,14 @@ void TScene::ReleaseReferences(cScriptObject* object)
             s->TargetedBy = nullptr;
         if (s->CmdAttackedDev == object)
             s->CmdAttackedDev = nullptr;
+        // A ship that goes frees the guide it held; a ship docked at it leaves that dock.
+        for (int32_t i = 0; i < s->GuideCount; ++i)
+            if (s->Guides[i].Ship == object) {
+                s->Guides[i].Ship = nullptr;
+                s->Guides[i].Breached = 0;
+            }
+        if (s->State.DockTarget == object && s != object)
+            s->LeaveDock();
     }
     // A ghost that leaves by another way than its ship's removal is no longer that ship's ghost.
     for (const ShipList* list : {&ActiveShips, &ParkedShips})

@@ -2,7 +2,9 @@
 // the docks, and undocking with the messages that pass each step to the clients.
 #include <cmath>
 
+#include "basic/core/log.h"
 #include "basic/math/random.h"
+#include "script/core/script.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -119,4 +121,83 @@ void TShip::UndockFromPoint(ShipGuide* guide)
     TShip* ship = guide->Ship;
     if (ship->LeaveDock())
         TacticalMessage(1370, ship).ServerSend();
+}
+
+// ---- launching out of a carrier ------------------------------------------------------------------------------
+
+bool TShip::BeginDockOut(TShip* carrier, ShipGuide* given)
+{
+    CmdAttackedDev = nullptr;
+    if (!carrier)
+        carrier = State.DockTarget;
+    if (!carrier || carrier == this)
+        return false;
+    if (State.DockTarget == carrier && (State.Docking == 1 || State.Docking == 2)) {
+        LeaveDock();
+        return false;
+    }
+    const bool inside = State.DockTarget == carrier && State.Docking >= 3 && State.Docking <= 5 && HasGuide(*this);
+    if (!inside) {
+        if (State.Docking != 0 || State.DockTarget)
+            LeaveDock();
+        int32_t index = -1;
+        if (given) {
+            index = int32_t(given - carrier->Guides);
+            if (index < 0 || index >= carrier->GuideCount) {
+                LogPrint("Ship \"%s\": a launch through a guide of another ship is refused\n", Name());
+                return false;
+            }
+            if (given->Ship && given->Ship != this)
+                carrier->UndockFromPoint(given);
+            given->Ship = this;
+        } else {
+            // A hull shield lets only the carrier's own race and its friends out.
+            const bool hullShield = carrier->ShieldRaised() && !(carrier->ShieldRadius() > 0.0f);
+            if (hullShield && RaceIndex() != carrier->RaceIndex() && !IsFriendOf(carrier))
+                return false;
+            int32_t free = 0;
+            for (int32_t i = 0; i < carrier->GuideCount; ++i)
+                if (carrier->Guides[i].Type == GuideDock && !carrier->Guides[i].Ship)
+                    ++free;
+            if (free == 0)
+                return false;
+            int32_t n = free * Rand() / 32768;
+            for (int32_t i = 0; i < carrier->GuideCount && index < 0; ++i)
+                if (carrier->Guides[i].Type == GuideDock && !carrier->Guides[i].Ship && n-- == 0)
+                    index = i;
+            if (index < 0)
+                return false;
+            carrier->Guides[index].Ship = this;
+        }
+        SObject::SetParent(carrier);
+        State.DockTarget = carrier;
+        State.DockGuide = index;
+        const ShipGuide& guide = carrier->Guides[index];
+        SetPosition(guide.Inner, guide.OutRot0);
+        if (!SObject::Enabled) {
+            SObject::Enabled = true;
+            State.Docking = 4;
+            Dirty = true;
+        }
+    }
+    if (!EngineInUse())
+        UpdateEnergyAndEngine();
+    State.Docking = 5;
+    State.DockOpen = 0;
+    if (Scene && Scene->ScriptEvents && ActiveMissionScript) {
+        ScriptArgs args;
+        args.SetVar("ship", cScriptObject::IdValue(this));
+        args.SetVar("location", cScriptObject::IdValue(carrier));
+        ActiveMissionScript->RaiseEvent(&args, "Launching", true);
+    }
+    return true;
+}
+
+bool TShip::DockOut(TShip* carrier, ShipGuide* guide)
+{
+    if (!BeginDockOut(carrier, guide))
+        return false;
+    const TShip* target = State.DockTarget;
+    TacticalMessage(1350, this).Object(carrier).U8(uint8_t(target ? State.DockGuide : 0)).ServerSend();
+    return true;
 }

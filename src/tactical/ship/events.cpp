@@ -1,9 +1,12 @@
 // Operations of a ship that exist to tell the scripts what happens to it: arriving at and entering a
 // dock, and entering and leaving the scene's script areas.
 #include "script/core/script.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tarea.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/warning_sink.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
 
@@ -80,5 +83,18 @@ void TShip::UpdateDockingMoves()
         MoveToDockInner();
     } else if (State.Docking == 3 && !MvPos.Moving) {
         OnDocked();
+    } else if (State.Docking == 5) {
+        // The launch: the guide opens and the ship moves out to its outer point; there it is free.
+        TShip* carrier = State.DockTarget;
+        if (!State.DockOpen) {
+            carrier->Guides[State.DockGuide].Open = 1;
+            MoveToDockOuter();
+            State.DockOpen = 1;
+        } else if (!MvPos.Moving && !NetIsClient()) {
+            RaiseMissionEvent(this, "Launched", carrier);
+            if (CarrierShot && CarrierShot->Weapon && IsPlayerRace() && carrier->Warnings)
+                RaiseShipWarning(carrier, CarrierShot->Weapon->Mode == 0 ? 39 : 35);
+            Undock();
+        }
     }
 }

@@ -49,6 +49,7 @@ void TShip::UpdateCombat(float dt)
     UpdateRepair();
     UpdateIonizing();
     UpdateRadiation();
+    UpdateBoarding();
     UpdateAttackedState();
 }
 

@@ -268,6 +268,12 @@ public:
     // Takes the ship out of any dock or approach; false when there was nothing to leave.
     bool LeaveDock();
     void AttachToPoint(TShip* target, int32_t guide);
+    // Puts the ship at a dock guide of the carrier (the given one, else its dock target) and starts its
+    // launch out of it (docking stage 5). False when there is no carrier or no free dock guide, or
+    // when the ship was still approaching or attached (it leaves the dock instead). DockOut also tells
+    // the clients (message 1350).
+    bool BeginDockOut(TShip* carrier, ShipGuide* guide);
+    bool DockOut(TShip* carrier, ShipGuide* guide);
     void AttachToDockTarget();
     void SetDrifting(bool on);
     void SetBehaviour(int32_t behaviour);
@@ -344,6 +350,9 @@ public:
     // The attacked-state display of an energy tick: the "def" parts, the hull effect, the "attacked"
     // and "attackedloop" parts.
     void UpdateAttackedState();
+    // The boarding parties aboard the ship on an energy tick: sabotage, battle and secret scanning
+    // (craft/boarding.cpp).
+    void UpdateBoarding();
     void Evacuate(TShip* rescue);
     void StartExplosion(float duration);
     // The frame step of a wreck that is exploding; true when the ship has been marked for deletion.

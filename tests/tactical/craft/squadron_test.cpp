@@ -1,0 +1,262 @@
+// Squadrons on a small scene with the data set's carriers: crafts launched through the carrier's
+// docks, flying at their target, sent home and docked back into the bay; the codes each launcher
+// kind takes; a transfer to another carrier; crafts whose carrier is gone; bad order messages.
+#include <functional>
+
+#include "../ship/fleet_fixture.h"
+#include "basic/math/random.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/services/warning_sink.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+constexpr int32_t HornetBay = 7;  // fighters (weapon kind 5) of class 20
+constexpr int32_t WaspBay = 4;  // boarding craft (weapon kind 4)
+
+class Squadrons : public FleetTest {
+protected:
+    Squadrons()
+    {
+        SeedRandom(5);
+        RaceAI(0, RelationHostile);
+        RaceAI(2, RelationHostile);
+    }
+
+    // A bastion of the race with a bay of the type holding `crafts`, at the point.
+    TShip* Carrier(int32_t race, int32_t bayType, int32_t crafts, const Vec3& at, TWeapon** bay)
+    {
+        UShip* u = NewUShip(3, race, true);
+        EXPECT_NE(u->AddDevice(bayType, 0), nullptr);
+        TShip* s = Scene->CreateShip(u, false);
+        EXPECT_NE(s, nullptr);
+        if (!s)
+            return nullptr;
+        s->SetPosition(at, {});
+        for (TDevice* d = s->Devices.First; d; d = d->Next)
+            if (TWeapon* w = d->AsWeapon(); w && w->IsLauncher())
+                *bay = w;
+        EXPECT_NE(*bay, nullptr);
+        if (*bay)
+            (*bay)->SetAmmo(crafts);
+        return s;
+    }
+
+    TShip* Enemy(const Vec3& at)
+    {
+        TShip* s = Ship(1, 2);
+        EXPECT_NE(s, nullptr);
+        s->SetPosition(at, {});
+        return s;
+    }
+
+    // Runs frames of 1/30 s until the condition holds or the time is up; true when it held.
+    bool RunUntil(float seconds, const std::function<bool()>& done)
+    {
+        for (int f = 0; f < int(seconds * 30.0f); ++f) {
+            Scene->Update(1.0f / 30.0f);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    int32_t CraftsInScene() const
+    {
+        int32_t n = 0;
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->CarrierShot)
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(Squadrons, FightersLaunchThroughTheDocksAttackAndComeHomeIntoTheBay)
+{
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 3, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({0, 0, 900});
+    ASSERT_TRUE(carrier && enemy && bay);
+    EXPECT_EQ(bay->WeaponKind(), ShotKind::EndFighter);
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    EXPECT_EQ(bay->Mode, SquadCode::Attack);
+    EXPECT_EQ(bay->EngagedTarget, enemy);
+
+    // Every craft leaves the bay through a dock guide (stage 5) and then flies free.
+    bool sawLaunchStage = false;
+    ASSERT_TRUE(RunUntil(90.0f, [&] {
+        for (TShot* s = bay->Shots.First; s; s = s->Next)
+            sawLaunchStage = sawLaunchStage || (s->Body && s->Body->State.Docking == 5);
+        return bay->Ammo() == 0 && bay->CraftsInFlight() == 3 && bay->AllCraftsOut() &&
+               bay->AnyCraftInSpace();
+    }));
+    EXPECT_TRUE(sawLaunchStage);
+    EXPECT_EQ(CraftsInScene(), 3);
+    for (TShot* s = bay->Shots.First; s; s = s->Next) {
+        ASSERT_NE(s->Body, nullptr);
+        EXPECT_EQ(s->Body->CarrierShot, s);
+        EXPECT_EQ(s->Body->CraftKind, ShotKind::EndFighter);
+        EXPECT_EQ(s->Body->RaceIndex(), 0);
+        EXPECT_EQ(s->Count, 1u);
+        EXPECT_NE(s->PrimWeapon, nullptr);
+    }
+    // A free craft closes on the target of the order and flies away from its carrier.
+    ASSERT_TRUE(RunUntil(60.0f, [&] {
+        for (TShot* s = bay->Shots.First; s; s = s->Next)
+            if (!s->Body || s->Body->State.Docking != 0 || s->Body->State.ClosingCount != 1 ||
+                s->Body->State.Closings[0].Ship != enemy ||
+                Vec3Distance(s->Body->WorldPos, carrier->WorldPos) < 2.0f * carrier->Radius())
+                return false;
+        return true;
+    }));
+
+    // Home: every craft docks back and its count returns to the bay; the crafts leave the battle.
+    bay->SetMode(SquadCode::Home, nullptr, false);
+    EXPECT_EQ(bay->EngagedTarget, nullptr);
+    ASSERT_TRUE(RunUntil(180.0f, [&] { return bay->Ammo() == 3 && bay->Shots.Count == 0; }))
+        << "ammo " << bay->Ammo() << ", shots " << bay->Shots.Count;
+    Scene->Update(1.0f / 30.0f);
+    EXPECT_EQ(CraftsInScene(), 0);
+    EXPECT_TRUE(Scene->ActiveShips.Contains(carrier));
+}
+
+TEST_F(Squadrons, EachLauncherKindTakesItsCodes)
+{
+    TWeapon* fighters = nullptr;
+    TWeapon* boarders = nullptr;
+    Carrier(0, HornetBay, 2, {0, 0, 0}, &fighters);
+    Carrier(0, WaspBay, 8, {0, 0, 2000}, &boarders);
+    ASSERT_TRUE(fighters && boarders);
+    ASSERT_EQ(boarders->WeaponKind(), ShotKind::EndBoarding);
+    const char* expectFighters = "11111101";  // codes 0..7; AttackB only when allowed
+    const char* expectBoarders = "10100101";
+    for (int32_t code = -1; code <= SquadCode::Count; ++code) {
+        const bool inRange = code >= 0 && code < SquadCode::Count;
+        EXPECT_EQ(fighters->AcceptsSquadCode(code), inRange && expectFighters[code] == '1') << code;
+        EXPECT_EQ(boarders->AcceptsSquadCode(code), inRange && expectBoarders[code] == '1') << code;
+    }
+    fighters->AttackBAllowed = 1;
+    EXPECT_TRUE(fighters->AcceptsSquadCode(SquadCode::AttackB));
+
+    // A code out of range changes nothing; Home and Patrol take no target.
+    LogCapture log("squad_codes");
+    fighters->SetMode(9, nullptr, false);
+    fighters->SetMode(-1, nullptr, false);
+    EXPECT_EQ(fighters->Mode, SquadCode::Home);
+    EXPECT_NE(log.Text().find("squad code 9 is refused"), std::string::npos);
+    TShip* enemy = Enemy({0, 0, 900});
+    fighters->SetMode(SquadCode::Patrol, enemy, false);
+    EXPECT_EQ(fighters->Mode, SquadCode::Patrol);
+    EXPECT_EQ(fighters->Target, nullptr);
+}
+
+TEST_F(Squadrons, AnAttackWithoutTargetGoesHomeAndAnEmptyLauncherRemovesItself)
+{
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 1, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({0, 0, 900});
+    ASSERT_TRUE(carrier && bay && enemy);
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    bay->EngagedTarget = nullptr;  // the target is lost
+    Scene->Update(1.0f / 30.0f);
+    EXPECT_EQ(bay->Mode, SquadCode::Home);
+
+    // The bay's last craft is lost in flight: with nothing in the bay and no shot left the launcher
+    // goes (it was its crafts).
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    ASSERT_TRUE(RunUntil(60.0f, [&] { return bay->Ammo() == 0 && bay->AnyCraftInSpace(); }));
+    TShip* craft = bay->Shots.First->Body;
+    ASSERT_NE(craft, nullptr);
+    craft->DamageToMax();
+    ASSERT_TRUE(RunUntil(30.0f, [&] {
+        for (TDevice* d = carrier->Devices.First; d; d = d->Next)
+            if (d->AsWeapon() && d->AsWeapon()->IsLauncher())
+                return false;
+        return true;
+    }));
+}
+
+TEST_F(Squadrons, AHomeSquadronTransfersByClosingOnTheNewCarrierAndResumesHome)
+{
+    TWeapon* bay = nullptr;
+    TWeapon* otherBay = nullptr;
+    TShip* from = Carrier(0, HornetBay, 2, {0, 0, 0}, &bay);
+    TShip* to = Carrier(0, HornetBay, 0, {600, 0, 0}, &otherBay);
+    ASSERT_TRUE(from && to && bay);
+    // The destination's own empty bay goes by itself; its slot is then free for the one that comes.
+    Scene->Update(1.0f / 30.0f);
+    bay->SetTransferTarget(to, false);
+    EXPECT_EQ(bay->TransferringTo, to);
+    EXPECT_EQ(bay->Mode, SquadCode::Close);
+    EXPECT_EQ(bay->Target, to);
+    // Orders given meanwhile wait for the end of the move.
+    bay->SetMode(SquadCode::Patrol, nullptr, false);
+    EXPECT_EQ(bay->Mode, SquadCode::Close);
+    EXPECT_EQ(bay->tfMode, SquadCode::Patrol);
+    bay->SetMode(SquadCode::Home, nullptr, false);
+    ASSERT_TRUE(RunUntil(90.0f, [&] { return bay->TransferringTo == nullptr; }));
+    EXPECT_EQ(bay->Ship, to);
+    EXPECT_EQ(bay->Mode, SquadCode::Home);
+    for (TShot* s = bay->Shots.First; s; s = s->Next)
+        EXPECT_EQ(s->Ship, to);
+    // Home now means the new carrier.
+    ASSERT_TRUE(RunUntil(180.0f, [&] { return bay->Shots.Count == 0; }));
+    EXPECT_EQ(bay->Ammo(), 2);
+}
+
+TEST_F(Squadrons, CraftsWhoseCarrierIsGoneEndWithoutHarm)
+{
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 2, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({0, 0, 900});
+    ASSERT_TRUE(carrier && bay && enemy);
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    ASSERT_TRUE(RunUntil(60.0f, [&] { return bay->Ammo() == 0 && bay->AnyCraftInSpace(); }));
+    ASSERT_GT(CraftsInScene(), 0);
+    Scene->DeleteShip(carrier);
+    // The crafts in flight lose their carrier: their shots end and the crafts are destroyed.
+    ASSERT_TRUE(RunUntil(30.0f, [&] {
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->CarrierShot)
+                return false;
+        return true;
+    }));
+    EXPECT_TRUE(RunUntil(20.0f, [&] { return CraftsInScene() == 0 && Scene->ActiveShips.Contains(enemy); }));
+}
+
+TEST_F(Squadrons, OrderMessagesAreCheckedBeforeTheyAct)
+{
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, WaspBay, 8, {0, 0, 0}, &bay);
+    ASSERT_TRUE(carrier && bay);
+    const uint16_t weapon = NetNumber(bay);
+    const uint16_t ship = NetNumber(carrier);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool fromClient;
+        bool accepted;
+    } cases[] = {
+        {"short", {0x1C, 0x0C, uint8_t(weapon), uint8_t(weapon >> 8), 2}, false, false},
+        {"code out of range", {0x1C, 0x0C, uint8_t(weapon), uint8_t(weapon >> 8), 8, 0, 0}, false, false},
+        {"unknown launcher", {0x1C, 0x0C, 0xFF, 0xFF, 2, 0, 0}, false, false},
+        {"unknown target", {0x1C, 0x0C, uint8_t(weapon), uint8_t(weapon >> 8), 2, 0xFE, 0xFF}, false, false},
+        {"a ship is no launcher", {0x1C, 0x0C, uint8_t(ship), uint8_t(ship >> 8), 0, 0, 0}, false, false},
+        {"guard refused for boarders", {0x1C, 0x0C, uint8_t(weapon), uint8_t(weapon >> 8), 3, 0, 0}, true, false},
+        {"home", {0x1C, 0x0C, uint8_t(weapon), uint8_t(weapon >> 8), 0, 0, 0}, true, true},
+    };
+    LogCapture log("squad_messages");
+    for (const Case& c : cases)
+        EXPECT_EQ(TWeapon::ReceiveSetMode(Scene.get(), c.bytes.data(), c.bytes.size(), c.fromClient), c.accepted)
+            << c.what;
+    EXPECT_EQ(bay->Mode, SquadCode::Home);
+    const uint8_t transfer[] = {0x20, 0x0C, uint8_t(weapon), uint8_t(weapon >> 8), 0x77};
+    EXPECT_FALSE(TWeapon::ReceiveTransfer(Scene.get(), transfer, sizeof transfer, true));
+    const uint8_t craft[] = {0xF8, 0x04, uint8_t(ship), uint8_t(ship >> 8), 0, 0, 1};
+    EXPECT_FALSE(TShot::ReceiveCraftMessage(Scene.get(), 1272, craft, sizeof craft));  // no craft
+    EXPECT_FALSE(TShot::ReceiveCraftMessage(Scene.get(), 1272, craft, 3));
+}
+
+}  // namespace
