@@ -91,10 +91,8 @@ bool TWeapon::AcceptsSquadCode(int32_t code) const
     case ShotKind::EndStation:
         return code == SquadCode::Home || code == SquadCode::Close || code == SquadCode::Transfer;
     case ShotKind::EndFighter:
-    case ShotKind::EndDrain:
-        return code != SquadCode::AttackB || AttackBAllowed;
-    default:
-        return false;
+    case ShotKind::EndDrain: return code != SquadCode::AttackB || AttackBAllowed;
+    default: return false;
     }
 }
 
@@ -296,8 +294,7 @@ void TWeapon::UpdateLauncher()
                 }
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     // A launcher with an empty bay and no craft out is gone (it was its crafts).

@@ -89,8 +89,7 @@ TEST_F(Squadrons, FightersLaunchThroughTheDocksAttackAndComeHomeIntoTheBay)
     ASSERT_TRUE(RunUntil(90.0f, [&] {
         for (TShot* s = bay->Shots.First; s; s = s->Next)
             sawLaunchStage = sawLaunchStage || (s->Body && s->Body->State.Docking == 5);
-        return bay->Ammo() == 0 && bay->CraftsInFlight() == 3 && bay->AllCraftsOut() &&
-               bay->AnyCraftInSpace();
+        return bay->Ammo() == 0 && bay->CraftsInFlight() == 3 && bay->AllCraftsOut() && bay->AnyCraftInSpace();
     }));
     EXPECT_TRUE(sawLaunchStage);
     EXPECT_EQ(CraftsInScene(), 3);
