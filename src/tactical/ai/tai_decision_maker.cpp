@@ -27,6 +27,17 @@ constexpr uint32_t PlayerControlBits = 0x2821;
 
 bool Alive(const TShip* ship) { return ship && !ship->MarkedForDeletion && ship->State.Condition < 2; }
 
+// A ship still worth fighting for the unit's race: alive, not disabled or abandoned (a crew that left
+// its ship leaves a hulk of behaviour 2), and a hostile unit of the race AI.
+bool Fighting(const TAIUnit& unit, const TShip* ship)
+{
+    if (!Alive(ship) || ship->State.Condition != 0 || !unit.RaceAI)
+        return false;
+    const int32_t i = ship->AIUnitIndex;
+    const TAIUnit* other = i > 0 && i < UnitSlots ? unit.RaceAI->Units[i] : nullptr;
+    return other && other->Mode == UnitHostile;
+}
+
 double Now(const TAIUnit* unit) { return unit->Scene ? unit->Scene->Time : 0.0; }
 
 int32_t RangeClass(const TAIUnit* unit, const TShip* other)
@@ -132,14 +143,15 @@ void TAIDecisionMaker::WeaponsTurn()
         return;
     TAIUnit& u = *Unit;
     TShip* target = nullptr;
-    if (Command.FireActive && Alive(Command.FireTo) && u.Ship->IsEnemyOf(Command.FireTo))
+    if (Command.FireActive && Alive(Command.FireTo) && Command.FireTo->State.Condition == 0 &&
+        u.Ship->IsEnemyOf(Command.FireTo))
         target = Command.FireTo;
     if (!target && !(Forbid & ForbidAutoGuns)) {
         // The nearest hostile unit in gun range (range classes 2 and 3, or closer), the first on ties.
         int32_t best = 99;
         for (int32_t i = 1; i < UnitSlots; ++i) {
             TAIUnit* other = u.RaceAI->Units[i];
-            if (!other || other == &u || other->Mode != UnitHostile || !Alive(other->Ship))
+            if (!other || other == &u || other->Mode != UnitHostile || !Fighting(u, other->Ship))
                 continue;
             if (other->Ship->Class() && other->Ship->Class()->Absorb > 0.0f)
                 continue;
@@ -208,7 +220,7 @@ TShip* TAIDecisionMaker::NearestHostile() const
     float bestDistance = 0.0f;
     for (int32_t i = 1; i < UnitSlots; ++i) {
         TAIUnit* other = u.RaceAI->Units[i];
-        if (!other || other == &u || other->Mode != UnitHostile || !other->Seen || !Alive(other->Ship))
+        if (!other || other == &u || other->Mode != UnitHostile || !other->Seen || !Fighting(u, other->Ship))
             continue;
         const float d = Vec3Distance(u.Ship->Position(), other->Ship->Position());
         if (!best || d < bestDistance) {
@@ -238,7 +250,7 @@ void TAIDecisionMaker::MovementTurn()
         return &c;
     };
     TAICommand& cmd = Command;
-    if (cmd.MoveActive && (cmd.MoveFlag & MoveHunts) && !Alive(cmd.MoveToShip)) {
+    if (cmd.MoveActive && (cmd.MoveFlag & MoveHunts) && !Fighting(u, cmd.MoveToShip)) {
         cmd.MoveToShip = NearestHostile();
         if (cmd.FireActive && cmd.MoveToShip)
             cmd.FireTo = cmd.MoveToShip;

@@ -1,0 +1,144 @@
+// The data set's battle fought by the AI on both sides: the fleets of the battle mission, their ships
+// set up from their models, each race's AI commanding its own ships, run frame by frame with a fixed
+// random seed until one side has lost ships.
+#include "basic/files/pack_file.h"
+#include "basic/math/random.h"
+#include "script/functions/script_function.h"
+#include "script/units/ai_scripts.h"
+#include "support/test_paths.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/tai_unit.h"
+#include "tactical/script/ai_functions.h"
+#include "tactical/ship/fleet_fixture.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+struct FleetShip {
+    const char* Name;
+    int32_t Race;
+    int32_t Type;
+    Vec3 At;
+};
+
+// The two fleets of the battle mission, where it places them.
+constexpr FleetShip EmberFleets[] = {
+    {"Hearthguard", 0, 3, {-780, 0, -240}}, {"Tallow", 0, 2, {-720, 48, -384}},
+    {"Wickstand", 0, 2, {-732, -48, -96}},  {"Spark One", 0, 1, {-624, 24, -312}},
+    {"Spark Two", 0, 1, {-636, -24, -168}}, {"Flint", 0, 4, {-576, 72, -240}},
+    {"Tinder", 0, 5, {-888, 0, -252}},      {"Scorch Maw", 2, 3, {780, 0, 240}},
+    {"Ash Talon", 2, 2, {720, -48, 384}},   {"Ash Fang", 2, 2, {732, 48, 96}},
+    {"Cinderling", 2, 1, {624, -24, 312}},  {"Slagling", 2, 1, {636, 24, 168}},
+    {"Ember Skiff", 2, 4, {576, -72, 240}}, {"Smelter", 2, 5, {888, 0, 252}},
+};
+
+// How a battle ended: the frame it was decided in and each side's ships still fighting.
+struct Outcome {
+    int Frames = 0;
+    int32_t Freeholders = 0, Korrath = 0;
+    float Damage = 0.0f;  // the hull damage of all ships
+};
+
+class TacAIBattle : public FleetTest {
+protected:
+    TacAIBattle()
+    {
+        RegisterScriptFunctions();
+        RegisterTacticalAIFunctions();
+        TCommand::LoadDefinitions();
+        PackFile data;
+        data.Open(nullptr, "ulvax");
+        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
+        PackFile* kept = PackChain;
+        PackChain = &data;
+        Loaded = LoadAIScripts();
+        PackChain = kept;
+    }
+    ~TacAIBattle() override
+    {
+        Scene.reset();
+        FreeAIScripts();
+        TCommand::FreeDefinitions();
+        DeleteScripts(DeferredScripts());
+    }
+
+    // Places the mission's fleets (neither race is the player's) and builds the battle from the place.
+    void BuildFleets(ULocation* place)
+    {
+        U->PlayersRace = 1;
+        for (const FleetShip& f : EmberFleets) {
+            auto* s = new UShip();
+            s->InitKind();
+            s->SetKey(f.Name);
+            s->SetRace(f.Race);
+            s->SetParent(place, 0);
+            ASSERT_TRUE(s->SetShipTypeById(f.Type, true));
+            s->Position = f.At;
+            s->Orientation[1] = f.Race == 0 ? 90.0f : -90.0f;
+        }
+        PtrList places;
+        places.Add(place);
+        ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    }
+
+    int32_t Alive(int32_t race) const
+    {
+        int32_t n = 0;
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            n += s->RaceIndex() == race && s->State.Condition == 0 && !s->MarkedForDeletion;
+        return n;
+    }
+
+    // Runs the battle until it is decided, at most ten minutes; it is decided once a side has no more
+    // than two ships fighting.
+    Outcome RunBattle()
+    {
+        Outcome o;
+        const float dt = 1.0f / 30.0f;
+        for (; o.Frames < 30 * 600 && Alive(0) > 2 && Alive(2) > 2; ++o.Frames)
+            Scene->Update(dt);
+        o.Freeholders = Alive(0);
+        o.Korrath = Alive(2);
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->UShipPtr)
+                o.Damage += s->UShipPtr->HullDamage;
+        return o;
+    }
+
+    bool Loaded = false;
+};
+
+TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
+{
+    ASSERT_TRUE(Loaded);
+    SeedRandom(7);
+    BuildFleets(Port);
+    ASSERT_EQ(Alive(0), 7);
+    ASSERT_EQ(Alive(2), 7);
+    // Neither side has orders: their race AIs find the enemy, close on it and fire until one side is
+    // down to two ships fighting (the carrack of each side holds back, behaviour 3).
+    const Outcome first = RunBattle();
+    EXPECT_LT(first.Frames, 30 * 600) << "the battle is decided within ten minutes";
+    EXPECT_TRUE(first.Freeholders <= 2 || first.Korrath <= 2);
+    EXPECT_GT(first.Freeholders + first.Korrath, 4) << "the winner still has ships fighting";
+    EXPECT_GT(first.Damage, 5000.0f);
+
+    // The same seed fights the same battle.
+    Scene.reset();
+    Scene = std::make_unique<TScene>();
+    Scene->Create(nullptr, Device, false);
+    auto* again = new ULocation();
+    again->InitKind();
+    again->SetName("Again");
+    again->SetParent(U.get(), 0);
+    Scene->Locations.Add(again);
+    SeedRandom(7);
+    BuildFleets(again);
+    const Outcome second = RunBattle();
+    EXPECT_EQ(second.Frames, first.Frames);
+    EXPECT_EQ(second.Freeholders, first.Freeholders);
+    EXPECT_EQ(second.Korrath, first.Korrath);
+    EXPECT_FLOAT_EQ(second.Damage, first.Damage);
+}
+
+}  // namespace
