@@ -16,6 +16,8 @@
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_resources.h"
 #include "script/text/text_table.h"
+#include "newgui/windows/ingame_menu.h"
+#include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -26,7 +28,7 @@
 GSTactical* TacticalScreen = nullptr;
 int TacticalReturnState = 0;
 
-GSTactical::GSTactical(GuiEventQueue* queue) : GSBase(queue, "GSTactical")
+GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
 {
     TacticalScreen = this;
     TacticalHud = this;
@@ -67,15 +69,51 @@ bool GSTactical::IsPlayerSide(const TShip* ship) const { return ship && ship->Is
 
 void GSTactical::Show()
 {
+    if (MenuOpen()) {
+        mIngameMenu->Close(false);
+        GSCommon::RestoreDialog();
+    }
     ResetHud();
+    if (TScene* scene = Scene())
+        scene->MenuPause = 0;
     Activate(false);
 }
 
 void GSTactical::Hide() { Deactivate(false); }
 
+bool GSTactical::MenuOpen() const { return mIngameMenu && mIngameMenu->mOpenState != GuiClosed; }
+
+void GSTactical::OpenIngameMenu()
+{
+    // The running mouse mode ends as its button's release would end it.
+    switch (mMouseMode) {
+    case MouseRect: OnRelease(mMouse, GuiButtonLeft, 0); break;
+    case MouseOrbit: OnRelease(mMouse, GuiButtonRight, 0); break;
+    case MousePlacement:
+        OnRelease(mMouse, 16, 0);  // Shift
+        OnRelease(mMouse, 'N', 0);
+        break;
+    default: break;
+    }
+    RefreshHover();
+    TacticalReturnState = 1;
+    if (TScene* scene = Scene())
+        scene->MenuPause = 1;
+    GSCommon::OpenIngameMenu();
+}
+
+void GSTactical::RestoreDialog()
+{
+    GSCommon::RestoreDialog();
+    TacticalReturnState = 0;
+    if (TScene* scene = Scene())
+        scene->MenuPause = 0;
+    OnMouseMove(mMouse, 0);
+}
+
 void GSTactical::Activate(bool animate)
 {
-    GSBase::Activate(animate);
+    GSCommon::Activate(animate);
     TScene* scene = Scene();
     if (TacticalReturnState == 0 && !HudState.CurrentShip && scene && scene->Selection.First) {
         HudState.CameraLock = 1;
@@ -92,7 +130,7 @@ void GSTactical::Deactivate(bool animate)
         mMouseMode = MouseIdle;
         ReleaseMouse();
     }
-    GSBase::Deactivate(animate);
+    GSCommon::Deactivate(animate);
 }
 
 void GSTactical::ResetHud()
@@ -519,6 +557,8 @@ void GSTactical::OnShipRemoved(TShip* ship)
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
 }
+
+void GSTactical::OnSquadronRemoved(TDevice* squadron) { OnSquadronRemoved(static_cast<cScriptObject*>(squadron)); }
 
 void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
 {

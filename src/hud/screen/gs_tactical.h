@@ -10,7 +10,7 @@
 #include <string>
 
 #include "hud/selection/hud_state.h"
-#include "newgui/screen/gs_base.h"
+#include "newgui/screen/gs_common.h"
 #include "tactical/services/hud_link.h"
 
 class TScene;
@@ -28,9 +28,9 @@ inline constexpr uint32_t TacCtrl = 0x20000;
 // Where the screen was left from: 0 a fresh battle, 1 the in-game menu, 2 the multiplayer lobby.
 extern int TacticalReturnState;
 
-class GSTactical : public GSBase, public TacticalHudLink {
+class GSTactical : public GSCommon, public TacticalHudLink {
 public:
-    GUI_DECLARE_TYPE(GSTactical, GSBase)
+    GUI_DECLARE_TYPE(GSTactical, GSCommon)
 
     explicit GSTactical(GuiEventQueue* queue);
     ~GSTactical() override;
@@ -53,10 +53,26 @@ public:
     void OnUpdate(float dt, bool first) override;
     void Draw(int layer) override;
     void Layout() override;
-    // Shows the screen for the battle (fresh or returning, by TacticalReturnState) and activates it.
-    void Show();
-    void Hide();
+    // Shows the screen for the battle (fresh or returning, by TacticalReturnState) and activates it;
+    // an open in-game menu closes first and the mission dialog comes back.
+    void Show() override;
+    void Hide() override;
     void ResetHud();
+
+    // ---- the common screen's hooks ------------------------------------------------------------------
+    // Tutorial pages keep clear of the panels (190, 150, 190, 260); mission dialogs of (190, 150, 190,
+    // 150).
+    void TutorialMargins(GuiRect& out) override { out = GuiRect{190, 150, 190, 260}; }
+    void DialogMargins(GuiRect& out) override { out = GuiRect{190, 150, 190, 150}; }
+    bool AcceptsTutorial() override { return true; }
+    // Escape outside a network game: the running mouse mode ends as if its button were released, the
+    // battle holds still under the menu (the scene's menu pause) and the in-game menu opens.
+    void OpenIngameMenu() override;
+    // The menu closed: the mission dialog comes back, the battle runs on and the hover follows the
+    // pointer again.
+    void RestoreDialog() override;
+    // Whether the in-game menu is open over the battle.
+    bool MenuOpen() const;
 
     // ---- selection (every change refreshes the panels) ----------------------------------------------
     void PickObject(TShip* ship, bool add) override;
@@ -97,7 +113,8 @@ public:
     void StartMissionTimer(float, const char*) override { }
     void ClearMissionTimer() override { }
     bool MissionTimerRunning() const override { return false; }
-    void OnShipRemoved(TShip* ship);
+    void OnShipRemoved(TShip* ship) override;
+    void OnSquadronRemoved(TDevice* squadron) override;
     void OnSquadronRemoved(cScriptObject* squadron);
 
     bool IsPlayerSide(const TShip* ship) const;

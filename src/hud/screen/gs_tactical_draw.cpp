@@ -32,26 +32,30 @@ void GSTactical::CreateOverlays()
 void GSTactical::OnUpdate(float dt, bool first)
 {
     mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
-    if (!first) {
-        // Back from the in-game menu or the lobby: the panels follow the selection again.
-        if (TacticalReturnState == 1)
-            RefreshPanels();
-        TacticalReturnState = 0;
-        return;
+    // Under the in-game menu the battle's overlays hold still.
+    if (!MenuOpen()) {
+        if (!first) {
+            // Back from the in-game menu or the lobby: the panels follow the selection again.
+            if (TacticalReturnState == 1)
+                RefreshPanels();
+            TacticalReturnState = 0;
+        } else {
+            if (!(mLeftDown || mRightDown))
+                OnMouseMove(mMouse, 0);
+            if (!mHoverText.empty())
+                UpdateHoverBox(dt);
+            if (mMouseMode == MousePlacement)
+                UpdatePlacementPoint();
+            mNeedsLayout = 1;
+            if (mCmdBar) {
+                if (HudState.Selection.Empty())
+                    mCmdBar->Close(false);
+                else
+                    mCmdBar->Open(false);
+            }
+        }
     }
-    if (!(mLeftDown || mRightDown))
-        OnMouseMove(mMouse, 0);
-    if (!mHoverText.empty())
-        UpdateHoverBox(dt);
-    if (mMouseMode == MousePlacement)
-        UpdatePlacementPoint();
-    mNeedsLayout = 1;
-    if (mCmdBar) {
-        if (HudState.Selection.Empty())
-            mCmdBar->Close(false);
-        else
-            mCmdBar->Open(false);
-    }
+    GSCommon::OnUpdate(dt, first);
 }
 
 void GSTactical::Layout()
@@ -96,6 +100,7 @@ void GSTactical::Layout()
     } else {
         mCursorCmdQuads->SetVisible(false);
     }
+    GSCommon::Layout();
 }
 
 void GSTactical::Draw(int layer)
@@ -104,14 +109,13 @@ void GSTactical::Draw(int layer)
     if (layer == 0) {
         if (scene && scene->Pause)
             mPauseQuads->Draw();
-        return;
+    } else if (layer == 1 && !MenuOpen()) {
+        if (mCursorCmdQuads->mVisible)
+            mCursorCmdQuads->Draw();
+        if (!mHoverText.empty() && HudState.HoverBoxShip)
+            mHoverQuads->Draw();
+        if (mMouseMode == MouseRect)
+            mRectQuads->Draw(0xFFFFFFFF, 66);
     }
-    if (layer != 1)
-        return;
-    if (mCursorCmdQuads->mVisible)
-        mCursorCmdQuads->Draw();
-    if (!mHoverText.empty() && HudState.HoverBoxShip)
-        mHoverQuads->Draw();
-    if (mMouseMode == MouseRect)
-        mRectQuads->Draw(0xFFFFFFFF, 66);
+    GSCommon::Draw(layer);
 }

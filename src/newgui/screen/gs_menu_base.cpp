@@ -93,7 +93,7 @@ void MenuItemButton::OnClick()
 
 // ---- the screen -------------------------------------------------------------------------------------
 
-GSMenuBase::GSMenuBase(GuiEventQueue* queue, const char* name) : GSBase(queue, name) { SetCursor(0); }
+GSMenuBase::GSMenuBase(GuiEventQueue* queue, const char* name) : GSCommon(queue, name) { SetCursor(0); }
 
 GSMenuBase::~GSMenuBase()
 {
@@ -104,13 +104,13 @@ GSMenuBase::~GSMenuBase()
 
 void GSMenuBase::Activate(bool animate)
 {
-    GSBase::Activate(animate);
+    GSCommon::Activate(animate);
     CurrentMenuScreen = this;
 }
 
 void GSMenuBase::Deactivate(bool animate)
 {
-    GSBase::Deactivate(animate);
+    GSCommon::Deactivate(animate);
     if (CurrentMenuScreen == this)
         CurrentMenuScreen = nullptr;
 }
@@ -153,6 +153,7 @@ void GSMenuBase::Layout()
     mButtonRects[1] = {leftX + MainButtonWidth, top, leftX + 2 * MainButtonWidth, top + MainButtonHeight};
     mButtonRects[2] = {rightX, top, rightX + MainButtonWidth, top + MainButtonHeight};
     mButtonRects[3] = {rightX + MainButtonWidth, top, rightX + 2 * MainButtonWidth, top + MainButtonHeight};
+    GSCommon::Layout();
 }
 
 void GSMenuBase::BuildMenu()
@@ -221,10 +222,11 @@ void GSMenuBase::ShowMainButtons(bool show)
 
 void GSMenuBase::Draw(int layer)
 {
-    if (layer != 0)
-        return;
-    if (mBackground)
-        mBackground->Draw();
-    if (mMenuBack)
-        mMenuBack->Draw();
+    if (layer == 0) {
+        if (mBackground)
+            mBackground->Draw();
+        if (mMenuBack)
+            mMenuBack->Draw();
+    }
+    GSCommon::Draw(layer);
 }

@@ -7,7 +7,7 @@
 // through OnButton and OnMenuItem.
 #include "basic/core/string.h"
 #include "newgui/controls/button/gui_button.h"
-#include "newgui/screen/gs_base.h"
+#include "newgui/screen/gs_common.h"
 
 class GSMenuBase;
 class GuiQuads;
@@ -40,9 +40,9 @@ public:
     GuiPoint mAnchor;
 };
 
-class GSMenuBase : public GSBase {
+class GSMenuBase : public GSCommon {
 public:
-    GUI_DECLARE_TYPE(GSMenuBase, GSBase)
+    GUI_DECLARE_TYPE(GSMenuBase, GSCommon)
 
     static constexpr int MaxItems = 5;
     static constexpr int MaxButtons = 4;

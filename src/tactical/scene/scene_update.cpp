@@ -39,7 +39,8 @@ bool AIInactive() { return TheUniverse && TheUniverse->AI.Inactive; }
 
 float TScene::TimeScaleFor(float& dt) const
 {
-    // Single play and a skirmish server obey pause, freeze and placement; other network games run on.
+    // Single play and a skirmish server obey pause (the player's or the in-game menu's), freeze and
+    // placement; other network games run on.
     const bool local = !TacticalNet || (TacticalNet->IsServer() && BattleType != 0 && Skirmish);
     if (!local)
         return 1.0f;
@@ -47,7 +48,7 @@ float TScene::TimeScaleFor(float& dt) const
         dt = 0.0f;
     if (FastForward)
         return 3.0f;
-    if (Pause || PlacementMode != 0)
+    if (Pause || MenuPause || PlacementMode != 0)
         return 0.0f;
     return GameSpeed;
 }

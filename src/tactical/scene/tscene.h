@@ -318,6 +318,7 @@ public:
     std::string FadeEvent;
     uint8_t Freeze = 0;
     uint8_t Pause = 0;
+    uint8_t MenuPause = 0;  // the in-game menu is open over the battle: it holds still like a pause
     int32_t PlacementMode = 0;
     Vec3 PlacementPoint{};
     uint32_t NavPointCounter = 0;
