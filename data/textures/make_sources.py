@@ -283,9 +283,9 @@ def gui_control_images():
     images["gui/IconSucc.png"] = (16, 16, icon_tick)
     images["gui/IconFail.png"] = (16, 16, icon_cross)
     for part, name, w in (("left", "OptionLeft", 16), ("tile", "OptionTile", 8), ("right", "OptionRightEq", 24)):
-        images["gui/MP/GameOptions/%s.png" % name] = (w, 24, option_piece(part, False))
-        images["gui/MP/GameOptions/%sHov.png" % name] = (w, 24, option_piece(part, True))
-    images["gui/MP/GameOptions/ArrowUpDown.png"] = (10, 16, arrow_up_down)
+        images["gui/mp/gameoptions/%s.png" % name] = (w, 24, option_piece(part, False))
+        images["gui/mp/gameoptions/%sHov.png" % name] = (w, 24, option_piece(part, True))
+    images["gui/mp/gameoptions/ArrowUpDown.png"] = (10, 16, arrow_up_down)
     return images
 
 

@@ -447,6 +447,10 @@ TEST(ProgramRun, TheMainMenuAfterTheIntroStartsTheBattle)
     for (int frame : {5, 40, 80, 120, 160, 200, 240})
         script += std::to_string(frame) + " keydown 27\n" + std::to_string(frame + 1) + " keyup 27\n";
     for (int frame = 240; frame <= 1400; frame += 40) {
+        // An Escape that reached the main menu opened its in-game menu: its first button resumes.
+        script += std::to_string(frame - 6) + " mousemove 0 512 289\n";
+        script += std::to_string(frame - 5) + " lbuttondown 1 512 289\n";
+        script += std::to_string(frame - 4) + " lbuttonup 0 512 289\n";
         script += std::to_string(frame) + " mousemove 0 512 578\n";
         script += std::to_string(frame + 1) + " lbuttondown 1 512 578\n";
         script += std::to_string(frame + 2) + " lbuttonup 0 512 578\n";
@@ -458,4 +462,87 @@ TEST(ProgramRun, TheMainMenuAfterTheIntroStartsTheBattle)
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
     EXPECT_EQ(log.find("Invalid mission ID"), std::string::npos) << log;
+}
+
+namespace {
+
+// The mean of the three colour channels over a rectangle of a captured frame (from the top-left).
+double MeanLevelIn(const fs::path& p, int left, int top, int right, int bottom)
+{
+    const std::string b = ReadFile(p);
+    if (b.size() < 54)
+        return -1.0;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int32_t width = int32_t(u32(18));
+    const int32_t rawHeight = int32_t(u32(22));
+    const int32_t height = std::abs(rawHeight);
+    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
+    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
+    double sum = 0.0;
+    int count = 0;
+    for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
+        for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
+            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
+            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
+            if (i + 2 >= b.size())
+                continue;
+            sum += (uint8_t(b[i]) + uint8_t(b[i + 1]) + uint8_t(b[i + 2])) / 3.0;
+            ++count;
+        }
+    return count ? sum / count : -1.0;
+}
+
+}  // namespace
+
+TEST(ProgramRun, EscapeInTheBattleOpensTheIngameMenuWhoseResumeAndMainMenuAct)
+{
+    // Escape over the battle opens the in-game menu: the screen darkens behind a column of six
+    // commands and the battle holds still. "Resume" (the column's first button) closes it and the
+    // battle runs on; Escape again and "Main menu" (the last button) ask first, Enter answers Yes, and
+    // the game is back at the main menu, whose first entry starts the battle again. 640 x 480: the
+    // column is 6 x 28 + 50 high and centred, so its buttons' centres lie at y = 145 + 38 i.
+    ProgramCopy r = PrepareRun("e2e_ingame_menu", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    WriteFile(r.folder / "input.txt", "395 mousemove 0 600 40\n"
+                                      "400 keydown 27\n"
+                                      "401 keyup 27\n"
+                                      "420 mousemove 0 320 145\n"
+                                      "421 lbuttondown 1 320 145\n"
+                                      "422 lbuttonup 0 320 145\n"
+                                      "423 mousemove 0 600 40\n"
+                                      "440 keydown 27\n"
+                                      "441 keyup 27\n"
+                                      "445 mousemove 0 320 335\n"
+                                      "446 lbuttondown 1 320 335\n"
+                                      "447 lbuttonup 0 320 335\n"
+                                      "455 keydown 13\n"
+                                      "456 keyup 13\n"
+                                      "470 mousemove 0 320 290\n"
+                                      "471 lbuttondown 1 320 290\n"
+                                      "472 lbuttonup 0 320 290\n");
+    std::vector<std::string> env = Headless(r, 480);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    auto same = [&](size_t a, size_t b) { return ReadFile(frames[a]) == ReadFile(frames[b]); };
+    // The captured frames trail the input script's frame count by a few frames.
+    const bool ranBefore = frames.size() > 392 && !same(383, 392);
+    const bool stillUnderMenu = frames.size() > 414 && same(402, 414);
+    const bool darkUnderMenu = frames.size() > 402 && MeanLevelIn(frames[402], 0, 0, 640, 480) <
+                                                          0.9 * MeanLevelIn(frames[392], 0, 0, 640, 480);
+    const bool runsAfterResume = frames.size() > 434 && !same(422, 434);
+    std::error_code ec;
+    fs::remove_all(r.folder / "movies", ec);
+    ASSERT_GE(frames.size(), 466u);
+    EXPECT_TRUE(ranBefore);
+    EXPECT_TRUE(stillUnderMenu) << "the battle holds still under the menu";
+    EXPECT_TRUE(darkUnderMenu);
+    EXPECT_TRUE(runsAfterResume) << "resume lets the battle run on";
+    // "Main menu" answered Yes leads back to the main menu, whose first entry is then clicked.
+    EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
 }

@@ -89,15 +89,27 @@ PackDirNode* PackDirNode::Find(PackDirNode* node, const char* path)
                 if (!node)
                     return nullptr;
             } else {
-                PackDirNode* found = nullptr;
+                // Names differ only in case when two sources of the pack spell one folder two ways;
+                // the rest of the path is looked for below each of them in turn.
+                const char* rest = c == 0 ? p : p + 1;
+                PackDirNode* first = nullptr;
+                int matches = 0;
                 for (PackDirNode& child : node->Children)
                     if (platform::CompareNoCaseAscii(child.Name, part) == 0) {
-                        found = &child;
-                        break;
+                        if (!first)
+                            first = &child;
+                        ++matches;
                     }
-                if (!found)
+                if (!first)
                     return nullptr;
-                node = found;
+                if (matches > 1 && *rest) {
+                    for (PackDirNode& child : node->Children)
+                        if (platform::CompareNoCaseAscii(child.Name, part) == 0)
+                            if (PackDirNode* found = Find(&child, rest))
+                                return found;
+                    return nullptr;
+                }
+                node = first;
             }
         }
         part.clear();

@@ -15,8 +15,8 @@
 #include "hud/commands/tactical_command.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_resources.h"
-#include "script/text/text_table.h"
 #include "newgui/windows/ingame_menu.h"
+#include "script/text/text_table.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -33,7 +33,7 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
     TacticalScreen = this;
     TacticalHud = this;
     RegisterBattleCommands();
-    mCursor = CursorMain;
+    SetCursor(CursorMain);
     CreateOverlays();
     mCmdBar = new TacticalCmdBar(this);
     mCmdBar->Close(false);

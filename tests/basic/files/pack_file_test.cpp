@@ -125,6 +125,30 @@ TEST(PackDirNode, FindWalksFoldersOnly)
         EXPECT_EQ(PackDirNode::Find(&pack, k.path), k.expected) << k.path;
 }
 
+TEST(PackDirNode, FoldersSpelledInTwoCasesAreBothSearched)
+{
+    // root: MP/ { GameOptions } and mp/ { menuitem }: the data set's sources spell one folder two ways.
+    PackFile pack;
+    pack.Children.resize(2);
+    pack.ChildCount = 2;
+    const char* folders[] = {"MP", "mp"};
+    const char* files[] = {"GameOptions", "menuitem"};
+    for (int i = 0; i < 2; ++i) {
+        PackDirNode& folder = pack.Children[size_t(i)];
+        folder.Name = folders[i];
+        folder.IsFolder = true;
+        folder.Parent = &pack;
+        folder.Children.resize(1);
+        folder.ChildCount = 1;
+        folder.Children[0].Name = files[i];
+        folder.Children[0].Parent = &folder;
+    }
+    EXPECT_EQ(PackDirNode::Find(&pack, "MP\\menuitem"), &pack.Children[1].Children[0]);
+    EXPECT_EQ(PackDirNode::Find(&pack, "mp\\gameoptions"), &pack.Children[0].Children[0]);
+    EXPECT_EQ(PackDirNode::Find(&pack, "Mp"), &pack.Children[0]);
+    EXPECT_EQ(PackDirNode::Find(&pack, "mp\\nothing"), nullptr);
+}
+
 TEST(PackFile, ChainOrderWithPatchAndModification)
 {
     const fs::path app = ulvax::test::ScratchDir("pack_chain");
