@@ -200,7 +200,7 @@ bool TEngine::SetActive(bool on, bool request)
             }
             Ship->DrawReserve(type->EnergyIn);
             Ship->ReduceEnergyLevel(type->Crisis);
-            Ship->MicroJumpRequested = 1;
+            Ship->MicroJumpToArea();
             return false;
         }
     }

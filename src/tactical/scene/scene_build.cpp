@@ -111,6 +111,8 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
         }
     }
     (void)surface;
+    // The gates, before the ships: a station's stargate anchor carries the scene's first gate.
+    BuildGates();
 
     // The ships of the places, in two passes: the behaviour-3 ships first, then the others.
     for (bool firstPass : {true, false}) {
@@ -129,6 +131,8 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
             }
         }
     }
+
+    BuildPipeGates();
 
     SetPlayerRace(TheUniverse ? TheUniverse->PlayersRace : 0);
     SScene::Restore();

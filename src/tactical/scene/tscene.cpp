@@ -119,6 +119,7 @@ TScene::~TScene()
         DeleteShip(ParkedShips.First);
     while (ActiveShips.First)
         DeleteShip(ActiveShips.First);
+    DeleteGates();
     Selection.Clear();
     for (TArea*& a : Areas) {
         ScriptObjects.Remove(static_cast<cScriptObject*>(a));
@@ -664,6 +665,7 @@ void TScene::SendStateToClient(uint32_t client)
             m.U8(type);
         m.ServerSend(client);
     }
+    SendGatesToClient(client);
     // Parked ships, then the ships in the battle that fly on their own, then the carried ones.
     for (TShip* s = ParkedShips.First; s; s = s->ListNext)
         s->SendCreated(client, -1);

@@ -124,6 +124,14 @@ public:
     TShip* FindShipByUShip(const UShip* ship, bool alsoParked) const;
     TGate* FindGateByName(const char* name) const;
     TGate* FindGateByUObject(const UEntity* object) const;
+    // The gates of the universe gates where the battle is (one per gate of the hub at the hub, else
+    // the first gate location), and the gates of the places' pipes (tactical/gate/gate_scene.cpp).
+    void BuildGates();
+    void BuildPipeGates();
+    // Deletes every gate of the scene, the temporary ones too (before the lists they leave go).
+    void DeleteGates();
+    // Message 1054 for every gate that was made for a pipe.
+    void SendGatesToClient(uint32_t client);
     bool SetPlayerRace(int32_t race);
     void ClearRaceState(int32_t race);
     void CountShipsPerRace();

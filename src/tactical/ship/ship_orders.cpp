@@ -262,6 +262,8 @@ void TShip::SetBehaviour(int32_t b)
         if (!CanBeTargeted && Scene->TargetShip == this)
             Scene->TargetShip = nullptr;
     }
+    if (b != 0)
+        DropCarriedGate();
     TacticalMessage(1110, this).U8(uint8_t(b)).ServerSend();
 }
 

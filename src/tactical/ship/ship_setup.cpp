@@ -151,6 +151,7 @@ bool TShip::ReadDummy(const ShipDummy& d)
         StargateAnchor = d.Points[0];
         StargateApproach = d.Points[0] + DirectionOf(d.Points[1] - d.Points[0]) * 2000.0f;
         HasStargate = 1;
+        TakeSceneGate();
         return true;
     }
     const bool dock = KindIs(d, "dock");
@@ -396,7 +397,8 @@ TDevice* TShip::InstallDevice(int32_t deviceType, uint32_t slot)
 
 void TShip::UpdateAttachments(float dt)
 {
-    // The carried gate and the jump tunnel follow the gate and formation code.
+    UpdateCarriedGate();
+    // The jump tunnel of a formation member follows the formation code.
     (void)dt;
 }
 

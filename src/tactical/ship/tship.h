@@ -220,6 +220,19 @@ public:
     bool IsDisabled(bool countLaunchers) const;
     bool CanManeuver() const;
     bool CanMicroJump(const TDevice* jumpDevice) const;
+    // The micro jump to a point: a temporary gate opens where the ship leaves and one where it arrives,
+    // and the ship moves there. False (nothing made, nothing sent) without CanJump or when a gate
+    // cannot be made (tactical/gate/micro_jump.cpp).
+    bool StartJump(const Vec3& target);
+    // The micro jump's target from MicroJumpArea (a random point of its shell, or where the flight
+    // path leads in 1000 s when the area has no outer value), then StartJump.
+    void MicroJumpToArea();
+    // Drops the carried gate: its hub sub-gates are deleted and the ship lets go of it.
+    void DropCarriedGate();
+    // A stargate anchor takes the scene's first gate when it is a universe gate, with its hub gates.
+    void TakeSceneGate();
+    // Keeps the carried gate on the stargate anchor (each frame, while the ship IsPhysical).
+    void UpdateCarriedGate();
     TShip* LaunchBoat(TShip* target, int32_t boatClass, uint32_t objectNumber);
     // The ship forgets the device wherever it refers to it (shield, engine, latest engine, long-range
     // device, scanner).
