@@ -125,7 +125,7 @@ public:
     TGate* FindGateByName(const char* name) const;
     TGate* FindGateByUObject(const UEntity* object) const;
     // The gates of the universe gates where the battle is (one per gate of the hub at the hub, else
-    // the first gate location), and the gates of the places' pipes (tactical/gate/gate_scene.cpp).
+    // the first gate location), and the gates of the places' pipes (tactical/fleet/gate_scene.cpp).
     void BuildGates();
     void BuildPipeGates();
     // Deletes every gate of the scene, the temporary ones too (before the lists they leave go).

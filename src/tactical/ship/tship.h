@@ -222,7 +222,7 @@ public:
     bool CanMicroJump(const TDevice* jumpDevice) const;
     // The micro jump to a point: a temporary gate opens where the ship leaves and one where it arrives,
     // and the ship moves there. False (nothing made, nothing sent) without CanJump or when a gate
-    // cannot be made (tactical/gate/micro_jump.cpp).
+    // cannot be made (tactical/fleet/micro_jump.cpp).
     bool StartJump(const Vec3& target);
     // The micro jump's target from MicroJumpArea (a random point of its shell, or where the flight
     // path leads in 1000 s when the area has no outer value), then StartJump.

@@ -1,7 +1,7 @@
 // The gate a station carries on its stargate anchor: the scene's gate, held upright in front of the
 // station, with the sub-gates of its hub riding on its streak node.
 #include "engine/wormhole/wormhole_streaks.h"
-#include "tactical/gate/tgate.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 

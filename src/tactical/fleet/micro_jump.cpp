@@ -6,7 +6,7 @@
 #include "basic/core/log.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
-#include "tactical/gate/tgate.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"

@@ -5,7 +5,7 @@
 
 #include "basic/core/log.h"
 #include "basic/core/text.h"
-#include "tactical/gate/tgate.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"

@@ -1,14 +1,14 @@
-#include "tactical/gate/tgate.h"
+#include "tactical/fleet/tgate.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "basic/core/log.h"
-#include "basic/math/random.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
+#include "basic/math/random.h"
 #include "engine/flare/flare_item.h"
 #include "engine/flare/flare_set.h"
 #include "engine/fx/engine_fx.h"
