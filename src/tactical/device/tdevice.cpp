@@ -200,7 +200,7 @@ bool TEngine::SetActive(bool on, bool request)
             }
             Ship->DrawReserve(type->EnergyIn);
             Ship->ReduceEnergyLevel(type->Crisis);
-            Ship->MicroJumpToArea();
+            Ship->MicroJumpRequested = 1;
             return false;
         }
     }

@@ -73,6 +73,11 @@ void TShip::UpdateFrame(float dt)
     const bool aiOn = !(TheUniverse && TheUniverse->AI.Inactive);
     if (Order && aiOn)
         Order->Tick(dt);
+    // A jump engine that was switched on asked for a micro jump.
+    if (MicroJumpRequested) {
+        MicroJumpRequested = 0;
+        MicroJumpToArea();
+    }
 
     // The pull of a gate-network hub drifts every ship whose engine does not hold against gravity.
     Vec3 drift{};
@@ -131,6 +136,7 @@ void TShip::UpdateFrame(float dt)
         SShipModel::Update(dt);
     else
         World = Local;  // a ship without a model in the scene graph
+    UpdateAttachments(dt);
     if (scene->EnergyTick)
         UpdateAreaDemand();
 
