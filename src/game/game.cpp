@@ -28,6 +28,7 @@
 #include "game/network/client.h"
 #include "game/network/net_base.h"
 #include "game/network/net_message.h"
+#include "game/save/save_names.h"
 #include "game/script/campaign_functions.h"
 #include "game/script/mission_scene_functions.h"
 #include "game/state/gvspace.h"
@@ -36,6 +37,7 @@
 #include "gui/mouse_cursor.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
+#include "platform/system/settings_store.h"
 #include "platform/window/window_message.h"
 #include "script/core/script.h"
 #include "script/core/vobject.h"
@@ -86,12 +88,12 @@ bool Game::Init()
         StrCopy(DS->MeshPath, sizeof DS->MeshPath, "meshes\\");
     }
 
-    // Profiles and saved games live in "save\" beside the modification's pack when one is set, else
-    // beside the program.
-    const char* saveBase = AppFolder;
-    if (PackChain && PackChain->Mod && !PackChain->Mod->Folder.empty())
-        saveBase = PackChain->Mod->Folder.c_str();
-    StrCopy(SaveRoot, sizeof SaveRoot, (std::string(saveBase) + "save\\").c_str());
+    // Profiles and saved games live in the player's data folder: "save\" there, or, with a
+    // modification set, "mods\<name>\save\" (a modification's games are its own).
+    std::string saveBase = platform::DefaultDataFolder();
+    if (Settings.Misc_GameName[0] && ValidSaveName(Settings.Misc_GameName))
+        saveBase += std::string("mods\\") + Settings.Misc_GameName + "\\";
+    StrCopy(SaveRoot, sizeof SaveRoot, (saveBase + "save\\").c_str());
     CreateGameFolder(SaveRoot);
     StrCopy(ProfileFolder, sizeof ProfileFolder, SaveRoot);
     StrCopy(RelProfileFolder, sizeof RelProfileFolder, "save\\");
@@ -159,6 +161,14 @@ bool Game::Init()
         return TheGameState && TheGameState->PlayMovie(name, caller, endEvent);
     };
     RegisterConsoleCommands();
+    ConsoleGameHooks.NewGame = [] {
+        if (!TheGame)
+            return false;
+        TheGame->NewGame();
+        return true;
+    };
+    ConsoleGameHooks.LoadGame = [](const char* name) { return TheGame && TheGame->LoadGame(name, false); };
+    ConsoleGameHooks.SaveGame = [](const char* name) { return TheGame && TheGame->SaveGame(name, false); };
     LinkMissionDialogs();
     LinkBattleToGame();
     if (!GlobalVariables) {
@@ -254,8 +264,8 @@ bool Game::StartMode()
     if (!state)
         return false;
     state->GoToStarmap();
-    // Saving the freshly loaded universe as "____initial", from which every new game starts, belongs
-    // to the saved games, which are not built yet.
+    // The freshly loaded universe, from which every new game starts.
+    SaveGame(InitialSaveName, true);
     if (Settings.Misc_GameName[0])
         return state->BackToMainMenu();
     if (Fx && Fx->Music)

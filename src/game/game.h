@@ -5,11 +5,13 @@
 // ends the program on the quit path.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "basic/app/dapplication.h"
 #include "game/start_command.h"
 
 class BinkPlayer;
+class DTexture;
 class EngineFx;
 class GLoadingAnimation;
 class GState;
@@ -73,8 +75,39 @@ public:
     void DrawStats();
     // After a skipped scene has ended: frames are drawn again and the paused sounds resume.
     void EndSkipping();
-    // Releases the saved-game thumbnail (none is taken yet).
-    void ReleaseMiniShot() { }
+
+    // ---- saved games and profiles (save/saved_games.cpp) ---------------------------------------------
+    // Selects (or with create makes, with its header file holding the difficulty) the profile folder
+    // of that name under the save root, and remembers it in the settings. False when the name is not
+    // a profile name, or the folder exists (create) or does not (no create), or cannot be made.
+    bool SelectProfile(const char* name, bool create);
+    // The difficulty a profile's header file holds; 1 when the file is missing, foreign or out of range.
+    void ReadProfileHeader(const char* name, int32_t& difficulty);
+    // Draws a frame without presenting it and keeps a 320 x 240 DXT1 copy of it for the next save.
+    void TakeMiniShot();
+    void ReleaseMiniShot();
+    // Writes "<folder><name>.sav" (the save root or the profile folder). False, with the reason logged
+    // and shown to the player, when the file could not be written whole: the previous save of that
+    // name is then kept as it was.
+    bool SaveGame(const char* name, bool toRoot);
+    // Loads a saved game. False when it cannot be opened, or when it is bad: then the input error is
+    // logged and shown to the player and the game is put back as it was before the load.
+    bool LoadGame(const char* name, bool fromRoot);
+    // A new game from "____initial", at the settings' difficulty (at least 1).
+    void NewGame();
+    // The automatic save of the story's position (or under the given name); nothing while the story's
+    // mission counter is 0.
+    bool AutoSave(const char* name);
+    void DeleteSave(const char* name);
+    // A save's header: its number (-1 for a "StoryDate" header), date and title. False when the file
+    // cannot be opened or is no saved game.
+    bool ReadSaveInfo(const char* name, int32_t& header, double& date, std::string& title);
+    // A save's thumbnail as a new texture (the caller releases it); none without one.
+    DTexture* ReadSaveShot(const char* name);
+    std::string SavePath(const char* name, bool root) const;
+    // Reads a whole save file into the universe and the game state; false with the report.
+    bool ReadGameFile(const std::string& path, std::string* report);
+    std::vector<uint8_t> MiniShot;  // the thumbnail's DXT1 bytes, empty when none is taken
 
     char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
     char ProfileFolder[AppPathSize] = {};

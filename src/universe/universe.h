@@ -39,8 +39,7 @@ struct MainMenuEntry {
     std::string Line;
 };
 
-// The bytes of a saved game's thumbnail: a 320 x 240 picture of 16-bit pixels, as the caller's surface
-// holds them.
+// The bytes of a saved game's thumbnail: a 320 x 240 picture in DXT1 blocks (half a byte a pixel).
 inline constexpr uint32_t MiniShotSize = 38400;
 
 // The game state's part of a saved game: its "GVSPACE" section, which comes last and carries the

@@ -18,6 +18,7 @@
 #include "game/state/gvspace.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
+#include "platform/system/settings_store.h"
 #include "platform/window/window_message.h"
 #include "support/test_paths.h"
 #include "universe/definitions/ship_class.h"
@@ -90,8 +91,13 @@ TEST(GameStartup, DedicatedServerHasNoCursorAndTheWindowedGameHasOne)
         } else {
             EXPECT_EQ(TheGameState->State, StateNetMenus);
         }
-        EXPECT_TRUE(std::filesystem::is_directory(root / "save"));
-        EXPECT_EQ(std::string(game->SaveRoot), std::string(game->AppFolder) + "save\\");
+        // The save folder lies in the player's data folder; the normal start leaves the universe as
+        // loaded there as "____initial".
+        EXPECT_EQ(std::string(game->SaveRoot), platform::DefaultDataFolder() + "save\\");
+        EXPECT_TRUE(std::filesystem::is_directory(platform::DefaultDataFolder() + "save"));
+        if (c.cursor) {
+            EXPECT_TRUE(std::filesystem::exists(platform::DefaultDataFolder() + "save/____initial.sav"));
+        }
         game->Shutdown();
         EXPECT_EQ(EnvCubeMap::Shared, nullptr);
         EXPECT_EQ(SShadowMap::Shared, nullptr);

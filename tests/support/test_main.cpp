@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("ULVAX_SOURCE_DIR", ULVAX_DEFAULT_SOURCE_DIR, 0);
     setenv("ULVAX_BINARY_DIR", ULVAX_DEFAULT_BINARY_DIR, 0);
+    // Saved games and profiles go to a folder of the build, never into the user's own data folder.
+    setenv("XDG_DATA_HOME", ULVAX_DEFAULT_BINARY_DIR "/test-tmp/data-home", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

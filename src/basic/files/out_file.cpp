@@ -44,6 +44,7 @@ void OutFile::Reset()
     Cursor = Capacity = Valid = 0;
     Compressed = Scrambled = false;
     Key = 0;
+    BlockKeyPosition = 0;
     Failed = false;
     DiskPath.clear();
     TempPath.clear();
@@ -295,13 +296,16 @@ bool OutFile::Flush()
 
 bool OutFile::WriteCompressed()
 {
+    if (!Open || !Writing || !Compressed)
+        return false;
     const uint32_t length = uint32_t(Cursor);
     std::vector<uint8_t> packed(size_t(length) + Lzrw3aCompressSlack);
     uint32_t csize = 0;
     Lzrw3a(Lzrw3aCompress, Buffer, length, packed.data(), csize);
     if (Scrambled)
         for (uint32_t i = 0; i < csize; ++i)
-            packed[i] ^= ScrambleKeyAt(i);
+            packed[i] ^= ScrambleKeyAt(BlockKeyPosition + i);
+    BlockKeyPosition += csize;
     uint8_t header[12];
     StoreLe32(header, CompressedBlockMagic);
     StoreLe32(header + 4, length);
@@ -329,7 +333,8 @@ bool OutFile::Close()
     }
     bool ok = true;
     if (Writing) {
-        ok = Compressed ? WriteCompressed() : Flush();
+        // A compressed file whose last block was written by WriteCompressed ends without an empty one.
+        ok = Compressed ? ((Cursor == 0 && BlockKeyPosition > 0) || WriteCompressed()) : Flush();
         if (Handle) {
             if (std::fflush(Handle) != 0)
                 ok = false;

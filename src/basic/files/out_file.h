@@ -62,6 +62,10 @@ public:
     // Not for compressed files (no effect, false). Clamps to Size and Limit, writes buffered output,
     // moves the file position and recomputes the key.
     bool Seek(uint32_t position);
+    // A compressed file open for writing: what it holds so far goes out as one block (compressed and,
+    // when scrambled, scrambled on from where the previous block's key stream ended) and the next
+    // block begins empty. False when the block could not be written (Close then reports it too).
+    bool WriteCompressed();
 
     // Writing (all do nothing unless open for writing). Printf formats into 1,024 bytes and converts
     // each LF into CR LF within another 1,024 bytes (longer output is cut); it returns the bytes written.
@@ -107,6 +111,7 @@ public:
     bool Compressed = false;
     bool Scrambled = false;
     uint8_t Key = 0;
+    uint32_t BlockKeyPosition = 0;  // writing compressed: where the next block's key stream starts
 
 private:
     bool PutByte(uint8_t byte);
@@ -116,7 +121,6 @@ private:
     void ScrambleRun(uint8_t* bytes, uint32_t count);
     bool GetByte(uint8_t& byte);
     bool Flush();
-    bool WriteCompressed();
     bool ReadCompressedBlocks(uint32_t blockLimit);
     uint32_t ReadRaw(void* destination, uint32_t count);
     void Reset();

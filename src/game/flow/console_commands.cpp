@@ -51,7 +51,18 @@ ConsoleResult ContinueGame(ConsoleLine&)
 {
     if (!ConsoleGameHooks.LoadGame)
         return Failed("Saved games unavailable");
-    ConsoleGameHooks.LoadGame("____current");
+    if (!ConsoleGameHooks.LoadGame("____current"))
+        return Failed("The game cannot be loaded");
+    return ConsoleResult::Next;
+}
+
+// The quick save: the game as it is now, as "____current" of the current profile.
+ConsoleResult SaveGame(ConsoleLine&)
+{
+    if (!ConsoleGameHooks.SaveGame)
+        return Failed("Saved games unavailable");
+    if (!ConsoleGameHooks.SaveGame("____current"))
+        return Failed("The game cannot be saved");
     return ConsoleResult::Next;
 }
 
@@ -163,6 +174,7 @@ void RegisterConsoleCommands()
     DebugConsole::Register("continuecampaign", ContinueCampaign);
     DebugConsole::Register("continuegame", ContinueGame);
     DebugConsole::Register("loadgame", LoadGame);
+    DebugConsole::Register("savegame", SaveGame);
     DebugConsole::Register("difflevel", DiffLevel);
     DebugConsole::Register("mpserver", MpServer);
     DebugConsole::Register("mpclient", MpClient);

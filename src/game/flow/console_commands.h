@@ -1,7 +1,8 @@
 #pragma once
 // The debug console's commands that drive the game flow: "closeapp", "startcampaign",
 // "startmodmission", "resumegame", "continuecampaign", "continuegame", "loadgame", "difflevel",
-// "mpserver", "mpclient", "mpoptions", ">>", "mpconsoleon", "mpconsoleoff", "showall" and "mission".
+// "mpserver", "mpclient", "mpoptions", ">>", "mpconsoleon", "mpconsoleoff", "showall", "mission" and
+// "savegame" (the quick save "____current" of the current profile, which "continuegame" loads).
 // Registered once at the game's start-up.
 void RegisterConsoleCommands();
 
@@ -11,6 +12,7 @@ void RegisterConsoleCommands();
 struct ConsoleHooks {
     bool (*NewGame)() = nullptr;  // a new game from the initial saved game
     bool (*LoadGame)(const char* name) = nullptr;
+    bool (*SaveGame)(const char* name) = nullptr;
     void (*StartCampaign)() = nullptr;  // the main menu's start-campaign pop-up
     void (*ContinueCampaign)() = nullptr;
     void (*StartModMission)() = nullptr;  // the open modification pop-up starts its mission

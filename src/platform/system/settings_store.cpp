@@ -194,6 +194,13 @@ std::string DefaultSettingsPath()
     return base + "/ulvax/settings.ini";
 }
 
+std::string DefaultDataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.local/share";
+    return base + "/ulvax/";
+}
+
 const SettingsStore::Entry* SettingsStore::Find(std::string_view name) const
 {
     for (const Entry& e : entries_) {

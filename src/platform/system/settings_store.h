@@ -20,6 +20,9 @@ namespace platform {
 // $ULVAX_SETTINGS when set, else $XDG_CONFIG_HOME/ulvax/settings.ini, else
 // ~/.config/ulvax/settings.ini.
 std::string DefaultSettingsPath();
+// The folder of the player's own data (saved games, profiles, favourites): $XDG_DATA_HOME/ulvax/,
+// else ~/.local/share/ulvax/, ending in '/'. A relative $XDG_DATA_HOME is ignored.
+std::string DefaultDataFolder();
 
 class SettingsStore {
 public:

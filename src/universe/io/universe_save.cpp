@@ -112,6 +112,10 @@ bool Universe::WriteSave(OutFile& out, const uint8_t* thumbnail, GameStateSectio
         out.PrintHex(thumbnail, MiniShotSize);
         out.NewLine();
     }
+    // The header and the thumbnail stand alone in the first compressed block: the load screen reads
+    // only that block.
+    if (out.Compressed && !out.WriteCompressed())
+        return false;
     for (const URace& race : Races)
         if (race.IsDefined)
             race.WriteAvailability(out);

@@ -161,6 +161,16 @@ TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
     }
     const std::string two = PathIn(dir, "two.bin");
     WriteBytes(two, file);
+    // The writer makes the same bytes when the first block is ended by hand, and no empty block
+    // follows a block ended just before Close.
+    const std::string written = PathIn(dir, "written.bin");
+    ASSERT_TRUE(w.OpenWrite(written.c_str(), "TITLE", {.Scrambled = true, .Compressed = true}));
+    w.Write(first.data() + 5, uint32_t(first.size() - 5));
+    ASSERT_TRUE(w.WriteCompressed());
+    w.Write(second.data(), uint32_t(second.size()));
+    ASSERT_TRUE(w.WriteCompressed());
+    ASSERT_TRUE(w.Close());
+    EXPECT_EQ(ReadBytes(written), file);
     OutFile r;
     ASSERT_TRUE(r.OpenRead(two.c_str(), "TITLE", {.Scrambled = true, .Compressed = true}));
     EXPECT_EQ(r.Size, first.size() + second.size());

@@ -13,6 +13,7 @@
 namespace {
 
 std::string Loaded;
+std::string Saved;
 int NewGames = 0;
 
 class ConsoleCommandsTest : public testing::Test {
@@ -51,6 +52,7 @@ TEST_F(ConsoleCommandsTest, DifficultyLevelsAndBadWords)
         {"difflevel", false, 1, "Invalid difficulty level"},
         {"difflevel 2 nonsense", false, 2, "Bad command nonsense"},
         {"difflevel 2 continuegame", false, 2, "Saved games unavailable"},
+        {"savegame difflevel 2", false, 1, "Saved games unavailable"},
         {"mission 0", false, 1, "Invalid mission ID"},
         {"mission 300", false, 1, "Invalid mission ID"},
         {"mission -5", false, 1, "Invalid mission ID"},
@@ -86,6 +88,20 @@ TEST_F(ConsoleCommandsTest, SavedGamesAndMenusThroughTheirHooks)
     EXPECT_EQ(Console.LastLine, "OK");
     EXPECT_TRUE(DebugConsole::Execute("resumegame"));
     EXPECT_EQ(NewGames, 1);
+    // The quick save writes what "continuegame" loads; a save or load that fails ends the line.
+    ConsoleGameHooks.SaveGame = [](const char* name) {
+        Saved = name;
+        return true;
+    };
+    EXPECT_TRUE(DebugConsole::Execute("savegame"));
+    EXPECT_EQ(Saved, "____current");
+    ConsoleGameHooks.SaveGame = [](const char*) { return false; };
+    EXPECT_FALSE(DebugConsole::Execute("savegame difflevel 3"));
+    EXPECT_EQ(Console.LastLine, "The game cannot be saved");
+    EXPECT_EQ(U->Story->DifficultyLevel, 2);
+    ConsoleGameHooks.LoadGame = [](const char*) { return false; };
+    EXPECT_FALSE(DebugConsole::Execute("continuegame"));
+    EXPECT_EQ(Console.LastLine, "The game cannot be loaded");
     // Menu commands without their screen do nothing and the line goes on.
     EXPECT_TRUE(DebugConsole::Execute("startcampaign continuecampaign startmodmission mpoptions difflevel 3"));
     EXPECT_EQ(U->Story->DifficultyLevel, 3);

@@ -1,0 +1,430 @@
+// The game's saved games and profiles: profile folders with their header file, the save-file frame
+// (title, header line, thumbnail, then the universe's sections in later compressed blocks), saving,
+// loading, new games, automatic saves, and reading a save's header and thumbnail for the load screen.
+//
+// Every save is written to a temporary file and renamed (OutFile), so a failure at any byte leaves the
+// previous save of that name as it was; the failure is logged and shown to the player. A save that
+// cannot be read is refused with its input error, and the running game is put back as it was.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/app/app_folders.h"
+#include "basic/core/failure.h"
+#include "basic/core/folders.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/core/text.h"
+#include "basic/device/dspace.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "basic/files/pack_file.h"
+#include "basic/texture/texture.h"
+#include "game/app/game_screen.h"
+#include "game/game.h"
+#include "game/network/client.h"
+#include "game/network/net_base.h"
+#include "game/network/server.h"
+#include "game/save/save_names.h"
+#include "game/state/gvspace.h"
+#include "platform/gfx/gfx_image.h"
+#include "script/text/text_table.h"
+#include "universe/campaign/story.h"
+#include "universe/definitions/definition_reading.h"
+#include "universe/universe.h"
+
+namespace {
+
+// Thrown by the input-error handler installed while a save's header is read.
+struct HeaderError { };
+[[noreturn]] void ThrowHeaderError(const InFile&, const std::string&) { throw HeaderError{}; }
+
+// The game state's part of a save: its GVSPACE section.
+class GameStateSave final : public GameStateSection {
+public:
+    explicit GameStateSave(GVSpace* state) : State(state) { }
+    bool Write(OutFile& out) override
+    {
+        State->Write(out, "");
+        return !out.WriteFailed();
+    }
+    void Read(InFile& file) override { State->Read(file); }
+
+private:
+    GVSpace* State;
+};
+
+// Opens a save file from disk: scrambled and compressed with the save title, else as plain text.
+// limit (not 0): at most that many bytes of text, from the first compressed block only.
+std::unique_ptr<InFile> OpenSave(const std::string& path, uint32_t limit)
+{
+    auto file = std::make_unique<InFile>();
+    if (file->Open(path.c_str(), nullptr, true,
+                   {.Title = SaveTitle, .Compressed = true, .LengthLimit = limit}))
+        return file;
+    file = std::make_unique<InFile>();
+    if (file->Open(path.c_str(), nullptr, true, {.ReadWhole = true, .LengthLimit = limit}))
+        return file;
+    return nullptr;
+}
+
+// Reads the header line of an open save: "Header" with its number, or "StoryDate" (number -1), then
+// the date and title texts. False for anything else.
+bool ReadHeaderLine(InFile& file, int32_t& number, std::string& date, std::string& title)
+{
+    const InputErrorHandler previous = SetInputErrorHandler(ThrowHeaderError);
+    bool ok = true;
+    try {
+        char word[TokenBufferSize];
+        file.ReadIdent(word, sizeof word);
+        if (KeyIs(word, "Header"))
+            number = file.ReadInt();
+        else if (KeyIs(word, "StoryDate"))
+            number = -1;
+        else
+            ok = false;
+        if (ok) {
+            char text[TokenBufferSize];
+            date = file.ReadString(text, sizeof text);
+            title = file.ReadString(text, sizeof text);
+        }
+    } catch (const HeaderError&) {
+        ok = false;
+    }
+    SetInputErrorHandler(previous);
+    return ok;
+}
+
+// Tells the player about a save or load that failed (and logs it).
+void ReportToPlayer(const std::string& text)
+{
+    LogPrint("%s", text.c_str());
+    if (ScreenFactory* screens = GetScreenFactory())
+        if (GameScreen* common = screens->ActiveCommonScreen())
+            common->ShowMessageBox(text.c_str(), 0);
+}
+
+// The handler installed while a whole save is read: the report is kept and the read abandoned.
+struct LoadError {
+    std::string Text;
+};
+std::string* LoadReport = nullptr;
+[[noreturn]] void ThrowLoadError(const InFile&, const std::string& text)
+{
+    if (LoadReport)
+        *LoadReport = text;
+    throw LoadError{text};
+}
+
+}  // namespace
+
+std::string Game::SavePath(const char* name, bool root) const
+{
+    return std::string(root ? SaveRoot : ProfileFolder) + name + ".sav";
+}
+
+bool Game::SelectProfile(const char* name, bool create)
+{
+    if (!ValidProfileName(name)) {
+        LogPrint("The profile name \"%.40s\" is refused: up to %d letters, blanks and underscores", name ? name : "",
+                 int(MaxProfileName));
+        return false;
+    }
+    std::string path = std::string(SaveRoot) + name;
+    const bool exists = std::filesystem::is_directory(NativePath(path.c_str()));
+    path += '\\';
+    if (create) {
+        if (exists || !CreateGameFolder(path.c_str()))
+            return false;
+        OutFile header;
+        if (!header.OpenWrite((path + ProfileHeaderName).c_str(), SaveTitle, {.Scrambled = true}))
+            return false;
+        const int32_t difficulty = TheUniverse && TheUniverse->Story ? TheUniverse->Story->DifficultyLevel : 1;
+        const uint8_t bytes[4] = {uint8_t(difficulty), uint8_t(difficulty >> 8), uint8_t(difficulty >> 16),
+                                  uint8_t(difficulty >> 24)};
+        header.Write(bytes, 4);
+        if (!header.Close())
+            return false;
+    } else if (!exists) {
+        return false;
+    }
+    StrCopy(ProfileFolder, sizeof ProfileFolder, path.c_str());
+    StrCopy(RelProfileFolder, sizeof RelProfileFolder, (std::string("save\\") + name + "\\").c_str());
+    StrCopy(Settings.Misc_LastCampaignName, sizeof Settings.Misc_LastCampaignName, name);
+    Settings.Save(false, false, true, false);
+    return true;
+}
+
+void Game::ReadProfileHeader(const char* name, int32_t& difficulty)
+{
+    difficulty = 1;
+    if (!ValidProfileName(name))
+        return;
+    OutFile file;
+    const std::string path = std::string(SaveRoot) + name + "\\" + ProfileHeaderName;
+    if (!file.OpenRead(path.c_str(), SaveTitle, {.Scrambled = true}))
+        return;
+    uint8_t bytes[4];
+    if (file.ReadBytes(bytes, 4) != 4)
+        return;
+    const int32_t value = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                  uint32_t(bytes[3]) << 24);
+    // A header from elsewhere may hold anything: only the three difficulties are taken.
+    if (value >= 1 && value <= 3)
+        difficulty = value;
+}
+
+void Game::ReleaseMiniShot() { MiniShot.clear(); }
+
+void Game::TakeMiniShot()
+{
+    ReleaseMiniShot();
+    if (!DS || !DS->BackBuffer || Dedicated)
+        return;
+    RenderFrame();
+    gfx::Surface* shot = nullptr;
+    if (DXCHECK(DS->CreateImageSurface(MiniShotWidth, MiniShotHeight, gfx::Format::DXT1, &shot)) || !shot)
+        return;
+    if (!DXCHECK(gfx::LoadSurfaceFromSurface(shot, nullptr, DS->BackBuffer, nullptr, gfx::ImageFilter::Linear))) {
+        gfx::LockedRect locked{};
+        if (!result::Failed(shot->LockRect(&locked, nullptr, gfx::Lock::ReadOnly)) && locked.Bits) {
+            // DXT1: rows of 4 x 4 blocks of 8 bytes.
+            const uint32_t rowBytes = MiniShotWidth / 4 * 8;
+            MiniShot.resize(MiniShotSize);
+            for (uint32_t row = 0; row < MiniShotHeight / 4; ++row)
+                std::memcpy(MiniShot.data() + row * rowBytes,
+                            static_cast<const uint8_t*>(locked.Bits) + size_t(row) * size_t(locked.Pitch), rowBytes);
+            shot->UnlockRect();
+        }
+    }
+    shot->Release();
+}
+
+bool Game::SaveGame(const char* name, bool toRoot)
+{
+    auto* state = dynamic_cast<GVSpace*>(State);
+    if (!state || !TheUniverse)
+        return false;
+    if (!ValidSaveName(name)) {
+        ReportToPlayer(std::string("The game cannot be saved under the name \"") + (name ? name : "") + "\"");
+        return false;
+    }
+    const std::string path = SavePath(name, toRoot);
+    OutFile out;
+    if (!out.OpenWrite(path.c_str(), SaveTitle, {.Scrambled = true, .Compressed = true})) {
+        ReportToPlayer("The game cannot be saved: " + path + " cannot be written");
+        return false;
+    }
+    GameStateSave section(state);
+    const bool written = TheUniverse->WriteSave(out, MiniShot.empty() ? nullptr : MiniShot.data(), &section);
+    if (!written) {
+        out.Discard();
+        ReportToPlayer("The game cannot be saved: " + path + " could not be written whole");
+        return false;
+    }
+    if (!out.Close()) {
+        ReportToPlayer("The game cannot be saved: " + path + " could not be written (the previous save is kept)");
+        return false;
+    }
+    if (DS)
+        DS->ResetTiming = true;
+    return true;
+}
+
+bool Game::ReadGameFile(const std::string& path, std::string* report)
+{
+    auto* state = dynamic_cast<GVSpace*>(State);
+    std::unique_ptr<InFile> file = OpenSave(path, 0);
+    if (!file) {
+        if (report)
+            *report = path + " cannot be opened";
+        return false;
+    }
+    GameStateSave section(state);
+    // The universe reads its sections and the game state's; the first input error ends the read and
+    // comes back here (the universe has put itself back by then).
+    std::string text;
+    LoadReport = &text;
+    const InputErrorHandler previous = SetInputErrorHandler(ThrowLoadError);
+    bool ok = false;
+    try {
+        ok = TheUniverse->LoadGame(*file, &section);
+    } catch (const LoadError&) {
+        ok = false;
+    }
+    SetInputErrorHandler(previous);
+    LoadReport = nullptr;
+    if (!ok && report)
+        *report = text.empty() ? path + " cannot be read" : text;
+    return ok;
+}
+
+bool Game::LoadGame(const char* name, bool fromRoot)
+{
+    auto* state = dynamic_cast<GVSpace*>(State);
+    if (!state || !TheUniverse)
+        return false;
+    if (!ValidSaveName(name))
+        return false;
+    const std::string path = SavePath(name, fromRoot);
+    {
+        std::unique_ptr<InFile> probe = OpenSave(path, 64);
+        if (!probe)
+            return false;
+    }
+    ShowLoading(true);
+    // What the game is now, to be put back when the save turns out to be bad.
+    const std::string before = std::string(SaveRoot) + "____before_load.tmp";
+    bool haveBefore = false;
+    {
+        OutFile out;
+        if (out.OpenWrite(before.c_str(), nullptr)) {
+            GameStateSave section(state);
+            haveBefore = TheUniverse->WriteSave(out, nullptr, &section) && out.Close();
+            if (!haveBefore)
+                out.Discard();
+        }
+    }
+    state->Reset();
+    std::string report;
+    const bool ok = ReadGameFile(path, &report);
+    if (!ok) {
+        state->Reset();
+        std::string again;
+        if (!haveBefore || !ReadGameFile(NativePath(before.c_str()), &again)) {
+            LogPrint("The game before the load cannot be put back: %s", again.c_str());
+            state->GoToStarmap();
+        }
+        ReportToPlayer("The saved game \"" + std::string(name) + "\" cannot be loaded:\n" + report);
+    }
+    std::error_code ec;
+    std::filesystem::remove(NativePath(before.c_str()), ec);
+    if (DS)
+        DS->ResetTiming = true;
+    InputBlock = 3;
+    return ok;
+}
+
+void Game::NewGame()
+{
+    auto* state = dynamic_cast<GVSpace*>(State);
+    if (!state || !TheUniverse)
+        return;
+    int32_t difficulty = Settings.Misc_DifficultyLevel;
+    delete NetServer;
+    delete NetClient;
+    state->Reset();
+    LoadGame(InitialSaveName, true);
+    state->Reset();
+    if (difficulty < 1)
+        difficulty = 1;
+    if (TheUniverse->Story)
+        TheUniverse->Story->SetDifficultyLevel(difficulty);
+    Settings.Misc_DifficultyLevel = TheUniverse->Story ? TheUniverse->Story->DifficultyLevel : difficulty;
+    Settings.Save(false, false, true, false);
+}
+
+bool Game::AutoSave(const char* name)
+{
+    auto* state = dynamic_cast<GVSpace*>(State);
+    if (!state || !TheUniverse || !TheUniverse->Story || TheUniverse->Story->NextMission[1] == 0)
+        return false;
+    char automatic[32];
+    if (!name || !name[0]) {
+        std::snprintf(automatic, sizeof automatic, "__auto_%u%u", unsigned(TheUniverse->Story->NextMission[0]),
+                      unsigned(TheUniverse->Story->NextMission[1]));
+        name = automatic;
+    }
+    const int32_t previous = state->State;
+    state->State = StateAutoSave;
+    const bool saved = SaveGame(name, false);
+    state->State = previous;
+    return saved;
+}
+
+void Game::DeleteSave(const char* name)
+{
+    if (!ValidSaveName(name))
+        return;
+    std::error_code ec;
+    std::filesystem::remove(NativePath(SavePath(name, false).c_str()), ec);
+    if (DS)
+        DS->ResetTiming = true;
+}
+
+bool Game::ReadSaveInfo(const char* name, int32_t& header, double& date, std::string& title)
+{
+    if (!ValidSaveName(name))
+        return false;
+    std::unique_ptr<InFile> file = OpenSave(SavePath(name, false), 100);
+    if (!file)
+        return false;
+    std::string dateText, titleId;
+    // A foreign or damaged file is no saved game: the load screen leaves it out.
+    if (!ReadHeaderLine(*file, header, dateText, titleId))
+        return false;
+    date = 0.0;
+    if (TheUniverse)
+        TheUniverse->Calendar.ParseDate(dateText.c_str(), date);
+    title = titleId.empty() ? "" : TextTable.Find(titleId.c_str());
+    if (DS)
+        DS->ResetTiming = true;
+    return true;
+}
+
+DTexture* Game::ReadSaveShot(const char* name)
+{
+    if (!ValidSaveName(name) || !DS)
+        return nullptr;
+    std::unique_ptr<InFile> file = OpenSave(SavePath(name, false), 150000);
+    if (!file)
+        return nullptr;
+    int32_t header = 0;
+    std::string date, title;
+    if (!ReadHeaderLine(*file, header, date, title))
+        return nullptr;
+    std::vector<uint8_t> bytes(MiniShotSize);
+    const InputErrorHandler previous = SetInputErrorHandler(ThrowHeaderError);
+    bool ok = true;
+    try {
+        char word[TokenBufferSize];
+        file->ReadIdent(word, sizeof word, nullptr, true);
+        ok = KeyIs(word, "MiniShot");
+        if (ok)
+            file->ReadHex(bytes.data(), MiniShotSize);
+    } catch (const HeaderError&) {
+        ok = false;
+    }
+    SetInputErrorHandler(previous);
+    if (!ok)
+        return nullptr;
+    gfx::Surface* shot = nullptr;
+    if (DXCHECK(DS->CreateImageSurface(MiniShotWidth, MiniShotHeight, gfx::Format::DXT1, &shot)) || !shot)
+        return nullptr;
+    gfx::LockedRect locked{};
+    if (DXCHECK(shot->LockRect(&locked, nullptr, 0)) || !locked.Bits) {
+        shot->Release();
+        return nullptr;
+    }
+    const uint32_t rowBytes = MiniShotWidth / 4 * 8;
+    for (uint32_t row = 0; row < MiniShotHeight / 4; ++row)
+        std::memcpy(static_cast<uint8_t*>(locked.Bits) + size_t(row) * size_t(locked.Pitch),
+                    bytes.data() + row * rowBytes, rowBytes);
+    shot->UnlockRect();
+    DTexture* texture = DTexture::CreateBlank(DS, MiniShotWidth, MiniShotHeight, TexDisplayFormat, gfx::Pool::Managed, 0, false);
+    if (texture && texture->Texture) {
+        gfx::Surface* top = nullptr;
+        if (!result::Failed(texture->Texture->GetSurfaceLevel(0, &top)) && top) {
+            const gfx::Rect rc{0, 0, int32_t(MiniShotWidth), int32_t(MiniShotHeight)};
+            DXCHECK(gfx::LoadSurfaceFromSurface(top, &rc, shot, nullptr, gfx::ImageFilter::None));
+            top->Release();
+        }
+    }
+    shot->Release();
+    if (DS)
+        DS->ResetTiming = true;
+    return texture;
+}
