@@ -62,8 +62,7 @@ private:
 std::unique_ptr<InFile> OpenSave(const std::string& path, uint32_t limit)
 {
     auto file = std::make_unique<InFile>();
-    if (file->Open(path.c_str(), nullptr, true,
-                   {.Title = SaveTitle, .Compressed = true, .LengthLimit = limit}))
+    if (file->Open(path.c_str(), nullptr, true, {.Title = SaveTitle, .Compressed = true, .LengthLimit = limit}))
         return file;
     file = std::make_unique<InFile>();
     if (file->Open(path.c_str(), nullptr, true, {.ReadWhole = true, .LengthLimit = limit}))
@@ -170,8 +169,8 @@ void Game::ReadProfileHeader(const char* name, int32_t& difficulty)
     uint8_t bytes[4];
     if (file.ReadBytes(bytes, 4) != 4)
         return;
-    const int32_t value = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                  uint32_t(bytes[3]) << 24);
+    const int32_t value =
+        int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
     // A header from elsewhere may hold anything: only the three difficulties are taken.
     if (value >= 1 && value <= 3)
         difficulty = value;
@@ -414,7 +413,8 @@ DTexture* Game::ReadSaveShot(const char* name)
         std::memcpy(static_cast<uint8_t*>(locked.Bits) + size_t(row) * size_t(locked.Pitch),
                     bytes.data() + row * rowBytes, rowBytes);
     shot->UnlockRect();
-    DTexture* texture = DTexture::CreateBlank(DS, MiniShotWidth, MiniShotHeight, TexDisplayFormat, gfx::Pool::Managed, 0, false);
+    DTexture* texture =
+        DTexture::CreateBlank(DS, MiniShotWidth, MiniShotHeight, TexDisplayFormat, gfx::Pool::Managed, 0, false);
     if (texture && texture->Texture) {
         gfx::Surface* top = nullptr;
         if (!result::Failed(texture->Texture->GetSurfaceLevel(0, &top)) && top) {

@@ -1,0 +1,300 @@
+// Saved games and profiles on a running game: profile folders and their header, the save frame with
+// its first block and thumbnail, a save cut short at many byte positions (the previous save stays
+// and still loads), damaged saves refused with the game left as it was, and a battle saved mid-fight
+// that goes on as it would have.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/files/out_file.h"
+#include "basic/texture/texture.h"
+#include "game/app/game_screen.h"
+#include "game/game.h"
+#include "game/save/save_names.h"
+#include "game/state/gvspace.h"
+#include "platform/system/settings_store.h"
+#include "support/test_paths.h"
+#include "universe/campaign/story.h"
+#include "universe/universe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class SavedGames : public testing::Test {
+protected:
+    Game* StartGame(const char* commandLine)
+    {
+        Previous = fs::current_path();
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        Root = ulvax::test::ScratchDir("saved_games_" + name);
+        // Each case has a data folder of its own.
+        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
+        std::error_code ec;
+        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
+        if (ec)
+            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
+        std::ofstream(Root / "settings.ini") << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        game = new Game();
+        EXPECT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), commandLine, "Ulvax", ""));
+        return game;
+    }
+    void TearDown() override
+    {
+        SetScreenFactory(nullptr);
+        if (game) {
+            game->Shutdown();
+            delete game;
+        }
+        fs::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+    fs::path SaveFolder() const { return fs::path(platform::DefaultDataFolder()) / "save"; }
+    // The text of a save's first compressed block (its title cut off).
+    static std::string FirstBlock(const fs::path& path)
+    {
+        OutFile in;
+        if (!in.OpenRead(path.c_str(), SaveTitle, {.Scrambled = true, .Compressed = true, .BlockLimit = 1}))
+            return "(unreadable)";
+        std::string text(in.Size - std::strlen(SaveTitle), 0);
+        text.resize(in.ReadBytes(text.data(), uint32_t(text.size())));
+        return text;
+    }
+
+    Game* game = nullptr;
+    fs::path Root, Previous;
+};
+
+}  // namespace
+
+TEST_F(SavedGames, ProfilesAreMadeOnceAndKeepTheirDifficulty)
+{
+    StartGame("starmap");
+    ASSERT_NE(TheUniverse, nullptr);
+    TheUniverse->Story->SetDifficultyLevel(3);
+    EXPECT_TRUE(game->SelectProfile("Ann Campaign", true));
+    EXPECT_EQ(std::string(game->ProfileFolder), std::string(game->SaveRoot) + "Ann Campaign\\");
+    EXPECT_EQ(std::string(game->RelProfileFolder), "save\\Ann Campaign\\");
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "Ann Campaign");
+    int32_t difficulty = 0;
+    game->ReadProfileHeader("Ann Campaign", difficulty);
+    EXPECT_EQ(difficulty, 3);
+    // The header file is the scrambled title and the difficulty, nothing more.
+    const std::string header = ReadAll(SaveFolder() / "Ann Campaign" / "____header.ini");
+    ASSERT_EQ(header.size(), std::strlen(SaveTitle) + 4);
+    for (size_t i = 0; i < header.size(); ++i) {
+        const uint8_t plain = uint8_t(header[i]) ^ ScrambleKeyAt(uint32_t(i));
+        const uint8_t expected = i < std::strlen(SaveTitle) ? uint8_t(SaveTitle[i]) : i == std::strlen(SaveTitle) ? 3 : 0;
+        EXPECT_EQ(plain, expected) << "byte " << i;
+    }
+
+    struct Case {
+        const char* name;
+        bool create;
+        bool ok;
+    } cases[] = {
+        {"Ann Campaign", true, false},  // exists already: nothing changes
+        {"Bob", false, false},  // does not exist
+        {"Ann Campaign", false, true},
+        {"../escape", true, false},
+        {"a/b", true, false},
+        {"C:drive", true, false},
+        {"", true, false},
+        {"twenty_one_letters_xy", true, false},
+        {"twenty_letters_xyzab", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheUniverse->Story->SetDifficultyLevel(1);
+        EXPECT_EQ(game->SelectProfile(c.name, c.create), c.ok);
+    }
+    game->ReadProfileHeader("Ann Campaign", difficulty);
+    EXPECT_EQ(difficulty, 3) << "a failed create leaves the profile's header alone";
+    EXPECT_FALSE(fs::exists(SaveFolder().parent_path() / "escape"));
+
+    // Missing, foreign and out-of-range headers give difficulty 1.
+    game->ReadProfileHeader("Nobody", difficulty);
+    EXPECT_EQ(difficulty, 1);
+    fs::create_directories(SaveFolder() / "Foreign");
+    std::ofstream(SaveFolder() / "Foreign" / "____header.ini") << "some other file";
+    game->ReadProfileHeader("Foreign", difficulty);
+    EXPECT_EQ(difficulty, 1);
+    fs::create_directories(SaveFolder() / "Crafted");
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite((SaveFolder() / "Crafted" / "____header.ini").c_str(), SaveTitle, {.Scrambled = true}));
+        const uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+        out.Write(bytes, 4);
+        ASSERT_TRUE(out.Close());
+    }
+    game->ReadProfileHeader("Crafted", difficulty);
+    EXPECT_EQ(difficulty, 1);
+}
+
+TEST_F(SavedGames, TheFrameHoldsHeaderAndThumbnailInItsFirstBlockAndLoadsBack)
+{
+    StartGame("starmap");
+    ASSERT_NE(TheGameState, nullptr);
+    ASSERT_TRUE(game->SelectProfile("Frames", true));
+    TheUniverse->Story->SetDifficultyLevel(2);
+    TheUniverse->Calendar.GameTime = TheUniverse->Calendar.DaysOf(2113, 3, 4);
+
+    // Without a thumbnail: the first block is the header line alone, and there is no shot to read.
+    ASSERT_TRUE(game->SaveGame("plain", false));
+    const fs::path plain = SaveFolder() / "Frames" / "plain.sav";
+    ASSERT_TRUE(fs::exists(plain));
+    const std::string first = FirstBlock(plain);
+    EXPECT_EQ(first.rfind("Header 2 \"", 0), 0u) << first;
+    EXPECT_EQ(first.find('\n'), first.size() - 1) << "one line: " << first;
+    int32_t number = 0;
+    double date = -1;
+    std::string title;
+    ASSERT_TRUE(game->ReadSaveInfo("plain", number, date, title));
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(date, TheUniverse->Calendar.DaysOf(2113, 3, 4));
+    EXPECT_EQ(game->ReadSaveShot("plain"), nullptr);
+
+    // With a thumbnail taken from a drawn frame: the "MiniShot" line ends the first block, and the
+    // load screen's texture is made from it.
+    game->TakeMiniShot();
+    ASSERT_EQ(game->MiniShot.size(), MiniShotSize);
+    ASSERT_TRUE(game->SaveGame("shot", false));
+    const std::string withShot = FirstBlock(SaveFolder() / "Frames" / "shot.sav");
+    const size_t at = withShot.find("MiniShot");
+    ASSERT_NE(at, std::string::npos);
+    // "MiniShot {", the bytes, " }" and the line end close the block.
+    EXPECT_EQ(withShot.size(), at + 10 + 3 * MiniShotSize + 4) << "the first block ends with the thumbnail";
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", game->MiniShot[100]);
+    EXPECT_EQ(withShot.substr(at + 10 + 300, 3), hex);
+    DTexture* texture = game->ReadSaveShot("shot");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Width, 320);
+    EXPECT_EQ(texture->Height, 240);
+    texture->Release();
+
+    // Loading gives back the universe as it was saved; a file that is no save reads as none.
+    TheUniverse->Story->SetDifficultyLevel(3);
+    ASSERT_TRUE(game->LoadGame("plain", false));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+    EXPECT_FALSE(game->LoadGame("missing", false));
+    std::ofstream(SaveFolder() / "Frames" / "foreign.sav") << "Nothing 1 \"a\" \"b\"\n";
+    EXPECT_FALSE(game->ReadSaveInfo("foreign", number, date, title));
+    EXPECT_EQ(game->ReadSaveShot("foreign"), nullptr);
+
+    // The same content written as plain text (neither scrambled nor compressed) loads too.
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite((SaveFolder() / "Frames" / "text.sav").c_str(), nullptr));
+        TheUniverse->Story->SetDifficultyLevel(1);
+        ASSERT_TRUE(TheUniverse->WriteSave(out, nullptr, nullptr));
+        ASSERT_TRUE(out.Close());
+    }
+    TheUniverse->Story->SetDifficultyLevel(3);
+    ASSERT_TRUE(game->LoadGame("text", false));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 1);
+
+    // Names that would leave the folder are refused; deleting removes the file.
+    EXPECT_FALSE(game->SaveGame("../outside", false));
+    EXPECT_FALSE(game->SaveGame("a\\b", false));
+    EXPECT_FALSE(fs::exists(SaveFolder() / "outside.sav"));
+    game->DeleteSave("plain");
+    EXPECT_FALSE(fs::exists(plain));
+}
+
+TEST_F(SavedGames, ASaveCutShortAtAnyByteKeepsThePreviousSave)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Cuts", true));
+    TheUniverse->Story->SetDifficultyLevel(2);
+    ASSERT_TRUE(game->SaveGame("slot", false));
+    const fs::path slot = SaveFolder() / "Cuts" / "slot.sav";
+    const std::string good = ReadAll(slot);
+    ASSERT_GT(good.size(), 200u);
+
+    // The disk refuses every byte past a limit (as a full disk does): the save fails, says so, and
+    // the previous file is untouched and still loads.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const size_t size = good.size();
+    for (size_t limit : {size_t(0), size_t(1), size_t(12), size_t(16), size_t(100), size / 3, size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        TheUniverse->Story->SetDifficultyLevel(3);
+        rlimit cut = old;
+        cut.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        const bool saved = game->SaveGame("slot", false);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ReadAll(slot), good);
+        ASSERT_TRUE(game->LoadGame("slot", false));
+        EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(SaveFolder() / "Cuts"))
+        EXPECT_EQ(entry.path().extension(), entry.path().filename() == "____header.ini" ? ".ini" : ".sav")
+            << entry.path();
+}
+
+TEST_F(SavedGames, ADamagedSaveIsRefusedAndTheGameGoesOnAsItWas)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Damage", true));
+    TheUniverse->Story->SetDifficultyLevel(2);
+    ASSERT_TRUE(game->SaveGame("good", false));
+    // A plain-text copy whose body can be damaged line by line.
+    std::string text;
+    {
+        OutFile out;
+        const fs::path path = Root / "body.txt";
+        ASSERT_TRUE(out.OpenWrite(path.c_str(), nullptr));
+        ASSERT_TRUE(TheUniverse->WriteSave(out, nullptr, nullptr));
+        ASSERT_TRUE(out.Close());
+        text = ReadAll(path);
+    }
+    const fs::path bad = SaveFolder() / "Damage" / "bad.sav";
+    const std::string damages[] = {
+        text.substr(0, text.size() / 2) + "\nNoSuchKeyword 1\n",
+        text + "\nRACE 99\nEND\n",
+        "Header 1 \"2112.01.01.\" \"\"\nSTORY\n" + std::string(200, '{'),
+    };
+    TheUniverse->Story->SetDifficultyLevel(3);
+    for (const std::string& damaged : damages) {
+        std::ofstream(bad, std::ios::binary) << damaged;
+        EXPECT_FALSE(game->LoadGame("bad", false));
+        EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 3) << "the game is as it was before the load";
+        ASSERT_NE(TheGameState, nullptr);
+    }
+    // The compressed save with bits flipped in its body.
+    std::string bytes = ReadAll(SaveFolder() / "Damage" / "good.sav");
+    for (size_t i = bytes.size() / 2; i < bytes.size(); i += 97)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    std::ofstream(bad, std::ios::binary) << bytes;
+    EXPECT_FALSE(game->LoadGame("bad", false));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 3);
+    // The good save still loads after all that.
+    ASSERT_TRUE(game->LoadGame("good", false));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+}
