@@ -50,7 +50,8 @@ protected:
         fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
         if (ec)
             fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
-        std::ofstream(Root / "settings.ini") << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n";
         SetSettingsPath((Root / "settings.ini").c_str());
         game = new Game();
         EXPECT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), commandLine, "Ulvax", ""));
@@ -103,7 +104,9 @@ TEST_F(SavedGames, ProfilesAreMadeOnceAndKeepTheirDifficulty)
     ASSERT_EQ(header.size(), std::strlen(SaveTitle) + 4);
     for (size_t i = 0; i < header.size(); ++i) {
         const uint8_t plain = uint8_t(header[i]) ^ ScrambleKeyAt(uint32_t(i));
-        const uint8_t expected = i < std::strlen(SaveTitle) ? uint8_t(SaveTitle[i]) : i == std::strlen(SaveTitle) ? 3 : 0;
+        const uint8_t expected = i < std::strlen(SaveTitle)    ? uint8_t(SaveTitle[i])
+                                 : i == std::strlen(SaveTitle) ? 3
+                                                               : 0;
         EXPECT_EQ(plain, expected) << "byte " << i;
     }
 
@@ -141,7 +144,8 @@ TEST_F(SavedGames, ProfilesAreMadeOnceAndKeepTheirDifficulty)
     fs::create_directories(SaveFolder() / "Crafted");
     {
         OutFile out;
-        ASSERT_TRUE(out.OpenWrite((SaveFolder() / "Crafted" / "____header.ini").c_str(), SaveTitle, {.Scrambled = true}));
+        ASSERT_TRUE(
+            out.OpenWrite((SaveFolder() / "Crafted" / "____header.ini").c_str(), SaveTitle, {.Scrambled = true}));
         const uint8_t bytes[4] = {0xFF, 0xFF, 0xFF, 0x7F};
         out.Write(bytes, 4);
         ASSERT_TRUE(out.Close());
