@@ -103,11 +103,13 @@ int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const
     return -1;
 }
 
-// The environment of a headless run: no display, no sound device, boxes to stderr, private settings.
+// The environment of a headless run: no display, no sound device, boxes to stderr, private settings
+// and a private data folder (saved games).
 std::vector<std::string> Headless(const ProgramCopy& r, int closeAfterFrames)
 {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ULVAX_HEADLESS=1",
-                                    "ULVAX_SETTINGS=" + (r.folder / "settings.ini").string()};
+                                    "ULVAX_SETTINGS=" + (r.folder / "settings.ini").string(),
+                                    "XDG_DATA_HOME=" + (r.folder / "data-home").string()};
     if (closeAfterFrames > 0)
         env.push_back("ULVAX_CLOSE_AFTER_FRAMES=" + std::to_string(closeAfterFrames));
     else
@@ -146,14 +148,14 @@ TEST(ProgramRun, RunsFramesUntilTheWindowClosesAndResetsTheLog)
     EXPECT_EQ(log.find("cursor_main"), std::string::npos) << log;
     // The game's start-up ran (it makes the save folder); after it only the close message, posted
     // by the hook after the frames, ends the program.
-    EXPECT_TRUE(fs::is_directory(r.folder / "save"));
+    EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));
 }
 
 TEST(ProgramRun, ReducedRenderPathProgramRunsAlike)
 {
     ProgramCopy r = PrepareRun("e2e_dx8", "ulvax_dx8");
     EXPECT_EQ(RunProgram(r, {}, Headless(r, 10)), 0);
-    EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
+    EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));  // the game's start-up ran
 }
 
 TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
@@ -164,7 +166,7 @@ TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
     env.push_back("DISPLAY");  // and no display to open
     env.push_back("WAYLAND_DISPLAY");
     EXPECT_EQ(RunProgram(r, {"dedicated"}, env), 0);
-    EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
+    EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));  // the game's start-up ran
 }
 
 // One command-line form: the arguments, when the run is closed (0: it must end by itself), the exit
@@ -187,7 +189,7 @@ TEST_P(CommandLineForms, StartOrFailAsTheyShould)
     ProgramCopy r = PrepareRun(std::string("e2e_cmd_") + c.name, "ulvax_dx9");
     EXPECT_EQ(RunProgram(r, c.args, Headless(r, c.closeAfter)), c.exitCode);
     EXPECT_EQ(fs::is_directory(r.folder / "movies"), c.capture);
-    EXPECT_TRUE(fs::is_directory(r.folder / "save"));  // the game's start-up ran
+    EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));  // the game's start-up ran
 }
 
 INSTANTIATE_TEST_SUITE_P(
