@@ -6,11 +6,13 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/device.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -137,55 +139,165 @@ void TAIDecisionMaker::Turn()
     EnginesTurn();
 }
 
+float TAIDecisionMaker::TargetPriority(const TShip* ship, float value) const
+{
+    const int32_t i = ship ? ship->AIUnitIndex : 0;
+    if (i < 1 || i >= UnitSlots || !Unit->Ship || !TheUniverse)
+        return value;
+    const double now = Now(Unit);
+    auto shotWithin = [&](const TShip* target, double seconds) {
+        return target && target->ShotByUnits[i] > 0.0 && target->ShotByUnits[i] > now - seconds;
+    };
+    if (shotWithin(Unit->Ship, 3.0))
+        value *= TheUniverse->AI.ShotByModifer;
+    if (Command.GuardActive && shotWithin(Command.Guard, 3.0))
+        value *= TheUniverse->AI.FormationTargetModifier;
+    return value;
+}
+
+namespace {
+
+// The damage-table kind a fire order's purpose selects: 1 shield drain, 2 hull, 3 device; the other
+// purposes aim at the hull.
+int32_t KindOfPurpose(int32_t purpose) { return purpose == 1 ? DamageDrain : purpose == 3 ? DamageDevice : DamageHull; }
+
+bool UsesAmmo(const UDeviceType* type) { return type && type->Weapon.CountDec != 0; }
+
+void SwitchOnAt(TDevice* device, TShip* target)
+{
+    TWeapon* w = device->AsWeapon();
+    if (!w)
+        return;
+    if (!w->IsActive())
+        w->SetActive(true, false);
+    w->DeactOnFire = 0;
+    if (w->Target != target)
+        w->SetTarget(target, false);
+}
+
+}  // namespace
+
 void TAIDecisionMaker::WeaponsTurn()
 {
-    if (Forbid & ForbidWeapons)
+    if (!Enabled || (Forbid & ForbidWeapons))
         return;
     TAIUnit& u = *Unit;
-    TShip* target = nullptr;
-    if (Command.FireActive && Alive(Command.FireTo) && Command.FireTo->State.Condition == 0 &&
-        u.Ship->IsEnemyOf(Command.FireTo))
-        target = Command.FireTo;
-    if (!target && !(Forbid & ForbidAutoGuns)) {
-        // The nearest hostile unit in gun range (range classes 2 and 3, or closer), the first on ties.
-        int32_t best = 99;
-        for (int32_t i = 1; i < UnitSlots; ++i) {
-            TAIUnit* other = u.RaceAI->Units[i];
-            if (!other || other == &u || other->Mode != UnitHostile || !Fighting(u, other->Ship))
-                continue;
-            if (other->Ship->Class() && other->Ship->Class()->Absorb > 0.0f)
-                continue;
-            if ((Forbid & ForbidFireBack) && Now(&u) - u.Ship->ShotByUnits[i] > 10.0)
-                continue;
-            const int32_t c = RangeClass(&u, other->Ship);
-            if (c < 1 || c > 3 || c >= best)
-                continue;
-            best = c;
-            target = other->Ship;
+    float budget = u.WeaponBudget;
+    bool taken[UnitMaxWeapons] = {}, on[UnitMaxWeapons] = {};
+    FireCount = 0;
+    FireTarget = nullptr;
+    auto enter = [&](int32_t w, TShip* target, float value) -> TAIFireEntry* {
+        taken[w] = true;
+        if (FireCount >= MaxFireEntries)
+            return nullptr;
+        TAIFireEntry& e = FireList[FireCount++];
+        e = TAIFireEntry{1, w, target, value, 0};
+        return &e;
+    };
+    auto fire = [&](int32_t w, TShip* target, TAIFireEntry* e) {
+        SwitchOnAt(u.Weapons[w], target);
+        budget -= u.Weapons[w]->Type()->Weapon.Charge;
+        on[w] = true;
+        if (e)
+            e->Fired = 1;
+    };
+
+    // 1. The fire order, while its target lies at the close or medium range class.
+    TShip* target =
+        Command.FireActive && Alive(Command.FireTo) && Command.FireTo->State.Condition == 0 ? Command.FireTo : nullptr;
+    const int32_t targetIndex = target ? target->AIUnitIndex : 0;
+    const int32_t orderClass = target ? RangeClass(&u, target) : 0;
+    if (target && (orderClass == 2 || orderClass == 3) && targetIndex > 0 && targetIndex < UnitSlots) {
+        FireTarget = target;
+        const int32_t c = GunClassSlot(orderClass);
+        const int32_t kind = KindOfPurpose(Command.FirePurpose);
+        for (;;) {
+            int32_t best = -1;
+            float bestValue = 0.0f;
+            for (int32_t w = 0; w < u.WeaponCount; ++w) {
+                if (taken[w] || !u.Usable[w][c] || ((Forbid & ForbidAmmoOnOrder) && UsesAmmo(u.Weapons[w]->Type())))
+                    continue;
+                const float v = u.Damage[w][targetIndex][c][kind];
+                if (v > bestValue) {
+                    best = w;
+                    bestValue = v;
+                }
+            }
+            if (best < 0)
+                break;
+            TAIFireEntry* e = enter(best, target, bestValue);
+            if (budget < u.Weapons[best]->Type()->Weapon.Charge) {
+                // Beyond the budget only a group that draws no reserve may still switch the gun on.
+                if (u.Ship->Energy.ConsumptionType[DeviceWeapon] == 0)
+                    fire(best, target, e);
+                break;
+            }
+            fire(best, target, e);
         }
     }
-    FireTarget = target;
-    if (!target)
-        return;
-    for (int32_t i = 0; i < u.WeaponCount; ++i) {
-        TDevice* w = u.Weapons[i];
-        const UDeviceType* type = w->Type();
-        if (!type || w->IsLauncher() || type->Weapon.Purpose[5] || type->Weapon.Purpose[6])
+
+    // 2. Automatic guns at the best hostile target each, while energy is left.
+    if (!(Forbid & ForbidAutoGuns) && budget > 0.0f) {
+        TShip* gunTarget[UnitMaxWeapons] = {};
+        float priority[UnitMaxWeapons] = {};
+        const double now = Now(&u);
+        for (int32_t w = 0; w < u.WeaponCount; ++w) {
+            const UDeviceType* type = u.Weapons[w]->Type();
+            if (taken[w] || !type || type->Weapon.End.A != 1 || UsesAmmo(type) || type->Weapon.Purpose[5] ||
+                type->Weapon.Purpose[6])
+                continue;
+            for (int32_t i = 1; i < UnitSlots; ++i) {
+                const TAIUnit* o = u.RaceAI->Units[i];
+                if (!o || o == &u || o->Mode != UnitHostile || !o->DevicesKnown || !Fighting(u, o->Ship))
+                    continue;
+                const TShip* ship = o->Ship;
+                if (ship->Class() && ship->Class()->Absorb > 0.0f)
+                    continue;
+                if (Command.FireActive && ship == Command.FireTo)
+                    continue;
+                if ((Forbid & ForbidFireBack) && !(u.Ship->ShotByUnits[i] > 0.0 && u.Ship->ShotByUnits[i] > now - 10.0))
+                    continue;
+                const int32_t rc = RangeClass(&u, ship);
+                if ((rc != 2 && rc != 3) || !u.Usable[w][GunClassSlot(rc)])
+                    continue;
+                bool forbidden = false;
+                for (int32_t p = 1; p <= 6; ++p)
+                    forbidden = forbidden || (type->Weapon.Purpose[p] && o->ForbidFirePurp[p]);
+                if (forbidden)
+                    continue;
+                const float* d = u.Damage[w][i][GunClassSlot(rc)];
+                const float hullLeft =
+                    ship->Class() && ship->UShipPtr ? ship->Class()->HPmax - ship->UShipPtr->HullDamage : 0.0f;
+                const float value =
+                    d[DamageDrain] * 100.0f + (hullLeft > 0.0f ? d[DamageHull] / hullLeft : 0.0f) + d[DamageDevice];
+                const float p = TargetPriority(ship, value);
+                if (!gunTarget[w] || p > priority[w]) {
+                    gunTarget[w] = o->Ship;
+                    priority[w] = p;
+                }
+            }
+        }
+        for (;;) {
+            int32_t best = -1;
+            for (int32_t w = 0; w < u.WeaponCount; ++w)
+                if (!taken[w] && gunTarget[w] && (best < 0 || priority[w] > priority[best]))
+                    best = w;
+            if (best < 0)
+                break;
+            TAIFireEntry* e = enter(best, gunTarget[best], priority[best]);
+            if (budget >= u.Weapons[best]->Type()->Weapon.Charge)
+                fire(best, gunTarget[best], e);
+        }
+    }
+
+    // 3. A gun left without a target stops after its next firing.
+    for (int32_t w = 0; w < u.WeaponCount; ++w) {
+        TWeapon* weapon = u.Weapons[w]->AsWeapon();
+        const UDeviceType* type = u.Weapons[w]->Type();
+        if (on[w] || !weapon || !type || type->Weapon.End.A != 1 || type->Weapon.Purpose[5])
             continue;
-        if (target == Command.FireTo && (Forbid & ForbidAmmoOnOrder) && type->Weapon.CountDec != 0)
-            continue;
-        TAIUnit* targetUnit =
-            target->AIUnitIndex > 0 && target->AIUnitIndex < UnitSlots ? u.RaceAI->Units[target->AIUnitIndex] : nullptr;
-        bool forbidden = false;
-        for (int32_t p = 1; p <= 6 && targetUnit; ++p)
-            forbidden = forbidden || (type->Weapon.Purpose[p] && targetUnit->ForbidFirePurp[p]);
-        if (forbidden)
-            continue;
-        if (!w->IsActive())
-            w->SetActive(true, false);
-        float current = 0.0f;
-        if (!w->GetProperty("target", current) || cScriptObject::FromValue(current) != target)
-            w->SetProperty("target", cScriptObject::IdValue(target));
+        if (weapon->IsActive())
+            weapon->DeactOnFire = 1;
     }
 }
 

@@ -125,8 +125,10 @@ void TAIUnit::RecalcDamage()
                 Opponents[i] = 1;
     }
     ListDevices();
-    if (DecisionMaker)
+    if (DecisionMaker) {
         DecisionMaker->FireTarget = nullptr;
+        DecisionMaker->FireCount = 0;
+    }
 }
 
 void TAIUnit::ListDevices()
@@ -192,10 +194,6 @@ void TAIUnit::ListDevices()
     }
     AverageDeviceHP = counted ? hp / float(counted) : 0.0f;
 }
-
-void TAIUnit::Recalc() { }
-
-void TAIUnit::BuildTables() { }
 
 int32_t TAIUnit::WeaponIndex(const TDevice* weapon) const
 {

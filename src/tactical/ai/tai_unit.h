@@ -25,6 +25,12 @@ inline constexpr int32_t UnitSlots = 30;  // AI indices 1..29
 // The command script a computer race's ship starts when it comes under its race AI.
 inline constexpr const char* ComputerDefaultCommand = "Hunt";
 
+// The damage kinds of the unit's tables: shield drain, hull, device.
+enum DamageKind : int32_t { DamageDrain = 0, DamageHull = 1, DamageDevice = 2, DamageKinds = 3 };
+// The range classes the gunnery tables hold: 2 (close) and 3 (medium), stored at 0 and 1.
+inline constexpr int32_t GunClasses = 2;
+inline int32_t GunClassSlot(int32_t rangeClass) { return rangeClass - 2; }
+
 enum UnitMode : int32_t { UnitOwn = 0, UnitFriendly = 1, UnitHostile = 2, UnitUnknown = 3 };
 
 // A territory: a centre object with a band of radii the ship keeps to.
@@ -64,6 +70,17 @@ struct TAICommand {
 
 class TAIUnit;
 
+// One entry of a decision maker's fire list: a gun, the ship it is meant for and the value that
+// chose it; fired when the budget let it be switched on.
+struct TAIFireEntry {
+    uint8_t Active = 0;
+    int32_t Weapon = -1;  // index into the unit's Weapons
+    TShip* Target = nullptr;
+    float Value = 0.0f;
+    uint8_t Fired = 0;
+};
+inline constexpr int32_t MaxFireEntries = 20;
+
 // The decision maker of a ship of the race itself: its orders, territory, formation link and the turn
 // that turns them into weapon targets, shields, motions and engines.
 class TAIDecisionMaker {
@@ -87,10 +104,13 @@ public:
     void ForgetShip(TShip* ship, bool deleting);
     // The nearest ship of a hostile unit the race has seen, or none.
     TShip* NearestHostile() const;
+    // A gun target's value, raised for ships that shot at this ship or at the guarded ship lately.
+    float TargetPriority(const TShip* ship, float value) const;
 
     TAIUnit* Unit = nullptr;
     TAIDecisionMaker* Prev = nullptr;  // the race AI's list
     TAIDecisionMaker* Next = nullptr;
+    uint8_t Enabled = 1;
     uint32_t Forbid = 0;
     TAITerritory Territory;
     TAICommand Command;
@@ -101,7 +121,10 @@ public:
     TAIUnit* LeaderUnit = nullptr;
     int32_t FollowerCount = 0;
     float Danger[UnitSlots][2] = {};
-    // The ship the turn fires at (the fire order's or the nearest hostile's).
+    // The guns chosen in the last weapons turn, in the order they were chosen.
+    TAIFireEntry FireList[MaxFireEntries];
+    int32_t FireCount = 0;
+    // The ship the fire order's guns aim at in this turn, or none.
     TShip* FireTarget = nullptr;
     // The ship steers by motions this decision maker handed it.
     uint8_t HandedMotions = 0;
@@ -122,6 +145,8 @@ public:
     void Recalc();
     void BuildTables();
     void Decide();
+    // The damage-rate table from the damage table within WeaponBudget.
+    void BuildDamageRates();
     // The weapon's position in Weapons, or -1.
     int32_t WeaponIndex(const TDevice* weapon) const;
 
@@ -159,10 +184,28 @@ public:
     float AverageDeviceHP = 0.0f;
     uint8_t Active = 0;
     uint8_t Opponents[UnitSlots] = {};
+    // ---- the tables of the turn (rebuilt every condition turn from the device lists) --------------------
+    // Countermeasure totals against each opponent at range classes 2 and 3.
+    float CM[UnitSlots][GunClasses] = {};
+    // The ship's shield strength by substance 1..3, as the other units read it.
+    float ShieldBySubstance[4] = {};
+    // Per listed weapon, opponent and range class: the expected shield drain, hull and device damage,
+    // and whether the weapon is usable there.
+    float Damage[UnitMaxWeapons][UnitSlots][GunClasses][DamageKinds] = {};
+    uint8_t Usable[UnitMaxWeapons][GunClasses] = {};
+    // Per opponent and range class: the damage the ship deals within its weapon energy, and the part
+    // of it that uses ammunition.
+    float DamageRate[UnitSlots][GunClasses][DamageKinds] = {};
+    float AmmoRate[UnitSlots][GunClasses][DamageKinds] = {};
+    float WeaponBudget = 0.0f;
+    // Hostile squadrons around the ship by range class 1..5 and squadron type: 0 all, 1 type 3,
+    // 2 types 4 and 8, 3 type 5, 4 type 6.
+    int32_t Squadrons[6][5] = {};
     std::unique_ptr<TAIDecisionMaker> DecisionMaker;
 
 private:
     void ListDevices();
+    void BuildDamageTable(TShip* fireTarget);
     void ScanConditions();
     void RangePass();
 };

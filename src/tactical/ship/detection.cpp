@@ -74,13 +74,11 @@ void TScene::UpdateDetection()
                 carrier->Target->CloseSpotted[race] = 1;
         }
     }
-    // 4. The per-race state of every ship that can be detected.
-    for (TShip* s = ActiveShips.First; s;) {
-        TShip* next = s->ListNext;
+    // 4. The per-race state of every ship that can be detected. A ship seen again deletes its ghost,
+    // which may be the next in the list, so the next ship is taken after the update.
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
         if (s->RaceIndex() >= 0 && s->CanBeDetected)
             s->UpdateDetectionState();
-        s = next;
-    }
 }
 
 int32_t TShip::WarningOfKind(int32_t base) const

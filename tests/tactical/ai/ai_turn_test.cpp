@@ -1,6 +1,7 @@
 // The AI's events and turns: condition objects raise only on a rising edge, and a condition turn on a
 // small scene of the data set's races gives a computer ship the order to close on and fire at an
 // enemy, while the player's ship waits under the "Idle" command.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_events.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/tactical_fixture.h"
 
@@ -233,6 +235,113 @@ TEST_F(TacAITurn, TheRaceAIIsSavedAndReadBack)
     EXPECT_EQ(unit->DecisionMaker->Command.MoveToShip, player);
     EXPECT_EQ(unit->DecisionMaker->Command.FireTo, player);
     EXPECT_EQ(unit->DecisionMaker->Command.MoveFlag, MoveHunts);
+}
+
+TEST_F(TacAITurn, TheDamageTableAndTheFireListWeighTheTargets)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    // A Korrath escort with a pulse lance (gun 0) and an arc cannon (gun 1) against two Freeholder
+    // lancers at rest (hit with certainty), one at the close and one at the medium range class.
+    UShip* escort = NewUShip(2, 2, false);
+    ASSERT_TRUE(escort->SetShipTypeById(2, true));
+    TShip* hunter = ModelessShip(escort);
+    hunter->SetBehaviour(0);
+    hunter->SetPosition({0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    TShip* close = Ship(0, {0.0f, 0.0f, 150.0f});
+    TShip* medium = Ship(0, {0.0f, 0.0f, -350.0f});
+    for (TShip* s : {hunter, close, medium}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIUnit& u = *hunter->AIUnit;
+    TAIDecisionMaker& dm = *u.DecisionMaker;
+    dm.Command = TAICommand{};
+    auto tables = [&](float budget) {
+        Scene->UpdateDistances();
+        for (int32_t i = 1; i < UnitSlots; ++i)
+            if (TAIUnit* o = Scene->RaceAI[2]->Units[i])
+                o->UpdateMode(), o->RecalcDamage(), o->Recalc();
+        u.BuildTables();
+        u.WeaponBudget = budget;
+        std::fill(&u.DamageRate[0][0][0], &u.DamageRate[0][0][0] + UnitSlots * GunClasses * DamageKinds, 0.0f);
+        u.BuildDamageRates();
+    };
+    Scene->Time = 100.0;
+    tables(100.0f);
+    ASSERT_EQ(u.WeaponCount, 2);
+    const int32_t c = close->AIUnitIndex, m = medium->AIUnitIndex;
+    // Hand-computed: charge / energy x hit chance x (hull damage - armour): lance 1.2 / 6 x (22 - 0.1),
+    // cannon 2.5 / 9 x (60 - 0.1); no shield, so no drain; neither gun damages devices.
+    struct Case {
+        int32_t Gun, Target, Class, Kind;
+        float Expected;
+    } cases[] = {
+        {0, c, 2, DamageHull, 0.2f * 21.9f},
+        {0, m, 3, DamageHull, 0.2f * 21.9f},
+        {1, c, 2, DamageHull, 2.5f / 9.0f * 59.9f},
+        {0, c, 2, DamageDrain, 0.0f},
+        {1, m, 3, DamageDevice, 0.0f},
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(u.Damage[k.Gun][k.Target][GunClassSlot(k.Class)][k.Kind], k.Expected, 1e-4f)
+            << "gun " << k.Gun << " target " << k.Target << " class " << k.Class << " kind " << k.Kind;
+    // Within the whole budget both guns count toward the rate; with room for the cannon alone only it.
+    EXPECT_NEAR(u.DamageRate[c][0][DamageHull], 0.2f * 21.9f + 2.5f / 9.0f * 59.9f, 1e-4f);
+    tables(3.0f);
+    EXPECT_NEAR(u.DamageRate[c][0][DamageHull], 2.5f / 9.0f * 59.9f, 1e-4f);
+
+    // Automatic guns: on equal value the first hostile unit; a ship that shot at the escort within
+    // three seconds weighs more; a fire-back rule drops a ship that shot eleven seconds ago.
+    struct Turn {
+        double ShotAgo;  // how long ago the medium-range lancer shot at the escort (0: never)
+        uint32_t Forbid;
+        float Budget;
+        TShip* Expected[2];
+    } turns[] = {
+        {0.0, 0, 100.0f, {c < m ? close : medium, c < m ? close : medium}},
+        {1.0, 0, 100.0f, {medium, medium}},
+        {11.0, 0x40, 100.0f, {nullptr, nullptr}},
+        {1.0, 0x40, 100.0f, {medium, medium}},
+        {1.0, 0x400, 100.0f, {nullptr, nullptr}},
+        {1.0, 0, 2.0f, {medium, nullptr}},
+    };
+    for (const Turn& t : turns) {
+        for (int32_t i = 0; i < UnitSlots; ++i)
+            hunter->ShotByUnits[i] = 0.0;
+        if (t.ShotAgo > 0.0)
+            hunter->ShotByUnits[m] = Scene->Time - t.ShotAgo;
+        dm.Forbid = t.Forbid;
+        for (int32_t w = 0; w < 2; ++w)
+            u.Weapons[w]->AsWeapon()->SetActive(false, false);
+        tables(t.Budget);
+        dm.WeaponsTurn();
+        for (int32_t w = 0; w < 2; ++w) {
+            TWeapon* gun = u.Weapons[w]->AsWeapon();
+            EXPECT_EQ(gun->IsActive() ? gun->Target : nullptr, t.Expected[w])
+                << "gun " << w << " shot " << t.ShotAgo << " forbid " << t.Forbid << " budget " << t.Budget;
+        }
+    }
+    // With a budget of 2 the cannon (higher value, charge 2.5) enters the fire list first but stays
+    // off; the lance (charge 1.2) fires.
+    ASSERT_EQ(dm.FireCount, 2);
+    EXPECT_EQ(dm.FireList[0].Weapon, 1);
+    EXPECT_FALSE(dm.FireList[0].Fired);
+    EXPECT_EQ(dm.FireList[1].Weapon, 0);
+    EXPECT_TRUE(dm.FireList[1].Fired);
+
+    // A fire order for the hull takes the stronger gun first, at the order's target only.
+    dm.Forbid = 0;
+    dm.Command.FireActive = 1;
+    dm.Command.FireTo = close;
+    dm.Command.FirePurpose = 2;
+    tables(3.0f);
+    dm.WeaponsTurn();
+    ASSERT_GE(dm.FireCount, 1);
+    EXPECT_EQ(dm.FireList[0].Weapon, 1) << "the cannon deals more to the hull";
+    EXPECT_EQ(dm.FireList[0].Target, close);
+    EXPECT_TRUE(dm.FireList[0].Fired);
+    EXPECT_EQ(u.Weapons[1]->AsWeapon()->Target, close);
 }
 
 TEST_F(TacAITurn, BadRaceAIRecordsAreInputErrors)
