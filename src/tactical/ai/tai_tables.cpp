@@ -19,8 +19,7 @@
 namespace {
 
 // Every device the unit listed, in list order.
-template <typename F>
-void ForListed(const TAIUnit& u, F&& f)
+template <typename F> void ForListed(const TAIUnit& u, F&& f)
 {
     for (int32_t i = 0; i < u.WeaponCount; ++i)
         f(u.Weapons[i]);
@@ -99,8 +98,7 @@ void TAIUnit::BuildTables()
             ++Squadrons[c][slot];
             ++Squadrons[c][0];
         }
-    std::fill(&Damage[0][0][0][0], &Damage[0][0][0][0] + UnitMaxWeapons * UnitSlots * GunClasses * DamageKinds,
-              0.0f);
+    std::fill(&Damage[0][0][0][0], &Damage[0][0][0][0] + UnitMaxWeapons * UnitSlots * GunClasses * DamageKinds, 0.0f);
     std::fill(&Usable[0][0], &Usable[0][0] + UnitMaxWeapons * GunClasses, uint8_t(0));
     std::fill(&DamageRate[0][0][0], &DamageRate[0][0][0] + UnitSlots * GunClasses * DamageKinds, 0.0f);
     std::fill(&AmmoRate[0][0][0], &AmmoRate[0][0][0] + UnitSlots * GunClasses * DamageKinds, 0.0f);
