@@ -250,7 +250,9 @@ bool TGate::Init(TScene* scene, int32_t kind, UGate* gate, UPipe* pipe, TGate* p
     if (Streaks)
         Place(Streaks, WithTranslation(GateMatrix, at));
     if (Tunnel) {
-        Tunnel->StreakRate = 20.0f;
+        // Twenty streaks run down the tunnel, each in about two seconds.
+        Tunnel->StreakCount = 20;
+        Tunnel->StreakRate = 0.5f;
         DFlareSet* flares = scene->FlareSet;
         Flare = flares ? flares->AddItem() : nullptr;
         if (!Flare)
