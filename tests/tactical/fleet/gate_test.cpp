@@ -79,8 +79,8 @@ TEST_F(GateTest, OpenRequestsAreCountedAndOnlyTheLastCloseStartsTheClosing)
     };
     const Case cases[] = {
         {"c", 0, false, 0.0001f},  // closing a gate nobody opened changes nothing
-        {"o", 1, false, 1.0f},     {"oo", 2, false, 1.0f},   {"ooc", 1, false, 1.0f},
-        {"oocc", 0, true, 1.0f},   {"occ", 0, true, 1.0f},   {"occo", 1, false, 1.0f},
+        {"o", 1, false, 1.0f},    {"oo", 2, false, 1.0f}, {"ooc", 1, false, 1.0f},
+        {"oocc", 0, true, 1.0f},  {"occ", 0, true, 1.0f}, {"occo", 1, false, 1.0f},
     };
     for (const Case& c : cases) {
         TGate* g = NewGate(GateKind::FormationOut);
@@ -413,8 +413,12 @@ TEST_F(GateTest, AJoiningClientGetsThePipeGatesAndRefusesBadOnes)
         int32_t Field;  // a float field (0..9) to spoil, -1 for none
         float Value;
     };
-    const Bad bad[] = {{"short", 43, -1, 0}, {"long", 45, -1, 0}, {"empty", 0, -1, 0},
-                       {"NaN entry", 44, 0, NAN}, {"infinite radius", 44, 3, INFINITY}, {"negative radius", 44, 3, -1}};
+    const Bad bad[] = {{"short", 43, -1, 0},
+                       {"long", 45, -1, 0},
+                       {"empty", 0, -1, 0},
+                       {"NaN entry", 44, 0, NAN},
+                       {"infinite radius", 44, 3, INFINITY},
+                       {"negative radius", 44, 3, -1}};
     LogCapture log("pipe_gate");
     for (const Bad& b : bad) {
         std::vector<uint8_t> m = bytes;
@@ -452,9 +456,9 @@ TEST_F(GateTest, TheSaveBlockCarriesTheVariablesAndRefusesOtherKeywords)
     const std::string report = files_test::InputErrorOf(Chain, "universe\\gate.txt", "VARS\nEND\nLevel 1\nEND\n",
                                                         [&](InFile& f) { g->ReadGate(f); });
     EXPECT_NE(report.find("Invalid keyword"), std::string::npos) << report;
-    EXPECT_EQ(files_test::InputErrorOf(Chain, "universe\\gate2.txt", "VARS\nEND\nEND\n",
-                                       [&](InFile& f) { g->ReadGate(f); }),
-              "(no input error)");
+    EXPECT_EQ(
+        files_test::InputErrorOf(Chain, "universe\\gate2.txt", "VARS\nEND\nEND\n", [&](InFile& f) { g->ReadGate(f); }),
+        "(no input error)");
     delete g;
 }
 
