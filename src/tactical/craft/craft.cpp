@@ -61,7 +61,8 @@ TShip* MakeCraft(TScene* scene, UShip* ship)
         ship->Delete();
         return nullptr;
     }
-    t->SetBehaviour(3);
+    // The model is prepared at once (its radius and pick volume); behaviour 3 gives the craft's flags.
+    t->Prepare();
     return t;
 }
 

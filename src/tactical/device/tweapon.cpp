@@ -121,6 +121,9 @@ TWeapon::~TWeapon()
     }
     if (Scene && Scene->FollowedWeapon == this)
         Scene->FollowedWeapon = nullptr;
+    ReleaseScanBeam();
+    if (Ship && Ship->ScannerDevice == this)
+        Ship->ScannerDevice = nullptr;
 }
 
 int32_t TWeapon::WeaponKind() const
@@ -147,6 +150,8 @@ bool TWeapon::Init(TShip* ship, UDevice* device)
     const WeaponFields& w = type->Weapon;
     if (IsLauncher())
         LauncherIndex = ++ship->SquadronIndex;
+    if (IsScanner())
+        ship->ScannerDevice = this;
     const float period = TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f;
     const bool fast = w.Charge > 0.0f && type->EnergyIn / w.Charge * period < 1.0f;
     ReliableLaunch = !(WeaponKind() == ShotKind::EndDirect && w.Travel.A != ShotKind::TravelMecha &&
@@ -228,6 +233,16 @@ float TWeapon::Charge(float amount)
     const UDeviceType* type = Type();
     if (!type || !(amount > 0.0f) || !std::isfinite(amount))
         return 0.0f;
+    // A scanner gathers only while its beam is fully shown, at the rate the target allows.
+    if (IsScanner()) {
+        if (ScanFade > 0.0f || !EngagedTarget)
+            return 0.0f;
+        const float factor = ComputeScanFactor();
+        const float room = std::max(0.0f, type->EnergyIn - EnergyStored);
+        const float taken = std::min(room, amount * factor);
+        EnergyStored += taken;
+        return factor > 0.0f ? std::min(amount, taken / factor) : 0.0f;
+    }
     const float room = std::max(0.0f, type->EnergyIn - EnergyStored);
     const float taken = std::min(room, amount);
     EnergyStored += taken;
@@ -314,6 +329,10 @@ void TWeapon::Update(float dt)
         EngagedTarget = nullptr;
 
     TDevice::Update(dt);
+    if (IsScanner()) {
+        UpdateScanner(dt);
+        return;
+    }
     if (Ship->State.Condition >= 1 || Condition > 0)
         return;
     if (Ammo() <= 0 && IsActive())

@@ -10,6 +10,8 @@
 
 class TShot;
 class TCommand;
+class SEfx;
+class SoundEmitter;
 struct ShotPhase;
 
 // The kinds of the shot phases of a weapon type ("Start", "Travel" and "End" records).
@@ -137,6 +139,20 @@ public:
     static bool ReceiveSetMode(TScene* scene, const uint8_t* message, size_t size, bool fromClient);
     static bool ReceiveTransfer(TScene* scene, const uint8_t* message, size_t size, bool fromClient);
 
+    // ---- scanners (device/scanner.cpp) -----------------------------------------------------------------
+    // Whether the weapon is a scanner (weapon kind 10).
+    bool IsScanner() const;
+    // The scanner's part of the weapon update: its beam every frame, its state on energy ticks.
+    void UpdateScanner(float dt);
+    // The factor of the scan rate against the target now (shield, fighting, ECM, crew).
+    float ComputeScanFactor();
+    // One scan step with a full charge: a theory point, a secret point, a gate's lock or scan. Nothing
+    // in a network game or without a target.
+    void ScanStep();
+    // The beam: its look (the type's Travel effect) follows the origin and the target while shown.
+    void UpdateScanBeam(float dt);
+    void ReleaseScanBeam();
+
     int32_t LauncherIndex = 0;
     uint8_t ReplicateLaunch = 0;
     uint8_t ReliableLaunch = 0;
@@ -161,6 +177,13 @@ public:
     cScriptObject* tfTarget = nullptr;
     TCommand* PlayerCommand = nullptr;
     uint8_t AttackBAllowed = 0;
+    // Scanner state: the beam is on, its fade (0 shown, 1 hidden), its effect and loop sound.
+    uint8_t ScanOn = 0;
+    uint8_t ScanWasOn = 0;
+    float ScanFade = 1.0f;
+    float ScanFactor = 1.0f;
+    SEfx* ScanEffect = nullptr;
+    SoundEmitter* ScanLoop = nullptr;
 };
 
 // Releases every shot of the scene and the scene's shot pool (called by the scene's destructor), and
