@@ -86,8 +86,9 @@ void TWeapon::UpdateScanner(float dt)
         return;
     TShip* target = EngagedTarget ? EngagedTarget->AsShip() : nullptr;
     if (Scene->EnergyTick) {
-        const bool on = !(Ship->IsShielded() || Ship->Cloaking != 0.0f || !IsActive() || !target ||
-                          (TheUniverse && TheUniverse->GetRangeCategory(Vec3Distance(Ship->WorldPos, target->WorldPos)) > 2));
+        const bool on =
+            !(Ship->IsShielded() || Ship->Cloaking != 0.0f || !IsActive() || !target ||
+              (TheUniverse && TheUniverse->GetRangeCategory(Vec3Distance(Ship->WorldPos, target->WorldPos)) > 2));
         if (ScanFade > 0.0f)
             EnergyStored = 0.0f;
         if (on != bool(ScanOn)) {
