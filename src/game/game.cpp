@@ -48,6 +48,7 @@
 #include "script/units/ai_scripts.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/script/ai_functions.h"
+#include "tactical/script/gate_functions.h"
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
@@ -146,6 +147,7 @@ bool Game::Init()
     RegisterMissionSceneFunctions();
     RegisterShipFunctions();
     RegisterMovementFunctions();
+    RegisterGateFunctions();
     RegisterCampaignFunctions();
     RegisterUniverseFunctions();
     RegisterBriefingFunctions();

@@ -24,6 +24,9 @@ TGate* MakeGate(TScene* scene, int32_t kind, UGate* gate, UPipe* pipe)
         delete g;
         return nullptr;
     }
+    const Vec3 at = g->Position();
+    LogPrint("Battle: gate \"%s\" of kind %d at (%.0f, %.0f, %.0f)\n", g->Name(), int(kind), double(at.x), double(at.y),
+             double(at.z));
     return g;
 }
 

@@ -345,7 +345,7 @@ void TGate::Close(float delay)
     if (OpenRequests <= 0)
         return;
     if (--OpenRequests == 0) {
-        CloseDelay = delay;
+        CloseDelay = std::isfinite(delay) ? delay : 0.0f;
         Closing = true;
     }
 }
