@@ -20,6 +20,7 @@
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warning/warning_queue.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/gate_hub.h"
 #include "universe/entities/ship.h"
@@ -113,6 +114,13 @@ void TScene::Update(float dt)
     const int32_t count = SplitSteps(scaled, EnergyPeriod(), GameSpeed, steps, 256);
     for (int32_t i = 0; i < count; ++i)
         Step(steps[i], scale > 0.0f ? steps[i] / scale : dt);
+    // A frame without battle time (a pause) still counts the warnings down that run while paused.
+    if (count == 0)
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            if (s->Warnings)
+                s->Warnings->Update(0.0f);
+    if (WarningVoices)
+        WarningVoices->Update();
 }
 
 void TScene::Step(float step, float unscaled)

@@ -3,6 +3,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/services/hud_link.h"
+#include "tactical/warning/warning_queue.h"
 
 #include "tactical/device/tweapon.h"
 
@@ -121,6 +122,8 @@ TScene::~TScene()
         DeleteShip(ActiveShips.First);
     DeleteGates();
     Selection.Clear();
+    delete WarningVoices;
+    WarningVoices = nullptr;
     for (TArea*& a : Areas) {
         ScriptObjects.Remove(static_cast<cScriptObject*>(a));
         delete a;
@@ -585,6 +588,10 @@ void TScene::ReleaseReferences(cScriptObject* object)
     for (TArea* a : Areas)
         if (a && a->Object == object)
             a->ClearArea();
+    for (const ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            if (s->Warnings)
+                s->Warnings->ClearForObject(object);
     for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
         for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i) {
             ClosingRule& c = s->State.Closings[i];

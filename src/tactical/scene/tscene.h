@@ -36,6 +36,7 @@ class TAIRace;
 class TLRFleet;
 class TTraffic;
 class WarningQueue;
+class WarningVoice;
 class ObjectPool;
 struct TShotPool;
 class ASystemScene;
@@ -337,7 +338,7 @@ public:
     uint8_t CamNextLinear = 0;
     uint8_t CamRelMode = 0;
     CamRelPoint CamRelPos, CamRelAt, PrevCamRelPos, PrevCamRelAt;
-    WarningQueue* Warnings = nullptr;
+    WarningVoice* WarningVoices = nullptr;  // the entries waiting for their voice (owned)
     float EnvironmentDistance = 100000.0f;
     PtrList KeptTextures;  // DTexture
     PtrList PreloadedMeshes;  // DMesh

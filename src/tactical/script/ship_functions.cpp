@@ -16,6 +16,7 @@
 #include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warning/warning_functions.h"
 #include "universe/entities/ship.h"
 
 namespace {
@@ -444,4 +445,5 @@ void RegisterShipFunctions()
     REGISTER_SCRIPT_FUNCTION(FnSendTransport);
     REGISTER_SCRIPT_FUNCTION(FnEvacuate);
     REGISTER_SCRIPT_FUNCTION(FnTerminate);
+    RegisterWarningFunctions();
 }

@@ -15,6 +15,7 @@
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warning/warning_queue.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/battle_space.h"
@@ -159,6 +160,8 @@ void TShip::UpdateFrame(float dt)
                 TargetedBy = nullptr;
         }
     }
+    if (Warnings)
+        Warnings->Update(dt);
     // How the ship shows to the local player; its cover near large ships on energy ticks.
     if (scene->EnergyTick) {
         UpdateEntrenchment();

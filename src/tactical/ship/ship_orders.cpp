@@ -253,6 +253,7 @@ void TShip::SetBehaviour(int32_t b)
         if (b == 2)
             WreckKeepMark = 1;
         SetDrifting(b == 2 || b == 4);
+        SyncWarningQueue();
     }
     if (Scene) {
         if (!CanBePicked && Scene->PickedShip == this)

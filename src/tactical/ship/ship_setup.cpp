@@ -315,6 +315,7 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     // 11. Capabilities.
     CanBePicked = CanBeSelected = CanBeTargeted = CanBePlaced = IsPhysical = UsesEnergy = 1;
     CanJump = EighthFlag = CanDetect = CanBeDetected = CanBeScanned = CountsAsUnit = 1;
+    SyncWarningQueue();
     // 12. The dummies.
     for (const ShipDummy& d : CollectShipDummies(Mesh))
         ReadDummy(d);

@@ -1,5 +1,6 @@
 // The tactical ship's identity, relations, letters, race knowledge, AI membership and position.
 #include "tactical/ship/tship.h"
+#include "tactical/warning/warning_queue.h"
 
 #include <cmath>
 #include <cstring>
@@ -46,6 +47,8 @@ TShip::~TShip()
         Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(this));
     }
     ReleaseLetters();
+    delete Warnings;
+    Warnings = nullptr;
     while (Devices.First)
         delete Devices.First;
     if (AlarmEffect)
@@ -450,6 +453,19 @@ void TShip::SetLongRangeDir(const Vec3& direction)
         cached = true;
     }
     LongRangeDir1 = lastAnswer;
+}
+
+void TShip::RaiseWarning(int32_t number) { RaiseShipWarning(this, number); }
+
+void TShip::SyncWarningQueue()
+{
+    if (IsPhysical && !Warnings) {
+        Warnings = new WarningQueue();
+        Warnings->Init(this);
+    } else if (!IsPhysical && Warnings) {
+        delete Warnings;
+        Warnings = nullptr;
+    }
 }
 
 void TShip::StartAlarmEffect(float seconds)

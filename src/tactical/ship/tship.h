@@ -326,7 +326,10 @@ public:
     void ChooseRangeBehaviour(const ClosingRule& order);
     // The universe ship's place and angles follow the movers; the model's matrix is built from them.
     void ApplyMovers();
-    void RaiseWarning(int32_t) { }
+    // Raises a HUD warning in the ship's own queue (nothing without one).
+    void RaiseWarning(int32_t number);
+    // A physical ship keeps a warning queue; the queue goes (emptied) when the ship stops being one.
+    void SyncWarningQueue();
 
     // ---- damage, hits, shield state and leaving the battle (ship_damage.cpp, ship_hits.cpp, ship_hull.cpp)
     // The hull damage in hit points, clamped to 0..HPmax (a value that is not finite is refused, logged).

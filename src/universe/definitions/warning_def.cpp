@@ -53,8 +53,9 @@ void WarningDef::Read(InFile& file, bool defineConstant)
             ReleaseIcon();
             file.ReadIdent(text, sizeof text);
             const std::string path = std::string("icons\\warnings\\") + text;
+            // Without a device (a dedicated server) warnings have no icons.
             Icon = DS ? DS->GetTexture(path.c_str()) : nullptr;
-            if (!Icon)
+            if (!Icon && DS)
                 file.InputError("Texture not found");
         } else if (KeyIs(k, "Color")) {
             file.ReadIdent(text, sizeof text);

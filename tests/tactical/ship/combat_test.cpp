@@ -11,8 +11,8 @@
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/services/game_link.h"
-#include "tactical/services/warning_sink.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warning/warning_queue.h"
 #include "universe/definitions/ship_class.h"
 
 namespace {
