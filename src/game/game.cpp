@@ -52,7 +52,7 @@
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/script/universe_functions.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"

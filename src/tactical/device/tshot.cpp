@@ -22,7 +22,7 @@
 #include "tactical/scene/save_args.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/device.h"

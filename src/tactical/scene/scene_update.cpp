@@ -20,7 +20,7 @@
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/gate_hub.h"
 #include "universe/entities/ship.h"

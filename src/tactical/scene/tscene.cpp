@@ -3,7 +3,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/services/hud_link.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 
 #include "tactical/device/tweapon.h"
 

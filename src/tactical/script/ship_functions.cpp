@@ -16,7 +16,7 @@
 #include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/ship/tship.h"
-#include "tactical/warning/warning_functions.h"
+#include "tactical/warnings/warning_functions.h"
 #include "universe/entities/ship.h"
 
 namespace {

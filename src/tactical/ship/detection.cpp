@@ -15,7 +15,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
 #include "tactical/ship/tship.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"

@@ -1,6 +1,6 @@
 // The tactical ship's identity, relations, letters, race knowledge, AI membership and position.
 #include "tactical/ship/tship.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "../tactical_fixture.h"
 #include "basic/files/out_file.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/services/game_link.h"
 #include "tactical/ship/tship.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/ship_class.h"
 
 namespace {

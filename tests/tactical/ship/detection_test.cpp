@@ -8,7 +8,7 @@
 #include "basic/math/random.h"
 #include "engine/scene/pick_volume.h"
 #include "fleet_fixture.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 
 namespace {
 

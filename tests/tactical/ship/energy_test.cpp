@@ -5,7 +5,7 @@
 
 #include "../tactical_fixture.h"
 #include "engine/ship/shield_grid.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/ship_class.h"
 
 namespace {

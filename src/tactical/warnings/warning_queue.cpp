@@ -1,5 +1,5 @@
 // The ships' HUD warning queues and the scene's voice list (see warning_queue.h).
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,10 +35,7 @@ namespace {
 // The radio voice channel the warnings speak on.
 constexpr int32_t RadioChannel = 1;
 
-SoundTable* SceneSounds(const TScene* scene)
-{
-    return scene && scene->Owner ? scene->Owner->Sounds.get() : nullptr;
-}
+SoundTable* SceneSounds(const TScene* scene) { return scene && scene->Owner ? scene->Owner->Sounds.get() : nullptr; }
 
 }  // namespace
 
@@ -59,7 +56,10 @@ void WarningVoice::Add(WarningEntry* entry)
         Waiting.push_back(entry);
 }
 
-void WarningVoice::Remove(WarningEntry* entry) { Waiting.erase(std::remove(Waiting.begin(), Waiting.end(), entry), Waiting.end()); }
+void WarningVoice::Remove(WarningEntry* entry)
+{
+    Waiting.erase(std::remove(Waiting.begin(), Waiting.end(), entry), Waiting.end());
+}
 
 void WarningVoice::Update()
 {

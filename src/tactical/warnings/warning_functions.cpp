@@ -1,6 +1,6 @@
 // The warning script functions (see warning_functions.h). A reference that names no tactical ship, or
 // a ship without warning queue, changes nothing and yields 0.
-#include "tactical/warning/warning_functions.h"
+#include "tactical/warnings/warning_functions.h"
 
 #include "script/core/expr_node.h"
 #include "script/functions/function_args.h"
@@ -8,7 +8,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/script_args.h"
 #include "tactical/ship/tship.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 
 namespace {
 

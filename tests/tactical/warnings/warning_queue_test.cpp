@@ -6,12 +6,12 @@
 
 #include "../tactical_fixture.h"
 #include "basic/core/settings.h"
-#include "script/script_fixture.h"
-#include "tactical/script/script_scene.h"
 #include "script/core/script_object.h"
+#include "script/script_fixture.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/script/script_scene.h"
 #include "tactical/script/ship_functions.h"
-#include "tactical/warning/warning_queue.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/warning_def.h"
 
 namespace {
@@ -69,7 +69,7 @@ protected:
     // Frames of 0.1 s for the given time, with the scene's voice update each frame.
     void Run(float seconds, float dt = 0.1f)
     {
-        for (float t = 0.0f; t < seconds - 1e-4f; t += dt > 0.0f ? dt : 0.1f) {
+        for (float t = 0.0f; t<seconds - 1e-4f; t += dt> 0.0f ? dt : 0.1f) {
             Q().Update(dt);
             Voices()->Update();
         }
@@ -266,9 +266,9 @@ TEST_F(TacWarnings, AClientAppliesTheServersMessagesToTheNamedShip)
 {
     auto message = [&](uint16_t type, int32_t number) {
         const uint16_t net = NetNumber(Ship);
-        return std::vector<uint8_t>{uint8_t(type),        uint8_t(type >> 8),         uint8_t(net),
-                                    uint8_t(net >> 8),    uint8_t(number),            uint8_t(number >> 8),
-                                    uint8_t(number >> 16), uint8_t(uint32_t(number) >> 24)};
+        return std::vector<uint8_t>{
+            uint8_t(type),   uint8_t(type >> 8),   uint8_t(net),          uint8_t(net >> 8),
+            uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16), uint8_t(uint32_t(number) >> 24)};
     };
     auto m = message(1380, 31);
     EXPECT_TRUE(ApplyWarningMessage(Scene.get(), m.data(), m.size()));
