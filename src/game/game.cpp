@@ -52,7 +52,6 @@
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
-#include "tactical/warnings/warning_queue.h"
 #include "universe/script/universe_functions.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"
@@ -147,8 +146,6 @@ bool Game::Init()
     RegisterSelectionFunctions();
     RegisterMissionSceneFunctions();
     RegisterShipFunctions();
-    // The warnings' voices speak only while the battle is the view on screen.
-    WarningVoice::BattleViewShown = [] { return TheGameState && TheGameState->Mode == ModeTactical; };
     RegisterMovementFunctions();
     RegisterGateFunctions();
     RegisterCampaignFunctions();

@@ -12,6 +12,7 @@
 #include "engine/sound/sound_table.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/game_link.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/warning_def.h"
 #include "universe/universe.h"
@@ -27,8 +28,6 @@ int32_t WarningEntry::Group() const { return Def ? Def->Group : 0; }
 int32_t WarningEntry::Priority() const { return Def ? Def->Priority : 0; }
 
 // ---- the voice list --------------------------------------------------------------------------------------
-
-bool (*WarningVoice::BattleViewShown)() = nullptr;
 
 namespace {
 
@@ -63,7 +62,7 @@ void WarningVoice::Remove(WarningEntry* entry)
 
 void WarningVoice::Update()
 {
-    if (Waiting.empty() || (BattleViewShown && !BattleViewShown()))
+    if (Waiting.empty() || !GameShowsBattle())
         return;
     if (RadioBusy && RadioBusy())
         return;

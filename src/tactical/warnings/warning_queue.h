@@ -49,8 +49,8 @@ struct WarningEntry {
 class WarningVoice {
 public:
     WarningVoice();
-    // Once per frame: the entry of the highest priority not yet voiced is spoken when the battle is
-    // on screen and the radio is free, and counts as voiced.
+    // Once per frame: the entry of the highest priority not yet voiced is spoken when the game shows
+    // the battle and the radio is free, and counts as voiced.
     void Update();
     bool Contains(int32_t number) const;
     void Add(WarningEntry* entry);
@@ -62,9 +62,6 @@ public:
     // channel. Bound to the scene's sound table; tests replace them.
     std::function<bool()> RadioBusy;
     std::function<void(const std::string& file)> Play;
-
-    // Whether the battle view is the game's current view (bound by the game; none: always).
-    static bool (*BattleViewShown)();
 };
 
 class WarningQueue {

@@ -11,6 +11,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/script/ship_functions.h"
+#include "tactical/services/game_link.h"
 #include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/warning_def.h"
 
@@ -196,10 +197,13 @@ TEST_F(TacWarnings, TheRadioRules)
     Spoken.clear();
     Settings.Sound_WarningsEnabled = 1;
     Q().RemoveAll();
-    WarningVoice::BattleViewShown = [] { return false; };
+    struct MapShown : TacticalGameLink {
+        bool ShowsBattle() const override { return false; }
+    } map;
+    TacticalGame = &map;
     Q().Raise(20, nullptr);
     Run(0.2f);
-    WarningVoice::BattleViewShown = nullptr;
+    TacticalGame = nullptr;
     EXPECT_TRUE(Spoken.empty());
     EXPECT_FALSE(Q().Find(20)->Voiced);
 }
