@@ -187,17 +187,15 @@ TEST_F(TacDevices, LosingTheLastWorkingWeaponRaisesOnlyThatWarning)
         {{1}, false, {17}}, {{1}, true, {17, 16}},  {{10}, true, {19}},
         {{20}, true, {21}}, {{20, 21}, true, {20}}, {{33}, true, {}},
     };
-    int dummy = 0;
     for (const Case& c : cases) {
         Raised.clear();
         TShip* ship = ShipWith(c.Types);
-        ship->Warnings = reinterpret_cast<WarningQueue*>(&dummy);
+        ship->SyncWarningQueue();
         TDevice* lost = ship->Devices.First;
         lost->UDev->Active = c.Active;
         lost->Condition = DeviceDestroyed;
         lost->WarnDeviceLost();
         EXPECT_EQ(Raised, c.Warnings) << "device type " << c.Types[0];
-        ship->Warnings = nullptr;
     }
 }
 

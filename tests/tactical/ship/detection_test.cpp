@@ -105,8 +105,7 @@ TEST_F(TacDetection, DetectionByRangeSensorsAndRulesFollowTheChance)
 TEST_F(TacDetection, ThePassGainsKeepsAndLosesDetectionWithGhostWarningsAndMessages)
 {
     FakeSession net(true);
-    int dummy = 0;
-    Target->Warnings = reinterpret_cast<WarningQueue*>(&dummy);
+    Target->SyncWarningQueue();
     U->Scanning.DetectBase = 1.5f;
     Scene->UpdateDetection();
     EXPECT_EQ(Target->Detected[0], 1) << "gained";
@@ -144,7 +143,6 @@ TEST_F(TacDetection, ThePassGainsKeepsAndLosesDetectionWithGhostWarningsAndMessa
     EXPECT_EQ(Target->Detected[0], 1);
     Scene->UpdateDetection();
     EXPECT_EQ(Target->Detected[0], 0);
-    Target->Warnings = nullptr;
 }
 
 TEST_F(TacDetection, FrozenDisabledBlindedAndSilentRacesKeepWhatTheyKnow)

@@ -109,7 +109,6 @@ TEST_F(AiWarningSections, BadWarningsAreInputErrors)
         {"WARNING 4 Color B", "Invalid color letter"},
         {"WARNING 4 Voice a b c d e f ;", "Too many voices"},
         {"WARNING 4 Voice a b", "(no description)"},
-        {"WARNING 4 Icon missing_icon", "Texture not found"},
         {"WARNING 4 Sound x", "Invalid keyword"},
     };
     for (const Case& c : cases) {
@@ -117,4 +116,9 @@ TEST_F(AiWarningSections, BadWarningsAreInputErrors)
         U = std::make_unique<Universe>();
         EXPECT_EQ(Load(c.text), c.error);
     }
+    // Without a device (a dedicated server) the warnings load without their icons.
+    U = std::make_unique<Universe>();
+    EXPECT_EQ(Load("WARNING 4 Icon missing_icon Group 2"), "");
+    EXPECT_EQ(U->Warnings[4].Icon, nullptr);
+    EXPECT_EQ(U->Warnings[4].Group, 2);
 }
