@@ -11,7 +11,7 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
-#include "tactical/services/warning_sink.h"
+#include "tactical/warnings/warning_queue.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/theory.h"

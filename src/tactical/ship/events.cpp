@@ -6,7 +6,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tarea.h"
 #include "tactical/scene/tscene.h"
-#include "tactical/services/warning_sink.h"
+#include "tactical/warnings/warning_queue.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
 

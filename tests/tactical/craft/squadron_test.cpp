@@ -8,7 +8,7 @@
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
-#include "tactical/services/warning_sink.h"
+#include "tactical/warnings/warning_queue.h"
 #include "tactical/ship/tship.h"
 
 namespace {
