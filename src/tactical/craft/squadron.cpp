@@ -11,8 +11,8 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
-#include "tactical/warnings/warning_queue.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/ship.h"
 

@@ -6,8 +6,8 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tarea.h"
 #include "tactical/scene/tscene.h"
-#include "tactical/warnings/warning_queue.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/entities/ship.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
-#include "tactical/warnings/warning_queue.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warnings/warning_queue.h"
 
 namespace {
 
