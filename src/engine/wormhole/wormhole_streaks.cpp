@@ -78,6 +78,8 @@ bool SWormholeStreaks::Init(SScene* scene, int32_t movers, int32_t pointsPerTrai
         Trails[j] = trail;
         trail->TextureSlot = j == 0 ? 11 : 13;
         trail->ColourA = trail->ColourB = ColorF{1.0f, 1.0f, 1.0f, 1.0f};
+        // Shown with the node; SetDetail switches both.
+        trail->Active = Enabled;
         if (!trail->SetCapacity(pointsPerTrail))
             return false;
         for (int32_t p = 0; p < pointsPerTrail; ++p)
@@ -209,9 +211,16 @@ void SWormholeStreaks::UpdateTrails(float dt)
             p.ColourA = p.ColourB = c;
         }
     }
-    for (int32_t j = 0; j < TrailCount; ++j)
-        if (Trails[j])
-            Trails[j]->Width = TrailSizes[j] * Unit;
+    for (int32_t j = 0; j < TrailCount; ++j) {
+        DFlareTrail* trail = Trails[j];
+        if (!trail)
+            continue;
+        trail->Width = TrailSizes[j] * Unit;
+        // The ribbon shades each joint by the length of the segment behind it: the points were moved
+        // in place, so their lengths are measured again.
+        for (int32_t i = 0; i + 1 < trail->Count; ++i)
+            trail->PointAt(i).SegmentLength = Vec3Distance(trail->PointAt(i).Position, trail->PointAt(i + 1).Position);
+    }
 }
 
 void SWormholeStreaks::Update(float dt)

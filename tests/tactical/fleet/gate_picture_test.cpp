@@ -1,12 +1,15 @@
-// A picture of an opened gate with its tunnel, drawn over a gradient: the tunnel's mouth and halo
-// flares, its streaks drifting along the gate's axis and the gate's own flash flare.
+// Pictures of gates drawn over a gradient: an opened jump hole with its tunnel's mouth and halo
+// flares, its streaks drifting along the gate's axis and the gate's own flash flare; and a universe
+// gate's streak tunnel, glowing bands along a curve that taper to its free ends.
 #include <gtest/gtest.h>
 
 #include "basic/math/random.h"
 #include "engine/flare_fixture.h"
 #include "engine/wormhole/wormhole.h"
+#include "engine/wormhole/wormhole_streaks.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/scene/tscene.h"
+#include "universe/entities/gate.h"
 
 namespace {
 
@@ -60,6 +63,33 @@ TEST_F(GatePicture, AnOpenedGateShowsItsTunnelAlongItsAxis)
     const std::string result = CompareScreen("tests/tactical/reference/gate_tunnel.png", 10);
     EXPECT_TRUE(result.empty()) << result;
     delete gate;
+}
+
+TEST_F(GatePicture, AUniverseGateShowsItsStreakTunnel)
+{
+    auto* u = new UGate;
+    u->InitKind();
+    u->SetName("Picture Gate");
+    auto* gate = new TGate;
+    const Vec3 at{0, 0, 0};
+    ASSERT_TRUE(gate->Init(Scene, GateKind::Universe, u, nullptr, nullptr, &at));
+    ASSERT_TRUE(gate->Prepare());
+    ASSERT_NE(gate->Streaks, nullptr);
+    // Larger than in a battle and turned across the view, so that the whole tunnel shows.
+    gate->GateMatrix = MatrixScaling(8000.0f) * MatrixRotationY(1.2f);
+    for (int frame = 0; frame < 20; ++frame) {
+        Scene->SScene::Update(0.05f);
+        Scene->AdvanceFlares(0.05f);
+    }
+    BeginFrame(0xFF000000);
+    Background();
+    Scene->SScene::Render();
+    Scene->RenderFlares();
+    EndFrame();
+    const std::string result = CompareScreen("tests/tactical/reference/gate_streaks.png", 10);
+    EXPECT_TRUE(result.empty()) << result;
+    delete gate;
+    delete u;
 }
 
 }  // namespace
