@@ -6,6 +6,8 @@
 // game goes on without it and says in the log which screen is missing.
 #include <cstdint>
 
+struct DialogInstance;
+
 // A screen as the game object drives it: each frame it is updated and drawn, it is offered the
 // window messages, and it is closed when the game switches away from it.
 class GameScreen {
@@ -52,6 +54,11 @@ public:
     virtual void CreateMainScreen() { }
     // Deletes every new-GUI screen, the persistent ones included (at the game's shutdown).
     virtual void DestroyAllScreens() { }
+    // A mission dialog starts: the current screen's dialog window shows it with the speaker's face
+    // (talking while its voice plays). The dialog stays the dialog manager's.
+    virtual void ShowMissionDialog(const DialogInstance* /*dialog*/) { }
+    // The running mission dialog ended: the current screen's dialog window closes.
+    virtual void HideMissionDialog() { }
 };
 
 // Registers the factory the game uses (not owned; null takes it away again).

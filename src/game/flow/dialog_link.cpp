@@ -3,6 +3,7 @@
 #include "basic/sound/sound_buffer.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/sound/sound_table.h"
+#include "game/app/game_screen.h"
 #include "game/game.h"
 #include "script/text/dialog_manager.h"
 #include "tactical/scene/tscene.h"
@@ -34,6 +35,16 @@ public:
     {
         if (SoundTable* sounds = Sounds())
             sounds->StopVoice(0, true);
+    }
+    void ShowDialog(const DialogInstance& dialog) override
+    {
+        if (ScreenFactory* screens = GetScreenFactory())
+            screens->ShowMissionDialog(&dialog);
+    }
+    void HideDialog() override
+    {
+        if (ScreenFactory* screens = GetScreenFactory())
+            screens->HideMissionDialog();
     }
 };
 

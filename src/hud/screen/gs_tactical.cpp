@@ -81,6 +81,12 @@ void GSTactical::Show()
 
 void GSTactical::Hide() { Deactivate(false); }
 
+bool GSTactical::HoldsDialogFace()
+{
+    TScene* scene = Scene();
+    return scene && scene->Pause;
+}
+
 bool GSTactical::MenuOpen() const { return mIngameMenu && mIngameMenu->mOpenState != GuiClosed; }
 
 void GSTactical::OpenIngameMenu()

@@ -73,6 +73,11 @@ public:
     void RestoreDialog() override;
     // Whether the in-game menu is open over the battle.
     bool MenuOpen() const;
+    // The speaker's face stands still while the battle is paused.
+    bool HoldsDialogFace() override;
+    // Enter outside a network game: an answerless mission dialog goes on and the open tutorial page
+    // ends as a click on it would (nothing while the in-game menu is open).
+    void ContinueDialog();
 
     // ---- selection (every change refreshes the panels) ----------------------------------------------
     void PickObject(TShip* ship, bool add) override;

@@ -9,6 +9,8 @@
 #include "hud/screen/gs_tactical.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/render/gui_quads.h"
+#include "newgui/windows/mission_dialog_wnd.h"
+#include "newgui/windows/tutorial_window.h"
 #include "script/text/text_table.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -35,10 +37,17 @@ void GSTactical::OnUpdate(float dt, bool first)
     // Under the in-game menu the battle's overlays hold still.
     if (!MenuOpen()) {
         if (!first) {
-            // Back from the in-game menu or the lobby: the panels follow the selection again.
-            if (TacticalReturnState == 1)
-                RefreshPanels();
+            // Back from the in-game menu or the lobby: the panels follow the selection again, and a
+            // kept tutorial page and the mission dialog come back.
+            const int state = TacticalReturnState;
             TacticalReturnState = 0;
+            if (state == 1) {
+                RefreshPanels();
+                ShowPendingTutorial();
+                ::RestoreDialog();
+            } else if (state == 2) {
+                ShowPendingTutorial();
+            }
         } else {
             if (!(mLeftDown || mRightDown))
                 OnMouseMove(mMouse, 0);

@@ -7,6 +7,8 @@
 #include "basic/math/matrix.h"
 #include "hud/commands/tactical_command.h"
 #include "hud/screen/gs_tactical.h"
+#include "newgui/windows/mission_dialog_wnd.h"
+#include "newgui/windows/tutorial_window.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
@@ -150,7 +152,11 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
                 return false;
             SelectGroupShips();
             return true;
-        case KeyEnter: return !net;
+        case KeyEnter:
+            if (net)
+                return false;
+            ContinueDialog();
+            return true;
         case KeyShift:
             if (mMouseMode != MousePlacement && !HudState.Selection.Empty() && HudState.SelMode != SelSquadrons &&
                 !(modifiers & GuiModCtrl))
@@ -344,4 +350,14 @@ bool GSTactical::OnWheel(int kind, GuiPoint delta, int)
         return false;
     Zoom(delta.Y / -400.0f);
     return true;
+}
+
+void GSTactical::ContinueDialog()
+{
+    if (MenuOpen())
+        return;
+    if (mDialogWnd && mDialogWnd->mOpenState != GuiClosed && mDialogWnd->mAnswerCount == 0)
+        ::ContinueDialog();
+    if (mTutorialWnd)
+        mTutorialWnd->Continue();
 }

@@ -27,6 +27,8 @@ struct GuiHotKey {
     GuiWidget* Widget = nullptr;
 };
 
+struct DialogInstance;
+
 class GSBase : public GuiEventTarget {
 public:
     GUI_DECLARE_TYPE(GSBase, GuiEventTarget)
@@ -40,6 +42,9 @@ public:
     virtual void Activate(bool animate);
     virtual void Deactivate(bool animate);
     virtual void FindAnchor(const char* path, GuiPoint& out);
+    // Shows the mission dialog in the current screen's dialog window (a common screen is made for it
+    // when there is no current screen) and remembers it as CurrentMissionDialog.
+    static void ShowDialog(const DialogInstance* dialog);
     virtual void GetAnchor(const char* name, GuiPoint& out);
     virtual void DrawTooltip() { }
     virtual void LayoutTooltip(GuiWidget*, const String&, GuiPoint) { }

@@ -18,6 +18,9 @@
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/message_box.h"
+#include "newgui/windows/mission_dialog_wnd.h"
+#include "newgui/windows/tutorial_window.h"
+#include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "universe/campaign/story.h"
 #include "universe/universe.h"
@@ -52,15 +55,33 @@ GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
     for (int i = 0; i < 9; ++i)
         mTooltipFrame->AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan);
     mTooltipText = new GuiQuads(false, 4096, 6144, GuiTriList);
+    mTutorialWnd = new TutorialWindow(this, 300, 80);
+    mDialogWnd = new MissionDialogWnd(this);
     mMessageBox = new MessageBoxWnd(this);
+    cDialogManager::SetTutorialBlock(&TutorialStore);
     mIngameMenu = new IngameMenuWnd(this, IngameMenuCommands, this);
     SetTooltipMode(Settings.Misc_TooltipLevel);
 }
 
 void GSCommon::OpenIngameMenu()
 {
+    GSCommon* current =
+        CurrentScreen && CurrentScreen->IsA(GSCommon::TypeId()) ? static_cast<GSCommon*>(CurrentScreen) : nullptr;
+    SavedTutorialWindow = current && current->mTutorialWnd && current->mTutorialWnd->mOpenState == GuiOpen
+                              ? current->mTutorialWnd
+                              : nullptr;
+    if (mDialogWnd)
+        mDialogWnd->Close(false);
     if (mIngameMenu)
         mIngameMenu->Show();
+}
+
+void GSCommon::RestoreDialog()
+{
+    if (!MissionDialogKnown(CurrentMissionDialog))
+        CurrentMissionDialog = nullptr;
+    else if (mDialogWnd)
+        mDialogWnd->ShowDialog(CurrentMissionDialog);
 }
 
 void GSCommon::OnMenuCommand(const char* command)

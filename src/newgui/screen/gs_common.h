@@ -1,6 +1,6 @@
 #pragma once
-// GSCommon: the screen base that owns what every game screen shares: the message box ("MsgBox")
-// and a status message, one upper-case line in a framed box near the middle of the screen that
+// GSCommon: the screen base that owns what every game screen shares: the tutorial window, the
+// mission dialog window, the message box ("MsgBox"), the in-game menu and a status message, one upper-case line in a framed box near the middle of the screen that
 // stays for three seconds, fades out over the next half second and goes at once on any press. The
 // common screen activated last is ActiveCommonScreen; the game reaches the message box through it.
 #include "basic/core/string.h"
@@ -11,6 +11,8 @@ class GuiQuadList;
 class GuiQuads;
 class GuiValueEditor;
 class MessageBoxWnd;
+class MissionDialogWnd;
+class TutorialWindow;
 class TShip;
 class TDevice;
 
@@ -49,10 +51,14 @@ public:
     virtual bool AcceptsTutorial() { return false; }
     virtual bool AcceptsDialog() { return true; }
 
-    // Opens the in-game menu (Escape that nothing else took).
+    // Opens the in-game menu (Escape that nothing else took): the scene is kept for a saved game's
+    // picture first, a fully open tutorial page is remembered for the save writer, and the mission
+    // dialog window closes.
     virtual void OpenIngameMenu();
-    // Shows the remembered mission dialog again after the menu closed (none is kept yet).
-    virtual void RestoreDialog() { }
+    // Shows the remembered mission dialog again (after the menu closed).
+    virtual void RestoreDialog();
+    // Whether the speaker's face stands still on this screen (the paused battle).
+    virtual bool HoldsDialogFace() { return false; }
     // Every command of the in-game menu is offered.
     bool IsCommandAvailable(const char*) override { return true; }
     // "resume", "options", "mainmenu" (asked first), "loadgame", "savegame" and "restartmission",
@@ -62,6 +68,9 @@ public:
     // Lays the status message out in the area (300, 300, W - 50, H - 50), faded by mStatusAlpha.
     void LayoutStatusText();
 
+    TutorialWindow* mTutorialWnd = nullptr;  // a child of the screen, 300 wide, at least 80 high
+    MissionDialogWnd* mDialogWnd = nullptr;  // a child of the screen
+    uint8_t mPageKept = 0;  // a kept tutorial page is shown again: the store has it already
     MessageBoxWnd* mMessageBox = nullptr;  // a child of the screen
     IngameMenuWnd* mIngameMenu = nullptr;  // a child of the screen
     float mStatusAlpha = 0;

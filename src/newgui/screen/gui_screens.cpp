@@ -1,5 +1,10 @@
 #include "newgui/screen/gui_screens.h"
 
+#include "newgui/windows/dialog_face.h"
+#include "newgui/windows/mission_dialog_wnd.h"
+#include "newgui/windows/npc_face_cache.h"
+#include "script/text/dialog_manager.h"
+
 #include "newgui/render/gui_render.h"
 #include "newgui/screen/gs_base.h"
 #include "newgui/screen/gs_common.h"
@@ -79,6 +84,22 @@ void GuiScreenFactory::DestroyAllScreens()
     if (::CurrentScreen)
         ::CurrentScreen->GameView()->Close();
     DestroyTableScreens();
+    NpcFaces.Clear();
     GuiFreeResources();
     GuiRender::Destroy();
 }
+
+void GuiScreenFactory::ShowMissionDialog(const DialogInstance* dialog)
+{
+    if (!dialog)
+        return;
+    if (DialogFace* face = CurrentDialogFace()) {
+        if (dialog->VoicePlaying)
+            face->ShowTalking(dialog->Npc, dialog->Distort);
+        else
+            face->ShowSilent(dialog->Npc, dialog->Distort);
+    }
+    GSBase::ShowDialog(dialog);
+}
+
+void GuiScreenFactory::HideMissionDialog() { HideDialog(); }

@@ -44,4 +44,8 @@ public:
     // Releases the current screen, deletes the screens of the screen table, then frees the fonts,
     // cursors and the renderer.
     void DestroyAllScreens() override;
+    // The dialog shows in the current screen's window (GSBase::ShowDialog) with the face of the
+    // active common screen's window talking while the voice plays, else silent.
+    void ShowMissionDialog(const DialogInstance* dialog) override;
+    void HideMissionDialog() override;
 };
