@@ -405,12 +405,15 @@ int RedPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
 TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
 {
     // The battle of the data set under the tactical screen, played with window messages as the
-    // system delivers them: a click on the looked ship in the middle selects it, Shift held while the
-    // pointer moves places it (a move order), a right click on it gives the order of an own ship,
-    // Space pauses. A 640 x 480 screen keeps the captured frames small.
+    // system delivers them: Enter ends the squadron commander's greeting in the mission dialog
+    // window (it covers the middle of so small a screen), a click on the looked ship in the middle
+    // selects it, Shift held while the pointer moves places it (a move order), a right click on it
+    // gives the order of an own ship, Space pauses. A 640 x 480 screen keeps the captured frames small.
     ProgramCopy r = PrepareRun("e2e_tactical_hud", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
-    WriteFile(r.folder / "input.txt", "395 mousemove 0 320 240\n"
+    WriteFile(r.folder / "input.txt", "392 keydown 13\n"
+                                      "393 keyup 13\n"
+                                      "395 mousemove 0 320 240\n"
                                       "396 lbuttondown 1 320 240\n"
                                       "397 lbuttonup 0 320 240\n"
                                       "400 keydown 16\n"

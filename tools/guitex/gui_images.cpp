@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -143,6 +144,50 @@ void Grid(RgbaImage& img, Rgba c)
         }
 }
 
+// A speaker's face for the mission dialogs, one frame of its animation (frame 0 to 68, the last
+// three digits of the path): talking frames 0 to 29 open the mouth in turns, silent frames 30 to 68
+// keep it shut and blink now and then; the head sways a little from frame to frame. The colour
+// tints the uniform.
+void Face(RgbaImage& img, Rgba c, int frame)
+{
+    const int w = img.Width, h = img.Height;
+    const float sway = std::sin(float(frame) * 0.7f) * 0.03f * float(w);
+    const float cx = 0.5f * float(w) + sway, cy = 0.42f * float(h);
+    const float rx = 0.27f * float(w), ry = 0.33f * float(h);
+    const bool talking = frame < 30;
+    const float mouth = talking ? std::fabs(std::sin(float(frame) * 1.3f)) * 0.07f * float(h) : 0.0f;
+    const bool blink = !talking && frame % 10 == 7;
+    const Rgba skin{0.86f, 0.68f, 0.54f, 1}, hair{0.22f, 0.15f, 0.10f, 1}, eye{0.10f, 0.12f, 0.16f, 1};
+    const Rgba back{0.05f, 0.08f, 0.12f, 1}, uniform = Mix(Shade(c, 0.7f), {0.1f, 0.1f, 0.12f, 1}, 0.3f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float dx = (fx - cx) / rx, dy = (fy - cy) / ry;
+            Rgba p = back;
+            // Shoulders in the uniform's colour.
+            const float sx = (fx - 0.5f * float(w)) / (0.48f * float(w)), sy = (fy - float(h)) / (0.3f * float(h));
+            if (sx * sx + sy * sy < 1.0f)
+                p = uniform;
+            if (dx * dx + dy * dy < 1.0f) {
+                p = Shade(skin, 0.85f + 0.15f * (1.0f - dx * dx));
+                if (dy < -0.45f)
+                    p = hair;  // the hair over the forehead
+                // Eyes at a third of the face's width either side.
+                for (float ex : {-0.38f, 0.38f}) {
+                    const float ux = (dx - ex) / 0.14f, uy = (dy + 0.12f) / (blink ? 0.03f : 0.1f);
+                    if (ux * ux + uy * uy < 1.0f)
+                        p = eye;
+                }
+                // The mouth: a line, or open while talking.
+                const float my = cy + 0.45f * ry;
+                if (std::fabs(fx - cx) < 0.32f * rx && fy >= my - 0.8f - mouth * 0.5f && fy <= my + 0.8f + mouth * 0.5f)
+                    p = mouth > 0.5f && std::fabs(fy - my) < mouth * 0.5f - 0.5f ? Rgba{0.30f, 0.06f, 0.06f, 1}
+                                                                                 : Rgba{0.45f, 0.18f, 0.16f, 1};
+            }
+            Put(img, x, y, p);
+        }
+}
+
 }  // namespace
 
 bool ReadGuiImageList(const std::string& text, std::vector<GuiImageSpec>& out, std::string* error)
@@ -202,6 +247,10 @@ bool DrawGuiImage(const GuiImageSpec& spec, RgbaImage& out)
         Glow(out, c);
     } else if (s == "grid") {
         Grid(out, c);
+    } else if (s == "face") {
+        const size_t digits = spec.Path.find_last_not_of("0123456789");
+        const int frame = digits + 1 < spec.Path.size() ? std::atoi(spec.Path.c_str() + digits + 1) : 0;
+        Face(out, c, frame);
     } else if (s == "fill") {
         for (int y = 0; y < out.Height; ++y)
             for (int x = 0; x < out.Width; ++x)

@@ -43,15 +43,15 @@ std::string Upper(std::string s)
 }
 
 const char* const FirstLook[9] = {
-    "Gui\\Dialog\\uzenetpanel_felso_bal_tile",    "Gui\\Dialog\\uzenetpanel_felso_kozep_tile",
-    "Gui\\Dialog\\uzenetpanel_felso_jobb_tile",   "Gui\\Dialog\\uzenetpanel_kozepso_bal_tile",
+    "Gui\\Dialog\\uzenetpanel_felso_bal_tile",     "Gui\\Dialog\\uzenetpanel_felso_kozep_tile",
+    "Gui\\Dialog\\uzenetpanel_felso_jobb_tile",    "Gui\\Dialog\\uzenetpanel_kozepso_bal_tile",
     "Gui\\Dialog\\uzenetpanel_kozepso_kozep_tile", "Gui\\Dialog\\uzenetpanel_kozepso_jobb_tile",
-    "Gui\\Dialog\\uzenetpanel_also_bal_tile",     "Gui\\Dialog\\uzenetpanel_also_kozep_tile",
+    "Gui\\Dialog\\uzenetpanel_also_bal_tile",      "Gui\\Dialog\\uzenetpanel_also_kozep_tile",
     "Gui\\Dialog\\uzenetpanel_also_jobb_tile"};
 const char* const SecondLook[9] = {
-    "Gui\\Dialog\\panel_felso_bal_tile",  "Gui\\Dialog\\panel_felso_kozep_tile", "Gui\\Dialog\\panel_felso_jobb_tile",
-    "Gui\\Dialog\\panel_kozep_bal_tile",  "Gui\\Dialog\\panel_kozep_kozep_tile", "Gui\\Dialog\\panel_kozep_jobb_tile",
-    "Gui\\Dialog\\panel_also_bal_tile",   "Gui\\Dialog\\panel_also_kozep_tile",  "Gui\\Dialog\\panel_also_jobb_tile"};
+    "Gui\\Dialog\\panel_felso_bal_tile", "Gui\\Dialog\\panel_felso_kozep_tile", "Gui\\Dialog\\panel_felso_jobb_tile",
+    "Gui\\Dialog\\panel_kozep_bal_tile", "Gui\\Dialog\\panel_kozep_kozep_tile", "Gui\\Dialog\\panel_kozep_jobb_tile",
+    "Gui\\Dialog\\panel_also_bal_tile",  "Gui\\Dialog\\panel_also_kozep_tile",  "Gui\\Dialog\\panel_also_jobb_tile"};
 
 GuiRect Moved(const GuiRect& r, float dx, float dy) { return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; }
 
@@ -218,15 +218,16 @@ void MissionDialogWnd::Refresh()
     if (mAnswerCount > 0) {
         const GuiRect box = Moved(mAnswerArea, r.Left, r.Top);
         mAnswerBox->SetQuad(box, 0x40000000, nullptr);
-        const GuiPoint corners[4] = {{box.Left, box.Top}, {box.Right, box.Top}, {box.Right, box.Bottom}, {box.Left, box.Bottom}};
+        const GuiPoint corners[4] = {
+            {box.Left, box.Top}, {box.Right, box.Top}, {box.Right, box.Bottom}, {box.Left, box.Bottom}};
         static const uint16_t lines[8] = {0, 1, 1, 2, 2, 3, 3, 0};
         mAnswerOutline->SetIndexedPoints(corners, 4, lines, 8, mSecondLook ? 0xFFAB8D6E : 0xFF5C84AE, 0x42,
                                          GuiLineList);
         for (int i = 0; i < mAnswerCount; ++i) {
             const GuiRect a = Moved(mAnswerRects[i], r.Left, r.Top);
             mAnswerTexts[i]->SetFormattedText({a.Left + 2, a.Top + 3}, mAnswers[i].c_str(),
-                                              i == mHovered ? 0xFF000000 : 0xFFD19F00, HalfFont(),
-                                              a.Right - a.Left - 4, '\n');
+                                              i == mHovered ? 0xFF000000 : 0xFFD19F00, HalfFont(), a.Right - a.Left - 4,
+                                              '\n');
         }
         if (mHovered >= 0 && mHovered < mAnswerCount)
             mHighlight->SetQuad(Moved(mAnswerRects[mHovered], r.Left, r.Top), mSecondLook ? 0xFFD9B998 : 0xFF00B6ED,

@@ -62,7 +62,9 @@ NpcFaceSlot* cNpcFaceCache::GetSlot(int32_t npc)
         if (slot.Npc < 0)
             chosen = &slot;  // the last free one
     if (!chosen) {
-        auto uses = [this](const NpcFaceSlot& s) { return UseCounters[s.Npc < CounterCount ? s.Npc : CounterCount - 1]; };
+        auto uses = [this](const NpcFaceSlot& s) {
+            return UseCounters[s.Npc < CounterCount ? s.Npc : CounterCount - 1];
+        };
         chosen = &Slots[0];
         for (NpcFaceSlot& slot : Slots)
             if (uses(slot) < uses(*chosen))

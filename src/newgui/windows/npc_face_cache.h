@@ -33,9 +33,8 @@ public:
     // The face number of the NPC (its record's, else the number itself).
     static int32_t FaceNumber(int32_t npc);
 
-    int32_t RecentNpc[RecentCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t RecentNpc[RecentCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     DTexture* RecentFace[RecentCount] = {};
     int32_t RecentPosition = RecentCount - 1;
     NpcFaceSlot Slots[SlotCount];

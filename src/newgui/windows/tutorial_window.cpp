@@ -60,16 +60,17 @@ struct ButtonLook {
     const char* Icon;
     float Left;
 };
-constexpr ButtonLook Looks[2] = {{"Gui\\Tutorial\\btnnext", "Gui\\Tutorial\\btnnexthov", "Gui\\Tutorial\\arrowsright", 50},
-                                 {"Gui\\Tutorial\\btnclose", "Gui\\Tutorial\\btnclosehov", "Gui\\Tutorial\\X", 94}};
+constexpr ButtonLook Looks[2] = {
+    {"Gui\\Tutorial\\btnnext", "Gui\\Tutorial\\btnnexthov", "Gui\\Tutorial\\arrowsright", 50},
+    {"Gui\\Tutorial\\btnclose", "Gui\\Tutorial\\btnclosehov", "Gui\\Tutorial\\X", 94}};
 
 }  // namespace
 
 // ---- buttons ---------------------------------------------------------------------------------------
 
 TutorialButton::TutorialButton(TutorialWindow* window, int index)
-    : GuiButton(("TutorialBtn" + std::to_string(index)).c_str(), window, GuiRect{0, 0, 10, 10}, window),
-      mIndex(index), mWindow(window)
+    : GuiButton(("TutorialBtn" + std::to_string(index)).c_str(), window, GuiRect{0, 0, 10, 10}, window), mIndex(index),
+      mWindow(window)
 { }
 
 void TutorialButton::InitStates()
@@ -96,8 +97,8 @@ void TutorialButton::OnClick()
 // ---- the window ------------------------------------------------------------------------------------
 
 TutorialWindow::TutorialWindow(GSCommon* screen, float width, float minHeight)
-    : GuiWidget("TutorialWnd", nullptr, GuiRect{0, 0, width, minHeight}, nullptr), mMinHeight(minHeight),
-      mWidth(width), mScreen(screen)
+    : GuiWidget("TutorialWnd", nullptr, GuiRect{0, 0, width, minHeight}, nullptr), mMinHeight(minHeight), mWidth(width),
+      mScreen(screen)
 {
     mFrame = new GuiQuadList;
     mStrip = new GuiQuads(false, 4, GuiTriFan);
@@ -139,8 +140,8 @@ void TutorialWindow::Show(const char* event0, const char* event1, const char* ti
         Hide();
         return;
     }
-    KeptTutorialPage = {event0 ? event0 : "", event1 ? event1 : "", titleId ? titleId : "", textId ? textId : "",
-                        pos, pointTo ? pointTo : ""};
+    KeptTutorialPage = {event0 ? event0 : "",  event1 ? event1 : "", titleId ? titleId : "", textId ? textId : "", pos,
+                        pointTo ? pointTo : ""};
     mTitleID = titleId ? titleId : "";
     mTitle = TextTable.Get(mTitleID.c_str());
     mTextID = textId ? textId : "";
