@@ -186,9 +186,8 @@ TEST_F(Tutorial, TheBlockKeepsTheStoreAndTheOpenPage)
     EXPECT_EQ(Wnd().mEvent0, "on");
     EXPECT_EQ(Wnd().mPos, 3);
 
-    const std::string error = script_test::InputErrorFrom(Chain, "\tBogus\n\tEND\n", [](InFile& in) {
-        TutorialStore.Read(in);
-    });
+    const std::string error =
+        script_test::InputErrorFrom(Chain, "\tBogus\n\tEND\n", [](InFile& in) { TutorialStore.Read(in); });
     EXPECT_NE(error.find("Invalid keyword"), std::string::npos) << error;
 }
 
