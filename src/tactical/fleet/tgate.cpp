@@ -490,7 +490,7 @@ void TGate::UpdateStreaks(float dt)
     }
 }
 
-int32_t TGate::CurrentView() const { return 0; }
+int32_t TGate::CurrentView() const { return DS ? std::clamp(DS->Head, 0, 3) : 0; }
 
 void TGate::UpdateTunnel()
 {

@@ -268,25 +268,35 @@ TEST_F(GateTest, AHubGateCarriesFiveSubGatesTakenFromItsHubInTurn)
 
 TEST_F(GateTest, AStationWithAStargateAnchorCarriesTheScenesGate)
 {
+    // Without a gate in the scene the spindle's stargate dummy is ignored.
+    TShip* early = Ship(6, 0);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->CarriedGate, nullptr);
+    EXPECT_EQ(early->HasStargate, 1);
+
     UUlvax* hub = NewHub(3);
     TGate* gate = NewGate(GateKind::Universe, hub->Gates[0]);
-    TShip* station = Ship(3, 0);
+    TShip* station = Ship(6, 0);
     ASSERT_NE(station, nullptr);
-    ShipDummy anchor;
-    anchor.Kind = "stargate";
-    anchor.Points = {Vec3{0, 0, 10}, Vec3{0, 0, 20}};
-    ASSERT_TRUE(station->ReadDummy(anchor));
     EXPECT_EQ(station->CarriedGate, gate);
     EXPECT_EQ(gate->SubGates.Count, HubSubGateCount);
-    station->UpdateCarriedGate();
-    EXPECT_LT(Vec3Distance(gate->Position(), Vec3TransformCoord(Vec3{0, 0, 2010}, station->World)), 1e-2f);
+    station->UpdateFrame(0.05f);
+    // The spindle's anchor is 60 above its centre, pointing up: the gate stands 2000 further up.
+    EXPECT_LT(Vec3Distance(gate->Position(), Vec3TransformCoord(Vec3{0, 2060, 0}, station->World)), 1e-2f);
     EXPECT_TRUE(gate->Streaks->Linked);
+    EXPECT_LT(Vec3Distance(gate->Streaks->A, Vec3TransformCoord(Vec3{0, 60, 0}, station->World)), 1e-2f);
     // A behaviour other than 0 drops the gate and its sub-gates; the gate stays in the scene.
     station->SetBehaviour(1);
     EXPECT_EQ(station->CarriedGate, nullptr);
     EXPECT_EQ(gate->SubGates.Count, 0);
     EXPECT_EQ(Scene->Gates.Count, 1);
+    // A gate that goes leaves no ship holding it.
+    station->SetBehaviour(0);
+    station->TakeSceneGate();
+    EXPECT_EQ(station->CarriedGate, gate);
     delete gate;
+    EXPECT_EQ(station->CarriedGate, nullptr);
+    EXPECT_EQ(GateCount(), 0);
     delete hub;
 }
 
