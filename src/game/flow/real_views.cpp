@@ -105,7 +105,13 @@ public:
 class RealBattle final : public GBattleView {
 public:
     TScene Scene;
-    void Update(float dt) override { Scene.Update(dt); }
+    void Update(float dt) override
+    {
+        // A ship of the player's race has left through a star gate: the camera follows it in.
+        if (Scene.CameraGate && Scene.CameraFlightMode != 1)
+            Scene.CameraIntoGate();
+        Scene.Update(dt);
+    }
     void Render() override { Scene.Render(); }
     void RenderSecondView() override { Scene.RenderSecondView(); }
     bool CameraFlight() const override { return Scene.CameraFlightMode != 0; }

@@ -1,10 +1,13 @@
 // The scene's side of its gates: the gates made when a battle is built, the lookups, and the pipe gates
 // that a joining client is sent (message 1054).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "basic/core/log.h"
 #include "basic/core/text.h"
+#include "engine/flare/sprite.h"
+#include "engine/wormhole/wormhole_streaks.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
@@ -31,6 +34,14 @@ TGate* MakeGate(TScene* scene, int32_t kind, UGate* gate, UPipe* pipe)
 }
 
 constexpr size_t kPipeGateBytes = 44;
+
+// Where the camera flies into a gate: the middle point of its streak tunnel, else its position.
+Vec3 FlightPointOf(const TGate* gate)
+{
+    if (gate->Streaks && !gate->Streaks->Points.empty())
+        return gate->Streaks->Points[gate->Streaks->Points.size() / 2];
+    return gate->Position();
+}
 
 float ReadF32(const uint8_t* at)
 {
@@ -182,4 +193,34 @@ void TScene::SendGatesToClient(uint32_t client)
 {
     for (void* item : PtrItems{Gates})
         SendPipeGate(static_cast<TGate*>(item), client);
+}
+
+void TScene::CameraIntoGate()
+{
+    if (!CameraGate)
+        return;
+    SetLookedShip(nullptr, false, 0.5f);
+    const Vec3 point = FlightPointOf(CameraGate);
+    Camera.PlaceAtDistance(0.5f * Vec3Distance(Camera.Eye, point));
+    Camera.MoveSecond(0.4f, point);
+    Camera.ZoomTo(1.0f, 1.0f);
+    AddEffect(284, 1.0f, nullptr, nullptr);
+    CameraFlightMode = 1;
+}
+
+void TScene::UpdateGateFlight()
+{
+    if (!CameraGate)
+        return;
+    const Vec3 point = FlightPointOf(CameraGate);
+    const float d = Vec3Distance(Camera.Eye, point);
+    if (d < 50.0f) {
+        CameraFlightMode = 0;
+        if (FlightOverlay)
+            FlightOverlay->Fade.Intensity = 0.0f;
+        return;
+    }
+    Camera.FocusMover.Set(point);
+    if (FlightOverlay)
+        FlightOverlay->Fade.Intensity = std::pow(std::max(0.0f, 1.0f - (d - 50.0f) * 0.002f), 5.0f);
 }

@@ -470,6 +470,8 @@ void TScene::KeepCameraClear(Vec3& eye, Matrix& view)
 
 void TScene::UpdateCameraFlight()
 {
+    if (CameraFlightMode == 1)
+        UpdateGateFlight();
     if (CameraFlightMode == 10) {
         if (!Camera.IsMoving()) {
             CameraFlightMode = 0;

@@ -213,6 +213,10 @@ public:
     void SetLookedShip(TShip* ship, bool close, float time);
     void FlyToViewPoints(const Vec3& point, const Vec3& direction, Vec3& eye, Vec3& target) const;
     void CameraFlyTo(const Vec3& point, const Vec3& direction, float time, bool linear);
+    // The camera flies into the camera gate (flight mode 1); nothing without one (tactical/fleet).
+    void CameraIntoGate();
+    // The camera flight's step of mode 1: toward the camera gate until the eye is within 50 of it.
+    void UpdateGateFlight();
     void CameraLocate(cScriptObject* eyeObject, int32_t eyeMode, const Vec3& eyeVector, cScriptObject* targetObject,
                       int32_t targetMode, const Vec3& targetVector, float time, bool linear);
     void ResetView();

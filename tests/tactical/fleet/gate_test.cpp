@@ -498,3 +498,36 @@ TEST_F(GateTest, TheBattleBuildsAGateForItsGateLocationAndOnePerHubGateAtTheHub)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GateTest, TheCameraFliesIntoTheCameraGateUntilItIsThere)
+{
+    UUlvax* hub = NewHub(1);
+    const Vec3 at{0, 240, 1500};
+    TGate* gate = NewGate(GateKind::Universe, hub->Gates[0], nullptr, &at);
+    Run(0.1f);
+    Scene->CameraIntoGate();
+    EXPECT_EQ(Scene->CameraFlightMode, 0) << "no camera gate, no flight";
+
+    Scene->Camera.LookAt({0, 0, -5000}, {0, 0, 0}, 0.0f);
+    Scene->Camera.Update(0.0f);
+    Scene->CameraGate = gate;
+    Scene->CameraIntoGate();
+    EXPECT_EQ(Scene->CameraFlightMode, 1);
+    EXPECT_EQ(Scene->LookedShip, nullptr);
+    const Vec3 middle = gate->Streaks->Points[gate->Streaks->Points.size() / 2];
+    int32_t frames = 0;
+    for (; frames < 200 && Scene->CameraFlightMode == 1; ++frames) {
+        Scene->Camera.Update(0.05f);
+        Scene->UpdateCameraFlight();
+    }
+    EXPECT_EQ(Scene->CameraFlightMode, 0) << "the flight ends within 50 of the tunnel's middle";
+    EXPECT_LT(Vec3Distance(Scene->Camera.Eye, middle), 50.0f);
+    EXPECT_EQ(Scene->CameraGate, gate) << "the camera gate stays set";
+    delete gate;
+    EXPECT_EQ(Scene->CameraGate, nullptr);
+    delete hub;
+}
+
+}  // namespace
