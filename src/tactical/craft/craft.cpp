@@ -68,12 +68,33 @@ TShip* MakeCraft(TScene* scene, UShip* ship)
 
 uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
 
+// A boat of the class from the ship to the target (scripts' "launchBoat", evacuations).
+TShip* LaunchTransportBoat(TShip* ship, TShip* target, int32_t boatClass, uint32_t objectNumber)
+{
+    (void)objectNumber;
+    TShotPool* pool = ship ? ShotPoolOf(ship->Scene) : nullptr;
+    if (!pool || !target)
+        return nullptr;
+    TShot* boat = pool->Get();
+    if (!boat->InitTransportCraft(ship->Scene, ship, target, boatClass, ship->RaceIndex())) {
+        pool->Put(boat);
+        return nullptr;
+    }
+    return boat->Body;
+}
+
+const bool BoatsRegistered = [] {
+    TShip::BoatLauncher = LaunchTransportBoat;
+    return true;
+}();
+
 }  // namespace
 
 // ---- making crafts ------------------------------------------------------------------------------------------
 
 bool TShot::CreateCraft()
 {
+    (void)BoatsRegistered;
     UShip* u = MakeCraftShip(SceneOf, Travel.C);
     if (!u)
         return false;

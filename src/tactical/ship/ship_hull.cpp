@@ -3,6 +3,7 @@
 // that ends with the blast and the ship's deletion; and the ship's per-frame combat work.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "basic/math/random.h"
 #include "engine/fx/sefx.h"
@@ -14,6 +15,8 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/race.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
@@ -173,13 +176,82 @@ void TShip::UpdateHull()
 
 void TShip::Evacuate(TShip* rescue)
 {
-    (void)rescue;
     if (!SinglePlay() || RaceIndex() < 0 || !UShipPtr || UShipPtr->Behaviour == 2)
         return;
     ReleaseOrderAndUnit();
     SetBehaviour(2);
     RaiseEvent(this, "FatalDamaged");
     UShipPtr->Destroyed = 1;
+    const UShipClass* cls = Class();
+    if (!cls || cls->NoCrew || EvacBoatsDisabled || !Scene)
+        return;
+    // The boats: one for every 40 units of radius, at most 15.
+    const URace* race = Race();
+    const bool boats = race && race->Tactics.TransportCount > 0;
+    const int32_t n = boats ? std::min(15, int32_t(Radius() * 0.025f)) : 0;
+    if (n > 0) {
+        ShowAttachPointEffects();
+        if (Warnings) {
+            if (IsPlayerRace())
+                RaiseShipWarning(this, 1);
+            else if (IsFriendOfPlayer() && IsIdentifiedBy(Scene->PlayerRaceIndex))
+                RaiseShipWarning(this, 74);
+        }
+    }
+    // The ships that take the crew in, and the largest carrier among them.
+    std::vector<TShip*> candidates;
+    TShip* largest = nullptr;
+    if (!rescue)
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s != this && s->RaceIndex() == RaceIndex() && s->UShipPtr && s->UShipPtr->Behaviour == 0 &&
+                !s->CarrierShot && s->State.Condition == 0) {
+                candidates.push_back(s);
+                if (s->Class() && (!largest || s->Class()->Carrier > largest->Class()->Carrier))
+                    largest = s;
+            }
+    if (!rescue && candidates.empty())
+        return;
+    for (int32_t i = 0; i < n; ++i) {
+        TShip* target = rescue ? rescue : candidates[size_t(Rand()) * candidates.size() / 32768];
+        const int32_t boatClass = race->Tactics.TransportClasses[Rand() * race->Tactics.TransportCount / 32768];
+        TShotPool* pool = ShotPoolOf(Scene);
+        TShot* boat = pool ? pool->Get() : nullptr;
+        if (!boat)
+            break;
+        if (!boat->InitTransportCraft(Scene, this, target, boatClass, RaceIndex())) {
+            pool->Put(boat);
+            break;
+        }
+        if (boat->Body)
+            boat->Body->TransportRace = RaceIndex();
+        TacticalMessage(1271, this).Object(target).U16(uint16_t(boatClass)).Object(boat->Body).ServerSend();
+    }
+    // The squadrons move to the nearest ship that can carry them, else to the largest carrier.
+    std::vector<float> carried(candidates.size(), 0.0f);
+    for (TDevice* d = Devices.First; d; d = d->Next) {
+        TWeapon* w = d->AsWeapon();
+        if (!w || !w->IsLauncher() || (w->Ammo() <= 0 && w->Shots.Count == 0) || !w->Type())
+            continue;
+        const float need = w->Type()->Weapon.Carried;
+        TShip* to = nullptr;
+        size_t best = candidates.size();
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            const UShipClass* c = candidates[k]->Class();
+            if (!c || c->MaxCarried < need || carried[k] + need > c->Carrier)
+                continue;
+            if (best == candidates.size() ||
+                Vec3Distance(candidates[k]->WorldPos, WorldPos) < Vec3Distance(candidates[best]->WorldPos, WorldPos))
+                best = k;
+        }
+        if (best < candidates.size()) {
+            to = candidates[best];
+            carried[best] += need;
+        } else {
+            to = rescue ? rescue : largest;
+        }
+        if (to)
+            w->SetTransferTarget(to, false);
+    }
 }
 
 void TShip::StartExplosion(float duration)

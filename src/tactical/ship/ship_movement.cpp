@@ -168,6 +168,8 @@ void TShip::UpdateFrame(float dt)
         UpdateAreas();
     }
     UpdateDockingMoves();
+    if (State.Condition < 2)
+        UpdateLongRange(dt);
     UpdateVisibility(dt);
     // Shield state, hull, repair and radiation on energy ticks; a wreck's explosion every frame.
     UpdateCombat(dt);

@@ -188,6 +188,9 @@ public:
     Vec3 RangeBehaviourPoint() const;
     void StartAlarmEffect(float seconds);
     void SetLongRangeDir(const Vec3& direction);
+    // The long-range jump of a frame: charging, aligning, leaving the battle; and an arrival
+    // (long_range.cpp).
+    void UpdateLongRange(float dt);
     void ClearLongRangeDir() { LongRangeDirSet = 0; }
     void SwitchAllDevicesOff();
     void ForgetShotTargets(bool craftToo);
@@ -585,6 +588,9 @@ public:
     uint8_t JinkPhase = 0;
     float JinkTimer = 0.0f;
     float LongRangeProgress = 0.0f;
+    float LongRangeStrength = 0.0f;  // the jump's glow, 0..2
+    uint8_t LongRangeStarted = 0;  // the jump has its direction and announced itself
+    uint8_t LongRangeSound = 0;  // the departure has begun (its sound played)
     uint8_t Hidden = 0;
     uint8_t FlagValue = 0;  // the flag a script or an asteroid scattering gave the ship
     Vec3 PlacementOffset{};  // from the first selected ship while a placement runs

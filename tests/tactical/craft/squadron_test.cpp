@@ -259,3 +259,29 @@ TEST_F(Squadrons, OrderMessagesAreCheckedBeforeTheyAct)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Squadrons, AnEvacuatedCarrierSendsBoatsAndItsSquadronToAShipOfItsSide)
+{
+    U->Races[0].Tactics.TransportCount = 1;
+    U->Races[0].Tactics.TransportClasses[0] = 21;
+    TWeapon* bay = nullptr;
+    TWeapon* otherBay = nullptr;
+    TShip* wreck = Carrier(0, HornetBay, 2, {0, 0, 0}, &bay);
+    TShip* rescue = Carrier(0, HornetBay, 0, {900, 0, 0}, &otherBay);
+    ASSERT_TRUE(wreck && rescue && bay);
+    Scene->Update(1.0f / 30.0f);  // the empty bay of the rescue ship goes
+    const int32_t boats = std::min(15, int32_t(wreck->Radius() * 0.025f));
+    ASSERT_GT(boats, 0);
+    wreck->Evacuate(nullptr);
+    EXPECT_EQ(wreck->UShipPtr->Behaviour, 2);
+    EXPECT_EQ(bay->TransferringTo, rescue);
+    EXPECT_EQ(CraftsInScene(), boats);
+    // The boats leave the wreck, dock at the rescue ship and are gone; the squadron moves over.
+    ASSERT_TRUE(RunUntil(240.0f, [&] { return CraftsInScene() == 0 && bay->TransferringTo == nullptr; }))
+        << CraftsInScene() << " crafts left";
+    EXPECT_EQ(bay->Ship, rescue);
+}
+
+}  // namespace
