@@ -8,10 +8,13 @@
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "game/flow/views.h"
 #include "game/game.h"
 #include "game/network/client.h"
 #include "game/network/game_definitions.h"
 #include "game/network/master_client.h"
+#include "game/state/gvspace.h"
+#include "tactical/fleet/tgroup.h"
 
 GServer::GServer() = default;
 
@@ -725,10 +728,14 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
         if (sized(6))
             bySender(r.U32());
         return;
-    case 2060: {  // a HUD group: needs a battle
-        const uint8_t n = size >= 5 ? m[4] : 0;
-        if (size < 5 || size != 5u + 2u * n)
+    case 2060: {  // a HUD group: the message always holds room for 16 ships
+        if (size != GroupMessageSize) {
             Strike(sender, "size");
+            return;
+        }
+        TScene* scene = TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+        if (const PlayerSlot* player = FindPlayer(sender); player && scene)
+            ApplyGroupMessage(scene, m, size, player->Race);
         return;
     }
     case msg::ConsoleLine:

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "basic/core/log.h"
 #include "game/flow/views.h"
@@ -18,6 +19,7 @@
 #include "newgui/windows/ingame_menu.h"
 #include "script/text/text_table.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -302,17 +304,15 @@ void GSTactical::StoreGroup(int index)
     for (int i = 0; i < HudState.Selection.Count(); ++i)
         slot.AddOther(HudState.Selection.At(i));
     slot.mOwn = true;
-    // A client tells the server: the message has room for 16 ships, so a larger group sends its
-    // first 16 (the slot keeps every ship).
-    if (NetIsClient()) {
-        constexpr int room = 16;
-        const int count = std::min(slot.Count(), room);
-        TScene* scene = Scene();
-        TacticalMessage m(2060);
-        m.U8(uint8_t(scene ? scene->PlayerRaceIndex : 0)).U8(uint8_t(index)).U8(uint8_t(count));
-        for (int i = 0; i < room; ++i)
-            m.U16(i < count ? NetNumber(slot.At(i)) : 0);
-        TacticalNet->SendToServer(m.Bytes().data(), m.Bytes().size(), true);
+    // The battle's group of the player's race takes the ships in selection order; a client tells the
+    // server (the message has room for 16 ships, so a larger group sends its first 16; the slot keeps
+    // every ship).
+    if (TScene* scene = Scene(); scene && index < RaceGroupCount) {
+        std::vector<TShip*> ships;
+        for (int i = 0; i < slot.Count(); ++i)
+            if (TShip* ship = slot.ShipAt(i))
+                ships.push_back(ship);
+        StoreShipsAsGroup(scene, scene->PlayerRaceIndex, index, ships.data(), ships.size());
     }
     SelectGroup(index);
 }

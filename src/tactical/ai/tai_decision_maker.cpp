@@ -81,13 +81,6 @@ TAIDecisionMaker::~TAIDecisionMaker()
 
 void TAIDecisionMaker::SetPlayerControl(bool on) { Forbid = on ? PlayerControlBits : 0; }
 
-void TAIDecisionMaker::StopFollowing()
-{
-    if (LeaderUnit && LeaderUnit->DecisionMaker && LeaderUnit->DecisionMaker->FollowerCount > 0)
-        --LeaderUnit->DecisionMaker->FollowerCount;
-    LeaderUnit = nullptr;
-}
-
 void TAIDecisionMaker::ForgetShip(TShip* ship, bool deleting)
 {
     if (LeaderUnit && LeaderUnit->Ship == ship)
@@ -368,12 +361,15 @@ void TAIDecisionMaker::MovementTurn()
             cmd.FireTo = cmd.MoveToShip;
     }
     if (following) {
-        if (ClosingRule* c = add(2, 1.0f)) {
-            c->Ship = LeaderUnit->Ship;
-            c->Range = 1;
+        // A follower keeps to its formation slot, a little ahead of where the slot moves, and to
+        // nothing else.
+        if (ClosingRule* c = add(5, FormIntensity)) {
+            c->AbsPos = u.SlotPosition(1);
+            c->Mark = 3;
         }
+        PreviousPosition = u.SlotPosition(0);
     }
-    if (cmd.MoveActive) {
+    if (!following && cmd.MoveActive) {
         if (cmd.MoveToShip && Alive(cmd.MoveToShip)) {
             if (ClosingRule* c = add(2, cmd.MoveIntensity)) {
                 c->Ship = cmd.MoveToShip;
@@ -384,25 +380,25 @@ void TAIDecisionMaker::MovementTurn()
                 c->AbsPos = cmd.MoveToPosition;
         }
     }
-    if (cmd.GuardActive && Alive(cmd.Guard)) {
+    if (!following && cmd.GuardActive && Alive(cmd.Guard)) {
         if (ClosingRule* c = add(2, 1.0f)) {
             c->Ship = cmd.Guard;
             c->Range = std::clamp(int32_t(cmd.GuardValue[0]), 1, 5);
         }
     }
-    if (!cmd.MoveActive && cmd.FireActive && Alive(cmd.FireTo)) {
+    if (!following && !cmd.MoveActive && cmd.FireActive && Alive(cmd.FireTo)) {
         if (ClosingRule* c = add(2, 1.0f)) {
             c->Ship = cmd.FireTo;
             c->Range = 2;
         }
     }
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < 3 && !following; ++i)
         if (cmd.AwayFrom[i] && Alive(cmd.AwayFrom[i]))
             if (ClosingRule* c = add(3, cmd.AwayFromIntensity)) {
                 c->Ship = cmd.AwayFrom[i];
                 c->Range = std::clamp(cmd.AwayValue[i], 1, 5);
             }
-    if (Territory.Center && !(Forbid & ForbidTerritory) && Territory.Intensity > 0.0f) {
+    if (!following && Territory.Center && !(Forbid & ForbidTerritory) && Territory.Intensity > 0.0f) {
         if (ClosingRule* c = add(1, Territory.Intensity)) {
             c->TerrCenter = Territory.Center;
             c->TerrMinRad = Territory.MinRadius;

@@ -63,7 +63,7 @@ void TAIUnit::Release()
     if (owned)
         Ship->AIUnit = nullptr;
     if (DecisionMaker) {
-        DecisionMaker->StopFollowing();
+        ClearFormation();
         // The ship's command ends with its unit; while the whole battle goes away no event is raised.
         if (owned && !(Scene && Scene->Dying)) {
             Ship->CancelCommand(false);
@@ -107,7 +107,7 @@ void TAIUnit::UpdateMode()
         return;
     }
     if (DecisionMaker) {
-        DecisionMaker->StopFollowing();
+        ClearFormation();
         DecisionMaker.reset();
     }
     if (Ship->AIUnit == this)

@@ -21,6 +21,7 @@ inline constexpr int32_t UnitMaxWeapons = 20;
 inline constexpr int32_t UnitMaxEngines = 5;
 inline constexpr int32_t UnitMaxOthers = 30;
 inline constexpr int32_t UnitSlots = 30;  // AI indices 1..29
+inline constexpr int32_t FormationMaxFollowers = 10;
 
 // The command script a computer race's ship starts when it comes under its race AI.
 inline constexpr const char* ComputerDefaultCommand = "Hunt";
@@ -92,7 +93,8 @@ public:
 
     // Player control forbids what the player decides himself; off clears every forbid bit.
     void SetPlayerControl(bool on);
-    bool LeadsFormation() const { return FollowerCount > 0; }
+    bool LeadsFormation() const { return FormLeader != 0 || FollowerCount > 0; }
+    // Leaves the formation this decision maker follows (its followers behind it move up one place).
     void StopFollowing();
     // The weapons, shields, movement and engines of one condition turn.
     void Turn();
@@ -120,6 +122,18 @@ public:
     float EngineChangeTime = 0.0f;
     TAIUnit* LeaderUnit = nullptr;
     int32_t FollowerCount = 0;
+    // The AI formation (tai_formation.cpp): a leader's shape 1..9 and type and its followers in slot
+    // order; a follower's slot index, how strongly it keeps to the slot and its distance to it.
+    uint8_t FormLeader = 0;
+    int32_t FormationID = 0;
+    int32_t FormationType = 0;
+    TAIUnit* Followers[FormationMaxFollowers] = {};
+    int32_t FormIndex = 0;
+    float FormDecayRadius = 1.0f;
+    float FormIntensity = 0.0f;
+    uint8_t FormForceRot = 0;
+    float PositionDistance = 0.0f;
+    Vec3 PreviousPosition{};
     float Danger[UnitSlots][2] = {};
     // The guns chosen in the last weapons turn, in the order they were chosen.
     TAIFireEntry FireList[MaxFireEntries];
@@ -149,6 +163,18 @@ public:
     void BuildDamageRates();
     // The weapon's position in Weapons, or -1.
     int32_t WeaponIndex(const TDevice* weapon) const;
+
+    // ---- AI formations (tai_formation.cpp) --------------------------------------------------------------
+    // Makes the unit the leader of a formation of shape 1..9 (others are ignored) and type.
+    void SetFormation(int32_t id, int32_t type);
+    // A leader dissolves its formation; a follower leaves its leader.
+    void ClearFormation();
+    // Follows a leader that leads a formation with room (fewer than 10 followers); the unit takes the
+    // place before the first follower with a smaller ship. False when it cannot follow.
+    bool Follow(TAIUnit* leader, float decayRadius, float intensity, bool forceRot);
+    // Where the unit's formation slot is (modes 0..3; the zero vector for a leader or a unit without
+    // a leader).
+    Vec3 SlotPosition(int32_t mode) const;
 
     // ---- TAIUNIT save record --------------------------------------------------------------------------
     void Write(OutFile& out, const char* indent) const;

@@ -18,6 +18,8 @@
 #include "engine/flare/sprite.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tformation.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/battle_space.h"
@@ -96,6 +98,15 @@ TScene::~TScene()
     ScriptEvents = 0;
     ReleaseSceneShots(this);
     LRFleets.RemoveAll();
+    // The formations let their members go, and the groups theirs, before the ships go.
+    while (Formations.First)
+        delete static_cast<TFormation*>(Formations.First->Item);
+    for (auto& race : Groups)
+        for (TGroup*& group : race) {
+            TGroup* doomed = group;
+            group = nullptr;
+            delete doomed;
+        }
     // Ships carried by another ship first, then every ship that is not a navigation point, then the
     // parked ships and the rest.
     for (bool again = true; again;) {
@@ -636,6 +647,7 @@ void TScene::ReleaseReferences(cScriptObject* object)
     for (TAIRace* ai : RaceAI)
         if (ai)
             ai->ForgetObject(object);
+    ForgetInFormationsAndGroups(object);
     ShotsForget(this, object);
     ScriptObjects.Remove(object);
 }

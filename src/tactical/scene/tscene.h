@@ -32,6 +32,7 @@ class TShot;
 class TGroup;
 class TGate;
 class TFormation;
+struct TransitOrder;
 class TAIRace;
 class TLRFleet;
 class TTraffic;
@@ -120,6 +121,23 @@ public:
     TShip* UniteShips(PtrList& ships, int32_t classId);
     // Deletes a ship at once: it leaves whichever list holds it.
     void DeleteShip(TShip* ship);
+
+    // ---- groups and formations (fleet/) -------------------------------------------------------------------
+    // Group `index` 0..3 of a race, made anew (an existing one is deleted first); none, logged, outside
+    // the table.
+    TGroup* CreateGroup(int32_t race, int32_t index);
+    // A formation leaving through a gate (a temporary one when none is given) for a non-empty list of
+    // ships; none for an empty list.
+    TFormation* MakeFormation(const PtrList& ships, TShip* leader, TGate* gate, bool expressJump);
+    // Ships coming into the battle through a gate as one formation; false (nothing made) for an empty
+    // list, a gate named by the transit order that the scene does not have, or a gate or formation
+    // that cannot be made.
+    bool CreateFormation(const PtrList& ships, const TransitOrder* order, float outDelay, bool express);
+    // Places ships once as a formation of the maneuver would place them, arranged by the transit order.
+    bool ArrangeShips(const PtrList& ships, int32_t maneuver, const TransitOrder* order);
+    // A lasting formation of the ships under a leader with the universe's second maneuver and the
+    // express-jump value, formed; none for an empty list.
+    TFormation* CreateFormationFor(const PtrList& ships, TShip* leader, bool expressJump);
 
     // ---- lookups and per-race tables -------------------------------------------------------------------
     TShip* FindShipByUShip(const UShip* ship, bool alsoParked) const;
@@ -227,6 +245,8 @@ public:
 
     // Clears every pointer to the object that the scene keeps or can reach.
     void ReleaseReferences(cScriptObject* object);
+    // The formations' and groups' part of it (fleet/).
+    void ForgetInFormationsAndGroups(cScriptObject* object);
     void SendStateToClient(uint32_t client);
 
     // The area of that index, or none.

@@ -12,6 +12,7 @@
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/script/formation_functions.h"
 #include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/ship/ship_attach.h"
@@ -126,6 +127,20 @@ float FnPutShipRel::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     ship->SetPosition(position, angles);
     return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnStartFormation, "startFormation", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnStartFormation::Call(const cExprNode* call, cScriptObject* context) { return StartFormation(call, context); }
+SCRIPT_FUNCTION(FnStartJump, "startJump", 4, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnStartJump::Call(const cExprNode* call, cScriptObject* context) { return StartJump(call, context, false); }
+SCRIPT_FUNCTION(FnStartJumpEx, "startJumpEx", 5, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnStartJumpEx::Call(const cExprNode* call, cScriptObject* context) { return StartJump(call, context, true); }
+SCRIPT_FUNCTION(FnEndFormation, "endFormation", 1, ArgNumeric);
+float FnEndFormation::Call(const cExprNode* call, cScriptObject* context) { return EndFormation(call, context); }
+SCRIPT_FUNCTION(FnPutFormationWings, "putFormationWings", 1, ArgNumeric);
+float FnPutFormationWings::Call(const cExprNode* call, cScriptObject* context)
+{
+    return PutFormationWings(call, context);
 }
 
 SCRIPT_FUNCTION(FnCloseShip, "closeShip", 3, ArgNumeric, ArgNumeric, ArgNumeric);
@@ -352,6 +367,11 @@ void RegisterMovementFunctions()
     REGISTER_SCRIPT_FUNCTION(FnSetLongRangeDir);
     REGISTER_SCRIPT_FUNCTION(FnClearLongRangeDir);
     REGISTER_SCRIPT_FUNCTION(FnSetMicroJumpArea);
+    REGISTER_SCRIPT_FUNCTION(FnStartFormation);
+    REGISTER_SCRIPT_FUNCTION(FnStartJump);
+    REGISTER_SCRIPT_FUNCTION(FnStartJumpEx);
+    REGISTER_SCRIPT_FUNCTION(FnEndFormation);
+    REGISTER_SCRIPT_FUNCTION(FnPutFormationWings);
     REGISTER_SCRIPT_FUNCTION(FnShipGoRound);
     REGISTER_SCRIPT_FUNCTION(FnEnableDodge);
     REGISTER_SCRIPT_FUNCTION(FnForceOrient);

@@ -8,14 +8,12 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
-
-void (*TShip::GroupLeaderChanged)(TGroup*) = nullptr;
-void (*TShip::GroupPlace)(const TGroup*, int32_t&, int32_t&) = nullptr;
 
 namespace {
 
@@ -39,8 +37,7 @@ void TShip::ClearCommand()
     if (PlayerCommandGroup) {
         TGroup* group = PlayerCommandGroup;
         PlayerCommandGroup = nullptr;
-        if (GroupLeaderChanged)
-            GroupLeaderChanged(group);
+        group->UpdateLeader();
     }
     ClearingCommand = 1;
     cScript* order = Order;

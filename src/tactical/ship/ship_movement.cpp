@@ -10,7 +10,10 @@
 #include "engine/fx/efx_def.h"
 #include "engine/fx/engine_fx.h"
 #include "script/core/script.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/formation_gates.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
@@ -309,6 +312,27 @@ void TShip::Update()
     PointWriter points{AttPos};
     const Vec3 here = AttPos.Position;
 
+    // a. The formation: a leader bound for a gate flies to the gate's mouth; a member is formed once
+    // it is near its slot.
+    bool leadsToGate = false;
+    State.Formed = 0;
+    if (Formation) {
+        const TAIDecisionMaker* d = AIUnit ? AIUnit->DecisionMaker.get() : nullptr;
+        const bool followsSlot = d && d->LeaderUnit;
+        if (Formation->Leader == this) {
+            if (!Formation->Gate || followsSlot) {
+                State.Formed = 1;
+            } else {
+                const Vec3 mouth = GatePosition(Formation->Gate) + GateDirection(Formation->Gate) * 2000.0f;
+                points.Add(false, mouth, FarAway, 0.0f, 2.0f * radius, 2.0f, 0.0f);
+                State.Formed = Vec3Distance(here, mouth) <= radius ? 1 : 0;
+                leadsToGate = true;
+            }
+        } else if (followsSlot) {
+            State.Formed = Vec3Distance(here, AIUnit->SlotPosition(0)) < 2.0f * radius ? 1 : 0;
+        }
+    }
+
     // b. Other ships, shields and obstacles.
     if (RaceIndex() >= 0 && GoRound) {
         for (TShip* o = scene->ActiveShips.First; o && !points.Full(); o = o->ListNext) {
@@ -359,7 +383,7 @@ void TShip::Update()
     // d. The movement orders.
     int32_t behaviourOrder = -1;
     int32_t behaviourFirstPoint = -1;
-    if (!dockApproach && !State.Launching) {
+    if (!dockApproach && !State.Launching && !leadsToGate) {
         for (int32_t i = 0; i < State.ClosingCount && i < MaxClosingRules; ++i) {
             ClosingRule& c = State.Closings[i];
             const float strength = c.Strength;

@@ -6,9 +6,12 @@
 
 #include "basic/core/log.h"
 #include "script/core/vobject.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tformation.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -188,8 +191,20 @@ bool TShip::GetProperty(float& value, const char* name)
         value = first && first->Mode == 2 ? Ref(first->Ship) : 0.0f;
     else if (Is(name, "closedrange"))
         value = first && first->Mode == 2 ? float(first->Range) : 0.0f;
+    else if (Is(name, "maneuver"))
+        value = float(State.Maneuver);
+    else if (Is(name, "groupleader"))
+        value = PlayerCommandGroup ? Ref(PlayerCommandGroup->Leader) : 0.0f;
+    else if (Is(name, "isgroupleader"))
+        value = Flag(PlayerCommandGroup && PlayerCommandGroup->Leader == this);
+    else if (Is(name, "formleader")) {
+        const TAIDecisionMaker* d = AIUnit ? AIUnit->DecisionMaker.get() : nullptr;
+        const TShip* leader = !d ? nullptr : d->LeadsFormation() ? this : d->LeaderUnit ? d->LeaderUnit->Ship : nullptr;
+        value = Ref(leader);
+    } else if (Is(name, "isformleader"))
+        value = Flag(AIUnit && AIUnit->DecisionMaker && AIUnit->DecisionMaker->LeadsFormation());
     else if (Is(name, "formedinto"))
-        value = 0.0f;  // formations are not part of this battle's simulation yet
+        value = Ref(Formation);
     else if (Is(name, "isshielded"))
         value = Flag(IsShielded());
     else if (Is(name, "fort"))

@@ -399,8 +399,8 @@ TDevice* TShip::InstallDevice(int32_t deviceType, uint32_t slot)
 void TShip::UpdateAttachments(float dt)
 {
     UpdateCarriedGate();
-    // The jump tunnel of a formation member follows the formation code.
-    (void)dt;
+    // The member's jump through a gate is the formation's.
+    UpdateFormationJump(dt);
 }
 
 // ---- announcing a ship ----------------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "script/text/text_table.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tformation.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/game_link.h"
@@ -40,7 +42,13 @@ TShip::TShip() { Kind = NodeKind::Ship; }
 
 TShip::~TShip()
 {
+    if (Formation)
+        Formation->RemoveShip(this);
     if (Scene) {
+        for (auto& race : Scene->Groups)
+            for (TGroup* group : race)
+                if (group)
+                    group->ForgetShip(this);
         Scene->ActiveShips.Unlink(this);
         Scene->ParkedShips.Unlink(this);
         Scene->Selection.Unlink(this);

@@ -48,6 +48,7 @@ class UEntity;
 class URace;
 class SObjectSet;
 class SEfx;
+class SWormholeJump;
 class cScript;
 class GPlayerRecord;
 class GTeamDef;
@@ -177,9 +178,8 @@ public:
     bool SetPlayer(GPlayerRecord* player);
     // The ship's AI unit leaves the formation it follows (unless it leads one).
     void LeaveAIFormation();
-    // What the commands need of the groups: the group elects its leader again; its race and index.
-    static void (*GroupLeaderChanged)(TGroup* group);
-    static void (*GroupPlace)(const TGroup* group, int32_t& race, int32_t& index);
+    // Takes the ship out of every group of every race.
+    void LeaveAllGroups();
 
     // ---- position and motion -------------------------------------------------------------------------
     void SetPosition(const Vec3& position, const Vec3& orientation);
@@ -208,6 +208,13 @@ public:
     int32_t CountAttachPoints(int32_t type, bool onlyFree, int32_t race) const;
     TDevice* InstallDevice(int32_t deviceType, uint32_t slot);
     void UpdateAttachments(float dt);
+    // The member's step of its formation's jump (fleet/formation_jump.cpp).
+    void UpdateFormationJump(float dt);
+    // The ship alone leaves the battle through a gate of its own; false when no formation was made.
+    bool FormAlone();
+    // A client's message 1222: the ship joins a gate's jump formation, the six values being the
+    // place the transit order's header gives.
+    void JoinGateFormation(uint16_t gateNumber, const float values[6]);
     void SendCreated(uint32_t player, int32_t race) const;
     int32_t GetAvailableTheoryPoints() const;
     // The model slot that a logical device slot maps to, or none.
@@ -533,6 +540,12 @@ public:
     float RepairDisabTime = 0.0f;
     TShip* FormPrev = nullptr;  // links of the formation's member list
     TShip* FormNext = nullptr;
+    // A member's jump: ready to start, its progress (below 0 waiting, 0..1 passing the gate), the gate
+    // it jumps through and its wormhole on that gate.
+    uint8_t FormReady = 0;
+    float JumpProgress = 0.0f;
+    TGate* JumpGate = nullptr;
+    SWormholeJump* JumpWormhole = nullptr;
     TShip* SelPrev = nullptr;  // links of the scene's selection
     TShip* SelNext = nullptr;
     uint8_t Selected = 0;

@@ -11,6 +11,7 @@
 #include "basic/texture/texture.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -425,8 +426,8 @@ bool TShipCommand::Apply(cScriptObject* object, cScriptObject* target, TGroup* g
         ship->ClearCommand();
         ship->PlayerCommand = this;
         ship->PlayerCommandGroup = group;
-        if (group && TShip::GroupLeaderChanged)
-            TShip::GroupLeaderChanged(group);
+        if (group)
+            group->UpdateLeader();
         ship->SetVar("commandTarget", cScriptObject::IdValue(target));
         ScriptArgs args;
         ship->InitCommand((std::string("Player_") + Name()).c_str(), 100, &args);
@@ -437,8 +438,10 @@ bool TShipCommand::Apply(cScriptObject* object, cScriptObject* target, TGroup* g
     TacticalMessage message(3110, ship);
     message.Object(target).Text(Name(), 31);
     int32_t groupRace = 255, groupIndex = 0;
-    if (group && TShip::GroupPlace)
-        TShip::GroupPlace(group, groupRace, groupIndex);
+    if (group) {
+        groupRace = group->RaceIndex;
+        groupIndex = group->GroupIndex;
+    }
     message.U8(uint8_t(groupRace)).U8(uint8_t(groupIndex));
     if (NetIsServer())
         message.ServerSend();
