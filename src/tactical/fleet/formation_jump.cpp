@@ -28,11 +28,15 @@ constexpr float Pi = 3.14159265f;
 Matrix FacingRotation(const Vec3& d, float bank)
 {
     Matrix m;
-    MatrixFromPosAngles(m, Vec3{0.0f, 0.0f, 0.0f}, Vec3{std::asin(std::clamp(d.y, -1.0f, 1.0f)), std::atan2(d.x, d.z), bank});
+    MatrixFromPosAngles(m, Vec3{0.0f, 0.0f, 0.0f},
+                        Vec3{std::asin(std::clamp(d.y, -1.0f, 1.0f)), std::atan2(d.x, d.z), bank});
     return m;
 }
 
-bool NearlyZero(const Vec3& v) { return std::fabs(v.x) < 0.0001f && std::fabs(v.y) < 0.0001f && std::fabs(v.z) < 0.0001f; }
+bool NearlyZero(const Vec3& v)
+{
+    return std::fabs(v.x) < 0.0001f && std::fabs(v.y) < 0.0001f && std::fabs(v.z) < 0.0001f;
+}
 
 // Where arriving ships look from: the battle's main place, the direction it moves in, and its first
 // celestial body.

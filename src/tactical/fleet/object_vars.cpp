@@ -17,8 +17,7 @@ void WriteObjectVars(OutFile& out, const char* indent, cScriptObject& object, co
     std::vector<const std::pair<const std::string, float>*> sorted;
     for (auto& v : vars.Vars())
         sorted.push_back(&v);
-    std::sort(sorted.begin(), sorted.end(),
-              [](auto* a, auto* b) { return CaseInsensitiveLess()(a->first, b->first); });
+    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return CaseInsensitiveLess()(a->first, b->first); });
     for (auto* v : sorted) {
         out.Printf("%svar ", inner.c_str());
         WriteNameToken(out, v->first);

@@ -4,8 +4,8 @@
 
 #include "basic/core/log.h"
 #include "basic/math/random.h"
-#include "tactical/fleet/formation_gates.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/scene/ptr_items.h"
@@ -70,8 +70,7 @@ bool TScene::CreateFormation(const PtrList& ships, const TransitOrder* order, fl
         direction = Vec3Normalize(r);
         position = direction * -80000.0f;
     }
-    TGate* gate =
-        MakeTemporaryGate(this, express ? GateKind::FleetArrival : GateKind::Arrival, position, direction);
+    TGate* gate = MakeTemporaryGate(this, express ? GateKind::FleetArrival : GateKind::Arrival, position, direction);
     if (!gate) {
         LogPrint("Ships coming in through a gate: the gate could not be made\n");
         return false;

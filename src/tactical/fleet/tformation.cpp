@@ -298,8 +298,8 @@ void TFormation::Form(bool onlyIfChanged)
         if (!Gate && !(Scene && Scene->Hub)) {
             const Vec3 forward = Vec3Normalize(Vec3TransformNormal({0.0f, 0.0f, 1.0f}, Leader->World));
             const Vec3 direction = -forward;
-            Gate = MakeTemporaryGate(Scene, GateKind::FormationJump, Leader->Position() - direction * 2000.0f,
-                                     direction);
+            Gate =
+                MakeTemporaryGate(Scene, GateKind::FormationJump, Leader->Position() - direction * 2000.0f, direction);
             if (!Gate)
                 return;
         }

@@ -1,0 +1,368 @@
+// Formations: colour slots, forming (who leads, who is dropped, the shape and the slots), the start of a
+// jump, arranging by a transit order, the script view, and the TFORMATION block with its input errors.
+#include <cmath>
+#include <cstring>
+
+#include "basic/files/out_file.h"
+#include "basic/math/random.h"
+#include "tactical/fleet/fleet_fixture.h"
+#include "tactical/fleet/tformation.h"
+#include "tactical/fleet/transit_order.h"
+#include "universe/definitions/rule_records.h"
+
+namespace {
+
+using TacFormation = FleetTest;
+
+TFormation* Attached(TScene* scene)
+{
+    auto* f = new TFormation();
+    EXPECT_TRUE(f->Attach(scene));
+    return f;
+}
+
+TEST_F(TacFormation, FourColourSlotsAreSharedOutAndGivenBack)
+{
+    std::vector<TFormation*> made;
+    for (int i = 0; i < 5; ++i)
+        made.push_back(Attached(Scene.get()));
+    const int expected[] = {0, 1, 2, 3, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(made[size_t(i)]->ColorIndex, expected[i]) << "formation " << i;
+    EXPECT_EQ(Scene->Formations.Count, 5);
+    delete made[2];
+    EXPECT_EQ(Scene->FormationColourUsed[2], 0);
+    delete made[4];
+    EXPECT_EQ(Scene->FormationColourUsed[0], 1) << "the fifth shared slot 0 without owning it";
+    TFormation* again = Attached(Scene.get());
+    EXPECT_EQ(again->ColorIndex, 2) << "the freed slot is taken again";
+    EXPECT_EQ(Scene->Formations.Count, 4);
+}
+
+TEST_F(TacFormation, AMemberWithoutAnAIUnitIsDroppedAndTheEmptyFormationGoes)
+{
+    TShip* lone = Ship(0, 100.0f, {}, false);
+    TFormation* f = Attached(Scene.get());
+    f->AddShip(lone);
+    EXPECT_EQ(lone->Formation, f);
+    f->Form(false);
+    EXPECT_EQ(lone->Formation, nullptr);
+    EXPECT_EQ(f->ShipCount, 0);
+    EXPECT_EQ(f->Leader, nullptr);
+    f->Update(0.0f);
+    EXPECT_EQ(Scene->Formations.Count, 0) << "the empty formation deleted itself";
+}
+
+TEST_F(TacFormation, FormingChoosesTheLeaderAndGivesTheShape)
+{
+    ASSERT_TRUE(Loaded);
+    struct Case {
+        const char* What;
+        int ForLeader;  // index, -1 for none
+        int32_t ForManeuver;
+        int Leader;
+        int32_t Maneuver;
+        bool Shaped;  // the leader leads an AI formation
+    } cases[] = {
+        {"the largest member without a wish", -1, 0, 1, 1, true},
+        {"the wanted leader", 2, 0, 2, 1, true},
+        {"maneuver 3 without a device is dropped for the default", -1, 3, 1, 1, true},
+        {"a maneuver without a shape gives no orders", -1, 7, 1, 7, false},
+        {"the arrowhead", -1, 2, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<TShip*> ships = {Ship(0, 120.0f, {0, 0, 0}), Ship(0, 300.0f, {0, 0, 1000}),
+                                     Ship(0, 200.0f, {0, 0, 2000}), Ship(2, 90.0f, {0, 0, 3000})};
+        TFormation* f = Attached(Scene.get());
+        for (TShip* s : ships)
+            f->AddShip(s);
+        f->ForLeader = c.ForLeader < 0 ? nullptr : ships[size_t(c.ForLeader)];
+        f->ForManeuver = c.ForManeuver;
+        f->Form(false);
+        ASSERT_EQ(f->Leader, ships[size_t(c.Leader)]) << c.What;
+        const TAIDecisionMaker* lead = f->Leader->AIUnit->DecisionMaker.get();
+        if (c.ForManeuver == 3) {
+            // Maneuver 3 has no device among the members: it is dropped for the default one.
+            EXPECT_EQ(f->ForManeuver, 0) << c.What;
+        }
+        EXPECT_EQ(f->Maneuver, c.Maneuver) << c.What;
+        EXPECT_EQ(lead->FormLeader != 0, c.Shaped) << c.What;
+        EXPECT_EQ(lead->FormationID, TheUniverse->Maneuvers[c.Maneuver].FormShape) << c.What;
+        // The members of the leader's race follow, larger ships in the first slots; the Korrath ship
+        // is a member without following.
+        int followers = 0;
+        for (TShip* s : ships)
+            if (c.Shaped && s != f->Leader && s->RaceIndex() == 0) {
+                EXPECT_EQ(s->AIUnit->DecisionMaker->LeaderUnit, f->Leader->AIUnit) << c.What;
+                ++followers;
+            }
+        EXPECT_EQ(lead->FollowerCount, followers) << c.What;
+        EXPECT_EQ(ships[3]->AIUnit->DecisionMaker->LeaderUnit, nullptr) << c.What;
+        for (int i = 0; i + 1 < lead->FollowerCount; ++i)
+            EXPECT_GE(lead->Followers[i]->Ship->Radius(), lead->Followers[i + 1]->Ship->Radius()) << c.What;
+        for (TShip* s : ships)
+            EXPECT_EQ(s->State.Maneuver, c.Shaped ? c.Maneuver : 0) << c.What << ": members take a maneuver that forms";
+        delete f;
+        for (TShip* s : ships) {
+            EXPECT_EQ(s->Formation, nullptr) << c.What;
+            EXPECT_FALSE(s->AIUnit->DecisionMaker->LeadsFormation()) << c.What << ": the AI formation is gone too";
+            Scene->DeleteShip(s);
+        }
+    }
+}
+
+TEST_F(TacFormation, WingsTakeTheirSlotsBesideTheLeader)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* leader = Ship(0, 100.0f, {1000.0f, 0.0f, 0.0f});
+    TShip* big = Ship(0, 50.0f, {0.0f, 0.0f, 5000.0f});
+    TShip* small = Ship(0, 40.0f, {0.0f, 0.0f, -5000.0f});
+    TFormation* f = Attached(Scene.get());
+    for (TShip* s : {small, leader, big})
+        f->AddShip(s);
+    f->ForManeuver = 1;  // line abreast: (-1, 0, 0), (1, 0, 0), ...
+    f->Form(false);
+    ASSERT_EQ(f->Leader, leader);
+    f->PutWings(false);
+    const float unit = 2.4f * 100.0f;
+    struct Case {
+        TShip* Ship;
+        Vec3 At;
+    } cases[] = {{big, {1000.0f - unit, 0.0f, 0.0f}}, {small, {1000.0f + unit, 0.0f, 0.0f}}};
+    for (const Case& c : cases) {
+        const Vec3 at = c.Ship->Position();
+        EXPECT_NEAR(at.x, c.At.x, 0.01f);
+        EXPECT_NEAR(at.y, c.At.y, 0.01f);
+        EXPECT_NEAR(at.z, c.At.z, 0.01f);
+    }
+    // The compact placement of a transit order pulls the slots in and behind.
+    const Vec3 compact = big->AIUnit->SlotPosition(3);
+    EXPECT_NEAR(compact.x, 1000.0f - 0.7f * unit, 0.01f);
+    float value = 0.0f;
+    EXPECT_TRUE(big->GetProperty(value, "formleader"));
+    EXPECT_EQ(value, cScriptObject::IdValue(leader));
+    EXPECT_TRUE(leader->GetProperty(value, "isformleader"));
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_TRUE(big->GetProperty(value, "formedinto"));
+    EXPECT_EQ(value, cScriptObject::IdValue(f));
+    EXPECT_TRUE(big->GetProperty(value, "maneuver"));
+    EXPECT_EQ(value, 1.0f);
+}
+
+TEST_F(TacFormation, ReadyMembersGetTheirStartTimesAndTheFormationForms)
+{
+    ASSERT_TRUE(Loaded);
+    SeedRandom(7);
+    std::vector<TShip*> ships = {Ship(0, 200.0f), Ship(0, 100.0f, {500, 0, 0}), Ship(0, 100.0f, {-500, 0, 0})};
+    TFormation* f = Attached(Scene.get());
+    for (TShip* s : ships)
+        f->AddShip(s);
+    f->Form(false);
+    Scene->EnergyTick = 1;
+    ships[1]->State.Formed = 0;
+    for (TShip* s : ships)
+        s->UpdateFormationJump(0.0f);
+    f->Update(0.0f);
+    EXPECT_FALSE(f->Started) << "a member out of place holds the start";
+    for (TShip* s : ships) {
+        s->State.Formed = 1;
+        s->UpdateFormationJump(0.0f);
+    }
+    f->Update(0.0f);
+    ASSERT_TRUE(f->Started);
+    EXPECT_EQ(f->NumStartShips, 3);
+    EXPECT_EQ(ships[0]->FormTime, 0.0f);
+    for (size_t i = 1; i < ships.size(); ++i) {
+        EXPECT_EQ(ships[i]->FormStartIndex, int32_t(i));
+        EXPECT_GE(ships[i]->FormTime, 0.3f);
+        EXPECT_LE(ships[i]->FormTime, 1.0f);
+    }
+    EXPECT_FALSE(f->Formed) << "not formed while start times run";
+    for (TShip* s : ships)
+        s->UpdateFormationJump(1.0f);
+    f->Update(0.0f);
+    EXPECT_TRUE(f->Formed);
+    ships[2]->State.Formed = 0;
+    ships[2]->UpdateFormationJump(0.0f);
+    f->Update(0.0f);
+    EXPECT_FALSE(f->Formed);
+    EXPECT_FALSE(f->Started) << "a member that falls out of place starts it all again";
+}
+
+TEST_F(TacFormation, TheScriptSeesTheFormation)
+{
+    TFormation* f = Attached(Scene.get());
+    struct Case {
+        const char* Name;
+        bool Answered;
+        float Value;
+    } cases[] = {{"formation", true, 1.0f}, {"maneuver", true, 0.0f}, {"leader", true, 0.0f}, {"speed", false, 0.0f}};
+    for (const Case& c : cases) {
+        float value = -5.0f;
+        EXPECT_EQ(f->GetProperty(c.Name, value), c.Answered) << c.Name;
+        if (c.Answered)
+            EXPECT_EQ(value, c.Value) << c.Name;
+    }
+    EXPECT_STREQ(f->Name(), "formation");
+    EXPECT_STREQ(f->TypeName(), "formation");
+    EXPECT_EQ(static_cast<cScriptObject*>(f)->AsFormation(), f);
+}
+
+TEST_F(TacFormation, ATransitOrderPlacesShipsByNameLeaderTypeAndClass)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* leader = Ship(0, 300.0f);
+    TShip* named = Ship(0, 100.0f);
+    named->SetName("Tallow");
+    TShip* other = Ship(0, 100.0f);
+    TFormation* f = Attached(Scene.get());
+    for (TShip* s : {leader, named, other})
+        f->AddShip(s);
+    f->Form(false);
+    ASSERT_EQ(f->Leader, leader);
+    TransitOrder order;
+    order.SetValid(true);
+    order.SetMode(0);
+    TransitOrder::Slot byClass;
+    byClass.Used = true;
+    byClass.ShipClass = other->Class()->Id;
+    byClass.Position = {0.0f, 0.0f, 900.0f};
+    TransitOrder::Slot byName;
+    byName.Used = true;
+    std::snprintf(byName.Name, sizeof byName.Name, "%s", "TALLOW");
+    byName.Position = {0.0f, 0.0f, 700.0f};
+    TransitOrder::Slot byLeader;
+    byLeader.Used = true;
+    byLeader.Leader = true;
+    byLeader.Position = {0.0f, 0.0f, 500.0f};
+    order.SetSlot(0, byClass);
+    order.SetSlot(1, byName);
+    order.SetSlot(5, byLeader);
+    f->Arrange(&order, false);
+    EXPECT_EQ(named->Position().z, 700.0f) << "names match without regard to case";
+    EXPECT_EQ(leader->Position().z, 500.0f);
+    EXPECT_EQ(other->Position().z, 900.0f) << "the class slot takes the one left";
+    TransitOrder none;
+    leader->SetPosition({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    f->Arrange(&none, false);
+    EXPECT_EQ(leader->Position().z, 0.0f) << "an order that is not valid places nothing";
+}
+
+TEST(TacTransitOrder, SlotsKeepTheirLayout)
+{
+    TransitOrder order;
+    TransitOrder::Slot s;
+    s.Used = true;
+    std::memset(s.Name, 'x', TransitNameSize);
+    s.Name[TransitNameSize] = 0;
+    s.Leader = true;
+    s.ShipType = 7;
+    s.ShipClass = 12;
+    s.Position = {1.0f, 2.0f, 3.0f};
+    s.Angles = {0.5f, 0.25f, 0.125f};
+    order.SetSlot(TransitSlotCount - 1, s);
+    const uint8_t* r = order.Bytes + TransitRecordSize * TransitSlotCount;
+    EXPECT_EQ(r[0], 1);
+    EXPECT_EQ(r[65], 1) << "a 64-character name fills its field without a terminator";
+    const TransitOrder::Slot back = order.GetSlot(TransitSlotCount - 1);
+    EXPECT_EQ(std::string(back.Name), std::string(TransitNameSize, 'x'));
+    EXPECT_EQ(back.ShipType, 7);
+    EXPECT_EQ(back.ShipClass, 12);
+    EXPECT_EQ(back.Angles.z, 0.125f);
+    EXPECT_FALSE(order.GetSlot(TransitSlotCount).Used) << "slots past the table read as unused";
+    order.SetPlace({4.0f, 5.0f, 6.0f}, {0.1f, 0.2f, 0.3f});
+    order.SetMode(-3);
+    EXPECT_EQ(order.Mode(), -3);
+    EXPECT_EQ(order.Position().y, 5.0f);
+    EXPECT_EQ(order.Angles().z, 0.3f);
+}
+
+TEST_F(TacFormation, TheBlockReadsBackWhatItWrote)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* a = Ship(0, 300.0f);
+    TShip* b = Ship(0, 100.0f, {500, 0, 0});
+    TFormation* f = Attached(Scene.get());
+    for (TShip* s : {a, b})
+        f->AddShip(s);
+    f->ForLeader = a;
+    f->ForManeuver = 2;
+    f->Form(false);
+    f->ExpressJump = 1;
+    f->TargetEntry = -2;
+    f->OutDelay = 4.0f;
+    f->ArrangeTime = 1.25f;
+    f->PipeExit.SetValid(true);
+    f->PipeExit.SetPlace({10.0f, 20.0f, 30.0f}, {0.0f, 1.0f, 0.0f});
+    f->SetVar("stage", 2.0f);
+    const uint32_t id = f->cScriptObject::Id();
+    const auto path = Chain.Dir / "formation.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        f->Write(out, "\t");
+        out.Close();
+    }
+    delete f;
+    auto in = Chain.Open("formation.txt");
+    ASSERT_TRUE(in);
+    char word[TokenBufferSize];
+    in->ReadIdent(word, sizeof word, "TFORMATION");
+    TFormation* back = Attached(Scene.get());
+    {
+        files_test::CatchInputErrors catcher;
+        back->Read(*in);
+    }
+    EXPECT_EQ(back->cScriptObject::Id(), id);
+    EXPECT_EQ(back->ShipCount, 2);
+    EXPECT_EQ(back->FirstShip, a);
+    EXPECT_EQ(back->LastShip, b);
+    EXPECT_EQ(b->Formation, back);
+    EXPECT_EQ(back->Leader, a);
+    EXPECT_EQ(back->ForLeader, a);
+    EXPECT_EQ(back->ForManeuver, 2);
+    EXPECT_EQ(back->Maneuver, 2);
+    EXPECT_EQ(back->ExpressJump, 1);
+    EXPECT_EQ(back->TargetEntry, -2);
+    EXPECT_EQ(back->OutDelay, 4.0f);
+    EXPECT_EQ(back->ArrangeTime, 1.25f);
+    EXPECT_EQ(back->PipeExit.Position().z, 30.0f);
+    EXPECT_TRUE(back->PipeExit.Valid());
+    EXPECT_EQ(back->GetVal("stage"), 2.0f);
+}
+
+TEST_F(TacFormation, BrokenBlocksAreInputErrors)
+{
+    TShip* ship = Ship(0, 100.0f, {}, false);
+    const std::string shipId = HexId(ship->ScriptId());
+    const std::string areaId = HexId(Scene->Area(1)->Id());
+    const std::string shortHex = " 00 01 02";
+    struct Case {
+        std::string Text;
+        const char* Error;
+    } cases[] = {
+        {"Ship 0 END", "No object"},
+        {"Ship " + areaId + " END", "Not a ship"},
+        {"ForLeader " + areaId + " END", "Not a ship"},
+        {"Leader 0x7FFFFFF0 END", "Object not found"},
+        {"ForDevice " + shipId + " END", "Not a device"},
+        {"Device " + areaId + " END", "Not a device"},
+        {"ForGate " + shipId + " END", "Not a gate"},
+        {"OutGate " + shipId + " END", "Not a gate"},
+        {"Maneuver 10 END", "Invalid maneuver ID"},
+        {"ForManeuver 0 END", "Invalid maneuver ID"},
+        {"ColorIndex 4 END", "Invalid colour index"},
+        {"PipeExit" + shortHex, "Transit order shorter"},
+        {"PipeExit 0G END", "Invalid hexadecimal byte"},
+        {"Wingspan 3 END", "Invalid keyword"},
+    };
+    for (const Case& c : cases) {
+        TFormation* f = Attached(Scene.get());
+        const std::string report =
+            files_test::InputErrorOf(Chain, "formation.txt", c.Text, [&](InFile& in) { f->Read(in); });
+        EXPECT_NE(report.find(std::string("Description: ") + c.Error), std::string::npos) << c.Text << ": " << report;
+        delete f;
+    }
+}
+
+}  // namespace
