@@ -363,6 +363,8 @@ TEST(ProgramRun, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("cannot be built"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no location"), std::string::npos) << log;
+    EXPECT_NE(log.find("Formation of 5 ships formed on \"Hearthguard\""), std::string::npos)
+        << "the flagship's escort forms up on it: " << log;
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
 }

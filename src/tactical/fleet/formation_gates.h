@@ -5,19 +5,13 @@
 #include <cstdint>
 
 #include "basic/math/vector.h"
+#include "tactical/fleet/tgate.h"
 
 class TGate;
 class TScene;
 class UPipe;
 class SWormholeJump;
 struct TransitOrder;
-
-// Gate kinds that formations make.
-namespace GateKind {
-inline constexpr int32_t Arrival = 1;
-inline constexpr int32_t FormationJump = 2;
-inline constexpr int32_t FleetArrival = 5;
-}  // namespace GateKind
 
 // A new temporary gate of a kind at a place, its hole's axis along the direction, prepared; none (and
 // nothing left behind) when it cannot be made or its nodes are not ready.

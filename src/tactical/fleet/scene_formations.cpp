@@ -165,6 +165,12 @@ void TScene::ForgetInFormationsAndGroups(cScriptObject* object)
                 f->OutGate = nullptr;
                 f->OutGateOpen = 0;
             }
+            // The gate's nodes take the members' wormholes with them.
+            for (TShip* s = f->FirstShip; s; s = s->FormNext)
+                if (s->JumpGate == gate) {
+                    s->JumpGate = nullptr;
+                    s->JumpWormhole = nullptr;
+                }
         }
         if (f->LocalTarget && static_cast<cScriptObject*>(f->LocalTarget) == object)
             f->LocalTarget = nullptr;

@@ -299,7 +299,7 @@ void TFormation::Form(bool onlyIfChanged)
             const Vec3 forward = Vec3Normalize(Vec3TransformNormal({0.0f, 0.0f, 1.0f}, Leader->World));
             const Vec3 direction = -forward;
             Gate =
-                MakeTemporaryGate(Scene, GateKind::FormationJump, Leader->Position() - direction * 2000.0f, direction);
+                MakeTemporaryGate(Scene, GateKind::FormationOut, Leader->Position() - direction * 2000.0f, direction);
             if (!Gate)
                 return;
         }
@@ -417,8 +417,11 @@ void TFormation::UpdateStart()
     } else {
         Started = 0;
     }
-    if (Formed != wasFormed)
+    if (Formed != wasFormed) {
+        if (Formed && Leader)
+            LogPrint("Formation of %d ships formed on \"%s\" (%s)\n", ShipCount, Leader->Name(), Name());
         RaiseLeaderEvent(Formed ? "Formed" : "Unformed");
+    }
 }
 
 bool TFormation::UpdateLeaving()

@@ -147,12 +147,9 @@ TEST_F(TacGroup, BrokenBlocksAreInputErrors)
         std::string Text;
         const char* Error;  // nullptr for none
     } cases[] = {
-        {"Ship " + shipId + " Leader 0 END", nullptr},
-        {"Ship 0 END", "No object"},
-        {"Ship 0x7FFFFFF0 END", "Object not found"},
-        {"Ship " + areaId + " END", "Not a ship"},
-        {"Leader " + areaId + " END", "Not a ship"},
-        {"Leader 0x7FFFFFF0 END", "Object not found"},
+        {"Ship " + shipId + " Leader 0 END", nullptr},     {"Ship 0 END", "No object"},
+        {"Ship 0x7FFFFFF0 END", "Object not found"},       {"Ship " + areaId + " END", "Not a ship"},
+        {"Leader " + areaId + " END", "Not a ship"},       {"Leader 0x7FFFFFF0 END", "Object not found"},
         {"Captain " + shipId + " END", "Invalid keyword"},
     };
     for (const Case& c : cases) {
