@@ -5,14 +5,15 @@
 
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
-#include "tactical/fleet/fleet_fixture.h"
+#include "tactical/fleet/formation_fixture.h"
 #include "tactical/fleet/tformation.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/fleet/transit_order.h"
 #include "universe/definitions/rule_records.h"
 
 namespace {
 
-using TacFormation = FleetTest;
+using TacFormation = FormationTest;
 
 TFormation* Attached(TScene* scene)
 {
@@ -248,6 +249,84 @@ TEST_F(TacFormation, ATransitOrderPlacesShipsByNameLeaderTypeAndClass)
     EXPECT_EQ(leader->Position().z, 0.0f) << "an order that is not valid places nothing";
 }
 
+TEST_F(TacFormation, APlacementModeTurnsTheFormationAndANegativeOneTheOtherWay)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* leader = Ship(0, 300.0f);
+    TFormation* f = Attached(Scene.get());
+    f->AddShip(leader);
+    f->Form(false);
+    auto facing = [&](int32_t mode) {
+        leader->SetPosition({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+        TransitOrder order;
+        order.SetValid(true);
+        order.SetMode(mode);
+        SeedRandom(21);
+        f->Arrange(&order, false);
+        return Vec3Normalize(Vec3TransformNormal({0.0f, 0.0f, 1.0f}, leader->World));
+    };
+    const Vec3 ahead = facing(1);
+    const Vec3 back = facing(-1);
+    EXPECT_NEAR(ahead.x, -back.x, 1e-4f);
+    EXPECT_NEAR(ahead.y, -back.y, 1e-4f);
+    EXPECT_NEAR(ahead.z, -back.z, 1e-4f);
+    EXPECT_LE(std::fabs(ahead.y), std::sin(0.4f * 3.1416f) + 1e-4f) << "the pitch stays within 0.8 of a half turn";
+    const Vec3 still = facing(0);
+    EXPECT_NEAR(still.z, 1.0f, 1e-5f) << "mode 0 places by slots only";
+}
+
+TEST_F(TacFormation, ShipsArriveThroughAGateAfterTheirDelay)
+{
+    ASSERT_TRUE(Loaded);
+    SeedRandom(5);
+    TShip* a = Ship(0, 300.0f, {0.0f, 0.0f, 0.0f});
+    TShip* b = Ship(0, 100.0f, {500.0f, 0.0f, 0.0f});
+    TShip* c = Ship(0, 100.0f, {-500.0f, 0.0f, 0.0f});
+    Ship(2, 100.0f, {0.0f, 0.0f, 9000.0f}, false);
+    Scene->CountShipsPerRace();
+    PtrList ships;
+    for (TShip* s : {a, b, c})
+        ships.Add(s);
+    ASSERT_TRUE(Scene->CreateFormation(ships, nullptr, 4.0f, false));
+    ships.RemoveAll();
+    ASSERT_EQ(Scene->Formations.Count, 1);
+    auto* f = static_cast<TFormation*>(Scene->Formations.First->Item);
+    ASSERT_NE(f->OutGate, nullptr);
+    EXPECT_EQ(f->Maneuver, ManeuverId::Arrive);
+    ASSERT_EQ(f->Leader, a);
+    const Vec3 expected = f->OutGate->Position() + f->OutGate->Direction * 2000.0f;
+    EXPECT_NEAR(Vec3Distance(a->Position(), expected), 0.0f, 0.5f) << "the leader comes out in front of the gate";
+    // The first energy tick hands out the start times: the first member at the delay, the others up
+    // to a second later.
+    Scene->EnergyTick = 1;
+    for (TShip* s : {a, b, c})
+        s->UpdateFormationJump(0.0f);
+    f->Update(0.0f);
+    ASSERT_TRUE(f->Started);
+    EXPECT_EQ(a->FormTime, 4.0f);
+    for (TShip* s : {b, c}) {
+        EXPECT_GE(s->FormTime, 4.3f);
+        EXPECT_LE(s->FormTime, 5.0f);
+        EXPECT_EQ(s->JumpProgress, 1.5f);
+    }
+    // Half-second steps: the gate opens as the leader's time runs out, then every member passes.
+    bool opened = false;
+    for (int step = 0; step < 40 && Scene->Formations.Count > 0; ++step) {
+        for (TShip* s : {a, b, c})
+            s->UpdateFormationJump(0.5f);
+        f->Update(0.5f);
+        if (Scene->Formations.Count > 0)
+            opened = opened || f->OutGateOpen;
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Scene->Formations.Count, 0) << "the formation ends once every member is through";
+    for (TShip* s : {a, b, c}) {
+        EXPECT_EQ(s->Formation, nullptr);
+        EXPECT_LE(s->JumpProgress, 0.0f);
+        EXPECT_TRUE(s->IsDetectedBy(2)) << "arrivals are seen by every race";
+    }
+}
+
 TEST(TacTransitOrder, SlotsKeepTheirLayout)
 {
     TransitOrder order;
@@ -334,8 +413,8 @@ TEST_F(TacFormation, TheBlockReadsBackWhatItWrote)
 TEST_F(TacFormation, BrokenBlocksAreInputErrors)
 {
     TShip* ship = Ship(0, 100.0f, {}, false);
-    const std::string shipId = HexId(ship->ScriptId());
-    const std::string areaId = HexId(Scene->Area(1)->Id());
+    const std::string shipId = FormationHexId(ship->ScriptId());
+    const std::string areaId = FormationHexId(Scene->Area(1)->Id());
     const std::string shortHex = " 00 01 02";
     struct Case {
         std::string Text;

@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "basic/files/out_file.h"
-#include "tactical/fleet/fleet_fixture.h"
+#include "tactical/fleet/formation_fixture.h"
 #include "tactical/fleet/tgroup.h"
 
 namespace {
 
-using TacGroup = FleetTest;
+using TacGroup = FormationTest;
 
 TEST_F(TacGroup, TheLeaderIsTheLargestBoundShip)
 {
@@ -141,8 +141,8 @@ TEST_F(TacGroup, TheBlockReadsBackWhatItWrote)
 TEST_F(TacGroup, BrokenBlocksAreInputErrors)
 {
     TShip* ship = Ship(0, 100.0f, {}, false);
-    const std::string shipId = HexId(ship->ScriptId());
-    const std::string areaId = HexId(Scene->Area(2)->Id());
+    const std::string shipId = FormationHexId(ship->ScriptId());
+    const std::string areaId = FormationHexId(Scene->Area(2)->Id());
     struct Case {
         std::string Text;
         const char* Error;  // nullptr for none

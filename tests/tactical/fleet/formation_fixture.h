@@ -14,16 +14,16 @@
 #include "tactical/script/ai_functions.h"
 #include "tactical/tactical_fixture.h"
 
-inline std::string HexId(uint32_t id)
+inline std::string FormationHexId(uint32_t id)
 {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", id);
     return text;
 }
 
-class FleetTest : public TacticalTest {
+class FormationTest : public TacticalTest {
 protected:
-    FleetTest()
+    FormationTest()
     {
         RegisterScriptFunctions();
         RegisterTacticalAIFunctions();
@@ -38,7 +38,7 @@ protected:
         U->PlayersRace = 0;
         Scene->PlayerRaceIndex = 0;
     }
-    ~FleetTest() override
+    ~FormationTest() override
     {
         Scene.reset();
         FreeAIScripts();
