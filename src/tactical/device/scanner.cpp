@@ -13,6 +13,7 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/warning_sink.h"
@@ -21,6 +22,7 @@
 #include "universe/definitions/ship_class.h"
 #include "universe/definitions/theory.h"
 #include "universe/entities/device.h"
+#include "universe/entities/gate.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
@@ -30,8 +32,33 @@ namespace {
 constexpr int32_t SoundScanOn = 120;
 constexpr int32_t SoundScanOff = 121;
 constexpr int32_t SoundScanLoop = 122;
+constexpr int32_t SoundGateLocked = 126;
+constexpr int32_t SoundGateUnlocked = 127;
 
 SoundTable* Sounds(TScene* scene) { return scene && scene->Owner ? scene->Owner->Sounds.get() : nullptr; }
+
+// Where the scan target is: a ship or a gate; false for anything else.
+bool TargetPlace(cScriptObject* target, Vec3& at)
+{
+    if (TShip* ship = target ? target->AsShip() : nullptr) {
+        at = ship->WorldPos;
+        return true;
+    }
+    if (TGate* gate = target ? target->AsGate() : nullptr) {
+        at = gate->WorldPos;
+        return true;
+    }
+    return false;
+}
+
+void RaiseGateEvent(TShip* ship, TGate* gate, const char* name, const char* argument)
+{
+    if (!ship->Scene || !ship->Scene->ScriptEvents)
+        return;
+    ScriptArgs args;
+    args.SetVar(argument, cScriptObject::IdValue(gate));
+    RaiseShipEvent(ship, &args, name, -1, nullptr);
+}
 
 void RaiseScanEvent(TShip* ship, TShip* target, const char* name, int32_t warning)
 {
@@ -84,11 +111,11 @@ void TWeapon::UpdateScanner(float dt)
 {
     if (!Ship || !Scene)
         return;
-    TShip* target = EngagedTarget ? EngagedTarget->AsShip() : nullptr;
+    Vec3 at{};
+    const bool placed = TargetPlace(EngagedTarget, at);
     if (Scene->EnergyTick) {
-        const bool on =
-            !(Ship->IsShielded() || Ship->Cloaking != 0.0f || !IsActive() || !target ||
-              (TheUniverse && TheUniverse->GetRangeCategory(Vec3Distance(Ship->WorldPos, target->WorldPos)) > 2));
+        const bool on = !(Ship->IsShielded() || Ship->Cloaking != 0.0f || !IsActive() || !placed ||
+                          (TheUniverse && TheUniverse->GetRangeCategory(Vec3Distance(Ship->WorldPos, at)) > 2));
         if (ScanFade > 0.0f)
             EnergyStored = 0.0f;
         if (on != bool(ScanOn)) {
@@ -111,15 +138,16 @@ void TWeapon::UpdateScanner(float dt)
 
 void TWeapon::UpdateScanBeam(float dt)
 {
-    TShip* target = EngagedTarget ? EngagedTarget->AsShip() : nullptr;
+    Vec3 at{};
+    const bool placed = TargetPlace(EngagedTarget, at);
     if (ScanOn)
         ScanFade = std::max(0.0f, ScanFade - dt);
     else
         ScanFade = std::min(1.0f, ScanFade + 5.0f * dt);
-    const bool visible = ScanFade < 1.0f && target && Ship;
+    const bool visible = ScanFade < 1.0f && placed && Ship;
     Vec3 origin = Ship ? Ship->WorldPos : Vec3{};
     if (visible) {
-        if (TTurret* turret = ChooseCannon(target->WorldPos))
+        if (TTurret* turret = ChooseCannon(at))
             origin = turret->Muzzle(Ship);
     }
     // The look: the type's Travel effect stretched from the origin to the target, fading with the beam.
@@ -140,7 +168,7 @@ void TWeapon::UpdateScanBeam(float dt)
         if (ScanEffect) {
             const float s = ScanOn ? std::sqrt(std::min(ScanFade * 3.3333f, 1.0f)) : ScanFade;
             ScanEffect->WorldPos = origin;
-            ScanEffect->EndPos = target->WorldPos;
+            ScanEffect->EndPos = at;
             ScanEffect->IntensityFactor = 1.0f - 0.7f * s;
         }
     } else if (ScanEffect) {
@@ -182,6 +210,10 @@ void TWeapon::ScanStep()
 {
     if (TacticalNet || !Ship)
         return;
+    if (TGate* gate = EngagedTarget ? EngagedTarget->AsGate() : nullptr) {
+        ScanGate(gate);
+        return;
+    }
     TShip* target = EngagedTarget ? EngagedTarget->AsShip() : nullptr;
     if (!target || !target->UShipPtr)
         return;
@@ -207,4 +239,44 @@ void TWeapon::ScanStep()
     // 3. An absorbing class draws energy from the beam.
     if (const UShipClass* cls = target->Class(); cls && cls->Absorb > 0.0f)
         target->AddReserve(cls->Absorb);
+}
+
+void TWeapon::ScanGate(TGate* gate)
+{
+    UGate* u = gate->UGateObject;
+    const int32_t race = Ship->RaceIndex();
+    SoundTable* sounds = Sounds(Scene);
+    if (u && race >= 0) {
+        // The race that can lock the gate locks it after its number of steps; the one that can
+        // unlock it unlocks it likewise. Neither gains anything from a gate already as it wants it.
+        if (race == u->LockableBy[0]) {
+            if (!u->Locked && ++u->LockTick >= uint32_t(std::max(0, u->LockableBy[1]))) {
+                gate->SetLocked(true);
+                if (sounds)
+                    sounds->Play3D(gate->WorldPos, SoundGateLocked, 0, 1.0f);
+                RaiseGateEvent(Ship, gate, "GateLocked", "gate");
+            }
+            return;
+        }
+        if (race == u->UnlockableBy[0]) {
+            if (u->Locked && ++u->LockTick >= uint32_t(std::max(0, u->UnlockableBy[1]))) {
+                gate->SetLocked(false);
+                if (sounds)
+                    sounds->Play3D(gate->WorldPos, SoundGateUnlocked, 0, 1.0f);
+                RaiseGateEvent(Ship, gate, "GateUnlocked", "gate");
+            }
+            return;
+        }
+    }
+    // Any other race scans the gate: the gate's secret is its scan record.
+    UTheory* record = u ? u->Secret : nullptr;
+    if (!record || record->Scanned >= record->Point)
+        return;
+    record->AddPoints(1);
+    Ship->CrewPoints[3] += 1.0f;
+    if (record->Scanned >= record->Point) {
+        RaiseGateEvent(Ship, gate, "GateScanFinished", "target");
+        if (Ship->IsPlayerRace())
+            RaiseShipWarning(Ship, 83);
+    }
 }

@@ -12,6 +12,7 @@ class TShot;
 class TCommand;
 class SEfx;
 class SoundEmitter;
+class TGate;
 struct ShotPhase;
 
 // The kinds of the shot phases of a weapon type ("Start", "Travel" and "End" records).
@@ -149,6 +150,8 @@ public:
     // One scan step with a full charge: a theory point, a secret point, a gate's lock or scan. Nothing
     // in a network game or without a target.
     void ScanStep();
+    // A scan step on a gate: locking or unlocking it for the races that can, else scanning it.
+    void ScanGate(TGate* gate);
     // The beam: its look (the type's Travel effect) follows the origin and the target while shown.
     void UpdateScanBeam(float dt);
     void ReleaseScanBeam();
