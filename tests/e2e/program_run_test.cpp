@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/png_image.h"
 #include "support/test_paths.h"
 
 extern char** environ;
@@ -552,4 +553,74 @@ TEST(ProgramRun, EscapeInTheBattleOpensTheIngameMenuWhoseResumeAndMainMenuAct)
     EXPECT_TRUE(runsAfterResume) << "resume lets the battle run on";
     // "Main menu" answered Yes leads back to the main menu, whose first entry is then clicked.
     EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
+}
+
+namespace {
+
+// A captured frame (a bottom-up or top-down 24- or 32-bit BMP) as ARGB pixels, rows top first.
+ulvax::test::ArgbImage FrameImage(const fs::path& p)
+{
+    ulvax::test::ArgbImage image;
+    const std::string b = ReadFile(p);
+    if (b.size() < 54)
+        return image;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    const uint32_t offset = u32(10);
+    const int32_t width = int32_t(u32(18));
+    const int32_t rawHeight = int32_t(u32(22));
+    const int32_t height = std::abs(rawHeight);
+    const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
+    const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
+    image.Width = width;
+    image.Height = height;
+    image.Pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
+            const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
+            if (i + 2 >= b.size())
+                continue;
+            image.Pixels[size_t(y) * size_t(width) + size_t(x)] =
+                0xFF000000u | uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i]);
+        }
+    return image;
+}
+
+}  // namespace
+
+TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheBattle)
+{
+    // In the battle at 1024 x 768: Escape opens the in-game menu, whose fifth button ("Options", its
+    // centre 4 x 38 below the first one's at y = 289) shows the options screen; Escape there cancels
+    // and the game goes back to the battle. The options screen is compared with its reference picture.
+    ProgramCopy r = PrepareRun("e2e_options", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:2\n");
+    WriteFile(r.folder / "input.txt", "400 keydown 27\n"
+                                      "401 keyup 27\n"
+                                      "405 mousemove 0 512 441\n"
+                                      "406 lbuttondown 1 512 441\n"
+                                      "407 lbuttonup 0 512 441\n"
+                                      "408 mousemove 0 4 4\n"
+                                      "420 keydown 27\n"
+                                      "421 keyup 27\n");
+    std::vector<std::string> env = Headless(r, 432);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    std::string options = "too few frames";
+    double battleAfter = -1.0;
+    if (frames.size() > 428) {
+        options = ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/options_screen.png",
+                                                    FrameImage(frames[414]), 24, 1024 * 768 / 100);
+        battleAfter = HullShareAtCentre(frames[428]);
+    }
+    std::error_code ec;
+    fs::remove_all(r.folder / "movies", ec);
+    EXPECT_EQ(options, "");
+    EXPECT_GT(battleAfter, 0.5) << "back in the battle, the looked ship in the middle";
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("screen 5"), std::string::npos) << log;
 }

@@ -4,6 +4,7 @@
 // stays for three seconds, fades out over the next half second and goes at once on any press. The
 // common screen activated last is ActiveCommonScreen; the game reaches the message box through it.
 #include "basic/core/string.h"
+#include "newgui/controls/gui_controls_common.h"
 #include "newgui/screen/gs_base.h"
 #include "newgui/windows/ingame_menu.h"
 
@@ -16,7 +17,7 @@ class TutorialWindow;
 class TShip;
 class TDevice;
 
-class GSCommon : public GSBase, public GuiMenuHandler {
+class GSCommon : public GSBase, public GuiMenuHandler, public GuiFieldOwner {
 public:
     GUI_DECLARE_TYPE(GSCommon, GSBase)
 
@@ -45,8 +46,8 @@ public:
     virtual void TutorialMargins(GuiRect& out) { out = GuiRect{50, 50, 50, 50}; }
     virtual void DialogMargins(GuiRect& out) { out = GuiRect{50, 50, 50, 50}; }
     // An option field or value editor of the screen changed.
-    virtual void OnCheckBoxChanged(GuiWidget*) { }
-    virtual void OnEditChanged(GuiValueEditor*) { }
+    void OnCheckBoxChanged(GuiWidget*) override { }
+    void OnEditChanged(GuiWidget*) override { }
     // Whether tutorial pages and mission dialogs show on this screen.
     virtual bool AcceptsTutorial() { return false; }
     virtual bool AcceptsDialog() { return true; }

@@ -33,6 +33,15 @@ std::string Numbered(const char* format, int index)
 constexpr float MainButtonWidth = 180.0f, MainButtonHeight = 32.0f;
 constexpr float ItemWidth = 300.0f, ItemHeight = 28.0f;
 
+// A menu item centred on its anchor, the size of its picture (the first item has its own).
+GuiRect ItemRect(int index, GuiPoint anchor)
+{
+    GuiPoint size = GuiImageSize(GuiTexture(index == 0 ? "GUI\\MP\\MMI" : "GUI\\MP\\MenuItem"));
+    if (size.X <= 0 || size.Y <= 0)
+        size = {ItemWidth, ItemHeight};
+    return {anchor.X - size.X / 2, anchor.Y - size.Y / 2, anchor.X + size.X / 2, anchor.Y + size.Y / 2};
+}
+
 }  // namespace
 
 // ---- buttons ----------------------------------------------------------------------------------------
@@ -66,11 +75,8 @@ void MenuMainButton::OnClick()
 }
 
 MenuItemButton::MenuItemButton(GSMenuBase* owner, int index, GuiPoint anchor, const char* caption)
-    : GuiButton(Numbered("MenuItem%i", index).c_str(), nullptr,
-                GuiRect{anchor.X - ItemWidth / 2, anchor.Y - ItemHeight / 2, anchor.X + ItemWidth / 2,
-                        anchor.Y + ItemHeight / 2},
-                nullptr),
-      mOwner(owner), mIndex(index), mLabel(Upper(caption).c_str()), mAnchor(anchor)
+    : GuiButton(Numbered("MenuItem%i", index).c_str(), nullptr, ItemRect(index, anchor), nullptr), mOwner(owner),
+      mIndex(index), mLabel(Upper(caption).c_str()), mAnchor(anchor)
 {
     owner->mChildren->Attach(this);
 }
@@ -139,6 +145,10 @@ void GSMenuBase::Layout()
         mBackground->mMode = 0x42;
     }
     mMenuArea = {w / 2 - 190.0f, frame.Bottom - 210.0f, w / 2 + 190.0f, frame.Bottom};
+    const GuiPoint tl = GuiImageSize(GuiTexture("GUI\\MP\\FrameTL")),
+                   til = GuiImageSize(GuiTexture("GUI\\MP\\FrameTIL"));
+    const GuiPoint tr = GuiImageSize(GuiTexture("GUI\\MP\\FrameTR"));
+    mContent = {frame.Left + tl.X + 2, frame.Top + til.Y + 2, frame.Right - tr.X - 2, mMenuArea.Top - 2};
     if (mMenuBack) {
         mMenuBack->SetQuad({mMenuArea.Left + 34, mMenuArea.Top + 59, mMenuArea.Right - 34, mMenuArea.Bottom - 12},
                            0x80000000, nullptr);

@@ -81,6 +81,7 @@ public:
     GuiRect mButtonRects[MaxButtons];
     GuiRect mMenuArea;
     GuiRect mMenuBox;
+    GuiRect mContent;  // inside the frame: what the derived screen fills
     GuiQuads* mBackground = nullptr;
     GuiQuads* mMenuBack = nullptr;
 };

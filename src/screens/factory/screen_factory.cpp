@@ -4,6 +4,7 @@
 #include "hud/screen/gs_tactical.h"
 #include "newgui/screen/screen_table.h"
 #include "screens/menu/gsmp_menu.h"
+#include "screens/options/gs_main_options.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ GSBase* MakeMainMenu()
     return menu;
 }
 
+// Screen 5: the options screen, made each time so that it starts from the live settings.
+GSBase* MakeOptions()
+{
+    auto* options = new GSMainOptions(GuiGameQueue());
+    options->Activate(false);
+    return options;
+}
+
 }  // namespace
 
 void UlvaxScreenFactory::CreateMainScreen()
@@ -39,6 +48,7 @@ void RegisterProgramScreens()
     static UlvaxScreenFactory factory;
     SetScreenFactory(&factory);
     RegisterScreenMaker(3, ShowTacticalScreen);
+    RegisterScreenMaker(5, MakeOptions);
     RegisterScreenMaker(7, MakeMainMenu);
     RegisterMenuConsoleCommands();
 }
