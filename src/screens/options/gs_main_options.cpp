@@ -21,10 +21,10 @@ constexpr uint32_t KeyEnter = 13, KeyEscape = 27;
 
 // The caption of each Display_Flags bit's on/off option.
 const char* const FlagCaptions[GSMainOptions::FlagOptions] = {
-    "mocap_Trilinear", "mocap_Anisotropic", "mocap_Reflection", "mocap_BumpAndSpecular",
-    "mocap_Shadows",   "mocap_BkgStars",    "mocap_BkgConst",   "mocap_FogVolumes",
-    "mocap_HDLens",    "mocap_StripDraw",   "mocap_ShipComb",   "mocap_Particle",
-    "mocap_RotatingCanons", "mocap_ShipDmg", "mocap_PlanetGlow", "mocap_FSGlow"};
+    "mocap_Trilinear",      "mocap_Anisotropic", "mocap_Reflection", "mocap_BumpAndSpecular",
+    "mocap_Shadows",        "mocap_BkgStars",    "mocap_BkgConst",   "mocap_FogVolumes",
+    "mocap_HDLens",         "mocap_StripDraw",   "mocap_ShipComb",   "mocap_Particle",
+    "mocap_RotatingCanons", "mocap_ShipDmg",     "mocap_PlanetGlow", "mocap_FSGlow"};
 
 // The display resolutions of the resolution row.
 constexpr int32_t Resolutions[4][2] = {{1024, 768}, {1280, 960}, {1280, 1024}, {1600, 1200}};
@@ -90,19 +90,22 @@ void GSMainOptions::BuildMenu()
     const float X1 = mContent.Left, Y1 = mContent.Top, X2 = mContent.Right, Y2 = mContent.Bottom;
     const float L = std::floor(0.692f * (X2 - X1 - 24) + 0.5f);
     const GuiFont* small = FontSmall;
-    auto label = [&](const char* id, float x, float y) { GuiLabel::Init(this, Get(id).c_str(), small, {x, y}, 0xFFFFFFFF, false); };
+    auto label = [&](const char* id, float x, float y) {
+        GuiLabel::Init(this, Get(id).c_str(), small, {x, y}, 0xFFFFFFFF, false);
+    };
 
     mBoxRendering = new BoxTitle({X1 + 12, Y1 + 12, X1 + 12 + L, Y2 - 12}, Get("mocap_Rendering").c_str());
     label("mocap_DXVer", X1 + 20, Y1 + 52);
     mDXVer = new OptionRow("ocDXVer", this, {X1 + 200, Y1 + 50}, {Get("mocap_DXVerAuto"), Get("mocap_DXVerForce8")});
     label("mocap_DispRes", X1 + 20, Y1 + 82);
-    mDispRes = new OptionRow("ocDispRes", this, {X1 + 200, Y1 + 80}, {"1024x768", "1280x960", "1280x1024", "1600x1200"});
+    mDispRes =
+        new OptionRow("ocDispRes", this, {X1 + 200, Y1 + 80}, {"1024x768", "1280x960", "1280x1024", "1600x1200"});
     label("mocap_Gamma", X1 + 20, Y1 + 106);
     mGamma = new OptionSlider("osGamma", this, {X1 + 200, Y1 + 104, X1 + 400, Y1 + 115});
     label("mocap_Quality", X1 + 20, Y1 + 130);
-    mQuality = new OptionRow("ocQuality", this, {X1 + 200, Y1 + 128},
-                             {Get("mocap_QtyLow"), Get("mocap_QtyMed"), Get("mocap_QtyHi"), Get("mocap_QtyAll"),
-                              Get("mocap_QtyCustom")});
+    mQuality = new OptionRow(
+        "ocQuality", this, {X1 + 200, Y1 + 128},
+        {Get("mocap_QtyLow"), Get("mocap_QtyMed"), Get("mocap_QtyHi"), Get("mocap_QtyAll"), Get("mocap_QtyCustom")});
 
     // Render details: the left half of the rendering box below the quality row.
     mBoxDetails = new BoxTitle({X1 + 20, Y1 + 156, X1 + 8 + L / 2, Y2 - 20}, Get("mocap_RenDetails").c_str());

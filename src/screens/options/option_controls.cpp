@@ -327,8 +327,8 @@ void OptionSlider::Refresh()
 {
     const GuiRect r = mAbsRect;
     const float mid = std::floor((r.Top + 4 + r.Bottom) / 2);
-    const GuiPoint points[6] = {{r.Left, r.Top + 4}, {r.Left, r.Bottom},  {r.Right - 1, r.Top + 4},
-                                {r.Right - 1, r.Bottom}, {r.Left, mid}, {r.Right - 1, mid}};
+    const GuiPoint points[6] = {{r.Left, r.Top + 4},     {r.Left, r.Bottom}, {r.Right - 1, r.Top + 4},
+                                {r.Right - 1, r.Bottom}, {r.Left, mid},      {r.Right - 1, mid}};
     mLines->SetPoints(points, 6, 0xFF5C84AE, 0x42, GuiLineList);
     mDirty = 0;
 }

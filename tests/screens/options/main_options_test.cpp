@@ -53,8 +53,7 @@ protected:
         FontHalf = FontSmall = FontThreeQuarter = nullptr;
     }
     // A click on entry i of a row or group, as the player gives it.
-    template <class Choice>
-    void Choose(Choice* c, int i)
+    template <class Choice> void Choose(Choice* c, int i)
     {
         const GuiRect& cell = c->mCells[size_t(i)];
         c->OnMouseMove({cell.Left + 2, cell.Top + 2}, 0);
