@@ -17,8 +17,10 @@
 #include "engine/wormhole/wormhole_jump.h"
 #include "engine/wormhole/wormhole_streaks.h"
 #include "script/core/vobject.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/gate.h"
 #include "universe/entities/gate_hub.h"
@@ -542,7 +544,38 @@ void TGate::CapturePipeShips(float dt)
     PipeTimer = std::max(Pipe->ChargeTime, 1.0f);
 }
 
-void TGate::CaptureShips() { }
+void TGate::CaptureShips()
+{
+    const float radius = Pipe->EntryRadius;
+    const bool one = Pipe->ChargeTime > 0.0f;
+    for (TShip* ship = Scene->ActiveShips.First; ship;) {
+        TShip* next = ship->ListNext;
+        // A ship already waiting in a formation for this pipe is not taken again before its jump starts.
+        const bool waiting = ship->Formation && ship->Formation->Gate == this;
+        if (ship->Fleet && !ship->JumpGate && !waiting && Vec3Distance(ship->Position(), WorldPos) <= radius) {
+            PtrList ships;
+            ships.Add(ship);
+            TFormation* formation = Scene->MakeFormation(ships, nullptr, this, true);
+            ships.RemoveAll();
+            if (formation && NetIsServer()) {
+                const Vec3 at = formation->PipeExit.Position();
+                const Vec3 angles = formation->PipeExit.Angles();
+                TacticalMessage(1222, ship)
+                    .Object(this)
+                    .F32(at.x)
+                    .F32(at.y)
+                    .F32(at.z)
+                    .F32(angles.x)
+                    .F32(angles.y)
+                    .F32(angles.z)
+                    .ServerSend();
+            }
+            if (one)
+                return;
+        }
+        ship = next;
+    }
+}
 
 void TGate::PreRender()
 {

@@ -14,8 +14,13 @@
 #include "basic/math/random.h"
 #include "engine/wormhole/wormhole_jump.h"
 #include "engine/wormhole/wormhole_streaks.h"
+#include "script/core/script.h"
 #include "script/core/vobject.h"
+#include "script/functions/script_function.h"
+#include "script/units/ai_scripts.h"
+#include "tactical/ai/command/tcommand.h"
 #include "tactical/fleet/tgate.h"
+#include "tactical/script/ai_functions.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/gate.h"
 #include "universe/entities/gate_hub.h"
@@ -528,6 +533,100 @@ TEST_F(GateTest, TheCameraFliesIntoTheCameraGateUntilItIsThere)
     delete gate;
     EXPECT_EQ(Scene->CameraGate, nullptr);
     delete hub;
+}
+
+}  // namespace
+
+namespace {
+
+// The gate suite's scene with what formations need: the command definitions and the AI scripts, so
+// that ships get AI units.
+class PipeGateTest : public GateTest {
+protected:
+    PipeGateTest()
+    {
+        RegisterScriptFunctions();
+        RegisterTacticalAIFunctions();
+        TCommand::LoadDefinitions();
+        PackFile data;
+        data.Open(nullptr, "ulvax");
+        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
+        PackFile* kept = PackChain;
+        PackChain = &data;
+        EXPECT_TRUE(LoadAIScripts());
+        PackChain = kept;
+        U->PlayersRace = 0;
+        Scene->PlayerRaceIndex = 0;
+    }
+    ~PipeGateTest() override
+    {
+        Scene.reset();
+        FreeAIScripts();
+        TCommand::FreeDefinitions();
+        DeleteScripts(DeferredScripts());
+    }
+    TShip* FleetShip(const Vec3& at, bool inFleet)
+    {
+        TShip* s = Ship(1, 0);
+        EXPECT_NE(s, nullptr);
+        s->SetBehaviour(0);
+        s->SetPosition(at, Vec3{});
+        s->MakeFullyKnown();
+        EXPECT_TRUE(s->EnterRaceAI());
+        s->Fleet = inFleet ? Port : nullptr;
+        return s;
+    }
+};
+
+TEST_F(PipeGateTest, APipeTakesTheFleetShipsAtItsEntranceIntoFormationsOfTheirOwn)
+{
+    FakeSession server(true);
+    auto* pipe = new UPipe;
+    pipe->InitKind();
+    pipe->Entry = Vec3{0, 0, 0};
+    pipe->EntryRadius = 500.0f;
+    pipe->ChargeTime = 0.0f;
+    pipe->SetParent(Port, 0);
+    Scene->BuildPipeGates();
+    ASSERT_EQ(Scene->Gates.Count, 1);
+    auto* gate = static_cast<TGate*>(Scene->Gates.First->Item);
+
+    struct Placed {
+        Vec3 At;
+        bool InFleet;
+        bool Taken;
+    };
+    const Placed placed[] = {{{100, 0, 0}, true, true},
+                             {{0, -300, 200}, true, true},
+                             {{100, 0, 0}, false, false},  // not of a fleet
+                             {{900, 0, 0}, true, false}};  // beyond the entrance
+    std::vector<TShip*> ships;
+    for (const Placed& p : placed)
+        ships.push_back(FleetShip(p.At, p.InFleet));
+    server.Sent.clear();
+    Run(0.05f);
+    for (size_t i = 0; i < ships.size(); ++i)
+        EXPECT_EQ(ships[i]->Formation != nullptr, placed[i].Taken) << "ship " << i;
+    if (ships[0]->Formation && ships[1]->Formation)
+        EXPECT_NE(ships[0]->Formation, ships[1]->Formation) << "a formation of its own each";
+    int32_t messages = 0;
+    for (const SentMessage& m : server.Sent)
+        if (m.Type() == 1222) {
+            ++messages;
+            EXPECT_EQ(m.Bytes.size(), 30u);
+        }
+    EXPECT_EQ(messages, 2);
+    EXPECT_FLOAT_EQ(gate->PipeTimer, 1.0f) << "the timer restarts at 1 s at least";
+
+    // With a capture interval one ship is taken per expiry, and a waiting ship is not taken again.
+    TFormation* first = ships[0]->Formation;
+    pipe->ChargeTime = 3.0f;
+    TShip* late1 = FleetShip(Vec3{50, 50, 0}, true);
+    TShip* late2 = FleetShip(Vec3{50, 50, 0}, true);
+    Run(1.0f);
+    EXPECT_EQ(ships[0]->Formation, first);
+    EXPECT_EQ(int(late1->Formation != nullptr) + int(late2->Formation != nullptr), 1);
+    EXPECT_FLOAT_EQ(gate->PipeTimer, 3.0f);
 }
 
 }  // namespace
