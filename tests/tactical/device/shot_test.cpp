@@ -303,6 +303,53 @@ TEST_F(Shots, SaveRecordRoundTripAndBadRecords)
     }
 }
 
+TEST_F(Shots, CraftRecordsKeepTheirCraftAndRefuseACraftOfAnotherShot)
+{
+    TShip* carrier = Hull({2}, 0, {});
+    TShip* craft = ModelessShip(NewUShip(20, 0, true));
+    TShot flying;
+    flying.Ship = carrier;
+    flying.WEnd.A = ShotKind::EndFighter;
+    flying.Body = craft;
+    flying.LastMode = SquadCode::Attack;
+    flying.FightTime = 4.5f;
+    flying.Cancelling = 1;
+    flying.Count = 1;
+    const auto path = Chain.Dir / "craftshot.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        flying.Write(out, "");
+        out.Close();
+    }
+    flying.Body = nullptr;
+    // Read into a battle where the craft has no shot yet.
+    auto in = Chain.Open("craftshot.txt");
+    ASSERT_TRUE(in);
+    char word[TokenBufferSize];
+    in->ReadIdent(word, sizeof word, "TSHOT");
+    TShot* copy = TShot::ReadFromScene(Scene.get(), *in);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Body, craft);
+    EXPECT_EQ(craft->CarrierShot, copy);
+    EXPECT_EQ(craft->CraftKind, ShotKind::EndFighter);
+    EXPECT_EQ(copy->Cancelling, 1);
+    EXPECT_FLOAT_EQ(copy->FightTime, 4.5f);
+    EXPECT_EQ(copy->LastMode, -1) << "a craft in flight takes its order afresh";
+
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X", craft->ScriptId());
+    const std::string twice = std::string("Body ") + id + "\nEND\n";
+    std::snprintf(id, sizeof id, "0x%08X", carrier->Devices.First ? carrier->Devices.First->ScriptId() : 0u);
+    const std::string notShip = std::string("Body ") + id + "\nEND\n";
+    for (const auto& [text, error] : {std::pair{twice, "Craft of another shot"}, std::pair{notShip, "Not a ship"}}) {
+        const std::string report = files_test::InputErrorOf(Chain, "universe\\badcraft.txt", text.c_str(),
+                                                            [&](InFile& f) { TShot::ReadFromScene(Scene.get(), f); });
+        EXPECT_NE(report.find(error), std::string::npos) << text << report;
+    }
+    EXPECT_EQ(craft->CarrierShot, copy);
+}
+
 TEST_F(Shots, DeviceChoiceFollowsMarksAndTheDamageSet)
 {
     WeaponFields& type = U->DeviceType(1)->Weapon;
