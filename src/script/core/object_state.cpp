@@ -49,8 +49,30 @@ void ScriptArgs::Write(OutFile& out, const char* indent)
     }
 }
 
+namespace {
+// Blocks of variables hold timers whose arguments hold blocks of variables: a saved game could nest
+// them until the reader's stack runs out. Deeper than this is bad input.
+constexpr int MaxNestedBlocks = 64;
+thread_local int NestedBlocks = 0;
+struct NestedBlock {
+    explicit NestedBlock(InFile& in)
+    {
+        if (++NestedBlocks > MaxNestedBlocks) {
+            NestedBlocks = 0;
+            in.InputError("Blocks nested too deeply");
+        }
+    }
+    ~NestedBlock()
+    {
+        if (NestedBlocks > 0)
+            --NestedBlocks;
+    }
+};
+}  // namespace
+
 void cScriptObject::Read(InFile& in)
 {
+    const NestedBlock nested(in);
     ClearVars();
     DeleteTimersAndSelections();
     char word[TokenBufferSize];

@@ -1,7 +1,9 @@
 #include "script/core/script_io.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
@@ -85,6 +87,12 @@ void WriteText(OutFile& out, const std::string& text) { out.Write(text.data(), u
 
 std::string FloatText(float value)
 {
+    // The readers take finite numbers only: an infinity is written as the largest float of its sign
+    // (a timer that never fires still never fires), and a value that is no number as 0.
+    if (std::isnan(value))
+        value = 0.0f;
+    else if (std::isinf(value))
+        value = value > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.9G", double(value));
     return buffer;

@@ -130,13 +130,30 @@ cScriptObject::cScriptObject(char scopeLetter)
     Register();
 }
 
+namespace {
+// VarsID numbers stay below the object IDs (0xF8000000 and up), which a network session hands out.
+constexpr uint32_t LastVarsNumber = (kObjectIdBase - kVarsIdBase) - 1;
+
+// The next free VarsID number after the counter; past the last one (a saved game may have raised the
+// counter to it) the lowest free number.
+uint32_t NextVarsNumber(ScriptRegistry& r)
+{
+    uint32_t n = r.VarsCounter + 1;
+    if (n > LastVarsNumber)
+        n = 1;
+    while (r.Ids.count(n | kVarsIdBase))
+        n = n >= LastVarsNumber ? 1 : n + 1;
+    return n;
+}
+}  // namespace
+
 void cScriptObject::Register()
 {
     ScriptRegistry& r = Registry();
     r.Link(this);
     if (!r.Loading) {
-        ++r.VarsCounter;
-        IdBits = (r.VarsCounter & kVarsIdMask) | kVarsIdBase;
+        r.VarsCounter = NextVarsNumber(r);
+        IdBits = r.VarsCounter | kVarsIdBase;
         r.Ids[IdBits] = this;
     }
 }
@@ -243,7 +260,7 @@ void cScriptObject::AssignVarsId(uint32_t n)
 {
     ScriptRegistry& r = Registry();
     if (!r.Loading && n == 0)
-        n = r.VarsCounter + 1;
+        n = NextVarsNumber(r);
     SetId(n | kVarsIdBase, n & kVarsIdMask, false);
 }
 
@@ -287,12 +304,10 @@ void cScriptObject::RenumberVarsIds()
     for (cScriptObject* o = r.First; o; o = o->NextObject)
         if (!o->IdBits) {
             // Skip IDs that the file gave to other objects.
-            uint32_t n = r.VarsCounter + 1;
-            while (r.Ids.count((n & kVarsIdMask) | kVarsIdBase))
-                ++n;
-            o->IdBits = (n & kVarsIdMask) | kVarsIdBase;
+            const uint32_t n = NextVarsNumber(r);
+            o->IdBits = n | kVarsIdBase;
             r.Ids[o->IdBits] = o;
-            r.VarsCounter = n & kVarsIdMask;
+            r.VarsCounter = n;
         }
 }
 

@@ -2,6 +2,8 @@
 // back, and bad save sections refused with their input errors.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "script/core/script_timer.h"
 #include "script/script_fixture.h"
 #include "script/units/script_machine.h"
@@ -256,3 +258,60 @@ TEST(ScriptSave, CollectionKeepsOnlyValuesThatVariablesHold)
 }
 
 }  // namespace
+
+// Three ways a saved game could be unreadable or harmful: numbers that are not finite, blocks nested
+// until the stack runs out, and a saved ID that pushes later IDs into the network's object IDs.
+TEST(ScriptSave, NonFiniteValuesDeepNestingAndHighIdsAreSafe)
+{
+    LooseChain chain("save_faults");
+    cScriptObject::ClearRegistry();
+    // A timer of exp(100) seconds (infinite) and selection weights that are not numbers write as
+    // numbers that read back: the timer still lies beyond any battle, the weight is 0.
+    auto holder = std::make_unique<ScriptArgs>();
+    holder->AddTimer(std::make_unique<ScriptTimer>("never", std::numeric_limits<float>::infinity(), nullptr));
+    holder->AddTimer(std::make_unique<ScriptTimer>("past", -std::numeric_limits<float>::infinity(), nullptr));
+    holder->GetSelection(1)->Add(holder->Id(), std::numeric_limits<float>::quiet_NaN());
+    const std::string text = WriteToText(chain, [&](OutFile& out) { holder->WriteBlock(out, "", "VARS"); });
+    EXPECT_EQ(text.find("INF"), std::string::npos) << text;
+    EXPECT_EQ(text.find("NAN"), std::string::npos) << text;
+    holder.reset();
+    cScriptObject::ClearRegistry();
+    ScriptArgs back;
+    ReadFromText(chain, text, [&](InFile& in) {
+        char word[64];
+        in.ReadIdent(word, sizeof word);
+        back.Read(in);
+    });
+    ASSERT_EQ(back.Timers().size(), 2u);
+    EXPECT_EQ(back.Timers()[0]->Time, std::numeric_limits<float>::max());
+    EXPECT_EQ(back.Timers()[1]->Time, -std::numeric_limits<float>::max());
+    ASSERT_NE(back.FindSelection(1), nullptr);
+    EXPECT_EQ(back.FindSelection(1)->items[0].weight, 0.0f);
+
+    // 5,000 timers nested in each other's arguments (about 170 KB) are refused, not a stack overflow.
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "TIMER Name \"t\" Time 1 VARS ";
+    deep += "END";
+    EXPECT_NE(InputErrorFrom(chain, deep,
+                             [](InFile& in) {
+                                 ScriptArgs a;
+                                 a.Read(in);
+                             })
+                  .find("nested too deeply"),
+              std::string::npos);
+
+    // The highest VarsID a file may hold: the objects made after it still get IDs below the network's
+    // object IDs.
+    cScriptObject::ClearRegistry();
+    cScriptObject::SetLoading(true);
+    ScriptArgs top;
+    ReadFromText(chain, "VarsID 0xF7FFFFFF END", [&](InFile& in) { top.Read(in); });
+    cScriptObject::SetLoading(false);
+    EXPECT_EQ(top.Id(), kObjectIdBase - 1);
+    ScriptArgs next, after;
+    EXPECT_LT(next.Id(), kObjectIdBase);
+    EXPECT_LT(after.Id(), kObjectIdBase);
+    EXPECT_NE(next.Id(), after.Id());
+    EXPECT_NE(next.Id(), top.Id());
+}
