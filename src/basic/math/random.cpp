@@ -23,4 +23,6 @@ int Rand()
 
 void SeedRandom(uint32_t seed) { g_state.store(seed, std::memory_order_relaxed); }
 
+uint32_t RandomState() { return g_state.load(std::memory_order_relaxed); }
+
 float RandUnit() { return static_cast<float>(Rand()) * (1.0f / 32768.0f); }

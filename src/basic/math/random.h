@@ -9,5 +9,7 @@ constexpr int kRandMax = 32767;
 int Rand();
 // Restarts the sequence; the sequence starts as if seeded with 1.
 void SeedRandom(uint32_t seed);
+// Where the sequence stands: SeedRandom with it continues the sequence from here (saved games).
+uint32_t RandomState();
 // A uniform value in [0, 1): Rand() / 32768.
 float RandUnit();

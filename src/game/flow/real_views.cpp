@@ -134,6 +134,8 @@ public:
     bool SelectionEmpty() const override { return Scene.Selection.Count == 0; }
     bool Halted() const override { return Scene.Freeze != 0; }
     TScene* TacticalScene() override { return &Scene; }
+    void Write(OutFile& file, const char* indent) override { Scene.Write(file, indent); }
+    void Read(InFile& file) override { Scene.Read(file); }
     void DeleteShipOf(UEntity* ship) override
     {
         if (ship && ship->Kind == KindShip)

@@ -51,7 +51,17 @@ public:
         State->Write(out, "");
         return !out.WriteFailed();
     }
-    void Read(InFile& file) override { State->Read(file); }
+    // A section that turns out bad ends the battle it began to build at once: the universe puts its
+    // entities back next, and the battle must not outlive the ones it was built on.
+    void Read(InFile& file) override
+    {
+        try {
+            State->Read(file);
+        } catch (...) {
+            State->Reset();
+            throw;
+        }
+    }
 
 private:
     GVSpace* State;

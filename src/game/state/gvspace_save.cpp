@@ -81,6 +81,9 @@ void GVSpace::Read(InFile& file)
     delete Galaxy;
     Galaxy = Views->NewGalaxy();
     CreateScreens();
+    // The scene objects come from the section's "Scene" lines: those of the game before the load name
+    // entities that the load has deleted.
+    SceneObjects.clear();
     char word[TokenBufferSize];
     int32_t state = 0;
     bool stateRead = false;

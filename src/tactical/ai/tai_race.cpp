@@ -356,7 +356,7 @@ void TAIRace::Read(InFile& in)
             int32_t values[RaceCount];
             std::memcpy(values, bytes, sizeof values);
             for (int32_t i = 0; i < RaceCount; ++i)
-                if (values[i] < RelationOwn || values[i] > RelationNeutral)
+                if (values[i] < 0 || values[i] > MaxRelationValue)
                     in.InputError("Invalid relation");
             std::memcpy(Relations, values, sizeof values);
         } else if (StrICmp(word, "AutoEnemy") == 0) {

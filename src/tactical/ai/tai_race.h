@@ -21,6 +21,8 @@ class OutFile;
 class URace;
 
 enum RaceRelation : int32_t { RelationOwn = 0, RelationFriendly = 1, RelationHostile = 2, RelationNeutral = 3 };
+// The universe's relation values run 0..7 (their meaning belongs to their users); a race AI copies them.
+inline constexpr int32_t MaxRelationValue = 7;
 
 class TAIRace {
 public:

@@ -365,10 +365,10 @@ void TAIUnit::Write(OutFile& out, const char* indent) const
     out.PrintHex(ForbidFirePurp, sizeof ForbidFirePurp);
     out.Printf("\n");
     out.Printf("%sDetectionEventRequest %u\n", in, unsigned(DetectionEventRequest));
-    out.Printf("%sOverforceEventRequest %G\n", in, double(OverforceEventRequest));
+    out.Printf("%sOverforceEventRequest %.9G\n", in, double(OverforceEventRequest));
     out.Printf("%sShipInRangeEventRequest %d\n", in, ShipInRangeEventRequest);
     out.Printf("%sNoShipsInRangeEventRequest %d\n", in, NoShipsInRangeEventRequest);
-    out.Printf("%sCriticalDamageEventRequest %G\n", in, double(CriticalDamageEventRequest));
+    out.Printf("%sCriticalDamageEventRequest %.9G\n", in, double(CriticalDamageEventRequest));
     Events.Write(out, in);
     if (DecisionMaker) {
         const TAIDecisionMaker& dm = *DecisionMaker;
@@ -378,13 +378,13 @@ void TAIUnit::Write(OutFile& out, const char* indent) const
         const char* d = deeper.c_str();
         out.Printf("%sForbid %u\n", d, dm.Forbid);
         out.Printf("%sEngineMode %d\n", d, dm.EngineMode);
-        out.Printf("%sMove %u 0x%08X %d %G %G %G %u %G\n", d, unsigned(c.MoveActive),
+        out.Printf("%sMove %u 0x%08X %d %.9G %.9G %.9G %u %.9G\n", d, unsigned(c.MoveActive),
                    c.MoveToShip ? c.MoveToShip->ScriptId() : 0u, c.MoveRange, double(c.MoveToPosition.x),
                    double(c.MoveToPosition.y), double(c.MoveToPosition.z), unsigned(c.MoveFlag),
                    double(c.MoveIntensity));
         out.Printf("%sFire %u 0x%08X %d\n", d, unsigned(c.FireActive), c.FireTo ? c.FireTo->ScriptId() : 0u,
                    c.FirePurpose);
-        out.Printf("%sGuard %u 0x%08X %G %G\n", d, unsigned(c.GuardActive), c.Guard ? c.Guard->ScriptId() : 0u,
+        out.Printf("%sGuard %u 0x%08X %.9G %.9G\n", d, unsigned(c.GuardActive), c.Guard ? c.Guard->ScriptId() : 0u,
                    double(c.GuardValue[0]), double(c.GuardValue[1]));
         out.Printf("%sEND\n", in);
     }

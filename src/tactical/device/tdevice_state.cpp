@@ -93,10 +93,10 @@ void TDevice::WriteState(OutFile& out, const char* indent)
     out.Printf("%sTargeted ", indent);
     out.PrintIndexList(Targeted, 0, RaceCount, true);
     out.Printf("%sActivateEventsEnabled %u\n", indent, unsigned(ActivateEventsEnabled));
-    out.Printf("%sDamage %G\n", indent, double(Damage));
+    out.Printf("%sDamage %.9G\n", indent, double(Damage));
     out.Printf("%sCondition %u\n", indent, unsigned(Condition));
     out.Printf("%sRepairing %u\n", indent, unsigned(Repairing));
-    out.Printf("%sRepairDisabTime %G\n", indent, double(RepairDisabTime));
+    out.Printf("%sRepairDisabTime %.9G\n", indent, double(RepairDisabTime));
     if (DisabCounted)
         out.Printf("%sDisabCounted\n", indent);
     out.Printf("%sScanned ", indent);
@@ -107,7 +107,7 @@ void TShield::WriteState(OutFile& out, const char* indent)
 {
     TDevice::WriteState(out, indent);
     out.NewLine();
-    out.Printf("%sIntegrity %G\n", indent, double(Integrity));
+    out.Printf("%sIntegrity %.9G\n", indent, double(Integrity));
 }
 
 bool TDevice::ReadState(InFile& in, const char* keyword)

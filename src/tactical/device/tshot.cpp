@@ -1097,14 +1097,14 @@ void TShot::Write(OutFile& out, const char* indent) const
     out.Printf("%sShip 0x%08X\n", i, id(Ship));
     out.Printf("%sWeapon 0x%08X\n", i, id(Weapon));
     out.Printf("%sSubstance %u\n", i, unsigned(Substance));
-    out.Printf("%sDamageShield %G\n", i, double(DamageShield));
-    out.Printf("%sPenetrateShield %G\n", i, double(PenetrateShield));
-    out.Printf("%sDamageHull %G\n", i, double(DamageHull));
-    out.Printf("%sMaxHullDam %G\n", i, double(MaxHullDam));
-    out.Printf("%sDamageEnergy %G\n", i, double(DamageEnergy));
-    out.Printf("%sDamageDevice %G\n", i, double(DamageDevice));
-    out.Printf("%sIonizeDevice %G\n", i, double(IonizeDevice));
-    out.Printf("%sCrisisOut %G\n", i, double(CrisisOut));
+    out.Printf("%sDamageShield %.9G\n", i, double(DamageShield));
+    out.Printf("%sPenetrateShield %.9G\n", i, double(PenetrateShield));
+    out.Printf("%sDamageHull %.9G\n", i, double(DamageHull));
+    out.Printf("%sMaxHullDam %.9G\n", i, double(MaxHullDam));
+    out.Printf("%sDamageEnergy %.9G\n", i, double(DamageEnergy));
+    out.Printf("%sDamageDevice %.9G\n", i, double(DamageDevice));
+    out.Printf("%sIonizeDevice %.9G\n", i, double(IonizeDevice));
+    out.Printf("%sCrisisOut %.9G\n", i, double(CrisisOut));
     const ShotPhase* phases[] = {&Start, &Travel, &WEnd};
     const char* names[] = {"Start", "Travel", "WEnd"};
     for (int k = 0; k < 3; ++k) {
@@ -1117,15 +1117,15 @@ void TShot::Write(OutFile& out, const char* indent) const
     out.Printf("%sTargetPoint ", i);
     out.PrintVec3(&TargetPoint.x, false);
     out.Printf("\n");
-    out.Printf("%sPrecision %G\n", i, double(Precision));
+    out.Printf("%sPrecision %.9G\n", i, double(Precision));
     if (Hit)
         out.Printf("%sHit\n", i);
     out.Printf("%sBody 0x%08X\n", i, id(Body));
     out.Printf("%sPrimWeapon 0x%08X\n", i, id(PrimWeapon));
     out.Printf("%sSecWeapon 0x%08X\n", i, id(SecWeapon));
     out.Printf("%sFlakWeapon 0x%08X\n", i, id(FlakWeapon));
-    out.Printf("%sDamBonus %G\n", i, double(DamBonus));
-    out.Printf("%sDamFact %G\n", i, double(DamFact));
+    out.Printf("%sDamBonus %.9G\n", i, double(DamBonus));
+    out.Printf("%sDamFact %.9G\n", i, double(DamFact));
     out.Printf("%sCount %u\n", i, Count);
     const std::pair<uint8_t, const char*> flags[] = {
         {FlakDisabled, "FlakDisabled"}, {Initialized, "Initialized"}, {NoSDel, "NoSDel"}, {TargetInced, "TargetInced"},
@@ -1138,8 +1138,8 @@ void TShot::Write(OutFile& out, const char* indent) const
         out.Printf("%sCannon %u\n", i, unsigned(Cannon));
     if (BeamMid)
         out.Printf("%sBeamMid\n", i);
-    out.Printf("%sTravelDur %G\n", i, double(TravelDur));
-    out.Printf("%sTravelTime %G\n", i, double(TravelTime));
+    out.Printf("%sTravelDur %.9G\n", i, double(TravelDur));
+    out.Printf("%sTravelTime %.9G\n", i, double(TravelTime));
     out.Printf("%sWVelocity ", i);
     out.PrintVec3(&WVelocity.x, false);
     out.Printf("\n");
@@ -1147,9 +1147,9 @@ void TShot::Write(OutFile& out, const char* indent) const
         out.Printf("%sIntersected\n", i);
     out.Printf("%sLastMode %d\n", i, int(LastMode));
     out.Printf("%sLastTarget 0x%08X\n", i, id(LastTarget));
-    out.Printf("%sFightTime %G\n", i, double(FightTime));
-    out.Printf("%sFlakTime %G\n", i, double(FlakTime));
-    out.Printf("%sRadioTime %G\n", i, double(RadioTime));
+    out.Printf("%sFightTime %.9G\n", i, double(FightTime));
+    out.Printf("%sFlakTime %.9G\n", i, double(FlakTime));
+    out.Printf("%sRadioTime %.9G\n", i, double(RadioTime));
     out.Printf("%sEND\n", indent);
 }
 

@@ -467,11 +467,11 @@ void TWeapon::WriteState(OutFile& out, const char* indent)
     out.Printf("%sContFire %u\n", indent, unsigned(ContFire));
     out.Printf("%sDeactOnFire %u\n", indent, unsigned(DeactOnFire));
     out.Printf("%sFiredEvent %u\n", indent, unsigned(FiredEvent));
-    out.Printf("%sEnergyStored %G\n", indent, double(EnergyStored));
+    out.Printf("%sEnergyStored %.9G\n", indent, double(EnergyStored));
     out.Printf("%sMode %u\n", indent, unsigned(Mode));
     out.Printf("%sTarget 0x%08X\n", indent, Target ? Target->Id() : 0u);
     out.Printf("%s__Target 0x%08X\n", indent, EngagedTarget ? EngagedTarget->Id() : 0u);
-    out.Printf("%sSuspend %G\n", indent, double(Suspend));
+    out.Printf("%sSuspend %.9G\n", indent, double(Suspend));
     if (HasPrecision)
-        out.Printf("%sPrecision %G\n", indent, double(Precision));
+        out.Printf("%sPrecision %.9G\n", indent, double(Precision));
 }

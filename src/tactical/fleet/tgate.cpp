@@ -622,7 +622,12 @@ void TGate::DrawOverlay() { }
 
 void TGate::WriteGate(OutFile& out, const char* indent)
 {
-    out.Printf("\n%sTGATE 0x%08X\n", indent, unsigned(ScriptId()));
+    // The variables block is read before the gate has its saved ID back: it names the universe's gate
+    // (or pipe) that the rebuilt scene made the gate for.
+    const cScriptObject* named = UGateObject ? static_cast<const cScriptObject*>(UGateObject)
+                                 : Pipe      ? static_cast<const cScriptObject*>(Pipe)
+                                             : this;
+    out.Printf("\n%sTGATE 0x%08X\n", indent, unsigned(named->Id()));
     const std::string inner = std::string(indent) + "\t";
     WriteBlock(out, inner.c_str(), "VARS");
     out.Printf("%sEND\n", indent);

@@ -61,6 +61,7 @@ class RenderTarget;
 class EnvMapTarget;
 class SShadowMap;
 class InFile;
+class OutFile;
 
 // Moves an effect area (a UEffect) to a new centre.
 void MoveEffectArea(UEntity* area, const Vec3& centre);
@@ -242,6 +243,13 @@ public:
     void SyncCameraView();
     void SetLongRangeDir(int32_t race, const Vec3* direction);
     Vec3 RandomDirectionAround(const Vec3& base) const;
+
+    // ---- saved games (save/scene_save.cpp) ------------------------------------------------------------------
+    // The TSCENE section: the scene, its ships, gates, areas, race AIs, shots, camera and the blocks
+    // registered by the other battle classes (save/scene_save.h). The reader runs on a scene just built
+    // for the same places, after the keyword; bad input is an input error of the file.
+    void Write(OutFile& out, const char* indent);
+    void Read(InFile& in);
 
     // Clears every pointer to the object that the scene keeps or can reach.
     void ReleaseReferences(cScriptObject* object);

@@ -90,6 +90,13 @@ public:
     // characters (the network message holds 50) is refused with a log line (false).
     bool SetName(const char* text);
 
+    // ---- saved games (save/ship_save.cpp) ---------------------------------------------------------------
+    // The variables block (headed by the universe ship's ID) and the state block (headed by the ship's
+    // own ID) of the scene's save section; one reader for both, after the header line.
+    void WriteSaveVars(OutFile& out, const char* indent);
+    void WriteSaveState(OutFile& out, const char* indent);
+    void Read(InFile& in) override;
+
     // ---- device-resource part: the name inscription --------------------------------------------------
     void ReleaseResource() override { ReleaseInscription(); }
     void CreateResource() override { CreateInscription(); }

@@ -1,5 +1,6 @@
 // Playing a mission: its entity sections, start and end, and its state in saved games (see
 // mission.h).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -248,7 +249,11 @@ void UMission::ReadState(InFile& file)
         } else if (KeyIs(k, "CreatedLocation")) {
             CreatedLocation = file.ReadInt() ? 1 : 0;
         } else if (KeyIs(k, "addlocation")) {
-            AddLocation.push_back(ReadObjectId(file, false));
+            {
+                UEntity* location = ReadObjectId(file, false);
+                if (std::find(AddLocation.begin(), AddLocation.end(), location) == AddLocation.end())
+                    AddLocation.push_back(location);
+            }
         } else if (KeyIs(k, "hidelocation")) {
             HideLocation.push_back(ReadLocationId(file));
         } else if (KeyIs(k, "Location")) {

@@ -1,6 +1,7 @@
 // Missions: the header read at start-up and the body read from the mission file (see mission.h).
 #include "universe/entities/mission.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "basic/core/text.h"
@@ -100,7 +101,11 @@ void UMission::ReadBody(InFile& file, const char* k)
     } else if (KeyIs(k, "deflocation")) {
         DefLocation = ReadObjectName(file);
     } else if (KeyIs(k, "addlocation")) {
-        AddLocation.push_back(ReadObjectName(file));
+        // A location joins the mission once, however often its definition is read again (a saved
+        // game's list comes first when a running mission is loaded).
+        UEntity* location = ReadObjectName(file);
+        if (std::find(AddLocation.begin(), AddLocation.end(), location) == AddLocation.end())
+            AddLocation.push_back(location);
     } else if (KeyIs(k, "hidelocation")) {
         char name[TokenBufferSize];
         file.ReadString(name, sizeof name);

@@ -17,13 +17,17 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/files/out_file.h"
+#include "basic/math/random.h"
 #include "basic/texture/texture.h"
 #include "game/app/game_screen.h"
+#include "game/flow/views.h"
 #include "game/game.h"
 #include "game/save/save_names.h"
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
 #include "support/test_paths.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
 #include "universe/campaign/story.h"
 #include "universe/universe.h"
 
@@ -301,4 +305,89 @@ TEST_F(SavedGames, ADamagedSaveIsRefusedAndTheGameGoesOnAsItWas)
     // The good save still loads after all that.
     ASSERT_TRUE(game->LoadGame("good", false));
     EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+}
+
+namespace {
+
+// Where every ship of the battle is, by name, with its hull damage.
+struct ShipSnapshot {
+    std::string Name;
+    Vec3 Position;
+    float Damage;
+};
+
+std::vector<ShipSnapshot> Snapshot()
+{
+    std::vector<ShipSnapshot> ships;
+    TScene* scene = TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    if (!scene)
+        return ships;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        ships.push_back({s->Name(), s->Position(), s->State.Damage});
+    return ships;
+}
+
+}  // namespace
+
+TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
+{
+    StartGame("/c mission ember_clash");
+    ASSERT_NE(TheGameState, nullptr);
+    SeedRandom(20261212);  // a fixed seed: the same battle in every run
+    for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    for (int frame = 0; frame < 60; ++frame)
+        game->Update(0.1f);
+    ASSERT_TRUE(game->SelectProfile("Battle", true));
+    ASSERT_TRUE(game->SaveGame("mid", false));
+    const std::vector<ShipSnapshot> atSave = Snapshot();
+    ASSERT_GT(atSave.size(), 4u);
+
+    // The battle as it goes on without the load.
+    std::vector<std::vector<ShipSnapshot>> unsaved;
+    for (int frame = 0; frame < 20; ++frame) {
+        game->Update(0.1f);
+        unsaved.push_back(Snapshot());
+    }
+
+    // Loaded again: the same ships where they were at the save, and the same next frames.
+    ASSERT_TRUE(game->LoadGame("mid", false));
+    // Saved again at once, the loaded battle writes the very same file.
+    ASSERT_TRUE(game->SaveGame("again", false));
+    {
+        OutFile a, b;
+        ASSERT_TRUE(a.OpenRead((SaveFolder() / "Battle" / "mid.sav").c_str(), SaveTitle,
+                               {.Scrambled = true, .Compressed = true}));
+        ASSERT_TRUE(b.OpenRead((SaveFolder() / "Battle" / "again.sav").c_str(), SaveTitle,
+                               {.Scrambled = true, .Compressed = true}));
+        std::string ta(a.Size, 0), tb(b.Size, 0);
+        ta.resize(a.ReadBytes(ta.data(), a.Size));
+        tb.resize(b.ReadBytes(tb.data(), b.Size));
+        EXPECT_TRUE(ta == tb) << "the save after the load differs from the one loaded";
+    }
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    const std::vector<ShipSnapshot> loaded = Snapshot();
+    ASSERT_EQ(loaded.size(), atSave.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i].Name, atSave[i].Name);
+        // The universe keeps the ships' places in six digits; the battle's own movers hold them exactly.
+        EXPECT_LT(Vec3Distance(loaded[i].Position, atSave[i].Position), 1.0f) << loaded[i].Name;
+        EXPECT_EQ(loaded[i].Damage, atSave[i].Damage) << loaded[i].Name;
+    }
+    for (int frame = 0; frame < 20; ++frame) {
+        game->Update(0.1f);
+        const std::vector<ShipSnapshot> now = Snapshot();
+        ASSERT_EQ(now.size(), unsaved[frame].size()) << "frame " << frame;
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(now[i].Name, unsaved[frame][i].Name);
+            // Within a tenth of a unit of the unsaved battle (ships stand about a thousand units apart):
+            // a resting ship can differ in the last bits of a float after the load.
+            EXPECT_LT(Vec3Distance(now[i].Position, unsaved[frame][i].Position), 0.1f)
+                << now[i].Name << " frame " << frame;
+            EXPECT_NEAR(now[i].Damage, unsaved[frame][i].Damage, 1e-5f) << now[i].Name << " frame " << frame;
+        }
+        if (HasFailure())
+            break;
+    }
 }

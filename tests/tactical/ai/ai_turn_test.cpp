@@ -358,7 +358,7 @@ TEST_F(TacAITurn, BadRaceAIRecordsAreInputErrors)
         {"Sideways 1 END", "Invalid keyword"},
         {"TAIUNIT 0 END", "No object"},
         {"TAIUNIT 999999 END", "Object not found"},
-        {"Relations { 07 00 00 00 } END", "Invalid relation"},
+        {"Relations { 08 00 00 00 } END", "Invalid relation"},
         {"TAIUNIT " + Hex(raider->ScriptId()) + " EVENTS CO_Sideways 1 END END END", "Invalid keyword"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,410 @@
+// The tactical scene's section of saved games, TSCENE: the scene's own values and tables, every ship
+// twice (variables first, then state), the gates, the registered blocks of the other battle classes,
+// the areas, the race AIs, the shots in flight, the camera and its modes, the tactical screen's block
+// and the mission countdown. The reader runs on a scene just built for the same places and overwrites
+// or adds what the section holds. Tables are written value by value and checked on reading; the
+// distance tables are computed again instead of being read.
+#include <cstdlib>
+#include <string>
+
+#include "basic/core/text.h"
+#include <vector>
+
+#include "basic/math/random.h"
+#include "script/core/script_object.h"
+#include "tactical/ai/tai_race.h"
+#include "tactical/device/tshot.h"
+#include "tactical/fleet/tgate.h"
+#include "tactical/save/save_values.h"
+#include "tactical/save/scene_save.h"
+#include "tactical/scene/ptr_items.h"
+#include "tactical/scene/save_args.h"
+#include "tactical/scene/tarea.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/services/hud_link.h"
+#include "universe/entities/ship.h"
+
+namespace {
+
+std::vector<SceneSaveBlock>& Blocks()
+{
+    static std::vector<SceneSaveBlock> blocks;
+    return blocks;
+}
+
+uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
+
+bool Is(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
+
+void WriteBlocks(TScene& scene, OutFile& out, const char* indent, SceneSaveStep step)
+{
+    for (const SceneSaveBlock& b : Blocks())
+        if (b.Step == step && b.Write)
+            b.Write(scene, out, indent);
+}
+
+void WriteCamera(OutFile& out, const char* in, const SCamera& c)
+{
+    out.Printf("%sCamera %u %u %u %u", in, unsigned(c.Follow), unsigned(c.FreeLook), unsigned(c.FixedUp),
+               unsigned(c.LogZoom));
+    tsave::Float(out, c.MinDistance);
+    tsave::Float(out, c.MaxDistance);
+    tsave::Vector(out, c.Eye);
+    out.NewLine();
+    tsave::MoverLine(out, in, "CamOrbit", c.OrbitMover);
+    tsave::MoverLine(out, in, "CamFocus", c.FocusMover);
+    tsave::MoverLine(out, in, "CamRoll", c.RollMover);
+    tsave::MoverLine(out, in, "CamEye", c.EyeMover);
+    tsave::MoverLine(out, in, "CamFollowRoll", c.FollowRollMover);
+    tsave::MatrixLine(out, in, "CamBase", c.Base);
+    tsave::MatrixLine(out, in, "CamRot", c.Rot);
+}
+
+void WriteRelPoint(OutFile& out, const char* in, const char* key, const CamRelPoint& p)
+{
+    out.Printf("%s%s 0x%08X %d", in, key, IdOf(p.Object), int(p.Mode));
+    tsave::Vector(out, p.Vector);
+    out.NewLine();
+}
+
+void ReadRelPoint(InFile& in, CamRelPoint& p)
+{
+    cScriptObject* object = ReadObjectArg(in, true);
+    const int32_t mode = in.ReadInt();
+    p.Object = object;
+    p.Mode = mode;
+    p.Vector = tsave::ReadVector(in);
+}
+
+// The tactical ship a TSHIP header names: the ship itself, or the tactical ship of the universe ship
+// (active or parked), made when there is none yet.
+TShip* ShipOfHeader(TScene& scene, InFile& in)
+{
+    cScriptObject* object = ReadObjectArg(in, false);
+    if (TShip* ship = object->AsShip())
+        return ship;
+    UEntity* entity = object->UniverseObject();
+    if (!entity || entity->Kind != KindShip)
+        in.InputError("Ship not found");
+    auto* uship = static_cast<UShip*>(entity);
+    if (TShip* ship = scene.FindShipByUShip(uship, true))
+        return ship;
+    TShip* ship = scene.CreateShip(uship, false);
+    if (!ship)
+        in.InputError("Ship not found");
+    return ship;
+}
+
+TGate* GateOfHeader(TScene& scene, InFile& in)
+{
+    cScriptObject* object = ReadObjectArg(in, false);
+    if (TGate* gate = object->AsGate())
+        return gate;
+    if (TGate* gate = scene.FindGateByUObject(object->UniverseObject()))
+        return gate;
+    in.InputError("Gate not found");
+}
+
+}  // namespace
+
+void RegisterSceneSaveBlock(const SceneSaveBlock& block)
+{
+    for (SceneSaveBlock& b : Blocks())
+        if (StrICmp(b.Keyword, block.Keyword) == 0) {
+            b = block;
+            return;
+        }
+    Blocks().push_back(block);
+}
+
+void TScene::Write(OutFile& out, const char* indent)
+{
+    using namespace tsave;
+    out.Printf("\n%sTSCENE\n", indent);
+    const std::string innerText = std::string(indent) + "\t";
+    const char* in = innerText.c_str();
+    FloatLine(out, in, "SceneRadius", SceneRadius);
+    FloatListLine(out, in, "RepairFactor", RepairFactor, RaceCount);
+    out.Printf("%sXPCategories ", in);
+    out.PrintIntList(XPCategories, 24, true);
+    out.Printf("%sTripleMode %u\n", in, unsigned(TripleMode));
+    out.Printf("%sCamGoRound %u\n", in, unsigned(CamGoRound));
+    DoubleLine(out, in, "Time", Time);
+    out.Printf("%sState", in);
+    out.PrintHex(State, SceneStateBytes);
+    out.NewLine();
+    out.Printf("%sGUIEnable", in);
+    out.PrintHex(GUIEnable, GuiEnableCount);
+    out.NewLine();
+    out.Printf("%sScanEnabled %u\n", in, unsigned(ScanEnabled));
+    out.Printf("%sShipIndices ", in);
+    out.PrintIntList(ShipIndices, RaceCount, true);
+    for (int32_t race = 0; race < RaceCount; ++race) {
+        out.Printf("%sShipLetters %d ", in, int(race));
+        out.PrintIndexList(ShipLetters[race], 0, ShipLetterCount, true);
+    }
+    // What the steps of the frame count down, so that the battle goes on as it would have.
+    out.Printf("%sTimers %u %u %u %u %u %u", in, unsigned(SPExpired), unsigned(TPExpired), unsigned(COExpired),
+               unsigned(EnergyTick), unsigned(CursorTick), unsigned(Pause));
+    for (float f : {SPTimer, TPTimer, COTimer, CursorTimer, EnergyTimer, DetectionTimer, EffectAreaTimer,
+                    HubEffectTimer, AutoOrbitTimer, AutoShotTimer, GameSpeed})
+        Float(out, f);
+    out.NewLine();
+    for (ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            s->WriteSaveVars(out, in);
+    // Gates that the build makes again from the universe (its gates and pipes); a temporary gate has
+    // nothing to be found by on reading.
+    auto rebuilt = [](const TGate* gate) { return gate->UGateObject || gate->Pipe; };
+    for (void* item : PtrItems{Gates})
+        if (rebuilt(static_cast<TGate*>(item)))
+            static_cast<TGate*>(item)->WriteGate(out, in);
+    FloatLine(out, in, "ShipSpeedFactor", ShipSpeedFactor);
+    WriteBlocks(*this, out, in, SceneSaveStep::Groups);
+    for (ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            s->WriteSaveState(out, in);
+    for (void* item : PtrItems{Gates})
+        if (rebuilt(static_cast<TGate*>(item)))
+            static_cast<TGate*>(item)->WriteBare(out, in);
+    for (void* item : PtrItems{EscapedShips})
+        out.Printf("%sEscapedShip 0x%08X\n", in, IdOf(static_cast<UShip*>(item)));
+    WriteBlocks(*this, out, in, SceneSaveStep::Fleets);
+    for (int32_t i = 0; i < SceneAreaCount; ++i) {
+        const TArea* area = Areas[i];
+        if (!area || !area->Set)
+            continue;
+        out.Printf("%sArea %u %u", in, unsigned(i), unsigned(area->IsPoint ? 1 : 0));
+        if (area->IsPoint)
+            Vector(out, area->Point);
+        else
+            out.Printf(" 0x%08X", IdOf(area->Object));
+        Float(out, area->Radius);
+        out.NewLine();
+    }
+    for (int32_t race = 0; race < RaceCount; ++race)
+        if (RaceAI[race])
+            RaceAI[race]->Write(out, in);
+    if (Shots)
+        for (TShot* shot : Shots->Live)
+            shot->Write(out, in);
+    WriteBlocks(*this, out, in, SceneSaveStep::Late);
+    const struct {
+        const char* Key;
+        const cScriptObject* Object;
+    } refs[] = {{"LookedShip", LookedShip},   {"PrevLookedShip", PrevLookedShip}, {"FollowedShip", FollowedShip},
+                {"FocusedShip", FocusedShip}, {"TargetShip", TargetShip},         {"SelectedGate", SelectedGate},
+                {"TargetViewObj", TargetViewObj}};
+    for (const auto& r : refs)
+        out.Printf("%s%s 0x%08X\n", in, r.Key, IdOf(r.Object));
+    out.Printf("%sFollowedWeapon 0x%08X\n", in, IdOf(reinterpret_cast<const cScriptObject*>(FollowedWeapon)));
+    for (int32_t race = 0; race < RaceCount; ++race)
+        if (LongRangeDir[race] != Vec3{} || LongRangeDir1[race] != Vec3{}) {
+            out.Printf("%sLongRangeDir %d", in, int(race));
+            Vector(out, LongRangeDir[race]);
+            Vector(out, LongRangeDir1[race]);
+            out.NewLine();
+        }
+    WriteCamera(out, in, Camera);
+    out.Printf("%sCamNextLinear %u\n", in, unsigned(CamNextLinear));
+    out.Printf("%sCamRelMode %u\n", in, unsigned(CamRelMode));
+    WriteRelPoint(out, in, "CamRelPos", CamRelPos);
+    WriteRelPoint(out, in, "CamRelAt", CamRelAt);
+    WriteRelPoint(out, in, "PrevCamRelPos", PrevCamRelPos);
+    WriteRelPoint(out, in, "PrevCamRelAt", PrevCamRelAt);
+    MoverLine(out, in, "MvFollCam", MvFollCam);
+    MoverLine(out, in, "MvFollRot", MvFollRot);
+    if (TacticalHud) {
+        TacticalHud->SaveState(out, in);
+        // The countdown's caption is not kept by the screen's link: a running countdown comes back
+        // without one.
+        if (TacticalHud->MissionTimerRunning())
+            out.Printf("%sCountdown 0 \"\"\n", in);
+    }
+    // The random sequence goes on where it stood, so that the battle's draws come out as they would have.
+    out.Printf("%sRandomState %u\n", in, unsigned(RandomState()));
+    out.Printf("%sEND\n", indent);
+}
+
+void TScene::Read(InFile& in)
+{
+    using namespace tsave;
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || Is(word, "END"))
+            break;
+        if (Is(word, "SceneRadius")) {
+            SceneRadius = in.ReadFloat();
+        } else if (Is(word, "RepairFactor")) {
+            ReadFloatList(in, RepairFactor, RaceCount);
+        } else if (Is(word, "XPCategories")) {
+            int32_t count = 0;
+            in.ReadValues(XPCategories, count, 24, -2147483647, 2147483647);
+        } else if (Is(word, "TripleMode")) {
+            TripleMode = uint32_t(ReadRanged(in, 0, 3, "Value out of range"));
+        } else if (Is(word, "CamGoRound")) {
+            CamGoRound = uint32_t(ReadRanged(in, 0, 255, "Value out of range"));
+        } else if (Is(word, "Time")) {
+            Time = ReadDouble(in);
+        } else if (Is(word, "State")) {
+            in.ReadHex(State, SceneStateBytes);
+        } else if (Is(word, "GUIEnable")) {
+            in.ReadHex(GUIEnable, GuiEnableCount);
+        } else if (Is(word, "ScanEnabled")) {
+            ScanEnabled = in.ReadInt() != 0;
+        } else if (Is(word, "UnitIDs")) {
+            int32_t ignored[30];
+            int32_t count = 0;
+            in.ReadValues(ignored, count, 30, -2147483647, 2147483647);
+        } else if (Is(word, "ShipIndices")) {
+            int32_t count = 0;
+            in.ReadValues(ShipIndices, count, RaceCount, 0, 2147483647);
+        } else if (Is(word, "ShipLetters")) {
+            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+            uint8_t used[ShipLetterCount] = {};
+            in.ReadId(used, 0, ShipLetterCount);
+            for (int32_t i = 0; i < ShipLetterCount; ++i)
+                ShipLetters[race][i] = used[i] ? 1 : 0;
+        } else if (Is(word, "Timers")) {
+            for (uint8_t* flag : {&SPExpired, &TPExpired, &COExpired, &EnergyTick, &CursorTick, &Pause})
+                *flag = uint8_t(ReadRanged(in, 0, 255, "Value out of range"));
+            for (float* f : {&SPTimer, &TPTimer, &COTimer, &CursorTimer, &EnergyTimer, &DetectionTimer,
+                             &EffectAreaTimer, &HubEffectTimer, &AutoOrbitTimer, &AutoShotTimer, &GameSpeed})
+                *f = in.ReadFloat();
+        } else if (Is(word, "TSHIP")) {
+            ShipOfHeader(*this, in)->Read(in);
+        } else if (Is(word, "TGATE")) {
+            GateOfHeader(*this, in)->ReadGate(in);
+        } else if (Is(word, "EscapedShip")) {
+            cScriptObject* object = ReadObjectArg(in, false);
+            UEntity* entity = object->UniverseObject();
+            if (!entity || entity->Kind != KindShip)
+                in.InputError("Not a ship");
+            auto* uship = static_cast<UShip*>(entity);
+            EscapedShips.Add(uship);
+            if (TShip* ship = FindShipByUShip(uship, false)) {
+                ship->DelEvent = -1;
+                DeleteShip(ship);
+            }
+        } else if (Is(word, "Area")) {
+            const int32_t index = ReadRanged(in, 0, SceneAreaCount - 1, "Invalid area index");
+            const bool point = in.ReadInt() != 0;
+            Vec3 at{};
+            cScriptObject* object = nullptr;
+            if (point)
+                at = ReadVector(in);
+            else
+                object = ReadObjectArg(in, false);
+            const float radius = in.ReadFloat();
+            if (!Areas[index])
+                Areas[index] = new TArea(index);
+            if (point)
+                Areas[index]->SetPoint(at, radius);
+            else
+                Areas[index]->SetObject(object, radius);
+        } else if (Is(word, "TAIRACE")) {
+            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+            if (!CreateRaceAI(race) || !RaceAI[race])
+                in.InputError("Invalid race");
+            RaceAI[race]->Read(in);
+        } else if (Is(word, "TSHOT")) {
+            if (!TShot::ReadFromScene(this, in))
+                in.InputError("No shot can be made");
+        } else if (Is(word, "ShipSpeedFactor")) {
+            ShipSpeedFactor = in.ReadFloat();
+        } else if (Is(word, "LookedShip")) {
+            LookedShip = ReadShipArg(in, true);
+        } else if (Is(word, "PrevLookedShip")) {
+            PrevLookedShip = ReadShipArg(in, true);
+        } else if (Is(word, "FollowedShip")) {
+            FollowedShip = ReadShipArg(in, true);
+        } else if (Is(word, "FocusedShip")) {
+            FocusedShip = ReadShipArg(in, true);
+        } else if (Is(word, "TargetShip")) {
+            TargetShip = ReadShipArg(in, true);
+        } else if (Is(word, "SelectedGate")) {
+            SelectedGate = ReadGateArg(in, true);
+        } else if (Is(word, "TargetViewObj")) {
+            TargetViewObj = ReadObjectArg(in, true);
+        } else if (Is(word, "FollowedWeapon")) {
+            FollowedWeapon = ReadWeaponArg(in, true);
+        } else if (Is(word, "LongRangeDir")) {
+            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+            LongRangeDir[race] = ReadVector(in);
+            LongRangeDir1[race] = ReadVector(in);
+        } else if (Is(word, "Camera")) {
+            Camera.Follow = in.ReadInt() != 0;
+            Camera.FreeLook = in.ReadInt() != 0;
+            Camera.FixedUp = in.ReadInt() != 0;
+            Camera.LogZoom = in.ReadInt() != 0;
+            Camera.MinDistance = in.ReadFloat();
+            Camera.MaxDistance = in.ReadFloat();
+            Camera.Eye = ReadVector(in);
+        } else if (Is(word, "CamOrbit")) {
+            ReadMover(in, Camera.OrbitMover);
+        } else if (Is(word, "CamFocus")) {
+            ReadMover(in, Camera.FocusMover);
+        } else if (Is(word, "CamRoll")) {
+            ReadMover(in, Camera.RollMover);
+        } else if (Is(word, "CamEye")) {
+            ReadMover(in, Camera.EyeMover);
+        } else if (Is(word, "CamFollowRoll")) {
+            ReadMover(in, Camera.FollowRollMover);
+        } else if (Is(word, "CamBase")) {
+            ReadMatrix(in, Camera.Base);
+        } else if (Is(word, "CamRot")) {
+            ReadMatrix(in, Camera.Rot);
+        } else if (Is(word, "CamNextLinear")) {
+            CamNextLinear = in.ReadInt() != 0;
+        } else if (Is(word, "CamRelMode")) {
+            CamRelMode = in.ReadInt() != 0;
+        } else if (Is(word, "CamRelPos")) {
+            ReadRelPoint(in, CamRelPos);
+        } else if (Is(word, "CamRelAt")) {
+            ReadRelPoint(in, CamRelAt);
+        } else if (Is(word, "PrevCamRelPos")) {
+            ReadRelPoint(in, PrevCamRelPos);
+        } else if (Is(word, "PrevCamRelAt")) {
+            ReadRelPoint(in, PrevCamRelAt);
+        } else if (Is(word, "MvFollCam")) {
+            ReadMover(in, MvFollCam);
+        } else if (Is(word, "MvFollRot")) {
+            ReadMover(in, MvFollRot);
+        } else if (Is(word, "GSTACTICAL")) {
+            if (TacticalHud) {
+                TacticalHud->LoadState(in);
+            } else {
+                // Without the tactical screen the block is passed over to its END.
+                char token[TokenBufferSize];
+                for (;;) {
+                    const int32_t kind = in.ScanToken(token, sizeof token);
+                    if (kind == TokenEnd || (kind == TokenIdent && Is(token, "END")))
+                        break;
+                }
+            }
+        } else if (Is(word, "RandomState")) {
+            char token[TokenBufferSize];
+            if (in.ScanToken(token, sizeof token) != TokenInt)
+                in.InputError("Not an integer");
+            SeedRandom(uint32_t(std::strtoul(token, nullptr, 10)));
+        } else if (Is(word, "Countdown")) {
+            const float time = in.ReadFloat();
+            char caption[TokenBufferSize];
+            in.ReadString(caption, sizeof caption);
+            if (TacticalHud)
+                TacticalHud->StartMissionTimer(time, caption);
+        } else {
+            bool found = false;
+            for (const SceneSaveBlock& b : Blocks())
+                if (b.Read && Is(word, b.Keyword)) {
+                    b.Read(*this, in);
+                    found = true;
+                    break;
+                }
+            if (!found)
+                in.InputError("Invalid keyword");
+        }
+    }
+    UpdateDistances();
+}

@@ -1,0 +1,704 @@
+// The tactical ship's two blocks in the battle's save section: the variables block (the ship's script
+// variables, its own variables and its devices' variables) and the state block (what the battle needs
+// beyond the universe ship: flags, letters, sensor tables, orders, dock and motion state, energy, the
+// flight path and the movers, and each device's state). One reader serves both blocks. Every value is
+// written field by field and checked on reading; anything else is an input error of the file.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "basic/core/text.h"
+
+#include "script/core/script.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/save/save_values.h"
+#include "tactical/scene/save_args.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/device.h"
+#include "universe/entities/ship.h"
+
+namespace {
+
+uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
+
+bool Is(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
+
+void ReadGuide(InFile& in, ShipGuide& guide)
+{
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || Is(word, "END"))
+            return;
+        if (Is(word, "Type"))
+            guide.Type = tsave::ReadRanged(in, 0, 2, "Invalid guide type");
+        else if (Is(word, "Inner"))
+            guide.Inner = tsave::ReadVector(in);
+        else if (Is(word, "Outer"))
+            guide.Outer = tsave::ReadVector(in);
+        else if (Is(word, "OutRot0"))
+            guide.OutRot0 = tsave::ReadVector(in);
+        else if (Is(word, "Open"))
+            guide.Open = in.ReadInt() != 0;
+        else if (Is(word, "Ship"))
+            guide.Ship = ReadShipArg(in, true);
+        else if (Is(word, "Breached"))
+            guide.Breached = in.ReadInt() != 0;
+        else
+            in.InputError("Invalid keyword");
+    }
+}
+
+void ReadClosing(InFile& in, ClosingRule& rule)
+{
+    rule = ClosingRule{};
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || Is(word, "END"))
+            return;
+        const bool territory = rule.Mode == 1 || rule.Mode == 6;
+        if (Is(word, "Mode")) {
+            rule.Mode = tsave::ReadRanged(in, 0, 7, "Invalid closing mode");
+        } else if (Is(word, "Strength")) {
+            rule.Strength = in.ReadFloat();
+        } else if (territory && Is(word, "TerrCenter")) {
+            rule.TerrCenter = ReadObjectArg(in, true);
+            if (!rule.TerrCenter)
+                rule.Mode = 0;
+        } else if (territory && Is(word, "TerrMinRad")) {
+            rule.TerrMinRad = in.ReadFloat();
+        } else if (territory && Is(word, "TerrMaxRad")) {
+            rule.TerrMaxRad = in.ReadFloat();
+        } else if (rule.Mode == 5 && Is(word, "AbsPos")) {
+            rule.AbsPos = tsave::ReadVector(in);
+        } else if (!territory && rule.Mode != 5 && Is(word, "Ship")) {
+            rule.Ship = ReadShipArg(in, true);
+            if (!rule.Ship)
+                rule.Mode = 0;
+        } else if (!territory && rule.Mode != 5 && Is(word, "Range")) {
+            // Range categories run 1..5.
+            rule.Range = tsave::ReadRanged(in, 0, 5, "Invalid range");
+        } else {
+            in.InputError("Invalid keyword");
+        }
+    }
+}
+
+void ReadEnergy(InFile& in, TEnergySystem& energy)
+{
+    char word[TokenBufferSize];
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || Is(word, "END"))
+            return;
+        if (Is(word, "FullCap")) {
+            energy.FullCap = in.ReadFloat();
+        } else if (Is(word, "AutoConsType")) {
+            in.ReadId(energy.AutoConsType, 1, EnergyGroupCount);
+        } else if (Is(word, "ConsumptionType")) {
+            int32_t count = 0;
+            in.ReadValues(energy.ConsumptionType, count, EnergyGroupCount, ConsumeNoReserve, ConsumeFullReserve + 1);
+        } else if (Is(word, "Reserve")) {
+            energy.ReserveTotal = in.ReadFloat();
+            energy.ReserveCapacity = in.ReadFloat();
+        } else {
+            in.InputError("Invalid keyword");
+        }
+    }
+}
+
+}  // namespace
+
+void TShip::WriteSaveVars(OutFile& out, const char* indent)
+{
+    out.Printf("\n%sTSHIP 0x%08X\n", indent, IdOf(UShipPtr));
+    const std::string inner = std::string(indent) + "\t";
+    WriteBlock(out, inner.c_str(), "VARS");
+    OwnVars.WriteBlock(out, inner.c_str(), "OWNVARS");
+    for (TDevice* d = Devices.First; d; d = d->Next)
+        d->WriteVars(out, inner.c_str());
+    out.Printf("%sEND\n", indent);
+}
+
+void TShip::WriteSaveState(OutFile& out, const char* indent)
+{
+    using namespace tsave;
+    out.Printf("\n%sTSHIP 0x%08X\n", indent, ScriptId());
+    const std::string innerText = std::string(indent) + "\t";
+    const char* in = innerText.c_str();
+    if (Preloaded)
+        out.Printf("%sPreloaded\n", in);
+    out.Printf("%sActive %u\n", in, unsigned(Enabled));
+    if (CarrierShot) {
+        out.Printf("%sTransportedCaptain 0x%08X\n", in, TransportedCaptain ? TransportedCaptain->Id() : 0u);
+        out.Printf("%sTransportedXP %u\n", in, unsigned(TransportedXP));
+        out.Printf("%sTransportRace %d\n", in, int(TransportRace));
+        out.Printf("%sCmdAttackedDev 0x%08X\n", in, IdOf(CmdAttackedDev));
+        FloatLine(out, in, "CmdFracDeath", CmdFracDeath);
+    } else {
+        for (int32_t i = 0; i < GuideCount && i < MaxShipGuides; ++i) {
+            const ShipGuide& g = Guides[i];
+            out.Printf("\n%sGUIDE\n", in);
+            const std::string deeper = innerText + "\t";
+            const char* d = deeper.c_str();
+            out.Printf("%sType %u\n", d, unsigned(g.Type));
+            VectorLine(out, d, "Inner", g.Inner);
+            VectorLine(out, d, "Outer", g.Outer);
+            VectorLine(out, d, "OutRot0", g.OutRot0);
+            out.Printf("%sOpen %u\n", d, unsigned(g.Open != 0));
+            out.Printf("%sShip 0x%08X\n", d, IdOf(g.Ship));
+            out.Printf("%sBreached %u\n", d, unsigned(g.Breached != 0));
+            out.Printf("%sEND\n", in);
+        }
+        if (PlayerDeletable)
+            out.Printf("%sPlayerDeletable\n", in);
+        out.Printf("%sAnimating %u\n", in, unsigned(Animating));
+        out.Printf("%sUndamageable %u\n", in, unsigned(Undamageable));
+        out.Printf("%sEvacBoatsDisabled %u\n", in, unsigned(EvacBoatsDisabled));
+        out.Printf("%sFortPassDisabled %u\n", in, unsigned(FortPassDisabled));
+        out.Printf("%sDelEvent %d\n", in, int(DelEvent));
+        out.Printf("%sIndex %u\n", in, unsigned(Index));
+        out.Printf("%sLetters ", in);
+        out.PrintIntList(Letters, RaceCount, true);
+        out.Printf("%sPriority %u\n", in, unsigned(Priority));
+        if (MechaEmitDisabled)
+            out.Printf("%sMechaEmitDisabled\n", in);
+        out.Printf("%sFlakTargets %u\n", in, unsigned(FlakTargets));
+        out.Printf("%sShieldState %u", in, unsigned(ShieldUp));
+        Float(out, ShieldLevel);
+        out.NewLine();
+        out.Printf("%sShieldCollapsed %u\n", in, unsigned(ShieldCollapsed));
+        out.Printf("%sLatestEngine 0x%08X\n", in, IdOf(reinterpret_cast<cScriptObject*>(LatestEngine)));
+        FloatLine(out, in, "SpeedFactor", SpeedFactor);
+        if (LongRangeDirSet) {
+            VectorLine(out, in, "LongRangeDir", LongRangeDir);
+            VectorLine(out, in, "LongRangeDir1", LongRangeDir1);
+        }
+        if (MicroJumpInner > 0.0f) {
+            out.Printf("%sMicroJumpArea", in);
+            Vector(out, MicroJumpArea);
+            Float(out, MicroJumpInner);
+            Float(out, MicroJumpOuter);
+            out.NewLine();
+        }
+        out.Printf("%sGoRound %u\n", in, unsigned(GoRound));
+        out.Printf("%sDodgeEnabled %u\n", in, unsigned(DodgeEnabled));
+        if (HForcedRotSet)
+            VectorLine(out, in, "HForcedRot", HForcedRot);
+        if (ForcedRotSet)
+            VectorLine(out, in, "ForcedRot", ForcedRot);
+        FloatLine(out, in, "Security", Security);
+        FloatListLine(out, in, "CrewPoints", CrewPoints, 4);
+        FloatLine(out, in, "ShieldPointsRemain", ShieldPointsRemain);
+        FloatLine(out, in, "DevPointsRemain", DevPointsRemain);
+        if (StatisticsProcessed)
+            out.Printf("%sStatisticsProcessed\n", in);
+        DoubleLine(out, in, "LastShot", LastShot);
+        out.Printf("%sTargeted %u\n", in, unsigned(Targeted));
+        out.Printf("%sTargetedBy 0x%08X\n", in, IdOf(TargetedBy));
+        DoubleListLine(out, in, "ShotByRaces", ShotByRaces, RaceCount);
+        DoubleListLine(out, in, "ShotByUnits", ShotByUnits, AIUnitCount);
+        if (FirstHitEventRequest)
+            out.Printf("%sFirstHitEventRequest\n", in);
+        const struct {
+            const char* Key;
+            const uint8_t* Flags;
+            int Count;
+        } lists[] = {{"Areas", Areas, ShipAreaCount},          {"ScanFrozen", ScanFrozen, RaceCount},
+                     {"DetectDisabled", DetectDisabled, RaceCount}, {"IdentDisabled", IdentDisabled, RaceCount},
+                     {"ScanDisabled", ScanDisabled, RaceCount}};
+        for (const auto& list : lists) {
+            out.Printf("%s%s ", in, list.Key);
+            out.PrintIndexList(list.Flags, 0, uint32_t(list.Count), true);
+        }
+        if (Misidentify)
+            out.Printf("%sMisidentify\n", in);
+        FloatLine(out, in, "DetectBlindTime", DetectBlindTime);
+        FloatLine(out, in, "IdentBlindTime", IdentBlindTime);
+        FloatLine(out, in, "ScanBlindTime", ScanBlindTime);
+        FloatLine(out, in, "Cloaking", Cloaking);
+        FloatLine(out, in, "CloakOpac", CloakOpac);
+        FloatLine(out, in, "FullOpac", FullOpac);
+        out.Printf("%sDetected ", in);
+        out.PrintIndexList(Detected, 0, RaceCount, true);
+        out.Printf("%sLastDetected ", in);
+        out.PrintIndexList(LastDetected, 0, RaceCount, true);
+        out.Printf("%sDetectedTime ", in);
+        out.PrintIntList(DetectedTime, RaceCount, true);
+        FloatLine(out, in, "DetectedFade", DetectedFade);
+        FloatListLine(out, in, "SurpriseTime", SurpriseTime, RaceCount);
+        out.Printf("%sIdentified", in);
+        for (int r = 0; r < RaceCount; ++r)
+            out.Printf(" %d", int(Identified[r]));
+        out.NewLine();
+        out.Printf("%sLastIdentified", in);
+        for (int r = 0; r < RaceCount; ++r)
+            out.Printf(" %d", int(LastIdentified[r]));
+        out.NewLine();
+        out.Printf("%sScanned ", in);
+        out.PrintIndexList(Scanned, 0, RaceCount, true);
+        out.Printf("%sLastScanned ", in);
+        out.PrintIndexList(LastScanned, 0, RaceCount, true);
+        for (int r = 0; r < RaceCount; ++r)
+            if (Ghosts[r])
+                out.Printf("%sNavigPoint %u 0x%08X\n", in, unsigned(r), IdOf(Ghosts[r]));
+        FloatLine(out, in, "RepairDisabTime", RepairDisabTime);
+        if (Selected)
+            out.Printf("%sSelected\n", in);
+        out.Printf("%sGUIPanelMode %u\n", in, unsigned(GUIPanelMode));
+        FloatLine(out, in, "TargetedTime", TargetedTime);
+        FloatLine(out, in, "CommandoBattleTime", CommandoBattleTime);
+        FloatLine(out, in, "CommandoScanTime", CommandoScanTime);
+        if (Order) {
+            out.Printf("%sOrder \"%s\"\n", in, Order->Name.c_str());
+            Order->Write(out, in, "ORDER_RULES");
+        }
+        if (PlayerCommand)
+            out.Printf("%sPlayerCommand \"%s\"\n", in, PlayerCommand->Name());
+        out.Printf("%sPlayerCommandBehaviour %u\n", in, unsigned(PlayerCommandBehaviour));
+    }
+    out.Printf("%sDelUShip %u\n", in, unsigned(DelUShip));
+    out.Printf("%sSquadronIndex %u\n", in, unsigned(SquadronIndex));
+    // STATE
+    {
+        out.Printf("\n%sSTATE\n", in);
+        const std::string deeper = innerText + "\t";
+        const char* d = deeper.c_str();
+        FloatLine(out, d, "Damage", State.Damage);
+        out.Printf("%sCondition %u\n", d, unsigned(State.Condition));
+        out.Printf("%sDocking %u\n", d, unsigned(State.Docking));
+        if (State.Docking) {
+            out.Printf("%sDockTarget 0x%08X\n", d, IdOf(State.DockTarget));
+            out.Printf("%sDockGuide %u\n", d, unsigned(State.DockGuide));
+            out.Printf("%sDockOpen %u\n", d, unsigned(State.DockOpen));
+        }
+        out.Printf("%sLaunching %u\n", d, unsigned(State.Launching));
+        out.Printf("%sDrifting %u\n", d, unsigned(State.Drifting));
+        out.Printf("%sFormed %u\n", d, unsigned(State.Formed));
+        const std::string deepest = deeper + "\t";
+        for (int32_t i = 0; i < State.ClosingCount && i < MaxClosingRules; ++i) {
+            const ClosingRule& c = State.Closings[i];
+            const char* e = deepest.c_str();
+            out.Printf("\n%sCLOSING\n", d);
+            out.Printf("%sMode %u\n", e, unsigned(c.Mode));
+            FloatLine(out, e, "Strength", c.Strength);
+            if (c.Mode == 1 || c.Mode == 6) {
+                out.Printf("%sTerrCenter 0x%08X\n", e, IdOf(c.TerrCenter));
+                FloatLine(out, e, "TerrMinRad", c.TerrMinRad);
+                FloatLine(out, e, "TerrMaxRad", c.TerrMaxRad);
+            } else if (c.Mode == 5) {
+                VectorLine(out, e, "AbsPos", c.AbsPos);
+            } else {
+                out.Printf("%sShip 0x%08X\n", e, IdOf(c.Ship));
+                out.Printf("%sRange %u\n", e, unsigned(c.Range));
+            }
+            out.Printf("%sEND\n", d);
+        }
+        out.Printf("%sRBehavCount %u\n", d, unsigned(State.RBehavCount));
+        if (State.Maneuver)
+            out.Printf("%sManeuver %u\n", d, unsigned(State.Maneuver));
+        out.Printf("%sEND\n", in);
+    }
+    // ERGSYS
+    {
+        out.Printf("\n%sERGSYS\n", in);
+        const std::string deeper = innerText + "\t";
+        const char* d = deeper.c_str();
+        FloatLine(out, d, "FullCap", Energy.FullCap);
+        out.Printf("%sAutoConsType ", d);
+        out.PrintIndexList(Energy.AutoConsType, 1, EnergyGroupCount, true);
+        out.Printf("%sConsumptionType ", d);
+        out.PrintIntList(Energy.ConsumptionType, EnergyGroupCount, true);
+        out.Printf("%sReserve", d);
+        Float(out, Energy.ReserveTotal);
+        Float(out, Energy.ReserveCapacity);
+        out.NewLine();
+        out.Printf("%sEND\n", in);
+    }
+    FlightPathLine(out, in, "AttPos", AttPos);
+    MoverLine(out, in, "MvPos", MvPos);
+    MoverLine(out, in, "MvRotOrg", MvRotOrg);
+    MoverLine(out, in, "MvRotDev", MvRotDev);
+    FloatLine(out, in, "RotOrgZ", RotOrgZ);
+    out.Printf("%sRBehav %u\n", in, unsigned(RBehav));
+    out.Printf("%sRBehShip 0x%08X\n", in, IdOf(RBehShip));
+    out.Printf("%sRBehRange %u\n", in, unsigned(RBehRange));
+    VectorLine(out, in, "RBehCenter", RBehCenter);
+    FloatLine(out, in, "RBehTime", RBehTime);
+    FloatLine(out, in, "FinalDur", FinalDur);
+    FloatLine(out, in, "FinalTime", FinalTime);
+    FloatLine(out, in, "ExplTime", ExplTime);
+    if (KillCounted)
+        out.Printf("%sKillCounted\n", in);
+    // The motion and combat state of the frame steps, so that the battle goes on as it would have.
+    out.Printf("%sMotion %u %u %u", in, unsigned(JinkPhase), unsigned(Hidden), unsigned(Destroyed));
+    for (float f : {JinkTimer, ReleaseTimer, LongRangeProgress, Entrenchment, RepairCounter, Ionization, RecentDamage,
+                    RepairClock, RepairCapacity, AlarmTime})
+        Float(out, f);
+    Vector(out, ReleasePoint);
+    Vector(out, HubPullVec);
+    Vector(out, ExplosionDrift);
+    // The model's own record of its motion, which steering and the engine's flames read.
+    Vector(out, Velocity);
+    Vector(out, Acceleration);
+    Vector(out, PrevPos);
+    Vector(out, PrevVelocity);
+    Float(out, Throttle);
+    Float(out, ThrottleTarget);
+    FloatListLine(out, "", "", FacingDefense, 4);
+    // Which devices are switched on, by their place in the device list (the universe's copy of the
+    // switch is set again when the battle is built).
+    out.Printf("%sActiveDevices", in);
+    {
+        int32_t position = 0;
+        for (TDevice* d = Devices.First; d; d = d->Next, ++position)
+            if (d->IsActive())
+                out.Printf(" %d", int(position));
+    }
+    out.Printf(" ;\n");
+    for (TDevice* d = Devices.First; d; d = d->Next) {
+        out.Printf("\n%sTDEVICE 0x%08X\n", in, d->ScriptId());
+        const std::string deeper = innerText + "\t";
+        d->WriteState(out, deeper.c_str());
+        out.Printf("%sEND\n", in);
+    }
+    out.Printf("%sEND\n", indent);
+}
+
+void TShip::Read(InFile& in)
+{
+    using namespace tsave;
+    char word[TokenBufferSize];
+    int32_t guides = 0;
+    for (;;) {
+        in.ReadIdent(word, sizeof word, nullptr, true);
+        if (!word[0] || Is(word, "END"))
+            break;
+        if (Is(word, "VARS")) {
+            cScriptObject::Read(in);
+        } else if (Is(word, "OWNVARS")) {
+            OwnVars.Read(in);
+        } else if (Is(word, "Preloaded")) {
+            if (Scene && !Preloaded)
+                Scene->DestroyShip(this);
+        } else if (Is(word, "Active")) {
+            Enabled = in.ReadInt() != 0;
+        } else if (Is(word, "TransportedCaptain")) {
+            cScriptObject* o = ReadObjectArg(in, true);
+            TransportedCaptain = o ? o->UniverseObject() : nullptr;
+            if (o && (!TransportedCaptain || TransportedCaptain->Kind != 400))
+                in.InputError("Not the expected object type");
+        } else if (Is(word, "TransportedXP")) {
+            TransportedXP = in.ReadInt();
+        } else if (Is(word, "TransportRace")) {
+            TransportRace = ReadRanged(in, -1, RaceCount - 1, "Invalid race");
+        } else if (Is(word, "CmdAttackedDev")) {
+            cScriptObject* o = ReadObjectArg(in, true);
+            CmdAttackedDev = o ? o->AsDevice() : nullptr;
+            if (o && !CmdAttackedDev)
+                in.InputError("Not a device");
+        } else if (Is(word, "CmdFracDeath")) {
+            CmdFracDeath = in.ReadFloat();
+        } else if (Is(word, "GUIDE")) {
+            if (guides >= MaxShipGuides)
+                in.InputError("Too many guides");
+            ReadGuide(in, Guides[guides]);
+            ++guides;
+            if (GuideCount < guides)
+                GuideCount = guides;
+        } else if (Is(word, "PlayerDeletable")) {
+            PlayerDeletable = 1;
+        } else if (Is(word, "Animating")) {
+            Animating = in.ReadInt() != 0;
+        } else if (Is(word, "Undamageable")) {
+            Undamageable = in.ReadInt() != 0;
+        } else if (Is(word, "EvacBoatsDisabled")) {
+            EvacBoatsDisabled = in.ReadInt() != 0;
+        } else if (Is(word, "FortPassDisabled")) {
+            FortPassDisabled = in.ReadInt() != 0;
+        } else if (Is(word, "DelEvent")) {
+            DelEvent = in.ReadInt();
+        } else if (Is(word, "Index")) {
+            Index = ReadRanged(in, 0, 1 << 20, "Invalid index");
+        } else if (Is(word, "Letters")) {
+            int32_t values[RaceCount] = {};
+            int32_t count = 0;
+            // A letter is a slot of the race's 52.
+            in.ReadValues(values, count, RaceCount, 0, ShipLetterCount + 1);
+            for (int32_t r = 0; r < RaceCount; ++r)
+                if (values[r] != Letters[r])
+                    RestoreLetter(r, values[r]);
+        } else if (Is(word, "Priority")) {
+            Priority = in.ReadInt();
+        } else if (Is(word, "MechaEmitDisabled")) {
+            MechaEmitDisabled = 1;
+        } else if (Is(word, "FlakTargets")) {
+            FlakTargets = ReadRanged(in, 0, 7, "Invalid flak targets");
+        } else if (Is(word, "ShieldState")) {
+            ShieldUp = in.ReadInt() != 0;
+            ShieldLevel = in.ReadFloat();
+        } else if (Is(word, "ShieldCollapsed")) {
+            ShieldCollapsed = in.ReadInt() != 0;
+        } else if (Is(word, "LatestEngine")) {
+            cScriptObject* o = ReadObjectArg(in, true);
+            TDevice* d = o ? o->AsDevice() : nullptr;
+            if (o && (!d || d->Ship != this || d->Category != 3))
+                in.InputError("Not an engine");
+            LatestEngine = reinterpret_cast<TEngine*>(d);
+        } else if (Is(word, "SpeedFactor")) {
+            SpeedFactor = in.ReadFloat();
+        } else if (Is(word, "LongRangeDir")) {
+            LongRangeDir = ReadVector(in);
+            LongRangeDirSet = 1;
+        } else if (Is(word, "LongRangeDir1")) {
+            LongRangeDir1 = ReadVector(in);
+        } else if (Is(word, "MicroJumpArea")) {
+            MicroJumpArea = ReadVector(in);
+            MicroJumpInner = in.ReadFloat();
+            MicroJumpOuter = in.ReadFloat();
+        } else if (Is(word, "GoRound")) {
+            GoRound = in.ReadInt() != 0;
+        } else if (Is(word, "DodgeEnabled")) {
+            DodgeEnabled = in.ReadInt() != 0;
+        } else if (Is(word, "HForcedRot")) {
+            HForcedRot = ReadVector(in);
+            HForcedRotSet = 1;
+        } else if (Is(word, "ForcedRot")) {
+            ForcedRot = ReadVector(in);
+            ForcedRotSet = 1;
+        } else if (Is(word, "Security")) {
+            Security = in.ReadFloat();
+        } else if (Is(word, "CrewPoints")) {
+            ReadFloatList(in, CrewPoints, 4);
+        } else if (Is(word, "ShieldPointsRemain")) {
+            ShieldPointsRemain = in.ReadFloat();
+        } else if (Is(word, "DevPointsRemain")) {
+            DevPointsRemain = in.ReadFloat();
+        } else if (Is(word, "StatisticsProcessed")) {
+            StatisticsProcessed = 1;
+        } else if (Is(word, "LastShot")) {
+            LastShot = ReadDouble(in);
+        } else if (Is(word, "Targeted")) {
+            // The count of guided shots flying at the ship comes back with the shots themselves, which
+            // the section holds later: the saved number is only checked.
+            ReadRanged(in, 0, 1 << 20, "Invalid count");
+        } else if (Is(word, "TargetedBy")) {
+            TargetedBy = ReadShipArg(in, true);
+        } else if (Is(word, "ShotByRaces")) {
+            ReadDoubleList(in, ShotByRaces, RaceCount);
+        } else if (Is(word, "ShotByUnits")) {
+            ReadDoubleList(in, ShotByUnits, AIUnitCount);
+        } else if (Is(word, "FirstHitEventRequest")) {
+            FirstHitEventRequest = 1;
+        } else if (Is(word, "Areas")) {
+            in.ReadId(Areas, 0, ShipAreaCount);
+        } else if (Is(word, "ScanFrozen")) {
+            in.ReadId(ScanFrozen, 0, RaceCount);
+        } else if (Is(word, "DetectDisabled")) {
+            in.ReadId(DetectDisabled, 0, RaceCount);
+        } else if (Is(word, "IdentDisabled")) {
+            in.ReadId(IdentDisabled, 0, RaceCount);
+        } else if (Is(word, "ScanDisabled")) {
+            in.ReadId(ScanDisabled, 0, RaceCount);
+        } else if (Is(word, "Misidentify")) {
+            Misidentify = 1;
+        } else if (Is(word, "DetectBlindTime")) {
+            DetectBlindTime = in.ReadFloat();
+        } else if (Is(word, "IdentBlindTime")) {
+            IdentBlindTime = in.ReadFloat();
+        } else if (Is(word, "ScanBlindTime")) {
+            ScanBlindTime = in.ReadFloat();
+        } else if (Is(word, "Cloaking")) {
+            Cloaking = in.ReadFloat();
+        } else if (Is(word, "CloakOpac")) {
+            CloakOpac = in.ReadFloat();
+        } else if (Is(word, "FullOpac")) {
+            FullOpac = in.ReadFloat();
+        } else if (Is(word, "Detected")) {
+            in.ReadId(Detected, 0, RaceCount);
+        } else if (Is(word, "LastDetected")) {
+            in.ReadId(LastDetected, 0, RaceCount);
+        } else if (Is(word, "DetectedTime")) {
+            int32_t count = 0;
+            in.ReadValues(DetectedTime, count, RaceCount, 0, 2147483647);
+        } else if (Is(word, "DetectedFade")) {
+            DetectedFade = in.ReadFloat();
+        } else if (Is(word, "SurpriseTime")) {
+            ReadFloatList(in, SurpriseTime, RaceCount);
+        } else if (Is(word, "Identified") || Is(word, "LastIdentified")) {
+            int8_t* table = Is(word, "Identified") ? Identified : LastIdentified;
+            for (int r = 0; r < RaceCount; ++r)
+                table[r] = int8_t(ReadRanged(in, -128, 127, "Value out of range"));
+        } else if (Is(word, "Scanned")) {
+            in.ReadId(Scanned, 0, RaceCount);
+        } else if (Is(word, "LastScanned")) {
+            in.ReadId(LastScanned, 0, RaceCount);
+        } else if (Is(word, "NavigPoint")) {
+            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race ID");
+            Ghosts[race] = ReadShipArg(in, false);
+        } else if (Is(word, "FormStartIndex")) {
+            FormStartIndex = in.ReadInt();
+        } else if (Is(word, "FormTime")) {
+            FormTime = in.ReadFloat();
+        } else if (Is(word, "LeaderSpeed")) {
+            LeaderSpeed = in.ReadInt() != 0;
+        } else if (Is(word, "RepairDisabTime")) {
+            RepairDisabTime = in.ReadFloat();
+        } else if (Is(word, "Selected")) {
+            if (Scene && !Selected)
+                Scene->SelectShip(this);
+            Selected = 1;
+        } else if (Is(word, "GUIPanelMode")) {
+            GUIPanelMode = in.ReadInt();
+        } else if (Is(word, "TargetedTime")) {
+            TargetedTime = in.ReadFloat();
+        } else if (Is(word, "CommandoBattleTime")) {
+            CommandoBattleTime = in.ReadFloat();
+        } else if (Is(word, "CommandoScanTime")) {
+            CommandoScanTime = in.ReadFloat();
+        } else if (Is(word, "Order")) {
+            in.ReadString(word, sizeof word);
+            // The command's number was read with the ship's own variables; starting the order keeps it.
+            float id = 0.0f;
+            GetVar("commandid", id);
+            InitCommand(word, int32_t(id), nullptr);
+        } else if (Is(word, "ORDER_RULES")) {
+            if (!Order)
+                in.InputError("No order");
+            Order->ReadState(in);
+        } else if (Is(word, "PlayerCommand")) {
+            in.ReadString(word, sizeof word);
+            PlayerCommand = TCommand::FindByName(word);
+            if (!PlayerCommand)
+                in.InputError("Player command not found");
+        } else if (Is(word, "PlayerCommandBehaviour")) {
+            PlayerCommandBehaviour = in.ReadInt();
+        } else if (Is(word, "DelUShip")) {
+            DelUShip = in.ReadInt() != 0;
+        } else if (Is(word, "SquadronIndex")) {
+            SquadronIndex = in.ReadInt();
+        } else if (Is(word, "STATE")) {
+            int32_t closings = 0;
+            bool target = false;
+            for (;;) {
+                in.ReadIdent(word, sizeof word, nullptr, true);
+                if (!word[0] || Is(word, "END"))
+                    break;
+                if (Is(word, "Damage")) {
+                    State.Damage = in.ReadFloat();
+                } else if (Is(word, "Condition")) {
+                    State.Condition = ReadRanged(in, 0, 16, "Invalid condition");
+                } else if (Is(word, "Docking")) {
+                    State.Docking = ReadRanged(in, 0, 5, "Invalid docking stage");
+                } else if (Is(word, "DockTarget")) {
+                    State.DockTarget = ReadShipArg(in, true);
+                    target = true;
+                } else if (Is(word, "DockGuide")) {
+                    if (!target)
+                        in.InputError("No dock target");
+                    const int32_t guide = ReadRanged(in, 0, MaxShipGuides - 1, "Invalid guide index");
+                    if (State.DockTarget && guide >= State.DockTarget->GuideCount)
+                        in.InputError("Invalid guide index");
+                    State.DockGuide = guide;
+                } else if (Is(word, "DockOpen")) {
+                    State.DockOpen = in.ReadInt() != 0;
+                } else if (Is(word, "Launching")) {
+                    State.Launching = in.ReadInt() != 0;
+                } else if (Is(word, "Drifting")) {
+                    State.Drifting = in.ReadInt() != 0;
+                } else if (Is(word, "Formed")) {
+                    State.Formed = in.ReadInt() != 0;
+                } else if (Is(word, "CLOSING")) {
+                    if (closings >= MaxClosingRules)
+                        in.InputError("Too many closings");
+                    ReadClosing(in, State.Closings[closings]);
+                    State.ClosingCount = ++closings;
+                } else if (Is(word, "RBehavCount")) {
+                    State.RBehavCount = in.ReadInt();
+                } else if (Is(word, "Maneuver")) {
+                    State.Maneuver = ReadRanged(in, 1, 9, "Invalid maneuver ID");
+                } else {
+                    in.InputError("Invalid keyword");
+                }
+            }
+            if (closings == 0)
+                State.ClosingCount = 0;
+            if (State.Docking >= 2) {
+                SetParent(State.DockTarget);
+                Dirty = true;
+            }
+        } else if (Is(word, "ERGSYS")) {
+            ReadEnergy(in, Energy);
+        } else if (Is(word, "AttPos")) {
+            ReadFlightPath(in, AttPos);
+        } else if (Is(word, "MvPos")) {
+            ReadMover(in, MvPos);
+        } else if (Is(word, "MvRotOrg")) {
+            ReadMover(in, MvRotOrg);
+        } else if (Is(word, "MvRotDev")) {
+            ReadMover(in, MvRotDev);
+        } else if (Is(word, "RotOrgZ")) {
+            RotOrgZ = in.ReadFloat();
+        } else if (Is(word, "RBehav")) {
+            RBehav = in.ReadInt();
+        } else if (Is(word, "RBehShip")) {
+            RBehShip = ReadShipArg(in, true);
+        } else if (Is(word, "RBehRange")) {
+            RBehRange = ReadRanged(in, 0, 5, "Invalid range");
+        } else if (Is(word, "RBehCenter")) {
+            RBehCenter = ReadVector(in);
+        } else if (Is(word, "RBehTime")) {
+            RBehTime = in.ReadFloat();
+        } else if (Is(word, "FinalDur")) {
+            FinalDur = in.ReadFloat();
+        } else if (Is(word, "FinalTime")) {
+            FinalTime = in.ReadFloat();
+        } else if (Is(word, "ExplTime")) {
+            ExplTime = in.ReadFloat();
+        } else if (Is(word, "KillCounted")) {
+            KillCounted = 1;
+        } else if (Is(word, "Motion")) {
+            JinkPhase = uint8_t(ReadRanged(in, 0, 255, "Value out of range"));
+            Hidden = in.ReadInt() != 0;
+            Destroyed = in.ReadInt() != 0;
+            for (float* f : {&JinkTimer, &ReleaseTimer, &LongRangeProgress, &Entrenchment, &RepairCounter, &Ionization,
+                             &RecentDamage, &RepairClock, &RepairCapacity, &AlarmTime})
+                *f = in.ReadFloat();
+            ReleasePoint = ReadVector(in);
+            HubPullVec = ReadVector(in);
+            ExplosionDrift = ReadVector(in);
+            Velocity = ReadVector(in);
+            Acceleration = ReadVector(in);
+            PrevPos = ReadVector(in);
+            PrevVelocity = ReadVector(in);
+            Throttle = in.ReadFloat();
+            ThrottleTarget = in.ReadFloat();
+            ReadFloatList(in, FacingDefense, 4);
+        } else if (Is(word, "ActiveDevices")) {
+            int32_t count = 0;
+            for (TDevice* d = Devices.First; d; d = d->Next)
+                ++count;
+            std::vector<uint8_t> on(size_t(count) + 1, 0);
+            in.ReadId(on.data(), 0, count);
+            int32_t position = 0;
+            for (TDevice* d = Devices.First; d; d = d->Next, ++position)
+                if (d->UDev)
+                    d->UDev->Active = on[size_t(position)];
+        } else if (Is(word, "TDEVICE")) {
+            cScriptObject* o = ReadObjectArg(in, false);
+            TDevice* device = o->AsDevice();
+            if (!device || device->Ship != this) {
+                UEntity* e = o->UniverseObject();
+                device = e && e->Kind == KindDevice ? FindDevice(static_cast<UDevice*>(e)) : nullptr;
+            }
+            if (!device)
+                in.InputError("Device not found");
+            device->Read(in);
+        } else {
+            in.InputError("Invalid keyword");
+        }
+    }
+}
