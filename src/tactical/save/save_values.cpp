@@ -73,8 +73,8 @@ void MoverLine(OutFile& out, const char* indent, const char* key, const SmoothMo
                unsigned(mover.WrapAngles));
     Float(out, mover.Accel);
     Float(out, mover.EaseExponent);
-    for (const Vec3* v : {&mover.StartPos, &mover.StartVel, &mover.StartAcc, &mover.TargetPos, &mover.TargetVel,
-                          &mover.TargetAcc})
+    for (const Vec3* v :
+         {&mover.StartPos, &mover.StartVel, &mover.StartAcc, &mover.TargetPos, &mover.TargetVel, &mover.TargetAcc})
         Vector(out, *v);
     Float(out, mover.Duration);
     Float(out, mover.Time);

@@ -192,8 +192,8 @@ void TScene::Write(OutFile& out, const char* indent)
     const struct {
         const char* Key;
         const cScriptObject* Object;
-    } refs[] = {{"LookedShip", LookedShip},   {"PrevLookedShip", PrevLookedShip}, {"FollowedShip", FollowedShip},
-                {"FocusedShip", FocusedShip}, {"TargetShip", TargetShip},         {"SelectedGate", SelectedGate},
+    } refs[] = {{"LookedShip", LookedShip},      {"PrevLookedShip", PrevLookedShip}, {"FollowedShip", FollowedShip},
+                {"FocusedShip", FocusedShip},    {"TargetShip", TargetShip},         {"SelectedGate", SelectedGate},
                 {"TargetViewObj", TargetViewObj}};
     for (const auto& r : refs)
         out.Printf("%s%s 0x%08X\n", in, r.Key, IdOf(r.Object));

@@ -207,8 +207,10 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
             const char* Key;
             const uint8_t* Flags;
             int Count;
-        } lists[] = {{"Areas", Areas, ShipAreaCount},          {"ScanFrozen", ScanFrozen, RaceCount},
-                     {"DetectDisabled", DetectDisabled, RaceCount}, {"IdentDisabled", IdentDisabled, RaceCount},
+        } lists[] = {{"Areas", Areas, ShipAreaCount},
+                     {"ScanFrozen", ScanFrozen, RaceCount},
+                     {"DetectDisabled", DetectDisabled, RaceCount},
+                     {"IdentDisabled", IdentDisabled, RaceCount},
                      {"ScanDisabled", ScanDisabled, RaceCount}};
         for (const auto& list : lists) {
             out.Printf("%s%s ", in, list.Key);
