@@ -15,6 +15,7 @@
 #include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/ship.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -297,8 +298,9 @@ void TWeapon::UpdateLauncher()
         default: break;
         }
     }
-    // A launcher with an empty bay and no craft out is gone (it was its crafts).
-    if (Ammo() <= 0 && Shots.Count == 0 && !TransferringTo)
+    // A launcher with an empty bay and no craft out is gone (it was its crafts). Not while a saved game
+    // loads: the battle is being built again and the launcher's bay is filled from the save after that.
+    if (Ammo() <= 0 && Shots.Count == 0 && !TransferringTo && !(TheUniverse && TheUniverse->LoadingGame))
         Remove();
 }
 

@@ -5,6 +5,7 @@
 // or adds what the section holds. Tables are written value by value and checked on reading; the
 // distance tables are computed again instead of being read.
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "basic/core/text.h"
@@ -229,6 +230,12 @@ void TScene::Write(OutFile& out, const char* indent)
 void TScene::Read(InFile& in)
 {
     using namespace tsave;
+    // The ships the build made: those the section does not name were not in the battle when it was
+    // saved (crafts out of their carriers are made again by their shots), and leave it again.
+    std::set<TShip*> built, named;
+    for (ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            built.insert(s);
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
@@ -273,7 +280,9 @@ void TScene::Read(InFile& in)
                              &EffectAreaTimer, &HubEffectTimer, &AutoOrbitTimer, &AutoShotTimer, &GameSpeed})
                 *f = in.ReadFloat();
         } else if (Is(word, "TSHIP")) {
-            ShipOfHeader(*this, in)->Read(in);
+            TShip* ship = ShipOfHeader(*this, in);
+            named.insert(ship);
+            ship->Read(in);
         } else if (Is(word, "TGATE")) {
             GateOfHeader(*this, in)->ReadGate(in);
         } else if (Is(word, "EscapedShip")) {
@@ -404,6 +413,26 @@ void TScene::Read(InFile& in)
                 }
             if (!found)
                 in.InputError("Invalid keyword");
+        }
+    }
+    if (!named.empty()) {
+        std::vector<TShip*> gone;
+        for (ShipList* list : {&ActiveShips, &ParkedShips})
+            for (TShip* s = list->First; s; s = s->ListNext)
+                if (built.count(s) && !named.count(s))
+                    gone.push_back(s);
+        for (TShip* s : gone) {
+            if (s->CarrierShot) {
+                // A craft that its shot took back flies outside the ship lists, as it did.
+                if (ActiveShips.Contains(s))
+                    ActiveShips.Unlink(s);
+                else if (ParkedShips.Contains(s))
+                    ParkedShips.Unlink(s);
+                continue;
+            }
+            s->DelUShip = 0;
+            s->DelEvent = -1;
+            DeleteShip(s);
         }
     }
     UpdateDistances();

@@ -1,0 +1,184 @@
+// The battle's save section on a scene of model-less ships: a section written and read into a fresh
+// scene for the same universe ships gives back the ships' state and writes the same text again, and
+// bad sections are refused with the input error that names what is wrong.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "basic/math/random.h"
+#include "tactical/scene/tarea.h"
+#include "tactical/tactical_fixture.h"
+
+namespace {
+
+struct SaveError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+void Throw(const InFile&, const std::string& text) { throw SaveError(text); }
+
+class BattleSave : public TacticalTest {
+protected:
+    std::string Written(TScene& scene)
+    {
+        const auto path = ulvax::test::ScratchDir("battle_save") / "section.txt";
+        OutFile out;
+        EXPECT_TRUE(out.OpenWrite(path.c_str(), nullptr));
+        scene.Write(out, "");
+        EXPECT_TRUE(out.Close());
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Reads the text after its "TSCENE" keyword into the scene; the input error's text, or "".
+    std::string Read(TScene& scene, const std::string& text)
+    {
+        InFile f;
+        f.Name = "battle.sav";
+        f.Data.reset(new char[text.size() + 1]);
+        text.copy(f.Data.get(), text.size());
+        f.Data[text.size()] = 0;
+        f.Size = uint32_t(text.size());
+        const InputErrorHandler previous = SetInputErrorHandler(Throw);
+        std::string error;
+        try {
+            char word[64];
+            f.ReadIdent(word, sizeof word);
+            scene.Read(f);
+        } catch (const SaveError& e) {
+            error = e.what();
+        }
+        SetInputErrorHandler(previous);
+        return error;
+    }
+};
+
+}  // namespace
+
+TEST_F(BattleSave, AShipsStateComesBackAndWritesTheSameText)
+{
+    UShip* a = NewUShip(1, 1, true);
+    UShip* b = NewUShip(1, 2, true);
+    TShip* ta = ModelessShip(a);
+    TShip* tb = ModelessShip(b);
+    ta->OwnVars.SetVar("Courage", 0.1f);
+    ta->Letters[2] = 7;
+    ta->Detected[2] = 1;
+    ta->Identified[2] = -3;
+    ta->DetectedTime[2] = 123456;
+    ta->TargetedBy = tb;
+    ta->LastShot = 1234.56789012345;
+    ta->ShotByRaces[2] = 99.125;
+    ta->State.Damage = 0.123456789f;
+    ta->State.ClosingCount = 2;
+    ta->State.Closings[0].Mode = 3;
+    ta->State.Closings[0].Ship = tb;
+    ta->State.Closings[0].Range = 4;
+    ta->State.Closings[1].Mode = 5;
+    ta->State.Closings[1].AbsPos = {1.5f, -2.25f, 1e-7f};
+    ta->Energy.ConsumptionType[2] = 2;
+    ta->Energy.AutoConsType[3] = 1;
+    ta->AttPos.Count = 2;
+    ta->AttPos.Points[1].Point = {3, 4, 5};
+    ta->AttPos.Points[1].Weight = 0.7f;
+    ta->MvPos.MoveTo(2.0f, {100, 200, 300});
+    ta->MvPos.Advance(0.3f);
+    Scene->Time = 61.000000001;
+    Scene->SceneRadius = 12345.678f;
+    Scene->ShipLetters[2][6] = 1;
+    Scene->Areas[4] = new TArea(4);
+    Scene->Areas[4]->SetPoint({7, 8, 9}, 50.0f);
+    Scene->LookedShip = tb;
+    const uint32_t idA = ta->ScriptId(), idB = tb->ScriptId();
+    const Vec3 moverAt = ta->MvPos.Pos, moverVel = ta->MvPos.Vel;
+    const std::string first = Written(*Scene);
+
+    // A new scene for the same universe ships (as a load builds it), with fresh script IDs.
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    TShip* na = ModelessShip(a);
+    TShip* nb = ModelessShip(b);
+    cScriptObject::SetLoading(true);
+    const std::string error = Read(*Scene, first);
+    cScriptObject::SetLoading(false);
+    ASSERT_EQ(error, "") << first;
+    EXPECT_EQ(na->ScriptId(), idA);
+    EXPECT_EQ(nb->ScriptId(), idB);
+    EXPECT_EQ(na->OwnVars.GetVal("courage"), 0.1f);
+    EXPECT_EQ(na->Letters[2], 7);
+    EXPECT_EQ(na->Identified[2], -3);
+    EXPECT_EQ(na->DetectedTime[2], 123456);
+    EXPECT_EQ(na->TargetedBy, nb);
+    EXPECT_EQ(na->LastShot, 1234.56789012345);
+    EXPECT_EQ(na->State.Damage, 0.123456789f);
+    ASSERT_EQ(na->State.ClosingCount, 2);
+    EXPECT_EQ(na->State.Closings[0].Ship, nb);
+    EXPECT_EQ(na->State.Closings[1].AbsPos, (Vec3{1.5f, -2.25f, 1e-7f}));
+    EXPECT_EQ(na->MvPos.Pos, moverAt);
+    EXPECT_EQ(na->MvPos.Vel, moverVel);
+    EXPECT_TRUE(na->MvPos.Moving);
+    EXPECT_EQ(Scene->Time, 61.000000001);
+    EXPECT_EQ(Scene->LookedShip, nb);
+    ASSERT_NE(Scene->Areas[4], nullptr);
+    EXPECT_EQ(Scene->Areas[4]->Point, (Vec3{7, 8, 9}));
+    // Everything written comes back exactly: the scene writes the very same text again, movers and
+    // the flight path included.
+    EXPECT_EQ(Written(*Scene), first);
+}
+
+TEST_F(BattleSave, BadSectionsAreInputErrorsNamingTheFault)
+{
+    UShip* a = NewUShip(1, 1, true);
+    TShip* ta = ModelessShip(a);
+    char header[64];
+    std::snprintf(header, sizeof header, "TSCENE TSHIP 0x%08X ", ta->ScriptId());
+    const std::string ship = header;
+    std::string guides, closings;
+    for (int i = 0; i < 31; ++i)
+        guides += "GUIDE Type 0 END ";
+    for (int i = 0; i < 11; ++i)
+        closings += "CLOSING Mode 5 END ";
+    struct Case {
+        std::string Text;
+        const char* Error;
+    } cases[] = {
+        {"TSCENE Area 20 1 0 0 0 5 END", "Invalid area index"},
+        {"TSCENE Area -1 1 0 0 0 5 END", "Invalid area index"},
+        {"TSCENE TAIRACE 65 END", "Invalid race"},
+        {"TSCENE Wobble 1 END", "Invalid keyword"},
+        {"TSCENE SceneRadius NAN END", "Not a float"},
+        {"TSCENE SceneRadius 1e39 END", "Number out of range"},
+        {"TSCENE TSHIP 0 END", "No object"},
+        {"TSCENE TSHIP 0xF7654321 END", "Object not found"},
+        {"TSCENE ShipLetters 3 52 ; END", "Id out of range"},
+        {"TSCENE MvFollCam 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 END",
+         "Invalid mover"},
+        {ship + guides + "END END", "Too many guides"},
+        {ship + "STATE " + closings + "END END END", "Too many closings"},
+        {ship + "STATE DockGuide 1 END END END", "No dock target"},
+        {ship + "STATE Maneuver 0 END END END", "Invalid maneuver ID"},
+        {ship + "STATE Maneuver 10 END END END", "Invalid maneuver ID"},
+        {ship + "ERGSYS ConsumptionType 0 1 3 ; END END END", "Value out of range"},
+        {ship + "ERGSYS ConsumptionType 0 1 2 0 1 2 ; END END END", "Too many values"},
+        {ship + "Letters 53 ; END END", "Value out of range"},
+        {ship + "AttPos 101 END END", "Too many path points"},
+        {ship + "STATE CLOSING Mode 3 Range 6 END END END END", "Invalid range"},
+        {ship + "STATE CLOSING Mode 5 Ship 0 END END END END", "Invalid keyword"},
+        {ship + "TransportRace 65 END END", "Invalid race"},
+        {ship + "ORDER_RULES END END END", "No order"},
+        {ship + "TDEVICE 0xF7654321 END END END", "Object not found"},
+        {ship + "NavigPoint 3 0 END END", "No object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string error = Read(*Scene, c.Text);
+        EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    }
+    // An empty index list is ";" alone and clears nothing.
+    ta->Detected[5] = 1;
+    EXPECT_EQ(Read(*Scene, ship + "Detected ; END END"), "");
+    EXPECT_EQ(ta->Detected[5], 1);
+}
