@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char word[TokenBufferSize];
         f.ReadIdent(word, sizeof word, nullptr, true);
         scene->Read(f);
-    } catch (const InputErrorThrown&) {
-    }
+    } catch (const InputErrorThrown&) { }
     SetInputErrorHandler(nullptr);
     OutFile out;
     if (out.OpenWrite(temp.Path("out.txt").c_str(), nullptr)) {
