@@ -47,6 +47,7 @@
 #include "script/text/text_table.h"
 #include "script/units/ai_scripts.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/display/transmission.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/script/gate_functions.h"
 #include "tactical/script/movement_functions.h"
@@ -159,6 +160,7 @@ bool Game::Init()
     };
     RegisterMovieFunctions();
     RegisterTacticalAIFunctions();
+    RegisterTransmissionFunction();
     MoviePlayHook = [](const char* name, cScriptObject* caller, const char* endEvent) {
         return TheGameState && TheGameState->PlayMovie(name, caller, endEvent);
     };

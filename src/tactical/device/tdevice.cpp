@@ -55,6 +55,7 @@ TDevice::~TDevice()
             Ship->Energy.ReserveCapacity -= type->Support.MaxReserve;
         Ship->ForgetDevice(this);
         Ship->Devices.Remove(this);
+        Ship->DropDeviceModels();
     }
     if (Scene) {
         Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(this));
@@ -575,6 +576,7 @@ void TDevice::AttachTo(SObject* node)
     if (Ship) {
         Ship->ForgetDevice(this);
         Ship->Devices.Remove(this);
+        Ship->DropDeviceModels();
     }
     Ship = ship;
     ship->Devices.Append(this);

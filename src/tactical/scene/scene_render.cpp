@@ -1,6 +1,5 @@
 // Drawing the battle: the star-system view behind it, the scene graph, the flares, the flight overlay
-// and the 2-D overlay; the projection for the field of view; and the screen rectangles of the ships
-// that picking reads.
+// and the 2-D overlay with the ships' marks; the projection for the field of view.
 #include <algorithm>
 #include <cmath>
 
@@ -80,42 +79,27 @@ void TScene::Render()
     DS->SetProjection(Projection);
     BuildView();
     DS->SetView(ShakeEnabled ? ShakenView : View);
+    // The ships fill their screen rectangles of this view as they are drawn; the render mark tells them
+    // whether the shared shadow map was drawn yet.
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+        s->OnScreenIn[screen] = 0;
+    RenderMark = nullptr;
     SScene::Render();
     if (SystemView)
         SystemView->DisableStarLights();
     RenderFlares();
     if (FlightOverlay && FlightOverlay->Fade.Intensity > 0.0f)
         FlightOverlay->Draw();
-    UpdateScreenRects(screen);
     if (!ViewportOverride && !UseRenderTarget)
         RenderOverlay();
 }
 
 void TScene::RenderOverlay()
 {
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+        s->RenderMarkers();
     if (FadeOverlay && FadeOverlay->Fade.Intensity > 0.0f && !UseRenderTarget)
         FadeOverlay->Draw();
 }
 
 void TScene::RenderSecondView() { }
-
-void TScene::UpdateScreenRects(int32_t view)
-{
-    if (view < 0 || view >= 4)
-        return;
-    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
-        s->OnScreenIn[view] = 0;
-        if (!s->Enabled || !s->Visible)
-            continue;
-        const float r = s->Radius();
-        const Matrix box = MatrixMultiply(MatrixScaling(r), MatrixTranslation(s->Position()));
-        Vec3 lo, hi;
-        if (!TestBox(box, lo, hi) || !(hi.x > lo.x) || !(hi.y > lo.y))
-            continue;
-        s->OnScreenIn[view] = 1;
-        s->ScreenRect[view][0] = lo.x;
-        s->ScreenRect[view][1] = lo.y;
-        s->ScreenRect[view][2] = hi.x;
-        s->ScreenRect[view][3] = hi.y;
-    }
-}

@@ -154,6 +154,10 @@ void TScene::Step(float step, float unscaled)
     CameraPos = ViewEyes[0];
     View = ViewMatrices[0];
     SScene::Update(unscaled);
+    // On an energy tick every ship ripples the bubble of the shield ship that encloses it.
+    if (EnergyTick)
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            s->RippleFortShield();
 
     UpdateCameraFlight();
     if (AutoCamera)

@@ -186,6 +186,11 @@ public:
     void Render() override;
     void RenderOverlay();
     void RenderSecondView();
+    // The ring marker over a world point (tactical/display/scene_markers.cpp), sized 300,000 / its
+    // distance: nothing off screen or at a size of 400 or more; with the placement check, colour 2
+    // blinks while the point is about as far from the eye as the placement point.
+    void DrawMarker(const Vec3& point, cScriptObject* object, const float colour[4], TShip* ship,
+                    const float colour2[4], bool placementCheck);
     // The time scale of this frame (pause, freeze, placement, fast forward, game speed); a freeze makes
     // dt 0. A client and the server of a multiplayer game always run at 1.
     float TimeScaleFor(float& dt) const;
@@ -210,8 +215,6 @@ public:
     float HubPull(const Vec3& point, Vec3* pull) const;
     void SetFieldOfView(float angle);
     static Matrix FieldOfViewProjection(float angle, float aspect, float environmentDistance);
-    // Fills the ships' screen rectangles of a view slot from where they were drawn.
-    void UpdateScreenRects(int32_t view);
 
     // ---- picking, selection, placement (scene_picking.cpp) -----------------------------------------------
     bool PickShipAt(float x, float y);

@@ -44,6 +44,8 @@ TDevice* TShip::CreateDevice(UDevice* device, bool checkModels)
         delete d;
         return nullptr;
     }
+    if (checkModels)
+        CreateDeviceModels(true);
     if (!IsCarriedLauncher(d))
         DevPointsRemain += device->Type->HPmax;
     return d;

@@ -141,6 +141,7 @@ void TShip::UpdateFrame(float dt)
     else
         World = Local;  // a ship without a model in the scene graph
     UpdateAttachments(dt);
+    EmitBoosterSparks(dt);
     if (scene->EnergyTick)
         UpdateAreaDemand();
 

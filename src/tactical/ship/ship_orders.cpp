@@ -332,6 +332,7 @@ bool TShip::Prepare()
         const UShip& u = *UShipPtr;
         SetPosition(u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});
     }
+    CreateDeviceModels(true);
     if (Scene)
         Scene->CountShipsPerRace();
     return true;

@@ -331,6 +331,7 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     ship->CollectChildrenOfKind(KindDevice, devices);
     for (UEntity* e : devices)
         CreateDevice(static_cast<UDevice*>(e), false);
+    CreateDeviceModels(false);
     // 16. Starting values.
     Security = c->Security;
     FlakTargets = 7;

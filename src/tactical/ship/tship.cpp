@@ -42,6 +42,8 @@ TShip::TShip() { Kind = NodeKind::Ship; }
 
 TShip::~TShip()
 {
+    Dismantling = 1;
+    ReleaseDisplay();
     if (Formation)
         Formation->RemoveShip(this);
     if (Scene) {
@@ -502,7 +504,3 @@ void TShip::ForgetShotTargets(bool craftToo)
     // The shots of the scene are the weapon code's; they drop their targets through ReleaseReferences.
     (void)craftToo;
 }
-
-void TShip::CreateInscription() { }
-
-void TShip::ReleaseInscription() { }

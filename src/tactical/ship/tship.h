@@ -50,6 +50,10 @@ class SObjectSet;
 class SEfx;
 class SWormholeJump;
 class cScript;
+class InscriptionTexture;
+class SShieldTarget;
+class SShieldGlow;
+class TTransmission;
 class GPlayerRecord;
 class GTeamDef;
 
@@ -65,6 +69,18 @@ struct LongRangeEntry {
     Vec3 Velocity;
 };
 LongRangeEntry LongRangeEntryGeometry(const Vec3& direction, const Vec3& position);
+
+// What the drawing needs of a ship's passage through a gate (filled by the formation and gate code):
+// the jump's progress 0..1, the gate's position and whether it belongs to a pipe, and the wormhole the
+// ship enters when there is one.
+struct GateJumpView {
+    float Progress = 0.0f;
+    bool PipeGate = false;
+    Vec3 GatePosition{};
+    bool HasWormhole = false;
+    bool WormholeActive = false;
+    Vec3 WormholePosition{};
+};
 
 class TShip : public cScriptObject, public SShipModel, public DSResource {
 public:
@@ -100,7 +116,9 @@ public:
     // ---- device-resource part: the name inscription --------------------------------------------------
     void ReleaseResource() override { ReleaseInscription(); }
     void CreateResource() override { CreateInscription(); }
-    void CreateInscription();
+    // The 256 x 64 texture with the ship's name and serial line for the mesh's "__inscription__" slot
+    // (tactical/display/ship_inscription.cpp). False when the texture or its printer cannot be made.
+    bool CreateInscription();
     void ReleaseInscription();
 
     // ---- identity and relations ----------------------------------------------------------------------
@@ -399,6 +417,31 @@ public:
     // The shooter that earns the score of a shot: its ship, or the launching ship of a craft.
     static TShip* Shooter(const TShot* shot);
 
+    // ---- model display (tactical/display/) -------------------------------------------------------------
+    // The nodes the devices give the model: the shield grid or bubble, an object set, the cloak node;
+    // prepare makes each new node ready at once.
+    void CreateDeviceModels(bool prepare);
+    // Deletes the nodes whose devices are gone.
+    void DropDeviceModels();
+    // The long-range glow, made once and kept. Always true.
+    bool CreateShieldGlow();
+    // The scene graph's drawing steps: the gate-jump shrink (after the world matrix is built), the
+    // screen rectangle, and the drawing with star and flare lights, shadow map, inscription and cloak.
+    void OnTransform() override { ApplyJumpShrink(); }
+    void ApplyJumpShrink();
+    void PreRender() override;
+    void Render() override;
+    // Dust sparks of the burning boosters in a nebula (every frame).
+    void EmitBoosterSparks(float dt);
+    // The ripple this ship makes where it touches the bubble of the shield ship that encloses it.
+    void RippleFortShield();
+    // The HUD marks over the ship (the scene's 2-D pass).
+    void RenderMarkers();
+    // The display's own objects go with the ship: the inscription, the long-range glow, the transmission.
+    void ReleaseDisplay();
+    // The gate passage the drawing reads (registered by the formation and gate code; none: no jump).
+    static bool (*GateJumpOf)(const TShip* ship, GateJumpView& view);
+
     // ---- members ----------------------------------------------------------------------------------------
     TScene* Scene = nullptr;
     uint8_t Preloaded = 0;  // parked in the scene's parked list
@@ -600,7 +643,7 @@ public:
     uint8_t MicroJumpRequested = 0;
     TDevice* FormationSharedWeapon = nullptr;
     // The inscription texture (the ship's name drawn for its model).
-    void* Inscription = nullptr;
+    InscriptionTexture* Inscription = nullptr;
     // Motion state of the movement step.
     Vec3 HubPullVec{};
     float ReleaseTimer = 0.0f;
@@ -631,6 +674,16 @@ public:
     // max y).
     uint8_t OnScreenIn[4] = {};
     float ScreenRect[4][4] = {};
+    // ---- model display (tactical/display/) -----------------------------------------------------------
+    // The nearest depth of the rectangle and its enlargement (bit 1 width, bit 2 height) per view slot.
+    float ScreenDepth[4] = {};
+    uint8_t RectEnlarged[4] = {};
+    SObjectSet* DeviceObjectSet = nullptr;  // given by a device of device set 38
+    SShieldTarget* CloakNode = nullptr;  // given by a device that cloaks ("Detected" above 1.0)
+    SShieldGlow* LongRangeGlow = nullptr;  // made on first need, kept while the ship lives
+    float SparkTimer = 0.0f;
+    TTransmission* Transmission = nullptr;  // the transmission the ship takes part in
+    uint8_t Dismantling = 0;  // set while the destructor takes the ship apart
 };
 
 // The scene's active, parked and selection lists: intrusive through the ship's own links.

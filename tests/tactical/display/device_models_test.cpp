@@ -1,0 +1,123 @@
+// The nodes that ships' devices give their models (shield grid and bubble, object set, cloak node),
+// dropped again with the devices, and the transmission link between two ships.
+#include "../ship/fleet_fixture.h"
+#include "engine/fx/object_set.h"
+#include "engine/ship/distortion_bubble.h"
+#include "engine/ship/drive_glow.h"
+#include "engine/ship/shield_grid.h"
+#include "engine/fx/particle_instance.h"
+#include "tactical/display/transmission.h"
+#include "universe/definitions/device_type.h"
+
+namespace {
+
+using TacDisplayModels = FleetTest;
+
+TEST_F(TacDisplayModels, AHullShieldGetsTheTintedGridAndAFortShieldItsBubble)
+{
+    TShip* warden = Ship(2, 0);  // hull shield (no "Fort" value)
+    ASSERT_NE(warden, nullptr);
+    ASSERT_NE(warden->ShieldDevice, nullptr);
+    ASSERT_NE(warden->ShieldGrid, nullptr);
+    EXPECT_EQ(warden->ShieldGrid->LayerCount, 3);
+    EXPECT_EQ(warden->ShieldGrid->ShieldRadius, 0.0f);
+    EXPECT_FLOAT_EQ(warden->ShieldGrid->CapAngle, 1.0471976f);
+    EXPECT_EQ(warden->ShieldGrid->Segments, 5);
+    // The second layer's first colour, blended with the ship's second civilization colour.
+    const float* civ = warden->CivColors[1];
+    const ColorF tinted = BlendTint({1.0f, 0.4f, 0.0f, 1.0f}, civ[0], civ[1], civ[2], civ[3]);
+    EXPECT_FLOAT_EQ(warden->ShieldGrid->Layers[1].ColorA.g, tinted.g);
+    EXPECT_FLOAT_EQ(warden->ShieldGrid->Layers[1].ColorB.r, BlendTint({0.7f, 0.2f, 0.0f, 1.0f}, civ[0], civ[1], civ[2], civ[3]).r);
+    SShieldGrid* old = warden->ShieldGrid;
+    warden->CreateDeviceModels(false);
+    EXPECT_EQ(warden->ShieldGrid, old) << "one grid per ship";
+
+    TShip* spindle = Ship(6, 0);  // a fortress shield of radius 90
+    ASSERT_NE(spindle, nullptr);
+    ASSERT_NE(spindle->ShieldGrid, nullptr);
+    EXPECT_EQ(spindle->ShieldGrid->ShieldRadius, 90.0f);
+    EXPECT_NE(spindle->ShieldGrid->Fort, nullptr);
+
+    // The shield device goes: so does the grid.
+    delete spindle->ShieldDevice;
+    EXPECT_EQ(spindle->ShieldDevice, nullptr);
+    EXPECT_EQ(spindle->ShieldGrid, nullptr);
+}
+
+TEST_F(TacDisplayModels, ObjectSetAndCloakNodeLiveWhileADeviceAsksForThem)
+{
+    UDeviceType* engine = U->DeviceType(20);
+    ASSERT_NE(engine, nullptr);
+    engine->Sets[38] = 1;
+    engine->Detected = 1.5f;
+    TShip* ship = Ship(4, 0);  // skiff: weapon and engine 20
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->DeviceObjectSet, nullptr);
+    ASSERT_NE(ship->CloakNode, nullptr);
+    EXPECT_EQ(ship->DeviceObjectSet->Parent, static_cast<SObject*>(ship));
+    EXPECT_EQ(ship->CloakNode->Owner, static_cast<SShipModel*>(ship));
+    TDevice* d = ship->FindDeviceByType(20, false);
+    ASSERT_NE(d, nullptr);
+    delete d;
+    EXPECT_EQ(ship->DeviceObjectSet, nullptr);
+    EXPECT_EQ(ship->CloakNode, nullptr);
+    // Without the cloak node the ship is drawn as it is, even while faded.
+    ship->CloakOpac = 0.5f;
+    EXPECT_TRUE(ship->CreateShieldGlow());
+    SShieldGlow* glow = ship->LongRangeGlow;
+    ASSERT_NE(glow, nullptr);
+    EXPECT_TRUE(ship->CreateShieldGlow());
+    EXPECT_EQ(ship->LongRangeGlow, glow) << "made once and kept";
+}
+
+TEST_F(TacDisplayModels, ATransmissionReplacesTheShipsEarlierOneAndEndsByItself)
+{
+    TShip* a = Ship(1, 0);
+    TShip* b = Ship(1, 0);
+    TShip* c = Ship(1, 1);
+    ASSERT_TRUE(a && b && c);
+    auto* first = new TTransmission();
+    ASSERT_TRUE(first->Connect(a, b, 5.0f));
+    EXPECT_EQ(a->Transmission, first);
+    EXPECT_EQ(b->Transmission, first);
+    auto* second = new TTransmission();
+    ASSERT_TRUE(second->Connect(a, c, 5.0f));
+    EXPECT_EQ(a->Transmission, second);
+    EXPECT_EQ(c->Transmission, second);
+    EXPECT_EQ(b->Transmission, nullptr) << "the first one was deleted";
+
+    // The stream starts off, comes on at the first toggle after 1 s, then alternates.
+    EXPECT_FALSE(second->Flickering);
+    second->Update(0.9f);
+    EXPECT_FALSE(second->Flickering);
+    second->Update(0.2f);
+    EXPECT_TRUE(second->Flickering);
+    EXPECT_GE(second->FlickerTimer, 0.7f - 0.1f);
+    second->Update(1.0f);
+    EXPECT_FALSE(second->Flickering);
+    EXPECT_EQ(second->Target.m[3][0], c->World.m[3][0]);
+
+    // A duration of 0 ends on the first update; a ship that leaves takes its transmission along.
+    auto* brief = new TTransmission();
+    ASSERT_TRUE(brief->Connect(b, b, 0.0f));
+    EXPECT_EQ(b->Transmission, brief);
+    brief->Update(0.01f);
+    EXPECT_EQ(b->Transmission, nullptr);
+    Scene->DeleteShip(c);
+    EXPECT_EQ(a->Transmission, nullptr);
+}
+
+TEST_F(TacDisplayModels, ATransmissionWithShipsThatAreGoneIsALoggedNoOp)
+{
+    LogCapture log("transmission_gone");
+    RegisterTransmissionFunction();
+    TShip* a = Ship(1, 0);
+    ASSERT_NE(a, nullptr);
+    auto* t = new TTransmission();
+    EXPECT_FALSE(t->Connect(a, nullptr, 3.0f));
+    delete t;
+    EXPECT_EQ(a->Transmission, nullptr);
+    EXPECT_NE(log.Text().find("transmission: it needs two ships"), std::string::npos);
+}
+
+}  // namespace
