@@ -83,8 +83,8 @@ void TShip::PreRender()
     ScreenDepth[view] = ScreenMin.z;
     RectEnlarged[view] = uint8_t(r.Enlarged);
     const gfx::Viewport& vp = DS->Viewport;
-    const bool overlaps = r.X1 >= float(vp.X) && r.X0 <= float(vp.X + vp.Width) && r.Y1 >= float(vp.Y) &&
-                          r.Y0 <= float(vp.Y + vp.Height);
+    const bool overlaps =
+        r.X1 >= float(vp.X) && r.X0 <= float(vp.X + vp.Width) && r.Y1 >= float(vp.Y) && r.Y0 <= float(vp.Y + vp.Height);
     OnScreenIn[view] = overlaps && ScreenMin.z >= 0.0f ? 1 : 0;
 }
 

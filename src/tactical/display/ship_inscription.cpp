@@ -65,7 +65,8 @@ bool TShip::CreateInscription()
     if (!InscriptionSlotPrepared(*Mesh) && !Mesh->SetTextureParam(InscriptionSlot, 0, 0.4f))
         return true;
     auto* texture = new InscriptionTexture();
-    if (!texture->Create(DS, InscriptionWidth, InscriptionHeight) || !texture->InitPrinter("fonts\\earth", PlateColour)) {
+    if (!texture->Create(DS, InscriptionWidth, InscriptionHeight) ||
+        !texture->InitPrinter("fonts\\earth", PlateColour)) {
         LogPrint("Ship \"%s\": its name inscription cannot be made\n", Name());
         delete texture;
         return false;

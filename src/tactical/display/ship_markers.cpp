@@ -45,8 +45,8 @@ void TShip::RenderMarkers()
     // or has identified with a positive value.
     const UShipClass* cls = Class();
     const bool far = RectEnlarged[view] == 3;
-    const bool unknownOrKnown = player < 0 || player >= RaceCount || Identified[player] == 0 ||
-                                (Race() && Identified[player] > 0);
+    const bool unknownOrKnown =
+        player < 0 || player >= RaceCount || Identified[player] == 0 || (Race() && Identified[player] > 0);
     if ((cls && cls->Id == 0) || (far && unknownOrKnown))
         DrawSideTicks(DS, r[0], r[1], r[2], r[3], 0.3f * (r[2] - r[0]), colour);
     if (scene->PickedShip == this)

@@ -9,6 +9,7 @@
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/game_link.h"
 #include "tactical/ship/tship.h"
 
 namespace {
@@ -96,8 +97,9 @@ void TScene::Render()
 
 void TScene::RenderOverlay()
 {
-    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
-        s->RenderMarkers();
+    if (GameShowsBattle())
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            s->RenderMarkers();
     if (FadeOverlay && FadeOverlay->Fade.Intensity > 0.0f && !UseRenderTarget)
         FadeOverlay->Draw();
 }

@@ -2,10 +2,10 @@
 // dropped again with the devices, and the transmission link between two ships.
 #include "../ship/fleet_fixture.h"
 #include "engine/fx/object_set.h"
+#include "engine/fx/particle_instance.h"
 #include "engine/ship/distortion_bubble.h"
 #include "engine/ship/drive_glow.h"
 #include "engine/ship/shield_grid.h"
-#include "engine/fx/particle_instance.h"
 #include "tactical/display/transmission.h"
 #include "universe/definitions/device_type.h"
 
@@ -27,7 +27,8 @@ TEST_F(TacDisplayModels, AHullShieldGetsTheTintedGridAndAFortShieldItsBubble)
     const float* civ = warden->CivColors[1];
     const ColorF tinted = BlendTint({1.0f, 0.4f, 0.0f, 1.0f}, civ[0], civ[1], civ[2], civ[3]);
     EXPECT_FLOAT_EQ(warden->ShieldGrid->Layers[1].ColorA.g, tinted.g);
-    EXPECT_FLOAT_EQ(warden->ShieldGrid->Layers[1].ColorB.r, BlendTint({0.7f, 0.2f, 0.0f, 1.0f}, civ[0], civ[1], civ[2], civ[3]).r);
+    EXPECT_FLOAT_EQ(warden->ShieldGrid->Layers[1].ColorB.r,
+                    BlendTint({0.7f, 0.2f, 0.0f, 1.0f}, civ[0], civ[1], civ[2], civ[3]).r);
     SShieldGrid* old = warden->ShieldGrid;
     warden->CreateDeviceModels(false);
     EXPECT_EQ(warden->ShieldGrid, old) << "one grid per ship";
