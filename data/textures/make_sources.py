@@ -289,7 +289,14 @@ def gui_control_images():
     return images
 
 
+def name_plate(x, y):
+    """The plate a ship's name is printed on (the game replaces it by the printed name)."""
+    edge = x < 2 or y < 2 or x > 253 or y > 61
+    return (150, 155, 160, 255) if edge else (200, 204, 208, 255)
+
+
 IMAGES = {
+    "__inscription__.png": (256, 64, name_plate),
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),
     "fx/lace.png": (64, 64, lace),

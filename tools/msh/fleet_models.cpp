@@ -63,6 +63,15 @@ void BlinkParams(float* p, float r, float g, float bl, float size, float onTime,
     p[5] = offTime;
 }
 
+// The plate on both sides of the hull that shows the ship's name: a thin box around (0, y, z) whose
+// faces at x = +-halfX carry the inscription texture (the game prints the name into it), reading from
+// back to front on the right side and front to back on the left.
+void NamePlate(MeshBuilder& b, float halfX, float y, float z, float halfLength, float halfHeight)
+{
+    b.BeginStage(MakeMaterial(1.0f, 1.0f, 1.0f, 1.0f, 0.3f), "__inscription__");
+    b.AddBox({0, y, z}, {halfX, halfHeight, halfLength});
+}
+
 void Lights(MeshBuilder& b, const std::vector<Vec3>& at, float r, float g, float bl, float size)
 {
     float params[msh::PointParams];
@@ -87,6 +96,7 @@ msh::File Lancer()
     b.AddBox({-8, 0, -10}, {4, 0.6f, 6});
     b.AddBox({8, 0, -10}, {4, 0.6f, 6});
     b.AddCylinderZ(0, 0, -21, 2.5f, -18, 3, 12);
+    NamePlate(b, 4.1f, 1.2f, -3.0f, 6.0f, 1.5f);
     Lights(b, {{-12, 0.6f, -10}, {12, 0.6f, -10}}, 0.3f, 0.6f, 1.0f, 25.0f);
     Slot(b, 1, {0, 4, 8}, Up);
     Dummy(b, "angle1", {{0, 4.5f, 9}, {0, 4.5f, 12}});
@@ -120,6 +130,7 @@ msh::File Warden()
     b.AddBox({11, 0, -5}, {3, 4, 18});
     b.AddCylinderZ(-5, 0, -34, 3, -30, 3, 12);
     b.AddCylinderZ(5, 0, -34, 3, -30, 3, 12);
+    NamePlate(b, 8.1f, 1.5f, 21.5f, 8.0f, 2.0f);
     Lights(b, {{-14, 4, -20}, {14, 4, -20}}, 1.0f, 0.3f, 0.2f, 35.0f);
     Slot(b, 1, {0, 5, 18}, Up);
     Slot(b, 2, {0, 5, 4}, Up);
@@ -169,6 +180,7 @@ msh::File Bastion()
     b.AddBox({22, 0, 10}, {4, 8, 30});
     b.AddCylinderZ(-10, 0, -66, 5, -60, 5, 16);
     b.AddCylinderZ(10, 0, -66, 5, -60, 5, 16);
+    NamePlate(b, 26.1f, 0.0f, 10.0f, 20.0f, 5.0f);
     Lights(b, {{-26, 8, 40}, {26, 8, 40}, {0, 12, -38}}, 1.0f, 0.6f, 0.2f, 60.0f);
     Slot(b, 1, {0, 10, 40}, Up);
     Slot(b, 2, {0, 10, 20}, Up);

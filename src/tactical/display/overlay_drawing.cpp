@@ -31,9 +31,11 @@ void DrawMarks(DSpace* ds, const float (*points)[2], int32_t count, uint32_t typ
     for (int32_t i = 0; i < count; ++i)
         v[i] = {points[i][0], points[i][1], 0.0f, 1.0f, c};
     buffer.Unlock();
-    uint32_t lighting = 0;
+    uint32_t lighting = 0, cull = 0;
     ds->GetRenderState(gfx::RenderState::Lighting, &lighting);
+    ds->GetRenderState(gfx::RenderState::CullMode, &cull);
     ds->SetRenderState(gfx::RenderState::Lighting, 0);
+    ds->SetRenderState(gfx::RenderState::CullMode, gfx::Cull::None);
     ds->DisableStage(0);
     ds->SetFVF(MarkVertexFVF);
     ds->SetStream(0, buffer.Buffer, sizeof(MarkVertex));
@@ -41,6 +43,7 @@ void DrawMarks(DSpace* ds, const float (*points)[2], int32_t count, uint32_t typ
     ds->DrawPrimitive(type, 0, primitives);
     ds->SetStream(0, nullptr, 0);
     ds->SetRenderState(gfx::RenderState::Lighting, lighting);
+    ds->SetRenderState(gfx::RenderState::CullMode, cull);
 }
 
 }  // namespace

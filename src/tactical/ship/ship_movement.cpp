@@ -194,7 +194,12 @@ void TShip::ApplyMovers()
     Dirty = true;
 }
 
-float TShip::Radius() const { return ExtentRadius > 0.0f ? ExtentRadius : 100.0f; }
+float TShip::Radius() const
+{
+    // A ship that was never prepared (a test's ship without a model) may carry its radius in the
+    // model's extent.
+    return ModelRadius > 0.0f ? ModelRadius : ExtentRadius > 0.0f ? ExtentRadius : 100.0f;
+}
 
 Vec3 TShip::LookPoint() const { return Position() - Velocity * (Radius() * 0.0025f * 0.3f); }
 

@@ -321,7 +321,11 @@ bool TShip::Prepare()
     float radius = Mesh ? Mesh->MaxExtent(MatrixIdentity()) : 0.0f;
     if (!(radius > 0.0f) || !std::isfinite(radius))
         radius = 100.0f;
-    ExtentRadius = radius;
+    ModelRadius = radius;
+    // The model's nodes (shield grid, cloak bubble, long-range glow) size themselves by the extent in
+    // the units of the model's box.
+    const float boxExtent = Mesh ? Mesh->MaxExtent(InvBoxMatrix) : 0.0f;
+    ExtentRadius = boxExtent > 0.0f && std::isfinite(boxExtent) ? boxExtent : 1.0f;
     const float entrench = TheUniverse ? TheUniverse->Scanning.EntrenchMinRad : 0.0f;
     IsLarge = entrench > 0.0f && radius >= entrench ? 1 : 0;
     (void)cls;

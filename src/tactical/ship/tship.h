@@ -678,6 +678,7 @@ public:
     // The nearest depth of the rectangle and its enlargement (bit 1 width, bit 2 height) per view slot.
     float ScreenDepth[4] = {};
     uint8_t RectEnlarged[4] = {};
+    float ModelRadius = 0.0f;  // the largest extent of the mesh (Radius)
     SObjectSet* DeviceObjectSet = nullptr;  // given by a device of device set 38
     SShieldTarget* CloakNode = nullptr;  // given by a device that cloaks ("Detected" above 1.0)
     SShieldGlow* LongRangeGlow = nullptr;  // made on first need, kept while the ship lives

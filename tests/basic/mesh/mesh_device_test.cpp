@@ -397,6 +397,9 @@ TEST_F(MeshDeviceTest, SetTexturesTakesOneEntryPerStage)
 TEST_F(MeshDeviceTest, DataSetModelsLoadByGamePath)
 {
     std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "%s/meshes\\", Folder.c_str());
+    // The ships' name plates take the inscription texture of the generated data.
+    std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/;%s/", Folder.c_str(),
+                  (ulvax::test::BinaryDir() / "generated-data" / "textures").string().c_str());
     for (const mshbuild::Model& model : mshbuild::Models()) {
         std::string relative = std::string("meshes/") + model.Path + ".msh";
         for (char& c : relative)

@@ -23,6 +23,9 @@ protected:
         EXPECT_TRUE(Device->Create(nullptr, 0, 640, 480, DM_WINDOW, true));
         DS = Device;
         std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
+        // The ships' name plates take the inscription texture of the generated data.
+        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/",
+                      (ulvax::test::BinaryDir() / "generated-data" / "textures").string().c_str());
         Device->FourTextureShaders = false;  // no illumination map to load
         Scene->Create(nullptr, Device, false);
         for (const mshbuild::Model& m : mshbuild::Models()) {

@@ -1,0 +1,222 @@
+// Pictures of the ships' display on the drawing device, compared with reference images that were
+// looked at by eye: a warden of the data set with its name inscription and serial line on the hull,
+// its shield struck on the near side and the marks of a selected ship under the mouse; and a ship
+// view in its soft-edged frame over a gradient. Also the ship view's turning toward a device slot.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../tactical_fixture.h"
+#include "basic/device/dlight.h"
+#include "basic/device/dspace.h"
+#include "basic/device/screen_vertex.h"
+#include "basic/math/random.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/ship/inscription_texture.h"
+#include "engine/ship/shield_grid.h"
+#include "models.h"
+#include "platform/window/system_window.h"
+#include "support/png_image.h"
+#include "tactical/display/scene_view.h"
+#include "tactical/ship/ship_attach.h"
+
+namespace {
+
+class DisplayPictureTest : public TacticalTest {
+protected:
+    static constexpr int Width = 400;
+    static constexpr int Height = 300;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartWindowSystem(false));
+        RegisterWindowClass("UlvaxDisplayTest", DefaultWindowProcedure);
+        Window = SystemWindow::Create("UlvaxDisplayTest", "display test", WindowStyle::Overlapped, 0, 0, Width, Height,
+                                      false);
+        ASSERT_NE(Window, nullptr);
+        Device = new DSpace;
+        ::DS = Device;
+        Device->Create(Window, 0, Width, Height, DM_WINDOW, true);
+        Device->ManagedPool = true;
+        Device->TexQuality = 2;
+        Device->TextureBudget = 64 << 20;
+        Device->FourTextureShaders = false;
+        Device->MeshDetail = 0;
+        const std::string data = (ulvax::test::BinaryDir() / "generated-data").string() + "/";
+        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s;%stextures/", data.c_str(), data.c_str());
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
+        for (const mshbuild::Model& m : mshbuild::Models()) {
+            std::string rel = std::string("meshes/") + m.Path + ".msh";
+            for (char& c : rel)
+                if (c == '\\')
+                    c = '/';
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(msh::Write(m.Build(), bytes, nullptr));
+            std::filesystem::create_directories((Chain.Dir / rel).parent_path());
+            std::ofstream(Chain.Dir / rel, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        Fx.Inscriptions = true;
+        Scene->Create(nullptr, Device, false);
+        Scene->Owner = &Fx;
+        Scene->SetPlayerRace(0);
+        SeedRandom(11);
+        Light = DLight::Create(Device);
+        Light->Light.Type = gfx::LightType::Directional;
+        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
+        const Vec3 d = Vec3Normalize({-0.6f, -0.5f, 0.4f});
+        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
+        Light->Apply();
+        Light->Enable(true);
+    }
+    void TearDown() override
+    {
+        View.reset();
+        Scene.reset();
+        delete Light;
+        Light = nullptr;
+        if (Device) {
+            for (uint32_t stage = 0; stage < 8; ++stage)
+                Device->SetTexture(stage, nullptr);
+            Device->Device->SetStreamSource(0, nullptr, 0, 0);
+            Device->Device->SetIndices(nullptr);
+            Device->Destroy();
+            delete Device;
+        }
+        ::DS = nullptr;
+        Device = nullptr;
+        delete Window;
+        Window = nullptr;
+    }
+
+    // A ship of the class, of race 0, named "Ember Lance", with its default devices.
+    UShip* Named(int32_t shipClass)
+    {
+        UShip* u = NewUShip(shipClass, 0, true);
+        u->SetKey("Ember Lance");
+        return u;
+    }
+
+    // A dark gradient (red to the right, blue downwards), so that blending faults show.
+    void Background()
+    {
+        const float w = Width, h = Height;
+        const ScreenVertex v[4] = {{0, 0, 0.99f, 1, 0xFF000010, 0, 0},
+                                   {w, 0, 0.99f, 1, 0xFF500010, 0, 0},
+                                   {0, h, 0.99f, 1, 0xFF000060, 0, 0},
+                                   {w, h, 0.99f, 1, 0xFF500060, 0, 0}};
+        Device->SetZBuffer(false, false);
+        Device->SetBlendMode(0);
+        Device->DisableStage(0);
+        Device->SetFVF(ScreenVertexFVF);
+        Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex));
+    }
+    void Check(const char* name)
+    {
+        ulvax::test::ArgbImage image;
+        image.Width = Width;
+        image.Height = Height;
+        image.Pixels.resize(size_t(Width) * Height);
+        gfx::Surface* surface = Device->BackBuffer;
+        gfx::LockedRect lr{};
+        ASSERT_GE(surface->LockRect(&lr, nullptr, gfx::Lock::ReadOnly), 0);
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(&image.Pixels[size_t(y) * Width], static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
+                        size_t(Width) * 4);
+        surface->UnlockRect();
+        const std::string result = ulvax::test::CompareWithReference(
+            ulvax::test::SourceDir() / "tests/tactical/display/reference" / name, image, 10, Width * Height / 100);
+        EXPECT_TRUE(result.empty()) << result;
+    }
+
+    SystemWindow* Window = nullptr;
+    DSpace* Device = nullptr;
+    DLight* Light = nullptr;
+    EngineFx Fx;
+    std::unique_ptr<TSceneView> View;
+};
+
+TEST_F(DisplayPictureTest, AShipShowsItsNameSerialShieldAndMarks)
+{
+    TShip* ship = Scene->CreateShip(Named(3), false);  // a bastion
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->Inscription, nullptr) << "the bastion's hull has the inscription slot";
+    ASSERT_NE(ship->ShieldGrid, nullptr);
+    ship->SetPosition({0, 0, 0}, {0, 0, 0});
+    ship->AllReady();
+    ship->ShieldGrid->Up = true;
+    ship->ShieldGrid->Collapse = 0.0f;
+    ship->ShieldUp = 1;
+    ship->ShieldCollapsed = 0;
+    for (int i = 0; i < 5; ++i)
+        Scene->SScene::Update(0.05f);
+    ship->ShieldGrid->AddHit({25, 10, 80}, 5.0f, 1);
+    for (int i = 0; i < 2; ++i)
+        Scene->SScene::Update(0.05f);
+    ship->Selected = 1;
+    Scene->PickedShip = ship;
+    Fx.FOV[0] = 0.9f;
+    const Vec3 eye{210, 40, -20};
+    Scene->ViewEyes[0] = eye;
+    Scene->ViewMatrices[0] = MatrixLookAtLH(eye, {0, 0, 5}, {0, 1, 0});
+    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+    Device->BeginScene(false);
+    Background();
+    Scene->Render();
+    Device->EndScene();
+    EXPECT_EQ(ship->OnScreenIn[0], 1);
+    Check("ship_inscription_shield.png");
+}
+
+TEST_F(DisplayPictureTest, AShipViewFadesOutTowardItsFrame)
+{
+    View = std::make_unique<TSceneView>();
+    ASSERT_TRUE(View->Init(Device, 50, 40, 300, 220));
+    View->Owner = &Fx;
+    View->Locations.Add(Port);
+    View->FocusShip(Named(2));  // a warden
+    ASSERT_NE(View->ViewShip, nullptr);
+    for (int i = 0; i < 5; ++i)
+        View->Update(0.05f);
+    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+    Device->BeginScene(false);
+    Background();
+    View->Render();
+    Device->EndScene();
+    Check("ship_view_frame.png");
+}
+
+TEST(ShipViewFocus, TheSlotsSideTurnsTowardTheViewer)
+{
+    constexpr float H = 1.5707964f;
+    const struct {
+        std::vector<Vec3> Directions;
+        float A, B;
+    } cases[] = {
+        {{{0, 1, 0}, {0, -1, 0}}, H, 0},  // up and down
+        {{{0, 1, 0}, {0, -1, 0}, {-1, 0, 0}}, -H, 0},  // and a point to the left
+        {{{0, 0, 1}, {0, 0, -1}}, H, 0},  // ahead and behind
+        {{{1, 0, 0}, {-1, 0, 0}}, H, H},  // both sides
+        {{{1, 0, 0}, {-1, 0, 0}, {0, -0.5f, 0.1f}}, H, -H},  // both sides and a point down
+        {{{1, 0, 0}}, H, 0},
+        {{{-1, 0, 0}}, -H, 0},
+        {{{0, 1, 0}}, H, H},
+        {{{0, -1, 0}}, H, -H},
+        {{{0, 0, 1}}, -3.1415927f, 0},
+        {{{0, 0, -1}, {0, 1, 0}}, 0, 0},  // the first point decides
+    };
+    for (const auto& c : cases) {
+        std::vector<MountPoint> points;
+        for (const Vec3& d : c.Directions)
+            points.push_back({{}, d});
+        const Vec3 t = TSceneView::FocusAngles(points.data(), int32_t(points.size()));
+        EXPECT_FLOAT_EQ(t.x, 0.0f);
+        EXPECT_FLOAT_EQ(t.y, c.A) << c.Directions.size() << " points, first " << c.Directions[0].x << " "
+                                  << c.Directions[0].y << " " << c.Directions[0].z;
+        EXPECT_FLOAT_EQ(t.z, c.B);
+    }
+}
+
+}  // namespace
