@@ -72,6 +72,20 @@ void NamePlate(MeshBuilder& b, float halfX, float y, float z, float halfLength, 
     b.AddBox({0, y, z}, {halfX, halfHeight, halfLength});
 }
 
+// A plate on the top of the hull at height y, centred on z, that reads across the ship when seen from
+// above with the bow up: halfWidth across, a quarter of that along the ship.
+void TopNamePlate(MeshBuilder& b, float y, float z, float halfWidth)
+{
+    const float h = halfWidth * 0.25f;
+    b.BeginStage(MakeMaterial(1.0f, 1.0f, 1.0f, 1.0f, 0.3f), "__inscription__");
+    const uint32_t a = b.AddVertex({-halfWidth, y, z + h}, Up, 0, 0);
+    const uint32_t c = b.AddVertex({halfWidth, y, z + h}, Up, 1, 0);
+    const uint32_t d = b.AddVertex({halfWidth, y, z - h}, Up, 1, 1);
+    const uint32_t e = b.AddVertex({-halfWidth, y, z - h}, Up, 0, 1);
+    b.AddIndexedTriangle(a, c, d);
+    b.AddIndexedTriangle(a, d, e);
+}
+
 void Lights(MeshBuilder& b, const std::vector<Vec3>& at, float r, float g, float bl, float size)
 {
     float params[msh::PointParams];
@@ -131,6 +145,7 @@ msh::File Warden()
     b.AddCylinderZ(-5, 0, -34, 3, -30, 3, 12);
     b.AddCylinderZ(5, 0, -34, 3, -30, 3, 12);
     NamePlate(b, 8.1f, 1.5f, 21.5f, 8.0f, 2.0f);
+    TopNamePlate(b, 5.05f, 22.0f, 7.0f);
     Lights(b, {{-14, 4, -20}, {14, 4, -20}}, 1.0f, 0.3f, 0.2f, 35.0f);
     Slot(b, 1, {0, 5, 18}, Up);
     Slot(b, 2, {0, 5, 4}, Up);
@@ -181,6 +196,7 @@ msh::File Bastion()
     b.AddCylinderZ(-10, 0, -66, 5, -60, 5, 16);
     b.AddCylinderZ(10, 0, -66, 5, -60, 5, 16);
     NamePlate(b, 26.1f, 0.0f, 10.0f, 20.0f, 5.0f);
+    TopNamePlate(b, 10.05f, 30.0f, 16.0f);
     Lights(b, {{-26, 8, 40}, {26, 8, 40}, {0, 12, -38}}, 1.0f, 0.6f, 0.2f, 60.0f);
     Slot(b, 1, {0, 10, 40}, Up);
     Slot(b, 2, {0, 10, 20}, Up);

@@ -27,7 +27,7 @@ constexpr float MoveTime = 0.2f;
 void DrawLoading()
 {
     if (TheAppHost)
-        TheAppHost->DrawScreen();
+        TheAppHost->ShowLoading(false);
 }
 
 }  // namespace
@@ -93,7 +93,8 @@ bool TSceneView::BuildFrame()
     const float ys[4] = {0.0f, margin, Height - margin, Height};
     // The picture fills the top left of the target's texture, which may be larger than the view.
     float su = 1.0f, sv = 1.0f;
-    if (const EnvMapTarget* t = SharedTargets[0]; t && t->Texture && t->Texture->TexWidth > 0 && t->Texture->TexHeight > 0) {
+    if (const EnvMapTarget* t = SharedTargets[0];
+        t && t->Texture && t->Texture->TexWidth > 0 && t->Texture->TexHeight > 0) {
         su = Width / float(t->Texture->TexWidth);
         sv = Height / float(t->Texture->TexHeight);
     }
@@ -101,8 +102,9 @@ bool TSceneView::BuildFrame()
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t col = 0; col < 4; ++col) {
             const bool inner = row > 0 && row < 3 && col > 0 && col < 3;
-            v[row * 4 + col] = {Left + xs[col], Top + ys[row], 0.0f, 1.0f, (inner ? 0xFF000000u : 0u) | FrameColour,
-                                xs[col] / Width * su, ys[row] / Height * sv};
+            v[row * 4 + col] = {
+                Left + xs[col],       Top + ys[row],        0.0f, 1.0f, (inner ? 0xFF000000u : 0u) | FrameColour,
+                xs[col] / Width * su, ys[row] / Height * sv};
         }
     uint16_t idx[FrameIndexCount];
     int32_t n = 0;
@@ -258,8 +260,8 @@ void TSceneView::Update(float dt)
     if (FocusedSlot && settled && !Refocus) {
         const int32_t n = std::min(FocusedSlot->PointCount, MaxPoints);
         for (int32_t i = 0; i < n; ++i) {
-            const Vec3 p = Vec3TransformCoord(Vec3TransformCoord(FocusedSlot->Points[i].Position, ViewShip->World),
-                                              ViewMatrix);
+            const Vec3 p =
+                Vec3TransformCoord(Vec3TransformCoord(FocusedSlot->Points[i].Position, ViewShip->World), ViewMatrix);
             Points[PointCount++] = {(p.x + 1.0f) * Width / 2.0f, (1.0f - p.y) * Height / 2.0f, p.z};
         }
     }

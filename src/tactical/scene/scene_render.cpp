@@ -11,6 +11,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/services/game_link.h"
 #include "tactical/ship/tship.h"
+#include "universe/entities/battle_space.h"
 
 namespace {
 
@@ -97,9 +98,18 @@ void TScene::Render()
 
 void TScene::RenderOverlay()
 {
-    if (GameShowsBattle())
+    if (GameShowsBattle()) {
+        // During a placement the centres of the areas that radiate or ionize are marked.
+        if (PlacementMode != 0) {
+            const float colour[4] = {0.4f, 0.4f, 0.1f, 1.0f};
+            for (PtrNode* n = EffectAreas.First; n; n = n->Next)
+                if (const auto* area = static_cast<const UEffect*>(n->Item);
+                    area && (area->Category == 2 || area->Category == 3))
+                    DrawMarker(area->Center, nullptr, colour, nullptr, colour, false);
+        }
         for (TShip* s = ActiveShips.First; s; s = s->ListNext)
             s->RenderMarkers();
+    }
     if (FadeOverlay && FadeOverlay->Fade.Intensity > 0.0f && !UseRenderTarget)
         FadeOverlay->Draw();
 }

@@ -33,10 +33,10 @@ TEST_F(TacDisplayModels, AHullShieldGetsTheTintedGridAndAFortShieldItsBubble)
     warden->CreateDeviceModels(false);
     EXPECT_EQ(warden->ShieldGrid, old) << "one grid per ship";
 
-    TShip* spindle = Ship(6, 0);  // a fortress shield of radius 90
+    TShip* spindle = Ship(6, 0);  // a fortress shield of radius 140
     ASSERT_NE(spindle, nullptr);
     ASSERT_NE(spindle->ShieldGrid, nullptr);
-    EXPECT_EQ(spindle->ShieldGrid->ShieldRadius, 90.0f);
+    EXPECT_EQ(spindle->ShieldGrid->ShieldRadius, 140.0f);
     EXPECT_NE(spindle->ShieldGrid->Fort, nullptr);
 
     // The shield device goes: so does the grid.
