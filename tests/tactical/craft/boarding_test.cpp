@@ -1,6 +1,6 @@
 // Boarding parties aboard a ship: the battle rounds against the crew by its security, the fraction of a
 // casualty carried between rounds, sabotage of a marked device, parties that do not count, and no
-// battle aboard a ship that is not an ordinary one.
+// battle aboard a ship that is not an ordinary one; and a drain craft held on a shield.
 #include "../tactical_fixture.h"
 #include "basic/math/random.h"
 #include "tactical/device/tshot.h"
@@ -128,6 +128,47 @@ TEST_F(Boarding, PartiesThatDoNotCountAndShipsWithoutBattleRounds)
         EXPECT_EQ(Party.Count, c.count) << c.what;
         EXPECT_EQ(Craft->UShipPtr->HullDamage, 0.0f) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Boarding, ADrainCraftDrainsARaisedShieldAndFliesOnWhenItFalls)
+{
+    UShip* u = NewUShip(1, 2, true);
+    ASSERT_NE(u->AddDevice(10, 0), nullptr);
+    TShip* shielded = ModelessShip(u);
+    ASSERT_NE(shielded->ShieldDevice, nullptr);
+    shielded->ShieldUp = 1;
+    shielded->ShieldCollapsed = 0;
+    shielded->ShieldDevice->Integrity = 100.0f;
+    TShot drain;
+    drain.WEnd.A = ShotKind::EndDrain;
+    drain.WEnd.B = 5.0f;
+    drain.Travel.A = ShotKind::TravelCraft;
+    drain.Travel.B = 30.0f;
+    drain.Body = Craft;
+    drain.Target = shielded;
+    drain.Ending = 1;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(drain.CraftEndUpdate(0.1f));
+    EXPECT_FLOAT_EQ(shielded->ShieldDevice->Integrity, 85.0f);
+    EXPECT_EQ(drain.Ending, 1);
+    // The shield falls: the craft leaves its hold and flies at the target again.
+    shielded->ShieldUp = 0;
+    EXPECT_TRUE(drain.CraftEndUpdate(0.1f));
+    EXPECT_EQ(drain.Ending, 0);
+    EXPECT_EQ(drain.Travelling, 1);
+    ASSERT_EQ(Craft->State.ClosingCount, 1);
+    EXPECT_EQ(Craft->State.Closings[0].Ship, shielded);
+    // A protected ship loses nothing.
+    shielded->ShieldUp = 1;
+    shielded->Undamageable = 1;
+    drain.Ending = 1;
+    EXPECT_TRUE(drain.CraftEndUpdate(0.1f));
+    EXPECT_FLOAT_EQ(shielded->ShieldDevice->Integrity, 85.0f);
+    drain.Body = nullptr;
 }
 
 }  // namespace
