@@ -1,0 +1,212 @@
+// Saving and loading the battle of bench_battle (200 ships of the data set's classes closing on each
+// other, run for five seconds): the battle's save section written through the save file (scrambled and
+// compressed) and read back into a battle built again for the same place, each beside writing and
+// reading the same bytes plainly. Prints both ratios (the save's own cost; the goal is at most 3).
+#define ULVAX_BENCH_OWN_MAIN
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/core/settings.h"
+#include "basic/device/dspace.h"
+#include "basic/files/constants.h"
+#include "basic/files/in_file.h"
+#include "basic/files/out_file.h"
+#include "basic/files/pack_file.h"
+#include "basic/formats/mesh_file.h"
+#include "basic/math/random.h"
+#include "models.h"
+#include "script/core/script_object.h"
+#include "script/text/dialog_manager.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/location.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+int main(int argc, char** argv)
+{
+    const int ships = argc > 1 ? std::max(2, std::atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    SeedRandom(1);
+
+    // The data set's definitions, read from its source folder.
+    Constants::Clear();
+    cDialogManager::ClearDefinitions();
+    auto universe = std::make_unique<Universe>();
+    TheUniverse = universe.get();
+    universe->DefineConstants = true;
+    PackFile pack;
+    pack.Open(nullptr, "ulvax");
+    pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
+    PackChain = &pack;
+    for (const char* path :
+         {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
+          "universe\\tactics\\tacticstypes.ini", "universe\\strategy\\strategytypes.ini"})
+        universe->LoadDefinitionFile(path);
+    universe->FinishLoading();
+
+    // The fleet's meshes as the build's mesh tool writes them, in a scratch folder.
+    const std::filesystem::path meshes = std::filesystem::temp_directory_path() / "ulvax_bench_battle";
+    for (const mshbuild::Model& m : mshbuild::Models()) {
+        std::string rel = std::string("meshes/") + m.Path + ".msh";
+        for (char& c : rel)
+            if (c == '\\')
+                c = '/';
+        std::vector<uint8_t> bytes;
+        if (!msh::Write(m.Build(), bytes, nullptr))
+            continue;
+        std::filesystem::create_directories((meshes / rel).parent_path());
+        std::ofstream(meshes / rel, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    pack.Folder = meshes.string();
+
+    // The null drawing device.
+    DSpace::SetBackEnd(gfx::BackEnd::Null);
+    auto* device = new DSpace();
+    if (!device->Create(nullptr, 0, 640, 480, DM_WINDOW, true)) {
+        std::printf("the null drawing device cannot be made\n");
+        return 1;
+    }
+    DS = device;
+    std::snprintf(device->MeshPath, sizeof device->MeshPath, "meshes\\");
+    device->FourTextureShaders = false;
+
+    // The generated place: two fleets facing each other across 3000 units.
+    auto* place = new ULocation();
+    place->InitKind();
+    place->SetName("Bench Reach");
+    place->SetParent(universe.get(), 0);
+    const int32_t classes[] = {1, 2, 3, 4, 5};
+    for (int i = 0; i < ships; ++i) {
+        auto* u = new UShip();
+        u->InitKind();
+        u->SetKey(("Bench " + std::to_string(i)).c_str());
+        u->SetShipClass(classes[i % 5]);
+        u->SetRace(i % 2 ? 2 : 0);
+        u->SetParent(place, 0);
+        u->InstallDefaultDevices();
+        const float side = i % 2 ? 1500.0f : -1500.0f;
+        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f,
+                       float(Rand() % 3000) - 1500.0f};
+    }
+
+    auto scene = std::make_unique<TScene>();
+    PtrList places;
+    places.Add(place);
+    const auto buildStart = std::chrono::steady_clock::now();
+    scene->Build(nullptr, 0, places);
+    const double buildMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+
+    // Devices on, engines running, every ship closing on an enemy of the other fleet.
+    std::vector<TShip*> fleet[2];
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        fleet[s->RaceIndex() == 0 ? 0 : 1].push_back(s);
+    for (int f = 0; f < 2; ++f) {
+        for (size_t i = 0; i < fleet[f].size(); ++i) {
+            TShip* s = fleet[f][i];
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                d->SetActive(true, false);
+            s->UpdateEnergyAndEngine();
+            s->GoRound = 1;
+            const std::vector<TShip*>& enemies = fleet[1 - f];
+            if (!enemies.empty())
+                s->CloseShip(enemies[i % enemies.size()], 3, 2, false);
+        }
+    }
+
+    // Five seconds of battle, so that ships move, turn and fire.
+    for (int frame = 0; frame < 300; ++frame)
+        scene->Update(1.0f / 60.0f);
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ulvax_bench_battle_save";
+    std::filesystem::create_directories(folder);
+    const std::string savePath = (folder / "battle.sav").string(), plainPath = (folder / "plain.txt").string();
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+
+    // Each side's best of the rounds, alternating.
+    double save = 1e9, plainWrite = 1e9, load = 1e9, plainRead = 1e9;
+    std::string text;
+    size_t fileBytes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = Clock::now();
+        {
+            OutFile out;
+            out.OpenWrite(savePath.c_str(), "Ulvax Saved Game", {.Scrambled = true, .Compressed = true});
+            scene->Write(out, "");
+            out.Close();
+        }
+        save = std::min(save, seconds(start));
+        if (text.empty()) {
+            OutFile in;
+            in.OpenRead(savePath.c_str(), "Ulvax Saved Game", {.Scrambled = true, .Compressed = true});
+            text.resize(in.Size);
+            text.resize(in.ReadBytes(text.data(), in.Size));
+            fileBytes = size_t(std::filesystem::file_size(savePath));
+        }
+        start = Clock::now();
+        if (std::FILE* f = std::fopen(plainPath.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+        plainWrite = std::min(plainWrite, seconds(start));
+    }
+
+    // Loading: the battle is built again for the place (not timed: a load builds it whatever it
+    // reads), then the section is read into it.
+    scene.reset();
+    for (int round = 0; round < rounds; ++round) {
+        auto fresh = std::make_unique<TScene>();
+        fresh->Build(nullptr, 0, places);
+        const auto start = Clock::now();
+        {
+            InFile in;
+            in.Open(savePath.c_str(), nullptr, true, {.Title = "Ulvax Saved Game", .Compressed = true});
+            char word[TokenBufferSize];
+            in.ReadIdent(word, sizeof word, nullptr, true);
+            cScriptObject::SetLoading(true);
+            fresh->Read(in);
+            cScriptObject::SetLoading(false);
+        }
+        load = std::min(load, seconds(start));
+        fresh.reset();
+        cScriptObject::RenumberVarsIds();
+        const auto plainStart = Clock::now();
+        std::string back;
+        if (std::FILE* f = std::fopen(plainPath.c_str(), "rb")) {
+            back.resize(text.size());
+            back.resize(std::fread(back.data(), 1, back.size(), f));
+            std::fclose(f);
+        }
+        plainRead = std::min(plainRead, seconds(plainStart));
+    }
+
+    std::printf("battle of %d ships: a save section of %zu bytes (%zu in the file)\n", ships, text.size(), fileBytes);
+    std::printf("save %.2f ms, the same bytes written plainly %.2f ms: ratio %.1f\n", save * 1e3, plainWrite * 1e3,
+                plainWrite > 0 ? save / plainWrite : 0.0);
+    std::printf("load %.2f ms, the same bytes read plainly %.2f ms: ratio %.1f\n", load * 1e3, plainRead * 1e3,
+                plainRead > 0 ? load / plainRead : 0.0);
+
+    std::filesystem::remove_all(folder);
+    delete place;
+    DS = nullptr;
+    device->Destroy();
+    delete device;
+    TheUniverse = nullptr;
+    universe.reset();
+    Constants::Clear();
+    PackChain = nullptr;
+    std::filesystem::remove_all(meshes);
+    return 0;
+}
