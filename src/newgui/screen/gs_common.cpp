@@ -65,6 +65,9 @@ GSCommon::GSCommon(GuiEventQueue* queue, const char* name) : GSBase(queue, name)
 
 void GSCommon::OpenIngameMenu()
 {
+    // A game saved from the menu shows the scene, not the menu.
+    if (TheGame)
+        TheGame->TakeMiniShot();
     GSCommon* current =
         CurrentScreen && CurrentScreen->IsA(GSCommon::TypeId()) ? static_cast<GSCommon*>(CurrentScreen) : nullptr;
     SavedTutorialWindow = current && current->mTutorialWnd && current->mTutorialWnd->mOpenState == GuiOpen
