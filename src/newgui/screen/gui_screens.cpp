@@ -1,5 +1,6 @@
 #include "newgui/screen/gui_screens.h"
 
+#include "newgui/windows/chat_history.h"
 #include "newgui/windows/dialog_face.h"
 #include "newgui/windows/mission_dialog_wnd.h"
 #include "newgui/windows/npc_face_cache.h"
@@ -77,6 +78,7 @@ void GuiScreenFactory::CreateMainScreen()
 {
     GuiRender::Create();
     GuiLoadResources();
+    LinkChatHistory();
 }
 
 void GuiScreenFactory::DestroyAllScreens()

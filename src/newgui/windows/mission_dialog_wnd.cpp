@@ -17,6 +17,7 @@
 #include "newgui/screen/screen_table.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
+#include "newgui/windows/chat_history.h"
 #include "newgui/windows/dialog_face.h"
 #include "newgui/windows/message_box.h"
 #include "newgui/windows/tutorial_window.h"
@@ -354,6 +355,7 @@ void CloseDialog()
 {
     CurrentMissionDialog = nullptr;
     ForgetKeptTutorialPage();
+    ChatHistory.Clear();
     // The kept screens (the tactical screen) close their windows.
     for (GSBase* kept : ScreenTable()) {
         if (!kept || !kept->IsA(GSCommon::TypeId()))

@@ -1,0 +1,62 @@
+#include "newgui/windows/chat_history.h"
+
+#include "basic/app/dapplication.h"
+#include "game/network/net_base.h"
+#include "game/state/gvspace.h"
+#include "newgui/screen/gs_menu_base.h"
+
+ChatHistoryList ChatHistory;
+void (*BattleChatShown)() = nullptr;
+
+const char* EscapeBackslashes(const char* text)
+{
+    static std::string buffer;
+    buffer.clear();
+    if (!text)
+        return nullptr;
+    bool escaped = false;
+    for (const char* p = text; *p; ++p) {
+        buffer += *p;
+        if (*p == '\\') {
+            buffer += '\\';
+            escaped = true;
+        }
+    }
+    return escaped ? buffer.c_str() : text;
+}
+
+void ChatHistoryList::Add(uint32_t playerId, const char* text)
+{
+    if (mCount == MaxLines) {
+        for (int i = 1; i < MaxLines; ++i)
+            mLines[i - 1] = std::move(mLines[i]);
+        mCount = MaxLines - 1;
+    }
+    ChatLineEntry& line = mLines[mCount];
+    line.PlayerId = playerId;
+    const char* escaped = EscapeBackslashes(text ? text : "");
+    line.Text = escaped ? escaped : "";
+    line.Name.clear();
+    if (NetGame && playerId != 0)
+        if (const PlayerSlot* player = NetGame->FindPlayer(playerId))
+            line.Name = player->Name;
+    ++mCount;
+    if (TheGameState && TheGameState->Mode == ModeTactical) {
+        if (BattleChatShown)
+            BattleChatShown();
+    } else if (CurrentMenuScreen) {
+        CurrentMenuScreen->OnChatMessage();
+    }
+}
+
+void ChatHistoryList::Clear()
+{
+    for (ChatLineEntry& line : mLines)
+        line = ChatLineEntry{};
+    mCount = 0;
+}
+
+void LinkChatHistory()
+{
+    NetFlow.ChatLine = [](uint32_t player, const char* line) { ChatHistory.Add(player, line); };
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The last ten chat lines of a network game, oldest first, filled as chat messages arrive (the
+// network session's chat hook, linked by the GUI at start-up) and read by the lobby, the game list
+// and the battle's chat. A new line tells the screen that shows chat: the battle's HUD while the
+// battle is shown, else the current menu screen. EscapeBackslashes keeps names and chat texts from
+// being read as rich-text mark-up.
+#include <cstdint>
+#include <string>
+
+struct ChatLineEntry {
+    uint32_t PlayerId = 0;  // the sender, 0 for a line of the system
+    std::string Name;  // unescaped
+    std::string Text;  // backslashes doubled, ready for the mark-up
+};
+
+class ChatHistoryList {
+public:
+    static constexpr int MaxLines = 10;
+    // Appends a line (the oldest goes when ten are kept); the sender's name comes from the network
+    // session (empty for id 0 or a player no longer known).
+    void Add(uint32_t playerId, const char* text);
+    void Clear();
+
+    int mCount = 0;
+    ChatLineEntry mLines[MaxLines];
+};
+
+extern ChatHistoryList ChatHistory;
+// Told when a chat line arrives while the battle is shown (the HUD's chat sets it).
+extern void (*BattleChatShown)();
+
+// The text with every backslash written twice; the result stays valid until the next call (null
+// for null).
+const char* EscapeBackslashes(const char* text);
+// Makes the network session's chat lines go into the chat history.
+void LinkChatHistory();
