@@ -47,7 +47,8 @@ std::string GameLine(int32_t state, const GameDesc& game, bool newline)
 
 }  // namespace
 
-ServerInfoBox::ServerInfoBox(GSBase* screen, const GuiRect& rect) : GuiWidget("SrvInfo", nullptr, rect, nullptr), mOwner(screen)
+ServerInfoBox::ServerInfoBox(GSBase* screen, const GuiRect& rect)
+    : GuiWidget("SrvInfo", nullptr, rect, nullptr), mOwner(screen)
 {
     BuildFrame();
     if (screen)
@@ -145,7 +146,8 @@ void ServerInfoBox::Refresh()
 {
     const GuiRect r = mAbsRect;
     const float f = Small() ? float(Small()->LineHeight()) : 0.0f;
-    const GuiPoint lines[4] = {{r.Left, r.Top + f + 6}, {r.Right - 3, r.Top + f + 6}, {r.Right - 3, r.Top}, {r.Right - 3, r.Bottom}};
+    const GuiPoint lines[4] = {
+        {r.Left, r.Top + f + 6}, {r.Right - 3, r.Top + f + 6}, {r.Right - 3, r.Top}, {r.Right - 3, r.Bottom}};
     mLineQuads->SetPoints(lines, 4, 0xFF5C84AE, 0x42, GuiLineList);
     mCaptionQuads->SetText({r.Left + 3, r.Top + 3}, TextTable.Get("mpcap_lob_ServerInfo"), 0xFFFFFFFF, Small(), 32);
     mBoxQuads.Set(r, 0xFF5C84AE, 0xBF000000);
