@@ -33,6 +33,56 @@ void RaiseEvent(TShip* ship, const char* name)
     RaiseShipEvent(ship, &args, name, -1, nullptr);
 }
 
+// The warning a lost craft raises: on its home carrier for boarding craft and fighters (by how many
+// crafts its squadron has left), on its destination for the player's boats.
+void CraftLossWarning(TShip* craft)
+{
+    TShot* shot = craft->CarrierShot;
+    TWeapon* squadron = shot->Weapon;
+    TShip* home = shot->Ship;
+    const bool own = craft->IsPlayerRace();
+    bool noneLeft = squadron && squadron->Ammo() == 0;
+    for (const TShot* s = squadron ? squadron->Shots.First : nullptr; s && noneLeft; s = s->Next)
+        noneLeft = !(s->Body && s->Body != craft && s->Body->State.Condition < 2);
+    switch (craft->CraftKind) {
+    case ShotKind::EndBoarding:
+        if (home && noneLeft) {
+            const TShip* at = craft->State.DockTarget;
+            const bool breaching = at && craft->State.DockGuide >= 0 && craft->State.DockGuide < at->GuideCount &&
+                                   at->Guides[craft->State.DockGuide].Breached;
+            RaiseShipWarning(home, own ? (breaching ? 38 : 36) : 81, squadron);
+        }
+        break;
+    case ShotKind::EndFighter:
+        if (!home)
+            break;
+        if (own && noneLeft) {
+            bool others = false;
+            for (TDevice* d = home->Devices.First; d; d = d->Next)
+                if (TWeapon* w = d->AsWeapon(); w && w != squadron && w->WeaponKind() == ShotKind::EndFighter &&
+                                                w->GetAmmoCount() + w->CraftsInFlight() > 0)
+                    others = true;
+            RaiseShipWarning(home, others ? 27 : 32, squadron);
+        } else if (own) {
+            RaiseShipWarning(home, 26, squadron);
+        } else if (noneLeft) {
+            RaiseShipWarning(home, 79, squadron);
+        }
+        break;
+    case ShotKind::EndTransport:
+        if (own && shot->Target) {
+            bool another = false;
+            if (craft->Scene)
+                for (TShip* s = craft->Scene->ActiveShips.First; s && !another; s = s->ListNext)
+                    another = s != craft && s->CraftKind == ShotKind::EndTransport && s->IsPlayerRace() &&
+                              s->State.Condition < 2;
+            RaiseShipWarning(shot->Target, another ? 3 : 4);
+        }
+        break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 void TShip::UpdateCombat(float dt)
@@ -282,8 +332,11 @@ void TShip::StartExplosion(float duration)
     if (!std::isfinite(duration))
         duration = 0.0f;
     ReleaseOrderAndUnit();
-    if (CarrierShot)
+    if (CarrierShot) {
         CarrierShot->Count = 0;
+        if (Class() && Class()->CollapseTo == 0)
+            CraftLossWarning(this);
+    }
     CanBeTargeted = CanBeSelected = CanBePicked = 0;
     State.Condition = 2;
     DelUShip = 1;

@@ -285,3 +285,27 @@ TEST_F(Squadrons, AnEvacuatedCarrierSendsBoatsAndItsSquadronToAShipOfItsSide)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int32_t> Warned;
+void RecordWarning(TShip*, int32_t n) { Warned.push_back(n); }
+
+TEST_F(Squadrons, ALostFighterWarnsItsCarrierByWhatTheSquadronHasLeft)
+{
+    U->PlayersRace = 0;
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 2, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({0, 0, 900});
+    ASSERT_TRUE(carrier && bay && enemy);
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    ASSERT_TRUE(RunUntil(60.0f, [&] { return bay->Ammo() == 0 && bay->CraftsInFlight() == 2; }));
+    Warned.clear();
+    ShipWarnings = RecordWarning;
+    bay->Shots.First->Body->StartExplosion(-1.0f);
+    bay->Shots.Last->Body->StartExplosion(-1.0f);
+    ShipWarnings = nullptr;
+    EXPECT_EQ(Warned, (std::vector<int32_t>{26, 32})) << "one left, then none and no other squadron";
+}
+
+}  // namespace
