@@ -190,6 +190,9 @@ bool Game::Init()
         return false;
     if (!LoadAIScripts())
         return false;
+    // The command bar's pictures come from the drawing device's texture cache (none on a dedicated
+    // server, which has no device).
+    TCommand::IconLoader = [](const char* name) -> DTexture* { return ::DS ? ::DS->GetTexture(name) : nullptr; };
     TCommand::LoadDefinitions();
 
     Initialized = true;

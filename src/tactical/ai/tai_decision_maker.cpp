@@ -2,29 +2,36 @@
 // gets the guns, the shield goes up while hostiles are near, the orders become the ship's motions and
 // an engine is kept running.
 #include <algorithm>
+#include <cmath>
 
+#include "basic/math/random.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
 
+constexpr float Pi = 3.14159265f;
 constexpr uint32_t ForbidMovement = 0x1;
 constexpr uint32_t ForbidTerritory = 0x10;
 constexpr uint32_t ForbidWeapons = 0x20;
 constexpr uint32_t ForbidFireBack = 0x40;
 constexpr uint32_t ForbidAmmoOnOrder = 0x80;
+constexpr uint32_t ForbidMissilesOnOrder = 0x100;
 constexpr uint32_t ForbidAutoGuns = 0x400;
 constexpr uint32_t ForbidShields = 0x800;
 constexpr uint32_t ForbidEngines = 0x2000;
+constexpr uint32_t ForbidAutoEngine = 0x4000;
 constexpr uint32_t PlayerControlBits = 0x2821;
 
 bool Alive(const TShip* ship) { return ship && !ship->MarkedForDeletion && ship->State.Condition < 2; }
@@ -67,9 +74,9 @@ TAIDecisionMaker::TAIDecisionMaker(TAIUnit* unit) : Unit(unit)
         Command.MoveIntensity = TheUniverse->AI.MoveToIntensity;
         Command.AwayFromIntensity = TheUniverse->AI.AwayFromIntensity;
     }
-    if (unit->RaceAI)
+    if (unit && unit->RaceAI)
         unit->RaceAI->LinkDecisionMaker(this);
-    if (unit->Ship)
+    if (unit && unit->Ship)
         unit->Ship->State.ClosingCount = 0;
 }
 
@@ -88,7 +95,7 @@ void TAIDecisionMaker::ForgetShip(TShip* ship, bool deleting)
     if (FireTarget == ship)
         FireTarget = nullptr;
     TAICommand& c = Command;
-    if (c.MoveToShip == ship && (c.MoveFlag & MoveHunts)) {
+    if (c.MoveToShip == ship && c.Hunting) {
         // A hunting move takes its next prey in the movement turn.
         c.MoveToShip = nullptr;
         if (c.FireTo == ship) {
@@ -143,6 +150,24 @@ float TAIDecisionMaker::TargetPriority(const TShip* ship, float value) const
     };
     if (shotWithin(Unit->Ship, 3.0))
         value *= TheUniverse->AI.ShotByModifer;
+    // A follower weighs the targets of its leader: in a type 1 formation while the leader has a fire
+    // order, what shot at the leader or what the leader's guns aim at; in type 2 what shot at the leader.
+    const TAIUnit* leader = LeaderUnit;
+    const TAIDecisionMaker* lead = leader ? leader->DecisionMaker.get() : nullptr;
+    if (lead && leader->Ship && (lead->FormationType == 1 || lead->FormationType == 2)) {
+        bool hit = shotWithin(leader->Ship, 10.0);
+        if (lead->FormationType == 1) {
+            for (int32_t w = 0; w < leader->WeaponCount && !hit; ++w) {
+                const TWeapon* gun = leader->Weapons[w]->AsWeapon();
+                const UDeviceType* type = leader->Weapons[w]->Type();
+                hit = gun && type && type->Weapon.End.A == 1 && gun->Target == ship;
+            }
+            if (!lead->Command.FireActive)
+                hit = false;
+        }
+        if (hit)
+            value *= 1.0f + TheUniverse->AI.FormationTargetModifier * FormIntensity;
+    }
     if (Command.GuardActive && shotWithin(Command.Guard, 3.0))
         value *= TheUniverse->AI.FormationTargetModifier;
     return value;
@@ -227,6 +252,16 @@ void TAIDecisionMaker::WeaponsTurn()
             }
             fire(best, target, e);
         }
+        // Missile launchers that list the order's purpose fire at it when it is worth a missile.
+        for (int32_t w = 0; w < u.WeaponCount && !(Forbid & ForbidMissilesOnOrder); ++w) {
+            const UDeviceType* type = u.Weapons[w]->Type();
+            const int32_t purpose = Command.FirePurpose;
+            if (on[w] || !type || type->Weapon.End.A != 3 || purpose < 1 || purpose > 6 ||
+                !type->Weapon.Purpose[purpose] || !u.Evals[w][targetIndex].Attackable)
+                continue;
+            SwitchOnAt(u.Weapons[w], target);
+            on[w] = taken[w] = true;
+        }
     }
 
     // 2. Automatic guns at the best hostile target each, while energy is left.
@@ -283,37 +318,64 @@ void TAIDecisionMaker::WeaponsTurn()
         }
     }
 
-    // 3. A gun left without a target stops after its next firing.
+    // 3. A gun left without a target stops after its next firing; a missile launcher takes the
+    // hostile unit its blast gains most against, or stops.
     for (int32_t w = 0; w < u.WeaponCount; ++w) {
         TWeapon* weapon = u.Weapons[w]->AsWeapon();
         const UDeviceType* type = u.Weapons[w]->Type();
-        if (on[w] || !weapon || !type || type->Weapon.End.A != 1 || type->Weapon.Purpose[5])
+        if (on[w] || !weapon || !type)
             continue;
-        if (weapon->IsActive())
-            weapon->DeactOnFire = 1;
+        if (type->Weapon.End.A == 1 && !type->Weapon.Purpose[5]) {
+            if (weapon->IsActive())
+                weapon->DeactOnFire = 1;
+        } else if (type->Weapon.End.A == 3 && !(Forbid & (ForbidMissilesOnOrder | ForbidAutoGuns))) {
+            TShip* best = nullptr;
+            float bestGain = 0.0f;
+            for (int32_t j = 1; j < UnitSlots; ++j) {
+                const TAILauncherEval& e = u.Evals[w][j];
+                const TAIUnit* o = u.RaceAI->Units[j];
+                if (!e.Attackable || !o || !Fighting(u, o->Ship))
+                    continue;
+                const float gain = e.Gain[DamageDrain] * 100.0f + e.Gain[DamageHull] + e.Gain[DamageDevice];
+                if (!best || gain > bestGain) {
+                    best = o->Ship;
+                    bestGain = gain;
+                }
+            }
+            if (best) {
+                SwitchOnAt(u.Weapons[w], best);
+                if (FireCount < MaxFireEntries)
+                    FireList[FireCount++] = TAIFireEntry{1, w, best, bestGain, 1};
+            } else if (weapon->IsActive()) {
+                weapon->SetActive(false, false);
+            }
+        }
     }
 }
 
 void TAIDecisionMaker::ShieldsTurn()
 {
     TAIUnit& u = *Unit;
-    if ((Forbid & ForbidShields) || !u.Shield)
+    if (!Enabled || (Forbid & ForbidShields) || !u.Shield)
         return;
-    const double now = Now(&u);
-    bool threat = false;
-    for (int32_t i = 1; i < UnitSlots && !threat; ++i) {
-        TAIUnit* other = u.RaceAI->Units[i];
-        if (!other || other->Mode != UnitHostile || !Alive(other->Ship))
+    // Wanted while hostile squadrons are about (range classes 2 to 4) or a hostile ship is within the
+    // shield distance.
+    bool wanted = false;
+    for (int32_t c = 2; c <= 4 && !wanted; ++c)
+        wanted = u.Squadrons[c][0] > 0;
+    const float reach = TheUniverse ? TheUniverse->AI.ShieldOnDistance : 0.0f;
+    for (int32_t i = 1; i < UnitSlots && !wanted && u.Scene && u.Index >= 1; ++i) {
+        const TAIUnit* other = u.RaceAI->Units[i];
+        if (!other || other->Mode != UnitHostile || !Alive(other->Ship) || u.Scene->DistanceCategory[u.Index][i] == 0)
             continue;
-        const int32_t c = RangeClass(&u, other->Ship);
-        threat = c >= 1 && c <= 3;
+        wanted = u.Scene->Distance[u.Index][i] <= reach;
     }
-    const float hold = TheUniverse ? TheUniverse->AI.ShieldHoldTime : 0.0f;
-    if (threat) {
-        ShieldOnTime = float(now) + hold;
+    const double now = Now(&u);
+    if (wanted) {
         if (!u.Shield->IsActive())
             u.Shield->SetActive(true, false);
-    } else if (float(now) >= ShieldOnTime && u.Shield->IsActive()) {
+        ShieldOnTime = float(now);
+    } else if (u.Shield->IsActive() && now - ShieldOnTime >= (TheUniverse ? TheUniverse->AI.ShieldHoldTime : 0.0f)) {
         u.Shield->SetActive(false, false);
     }
 }
@@ -336,73 +398,294 @@ TShip* TAIDecisionMaker::NearestHostile() const
     return best;
 }
 
+void TAIDecisionMaker::OrdersIntoMotions()
+{
+    TAIUnit& u = *Unit;
+    TAICommand& cmd = Command;
+    if (cmd.MoveActive && cmd.Hunting && !Fighting(u, cmd.MoveToShip)) {
+        cmd.MoveToShip = NearestHostile();
+        if (cmd.FireActive && cmd.MoveToShip)
+            cmd.FireTo = cmd.MoveToShip;
+    }
+    if (cmd.MoveActive) {
+        TShip* target = cmd.MoveToShip && Alive(cmd.MoveToShip) ? cmd.MoveToShip : nullptr;
+        const int32_t range = std::clamp(cmd.MoveRange, 1, 5);
+        const bool visible = target && (target->RaceIndex() == u.Race || target->IsDetectedBy(u.Race));
+        const Vec3 goal = visible ? target->Position() : cmd.MoveToPosition;
+        const float upper = TheUniverse ? TheUniverse->Cats.Ranges[range].Upper : 0.0f;
+        // A far or unseen goal may be reached through a waypoint, which then replaces the move.
+        bool waypoint = false;
+        Vec3 via{};
+        if ((cmd.MoveFlag & MovePath) && (!visible || Vec3Distance(u.Ship->Position(), goal) > upper) &&
+            (visible || !cmd.MoveToShip || cmd.MoveProgress[0]) && FindWaypoint(goal, via)) {
+            waypoint = true;
+            const float value = Weight(via, cmd.MoveIntensity);
+            if (cmd.MoveIntensity > 0.0f && value > 0.0f && MotionCount < MaxMotions)
+                Motions[MotionCount++] = TAIMotion{0, 5, nullptr, 0, via, value, 2};
+        }
+        if (visible) {
+            if (!waypoint)
+                AddApproach(target, range, cmd.MoveIntensity, 2, true);
+            cmd.MoveProgress[0] = 1;
+            if (!cmd.MoveProgress[1] && RangeClass(&u, target) == range) {
+                cmd.MoveProgress[1] = 1;
+                u.Events.Report(CoTargetReached, nullptr, target);
+            }
+        } else if (!cmd.Hunting) {
+            // A point, or a ship out of sight pursued where it was last ordered to.
+            if (!waypoint && (!cmd.MoveToShip || cmd.MoveProgress[0]))
+                AddPosition(cmd.MoveToPosition, cmd.MoveIntensity, 2, true);
+            if (!cmd.MoveToShip && !cmd.MoveProgress[1] &&
+                Vec3Distance(u.Ship->Position(), cmd.MoveToPosition) <= 200.0f) {
+                cmd.MoveProgress[1] = 1;
+                u.Events.Report(CoTargetReached);
+            }
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        if (cmd.AwayFrom[i] && Alive(cmd.AwayFrom[i]))
+            AddKeepAway(cmd.AwayFrom[i], std::clamp(cmd.AwayValue[i], 1, 5), cmd.AwayFromIntensity, 2);
+    if (cmd.GuardActive && Alive(cmd.Guard))
+        AddApproach(cmd.Guard, 2, cmd.GuardValue[1], 2, true);
+    // A fire order without a move order closes on its target.
+    if (!cmd.MoveActive && cmd.FireActive && Alive(cmd.FireTo))
+        AddApproach(cmd.FireTo, 2, cmd.MoveIntensity, 2, true);
+    // A follower flies to where its slot will be; with ForceRot it turns as its leader does. The turn
+    // takes back only a forced orientation it gave itself, so a script's stays.
+    TShip& ship = *u.Ship;
+    if (LeaderUnit && LeaderUnit->DecisionMaker && LeaderUnit->Ship) {
+        const Vec3 ahead = u.SlotPosition(2);
+        if (FormIntensity > 0.0f) {
+            const float value = Weight(ahead, FormIntensity);
+            if (value > 0.0f && MotionCount < MaxMotions)
+                Motions[MotionCount++] = TAIMotion{0, 5, nullptr, 0, ahead, value, 3};
+        }
+        PreviousDistance = PositionDistance;
+        PositionDistance = Vec3Distance(ship.Position(), u.SlotPosition(1));
+        PreviousPosition = u.SlotPosition(0);
+        if (FormForceRot) {
+            ship.ForcedRot = LeaderUnit->Ship->MvRotOrg.Pos;
+            ship.ForcedRotSet = 1;
+            ForcedRotGiven = 1;
+            return;
+        }
+    }
+    if (ForcedRotGiven) {
+        ship.ForcedRotSet = 0;
+        ForcedRotGiven = 0;
+    }
+}
+
+bool TAIDecisionMaker::TakeCover(Vec3& point) const
+{
+    const TAIUnit& u = *Unit;
+    if (!u.Scene || !u.Ship || !Territory.Center)
+        return false;
+    const Vec3 at = u.Ship->Position();
+    const Vec3 centre = Territory.Center->Position();
+    auto inBand = [&](const Vec3& p) {
+        const float d = Vec3Distance(p, centre);
+        return d >= Territory.MinRadius && d <= Territory.MaxRadius;
+    };
+    auto randomDirection = [] {
+        const float heading = -Pi + 2.0f * Pi * RandUnit();
+        const float pitch = -Pi * 0.5f + Pi * RandUnit();
+        return Vec3{std::cos(pitch) * std::sin(heading), std::sin(pitch), std::cos(pitch) * std::cos(heading)};
+    };
+    // A random point deep in a field of rocks within the band: the strongest field, the nearest on ties.
+    bool found = false;
+    float bestValue = 0.0f, bestDistance = 0.0f;
+    auto offer = [&](const Vec3& p, float value) {
+        const float d = Vec3Distance(at, p);
+        if (!found || value > bestValue || (value == bestValue && d < bestDistance)) {
+            found = true;
+            bestValue = value;
+            bestDistance = d;
+            point = p;
+        }
+    };
+    for (void* item : PtrItems{u.Scene->EffectAreas}) {
+        const auto* area = static_cast<const UEffect*>(item);
+        if (area->Category != 3 || area->DecayType == DecayConstant)
+            continue;
+        const Vec3 p = area->Center + randomDirection() * ((0.1f + 0.6f * RandUnit()) * area->Radius);
+        if (inBand(p))
+            offer(p, area->Strength);
+    }
+    if (found && bestValue != 0.0f)
+        return true;
+    // Else, with energy to spare, the edge of the radiation the ship can just suppress.
+    found = false;
+    const float spare = SpareEnergy(Territory.Intensity);
+    if (spare != 0.0f)
+        for (void* item : PtrItems{u.Scene->EffectAreas}) {
+            const auto* area = static_cast<const UEffect*>(item);
+            const float r = area->Category == 2 ? area->GetRadiusForStrength(spare) : -1.0f;
+            if (r < 0.0f)
+                continue;
+            Vec3 out = at - area->Center;
+            const float length = Vec3Length(out);
+            out = length > 0.0f ? out * (1.0f / length) : randomDirection();
+            const Vec3 p = area->Center + out * r;
+            if (inBand(p))
+                offer(p, r != 0.0f ? spare : area->Strength);
+        }
+    return found && bestValue > 0.0f;
+}
+
+bool TAIDecisionMaker::FindWaypoint(const Vec3& goal, Vec3& waypoint) const
+{
+    const TAIUnit& u = *Unit;
+    if (!u.Scene || !u.Ship)
+        return false;
+    const Vec3 at = u.Ship->Position();
+    const float direct = Vec3Distance(at, goal);
+    const float spare = SpareEnergy(Command.MoveIntensity);
+    bool found = false;
+    float best = 0.0f;
+    for (void* item : PtrItems{u.Scene->EffectAreas}) {
+        const auto* area = static_cast<const UEffect*>(item);
+        if (area->DecayType == DecayConstant)
+            continue;
+        Vec3 point{};
+        if (area->Category == 3) {
+            // The edge of the field toward the ship (any way out when the ship sits at its centre).
+            Vec3 out = at - area->Center;
+            const float length = Vec3Length(out);
+            out = length > 0.0f ? out * (1.0f / length)
+                                : Vec3Normalize(Vec3{RandUnit() - 0.5f, RandUnit() - 0.5f, RandUnit() - 0.5f});
+            point = area->Center + out * (0.8f * area->Radius);
+        } else if (area->Category == 2 && spare == 0.0f && area->GetRadiusForStrength(spare) >= 0.0f) {
+            point = area->Center;
+        } else {
+            continue;
+        }
+        const float fromShip = Vec3Distance(at, point), toGoal = Vec3Distance(point, goal);
+        if (fromShip < 200.0f || toGoal > direct - 1000.0f || fromShip + toGoal > 1.5f * direct)
+            continue;
+        if (!found || fromShip < best) {
+            found = true;
+            best = fromShip;
+            waypoint = point;
+        }
+    }
+    return found;
+}
+
+void TAIDecisionMaker::UpdatePatrolTarget()
+{
+    TAITerritory& t = Territory;
+    TShip* ship = Unit->Ship;
+    if (t.Command != 2 || !t.Center || !ship || !TheUniverse)
+        return;
+    if (t.TargetValid) {
+        t.TargetTime -= TheUniverse->AI.COPeriod;
+        const TShip* centreShip = t.Center->AsShip();
+        const float reach = ship->Radius() + 200.0f;
+        if (t.TargetTime > 0.0f && Vec3Distance(ship->Position(), t.Target) > reach)
+            return;
+        (void)centreShip;
+    }
+    float r0 = 200.0f;
+    if (TShip* centreShip = t.Center->AsShip())
+        r0 += centreShip->Radius();
+    const float low = std::max(t.MinRadius, r0), high = std::max(t.MaxRadius, r0);
+    const float distance = low + (high - low) * RandUnit();
+    const float heading = -Pi + 2.0f * Pi * RandUnit();
+    const float pitch = -Pi * 0.5f + Pi * RandUnit();
+    t.Target =
+        t.Center->Position() +
+        Vec3{std::cos(pitch) * std::sin(heading), std::sin(pitch), std::cos(pitch) * std::cos(heading)} * distance;
+    t.TargetValid = 1;
+    const TDevice* engine = nullptr;
+    for (int32_t i = 0; i < Unit->EngineCount && !engine; ++i)
+        if (Unit->Engines[i]->IsActive())
+            engine = Unit->Engines[i];
+    const UShipClass* cls = ship->Class();
+    const float speed = engine && engine->Type() && cls
+                            ? engine->Type()->Engine.VelocityFactor * cls->Velocity * ship->SpeedFactor
+                            : 0.0f;
+    t.TargetTime = speed > 0.0f ? 0.6f * Vec3Distance(ship->Position(), t.Target) / speed : 10.0f;
+}
+
 void TAIDecisionMaker::MovementTurn()
 {
     TAIUnit& u = *Unit;
     TShip& ship = *u.Ship;
+    if (!Enabled)
+        return;
     const bool following = LeaderUnit && LeaderUnit->Ship;
     if ((Forbid & ForbidMovement) && !following)
         return;
     ClosingRule slots[MaxClosingRules];
     int32_t n = 0;
-    auto add = [&](int32_t mode, float strength) -> ClosingRule* {
-        if (n >= MaxClosingRules)
-            return nullptr;
-        ClosingRule& c = slots[n++];
-        c = ClosingRule{};
-        c.Mode = mode;
-        c.Strength = strength > 0.0f ? strength : 1.0f;
-        return &c;
-    };
-    TAICommand& cmd = Command;
-    if (cmd.MoveActive && (cmd.MoveFlag & MoveHunts) && !Fighting(u, cmd.MoveToShip)) {
-        cmd.MoveToShip = NearestHostile();
-        if (cmd.FireActive && cmd.MoveToShip)
-            cmd.FireTo = cmd.MoveToShip;
-    }
-    if (following) {
-        // A follower keeps to its formation slot, a little ahead of where the slot moves, and to
-        // nothing else.
-        if (ClosingRule* c = add(5, FormIntensity)) {
-            c->AbsPos = u.SlotPosition(1);
-            c->Mark = 3;
-        }
-        PreviousPosition = u.SlotPosition(0);
-    }
-    if (!following && cmd.MoveActive) {
-        if (cmd.MoveToShip && Alive(cmd.MoveToShip)) {
-            if (ClosingRule* c = add(2, cmd.MoveIntensity)) {
-                c->Ship = cmd.MoveToShip;
-                c->Range = std::clamp(cmd.MoveRange, 1, 5);
+    if (u.EngineCount > 0) {
+        const bool territory = Territory.Center && !(Forbid & ForbidTerritory);
+        bool territoryDone = !territory;
+        const int32_t most =
+            std::clamp(TheUniverse ? TheUniverse->AI.MaxSimMotions : MaxClosingRules, 1, MaxClosingRules);
+        while (n < most) {
+            int32_t best = -1;
+            for (int32_t i = 0; i < MotionCount; ++i)
+                if (!Motions[i].Used && (best < 0 || Motions[i].Value > Motions[best].Value))
+                    best = i;
+            ClosingRule& c = slots[n];
+            c = ClosingRule{};
+            if (!territoryDone && (best < 0 || Territory.Intensity >= Motions[best].Value)) {
+                // The territory takes this slot: a patrol flies to its target, else the ship stays
+                // within the band (flying in first when it is too far out).
+                territoryDone = true;
+                c.Strength = Territory.Intensity > 0.0f ? Territory.Intensity : 1.0f;
+                const Vec3 centre = Territory.Center->Position();
+                const Vec3 toShip = ship.Position() - centre;
+                const float d = Vec3Length(toShip);
+                Vec3 cover{};
+                if (Territory.Command == 2 && Territory.TargetValid) {
+                    c.Mode = 5;
+                    c.AbsPos = Territory.Target;
+                } else if (Territory.Command == 3 && TakeCover(cover)) {
+                    c.Mode = 5;
+                    c.AbsPos = cover;
+                } else if (Territory.Command == 1 && d > Territory.MinRadius && d > 0.0f) {
+                    c.Mode = 5;
+                    c.AbsPos = centre + toShip * ((Territory.MinRadius + 100.0f) / d);
+                } else {
+                    c.Mode = 1;
+                    c.TerrCenter = Territory.Center;
+                    c.TerrMinRad = Territory.MinRadius;
+                    c.TerrMaxRad = Territory.MaxRadius;
+                }
+                ++n;
+                continue;
             }
-        } else if (!cmd.MoveToShip && !(cmd.MoveFlag & MoveHunts)) {
-            if (ClosingRule* c = add(5, cmd.MoveIntensity))
-                c->AbsPos = cmd.MoveToPosition;
+            if (best < 0)
+                break;
+            TAIMotion& m = Motions[best];
+            m.Used = 1;
+            c.Mode = m.Kind;
+            c.Strength = m.Value > 0.0f ? m.Value : 1.0f;
+            c.Ship = m.Ship;
+            c.Range = m.Range;
+            c.AbsPos = m.Position;
+            if (m.Origin == 3)
+                c.Mark = 3;  // a formation slot raises no arrival warning
+            ++n;
         }
     }
-    if (!following && cmd.GuardActive && Alive(cmd.Guard)) {
-        if (ClosingRule* c = add(2, 1.0f)) {
-            c->Ship = cmd.Guard;
-            c->Range = std::clamp(int32_t(cmd.GuardValue[0]), 1, 5);
-        }
-    }
-    if (!following && !cmd.MoveActive && cmd.FireActive && Alive(cmd.FireTo)) {
-        if (ClosingRule* c = add(2, 1.0f)) {
-            c->Ship = cmd.FireTo;
-            c->Range = 2;
-        }
-    }
-    for (int32_t i = 0; i < 3 && !following; ++i)
-        if (cmd.AwayFrom[i] && Alive(cmd.AwayFrom[i]))
-            if (ClosingRule* c = add(3, cmd.AwayFromIntensity)) {
-                c->Ship = cmd.AwayFrom[i];
-                c->Range = std::clamp(cmd.AwayValue[i], 1, 5);
-            }
-    if (!following && Territory.Center && !(Forbid & ForbidTerritory) && Territory.Intensity > 0.0f) {
-        if (ClosingRule* c = add(1, Territory.Intensity)) {
-            c->TerrCenter = Territory.Center;
-            c->TerrMinRad = Territory.MinRadius;
-            c->TerrMaxRad = Territory.MaxRadius;
+    // Radiation areas the spare energy of the strongest motion cannot suppress are flown round.
+    if (n > 0 && u.Scene) {
+        const float spare = SpareEnergy(slots[0].Strength);
+        for (void* item : PtrItems{u.Scene->EffectAreas}) {
+            auto* area = static_cast<UEffect*>(item);
+            const float r = area->Category == 2 ? area->GetRadiusForStrength(spare) : 0.0f;
+            if (!(r > 0.0f) || n >= MaxClosingRules)
+                continue;
+            ClosingRule& c = slots[n++];
+            c = ClosingRule{};
+            c.Mode = 6;
+            c.Strength = 1.0f;
+            c.TerrCenter = area;
+            c.TerrMaxRad = 0.8333333f * r;
         }
     }
     // With nothing to hand, movement orders the ship got elsewhere (the HUD's placement, a script's
@@ -431,8 +714,36 @@ void TAIDecisionMaker::MovementTurn()
 void TAIDecisionMaker::EnginesTurn()
 {
     TAIUnit& u = *Unit;
-    if ((Forbid & ForbidEngines) || u.EngineCount == 0)
+    if (!Enabled || (Forbid & ForbidEngines) || u.EngineCount == 0)
         return;
+    // A ship handed motions gets under way at once.
     if (u.Ship->State.ClosingCount > 0 && !u.Ship->EngineInUse())
         u.Ship->EngageFastestEngine();
+    auto engage = [](TDevice* engine) {
+        if (engine && !engine->IsActive())
+            engine->SetActive(true, false);
+    };
+    // A fixed engine mode: the fastest, the best-countermeasure or the least detectable engine.
+    if (EngineMode >= 1 && EngineMode <= 3) {
+        engage(EngineMode == 1 ? u.FastestEngine : EngineMode == 2 ? u.CMEngine : u.StealthEngine);
+        return;
+    }
+    if (Forbid & ForbidAutoEngine)
+        return;
+    // Automatic: the countermeasure engine once a move order's target lies at the order's range class
+    // (3 or closer), or, without such a target, while a ship targets this one; else the fastest. A
+    // change waits the hold time, or only a moment when no engine runs or the countermeasure engine
+    // is not on.
+    const double now = Now(&u);
+    const TShip* target = Command.MoveActive ? Command.MoveToShip : nullptr;
+    const bool hasTarget = target && target->AIUnitIndex > 0 && target->AIUnitIndex < UnitSlots;
+    const bool cm = hasTarget ? Command.MoveRange <= 3 && Command.MoveRange == RangeClass(&u, target)
+                              : u.Ship->TargetedBy != nullptr;
+    if (uint8_t(cm) != EngineChangeTo) {
+        EngineChangeTo = cm;
+        const bool quick = !u.Ship->EngineInUse() || (!hasTarget && !(u.CMEngine && u.CMEngine->IsActive()));
+        EngineChangeTime = float(now) + (quick ? 0.1f : (TheUniverse ? TheUniverse->AI.EngineHoldTime : 0.0f));
+    }
+    if (now >= EngineChangeTime)
+        engage(EngineChangeTo ? u.CMEngine : u.FastestEngine);
 }

@@ -8,9 +8,11 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
+#include "universe/definitions/hit_chance_table.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
@@ -44,7 +46,193 @@ int32_t SquadronSlot(int32_t kind)
     }
 }
 
+// The part of a hit that passes a shield of strength b: none below the energy system's shield limit,
+// all from 1 on.
+float Penetration(const WeaponFields& f, float b)
+{
+    const float shieldLimit = TheUniverse ? TheUniverse->EnergySystem.ShieldLimit : 0.0f;
+    const float d = f.PenetrateShield / b;
+    return d < shieldLimit ? 0.0f : std::min(d, 1.0f);
+}
+
+// The length of the segment from a to b inside the sphere around c of radius r.
+float LengthInside(const Vec3& a, const Vec3& b, const Vec3& c, float r)
+{
+    const Vec3 d = b - a;
+    const float len = Vec3Length(d);
+    if (!(len > 0.0f) || !(r > 0.0f))
+        return 0.0f;
+    const Vec3 u = d * (1.0f / len);
+    const Vec3 m = a - c;
+    const float bq = Vec3Dot(m, u);
+    const float cq = Vec3Dot(m, m) - r * r;
+    const float disc = bq * bq - cq;
+    if (disc <= 0.0f)
+        return 0.0f;
+    const float s = std::sqrt(disc);
+    const float t0 = std::clamp(-bq - s, 0.0f, len), t1 = std::clamp(-bq + s, 0.0f, len);
+    return t1 - t0;
+}
+
 }  // namespace
+
+void TAIUnit::DamageVector(const UDeviceType* type, const TAIUnit& o, float p, bool allPurposes,
+                           float out[DamageKinds]) const
+{
+    out[DamageDrain] = out[DamageHull] = out[DamageDevice] = 0.0f;
+    if (!type || !o.Ship || !(type->EnergyIn > 0.0f) || !(p > 0.0f))
+        return;
+    const WeaponFields& f = type->Weapon;
+    const TShip* ship = o.Ship;
+    const UShip* hull = ship->UShipPtr;
+    const float charge = f.Charge / type->EnergyIn * p;
+    const float b = f.Substance >= 1 && f.Substance <= 3 ? o.ShieldBySubstance[f.Substance] : 0.0f;
+    float d = 1.0f;
+    if (b > 0.001f) {
+        d = Penetration(f, b);
+        if ((allPurposes || f.Purpose[1]) && o.DevicesKnown) {
+            float protect = 0.0f;
+            const TDevice* shield = ship->ShieldDevice;
+            if (shield && shield->Type() && shield->UDev && shield->UDev->ShieldComponents[5])
+                protect = shield->Type()->Shield.IntegrityProtect * ship->ShieldLevel;
+            out[DamageDrain] = std::max(0.0f, charge * (f.DamageShield - protect));
+        }
+    }
+    const float armour = hull ? hull->Armor : 0.0f;
+    const float devArmour = hull ? hull->DevArmor : 0.0f;
+    if (allPurposes || f.Purpose[2])
+        out[DamageHull] = std::max(0.0f, charge * (d * f.DamageHull - armour));
+    if (allPurposes || f.Purpose[3])
+        out[DamageDevice] = std::max(0.0f, charge * (d * f.DamageDevice - devArmour) * f.DeviceHitChance);
+}
+
+float TAIUnit::FlakStrength(int32_t targetType) const
+{
+    if (!DevicesKnown)
+        return 1000.0f;
+    const float period = TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f;
+    if (!TheUniverse || !(period > 0.0f) || targetType < 0 || targetType >= TargetTypeCount)
+        return 0.0f;
+    float sum = 0.0f;
+    for (int32_t w = 0; w < WeaponCount; ++w) {
+        const UDeviceType* type = Weapons[w]->Type();
+        if (!type || !type->Weapon.Purpose[5] || !(type->EnergyIn > 0.0f))
+            continue;
+        const int32_t cat = type->Weapon.HitChanceCat;
+        const float chance =
+            cat >= 0 && cat < HitChanceCategoryCount ? TheUniverse->HitChances[cat].Chance[targetType][2] : 0.0f;
+        sum += type->Weapon.Charge / type->EnergyIn * chance * type->Weapon.DamageHull;
+    }
+    return sum / period / (1.0f + 0.5f * float(Squadrons[2][0]));
+}
+
+float TAIUnit::Exposure(const Vec3& from, const Vec3& to, int32_t targetType, float speed) const
+{
+    if (!RaceAI || !(speed > 0.0f) || !TheUniverse)
+        return 0.0f;
+    const float radius = TheUniverse->Cats.Ranges[2].Upper;
+    float sum = 0.0f;
+    for (int32_t i = 1; i < UnitSlots; ++i) {
+        const TAIUnit* u = RaceAI->Units[i];
+        if (!u || !u->Ship || RaceAI->RelationTo(u->Ship->RaceIndex()) != RelationHostile)
+            continue;
+        const float inside = LengthInside(from, to, u->Ship->Position(), radius);
+        if (inside > 0.0f)
+            sum += inside / speed * u->FlakStrength(targetType);
+    }
+    return sum;
+}
+
+void TAIUnit::EvaluateLaunchers()
+{
+    for (TAILauncher& l : Launchers)
+        l = TAILauncher{};
+    for (auto& row : Evals)
+        for (TAILauncherEval& e : row)
+            e = TAILauncherEval{};
+    if (!Active || !Ship || !RaceAI || !TheUniverse)
+        return;
+    const AISystem& ai = TheUniverse->AI;
+    const EnergySystemDef& energy = TheUniverse->EnergySystem;
+    const float m = float(energy.AreaRndAmount[0] + energy.AreaRndAmount[1]) * 0.5f;
+    for (int32_t w = 0; w < WeaponCount; ++w) {
+        const TWeapon* weapon = Weapons[w]->AsWeapon();
+        const UDeviceType* type = Weapons[w]->Type();
+        if (!weapon || !type || type->Weapon.End.A != 3 || weapon->GetAmmoCount() == 0)
+            continue;
+        const WeaponFields& f = type->Weapon;
+        TAILauncher& rec = Launchers[w];
+        rec.Ammo = weapon->GetAmmoCount();
+        // 5. A missile that flies as a craft: the craft class's speed and hull.
+        const bool crafted = f.Travel.A == 3;
+        const UShipClass* craft = crafted ? TheUniverse->ShipClass(f.Travel.C) : nullptr;
+        int32_t craftType = 0;
+        if (craft) {
+            float factor = 1.0f;
+            for (int32_t i = 0; i < craft->DefDeviceCount; ++i) {
+                const UDeviceType* d = TheUniverse->DeviceType(craft->DefDevices[i].Type);
+                if (d && d->Category == DeviceEngine) {
+                    factor = d->Engine.VelocityFactor;
+                    break;
+                }
+            }
+            rec.Velocity = craft->Velocity * factor;
+            rec.MaxHull = craft->HPmax;
+            craftType = craft->TargetType;
+        }
+        const float blast = f.End.B;
+        // 6. Each hostile unit as a target.
+        for (int32_t j = 1; j < UnitSlots; ++j) {
+            const TAIUnit* target = RaceAI->Units[j];
+            if (!target || target->Mode != UnitHostile || !target->Ship)
+                continue;
+            TAILauncherEval& e = Evals[w][j];
+            if (crafted) {
+                if (!(rec.Velocity > 0.0f) || !(rec.MaxHull > 0.0f))
+                    continue;
+                const float dist = Vec3Distance(Ship->Position(), target->Ship->Position());
+                e.TravelTime = dist / rec.Velocity;
+                e.TravelLoss =
+                    Exposure(Ship->Position(), target->Ship->Position(), craftType, rec.Velocity) / rec.MaxHull;
+                if (e.TravelLoss > ai.MissileHPLimit)
+                    continue;
+            }
+            // The blast around the target: enemies in it are the gain, own and friendly ships the loss.
+            for (int32_t i = 1; i < UnitSlots; ++i) {
+                const TAIUnit* u = RaceAI->Units[i];
+                if (!u || !u->Ship)
+                    continue;
+                float x = blast > 0.0f ? Vec3Distance(target->Ship->Position(), u->Ship->Position()) / blast : 1.0f;
+                x = std::max(x, 1.0f);
+                const float hit = 1.0f / (x * x);
+                if (hit < 0.1f)
+                    continue;
+                float v[DamageKinds];
+                DamageVector(type, *u, hit, true, v);
+                v[DamageHull] *= m;
+                v[DamageDevice] *= m;
+                float* sink = u->Mode == UnitOwn || u->Mode == UnitFriendly ? e.Loss
+                              : u->Mode == UnitHostile                      ? e.Gain
+                                                                            : nullptr;
+                if (sink)
+                    for (int32_t k = 0; k < DamageKinds; ++k)
+                        sink[k] += v[k];
+            }
+            const UShip* hull = target->Ship->UShipPtr;
+            e.MGain[DamageDrain] = f.DamageShield;
+            e.MGain[DamageHull] = std::max(0.0f, m * (f.DamageHull - (hull ? hull->Armor : 0.0f)));
+            e.MGain[DamageDevice] =
+                std::max(0.0f, m * (f.DamageDevice - (hull ? hull->DevArmor : 0.0f)) * f.DeviceHitChance);
+            bool lossTooHigh = false, gainEnough = false;
+            for (int32_t k = 0; k < DamageKinds; ++k) {
+                const float g = std::max(e.MGain[k], 0.001f);
+                lossTooHigh = lossTooHigh || e.Loss[k] / g > ai.MissileLossLimit;
+                gainEnough = gainEnough || e.Gain[k] / g >= ai.MissileGainLimit;
+            }
+            e.Attackable = !lossTooHigh && gainEnough;
+        }
+    }
+}
 
 void TAIUnit::Recalc()
 {
@@ -112,11 +300,12 @@ void TAIUnit::BuildTables()
     WeaponBudget = Ship->GroupAvailableEnergy(DeviceWeapon);
     // 4. The damage within the budget.
     BuildDamageRates();
+    // 5.-6. The launchers.
+    EvaluateLaunchers();
 }
 
 void TAIUnit::BuildDamageTable(TShip* fireTarget)
 {
-    const float shieldLimit = TheUniverse ? TheUniverse->EnergySystem.ShieldLimit : 0.0f;
     const int32_t targetIndex = fireTarget ? fireTarget->AIUnitIndex : 0;
     for (int32_t w = 0; w < WeaponCount; ++w) {
         const TDevice* weapon = Weapons[w];
@@ -135,37 +324,16 @@ void TAIUnit::BuildDamageTable(TShip* fireTarget)
             if (!o || !o->Ship || (!Opponents[j] && !target))
                 continue;
             const TShip* ship = o->Ship;
-            const UShip* hull = ship->UShipPtr;
             for (int32_t c = 0; c < GunClasses; ++c) {
                 const float p = ship->BaseHitChance(f.HitChanceCat, c + 2) - o->CM[Index][c];
                 if (!(p > 0.0f))
                     continue;
-                const float charge = f.Charge / type->EnergyIn * p;
-                const float b = f.Substance >= 1 && f.Substance <= 3 ? o->ShieldBySubstance[f.Substance] : 0.0f;
                 float* out = Damage[w][j][c];
-                float d = 1.0f;
-                if (b > 0.001f) {
-                    d = f.PenetrateShield / b;
-                    if (d < shieldLimit)
-                        d = 0.0f;
-                    else if (d >= 1.0f)
-                        d = 1.0f;
-                    if (f.Purpose[1] && o->DevicesKnown) {
-                        float protect = 0.0f;
-                        const TDevice* shield = ship->ShieldDevice;
-                        if (shield && shield->Type() && shield->UDev && shield->UDev->ShieldComponents[5])
-                            protect = shield->Type()->Shield.IntegrityProtect * ship->ShieldLevel;
-                        out[DamageDrain] = std::max(0.0f, charge * (f.DamageShield - protect));
-                    }
-                    if (target && f.Purpose[1])
-                        out[DamageDrain] += charge * d * f.DamageEnergy;
-                }
-                const float armour = hull ? hull->Armor : 0.0f;
-                const float devArmour = hull ? hull->DevArmor : 0.0f;
-                if (f.Purpose[2])
-                    out[DamageHull] = std::max(0.0f, charge * (d * f.DamageHull - armour));
-                if (f.Purpose[3])
-                    out[DamageDevice] = std::max(0.0f, charge * (d * f.DamageDevice - devArmour) * f.DeviceHitChance);
+                DamageVector(type, *o, p, false, out);
+                // The fire order's target with a shield also loses the energy the hits drain.
+                const float b = f.Substance >= 1 && f.Substance <= 3 ? o->ShieldBySubstance[f.Substance] : 0.0f;
+                if (target && f.Purpose[1] && b > 0.001f)
+                    out[DamageDrain] += f.Charge / type->EnergyIn * p * Penetration(f, b) * f.DamageEnergy;
             }
         }
     }

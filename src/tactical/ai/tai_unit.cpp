@@ -128,13 +128,14 @@ void TAIUnit::RecalcDamage()
     if (DecisionMaker) {
         DecisionMaker->FireTarget = nullptr;
         DecisionMaker->FireCount = 0;
+        DecisionMaker->MotionCount = 0;
     }
 }
 
 void TAIUnit::ListDevices()
 {
     WeaponCount = FlakCount = EngineCount = OtherCount = 0;
-    Shield = FastestEngine = nullptr;
+    Shield = FastestEngine = CMEngine = StealthEngine = nullptr;
     AverageDeviceHP = 0.0f;
     const bool own = Ship->RaceIndex() == Race;
     if (own) {
@@ -149,7 +150,7 @@ void TAIUnit::ListDevices()
             return;
     }
     int32_t all = 0, scanned = 0, counted = 0;
-    float hp = 0.0f, bestSpeed = -1.0f;
+    float hp = 0.0f, bestSpeed = -1.0f, bestCM = -1.0f, bestDetected = -1.0f;
     for (TDevice* d = Ship->Devices.First; d; d = d->Next) {
         ++all;
         const UDeviceType* type = d->Type();
@@ -175,6 +176,14 @@ void TAIUnit::ListDevices()
                 if (type->Engine.VelocityFactor > bestSpeed) {
                     bestSpeed = type->Engine.VelocityFactor;
                     FastestEngine = d;
+                }
+                if (type->CM[2] > bestCM) {
+                    bestCM = type->CM[2];
+                    CMEngine = d;
+                }
+                if (type->Detected > bestDetected) {
+                    bestDetected = type->Detected;
+                    StealthEngine = d;
                 }
             }
             break;
@@ -300,7 +309,10 @@ void TAIUnit::ScanConditions()
 void TAIUnit::RangePass()
 {
     int32_t own[6] = {}, hostile[6] = {}, unknown[6] = {};
-    std::fill(&DecisionMaker->Danger[0][0], &DecisionMaker->Danger[0][0] + UnitSlots * 2, 0.0f);
+    TAIDecisionMaker& dm = *DecisionMaker;
+    std::fill(&dm.Danger[0][0], &dm.Danger[0][0] + UnitSlots * 2, 0.0f);
+    std::fill(&dm.DangerHull[0][0], &dm.DangerHull[0][0] + UnitSlots * 2, 0.0f);
+    std::fill(&dm.DangerDevice[0][0], &dm.DangerDevice[0][0] + UnitSlots * 2, 0.0f);
     for (int32_t i = 1; i < UnitSlots; ++i) {
         TAIUnit* u = RaceAI->Units[i];
         if (!u || i == Index || !u->Seen || !Scene)
@@ -321,6 +333,8 @@ void TAIUnit::RangePass()
             ShipInRangeEventRequest = 0;
             Events.Report(CoShipInRange, nullptr, u->Ship);
         }
+        if (u->Mode == UnitHostile && u->DevicesKnown)
+            dm.EvaluateDanger(*u, c);
     }
     const int32_t kind = NoShipsInRangeEventRequest;
     if (kind >= 1 && kind <= 3) {
@@ -344,111 +358,6 @@ void TAIUnit::Decide()
     if (TheUniverse && HullLeft(Ship) <= TheUniverse->AI.HullLow)
         Events.Report(CoHullLow);
     RangePass();
-    TAICommand& c = DecisionMaker->Command;
-    if (c.MoveActive && c.MoveToShip && Scene && Ship->AIUnitIndex > 0 && c.MoveToShip->AIUnitIndex > 0) {
-        const int32_t cls = Scene->DistanceCategory[Ship->AIUnitIndex][c.MoveToShip->AIUnitIndex];
-        if (cls >= 1 && cls <= std::max(c.MoveRange, 1))
-            Events.Report(CoTargetReached, nullptr, c.MoveToShip);
-    } else if (c.MoveActive && !c.MoveToShip && Vec3Distance(Ship->Position(), c.MoveToPosition) <= 200.0f) {
-        Events.Report(CoTargetReached);
-    }
-}
-
-// ---- saved records ----------------------------------------------------------------------------------------
-
-void TAIUnit::Write(OutFile& out, const char* indent) const
-{
-    const std::string inner = std::string(indent) + "\t";
-    const char* in = inner.c_str();
-    out.Printf("\n%sTAIUNIT 0x%08X\n", indent, Ship ? Ship->ScriptId() : 0u);
-    out.Printf("%sForbidFirePurp", in);
-    out.PrintHex(ForbidFirePurp, sizeof ForbidFirePurp);
-    out.Printf("\n");
-    out.Printf("%sDetectionEventRequest %u\n", in, unsigned(DetectionEventRequest));
-    out.Printf("%sOverforceEventRequest %.9G\n", in, double(OverforceEventRequest));
-    out.Printf("%sShipInRangeEventRequest %d\n", in, ShipInRangeEventRequest);
-    out.Printf("%sNoShipsInRangeEventRequest %d\n", in, NoShipsInRangeEventRequest);
-    out.Printf("%sCriticalDamageEventRequest %.9G\n", in, double(CriticalDamageEventRequest));
-    Events.Write(out, in);
-    if (DecisionMaker) {
-        const TAIDecisionMaker& dm = *DecisionMaker;
-        const TAICommand& c = dm.Command;
-        out.Printf("\n%sDECMAKER\n", in);
-        const std::string deeper = inner + "\t";
-        const char* d = deeper.c_str();
-        out.Printf("%sForbid %u\n", d, dm.Forbid);
-        out.Printf("%sEngineMode %d\n", d, dm.EngineMode);
-        out.Printf("%sMove %u 0x%08X %d %.9G %.9G %.9G %u %.9G\n", d, unsigned(c.MoveActive),
-                   c.MoveToShip ? c.MoveToShip->ScriptId() : 0u, c.MoveRange, double(c.MoveToPosition.x),
-                   double(c.MoveToPosition.y), double(c.MoveToPosition.z), unsigned(c.MoveFlag),
-                   double(c.MoveIntensity));
-        out.Printf("%sFire %u 0x%08X %d\n", d, unsigned(c.FireActive), c.FireTo ? c.FireTo->ScriptId() : 0u,
-                   c.FirePurpose);
-        out.Printf("%sGuard %u 0x%08X %.9G %.9G\n", d, unsigned(c.GuardActive), c.Guard ? c.Guard->ScriptId() : 0u,
-                   double(c.GuardValue[0]), double(c.GuardValue[1]));
-        out.Printf("%sEND\n", in);
-    }
-    out.Printf("%sEND\n", indent);
-}
-
-void TAIUnit::Read(InFile& in)
-{
-    char word[TokenBufferSize];
-    for (;;) {
-        in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || StrICmp(word, "END") == 0)
-            return;
-        if (StrICmp(word, "ForbidFirePurp") == 0) {
-            in.ReadHex(ForbidFirePurp, sizeof ForbidFirePurp);
-        } else if (StrICmp(word, "DetectionEventRequest") == 0) {
-            DetectionEventRequest = in.ReadInt() != 0;
-        } else if (StrICmp(word, "OverforceEventRequest") == 0) {
-            OverforceEventRequest = in.ReadFloat();
-        } else if (StrICmp(word, "ShipInRangeEventRequest") == 0) {
-            ShipInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
-        } else if (StrICmp(word, "NoShipsInRangeEventRequest") == 0) {
-            NoShipsInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
-        } else if (StrICmp(word, "CriticalDamageEventRequest") == 0) {
-            CriticalDamageEventRequest = in.ReadFloat();
-        } else if (StrICmp(word, "EVENTS") == 0) {
-            Events.Read(in);
-        } else if (StrICmp(word, "DECMAKER") == 0) {
-            if (!DecisionMaker)
-                in.InputError("No decision maker");
-            TAIDecisionMaker& dm = *DecisionMaker;
-            TAICommand& c = dm.Command;
-            for (;;) {
-                in.ReadIdent(word, sizeof word, nullptr, true);
-                if (!word[0] || StrICmp(word, "END") == 0)
-                    break;
-                if (StrICmp(word, "Forbid") == 0) {
-                    dm.Forbid = uint32_t(in.ReadInt());
-                } else if (StrICmp(word, "EngineMode") == 0) {
-                    dm.EngineMode = std::clamp(in.ReadInt(), 0, 3);
-                } else if (StrICmp(word, "Move") == 0) {
-                    c.MoveActive = in.ReadInt() != 0;
-                    c.MoveToShip = ReadShipArg(in, true);
-                    c.MoveRange = std::clamp(in.ReadInt(), 0, 5);
-                    c.MoveToPosition.x = in.ReadFloat();
-                    c.MoveToPosition.y = in.ReadFloat();
-                    c.MoveToPosition.z = in.ReadFloat();
-                    c.MoveFlag = uint8_t(in.ReadInt());
-                    c.MoveIntensity = in.ReadFloat();
-                } else if (StrICmp(word, "Fire") == 0) {
-                    c.FireActive = in.ReadInt() != 0;
-                    c.FireTo = ReadShipArg(in, true);
-                    c.FirePurpose = std::clamp(in.ReadInt(), 0, 6);
-                } else if (StrICmp(word, "Guard") == 0) {
-                    c.GuardActive = in.ReadInt() != 0;
-                    c.Guard = ReadShipArg(in, true);
-                    c.GuardValue[0] = in.ReadFloat();
-                    c.GuardValue[1] = in.ReadFloat();
-                } else {
-                    in.InputError("Invalid keyword");
-                }
-            }
-        } else {
-            in.InputError("Invalid keyword");
-        }
-    }
+    DecisionMaker->UpdatePatrolTarget();
+    DecisionMaker->OrdersIntoMotions();
 }

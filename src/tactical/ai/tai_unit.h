@@ -11,6 +11,7 @@
 #include "tactical/ai/tai_events.h"
 
 class InFile;
+class UDeviceType;
 class OutFile;
 class TAIRace;
 class TDevice;
@@ -32,6 +33,26 @@ enum DamageKind : int32_t { DamageDrain = 0, DamageHull = 1, DamageDevice = 2, D
 inline constexpr int32_t GunClasses = 2;
 inline int32_t GunClassSlot(int32_t rangeClass) { return rangeClass - 2; }
 
+// A launcher's record of the turn: for a missile launcher whose missiles fly as crafts, their
+// velocity and hull.
+struct TAILauncher {
+    float Velocity = 0.0f;
+    float MaxHull = 0.0f;
+    int32_t Ammo = 0;
+};
+
+// A launcher's evaluation against one hostile unit: whether it is worth attacking, how long the
+// missiles fly and what they lose on the way, and the damage (shield drain, hull, device) the blast
+// deals to the enemy (gain), to own and friendly ships (loss), and the missile's own gain.
+struct TAILauncherEval {
+    uint8_t Attackable = 0;
+    float TravelTime = 0.0f;
+    float TravelLoss = 0.0f;
+    float Gain[DamageKinds] = {};
+    float MGain[DamageKinds] = {};
+    float Loss[DamageKinds] = {};
+};
+
 enum UnitMode : int32_t { UnitOwn = 0, UnitFriendly = 1, UnitHostile = 2, UnitUnknown = 3 };
 
 // A territory: a centre object with a band of radii the ship keeps to.
@@ -40,11 +61,14 @@ struct TAITerritory {
     float MinRadius = 0.0f, MaxRadius = 0.0f, DecayRadius = 0.0f, Intensity = 0.0f;
     int32_t Command = 0;
     uint8_t TargetValid = 0;
+    float TargetTime = 0.0f;
     Vec3 Target{};
 };
 
-// Move flag 1: a hunting move; when its ship is gone the decision maker closes on the nearest hostile
-// ship it has seen (and fires at it when a fire order is active).
+// Move flag 1 (the path flag): the move looks for a way through effect areas while its target is far.
+// A move to a ship with it hunts: when its ship is gone the decision maker closes on the nearest
+// hostile ship it has seen (and fires at it when a fire order is active).
+inline constexpr uint8_t MovePath = 1;
 inline constexpr uint8_t MoveHunts = 1;
 
 // The orders a decision maker holds (set by the tactics and command scripts).
@@ -54,6 +78,7 @@ struct TAICommand {
     int32_t MoveRange = 0;
     Vec3 MoveToPosition{};
     uint8_t MoveFlag = 0;
+    uint8_t Hunting = 0;  // a ship move with the path flag
     float MoveIntensity = 0.0f;
     uint8_t MoveProgress[2] = {};
     TShip* AwayFrom[3] = {};
@@ -82,6 +107,20 @@ struct TAIFireEntry {
 };
 inline constexpr int32_t MaxFireEntries = 20;
 
+// One motion a decision maker weighs for its ship: kind 1 stay within the territory band, 2 approach
+// a ship to a range class, 3 keep away from a ship to a range class, 5 go to a position; origin 0 its
+// own danger assessment, 1 the territory, 2 its orders, 3 its formation.
+struct TAIMotion {
+    uint8_t Used = 0;
+    int32_t Kind = 0;
+    TShip* Ship = nullptr;
+    int32_t Range = 0;
+    Vec3 Position{};
+    float Value = 0.0f;
+    int32_t Origin = 0;
+};
+inline constexpr int32_t MaxMotions = 60;
+
 // The decision maker of a ship of the race itself: its orders, territory, formation link and the turn
 // that turns them into weapon targets, shields, motions and engines.
 class TAIDecisionMaker {
@@ -108,6 +147,31 @@ public:
     TShip* NearestHostile() const;
     // A gun target's value, raised for ships that shot at this ship or at the guarded ship lately.
     float TargetPriority(const TShip* ship, float value) const;
+    // A motion's value at a point, lowered outside the territory band and far from a guarded ship.
+    float Weight(const Vec3& at, float value) const;
+    // The motion table: each adder refuses what the forbid bits or the weighting rule out.
+    // With the energy check an approach to the close range class is refused when the spare energy
+    // cannot suppress the radiation at the ship; with the area check a position is refused likewise.
+    bool AddApproach(TShip* ship, int32_t range, float value, int32_t origin, bool checkEnergy = false);
+    bool AddKeepAway(TShip* ship, int32_t range, float value, int32_t origin);
+    bool AddPosition(const Vec3& at, float value, int32_t origin, bool checkAreas = false);
+    // The radiation a motion of value v leaves the ship the energy to suppress: v times the support
+    // group's available energy, less what the support group and the hull already take.
+    float SpareEnergy(float v) const;
+    // The danger a hostile unit poses to this ship at range classes 2 and 3 (hull and device losses
+    // over the danger period, weighted by how it attacks); a danger makes the ship keep away from it.
+    void EvaluateDanger(const TAIUnit& hostile, int32_t currentClass);
+    // A patrolling territory's next target once the ship reached the last or its time ran out.
+    void UpdatePatrolTarget();
+    // The orders (and the formation leader) into motions, after the danger pass.
+    void OrdersIntoMotions();
+    // A waypoint on the way to the goal: the edge of a field of rocks or the centre of a radiation
+    // area that shortens the way by at least 1000 without a detour of more than half again; false
+    // when none qualifies.
+    bool FindWaypoint(const Vec3& goal, Vec3& waypoint) const;
+    // A territory that takes cover: a point deep in the strongest field of rocks within the band, or
+    // at the edge of the radiation the spare energy can suppress; false when there is none.
+    bool TakeCover(Vec3& point) const;
 
     TAIUnit* Unit = nullptr;
     TAIDecisionMaker* Prev = nullptr;  // the race AI's list
@@ -123,7 +187,8 @@ public:
     TAIUnit* LeaderUnit = nullptr;
     int32_t FollowerCount = 0;
     // The AI formation (tai_formation.cpp): a leader's shape 1..9 and type and its followers in slot
-    // order; a follower's slot index, how strongly it keeps to the slot and its distance to it.
+    // order; a follower's slot index, how strongly it keeps to the slot and its distance to it (this
+    // turn's and the last).
     uint8_t FormLeader = 0;
     int32_t FormationID = 0;
     int32_t FormationType = 0;
@@ -133,8 +198,16 @@ public:
     float FormIntensity = 0.0f;
     uint8_t FormForceRot = 0;
     float PositionDistance = 0.0f;
+    float PreviousDistance = 0.0f;
     Vec3 PreviousPosition{};
+    uint8_t ForcedRotGiven = 0;  // the ship's forced orientation is the leader's, set by this turn
+    // Per hostile unit and range class 2 and 3: the hull and device fractions it can take within the
+    // danger period, and the resulting danger (at most 2).
+    float DangerHull[UnitSlots][2] = {};
+    float DangerDevice[UnitSlots][2] = {};
     float Danger[UnitSlots][2] = {};
+    TAIMotion Motions[MaxMotions];
+    int32_t MotionCount = 0;
     // The guns chosen in the last weapons turn, in the order they were chosen.
     TAIFireEntry FireList[MaxFireEntries];
     int32_t FireCount = 0;
@@ -161,9 +234,18 @@ public:
     void Decide();
     // The damage-rate table from the damage table within WeaponBudget.
     void BuildDamageRates();
-    // The weapon's position in Weapons, or -1.
-    int32_t WeaponIndex(const TDevice* weapon) const;
-
+    // The launcher records and evaluations of the missile launchers.
+    void EvaluateLaunchers();
+    // The expected damage of a weapon against a unit's ship at hit chance p: shield drain, hull and
+    // device, each only for the weapon's purposes unless all are asked for.
+    void DamageVector(const UDeviceType* type, const TAIUnit& target, float p, bool allPurposes,
+                      float out[DamageKinds]) const;
+    // This unit's flak against crafts of a target type, per second (1000 while its devices are not
+    // known).
+    float FlakStrength(int32_t targetType) const;
+    // The flak a craft of the target type meets flying at a speed from one point to another, through
+    // the close range of every ship hostile to this unit's race.
+    float Exposure(const Vec3& from, const Vec3& to, int32_t targetType, float speed) const;
     // ---- AI formations (tai_formation.cpp) --------------------------------------------------------------
     // Makes the unit the leader of a formation of shape 1..9 (others are ignored) and type.
     void SetFormation(int32_t id, int32_t type);
@@ -175,6 +257,8 @@ public:
     // Where the unit's formation slot is (modes 0..3; the zero vector for a leader or a unit without
     // a leader).
     Vec3 SlotPosition(int32_t mode) const;
+    // The weapon's position in Weapons, or -1.
+    int32_t WeaponIndex(const TDevice* weapon) const;
 
     // ---- TAIUNIT save record --------------------------------------------------------------------------
     void Write(OutFile& out, const char* indent) const;
@@ -202,7 +286,10 @@ public:
     TDevice* Shield = nullptr;
     TDevice* Engines[UnitMaxEngines] = {};
     int32_t EngineCount = 0;
+    // The best engines: the fastest, the one with the best countermeasures, the least detectable.
     TDevice* FastestEngine = nullptr;
+    TDevice* CMEngine = nullptr;
+    TDevice* StealthEngine = nullptr;
     TDevice* Others[UnitMaxOthers] = {};
     int32_t OtherCount = 0;
     float ScannedRatio = 0.0f;
@@ -224,6 +311,9 @@ public:
     float DamageRate[UnitSlots][GunClasses][DamageKinds] = {};
     float AmmoRate[UnitSlots][GunClasses][DamageKinds] = {};
     float WeaponBudget = 0.0f;
+    // Per listed weapon: the launcher's record and its evaluation against each hostile unit.
+    TAILauncher Launchers[UnitMaxWeapons];
+    TAILauncherEval Evals[UnitMaxWeapons][UnitSlots];
     // Hostile squadrons around the ship by range class 1..5 and squadron type: 0 all, 1 type 3,
     // 2 types 4 and 8, 3 type 5, 4 type 6.
     int32_t Squadrons[6][5] = {};

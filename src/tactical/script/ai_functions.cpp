@@ -77,6 +77,7 @@ float FnTMoveToShip::Call(const cExprNode* call, cScriptObject* context)
     c.MoveToShip = target == ShipOf(context) ? nullptr : target;
     c.MoveRange = std::clamp(IntOf(call, 1, context), 1, 5);
     c.MoveFlag = uint8_t(IntOf(call, 2, context));
+    c.Hunting = (c.MoveFlag & MoveHunts) != 0;
     c.MoveProgress[0] = c.MoveProgress[1] = 0;
     c.RemoveAwayFrom(target);
     if (!c.MoveToShip)
@@ -99,6 +100,7 @@ float FnTMoveToPoint::Call(const cExprNode* call, cScriptObject* context)
     c.MoveToShip = nullptr;
     c.MoveToPosition = at;
     c.MoveFlag = uint8_t(IntOf(call, 3, context));
+    c.Hunting = 0;
     c.MoveProgress[1] = 0;
     return 1.0f;
 }
@@ -214,6 +216,56 @@ float FnTGuard::Call(const cExprNode* call, cScriptObject* context)
     dm->Command.GuardValue[0] = first;
     dm->Command.GuardValue[1] = second / 100.0f;
     return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTSetFormation, "tSetFormation", 2, ArgNumeric, ArgNumeric);
+float FnTSetFormation::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIUnit* unit = UnitOf(context);
+    const int32_t id = int32_t(EvalArg(call->Arg(0), context));
+    const int32_t type = int32_t(EvalArg(call->Arg(1), context));
+    if (!unit || !unit->DecisionMaker)
+        return 0.0f;
+    unit->SetFormation(id, type);
+    return 1.0f;
+}
+
+// "tClearFormation" and "tClearFollow": the ship leaves the formation it follows or dissolves the one
+// it leads.
+SCRIPT_FUNCTION(FnTClearFormation, "tClearFormation", 0);
+float FnTClearFormation::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIUnit* unit = UnitOf(context);
+    if (!unit)
+        return 0.0f;
+    unit->ClearFormation();
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearFollow, "tClearFollow", 0);
+float FnTClearFollow::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIUnit* unit = UnitOf(context);
+    if (!unit)
+        return 0.0f;
+    unit->ClearFormation();
+    return 1.0f;
+}
+
+// "tFollow" (leader ship, decay radius, intensity in percent): the ship follows the leader's formation,
+// turning as the leader does.
+SCRIPT_FUNCTION(FnTFollow, "tFollow", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnTFollow::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* leader = ShipArg(call, 0, context);
+    const float decay = EvalArg(call->Arg(1), context);
+    const float intensity = EvalArg(call->Arg(2), context) / 100.0f;
+    TAIUnit* unit = UnitOf(context);
+    if (!unit || !leader || !unit->RaceAI)
+        return 0.0f;
+    const int32_t i = leader->AIUnitIndex;
+    TAIUnit* leaderUnit = i > 0 && i < UnitSlots ? unit->RaceAI->Units[i] : nullptr;
+    return leaderUnit && unit->Follow(leaderUnit, decay, intensity, true) ? 1.0f : 0.0f;
 }
 
 SCRIPT_FUNCTION(FnTClearGuard, "tClearGuard", 0);
@@ -397,6 +449,10 @@ void RegisterTacticalAIFunctions()
     REGISTER_SCRIPT_FUNCTION(FnTClearFire);
     REGISTER_SCRIPT_FUNCTION(FnTGuard);
     REGISTER_SCRIPT_FUNCTION(FnTClearGuard);
+    REGISTER_SCRIPT_FUNCTION(FnTSetFormation);
+    REGISTER_SCRIPT_FUNCTION(FnTClearFormation);
+    REGISTER_SCRIPT_FUNCTION(FnTClearFollow);
+    REGISTER_SCRIPT_FUNCTION(FnTFollow);
     REGISTER_SCRIPT_FUNCTION(FnTSetForbid);
     REGISTER_SCRIPT_FUNCTION(FnTClearForbid);
     REGISTER_SCRIPT_FUNCTION(FnTPlayerControl);

@@ -1,6 +1,9 @@
 // The data set's battle fought by the AI on both sides: the fleets of the battle mission, their ships
 // set up from their models, each race's AI commanding its own ships, run frame by frame with a fixed
 // random seed until one side has lost ships.
+#include <utility>
+#include <vector>
+
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
 #include "script/functions/script_function.h"
@@ -37,6 +40,7 @@ struct Outcome {
     int Frames = 0;
     int32_t Freeholders = 0, Korrath = 0;
     float Damage = 0.0f;  // the hull damage of all ships
+    int32_t Missiles = 0;  // missiles fired by the launchers of the ships still in the battle
 };
 
 class TacAIBattle : public FleetTest {
@@ -95,13 +99,28 @@ protected:
     {
         Outcome o;
         const float dt = 1.0f / 30.0f;
+        auto missiles = [&](const TShip* ship) {
+            int32_t n = 0;
+            for (TDevice* d = ship->Devices.First; d; d = d->Next)
+                if (d->Type() && d->Type()->Weapon.End.A == 3 && d->UDev)
+                    n += d->UDev->Count;
+            return n;
+        };
+        std::vector<std::pair<const TShip*, int32_t>> loaded;
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (missiles(s) > 0)
+                loaded.emplace_back(s, missiles(s));
         for (; o.Frames < 30 * 600 && Alive(0) > 2 && Alive(2) > 2; ++o.Frames)
             Scene->Update(dt);
         o.Freeholders = Alive(0);
         o.Korrath = Alive(2);
-        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
             if (s->UShipPtr)
                 o.Damage += s->UShipPtr->HullDamage;
+            for (const auto& [ship, count] : loaded)
+                if (ship == s)
+                    o.Missiles += count - missiles(s);
+        }
         return o;
     }
 
@@ -122,6 +141,7 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_TRUE(first.Freeholders <= 2 || first.Korrath <= 2);
     EXPECT_GT(first.Freeholders + first.Korrath, 4) << "the winner still has ships fighting";
     EXPECT_GT(first.Damage, 5000.0f);
+    EXPECT_GT(first.Missiles, 0) << "the AI fires the missile launchers too";
 
     // The same seed fights the same battle.
     Scene.reset();
@@ -139,6 +159,7 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_EQ(second.Freeholders, first.Freeholders);
     EXPECT_EQ(second.Korrath, first.Korrath);
     EXPECT_FLOAT_EQ(second.Damage, first.Damage);
+    EXPECT_EQ(second.Missiles, first.Missiles);
 }
 
 }  // namespace

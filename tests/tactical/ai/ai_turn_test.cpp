@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
@@ -16,8 +17,17 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/tactical_fixture.h"
+#include "universe/entities/battle_space.h"
 
 namespace {
+
+std::string Repeat(const std::string& text, int32_t times)
+{
+    std::string all;
+    for (int32_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
 
 std::string Hex(uint32_t id)
 {
@@ -344,6 +354,545 @@ TEST_F(TacAITurn, TheDamageTableAndTheFireListWeighTheTargets)
     EXPECT_EQ(u.Weapons[1]->AsWeapon()->Target, close);
 }
 
+TEST_F(TacAITurn, MotionsAreWeightedAndDangersKeepTheShipAway)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    TShip* centre = Ship(2, {0.0f, 0.0f, 0.0f});
+    TShip* hunter = Ship(2, {0.0f, 0.0f, 50.0f});
+    TShip* enemy = Ship(0, {0.0f, 0.0f, 400.0f});
+    for (TShip* s : {centre, hunter, enemy}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIDecisionMaker& dm = *hunter->AIUnit->DecisionMaker;
+    dm.Command = TAICommand{};
+    // Weighting: a territory band 100..300 around a ship, fading out to 500, intensity 0.5; a value
+    // whose faded part falls below the intensity counts nothing. A guarded ship adds its own fall-off.
+    dm.Territory.Center = centre;
+    dm.Territory.MinRadius = 100.0f;
+    dm.Territory.MaxRadius = 300.0f;
+    dm.Territory.DecayRadius = 500.0f;
+    dm.Territory.Intensity = 0.5f;
+    struct Case {
+        float At, Value, Expected;
+        bool Guard;
+    } cases[] = {
+        {200.0f, 1.0f, 1.0f, false},  {400.0f, 1.0f, 0.5f, false}, {450.0f, 1.0f, 0.0f, false},
+        {450.0f, 3.0f, 0.75f, false}, {600.0f, 1.0f, 0.0f, false}, {50.0f, 1.0f, 0.75f, false},
+        {200.0f, 1.0f, 0.5f, true},   {300.0f, 1.0f, 0.25f, true}, {350.0f, 1.0f, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        dm.Command.GuardActive = c.Guard;
+        dm.Command.Guard = c.Guard ? centre : nullptr;
+        dm.Command.GuardValue[0] = 400.0f;  // radius
+        dm.Command.GuardValue[1] = 0.2f;  // intensity
+        EXPECT_NEAR(dm.Weight({0.0f, 0.0f, c.At}, c.Value), c.Expected, 1e-5f)
+            << "at " << c.At << " value " << c.Value << (c.Guard ? " guarding" : "");
+    }
+    dm.Territory.DecayRadius = 250.0f;
+    EXPECT_EQ(dm.Weight({0.0f, 0.0f, 350.0f}, 1.0f), 0.0f) << "no fall-off without a decay band beyond the band";
+    dm.Territory = TAITerritory{};
+    dm.Command = TAICommand{};
+
+    // Danger: a hostile unit whose hull damage rate takes the given share of the hunter's hull within
+    // the danger period (20 s of 0.5 s energy periods: 40 times the rate), hull limits 25 % and 55 %
+    // giving dangers 40 % and 85 %; a danger is cut to 2 and makes the ship keep away.
+    U->AI.DangerFaster = 1.0f;  // the speeds are not weighed here
+    TAIUnit hostile;
+    hostile.Ship = enemy;
+    hostile.Index = enemy->AIUnitIndex;
+    const float hull = hunter->Class()->HPmax;
+    struct Danger {
+        float Share, HighDanger, Expected;
+    } dangers[] = {{0.1f, 0.85f, 0.0f}, {0.3f, 0.85f, 0.4f}, {0.6f, 0.85f, 0.85f}, {0.6f, 3.0f, 2.0f}};
+    for (const Danger& d : dangers) {
+        U->AI.HullHPDangers[1] = d.HighDanger;
+        hostile.DamageRate[hunter->AIUnitIndex][0][DamageHull] = d.Share * hull / 40.0f;
+        dm.MotionCount = 0;
+        dm.EvaluateDanger(hostile, 3);
+        EXPECT_NEAR(dm.DangerHull[hostile.Index][0], d.Share, 1e-4f);
+        EXPECT_NEAR(dm.Danger[hostile.Index][0], d.Expected, 1e-4f) << "share " << d.Share;
+        if (d.Expected > 0.0f) {
+            ASSERT_EQ(dm.MotionCount, 1);
+            EXPECT_EQ(dm.Motions[0].Kind, 3);
+            EXPECT_EQ(dm.Motions[0].Ship, enemy);
+            EXPECT_EQ(dm.Motions[0].Range, 3);
+            EXPECT_NEAR(dm.Motions[0].Value, d.Expected, 1e-4f);
+        } else {
+            EXPECT_EQ(dm.MotionCount, 0);
+        }
+    }
+    // An approach worth more than the danger wins over the keep-away; a weaker one does not replace it.
+    EXPECT_FALSE(dm.AddApproach(enemy, 2, 1.0f, 2));
+    EXPECT_TRUE(dm.AddApproach(enemy, 2, 2.5f, 2));
+    EXPECT_EQ(dm.Motions[0].Kind, 2);
+    dm.Forbid = 0x8;
+    dm.MotionCount = 0;
+    dm.EvaluateDanger(hostile, 3);
+    EXPECT_EQ(dm.MotionCount, 0) << "own keep-away motions forbidden";
+}
+
+TEST_F(TacAITurn, ShieldsStayUpForTheHoldTimeAndEngineChoicesWait)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    // A Korrath escort (shield, one engine) and a Freeholder lancer that comes within the shield
+    // distance (900) and leaves again.
+    UShip* escort = NewUShip(2, 2, false);
+    ASSERT_TRUE(escort->SetShipTypeById(2, true));
+    TShip* ship = ModelessShip(escort);
+    ship->SetBehaviour(0);
+    ship->SetPosition({0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    TShip* enemy = Ship(0, {0.0f, 0.0f, 800.0f});
+    for (TShip* s : {ship, enemy}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIUnit& u = *ship->AIUnit;
+    TAIDecisionMaker& dm = *u.DecisionMaker;
+    u.RecalcDamage();
+    ASSERT_NE(u.Shield, nullptr);
+    Scene->Time = 100.0;
+    auto turn = [&](double time, float enemyAt) {
+        Scene->Time = time;
+        enemy->SetPosition({0.0f, 0.0f, enemyAt}, Vec3{0.0f, 0.0f, 0.0f});
+        Scene->UpdateDistances();
+        u.RecalcDamage();
+        u.BuildTables();
+        dm.ShieldsTurn();
+        return u.Shield->IsActive();
+    };
+    // Hold time 6 s: (time, enemy distance, shield expected on).
+    struct Step {
+        double Time;
+        float At;
+        bool On;
+    } steps[] = {{100.0, 800.0f, true},   {101.0, 2000.0f, true}, {105.9, 2000.0f, true},
+                 {106.0, 2000.0f, false}, {107.0, 850.0f, true},  {112.0, 2000.0f, true}};
+    for (const Step& s : steps)
+        EXPECT_EQ(turn(s.Time, s.At), s.On) << "at " << s.Time;
+    dm.Forbid = 0x800;
+    EXPECT_TRUE(turn(120.0, 2000.0f)) << "shield control forbidden: the shield is left as it is";
+    dm.Forbid = 0;
+
+    // Engines: the choice flips to the countermeasure engine while a ship targets this one; the flip
+    // waits the hold time (4 s) once an engine runs, and a flip back restarts the wait.
+    ship->UpdateEnergyAndEngine();
+    u.FastestEngine->SetActive(true, false);
+    ASSERT_TRUE(ship->EngineInUse());
+    Scene->Time = 200.0;
+    dm.EnginesTurn();
+    EXPECT_EQ(dm.EngineChangeTo, 0);
+    ship->TargetedBy = enemy;
+    dm.EnginesTurn();
+    EXPECT_EQ(dm.EngineChangeTo, 1);
+    EXPECT_NEAR(dm.EngineChangeTime, 204.0f, 1e-3f) << "an engine runs: the change waits the hold time";
+    ship->TargetedBy = nullptr;
+    Scene->Time = 200.05;
+    dm.EnginesTurn();
+    EXPECT_EQ(dm.EngineChangeTo, 0);
+    EXPECT_NEAR(dm.EngineChangeTime, 204.05f, 1e-3f) << "a flip back restarts the wait";
+    u.FastestEngine->SetActive(false, false);
+    ship->TargetedBy = enemy;
+    Scene->Time = 201.0;
+    dm.EnginesTurn();
+    EXPECT_EQ(dm.EngineChangeTo, 1);
+    EXPECT_NEAR(dm.EngineChangeTime, 201.1f, 1e-3f) << "no engine runs: a quick change";
+    Scene->Time = 201.2;
+    dm.EnginesTurn();
+    EXPECT_TRUE(u.CMEngine->IsActive()) << "the chosen engine is switched on once the wait is over";
+    dm.EngineMode = 1;
+    dm.Forbid = 0x4000;
+    dm.EnginesTurn();
+    EXPECT_TRUE(u.FastestEngine->IsActive()) << "a fixed engine mode ignores the automatic choice's ban";
+}
+
+TEST_F(TacAITurn, FormationsKeepTheirFollowersLargestFirst)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    TShip* lead = Ship(2, {0.0f, 0.0f, 0.0f});
+    std::vector<TShip*> wings;
+    for (int32_t i = 0; i < 11; ++i)
+        wings.push_back(Ship(2, {100.0f * float(i + 1), 0.0f, 0.0f}));
+    for (TShip* s : wings)
+        ASSERT_TRUE(s->EnterRaceAI());
+    ASSERT_TRUE(lead->EnterRaceAI());
+    // The leader stands at (0, 0, 500) unturned; the wings' radii decide their order.
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+            lead->World.m[r][c] = r == c ? 1.0f : 0.0f;
+    lead->World.m[3][2] = 500.0f;
+    const float radii[] = {50.0f, 80.0f, 30.0f};
+    for (int32_t i = 0; i < 3; ++i)
+        wings[i]->ExtentRadius = radii[i];
+    lead->ExtentRadius = 60.0f;
+    TAIUnit* leader = lead->AIUnit;
+    auto unit = [&](int32_t i) { return wings[size_t(i)]->AIUnit; };
+    leader->SetFormation(10, 1);
+    EXPECT_FALSE(leader->DecisionMaker->LeadsFormation()) << "shapes are 1..9";
+    EXPECT_FALSE(unit(0)->Follow(leader, 50.0f, 0.5f, false)) << "the leader leads no formation yet";
+    leader->SetFormation(2, 1);
+    ASSERT_TRUE(leader->DecisionMaker->LeadsFormation());
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(unit(i)->Follow(leader, 0.5f, 0.6f, false));
+    const TAIDecisionMaker& lf = *leader->DecisionMaker;
+    ASSERT_EQ(lf.FollowerCount, 3);
+    EXPECT_EQ(lf.Followers[0], unit(1)) << "the largest ship first";
+    EXPECT_EQ(lf.Followers[1], unit(0));
+    EXPECT_EQ(lf.Followers[2], unit(2));
+    EXPECT_EQ(unit(0)->DecisionMaker->FormIndex, 1);
+    EXPECT_FLOAT_EQ(unit(0)->DecisionMaker->FormDecayRadius, 1.0f) << "a decay radius is at least 1";
+    EXPECT_EQ(lead->DodgeEnabled, 0);
+    // The slot: shape 2's second position (1, 0, -1) times 2.4 times the larger of the leader's and the
+    // first follower's radius (80), placed at the leader; mode 3 draws it in; mode 2 extrapolates twice.
+    const TAIUnit& a = *unit(0);
+    const Vec3 slot = a.SlotPosition(0);
+    EXPECT_NEAR(slot.x, 192.0f, 1e-3f);
+    EXPECT_NEAR(slot.z, 500.0f - 192.0f, 1e-3f);
+    const Vec3 drawn = a.SlotPosition(3);
+    EXPECT_NEAR(drawn.x, 0.7f * 192.0f, 1e-3f);
+    EXPECT_NEAR(drawn.z, 500.0f + 0.7f * 192.0f, 1e-3f);
+    unit(0)->DecisionMaker->PreviousPosition = slot - Vec3{10.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(a.SlotPosition(2).x, 192.0f + 30.0f, 1e-3f);
+    EXPECT_EQ(leader->SlotPosition(0).x, 0.0f) << "a leader has no slot";
+
+    // A follower leaves: those behind it move up.
+    unit(0)->ClearFormation();
+    ASSERT_EQ(lf.FollowerCount, 2);
+    EXPECT_EQ(lf.Followers[1], unit(2));
+    EXPECT_EQ(unit(2)->DecisionMaker->FormIndex, 1);
+    EXPECT_EQ(unit(0)->DecisionMaker->LeaderUnit, nullptr);
+    // Ten followers at most.
+    for (int32_t i = 3; i < 11; ++i)
+        EXPECT_TRUE(unit(i)->Follow(leader, 50.0f, 0.5f, false)) << i;
+    EXPECT_EQ(lf.FollowerCount, 10);
+    EXPECT_FALSE(unit(0)->Follow(leader, 50.0f, 0.5f, false)) << "an eleventh follower is refused";
+    // Setting the formation again lets the followers go.
+    leader->SetFormation(3, 2);
+    EXPECT_EQ(lf.FollowerCount, 0);
+    EXPECT_EQ(unit(1)->DecisionMaker->LeaderUnit, nullptr);
+    // Dissolving lets them go and the leader dodges again.
+    ASSERT_TRUE(unit(1)->Follow(leader, 50.0f, 0.5f, false));
+    leader->ClearFormation();
+    EXPECT_EQ(unit(1)->DecisionMaker->LeaderUnit, nullptr);
+    EXPECT_FALSE(leader->DecisionMaker->LeadsFormation());
+    EXPECT_EQ(lead->DodgeEnabled, 1);
+}
+
+TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    TShip* lead = Ship(2, {0.0f, 0.0f, 0.0f});
+    TShip* wing = Ship(2, {100.0f, 0.0f, 0.0f});
+    TShip* enemy = Ship(0, {0.0f, 0.0f, 1500.0f});
+    TShip* other = Ship(0, {0.0f, 0.0f, 2500.0f});
+    for (TShip* s : {lead, wing, enemy, other}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIRace* korrath = Scene->RaceAI[2];
+    lead->AIUnit->SetFormation(2, 1);
+    ASSERT_TRUE(wing->AIUnit->Follow(lead->AIUnit, 40.0f, 0.7f, true));
+    TAIDecisionMaker& dm = *wing->AIUnit->DecisionMaker;
+    auto fill = [&] {
+        dm.Enabled = 0;
+        dm.Forbid = 0x2821;
+        dm.Territory = TAITerritory{other, 100.0f, 300.0f, 500.0f, 0.25f, 2, 1, 7.5f, {1.0f, 2.0f, 3.0f}};
+        TAICommand& c = dm.Command;
+        c = TAICommand{};
+        c.MoveActive = 1;
+        c.MoveToShip = enemy;
+        c.MoveRange = 3;
+        c.MoveFlag = 1;
+        c.MoveIntensity = 0.6f;
+        c.MoveProgress[0] = 1;
+        c.AwayFrom[0] = other;
+        c.AwayValue[0] = 4;
+        c.AwayFromIntensity = 0.45f;
+        c.FireActive = 1;
+        c.FireTo = enemy;
+        c.FirePurpose = 6;
+        c.GuardActive = 1;
+        c.Guard = lead;
+        c.GuardValue[0] = 350.0f;
+        c.GuardValue[1] = 0.3f;
+        dm.EngineMode = 2;
+        dm.ShieldOnTime = 104.5f;
+        dm.EngineChangeTo = 1;
+        dm.EngineChangeTime = 108.25f;
+        dm.PreviousPosition = {5.0f, 6.0f, 7.0f};
+        wing->AIUnit->ForbidFirePurp[6] = 1;
+    };
+    fill();
+    const auto path = Chain.Dir / "race.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        korrath->Write(out, "");
+        out.Close();
+    }
+    // Everything is forgotten, then read back.
+    dm.Enabled = 1;
+    dm.Forbid = 0;
+    dm.Territory = TAITerritory{};
+    dm.Command = TAICommand{};
+    dm.EngineMode = 0;
+    dm.ShieldOnTime = dm.EngineChangeTime = 0.0f;
+    dm.EngineChangeTo = 0;
+    dm.LeaderUnit = nullptr;
+    dm.FormIndex = 0;
+    dm.FormDecayRadius = dm.FormIntensity = 0.0f;
+    dm.FormForceRot = 0;
+    dm.PreviousPosition = {};
+    TAIDecisionMaker& leadDm = *lead->AIUnit->DecisionMaker;
+    leadDm.FormLeader = 0;
+    leadDm.FormationID = leadDm.FormationType = leadDm.FollowerCount = 0;
+    std::fill(std::begin(leadDm.Followers), std::end(leadDm.Followers), nullptr);
+    wing->AIUnit->ForbidFirePurp[6] = 0;
+    auto in = Chain.Open("race.txt");
+    ASSERT_TRUE(in);
+    char word[TokenBufferSize];
+    in->ReadIdent(word, sizeof word, "TAIRACE");
+    EXPECT_EQ(in->ReadInt(), 2);
+    {
+        files_test::CatchInputErrors catcher;
+        korrath->Read(*in);
+    }
+    EXPECT_EQ(korrath->Relations[1], 6) << "a shade of relation of the data set comes back";
+    EXPECT_EQ(wing->AIUnit->ForbidFirePurp[6], 1);
+    EXPECT_EQ(dm.Enabled, 0);
+    EXPECT_EQ(dm.Forbid, 0x2821u);
+    EXPECT_EQ(dm.Territory.Center, static_cast<cScriptObject*>(other));
+    EXPECT_FLOAT_EQ(dm.Territory.DecayRadius, 500.0f);
+    EXPECT_EQ(dm.Territory.Command, 2);
+    EXPECT_FLOAT_EQ(dm.Territory.TargetTime, 7.5f);
+    EXPECT_FLOAT_EQ(dm.Territory.Target.z, 3.0f);
+    const TAICommand& c = dm.Command;
+    EXPECT_TRUE(c.MoveActive);
+    EXPECT_EQ(c.MoveToShip, enemy);
+    EXPECT_EQ(c.MoveRange, 3);
+    EXPECT_EQ(c.MoveFlag, 1);
+    EXPECT_FLOAT_EQ(c.MoveIntensity, 0.6f);
+    EXPECT_EQ(c.MoveProgress[0], 1);
+    EXPECT_EQ(c.MoveProgress[1], 0);
+    EXPECT_EQ(c.AwayFrom[0], other);
+    EXPECT_EQ(c.AwayValue[0], 4);
+    EXPECT_FLOAT_EQ(c.AwayFromIntensity, 0.45f);
+    EXPECT_TRUE(c.FireActive);
+    EXPECT_EQ(c.FirePurpose, 6);
+    EXPECT_TRUE(c.GuardActive);
+    EXPECT_EQ(c.Guard, lead);
+    EXPECT_FLOAT_EQ(c.GuardValue[0], 350.0f);
+    EXPECT_EQ(dm.EngineMode, 2);
+    EXPECT_FLOAT_EQ(dm.ShieldOnTime, 104.5f);
+    EXPECT_EQ(dm.EngineChangeTo, 1);
+    EXPECT_FLOAT_EQ(dm.EngineChangeTime, 108.25f);
+    EXPECT_EQ(dm.LeaderUnit, lead->AIUnit);
+    EXPECT_FLOAT_EQ(dm.FormDecayRadius, 40.0f);
+    EXPECT_FLOAT_EQ(dm.FormIntensity, 0.7f);
+    EXPECT_EQ(dm.FormForceRot, 1);
+    EXPECT_FLOAT_EQ(dm.PreviousPosition.y, 6.0f);
+    const TAIDecisionMaker& lf = leadDm;
+    EXPECT_TRUE(lf.LeadsFormation());
+    EXPECT_EQ(lf.FormationID, 2);
+    EXPECT_EQ(lf.FormationType, 1);
+    ASSERT_EQ(lf.FollowerCount, 1);
+    EXPECT_EQ(lf.Followers[0], wing->AIUnit);
+
+    // A position move, no fire or guard order: only what is active is written and read.
+    dm.Command = TAICommand{};
+    dm.Command.MoveActive = 1;
+    dm.Command.MoveToPosition = {10.0f, -20.0f, 30.0f};
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        korrath->Write(out, "");
+        out.Close();
+    }
+    dm.Command = TAICommand{};
+    auto again = Chain.Open("race.txt");
+    ASSERT_TRUE(again);
+    again->ReadIdent(word, sizeof word, "TAIRACE");
+    again->ReadInt();
+    korrath->Read(*again);
+    EXPECT_TRUE(dm.Command.MoveActive);
+    EXPECT_EQ(dm.Command.MoveToShip, nullptr);
+    EXPECT_FLOAT_EQ(dm.Command.MoveToPosition.y, -20.0f);
+    EXPECT_FALSE(dm.Command.FireActive || dm.Command.GuardActive);
+}
+
+TEST_F(TacAITurn, MissilesGoWhereTheBlastGainsAndSparesOwnShips)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    // A Korrath line ship with a shard launcher (blast radius 40, damage 45 to the hull, charge 3 of
+    // energy 3) at a Freeholder lancer 400 away; a Korrath lancer stands at a distance from the target.
+    UShip* line = NewUShip(3, 2, false);
+    ASSERT_TRUE(line->SetShipTypeById(3, true));
+    TShip* shooter = ModelessShip(line);
+    shooter->SetBehaviour(0);
+    shooter->SetPosition({0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    TShip* target = Ship(0, {0.0f, 0.0f, 400.0f});
+    TShip* own = Ship(2, {1000.0f, 0.0f, 400.0f});
+    for (TShip* s : {shooter, target, own}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIUnit& u = *shooter->AIUnit;
+    TAIDecisionMaker& dm = *u.DecisionMaker;
+    dm.Command = TAICommand{};
+    TAIRace* korrath = Scene->RaceAI[2];
+    // The blast multiplier: the mean of the energy system's area amounts 2 and 6.
+    const float m = 4.0f;
+    const float hull = m * (45.0f - target->UShipPtr->Armor);
+    struct Case {
+        float OwnAt;  // the own lancer's distance from the target
+        float Loss;  // the expected hull loss in own ships
+        bool Attackable;
+    } cases[] = {
+        {1000.0f, 0.0f, true},
+        {0.0f, hull, false},
+        {100.0f, 0.16f * hull, true},  // 2.5 blast radii: a sixth of the blast
+        {150.0f, 0.0f, true},  // beyond the tenth of the blast
+    };
+    for (const Case& c : cases) {
+        own->SetPosition({c.OwnAt, 0.0f, 400.0f}, Vec3{0.0f, 0.0f, 0.0f});
+        Scene->UpdateDistances();
+        for (int32_t i = 1; i < UnitSlots; ++i)
+            if (TAIUnit* o = korrath->Units[i])
+                o->UpdateMode(), o->RecalcDamage(), o->Recalc();
+        u.BuildTables();
+        int32_t launcher = -1;
+        for (int32_t w = 0; w < u.WeaponCount; ++w)
+            if (u.Weapons[w]->Type()->Weapon.End.A == 3)
+                launcher = w;
+        ASSERT_GE(launcher, 0);
+        const TAILauncherEval& e = u.Evals[launcher][target->AIUnitIndex];
+        EXPECT_NEAR(e.Gain[DamageHull], hull, 1e-3f) << "own ship at " << c.OwnAt;
+        EXPECT_NEAR(e.MGain[DamageHull], hull, 1e-3f);
+        EXPECT_NEAR(e.Loss[DamageHull], c.Loss, 1e-3f) << "own ship at " << c.OwnAt;
+        EXPECT_EQ(e.Attackable, c.Attackable) << "own ship at " << c.OwnAt;
+        // The weapons turn aims the launcher at the target only where the blast is worth it.
+        TWeapon* weapon = u.Weapons[launcher]->AsWeapon();
+        weapon->SetActive(false, false);
+        dm.WeaponsTurn();
+        EXPECT_EQ(weapon->IsActive() ? weapon->Target : nullptr, c.Attackable ? target : nullptr)
+            << "own ship at " << c.OwnAt;
+    }
+}
+
+TEST_F(TacAITurn, ShipsWithoutSpareEnergyKeepOutOfRadiation)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    // A radiation haze (strength 0.8 within 300, fading out to 600) away from a Korrath lancer that
+    // has no support energy to spare.
+    auto* haze = new UEffect();
+    haze->InitKind();
+    haze->Category = 2;
+    haze->Center = {0.0f, 0.0f, 1000.0f};
+    haze->Radius = 300.0f;
+    haze->DecayType = DecayLinear;
+    haze->DecayRad = 600.0f;
+    haze->Strength = 0.8f;
+    haze->SetParent(Port, 0);
+    Scene->EffectAreas.Add(haze);
+    TShip* ship = Ship(2, {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(ship->EnterRaceAI());
+    TAIDecisionMaker& dm = *ship->AIUnit->DecisionMaker;
+    ship->AIUnit->RecalcDamage();
+    ASSERT_GT(ship->AIUnit->EngineCount, 0);
+    EXPECT_EQ(dm.SpareEnergy(1.0f), 0.0f);
+    // A point inside the haze is refused; one beyond it is taken.
+    EXPECT_FALSE(dm.AddPosition({0.0f, 0.0f, 1100.0f}, 0.8f, 2, true));
+    EXPECT_TRUE(dm.AddPosition({0.0f, 0.0f, 1100.0f}, 0.8f, 2, false)) << "without the area check";
+    dm.MotionCount = 0;
+    EXPECT_TRUE(dm.AddPosition({0.0f, 0.0f, -800.0f}, 0.8f, 2, true));
+    // The movement turn flies to the point and round the haze: at the radius of no strength, 600, cut
+    // to five sixths.
+    dm.MovementTurn();
+    ASSERT_EQ(ship->State.ClosingCount, 2);
+    EXPECT_EQ(ship->State.Closings[0].Mode, 5);
+    const ClosingRule& avoid = ship->State.Closings[1];
+    EXPECT_EQ(avoid.Mode, 6);
+    EXPECT_EQ(avoid.TerrCenter, static_cast<cScriptObject*>(haze));
+    EXPECT_NEAR(avoid.TerrMaxRad, 500.0f, 1e-3f);
+    Scene->EffectAreas.RemoveAll();
+}
+
+TEST_F(TacAITurn, FarMovesGoThroughTheEdgeOfAField)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    // A field (category 3) of radius 500 on the way from the ship at the origin to a point 5000 ahead.
+    auto* field = new UEffect();
+    field->InitKind();
+    field->Category = 3;
+    field->DecayType = DecayLinear;
+    field->Radius = 500.0f;
+    field->DecayRad = 800.0f;
+    field->SetParent(Port, 0);
+    Scene->EffectAreas.Add(field);
+    TShip* ship = Ship(2, {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(ship->EnterRaceAI());
+    TAIDecisionMaker& dm = *ship->AIUnit->DecisionMaker;
+    // (field centre, path flag, waypoint expected at its edge toward the ship)
+    struct Case {
+        Vec3 Centre;
+        uint8_t Path;
+        bool Via;
+    } cases[] = {
+        {{0.0f, 0.0f, 2000.0f}, 1, true},  // on the way: the edge at 1600
+        {{0.0f, 0.0f, 2000.0f}, 0, false},  // no path flag: straight to the point
+        {{4000.0f, 0.0f, 4000.0f}, 1, false},  // a detour of more than half again
+        {{0.0f, 0.0f, 1000.0f}, 1, false},  // saves less than 1000 of the way
+        {{0.0f, 0.0f, 200.0f}, 1, false},  // its edge is nearer than 200 to the ship
+    };
+    for (const Case& c : cases) {
+        field->Center = c.Centre;
+        dm.Command = TAICommand{};
+        dm.Command.MoveActive = 1;
+        dm.Command.MoveToPosition = {0.0f, 0.0f, 5000.0f};
+        dm.Command.MoveFlag = c.Path;
+        dm.Command.MoveIntensity = 0.8f;
+        dm.MotionCount = 0;
+        dm.OrdersIntoMotions();
+        ASSERT_EQ(dm.MotionCount, 1);
+        const TAIMotion& m = dm.Motions[0];
+        EXPECT_EQ(m.Kind, 5);
+        const Vec3 expected = c.Via ? c.Centre - Vec3Normalize(c.Centre) * 400.0f : Vec3{0.0f, 0.0f, 5000.0f};
+        EXPECT_LT(Vec3Distance(m.Position, expected), 1e-2f)
+            << "field at " << c.Centre.x << "," << c.Centre.z << " path " << int(c.Path);
+    }
+    // Within 200 of the point the move is reached once.
+    ship->SetPosition({0.0f, 0.0f, 4900.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    dm.OrdersIntoMotions();
+    EXPECT_EQ(dm.Command.MoveProgress[1], 1);
+
+    // A territory that takes cover flies into the field when it lies within the band, else keeps to it.
+    TShip* anchor = Ship(2, {0.0f, 0.0f, 0.0f});
+    field->Center = {0.0f, 0.0f, 2000.0f};
+    field->Strength = 0.5f;
+    dm.Command = TAICommand{};
+    dm.MotionCount = 0;
+    dm.Territory = TAITerritory{anchor, 1000.0f, 3000.0f, 3500.0f, 0.6f, 3, 0, 0.0f, {}};
+    ship->AIUnit->RecalcDamage();
+    dm.MovementTurn();
+    ASSERT_EQ(ship->State.ClosingCount, 1);
+    EXPECT_EQ(ship->State.Closings[0].Mode, 5);
+    EXPECT_LE(Vec3Distance(ship->State.Closings[0].AbsPos, field->Center), 0.7f * 500.0f + 1e-2f);
+    dm.Territory.MaxRadius = 1200.0f;  // the field lies beyond the band
+    dm.MovementTurn();
+    ASSERT_EQ(ship->State.ClosingCount, 1);
+    EXPECT_EQ(ship->State.Closings[0].Mode, 1);
+    dm.Territory = TAITerritory{};
+
+    Scene->EffectAreas.RemoveAll();
+}
+
 TEST_F(TacAITurn, BadRaceAIRecordsAreInputErrors)
 {
     TShip* raider = Ship(2, {0.0f, 0.0f, 0.0f});
@@ -359,7 +908,24 @@ TEST_F(TacAITurn, BadRaceAIRecordsAreInputErrors)
         {"TAIUNIT 0 END", "No object"},
         {"TAIUNIT 999999 END", "Object not found"},
         {"Relations { 08 00 00 00 } END", "Invalid relation"},
+        {"Relations { FF FF FF FF } END", "Invalid relation"},
         {"TAIUNIT " + Hex(raider->ScriptId()) + " EVENTS CO_Sideways 1 END END END", "Invalid keyword"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " ForbidFirePurp 2 7 ; END END", "Id out of range"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER COMMAND MoveToShip 0 2 1 0.8 0 0 END END END END",
+         "No object"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER COMMAND MoveToShip " + Hex(raider->ScriptId()) +
+             " 6 1 0.8 0 0 END END END END",
+         "Invalid range"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER COMMAND FireTo " + Hex(raider->ScriptId()) +
+             " 7 END END END END",
+         "Invalid purpose"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER COMMAND" +
+             Repeat(" AwayFrom " + Hex(raider->ScriptId()) + " 2", 4) + " END END END END",
+         "Too many awayfroms"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER FORMATION Index 1 END END END END", "Invalid keyword"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER FORMATION FormationID 2" +
+             Repeat(" Follower " + Hex(raider->ScriptId()), 11) + " END END END END",
+         "Too many followers"},
     };
     for (const Case& c : cases) {
         const std::string error = files_test::InputErrorOf(Chain, "race.txt", c.Text, read);
