@@ -125,8 +125,8 @@ void WriteCommand(OutFile& out, const std::string& indent, const TAIDecisionMake
         if (c.MoveToShip)
             out.Printf("%sMoveToShip 0x%08X %u", in, IdOf(c.MoveToShip), unsigned(std::clamp(c.MoveRange, 1, 5)));
         else
-            out.Printf("%sMoveToPosition <%.9G, %.9G, %.9G>", in, double(c.MoveToPosition.x), double(c.MoveToPosition.y),
-                       double(c.MoveToPosition.z));
+            out.Printf("%sMoveToPosition <%.9G, %.9G, %.9G>", in, double(c.MoveToPosition.x),
+                       double(c.MoveToPosition.y), double(c.MoveToPosition.z));
         out.Printf(" %u %.9G %u %u\n", unsigned(c.MoveFlag), double(c.MoveIntensity), unsigned(c.MoveProgress[0]),
                    unsigned(c.MoveProgress[1]));
     }
@@ -215,8 +215,8 @@ void WriteFormation(OutFile& out, const std::string& indent, const TAIDecisionMa
         out.Printf("%sForceRot %u\n", in, unsigned(dm.FormForceRot));
         out.Printf("%sPositionDistance %.9G\n", in, double(dm.PositionDistance));
         out.Printf("%sPreviousDistance %.9G\n", in, double(dm.PreviousDistance));
-        out.Printf("%sPreviousPosition %.9G %.9G %.9G\n", in, double(dm.PreviousPosition.x), double(dm.PreviousPosition.y),
-                   double(dm.PreviousPosition.z));
+        out.Printf("%sPreviousPosition %.9G %.9G %.9G\n", in, double(dm.PreviousPosition.x),
+                   double(dm.PreviousPosition.y), double(dm.PreviousPosition.z));
     }
     out.Printf("%sEND\n", d);
 }
