@@ -332,6 +332,8 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     for (UEntity* e : devices)
         CreateDevice(static_cast<UDevice*>(e), false);
     CreateDeviceModels(false);
+    // The world matrix is rebuilt every frame, so that a ship passing a gate shrinks with its jump.
+    TransformHookOn = true;
     // 16. Starting values.
     Security = c->Security;
     FlakTargets = 7;

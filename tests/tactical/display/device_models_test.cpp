@@ -1,6 +1,9 @@
 // The nodes that ships' devices give their models (shield grid and bubble, object set, cloak node),
 // dropped again with the devices, and the transmission link between two ships.
 #include "../ship/fleet_fixture.h"
+#include "basic/mesh/mesh.h"
+#include "basic/texture/texture.h"
+#include "engine/fx/engine_fx.h"
 #include "engine/fx/object_set.h"
 #include "engine/fx/particle_instance.h"
 #include "engine/ship/distortion_bubble.h"
@@ -119,6 +122,80 @@ TEST_F(TacDisplayModels, ATransmissionWithShipsThatAreGoneIsALoggedNoOp)
     delete t;
     EXPECT_EQ(a->Transmission, nullptr);
     EXPECT_NE(log.Text().find("transmission: it needs two ships"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The gate passage the hook reports to the drawing.
+GateJumpView Passage;
+bool PassageOf(const TShip*, GateJumpView& view)
+{
+    view = Passage;
+    return true;
+}
+
+// The length of the ship's x axis in its world matrix.
+float WorldScale(const TShip* ship) { return Vec3Length({ship->World._11, ship->World._12, ship->World._13}); }
+
+using TacDisplayDrawing = FleetTest;
+
+TEST_F(TacDisplayDrawing, AShipLeavingThroughAPipeGateShrinksTowardTheGate)
+{
+    TShip* ship = Ship(1, 0);
+    ASSERT_NE(ship, nullptr);
+    ship->SetPosition({100, 0, 0}, {0, 0, 0});
+    TShip::GateJumpOf = PassageOf;
+    Passage = GateJumpView{};
+    Passage.PipeGate = true;
+    Passage.GatePosition = {0, 0, 0};
+    const struct {
+        float Progress, Scale;
+    } cases[] = {{0.1f, 1.0f}, {0.2f, 1.0f}, {0.6f, 0.875f}, {1.0f, 0.01f}};
+    for (const auto& c : cases) {
+        Passage.Progress = c.Progress;
+        ship->Dirty = true;
+        ship->UpdateTransform(0.0f);
+        EXPECT_NEAR(WorldScale(ship), c.Scale, 1e-4f) << "progress " << c.Progress;
+        EXPECT_NEAR(ship->World._41, 100.0f * c.Scale, 1e-3f) << "toward the gate, progress " << c.Progress;
+    }
+    // Without a pipe the ship shrinks by the cube of the progress toward its wormhole.
+    Passage.PipeGate = false;
+    Passage.HasWormhole = true;
+    Passage.WormholeActive = true;
+    Passage.WormholePosition = {100, 50, 0};
+    Passage.Progress = 0.5f;
+    ship->Dirty = true;
+    ship->UpdateTransform(0.0f);
+    EXPECT_NEAR(WorldScale(ship), 0.875f, 1e-4f);
+    EXPECT_NEAR(ship->World._42, 50.0f * 0.125f, 1e-3f);
+    // An inactive wormhole hides the ship.
+    Passage.WormholeActive = false;
+    ship->Visible = true;
+    ship->PreRender();
+    EXPECT_FALSE(ship->Visible);
+    TShip::GateJumpOf = nullptr;
+}
+
+TEST_F(TacDisplayDrawing, WithInscriptionsOffTheMeshLosesItsSlotAndNoTextureIsMade)
+{
+    // The scene has no engine settings here: inscriptions count as off.
+    TShip* ship = Ship(2, 0);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->Inscription, nullptr);
+    ASSERT_NE(ship->Mesh, nullptr);
+    for (const DMeshObject* o = ship->Mesh->Objects.First; o; o = o->Next)
+        for (const DMeshPart* p = o->Parts.First; p; p = p->Next)
+            for (const DMeshStage* s = p->Stages.First; s; s = s->Next)
+                EXPECT_FALSE(s->Texture && std::string(s->Texture->Name) == "__inscription__");
+    // A mesh without the slot makes none either, with the option on.
+    EngineFx fx;
+    fx.Inscriptions = true;
+    Scene->Owner = &fx;
+    EXPECT_TRUE(ship->CreateInscription());
+    EXPECT_EQ(ship->Inscription, nullptr);
+    Scene->Owner = nullptr;
 }
 
 }  // namespace

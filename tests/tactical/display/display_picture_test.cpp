@@ -14,6 +14,7 @@
 #include "basic/device/screen_vertex.h"
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/scene/render_target.h"
 #include "engine/ship/inscription_texture.h"
 #include "engine/ship/shield_grid.h"
 #include "models.h"
@@ -186,6 +187,37 @@ TEST_F(DisplayPictureTest, AShipViewFadesOutTowardItsFrame)
     View->Render();
     Device->EndScene();
     Check("ship_view_frame.png");
+}
+
+TEST_F(DisplayPictureTest, ViewsOfOneSizeShareTheirTargetsAndAnEmptyViewDrawsNothing)
+{
+    auto a = std::make_unique<TSceneView>();
+    ASSERT_TRUE(a->Init(Device, 0, 0, 200, 100));
+    EnvMapTarget* first = TSceneView::SharedTargets[0];
+    ASSERT_NE(first, nullptr);
+    auto b = std::make_unique<TSceneView>();
+    ASSERT_TRUE(b->Init(Device, 10, 10, 200, 100));
+    EXPECT_EQ(TSceneView::SharedTargets[0], first) << "same size: shared";
+    auto c = std::make_unique<TSceneView>();
+    ASSERT_TRUE(c->Init(Device, 0, 0, 120, 90));
+    ASSERT_NE(TSceneView::SharedTargets[0], nullptr);
+    EXPECT_EQ(TSceneView::SharedTargets[0]->Width, 120) << "another size: made again";
+    // No ship: focusing, updating and drawing do nothing.
+    c->Owner = &Fx;
+    c->FocusShip(nullptr);
+    c->FocusSlot(1);
+    c->Update(0.1f);
+    const int32_t before = Device->Counters.Values[FrameCounters::Triangles];
+    c->Render();
+    EXPECT_EQ(Device->Counters.Values[FrameCounters::Triangles], before);
+    EXPECT_EQ(c->PointCount, 0);
+    // A shown ship, then none: the view is empty again; a slot without mounts keeps the default framing.
+    c->FocusShip(Named(2));
+    ASSERT_NE(c->ViewShip, nullptr);
+    c->FocusSlot(24);
+    EXPECT_EQ(c->FocusedSlot, nullptr);
+    c->FocusShip(nullptr);
+    EXPECT_EQ(c->ViewShip, nullptr);
 }
 
 TEST(ShipViewFocus, TheSlotsSideTurnsTowardTheViewer)
