@@ -215,13 +215,10 @@ void TScene::Write(OutFile& out, const char* indent)
     WriteRelPoint(out, in, "PrevCamRelAt", PrevCamRelAt);
     MoverLine(out, in, "MvFollCam", MvFollCam);
     MoverLine(out, in, "MvFollRot", MvFollRot);
-    if (TacticalHud) {
+    if (TacticalHud)
         TacticalHud->SaveState(out, in);
-        // The countdown's caption is not kept by the screen's link: a running countdown comes back
-        // without one.
-        if (TacticalHud->MissionTimerRunning())
-            out.Printf("%sCountdown 0 \"\"\n", in);
-    }
+    // The mission countdown is not written: the screen's link gives neither its remaining time nor
+    // its caption (a "Countdown" line is still read).
     // The random sequence goes on where it stood, so that the battle's draws come out as they would have.
     out.Printf("%sRandomState %u\n", in, unsigned(RandomState()));
     out.Printf("%sEND\n", indent);
