@@ -6,6 +6,7 @@
 
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_resources.h"
 #include "script/text/text_table.h"
@@ -105,6 +106,8 @@ GSMenuBase::~GSMenuBase()
 {
     delete mBackground;
     delete mMenuBack;
+    for (GuiQuads* q : mFrameQuads)
+        delete q;
     CurrentMenuScreen = nullptr;
 }
 
@@ -134,6 +137,74 @@ void GSMenuBase::BuildFrame()
         mBackground = new GuiQuads(true, 4, GuiTriFan);
     if (!mMenuBack)
         mMenuBack = new GuiQuads(true, 4, GuiTriFan);
+    for (GuiQuads*& q : mFrameQuads)
+        if (!q)
+            q = new GuiQuads(true, 4, GuiTriFan);
+}
+
+void GSMenuBase::LayoutFrame(const GuiRect& F)
+{
+    if (!mFrameQuads[0])
+        return;
+    auto tex = [](const char* name) { return GuiTexture((std::string("GUI\\MP\\") + name).c_str()); };
+    auto size = [](DTexture* t) { return GuiImageSize(t); };
+    DTexture *TL = tex("FrameTL"), *T = tex("FrameT"), *TIL = tex("FrameTIL"), *TIM = tex("FrameTIM"),
+             *TIR = tex("FrameTIR"), *TR = tex("FrameTR"), *L1 = tex("FrameL1"), *LM = tex("FrameLM"),
+             *L2 = tex("FrameL2"), *BL = tex("FrameBL"), *R1 = tex("FrameR1"), *RM = tex("FrameRM"),
+             *R2 = tex("FrameR2"), *BR = tex("FrameBR"), *B = tex("FrameB");
+    const uint32_t white = 0xFFFFFFFF;
+    const int mode = 0x41;
+    GuiQuads** q = mFrameQuads;
+    const float W = float(mWidth);
+    // The top edge: corners, the plain edge and the inner piece of 660 pixels in the middle.
+    const float h = (F.Width() - 660 - 2 * (size(TIL).X + size(TL).X)) / 2;
+    float x = F.Left;
+    DrawImage(q[0], {x, F.Top}, TL, white, mode);
+    x += size(TL).X;
+    DrawImageTileX(q[1], {x, F.Top, x + h, F.Top}, T, white, mode);
+    x += h;
+    DrawImage(q[2], {x, F.Top}, TIL, white, mode);
+    DrawImageTileX(q[3], {W / 2 - 330, F.Top, W / 2 + 330, F.Top}, TIM, white, mode);
+    x = W / 2 + 330;
+    DrawImage(q[4], {x, F.Top}, TIR, white, mode);
+    x += size(TIR).X;
+    DrawImageTileX(q[5], {x, F.Top, x + h, F.Top}, T, white, mode);
+    DrawImage(q[6], {F.Right - size(TR).X, F.Top}, TR, white, mode);
+    // The left and right edges, each with a middle piece.
+    const float p = F.Height() / 2 - size(TL).Y, qh = F.Height() / 2 - size(BL).Y - size(LM).Y;
+    float y = F.Top + size(TL).Y;
+    DrawImageTileY(q[7], {F.Left, y, F.Left, y + p}, L1, white, mode);
+    DrawImage(q[8], {F.Left, y + p}, LM, white, mode);
+    DrawImageTileY(q[9], {F.Left, y + p + size(LM).Y, F.Left, y + p + size(LM).Y + qh}, L2, white, mode);
+    DrawImage(q[10], {F.Left, F.Bottom - size(BL).Y}, BL, white, mode);
+    const float rx = F.Right - size(R1).X;
+    y = F.Top + size(TR).Y;
+    DrawImageTileY(q[11], {rx, y, rx, y + p}, R1, white, mode);
+    DrawImage(q[12], {rx, y + p}, RM, white, mode);
+    DrawImageTileY(q[13], {rx, y + p + size(RM).Y, rx, y + p + size(RM).Y + qh}, R2, white, mode);
+    DrawImage(q[14], {rx, F.Bottom - size(BR).Y}, BR, white, mode);
+    // The bottom edge: two halves beside the menu box's 380 pixels.
+    const float by = F.Bottom - size(BR).Y;
+    const float hb = (F.Width() - 380 - 2 * size(BL).X) / 2;
+    const float lx = F.Left + size(BL).X, rxe = F.Right - size(BR).X;
+    DrawImageTileX(q[15], {lx, by, lx + 10, by}, B, white, mode);
+    DrawImageTileX(q[16], {lx + 10, by, lx + hb, by}, B, white, mode);
+    DrawImageTileX(q[17], {rxe - hb, by, rxe - hb + 10, by}, B, white, mode);
+    DrawImageTileX(q[18], {rxe - hb + 10, by, rxe, by}, B, white, mode);
+    // The menu box's frame inside its area.
+    const GuiRect& A = mMenuArea;
+    DTexture *MBL = tex("MenuBL"), *MB = tex("MenuB"), *MBR = tex("MenuBR"), *MTL = tex("MenuTL"), *MT = tex("MenuT"),
+             *MTR = tex("MenuTR"), *ML = tex("MenuL"), *MR = tex("MenuR");
+    DrawImage(q[19], {A.Left, A.Top}, MTL, white, mode);
+    DrawImageTileX(q[20], {A.Left + size(MTL).X, A.Top, A.Right - size(MTR).X, A.Top}, MT, white, mode);
+    DrawImage(q[21], {A.Right - size(MTR).X, A.Top}, MTR, white, mode);
+    DrawImageTileY(q[22], {A.Left, A.Top + size(MTL).Y, A.Left, A.Bottom - size(MBL).Y}, ML, white, mode);
+    DrawImageTileY(q[23], {A.Right - size(MR).X, A.Top + size(MTL).Y, A.Right, A.Bottom - size(MBL).Y}, MR, white,
+                   mode);
+    DrawImage(q[24], {A.Left, A.Bottom - size(MBL).Y}, MBL, white, mode);
+    DrawImageTileX(q[25], {A.Left + size(MBL).X, A.Bottom - size(MBL).Y, A.Right - size(MBR).X, A.Bottom}, MB, white,
+                   mode);
+    DrawImage(q[26], {A.Right - size(MBR).X, A.Bottom - size(MBL).Y}, MBR, white, mode);
 }
 
 void GSMenuBase::Layout()
@@ -149,6 +220,7 @@ void GSMenuBase::Layout()
                    til = GuiImageSize(GuiTexture("GUI\\MP\\FrameTIL"));
     const GuiPoint tr = GuiImageSize(GuiTexture("GUI\\MP\\FrameTR"));
     mContent = {frame.Left + tl.X + 2, frame.Top + til.Y + 2, frame.Right - tr.X - 2, mMenuArea.Top - 2};
+    LayoutFrame(frame);
     if (mMenuBack) {
         mMenuBack->SetQuad({mMenuArea.Left + 34, mMenuArea.Top + 59, mMenuArea.Right - 34, mMenuArea.Bottom - 12},
                            0x80000000, nullptr);
@@ -235,6 +307,9 @@ void GSMenuBase::Draw(int layer)
     if (layer == 0) {
         if (mBackground)
             mBackground->Draw();
+        for (GuiQuads* q : mFrameQuads)
+            if (q)
+                q->Draw();
         if (mMenuBack)
             mMenuBack->Draw();
     }

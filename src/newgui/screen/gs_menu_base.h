@@ -84,6 +84,12 @@ public:
     GuiRect mContent;  // inside the frame: what the derived screen fills
     GuiQuads* mBackground = nullptr;
     GuiQuads* mMenuBack = nullptr;
+    // The frame around the screen (batches 0 to 18) and around the menu box (19 to 26).
+    static constexpr int FrameBatches = 27;
+    GuiQuads* mFrameQuads[FrameBatches] = {};
+
+private:
+    void LayoutFrame(const GuiRect& frame);
 };
 
 // The menu screen activated last, none when no menu screen is active.
