@@ -121,10 +121,12 @@ const char* TGate::Name() const
 
 const char* TGate::DisplayName() const
 {
+    // The text of the object's own name line (a universe gate shows its hub's name elsewhere), so that
+    // scripts find a gate by the name the mission gives it.
     if (UGateObject)
-        return UGateObject->DisplayName();
+        return UGateObject->EntityName.Text.c_str();
     if (Pipe)
-        return Pipe->DisplayName();
+        return Pipe->EntityName.Text.c_str();
     return "";
 }
 
@@ -401,7 +403,6 @@ void TGate::Update(float dt)
         Direction = Vec3TransformCoord(Vec3{0, 0, 1}, Parent->World) - at;
     }
     SVolume::Update(dt);
-
     if (Closing) {
         CloseDelay -= dt;
         if (CloseDelay <= 0.0f) {

@@ -167,6 +167,8 @@ TEST_F(GateTest, LockingAUniverseGateAndItsScriptProperties)
     EXPECT_FLOAT_EQ(g->Fade, 1.0f);
     EXPECT_STREQ(g->TypeName(), "gate");
     EXPECT_STREQ(g->Name(), "Gate 1");
+    u->DetectionLevel = 4;  // the universe gate then shows its hub's name; the tactical gate keeps its own
+    EXPECT_STREQ(g->DisplayName(), "Gate 1");
     EXPECT_EQ(g->AsGate(), g);
     EXPECT_EQ(Scene->FindGateByName("gate 1"), g);
     EXPECT_EQ(Scene->FindGateByUObject(u), g);
