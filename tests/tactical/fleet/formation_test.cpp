@@ -6,6 +6,7 @@
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
 #include "tactical/fleet/formation_fixture.h"
+#include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/fleet/transit_order.h"
@@ -325,6 +326,44 @@ TEST_F(TacFormation, ShipsArriveThroughAGateAfterTheirDelay)
         EXPECT_LE(s->JumpProgress, 0.0f);
         EXPECT_TRUE(s->IsDetectedBy(2)) << "arrivals are seen by every race";
     }
+}
+
+TEST_F(TacFormation, AnExpressFormationLeavesThroughItsGate)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* a = Ship(0, 300.0f, {0.0f, 0.0f, 0.0f});
+    TShip* b = Ship(0, 100.0f, {500.0f, 0.0f, 0.0f});
+    TGate* gate = MakeTemporaryGate(Scene.get(), GateKind::Arrival, {0.0f, 0.0f, 3000.0f}, {0.0f, 0.0f, -1.0f});
+    ASSERT_NE(gate, nullptr);
+    PtrList ships;
+    for (TShip* s : {a, b})
+        ships.Add(s);
+    TFormation* f = Scene->MakeFormation(ships, nullptr, gate, true);
+    ships.RemoveAll();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Maneuver, ManeuverId::Leave);
+    EXPECT_EQ(f->Gate, gate);
+    Scene->EnergyTick = 1;
+    for (TShip* s : {a, b})
+        s->UpdateFormationJump(0.0f);
+    f->Update(0.0f);
+    ASSERT_TRUE(f->Started) << "an express jump does not wait for places";
+    EXPECT_EQ(a->JumpProgress, -0.5f);
+    f->Update(0.0f);
+    EXPECT_TRUE(f->GateOpen);
+    EXPECT_EQ(gate->OpenRequests, 1);
+    for (int step = 0; step < 40 && Scene->Formations.Count > 0; ++step) {
+        for (TShip* s : {a, b})
+            s->UpdateFormationJump(0.25f);
+        f->Update(0.25f);
+    }
+    EXPECT_EQ(Scene->Formations.Count, 0) << "the formation ends once every member has passed";
+    for (TShip* s : {a, b}) {
+        EXPECT_GE(s->JumpProgress, 1.0f);
+        EXPECT_EQ(s->MarkedForDeletion, 1) << "the ships leave the battle";
+        EXPECT_EQ(s->DelEvent, 1) << "with \"JumpedOut\"";
+    }
+    EXPECT_EQ(gate->OpenRequests, 0) << "the formation closed the gate it opened";
 }
 
 TEST(TacTransitOrder, SlotsKeepTheirLayout)
