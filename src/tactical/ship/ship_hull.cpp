@@ -229,6 +229,7 @@ void TShip::Evacuate(TShip* rescue)
     if (!SinglePlay() || RaceIndex() < 0 || !UShipPtr || UShipPtr->Behaviour == 2)
         return;
     ReleaseOrderAndUnit();
+    LeaveAllGroups();
     SetBehaviour(2);
     RaiseEvent(this, "FatalDamaged");
     UShipPtr->Destroyed = 1;
