@@ -11,6 +11,7 @@
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/object_vars.h"
 #include "tactical/fleet/tformation.h"
+#include "tactical/save/scene_save.h"
 #include "tactical/scene/save_args.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -172,3 +173,30 @@ void TFormation::Read(InFile& in)
         }
     }
 }
+
+// ---- the formations' place in the scene's save section -----------------------------------------------------
+
+namespace {
+
+void WriteFormations(TScene& scene, OutFile& out, const char* indent)
+{
+    for (PtrNode* n = scene.Formations.First; n; n = n->Next)
+        static_cast<TFormation*>(n->Item)->Write(out, indent);
+}
+
+void ReadFormation(TScene& scene, InFile& in)
+{
+    auto* f = new TFormation();
+    if (!f->Attach(&scene)) {
+        delete f;
+        in.InputError("Formation not made");
+    }
+    f->Read(in);
+}
+
+const bool FormationBlockRegistered = [] {
+    RegisterSceneSaveBlock({"TFORMATION", SceneSaveStep::Fleets, WriteFormations, ReadFormation});
+    return true;
+}();
+
+}  // namespace

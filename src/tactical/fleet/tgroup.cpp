@@ -10,6 +10,7 @@
 #include "tactical/ai/tai_unit.h"
 #include "tactical/fleet/object_vars.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/save/scene_save.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/save_args.h"
 #include "tactical/scene/tscene.h"
@@ -222,3 +223,36 @@ bool ApplyGroupMessage(TScene* scene, const uint8_t* data, size_t size, int32_t 
     }
     return true;
 }
+
+// ---- the groups' place in the scene's save section ---------------------------------------------------------
+
+namespace {
+
+void WriteGroups(TScene& scene, OutFile& out, const char* indent)
+{
+    for (auto& race : scene.Groups)
+        for (TGroup* group : race)
+            if (group)
+                group->Write(out, indent);
+}
+
+// "TGROUP race index", then the block.
+void ReadGroup(TScene& scene, InFile& in)
+{
+    const int32_t race = in.ReadInt();
+    if (race < 0 || race >= RaceCount)
+        in.InputError("Invalid race");
+    const int32_t index = in.ReadInt();
+    if (index < 0 || index >= RaceGroupCount)
+        in.InputError("Invalid group index");
+    if (scene.Groups[race][index])
+        in.InputError("Group already loaded");
+    scene.CreateGroup(race, index)->Read(in);
+}
+
+const bool GroupBlockRegistered = [] {
+    RegisterSceneSaveBlock({"TGROUP", SceneSaveStep::Groups, WriteGroups, ReadGroup});
+    return true;
+}();
+
+}  // namespace
