@@ -40,6 +40,7 @@ public:
         s->FlagValue = flag;
         return true;
     }
+    bool HasShip(const UShip& ship) override { return Scene.FindShipByUShip(&ship, true) != nullptr; }
     void DropReferences(UEntity& entity) override { Scene.ReleaseReferences(&entity); }
 
     TScene& Scene;

@@ -1,6 +1,9 @@
 // The tactical scene's object, its destructor, its ship lists with parking and reuse, and its per-race
 // tables.
 #include "tactical/scene/tscene.h"
+#include "tactical/fleet/long_range_fleet.h"
+#include "tactical/fleet/traffic.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/services/hud_link.h"
 #include "tactical/warnings/warning_queue.h"
@@ -97,7 +100,11 @@ TScene::~TScene()
     Dying = 1;
     ScriptEvents = 0;
     ReleaseSceneShots(this);
-    LRFleets.RemoveAll();
+    // Long-range fleets (which hold parked ships) and traffic go before the ships.
+    while (LRFleets.First)
+        delete static_cast<TLRFleet*>(LRFleets.First->Item);
+    while (Traffic.First)
+        delete static_cast<TTraffic*>(static_cast<cScriptObject*>(Traffic.First->Item));
     // The formations let their members go, and the groups theirs, before the ships go.
     while (Formations.First)
         delete static_cast<TFormation*>(Formations.First->Item);
@@ -392,15 +399,18 @@ void TScene::SplitShip(TShip* ship, int32_t count, int32_t classId, PtrList& res
         TShip* t = CreateShipOfClass(classId, race, parent, true, 0);
         if (!t)
             continue;
-        Vec3 at = ship->WorldPos;
+        Vec3 offset{};
         if (count > 1) {
             const float angle = 2.0f * 3.14159265f * float(i) / float(count);
             const float distance = 1.5f * (t->Radius() + ship->Radius());
-            const Vec3 offset{distance * std::cos(angle), 0.0f, distance * std::sin(angle)};
-            at = at + Vec3TransformNormal(offset, orientation);
+            offset =
+                Vec3TransformNormal(Vec3{distance * std::cos(angle), 0.0f, distance * std::sin(angle)}, orientation);
         }
-        const Vec3 rot{ship->UShipPtr->Orientation[0], ship->UShipPtr->Orientation[1], ship->UShipPtr->Orientation[2]};
-        t->SetPosition(at, rot);
+        // The new ship takes over the split ship's identity and motion, shifted to its own place.
+        if (!t->TakeOverState(ship, offset)) {
+            DeleteShip(t);
+            continue;
+        }
         result.Add(static_cast<cScriptObject*>(t));
     }
     ship->DelUShip = 1;
@@ -431,10 +441,11 @@ TShip* TScene::UniteShips(PtrList& ships, int32_t classId)
     TShip* t = CreateShipOfClass(classId, first->RaceIndex(), parent, true, 0);
     if (!t)
         return nullptr;
-    const Vec3 rot = first->UShipPtr ? Vec3{first->UShipPtr->Orientation[0], first->UShipPtr->Orientation[1],
-                                            first->UShipPtr->Orientation[2]}
-                                     : Vec3{0, 0, 0};
-    t->SetPosition(mean, rot);
+    // The new ship takes over the first ship's identity and motion, moved to the middle of them all.
+    if (!t->TakeOverState(first, mean - first->WorldPos)) {
+        DeleteShip(t);
+        return nullptr;
+    }
     return t;
 }
 
@@ -603,6 +614,11 @@ void TScene::ReleaseReferences(cScriptObject* object)
         for (TShip* s = list->First; s; s = s->ListNext)
             if (s->Warnings)
                 s->Warnings->ClearForObject(object);
+    for (void* item : PtrItems{LRFleets})
+        if (static_cast<TLRFleet*>(item)->InShip == object)
+            static_cast<TLRFleet*>(item)->InShip = nullptr;
+    for (void* item : PtrItems{Traffic})
+        static_cast<TTraffic*>(static_cast<cScriptObject*>(item))->Ships.Remove(object);
     for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
         for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i) {
             ClosingRule& c = s->State.Closings[i];

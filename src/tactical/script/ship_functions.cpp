@@ -12,6 +12,7 @@
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/fleet_functions.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
@@ -446,4 +447,5 @@ void RegisterShipFunctions()
     REGISTER_SCRIPT_FUNCTION(FnEvacuate);
     REGISTER_SCRIPT_FUNCTION(FnTerminate);
     RegisterWarningFunctions();
+    RegisterFleetFunctions();
 }

@@ -233,6 +233,7 @@ void TShip::Evacuate(TShip* rescue)
     SetBehaviour(2);
     RaiseEvent(this, "FatalDamaged");
     UShipPtr->Destroyed = 1;
+    ProcessStatistics();
     const UShipClass* cls = Class();
     if (!cls || cls->NoCrew || EvacBoatsDisabled || !Scene)
         return;

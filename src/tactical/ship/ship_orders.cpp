@@ -255,6 +255,7 @@ void TShip::SetBehaviour(int32_t b)
         SetDrifting(b == 2 || b == 4);
         SyncWarningQueue();
     }
+    UpdateCrewBonus();
     if (Scene) {
         if (!CanBePicked && Scene->PickedShip == this)
             Scene->PickedShip = nullptr;

@@ -316,6 +316,7 @@ bool TShip::SetupAttachPoints(TScene* scene, UShip* ship, bool delUShip)
     CanBePicked = CanBeSelected = CanBeTargeted = CanBePlaced = IsPhysical = UsesEnergy = 1;
     CanJump = EighthFlag = CanDetect = CanBeDetected = CanBeScanned = CountsAsUnit = 1;
     SyncWarningQueue();
+    UpdateCrewBonus();
     // 12. The dummies.
     for (const ShipDummy& d : CollectShipDummies(Mesh))
         ReadDummy(d);

@@ -42,6 +42,7 @@ TShip::TShip() { Kind = NodeKind::Ship; }
 
 TShip::~TShip()
 {
+    ProcessStatistics();
     Dismantling = 1;
     ReleaseDisplay();
     if (Formation)

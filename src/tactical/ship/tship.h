@@ -217,6 +217,29 @@ public:
     // (long_range.cpp).
     void UpdateLongRange(float dt);
     void ClearLongRangeDir() { LongRangeDirSet = 0; }
+    // The ship leaves the battle and comes back in from long range along its race's direction (a
+    // long-range fleet carries it); false without a scene or a race.
+    bool LongRangeArrive();
+    // A transport craft of the ship's race carries the NPC from this ship to the destination (from
+    // nowhere to this ship without one); the craft's ship, or none.
+    TShip* SendNPCCraft(TShip* destination, UEntity* npc);
+
+    // ---- succession, crew and losses (succession.cpp) -------------------------------------------------
+    // The ship takes over the identity, letters, sensor state and motion of the ship it replaces, then
+    // moves by the offset. False for no ship or the ship itself.
+    bool TakeOverState(TShip* old, const Vec3& offset);
+    // The crew level from the captain and the three crew factors from the best skills aboard (1 and
+    // 1.0 for a ship that is not a plain ship or has no captain).
+    void UpdateCrewBonus();
+    // The crew's experience of the battle: the levels reached by the crew points of skills 1..3,
+    // weighted by the ship type's factors.
+    int32_t CrewLevelSum() const;
+    // Records the ship once in the mission's statistics (a lost ship or craft), or gives a surviving
+    // captain the crew's experience.
+    void ProcessStatistics();
+    // Takes the load of a boat that docked at the ship: its captain's experience, its lost ship's count
+    // of boats home, its crew; a transport's cargo adds to the ship's repair points.
+    void ReceiveBoat(TShip* boat);
     void SwitchAllDevicesOff();
     void ForgetShotTargets(bool craftToo);
 
@@ -526,15 +549,20 @@ public:
     float Entrenchment = 0.0f;
     float Security = 0.0f;
     int32_t CrewLevel = 0;
+    // The crew factors of skills 1..3 (weapons, repair, sensors); the repair bonus and the sensor range
+    // factor are the second and the third.
+    float CrewFactor[3] = {1.0f, 1.0f, 1.0f};
     float CrewRepairBonus = 0.0f;
     float CrewPoints[4] = {};
     float ShieldPointsRemain = 0.0f;
     float DevPointsRemain = 0.0f;
     uint8_t StatisticsProcessed = 0;
-    void* LostShip = nullptr;  // the ship's entry in the campaign statistics' lost ships
+    // The ship's record in the mission statistics' lost ships, by its position in that list (-1 for
+    // none): the list grows by whole records, so a pointer into it would not stay valid.
+    int32_t LostShip = -1;
     UEntity* TransportedCaptain = nullptr;
     int32_t TransportedXP = 0;
-    void* TransportedLostShip = nullptr;
+    int32_t TransportedLostShip = -1;  // the lost ship whose crew a boat carries, as LostShip
     int32_t TransportRace = 0;
     double LastShot = 0.0;
     int32_t Targeted = 0;
