@@ -491,6 +491,9 @@ bool GVSpace::BuildScene()
     Battle = Views->NewBattle(setup);
     if (Battle)
         Battle->Update(0.0f);
+    // The mission's own fleets (its dynamic ships) enter the battle.
+    if (missionStarted && TheUniverse->ActiveMission && !TheUniverse->ActiveMission->CreateTacticalShips())
+        LogPrint("The mission's ships could not all enter the battle");
     if (missionStarted && !loading) {
         InsideSceneInit = true;
         RaiseMissionEvent("SceneInit");

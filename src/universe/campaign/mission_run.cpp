@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "basic/core/log.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
 #include "universe/campaign/story.h"
 #include "universe/definitions/definition_reading.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/gate.h"
 #include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
@@ -91,6 +93,20 @@ bool UMission::LoadEntities()
                 HasAsteroidShip = 1;
         }
         root->PrepareTree();
+    }
+    return true;
+}
+
+bool UMission::CreateTacticalShips()
+{
+    if (!DynamicRoot || !RunningBattle)
+        return true;
+    EntityList ships;
+    DynamicRoot->CollectDescendantsOfKind(KindShip, ships);
+    for (UEntity* e : ships) {
+        auto& ship = *static_cast<UShip*>(e);
+        if (!RunningBattle->HasShip(ship) && !RunningBattle->AddShip(ship, 0))
+            return false;
     }
     return true;
 }

@@ -152,6 +152,8 @@ public:
     // Brings a universe ship into the battle as a tactical ship, storing the flag byte in it and
     // resetting its state; false when no tactical ship can be made.
     virtual bool AddShip(UShip& ship, uint8_t flag) = 0;
+    // Whether the battle holds a tactical ship of the universe ship (parked ones included).
+    virtual bool HasShip(const UShip&) { return false; }
     // The entity leaves the universe: the battle drops every reference it keeps to it.
     virtual void DropReferences(UEntity& entity) = 0;
 };

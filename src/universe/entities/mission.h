@@ -102,6 +102,9 @@ public:
     // location, hands the added locations to the next scene, applies the positions and becomes the
     // active mission; then its rules run and its variables are the "M" scope.
     bool Start(UEntity* location, bool moveAll);
+    // Brings every ship below the dynamic root that the running battle does not hold yet into it; false
+    // when one cannot be made (true without a battle).
+    bool CreateTacticalShips();
     // Ends the active mission: its entities below the location go, its scope is popped, its state
     // cleared, and no mission is active.
     void End();

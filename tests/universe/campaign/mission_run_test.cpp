@@ -3,6 +3,7 @@
 // the end removes what the mission brought and keeps its objectives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,9 +14,11 @@
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
 #include "universe/campaign/story.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/gate.h"
 #include "universe/entities/location.h"
 #include "universe/entities/location_kinds.h"
+#include "universe/entities/ship.h"
 #include "universe/universe_fixture.h"
 
 namespace {
@@ -215,6 +218,54 @@ TEST_F(MissionRun, AMissionUnderWayIsSavedAndReadBackWithTheLocationItMade)
     EXPECT_EQ(m.Vars->GetVal("wave"), 3.0f);
     ASSERT_NE(m.DynamicRoot, nullptr);
     EXPECT_EQ(m.DynamicRoot->FirstChild()->EntityName.Key, "Reserve");
+}
+
+// A battle that records which universe ships it is asked to bring in.
+struct RecordingBattle : UBattleLink {
+    UEntity* BattleLocation() override { return nullptr; }
+    bool AddShip(UShip& ship, uint8_t) override
+    {
+        if (&ship == Refused)
+            return false;
+        Added.push_back(&ship);
+        return true;
+    }
+    bool HasShip(const UShip& ship) override { return &ship == Present; }
+    void DropReferences(UEntity&) override { }
+    std::vector<UShip*> Added;
+    const UShip* Present = nullptr;
+    const UShip* Refused = nullptr;
+};
+
+TEST_F(MissionRun, TheMissionsOwnShipsEnterTheRunningBattle)
+{
+    ASSERT_EQ(Load(Mission), "");
+    UMission& m = *U->Missions[5];
+    ASSERT_TRUE(m.Start(Anchor, false));
+    ASSERT_NE(m.DynamicRoot, nullptr);
+    std::vector<UShip*> ships;
+    for (const char* name : {"Relief A", "Relief B", "Relief C"}) {
+        auto* s = new UShip();
+        s->InitKind();
+        s->SetName(name);
+        // The third stands below the dynamic location: ships at any depth count.
+        s->SetParent(ships.size() == 2 ? m.DynamicRoot->FirstChild() : m.DynamicRoot.get(), 0);
+        ships.push_back(s);
+    }
+    EXPECT_TRUE(m.CreateTacticalShips()) << "without a battle there is nothing to do";
+    RecordingBattle battle;
+    battle.Present = ships[0];
+    RunningBattle = &battle;
+    EXPECT_TRUE(m.CreateTacticalShips());
+    std::sort(battle.Added.begin(), battle.Added.end());
+    std::vector<UShip*> expected{ships[1], ships[2]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(battle.Added, expected);
+    battle.Added.clear();
+    battle.Refused = ships[1];
+    EXPECT_FALSE(m.CreateTacticalShips());
+    RunningBattle = nullptr;
+    m.End();
 }
 
 }  // namespace
