@@ -51,6 +51,8 @@ GSTactical::~GSTactical()
     delete mHoverQuads;
     delete mRectQuads;
     delete mCursorCmdQuads;
+    for (GuiQuads* icon : mWarningIcons)
+        delete icon;
     HudState.ResetForBattle();
 }
 

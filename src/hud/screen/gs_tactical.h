@@ -8,6 +8,7 @@
 // rectangle. The battle reaches it through its HUD link (tactical/services/hud_link.h).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hud/selection/hud_state.h"
 #include "newgui/screen/gs_common.h"
@@ -157,12 +158,17 @@ private:
     bool HandleKey(uint32_t k, int modifiers);
     void CreateOverlays();
     void FillOverlays();
+    // The icons of the shown warnings beside the player's ships on the screen (gs_tactical_warnings.cpp).
+    void LayoutWarningIcons();
+    void DrawWarningIcons();
 
     TScene* mSceneOverride = nullptr;
     GuiQuads* mPauseQuads = nullptr;
     GuiQuads* mHoverQuads = nullptr;
     GuiQuads* mRectQuads = nullptr;
     GuiQuads* mCursorCmdQuads = nullptr;
+    std::vector<GuiQuads*> mWarningIcons;  // owned, reused from frame to frame
+    int mWarningIconCount = 0;
 };
 
 // The tactical screen while it exists, else none.

@@ -93,6 +93,7 @@ void GSTactical::Layout()
         const std::string shown = mHoverText.substr(0, size_t(mHoverRevealed));
         mHoverQuads->SetFormattedText({x, y}, shown.c_str(), (alpha << 24) | 0x0080C0FF, font, 200.0f, '@');
     }
+    LayoutWarningIcons();
     // The command cursor: the icon of the order under the pointer, pulsing.
     TacticalCommand* command = HudState.CursorCommand;
     DTexture* icon = command ? command->OnIcon() : nullptr;
@@ -119,6 +120,7 @@ void GSTactical::Draw(int layer)
         if (scene && scene->Pause)
             mPauseQuads->Draw();
     } else if (layer == 1 && !MenuOpen()) {
+        DrawWarningIcons();
         if (mCursorCmdQuads->mVisible)
             mCursorCmdQuads->Draw();
         if (!mHoverText.empty() && HudState.HoverBoxShip)
