@@ -221,6 +221,22 @@ std::vector<double> EngineLoop()  // 1 s hum of whole periods, so it loops witho
     return s;
 }
 
+std::vector<double> LongRangeArrival()  // 3.5 s: a rising rush that ends in a thump as a ship drops in
+{
+    Noise noise;
+    std::vector<double> s(size_t(3.5 * 22050));
+    double lp = 0, phase = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / 22050;
+        const double rise = t / 3.5;
+        lp += (0.02 + 0.3 * rise) * (noise.Next() - lp);
+        phase += 2 * Pi * (60 + 500 * rise * rise) / 22050;
+        const double thump = t > 3.2 ? std::exp(-(t - 3.2) * 20) * std::sin(2 * Pi * 50 * t) : 0.0;
+        s[i] = 0.5 * rise * lp + 0.2 * rise * std::sin(phase) + 0.7 * thump;
+    }
+    return s;
+}
+
 std::vector<double> Click()  // a user interface click
 {
     std::vector<double> s(size_t(0.03 * 22050));
@@ -229,6 +245,64 @@ std::vector<double> Click()  // a user interface click
         s[i] = 0.5 * std::exp(-t * 250) * std::sin(2 * Pi * 1800 * t);
     }
     return s;
+}
+
+// A warning's radio call: a short burst of static, then a sequence of tone syllables (note numbers,
+// 0 a pause) with a buzzing edge, like a clipped voice over the radio.
+std::vector<double> WarningCall(const std::vector<int>& notes)
+{
+    Noise noise;
+    const double syllable = 0.11;
+    std::vector<double> s(size_t((0.08 + syllable * double(notes.size()) + 0.05) * 22050), 0.0);
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = double(i) / 22050;
+        if (t < 0.08) {
+            s[i] = 0.15 * noise.Next() * (1.0 - t / 0.08);
+            continue;
+        }
+        const double u = t - 0.08;
+        const size_t k = size_t(u / syllable);
+        if (k >= notes.size() || notes[k] == 0)
+            continue;
+        const double local = u - double(k) * syllable;
+        const double env = std::min(1.0, local / 0.01) * std::min(1.0, (syllable - 0.02 - local) / 0.02);
+        if (env <= 0)
+            continue;
+        const double f = Midi(notes[k]);
+        const double tone = std::sin(2 * Pi * f * t) + 0.35 * std::sin(2 * Pi * 2 * f * t) +
+                            0.2 * (std::sin(2 * Pi * 3 * f * t) > 0 ? 1.0 : -1.0);
+        s[i] = 0.3 * env * tone + 0.03 * noise.Next();
+    }
+    return s;
+}
+
+struct WarningVoiceDef {
+    const char* Name;
+    std::vector<int> Notes;
+};
+
+// The voices of the battle's warnings ("dialogs\00\<name>.wav"): each its own call.
+const std::vector<WarningVoiceDef>& WarningVoices()
+{
+    static const std::vector<WarningVoiceDef> voices = {
+        {"w_contact", {76, 79, 76}},
+        {"w_contact_lost", {79, 74, 0, 70}},
+        {"w_craft", {81, 81, 81, 81}},
+        {"w_device", {72, 67, 72}},
+        {"w_engine", {64, 60, 64, 60}},
+        {"w_evac", {84, 0, 84, 0, 84}},
+        {"w_fire", {77, 77, 0, 77, 77}},
+        {"w_hull", {67, 62, 58}},
+        {"w_hull_critical", {86, 74, 86, 74}},
+        {"w_order", {72, 79}},
+        {"w_order_b", {74, 81}},
+        {"w_radiation", {70, 71, 70, 71}},
+        {"w_relief", {67, 72, 76, 79}},
+        {"w_scan", {84, 88}},
+        {"w_shield", {62, 69, 62}},
+        {"w_weapon", {65, 0, 65, 72}},
+    };
+    return voices;
 }
 
 }  // namespace
@@ -256,5 +330,9 @@ int main(int argc, char** argv)
     ok &= WriteMonoWav(out / "sound" / "fx" / "explosion.wav", 22050, Explosion());
     ok &= WriteMonoWav(out / "sound" / "fx" / "engine_loop.wav", 22050, EngineLoop());
     ok &= WriteMonoWav(out / "sound" / "fx" / "click.wav", 22050, Click());
+    for (const WarningVoiceDef& voice : WarningVoices())
+        ok &= WriteMonoWav(out / "sound" / "dialogs" / "00" / (std::string(voice.Name) + ".wav"), 22050,
+                           WarningCall(voice.Notes));
+    ok &= WriteMonoWav(out / "sound" / "fx" / "long_range_arrival.wav", 22050, LongRangeArrival());
     return ok ? 0 : 1;
 }
