@@ -49,9 +49,11 @@ void GSTactical::LayoutWarningIcons()
             if (mWarningIconCount == int(mWarningIcons.size()))
                 mWarningIcons.push_back(new GuiQuads(true, 4, GuiTriFan));
             const bool blinking = entry->Def->Blink && entry->Age < BlinkSeconds;
-            mWarningIcons[size_t(mWarningIconCount++)]->SetQuad(
-                {x, y, x + IconSize, y + IconSize}, PackColour(entry->Color, blinking ? pulse : 1.0f), entry->Def->Icon);
-            mWarningIcons[size_t(mWarningIconCount - 1)]->mMode = 0x45;  // the icon modulated by its colour, alpha blended
+            mWarningIcons[size_t(mWarningIconCount++)]->SetQuad({x, y, x + IconSize, y + IconSize},
+                                                                PackColour(entry->Color, blinking ? pulse : 1.0f),
+                                                                entry->Def->Icon);
+            mWarningIcons[size_t(mWarningIconCount - 1)]->mMode =
+                0x45;  // the icon modulated by its colour, alpha blended
         }
     }
 }

@@ -19,8 +19,29 @@
 #include "universe/entities/entity.h"
 #include "universe/entities/ship.h"
 
+namespace {
+
+// A transport craft from the scene's shot pool; the shot goes back to the pool when it cannot start.
+// (The craft ends when it docks at its destination; the lifetime is not kept by the craft code.)
+TShip* LaunchTransportCraft(TScene* scene, TShip* from, TShip* to, int32_t craftType, int32_t race, float lifetime)
+{
+    (void)lifetime;
+    TShotPool* pool = ShotPoolOf(scene);
+    if (!pool)
+        return nullptr;
+    TShot* shot = pool->Get();
+    if (!shot->InitTransportCraft(scene, from, to, craftType, race) || !shot->Body) {
+        pool->Put(shot);
+        return nullptr;
+    }
+    shot->Body->CraftKind = TransportCraftKind;
+    return shot->Body;
+}
+
+}  // namespace
+
 TShip* (*TTraffic::LaunchTransport)(TScene* scene, TShip* from, TShip* to, int32_t craftType, int32_t race,
-                                    float lifetime) = nullptr;
+                                    float lifetime) = LaunchTransportCraft;
 
 namespace {
 

@@ -39,9 +39,8 @@ public:
     void WriteState(OutFile& out, const char* indent);
     void ReadState(InFile& in);
 
-    // The craft code's transport launch: a craft of the type from one ship to another (from nowhere
-    // without a source) of the race, with its lifetime in seconds; the craft's ship, or none. Without
-    // it no craft start.
+    // The transport launch: a craft of the class from one ship to another (from nowhere without a
+    // source) of the race, with its lifetime in seconds; the craft's ship, or none. Tests replace it.
     static TShip* (*LaunchTransport)(TScene* scene, TShip* from, TShip* to, int32_t craftType, int32_t race,
                                      float lifetime);
 

@@ -193,6 +193,7 @@ protected:
     TacTraffic()
     {
         Launches.clear();
+        Kept = TTraffic::LaunchTransport;
         TTraffic::LaunchTransport = RecordLaunch;
         // Korrath ships: their race has two transport classes.
         First = ModelessShip(NewUShip(1, 2, true));
@@ -200,13 +201,14 @@ protected:
         Traffic = new TTraffic();
         Traffic->Attach(Scene.get());
     }
-    ~TacTraffic() override { TTraffic::LaunchTransport = nullptr; }
+    ~TacTraffic() override { TTraffic::LaunchTransport = Kept; }
     void Run(float seconds)
     {
         for (float t = 0.0f; t < seconds; t += 0.5f)
             Traffic->Update(0.5f);
     }
 
+    TShip* (*Kept)(TScene*, TShip*, TShip*, int32_t, int32_t, float) = nullptr;
     TShip* First = nullptr;
     TShip* Other = nullptr;
     TTraffic* Traffic = nullptr;
