@@ -166,6 +166,8 @@ void TShip::UpdateFrame(float dt)
     }
     if (Warnings)
         Warnings->Update(dt);
+    if (scene->COExpired && RaceIndex() >= 0)
+        UpdateCraftWarnings();
     // How the ship shows to the local player; its cover near large ships on energy ticks.
     if (scene->EnergyTick) {
         UpdateEntrenchment();

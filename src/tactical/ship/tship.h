@@ -388,6 +388,9 @@ public:
     void RaiseWarning(int32_t number);
     // A physical ship keeps a warning queue; the queue goes (emptied) when the ship stops being one.
     void SyncWarningQueue();
+    // The craft-order period's warnings of a ship of the player's race: enemy craft flying at it
+    // (boarding craft 75, missiles 80, squadron craft on attack runs 77, 78 or 76).
+    void UpdateCraftWarnings();
 
     // ---- damage, hits, shield state and leaving the battle (ship_damage.cpp, ship_hits.cpp, ship_hull.cpp)
     // The hull damage in hit points, clamped to 0..HPmax (a value that is not finite is refused, logged).

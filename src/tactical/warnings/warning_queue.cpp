@@ -10,10 +10,13 @@
 #include "basic/sound/sound_buffer.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/sound/sound_table.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/game_link.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
 #include "universe/definitions/warning_def.h"
 #include "universe/universe.h"
 
@@ -321,4 +324,45 @@ bool ApplyWarningMessage(TScene* scene, const uint8_t* data, size_t size)
         break;
     }
     return true;
+}
+
+// ---- the craft closing on a ship ---------------------------------------------------------------------------
+
+void TShip::UpdateCraftWarnings()
+{
+    if (!Scene || !Warnings || !IsPlayerRace())
+        return;
+    // Boarding craft, missiles (and kind 8), and squadron craft on attack runs by their launcher's purposes.
+    int32_t boarding = 0, missiles = 0, fighters = 0, bombers = 0, other = 0;
+    for (const TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+        const TShot* shot = s->CarrierShot;
+        if (!shot || shot->Target != this || !shot->Ship || !shot->Ship->IsEnemyOf(this) || !s->SObject::Enabled ||
+            s->State.Drifting)
+            continue;
+        const bool docked = s->CraftKind == 8 ? s->State.Docking == 5 : s->State.Docking > 1;
+        if (docked)
+            continue;
+        switch (s->CraftKind) {
+        case 3: ++boarding; break;
+        case 4:
+        case 8: ++missiles; break;
+        case 5:
+            if (shot->Weapon && (shot->Weapon->Mode == 5 || shot->Weapon->Mode == 6)) {
+                const UDeviceType* type = shot->Weapon->Type();
+                if (type && type->Weapon.Purpose[1])
+                    ++fighters;
+                else if (type && type->Weapon.Purpose[2])
+                    ++bombers;
+                else
+                    ++other;
+            }
+            break;
+        default: break;
+        }
+    }
+    const std::pair<int32_t, int32_t> raised[] = {
+        {boarding, 75}, {missiles, 80}, {fighters, 77}, {bombers, 78}, {other, 76}};
+    for (const auto& [count, number] : raised)
+        if (count > 0)
+            Warnings->Raise(number, nullptr);
 }
