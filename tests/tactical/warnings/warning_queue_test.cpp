@@ -8,6 +8,7 @@
 #include "basic/core/settings.h"
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
+#include "tactical/device/tshot.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/script/ship_functions.h"
@@ -284,6 +285,45 @@ TEST_F(TacWarnings, AClientAppliesTheServersMessagesToTheNamedShip)
     EXPECT_FALSE(ApplyWarningMessage(Scene.get(), m.data(), 7));
     m = message(1270, 31);
     EXPECT_FALSE(ApplyWarningMessage(Scene.get(), m.data(), m.size()));
+}
+
+TEST_F(TacWarnings, EnemyCraftFlyingAtTheShipAreCountedByKind)
+{
+    for (int32_t n : {75, 76, 77, 78, 80})
+        Define(n, 9, 5, 4.0f, 10.0f, true, {});
+    U->SetPlayersRace(0);
+    RaceAI(2, RelationHostile);
+    TShip* enemy = ModelessShip(NewUShip(1, 2, true));
+    struct Case {
+        int32_t Kind;
+        int32_t Docking;
+        bool Drifting;
+        int32_t Warning;  // 0: none
+    };
+    const Case cases[] = {
+        {3, 0, false, 75}, {4, 1, false, 80}, {8, 4, false, 80}, {8, 5, false, 0},
+        {4, 2, false, 0},  {3, 0, true, 0},   {6, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TShot shot;
+        shot.Ship = enemy;
+        shot.Target = Ship;
+        TShip* craft = ModelessShip(NewUShip(1, 2, false));
+        craft->SObject::Enabled = true;
+        craft->CarrierShot = &shot;
+        craft->CraftKind = c.Kind;
+        craft->State.Docking = c.Docking;
+        craft->State.Drifting = c.Drifting;
+        Q().RemoveAll();
+        Ship->UpdateCraftWarnings();
+        if (c.Warning)
+            EXPECT_NE(Q().Find(c.Warning), nullptr);
+        else
+            EXPECT_TRUE(Q().Entries.empty());
+        craft->CarrierShot = nullptr;
+        Scene->DeleteShip(craft);
+    }
 }
 
 }  // namespace
