@@ -573,8 +573,17 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
             }
             Target->ShotByUnits[unit] = SceneOf->Time;
         }
-        if (kind != ShotKind::EndArea && Target->IsPlayerRace() && !Target->CarrierShot)
-            RaiseShipWarning(Target, Target->Cloaking > 0.0f ? 24 : 15);
+        if (kind != ShotKind::EndArea && Target->IsPlayerRace()) {
+            if (const TShot* carrier = Target->CarrierShot) {
+                // A craft under fire: a squadron's warns its launcher's ship, a transport its destination.
+                if (Target->CraftKind == 5 && carrier->Weapon)
+                    RaiseShipWarning(carrier->Weapon->Ship, 33, carrier->Weapon);
+                else if (Target->CraftKind == 6 && carrier->Target)
+                    RaiseShipWarning(carrier->Target, 5);
+            } else {
+                RaiseShipWarning(Target, Target->Cloaking > 0.0f ? 24 : 15);
+            }
+        }
     }
     const int32_t n = std::min(weapon->Ammo(), std::max(0, w.CountDec));
     weapon->SetAmmo(weapon->Ammo() - n);
