@@ -15,6 +15,7 @@
 #include "engine/fx/efx_def.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
+#include "engine/ship/drive_glow.h"
 #include "engine/sound/sound_table.h"
 #include "script/core/script_object.h"
 #include "tactical/device/tdevice.h"
@@ -180,6 +181,10 @@ void TLRFleet::Arrive()
         ship->LongRangeProgress = 10.0f;
         ship->MvPos.Set(dropIn, Direction * -(300000.0f * DropInTime));
         ship->MvPos.MoveTo(DropInTime, at);
+        // The drive's glow points along the way the ship came in.
+        ship->CreateShieldGlow();
+        if (ship->LongRangeGlow)
+            ship->LongRangeGlow->JumpDirection = Direction;
     }
 }
 
