@@ -17,6 +17,7 @@
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/ingame_menu.h"
+#include "newgui/windows/mission_dialog_wnd.h"
 #include "script/text/text_table.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
@@ -178,7 +179,10 @@ void GSTactical::ResetHud()
         HudState.Target = scene ? scene->TargetShip : nullptr;
         return;
     }
-    // A fresh battle (or back from the lobby): everything starts over.
+    // A fresh battle (or back from the lobby): everything starts over, and a mission dialog of
+    // before is not shown on it.
+    if (state == 0 && mDialogWnd)
+        mDialogWnd->Close(false);
     HudState.ResetForBattle();
     if (scene) {
         scene->DeselectAll();
