@@ -17,6 +17,7 @@
 #include "engine/wormhole/wormhole_jump.h"
 #include "engine/wormhole/wormhole_streaks.h"
 #include "script/core/vobject.h"
+#include "tactical/display/overlay_drawing.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -584,13 +585,13 @@ void TGate::PreRender()
         return;
     const int32_t view = CurrentView();
     Vec3 p{};
-    const Matrix identity = MatrixIdentity();
-    const int bits = DS->ProjectPoint(WorldPos, &p, nullptr, nullptr, true);
-    (void)identity;
+    // Projected with the identity world matrix, whatever node was drawn last.
+    const Matrix viewProjection = DS->GetViewProj();
+    const int bits = DS->ProjectPoint(WorldPos, &p, &viewProjection, nullptr, true);
     FullyInside = bits == 7;
     OnScreen = (bits & 3) != 0 && p.z >= 0.0f;
     OnScreenIn[view] = OnScreen;
-    const float s = 20.0f * float(std::max(DS->Height, 1)) / 768.0f;
+    const float s = 20.0f * DS->ScaleX;
     Widened = 0;
     if (!Streaks) {
         RectMin = Vec3{p.x - s, p.y - s, p.z};
@@ -617,7 +618,28 @@ void TGate::PreRender()
     Visible = false;  // the gate's own node draws nothing; its nodes draw themselves
 }
 
-void TGate::DrawOverlay() { }
+void TGate::DrawOverlay()
+{
+    if (!Scene || !DS)
+        return;
+    const int32_t view = CurrentView();
+    const float colour[4] = {1.0f, 0.7f, 0.4f, 1.0f};
+    if (OnScreenIn[view]) {
+        const Vec3& a = ViewRectMin[view];
+        const Vec3& b = ViewRectMax[view];
+        const float x = DS->ScaleX * 10.0f;
+        DS->SetBlendMode(2);
+        if (Widened == 3)
+            DrawSideTicks(DS, a.x, a.y, b.x, b.y, x * 0.3f, colour);
+        if (Scene->PickedGate == this)
+            DrawCornerBrackets(DS, a.x, a.y, b.x, b.y, x * 0.5f, colour);
+        if (Scene->SelectedGate == this)
+            DrawCornerTriangle(DS, a.x, a.y, x, colour);
+        DS->SetBlendMode(0);
+    }
+    if (Scene->PlacementMode != 0)
+        Scene->DrawMarker(WorldPos, this, colour, nullptr, colour, false);
+}
 
 // ---- save block ----------------------------------------------------------------------------------------------------
 

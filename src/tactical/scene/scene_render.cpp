@@ -8,6 +8,7 @@
 #include "basic/math/matrix.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/game_link.h"
 #include "tactical/ship/tship.h"
@@ -109,6 +110,9 @@ void TScene::RenderOverlay()
         }
         for (TShip* s = ActiveShips.First; s; s = s->ListNext)
             s->RenderMarkers();
+        for (SObject* n = Nodes.First; n; n = n->SceneNext)
+            if (n->Kind == GateNodeKind && n->Enabled)
+                static_cast<TGate*>(n)->DrawOverlay();
     }
     if (FadeOverlay && FadeOverlay->Fade.Intensity > 0.0f && !UseRenderTarget)
         FadeOverlay->Draw();

@@ -93,3 +93,31 @@ TEST_F(GatePicture, AUniverseGateShowsItsStreakTunnel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GatePicture, TheMarksOfAFarHoveredAndSelectedGate)
+{
+    // A gate far enough to cover less than the marks' least size: its rectangle is widened both ways
+    // and takes side ticks; hovered it takes corner brackets, selected a corner triangle.
+    auto* gate = new TGate;
+    const Vec3 at{-6000, 2000, 0};
+    ASSERT_TRUE(gate->Init(Scene, GateKind::Arrival, nullptr, nullptr, nullptr, &at));
+    ASSERT_TRUE(gate->Prepare());
+    gate->GateMatrix = MatrixScaling(50.0f);
+    Scene->PickedGate = Scene->SelectedGate = gate;
+    Device->ScaleX = 2.0f;
+    Scene->SScene::Update(0.05f);
+    BeginFrame(0xFF000000);
+    Background();
+    Scene->SScene::Render();
+    ASSERT_TRUE(gate->OnScreenIn[0]);
+    EXPECT_EQ(gate->Widened, 3);
+    gate->DrawOverlay();
+    EndFrame();
+    const std::string result = CompareScreen("tests/tactical/reference/gate_marks.png", 10);
+    EXPECT_TRUE(result.empty()) << result;
+    delete gate;
+}
+
+}  // namespace
