@@ -1,0 +1,155 @@
+// The first playable battle with the program's own screens: the data set's battle mission under the
+// tactical screen, commanded through window messages as the system delivers them. The wheel zooms out, a
+// left click selects an own ship, and the pointer over an enemy with a right click gives the selected ship
+// the order against that enemy.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/math/random.h"
+#include "game/app/game_screen.h"
+#include "game/flow/views.h"
+#include "game/game.h"
+#include "game/state/gvspace.h"
+#include "hud/commands/tactical_command.h"
+#include "hud/selection/hud_state.h"
+#include "platform/system/key_codes.h"
+#include "platform/system/settings_store.h"
+#include "platform/window/window_message.h"
+#include "screens/factory/screen_factory.h"
+#include "support/test_paths.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BattleAttack : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Previous = fs::current_path();
+        Root = ulvax::test::ScratchDir("battle_attack");
+        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
+        std::error_code ec;
+        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
+        if (ec)
+            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        RegisterProgramScreens();
+        game = new Game();
+        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "/c mission ember_clash", "Ulvax", ""));
+    }
+    void TearDown() override
+    {
+        if (game) {
+            game->Shutdown();
+            delete game;
+        }
+        SetScreenFactory(nullptr);
+        fs::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+
+    // One frame as the program runs it: the update, then the picture (which places the ships on screen).
+    void Frame()
+    {
+        game->Update(0.1f);
+        game->RenderFrame();
+    }
+    void Post(uint32_t message, uint64_t wParam, int x, int y)
+    {
+        game->OnWindowMessage(message, wParam, MakePointParam(x, y));
+        Frame();
+    }
+    static TScene* Scene()
+    {
+        return TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    }
+    // The middle of a ship's screen rectangle when picking there finds that ship.
+    static bool PickPoint(TScene* scene, TShip* s, int& x, int& y)
+    {
+        if (!s->OnScreenIn[0])
+            return false;
+        const float* r = s->ScreenRect[0];
+        x = int((r[0] + r[2]) * 0.5f);
+        y = int((r[1] + r[3]) * 0.5f);
+        return x > 0 && y > 0 && x < 640 && y < 480 && scene->PickShipAt(float(x), float(y)) &&
+               scene->PickedShip == s;
+    }
+
+    // Zooms out a notch every third frame until a ship of the player's side (own) or an enemy stands where
+    // a click finds it; none after the given frames.
+    TShip* FindOnScreen(TScene* scene, bool own, int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+                int x = 0, y = 0;
+                const bool wanted = own ? s->IsPlayerRace() && s->CanBeSelected
+                                        : scene->AreEnemies(s->RaceIndex(), scene->PlayerRaceIndex);
+                if (wanted && PickPoint(scene, s, x, y))
+                    return s;
+            }
+            if (frame % 3 == 0)
+                game->OnWindowMessage(msg::MouseWheel, uint64_t(uint16_t(int16_t(-120))) << 16,
+                                      MakePointParam(320, 240));
+            Frame();
+        }
+        return nullptr;
+    }
+
+    fs::path Previous, Root;
+    Game* game = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BattleAttack, ARightClickOnAnEnemyOrdersTheSelectedShipAgainstIt)
+{
+    SeedRandom(20261212);  // the same battle in every run
+    for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    TScene* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    // Enter ends the greeting in the mission dialog window, which covers part of the view.
+    game->OnWindowMessage(msg::KeyDown, key::Enter, 0);
+    game->OnWindowMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
+
+    // The player turns the wheel to zoom out until an own ship stands where a click finds it, and
+    // selects it with a left click.
+    TShip* own = FindOnScreen(scene, true, 150);
+    ASSERT_NE(own, nullptr) << "no own ship on screen";
+    int x = 0, y = 0;
+    PickPoint(scene, own, x, y);
+    Post(msg::MouseMove, 0, x, y);
+    Post(msg::LButtonDown, 1, x, y);
+    Post(msg::LButtonUp, 0, x, y);
+    ASSERT_EQ(scene->Selection.Count, 1);
+    ASSERT_EQ(HudState.CurrentShip, own);
+
+    // The camera turns to the selected ship; then the wheel again until an enemy can be pointed at.
+    TShip* enemy = FindOnScreen(scene, false, 150);
+    ASSERT_NE(enemy, nullptr) << "no enemy on screen";
+    PickPoint(scene, enemy, x, y);
+    game->OnWindowMessage(msg::MouseMove, 0, MakePointParam(x, y));
+    EXPECT_EQ(HudState.Hovered, enemy) << "the pointer stands over the enemy";
+    ASSERT_NE(HudState.CursorCommand, nullptr) << "the pointer over an enemy shows the order's cursor";
+    EXPECT_STREQ(HudState.CursorCommand->Name(), "Close");
+    own->PlayerCommand = nullptr;
+    game->OnWindowMessage(msg::RButtonDown, 2, MakePointParam(x, y));
+    // The order is checked as the release gives it, before the battle's next step runs its script.
+    game->OnWindowMessage(msg::RButtonUp, 0, MakePointParam(x, y));
+    ASSERT_NE(own->PlayerCommand, nullptr) << "the right click gave no order";
+    EXPECT_STREQ(own->PlayerCommand->Name(), "Close");
+}
