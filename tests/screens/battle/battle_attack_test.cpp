@@ -84,8 +84,7 @@ protected:
         const float* r = s->ScreenRect[0];
         x = int((r[0] + r[2]) * 0.5f);
         y = int((r[1] + r[3]) * 0.5f);
-        return x > 0 && y > 0 && x < 640 && y < 480 && scene->PickShipAt(float(x), float(y)) &&
-               scene->PickedShip == s;
+        return x > 0 && y > 0 && x < 640 && y < 480 && scene->PickShipAt(float(x), float(y)) && scene->PickedShip == s;
     }
 
     // Zooms out a notch every third frame until a ship of the player's side (own) or an enemy stands where
