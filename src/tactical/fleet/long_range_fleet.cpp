@@ -19,6 +19,7 @@
 #include "engine/sound/sound_table.h"
 #include "script/core/script_object.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/save/scene_save.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/definition_reading.h"
@@ -274,3 +275,28 @@ bool TShip::LongRangeArrive()
     auto* fleet = new TLRFleet();
     return fleet->Init(Scene, LongRangeDir, LongRangeDir1, this);
 }
+
+// ---- the fleets' place in the scene's save section ---------------------------------------------------------
+
+namespace {
+
+void WriteLongRangeFleets(TScene& scene, OutFile& out, const char* indent)
+{
+    for (PtrNode* n = scene.LRFleets.First; n; n = n->Next)
+        static_cast<TLRFleet*>(n->Item)->Write(out, indent);
+}
+
+// A fleet in flight goes on with its flight and brings its ship in at the end of it.
+void ReadLongRangeFleet(TScene& scene, InFile& in)
+{
+    auto* fleet = new TLRFleet();
+    fleet->Restore(&scene);
+    fleet->Read(in);
+}
+
+const bool LongRangeFleetBlockRegistered = [] {
+    RegisterSceneSaveBlock({"TLRFLEET", SceneSaveStep::Fleets, WriteLongRangeFleets, ReadLongRangeFleet});
+    return true;
+}();
+
+}  // namespace

@@ -278,7 +278,15 @@ void TScene::Read(InFile& in)
                 *f = in.ReadFloat();
         } else if (Is(word, "TSHIP")) {
             TShip* ship = ShipOfHeader(*this, in);
-            named.insert(ship);
+            // The ships' first blocks come in the order of their lists, which the frame step goes
+            // through in turn (and draws its random numbers in): each list is put back in that order.
+            if (named.insert(ship).second)
+                for (ShipList* list : {&ActiveShips, &ParkedShips})
+                    if (list->Contains(ship)) {
+                        list->Unlink(ship);
+                        list->Append(ship);
+                        break;
+                    }
             ship->Read(in);
         } else if (Is(word, "TGATE")) {
             GateOfHeader(*this, in)->ReadGate(in);

@@ -224,6 +224,9 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         FloatLine(out, in, "Cloaking", Cloaking);
         FloatLine(out, in, "CloakOpac", CloakOpac);
         FloatLine(out, in, "FullOpac", FullOpac);
+        // What the player's race saw of the ship in the last step: other ships steer round it by it
+        // before its own step of the next frame.
+        FloatLine(out, in, "Visibility", Visibility);
         out.Printf("%sDetected ", in);
         out.PrintIndexList(Detected, 0, RaceCount, true);
         out.Printf("%sLastDetected ", in);
@@ -247,6 +250,10 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         for (int r = 0; r < RaceCount; ++r)
             if (Ghosts[r])
                 out.Printf("%sNavigPoint %u 0x%08X\n", in, unsigned(r), IdOf(Ghosts[r]));
+        // Where the ship stands in its formation's arrangement (the formation's block names its members).
+        out.Printf("%sFormStartIndex %d\n", in, int(FormStartIndex));
+        FloatLine(out, in, "FormTime", FormTime);
+        out.Printf("%sLeaderSpeed %u\n", in, unsigned(LeaderSpeed));
         FloatLine(out, in, "RepairDisabTime", RepairDisabTime);
         if (Selected)
             out.Printf("%sSelected\n", in);
@@ -375,6 +382,7 @@ void TShip::Read(InFile& in)
     using namespace tsave;
     char word[TokenBufferSize];
     int32_t guides = 0;
+    bool movers = false;
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
         if (!word[0] || Is(word, "END"))
@@ -519,6 +527,8 @@ void TShip::Read(InFile& in)
             CloakOpac = in.ReadFloat();
         } else if (Is(word, "FullOpac")) {
             FullOpac = in.ReadFloat();
+        } else if (Is(word, "Visibility")) {
+            Visibility = in.ReadFloat();
         } else if (Is(word, "Detected")) {
             in.ReadId(Detected, 0, RaceCount);
         } else if (Is(word, "LastDetected")) {
@@ -638,6 +648,7 @@ void TShip::Read(InFile& in)
             ReadFlightPath(in, AttPos);
         } else if (Is(word, "MvPos")) {
             ReadMover(in, MvPos);
+            movers = true;
         } else if (Is(word, "MvRotOrg")) {
             ReadMover(in, MvRotOrg);
         } else if (Is(word, "MvRotDev")) {
@@ -703,4 +714,8 @@ void TShip::Read(InFile& in)
             in.InputError("Invalid keyword");
         }
     }
+    // The model stands where its movers put it: the universe keeps the place only in six digits, and a
+    // ship at rest does not set it again from its movers until it moves.
+    if (movers && !State.Drifting && !MainShip && UShipPtr)
+        ApplyMovers();
 }

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "basic/core/log.h"
@@ -337,6 +338,22 @@ std::vector<ShipSnapshot> Snapshot()
     return ships;
 }
 
+// The ships of the battle's active list, and how many of them are crafts out of their carriers.
+std::pair<int, int> ActiveCounts()
+{
+    std::pair<int, int> counts{0, 0};
+    TScene* scene = TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    if (scene)
+        for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+            ++counts.first;
+            counts.second += s->CarrierShot ? 1 : 0;
+        }
+    return counts;
+}
+
+// Six seconds of the battle after the save: the fight's timers run out and start again in that time.
+constexpr int FramesAfterSave = 60;
+
 }  // namespace
 
 TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
@@ -353,12 +370,16 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
     ASSERT_TRUE(game->SaveGame("mid", false));
     const std::vector<ShipSnapshot> atSave = Snapshot();
     ASSERT_GT(atSave.size(), 4u);
+    const std::pair<int, int> countsAtSave = ActiveCounts();
+    ASSERT_GT(countsAtSave.second, 0) << "crafts are out at the save";
 
     // The battle as it goes on without the load.
     std::vector<std::vector<ShipSnapshot>> unsaved;
-    for (int frame = 0; frame < 10; ++frame) {
+    std::vector<std::pair<int, int>> unsavedCounts;
+    for (int frame = 0; frame < FramesAfterSave; ++frame) {
         game->Update(0.1f);
         unsaved.push_back(Snapshot());
+        unsavedCounts.push_back(ActiveCounts());
     }
 
     // Loaded again: the same ships where they were at the save, and the same next frames.
@@ -366,16 +387,19 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
     ASSERT_EQ(TheGameState->State, StateBattle);
     const std::vector<ShipSnapshot> loaded = Snapshot();
     ASSERT_EQ(loaded.size(), atSave.size());
+    // Each craft in flight comes back once, with its shot.
+    EXPECT_EQ(ActiveCounts(), countsAtSave);
     for (size_t i = 0; i < loaded.size(); ++i) {
         EXPECT_EQ(loaded[i].Name, atSave[i].Name);
         // The universe keeps the ships' places in six digits; the battle's own movers hold them exactly.
         EXPECT_LT(Vec3Distance(loaded[i].Position, atSave[i].Position), 1.0f) << loaded[i].Name;
         EXPECT_EQ(loaded[i].Damage, atSave[i].Damage) << loaded[i].Name;
     }
-    for (int frame = 0; frame < 10; ++frame) {
+    for (int frame = 0; frame < FramesAfterSave; ++frame) {
         game->Update(0.1f);
         const std::vector<ShipSnapshot> now = Snapshot();
         ASSERT_EQ(now.size(), unsaved[frame].size()) << "frame " << frame;
+        EXPECT_EQ(ActiveCounts(), unsavedCounts[size_t(frame)]) << "frame " << frame;
         for (size_t i = 0; i < now.size(); ++i) {
             EXPECT_EQ(now[i].Name, unsaved[frame][i].Name);
             // Within a tenth of a unit of the unsaved battle (ships stand about a thousand units apart):
