@@ -247,10 +247,16 @@ TEST_F(SavedGames, ASaveCutShortAtAnyByteKeepsThePreviousSave)
     signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
-    const size_t size = good.size();
-    for (size_t limit : {size_t(0), size_t(1), size_t(12), size_t(16), size_t(100), size / 3, size / 2, size - 1}) {
-        SCOPED_TRACE(limit);
+    const fs::path probe = SaveFolder() / "Cuts" / "probe.sav";
+    for (int k = 0; k < 8; ++k) {
         TheUniverse->Story->SetDifficultyLevel(3);
+        // The save about to be cut is as long as the same game saved whole just before it (a loaded game
+        // need not save to the length of the first save).
+        ASSERT_TRUE(game->SaveGame("probe", false));
+        const size_t size = ReadAll(probe).size();
+        const size_t limits[] = {0, 1, 12, 16, 100, size / 3, size / 2, size - 1};
+        const size_t limit = limits[k];
+        SCOPED_TRACE(limit);
         rlimit cut = old;
         cut.rlim_cur = limit;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
