@@ -133,6 +133,9 @@ void Universe::UpdatePass()
 
 void Universe::Clear()
 {
+    // The game state lets go of what it shows of the old universe before that universe goes.
+    if (LoadingGameState)
+        LoadingGameState->Clear();
     Story->State = StoryIdle;
     Story->Depot = nullptr;
     // A fleet in the tree goes with the tree (the saved game names it again); one that stands nowhere

@@ -52,6 +52,9 @@ public:
     // Entered after the keyword "GVSPACE": reads the section up to its "END". It may set the
     // universe's ContinueStory flag.
     virtual void Read(InFile& file) = 0;
+    // The game state's own clearing (its scene, screens and lists), first of all when the universe is
+    // emptied before a saved game is read.
+    virtual void Clear() { }
 };
 
 // The strategy screen of the old GUI keeps references to the entities it shows. It lies above the

@@ -46,6 +46,7 @@ struct HeaderError { };
 class GameStateSave final : public GameStateSection {
 public:
     explicit GameStateSave(GVSpace* state) : State(state) { }
+    void Clear() override { State->Clear(); }
     bool Write(OutFile& out) override
     {
         State->Write(out, "");

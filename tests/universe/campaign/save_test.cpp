@@ -320,3 +320,41 @@ TEST_F(SavedUniverse, AGameWhosePlayersFleetIsGoneStillLoads)
 }
 
 }  // namespace
+
+namespace {
+
+// A game state that notes when it is told to clear and what the universe still held then.
+class NotingGameState final : public GameStateSection {
+public:
+    bool Write(OutFile&) override { return true; }
+    void Read(InFile& file) override
+    {
+        char word[64];
+        while (file.ReadIdent(word, sizeof word, nullptr, true)[0] && std::string(word) != "END") { }
+    }
+    void Clear() override
+    {
+        ++Clears;
+        ChildrenAtClear = TheUniverse && TheUniverse->FirstChild() != nullptr;
+    }
+    int Clears = 0;
+    bool ChildrenAtClear = false;
+};
+
+}  // namespace
+
+// The game state clears first when a saved game is read, while the old universe still stands (it lets go
+// of the entities it shows before they are deleted); a universe loaded on its own clears no game state.
+TEST_F(SavedUniverse, TheGameStateClearsFirstWhenASavedGameIsRead)
+{
+    ASSERT_TRUE(Loaded);
+    const std::string text = Save();
+    NotingGameState state;
+    auto file = FileOf(text);
+    files_test::CatchInputErrors catcher;
+    ASSERT_TRUE(U->LoadGame(*file, &state));
+    EXPECT_EQ(state.Clears, 1);
+    EXPECT_TRUE(state.ChildrenAtClear);
+    EXPECT_EQ(Load(text), "");
+    EXPECT_EQ(state.Clears, 1);
+}
