@@ -2,6 +2,7 @@
 // short-circuit, ":" evaluates its right side in the object its left side names, and ":=" stores
 // through SetVar in the context, a scope's current object or the object of a ":" access.
 #include <cstring>
+#include <vector>
 
 #include "basic/core/log.h"
 #include "script/core/expr_node.h"
@@ -222,8 +223,31 @@ float EvalSequence(const cExprNode* n, cScriptObject* context)
     DepthScope depth;
     if (!depth.Ok)
         return 0.0f;
-    cExprNode::Evaluate(n->Left, context);
-    return cExprNode::Evaluate(n->Right, context);
+    // A statement list is a chain (((s1; s2); s3); s4) along Left: find its first statement in a
+    // loop, then run the statements in order, so that a list of any length takes no stack.
+    constexpr size_t kInline = 32;
+    const cExprNode* inlineLinks[kInline];
+    std::vector<const cExprNode*> moreLinks;
+    size_t count = 0;
+    const cExprNode* link = n;
+    for (;;) {
+        if (count < kInline)
+            inlineLinks[count] = link;
+        else
+            moreLinks.push_back(link);
+        ++count;
+        const cExprNode* next = link->Left;
+        if (next->Kind != ExprOperator || next->Operator != OpSequence || !next->Left || !next->Right)
+            break;
+        link = next;
+    }
+    cExprNode::Evaluate(link->Left, context);
+    float value = 0.0f;
+    for (size_t i = count; i-- > 0;) {
+        const cExprNode* at = i < kInline ? inlineLinks[i] : moreLinks[i - kInline];
+        value = cExprNode::Evaluate(at->Right, context);
+    }
+    return value;
 }
 
 // ":=" to a variable of the context's scope: the value, stored through the variable's slot cache.

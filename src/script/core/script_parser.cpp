@@ -54,6 +54,7 @@ private:
     cExprNode* NewToken(int32_t kind, int32_t priority);
     cExprNode* Build(size_t first, size_t last, int32_t depth);
     cExprNode* BuildCall(size_t root, size_t last, int32_t depth);
+    cExprNode* BuildSequence(size_t first, size_t last, size_t root, int32_t depth);
     void Error(const char* message);
     bool Check(cExprNode* node, cScript* context, int32_t depth);
     void MarkUsed(cExprNode* n) { UsedNodes.insert(n); }
@@ -302,6 +303,8 @@ cExprNode* Compilation::Build(size_t first, size_t last, int32_t depth)
     cExprNode* node = Tokens[root];
     if (node->Kind == ExprCall)
         return BuildCall(root, last, depth);
+    if (node->Operator == OpSequence)
+        return BuildSequence(first, last, root, depth);
     MarkUsed(node);
     if (root > first)
         node->Left = Build(first, root - 1, depth + 1);
@@ -312,6 +315,54 @@ cExprNode* Compilation::Build(size_t first, size_t last, int32_t depth)
     if (!shapeOk)
         Error("Operator needs two sides");
     return node;
+}
+
+// A statement list: the ";" tokens of the lowest priority chain their statements to the left
+// (((s1; s2); s3); s4). The chain is built in a loop, in the order the splitting would build it, so
+// that a list of any length takes no stack; each statement nests one level below the list.
+cExprNode* Compilation::BuildSequence(size_t first, size_t last, size_t root, int32_t depth)
+{
+    const int32_t priority = Tokens[root]->Priority;
+    // The other ";" tokens of this priority, nearest to the root first. No token in the range has a
+    // lower priority, so each is the root of the range left of the one after it.
+    std::vector<size_t> below;
+    for (size_t i = first; i < root; ++i) {
+        const cExprNode* t = Tokens[i];
+        if (t->Kind == ExprOperator && t->Priority == priority)
+            below.push_back(i);
+    }
+    struct Link {
+        size_t At;  // the ";" token
+        size_t End;  // the last token of its right statement's range
+    };
+    std::vector<Link> links{{root, last}};
+    for (;;) {
+        const size_t at = links.back().At;
+        if (at == first)
+            break;
+        size_t end = at - 1;
+        while (end > first && Tokens[end]->Kind == ExprOperator && Tokens[end]->Operator == OpSequence)
+            --end;  // a trailing ";" is ignored
+        while (!below.empty() && below.back() > end)
+            below.pop_back();
+        if (end == first || below.empty())
+            break;
+        links.push_back({below.back(), end});
+        below.pop_back();
+    }
+    const size_t bottom = links.back().At;
+    cExprNode* left = bottom > first ? Build(first, bottom - 1, depth + 1) : nullptr;
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        cExprNode* node = Tokens[link->At];
+        MarkUsed(node);
+        node->Left = left;
+        if (link->At < link->End)
+            node->Right = Build(link->At + 1, link->End, depth + 1);
+        if (!node->Left || !node->Right)
+            Error("Operator needs two sides");
+        left = node;
+    }
+    return left;
 }
 
 cExprNode* Compilation::BuildCall(size_t root, size_t last, int32_t depth)
@@ -384,16 +435,20 @@ cExprNode* Compilation::BuildCall(size_t root, size_t last, int32_t depth)
 
 void SetParents(cExprNode* node, cExprNode* parent, int32_t depth)
 {
-    // Separator chains hang from Left and grow with the argument count, not the nesting: walk them
-    // in a loop.
+    // Separator chains and statement lists hang from Left and grow with the argument or statement
+    // count, not the nesting: walk them in a loop; only Right links add to the depth.
     while (node && depth <= kMaxTreeDepth + 8) {
         node->Parent = parent;
         if (node->Right)
             SetParents(node->Right, node, depth + 1);
         parent = node;
         node = node->Left;
-        ++depth;
     }
+}
+
+bool IsSequenceLink(const cExprNode* n)
+{
+    return n && n->Kind == ExprOperator && n->Operator == OpSequence && n->Left && n->Right;
 }
 
 bool IsAssignTarget(const cExprNode* n)
@@ -410,6 +465,21 @@ bool Compilation::Check(cExprNode* node, cScript* context, int32_t depth)
     while (node) {
         if (depth > kMaxTreeDepth + 16)
             return false;
+        if (IsSequenceLink(node)) {
+            // A statement list: its statements in order, each one level down, without recursing
+            // along the chain.
+            std::vector<cExprNode*> chain;
+            for (cExprNode* n = node; IsSequenceLink(n); n = n->Left)
+                chain.push_back(n);
+            if (!Check(chain.back()->Left, context, depth + 1))
+                return false;
+            for (size_t i = chain.size() - 1; i > 0; --i)
+                if (!Check(chain[i]->Right, context, depth + 1))
+                    return false;
+            node = node->Right;
+            ++depth;
+            continue;
+        }
         if (node->Kind == ExprOperator) {
             if (node->Operator == OpAssign && !IsAssignTarget(node->Left))
                 return false;

@@ -318,4 +318,38 @@ TEST(ScriptParser, NestingIsBoundedInsteadOfOverflowingTheStack)
     EXPECT_EQ(Eval(fine), 501.0f);
 }
 
+TEST(ScriptParser, StatementListsOfAnyLengthRunInOrder)
+{
+    const Case cases[] = {
+        {"1; 2; 3", 3.0f},
+        {"x := 1;; x := x * 10; x := x + 2;", 12.0f},
+        {"(x := 2; x * 3); x + (4; 5)", 7.0f},
+        {"x := 1; (x := x + 1; x := x * 5;); x", 10.0f},
+        {"probe(1; 2); 4", 4.0f},
+    };
+    for (const Case& c : cases) {
+        ScriptArgs ctx;
+        EXPECT_EQ(Eval(c.Text, &ctx), c.Value) << c.Text;
+    }
+    EXPECT_FALSE(Compiles("; 1"));
+    EXPECT_EQ(cScriptParser::LastError(), "Operator needs two sides");
+
+    // A list far longer than the nesting limits compiles, runs every statement in order and is freed.
+    ScriptArgs globals{'U'};
+    globals.PushScope();
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "U.n := U.n + 1; U.last := U.n;\n";
+    text += "U.n * 2";
+    RegisterAll();
+    cExprNode* tree = nullptr;
+    ASSERT_TRUE(cScriptParser::Compile(text.c_str(), tree, nullptr, "t", 1)) << cScriptParser::LastError();
+    EXPECT_EQ(cExprNode::Evaluate(tree, nullptr), 40000.0f);
+    EXPECT_EQ(globals.GetVal("n"), 20000.0f);
+    EXPECT_EQ(globals.GetVal("last"), 20000.0f);
+    EXPECT_EQ(cExprNode::Evaluate(tree, nullptr), 80000.0f) << "a second run goes through the bound nodes";
+    DestroyTree(tree);
+    globals.PopScope();
+}
+
 }  // namespace

@@ -18,6 +18,22 @@ struct GlobalVars {
     GlobalVars() { U.PushScope(); }
 };
 
+TEST(ScriptRules, ActionsOfThousandsOfStatementsRun)
+{
+    GlobalVars globals;
+    // 3000 statements: the text stays below the file reader's longest word (64 KB).
+    std::string action;
+    for (int i = 0; i < 3000; ++i)
+        action += "U.n := U.n + 1; ";
+    LooseChain chain("script_long_action");
+    auto s = ReadScript(chain, "Rule Event count Action \"" + action + "\" END\n");
+    ScriptArgs owner;
+    s->Attach(&owner);
+    ScriptArgs args;
+    EXPECT_EQ(s->RaiseEvent(&args, "count", true), 3000.0f);
+    EXPECT_EQ(globals.U.GetVal("n"), 3000.0f);
+}
+
 TEST(ScriptRules, EventRulesRunInOrderIgnoringCase)
 {
     LooseChain chain("script_rules");
