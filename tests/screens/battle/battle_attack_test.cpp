@@ -23,8 +23,10 @@
 #include "screens/factory/screen_factory.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
 
 namespace {
 
@@ -85,6 +87,14 @@ protected:
         x = int((r[0] + r[2]) * 0.5f);
         y = int((r[1] + r[3]) * 0.5f);
         return x > 0 && y > 0 && x < 640 && y < 480 && scene->PickShipAt(float(x), float(y)) && scene->PickedShip == s;
+    }
+
+    static bool InScene(TScene* scene, const TShip* ship)
+    {
+        for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+            if (s == ship)
+                return true;
+        return false;
     }
 
     // Zooms out a notch every third frame until a ship of the player's side (own) or an enemy stands where
@@ -151,4 +161,20 @@ TEST_F(BattleAttack, ARightClickOnAnEnemyOrdersTheSelectedShipAgainstIt)
     game->OnWindowMessage(msg::RButtonUp, 0, MakePointParam(x, y));
     ASSERT_NE(own->PlayerCommand, nullptr) << "the right click gave no order";
     EXPECT_STREQ(own->PlayerCommand->Name(), "Close");
+
+    // The ordered ship closes on the enemy, its weapons take the enemy as their target, and the enemy is
+    // hurt. The steps end once it is (a destroyed ship leaves the scene and is freed).
+    const float damageBefore = enemy->State.Damage;
+    bool hurt = false, engaged = false;
+    for (int step = 0; step < 1500 && !hurt && InScene(scene, own) && InScene(scene, enemy); ++step) {
+        game->Update(0.1f);
+        if (!InScene(scene, own) || !InScene(scene, enemy))
+            break;
+        for (TDevice* d = own->Devices.First; d; d = d->Next)
+            if (d->Category == DeviceWeapon && static_cast<TWeapon*>(d)->Target == enemy)
+                engaged = true;
+        hurt = enemy->State.Damage > damageBefore || enemy->State.Condition >= 2;
+    }
+    EXPECT_TRUE(engaged) << "no weapon of the ordered ship took the enemy as its target";
+    EXPECT_TRUE(hurt) << "the enemy ordered against took no damage";
 }
