@@ -23,6 +23,7 @@
 #include "screens/factory/screen_factory.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -161,6 +162,20 @@ TEST_F(BattleAttack, ARightClickOnAnEnemyOrdersTheSelectedShipAgainstIt)
     game->OnWindowMessage(msg::RButtonUp, 0, MakePointParam(x, y));
     ASSERT_NE(own->PlayerCommand, nullptr) << "the right click gave no order";
     EXPECT_STREQ(own->PlayerCommand->Name(), "Close");
+
+    // The battle's next step runs the order's script: the ship's decision maker closes on the enemy to
+    // the short range class and fires at it.
+    game->Update(0.1f);
+    ASSERT_TRUE(InScene(scene, own) && InScene(scene, enemy));
+    ASSERT_NE(own->AIUnit, nullptr);
+    ASSERT_NE(own->AIUnit->DecisionMaker, nullptr);
+    const TAICommand& order = own->AIUnit->DecisionMaker->Command;
+    EXPECT_TRUE(order.MoveActive);
+    EXPECT_EQ(order.MoveToShip, enemy);
+    EXPECT_EQ(order.MoveRange, 2);
+    EXPECT_TRUE(order.FireActive);
+    EXPECT_EQ(order.FireTo, enemy);
+    EXPECT_EQ(order.FirePurpose, 2);
 
     // The ordered ship closes on the enemy, its weapons take the enemy as their target, and the enemy is
     // hurt. The steps end once it is (a destroyed ship leaves the scene and is freed).
