@@ -18,6 +18,7 @@
 #include "basic/files/pack_file.h"
 #include "basic/formats/mesh_file.h"
 #include "basic/math/random.h"
+#include "battle_setup.h"
 #include "models.h"
 #include "script/core/script.h"
 #include "script/functions/script_function.h"
@@ -106,21 +107,10 @@ int main(int argc, char** argv)
     // Three minutes: the fleets meet after about a minute and fight for the rest.
     const float seconds = argc > 2 ? float(std::atof(argv[2])) : 180.0f;
 
-    // The data set's definitions, commands and tactics, read from its source folder.
-    Constants::Clear();
-    cDialogManager::ClearDefinitions();
-    auto universe = std::make_unique<Universe>();
-    TheUniverse = universe.get();
-    universe->DefineConstants = true;
+    // The data set's definitions, commands and tactics, read from its source folder; the fleet's meshes;
+    // the null drawing device.
     PackFile pack;
-    pack.Open(nullptr, "ulvax");
-    pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
-    PackChain = &pack;
-    for (const char* path :
-         {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
-          "universe\\tactics\\tacticstypes.ini", "universe\\strategy\\strategytypes.ini"})
-        universe->LoadDefinitionFile(path);
-    universe->FinishLoading();
+    auto universe = benchbattle::LoadDefinitions(pack);
     universe->PlayersRace = 1;  // neither fleet is the player's
     RegisterScriptFunctions();
     RegisterTacticalAIFunctions();
@@ -129,32 +119,10 @@ int main(int argc, char** argv)
         std::printf("the AI's scripts cannot be loaded\n");
         return 1;
     }
-
-    // The fleet's meshes as the build's mesh tool writes them, in a scratch folder.
-    const std::filesystem::path meshes = std::filesystem::temp_directory_path() / "ulvax_bench_ai_battle";
-    for (const mshbuild::Model& m : mshbuild::Models()) {
-        std::string rel = std::string("meshes/") + m.Path + ".msh";
-        for (char& c : rel)
-            if (c == '\\')
-                c = '/';
-        std::vector<uint8_t> bytes;
-        if (!msh::Write(m.Build(), bytes, nullptr))
-            continue;
-        std::filesystem::create_directories((meshes / rel).parent_path());
-        std::ofstream(meshes / rel, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    pack.Folder = meshes.string();
-
-    DSpace::SetBackEnd(gfx::BackEnd::Null);
-    auto* device = new DSpace();
-    if (!device->Create(nullptr, 0, 640, 480, DM_WINDOW, true)) {
-        std::printf("the null drawing device cannot be made\n");
+    const std::filesystem::path meshes = benchbattle::WriteFleetMeshes(pack, "ulvax_bench_ai_battle");
+    DSpace* device = benchbattle::MakeNullDevice();
+    if (!device)
         return 1;
-    }
-    DS = device;
-    std::snprintf(device->MeshPath, sizeof device->MeshPath, "meshes\\");
-    device->FourTextureShaders = false;
 
     const Run baseline = Battle(*universe, ships, seconds, false);
     const Run ai = Battle(*universe, ships, seconds, true);

@@ -22,6 +22,7 @@
 #include "basic/files/pack_file.h"
 #include "basic/formats/mesh_file.h"
 #include "basic/math/random.h"
+#include "battle_setup.h"
 #include "models.h"
 #include "script/core/script_object.h"
 #include "script/text/dialog_manager.h"
@@ -38,48 +39,13 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     SeedRandom(1);
 
-    // The data set's definitions, read from its source folder.
-    Constants::Clear();
-    cDialogManager::ClearDefinitions();
-    auto universe = std::make_unique<Universe>();
-    TheUniverse = universe.get();
-    universe->DefineConstants = true;
+    // The data set's definitions, read from its source folder; the fleet's meshes; the null drawing device.
     PackFile pack;
-    pack.Open(nullptr, "ulvax");
-    pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
-    PackChain = &pack;
-    for (const char* path :
-         {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
-          "universe\\tactics\\tacticstypes.ini", "universe\\strategy\\strategytypes.ini"})
-        universe->LoadDefinitionFile(path);
-    universe->FinishLoading();
-
-    // The fleet's meshes as the build's mesh tool writes them, in a scratch folder.
-    const std::filesystem::path meshes = std::filesystem::temp_directory_path() / "ulvax_bench_battle";
-    for (const mshbuild::Model& m : mshbuild::Models()) {
-        std::string rel = std::string("meshes/") + m.Path + ".msh";
-        for (char& c : rel)
-            if (c == '\\')
-                c = '/';
-        std::vector<uint8_t> bytes;
-        if (!msh::Write(m.Build(), bytes, nullptr))
-            continue;
-        std::filesystem::create_directories((meshes / rel).parent_path());
-        std::ofstream(meshes / rel, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    pack.Folder = meshes.string();
-
-    // The null drawing device.
-    DSpace::SetBackEnd(gfx::BackEnd::Null);
-    auto* device = new DSpace();
-    if (!device->Create(nullptr, 0, 640, 480, DM_WINDOW, true)) {
-        std::printf("the null drawing device cannot be made\n");
+    auto universe = benchbattle::LoadDefinitions(pack);
+    const std::filesystem::path meshes = benchbattle::WriteFleetMeshes(pack, "ulvax_bench_battle");
+    DSpace* device = benchbattle::MakeNullDevice();
+    if (!device)
         return 1;
-    }
-    DS = device;
-    std::snprintf(device->MeshPath, sizeof device->MeshPath, "meshes\\");
-    device->FourTextureShaders = false;
 
     // The generated place: two fleets facing each other across 3000 units.
     auto* place = new ULocation();
@@ -103,10 +69,7 @@ int main(int argc, char** argv)
     auto scene = std::make_unique<TScene>();
     PtrList places;
     places.Add(place);
-    const auto buildStart = std::chrono::steady_clock::now();
     scene->Build(nullptr, 0, places);
-    const double buildMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
 
     // Devices on, engines running, every ship closing on an enemy of the other fleet.
     std::vector<TShip*> fleet[2];
