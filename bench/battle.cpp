@@ -42,24 +42,7 @@ int main(int argc, char** argv)
     if (!device)
         return 1;
 
-    // The generated place: two fleets facing each other across 3000 units.
-    auto* place = new ULocation();
-    place->InitKind();
-    place->SetName("Bench Reach");
-    place->SetParent(universe.get(), 0);
-    const int32_t classes[] = {1, 2, 3, 4, 5};
-    for (int i = 0; i < ships; ++i) {
-        auto* u = new UShip();
-        u->InitKind();
-        u->SetKey(("Bench " + std::to_string(i)).c_str());
-        u->SetShipClass(classes[i % 5]);
-        u->SetRace(i % 2 ? 2 : 0);
-        u->SetParent(place, 0);
-        u->InstallDefaultDevices();
-        const float side = i % 2 ? 1500.0f : -1500.0f;
-        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f,
-                       float(Rand() % 3000) - 1500.0f};
-    }
+    ULocation* place = benchbattle::PlaceFleets(*universe, ships);
 
     auto scene = std::make_unique<TScene>();
     PtrList places;
@@ -69,22 +52,7 @@ int main(int argc, char** argv)
     const double buildMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
 
-    // Devices on, engines running, every ship closing on an enemy of the other fleet.
-    std::vector<TShip*> fleet[2];
-    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
-        fleet[s->RaceIndex() == 0 ? 0 : 1].push_back(s);
-    for (int f = 0; f < 2; ++f) {
-        for (size_t i = 0; i < fleet[f].size(); ++i) {
-            TShip* s = fleet[f][i];
-            for (TDevice* d = s->Devices.First; d; d = d->Next)
-                d->SetActive(true, false);
-            s->UpdateEnergyAndEngine();
-            s->GoRound = 1;
-            const std::vector<TShip*>& enemies = fleet[1 - f];
-            if (!enemies.empty())
-                s->CloseShip(enemies[i % enemies.size()], 3, 2, false);
-        }
-    }
+    benchbattle::OrderFleetsToClose(*scene);
 
     const float dt = 1.0f / 60.0f;
     const int frames = int(seconds / dt);

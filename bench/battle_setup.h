@@ -14,8 +14,14 @@
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
 #include "basic/formats/mesh_file.h"
+#include "basic/math/random.h"
 #include "models.h"
 #include "script/text/dialog_manager.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/location.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace benchbattle {
@@ -77,6 +83,50 @@ inline DSpace* MakeNullDevice()
     std::snprintf(device->TexturePath, sizeof device->TexturePath, "%s/textures/", ULVAX_GENERATED_DATA_DIR);
     device->FourTextureShaders = false;
     return device;
+}
+
+// The generated place of the closing battle: two fleets of the data set's classes, with their default
+// devices, facing each other across 3000 units.
+inline ULocation* PlaceFleets(Universe& universe, int ships)
+{
+    auto* place = new ULocation();
+    place->InitKind();
+    place->SetName("Bench Reach");
+    place->SetParent(&universe, 0);
+    const int32_t classes[] = {1, 2, 3, 4, 5};
+    for (int i = 0; i < ships; ++i) {
+        auto* u = new UShip();
+        u->InitKind();
+        u->SetKey(("Bench " + std::to_string(i)).c_str());
+        u->SetShipClass(classes[i % 5]);
+        u->SetRace(i % 2 ? 2 : 0);
+        u->SetParent(place, 0);
+        u->InstallDefaultDevices();
+        const float side = i % 2 ? 1500.0f : -1500.0f;
+        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f,
+                       float(Rand() % 3000) - 1500.0f};
+    }
+    return place;
+}
+
+// Devices on, engines running, every ship closing on an enemy of the other fleet.
+inline void OrderFleetsToClose(TScene& scene)
+{
+    std::vector<TShip*> fleet[2];
+    for (TShip* s = scene.ActiveShips.First; s; s = s->ListNext)
+        fleet[s->RaceIndex() == 0 ? 0 : 1].push_back(s);
+    for (int f = 0; f < 2; ++f) {
+        for (size_t i = 0; i < fleet[f].size(); ++i) {
+            TShip* s = fleet[f][i];
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                d->SetActive(true, false);
+            s->UpdateEnergyAndEngine();
+            s->GoRound = 1;
+            const std::vector<TShip*>& enemies = fleet[1 - f];
+            if (!enemies.empty())
+                s->CloseShip(enemies[i % enemies.size()], 3, 2, false);
+        }
+    }
 }
 
 }  // namespace benchbattle
