@@ -28,6 +28,7 @@ constexpr uint32_t ForbidWeapons = 0x20;
 constexpr uint32_t ForbidFireBack = 0x40;
 constexpr uint32_t ForbidAmmoOnOrder = 0x80;
 constexpr uint32_t ForbidMissilesOnOrder = 0x100;
+constexpr uint32_t ForbidSquadronsOnOrder = 0x200;
 constexpr uint32_t ForbidAutoGuns = 0x400;
 constexpr uint32_t ForbidShields = 0x800;
 constexpr uint32_t ForbidEngines = 0x2000;
@@ -87,6 +88,37 @@ TAIDecisionMaker::~TAIDecisionMaker()
 }
 
 void TAIDecisionMaker::SetPlayerControl(bool on) { Forbid = on ? PlayerControlBits : 0; }
+
+uint32_t ApplyForbidPattern(uint32_t forbid, int32_t kind, const char* pattern)
+{
+    static const uint32_t bits[5][5] = {
+        {0x1, 0x2, 0x4, 0x8, 0x10}, {0x20, 0x40, 0x100, 0x200, 0x400}, {0x800, 0}, {0x2000, 0x4000}, {0, 0}};
+    static const int32_t positions[5] = {5, 5, 2, 2, 2};
+    if (kind < 0 || kind > 4 || !pattern)
+        return forbid;
+    for (int32_t i = 0; i < positions[kind] && pattern[i]; ++i) {
+        const char c = pattern[i];
+        if (c != '0' && c != '1' && c != 'x')
+            break;
+        if (c == '1')
+            forbid |= bits[kind][i];
+        else if (c == '0')
+            forbid &= ~bits[kind][i];
+    }
+    return forbid;
+}
+
+void TAIDecisionMaker::RecallSquadrons()
+{
+    TAIUnit& u = *Unit;
+    for (int32_t w = 0; w < u.WeaponCount; ++w) {
+        TWeapon* launcher = u.Weapons[w]->AsWeapon();
+        if (!launcher || launcher->WeaponKind() != ShotKind::EndFighter)
+            continue;
+        launcher->SetActive(false, false);
+        launcher->SetMode(SquadCode::Home, nullptr, false);
+    }
+}
 
 void TAIDecisionMaker::ForgetShip(TShip* ship, bool deleting)
 {

@@ -96,6 +96,19 @@ struct TAICommand {
 
 class TAIUnit;
 
+// Forbid bits a script or the player's command restrictions set on a decision maker (the rest are
+// the decision maker's own business): no weapons turn, the fire order uses no ammunition, no missile
+// launchers and no squadrons at the fire order's target.
+inline constexpr uint32_t AIForbidWeapons = 0x20;
+inline constexpr uint32_t AIForbidAmmoOnOrder = 0x80;
+inline constexpr uint32_t AIForbidMissilesOnOrder = 0x100;
+inline constexpr uint32_t AIForbidSquadronsOnOrder = 0x200;
+// The forbid bits after a pattern of a kind 0..4: per position "1" sets the position's bit, "0"
+// clears it, "x" keeps it; any other character or the end of the text stops, and so does the kind's
+// last position. Kind 0: 0x1, 0x2, 0x4, 0x8, 0x10; 1: 0x20, 0x40, 0x100, 0x200, 0x400; 2: 0x800 and a
+// position without a bit; 3: 0x2000, 0x4000; 4: two positions without bits. Other kinds change none.
+uint32_t ApplyForbidPattern(uint32_t forbid, int32_t kind, const char* pattern);
+
 // One entry of a decision maker's fire list: a gun, the ship it is meant for and the value that
 // chose it; fired when the budget let it be switched on.
 struct TAIFireEntry {
@@ -135,6 +148,8 @@ public:
     bool LeadsFormation() const { return FormLeader != 0 || FollowerCount > 0; }
     // Leaves the formation this decision maker follows (its followers behind it move up one place).
     void StopFollowing();
+    // Every squadron launcher the unit lists is switched off and its squadron called home.
+    void RecallSquadrons();
     // The weapons, shields, movement and engines of one condition turn.
     void Turn();
     void WeaponsTurn();

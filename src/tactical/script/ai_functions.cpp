@@ -13,9 +13,14 @@
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/scene/tarea.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/script/relation_functions.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/ship_class.h"
 #include "universe/universe.h"
 
 namespace {
@@ -372,6 +377,122 @@ float FnTRequestOverforce::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// "tAutoEnergyMode"(group, on): the energy group 1..4 chooses its consumption type by itself, or not.
+SCRIPT_FUNCTION(FnTAutoEnergyMode, "tAutoEnergyMode", 2, ArgNumeric, ArgNumeric);
+float FnTAutoEnergyMode::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t group = IntOf(call, 0, context);
+    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    TShip* ship = ShipOf(context);
+    if (!ship)
+        return 0.0f;
+    if (group >= 1 && group <= 4)
+        ship->SetAutoConsType(group, on, false);
+    return 1.0f;
+}
+
+// "tEnergyMode"(group, mode): the group's consumption type, fixed.
+SCRIPT_FUNCTION(FnTEnergyMode, "tEnergyMode", 2, ArgNumeric, ArgNumeric);
+float FnTEnergyMode::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t group = IntOf(call, 0, context);
+    const int32_t mode = IntOf(call, 1, context);
+    TShip* ship = ShipOf(context);
+    if (!ship)
+        return 0.0f;
+    if (group >= 1 && group <= 4) {
+        ship->SetAutoConsType(group, false, false);
+        ship->SetConsumptionType(group, mode, false);
+    }
+    return 1.0f;
+}
+
+// The scene's area of a number, or none.
+TArea* AreaOf(float index)
+{
+    TScene* scene = ScriptScene();
+    if (!scene || !std::isfinite(index) || index <= -1.0f || index >= float(SceneAreaCount))
+        return nullptr;
+    return scene->Area(int32_t(index));
+}
+
+// "tSetTerritory"(centre, minimum, maximum, decay radius, intensity in percent, command): the centre is
+// a tactical object, else the number of a scene area.
+SCRIPT_FUNCTION(FnTSetTerritory, "tSetTerritory", 6, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric);
+float FnTSetTerritory::Call(const cExprNode* call, cScriptObject* context)
+{
+    const float first = EvalArg(call->Arg(0), context);
+    cScriptObject* object = cScriptObject::FromValue(first);
+    cScriptObject* centre = object ? object->AsTacticalObject() : nullptr;
+    if (!centre)
+        centre = AreaOf(first);
+    float v[5];
+    for (int i = 0; i < 5; ++i)
+        v[i] = EvalArg(call->Arg(i + 1), context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    TAITerritory& t = dm->Territory;
+    t.Center = centre;
+    t.MinRadius = v[0];
+    t.MaxRadius = v[1];
+    t.DecayRadius = v[2];
+    t.Intensity = v[3] / 100.0f;
+    t.Command = std::isfinite(v[4]) ? int32_t(std::clamp(v[4], -2.0e9f, 2.0e9f)) : 0;
+    t.TargetValid = 0;
+    return 1.0f;
+}
+
+// "tSetTerritory"(area, intensity in percent, command): the scene area as the territory.
+SCRIPT_FUNCTION(FnTSetTerritoryArea, "tSetTerritory", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnTSetTerritoryArea::Call(const cExprNode* call, cScriptObject* context)
+{
+    TArea* area = AreaOf(EvalArg(call->Arg(0), context));
+    const float percent = EvalArg(call->Arg(1), context);
+    const int32_t command = IntOf(call, 2, context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm || !area)
+        return 0.0f;
+    TAITerritory& t = dm->Territory;
+    t.Center = area;
+    t.MinRadius = 0.0f;
+    t.MaxRadius = t.DecayRadius = area->Radius;
+    t.Intensity = percent / 100.0f;
+    t.Command = command;
+    t.TargetValid = 0;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTClearTerritory, "tClearTerritory", 0);
+float FnTClearTerritory::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Territory.Center = nullptr;
+    return 1.0f;
+}
+
+// "tForbid"(kind, pattern): the pattern's characters set ("1"), clear ("0") or keep ("x") the forbid
+// bits of the kind's positions; a ship of a computer race whose weapons are forbidden then recalls its
+// squadrons.
+SCRIPT_FUNCTION(FnTForbid, "tForbid", 2, ArgNumeric, ArgText);
+float FnTForbid::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t kind = IntOf(call, 0, context);
+    const std::string pattern = TextArg(call->Arg(1), context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    dm->Forbid = ApplyForbidPattern(dm->Forbid, kind, pattern.c_str());
+    TShip* ship = ShipOf(context);
+    ship->UpdateAIForbidFlags();
+    if ((dm->Forbid & AIForbidWeapons) && ship->RaceIndex() != (TheUniverse ? TheUniverse->PlayersRace : -1))
+        dm->RecallSquadrons();
+    return 1.0f;
+}
+
 // "tClearCommand"(): the calling ship cancels its command (1 even without a ship).
 SCRIPT_FUNCTION(FnTClearCommand, "tClearCommand", 0);
 float FnTClearCommand::Call(const cExprNode*, cScriptObject* context)
@@ -379,6 +500,159 @@ float FnTClearCommand::Call(const cExprNode*, cScriptObject* context)
     if (TShip* ship = ShipOf(context))
         ship->CancelCommand(false);
     return 1.0f;
+}
+
+// "tAwayFromIntensity"(intensity): above 0 the value, else the AI system's default.
+SCRIPT_FUNCTION(FnTAwayFromIntensity, "tAwayFromIntensity", 1, ArgNumeric);
+float FnTAwayFromIntensity::Call(const cExprNode* call, cScriptObject* context)
+{
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm)
+        return 0.0f;
+    const float v = EvalArg(call->Arg(0), context);
+    dm->Command.AwayFromIntensity = v > 0.0f ? v : TheUniverse ? TheUniverse->AI.AwayFromIntensity : 0.0f;
+    return 1.0f;
+}
+
+// The unit a race AI keeps for a ship; a negative race means the ship's own unit.
+TAIUnit* UnitOfRace(float race, TShip* ship)
+{
+    if (!ship || !std::isfinite(race))
+        return nullptr;
+    if (race <= -1.0f)
+        return ship->AIUnit;
+    TAIRace* ai = RaceAIOf(race);
+    const int32_t slot = ship->AIUnitIndex;
+    return ai && slot >= 1 && slot < UnitSlots ? ai->Units[slot] : nullptr;
+}
+
+// "forbidFirePurp"(race, ship, purpose, forbid): the race's decision makers fire no weapon of the
+// purpose at the ship.
+SCRIPT_FUNCTION(FnForbidFirePurp, "forbidFirePurp", 4, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnForbidFirePurp::Call(const cExprNode* call, cScriptObject* context)
+{
+    const float race = EvalArg(call->Arg(0), context);
+    TShip* ship = ShipArg(call, 1, context);
+    const int32_t purpose = IntOf(call, 2, context);
+    const bool forbid = EvalArg(call->Arg(3), context) != 0.0f;
+    TAIUnit* unit = UnitOfRace(race, ship);
+    if (!unit)
+        return 0.0f;
+    if (purpose >= 0 && purpose <= 6)
+        unit->ForbidFirePurp[purpose] = forbid ? 1 : 0;
+    return 1.0f;
+}
+
+// "tRequestCriticalDamageEvent"(race, percent): the event when the hull left falls to the fraction.
+SCRIPT_FUNCTION(FnTRequestCriticalDamage, "tRequestCriticalDamageEvent", 2, ArgNumeric, ArgNumeric);
+float FnTRequestCriticalDamage::Call(const cExprNode* call, cScriptObject* context)
+{
+    const float race = EvalArg(call->Arg(0), context);
+    const float percent = EvalArg(call->Arg(1), context);
+    TAIUnit* unit = UnitOfRace(race, ShipOf(context));
+    if (!unit)
+        return 0.0f;
+    unit->CriticalDamageEventRequest = percent / 100.0f;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnTRequestFirstHit, "tRequestFirstHitEvent", 0);
+float FnTRequestFirstHit::Call(const cExprNode*, cScriptObject* context)
+{
+    TShip* ship = ShipOf(context);
+    if (!ship)
+        return 0.0f;
+    ship->FirstHitEventRequest = 1;
+    return 1.0f;
+}
+
+// "tGetVelocity"(): the ship's speed now.
+SCRIPT_FUNCTION(FnTGetVelocity, "tGetVelocity", 0);
+float FnTGetVelocity::Call(const cExprNode*, cScriptObject* context)
+{
+    TShip* ship = ShipOf(context);
+    return ship ? Vec3Length(ship->Velocity) : 0.0f;
+}
+
+// "tGetMaxVelocity"(): the class's speed with the engine in use (else the unit's fastest) and the
+// scene's speed factor.
+SCRIPT_FUNCTION(FnTGetMaxVelocity, "tGetMaxVelocity", 0);
+float FnTGetMaxVelocity::Call(const cExprNode*, cScriptObject* context)
+{
+    TShip* ship = ShipOf(context);
+    TAIUnit* unit = UnitOf(context);
+    if (!ship || !unit || !ship->Class())
+        return 0.0f;
+    const TDevice* engine = ship->EngineDevice;
+    if (!engine)
+        engine = unit->FastestEngine ? unit->FastestEngine : unit->EngineCount > 0 ? unit->Engines[0] : nullptr;
+    const UDeviceType* type = engine ? engine->Type() : nullptr;
+    if (!type)
+        return 0.0f;
+    const float sceneFactor = ship->Scene ? ship->Scene->ShipSpeedFactor : 1.0f;
+    return ship->Class()->Velocity * type->Engine.VelocityFactor * sceneFactor;
+}
+
+// The AI index of the ship an argument names (0 when it names none or the ship has none).
+int32_t UnitIndexArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    TShip* other = ShipArg(call, i, context);
+    const int32_t index = other ? other->AIUnitIndex : 0;
+    return index >= 1 && index < UnitSlots ? index : 0;
+}
+
+// "tDamage"(ship, a, b): the damage the calling ship deals the other within its weapon energy, at
+// range class a + 2 (0 or 1), of kind b (0 shield drain, 1 hull, 2 device).
+SCRIPT_FUNCTION(FnTDamage, "tDamage", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnTDamage::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t index = UnitIndexArg(call, 0, context);
+    const int32_t a = IntOf(call, 1, context);
+    const int32_t b = IntOf(call, 2, context);
+    TAIUnit* unit = UnitOf(context);
+    if (!unit || index == 0 || a < 0 || a >= GunClasses || b < 0 || b >= DamageKinds)
+        return 0.0f;
+    return unit->DamageRate[index][a][b];
+}
+
+// "tDamageRecalc"(): the unit's relation, device lists and tables anew, now.
+SCRIPT_FUNCTION(FnTDamageRecalc, "tDamageRecalc", 0);
+float FnTDamageRecalc::Call(const cExprNode*, cScriptObject* context)
+{
+    TAIUnit* unit = UnitOf(context);
+    if (!unit)
+        return 0.0f;
+    unit->UpdateMode();
+    unit->RecalcDamage();
+    unit->Recalc();
+    unit->BuildTables();
+    return 1.0f;
+}
+
+// "tDangerBase"(ship, a, b): 100 x the fraction of the calling ship's hull (b 0) or devices (b 1) the
+// other ship can take at range class a + 2 within the danger period.
+SCRIPT_FUNCTION(FnTDangerBase, "tDangerBase", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnTDangerBase::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t index = UnitIndexArg(call, 0, context);
+    const int32_t a = IntOf(call, 1, context);
+    const int32_t b = IntOf(call, 2, context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm || index == 0 || a < 0 || a > 1 || b < 0 || b > 1)
+        return 0.0f;
+    return 100.0f * (b == 0 ? dm->DangerHull[index][a] : dm->DangerDevice[index][a]);
+}
+
+// "tDanger"(ship, a): 100 x the danger the other ship poses at range class a + 2.
+SCRIPT_FUNCTION(FnTDanger, "tDanger", 2, ArgNumeric, ArgNumeric);
+float FnTDanger::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t index = UnitIndexArg(call, 0, context);
+    const int32_t a = IntOf(call, 1, context);
+    TAIDecisionMaker* dm = MakerOf(context);
+    if (!dm || index == 0 || a < 0 || a > 1)
+        return 0.0f;
+    return 100.0f * dm->Danger[index][a];
 }
 
 // "SendCommand"(ship, name, value, parameters): starts the named command script on the ship.
@@ -438,32 +712,51 @@ void RegisterTacticalAIFunctions()
     if (done)
         return;
     done = true;
-    REGISTER_SCRIPT_FUNCTION(FnTMoveToShip);
-    REGISTER_SCRIPT_FUNCTION(FnTMoveToPoint);
-    REGISTER_SCRIPT_FUNCTION(FnTClearMove);
+    // In the registry's order: the relation family, the ship tactics family, then the command bar's
+    // switch and the race tactics and command scripts.
+    RegisterRelationFunctions();
+    REGISTER_SCRIPT_FUNCTION(FnTAutoEnergyMode);
+    REGISTER_SCRIPT_FUNCTION(FnTEnergyMode);
+    REGISTER_SCRIPT_FUNCTION(FnTSetTerritory);
+    REGISTER_SCRIPT_FUNCTION(FnTSetTerritoryArea);
+    REGISTER_SCRIPT_FUNCTION(FnTClearTerritory);
+    REGISTER_SCRIPT_FUNCTION(FnTForbid);
+    REGISTER_SCRIPT_FUNCTION(FnTSetForbid);
+    REGISTER_SCRIPT_FUNCTION(FnTClearForbid);
+    REGISTER_SCRIPT_FUNCTION(FnTPlayerControl);
     REGISTER_SCRIPT_FUNCTION(FnTMoveToIntensity);
+    REGISTER_SCRIPT_FUNCTION(FnTMoveToPoint);
+    REGISTER_SCRIPT_FUNCTION(FnTMoveToShip);
+    REGISTER_SCRIPT_FUNCTION(FnTClearMove);
+    REGISTER_SCRIPT_FUNCTION(FnTAwayFromIntensity);
     REGISTER_SCRIPT_FUNCTION(FnTAwayFrom);
     REGISTER_SCRIPT_FUNCTION(FnTClearAway);
     REGISTER_SCRIPT_FUNCTION(FnTClearAwayAll);
     REGISTER_SCRIPT_FUNCTION(FnTFireTo);
     REGISTER_SCRIPT_FUNCTION(FnTClearFire);
+    REGISTER_SCRIPT_FUNCTION(FnForbidFirePurp);
     REGISTER_SCRIPT_FUNCTION(FnTGuard);
     REGISTER_SCRIPT_FUNCTION(FnTClearGuard);
     REGISTER_SCRIPT_FUNCTION(FnTSetFormation);
     REGISTER_SCRIPT_FUNCTION(FnTClearFormation);
-    REGISTER_SCRIPT_FUNCTION(FnTClearFollow);
+    REGISTER_SCRIPT_FUNCTION(FnTClearCommand);
     REGISTER_SCRIPT_FUNCTION(FnTFollow);
-    REGISTER_SCRIPT_FUNCTION(FnTSetForbid);
-    REGISTER_SCRIPT_FUNCTION(FnTClearForbid);
-    REGISTER_SCRIPT_FUNCTION(FnTPlayerControl);
+    REGISTER_SCRIPT_FUNCTION(FnTClearFollow);
     REGISTER_SCRIPT_FUNCTION(FnTEngineMode);
-    REGISTER_SCRIPT_FUNCTION(FnTRequestShipInRange);
-    REGISTER_SCRIPT_FUNCTION(FnTRequestNoShipsInRange);
     REGISTER_SCRIPT_FUNCTION(FnTRequestDetection);
     REGISTER_SCRIPT_FUNCTION(FnTRequestOverforce);
-    REGISTER_SCRIPT_FUNCTION(FnTClearCommand);
-    REGISTER_SCRIPT_FUNCTION(FnSendCommand);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestShipInRange);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestNoShipsInRange);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestCriticalDamage);
+    REGISTER_SCRIPT_FUNCTION(FnTRequestFirstHit);
+    REGISTER_SCRIPT_FUNCTION(FnTGetVelocity);
+    REGISTER_SCRIPT_FUNCTION(FnTGetMaxVelocity);
+    REGISTER_SCRIPT_FUNCTION(FnTDamage);
+    REGISTER_SCRIPT_FUNCTION(FnTDamageRecalc);
+    REGISTER_SCRIPT_FUNCTION(FnTDangerBase);
+    REGISTER_SCRIPT_FUNCTION(FnTDanger);
+    REGISTER_SCRIPT_FUNCTION(FnEnableCommand);
     REGISTER_SCRIPT_FUNCTION(FnSetRaceTactics);
     REGISTER_SCRIPT_FUNCTION(FnClearRaceTactics);
-    REGISTER_SCRIPT_FUNCTION(FnEnableCommand);
+    REGISTER_SCRIPT_FUNCTION(FnSendCommand);
 }

@@ -13,6 +13,7 @@
 #include "script/core/script.h"
 #include "script/text/text_table.h"
 #include "tactical/ai/tai_race.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgroup.h"
@@ -356,7 +357,13 @@ void TShip::ReleaseOrderAndUnit()
 
 void TShip::UpdateAIForbidFlags()
 {
-    // The AI unit's command record mirrors the two flags; the unit code reads them from the ship.
+    // While a player command runs, its two restrictions are mirrored into the decision maker: the
+    // fire order's ammunition (first flag) and missiles (second flag) are forbidden while a flag is off.
+    TAIDecisionMaker* dm = AIUnit ? AIUnit->DecisionMaker.get() : nullptr;
+    if (!dm || !PlayerCommand)
+        return;
+    dm->Forbid = Forbid[0] ? dm->Forbid & ~AIForbidAmmoOnOrder : dm->Forbid | AIForbidAmmoOnOrder;
+    dm->Forbid = Forbid[1] ? dm->Forbid & ~AIForbidMissilesOnOrder : dm->Forbid | AIForbidMissilesOnOrder;
 }
 
 void TShip::SetForbidFlag(int32_t index, bool value, bool request)
