@@ -175,6 +175,7 @@ void TScene::DeleteShip(TShip* ship)
     if (!ship)
         return;
     ship->RaiseLeavingEvent();
+    ship->ForgetShotTargets(true);
     ReleaseReferences(ship);
     for (TAIRace* ai : RaceAI)
         if (ai)

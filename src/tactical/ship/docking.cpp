@@ -201,3 +201,30 @@ bool TShip::DockOut(TShip* carrier, ShipGuide* guide)
     TacticalMessage(1350, this).Object(carrier).U8(uint8_t(target ? State.DockGuide : 0)).ServerSend();
     return true;
 }
+
+// ---- dock doors ---------------------------------------------------------------------------------------------
+
+void TShip::UpdateDockDoors(bool combat)
+{
+    for (int32_t i = 0; i < GuideCount; ++i) {
+        ShipGuide& guide = Guides[i];
+        if (!guide.Name[0]) {
+            if (!guide.Link)
+                guide.Open = 1;  // no doors
+            continue;  // a linked guide opens with the first guide of its dock
+        }
+        if (!combat) {
+            SetPartSpeed(guide.Name, 2.0f);
+            continue;
+        }
+        bool occupied = guide.Ship != nullptr;
+        for (int32_t k = i + 1; k < GuideCount && !occupied; ++k)
+            occupied = Guides[k].Link == &guide && Guides[k].Ship;
+        SetPartState(guide.Name, !occupied, false, 2.0f);
+        const int32_t open = occupied && PartsAtEnd(guide.Name, false) ? 1 : 0;
+        guide.Open = open;
+        for (int32_t k = i + 1; k < GuideCount; ++k)
+            if (Guides[k].Link == &guide)
+                Guides[k].Open = open;
+    }
+}

@@ -72,29 +72,49 @@ void TShip::UpdateAreas()
     }
 }
 
-void TShip::UpdateDockingMoves()
+bool TShip::UpdateDockingStage()
 {
-    if (!GuideValid(*this))
-        return;
-    if (State.Docking == 2 && !MvPos.Moving) {
-        OnArriving();
-        if (State.DockTarget->Guides[State.DockGuide].Type == GuideBreach)
-            PlayDockEffect();
-        MoveToDockInner();
-    } else if (State.Docking == 3 && !MvPos.Moving) {
-        OnDocked();
-    } else if (State.Docking == 5) {
-        // The launch: the guide opens and the ship moves out to its outer point; there it is free.
-        TShip* carrier = State.DockTarget;
+    const int32_t stage = State.Docking;
+    if (stage != 2 && stage != 3 && stage != 5)
+        return true;
+    // A client rides the dock moves; the stage changes reach it as messages.
+    if (NetIsClient() || !GuideValid(*this))
+        return false;
+    TShip* target = State.DockTarget;
+    ShipGuide& guide = target->Guides[State.DockGuide];
+    if (stage == 2) {
+        if (!MvPos.Moving) {
+            OnArriving();
+            State.DockOpen = 0;
+        }
+        return false;
+    }
+    if (stage == 3) {
         if (!State.DockOpen) {
-            carrier->Guides[State.DockGuide].Open = 1;
+            if (guide.Open) {
+                MoveToDockInner();
+                State.DockOpen = 1;
+            }
+        } else if (!MvPos.Moving) {
+            OnDocked();
+        } else if (guide.Type == GuideBreach && !guide.Breached && Vec3Distance(MvPos.Pos, guide.Inner) <= Radius()) {
+            PlayDockEffect();
+        }
+        return false;
+    }
+    // Stage 5, the launch: out through the open guide to its outer point, where the ship is free.
+    if (!State.DockOpen) {
+        if (guide.Open) {
             MoveToDockOuter();
             State.DockOpen = 1;
-        } else if (!MvPos.Moving && !NetIsClient()) {
-            RaiseMissionEvent(this, "Launched", carrier);
-            if (CarrierShot && CarrierShot->Weapon && IsPlayerRace() && carrier->Warnings)
-                RaiseShipWarning(carrier, CarrierShot->Weapon->Mode == 0 ? 39 : 35);
-            Undock();
         }
+        return false;
     }
+    if (MvPos.Moving)
+        return false;
+    RaiseMissionEvent(this, "Launched", target);
+    if (CarrierShot && CarrierShot->Weapon && IsPlayerRace() && target->Warnings)
+        RaiseShipWarning(target, CarrierShot->Weapon->Mode == 0 ? 39 : 35);
+    Undock();
+    return true;
 }

@@ -129,6 +129,7 @@ void TShip::UpdateAttackedState()
             SetPartSpeed("attackedloop", 2.0f);
         TargetedShown = targeted;
     }
+    UpdateDockDoors(combat);
     // The hull effect: the cloak's while cloaked, else the class's; it fades in and out.
     const UShipClass* cls = Class();
     const int32_t number = Cloaking > 0.0f ? 9 : cls ? cls->Efx.Id : 0;

@@ -12,6 +12,7 @@
 #include "script/core/script.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
@@ -173,7 +174,6 @@ void TShip::UpdateFrame(float dt)
         UpdateEntrenchment();
         UpdateAreas();
     }
-    UpdateDockingMoves();
     if (State.Condition < 2)
         UpdateLongRange(dt);
     UpdateVisibility(dt);
@@ -270,8 +270,8 @@ void TShip::Update()
         wobbling = W > 0.0f;
     }
 
-    // 4. Docking moves carry the ship; it does not steer while they run.
-    if (State.Docking == 2 || State.Docking == 3 || State.Docking == 5)
+    // 4. Docking stages; the dock moves carry the ship and it does not steer while they run.
+    if (!UpdateDockingStage())
         return;
 
     // 5., 6. Launch direction, jinks and the speed multiplier.
@@ -541,13 +541,70 @@ void TShip::Update()
     }
 }
 
+namespace {
+
+// The devices of a target that a ship's race has scanned and marked as targets and that sit in a model
+// slot with mount points: what a ship with a device-hunting weapon aimed at the target approaches.
+int32_t MarkedDevices(const TShip& ship, const TShip& target, TDevice* out[], int32_t capacity)
+{
+    const int32_t race = ship.RaceIndex();
+    int32_t n = 0;
+    for (TDevice* d = target.Devices.First; d && n < capacity; d = d->Next)
+        if (race >= 0 && race < RaceCount && d->Scanned[race] && d->IsTargetedBy(&ship) && d->Mount &&
+            d->Mount->PointCount > 0)
+            out[n++] = d;
+    return n;
+}
+
+// The first weapon of the ship whose type hunts devices (purpose 3) and that is aimed at the target.
+bool HuntsDevicesOf(const TShip& ship, const TShip& target)
+{
+    for (TDevice* d = ship.Devices.First; d; d = d->Next) {
+        const TWeapon* w = d->AsWeapon();
+        const UDeviceType* type = w ? d->Type() : nullptr;
+        if (type && type->Weapon.Purpose[3])
+            return w->Target == static_cast<const cScriptObject*>(&target);
+    }
+    return false;
+}
+
+// A random unit vector whose angle to the axis has a cosine uniform in [cosLow, 1], turned about the
+// axis by a uniform angle.
+Vec3 RandomInCone(const Vec3& axis, float cosLow)
+{
+    Vec3 side;
+    RandomPerpendicular(side, axis);
+    const Vec3 up = Vec3Cross(axis, side);
+    const float c = cosLow + (1.0f - cosLow) * RandUnit();
+    const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+    const float turn = RandUnit() * 2.0f * Pi - Pi;
+    return axis * c + (side * std::cos(turn) + up * std::sin(turn)) * s;
+}
+
+}  // namespace
+
 void TShip::ChooseRangeBehaviour(const ClosingRule& order)
 {
     TShip* target = order.Ship;
     const int32_t r = std::clamp(order.Range, 1, 5);
     const UShipClass* cls = Class();
-    const int32_t kind = cls ? cls->RangeBehav[r] : 0;
-    if (kind != 1 && kind != 2) {
+    // Close in, a ship of a race sits above a docked drain craft or goes for the devices its weapons hunt.
+    constexpr int32_t MaxMarked = 64;
+    TDevice* marked[MaxMarked];
+    int32_t markedCount = 0;
+    int32_t kind = 0;
+    if (RaceIndex() >= 0 && r == 2) {
+        if (target->CraftKind == 8 && target->State.Docking == 4) {
+            kind = 11;
+        } else if (HuntsDevicesOf(*this, *target)) {
+            markedCount = MarkedDevices(*this, *target, marked, MaxMarked);
+            if (markedCount > 0)
+                kind = 10;
+        }
+    }
+    if (kind == 0)
+        kind = cls ? cls->RangeBehav[r] : 0;
+    if (kind != 1 && kind != 2 && kind != 10 && kind != 11) {
         // Kinds without a direction of their own act like no behaviour.
         if (RBehav != 0) {
             RBehav = 0;
@@ -587,11 +644,35 @@ void TShip::ChooseRangeBehaviour(const ClosingRule& order)
         const float turn = (20.0f + 20.0f * RandUnit()) * Deg;
         direction = {bearing.x * std::cos(turn) + bearing.z * std::sin(turn), 0.0f,
                      -bearing.x * std::sin(turn) + bearing.z * std::cos(turn)};
-    } else {
+    } else if (kind == 2) {
         direction = at - AttPos.Position;
         direction = Vec3IsZero(direction) ? Vec3{0.0f, 0.0f, 1.0f} : Vec3Normalize(direction);
         if (target->IsLarge)
             d = Upper(r);
+    }
+    if (kind == 10 || kind == 11) {
+        // An offset in the target's own frame.
+        const Matrix inverse = MatrixInverse(target->World);
+        const Vec3 own = Vec3TransformCoord(AttPos.Position, inverse);
+        const bool carrierFar =
+            CarrierShot && Vec3Distance(AttPos.Position, at) > (kind == 10 ? 1.4f * target->Radius() : 500.0f);
+        if (kind == 10) {
+            const ModelSlot* slot = marked[int32_t(RandUnit() * float(markedCount)) % markedCount]->Mount;
+            const Vec3 seen = Vec3IsZero(own) ? Vec3{0.0f, 0.0f, 1.0f} : Vec3Normalize(own);
+            int32_t best = 0;
+            for (int32_t i = 1; i < slot->PointCount && i < MaxSlotPoints; ++i)
+                if (Vec3Dot(slot->Points[i].Direction, seen) > Vec3Dot(slot->Points[best].Direction, seen))
+                    best = i;
+            const Vec3 axis = slot->Points[best].Direction;
+            direction = RandomInCone(Vec3IsZero(axis) ? Vec3{0.0f, 1.0f, 0.0f} : Vec3Normalize(axis), slot->ArcCos);
+            if (carrierFar)
+                d = 1.2f * target->Radius();
+            else if (target->IsLarge)
+                d = Upper(r);
+        } else {
+            direction = RandomInCone({0.0f, 1.0f, 0.0f}, 0.9397f);
+            d = carrierFar ? 100.0f : 1500.0f;
+        }
     }
     RBehCenter = direction * d;
     RotOrgZ = RandUnit() * 2.0f * Pi - Pi;

@@ -15,6 +15,7 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
@@ -509,6 +510,18 @@ void TShip::SwitchAllDevicesOff()
 void TShip::ForgetShotTargets(bool craftToo)
 {
     TargetedBy = nullptr;
-    // The shots of the scene are the weapon code's; they drop their targets through ReleaseReferences.
-    (void)craftToo;
+    if (!Scene || !Scene->Shots)
+        return;
+    for (TShot* shot : Scene->Shots->Live) {
+        if (shot->Target == this && (craftToo || !shot->Body)) {
+            // The ship stays in the battle: a shot that counted in its Targeted gives that back.
+            if (shot->TargetInced && Targeted > 0)
+                --Targeted;
+            shot->TargetInced = 0;
+            shot->Target = nullptr;
+            shot->TargetDev = nullptr;
+        }
+        if (shot->LastTarget == this)
+            shot->LastTarget = nullptr;
+    }
 }

@@ -369,8 +369,14 @@ public:
     // LeaveDock, announced to the clients when there was a dock to leave; the guide's ship leaves.
     bool Undock();
     void UndockFromPoint(ShipGuide* guide);
-    // Ends the docking moves: at the outer point the ship arrives and moves on inside, where it docks.
-    void UpdateDockingMoves();
+    // The docking stages of the movement step: at the outer point the ship arrives, it enters through
+    // the open guide and docks; a launch leaves through the open guide and frees the ship at the outer
+    // point. False while the dock moves carry the ship (it does not steer then).
+    bool UpdateDockingStage();
+    // The doors of the named dock guides on an energy tick: in combat state they open for an occupied
+    // guide and close for a free one; a guide is open while occupied with its doors at their end. A
+    // guide without doors (no name, no link) is always open. Out of combat state the doors run back.
+    void UpdateDockDoors(bool combat);
     // The inside flags of the scene's script areas, with "AreaEntered" and "AreaLeft".
     void UpdateAreas();
     // Whether an engine device is switched on.

@@ -162,6 +162,41 @@ TEST_F(Shots, ShotsEndWhenTheirTargetOrWeaponGoesAway)
     EXPECT_EQ(other->UShipPtr->HullDamage, 0.0f);
 }
 
+TEST_F(Shots, AShipThatGoesOutOfReachLetsItsShotsGoAndCraftOnlyWhenAsked)
+{
+    U->DeviceType(2)->Weapon.Travel.B = 100.0f;
+    U->DeviceType(2)->Weapon.GroupFire = 1;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TShip* a = Hull({2}, 0, {});
+    Armed(a, target)->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    TShot* shot = Pool().Live.back();
+    ASSERT_EQ(shot->Target, target);
+    ASSERT_EQ(target->Targeted, 1);
+    // A craft in flight toward the same ship, which last went for it too.
+    TShot* craft = Pool().Get();
+    TShip* body = Hull({}, 0, {});
+    craft->Body = body;
+    craft->Target = craft->LastTarget = target;
+    Pool().Live.push_back(craft);
+
+    target->ForgetShotTargets(false);
+    EXPECT_EQ(shot->Target, nullptr);
+    EXPECT_EQ(target->Targeted, 0) << "the shot no longer counts";
+    EXPECT_EQ(target->TargetedBy, nullptr);
+    EXPECT_EQ(craft->Target, target) << "a craft keeps its target";
+    EXPECT_EQ(craft->LastTarget, nullptr);
+    target->ForgetShotTargets(true);
+    EXPECT_EQ(craft->Target, nullptr);
+    craft->Body = nullptr;
+    Pool().Put(craft);
+
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    shot->Update(0.1f);
+    EXPECT_EQ(Pool().Live.size(), 0u) << "a direct shot without a target ends";
+    EXPECT_EQ(target->UShipPtr->HullDamage, 0.0f);
+}
+
 TEST_F(Shots, VolleysFireGroupFireShotsWhileRoundsLast)
 {
     U->DeviceType(2)->Weapon.GroupFire = 3;

@@ -1,6 +1,7 @@
 // A ship's script properties read and written by name, its own variables under other names, refused
 // names; the events it raises to the mission script: selection, script areas, docking arrival and
 // entry, and the detection changes.
+#include <cstring>
 #include <string>
 
 #include "../fake_session.h"
@@ -133,6 +134,8 @@ Rule Event AreaEntered Action "U.entered := U.entered + 1; U.area := E.area" END
 Rule Event AreaLeft Action "U.left := U.left + 1" END
 Rule Event Arriving Action "U.arriving := E.location" END
 Rule Event Docked Action "U.docked := E.location" END
+Rule Event Breached Action "U.breached := E.location" END
+Rule Event Launched Action "U.launched := E.location" END
 Rule Event Detected Action "U.detected := U.detected + 1; U.race := E.race" END
 Rule Event Undetected Action "U.undetected := U.undetected + 1" END
 )S");
@@ -193,30 +196,121 @@ TEST_F(TacShipEvents, AreasAreEnteredOnTheirRadiusAndLeft)
     EXPECT_EQ(Vars.GetVal("left"), 1.0f);
 }
 
-TEST_F(TacShipEvents, DockingArrivesAndDocksAtTheGuide)
+TEST_F(TacShipEvents, DockingStagesWaitForTheMovesAndTheOpenGuide)
 {
     TShip* carrier = ModelessShip(NewUShip(1, 0));
     ASSERT_NE(carrier->AddAttachPoint(GuideDock, {0, 0, 10}, {0, 0, 100}), nullptr);
+    const double id = cScriptObject::IdValue(carrier);
     Own->State.DockTarget = carrier;
     Own->State.DockGuide = 0;
+    carrier->Guides[0].Ship = Own;
     Own->State.Docking = 2;
-    Own->UpdateDockingMoves();
+    Own->MvPos.Moving = true;
+    EXPECT_FALSE(Own->UpdateDockingStage()) << "the move to the outer point carries the ship";
+    EXPECT_EQ(Own->State.Docking, 2);
+    Own->MvPos.Moving = false;
+    EXPECT_FALSE(Own->UpdateDockingStage());
     EXPECT_EQ(Own->State.Docking, 3);
-    EXPECT_EQ(Vars.GetVal("arriving"), cScriptObject::IdValue(carrier));
+    EXPECT_EQ(Own->State.DockOpen, 0);
+    EXPECT_EQ(Vars.GetVal("arriving"), id);
+
+    // At the outer point the ship waits for the guide; a guide without doors opens with the doors step.
+    EXPECT_FALSE(Own->UpdateDockingStage());
+    EXPECT_EQ(Own->State.DockOpen, 0) << "closed guide";
+    carrier->UpdateDockDoors(false);
+    EXPECT_EQ(carrier->Guides[0].Open, 1);
+    EXPECT_FALSE(Own->UpdateDockingStage());
+    EXPECT_EQ(Own->State.DockOpen, 1);
     EXPECT_EQ(Own->MvPos.TargetPos, (Vec3{0, 0, 10})) << "on to the inner point";
     Own->MvPos.Moving = false;
-    Own->UpdateDockingMoves();
+    EXPECT_FALSE(Own->UpdateDockingStage());
     EXPECT_EQ(Own->State.Docking, 4);
-    EXPECT_EQ(Vars.GetVal("docked"), cScriptObject::IdValue(carrier));
+    EXPECT_EQ(Vars.GetVal("docked"), id);
+
+    // The launch: out through the guide to the outer point, where the ship is free and steers again.
+    ASSERT_TRUE(Own->BeginDockOut(carrier, nullptr));
+    EXPECT_EQ(Own->State.Docking, 5);
+    EXPECT_FALSE(Own->UpdateDockingStage());
+    EXPECT_EQ(Own->MvPos.TargetPos, (Vec3{0, 0, 100}));
+    EXPECT_FALSE(Own->UpdateDockingStage()) << "still moving out";
+    Own->MvPos.Moving = false;
+    EXPECT_TRUE(Own->UpdateDockingStage());
+    EXPECT_EQ(Own->State.Docking, 0);
+    EXPECT_EQ(Own->State.DockTarget, nullptr);
+    EXPECT_EQ(carrier->Guides[0].Ship, nullptr);
+    EXPECT_EQ(Vars.GetVal("launched"), id);
 
     // A guide index beyond the target's guides is left alone.
     TShip* stray = ModelessShip(NewUShip(1, 0));
     stray->State.DockTarget = carrier;
     stray->State.DockGuide = 7;
     stray->State.Docking = 2;
-    stray->UpdateDockingMoves();
+    EXPECT_FALSE(stray->UpdateDockingStage());
     stray->OnDocked();
     EXPECT_EQ(stray->State.Docking, 2);
+}
+
+TEST_F(TacShipEvents, ABreachIsMarkedNearTheInnerPointAndAClientOnlyRidesTheMoves)
+{
+    TShip* target = ModelessShip(NewUShip(1, 2));
+    ASSERT_NE(target->AddAttachPoint(GuideBreach, {0, 0, 0}, {0, 0, 2000}), nullptr);
+    target->Guides[0].Ship = Own;
+    target->UpdateDockDoors(true);
+    Own->State.DockTarget = target;
+    Own->State.DockGuide = 0;
+    Own->State.Docking = 3;
+    Own->State.DockOpen = 1;
+    Own->MvPos.Moving = true;
+    const float r = Own->Radius();
+    struct Case {
+        float distance;
+        int32_t breached;
+    } cases[] = {{r * 3.0f, 0}, {r * 1.01f, 0}, {r, 1}, {r * 0.5f, 1}};
+    for (const Case& c : cases) {
+        target->Guides[0].Breached = 0;
+        Own->MvPos.Pos = {0, 0, c.distance};
+        EXPECT_FALSE(Own->UpdateDockingStage());
+        EXPECT_EQ(target->Guides[0].Breached, c.breached) << c.distance;
+    }
+    Own->MvPos.Moving = false;
+    Own->UpdateDockingStage();
+    EXPECT_EQ(Own->State.Docking, 4);
+    EXPECT_EQ(Vars.GetVal("breached"), cScriptObject::IdValue(target));
+
+    FakeSession client(false);
+    Own->State.Docking = 2;
+    EXPECT_FALSE(Own->UpdateDockingStage());
+    EXPECT_EQ(Own->State.Docking, 2) << "the stage change reaches a client as a message";
+}
+
+TEST_F(TacShipEvents, DockDoorsOpenForAnOccupiedDockInCombatOnly)
+{
+    // Two guides of one numbered dock (the second linked to the first) and one without doors.
+    TShip* carrier = ModelessShip(NewUShip(1, 0));
+    ShipGuide* named = carrier->AddAttachPoint(GuideDock, {0, 0, 10}, {0, 0, 100});
+    ShipGuide* linked = carrier->AddAttachPoint(GuideDock, {5, 0, 10}, {5, 0, 100});
+    ShipGuide* bare = carrier->AddAttachPoint(GuideDock, {9, 0, 10}, {9, 0, 100});
+    ASSERT_TRUE(named && linked && bare);
+    std::strcpy(named->Name, "dock1");
+    linked->Link = named;
+    struct Case {
+        const char* what;
+        bool combat;
+        TShip* atLinked;
+        int32_t open;
+    } cases[] = {
+        {"free dock in combat", true, nullptr, 0},
+        {"linked guide taken", true, Own, 1},
+        {"out of combat the doors keep their state", false, nullptr, 1},
+        {"freed in combat", true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        linked->Ship = c.atLinked;
+        carrier->UpdateDockDoors(c.combat);
+        EXPECT_EQ(named->Open, c.open) << c.what;
+        EXPECT_EQ(linked->Open, c.open) << c.what;
+        EXPECT_EQ(bare->Open, 1) << c.what;
+    }
 }
 
 TEST_F(TacShipEvents, DetectionChangesReachTheMissionScript)

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "../tactical_fixture.h"
+#include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "tactical/device/tweapon.h"
+#include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/battle_space.h"
 
@@ -227,4 +230,80 @@ TEST_F(TacShipMovement, BehavioursSetTheCapabilityFlagsAndDrifting)
     s->UShipPtr->ConstVel = {10, 0, 0};
     Run(3.0f);
     EXPECT_NEAR(s->Position().x, 30.0f, 0.5f);
+}
+
+TEST_F(TacShipMovement, CloseInShipsSitAboveADockedDrainCraftOrGoForTheDevicesTheirWeaponsHunt)
+{
+    TShip* hunter = Ship(0, {0, 0, 0});
+    TWeapon* weapon = nullptr;
+    for (TDevice* d = hunter->Devices.First; d && !weapon; d = d->Next)
+        weapon = d->AsWeapon();
+    ASSERT_NE(weapon, nullptr);
+    UDeviceType* weaponType = weapon->Type();
+    ASSERT_NE(weaponType, nullptr);
+    // One device of the prey sits in a slot with one mount point looking along +X, in a 25 degree arc.
+    ModelSlot slot;
+    slot.PointCount = 1;
+    slot.Points[0].Direction = {1, 0, 0};
+    slot.ArcCos = 0.9063f;
+
+    struct Case {
+        const char* what;
+        int32_t range;
+        bool drainDocked;  // the prey is a docked drain craft
+        bool hunts;  // the hunter's weapon type hunts devices and is aimed at the prey
+        bool marked;  // the prey's device is scanned and marked by the hunter's race
+        int32_t kind;
+    } cases[] = {
+        {"docked drain craft, close", 2, true, false, false, 11},
+        {"docked drain craft, farther", 3, true, false, false, 0},
+        {"hunted device", 2, false, true, true, 10},
+        {"hunting weapon, nothing marked", 2, false, true, false, 0},
+        {"marked device, no hunting weapon", 2, false, false, true, 0},
+        {"hunted device, farther", 3, false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        TShip* prey = Ship(2, {0, 0, 1000});
+        prey->World = MatrixRotationY(Pi / 2) * MatrixTranslation({0, 0, 1000});
+        prey->CraftKind = c.drainDocked ? 8 : 0;
+        prey->State.Docking = c.drainDocked ? 4 : 0;
+        TDevice* device = prey->Devices.First;
+        ASSERT_NE(device, nullptr);
+        device->Mount = &slot;
+        device->Scanned[0] = c.marked;
+        device->Targeted[0] = c.marked;
+        weaponType->Weapon.Purpose[3] = c.hunts;
+        weapon->Target = c.hunts ? prey : nullptr;
+        hunter->RBehav = 0;
+        hunter->RBehShip = nullptr;
+        hunter->SetPosition({0, 0, 0}, {});
+        ASSERT_TRUE(hunter->CloseShip(prey, c.range, 2, false)) << c.what;
+        Scene->EnergyTick = 1;
+        hunter->Update();
+        Scene->EnergyTick = 0;
+        EXPECT_EQ(hunter->RBehav, c.kind) << c.what;
+        if (c.kind == 11) {
+            // About 20 degrees off the prey's vertical axis, 1500 out, in the prey's frame.
+            EXPECT_NEAR(Vec3Length(hunter->RBehCenter), 1500.0f, 0.5f) << c.what;
+            EXPECT_GE(hunter->RBehCenter.y / 1500.0f, 0.939f) << c.what;
+        }
+        if (c.kind == 10) {
+            const Vec3 dir = Vec3Normalize(hunter->RBehCenter);
+            EXPECT_GE(dir.x, 0.906f) << c.what << ": inside the slot's arc round the mount point";
+            // The point is the offset taken through the prey's world matrix.
+            const Vec3 point = hunter->RangeBehaviourPoint();
+            const Vec3 expected = Vec3TransformCoord(hunter->RBehCenter, prey->World);
+            EXPECT_NEAR(Vec3Distance(point, expected), 0.0f, 0.01f) << c.what;
+            // The prey turned its +X axis away from the world's: the point lies along the turned axis.
+            const Vec3 mountAxis = Vec3Normalize(Vec3TransformNormal({1, 0, 0}, prey->World));
+            ASSERT_LT(mountAxis.x, 0.1f);
+            EXPECT_GE(Vec3Dot(Vec3Normalize(point - Vec3{0, 0, 1000}), mountAxis), 0.9f) << c.what;
+        }
+        device->Mount = nullptr;
+        weapon->Target = nullptr;
+        hunter->ClearMovement();
+        hunter->RBehShip = nullptr;
+        Scene->DeleteShip(prey);
+    }
+    weaponType->Weapon.Purpose[3] = 0;
 }
