@@ -104,6 +104,8 @@ float TWeapon::ComputeScanFactor()
         divide(rules.TechScanTargetAttacked);
     if (Ship->ECM || (target && target->ECM))
         divide(rules.TechScanECM);
+    // The crew's sensor skill speeds the scan.
+    ScanFactor *= Ship->CrewFactor[2];
     return ScanFactor;
 }
 

@@ -447,6 +447,8 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
                 Precision += TheUniverse->Scanning.SurpriseBonus;
                 DamBonus = TheUniverse->Scanning.SurpriseDamage;
             }
+            // The crew's weapon skill strengthens the hit.
+            DamBonus *= ship->CrewFactor[0];
             Hit = RandUnit() < Precision;
             if (Hit && Target && Target->IsPhysical && RandUnit() < w.DeviceHitChance) {
                 const int32_t race = ship->RaceIndex();

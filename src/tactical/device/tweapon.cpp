@@ -14,6 +14,7 @@
 #include "basic/math/random.h"
 #include "script/core/script.h"
 #include "tactical/device/tshot.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -372,8 +373,15 @@ void TWeapon::Update(float dt)
             SetActive(false, false);
         }
     }
-    if (SimulateHere && IsActive() && EngagedTarget && EnergyStored >= type->EnergyIn && type->EnergyIn >= 0.0f &&
-        type->Weapon.Charge > 0.0f)
+    if (!SimulateHere || !IsActive() || !EngagedTarget)
+        return;
+    // A weapon made for a maneuver fires only while the ship's formation flies it, formed.
+    if (type->Maneuver != 0) {
+        const TFormation* f = Ship->Formation;
+        if (!f || f->Maneuver != type->Maneuver || !f->Formed)
+            return;
+    }
+    if (EnergyStored >= type->EnergyIn && type->EnergyIn >= 0.0f && type->Weapon.Charge > 0.0f)
         Fire(1);
 }
 

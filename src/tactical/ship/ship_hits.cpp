@@ -332,6 +332,9 @@ void TShip::ApplyHitDamage(float h, TDevice* device, float d, const Vec3* point,
     const UShipClass* cls = Class();
     if (!cls || !UShipPtr)
         return;
+    // A ship passing through a jump gate cannot be hit.
+    if (JumpGate)
+        return;
     if (!Finite(h) || !Finite(d) || !Finite(factor)) {
         LogPrint("TShip::ApplyHitDamage: a damage value that is not a number is ignored\n");
         return;

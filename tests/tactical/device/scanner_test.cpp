@@ -98,6 +98,7 @@ TEST_F(Scanners, ShieldsAndFightingSlowTheScan)
         {"component 4 off, rule below 1", true, false, 1.0f, 0.5f, false, 1.0f},
         {"attacked scanner, no shield", false, false, 1.0f, 1.0f, true, 0.5f},
     };
+    Own->CrewFactor[2] = 1.0f;
     for (const Case& c : cases) {
         Target->ShieldUp = c.shieldUp;
         Target->ShieldCollapsed = 0;
@@ -107,6 +108,16 @@ TEST_F(Scanners, ShieldsAndFightingSlowTheScan)
         Own->TargetedBy = c.attacked ? Target : nullptr;
         EXPECT_FLOAT_EQ(Scanner->ComputeScanFactor(), c.expected) << c.what;
     }
+    // The crew's sensor skill speeds every case: factor 1.5 on the attacked scanner gives 0.75, and
+    // the charge offered grows by that much.
+    Own->CrewFactor[2] = 1.5f;
+    EXPECT_FLOAT_EQ(Scanner->ComputeScanFactor(), 0.75f);
+    Own->TargetedBy = nullptr;
+    Target->ShieldUp = 0;
+    Scanner->ScanFade = 0.0f;
+    Scanner->EnergyStored = 0.0f;
+    EXPECT_FLOAT_EQ(Scanner->Charge(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(Scanner->EnergyStored, 0.75f);
 }
 
 TEST_F(Scanners, StepsRevealASecretAndNoneInANetworkGame)

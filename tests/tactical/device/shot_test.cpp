@@ -9,6 +9,7 @@
 #include "basic/math/random.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
@@ -92,6 +93,56 @@ TEST_F(Shots, BeamHitsAtOnceWithinRangeAndIsNotFiredBeyondIt)
     w->Fire(1);
     EXPECT_EQ(far->UShipPtr->HullDamage, 0.0f);
     EXPECT_EQ(w->EnergyStored, w->Type()->EnergyIn);
+}
+
+TEST_F(Shots, TheCrewsWeaponSkillScalesTheDamageOfDirectHits)
+{
+    // The lance's hull damage is 22; crews of weapon factor 1.5 and 0.5 deal 33 and 11.
+    const float factors[] = {1.5f, 0.5f};
+    const float expected[] = {33.0f, 11.0f};
+    for (int i = 0; i < 2; ++i) {
+        TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+        TShip* a = Hull({1}, 0, {});
+        a->CrewFactor[0] = factors[i];
+        Armed(a, target)->Fire(1);
+        EXPECT_NEAR(target->UShipPtr->HullDamage, expected[i], 1e-3f) << factors[i];
+    }
+}
+
+TEST_F(Shots, AManeuverWeaponFiresOnlyWhileItsFormationFliesItFormed)
+{
+    U->DeviceType(1)->Weapon.AutoDistance = 0.0f;
+    U->DeviceType(1)->Maneuver = 3;
+    RaceAI(0, RelationHostile);
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    target->Detected[0] = 1;
+    TShip* a = Hull({1}, 0, {});
+    a->SObject::Enabled = true;
+    a->State.Maneuver = 3;  // the ship flies the maneuver, so the device stays on
+    Scene->EnergyTick = 1;
+    TFormation f;
+    struct Case {
+        const char* what;
+        bool inFormation;
+        int32_t maneuver;
+        uint8_t formed;
+        bool fires;
+    } cases[] = {
+        {"no formation", false, 3, 1, false},
+        {"another maneuver", true, 2, 1, false},
+        {"its maneuver, not yet formed", true, 3, 0, false},
+        {"its maneuver, formed", true, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        f.Maneuver = c.maneuver;
+        f.Formed = c.formed;
+        a->Formation = c.inFormation ? &f : nullptr;
+        TWeapon* w = Armed(a, target);
+        const float before = target->UShipPtr->HullDamage;
+        w->Update(0.5f);
+        EXPECT_EQ(target->UShipPtr->HullDamage > before, c.fires) << c.what;
+    }
+    a->Formation = nullptr;
 }
 
 TEST_F(Shots, ProjectileFliesDistanceOverSpeed)

@@ -10,6 +10,7 @@
 #include "fleet_fixture.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/services/game_link.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
@@ -316,6 +317,23 @@ TEST_F(Combat, ProtectedShipCountsRecentDamageButKeepsItsHull)
     EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f);
     EXPECT_EQ(s->Devices.First->UDev->Damage, 0.0f);
     EXPECT_NEAR(s->RecentDamage, 0.1f, 1e-6f);
+}
+
+TEST_F(Combat, AShipPassingAJumpGateIgnoresEveryHit)
+{
+    TShip* s = Hull({20});
+    TGate gate;
+    s->JumpGate = &gate;
+    const Vec3 point{0.0f, 0.0f, 10.0f};
+    s->ApplyHitDamage(100.0f, s->Devices.First, 50.0f, &point, nullptr, 1.0f);
+    EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f);
+    EXPECT_EQ(s->Devices.First->UDev->Damage, 0.0f);
+    EXPECT_EQ(s->RecentDamage, 0.0f);
+    // Through the gate, the same hit counts.
+    s->JumpGate = nullptr;
+    s->ApplyHitDamage(100.0f, s->Devices.First, 50.0f, &point, nullptr, 1.0f);
+    EXPECT_EQ(s->UShipPtr->HullDamage, 100.0f);
+    EXPECT_EQ(s->Devices.First->UDev->Damage, 50.0f);
 }
 
 namespace {
