@@ -152,7 +152,7 @@ void TWeapon::UpdateScanBeam(float dt)
         if (TTurret* turret = ChooseCannon(at))
             origin = turret->Muzzle(Ship);
     }
-    // The look: the type's Travel effect stretched from the origin to the target, fading with the beam.
+    // The look: the type's Travel effect, its ribbon from the origin to the target, fading with the beam.
     const UDeviceType* type = Type();
     const int32_t effect = type ? type->Weapon.Travel.C : 0;
     if (visible && effect != 0 && Scene->Owner) {
@@ -162,10 +162,8 @@ void TWeapon::UpdateScanBeam(float dt)
         }
         if (!ScanEffect) {
             ScanEffect = Scene->AddEffect(effect, type->Weapon.Travel.D, &origin, nullptr);
-            if (ScanEffect) {
-                ++ScanEffect->RefCount;
-                ScanEffect->StripAlongAxis = true;
-            }
+            if (ScanEffect)
+                ++ScanEffect->RefCount;  // the ribbon runs from the origin to the target
         }
         if (ScanEffect) {
             const float s = ScanOn ? std::sqrt(std::min(ScanFade * 3.3333f, 1.0f)) : ScanFade;

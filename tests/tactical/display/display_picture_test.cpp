@@ -1,11 +1,13 @@
 // Pictures of the ships' display on the drawing device, compared with reference images that were
 // looked at by eye: a warden of the data set with its name inscription and serial line on the hull,
-// its shield struck on the near side and the marks of a selected ship under the mouse; and a ship
-// view in its soft-edged frame over a gradient. Also the ship view's turning toward a device slot.
+// its shield struck on the near side and the marks of a selected ship under the mouse; a scanner's
+// beam held on a ship of another race; and a ship view in its soft-edged frame over a gradient. Also
+// the ship view's turning toward a device slot.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../tactical_fixture.h"
@@ -14,12 +16,14 @@
 #include "basic/device/screen_vertex.h"
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/fx/sefx.h"
 #include "engine/scene/render_target.h"
 #include "engine/ship/inscription_texture.h"
 #include "engine/ship/shield_grid.h"
 #include "models.h"
 #include "platform/window/system_window.h"
 #include "support/png_image.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/display/scene_view.h"
 #include "tactical/ship/ship_attach.h"
 
@@ -60,7 +64,7 @@ protected:
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
         Fx.Inscriptions = true;
-        Scene->Create(nullptr, Device, false);
+        Scene->Create(nullptr, Device, true);
         Scene->Owner = &Fx;
         Scene->SetPlayerRace(0);
         SeedRandom(11);
@@ -169,6 +173,64 @@ TEST_F(DisplayPictureTest, AShipShowsItsNameSerialShieldAndMarks)
     Device->EndScene();
     EXPECT_EQ(ship->OnScreenIn[0], 1);
     Check("ship_inscription_shield.png");
+}
+
+TEST_F(DisplayPictureTest, AScannerHoldsItsBeamOnItsTarget)
+{
+    // The data set's scan beam effect, read alone (the other effects need the particle systems).
+    {
+        std::ifstream in(ulvax::test::SourceDir() / "data/universe/engine/efx.ini");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        const size_t from = all.find("EFX 40");
+        ASSERT_NE(from, std::string::npos);
+        const size_t to = all.find("\nEFX\n", from);
+        ASSERT_NE(to, std::string::npos);
+        Chain.Write("universe\\engine\\scan.ini", all.substr(from, to + 5 - from));
+        Fx.LoadFile("universe\\engine\\scan.ini");
+    }
+    UShip* own = Named(2);  // a warden with a seeker array
+    ASSERT_NE(own->AddDevice(5, 0), nullptr);
+    TShip* ship = Scene->CreateShip(own, false);
+    UShip* other = NewUShip(1, 2, true);  // a lancer of another race
+    TShip* target = Scene->CreateShip(other, false);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(target, nullptr);
+    ship->SetPosition({-70, 0, 0}, {0, 0, 0});
+    target->SetPosition({80, 10, 40}, {0, 0, 0});
+    ship->AllReady();
+    target->AllReady();
+    TWeapon* scanner = ship->ScannerDevice ? ship->ScannerDevice->AsWeapon() : nullptr;
+    ASSERT_NE(scanner, nullptr);
+    scanner->SetActive(true, false);
+    scanner->SetTarget(target, false);
+    target->Detected[0] = 1;  // a scanner engages only a ship its race has detected
+    // A second and a quarter of energy ticks: the beam has faded in fully.
+    Scene->EnergyTick = 1;
+    for (int i = 0; i < 25; ++i) {
+        Scene->SScene::Update(0.05f);
+        Scene->AdvanceFlares(0.05f);
+    }
+    EXPECT_EQ(scanner->ScanFade, 0.0f);
+    ASSERT_NE(scanner->ScanEffect, nullptr);
+    EXPECT_EQ(scanner->ScanEffect->EndPos, target->WorldPos);
+    Fx.FOV[0] = 0.9f;
+    const Vec3 eye{0, 120, -260};
+    Scene->ViewEyes[0] = eye;
+    Scene->ViewMatrices[0] = MatrixLookAtLH(eye, {0, 0, 10}, {0, 1, 0});
+    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+    Device->BeginScene(false);
+    Background();
+    Scene->Render();
+    Device->EndScene();
+    Check("scan_beam.png");
+    // Switched off, the beam fades out within a fifth of a second and its effect goes.
+    scanner->SetActive(false, false);
+    for (int i = 0; i < 5; ++i)
+        Scene->SScene::Update(0.05f);
+    EXPECT_EQ(scanner->ScanFade, 1.0f);
+    EXPECT_EQ(scanner->ScanEffect, nullptr);
 }
 
 TEST_F(DisplayPictureTest, AShipViewFadesOutTowardItsFrame)
