@@ -23,6 +23,7 @@
 
 class GMasterClient;
 class TShip;
+class TScene;
 class GTacticalLink;
 class GClient;
 class GServer;
@@ -46,6 +47,9 @@ struct NetFlowHooks {
     std::function<void(GClient&)> LeaveBattle;
     // The player's race changed during the battle (a team change): the battle shows that race's side.
     std::function<void(int race)> SelectBattleRace;
+    // The running battle's scene (none outside a battle): the server's ship requests act on it, and
+    // the client hands it the battle's messages.
+    std::function<TScene*()> BattleScene;
 };
 extern NetFlowHooks NetFlow;
 
@@ -117,6 +121,10 @@ public:
     // True when the ship's player has a team, is alive, the team has the device type in stock and the
     // budget above the team's floor covers the device type's value.
     bool CanAffordDeviceType(const TShip* ship, int32_t deviceType);
+    // A player's ship leaves the battle (destroyed, jumped or given back): its refund by the team's
+    // return factors, its devices back into the stock when it never fought or keeps the budget, the
+    // gain lost by a jump; then it no longer belongs to the player.
+    void ReleaseShip(TShip* ship, bool jumped, bool keepBudget);
 
     GMasterClient* Master = nullptr;  // owned
     SessionBlock Block{};

@@ -14,7 +14,9 @@
 #include "game/network/game_definitions.h"
 #include "game/network/master_client.h"
 #include "game/state/gvspace.h"
+#include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
+#include "tactical/ship/tship.h"
 
 GServer::GServer() = default;
 
@@ -318,7 +320,9 @@ int GServer::HandleTeam(uint32_t player, int team, bool notify)
         !(current && current->Individual))
         return ResultInvalid;  // no individual race left: two players would share one
     if (current) {
-        // The player's ships leave with the team (there are none outside a battle).
+        // The player's ships leave with the team, their value kept for the next.
+        if (RemovePlayerShips(player, true) != ResultDone)
+            return ResultInvalid;
         if (player == Own.PlayerId)
             TeamChangeCountdown = current->TeamChangeEnabled;
         if (current->Individual && slot->Race >= 50 && slot->Race < 50 + MaxSlots)
@@ -358,6 +362,7 @@ void GServer::RemovePlayer(uint32_t player)
         return;
     }
     PlayerSlot& slot = Block.Slots[index];
+    RemovePlayerShips(player, false);
     if (slot.Team > 0 && Block.Game.Teams[slot.Team].Individual && slot.Race >= 50 && slot.Race < 50 + MaxSlots)
         IndividualRace[slot.Race - 50] = 0;
     MessageWriter w(msg::JoinedLeft);
@@ -566,6 +571,20 @@ void GServer::Update(float step)
     }
 }
 
+bool GServer::OwnedBy(const TShip* ship, uint32_t player)
+{
+    return ship && ship->NetPlayer && ship->NetPlayer->PlayerId == player && player != 0;
+}
+
+void GServer::ReplyAfterRequest(uint32_t player, int code)
+{
+    BeginReply(player);
+    if (code == ResultDone)
+        SendSessionState(0);
+    SendResult(player, code);
+    FlushReply();
+}
+
 void GServer::Strike(uint32_t player, const char* why)
 {
     if (player == 0 || player == Own.PlayerId)
@@ -709,21 +728,57 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
         FlushReply();
         return;
     }
-    case 2011:  // add a ship
-    case 2012:  // remove a ship
-    case 2015:  // buy a device
-    case 2016: {  // sell a device
-        const size_t want = type == 2011 || type == 2012 ? 12 : type == 2015 ? 11 : 8;
-        if (!sized(want))
+    case 2011: {  // add a ship: the player it is for, the index into the team's types, the requester
+        if (!sized(12))
             return;
-        // The requesting player stands last; ships and devices exist only in a battle.
-        r.Seek(want - 2 - 4);
+        const uint32_t forPlayer = r.U32();
+        const uint16_t index = r.U16();
         if (!bySender(r.U32()))
             return;
-        SendResult(sender, ResultInvalid);
+        // A player adds ships for itself only: another's budget is not the requester's to spend.
+        const int code = forPlayer == sender ? HandleAddShip(forPlayer, index) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
+        return;
+    }
+    case 2012: {  // remove a ship
+        if (!sized(12))
+            return;
+        r.U32();
+        TShip* ship = SceneShip(r.U16());
+        if (!bySender(r.U32()))
+            return;
+        int code = ResultDone;
+        if (ship)
+            code = OwnedBy(ship, sender) ? ShipLeaves(ship, false, false) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
+        return;
+    }
+    case 2015: {  // buy a device: ship, device type, device slot
+        if (!sized(11))
+            return;
+        TShip* ship = SceneShip(r.U16());
+        const uint16_t type = r.U16();
+        const uint8_t slot = r.U8();
+        if (!bySender(r.U32()))
+            return;
+        const int code = ship && OwnedBy(ship, sender) ? HandleBuyDevice(ship, type, slot) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
+        return;
+    }
+    case 2016: {  // sell a device
+        if (!sized(8))
+            return;
+        TDevice* device = SceneDevice(r.U16());
+        if (!bySender(r.U32()))
+            return;
+        const int code = device && OwnedBy(device->Ship, sender) ? HandleSellDevice(device) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
         return;
     }
     case 2018:  // jump in
+        if (sized(6) && bySender(r.U32()) && BattleScene())
+            SpawnPlayerShips(sender);
+        return;
     case msg::JoinBattle:
         if (sized(6))
             bySender(r.U32());
@@ -733,7 +788,7 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
             Strike(sender, "size");
             return;
         }
-        TScene* scene = TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+        TScene* scene = BattleScene();
         if (const PlayerSlot* player = FindPlayer(sender); player && scene)
             ApplyGroupMessage(scene, m, size, player->Race);
         return;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct AdmissionEntry {
 };
 
 class DTexture;
+class TDevice;
+class TScene;
+class TShip;
 
 // One playable game of the server's list.
 struct ServerInfo {
@@ -91,6 +95,23 @@ public:
     int AllocatePlayerRace(const char* name);  // 50..61, or 0 when all are in use
     void RemovePlayer(uint32_t player);
     void AddOwnPlayer();
+
+    // The ship requests (server_ships.cpp); each answers a result code and changes nothing unless it
+    // answers ResultDone. A new ship waits outside the battle under a name made from the player's.
+    int HandleAddShip(uint32_t player, int index);
+    int ShipLeaves(TShip* ship, bool forced, bool keepBudget);
+    int HandleBuyDevice(TShip* ship, int32_t deviceType, uint32_t deviceSlot);
+    int HandleSellDevice(TDevice* device);
+    // Every ship of the player leaves (forced).
+    int RemovePlayerShips(uint32_t player, bool keepBudget);
+    // The player's waiting ships jump in as one formation around the team's spawn point.
+    bool SpawnPlayerShips(uint32_t player);
+    // The battle the requests act on (the game flow's), none outside a battle.
+    TScene* BattleScene() const;
+    // A ship (in the battle or waiting) and a device of the battle by network number, or none.
+    TShip* SceneShip(uint16_t number) const;
+    TDevice* SceneDevice(uint16_t number) const;
+    std::string NewShipName(uint32_t player) const;
     void SetApplicationDesc();
     void RegisterWithMaster();
 
@@ -120,6 +141,8 @@ public:
     AdmissionEntry Admission[MaxSlots];  // under SessionLock
     uint8_t IndividualRace[MaxSlots] = {};
     float LatencyTimer = 0.3f;
+    // Ships (by script ID) bought while the budget sat on its floor: they pay nothing back.
+    std::set<uint32_t> NotRefundable;
 
     // Where and how to host (defaults from the settings and the program's folder).
     std::string BindHost;  // "" = every interface
@@ -137,6 +160,9 @@ protected:
 
 private:
     void Strike(uint32_t player, const char* why);
+    static bool OwnedBy(const TShip* ship, uint32_t player);
+    // The answer to a request: the session state when it was done, then the result, in one batch.
+    void ReplyAfterRequest(uint32_t player, int code);
     void HandlePlayerInfo(uint32_t sender, ByteReader& r);
     void ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team);
     void Refresh();

@@ -126,6 +126,9 @@ bool GVSpace::Init()
         }
     };
     NetFlow.InBattle = [] { return TheGameState && TheGameState->Battle; };
+    NetFlow.BattleScene = []() -> TScene* {
+        return TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    };
     NetFlow.ConsolePrint = [](const char* line) { Console.Print(cConsole::ResultColour, 0, "%s", line); };
     // Texts for the user come to the window as posted messages (shown in a message box).
     NetFlow.PostText = [](const char* textId) {

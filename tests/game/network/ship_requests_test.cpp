@@ -1,0 +1,342 @@
+// The server's ship requests against a battle scene with the data set's ships: adding ships and the
+// refusals, leaving with and without refund, buying and selling devices, the jump-in, and the
+// request messages checked against the player who sent them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "basic/core/settings.h"
+#include "game/network/server.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/ship/fleet_fixture.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/ship.h"
+
+namespace {
+
+constexpr uint32_t Vela = 0x101;
+constexpr uint32_t Oren = 0x102;
+constexpr int32_t SkiffType = 4;  // class 4 with a pulse lance and a drive: 40 + 40 + 30
+constexpr int32_t SkiffValue = 110;
+constexpr int32_t LancerType = 1;
+constexpr int32_t BastionType = 3;
+constexpr int32_t Reactor = 30;  // 20, support; the lancer has one free slot that takes it
+constexpr int32_t ShardLauncher = 3;  // a weapon carrying 24 against the bastion's limit of 12
+
+class ShipRequestTest : public FleetTest {
+public:  // the cases' set-up steps reach the helpers through a reference
+    void SetUp() override
+    {
+        Saved = Settings;
+        Settings.Multiplay_HostInternet = 0;
+        Settings.Multiplay_HostMaxPlayers = 12;
+        Settings.Multiplay_HostPassword[0] = 0;
+        NetFlow = NetFlowHooks{};
+        NetFlow.BattleScene = [this]() -> TScene* { return InBattle ? Scene.get() : nullptr; };
+        Server = std::make_unique<GServer>();
+        Server->BindHost = "127.0.0.1";
+        Server->AnyPort = true;
+        Server->Identifier = "HOST-ID";
+        Server->BanListPath = (ulvax::test::ScratchDir("ship_requests") / "bans.dat").string();
+        ASSERT_TRUE(Server->Start(false));
+
+        GameDesc& g = Server->Block.Game;
+        g.GameState = GameRunning;
+        g.JumpInTime = 100.0f;
+        TeamDesc& t = g.Teams[1];
+        t.Number = 1;
+        t.Race = 1;
+        t.MaxShips = 8;
+        t.ShipTypeCount = 3;
+        t.ShipTypes[0] = SkiffType;
+        t.ShipTypes[1] = LancerType;
+        t.ShipTypes[2] = BastionType;
+        t.AvailShipValue = 1000;
+        t.JumpOutEnabled = 1;
+        t.JumpedShipValueRet = 0.5f;
+        t.DestroyedShipValueRet = 0.25f;
+        t.DevTypeStock[Reactor] = 2;
+        t.DevTypeStock[ShardLauncher] = 1;
+        t.SpawnMinRadius = 100.0f;
+        t.SpawnMaxRadius = 200.0f;
+        for (float& f : t.SpawnFacing)
+            f = DefaultSpawnFacing;
+        AddPlayer(0, Vela, "Vela-Tor 9");
+        AddPlayer(1, Oren, "Oren");
+    }
+    void TearDown() override
+    {
+        // The ships go before the session their player records belong to.
+        Scene.reset();
+        Server.reset();
+        NetFlow = NetFlowHooks{};
+        Settings = Saved;
+    }
+
+    void AddPlayer(int index, uint32_t id, const char* name)
+    {
+        PlayerSlot& s = Server->Block.Slots[index];
+        s.PlayerId = id;
+        SetField(s.Name, name);
+        s.State = SlotConnected;
+        s.Team = 1;
+        s.Race = 1;
+    }
+    PlayerSlot& Slot(uint32_t id) { return *Server->FindPlayer(id); }
+    int32_t& Budget() { return Server->Block.Game.Teams[1].AvailShipValue; }
+    TeamDesc& Team() { return Server->Block.Game.Teams[1]; }
+
+    int Count(const ShipList& list)
+    {
+        int n = 0;
+        for (TShip* s = list.First; s; s = s->ListNext)
+            n += !s->MarkedForDeletion;
+        return n;
+    }
+    // The player's newest ship waiting outside the battle.
+    TShip* Waiting(uint32_t id)
+    {
+        TShip* found = nullptr;
+        for (TShip* s = Scene->ParkedShips.First; s; s = s->ListNext)
+            if (s->NetPlayer && s->NetPlayer->PlayerId == id && !s->MarkedForDeletion)
+                found = s;
+        return found;
+    }
+    static std::vector<TDevice*> Devices(TShip* ship)
+    {
+        std::vector<TDevice*> all;
+        for (TDevice* d = ship->Devices.First; d; d = d->Next)
+            all.push_back(d);
+        return all;
+    }
+    // The ship's device that is not among those it had before, or none.
+    static TDevice* Added(TShip* ship, const std::vector<TDevice*>& before)
+    {
+        for (TDevice* d : Devices(ship))
+            if (std::find(before.begin(), before.end(), d) == before.end())
+                return d;
+        return nullptr;
+    }
+    void Request(uint32_t sender, const MessageWriter& w) { Server->OnAppMessage(sender, false, w.Data(), w.Size()); }
+
+    SettingsRecord Saved{};
+    std::unique_ptr<GServer> Server;
+    bool InBattle = true;
+};
+
+TEST_F(ShipRequestTest, AddedShipsWaitOutsideTheBattleUnderThePlayersNameAndCostTheirValue)
+{
+    EXPECT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    EXPECT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    EXPECT_EQ(Count(Scene->ActiveShips), 0);
+    ASSERT_EQ(Count(Scene->ParkedShips), 2);
+    std::vector<std::string> names;
+    for (TShip* s = Scene->ParkedShips.First; s; s = s->ListNext) {
+        names.push_back(s->UShipPtr->EntityName.Key);
+        EXPECT_EQ(s->NetPlayer, &Slot(Vela));
+        EXPECT_EQ(s->UShipPtr->ShipType->Id, SkiffType);
+    }
+    // Letters and digits of the name, at most eight, then the first free letter.
+    EXPECT_EQ(names, (std::vector<std::string>{"VelaTor9.A", "VelaTor9.B"}));
+    EXPECT_EQ(Budget(), 1000 - 2 * SkiffValue);
+}
+
+TEST_F(ShipRequestTest, RefusedAddsChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShipRequestTest&)> setUp;
+        uint32_t player;
+        int index;
+        int code;
+    };
+    const Case cases[] = {
+        {"no battle", [](ShipRequestTest& t) { t.InBattle = false; }, Vela, 0, ResultInvalid},
+        {"jump-in over", [](ShipRequestTest& t) { t.Server->Block.Game.JumpInTime = 0.0f; }, Vela, 0, ResultJumpInOver},
+        {"unknown player", [](ShipRequestTest&) {}, 0x999, 0, ResultInvalid},
+        {"no team", [](ShipRequestTest& t) { t.Slot(Vela).Team = 0; }, Vela, 0, ResultInvalid},
+        {"dead", [](ShipRequestTest& t) { t.Slot(Vela).State = SlotDead; }, Vela, 0, ResultDead},
+        {"team refuses ships", [](ShipRequestTest& t) { t.Team().RefuseShips = 1; }, Vela, 0, ResultShipsRefused},
+        {"team's ships full",
+         [](ShipRequestTest& t) {
+             t.Team().MaxShips = 1;
+             EXPECT_EQ(t.Server->HandleAddShip(Oren, 0), ResultDone);
+         },
+         Vela, 0, ResultTooManyShips},
+        {"player's ships full",
+         [](ShipRequestTest& t) {
+             t.Team().MaxShipsPerPlayer = 1;
+             EXPECT_EQ(t.Server->HandleAddShip(Vela, 0), ResultDone);
+         },
+         Vela, 0, ResultPlayerShips},
+        {"index past the team's types", [](ShipRequestTest&) {}, Vela, 3, ResultInvalid},
+        {"index past the table", [](ShipRequestTest&) {}, Vela, 65535, ResultInvalid},
+        {"negative index", [](ShipRequestTest&) {}, Vela, -1, ResultInvalid},
+        {"budget too small", [](ShipRequestTest& t) { t.Budget() = SkiffValue - 1; }, Vela, 0, ResultNoValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SessionBlock saved = Server->Block;
+        c.setUp(*this);
+        const int ships = Count(Scene->ParkedShips);
+        const int32_t budget = Budget();
+        EXPECT_EQ(Server->HandleAddShip(c.player, c.index), c.code);
+        EXPECT_EQ(Count(Scene->ParkedShips), ships);
+        EXPECT_EQ(Budget(), budget);
+        // Back to the start for the next case: no ships, the session as it was.
+        while (Scene->ParkedShips.First)
+            Scene->DeleteShip(Scene->ParkedShips.First);
+        Server->Block = saved;
+        InBattle = true;
+    }
+}
+
+TEST_F(ShipRequestTest, LeavingRefundsByWhereTheShipIsAndWhatItCost)
+{
+    // Waiting outside: the whole value comes back.
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    EXPECT_EQ(Server->ShipLeaves(Waiting(Vela), false, false), ResultDone);
+    EXPECT_EQ(Budget(), 1000);
+    EXPECT_EQ(Waiting(Vela), nullptr);
+
+    // Bought while the budget sat near its floor: the price was cut to the floor, nothing comes back.
+    Team().MinShipValue = 950;
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    EXPECT_EQ(Budget(), 950);
+    EXPECT_EQ(Server->ShipLeaves(Waiting(Vela), false, false), ResultDone);
+    EXPECT_EQ(Budget(), 950);
+    Team().MinShipValue = 0;
+
+    // In the battle: jumping out is refused while the team forbids it, unless forced; a jump pays back
+    // the team's share and costs gain.
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    TShip* ship = Waiting(Vela);
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    EXPECT_FALSE(ship->Preloaded);
+    EXPECT_EQ(Slot(Vela).State, SlotInBattle);
+    Team().JumpOutEnabled = 0;
+    EXPECT_EQ(Server->ShipLeaves(ship, false, false), ResultNoJumpOut);
+    EXPECT_EQ(ship->NetPlayer, &Slot(Vela));
+    const int32_t before = Budget();
+    EXPECT_EQ(Server->ShipLeaves(ship, true, false), ResultDone);
+    EXPECT_EQ(Budget(), before + SkiffValue / 2);
+    EXPECT_EQ(ship->NetPlayer, nullptr);
+    EXPECT_FLOAT_EQ(Slot(Vela).Gain, -180.0f / 150.0f);
+}
+
+TEST_F(ShipRequestTest, DevicesAreBoughtAndSoldOnlyBeforeTheShipJumpsIn)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer
+    TShip* lancer = Waiting(Vela);
+    const int32_t budget = Budget();
+    const std::vector<TDevice*> fitted = Devices(lancer);
+    EXPECT_EQ(Server->HandleBuyDevice(lancer, Reactor, 0), ResultDone);
+    TDevice* reactor = Added(lancer, fitted);
+    ASSERT_NE(reactor, nullptr);
+    EXPECT_EQ(reactor->Type()->Id, Reactor);
+    EXPECT_EQ(Team().DevTypeStock[Reactor], 1);
+    EXPECT_EQ(Budget(), budget - 20);
+    EXPECT_EQ(Server->HandleSellDevice(reactor), ResultDone);
+    EXPECT_EQ(Devices(lancer), fitted);
+    EXPECT_EQ(Team().DevTypeStock[Reactor], 2);
+    EXPECT_EQ(Budget(), budget);
+
+    struct Case {
+        const char* name;
+        std::function<void(ShipRequestTest&)> setUp;
+        int32_t type;
+        uint32_t slot;
+        int code;
+    };
+    const Case refusals[] = {
+        {"no battle", [](ShipRequestTest& t) { t.InBattle = false; }, Reactor, 0, ResultInvalid},
+        {"occupied slot", [](ShipRequestTest&) {}, Reactor, 1, ResultInvalid},
+        {"dead", [](ShipRequestTest& t) { t.Slot(Vela).State = SlotDead; }, Reactor, 0, ResultDead},
+        {"out of stock", [](ShipRequestTest& t) { t.Team().DevTypeStock[Reactor] = 0; }, Reactor, 0, ResultOutOfStock},
+        {"budget above the floor too small", [](ShipRequestTest& t) { t.Team().MinShipValue = t.Budget() - 19; },
+         Reactor, 0, ResultNoValue},
+        {"no such device type", [](ShipRequestTest&) {}, 499, 0, ResultInvalid},
+        {"device type past the table", [](ShipRequestTest&) {}, 60000, 0, ResultInvalid},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const TeamDesc saved = Team();
+        const PlayerSlot savedSlot = Slot(Vela);
+        c.setUp(*this);
+        const int32_t before = Budget();
+        EXPECT_EQ(Server->HandleBuyDevice(lancer, c.type, c.slot), c.code);
+        EXPECT_EQ(Budget(), before);
+        EXPECT_EQ(Devices(lancer), fitted);
+        static_cast<TeamDesc&>(Team()) = saved;
+        Slot(Vela) = savedSlot;
+        InBattle = true;
+    }
+
+    // A weapon whose load would pass the class's limit.
+    Budget() = 5000;
+    ASSERT_EQ(Server->HandleAddShip(Vela, 2), ResultDone);
+    TShip* bastion = Waiting(Vela);
+    EXPECT_EQ(Server->HandleBuyDevice(bastion, ShardLauncher, 0), ResultNoValue);
+
+    // Once in the battle nothing is bought or sold.
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    EXPECT_EQ(Server->HandleBuyDevice(lancer, Reactor, 0), ResultInBattle);
+    EXPECT_EQ(Server->HandleSellDevice(lancer->Devices.First), ResultInBattle);
+}
+
+TEST_F(ShipRequestTest, RequestMessagesActOnlyForTheSendersOwnShips)
+{
+    auto add = [](uint32_t forPlayer, uint16_t index, uint32_t requester) {
+        MessageWriter w(2011);
+        w.U32(forPlayer).U16(index).U32(requester);
+        return w;
+    };
+    Request(Vela, add(Vela, 1, Vela));
+    TShip* lancer = Waiting(Vela);
+    ASSERT_NE(lancer, nullptr);
+    // Ships for another player, or requests in another's name, are not made.
+    Request(Oren, add(Vela, 0, Oren));
+    Request(Oren, add(Oren, 0, Vela));
+    EXPECT_EQ(Waiting(Oren), nullptr);
+    EXPECT_EQ(Count(Scene->ParkedShips), 1);
+
+    const std::vector<TDevice*> fitted = Devices(lancer);
+    MessageWriter buy(2015);
+    buy.U16(NetNumber(lancer)).U16(Reactor).U8(0).U32(Oren);
+    Request(Oren, buy);
+    EXPECT_EQ(Devices(lancer), fitted);
+    MessageWriter ownBuy(2015);
+    ownBuy.U16(NetNumber(lancer)).U16(Reactor).U8(0).U32(Vela);
+    Request(Vela, ownBuy);
+    TDevice* reactor = Added(lancer, fitted);
+    ASSERT_NE(reactor, nullptr);
+
+    MessageWriter sell(2016);
+    sell.U16(NetNumber(reactor)).U32(Oren);
+    Request(Oren, sell);
+    EXPECT_EQ(Added(lancer, fitted), reactor);
+    MessageWriter remove(2012);
+    remove.U32(Oren).U16(NetNumber(lancer)).U32(Oren);
+    Request(Oren, remove);
+    EXPECT_EQ(Waiting(Vela), lancer);
+
+    // A short request is malformed and does nothing.
+    MessageWriter shortAdd(2011);
+    shortAdd.U32(Vela).U16(0);
+    Request(Vela, shortAdd);
+    EXPECT_EQ(Count(Scene->ParkedShips), 1);
+
+    MessageWriter jump(2018);
+    jump.U32(Vela);
+    Request(Vela, jump);
+    EXPECT_EQ(Count(Scene->ParkedShips), 0);
+    EXPECT_EQ(Count(Scene->ActiveShips), 1);
+    EXPECT_EQ(Slot(Vela).State, SlotInBattle);
+}
+
+}  // namespace
