@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "astron/views/system_scene.h"
 #include "basic/core/text.h"
+#include "basic/math/color.h"
 #include "basic/math/vector.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
@@ -19,10 +21,14 @@
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/services/hud_link.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/theory.h"
 #include "universe/entities/asteroid_scene.h"
@@ -37,12 +43,6 @@ namespace {
 cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
 {
     return cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-}
-
-TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    cScriptObject* o = ObjectArg(call, i, context);
-    return o ? o->AsShip() : nullptr;
 }
 
 UMission* Mission() { return TheUniverse ? TheUniverse->ActiveMission : nullptr; }
@@ -105,6 +105,7 @@ float FnDisappear::Call(const cExprNode* call, cScriptObject* context)
     if (!ship || !scene || ship->Scene != scene)
         return 0.0f;
     UShip* u = ship->UShipPtr;
+    TacticalMessage(1079, ship).ServerSend();
     scene->DestroyShip(ship);
     return cScriptObject::IdValue(u);
 }
@@ -195,22 +196,34 @@ float SetGuiEntry(const cExprNode* call, cScriptObject* context, int entry)
 SCRIPT_FUNCTION(FnEnableQuit, "enableQuit", 1, ArgNumeric);
 float FnEnableQuit::Call(const cExprNode* call, cScriptObject* context) { return SetGuiEntry(call, context, 3); }
 
+SCRIPT_FUNCTION(FnShowMissionStatus, "showMissionStatus", 1, ArgNumeric);
+float FnShowMissionStatus::Call(const cExprNode* call, cScriptObject*)
+{
+    if (!ScriptScene())
+        return RefuseCall(call, "no battle is running");
+    if (TacticalHud)
+        TacticalHud->ToggleObjectives();
+    return 1.0f;
+}
+
 SCRIPT_FUNCTION(FnStartCountdown, "startCountdown", 2, ArgNumeric, ArgAny);
 float FnStartCountdown::Call(const cExprNode* call, cScriptObject* context)
 {
     const float seconds = EvalArg(call->Arg(0), context);
-    if (!TacticalHud)
-        return 0.0f;
-    TacticalHud->StartMissionTimer(seconds, LiteralName(call->Arg(1)).c_str());
+    if (!ScriptScene())
+        return RefuseCall(call, "no battle is running");
+    if (!std::isfinite(seconds))
+        return RefuseCall(call, "the time is not a finite number");
+    TheMissionTimer.Start(seconds, LiteralName(call->Arg(1)).c_str());
     return 1.0f;
 }
 
 SCRIPT_FUNCTION(FnStopCountdown, "stopCountdown", 0);
-float FnStopCountdown::Call(const cExprNode*, cScriptObject*)
+float FnStopCountdown::Call(const cExprNode* call, cScriptObject*)
 {
-    if (!TacticalHud)
-        return 0.0f;
-    TacticalHud->ClearMissionTimer();
+    if (!ScriptScene())
+        return RefuseCall(call, "no battle is running");
+    TheMissionTimer.Clear();
     return 1.0f;
 }
 
@@ -275,6 +288,44 @@ float FnSetMotionFactor::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// The fog of the battle's backdrop (the star-system view the scene draws on).
+ASystemScene* SceneView(const cExprNode* call)
+{
+    TScene* scene = ScriptScene();
+    if (!scene) {
+        RefuseCall(call, "no battle is running");
+        return nullptr;
+    }
+    if (!scene->SystemView)
+        RefuseCall(call, "the battle has no view");
+    return scene->SystemView;
+}
+
+SCRIPT_FUNCTION(FnSetFogDensity, "setFogDensity", 1, ArgNumeric);
+float FnSetFogDensity::Call(const cExprNode* call, cScriptObject* context)
+{
+    const float density = EvalArg(call->Arg(0), context);
+    ASystemScene* view = SceneView(call);
+    if (!view)
+        return 0.0f;
+    if (!std::isfinite(density))
+        return RefuseCall(call, "the density is not a finite number");
+    view->LocalFogDensity = density * 0.01f;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSetFogColor, "setFogColor", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnSetFogColor::Call(const cExprNode* call, cScriptObject* context)
+{
+    ColorF colour = ColorAt(call, 0, context);
+    ASystemScene* view = SceneView(call);
+    if (!view)
+        return 0.0f;
+    colour.a = 1.0f;
+    view->LocalFogColor = colour;
+    return 1.0f;
+}
+
 SCRIPT_FUNCTION(FnSetOwnRace, "setOwnRace", 1, ArgNumeric);
 float FnSetOwnRace::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -305,6 +356,24 @@ float FnSetSceneRadius::Call(const cExprNode* call, cScriptObject* context)
     if (!scene)
         return 0.0f;
     scene->SceneRadius = radius;
+    return 1.0f;
+}
+
+// "revertUlvax": effect 120 flares at the centre of the battle and the backdrop turns blue: the
+// view's fog takes (0, 0.5, 1) and its light (0.6, 0.75, 0.9) times that colour.
+SCRIPT_FUNCTION(FnRevertUlvax, "revertUlvax", 0);
+float FnRevertUlvax::Call(const cExprNode* call, cScriptObject*)
+{
+    TScene* scene = ScriptScene();
+    if (!scene)
+        return RefuseCall(call, "no battle is running");
+    const Vec3 origin{};
+    scene->AddEffect(120, 2.0f, &origin, nullptr);
+    if (ASystemScene* view = scene->SystemView) {
+        const ColorF blue{0.0f, 0.5f, 1.0f, 1.0f};
+        view->LocalFogColor = blue;
+        view->AmbientColor = ColorModulate(ColorF{0.6f, 0.75f, 0.9f, 1.0f}, blue);
+    }
     return 1.0f;
 }
 
@@ -556,6 +625,31 @@ float FnSelectShip::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+SCRIPT_FUNCTION(FnSelectSquadron, "selectSquadron", 1, ArgNumeric);
+float FnSelectSquadron::Call(const cExprNode* call, cScriptObject* context)
+{
+    cScriptObject* o = ObjectArg(call, 0, context);
+    TWeapon* squadron = o ? o->AsWeapon() : nullptr;
+    if (!TacticalHud)
+        return RefuseCall(call, "the tactical screen does not exist");
+    if (!squadron)
+        return RefuseCall(call, "argument 1 names no squadron");
+    TacticalHud->SelectUnit(squadron, false);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnSetListOrder, "setListOrder", 3, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnSetListOrder::Call(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t list = IntArg(call, 0, context);
+    const int32_t key = IntArg(call, 1, context);
+    const bool flag = EvalArg(call->Arg(2), context) != 0.0f;
+    if (!TacticalHud)
+        return RefuseCall(call, "the tactical screen does not exist");
+    TacticalHud->SetListOrder(list, key, flag);
+    return 1.0f;
+}
+
 SCRIPT_FUNCTION(FnSetListPriority, "setListPriority", 2, ArgNumeric, ArgNumeric);
 float FnSetListPriority::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -564,6 +658,18 @@ float FnSetListPriority::Call(const cExprNode* call, cScriptObject* context)
     if (!ship)
         return 0.0f;
     ship->Priority = priority;
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnBlinkShip, "blinkShip", 1, ArgNumeric);
+float FnBlinkShip::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    if (!TacticalHud)
+        return RefuseCall(call, "the tactical screen does not exist");
+    if (!ship)
+        return 0.0f;
+    TacticalHud->FocusShip(ship);
     return 1.0f;
 }
 
@@ -585,6 +691,7 @@ void RegisterMissionSceneFunctions()
     REGISTER_SCRIPT_FUNCTION(FnGuiSelect);
     REGISTER_SCRIPT_FUNCTION(FnGuiEnable);
     REGISTER_SCRIPT_FUNCTION(FnEnableQuit);
+    REGISTER_SCRIPT_FUNCTION(FnShowMissionStatus);
     REGISTER_SCRIPT_FUNCTION(FnStartCountdown);
     REGISTER_SCRIPT_FUNCTION(FnStopCountdown);
     REGISTER_SCRIPT_FUNCTION(FnTerminateApp);
@@ -592,9 +699,12 @@ void RegisterMissionSceneFunctions()
     REGISTER_SCRIPT_FUNCTION(FnPlayMusic);
     REGISTER_SCRIPT_FUNCTION(FnSetXPCategories);
     REGISTER_SCRIPT_FUNCTION(FnSetMotionFactor);
+    REGISTER_SCRIPT_FUNCTION(FnSetFogDensity);
+    REGISTER_SCRIPT_FUNCTION(FnSetFogColor);
     REGISTER_SCRIPT_FUNCTION(FnSetOwnRace);
     REGISTER_SCRIPT_FUNCTION(FnScanEnable);
     REGISTER_SCRIPT_FUNCTION(FnSetSceneRadius);
+    REGISTER_SCRIPT_FUNCTION(FnRevertUlvax);
     REGISTER_SCRIPT_FUNCTION(FnGetStation);
     REGISTER_SCRIPT_FUNCTION(FnSetArea);
     REGISTER_SCRIPT_FUNCTION(FnSetAreaAbs);
@@ -615,5 +725,8 @@ void RegisterMissionSceneFunctions()
     REGISTER_SCRIPT_FUNCTION(FnResetSecretPoints);
     REGISTER_SCRIPT_FUNCTION(FnGenAsteroidField);
     REGISTER_SCRIPT_FUNCTION(FnSelectShip);
+    REGISTER_SCRIPT_FUNCTION(FnSelectSquadron);
+    REGISTER_SCRIPT_FUNCTION(FnSetListOrder);
     REGISTER_SCRIPT_FUNCTION(FnSetListPriority);
+    REGISTER_SCRIPT_FUNCTION(FnBlinkShip);
 }

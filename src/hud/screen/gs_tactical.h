@@ -116,9 +116,13 @@ public:
     uint32_t UnknownShipColor() const override { return 0xFF7F7F7F; }
     void SaveState(OutFile& out, const char* indent) override;
     void LoadState(InFile& in) override;
-    void StartMissionTimer(float, const char*) override { }
-    void ClearMissionTimer() override { }
-    bool MissionTimerRunning() const override { return false; }
+    // What mission scripts ask of the screen (gs_tactical_script.cpp).
+    void ToggleObjectives() override;
+    void SelectUnit(cScriptObject* unit, bool keep) override;
+    void FocusShip(TShip* ship) override;
+    void SetListOrder(int32_t list, int32_t key, bool flag) override;
+    // Whether the objectives panel is open (the battle stands still while it is).
+    bool ObjectivesOpen() const { return mObjectivesOpen; }
     void OnShipRemoved(TShip* ship) override;
     void OnSquadronRemoved(TDevice* squadron) override;
     void OnSquadronRemoved(cScriptObject* squadron);
@@ -163,6 +167,8 @@ private:
     void DrawWarningIcons();
 
     TScene* mSceneOverride = nullptr;
+    bool mObjectivesOpen = false;
+    uint8_t mPauseBeforeObjectives = 0;
     GuiQuads* mPauseQuads = nullptr;
     GuiQuads* mHoverQuads = nullptr;
     GuiQuads* mRectQuads = nullptr;

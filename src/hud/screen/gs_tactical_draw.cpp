@@ -13,6 +13,7 @@
 #include "newgui/windows/tutorial_window.h"
 #include "script/text/text_table.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/ship/tship.h"
 
 namespace {
@@ -34,6 +35,9 @@ void GSTactical::CreateOverlays()
 void GSTactical::OnUpdate(float dt, bool first)
 {
     mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
+    // The mission's count-down runs on the battle's clock.
+    if (TScene* scene = Scene(); scene && TheMissionTimer.Visible() && !MenuOpen())
+        TheMissionTimer.Update(dt, scene->Time);
     // Under the in-game menu the battle's overlays hold still.
     if (!MenuOpen()) {
         if (!first) {

@@ -1,13 +1,29 @@
 #include "script/functions/function_args.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
+#include "basic/core/log.h"
 #include "script/core/expr_node.h"
 #include "script/core/vobject.h"
+#include "script/functions/script_function.h"
 
 namespace {
 float Number(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
 }  // namespace
+
+float RefuseCall(const cExprNode* call, const char* format, ...)
+{
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    const char* name = call && call->Function ? call->Function->Name() : "?";
+    LogPrint("Script function \"%s\" (line %d): %s", name, call ? int(call->Line) : 0, reason);
+    return 0.0f;
+}
 
 int32_t IntArg(const cExprNode* call, int i, cScriptObject* context)
 {

@@ -13,6 +13,10 @@
 struct cExprNode;
 class cScriptObject;
 
+// A call that cannot do its work: logs "Script function "NAME" (line N): " and the reason, and yields
+// 0, the failure value of most functions. Bad arguments never stop a script.
+float RefuseCall(const cExprNode* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // A whole-number argument: argument i's value cut to an integer; a value that is not finite or lies
 // beyond 2e9 either way reads as 0. A switch argument: true unless argument i evaluates to 0.
 int32_t IntArg(const cExprNode* call, int i, cScriptObject* context);

@@ -1,7 +1,9 @@
 // Script files: "name", "Rule" blocks (with event, condition, action and else texts compiled when the
 // block ends), "machine" blocks with their states, and "const" blocks of named constants.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "basic/core/text.h"
 #include "basic/files/constants.h"
@@ -15,8 +17,10 @@ namespace {
 
 // Machines inside states inside machines: deeper nesting is an input error, not a stack overflow.
 constexpr int32_t kMaxMachineNesting = 32;
-// Rule texts may be long; they are read into one buffer of this size.
+// Rule texts may be long: they are read into a buffer of this size at first, grown as needed up to the
+// largest text a rule may hold.
 constexpr size_t kRuleTextSize = 64 * 1024;
+constexpr size_t kMaxRuleTextSize = 256 * 1024 * 1024;
 
 // A keyword: an identifier, or ":" directly followed by one (":Action"). Empty at the end of the file.
 std::string ReadKeyword(InFile& in)
@@ -44,27 +48,39 @@ struct RulePart {
     bool Given = false;
 };
 
-// The next value in raw mode: a quoted string, or every character up to white space.
-void ReadValue(InFile& in, RulePart& part, std::unique_ptr<char[]>& buffer)
+// The next value in raw mode: a quoted string, or every character up to white space, read whole
+// however long it is (a text that fills the buffer is read again into a larger one).
+void ReadValue(InFile& in, RulePart& part, std::vector<char>& buffer)
 {
+    for (;;) {
+        const int32_t kind = in.ScanToken(buffer.data(), buffer.size(), true);
+        if (kind == TokenEnd)
+            in.InputError("Unexpected end of file");
+        if (std::strlen(buffer.data()) + 1 < buffer.size())
+            break;
+        if (buffer.size() >= kMaxRuleTextSize)
+            in.InputError("Rule text too long");
+        in.PutBack();
+        buffer.resize(std::min(buffer.size() * 4, kMaxRuleTextSize));
+    }
     const InFile* at = in.Innermost();
-    const int32_t kind = in.ScanToken(buffer.get(), kRuleTextSize, true);
-    if (kind == TokenEnd)
-        in.InputError("Unexpected end of file");
-    at = in.Innermost();
     part.File = at->Name;
     part.Line = at->Line;
-    part.Text = buffer.get();
+    part.Text = buffer.data();
     part.Given = true;
 }
 
-void ReadBlockText(InFile& in, RulePart& part, std::unique_ptr<char[]>& buffer)
+// A block text up to ":end", read whole: the buffer grows to what is left of the file.
+void ReadBlockText(InFile& in, RulePart& part, std::vector<char>& buffer)
 {
     const InFile* at = in.Innermost();
     part.File = at->Name;
     part.Line = at->Line;
-    in.ReadUntil(buffer.get(), kRuleTextSize, ":end");
-    part.Text = buffer.get();
+    const size_t left = at->Size > at->Pos ? size_t(at->Size - at->Pos) + 1 : 1;
+    if (buffer.size() < left)
+        buffer.resize(left);
+    in.ReadUntil(buffer.data(), buffer.size(), ":end");
+    part.Text = buffer.data();
     part.Given = true;
 }
 
@@ -83,7 +99,7 @@ void cScript::ReadRule(InFile& in)
 {
     auto rule = std::make_unique<cScriptRule>();
     RulePart condition, action, otherwise;
-    auto buffer = std::make_unique<char[]>(kRuleTextSize);
+    std::vector<char> buffer(kRuleTextSize);
     for (;;) {
         const std::string word = ReadKeyword(in);
         if (word.empty() || Is(word, "END"))

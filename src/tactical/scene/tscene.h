@@ -43,6 +43,7 @@ struct TShotPool;
 class ASystemScene;
 class AMist;
 class AMistCloud;
+struct FleetEntry;
 class UEntity;
 class ULocation;
 class UShip;
@@ -330,6 +331,8 @@ public:
     PtrList MechaBombs;  // TShip
     PtrList EscapedShips;  // UShip
     float ShipSpeedFactor = 1.0f;
+    // The current mission's fleet entry the player's fleet uses (set by scripts), or none.
+    FleetEntry* PlayerFleetEntry = nullptr;
     TGroup* Groups[RaceCount][RaceGroupCount] = {};
     PtrList Gates;  // TGate
     TGate* PickedGate = nullptr;

@@ -50,7 +50,7 @@ float StartFormation(const cExprNode* call, cScriptObject* context)
     TFormation* f = FormationOfSelection(call, context);
     if (!f)
         return 0.0f;
-    f->ForLeader = ShipArg(call, 1, context);
+    f->ForLeader = OptionalShipArg(call, 1, context);
     if (f->ForLeader)
         f->ForDevice = f->ForLeader->FindDeviceByType(IntArg(call, 2, context), false);
     f->Form(false);
@@ -62,7 +62,7 @@ float StartJump(const cExprNode* call, cScriptObject* context, bool withEntry)
     TFormation* f = FormationOfSelection(call, context);
     if (!f)
         return 0.0f;
-    f->ForLeader = ShipArg(call, 1, context);
+    f->ForLeader = OptionalShipArg(call, 1, context);
     f->ForManeuver = ManeuverId::Leave;
     if (cScriptObject* target = ObjectArg(call, 2, context)) {
         if (TGate* gate = target->AsGate())

@@ -11,13 +11,16 @@
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/formation_functions.h"
 #include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/ship/ship_attach.h"
 #include "tactical/ship/tship.h"
+#include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -86,6 +89,23 @@ float FnGetDockPoint::Call(const cExprNode* call, cScriptObject* context)
     return NewVector(second ? g.Outer : g.Inner);
 }
 
+// "dockOut"(ship, carrier): the ship is put into a dock of the carrier and starts its launch out of
+// it (told to the clients); its scene-object tree takes the new place at once.
+SCRIPT_FUNCTION(FnDockOut, "dockOut", 2, ArgNumeric, ArgNumeric);
+float FnDockOut::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    TShip* carrier = ShipArg(call, 1, context);
+    if (!ship || !carrier)
+        return 0.0f;
+    if (ship == carrier)
+        return RefuseCall(call, "a ship cannot dock out of itself");
+    if (!ship->DockOut(carrier, nullptr))
+        RefuseCall(call, "the carrier has no free dock");
+    ship->UpdateTree(0.0f);
+    return 1.0f;
+}
+
 // "putShip"(ship, position, rotation): position and angles at once. A place that is not finite is
 // refused, so that no ship is lost to a point the simulation cannot handle.
 SCRIPT_FUNCTION(FnPutShip, "putShip", 7, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
@@ -98,6 +118,15 @@ float FnPutShip::Call(const cExprNode* call, cScriptObject* context)
     if (!ship || !Finite(position) || !Finite(rotation))
         return 0.0f;
     ship->SetPosition(position, rotation);
+    if (NetIsServer())
+        TacticalMessage(1112, ship)
+            .F32(position.x)
+            .F32(position.y)
+            .F32(position.z)
+            .F32(rotation.x)
+            .F32(rotation.y)
+            .F32(rotation.z)
+            .ServerSend();
     return 1.0f;
 }
 
@@ -141,6 +170,56 @@ SCRIPT_FUNCTION(FnPutFormationWings, "putFormationWings", 1, ArgNumeric);
 float FnPutFormationWings::Call(const cExprNode* call, cScriptObject* context)
 {
     return PutFormationWings(call, context);
+}
+
+// The current mission's fleet entry of argument 0 (1..5), or none (logged).
+FleetEntry* FleetEntryArg(const cExprNode* call, cScriptObject* context)
+{
+    const int32_t entry = IntArg(call, 0, context);
+    UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
+    if (!mission) {
+        RefuseCall(call, "no mission is running");
+        return nullptr;
+    }
+    if (entry < 1 || entry >= FleetEntryCount) {
+        RefuseCall(call, "fleet entry %d is outside 1..%d", entry, FleetEntryCount - 1);
+        return nullptr;
+    }
+    return &mission->Fleets[entry];
+}
+
+// "setFleetEntry"(entry, position, direction): the entry is used, with that place and facing.
+SCRIPT_FUNCTION(FnSetFleetEntry, "setFleetEntry", 7, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
+                ArgNumeric, ArgNumeric);
+float FnSetFleetEntry::Call(const cExprNode* call, cScriptObject* context)
+{
+    FleetEntry* fleet = FleetEntryArg(call, context);
+    const Vec3 position = VectorAt(call, 1, context);
+    const Vec3 direction = VectorAt(call, 4, context);
+    if (!fleet)
+        return 0.0f;
+    if (!Finite(position) || !Finite(direction))
+        return RefuseCall(call, "the place or direction is not a finite number");
+    fleet->Defined = 1;
+    fleet->GateGiven = 1;
+    const float values[2][3] = {{position.x, position.y, position.z}, {direction.x, direction.y, direction.z}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            fleet->Gate[i][k] = values[i][k];
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnPlayerFleetEntry, "playerFleetEntry", 1, ArgNumeric);
+float FnPlayerFleetEntry::Call(const cExprNode* call, cScriptObject* context)
+{
+    FleetEntry* fleet = FleetEntryArg(call, context);
+    TScene* scene = ScriptScene();
+    if (!fleet)
+        return 0.0f;
+    if (!scene)
+        return RefuseCall(call, "no battle is running");
+    scene->PlayerFleetEntry = fleet;
+    return 1.0f;
 }
 
 SCRIPT_FUNCTION(FnCloseShip, "closeShip", 3, ArgNumeric, ArgNumeric, ArgNumeric);
@@ -356,6 +435,7 @@ void RegisterMovementFunctions()
     REGISTER_SCRIPT_FUNCTION(FnNumDockPoints);
     REGISTER_SCRIPT_FUNCTION(FnNumBreachPoints);
     REGISTER_SCRIPT_FUNCTION(FnGetDockPoint);
+    REGISTER_SCRIPT_FUNCTION(FnDockOut);
     REGISTER_SCRIPT_FUNCTION(FnPutShip);
     REGISTER_SCRIPT_FUNCTION(FnPutShipRel);
     REGISTER_SCRIPT_FUNCTION(FnCloseShip);
@@ -372,6 +452,8 @@ void RegisterMovementFunctions()
     REGISTER_SCRIPT_FUNCTION(FnStartJumpEx);
     REGISTER_SCRIPT_FUNCTION(FnEndFormation);
     REGISTER_SCRIPT_FUNCTION(FnPutFormationWings);
+    REGISTER_SCRIPT_FUNCTION(FnSetFleetEntry);
+    REGISTER_SCRIPT_FUNCTION(FnPlayerFleetEntry);
     REGISTER_SCRIPT_FUNCTION(FnShipGoRound);
     REGISTER_SCRIPT_FUNCTION(FnEnableDodge);
     REGISTER_SCRIPT_FUNCTION(FnForceOrient);

@@ -1,8 +1,14 @@
 #pragma once
 // Argument readers the tactical script functions share.
+#include <cstdint>
+
 struct cExprNode;
 class cScriptObject;
 class TShip;
 
-// The tactical ship that argument i refers to, or null when it names none.
+// The tactical ship that argument i refers to, or null when it names none (logged as a refused call).
 TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context);
+// The same for an argument that may name no ship (nothing logged).
+TShip* OptionalShipArg(const cExprNode* call, int i, cScriptObject* context);
+// The race index 0..64 of argument i, or -1 (logged) outside that range.
+int32_t RaceArg(const cExprNode* call, int i, cScriptObject* context);

@@ -7,12 +7,17 @@
 #include <cmath>
 #include <string>
 
+#include "basic/core/text.h"
+#include "engine/fx/object_set.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
 #include "tactical/fleet/fleet_functions.h"
+#include "tactical/fleet/traffic.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_args.h"
 #include "tactical/script/script_scene.h"
@@ -21,13 +26,6 @@
 #include "universe/entities/ship.h"
 
 namespace {
-
-// The race argument at i, or -1 outside 0..64.
-int32_t RaceArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    const int32_t race = IntArg(call, i, context);
-    return race >= 0 && race < RaceCount ? race : -1;
-}
 
 // ---- creation and identity ------------------------------------------------------------------------
 
@@ -189,6 +187,7 @@ float SetDetected(const cExprNode* call, cScriptObject* context, bool fade)
             ship->DetectedFade = on ? 0.0f : 1.0f;
         ship->SetRaceGhost(race, !on);
     }
+    TacticalMessage(1230, ship).U8(uint8_t(race)).U8(on ? 1 : 0).U8(uint8_t(ship->Letters[race])).ServerSend();
     return 1.0f;
 }
 SCRIPT_FUNCTION(FnSetDetected, "setDetected", 3, ArgNumeric, ArgNumeric, ArgNumeric);
@@ -236,6 +235,7 @@ float FnSetIdentified::Call(const cExprNode* call, cScriptObject* context)
     if (!ship || race < 0)
         return 0.0f;
     ship->LastIdentified[race] = ship->Identified[race] = int8_t(state);
+    TacticalMessage(1240, ship).U8(uint8_t(race)).U8(uint8_t(state)).ServerSend();
     return 1.0f;
 }
 
@@ -262,6 +262,7 @@ float FnSetScanned::Call(const cExprNode* call, cScriptObject* context)
     for (TDevice* d = ship->Devices.First; d; d = d->Next)
         d->SetScanned(race, on);
     ship->LastScanned[race] = ship->Scanned[race] = on ? 1 : 0;
+    TacticalMessage(1250, ship).U8(uint8_t(race)).U8(on ? 1 : 0).ServerSend();
     return 1.0f;
 }
 
@@ -309,6 +310,29 @@ float FnMakeKnownTo::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// ---- lamp signals ---------------------------------------------------------------------------------------
+
+SCRIPT_FUNCTION(FnSetLampSignal, "setLampSignal", 2, ArgNumeric, ArgText);
+float FnSetLampSignal::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const std::string text = TextArg(call->Arg(1), context);
+    if (!ship)
+        return 0.0f;
+    ship->SetInscription(text.c_str());
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnClearLampSignal, "clearLampSignal", 1, ArgNumeric);
+float FnClearLampSignal::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    if (!ship)
+        return 0.0f;
+    ship->ClearInscription();
+    return 1.0f;
+}
+
 // ---- switches, shooters and the end of a ship ------------------------------------------------------------
 
 SCRIPT_FUNCTION(FnEnableMechaEmit, "enableMechaEmit", 2, ArgNumeric, ArgNumeric);
@@ -317,6 +341,24 @@ float FnEnableMechaEmit::Call(const cExprNode* call, cScriptObject* context)
     return SetSwitch<&TShip::MechaEmitDisabled, true>(call, context);
 }
 
+// "buildUfoFrom"(ship, duration, point): the ship's object set gathers its items around the point.
+SCRIPT_FUNCTION(FnBuildUfoFrom, "buildUfoFrom", 5, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnBuildUfoFrom::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const float value = EvalArg(call->Arg(1), context);
+    const Vec3 point = VectorAt(call, 2, context);
+    if (!ship)
+        return 0.0f;
+    if (!ship->Ufo)
+        return RefuseCall(call, "the ship has no object set");
+    if (!std::isfinite(value) || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+        return RefuseCall(call, "the duration or point is not a finite number");
+    ship->Ufo->Place(value, true, &point);
+    return 1.0f;
+}
+
+// The flak setting; a change is told to the clients (message 1224).
 SCRIPT_FUNCTION(FnSetFlakTargets, "setFlakTargets", 2, ArgNumeric, ArgNumeric);
 float FnSetFlakTargets::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -324,14 +366,17 @@ float FnSetFlakTargets::Call(const cExprNode* call, cScriptObject* context)
     const int32_t setting = IntArg(call, 1, context);
     if (!ship)
         return 0.0f;
+    const bool changed = ship->FlakTargets != setting;
     ship->FlakTargets = setting;
+    if (changed)
+        TacticalMessage(1224, ship).U8(uint8_t(setting)).ServerSend();
     return 1.0f;
 }
 
 // The shooter's unit index (1..29), or 0.
 int32_t ShooterUnit(const cExprNode* call, cScriptObject* context)
 {
-    TShip* shooter = ShipArg(call, 1, context);
+    TShip* shooter = OptionalShipArg(call, 1, context);
     const int32_t unit = shooter ? shooter->AIUnitIndex : 0;
     return unit > 0 && unit < AIUnitCount ? unit : 0;
 }
@@ -376,7 +421,7 @@ SCRIPT_FUNCTION(FnSendTransport, "sendTransport", 3, ArgNumeric, ArgNumeric, Arg
 float FnSendTransport::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipArg(call, 0, context);
-    TShip* target = ShipArg(call, 1, context);
+    TShip* target = OptionalShipArg(call, 1, context);
     const int32_t boatClass = IntArg(call, 2, context);
     if (!ship)
         return 0.0f;
@@ -387,10 +432,23 @@ SCRIPT_FUNCTION(FnEvacuate, "evacuate", 2, ArgNumeric, ArgNumeric);
 float FnEvacuate::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipArg(call, 0, context);
-    TShip* rescuer = ShipArg(call, 1, context);
+    TShip* rescuer = OptionalShipArg(call, 1, context);
     if (!ship)
         return 0.0f;
     ship->Evacuate(rescuer);
+    return 1.0f;
+}
+
+// "endTraffic"(traffic): the traffic ends; a reference to anything but a traffic object is passed
+// over (deleting another kind of object would leave the scene holding it).
+SCRIPT_FUNCTION(FnEndTraffic, "endTraffic", 1, ArgNumeric);
+float FnEndTraffic::Call(const cExprNode* call, cScriptObject* context)
+{
+    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(0), context));
+    auto* traffic = dynamic_cast<TTraffic*>(o);
+    if (o && !traffic)
+        RefuseCall(call, "argument 1 is a %s, not a traffic", o->TypeName());
+    delete traffic;
     return 1.0f;
 }
 
@@ -401,6 +459,45 @@ float FnTerminate::Call(const cExprNode* call, cScriptObject* context)
     if (!ship)
         return 0.0f;
     ship->DamageToMax();
+    return 1.0f;
+}
+
+// "explode"(ship): a launched craft or projectile detonates at once.
+SCRIPT_FUNCTION(FnExplode, "explode", 1, ArgNumeric);
+float FnExplode::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    if (!ship)
+        return 0.0f;
+    if (!ship->CarrierShot)
+        return RefuseCall(call, "the ship was not launched");
+    ship->CarrierShot->Strike();
+    return 1.0f;
+}
+
+// "playShipAnim"(ship, part, on): every model part of the name runs forward (on) or back. In a
+// network game the clients are told (message 1082) and the ship keeps the part's last state.
+SCRIPT_FUNCTION(FnPlayShipAnim, "playShipAnim", 3, ArgNumeric, ArgText, ArgNumeric);
+float FnPlayShipAnim::Call(const cExprNode* call, cScriptObject* context)
+{
+    TShip* ship = ShipArg(call, 0, context);
+    const std::string part = TextArg(call->Arg(1), context);
+    const bool on = FlagArg(call, 2, context);
+    if (!ship)
+        return 0.0f;
+    ship->SetPartState(part.c_str(), !on, false, 0.0f);
+    if (NetIsServer()) {
+        TacticalMessage(1082, ship).Text(part, 51).U8(on ? 1 : 0).ServerSend();
+        const std::string name = part.substr(0, 50);
+        auto& parts = ship->ScriptPartStates;
+        auto it = std::find_if(parts.begin(), parts.end(), [&](const TShip::ScriptPartState& p) {
+            return StrICmp(p.Name.c_str(), name.c_str()) == 0;
+        });
+        if (it != parts.end())
+            it->On = on ? 1 : 0;
+        else
+            parts.push_back({name, uint8_t(on ? 1 : 0)});
+    }
     return 1.0f;
 }
 
@@ -438,14 +535,20 @@ void RegisterShipFunctions()
     REGISTER_SCRIPT_FUNCTION(FnFirstNotScanned);
     REGISTER_SCRIPT_FUNCTION(FnMakeFullyKnown);
     REGISTER_SCRIPT_FUNCTION(FnMakeKnownTo);
+    REGISTER_SCRIPT_FUNCTION(FnSetLampSignal);
+    REGISTER_SCRIPT_FUNCTION(FnClearLampSignal);
     REGISTER_SCRIPT_FUNCTION(FnEnableMechaEmit);
+    REGISTER_SCRIPT_FUNCTION(FnBuildUfoFrom);
     REGISTER_SCRIPT_FUNCTION(FnSetFlakTargets);
     REGISTER_SCRIPT_FUNCTION(FnIsShot);
     REGISTER_SCRIPT_FUNCTION(FnEverShot);
     REGISTER_SCRIPT_FUNCTION(FnNumShooters);
     REGISTER_SCRIPT_FUNCTION(FnSendTransport);
     REGISTER_SCRIPT_FUNCTION(FnEvacuate);
-    REGISTER_SCRIPT_FUNCTION(FnTerminate);
     RegisterWarningFunctions();
     RegisterFleetFunctions();
+    REGISTER_SCRIPT_FUNCTION(FnEndTraffic);
+    REGISTER_SCRIPT_FUNCTION(FnTerminate);
+    REGISTER_SCRIPT_FUNCTION(FnExplode);
+    REGISTER_SCRIPT_FUNCTION(FnPlayShipAnim);
 }

@@ -35,10 +35,21 @@ public:
     // The "GSTACTICAL" block inside the scene's save section.
     virtual void SaveState(OutFile& out, const char* indent) = 0;
     virtual void LoadState(InFile& in) = 0;
-    // The mission countdown.
-    virtual void StartMissionTimer(float duration, const char* caption) = 0;
-    virtual void ClearMissionTimer() = 0;
-    virtual bool MissionTimerRunning() const = 0;
+    // The mission countdown (the program's one count-down, TheMissionTimer, which the screen shows).
+    virtual void StartMissionTimer(float duration, const char* caption);
+    virtual void ClearMissionTimer();
+    virtual bool MissionTimerRunning() const;
+
+    // ---- what mission scripts ask of the screen ------------------------------------------------------
+    // Opens the objectives panel when closed, closes it when open (nothing in a network game or while
+    // the scene's GUIEnable entry 6 is off).
+    virtual void ToggleObjectives() { }
+    // Selects a ship or squadron in the HUD (keeping the old selection when asked) and refreshes it.
+    virtual void SelectUnit(cScriptObject* /*unit*/, bool /*keep*/) { }
+    // Shows the ship in the own or enemy list: it becomes the hovered ship with its hover box.
+    virtual void FocusShip(TShip* /*ship*/) { }
+    // The sort key and direction flag of the own-ship list (0) or the enemy-ship list (any other).
+    virtual void SetListOrder(int32_t /*list*/, int32_t /*key*/, bool /*flag*/) { }
 };
 
 // The tactical screen while it exists, else none.

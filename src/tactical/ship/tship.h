@@ -14,6 +14,7 @@
 // script ID is ScriptId() (the model part has an Id of its own).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "basic/device/ds_resource.h"
 #include "basic/math/matrix.h"
@@ -520,6 +521,13 @@ public:
     int32_t SquadronIndex = 0;
     uint8_t MechaEmitDisabled = 0;
     int32_t FlakTargets = 0;
+    // The model part animations a script set in a network game (name of up to 50 characters, on),
+    // one entry per name.
+    struct ScriptPartState {
+        std::string Name;
+        uint8_t On = 0;
+    };
+    std::vector<ScriptPartState> ScriptPartStates;
     TShip* EnclosingShieldShip = nullptr;
     TShield* ShieldDevice = nullptr;
     uint8_t ShieldCollapsed = 0;

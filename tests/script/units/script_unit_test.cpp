@@ -20,18 +20,26 @@ struct GlobalVars {
 
 TEST(ScriptRules, ActionsOfThousandsOfStatementsRun)
 {
-    GlobalVars globals;
-    // 3000 statements: the text stays below the file reader's longest word (64 KB).
-    std::string action;
-    for (int i = 0; i < 3000; ++i)
-        action += "U.n := U.n + 1; ";
-    LooseChain chain("script_long_action");
-    auto s = ReadScript(chain, "Rule Event count Action \"" + action + "\" END\n");
-    ScriptArgs owner;
-    s->Attach(&owner);
-    ScriptArgs args;
-    EXPECT_EQ(s->RaiseEvent(&args, "count", true), 3000.0f);
-    EXPECT_EQ(globals.U.GetVal("n"), 3000.0f);
+    // Quoted actions and block actions read whole: 20,000 statements are about 320 KB of text, far
+    // beyond the reader's first buffer.
+    struct Case {
+        int statements;
+        bool block;
+    } cases[] = {{3000, false}, {20000, false}, {20000, true}};
+    for (const Case& c : cases) {
+        GlobalVars globals;
+        std::string action;
+        for (int i = 0; i < c.statements; ++i)
+            action += "U.n := U.n + 1; ";
+        LooseChain chain("script_long_action");
+        auto s = ReadScript(chain, c.block ? "Rule Event count :Action " + action + " :end END\n"
+                                           : "Rule Event count Action \"" + action + "\" END\n");
+        ScriptArgs owner;
+        s->Attach(&owner);
+        ScriptArgs args;
+        EXPECT_EQ(s->RaiseEvent(&args, "count", true), float(c.statements)) << c.statements << " " << c.block;
+        EXPECT_EQ(globals.U.GetVal("n"), float(c.statements));
+    }
 }
 
 TEST(ScriptRules, EventRulesRunInOrderIgnoringCase)

@@ -1,0 +1,61 @@
+// What mission scripts ask of the tactical screen: the objectives panel opened and closed, a ship or
+// squadron selected, a ship shown in its list with its hover box, and the two ship lists' sort order.
+#include "hud/screen/gs_tactical.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+void GSTactical::ToggleObjectives()
+{
+    TScene* scene = Scene();
+    if (NetworkGame() || !scene || !scene->GUIEnable[6])
+        return;
+    // The battle stands still while the panel is open; closing gives back the pause it had.
+    if (mObjectivesOpen) {
+        mObjectivesOpen = false;
+        scene->Pause = mPauseBeforeObjectives;
+    } else {
+        mObjectivesOpen = true;
+        mPauseBeforeObjectives = scene->Pause;
+        scene->Pause = 1;
+    }
+}
+
+void GSTactical::SelectUnit(cScriptObject* unit, bool keep)
+{
+    if (!unit)
+        return;
+    if (TShip* ship = unit->AsShip()) {
+        PickObject(ship, keep);
+        return;
+    }
+    // A squadron: the HUD commands it alone (or beside the squadrons already selected).
+    if (HudState.SelMode != SelSquadrons || !keep)
+        HudState.Selection.Clear();
+    HudState.SelMode = SelSquadrons;
+    HudState.SelGroupIndex = -1;
+    if (!HudState.Selection.Contains(unit))
+        HudState.Selection.AddOther(unit);
+    HudState.CurrentSquadron = unit;
+    RefreshPanels();
+    RefreshHoverCommand();
+}
+
+void GSTactical::FocusShip(TShip* ship)
+{
+    TScene* scene = Scene();
+    if (!ship || !scene || !scene->ActiveShips.Contains(ship))
+        return;
+    HudState.Hovered = ship;
+    ShowHoverBox(ship);
+}
+
+void GSTactical::SetListOrder(int32_t list, int32_t key, bool flag)
+{
+    if (list == 0) {
+        HudState.OSLSort = key;
+        HudState.OSLSortAsc = flag ? 1 : 0;
+    } else {
+        HudState.ESLSort = key;
+        HudState.ESLSortAsc = flag ? 1 : 0;
+    }
+}
