@@ -7,10 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "astron/views/system_scene.h"
 #include "game/script/mission_scene_functions.h"
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/script/script_scene.h"
+#include "tactical/services/hud_link.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/tactical_fixture.h"
 #include "universe/entities/mission.h"
 
@@ -18,6 +23,41 @@ namespace {
 
 using script_test::Compiles;
 using script_test::Eval;
+
+// A tactical screen that records what scripts ask of it.
+class RecordingHud : public TacticalHudLink {
+public:
+    RecordingHud() { TacticalHud = this; }
+    ~RecordingHud() override { TacticalHud = nullptr; }
+    void PickObject(TShip*, bool) override { }
+    void RefreshSelection(cScriptObject*) override { }
+    bool IsCurrentScreen() const override { return true; }
+    void DropLauncher(TWeapon*) override { }
+    void DropShip(TShip*) override { }
+    void FillGroupFromSelection(TGroup*) override { }
+    uint32_t ShipRelationColor(const TShip*) const override { return 0; }
+    uint32_t UnknownShipColor() const override { return 0; }
+    void SaveState(OutFile&, const char*) override { }
+    void LoadState(InFile&) override { }
+    void ToggleObjectives() override { ++Toggles; }
+    void SelectUnit(cScriptObject* unit, bool keep) override
+    {
+        Selected = unit;
+        Kept = keep;
+    }
+    void FocusShip(TShip* ship) override { Focused = ship; }
+    void SetListOrder(int32_t list, int32_t key, bool flag) override
+    {
+        Order[list == 0 ? 0 : 1][0] = key;
+        Order[list == 0 ? 0 : 1][1] = flag;
+    }
+
+    int Toggles = 0;
+    cScriptObject* Selected = nullptr;
+    bool Kept = true;
+    TShip* Focused = nullptr;
+    int32_t Order[2][2] = {};
+};
 
 class MissionSceneTest : public TacticalTest {
 protected:
@@ -164,6 +204,105 @@ TEST_F(MissionSceneTest, ObjectivesOfTheActiveMission)
     U->ActiveMission = nullptr;
 }
 
+TEST_F(MissionSceneTest, FogHudListsAndTheirRefusals)
+{
+    LogCapture log("mission_scene_hud");
+    // Without the tactical screen the HUD functions yield 0 and say why.
+    SetScriptScene(Scene.get());
+    EXPECT_EQ(Run("blinkShip(a) + setListOrder(0, 1, 1) + selectSquadron(a)"), 0.0f);
+    EXPECT_NE(log.Text().find("Script function \"blinkShip\" (line 1): the tactical screen does not exist"),
+              std::string::npos)
+        << log.Text();
+
+    RecordingHud hud;
+    ASystemScene view;
+    Scene->SystemView = &view;
+    TDevice* weapon = nullptr;
+    for (TDevice* d = A->Devices.First; d && !weapon; d = d->Next)
+        if (d->AsWeapon())
+            weapon = d;
+    Context->SetVar("w", cScriptObject::IdValue(weapon));
+    struct Case {
+        const char* text;
+        float result;
+    } cases[] = {
+        {"setFogDensity(40)", 1},
+        {"setFogColor(0.25, 0.5, 0.75)", 1},
+        {"setFogColor(col(0.5, 0.5, 0.5), 0, 0)", 1},
+        {"setFogDensity(50) + setFogColor(1, 0, 0) - 2", 0},
+        {"showMissionStatus(0)", 1},
+        {"setListOrder(0, 3, 0)", 1},
+        {"setListOrder(7, 1.9, 1)", 1},
+        {"blinkShip(b)", 1},
+        {"blinkShip(12345)", 0},
+        {"selectSquadron(a)", 0},
+        {"selectSquadron(12345)", 0},
+        {"revertUlvax()", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_FLOAT_EQ(view.LocalFogDensity, 0.5f);
+    EXPECT_EQ(hud.Toggles, 1);
+    EXPECT_EQ(hud.Order[0][0], 3);
+    EXPECT_EQ(hud.Order[0][1], 0);
+    EXPECT_EQ(hud.Order[1][0], 1);
+    EXPECT_EQ(hud.Order[1][1], 1);
+    EXPECT_EQ(hud.Focused, B);
+    // revertUlvax turns the backdrop blue.
+    EXPECT_EQ(view.LocalFogColor.b, 1.0f);
+    EXPECT_FLOAT_EQ(view.AmbientColor.g, 0.375f);
+    EXPECT_FLOAT_EQ(view.AmbientColor.b, 0.9f);
+    EXPECT_EQ(view.AmbientColor.r, 0.0f);
+    if (weapon) {
+        EXPECT_EQ(Run("selectSquadron(w)"), 1.0f);
+        EXPECT_EQ(hud.Selected, static_cast<cScriptObject*>(weapon));
+        EXPECT_FALSE(hud.Kept);
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("\"blinkShip\" (line 1): argument 1 (12345) names no ship"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"selectSquadron\" (line 1): argument 1 names no squadron"), std::string::npos) << text;
+    Scene->SystemView = nullptr;
+}
+
+TEST_F(MissionSceneTest, TheCountDownRunsOnTheBattleClockAndRaisesItsEventOnce)
+{
+    ScriptArgs globals('U');
+    globals.PushScope();
+    files_test::LooseChain chain("mission_countdown");
+    UMission mission(*U);
+    mission.Rules = script_test::ReadScript(chain, "Rule Event TimeUp Action \"U.ups := U.ups + 1\" END\n");
+    ScriptArgs owner;
+    mission.Rules->Attach(&owner);
+    U->ActiveMission = &mission;
+    SetScriptScene(Scene.get());
+    Scene->Time = 100.0;
+    EXPECT_EQ(Run("startCountdown(75, TimeUp)"), 1.0f);
+    EXPECT_TRUE(TheMissionTimer.IsRunning());
+    TheMissionTimer.Update(0.25f, Scene->Time);
+    EXPECT_EQ(TheMissionTimer.TimeText, "01:15");
+    Scene->Time = 174.5;
+    TheMissionTimer.Update(0.25f, Scene->Time);
+    EXPECT_EQ(TheMissionTimer.TimeText, "00:00");
+    EXPECT_EQ(globals.GetVal("ups"), 0.0f);
+    Scene->Time = 175.0;
+    TheMissionTimer.Update(0.25f, Scene->Time);
+    EXPECT_EQ(globals.GetVal("ups"), 1.0f);
+    EXPECT_FALSE(TheMissionTimer.IsRunning());
+    for (int i = 0; i < 8; ++i)
+        TheMissionTimer.Update(0.25f, Scene->Time += 1.0);
+    EXPECT_EQ(globals.GetVal("ups"), 1.0f) << "raised once";
+    EXPECT_FALSE(TheMissionTimer.Visible());
+
+    // Stopped before its end, it raises nothing.
+    EXPECT_EQ(Run("startCountdown(2, TimeUp) + stopCountdown()"), 2.0f);
+    Scene->Time += 10.0;
+    TheMissionTimer.Update(0.25f, Scene->Time);
+    EXPECT_EQ(globals.GetVal("ups"), 1.0f);
+    SetScriptScene(nullptr);
+    EXPECT_EQ(Run("startCountdown(5, TimeUp)"), 0.0f);
+    U->ActiveMission = nullptr;
+}
+
 TEST_F(MissionSceneTest, ArgumentKindsAreCheckedAtCompileTime)
 {
     struct Case {
@@ -177,6 +316,10 @@ TEST_F(MissionSceneTest, ArgumentKindsAreCheckedAtCompileTime)
         {"fadeScreen(1, 2, done)", true},
         {"fadeScreen(1, 2)", false},
         {"startCountdown(60, Left)", true},
+        {"setFogColor(1, 1)", false},
+        {"setListOrder(0, 1)", false},
+        {"showMissionStatus()", false},
+        {"blinkShip('a')", false},
         {"MissionObjective(1, 2, 3)", false},
         {"setXPCategories(1, 2, 3, 4, 5)", false},
         {"genAsteroidField(5, vec(0, 0, 0), 0, 0, vec(1, 1, 1), 0, 0, 7, 7, 1, 1)", true},

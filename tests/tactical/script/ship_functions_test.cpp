@@ -8,11 +8,14 @@
 
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
+#include "tactical/fake_session.h"
+#include "tactical/fleet/traffic.h"
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
 #include "tactical/tactical_fixture.h"
+#include "universe/entities/mission.h"
 
 namespace {
 
@@ -203,6 +206,115 @@ TEST_F(ShipFunctionsTest, AttachPointsRelativePlacesAndFacing)
     EXPECT_NEAR(A->ForcedRot.y, 3.1415927f, 1e-4f);
     EXPECT_NEAR(A->ForcedRot.z, -1.5707964f, 1e-5f);
     EXPECT_EQ(Run("forceOrient(a, 12345, 0)"), 0.0f);
+}
+
+TEST_F(ShipFunctionsTest, LampsPartsTrafficAndLaunchedCraft)
+{
+    LogCapture log("ship_functions_lamps");
+    auto* traffic = new TTraffic();
+    traffic->Attach(Scene.get());
+    Context->SetVar("t", cScriptObject::IdValue(traffic));
+    struct Case {
+        const char* text;
+        float result;
+    } cases[] = {
+        {"setLampSignal(a, 'SOS')", 1},
+        {"setLampSignal(12345, 'SOS')", 0},
+        {"clearLampSignal(b)", 1},
+        {"clearLampSignal(12345)", 0},
+        {"buildUfoFrom(a, 2, 0, 0, 0)", 0},  // the ship has no object set
+        {"explode(a)", 0},  // not launched
+        {"explode(12345)", 0},
+        {"playShipAnim(a, 'doors', 1)", 1},
+        {"playShipAnim(12345, 'doors', 1)", 0},
+        {"endTraffic(a)", 1},  // a ship is no traffic: passed over
+        {"endTraffic(12345)", 1},
+        {"endTraffic(t)", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), c.result) << c.text;
+    EXPECT_EQ(A->Code, "SOS");
+    EXPECT_EQ(Run("clearLampSignal(a)"), 1.0f);
+    EXPECT_EQ(A->Code, "");
+    EXPECT_EQ(Scene->Traffic.Count, 0) << "the traffic ended";
+    EXPECT_TRUE(Scene->ActiveShips.Contains(A));
+    EXPECT_TRUE(A->ScriptPartStates.empty()) << "kept only in a network game";
+    const std::string text = log.Text();
+    for (const char* line :
+         {"\"setLampSignal\" (line 1): argument 1 (12345) names no ship",
+          "\"buildUfoFrom\" (line 1): the ship has no object set", "\"explode\" (line 1): the ship was not launched",
+          "\"endTraffic\" (line 1): argument 1 is a "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(ShipFunctionsTest, NetworkGamesAreToldOfScriptChanges)
+{
+    FakeSession server(true);
+    const std::string longName(60, 'p');
+    EXPECT_EQ(Run("playShipAnim(a, 'Hatch', 1) + playShipAnim(a, 'HATCH', 0) + playShipAnim(a, '" + longName + "', 1)"),
+              3.0f);
+    ASSERT_EQ(A->ScriptPartStates.size(), 2u) << "one entry per name, whatever its case";
+    EXPECT_EQ(A->ScriptPartStates[0].On, 0);
+    EXPECT_EQ(A->ScriptPartStates[1].Name.size(), 50u);
+    const auto anims = server.OfType(1082);
+    ASSERT_EQ(anims.size(), 3u);
+    EXPECT_EQ(anims[2].Bytes.size(), 56u);
+    EXPECT_EQ(anims[2].Bytes[4 + 49], 'p');
+    EXPECT_EQ(anims[2].Bytes[4 + 50], 0);
+    EXPECT_EQ(anims[2].Bytes[55], 1);
+
+    EXPECT_EQ(Run("putShip(a, 1, 2, 3, 0, 0, 0) + setFlakTargets(a, 2) + setFlakTargets(a, 2)"), 3.0f);
+    ASSERT_EQ(server.OfType(1112).size(), 1u);
+    EXPECT_EQ(server.OfType(1112)[0].Bytes.size(), 28u);
+    EXPECT_EQ(server.OfType(1224).size(), 1u) << "only a change is told";
+    EXPECT_EQ(Run("setDetected(a, 3, 1) + setIdentified(a, 3, 2) + setScanned(a, 3, 1)"), 3.0f);
+    const uint16_t number = NetNumber(A);
+    for (uint16_t type : {1230, 1240, 1250}) {
+        const auto sent = server.OfType(type);
+        ASSERT_EQ(sent.size(), 1u) << type;
+        EXPECT_EQ(sent[0].Bytes.size(), type == 1230 ? 7u : 6u) << type;
+        EXPECT_EQ(sent[0].Bytes[2] | (sent[0].Bytes[3] << 8), number) << type;
+        EXPECT_EQ(sent[0].Bytes[4], 3) << type;
+    }
+    EXPECT_EQ(server.OfType(1240)[0].Bytes[5], 2);
+}
+
+TEST_F(ShipFunctionsTest, FleetEntriesAndDockingOut)
+{
+    LogCapture log("ship_functions_fleet_entries");
+    EXPECT_EQ(Run("setFleetEntry(1, 1, 2, 3, 0, 0, 1)"), 0.0f);  // no mission
+    UMission mission(*U);
+    U->ActiveMission = &mission;
+    struct Case {
+        const char* text;
+        float result;
+    } cases[] = {
+        {"setFleetEntry(2, 100, 200, 300, 0, 0, 1)", 1},
+        {"setFleetEntry(0, 1, 2, 3, 0, 0, 1)", 0},
+        {"setFleetEntry(6, 1, 2, 3, 0, 0, 1)", 0},
+        {"setFleetEntry(3, sqrt(-1), 2, 3, 0, 0, 1)", 0},
+        {"playerFleetEntry(2)", 1},
+        {"playerFleetEntry(9)", 0},
+        {"dockOut(a, a)", 0},
+        {"dockOut(a, 12345)", 0},
+        {"dockOut(12345, b)", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), c.result) << c.text;
+    const FleetEntry& entry = mission.Fleets[2];
+    EXPECT_EQ(entry.Defined, 1);
+    EXPECT_EQ(entry.GateGiven, 1);
+    EXPECT_EQ(entry.Gate[0][1], 200.0f);
+    EXPECT_EQ(entry.Gate[1][2], 1.0f);
+    EXPECT_EQ(mission.Fleets[3].Defined, 0);
+    EXPECT_EQ(Scene->PlayerFleetEntry, &mission.Fleets[2]);
+    U->ActiveMission = nullptr;
+    const std::string text = log.Text();
+    for (const char* line :
+         {"\"setFleetEntry\" (line 1): no mission is running",
+          "\"setFleetEntry\" (line 1): fleet entry 6 is outside 1..5",
+          "\"dockOut\" (line 1): a ship cannot dock out of itself", "\"playerFleetEntry\" (line 1): fleet entry 9"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace
