@@ -33,9 +33,9 @@ public:
                 return false;
         return unit && (!target || target != unit);
     }
-    bool Apply(cScriptObject* unit, cScriptObject* target, cScriptObject*, bool) override
+    bool Apply(cScriptObject* unit, cScriptObject* target, TGroup* group, bool) override
     {
-        mGiven.push_back({unit, target});
+        mGiven.push_back({unit, target, group});
         mRunning.push_back(unit);
         return true;
     }
@@ -51,6 +51,7 @@ public:
     struct Given {
         cScriptObject* Unit;
         cScriptObject* Target;
+        TGroup* Group;
     };
     std::string mName;
     bool mTakesTarget = true;
@@ -84,9 +85,9 @@ protected:
 
     // A ship of the race drawn on the screen in the rectangle; foreign ships are detected by the
     // player's race unless asked otherwise.
-    TShip* ShipAt(int race, float left, float top, float right, float bottom, bool detected = true)
+    TShip* ShipAt(int race, float left, float top, float right, float bottom, bool detected = true, int shipClass = 1)
     {
-        TShip* s = ModelessShip(NewUShip(1, race));
+        TShip* s = ModelessShip(NewUShip(shipClass, race));
         s->CanBePicked = s->CanBeSelected = s->CountsAsUnit = s->CanBePlaced = 1;
         s->OnScreenIn[0] = 1;
         s->ScreenRect[0][0] = left;

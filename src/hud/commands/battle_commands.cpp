@@ -7,6 +7,7 @@
 #include "hud/commands/tactical_command.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/ship/tship.h"
 
 namespace {
@@ -26,16 +27,21 @@ public:
         const TCommand* c = Command();
         return c && c->CanApply(unit, target);
     }
-    bool Apply(cScriptObject* unit, cScriptObject* target, cScriptObject*, bool request) override
+    bool Apply(cScriptObject* unit, cScriptObject* target, TGroup* group, bool request) override
     {
         TCommand* c = Command();
-        return c && c->Apply(unit, target, nullptr, request, true);
+        return c && c->Apply(unit, target, group, request, true);
     }
+    // A ship runs the command it was given; a launcher the squad command of its squadron's code.
     bool RunBy(cScriptObject* unit) const override
     {
         const TCommand* c = Command();
-        TShip* ship = unit ? unit->AsShip() : nullptr;
-        return c && ship && ship->PlayerCommand == c;
+        if (!c || !unit)
+            return false;
+        if (TShip* ship = unit->AsShip())
+            return ship->PlayerCommand == c;
+        TWeapon* launcher = unit->AsWeapon();
+        return launcher && launcher->IsLauncher() && launcher->PlayerCommand == c;
     }
     bool TakesTarget() const override
     {

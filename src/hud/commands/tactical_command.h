@@ -6,6 +6,7 @@
 
 class cScriptObject;
 class DTexture;
+class TGroup;
 
 class TacticalCommand {
 public:
@@ -15,8 +16,9 @@ public:
     virtual bool Disabled() const { return false; }
     // Whether the unit (an own ship or a squadron) takes the order on that target (none: without one).
     virtual bool CanApply(cScriptObject* unit, cScriptObject* target) const = 0;
-    // Gives the order; through the network client when the program is one (request).
-    virtual bool Apply(cScriptObject* unit, cScriptObject* target, cScriptObject* group, bool request) = 0;
+    // Gives the order (to a ship of a stored group with its battle group); through the network client
+    // when the program is one (request).
+    virtual bool Apply(cScriptObject* unit, cScriptObject* target, TGroup* group, bool request) = 0;
     // Whether the unit already runs this command.
     virtual bool RunBy(cScriptObject* unit) const = 0;
     // Whether the order waits for a target click when chosen on the command bar.

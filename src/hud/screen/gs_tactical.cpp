@@ -20,16 +20,38 @@
 #include "newgui/windows/mission_dialog_wnd.h"
 #include "script/text/text_table.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warnings/warning_queue.h"
+#include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 GSTactical* TacticalScreen = nullptr;
 int TacticalReturnState = 0;
+
+namespace {
+
+// The launcher an object is, or none: the HUD's squadrons are their ships' launchers.
+TWeapon* AsLauncher(cScriptObject* object)
+{
+    TWeapon* w = object ? object->AsWeapon() : nullptr;
+    return w && w->IsLauncher() ? w : nullptr;
+}
+
+TShip* CarrierOf(cScriptObject* squadron)
+{
+    TWeapon* w = AsLauncher(squadron);
+    return w ? w->Ship : nullptr;
+}
+
+}  // namespace
 
 GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
 {
@@ -69,6 +91,15 @@ bool GSTactical::NetworkGame() const { return TacticalNet != nullptr; }
 bool GSTactical::IsCurrentScreen() const { return ::CurrentScreen == this; }
 
 bool GSTactical::IsPlayerSide(const TShip* ship) const { return ship && ship->IsPlayerRace(); }
+
+TGroup* GSTactical::SceneGroup(int index) const
+{
+    TScene* scene = Scene();
+    const int race = scene ? scene->PlayerRaceIndex : -1;
+    if (race < 0 || race >= RaceCount || index < 0 || index >= RaceGroupCount)
+        return nullptr;
+    return scene->Groups[race][index];
+}
 
 // ---- showing --------------------------------------------------------------------------------------
 
@@ -144,6 +175,21 @@ void GSTactical::Deactivate(bool animate)
     GSCommon::Deactivate(animate);
 }
 
+void GSTactical::RebuildGroupSlots()
+{
+    // The stored groups come from the battle's groups of the player's race (a loaded battle brings
+    // its own). The slots list the ships without marking them again: a group is not a selection.
+    for (int i = 0; i < HudGroupSlots; ++i) {
+        ShipSelection& slot = HudState.Groups[i];
+        slot.Reset();
+        slot.mOwn = true;
+        if (TGroup* group = SceneGroup(i))
+            for (void* item : PtrItems{group->Ships})
+                slot.AddOther(static_cast<TShip*>(item));
+        slot.mOwn = true;
+    }
+}
+
 void GSTactical::ResetHud()
 {
     mHoverText.clear();
@@ -160,6 +206,7 @@ void GSTactical::ResetHud()
     HudState.MouseOnShip = 0;
     TScene* scene = Scene();
     const int state = TacticalReturnState;
+    RebuildGroupSlots();
     if (state == 1) {
         // Back from the in-game menu: the selection of ships is rebuilt from the scene's.
         if (HudState.SelMode == SelSquadrons) {
@@ -176,7 +223,7 @@ void GSTactical::ResetHud()
             if (HudState.SelMode != SelGroup)
                 HudState.SelGroupIndex = -1;
         }
-        HudState.Target = scene ? scene->TargetShip : nullptr;
+        HudState.Target = scene ? (scene->TargetShip ? scene->TargetShip : scene->TargetViewObj) : nullptr;
         return;
     }
     // A fresh battle (or back from the lobby): everything starts over, and a mission dialog of
@@ -184,9 +231,10 @@ void GSTactical::ResetHud()
     if (state == 0 && mDialogWnd)
         mDialogWnd->Close(false);
     HudState.ResetForBattle();
+    RebuildGroupSlots();
     if (scene) {
         scene->DeselectAll();
-        HudState.Target = scene->TargetShip;
+        HudState.Target = scene->TargetShip ? scene->TargetShip : scene->TargetViewObj;
         if (state == 2)
             scene->Pause = 0;
     }
@@ -286,6 +334,73 @@ void GSTactical::ClearTarget()
     }
 }
 
+void GSTactical::SelectSquadron(cScriptObject* squadron, bool add)
+{
+    TScene* scene = Scene();
+    TWeapon* launcher = AsLauncher(squadron);
+    TShip* carrier = launcher ? launcher->Ship : nullptr;
+    if (!carrier || !scene || !scene->ActiveShips.Contains(carrier))
+        return;
+    if (IsPlayerSide(carrier) && !carrier->CanBeSelected)
+        return;
+    HudState.ClearSpecialClickModes();
+    if (HudState.SelMode != SelSquadrons || !add)
+        HudState.Selection.Clear();
+    HudState.SelMode = SelSquadrons;
+    HudState.SelGroupIndex = -1;
+    HudState.CurrentShip = nullptr;
+    const bool was = HudState.Selection.Contains(launcher);
+    if (was)
+        HudState.Selection.Remove(launcher);
+    if (!was || !add)
+        HudState.Selection.AddOther(launcher);
+    RefreshPanels();
+}
+
+void GSTactical::SelectPlayerSquadron(cScriptObject* squadron)
+{
+    if (IsPlayerSide(CarrierOf(squadron)))
+        SelectSquadron(squadron, false);
+}
+
+namespace {
+
+// The launchers of the player's selectable ships, ship by ship in the battle's order (the own ship
+// list's squadron rows); with `of`, only those carried by a ship listed there.
+std::vector<TWeapon*> PlayerLaunchers(TScene* scene, const ShipSelection* of)
+{
+    std::vector<TWeapon*> out;
+    if (!scene)
+        return out;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+        if (!s->IsPlayerRace() || !s->CanBeSelected || (of && !of->Contains(s)))
+            continue;
+        for (TDevice* d = s->Devices.First; d; d = d->Next)
+            if (TWeapon* w = AsLauncher(d))
+                out.push_back(w);
+    }
+    return out;
+}
+
+}  // namespace
+
+void GSTactical::SelectAllSquadrons()
+{
+    const std::vector<TWeapon*> launchers = PlayerLaunchers(Scene(), nullptr);
+    for (size_t i = 0; i < launchers.size(); ++i)
+        SelectSquadron(launchers[i], i > 0);
+}
+
+void GSTactical::SelectSquadronsOfSelection()
+{
+    if (HudState.Selection.Empty() || !HudState.Selection.mOwn)
+        return;
+    const ShipSelection ships = HudState.Selection;
+    const std::vector<TWeapon*> launchers = PlayerLaunchers(Scene(), &ships);
+    for (size_t i = 0; i < launchers.size(); ++i)
+        SelectSquadron(launchers[i], i > 0);
+}
+
 void GSTactical::SelectGroup(int index)
 {
     if (index < 0 || index >= HudGroupSlots || HudState.Groups[index].Empty())
@@ -370,12 +485,24 @@ TacticalCommand* CandidateFor(cScriptObject* object, const char* fallback)
     TacticalCommand* pending = HudState.PendingCommand;
     if (pending && !pending->Disabled() && HudState.Selection.AnyAccepts(pending, object))
         return pending;
-    if (HudState.Selection.Empty())
+    if (HudState.Selection.Empty() || !fallback)
         return nullptr;
     TacticalCommand* candidate = FindTacticalCommand(fallback);
     if (candidate && !candidate->Disabled() && HudState.Selection.AnyAccepts(candidate, object))
         return candidate;
     return nullptr;
+}
+
+// The order a right click gives on a squadron (only squadrons give squadrons orders) and on a gate
+// (ships and groups close on it).
+const char* DefaultSquadronCommand(int mode, bool playerSide)
+{
+    return mode == SelSquadrons ? (playerSide ? "Squad_Guard" : "Squad_Attack") : nullptr;
+}
+
+const char* DefaultGateCommand(int mode)
+{
+    return mode == SelShips ? "Close" : mode == SelGroup ? "Close_Group" : nullptr;
 }
 
 }  // namespace
@@ -400,6 +527,39 @@ void GSTactical::HoverShip(TShip* ship)
     HudState.CursorCommand = CandidateFor(ship, DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship)));
 }
 
+void GSTactical::HoverSquadron(cScriptObject* squadron)
+{
+    TShip* carrier = CarrierOf(squadron);
+    if (!carrier) {
+        ClearHover();
+        return;
+    }
+    HudState.HoverHeld = 1;
+    HudState.Hovered = squadron;
+    if (TScene* scene = Scene())
+        scene->PickedShip = nullptr;
+    if (HudState.SpecialClickMode())
+        return;
+    HudState.CursorCommand = CandidateFor(squadron, DefaultSquadronCommand(HudState.SelMode, IsPlayerSide(carrier)));
+}
+
+void GSTactical::HoverGate(TGate* gate)
+{
+    if (!gate) {
+        ClearHover();
+        return;
+    }
+    HudState.HoverHeld = 1;
+    HudState.Hovered = gate;
+    if (TScene* scene = Scene()) {
+        scene->PickedGate = gate;
+        scene->PickedShip = nullptr;
+    }
+    if (HudState.SpecialClickMode())
+        return;
+    HudState.CursorCommand = CandidateFor(gate, DefaultGateCommand(HudState.SelMode));
+}
+
 void GSTactical::ClearHover()
 {
     if (!mHoverText.empty())
@@ -416,13 +576,20 @@ void GSTactical::ClearHover()
 void GSTactical::RefreshHoverCommand()
 {
     cScriptObject* hovered = HudState.Hovered;
-    TShip* ship = hovered ? hovered->AsShip() : nullptr;
-    if (!ship || HudState.SpecialClickMode()) {
-        if (!ship)
-            HudState.CursorCommand = nullptr;
+    if (!hovered) {
+        HudState.CursorCommand = nullptr;
         return;
     }
-    HudState.CursorCommand = CandidateFor(ship, DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship)));
+    if (HudState.SpecialClickMode())
+        return;
+    const char* fallback = nullptr;
+    if (TShip* ship = hovered->AsShip())
+        fallback = DefaultShipCommand(HudState.SelMode, IsPlayerSide(ship));
+    else if (hovered->AsGate())
+        fallback = DefaultGateCommand(HudState.SelMode);
+    else if (TShip* carrier = CarrierOf(hovered))
+        fallback = DefaultSquadronCommand(HudState.SelMode, IsPlayerSide(carrier));
+    HudState.CursorCommand = CandidateFor(hovered, fallback);
 }
 
 void GSTactical::ApplyCommand(cScriptObject* target)
@@ -435,7 +602,8 @@ void GSTactical::ApplyCommand(cScriptObject* target)
     } else if (HudState.ManualFire) {
         // Firing the manual panel's weapons needs the panel; the click only ends the mode.
         HudState.ManualFire = 0;
-        if (!target || (targetShip && (IsPlayerSide(targetShip) || targetShip->IsFriendOfPlayer())))
+        if (!target || (targetShip && (IsPlayerSide(targetShip) || targetShip->IsFriendOfPlayer())) ||
+            (!targetShip && !target->AsGate()))
             return;
         if (targetShip)
             PickObject(targetShip, false);
@@ -443,23 +611,38 @@ void GSTactical::ApplyCommand(cScriptObject* target)
             TargetObject(target);
     } else {
         TacticalCommand* command = HudState.CursorCommand ? HudState.CursorCommand : HudState.PendingCommand;
-        if (!command)
+        if (!command || !scene)
             return;
         const bool group = HudState.SelMode == SelGroup;
+        TGroup* groupObject = group ? SceneGroup(HudState.SelGroupIndex) : nullptr;
         if (group && !HudState.Selection.AnyAccepts(command, target))
             return;
-        // Ships that left the battle in this frame are no longer in the scene: they get nothing.
-        for (int i = 0; i < HudState.Selection.Count(); ++i) {
-            cScriptObject* unit = HudState.Selection.At(i);
-            TShip* ship = unit ? unit->AsShip() : nullptr;
-            if (HudState.Selection.mOwn && (!ship || !scene || !scene->ActiveShips.Contains(ship)))
+        // Units whose ship left the battle in this frame are no longer in the scene: they get nothing.
+        // The order is given to a copy of the list, which the order's consequences may change.
+        const ShipSelection units = HudState.Selection;
+        int given = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            cScriptObject* unit = units.At(i);
+            TShip* ship = units.mOwn ? units.ShipAt(i) : CarrierOf(unit);
+            if (!ship || !scene->ActiveShips.Contains(ship) || !command->CanApply(unit, target))
                 continue;
-            if (!group && !command->CanApply(unit, target))
-                continue;
-            if (group && !command->CanApply(unit, target))
-                continue;
-            command->Apply(unit, target, nullptr, true);
+            command->Apply(unit, target, units.mOwn ? groupObject : nullptr, true);
+            ++given;
+            // The crew answers the order on the radio; a carrier that launches no crafts of its own
+            // keeps quiet about its mecha emitters.
+            if (units.mOwn) {
+                RaiseShipWarning(ship, OrderWarning);
+            } else {
+                TWeapon* launcher = AsLauncher(unit);
+                const UDeviceType* type = launcher ? launcher->Type() : nullptr;
+                const bool mecha = type && type->Weapon.Start.A == ShotKind::StartMecha;
+                if (!(mecha && ship->MechaEmitDisabled))
+                    RaiseShipWarning(ship, OrderWarning);
+            }
         }
+        if (given > 0)
+            LogPrint("Order \"%s\" given to %d unit(s) on \"%s\"", command->Name(), given,
+                     target ? target->DisplayName() : "");
         if (target && !targetShip)
             TargetObject(target);
     }
@@ -518,7 +701,7 @@ void GSTactical::RefreshSelection(cScriptObject* object)
         PickObject(object->AsShip(), false);
 }
 
-void GSTactical::DropLauncher(TWeapon* launcher) { OnSquadronRemoved(reinterpret_cast<cScriptObject*>(launcher)); }
+void GSTactical::DropLauncher(TWeapon* launcher) { OnSquadronRemoved(static_cast<cScriptObject*>(launcher)); }
 
 void GSTactical::FillGroupFromSelection(TGroup*) { }
 
@@ -547,10 +730,26 @@ void GSTactical::OnShipRemoved(TShip* ship)
         mHoverRevealed = 0.0f;
         mNeedsLayout = 1;
     }
+    // Its squadrons go first (a current one may hand the selection back to its carrier, which then
+    // leaves it below).
+    for (TDevice* d = ship->Devices.First; d; d = d->Next)
+        if (AsLauncher(d))
+            OnSquadronRemoved(static_cast<cScriptObject*>(d));
     const bool selected = HudState.Selection.Contains(ship);
     HudState.Selection.Remove(ship);
-    for (ShipSelection& slot : HudState.Groups)
+    for (int i = 0; i < HudGroupSlots; ++i) {
+        ShipSelection& slot = HudState.Groups[i];
+        if (!slot.Contains(ship))
+            continue;
         slot.Remove(ship);
+        // A stored group that lost its last ship is gone from the battle too.
+        if (slot.Empty())
+            if (TGroup* group = SceneGroup(i)) {
+                group->ForgetShip(ship);
+                if (group->Ships.Count == 0)
+                    delete group;
+            }
+    }
     if (selected) {
         HudState.CursorCommand = nullptr;
         HudState.PendingCommand = nullptr;
@@ -563,11 +762,22 @@ void GSTactical::OnShipRemoved(TShip* ship)
     if (HudState.CurrentShip == ship) {
         HudState.ClearSpecialClickModes();
         HudState.CurrentShip = HudState.Selection.mOwn ? HudState.Selection.ShipAt(0) : nullptr;
+        if (CarrierOf(HudState.CurrentSquadron) == ship)
+            HudState.CurrentSquadron = nullptr;
     }
     if (HudState.Target == ship)
         HudState.Target = nullptr;
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
+    // With nothing left selected the first own ship that can be is picked.
+    if (selected && HudState.Selection.Empty()) {
+        TScene* scene = Scene();
+        for (TShip* s = scene ? scene->ActiveShips.First : nullptr; s; s = s->ListNext)
+            if (s != ship && IsPlayerSide(s) && s->CanBeSelected && s->CountsAsUnit) {
+                PickObject(s, false);
+                break;
+            }
+    }
 }
 
 void GSTactical::OnSquadronRemoved(TDevice* squadron) { OnSquadronRemoved(static_cast<cScriptObject*>(squadron)); }
@@ -577,10 +787,24 @@ void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
     if (!squadron)
         return;
     HudState.Selection.Remove(squadron);
-    if (HudState.Hovered == squadron)
+    if (HudState.Hovered == squadron) {
         HudState.Hovered = nullptr;
-    if (HudState.CurrentSquadron == squadron)
-        HudState.CurrentSquadron = HudState.Selection.Empty() ? nullptr : HudState.Selection.At(0);
+        HudState.HoverHeld = 0;
+        HudState.CursorCommand = nullptr;
+    }
+    if (HudState.CurrentSquadron != squadron)
+        return;
+    HudState.CurrentSquadron = nullptr;
+    if (HudState.SelMode != SelSquadrons)
+        return;
+    if (!HudState.Selection.Empty()) {
+        // Selected twice in adding mode: out of the list and back at its end, the current one.
+        cScriptObject* next = HudState.Selection.At(0);
+        SelectSquadron(next, true);
+        SelectSquadron(next, true);
+    } else if (TShip* carrier = CarrierOf(squadron)) {
+        PickObject(carrier, false);
+    }
 }
 
 // ---- hover box ------------------------------------------------------------------------------------
@@ -594,9 +818,15 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
     const bool known =
         IsPlayerSide(ship) || (race >= 0 && race < RaceCount && ship->Detected[race] && ship->Identified[race] > 0);
     const char* name = known ? ship->DisplayName() : TextTable.Find("taccap_ESL_Unknown");
+    // The distance is measured from the first selected ship, a stored group's leader, or the first
+    // selected squadron's carrier.
     TShip* reference = nullptr;
-    if (HudState.Selection.mOwn)
-        reference = HudState.Selection.ShipAt(0);
+    if (HudState.Selection.mOwn) {
+        TGroup* group = HudState.SelMode == SelGroup ? SceneGroup(HudState.SelGroupIndex) : nullptr;
+        reference = group && group->Leader ? group->Leader : HudState.Selection.ShipAt(0);
+    } else {
+        reference = CarrierOf(HudState.Selection.At(0));
+    }
     std::string text;
     char line[512];
     if (reference && reference != ship) {

@@ -17,6 +17,8 @@
 class TScene;
 class TShip;
 class TacticalCmdBar;
+class TGate;
+class TGroup;
 class GuiQuads;
 
 // Mouse modes.
@@ -82,6 +84,13 @@ public:
 
     // ---- selection (every change refreshes the panels) ----------------------------------------------
     void PickObject(TShip* ship, bool add) override;
+    // Squadrons (launchers): selecting one (adding with add; a selected one is then taken out), the
+    // one the scene looks at, every launcher of the player's ships ('S'), and the launchers of the
+    // selected ships (Ctrl+S).
+    void SelectSquadron(cScriptObject* squadron, bool add);
+    void SelectPlayerSquadron(cScriptObject* squadron);
+    void SelectAllSquadrons();
+    void SelectSquadronsOfSelection();
     void SelectGroup(int index);
     void StoreGroup(int index);
     void SelectGroupShips();
@@ -93,6 +102,8 @@ public:
 
     // ---- hover and orders -------------------------------------------------------------------------
     void HoverShip(TShip* ship);
+    void HoverSquadron(cScriptObject* squadron);
+    void HoverGate(TGate* gate);
     void ClearHover();
     void RefreshHoverCommand();
     // Gives the command under the cursor (or the pending command) to every selected unit that takes
@@ -128,6 +139,15 @@ public:
     void OnSquadronRemoved(cScriptObject* squadron);
 
     bool IsPlayerSide(const TShip* ship) const;
+    // The battle's group of the player's race in the slot (0..3), or none.
+    TGroup* SceneGroup(int index) const;
+    // Delete: the target ship, when the player may remove it and his race has detected it, is marked
+    // for removal (a network client asks the server with message 3003).
+    bool DeleteTarget();
+    // A key that no rule of the screen takes becomes the mission script's event of its name (with
+    // "Ctrl_" and "Shift_" in front when they are held) while the battle lets events through; false
+    // when none is raised.
+    bool RaiseKeyEvent(uint32_t k);
     // The hover box's text for the ship (upper case; "@" breaks the line).
     std::string ShipHoverText(TShip* ship) const;
 
@@ -153,6 +173,7 @@ public:
     GuiPoint mLastLeftPos{-1000.0f, -1000.0f};
 
 private:
+    void RebuildGroupSlots();
     void ShowHoverBox(TShip* ship);
     void UpdateHoverBox(float dt);
     void UpdateRectSelection(GuiPoint mouse);

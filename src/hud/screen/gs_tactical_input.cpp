@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basic/core/key_names.h"
 #include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "hud/commands/tactical_command.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/windows/mission_dialog_wnd.h"
 #include "newgui/windows/tutorial_window.h"
+#include "script/core/script.h"
+#include "tactical/fleet/tgate.h"
+#include "tactical/fleet/tgroup.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
 namespace {
 
 constexpr uint32_t KeyBackspace = 8, KeyEnter = 13, KeyShift = 16, KeyCtrl = 17, KeyPause = 19, KeyEscape = 27,
-                   KeySpace = 32, KeyInsert = 45;
+                   KeySpace = 32, KeyInsert = 45, KeyDelete = 46;
 
 float Distance(GuiPoint a, GuiPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
 
@@ -36,8 +41,9 @@ bool GSTactical::OnMouseMove(GuiPoint p, int modifiers)
         if (scene && Inside(*this, p) && scene->PickShipAt(p.X, p.Y)) {
             HudState.MouseOnShip = 1;
             HoverShip(scene->PickedShip);
+        } else if (HudState.MouseOnShip = 0; scene && Inside(*this, p) && scene->PickGateAt(p.X, p.Y)) {
+            HoverGate(scene->PickedGate);
         } else {
-            HudState.MouseOnShip = 0;
             ClearHover();
         }
         HudState.HoverHeld = 0;
@@ -117,6 +123,8 @@ bool GSTactical::OnPress(GuiPoint p, uint32_t key, int modifiers)
             HudState.CameraLock = 1;
             if (scene && scene->PickShipAt(p.X, p.Y))
                 PickObject(scene->PickedShip, (modifiers & GuiModCtrl) != 0);
+            else if (scene && scene->PickGateAt(p.X, p.Y))
+                TargetObject(scene->PickedGate);
             HudState.CameraLock = 0;
         }
         mLeftPress = p;
@@ -175,6 +183,15 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         case '3':
         case '4': SelectGroup(int(key - '1')); return true;
         case 'A': SelectAllShips(); return true;
+        case 'S': SelectAllSquadrons(); return true;
+        // The ship lists' collapse and expand, the manual panel, the objectives, the device sections
+        // and the results pop-up keep their keys for their panels.
+        case 'C':
+        case 'E':
+        case 'M':
+        case 'O':
+        case 'R':
+        case 9: return true;
         case 'N':
             if (mMouseMode != MousePlacement && scene && scene->CountDetectedShips(scene->PlayerRaceIndex) < 10) {
                 mMouseMode = MousePlacement;
@@ -183,6 +200,7 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
                 mPlacementMoved = 0;
             }
             return true;
+        case KeyDelete: DeleteTarget(); return true;
         case KeyInsert:
             if (scene)
                 scene->FollowedShip = scene->FollowedShip == scene->TargetShip ? nullptr : scene->TargetShip;
@@ -202,7 +220,45 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         StoreGroup(int(key - '1'));
         return true;
     }
-    return false;
+    if (ctrl && !shift && (key == 'C' || key == 'E'))
+        return true;
+    if (ctrl && !shift && key == KeyEnter)
+        return false;
+    if (ctrl && !shift && key == 'S') {
+        SelectSquadronsOfSelection();
+        return true;
+    }
+    return RaiseKeyEvent(k);
+}
+
+bool GSTactical::RaiseKeyEvent(uint32_t k)
+{
+    TScene* scene = Scene();
+    if (!scene || !scene->ScriptEvents || !ActiveMissionScript)
+        return false;
+    char name[64];
+    if (!FormatKeyName(name, k, true) || !name[0])
+        return false;
+    ScriptArgs args;
+    ActiveMissionScript->RaiseEventF(&args, "%s", name);
+    return true;
+}
+
+bool GSTactical::DeleteTarget()
+{
+    TScene* scene = Scene();
+    TShip* target = scene ? scene->TargetShip : nullptr;
+    if (!target || !scene->ActiveShips.Contains(target) || !target->PlayerDeletable ||
+        !(IsPlayerSide(target) || target->IsDetectedBy(scene->PlayerRaceIndex)))
+        return false;
+    if (NetIsClient()) {
+        TacticalMessage m(3003);
+        m.U16(NetNumber(target));
+        TacticalNet->SendToServer(m.Bytes().data(), m.Bytes().size(), true);
+    } else {
+        target->MarkedForDeletion = 1;
+    }
+    return true;
 }
 
 TShip* GSTactical::PlacementReference() const
@@ -210,8 +266,10 @@ TShip* GSTactical::PlacementReference() const
     TShip* reference = nullptr;
     if (HudState.SelMode == SelShips)
         reference = HudState.CurrentShip;
-    else if (HudState.SelMode == SelGroup && HudState.SelGroupIndex >= 0)
-        reference = HudState.Groups[HudState.SelGroupIndex].ShipAt(0);
+    else if (HudState.SelMode == SelGroup && HudState.SelGroupIndex >= 0) {
+        TGroup* group = SceneGroup(HudState.SelGroupIndex);
+        reference = group && group->Leader ? group->Leader : HudState.Groups[HudState.SelGroupIndex].ShipAt(0);
+    }
     if (reference && !reference->OnScreenIn[0])
         for (int i = 0; i < HudState.Selection.Count(); ++i)
             if (TShip* s = HudState.Selection.ShipAt(i); s && s->OnScreenIn[0]) {
@@ -339,6 +397,8 @@ bool GSTactical::OnDoubleClick(GuiPoint p, uint32_t key, int modifiers)
     mLastLeftPos = {-999.0f, -999.0f};
     if (scene->PickShipAt(p.X, p.Y))
         LookAtShip(scene->PickedShip);
+    else if (scene->PickGateAt(p.X, p.Y))
+        scene->CameraOrbit(scene->PickedGate->Position(), 0.5f);
     else
         scene->SetLookedShip(nullptr, false, 0.5f);
     return true;

@@ -13,6 +13,7 @@
 #include "engine/scene/mesh_object.h"
 #include "engine/ship/ship_model.h"
 #include "script/core/script.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
@@ -574,6 +575,9 @@ void TDevice::AttachTo(SObject* node)
         UDev->Count = std::min(count, UDev->FullCount);
     }
     if (Ship) {
+        // A launcher moving to another ship leaves the HUD's selection and panels.
+        if (TacticalHud && IsLauncher())
+            TacticalHud->DropLauncher(static_cast<TWeapon*>(this));
         Ship->ForgetDevice(this);
         Ship->Devices.Remove(this);
         Ship->DropDeviceModels();

@@ -17,6 +17,7 @@
 #include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/hud_link.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/device.h"
@@ -114,6 +115,9 @@ TWeapon::TWeapon() { Kind = NodeKind::Weapon; }
 
 TWeapon::~TWeapon()
 {
+    // A launcher that goes leaves the HUD's selection and panels.
+    if (TacticalHud)
+        TacticalHud->DropLauncher(this);
     while (Shots.First) {
         TShot* s = Shots.First;
         Shots.Remove(s);

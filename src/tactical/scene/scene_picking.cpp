@@ -1,8 +1,9 @@
-// Pointing at things in the battle: the ship under the mouse, the ships in a dragged rectangle, the
+// Pointing at things in the battle: the ship or gate under the mouse, the ships in a dragged rectangle, the
 // selection, and placing the selected ships or a navigation point.
 #include <cstdio>
 
 #include "basic/device/dspace.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
@@ -33,6 +34,32 @@ bool TScene::PickShipAt(float x, float y)
         }
     }
     return PickedShip != nullptr;
+}
+
+bool TScene::PickGateAt(float x, float y)
+{
+    PickedGate = nullptr;
+    if (x < 0.0f)
+        return false;
+    int32_t view = 0;
+    if (DS && DS->TripleHead && DS->Width > 0)
+        view = std::clamp(int32_t(x / (float(DS->Width) / 3.0f)) + 1, 1, 3);
+    float best = 0.0f;
+    for (PtrNode* n = Gates.First; n; n = n->Next) {
+        TGate* g = static_cast<TGate*>(n->Item);
+        if (!g || !g->OnScreenIn[view])
+            continue;
+        const Vec3& lo = g->ViewRectMin[view];
+        const Vec3& hi = g->ViewRectMax[view];
+        if (!(x > lo.x && x < hi.x && y > lo.y && y < hi.y))
+            continue;
+        const float area = (hi.x - lo.x) * (hi.y - lo.y);
+        if (!PickedGate || area < best) {
+            PickedGate = g;
+            best = area;
+        }
+    }
+    return PickedGate != nullptr;
 }
 
 void TScene::SelectShipsInRect(PtrList& ships, float x1, float y1, float x2, float y2)

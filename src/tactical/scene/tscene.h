@@ -219,6 +219,9 @@ public:
 
     // ---- picking, selection, placement (scene_picking.cpp) -----------------------------------------------
     bool PickShipAt(float x, float y);
+    // The gate whose screen rectangle of the view under the point holds it, the smallest of several;
+    // none for a negative x. The result is the picked gate.
+    bool PickGateAt(float x, float y);
     void SelectShipsInRect(PtrList& ships, float x1, float y1, float x2, float y2);
     void SelectShip(TShip* ship);
     int32_t BeginPlacement(int32_t mode);
