@@ -53,6 +53,7 @@
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
+#include "tactical/script/squadron_estimate_functions.h"
 #include "universe/script/universe_functions.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"
@@ -153,6 +154,7 @@ bool Game::Init()
     RegisterUniverseFunctions();
     RegisterBriefingFunctions();
     RegisterPlanetFunctions();
+    RegisterSquadronEstimateFunctions();
     // The star-system view shows the loading picture while it builds.
     ShowLoadingHook = [] {
         if (TheGame)

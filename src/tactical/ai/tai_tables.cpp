@@ -143,6 +143,38 @@ float TAIUnit::Exposure(const Vec3& from, const Vec3& to, int32_t targetType, fl
     return sum;
 }
 
+void TAIUnit::EstimateSquadron(int32_t w, const TWeapon& launcher, const UDeviceType& type)
+{
+    TAILauncher& rec = Launchers[w];
+    rec.Ammo = launcher.GetAmmoCount();
+    const UShipClass* craft = TheUniverse->ShipClass(type.Weapon.Travel.C);
+    if (!craft)
+        return;
+    // The craft's speed with its class's first engine, and its hull.
+    float factor = 1.0f;
+    for (int32_t i = 0; i < craft->DefDeviceCount; ++i) {
+        const UDeviceType* d = TheUniverse->DeviceType(craft->DefDevices[i].Type);
+        if (d && d->Category == DeviceEngine) {
+            factor = d->Engine.VelocityFactor;
+            break;
+        }
+    }
+    rec.Velocity = craft->Velocity * factor;
+    rec.MaxHull = craft->HPmax;
+    if (!(rec.Velocity > 0.0f) || !(rec.MaxHull > 0.0f))
+        return;
+    // The flight to each hostile unit: its time and the part of the hull the flak on the way takes.
+    for (int32_t j = 1; j < UnitSlots; ++j) {
+        const TAIUnit* target = RaceAI->Units[j];
+        if (!target || target->Mode != UnitHostile || !target->Ship)
+            continue;
+        TAILauncherEval& e = Evals[w][j];
+        e.TravelTime = Vec3Distance(Ship->Position(), target->Ship->Position()) / rec.Velocity;
+        e.TravelLoss =
+            Exposure(Ship->Position(), target->Ship->Position(), craft->TargetType, rec.Velocity) / rec.MaxHull;
+    }
+}
+
 void TAIUnit::EvaluateLaunchers()
 {
     for (TAILauncher& l : Launchers)
@@ -158,6 +190,10 @@ void TAIUnit::EvaluateLaunchers()
     for (int32_t w = 0; w < WeaponCount; ++w) {
         const TWeapon* weapon = Weapons[w]->AsWeapon();
         const UDeviceType* type = Weapons[w]->Type();
+        if (weapon && type && weapon->IsLauncher() && weapon->GetAmmoCount() > 0) {
+            EstimateSquadron(w, *weapon, *type);
+            continue;
+        }
         if (!weapon || !type || type->Weapon.End.A != 3 || weapon->GetAmmoCount() == 0)
             continue;
         const WeaponFields& f = type->Weapon;

@@ -212,6 +212,38 @@ int32_t TAIUnit::WeaponIndex(const TDevice* weapon) const
     return -1;
 }
 
+float TAIUnit::SquadronEstimate(int32_t a, int32_t position) const
+{
+    if (a < 0 || a >= UnitMaxWeapons)
+        return 0.0f;
+    const TAILauncher& l = Launchers[a];
+    switch (position) {
+    case 0: return l.Velocity;
+    case 1: return l.MaxHull;
+    case 3: return float(l.Ammo);
+    default: return 0.0f;
+    }
+}
+
+float TAIUnit::TargetEstimate(int32_t a, int32_t t, int32_t position) const
+{
+    if (a < 0 || a >= UnitMaxWeapons || t < 0 || t >= UnitSlots)
+        return 0.0f;
+    const TAILauncherEval& e = Evals[a][t];
+    if (position >= 5 && position <= 7)
+        return e.Gain[position - 5];
+    if (position >= 8 && position <= 10)
+        return e.MGain[position - 8];
+    if (position >= 11 && position <= 13)
+        return e.Loss[position - 11];
+    switch (position) {
+    case 0: return e.TravelTime;
+    case 1: return e.TravelLoss;
+    case 14: return e.Attackable ? 1.0f : 0.0f;
+    default: return 0.0f;
+    }
+}
+
 void TAIUnit::ScanConditions()
 {
     bool weapon = false, shield = false, engine = false, charging = false, flak = false;

@@ -17,6 +17,7 @@ class TAIRace;
 class TDevice;
 class TScene;
 class TShip;
+class TWeapon;
 
 inline constexpr int32_t UnitMaxWeapons = 20;
 inline constexpr int32_t UnitMaxEngines = 5;
@@ -249,8 +250,10 @@ public:
     void Decide();
     // The damage-rate table from the damage table within WeaponBudget.
     void BuildDamageRates();
-    // The launcher records and evaluations of the missile launchers.
+    // The launcher records and evaluations of the missile launchers, and of the squadron launchers
+    // their crafts' speed, hull and ammunition with the flight to each hostile unit.
     void EvaluateLaunchers();
+    void EstimateSquadron(int32_t w, const TWeapon& launcher, const UDeviceType& type);
     // The expected damage of a weapon against a unit's ship at hit chance p: shield drain, hull and
     // device, each only for the weapon's purposes unless all are asked for.
     void DamageVector(const UDeviceType* type, const TAIUnit& target, float p, bool allPurposes,
@@ -274,6 +277,13 @@ public:
     Vec3 SlotPosition(int32_t mode) const;
     // The weapon's position in Weapons, or -1.
     int32_t WeaponIndex(const TDevice* weapon) const;
+    // The estimates the scripts read of a launcher of the list (its index a in Weapons): position
+    // 0 velocity, 1 the craft's hull, 3 ammunition of its record; and against the unit of index t:
+    // 0 travel time, 1 travel loss, 5..7 gain, 8..10 missile gain, 11..13 loss of each damage kind,
+    // 14 attackable. Positions this AI does not estimate (hull percent, stay durations, return and
+    // staying loss, maximum stay) and indices out of range read 0.
+    float SquadronEstimate(int32_t a, int32_t position) const;
+    float TargetEstimate(int32_t a, int32_t t, int32_t position) const;
 
     // ---- TAIUNIT save record --------------------------------------------------------------------------
     void Write(OutFile& out, const char* indent) const;
