@@ -77,6 +77,10 @@ public:
     {
         View.FocusOn(object ? View.FindByObject(object) : nullptr, time, false, false, false);
     }
+    void LookAt(UEntity* object, float time, bool nearView, bool alongReference) override
+    {
+        View.FocusOn(object ? View.FindByObject(object) : nullptr, time, true, nearView, alongReference);
+    }
     // The node the view is focused on (FocusOn selects it) shows the object.
     bool SelectedShows(const UEntity* object) const override
     {

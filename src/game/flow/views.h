@@ -52,6 +52,12 @@ public:
     virtual void FocusStar(float time) = 0;
     virtual void FocusObject(UEntity* object) = 0;  // at once
     virtual void FocusOn(UEntity* object, float time) = 0;
+    // Flies to the body that shows the object (none: no focus) at a distance by the body's size, the
+    // closer one when near, along the system's reference direction when asked.
+    virtual void LookAt(UEntity* object, float time, bool /*nearView*/, bool /*alongReference*/)
+    {
+        FocusOn(object, time);
+    }
     virtual bool SelectedShows(const UEntity* object) const = 0;
     virtual void FlyToObject(UEntity* object) = 0;
     virtual void DropFarDetail() = 0;  // around the focused body

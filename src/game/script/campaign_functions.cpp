@@ -5,13 +5,16 @@
 #include <cmath>
 #include <string>
 
+#include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "game/state/fleet_screen_link.h"
 #include "game/state/gvspace.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "script/text/dialog_manager.h"
+#include "tactical/ship/tship.h"
 #include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/mission.h"
@@ -40,6 +43,13 @@ UNpc* ContextNpc(cScriptObject* context)
 
 // An end event given as a bare name (or a string literal); the number 0 (or anything else) is none.
 std::string EventName(const cExprNode* node) { return node ? NameArg(node) : ""; }
+
+// A call that cannot do its work: the reason goes to the log and the call yields 0.
+float Refuse(const char* function, const char* reason)
+{
+    LogPrint("%s: %s; nothing changed", function, reason);
+    return 0.0f;
+}
 
 bool ValidSlot(int32_t slot)
 {
@@ -83,6 +93,10 @@ float FnSetSkill::Call(const cExprNode* call, cScriptObject* context)
     if (!npc || skill < 1 || skill > SkillCount)
         return 0.0f;
     npc->Skill[skill] = value;
+    // In a running battle the ship the crew member serves on takes the new skill into its factors.
+    if (cScriptObject* tactical = npc->GetTacticalShip())
+        if (TShip* ship = tactical->AsShip())
+            ship->UpdateCrewBonus();
     return 1.0f;
 }
 
@@ -121,6 +135,37 @@ SCRIPT_FUNCTION(FnEnterMissionQuick, "uEnterMissionQuick", 1, ArgNumeric);
 float FnEnterMissionQuick::Call(const cExprNode* call, cScriptObject* context)
 {
     return EnterMission(call, context, true);
+}
+
+SCRIPT_FUNCTION(FnEnableDiaryEntry, "uEnableDiaryEntry", 2, ArgText, ArgNumeric);
+float FnEnableDiaryEntry::Call(const cExprNode* call, cScriptObject* context)
+{
+    const std::string name = TextArg(call->Arg(0), context);
+    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    DiaryEntry* entry = Story() ? Story()->FindDiaryEntry(name.c_str()) : nullptr;
+    if (!entry)
+        return Refuse("uEnableDiaryEntry", "the story has no diary entry of that name");
+    entry->Enabled = on ? 1 : 0;
+    return 1.0f;
+}
+
+// "uShowFleetScreen"(object, flag): the fleet screen, opened on the object's universe entity when it
+// has one.
+SCRIPT_FUNCTION(FnShowFleetScreen, "uShowFleetScreen", 2, ArgNumeric, ArgNumeric);
+float FnShowFleetScreen::Call(const cExprNode* call, cScriptObject* context)
+{
+    UEntity* object = EntityArg(call, 0, context);
+    const bool flag = EvalArg(call->Arg(1), context) != 0.0f;
+    if (!ShowFleetScreen(object, flag))
+        return Refuse("uShowFleetScreen", "there is no game state");
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnFleetScreenReadOnly, "uFleetScreenReadOnly", 1, ArgNumeric);
+float FnFleetScreenReadOnly::Call(const cExprNode* call, cScriptObject* context)
+{
+    FleetScreenReadOnly = EvalArg(call->Arg(0), context) != 0.0f ? 1 : 0;
+    return 1.0f;
 }
 
 SCRIPT_FUNCTION(FnPlayBink, "uPlayBink", 2, ArgText, ArgNumeric);
@@ -188,6 +233,31 @@ float FnCameraPutInto::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// "uCamera_LookAt"(object, near, from the reference direction, time): the strategic view flies to the
+// body that shows the object, at a distance by the body's size (the closer one with near).
+SCRIPT_FUNCTION(FnCameraLookAt, "uCamera_LookAt", 4, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
+float FnCameraLookAt::Call(const cExprNode* call, cScriptObject* context)
+{
+    UEntity* object = EntityArg(call, 0, context);
+    const bool nearView = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool alongReference = EvalArg(call->Arg(2), context) != 0.0f;
+    const float time = EvalArg(call->Arg(3), context);
+    if (!TheGameState || !TheGameState->SystemView)
+        return Refuse("uCamera_LookAt", "there is no strategic view");
+    TheGameState->SystemView->LookAt(object, std::isfinite(time) ? time : 0.0f, nearView, alongReference);
+    return 1.0f;
+}
+
+SCRIPT_FUNCTION(FnCameraToIdeal, "uCamera_ToIdeal", 1, ArgNumeric);
+float FnCameraToIdeal::Call(const cExprNode* call, cScriptObject* context)
+{
+    const float time = EvalArg(call->Arg(0), context);
+    if (!TheGameState || !TheGameState->SystemView)
+        return Refuse("uCamera_ToIdeal", "there is no strategic view");
+    TheGameState->SystemView->FocusStar(std::isfinite(time) ? time : 0.0f);
+    return 1.0f;
+}
+
 }  // namespace
 
 void RegisterCampaignFunctions()
@@ -206,6 +276,9 @@ void RegisterCampaignFunctions()
     REGISTER_SCRIPT_FUNCTION(FnSetStoryDate);
     REGISTER_SCRIPT_FUNCTION(FnEnterMission);
     REGISTER_SCRIPT_FUNCTION(FnEnterMissionQuick);
+    REGISTER_SCRIPT_FUNCTION(FnEnableDiaryEntry);
+    REGISTER_SCRIPT_FUNCTION(FnShowFleetScreen);
+    REGISTER_SCRIPT_FUNCTION(FnFleetScreenReadOnly);
     REGISTER_SCRIPT_FUNCTION(FnPlayBink);
     REGISTER_SCRIPT_FUNCTION(FnStopBink);
     REGISTER_SCRIPT_FUNCTION(FnDialog);
@@ -213,4 +286,6 @@ void RegisterCampaignFunctions()
     REGISTER_SCRIPT_FUNCTION(FnCameraGoToNamed);
     REGISTER_SCRIPT_FUNCTION(FnCameraEnter);
     REGISTER_SCRIPT_FUNCTION(FnCameraPutInto);
+    REGISTER_SCRIPT_FUNCTION(FnCameraLookAt);
+    REGISTER_SCRIPT_FUNCTION(FnCameraToIdeal);
 }

@@ -74,13 +74,15 @@ float FnStepRank::Call(const cExprNode*, cScriptObject* context)
     return 1.0f;
 }
 
-// "uAddMedal"(n): medal n for the calling crew member.
+// "uAddMedal"(n): medal n for the calling crew member; 0 without one or for a medal it cannot hold.
 SCRIPT_FUNCTION(FnAddMedal, "uAddMedal", 1, ArgNumeric);
 float FnAddMedal::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t medal = IntArg(call->Arg(0), context);
-    if (UNpc* npc = ContextNpc(context))
-        npc->AddMedal(medal);
+    UNpc* npc = ContextNpc(context);
+    if (!npc || medal < 1 || medal >= MedalCount)
+        return 0.0f;
+    npc->AddMedal(medal);
     return 1.0f;
 }
 

@@ -18,7 +18,11 @@
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "game/app/game_screen.h"
+#include "game/script/campaign_functions.h"
+#include "game/state/fleet_screen_link.h"
 #include "game/state/gvspace.h"
+#include "script/core/script_object.h"
+#include "script/script_fixture.h"
 #include "support/test_paths.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/location.h"
@@ -93,6 +97,9 @@ struct StubSystem final : GSystemView {
     UEntity* Shown = nullptr;
     const UEntity* Focus = nullptr;
     Motion Flight;
+    // The last LookAt and FocusStar asked for.
+    std::string LookedAt;
+    float StarTime = -1.0f;
     explicit StubSystem(UEntity* shown) : Shown(shown) { }
     ~StubSystem() override { Calls.push_back("delete system"); }
     void Update(float dt) override { Flight.Step(dt); }
@@ -102,8 +109,16 @@ struct StubSystem final : GSystemView {
     bool Busy() const override { return false; }
     void ResetView(float) override { Flight.Start(); }
     void FocusWhole() override { Flight.Start(); }
-    void FocusStar(float) override { }
+    void FocusStar(float time) override { StarTime = time; }
     void FocusObject(UEntity* object) override { Focus = object; }
+    void LookAt(UEntity* object, float time, bool nearView, bool alongReference) override
+    {
+        Focus = object;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %g%s%s", object ? "object" : "none", double(time), nearView ? " near" : "",
+                      alongReference ? " along" : "");
+        LookedAt = text;
+    }
     void FocusOn(UEntity* object, float) override
     {
         Focus = object;
@@ -366,6 +381,55 @@ TEST_F(GameStateTest, FastTravelRunsTheFlightTwentyTimesFasterUntilTheGalaxyIsId
     RunUntil(StateSystem);
     State->Update(0.1f);
     EXPECT_FALSE(State->FastTravel) << "cleared in the idle system view";
+}
+
+// The fleet screen opened on an object, and the strategic camera sent to a body or to the ideal view.
+UEntity* FleetOpenedOn = nullptr;
+int FleetOpenings = 0;
+
+TEST_F(GameStateTest, CampaignScriptsOpenTheFleetScreenAndSteerTheStrategicCamera)
+{
+    RegisterCampaignFunctions();
+    using script_test::Eval;
+    ScriptArgs ctx;
+    ctx.SetVar("loc", cScriptObject::IdValue(&P.LocationA));
+    EXPECT_EQ(Eval("uCamera_ToIdeal(1) + uCamera_LookAt(loc, 1, 1, 2)", &ctx), 0.0f) << "no strategic view yet";
+
+    State->PutCameraInto(&P.SystemA);
+    auto* view = static_cast<StubSystem*>(State->SystemView);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* text;
+        const char* looked;
+    } cases[] = {
+        {"uCamera_LookAt(loc, 1, 0, 2)", "object 2 near"},
+        {"uCamera_LookAt(loc, 0, 3, 0.5)", "object 0.5 along"},
+        {"uCamera_LookAt(0, 0, 0, 1)", "none 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Eval(c.text, &ctx), 1.0f) << c.text;
+        EXPECT_EQ(view->LookedAt, c.looked) << c.text;
+    }
+    EXPECT_EQ(Eval("uCamera_ToIdeal(3)", &ctx), 1.0f);
+    EXPECT_EQ(view->StarTime, 3.0f);
+
+    // The fleet screen: its mode, then the screen opened on the object when it has an opener.
+    FleetScreenOpenFor = [](UEntity* object, bool flag) {
+        FleetOpenedOn = object;
+        FleetOpenings += flag ? 10 : 1;
+    };
+    EXPECT_EQ(Eval("uShowFleetScreen(loc, 1)", &ctx), 1.0f);
+    EXPECT_EQ(State->Mode, ModeFleet);
+    EXPECT_EQ(FleetOpenedOn, &P.LocationA);
+    EXPECT_EQ(FleetOpenings, 10);
+    State->SetMode(ModeStarMap, false);
+    EXPECT_EQ(Eval("uShowFleetScreen(0, 1)", &ctx), 1.0f);
+    EXPECT_EQ(State->Mode, ModeFleet);
+    EXPECT_EQ(FleetOpenings, 10) << "no object: only the mode";
+    FleetScreenOpenFor = nullptr;
+    State->SetMode(ModeStarMap, false);
+    EXPECT_EQ(Eval("uShowFleetScreen(loc, 0)", &ctx), 1.0f);
+    EXPECT_EQ(State->Mode, ModeFleet) << "without a fleet screen the mode is switched all the same";
 }
 
 TEST_F(GameStateTest, ABattleIsFlownIntoAndQuitOrLeftThroughAWormhole)

@@ -8,6 +8,7 @@
 #include "basic/files/files_fixture.h"
 #include "basic/files/in_file.h"
 #include "game/script/campaign_functions.h"
+#include "game/state/fleet_screen_link.h"
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
 #include "script/text/dialog_manager.h"
@@ -89,9 +90,37 @@ TEST_F(CampaignFunctionsTest, DialogsByNameAndFunctionsThatNeedTheGameState)
     EXPECT_EQ(MissionDialogs.PendingList()[1]->Def, cDialogManager::FindDialog("hail2"));
     EXPECT_EQ(MissionDialogs.PendingList()[0]->Location, Npc->DisplayName());
     for (const char* text : {"uEnterMission(1)", "uEnterMissionQuick(1)", "uPlayBink('v', 0)", "uCamera_GoTo(0, 1)",
-                             "uCamera_GoTo(0, 1, arrived)", "uCamera_Enter(0)", "uCamera_PutInto(0)"})
+                             "uCamera_GoTo(0, 1, arrived)", "uCamera_Enter(0)", "uCamera_PutInto(0)",
+                             "uShowFleetScreen(0, 1)", "uCamera_LookAt(0, 1, 0, 2)", "uCamera_ToIdeal(1)"})
         EXPECT_EQ(Eval(text), 0.0f) << text;
     EXPECT_EQ(Eval("uStopBink()"), 1.0f) << "nothing runs: nothing to stop";
+}
+
+TEST_F(CampaignFunctionsTest, DiaryEntriesAndTheFleetScreensReadOnlyFlag)
+{
+    U->Story->Diary.resize(2);
+    U->Story->Diary[0].Name = "first";
+    U->Story->Diary[1].Name = "Landing";
+    struct Case {
+        const char* text;
+        float result;
+        uint8_t first, landing;  // the entries' enabled flags afterwards
+    } cases[] = {
+        {"uEnableDiaryEntry('landing', 0)", 1, 1, 0}, {"uEnableDiaryEntry('FIRST', 0.5)", 1, 1, 0},
+        {"uEnableDiaryEntry('first', 0)", 1, 0, 0},   {"uEnableDiaryEntry('Landing', 7)", 1, 0, 1},
+        {"uEnableDiaryEntry('nosuch', 1)", 0, 0, 1},  {"uEnableDiaryEntry('', 1)", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Eval(c.text), c.result) << c.text;
+        EXPECT_EQ(U->Story->Diary[0].Enabled, c.first) << c.text;
+        EXPECT_EQ(U->Story->Diary[1].Enabled, c.landing) << c.text;
+    }
+    EXPECT_EQ(Eval("uFleetScreenReadOnly(2)"), 1.0f);
+    EXPECT_EQ(FleetScreenReadOnly, 1);
+    EXPECT_EQ(Eval("uFleetScreenReadOnly(0)"), 1.0f);
+    EXPECT_EQ(FleetScreenReadOnly, 0);
+    U->Story.reset();
+    EXPECT_EQ(Eval("uEnableDiaryEntry('first', 1)"), 0.0f) << "no story";
 }
 
 TEST_F(CampaignFunctionsTest, ArgumentKinds)
@@ -102,7 +131,8 @@ TEST_F(CampaignFunctionsTest, ArgumentKinds)
     } cases[] = {
         {"uPlayBink('b', done)", true},     {"uPlayBink('b', 'done')", false}, {"uPlayBink(5, 0)", false},
         {"uCamera_GoTo(0, 1, 'x')", false}, {"uCamera_GoTo(0, 1, x)", true},   {"uSetStoryDate(2311)", false},
-        {"uDialog('a', 0)", true},          {"uLanguage(1)", false},
+        {"uDialog('a', 0)", true},          {"uLanguage(1)", false},           {"uEnableDiaryEntry(3, 1)", false},
+        {"uCamera_LookAt(0, 1, 0)", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Compiles(c.text), c.compiles) << c.text;

@@ -261,7 +261,9 @@ TEST_F(Crew, ScriptFunctionsActOnTheStoryAndTheCallingCrewMember)
     EXPECT_EQ(run("uAddMedal(7)", npc), 1.0f);
     EXPECT_EQ(run("uHasMedal(7)", npc), 1.0f);
     EXPECT_EQ(run("uHasMedal(8)", npc), 0.0f);
-    EXPECT_EQ(run("uAddMedal(3000000000)", npc), 1.0f) << "a number no medal has changes nothing";
+    EXPECT_EQ(run("uAddMedal(3000000000)", npc), 0.0f) << "a number no medal has changes nothing";
+    EXPECT_EQ(run("uAddMedal(0) + uAddMedal(21)", npc), 0.0f) << "medals are 1..20";
+    EXPECT_EQ(run("uAddMedal(7)", Alpha), 0.0f) << "a ship is no crew member";
     EXPECT_EQ(U->Story->Log.back().Stats.Count(StatMedals), 1u);
 
     EXPECT_EQ(run("uSetNextMission(2, 4)", nullptr), 1.0f);
