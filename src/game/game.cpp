@@ -26,6 +26,7 @@
 #include "game/flow/dialog_link.h"
 #include "game/loading_animation.h"
 #include "game/network/client.h"
+#include "game/network/dedicated_dialog.h"
 #include "game/network/net_base.h"
 #include "game/network/net_message.h"
 #include "game/save/save_names.h"
@@ -223,12 +224,19 @@ bool Game::StartMode()
     };
     Start = ParseStartCommand(CommandLine, Dedicated);
     if (Start.Kind == StartKind::Dedicated) {
-        // The dedicated server waits in the start-server mode (its control window and the network
-        // session are not built on this system yet).
+        // The control window (a terminal interface), the game state, the start-server mode and the
+        // hosting server; then the window lists the server's games.
+        delete ServerWindow;
+        ServerWindow = new GDedicatedDialog();
+        if (!ServerWindow->Create())
+            return false;
         GVSpace* state = NewGameState();
         if (!state)
             return false;
         state->OpenStartServer();
+        if (!state->StartServer(0))
+            return false;
+        ServerWindow->FillGameList();
         return true;
     }
     for (int i = 0; i < Start.Captures; ++i)
@@ -470,6 +478,11 @@ void Game::Done()
     }
     TCommand::FreeDefinitions();
     FreeAIScripts();
+    if (ServerWindow) {
+        ServerWindow->Destroy();
+        delete ServerWindow;
+        ServerWindow = nullptr;
+    }
     VObject::CollectTick(kLargestFloat);
 }
 

@@ -17,6 +17,8 @@ class GLoadingAnimation;
 class GState;
 class TextPrinter;
 
+class GDedicatedDialog;
+
 class Game : public DApplication {
 public:
     Game();
@@ -119,6 +121,7 @@ public:
     TextPrinter* StatsPrinter = nullptr;  // the statistics line (font "fonts\ocr")
     EngineFx* Fx = nullptr;  // the engine's effect, sound and music definitions (owned)
     GLoadingAnimation* Loading = nullptr;  // the loading picture (owned)
+    GDedicatedDialog* ServerWindow = nullptr;  // the dedicated server's control window (owned)
     GState* State = nullptr;  // the current game state (owned)
     BinkPlayer* Video = nullptr;  // the video being played, if any (not owned)
     bool ShowStats = false;  // the statistics line is drawn (key F11 switches it)

@@ -55,10 +55,9 @@ ProgramCopy PrepareRun(const std::string& scratch, const char* programName)
 }
 
 // Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
-// alone removes), waits at most timeoutSeconds and returns its exit code (TimedOut when it had to
-// be killed, 128 + signal when a signal ended it).
-int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
-               int timeoutSeconds = 120)
+// alone removes); the process ID, or -1.
+pid_t SpawnProgram(const ProgramCopy& r, const std::vector<std::string>& args,
+                   const std::vector<std::string>& envChanges)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -84,6 +83,13 @@ int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const
     pid_t pid = 0;
     if (posix_spawn(&pid, r.program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         return -1;
+    return pid;
+}
+
+// Waits at most timeoutSeconds for the process and returns its exit code (TimedOut when it had to
+// be killed, 128 + signal when a signal ended it).
+int WaitProgram(pid_t pid, int timeoutSeconds)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
     for (;;) {
@@ -103,6 +109,38 @@ int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const
         return 128 + WTERMSIG(status);
     return -1;
 }
+
+// Starts the program with the arguments and the environment changes, waits at most timeoutSeconds
+// and returns its exit code (as WaitProgram).
+int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
+               int timeoutSeconds = 120)
+{
+    const pid_t pid = SpawnProgram(r, args, envChanges);
+    return pid < 0 ? -1 : WaitProgram(pid, timeoutSeconds);
+}
+
+// A program running beside the test; killed when the test leaves without stopping it.
+struct Background {
+    pid_t pid = -1;
+    // Asks the program to end as a session ending does (SIGTERM: it closes like its close box) and
+    // returns its exit code.
+    int Stop(int timeoutSeconds)
+    {
+        if (pid <= 0)
+            return -1;
+        kill(pid, SIGTERM);
+        const int code = WaitProgram(pid, timeoutSeconds);
+        pid = -1;
+        return code;
+    }
+    ~Background()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 // The environment of a headless run: no display, no sound device, boxes to stderr, private settings
 // and a private data folder (saved games).
@@ -162,12 +200,69 @@ TEST(ProgramRun, ReducedRenderPathProgramRunsAlike)
 TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
 {
     ProgramCopy r = PrepareRun("e2e_dedicated", "ulvax_dx9");
+    // The server hosts on a port of its own, so that no other server on this machine stands in its way.
+    WriteFile(r.folder / "settings.ini", "Multiplay_Port=dword:27316\n");
     std::vector<std::string> env = Headless(r, 20);
     env.push_back("SDL_VIDEODRIVER");  // no driver chosen
     env.push_back("DISPLAY");  // and no display to open
     env.push_back("WAYLAND_DISPLAY");
     EXPECT_EQ(RunProgram(r, {"dedicated"}, env), 0);
     EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));  // the game's start-up ran
+}
+
+namespace {
+
+// Waits until the file holds the text or the time is up; true when it does.
+bool WaitForLog(const fs::path& log, const std::string& text, int seconds, pid_t alive)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadFile(log).find(text) != std::string::npos)
+            return true;
+        if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive)
+            return ReadFile(log).find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgram)
+{
+    // Both programs use a port of their own, so that no other run on this machine answers.
+    ProgramCopy server = PrepareRun("e2e_net_server", "ulvax_dx9");
+    ProgramCopy client = PrepareRun("e2e_net_client", "ulvax_dx9");
+    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27315\nMultiplay_HostName=text:Loop Harbour\n");
+    WriteFile(client.folder / "settings.ini", "Multiplay_Port=dword:27315\nMultiplay_PlayerName=text:Kestrel\n");
+    std::vector<std::string> serverEnv = Headless(server, 0);
+    serverEnv.push_back("SDL_VIDEODRIVER");
+    serverEnv.push_back("DISPLAY");
+    serverEnv.push_back("WAYLAND_DISPLAY");
+
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    const fs::path clientLog = client.folder / "ulvax_dx9.log";
+    Background host{SpawnProgram(server, {"dedicated"}, serverEnv)};
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverLog, "Network: hosting on port 27315", 120, host.pid)) << ReadFile(serverLog);
+
+    // The second program opens the server browser from its console; with no browser screen yet it
+    // joins the first server the local network answers with.
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, Headless(client, 0))};
+    ASSERT_GT(guest.pid, 0);
+    EXPECT_TRUE(WaitForLog(clientLog, "Network: joined", 120, guest.pid)) << ReadFile(clientLog);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel joined (slot 0)", 30, host.pid)) << ReadFile(serverLog);
+
+    // Both close as their windows would: the guest leaves, and the server sees it go.
+    EXPECT_EQ(guest.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel left (slot 0)", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_EQ(host.Stop(60), 0);
+
+    const std::string s = ReadFile(serverLog), c = ReadFile(clientLog);
+    EXPECT_NE(s.find("Network: admitted 127.0.0.1:"), std::string::npos) << s;
+    EXPECT_NE(s.find("State: Idle"), std::string::npos) << "the control window's state line: " << s;
+    EXPECT_NE(s.find("- Kestrel"), std::string::npos) << "the control window lists the player: " << s;
+    EXPECT_NE(c.find("Network: joining \"Loop Harbour\""), std::string::npos) << c;
 }
 
 // One command-line form: the arguments, when the run is closed (0: it must end by itself), the exit

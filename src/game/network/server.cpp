@@ -624,6 +624,7 @@ void GServer::HandlePlayerInfo(uint32_t sender, ByteReader& r)
     SendToAllDirect(w.Data(), w.Size(), true);
     if (NetFlow.ChatLine)
         NetFlow.ChatLine(0, (std::string(">>>>> ") + slot.Name).c_str());
+    LogPrint("Network: %s joined (slot %d)", slot.Name, index);
 }
 
 void GServer::ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team)

@@ -3,11 +3,14 @@
 // a mission.
 #include "game/state/gvspace.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "basic/core/log.h"
+#include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "basic/device/dspace.h"
 #include "basic/device/shapes.h"
@@ -19,7 +22,9 @@
 #include "game/flow/real_views.h"
 #include "game/flow/story_link.h"
 #include "game/game.h"
+#include "game/network/client.h"
 #include "game/network/net_base.h"
+#include "game/network/server.h"
 #include "platform/window/message_source.h"
 #include "platform/window/window_message.h"
 #include "script/core/script.h"
@@ -667,6 +672,11 @@ void GVSpace::RaiseNotify()
 
 bool GVSpace::OpenStartServer()
 {
+    // This machine is about to host: the browsing client goes.
+    if (NetClient && NetGame == NetClient) {
+        delete NetGame;
+        NetGame = nullptr;
+    }
     Reset();
     State = StateNetMenus;
     OverlayState = 0;
@@ -677,21 +687,73 @@ bool GVSpace::OpenStartServer()
 bool GVSpace::OpenServerBrowser()
 {
     Reset();
-    delete NetGame;
-    NetGame = nullptr;
-    // The browsing client belongs to the network session, which is not built yet.
+    if (NetServer && NetGame == NetServer) {
+        delete NetGame;
+        NetGame = nullptr;
+    }
+    if (!NetClient) {
+        auto* client = new GClient();
+        if (!client->Init()) {
+            delete client;
+            return false;
+        }
+    }
     State = StateNetMenus;
     OverlayState = 0;
     SetMode(ModeServerBrowser, false);
     return true;
 }
 
-bool GVSpace::StartServer(int32_t)
+bool GVSpace::StartServer(int32_t arg)
 {
+    if (!NetServer) {
+        auto* server = new GServer();
+        if (!server->Start(arg != 0)) {
+            delete server;
+            return false;
+        }
+    }
     if (TheGame)
         TheGame->Skipping = false;
     SetMode(ModeGames, false);
     return true;
+}
+
+bool GVSpace::ModeScreenMissing(int32_t mode) const
+{
+    const std::string key = "#" + std::to_string(ScreenOfMode(mode).Screen);
+    return std::find(MissingScreens.begin(), MissingScreens.end(), key) != MissingScreens.end();
+}
+
+void GVSpace::UpdateServerBrowserStandIn()
+{
+    // Until the server browser's screen exists, the game does what a player would do with it: it
+    // lists the servers of the local network and joins the first one of this version and
+    // modification that asks no password; once joined it shows the lobby.
+    if (Mode != ModeServerBrowser || !NetClient || NetGame != NetClient || !ModeScreenMissing(ModeServerBrowser))
+        return;
+    GClient& client = *NetClient;
+    if (client.IsActive() && client.Own.PlayerId != 0) {
+        LogPrint("Network: joined \"%s\" as player %08X", client.ConnectedHost.c_str(), unsigned(client.Own.PlayerId));
+        ShowLobby(false);
+        return;
+    }
+    if (client.ConnState != ConnIdle)
+        return;
+    if (!(client.Sources & BrowseLocal)) {
+        LogPrint("Network: the server browser has no screen yet: looking for servers on the local network");
+        client.BrowseHosts(BrowseLocal, true);
+        return;
+    }
+    const std::vector<HostEntry> hosts = client.Hosts();
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        const HostInfo& h = hosts[i].Info;
+        if (h.Version != GameVersion || h.PasswordRequired || strcasecmp(h.ModName, Settings.Misc_GameName) != 0)
+            continue;
+        LogPrint("Network: joining \"%s\" at %s:%u", h.HostName, hosts[i].HostText.c_str(), unsigned(hosts[i].Port));
+        client.Connect(int(i), "", nullptr, 0);
+        return;
+    }
 }
 
 void GVSpace::ShowLobby(bool battle)

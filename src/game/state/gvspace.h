@@ -130,6 +130,10 @@ public:
     bool OpenServerBrowser();
     bool StartServer(int32_t arg);
     void ShowLobby(bool battle);
+    // While the server browser's mode has no screen: browse the local network and join (see .cpp).
+    void UpdateServerBrowserStandIn();
+    // The mode's screen could not be made (it is not built yet).
+    bool ModeScreenMissing(int32_t mode) const;
 
     // --- Intro, video, movie, briefing --------------------------------------------------------------
     bool PlayIntro();

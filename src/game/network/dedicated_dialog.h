@@ -1,0 +1,33 @@
+#pragma once
+// GDedicatedDialog: the dedicated server's control window. This system has no window for it: it is a
+// terminal interface that writes the server's state line, its games and its players to standard
+// output (and the log) whenever the server refreshes them. Lines are written only when they changed,
+// so a server that refreshes often does not flood the terminal.
+#include <string>
+#include <vector>
+
+class GServer;
+
+class GDedicatedDialog {
+public:
+    // Makes this the control window (the server's refreshes reach it); "State: Starting up server ...".
+    bool Create();
+    void Destroy();
+    // The games of the server's list, one "%s / %s" line each (name, type); then state and players.
+    void FillGameList();
+    // The state line for the server's game state (idle, running, finished).
+    void SetState();
+    // One line per player: "%u %s %s" by team (number, name, voice mark), then "- %s %s" without one.
+    void UpdatePlayers();
+
+    // What was written last (tests).
+    std::string StateLine;
+    std::vector<std::string> PlayerLines;
+    std::vector<std::string> GameLines;
+
+private:
+    void Write(const std::string& line);
+};
+
+// The control window of the dedicated server, or none.
+extern GDedicatedDialog* DedicatedDialog;
