@@ -305,6 +305,18 @@ const std::vector<WarningVoiceDef>& WarningVoices()
     return voices;
 }
 
+// The voices of the battle mission's dialogs ("dialogs\00\<name>.wav"): longer radio calls.
+const std::vector<WarningVoiceDef>& MissionVoices()
+{
+    static const std::vector<WarningVoiceDef> voices = {
+        {"ember_opening", {67, 69, 71, 0, 72, 71, 69, 0, 67, 64, 67, 0, 69, 71, 72, 74}},
+        {"ember_hold", {64, 67, 0, 64, 62, 0, 67, 69, 71, 0, 69, 67}},
+        {"ember_victory", {72, 76, 79, 0, 76, 79, 84}},
+        {"ember_defeat", {67, 65, 0, 64, 62, 0, 60, 0, 55}},
+    };
+    return voices;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -334,5 +346,8 @@ int main(int argc, char** argv)
         ok &= WriteMonoWav(out / "sound" / "dialogs" / "00" / (std::string(voice.Name) + ".wav"), 22050,
                            WarningCall(voice.Notes));
     ok &= WriteMonoWav(out / "sound" / "fx" / "long_range_arrival.wav", 22050, LongRangeArrival());
+    for (const WarningVoiceDef& voice : MissionVoices())
+        ok &= WriteMonoWav(out / "sound" / "dialogs" / "00" / (std::string(voice.Name) + ".wav"), 22050,
+                           WarningCall(voice.Notes));
     return ok ? 0 : 1;
 }
