@@ -12,6 +12,7 @@
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
 #include "script/core/script_value.h"
+#include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/ptr_items.h"
@@ -55,6 +56,13 @@ float EvalFor(const cExprNode* node, cScriptObject* object, cScriptObject* conte
 // again by number after each evaluation.
 cSelection* Again(cScriptObject* context, int32_t number) { return context ? context->FindSelection(number) : nullptr; }
 
+// Adding stops at 256 items: the call says so once in the log (its result stays as documented).
+void NoteFull(const cExprNode* call, int32_t number, int32_t dropped)
+{
+    if (dropped > 0)
+        RefuseCall(call, "selection %d is full (%d items): %d more not added", number, kSelectionCapacity, dropped);
+}
+
 void RemoveAt(cSelection& s, int32_t i)
 {
     s.items[i] = s.items[s.count - 1];
@@ -62,9 +70,10 @@ void RemoveAt(cSelection& s, int32_t i)
 }
 
 // Fills the selection from candidates for which the condition (evaluated later) is true.
-float Fill(cScriptObject* context, int32_t number, const std::vector<cScriptObject*>& candidates,
+float Fill(const cExprNode* call, cScriptObject* context, int32_t number, const std::vector<cScriptObject*>& candidates,
            const cExprNode* condition, bool exactlyOne = false)
 {
+    int32_t dropped = 0;
     std::vector<uint32_t> ids;
     for (cScriptObject* o : candidates)
         ids.push_back(IdOf(o));
@@ -77,7 +86,10 @@ float Fill(cScriptObject* context, int32_t number, const std::vector<cScriptObje
         cSelection* s = context->GetSelection(number);
         if (pass && s->count < kSelectionCapacity)
             s->Add(id, 1.0f);
+        else if (pass)
+            ++dropped;
     }
+    NoteFull(call, number, dropped);
     return float(context->GetSelection(number)->count);
 }
 
@@ -145,7 +157,7 @@ float FindMembers(const cExprNode* call, cScriptObject* context, bool deep)
     std::vector<cScriptObject*> members;
     if (e)
         CollectTree(e, deep, members);
-    return Fill(context, number, members, call->Arg(2), true);
+    return Fill(call, context, number, members, call->Arg(2), true);
 }
 SCRIPT_FUNCTION(FnFindR, "FindR", 3, ArgNumeric, ArgNumeric, ArgNumeric);
 float FnFindR::Call(const cExprNode* call, cScriptObject* context) { return FindMembers(call, context, true); }
@@ -159,7 +171,7 @@ float FillFrom(const cExprNode* call, cScriptObject* context, const std::vector<
     if (!s)
         return 0.0f;
     s->count = 0;
-    return Fill(context, number, candidates, call->Arg(1));
+    return Fill(call, context, number, candidates, call->Arg(1));
 }
 
 SCRIPT_FUNCTION(FnSelect, "select", 2, ArgNumeric, ArgNumeric);
@@ -177,7 +189,7 @@ float SelectTree(const cExprNode* call, cScriptObject* context, bool deep)
         candidates.push_back(root);
         CollectTree(root, deep, candidates);
     }
-    return Fill(context, number, candidates, call->Arg(2));
+    return Fill(call, context, number, candidates, call->Arg(2));
 }
 SCRIPT_FUNCTION(FnUSelect, "uSelect", 3, ArgNumeric, ArgNumeric, ArgNumeric);
 float FnUSelect::Call(const cExprNode* call, cScriptObject* context) { return SelectTree(call, context, true); }
@@ -212,7 +224,7 @@ float FnSelectDevices::Call(const cExprNode* call, cScriptObject* context)
     if (!ship || !context)
         return 0.0f;
     context->GetSelection(number)->count = 0;
-    return Fill(context, number, DevicesOf(ship), call->Arg(2));
+    return Fill(call, context, number, DevicesOf(ship), call->Arg(2));
 }
 
 // ---- working on items --------------------------------------------------------------------------------
@@ -338,6 +350,8 @@ float FnAddItem::Call(const cExprNode* call, cScriptObject* context)
             return 0.0f;
     if (s->count < kSelectionCapacity)
         s->Add(IdOf(o), 1.0f);
+    else
+        NoteFull(call, number, 1);
     return 1.0f;
 }
 
@@ -421,8 +435,10 @@ float FnPickN::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     const int32_t n = IntArg(call->Arg(1), context);
     cSelection* s = Again(context, number);
-    if (!s || n < 0 || n >= kSelectionCapacity)
+    if (!s)
         return 0.0f;
+    if (n < 0 || n >= kSelectionCapacity)
+        return RefuseCall(call, "item %d is outside 0..%d", n, kSelectionCapacity - 1);
     return cScriptObject::IdValue(Live(s->items[n].id));
 }
 
@@ -457,8 +473,10 @@ float FnGetN::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     const int32_t n = IntArg(call->Arg(1), context);
     cSelection* s = Again(context, number);
-    if (!s || n < 0 || n >= kSelectionCapacity)
+    if (!s)
         return 0.0f;
+    if (n < 0 || n >= kSelectionCapacity)
+        return RefuseCall(call, "item %d is outside 0..%d", n, kSelectionCapacity - 1);
     return ValueFromBits(s->items[n].id);
 }
 
@@ -473,6 +491,8 @@ float FnSetN::Call(const cExprNode* call, cScriptObject* context)
     cSelection* s = Again(context, number);
     if (s && n >= 0 && n < kSelectionCapacity)
         s->items[n].id = ValueBits(value);
+    else if (s)
+        RefuseCall(call, "item %d is outside 0..%d: nothing stored", n, kSelectionCapacity - 1);
     return value;
 }
 
@@ -514,6 +534,7 @@ float FnAddList::Call(const cExprNode* call, cScriptObject* context)
     if (!SelectionArg(call, 0, context, dst) || !SelectionArg(call, 1, context, src))
         return 0.0f;
     cSelection* d = Again(context, dst);
+    int32_t dropped = 0;
     for (uint32_t id : LiveIds(context, src)) {
         cScriptObject* o = Live(id);
         bool held = false;
@@ -521,7 +542,10 @@ float FnAddList::Call(const cExprNode* call, cScriptObject* context)
             held = Live(d->items[i].id) == o;
         if (!held && d->count < kSelectionCapacity)
             d->Add(id, 1.0f);
+        else if (!held)
+            ++dropped;
     }
+    NoteFull(call, dst, dropped);
     return float(d->count);
 }
 
@@ -553,7 +577,7 @@ float FnCopyIf::Call(const cExprNode* call, cScriptObject* context)
     std::vector<cScriptObject*> candidates;
     for (uint32_t id : ids)
         candidates.push_back(Live(id));
-    return Fill(context, dst, candidates, call->Arg(2));
+    return Fill(call, context, dst, candidates, call->Arg(2));
 }
 
 SCRIPT_FUNCTION(FnMaxList, "maxlist", 3, ArgNumeric, ArgNumeric, ArgAny);
@@ -639,8 +663,13 @@ float FnGetDevices::Call(const cExprNode* call, cScriptObject* context)
     s->count = 0;
     if (!ship)
         return 0.0f;
-    for (TDevice* d = ship->Devices.First; d && s->count < kSelectionCapacity; d = d->Next)
-        s->Add(IdOf(d), 1.0f);
+    int32_t dropped = 0;
+    for (TDevice* d = ship->Devices.First; d; d = d->Next)
+        if (s->count < kSelectionCapacity)
+            s->Add(IdOf(d), 1.0f);
+        else
+            ++dropped;
+    NoteFull(call, number, dropped);
     return float(s->count);
 }
 

@@ -114,7 +114,8 @@ TEST_F(MissionRun, TheBattleMissionPlaysThroughItsScriptToItsEnd)
     EXPECT_TRUE(closing) << "no closing dialog played";
     EXPECT_TRUE(decided == 1 || decided == 2) << "the objective was not decided: " << decided;
     EXPECT_GT(fighting[0] + fighting[1], 4.0f) << "the script counted no fighting ships";
-    EXPECT_EQ(decided == 1, fighting[1] < fighting[0] || fighting[1] <= 2.0f) << "the winner is the side with more ships";
+    EXPECT_EQ(decided == 1, fighting[1] < fighting[0] || fighting[1] <= 2.0f)
+        << "the winner is the side with more ships";
     const std::string log = LogText();
     EXPECT_EQ(log.find("Script function"), std::string::npos) << "a script call was refused:\n" << log;
 }

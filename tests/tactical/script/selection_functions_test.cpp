@@ -130,9 +130,13 @@ TEST_F(SelectionTest, SelectionsAsArraysOfNumbers)
     EXPECT_EQ(Run("getn(7, 2) + setn(7, 1, 42.5) + inselection(7, 42.5) + indexof(7, 42.5)"), 44.5f);
     EXPECT_EQ(Run("dim(7, 1000) + Allnumof(7)"), 257.0f);  // limited to 256
     EXPECT_EQ(Run("dim(7, -4) + Allnumof(7)"), 1.0f);
-    // Outside the item block nothing is read or stored.
+    // Outside the item block nothing is read or stored, and the log says so.
+    LogCapture log("selection_items");
     EXPECT_EQ(Run("setn(7, 256, 3)"), 3.0f);
     EXPECT_EQ(Run("getn(7, 256) + getn(7, -1)"), 0.0f);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("\"setn\" (line 1): item 256 is outside 0..255: nothing stored"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"getn\" (line 1): item -1 is outside 0..255"), std::string::npos) << text;
 }
 
 TEST_F(SelectionTest, ExpressionsThatDeleteTheirOwnSelectionStopTheWalk)
@@ -189,7 +193,17 @@ TEST_F(SelectionTest, FillingFromTheBattleTheUniverseAndAShip)
         m = std::make_unique<ScriptArgs>();
         Scene->ScriptObjects.Add(static_cast<cScriptObject*>(m.get()));
     }
-    EXPECT_EQ(Run("select(4, 1)"), 256.0f);
+    {
+        LogCapture log("selection_full");
+        EXPECT_EQ(Run("select(4, 1)"), 256.0f);
+        EXPECT_EQ(Run("additem(4, a)"), 1.0f) << "a full selection still answers 1";
+        EXPECT_EQ(Run("Allnumof(4)"), 256.0f);
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("\"select\" (line 1): selection 4 is full (256 items): "), std::string::npos) << text;
+        EXPECT_NE(text.find("\"additem\" (line 1): selection 4 is full (256 items): 1 more not added"),
+                  std::string::npos)
+            << text;
+    }
     for (auto& m : many)
         Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(m.get()));
     for (TShip* t : {t1, t2, t3})
