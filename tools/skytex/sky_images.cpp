@@ -108,10 +108,10 @@ RgbaImage DrawStars(int size, int count, uint32_t seed)
 }
 
 // A single nebula: wispy noise under a soft round falloff, clear at the edges (it does not tile).
-RgbaImage DrawNebula(int size)
+RgbaImage DrawNebula(int size, uint32_t seed = 0x6e656275u)
 {
     RgbaImage image = Blank(size);
-    const std::vector<float> field = FractalNoise(size, 0x6e656275u, 3, 48, 0.6f);
+    const std::vector<float> field = FractalNoise(size, seed, 3, 48, 0.6f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float dx = (float(x) + 0.5f) / float(size) * 2.0f - 1.0f;
@@ -136,5 +136,9 @@ std::vector<SkyImage> DrawSkyImages()
     images.push_back({"starfields/starsbg", DrawStars(256, 500, 12u)});
     images.push_back({"starfields/starsbg_dense", DrawStars(256, 1800, 13u)});
     images.push_back({"starfields/nebula", DrawNebula(256)});
+    // The veil of the battle's asteroid field: three layers of one nebula of their own each.
+    images.push_back({"starfields/ember_veil_1", DrawNebula(256, 0x7665696cu)});
+    images.push_back({"starfields/ember_veil_2", DrawNebula(256, 0x7665696du)});
+    images.push_back({"starfields/ember_veil_3", DrawNebula(256, 0x7665696eu)});
     return images;
 }

@@ -3,6 +3,7 @@
 // where the battle is (effect areas, obstacles, ships), the per-race tables and race AIs are prepared,
 // and the camera takes its start position.
 #include <algorithm>
+#include <string>
 
 #include "astron/views/system_scene.h"
 #include "basic/core/log.h"
@@ -112,8 +113,24 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
         }
     }
     (void)surface;
+    // The asteroid field's mist, from its background name.
+    for (void* l : PtrItems{Locations}) {
+        auto* place = static_cast<UEntity*>(l);
+        if (place->Kind == KindAsteroidField) {
+            const std::string& background = static_cast<UAsteroidField*>(place)->Background;
+            if (!background.empty())
+                CreateMist(background.c_str());
+            break;
+        }
+    }
     // The gates, before the ships: a station's stargate anchor carries the scene's first gate.
     BuildGates();
+
+    // The background images of the places.
+    for (void* l : PtrItems{Locations})
+        for (UEntity* c = static_cast<UEntity*>(l)->FirstChild(); c; c = c->NextSibling())
+            if (c->Kind == KindBgImage)
+                AddBgImage(static_cast<UBgImage*>(c));
 
     // The ships of the places, in two passes: the behaviour-3 ships first, then the others.
     for (bool firstPass : {true, false}) {

@@ -77,6 +77,9 @@ void TScene::Render()
                            0xFF000000u | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b));
     }
     DS->ClearZBuffer();
+    // Without the system's fog the asteroid field's mist stands around the battle.
+    if (!(SystemView && SystemView->FogDensity > 0.0f))
+        RenderMist();
 
     // The battle's scene graph and its flares.
     DS->SetProjection(Projection);

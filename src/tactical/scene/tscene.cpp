@@ -1,6 +1,7 @@
 // The tactical scene's object, its destructor, its ship lists with parking and reuse, and its per-race
 // tables.
 #include "tactical/scene/tscene.h"
+#include "astron/sky/mist.h"
 #include "tactical/fleet/long_range_fleet.h"
 #include "tactical/fleet/traffic.h"
 #include "tactical/scene/ptr_items.h"
@@ -168,6 +169,10 @@ TScene::~TScene()
         PreloadedMeshes.RemoveFirst();
         mesh->Release();
     }
+    delete Mist;
+    Mist = nullptr;
+    while (BgImages.First)
+        RemoveBgImage(static_cast<UBgImage*>(BgImages.First->Item));
 }
 
 void TScene::DeleteShip(TShip* ship)

@@ -44,6 +44,7 @@ class ASystemScene;
 class AMist;
 class AMistCloud;
 struct FleetEntry;
+class UBgImage;
 class UEntity;
 class ULocation;
 class UShip;
@@ -181,6 +182,16 @@ public:
     // Keeps the meshes that ships of a type (or a class) need, so that they load without a pause.
     bool PreloadMeshes(const UShipType* type);
     void PreloadShipClassMeshes(const UShipClass* cls);
+    // The asteroid field's mist from its background name: two clouds of each of the textures named
+    // background + "_3", "_2", "_1", lit by the system's star and companion (scene_mist.cpp); the
+    // battle area shrinks to 30,000. False, with no mist, when no cloud can be made.
+    bool CreateMist(const char* background);
+    // A background image becomes a cloud in the star-system view's sky; removing frees the cloud at
+    // the same place of the parallel list. An image whose cloud cannot be made keeps an empty place.
+    void AddBgImage(UBgImage* image);
+    void RemoveBgImage(UBgImage* image);
+    // Draws the asteroid field's mist around the battle (the render pass's fog-or-mist step).
+    void RenderMist();
     // The frame update: the time that passes is cut into steps of at most one energy period (at the
     // normal game speed), each running the scene graph, the periodic work and the camera.
     void Update(float dt) override;
