@@ -9,6 +9,7 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "game/game.h"
+#include "game/network/battle_messages.h"
 #include "game/network/master_client.h"
 #include "universe/universe.h"
 
@@ -607,6 +608,10 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
             NetFlow.ChatLine(from, text.c_str());
         break;
     }
-    default: break;
+    default:
+        // The battle's replicated changes go to the readers of the running battle.
+        if (NetFlow.BattleScene)
+            ApplyBattleMessage(NetFlow.BattleScene(), m, size);
+        break;
     }
 }

@@ -16,6 +16,7 @@
 #include "game/state/gvspace.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
+#include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
 GServer::GServer() = default;
@@ -237,6 +238,15 @@ void GServer::RegisterWithMaster()
     w.Bytes(wire.data(), wire.size());
     Master->Send(w.Data(), w.Size());
     MasterRegistrationPending = false;
+}
+
+void GServer::ShowLocalAddresses()
+{
+    const std::string text = LocalAddresses(" ,");
+    if (TheGame && !Dedicated)
+        TheGame->ShowModalText(text.c_str(), 0);
+    else
+        LogPrint("Network: local addresses: %s", text.c_str());
 }
 
 std::string GServer::LocalAddresses(const char* separator)
@@ -781,8 +791,14 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
             SpawnPlayerShips(sender);
         return;
     case msg::JoinBattle:
-        if (sized(6))
-            bySender(r.U32());
+        // The player's copy of the running battle, in one reply.
+        if (sized(6) && bySender(r.U32()) && FindPlayer(sender)) {
+            if (TScene* scene = BattleScene()) {
+                BeginReply(sender);
+                scene->SendStateToClient(sender);
+                FlushReply();
+            }
+        }
         return;
     case 2060: {  // a HUD group: the message always holds room for 16 ships
         if (size != GroupMessageSize) {

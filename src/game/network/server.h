@@ -81,8 +81,10 @@ public:
     bool KickPlayer(uint32_t player);
     bool BanPlayer(uint32_t player);
     bool SetPlayerDead(uint32_t player);
-    // The machine's addresses joined by the separator.
+    // The machine's addresses (at most five, this machine's loopback last) joined by the separator.
     std::string LocalAddresses(const char* separator);
+    // The addresses joined by " ," in a text box (the log on the dedicated server).
+    void ShowLocalAddresses();
 
     // The games of a folder with the extension appended to the list (Start builds it).
     bool LoadGameList(const char* folder, const char* extension);

@@ -1,0 +1,12 @@
+#pragma once
+// The battle's messages from the server that a client applies to its copy of the battle: crafts and
+// squadrons, warnings, jumps, gate formations and boats. Each is checked against its size and its
+// objects by the reader it goes to; a message that is not one of these is left to others.
+#include <cstddef>
+#include <cstdint>
+
+class TScene;
+
+// True when the message was one of the battle's and its reader took it; false for another type,
+// a refused message or no battle.
+bool ApplyBattleMessage(TScene* scene, const uint8_t* message, size_t size);
