@@ -57,10 +57,11 @@ def expring(x, y):
 
 
 def damage(x, y):
-    # Scorch marks: dark blotches of a few overlapping waves.
+    # Scorch marks: blotches of a few overlapping waves. The hull's marks darken what lies beneath by
+    # the texel's colour (and a glowing hull adds it), so a blotch is bright where it scorches most.
     n = (math.sin(x * 0.37) + math.sin(y * 0.29) + math.sin((x + y) * 0.21)) / 3
-    a = 255 * max(0.0, n) ** 0.7
-    return (40, 30, 25, a)
+    a = 255 * min(1.0, max(0.0, 0.4 + 0.8 * n)) ** 0.5
+    return (a * 0.9, a * 0.92, a * 0.95, a)
 
 
 def checker(x, y):

@@ -126,6 +126,7 @@ void TShip::WriteSaveVars(OutFile& out, const char* indent)
 void TShip::WriteSaveState(OutFile& out, const char* indent)
 {
     using namespace tsave;
+    StoreHullDamage();
     out.Printf("\n%sTSHIP 0x%08X\n", indent, ScriptId());
     const std::string innerText = std::string(indent) + "\t";
     const char* in = innerText.c_str();

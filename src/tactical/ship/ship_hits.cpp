@@ -301,6 +301,7 @@ void AreaDamage(TScene* scene, TShot* shot)
                 break;
         }
         shot->TargetDev = nullptr;
+        s->FadeDamageMarks();
     }
     shot->DamFact = 1.0f;
 }
@@ -372,7 +373,7 @@ void TShip::ApplyHitDamage(float h, TDevice* device, float d, const Vec3* point,
     const float size = ImpactSize(e, cls->ImpactEfx.Param, factor);
     const int32_t effect = ImpactEffect(*cls, size);
     if (size > 0.4f)
-        HitImpact(direction ? *direction : Vec3Normalize(*point - Position()), size);
+        HitImpact(direction ? *direction : Vec3Normalize(*point - Position()), size, point);
     if (effect < 1 || effect >= EfxDefCount)
         return;
     // 9. to 12. The effect node: a copy of the definition without particles when it is small, with
@@ -429,17 +430,6 @@ int32_t TShip::ImpactEffect(const UShipClass& cls, float size)
     if (cls.BigImpactEfx.Id != 0)
         return cls.BigImpactEfx.Id;
     return cls.ImpactEfx.Id < 10 ? cls.ImpactEfx.Id + 40 : cls.ImpactEfx.Id;
-}
-
-void TShip::HitImpact(const Vec3& direction, float strength)
-{
-    if (!IsPhysical || !std::isfinite(strength))
-        return;
-    // The hull shows the hit as a flash of its shield grid when it has one; the model's hit marks and
-    // waves are drawn by the engine's ship model.
-    if (ShieldGrid && ShieldGrid->Up)
-        ShieldGrid->Flash = std::max(ShieldGrid->Flash, std::min(strength, 2.0f) * 0.5f);
-    (void)direction;
 }
 
 void TShip::HitRandom(float fraction)

@@ -174,8 +174,11 @@ void TShip::UpdateHull()
     if (!cls || !UShipPtr || !(cls->HPmax > 0.0f))
         return;
     // 1. Regeneration.
-    if (UShipPtr->Behaviour == 0 && cls->HPregen > 0.0f)
+    if (UShipPtr->Behaviour == 0 && cls->HPregen > 0.0f && UShipPtr->HullDamage > 0.0f) {
         SetDamage(UShipPtr->HullDamage - cls->HPregen);
+        if (UShipPtr->HullDamage == 0.0f)
+            FadeDamageMarks();  // a healed hull loses its marks
+    }
     // 2.
     const float previous = State.Damage;
     State.Damage = UShipPtr->HullDamage / cls->HPmax;

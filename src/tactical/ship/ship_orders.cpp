@@ -264,6 +264,7 @@ void TShip::SetBehaviour(int32_t b)
         if (!CanBeTargeted && Scene->TargetShip == this)
             Scene->TargetShip = nullptr;
     }
+    UpdateDamageMarks();
     if (b != 0)
         DropCarriedGate();
     TacticalMessage(1110, this).U8(uint8_t(b)).ServerSend();
@@ -333,6 +334,7 @@ bool TShip::Prepare()
     // The ship starts at its universe position and angles unless it drifts.
     State.Drifting = 1;
     SetBehaviour(UShipPtr->Behaviour);
+    RestoreHullDamage();
     if (!State.Drifting) {
         const UShip& u = *UShipPtr;
         SetPosition(u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});

@@ -288,6 +288,7 @@ void TShip::SetProperty(const char* name, float value)
         SetDamage(hpMax - value);
     } else if (Is(name, "damage")) {
         SetDamage(value * hpMax * 0.01f);
+        FadeDamageMarks();
     } else if (Is(name, "target")) {
         if (CarrierShot) {
             cScriptObject* o = cScriptObject::FromValue(value);

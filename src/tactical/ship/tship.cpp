@@ -44,6 +44,8 @@ TShip::TShip() { Kind = NodeKind::Ship; }
 
 TShip::~TShip()
 {
+    if (!DelUShip)
+        StoreHullDamage();
     ProcessStatistics();
     Dismantling = 1;
     ReleaseDisplay();

@@ -423,8 +423,20 @@ public:
     static float ImpactStrength(float h, float d, bool physical, float hpMax);
     static float ImpactSize(float e, float param, float factor);
     static int32_t ImpactEffect(const UShipClass& cls, float size);
-    void HitImpact(const Vec3& direction, float strength);
     void HitRandomDevice(int32_t set, float amount);
+    // ---- the hull's damage marks (ship/hull_marks.cpp) ------------------------------------------------
+    // A hit shown on the hull: the shield grid flashes, and the marks light up around the hit point
+    // (the direction from the ship's centre when there is no point) with twice the strength.
+    void HitImpact(const Vec3& direction, float strength, const Vec3* point = nullptr);
+    // The marks a ship of its behaviour carries: added to a physical ship of a race in a scene with a
+    // system view, removed otherwise.
+    void UpdateDamageMarks();
+    // The marks spread to the share of the hull that is damaged.
+    void FadeDamageMarks();
+    // The marks' per-vertex damage into the universe ship (before the ship is saved or deleted) and
+    // back onto the model (when it is prepared): damage that outlasts the battle.
+    void StoreHullDamage();
+    void RestoreHullDamage();
     // The steps of an energy tick: shield state, hull, repair, ionization and radiation.
     void UpdateShieldState();
     void UpdateHull();

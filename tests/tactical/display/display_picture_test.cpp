@@ -1,8 +1,10 @@
 // Pictures of the ships' display on the drawing device, compared with reference images that were
 // looked at by eye: a warden of the data set with its name inscription and serial line on the hull,
-// its shield struck on the near side and the marks of a selected ship under the mouse; a scanner's
+// its shield struck on the near side and the marks of a selected ship under the mouse; the scorch of
+// two hits on a warden's hull, which the universe ship keeps for the next battle; a scanner's
 // beam held on a ship of another race; and a ship view in its soft-edged frame over a gradient. Also
 // the ship view's turning toward a device slot.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,12 +13,15 @@
 #include <string>
 
 #include "../tactical_fixture.h"
+#include "astron/views/system_scene.h"
+#include "basic/core/settings.h"
 #include "basic/device/dlight.h"
 #include "basic/device/dspace.h"
 #include "basic/device/screen_vertex.h"
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
+#include "engine/scene/damage_mark.h"
 #include "engine/scene/render_target.h"
 #include "engine/ship/inscription_texture.h"
 #include "engine/ship/shield_grid.h"
@@ -173,6 +178,92 @@ TEST_F(DisplayPictureTest, AShipShowsItsNameSerialShieldAndMarks)
     Device->EndScene();
     EXPECT_EQ(ship->OnScreenIn[0], 1);
     Check("ship_inscription_shield.png");
+}
+
+// The intensity of every hull mark vertex of the ship, part by part.
+std::vector<float> MarkIntensities(TShip* ship)
+{
+    std::vector<float> out;
+    for (SMeshPart* part = ship->Parts.First; part; part = part->NextPart)
+        for (SDamageMark* mark = part->Marks.First; mark; mark = mark->Next)
+            for (int32_t i = 0; i < mark->Level->MarkVertexCount; ++i)
+                out.push_back(mark->States[i].Intensity);
+    return out;
+}
+
+TEST_F(DisplayPictureTest, HitsScorchTheHullWhereTheyStrikeAndTheScorchOutlastsTheShip)
+{
+    // Without the system's view a battle's ships carry no marks.
+    TShip* bare = Scene->CreateShip(NewUShip(1, 2, true), false);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FALSE(bare->HasMarks());
+    Scene->DeleteShip(bare);
+
+    ASystemScene system;
+    Scene->SystemView = &system;
+    UShip* u = Named(2);  // a warden
+    TShip* ship = Scene->CreateShip(u, false);
+    ASSERT_NE(ship, nullptr);
+    ship->SetPosition({0, 0, 0}, {0, 0, 0});
+    ship->AllReady();
+    ASSERT_TRUE(ship->HasMarks());
+    for (int i = 0; i < 3; ++i)
+        Scene->SScene::Update(0.05f);
+    // Two heavy hits on the bow's near side, none elsewhere.
+    const float r = ship->ModelRadius;
+    for (const Vec3& at : {Vec3{0.15f * r, 0.1f * r, 0.45f * r}, Vec3{0.2f * r, 0.0f, 0.3f * r}}) {
+        const Vec3 p = Vec3TransformCoord(at, ship->World);
+        ship->ApplyHitDamage(100.0f, nullptr, 0.0f, &p, nullptr, 1.0f);
+    }
+    const std::vector<float> hit = MarkIntensities(ship);
+    ASSERT_FALSE(hit.empty());
+    // The bow is marked, the stern (beyond the hits' reach) is not.
+    int32_t bowLit = 0, sternLit = 0;
+    for (SMeshPart* part = ship->Parts.First; part; part = part->NextPart)
+        for (SDamageMark* mark = part->Marks.First; mark; mark = mark->Next)
+            for (int32_t i = 0; i < mark->Level->MarkVertexCount; ++i) {
+                const float z = mark->Level->MarkPosition(i).z;
+                const bool lit = mark->States[i].Hit;
+                bowLit += lit && z > 0.2f * r;
+                sternLit += lit && z < -0.75f * r;
+            }
+    EXPECT_GT(bowLit, 0);
+    EXPECT_EQ(sternLit, 0);
+    Scene->SScene::Update(0.05f);
+    Scene->SystemView = nullptr;
+    const uint32_t flags = Settings.Display_Flags;
+    Settings.Display_Flags |= 0x2000u;  // damage marks shown
+    Fx.FOV[0] = 0.9f;
+    const Vec3 eye{1.6f * r, 0.7f * r, 2.2f * r};
+    Scene->ViewEyes[0] = eye;
+    Scene->ViewMatrices[0] = MatrixLookAtLH(eye, {0, 0, 0.1f * r}, {0, 1, 0});
+    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+    Device->BeginScene(false);
+    Background();
+    Scene->Render();
+    Device->EndScene();
+    Settings.Display_Flags = flags;
+    Check("hull_marks.png");
+
+    // The ship leaves the battle: its marks stay with the universe ship and come back, vertex for
+    // vertex, on the ship made for it later.
+    Scene->SystemView = &system;
+    Scene->DeleteShip(ship);
+    EXPECT_EQ(u->HullDamLevels, hit);
+    TShip* again = Scene->CreateShip(u, false);
+    ASSERT_NE(again, nullptr);
+    again->AllReady();
+    EXPECT_EQ(MarkIntensities(again), hit);
+    // A script that sets the ship's damage to 60 % spreads the marks to about that share of the hull.
+    again->SetProperty("damage", 60.0f);
+    const std::vector<float> spread = MarkIntensities(again);
+    const auto damaged = std::count_if(spread.begin(), spread.end(), [](float v) { return v >= 0.9f; });
+    EXPECT_GT(damaged, std::ptrdiff_t(spread.size()) * 4 / 10);
+    EXPECT_LT(damaged, std::ptrdiff_t(spread.size()) * 9 / 10);
+    // Taken out of the physical world (behaviour 3), the ship loses its marks.
+    again->SetBehaviour(3);
+    EXPECT_FALSE(again->HasMarks());
+    Scene->SystemView = nullptr;
 }
 
 TEST_F(DisplayPictureTest, AScannerHoldsItsBeamOnItsTarget)
