@@ -46,6 +46,9 @@ void TShip::OnDocked()
         return;
     TShip* target = State.DockTarget;
     const bool breach = target->Guides[State.DockGuide].Type == GuideBreach;
+    // A boat at a dock hands over what it carries: its captain's experience, its crew, its record.
+    if (!breach)
+        target->ReceiveBoat(this);
     State.Docking = 4;
     RaiseMissionEvent(this, breach ? "Breached" : "Docked", target);
     TacticalMessage(1330, this).ServerSend();

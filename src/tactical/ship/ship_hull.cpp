@@ -15,6 +15,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
+#include "universe/campaign/npc.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/race.h"
 #include "universe/definitions/ship_class.h"
@@ -267,6 +268,11 @@ void TShip::Evacuate(TShip* rescue)
             }
     if (!rescue && candidates.empty())
         return;
+    // The captain leaves on the boats: each carries an equal share of the captain's experience (the
+    // last one what is left), which comes back when the boat docks at its rescue ship.
+    UNpc* captain =
+        UShipPtr->Captain && UShipPtr->Captain->IsKind(KindNpc) ? static_cast<UNpc*>(UShipPtr->Captain) : nullptr;
+    const uint32_t share = captain && n > 0 ? captain->XP / uint32_t(n) : 0;
     for (int32_t i = 0; i < n; ++i) {
         TShip* target = rescue ? rescue : candidates[size_t(Rand()) * candidates.size() / 32768];
         const int32_t boatClass = race->Tactics.TransportClasses[Rand() * race->Tactics.TransportCount / 32768];
@@ -278,8 +284,16 @@ void TShip::Evacuate(TShip* rescue)
             pool->Put(boat);
             break;
         }
-        if (boat->Body)
-            boat->Body->TransportRace = RaceIndex();
+        if (TShip* body = boat->Body) {
+            body->TransportRace = RaceIndex();
+            body->TransportedLostShip = LostShip;
+            if (captain) {
+                const uint32_t xp = std::min<uint32_t>(i == n - 1 ? captain->XP : share, INT32_MAX);
+                body->TransportedCaptain = captain;
+                body->TransportedXP = int32_t(xp);
+                captain->XP -= xp;
+            }
+        }
         TacticalMessage(1271, this).Object(target).U16(uint16_t(boatClass)).Object(boat->Body).ServerSend();
     }
     // The squadrons move to the nearest ship that can carry them, else to the largest carrier.

@@ -154,6 +154,10 @@ void TShip::ReceiveBoat(TShip* boat)
                           size_t(boat->TransportedLostShip) * MissionStatistics::RecordSizes[StatLostShips];
         PutLe32(record + 128, GetLe32(record + 128) + 1);
     }
+    // Handed over once: a boat that docks again carries nothing more.
+    boat->TransportedCaptain = nullptr;
+    boat->TransportedXP = 0;
+    boat->TransportedLostShip = -1;
     if (boat->UShipPtr) {
         EntityList crew;
         boat->UShipPtr->CollectDescendantsByKindCode(KindNpc, crew);

@@ -1,7 +1,9 @@
 // Squadrons on a small scene with the data set's carriers: crafts launched through the carrier's
 // docks, flying at their target, sent home and docked back into the bay; the codes each launcher
 // kind takes; a transfer to another carrier; crafts whose carrier is gone; bad order messages.
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "../ship/fleet_fixture.h"
 #include "basic/math/random.h"
@@ -10,6 +12,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
+#include "universe/campaign/npc.h"
 
 namespace {
 
@@ -274,14 +277,41 @@ TEST_F(Squadrons, AnEvacuatedCarrierSendsBoatsAndItsSquadronToAShipOfItsSide)
     Scene->Update(1.0f / 30.0f);  // the empty bay of the rescue ship goes
     const int32_t boats = std::min(15, int32_t(wreck->Radius() * 0.025f));
     ASSERT_GT(boats, 0);
+    // The wreck's captain, with experience that does not divide evenly among the boats.
+    auto* captain = new UNpc();
+    captain->InitKind();
+    captain->SetParent(wreck->UShipPtr, 0);
+    wreck->UShipPtr->Captain = captain;
+    const uint32_t xp = 100u * uint32_t(boats) + 1u;
+    captain->XP = xp;
     wreck->Evacuate(nullptr);
     EXPECT_EQ(wreck->UShipPtr->Behaviour, 2);
     EXPECT_EQ(bay->TransferringTo, rescue);
     EXPECT_EQ(CraftsInScene(), boats);
-    // The boats leave the wreck, dock at the rescue ship and are gone; the squadron moves over.
+    // Each boat carries the captain and an equal share of the experience the captain had then (the
+    // ship's own battle experience added); the last one takes what the division leaves over.
+    std::vector<int32_t> shares;
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+        if (s->CarrierShot) {
+            EXPECT_EQ(s->TransportedCaptain, captain);
+            shares.push_back(s->TransportedXP);
+        }
+    ASSERT_EQ(shares.size(), size_t(boats));
+    int32_t total = 0;
+    for (int32_t x : shares)
+        total += x;
+    EXPECT_GE(total, int32_t(xp));
+    std::vector<int32_t> expected(size_t(boats), total / boats);
+    expected.back() += total % boats;
+    std::sort(shares.begin(), shares.end());
+    EXPECT_EQ(shares, expected);
+    EXPECT_EQ(captain->XP, 0u);
+    // The boats leave the wreck, dock at the rescue ship and are gone; the squadron moves over and the
+    // captain has all the experience back.
     ASSERT_TRUE(RunUntil(240.0f, [&] { return CraftsInScene() == 0 && bay->TransferringTo == nullptr; }))
         << CraftsInScene() << " crafts left";
     EXPECT_EQ(bay->Ship, rescue);
+    EXPECT_EQ(captain->XP, uint32_t(total));
 }
 
 }  // namespace

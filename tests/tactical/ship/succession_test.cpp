@@ -170,6 +170,9 @@ TEST_F(TacSuccession, ABoatBringsItsCaptainsShareItsCrewAndItsCount)
     boat->TransportedLostShip = 9;
     rescue->ReceiveBoat(boat);
     EXPECT_EQ(GetLe32(Stats.Record(StatLostShips, 0) + 128), 1);
+    // The captain's share was handed over with the first docking only.
+    EXPECT_EQ(captain->XP, 17u);
+    EXPECT_EQ(boat->TransportedCaptain, nullptr);
 }
 
 TEST_F(TacSuccession, ASuccessorTakesOverIdentityLettersSensorsAndMotion)
