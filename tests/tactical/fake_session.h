@@ -58,6 +58,10 @@ public:
     {
         return !team || reinterpret_cast<const FakePlayer*>(team)->CommandPanel;
     }
+    void AddScore(GPlayerRecord* player, float points, int32_t kills) override
+    {
+        Scores.push_back({player ? Of(player)->Id : 0u, points, kills});
+    }
 
     // The messages of a type sent so far.
     std::vector<SentMessage> OfType(uint16_t type) const
@@ -73,4 +77,12 @@ public:
     uint32_t LocalId = 1;
     int32_t LocalSlot = 0;
     std::vector<SentMessage> Sent;
+    // The score records given: the player's identifier (0 for none), the points and the kills.
+    struct Score {
+        uint32_t Player;
+        float Points;
+        int32_t Kills;
+        bool operator==(const Score&) const = default;
+    };
+    std::vector<Score> Scores;
 };

@@ -1,5 +1,7 @@
 #include "game/network/tactical_link.h"
 
+#include <cmath>
+
 #include "game/network/net_base.h"
 
 bool GTacticalLink::IsServer() const { return Net.IsServerSession(); }
@@ -52,3 +54,15 @@ int32_t GTacticalLink::SlotOfPlayer(uint32_t playerId) const
 }
 
 bool GTacticalLink::TeamCommandPanel(const GTeamDef* team) const { return team && team->CommandPanel != 0; }
+
+void GTacticalLink::AddScore(GPlayerRecord* player, float points, int32_t kills)
+{
+    if (!player || !std::isfinite(points))
+        return;
+    player->Gain += points;
+    player->Kills += kills;
+    if (GTeamDef* team = PlayerTeam(player)) {
+        team->Gain += points;
+        team->Kills += kills;
+    }
+}

@@ -43,6 +43,14 @@ public:
     virtual int32_t SlotOfPlayer(uint32_t playerId) const = 0;
     // The team's "CommandPanel" option.
     virtual bool TeamCommandPanel(const GTeamDef* team) const = 0;
+    // A server's score records: the points (negative for a loss) and kills go to the player record
+    // and to its team's. A session without records ignores them.
+    virtual void AddScore(GPlayerRecord* player, float points, int32_t kills)
+    {
+        (void)player;
+        (void)points;
+        (void)kills;
+    }
 };
 
 // The running session, or none in single play.

@@ -106,6 +106,11 @@ void TShip::AddCrewPoints(float points)
 {
     if (!std::isfinite(points))
         return;
+    // A server keeps the score in the owning player's records; single play in the crew's points.
+    if (NetIsServer()) {
+        TacticalNet->AddScore(NetPlayer, points, 0);
+        return;
+    }
     CrewPoints[1] += points;
 }
 

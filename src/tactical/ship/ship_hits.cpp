@@ -187,6 +187,10 @@ void TShip::ShotHit(TShot* shot, const Vec3* point, const Vec3* direction)
         DevPointsRemain -= t;
         score = (h + t) * 0.01f;
         if (!KillCounted && (UShipPtr->HullDamage >= cls.HPmax || (NetIsServer() && IsDisabled(false)))) {
+            if (NetIsServer()) {
+                TacticalNet->AddScore(shooter->NetPlayer, 0.0f, 1);
+                TacticalNet->AddScore(NetPlayer, -cls.HPmax * 0.005f, 0);
+            }
             KillCounted = 1;
             score += cls.HPmax * 0.001f;
         }
@@ -206,6 +210,9 @@ void TShip::ShotHit(TShot* shot, const Vec3* point, const Vec3* direction)
     } else {
         score = h * 0.5f;
         if (!KillCounted && UShipPtr->HullDamage >= cls.HPmax) {
+            // A lost fighter, bomber or drain craft costs its player.
+            if (NetIsServer() && (CraftKind == 4 || CraftKind == 5 || CraftKind == 8))
+                TacticalNet->AddScore(NetPlayer, -15.0f, 0);
             KillCounted = 1;
             score += 5.0f;
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../fake_session.h"
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
@@ -109,6 +110,34 @@ TEST_F(Combat, ShieldHitsScoreForTheShooterAndProtectionHoldsOffPartOfThem)
     s->ShieldHit(&Shot, nullptr);
     EXPECT_NEAR(s->ShieldDevice->Integrity, 500.0f - (30.0f - s->ShieldDevice->Type()->Shield.IntegrityProtect * 50.0f),
                 1e-3f);
+    Shot.Ship = nullptr;
+}
+
+TEST_F(Combat, AServerScoresHitsAndKillsInThePlayersRecords)
+{
+    // A hull of 1000 hit points: 300 of damage scores 3 points; the hit that destroys it also counts
+    // a kill for the shooter's player and costs the ship's player 1000 x 0.005.
+    FakeSession session(true);
+    FakePlayer shooterPlayer{.Id = 7}, ownerPlayer{.Id = 9};
+    TShip* shooter = Hull({}, 2);
+    TShip* s = Hull({1, 20, 34});  // a lance, an engine and a dynamo: not disabled
+    ASSERT_FALSE(s->IsDisabled(false));
+    shooter->NetPlayer = FakeSession::Record(shooterPlayer);
+    s->NetPlayer = FakeSession::Record(ownerPlayer);
+    Shot.Ship = shooter;
+    Shot.DamageHull = 300.0f;
+    s->ShotHit(&Shot, nullptr, nullptr);
+    using Score = FakeSession::Score;
+    EXPECT_EQ(session.Scores, (std::vector<Score>{{7, 3.0f, 0}}));
+    Shot.DamageHull = 800.0f;  // more than the 700 left: the score counts the whole hit
+    s->ShotHit(&Shot, nullptr, nullptr);
+    const std::vector<Score> killed{{7, 3.0f, 0}, {7, 0.0f, 1}, {9, -5.0f, 0}, {7, 8.0f + 1.0f, 0}};
+    EXPECT_EQ(session.Scores, killed);
+    EXPECT_EQ(shooter->CrewPoints[1], 0.0f) << "a server keeps no crew points";
+    // A second hit on the wreck counts no second kill.
+    s->ShotHit(&Shot, nullptr, nullptr);
+    EXPECT_EQ(session.Scores.size(), killed.size() + 1);
+    EXPECT_EQ(session.Scores.back().Kills, 0);
     Shot.Ship = nullptr;
 }
 
