@@ -108,10 +108,10 @@ RgbaImage DrawStars(int size, int count, uint32_t seed)
 }
 
 // A single nebula: wispy noise under a soft round falloff, clear at the edges (it does not tile).
-RgbaImage DrawNebula(int size, uint32_t seed = 0x6e656275u)
+RgbaImage DrawNebula(int size)
 {
     RgbaImage image = Blank(size);
-    const std::vector<float> field = FractalNoise(size, seed, 3, 48, 0.6f);
+    const std::vector<float> field = FractalNoise(size, 0x6e656275u, 3, 48, 0.6f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float dx = (float(x) + 0.5f) / float(size) * 2.0f - 1.0f;
@@ -120,6 +120,26 @@ RgbaImage DrawNebula(int size, uint32_t seed = 0x6e656275u)
             float v = field[size_t(y) * size + x];
             float cloud = std::clamp((v - 0.25f) / 0.55f, 0.0f, 1.0f) * falloff * 1.6f;
             uint8_t level = uint8_t(std::lround(std::min(1.0f, cloud) * 255.0f));
+            uint8_t* p = image.At(x, y);
+            p[0] = p[1] = p[2] = p[3] = level;
+        }
+    return image;
+}
+
+// A veil of dust for the sky around a battle: dim wisps that thin out toward every edge, so that
+// overlapping layers blend into one another without a visible border or a round outline.
+RgbaImage DrawVeil(int size, uint32_t seed)
+{
+    RgbaImage image = Blank(size);
+    const std::vector<float> field = FractalNoise(size, seed, 4, 64, 0.6f);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float border = float(std::min(std::min(x, y), std::min(size - 1 - x, size - 1 - y)));
+            const float t = std::clamp(border / (0.3f * float(size)), 0.0f, 1.0f);
+            const float edge = t * t * (3.0f - 2.0f * t);
+            const float v = field[size_t(y) * size + x];
+            const float cloud = std::clamp((v - 0.35f) / 0.5f, 0.0f, 1.0f) * edge * 0.55f;
+            uint8_t level = uint8_t(std::lround(cloud * 255.0f));
             uint8_t* p = image.At(x, y);
             p[0] = p[1] = p[2] = p[3] = level;
         }
@@ -136,9 +156,9 @@ std::vector<SkyImage> DrawSkyImages()
     images.push_back({"starfields/starsbg", DrawStars(256, 500, 12u)});
     images.push_back({"starfields/starsbg_dense", DrawStars(256, 1800, 13u)});
     images.push_back({"starfields/nebula", DrawNebula(256)});
-    // The veil of the battle's asteroid field: three layers of one nebula of their own each.
-    images.push_back({"starfields/ember_veil_1", DrawNebula(256, 0x7665696cu)});
-    images.push_back({"starfields/ember_veil_2", DrawNebula(256, 0x7665696du)});
-    images.push_back({"starfields/ember_veil_3", DrawNebula(256, 0x7665696eu)});
+    // The veil of the battle's asteroid field: three layers, each a quarter of the sky wide.
+    images.push_back({"starfields/ember_veil_1", DrawVeil(512, 0x7665696cu)});
+    images.push_back({"starfields/ember_veil_2", DrawVeil(512, 0x7665696du)});
+    images.push_back({"starfields/ember_veil_3", DrawVeil(512, 0x7665696eu)});
     return images;
 }
