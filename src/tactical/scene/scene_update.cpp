@@ -378,8 +378,9 @@ void TScene::UpdateCamera(float unscaled)
             Camera.MoveSecond(0.5f, TargetViewObj->Position());
     }
 
-    // 5. The camera moves; slot 0 takes its view.
+    // 5. The camera moves; the followed weapon picks its craft or shot; slot 0 takes the camera's view.
     Camera.Update(unscaled);
+    UpdateFollowedWeapon();
     Matrix view;
     Camera.GetViewMatrix(view);
     ViewEyes[0] = Camera.Eye;
@@ -410,29 +411,13 @@ void TScene::UpdateCamera(float unscaled)
         ViewMatrices[3] = MatrixInverse(rot);
         ViewEyes[3] = eye;
         special = true;
+    } else if (FollowedWeapon && FollowedShot) {
+        // 7. The shot view rides behind the followed shot.
+        special = ShotView(*FollowedShot, ViewEyes[3], ViewMatrices[3]);
     }
 
-    // 8. A single screen shows the chase view, or keeps its camera out of the ships.
-    if (special) {
-        ViewMatrices[0] = ViewMatrices[3];
-        ViewEyes[0] = ViewEyes[3];
-        ShakeEnabled = false;
-    } else {
-        KeepCameraClear(ViewEyes[0], ViewMatrices[0]);
-    }
-    // 9. Three screens: the side screens turn by the horizontal field of view.
-    if (DS && DS->TripleHead) {
-        ViewEyes[2] = ViewEyes[0];
-        ViewMatrices[2] = ViewMatrices[0];
-        if (TripleMode == 0) {
-            const float fov = Projection.m[0][0] != 0.0f ? 2.0f * std::atan(1.0f / Projection.m[0][0]) : Pi / 2.0f;
-            ViewEyes[1] = ViewEyes[3] = ViewEyes[2];
-            ViewMatrices[1] = MatrixMultiply(ViewMatrices[2], MatrixRotationY(fov));
-            ViewMatrices[3] = MatrixMultiply(ViewMatrices[2], MatrixRotationY(-fov));
-        }
-        ViewEyes[0] = ViewEyes[2];
-        ViewMatrices[0] = ViewMatrices[2];
-    }
+    // 8., 9. The screens: a single one, or the three of the three-screen mode.
+    ArrangeScreens(special, DS && DS->TripleHead);
     // 10. The current view.
     CameraPos = ViewEyes[0];
     View = ViewMatrices[0];

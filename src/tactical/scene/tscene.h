@@ -223,6 +223,19 @@ public:
     // turned toward an enemy it may attack.
     void UpdateAutoCamera(float step);
     void KeepCameraClear(Vec3& eye, Matrix& view);
+    // The followed weapon's part of the camera (camera_views.cpp): a launcher's first craft in flight
+    // becomes the chase camera's followed ship (its target the focused one), a weapon's live shot
+    // nearest to its target the followed shot; a launcher without a craft in flight is dropped.
+    void UpdateFollowedWeapon();
+    // The view from just behind a shot, looking where it flies; false when the shot has no direction.
+    bool ShotView(TShot& shot, Vec3& eye, Matrix& view) const;
+    // Slot 0 of a single screen, or the left, centre and right slots of the three-screen mode by
+    // TripleMode; special: slot 3 holds a chase or shot view.
+    void ArrangeScreens(bool special, bool threeScreens);
+    // The view of the same rotation moved back until every ship of the player's race's sight
+    // (behaviour 0) fits into the field of view: their mean in view space and the largest reach d give
+    // the new eye, d back from the mean along the view's axis.
+    void FrameDetectedShips(Vec3& eye, Matrix& view, float fov) const;
     // The pull of the gate-network hub at a point (its strength; the pull vector when asked).
     float HubPull(const Vec3& point, Vec3* pull) const;
     void SetFieldOfView(float angle);
