@@ -47,18 +47,41 @@ cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
 
 UMission* Mission() { return TheUniverse ? TheUniverse->ActiveMission : nullptr; }
 
+// The running battle's scene, or none (the call is logged as refused).
+TScene* SceneFor(const cExprNode* call)
+{
+    TScene* scene = ScriptScene();
+    if (!scene)
+        RefuseCall(call, "no battle is running");
+    return scene;
+}
+
+// A race index 0..64; anything else is logged.
+bool RaceOk(const cExprNode* call, int32_t race)
+{
+    if (race >= 0 && race < RaceCount)
+        return true;
+    RefuseCall(call, "race %d is outside 0..%d", race, RaceCount - 1);
+    return false;
+}
+
 MissionObjective* Objective(const cExprNode* call, cScriptObject* context)
 {
     const int32_t id = IntArg(call, 0, context);
     UMission* m = Mission();
-    return m ? m->FindObjective(id) : nullptr;
+    if (!m) {
+        RefuseCall(call, "no mission is running");
+        return nullptr;
+    }
+    MissionObjective* o = m->FindObjective(id);
+    if (!o)
+        RefuseCall(call, "the mission has no objective %d", id);
+    return o;
 }
 
 // The text of an argument node that names something without being evaluated: a string literal's
 // text or a bare name; anything else gives the empty text.
 std::string LiteralName(const cExprNode* node) { return node ? NameArg(node) : ""; }
-
-bool ValidRace(int32_t race) { return race >= 0 && race < RaceCount; }
 
 // ---- objects by name ------------------------------------------------------------------------------
 
@@ -82,7 +105,7 @@ float FnGetHidden::Call(const cExprNode* call, cScriptObject* context)
 float GetSceneObject(const cExprNode* call, cScriptObject* context)
 {
     const std::string name = TextArg(call->Arg(0), context);
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     for (void* item : PtrItems{scene->ScriptObjects}) {
@@ -101,7 +124,7 @@ SCRIPT_FUNCTION(FnDisappear, "disappear", 1, ArgNumeric);
 float FnDisappear::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipArg(call, 0, context);
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!ship || !scene || ship->Scene != scene)
         return 0.0f;
     UShip* u = ship->UShipPtr;
@@ -114,7 +137,7 @@ SCRIPT_FUNCTION(FnSetPlayersRace, "setPlayersRace", 1, ArgNumeric);
 float FnSetPlayersRace::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t race = IntArg(call, 0, context);
-    if (!TheUniverse || !ValidRace(race))
+    if (!TheUniverse || !RaceOk(call, race))
         return 0.0f;
     TheUniverse->SetPlayersRace(race);
     return 1.0f;
@@ -127,7 +150,7 @@ float FnFadeScreen::Call(const cExprNode* call, cScriptObject* context)
 {
     const float level = EvalArg(call->Arg(0), context);
     const float time = EvalArg(call->Arg(1), context);
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     if (scene->FadeOverlay) {
@@ -161,7 +184,7 @@ float FnGuiEnable::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t item = IntArg(call, 0, context);
     const bool on = EvalArg(call->Arg(1), context) != 0.0f;
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     int32_t entry = -1;
@@ -173,7 +196,7 @@ float FnGuiEnable::Call(const cExprNode* call, cScriptObject* context)
     case 12: entry = 6; break;
     case 13: entry = 7; break;
     case 14: entry = 8; break;
-    default: return 0.0f;
+    default: return RefuseCall(call, "there is no GUI item %d", item);
     }
     scene->GUIEnable[entry] = on ? 1 : 0;
     // A panel kind that may no longer be opened is closed on every ship that shows it.
@@ -187,7 +210,7 @@ float FnGuiEnable::Call(const cExprNode* call, cScriptObject* context)
 float SetGuiEntry(const cExprNode* call, cScriptObject* context, int entry)
 {
     const bool on = EvalArg(call->Arg(0), context) != 0.0f;
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     scene->GUIEnable[entry] = on ? 1 : 0;
@@ -228,7 +251,7 @@ float FnStopCountdown::Call(const cExprNode* call, cScriptObject*)
 }
 
 SCRIPT_FUNCTION(FnTerminateApp, "terminateApp", 0);
-float FnTerminateApp::Call(const cExprNode*, cScriptObject*)
+float FnTerminateApp::Call(const cExprNode* call, cScriptObject*)
 {
     if (TheGame)
         TheGame->Quit();
@@ -269,9 +292,11 @@ float FnSetXPCategories::Call(const cExprNode* call, cScriptObject* context)
     int32_t values[5];
     for (int i = 0; i < 5; ++i)
         values[i] = IntArg(call, 1 + i, context);
-    TScene* scene = ScriptScene();
-    if (!scene || row < 0 || row > 3)
+    TScene* scene = SceneFor(call);
+    if (!scene)
         return 0.0f;
+    if (row < 0 || row > 3)
+        return RefuseCall(call, "row %d is outside 0..3", row);
     for (int i = 0; i < 5; ++i)
         scene->XPCategories[row * 6 + 1 + i] = values[i];
     return 1.0f;
@@ -281,7 +306,7 @@ SCRIPT_FUNCTION(FnSetMotionFactor, "setMotionFactor", 1, ArgNumeric);
 float FnSetMotionFactor::Call(const cExprNode* call, cScriptObject* context)
 {
     const float factor = EvalArg(call->Arg(0), context);
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     scene->TimeScale = factor;
@@ -291,11 +316,9 @@ float FnSetMotionFactor::Call(const cExprNode* call, cScriptObject* context)
 // The fog of the battle's backdrop (the star-system view the scene draws on).
 ASystemScene* SceneView(const cExprNode* call)
 {
-    TScene* scene = ScriptScene();
-    if (!scene) {
-        RefuseCall(call, "no battle is running");
+    TScene* scene = SceneFor(call);
+    if (!scene)
         return nullptr;
-    }
     if (!scene->SystemView)
         RefuseCall(call, "the battle has no view");
     return scene->SystemView;
@@ -330,8 +353,8 @@ SCRIPT_FUNCTION(FnSetOwnRace, "setOwnRace", 1, ArgNumeric);
 float FnSetOwnRace::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t race = IntArg(call, 0, context);
-    TScene* scene = ScriptScene();
-    if (!scene || !ValidRace(race))
+    TScene* scene = SceneFor(call);
+    if (!scene || !RaceOk(call, race))
         return 0.0f;
     scene->SetPlayerRace(race);
     return 1.0f;
@@ -341,7 +364,7 @@ SCRIPT_FUNCTION(FnScanEnable, "scanEnable", 1, ArgNumeric);
 float FnScanEnable::Call(const cExprNode* call, cScriptObject* context)
 {
     const bool on = EvalArg(call->Arg(0), context) != 0.0f;
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     scene->ScanEnabled = on ? 1 : 0;
@@ -352,7 +375,7 @@ SCRIPT_FUNCTION(FnSetSceneRadius, "setSceneRadius", 1, ArgNumeric);
 float FnSetSceneRadius::Call(const cExprNode* call, cScriptObject* context)
 {
     const float radius = EvalArg(call->Arg(0), context);
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     scene->SceneRadius = radius;
@@ -364,9 +387,9 @@ float FnSetSceneRadius::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnRevertUlvax, "revertUlvax", 0);
 float FnRevertUlvax::Call(const cExprNode* call, cScriptObject*)
 {
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
-        return RefuseCall(call, "no battle is running");
+        return 0.0f;
     const Vec3 origin{};
     scene->AddEffect(120, 2.0f, &origin, nullptr);
     if (ASystemScene* view = scene->SystemView) {
@@ -378,9 +401,9 @@ float FnRevertUlvax::Call(const cExprNode* call, cScriptObject*)
 }
 
 SCRIPT_FUNCTION(FnGetStation, "getStation", 0);
-float FnGetStation::Call(const cExprNode*, cScriptObject*)
+float FnGetStation::Call(const cExprNode* call, cScriptObject*)
 {
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
     for (TShip* t = scene->ActiveShips.First; t; t = t->ListNext)
@@ -394,8 +417,11 @@ float FnGetStation::Call(const cExprNode*, cScriptObject*)
 TArea* AreaArg(const cExprNode* call, cScriptObject* context)
 {
     const int32_t index = IntArg(call, 0, context);
-    TScene* scene = ScriptScene();
-    return scene ? scene->Area(index) : nullptr;
+    TScene* scene = SceneFor(call);
+    TArea* area = scene ? scene->Area(index) : nullptr;
+    if (scene && !area)
+        RefuseCall(call, "area %d is outside 0..%d", index, SceneAreaCount - 1);
+    return area;
 }
 
 SCRIPT_FUNCTION(FnSetArea, "setArea", 3, ArgNumeric, ArgNumeric, ArgNumeric);
@@ -443,8 +469,10 @@ float FnInArea::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipArg(call, 0, context);
     const int32_t index = IntArg(call, 1, context);
-    if (!ship || index < 0 || index >= SceneAreaCount || index >= ShipAreaCount)
+    if (!ship)
         return 0.0f;
+    if (index < 0 || index >= SceneAreaCount || index >= ShipAreaCount)
+        return RefuseCall(call, "area %d is outside 0..%d", index, SceneAreaCount - 1);
     return float(ship->Areas[index]);
 }
 
@@ -454,25 +482,25 @@ SCRIPT_FUNCTION(FnSetWinner, "setWinner", 1, ArgNumeric);
 float FnSetWinner::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t race = IntArg(call, 0, context);
-    TScene* scene = ScriptScene();
-    if (!scene || !ValidRace(race))
+    TScene* scene = SceneFor(call);
+    if (!scene || !RaceOk(call, race))
         return 0.0f;
     std::memcpy(scene->State, &race, sizeof race);
     return 1.0f;
 }
 
 SCRIPT_FUNCTION(FnQuitMission, "quitMission", 0);
-float FnQuitMission::Call(const cExprNode*, cScriptObject*)
+float FnQuitMission::Call(const cExprNode* call, cScriptObject*)
 {
     if (!TheGameState || !ScriptScene())
-        return 0.0f;
+        return RefuseCall(call, "no battle is running");
     TheGameState->QuitMission();
     TheGameState->FastTravel = false;
     return 1.0f;
 }
 
 SCRIPT_FUNCTION(FnGameOver, "gameover", 0);
-float FnGameOver::Call(const cExprNode*, cScriptObject*)
+float FnGameOver::Call(const cExprNode* call, cScriptObject*)
 {
     if (TheGameState)
         TheGameState->GameOver = true;
@@ -529,8 +557,10 @@ bool Positions(const cExprNode* call, cScriptObject* context, Vec3& a, Vec3& b)
     cScriptObject* ob = ObjectArg(call, 1, context);
     cScriptObject* ta = oa ? oa->AsTacticalObject() : nullptr;
     cScriptObject* tb = ob ? ob->AsTacticalObject() : nullptr;
-    if (!ta || !tb)
+    if (!ta || !tb) {
+        RefuseCall(call, "argument %d names nothing placed in the battle", ta ? 2 : 1);
         return false;
+    }
     a = ta->Position();
     b = tb->Position();
     return true;
@@ -574,7 +604,7 @@ float FnAssignSecret::Call(const cExprNode* call, cScriptObject* context)
     }
     UTheory* theory = TheUniverse->Theory(id);
     if (!theory)
-        return 0.0f;
+        return RefuseCall(call, "there is no theory %d", id);
     e->Secret = theory;
     theory->Scanned = 0;
     return 1.0f;
@@ -606,7 +636,7 @@ float FnGenAsteroidField::Call(const cExprNode* call, cScriptObject* context)
     p.Exponent = EvalArg(call->Arg(9), context);
     p.Spacing = EvalArg(call->Arg(10), context);
     p.SphereCount = 0;
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!scene || !scene->BattleLink || p.Count <= 0)
         return 0.0f;
     return UAsteroidScene::Generate(p, nullptr, scene->BattleLink, 0, nullptr, "Ast.") ? 1.0f : 0.0f;
@@ -618,7 +648,7 @@ SCRIPT_FUNCTION(FnSelectShip, "selectShip", 1, ArgNumeric);
 float FnSelectShip::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipArg(call, 0, context);
-    TScene* scene = ScriptScene();
+    TScene* scene = SceneFor(call);
     if (!ship || !scene || ship->Scene != scene)
         return 0.0f;
     scene->SelectShip(ship);

@@ -74,6 +74,9 @@ GSTactical::~GSTactical()
     delete mHoverQuads;
     delete mRectQuads;
     delete mCursorCmdQuads;
+    delete mTimerBox;
+    delete mTimerFrame;
+    delete mTimerText;
     for (GuiQuads* icon : mWarningIcons)
         delete icon;
     HudState.ResetForBattle();

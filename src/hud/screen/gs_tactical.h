@@ -186,8 +186,14 @@ private:
     // The icons of the shown warnings beside the player's ships on the screen (gs_tactical_warnings.cpp).
     void LayoutWarningIcons();
     void DrawWarningIcons();
+    // The mission's count-down box (gs_tactical_timer.cpp).
+    void LayoutMissionTimer();
+    void DrawMissionTimer();
 
     TScene* mSceneOverride = nullptr;
+    GuiQuads* mTimerBox = nullptr;
+    GuiQuads* mTimerFrame = nullptr;
+    GuiQuads* mTimerText = nullptr;
     bool mObjectivesOpen = false;
     uint8_t mPauseBeforeObjectives = 0;
     GuiQuads* mPauseQuads = nullptr;

@@ -98,6 +98,7 @@ void GSTactical::Layout()
         mHoverQuads->SetFormattedText({x, y}, shown.c_str(), (alpha << 24) | 0x0080C0FF, font, 200.0f, '@');
     }
     LayoutWarningIcons();
+    LayoutMissionTimer();
     // The command cursor: the icon of the order under the pointer, pulsing.
     TacticalCommand* command = HudState.CursorCommand;
     DTexture* icon = command ? command->OnIcon() : nullptr;
@@ -123,6 +124,7 @@ void GSTactical::Draw(int layer)
     if (layer == 0) {
         if (scene && scene->Pause)
             mPauseQuads->Draw();
+        DrawMissionTimer();
     } else if (layer == 1 && !MenuOpen()) {
         DrawWarningIcons();
         if (mCursorCmdQuads->mVisible)

@@ -273,6 +273,10 @@ float FnSetSpeedFactor::Call(const cExprNode* call, cScriptObject* context)
     const float percent = EvalArg(call->Arg(1), context);
     if (!ship)
         return 0.0f;
+    if (!std::isfinite(percent))
+        return RefuseCall(call, "the speed is not a finite number");
+    // The ship leaves the absolute-speed mode (told to the clients).
+    ship->SetAutoConsType(3, false, false);
     ship->SetSpeedFactor(percent * 0.01f, false);
     return 1.0f;
 }

@@ -86,6 +86,7 @@ protected:
 
 TEST_F(MissionSceneTest, WithoutABattleTheSceneFunctionsChangeNothing)
 {
+    LogCapture log("mission_scene_no_battle");
     for (const char* text :
          {"get('Hearthguard')", "setSceneRadius(5)", "setWinner(1)", "setArea(0, a, 10)", "area(0)", "guiEnable(1, 0)",
           "fadeScreen(1, 0, done)", "setMotionFactor(2)", "scanEnable(0)", "selectShip(a)", "getStation()",
@@ -93,10 +94,16 @@ TEST_F(MissionSceneTest, WithoutABattleTheSceneFunctionsChangeNothing)
         EXPECT_EQ(Run(text), 0.0f) << text;
     EXPECT_EQ(Scene->SceneRadius, 70000.0f);
     EXPECT_EQ(Scene->FadeEvent, "");
+    const std::string text = log.Text();
+    for (const char* line :
+         {"\"setSceneRadius\" (line 1): no battle is running", "\"quitMission\" (line 1): no battle is running",
+          "\"area\" (line 1): no battle is running"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST_F(MissionSceneTest, SceneSettingsAndHudEntries)
 {
+    LogCapture log("mission_scene_settings");
     SetScriptScene(Scene.get());
     Scene->XPCategories[6] = 99;
     struct Case {
@@ -146,6 +153,14 @@ TEST_F(MissionSceneTest, SceneSettingsAndHudEntries)
     EXPECT_EQ(B->GUIPanelMode, 2);
     EXPECT_EQ(Run("guiEnable(11, 0)"), 1.0f);
     EXPECT_EQ(B->GUIPanelMode, 0);
+
+    // Every refused row said why.
+    const std::string text = log.Text();
+    for (const char* line :
+         {"\"setXPCategories\" (line 1): row 4 is outside 0..3", "\"guiEnable\" (line 1): there is no GUI item 3",
+          "\"setWinner\" (line 1): race 65 is outside 0..64", "\"setWinner\" (line 1): race -1 is outside 0..64",
+          "\"setListPriority\" (line 1): argument 1 (12345) names no ship"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST_F(MissionSceneTest, AreasObjectsByNameAndDistances)
@@ -157,7 +172,11 @@ TEST_F(MissionSceneTest, AreasObjectsByNameAndDistances)
     EXPECT_EQ(area->Point.y, 20.0f);
     EXPECT_EQ(area->Radius, 50.0f);
     EXPECT_EQ(Run("area(3)"), cScriptObject::IdValue(area));
-    EXPECT_EQ(Run("area(20) + setAreaAbs(20, 1, 2, 3, 4) + clearArea(-1)"), 0.0f);
+    {
+        LogCapture log("mission_scene_areas");
+        EXPECT_EQ(Run("area(20) + setAreaAbs(20, 1, 2, 3, 4) + clearArea(-1)"), 0.0f);
+        EXPECT_NE(log.Text().find("\"clearArea\" (line 1): area -1 is outside 0..19"), std::string::npos) << log.Text();
+    }
     EXPECT_EQ(Run("setArea(4, a, 100)"), 1.0f);
     EXPECT_EQ(Scene->Area(4)->Object, A);
     EXPECT_EQ(Run("clearArea(3)"), 1.0f);
@@ -196,7 +215,11 @@ TEST_F(MissionSceneTest, ObjectivesOfTheActiveMission)
     EXPECT_EQ(Run("MissionObjective(1)"), 2.0f);
     EXPECT_EQ(Run("MissionObjective(4, -1)"), 1.0f);
     EXPECT_EQ(Run("MissionObjective(4)"), -1.0f);
-    EXPECT_EQ(Run("MissionObjective(9, 1) + MissionObjective(9)"), 0.0f);
+    {
+        LogCapture log("mission_scene_objectives");
+        EXPECT_EQ(Run("MissionObjective(9, 1) + MissionObjective(9)"), 0.0f);
+        EXPECT_NE(log.Text().find("\"MissionObjective\" (line 1): the mission has no objective 9"), std::string::npos);
+    }
     EXPECT_EQ(Run("SetObjectivePrimary(1, 1) + SetObjectivePrimary(4, 0) + SetObjectivePrimary(9, 1)"), 2.0f);
     EXPECT_EQ(mission.FindObjective(1)->Primary, 1);
     EXPECT_EQ(mission.FindObjective(4)->Primary, 0);
