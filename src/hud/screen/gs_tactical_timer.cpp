@@ -34,8 +34,8 @@ void GSTactical::LayoutMissionTimer()
     const GuiRect hidden{w + 1.0f, h - 170.0f, w + 102.0f, h - 140.0f};
     const GuiRect shown{w - 100.0f, h - 170.0f, w + 1.0f, h - 140.0f};
     const float f = std::clamp(t.Fade, 0.0f, 1.0f);
-    const GuiRect r{hidden.Left + (shown.Left - hidden.Left) * f, shown.Top, hidden.Right + (shown.Right - hidden.Right) * f,
-                    shown.Bottom};
+    const GuiRect r{hidden.Left + (shown.Left - hidden.Left) * f, shown.Top,
+                    hidden.Right + (shown.Right - hidden.Right) * f, shown.Bottom};
     const float alpha = 0.3f + 0.7f * f;
     mTimerBox->SetQuad(r, WithAlpha(0x805C84AE, alpha), nullptr);
     const GuiPoint corners[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
