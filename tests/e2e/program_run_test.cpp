@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -718,4 +719,61 @@ TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheB
     EXPECT_GT(battleAfter, 0.5) << "back in the battle, the looked ship in the middle";
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("screen 5"), std::string::npos) << log;
+}
+
+namespace {
+
+// The line of a ship in the battle report ("ship" while in the battle, "left" after it left), or "".
+std::string ReportLine(const std::string& report, const std::string& kind, const std::string& name)
+{
+    const std::string head = kind + " \"" + name + "\" ";
+    for (size_t at = 0; (at = report.find(head, at)) != std::string::npos; at += head.size())
+        if (at == 0 || report[at - 1] == '\n')
+            return report.substr(at, report.find('\n', at) - at);
+    return "";
+}
+
+double ReportDamage(const std::string& line)
+{
+    const size_t at = line.find(" damage ");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 8);
+}
+
+}  // namespace
+
+TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainstIt)
+{
+    // The battle under the tactical screen, played with input that goes through SDL's event queue as
+    // the user's would: Enter ends the greeting, a click on the flagship selects it, the wheel zooms out
+    // eight notches, and a right click on the raider "Slagling" orders the flagship against it. The
+    // points of the two ships are where they stand on the screen at that frame ("@NAME"). Every frame
+    // is a step of 0.1 s, so the run is the same each time; the battle report the screen writes tells
+    // what each ship was ordered and how damaged it is when the program ends.
+    ProgramCopy r = PrepareRun("e2e_attack_order", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    std::string script;
+    for (int frame : {60, 70, 80})
+        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
+    script += "90 mousemove 0 @Hearthguard\n91 lbuttondown 1 @Hearthguard\n92 lbuttonup 0 @Hearthguard\n";
+    for (int frame = 94; frame <= 108; frame += 2)
+        script += std::to_string(frame) + " mousewheel -120 320 240\n";
+    script += "120 mousemove 0 @Slagling\n122 rbuttondown 2 @Slagling\n123 rbuttonup 0 @Slagling\n";
+    WriteFile(r.folder / "input.txt", script);
+    std::vector<std::string> env = Headless(r, 1100);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("is not on the screen"), std::string::npos) << log;
+    EXPECT_NE(log.find("Order \"Close\" given to 1 unit(s) on \"Slagling\""), std::string::npos) << log;
+    const std::string report = ReadFile(r.folder / "report.txt");
+    const std::string flagship = ReportLine(report, "ship", "Hearthguard");
+    EXPECT_NE(flagship.find(" selected 1 "), std::string::npos) << report;
+    EXPECT_NE(flagship.find(" command \"Close\" "), std::string::npos) << report;
+    // The raider is hurt: in the battle still, or among the ships that left it.
+    std::string raider = ReportLine(report, "ship", "Slagling");
+    if (raider.empty())
+        raider = ReportLine(report, "left", "Slagling");
+    EXPECT_GT(ReportDamage(raider), 0.0) << report;
 }

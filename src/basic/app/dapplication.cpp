@@ -30,6 +30,7 @@
 #include "platform/window/system_window.h"
 
 DApplication* TheApp = nullptr;
+ScreenPointFinder FindScreenPoint = nullptr;
 GNetBase* NetGame = nullptr;
 bool SystemCursorShown = true;
 
@@ -91,12 +92,20 @@ void DApplication::ReadTestHooks()
     }
     if (const char* script = std::getenv("ULVAX_INPUT_SCRIPT"); script && *script)
         ReadInputScript(script);
+    if (const char* step = std::getenv("ULVAX_FRAME_STEP"); step && *step) {
+        char* end = nullptr;
+        const float v = std::strtof(step, &end);
+        if (end && *end == 0 && v > 0.0f && v <= 1.0f)
+            FixedStep = v;
+    }
 }
 
 // Lines "FRAME MESSAGE WPARAM X Y" ('#' starts a comment): after the frame, the window message
-// (mousemove, lbuttondown, lbuttonup, rbuttondown, rbuttonup, keydown, keyup) is posted with that
-// wParam and the point (x, y) as its lParam (keys: none, or the release flag for keyup), as the
-// system's input would deliver it. Unknown messages and broken lines are logged and skipped.
+// (mousemove, lbuttondown, lbuttonup, rbuttondown, rbuttonup, mousewheel, keydown, keyup) with that
+// wParam (for the wheel: the signed turn, 120 a notch) and the point (x, y) as its lParam (keys: none,
+// or the release flag for keyup) is given as the system's input. In place of "X Y" a line may hold "@NAME": the point where the object of that
+// name stands on the screen when the input is given. Unknown messages and broken lines are logged
+// and skipped.
 void DApplication::ReadInputScript(const char* path)
 {
     std::FILE* f = std::fopen(path, "r");
@@ -109,8 +118,8 @@ void DApplication::ReadInputScript(const char* path)
         uint32_t Message;
     } names[] = {{"mousemove", msg::MouseMove}, {"lbuttondown", msg::LButtonDown},
                  {"lbuttonup", msg::LButtonUp}, {"rbuttondown", msg::RButtonDown},
-                 {"rbuttonup", msg::RButtonUp}, {"keydown", msg::KeyDown},
-                 {"keyup", msg::KeyUp}};
+                 {"rbuttonup", msg::RButtonUp}, {"mousewheel", msg::MouseWheel},
+                 {"keydown", msg::KeyDown},     {"keyup", msg::KeyUp}};
     char line[256];
     int number = 0;
     while (std::fgets(line, sizeof line, f)) {
@@ -133,9 +142,17 @@ void DApplication::ReadInputScript(const char* path)
             continue;
         }
         ScriptedMessage m;
+        if (const char* at = std::strchr(line, '@')) {
+            std::string name = at + 1;
+            while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' '))
+                name.pop_back();
+            m.PointName = name;
+        }
         m.Frame = frame;
         m.Message.Message = message;
         m.Message.WParam = wParam;
+        if (message == msg::MouseWheel)  // the signed turn, 120 a notch, in the high 16 bits
+            m.Message.WParam = uint64_t(uint16_t(int16_t(int64_t(wParam)))) << 16;
         if (message == msg::KeyUp)
             m.Message.LParam = msg::KeyReleaseFlag;
         else if (message != msg::KeyDown)

@@ -11,6 +11,7 @@
 // redraw (DrawScreen, which the game overrides).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "basic/core/app_host.h"
@@ -147,11 +148,16 @@ private:
     MessageSource* OwnSource = nullptr;  // the system source, when this object made it
     int64_t CloseAfterFrames = -1;  // the test hook ULVAX_CLOSE_AFTER_FRAMES, -1 when unset
     int64_t FramesRun = 0;
-    // The test hook ULVAX_INPUT_SCRIPT: window messages posted after given frames, in frame order.
+    // The test hook ULVAX_INPUT_SCRIPT: input given after given frames, in frame order, as the
+    // system's input (MessageSource::InjectInput). A point may name an object of the game instead
+    // ("@NAME"), found on the screen when the input is given.
     struct ScriptedMessage {
         int64_t Frame = 0;
         WindowMessage Message;
+        std::string PointName;
     };
+    // The test hook ULVAX_FRAME_STEP: every frame steps the game by this many seconds (0: the clock's).
+    float FixedStep = 0.0f;
     std::vector<ScriptedMessage> InputScript;
     size_t InputScriptNext = 0;
     int64_t FramesDone = 0;
@@ -162,6 +168,10 @@ private:
 
 // The single application object; set by the constructor, cleared by the destructor.
 extern DApplication* TheApp;
+// Where an object of the game stands on the screen, by its name: set by the layer that shows the
+// objects (the tactical screen), none otherwise. False when no object of that name is on the screen.
+using ScreenPointFinder = bool (*)(const char* name, int& x, int& y);
+extern ScreenPointFinder FindScreenPoint;
 // The running network session (a client or a server), or none outside multiplayer games. The game
 // owns the session; the frame only tests whether one exists.
 extern GNetBase* NetGame;

@@ -326,6 +326,8 @@ void DApplication::Frame()
     float step;
     if (Skipping)
         step = 0.1f;
+    else if (FixedStep > 0.0f)
+        step = FixedStep;
     else if (Capturing)
         step = 1.0f / 30.0f;
     else
@@ -372,8 +374,19 @@ void DApplication::Frame()
         Source->Post(msg::Close);
     // Test hook: ULVAX_INPUT_SCRIPT posts its window messages after their frames.
     ++FramesDone;
-    while (Source && InputScriptNext < InputScript.size() && InputScript[InputScriptNext].Frame <= FramesDone)
-        Source->Post(InputScript[InputScriptNext++].Message);
+    while (Source && InputScriptNext < InputScript.size() && InputScript[InputScriptNext].Frame <= FramesDone) {
+        ScriptedMessage& m = InputScript[InputScriptNext++];
+        if (!m.PointName.empty()) {
+            int x = 0, y = 0;
+            if (!FindScreenPoint || !FindScreenPoint(m.PointName.c_str(), x, y)) {
+                LogPrint("The input script's \"%s\" is not on the screen after frame %lld", m.PointName.c_str(),
+                         (long long)FramesDone);
+                continue;
+            }
+            m.Message.LParam = MakePointParam(x, y);
+        }
+        Source->InjectInput(m.Message);
+    }
 }
 
 void DApplication::RenderFrame()

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "basic/app/dapplication.h"
 #include "basic/core/log.h"
 #include "game/flow/views.h"
 #include "game/state/gvspace.h"
@@ -57,6 +58,7 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
 {
     TacticalScreen = this;
     TacticalHud = this;
+    FindScreenPoint = ScreenPointOfShip;
     RegisterBattleCommands();
     SetCursor(CursorMain);
     CreateOverlays();
@@ -68,8 +70,11 @@ GSTactical::~GSTactical()
 {
     if (TacticalHud == this)
         TacticalHud = nullptr;
-    if (TacticalScreen == this)
+    if (TacticalScreen == this) {
+        WriteBattleReport();
         TacticalScreen = nullptr;
+        FindScreenPoint = nullptr;
+    }
     delete mPauseQuads;
     delete mHoverQuads;
     delete mRectQuads;
@@ -727,6 +732,7 @@ void GSTactical::OnShipRemoved(TShip* ship)
 {
     if (!ship)
         return;
+    ReportShipLeaving(ship);
     if (HudState.HoverBoxShip == ship) {
         HudState.HoverBoxShip = nullptr;
         mHoverText.clear();

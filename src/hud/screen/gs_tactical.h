@@ -172,6 +172,12 @@ public:
     double mLastLeftTime = -999.0;
     GuiPoint mLastLeftPos{-1000.0f, -1000.0f};
 
+    // End-to-end runs (gs_tactical_report.cpp): the screen point where the pointer finds the ship of
+    // that name, and the battle's ships written to the file ULVAX_BATTLE_REPORT names.
+    static bool ScreenPointOfShip(const char* name, int& x, int& y);
+    void WriteBattleReport();
+    void ReportShipLeaving(TShip* ship);
+
 private:
     void RebuildGroupSlots();
     void ShowHoverBox(TShip* ship);
@@ -202,6 +208,7 @@ private:
     GuiQuads* mCursorCmdQuads = nullptr;
     std::vector<GuiQuads*> mWarningIcons;  // owned, reused from frame to frame
     int mWarningIconCount = 0;
+    std::string mReportLeft;  // the report's lines of the ships that left the battle
 };
 
 // The tactical screen while it exists, else none.

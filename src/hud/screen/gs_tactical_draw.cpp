@@ -35,6 +35,8 @@ void GSTactical::CreateOverlays()
 void GSTactical::OnUpdate(float dt, bool first)
 {
     mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
+    if (first)
+        WriteBattleReport();
     // The mission's count-down runs on the battle's clock.
     if (TScene* scene = Scene(); scene && TheMissionTimer.Visible() && !MenuOpen())
         TheMissionTimer.Update(dt, scene->Time);

@@ -36,6 +36,10 @@ public:
     // Moves the system's mouse pointer to a client point of the window (the pointer's move then
     // arrives as a mouse-move message, as from the user).
     virtual void MovePointer(SystemWindow* window, int x, int y);
+    // Input made up by a test as if the user gave it (mouse moves, buttons, the wheel, keys): a source
+    // with a system queue puts it there as the system's own events, to arrive translated as they
+    // would; this one posts it.
+    virtual void InjectInput(const WindowMessage& m) { Post(m); }
 
 protected:
     // The system's next message: with wait set, blocks until one is there. False when none is

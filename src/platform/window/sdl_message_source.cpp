@@ -240,3 +240,127 @@ void SdlMessageSource::Wake()
     e.type = type;
     SDL_PushEvent(&e);
 }
+
+namespace {
+
+// The SDL key (keycode and scancode) whose virtual key is vk: the first scancode that maps to it.
+bool SdlKeyFor(key::Code vk, SDL_Keycode& keycode, SDL_Scancode& scancode)
+{
+    for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
+        const SDL_Keycode k = SDL_GetKeyFromScancode(SDL_Scancode(sc));
+        if (k != SDLK_UNKNOWN && VirtualKeyFromSdl(k, sc) == vk) {
+            keycode = k;
+            scancode = SDL_Scancode(sc);
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t ButtonMask(uint64_t flags)
+{
+    uint32_t state = 0;
+    if (flags & msg::MouseLeft)
+        state |= SDL_BUTTON_LMASK;
+    if (flags & msg::MouseRight)
+        state |= SDL_BUTTON_RMASK;
+    if (flags & msg::MouseMiddle)
+        state |= SDL_BUTTON_MMASK;
+    return state;
+}
+
+// The window the input goes to: the one with the keyboard or the mouse, else none (id 0).
+uint32_t InputWindowId()
+{
+    SDL_Window* w = SDL_GetKeyboardFocus();
+    if (!w)
+        w = SDL_GetMouseFocus();
+    return w ? SDL_GetWindowID(w) : 0;
+}
+
+}  // namespace
+
+bool SdlEventForInput(const WindowMessage& m, SDL_Event& e)
+{
+    std::memset(&e, 0, sizeof e);
+    const uint32_t window = m.WindowId ? m.WindowId : InputWindowId();
+    const int x = PointParamX(m.LParam), y = PointParamY(m.LParam);
+    switch (m.Message) {
+    case msg::MouseMove:
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window;
+        e.motion.state = ButtonMask(m.WParam);
+        e.motion.x = x;
+        e.motion.y = y;
+        return true;
+    case msg::LButtonDown:
+    case msg::LButtonUp:
+    case msg::RButtonDown:
+    case msg::RButtonUp:
+    case msg::MButtonDown:
+    case msg::MButtonUp: {
+        const bool down =
+            m.Message == msg::LButtonDown || m.Message == msg::RButtonDown || m.Message == msg::MButtonDown;
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = window;
+        e.button.button = m.Message <= msg::LButtonUp   ? SDL_BUTTON_LEFT
+                          : m.Message <= msg::RButtonUp ? SDL_BUTTON_RIGHT
+                                                        : SDL_BUTTON_MIDDLE;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        return true;
+    }
+    case msg::MouseWheel:
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = window;
+        e.wheel.y = int16_t(uint16_t((m.WParam >> 16) & 0xFFFF)) / 120;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        return true;
+    case msg::KeyDown:
+    case msg::KeyUp: {
+        SDL_Keycode keycode = SDLK_UNKNOWN;
+        SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+        if (!SdlKeyFor(key::Code(m.WParam & 0xFF), keycode, scancode))
+            return false;
+        const bool down = m.Message == msg::KeyDown;
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = keycode;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.mod = uint16_t(SDL_GetModState());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void SdlMessageSource::InjectInput(const WindowMessage& m)
+{
+    SDL_Event e;
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || !SdlEventForInput(m, e)) {
+        Post(m);
+        return;
+    }
+    // A modifier key held down counts as held from its press on, as SDL counts a real one.
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        int bit = 0;
+        switch (e.key.keysym.sym) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: bit = KMOD_LSHIFT; break;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: bit = KMOD_LCTRL; break;
+        case SDLK_LALT:
+        case SDLK_RALT: bit = KMOD_LALT; break;
+        default: break;
+        }
+        if (bit) {
+            const int mods = e.type == SDL_KEYDOWN ? (SDL_GetModState() | bit) : (SDL_GetModState() & ~bit);
+            SDL_SetModState(SDL_Keymod(mods));
+            e.key.keysym.mod = uint16_t(mods);
+        }
+    }
+    SDL_PushEvent(&e);
+}

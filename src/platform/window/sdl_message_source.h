@@ -11,6 +11,12 @@
 union SDL_Event;
 
 class SdlMessageSource : public MessageSource {
+public:
+    // The message becomes the SDL event that the user's input would make (motion, button, wheel or
+    // key; Shift, Ctrl and Alt also change SDL's modifier state as a real press does), pushed into
+    // SDL's event queue. Messages of other kinds are posted.
+    void InjectInput(const WindowMessage& m) override;
+
 protected:
     bool NextSystemMessage(WindowMessage& out, bool wait) override;
     // Pushes a wake event into SDL's queue (SDL_PushEvent may be called from any thread).
@@ -24,3 +30,5 @@ private:
 // Turns one SDL event into window messages (appended to out). The following text-input event, when
 // the SDL queue holds one right behind a key press, is taken from the queue and attached to it.
 void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out);
+// The SDL event that the input message stands for; false for messages that are not input.
+bool SdlEventForInput(const WindowMessage& m, SDL_Event& out);

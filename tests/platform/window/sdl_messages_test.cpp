@@ -289,3 +289,66 @@ TEST_F(SdlMessages, PostFromAnotherThreadWakesAWaitingLoop)
     EXPECT_EQ(m.WParam, 42u);
     EXPECT_FALSE(source.Peek(m));  // the wake itself is no message
 }
+
+TEST_F(SdlMessages, InjectedInputComesBackThroughSdlsQueueAsTheSameMessages)
+{
+    struct Case {
+        const char* what;
+        uint32_t message;
+        uint64_t wParam;
+        int64_t lParam;
+        uint64_t expectedWParam;  // as the translation gives it back
+    };
+    const std::vector<Case> cases = {
+        {"pointer moved with the left button held", msg::MouseMove, msg::MouseLeft, MakePointParam(320, 240),
+         msg::MouseLeft},
+        {"left press", msg::LButtonDown, 0, MakePointParam(10, 20), 0},
+        {"left release", msg::LButtonUp, 0, MakePointParam(10, 20), 0},
+        {"right press", msg::RButtonDown, 0, MakePointParam(-5, 470), 0},
+        {"right release", msg::RButtonUp, 0, MakePointParam(-5, 470), 0},
+        {"a letter", msg::KeyDown, key::A, 0, key::A},
+        {"Enter released", msg::KeyUp, key::Enter, msg::KeyReleaseFlag, key::Enter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowMessage in;
+        in.Message = c.message;
+        in.WParam = c.wParam;
+        in.LParam = c.lParam;
+        source.InjectInput(in);
+        EXPECT_EQ(source.PostedCount(), 0u) << "it goes through SDL's queue, not the posted one";
+        WindowMessage out;
+        ASSERT_TRUE(source.Peek(out));
+        if (out.Message == msg::NcHitTest)
+            ASSERT_TRUE(source.Peek(out));
+        EXPECT_EQ(out.Message, c.message);
+        EXPECT_EQ(out.WParam & 0xFFFF, c.expectedWParam);
+        if (c.message != msg::KeyDown && c.message != msg::KeyUp)
+            EXPECT_EQ(out.LParam, c.lParam);
+        EXPECT_FALSE(source.Peek(out));
+    }
+    // A wheel notch keeps its sign; Shift held by an injected press counts as held until released.
+    // (Each check ends SDL's poll cycle with a Peek that finds nothing, as a frame's pump does.)
+    WindowMessage wheel;
+    wheel.Message = msg::MouseWheel;
+    wheel.WParam = uint64_t(uint16_t(int16_t(-120))) << 16;
+    source.InjectInput(wheel);
+    WindowMessage out;
+    ASSERT_TRUE(source.Peek(out));
+    EXPECT_EQ(out.Message, msg::MouseWheel);
+    EXPECT_EQ(int16_t(uint16_t(out.WParam >> 16)), -120);
+    EXPECT_FALSE(source.Peek(out));
+    WindowMessage shift;
+    shift.Message = msg::KeyDown;
+    shift.WParam = key::Shift;
+    source.InjectInput(shift);
+    ASSERT_TRUE(source.Peek(out));
+    EXPECT_EQ(out.WParam, uint64_t(key::Shift));
+    EXPECT_NE(SDL_GetModState() & KMOD_SHIFT, 0);
+    EXPECT_FALSE(source.Peek(out));
+    shift.Message = msg::KeyUp;
+    source.InjectInput(shift);
+    ASSERT_TRUE(source.Peek(out));
+    EXPECT_EQ(out.Message, msg::KeyUp);
+    EXPECT_EQ(SDL_GetModState() & KMOD_SHIFT, 0);
+}

@@ -1,0 +1,95 @@
+// The tactical screen's answers to the program's end-to-end runs: where a ship of a given name stands
+// on the screen (the input script's "@NAME" points), and, with ULVAX_BATTLE_REPORT naming a file, the
+// state of the battle's ships written there every frame: what each ship was ordered, what its
+// decision maker closes on and fires at, its hull damage, and the ships that have left the battle.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "basic/app/dapplication.h"
+#include "hud/screen/gs_tactical.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/tai_unit.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+const char* NameOf(const TShip* ship) { return ship ? ship->DisplayName() : ""; }
+
+std::string ShipLine(const char* kind, const TShip* ship)
+{
+    const TAICommand* order =
+        ship->AIUnit && ship->AIUnit->DecisionMaker ? &ship->AIUnit->DecisionMaker->Command : nullptr;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s \"%s\" race %d selected %d damage %.4f condition %d command \"%s\" closing \"%s\" firing "
+                  "\"%s\"\n",
+                  kind, NameOf(ship), int(ship->RaceIndex()), int(ship->Selected), double(ship->State.Damage),
+                  int(ship->State.Condition), ship->PlayerCommand ? ship->PlayerCommand->Name() : "",
+                  order && order->MoveActive ? NameOf(order->MoveToShip) : "",
+                  order && order->FireActive ? NameOf(order->FireTo) : "");
+    return line;
+}
+
+}  // namespace
+
+bool GSTactical::ScreenPointOfShip(const char* name, int& x, int& y)
+{
+    GSTactical* screen = TacticalScreen;
+    TScene* scene = screen ? screen->Scene() : nullptr;
+    if (!scene || !name)
+        return false;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+        if (strcasecmp(NameOf(s), name) != 0 || !s->OnScreenIn[0])
+            continue;
+        // The point nearest the middle of its screen rectangle where the pointer finds this ship and
+        // not a smaller one in front of it.
+        const float* r = s->ScreenRect[0];
+        for (int ring = 0; ring <= 4; ++ring)
+            for (int i = -ring; i <= ring; ++i)
+                for (int j = -ring; j <= ring; ++j) {
+                    if (std::abs(i) != ring && std::abs(j) != ring)
+                        continue;
+                    const float px = 0.5f * (r[0] + r[2]) + float(i) * 0.1f * (r[2] - r[0]);
+                    const float py = 0.5f * (r[1] + r[3]) + float(j) * 0.1f * (r[3] - r[1]);
+                    if (px < 0.0f || py < 0.0f || px >= float(screen->mWidth) || py >= float(screen->mHeight))
+                        continue;
+                    if (scene->PickShipAt(px, py) && scene->PickedShip == s) {
+                        x = int(px);
+                        y = int(py);
+                        scene->PickedShip = nullptr;
+                        return true;
+                    }
+                }
+        scene->PickedShip = nullptr;
+    }
+    return false;
+}
+
+void GSTactical::WriteBattleReport()
+{
+    static const char* path = std::getenv("ULVAX_BATTLE_REPORT");
+    TScene* scene = Scene();
+    if (!path || !*path || !scene)
+        return;
+    char head[64];
+    std::snprintf(head, sizeof head, "time %.1f\n", scene->Time);
+    std::string text = head;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        text += ShipLine("ship", s);
+    text += mReportLeft;
+    if (std::FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+void GSTactical::ReportShipLeaving(TShip* ship)
+{
+    static const char* path = std::getenv("ULVAX_BATTLE_REPORT");
+    if (path && *path && ship)
+        mReportLeft += ShipLine("left", ship);
+}
