@@ -134,12 +134,14 @@ TEST_F(UniverseRoot, NamesTakeTheirTextsFromTheTextTable)
     system.InitKind();
     system.SetName("SYS_VELL");
     EXPECT_EQ(system.EntityName.Key, "SYS_VELL");
-    EXPECT_STREQ(system.DisplayName(), "Vell Reach");
-    EXPECT_STREQ(system.Name(), "SYS_VELL");
+    // The script name is the localized text, the displayed name the key (what dialogs and lookups use).
+    EXPECT_STREQ(system.Name(), "Vell Reach");
+    EXPECT_STREQ(system.DisplayName(), "SYS_VELL");
+    EXPECT_EQ(system.Text(), "entity/SYS_VELL");
     EXPECT_STREQ(system.EntityName.LongText(), "A quiet system");
     EXPECT_EQ(system.EntityName.ShortText(), nullptr);
     system.SetName("sys_missing");
-    EXPECT_STREQ(system.DisplayName(), "sys_missing") << "a key the table lacks is its own text";
+    EXPECT_STREQ(system.Name(), "sys_missing") << "a key the table lacks is its own text";
 
     ASSERT_EQ(Load("RACE 4 Name \"race_korr\" END"), "");
     EXPECT_STREQ(U->Races[4].Text, "Korr");

@@ -27,7 +27,7 @@ UEntity* FindBriefingObject(const char* name)
 
 bool EntityIsKind(const UEntity* object, int32_t kind) { return object && object->IsKind(kind); }
 
-const char* EntityName(const UEntity* object) { return object ? object->Name() : ""; }
+const char* EntityName(const UEntity* object) { return object ? object->EntityName.Key.c_str() : ""; }
 
 SObject* SceneNodeByName(ASystemScene* scene, const char* name) { return scene ? scene->FindByName(name) : nullptr; }
 

@@ -826,7 +826,7 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
     const int race = scene ? scene->PlayerRaceIndex : -1;
     const bool known =
         IsPlayerSide(ship) || (race >= 0 && race < RaceCount && ship->Detected[race] && ship->Identified[race] > 0);
-    const char* name = known ? ship->DisplayName() : TextTable.Find("taccap_ESL_Unknown");
+    const char* name = known ? ship->Name() : TextTable.Find("taccap_ESL_Unknown");
     // The distance is measured from the first selected ship, a stored group's leader, or the first
     // selected squadron's carrier.
     TShip* reference = nullptr;
@@ -842,7 +842,7 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
         const Vec3 d = ship->Position() - reference->Position();
         std::snprintf(line, sizeof line, "%s: %s@%s: %.0f (%s)", TextTable.Find("taccap_shiphover_name"), name,
                       TextTable.Find("taccap_shiphover_distance"), double(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z)),
-                      reference->DisplayName());
+                      reference->Name());
     } else {
         std::snprintf(line, sizeof line, "%s: %s", TextTable.Find("taccap_shiphover_name"), name);
     }

@@ -129,7 +129,7 @@ void MissionDialogWnd::ShowDialog(const DialogInstance* dialog)
     mDialog = dialog;
     mSpeaker = dialog->Npc;
     const UNpc* npc = UNpc::FindById(mSpeaker);
-    mSpeakerName = npc && npc->DisplayName() && *npc->DisplayName() ? npc->DisplayName() : "???";
+    mSpeakerName = npc && *npc->Name() ? npc->Name() : "???";
     mTitleFormat = TextTable.Find("taccap_DialogTitle");
     // The dialog record carries no role: the title is the speaker's name.
     mRole.clear();

@@ -77,13 +77,13 @@ bool TShip::CreateInscription()
     const float ink[4] = {0.0f, 0.05f, 0.1f, 1.0f};
     for (int i = 0; i < 4; ++i)
         p.Color[i] = ink[i];
-    std::string name = UShipPtr ? TextTable.Find(UShipPtr->Name()) : "";
+    std::string name = UShipPtr ? TextTable.Find(UShipPtr->EntityName.Key.c_str()) : "";
     if (name.size() > LineRoom)
         name.resize(LineRoom);
     StrUpper(name.data());
     PrintLine(p, name, 3.0f, -8.0f, 47.0f, 0.7f);
     const UShipClass* cls = Class();
-    const uint32_t serial = ShipSerialNumber(UShipPtr ? UShipPtr->DisplayName() : "") % 1000;
+    const uint32_t serial = ShipSerialNumber(UShipPtr ? UShipPtr->Name() : "") % 1000;
     PrintLine(p, FormatSerialLine(cls ? cls->Serial : "", serial, LineRoom), 3.0f, 30.0f, 34.0f, 0.8f);
     Inscription = texture;
     return texture->Render();

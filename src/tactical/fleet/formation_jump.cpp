@@ -116,7 +116,7 @@ void TFormation::Arrange(const TransitOrder* order, bool compact)
                 const UShip* u = s->UShipPtr;
                 bool match = false;
                 switch (pass) {
-                case 0: match = slot.Name[0] && StrICmp(u->Name(), slot.Name) == 0; break;
+                case 0: match = slot.Name[0] && StrICmp(u->EntityName.Key.c_str(), slot.Name) == 0; break;
                 case 1: match = slot.Leader && s == Leader; break;
                 case 2: match = u->ShipType && u->ShipType->Id == slot.ShipType; break;
                 default: match = s->Class() && s->Class()->Id == slot.ShipClass; break;

@@ -59,7 +59,7 @@ TGate* TScene::FindGateByName(const char* name) const
     for (void* item : PtrItems{Gates}) {
         auto* g = static_cast<TGate*>(item);
         const UEntity* u = g->UGateObject ? static_cast<const UEntity*>(g->UGateObject) : g->Pipe;
-        if (u && StrICmp(u->Name(), name) == 0)
+        if (u && StrICmp(u->EntityName.Key.c_str(), name) == 0)
             return g;
     }
     return nullptr;

@@ -114,20 +114,20 @@ UEntity* TGate::UniverseObject()
 const char* TGate::Name() const
 {
     if (UGateObject)
-        return UGateObject->Name();
+        return UGateObject->EntityName.Key.c_str();
     if (Pipe)
-        return Pipe->Name();
+        return Pipe->EntityName.Key.c_str();
     return "";
 }
 
 const char* TGate::DisplayName() const
 {
-    // The text of the object's own name line (a universe gate shows its hub's name elsewhere), so that
+    // The key of the object's own name line (a universe gate shows its hub's name elsewhere), so that
     // scripts find a gate by the name the mission gives it.
     if (UGateObject)
-        return UGateObject->EntityName.Text.c_str();
+        return UGateObject->EntityName.Key.c_str();
     if (Pipe)
-        return Pipe->EntityName.Text.c_str();
+        return Pipe->EntityName.Key.c_str();
     return "";
 }
 

@@ -80,7 +80,7 @@ bool TShip::GetProperty(float& value, const char* name)
     else if (Is(name, "uobject"))
         value = Ref(u);
     else if (Is(name, "name"))
-        value = Ref(new VString(u->Name()));
+        value = Ref(new VString(u->EntityName.Key.c_str()));
     else if (Is(name, "color"))
         value = Ref(new VColor(ColorF{u->Color[0], u->Color[1], u->Color[2], u->Color[3]}));
     else if (Is(name, "station"))

@@ -421,7 +421,7 @@ void TShip::SendCreated(uint32_t player, int32_t race) const
             .U8(raceByte)
             .U16(uint16_t(c->Id))
             .U16(UShipPtr->ShipType ? uint16_t(UShipPtr->ShipType->Id) : 0)
-            .Text(UShipPtr->DisplayName(), 51)
+            .Text(UShipPtr->Name(), 51)
             .U8(uint8_t(Index & 0xFF))
             .ServerSend(player);
         (void)race;
@@ -437,7 +437,7 @@ void TShip::SendCreated(uint32_t player, int32_t race) const
                 break;
             }
     TacticalMessage(3002, this)
-        .Text(UShipPtr->DisplayName(), 51)
+        .Text(UShipPtr->Name(), 51)
         .F32(UShipPtr->Position.x)
         .F32(UShipPtr->Position.y)
         .F32(UShipPtr->Position.z)

@@ -33,7 +33,7 @@ bool TShip::TakeOverState(TShip* old, const Vec3& offset)
         return false;
     UShip& u = *UShipPtr;
     const UShip& o = *old->UShipPtr;
-    const std::string key = o.Name();
+    const std::string key = o.EntityName.Key;
     u.SetKey(key.c_str());
     u.FromMission = o.FromMission;
     Undamageable = old->Undamageable;

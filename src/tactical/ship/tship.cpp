@@ -304,7 +304,7 @@ void TShip::SetRaceGhost(int32_t race, bool create)
         if (Ghosts[race])
             return;
         const bool identified = Identified[race] != 0;
-        const char* caption = identified ? DisplayName() : TextTable.Find("taccap_ESL_Unknown");
+        const char* caption = identified ? Name() : TextTable.Find("taccap_ESL_Unknown");
         const uint32_t c = identified ? HudShipRelationColor(this) : HudUnknownShipColor();
         const float colour[4] = {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
                                  float(c & 0xFF) / 255.0f, float((c >> 24) & 0xFF) / 255.0f};

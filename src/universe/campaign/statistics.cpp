@@ -19,7 +19,7 @@ const char* const ListKeywords[StatListCount] = {"LostShips", "LostBoats", "Crew
 // The entity's localized name, cut to 51 characters, zero-terminated and zero-padded.
 void PutName(uint8_t* field, const UEntity& entity)
 {
-    const char* text = entity.DisplayName();
+    const char* text = entity.Name();
     const size_t n = std::min(std::strlen(text), RecordNameSize - 1);
     std::memcpy(field, text, n);
 }

@@ -70,8 +70,10 @@ public:
     // other names leave the value unset. Always false.
     bool GetVar(const char* name, float& value) override;
     const char* TypeName() const override { return "entity"; }
-    const char* Name() const override { return EntityName.Key.c_str(); }
-    const char* DisplayName() const override { return EntityName.Text.c_str(); }
+    // The script name is the localized text of the name; the displayed name is the name key itself
+    // (what dialogs remember an object by, and what "#" constants and lookups by name use).
+    const char* Name() const override { return EntityName.Text.c_str(); }
+    const char* DisplayName() const override { return EntityName.Key.c_str(); }
     int32_t EntityValue() const override { return Kind; }
     UEntity* UniverseObject() override { return this; }
 

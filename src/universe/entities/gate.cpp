@@ -37,11 +37,13 @@ void UGate::SetHub(UUlvax* hub)
         Hub->Gates.push_back(this);
 }
 
-const char* UGate::DisplayName() const
+const char* UGate::Name() const { return Hub ? Hub->EntityName.Text.c_str() : EntityName.Text.c_str(); }
+
+const char* UGate::MapName() const
 {
     if (DetectionLevel >= 4 && Hub)
         return Hub->EntityName.Text.c_str();
-    return ULocation::DisplayName();
+    return ULocation::MapName();
 }
 
 bool UGate::SetParent(UEntity* parent, uint32_t index)

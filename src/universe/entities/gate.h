@@ -20,8 +20,12 @@ public:
     // The written type name of a gate is that of a plain location; only its hub writes it, under "GATE".
     const char* TypeName() const override { return "location"; }
     int32_t Category() const override { return 11; }
-    // The hub's localized name (the gate's own name for a gate without a hub) from detection level 4.
-    const char* DisplayName() const override;
+    // The script name: the localized name of the hub the gate leads to (its own for a gate without a
+    // hub).
+    const char* Name() const override;
+    // On the star map: the hub's localized name (the gate's own for a gate without a hub) from
+    // detection level 4.
+    const char* MapName() const override;
     // The location's SetParent, then the star system is looked up again.
     bool SetParent(UEntity* parent, uint32_t index) override;
     using ULocation::Read;

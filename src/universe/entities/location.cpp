@@ -214,7 +214,7 @@ std::string ULocation::LabelText() const
     return label;
 }
 
-const char* ULocation::DisplayName() const
+const char* ULocation::MapName() const
 {
     if (DetectionLevel < 4)
         Shown = LabelText();

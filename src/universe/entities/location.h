@@ -53,8 +53,9 @@ public:
     bool Read(InFile& file, const char* keyword) override;
     using URaceEntity::Write;
     bool Write(OutFile& out, int32_t indent) override;
-    // What the star map shows: the label up to detection level 3, else the localized name.
-    const char* DisplayName() const override;
+    // What the star map shows: the label up to detection level 3, else the localized name. (The
+    // script operation DisplayName answers the name key, as for every entity.)
+    virtual const char* MapName() const;
 
     // Relative position = p; absolute = p plus the parent's absolute position when the parent is a
     // location.

@@ -144,7 +144,7 @@ TEST_F(TacRaceKnowledge, SetUpShipsAreAnnouncedOnlyByServers)
     EXPECT_EQ(U16At(b, 2), uint16_t(lancer->ScriptId()));
     EXPECT_EQ(b[8], 3) << "race";
     EXPECT_EQ(U16At(b, 9), 1) << "class";
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[13])), lancer->UShipPtr->DisplayName());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[13])), lancer->UShipPtr->Name());
     EXPECT_EQ(b[64], uint8_t(lancer->Index));
 
     const float colour[4] = {1, 1, 1, 1};

@@ -51,12 +51,12 @@ TEST_F(Locations, LabelsAndNamesFollowTheDetectionLevel)
         const std::string expected = c.withRace ? std::string(U->Races[3].Text) + " " + c.label : c.label;
         EXPECT_EQ(l->LabelText(), expected);
         // From level 4 the place shows its own name.
-        EXPECT_EQ(std::string(l->DisplayName()), c.level >= 4 ? l->EntityName.Text : expected);
+        EXPECT_EQ(std::string(l->MapName()), c.level >= 4 ? l->EntityName.Text : expected);
         EXPECT_EQ(l->IsVisible(), c.level > 0);
     }
     auto* wing = Get<UFleet>(*U, "Wing");
     wing->SetDetectionLevel(4);
-    EXPECT_EQ(std::string(wing->DisplayName()), "Wing");
+    EXPECT_EQ(std::string(wing->MapName()), "Wing");
     // A fleet read without a race belongs to the player's race.
     ASSERT_EQ(ReadList("LoadInto \"Sky\" FLEET Name \"Own\" END"), "");
     EXPECT_EQ(Get<UFleet>(*U, "Own")->RaceId(), U->PlayersRace);
@@ -241,5 +241,5 @@ TEST_F(Locations, HubsKeepTheirGatesOnceAndDeleteThem)
     EXPECT_EQ(U->FindObjectByName("Dock")->ChildCount(), 0);
     // A gate without a hub shows its own name.
     ASSERT_EQ(ReadList("LoadInto \"Dock\" GATE Name \"Orphan\" END"), "");
-    EXPECT_STREQ(Get<UGate>(*U, "Orphan")->DisplayName(), "Orphan");
+    EXPECT_STREQ(Get<UGate>(*U, "Orphan")->MapName(), "Orphan");
 }

@@ -169,9 +169,13 @@ TEST_F(DataSetUniverse, PlacesShowLabelsAndNamesByDetectionLevel)
         {"Orrin", "Orrin"},
     };
     for (const Row& row : rows)
-        EXPECT_STREQ(Named(row.name).DisplayName(), row.shown) << row.name;
+        EXPECT_STREQ(static_cast<ULocation&>(Named(row.name)).MapName(), row.shown) << row.name;
     // Level 3 with a race: the race's name before the label.
-    EXPECT_EQ(std::string(Named("Bastion Kest").DisplayName()), std::string(U->Races[2].Text) + " Station");
+    // A gate's script name is its hub's name at any level; its displayed name is its own key.
+    EXPECT_STREQ(Named("Velmora Gate").Name(), "The Weave");
+    EXPECT_STREQ(Named("Velmora Gate").DisplayName(), "Velmora Gate");
+    EXPECT_EQ(std::string(static_cast<ULocation&>(Named("Bastion Kest")).MapName()),
+              std::string(U->Races[2].Text) + " Station");
     EXPECT_EQ(As<UCelestial>("Orrin", KindCelestial).Category(), 6);  // ringed
     EXPECT_STREQ(LocationLabel(As<UCelestial>("Orrin", KindCelestial).Category()), "Ringed planet");
 }
