@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/math/random.h"
+#include "engine/fx/object_set.h"
 #include "script/core/script.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
@@ -309,6 +310,9 @@ bool TShot::UpdateCancel(bool immediate)
                 args.SetVar("location", cScriptObject::IdValue(Ship));
                 ActiveMissionScript->RaiseEvent(&args, "Docked", true);
             }
+            // The emitter takes the craft's items back.
+            SObjectSet* craftSet = Body->Ufo;
+            Ship->Ufo->Randomize(&craftSet, 1);
             Body->SObject::Enabled = false;
             return false;
         }

@@ -13,6 +13,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/fx/object_set.h"
 #include "engine/fx/sefx.h"
 #include "engine/ship/shield_grid.h"
 #include "engine/sound/sound_table.h"
@@ -809,7 +810,21 @@ bool TShot::StartPhase()
                 Body->SetPosition(Ship ? Ship->Position() : WorldPos, Vec3{});
                 Body->SObject::Enabled = false;
             }
-        } else if (Start.A != ShotKind::StartMecha) {
+        } else if (Start.A == ShotKind::StartMecha) {
+            // The craft comes out of the ship's mecha emitter: 50 units above its origin, its items
+            // drawn from the emitter's.
+            SObjectSet* emitter = Ship ? Ship->Ufo : nullptr;
+            if (!Body->Ufo || !emitter)
+                return false;
+            Body->SetPosition(Vec3TransformCoord(Vec3{0.0f, 50.0f, 0.0f}, emitter->World), Vec3{});
+            Body->Ufo->Randomize(&emitter, 1);
+            if (SceneOf && SceneOf->ScriptEvents && ActiveMissionScript) {
+                ScriptArgs args;
+                args.SetVar("ship", cScriptObject::IdValue(Body));
+                args.SetVar("location", cScriptObject::IdValue(Ship));
+                ActiveMissionScript->RaiseEvent(&args, "Launched", true);
+            }
+        } else {
             float pitch = 0.0f, heading = 0.0f;
             VecToAngles(GetDirection(), pitch, heading);
             Body->SetPosition(WorldPos, Vec3{heading, pitch, RandUnit() * 360.0f - 180.0f});

@@ -3,10 +3,15 @@
 // kind takes; a transfer to another carrier; crafts whose carrier is gone; bad order messages.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "../ship/fleet_fixture.h"
+#include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/fx/object_set.h"
+#include "script/core/script.h"
+#include "script/script_fixture.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
@@ -336,6 +341,62 @@ TEST_F(Squadrons, ALostFighterWarnsItsCarrierByWhatTheSquadronHasLeft)
     bay->Shots.Last->Body->StartExplosion(-1.0f);
     ShipWarnings = nullptr;
     EXPECT_EQ(Warned, (std::vector<int32_t>{26, 32})) << "one left, then none and no other squadron";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Squadrons, MechaCraftsLeaveAndComeBackThroughTheCarriersEmitter)
+{
+    // Object-set carriers and crafts, and a bay that launches from the emitter.
+    U->ShipClasses[3].Ufo = 200;
+    U->ShipClasses[20].Ufo = 60;
+    U->DeviceType(HornetBay)->Weapon.Start.A = ShotKind::StartMecha;
+    ScriptArgs vars{'U'};
+    vars.PushScope();
+    ScriptArgs owner;
+    std::unique_ptr<cScript> mission = script_test::ReadScript(Chain, R"S(
+Rule Event Launched Action "U.launched := U.launched + 1" END
+Rule Event Docked Action "U.docked := U.docked + 1" END
+)S");
+    mission->Attach(&owner);
+    ActiveMissionScript = mission.get();
+    Scene->ScriptEvents = 1;
+
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 2, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({0, 0, 2000});
+    ASSERT_TRUE(carrier && enemy && bay);
+    ASSERT_NE(carrier->Ufo, nullptr);
+    Scene->Update(1.0f / 30.0f);
+    const Vec3 mouth = Vec3TransformCoord(Vec3{0.0f, 50.0f, 0.0f}, carrier->Ufo->World);
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    // Each craft appears 50 units above the emitter's origin, and the mission hears of it.
+    std::vector<TShip*> seen;
+    ASSERT_TRUE(RunUntil(30.0f, [&] {
+        for (TShot* s = bay->Shots.First; s; s = s->Next)
+            if (s->Body && std::find(seen.begin(), seen.end(), s->Body) == seen.end()) {
+                seen.push_back(s->Body);
+                EXPECT_LT(Vec3Distance(s->Body->Position(), mouth), 10.0f);
+            }
+        return bay->CraftsInFlight() == 2;
+    }));
+    EXPECT_EQ(vars.GetVal("launched"), 2.0f);
+    // Called home, they come back into the emitter.
+    bay->SetMode(SquadCode::Home, nullptr, false);
+    EXPECT_TRUE(RunUntil(120.0f, [&] { return vars.GetVal("docked") == 2.0f; })) << vars.GetVal("docked");
+
+    // A carrier without an emitter launches none.
+    U->ShipClasses[3].Ufo = 0;
+    TWeapon* plain = nullptr;
+    TShip* other = Carrier(0, HornetBay, 2, {0, 3000, 0}, &plain);
+    ASSERT_TRUE(other && plain);
+    plain->SetMode(SquadCode::Attack, enemy, false);
+    RunUntil(5.0f, [] { return false; });
+    EXPECT_EQ(plain->CraftsInFlight(), 0);
+    ActiveMissionScript = nullptr;
+    vars.PopScope();
 }
 
 }  // namespace
