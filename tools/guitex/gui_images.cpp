@@ -134,6 +134,59 @@ void Glow(RgbaImage& img, Rgba c)
         }
 }
 
+// The menu screens' emblem: a ring around a star of four points, with a row of wing strokes on
+// either side, all with soft edges on a clear ground.
+void Logo(RgbaImage& img, Rgba c)
+{
+    const float w = float(img.Width), h = float(img.Height);
+    const float cx = (w - 1) * 0.5f, cy = (h - 1) * 0.5f, r = h * 0.40f;
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            const float dx = x - cx, dy = y - cy, d = std::hypot(dx, dy);
+            float a = 0;
+            a = std::max(a, 1.0f - std::fabs(d - r) / 2.0f);  // the ring
+            // The star: its arms narrow from the centre to the ring.
+            const float ax = std::fabs(dx), ay = std::fabs(dy);
+            if (d < r)
+                a = std::max(a,
+                             1.0f - std::min(ax * r / std::max(r - ay, 0.5f), ay * r / std::max(r - ax, 0.5f)) / 2.5f);
+            // Wing strokes: slanted bars that shorten away from the ring.
+            const float side = ax - r - 6;
+            if (side > 0 && ay < h * 0.3f) {
+                const int bar = int(side / 10);
+                const float len = w * 0.5f - r - 6 - bar * 10;
+                const float slant = std::fmod(side + dy * 0.5f + 1000, 10.0f);
+                if (bar < 12 && len > 0 && ay < h * 0.3f * (1.0f - bar / 12.0f))
+                    a = std::max(a, slant < 5.0f ? 0.85f : 0.0f);
+            }
+            if (a <= 0)
+                continue;
+            Rgba p = Mix(c, {1, 1, 1, 1}, 0.35f * a);
+            p.A = std::clamp(a, 0.0f, 1.0f);
+            Put(img, x, y, p);
+        }
+}
+
+// A jagged bolt of light across the picture, bright in the middle, fading to its ends.
+void Bolt(RgbaImage& img, Rgba c)
+{
+    const float w = float(img.Width), h = float(img.Height);
+    for (int x = 0; x < img.Width; ++x) {
+        const float t = x / std::max(w - 1, 1.0f);
+        const float zig = std::fabs(std::fmod(t * 7.0f, 2.0f) - 1.0f);  // 0..1 saw
+        const float line = h * (0.2f + 0.6f * zig);
+        const float fade = std::sin(t * 3.14159265f);
+        for (int y = 0; y < img.Height; ++y) {
+            const float a = std::max(0.0f, 1.0f - std::fabs(y - line) / 1.5f) * fade;
+            if (a <= 0)
+                continue;
+            Rgba p = Mix(c, {1, 1, 1, 1}, 0.5f);
+            p.A = a;
+            Put(img, x, y, p);
+        }
+    }
+}
+
 void Grid(RgbaImage& img, Rgba c)
 {
     for (int y = 0; y < img.Height; ++y)
@@ -245,6 +298,10 @@ bool DrawGuiImage(const GuiImageSpec& spec, RgbaImage& out)
         Gauge(out, c);
     } else if (s == "glow") {
         Glow(out, c);
+    } else if (s == "logo") {
+        Logo(out, c);
+    } else if (s == "bolt") {
+        Bolt(out, c);
     } else if (s == "grid") {
         Grid(out, c);
     } else if (s == "face") {

@@ -64,12 +64,14 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
     CreateOverlays();
     mCmdBar = new TacticalCmdBar(this);
     mCmdBar->Close(false);
+    CreateChat();
 }
 
 GSTactical::~GSTactical()
 {
     if (TacticalHud == this)
         TacticalHud = nullptr;
+    FreeChatLines();
     if (TacticalScreen == this) {
         WriteBattleReport();
         TacticalScreen = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hud/chat/hud_chat.h"
 #include "hud/selection/hud_state.h"
 #include "newgui/screen/gs_common.h"
 #include "tactical/services/hud_link.h"
@@ -148,6 +149,19 @@ public:
     // "Ctrl_" and "Shift_" in front when they are held) while the battle lets events through; false
     // when none is raised.
     bool RaiseKeyEvent(uint32_t k);
+
+    // ---- chat (network games; hud/screen/gs_tactical_chat.cpp) -----------------------------------
+    void CreateChat();
+    void AddChatLine(const char* text, const char* name);
+    // The chat history's newest line (the history tells the battle's screen of each new line).
+    void ShowLastChatMessage();
+    void ChatKey(bool team);
+    void UpdateChatLines(float dt);
+    void LayoutChatLines();
+    void DrawChatLines();
+    void FreeChatLines();
+    HudChat mChat;
+
     // The hover box's text for the ship (upper case; "@" breaks the line).
     std::string ShipHoverText(TShip* ship) const;
 

@@ -61,6 +61,8 @@ void GSTactical::OnUpdate(float dt, bool first)
                 UpdateHoverBox(dt);
             if (mMouseMode == MousePlacement)
                 UpdatePlacementPoint();
+            if (NetworkGame())
+                UpdateChatLines(dt);
             mNeedsLayout = 1;
             if (mCmdBar) {
                 if (HudState.Selection.Empty())
@@ -101,6 +103,8 @@ void GSTactical::Layout()
     }
     LayoutWarningIcons();
     LayoutMissionTimer();
+    if (NetworkGame())
+        LayoutChatLines();
     // The command cursor: the icon of the order under the pointer, pulsing.
     TacticalCommand* command = HudState.CursorCommand;
     DTexture* icon = command ? command->OnIcon() : nullptr;
@@ -127,6 +131,8 @@ void GSTactical::Draw(int layer)
         if (scene && scene->Pause)
             mPauseQuads->Draw();
         DrawMissionTimer();
+        if (NetworkGame())
+            DrawChatLines();
     } else if (layer == 1 && !MenuOpen()) {
         DrawWarningIcons();
         if (mCursorCmdQuads->mVisible)

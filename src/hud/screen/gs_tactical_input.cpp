@@ -161,8 +161,10 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
             SelectGroupShips();
             return true;
         case KeyEnter:
-            if (net)
-                return false;
+            if (net) {
+                ChatKey(false);
+                return true;
+            }
             ContinueDialog();
             return true;
         case KeyShift:
@@ -177,7 +179,7 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
             if (scene)
                 scene->Pause = scene->Pause ? 0 : 1;
             return true;
-        case KeyEscape: return false;
+        case KeyEscape: return net && mChat.Escape();
         case '1':
         case '2':
         case '3':
@@ -222,8 +224,13 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
     }
     if (ctrl && !shift && (key == 'C' || key == 'E'))
         return true;
-    if (ctrl && !shift && key == KeyEnter)
-        return false;
+    // Ctrl+Enter opens the chat to the own team in a network game.
+    if (ctrl && !shift && key == KeyEnter) {
+        if (!net)
+            return false;
+        ChatKey(true);
+        return true;
+    }
     if (ctrl && !shift && key == 'S') {
         SelectSquadronsOfSelection();
         return true;

@@ -6,10 +6,13 @@
 
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/controls/shape/gui_phase_anim.h"
 #include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
+#include "newgui/screen/menu_logo.h"
+#include "newgui/screen/menu_title.h"
 #include "newgui/text/gui_resources.h"
-#include "script/text/text_table.h"
+#include "newgui/text/text_ids.h"
 
 GSMenuBase* CurrentMenuScreen = nullptr;
 
@@ -30,18 +33,8 @@ std::string Numbered(const char* format, int index)
     return name;
 }
 
-// Main buttons and menu items are sized for their captions: the data set's images are small tiles.
-constexpr float MainButtonWidth = 180.0f, MainButtonHeight = 32.0f;
-constexpr float ItemWidth = 300.0f, ItemHeight = 28.0f;
-
-// A menu item centred on its anchor, the size of its picture (the first item has its own).
-GuiRect ItemRect(int index, GuiPoint anchor)
-{
-    GuiPoint size = GuiImageSize(GuiTexture(index == 0 ? "GUI\\MP\\MMI" : "GUI\\MP\\MenuItem"));
-    if (size.X <= 0 || size.Y <= 0)
-        size = {ItemWidth, ItemHeight};
-    return {anchor.X - size.X / 2, anchor.Y - size.Y / 2, anchor.X + size.X / 2, anchor.Y + size.Y / 2};
-}
+// The colours of the gradient panels and the grid sweep.
+constexpr uint32_t PanelEdge = 0x805C84AE, PanelBand = 0x80000000;
 
 }  // namespace
 
@@ -67,6 +60,16 @@ void MenuMainButton::InitStates()
     SetTextures(normal, hover, normal, hover, normal);
     SetCaption(mLabel.Text());
     mStates[0].mCaptionColour = 0x80D0D0D0;
+    const GuiPoint size = GuiImageSize(normal);
+    if (size.X > 0 && size.Y > 0)
+        SetSize(size.X, size.Y);
+    mFont = FontHalf ? FontHalf : GuiDefaultFont();
+}
+
+void MenuMainButton::CentreCaption(const String& caption, GuiPoint& out)
+{
+    GuiButton::CentreCaption(caption, out);
+    out.Y += 10;
 }
 
 void MenuMainButton::OnClick()
@@ -76,8 +79,9 @@ void MenuMainButton::OnClick()
 }
 
 MenuItemButton::MenuItemButton(GSMenuBase* owner, int index, GuiPoint anchor, const char* caption)
-    : GuiButton(Numbered("MenuItem%i", index).c_str(), nullptr, ItemRect(index, anchor), nullptr), mOwner(owner),
-      mIndex(index), mLabel(Upper(caption).c_str()), mAnchor(anchor)
+    : GuiButton(Numbered("MenuItem%i", index).c_str(), nullptr,
+                GuiRect{anchor.X - 5, anchor.Y - 5, anchor.X + 5, anchor.Y + 5}, nullptr),
+      mOwner(owner), mIndex(index), mLabel(Upper(caption).c_str()), mAnchor(anchor)
 {
     owner->mChildren->Attach(this);
 }
@@ -89,7 +93,20 @@ void MenuItemButton::InitStates()
     DTexture* hover = GuiTexture(mIndex == 0 ? "GUI\\MP\\MMIHov" : "GUI\\MP\\MenuItemHov");
     SetTextures(normal, hover, normal, hover, normal);
     SetCaption(mLabel.Text());
+    // The active look's caption is 32 characters long, so the caption batch has room for any later
+    // caption of that length (SetMenuItem).
+    mStates[2].mCaption.AssignCStr("01234567890123456789012345678901");
     mStates[0].mFrameColour = mStates[0].mCaptionColour = 0x80FFFFFF;
+    if (mIndex == 0)
+        mFont = FontHalf ? FontHalf : GuiDefaultFont();
+    // The item is its picture's size centred on its anchor (without a picture it keeps its small
+    // square there).
+    const GuiPoint size = GuiImageSize(normal);
+    if (size.X > 0 && size.Y > 0) {
+        GuiRect r{mAnchor.X - size.X / 2, mAnchor.Y - size.Y / 2, mAnchor.X + size.X / 2, mAnchor.Y + size.Y / 2};
+        GuiSnapRect(r);
+        SetRect(r);
+    }
 }
 
 void MenuItemButton::OnClick()
@@ -104,10 +121,14 @@ GSMenuBase::GSMenuBase(GuiEventQueue* queue, const char* name) : GSCommon(queue,
 
 GSMenuBase::~GSMenuBase()
 {
-    delete mBackground;
-    delete mMenuBack;
+    delete mLogo;
+    delete mMenuHeader;
+    delete mPanel;
+    delete mSweep;
     for (GuiQuads* q : mFrameQuads)
         delete q;
+    delete mMenuBack;
+    delete mBackground;
     CurrentMenuScreen = nullptr;
 }
 
@@ -124,6 +145,24 @@ void GSMenuBase::Deactivate(bool animate)
         CurrentMenuScreen = nullptr;
 }
 
+bool GSMenuBase::OnNotify(GuiObject* sender, int, intptr_t)
+{
+    return sender != nullptr && sender == static_cast<GuiObject*>(mClientOptions);
+}
+
+void GSMenuBase::OnUpdate(float dt, bool beforeChildren)
+{
+    if (beforeChildren) {
+        if (mLogo) {
+            mLogo->mTime += dt;
+            mLogo->Layout();
+        }
+        if (mSweep)
+            mSweep->Advance(dt);
+    }
+    GSCommon::OnUpdate(dt, beforeChildren);
+}
+
 void GSMenuBase::Refresh()
 {
     BuildFrame();
@@ -133,6 +172,25 @@ void GSMenuBase::Refresh()
 
 void GSMenuBase::BuildFrame()
 {
+    if (!mPanel)
+        mPanel = new GuiShapeBox;
+    if (!mMenuHeader)
+        mMenuHeader = new GuiShapeBox;
+    if (!mSweep) {
+        const float W = float(mWidth), H = float(mHeight);
+        GuiPhaseAnimDesc d;
+        d.Rect = {45, 22, W - 45, H - 48};
+        d.FirstX = 10;
+        d.FirstY = 7;
+        d.SpacingX = d.SpacingY = 57;
+        d.Base = PanelEdge;
+        d.Highlight = 0xC0FFFFFF;
+        d.Mode = 0;
+        d.HalfWidthX = d.HalfWidthY = 20;
+        d.Duration = 4.0f;
+        d.Pause = 1.0f;
+        mSweep = new GuiPhaseAnim(d);
+    }
     if (!mBackground)
         mBackground = new GuiQuads(true, 4, GuiTriFan);
     if (!mMenuBack)
@@ -183,14 +241,11 @@ void GSMenuBase::LayoutFrame(const GuiRect& F)
     DrawImage(q[12], {rx, y + p}, RM, white, mode);
     DrawImageTileY(q[13], {rx, y + p + size(RM).Y, rx, y + p + size(RM).Y + qh}, R2, white, mode);
     DrawImage(q[14], {rx, F.Bottom - size(BR).Y}, BR, white, mode);
-    // The bottom edge: two halves beside the menu box's 380 pixels.
+    // The bottom edge: two halves beside the menu box's 380 pixels, each with its button slots.
     const float by = F.Bottom - size(BR).Y;
     const float hb = (F.Width() - 380 - 2 * size(BL).X) / 2;
-    const float lx = F.Left + size(BL).X, rxe = F.Right - size(BR).X;
-    DrawImageTileX(q[15], {lx, by, lx + 10, by}, B, white, mode);
-    DrawImageTileX(q[16], {lx + 10, by, lx + hb, by}, B, white, mode);
-    DrawImageTileX(q[17], {rxe - hb, by, rxe - hb + 10, by}, B, white, mode);
-    DrawImageTileX(q[18], {rxe - hb + 10, by, rxe, by}, B, white, mode);
+    LayoutBottomHalf(q[15], q[16], F.Left + size(BL).X, by, hb, mLeftMode, 0);
+    LayoutBottomHalf(q[17], q[18], F.Right - size(BR).X - hb, by, hb, mRightMode, 2);
     // The menu box's frame inside its area.
     const GuiRect& A = mMenuArea;
     DTexture *MBL = tex("MenuBL"), *MB = tex("MenuB"), *MBR = tex("MenuBR"), *MTL = tex("MenuTL"), *MT = tex("MenuT"),
@@ -205,6 +260,34 @@ void GSMenuBase::LayoutFrame(const GuiRect& F)
     DrawImageTileX(q[25], {A.Left + size(MBL).X, A.Bottom - size(MBL).Y, A.Right - size(MBR).X, A.Bottom}, MB, white,
                    mode);
     DrawImage(q[26], {A.Right - size(MBR).X, A.Bottom - size(MBL).Y}, MBR, white, mode);
+}
+
+void GSMenuBase::LayoutBottomHalf(GuiQuads* first, GuiQuads* second, float x, float y, float hb, int mode,
+                                  int firstSlot)
+{
+    DTexture* B = GuiTexture("GUI\\MP\\FrameB");
+    const uint32_t white = 0xFFFFFFFF;
+    const int drawMode = 0x41;
+    if (mode == 0) {
+        DrawImageTileX(first, {x, y, x + 10, y}, B, white, drawMode);
+        DrawImageTileX(second, {x + 10, y, x + hb, y}, B, white, drawMode);
+        return;
+    }
+    if (mode != 1 && mode != 2) {
+        first->SetVisible(false);
+        second->SetVisible(false);
+        return;
+    }
+    const GuiPoint slot = GuiImageSize(GuiTexture(mode == 1 ? "GUI\\MP\\MainBtnLeft" : "GUI\\MP\\MainBtnLeftSm"));
+    const int slots = mode;
+    const float m = (hb - float(slots) * slot.X) / 2;
+    DrawImageTileX(first, {x, y, x + m, y}, B, white, drawMode);
+    for (int i = 0; i < slots; ++i) {
+        const float left = x + m + float(i) * slot.X;
+        mButtonRects[firstSlot + i] = {left, y, left + slot.X, y + slot.Y};
+    }
+    const float end = x + m + float(slots) * slot.X;
+    DrawImageTileX(second, {end, y, x + hb, y}, B, white, drawMode);
 }
 
 void GSMenuBase::Layout()
@@ -226,35 +309,34 @@ void GSMenuBase::Layout()
                            0x80000000, nullptr);
         mMenuBack->mMode = 0x42;
     }
-    // One large button slot in the middle of each half of the bottom edge.
-    const float half = (frame.Width() - 380.0f) / 2.0f;
-    const float top = frame.Bottom - MainButtonHeight;
-    const float leftX = frame.Left + (half - MainButtonWidth) / 2.0f;
-    const float rightX = frame.Right - half + (half - MainButtonWidth) / 2.0f;
-    mButtonRects[0] = {leftX, top, leftX + MainButtonWidth, top + MainButtonHeight};
-    mButtonRects[1] = {leftX + MainButtonWidth, top, leftX + 2 * MainButtonWidth, top + MainButtonHeight};
-    mButtonRects[2] = {rightX, top, rightX + MainButtonWidth, top + MainButtonHeight};
-    mButtonRects[3] = {rightX + MainButtonWidth, top, rightX + 2 * MainButtonWidth, top + MainButtonHeight};
+    if (mPanel) {
+        const GuiRect p{frame.Left + 28.5f, frame.Top + 5.5f, frame.Right - 28.5f, frame.Bottom - 31.5f};
+        mPanel->Set(p, 0.2f * p.Width(), PanelEdge, PanelBand, 0);
+    }
+    if (mMenuHeader) {
+        const GuiRect& a = mMenuArea;
+        const GuiRect header{a.Left + 34, a.Top + 13, a.Right - 34, a.Top + 59};
+        mMenuHeader->Set(header, 0.2f * header.Width(), PanelEdge, PanelBand, 0);
+    }
     GSCommon::Layout();
 }
 
 void GSMenuBase::BuildMenu()
 {
     const float w = float(mWidth);
-    if (!mTitle) {
-        mTitle = new GuiButton("Title", nullptr, GuiRect{w / 2 - 330.0f, 14.0f, w / 2 + 330.0f, 46.0f}, nullptr);
-        mChildren->Attach(mTitle);
-        mTitle->SetCaption(Upper(mTitleText.Text()).c_str());
-        mTitle->mFont = FontThreeQuarter ? FontThreeQuarter : GuiDefaultFont();
-        mTitle->BuildQuads();
-        mTitle->mStates[0].mCaptionColour = 0xFFFFFFFF;
+    if (!mTitle)
+        mTitle = new MenuTitle(this, mTitleText.Text());
+    if (!mLogo) {
+        mLogo = new MenuLogo(this);
+        mLogo->Build();
     }
     auto makeButton = [&](int index, int kind, const String& caption, const String& tooltip) {
         if (mButtons[index])
             return;
         mButtons[index] = new MenuMainButton(this, index, kind, mButtonRects[index], caption.Text());
         mButtons[index]->BuildQuads();
-        mButtons[index]->mTooltip.AssignCStr(tooltip.Length ? TextTable.Find(tooltip.Text()) : "");
+        if (tooltip.Length)
+            SetCaptionAndTooltip(mButtons[index], tooltip.Text());
     };
     if (mLeftMode == 1)
         makeButton(0, 0, mLeftCaptions[0], mLeftTooltipIds[0]);
@@ -279,7 +361,7 @@ void GSMenuBase::BuildMenu()
         mItems[i] = new MenuItemButton(this, i, {cx, cy}, mItemCaptions[i].Text());
         mItems[i]->BuildQuads();
         if (mItemTooltipIds[i].Length)
-            mItems[i]->mTooltip.AssignCStr(TextTable.Find(("-" + std::string(mItemTooltipIds[i].Text())).c_str()));
+            SetCaptionAndTooltip(mItems[i], mItemTooltipIds[i].Text());
     }
 }
 
@@ -287,6 +369,16 @@ void GSMenuBase::ShowButton(int index, bool show)
 {
     if (index >= 0 && index < MaxItems && mItems[index])
         mItems[index]->SetVisible(show);
+}
+
+void GSMenuBase::SetMenuItem(int index, const char* caption, const char* tooltipId)
+{
+    if (index < 0 || index >= MaxItems || !mItems[index])
+        return;
+    mItems[index]->SetCaption(caption);
+    mItems[index]->MarkDirty();
+    if (tooltipId && *tooltipId)
+        SetCaptionAndTooltip(mItems[index], tooltipId);
 }
 
 void GSMenuBase::ShowButtons(bool show)
@@ -307,11 +399,19 @@ void GSMenuBase::Draw(int layer)
     if (layer == 0) {
         if (mBackground)
             mBackground->Draw();
+        if (mSweep)
+            mSweep->Draw();
+        if (mPanel)
+            mPanel->Draw();
+        if (mMenuBack)
+            mMenuBack->Draw();
+        if (mMenuHeader)
+            mMenuHeader->Draw();
         for (GuiQuads* q : mFrameQuads)
             if (q)
                 q->Draw();
-        if (mMenuBack)
-            mMenuBack->Draw();
+        if (mLogo)
+            mLogo->Draw();
     }
     GSCommon::Draw(layer);
 }

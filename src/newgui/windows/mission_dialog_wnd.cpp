@@ -29,6 +29,27 @@ const DialogInstance* CurrentMissionDialog = nullptr;
 
 namespace {
 
+// The title format of the text table filled with the name and the role: its first "%s" takes the
+// name, its second the role and "%%" is a per cent sign. The format is data, so any other conversion
+// is copied as it stands instead of reading arguments that are not there.
+std::string FillNameAndRole(const char* format, const std::string& name, const std::string& role)
+{
+    std::string out;
+    int filled = 0;
+    for (const char* p = format ? format : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && filled < 2) {
+            out += filled++ == 0 ? name : role;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 constexpr float WindowWidth = 450.0f;
 constexpr float TextWidth = 360.0f;
 constexpr float AnswerWidth = 346.0f;
@@ -131,9 +152,13 @@ void MissionDialogWnd::ShowDialog(const DialogInstance* dialog)
     const UNpc* npc = UNpc::FindById(mSpeaker);
     mSpeakerName = npc && *npc->Name() ? npc->Name() : "???";
     mTitleFormat = TextTable.Find("taccap_DialogTitle");
-    // The dialog record carries no role: the title is the speaker's name.
-    mRole.clear();
-    mTitle = Upper(mSpeakerName);
+    if (!dialog->RoleTextId.empty()) {
+        mRole = TextTable.Find(dialog->RoleTextId.c_str());
+        mTitle = Upper(FillNameAndRole(mTitleFormat.c_str(), mSpeakerName, mRole));
+    } else {
+        mRole.clear();
+        mTitle = Upper(mSpeakerName);
+    }
     mText = dialog->Def ? dialog->Def->Text : "";
     const int count = dialog->Def ? int(dialog->Def->Options.size()) : 0;
     mAnswerCount = std::min(count, MaxAnswers);

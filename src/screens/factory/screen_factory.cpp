@@ -4,6 +4,7 @@
 #include "hud/screen/gs_tactical.h"
 #include "newgui/screen/screen_table.h"
 #include "screens/menu/gsmp_menu.h"
+#include "screens/multiplayer/client_options_popup.h"
 #include "screens/options/gs_main_options.h"
 
 namespace {
@@ -51,4 +52,5 @@ void RegisterProgramScreens()
     RegisterScreenMaker(5, MakeOptions);
     RegisterScreenMaker(7, MakeMainMenu);
     RegisterMenuConsoleCommands();
+    RegisterClientOptionsCommand();
 }

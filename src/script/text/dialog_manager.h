@@ -52,6 +52,9 @@ struct DialogInstance {
     uint8_t VoicePlaying = 0;
     float Time = 0;  // seconds left; 0 until known
     uint8_t Started = 0;
+    // The text id of the speaker's role, shown after the name in the dialog window's title; empty for
+    // the dialogs the scripts queue, whose definitions carry no role.
+    std::string RoleTextId;
 };
 
 // What the dialogs ask of the game (none registered: no battle, no voice, no window).

@@ -19,6 +19,7 @@
 #include "newgui/windows/npc_face_cache.h"
 #include "script/script_fixture.h"
 #include "script/text/dialog_manager.h"
+#include "script/text/text_table.h"
 
 namespace {
 
@@ -241,6 +242,43 @@ TEST_F(MissionDialog, TheFaceRunsTenFrameRunsOfItsModeAtTwelveFramesASecond)
     EXPECT_EQ(face.mFrame, held);
     slot.Npc = -1;
     slot.HighestFrame = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// With a role the title is the table's title format filled with the speaker's name and the role, in
+// upper case; the format is data, so conversions other than the two "%s" stand as written.
+TEST_F(MissionDialog, ARoleJoinsTheSpeakersNameInTheTitleFormat)
+{
+    struct Case {
+        const char* format;
+        const char* roleId;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"%s, %s", "role_wing", "???, WING LEADER"},
+        {"%s of the %s %d%%", "role_wing", "??? OF THE WING LEADER %D%"},
+        {"%s, %s", "role_unknown", "???, ROLE_UNKNOWN"},
+        {"%s, %s", "", "???"},
+    };
+    const DialogInstance* running = Run("hail");
+    ASSERT_NE(running, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        TextTable.Clear();
+        script_test::ReadFromText(Chain,
+                                  std::string("TEXT \"taccap_DialogTitle\" 0 \"") + c.format +
+                                      "\" END\nTEXT \"role_wing\" 0 \"Wing leader\" END\n",
+                                  [](InFile& f) { TextTable.Read(f, 0, false); });
+        DialogInstance withRole = *running;
+        withRole.RoleTextId = c.roleId;
+        Wnd().ShowDialog(&withRole);
+        EXPECT_EQ(Wnd().mTitle, c.title);
+        Wnd().ShowDialog(running);
+    }
+    TextTable.Clear();
 }
 
 }  // namespace
