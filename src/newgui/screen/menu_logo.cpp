@@ -54,8 +54,8 @@ void MenuLogo::Layout()
     DrawImage(mGlowLQuads, {r.Left - 4, r.Top - 3}, mGlowL, 0xFFFFFFFF, 0x41);
     DrawImage(mGlowRQuads, {r.Right - GuiImageSize(mGlowR).X + 6, r.Top - 2}, mGlowR, 0xFFFFFFFF, 0x41);
     const GuiPoint centre{std::floor((r.Left + r.Right) / 2 + 0.5f), std::floor((r.Top + r.Bottom) / 2 + 0.5f)};
-    DrawImageCentered(mGlowCQuads, {centre.X - 9, centre.Y}, mGlowC,
-                      ScaleAlpha(0xFFFFFFFF, std::fabs(std::sin(mTime))), 0x51);
+    DrawImageCentered(mGlowCQuads, {centre.X - 9, centre.Y}, mGlowC, ScaleAlpha(0xFFFFFFFF, std::fabs(std::sin(mTime))),
+                      0x51);
     for (GuiQuads* bolt : mBoltQuads)
         DrawImageCentered(bolt, centre, mBolts, 0xFFFFFFFF, 0x41);
     for (GuiQuads* q : {mTextQuads, mGlowLQuads, mGlowRQuads, mGlowCQuads})

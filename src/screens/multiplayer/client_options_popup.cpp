@@ -90,8 +90,8 @@ void ClientOptionsPopup::Refresh()
         std::string text = lines[i];
         for (char& c : text)
             c = char(std::toupper(static_cast<unsigned char>(c)));
-        mLines[i]->SetText({r.Left + 12, r.Top + 10 + step * float(i == 0 ? 0 : i + 1)}, text.c_str(), 0xFFFFFFFF,
-                           font, 95);
+        mLines[i]->SetText({r.Left + 12, r.Top + 10 + step * float(i == 0 ? 0 : i + 1)}, text.c_str(), 0xFFFFFFFF, font,
+                           95);
     }
     mDirty = 0;
 }

@@ -70,10 +70,7 @@ protected:
         Device = nullptr;
         DSpace::SetBackEnd(KeptBackEnd);
     }
-    void SetUp() override
-    {
-        FontThreeQuarter = FontHalf = FontSmall = &Font();
-    }
+    void SetUp() override { FontThreeQuarter = FontHalf = FontSmall = &Font(); }
     void TearDown() override { FontThreeQuarter = FontHalf = FontSmall = nullptr; }
     // A font without texture: lines 20 high, every glyph 10 wide.
     static GuiFont& Font()
