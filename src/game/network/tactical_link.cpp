@@ -66,3 +66,9 @@ void GTacticalLink::AddScore(GPlayerRecord* player, float points, int32_t kills)
         team->Kills += kills;
     }
 }
+
+void GTacticalLink::ReleasePlayerShip(TShip* ship, bool jumped)
+{
+    if (Net.IsServerSession())
+        Net.ReleaseShip(ship, jumped, false);
+}

@@ -23,6 +23,7 @@ public:
     int32_t SlotOfPlayer(uint32_t playerId) const override;
     bool TeamCommandPanel(const GTeamDef* team) const override;
     void AddScore(GPlayerRecord* player, float points, int32_t kills) override;
+    void ReleasePlayerShip(TShip* ship, bool jumped) override;
 
 private:
     GNetBase& Net;

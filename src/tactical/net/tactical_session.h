@@ -12,6 +12,7 @@
 #include <vector>
 
 class cScriptObject;
+class TShip;
 // The game's records of a connected player and of a team definition; the tactical simulation only
 // holds pointers to them and asks the session about them.
 class GPlayerRecord;
@@ -50,6 +51,13 @@ public:
         (void)player;
         (void)points;
         (void)kills;
+    }
+    // A server: a player's ship leaves the battle on its own (destroyed, exploded, jumped or run
+    // away); the session gives its value back by the team's rules and unbinds it from the player.
+    virtual void ReleasePlayerShip(TShip* ship, bool jumped)
+    {
+        (void)ship;
+        (void)jumped;
     }
 };
 

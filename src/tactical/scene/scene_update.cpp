@@ -240,6 +240,10 @@ void TScene::Step(float step, float unscaled)
     for (ShipList* list : {&ParkedShips, &ActiveShips}) {
         for (TShip* s = list->First; s;) {
             if (s->MarkedForDeletion) {
+                // A player's ship that leaves the battle pays back its value (not one that split or
+                // was united: its successors go on for the player).
+                if (s->NetPlayer && NetIsServer() && s->DelEvent != 2 && s->DelEvent != 3)
+                    TacticalNet->ReleasePlayerShip(s, s->DelEvent == 1 || s->DelEvent == 4);
                 DeleteShip(s);
                 s = list->First;
             } else {

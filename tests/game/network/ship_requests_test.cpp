@@ -229,6 +229,21 @@ TEST_F(ShipRequestTest, LeavingRefundsByWhereTheShipIsAndWhatItCost)
     EXPECT_FLOAT_EQ(Slot(Vela).Gain, -180.0f / 150.0f);
 }
 
+TEST_F(ShipRequestTest, AShipDestroyedInTheBattlePaysBackTheTeamsShare)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    TShip* ship = Waiting(Vela);
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    const int32_t before = Budget();
+    // Destroyed: the scene deletes it at the end of its step and the session pays the team's share.
+    ship->DelEvent = 5;
+    ship->MarkedForDeletion = 1;
+    Scene->Step(0.0f, 0.0f);
+    EXPECT_EQ(Count(Scene->ActiveShips), 0);
+    EXPECT_EQ(Budget(), before + int32_t(SkiffValue * 0.25f));
+    EXPECT_FLOAT_EQ(Slot(Vela).Gain, 0.0f) << "only a jump costs gain";
+}
+
 TEST_F(ShipRequestTest, DevicesAreBoughtAndSoldOnlyBeforeTheShipJumpsIn)
 {
     ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer
