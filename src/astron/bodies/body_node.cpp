@@ -23,7 +23,7 @@ constexpr float kDegree = 0.017453292f;
 // The most sprites an asteroid field's rocks or dust may hold, however large the field.
 constexpr int32_t kMaxFieldSprites = 2000;
 
-float Uniform(float lo, float hi) { return lo + (hi - lo) * float(Rand()) / 32768.0f; }
+float Uniform(float lo, float hi) { return lo + (hi - lo) * float(VisualRand()) / 32768.0f; }
 
 }  // namespace
 

@@ -192,7 +192,7 @@ void APlanet::Update(float dt)
         SurfBattleTimer -= dt;
         if (SurfBattleTimer <= 0.0f) {
             SurfaceBattleFlash();
-            SurfBattleTimer = 0.2f + float(Rand()) * 2.4414063e-05f;
+            SurfBattleTimer = 0.2f + float(VisualRand()) * 2.4414063e-05f;
         }
     }
 }
@@ -200,17 +200,17 @@ void APlanet::Update(float dt)
 void APlanet::SurfaceBattleFlash()
 {
     auto def = std::make_unique<EfxDef>();
-    float s = 0.5f + float(Rand()) / 32768.0f;
+    float s = 0.5f + float(VisualRand()) / 32768.0f;
     def->Flare.Type = 11;
     def->Flare.Flags = 0x1;  // no depth test: the flash shows through the surface it sits on
     def->Flare.Size = s;
     def->Flare.Color = ColorF{1, 1, 1, 1};
     const ColorF orange{1, 0.5f, 0, 1};
-    def->Flare.ColorB = ColorLerp(orange, ColorF{1, 1, 1, 1}, float(Rand()) / 32768.0f);
+    def->Flare.ColorB = ColorLerp(orange, ColorF{1, 1, 1, 1}, float(VisualRand()) / 32768.0f);
     def->Flare.Attack = 0.5f * s;
     def->Flare.Decay = 5.0f * s;
     Vec3 dir;
-    RandomUnitVector(dir);
+    RandomUnitVector(dir, VisualRand);
     Vec3 at = Vec3TransformCoord(dir, World);
     SurfaceBattleScene->AddEffectDef(*def, 0.1f, &at, SurfaceBattleScene->FlareSet);
 }

@@ -222,7 +222,7 @@ void ABriefing::DrawLayers()
             for (int32_t y = 0; y < kNoiseSize; ++y) {
                 auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch);
                 for (int32_t x = 0; x < kNoiseSize; ++x)
-                    row[x] = uint16_t((Rand() * 16 / 32768) * 0x111);
+                    row[x] = uint16_t((VisualRand() * 16 / 32768) * 0x111);
             }
             TexNoise->Texture->UnlockRect(0);
         }

@@ -265,13 +265,13 @@ bool SIntro::AddRingGroup(int32_t count, float inner, float outer, int32_t steps
 {
     if (count <= 0)
         return true;
-    float a0 = float(Rand()) * 0.00019174760f;
+    float a0 = float(VisualRand()) * 0.00019174760f;
     const float sector = TwoPi / float(count);
     const float gap = 0.1f * sector;
     for (int32_t i = 0; i < count; ++i) {
         auto* arc = new RingArc();
-        const float end = a0 + sector - float(Rand()) * gap / 32768.0f;
-        const float start = a0 + float(Rand()) * gap / 32768.0f;
+        const float end = a0 + sector - float(VisualRand()) * gap / 32768.0f;
+        const float start = a0 + float(VisualRand()) * gap / 32768.0f;
         if (!arc->Build(this, start, end, 4, inner, outer, steps, spin, false))
             return false;
         arc->Hold = 0.3f;
@@ -520,7 +520,7 @@ void SIntro::RenderLogoPhase()
             for (int32_t y = 0; y < NoiseSize; ++y) {
                 auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch);
                 for (int32_t x = 0; x < NoiseSize; ++x)
-                    row[x] = uint16_t((Rand() * 16 / 32768) << 12 | 0x0FFF);
+                    row[x] = uint16_t((VisualRand() * 16 / 32768) << 12 | 0x0FFF);
             }
             Noise->Texture->UnlockRect(0);
         }

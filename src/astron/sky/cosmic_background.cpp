@@ -27,15 +27,15 @@ std::vector<ScenePointVertex> MakePointStars(int32_t count)
         return stars;
     stars.resize(size_t(count));
     for (ScenePointVertex& s : stars) {
-        float u = RandUnit();
+        float u = VisualRandUnit();
         float lat = std::pow(u, 1.5f) * kStarLatitude;
-        if (Rand() & 1)
+        if (VisualRand() & 1)
             lat = -lat;
-        float lon = float(Rand()) * (kTwoPi / 32768.0f);
+        float lon = float(VisualRand()) * (kTwoPi / 32768.0f);
         s.Position = Vec3{std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
-        float b = 0.4f + 0.6f * RandUnit();
+        float b = 0.4f + 0.6f * VisualRandUnit();
         b *= b;
-        ColorF c = PlanckColor(0.9f - std::pow(0.9f * RandUnit(), 7.0f));
+        ColorF c = PlanckColor(0.9f - std::pow(0.9f * VisualRandUnit(), 7.0f));
         s.Colour = ColorToArgb(ColorF{c.r * b, c.g * b, c.b * b, 1.0f});
     }
     return stars;

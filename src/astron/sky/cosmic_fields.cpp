@@ -13,7 +13,7 @@ namespace {
 
 const ColorF kPaleBlue{0.8f, 0.8f, 1.0f, 1.0f};
 
-float Uniform(float lo, float hi) { return lo + (hi - lo) * RandUnit(); }
+float Uniform(float lo, float hi) { return lo + (hi - lo) * VisualRandUnit(); }
 
 // Places the background's flare stars in the box x, y in -80000..80000 and z in zLo..zHi.
 void PlaceFlareStars(ACosmicBackground& bg, float zLo, float zHi, float sizeLo, float sizeHi)
@@ -41,8 +41,8 @@ void TintClouds(AMist& mist, float level)
 
 ColorF FlareStarColor()
 {
-    float k = std::sqrt(0.4f + 0.6f * RandUnit());
-    float u = RandUnit();
+    float k = std::sqrt(0.4f + 0.6f * VisualRandUnit());
+    float u = VisualRandUnit();
     ColorF c = PlanckColor(0.9f - std::pow(0.9f * u, 4.0f));
     c = ColorLerp(c, kPaleBlue, 0.3f);
     return ColorF{c.r * k, c.g * k, c.b * k, c.a * k};
@@ -87,12 +87,12 @@ bool AGalaxyBand::Build(SScene* scene, const float colours[8])
         s.Reference = Vec3{};
         s.Width = Uniform(2500.0f, 5000.0f);
         s.Height = s.Width * Uniform(0.8f, 1.2f);
-        s.Columns = 3 + Rand() % 3;
-        s.Rows = 3 + Rand() % 3;
+        s.Columns = 3 + VisualRand() % 3;
+        s.Rows = 3 + VisualRand() % 3;
         s.Roll = Uniform(-3.14159265f, 3.14159265f);
         // One texture repeat covers 30000 units: neighbouring clouds show neighbouring mist.
-        s.U0 = RandUnit();
-        s.V0 = RandUnit();
+        s.U0 = VisualRandUnit();
+        s.V0 = VisualRandUnit();
         s.StepU = s.Width / 30000.0f / float(s.Columns - 1);
         s.StepV = s.Height / 30000.0f / float(s.Rows - 1);
         s.Sphere = false;
@@ -132,9 +132,9 @@ bool AStarCloud::Build(SScene* scene, const float colours[8], int32_t starCount)
     StarVertices.resize(size_t(n));
     for (ScenePointVertex& s : StarVertices) {
         s.Position = Vec3{Uniform(-80000.0f, 80000.0f), Uniform(-80000.0f, 80000.0f), Uniform(0.0f, 200000.0f)};
-        float b = 0.4f + 0.6f * RandUnit();
+        float b = 0.4f + 0.6f * VisualRandUnit();
         b *= b;
-        ColorF c = PlanckColor(0.9f - std::pow(0.9f * RandUnit(), 7.0f));
+        ColorF c = PlanckColor(0.9f - std::pow(0.9f * VisualRandUnit(), 7.0f));
         s.Colour = ColorToArgb(ColorF{c.r * b, c.g * b, c.b * b, 1.0f});
     }
     StarCount = n;

@@ -176,12 +176,12 @@ void AMistCloud::ColorAsMist(const float colours[8], float scale, bool lit)
     for (int32_t row = 0; row < Rows; ++row)
         for (int32_t col = 0; col < Columns; ++col) {
             size_t i = size_t(row * Columns + col);
-            int pick = Rand() & 3;
+            int pick = VisualRand() & 3;
             float b = colours[4 + pick];
             Temperatures[i] = colours[pick];
             if (OnBorder(*this, col, row))
                 continue;
-            float u = RandUnit();
+            float u = VisualRandUnit();
             float g = lit ? std::pow(u / 2.0f, 0.8f) : std::pow(std::max(0.0f, u * b), 0.1f);
             float gb = std::max(0.0f, g * b);
             Brightness[i] = std::pow(gb, 1.0f / scale);
@@ -196,9 +196,9 @@ void AMistCloud::ColorAsBand(float lo, float hi, float power, float brightLo, fl
     for (int32_t row = 0; row < Rows; ++row)
         for (int32_t col = 0; col < Columns; ++col) {
             size_t i = size_t(row * Columns + col);
-            Temperatures[i] = lo + std::pow(RandUnit(), power) * (hi - lo);
+            Temperatures[i] = lo + std::pow(VisualRandUnit(), power) * (hi - lo);
             if (!OnBorder(*this, col, row))
-                Brightness[i] = brightLo + std::pow(RandUnit(), brightPower) * (brightHi - brightLo);
+                Brightness[i] = brightLo + std::pow(VisualRandUnit(), brightPower) * (brightHi - brightLo);
         }
     WriteColors(1.0f);
 }
@@ -223,10 +223,10 @@ bool AMist::GenerateSky(const float colours[8], float scale, int starCount, bool
     if (starCount > 0) {
         const char* texture = StarSkyTextureFor(starCount);
         for (int face = 0; face < 6; ++face) {
-            float roll = (RandUnit() * 60.0f - 30.0f) * (kPi / 180.0f);
+            float roll = (VisualRandUnit() * 60.0f - 30.0f) * (kPi / 180.0f);
             MistPatchShape s = faceShape(face, roll, 0.45f * scale);
-            s.U0 = RandUnit();
-            s.V0 = RandUnit();
+            s.U0 = VisualRandUnit();
+            s.V0 = VisualRandUnit();
             AMistCloud* c = AddPatch(s, true);
             if (!c)
                 return false;
@@ -242,7 +242,7 @@ bool AMist::GenerateSky(const float colours[8], float scale, int starCount, bool
         }
     }
     for (int face = 0; face < 6; ++face) {
-        float roll = (RandUnit() * 2.0f - 1.0f) * kPi;
+        float roll = (VisualRandUnit() * 2.0f - 1.0f) * kPi;
         AMistCloud* c = AddPatch(faceShape(face, roll, 4.712389f / scale), false);
         if (!c)
             return false;

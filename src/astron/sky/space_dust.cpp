@@ -74,12 +74,12 @@ void ASpaceDust::Respawn(int32_t i, const Vec3& eye)
 {
     DAniFlare* f = Flares[i];
     Vec3 dir;
-    RandomUnitVector(dir);
-    f->Position = eye + (600.0f + 0.042724609375f * float(Rand())) * dir;
-    f->Size = 8000.0f + 0.1220703125f * float(Rand());
-    f->Time = (0.1f + 0.2f * float(Rand()) / 32768.0f) * f->Duration;
+    RandomUnitVector(dir, VisualRand);
+    f->Position = eye + (600.0f + 0.042724609375f * float(VisualRand())) * dir;
+    f->Size = 8000.0f + 0.1220703125f * float(VisualRand());
+    f->Time = (0.1f + 0.2f * float(VisualRand()) / 32768.0f) * f->Duration;
     Age[i] = 0.0f;
-    Life[i] = (0.8f + 0.2f * float(Rand()) / 32768.0f) * (0.9f * f->Duration - f->Time);
+    Life[i] = (0.8f + 0.2f * float(VisualRand()) / 32768.0f) * (0.9f * f->Duration - f->Time);
 }
 
 void ASpaceDust::Render()

@@ -13,7 +13,7 @@
 
 namespace {
 
-float Symmetric(float range) { return (RandUnit() * 2.0f - 1.0f) * range; }
+float Symmetric(float range) { return (VisualRandUnit() * 2.0f - 1.0f) * range; }
 
 }  // namespace
 
@@ -30,8 +30,8 @@ bool LoadGalaxyModel(AGalaxyModel& model, SScene* scene)
     }
     for (DFlareItem* item : model.FlareItems) {
         DFlares::SetBlendType(item, 2, false);
-        item->Position = Vec3{Symmetric(80000.0f), Symmetric(80000.0f), 1000.0f + float(Rand()) * 2.4108887f};
-        item->Size = 10000.0f + 5000.0f * RandUnit();
+        item->Position = Vec3{Symmetric(80000.0f), Symmetric(80000.0f), 1000.0f + float(VisualRand()) * 2.4108887f};
+        item->Size = 10000.0f + 5000.0f * VisualRandUnit();
         item->ColourA = FlareStarColor();
     }
     return true;

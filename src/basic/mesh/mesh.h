@@ -17,6 +17,7 @@
 #include "basic/math/color.h"
 #include "basic/math/keyframe_envelope.h"
 #include "basic/math/matrix.h"
+#include "basic/math/random.h"
 #include "basic/math/vector.h"
 #include "basic/mesh/mesh_list.h"
 #include "platform/gfx/gfx_types.h"
@@ -337,8 +338,9 @@ public:
     Vec2 GetVertexTexCoord(int32_t i) const;
 
     // --- Queries ---------------------------------------------------------------------------------
-    Vec3 RandomSurfacePoint() const;
-    Vec3 RandomPointFacing(const Vec3& q) const;
+    // A vertex of a random frame and stage, and a vertex facing q; drawn from the given sequence.
+    Vec3 RandomSurfacePoint(RandomDraw draw = Rand) const;
+    Vec3 RandomPointFacing(const Vec3& q, RandomDraw draw = Rand) const;
     void BuildFacingLists();
     float MaxExtent(const Matrix& matrix) const;
 

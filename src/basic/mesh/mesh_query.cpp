@@ -9,11 +9,11 @@
 namespace {
 
 // rand() x count / 32768: an index in 0..count - 1 for count > 0.
-int32_t PickIndex(int32_t count) { return static_cast<int32_t>(int64_t{Rand()} * count / 32768); }
+int32_t PickIndex(int32_t count, RandomDraw draw) { return static_cast<int32_t>(int64_t{draw()} * count / 32768); }
 
 }  // namespace
 
-Vec3 DMesh::RandomSurfacePoint() const
+Vec3 DMesh::RandomSurfacePoint(RandomDraw draw) const
 {
     // A mesh whose frames carry no object has no surface: the zero vector (never an endless search).
     bool anyObject = false;
@@ -23,13 +23,13 @@ Vec3 DMesh::RandomSurfacePoint() const
         return Vec3{0, 0, 0};
     const DMeshFrame* frame = nullptr;
     do {
-        frame = Frames.At(PickIndex(Frames.Count));
+        frame = Frames.At(PickIndex(Frames.Count, draw));
     } while (!frame || !frame->Object);
     const DMeshPart* part = frame->Object->LastPart();
     if (!part || part->Stages.Count == 0)
         return Vec3{0, 0, 0};
-    const DMeshStage* stage = part->Stages.At(PickIndex(part->Stages.Count));
-    const int32_t vertex = stage->FirstVertex + PickIndex(stage->VertexCount);
+    const DMeshStage* stage = part->Stages.At(PickIndex(part->Stages.Count, draw));
+    const int32_t vertex = stage->FirstVertex + PickIndex(stage->VertexCount, draw);
     return Vec3TransformCoord(GetVertex(vertex), frame->WorldMatrix);
 }
 
@@ -70,17 +70,17 @@ void DMesh::BuildFacingLists()
     }
 }
 
-Vec3 DMesh::RandomPointFacing(const Vec3& q) const
+Vec3 DMesh::RandomPointFacing(const Vec3& q, RandomDraw draw) const
 {
     if (FacingBuilt) {
         const Vec3 c = Vec3TransformCoord(q, InvBoxMatrix);
         const DMeshFacingList& list = FacingLists[Vec3MajorAxis(c)];
         if (list.Count > 0) {
-            const DMeshFacingEntry& e = list.Entries[PickIndex(list.Count)];
+            const DMeshFacingEntry& e = list.Entries[PickIndex(list.Count, draw)];
             return Vec3TransformCoord(GetVertex(e.Vertex), e.Frame->WorldMatrix);
         }
     }
-    return RandomSurfacePoint();
+    return RandomSurfacePoint(draw);
 }
 
 float DMesh::MaxExtent(const Matrix& matrix) const

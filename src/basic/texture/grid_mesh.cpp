@@ -128,10 +128,10 @@ void DGridMesh::Update(float dt)
         Intensity = Threshold = 1.0f;
     if (Interference > 0.0f) {
         Intensity = std::fmin(Intensity, Interference);
-        Intensity -= (0.1f + 0.2f * RandUnit()) * dt;
+        Intensity -= (0.1f + 0.2f * VisualRandUnit()) * dt;
         if (Intensity <= Threshold) {
-            Intensity = (0.5f + 0.5f * RandUnit()) * Interference;
-            Threshold = (0.5f + 0.5f * RandUnit()) * Intensity;
+            Intensity = (0.5f + 0.5f * VisualRandUnit()) * Interference;
+            Threshold = (0.5f + 0.5f * VisualRandUnit()) * Intensity;
         }
     } else {
         Intensity = Threshold = 0.0f;
@@ -144,7 +144,7 @@ void DGridMesh::Update(float dt)
         UOffset = VOffset = 0.0f;
     } else {
         const float l = ((e - 0.5f) * 2.0f) * ((e - 0.5f) * 2.0f);
-        Phase = Fraction(Phase + dt * (0.2f + 0.3f * RandUnit()));
+        Phase = Fraction(Phase + dt * (0.2f + 0.3f * VisualRandUnit()));
         if (Phase > 0.5f)
             Stretch = Phase * Phase * l * 0.05f + 1.0f;
         else
@@ -164,13 +164,13 @@ void DGridMesh::Update(float dt)
         const float half = Profile[i] * Stretch;
         for (int32_t c = 0; c < Columns; ++c) {
             const ColorF& col = ChannelColours[c < GridChannelColours ? c : GridChannelColours - 1];
-            const float centre = -jitter + 2.0f * jitter * RandUnit() + Stretch * 0.5f + UOffset;
+            const float centre = -jitter + 2.0f * jitter * VisualRandUnit() + Stretch * 0.5f + UOffset;
             ScreenVertex* pair = v + 2 * (i * Columns + c);
             for (int side = 0; side < 2; ++side) {
                 ScreenVertex& p = pair[side];
                 p.U = side == 0 ? centre - half : centre + half;
                 p.V = VOffset;
-                const float k = (o + t * RandUnit()) * Brightness;
+                const float k = (o + t * VisualRandUnit()) * Brightness;
                 p.Colour = ColorToArgb({k * col.r, k * col.g, k * col.b, col.a});
             }
         }

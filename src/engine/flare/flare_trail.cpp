@@ -100,7 +100,7 @@ void DFlareTrail::NewPoint()
     if (Count > 0) {
         DFlareTrailPoint& h = Ring[size_t(Head)];
         h.Drift = Drift;
-        h.Random = 0.7f + float(Rand()) / 32768.0f * 0.6f;
+        h.Random = 0.7f + float(VisualRand()) / 32768.0f * 0.6f;
     }
     // A full ring gives up its oldest point rather than writing past its end.
     if (Count >= Capacity)
@@ -129,7 +129,7 @@ void DFlareTrail::FillHead()
     if (TexVScale == 0.0f)
         h.V = 0.5f;
     else if (Count == 1)
-        h.V = float(Rand()) / 32768.0f;
+        h.V = float(VisualRand()) / 32768.0f;
     else
         UpdateTexV(h, PointAt(1));
 }

@@ -91,11 +91,13 @@ void SStrandBeam::Update(float dt)
     for (Strand& s : Strands) {
         for (int c = 0; c < 2; ++c)
             DriftValue(dt, s.Offset[c], s.OffsetTarget[c], s.OffsetSpeed[c], -StrandRadius, StrandRadius, 0.1f, 0.4f,
-                       false, true);
+                       false, true, VisualRand);
         for (int i = 0; i < BeamNodeCount; ++i) {
             Node& node = s.Nodes[i];
-            DriftVec3(dt, node.Jitter, node.JitterTarget, node.JitterSpeed, -0.03f, 0.03f, 2.0f, 4.0f, true, true);
-            DriftValue(dt, node.Bright, node.BrightTarget, node.BrightSpeed, 0.0f, 1.0f, 1.0f, 2.0f, true, true);
+            DriftVec3(dt, node.Jitter, node.JitterTarget, node.JitterSpeed, -0.03f, 0.03f, 2.0f, 4.0f, true, true,
+                      VisualRand);
+            DriftValue(dt, node.Bright, node.BrightTarget, node.BrightSpeed, 0.0f, 1.0f, 1.0f, 2.0f, true, true,
+                       VisualRand);
             const float y = H - float(i) * (2.0f * H / float(BeamNodeCount - 1));
             const float ox = s.Offset[0] + node.Jitter.x, oy = s.Offset[1] + node.Jitter.y;
             Vec3 p = axis * (y + node.Jitter.z) + u * ox + v * oy;
@@ -114,8 +116,8 @@ void SStrandBeam::Update(float dt)
             }
             float bright = PulsePhase ? node.Bright : node.Bright * 0.6f;
             ColorF colour = ColorLerp(Inner, Outer, std::clamp(bright, 0.0f, 1.0f));
-            if (Flickering && (Rand() & 1))
-                colour = ColorLerp(colour, Flicker, 0.5f + RandUnit() * 0.5f);
+            if (Flickering && (VisualRand() & 1))
+                colour = ColorLerp(colour, Flicker, 0.5f + VisualRandUnit() * 0.5f);
             const float fade = (1.0f - std::fabs(y) / H) * Fade;
             const Vec3 out = across > 1e-6f ? (u * ox + v * oy) / across : u;
             float outerFade = fade;

@@ -147,10 +147,10 @@ void SObjectSet::Spawn(SetItem& item, const EfxDef& def)
 void SObjectSet::PickPair(SetItem& item, bool orange)
 {
     if (orange) {
-        item.ColorB = {1.0f, float(Rand()) / 65536.0f, 0.0f, 1.0f};
+        item.ColorB = {1.0f, float(VisualRand()) / 65536.0f, 0.0f, 1.0f};
     } else {
-        const float r = 0.2f + float(Rand()) * 9.155274e-6f;
-        item.ColorB = {r, 0.3f + float(Rand()) * 1.2207031e-5f, 1.0f, 1.0f};
+        const float r = 0.2f + float(VisualRand()) * 9.155274e-6f;
+        item.ColorB = {r, 0.3f + float(VisualRand()) * 1.2207031e-5f, 1.0f, 1.0f};
     }
     item.ColorA = ColorLerp(item.ColorB, White, 0.8f);
 }
@@ -175,7 +175,7 @@ void SObjectSet::MakeCorner(SetItem& item, int32_t i)
 {
     item.Kind = SetItemKind::CornerGlow;
     item.Start = ShapeVertex(i);
-    if (Rand() * 2 / 32768 == 1)
+    if (VisualRand() * 2 / 32768 == 1)
         item.Start = item.Start * 0.7f;
     PickPair(item, Width >= 1000.0f);
     EfxDef d{};
@@ -183,7 +183,7 @@ void SObjectSet::MakeCorner(SetItem& item, int32_t i)
     d.Flare.Flags = 0x3;
     d.Flare.Sustain = 1.0f;
     d.Flare.Decay = -1.0f;
-    d.Flare.Size = 400.0f + float(Rand()) * 0.01220703125f;
+    d.Flare.Size = 400.0f + float(VisualRand()) * 0.01220703125f;
     d.Flare.Color = item.ColorA;
     d.Flare.ColorB = item.ColorB;
     d.Flare.PulseFactor = 1.0f - PulseDepth * 0.1f;
@@ -194,12 +194,12 @@ void SObjectSet::MakeFace(SetItem& item, int32_t f)
 {
     item.Kind = SetItemKind::FaceBeam;
     const SolidTemplate& t = *Template;
-    const float w = RandUnit();
+    const float w = VisualRandUnit();
     // A random point of the face: each vertex but the last takes a random share of what is left.
     Vec3 point{};
     float left = 1.0f;
     for (int32_t k = 0; k < t.FaceSize; ++k) {
-        const float share = k + 1 < t.FaceSize ? left * float(Rand()) / 65536.0f : left;
+        const float share = k + 1 < t.FaceSize ? left * float(VisualRand()) / 65536.0f : left;
         point += t.Vertices[t.Faces[f][k]] * share;
         left -= share;
     }
@@ -214,7 +214,7 @@ void SObjectSet::MakeFace(SetItem& item, int32_t f)
     d.Strip.Additive = true;
     d.Strip.Sustain = 1.0f;
     d.Strip.Decay = -1.0f;
-    d.Strip.Radius = (100.0f + float(Rand()) * 0.0030517578f) * (big ? 10.0f : 1.0f);
+    d.Strip.Radius = (100.0f + float(VisualRand()) * 0.0030517578f) * (big ? 10.0f : 1.0f);
     d.Strip.PulseFactor = 1.0f - PulseDepth * 0.5f;
     Spawn(item, d);
 }
@@ -271,7 +271,7 @@ void SObjectSet::Randomize(SObjectSet* const* sets, int32_t count)
     for (SetItem& item : Items) {
         if (!sets || count <= 0)
             break;
-        SObjectSet* other = sets[Rand() * count / 32768];
+        SObjectSet* other = sets[VisualRand() * count / 32768];
         if (!other || other->Items.empty())
             continue;
         // A bounded search: a set may have no item of this kind at all (an octahedron has no core,
@@ -279,7 +279,7 @@ void SObjectSet::Randomize(SObjectSet* const* sets, int32_t count)
         const SetItem* match = nullptr;
         const int32_t n = int32_t(other->Items.size());
         for (int32_t tries = 0; tries < 2 * n && !match; ++tries) {
-            const SetItem& candidate = other->Items[size_t(Rand() * n / 32768)];
+            const SetItem& candidate = other->Items[size_t(VisualRand() * n / 32768)];
             if (candidate.Kind == item.Kind)
                 match = &candidate;
         }
@@ -293,7 +293,7 @@ void SObjectSet::Randomize(SObjectSet* const* sets, int32_t count)
         }
     }
     Intensity = std::max(Intensity, 0.3f);
-    FadeDuration = FadeTime = 0.5f + float(Rand()) / 65536.0f;
+    FadeDuration = FadeTime = 0.5f + float(VisualRand()) / 65536.0f;
 }
 
 void SObjectSet::Place(float duration, bool assemble, const Vec3* point)
@@ -302,12 +302,12 @@ void SObjectSet::Place(float duration, bool assemble, const Vec3* point)
         if (!item.Effect)
             continue;
         Vec3 a{}, b{};
-        RandomUnitVector(a);
+        RandomUnitVector(a, VisualRand);
         if (point) {
             item.FromStart = *point;
             item.FromEnd = *point + a * (Width / 2.0f);
         } else {
-            RandomUnitVector(b);
+            RandomUnitVector(b, VisualRand);
             item.FromStart = WorldPos + a * (3.0f * Width);
             item.FromEnd = WorldPos + b * (2.5f * Width);
         }
@@ -360,8 +360,8 @@ void SObjectSet::Update(float dt)
     const bool repick = RepickTimer <= 0.0f;
     if (repick) {
         Intensity = std::max(Intensity, 0.7f);
-        RepickTimer = 5.0f + float(Rand()) * 9.1552734e-5f;
-        SpinSpeed = (float(Rand()) * 0.00012207031f - 2.0f) * SpinBase;
+        RepickTimer = 5.0f + float(VisualRand()) * 9.1552734e-5f;
+        SpinSpeed = (float(VisualRand()) * 0.00012207031f - 2.0f) * SpinBase;
     }
     SpinAngle += SpinSpeed * SpinFactor * dt;
     Current = MatrixRotationY(SpinAngle) * World;
@@ -378,15 +378,15 @@ void SObjectSet::Repick()
     const SolidTemplate& t = *Template;
     for (int32_t n = 0; n < EdgeCount && n < ItemCount; ++n)
         if (SEfx* e = Items[size_t(n)].Effect)
-            e->Def.Strip.Radius = (20.0f + float(Rand()) * 0.00061035156f) * Width * 0.01f;
+            e->Def.Strip.Radius = (20.0f + float(VisualRand()) * 0.00061035156f) * Width * 0.01f;
     int32_t n = EdgeCount + 1;  // the centre glow stays
     if (Template != &SolidTemplates[0] && n < ItemCount)
-        MakeCore(Items[size_t(n++)], Rand() * t.VertexCount / 32768);
+        MakeCore(Items[size_t(n++)], VisualRand() * t.VertexCount / 32768);
     for (; n < ItemCount; ++n) {
-        if (Rand() * 3 / 32768 == 0)
-            MakeCorner(Items[size_t(n)], Rand() * t.VertexCount / 32768);
+        if (VisualRand() * 3 / 32768 == 0)
+            MakeCorner(Items[size_t(n)], VisualRand() * t.VertexCount / 32768);
         else
-            MakeFace(Items[size_t(n)], Rand() * t.FaceCount / 32768);
+            MakeFace(Items[size_t(n)], VisualRand() * t.FaceCount / 32768);
     }
 }
 

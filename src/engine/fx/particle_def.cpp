@@ -19,13 +19,13 @@ bool Is(const char* keyword, const char* name) { return strcasecmp(keyword, name
 
 float Shape(float exponent)
 {
-    float r = RandUnit();
+    float r = VisualRandUnit();
     if (exponent != 1.0f)
         r = std::pow(r, exponent);
     return r;
 }
 
-bool FlipSign() { return Rand() * 2 / 32768 == 1; }
+bool FlipSign() { return VisualRand() * 2 / 32768 == 1; }
 
 // An exponent that shapes draws or curves: a negative one (or none that is a number) would raise 0 to
 // it and give infinity.

@@ -627,15 +627,15 @@ void EmitterState::Emit(const Vec3& point, float age)
     switch (d.Shape) {
     case EmitSphere: {
         Vec3 u;
-        RandomUnitVector(u);
+        RandomUnitVector(u, VisualRand);
         offset = u * (d.Radius.Draw() * s);
         direction = u;
         break;
     }
     case EmitCone: {
         const float h = d.ConeAngle.Draw() * 0.017453292f / 2;
-        const float a = -h + 2 * h * RandUnit();
-        const float b = -h + 2 * h * RandUnit();
+        const float a = -h + 2 * h * VisualRandUnit();
+        const float b = -h + 2 * h * VisualRandUnit();
         Vec3 local{std::cos(b) * std::sin(a), std::sin(b), std::cos(b) * std::cos(a)}, oriented;
         VecDirection(oriented, local, d.Orientation);
         VecDirection(direction, oriented, o->World);
@@ -645,7 +645,7 @@ void EmitterState::Emit(const Vec3& point, float age)
         Vec3 axis;
         VecDirection(axis, Vec3{0, 0, 1}, d.Orientation);
         VecDirection(direction, axis, o->World);
-        const float c = float(Rand()) * 0.0001917476f - 3.1415927f;
+        const float c = float(VisualRand()) * 0.0001917476f - 3.1415927f;
         const float r = d.Radius.Draw() * s;
         Vec3 ring{r * std::cos(c), r * std::sin(c), 0}, oriented;
         VecDirection(oriented, ring, d.Orientation);

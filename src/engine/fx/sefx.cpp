@@ -38,7 +38,7 @@ int32_t DrawBetween(int32_t lo, int32_t hi)
 {
     if (hi == 0)
         return lo;
-    return lo + int32_t(int64_t(Rand()) * (int64_t(hi) - lo + 1) / 32768);
+    return lo + int32_t(int64_t(VisualRand()) * (int64_t(hi) - lo + 1) / 32768);
 }
 
 ColorF Tinted(const ColorF& c, const float tint[4]) { return BlendTint(c, tint[0], tint[1], tint[2], tint[3]); }
@@ -242,10 +242,11 @@ bool SEfx::Start()
             Sparks = new Spark[size_t(SparkCount)];
             for (int32_t i = 0; i < SparkCount; ++i) {
                 Vec3 d{};
-                RandomUnitVector(d);
-                Sparks[i].Velocity = d * (Def.Spark.MinSpeed + RandUnit() * (Def.Spark.MaxSpeed - Def.Spark.MinSpeed));
-                Sparks[i].Length = 0.05f + float(Rand()) * 1.5258789e-6f;
-                Sparks[i].Cooling = (0.7f + float(Rand()) * 1.8310546e-5f) * Def.Spark.HeatDecay;
+                RandomUnitVector(d, VisualRand);
+                Sparks[i].Velocity =
+                    d * (Def.Spark.MinSpeed + VisualRandUnit() * (Def.Spark.MaxSpeed - Def.Spark.MinSpeed));
+                Sparks[i].Length = 0.05f + float(VisualRand()) * 1.5258789e-6f;
+                Sparks[i].Cooling = (0.7f + float(VisualRand()) * 1.8310546e-5f) * Def.Spark.HeatDecay;
             }
             if (DS)
                 SparkBuffer = DS->CreateVertexBuffer(FVF::XYZ | FVF::Diffuse, 16, uint32_t(2 * SparkCount), nullptr,
@@ -299,12 +300,12 @@ void SEfx::Multiply(const EfxDef& part, const EfxMultiply& m)
         child->Alpha = 0.5f;
         child->World = MatrixIdentity();
         child->Def = part;
-        child->Offset = {(RandUnit() * 2.0f - 1.0f) * m.Spread, (RandUnit() * 2.0f - 1.0f) * m.Spread,
-                         (RandUnit() * 2.0f - 1.0f) * m.Spread};
+        child->Offset = {(VisualRandUnit() * 2.0f - 1.0f) * m.Spread, (VisualRandUnit() * 2.0f - 1.0f) * m.Spread,
+                         (VisualRandUnit() * 2.0f - 1.0f) * m.Spread};
         child->ScaleFactor =
-            std::max(std::fabs(1.0f - m.ScaleVariance + float(Rand()) * 2.0f * m.ScaleVariance / 32768.0f), 0.1f);
+            std::max(std::fabs(1.0f - m.ScaleVariance + float(VisualRand()) * 2.0f * m.ScaleVariance / 32768.0f), 0.1f);
         child->Def.Ani.Speed = std::max(Def.Ani.Speed / child->ScaleFactor, 1.0f);
-        const float d = float(Rand()) * m.DelaySpread / 32768.0f;
+        const float d = float(VisualRand()) * m.DelaySpread / 32768.0f;
         child->Def.Flare.Delay += d;
         child->Def.Ani.Delay += d;
         child->Def.Strip.Delay += d;

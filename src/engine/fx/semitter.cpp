@@ -9,7 +9,7 @@
 
 namespace {
 
-float R() { return float(Rand()); }
+float R() { return float(VisualRand()); }
 
 bool IsStill(const Vec3& v) { return std::fabs(v.x) < 0.0001f && std::fabs(v.y) < 0.0001f && std::fabs(v.z) < 0.0001f; }
 

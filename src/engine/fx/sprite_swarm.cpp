@@ -15,22 +15,24 @@ bool SSpriteSwarm::Create(SScene* scene, int32_t count)
         return false;
     DFlareSet* set = Scene->FlareSet;
     count = std::clamp(count, 0, MaxSprites);
-    Sprites.reserve(size_t(count));
+    MemberCount = count;
+    if (set)
+        Sprites.reserve(size_t(count));
     for (int32_t i = 0; i < count && set; ++i) {
         StarSprite s;
-        s.Face = Rand() * 6 / 32768;
+        s.Face = VisualRand() * 6 / 32768;
         s.AniFlare = set->AddFlare(SpriteKind);
         if (!s.AniFlare)
             break;  // the kind cannot be drawn: no sprite can be
         DAniFlare& f = *s.AniFlare;
-        f.Size = (RandUnit() + 0.5f) * 100000.0f;
-        f.Angle = float(Rand() * 360 / 32768);
-        const float r = 0.7f + float(Rand()) * 9.155274e-6f;
-        const float g = 0.7f + float(Rand()) * 9.155274e-6f;
-        const float b = 0.7f + float(Rand()) * 9.155274e-6f;
+        f.Size = (VisualRandUnit() + 0.5f) * 100000.0f;
+        f.Angle = float(VisualRand() * 360 / 32768);
+        const float r = 0.7f + float(VisualRand()) * 9.155274e-6f;
+        const float g = 0.7f + float(VisualRand()) * 9.155274e-6f;
+        const float b = 0.7f + float(VisualRand()) * 9.155274e-6f;
         f.Colour = {r, g, b, 1.0f};
-        f.SetFrameRate(20.0f + float(Rand()) * 0.0006103515625f);
-        f.Time = float(Rand()) * f.Duration / 32768.0f;
+        f.SetFrameRate(20.0f + float(VisualRand()) * 0.0006103515625f);
+        f.Time = float(VisualRand()) * f.Duration / 32768.0f;
         Sprites.push_back(s);
     }
     return true;
@@ -60,7 +62,7 @@ Vec3 SSpriteSwarm::PositionOf(int32_t face, const Vec3& drift)
 void SSpriteSwarm::Update(float dt)
 {
     for (StarSprite& s : Sprites) {
-        DriftVec3(dt, s.Drift, s.DriftTarget, s.DriftSpeed, -1.0f, 1.0f, 0.001f, 0.05f, false, true);
+        DriftVec3(dt, s.Drift, s.DriftTarget, s.DriftSpeed, -1.0f, 1.0f, 0.001f, 0.05f, false, true, VisualRand);
         if (!s.AniFlare)
             continue;
         DAniFlare& f = *s.AniFlare;

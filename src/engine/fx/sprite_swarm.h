@@ -38,8 +38,12 @@ public:
 
     // Where a sprite of the face with that drift stands.
     static Vec3 PositionOf(int32_t face, const Vec3& drift);
-    // The number of members (what a saved scene keeps).
+    // The sprites standing (none without a flare set or when the kind cannot be drawn).
     int32_t Count() const { return int32_t(Sprites.size()); }
+    // The number of members the swarm was made with (0..MaxSprites): what a saved scene keeps, so
+    // that the load makes the same swarm whatever could be drawn.
+    int32_t Members() const { return MemberCount; }
 
     std::vector<StarSprite> Sprites;
+    int32_t MemberCount = 0;
 };

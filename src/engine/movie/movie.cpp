@@ -332,7 +332,7 @@ void BMovie::RefillNoise()
     for (int32_t y = 0; y < NoiseSize; ++y) {
         auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch);
         for (int32_t x = 0; x < NoiseSize; ++x)
-            row[x] = Rand() >= 16384 ? 0xFFFF : 0x0000;
+            row[x] = VisualRand() >= 16384 ? 0xFFFF : 0x0000;
     }
     TexNoise->Texture->UnlockRect(0);
 }

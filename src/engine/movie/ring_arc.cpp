@@ -102,12 +102,12 @@ void RingArc::BuildGeometry(float start, float end, int32_t hold, float inner, f
             }
         } else {
             if (run1-- == 0) {
-                r1 = inner + float(Rand() * (steps - j + 1) / 32768) * s;
-                run1 = hold + Rand() * hold / 32768;
+                r1 = inner + float(VisualRand() * (steps - j + 1) / 32768) * s;
+                run1 = hold + VisualRand() * hold / 32768;
             }
             if (run2-- == 0) {
-                r2 = inner + float(j + Rand() * (steps - j + 1) / 32768) * s;
-                run2 = hold + Rand() * hold / 32768;
+                r2 = inner + float(j + VisualRand() * (steps - j + 1) / 32768) * s;
+                run2 = hold + VisualRand() * hold / 32768;
             }
             r1 = std::min(r1, r2 - float(j) * s);
         }

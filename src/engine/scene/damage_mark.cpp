@@ -153,9 +153,9 @@ void SDamageMark::Spread(float level)
         VertexState& s = States[i];
         if (s.Intensity >= 0.9f)
             continue;
-        if (float(Rand()) / 32768.0f < level - float(n) / float(vertexCount)) {
+        if (float(VisualRand()) / 32768.0f < level - float(n) / float(vertexCount)) {
             s.Hit = true;
-            s.Intensity = 0.9f + float(Rand()) * 3.0517585e-6f;
+            s.Intensity = 0.9f + float(VisualRand()) * 3.0517585e-6f;
         }
     }
     Build();

@@ -25,22 +25,22 @@ bool SLightNode::AddRandomSprites(const Vec3& centre, const Vec3& half, int32_t 
     for (int32_t n = 0; n < count; ++n) {
         Vec3 p{};
         for (int tries = 0; tries < 20; ++tries) {
-            p = Vec3{RandUnit() * 2.0f - 1.0f, RandUnit() * 2.0f - 1.0f, RandUnit() * 2.0f - 1.0f};
+            p = Vec3{VisualRandUnit() * 2.0f - 1.0f, VisualRandUnit() * 2.0f - 1.0f, VisualRandUnit() * 2.0f - 1.0f};
             if (Vec3LengthSq(p) <= 1.0f)
                 break;
         }
         int32_t kind = firstKind;
         if (firstKind < lastKind)
-            kind = firstKind + Rand() * (lastKind - firstKind + 1) / 32768;
+            kind = firstKind + VisualRand() * (lastKind - firstKind + 1) / 32768;
         DAniFlare* flare = set ? set->AddFlare(kind) : nullptr;
         if (!flare)
             return false;
         auto* sprite = new LightSprite;
         sprite->LocalPosition = Vec3{centre.x + p.x * half.x, centre.y + p.y * half.y, centre.z + p.z * half.z};
-        sprite->SizeFactor = (float(Rand()) / 65536.0f + 0.5f) * size;
+        sprite->SizeFactor = (float(VisualRand()) / 65536.0f + 0.5f) * size;
         sprite->Flare = flare;
         // Moved toward white by -0.15..0.15 (so also away from it); fainter toward the rim.
-        const float w = float(Rand()) * 9.155274e-6f - 0.15f;
+        const float w = float(VisualRand()) * 9.155274e-6f - 0.15f;
         flare->Colour = ColorF{colour.r + (1.0f - colour.r) * w, colour.g + (1.0f - colour.g) * w,
                                colour.b + (1.0f - colour.b) * w, colour.a * (1.0f - Vec3LengthSq(p))};
         sprite->Next = Sprites;

@@ -86,8 +86,8 @@ void SScene::Update(float dt)
 
 void SScene::DriftShake(float dt)
 {
-    DriftValue(dt, ShakeX, ShakeXTarget, ShakeXSpeed, -1.0f, 1.0f, 20.0f, 30.0f, false, true);
-    DriftValue(dt, ShakeY, ShakeYTarget, ShakeYSpeed, -1.0f, 1.0f, 20.0f, 30.0f, false, true);
+    DriftValue(dt, ShakeX, ShakeXTarget, ShakeXSpeed, -1.0f, 1.0f, 20.0f, 30.0f, false, true, VisualRand);
+    DriftValue(dt, ShakeY, ShakeYTarget, ShakeYSpeed, -1.0f, 1.0f, 20.0f, 30.0f, false, true, VisualRand);
     ShakeValid = false;
 }
 

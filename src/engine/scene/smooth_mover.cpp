@@ -231,8 +231,8 @@ void SmoothMover::Wander(float dt, SmoothMover& mover, float low, float high, fl
     if (mover.Moving && mover.Time < 0.9f * mover.Duration)
         return;
     const float range = high - low;
-    const float speed = (minSpeed + float(Rand()) * (maxSpeed - minSpeed) / 32768.0f) * range;
-    const float r1 = float(Rand()), r2 = float(Rand()), r3 = float(Rand());
+    const float speed = (minSpeed + float(VisualRand()) * (maxSpeed - minSpeed) / 32768.0f) * range;
+    const float r1 = float(VisualRand()), r2 = float(VisualRand()), r3 = float(VisualRand());
     const Vec3 target{low + r1 * range / 32768.0f, low + r2 * range / 32768.0f, low + r3 * range / 32768.0f};
     // A speed of 0 (an empty range or no speed) jumps instead of dividing by zero.
     const float duration = speed > 0.0f ? Vec3Length(target - mover.TargetPos) / speed : 0.0f;

@@ -55,7 +55,7 @@ bool SBlink::Init(SBlinkModel* model, SMeshPart* part, DMeshPoint* point)
     }
     // A random start in the cycle, so that the lights of one model do not blink together.
     const float period = OnTime + OffTime;
-    Phase = period > 0.0f ? float(Rand()) * period / 32768.0f : 0.0f;
+    Phase = period > 0.0f ? float(VisualRand()) * period / 32768.0f : 0.0f;
     return true;
 }
 

@@ -109,7 +109,7 @@ void SBoosters::Update(float dt)
         if (Flame && trails)
             Flame->TrailDrift = m->Velocity - d * ((g + 1.0f) * 0.5f * Def->Snake.Speed) + m->TrailVelocity;
         // 7. Extra flicker while the owner boosts.
-        g += (0.8f + float(Rand()) * 1.2207032e-5f) * m->Boost;
+        g += (0.8f + float(VisualRand()) * 1.2207032e-5f) * m->Boost;
         if (Flame) {
             Flame->IntensityFactor = g;
             Flame->Brightness = m->BoosterScale;
@@ -121,7 +121,7 @@ void SBoosters::Update(float dt)
     if (!Stage)
         return;
     if (burning)
-        g += (0.8f + float(Rand()) * 1.2207032e-5f) * m->Boost;
+        g += (0.8f + float(VisualRand()) * 1.2207032e-5f) * m->Boost;
     StageColour(g, dt);
 }
 

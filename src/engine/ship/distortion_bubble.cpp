@@ -101,9 +101,9 @@ void SShieldTarget::Update(float dt)
     if (!OwnerFading())
         return;
     for (BubbleVertexState& v : States) {
-        DriftVec3(dt, v.Offset, v.OffsetTarget, v.OffsetSpeed, -0.05f, 0.05f, 0.1f, 0.2f, false, true);
-        DriftValue(dt, v.GlowA, v.GlowATarget, v.GlowASpeed, -0.5f, 1.0f, 0.2f, 0.5f, false, true);
-        DriftValue(dt, v.GlowB, v.GlowBTarget, v.GlowBSpeed, -3.0f, 0.5f, 0.05f, 0.1f, false, true);
+        DriftVec3(dt, v.Offset, v.OffsetTarget, v.OffsetSpeed, -0.05f, 0.05f, 0.1f, 0.2f, false, true, VisualRand);
+        DriftValue(dt, v.GlowA, v.GlowATarget, v.GlowASpeed, -0.5f, 1.0f, 0.2f, 0.5f, false, true, VisualRand);
+        DriftValue(dt, v.GlowB, v.GlowBTarget, v.GlowBSpeed, -3.0f, 0.5f, 0.05f, 0.1f, false, true, VisualRand);
     }
 }
 

@@ -47,7 +47,7 @@ bool SShieldGlow::Init(SShipModel* owner)
         if (Emitter)
             Emitter->Volume = 0.0f;
     }
-    SpinAngle = RandUnit() * 2.0f * kPi - kPi;
+    SpinAngle = VisualRandUnit() * 2.0f * kPi - kPi;
     for (int32_t r = 0; r < Rings; ++r)
         GenerateRing(r);
     World = MatrixIdentity();
@@ -91,7 +91,7 @@ void SShieldGlow::GenerateRing(int32_t ring)
         float* d = RingDirections[ring * RingVertices + k];
         d[0] = std::cos(angle);
         d[1] = std::sin(angle);
-        const float e = RandUnit();
+        const float e = VisualRandUnit();
         RingColours[ring * RingVertices + k] = {0.5f * e, 0.7f * e, 1.0f - 0.100000024f * e, 1.0f};
     }
 }

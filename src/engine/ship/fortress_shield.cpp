@@ -173,8 +173,8 @@ void SFortShield::FillVertices(float dt, int32_t limit, float jitter)
             FortEntry& e = Entry(i, j % Columns);
             if (j < Columns) {
                 if (i < 2 || i >= limit - 1) {
-                    e.DispU = RandUnit() * 0.4f - 0.2f;
-                    e.DispV = RandUnit() * 0.4f - 0.2f;
+                    e.DispU = VisualRandUnit() * 0.4f - 0.2f;
+                    e.DispV = VisualRandUnit() * 0.4f - 0.2f;
                 } else {
                     e.DispU = (e.DispU + dt * e.VelU) * damping;
                     e.DispV = (e.DispV + dt * e.VelV) * damping;

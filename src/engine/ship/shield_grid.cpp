@@ -21,7 +21,7 @@ using namespace gfx;
 namespace {
 
 // A random angle in [-pi, pi).
-float RandomTurn() { return RandUnit() * 2.0f * kPi - kPi; }
+float RandomTurn() { return VisualRandUnit() * 2.0f * kPi - kPi; }
 
 bool AllZero(const Matrix& m)
 {
@@ -216,20 +216,20 @@ void SShieldGrid::AddHitAt(float strength, int32_t layer, const Vec3* angles)
     if (angles) {
         a = *angles;
     } else {
-        a.x = RandUnit() * kPi - kHalfPi;
+        a.x = VisualRandUnit() * kPi - kHalfPi;
         a.y = RandomTurn();
         a.z = RandomTurn();
     }
     MatrixFromPosAngles(hit->Orientation, {0, 0, 0}, a);
     const SShieldLayer& l = Layers[layer];
-    hit->Color = ColorLerp(l.ColorA, l.ColorB, RandUnit());
-    hit->FrameOffset = Rand() * HitFrames / 32768;
+    hit->Color = ColorLerp(l.ColorA, l.ColorB, VisualRandUnit());
+    hit->FrameOffset = VisualRand() * HitFrames / 32768;
     if (strength > 0.0f) {
         ++StrongCount;
         hit->Color = ColorLerp(hit->Color, {1, 1, 1, 1}, std::min(strength * 0.2f, 1.0f));
         hit->Duration = std::min(strength * 0.2f, 2.0f);
     } else {
-        hit->Duration = 0.5f + float(Rand()) * 0.0000457763671875f;
+        hit->Duration = 0.5f + float(VisualRand()) * 0.0000457763671875f;
     }
     ++ActiveCount;
     hit->Active = true;
@@ -258,7 +258,7 @@ void SShieldGrid::RefreshIdleHits()
     if (!(sum > 0.0f) || !std::isfinite(sum))
         return;
     while (ActiveCount < IdleHits) {
-        float pick = RandUnit() * sum;
+        float pick = VisualRandUnit() * sum;
         int32_t layer = 0;
         for (; layer < LayerCount - 1; ++layer) {
             pick -= std::max(Layers[layer].Weight, 0.0f);
@@ -285,8 +285,8 @@ void SShieldGrid::AddHit(const Vec3& point, float strength, int32_t layer)
     VecToAngles(Vec3Normalize(Vec3TransformCoord(point, InvMatrix)), pitch, yaw);
     for (int k = 0; k < 3 && StrongCount < MaxStrongHits; ++k) {
         const int32_t before = ActiveCount;
-        const Vec3 angles{pitch + (RandUnit() * 60.0f - 30.0f) * kDegToRad,
-                          yaw + (RandUnit() * 60.0f - 30.0f) * kDegToRad, RandomTurn()};
+        const Vec3 angles{pitch + (VisualRandUnit() * 60.0f - 30.0f) * kDegToRad,
+                          yaw + (VisualRandUnit() * 60.0f - 30.0f) * kDegToRad, RandomTurn()};
         AddHitAt(strength, layer, &angles);
         if (ActiveCount == before)
             break;

@@ -237,7 +237,7 @@ SoundInstance* SoundTable::Play3D(const Vec3& position, int32_t start, int32_t e
     SoundInstance* inst = PickInstance(position, start, end, volume);
     if (inst) {
         const int32_t g = inst->Entry->GroupNumber;
-        inst->Pitch = (g >= 2 && g <= 4) ? float(Rand()) * 4.577636e-6f + 0.85f : 1.0f;
+        inst->Pitch = (g >= 2 && g <= 4) ? float(VisualRand()) * 4.577636e-6f + 0.85f : 1.0f;
         inst->Velocity = Vec3{0, 0, 0};
     }
     return inst;
@@ -262,7 +262,7 @@ SoundInstance* SoundTable::PickInstance(const Vec3& position, int32_t start, int
         }
     } else {
         const int32_t span = end - start + 1;
-        int32_t j = start + Rand() * span / 32768;
+        int32_t j = start + VisualRand() * span / 32768;
         entry = nullptr;
         for (int32_t tries = 0; tries < span; ++tries) {
             SoundEntry& e = Entries[j];
@@ -295,7 +295,7 @@ SoundInstance* SoundTable::PickInstance(const Vec3& position, int32_t start, int
                 quietest = &c;
         }
         if (!free.empty()) {
-            inst = free[size_t(Rand()) * free.size() / 32768];
+            inst = free[size_t(VisualRand()) * free.size() / 32768];
         } else {
             if (!quietest || (positional && 2.0f * quietest->Loudness >= loud))
                 return nullptr;
@@ -424,7 +424,7 @@ SoundEmitter* SoundTable::NewEmitter(int32_t start, int32_t end)
     em->Table = this;
     Emitters.push_back(em);
     em->Id = NextEmitterId++;
-    const int32_t id = start < end ? start + Rand() * (end - start + 1) / 32768 : start;
+    const int32_t id = start < end ? start + VisualRand() * (end - start + 1) / 32768 : start;
     em->Entry = &Entries[id];
     em->Volume = 1.0f;
     em->Pitch = 1.0f;

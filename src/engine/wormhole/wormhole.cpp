@@ -27,7 +27,7 @@ constexpr float kStepV = 0.042105265f;
 // The trail texture of the streaks.
 constexpr int32_t kStreakTexture = 11;
 
-float Unit() { return RandUnit(); }
+float Unit() { return VisualRandUnit(); }
 
 float Wrapped(float x) { return x - std::floor(x); }
 
@@ -274,7 +274,7 @@ void SWormhole::StartStreak(Streak& s)
     }
     s.RingIndex = Outward ? 0 : RingCount - 1;
     Vec3 d;
-    RandomUnitVector(d);
+    RandomUnitVector(d, VisualRand);
     if (Flatten > 0.0f) {
         d.x = std::copysign(d.x * d.x, d.x);
         d.z = std::copysign(d.z * d.z, d.z);

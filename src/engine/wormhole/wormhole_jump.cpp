@@ -59,14 +59,14 @@ void SWormholeJump::Update(float dt)
         break;
     case JumpState::Open:
         // Breathes between 0.7 and 1.5 at 0.1 to 0.3 per second (the speeds are fractions of the range).
-        DriftValue(dt, Drift, DriftTarget, DriftSpeed, 0.7f, 1.5f, 0.125f, 0.375f, false, false);
+        DriftValue(dt, Drift, DriftTarget, DriftSpeed, 0.7f, 1.5f, 0.125f, 0.375f, false, false, VisualRand);
         Scale = Drift;
         break;
     default: Scale = 1.0f; break;
     }
     const float unit = Tunnel ? Tunnel->Unit : 0.0f;
     Size = unit * JumpSizeFactor * 30.0f * Scale;
-    const float flicker = 0.9f + 0.1f * RandUnit();
+    const float flicker = 0.9f + 0.1f * VisualRandUnit();
     Color = Swapped(PlanckColor(0.6f * Scale), flicker);
     StreakColorNear = Swapped(PlanckColor(0.6f * Scale - 0.2f), 0.5f * flicker);
     StreakColorFar = Swapped(PlanckColor(0.6f * Scale - 0.1f), 0.3f * flicker);

@@ -18,7 +18,7 @@
 
 namespace {
 
-float Between(float lo, float hi) { return lo + (hi - lo) * RandUnit(); }
+float Between(float lo, float hi) { return lo + (hi - lo) * VisualRandUnit(); }
 
 // Drops the tunnel's hold on an effect and lets it end; an effect its scene already deleted is only
 // forgotten.
@@ -86,7 +86,7 @@ bool SWormholeStreaks::Init(SScene* scene, int32_t movers, int32_t pointsPerTrai
             trail->AddPoint();
         TrailSizes[j] = j == 0 ? 10.0f : Between(0.7f, 1.3f);
     }
-    Phase = RandUnit();
+    Phase = VisualRandUnit();
     BoxMin = Vec3{-0.3f, -0.3f, -0.3f};
     BoxMax = Vec3{0.3f, 0.3f, 0.3f};
     SVolume::Prepare();
@@ -190,7 +190,8 @@ void SWormholeStreaks::UpdateTrails(float dt)
         const float u2 = 2.0f * u;
         const float taper = (1.0f - u2 * u2 * u2 * u2) * Scale;
         Vec3& w = WidthFactors[size_t(i)];
-        DriftVec3(dt, w, WidthTargets[size_t(i)], WidthSpeeds[size_t(i)], 0.8f, 1.2f, 0.5f, 1.0f, false, false);
+        DriftVec3(dt, w, WidthTargets[size_t(i)], WidthSpeeds[size_t(i)], 0.8f, 1.2f, 0.5f, 1.0f, false, false,
+                  VisualRand);
         for (int32_t j = 0; j < TrailCount; ++j) {
             DFlareTrail* trail = Trails[j];
             if (!trail || i >= trail->Count)
@@ -284,7 +285,8 @@ SWormholeJump* SWormholeStreaks::Spawn(const Vec3& position, bool chooseSlot, bo
                 }
             }
             if (jump->Slot >= 0) {
-                const float at = (float(jump->Slot) - 0.2f + RandUnit() * 0.4f) / float(MoverCount - 1) * float(points);
+                const float at =
+                    (float(jump->Slot) - 0.2f + VisualRandUnit() * 0.4f) / float(MoverCount - 1) * float(points);
                 jump->PointIndex = std::clamp(int32_t(std::lround(at)), 0, points - 1);
             }
         }

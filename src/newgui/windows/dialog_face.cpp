@@ -69,10 +69,10 @@ void DialogFace::Update(float dt, bool voicePlaying)
     mAnimator.Advance(dt);
     if (!mAnimator.IsRunning()) {
         if (mMode == ModeSilent) {
-            const int r = Rand() * 3 / 32768;
+            const int r = VisualRand() * 3 / 32768;
             SetFrames(mNpc, 10 * r + 30, 10 * r + 39, mVoiceIntensity);
         } else if (mMode == ModeTalking) {
-            const int r = Rand() * 2 / 32768;
+            const int r = VisualRand() * 2 / 32768;
             SetFrames(mNpc, 10 * r, 10 * r + 9, mVoiceIntensity);
         }
     }

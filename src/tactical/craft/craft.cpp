@@ -166,7 +166,7 @@ bool TShot::InitTransportCraft(TScene* scene, TShip* from, TShip* to, int32_t cr
             return false;
     }
     Initialized = 1;
-    RadioTime = 3.0f + 3.0f * RandUnit();
+    RadioTime = 3.0f + 3.0f * VisualRandUnit();
     return true;
 }
 

@@ -551,7 +551,7 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
         weapon->IsLauncher() || kind == ShotKind::EndTransport || (Travel.A == ShotKind::TravelMecha && Travel.C > 0);
     if (craftShot && !NetIsClient() && !CreateCraft())
         return false;
-    RadioTime = 3.0f + 3.0f * RandUnit();
+    RadioTime = 3.0f + 3.0f * VisualRandUnit();
     if (!StartPhase())
         return false;
 
@@ -1099,8 +1099,8 @@ void TShot::Update(float dt)
             if (RadioTime <= 0.0f) {
                 // The radio chatter: one of the sounds 22..25 at the craft.
                 if (SceneOf->Owner && SceneOf->Owner->Sounds)
-                    SceneOf->Owner->Sounds->Play3D(WorldPos, 22, 25, 0.7f + 0.1f * RandUnit());
-                RadioTime = 5.0f + 5.0f * RandUnit();
+                    SceneOf->Owner->Sounds->Play3D(WorldPos, 22, 25, 0.7f + 0.1f * VisualRandUnit());
+                RadioTime = 5.0f + 5.0f * VisualRandUnit();
             }
         }
     }

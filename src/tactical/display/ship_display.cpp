@@ -183,8 +183,8 @@ void TShip::EmitBoosterSparks(float dt)
     SparkTimer -= dt;
     if (SparkTimer > 0.0f)
         return;
-    const float u = RandUnit();
-    const Vec3 at = RandomHullPoint();
+    const float u = VisualRandUnit();
+    const Vec3 at = RandomHullPoint(VisualRand);
     if (SEfx* fx = Scene->AddEffect(DustSparkEffect, (0.01f + 0.005f * u) * (b + 1.0f) / 2.0f * radius, &at, nullptr)) {
         const ColorF nebula = system.FogSprite ? system.FogSprite->Colour : ColorF{1, 1, 1, 1};
         ColorF c{};
@@ -193,7 +193,7 @@ void TShip::EmitBoosterSparks(float dt)
         std::copy(tint, tint + 4, fx->TintA);
         std::copy(tint, tint + 4, fx->TintB);
     }
-    SparkTimer = 0.2f + 0.2f * RandUnit();
+    SparkTimer = 0.2f + 0.2f * VisualRandUnit();
 }
 
 void TShip::RippleFortShield()

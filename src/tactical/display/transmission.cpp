@@ -73,7 +73,7 @@ void TTransmission::Update(float dt)
     if (FlickerTimer <= 0.0f) {
         Flickering = !Flickering;
         PlaySound(Flickering ? OnSound : OffSound);
-        FlickerTimer = Flickering ? 0.7f + RandUnit() * 0.3f : 0.2f + RandUnit() * 0.2f;
+        FlickerTimer = Flickering ? 0.7f + VisualRandUnit() * 0.3f : 0.2f + VisualRandUnit() * 0.2f;
     }
     if (ShipA && ShipB) {
         Local = MatrixTranslation(ShipA->WorldPos);

@@ -1,17 +1,19 @@
-// The tactical scene's section of saved games, TSCENE: the scene's own values and tables, every ship
-// twice (variables first, then state), the gates, the registered blocks of the other battle classes,
-// the areas, the race AIs, the shots in flight, the camera and its modes, the tactical screen's block
-// and the mission countdown. The reader runs on a scene just built for the same places and overwrites
+// The tactical scene's section of saved games, TSCENE: the scene's own values and tables, the fog the
+// battle set on its system view, every ship twice (variables first, then state), the gates, the
+// registered blocks of the other battle classes, the areas, the race AIs, the shots in flight and the
+// sprite swarms, the camera and its modes, the tactical screen's block and the mission countdown. The reader runs on a scene just built for the same places and overwrites
 // or adds what the section holds. Tables are written value by value and checked on reading; the
 // distance tables are computed again instead of being read.
 #include <cstdlib>
 #include <set>
 #include <string>
-
-#include "basic/core/text.h"
 #include <vector>
 
+#include "basic/core/text.h"
+
+#include "astron/views/system_scene.h"
 #include "basic/math/random.h"
+#include "engine/fx/sprite_swarm.h"
 #include "script/core/script_object.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tshot.h"
@@ -23,6 +25,7 @@
 #include "tactical/scene/tarea.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
+#include "tactical/services/mission_timer.h"
 #include "universe/entities/ship.h"
 
 namespace {
@@ -125,6 +128,14 @@ void TScene::Write(OutFile& out, const char* indent)
     const std::string innerText = std::string(indent) + "\t";
     const char* in = innerText.c_str();
     FloatLine(out, in, "SceneRadius", SceneRadius);
+    // The fog the battle laid over its system view (a nebula's own fog comes back with the view).
+    if (SystemView && SystemView->LocalFogDensity > 0.0f) {
+        const ColorF& c = SystemView->LocalFogColor;
+        out.Printf("%sFog", in);
+        Float(out, SystemView->LocalFogDensity * 100.0f);
+        Vector(out, Vec3{c.r, c.g, c.b});
+        out.NewLine();
+    }
     FloatListLine(out, in, "RepairFactor", RepairFactor, RaceCount);
     out.Printf("%sXPCategories ", in);
     out.PrintIntList(XPCategories, 24, true);
@@ -189,6 +200,9 @@ void TScene::Write(OutFile& out, const char* indent)
     if (Shots)
         for (TShot* shot : Shots->Live)
             shot->Write(out, in);
+    for (SObject* node = Nodes.First; node; node = node->SceneNext)
+        if (node->Kind == NodeKind::SpriteSwarm)
+            out.Printf("%sRodadErezid %u\n", in, unsigned(static_cast<SSpriteSwarm*>(node)->Members()));
     WriteBlocks(*this, out, in, SceneSaveStep::Late);
     const struct {
         const char* Key;
@@ -217,8 +231,20 @@ void TScene::Write(OutFile& out, const char* indent)
     MoverLine(out, in, "MvFollRot", MvFollRot);
     if (TacticalHud)
         TacticalHud->SaveState(out, in);
-    // The mission countdown is not written: the screen's link gives neither its remaining time nor
-    // its caption (a "Countdown" line is still read).
+    // The mission countdown while it runs: its time left on the battle's clock and the event it raises
+    // when it runs out (a network game's box shows the game's time instead and is not kept).
+    const MissionTimer& timer = TheMissionTimer;
+    const double left = timer.Duration - (Time - timer.StartTime);
+    if (timer.IsRunning() && !timer.NetworkMode && left > 0.0) {
+        // The event name is one quoted word of the line: a quote or line break in it would end it early.
+        std::string event = timer.EventName;
+        for (char& ch : event)
+            if (ch == '"' || ch == '\r' || ch == '\n')
+                ch = '\'';
+        out.Printf("%sCountdown", in);
+        Double(out, left);
+        out.Printf(" \"%s\"\n", event.c_str());
+    }
     // The random sequence goes on where it stood, so that the battle's draws come out as they would have.
     out.Printf("%sRandomState %u\n", in, unsigned(RandomState()));
     out.Printf("%sEND\n", indent);
@@ -240,6 +266,23 @@ void TScene::Read(InFile& in)
             break;
         if (Is(word, "SceneRadius")) {
             SceneRadius = in.ReadFloat();
+        } else if (Is(word, "Fog")) {
+            const float density = in.ReadFloat() * 0.01f;
+            const Vec3 colour = ReadVector(in);
+            if (!(density >= 0.0f))
+                in.InputError("Value out of range");
+            if (SystemView) {
+                SystemView->LocalFogDensity = density;
+                SystemView->LocalFogColor = ColorF{colour.x, colour.y, colour.z, 1.0f};
+                SystemView->FogDensity = density;
+            }
+        } else if (Is(word, "RodadErezid")) {
+            const int32_t members = ReadRanged(in, 0, SSpriteSwarm::MaxSprites, "Value out of range");
+            auto* swarm = new SSpriteSwarm;
+            if (!swarm->Create(this, members) || !swarm->Prepare()) {
+                delete swarm;
+                in.InputError("No swarm can be made");
+            }
         } else if (Is(word, "RepairFactor")) {
             ReadFloatList(in, RepairFactor, RaceCount);
         } else if (Is(word, "XPCategories")) {
@@ -401,13 +444,15 @@ void TScene::Read(InFile& in)
             char token[TokenBufferSize];
             if (in.ScanToken(token, sizeof token) != TokenInt)
                 in.InputError("Not an integer");
-            SeedRandom(uint32_t(std::strtoul(token, nullptr, 10)));
+            RestoreRandomState(uint32_t(std::strtoul(token, nullptr, 10)));
         } else if (Is(word, "Countdown")) {
-            const float time = in.ReadFloat();
-            char caption[TokenBufferSize];
-            in.ReadString(caption, sizeof caption);
-            if (TacticalHud)
-                TacticalHud->StartMissionTimer(time, caption);
+            const double time = ReadDouble(in);
+            char event[TokenBufferSize];
+            in.ReadString(event, sizeof event);
+            if (!(time > 0.0))
+                in.InputError("Value out of range");
+            TheMissionTimer.Start(time, event);
+            TheMissionTimer.StartTime = Time;
         } else {
             bool found = false;
             for (const SceneSaveBlock& b : Blocks())

@@ -12,10 +12,12 @@
 #include "script/core/script.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/save/save_values.h"
 #include "tactical/scene/save_args.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "universe/campaign/statistics.h"
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
@@ -110,6 +112,17 @@ void ReadEnergy(InFile& in, TEnergySystem& energy)
     }
 }
 
+// A position in the mission statistics' list of lost ships. The statistics come with the story, which
+// the saved game holds before the battle: a position past their list names no record.
+int32_t ReadLostShip(InFile& in, const TScene* scene)
+{
+    const int32_t position = tsave::ReadRanged(in, 0, 2147483647, "Invalid lost ship");
+    const auto* stats = scene ? static_cast<const MissionStatistics*>(scene->CampaignStatistics) : nullptr;
+    if (stats && size_t(position) >= stats->Count(StatLostShips))
+        in.InputError("Invalid lost ship");
+    return position;
+}
+
 }  // namespace
 
 void TShip::WriteSaveVars(OutFile& out, const char* indent)
@@ -136,6 +149,8 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     if (CarrierShot) {
         out.Printf("%sTransportedCaptain 0x%08X\n", in, TransportedCaptain ? TransportedCaptain->Id() : 0u);
         out.Printf("%sTransportedXP %u\n", in, unsigned(TransportedXP));
+        if (TransportedLostShip >= 0)
+            out.Printf("%sTransportedLostShip %u\n", in, unsigned(TransportedLostShip));
         out.Printf("%sTransportRace %d\n", in, int(TransportRace));
         out.Printf("%sCmdAttackedDev 0x%08X\n", in, IdOf(CmdAttackedDev));
         FloatLine(out, in, "CmdFracDeath", CmdFracDeath);
@@ -197,6 +212,8 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         FloatLine(out, in, "DevPointsRemain", DevPointsRemain);
         if (StatisticsProcessed)
             out.Printf("%sStatisticsProcessed\n", in);
+        if (LostShip >= 0)
+            out.Printf("%sLostShip %u\n", in, unsigned(LostShip));
         DoubleLine(out, in, "LastShot", LastShot);
         out.Printf("%sTargeted %u\n", in, unsigned(Targeted));
         out.Printf("%sTargetedBy 0x%08X\n", in, IdOf(TargetedBy));
@@ -268,6 +285,9 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         }
         if (PlayerCommand)
             out.Printf("%sPlayerCommand \"%s\"\n", in, PlayerCommand->Name());
+        if (PlayerCommand && PlayerCommandGroup)
+            out.Printf("%sPlayerCommandGroup %u %u\n", in, unsigned(PlayerCommandGroup->RaceIndex),
+                       unsigned(PlayerCommandGroup->GroupIndex));
         out.Printf("%sPlayerCommandBehaviour %u\n", in, unsigned(PlayerCommandBehaviour));
     }
     out.Printf("%sDelUShip %u\n", in, unsigned(DelUShip));
@@ -402,6 +422,10 @@ void TShip::Read(InFile& in)
             TransportedCaptain = o ? o->UniverseObject() : nullptr;
             if (o && (!TransportedCaptain || TransportedCaptain->Kind != 400))
                 in.InputError("Not the expected object type");
+        } else if (Is(word, "TransportedLostShip")) {
+            TransportedLostShip = ReadLostShip(in, Scene);
+        } else if (Is(word, "LostShip")) {
+            LostShip = ReadLostShip(in, Scene);
         } else if (Is(word, "TransportedXP")) {
             TransportedXP = in.ReadInt();
         } else if (Is(word, "TransportRace")) {
@@ -577,6 +601,10 @@ void TShip::Read(InFile& in)
             // The command's number was read with the ship's own variables; starting the order keeps it.
             float id = 0.0f;
             GetVar("commandid", id);
+            // A ship with an order had an AI unit when it was saved; one that took its unit during
+            // the battle (an arrival, a new main ship) has none in the freshly built scene yet.
+            if (!AIUnit && CountsAsUnit)
+                EnterRaceAI();
             InitCommand(word, int32_t(id), nullptr);
         } else if (Is(word, "ORDER_RULES")) {
             if (!Order)
@@ -587,6 +615,14 @@ void TShip::Read(InFile& in)
             PlayerCommand = TCommand::FindByName(word);
             if (!PlayerCommand)
                 in.InputError("Player command not found");
+        } else if (Is(word, "PlayerCommandGroup")) {
+            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+            const int32_t index = in.ReadInt();
+            TGroup* group = index >= 0 && index < RaceGroupCount && Scene ? Scene->Groups[race][index] : nullptr;
+            if (!group)
+                in.InputError("Invalid group index");
+            PlayerCommandGroup = group;
+            group->UpdateLeader();
         } else if (Is(word, "PlayerCommandBehaviour")) {
             PlayerCommandBehaviour = in.ReadInt();
         } else if (Is(word, "DelUShip")) {

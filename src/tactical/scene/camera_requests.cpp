@@ -163,7 +163,7 @@ void TScene::FlyToViewPoints(const Vec3& point, const Vec3& direction, Vec3& eye
     const Vec3 dir = Vec3IsZero(direction) ? Vec3{0.0f, 0.0f, 1.0f} : Vec3Normalize(direction);
     eye = point + dir * 2000.0f;
     Vec3 side;
-    RandomPerpendicular(side, dir);
+    RandomPerpendicular(side, dir, VisualRand);
     // Not back toward the present eye.
     if (Vec3Dot(side, Camera.Eye - eye) > 0.0f)
         side = -side;

@@ -14,6 +14,7 @@
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_scene.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/race.h"
@@ -215,6 +216,8 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
     if (SystemView)
         SystemView->DisableStarLights();
     EnvMapRendered = 0;
+    // A countdown of an earlier battle does not run on into this one.
+    TheMissionTimer.Clear();
 
     if (!BattleLink)
         BattleLink = new TSceneLink(*this);

@@ -207,18 +207,18 @@ void TScene::Step(float step, float unscaled)
             else
                 continue;
             Vec3 dir;
-            RandomUnitVector(dir);
-            const Vec3 at = area->Center + dir * (reach * RandUnit());
+            RandomUnitVector(dir, VisualRand);
+            const Vec3 at = area->Center + dir * (reach * VisualRandUnit());
             const float s = EffectStrengthAt(at, area->Category);
-            SEfx* fx =
-                AddEffect(area->Category == 2 ? 21 : 22, area->Radius * (0.03f + 0.02f * RandUnit()), &at, nullptr);
+            SEfx* fx = AddEffect(area->Category == 2 ? 21 : 22, area->Radius * (0.03f + 0.02f * VisualRandUnit()), &at,
+                                 nullptr);
             if (fx) {
                 const float tint[4] = {area->Category == 2 ? 0.1f * s : s, area->Category == 2 ? 0.03f * s : s,
                                        area->Category == 2 ? 0.0f : s, 1.0f};
                 std::copy(tint, tint + 4, fx->TintA);
             }
         }
-        EffectAreaTimer = 0.2f + 0.15f * RandUnit();
+        EffectAreaTimer = 0.2f + 0.15f * VisualRandUnit();
     }
 
     // The pull of a gate-network hub shakes the camera and flashes around it.
@@ -226,10 +226,11 @@ void TScene::Step(float step, float unscaled)
         ShakeAngle += 5.0f * HubPull(CameraPos, nullptr);
         HubEffectTimer -= step;
         if (HubEffectTimer <= 0.0f) {
-            const Vec3 at = CameraPos + Vec3{RandUnit() * 10000.0f - 5000.0f, RandUnit() * 10000.0f - 5000.0f,
-                                             RandUnit() * 10000.0f - 5000.0f};
+            const Vec3 at =
+                CameraPos + Vec3{VisualRandUnit() * 10000.0f - 5000.0f, VisualRandUnit() * 10000.0f - 5000.0f,
+                                 VisualRandUnit() * 10000.0f - 5000.0f};
             AddEffect(286, 1.0f, &at, nullptr);
-            HubEffectTimer = 0.5f + 1.5f * RandUnit();
+            HubEffectTimer = 0.5f + 1.5f * VisualRandUnit();
         }
     }
 
@@ -479,8 +480,8 @@ void TScene::UpdateAutoCamera(float step)
     if (AutoOrbitTimer > 0.0f) {
         AutoOrbitTimer -= step;
         if (AutoOrbitTimer <= 0.0f) {
-            const float yaw = (RandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
-            const float pitch = (RandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+            const float yaw = (VisualRandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+            const float pitch = (VisualRandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
             Camera.Orbit(1.3f * AutoShotTimer, {pitch, yaw, 1.0f});
         }
         return;
@@ -489,7 +490,7 @@ void TScene::UpdateAutoCamera(float step)
     if (AutoShotTimer > 0.0f)
         return;
     AutoOrbitTimer = 3.0f;
-    AutoShotTimer = 5.0f + 7.0f * RandUnit();
+    AutoShotTimer = 5.0f + 7.0f * VisualRandUnit();
     // A ship of the player's race that the AI commands and that still fights.
     std::vector<TShip*> own, enemies, attackable;
     for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
@@ -502,26 +503,26 @@ void TScene::UpdateAutoCamera(float step)
     }
     if (own.empty()) {
         Vec3 dir;
-        RandomUnitVector(dir);
+        RandomUnitVector(dir, VisualRand);
         CameraMoveTo(dir * 10000.0f, {}, 3.0f, false);
         AutoCamera = 1;
         return;
     }
-    TShip* ship = own[size_t(Rand()) % own.size()];
+    TShip* ship = own[size_t(VisualRand()) % own.size()];
     for (TShip* e : enemies)
         if (AreEnemies(ship->RaceIndex(), e->RaceIndex()))
             attackable.push_back(e);
     const std::vector<TShip*>& pool = attackable.empty() ? enemies : attackable;
     Vec3 look;
     if (!pool.empty()) {
-        look = pool[size_t(Rand()) % pool.size()]->Position();
+        look = pool[size_t(VisualRand()) % pool.size()]->Position();
     } else {
         Vec3 dir;
-        RandomUnitVector(dir);
+        RandomUnitVector(dir, VisualRand);
         look = ship->Position() + dir * 10000.0f;
     }
-    const float distance = ship->Radius() * (1.0f + 3.0f * RandUnit());
-    const float yaw = (RandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+    const float distance = ship->Radius() * (1.0f + 3.0f * VisualRandUnit());
+    const float yaw = (VisualRandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
     CameraMoveAndTurn(ship, distance, look, yaw, 3.0f);
     // The requests bring the camera into a known state; the auto camera stays on.
     AutoCamera = 1;

@@ -287,8 +287,8 @@ void TShip::UpdateIonizing()
                                0.99f * Class()->HPmax));
         }
     }
-    if (Scene && Scene->Owner && RandUnit() < std::min(1.0f, 500.0f * L)) {
-        const Vec3 at = RandomHullPoint();
-        Scene->AddEffect(20, (0.5f + RandUnit() / 2.0f) * Radius() * L, &at, nullptr);
+    if (Scene && Scene->Owner && VisualRandUnit() < std::min(1.0f, 500.0f * L)) {
+        const Vec3 at = RandomHullPoint(VisualRand);
+        Scene->AddEffect(20, (0.5f + VisualRandUnit() / 2.0f) * Radius() * L, &at, nullptr);
     }
 }

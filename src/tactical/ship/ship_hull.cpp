@@ -383,9 +383,9 @@ bool TShip::UpdateWreck(float dt)
         if (cls->ImpactEfx.Id != 0 && Scene->Owner) {
             ExplTime -= dt;
             if (ExplTime <= 0.0f) {
-                ExplTime = 0.2f + 0.2f * RandUnit();
-                const Vec3 at = RandomHullPoint();
-                const float size = (FinalDur > 0.0f ? Radius() / FinalDur : 0.0f) * (2.5f + 1.5f * RandUnit()) *
+                ExplTime = 0.2f + 0.2f * VisualRandUnit();
+                const Vec3 at = RandomHullPoint(VisualRand);
+                const float size = (FinalDur > 0.0f ? Radius() / FinalDur : 0.0f) * (2.5f + 1.5f * VisualRandUnit()) *
                                    cls->ImpactEfx.Param * FinalTime / 600.0f;
                 if (SEfx* fx = Scene->AddEffect(cls->ImpactEfx.Id, size, &at, nullptr)) {
                     std::copy(CivColors[0], CivColors[0] + 4, fx->TintA);

@@ -438,11 +438,11 @@ void TShip::ShiftPosition(const Vec3& offset)
     UpdateTree(0.0f);
 }
 
-Vec3 TShip::RandomHullPoint() const
+Vec3 TShip::RandomHullPoint(RandomDraw draw) const
 {
     if (!Mesh)
         return WorldPos;
-    const Vec3 p = Mesh->RandomSurfacePoint();
+    const Vec3 p = Mesh->RandomSurfacePoint(draw);
     const Vec4 t = Vec3Transform(p, World);
     if (t.w == 0.0f)
         return Vec3{0, 0, 0};

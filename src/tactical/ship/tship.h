@@ -18,6 +18,7 @@
 
 #include "basic/device/ds_resource.h"
 #include "basic/math/matrix.h"
+#include "basic/math/random.h"
 #include "basic/math/vector.h"
 #include "engine/scene/flight_path.h"
 #include "engine/scene/smooth_mover.h"
@@ -210,7 +211,8 @@ public:
     // ---- position and motion -------------------------------------------------------------------------
     void SetPosition(const Vec3& position, const Vec3& orientation);
     void ShiftPosition(const Vec3& offset);
-    Vec3 RandomHullPoint() const;
+    // A random point of the hull, from the simulation's random sequence unless an effect asks.
+    Vec3 RandomHullPoint(RandomDraw draw = Rand) const;
     Vec3 RangeBehaviourPoint() const;
     void StartAlarmEffect(float seconds);
     void SetLongRangeDir(const Vec3& direction);

@@ -77,7 +77,7 @@ void WarningVoice::Update()
         return;
     if ((Settings.Sound_WarningsEnabled || best->Number == OrderWarning) && best->HasVoices() && Play) {
         const int32_t count = std::min(best->Def->VoiceCount, int32_t(WarningVoiceCount));
-        const int32_t pick = std::min(count - 1, int32_t(RandUnit() * float(count)));
+        const int32_t pick = std::min(count - 1, int32_t(VisualRandUnit() * float(count)));
         char file[160];
         std::snprintf(file, sizeof file, "dialogs\\%02u\\%s.wav", unsigned(Settings.Misc_SpeechLanguage),
                       best->Def->Voices[pick].c_str());

@@ -34,6 +34,28 @@ TEST(Random, SequenceIsSeededAndInRange)
     }
 }
 
+TEST(Random, VisualDrawsLeaveTheSimulationSequenceWhereItStands)
+{
+    SeedRandom(99);
+    const int simFirst = Rand();
+    SeedRandom(99);
+    // Seeding restarts both sequences alike.
+    EXPECT_EQ(VisualRand(), simFirst);
+    SeedRandom(99);
+    for (int i = 0; i < 500; ++i)
+        VisualRand();
+    Vec3 v;
+    RandomUnitVector(v, VisualRand);
+    EXPECT_EQ(Rand(), simFirst) << "visual draws do not move the simulation's sequence";
+    // A saved state comes back for the simulation alone.
+    const uint32_t state = RandomState();
+    const int simNext = Rand();
+    const int visualNext = VisualRand();
+    RestoreRandomState(state);
+    EXPECT_EQ(Rand(), simNext);
+    EXPECT_NE(VisualRand(), visualNext) << "the visual sequence went on";
+}
+
 TEST(Random, UnitAndPerpendicularVectors)
 {
     SeedRandom(7);

@@ -357,8 +357,9 @@ std::pair<int, int> ActiveCounts()
     return counts;
 }
 
-// Six seconds of the battle after the save: the fight's timers run out and start again in that time.
-constexpr int FramesAfterSave = 60;
+// Thirty seconds of the battle after the save: the fight's timers run out and start again many
+// times, crafts fly, and what is shown draws from the visual random sequence meanwhile.
+constexpr int FramesAfterSave = 300;
 
 }  // namespace
 
@@ -391,6 +392,10 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
     // Loaded again: the same ships where they were at the save, and the same next frames.
     ASSERT_TRUE(game->LoadGame("mid", false));
     ASSERT_EQ(TheGameState->State, StateBattle);
+    // What is only shown draws differently after the load (other effects, another face frame): the
+    // battle must not notice.
+    for (int i = 0; i < 777; ++i)
+        VisualRand();
     const std::vector<ShipSnapshot> loaded = Snapshot();
     ASSERT_EQ(loaded.size(), atSave.size());
     // Each craft in flight comes back once, with its shot.
@@ -416,5 +421,35 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
         }
         if (HasFailure())
             break;
+    }
+}
+
+TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
+{
+    StartGame("/c mission ember_clash");
+    ASSERT_NE(TheGameState, nullptr);
+    SeedRandom(20261212);
+    for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    // Past the long-range arrivals (which take their AI units and orders during the battle) and into
+    // the exchange of hits.
+    for (int frame = 0; frame < 700; ++frame)
+        game->Update(0.1f);
+    const std::vector<ShipSnapshot> atSave = Snapshot();
+    float damage = 0.0f;
+    for (const ShipSnapshot& s : atSave)
+        damage += s.Damage;
+    ASSERT_GT(damage, 0.0f) << "ships are hit before the save";
+    ASSERT_TRUE(game->SelectProfile("Battle", true));
+    ASSERT_TRUE(game->SaveGame("late", false));
+    ASSERT_TRUE(game->LoadGame("late", false));
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    const std::vector<ShipSnapshot> loaded = Snapshot();
+    ASSERT_EQ(loaded.size(), atSave.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i].Name, atSave[i].Name);
+        EXPECT_LT(Vec3Distance(loaded[i].Position, atSave[i].Position), 1.0f) << loaded[i].Name;
+        EXPECT_EQ(loaded[i].Damage, atSave[i].Damage) << loaded[i].Name;
     }
 }

@@ -8,9 +8,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "astron/views/system_scene.h"
 #include "basic/math/random.h"
+#include "engine/fx/sprite_swarm.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/scene/tarea.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/tactical_fixture.h"
+#include "universe/campaign/statistics.h"
 
 namespace {
 
@@ -55,6 +61,16 @@ protected:
         return error;
     }
 };
+
+// The swarms standing in the scene's node list, by their member counts.
+std::vector<int32_t> SwarmMembers(TScene& scene)
+{
+    std::vector<int32_t> members;
+    for (SObject* node = scene.Nodes.First; node; node = node->SceneNext)
+        if (node->Kind == NodeKind::SpriteSwarm)
+            members.push_back(static_cast<SSpriteSwarm*>(node)->Members());
+    return members;
+}
 
 }  // namespace
 
@@ -181,4 +197,117 @@ TEST_F(BattleSave, BadSectionsAreInputErrorsNamingTheFault)
     ta->Detected[5] = 1;
     EXPECT_EQ(Read(*Scene, ship + "Detected ; END END"), "");
     EXPECT_EQ(ta->Detected[5], 1);
+}
+
+TEST_F(BattleSave, FogSwarmsLostShipsCommandGroupAndCountdownComeBack)
+{
+    TCommand::LoadDefinitions();
+    UShip* a = NewUShip(1, 1, true);
+    UShip* b = NewUShip(1, 2, true);
+    TShip* ta = ModelessShip(a);
+    TShip* tb = ModelessShip(b);
+    ASystemScene view;
+    view.LocalFogDensity = 0.375f;
+    view.LocalFogColor = {0.25f, 0.5f, 0.75f, 1.0f};
+    Scene->SystemView = &view;
+    for (int32_t members : {120, 0, 5000})
+        ASSERT_TRUE((new SSpriteSwarm)->Create(Scene.get(), members));
+    MissionStatistics stats;
+    for (int i = 0; i < 3; ++i)
+        stats.Append(StatLostShips);
+    Scene->CampaignStatistics = &stats;
+    ta->LostShip = 2;
+    TGroup* group = Scene->CreateGroup(1, 3);
+    ASSERT_NE(group, nullptr);
+    group->AddShip(ta);
+    group->AddShip(tb);
+    ta->PlayerCommand = TCommand::FindByName("Close_Group");
+    ASSERT_NE(ta->PlayerCommand, nullptr);
+    ta->PlayerCommandGroup = group;
+    group->UpdateLeader();
+    Scene->Time = 100.0;
+    TheMissionTimer.Start(60.0, "GateLost");
+    TheMissionTimer.StartTime = 82.125;  // 42.125 s left
+    const std::string first = Written(*Scene);
+
+    // The load: a new scene and view for the same ships, the statistics coming with the story, and
+    // the countdown stopped by the new battle's build.
+    ASystemScene loadedView;
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    Scene->SystemView = &loadedView;
+    Scene->CampaignStatistics = &stats;
+    TShip* na = ModelessShip(a);
+    ModelessShip(b);
+    TheMissionTimer.Clear();
+    cScriptObject::SetLoading(true);
+    const std::string error = Read(*Scene, first);
+    cScriptObject::SetLoading(false);
+    ASSERT_EQ(error, "") << first;
+    EXPECT_FLOAT_EQ(loadedView.LocalFogDensity, 0.375f);
+    EXPECT_EQ(loadedView.LocalFogColor, (ColorF{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(SwarmMembers(*Scene), (std::vector<int32_t>{120, 0, 5000}));
+    EXPECT_EQ(na->LostShip, 2);
+    ASSERT_NE(Scene->Groups[1][3], nullptr);
+    EXPECT_EQ(na->PlayerCommandGroup, Scene->Groups[1][3]);
+    // Bound to its group again, the ship leads it again.
+    EXPECT_EQ(Scene->Groups[1][3]->Leader, na);
+    // The countdown goes on from the loaded battle's time with the time it had left.
+    EXPECT_TRUE(TheMissionTimer.IsRunning());
+    EXPECT_EQ(TheMissionTimer.Duration - (Scene->Time - TheMissionTimer.StartTime), 42.125);
+    EXPECT_EQ(TheMissionTimer.EventName, "GateLost");
+    EXPECT_EQ(Written(*Scene), first);
+    TheMissionTimer.Clear();
+
+    // Without fog, countdown, swarms, lost ship or command group the section has none of their lines.
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    ModelessShip(a);
+    const std::string bare = Written(*Scene);
+    for (const char* keyword : {"Fog", "RodadErezid", "LostShip", "PlayerCommandGroup", "Countdown"})
+        EXPECT_EQ(bare.find(keyword), std::string::npos) << keyword;
+    TCommand::FreeDefinitions();
+}
+
+TEST_F(BattleSave, BrokenFogSwarmLostShipGroupAndCountdownLinesAreInputErrors)
+{
+    UShip* a = NewUShip(1, 1, true);
+    TShip* ta = ModelessShip(a);
+    MissionStatistics stats;
+    stats.Append(StatLostShips);
+    Scene->CampaignStatistics = &stats;
+    Scene->CreateGroup(1, 0);
+    char header[64];
+    std::snprintf(header, sizeof header, "TSCENE TSHIP 0x%08X ", ta->ScriptId());
+    const std::string ship = header;
+    struct Case {
+        std::string Text;
+        const char* Error;
+    } cases[] = {
+        {"TSCENE Fog -5 0 0 0 END", "Value out of range"},
+        {"TSCENE Fog 50 0 0 END", "Not a float"},
+        {"TSCENE RodadErezid 5001 END", "Value out of range"},
+        {"TSCENE RodadErezid -1 END", "Value out of range"},
+        {"TSCENE Countdown INF \"x\" END", "Not a float"},
+        {"TSCENE Countdown -3 \"x\" END", "Value out of range"},
+        {ship + "LostShip 1 END END", "Invalid lost ship"},
+        {ship + "LostShip -1 END END", "Invalid lost ship"},
+        {ship + "TransportedLostShip 7 END END", "Invalid lost ship"},
+        {ship + "PlayerCommandGroup 65 0 END END", "Invalid race"},
+        {ship + "PlayerCommandGroup 1 4 END END", "Invalid group index"},
+        {ship + "PlayerCommandGroup 1 -1 END END", "Invalid group index"},
+        {ship + "PlayerCommandGroup 1 1 END END", "Invalid group index"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string error = Read(*Scene, c.Text);
+        EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    }
+    // A fog line sets the view's fog: 50 is a density of 0.5.
+    ASystemScene view;
+    Scene->SystemView = &view;
+    EXPECT_EQ(Read(*Scene, "TSCENE Fog 50 1 0.5 0 END"), "");
+    EXPECT_FLOAT_EQ(view.LocalFogDensity, 0.5f);
+    EXPECT_EQ(view.LocalFogColor, (ColorF{1.0f, 0.5f, 0.0f, 1.0f}));
+    Scene->SystemView = nullptr;
 }
