@@ -10,6 +10,7 @@
 #include "basic/files/out_file.h"
 #include "hud/screen/gs_tactical.h"
 #include "script/core/script_object.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/ship/tship.h"
 
 void GSTactical::SaveState(OutFile& out, const char* indent)
@@ -51,7 +52,13 @@ void GSTactical::LoadState(InFile& in)
         if (is("SelMode")) {
             s.SelMode = in.ReadInt();
         } else if (is("SelGroup")) {
+            // The stored group in use names one of the four slots, or none.
             s.SelGroupIndex = in.ReadInt();
+            if (s.SelGroupIndex < -1 || s.SelGroupIndex >= HudGroupSlots) {
+                LogPrint("The saved tactical screen names stored group %d, which does not exist: none is used",
+                         s.SelGroupIndex);
+                s.SelGroupIndex = -1;
+            }
         } else if (is("EnemyDevSelTab")) {
             s.EnemyDevSelTab = in.ReadInt();
         } else if (is("OSLSort")) {
@@ -79,6 +86,13 @@ void GSTactical::LoadState(InFile& in)
                 // A unit that is gone is left out: the rest of the saved battle still loads.
                 if (!object) {
                     LogPrint("The saved tactical screen names the object 0x%08X, which does not exist: left out", id);
+                    continue;
+                }
+                // A selection holds ships (own flag set) or launchers (the squadrons), nothing else.
+                TWeapon* launcher = object->AsWeapon();
+                if (own ? !object->AsShip() : !(launcher && launcher->IsLauncher())) {
+                    LogPrint("The saved tactical screen selects the object 0x%08X, which is no %s: left out", id,
+                             own ? "ship" : "squadron");
                     continue;
                 }
                 s.Selection.AddOther(object);

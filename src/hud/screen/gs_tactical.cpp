@@ -10,6 +10,7 @@
 
 #include "basic/app/dapplication.h"
 #include "basic/core/log.h"
+#include "basic/core/settings.h"
 #include "game/flow/views.h"
 #include "game/state/gvspace.h"
 #include "hud/commands/battle_commands.h"
@@ -295,7 +296,11 @@ void GSTactical::PickObject(TShip* ship, bool add)
     if (!ship || !scene || !scene->ActiveShips.Contains(ship))
         return;
     const int race = scene->PlayerRaceIndex;
+    const bool turn = Settings.Misc_CamTurnToSelected != 0 && !HudState.CameraLock;
     if (IsPlayerSide(ship)) {
+        // In a network game the camera turns to an own ship even when it cannot be selected.
+        if (NetworkGame() && turn)
+            scene->CameraPick(ship->Position(), 0.5f);
         if (!ship->CanBeSelected)
             return;
         HudState.ClearSpecialClickModes();
@@ -322,6 +327,9 @@ void GSTactical::PickObject(TShip* ship, bool add)
         scene->TargetViewObj = nullptr;
     }
     RefreshHoverCommand();
+    // Picked by a key, a list or a script (not by a click at it): the camera turns to the ship.
+    if (turn && ship != scene->LookedShip)
+        scene->CameraPick(ship->Position(), 0.5f);
 }
 
 void GSTactical::TargetObject(cScriptObject* object)
@@ -332,6 +340,8 @@ void GSTactical::TargetObject(cScriptObject* object)
     if (TScene* scene = Scene()) {
         scene->TargetShip = nullptr;
         scene->TargetViewObj = object;
+        if (Settings.Misc_CamTurnToSelected != 0 && !HudState.CameraLock)
+            scene->CameraPick(object->Position(), 0.5f);
     }
 }
 
@@ -855,6 +865,15 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
                           cls->Text[0] ? cls->Text : cls->Key);
             text += line;
         }
+    // The ship its command is aimed at.
+    float targetId = 0.0f;
+    if (ship->Order && ship->GetVar("commandTarget", targetId))
+        if (cScriptObject* object = cScriptObject::FromValue(targetId))
+            if (TShip* target = object->AsShip()) {
+                std::snprintf(line, sizeof line, "@%s: %s", TextTable.Find("taccap_shiphover_target"),
+                              target->DisplayName());
+                text += line;
+            }
     for (char& c : text)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return text;

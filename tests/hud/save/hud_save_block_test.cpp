@@ -108,6 +108,22 @@ TEST_F(HudSaveBlock, ReadingCases)
     }
 }
 
+TEST_F(HudSaveBlock, AStoredGroupOrUnitsOfTheWrongKindAreLeftOut)
+{
+    TShip* a = ShipAt(0, 100, 100, 140, 140);
+    char text[160];
+    // A ship listed as a squadron, and a ship listed as a ship; a group slot that does not exist.
+    std::snprintf(text, sizeof text, "GSTACTICAL SelGroup 9 Selection 0 0x%08X ; END", a->ScriptId());
+    HudState.SelGroupIndex = 2;
+    Read(text);
+    EXPECT_EQ(HudState.SelGroupIndex, -1);
+    EXPECT_EQ(HudState.Selection.Count(), 0);
+    std::snprintf(text, sizeof text, "GSTACTICAL SelGroup 3 Selection 1 0x%08X ; END", a->ScriptId());
+    Read(text);
+    EXPECT_EQ(HudState.SelGroupIndex, 3);
+    EXPECT_EQ(HudState.Selection.Count(), 1);
+}
+
 TEST_F(HudSaveBlock, BrokenBlocksAreInputErrors)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -2,7 +2,9 @@
 // stored groups, the right-button order, pause and placement, and ships that leave the battle.
 #include <cmath>
 
+#include "basic/core/settings.h"
 #include "hud/hud_fixture.h"
+#include "script/core/script.h"
 #include "tactical/fake_session.h"
 
 namespace {
@@ -322,6 +324,41 @@ TEST_F(TacticalInput, AShipDeletedByTheSceneLeavesEveryHudList)
     RightClick(120, 320);
     ASSERT_EQ(close.mGiven.size(), 1u);
     EXPECT_EQ(close.mGiven[0].Unit, A);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TacticalInput, APickByKeyTurnsTheCameraAClickDoesNot)
+{
+    A->SetPosition(Vec3{500, 0, 0}, {});
+    B->SetPosition(Vec3{0, 0, 800}, {});
+    const Vec3 start = Scene->Camera.OrbitMover.TargetPos;
+    Click(120, 120);
+    const Vec3 afterClick = Scene->Camera.OrbitMover.TargetPos;
+    EXPECT_TRUE(afterClick.x == start.x && afterClick.y == start.y) << "a click at a ship keeps the camera";
+    Press('2', GuiModShift);
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+    const Vec3 afterKey = Scene->Camera.OrbitMover.TargetPos;
+    EXPECT_FALSE(afterKey.x == start.x && afterKey.y == start.y) << "a pick by number turns the camera to it";
+    // With the setting off it stays.
+    Settings.Misc_CamTurnToSelected = 0;
+    Press('1', GuiModShift);
+    const Vec3 afterOff = Scene->Camera.OrbitMover.TargetPos;
+    EXPECT_TRUE(afterOff.x == afterKey.x && afterOff.y == afterKey.y);
+    Settings.Misc_CamTurnToSelected = 1;
+}
+
+TEST_F(TacticalInput, HoverTextNamesTheTargetOfTheShipsCommand)
+{
+    cScript order;
+    E->Order = &order;
+    E->SetVar("commandTarget", cScriptObject::IdValue(B));
+    const std::string text = Screen->ShipHoverText(E);
+    EXPECT_NE(text.find("TARGET"), std::string::npos) << text;
+    E->Order = nullptr;
+    EXPECT_EQ(Screen->ShipHoverText(E).find("TARGET"), std::string::npos);
 }
 
 }  // namespace
