@@ -8,9 +8,11 @@
 #include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
+#include "basic/formats/tex_file.h"
 #include "basic/mesh/mesh.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/scene/render_target.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_scene.h"
@@ -50,6 +52,9 @@ public:
 
 namespace {
 
+// The side of the square environment map.
+constexpr int32_t EnvironmentMapSize = 256;
+
 // A universe ship's place in the two passes of the build.
 bool TakenInPass(const UShip& ship, bool firstPass)
 {
@@ -82,6 +87,17 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
         if (!Areas[i])
             Areas[i] = new TArea(i);
     EnvironmentDistance = 100000.0f;
+    // The environment map the ships reflect: black until the first frame draws the sky into it.
+    if (DS && !SharedEnvMap) {
+        SharedEnvMap = new EnvMapTarget;
+        if (SharedEnvMap->Create(DS, EnvironmentMapSize, EnvironmentMapSize, TexDisplayFormat, true)) {
+            SharedEnvMap->BeginRender(true, true);
+            SharedEnvMap->EndRender();
+        } else {
+            SharedEnvMap->Unref();
+            SharedEnvMap = nullptr;
+        }
+    }
 
     if (DS) {
         FlightOverlay = Sprite::Create(DS);

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "astron/views/system_scene.h"
+#include "basic/core/log.h"
 #include "basic/device/dspace.h"
+#include "basic/formats/tex_file.h"
 #include "basic/math/matrix.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/scene/render_target.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/game_link.h"
@@ -18,6 +21,25 @@ namespace {
 
 constexpr float AuPerUnit = 6.6845873e-12f;
 
+// The scene's viewport override, given in the 1024 x 768 layout, in the device's pixels and inside
+// the screen (or the target drawn into).
+gfx::Viewport DeviceViewport(const TScene& scene)
+{
+    const float w = float(scene.DS->Width > 0 ? scene.DS->Width : 1024);
+    const float h = float(scene.DS->Height > 0 ? scene.DS->Height : 768);
+    auto scaled = [](int32_t value, float size, float layout) {
+        return uint32_t(std::clamp(float(value) / layout, 0.0f, 1.0f) * size + 0.5f);
+    };
+    gfx::Viewport v{};
+    v.X = scaled(scene.ViewportX, w, 1024.0f);
+    v.Y = scaled(scene.ViewportY, h, 768.0f);
+    v.Width = std::min(scaled(scene.ViewportWidth, w, 1024.0f), uint32_t(w) - v.X);
+    v.Height = std::min(scaled(scene.ViewportHeight, h, 768.0f), uint32_t(h) - v.Y);
+    v.MinZ = std::clamp(scene.ViewportMinZ, 0.0f, 1.0f);
+    v.MaxZ = std::clamp(scene.ViewportMaxZ, v.MinZ, 1.0f);
+    return v;
+}
+
 }  // namespace
 
 void TScene::SetFieldOfView(float angle)
@@ -26,6 +48,7 @@ void TScene::SetFieldOfView(float angle)
         return;
     CurrentFov = angle;
     const float aspect = DS && DS->Aspect > 0.0f ? DS->Aspect : 4.0f / 3.0f;
+    ProjectionAspect = DS ? DS->Aspect : 0.0f;
     Projection = FieldOfViewProjection(angle, aspect, EnvironmentDistance);
 }
 
@@ -47,16 +70,53 @@ void TScene::Render()
 {
     if (!DS)
         return;
-    // Field of view, eye and view.
-    float fov = Owner ? Owner->FOV[0] : 0.0f;
-    if (!(fov > 0.01f && fov < 3.1f))
-        fov = 1.2f;
-    SetFieldOfView(fov);
+    // 1. Drawing into an off-screen target of the stored size, made anew when the size changed.
+    const bool intoTarget = UseRenderTarget && RenderTargetWidth > 0 && RenderTargetHeight > 0;
+    if (OffscreenTarget &&
+        (!intoTarget || OffscreenTarget->Width != RenderTargetWidth || OffscreenTarget->Height != RenderTargetHeight)) {
+        OffscreenTarget->Unref();
+        OffscreenTarget = nullptr;
+    }
+    if (intoTarget && !OffscreenTarget) {
+        OffscreenTarget = new EnvMapTarget;
+        if (!OffscreenTarget->Create(DS, RenderTargetWidth, RenderTargetHeight, TexDisplayFormat, true)) {
+            LogPrint("Battle: no off-screen target of %d x %d\n", RenderTargetWidth, RenderTargetHeight);
+            OffscreenTarget->Unref();
+            OffscreenTarget = nullptr;
+        }
+    }
+    EnvMapTarget* target = intoTarget ? OffscreenTarget : nullptr;
+    const float screenAspect = DS->Aspect;
+    if (target) {
+        target->BeginRender(true, true);
+        DS->Aspect = float(RenderTargetWidth) / float(RenderTargetHeight);
+    }
+    // 2. A viewport of its own, given in the 1024 x 768 layout of the screen.
+    gfx::Viewport screenViewport{};
+    if (ViewportOverride) {
+        DS->GetViewport(&screenViewport);
+        const gfx::Viewport v = DeviceViewport(*this);
+        DS->SetViewport(&v);
+    }
+
+    // 3. Field of view: the override's, else the engine's for the display (the single screen's angle
+    // for a viewport of its own and for the framing three-screen mode).
     const int32_t screen = std::clamp(DS->Head, 0, 3);
+    const bool threeScreens = DS->TripleHead && !ViewportOverride && TripleMode != 1;
+    float fov = CameraOverride && CameraOverrideFov > 0.0f ? CameraOverrideFov
+                : Owner                                    ? Owner->FOV[threeScreens ? 1 : 0]
+                                                           : 0.0f;
+    if (!(fov > 0.01f && fov < 3.1f))
+        fov = Owner && Owner->FOV[0] > 0.01f && Owner->FOV[0] < 3.1f ? Owner->FOV[0] : 1.2f;
+    if (DS->Aspect != ProjectionAspect)
+        CurrentFov = 0.0f;  // a target or a screen of another shape
+    SetFieldOfView(fov);
+    // 4. Eye and view.
     CameraPos = CameraOverride ? CameraOverrideEye : ViewEyes[screen];
     View = CameraOverride ? CameraOverrideView : ViewMatrices[screen];
 
-    // The star-system view, from the same direction, scaled into its units.
+    // 5., 6. The star-system view, from the same direction, scaled into its units; first into the
+    // environment map that the ships reflect, once after the build and after every device reset.
     if (SystemView) {
         SystemView->ExternalView = true;
         const Vec3 eye = Hub ? CameraPos * 0.2f : CameraPos * (SystemView->ZoomScale * AuPerUnit) + SystemOffset;
@@ -64,6 +124,8 @@ void TScene::Render()
         Matrix view = View;
         view.m[3][0] = view.m[3][1] = view.m[3][2] = 0.0f;
         SystemView->View = MatrixMultiply(MatrixTranslation(-SystemView->CameraPos), view);
+        if (screen <= 1 && !EnvMapRendered && SharedEnvMap && !target)
+            RenderEnvironmentMap();
         SystemView->Render();
         // The stars of the system light the battle from where they stand.
         SystemView->UpdateStarLights(SystemView->CameraPos, 0.0f);
@@ -96,8 +158,32 @@ void TScene::Render()
     RenderFlares();
     if (FlightOverlay && FlightOverlay->Fade.Intensity > 0.0f)
         FlightOverlay->Draw();
+
+    // 12. The screen's viewport and the screen itself again.
+    if (ViewportOverride)
+        DS->SetViewport(&screenViewport);
+    if (target) {
+        target->EndRender();
+        DS->Aspect = screenAspect;
+    }
     if (!ViewportOverride && !UseRenderTarget)
         RenderOverlay();
+}
+
+void TScene::RenderEnvironmentMap()
+{
+    // The sky round the battle's eye, a quarter turn wide and square, into the shared map.
+    const Matrix screenProjection = SystemView->Projection;
+    SystemView->Projection = MatrixPerspectiveFovLH(1.5707963f, 1.0f, 0.001f, EnvironmentDistance);
+    SharedEnvMap->BeginRender(true, true);
+    SystemView->EnvMapPass = true;
+    DS->SetProjection(SystemView->Projection);
+    DS->SetView(SystemView->View);
+    SystemView->Render();
+    SystemView->EnvMapPass = false;
+    SharedEnvMap->EndRender();
+    SystemView->Projection = screenProjection;
+    EnvMapRendered = 1;
 }
 
 void TScene::RenderOverlay()

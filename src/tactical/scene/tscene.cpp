@@ -2,6 +2,7 @@
 // tables.
 #include "tactical/scene/tscene.h"
 #include "astron/sky/mist.h"
+#include "engine/scene/render_target.h"
 #include "tactical/fleet/long_range_fleet.h"
 #include "tactical/fleet/traffic.h"
 #include "tactical/scene/ptr_items.h"
@@ -171,6 +172,11 @@ TScene::~TScene()
     }
     delete Mist;
     Mist = nullptr;
+    for (EnvMapTarget** t : {&OffscreenTarget, &SharedEnvMap})
+        if (*t) {
+            (*t)->Unref();
+            *t = nullptr;
+        }
     while (BgImages.First)
         RemoveBgImage(static_cast<UBgImage*>(BgImages.First->Item));
 }

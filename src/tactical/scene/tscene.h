@@ -239,6 +239,8 @@ public:
     // The pull of the gate-network hub at a point (its strength; the pull vector when asked).
     float HubPull(const Vec3& point, Vec3* pull) const;
     void SetFieldOfView(float angle);
+    // Draws the star-system view round the eye into the environment map the ships reflect.
+    void RenderEnvironmentMap();
     static Matrix FieldOfViewProjection(float angle, float aspect, float environmentDistance);
 
     // ---- picking, selection, placement (scene_picking.cpp) -----------------------------------------------
@@ -313,15 +315,17 @@ public:
     Vec3 CameraOverrideOffset{};
     Vec3 CameraOverrideEye{};
     Matrix CameraOverrideView{};
+    float CameraOverrideFov = 0.0f;  // the override's field of view; 0: the engine's
     uint8_t ViewportOverride = 0;
     int32_t ViewportX = 0, ViewportY = 0, ViewportWidth = 0, ViewportHeight = 0;
     float ViewportMinZ = 0.0f, ViewportMaxZ = 0.0f;
     uint8_t UseRenderTarget = 0;
     int32_t RenderTargetWidth = 0, RenderTargetHeight = 0;
-    RenderTarget* OffscreenTarget = nullptr;
+    EnvMapTarget* OffscreenTarget = nullptr;
     uint32_t TripleMode = 0;
     uint32_t CamGoRound = 0;
     float CurrentFov = 0.0f;
+    float ProjectionAspect = 0.0f;  // the device's aspect ratio the projection was built for
     uint8_t AutoCamera = 0;
     double Time = 0.0;
     uint8_t State[SceneStateBytes] = {};

@@ -10,6 +10,7 @@
 #include "basic/core/settings.h"
 #include "basic/math/random.h"
 #include "engine/flare_fixture.h"
+#include "engine/scene/render_target.h"
 #include "tactical/scene/tscene.h"
 #include "universe/entities/battle_space.h"
 
@@ -140,3 +141,59 @@ TEST_F(SceneMist, BackgroundImagesAreCloudsOfTheSystemSkyInStepWithTheirList)
 }
 
 }  // namespace
+
+TEST_F(SceneMist, AViewportOfItsOwnAndAnOffscreenTargetKeepTheBattleInTheirFrame)
+{
+    ASSERT_TRUE(Scene->CreateMist("starfields\\ember_veil"));
+    const Vec3 eye{0, 3000, -25000};
+    const Matrix view = MatrixLookAtLH(eye, {8000, 9000, 40000}, {0, 1, 0});
+    for (int i = 0; i < 4; ++i) {
+        Scene->ViewEyes[i] = eye;
+        Scene->ViewMatrices[i] = view;
+    }
+    const float aspect = Device->Aspect;
+
+    // The right half of the lower half of the layout: the veil shows there only, over the gradient.
+    Scene->ViewportOverride = 1;
+    Scene->ViewportX = 512;
+    Scene->ViewportY = 384;
+    Scene->ViewportWidth = 512;
+    Scene->ViewportHeight = 384;
+    Scene->ViewportMinZ = 0.0f;
+    Scene->ViewportMaxZ = 1.0f;
+    BeginFrame(0xFF000000);
+    Background();
+    Scene->Render();
+    gfx::Viewport after{};
+    Device->GetViewport(&after);
+    EXPECT_EQ(after.Width, uint32_t(ScreenWidth)) << "the screen's viewport comes back";
+    EndFrame();
+    std::string result = CompareScreen("tests/tactical/reference/battle_viewport.png", 10);
+    EXPECT_TRUE(result.empty()) << result;
+
+    // Into a wide target of its own; the screen keeps its gradient and its shape, and the target is
+    // shown in the upper left corner at its own size.
+    Scene->ViewportOverride = 0;
+    Scene->UseRenderTarget = 1;
+    Scene->RenderTargetWidth = 128;
+    Scene->RenderTargetHeight = 48;
+    BeginFrame(0xFF000000);
+    Background();
+    Scene->Render();
+    EXPECT_EQ(Device->Aspect, aspect);
+    ASSERT_NE(Scene->OffscreenTarget, nullptr);
+    EXPECT_EQ(Scene->OffscreenTarget->Width, 128);
+    Scene->OffscreenTarget->Draw(8, 8, 136, 56, 0xFFFFFFFF);
+    EndFrame();
+    result = CompareScreen("tests/tactical/reference/battle_target.png", 10);
+    EXPECT_TRUE(result.empty()) << result;
+
+    // A target of another size is made anew; none once it is switched off.
+    Scene->RenderTargetWidth = 64;
+    Scene->Render();
+    ASSERT_NE(Scene->OffscreenTarget, nullptr);
+    EXPECT_EQ(Scene->OffscreenTarget->Width, 64);
+    Scene->UseRenderTarget = 0;
+    Scene->Render();
+    EXPECT_EQ(Scene->OffscreenTarget, nullptr);
+}
