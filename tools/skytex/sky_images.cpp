@@ -138,7 +138,7 @@ RgbaImage DrawVeil(int size, uint32_t seed)
             const float t = std::clamp(border / (0.3f * float(size)), 0.0f, 1.0f);
             const float edge = t * t * (3.0f - 2.0f * t);
             const float v = field[size_t(y) * size + x];
-            const float cloud = std::clamp((v - 0.35f) / 0.5f, 0.0f, 1.0f) * edge * 0.55f;
+            const float cloud = std::clamp((v - 0.35f) / 0.5f, 0.0f, 1.0f) * edge * 0.35f;
             uint8_t level = uint8_t(std::lround(cloud * 255.0f));
             uint8_t* p = image.At(x, y);
             p[0] = p[1] = p[2] = p[3] = level;
