@@ -46,6 +46,11 @@ public:
     }
     bool HasShip(const UShip& ship) override { return Scene.FindShipByUShip(&ship, true) != nullptr; }
     void DropReferences(UEntity& entity) override { Scene.ReleaseReferences(&entity); }
+    void BeforeShipWritten(UShip& ship) override
+    {
+        if (TShip* s = Scene.FindShipByUShip(&ship, true))
+            s->StoreHullDamage();
+    }
 
     TScene& Scene;
 };

@@ -91,7 +91,8 @@ void TShip::FadeDamageMarks()
 
 void TShip::StoreHullDamage()
 {
-    if (!UShipPtr)
+    // A model without marks (a battle without the system's view) keeps what the universe ship has.
+    if (!UShipPtr || !HasMarks())
         return;
     std::vector<float>& levels = UShipPtr->HullDamLevels;
     levels.clear();

@@ -156,5 +156,8 @@ public:
     virtual bool HasShip(const UShip&) { return false; }
     // The entity leaves the universe: the battle drops every reference it keeps to it.
     virtual void DropReferences(UEntity& entity) = 0;
+    // The universe ship is about to be written: the battle stores in it what its tactical ship keeps
+    // of it (the hull's per-vertex damage).
+    virtual void BeforeShipWritten(UShip& ship) { (void)ship; }
 };
 extern UBattleLink* RunningBattle;

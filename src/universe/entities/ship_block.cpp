@@ -7,6 +7,7 @@
 #include "basic/files/out_file.h"
 #include "script/core/vobject.h"
 #include "universe/definitions/definition_reading.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/device.h"
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/ship.h"
@@ -211,6 +212,8 @@ bool UShip::Read(InFile& file, const char* k)
 
 bool UShip::Write(OutFile& out, int32_t indent)
 {
+    if (RunningBattle)
+        RunningBattle->BeforeShipWritten(*this);
     const std::string tabs = IndentTabs(indent);
     const char* in = tabs.c_str();
     if (StationMain)

@@ -193,11 +193,16 @@ std::vector<float> MarkIntensities(TShip* ship)
 
 TEST_F(DisplayPictureTest, HitsScorchTheHullWhereTheyStrikeAndTheScorchOutlastsTheShip)
 {
-    // Without the system's view a battle's ships carry no marks.
-    TShip* bare = Scene->CreateShip(NewUShip(1, 2, true), false);
+    // Without the system's view a battle's ships carry no marks, and the damage a universe ship
+    // brought from an earlier battle stays as it was.
+    UShip* veteran = NewUShip(1, 2, true);
+    veteran->HullDamLevels = {0.5f, 1.2f};
+    TShip* bare = Scene->CreateShip(veteran, false);
     ASSERT_NE(bare, nullptr);
+    bare->AllReady();
     EXPECT_FALSE(bare->HasMarks());
     Scene->DeleteShip(bare);
+    EXPECT_EQ(veteran->HullDamLevels, (std::vector<float>{0.5f, 1.2f}));
 
     ASystemScene system;
     Scene->SystemView = &system;
