@@ -11,6 +11,7 @@
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/formation_functions.h"
@@ -222,6 +223,19 @@ float FnPlayerFleetEntry::Call(const cExprNode* call, cScriptObject* context)
     return 1.0f;
 }
 
+// Before a script's move: a ship that leads a formation bound for a gate keeps its course (true);
+// any other member of a formation leaves it.
+bool KeepsFormationCourse(TShip* ship)
+{
+    TFormation* f = ship->Formation;
+    if (!f)
+        return false;
+    if (f->Leader == ship || f->ForLeader == ship)
+        return f->ForGate != nullptr;
+    f->RemoveShip(ship);
+    return false;
+}
+
 SCRIPT_FUNCTION(FnCloseShip, "closeShip", 3, ArgNumeric, ArgNumeric, ArgNumeric);
 float FnCloseShip::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -230,7 +244,10 @@ float FnCloseShip::Call(const cExprNode* call, cScriptObject* context)
     const int32_t value = IntArg(call, 2, context);
     if (!ship || !target)
         return 0.0f;
-    ship->CloseShip(target, value, 2, false);
+    if (ship == target)
+        return RefuseCall(call, "a ship cannot close on itself");
+    if (!KeepsFormationCourse(ship))
+        ship->CloseShip(target, value, 2, false);
     return 1.0f;
 }
 
@@ -241,7 +258,10 @@ float FnCloseAbs::Call(const cExprNode* call, cScriptObject* context)
     const Vec3 point = VectorAt(call, 1, context);
     if (!ship)
         return 0.0f;
-    ship->MoveTo(point, false);
+    if (!Finite(point))
+        return RefuseCall(call, "the point is not a finite number");
+    if (!KeepsFormationCourse(ship))
+        ship->MoveTo(point, false);
     return 1.0f;
 }
 

@@ -36,12 +36,17 @@ float FnCreateShip::Call(const cExprNode* call, cScriptObject* context)
     const int32_t race = RaceArg(call, 1, context);
     const std::string name = TextArg(call->Arg(2), context);
     TScene* scene = ScriptScene();
-    if (!scene || race < 0 || type < 0)
+    if (!scene)
+        return RefuseCall(call, "no battle is running");
+    if (race < 0)
         return 0.0f;
+    if (type < 0)
+        return RefuseCall(call, "there is no ship type %d", type);
     TShip* ship = scene->CreateUShipAt(0, type, race, name.c_str(), 0, true);
     if (!ship)
-        return 0.0f;
+        return RefuseCall(call, "no ship of type %d could be made", type);
     ship->DelUShip = 1;
+    ship->SendCreated(0, race);
     return cScriptObject::IdValue(ship);
 }
 
@@ -63,7 +68,8 @@ float FnRenameShip::Call(const cExprNode* call, cScriptObject* context)
     const std::string name = TextArg(call->Arg(1), context);
     if (!ship || !ship->UShipPtr)
         return 0.0f;
-    ship->UShipPtr->SetName(name.c_str());
+    if (!ship->SetName(name.c_str()))
+        return RefuseCall(call, "the name of %zu characters is too long", name.size());
     return cScriptObject::IdValue(ship);
 }
 

@@ -9,6 +9,7 @@
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
 #include "tactical/fake_session.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/fleet/traffic.h"
 #include "tactical/script/movement_functions.h"
 #include "tactical/script/script_scene.h"
@@ -314,6 +315,33 @@ TEST_F(ShipFunctionsTest, FleetEntriesAndDockingOut)
          {"\"setFleetEntry\" (line 1): no mission is running",
           "\"setFleetEntry\" (line 1): fleet entry 6 is outside 1..5",
           "\"dockOut\" (line 1): a ship cannot dock out of itself", "\"playerFleetEntry\" (line 1): fleet entry 9"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(ShipFunctionsTest, ScriptMovesTakeShipsOutOfTheirFormationsButNotTheirLeaders)
+{
+    LogCapture log("ship_functions_formation_moves");
+    // A formation of three under A, as the scene keeps it between its frames.
+    TShip* c = ModelessShip(NewUShip(1, 0));
+    auto* f = new TFormation();
+    f->Attach(Scene.get());
+    for (TShip* s : {A, B, c})
+        f->AddShip(s);
+    f->ForLeader = f->Leader = A;
+    ASSERT_EQ(B->Formation, f);
+    EXPECT_EQ(Run("closeAbs(b, 10, 20, 30)"), 1.0f);
+    EXPECT_EQ(B->Formation, nullptr) << "a member leaves its formation";
+    EXPECT_EQ(B->State.ClosingCount, 1);
+    EXPECT_EQ(Run("closeAbs(a, 40, 50, 60)"), 1.0f);
+    EXPECT_EQ(A->Formation, f) << "the leader keeps its formation";
+    EXPECT_EQ(c->Formation, f);
+    EXPECT_EQ(A->State.Closings[0].AbsPos.z, 60.0f);
+    EXPECT_EQ(Run("closeShip(a, a, 2) + closeAbs(a, sqrt(-1), 0, 0)"), 0.0f);
+    EXPECT_EQ(Run("renameShip(a, '" + std::string(300, 'x') + "')"), 0.0f);
+    const std::string text = log.Text();
+    for (const char* line : {"\"closeShip\" (line 1): a ship cannot close on itself",
+                             "\"closeAbs\" (line 1): the point is not a finite number",
+                             "\"renameShip\" (line 1): the name of 300 characters is too long"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
