@@ -225,6 +225,13 @@ void SwitchOnAt(TDevice* device, TShip* target)
         w->SetTarget(target, false);
 }
 
+// A squadron is sent to attack the ship (the launcher's order changes only when it is another).
+void SendSquadron(TDevice* device, TShip* target)
+{
+    if (TWeapon* w = device->AsWeapon())
+        w->SetMode(SquadCode::Attack, target, false);
+}
+
 }  // namespace
 
 void TAIDecisionMaker::WeaponsTurn()
@@ -284,15 +291,22 @@ void TAIDecisionMaker::WeaponsTurn()
             }
             fire(best, target, e);
         }
-        // Missile launchers that list the order's purpose fire at it when it is worth a missile.
-        for (int32_t w = 0; w < u.WeaponCount && !(Forbid & ForbidMissilesOnOrder); ++w) {
+        // Missile launchers and squadrons that list the order's purpose go for its target when it is
+        // worth a missile, or a squadron that is free for it.
+        for (int32_t w = 0; w < u.WeaponCount; ++w) {
             const UDeviceType* type = u.Weapons[w]->Type();
             const int32_t purpose = Command.FirePurpose;
-            if (on[w] || !type || type->Weapon.End.A != 3 || purpose < 1 || purpose > 6 ||
-                !type->Weapon.Purpose[purpose] || !u.Evals[w][targetIndex].Attackable)
+            if (on[w] || !type || purpose < 1 || purpose > 6 || !type->Weapon.Purpose[purpose] ||
+                !u.Evals[w][targetIndex].Attackable)
                 continue;
-            SwitchOnAt(u.Weapons[w], target);
-            on[w] = taken[w] = true;
+            if (type->Weapon.End.A == ShotKind::EndArea && !(Forbid & ForbidMissilesOnOrder)) {
+                SwitchOnAt(u.Weapons[w], target);
+                on[w] = taken[w] = true;
+            } else if (type->Weapon.End.A == ShotKind::EndFighter && !(Forbid & ForbidSquadronsOnOrder) &&
+                       u.Launchers[w].AttackState) {
+                SendSquadron(u.Weapons[w], target);
+                on[w] = taken[w] = true;
+            }
         }
     }
 
@@ -380,6 +394,30 @@ void TAIDecisionMaker::WeaponsTurn()
                     FireList[FireCount++] = TAIFireEntry{1, w, best, bestGain, 1};
             } else if (weapon->IsActive()) {
                 weapon->SetActive(false, false);
+            }
+        } else if (type->Weapon.End.A == ShotKind::EndFighter &&
+                   !(Forbid & (ForbidSquadronsOnOrder | ForbidAutoGuns)) && u.Launchers[w].AttackState) {
+            // A squadron free for a new task attacks the hostile unit it gains most against, or
+            // comes home.
+            TShip* best = nullptr;
+            float bestGain = 0.0f;
+            for (int32_t j = 1; j < UnitSlots; ++j) {
+                const TAILauncherEval& e = u.Evals[w][j];
+                const TAIUnit* o = u.RaceAI->Units[j];
+                if (!e.Attackable || !o || !Fighting(u, o->Ship))
+                    continue;
+                const float gain = e.Gain[DamageHull] + e.Gain[DamageDevice];
+                if (!best || gain > bestGain) {
+                    best = o->Ship;
+                    bestGain = gain;
+                }
+            }
+            if (best) {
+                SendSquadron(u.Weapons[w], best);
+                if (FireCount < MaxFireEntries)
+                    FireList[FireCount++] = TAIFireEntry{1, w, best, bestGain, 1};
+            } else {
+                weapon->SetMode(SquadCode::Home, nullptr, false);
             }
         }
     }

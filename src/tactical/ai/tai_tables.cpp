@@ -8,6 +8,7 @@
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -72,6 +73,32 @@ float LengthInside(const Vec3& a, const Vec3& b, const Vec3& c, float r)
     const float s = std::sqrt(disc);
     const float t0 = std::clamp(-bq - s, 0.0f, len), t1 = std::clamp(-bq + s, 0.0f, len);
     return t1 - t0;
+}
+
+// A craft class's speed: its "Velocity" times the "VelocityFactor" of the first engine among its
+// default devices.
+float CraftVelocity(const UShipClass& craft)
+{
+    for (int32_t i = 0; i < craft.DefDeviceCount; ++i) {
+        const UDeviceType* d = TheUniverse->DeviceType(craft.DefDevices[i].Type);
+        if (d && d->Category == DeviceEngine)
+            return craft.Velocity * d->Engine.VelocityFactor;
+    }
+    return craft.Velocity;
+}
+
+// The seconds a weapon needs to fire a count of shots at its charge rate, times four.
+float StayFor(const UDeviceType& type, float count, float period)
+{
+    const WeaponFields& f = type.Weapon;
+    return f.Charge > 0.0f ? count / f.Charge * type.EnergyIn * period * 4.0f : 0.0f;
+}
+
+// A craft weapon that counts for a squadron's stay and ammunition: a weapon that uses ammunition and
+// is no flak.
+bool CountsForStay(const UDeviceType* type)
+{
+    return type && type->Category == DeviceWeapon && type->Weapon.CountDec != 0 && !type->Weapon.Purpose[5];
 }
 
 }  // namespace
@@ -190,11 +217,17 @@ void TAIUnit::EvaluateLaunchers()
     for (int32_t w = 0; w < WeaponCount; ++w) {
         const TWeapon* weapon = Weapons[w]->AsWeapon();
         const UDeviceType* type = Weapons[w]->Type();
-        if (weapon && type && weapon->IsLauncher() && weapon->GetAmmoCount() > 0) {
+        if (!weapon || !type || weapon->GetAmmoCount() == 0)
+            continue;
+        if (type->Weapon.End.A == ShotKind::EndFighter) {
+            EvaluateSquadron(w);
+            continue;
+        }
+        if (weapon->IsLauncher()) {
             EstimateSquadron(w, *weapon, *type);
             continue;
         }
-        if (!weapon || !type || type->Weapon.End.A != 3 || weapon->GetAmmoCount() == 0)
+        if (type->Weapon.End.A != 3)
             continue;
         const WeaponFields& f = type->Weapon;
         TAILauncher& rec = Launchers[w];
@@ -204,15 +237,7 @@ void TAIUnit::EvaluateLaunchers()
         const UShipClass* craft = crafted ? TheUniverse->ShipClass(f.Travel.C) : nullptr;
         int32_t craftType = 0;
         if (craft) {
-            float factor = 1.0f;
-            for (int32_t i = 0; i < craft->DefDeviceCount; ++i) {
-                const UDeviceType* d = TheUniverse->DeviceType(craft->DefDevices[i].Type);
-                if (d && d->Category == DeviceEngine) {
-                    factor = d->Engine.VelocityFactor;
-                    break;
-                }
-            }
-            rec.Velocity = craft->Velocity * factor;
+            rec.Velocity = CraftVelocity(*craft);
             rec.MaxHull = craft->HPmax;
             craftType = craft->TargetType;
         }
@@ -405,5 +430,112 @@ void TAIUnit::BuildDamageRates()
                     }
                 }
             }
+    }
+}
+
+void TAIUnit::EvaluateSquadron(int32_t w)
+{
+    TWeapon* weapon = Weapons[w]->AsWeapon();
+    const UDeviceType* type = Weapons[w]->Type();
+    const UShipClass* craft = TheUniverse->ShipClass(type->Weapon.Travel.C);
+    const int32_t count = weapon->GetAmmoCount();
+    if (!craft || count == 0)
+        return;
+    const AISystem& ai = TheUniverse->AI;
+    const float period = TheUniverse->EnergySystem.Period;
+    const float hp = craft->HPmax;
+    TAILauncher& rec = Launchers[w];
+    rec.Velocity = CraftVelocity(*craft);
+    // The unit the squadron is free for: its own while home, the attacked ship's while attacking.
+    if (weapon->Mode == SquadCode::Home) {
+        rec.AttackState = this;
+    } else if (weapon->Mode == SquadCode::Attack && weapon->Target && weapon->Target->AsShip()) {
+        const int32_t i = weapon->Target->AsShip()->AIUnitIndex;
+        rec.AttackState = i >= 1 && i < UnitSlots ? RaceAI->Units[i] : nullptr;
+    }
+    // The crafts in the bay sit at the carrier and are whole; those out in space count where they are.
+    const int32_t bay = weapon->Ammo();
+    Vec3 sum = Ship->Position() * float(bay);
+    rec.Hull = float(bay) * hp;
+    rec.IdealStay = ai.BomberStayLimit;
+    for (int32_t i = 0; i < craft->DefDeviceCount; ++i) {
+        const UDeviceType* d = TheUniverse->DeviceType(craft->DefDevices[i].Type);
+        if (!CountsForStay(d))
+            continue;
+        rec.Ammo += bay * craft->DefDevices[i].Count;
+        rec.IdealStay = std::min(rec.IdealStay, StayFor(*d, float(craft->DefDevices[i].Count), period));
+    }
+    rec.EffectiveStay = rec.IdealStay;
+    for (const TShot* s = weapon->Shots.First; s; s = s->Next) {
+        const TShip* c = s->Body;
+        if (!c)
+            continue;
+        sum += c->SObject::Enabled ? c->Position() : Ship->Position();
+        if (weapon->Mode != SquadCode::Attack || c->State.RBehavCount < 2)
+            rec.AttackState = nullptr;
+        rec.Hull += hp - (c->UShipPtr ? c->UShipPtr->HullDamage : 0.0f);
+        for (const TDevice* d = c->Devices.First; d; d = d->Next) {
+            const UDeviceType* dt = d->Type();
+            if (!CountsForStay(dt) || !d->UDev)
+                continue;
+            rec.Ammo += d->UDev->Count;
+            rec.EffectiveStay = std::min(rec.EffectiveStay, StayFor(*dt, float(d->UDev->Count), period));
+        }
+    }
+    rec.MeanPosition = sum * (1.0f / float(count));
+    rec.MaxHull = float(weapon->UDev ? weapon->UDev->FullCount : 0) * hp;
+    if (!(rec.Velocity > 0.0f) || !(rec.MaxHull > 0.0f) || !(rec.IdealStay > 0.0f))
+        return;
+    const int32_t craftType = craft->TargetType;
+    for (int32_t j = 1; j < UnitSlots; ++j) {
+        const TAIUnit* target = RaceAI->Units[j];
+        if (!target || target->Mode != UnitHostile || !target->Ship)
+            continue;
+        const int32_t c = Index >= 1 && Scene ? Scene->DistanceCategory[Index][j] : Ship->RangeCategoryTo(target->Ship);
+        if (c < 2 || c > 4)
+            continue;
+        TAILauncherEval& e = Evals[w][j];
+        const Vec3 at = target->Ship->Position();
+        e.TravelTime = Vec3Distance(rec.MeanPosition, at) / rec.Velocity;
+        e.TravelLoss = Exposure(rec.MeanPosition, at, craftType, rec.Velocity) / rec.MaxHull;
+        e.ReturnLoss = Exposure(Ship->Position(), at, craftType, rec.Velocity) / rec.MaxHull;
+        // The flak of the hostile ships close around the target while the crafts stay.
+        float flak = 0.0f;
+        for (int32_t i = 1; i < UnitSlots; ++i) {
+            const TAIUnit* u = RaceAI->Units[i];
+            if (!u || !u->Ship || RaceAI->RelationTo(u->Ship->RaceIndex()) != RelationHostile)
+                continue;
+            const int32_t near = i == j  ? 1
+                                 : Scene ? Scene->DistanceCategory[j][i]
+                                         : target->Ship->RangeCategoryTo(u->Ship);
+            if (near == 1 || near == 2)
+                flak += u->FlakStrength(craftType);
+        }
+        e.StayingLoss = flak / rec.MaxHull;
+        const float spare = rec.Hull / rec.MaxHull - e.TravelLoss - e.ReturnLoss - ai.BomberHPLimit;
+        e.MaxStay = e.StayingLoss > 0.0f ? std::min(spare / e.StayingLoss, rec.EffectiveStay) : rec.EffectiveStay;
+        if (!(e.MaxStay > 0.0f))
+            continue;
+        // What the crafts' guns deal while they stay, by the launcher's own purposes.
+        const int32_t targetType = target->Ship->Class() ? target->Ship->Class()->TargetType : 0;
+        for (int32_t i = 0; i < craft->DefDeviceCount; ++i) {
+            const UDeviceType* d = TheUniverse->DeviceType(craft->DefDevices[i].Type);
+            if (!d || d->Category != DeviceWeapon || d->Weapon.Purpose[5] || !(period > 0.0f))
+                continue;
+            const int32_t cat = d->Weapon.HitChanceCat;
+            const float chance =
+                cat >= 0 && cat < HitChanceCategoryCount && targetType >= 0 && targetType < TargetTypeCount
+                    ? TheUniverse->HitChances[cat].Chance[targetType][2]
+                    : 0.0f;
+            const float hits = float(count) * (chance / period) * e.MaxStay * 0.25f;
+            if (!(hits > 0.0f))
+                continue;
+            float v[DamageKinds];
+            DamageVector(d, *target, hits, true, v);
+            for (int32_t k = 0; k < DamageKinds; ++k)
+                if (type->Weapon.Purpose[k + 1])
+                    e.Gain[k] += v[k];
+        }
+        e.Attackable = e.MaxStay / rec.IdealStay >= ai.BomberGainLimit;
     }
 }

@@ -14,6 +14,7 @@ class InFile;
 class UDeviceType;
 class OutFile;
 class TAIRace;
+class TAIUnit;
 class TDevice;
 class TScene;
 class TShip;
@@ -35,20 +36,32 @@ inline constexpr int32_t GunClasses = 2;
 inline int32_t GunClassSlot(int32_t rangeClass) { return rangeClass - 2; }
 
 // A launcher's record of the turn: for a missile launcher whose missiles fly as crafts, their
-// velocity and hull.
+// velocity and hull; for a squadron launcher also the unit its squadron is free for (its own unit
+// while the squadron is home, the attacked ship's unit while it attacks that ship, else none), where
+// its crafts are on average, their hull in all and left, their ammunition and how long they can stay
+// at a target: ideally (crafts fresh from the bay) and with what the crafts out in space have left.
 struct TAILauncher {
     float Velocity = 0.0f;
     float MaxHull = 0.0f;
     int32_t Ammo = 0;
+    TAIUnit* AttackState = nullptr;
+    Vec3 MeanPosition{};
+    float Hull = 0.0f;
+    float IdealStay = 0.0f;
+    float EffectiveStay = 0.0f;
 };
 
 // A launcher's evaluation against one hostile unit: whether it is worth attacking, how long the
-// missiles fly and what they lose on the way, and the damage (shield drain, hull, device) the blast
-// deals to the enemy (gain), to own and friendly ships (loss), and the missile's own gain.
+// missiles or crafts fly and what they lose on the way there (and, for crafts, back and while they
+// stay), how long crafts can stay, and the damage (shield drain, hull, device) dealt to the enemy
+// (gain), to own and friendly ships (loss), and the missile's own gain.
 struct TAILauncherEval {
     uint8_t Attackable = 0;
     float TravelTime = 0.0f;
     float TravelLoss = 0.0f;
+    float ReturnLoss = 0.0f;
+    float StayingLoss = 0.0f;
+    float MaxStay = 0.0f;
     float Gain[DamageKinds] = {};
     float MGain[DamageKinds] = {};
     float Loss[DamageKinds] = {};
@@ -250,9 +263,11 @@ public:
     void Decide();
     // The damage-rate table from the damage table within WeaponBudget.
     void BuildDamageRates();
-    // The launcher records and evaluations of the missile launchers, and of the squadron launchers
+    // The launcher records and evaluations of the missile and squadron launchers; of other launchers
     // their crafts' speed, hull and ammunition with the flight to each hostile unit.
     void EvaluateLaunchers();
+    // A squadron launcher's record and its evaluations against the hostile units in range classes 2..4.
+    void EvaluateSquadron(int32_t w);
     void EstimateSquadron(int32_t w, const TWeapon& launcher, const UDeviceType& type);
     // The expected damage of a weapon against a unit's ship at hit chance p: shield drain, hull and
     // device, each only for the weapon's purposes unless all are asked for.

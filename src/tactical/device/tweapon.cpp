@@ -228,7 +228,7 @@ int32_t TWeapon::GetAmmoCount() const
 {
     int32_t n = Ammo();
     for (const TShot* s = Shots.First; s; s = s->Next)
-        if (Scene && Scene->Dying)
+        if (s->Body || (Scene && Scene->Dying))
             n += int32_t(s->Count);
     return n;
 }

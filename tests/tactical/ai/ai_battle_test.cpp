@@ -1,6 +1,7 @@
 // The data set's battle fought by the AI on both sides: the fleets of the battle mission, their ships
 // set up from their models, each race's AI commanding its own ships, run frame by frame with a fixed
 // random seed until one side has lost ships.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct Outcome {
     int32_t Freeholders = 0, Korrath = 0;
     float Damage = 0.0f;  // the hull damage of all ships
     int32_t Missiles = 0;  // missiles fired by the launchers of the ships still in the battle
+    int32_t Crafts = 0;  // the most crafts out in space at once
 };
 
 class TacAIBattle : public FleetTest {
@@ -89,12 +91,12 @@ protected:
     {
         int32_t n = 0;
         for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
-            n += s->RaceIndex() == race && s->State.Condition == 0 && !s->MarkedForDeletion;
+            n += s->RaceIndex() == race && s->State.Condition == 0 && !s->MarkedForDeletion && !s->CarrierShot;
         return n;
     }
 
     // Runs the battle until it is decided, at most ten minutes; it is decided once a side has no more
-    // than two ships fighting.
+    // than two ships fighting (crafts launched by the ships do not count).
     Outcome RunBattle()
     {
         Outcome o;
@@ -110,8 +112,13 @@ protected:
         for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
             if (missiles(s) > 0)
                 loaded.emplace_back(s, missiles(s));
-        for (; o.Frames < 30 * 600 && Alive(0) > 2 && Alive(2) > 2; ++o.Frames)
+        for (; o.Frames < 30 * 600 && Alive(0) > 2 && Alive(2) > 2; ++o.Frames) {
             Scene->Update(dt);
+            int32_t crafts = 0;
+            for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+                crafts += s->CarrierShot != nullptr && s->SObject::Enabled;
+            o.Crafts = std::max(o.Crafts, crafts);
+        }
         o.Freeholders = Alive(0);
         o.Korrath = Alive(2);
         for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
@@ -142,6 +149,7 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_GT(first.Freeholders + first.Korrath, 4) << "the winner still has ships fighting";
     EXPECT_GT(first.Damage, 5000.0f);
     EXPECT_GT(first.Missiles, 0) << "the AI fires the missile launchers too";
+    EXPECT_GT(first.Crafts, 0) << "the AI sends the line cruisers' squadrons";
 
     // The same seed fights the same battle.
     Scene.reset();
@@ -160,6 +168,7 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_EQ(second.Korrath, first.Korrath);
     EXPECT_FLOAT_EQ(second.Damage, first.Damage);
     EXPECT_EQ(second.Missiles, first.Missiles);
+    EXPECT_EQ(second.Crafts, first.Crafts);
 }
 
 }  // namespace

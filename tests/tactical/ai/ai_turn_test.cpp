@@ -9,6 +9,7 @@
 #include "basic/files/pack_file.h"
 #include "script/core/script.h"
 #include "script/functions/script_function.h"
+#include "script/script_fixture.h"
 #include "script/units/ai_scripts.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
@@ -782,6 +783,106 @@ TEST_F(TacAITurn, MissilesGoWhereTheBlastGainsAndSparesOwnShips)
         EXPECT_EQ(weapon->IsActive() ? weapon->Target : nullptr, c.Attackable ? target : nullptr)
             << "own ship at " << c.OwnAt;
     }
+}
+
+TEST_F(TacAITurn, SquadronsAttackWhereTheyCanStayAndComeHomeWhenTold)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    // A Korrath line ship with a hornet bay against a Freeholder lancer; nobody carries flak, so the
+    // fighters lose nothing on the way and can stay their whole stay limit.
+    UShip* line = NewUShip(3, 2, false);
+    ASSERT_TRUE(line->SetShipTypeById(3, true));
+    TShip* carrier = ModelessShip(line);
+    carrier->SetBehaviour(0);
+    carrier->SetPosition({0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    TShip* target = Ship(0, {0.0f, 0.0f, 400.0f});
+    for (TShip* s : {carrier, target}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIUnit& u = *carrier->AIUnit;
+    TAIDecisionMaker& dm = *u.DecisionMaker;
+    const int32_t t = target->AIUnitIndex;
+    auto turn = [&] {
+        dm.Command = TAICommand{};
+        Scene->UpdateDistances();
+        for (int32_t i = 1; i < UnitSlots; ++i)
+            if (TAIUnit* o = Scene->RaceAI[2]->Units[i])
+                o->UpdateMode(), o->RecalcDamage(), o->Recalc();
+        u.BuildTables();
+    };
+    turn();
+    int32_t bay = -1;
+    for (int32_t w = 0; w < u.WeaponCount; ++w)
+        if (u.Weapons[w]->Type()->Weapon.End.A == ShotKind::EndFighter)
+            bay = w;
+    ASSERT_GE(bay, 0) << "the line ship lists its hornet bay";
+    TWeapon* launcher = u.Weapons[bay]->AsWeapon();
+    const TAILauncher& rec = u.Launchers[bay];
+    const UShipClass* hornet = U->ShipClass(20);
+    ASSERT_NE(hornet, nullptr);
+    const int32_t crafts = launcher->Ammo();
+    ASSERT_GT(crafts, 0);
+    // The record of a squadron at home: free for its own unit, at the carrier, whole.
+    EXPECT_EQ(rec.AttackState, &u);
+    EXPECT_FLOAT_EQ(rec.Velocity, hornet->Velocity * U->DeviceType(20)->Engine.VelocityFactor);
+    EXPECT_FLOAT_EQ(rec.MaxHull, float(launcher->UDev->FullCount) * hornet->HPmax);
+    EXPECT_FLOAT_EQ(rec.Hull, float(crafts) * hornet->HPmax);
+    EXPECT_FLOAT_EQ(rec.IdealStay, U->AI.BomberStayLimit) << "the hornet's lance uses no ammunition";
+    EXPECT_EQ(rec.Ammo, 0);
+
+    struct Case {
+        float Distance;
+        uint32_t Forbid;
+        int32_t FirePurpose;  // a fire order at the target with that purpose, 0 none
+        bool Attackable;
+        int32_t Mode;  // the squad code after the weapons turn
+    } cases[] = {
+        {150.0f, 0, 0, true, SquadCode::Attack},  // range class 2
+        {400.0f, 0, 0, true, SquadCode::Attack},  // 3
+        {800.0f, 0, 0, true, SquadCode::Attack},  // 4
+        {2000.0f, 0, 0, false, SquadCode::Home},  // 5: too far for a squadron
+        {40.0f, 0, 0, false, SquadCode::Home},  // 1: too close
+        {400.0f, 0x400, 0, true, SquadCode::Home},  // no automatic targets
+        {400.0f, 0x400, 2, true, SquadCode::Attack},  // the fire order's purpose is the bay's
+        {400.0f, 0x400, 1, true, SquadCode::Home},  // a purpose the bay does not list
+        {400.0f, 0x600, 2, true, SquadCode::Home},  // no squadrons at the fire order's target
+    };
+    for (const Case& c : cases) {
+        target->SetPosition({0.0f, 0.0f, c.Distance}, Vec3{0.0f, 0.0f, 0.0f});
+        launcher->SetMode(SquadCode::Home, nullptr, false);
+        turn();
+        const TAILauncherEval& e = u.Evals[bay][t];
+        EXPECT_EQ(e.Attackable, c.Attackable) << c.Distance;
+        if (c.Attackable) {
+            EXPECT_FLOAT_EQ(e.TravelTime, c.Distance / rec.Velocity) << c.Distance;
+            EXPECT_EQ(e.TravelLoss + e.ReturnLoss + e.StayingLoss, 0.0f) << "no flak anywhere";
+            EXPECT_FLOAT_EQ(e.MaxStay, rec.EffectiveStay);
+            EXPECT_GT(e.Gain[DamageHull], 0.0f) << "the bay lists the hull purpose";
+            EXPECT_EQ(e.Gain[DamageDrain], 0.0f) << "but not the shield drain";
+        }
+        dm.Forbid = c.Forbid;
+        if (c.FirePurpose) {
+            dm.Command.FireActive = 1;
+            dm.Command.FireTo = target;
+            dm.Command.FirePurpose = c.FirePurpose;
+        }
+        dm.WeaponsTurn();
+        EXPECT_EQ(launcher->Mode, c.Mode) << c.Distance << " forbid " << c.Forbid << " purpose " << c.FirePurpose;
+        EXPECT_EQ(launcher->Target, c.Mode == SquadCode::Attack ? target : nullptr);
+        dm.Forbid = 0;
+    }
+
+    // A squadron busy attacking is free only for its target: with no craft out yet it stays so.
+    target->SetPosition({0.0f, 0.0f, 400.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    launcher->SetMode(SquadCode::Attack, target, false);
+    turn();
+    EXPECT_EQ(rec.AttackState, Scene->RaceAI[2]->Units[t]);
+    // Forbidding the weapons by script calls the squadron home.
+    EXPECT_EQ(script_test::Eval("tForbid(1, '1')", carrier), 1.0f);
+    EXPECT_EQ(dm.Forbid, 0x20u);
+    EXPECT_EQ(launcher->Mode, SquadCode::Home);
 }
 
 TEST_F(TacAITurn, ShipsWithoutSpareEnergyKeepOutOfRadiation)
