@@ -546,11 +546,82 @@ void TAIDecisionMaker::OrdersIntoMotions()
     }
 }
 
+namespace {
+
+// Whether the segment from a to b passes through the sphere around c of radius r.
+bool SegmentHits(const Vec3& a, const Vec3& b, const Vec3& c, float r)
+{
+    const Vec3 d = b - a;
+    const float len2 = Vec3Dot(d, d);
+    const float t = len2 > 0.0f ? std::clamp(Vec3Dot(c - a, d) / len2, 0.0f, 1.0f) : 0.0f;
+    return Vec3Distance(a + d * t, c) < r;
+}
+
+}  // namespace
+
+bool TAIDecisionMaker::FindCover(float spare, bool inBand, Vec3& point) const
+{
+    const TAIUnit& u = *Unit;
+    if (!u.Scene || !u.Ship || !u.RaceAI || (inBand && !Territory.Center))
+        return false;
+    const Vec3 at = u.Ship->Position();
+    // The object: the nearest one that gives cover where the ship can bear the radiation.
+    const TShip* object = nullptr;
+    float best = 0.0f;
+    for (TShip* s = u.Scene->ActiveShips.First; s; s = s->ListNext) {
+        if (!s->Cover || !s->UShipPtr || s->UShipPtr->Behaviour == BehaviourShip || !s->IsDetectedBy(u.Race) ||
+            !s->IsIdentifiedBy(u.Race) || u.Scene->EffectStrengthAt(s->Position(), 2) > spare)
+            continue;
+        float measure = Vec3Distance(at, s->Position());
+        if (inBand) {
+            const float d = Vec3Distance(s->Position(), Territory.Center->Position());
+            if (d < Territory.MinRadius || d > Territory.MaxRadius)
+                continue;
+            measure /= std::max(s->Radius(), 1.0f);
+        }
+        if (!object || measure < best) {
+            object = s;
+            best = measure;
+        }
+    }
+    if (!object)
+        return false;
+    // Behind it as seen from each hostile ship: the point hidden from the most hostile ships.
+    const Vec3 centre = object->Position();
+    const float reach = 1.2f * (u.Ship->Radius() + object->Radius());
+    int32_t bestHidden = -1;
+    for (int32_t i = 1; i < UnitSlots; ++i) {
+        const TAIUnit* h = u.RaceAI->Units[i];
+        if (!h || h->Mode != UnitHostile || !Alive(h->Ship))
+            continue;
+        const Vec3 away = centre - h->Ship->Position();
+        const float length = Vec3Length(away);
+        if (!(length > 0.0f))
+            continue;
+        const Vec3 p = centre + away * (reach / length);
+        int32_t hidden = 0;
+        for (int32_t j = 1; j < UnitSlots; ++j) {
+            const TAIUnit* o = u.RaceAI->Units[j];
+            if (o && o->Mode == UnitHostile && Alive(o->Ship) &&
+                SegmentHits(o->Ship->Position(), p, centre, object->Radius()))
+                ++hidden;
+        }
+        // The first hostile's point stands unless another point hides from some ship.
+        if (bestHidden < 0 || hidden > bestHidden) {
+            bestHidden = hidden;
+            point = p;
+        }
+    }
+    return bestHidden >= 0;
+}
+
 bool TAIDecisionMaker::TakeCover(Vec3& point) const
 {
     const TAIUnit& u = *Unit;
     if (!u.Scene || !u.Ship || !Territory.Center)
         return false;
+    if (FindCover(SpareEnergy(Territory.Intensity), true, point))
+        return true;
     const Vec3 at = u.Ship->Position();
     const Vec3 centre = Territory.Center->Position();
     auto inBand = [&](const Vec3& p) {
@@ -611,6 +682,15 @@ bool TAIDecisionMaker::FindWaypoint(const Vec3& goal, Vec3& waypoint) const
     const Vec3 at = u.Ship->Position();
     const float direct = Vec3Distance(at, goal);
     const float spare = SpareEnergy(Command.MoveIntensity);
+    // Cover on the way first: far enough from the ship, nearer to the goal and no long detour.
+    Vec3 cover{};
+    if (FindCover(spare, false, cover)) {
+        const float fromShip = Vec3Distance(at, cover), toGoal = Vec3Distance(cover, goal);
+        if (fromShip >= 200.0f && toGoal < direct && fromShip + toGoal <= 1.5f * direct) {
+            waypoint = cover;
+            return true;
+        }
+    }
     bool found = false;
     float best = 0.0f;
     for (void* item : PtrItems{u.Scene->EffectAreas}) {

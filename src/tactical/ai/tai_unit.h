@@ -198,9 +198,16 @@ public:
     // area that shortens the way by at least 1000 without a detour of more than half again; false
     // when none qualifies.
     bool FindWaypoint(const Vec3& goal, Vec3& waypoint) const;
-    // A territory that takes cover: a point deep in the strongest field of rocks within the band, or
-    // at the edge of the radiation the spare energy can suppress; false when there is none.
+    // A territory that takes cover: a point behind an object that gives cover within the band, else
+    // a point deep in the strongest field of rocks within the band, or at the edge of the radiation
+    // the spare energy can suppress; false when there is none.
     bool TakeCover(Vec3& point) const;
+    // A point behind an object that gives cover (a ship flagged Cover the race has detected and
+    // identified, in radiation the spare energy can suppress, within the territory band when asked):
+    // the nearest such object (for the band, the nearest relative to its radius), and behind it the
+    // point, as seen from one hostile ship, that it hides from most hostile ships. False when there is
+    // no such object or no hostile ship.
+    bool FindCover(float spare, bool inBand, Vec3& point) const;
 
     TAIUnit* Unit = nullptr;
     TAIDecisionMaker* Prev = nullptr;  // the race AI's list

@@ -253,6 +253,8 @@ void TShip::SetBehaviour(int32_t b)
         if (b == 2)
             WreckKeepMark = 1;
         SetDrifting(b == 2 || b == 4);
+        // Wrecks and rocks are solid bodies the AI may hide behind.
+        Cover = b == 2 || b == 4 ? 1 : 0;
         SyncWarningQueue();
     }
     UpdateCrewBonus();

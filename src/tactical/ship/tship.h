@@ -576,6 +576,8 @@ public:
     uint8_t CanBeDetected = 0;
     uint8_t CanBeScanned = 0;
     uint8_t CountsAsUnit = 0;
+    // The ship is an object that gives cover to AI ships (set by its behaviour: wrecks and rocks).
+    uint8_t Cover = 0;
     ShipState State;
     float Entrenchment = 0.0f;
     float Security = 0.0f;

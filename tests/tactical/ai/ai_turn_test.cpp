@@ -885,6 +885,67 @@ TEST_F(TacAITurn, SquadronsAttackWhereTheyCanStayAndComeHomeWhenTold)
     EXPECT_EQ(launcher->Mode, SquadCode::Home);
 }
 
+TEST_F(TacAITurn, ShipsTakeCoverBehindRocksFromTheMostEnemies)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    // A Korrath ship, a rock of radius 100 between it and three Freeholders: one to the east of the
+    // rock (entered first) and two to the north, behind the rock as seen from the ship.
+    TShip* own = Ship(2, {0.0f, 0.0f, 0.0f});
+    own->ModelRadius = 20.0f;
+    TShip* rock = ModelessShip(NewUShip(7, 0));
+    rock->SetBehaviour(BehaviourAsteroid);
+    rock->SetPosition({0.0f, 0.0f, 1000.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    rock->ModelRadius = 100.0f;
+    TShip* east = Ship(0, {2000.0f, 0.0f, 1000.0f});
+    TShip* north = Ship(0, {0.0f, 0.0f, 2000.0f});
+    TShip* north2 = Ship(0, {150.0f, 0.0f, 2000.0f});
+    for (TShip* s : {own, east, north, north2}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    rock->MakeFullyKnown();
+    ASSERT_EQ(rock->Cover, 1) << "a rock gives cover";
+    Scene->UpdateDistances();
+    for (int32_t i = 1; i < UnitSlots; ++i)
+        if (TAIUnit* o = Scene->RaceAI[2]->Units[i])
+            o->UpdateMode();
+    TAIDecisionMaker& dm = *own->AIUnit->DecisionMaker;
+    // Behind the rock as seen from the north, 1.2 x (20 + 100) from its centre: hidden from both
+    // northern ships, where the point seen from the east hides from one.
+    const Vec3 behind{0.0f, 0.0f, 1000.0f - 144.0f};
+    Vec3 p{};
+    ASSERT_TRUE(dm.FindCover(0.0f, false, p));
+    EXPECT_NEAR(Vec3Distance(p, behind), 0.0f, 1e-3f);
+
+    // A territory taking cover finds it within its band, and none when the rock lies outside.
+    dm.Territory.Center = own;
+    dm.Territory.MinRadius = 0.0f;
+    dm.Territory.MaxRadius = 2000.0f;
+    dm.Territory.Command = 3;
+    p = Vec3{};
+    ASSERT_TRUE(dm.TakeCover(p));
+    EXPECT_NEAR(Vec3Distance(p, behind), 0.0f, 1e-3f);
+    dm.Territory.MaxRadius = 500.0f;
+    EXPECT_FALSE(dm.TakeCover(p)) << "no rock in the band and no field or radiation in the scene";
+
+    // A move's waypoint: the cover on the way to a goal beyond the rock, none for a goal behind the ship.
+    Vec3 w{};
+    ASSERT_TRUE(dm.FindWaypoint({0.0f, 0.0f, 3000.0f}, w));
+    EXPECT_NEAR(Vec3Distance(w, behind), 0.0f, 1e-3f);
+    EXPECT_FALSE(dm.FindWaypoint({0.0f, 0.0f, -3000.0f}, w));
+
+    // No cover from a rock the race has not detected, nor from a ship or an object not flagged.
+    rock->Detected[2] = 0;
+    EXPECT_FALSE(dm.FindCover(0.0f, false, p));
+    rock->Detected[2] = 1;
+    rock->Cover = 0;
+    EXPECT_FALSE(dm.FindCover(0.0f, false, p));
+    rock->SetBehaviour(BehaviourShip);
+    EXPECT_EQ(rock->Cover, 0);
+    EXPECT_FALSE(dm.FindCover(0.0f, false, p));
+}
+
 TEST_F(TacAITurn, ShipsWithoutSpareEnergyKeepOutOfRadiation)
 {
     ASSERT_TRUE(Loaded);
