@@ -220,7 +220,10 @@ float TAIUnit::SquadronEstimate(int32_t a, int32_t position) const
     switch (position) {
     case 0: return l.Velocity;
     case 1: return l.MaxHull;
+    case 2: return l.MaxHull > 0.0f ? l.Hull / l.MaxHull * 100.0f : 0.0f;
     case 3: return float(l.Ammo);
+    case 4: return l.IdealStay;
+    case 5: return l.EffectiveStay;
     default: return 0.0f;
     }
 }
@@ -239,6 +242,9 @@ float TAIUnit::TargetEstimate(int32_t a, int32_t t, int32_t position) const
     switch (position) {
     case 0: return e.TravelTime;
     case 1: return e.TravelLoss;
+    case 2: return e.ReturnLoss;
+    case 3: return e.StayingLoss;
+    case 4: return e.MaxStay;
     case 14: return e.Attackable ? 1.0f : 0.0f;
     default: return 0.0f;
     }

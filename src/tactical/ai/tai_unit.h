@@ -300,10 +300,10 @@ public:
     // The weapon's position in Weapons, or -1.
     int32_t WeaponIndex(const TDevice* weapon) const;
     // The estimates the scripts read of a launcher of the list (its index a in Weapons): position
-    // 0 velocity, 1 the craft's hull, 3 ammunition of its record; and against the unit of index t:
-    // 0 travel time, 1 travel loss, 5..7 gain, 8..10 missile gain, 11..13 loss of each damage kind,
-    // 14 attackable. Positions this AI does not estimate (hull percent, stay durations, return and
-    // staying loss, maximum stay) and indices out of range read 0.
+    // 0 velocity, 1 the crafts' hull in all, 2 the hull left in percent, 3 ammunition, 4 the ideal and
+    // 5 the effective stay duration of its record; and against the unit of index t: 0 travel time,
+    // 1 travel loss, 2 return loss, 3 staying loss, 4 maximum stay, 5..7 gain, 8..10 missile gain,
+    // 11..13 loss of each damage kind, 14 attackable. Other positions and indices out of range read 0.
     float SquadronEstimate(int32_t a, int32_t position) const;
     float TargetEstimate(int32_t a, int32_t t, int32_t position) const;
 

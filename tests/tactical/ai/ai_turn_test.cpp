@@ -17,6 +17,7 @@
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/script/ai_functions.h"
+#include "tactical/script/squadron_estimate_functions.h"
 #include "tactical/tactical_fixture.h"
 #include "universe/entities/battle_space.h"
 
@@ -101,6 +102,7 @@ protected:
     {
         RegisterScriptFunctions();
         RegisterTacticalAIFunctions();
+        RegisterSquadronEstimateFunctions();
         TCommand::LoadDefinitions();
         PackFile data;
         data.Open(nullptr, "ulvax");
@@ -874,8 +876,35 @@ TEST_F(TacAITurn, SquadronsAttackWhereTheyCanStayAndComeHomeWhenTold)
         dm.Forbid = 0;
     }
 
-    // A squadron busy attacking is free only for its target: with no craft out yet it stays so.
+    // Scripts read the estimates: the record, and the evaluation against a target by category.
     target->SetPosition({0.0f, 0.0f, 400.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    launcher->SetMode(SquadCode::Home, nullptr, false);
+    turn();
+    const TAILauncherEval& e = u.Evals[bay][t];
+    ScriptArgs vars;
+    vars.SetVar("bay", cScriptObject::IdValue(launcher));
+    vars.SetVar("target", cScriptObject::IdValue(target));
+    struct Read {
+        const char* Text;
+        float Expected;
+    } reads[] = {
+        {"swVelocity(bay)", rec.Velocity},
+        {"swHPmax(bay)", rec.MaxHull},
+        {"swHPrecent(bay)", rec.Hull / rec.MaxHull * 100.0f},
+        {"swEffStayDur(bay)", rec.EffectiveStay},
+        {"swTravelTime(bay, target)", e.TravelTime},
+        {"swMaxStayDur(bay, target)", e.MaxStay},
+        {"swGain(bay, target, 2)", e.Gain[DamageHull]},
+        {"swGain(bay, target, 0)", 0.0f},
+        {"swGain(bay, target, 4)", 0.0f},
+        {"swAttackable(bay, target)", 1.0f},
+        {"swAttackable(bay, 12345)", 0.0f},
+        {"swVelocity(target)", 0.0f},  // no launcher
+    };
+    for (const Read& r : reads)
+        EXPECT_FLOAT_EQ(script_test::Eval(r.Text, &vars), r.Expected) << r.Text;
+
+    // A squadron busy attacking is free only for its target: with no craft out yet it stays so.
     launcher->SetMode(SquadCode::Attack, target, false);
     turn();
     EXPECT_EQ(rec.AttackState, Scene->RaceAI[2]->Units[t]);

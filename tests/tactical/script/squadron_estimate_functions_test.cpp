@@ -73,13 +73,15 @@ TEST_F(SquadronEstimates, TheCarriersUnitEstimatesItsSquadronAndTheFlightToTheEn
             u->RecalcDamage(), u->Recalc();
     unit.BuildTables();
     ASSERT_GE(unit.WeaponIndex(Bay), 0) << "the bay is in the unit's list";
-    // Class 20 of the data set: its speed with its engine's factor, and its hull.
+    // Class 20 of the data set: its speed with its engine's factor; the hull of a full bay of them,
+    // all of it left; no ammunition (the fighter's lance uses none).
     const UShipClass* fighter = U->ShipClass(20);
     ASSERT_NE(fighter, nullptr);
     const float speed = Run("swVelocity(bay)");
     EXPECT_GT(speed, 0.0f);
-    EXPECT_EQ(Run("swHPmax(bay)"), fighter->HPmax);
-    EXPECT_EQ(Run("swAmmo(bay)"), 3.0f);
+    EXPECT_EQ(Run("swHPmax(bay)"), float(Bay->UDev->FullCount) * fighter->HPmax);
+    EXPECT_FLOAT_EQ(Run("swHPrecent(bay)"), 3.0f / float(Bay->UDev->FullCount) * 100.0f);
+    EXPECT_EQ(Run("swAmmo(bay)"), 0.0f);
     EXPECT_FLOAT_EQ(Run("swTravelTime(bay, enemy)"), 900.0f / speed);
     EXPECT_GE(Run("swTravelLoss(bay, enemy)"), 0.0f);
 }
@@ -107,10 +109,10 @@ TEST_F(SquadronEstimates, EachFunctionReadsItsPositionWithItsScale)
         {"swVelocity(bay)", 40},
         {"swHPmax(bay)", 12},
         {"swAmmo(bay)", 5},
-        {"swHPrecent(bay) + swIdealStayDur(bay) + swEffStayDur(bay)", 0},  // not estimated here
+        {"swHPrecent(bay) + swIdealStayDur(bay) + swEffStayDur(bay)", 0},  // none in this record
         {"swTravelTime(bay, enemy)", 22.5f},
         {"swTravelLoss(bay, enemy)", 25},
-        {"swReturnLoss(bay, enemy) + swStayingLoss(bay, enemy) + swMaxStayDur(bay, enemy)", 0},
+        {"swReturnLoss(bay, enemy) + swStayingLoss(bay, enemy) + swMaxStayDur(bay, enemy)", 0},  // none here
         {"swGain(bay, enemy, 1)", 1},
         {"swGain(bay, enemy, 2)", 2},
         {"swGain(bay, enemy, 3.9)", 3},
