@@ -182,10 +182,15 @@ void TLRFleet::Arrive()
         ship->LongRangeProgress = 10.0f;
         ship->MvPos.Set(dropIn, Direction * -(300000.0f * DropInTime));
         ship->MvPos.MoveTo(DropInTime, at);
-        // The drive's glow points along the way the ship came in.
+        // The drive's glow points along the way the ship came in, in overdrive until the ship has
+        // arrived (then it shows full charge and fades as the drive rests).
+        ship->LongRangeDir = Direction;
+        ship->LongRangeStrength = 2.0f;
         ship->CreateShieldGlow();
-        if (ship->LongRangeGlow)
+        if (ship->LongRangeGlow) {
             ship->LongRangeGlow->JumpDirection = Direction;
+            ship->LongRangeGlow->Charge = 2.0f;
+        }
     }
 }
 

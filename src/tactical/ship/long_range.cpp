@@ -8,6 +8,7 @@
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
+#include "engine/ship/drive_glow.h"
 #include "engine/sound/sound_table.h"
 #include "script/core/script.h"
 #include "tactical/device/tdevice.h"
@@ -45,6 +46,21 @@ void TShip::UpdateLongRange(float dt)
     // Only a battle drawn over a star system has somewhere to leave to.
     if (!Scene || !Scene->SystemView || !IsPhysical || !UShipPtr)
         return;
+    // Whatever the step did, the drive's glow shows the strength along the jump direction (made on the
+    // first charge; a strength of 0 hides it).
+    struct GlowShows {
+        TShip* Ship;
+        ~GlowShows()
+        {
+            if (Ship->LongRangeStrength > 0.0f && !Ship->LongRangeGlow)
+                Ship->CreateShieldGlow();
+            if (SShieldGlow* glow = Ship->LongRangeGlow) {
+                glow->Charge = Ship->LongRangeStrength;
+                if (Ship->LongRangeStarted && !Vec3IsZero(Ship->LongRangeDir))
+                    glow->JumpDirection = Ship->LongRangeDir;
+            }
+        }
+    } glowShows{this};
     TDevice* jump = LongRangeDevice;
     // 1. Nothing to jump with: the charge fades away. (A jump under way goes on with its engine off.)
     const bool underWay = LongRangeProgress >= 2.0f;

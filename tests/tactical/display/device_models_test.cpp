@@ -1,6 +1,7 @@
 // The nodes that ships' devices give their models (shield grid and bubble, object set, cloak node),
 // dropped again with the devices, and the transmission link between two ships.
 #include "../ship/fleet_fixture.h"
+#include "astron/views/system_scene.h"
 #include "basic/mesh/mesh.h"
 #include "basic/texture/texture.h"
 #include "engine/fx/engine_fx.h"
@@ -72,6 +73,28 @@ TEST_F(TacDisplayModels, ObjectSetAndCloakNodeLiveWhileADeviceAsksForThem)
     ASSERT_NE(glow, nullptr);
     EXPECT_TRUE(ship->CreateShieldGlow());
     EXPECT_EQ(ship->LongRangeGlow, glow) << "made once and kept";
+}
+
+TEST_F(TacDisplayModels, TheLongRangeGlowShowsTheDrivesStrength)
+{
+    TShip* ship = Ship(4, 0);
+    ASSERT_NE(ship, nullptr);
+    ASystemScene view;
+    Scene->SystemView = &view;  // long-range jumps need the star system around the battle
+    ship->UpdateLongRange(0.1f);
+    EXPECT_EQ(ship->LongRangeGlow, nullptr) << "no glow before the drive ever charged";
+    // A ship that arrived in overdrive along +x: without a drive switched on the strength fades.
+    ship->LongRangeStrength = 2.0f;
+    ship->LongRangeStarted = 1;
+    ship->LongRangeDir = Vec3{1.0f, 0.0f, 0.0f};
+    ship->UpdateLongRange(0.5f);
+    ASSERT_NE(ship->LongRangeGlow, nullptr);
+    EXPECT_FLOAT_EQ(ship->LongRangeGlow->Charge, 1.9f);
+    EXPECT_FLOAT_EQ(ship->LongRangeGlow->JumpDirection.x, 1.0f);
+    for (int i = 0; i < 30; ++i)
+        ship->UpdateLongRange(0.5f);
+    EXPECT_EQ(ship->LongRangeGlow->Charge, 0.0f) << "faded out: hidden";
+    Scene->SystemView = nullptr;
 }
 
 TEST_F(TacDisplayModels, ATransmissionReplacesTheShipsEarlierOneAndEndsByItself)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../tactical_fixture.h"
+#include "astron/views/system_scene.h"
 #include "basic/files/out_file.h"
 #include "tactical/device/tshot.h"
 #include "tactical/fleet/long_range_fleet.h"
@@ -88,6 +89,24 @@ TEST_F(TacFleets, AShipWithALongRangeDriveDropsInOnIt)
     EXPECT_NEAR(Ship->MvPos.StartPos.z, -300.0f + 50000.0f, 1.0f);
     EXPECT_NEAR(Ship->MvPos.Duration, 0.57735026f, 1e-5f);
     EXPECT_NEAR(Ship->MvPos.TargetPos.z, -300.0f, 1e-3f);
+    // The drive's glow points back along the way in, in overdrive while the ship drops in.
+    EXPECT_FLOAT_EQ(Ship->LongRangeStrength, 2.0f);
+    EXPECT_FLOAT_EQ(Ship->LongRangeDir.z, 1.0f);
+    // Arrived (after 0.58 s), the glow shows full charge, then fades as the drive rests (0.2 a second).
+    ASystemScene view;
+    Scene->SystemView = &view;
+    auto frames = [&](float seconds) {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += 0.1f) {
+            Ship->MvPos.Advance(0.1f);
+            Ship->UpdateLongRange(0.1f);
+        }
+    };
+    frames(1.0f);
+    EXPECT_EQ(Ship->LongRangeProgress, 0.0f);
+    EXPECT_NEAR(Ship->LongRangeStrength, 1.0f - 0.2f * 0.4f, 0.03f);
+    frames(2.5f);
+    EXPECT_NEAR(Ship->LongRangeStrength, 0.92f - 0.5f, 0.03f);
+    Scene->SystemView = nullptr;
 }
 
 TEST_F(TacFleets, WithoutADirectionTheRacesDirectionsAreTaken)

@@ -55,6 +55,7 @@ TEST_F(LongRange, ChargesAlignsAndLeavesTheBattle)
     Frames(5.0f);
     EXPECT_EQ(Ship->LongRangeStarted, 1);
     EXPECT_NEAR(Ship->LongRangeProgress, 0.5f, 0.02f);
+    EXPECT_NEAR(Ship->LongRangeStrength, 0.5f, 0.02f) << "the drive's glow shows the charge";
     Frames(5.1f);
     EXPECT_FLOAT_EQ(Ship->LongRangeProgress, 1.0f);
     // Facing away from the direction it waits; turned toward it, it aligns in half a second.
@@ -65,6 +66,7 @@ TEST_F(LongRange, ChargesAlignsAndLeavesTheBattle)
     Ship->MvRotOrg.Set({0.0f, 0.0f, 0.0f});
     Frames(0.5f);
     EXPECT_FLOAT_EQ(Ship->LongRangeProgress, 2.0f);
+    EXPECT_GT(Ship->LongRangeStrength, 1.0f) << "in overdrive as the ship leaves";
     EXPECT_EQ(Ship->LongRangeSound, 1);
     EXPECT_FALSE(Drive->IsActive()) << "the engines stop for the jump";
     EXPECT_TRUE(Ship->MvPos.Moving);
