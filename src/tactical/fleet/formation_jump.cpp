@@ -231,8 +231,11 @@ bool TShip::FormAlone()
     ships.RemoveAll();
     if (!f)
         return false;
-    if (NetIsServer())
+    // On a server the ship's value goes back to its player, and the clients are told.
+    if (NetIsServer()) {
+        TacticalNet->ReleasePlayerShip(this, true);
         TacticalMessage(1081, this).ServerSend();
+    }
     return true;
 }
 

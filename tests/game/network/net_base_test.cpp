@@ -12,6 +12,8 @@
 #include "game/network/tactical_link.h"
 #include "support/test_paths.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -327,5 +329,57 @@ TEST(NetBase, BudgetsAndWhatTheyBuy)
     a.State = SlotDead;
     EXPECT_FALSE(net.CanAffordDeviceType(&ship, 7));
     ship.NetPlayer = nullptr;
+    TheUniverse = previous;
+}
+
+TEST(NetBase, AShipLeavingTheBattleGivesItsValueBack)
+{
+    CaptureNet net;
+    net.Init();
+    TeamDesc& team = net.Block.Game.Teams[1];
+    team.Number = 1;
+    team.JumpedShipValueRet = 0.5f;
+    team.DestroyedShipValueRet = 0.25f;
+    GPlayerRecord& a = net.Block.Slots[0];
+    a.PlayerId = 0x4B000001;
+    a.Team = 1;
+    a.State = SlotConnected;
+    Universe universe;
+    Universe* previous = TheUniverse;
+    TheUniverse = &universe;
+    UShipClass& cls = universe.ShipClasses[5];
+    cls.MPValue = 300;
+    cls.HPmax = 1500.0f;
+    UShip u;
+    u.Class = &cls;
+
+    // A class worth 300 without devices; a jump costs 1500 / 150 of gain.
+    struct Case {
+        bool Jumped, Keep;
+        int32_t Refund;
+        float GainLoss;
+    } cases[] = {
+        {true, false, 150, 10.0f},  // jumped out: the team's jump factor
+        {false, false, 75, 0.0f},  // lost: the team's loss factor
+        {false, true, 300, 0.0f},  // kept budget: all of it
+        {true, true, 300, 10.0f},
+    };
+    for (const Case& c : cases) {
+        team.AvailShipValue = 100;
+        team.Gain = a.Gain = 0.0f;
+        TShip ship;
+        ship.UShipPtr = &u;
+        ship.NetPlayer = &a;
+        net.ReleaseShip(&ship, c.Jumped, c.Keep);
+        EXPECT_EQ(team.AvailShipValue, 100 + c.Refund) << c.Jumped << c.Keep;
+        EXPECT_FLOAT_EQ(team.Gain, -c.GainLoss);
+        EXPECT_FLOAT_EQ(a.Gain, -c.GainLoss);
+        EXPECT_EQ(ship.NetPlayer, nullptr) << "unbound from its player";
+        // Released once: a second release (the server's own leave request and the formation's) adds
+        // nothing.
+        net.ReleaseShip(&ship, c.Jumped, c.Keep);
+        EXPECT_EQ(team.AvailShipValue, 100 + c.Refund);
+        ship.UShipPtr = nullptr;
+    }
     TheUniverse = previous;
 }
