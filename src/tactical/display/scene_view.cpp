@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basic/app/dapplication.h"
 #include "basic/core/app_host.h"
 #include "basic/device/dspace.h"
 #include "basic/device/screen_vertex.h"
@@ -272,12 +273,37 @@ void TSceneView::Render()
     if (!ViewShip || !DS || !SharedTargets[0] || !FrameVertices || !FrameIndices)
         return;
     EnvMapTarget* target = SharedTargets[0];
+    // With the screen's glow on, the glowing parts of the view's ship go into the second target while
+    // the scene is drawn (not into the screen's glow), and come back blurred onto the picture.
+    EnvMapTarget* glow = TheApp && TheApp->GlowTarget && DS->RenderTargetEffects ? SharedTargets[1] : nullptr;
+    if (glow) {
+        glow->BeginRender(true, true);
+        glow->EndRender();
+    }
     target->BeginRender(true, true);
+    RenderPassTarget* screenGlow = glow ? TheApp->GlowTarget : nullptr;
+    if (glow) {
+        TheApp->GlowTarget = glow;
+        TheApp->OffscreenPass = false;
+    }
     DS->SetRenderState(gfx::RenderState::Ambient, 0xFFFFFFu);
     Projection = ViewMatrix;
     SScene::Render();
     DS->SetRenderState(gfx::RenderState::Ambient, 0);
+    if (glow) {
+        TheApp->GlowTarget = screenGlow;
+        TheApp->OffscreenPass = true;
+    }
     target->EndRender();
+    if (glow) {
+        glow->Blur(8.0f, 2.0f);
+        target->BeginRender(false, false);
+        DS->SetZBuffer(false, false);
+        DS->SetBlendMode(2);
+        glow->Draw(0.0f, 0.0f, float(target->Width), float(target->Height), 0xFFFFFFFFu);
+        DS->SetBlendMode(0);
+        target->EndRender();
+    }
     // The picture, faded out toward the rectangle's edges.
     if (target->Texture)
         target->Texture->Bind(0);

@@ -2,8 +2,8 @@
 // looked at by eye: a warden of the data set with its name inscription and serial line on the hull,
 // its shield struck on the near side and the marks of a selected ship under the mouse; the scorch of
 // two hits on a warden's hull, which the universe ship keeps for the next battle; a scanner's
-// beam held on a ship of another race; and a ship view in its soft-edged frame over a gradient. Also
-// the ship view's turning toward a device slot.
+// beam held on a ship of another race; and a ship view in its soft-edged frame over a gradient, with
+// and without the glow of its ship. Also the ship view's turning toward a device slot.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,10 +14,12 @@
 
 #include "../tactical_fixture.h"
 #include "astron/views/system_scene.h"
+#include "basic/app/dapplication.h"
 #include "basic/core/settings.h"
 #include "basic/device/dlight.h"
 #include "basic/device/dspace.h"
 #include "basic/device/screen_vertex.h"
+#include "basic/formats/tex_file.h"
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
@@ -345,6 +347,54 @@ TEST_F(DisplayPictureTest, AShipViewFadesOutTowardItsFrame)
     View->Render();
     Device->EndScene();
     Check("ship_view_frame.png");
+}
+
+TEST_F(DisplayPictureTest, AShipViewAddsItsShipsGlowWhileTheScreenGlows)
+{
+    View = std::make_unique<TSceneView>();
+    ASSERT_TRUE(View->Init(Device, 50, 40, 300, 220));
+    View->Owner = &Fx;
+    View->Locations.Add(Port);
+    View->FocusShip(Named(2));  // a warden
+    ASSERT_NE(View->ViewShip, nullptr);
+    for (int i = 0; i < 5; ++i)
+        View->Update(0.05f);
+    // The brightness of the picture inside the view's rectangle.
+    auto render = [&] {
+        Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+        Device->BeginScene(false);
+        Background();
+        View->Render();
+        Device->EndScene();
+        gfx::LockedRect lr{};
+        uint64_t sum = 0;
+        if (Device->BackBuffer->LockRect(&lr, nullptr, gfx::Lock::ReadOnly) < 0)
+            return sum;
+        for (int y = 40; y < 260; ++y)
+            for (int x = 50; x < 350; ++x) {
+                const uint32_t p =
+                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch)[x];
+                sum += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
+            }
+        Device->BackBuffer->UnlockRect();
+        return sum;
+    };
+    const uint64_t plain = render();
+    // The screen's glow on: the glow target of the program and the device's option.
+    DApplication app;
+    auto* screenGlow = new EnvMapTarget;
+    ASSERT_TRUE(screenGlow->Create(Device, Width, Height, TexDisplayFormat, true));
+    app.GlowTarget = screenGlow;
+    Device->RenderTargetEffects = true;
+    const uint64_t glowing = render();
+    EXPECT_GT(glowing, plain) << "the blurred glow is added onto the view's picture";
+    Check("ship_view_glow.png");
+    EXPECT_EQ(app.GlowTarget, screenGlow) << "the screen's glow target is given back";
+    EXPECT_FALSE(app.OffscreenPass);
+    Device->RenderTargetEffects = false;
+    app.GlowTarget = nullptr;
+    screenGlow->Unref();
+    EXPECT_EQ(render(), plain) << "without the glow the picture is as before";
 }
 
 TEST_F(DisplayPictureTest, ViewsOfOneSizeShareTheirTargetsAndAnEmptyViewDrawsNothing)
