@@ -57,7 +57,7 @@ TEST(BattleGate, TheRaidersFormUpAndJumpOutThroughTheGate)
     ASSERT_EQ(TheGameState->State, StateBattle);
     TScene* scene = TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
     ASSERT_NE(scene, nullptr);
-    TShip* lancer = ShipNamed(scene, "Slagling");
+    TShip* lancer = ShipNamed(scene, "Cinderling");
     TShip* skiff = ShipNamed(scene, "Ember Skiff");
     ASSERT_NE(lancer, nullptr);
     ASSERT_NE(skiff, nullptr);
@@ -71,7 +71,7 @@ TEST(BattleGate, TheRaidersFormUpAndJumpOutThroughTheGate)
     int formedAt = -1, openedAt = -1, goneAt = -1;
     for (int step = 0; step < 900 && goneAt < 0; ++step) {
         game->Update(0.1f);
-        lancer = ShipNamed(scene, "Slagling");
+        lancer = ShipNamed(scene, "Cinderling");
         skiff = ShipNamed(scene, "Ember Skiff");
         const TFormation* f = lancer ? lancer->Formation : nullptr;
         if (f && f->Gate && formedAt < 0) {
