@@ -491,6 +491,8 @@ Code DeviceImpl::SetRenderState(uint32_t state, uint32_t value)
     case RenderState::EmissiveMaterialSource:
     case RenderState::PointScaleEnable:
     case RenderState::PointSpriteEnable:
+    case RenderState::AlphaFunc:
+    case RenderState::AlphaTestEnable:
         FixedKeyDirty = true;
         ++FixedVersion;
         ++CommonVersion;
@@ -502,8 +504,6 @@ Code DeviceImpl::SetRenderState(uint32_t state, uint32_t value)
     case RenderState::FogEnd:
     case RenderState::FogDensity:
     case RenderState::AlphaRef:
-    case RenderState::AlphaFunc:
-    case RenderState::AlphaTestEnable:
     case RenderState::PointSize:
     case RenderState::PointSizeMin:
     case RenderState::PointSizeMax:

@@ -117,6 +117,75 @@ void main()
 )";
 }
 
+std::string FixedPixelPrelude(const FixedPixelKey& k)
+{
+    // The pixel prelude of a generated program: the same interface as PixelPrelude, but it reads only
+    // the texture coordinates of the stages in use, and its alpha test and fog are those of the key
+    // (no test, no fog: none of that code), so that a program does no more per pixel than its state asks.
+    const int stages = int(k.Words[0] & 15);
+    const uint32_t fog = (k.Words[0] >> 5) & 15, alphaFunc = (k.Words[0] >> 9) & 15;
+    const bool pointSprite = k.Words[0] & (1u << 13);
+    std::string s = R"(#version 330 core
+in VertexData { vec4 Color0; vec4 Color1; vec4 Tex[8]; float Fog; float FogZ; } vIn;
+#define vColor0 vIn.Color0
+#define vColor1 vIn.Color1
+#define vTex vIn.Tex
+#define vFog vIn.Fog
+#define vFogZ vIn.FogZ
+uniform vec4 pc[16];
+uniform vec4 uFogParams;
+uniform vec4 uFogColor;
+out vec4 outColor;
+vec4 inColor0;
+vec4 inColor1;
+vec4 inTex[8];
+float inFog;
+void PixelMain();
+void main()
+{
+    inColor0 = vColor0;
+    inColor1 = vColor1;
+    inFog = vFog;
+)";
+    char b[96];
+    for (int i = 0; i < stages; ++i) {
+        if (pointSprite)
+            std::snprintf(b, sizeof(b), "    inTex[%d] = vec4(gl_PointCoord, 0.0, 1.0);\n", i);
+        else
+            std::snprintf(b, sizeof(b), "    inTex[%d] = vTex[%d];\n", i, i);
+        s += b;
+    }
+    s += "    PixelMain();\n";
+    // Alpha test on the 8-bit alpha, as the model compares it; a function outside the table passes nothing.
+    if (alphaFunc != Cmp::Always) {
+        const char* test = alphaFunc == Cmp::Less           ? "a < r"
+                           : alphaFunc == Cmp::Equal        ? "a == r"
+                           : alphaFunc == Cmp::LessEqual    ? "a <= r"
+                           : alphaFunc == Cmp::Greater      ? "a > r"
+                           : alphaFunc == Cmp::NotEqual     ? "a != r"
+                           : alphaFunc == Cmp::GreaterEqual ? "a >= r"
+                                                            : "false";
+        s += "    int a = int(clamp(outColor.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+             "    int r = int(uFogParams.w * 255.0 + 0.5);\n";
+        s += std::string("    if (!(") + test + "))\n        discard;\n";
+    }
+    if (fog != 0) {
+        if (fog == 4)
+            s += "    float fog = inFog;\n";
+        else if (fog == 1)
+            s += "    float fog = exp(-uFogParams.x * vFogZ);\n";
+        else if (fog == 2)
+            s += "    float fog = exp(-(uFogParams.x * vFogZ) * (uFogParams.x * vFogZ));\n";
+        else if (fog == 3)
+            s += "    float fog = (uFogParams.z - vFogZ) / max(uFogParams.z - uFogParams.y, 1e-6);\n";
+        else
+            s += "    float fog = 1.0;\n";
+        s += "    outColor.rgb = mix(uFogColor.rgb, outColor.rgb, clamp(fog, 0.0, 1.0));\n";
+    }
+    s += "}\n";
+    return s;
+}
+
 std::string WrapGeometryShader()
 {
     // The texture-coordinate wrap states: a wrapped coordinate takes the shorter way round between
@@ -200,7 +269,16 @@ FixedPixelKey MakeFixedPixelKey(const DeviceImpl& d)
 {
     FixedPixelKey k;
     const int n = ActiveStages(d);
-    k.Words[0] = uint32_t(n) | ((d.RS[RenderState::SpecularEnable] != 0) << 4);
+    // The fog and alpha test the pixel prelude applies, as UploadUniforms would pass them.
+    uint32_t fog = 0;
+    if (d.RS[RenderState::FogEnable]) {
+        const uint32_t table = d.RS[RenderState::FogTableMode];
+        fog = table == FogMode::None ? 4 : table <= 3 ? table : 5;  // 5: an unknown mode, which leaves the colour
+    }
+    const uint32_t func = d.RS[RenderState::AlphaFunc];
+    const uint32_t alpha = !d.RS[RenderState::AlphaTestEnable] ? uint32_t(Cmp::Always) : func <= 15 ? func : 0;
+    k.Words[0] = uint32_t(n) | ((d.RS[RenderState::SpecularEnable] != 0) << 4) | (fog << 5) | (alpha << 9) |
+                 ((d.RS[RenderState::PointSpriteEnable] != 0) << 13);
     for (int i = 0; i < n; ++i) {
         const uint32_t* t = d.TSS[i];
         const uint32_t ttf = t[StageState::TextureTransformFlags];

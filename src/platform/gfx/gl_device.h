@@ -52,6 +52,8 @@ struct KeyHash {
 // GLSL texts of the generated programs and the common preludes.
 std::string VertexPrelude();
 std::string PixelPrelude();
+// The pixel prelude of a generated fixed-function program: only what the key's state uses.
+std::string FixedPixelPrelude(const FixedPixelKey& key);
 // The geometry stage added to a program while texture-coordinate wrap states are on (triangles only).
 std::string WrapGeometryShader();
 std::string BuildFixedVertexShader(const FixedVertexKey& key);
