@@ -512,8 +512,8 @@ Program* GlDevice::SelectProgram(const VertexLayout& layout, bool wrap)
             auto it = FixedPixelShaders.find(k);
             if (it == FixedPixelShaders.end()) {
                 GLuint sh = 0;
-                if (CompileShader(GL_FRAGMENT_SHADER, FixedPixelPrelude(k) + BuildFixedPixelShader(k), "fixed-function pixel",
-                                  sh) < 0)
+                if (CompileShader(GL_FRAGMENT_SHADER, FixedPixelPrelude(k) + BuildFixedPixelShader(k),
+                                  "fixed-function pixel", sh) < 0)
                     return nullptr;
                 it = FixedPixelShaders.emplace(k, std::make_pair(sh, NextShaderId++)).first;
             }

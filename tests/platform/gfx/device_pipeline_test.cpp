@@ -245,6 +245,48 @@ TEST_F(Pipeline, AlphaTestAndFog)
     EXPECT_TRUE(Near(Pixel(ReadBack(), 4, 20), 0xFF800080, 2)) << std::hex << Pixel(ReadBack(), 4, 20);
 }
 
+// Every compare function against a reference of 100, for alphas just below, at and above it, the function
+// changed between the draws of one scene: each draw is tested with the function set when it was made.
+TEST_F(Pipeline, EachAlphaFunctionPassesItsAlphasWhenChangedBetweenDraws)
+{
+    struct Case {
+        uint32_t Func;
+        bool Passes[3];  // alpha 99, 100, 101
+    };
+    const Case cases[] = {
+        {Cmp::Never, {false, false, false}},      {Cmp::Less, {true, false, false}},
+        {Cmp::Equal, {false, true, false}},       {Cmp::LessEqual, {true, true, false}},
+        {Cmp::Greater, {false, false, true}},     {Cmp::NotEqual, {true, false, true}},
+        {Cmp::GreaterEqual, {false, true, true}}, {Cmp::Always, {true, true, true}},
+    };
+    Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
+    Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Diffuse);
+    Dev->SetTextureStageState(0, StageState::AlphaOp, TexOp::SelectArg1);
+    Dev->SetTextureStageState(0, StageState::AlphaArg1, TexArg::Diffuse);
+    Dev->SetRenderState(RenderState::AlphaTestEnable, 1);
+    Dev->SetRenderState(RenderState::AlphaRef, 100);
+    Dev->Clear(0, nullptr, ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    Dev->BeginScene();
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        Dev->SetRenderState(RenderState::AlphaFunc, cases[row].Func);
+        for (uint32_t col = 0; col < 3; ++col)
+            DrawQuad(float(col * 8), float(row * 8), float(col * 8 + 8), float(row * 8 + 8),
+                     ((99 + col) << 24) | 0xFFFFFFu);
+    }
+    // With the test switched off nothing is discarded, whatever the function.
+    Dev->SetRenderState(RenderState::AlphaFunc, Cmp::Never);
+    Dev->SetRenderState(RenderState::AlphaTestEnable, 0);
+    DrawQuad(32, 0, 40, 8, 0x63FFFFFF);
+    Dev->EndScene();
+    Dev->SetRenderState(RenderState::AlphaFunc, Cmp::Always);
+    auto px = ReadBack();
+    for (size_t row = 0; row < std::size(cases); ++row)
+        for (uint32_t col = 0; col < 3; ++col)
+            EXPECT_EQ(Pixel(px, col * 8 + 4, uint32_t(row * 8 + 4)), cases[row].Passes[col] ? 0xFFFFFFFFu : 0xFF000000u)
+                << "function " << cases[row].Func << ", alpha " << 99 + col;
+    EXPECT_EQ(Pixel(px, 36, 4), 0xFFFFFFFFu);
+}
+
 TEST_F(Pipeline, LocksStayInsideTheirResources)
 {
     VertexBuffer* vb = nullptr;
