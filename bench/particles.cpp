@@ -179,6 +179,6 @@ int main()
     std::printf("folded:    %d records, %.1f us per frame (loop with the definition's numbers in the code, %.2f x "
                 "faster than the manager)\n",
                 Count, special * 1e6, special > 0 ? particles / special : 0.0);
-    std::printf("ratio: %.2f (should stay within 2)\n", baseline > 0 ? particles / baseline : 0.0);
+    std::printf("ratio: %.2f (goal: at most 1.5)\n", baseline > 0 ? particles / baseline : 0.0);
     return 0;
 }

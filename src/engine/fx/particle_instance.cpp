@@ -130,7 +130,7 @@ template <int Kind, class State, class T> inline void RunOne(State& s, T& value,
 }  // namespace
 
 // The single plain effector of one property over a run of particles of one definition.
-template <int Kind, class State>
+template <int Kind, bool Inline, class State>
 void ParticleInstance::RunSingle(State ParticleInstance::*value, ParticleInstance* const* run, size_t count,
                                  uint32_t states, float dt)
 {
@@ -138,7 +138,7 @@ void ParticleInstance::RunSingle(State ParticleInstance::*value, ParticleInstanc
         std::conditional_t<std::is_same_v<State, VectorPropState>, VectorEffectorState, FloatEffectorState>;
     for (size_t i = 0; i < count; ++i) {
         ParticleInstance& p = *run[i];
-        RunOne<Kind>(*reinterpret_cast<EffectorState*>(p.Block + states), (p.*value).Value, p.Age, dt);
+        RunOne<Kind>(*reinterpret_cast<EffectorState*>(p.StateBlock<Inline>() + states), (p.*value).Value, p.Age, dt);
     }
 }
 
@@ -191,7 +191,10 @@ uint32_t ParticleInstance::StateBlockBytes(const ParticleDef& def)
         def.Steps.push_back(ParticleUpdateStep{StepMove, uint8_t(value), uint8_t(velocity), 0});
     };
     effectors(def.Velocity);
-    move(PositionIndex, VelocityIndex);
+    if (!def.Steps.empty() && def.Steps.back().Form == StepVectorVel)
+        def.Steps.back().Form = StepVelocityMove;  // the move below runs with it, particle by particle
+    else
+        move(PositionIndex, VelocityIndex);
     effectors(def.Position);
     if (def.StripType != 0) {
         effectors(def.StripEndVelocity);
@@ -432,13 +435,49 @@ inline bool ParticleInstance::AgeBy(float dt)
     return true;
 }
 
+template <bool Inline>
+void ParticleInstance::RunPlainSteps(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count, float dt)
+{
+    const uint32_t states = s.States;
+    constexpr size_t Vectors = std::size(VectorProperties);
+    switch (s.Form) {
+    case StepVectorCons:
+        RunSingle<EffectorCons, Inline>(VectorProperties[s.Property].first, run, count, states, dt);
+        break;
+    case StepVectorLerp:
+        RunSingle<EffectorLerp, Inline>(VectorProperties[s.Property].first, run, count, states, dt);
+        break;
+    case StepVectorVel:
+        RunSingle<EffectorVel, Inline>(VectorProperties[s.Property].first, run, count, states, dt);
+        break;
+    case StepFloatCons:
+        RunSingle<EffectorCons, Inline>(FloatProperties[s.Property - Vectors].first, run, count, states, dt);
+        break;
+    case StepFloatLerp:
+        RunSingle<EffectorLerp, Inline>(FloatProperties[s.Property - Vectors].first, run, count, states, dt);
+        break;
+    case StepFloatVel:
+        RunSingle<EffectorVel, Inline>(FloatProperties[s.Property - Vectors].first, run, count, states, dt);
+        break;
+    case StepVelocityMove:
+        // Velocity then position for each particle: what the two steps one after the other give it.
+        for (size_t i = 0; i < count; ++i) {
+            ParticleInstance& p = *run[i];
+            RunOne<EffectorVel>(*reinterpret_cast<VectorEffectorState*>(p.StateBlock<Inline>() + states),
+                                p.Velocity.Value, p.Age, dt);
+            p.Position.Value += dt * p.Velocity.Value;
+        }
+        break;
+    }
+}
+
 void ParticleInstance::RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, float dt)
 {
     // Each step runs over the whole run, its form and its property resolved once for all of them. A
     // step changes only its particle's own values and effector states, so running the run step by step
     // gives every particle what running it alone would.
+    const bool inlineStates = d.StateBytes <= InlineStateBytes;
     for (const ParticleUpdateStep& s : d.Steps) {
-        const uint32_t states = s.States;
         switch (s.Form) {
         case StepMove: {
             const auto value = VectorProperties[s.Property].first;
@@ -461,20 +500,11 @@ void ParticleInstance::RunSteps(const ParticleDef& d, ParticleInstance* const* r
                 }
             }
             break;
-        case StepVectorCons: RunSingle<EffectorCons>(VectorProperties[s.Property].first, run, count, states, dt); break;
-        case StepVectorLerp: RunSingle<EffectorLerp>(VectorProperties[s.Property].first, run, count, states, dt); break;
-        case StepVectorVel: RunSingle<EffectorVel>(VectorProperties[s.Property].first, run, count, states, dt); break;
-        case StepFloatCons:
-            RunSingle<EffectorCons>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
-                                    dt);
-            break;
-        case StepFloatLerp:
-            RunSingle<EffectorLerp>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
-                                    dt);
-            break;
-        case StepFloatVel:
-            RunSingle<EffectorVel>(FloatProperties[s.Property - std::size(VectorProperties)].first, run, count, states,
-                                   dt);
+        default:
+            if (inlineStates)
+                RunPlainSteps<true>(s, run, count, dt);
+            else
+                RunPlainSteps<false>(s, run, count, dt);
             break;
         }
     }

@@ -146,6 +146,7 @@ public:
         StepFloatCons,
         StepFloatLerp,
         StepFloatVel,
+        StepVelocityMove,  // the velocity's single "vel" effector, then the position moved by the velocity
     };
 
     // The state block of a definition whose states fit lies in the record itself, right after what an
@@ -222,9 +223,14 @@ private:
     [[gnu::always_inline]] inline bool AgeBy(float dt);
     // Runs the definition's update steps for a run of living particles of that definition.
     static void RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, float dt);
-    template <int Kind, class State>
+    template <int Kind, bool Inline, class State>
     static void RunSingle(State ParticleInstance::*value, ParticleInstance* const* run, size_t count, uint32_t states,
                           float dt);
+    template <bool Inline>
+    static void RunPlainSteps(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count, float dt);
+    // The state block of a particle: inside the record when the definition's states fit there (read
+    // without loading the block's address), else the manager's.
+    template <bool Inline> uint8_t* StateBlock() { return Inline ? InlineStates : Block; }
     // Feeds the particle's records and runs its emitters (emits: its definition has emitters) once its
     // steps have run.
     [[gnu::always_inline]] inline void Finish(float dt, bool emits);
