@@ -1,5 +1,7 @@
 // What mission scripts ask of the tactical screen: the objectives panel opened and closed, a ship or
 // squadron selected, a ship shown in its list with its hover box, and the two ship lists' sort order.
+#include <algorithm>
+
 #include "hud/screen/gs_tactical.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -28,15 +30,10 @@ void GSTactical::SelectUnit(cScriptObject* unit, bool keep)
         PickObject(ship, keep);
         return;
     }
-    // A squadron: the HUD commands it alone (or beside the squadrons already selected).
-    if (HudState.SelMode != SelSquadrons || !keep)
-        HudState.Selection.Clear();
-    HudState.SelMode = SelSquadrons;
-    HudState.SelGroupIndex = -1;
-    if (!HudState.Selection.Contains(unit))
-        HudState.Selection.AddOther(unit);
-    HudState.CurrentSquadron = unit;
-    RefreshPanels();
+    // A squadron (a launcher of a ship): the HUD commands it alone, or beside the squadrons already
+    // selected (a selected one stays).
+    if (!keep || HudState.SelMode != SelSquadrons || !HudState.Selection.Contains(unit))
+        SelectSquadron(unit, keep);
     RefreshHoverCommand();
 }
 
@@ -51,6 +48,8 @@ void GSTactical::FocusShip(TShip* ship)
 
 void GSTactical::SetListOrder(int32_t list, int32_t key, bool flag)
 {
+    // The lists sort by one of four keys (size, range, damage, priority).
+    key = std::clamp(key, 0, 3);
     if (list == 0) {
         HudState.OSLSort = key;
         HudState.OSLSortAsc = flag ? 1 : 0;

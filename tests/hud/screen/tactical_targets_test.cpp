@@ -169,6 +169,28 @@ TEST_F(TacticalTargets, SquadronsAreSelectedByKeyAndTakeTheirOrders)
     EXPECT_TRUE(close.mGiven.empty());
 }
 
+TEST_F(TacticalTargets, ScriptsSelectSquadronsAndSortTheListsByKnownKeys)
+{
+    Click(120, 120);
+    Screen->SelectUnit(L1, false);
+    EXPECT_EQ(HudState.SelMode, SelSquadrons);
+    EXPECT_EQ(Selection(), std::vector<cScriptObject*>{L1});
+    EXPECT_EQ(HudState.CurrentShip, nullptr);
+    EXPECT_EQ(Marked(), 0) << "the ship selected before is no longer marked";
+    Screen->SelectUnit(L2, true);
+    Screen->SelectUnit(L2, true);
+    EXPECT_EQ(Selection(), (std::vector<cScriptObject*>{L1, L2})) << "a squadron kept is not taken out again";
+    // A weapon that launches nothing is no squadron.
+    for (TDevice* d = A->Devices.First; d; d = d->Next)
+        if (TWeapon* w = d->AsWeapon(); w && !w->IsLauncher())
+            Screen->SelectUnit(w, false);
+    EXPECT_EQ(Selection(), (std::vector<cScriptObject*>{L1, L2}));
+    Screen->SetListOrder(0, 9, true);
+    Screen->SetListOrder(1, -2, false);
+    EXPECT_EQ(HudState.OSLSort, 3);
+    EXPECT_EQ(HudState.ESLSort, 0);
+}
+
 TEST_F(TacticalTargets, ASquadronThatGoesHandsTheSelectionOn)
 {
     Press('S');
