@@ -240,10 +240,13 @@ TEST_F(MissionSceneTest, FogHudListsAndTheirRefusals)
     RecordingHud hud;
     ASystemScene view;
     Scene->SystemView = &view;
+    // A ship with its class's devices, among them a weapon: the kind of object "selectSquadron" takes.
+    TShip* armed = ModelessShip(NewUShip(1, 0, true));
     TDevice* weapon = nullptr;
-    for (TDevice* d = A->Devices.First; d && !weapon; d = d->Next)
+    for (TDevice* d = armed->Devices.First; d && !weapon; d = d->Next)
         if (d->AsWeapon())
             weapon = d;
+    ASSERT_NE(weapon, nullptr);
     Context->SetVar("w", cScriptObject::IdValue(weapon));
     struct Case {
         const char* text;
@@ -276,11 +279,9 @@ TEST_F(MissionSceneTest, FogHudListsAndTheirRefusals)
     EXPECT_FLOAT_EQ(view.AmbientColor.g, 0.375f);
     EXPECT_FLOAT_EQ(view.AmbientColor.b, 0.9f);
     EXPECT_EQ(view.AmbientColor.r, 0.0f);
-    if (weapon) {
-        EXPECT_EQ(Run("selectSquadron(w)"), 1.0f);
-        EXPECT_EQ(hud.Selected, static_cast<cScriptObject*>(weapon));
-        EXPECT_FALSE(hud.Kept);
-    }
+    EXPECT_EQ(Run("selectSquadron(w)"), 1.0f);
+    EXPECT_EQ(hud.Selected, static_cast<cScriptObject*>(weapon));
+    EXPECT_FALSE(hud.Kept);
     const std::string text = log.Text();
     EXPECT_NE(text.find("\"blinkShip\" (line 1): argument 1 (12345) names no ship"), std::string::npos) << text;
     EXPECT_NE(text.find("\"selectSquadron\" (line 1): argument 1 names no squadron"), std::string::npos) << text;

@@ -338,6 +338,11 @@ TEST_F(ShipFunctionsTest, ScriptMovesTakeShipsOutOfTheirFormationsButNotTheirLea
     EXPECT_EQ(A->State.Closings[0].AbsPos.z, 60.0f);
     EXPECT_EQ(Run("closeShip(a, a, 2) + closeAbs(a, sqrt(-1), 0, 0)"), 0.0f);
     EXPECT_EQ(Run("renameShip(a, '" + std::string(300, 'x') + "')"), 0.0f);
+    // A speed in percent leaves the absolute-speed mode and is clamped by the ship.
+    A->Energy.AutoConsType[3] = 1;
+    EXPECT_EQ(Run("setSpeedFactor(a, 5)"), 1.0f);
+    EXPECT_EQ(A->Energy.AutoConsType[3], 0);
+    EXPECT_FLOAT_EQ(A->SpeedFactor, 0.1f);
     const std::string text = log.Text();
     for (const char* line : {"\"closeShip\" (line 1): a ship cannot close on itself",
                              "\"closeAbs\" (line 1): the point is not a finite number",
