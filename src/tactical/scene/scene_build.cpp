@@ -172,6 +172,9 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
         }
     }
 
+    // A small body of the place near the battle.
+    BuildNearbyBody();
+
     BuildPipeGates();
 
     SetPlayerRace(TheUniverse ? TheUniverse->PlayersRace : 0);

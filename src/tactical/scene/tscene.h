@@ -45,6 +45,7 @@ class AMist;
 class AMistCloud;
 struct FleetEntry;
 class UBgImage;
+class UCelestial;
 class UEntity;
 class ULocation;
 class UShip;
@@ -190,6 +191,13 @@ public:
     // the same place of the parallel list. An image whose cloud cannot be made keeps an empty place.
     void AddBgImage(UBgImage* image);
     void RemoveBgImage(UBgImage* image);
+    // The small celestial body of the battle's first place (nearby_body.cpp): with the system view's
+    // main star and no mist, the first body of the place of radius 100 km or less stands in the battle
+    // as a ship of class 100 carrying the body's mesh at its size, beyond the battle on the far side
+    // from the star. PlaceNearbyBody does the placing for a body, a direction and angles; a ship of
+    // class 100 of the body's name is reused. None when nothing stands.
+    TShip* BuildNearbyBody();
+    TShip* PlaceNearbyBody(UCelestial* body, const Vec3& direction, const Vec3& angles);
     // Draws the asteroid field's mist around the battle (the render pass's fog-or-mist step).
     void RenderMist();
     // The frame update: the time that passes is cut into steps of at most one energy period (at the

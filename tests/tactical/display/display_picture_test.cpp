@@ -33,6 +33,7 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/display/scene_view.h"
 #include "tactical/ship/ship_attach.h"
+#include "universe/entities/celestial.h"
 
 namespace {
 
@@ -460,3 +461,48 @@ TEST(ShipViewFocus, TheSlotsSideTurnsTowardTheViewer)
 }
 
 }  // namespace
+
+TEST_F(DisplayPictureTest, ANearbyBodyStandsBeyondTheBattleAtItsOwnSize)
+{
+    // Bodies of the battle's place: up to a radius of 100 km a ship of class 100 carries the body's mesh
+    // at 1,000 units per km, beyond the battle along the given direction; larger ones stay the sky's.
+    struct Case {
+        float radius;
+        bool stands;
+    } cases[] = {{100.5f, false}, {100.0f, true}, {0.5f, true}};
+    TShip* first = nullptr;
+    float firstExtent = 0.0f;
+    for (const Case& c : cases) {
+        auto* body = new UCelestial;
+        body->InitKind();
+        body->SetName("Kessel Rock");
+        body->Mesh = "props\\asteroid";
+        body->Radius = c.radius;
+        body->SetParent(Port, 0);
+        TShip* ship = Scene->PlaceNearbyBody(body, {1, 0, 0}, {});
+        EXPECT_EQ(ship != nullptr, c.stands) << c.radius;
+        if (ship) {
+            EXPECT_EQ(ship->Class()->Id, 100);
+            EXPECT_STREQ(ship->Name(), "Kessel Rock");
+            EXPECT_EQ(ship->DelUShip, 1) << "the ship takes its universe ship along";
+            ASSERT_NE(ship->Mesh, nullptr);
+            EXPECT_STREQ(ship->Mesh->Name, "$$$$$ParentCelestial$$$$$");
+            const float extent = ship->Mesh->MaxExtent(MatrixIdentity());
+            if (!first) {
+                first = ship;
+                firstExtent = extent;
+                EXPECT_NEAR(ship->Position().x, extent * 1.2f + 5000.0f, extent * 1e-4f);
+                EXPECT_NEAR(ship->Position().y, 0.0f, 1e-3f);
+            } else {
+                // Building again for the same place gives the ship of before the body's mesh anew.
+                EXPECT_EQ(ship, first);
+                EXPECT_NEAR(extent / firstExtent, c.radius / 100.0f, 1e-3f) << "the mesh takes the body's size";
+            }
+        }
+        delete body;
+    }
+    int count = 0;
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+        count += s->Class() && s->Class()->Id == 100;
+    EXPECT_EQ(count, 1);
+}
