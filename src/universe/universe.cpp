@@ -30,6 +30,7 @@ Universe::~Universe()
         delete mission;
         mission = nullptr;
     }
+    NetMission.reset();
     Story.reset();
     // The entities go while the definition tables they refer to still stand.
     while (UEntity* child = FirstChild())
@@ -159,9 +160,18 @@ void Universe::Clear()
         mission->HideLocation.clear();
         mission->DynamicRoot.reset();
     }
+    // A network game's mission belongs to the game that launched it: it goes with the universe's state.
+    NetMission.reset();
     while (UEntity* child = FirstChild())
         delete child;  // its destructor unlinks it
     cScriptObject::ClearRegistry();
+}
+
+UMission* Universe::MissionOf(int32_t n) const
+{
+    if (n == NetSceneNumber)
+        return NetMission.get();
+    return n > 0 && n < MissionSlotCount ? Missions[n] : nullptr;
 }
 
 int32_t Universe::FindMissionByName(const char* name) const

@@ -31,6 +31,9 @@ class OutFile;
 class UStory;
 
 inline constexpr int MissionSlotCount = 300;  // slots 1..299
+// The scene number of a network battle: its mission is the universe's multiplayer mission, loaded from
+// the launched game's file rather than from a slot.
+inline constexpr int NetSceneNumber = 300;
 inline constexpr int WarningCount = 200;
 
 // An entry of the main menu: the localized text of its text ID and the raw rest of its line.
@@ -167,6 +170,9 @@ public:
 
     // The slot (1..299) of the mission whose name matches without regard to case; 0 when none.
     int32_t FindMissionByName(const char* name) const;
+    // The mission of a scene number: a slot 1..299, or the multiplayer mission for NetSceneNumber;
+    // none for any other number or an empty slot.
+    UMission* MissionOf(int32_t n) const;
 
     // ---- lookups -----------------------------------------------------------------------------------
     // The defined record of that identifier, or none for an identifier out of range or undefined.
@@ -201,6 +207,7 @@ public:
     AIFormationShape Formations[FormationShapeCount];
     WarningDef Warnings[WarningCount];
     UMission* Missions[MissionSlotCount] = {};  // owned; slot 0 is never filled
+    std::unique_ptr<UMission> NetMission;  // the launched network game's mission (scene NetSceneNumber)
     UMission* ActiveMission = nullptr;
     std::string Title;
     bool HasTitle = false;

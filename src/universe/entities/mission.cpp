@@ -70,6 +70,53 @@ void UMission::ReadHeader(InFile& file)
     ClearState();
 }
 
+namespace {
+
+// Input errors while a network game's mission is read end the reading, not the program.
+struct NetMissionError {
+    std::string Text;
+};
+
+[[noreturn]] void ThrowNetMissionError(const InFile&, const std::string& text) { throw NetMissionError{text}; }
+
+}  // namespace
+
+std::unique_ptr<UMission> UMission::LoadNetGame(Universe& universe, const std::string& file, uint32_t position,
+                                                std::string* error)
+{
+    auto fail = [&](const std::string& text) {
+        if (error)
+            *error = text;
+        return nullptr;
+    };
+    auto mission = std::make_unique<UMission>(universe);
+    mission->Reset();
+    mission->Id = NetSceneNumber;
+    char name[32];
+    std::snprintf(name, sizeof name, "mission%03u", unsigned(NetSceneNumber));
+    mission->DefaultName = name;
+    mission->FileName = file;
+    mission->HeaderEnd = position;
+    const InputErrorHandler previous = SetInputErrorHandler(ThrowNetMissionError);
+    bool opened = false;
+    try {
+        opened = mission->Load(false);
+    } catch (const NetMissionError& e) {
+        SetInputErrorHandler(previous);
+        // A location the body made before the error goes with the mission.
+        if (mission->CreatedLocation)
+            delete mission->DefLocation;
+        return fail(e.Text);
+    }
+    SetInputErrorHandler(previous);
+    if (!opened)
+        return fail("the file cannot be opened");
+    if (!mission->DefLocation)
+        return fail("the mission names no location");
+    mission->ClearState();
+    return mission;
+}
+
 bool UMission::Load(bool stopAtDefLocation)
 {
     InFile* opened = PackChain ? PackChain->OpenFile(FileName.c_str(), nullptr, {.ReadWhole = true}) : nullptr;

@@ -82,6 +82,12 @@ public:
     // Entered after the slot is taken: remembers the file and the position after the header, reads
     // the body up to the default location, then forgets the state a start reads again.
     void ReadHeader(InFile& file);
+    // The mission of a network game: the rest of the game's file from the position after its
+    // MULTIPLAYER block, read whole once (so that a broken body is found before a battle starts) and
+    // made ready to start as scene NetSceneNumber. It needs a default location. None, with the input
+    // error's text or the reason in error, when the file cannot be opened or read.
+    static std::unique_ptr<UMission> LoadNetGame(Universe& universe, const std::string& file, uint32_t position,
+                                                 std::string* error);
     // Reads the body again from the mission file: keywords until the end of the file, "END",
     // "entities" or "dynamic"; with stopAtDefLocation only until the default location is known.
     // False when the file cannot be opened.
