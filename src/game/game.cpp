@@ -237,6 +237,8 @@ bool Game::StartMode()
         if (!state->StartServer(0))
             return false;
         ServerWindow->FillGameList();
+        if (!Start.Word.empty())
+            ServerWindow->Launch(Start.Word.c_str());
         return true;
     }
     for (int i = 0; i < Start.Captures; ++i)

@@ -8,7 +8,17 @@ StartCommand ParseStartCommand(const char* commandLine, bool dedicated)
 {
     StartCommand cmd;
     if (dedicated) {
+        // "dedicated <game>": the server launches that game of its list once it is up.
         cmd.Kind = StartKind::Dedicated;
+        if (const char* at = commandLine ? std::strstr(commandLine, "dedicated") : nullptr) {
+            at += std::strlen("dedicated");
+            while (*at == ' ')
+                ++at;
+            const char* end = at;
+            while (*end && *end != ' ' && *end != '"' && end - at < 64)
+                ++end;
+            cmd.Word.assign(at, size_t(end - at));
+        }
         return cmd;
     }
     const char* p = commandLine ? commandLine : "";

@@ -1,7 +1,9 @@
 #pragma once
 // The game's command line: "dedicated" anywhere selects the dedicated server; otherwise any number
 // of leading "/c " (run the rest as a console command) and "/s " (start a frame capture) prefixes,
-// compared without regard to case, then one start word up to the first double quote.
+// compared without regard to case, then one start word up to the first double quote. For the
+// dedicated server the start word is the word after "dedicated": the game it launches (up to 64
+// characters).
 #include <string>
 
 enum class StartKind {

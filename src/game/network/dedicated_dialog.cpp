@@ -1,5 +1,7 @@
 #include "game/network/dedicated_dialog.h"
 
+#include <strings.h>
+
 #include <cstdio>
 
 #include "basic/core/log.h"
@@ -57,6 +59,25 @@ void GDedicatedDialog::FillGameList()
         Write("  " + line);
     SetState();
     UpdatePlayers();
+}
+
+bool GDedicatedDialog::Launch(const char* name)
+{
+    GServer* s = Server();
+    if (!s || !name)
+        return false;
+    for (ServerInfo& entry : s->GameList) {
+        if (strcasecmp(entry.Name.c_str(), name) != 0)
+            continue;
+        s->LoadGameSettings(entry);
+        Write(std::string("State: Launching game \"") + entry.Desc.GameName + "\" ...");
+        if (s->LaunchGame(entry))
+            return true;
+        Write("An error occured while starting the game");
+        return false;
+    }
+    Write(std::string("No game \"") + name + "\" in the list");
+    return false;
 }
 
 void GDedicatedDialog::SetState()

@@ -15,6 +15,10 @@ public:
     void Destroy();
     // The games of the server's list, one "%s / %s" line each (name, type); then state and players.
     void FillGameList();
+    // Launches the game of the list with that name (the file name without extension, any case): its
+    // saved settings, "State: Launching game ..." and the server's launch; a failure is reported on the
+    // terminal. False when no game has the name or the launch failed.
+    bool Launch(const char* name);
     // The state line for the server's game state (idle, running, finished).
     void SetState();
     // One line per player: "%u %s %s" by team (number, name, voice mark), then "- %s %s" without one.

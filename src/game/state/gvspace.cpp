@@ -126,9 +126,17 @@ bool GVSpace::Init()
     };
     NetFlow.ShowLobby = [] {
         if (TheGameState) {
-            TheGameState->EndScene();
+            TheGameState->LeaveNetBattle();
             TheGameState->ShowLobby(false);
         }
+    };
+    NetFlow.LaunchBattle = [](GServer& server, const ServerInfo& entry) {
+        return TheGameState && TheGameState->LaunchNetBattle(server, entry);
+    };
+    NetFlow.JoinBattle = [](GClient& client) { return TheGameState && TheGameState->JoinNetBattle(client); };
+    NetFlow.LeaveBattle = [](GClient&) {
+        if (TheGameState)
+            TheGameState->LeaveNetBattle();
     };
     NetFlow.InBattle = [] { return TheGameState && TheGameState->Battle; };
     NetFlow.BattleScene = []() -> TScene* {
@@ -356,9 +364,8 @@ bool GVSpace::StartScene(int32_t n, UEntity* place, bool immediate)
 bool GVSpace::StartNetScene(int32_t n, UEntity* place)
 {
     OverlayState = StateNetMenus;
-    if (!place && TheUniverse && n > 0 && n < MissionSlotCount && TheUniverse->Missions[n])
-        place = TheUniverse->Missions[n]->Location ? TheUniverse->Missions[n]->Location
-                                                   : TheUniverse->Missions[n]->DefLocation;
+    if (UMission* mission = !place && TheUniverse ? TheUniverse->MissionOf(n) : nullptr)
+        place = mission->Location ? mission->Location : mission->DefLocation;
     BattleType = 1;
     SceneNumber = n;
     PutCameraInto(place);
@@ -445,9 +452,7 @@ bool GVSpace::FlyToTarget()
 
 bool GVSpace::StartMission(UEntity* first)
 {
-    if (!TheUniverse || SceneNumber <= 0 || SceneNumber >= MissionSlotCount)
-        return false;
-    UMission* mission = TheUniverse->Missions[SceneNumber];
+    UMission* mission = TheUniverse ? TheUniverse->MissionOf(SceneNumber) : nullptr;
     if (!mission || !first)
         return false;
     if (!mission->Start(first, true)) {

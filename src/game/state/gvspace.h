@@ -20,6 +20,9 @@ class InFile;
 class OutFile;
 class UEntity;
 class UMission;
+class GClient;
+class GServer;
+struct ServerInfo;
 class cScriptObject;
 
 // The modes (GVSpace::SetMode).
@@ -130,6 +133,14 @@ public:
     bool OpenServerBrowser();
     bool StartServer(int32_t arg);
     void ShowLobby(bool battle);
+    // A network game's battle (net_battle.cpp). The server's launch: the game file's mission becomes the
+    // universe's multiplayer mission and its scene is built; the description learns the place. False
+    // when the mission cannot be read or the battle cannot be built (nothing of it stays).
+    bool LaunchNetBattle(GServer& server, const ServerInfo& entry);
+    // A client enters the running game: a location of its own below the object the description names,
+    // at the description's placement, holds the battle. False when that object is missing.
+    bool JoinNetBattle(GClient& client);
+    void LeaveNetBattle();
     // While the server browser's mode has no screen: browse the local network and join (see .cpp).
     void UpdateServerBrowserStandIn();
     // The mode's screen could not be made (it is not built yet).
@@ -208,6 +219,7 @@ public:
     int32_t BattleType = 0;  // 0 none, 1 mission scene
     int32_t SceneNumber = NoMission;
     std::vector<UEntity*> SceneObjects;  // not owned
+    UEntity* NetLocation = nullptr;  // a client's place of the network battle (owned by its parent)
     // The device settings a running in-engine movie overrides.
     int32_t SavedMeshDetail = 0;
     int32_t SavedTexQuality = 0;
