@@ -266,6 +266,40 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     EXPECT_NE(c.find("Network: joining \"Loop Harbour\""), std::string::npos) << c;
 }
 
+TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattle)
+{
+    ProgramCopy server = PrepareRun("e2e_launch_server", "ulvax_dx9");
+    ProgramCopy client = PrepareRun("e2e_launch_client", "ulvax_dx9");
+    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27319\nMultiplay_HostName=text:Cinder Hall\n");
+    WriteFile(client.folder / "settings.ini", "Multiplay_Port=dword:27319\nMultiplay_PlayerName=text:Osprey\n");
+    std::vector<std::string> serverEnv = Headless(server, 0);
+    serverEnv.push_back("SDL_VIDEODRIVER");
+    serverEnv.push_back("DISPLAY");
+    serverEnv.push_back("WAYLAND_DISPLAY");
+
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    const fs::path clientLog = client.folder / "ulvax_dx9.log";
+    // The server launches the data set's game as soon as it hosts.
+    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv)};
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
+
+    // The joined client is put into the game's only team and builds its copy of the battle.
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, Headless(client, 0))};
+    ASSERT_GT(guest.pid, 0);
+    EXPECT_TRUE(WaitForLog(clientLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, guest.pid))
+        << ReadFile(clientLog);
+
+    EXPECT_EQ(guest.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_EQ(host.Stop(60), 0);
+
+    const std::string s = ReadFile(serverLog);
+    EXPECT_NE(s.find("Network: the battle of \"cinder_melee\" is built at \"Cinder Drift\""), std::string::npos) << s;
+    EXPECT_NE(s.find("State: Running game \"Cinder Melee\""), std::string::npos) << s;
+    EXPECT_NE(s.find("1 Osprey"), std::string::npos) << "the control window lists the player in team 1: " << s;
+}
+
 // One command-line form: the arguments, when the run is closed (0: it must end by itself), the exit
 // code and whether a frame capture folder is made under the program's folder.
 struct CommandLineCase {
