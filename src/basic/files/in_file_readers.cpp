@@ -3,6 +3,7 @@
 #include "basic/files/in_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +29,17 @@ int32_t ToInt(const char* text)
     return int32_t(v);
 }
 
-float ToFloat(const char* text) { return std::strtof(text, nullptr); }
+// The shortest-path conversion for a plain decimal number (the same correctly rounded value), and
+// strtof for every other form it accepts and for values beyond the float range.
+float ToFloat(const char* text)
+{
+    const char* end = text + std::strlen(text);
+    float value = 0.0f;
+    const std::from_chars_result r = std::from_chars(text, end, value);
+    if (r.ec == std::errc() && r.ptr == end)
+        return value;
+    return std::strtof(text, nullptr);
+}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -564,32 +565,72 @@ void OutFile::PrintColor(const float* g, bool bracketed)
     }
 }
 
+// The lists below are written as printf would write them, item by item into a local buffer that goes
+// out in one Write whenever it fills: a saved battle holds many thousands of such items.
+namespace {
+
+class ListText {
+public:
+    explicit ListText(OutFile& out) : Out(out) { }
+    ~ListText() { Flush(); }
+    void Put(const char* text, size_t n)
+    {
+        if (Used + n > sizeof Text)
+            Flush();
+        std::memcpy(Text + Used, text, n);
+        Used += n;
+    }
+    // value, then a blank ("%d " / "%u ").
+    void Decimal(int64_t value)
+    {
+        char digits[24];
+        const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits - 1, value);
+        *r.ptr = ' ';
+        Put(digits, size_t(r.ptr - digits) + 1);
+    }
+    void Flush()
+    {
+        if (Used)
+            Out.Write(Text, uint32_t(Used));
+        Used = 0;
+    }
+
+private:
+    OutFile& Out;
+    char Text[1024];
+    size_t Used = 0;
+};
+
+}  // namespace
+
 void OutFile::PrintHex(const void* bytes, uint32_t count)
 {
+    static constexpr char Digits[] = "0123456789ABCDEF";
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    Printf(" {");
-    for (uint32_t i = 0; i < count; ++i)
-        Printf(" %02X", p[i]);
-    Printf(" }");
+    ListText text(*this);
+    text.Put(" {", 2);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char item[3] = {' ', Digits[p[i] >> 4], Digits[p[i] & 15]};
+        text.Put(item, 3);
+    }
+    text.Put(" }", 2);
 }
 
 void OutFile::PrintIndexList(const uint8_t* flags, uint32_t from, uint32_t to, bool lineEnd)
 {
+    ListText text(*this);
     for (uint32_t i = from; i < to; ++i)
         if (flags[i])
-            Printf("%u ", i);
-    Printf(";");
-    if (lineEnd)
-        NewLine();
+            text.Decimal(i);
+    text.Put(lineEnd ? ";\r\n" : ";", lineEnd ? 3 : 1);
 }
 
 void OutFile::PrintIntList(const int32_t* values, uint32_t count, bool lineEnd)
 {
+    ListText text(*this);
     for (uint32_t i = 0; i < count; ++i)
-        Printf("%d ", values[i]);
-    Printf(";");
-    if (lineEnd)
-        NewLine();
+        text.Decimal(values[i]);
+    text.Put(lineEnd ? ";\r\n" : ";", lineEnd ? 3 : 1);
 }
 
 uint32_t OutFile::ReadBytes(void* destination, uint32_t count)

@@ -1,5 +1,6 @@
 #include "tactical/save/save_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,10 +11,25 @@ namespace tsave {
 
 namespace {
 double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
+
+// " <value>" as printf's "%.<precision>G" writes it, made without printf: a battle's section holds
+// hundreds of thousands of numbers, and the shortest-digit conversion is many times faster.
+void Number(OutFile& out, double value, int precision)
+{
+    char text[64];
+    text[0] = ' ';
+    const std::to_chars_result r =
+        std::to_chars(text + 1, text + sizeof text, Finite(value), std::chars_format::general, precision);
+    for (char* c = text + 1; c < r.ptr; ++c)
+        if (*c == 'e')
+            *c = 'E';
+    out.Write(text, uint32_t(r.ptr - text));
+}
+
 }  // namespace
 
-void Float(OutFile& out, float value) { out.Printf(" %.9G", Finite(value)); }
-void Double(OutFile& out, double value) { out.Printf(" %.17G", Finite(value)); }
+void Float(OutFile& out, float value) { Number(out, value, 9); }
+void Double(OutFile& out, double value) { Number(out, value, 17); }
 void Vector(OutFile& out, const Vec3& v)
 {
     Float(out, v.x);

@@ -38,7 +38,12 @@ std::vector<SceneSaveBlock>& Blocks()
 
 uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
-bool Is(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
+// Keywords are plain letters: most differ from the word in their first letter already, which is
+// checked before the full comparison (the readers try up to a hundred keywords for each line).
+bool Is(const char* word, const char* keyword)
+{
+    return ((word[0] ^ keyword[0]) & ~0x20) == 0 && StrICmp(word, keyword) == 0;
+}
 
 void WriteBlocks(TScene& scene, OutFile& out, const char* indent, SceneSaveStep step)
 {

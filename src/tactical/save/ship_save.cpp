@@ -3,6 +3,7 @@
 // beyond the universe ship: flags, letters, sensor tables, orders, dock and motion state, energy, the
 // flight path and the movers, and each device's state). One reader serves both blocks. Every value is
 // written field by field and checked on reading; anything else is an input error of the file.
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,7 +26,12 @@ namespace {
 
 uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
-bool Is(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
+// Keywords are plain letters: most differ from the word in their first letter already, which is
+// checked before the full comparison (the readers try up to a hundred keywords for each line).
+bool Is(const char* word, const char* keyword)
+{
+    return ((word[0] ^ keyword[0]) & ~0x20) == 0 && StrICmp(word, keyword) == 0;
+}
 
 void ReadGuide(InFile& in, ShipGuide& guide)
 {
@@ -121,6 +127,18 @@ int32_t ReadLostShip(InFile& in, const TScene* scene)
     if (stats && size_t(position) >= stats->Count(StatLostShips))
         in.InputError("Invalid lost ship");
     return position;
+}
+
+// " %d" for each race's value, in one write.
+void WriteSignedBytes(OutFile& out, const int8_t* values)
+{
+    char text[RaceCount * 5];
+    char* at = text;
+    for (int r = 0; r < RaceCount; ++r) {
+        *at++ = ' ';
+        at = std::to_chars(at, text + sizeof text, int(values[r])).ptr;
+    }
+    out.Write(text, uint32_t(at - text));
 }
 
 }  // namespace
@@ -253,14 +271,11 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         out.PrintIntList(DetectedTime, RaceCount, true);
         FloatLine(out, in, "DetectedFade", DetectedFade);
         FloatListLine(out, in, "SurpriseTime", SurpriseTime, RaceCount);
-        out.Printf("%sIdentified", in);
-        for (int r = 0; r < RaceCount; ++r)
-            out.Printf(" %d", int(Identified[r]));
-        out.NewLine();
-        out.Printf("%sLastIdentified", in);
-        for (int r = 0; r < RaceCount; ++r)
-            out.Printf(" %d", int(LastIdentified[r]));
-        out.NewLine();
+        for (const auto& [key, table] : {std::pair{"Identified", Identified}, {"LastIdentified", LastIdentified}}) {
+            out.Printf("%s%s", in, key);
+            WriteSignedBytes(out, table);
+            out.NewLine();
+        }
         out.Printf("%sScanned ", in);
         out.PrintIndexList(Scanned, 0, RaceCount, true);
         out.Printf("%sLastScanned ", in);

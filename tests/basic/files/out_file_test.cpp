@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "basic/files/lzrw3a.h"
 #include "files_fixture.h"
@@ -278,6 +282,42 @@ TEST(OutFile, PrintingWritesCrLfAndTheStatedForms)
                     " 1 0 0 1 0 1 0 1 0 0 1 1 0.5 0.5 0.5 0"
                     " { 00 AB 7F }2 3 5 ;\r\n4 -1 0 ;" +
                         std::string(1023, 'L'));
+}
+
+TEST(OutFile, LongListsComeOutWholeInTheirOrder)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_lists");
+    const std::string path = PathIn(dir, "l.txt");
+    std::vector<int32_t> ints;
+    std::vector<uint8_t> flags(700, 0), bytes(500);
+    std::string expected;
+    for (int i = 0; i < 400; ++i) {
+        ints.push_back(i % 3 == 0 ? INT32_MIN + i : i * 7919);
+        expected += std::to_string(ints.back()) + " ";
+    }
+    expected += ";\r\n";
+    for (int i = 0; i < 700; i += 3) {
+        flags[size_t(i)] = 1;
+        if (i >= 10)
+            expected += std::to_string(i) + " ";
+    }
+    expected += ";";
+    expected += " {";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = uint8_t(i * 37);
+        char item[4];
+        std::snprintf(item, sizeof item, " %02X", bytes[i]);
+        expected += item;
+    }
+    expected += " }";
+    OutFile f;
+    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr));
+    f.PrintIntList(ints.data(), uint32_t(ints.size()), true);
+    f.PrintIndexList(flags.data(), 10, 700, false);
+    f.PrintHex(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(f.Close());
+    const Bytes out = ReadBytes(path);
+    EXPECT_EQ(std::string(out.begin(), out.end()), expected);
 }
 
 }  // namespace
