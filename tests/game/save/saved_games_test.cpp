@@ -371,7 +371,8 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
     for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
         game->Update(0.1f);
     ASSERT_EQ(TheGameState->State, StateBattle);
-    for (int frame = 0; frame < 60; ++frame)
+    // Fifty seconds into the battle: the line cruisers' squadrons are coming out.
+    for (int frame = 0; frame < 500; ++frame)
         game->Update(0.1f);
     ASSERT_TRUE(game->SelectProfile("Battle", true));
     ASSERT_TRUE(game->SaveGame("mid", false));
@@ -434,7 +435,7 @@ TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
     ASSERT_EQ(TheGameState->State, StateBattle);
     // Past the long-range arrivals (which take their AI units and orders during the battle) and into
     // the exchange of hits.
-    for (int frame = 0; frame < 700; ++frame)
+    for (int frame = 0; frame < 1300; ++frame)
         game->Update(0.1f);
     const std::vector<ShipSnapshot> atSave = Snapshot();
     float damage = 0.0f;
