@@ -52,6 +52,31 @@ void TShip::OnDocked()
     State.Docking = 4;
     RaiseMissionEvent(this, breach ? "Breached" : "Docked", target);
     TacticalMessage(1330, this).ServerSend();
+    WarnDocked(target);
+}
+
+void TShip::WarnDocked(TShip* target)
+{
+    TWeapon* squadron = CarrierShot ? CarrierShot->Weapon : nullptr;
+    if (CraftKind == 4 && squadron) {
+        if (IsPlayerRace()) {
+            // Home at its carrier as the squadron's last craft out: the squadron is back; at another
+            // ship: it has docked there.
+            if (target == squadron->Ship) {
+                if (squadron->Shots.Count == 1)
+                    RaiseShipWarning(target, 40, squadron);
+            } else {
+                RaiseShipWarning(target, 37, squadron);
+            }
+        } else if (IsEnemyOfPlayer() && target->IsPlayerRace()) {
+            RaiseShipWarning(target, 82, squadron);
+        }
+    } else if (CraftKind == 6 && IsPlayerRace() && Scene) {
+        for (const TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s != this && s->CraftKind == 6 && s->CarrierShot && s->IsPlayerRace())
+                return;
+        RaiseShipWarning(target, 2);
+    }
 }
 
 void TShip::UpdateAreas()

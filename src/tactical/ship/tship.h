@@ -399,6 +399,10 @@ public:
     void SyncWarningQueue();
     // The craft-order period's warnings of a ship of the player's race: enemy craft flying at it
     // (boarding craft 75, missiles 80, squadron craft on attack runs 77, 78 or 76).
+    // The dock target's warnings when this craft has docked: a boarding squadron back home (40, as
+    // the last craft out) or docked at another ship (37), an enemy one docked at the player's ship (82),
+    // the player's last transport boat in (2).
+    void WarnDocked(TShip* target);
     void UpdateCraftWarnings();
 
     // ---- damage, hits, shield state and leaving the battle (ship_damage.cpp, ship_hits.cpp, ship_hull.cpp)

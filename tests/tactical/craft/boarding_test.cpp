@@ -1,11 +1,14 @@
 // Boarding parties aboard a ship: the battle rounds against the crew by its security, the fraction of a
 // casualty carried between rounds, sabotage of a marked device, parties that do not count, and no
 // battle aboard a ship that is not an ordinary one; and a drain craft held on a shield.
+#include <vector>
+
 #include "../tactical_fixture.h"
 #include "basic/math/random.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/ship/tship.h"
+#include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/device_type.h"
 
 namespace {
@@ -169,6 +172,99 @@ TEST_F(Boarding, ADrainCraftDrainsARaisedShieldAndFliesOnWhenItFalls)
     EXPECT_TRUE(drain.CraftEndUpdate(0.1f));
     EXPECT_FLOAT_EQ(shielded->ShieldDevice->Integrity, 85.0f);
     drain.Body = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int32_t> DockWarned;
+void RecordDockWarning(TShip*, int32_t n) { DockWarned.push_back(n); }
+
+// What a docking craft tells the ship it docks at: a boarding squadron back home as its last craft out
+// (40) or docked at another ship (37), an enemy boarder at the player's ship (82), the player's last
+// boat in (2).
+class DockWarnings : public TacticalTest {
+protected:
+    DockWarnings()
+    {
+        U->PlayersRace = 0;
+        RaceAI(0, RelationHostile);
+        RaceAI(2, RelationHostile);
+        Carrier = ModelessShip(NewUShip(1, 0, true));
+        Foe = ModelessShip(NewUShip(1, 2, true));
+        for (TShip* s : {Carrier, Foe})
+            s->AddAttachPoint(GuideDock, {10, 0, 0}, {100, 0, 0});
+        Bay.Ship = Carrier;
+        Shot.Weapon = &Bay;
+    }
+    ~DockWarnings() override
+    {
+        Bay.Shots.Count = 0;
+        for (TShip* s : Crafts)
+            s->CarrierShot = nullptr;
+        ShipWarnings = nullptr;
+    }
+    TShip* Craft(int race, int32_t kind)
+    {
+        TShip* c = ModelessShip(NewUShip(21, race, true));
+        c->CraftKind = kind;
+        c->CarrierShot = &Shot;
+        Crafts.push_back(c);
+        return c;
+    }
+    std::vector<int32_t> Dock(TShip* craft, TShip* at)
+    {
+        craft->State.DockTarget = at;
+        craft->State.DockGuide = 0;
+        DockWarned.clear();
+        ShipWarnings = RecordDockWarning;
+        craft->OnDocked();
+        ShipWarnings = nullptr;
+        return DockWarned;
+    }
+
+    TShip* Carrier = nullptr;
+    TShip* Foe = nullptr;
+    TWeapon Bay;
+    TShot Shot;
+    std::vector<TShip*> Crafts;
+};
+
+TEST_F(DockWarnings, EachDockingTellsItsTargetWhatCameAboard)
+{
+    struct Case {
+        const char* name;
+        int race;
+        int32_t kind;
+        bool atCarrier;  // else at the foe
+        int32_t crafts;  // the squadron's crafts out
+        std::vector<int32_t> warned;
+    };
+    const Case cases[] = {
+        {"the last boarder home", 0, ShotKind::EndBoarding, true, 1, {40}},
+        {"a boarder home with another still out", 0, ShotKind::EndBoarding, true, 2, {}},
+        {"our boarder at the enemy", 0, ShotKind::EndBoarding, false, 2, {37}},
+        {"an enemy boarder at our ship", 2, ShotKind::EndBoarding, true, 1, {82}},
+        {"an enemy boarder at its own side", 2, ShotKind::EndBoarding, false, 1, {}},
+        {"a fighter says nothing", 0, ShotKind::EndFighter, true, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bay.Shots.Count = c.crafts;
+        EXPECT_EQ(Dock(Craft(c.race, c.kind), c.atCarrier ? Carrier : Foe), c.warned);
+    }
+}
+
+TEST_F(DockWarnings, OnlyThePlayersLastBoatInIsReported)
+{
+    Shot.Weapon = nullptr;
+    TShip* first = Craft(0, 6);
+    TShip* second = Craft(0, 6);
+    EXPECT_EQ(Dock(first, Carrier), std::vector<int32_t>{}) << "another boat is still about";
+    second->CarrierShot = nullptr;
+    EXPECT_EQ(Dock(first, Carrier), std::vector<int32_t>{2});
+    EXPECT_EQ(Dock(Craft(2, 6), Foe), std::vector<int32_t>{}) << "not the player's boat";
 }
 
 }  // namespace
