@@ -104,7 +104,12 @@ bool GVSpace::JoinNetBattle(GClient& client)
     const GameDesc& game = client.Block.Game;
     UEntity* anchor = TheUniverse && game.LocationName[0] ? TheUniverse->FindObjectByName(game.LocationName) : nullptr;
     if (!anchor) {
-        LogPrint("Network: the battle's place \"%s\" is not known here", game.LocationName);
+        // The client tries again every frame while the game runs: the log says it once per place.
+        static std::string reported;
+        if (reported != game.LocationName) {
+            reported = game.LocationName;
+            LogPrint("Network: the battle's place \"%s\" is not known here", game.LocationName);
+        }
         return false;
     }
     LeaveNetBattle();
