@@ -271,6 +271,8 @@ float FnCloseOff::Call(const cExprNode* call, cScriptObject* context)
     TShip* ship = ShipArg(call, 0, context);
     if (!ship)
         return 0.0f;
+    // The orders' reset reaches the clients; the dock and maneuver state go with it here.
+    ship->ResetMotion(false);
     ship->ClearMovement();
     return 1.0f;
 }

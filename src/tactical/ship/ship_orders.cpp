@@ -77,6 +77,19 @@ bool TShip::CloseShip(TShip* target, int32_t range, int32_t mode, bool fromClien
     return true;
 }
 
+bool TShip::ResetMotion(bool request)
+{
+    if (NetApplies(request)) {
+        if (State.ClosingCount == 0)
+            return false;
+        for (ClosingRule& rule : State.Closings)
+            rule = ClosingRule{};
+        State.ClosingCount = 0;
+    }
+    TacticalMessage(3050, this).Replicate(request);
+    return true;
+}
+
 void TShip::ClearMovement()
 {
     LeaveDock();

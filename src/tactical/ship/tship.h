@@ -338,6 +338,9 @@ public:
     // One order of the mode toward a ship at a range category (clamped to 1..5); the ship itself is
     // refused (false, logged).
     bool CloseShip(TShip* target, int32_t range, int32_t mode, bool fromClient);
+    // Clears every CLOSING order (false, sending nothing, when there is none); a server tells the
+    // clients (3050), a client's own request goes to the server instead of applying here.
+    bool ResetMotion(bool request);
     void ClearMovement();
     // Takes the ship out of any dock or approach; false when there was nothing to leave.
     bool LeaveDock();

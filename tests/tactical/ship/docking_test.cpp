@@ -148,3 +148,44 @@ TEST_F(TacDocking, DockedStagesLeavingAndOpeningTheDocks)
 }
 
 }  // namespace
+
+namespace {
+
+// Clearing a ship's CLOSING orders: nothing happens or is sent without orders, even on a server; a
+// server clears and tells every player; a client's own request goes to the server and waits for its
+// answer; a client applies the server's message.
+TEST_F(TacDocking, ResettingTheOrdersIsReplicated)
+{
+    auto give = [&] {
+        Own->State.ClosingCount = 2;
+        Own->State.Closings[0].Mode = 3;
+        Own->State.Closings[1].Mode = 5;
+    };
+    {
+        FakeSession server(true);
+        Own->State.ClosingCount = 0;
+        EXPECT_FALSE(Own->ResetMotion(false));
+        EXPECT_TRUE(server.Sent.empty());
+        give();
+        EXPECT_TRUE(Own->ResetMotion(false));
+        EXPECT_EQ(Own->State.ClosingCount, 0);
+        EXPECT_EQ(Own->State.Closings[1].Mode, 0);
+        ASSERT_EQ(server.Sent.size(), 1u);
+        EXPECT_EQ(server.Sent[0].Player, 0u);
+        EXPECT_EQ(server.Sent[0].Bytes.size(), 4u);
+    }
+    {
+        FakeSession client(false);
+        give();
+        EXPECT_TRUE(Own->ResetMotion(true));
+        EXPECT_EQ(Own->State.ClosingCount, 2) << "kept until the server answers";
+        ASSERT_EQ(client.Sent.size(), 1u);
+        EXPECT_EQ(client.Sent[0].Player, ToServer);
+        client.Sent.clear();
+        EXPECT_TRUE(Own->ResetMotion(false)) << "the server's message";
+        EXPECT_EQ(Own->State.ClosingCount, 0);
+        EXPECT_TRUE(client.Sent.empty());
+    }
+}
+
+}  // namespace
