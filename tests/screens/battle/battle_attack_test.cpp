@@ -20,6 +20,7 @@
 #include "platform/system/key_codes.h"
 #include "platform/system/settings_store.h"
 #include "platform/window/window_message.h"
+#include "screens/battle/battle_game_fixture.h"
 #include "screens/factory/screen_factory.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
@@ -31,39 +32,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BattleAttack : public testing::Test {
+class BattleAttack : public BattleGameTest {
 protected:
-    void SetUp() override
-    {
-        Previous = fs::current_path();
-        Root = ulvax::test::ScratchDir("battle_attack");
-        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
-        std::error_code ec;
-        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
-        if (ec)
-            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
-        std::ofstream(Root / "settings.ini")
-            << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
-        SetSettingsPath((Root / "settings.ini").c_str());
-        RegisterProgramScreens();
-        game = new Game();
-        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "/c mission ember_clash", "Ulvax", ""));
-    }
-    void TearDown() override
-    {
-        if (game) {
-            game->Shutdown();
-            delete game;
-        }
-        SetScreenFactory(nullptr);
-        fs::current_path(Previous);
-        SetSettingsPath(nullptr);
-        LogSetPath("");
-        LogEnabled = false;
-    }
-
     // One frame as the program runs it: the update, then the picture (which places the ships on screen).
     void Frame()
     {
@@ -74,10 +44,6 @@ protected:
     {
         game->OnWindowMessage(message, wParam, MakePointParam(x, y));
         Frame();
-    }
-    static TScene* Scene()
-    {
-        return TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
     }
     // The middle of a ship's screen rectangle when picking there finds that ship.
     static bool PickPoint(TScene* scene, TShip* s, int& x, int& y)
@@ -117,9 +83,6 @@ protected:
         }
         return nullptr;
     }
-
-    fs::path Previous, Root;
-    Game* game = nullptr;
 };
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
+#include "screens/battle/battle_game_fixture.h"
 #include "screens/factory/screen_factory.h"
-#include "support/test_paths.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/scene/ptr_items.h"
@@ -24,8 +24,6 @@
 #include "universe/entities/ship.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TShip* ShipNamed(TScene* scene, const char* name)
 {
@@ -37,25 +35,15 @@ TShip* ShipNamed(TScene* scene, const char* name)
 
 }  // namespace
 
-TEST(BattleGate, TheRaidersFormUpAndJumpOutThroughTheGate)
+using BattleGate = BattleGameTest;
+
+TEST_F(BattleGate, TheRaidersFormUpAndJumpOutThroughTheGate)
 {
-    const fs::path previous = fs::current_path();
-    const fs::path root = ulvax::test::ScratchDir("battle_gate");
-    setenv("XDG_DATA_HOME", (root / "data-home").c_str(), 1);
-    std::error_code ec;
-    fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", root / "ulvax_00.dat", ec);
-    if (ec)
-        fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", root / "ulvax_00.dat");
-    std::ofstream(root / "settings.ini") << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
-    SetSettingsPath((root / "settings.ini").c_str());
-    RegisterProgramScreens();
-    auto* game = new Game();
-    ASSERT_TRUE(game->Init((root / "ulvax_dx9").c_str(), "/c mission ember_clash", "Ulvax", ""));
     SeedRandom(20261212);
     for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
         game->Update(0.1f);
     ASSERT_EQ(TheGameState->State, StateBattle);
-    TScene* scene = TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    TScene* scene = Scene();
     ASSERT_NE(scene, nullptr);
     TShip* lancer = ShipNamed(scene, "Cinderling");
     TShip* skiff = ShipNamed(scene, "Ember Skiff");
@@ -94,12 +82,4 @@ TEST(BattleGate, TheRaidersFormUpAndJumpOutThroughTheGate)
     // They left whole: their universe ships stay, neither destroyed nor damaged past the jump.
     EXPECT_FALSE(lancerRecord->Destroyed);
     EXPECT_FALSE(skiffRecord->Destroyed);
-
-    game->Shutdown();
-    delete game;
-    SetScreenFactory(nullptr);
-    fs::current_path(previous);
-    SetSettingsPath(nullptr);
-    LogSetPath("");
-    LogEnabled = false;
 }

@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
+#include "screens/battle/battle_game_fixture.h"
 #include "screens/factory/screen_factory.h"
 #include "script/text/dialog_manager.h"
 #include "support/test_paths.h"
@@ -26,42 +27,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class MissionRun : public testing::Test {
+class MissionRun : public BattleGameTest {
 protected:
-    void SetUp() override
-    {
-        Previous = fs::current_path();
-        Root = ulvax::test::ScratchDir("mission_run");
-        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
-        std::error_code ec;
-        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
-        if (ec)
-            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
-        std::ofstream(Root / "settings.ini")
-            << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
-        SetSettingsPath((Root / "settings.ini").c_str());
-        RegisterProgramScreens();
-        game = new Game();
-        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "/c mission ember_clash", "Ulvax", ""));
-    }
-    void TearDown() override
-    {
-        if (game) {
-            game->Shutdown();
-            delete game;
-        }
-        SetScreenFactory(nullptr);
-        fs::current_path(Previous);
-        SetSettingsPath(nullptr);
-        LogSetPath("");
-        LogEnabled = false;
-    }
-    static TScene* Scene()
-    {
-        return TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
-    }
     static std::string LogText()
     {
         std::ifstream in(LogPath);
@@ -69,9 +36,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-
-    fs::path Previous, Root;
-    Game* game = nullptr;
 };
 
 }  // namespace

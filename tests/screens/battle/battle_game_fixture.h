@@ -1,0 +1,60 @@
+#pragma once
+// The program's own game with its screens, started in a scratch folder of the suite's own on the data
+// pack with "/c mission ember_clash" at 640 x 480, and shut down after the test: the base of the tests
+// that play the data set's battle mission in-process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "basic/core/log.h"
+#include "game/game.h"
+#include "game/state/gvspace.h"
+#include "platform/system/settings_store.h"
+#include "screens/factory/screen_factory.h"
+#include "support/test_paths.h"
+#include "tactical/scene/tscene.h"
+
+class BattleGameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        Previous = fs::current_path();
+        Root = ulvax::test::ScratchDir(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
+        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
+        std::error_code ec;
+        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
+        if (ec)
+            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        RegisterProgramScreens();
+        game = new Game();
+        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "/c mission ember_clash", "Ulvax", ""));
+    }
+    void TearDown() override
+    {
+        if (game) {
+            game->Shutdown();
+            delete game;
+            game = nullptr;
+        }
+        SetScreenFactory(nullptr);
+        std::filesystem::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+    // The battle's scene while the game shows one.
+    static TScene* Scene()
+    {
+        return TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    }
+
+    std::filesystem::path Previous, Root;
+    Game* game = nullptr;
+};
