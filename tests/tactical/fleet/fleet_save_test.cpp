@@ -7,48 +7,14 @@
 #include "tactical/fleet/formation_fixture.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgroup.h"
+#include "tactical/scene_section.h"
 
 namespace {
 
-struct SaveError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-void Throw(const InFile&, const std::string& text) { throw SaveError(text); }
-
 class TacFleetSave : public FormationTest {
 protected:
-    std::string Written(TScene& scene)
-    {
-        const auto path = Chain.Dir / "section.txt";
-        OutFile out;
-        EXPECT_TRUE(out.OpenWrite(path.c_str(), nullptr));
-        scene.Write(out, "");
-        EXPECT_TRUE(out.Close());
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string Read(TScene& scene, const std::string& text)
-    {
-        InFile f;
-        f.Name = "battle.sav";
-        f.Data.reset(new char[text.size() + 1]);
-        text.copy(f.Data.get(), text.size());
-        f.Data[text.size()] = 0;
-        f.Size = uint32_t(text.size());
-        const InputErrorHandler previous = SetInputErrorHandler(Throw);
-        std::string error;
-        try {
-            char word[64];
-            f.ReadIdent(word, sizeof word);
-            scene.Read(f);
-        } catch (const SaveError& e) {
-            error = e.what();
-        }
-        SetInputErrorHandler(previous);
-        return error;
-    }
+    std::string Written(TScene& scene) { return scene_section::Written(scene, Chain.Dir / "section.txt"); }
+    std::string Read(TScene& scene, const std::string& text) { return scene_section::Read(scene, text); }
 };
 
 TEST_F(TacFleetSave, GroupsAndFormationsComeBackWithTheBattle)

@@ -14,52 +14,20 @@
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/scene/tarea.h"
+#include "tactical/scene_section.h"
 #include "tactical/services/mission_timer.h"
 #include "tactical/tactical_fixture.h"
 #include "universe/campaign/statistics.h"
 
 namespace {
 
-struct SaveError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-void Throw(const InFile&, const std::string& text) { throw SaveError(text); }
-
 class BattleSave : public TacticalTest {
 protected:
     std::string Written(TScene& scene)
     {
-        const auto path = ulvax::test::ScratchDir("battle_save") / "section.txt";
-        OutFile out;
-        EXPECT_TRUE(out.OpenWrite(path.c_str(), nullptr));
-        scene.Write(out, "");
-        EXPECT_TRUE(out.Close());
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return scene_section::Written(scene, ulvax::test::ScratchDir("battle_save") / "section.txt");
     }
-    // Reads the text after its "TSCENE" keyword into the scene; the input error's text, or "".
-    std::string Read(TScene& scene, const std::string& text)
-    {
-        InFile f;
-        f.Name = "battle.sav";
-        f.Data.reset(new char[text.size() + 1]);
-        text.copy(f.Data.get(), text.size());
-        f.Data[text.size()] = 0;
-        f.Size = uint32_t(text.size());
-        const InputErrorHandler previous = SetInputErrorHandler(Throw);
-        std::string error;
-        try {
-            char word[64];
-            f.ReadIdent(word, sizeof word);
-            scene.Read(f);
-        } catch (const SaveError& e) {
-            error = e.what();
-        }
-        SetInputErrorHandler(previous);
-        return error;
-    }
+    std::string Read(TScene& scene, const std::string& text) { return scene_section::Read(scene, text); }
 };
 
 // The swarms standing in the scene's node list, by their member counts.
