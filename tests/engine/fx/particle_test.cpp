@@ -3,7 +3,9 @@
 // limit, with parents that end before their children.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -525,4 +527,124 @@ TEST_F(ParticleTest, TheDataSetsDebrisEndsOnceItsFragmentsAreGone)
     for (int i = 0; i < 40 && manager_->InstanceCount > 0; ++i)
         manager_->Update(0.05f);
     EXPECT_EQ(manager_->InstanceCount, 0);
+}
+
+namespace {
+
+// A running digest of values by their bits: two runs agree on it only when every value agrees exactly.
+struct Digest {
+    uint64_t Value = 1469598103934665603ull;
+    void Add(const void* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            Value = (Value ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    }
+    void Add(float f) { Add(&f, sizeof f); }
+    void Add(const Vec3& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    template <class State> void AddStates(const State* s, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            Add(s[i].Start);
+            Add(s[i].End);
+            Add(s[i].First);
+            Add(s[i].Second);
+            const uint8_t flags[] = {s[i].Kind, uint8_t(s[i].FirstUse), uint8_t(s[i].Curved)};
+            Add(flags, sizeof flags);
+        }
+    }
+};
+
+}  // namespace
+
+// A fixed mix of definitions (every effector kind, timed ones, curved ones, several on one property,
+// properties of every part, parent variables, states too large for the record, emitters of every shape
+// and timing, nested emitters, particles ended from outside) run from a fixed seed: every value of every
+// particle, its effector and emitter states included, must come out bit for bit as recorded, frame
+// after frame. Any change to how the update stores or steps particles has to keep these figures.
+TEST_F(ParticleTest, AFixedMixOfParticlesComesOutBitForBitAsRecorded)
+{
+    ASSERT_EQ(Load("PARTICLE \"spark\" duration [0.3, 0.8] velocity e.velocity * <0.5, 0.5, 0.5> "
+                   "{ cont vel <0, -9.8, 0> } FLARE size [1, 2] { intv 0, 0.5 lerp 2, 0.5 } "
+                   "color <1, 0.6, 0.2> { intv 0.1, 0.6 lerp <1, 0.6, 0.2>, <0.2, 0.2, 1> } END END\n"
+                   "PARTICLE \"smoke\" duration [1, 2, 2] position <0, 0, 0> { intv 0.2, 0.4 cons <1, 1, 1> } "
+                   "{ dur [0.1, 0.3] vel <0, 1, 0> } "
+                   "FLARE size 4 { intv 0.5, 2 lerp 0, 1, 2 } { intv 0.1, 1 lerpto 0 } pulse 1 { cont vel 0.5 } "
+                   "color <0, 0, 0> { cont vel <1, 0, 0> } colorB <1, 1, 1> { to 1 lerpto <0, 0, 0>, 3 } END "
+                   "SEQUENCE type 1 size 2 { cont lerpto 5 } heightf 0.5 rotation 0 { cont vel 90 } "
+                   "color <1, 1, 1> alpha 1 { intv 0.5, 1.5 lerp 1, 0 } END END\n"
+                   "PARTICLE \"trail\" duration 1.5 velocity <0, 0, 20> "
+                   "STRIP type 1 endvelocity <1, 0, 0> { cont vel <0, 1, 0> } radius 1 { to 1 lerp 1, 3 } "
+                   "color <1, 1, 1> { cons <0.5, 0.5, 0.5> } END "
+                   "SNAKE type 1 nodevelocity <0, 1, 0> startradius 1 { cont lerp 1, 0 } endradius 2 "
+                   "color <0, 1, 0> { intv 0, 1 lerp <0, 1, 0>, <1, 0, 0>, 0.5 } END "
+                   "EMITTER distanceperiod [2, 4] EMIT \"spark\" END END\n"
+                   "PARTICLE \"fountain\" duration 3 velocity <5, 0, 0> "
+                   "EMITTER cone <0, 1, 0> 40 period [0.05, 0.1] velocity [5, 10] EMIT \"spark\" END "
+                   "EMITTER cylinder <0, 0, 1> 2 maxcount 6 period 0.2 velocity 1 EMIT \"smoke\" END "
+                   "EMITTER sphere 1 maxcount 3 EMIT \"trail\" END END\n"),
+              "");
+    const uint64_t recorded[] = {0x74b04b63dca58719, 0x23ffed3bfda44185, 0xae0d4e2f6519d07c, 0x73ed671e7e844ffe};
+    SeedRandom(77);
+    const std::vector<const ParticleDef*> defs = {&Def("spark"), &Def("smoke"), &Def("trail"), &Def("fountain")};
+    ParticleInstance* held = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        ParticleInstance* f = ParticleInstance::Create(nullptr, defs[3], nullptr);
+        f->Position.Value = Vec3{float(i) * 10, 0, 0};
+        if (i == 1)
+            held = f;
+    }
+    held->AddRef();
+    uint64_t seen[std::size(recorded)] = {};
+    for (int frame = 0; frame < 40; ++frame) {
+        manager_->Update(frame % 3 == 0 ? 0.05f : 1.0f / 30);
+        if (frame == 12)
+            held->Release();  // its effect lets it go early: it leaves the list at once
+        if (frame == 20) {
+            std::vector<ParticleInstance*> all = Particles();  // ended from outside, in the middle of the list
+            for (size_t i = 1; i < all.size(); i += 5)
+                all[i]->Destroy();
+        }
+        if (frame % 10 != 9)
+            continue;
+        Digest d;
+        d.Add(&manager_->InstanceCount, sizeof manager_->InstanceCount);
+        for (ParticleInstance* p : Particles()) {
+            const ParticleDef& def = *p->Def;
+            const uint32_t kind = uint32_t(std::find(defs.begin(), defs.end(), &def) - defs.begin());
+            d.Add(&kind, sizeof kind);
+            d.Add(p->Age);
+            d.Add(p->Life);
+            for (const Vec3& v :
+                 {p->Position.Value, p->Velocity.Value, p->PrevPosition, p->FlareColor.Value, p->FlareColorB.Value,
+                  p->SeqColor.Value, p->StripEnd.Value, p->StripEndVelocity.Value, p->StripColor.Value,
+                  p->StripColorB.Value, p->SnakeNodeVelocity.Value, p->SnakeColor.Value, p->SnakeColorB.Value})
+                d.Add(v);
+            for (float v : {p->FlareSize.Value, p->FlarePulse.Value, p->SeqSize.Value, p->SeqHeight.Value,
+                            p->SeqRotation.Value, p->SeqAlpha.Value, p->StripRadius.Value, p->StripPulse.Value,
+                            p->SnakeStartRadius.Value, p->SnakeEndRadius.Value})
+                d.Add(v);
+            for (const VectorProperty* v :
+                 {&def.Position, &def.Velocity, &def.FlareColor, &def.FlareColorB, &def.SeqColor, &def.StripEnd,
+                  &def.StripEndVelocity, &def.StripColor, &def.StripColorB, &def.SnakeNodeVelocity, &def.SnakeColor,
+                  &def.SnakeColorB})
+                d.AddStates(p->EffectorStates(*v), v->Effectors.size());
+            for (const FloatProperty* v :
+                 {&def.FlareSize, &def.FlarePulse, &def.SeqSize, &def.SeqHeight, &def.SeqRotation, &def.SeqAlpha,
+                  &def.StripRadius, &def.StripPulse, &def.SnakeStartRadius, &def.SnakeEndRadius})
+                d.AddStates(p->EffectorStates(*v), v->Effectors.size());
+            for (const EmitterState& e : p->Emitters) {
+                d.Add(&e.Remaining, sizeof e.Remaining);
+                d.Add(e.TimeToNext);
+                d.Add(e.DistanceToNext);
+            }
+        }
+        seen[frame / 10] = d.Value;
+    }
+    for (size_t i = 0; i < std::size(recorded); ++i)
+        EXPECT_EQ(seen[i], recorded[i]) << "frame " << i * 10 + 9;
 }
