@@ -533,20 +533,17 @@ void ParticleInstance::Update(float dt)
     Finish(dt, !Def->Emitters.empty());
 }
 
-// Records taken one after another lie side by side in the manager's chunks, so the particles a little
-// further along the list are most often the records a little further along in memory: asking for
-// what an update reads of those (its first three cache lines) before they are reached keeps the walk
-// from waiting on each record in turn. A guess that misses costs nothing but the request.
-static inline void PrefetchAhead(const ParticleInstance* p)
+// What an update reads of a particle (the first three cache lines of its record), asked for a few
+// particles before the walk reaches it, so that the walk does not wait on each record in turn.
+static inline void Prefetch(const ParticleInstance* p)
 {
-    constexpr size_t Ahead = 8;
-    const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + Ahead * sizeof(ParticleInstance);
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 128), 1);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 64), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 128), 1);
 }
 
-void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstance* sentinel, float dt,
+void ParticleInstance::UpdateList(const std::vector<ParticleInstance*>& order, float dt,
                                   std::vector<ParticleInstance*>& dying)
 {
     if (!(dt > 0))
@@ -557,18 +554,30 @@ void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstanc
     // its parent's death, and its steps only itself, so every particle sees what updating the list one
     // particle at a time would show it; children that emitters append are reached after the run.
     constexpr size_t RunLength = 64;
+    constexpr size_t Ahead = 8;
     ParticleInstance* run[RunLength];
-    ParticleInstance* p = first;
-    while (p != sentinel) {
-        const ParticleDef* def = p->Def;
+    size_t i = 0;
+    while (i < order.size()) {
+        if (!order[i]) {
+            ++i;
+            continue;
+        }
+        const ParticleDef* def = order[i]->Def;
         const bool emits = !def->Emitters.empty();
         size_t count = 0, taken = 0;
         bool records = false;
-        ParticleInstance* last = p;
-        for (ParticleInstance* q = p; q != sentinel && q->Def == def && taken < RunLength; q = q->Next) {
+        // Emitters append only after the run, so the array stays where it is while the run is taken.
+        ParticleInstance* const* all = order.data();
+        const size_t size = order.size();
+        for (; i < size && taken < RunLength; ++i) {
+            ParticleInstance* q = all[i];
+            if (!q)
+                continue;
+            if (q->Def != def)
+                break;
             ++taken;
-            last = q;
-            PrefetchAhead(q);
+            if (i + Ahead < size && all[i + Ahead])
+                Prefetch(all[i + Ahead]);
             if (q->AgeBy(dt)) {
                 run[count++] = q;
                 records |= q->HasRecords;
@@ -580,9 +589,8 @@ void ParticleInstance::UpdateList(ParticleInstance* first, const ParticleInstanc
         }
         RunSteps(*def, run, count, dt);
         if (emits || records)
-            for (size_t i = 0; i < count; ++i)
-                run[i]->Finish(dt, emits);
-        p = last->Next;
+            for (size_t k = 0; k < count; ++k)
+                run[k]->Finish(dt, emits);
     }
 }
 

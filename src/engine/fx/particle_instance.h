@@ -112,9 +112,9 @@ public:
     // Lets go of the flare set's records without touching the set (it is going away).
     void DetachFlareSet();
     void Update(float dt);
-    // Updates every particle of a list from first up to its sentinel, in list order (particles appended
-    // meanwhile included), and collects those that died in this update.
-    static void UpdateList(ParticleInstance* first, const ParticleInstance* sentinel, float dt,
+    // Updates every particle of the manager's list, given in list order (nulls skipped; particles
+    // appended meanwhile included), and collects those that died in this update.
+    static void UpdateList(const std::vector<ParticleInstance*>& order, float dt,
                            std::vector<ParticleInstance*>& dying);
     // The emitter state that spawned this particle, or none when there was none or its owner is gone.
     EmitterState* ParentEmitter() const;
@@ -179,6 +179,7 @@ public:
     uint32_t ParentSerial = 0;
     int32_t ParentIndex = 0;
     bool InList = false;
+    uint32_t OrderIndex = 0;  // its place in the manager's Order while in the list
     float Scale = 1;
     float Brightness = 1;
     DFlareItem* FlareItem = nullptr;

@@ -127,6 +127,8 @@ void ParticleManager::Append(ParticleInstance* p)
     List.Prev->Next = p;
     List.Prev = p;
     p->InList = true;
+    p->OrderIndex = uint32_t(Order.size());
+    Order.push_back(p);
 }
 
 void ParticleManager::Unlink(ParticleInstance* p)
@@ -137,6 +139,22 @@ void ParticleManager::Unlink(ParticleInstance* p)
     p->Next->Prev = p->Prev;
     p->Next = p->Prev = nullptr;
     p->InList = false;
+    Order[p->OrderIndex] = nullptr;
+    ++Holes;
+    if (!Walking && Holes > 64 && 2 * Holes > Order.size())
+        CloseHoles();  // particles that leave without an update between do not grow the array for ever
+}
+
+void ParticleManager::CloseHoles()
+{
+    size_t n = 0;
+    for (ParticleInstance* p : Order)
+        if (p) {
+            p->OrderIndex = uint32_t(n);
+            Order[n++] = p;
+        }
+    Order.resize(n);
+    Holes = 0;
 }
 
 void ParticleManager::Update(float dt)
@@ -146,7 +164,9 @@ void ParticleManager::Update(float dt)
     // Only a particle that an update marked dead can be dead at the end of the walk (a child may still
     // revive its parent later in the walk), so the second walk looks at those alone, in list order.
     Dying.clear();
-    ParticleInstance::UpdateList(List.Next, &List, dt, Dying);
+    Walking = true;
+    ParticleInstance::UpdateList(Order, dt, Dying);
+    Walking = false;
     for (ParticleInstance* p : Dying) {
         if (p->Dead && p->InList) {
             Unlink(p);
@@ -154,6 +174,8 @@ void ParticleManager::Update(float dt)
                 p->Destroy();
         }
     }
+    if (Holes)
+        CloseHoles();
 }
 
 void ParticleManager::Clear()
@@ -161,6 +183,7 @@ void ParticleManager::Clear()
     while (List.Next != &List)
         List.Next->Destroy();
     InstanceCount = 0;
+    CloseHoles();
 }
 
 void ParticleManager::Clear(DFlareSet* set)

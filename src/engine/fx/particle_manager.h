@@ -50,6 +50,10 @@ public:
     int32_t InstanceCount = 0;
     bool PulsePhase = false;
     ParticleInstance List;  // the sentinel of the particle list, in creation order
+    // The particles of the list once more, in list order, side by side: the update walks this array, so
+    // that finding the next particle never waits on loading the one before. A particle leaving the list
+    // leaves a hole (null) here, closed up after the update's walk (or when holes make up half of it).
+    std::vector<ParticleInstance*> Order;
 
 private:
     struct NoCase {
@@ -61,6 +65,9 @@ private:
     std::vector<std::unique_ptr<ParticleInstance[]>> RecordStore;
     std::vector<ParticleInstance*> FreeRecords;
     std::vector<ParticleInstance*> Dying;  // the particles an update marked dead in this frame
+    size_t Holes = 0;  // nulls in Order
+    bool Walking = false;  // an update walks Order: its holes stay where they are
+    void CloseHoles();
 };
 
 // The particle manager, set by its constructor.

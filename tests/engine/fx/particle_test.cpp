@@ -487,6 +487,30 @@ TEST_F(ParticleTest, AParticleHeldByAnEffectOutlivesItsListEntry)
     EXPECT_EQ(manager_->InstanceCount, 0);
 }
 
+// The update walks an array of the list's particles; particles that end between updates leave holes in
+// it. Ending many without an update between must not grow the array for ever, and an update walks
+// each particle left exactly once.
+TEST_F(ParticleTest, ParticlesEndedBetweenUpdatesNeitherGrowTheWalkNorAreWalked)
+{
+    ASSERT_EQ(Load("PARTICLE \"p\" velocity <1, 0, 0> END"), "");
+    std::vector<ParticleInstance*> kept;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<ParticleInstance*> made;
+        for (int i = 0; i < 400; ++i)
+            made.push_back(ParticleInstance::Create(nullptr, &Def("p"), nullptr));
+        for (size_t i = 0; i < made.size(); ++i)
+            if (i % 100 == 7)
+                kept.push_back(made[i]);
+            else
+                made[i]->Destroy();
+        ASSERT_LE(manager_->Order.size(), 2u * (kept.size() + 400) + 64) << "round " << round;
+    }
+    manager_->Update(0.5f);
+    EXPECT_EQ(manager_->Order.size(), kept.size());
+    for (ParticleInstance* p : kept)
+        EXPECT_FLOAT_EQ(p->Position.Value.x, 0.5f);  // moved once, by one update
+}
+
 TEST(ParticleColours, TintsBlendByLuminanceAndHeatColoursScaleByIntensity)
 {
     const ColorF c{0.3f, 0.6f, 0.9f, 0.5f};
