@@ -362,6 +362,8 @@ void DSpace::Reset(int32_t, int32_t)
     Lost = false;
     FrameParity = false;
     ResetTiming = true;
+    // The render targets came back empty: the environment map is drawn again.
+    EnvMapRefresh = true;
 }
 
 void DSpace::ChangeMode(int32_t width, int32_t height, int32_t mode)
@@ -456,6 +458,8 @@ void DSpace::Present()
     if (Device->Present(nullptr, nullptr, nullptr, nullptr) == result::DeviceLost)
         Lost = true;
     FrameParity = !FrameParity;
+    if (EnvMapEveryFrame)
+        EnvMapRefresh = true;
 }
 
 void DSpace::ClearZBuffer()

@@ -245,6 +245,13 @@ public:
     bool InScene = false;
     bool FrameParity = false;
     bool ResetTiming = false;
+    // The scenes' environment map: LargeRange lets a battle see five times farther (500,000 units);
+    // EnvMapRefresh asks the scene to draw its environment map anew (set by a battle's build and by
+    // every reset, cleared by the scene once drawn); with EnvMapEveryFrame each Present asks again, so
+    // the map follows the eye every frame. Nothing turns LargeRange or EnvMapEveryFrame on by itself.
+    bool LargeRange = false;
+    bool EnvMapRefresh = false;
+    bool EnvMapEveryFrame = false;
     FrameCounters Counters;
 
     Matrix World{};

@@ -9,7 +9,8 @@ namespace gfx {
 #define XFORM_WORLD                                                                                                    \
     "vec3 World(vec4 p) { return vec3(dot(p, c[10]), dot(p, c[11]), dot(p, c[12])); }\n"                               \
     "vec3 WorldN(vec3 n) { return normalize(vec3(dot(n, c[10].xyz), dot(n, c[11].xyz), dot(n, c[12].xyz))); }\n"
-#define FOG_C60 "    outFog = c[60].x;\n"
+// The lit shaders' fog factor: the mesh renderers put it in the w of c60 (x, y and z are 0).
+#define FOG_C60 "    outFog = c[60].w;\n"
 
 const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
     {"vs0 coloured",

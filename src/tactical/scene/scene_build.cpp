@@ -7,6 +7,7 @@
 
 #include "astron/views/system_scene.h"
 #include "basic/core/log.h"
+#include "basic/device/dlight.h"
 #include "basic/device/dspace.h"
 #include "basic/formats/tex_file.h"
 #include "basic/mesh/mesh.h"
@@ -91,7 +92,7 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
     for (int32_t i = 0; i < SceneAreaCount; ++i)
         if (!Areas[i])
             Areas[i] = new TArea(i);
-    EnvironmentDistance = 100000.0f;
+    EnvironmentDistance = DS && DS->LargeRange ? 500000.0f : 100000.0f;
     // The environment map the ships reflect: black until the first frame draws the sky into it.
     if (DS && !SharedEnvMap) {
         SharedEnvMap = new EnvMapTarget;
@@ -111,6 +112,8 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
             FlightOverlay->Colour = {1, 1, 1, 1};
         }
     }
+    // The stars' light from the main star: the strength of light everywhere in the battle.
+    TakeStarStrength({0.0f, 0.0f, 0.0f});
 
     // Effect areas and obstacles of the places.
     EntityList children;
@@ -239,7 +242,11 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
     ScriptEvents = 1;
     if (SystemView)
         SystemView->DisableStarLights();
+    if (Light)
+        Light->Enable(false);
     EnvMapRendered = 0;
+    if (DS)
+        DS->EnvMapRefresh = true;
     // A countdown of an earlier battle does not run on into this one.
     TheMissionTimer.Clear();
 

@@ -124,8 +124,13 @@ void TScene::Render()
         Matrix view = View;
         view.m[3][0] = view.m[3][1] = view.m[3][2] = 0.0f;
         SystemView->View = MatrixMultiply(MatrixTranslation(-SystemView->CameraPos), view);
-        if (screen <= 1 && !EnvMapRendered && SharedEnvMap && !target)
+        if (screen <= 1 && !EnvMapRendered && SharedEnvMap && DS->EnvMapRefresh && !target) {
+            // The environment map, when the device asks for it: once, or every frame when the device
+            // redraws it every frame.
             RenderEnvironmentMap();
+            EnvMapRendered = DS->EnvMapEveryFrame ? 0 : 1;
+            DS->EnvMapRefresh = false;
+        }
         SystemView->Render();
         // The stars of the system light the battle from where they stand.
         SystemView->UpdateStarLights(SystemView->CameraPos, 0.0f);
@@ -139,8 +144,11 @@ void TScene::Render()
                            0xFF000000u | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b));
     }
     DS->ClearZBuffer();
-    // Without the system's fog the asteroid field's mist stands around the battle.
-    if (!(SystemView && SystemView->FogDensity > 0.0f))
+    // In a nebula the battle is drawn in its fog; without one the asteroid field's mist stands around
+    // the battle.
+    if (NebulaFogDensity() > 0.0f)
+        BeginSceneFog();
+    else
         RenderMist();
 
     // The battle's scene graph and its flares.
@@ -153,8 +161,8 @@ void TScene::Render()
         s->OnScreenIn[screen] = 0;
     RenderMark = nullptr;
     SScene::Render();
-    if (SystemView)
-        SystemView->DisableStarLights();
+    // Nothing after the scene graph draws fogged; the flares take the fog factor of their own.
+    EndSceneFog();
     RenderFlares();
     if (FlightOverlay && FlightOverlay->Fade.Intensity > 0.0f)
         FlightOverlay->Draw();
@@ -183,7 +191,6 @@ void TScene::RenderEnvironmentMap()
     SystemView->EnvMapPass = false;
     SharedEnvMap->EndRender();
     SystemView->Projection = screenProjection;
-    EnvMapRendered = 1;
 }
 
 void TScene::RenderOverlay()

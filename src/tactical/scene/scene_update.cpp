@@ -104,6 +104,10 @@ void TScene::Update(float dt)
         SystemView->Update(dt);
         SystemView->TimeScale = kept;
     }
+    // In a nebula the dust of the fog drifts round the eye; a fog object that cannot be made ends
+    // the frame's update.
+    if (!UpdateFogObject())
+        return;
 
     BlinkPhase -= 2.0f * dt;
     if (BlinkPhase < 0.3f)
@@ -145,8 +149,9 @@ void TScene::Step(float step, float unscaled)
         if (EnergyTimer <= 0.0f) {
             EnergyTick = 1;
             EnergyTimer += std::max(EnergyPeriod(), 0.001f);
-            if (SystemView && SystemView->FogDensity > 0.0f)
-                SystemView->UpdateStarLights({0.0f, 0.0f, 1.0f}, 0.0f);
+            // The fog dims the stars' light: in a nebula its strength is read again.
+            if (NebulaFogDensity() > 0.0f)
+                TakeStarStrength({0.0f, 0.0f, 1.0f});
         }
     }
 

@@ -17,6 +17,7 @@
 
 #include "basic/core/ptr_list.h"
 #include "basic/device/ds_resource.h"
+#include "basic/math/color.h"
 #include "basic/math/matrix.h"
 #include "basic/math/vector.h"
 #include "engine/scene/camera.h"
@@ -200,6 +201,21 @@ public:
     TShip* PlaceNearbyBody(UCelestial* body, const Vec3& direction, const Vec3& angles);
     // Draws the asteroid field's mist around the battle (the render pass's fog-or-mist step).
     void RenderMist();
+    // The nebula fog the star-system view is in this frame (scene_fog.cpp): its density (0 without a
+    // view or a fog) and its colour, the one the view covers its sky with.
+    float NebulaFogDensity() const;
+    ColorF NebulaFogColour() const;
+    // Keeps the fog object (the dust drifting round the eye) while the view has a nebula fog and
+    // deletes it without one. False when a new one cannot be initialised: the frame's update ends.
+    bool UpdateFogObject();
+    // The stars' lights aimed from the view's main star (from `fallback` without one) and the light's
+    // strength taken as the base strength of effect category 1.
+    void TakeStarStrength(const Vec3& fallback);
+    // Around the scene graph's drawing in a nebula: the device's exponential fog and ambient light in
+    // the fog's colour, and the fog object's colour; EndSceneFog switches fog and ambient off again and
+    // gives the scene's flare set its fog factor (0 without a nebula).
+    void BeginSceneFog();
+    void EndSceneFog();
     // The frame update: the time that passes is cut into steps of at most one energy period (at the
     // normal game speed), each running the scene graph, the periodic work and the camera.
     void Update(float dt) override;

@@ -1,0 +1,320 @@
+// A battle in a nebula on the drawing device: the fog object kept while the star-system view has a
+// nebula fog; the device's fog and ambient light switched on around the scene graph only (never for
+// the system view, nor after the battle's pass) with the fog's density and colour, and the flares'
+// fog factor; the environment map drawn when the device asks for it; and a picture of the data set's
+// wardens at growing distances fading into the fog.
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../tactical_fixture.h"
+#include "astron/sky/space_dust.h"
+#include "astron/views/system_scene.h"
+#include "basic/core/settings.h"
+#include "basic/device/dlight.h"
+#include "basic/device/dspace.h"
+#include "basic/device/screen_vertex.h"
+#include "basic/formats/mesh_file.h"
+#include "basic/formats/tex_file.h"
+#include "engine/flare/flare_set.h"
+#include "engine/flare/sprite.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/scene/render_target.h"
+#include "models.h"
+#include "platform/window/system_window.h"
+#include "support/png_image.h"
+
+namespace {
+
+// A node that notes the device's fog and ambient states whenever it is drawn.
+struct FogProbe : SObject {
+    struct Seen {
+        uint32_t Enable = 0, Density = 0, Colour = 0, Ambient = 0;
+    };
+    void Render() override
+    {
+        Seen s;
+        DS->GetRenderState(gfx::RenderState::FogEnable, &s.Enable);
+        DS->GetRenderState(gfx::RenderState::FogDensity, &s.Density);
+        DS->GetRenderState(gfx::RenderState::FogColor, &s.Colour);
+        DS->GetRenderState(gfx::RenderState::Ambient, &s.Ambient);
+        Frames.push_back(s);
+        if (Scene->EnvMapPass)
+            ++EnvMapDraws;
+    }
+    std::vector<Seen> Frames;
+    int EnvMapDraws = 0;
+};
+
+class SceneFog : public TacticalTest {
+protected:
+    static constexpr int Width = 320;
+    static constexpr int Height = 240;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartWindowSystem(false));
+        RegisterWindowClass("UlvaxSceneFogTest", DefaultWindowProcedure);
+        Window =
+            SystemWindow::Create("UlvaxSceneFogTest", "fog test", WindowStyle::Overlapped, 0, 0, Width, Height, false);
+        ASSERT_NE(Window, nullptr);
+        Device = new DSpace;
+        ::DS = Device;
+        Device->Create(Window, 0, Width, Height, DM_WINDOW, true);
+        Device->ManagedPool = true;
+        Device->TexQuality = 2;
+        Device->TextureBudget = 64 << 20;
+        Device->FourTextureShaders = false;
+        Device->MeshDetail = 0;
+        const std::string data = (ulvax::test::BinaryDir() / "generated-data").string() + "/";
+        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s;%stextures/", data.c_str(), data.c_str());
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
+        for (const mshbuild::Model& m : mshbuild::Models()) {
+            std::string rel = std::string("meshes/") + m.Path + ".msh";
+            for (char& c : rel)
+                if (c == '\\')
+                    c = '/';
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(msh::Write(m.Build(), bytes, nullptr));
+            std::filesystem::create_directories((Chain.Dir / rel).parent_path());
+            std::ofstream(Chain.Dir / rel, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        SavedFlags = Settings.Display_Flags;
+        Settings.Display_Flags |= DisplayDust;
+        Fx.FOV[0] = 0.9f;
+        Scene->Create(nullptr, Device, true);
+        Scene->Owner = &Fx;
+        Scene->SetPlayerRace(0);
+        View = new ASystemScene;
+        ASSERT_TRUE(View->Create(nullptr, Device, true));
+        View->FogSprite = Sprite::Create(Device);
+        ASSERT_NE(View->FogSprite, nullptr);
+        Scene->SystemView = View;
+        Light = DLight::Create(Device);
+        Light->Light.Type = gfx::LightType::Directional;
+        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
+        const Vec3 d = Vec3Normalize({-0.6f, -0.5f, 0.4f});
+        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
+        Light->Apply();
+        Light->Enable(true);
+    }
+    void TearDown() override
+    {
+        Scene.reset();
+        delete View;
+        View = nullptr;
+        delete Light;
+        Light = nullptr;
+        Settings.Display_Flags = SavedFlags;
+        if (Device) {
+            for (uint32_t stage = 0; stage < 8; ++stage)
+                Device->SetTexture(stage, nullptr);
+            Device->Device->SetStreamSource(0, nullptr, 0, 0);
+            Device->Device->SetIndices(nullptr);
+            Device->Destroy();
+            delete Device;
+        }
+        ::DS = nullptr;
+        Device = nullptr;
+        delete Window;
+        Window = nullptr;
+    }
+
+    // The view's fog of this frame, as its update leaves it: the density and the sky's colour.
+    void Nebula(float density, const ColorF& colour, float intensity = 1.0f)
+    {
+        View->FogDensity = density;
+        View->FogSprite->Colour = colour;
+        View->FogSprite->Fade.Intensity = density > 0.0f ? intensity : 0.0f;
+    }
+
+    void Look(const Vec3& eye, const Vec3& at)
+    {
+        Scene->ViewEyes[0] = eye;
+        Scene->ViewMatrices[0] = MatrixLookAtLH(eye, at, {0, 1, 0});
+    }
+
+    void Frame()
+    {
+        Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+        Device->BeginScene(false);
+        Background();
+        Scene->Render();
+        Device->EndScene();
+    }
+
+    // A dark gradient (red to the right, blue downwards) behind the battle.
+    void Background()
+    {
+        const float w = Width, h = Height;
+        const ScreenVertex v[4] = {{0, 0, 0.99f, 1, 0xFF000010, 0, 0},
+                                   {w, 0, 0.99f, 1, 0xFF500010, 0, 0},
+                                   {0, h, 0.99f, 1, 0xFF000060, 0, 0},
+                                   {w, h, 0.99f, 1, 0xFF500060, 0, 0}};
+        Device->SetZBuffer(false, false);
+        Device->SetBlendMode(0);
+        Device->DisableStage(0);
+        Device->SetFVF(ScreenVertexFVF);
+        Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex));
+    }
+
+    uint32_t State(uint32_t state) const
+    {
+        uint32_t v = 0;
+        Device->GetRenderState(state, &v);
+        return v;
+    }
+
+    SystemWindow* Window = nullptr;
+    DSpace* Device = nullptr;
+    DLight* Light = nullptr;
+    ASystemScene* View = nullptr;
+    EngineFx Fx;
+    uint32_t SavedFlags = 0;
+};
+
+}  // namespace
+
+TEST_F(SceneFog, FogIsOnForTheSceneGraphOnlyAndTheFogObjectLivesWithTheNebula)
+{
+    auto* probe = new FogProbe;
+    ASSERT_TRUE(probe->Init(Scene.get(), nullptr, 1));
+    auto* skyProbe = new FogProbe;
+    ASSERT_TRUE(skyProbe->Init(View, nullptr, 1));
+    Look({0, 0, -500}, {0, 0, 0});
+
+    struct Case {
+        const char* what;
+        float density;
+        ColorF colour;
+        bool mist;
+    };
+    const Case cases[] = {
+        {"neither fog nor mist", 0.0f, {}, false},
+        {"nebula fog", 0.5f, {0.2f, 0.4f, 0.8f, 1.0f}, false},
+        {"mist only", 0.0f, {}, true},
+        {"nebula fog over the mist, colour beyond 1 clamped", 0.25f, {1.5f, 0.6f, 0.0f, 1.0f}, true},
+    };
+    SObject* previous = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mist && !Scene->Mist)
+            ASSERT_TRUE(Scene->CreateMist("starfields\\ember_veil"));
+        Nebula(c.density, c.colour);
+        ASSERT_TRUE(Scene->UpdateFogObject());
+        const bool nebula = c.density > 0.0f;
+        ASSERT_EQ(Scene->FogObject != nullptr, nebula);
+        if (nebula) {
+            EXPECT_EQ(Scene->FogObject->Kind, NodeKind::SpaceDust);
+            EXPECT_NE(Scene->FogObject, previous) << "made anew after a frame without fog";
+            previous = Scene->FogObject;
+            ASSERT_TRUE(Scene->UpdateFogObject());
+            EXPECT_EQ(Scene->FogObject, previous) << "kept while the fog lasts";
+        }
+        // Two frames: the second shows that nothing of the first frame's fog reaches the sky.
+        probe->Frames.clear();
+        skyProbe->Frames.clear();
+        Frame();
+        Frame();
+        ASSERT_EQ(probe->Frames.size(), 2u);
+        ASSERT_EQ(skyProbe->Frames.size(), 2u);
+        for (const FogProbe::Seen& sky : skyProbe->Frames)
+            EXPECT_EQ(sky.Enable, 0u) << "the system view draws without fog";
+        const FogProbe::Seen& seen = probe->Frames.back();
+        EXPECT_EQ(seen.Enable, nebula ? 1u : 0u);
+        if (nebula) {
+            EXPECT_FLOAT_EQ(std::bit_cast<float>(seen.Density), c.density * 0.0012f);
+            auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+            const uint32_t colour = 0xFF000000u | byte(c.colour.r) << 16 | byte(c.colour.g) << 8 | byte(c.colour.b);
+            EXPECT_EQ(seen.Colour, colour);
+            EXPECT_EQ(seen.Ambient, (colour >> 1) & 0x7F7F7F7Fu) << "ambient light half the fog's colour";
+            EXPECT_FLOAT_EQ(Scene->FogObject->Alpha, c.density);
+            EXPECT_FLOAT_EQ(Scene->FogObject->Color.x, std::clamp(c.colour.r, 0.0f, 1.0f) * 0.1f);
+            EXPECT_FLOAT_EQ(Scene->FogObject->Color.y, c.colour.g * 0.1f);
+        }
+        // After the battle's pass the overlay, the HUD and the GUI draw without fog or ambient light;
+        // the flares carry the fog themselves.
+        EXPECT_EQ(State(gfx::RenderState::FogEnable), 0u);
+        EXPECT_EQ(State(gfx::RenderState::Ambient), 0u);
+        EXPECT_FLOAT_EQ(Scene->FlareSet->FogDensity, c.density * 0.0012f);
+    }
+}
+
+TEST_F(SceneFog, TheEnvironmentMapIsDrawnWhenTheDeviceAsksForIt)
+{
+    auto* probe = new FogProbe;
+    ASSERT_TRUE(probe->Init(View, nullptr, 1));
+    probe->InEnvMap = true;
+    Scene->SharedEnvMap = new EnvMapTarget;
+    ASSERT_TRUE(Scene->SharedEnvMap->Create(Device, 64, 64, TexDisplayFormat, true));
+    Look({0, 0, -500}, {0, 0, 0});
+
+    struct Case {
+        const char* what;
+        bool ask, everyFrame, reset;
+        int draws;
+        uint8_t rendered;
+        bool stillAsked;
+    };
+    const Case cases[] = {
+        {"not asked", false, false, false, 0, 0, false},
+        {"a device that redraws it every frame", false, true, false, 1, 0, false},
+        {"every frame, the next frame", false, true, false, 1, 0, false},
+        {"asked", true, false, false, 1, 1, false},
+        {"asked again once drawn: the request waits", true, false, false, 0, 1, true},
+        {"after a reset", false, false, true, 1, 1, false},
+    };
+    Device->EnvMapRefresh = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.ask)
+            Device->EnvMapRefresh = true;
+        if (c.reset)
+            Device->Reset(Width, Height);
+        Device->EnvMapEveryFrame = c.everyFrame;
+        if (c.everyFrame)
+            Device->Present();
+        probe->EnvMapDraws = 0;
+        Frame();
+        EXPECT_EQ(probe->EnvMapDraws, c.draws);
+        EXPECT_EQ(Scene->EnvMapRendered, c.rendered);
+        EXPECT_EQ(Device->EnvMapRefresh, c.stillAsked);
+    }
+}
+
+TEST_F(SceneFog, WardensFadeIntoTheNebulaWithTheirDistance)
+{
+    // Four wardens, each farther off than the last; the fog's sky half covers the gradient.
+    const Vec3 places[] = {{-70, -10, -120}, {40, 0, 150}, {150, 10, 550}, {280, 20, 1100}};
+    for (const Vec3& at : places) {
+        TShip* ship = Scene->CreateShip(NewUShip(2, 0, true), false);
+        ASSERT_NE(ship, nullptr);
+        ship->SetPosition(at, {0.2f, 2.0f, 0});
+        ship->AllReady();
+    }
+    Nebula(1.0f, {0.8f, 0.45f, 0.25f, 1.0f}, 0.5f);
+    ASSERT_TRUE(Scene->UpdateFogObject());
+    for (int i = 0; i < 3; ++i)
+        Scene->SScene::Update(0.05f);
+    Look({-20, 90, -300}, {70, 0, 400});
+    Frame();
+    EXPECT_EQ(State(gfx::RenderState::FogEnable), 0u);
+
+    ulvax::test::ArgbImage image;
+    image.Width = Width;
+    image.Height = Height;
+    image.Pixels = std::vector<uint32_t>(size_t(Width) * Height);
+    gfx::LockedRect lr{};
+    ASSERT_GE(Device->BackBuffer->LockRect(&lr, nullptr, gfx::Lock::ReadOnly), 0);
+    for (int y = 0; y < Height; ++y)
+        std::memcpy(&image.Pixels[size_t(y) * Width], static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
+                    size_t(Width) * 4);
+    Device->BackBuffer->UnlockRect();
+    const std::string result = ulvax::test::CompareWithReference(
+        ulvax::test::SourceDir() / "tests/tactical/reference/nebula_fog.png", image, 10, Width * Height / 100);
+    EXPECT_TRUE(result.empty()) << result;
+}
