@@ -320,8 +320,8 @@ void TShip::Update()
     PointWriter points{AttPos};
     const Vec3 here = AttPos.Position;
 
-    // a. The formation: a leader bound for a gate flies to the gate's mouth; a member is formed once
-    // it is near its slot.
+    // a. The formation: a leader bound for a gate flies to the gate's mouth and is formed once it is
+    // there; a member is formed once it is near its slot.
     bool leadsToGate = false;
     State.Formed = 0;
     if (Formation) {
@@ -333,11 +333,14 @@ void TShip::Update()
             } else {
                 const Vec3 mouth = GatePosition(Formation->Gate) + GateDirection(Formation->Gate) * 2000.0f;
                 points.Add(false, mouth, FarAway, 0.0f, 2.0f * radius, 2.0f, 0.0f);
-                State.Formed = Vec3Distance(here, mouth) <= radius ? 1 : 0;
+                State.Formed = Vec3Distance(Position(), mouth) <= radius ? 1 : 0;
                 leadsToGate = true;
             }
         } else if (followsSlot) {
-            State.Formed = Vec3Distance(here, AIUnit->SlotPosition(0)) < 2.0f * radius ? 1 : 0;
+            // The member's own place, as its AI's condition turn measured it: the distance from the
+            // ship to where its slot will be. The integrator's point runs ahead of a ship that lags
+            // behind and hovers at the slot, so it would let the formation form and break by turns.
+            State.Formed = d->PositionDistance < 2.0f * radius ? 1 : 0;
         }
     }
 

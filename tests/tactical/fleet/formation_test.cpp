@@ -191,6 +191,53 @@ TEST_F(TacFormation, ReadyMembersGetTheirStartTimesAndTheFormationForms)
     EXPECT_FALSE(f->Started) << "a member that falls out of place starts it all again";
 }
 
+// A member is in place by its own distance from its slot, as its AI measured it, not by the point its
+// flight path runs to: a ship that lags behind while that point hovers at the slot is out of place, so
+// the formation does not form and break on every other energy tick.
+TEST_F(TacFormation, AMemberIsInPlaceByItsOwnDistanceFromItsSlot)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* leader = Ship(0, 100.0f);
+    TShip* member = Ship(0, 50.0f, {0.0f, 0.0f, -3000.0f});
+    TFormation* f = Attached(Scene.get());
+    for (TShip* s : {leader, member}) {
+        f->AddShip(s);
+        s->UpdateEnergyAndEngine();
+    }
+    f->ForManeuver = 1;
+    f->Form(false);
+    ASSERT_EQ(f->Leader, leader);
+    TAIDecisionMaker* d = member->AIUnit->DecisionMaker.get();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->LeaderUnit, leader->AIUnit);
+    ASSERT_NE(member->EngineDevice, nullptr) << "the member steers only with an engine";
+    Scene->EnergyTick = 1;
+    const struct {
+        float Distance;
+        uint8_t Formed;
+    } cases[] = {{10000.0f, 0}, {99.0f, 1}, {100.0f, 0}, {20.0f, 1}};
+    for (const auto& c : cases) {
+        d->PositionDistance = c.Distance;
+        member->AttPos.Position = member->AIUnit->SlotPosition(0);
+        member->Update();
+        EXPECT_EQ(member->State.Formed, c.Formed) << "distance " << c.Distance << ", twice the radius 100";
+    }
+    // The leader of a formation bound for a gate is there when the ship itself is, not its flight
+    // path's point.
+    TGate* gate = MakeTemporaryGate(Scene.get(), GateKind::Arrival, {0.0f, 0.0f, 5000.0f}, {0.0f, 0.0f, 1.0f});
+    ASSERT_NE(gate, nullptr);
+    f->Gate = gate;
+    const Vec3 mouth{0.0f, 0.0f, 7000.0f};
+    leader->AttPos.Position = mouth;
+    leader->Update();
+    EXPECT_EQ(leader->State.Formed, 0) << "the leader itself is still at the origin";
+    leader->SetPosition(mouth + Vec3{0.0f, 50.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    leader->Update();
+    EXPECT_EQ(leader->State.Formed, 1);
+    f->Gate = nullptr;
+    DeleteGate(gate);
+}
+
 TEST_F(TacFormation, TheScriptSeesTheFormation)
 {
     TFormation* f = Attached(Scene.get());
