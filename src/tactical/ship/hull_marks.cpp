@@ -1,13 +1,16 @@
 // The hull's damage marks: scorched patches on the model that light up where hits strike and spread
 // with the hull's damage. Their per-vertex intensities are the hull damage that the universe ship
-// carries from one battle to the next.
+// carries from one battle to the next. Heavy hits also send waves of light over the hull.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "basic/core/settings.h"
+#include "basic/math/color.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "engine/scene/damage_mark.h"
+#include "engine/ship/hit_wave.h"
 #include "engine/ship/shield_grid.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -22,13 +25,15 @@ constexpr int32_t HullMarkKey = 0;
 constexpr float HullMarkScale = 300.0f;
 // A vertex at least this intense counts as damaged when restored.
 constexpr float DamagedIntensity = 0.3f;
+// Display_Flags bit that shows the hull's damage: its marks and the waves of heavy hits.
+constexpr uint32_t HullDamageDisplay = 0x2000;
 
 uint32_t ColourByte(float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
 
 // A random number in [-1, 1).
 float RandomSigned() { return float(Rand() - 16384) / 16384.0f; }
 
-template <class Visit> void ForEachMark(SMeshObject& model, Visit visit)
+template <class Visit> void ForEachMark(const SMeshObject& model, Visit visit)
 {
     for (SMeshPart* part = model.Parts.First; part; part = part->NextPart)
         for (SDamageMark* mark = part->Marks.First; mark; mark = mark->Next)
@@ -44,21 +49,69 @@ void TShip::HitImpact(const Vec3& direction, float strength, const Vec3* point)
         return;
     if (ShieldGrid && ShieldGrid->Up)
         ShieldGrid->Flash = std::max(ShieldGrid->Flash, std::min(strength, 2.0f) * 0.5f);
-    if (!HasMarks())
-        return;
-    // The marks light up around the hit, in the model's own frame.
+    // The hit in the model's own frame.
     bool invertible = false;
     const Matrix toModel = MatrixInverse(World, &invertible);
     if (!invertible)
         return;
+    const Vec3 d = Vec3Normalize(Vec3TransformNormal(direction, toModel));
     Vec3 at;
-    if (point && std::isfinite(point->x) && std::isfinite(point->y) && std::isfinite(point->z)) {
+    if (point && std::isfinite(point->x) && std::isfinite(point->y) && std::isfinite(point->z))
         at = Vec3TransformCoord(*point, toModel);
-    } else {
-        const Vec3 d = Vec3Normalize(Vec3TransformNormal(direction, toModel));
+    else
         at = d * ModelRadius;
+    if (HasMarks())
+        HitMarks(HullMarkKey, at, strength * 2.0f);
+    // A wave of light runs from the hit over a hull that is not organic, while hull damage is shown.
+    const UShipClass* cls = Class();
+    if (!(Settings.Display_Flags & HullDamageDisplay) || (cls && cls->Organic) || !SObject::Scene)
+        return;
+    auto* wave = new SHitWave;
+    const ColorF a{CivColors[0][0], CivColors[0][1], CivColors[0][2], CivColors[0][3]};
+    const ColorF b{CivColors[1][0], CivColors[1][1], CivColors[1][2], CivColors[1][3]};
+    if (!wave->Init(this, a, b, 0.9f, strength * std::min(Radius() / 350.0f, 1.0f) * 1100.0f)) {
+        delete wave;
+        return;
     }
-    HitMarks(HullMarkKey, at, strength * 2.0f);
+    wave->LocalCentre = at;
+    wave->LocalDirection = d;
+    wave->List = &HitWaves;
+    HitWaves.Append(wave);
+    UpdateHitWaves(0.001f);
+}
+
+void TShip::UpdateHitWaves(float dt)
+{
+    if (!IsPhysical || RaceIndex() < 0 || dt == 0.0f || !HitWaves.First || Ufo)
+        return;
+    const float factor = HitWaveFactor(dt);
+    // A hull whose marks have spread far carries broader waves.
+    const float width = HullMarkLevel() >= 0.3f ? 0.3f : 0.1f;
+    for (SHitWave* wave = HitWaves.First; wave;) {
+        SHitWave* next = wave->NextWave;
+        wave->Strength *= factor;
+        if (!(wave->Strength >= 100.0f)) {
+            delete wave;  // leaves the list
+        } else {
+            wave->Width = width;
+            wave->Centre = Vec3TransformCoord(wave->LocalCentre, World);
+            wave->Direction = Vec3Normalize(Vec3TransformNormal(wave->LocalDirection, World));
+        }
+        wave = next;
+    }
+}
+
+float TShip::HullMarkLevel() const
+{
+    float level = 0.0f;
+    ForEachMark(*this, [&](SDamageMark& mark, int32_t) { level = std::max(level, mark.LastLevel); });
+    return level;
+}
+
+void TShip::DeleteHitWaves()
+{
+    while (SHitWave* wave = HitWaves.First)
+        delete wave;
 }
 
 void TShip::UpdateDamageMarks()

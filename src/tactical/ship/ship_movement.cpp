@@ -177,6 +177,7 @@ void TShip::UpdateFrame(float dt)
     if (State.Condition < 2)
         UpdateLongRange(dt);
     UpdateVisibility(dt);
+    UpdateHitWaves(dt);
     // Shield state, hull, repair and radiation on energy ticks; a wreck's explosion every frame.
     UpdateCombat(dt);
 }

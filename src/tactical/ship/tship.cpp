@@ -48,6 +48,7 @@ TShip::~TShip()
         StoreHullDamage();
     ProcessStatistics();
     Dismantling = 1;
+    DeleteHitWaves();
     ReleaseDisplay();
     if (Formation)
         Formation->RemoveShip(this);

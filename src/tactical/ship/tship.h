@@ -12,6 +12,7 @@
 //
 // The scene pointer is the member Scene (a TScene), which hides the model part's SObject::Scene; the
 // script ID is ScriptId() (the model part has an Id of its own).
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "basic/math/vector.h"
 #include "engine/scene/flight_path.h"
 #include "engine/scene/smooth_mover.h"
+#include "engine/ship/hit_wave.h"
 #include "engine/ship/ship_model.h"
 #include "script/core/script_object.h"
 #include "tactical/scene/ship_list.h"
@@ -434,9 +436,17 @@ public:
     static int32_t ImpactEffect(const UShipClass& cls, float size);
     void HitRandomDevice(int32_t set, float amount);
     // ---- the hull's damage marks (ship/hull_marks.cpp) ------------------------------------------------
-    // A hit shown on the hull: the shield grid flashes, and the marks light up around the hit point
-    // (the direction from the ship's centre when there is no point) with twice the strength.
+    // A hit shown on the hull: the shield grid flashes, the marks light up around the hit point (the
+    // direction from the ship's centre when there is no point) with twice the strength, and, with hull
+    // damage shown and a hull that is not organic, a wave of light starts there.
     void HitImpact(const Vec3& direction, float strength, const Vec3* point = nullptr);
+    // The waves' step of every frame: each loses strength by the frame's factor (about half a percent
+    // a frame whatever its length), a wave below 100 goes, the others follow the ship.
+    void UpdateHitWaves(float dt);
+    static float HitWaveFactor(float dt) { return 1.0f / (1.0f + 0.005f * std::exp(dt)); }
+    // The level to which the hull's marks have spread (0 without marks).
+    float HullMarkLevel() const;
+    void DeleteHitWaves();
     // The marks a ship of its behaviour carries: added to a physical ship of a race in a scene with a
     // system view, removed otherwise.
     void UpdateDamageMarks();
@@ -683,9 +693,7 @@ public:
     uint8_t DamageChanged = 0;  // replication marks
     uint8_t IntegrityChanged = 0;
     uint8_t KillCounted = 0;
-    void* HitWaveFirst = nullptr;  // the hit waves (first, last, count)
-    void* HitWaveLast = nullptr;
-    int32_t HitWaveCount = 0;
+    SObjList<SHitWave, &SHitWave::NextWave> HitWaves;  // waves of light running over the hull
     float FinalDur = 0.0f;
     float FinalTime = 0.0f;
     float ExplTime = 0.0f;

@@ -2,6 +2,7 @@
 // by eye: the data set's corvette with its main engines burning, one bow jet firing sideways and its
 // position lights lit; a shield struck on one side; a fortress shield with ripples and a glowing push;
 // a fading ship seen through its distortion bubble, with the funnel of its charging long-range drive;
+// waves of light running over a sphere and a corvette from where they were hit;
 // an energy object set; and the sprites a swarm makes in the flare set.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "engine/ship/distortion_bubble.h"
 #include "engine/ship/drive_glow.h"
 #include "engine/ship/fortress_shield.h"
+#include "engine/ship/hit_wave.h"
 #include "engine/ship/shield_grid.h"
 #include "engine/ship/ship_model.h"
 #include "models.h"
@@ -73,16 +75,16 @@ protected:
         Scene.Projection = MatrixPerspectiveFovLH(0.9f, float(ScreenWidth) / ScreenHeight, 1.0f, 2000.0f);
         Set->EyePos = eye;
     }
-    SShipModel* AddShip(const char* name)
+    SShipModel* AddShip(const char* name, const char* file = "ship")
     {
         for (const mshbuild::Model& m : mshbuild::Models())
             if (std::string(m.Path) == name) {
                 const std::vector<uint8_t> bytes = meshtest::Bytes(m.Build());
-                std::ofstream(Folder / "ship.msh", std::ios::binary)
+                std::ofstream(Folder / (std::string(file) + ".msh"), std::ios::binary)
                     .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             }
         auto* ship = new SShipModel;
-        EXPECT_TRUE(ship->InitByName(&Scene, "ship", true, true, 50));
+        EXPECT_TRUE(ship->InitByName(&Scene, file, true, true, 50));
         ship->Prepare();
         return ship;
     }
@@ -155,6 +157,33 @@ TEST_F(ShipImageTest, AShieldStruckOnOneSide)
     EXPECT_EQ(grid->StrongCount, 4);
     Draw();
     Check("shield_hit.png");
+}
+
+TEST_F(ShipImageTest, HitWavesRunOverTheHulls)
+{
+    LookAt({0, 40, -150}, {0, 0, 0});
+    // A sphere shows the band's shape: a bright blue-white ring round the hit, its tail fading
+    // inwards to the hit point. The corvette, seen from the side, carries a broader orange wave near
+    // its bow, fainter for its lower strength.
+    SShipModel* sphere = AddShip("planets\\planet_sphere", "sphere");
+    sphere->Local = MatrixScaling(30, 30, 30) * MatrixTranslation(-45, 0, 0);
+    SShipModel* corvette = AddShip("ships\\corvette", "corvette");
+    corvette->Local = MatrixRotationY(kHalfPi) * MatrixTranslation(40, 0, 0);
+    sphere->Dirty = corvette->Dirty = true;
+    auto* blue = new SHitWave;
+    ASSERT_TRUE(blue->Init(sphere, {0.35f, 0.7f, 1.0f, 1.0f}, {0.8f, 0.95f, 1.0f, 1.0f}, 0.9f, 1000.0f));
+    auto* orange = new SHitWave;
+    ASSERT_TRUE(orange->Init(corvette, {1.0f, 0.45f, 0.15f, 1.0f}, {1.0f, 0.85f, 0.4f, 1.0f}, 0.9f, 600.0f));
+    orange->Width = 0.3f;
+    Scene.Update(0.01f);
+    blue->Centre = Vec3{-45, 0, 0} + Vec3Normalize({0.3f, 0.4f, -1.0f}) * 30.0f;
+    orange->Centre = {35, 0, -8};  // the side towards the camera, behind the bow
+    // The sphere's box radius is 30 x sqrt(3): the front stands 0.6 of it from the hit after 0.6 s.
+    blue->Age = 0.6f;
+    orange->Age = 0.6f;
+    EXPECT_NEAR(blue->FrontRadius(), 0.6f * 30.0f * std::sqrt(3.0f) * 0.6f, 0.01f);
+    Draw();
+    Check("hit_waves.png");
 }
 
 TEST_F(ShipImageTest, AFortressShieldWithRipplesAndAPush)
