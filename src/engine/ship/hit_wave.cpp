@@ -71,8 +71,8 @@ float SHitWave::WorldRadius() const
     if (!Model)
         return 0.0f;
     const Matrix& m = Model->World;
-    const float scale = std::max({Vec3Length({m._11, m._12, m._13}), Vec3Length({m._21, m._22, m._23}),
-                                  Vec3Length({m._31, m._32, m._33})});
+    const float scale = std::max(
+        {Vec3Length({m._11, m._12, m._13}), Vec3Length({m._21, m._22, m._23}), Vec3Length({m._31, m._32, m._33})});
     return Model->Radius * scale;
 }
 
