@@ -68,8 +68,8 @@ TEST_F(HitWaveTest, AHeavyHitStartsAWaveThatFadesOutAfterAbout455Frames)
     SHitWave* wave = s->HitWaves.First;
     const float size = TShip::ImpactSize(TShip::ImpactStrength(100.0f, 0.0f, true, s->Class()->HPmax),
                                          s->Class()->ImpactEfx.Param, 1.0f);
-    EXPECT_NEAR(wave->Strength,
-                size * std::min(s->Radius() / 350.0f, 1.0f) * 1100.0f * TShip::HitWaveFactor(0.001f), 0.01f);
+    EXPECT_NEAR(wave->Strength, size * std::min(s->Radius() / 350.0f, 1.0f) * 1100.0f * TShip::HitWaveFactor(0.001f),
+                0.01f);
     EXPECT_EQ(wave->Decay, 0.9f);
     EXPECT_EQ(wave->Width, 0.1f);  // the hull's marks have not spread
     EXPECT_EQ(wave->Model, s);
