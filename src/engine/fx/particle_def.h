@@ -102,9 +102,13 @@ template <class Value> struct Property {
 
     Value Start;
     std::vector<Effector<Value>> Effectors;
-    // Where the running states of these effectors lie in a particle's state block (laid out by
-    // ParticleInstance::StateBlockBytes).
+    // Where the running states of these effectors lie in a particle's state block, or, for a single
+    // effector of a plain kind, at which rows of the columns of states (laid out by
+    // ParticleInstance::StateBlockBytes): start and end at FloatRow and the next; the first and second
+    // value at the two rows after those (a float property) or at VectorRow and the next.
     mutable uint32_t StateOffset = 0;
+    mutable bool InColumns = false;
+    mutable uint8_t FloatRow = 0, VectorRow = 0;
 };
 using FloatProperty = Property<ParticleValue>;
 using VectorProperty = Property<ParticleVecValue>;
@@ -116,7 +120,9 @@ struct ParticleUpdateStep {
     uint8_t Form;  // ParticleInstance::StepForm
     uint8_t Property;  // index in ParticleInstance's table of properties
     uint8_t Source;  // the velocity of a moved property
+    bool Columns;  // the effector's state lies in the columns of states, at the property's rows
     uint32_t States;  // the offset of the property's effector states in the state block
+    uint8_t FloatRow, VectorRow;
 };
 
 enum EmitterShape : int32_t { EmitSphere = 0, EmitCone = 1, EmitCylinder = 2 };

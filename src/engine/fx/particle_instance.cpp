@@ -1,8 +1,11 @@
 #include "engine/fx/particle_instance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "basic/math/random.h"
@@ -127,7 +130,216 @@ template <int Kind, class State, class T> inline void RunOne(State& s, T& value,
     value = v;  // FirstUse is left as it is: only a "lerpto" reads it
 }
 
+// ---- four particles at a time, over the columns ----
+
+using Float4 = float __attribute__((vector_size(16)));
+using Mask4 = int32_t __attribute__((vector_size(16)));
+
+// Four floats from (to) memory, the k-th four of an array of floats or of Vec3s.
+inline Float4 Load4(const void* at, size_t k = 0)
+{
+    Float4 v;
+    std::memcpy(&v, static_cast<const char*>(at) + k * sizeof v, sizeof v);
+    return v;
+}
+
+inline void Store4(void* at, Float4 v, size_t k = 0)
+{
+    std::memcpy(static_cast<char*>(at) + k * sizeof v, &v, sizeof v);
+}
+
+inline Float4 Select(Mask4 m, Float4 a, Float4 b)
+{
+    return std::bit_cast<Float4>((std::bit_cast<Mask4>(a) & m) | (std::bit_cast<Mask4>(b) & ~m));
+}
+
+// Lanes whose four values of one particle each are spread over the x, y, z lanes of four Vec3s:
+// x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+template <class V> inline void Spread(V v, V out[3])
+{
+    out[0] = __builtin_shufflevector(v, v, 0, 0, 0, 1);
+    out[1] = __builtin_shufflevector(v, v, 1, 1, 2, 2);
+    out[2] = __builtin_shufflevector(v, v, 2, 3, 3, 3);
+}
+
+// The state of a property's single effector as RunOne reads it, taken from the columns.
+template <class T> struct ColumnState {
+    float Start, End;
+    T First, Second;
+};
+
 }  // namespace
+
+ParticleInstance::ParticleInstance(ParticleColumns& c, uint32_t slot)
+    : Columns(&c), Slot(slot),
+      Age(c.Age[slot]), Position{c.Vectors[0][slot]}, Velocity{c.Vectors[1][slot]}, FlareSize{c.Floats[0][slot]},
+      FlarePulse{c.Floats[1][slot]}, FlareColor{c.Vectors[2][slot]},
+      FlareColorB{c.Vectors[3][slot]}, SeqSize{c.Floats[2][slot]}, SeqHeight{c.Floats[3][slot]},
+      SeqRotation{c.Floats[4][slot]}, SeqColor{c.Vectors[4][slot]}, SeqAlpha{c.Floats[5][slot]},
+      StripEnd{c.Vectors[5][slot]}, StripEndVelocity{c.Vectors[6][slot]}, StripRadius{c.Floats[6][slot]},
+      StripPulse{c.Floats[7][slot]}, StripColor{c.Vectors[7][slot]}, StripColorB{c.Vectors[8][slot]},
+      SnakeNodeVelocity{c.Vectors[9][slot]}, SnakeStartRadius{c.Floats[8][slot]}, SnakeEndRadius{c.Floats[9][slot]},
+      SnakeColor{c.Vectors[10][slot]}, SnakeColorB{c.Vectors[11][slot]}
+{
+    Age = 0;
+    ClearValues();
+}
+
+void ParticleInstance::LoadColumnState(const FloatProperty& p, FloatEffectorState& s) const
+{
+    const ParticleColumns& c = *Columns;
+    s = FloatEffectorState{c.StateFloats[p.FloatRow][Slot],
+                           c.StateFloats[p.FloatRow + 1][Slot],
+                           c.StateFloats[p.FloatRow + 2][Slot],
+                           c.StateFloats[p.FloatRow + 3][Slot],
+                           uint8_t(p.Effectors[0].Kind),
+                           true,
+                           false};
+}
+
+void ParticleInstance::LoadColumnState(const VectorProperty& p, VectorEffectorState& s) const
+{
+    const ParticleColumns& c = *Columns;
+    s = VectorEffectorState{c.StateFloats[p.FloatRow][Slot],
+                            c.StateFloats[p.FloatRow + 1][Slot],
+                            c.StateVectors[p.VectorRow][Slot],
+                            c.StateVectors[p.VectorRow + 1][Slot],
+                            uint8_t(p.Effectors[0].Kind),
+                            true,
+                            false};
+}
+
+void ParticleInstance::StoreColumnState(const FloatProperty& p, const FloatEffectorState& s) const
+{
+    ParticleColumns& c = *Columns;
+    c.StateFloats[p.FloatRow][Slot] = s.Start;
+    c.StateFloats[p.FloatRow + 1][Slot] = s.End;
+    c.StateFloats[p.FloatRow + 2][Slot] = s.First;
+    c.StateFloats[p.FloatRow + 3][Slot] = s.Second;
+}
+
+void ParticleInstance::StoreColumnState(const VectorProperty& p, const VectorEffectorState& s) const
+{
+    ParticleColumns& c = *Columns;
+    c.StateFloats[p.FloatRow][Slot] = s.Start;
+    c.StateFloats[p.FloatRow + 1][Slot] = s.End;
+    c.StateVectors[p.VectorRow][Slot] = s.First;
+    c.StateVectors[p.VectorRow + 1][Slot] = s.Second;
+}
+
+namespace {
+
+// A step whose effector state lies in the columns, for one particle: what RunOne does for it (and, for
+// the velocity's "vel" with the move, the position moved by the new velocity).
+template <int Kind, bool Vector, bool Move>
+void RunColumnOne(ParticleInstance& p, const ParticleUpdateStep& s, float dt)
+{
+    ParticleColumns& c = *p.Columns;
+    const uint32_t j = p.Slot;
+    if constexpr (Vector) {
+        const ColumnState<Vec3> state{c.StateFloats[s.FloatRow][j], c.StateFloats[s.FloatRow + 1][j],
+                                      c.StateVectors[s.VectorRow][j], c.StateVectors[s.VectorRow + 1][j]};
+        RunOne<Kind>(state, c.Vectors[s.Property][j], c.Age[j], dt);
+        if constexpr (Move)
+            c.Vectors[PositionIndex][j] += dt * c.Vectors[VelocityIndex][j];
+    } else {
+        const ColumnState<float> state{c.StateFloats[s.FloatRow][j], c.StateFloats[s.FloatRow + 1][j],
+                                       c.StateFloats[s.FloatRow + 2][j], c.StateFloats[s.FloatRow + 3][j]};
+        RunOne<Kind>(state, c.Floats[s.Property - std::size(VectorProperties)][j], c.Age[j], dt);
+    }
+}
+
+// The same for the slots first..first+count-1 of one chunk, four at a time: each lane does what
+// RunColumnOne does, operation for operation, so the values come out the same to the bit. Returns how
+// many it stepped (the rest, fewer than four, is left to RunColumnOne).
+template <int Kind, bool Vector, bool Move>
+size_t RunColumnGroups(ParticleColumns& c, const ParticleUpdateStep& s, uint32_t first, size_t count, float dt)
+{
+    const Float4 step = {dt, dt, dt, dt};
+    const Float4 one = {1, 1, 1, 1};
+    // Every address is taken before the loop: its stores could otherwise change the step for all the
+    // compiler knows.
+    const float* age = &c.Age[first];
+    const float* starts = &c.StateFloats[s.FloatRow][first];
+    const float* ends = &c.StateFloats[s.FloatRow + 1][first];
+    Vec3* vectors = Vector ? &c.Vectors[s.Property][first] : nullptr;
+    const Vec3* vectorFirsts = Vector ? &c.StateVectors[s.VectorRow][first] : nullptr;
+    const Vec3* vectorSeconds = Vector ? &c.StateVectors[s.VectorRow + 1][first] : nullptr;
+    Vec3* positions = &c.Vectors[PositionIndex][first];
+    float* floats = Vector ? nullptr : &c.Floats[s.Property - std::size(VectorProperties)][first];
+    const float* floatFirsts = Vector ? nullptr : &c.StateFloats[s.FloatRow + 2][first];
+    const float* floatSeconds = Vector ? nullptr : &c.StateFloats[s.FloatRow + 3][first];
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Float4 t = Load4(age + i);
+        const Float4 start = Load4(starts + i);
+        const Float4 end = Load4(ends + i);
+        const Mask4 active = ~((t < start) | (t > end));
+        Float4 f = one;
+        if constexpr (Kind == EffectorLerp) {
+            const Mask4 span = end > start;
+            f = Select(span, (t - start) / Select(span, end - start, one), one);
+        }
+        if constexpr (Vector) {
+            Mask4 lanes[3];
+            Float4 factors[3];
+            Spread(active, lanes);
+            Spread(f, factors);
+            for (size_t k = 0; k < 3; ++k) {
+                const Float4 old = Load4(vectors + i, k);
+                const Float4 x = Load4(vectorFirsts + i, k);
+                Float4 v;
+                if constexpr (Kind == EffectorCons)
+                    v = x;
+                else if constexpr (Kind == EffectorLerp)
+                    v = x + factors[k] * (Load4(vectorSeconds + i, k) - x);
+                else
+                    v = old + step * x;
+                v = Select(lanes[k], v, old);
+                Store4(vectors + i, v, k);
+                if constexpr (Move)
+                    Store4(positions + i, Load4(positions + i, k) + step * v, k);
+            }
+        } else {
+            const Float4 old = Load4(floats + i);
+            const Float4 x = Load4(floatFirsts + i);
+            Float4 v;
+            if constexpr (Kind == EffectorCons)
+                v = x;
+            else if constexpr (Kind == EffectorLerp)
+                v = x + f * (Load4(floatSeconds + i) - x);
+            else
+                v = old + step * x;
+            Store4(floats + i, Select(active, v, old));
+        }
+    }
+    return i;
+}
+
+template <int Kind, bool Vector, bool Move = false>
+void RunColumn(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count, bool adjacent, float dt)
+{
+    const size_t done =
+        adjacent && count >= 4 ? RunColumnGroups<Kind, Vector, Move>(*run[0]->Columns, s, run[0]->Slot, count, dt) : 0;
+    for (size_t i = done; i < count; ++i)
+        RunColumnOne<Kind, Vector, Move>(*run[i], s, dt);
+}
+
+}  // namespace
+
+void ParticleInstance::RunColumnStep(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count,
+                                     bool adjacent, float dt)
+{
+    switch (s.Form) {
+    case StepVectorCons: RunColumn<EffectorCons, true>(s, run, count, adjacent, dt); break;
+    case StepVectorLerp: RunColumn<EffectorLerp, true>(s, run, count, adjacent, dt); break;
+    case StepVectorVel: RunColumn<EffectorVel, true>(s, run, count, adjacent, dt); break;
+    case StepFloatCons: RunColumn<EffectorCons, false>(s, run, count, adjacent, dt); break;
+    case StepFloatLerp: RunColumn<EffectorLerp, false>(s, run, count, adjacent, dt); break;
+    case StepFloatVel: RunColumn<EffectorVel, false>(s, run, count, adjacent, dt); break;
+    case StepVelocityMove: RunColumn<EffectorVel, true, true>(s, run, count, adjacent, dt); break;
+    }
+}
 
 // The single plain effector of one property over a run of particles of one definition.
 template <int Kind, bool Inline, class State>
@@ -142,95 +354,135 @@ void ParticleInstance::RunSingle(State ParticleInstance::*value, ParticleInstanc
     }
 }
 
+namespace {
+
+// The form of the step that runs a property's effectors: a path of its own for a single effector of a
+// plain kind (a "lerp" without a curve), else the general one.
+template <class Value> uint8_t StepFormOf(const Property<Value>& property)
+{
+    constexpr bool vector = std::is_same_v<Value, ParticleVecValue>;
+    if (property.Effectors.size() != 1)
+        return ParticleInstance::StepEffectors;
+    const auto& e = property.Effectors[0];
+    switch (e.Kind) {
+    case EffectorCons: return vector ? ParticleInstance::StepVectorCons : ParticleInstance::StepFloatCons;
+    case EffectorLerp:
+        if (e.Exponent == 1.0f)
+            return vector ? ParticleInstance::StepVectorLerp : ParticleInstance::StepFloatLerp;
+        break;
+    case EffectorVel: return vector ? ParticleInstance::StepVectorVel : ParticleInstance::StepFloatVel;
+    }
+    return ParticleInstance::StepEffectors;
+}
+
+}  // namespace
+
 uint32_t ParticleInstance::StateBlockBytes(const ParticleDef& def)
 {
     if (def.StatesLaidOut)
         return def.StateBytes;
-    // Emitter states first (they hold pointers), then the effector states of every property with
-    // effectors; the properties of parts the definition lacks are never started or applied.
+    // The properties an update steps, in the order of its steps: the velocity's effectors, the position
+    // moved by the velocity, the position's effectors, the strip's end likewise, then the effectors of
+    // the other properties of the parts the definition has.
+    auto visit = [&](auto&& effectors, auto&& move) {
+        effectors(def.Velocity);
+        move(PositionIndex, VelocityIndex);
+        effectors(def.Position);
+        if (def.StripType != 0) {
+            effectors(def.StripEndVelocity);
+            move(StripEndIndex, StripEndVelocityIndex);
+            effectors(def.StripEnd);
+        }
+        if (def.FlareType != 0) {
+            effectors(def.FlareSize);
+            effectors(def.FlarePulse);
+            effectors(def.FlareColor);
+            if (def.FlareHasB)
+                effectors(def.FlareColorB);
+        }
+        if (def.HasSequence) {
+            effectors(def.SeqSize);
+            effectors(def.SeqHeight);
+            effectors(def.SeqRotation);
+            effectors(def.SeqColor);
+            effectors(def.SeqAlpha);
+        }
+        if (def.StripType != 0) {
+            effectors(def.StripRadius);
+            effectors(def.StripPulse);
+            effectors(def.StripColor);
+            if (def.StripHasB)
+                effectors(def.StripColorB);
+        }
+        if (def.SnakeType != 0) {
+            effectors(def.SnakeNodeVelocity);
+            effectors(def.SnakeStartRadius);
+            effectors(def.SnakeEndRadius);
+            effectors(def.SnakeColor);
+            if (def.SnakeHasB)
+                effectors(def.SnakeColorB);
+        }
+    };
+    // A stepped property with a single effector of a plain kind keeps its state in the columns of
+    // states, as long as rows are left (the earliest steps first).
+    for (const auto& [value, property] : VectorProperties)
+        (def.*property).InColumns = false;
+    for (const auto& [value, property] : FloatProperties)
+        (def.*property).InColumns = false;
+    uint32_t floatRows = 0, vectorRows = 0;
+    visit(
+        [&](const auto& property) {
+            if (StepFormOf(property) == StepEffectors)
+                return;
+            constexpr bool vector = std::is_same_v<std::decay_t<decltype(property)>, VectorProperty>;
+            const uint32_t floats = vector ? 2 : 4, vectors = vector ? 2 : 0;
+            if (floatRows + floats > ParticleColumns::StateFloatRows ||
+                vectorRows + vectors > ParticleColumns::StateVectorRows)
+                return;
+            property.InColumns = true;
+            property.FloatRow = uint8_t(floatRows);
+            property.VectorRow = uint8_t(vectorRows);
+            floatRows += floats;
+            vectorRows += vectors;
+        },
+        [](size_t, size_t) {});
+    // The state block: emitter states first (they hold pointers), then the effector states of every
+    // other property with effectors; the properties of parts the definition lacks are never started or
+    // applied.
     size_t bytes = def.Emitters.size() * sizeof(EmitterState);
     for (const auto& [value, property] : VectorProperties) {
         (def.*property).StateOffset = uint32_t(bytes);
-        bytes += (def.*property).Effectors.size() * sizeof(VectorEffectorState);
+        if (!(def.*property).InColumns)
+            bytes += (def.*property).Effectors.size() * sizeof(VectorEffectorState);
     }
     for (const auto& [value, property] : FloatProperties) {
         (def.*property).StateOffset = uint32_t(bytes);
-        bytes += (def.*property).Effectors.size() * sizeof(FloatEffectorState);
+        if (!(def.*property).InColumns)
+            bytes += (def.*property).Effectors.size() * sizeof(FloatEffectorState);
     }
     def.StateBytes = uint32_t(bytes);
-    // The steps of an update: the velocity's effectors, the position moved by the velocity, the
-    // position's effectors, the strip's end likewise, then the effectors of the other properties of the
-    // parts the definition has. A property without effectors takes no step.
+    // The steps of an update. A property without effectors takes no step.
     def.Steps.clear();
-    auto effectors = [&](const auto& property) {
-        if (property.Effectors.empty())
-            return;
-        size_t k = 0;
-        for (size_t i = 0; i < std::size(VectorProperties); ++i)
-            if (&(def.*VectorProperties[i].second) == static_cast<const void*>(&property))
-                k = i;
-        for (size_t i = 0; i < std::size(FloatProperties); ++i)
-            if (&(def.*FloatProperties[i].second) == static_cast<const void*>(&property))
-                k = std::size(VectorProperties) + i;
-        const bool vector = k < std::size(VectorProperties);
-        uint8_t form = StepEffectors;
-        if (property.Effectors.size() == 1) {  // a single effector of a plain kind runs on its own path
-            const auto& e = property.Effectors[0];
-            switch (e.Kind) {
-            case EffectorCons: form = vector ? StepVectorCons : StepFloatCons; break;
-            case EffectorLerp:
-                if (e.Exponent == 1.0f)
-                    form = vector ? StepVectorLerp : StepFloatLerp;
-                break;
-            case EffectorVel: form = vector ? StepVectorVel : StepFloatVel; break;
-            }
-        }
-        def.Steps.push_back(ParticleUpdateStep{form, uint8_t(k), 0, property.StateOffset});
-    };
-    auto move = [&](size_t value, size_t velocity) {
-        def.Steps.push_back(ParticleUpdateStep{StepMove, uint8_t(value), uint8_t(velocity), 0});
-    };
-    effectors(def.Velocity);
-    if (!def.Steps.empty() && def.Steps.back().Form == StepVectorVel)
-        def.Steps.back().Form = StepVelocityMove;  // the move below runs with it, particle by particle
-    else
-        move(PositionIndex, VelocityIndex);
-    effectors(def.Position);
-    if (def.StripType != 0) {
-        effectors(def.StripEndVelocity);
-        move(StripEndIndex, StripEndVelocityIndex);
-        effectors(def.StripEnd);
-    }
-    auto animate = effectors;
-    if (def.FlareType != 0) {
-        animate(def.FlareSize);
-        animate(def.FlarePulse);
-        animate(def.FlareColor);
-        if (def.FlareHasB)
-            animate(def.FlareColorB);
-    }
-    if (def.HasSequence) {
-        animate(def.SeqSize);
-        animate(def.SeqHeight);
-        animate(def.SeqRotation);
-        animate(def.SeqColor);
-        animate(def.SeqAlpha);
-    }
-    if (def.StripType != 0) {
-        animate(def.StripRadius);
-        animate(def.StripPulse);
-        animate(def.StripColor);
-        if (def.StripHasB)
-            animate(def.StripColorB);
-    }
-    if (def.SnakeType != 0) {
-        animate(def.SnakeNodeVelocity);
-        animate(def.SnakeStartRadius);
-        animate(def.SnakeEndRadius);
-        animate(def.SnakeColor);
-        if (def.SnakeHasB)
-            animate(def.SnakeColorB);
-    }
+    visit(
+        [&](const auto& property) {
+            if (property.Effectors.empty())
+                return;
+            size_t k = 0;
+            for (size_t i = 0; i < std::size(VectorProperties); ++i)
+                if (&(def.*VectorProperties[i].second) == static_cast<const void*>(&property))
+                    k = i;
+            for (size_t i = 0; i < std::size(FloatProperties); ++i)
+                if (&(def.*FloatProperties[i].second) == static_cast<const void*>(&property))
+                    k = std::size(VectorProperties) + i;
+            def.Steps.push_back(ParticleUpdateStep{StepFormOf(property), uint8_t(k), 0, property.InColumns,
+                                                   property.StateOffset, property.FloatRow, property.VectorRow});
+        },
+        [&](size_t value, size_t velocity) {
+            if (value == PositionIndex && !def.Steps.empty() && def.Steps.back().Form == StepVectorVel)
+                def.Steps.back().Form = StepVelocityMove;  // the move runs with it, particle by particle
+            else
+                def.Steps.push_back(ParticleUpdateStep{StepMove, uint8_t(value), uint8_t(velocity), false, 0, 0, 0});
+        });
     def.StatesLaidOut = true;
     return def.StateBytes;
 }
@@ -267,20 +519,26 @@ Vec3 ParticleInstance::Evaluate(const ParticleVecValue& v) const
 template <class State, class Value> void ParticleInstance::Start(State& state, const Property<Value>& p)
 {
     state.Value = Evaluate(p.Start);
-    EffectorStateOf<Value>* states = EffectorStates(p);
+    EffectorStateOf<Value>* states = p.InColumns ? nullptr : EffectorStates(p);
+    float previousEnd = 0;
     for (size_t i = 0; i < p.Effectors.size(); ++i) {
         const Effector<Value>& e = p.Effectors[i];
         float start, end;
         if (e.FromPreviousEnd) {
-            start = i == 0 ? 0.0f : states[i - 1].End;
+            start = previousEnd;
             end = start + e.Duration.Draw();
         } else {
             start = e.Start;
             end = e.End;
         }
+        previousEnd = end;
         const auto first = Evaluate(e.First);
         const auto second = Evaluate(e.Second);
-        new (&states[i]) EffectorStateOf<Value>{start, end, first, second, uint8_t(e.Kind), true, e.Exponent != 1.0f};
+        const EffectorStateOf<Value> s{start, end, first, second, uint8_t(e.Kind), true, e.Exponent != 1.0f};
+        if (states)
+            new (&states[i]) EffectorStateOf<Value>(s);
+        else
+            StoreColumnState(p, s);
     }
 }
 
@@ -471,7 +729,8 @@ void ParticleInstance::RunPlainSteps(const ParticleUpdateStep& s, ParticleInstan
     }
 }
 
-void ParticleInstance::RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, float dt)
+void ParticleInstance::RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, bool adjacent,
+                                float dt)
 {
     // Each step runs over the whole run, its form and its property resolved once for all of them. A
     // step changes only its particle's own values and effector states, so running the run step by step
@@ -501,7 +760,9 @@ void ParticleInstance::RunSteps(const ParticleDef& d, ParticleInstance* const* r
             }
             break;
         default:
-            if (inlineStates)
+            if (s.Columns)
+                RunColumnStep(s, run, count, adjacent, dt);
+            else if (inlineStates)
                 RunPlainSteps<true>(s, run, count, dt);
             else
                 RunPlainSteps<false>(s, run, count, dt);
@@ -529,19 +790,14 @@ void ParticleInstance::Update(float dt)
     if (!(dt > 0) || !AgeBy(dt))
         return;
     ParticleInstance* self = this;
-    RunSteps(*Def, &self, 1, dt);
+    RunSteps(*Def, &self, 1, true, dt);
     Finish(dt, !Def->Emitters.empty());
 }
 
-// What an update reads of a particle (the first three cache lines of its record), asked for a few
-// particles before the walk reaches it, so that the walk does not wait on each record in turn.
-static inline void Prefetch(const ParticleInstance* p)
-{
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
-    __builtin_prefetch(reinterpret_cast<const void*>(at + 64), 1);
-    __builtin_prefetch(reinterpret_cast<const void*>(at + 128), 1);
-}
+// What the walk reads of a particle's record (its first cache line), asked for a few particles before
+// the walk reaches it, so that the walk does not wait on each record in turn. The steps read the
+// chunk's columns, which the processor fetches ahead by itself.
+static inline void Prefetch(const ParticleInstance* p) { __builtin_prefetch(p, 1); }
 
 void ParticleInstance::UpdateList(const std::vector<ParticleInstance*>& order, float dt,
                                   std::vector<ParticleInstance*>& dying)
@@ -566,6 +822,7 @@ void ParticleInstance::UpdateList(const std::vector<ParticleInstance*>& order, f
         const bool emits = !def->Emitters.empty();
         size_t count = 0, taken = 0;
         bool records = false;
+        bool adjacent = true;  // the living ones are the slots run[0]->Slot, run[0]->Slot + 1, ... of one chunk
         // Emitters append only after the run, so the array stays where it is while the run is taken.
         ParticleInstance* const* all = order.data();
         const size_t size = order.size();
@@ -579,6 +836,8 @@ void ParticleInstance::UpdateList(const std::vector<ParticleInstance*>& order, f
             if (i + Ahead < size && all[i + Ahead])
                 Prefetch(all[i + Ahead]);
             if (q->AgeBy(dt)) {
+                if (count && (q->Columns != run[0]->Columns || q->Slot != run[0]->Slot + count))
+                    adjacent = false;
                 run[count++] = q;
                 records |= q->HasRecords;
                 if (!emits)
@@ -587,7 +846,7 @@ void ParticleInstance::UpdateList(const std::vector<ParticleInstance*>& order, f
                 dying.push_back(q);
             }
         }
-        RunSteps(*def, run, count, dt);
+        RunSteps(*def, run, count, adjacent, dt);
         if (emits || records)
             for (size_t k = 0; k < count; ++k)
                 run[k]->Finish(dt, emits);

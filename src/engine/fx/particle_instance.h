@@ -54,14 +54,31 @@ template <class Value>
 using EffectorStateOf =
     std::conditional_t<std::is_same_v<Value, ParticleValue>, FloatEffectorState, VectorEffectorState>;
 
-// The current value of a property. Its running effectors lie in the particle's state block, at the
-// offset its definition's property gives (ParticleInstance::EffectorStates).
+// The current value of a property: the particle's place in its chunk's column of that property's
+// values. Its running effectors lie in the particle's state block, at the offset its definition's
+// property gives, or, for a single effector of a plain kind, in the chunk's columns of states.
 struct FloatPropState {
-    float Value = 0;
+    float& Value;
 };
 
 struct VectorPropState {
-    Vec3 Value{};
+    Vec3& Value;
+};
+
+// The values an update steps through, for a chunk of particle records, by kind of value: each column
+// holds one value of every record of the chunk, side by side, so that a run of particles made one
+// after another is stepped through adjacent memory, four particles at a time. The columns of states
+// hold the running state (start, end, first and second value) of a property's single effector of a
+// plain kind, at the rows its definition's property gives (Property::FloatRow, VectorRow).
+struct ParticleColumns {
+    static constexpr uint32_t Slots = 256;  // records per chunk
+    static constexpr size_t VectorPropertyCount = 12, FloatPropertyCount = 10;
+    static constexpr uint32_t StateFloatRows = 16, StateVectorRows = 8;
+    float Age[Slots];
+    Vec3 Vectors[VectorPropertyCount][Slots];  // in the order of particle_instance.cpp's table of properties
+    float Floats[FloatPropertyCount][Slots];
+    float StateFloats[StateFloatRows][Slots];
+    Vec3 StateVectors[StateVectorRows][Slots];
 };
 
 struct EmitterState {
@@ -88,12 +105,18 @@ ColorF BlendTint(const ColorF& color, float red, float green, float blue, float 
 // red, green and blue times brightness.
 ColorF ParticleColor(const Vec3& value, bool heat, float brightness, const ParticleTint& tint);
 
-// One live particle. The record is compact: what an update reads comes first, property values are
-// kept inline, and the particle's emitter states and the running states of its effectors share one
-// block from the manager's state pool, laid out by the definition (StateBlockBytes); the effectors'
-// kinds and exponents are read from the definition rather than copied.
+// One live particle. Its age and property values lie in its chunk's columns (ParticleColumns), which
+// the record names by reference, so that the update steps a run of particles through adjacent memory;
+// so do the running states of properties with a single effector of a plain kind. The particle's
+// emitter states and the running states of its other effectors share one block, inside the record
+// when it fits, else from the manager's state pool, laid out by the definition (StateBlockBytes); the
+// effectors' kinds and exponents are read from the definition rather than copied.
 class alignas(64) ParticleInstance {
 public:
+    // The record of the given slot of a chunk, its values in the chunk's columns.
+    ParticleInstance(ParticleColumns& columns, uint32_t slot);
+    ParticleInstance(const ParticleInstance&) = delete;
+    ParticleInstance& operator=(const ParticleInstance&) = delete;
     // A new particle of the definition, writing into the flare set, spawned by parent (none for a
     // particle of an effect). None when no record can be had.
     static ParticleInstance* Create(DFlareSet* set, const ParticleDef* def, EmitterState* parent);
@@ -121,18 +144,31 @@ public:
     // The particle that owns the parent emitter, or none.
     ParticleInstance* ParentParticle() const;
 
-    // The running states of the effectors of one of the definition's properties, one per effector.
-    template <class Value> EffectorStateOf<Value>* EffectorStates(const Property<Value>& p) const
+    // The running state of effector i of one of the definition's properties (a copy). The state of a
+    // single effector of a plain kind keeps no first-use mark (only "lerpto" reads it): it reads as set.
+    template <class Value> EffectorStateOf<Value> EffectorState(const Property<Value>& p, size_t i) const
     {
-        return reinterpret_cast<EffectorStateOf<Value>*>(Block + p.StateOffset);
+        if (!p.InColumns)
+            return EffectorStates(p)[i];
+        EffectorStateOf<Value> s{};
+        LoadColumnState(p, s);
+        return s;
     }
     // Runs the effectors of a property that are active at age t over a step of dt, in list order; later
     // ones override earlier ones in the same frame.
     template <class State, class Value>
     void ApplyEffectors(State& state, const Property<Value>& p, float t, float dt) const
     {
-        if (!p.Effectors.empty())
+        if (p.Effectors.empty())
+            return;
+        if (!p.InColumns) {
             RunEffectors(EffectorStates(p), p, state.Value, t, dt);
+            return;
+        }
+        EffectorStateOf<Value> s{};
+        LoadColumnState(p, s);
+        RunEffectors(&s, p, state.Value, t, dt);
+        StoreColumnState(p, s);
     }
 
     // How a step of the update (ParticleUpdateStep) changes its property: moves it by its velocity,
@@ -153,11 +189,12 @@ public:
     // update reads; larger ones come from the manager's state pool.
     static constexpr uint32_t InlineStateBytes = 128;
 
-    // ---- read by every update, together at the record's start ----
+    // ---- read by the update's walk over the list, together in the record's first cache line ----
     ParticleInstance* Next = nullptr;
     const ParticleDef* Def = nullptr;
     uint8_t* Block = nullptr;  // emitter states, then effector states
-    float Age = 0;
+    ParticleColumns* const Columns;  // its chunk's columns and its slot in them
+    const uint32_t Slot;
     float Life = 0;
     bool Dead = false;
     bool FirstFrame = false;
@@ -165,6 +202,7 @@ public:
     bool Alive = false;
     uint32_t BlockBytes = 0;
     ParticleInstance* ParentOwner = nullptr;
+    float& Age;  // in the columns, as the property values are
     VectorPropState Position, Velocity;
     FloatPropState FlareSize, FlarePulse;
     VectorPropState FlareColor;
@@ -212,6 +250,17 @@ public:
 
 private:
     friend class ParticleManager;
+    // The running states of the effectors of a property whose states lie in the state block.
+    template <class Value> EffectorStateOf<Value>* EffectorStates(const Property<Value>& p) const
+    {
+        return reinterpret_cast<EffectorStateOf<Value>*>(Block + p.StateOffset);
+    }
+    // The state of the single effector of a property whose state lies in the columns, read into s and
+    // written back from it.
+    void LoadColumnState(const FloatProperty& p, FloatEffectorState& s) const;
+    void LoadColumnState(const VectorProperty& p, VectorEffectorState& s) const;
+    void StoreColumnState(const FloatProperty& p, const FloatEffectorState& s) const;
+    void StoreColumnState(const VectorProperty& p, const VectorEffectorState& s) const;
     template <class Value, class T>
     [[gnu::always_inline]] static inline void RunEffectors(EffectorStateOf<Value>* states, const Property<Value>& p,
                                                            T& value, float t, float dt);
@@ -223,12 +272,16 @@ private:
     // alive. Whether it lives on this frame.
     [[gnu::always_inline]] inline bool AgeBy(float dt);
     // Runs the definition's update steps for a run of living particles of that definition.
-    static void RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, float dt);
+    static void RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, bool adjacent, float dt);
     template <int Kind, bool Inline, class State>
     static void RunSingle(State ParticleInstance::*value, ParticleInstance* const* run, size_t count, uint32_t states,
                           float dt);
     template <bool Inline>
     static void RunPlainSteps(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count, float dt);
+    // A step whose effector state lies in the columns, for a run of particles; adjacent: the run is the
+    // slots first..first+count-1 of one chunk.
+    static void RunColumnStep(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count, bool adjacent,
+                              float dt);
     // The state block of a particle: inside the record when the definition's states fit there (read
     // without loading the block's address), else the manager's.
     template <bool Inline> uint8_t* StateBlock() { return Inline ? InlineStates : Block; }

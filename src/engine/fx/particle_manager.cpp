@@ -11,6 +11,9 @@ ParticleManager* TheParticles = nullptr;
 
 namespace {
 
+// The values of the list's sentinel, which is never a particle.
+ParticleColumns SentinelColumns;
+
 // A flare set that goes away takes its particles' records with it.
 void ClearParticlesOfSet(DFlareSet* set)
 {
@@ -25,7 +28,19 @@ bool ParticleManager::NoCase::operator()(const std::string& a, const std::string
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-ParticleManager::ParticleManager()
+ParticleChunk::ParticleChunk()
+{
+    for (uint32_t i = 0; i < ParticleColumns::Slots; ++i)
+        new (Storage + i * sizeof(ParticleInstance)) ParticleInstance(Columns, i);
+}
+
+ParticleChunk::~ParticleChunk()
+{
+    for (uint32_t i = 0; i < ParticleColumns::Slots; ++i)
+        Records()[i].~ParticleInstance();
+}
+
+ParticleManager::ParticleManager() : List(SentinelColumns, 0)
 {
     TheParticles = this;
     FlareSetDestroyHook = ClearParticlesOfSet;
@@ -108,10 +123,10 @@ ParticleDef* ParticleManager::NewDef()
 ParticleInstance* ParticleManager::TakeRecord()
 {
     if (FreeRecords.empty()) {
-        RecordStore.push_back(std::make_unique<ParticleInstance[]>(RecordsPerChunk));
+        RecordStore.push_back(std::make_unique<ParticleChunk>());
         // Handed out from the chunk's start.
         for (size_t i = RecordsPerChunk; i-- > 0;)
-            FreeRecords.push_back(&RecordStore.back()[i]);
+            FreeRecords.push_back(&(*RecordStore.back())[i]);
     }
     ParticleInstance* p = FreeRecords.back();
     FreeRecords.pop_back();
@@ -192,7 +207,7 @@ void ParticleManager::Clear(DFlareSet* set)
         return;
     for (auto& chunk : RecordStore)
         for (size_t i = 0; i < RecordsPerChunk; ++i) {
-            ParticleInstance* p = &chunk[i];
+            ParticleInstance* p = &(*chunk)[i];
             if (!p->Alive || p->FlareSet != set)
                 continue;
             if (p->RefCount > 1 || !p->InList)

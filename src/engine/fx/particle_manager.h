@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,21 @@
 class DFlareSet;
 
 inline constexpr int32_t ParticleLimit = 3000;  // no particle is emitted while this many exist
+
+// A chunk of particle records and the columns of their values (record i owns slot i).
+struct ParticleChunk {
+    ParticleChunk();
+    ~ParticleChunk();
+    ParticleChunk(const ParticleChunk&) = delete;
+    ParticleChunk& operator=(const ParticleChunk&) = delete;
+    ParticleInstance& operator[](size_t i) { return Records()[i]; }
+
+    ParticleColumns Columns;
+
+private:
+    ParticleInstance* Records() { return std::launder(reinterpret_cast<ParticleInstance*>(Storage)); }
+    alignas(ParticleInstance) unsigned char Storage[ParticleColumns::Slots * sizeof(ParticleInstance)];
+};
 
 class ParticleManager {
 public:
@@ -40,7 +56,8 @@ public:
     // A new definition owned by the manager (filed by name only through ReadFile).
     ParticleDef* NewDef();
     // A particle record from the pool (none never happens; the pool grows by chunks of records that lie
-    // side by side, so that the list of particles is walked through nearby memory).
+    // side by side, their values in the chunk's columns, so that particles made one after another are
+    // stepped through adjacent memory).
     ParticleInstance* TakeRecord();
     void ReturnRecord(ParticleInstance* p);
     void Append(ParticleInstance* p);
@@ -61,8 +78,8 @@ private:
     };
     std::map<std::string, ParticleDef*, NoCase> Defs;
     std::vector<std::unique_ptr<ParticleDef>> DefStore;
-    static constexpr size_t RecordsPerChunk = 256;
-    std::vector<std::unique_ptr<ParticleInstance[]>> RecordStore;
+    static constexpr size_t RecordsPerChunk = ParticleColumns::Slots;
+    std::vector<std::unique_ptr<ParticleChunk>> RecordStore;
     std::vector<ParticleInstance*> FreeRecords;
     std::vector<ParticleInstance*> Dying;  // the particles an update marked dead in this frame
     size_t Holes = 0;  // nulls in Order

@@ -125,7 +125,7 @@ TEST_F(ParticleTest, EffectorsChangeAPropertyOverTheParticlesLife)
     ASSERT_NE(q, nullptr);
     q->ApplyEffectors(q->FlareSize, firstTwo.FlareSize, 0.5f, 0.5f);
     EXPECT_FLOAT_EQ(q->FlareSize.Value, 1.5f);
-    const FloatEffectorState& hold = q->EffectorStates(firstTwo.FlareSize)[1];
+    const FloatEffectorState hold = q->EffectorState(firstTwo.FlareSize, 1);
     EXPECT_EQ(hold.Start, 1.0f);
     EXPECT_TRUE(hold.End >= 1.5f && hold.End <= 2.0f);
     q->ApplyEffectors(q->FlareSize, firstTwo.FlareSize, 1.2f, 0.7f);
@@ -194,18 +194,22 @@ TEST_F(ParticleTest, EachParticleRunsItsOwnEffectorStatesAlsoInARecordUsedAgain)
 TEST_F(ParticleTest, TheListUpdateGivesEveryParticleItsEffectorsInOrder)
 {
     // Single plain effectors of each kind, a curved one, a "lerpto" after another effector, runs of one
-    // definition longer and shorter than the update takes together, and particles that end on the way.
+    // definition longer and shorter than the update takes together (made one after another, so that
+    // their values lie side by side), and particles that end on the way.
     ASSERT_EQ(Load("PARTICLE \"fall\" velocity <1, 2, 3> { cont vel <0, -9.8, 0> } "
                    "FLARE size 3 { intv 0, 1 lerp 3, 0 } color <1, 0.5, 0> { intv 0.2, 1 lerp <1, 0.5, 0>, <0, 0, 1> } "
                    "END END\n"
                    "PARTICLE \"mixed\" duration 0.9 position <0, 0, 0> { intv 0.2, 0.4 cons <1, 1, 1> } "
                    "FLARE size 4 { intv 0.5, 2 lerp 0, 1, 2 } { intv 0.1, 1 lerpto 0 } "
                    "color <0, 0, 0> { cont vel <1, 0, 0> } END END\n"
-                   "PARTICLE \"short\" duration 0.3 velocity <0, 1, 0> FLARE size 2 { cons 5 } END END\n"),
+                   "PARTICLE \"short\" duration 0.3 velocity <0, 1, 0> FLARE size 2 { cons 5 } END END\n"
+                   "PARTICLE \"steady\" velocity <0, 1, 0> { intv 0.5, 1 cons <1, 0, 0> } "
+                   "FLARE size 1 { cont vel 2 } color <0, 0, 0> { intv 0.3, 1 cons <1, 2, 3> } END END\n"),
               "");
     std::vector<const ParticleDef*> order(70, &Def("fall"));
     for (const char* name : {"mixed", "fall", "mixed", "mixed", "short", "fall", "short", "mixed"})
         order.push_back(&Def(name));
+    order.insert(order.end(), 6, &Def("steady"));
     std::vector<ParticleInstance*> listed, alone;
     for (const ParticleDef* d : order) {
         listed.push_back(ParticleInstance::Create(nullptr, d, nullptr));
@@ -570,14 +574,15 @@ struct Digest {
         Add(v.y);
         Add(v.z);
     }
-    template <class State> void AddStates(const State* s, size_t count)
+    template <class Value> void AddStates(const ParticleInstance& p, const Property<Value>& property)
     {
-        for (size_t i = 0; i < count; ++i) {
-            Add(s[i].Start);
-            Add(s[i].End);
-            Add(s[i].First);
-            Add(s[i].Second);
-            const uint8_t flags[] = {s[i].Kind, uint8_t(s[i].FirstUse), uint8_t(s[i].Curved)};
+        for (size_t i = 0; i < property.Effectors.size(); ++i) {
+            const EffectorStateOf<Value> s = p.EffectorState(property, i);
+            Add(s.Start);
+            Add(s.End);
+            Add(s.First);
+            Add(s.Second);
+            const uint8_t flags[] = {s.Kind, uint8_t(s.FirstUse), uint8_t(s.Curved)};
             Add(flags, sizeof flags);
         }
     }
@@ -587,7 +592,7 @@ struct Digest {
 
 // A fixed mix of definitions (every effector kind, timed ones, curved ones, several on one property,
 // properties of every part, parent variables, states too large for the record, emitters of every shape
-// and timing, nested emitters, particles ended from outside) run from a fixed seed: every value of every
+// and timing, nested emitters, bursts, particles ended from outside) run from a fixed seed: every value of every
 // particle, its effector and emitter states included, must come out bit for bit as recorded, frame
 // after frame. Any change to how the update stores or steps particles has to keep these figures.
 TEST_F(ParticleTest, AFixedMixOfParticlesComesOutBitForBitAsRecorded)
@@ -610,9 +615,10 @@ TEST_F(ParticleTest, AFixedMixOfParticlesComesOutBitForBitAsRecorded)
                    "PARTICLE \"fountain\" duration 3 velocity <5, 0, 0> "
                    "EMITTER cone <0, 1, 0> 40 period [0.05, 0.1] velocity [5, 10] EMIT \"spark\" END "
                    "EMITTER cylinder <0, 0, 1> 2 maxcount 6 period 0.2 velocity 1 EMIT \"smoke\" END "
-                   "EMITTER sphere 1 maxcount 3 EMIT \"trail\" END END\n"),
+                   "EMITTER sphere 1 maxcount 3 EMIT \"trail\" END "
+                   "EMITTER sphere 0.5 maxcount 10 velocity [1, 3] EMIT \"spark\" END END\n"),
               "");
-    const uint64_t recorded[] = {0x74b04b63dca58719, 0x23ffed3bfda44185, 0xae0d4e2f6519d07c, 0x73ed671e7e844ffe};
+    const uint64_t recorded[] = {0x198da51c46f20500, 0xd5ae37500f890e4b, 0x31d9805725d3b0a4, 0x8189a9edf96c632e};
     SeedRandom(77);
     const std::vector<const ParticleDef*> defs = {&Def("spark"), &Def("smoke"), &Def("trail"), &Def("fountain")};
     ParticleInstance* held = nullptr;
@@ -656,11 +662,11 @@ TEST_F(ParticleTest, AFixedMixOfParticlesComesOutBitForBitAsRecorded)
                  {&def.Position, &def.Velocity, &def.FlareColor, &def.FlareColorB, &def.SeqColor, &def.StripEnd,
                   &def.StripEndVelocity, &def.StripColor, &def.StripColorB, &def.SnakeNodeVelocity, &def.SnakeColor,
                   &def.SnakeColorB})
-                d.AddStates(p->EffectorStates(*v), v->Effectors.size());
+                d.AddStates(*p, *v);
             for (const FloatProperty* v :
                  {&def.FlareSize, &def.FlarePulse, &def.SeqSize, &def.SeqHeight, &def.SeqRotation, &def.SeqAlpha,
                   &def.StripRadius, &def.StripPulse, &def.SnakeStartRadius, &def.SnakeEndRadius})
-                d.AddStates(p->EffectorStates(*v), v->Effectors.size());
+                d.AddStates(*p, *v);
             for (const EmitterState& e : p->Emitters) {
                 d.Add(&e.Remaining, sizeof e.Remaining);
                 d.Add(e.TimeToNext);
