@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -229,29 +230,44 @@ void ParticleInstance::StoreColumnState(const VectorProperty& p, const VectorEff
 
 namespace {
 
-// A step whose effector state lies in the columns, for one particle: what RunOne does for it (and, for
-// the velocity's "vel" with the move, the position moved by the new velocity).
-template <int Kind, bool Vector, bool Move>
-void RunColumnOne(ParticleInstance& p, const ParticleUpdateStep& s, float dt)
+// A value of a row of a chunk's columns: the row starts at byte offset row of the columns.
+template <class T> inline T& At(ParticleColumns& c, size_t row, uint32_t slot)
 {
-    ParticleColumns& c = *p.Columns;
-    const uint32_t j = p.Slot;
-    if constexpr (Vector) {
-        const ColumnState<Vec3> state{c.StateFloats[s.FloatRow][j], c.StateFloats[s.FloatRow + 1][j],
-                                      c.StateVectors[s.VectorRow][j], c.StateVectors[s.VectorRow + 1][j]};
-        RunOne<Kind>(state, c.Vectors[s.Property][j], c.Age[j], dt);
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + row)[slot];
+}
+
+// A step whose effector state lies in the columns, for the particles of a run from one on, one at a
+// time: what RunOne does for each (and, for the velocity's "vel" with the move, the position moved by
+// the new velocity). The rows are found once for the run; the particles may lie anywhere.
+template <int Kind, bool Vector, bool Move>
+void RunColumnEach(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t from, size_t count, float dt)
+{
+    using T = std::conditional_t<Vector, Vec3, float>;
+    constexpr size_t Slots = ParticleColumns::Slots;
+    const size_t start = offsetof(ParticleColumns, StateFloats) + s.FloatRow * Slots * sizeof(float);
+    const size_t end = start + Slots * sizeof(float);
+    const size_t first = Vector ? offsetof(ParticleColumns, StateVectors) + s.VectorRow * Slots * sizeof(Vec3)
+                                : end + Slots * sizeof(float);
+    const size_t second = first + Slots * sizeof(T);
+    const size_t value =
+        Vector ? offsetof(ParticleColumns, Vectors) + s.Property * Slots * sizeof(Vec3)
+               : offsetof(ParticleColumns, Floats) + (s.Property - std::size(VectorProperties)) * Slots * sizeof(float);
+    const size_t position = offsetof(ParticleColumns, Vectors) + PositionIndex * Slots * sizeof(Vec3);
+    const size_t velocity = offsetof(ParticleColumns, Vectors) + VelocityIndex * Slots * sizeof(Vec3);
+    for (size_t i = from; i < count; ++i) {
+        ParticleColumns& c = *run[i]->Columns;
+        const uint32_t j = run[i]->Slot;
+        const ColumnState<T> state{At<float>(c, start, j), At<float>(c, end, j), At<T>(c, first, j),
+                                   At<T>(c, second, j)};
+        RunOne<Kind>(state, At<T>(c, value, j), c.Age[j], dt);
         if constexpr (Move)
-            c.Vectors[PositionIndex][j] += dt * c.Vectors[VelocityIndex][j];
-    } else {
-        const ColumnState<float> state{c.StateFloats[s.FloatRow][j], c.StateFloats[s.FloatRow + 1][j],
-                                       c.StateFloats[s.FloatRow + 2][j], c.StateFloats[s.FloatRow + 3][j]};
-        RunOne<Kind>(state, c.Floats[s.Property - std::size(VectorProperties)][j], c.Age[j], dt);
+            At<Vec3>(c, position, j) += dt * At<Vec3>(c, velocity, j);
     }
 }
 
 // The same for the slots first..first+count-1 of one chunk, four at a time: each lane does what
-// RunColumnOne does, operation for operation, so the values come out the same to the bit. Returns how
-// many it stepped (the rest, fewer than four, is left to RunColumnOne).
+// RunColumnEach does, operation for operation, so the values come out the same to the bit. Returns how
+// many it stepped (the rest, fewer than four, is left to RunColumnEach).
 template <int Kind, bool Vector, bool Move>
 size_t RunColumnGroups(ParticleColumns& c, const ParticleUpdateStep& s, uint32_t first, size_t count, float dt)
 {
@@ -321,8 +337,7 @@ void RunColumn(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t
 {
     const size_t done =
         adjacent && count >= 4 ? RunColumnGroups<Kind, Vector, Move>(*run[0]->Columns, s, run[0]->Slot, count, dt) : 0;
-    for (size_t i = done; i < count; ++i)
-        RunColumnOne<Kind, Vector, Move>(*run[i], s, dt);
+    RunColumnEach<Kind, Vector, Move>(s, run, done, count, dt);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/fx/particle_manager.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <strings.h>
 
@@ -28,7 +30,7 @@ bool ParticleManager::NoCase::operator()(const std::string& a, const std::string
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-ParticleChunk::ParticleChunk()
+ParticleChunk::ParticleChunk() : Columns()
 {
     for (uint32_t i = 0; i < ParticleColumns::Slots; ++i)
         new (Storage + i * sizeof(ParticleInstance)) ParticleInstance(Columns, i);
@@ -122,18 +124,26 @@ ParticleDef* ParticleManager::NewDef()
 
 ParticleInstance* ParticleManager::TakeRecord()
 {
+    // The free records form a heap with the lowest address on top: a particle takes the first free slot
+    // of its chunk, so that particles made together lie close and in order in the columns even after
+    // others have ended here and there.
     if (FreeRecords.empty()) {
         RecordStore.push_back(std::make_unique<ParticleChunk>());
-        // Handed out from the chunk's start.
-        for (size_t i = RecordsPerChunk; i-- > 0;)
+        for (size_t i = 0; i < RecordsPerChunk; ++i)
             FreeRecords.push_back(&(*RecordStore.back())[i]);
+        std::make_heap(FreeRecords.begin(), FreeRecords.end(), std::greater<>());
     }
+    std::pop_heap(FreeRecords.begin(), FreeRecords.end(), std::greater<>());
     ParticleInstance* p = FreeRecords.back();
     FreeRecords.pop_back();
     return p;
 }
 
-void ParticleManager::ReturnRecord(ParticleInstance* p) { FreeRecords.push_back(p); }
+void ParticleManager::ReturnRecord(ParticleInstance* p)
+{
+    FreeRecords.push_back(p);
+    std::push_heap(FreeRecords.begin(), FreeRecords.end(), std::greater<>());
+}
 
 void ParticleManager::Append(ParticleInstance* p)
 {
