@@ -1,8 +1,12 @@
 // Saving and loading the battle of bench_battle (200 ships of the data set's classes closing on each
 // other, run for five seconds): the battle's save section written through the save file (scrambled and
 // compressed) and read back into a battle built again for the same place, each beside writing and
-// reading the same bytes plainly. Prints both ratios (the save's own cost; the goal is at most 3).
+// reading the saved file's bytes plainly (the same temporary file and rename). Prints both ratios (the
+// save's own cost; the goal is at most 3) and, for comparison, writing the section's uncompressed text.
 #define ULVAX_BENCH_OWN_MAIN
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,14 +67,33 @@ int main(int argc, char** argv)
 
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ulvax_bench_battle_save";
     std::filesystem::create_directories(folder);
-    const std::string savePath = (folder / "battle.sav").string(), plainPath = (folder / "plain.txt").string();
+    const std::string savePath = (folder / "battle.sav").string(), plainPath = (folder / "plain.sav").string();
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
 
-    // Each side's best of the rounds, alternating.
-    double save = 1e9, plainWrite = 1e9, load = 1e9, plainRead = 1e9;
-    std::string text;
-    size_t fileBytes = 0;
+    // The plain side writes the saved file's own bytes as the save writes them: into a new temporary
+    // file beside the target, closed and renamed over it.
+    std::string fileBytes, text;
+    auto writePlainly = [&](const std::string& bytes) {
+        const std::string temp = plainPath + ".tmp";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            std::rename(temp.c_str(), plainPath.c_str());
+        }
+    };
+    // ... and reads them back as a saved file is read: opened, its size asked, read whole.
+    auto readPlainly = [&](std::string& back) {
+        if (std::FILE* f = std::fopen(plainPath.c_str(), "rb")) {
+            back.resize(size_t(std::filesystem::file_size(plainPath)));
+            back.resize(std::fread(back.data(), 1, back.size(), f));
+            std::fclose(f);
+        }
+    };
+
+    // Each side's best of the rounds; the two sides alternate within every round.
+    double save = 1e9, plainWrite = 1e9, textWrite = 1e9, load = 1e9, plainRead = 1e9;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
         {
@@ -79,20 +103,23 @@ int main(int argc, char** argv)
             out.Close();
         }
         save = std::min(save, seconds(start));
-        if (text.empty()) {
+        if (fileBytes.empty()) {
+            std::ifstream file(savePath, std::ios::binary);
+            fileBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
             OutFile in;
             in.OpenRead(savePath.c_str(), "Ulvax Saved Game", {.Scrambled = true, .Compressed = true});
             text.resize(in.Size);
             text.resize(in.ReadBytes(text.data(), in.Size));
-            fileBytes = size_t(std::filesystem::file_size(savePath));
         }
         start = Clock::now();
-        if (std::FILE* f = std::fopen(plainPath.c_str(), "wb")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
+        writePlainly(fileBytes);
         plainWrite = std::min(plainWrite, seconds(start));
+        // For comparison: the section's text, uncompressed, written the same way.
+        start = Clock::now();
+        writePlainly(text);
+        textWrite = std::min(textWrite, seconds(start));
     }
+    writePlainly(fileBytes);
 
     // Loading: the battle is built again for the place (not timed: a load builds it whatever it
     // reads), then the section is read into it.
@@ -115,18 +142,17 @@ int main(int argc, char** argv)
         cScriptObject::RenumberVarsIds();
         const auto plainStart = Clock::now();
         std::string back;
-        if (std::FILE* f = std::fopen(plainPath.c_str(), "rb")) {
-            back.resize(text.size());
-            back.resize(std::fread(back.data(), 1, back.size(), f));
-            std::fclose(f);
-        }
+        readPlainly(back);
         plainRead = std::min(plainRead, seconds(plainStart));
     }
 
-    std::printf("battle of %d ships: a save section of %zu bytes (%zu in the file)\n", ships, text.size(), fileBytes);
-    std::printf("save %.2f ms, the same bytes written plainly %.2f ms: ratio %.1f\n", save * 1e3, plainWrite * 1e3,
-                plainWrite > 0 ? save / plainWrite : 0.0);
-    std::printf("load %.2f ms, the same bytes read plainly %.2f ms: ratio %.1f\n", load * 1e3, plainRead * 1e3,
+    std::printf("battle of %d ships: a save section of %zu bytes (%zu in the file), best of %d rounds\n", ships,
+                text.size(), fileBytes.size(), rounds);
+    std::printf("save %.2f ms, the file's bytes written plainly %.3f ms: ratio %.1f (the section's text written "
+                "plainly %.3f ms: ratio %.1f)\n",
+                save * 1e3, plainWrite * 1e3, plainWrite > 0 ? save / plainWrite : 0.0, textWrite * 1e3,
+                textWrite > 0 ? save / textWrite : 0.0);
+    std::printf("load %.2f ms, the file's bytes read plainly %.3f ms: ratio %.1f\n", load * 1e3, plainRead * 1e3,
                 plainRead > 0 ? load / plainRead : 0.0);
 
     std::filesystem::remove_all(folder);
