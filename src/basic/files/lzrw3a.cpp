@@ -4,6 +4,7 @@
 // all partitions, picks the entry of a partition that the next insertion replaces.
 #include "basic/files/lzrw3a.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -29,9 +30,29 @@ inline uint32_t HashPartition(const uint8_t* p)
     return (((40543u * x) >> 4) & HashMask) << HashDepthBits;
 }
 
+// Matches are measured on little-endian words: the lowest differing bit lies in the first differing byte.
+static_assert(std::endian::native == std::endian::little);
+
+inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// How many of the first 18 bytes at p equal those at ziv when the first eight do; middle holds ziv's
+// bytes 8..15.
+inline uint32_t MatchTail(const uint8_t* p, const uint8_t* ziv, uint64_t middle)
+{
+    if (const uint64_t x = Load64(p + 8) ^ middle)
+        return 8 + (uint32_t(__builtin_ctzll(x)) >> 3);
+    return p[16] != ziv[16] ? 16 : p[17] != ziv[17] ? 17 : 18;
+}
+
 struct Table {
     const uint8_t* Entry[HashTableLength];
     const uint8_t*& operator[](uint32_t i) { return Entry[i]; }
+    const uint8_t* const& operator[](uint32_t i) const { return Entry[i]; }
 };
 
 void ResetTable(Table& table)
@@ -88,19 +109,21 @@ void Compress(Table& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dstFirs
             }
             const uint32_t partition = HashPartition(src + s);
             const uint8_t* const ziv = src + s;
+            // The longest match of the partition's entries (the first of equal ones). The first eight
+            // bytes of all entries are loaded before any is compared, so that their reads overlap.
+            const uint64_t head = Load64(ziv), middle = Load64(ziv + 8);
+            const uint8_t* const* const row = &hash[partition];
+            uint64_t diff[HashDepth];
+            for (uint32_t k = 0; k < HashDepth; ++k)
+                diff[k] = Load64(row[k]) ^ head;
             uint32_t bestLen = 0, bestPos = 0;
             for (uint32_t k = 0; k < HashDepth; ++k) {
-                if (bestLen == MaxRawItem)
-                    break;  // nothing can beat a full-length match
-                const uint8_t* p = hash[partition + k];
-                if (ziv[bestLen] != p[bestLen])
-                    continue;  // cannot be longer than the best so far
-                uint32_t len = 0;
-                while (len < MaxRawItem && p[len] == ziv[len])
-                    ++len;
+                const uint32_t len = diff[k] ? uint32_t(__builtin_ctzll(diff[k])) >> 3 : MatchTail(row[k], ziv, middle);
                 if (len > bestLen) {
                     bestPos = k;
                     bestLen = len;
+                    if (len == MaxRawItem)
+                        break;  // nothing can beat a full-length match
                 }
             }
             if (bestLen < 3) {

@@ -17,12 +17,22 @@
 #include "basic/core/little_endian.h"
 #include "basic/files/in_file.h"
 #include "basic/files/lzrw3a.h"
+#include "basic/files/number_text.h"
 #include "basic/files/pack_file.h"
 #include "platform/system/path_resolver.h"
 
 namespace {
 
 constexpr float RadToDeg = 57.295776f;
+
+// Scratch kept for the next file of this thread, so that saving again neither grows a buffer step by
+// step nor faults in fresh pages: the buffer of the last compressed file written (it held the whole
+// file) and the room its compressed bytes took. Buffers beyond SpareLimit are not kept.
+constexpr int64_t SpareLimit = 64 << 20;
+thread_local std::unique_ptr<uint8_t[]> SpareBuffer;
+thread_local int32_t SpareCapacity = 0;
+thread_local std::unique_ptr<uint8_t[]> PackedScratch;
+thread_local uint32_t PackedCapacity = 0;
 
 }  // namespace
 
@@ -267,8 +277,15 @@ bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOpti
     Writing = true;
     Scrambled = scrambled;
     Compressed = compressed;
-    Capacity = FileBufferSize;
-    Buffer = new uint8_t[Capacity];
+    if (compressed && SpareBuffer) {
+        // The whole file is held in memory: the buffer of the last one written is the likely size.
+        Capacity = SpareCapacity;
+        Buffer = SpareBuffer.release();
+        SpareCapacity = 0;
+    } else {
+        Capacity = FileBufferSize;
+        Buffer = new uint8_t[Capacity];
+    }
     Key = ScrambleKeyAt(0);
     if (append) {
         if (std::fseek(Handle, 0, SEEK_END) != 0) {
@@ -300,9 +317,14 @@ bool OutFile::WriteCompressed()
     if (!Open || !Writing || !Compressed)
         return false;
     const uint32_t length = uint32_t(Cursor);
-    std::vector<uint8_t> packed(size_t(length) + Lzrw3aCompressSlack);
+    const uint64_t room = uint64_t(length) + Lzrw3aCompressSlack;
+    if (room > PackedCapacity) {
+        PackedScratch.reset(new uint8_t[size_t(room)]);
+        PackedCapacity = uint32_t(room);
+    }
+    uint8_t* const packed = PackedScratch.get();
     uint32_t csize = 0;
-    Lzrw3a(Lzrw3aCompress, Buffer, length, packed.data(), csize);
+    Lzrw3a(Lzrw3aCompress, Buffer, length, packed, csize);
     if (Scrambled)
         for (uint32_t i = 0; i < csize; ++i)
             packed[i] ^= ScrambleKeyAt(BlockKeyPosition + i);
@@ -312,7 +334,11 @@ bool OutFile::WriteCompressed()
     StoreLe32(header + 4, length);
     StoreLe32(header + 8, csize);
     bool ok = Handle && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
-              std::fwrite(packed.data(), 1, csize, Handle) == csize;
+              std::fwrite(packed, 1, csize, Handle) == csize;
+    if (PackedCapacity > SpareLimit) {
+        PackedScratch.reset();
+        PackedCapacity = 0;
+    }
     Cursor = 0;
     if (!ok)
         Failed = true;
@@ -359,7 +385,7 @@ bool OutFile::Close()
             std::fclose(Handle);
         delete Source;
     }
-    delete[] Buffer;
+    ReleaseBuffer();
     Reset();
     return ok;
 }
@@ -375,7 +401,7 @@ void OutFile::Discard()
     Handle = nullptr;
     std::error_code ec;
     std::filesystem::remove(TempPath, ec);
-    delete[] Buffer;
+    ReleaseBuffer();
     Reset();
 }
 
@@ -398,6 +424,17 @@ bool OutFile::Seek(uint32_t position)
     Valid = 0;
     Key = ScrambleKeyAt(position);
     return ok;
+}
+
+void OutFile::ReleaseBuffer()
+{
+    if (Writing && Compressed && Buffer && Capacity <= SpareLimit && Capacity > SpareCapacity) {
+        SpareBuffer.reset(Buffer);
+        SpareCapacity = Capacity;
+    } else {
+        delete[] Buffer;
+    }
+    Buffer = nullptr;
 }
 
 bool OutFile::MakeRoom()
@@ -507,8 +544,17 @@ int OutFile::VPrintf(const char* format, va_list args)
     if (!Open || !Writing)
         return 0;
     char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    // Every LF becomes CR LF; the converted text is cut to its 1,024-byte buffer.
+    va_list copy;
+    va_copy(copy, args);
+    const bool formatted = FormatPrintf(text, sizeof text, format, copy);
+    va_end(copy);
+    if (!formatted)
+        std::vsnprintf(text, sizeof text, format, args);
+    // Every LF becomes CR LF; the converted text is cut to its 1,024-byte buffer (text without an LF
+    // is shorter than that already).
+    const size_t length = std::strlen(text);
+    if (!std::memchr(text, '\n', length))
+        return int(Write(text, uint32_t(length)));
     char converted[1024];
     size_t n = 0;
     for (const char* c = text; *c; ++c) {
@@ -526,7 +572,11 @@ int OutFile::VPrintf(const char* format, va_list args)
 
 void OutFile::PrintInt(int value) { Printf(" %d", value); }
 void OutFile::PrintHex32(uint32_t value) { Printf(" 0x%08X", value); }
-void OutFile::PrintFloat(float value) { Printf(" %G", double(value)); }
+void OutFile::PrintFloat(float value)
+{
+    char text[1 + GeneralTextSize] = {' '};
+    Write(text, uint32_t(FormatGeneral(text + 1, double(value), 6) - text));
+}
 void OutFile::PrintString(const char* text) { Printf(" \"%s\"", text ? text : ""); }
 
 void OutFile::PrintVec3(const float* v, bool bracketed)

@@ -117,6 +117,8 @@ private:
     bool PutByte(uint8_t byte);
     // Makes room in a full write buffer: a compressed file's buffer grows, another is written out.
     bool MakeRoom();
+    // Frees Buffer; a compressed writer's buffer is kept for the thread's next one.
+    void ReleaseBuffer();
     // XORs count bytes with the key stream from Key (unless Unscrambled) and advances Key.
     void ScrambleRun(uint8_t* bytes, uint32_t count);
     bool GetByte(uint8_t& byte);

@@ -1,9 +1,9 @@
 #include "tactical/save/save_values.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "basic/files/number_text.h"
 #include "engine/scene/flight_path.h"
 #include "engine/scene/smooth_mover.h"
 
@@ -13,17 +13,12 @@ namespace {
 double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
 // " <value>" as printf's "%.<precision>G" writes it, made without printf: a battle's section holds
-// hundreds of thousands of numbers, and the shortest-digit conversion is many times faster.
+// hundreds of thousands of numbers.
 void Number(OutFile& out, double value, int precision)
 {
-    char text[64];
+    char text[1 + GeneralTextSize];
     text[0] = ' ';
-    const std::to_chars_result r =
-        std::to_chars(text + 1, text + sizeof text, Finite(value), std::chars_format::general, precision);
-    for (char* c = text + 1; c < r.ptr; ++c)
-        if (*c == 'e')
-            *c = 'E';
-    out.Write(text, uint32_t(r.ptr - text));
+    out.Write(text, uint32_t(FormatGeneral(text + 1, Finite(value), precision) - text));
 }
 
 }  // namespace

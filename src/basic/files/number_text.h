@@ -1,0 +1,19 @@
+#pragma once
+// Numbers as text, byte for byte as the C library's printf writes them, made without it: the saved
+// games print hundreds of thousands of numbers, and the general printf machinery costs several times
+// the conversion itself.
+#include <cstdarg>
+#include <cstddef>
+
+// Room for any FormatGeneral output with the terminating zero (and the spare bytes it writes beyond).
+inline constexpr size_t GeneralTextSize = 48;
+
+// value as "%.<precision>G" writes it (precision 1..17), terminated; returns the end (the zero).
+// Values the exact integer conversion cannot hold, infinities and NaNs go through snprintf.
+char* FormatGeneral(char* text, double value, int precision);
+
+// vsnprintf(text, size, format, args) for the forms the files print ("%%", "%c", "%s", "%d", "%i", "%u",
+// "%X" with a zero-padded width, "%G" and "%lG" with a precision): the same bytes, cut to size - 1 and
+// terminated. False (nothing promised in text) for any other form or a null string: the caller then
+// formats with vsnprintf from a copy of args.
+bool FormatPrintf(char* text, size_t size, const char* format, va_list args);
