@@ -12,10 +12,9 @@ namespace {
 
 using U128 = unsigned __int128;
 
-constexpr char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
 
 // The decimal digits of value (no sign) at text; returns the end.
 char* Decimal(char* text, uint64_t value)
@@ -163,8 +162,8 @@ char* FormatGeneral(char* text, double value, int precision)
         const uint64_t last = digits % 10;
         digits /= 10;
         ++x;
-        rest = last == 0 ? (rest == Exact ? Exact : BelowHalf)
-               : last < 5 ? BelowHalf
+        rest = last == 0   ? (rest == Exact ? Exact : BelowHalf)
+               : last < 5  ? BelowHalf
                : last == 5 ? (rest == Exact ? Half : AboveHalf)
                            : AboveHalf;
     }
@@ -290,9 +289,7 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args)
         if (precision >= 0 || longModifier || ((zeroPad || width) && conversion != 'X') || width > 16)
             return false;
         switch (conversion) {
-        case '%':
-            put("%", 1);
-            break;
+        case '%': put("%", 1); break;
         case 'c': {
             const char c = char(va_arg(args, int));
             put(&c, 1);
@@ -337,8 +334,7 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args)
             put(digits + 8 - n, size_t(n));
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     text[used] = 0;

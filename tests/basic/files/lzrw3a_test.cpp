@@ -144,6 +144,123 @@ TEST(Lzrw3a, RoundTripsAcrossSizesAndKinds)
     }
 }
 
+// The coder written plainly, one byte at a time, as the algorithm describes it: the optimized
+// compressor must make exactly its bytes (a saved file is read by the decompressor's table updates,
+// and files written before must stay byte-equal when written again).
+Bytes PlainCompress(const Bytes& in)
+{
+    const uint32_t n = uint32_t(in.size());
+    const uint8_t* src = in.data();
+    static const uint8_t start[] = "123456789012345678";
+    const uint8_t* table[4096];
+    for (auto& entry : table)
+        entry = start;
+    Bytes out = {0, 0, 0, 0, 0, 0};
+    size_t controlAt = 4;
+    uint32_t control = 0, items = 0, cycle = 0;
+    int64_t h1 = -1, h2 = -1;  // partitions of the literals not yet entered
+    auto partitionOf = [](const uint8_t* p) {
+        const uint32_t x = (uint32_t(p[0]) << 8) ^ (uint32_t(p[1]) << 4) ^ p[2];
+        return (((40543u * x) >> 4) & 511u) << 3;
+    };
+    auto enter = [&](uint32_t partition, const uint8_t* p) {
+        table[partition + cycle] = p;
+        cycle = (cycle + 1) & 7;
+    };
+    auto item = [&](bool copy) {
+        control |= uint32_t(copy) << items;
+        if (++items == 16) {
+            out[controlAt] = uint8_t(control);
+            out[controlAt + 1] = uint8_t(control >> 8);
+            controlAt = out.size();
+            out.insert(out.end(), {0, 0});
+            control = items = 0;
+        }
+    };
+    uint32_t s = 0;
+    while (s < n) {
+        if (out.size() > n)
+            break;  // stored instead (below)
+        if (n - s < 18) {
+            out.push_back(src[s++]);  // the last bytes are literals without table updates
+            item(false);
+            continue;
+        }
+        const uint32_t partition = partitionOf(src + s);
+        uint32_t bestLen = 0, bestPos = 0;
+        for (uint32_t k = 0; k < 8; ++k) {
+            uint32_t len = 0;
+            while (len < 18 && table[partition + k][len] == src[s + len])
+                ++len;
+            if (len > bestLen) {
+                bestLen = len;
+                bestPos = k;
+            }
+        }
+        if (bestLen < 3) {
+            out.push_back(src[s]);
+            if (h2 >= 0)
+                enter(uint32_t(h2), src + s - 2);
+            h2 = h1;
+            h1 = partition;
+            ++s;
+            item(false);
+        } else {
+            const uint32_t index = partition + bestPos;
+            out.push_back(uint8_t(((index & 0xF00) >> 4) | (bestLen - 3)));
+            out.push_back(uint8_t(index));
+            if (h1 >= 0) {
+                if (h2 >= 0)
+                    enter(uint32_t(h2), src + s - 2);
+                enter(uint32_t(h1), src + s - 1);
+            }
+            h1 = h2 = -1;
+            enter(partition, src + s);
+            s += bestLen;
+            item(true);
+        }
+    }
+    if (out.size() > n) {
+        Bytes stored = {1, 0, 0, 0};
+        stored.insert(stored.end(), in.begin(), in.end());
+        return stored;
+    }
+    if (items == 0) {
+        out.resize(out.size() - 2);  // no items after the last full group
+    } else {
+        control |= 0xFFFFu << items;  // unused bits are ones
+        out[controlAt] = uint8_t(control);
+        out[controlAt + 1] = uint8_t(control >> 8);
+    }
+    return out;
+}
+
+TEST(Lzrw3a, CompressesExactlyAsThePlainCoder)
+{
+    std::mt19937 rng(11);
+    for (int i = 0; i < 400; ++i) {
+        // Alphabets from one letter to all bytes, with copied stretches of every length: matches of
+        // all lengths end at every byte of the compared words.
+        const size_t size = rng() % (i < 200 ? 400 : 30000);
+        const uint32_t alphabet = 1 + rng() % 256;
+        Bytes in(size);
+        for (uint8_t& b : in)
+            b = uint8_t(rng() % alphabet);
+        for (size_t k = 0; size && k < size / 40; ++k) {
+            const size_t from = rng() % size, to = rng() % size, length = rng() % 40;
+            for (size_t j = 0; j < length && from + j < size && to + j < size; ++j)
+                in[to + j] = in[from + j];
+        }
+        ASSERT_EQ(Compress(in), PlainCompress(in)) << "case " << i << ", " << size << " bytes";
+    }
+    for (const char* kind : {"text", "runs", "start"}) {
+        for (size_t size : {17, 18, 19, 288, 289, 5000, 300000}) {
+            const Bytes in = Sample(kind, size, 5);
+            ASSERT_EQ(Compress(in), PlainCompress(in)) << kind << " " << size;
+        }
+    }
+}
+
 TEST(Lzrw3a, DamagedStreamsFailInsideTheirBuffers)
 {
     const Bytes in = Sample("text", 5000, 7);

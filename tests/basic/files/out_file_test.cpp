@@ -201,6 +201,49 @@ TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
     EXPECT_EQ(back, text);
 }
 
+// A compressed writer takes over the buffers of the thread's last one: a smaller file after a larger
+// one, and two files written at the same time, each come out with exactly their own bytes.
+TEST(OutFile, CompressedWritersOneAfterAnotherAndAtOnce)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_reuse");
+    auto readBack = [](const std::string& path) {
+        OutFile r;
+        EXPECT_TRUE(r.OpenRead(path.c_str(), "T", {.Scrambled = true, .Compressed = true}));
+        std::string back(r.Size - 1, 0);
+        back.resize(r.ReadBytes(back.data(), uint32_t(back.size())));
+        return back;
+    };
+    std::string large, small = "small file\n", other;
+    for (int i = 0; large.size() < 900000; ++i)
+        large += "value " + std::to_string(i * 7) + "\n";
+    for (int i = 0; other.size() < 40000; ++i)
+        other += std::to_string(i) + " ";
+    const std::string a = PathIn(dir, "a.bin"), b = PathIn(dir, "b.bin"), c = PathIn(dir, "c.bin");
+    for (int round = 0; round < 2; ++round) {
+        OutFile w;
+        ASSERT_TRUE(w.OpenWrite(a.c_str(), "T", {.Scrambled = true, .Compressed = true}));
+        w.Write(large.data(), uint32_t(large.size()));
+        ASSERT_TRUE(w.Close());
+        ASSERT_TRUE(w.OpenWrite(b.c_str(), "T", {.Scrambled = true, .Compressed = true}));
+        w.Write(small.data(), uint32_t(small.size()));
+        OutFile second;
+        ASSERT_TRUE(second.OpenWrite(c.c_str(), "T", {.Scrambled = true, .Compressed = true}));
+        second.Write(other.data(), uint32_t(other.size()));
+        w.Write(small.data(), uint32_t(small.size()));
+        ASSERT_TRUE(second.Close());
+        ASSERT_TRUE(w.Close());
+        EXPECT_EQ(readBack(a), large);
+        EXPECT_EQ(readBack(b), small + small);
+        EXPECT_EQ(readBack(c), other);
+        // The same content written again gives the same file.
+        const Bytes before = ReadBytes(b);
+        ASSERT_TRUE(w.OpenWrite(b.c_str(), "T", {.Scrambled = true, .Compressed = true}));
+        w.Write((small + small).data(), uint32_t(small.size() * 2));
+        ASSERT_TRUE(w.Close());
+        EXPECT_EQ(ReadBytes(b), before);
+    }
+}
+
 TEST(OutFile, DamagedCompressedFilesFailToOpen)
 {
     const fs::path dir = ulvax::test::ScratchDir("outfile_damaged");

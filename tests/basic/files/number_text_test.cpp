@@ -1,0 +1,142 @@
+// Numbers and printf forms made without printf: every output must equal what snprintf writes, on
+// tables of values chosen where the conversion can go wrong and on many random bit patterns.
+#include "basic/files/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string General(double value, int precision)
+{
+    char text[GeneralTextSize];
+    char* end = FormatGeneral(text, value, precision);
+    EXPECT_EQ(*end, 0);
+    return std::string(text, end);
+}
+
+std::string Printed(double value, int precision)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*G", precision, value);
+    return text;
+}
+
+constexpr int Precisions[] = {1, 2, 3, 6, 8, 9, 10, 15, 16, 17};
+
+TEST(NumberText, GeneralFormMatchesPrintfOnChosenValues)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {
+        0.0, -0.0, inf, -inf, std::nan(""), -std::nan(""),
+        // smallest and largest of both types, denormals
+        5e-324, -5e-324, 2.2250738585072009e-308, 2.2250738585072014e-308, 1.7976931348623157e308,
+        double(std::numeric_limits<float>::denorm_min()), double(std::numeric_limits<float>::min()),
+        double(std::numeric_limits<float>::max()), 1e-40,
+        // ties at the precision's last digit (round half to even on the exact value)
+        0.5, 1.5, 2.5, 9.5, 0.125, 0.375, 1048576.125, 1048576.375, 999999.5, 9999995, 99999995, 123456785,
+        // rounding up across a power of ten changes the form
+        999999.4, 999999.6, 9.9999995, 0.000099999995, 0.0001, 0.00009999999, 99999999.5, 1e16 - 1, 1e17,
+        // integers at the precision's edge
+        16777216, 16777217, 9007199254740992.0, 9007199254740993.0, 123456789012345678.0, 1e22, 1e23,
+        // around the fixed and exponent forms
+        1e-5, 1.5e-5, 1e-4, 1.5e-4, 123456, 1234567, 12345678, 123456789, 1e100, 1e-100, 1e300, 1e-300};
+    for (int e = -45; e <= 39; ++e) {
+        const double p = std::pow(10.0, e);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, inf), double(float(p)),
+                         double(std::nextafter(float(p), 0.0f)), double(std::nextafter(float(p), std::numeric_limits<float>::infinity()))})
+            values.push_back(v);
+    }
+    for (double v : values)
+        for (double signedValue : {v, -v})
+            for (int precision : Precisions)
+                ASSERT_EQ(General(signedValue, precision), Printed(signedValue, precision))
+                    << "value " << signedValue << " precision " << precision;
+}
+
+TEST(NumberText, GeneralFormMatchesPrintfOnRandomValues)
+{
+    std::mt19937_64 random(2026);
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        const uint32_t floatBits = uint32_t(random());
+        float f;
+        std::memcpy(&f, &floatBits, sizeof f);
+        // Values as a battle holds them: positions, speeds and times with a few decimals.
+        const double game = double(float(int64_t(random() % 2000001) - 1000000) * 0.0137f);
+        for (double v : {d, double(f), game})
+            for (int precision : {6, 9, 17})
+                ASSERT_EQ(General(v, precision), Printed(v, precision)) << "value " << v << " precision " << precision;
+    }
+}
+
+// FormatPrintf beside vsnprintf; "supported" says whether the fast path takes the form at all.
+struct Formatted {
+    bool Supported;
+    std::string Fast, Printf;
+};
+
+Formatted Both(size_t size, const char* format, ...)
+{
+    std::vector<char> fast(size + 1, '#'), printed(size + 1, '#');
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const bool supported = FormatPrintf(fast.data(), size, format, args);
+    std::vsnprintf(printed.data(), size, format, copy);
+    va_end(copy);
+    va_end(args);
+    // Compared as bytes up to the terminator that vsnprintf places.
+    const size_t length = size ? std::strlen(printed.data()) : 0;
+    return {supported, std::string(fast.data(), supported ? std::strlen(fast.data()) : 0),
+            std::string(printed.data(), length)};
+}
+
+TEST(NumberText, PrintfFormsMatchVsnprintfOrAreDeclined)
+{
+    const std::string longText(2000, 'x');
+    const Formatted supported[] = {
+        Both(1024, "plain text"),
+        Both(1024, "%s%s %d", "\t\t", "Key", -2147483647 - 1),
+        Both(1024, "%u %u %i %d", 0u, 4294967295u, 2147483647, 0),
+        Both(1024, " 0x%08X %02X %X %X", 0xBEEFu, 7u, 0u, 0xFFFFFFFFu),
+        Both(1024, "%G %G %G %G %G", 0.1, -0.0, 1e-5, 123456789.0, 1.0 / 3),
+        Both(1024, "%.9G %.17G %lG %.3G", double(0.1f), 0.1, 2.5, 1e300),
+        Both(1024, "100%% %c%c", 'a', 'Z'),
+        Both(1024, "%G %G", std::numeric_limits<double>::infinity(), -std::nan("")),
+        Both(1024, "line\nnext\r\n"),
+        // cut to size - 1 bytes, in the middle of a conversion as well
+        Both(1024, "%s", longText.c_str()),
+        Both(8, "%s %d", "abcdef", 12345),
+        Both(6, "%G", 3.14159),
+        Both(1, "%s", "gone"),
+        // a zero character ends the text where vsnprintf's reader would stop
+        Both(1024, "a%cb", 0),
+    };
+    for (const Formatted& f : supported) {
+        EXPECT_TRUE(f.Supported) << f.Printf;
+        EXPECT_EQ(f.Fast, f.Printf);
+    }
+    // Forms outside the subset are declined, never written differently.
+    const Formatted declined[] = {
+        Both(1024, "%5d", 3),      Both(1024, "%-4s|", "a"), Both(1024, "%+d", 3),
+        Both(1024, "%.0f", 2.5),   Both(1024, "%x", 255u),   Both(1024, "%ld", 5L),
+        Both(1024, "%s", nullptr), Both(1024, "%e", 1.0),    Both(1024, "%.18G", 0.1),
+        Both(1024, "%8.3G", 1.0),  Both(1024, "50%"),        Both(0, "x"),
+    };
+    for (const Formatted& f : declined)
+        EXPECT_FALSE(f.Supported) << f.Printf;
+}
+
+}  // namespace
