@@ -52,7 +52,8 @@ TEST(NumberText, GeneralFormMatchesPrintfOnChosenValues)
     for (int e = -45; e <= 39; ++e) {
         const double p = std::pow(10.0, e);
         for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, inf), double(float(p)),
-                         double(std::nextafter(float(p), 0.0f)), double(std::nextafter(float(p), std::numeric_limits<float>::infinity()))})
+                         double(std::nextafter(float(p), 0.0f)),
+                         double(std::nextafter(float(p), std::numeric_limits<float>::infinity()))})
             values.push_back(v);
     }
     for (double v : values)
@@ -130,10 +131,9 @@ TEST(NumberText, PrintfFormsMatchVsnprintfOrAreDeclined)
     }
     // Forms outside the subset are declined, never written differently.
     const Formatted declined[] = {
-        Both(1024, "%5d", 3),      Both(1024, "%-4s|", "a"), Both(1024, "%+d", 3),
-        Both(1024, "%.0f", 2.5),   Both(1024, "%x", 255u),   Both(1024, "%ld", 5L),
-        Both(1024, "%s", nullptr), Both(1024, "%e", 1.0),    Both(1024, "%.18G", 0.1),
-        Both(1024, "%8.3G", 1.0),  Both(1024, "50%"),        Both(0, "x"),
+        Both(1024, "%5d", 3),     Both(1024, "%-4s|", "a"), Both(1024, "%+d", 3),      Both(1024, "%.0f", 2.5),
+        Both(1024, "%x", 255u),   Both(1024, "%ld", 5L),    Both(1024, "%s", nullptr), Both(1024, "%e", 1.0),
+        Both(1024, "%.18G", 0.1), Both(1024, "%8.3G", 1.0), Both(1024, "50%"),         Both(0, "x"),
     };
     for (const Formatted& f : declined)
         EXPECT_FALSE(f.Supported) << f.Printf;
