@@ -2,6 +2,7 @@
 // and line; kind 7 (a malformed token) is never accepted.
 #include "basic/files/in_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -18,15 +19,21 @@ namespace {
 constexpr float DegToRad = 0.017453293f;
 constexpr float AngleDegToRad = 0.017453292f;
 
-// A decimal integer, clamped to int32 ("+" and "-" alone read as 0).
+// A decimal integer as strtoll reads it (leading white space, one sign, the digits up to the first
+// other character; none is 0), clamped to int32 ("+" and "-" alone read as 0).
 int32_t ToInt(const char* text)
 {
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(v);
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    int64_t v = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        v = std::min<int64_t>(v * 10 + (*text - '0'), int64_t(INT32_MAX) + 1);  // beyond int32 is clamped
+    if (negative)
+        v = -v;
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // The shortest-path conversion for a plain decimal number (the same correctly rounded value), and

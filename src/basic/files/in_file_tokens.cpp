@@ -14,7 +14,26 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsSymbol(char c) { return c != 0 && std::strchr("()*,/;<=>[]{}", c) != nullptr; }
+bool IsSymbol(char c)
+{
+    switch (c) {
+    case '(':
+    case ')':
+    case '*':
+    case ',':
+    case '/':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}': return true;
+    default: return false;
+    }
+}
+bool IsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '$' || c == '.' || c == '_'; }
 
 // Collects a token's text into the caller's buffer, cut to its capacity and always terminated.
 class TokenText {
@@ -30,6 +49,16 @@ public:
             Buffer[Length++] = c;
             Buffer[Length] = 0;
         }
+    }
+    // count bytes at once, cut like Put.
+    void Append(const char* text, size_t count)
+    {
+        if (!Buffer || Length + 1 >= Capacity)
+            return;
+        const size_t n = std::min(count, Capacity - 1 - Length);
+        std::memcpy(Buffer + Length, text, n);
+        Length += n;
+        Buffer[Length] = 0;
     }
     void Set(const char* text)
     {
@@ -189,10 +218,13 @@ int32_t InFile::ScanHere(char* buffer, size_t capacity, bool raw)
 
     if (c == '"') {
         ++Pos;
-        while (Pos < Size && d[Pos] != '"') {
-            CountLineEnd(Pos);
-            text.Put(d[Pos++]);
-        }
+        const void* quote = std::memchr(d + Pos, '"', Size - Pos);
+        const uint32_t end = quote ? uint32_t(static_cast<const char*>(quote) - d) : Size;
+        for (uint32_t i = Pos; i < end; ++i)
+            if (d[i] == '\r' || d[i] == '\n')
+                CountLineEnd(i);
+        text.Append(d + Pos, end - Pos);
+        Pos = end;
         if (Pos >= Size)
             return TokenOther;  // not closed before the end
         ++Pos;
@@ -219,8 +251,10 @@ int32_t InFile::ScanHere(char* buffer, size_t capacity, bool raw)
     }
 
     if (IsLetter(c) || c == '_' || c == '$') {
-        while (Pos < Size && (IsLetter(d[Pos]) || IsDigit(d[Pos]) || d[Pos] == '$' || d[Pos] == '.' || d[Pos] == '_'))
-            text.Put(d[Pos++]);
+        const uint32_t start = Pos;
+        while (Pos < Size && IsIdentChar(d[Pos]))
+            ++Pos;
+        text.Append(d + start, Pos - start);
         return TokenIdent;
     }
 
@@ -247,23 +281,30 @@ int32_t InFile::ScanHere(char* buffer, size_t capacity, bool raw)
     }
 
     if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
-        bool dot = false, exponent = false;
+        bool dot = false, exponent = false, malformed = false;
+        const uint32_t start = Pos;
         while (Pos < Size) {
             const char n = d[Pos];
             if (n == '.') {
-                if (dot)
-                    return TokenOther;  // a second "." ends a malformed number
+                if (dot) {
+                    malformed = true;  // a second "." ends a malformed number
+                    break;
+                }
                 dot = true;
             } else if (n == 'e' || n == 'E') {
-                if (exponent)
-                    return TokenOther;
+                if (exponent) {
+                    malformed = true;
+                    break;
+                }
                 exponent = true;
             } else if (!IsDigit(n) && n != '+' && n != '-') {
                 break;
             }
-            text.Put(n);
             ++Pos;
         }
+        text.Append(d + start, Pos - start);
+        if (malformed)
+            return TokenOther;
         if (!dot && !exponent)
             return TokenInt;
         // "1.#INF" is how an infinite value was once printed: read as 0.

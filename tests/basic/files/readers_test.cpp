@@ -1,7 +1,10 @@
 // The typed readers: what the print operations write reads back, and mismatches are input errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "basic/core/text.h"
@@ -119,6 +122,46 @@ TEST(Readers, OptionalTokensColoursKeysAndLocalizedTexts)
     EXPECT_EQ(v[0], 3.0f);
     EXPECT_EQ(f->ReadString(buffer, sizeof buffer, true), nullptr);
     EXPECT_EQ(f->ReadInt(true), 0);
+}
+
+// Integer tokens read as strtoll reads their text, clamped to int32: signs alone, signs inside the
+// token, leading zeros, values at and beyond the int32 and int64 limits, hexadecimal tokens.
+TEST(Readers, IntegerTokensReadAsStrtollClampedToInt32)
+{
+    const char* texts[] = {"0",
+                           "-0",
+                           "+7",
+                           "-",
+                           "+",
+                           "12-3",
+                           "4+5",
+                           "+-5",
+                           "-+5",
+                           "--5",
+                           "007",
+                           "2147483647",
+                           "2147483648",
+                           "-2147483648",
+                           "-2147483649",
+                           "99999999999999999999999",
+                           "-99999999999999999999999",
+                           "9223372036854775807",
+                           "-9223372036854775808",
+                           "0x7FFFFFFF",
+                           "0xFFFFFFFF",
+                           "0x1FFFFFFFF"};
+    std::string file;
+    for (const char* t : texts)
+        file += std::string(t) + " ";
+    LooseChain chain("readers_ints");
+    auto f = chain.OpenText("i.ini", file);
+    for (const char* t : texts) {
+        long long expected = std::strtoll(t, nullptr, 10);
+        if (std::strncmp(t, "0x", 2) == 0)
+            expected = int32_t(uint32_t(std::min(std::strtoull(t + 2, nullptr, 16), 0xFFFFFFFFull)));
+        expected = std::clamp<long long>(expected, INT32_MIN, INT32_MAX);
+        EXPECT_EQ(f->ReadInt(), expected) << t;
+    }
 }
 
 TEST(Readers, ReadUntilCopiesRawTextUpToTheTerminatorWord)

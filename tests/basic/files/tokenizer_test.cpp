@@ -98,12 +98,16 @@ TEST(Tokenizer, LinesAndLongTokens)
     EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 4, 5, 5}));
 
     // Tokens longer than the buffer are cut to it; scanning goes on after the whole token.
-    auto g = chain.OpenText("long.ini", std::string(5000, 'k') + " \"" + std::string(3000, 's') + "\" next");
+    auto g = chain.OpenText("long.ini", std::string(5000, 'k') + " \"" + std::string(3000, 's') + "\" " +
+                                            std::string(40, '7') + " 1." + std::string(40, '5') + ".5 next");
     const Tokens t = ScanAll(*g, false, 16);
-    ASSERT_EQ(t.size(), 3u);
+    ASSERT_EQ(t.size(), 6u);
     EXPECT_EQ(t[0], (std::pair<int, std::string>{1, std::string(15, 'k')}));
     EXPECT_EQ(t[1], (std::pair<int, std::string>{4, std::string(15, 's')}));
-    EXPECT_EQ(t[2], (std::pair<int, std::string>{1, "next"}));
+    EXPECT_EQ(t[2], (std::pair<int, std::string>{2, std::string(15, '7')}));
+    EXPECT_EQ(t[3], (std::pair<int, std::string>{7, "1." + std::string(13, '5')}));  // malformed at its second "."
+    EXPECT_EQ(t[4], (std::pair<int, std::string>{3, ".5"}));
+    EXPECT_EQ(t[5], (std::pair<int, std::string>{1, "next"}));
 }
 
 TEST(Tokenizer, IncludesFollowTheSearchPathAndEndCleanly)
