@@ -229,9 +229,17 @@ bool Decompress(Table& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dst, 
             const uint8_t* p = hash[index];
             uint8_t* const ziv = dst + d;
             // Every table entry points at the start text or at output produced before this item, so
-            // the source bytes exist (a copy may overlap the bytes it is producing, as intended).
-            for (uint32_t i = 0; i < len; ++i)
-                ziv[i] = p[i];
+            // the source bytes exist (a copy may overlap the bytes it is producing, as intended). A
+            // copy that lies 18 bytes or more behind (or in the start text) and has room for 18 bytes
+            // moves them at once; what it writes beyond its length the next items overwrite.
+            if (uintptr_t(ziv) - uintptr_t(p) >= MaxRawItem && capacity - d >= MaxRawItem) {
+                std::memcpy(ziv, p, 16);
+                ziv[16] = p[16];
+                ziv[17] = p[17];
+            } else {
+                for (uint32_t i = 0; i < len; ++i)
+                    ziv[i] = p[i];
+            }
             d += len;
             if (literals > 0) {
                 const uint8_t* r = ziv - literals;

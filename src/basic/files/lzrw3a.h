@@ -19,5 +19,6 @@ inline constexpr uint32_t Lzrw3aCompressSlack = 1024;
 // mode Lzrw3aDecompress: destLength holds the destination's capacity on entry and the bytes produced
 // on return. Fails (false) on a stream that is shorter than its flag word, that ends inside an item
 // or control word, or whose output would go past the capacity: the output never leaves destination
-// and every copy reads only bytes already produced (or the start text).
+// and every copy reads only bytes already produced (or the start text). Bytes after the ones produced
+// (within the capacity) may be overwritten.
 bool Lzrw3a(int mode, const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t& destLength);

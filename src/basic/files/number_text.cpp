@@ -149,6 +149,11 @@ char* FormatGeneral(char* text, double value, int precision)
         m |= uint64_t(1) << 52;
         e = field - 1075;
     }
+    // Without its trailing zero bits (a float's value has at most 24 significant ones), the mantissa
+    // leaves room for larger powers of five: small values need them.
+    const int zeros = __builtin_ctzll(m);
+    m >>= zeros;
+    e += zeros;
     // The decimal exponent of 2^floor(log2(magnitude)) is the value's own or one below it: scaled for
     // it, the whole part has the precision's digits or one more, which a division by ten takes off.
     const int log2 = e + 63 - __builtin_clzll(m);
