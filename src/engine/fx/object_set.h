@@ -65,6 +65,9 @@ public:
               SObject* parent);
     // Raises the intensity to x (at most 1); never lowers it.
     void SetIntensity(float x);
+    // The set shows that a craft left or entered through it: its re-pick time runs out, so that its
+    // next update brightens it (at least 0.7) and picks new corner and face items.
+    void MarkUsed() { RepickTimer = 0.0f; }
     // The items start at the shapes of random sets of the list and move to their own.
     void Randomize(SObjectSet* const* sets, int32_t count);
     // A fade over duration in which the items fly out to scattered places (or, with assemble, come in

@@ -310,8 +310,9 @@ bool TShot::UpdateCancel(bool immediate)
                 args.SetVar("location", cScriptObject::IdValue(Ship));
                 ActiveMissionScript->RaiseEvent(&args, "Docked", true);
             }
-            // The emitter takes the craft's items back.
+            // The emitter lights up and takes the craft's items back.
             SObjectSet* craftSet = Body->Ufo;
+            Ship->Ufo->MarkUsed();
             Ship->Ufo->Randomize(&craftSet, 1);
             Body->SObject::Enabled = false;
             return false;

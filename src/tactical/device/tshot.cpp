@@ -812,11 +812,12 @@ bool TShot::StartPhase()
             }
         } else if (Start.A == ShotKind::StartMecha) {
             // The craft comes out of the ship's mecha emitter: 50 units above its origin, its items
-            // drawn from the emitter's.
+            // drawn from the emitter's, which lights up and picks new ones.
             SObjectSet* emitter = Ship ? Ship->Ufo : nullptr;
             if (!Body->Ufo || !emitter)
                 return false;
             Body->SetPosition(Vec3TransformCoord(Vec3{0.0f, 50.0f, 0.0f}, emitter->World), Vec3{});
+            emitter->MarkUsed();
             Body->Ufo->Randomize(&emitter, 1);
             if (SceneOf && SceneOf->ScriptEvents && ActiveMissionScript) {
                 ScriptArgs args;

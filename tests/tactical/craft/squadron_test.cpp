@@ -372,16 +372,32 @@ Rule Event Docked Action "U.docked := U.docked + 1" END
     Scene->Update(1.0f / 30.0f);
     const Vec3 mouth = Vec3TransformCoord(Vec3{0.0f, 50.0f, 0.0f}, carrier->Ufo->World);
     bay->SetMode(SquadCode::Attack, enemy, false);
-    // Each craft appears 50 units above the emitter's origin, and the mission hears of it.
+    // Each craft appears 50 units above the emitter's origin, and the mission hears of it. The emitter
+    // lights up (its brightness fades by one a second) and picks new items as a craft leaves it.
     std::vector<TShip*> seen;
+    bool launched = false;
+    int32_t lit = 0;
+    auto emitterLit = [&] {
+        if (launched) {
+            EXPECT_GT(carrier->Ufo->Intensity, 0.6f);
+            EXPECT_GE(carrier->Ufo->RepickTimer, 4.9f);
+            ++lit;
+        }
+        launched = false;
+    };
     ASSERT_TRUE(RunUntil(30.0f, [&] {
+        emitterLit();
         for (TShot* s = bay->Shots.First; s; s = s->Next)
             if (s->Body && std::find(seen.begin(), seen.end(), s->Body) == seen.end()) {
                 seen.push_back(s->Body);
+                launched = true;
                 EXPECT_LT(Vec3Distance(s->Body->Position(), mouth), 10.0f);
             }
         return bay->CraftsInFlight() == 2;
     }));
+    Scene->Update(1.0f / 30.0f);
+    emitterLit();
+    EXPECT_GT(lit, 0);
     EXPECT_EQ(vars.GetVal("launched"), 2.0f);
     // Called home, they come back into the emitter.
     bay->SetMode(SquadCode::Home, nullptr, false);
