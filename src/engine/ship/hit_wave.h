@@ -2,7 +2,7 @@
 // SHitWave: a wave of light that runs over a model's hull from the point where a heavy hit struck
 // (scene node kind 93, a child of the model). Its front is a sphere round the centre that grows with
 // the wave's age; the hull glows in a band where the sphere cuts it, brightest at the front, with a
-// tail that fades behind it by the decay value every quarter of a band width. The band's colour runs from the first
+// tail that fades behind it by the decay value every sixth of a band width. The band's colour runs from the first
 // light colour in the tail to the second at the front; its brightness follows the strength, which the
 // owner lowers until it removes the wave.
 //
@@ -28,12 +28,13 @@ public:
     // The front runs this many model radii a second.
     static constexpr float FrontSpeed = 0.6f;
     // The tail falls by the decay value this many times per band width...
-    static constexpr float TailSteps = 4.0f;
+    static constexpr float TailSteps = 6.0f;
     // ... and the band texture covers it for this many band widths behind the front, and one ahead.
     static constexpr float TailWidths = 15.0f;
     static constexpr int32_t BandTexels = 512;
-    // The strength at which the band shows at full brightness.
-    static constexpr float FullStrength = 1000.0f;
+    // The strength at which the band shows at full brightness: the heaviest hits on the largest hulls.
+    // Waves of several hits add up, so the usual ones stay well below it.
+    static constexpr float FullStrength = 2200.0f;
 
     // Leaves the owner's list and releases the band texture.
     ~SHitWave() override;

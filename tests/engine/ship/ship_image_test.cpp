@@ -171,9 +171,9 @@ TEST_F(ShipImageTest, HitWavesRunOverTheHulls)
     corvette->Local = MatrixRotationY(kHalfPi) * MatrixTranslation(40, 0, 0);
     sphere->Dirty = corvette->Dirty = true;
     auto* blue = new SHitWave;
-    ASSERT_TRUE(blue->Init(sphere, {0.35f, 0.7f, 1.0f, 1.0f}, {0.8f, 0.95f, 1.0f, 1.0f}, 0.9f, 1000.0f));
+    ASSERT_TRUE(blue->Init(sphere, {0.35f, 0.7f, 1.0f, 1.0f}, {0.8f, 0.95f, 1.0f, 1.0f}, 0.9f, 2200.0f));
     auto* orange = new SHitWave;
-    ASSERT_TRUE(orange->Init(corvette, {1.0f, 0.45f, 0.15f, 1.0f}, {1.0f, 0.85f, 0.4f, 1.0f}, 0.9f, 600.0f));
+    ASSERT_TRUE(orange->Init(corvette, {1.0f, 0.45f, 0.15f, 1.0f}, {1.0f, 0.85f, 0.4f, 1.0f}, 0.9f, 1300.0f));
     orange->Width = 0.3f;
     Scene.Update(0.01f);
     blue->Centre = Vec3{-45, 0, 0} + Vec3Normalize({0.3f, 0.4f, -1.0f}) * 30.0f;
