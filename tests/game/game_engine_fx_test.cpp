@@ -1,5 +1,6 @@
-// The game's start-up reads the engine files of our data set into the engine's definitions, pauses the
-// sounds and the music while the device is lost, and frees the definitions at shutdown.
+// The game's start-up reads the engine files of our data set into the engine's definitions (over their
+// defaults), pauses the sounds and the music while the device is lost, and frees the definitions at
+// shutdown.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,13 @@ TEST(GameEngineFx, StartUpLoadsTheDataSetsEngineFilesAndTheLogStaysFreeOfErrors)
     for (int id : {3, 200, 285})
         EXPECT_EQ(fx.Defs[id].Id, id) << "effect " << id;
     EXPECT_EQ(fx.Defs[20].LinkDef, &fx.Defs[21]);
+    // Every effect starts from the defaults: effect 3's flare, which names no "Decay", lasts (-1), and
+    // an effect the files leave out has them all.
+    EXPECT_EQ(fx.Defs[3].Flare.Decay, -1.0f);
+    EXPECT_EQ(fx.Defs[3].Flare.Attack, 0.5f);
+    EXPECT_EQ(fx.Defs[399].Id, 0);
+    EXPECT_EQ(fx.Defs[399].Strip.Decay, -1.0f);
+    EXPECT_EQ(fx.Defs[399].Snake.TexScale, 20.0f);
     EXPECT_NE(fx.Defs[20].ParticleDef, nullptr);
     EXPECT_NE(fx.Particles->Find("fragment"), nullptr);
     EXPECT_GT(fx.Music->FadeTime, 0.0f);
