@@ -271,15 +271,16 @@ private:
     // Ages the particle by dt and marks it dead at the end of its life; a living one keeps its parent
     // alive. Whether it lives on this frame.
     [[gnu::always_inline]] inline bool AgeBy(float dt);
-    // Runs the definition's update steps for a run of living particles of that definition.
+    // Runs the definition's update steps for a run of living particles of that definition; adjacent: the
+    // run is the slots run[0]->Slot, run[0]->Slot + 1, ... of one chunk, which the steps whose states lie
+    // in the columns take four at a time.
     static void RunSteps(const ParticleDef& d, ParticleInstance* const* run, size_t count, bool adjacent, float dt);
     template <int Kind, bool Inline, class State>
     static void RunSingle(State ParticleInstance::*value, ParticleInstance* const* run, size_t count, uint32_t states,
                           float dt);
     template <bool Inline>
     static void RunPlainSteps(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count, float dt);
-    // A step whose effector state lies in the columns, for a run of particles; adjacent: the run is the
-    // slots first..first+count-1 of one chunk.
+    // A step whose effector state lies in the columns, for a run of particles (adjacent as for RunSteps).
     static void RunColumnStep(const ParticleUpdateStep& s, ParticleInstance* const* run, size_t count, bool adjacent,
                               float dt);
     // The state block of a particle: inside the record when the definition's states fit there (read
