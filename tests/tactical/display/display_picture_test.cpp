@@ -25,6 +25,7 @@
 #include "engine/fx/sefx.h"
 #include "engine/scene/damage_mark.h"
 #include "engine/scene/render_target.h"
+#include "engine/ship/hit_wave.h"
 #include "engine/ship/inscription_texture.h"
 #include "engine/ship/shield_grid.h"
 #include "models.h"
@@ -268,6 +269,13 @@ TEST_F(DisplayPictureTest, HitsScorchTheHullWhereTheyStrikeAndTheScorchOutlastsT
     const auto damaged = std::count_if(spread.begin(), spread.end(), [](float v) { return v >= 0.9f; });
     EXPECT_GT(damaged, std::ptrdiff_t(spread.size()) * 4 / 10);
     EXPECT_LT(damaged, std::ptrdiff_t(spread.size()) * 9 / 10);
+    // The waves of heavy hits run broader over a hull whose marks have spread this far.
+    Settings.Display_Flags = flags | 0x2000u;
+    const Vec3 bow = Vec3TransformCoord(Vec3{0.0f, 0.0f, 0.45f * r}, again->World);
+    again->HitImpact({0, 0, -1}, 2.0f, &bow);
+    Settings.Display_Flags = flags;
+    ASSERT_EQ(again->HitWaves.Count, 1);
+    EXPECT_EQ(again->HitWaves.First->Width, 0.3f);
     // Taken out of the physical world (behaviour 3), the ship loses its marks.
     again->SetBehaviour(3);
     EXPECT_FALSE(again->HasMarks());
