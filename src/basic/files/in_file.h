@@ -125,6 +125,12 @@ public:
 private:
     friend class PackFile;
     int32_t ScanHere(char* buffer, size_t capacity, bool raw);
+    // The readers' short way through the commonest token: when no include is open and the next token
+    // is a number that ScanToken would return whole as TokenInt or TokenFloat (not hexadecimal, not
+    // malformed, not the old "#INF" form, shorter than a token buffer), marks it as the last token,
+    // moves past it and gives its text (in Data, not terminated). Otherwise false, with only white
+    // space and comments passed.
+    bool ScanPlainNumber(const char*& text, uint32_t& length, bool& isFloat);
     void SkipSpaceAndComments();
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);

@@ -38,15 +38,20 @@ int32_t ToInt(const char* text)
 
 // The shortest-path conversion for a plain decimal number (the same correctly rounded value), and
 // strtof for every other form it accepts and for values beyond the float range.
-float ToFloat(const char* text)
+float ToFloat(const char* text, size_t length)
 {
-    const char* end = text + std::strlen(text);
+    const char* end = text + length;
     float value = 0.0f;
     const std::from_chars_result r = std::from_chars(text, end, value);
     if (r.ec == std::errc() && r.ptr == end)
         return value;
-    return std::strtof(text, nullptr);
+    char copy[TokenBufferSize];
+    length = std::min(length, sizeof copy - 1);
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return std::strtof(copy, nullptr);
 }
+float ToFloat(const char* text) { return ToFloat(text, std::strlen(text)); }
 
 }  // namespace
 
@@ -69,6 +74,14 @@ const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expecte
 
 int32_t InFile::ReadInt(bool endAllowed)
 {
+    const char* text;
+    uint32_t length;
+    bool isFloat;
+    if (ScanPlainNumber(text, length, isFloat)) {
+        if (!isFloat)
+            return ToInt(text);  // ends at the first character after the digits
+        PutBack();  // reported below, as any other token
+    }
     char token[TokenBufferSize];
     const int32_t kind = ScanToken(token, sizeof token);
     if (kind == TokenEnd) {
@@ -83,6 +96,15 @@ int32_t InFile::ReadInt(bool endAllowed)
 
 float InFile::ReadFloat(bool endAllowed)
 {
+    const char* text;
+    uint32_t length;
+    bool isFloat;
+    if (ScanPlainNumber(text, length, isFloat)) {
+        const float value = ToFloat(text, length);
+        if (!std::isfinite(value))
+            InputError("Number out of range");
+        return value;
+    }
     char token[TokenBufferSize];
     const int32_t kind = ScanToken(token, sizeof token);
     if (kind == TokenEnd) {

@@ -164,6 +164,54 @@ TEST(Readers, IntegerTokensReadAsStrtollClampedToInt32)
     }
 }
 
+// ReadFloat and ReadInt read a plain number straight from the file's text: values, positions, lines
+// and the token an error names are those of the same file read token by token through ScanToken.
+TEST(Readers, NumbersReadAsTheirScannedTokens)
+{
+    const std::string text = "1.5 -0 +1.5 .5 -.5e-3 1e5 5e 1e+ 1. 00012 3.4028235e38 1.17549435e-38 1e-46\r\n"
+                             "0.100000001 16777217 -7 12-3 + - 0x10 #7 1.5#INF 2 // note\r\n"
+                             "/* block\r\n */ 9.75 \"s\" 4 " +
+                             std::string(1100, '3') + " 0." + std::string(1100, '0') + "1 8";
+    LooseChain chain("readers_numbers");
+    auto fast = chain.OpenText("n.ini", text);
+    auto scanned = chain.OpenText("n.ini", text);
+    char token[TokenBufferSize];
+    for (int i = 0;; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t kind = scanned->ScanToken(token, sizeof token);
+        if (kind == TokenEnd)
+            break;
+        if (kind == TokenInt) {
+            EXPECT_EQ(fast->ReadInt(),
+                      int32_t(std::clamp<long long>(std::strtoll(token, nullptr, 10), INT32_MIN, INT32_MAX)))
+                << token;
+        } else if (kind == TokenFloat) {
+            EXPECT_EQ(fast->ReadFloat(), std::strtof(token, nullptr)) << token;
+        } else {
+            fast->ScanToken(token, sizeof token);  // not a number: stepped over alike
+        }
+        EXPECT_EQ(fast->Pos, scanned->Pos);
+        EXPECT_EQ(fast->TokenStart, scanned->TokenStart);
+        EXPECT_EQ(fast->Line, scanned->Line);
+    }
+    EXPECT_EQ(fast->Line, 4);
+    // An error after a number names that number's line and text.
+    const std::string error = InputErrorOf(chain, "e.ini", "1\r\n2\r\n  3e39 4", [](InFile& f) {
+        f.ReadFloat();
+        f.ReadFloat();
+        f.ReadFloat();
+    });
+    EXPECT_NE(error.find("Line: 3"), std::string::npos) << error;
+    EXPECT_NE(error.find(">>>3e39<<<"), std::string::npos) << error;
+    EXPECT_NE(error.find("Number out of range"), std::string::npos) << error;
+    const std::string notInt = InputErrorOf(chain, "i.ini", "7 2.5", [](InFile& f) {
+        f.ReadInt();
+        f.ReadInt();
+    });
+    EXPECT_NE(notInt.find(">>>2.5<<<"), std::string::npos) << notInt;
+    EXPECT_NE(notInt.find("Not an integer"), std::string::npos) << notInt;
+}
+
 TEST(Readers, ReadUntilCopiesRawTextUpToTheTerminatorWord)
 {
     LooseChain chain("readers_until");
