@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/flare/flare_set.h"
 #include "engine/scene/render_target.h"
 #include "scene_device_fixture.h"
+#include "universe/entities/celestial.h"
 
 namespace {
 
@@ -178,4 +181,73 @@ TEST_F(SceneFog, WardensFadeIntoTheNebulaWithTheirDistance)
     const std::string result = ulvax::test::CompareWithReference(
         ulvax::test::SourceDir() / "tests/tactical/reference/nebula_fog.png", image, 10, Width * Height / 100);
     EXPECT_TRUE(result.empty()) << result;
+}
+
+TEST_F(SceneFog, TheBuildAsksForTheEnvironmentMapAndSeesFartherWithALargeRange)
+{
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        Device->LargeRange = large;
+        Device->EnvMapRefresh = false;
+        PtrList places;
+        places.Add(Port);
+        ASSERT_TRUE(Scene->Build(View, 0, places));
+        EXPECT_EQ(Scene->EnvironmentDistance, large ? 500000.0f : 100000.0f);
+        EXPECT_TRUE(Device->EnvMapRefresh);
+        EXPECT_EQ(Scene->EnvMapRendered, 0);
+        Scene = std::make_unique<TScene>();
+        Scene->Create(nullptr, Device, true);
+        Scene->SystemView = View;
+    }
+    Device->LargeRange = false;
+}
+
+TEST_F(SceneFog, InANebulaTheEnergyTicksReadTheStarsDimmedLightAgain)
+{
+    auto* star = new UCelestial;
+    star->InitKind();
+    star->SetName("Kessel");
+    star->SetType(1);
+    star->Radius = 500000.0f;
+    star->Size = 1.0f;
+    star->SunColor = 0.8f;
+    std::ifstream table(ulvax::test::BinaryDir() / "generated-data/universe/engine/planck.col", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(SetPlanckTable(bytes.data(), bytes.size()));
+    // The table is the program's one: the other tests of the suite see it black again, as unloaded.
+    struct Unload {
+        ~Unload()
+        {
+            const std::vector<char> black(kPlanckTableBytes, 0);
+            SetPlanckTable(black.data(), black.size());
+        }
+    } unload;
+    star->SetParent(U.get(), 0);
+    Port->SetParent(star, 0);
+    Port->AbsPosition = {1.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(View->AddObject(star, false));
+    View->SScene::Update(0.0f);
+    ASSERT_NE(View->Stars, nullptr);
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(View, 0, places));
+    const float clear = Scene->EffectBaseStrength;
+    ASSERT_GT(clear, 0.0f) << "the light of the star everywhere in the battle";
+
+    // A mission thickens the haze: the view's fog dims the star's light to (1 - 0.4 x 0.5)^3 of it,
+    // and the next energy tick takes that as the battle's light; the fog object comes with the fog.
+    View->LocalFogDensity = 0.5f;
+    View->LocalFogColor = {0.4f, 0.8f, 0.5f, 1.0f};
+    Scene->EnergyTimer = 0.01f;
+    Scene->Update(0.05f);
+    EXPECT_GT(View->FogDensity, 0.0f);
+    EXPECT_NE(Scene->FogObject, nullptr);
+    EXPECT_NEAR(Scene->EffectBaseStrength, clear * 0.512f, clear * 1e-3f);
+
+    // The haze lifts: the fog object goes; without a nebula the ticks leave the light as it is.
+    View->LocalFogDensity = 0.0f;
+    Scene->EnergyTimer = 0.01f;
+    Scene->Update(0.05f);
+    EXPECT_EQ(Scene->FogObject, nullptr);
+    EXPECT_NEAR(Scene->EffectBaseStrength, clear * 0.512f, clear * 1e-3f);
 }
