@@ -63,8 +63,10 @@ void TShip::HitImpact(const Vec3& direction, float strength, const Vec3* point)
     if (HasMarks())
         HitMarks(HullMarkKey, at, strength * 2.0f);
     // A wave of light runs from the hit over a hull that is not organic, while hull damage is shown.
+    // Only ships of a race fade their waves (UpdateHitWaves): a neutral object would keep every wave
+    // it was given, so it gets none.
     const UShipClass* cls = Class();
-    if (!(Settings.Display_Flags & HullDamageDisplay) || (cls && cls->Organic) || !SObject::Scene)
+    if (!(Settings.Display_Flags & HullDamageDisplay) || (cls && cls->Organic) || !SObject::Scene || RaceIndex() < 0)
         return;
     auto* wave = new SHitWave;
     const ColorF a{CivColors[0][0], CivColors[0][1], CivColors[0][2], CivColors[0][3]};

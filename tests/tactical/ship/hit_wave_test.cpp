@@ -113,26 +113,28 @@ TEST_F(HitWaveTest, AWaveFollowsItsShipAndWaitsWhileTimeStandsStill)
     Scene->DeleteShip(s);
 }
 
-TEST_F(HitWaveTest, NoWaveOnAnOrganicHullWithoutHullDamageShownOrOutsideThePhysicalWorld)
+TEST_F(HitWaveTest, NoWaveOnAnOrganicHullWithoutHullDamageShownOutsideThePhysicalWorldOrWithoutARace)
 {
+    // A ship without a race never fades its waves, so it gets none.
     const struct {
         const char* Case;
-        int32_t Class;
+        int32_t Class, Race;
         bool Shown, Physical;
     } cases[] = {
-        {"a lancer", 1, true, true},
-        {"an organic spindle", 6, true, true},
-        {"hull damage not shown", 1, false, true},
-        {"not physical", 1, true, false},
+        {"a lancer", 1, 0, true, true},
+        {"an organic spindle", 6, 0, true, true},
+        {"hull damage not shown", 1, 0, false, true},
+        {"not physical", 1, 0, true, false},
+        {"no race", 1, -1, true, true},
     };
     for (const auto& c : cases) {
         Settings.Display_Flags = c.Shown ? (SavedFlags | HullDamageShown) : (SavedFlags & ~HullDamageShown);
-        TShip* s = Placed(c.Class, 0);
+        TShip* s = Placed(c.Class, c.Race);
         ASSERT_NE(s, nullptr);
         s->IsPhysical = c.Physical;
         const Vec3 point{0.0f, 0.0f, 10.0f};
         s->HitImpact({0, 0, -1}, 2.0f, &point);
-        EXPECT_EQ(s->HitWaves.Count, c.Class == 1 && c.Shown && c.Physical ? 1 : 0) << c.Case;
+        EXPECT_EQ(s->HitWaves.Count, c.Case == cases[0].Case ? 1 : 0) << c.Case;
         Scene->DeleteShip(s);
     }
 }
