@@ -58,6 +58,33 @@ int32_t FreeDockGuide(const TShip* carrier)
 
 }  // namespace
 
+// ---- the craft's weapons by launcher mode -----------------------------------------------------------------
+
+void TShot::SwitchCraftWeapons(int32_t mode, bool flak)
+{
+    bool prim = false, sec = false, flakOn = true;
+    switch (WEnd.A) {
+    case ShotKind::EndBoarding:
+    case ShotKind::EndDrain: break;
+    case ShotKind::EndFighter:
+        if (mode == SquadCode::Close) {
+            flakOn = false;
+        } else if (mode == SquadCode::Attack) {
+            prim = true;
+        } else if (mode == SquadCode::AttackB) {
+            sec = true;
+            prim = SecWeapon == nullptr;
+        }
+        break;
+    default: return;  // a station craft's weapons keep what they are
+    }
+    // The secondary weapon first: AttackB asks for it before it decides the primary.
+    SetNode(SecWeapon, sec);
+    SetNode(PrimWeapon, prim);
+    if (flak)
+        SetFlak(FlakWeapon, flakOn);
+}
+
 // ---- by weapon kind --------------------------------------------------------------------------------------
 
 bool TShot::UpdateCraft(float dt)
@@ -87,9 +114,7 @@ bool TShot::UpdateCraftSimple()
                 return false;
         }
         LastTarget = nullptr;
-        SetNode(PrimWeapon, false);
-        SetNode(SecWeapon, false);
-        SetFlak(FlakWeapon, true);
+        SwitchCraftWeapons(mode, true);
     }
     if (mode == SquadCode::Close || mode == SquadCode::Attack) {
         TShip* engaged = Weapon->EngagedTarget ? Weapon->EngagedTarget->AsShip() : nullptr;
@@ -107,39 +132,16 @@ bool TShot::UpdateCraftFull(float dt)
         const int32_t mode = LastMode = Weapon->Mode;
         switch (mode) {
         case SquadCode::Close:
-            SetNode(PrimWeapon, false);
-            SetNode(SecWeapon, false);
-            SetFlak(FlakWeapon, false);
-            break;
         case SquadCode::Guard:
-            SetNode(PrimWeapon, false);
-            SetNode(SecWeapon, false);
-            SetFlak(FlakWeapon, true);
-            break;
-        case SquadCode::Patrol:
-            PickPatrolTarget();
-            SetNode(PrimWeapon, false);
-            SetNode(SecWeapon, false);
-            SetFlak(FlakWeapon, true);
-            break;
         case SquadCode::Attack:
-            SetNode(PrimWeapon, true);
-            SetNode(SecWeapon, false);
-            SetFlak(FlakWeapon, true);
-            break;
-        case SquadCode::AttackB:
-            SetNode(SecWeapon, true);
-            SetNode(PrimWeapon, SecWeapon == nullptr);
-            SetFlak(FlakWeapon, true);
-            break;
+        case SquadCode::AttackB: break;
+        case SquadCode::Patrol: PickPatrolTarget(); break;
         default:
             if (!Body || !Body->SObject::Enabled || !Cancel())
                 return false;
-            SetNode(PrimWeapon, false);
-            SetNode(SecWeapon, false);
-            SetFlak(FlakWeapon, true);
             break;
         }
+        SwitchCraftWeapons(mode, true);
         if (mode != SquadCode::Patrol)
             LastTarget = nullptr;
         if (!Body || !Weapon)

@@ -1318,14 +1318,12 @@ void TShot::Read(InFile& in)
             in.InputError("Craft of another shot");
         Body->CarrierShot = this;
         Body->CraftKind = WEnd.A;
-        if (Body->State.Docking != 4)
-            LastMode = -1;
-        if (PrimWeapon)
-            PrimWeapon->SetNodeEnabled(false);
-        if (SecWeapon)
-            SecWeapon->SetNodeEnabled(false);
-        if (FlakWeapon)
-            FlakWeapon->SetActive(false, false);
+        // The craft keeps the launcher mode it last took: its weapons' nodes are switched as that mode
+        // switched them (a craft made again has them on), and its point-defence weapon stays as the
+        // craft's own block switched it. Taking the mode afresh would pick new targets and the battle
+        // would go on otherwise than it would have.
+        if (LastMode >= 0)
+            SwitchCraftWeapons(LastMode, false);
     } else if (Starting) {
         Starting = 0;
         StartPhase();

@@ -76,6 +76,9 @@ public:
     bool UpdateCraftSimple();
     bool UpdateCraftFull(float dt);
     bool UpdateCraftFlak(float dt);
+    // The craft's weapons as entering the launcher mode switches them: the primary and secondary
+    // weapons' nodes and, with `flak`, the point-defence weapon. A station craft's are left alone.
+    void SwitchCraftWeapons(int32_t mode, bool flak);
     bool UpdateCancel(bool immediate);
     void PickAttackTarget();
     void PickPatrolTarget();

@@ -4,7 +4,9 @@
 // sprite swarms, the camera and its modes, the tactical screen's block and the mission countdown. The reader runs on a scene just built for the same places and overwrites
 // or adds what the section holds. Tables are written value by value and checked on reading; the
 // distance tables are computed again instead of being read.
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/fx/sprite_swarm.h"
 #include "script/core/script_object.h"
 #include "tactical/ai/tai_race.h"
+#include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/save/save_values.h"
@@ -112,6 +115,46 @@ TGate* GateOfHeader(TScene& scene, InFile& in)
     if (TGate* gate = scene.FindGateByUObject(object->UniverseObject()))
         return gate;
     in.InputError("Gate not found");
+}
+
+// The frame step moves the scene's nodes in the order of their list, which in a running battle is the
+// order they were made in: the battle's ships with their devices and the battle's other objects, then
+// each shot followed by the craft it launched, as they were fired. A loaded battle made its crafts
+// before its formations, fleets and shots, so the shots and crafts (each with the nodes under it) are
+// put behind every other node, in the order of the shots, each craft behind its shot.
+void OrderNodesAsMade(TScene& scene)
+{
+    std::map<const SObject*, int32_t> rank;
+    int32_t next = 1;
+    if (scene.Shots)
+        for (TShot* shot : scene.Shots->Live) {
+            rank[shot] = next++;
+            if (shot->Body)
+                rank[static_cast<SObject*>(shot->Body)] = next++;
+        }
+    // A node goes with the nearest shot or ship at or above it; a ship that is no craft of a shot
+    // keeps its place.
+    auto key = [&](const SObject* node) {
+        for (int32_t depth = 0; node && depth < 64; node = node->Parent, ++depth) {
+            const auto it = rank.find(node);
+            if (it != rank.end())
+                return it->second;
+            if (node->Kind == NodeKind::Ship)
+                return 0;
+        }
+        return 0;
+    };
+    std::vector<std::pair<int32_t, SObject*>> nodes;
+    for (SObject* node = scene.Nodes.First; node; node = node->SceneNext)
+        nodes.emplace_back(key(node), node);
+    std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].second->ScenePrev = i ? nodes[i - 1].second : nullptr;
+        nodes[i].second->SceneNext = i + 1 < nodes.size() ? nodes[i + 1].second : nullptr;
+    }
+    scene.Nodes.First = nodes.empty() ? nullptr : nodes.front().second;
+    scene.Nodes.Last = nodes.empty() ? nullptr : nodes.back().second;
+    scene.ListChanged = true;
 }
 
 }  // namespace
@@ -490,5 +533,10 @@ void TScene::Read(InFile& in)
             DeleteShip(s);
         }
     }
+    OrderNodesAsMade(*this);
+    // What the frame steps keep between their energy ticks comes from what was read.
+    for (ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            s->RestoreEnergyState();
     UpdateDistances();
 }

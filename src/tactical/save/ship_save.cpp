@@ -172,6 +172,8 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         out.Printf("%sTransportRace %d\n", in, int(TransportRace));
         out.Printf("%sCmdAttackedDev 0x%08X\n", in, IdOf(CmdAttackedDev));
         FloatLine(out, in, "CmdFracDeath", CmdFracDeath);
+        // A craft flies at the speed its launch gave it (the reader takes the line from any ship).
+        FloatLine(out, in, "SpeedFactor", SpeedFactor);
     } else {
         for (int32_t i = 0; i < GuideCount && i < MaxShipGuides; ++i) {
             const ShipGuide& g = Guides[i];

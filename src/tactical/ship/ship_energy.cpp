@@ -237,18 +237,10 @@ void AutoType(TShip& ship, int32_t group, float demand)
 
 }  // namespace
 
-void TShip::UpdateEnergy()
+void TShip::ComputeGroupOutputs(bool switchAutomatic)
 {
-    if (!UsesEnergy)
-        return;
-    const EnergySystemDef& rules = Rules();
     TEnergySystem& e = Energy;
     const UShipClass* cls = Class();
-    const bool absorbs = cls && cls->Absorb > 0.0f;
-
-    // 1. Recovery.
-    if (e.FullCap < 1.0f)
-        e.FullCap = std::min(1.0f, e.FullCap + rules.CrisisDecay);
     // 2. Reset.
     for (int32_t g = 0; g < EnergyGroupCount; ++g)
         e.GroupOutput[g] = e.GroupConsumption[g] = 0.0f;
@@ -260,7 +252,7 @@ void TShip::UpdateEnergy()
         const UDeviceType* type = d->Type();
         if (!type)
             continue;
-        if (type->Automatic)
+        if (type->Automatic && switchAutomatic)
             d->SetActive(true, false);
         if (!d->IsActive())
             continue;
@@ -274,6 +266,34 @@ void TShip::UpdateEnergy()
     // 4. The energy level scales weapons, shields and engines.
     for (int32_t g = 1; g <= 3; ++g)
         e.GroupOutput[g] *= e.FullCap;
+}
+
+void TShip::RestoreEnergyState()
+{
+    if (!UsesEnergy)
+        return;
+    // The reserve the section holds is the one after the last tick's draws; the device pass would
+    // count the devices' reserves again.
+    const float reserve = Energy.ReserveTotal;
+    ComputeGroupOutputs(false);
+    Energy.ReserveTotal = reserve;
+    UpdateHullSupportDemand();
+}
+
+void TShip::UpdateEnergy()
+{
+    if (!UsesEnergy)
+        return;
+    const EnergySystemDef& rules = Rules();
+    TEnergySystem& e = Energy;
+    const UShipClass* cls = Class();
+    const bool absorbs = cls && cls->Absorb > 0.0f;
+
+    // 1. Recovery.
+    if (e.FullCap < 1.0f)
+        e.FullCap = std::min(1.0f, e.FullCap + rules.CrisisDecay);
+    // 2.-4. Reset, device pass, energy level.
+    ComputeGroupOutputs(true);
 
     // 5. Support group.
     {

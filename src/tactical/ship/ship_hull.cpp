@@ -169,6 +169,17 @@ void TShip::RaiseLeavingEvent()
     RaiseShipEvent(this, &args, Events[DelEvent], -1, nullptr);
 }
 
+void TShip::UpdateHullSupportDemand()
+{
+    const UShipClass* cls = Class();
+    if (!TheUniverse || !cls || !UShipPtr || !(cls->HPmax > 0.0f))
+        return;
+    const float minLimit = TheUniverse->EnergySystem.MinHullDamageLimit;
+    const float span = 0.9f - minLimit;
+    const float f = span > 0.0f ? std::clamp((State.Damage - minLimit) / span, 0.0f, 1.0f) : 0.0f;
+    Energy.HullSupportDemand = UShipPtr->SupportIn + (cls->SupportOutput - UShipPtr->SupportIn) * f;
+}
+
 void TShip::UpdateHull()
 {
     const UShipClass* cls = Class();
@@ -208,12 +219,7 @@ void TShip::UpdateHull()
             StartExplosion(-1.0f);
     }
     // 7. The hull's support demand.
-    if (TheUniverse) {
-        const float minLimit = TheUniverse->EnergySystem.MinHullDamageLimit;
-        const float span = 0.9f - minLimit;
-        const float f = span > 0.0f ? std::clamp((State.Damage - minLimit) / span, 0.0f, 1.0f) : 0.0f;
-        Energy.HullSupportDemand = UShipPtr->SupportIn + (cls->SupportOutput - UShipPtr->SupportIn) * f;
-    }
+    UpdateHullSupportDemand();
     // 8. Hull warnings.
     if (IsPlayerRace() && State.Condition < 2 && evacLimit > 0.0f) {
         float threshold = 0.0f;

@@ -321,7 +321,13 @@ void TShip::SetRaceGhost(int32_t race, bool create)
         return;
     Retarget(Scene, race, this, ghost, this);
     Ghosts[race] = nullptr;
-    ghost->ReleaseLetters();
+    // The ghost shows the ship's own letter, which the ship keeps: only a letter the ghost took for
+    // itself goes back to its race.
+    for (int32_t r = 0; r < RaceCount; ++r) {
+        if (ghost->Letters[r] != 0 && ghost->Letters[r] != Letters[r])
+            Scene->FreeLetter(r, ghost->Letters[r]);
+        ghost->Letters[r] = 0;
+    }
     Scene->DeleteShip(ghost);
 }
 

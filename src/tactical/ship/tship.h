@@ -304,6 +304,14 @@ public:
     // ---- energy ---------------------------------------------------------------------------------------
     void UpdateEnergy();
     void UpdateEnergyAndEngine();
+    // The group outputs and the ECM flag of the ship's active devices, scaled by the energy level
+    // (the first steps of an energy tick); `switchAutomatic` switches automatic devices on first.
+    void ComputeGroupOutputs(bool switchAutomatic);
+    // The hull's support demand at its damage (an energy tick sets it for the next tick).
+    void UpdateHullSupportDemand();
+    // What the energy ticks leave for the frames between them, computed again from the ship's saved
+    // state after a load: the group outputs, the ECM flag and the hull's support demand.
+    void RestoreEnergyState();
     void SetEnergyLevel(float level);
     void ReduceEnergyLevel(float fraction);
     void SetAutoConsType(int32_t group, bool flag, bool request);
