@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,9 @@
 #include "game/save/save_names.h"
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
+#include "script/core/script.h"
 #include "support/test_paths.h"
+#include "tactical/device/tdevice.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/campaign/story.h"
@@ -318,11 +321,13 @@ TEST_F(SavedGames, ADamagedSaveIsRefusedAndTheGameGoesOnAsItWas)
 
 namespace {
 
-// Where every ship of the battle is, by name, with its hull damage.
+// Where every ship of the battle is, by name, with its hull damage, its devices' damage and its order.
 struct ShipSnapshot {
     std::string Name;
     Vec3 Position;
     float Damage;
+    std::vector<float> DeviceDamage;
+    std::string Order;
 };
 
 std::vector<ShipSnapshot> Snapshot()
@@ -333,8 +338,12 @@ std::vector<ShipSnapshot> Snapshot()
         return ships;
     // The named ships (crafts in flight have no name of their own).
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
-        if (s->Name() && s->Name()[0])
-            ships.push_back({s->Name(), s->Position(), s->State.Damage});
+        if (s->Name() && s->Name()[0]) {
+            ShipSnapshot shot{s->Name(), s->Position(), s->State.Damage, {}, s->Order ? s->Order->Name : ""};
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                shot.DeviceDamage.push_back(d->Damage);
+            ships.push_back(std::move(shot));
+        }
     // In the order of their names (crafts, which have none, by place).
     std::sort(ships.begin(), ships.end(), [](const ShipSnapshot& a, const ShipSnapshot& b) {
         return a.Name != b.Name ? a.Name < b.Name
@@ -342,6 +351,44 @@ std::vector<ShipSnapshot> Snapshot()
                                       std::tie(b.Position.x, b.Position.y, b.Position.z);
     });
     return ships;
+}
+
+// The first field in which two snapshots of the battle differ, "" when none does. Places may differ
+// by `reach` units (a ship at rest can differ in the last bits of a float after a load), damage by a
+// millionth of the hull or device.
+std::string FirstDifference(const std::vector<ShipSnapshot>& expected, const std::vector<ShipSnapshot>& actual,
+                            float reach)
+{
+    if (expected.size() != actual.size())
+        return "ships: " + std::to_string(expected.size()) + " became " + std::to_string(actual.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ShipSnapshot& e = expected[i];
+        const ShipSnapshot& a = actual[i];
+        const std::string ship = "ship " + e.Name + ": ";
+        if (a.Name != e.Name)
+            return ship + "became " + a.Name;
+        if (!(Vec3Distance(a.Position, e.Position) < reach))
+            return ship + "position off by " + std::to_string(Vec3Distance(a.Position, e.Position));
+        if (!(std::fabs(a.Damage - e.Damage) <= 1e-6f))
+            return ship + "hull damage " + std::to_string(e.Damage) + " became " + std::to_string(a.Damage);
+        if (a.DeviceDamage.size() != e.DeviceDamage.size())
+            return ship + "device count";
+        for (size_t d = 0; d < e.DeviceDamage.size(); ++d)
+            if (!(std::fabs(a.DeviceDamage[d] - e.DeviceDamage[d]) <= 1e-6f))
+                return ship + "device " + std::to_string(d) + " damage " + std::to_string(e.DeviceDamage[d]) +
+                       " became " + std::to_string(a.DeviceDamage[d]);
+        if (a.Order != e.Order)
+            return ship + "order \"" + e.Order + "\" became \"" + a.Order + "\"";
+    }
+    return "";
+}
+
+float TotalDamage(const std::vector<ShipSnapshot>& ships)
+{
+    float damage = 0.0f;
+    for (const ShipSnapshot& s : ships)
+        damage += s.Damage;
+    return damage;
 }
 
 // The ships of the battle's active list, and how many of them are crafts out of their carriers.
@@ -358,7 +405,7 @@ std::pair<int, int> ActiveCounts()
 }
 
 // Thirty seconds of the battle after the save: the fight's timers run out and start again many
-// times, crafts fly, and what is shown draws from the visual random sequence meanwhile.
+// times, crafts fly and fire, and what is shown draws from the visual random sequence meanwhile.
 constexpr int FramesAfterSave = 300;
 
 }  // namespace
@@ -371,9 +418,12 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
     for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
         game->Update(0.1f);
     ASSERT_EQ(TheGameState->State, StateBattle);
-    // Fifty seconds into the battle: the line cruisers' squadrons are coming out.
+    // Fifty seconds into the battle the line cruisers' squadrons are out; then on to the first hits.
     for (int frame = 0; frame < 500; ++frame)
         game->Update(0.1f);
+    for (int frame = 0; frame < 2000 && TotalDamage(Snapshot()) <= 0.0f; ++frame)
+        game->Update(0.1f);
+    ASSERT_GT(TotalDamage(Snapshot()), 0.0f) << "ships are hit before the save";
     ASSERT_TRUE(game->SelectProfile("Battle", true));
     ASSERT_TRUE(game->SaveGame("mid", false));
     const std::vector<ShipSnapshot> atSave = Snapshot();
@@ -389,6 +439,7 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
         unsaved.push_back(Snapshot());
         unsavedCounts.push_back(ActiveCounts());
     }
+    EXPECT_GT(TotalDamage(unsaved.back()), TotalDamage(atSave)) << "the fight goes on after the save";
 
     // Loaded again: the same ships where they were at the save, and the same next frames.
     ASSERT_TRUE(game->LoadGame("mid", false));
@@ -397,31 +448,16 @@ TEST_F(SavedGames, ABattleSavedMidFightGoesOnAsItWouldHave)
     // battle must not notice.
     for (int i = 0; i < 777; ++i)
         VisualRand();
-    const std::vector<ShipSnapshot> loaded = Snapshot();
-    ASSERT_EQ(loaded.size(), atSave.size());
-    // Each craft in flight comes back once, with its shot.
+    // Each craft in flight comes back once, with its shot. The universe keeps the ships' places in six
+    // digits; the battle's own movers hold them exactly.
     EXPECT_EQ(ActiveCounts(), countsAtSave);
-    for (size_t i = 0; i < loaded.size(); ++i) {
-        EXPECT_EQ(loaded[i].Name, atSave[i].Name);
-        // The universe keeps the ships' places in six digits; the battle's own movers hold them exactly.
-        EXPECT_LT(Vec3Distance(loaded[i].Position, atSave[i].Position), 1.0f) << loaded[i].Name;
-        EXPECT_EQ(loaded[i].Damage, atSave[i].Damage) << loaded[i].Name;
-    }
+    EXPECT_EQ(FirstDifference(atSave, Snapshot(), 1.0f), "");
     for (int frame = 0; frame < FramesAfterSave; ++frame) {
         game->Update(0.1f);
-        const std::vector<ShipSnapshot> now = Snapshot();
-        ASSERT_EQ(now.size(), unsaved[frame].size()) << "frame " << frame;
-        EXPECT_EQ(ActiveCounts(), unsavedCounts[size_t(frame)]) << "frame " << frame;
-        for (size_t i = 0; i < now.size(); ++i) {
-            EXPECT_EQ(now[i].Name, unsaved[frame][i].Name);
-            // Within a tenth of a unit of the unsaved battle (ships stand about a thousand units apart):
-            // a resting ship can differ in the last bits of a float after the load.
-            EXPECT_LT(Vec3Distance(now[i].Position, unsaved[frame][i].Position), 0.1f)
-                << now[i].Name << " frame " << frame;
-            EXPECT_NEAR(now[i].Damage, unsaved[frame][i].Damage, 1e-5f) << now[i].Name << " frame " << frame;
-        }
-        if (HasFailure())
-            break;
+        // Within a tenth of a unit of the unsaved battle (ships stand about a thousand units apart).
+        const std::string difference = FirstDifference(unsaved[size_t(frame)], Snapshot(), 0.1f);
+        ASSERT_EQ(difference, "") << "frame " << frame + 1 << " after the load";
+        ASSERT_EQ(ActiveCounts(), unsavedCounts[size_t(frame)]) << "frame " << frame + 1 << " after the load";
     }
 }
 
