@@ -79,6 +79,21 @@ TEST_F(TacRaceKnowledge, OneGhostPerRaceTakesAndGivesBackTheRacesTargets)
     EXPECT_NE(ship->Letters[6], 0);
 }
 
+TEST_F(TacRaceKnowledge, AShipKeepsItsLetterTakenWhenItsGhostGoes)
+{
+    TShip* ship = Ship(1, 1);
+    ASSERT_NE(ship, nullptr);
+    ship->RevealToRace(2);
+    const int32_t letter = ship->Letters[2];
+    ASSERT_GE(letter, 1);
+    ship->SetRaceGhost(2, true);
+    ASSERT_NE(ship->Ghosts[2], nullptr);
+    EXPECT_EQ(ship->Ghosts[2]->Letters[2], letter) << "the ghost shows the ship's letter";
+    ship->SetRaceGhost(2, false);
+    EXPECT_EQ(ship->Letters[2], letter);
+    EXPECT_EQ(Scene->ShipLetters[2][letter - 1], 1) << "the race's letter stays taken by the ship";
+}
+
 TEST_F(TacRaceKnowledge, BindingAPlayerFollowsItsTeam)
 {
     TShip* ship = Ship(1, 0);
