@@ -80,7 +80,7 @@ void TFormation::Write(OutFile& out, const char* indent)
     out.Printf("%sLocalTarget 0x%08X\n", in, IdOf(LocalTarget));
     out.Printf("%sExpressJump %u\n", in, unsigned(ExpressJump));
     out.Printf("%sTargetEntry %d\n", in, TargetEntry);
-    out.Printf("%sOutDelay %G\n", in, double(OutDelay));
+    out.Printf("%sOutDelay %.9G\n", in, double(OutDelay));
     for (TShip* s = FirstShip; s; s = s->FormNext)
         out.Printf("%sShip 0x%08X\n", in, s->ScriptId());
     out.Printf("%sLeader 0x%08X\n", in, Leader ? Leader->ScriptId() : 0u);
@@ -88,7 +88,7 @@ void TFormation::Write(OutFile& out, const char* indent)
     if (Maneuver)
         out.Printf("%sManeuver %u\n", in, unsigned(Maneuver));
     out.Printf("%sColorIndex %u\n", in, unsigned(ColorIndex));
-    out.Printf("%sRadius %G\n", in, double(Radius));
+    out.Printf("%sRadius %.9G\n", in, double(Radius));
     out.Printf("%sStarted %u\n", in, unsigned(Started));
     out.Printf("%sFormed %u\n", in, unsigned(Formed));
     out.Printf("%sNumStartShips %u\n", in, unsigned(NumStartShips));
@@ -98,7 +98,7 @@ void TFormation::Write(OutFile& out, const char* indent)
     for (uint8_t b : PipeExit.Bytes)
         out.Printf(" %02X", unsigned(b));
     out.Printf("\n");
-    out.Printf("%sArrangeTime %G\n", in, double(ArrangeTime));
+    out.Printf("%sArrangeTime %.9G\n", in, double(ArrangeTime));
     out.Printf("%sGateOpen %u\n", in, unsigned(GateOpen));
     out.Printf("%sOutGateOpen %u\n", in, unsigned(OutGateOpen));
     out.Printf("%sEND\n", indent);

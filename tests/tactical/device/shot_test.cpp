@@ -421,7 +421,7 @@ TEST_F(Shots, CraftRecordsKeepTheirCraftAndRefuseACraftOfAnotherShot)
     EXPECT_EQ(craft->CraftKind, ShotKind::EndFighter);
     EXPECT_EQ(copy->Cancelling, 1);
     EXPECT_FLOAT_EQ(copy->FightTime, 4.5f);
-    EXPECT_EQ(copy->LastMode, -1) << "a craft in flight takes its order afresh";
+    EXPECT_EQ(copy->LastMode, SquadCode::Attack) << "a craft in flight keeps the order it took";
 
     char id[16];
     std::snprintf(id, sizeof id, "0x%08X", craft->ScriptId());
