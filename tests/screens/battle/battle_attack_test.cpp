@@ -4,6 +4,7 @@
 // the order against that enemy.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,6 +57,11 @@ protected:
         return x > 0 && y > 0 && x < 640 && y < 480 && scene->PickShipAt(float(x), float(y)) && scene->PickedShip == s;
     }
 
+    static bool Leaving(TShip* ship)
+    {
+        return std::strcmp(ship->Name(), "Cinderling") == 0 || std::strcmp(ship->Name(), "Ember Skiff") == 0;
+    }
+
     static bool InScene(TScene* scene, const TShip* ship)
     {
         for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
@@ -65,14 +71,17 @@ protected:
     }
 
     // Zooms out a notch every third frame until a ship of the player's side (own) or an enemy stands where
-    // a click finds it; none after the given frames.
+    // a click finds it; none after the given frames. The enemy is one without a shield, so that the
+    // first shots that reach it hurt its hull (a raised shield holds a long battle's fire), and not one
+    // of the two raiders that the mission sends through the gate half a minute in.
     TShip* FindOnScreen(TScene* scene, bool own, int frames)
     {
         for (int frame = 0; frame < frames; ++frame) {
             for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
                 int x = 0, y = 0;
                 const bool wanted = own ? s->IsPlayerRace() && s->CanBeSelected
-                                        : scene->AreEnemies(s->RaceIndex(), scene->PlayerRaceIndex);
+                                        : scene->AreEnemies(s->RaceIndex(), scene->PlayerRaceIndex) &&
+                                              !s->ShieldDevice && !Leaving(s);
                 if (wanted && PickPoint(scene, s, x, y))
                     return s;
             }

@@ -184,18 +184,21 @@ TEST_F(TacEnergy, TheShieldCollapsesBelowItsLimitAndIsUpAgainAtTheBuildLevel)
     shield->SetActive(true, false);
     bank->SetActive(true, false);
     bank->UDev->Reserve = 0.0f;
-    const float most = shield->Type()->Shield.MaxIntegrity;  // 900; the bank gives shields 10 a tick
+    const float most = shield->Type()->Shield.MaxIntegrity;
+    ASSERT_EQ(bank->Type()->EnergyOutputKind, 2) << "the bank powers the shields";
+    const float output = bank->Type()->EnergyOutput;  // given to the shields each tick
+    ASSERT_LT(output, 0.05f * most) << "the steps below need ticks that charge less than 5 %";
     struct Step {
         float Integrity;  // before the tick
         int Collapsed;  // after it
     };
     ship->ShieldCollapsed = 0;
     const Step steps[] = {{0.2f * most, 0},       {0.03f * most, 1}, {0.08f * most, 1},
-                          {0.12f * most - 10, 0}, {0.06f * most, 0}, {0.03f * most, 1}};
+                          {0.12f * most - output, 0}, {0.06f * most, 0}, {0.03f * most, 1}};
     for (const Step& s : steps) {
         shield->Integrity = s.Integrity;
         ship->UpdateEnergy();
-        EXPECT_FLOAT_EQ(shield->Integrity, s.Integrity + 10.0f);
+        EXPECT_FLOAT_EQ(shield->Integrity, s.Integrity + output);
         EXPECT_EQ(ship->ShieldCollapsed, s.Collapsed) << s.Integrity / most;
     }
     shield->SetActive(false, false);

@@ -318,8 +318,8 @@ TEST_F(Ships, ShipsWithDevicesAreWrittenAndReadBack)
     EXPECT_TRUE(keel->ReprDevTypes[2] && keel->ReprDevTypes[3] && !keel->ReprDevTypes[1]);
     EXPECT_TRUE(keel->HasColor);
     // The type's devices in their slots, the file's own in slot 3, the carried weapon in none.
-    const int32_t slots[] = {0, 1, 2, 1, 10, 20, 30, 32};
-    for (uint32_t slot = 1; slot <= 7; ++slot)
+    const int32_t slots[] = {0, 1, 2, 1, 10, 20, 30, 31, 32};
+    for (uint32_t slot = 1; slot <= 8; ++slot)
         EXPECT_EQ(TypeIn(*keel, slot), slots[slot]) << "slot " << slot;
     UDevice* shards = nullptr;
     for (UEntity* e = keel->FirstChild(); e; e = e->NextSibling())
@@ -332,7 +332,7 @@ TEST_F(Ships, ShipsWithDevicesAreWrittenAndReadBack)
     EXPECT_EQ(shards->RepairPriority, 3);
     EXPECT_TRUE(shards->Active);
     EXPECT_TRUE(keel->SlotDevice(1)->FromShipType);
-    EXPECT_TRUE(keel->SlotDevice(7)->FromShipTypeDef);
+    EXPECT_TRUE(keel->SlotDevice(8)->FromShipTypeDef);
     EXPECT_EQ(Written(*keel), once);
 }
 
