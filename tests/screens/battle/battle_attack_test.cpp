@@ -79,9 +79,9 @@ protected:
         for (int frame = 0; frame < frames; ++frame) {
             for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
                 int x = 0, y = 0;
-                const bool wanted = own ? s->IsPlayerRace() && s->CanBeSelected
-                                        : scene->AreEnemies(s->RaceIndex(), scene->PlayerRaceIndex) &&
-                                              !s->ShieldDevice && !Leaving(s);
+                const bool wanted =
+                    own ? s->IsPlayerRace() && s->CanBeSelected
+                        : scene->AreEnemies(s->RaceIndex(), scene->PlayerRaceIndex) && !s->ShieldDevice && !Leaving(s);
                 if (wanted && PickPoint(scene, s, x, y))
                     return s;
             }

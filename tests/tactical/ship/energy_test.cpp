@@ -193,7 +193,7 @@ TEST_F(TacEnergy, TheShieldCollapsesBelowItsLimitAndIsUpAgainAtTheBuildLevel)
         int Collapsed;  // after it
     };
     ship->ShieldCollapsed = 0;
-    const Step steps[] = {{0.2f * most, 0},       {0.03f * most, 1}, {0.08f * most, 1},
+    const Step steps[] = {{0.2f * most, 0},           {0.03f * most, 1}, {0.08f * most, 1},
                           {0.12f * most - output, 0}, {0.06f * most, 0}, {0.03f * most, 1}};
     for (const Step& s : steps) {
         shield->Integrity = s.Integrity;
