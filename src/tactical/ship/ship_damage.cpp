@@ -289,6 +289,10 @@ void TShip::UpdateIonizing()
     }
     if (Scene && Scene->Owner && VisualRandUnit() < std::min(1.0f, 500.0f * L)) {
         const Vec3 at = RandomHullPoint(VisualRand);
-        Scene->AddEffect(20, (0.5f + VisualRandUnit() / 2.0f) * Radius() * L, &at, nullptr);
+        // The spark takes the ship's own light colours, as its hits' effects do.
+        if (SEfx* fx = Scene->AddEffect(20, (0.5f + VisualRandUnit() / 2.0f) * Radius() * L, &at, nullptr)) {
+            std::copy(CivColors[0], CivColors[0] + 4, fx->TintA);
+            std::copy(CivColors[1], CivColors[1] + 4, fx->TintB);
+        }
     }
 }

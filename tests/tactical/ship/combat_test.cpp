@@ -420,6 +420,31 @@ TEST_F(Combat, IonizationDamagesDevicesAndCapsTheHull)
     EXPECT_FLOAT_EQ(kept->UDev->Damage, most);
 }
 
+// A strongly ionized ship throws sparks from its hull, in the ship's own light colours.
+TEST_F(Combat, IonizationSparksTakeTheShipsLightColours)
+{
+    TShip* s = Hull({20, 20});
+    EngineFx fx;  // default effect definitions, enough to spawn the spark
+    fx.Sounds = std::make_unique<SoundTable>(nullptr);
+    Scene->Owner = &fx;
+    const float a[4] = {0.9f, 0.2f, 0.1f, 1.0f}, b[4] = {0.1f, 0.3f, 0.8f, 0.5f};
+    std::copy(a, a + 4, s->CivColors[0]);
+    std::copy(b, b + 4, s->CivColors[1]);
+    s->Ionization = 1.0f;  // a spark with certainty: min(1, 500 x L)
+    s->UpdateIonizing();
+    SEfx* spark = nullptr;
+    for (SObject* n = Scene->Nodes.First; n; n = n->SceneNext)
+        if (n->Kind == NodeKind::Effect)
+            spark = static_cast<SEfx*>(n);
+    ASSERT_NE(spark, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(spark->TintA[i], a[i]) << i;
+        EXPECT_EQ(spark->TintB[i], b[i]) << i;
+    }
+    SObject::Release(spark);
+    Scene->Owner = nullptr;
+}
+
 TEST_F(Combat, EvacuationByCrewLevel)
 {
     struct Case {
