@@ -3,8 +3,12 @@
 // same drawing issued as plain OpenGL calls with a hand-written program, in the same run and context.
 // Each draw changes what a renderer typically changes between meshes: world matrix, texture, blend
 // mode, material, vertex and index buffers. The triangles are tiny, so the rasterizer's work is small
-// next to the per-call work. The two sides run in alternating rounds, so that a change in the machine's
-// load reaches both alike; each side keeps its best round, and the ratio of the two is printed at the end.
+// next to the per-call work. The two sides run in many short alternating rounds of the same number of
+// draws, so that a change in the machine's load reaches both alike; each side keeps its best round.
+// Two ratios are printed: of the wall-clock time, and of the CPU time of the thread issuing the draws.
+// The second is the measure of the per-call cost: with a software OpenGL the pixels are drawn by the
+// driver's worker threads (the same work on both sides), and on a busy machine their scheduling moves
+// the wall-clock time of a round by far more than the difference between the two sides.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -280,7 +284,7 @@ void main() { vec4 t = texture(tex, tc); outColor = vec4(t.rgb * col.rgb, t.a); 
     saved.Restore();
 }
 
-// Remembers the time per iteration of each benchmark, for the ratio.
+// Remembers the best wall-clock and CPU time per iteration of each side, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -289,17 +293,26 @@ public:
             if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
                 // "device/3" and "plain/3": each side keeps its best round.
                 const std::string side = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
-                const double ns = r.GetAdjustedRealTime();
-                auto [at, fresh] = BestNsPerDraw.emplace(side, ns);
-                if (!fresh && ns < at->second)
-                    at->second = ns;
+                Keep(BestNsPerDraw, side, r.GetAdjustedRealTime());
+                Keep(BestCpuNsPerDraw, side, r.GetAdjustedCPUTime());
             }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> BestNsPerDraw;
+    std::map<std::string, double> BestNsPerDraw, BestCpuNsPerDraw;
+
+private:
+    static void Keep(std::map<std::string, double>& best, const std::string& side, double ns)
+    {
+        auto [at, fresh] = best.emplace(side, ns);
+        if (!fresh && ns < at->second)
+            at->second = ns;
+    }
 };
 
-constexpr int Rounds = 5;
+// Rounds of a fixed number of draws (some 30 to 40 ms each here): many short rounds give each side
+// more chances of a quiet moment than a few long ones.
+constexpr int Rounds = 40;
+constexpr int DrawsPerRound = 3000;
 
 }  // namespace
 
@@ -317,18 +330,20 @@ int main(int argc, char** argv)
     DS = Space;
     Space->Create(nullptr, 0, 256, 256, DM_WINDOW, true);
     for (int round = 0; round < Rounds; ++round) {
-        benchmark::RegisterBenchmark(("device/" + std::to_string(round)).c_str(), BM_DeviceDraw)->MinTime(0.3);
-        benchmark::RegisterBenchmark(("plain/" + std::to_string(round)).c_str(), BM_PlainGlDraw)->MinTime(0.3);
+        benchmark::RegisterBenchmark(("device/" + std::to_string(round)).c_str(), BM_DeviceDraw)
+            ->Iterations(DrawsPerRound);
+        benchmark::RegisterBenchmark(("plain/" + std::to_string(round)).c_str(), BM_PlainGlDraw)
+            ->Iterations(DrawsPerRound);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double device = reporter.BestNsPerDraw["device"];
-    const double plain = reporter.BestNsPerDraw["plain"];
-    if (device > 0 && plain > 0)
-        std::printf("device layer / plain OpenGL time per draw, best of %d alternating rounds each: %.2f (%.0f ns / "
-                    "%.0f ns)\n",
-                    Rounds, device / plain, device, plain);
+    const double device = reporter.BestNsPerDraw["device"], plain = reporter.BestNsPerDraw["plain"];
+    const double deviceCpu = reporter.BestCpuNsPerDraw["device"], plainCpu = reporter.BestCpuNsPerDraw["plain"];
+    if (device > 0 && plain > 0 && deviceCpu > 0 && plainCpu > 0)
+        std::printf("device layer / plain OpenGL per draw, best of %d alternating rounds each: CPU time of the "
+                    "drawing thread %.2f (%.0f ns / %.0f ns), wall clock %.2f (%.0f ns / %.0f ns)\n",
+                    Rounds, deviceCpu / plainCpu, deviceCpu, plainCpu, device / plain, device, plain);
     Space->Destroy();
     delete Space;
     DS = nullptr;

@@ -640,6 +640,9 @@ Code DeviceImpl::SetMaterial(const Material* m)
 {
     if (!m)
         return result::InvalidCall;
+    // Renderers set the material before every mesh; the same one again uploads nothing.
+    if (std::memcmp(&Mat, m, sizeof(Material)) == 0)
+        return result::Ok;
     Mat = *m;
     ++MaterialVersion;
     return result::Ok;
