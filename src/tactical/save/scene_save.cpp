@@ -307,6 +307,9 @@ void TScene::Read(InFile& in)
     for (ShipList* list : {&ActiveShips, &ParkedShips})
         for (TShip* s = list->First; s; s = s->ListNext)
             built.insert(s);
+    // The races' ship counters as saved: ships the section makes count again (and are given their
+    // saved index), so the counters are put back once the section is read.
+    std::vector<int32_t> savedIndices;
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
@@ -355,6 +358,7 @@ void TScene::Read(InFile& in)
         } else if (Is(word, "ShipIndices")) {
             int32_t count = 0;
             in.ReadValues(ShipIndices, count, RaceCount, 0, 2147483647);
+            savedIndices.assign(ShipIndices, ShipIndices + RaceCount);
         } else if (Is(word, "ShipLetters")) {
             const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
             uint8_t used[ShipLetterCount] = {};
@@ -533,6 +537,8 @@ void TScene::Read(InFile& in)
             DeleteShip(s);
         }
     }
+    if (!savedIndices.empty())
+        std::copy(savedIndices.begin(), savedIndices.end(), ShipIndices);
     OrderNodesAsMade(*this);
     // What the frame steps keep between their energy ticks comes from what was read.
     for (ShipList* list : {&ActiveShips, &ParkedShips})

@@ -474,19 +474,16 @@ TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
     for (int frame = 0; frame < 1300; ++frame)
         game->Update(0.1f);
     const std::vector<ShipSnapshot> atSave = Snapshot();
-    float damage = 0.0f;
-    for (const ShipSnapshot& s : atSave)
-        damage += s.Damage;
-    ASSERT_GT(damage, 0.0f) << "ships are hit before the save";
+    ASSERT_GT(TotalDamage(atSave), 0.0f) << "ships are hit before the save";
+    const std::vector<int32_t> indices(std::begin(TheGameState->Battle->TacticalScene()->ShipIndices),
+                                       std::end(TheGameState->Battle->TacticalScene()->ShipIndices));
     ASSERT_TRUE(game->SelectProfile("Battle", true));
     ASSERT_TRUE(game->SaveGame("late", false));
     ASSERT_TRUE(game->LoadGame("late", false));
     ASSERT_EQ(TheGameState->State, StateBattle);
-    const std::vector<ShipSnapshot> loaded = Snapshot();
-    ASSERT_EQ(loaded.size(), atSave.size());
-    for (size_t i = 0; i < loaded.size(); ++i) {
-        EXPECT_EQ(loaded[i].Name, atSave[i].Name);
-        EXPECT_LT(Vec3Distance(loaded[i].Position, atSave[i].Position), 1.0f) << loaded[i].Name;
-        EXPECT_EQ(loaded[i].Damage, atSave[i].Damage) << loaded[i].Name;
-    }
+    EXPECT_EQ(FirstDifference(atSave, Snapshot(), 1.0f), "");
+    // The arrivals the load makes again do not count again: the next ship of a race gets the index it
+    // would have got.
+    const TScene* scene = TheGameState->Battle->TacticalScene();
+    EXPECT_EQ(std::vector<int32_t>(std::begin(scene->ShipIndices), std::end(scene->ShipIndices)), indices);
 }
