@@ -26,6 +26,7 @@
 using namespace gfx;
 
 SScene* SurfaceBattleScene = nullptr;
+DFlareSet* SurfaceBattleFlares = nullptr;
 
 namespace {
 
@@ -212,7 +213,8 @@ void APlanet::SurfaceBattleFlash()
     Vec3 dir;
     RandomUnitVector(dir, VisualRand);
     Vec3 at = Vec3TransformCoord(dir, World);
-    SurfaceBattleScene->AddEffectDef(*def, 0.1f, &at, SurfaceBattleScene->FlareSet);
+    SurfaceBattleScene->AddEffectDef(*def, 0.1f, &at,
+                                     SurfaceBattleFlares ? SurfaceBattleFlares : SurfaceBattleScene->FlareSet);
 }
 
 void APlanet::PreRender()

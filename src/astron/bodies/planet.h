@@ -33,9 +33,11 @@ inline constexpr int32_t PlanetAux = 10;
 // The longest surface texture or model name a planet keeps.
 inline constexpr size_t PlanetTextureNameMax = 51;
 
-// The tactical scene that surface-battle flashes go into (set by the battle while it runs; none
-// outside battles).
+// The tactical scene that surface-battle flashes go into, and the battle's own flare set that draws
+// them from the star-system view's eye (both set by the battle while it runs; none outside battles;
+// without the set the flashes take the scene's).
 extern SScene* SurfaceBattleScene;
+extern DFlareSet* SurfaceBattleFlares;
 
 class APlanet : public SMeshObject {
 public:

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <string>
 
+#include "astron/bodies/planet.h"
 #include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/device/dlight.h"
 #include "basic/device/dspace.h"
 #include "basic/formats/tex_file.h"
 #include "basic/mesh/mesh.h"
+#include "engine/flare/flare_set.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/scene/render_target.h"
@@ -79,6 +81,15 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
     // A scene that a view of its own has bound already (the ship views) keeps its binding.
     if (!PointBuffer)
         SScene::Create(owner, device, true);
+    // The battle's own flare set: what shines in the star system's space rather than in the battle's
+    // (a planet's surface battle) is drawn from the system view's eye.
+    if (!SceneFlares && DS) {
+        SceneFlares = new DFlareSet;
+        if (SceneFlares->Init(DS))
+            SceneFlares->LoadTextures(true, true, true, true, true);
+    }
+    SurfaceBattleScene = this;
+    SurfaceBattleFlares = SceneFlares;
 
     SystemView = systemView;
     BattleType = battleType;

@@ -8,6 +8,7 @@
 #include "basic/device/dspace.h"
 #include "basic/formats/tex_file.h"
 #include "basic/math/matrix.h"
+#include "engine/flare/flare_set.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/scene/render_target.h"
@@ -135,6 +136,14 @@ void TScene::Render()
         // The stars of the system light the battle from where they stand.
         SystemView->UpdateStarLights(SystemView->CameraPos, 0.0f);
         SystemView->ApplyStarLights(0.35f, 1.0f, 1.0f);
+        // Outside a nebula the battle's own flares (a planet's surface battle) shine from where the
+        // system view's eye sees them.
+        if (SceneFlares && !(NebulaFogDensity() > 0.0f)) {
+            DS->SetProjection(SystemView->Projection);
+            DS->SetView(SystemView->View);
+            SceneFlares->EyePos = SystemView->CameraPos;
+            SceneFlares->Render();
+        }
     }
     // The stars' light also fills the shadows a little, so that the far sides of the ships show.
     {

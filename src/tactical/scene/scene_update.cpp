@@ -10,6 +10,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "engine/flare/flare_set.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
@@ -240,6 +241,8 @@ void TScene::Step(float step, float unscaled)
     }
 
     AdvanceFlares(step);
+    if (SceneFlares)
+        SceneFlares->PendingTime += step;
     UpdateEngineFx(step);
 
     // Ships that asked to be deleted go, the parked ones first.

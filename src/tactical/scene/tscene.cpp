@@ -1,6 +1,7 @@
 // The tactical scene's object, its destructor, its ship lists with parking and reuse, and its per-race
 // tables.
 #include "tactical/scene/tscene.h"
+#include "astron/bodies/planet.h"
 #include "astron/sky/mist.h"
 #include "engine/scene/render_target.h"
 #include "tactical/fleet/long_range_fleet.h"
@@ -20,7 +21,9 @@
 #include "basic/files/in_file.h"
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
+#include "engine/flare/flare_set.h"
 #include "engine/flare/sprite.h"
+#include "engine/fx/sefx.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tformation.h"
@@ -179,6 +182,25 @@ TScene::~TScene()
         }
     while (BgImages.First)
         RemoveBgImage(static_cast<UBgImage*>(BgImages.First->Item));
+    // The planets' surface battles no longer reach this battle; the effects that shine in its own
+    // flare set give their items back before the set goes.
+    if (SurfaceBattleScene == this) {
+        SurfaceBattleScene = nullptr;
+        SurfaceBattleFlares = nullptr;
+    }
+    if (SceneFlares) {
+        for (bool again = true; again;) {
+            again = false;
+            for (SObject* n = Nodes.First; n; n = n->SceneNext)
+                if (n->Kind == NodeKind::Effect && static_cast<SEfx*>(n)->FlareSet == SceneFlares) {
+                    delete n;
+                    again = true;
+                    break;
+                }
+        }
+        delete SceneFlares;
+        SceneFlares = nullptr;
+    }
 }
 
 void TScene::DeleteShip(TShip* ship)
