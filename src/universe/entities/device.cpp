@@ -289,9 +289,9 @@ bool UDevice::Write(OutFile& out, int32_t indent)
     }
     if (Type && Type->Category == DeviceWeapon)
         out.Printf("%sCount %d\n", in, Count);
-    out.Printf("%sReserve %G\n", in, double(Reserve));
+    out.Printf("%sReserve %.9G\n", in, double(Reserve));
     if (Damage > 0.0f)
-        out.Printf("%sHPrecent %G\n", in, double(Damage));
+        out.Printf("%sHPrecent %.9G\n", in, double(Damage));
     if (RepairPriority > 1)
         out.Printf("%sRepairPriority %u\n", in, unsigned(RepairPriority));
     return true;

@@ -230,7 +230,7 @@ bool UShip::Write(OutFile& out, int32_t indent)
     out.Printf("%sDetectBase %G\n", in, double(DetectBase));
     out.Printf("%sArmor %G\n", in, double(Armor));
     out.Printf("%sDevArmor %G\n", in, double(DevArmor));
-    out.Printf("%sDeviceRepairHP %G\n", in, double(DeviceRepairHP));
+    out.Printf("%sDeviceRepairHP %.9G\n", in, double(DeviceRepairHP));
     if (HasColor)
         out.Printf("%sColor %G %G %G\n", in, double(Color[0]), double(Color[1]), double(Color[2]));
     if (PlayerUnitID)
@@ -244,7 +244,7 @@ bool UShip::Write(OutFile& out, int32_t indent)
     if (Moves(ConstRot))
         PrintAngles(out, in, "ConstRot", ConstRot);
     if (HullDamage > 0.0f)
-        out.Printf("%sHPrecent %G\n", in, double(HullDamage));
+        out.Printf("%sHPrecent %.9G\n", in, double(HullDamage));
     if (Destroyed)
         out.Printf("%sDestroyed\n", in);
     if (Rebuild)

@@ -479,6 +479,12 @@ TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
                                        std::end(TheGameState->Battle->TacticalScene()->ShipIndices));
     ASSERT_TRUE(game->SelectProfile("Battle", true));
     ASSERT_TRUE(game->SaveGame("late", false));
+    // Ten seconds of the battle without the load.
+    std::vector<std::vector<ShipSnapshot>> unsaved;
+    for (int frame = 0; frame < 100; ++frame) {
+        game->Update(0.1f);
+        unsaved.push_back(Snapshot());
+    }
     ASSERT_TRUE(game->LoadGame("late", false));
     ASSERT_EQ(TheGameState->State, StateBattle);
     EXPECT_EQ(FirstDifference(atSave, Snapshot(), 1.0f), "");
@@ -486,4 +492,9 @@ TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
     // would have got.
     const TScene* scene = TheGameState->Battle->TacticalScene();
     EXPECT_EQ(std::vector<int32_t>(std::begin(scene->ShipIndices), std::end(scene->ShipIndices)), indices);
+    // The hull and device damage the universe keeps go on from their exact values.
+    for (size_t frame = 0; frame < unsaved.size(); ++frame) {
+        game->Update(0.1f);
+        ASSERT_EQ(FirstDifference(unsaved[frame], Snapshot(), 0.1f), "") << "frame " << frame + 1 << " after the load";
+    }
 }
