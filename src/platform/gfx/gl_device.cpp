@@ -65,6 +65,7 @@ GlDevice::~GlDevice()
         glDeleteSamplers(MaxSamplers, Samplers);
         GLuint bufs[2] = {UpVertexBuffer, UpIndexBuffer};
         glDeleteBuffers(2, bufs);
+        DropVertexArrays(0);
         glDeleteVertexArrays(1, &Vao);
         SDL_GL_MakeCurrent(nullptr, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(Context));
@@ -125,6 +126,8 @@ bool GlDevice::StartBackEnd(std::string& error)
     OpenGLDriverLimits() = Limits;
     glGenVertexArrays(1, &Vao);
     glBindVertexArray(Vao);
+    BaseVao.Name = Vao;
+    BoundVao = &BaseVao;
     glGenSamplers(MaxSamplers, Samplers);
     for (int i = 0; i < MaxSamplers; ++i)
         glBindSampler(GLuint(i), Samplers[i]);

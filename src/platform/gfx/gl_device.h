@@ -152,7 +152,23 @@ private:
         GLuint Buffers[MaxStreams] = {};
         uint32_t Offsets[MaxStreams] = {}, Strides[MaxStreams] = {};
     } Bound;
-    GLuint BoundElementBuffer = 0;
+    // Vertex array objects by the attribute state they hold (per attribute: buffer, stride, offset,
+    // format), one for each arrangement of buffers drawn from: switching between meshes binds one
+    // object instead of re-specifying every attribute, which costs the driver far more. Vertices
+    // passed with the draw call use the device's own object `Vao`, specified for each call.
+    using VaoKey = std::array<uint32_t, AttrCount * 4>;
+    struct VertexArray {
+        GLuint Name = 0;
+        GLuint Element = 0;  // the index buffer bound into it
+    };
+    std::map<VaoKey, VertexArray> Vaos;
+    VertexArray BaseVao;  // `Vao` and its index buffer
+    VertexArray* BoundVao = &BaseVao;
+    void BindVertexArray(VertexArray& vao);
+    // Deletes the cached vertex array objects that draw from the buffer (every one for 0), binding
+    // `Vao` first if the bound one goes.
+    void DropVertexArrays(GLuint buffer);
+    static constexpr size_t MaxVaos = 1024;
     GLuint ProbeVs = 0, ProbeFs = 0;  // minimal partners for link checks of new shaders
 };
 

@@ -718,6 +718,31 @@ void GlDevice::UploadMaterial(Program& p)
         glUniform1f(p.MatPower, Mat.Power);
 }
 
+void GlDevice::BindVertexArray(VertexArray& vao)
+{
+    if (BoundVao == &vao)
+        return;
+    glBindVertexArray(vao.Name);
+    BoundVao = &vao;
+}
+
+void GlDevice::DropVertexArrays(GLuint buffer)
+{
+    for (auto it = Vaos.begin(); it != Vaos.end();) {
+        bool uses = buffer == 0;
+        for (size_t a = 0; !uses && a < it->first.size(); a += 4)
+            uses = it->first[a] == buffer;
+        if (!uses) {
+            ++it;
+            continue;
+        }
+        if (BoundVao == &it->second)
+            BindVertexArray(BaseVao);
+        glDeleteVertexArrays(1, &it->second.Name);
+        it = Vaos.erase(it);
+    }
+}
+
 void GlDevice::BindAttributes(const VertexLayout& layout, GLuint upBuffer, const uint8_t*, uint32_t upStride)
 {
     GLuint bufs[MaxStreams];
@@ -730,6 +755,35 @@ void GlDevice::BindAttributes(const VertexLayout& layout, GLuint upBuffer, const
     if (Bound.LayoutId == layout.Id && std::equal(bufs, bufs + MaxStreams, Bound.Buffers) &&
         std::equal(offs, offs + MaxStreams, Bound.Offsets) && std::equal(strides, strides + MaxStreams, Bound.Strides))
         return;
+    Bound.LayoutId = layout.Id;
+    std::copy(bufs, bufs + MaxStreams, Bound.Buffers);
+    std::copy(offs, offs + MaxStreams, Bound.Offsets);
+    std::copy(strides, strides + MaxStreams, Bound.Strides);
+    if (!upBuffer) {
+        // The attribute state as OpenGL holds it; absent attributes are all zero.
+        VaoKey key{};
+        for (int a = 0; a < AttrCount; ++a) {
+            const LayoutElement& e = layout.Attr[a];
+            if (!e.Present || !bufs[e.Stream])
+                continue;
+            key[size_t(4 * a)] = bufs[e.Stream];
+            key[size_t(4 * a + 1)] = strides[e.Stream];
+            key[size_t(4 * a + 2)] = offs[e.Stream] + e.Offset;
+            key[size_t(4 * a + 3)] = uint32_t(e.Size) | (uint32_t(e.Normalized != GL_FALSE) << 4) | (e.Type << 8);
+        }
+        auto it = Vaos.find(key);
+        if (it != Vaos.end()) {
+            BindVertexArray(it->second);
+            return;
+        }
+        if (Vaos.size() >= MaxVaos)
+            DropVertexArrays(0);
+        VertexArray vao;
+        glGenVertexArrays(1, &vao.Name);
+        BindVertexArray(Vaos.emplace(key, vao).first->second);
+    } else {
+        BindVertexArray(BaseVao);
+    }
     for (int a = 0; a < AttrCount; ++a) {
         const LayoutElement& e = layout.Attr[a];
         if (!e.Present || !bufs[e.Stream]) {
@@ -748,10 +802,6 @@ void GlDevice::BindAttributes(const VertexLayout& layout, GLuint upBuffer, const
         glVertexAttribPointer(GLuint(a), e.Size, e.Type, e.Normalized, GLsizei(strides[e.Stream]),
                               reinterpret_cast<const void*>(uintptr_t(offs[e.Stream] + e.Offset)));
     }
-    Bound.LayoutId = layout.Id;
-    std::copy(bufs, bufs + MaxStreams, Bound.Buffers);
-    std::copy(offs, offs + MaxStreams, Bound.Offsets);
-    std::copy(strides, strides + MaxStreams, Bound.Strides);
 }
 
 Code GlDevice::DrawChecked(const DrawCall& call)
@@ -806,15 +856,15 @@ Code GlDevice::DrawChecked(const DrawCall& call)
             ib = UpIndexBuffer;
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(call.VertexCount) * isz, call.UpIndices, GL_STREAM_DRAW);
-            BoundElementBuffer = ib;
+            BoundVao->Element = ib;
         } else {
             const uint32_t isz = Indices->Desc.Format == Format::Index32 ? 4 : 2;
             itype = isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
             ib = Indices->Name;
             offset = uintptr_t(call.Start) * isz;
-            if (BoundElementBuffer != ib) {
+            if (BoundVao->Element != ib) {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-                BoundElementBuffer = ib;
+                BoundVao->Element = ib;
             }
         }
         if (call.BaseVertex)

@@ -40,8 +40,20 @@ void GlDevice::UploadBuffer(GLuint name, uint32_t size, uint32_t usage, const ui
 
 void GlDevice::DeleteBufferStorage(GLuint name)
 {
-    if (name)
-        glDeleteBuffers(1, &name);
+    if (!name)
+        return;
+    // OpenGL may give the name to the next buffer made: no record may still say it is bound. The
+    // array objects drawing from it go (a cached one would keep drawing the deleted buffer's data),
+    // and those holding it as their index buffer forget it.
+    DropVertexArrays(name);
+    for (auto& v : Vaos)
+        if (v.second.Element == name)
+            v.second.Element = 0;
+    if (BaseVao.Element == name)
+        BaseVao.Element = 0;
+    if (std::find(std::begin(Bound.Buffers), std::end(Bound.Buffers), name) != std::end(Bound.Buffers))
+        Bound.LayoutId = 0;
+    glDeleteBuffers(1, &name);
 }
 
 // ---- textures -----------------------------------------------------------------------------------------

@@ -494,3 +494,111 @@ TEST_F(Pipeline, AnFvfChangeOnTheSameBufferRebindsTheAttributes)
 }
 
 }  // namespace
+
+namespace {
+
+// Meshes drawn one after another each bind their own vertex and index buffers; buffers released and
+// made again may come back under the names OpenGL gave the old ones.
+class MeshBuffers : public Pipeline {
+protected:
+    // A pre-transformed quad over pixels [x0, x0 + 8) x [0, 8) in one colour.
+    VertexBuffer* Quad(float x0, uint32_t color)
+    {
+        const ScreenVertex v[4] = {{x0, 0, 0, 1, color, 0, 0},
+                                   {x0 + 8, 0, 0, 1, color, 0, 0},
+                                   {x0, 8, 0, 1, color, 0, 0},
+                                   {x0 + 8, 8, 0, 1, color, 0, 0}};
+        VertexBuffer* vb = nullptr;
+        EXPECT_GE(Dev->CreateVertexBuffer(sizeof(v), 0, ScreenFvf, Pool::Managed, &vb), 0);
+        void* p = nullptr;
+        EXPECT_GE(vb->Lock(0, 0, &p, 0), 0);
+        std::memcpy(p, v, sizeof(v));
+        vb->Unlock();
+        return vb;
+    }
+    // The whole quad, or only its upper-left triangle (twice).
+    IndexBuffer* Indices(bool whole)
+    {
+        const uint16_t all[6] = {0, 1, 2, 2, 1, 3}, half[6] = {0, 1, 2, 0, 1, 2};
+        IndexBuffer* ib = nullptr;
+        EXPECT_GE(Dev->CreateIndexBuffer(12, 0, Format::Index16, Pool::Managed, &ib), 0);
+        void* p = nullptr;
+        EXPECT_GE(ib->Lock(0, 0, &p, 0), 0);
+        std::memcpy(p, whole ? all : half, 12);
+        ib->Unlock();
+        return ib;
+    }
+    void Draw(VertexBuffer* vb, IndexBuffer* ib)
+    {
+        Dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        Dev->SetIndices(ib);
+        EXPECT_EQ(Dev->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2), result::Ok);
+    }
+    // The pixel inside the upper-left triangle and the one inside the lower-right of the quad at x0.
+    std::pair<uint32_t, uint32_t> Corners(const std::vector<uint32_t>& px, uint32_t x0)
+    {
+        return {Pixel(px, x0 + 1, 1), Pixel(px, x0 + 6, 6)};
+    }
+};
+
+TEST_F(MeshBuffers, EachDrawUsesItsOwnBuffersThroughSwitchesAndRemadeBuffers)
+{
+    Dev->SetFVF(ScreenFvf);
+    Dev->SetTextureStageState(0, StageState::ColorOp, TexOp::SelectArg1);
+    Dev->SetTextureStageState(0, StageState::ColorArg1, TexArg::Diffuse);
+    VertexBuffer* red = Quad(0, 0xFFFF0000);
+    VertexBuffer* green = Quad(8, 0xFF00FF00);
+    IndexBuffer* whole = Indices(true);
+    IndexBuffer* half = Indices(false);
+    using Pair = std::pair<uint32_t, uint32_t>;
+    const uint32_t black = 0xFF000000;
+
+    // Back and forth between the two meshes, each also drawn once with the other's indices.
+    Dev->Clear(0, nullptr, ClearFlags::Target, black, 1.0f, 0);
+    Dev->BeginScene();
+    Draw(red, whole);
+    Draw(green, half);
+    Draw(red, whole);
+    Draw(green, half);
+    Dev->EndScene();
+    std::vector<uint32_t> px = ReadBack();
+    EXPECT_EQ(Corners(px, 0), Pair(0xFFFF0000u, 0xFFFF0000u));
+    EXPECT_EQ(Corners(px, 8), Pair(0xFF00FF00u, black));
+    Dev->Clear(0, nullptr, ClearFlags::Target, black, 1.0f, 0);
+    Dev->BeginScene();
+    Draw(red, half);
+    Draw(green, whole);
+    Draw(red, half);
+    Dev->EndScene();
+    px = ReadBack();
+    EXPECT_EQ(Corners(px, 0), Pair(0xFFFF0000u, black));
+    EXPECT_EQ(Corners(px, 8), Pair(0xFF00FF00u, 0xFF00FF00u));
+
+    // The green mesh and the half indices go; a blue mesh and whole indices are made in their place.
+    Dev->SetStreamSource(0, nullptr, 0, 0);
+    Dev->SetIndices(nullptr);
+    green->Release();
+    half->Release();
+    VertexBuffer* blue = Quad(8, 0xFF0000FF);
+    IndexBuffer* whole2 = Indices(true);
+    Dev->Clear(0, nullptr, ClearFlags::Target, black, 1.0f, 0);
+    Dev->BeginScene();
+    Draw(red, whole);
+    Draw(blue, whole2);
+    Draw(red, whole2);
+    Draw(blue, whole);
+    Draw(blue, whole2);
+    Dev->EndScene();
+    px = ReadBack();
+    EXPECT_EQ(Corners(px, 0), Pair(0xFFFF0000u, 0xFFFF0000u));
+    EXPECT_EQ(Corners(px, 8), Pair(0xFF0000FFu, 0xFF0000FFu));
+
+    Dev->SetStreamSource(0, nullptr, 0, 0);
+    Dev->SetIndices(nullptr);
+    red->Release();
+    blue->Release();
+    whole->Release();
+    whole2->Release();
+}
+
+}  // namespace
