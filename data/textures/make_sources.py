@@ -296,7 +296,34 @@ def name_plate(x, y):
     return (150, 155, 160, 255) if edge else (200, 204, 208, 255)
 
 
+def gate_plating(x, y):
+    """The hull plates of a gate ring: grey panels in four rows with dark seams, a rivet line along
+    each seam and a few lit windows."""
+    px, py = x % 32, y % 32
+    seam = px < 2 or py < 2
+    rivet = (px in (4, 28) and py % 6 == 3) or (py in (4, 28) and px % 6 == 3)
+    shade = 150 + 18 * ((x // 32 + 2 * (y // 32)) % 3)
+    if seam:
+        return (70, 72, 78, 255)
+    if rivet:
+        return (110, 112, 118, 255)
+    if (x // 32 + y // 32) % 4 == 1 and 12 <= px <= 20 and 14 <= py <= 17:
+        return (255, 210, 140, 255)
+    return (shade, shade + 4, shade + 12, 255)
+
+
+def gate_glow(x, y):
+    """The glowing band on the inner face of a gate ring: amber light that is brightest along the
+    middle, broken by dark marks every eighth of the width."""
+    v = abs(y - 31.5) / 32.0
+    light = max(0.0, 1.0 - v * v * 1.6)
+    mark = 0.35 if x % 8 in (0, 1) else 1.0
+    return (255 * light * mark, 170 * light * mark, 70 * light * mark, 255)
+
+
 IMAGES = {
+    "stations/gate_plating.png": (128, 128, gate_plating),
+    "stations/gate_glow.png": (64, 64, gate_glow),
     "__inscription__.png": (256, 64, name_plate),
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),

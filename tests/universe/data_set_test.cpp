@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
 #include "basic/files/pack_file.h"
 #include "support/test_paths.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 TEST(DataSet, DefinitionFilesLoadCompletely)
@@ -103,15 +106,23 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     ASSERT_NE(reach, nullptr);
     EXPECT_EQ(reach->Kind, KindAsteroidField);
     int perRace[RaceCount] = {};
-    int ships = 0;
+    int ships = 0, rings = 0;
     for (UEntity* c = reach->FirstChild(); c; c = c->NextSibling()) {
         if (c->Kind != KindShip)
             continue;
-        ++ships;
         const int32_t race = static_cast<URaceEntity*>(c)->RaceId();
-        ASSERT_GE(race, 0);
+        // The one ship without a race is the ring that holds the star gate.
+        if (race < 0) {
+            const UShip* ring = static_cast<UShip*>(c);
+            ASSERT_NE(ring->Class, nullptr);
+            EXPECT_EQ(ring->Class->Key, std::string("class_gatering"));
+            ++rings;
+            continue;
+        }
+        ++ships;
         ++perRace[race];
     }
+    EXPECT_EQ(rings, 1);
     EXPECT_GE(ships, 12);
     EXPECT_GE(perRace[0], 6);
     EXPECT_GE(perRace[2], 6);

@@ -337,6 +337,85 @@ msh::File Spindle()
     return b.Finish();
 }
 
+// A ring of the given radius around `centre` in the plane z = centre.z, with a round tube of radius
+// `tube`: u runs round the ring `repeat` times, v round the tube.
+void AddRingZ(MeshBuilder& b, const Vec3& centre, float radius, float tube, int segments, int sides, float repeat)
+{
+    std::vector<uint32_t> index;
+    for (int i = 0; i <= segments; ++i) {
+        const float a = 2.0f * Pi * float(i) / float(segments);
+        const Vec3 out{std::cos(a), std::sin(a), 0};
+        for (int j = 0; j <= sides; ++j) {
+            const float c = 2.0f * Pi * float(j) / float(sides);
+            const Vec3 normal = out * std::cos(c) + Ahead * std::sin(c);
+            index.push_back(b.AddVertex(centre + out * radius + normal * tube, normal,
+                                        repeat * float(i) / float(segments), float(j) / float(sides)));
+        }
+    }
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const uint32_t p = index[size_t(i * (sides + 1) + j)];
+            const uint32_t q = index[size_t((i + 1) * (sides + 1) + j)];
+            const uint32_t r = index[size_t((i + 1) * (sides + 1) + j + 1)];
+            const uint32_t t = index[size_t(i * (sides + 1) + j + 1)];
+            b.AddIndexedTriangle(p, r, q);
+            b.AddIndexedTriangle(p, t, r);
+        }
+}
+
+// A square beam of half width w from a to b (its sides face the two directions across it).
+void AddBeam(MeshBuilder& b, const Vec3& from, const Vec3& to, float w)
+{
+    const Vec3 along = Vec3Normalize(to - from);
+    const Vec3 side = Vec3Normalize(Vec3Cross(std::fabs(along.y) < 0.9f ? Up : Right, along));
+    const Vec3 up = Vec3Cross(along, side);
+    const float length = Vec3Length(to - from) / (4.0f * w);
+    const Vec3 corners[4] = {side + up, up - side, -side - up, side - up};
+    for (int k = 0; k < 4; ++k) {
+        const Vec3 c0 = corners[k] * w, c1 = corners[(k + 1) % 4] * w;
+        const Vec3 normal = Vec3Normalize(c0 + c1);
+        const uint32_t a = b.AddVertex(from + c0, normal, 0, 0);
+        const uint32_t c = b.AddVertex(from + c1, normal, 1, 0);
+        const uint32_t d = b.AddVertex(to + c1, normal, 1, length);
+        const uint32_t e = b.AddVertex(to + c0, normal, 0, length);
+        b.AddIndexedTriangle(a, d, c);
+        b.AddIndexedTriangle(a, e, d);
+    }
+}
+
+// The ring that carries a jump gate: a hoop of radius 2000 standing 1000 ahead of the ring's own
+// origin, across its z axis, held by four spokes from a hub at the origin. The carried gate hangs in
+// the hoop: the stargate anchor is the emitter at the top of the hoop, and the approach point 2000
+// down from it is the hoop's centre, so that the gate's tunnel runs from the top emitter through the
+// hoop to the lower one. Its plates and the glowing inner band are textured.
+msh::File GateRing()
+{
+    MeshBuilder b;
+    const Vec3 centre{0, 0, 1000};
+    const float radius = 2000.0f;
+    const msh::Material plate = MakeMaterial(0.85f, 0.85f, 0.9f, 1.0f, 0.3f);
+    const msh::Material glow = MakeMaterial(1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.9f);
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(plate, "stations\\gate_plating", 0, 0, 0.1f);
+    AddRingZ(b, centre, radius, 110.0f, 96, 12, 48.0f);
+    // The emitters at the top and the foot of the hoop, and the hub behind it with its spokes.
+    b.AddBox({0, radius + 40, 1000}, {180, 220, 180});
+    b.AddBox({0, -radius - 40, 1000}, {180, 220, 180});
+    b.AddBox({0, 0, 0}, {220, 220, 260});
+    for (int i = 0; i < 4; ++i) {
+        const float a = Pi * 0.25f + Pi * 0.5f * float(i);
+        AddBeam(b, {0, 0, 0}, centre + Vec3{std::cos(a), std::sin(a), 0} * radius, 50.0f);
+    }
+    b.BeginStage(glow, "stations\\gate_glow", 0, 0, 0.0f);
+    AddRingZ(b, centre, radius - 105.0f, 30.0f, 96, 6, 24.0f);
+    Lights(b, {{0, radius + 270, 1000}, {0, -radius - 270, 1000}, {radius + 120, 0, 1000}, {-radius - 120, 0, 1000}},
+           1.0f, 0.7f, 0.3f, 400.0f);
+    Dummy(b, "stargate", {{0, radius, 1000}, {0, radius - 100, 1000}});
+    b.AddFrame(1, 0, "gatering", 1);
+    return b.Finish();
+}
+
 msh::File Rock()
 {
     MeshBuilder b;
@@ -399,17 +478,12 @@ msh::File ReactorCore()
 const std::vector<Model>& FleetModels()
 {
     static const std::vector<Model> models = {
-        {"ships\\lancer", Lancer},
-        {"ships\\warden", Warden},
-        {"ships\\bastion", Bastion},
-        {"ships\\bastion_turret", BastionTurret},
-        {"ships\\skiff", Skiff},
-        {"ships\\carrack", Carrack},
-        {"ships\\spindle", Spindle},
-        {"asteroids\\rock_a", Rock},
-        {"devices\\emitter", Emitter},
-        {"devices\\drive_pod", DrivePod},
-        {"devices\\reactor_core", ReactorCore},
+        {"ships\\lancer", Lancer},        {"ships\\warden", Warden},
+        {"ships\\bastion", Bastion},      {"ships\\bastion_turret", BastionTurret},
+        {"ships\\skiff", Skiff},          {"ships\\carrack", Carrack},
+        {"ships\\spindle", Spindle},      {"stations\\gate_ring", GateRing},
+        {"asteroids\\rock_a", Rock},      {"devices\\emitter", Emitter},
+        {"devices\\drive_pod", DrivePod}, {"devices\\reactor_core", ReactorCore},
     };
     return models;
 }

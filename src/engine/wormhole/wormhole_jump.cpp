@@ -66,7 +66,9 @@ void SWormholeJump::Update(float dt)
     }
     const float unit = Tunnel ? Tunnel->Unit : 0.0f;
     Size = unit * JumpSizeFactor * 30.0f * Scale;
-    const float flicker = 0.9f + 0.1f * VisualRandUnit();
+    if (dt > 0.0f)
+        Flicker = 0.9f + 0.1f * VisualRandUnit();
+    const float flicker = Flicker;
     Color = Swapped(PlanckColor(0.6f * Scale), flicker);
     StreakColorNear = Swapped(PlanckColor(0.6f * Scale - 0.2f), 0.5f * flicker);
     StreakColorFar = Swapped(PlanckColor(0.6f * Scale - 0.1f), 0.3f * flicker);

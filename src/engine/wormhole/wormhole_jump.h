@@ -44,5 +44,8 @@ public:
 
 private:
     float Scale = 1.0f;
+    // The colours' random flicker, drawn anew on every step that moves time on (a frozen scene holds
+    // it, so that a paused battle stands still).
+    float Flicker = 1.0f;
     SmoothMover Turn;
 };

@@ -36,6 +36,8 @@ void TShip::UpdateCarriedGate()
     gate->GateMatrix = gateWorld;
     const Vec3 at = Vec3TransformCoord(StargateApproach, World);
     gate->Local = MatrixTranslation(at);
+    // A carried gate opens along its carrier's forward axis: formations jump out from there.
+    gate->Direction = Vec3Normalize(Vec3TransformNormal(Vec3{0.0f, 0.0f, 1.0f}, World));
     gate->Dirty = true;
     gate->UpdateTransform(0.0f);
     if (SWormholeStreaks* streaks = gate->Streaks) {

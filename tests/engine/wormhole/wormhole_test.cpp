@@ -271,6 +271,29 @@ TEST_F(TunnelTest, AJumpOpensWithAnOvershootAndClosesInFiveSeconds)
     EXPECT_TRUE(Tunnel->Jumps.empty());
 }
 
+// A step that moves no time on (a paused battle) leaves the jump's flickering colours as they were;
+// the next real step flickers again.
+TEST_F(TunnelTest, AFrozenStepHoldsTheJumpsFlicker)
+{
+    SWormholeJump* jump = Tunnel->Spawn(Tunnel->PointAt(20), true, false);
+    ASSERT_NE(jump, nullptr);
+    Scene->Update(0.1f);
+    const ColorF colour = jump->Color;
+    const ColorF near = jump->StreakColorNear;
+    for (int step = 0; step < 20; ++step) {
+        Scene->Update(0.0f);
+        ASSERT_EQ(jump->Color.r, colour.r) << "step " << step;
+        ASSERT_EQ(jump->Color.b, colour.b) << "step " << step;
+        ASSERT_EQ(jump->StreakColorNear.r, near.r) << "step " << step;
+    }
+    bool changed = false;
+    for (int step = 0; step < 20 && !changed; ++step) {
+        Scene->Update(0.01f);
+        changed = jump->Color.r != colour.r || jump->Color.b != colour.b;
+    }
+    EXPECT_TRUE(changed) << "time moving on flickers the colours";
+}
+
 TEST_F(TunnelTest, SlotsAreSharedOutAndAnOpenJumpBreathesAtTheEnd)
 {
     std::set<int> slots;
