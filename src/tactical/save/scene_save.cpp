@@ -214,8 +214,9 @@ void TScene::Write(OutFile& out, const char* indent)
         for (TShip* s = list->First; s; s = s->ListNext)
             s->WriteSaveVars(out, in);
     // Gates that the build makes again from the universe (its gates and pipes); a temporary gate has
-    // nothing to be found by on reading.
-    auto rebuilt = [](const TGate* gate) { return gate->UGateObject || gate->Pipe; };
+    // nothing to be found by on reading, and the sub-gates a carried gate shows are made again, under
+    // new script IDs, by the set-up of the ship that carries it.
+    auto rebuilt = [](const TGate* gate) { return (gate->UGateObject || gate->Pipe) && !gate->Partner; };
     for (void* item : PtrItems{Gates})
         if (rebuilt(static_cast<TGate*>(item)))
             static_cast<TGate*>(item)->WriteGate(out, in);
