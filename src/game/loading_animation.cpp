@@ -22,6 +22,10 @@ void GLoadingAnimation::Draw(bool overFrame)
     ++Total;
     if (!Device || !Texture || Device->Lost)
         return;
+    // A loader called while a frame is being drawn (a texture met by the renderer) cannot put the
+    // picture on the screen: the frame's own present follows.
+    if (Device->InScene)
+        return;
     const int32_t picture = Picture();
     if (picture == ShownPicture && !overFrame)
         return;

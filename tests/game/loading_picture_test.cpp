@@ -70,6 +70,18 @@ TEST(LoadingPicture, ShowsDuringStartUpAndAdvancesEveryTenDraws)
     EXPECT_EQ(loading->Picture(), (first + 2) % LoadingPictureCount);
     EXPECT_EQ(loading->Count, loading->Total - total - 1);
 
+    // A loader called while a frame is being drawn (a texture the renderer meets first) draws nothing:
+    // the frame is in its scene, and a second scene would be refused by the device.
+    {
+        const int before = loading->Presented;
+        game->DS->BeginScene(false);
+        for (int i = 0; i < LoadingPictureCount * 10; ++i)
+            game->DrawScreen();
+        EXPECT_TRUE(game->DS->InScene);
+        game->DS->EndScene();
+        EXPECT_EQ(loading->Presented, before);
+    }
+
     // Drive the count to picture 3 and compare the screen: the picture in the top left corner on a
     // cleared screen.
     while (loading->Picture() != 3)
