@@ -541,6 +541,11 @@ void TScene::Read(InFile& in)
     if (!savedIndices.empty())
         std::copy(savedIndices.begin(), savedIndices.end(), ShipIndices);
     OrderNodesAsMade(*this);
+    // The ships and their devices stand where their read places put them before the first frame
+    // steers by them (the frame moves a ship before it works out where the ship now stands).
+    for (SObject* node = Nodes.First; node; node = node->SceneNext)
+        if (node->Kind >= NodeKind::Ship && node->Kind <= NodeKind::Engine)
+            node->UpdateTransform(0.0f);
     // What the frame steps keep between their energy ticks comes from what was read.
     for (ShipList* list : {&ActiveShips, &ParkedShips})
         for (TShip* s = list->First; s; s = s->ListNext)
