@@ -99,6 +99,11 @@ void TDevice::WriteState(OutFile& out, const char* indent)
     out.Printf("%sRepairDisabTime %.9G\n", indent, double(RepairDisabTime));
     if (DisabCounted)
         out.Printf("%sDisabCounted\n", indent);
+    // A support device the energy system switched off comes back on by itself once the energy
+    // allows; without the mark a loaded battle would leave it off for good. Written only when set,
+    // so blocks without it read as before.
+    if (EnergyOff)
+        out.Printf("%sEnergyOff\n", indent);
     out.Printf("%sScanned ", indent);
     out.PrintIndexList(Scanned, 0, RaceCount, true);
 }
@@ -140,6 +145,8 @@ bool TDevice::ReadState(InFile& in, const char* keyword)
         Repairing = in.ReadInt();
     } else if (Is(keyword, "DisabCounted")) {
         DisabCounted = 1;
+    } else if (Is(keyword, "EnergyOff")) {
+        EnergyOff = 1;
     } else {
         return false;
     }
