@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../model_meshes.h"
 #include "../tactical_fixture.h"
 #include "astron/views/system_scene.h"
 #include "basic/app/dapplication.h"
@@ -28,7 +29,6 @@
 #include "engine/ship/hit_wave.h"
 #include "engine/ship/inscription_texture.h"
 #include "engine/ship/shield_grid.h"
-#include "models.h"
 #include "platform/window/system_window.h"
 #include "support/png_image.h"
 #include "tactical/device/tweapon.h"
@@ -61,17 +61,7 @@ protected:
         const std::string data = (ulvax::test::BinaryDir() / "generated-data").string() + "/";
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s;%stextures/", data.c_str(), data.c_str());
         std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
-        for (const mshbuild::Model& m : mshbuild::Models()) {
-            std::string rel = std::string("meshes/") + m.Path + ".msh";
-            for (char& c : rel)
-                if (c == '\\')
-                    c = '/';
-            std::vector<uint8_t> bytes;
-            ASSERT_TRUE(msh::Write(m.Build(), bytes, nullptr));
-            std::filesystem::create_directories((Chain.Dir / rel).parent_path());
-            std::ofstream(Chain.Dir / rel, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
+        ASSERT_TRUE(tactical_test::WriteModelMeshes(Chain.Dir));
         Fx.Inscriptions = true;
         Scene->Create(nullptr, Device, true);
         Scene->Owner = &Fx;

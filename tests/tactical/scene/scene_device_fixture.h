@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "../model_meshes.h"
 #include "../tactical_fixture.h"
 #include "astron/sky/space_dust.h"
 #include "astron/views/system_scene.h"
@@ -15,10 +16,8 @@
 #include "basic/device/dlight.h"
 #include "basic/device/dspace.h"
 #include "basic/device/screen_vertex.h"
-#include "basic/formats/mesh_file.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
-#include "models.h"
 #include "platform/window/system_window.h"
 #include "support/png_image.h"
 
@@ -45,17 +44,7 @@ protected:
         const std::string data = (ulvax::test::BinaryDir() / "generated-data").string() + "/";
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s;%stextures/", data.c_str(), data.c_str());
         std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
-        for (const mshbuild::Model& m : mshbuild::Models()) {
-            std::string rel = std::string("meshes/") + m.Path + ".msh";
-            for (char& c : rel)
-                if (c == '\\')
-                    c = '/';
-            std::vector<uint8_t> bytes;
-            ASSERT_TRUE(msh::Write(m.Build(), bytes, nullptr));
-            std::filesystem::create_directories((Chain.Dir / rel).parent_path());
-            std::ofstream(Chain.Dir / rel, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
+        ASSERT_TRUE(tactical_test::WriteModelMeshes(Chain.Dir));
         SavedFlags = Settings.Display_Flags;
         Settings.Display_Flags |= DisplayDust;
         Fx.FOV[0] = 0.9f;

@@ -7,11 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "../model_meshes.h"
 #include "../tactical_fixture.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
-#include "basic/formats/mesh_file.h"
-#include "models.h"
 
 class FleetTest : public TacticalTest {
 protected:
@@ -28,17 +27,7 @@ protected:
                       (ulvax::test::BinaryDir() / "generated-data" / "textures").string().c_str());
         Device->FourTextureShaders = false;  // no illumination map to load
         Scene->Create(nullptr, Device, false);
-        for (const mshbuild::Model& m : mshbuild::Models()) {
-            std::string rel = std::string("meshes/") + m.Path + ".msh";
-            for (char& c : rel)
-                if (c == '\\')
-                    c = '/';
-            std::vector<uint8_t> bytes;
-            EXPECT_TRUE(msh::Write(m.Build(), bytes, nullptr));
-            std::filesystem::create_directories((Chain.Dir / rel).parent_path());
-            std::ofstream(Chain.Dir / rel, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
+        EXPECT_TRUE(tactical_test::WriteModelMeshes(Chain.Dir));
     }
     ~FleetTest() override
     {
