@@ -12,8 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "../model_meshes.h"
-#include "../tactical_fixture.h"
+#include "../drawing_device_fixture.h"
 #include "astron/views/system_scene.h"
 #include "basic/app/dapplication.h"
 #include "basic/core/settings.h"
@@ -38,61 +37,30 @@
 
 namespace {
 
-class DisplayPictureTest : public TacticalTest {
+class DisplayPictureTest : public DrawingDeviceTest {
 protected:
     static constexpr int Width = 400;
     static constexpr int Height = 300;
 
+    DisplayPictureTest() : DrawingDeviceTest(Width, Height, "UlvaxDisplayTest") { }
+
     void SetUp() override
     {
-        ASSERT_TRUE(StartWindowSystem(false));
-        RegisterWindowClass("UlvaxDisplayTest", DefaultWindowProcedure);
-        Window = SystemWindow::Create("UlvaxDisplayTest", "display test", WindowStyle::Overlapped, 0, 0, Width, Height,
-                                      false);
-        ASSERT_NE(Window, nullptr);
-        Device = new DSpace;
-        ::DS = Device;
-        Device->Create(Window, 0, Width, Height, DM_WINDOW, true);
-        Device->ManagedPool = true;
-        Device->TexQuality = 2;
-        Device->TextureBudget = 64 << 20;
-        Device->FourTextureShaders = false;
-        Device->MeshDetail = 0;
-        const std::string data = (ulvax::test::BinaryDir() / "generated-data").string() + "/";
-        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s;%stextures/", data.c_str(), data.c_str());
-        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
-        ASSERT_TRUE(tactical_test::WriteModelMeshes(Chain.Dir));
+        OpenDevice();
+        if (HasFatalFailure())
+            return;
         Fx.Inscriptions = true;
         Scene->Create(nullptr, Device, true);
         Scene->Owner = &Fx;
         Scene->SetPlayerRace(0);
         SeedRandom(11);
-        Light = DLight::Create(Device);
-        Light->Light.Type = gfx::LightType::Directional;
-        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
-        const Vec3 d = Vec3Normalize({-0.6f, -0.5f, 0.4f});
-        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
-        Light->Apply();
-        Light->Enable(true);
+        AddKeyLight();
     }
     void TearDown() override
     {
         View.reset();
         Scene.reset();
-        delete Light;
-        Light = nullptr;
-        if (Device) {
-            for (uint32_t stage = 0; stage < 8; ++stage)
-                Device->SetTexture(stage, nullptr);
-            Device->Device->SetStreamSource(0, nullptr, 0, 0);
-            Device->Device->SetIndices(nullptr);
-            Device->Destroy();
-            delete Device;
-        }
-        ::DS = nullptr;
-        Device = nullptr;
-        delete Window;
-        Window = nullptr;
+        CloseDevice();
     }
 
     // A ship of the class, of race 0, named "Ember Lance", with its default devices.
@@ -103,20 +71,6 @@ protected:
         return u;
     }
 
-    // A dark gradient (red to the right, blue downwards), so that blending faults show.
-    void Background()
-    {
-        const float w = Width, h = Height;
-        const ScreenVertex v[4] = {{0, 0, 0.99f, 1, 0xFF000010, 0, 0},
-                                   {w, 0, 0.99f, 1, 0xFF500010, 0, 0},
-                                   {0, h, 0.99f, 1, 0xFF000060, 0, 0},
-                                   {w, h, 0.99f, 1, 0xFF500060, 0, 0}};
-        Device->SetZBuffer(false, false);
-        Device->SetBlendMode(0);
-        Device->DisableStage(0);
-        Device->SetFVF(ScreenVertexFVF);
-        Device->Device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleStrip, 2, v, sizeof(ScreenVertex));
-    }
     void Check(const char* name)
     {
         ulvax::test::ArgbImage image;
@@ -135,10 +89,6 @@ protected:
         EXPECT_TRUE(result.empty()) << result;
     }
 
-    SystemWindow* Window = nullptr;
-    DSpace* Device = nullptr;
-    DLight* Light = nullptr;
-    EngineFx Fx;
     std::unique_ptr<TSceneView> View;
 };
 
