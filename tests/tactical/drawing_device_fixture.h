@@ -6,20 +6,19 @@
 #include <cstdio>
 #include <string>
 
-#include "model_meshes.h"
-#include "tactical_fixture.h"
 #include "basic/device/dlight.h"
 #include "basic/device/dspace.h"
 #include "basic/device/screen_vertex.h"
 #include "engine/fx/engine_fx.h"
+#include "model_meshes.h"
 #include "platform/window/system_window.h"
+#include "tactical_fixture.h"
 
 class DrawingDeviceTest : public TacticalTest {
 protected:
     DrawingDeviceTest(int width, int height, const char* windowClass)
         : DeviceWidth(width), DeviceHeight(height), WindowClass(windowClass)
-    {
-    }
+    { }
 
     void OpenDevice()
     {
