@@ -63,6 +63,19 @@ protected:
         CloseDevice();
     }
 
+    // A ship view in the rectangle (50, 40)-(350, 260) showing a warden, settled for five updates.
+    void OpenWardenView()
+    {
+        View = std::make_unique<TSceneView>();
+        ASSERT_TRUE(View->Init(Device, 50, 40, 300, 220));
+        View->Owner = &Fx;
+        View->Locations.Add(Port);
+        View->FocusShip(Named(2));  // a warden
+        ASSERT_NE(View->ViewShip, nullptr);
+        for (int i = 0; i < 5; ++i)
+            View->Update(0.05f);
+    }
+
     // A ship of the class, of race 0, named "Ember Lance", with its default devices.
     UShip* Named(int32_t shipClass)
     {
@@ -282,14 +295,9 @@ TEST_F(DisplayPictureTest, AScannerHoldsItsBeamOnItsTarget)
 
 TEST_F(DisplayPictureTest, AShipViewFadesOutTowardItsFrame)
 {
-    View = std::make_unique<TSceneView>();
-    ASSERT_TRUE(View->Init(Device, 50, 40, 300, 220));
-    View->Owner = &Fx;
-    View->Locations.Add(Port);
-    View->FocusShip(Named(2));  // a warden
-    ASSERT_NE(View->ViewShip, nullptr);
-    for (int i = 0; i < 5; ++i)
-        View->Update(0.05f);
+    OpenWardenView();
+    if (HasFatalFailure())
+        return;
     Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
     Device->BeginScene(false);
     Background();
@@ -300,14 +308,9 @@ TEST_F(DisplayPictureTest, AShipViewFadesOutTowardItsFrame)
 
 TEST_F(DisplayPictureTest, AShipViewAddsItsShipsGlowWhileTheScreenGlows)
 {
-    View = std::make_unique<TSceneView>();
-    ASSERT_TRUE(View->Init(Device, 50, 40, 300, 220));
-    View->Owner = &Fx;
-    View->Locations.Add(Port);
-    View->FocusShip(Named(2));  // a warden
-    ASSERT_NE(View->ViewShip, nullptr);
-    for (int i = 0; i < 5; ++i)
-        View->Update(0.05f);
+    OpenWardenView();
+    if (HasFatalFailure())
+        return;
     // The brightness of the picture inside the view's rectangle.
     auto render = [&] {
         Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
