@@ -485,12 +485,16 @@ void TScene::Read(InFile& in)
             if (TacticalHud) {
                 TacticalHud->LoadState(in);
             } else {
-                // Without the tactical screen the block is passed over to its END.
+                // Without the tactical screen the block is passed over to its END. A character that
+                // no token begins with is not consumed by the scanner: it is refused, as the screen's
+                // own reader refuses it, since passing over it would never move on.
                 char token[TokenBufferSize];
                 for (;;) {
                     const int32_t kind = in.ScanToken(token, sizeof token);
                     if (kind == TokenEnd || (kind == TokenIdent && Is(token, "END")))
                         break;
+                    if (kind == TokenOther)
+                        in.InputError("Invalid keyword");
                 }
             }
         } else if (Is(word, "RandomState")) {

@@ -15,6 +15,7 @@
 #include "tactical/fleet/tgroup.h"
 #include "tactical/scene/tarea.h"
 #include "tactical/scene_section.h"
+#include "tactical/services/hud_link.h"
 #include "tactical/services/mission_timer.h"
 #include "tactical/tactical_fixture.h"
 #include "universe/campaign/statistics.h"
@@ -278,4 +279,23 @@ TEST_F(BattleSave, BrokenFogSwarmLostShipGroupAndCountdownLinesAreInputErrors)
     EXPECT_FLOAT_EQ(view.LocalFogDensity, 0.5f);
     EXPECT_EQ(view.LocalFogColor, (ColorF{1.0f, 0.5f, 0.0f, 1.0f}));
     Scene->SystemView = nullptr;
+}
+
+// Without a tactical screen the screen's block is passed over to its END and the section reads on; a
+// character that begins no token inside it is an input error instead of a read that never ends.
+TEST_F(BattleSave, TheScreensBlockIsPassedOverWithoutAScreenAndStrayCharactersAreRefused)
+{
+    ASSERT_EQ(TacticalHud, nullptr);
+    EXPECT_EQ(Read(*Scene, "TSCENE GSTACTICAL SelMode 3 Name \"x\" 1.5 ; END SceneRadius 250 END"), "");
+    EXPECT_EQ(Scene->SceneRadius, 250.0f);
+    const std::string strays[] = {
+        std::string("u GSTACTICAL\0", 13),     "u GSTACTICAL\\",
+        "u GSTACTICAL SelMode 3 \x01 END END", "u GSTACTICAL \xC3\xA9 END END",
+        "u GSTACTICAL 1.2.3 END END",
+    };
+    // (The error's text quotes the stray character, so a NUL cuts it short: only that it came counts.)
+    for (const std::string& text : strays) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(Read(*Scene, text), "");
+    }
 }
