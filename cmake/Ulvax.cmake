@@ -134,8 +134,9 @@ endfunction()
 function(ulvax_fuzz_target NAME SOURCE CORPUS_DIR)
   if(ULVAX_FUZZ)
     # Fatal reports abort in fuzz programs (fuzz_aborts.cpp), so that the fuzzer keeps their inputs.
+    # fuzz_aborts.cpp calls into basic_core, which a target on a lower module does not link itself.
     add_executable(fuzz_${NAME} ${SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/fuzz_aborts.cpp)
-    target_link_libraries(fuzz_${NAME} PRIVATE ${ARGN})
+    target_link_libraries(fuzz_${NAME} PRIVATE ${ARGN} ulvax_basic_core)
     target_link_options(fuzz_${NAME} PRIVATE -fsanitize=fuzzer)
   elseif(ULVAX_TESTS)
     add_executable(replay_${NAME} ${SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
