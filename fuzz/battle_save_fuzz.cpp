@@ -8,7 +8,7 @@
 
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "fuzz_files.h"
+#include "fuzz_memory.h"
 #include "script/core/script_object.h"
 #include "tactical/scene/tscene.h"
 
@@ -24,7 +24,6 @@ void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzTempFolder temp("battle_save");
     if (size > (1u << 20))
         return 0;
     InFile f;
@@ -42,11 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scene->Read(f);
     } catch (const InputErrorThrown&) { }
     SetInputErrorHandler(nullptr);
-    OutFile out;
-    if (out.OpenWrite(temp.Path("out.txt").c_str(), nullptr)) {
-        scene->Write(out, "");
-        out.Close();
-    }
+    WrittenText([&](OutFile& out) { scene->Write(out, ""); });
     delete scene;
     return 0;
 }

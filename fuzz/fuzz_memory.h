@@ -1,11 +1,11 @@
 #pragma once
 // Shared by the fuzz harnesses of the text readers: the input handed to a reader as a file held in
 // memory (no disk and no pack), input errors turned into exceptions (they end the program by design),
-// and what a writer wrote read back as text.
+// and what a writer wrote, held in memory, as text.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -35,16 +35,29 @@ inline bool OpenInMemory(InFile& file, const char* name, const void* data, size_
     return true;
 }
 
-// What the writer writes into the file at path, as text ("" when it cannot be written).
-template <class Writer> std::string WrittenText(const std::string& path, Writer&& writer)
+// What the writer writes, as text: written into memory, so that a harness that writes for every input
+// makes no file ("" when the memory stream cannot be opened). The file is opened by hand on a stream of
+// open_memstream, as OpenWrite opens a plain file (its buffer, the key of position 0, no temporary file
+// to rename), and Close flushes and closes the stream.
+template <class Writer> std::string WrittenText(Writer&& writer)
 {
+    char* bytes = nullptr;
+    size_t length = 0;
     {
         OutFile out;
-        if (!out.OpenWrite(path.c_str(), nullptr))
+        out.Handle = open_memstream(&bytes, &length);
+        if (!out.Handle)
             return "";
+        out.Name = "written.txt";
+        out.Open = true;
+        out.Writing = true;
+        out.Capacity = FileBufferSize;
+        out.Buffer = new uint8_t[size_t(FileBufferSize)];
+        out.Key = ScrambleKeyAt(0);
         writer(out);
         out.Close();
     }
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(bytes ? bytes : "", length);
+    std::free(bytes);
+    return text;
 }

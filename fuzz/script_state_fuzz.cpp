@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_files.h"
 #include "fuzz_memory.h"
 #include "script/core/script.h"
 #include "script/core/vobject.h"
@@ -29,7 +28,6 @@ END
 )S";
 
 struct Setup {
-    FuzzTempFolder Temp{"script_state"};
     Setup()
     {
         RegisterScriptFunctions();
@@ -75,7 +73,7 @@ std::string ReadAndWrite(const Setup& setup, int reader, const void* data, size_
         cScriptObject::SetLoading(false);
         cScriptObject::RenumberVarsIds();
         if (ok)
-            written = WrittenText(setup.Temp.Path("state_out.txt"), [&](OutFile& out) {
+            written = WrittenText([&](OutFile& out) {
                 switch (reader) {
                 case 0: script->Write(out, "", "RULESET"); break;
                 case 1: owner.WriteBlock(out, "", "VARS"); break;

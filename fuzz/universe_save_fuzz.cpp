@@ -13,6 +13,7 @@
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
 #include "fuzz_files.h"
+#include "fuzz_memory.h"
 #include "universe/campaign/story.h"
 #include "universe/universe.h"
 
@@ -84,10 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f.Data[size] = 0;
     f.Size = uint32_t(size);
     setup.U->LoadGame(f, nullptr);
-    OutFile out;
-    if (out.OpenWrite(setup.Temp.Path("out.sav").c_str(), nullptr)) {
-        setup.U->WriteSave(out, nullptr, nullptr);
-        out.Close();
-    }
+    WrittenText([&](OutFile& out) { setup.U->WriteSave(out, nullptr, nullptr); });
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
 #include "fuzz_files.h"
+#include "fuzz_memory.h"
 #include "universe/universe.h"
 
 namespace {
@@ -79,12 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Universe::ReadEntityList(f, setup.U, nullptr, (size & 1) != 0);
         setup.U->PrepareTree();
         setup.U->UpdateTree();
-        OutFile out;
-        if (out.OpenWrite(setup.Temp.Path("out.txt").c_str(), nullptr)) {
-            if (UEntity* first = setup.U->FirstChild())
-                first->WriteTree(out, 0, true, true);
-            out.Close();
-        }
+        if (UEntity* first = setup.U->FirstChild())
+            WrittenText([&](OutFile& out) { first->WriteTree(out, 0, true, true); });
     } catch (const InputErrorThrown&) { }
     while (UEntity* e = setup.U->FirstChild())
         delete e;
