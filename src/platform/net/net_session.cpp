@@ -1,5 +1,7 @@
 #include "platform/net/net_session.h"
 
+#include "platform/net/net_wire.h"
+
 #include <enet/enet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -14,14 +16,6 @@ namespace platform::net {
 
 namespace {
 
-// Session control on channel 2 and enumeration datagrams begin with these four bytes.
-constexpr uint8_t HelloMagic[4] = {'U', 'L', 'V', 'H'};
-constexpr uint8_t WelcomeMagic[4] = {'U', 'L', 'V', 'W'};
-constexpr uint8_t QueryMagic[4] = {'U', 'L', 'V', 'Q'};
-constexpr uint8_t AnswerMagic[4] = {'U', 'L', 'V', 'A'};
-constexpr size_t QuerySize = 4 + 16 + 4;
-constexpr size_t WelcomeSize = 4 + 4 + 4;
-constexpr size_t MaxSessionName = 63;
 constexpr uint8_t ReliableChannel = 0;
 constexpr uint8_t PlainChannel = 1;
 constexpr uint8_t ControlChannel = 2;
@@ -41,65 +35,6 @@ void InitEnet()
 // Player IDs: 0x4B000000 + n, normal finite floats when seen as float bits, never 0 and never the
 // patterns that scripts reserve (1.0, NaN, object references).
 PlayerId MakePlayerId(uint32_t n) { return 0x4B000000u + (n & 0x7FFFFFu); }
-
-struct Reader {
-    const uint8_t* D;
-    size_t N;
-    size_t At = 0;
-    bool Ok = true;
-    bool Need(size_t n)
-    {
-        if (!Ok || N - At < n)
-            Ok = false;
-        return Ok;
-    }
-    uint8_t U8() { return Need(1) ? D[At++] : 0; }
-    uint16_t U16()
-    {
-        if (!Need(2))
-            return 0;
-        uint16_t v = uint16_t(D[At] | D[At + 1] << 8);
-        At += 2;
-        return v;
-    }
-    uint32_t U32()
-    {
-        if (!Need(4))
-            return 0;
-        uint32_t v = uint32_t(D[At]) | uint32_t(D[At + 1]) << 8 | uint32_t(D[At + 2]) << 16 | uint32_t(D[At + 3]) << 24;
-        At += 4;
-        return v;
-    }
-    bool Bytes(void* out, size_t n)
-    {
-        if (!Need(n))
-            return false;
-        std::memcpy(out, D + At, n);
-        At += n;
-        return true;
-    }
-    bool Magic(const uint8_t (&m)[4])
-    {
-        uint8_t b[4];
-        return Bytes(b, 4) && std::memcmp(b, m, 4) == 0;
-    }
-};
-
-void PutU16(std::vector<uint8_t>& o, uint16_t v)
-{
-    o.push_back(uint8_t(v));
-    o.push_back(uint8_t(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& o, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        o.push_back(uint8_t(v >> (8 * i)));
-}
-void PutBytes(std::vector<uint8_t>& o, const void* p, size_t n)
-{
-    const auto* b = static_cast<const uint8_t*>(p);
-    o.insert(o.end(), b, b + n);
-}
 
 std::string AddressText(const ENetAddress& a) { return Ipv4Text(a.host) + ":" + std::to_string(a.port); }
 
@@ -212,33 +147,23 @@ int ENET_CALLBACK ServerIntercept(ENetHost* host, ENetEvent*)
 
 bool Server::Impl::AnswerQuery(ENetHost* host)
 {
-    if (host->receivedDataLength < 4 || std::memcmp(host->receivedData, QueryMagic, 4) != 0)
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (!wire::IsQuery(data, size))
         return false;
     // A datagram with our query's magic is ours whatever it holds: a malformed one is dropped.
-    if (host->receivedDataLength != QuerySize)
-        return true;
-    Reader r{host->receivedData, host->receivedDataLength};
-    r.Magic(QueryMagic);
     Guid app;
-    r.Bytes(app.data(), app.size());
-    uint32_t token = r.U32();
+    uint32_t token = 0;
+    if (!wire::ReadQuery(data, size, app, token))
+        return true;
     std::vector<uint8_t> answer;
     {
         std::lock_guard<std::mutex> hold(DescLock);
         if (app != Desc.Application)
             return true;
-        PutBytes(answer, AnswerMagic, 4);
-        PutU32(answer, token);
-        PutBytes(answer, Desc.Application.data(), 16);
-        PutBytes(answer, Desc.Instance.data(), 16);
-        PutU32(answer, Desc.MaxPlayers);
-        PutU32(answer, uint32_t(Players.size()) + 1);
-        answer.push_back(Desc.PasswordRequired ? 1 : 0);
-        const std::string name = Desc.SessionName.substr(0, MaxSessionName);
-        answer.push_back(uint8_t(name.size()));
-        PutBytes(answer, name.data(), name.size());
-        PutU16(answer, uint16_t(Desc.Reserved.size()));
-        PutBytes(answer, Desc.Reserved.data(), Desc.Reserved.size());
+        AppDesc desc = Desc;
+        desc.CurrentPlayers = uint32_t(Players.size()) + 1;
+        answer = wire::WriteAnswer(token, desc);
     }
     ENetBuffer buffer{answer.data(), answer.size()};
     enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
@@ -304,10 +229,7 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
     std::lock_guard<std::mutex> hold(Lock);
     if (!s->Peer || s->Closing)
         return;
-    std::vector<uint8_t> w;
-    PutBytes(w, WelcomeMagic, 4);
-    PutU32(w, uint32_t(code));
-    PutU32(w, 0);
+    const std::vector<uint8_t> w = wire::WriteWelcome(uint32_t(code), 0);
     SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
     s->Closing = true;
     enet_peer_disconnect_later(s->Peer, 0);
@@ -315,31 +237,19 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
 
 void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes)
 {
-    Reader r{bytes.data(), bytes.size()};
-    Guid app, instance;
-    const bool magic = r.Magic(HelloMagic);
-    r.Bytes(app.data(), 16);
-    r.Bytes(instance.data(), 16);
-    const size_t pwSize = r.U8();
-    std::string password(pwSize <= MaxPassword ? pwSize : 0, '\0');
-    if (pwSize > MaxPassword)
-        r.Ok = false;
-    r.Bytes(password.data(), password.size());
-    const size_t cdSize = r.U16();
-    std::vector<uint8_t> data(cdSize <= MaxConnectData ? cdSize : 0);
-    if (cdSize > MaxConnectData)
-        r.Ok = false;
-    r.Bytes(data.data(), data.size());
-    if (!magic || !r.Ok || r.At != bytes.size())
+    wire::Hello hello;
+    if (!wire::ReadHello(bytes.data(), bytes.size(), hello))
         return Refuse(s, result::PlayHostRejectedConnection);
+    const std::string& password = hello.Password;
+    const std::vector<uint8_t>& data = hello.ConnectData;
     Guid ownInstance;
     {
         std::lock_guard<std::mutex> hold(DescLock);
-        if (app != Desc.Application)
+        if (hello.Application != Desc.Application)
             return Refuse(s, result::PlayInvalidApplication);
         ownInstance = Desc.Instance;
     }
-    if (instance != Guid{} && instance != ownInstance)
+    if (hello.Instance != Guid{} && hello.Instance != ownInstance)
         return Refuse(s, result::PlayHostRejectedConnection);
     if (password != Password)
         return Refuse(s, result::PlayInvalidPassword);
@@ -363,10 +273,7 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
             s->Id = MakePlayerId(NextId++);
         while (s->Id == Local || Players.count(s->Id));
         Players[s->Id] = s;
-        std::vector<uint8_t> w;
-        PutBytes(w, WelcomeMagic, 4);
-        PutU32(w, 0);
-        PutU32(w, s->Id);
+        const std::vector<uint8_t> w = wire::WriteWelcome(0, s->Id);
         SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
     }
     Handler->CreatePlayer(s->Id, context, false);
@@ -421,7 +328,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     P->Desc.Instance = NewGuid();
     P->Desc.MaxPlayers = P->MaxPlayers;
     P->Desc.PasswordRequired = !P->Password.empty();
-    P->Desc.SessionName = config.SessionName.substr(0, MaxSessionName);
+    P->Desc.SessionName = config.SessionName.substr(0, wire::MaxSessionName);
     P->Local = Local = MakePlayerId(0x7FFFFF);
     Running = true;
     P->Thread = std::thread([this] { P->Run(); });
@@ -596,11 +503,10 @@ void Client::Impl::Collect(std::vector<Event>& events)
         case ENET_EVENT_TYPE_CONNECT: SendPacket(Peer, ControlChannel, Hello.data(), Hello.size(), true); break;
         case ENET_EVENT_TYPE_RECEIVE: {
             if (ev.channelID == ControlChannel && !Completed) {
-                Reader r{ev.packet->data, ev.packet->dataLength};
-                const bool magic = r.Magic(WelcomeMagic);
-                const auto code = result::Code(r.U32());
-                const PlayerId id = r.U32();
-                if (magic && r.Ok && r.At == WelcomeSize) {
+                uint32_t welcome = 0;
+                PlayerId id = 0;
+                if (wire::ReadWelcome(ev.packet->data, ev.packet->dataLength, welcome, id)) {
+                    const auto code = result::Code(welcome);
                     Completed = true;
                     if (code == 0 && id != 0) {
                         Owner->Own = id;
@@ -637,10 +543,7 @@ void Client::Impl::Collect(std::vector<Event>& events)
             continue;
         }
         if (int32_t(now - it->NextSend) >= 0 && (it->Count == 0 || it->Sent < it->Count)) {
-            std::vector<uint8_t> q;
-            PutBytes(q, QueryMagic, 4);
-            PutBytes(q, it->Application.data(), 16);
-            PutU32(q, now);
+            std::vector<uint8_t> q = wire::WriteQuery(it->Application, now);
             for (ENetAddress& target : it->Targets) {
                 ENetBuffer buffer{q.data(), q.size()};
                 enet_socket_send(EnumSocket, &target, &buffer, 1);
@@ -650,37 +553,16 @@ void Client::Impl::Collect(std::vector<Event>& events)
         }
         ++it;
     }
-    uint8_t buffer[4 + 4 + 16 + 16 + 4 + 4 + 1 + 1 + MaxSessionName + 2 + MaxReservedData];
+    uint8_t buffer[wire::MaxAnswerSize];
     for (int n = 0; n < 256; ++n) {
         ENetAddress from{};
         ENetBuffer b{buffer, sizeof buffer};
         const int got = enet_socket_receive(EnumSocket, &from, &b, 1);
         if (got <= 0)
             break;
-        Reader r{buffer, size_t(got)};
         Event e = Event::Of(Event::Answer, Generation);
-        const bool magic = r.Magic(AnswerMagic);
-        const uint32_t token = r.U32();
-        r.Bytes(e.Desc.Application.data(), 16);
-        r.Bytes(e.Desc.Instance.data(), 16);
-        e.Desc.MaxPlayers = r.U32();
-        e.Desc.CurrentPlayers = r.U32();
-        e.Desc.PasswordRequired = r.U8() != 0;
-        const size_t nameSize = r.U8();
-        if (nameSize <= MaxSessionName && r.Need(nameSize)) {
-            e.Desc.SessionName.assign(reinterpret_cast<const char*>(buffer + r.At), nameSize);
-            r.At += nameSize;
-        } else {
-            r.Ok = false;
-        }
-        const size_t reserved = r.U16();
-        if (reserved <= MaxReservedData && r.Need(reserved)) {
-            e.Desc.Reserved.assign(buffer + r.At, buffer + r.At + reserved);
-            r.At += reserved;
-        } else {
-            r.Ok = false;
-        }
-        if (!magic || !r.Ok || r.At != size_t(got))
+        uint32_t token = 0;
+        if (!wire::ReadAnswer(buffer, size_t(got), token, e.Desc))
             continue;
         // Only answers for an enumeration still running count.
         const bool wanted =
@@ -825,17 +707,13 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
     std::lock_guard<std::mutex> hold(P->Lock);
     if (P->Peer)
         return false;
-    std::vector<uint8_t>& h = P->Hello;
-    h.clear();
-    PutBytes(h, HelloMagic, 4);
-    PutBytes(h, application.data(), 16);
-    PutBytes(h, instance.data(), 16);
-    const std::string pw = password.substr(0, MaxPassword);
-    h.push_back(uint8_t(pw.size()));
-    PutBytes(h, pw.data(), pw.size());
-    PutU16(h, uint16_t(size));
+    wire::Hello hello;
+    hello.Application = application;
+    hello.Instance = instance;
+    hello.Password = password;
     if (size)
-        PutBytes(h, connectData, size);
+        hello.ConnectData.assign(connectData, connectData + size);
+    P->Hello = wire::WriteHello(hello);
     ++P->Generation;
     P->Completed = false;
     P->Peer = enet_host_connect(P->Host, &a, ChannelCount, 0);
