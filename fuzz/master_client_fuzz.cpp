@@ -1,0 +1,52 @@
+// Fuzzes what the game takes from the master server (or whoever answers at its address): a run of
+// messages, each a 16-bit length and that many bytes, handed to the master client's dispatch as they
+// arrive (a listed host, the end of the list, a host that is gone, anything else). The client's host
+// list must stay within its bound and hold only texts that end inside their fields.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/network/client.h"
+#include "game/network/master_client.h"
+
+namespace {
+
+template <size_t N> void CheckField(const char (&field)[N])
+{
+    if (!std::memchr(field, 0, N))
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static GClient* client = new GClient();
+    static GMasterClient* master = new GMasterClient();
+    NetClient = client;
+    client->LastSources = BrowseInternet;
+    {
+        std::lock_guard<std::mutex> hold(client->HostLock);
+        client->HostList.clear();
+    }
+    size_t at = 0;
+    while (size - at >= 2) {
+        const size_t n = std::min<size_t>(size_t(data[at] | data[at + 1] << 8), size - at - 2);
+        at += 2;
+        master->OnAppMessage(data + at, n);
+        at += n;
+    }
+    const std::vector<HostEntry> hosts = client->Hosts();
+    if (hosts.size() > MaxHostEntries)
+        std::abort();
+    for (const HostEntry& e : hosts) {
+        CheckField(e.Info.Identifier);
+        CheckField(e.Info.HostName);
+        CheckField(e.Info.GameName);
+        if (e.Source != 1)
+            std::abort();
+    }
+    NetClient = nullptr;
+    return 0;
+}
