@@ -43,6 +43,9 @@ public:
     // Makes the new-GUI screen of that number and makes it the current one; null when there is no
     // screen of that number.
     virtual GameScreen* CreateScreen(int id) = 0;
+    // Whether there is a new-GUI screen of that number, asked before the game switches to a mode that
+    // needs it (nothing is made). A factory that cannot tell answers true.
+    virtual bool HasScreen(int /*id*/) { return true; }
     // Makes the old-GUI game screen of that name (compared without regard to case); null when there
     // is no screen of that name. The game owns the screen and closes it.
     virtual GameScreen* CreateNamedScreen(const char* name) = 0;

@@ -146,10 +146,13 @@ ConsoleResult Mission(ConsoleLine& line)
     return ConsoleResult::Next;
 }
 
+// The load screen; without it the game stays where it is and the player is told.
 ConsoleResult LoadGame(ConsoleLine&)
 {
-    if (TheGameState)
-        TheGameState->SetMode(ModeLoad, true);
+    if (TheGameState && !TheGameState->SetMode(ModeLoad, true)) {
+        GVSpace::TellPlayer("msg_notavailable");
+        return Failed("The load screen is not available");
+    }
     return ConsoleResult::Next;
 }
 

@@ -22,6 +22,9 @@ namespace {
 // that all find their condition met would otherwise never end the frame).
 constexpr int MaxHandOvers = 64;
 
+// Seconds the flow may rest without a screen before it leads out to the main menu.
+constexpr float DeadEndGrace = 1.0f;
+
 bool FastStates(int32_t s) { return (s >= 2 && s <= 8) || (s >= 32 && s <= 35); }
 
 bool InScene(const std::vector<UEntity*>& objects, const UEntity* object)
@@ -110,6 +113,17 @@ void GVSpace::Update(float dt)
         if (State == before)
             break;
         dt = 0.0f;
+    }
+
+    // No dead end: a flow that rests, waiting for the player, in a mode whose screen does not exist
+    // (the galaxy map, the star map, a State a saved game could not restore) leads out to the main
+    // menu after a moment, so that what a script does next in that rest is not cut short.
+    if (RestsWithoutScreen()) {
+        RestWithoutScreen += dt;
+        if (RestWithoutScreen >= DeadEndGrace && LeaveForMainMenu("msg_screen_notavailable"))
+            return;
+    } else {
+        RestWithoutScreen = 0.0f;
     }
 
     // 10. The network session and the music.
@@ -210,7 +224,7 @@ bool GVSpace::RunState(float dt)
             Battle->Update(dt);
         if (!Battle || !Battle->CameraFlight()) {
             if (OverlayState == 0)
-                SetMode(BattleMode, false);
+                SetMode(EnterableBattleMode(), false);
             if (Battle)
                 Battle->SetStarted();
             State = StateBattle;
@@ -221,7 +235,7 @@ bool GVSpace::RunState(float dt)
         if (Battle)
             Battle->Update(dt);
         if (!Battle || Battle->Transition() == 0.0f) {
-            SetMode(BattleMode, false);
+            SetMode(EnterableBattleMode(), false);
             if (Battle)
                 Battle->SetStarted();
             State = StateBattle;
@@ -488,8 +502,15 @@ bool GVSpace::HandleQuitBattle(float dt)
         if (!Settings.Misc_GameName[0] && story->ActMission[1] == 0 && story->MissionSucceeded) {
             GameOver = true;
         } else {
+            const bool won = story->MissionSucceeded != 0;
             story->QuitMission();
-            SetMode(ModeDebriefing, false);
+            if (!SetMode(ModeDebriefing, false) && State == StateQuitBattle && PendingState == 0 && !Movie && !Video &&
+                !Briefing) {
+                // Without the debriefing screen the outcome is told in the main menu.
+                State = StateSystem;
+                LeaveForMainMenu(won ? "msg_mission_won" : "msg_mission_lost");
+                return false;
+            }
         }
     } else if (Mode == ModeTactical || Mode == ModeNone) {
         // Back in the star map (also from the empty mode the quit switched to, which would leave the
@@ -498,4 +519,22 @@ bool GVSpace::HandleQuitBattle(float dt)
     }
     State = StateSystem;
     return false;
+}
+
+bool GVSpace::RestsWithoutScreen() const
+{
+    if ((TheGame && (TheGame->Dedicated || !TheGame->Initialized)) || ModeHasScreen(Mode))
+        return false;
+    if (Intro || Movie || Video || Briefing || Travel || PendingState != 0)
+        return false;
+    switch (State) {
+    case StateNone: return true;
+    case StateGalaxy:
+    case StateSystem: return !ViewTarget && !ArrivalPending;
+    case StateMenus: return true;
+    case StateNetMenus:
+        // The server browser and the lobby do their work without a screen; Escape leaves them.
+        return Mode != ModeServerBrowser && Mode != ModeLobby;
+    default: return false;
+    }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "astron/views/system_scene.h"
+#include "basic/core/log.h"
 #include "basic/core/text.h"
 #include "basic/math/color.h"
 #include "basic/math/vector.h"
@@ -170,10 +171,16 @@ float FnGuiSelect::Call(const cExprNode* call, cScriptObject* context)
     if (!TheGameState)
         return 0.0f;
     if (TheGameState->InsideSceneInit) {
-        TheGameState->BattleMode = mode;
+        // A mode the player could not leave does not become the battle's mode.
+        if (TheGameState->ModeAvailable(mode))
+            TheGameState->BattleMode = mode;
+        else
+            LogPrint("guiSelect: the mode %d cannot be shown; the battle keeps mode %d", int(mode),
+                     int(TheGameState->BattleMode));
         return 1.0f;
     }
-    TheGameState->SetMode(mode, false);
+    if (!TheGameState->SetMode(mode, false))
+        return 1.0f;
     if (TScene* scene = ScriptScene(); scene && mode != ModeTactical)
         scene->Pause = 0;
     return 1.0f;

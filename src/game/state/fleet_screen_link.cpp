@@ -9,7 +9,9 @@ bool ShowFleetScreen(UEntity* object, bool flag)
 {
     if (!TheGameState)
         return false;
-    TheGameState->SetMode(ModeFleet, false);
+    // Without the fleet screen the mode is not entered (logged) and nothing is opened.
+    if (!TheGameState->SetMode(ModeFleet, false))
+        return true;
     if (object && FleetScreenOpenFor)
         FleetScreenOpenFor(object, flag);
     return true;

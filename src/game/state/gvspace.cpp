@@ -254,12 +254,58 @@ void GVSpace::ShowModeScreen(int32_t type)
     }
 }
 
-void GVSpace::SetMode(int32_t type, bool push)
+bool GVSpace::ModeHasScreen(int32_t mode) const
+{
+    const ModeScreen shown = ScreenOfMode(mode);
+    if (shown.Name)
+        return Screens.count(LowerName(shown.Name)) != 0;
+    if (shown.Screen == 0)
+        return false;
+    ScreenFactory* factory = GetScreenFactory();
+    return factory && factory->HasScreen(shown.Screen);
+}
+
+bool GVSpace::ModeAvailable(int32_t mode) const
+{
+    switch (mode) {
+    case ModeNone:
+    case ModeZoom:
+    case ModeMovie:
+    case ModeBink:
+    case ModeGalaxy:
+    case ModeStarMap:
+    case ModeServerBrowser:
+    case ModeLobby: return true;
+    default: break;
+    }
+    const ModeScreen shown = ScreenOfMode(mode);
+    if (shown.Screen != 0 && !GetScreenFactory())
+        return true;  // without a factory no mode shows a screen: nothing to refuse for
+    return ModeHasScreen(mode);
+}
+
+bool GVSpace::SetMode(int32_t type, bool push)
 {
     if (TheGame)
         TheGame->Skipping = false;
     if (Dedicated() || type == Mode)
-        return;
+        return true;
+    if (!ModeAvailable(type)) {
+        // The player could not leave the mode: the game stays where it is.
+        if (std::find(RefusedModes.begin(), RefusedModes.end(), type) == RefusedModes.end()) {
+            RefusedModes.push_back(type);
+            const ModeScreen shown = ScreenOfMode(type);
+            if (shown.Screen != 0)
+                LogPrint("The mode %d is not entered: its screen %d does not exist yet; the game stays in mode %d",
+                         int(type), int(shown.Screen), int(Mode));
+            else if (shown.Name)
+                LogPrint("The mode %d is not entered: its screen \"%s\" does not exist; the game stays in mode %d",
+                         int(type), shown.Name, int(Mode));
+            else
+                LogPrint("The mode %d does not exist: the game stays in mode %d", int(type), int(Mode));
+        }
+        return false;
+    }
     if (push)
         ModeStack.push_back(Mode);
     ShowOnly({});
@@ -276,6 +322,7 @@ void GVSpace::SetMode(int32_t type, bool push)
     Mode = type;
     if (DS)
         DS->ResetTiming = true;
+    return true;
 }
 
 void GVSpace::PopMode()
@@ -651,6 +698,43 @@ bool GVSpace::BackToMainMenu()
     return true;
 }
 
+void GVSpace::TellPlayer(const char* textId)
+{
+    const char* text = TextTable.Find(textId);
+    LogPrint("Message: %s", text ? text : "");
+    if (ScreenFactory* screens = GetScreenFactory())
+        if (GameScreen* common = screens->ActiveCommonScreen())
+            common->ShowMessageBox(text ? text : "", 0);
+}
+
+bool GVSpace::LeaveForMainMenu(const char* textId)
+{
+    if (!ModeHasScreen(ModeMainMenu)) {
+        if (std::find(RefusedModes.begin(), RefusedModes.end(), ModeMainMenu) == RefusedModes.end()) {
+            RefusedModes.push_back(ModeMainMenu);
+            LogPrint("The main menu has no screen: the game cannot leave mode %d for it", int(Mode));
+        }
+        return false;
+    }
+    LogPrint("Mode %d in State %d has no screen to go on with: the game returns to the main menu", int(Mode),
+             int(State));
+    if (NetLocation)
+        LeaveNetBattle();
+    OverlayState = 0;
+    RestWithoutScreen = 0.0f;
+    BackToMainMenu();
+    TellPlayer(textId);
+    return true;
+}
+
+int32_t GVSpace::EnterableBattleMode() const
+{
+    if (ModeAvailable(BattleMode))
+        return BattleMode;
+    LogPrint("The battle mode %d cannot be shown: the battle runs in the tactical mode", int(BattleMode));
+    return ModeTactical;
+}
+
 // --- Notify target ------------------------------------------------------------------------------------
 
 void GVSpace::SetNotify(cScriptObject* script, const char* eventName)
@@ -677,6 +761,11 @@ void GVSpace::RaiseNotify()
 
 bool GVSpace::OpenStartServer()
 {
+    if (!Dedicated() && !ModeAvailable(ModeStartServer)) {
+        // Hosting is chosen on the start-server screen: without it the game stays where it is.
+        TellPlayer("msg_notavailable");
+        return false;
+    }
     // This machine is about to host: the browsing client goes.
     if (NetClient && NetGame == NetClient) {
         delete NetGame;

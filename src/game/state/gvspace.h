@@ -98,8 +98,24 @@ public:
     // Attaches, makes the galaxy view and the old-GUI mode screens, goes to the galaxy map and plays
     // music 1. True.
     bool Init();
-    // Switches to a mode (see the mode table); push keeps the current mode on the stack first.
-    void SetMode(int32_t type, bool push);
+    // Switches to a mode (see the mode table); push keeps the current mode on the stack first. A mode
+    // the player could not leave is refused (ModeAvailable): the game stays in its mode and screen, the
+    // refusal is logged once per mode, and the answer is false. True when the game is in the mode.
+    bool SetMode(int32_t type, bool push);
+    // Whether the mode can be entered: the modes that pass on their own (none, zoom, movie, video),
+    // the galaxy and star map views (whose rest without a screen the state machine leaves, see
+    // Update), the server browser and lobby (their work is done without a screen and Escape leaves
+    // them); any other mode when its screen exists (a new-GUI screen that the screen factory has, an
+    // old-GUI screen that was made). Numbers outside the mode table are never entered.
+    bool ModeAvailable(int32_t mode) const;
+    // Whether the mode shows a screen the player can act on.
+    bool ModeHasScreen(int32_t mode) const;
+    // The way out of a place the player could not leave: the running game (a network session and its
+    // battle included) ends, the main menu opens and the text of the text ID is shown in its message
+    // box. False (and logged) when the main menu has no screen either.
+    bool LeaveForMainMenu(const char* textId);
+    // Shows the text of the text ID in the message box of the active screen (and logs it).
+    static void TellPlayer(const char* textId);
     // Back to the mode on top of the stack, when there is one.
     void PopMode();
 
@@ -230,6 +246,8 @@ public:
     int32_t SceneAfterBriefing = 0;
     // The universe was restored from an automatic save (its GVSPACE section was written in State 1000).
     bool RestoredFromAutoSave = false;
+    // Seconds the flow has rested in a State that waits for the player while the mode shows no screen.
+    float RestWithoutScreen = 0.0f;
 
 private:
     struct NamedScreen {
@@ -239,6 +257,7 @@ private:
     std::unique_ptr<GViewMaker> Views;
     std::map<std::string, NamedScreen> Screens;  // by lower-case name
     std::vector<std::string> MissingScreens;  // logged once each
+    std::vector<int32_t> RefusedModes;  // logged once each
     std::unique_ptr<DShape> CornerFrame;
     std::unique_ptr<Sprite> FadeSprite;
 
@@ -260,6 +279,10 @@ private:
     bool HandleSystem(float dt);
     bool HandleBattle(float dt);
     bool HandleQuitBattle(float dt);
+    // Whether the flow waits for the player in a mode without a screen (a dead end).
+    bool RestsWithoutScreen() const;
+    // The battle mode when it can be entered, else the tactical mode.
+    int32_t EnterableBattleMode() const;
     friend class GVSpaceTest;
 };
 

@@ -267,6 +267,10 @@ bool GVSpace::PlayKey(uint32_t key)
         Intro->Skip();
         return true;
     }
+    if ((Mode == ModeServerBrowser || Mode == ModeLobby) && !ModeHasScreen(Mode)) {
+        // The server browser and the lobby run without their screens: Escape leaves the network game.
+        return LeaveForMainMenu("msg_network_left");
+    }
     return false;
 }
 

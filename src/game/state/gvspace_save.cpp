@@ -133,7 +133,7 @@ void GVSpace::Read(InFile& file)
                 PutCameraInto(SceneObjects.front());
                 if (Battle)
                     Battle->Read(file);
-                SetMode(BattleMode, false);
+                SetMode(EnterableBattleMode(), false);
                 State = StateBattle;
                 placed = true;
             } else {

@@ -87,15 +87,40 @@ void GSCommon::RestoreDialog()
         mDialogWnd->ShowDialog(CurrentMissionDialog);
 }
 
+namespace {
+
+// The mode a command of the in-game menu switches to, or none.
+int32_t ModeOfCommand(const char* command)
+{
+    if (!command)
+        return ModeNone;
+    if (strcasecmp(command, "options") == 0)
+        return ModeOptions;
+    if (strcasecmp(command, "loadgame") == 0)
+        return ModeLoad;
+    if (strcasecmp(command, "savegame") == 0)
+        return ModeSave;
+    return ModeNone;
+}
+
+}  // namespace
+
+bool GSCommon::IsCommandAvailable(const char* command)
+{
+    const int32_t mode = ModeOfCommand(command);
+    return mode == ModeNone || !TheGameState || TheGameState->ModeAvailable(mode);
+}
+
 void GSCommon::OnMenuCommand(const char* command)
 {
     auto is = [command](const char* name) { return command && strcasecmp(command, name) == 0; };
     if (is("resume")) {
         if (mIngameMenu)
             mIngameMenu->Resume();
-    } else if (is("options") || is("loadgame") || is("savegame")) {
-        if (TheGameState)
-            TheGameState->SetMode(is("options") ? ModeOptions : is("loadgame") ? ModeLoad : ModeSave, true);
+    } else if (const int32_t mode = ModeOfCommand(command); mode != ModeNone) {
+        // A mode without its screen is not entered: the menu and the game stay as they are.
+        if (TheGameState && !TheGameState->SetMode(mode, true))
+            GVSpace::TellPlayer("msg_notavailable");
     } else if (is("mainmenu")) {
         const char* question = TextTable.Find("confirm_backtomainmenu");
         if (TheGame && TheGameState && TheGame->ShowModalText(question ? question : "", 2) == 3)

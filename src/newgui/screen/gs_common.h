@@ -60,8 +60,9 @@ public:
     virtual void RestoreDialog();
     // Whether the speaker's face stands still on this screen (the paused battle).
     virtual bool HoldsDialogFace() { return false; }
-    // Every command of the in-game menu is offered.
-    bool IsCommandAvailable(const char*) override { return true; }
+    // A command of the in-game menu is offered unless it opens a mode the game cannot enter yet
+    // ("options", "loadgame" and "savegame" without their screens).
+    bool IsCommandAvailable(const char* command) override;
     // "resume", "options", "mainmenu" (asked first), "loadgame", "savegame" and "restartmission",
     // compared without regard to case; any other command does nothing.
     void OnMenuCommand(const char* command) override;

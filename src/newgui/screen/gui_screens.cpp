@@ -65,6 +65,8 @@ GameScreen* GuiScreenFactory::CreateScreen(int id)
     GSBase* screen = ::CreateScreen(id);
     return screen ? screen->GameView() : nullptr;
 }
+bool GuiScreenFactory::HasScreen(int id) { return HasScreenMaker(id); }
+
 GameScreen* GuiScreenFactory::CreateNamedScreen(const char*) { return nullptr; }
 
 GameScreen* GuiScreenFactory::CurrentScreen() { return ::CurrentScreen ? ::CurrentScreen->GameView() : nullptr; }

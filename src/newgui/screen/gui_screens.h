@@ -35,6 +35,8 @@ class GuiScreenFactory : public ScreenFactory {
 public:
     // The screen of that number from the screen table's makers (newgui/screen/screen_table.h).
     GameScreen* CreateScreen(int id) override;
+    // Whether the screen table has a maker for that number.
+    bool HasScreen(int id) override;
     GameScreen* CreateNamedScreen(const char* name) override;
     GameScreen* CurrentScreen() override;
     // The common screen activated last, else the current screen.

@@ -52,6 +52,8 @@ GSBase* CreateScreen(int id)
     return screen;
 }
 
+bool HasScreenMaker(int id) { return Makers().count(id) != 0; }
+
 const std::vector<GSBase*>& ScreenTable() { return Table(); }
 
 bool InScreenTable(const GSBase* screen)

@@ -19,6 +19,8 @@ void RegisterScreenMaker(int id, ScreenMaker maker);
 // asks the device to restart its frame timer, so that the time spent building a screen is not counted
 // as the next frame's. Null for a number without a maker (logged once per number).
 GSBase* CreateScreen(int id);
+// Whether a maker is registered for the screen number (nothing is made).
+bool HasScreenMaker(int id);
 
 // The screens kept until shutdown, in the order they were added (the table owns them).
 const std::vector<GSBase*>& ScreenTable();

@@ -1,8 +1,10 @@
 #include "screens/menu/gsmp_menu.h"
 
 #include "basic/core/log.h"
+#include "game/flow/console_commands.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
+#include "newgui/windows/message_box.h"
 #include "script/text/debug_console.h"
 #include "script/text/text_table.h"
 #include "universe/universe.h"
@@ -62,45 +64,30 @@ void GSMP_Menu::OnMenuItem(int index)
     }
 }
 
-void GSMP_Menu::OpenStartCampaign()
-{
-    if (MainMenuScreen)
-        LogPrint("The start-campaign pop-up is not built yet: the main menu stays as it was");
-}
-
-void GSMP_Menu::OpenContinueCampaign()
-{
-    if (MainMenuScreen)
-        LogPrint("The continue-campaign pop-up is not built yet: the main menu stays as it was");
-}
-
-void GSMP_Menu::StartModMission()
-{
-    if (MainMenuScreen)
-        LogPrint("The mission panel is not built yet: the main menu stays as it was");
-}
-
 namespace {
-ConsoleResult StartCampaign(ConsoleLine&)
+
+// The campaign pop-ups are not built yet: the menu stays as it was and says so in its message box.
+void PopupMissing(const char* what)
 {
-    GSMP_Menu::OpenStartCampaign();
-    return ConsoleResult::EndOk;
+    if (!MainMenuScreen)
+        return;
+    LogPrint("The %s is not built yet: the main menu stays as it was", what);
+    if (MainMenuScreen->mMessageBox)
+        MainMenuScreen->mMessageBox->Show(TextTable.Find("msg_campaign_notavailable"), MessageBoxWnd::SetOK);
 }
-ConsoleResult ContinueCampaign(ConsoleLine&)
-{
-    GSMP_Menu::OpenContinueCampaign();
-    return ConsoleResult::EndOk;
-}
-ConsoleResult ModMission(ConsoleLine&)
-{
-    GSMP_Menu::StartModMission();
-    return ConsoleResult::EndOk;
-}
+
 }  // namespace
+
+void GSMP_Menu::OpenStartCampaign() { PopupMissing("start-campaign pop-up"); }
+
+void GSMP_Menu::OpenContinueCampaign() { PopupMissing("continue-campaign pop-up"); }
+
+void GSMP_Menu::StartModMission() { PopupMissing("mission panel"); }
 
 void RegisterMenuConsoleCommands()
 {
-    DebugConsole::Register("startcampaign", StartCampaign);
-    DebugConsole::Register("continuecampaign", ContinueCampaign);
-    DebugConsole::Register("startmodmission", ModMission);
+    // The console words "startcampaign", "continuecampaign" and "startmodmission" call these.
+    ConsoleGameHooks.StartCampaign = GSMP_Menu::OpenStartCampaign;
+    ConsoleGameHooks.ContinueCampaign = GSMP_Menu::OpenContinueCampaign;
+    ConsoleGameHooks.StartModMission = GSMP_Menu::StartModMission;
 }

@@ -20,8 +20,8 @@ public:
     // it is empty.
     static const MainMenuEntry* EntryOf(int index);
 
-    // The console's campaign commands: their pop-ups are not built yet; each says so in the log and
-    // leaves the menu as it was.
+    // The console's campaign commands: their pop-ups are not built yet; each leaves the menu as it was
+    // and says so in the log and in the menu's message box (nothing without a main menu).
     static void OpenStartCampaign();
     static void OpenContinueCampaign();
     static void StartModMission();
@@ -30,6 +30,6 @@ public:
 // The main menu while it exists, else none.
 extern GSMP_Menu* MainMenuScreen;
 
-// Registers the console words that act on the main menu ("startcampaign", "continuecampaign",
-// "startmodmission").
+// Hands the console words that act on the main menu ("startcampaign", "continuecampaign",
+// "startmodmission", registered by the game's console commands) the menu's commands.
 void RegisterMenuConsoleCommands();

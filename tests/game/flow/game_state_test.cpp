@@ -18,14 +18,20 @@
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "game/app/game_screen.h"
+#include "game/flow/console_commands.h"
 #include "game/script/campaign_functions.h"
+#include "game/script/mission_scene_functions.h"
 #include "game/state/fleet_screen_link.h"
 #include "game/state/gvspace.h"
+#include "platform/system/key_codes.h"
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
+#include "script/text/debug_console.h"
 #include "support/test_paths.h"
+#include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/location.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -205,11 +211,17 @@ struct StubScreen final : GameScreen {
     void Draw() override { }
     bool OnWindowMessage(uint32_t, uint64_t, int64_t) override { return false; }
     void Close() override;
+    bool ShowMessageBox(const char* text, int) override
+    {
+        Calls.push_back("box " + Name + " " + text);
+        return true;
+    }
 };
 
 struct StubFactory final : ScreenFactory {
     std::vector<int> Known{1, 2, 3, 4, 7};
     StubScreen* Current = nullptr;
+    bool HasScreen(int id) override { return std::find(Known.begin(), Known.end(), id) != Known.end(); }
     GameScreen* CreateScreen(int id) override
     {
         if (std::find(Known.begin(), Known.end(), id) == Known.end())
@@ -261,6 +273,7 @@ protected:
         MoveFrames = 0;
         Calls.clear();
         GalaxySteps.clear();
+        Factory.Known = {1, 2, 3, 4, 7};
         SetScreenFactory(&Factory);
         State = std::make_unique<GVSpace>(std::make_unique<StubViews>());
         ASSERT_TRUE(State->Init());
@@ -298,19 +311,27 @@ TEST_F(GameStateTest, ModesShowTheirScreensAndTheStackTakesThemBack)
     EXPECT_EQ(Factory.Current->Name, "1");
 
     // Each mode shows its screen: a new-GUI screen by number, an old-GUI screen by name, or nothing
-    // (a screen that does not exist yet shows nothing; the mode is stored all the same).
+    // for the modes that pass on their own. A mode whose screen does not exist, and a number that is
+    // no mode, are not entered: the game stays in its mode with its screen.
     struct Case {
         int32_t mode;
+        int32_t after;  // the mode afterwards
         const char* newScreen;  // the current new-GUI screen afterwards
         const char* oldScreen;  // an old-GUI screen shown
     };
-    const Case cases[] = {{ModeStarMap, "2", nullptr},  {ModeZoom, nullptr, "Zoom"},   {ModeMainMenu, "7", nullptr},
-                          {9, nullptr, nullptr},        {ModeMovie, nullptr, "Movie"}, {ModeFleet, nullptr, nullptr},
-                          {ModeNone, nullptr, nullptr}, {ModeTactical, "3", nullptr},  {40, nullptr, nullptr}};
+    const Case cases[] = {{ModeStarMap, ModeStarMap, "2", nullptr},
+                          {ModeZoom, ModeZoom, nullptr, "Zoom"},
+                          {ModeMainMenu, ModeMainMenu, "7", nullptr},
+                          {9, ModeMainMenu, "7", nullptr},
+                          {ModeMovie, ModeMovie, nullptr, "Movie"},
+                          {ModeFleet, ModeMovie, nullptr, "Movie"},
+                          {ModeNone, ModeNone, nullptr, nullptr},
+                          {ModeTactical, ModeTactical, "3", nullptr},
+                          {40, ModeTactical, "3", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        State->SetMode(c.mode, false);
-        EXPECT_EQ(State->Mode, c.mode);
+        EXPECT_EQ(State->SetMode(c.mode, false), c.after == c.mode);
+        EXPECT_EQ(State->Mode, c.after);
         EXPECT_EQ(Factory.Current ? Factory.Current->Name : std::string(), std::string(c.newScreen ? c.newScreen : ""))
             << "current screen";
         for (const char* name : {"Zoom", "Movie", "Brief"})
@@ -335,6 +356,203 @@ TEST_F(GameStateTest, ModesShowTheirScreensAndTheStackTakesThemBack)
     State->PopMode();
     EXPECT_EQ(State->Mode, ModeTactical);
     EXPECT_TRUE(State->ModeStack.empty());
+}
+
+TEST_F(GameStateTest, EveryModeIsEnteredWithItsScreenOrRefused)
+{
+    // Every number the game state might be asked for, the mode table's and some outside it, with the
+    // screens of today and with every screen registered: a mode is entered only when the player gets
+    // a screen there or the mode passes on its own (none, zoom, movie, video), is a 3-D map (left by
+    // the state machine when it comes to rest there without a screen), or is one of the network
+    // menus that work without their screens (Escape leaves them). A registered screen is entered as
+    // soon as it exists.
+    const std::vector<int32_t> passing{ModeNone,   ModeZoom,    ModeMovie,         ModeBink,
+                                       ModeGalaxy, ModeStarMap, ModeServerBrowser, ModeLobby};
+    const std::vector<int> allScreens{1, 2, 3, 4, 5, 7, 10, 11, 12, 13, 14, 20, 21, 22};
+    for (const std::vector<int>& known : {std::vector<int>{1, 2, 3, 4, 7}, allScreens, std::vector<int>{}}) {
+        Factory.Known = known;
+        for (int32_t mode = -2; mode <= 25; ++mode) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " with " + std::to_string(known.size()) + " screens");
+            State->SetMode(ModeNone, false);
+            State->SetMode(ModeMainMenu, false);
+            const int32_t before = State->Mode;
+            const std::string screenBefore = Factory.Current ? Factory.Current->Name : "";
+            const bool entered = State->SetMode(mode, false);
+            const bool hasScreen = State->ModeHasScreen(mode);
+            const bool passes = std::find(passing.begin(), passing.end(), mode) != passing.end();
+            EXPECT_EQ(entered, hasScreen || passes);
+            EXPECT_EQ(State->ModeAvailable(mode), hasScreen || passes);
+            if (entered) {
+                EXPECT_EQ(State->Mode, mode);
+            } else {
+                EXPECT_EQ(State->Mode, before) << "the game stays in its mode";
+                EXPECT_EQ(Factory.Current ? Factory.Current->Name : "", screenBefore) << "and keeps its screen";
+            }
+            const ModeScreen shown = ScreenOfMode(mode);
+            if (shown.Screen != 0) {
+                EXPECT_EQ(hasScreen, std::find(known.begin(), known.end(), shown.Screen) != known.end());
+            }
+        }
+    }
+    // With every screen registered, every mode of the table is entered.
+    Factory.Known = allScreens;
+    for (int32_t mode :
+         {ModeDebriefing, ModeOptions, ModeStartServer, ModeGames, ModeShipConfig, ModeFleet, ModeLoad, ModeSave}) {
+        State->SetMode(ModeMainMenu, false);
+        EXPECT_TRUE(State->SetMode(mode, false)) << mode;
+        ASSERT_NE(Factory.Current, nullptr);
+        EXPECT_EQ(Factory.Current->Name, std::to_string(ScreenOfMode(mode).Screen));
+    }
+}
+
+TEST_F(GameStateTest, AFlowThatRestsWithoutAScreenLeadsToTheMainMenu)
+{
+    // The galaxy map and the star map have no screens here. Their fly-in runs to its end; the rest
+    // that follows (where the player would act on the map's screen) leads to the main menu after a
+    // second, which tells why.
+    Factory.Known = {3, 7};
+    MoveFrames = 3;
+    State->GoToStarmap();
+    State->SetViewTarget(&P.SystemA, false, nullptr);
+    EXPECT_EQ(RunUntil(StateSystem), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    Calls.clear();
+    for (int frame = 0; frame < 9; ++frame)
+        State->Update(0.1f);
+    EXPECT_EQ(State->State, StateSystem) << "not before a second of rest";
+    State->Update(0.1f);
+    State->Update(0.1f);
+    EXPECT_EQ(State->State, StateMenus);
+    EXPECT_EQ(State->Mode, ModeMainMenu);
+    EXPECT_EQ(State->SystemView, nullptr);
+    EXPECT_NE(std::find(Calls.begin(), Calls.end(), "box 7 msg_screen_notavailable"), Calls.end());
+
+    // The same from the galaxy map at rest, and from the empty State a saved game could not restore.
+    for (int32_t start : {StateGalaxy, StateNone}) {
+        SCOPED_TRACE(start);
+        State->GoToStarmap();
+        if (start == StateNone)
+            State->Reset();
+        EXPECT_EQ(State->State, start);
+        for (int frame = 0; frame < 12; ++frame)
+            State->Update(0.1f);
+        EXPECT_EQ(State->Mode, ModeMainMenu);
+    }
+
+    // Without a main menu either the game stays where it is.
+    Factory.Known = {3};
+    State->GoToStarmap();
+    for (int frame = 0; frame < 30; ++frame)
+        State->Update(0.1f);
+    EXPECT_EQ(State->State, StateGalaxy);
+}
+
+TEST_F(GameStateTest, TheEndOfAStoryBattleShowsTheDebriefingOrTellsTheOutcomeInTheMainMenu)
+{
+    Universe universe;
+    TheUniverse = &universe;
+    struct Case {
+        std::vector<int> known;
+        bool won;
+        int32_t mode;  // the mode afterwards
+        const char* box;  // the message box afterwards, or ""
+    };
+    const Case cases[] = {{{1, 2, 3, 4, 7}, true, ModeDebriefing, ""},
+                          {{1, 2, 3, 7}, true, ModeMainMenu, "box 7 msg_mission_won"},
+                          {{1, 2, 3, 7}, false, ModeMainMenu, "box 7 msg_mission_lost"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        Factory.Known = c.known;
+        State->PutCameraInto(&P.SystemA);
+        State->SetBattle(&P.LocationA, 1);
+        State->SceneNumber = NoMission;
+        RunUntil(StateBattle);
+        ASSERT_EQ(State->Mode, ModeTactical);
+        universe.Story->State = StoryInMission;
+        universe.Story->ActMission[1] = 2;  // not the episode's last mission
+        universe.Story->MissionSucceeded = c.won;
+        Calls.clear();
+        State->QuitMission();
+        for (int frame = 0; frame < 3; ++frame)
+            State->Update(0.1f);
+        EXPECT_EQ(State->Battle, nullptr);
+        EXPECT_EQ(State->Mode, c.mode);
+        if (c.box[0]) {
+            EXPECT_NE(std::find(Calls.begin(), Calls.end(), c.box), Calls.end());
+        }
+        EXPECT_EQ(State->State, c.mode == ModeMainMenu ? StateMenus : StateSystem);
+    }
+    State.reset();
+    TheUniverse = nullptr;
+}
+
+TEST_F(GameStateTest, EscapeLeavesTheNetworkMenusThatHaveNoScreen)
+{
+    // The lobby without its screen: Escape ends the network game for the main menu.
+    State->ShowLobby(false);
+    EXPECT_EQ(State->Mode, ModeLobby);
+    EXPECT_EQ(State->OverlayState, StateNetMenus);
+    Calls.clear();
+    EXPECT_TRUE(State->OnKey(key::Escape));
+    EXPECT_EQ(State->Mode, ModeMainMenu);
+    EXPECT_EQ(State->State, StateMenus);
+    EXPECT_EQ(State->OverlayState, 0);
+    EXPECT_NE(std::find(Calls.begin(), Calls.end(), "box 7 msg_network_left"), Calls.end());
+    // With the lobby's screen, Escape is that screen's.
+    Factory.Known.push_back(13);
+    State->ShowLobby(false);
+    EXPECT_FALSE(State->OnKey(key::Escape));
+    EXPECT_EQ(State->Mode, ModeLobby);
+    // Other keys and other modes are not taken.
+    State->SetMode(ModeMainMenu, false);
+    EXPECT_FALSE(State->OnKey(key::Escape));
+}
+
+TEST_F(GameStateTest, AScriptsModeThatCannotBeShownIsNotEntered)
+{
+    RegisterMissionSceneFunctions();
+    using script_test::Eval;
+    State->PutCameraInto(&P.SystemA);
+    State->SetBattle(&P.LocationA, 1);
+    State->SceneNumber = NoMission;
+    RunUntil(StateBattle);
+    // Outside "SceneInit" the mode switch is refused; inside it the battle mode stays.
+    for (const char* line : {"guiSelect(9)", "guiSelect(57)", "guiSelect(-1)", "guiSelect(21)"}) {
+        SCOPED_TRACE(line);
+        Eval(line);
+        EXPECT_EQ(State->Mode, ModeTactical);
+        State->InsideSceneInit = true;
+        Eval(line);
+        State->InsideSceneInit = false;
+        EXPECT_EQ(State->BattleMode, ModeTactical);
+    }
+    // A battle mode that a saved game or an earlier script left behind still flies into the tactical mode.
+    State->PutCameraInto(&P.LocationA);
+    State->BattleMode = 9;
+    RunUntil(StateBattle);
+    EXPECT_EQ(State->Mode, ModeTactical);
+}
+
+TEST_F(GameStateTest, TheConsolesMenuWordsOpenOnlyScreensThatExist)
+{
+    // "loadgame" (the main menu's load entry) and "mpserver" from the main menu: without their screens
+    // the menu stays, the console reports the failure and the player is told; "loadgame" with its
+    // screen opens it over the menu, which it gives back.
+    RegisterConsoleCommands();
+    State->BackToMainMenu();
+    for (const char* line : {"loadgame", "mpserver"}) {
+        SCOPED_TRACE(line);
+        Calls.clear();
+        EXPECT_FALSE(DebugConsole::Execute(line));
+        EXPECT_EQ(State->Mode, ModeMainMenu);
+        EXPECT_EQ(State->State, StateMenus);
+        EXPECT_TRUE(State->ModeStack.empty());
+        EXPECT_EQ(Calls, std::vector<std::string>{"box 7 msg_notavailable"});
+    }
+    Factory.Known.push_back(21);
+    EXPECT_TRUE(DebugConsole::Execute("loadgame"));
+    EXPECT_EQ(State->Mode, ModeLoad);
+    State->PopMode();
+    EXPECT_EQ(State->Mode, ModeMainMenu);
 }
 
 TEST_F(GameStateTest, WithViewsAtRestTheFlyInRunsInOneFrameAndWithMovesStateByState)
@@ -414,6 +632,7 @@ TEST_F(GameStateTest, CampaignScriptsOpenTheFleetScreenAndSteerTheStrategicCamer
     EXPECT_EQ(view->StarTime, 3.0f);
 
     // The fleet screen: its mode, then the screen opened on the object when it has an opener.
+    Factory.Known.push_back(20);
     FleetScreenOpenFor = [](UEntity* object, bool flag) {
         FleetOpenedOn = object;
         FleetOpenings += flag ? 10 : 1;
@@ -429,7 +648,7 @@ TEST_F(GameStateTest, CampaignScriptsOpenTheFleetScreenAndSteerTheStrategicCamer
     FleetScreenOpenFor = nullptr;
     State->SetMode(ModeStarMap, false);
     EXPECT_EQ(Eval("uShowFleetScreen(loc, 0)", &ctx), 1.0f);
-    EXPECT_EQ(State->Mode, ModeFleet) << "without a fleet screen the mode is switched all the same";
+    EXPECT_EQ(State->Mode, ModeFleet) << "without an opener the mode is switched all the same";
 }
 
 TEST_F(GameStateTest, ABattleIsFlownIntoAndQuitOrLeftThroughAWormhole)

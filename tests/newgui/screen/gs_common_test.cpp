@@ -5,14 +5,18 @@
 #include <vector>
 
 #include "basic/core/settings.h"
+#include "game/flow/views.h"
+#include "game/state/gvspace.h"
 #include "newgui/controls/edit/gui_edit_params.h"
 #include "newgui/gui_fixture.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/screen/gs_common.h"
 #include "newgui/screen/gui_screens.h"
+#include "newgui/screen/screen_table.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/message_box.h"
+#include "script/text/text_table.h"
 
 namespace {
 
@@ -192,4 +196,56 @@ TEST_F(GSCommonTest, TooltipsWrapAt300AndStayTenPixelsInsideTheScreen)
     }
 }
 
+namespace {
+
+// A game state without views: only its modes are used.
+struct NoViews final : GViewMaker {
+    GGalaxyView* NewGalaxy() override { return nullptr; }
+    GZoomView* NewZoom(UEntity*, int) override { return nullptr; }
+    GSystemView* NewSystem(UEntity*) override { return nullptr; }
+    GTravelView* NewTravel() override { return nullptr; }
+    GBattleView* NewBattle(const BattleSetup&) override { return nullptr; }
+    GPlayView* NewIntro() override { return nullptr; }
+    GPlayView* NewVideo(const char*, const char*) override { return nullptr; }
+    GPlayView* NewMovie(const char*) override { return nullptr; }
+    GPlayView* NewBriefing(const char*) override { return nullptr; }
+};
+
+GSBase* MakeNothing() { return nullptr; }
+
 }  // namespace
+
+TEST_F(GSCommonTest, TheInGameMenuOffersOnlyTheModesWhoseScreensExist)
+{
+    GuiScreenFactory factory;
+    SetScreenFactory(&factory);
+    {
+        GVSpace space(std::make_unique<NoViews>());
+        TheGameState = &space;
+        struct Case {
+            const char* command;
+            int screen;  // the screen the command's mode needs, 0 for none
+        };
+        const Case cases[] = {{"options", 5},  {"LoadGame", 21}, {"savegame", 22},      {"resume", 0},
+                              {"mainmenu", 0}, {"Resume", 0},    {"restartmission", 0}, {"other", 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command);
+            if (c.screen)
+                RegisterScreenMaker(c.screen, nullptr);
+            EXPECT_EQ(Screen->IsCommandAvailable(c.command), c.screen == 0) << "without its screen";
+            if (c.screen) {
+                RegisterScreenMaker(c.screen, MakeNothing);
+                EXPECT_TRUE(Screen->IsCommandAvailable(c.command)) << "once its screen is registered";
+                RegisterScreenMaker(c.screen, nullptr);
+            }
+        }
+        // A command whose mode has no screen leaves the game where it is and says so.
+        Screen->OnMenuCommand("savegame");
+        EXPECT_EQ(space.Mode, ModeNone);
+        EXPECT_TRUE(space.ModeStack.empty());
+        EXPECT_EQ(Screen->mMessageBox->mOpenState, GuiOpen);
+        EXPECT_STREQ(Screen->mMessageBox->mText.Text(), TextTable.Find("msg_notavailable"));
+    }
+    EXPECT_EQ(TheGameState, nullptr);
+    SetScreenFactory(nullptr);
+}

@@ -1,14 +1,17 @@
 // The main menu: its items are the universe's main-menu entries, each running its console line;
-// the campaign words whose pop-ups are not built leave the menu as it was.
+// the campaign words whose pop-ups are not built leave the menu as it was and say so.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/flow/console_commands.h"
 #include "newgui/input/gui_event.h"
+#include "newgui/windows/message_box.h"
 #include "screens/menu/gsmp_menu.h"
 #include "script/text/debug_console.h"
+#include "script/text/text_table.h"
 #include "universe/universe.h"
 
 namespace {
@@ -38,7 +41,9 @@ protected:
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
         DebugConsole::Register("probe", Probe);
+        // The game registers its console words; the menu gives them its commands, in either order.
         RegisterMenuConsoleCommands();
+        RegisterConsoleCommands();
     }
     void TearDown() override
     {
@@ -113,14 +118,28 @@ TEST_F(MainMenu, AnItemRunsItsConsoleLine)
     EXPECT_EQ(Ran().back(), "0");
 }
 
-TEST_F(MainMenu, CampaignWordsLeaveTheMenuAsItWas)
+TEST_F(MainMenu, CampaignWordsLeaveTheMenuAsItWasAndSaySo)
 {
     U->MainMenu.push_back({"New", "startcampaign"});
     Make();
-    Menu->OnMenuItem(0);
-    EXPECT_TRUE(DebugConsole::Execute("continuecampaign"));
-    EXPECT_EQ(MainMenuScreen, Menu.get());
-    EXPECT_TRUE(Menu->mItems[0]->IsVisible());
+    MessageBoxWnd* box = Menu->mMessageBox;
+    ASSERT_NE(box, nullptr);
+    for (const char* word : {"startcampaign", "continuecampaign", "startmodmission"}) {
+        SCOPED_TRACE(word);
+        box->Finish(MsgBoxOK);
+        ASSERT_NE(box->mOpenState, GuiOpen);
+        if (std::string(word) == "startcampaign")
+            Menu->OnMenuItem(0);
+        else
+            EXPECT_TRUE(DebugConsole::Execute(word));
+        EXPECT_EQ(MainMenuScreen, Menu.get());
+        EXPECT_TRUE(Menu->mItems[0]->IsVisible());
+        EXPECT_EQ(box->mOpenState, GuiOpen);
+        EXPECT_STREQ(box->mText.Text(), TextTable.Find("msg_campaign_notavailable"));
+    }
+    // Without the main menu the words do nothing.
+    Menu.reset();
+    EXPECT_TRUE(DebugConsole::Execute("startcampaign"));
 }
 
 TEST_F(MainMenu, EntryOfAnEmptyListIsNone)
