@@ -811,3 +811,114 @@ TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainst
         raider = ReportLine(report, "left", "Slagling");
     EXPECT_GT(ReportDamage(raider), 0.0) << report;
 }
+
+TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack)
+{
+    // The battle at 640 x 480, every frame a step of 0.1 s. Enter ends the commander's greeting, then
+    // every button of the in-game menu (its column's centres at y = 145 + 38 i) and every entry of the
+    // main menu (its items' centres at y = 290, 341, 381, 421; the Options button at (81, 464)) is
+    // pressed: Save game and Load game are dimmed while their screens are missing and do nothing,
+    // Options opens the options screen and Escape comes back, Main menu (answered Yes with Enter)
+    // opens the main menu; there the campaign entries and the load entry say in a message box that
+    // they are not available (Enter or Escape closes it), the options come and go, and the first
+    // entry starts the battle again, whose Restart mission is pressed last. No frame stays black for
+    // more than two seconds, and each step's log line shows that the one before it gave the input back.
+    ProgramCopy r = PrepareRun("e2e_no_dead_ends", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    std::string script;
+    auto key = [&](int frame, int code) {
+        script += std::to_string(frame) + " keydown " + std::to_string(code) + "\n";
+        script += std::to_string(frame + 1) + " keyup " + std::to_string(code) + "\n";
+    };
+    auto click = [&](int frame, int x, int y) {
+        const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        script += std::to_string(frame) + " mousemove 0" + at;
+        script += std::to_string(frame + 1) + " lbuttondown 1" + at;
+        script += std::to_string(frame + 2) + " lbuttonup 0" + at;
+        script += std::to_string(frame + 3) + " mousemove 0 600 40\n";
+    };
+    for (int frame : {60, 70, 80})
+        key(frame, 13);
+    key(100, 27);  // the in-game menu
+    click(104, 320, 183);  // Save game: dimmed
+    click(108, 320, 221);  // Load game: dimmed
+    click(112, 320, 297);  // Options
+    key(122, 27);  // back to the battle
+    key(130, 27);
+    click(134, 320, 145);  // Resume
+    key(142, 27);
+    click(146, 320, 335);  // Main menu, asked first
+    key(152, 13);  // Yes
+    click(165, 320, 341);  // New campaign
+    key(172, 13);
+    click(180, 320, 381);  // Continue campaign
+    key(187, 27);
+    click(195, 320, 421);  // Load campaign
+    key(202, 13);
+    click(210, 81, 464);  // Options
+    key(222, 27);  // back to the main menu
+    click(232, 320, 290);  // Battle of Ember Reach
+    for (int frame : {300, 310, 320})
+        key(frame, 13);
+    key(330, 27);
+    click(334, 320, 259);  // Restart mission
+    WriteFile(r.folder / "input.txt", script);
+    std::vector<std::string> env = Headless(r, 380);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    // The longest run of black frames, and the levels of the frames for the failure report.
+    size_t longestBlack = 0, run = 0;
+    std::string levels;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double level = MeanLevelIn(frames[i], 0, 0, 640, 480);
+        run = level < 2.0 ? run + 1 : 0;
+        longestBlack = std::max(longestBlack, run);
+        levels += std::to_string(i) + ":" + std::to_string(int(level)) + " ";
+    }
+    if (!HasFailure() && std::getenv("ULVAX_KEEP_FRAMES") == nullptr) {
+        std::error_code ec;
+        fs::remove_all(r.folder / "movies", ec);
+    }
+    EXPECT_GE(frames.size(), 370u);
+    EXPECT_LE(longestBlack, 20u) << levels;
+    for (const char* line : {"Main menu: \"New campaign\" runs", "The start-campaign pop-up is not built yet",
+                             "Main menu: \"Continue campaign\" runs", "The continue-campaign pop-up is not built yet",
+                             "Main menu: \"Load campaign\" runs", "The mode 21 is not entered",
+                             "Main menu: \"Battle of Ember Reach\" runs"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The save, load and debriefing modes were never entered without their screens.
+    for (const char* line : {"The screen 21 of mode 21", "The screen 22 of mode 22", "The screen 4 of mode 4"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST(ProgramRun, TheEndOfTheBattleOpensTheMainMenuWithItsOutcome)
+{
+    // The battle left alone to its end, every frame a step of a second (the count-down runs out after
+    // about four minutes): with no debriefing screen the game opens the main menu and tells the outcome
+    // in its message box, which Enter closes. The last frames show the menu, not a black screen.
+    ProgramCopy r = PrepareRun("e2e_battle_end", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    std::string script;
+    for (int frame = 20; frame < 400; frame += 20)
+        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
+    WriteFile(r.folder / "input.txt", script);
+    std::vector<std::string> env = Headless(r, 400);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=1.0");
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    const double last = frames.empty() ? -1.0 : MeanLevelIn(frames.back(), 0, 0, 640, 480);
+    if (!HasFailure() && std::getenv("ULVAX_KEEP_FRAMES") == nullptr) {
+        std::error_code ec;
+        fs::remove_all(r.folder / "movies", ec);
+    }
+    const bool told = log.find("Message: Mission accomplished.") != std::string::npos ||
+                      log.find("Message: Mission failed.") != std::string::npos;
+    EXPECT_TRUE(told) << log;
+    EXPECT_EQ(log.find("The screen 4 of mode 4"), std::string::npos) << log;
+    EXPECT_GT(last, 8.0) << "the main menu shows";
+}

@@ -4,6 +4,8 @@
 // 1 -> 2 -> ... -> 8 -> 9 (galaxy to system), the fly-out 9 -> 32 -> 33 -> 34 -> 35 -> 1; a battle
 // runs 9 -> 10 -> 13 -> 14 or starts at 13, and ends 14 -> 31 -> 9 (quit) or 14 -> 30 -> 25 -> 0
 // (through a wormhole).
+#include <cstring>
+
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "engine/fx/engine_fx.h"
@@ -12,6 +14,7 @@
 #include "game/network/net_base.h"
 #include "game/state/gvspace.h"
 #include "script/core/script.h"
+#include "tactical/scene/tscene.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
 #include "universe/universe.h"
@@ -489,6 +492,13 @@ bool GVSpace::HandleQuitBattle(float dt)
         return false;
     if (Battle)
         Battle->SyncCameraView();
+    // The battle's own outcome: the winning race a script set is the player's.
+    bool sceneWon = false;
+    if (TScene* scene = Battle ? Battle->TacticalScene() : nullptr) {
+        int32_t winner = 0;
+        std::memcpy(&winner, scene->State, sizeof winner);
+        sceneWon = winner == scene->PlayerRaceIndex;
+    }
     EndScene();
     if (SystemView) {
         SystemView->SetAllDetail();
@@ -502,7 +512,7 @@ bool GVSpace::HandleQuitBattle(float dt)
         if (!Settings.Misc_GameName[0] && story->ActMission[1] == 0 && story->MissionSucceeded) {
             GameOver = true;
         } else {
-            const bool won = story->MissionSucceeded != 0;
+            const bool won = story->MissionSucceeded != 0 || sceneWon;
             story->QuitMission();
             if (!SetMode(ModeDebriefing, false) && State == StateQuitBattle && PendingState == 0 && !Movie && !Video &&
                 !Briefing) {

@@ -196,8 +196,6 @@ TEST_F(GSCommonTest, TooltipsWrapAt300AndStayTenPixelsInsideTheScreen)
     }
 }
 
-namespace {
-
 // A game state without views: only its modes are used.
 struct NoViews final : GViewMaker {
     GGalaxyView* NewGalaxy() override { return nullptr; }
@@ -212,8 +210,6 @@ struct NoViews final : GViewMaker {
 };
 
 GSBase* MakeNothing() { return nullptr; }
-
-}  // namespace
 
 TEST_F(GSCommonTest, TheInGameMenuOffersOnlyTheModesWhoseScreensExist)
 {
@@ -249,3 +245,5 @@ TEST_F(GSCommonTest, TheInGameMenuOffersOnlyTheModesWhoseScreensExist)
     EXPECT_EQ(TheGameState, nullptr);
     SetScreenFactory(nullptr);
 }
+
+}  // namespace
