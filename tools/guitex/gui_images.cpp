@@ -241,6 +241,178 @@ void Face(RgbaImage& img, Rgba c, int frame)
         }
 }
 
+// ---- the command icons: a symbol of the order on a disc -------------------------------------------
+
+// A shape of a symbol as a signed distance (negative inside) in symbol units: the symbol spans -1..1
+// across the disc, x to the right and y downwards.
+struct P2 {
+    float X, Y;
+};
+
+float Len(float x, float y) { return std::sqrt(x * x + y * y); }
+
+float SegmentDist(P2 p, P2 a, P2 b, float halfWidth)
+{
+    const float bx = b.X - a.X, by = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
+    const float t = std::clamp((px * bx + py * by) / std::max(bx * bx + by * by, 1e-6f), 0.0f, 1.0f);
+    return Len(px - bx * t, py - by * t) - halfWidth;
+}
+
+float BoxDist(P2 p, P2 c, float hx, float hy)
+{
+    const float dx = std::fabs(p.X - c.X) - hx, dy = std::fabs(p.Y - c.Y) - hy;
+    return Len(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
+}
+
+float RingDist(P2 p, P2 c, float r, float halfWidth) { return std::fabs(Len(p.X - c.X, p.Y - c.Y) - r) - halfWidth; }
+
+float DiscDist(P2 p, P2 c, float r) { return Len(p.X - c.X, p.Y - c.Y) - r; }
+
+// A filled triangle (corners in either winding): the largest distance outside its three edges.
+float TriangleDist(P2 p, P2 a, P2 b, P2 c)
+{
+    const P2 v[3] = {a, b, c};
+    const float area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    const float sign = area < 0 ? -1.0f : 1.0f;
+    float d = -1e9f;
+    for (int i = 0; i < 3; ++i) {
+        const P2 e0 = v[i], e1 = v[(i + 1) % 3];
+        const float ex = e1.X - e0.X, ey = e1.Y - e0.Y, l = std::max(Len(ex, ey), 1e-6f);
+        const float cross = ex * (p.Y - e0.Y) - ey * (p.X - e0.X);  // positive inside for positive area
+        d = std::max(d, -sign * cross / l);
+    }
+    return d;
+}
+
+// The arrow from a to b with its head at b.
+float ArrowDist(P2 p, P2 a, P2 b, float halfWidth, float head)
+{
+    const float dx = b.X - a.X, dy = b.Y - a.Y, l = std::max(Len(dx, dy), 1e-6f);
+    const float ux = dx / l, uy = dy / l;
+    const P2 base{b.X - ux * head, b.Y - uy * head};
+    const P2 left{base.X - uy * head * 0.8f, base.Y + ux * head * 0.8f};
+    const P2 right{base.X + uy * head * 0.8f, base.Y - ux * head * 0.8f};
+    return std::min(SegmentDist(p, a, base, halfWidth), TriangleDist(p, left, right, b));
+}
+
+float Angle(P2 p, P2 c) { return std::atan2(p.Y - c.Y, p.X - c.X); }
+
+// The symbols by name; a large distance (nothing) for an unknown one.
+float SymbolDist(const std::string& name, P2 p)
+{
+    constexpr float w = 0.085f;  // half the stroke width
+    if (name == "idle")
+        return std::min(BoxDist(p, {-0.2f, 0}, 0.1f, 0.38f), BoxDist(p, {0.2f, 0}, 0.1f, 0.38f));
+    if (name == "close")
+        return std::min(ArrowDist(p, {-0.55f, 0}, {0.3f, 0}, w, 0.28f), DiscDist(p, {0.52f, 0}, 0.12f));
+    if (name == "hold")
+        return std::min(std::fabs(BoxDist(p, {0, 0}, 0.36f, 0.36f)) - w, DiscDist(p, {0, 0}, 0.12f));
+    if (name == "flee") {
+        float d = 1e9f;
+        for (float x : {0.05f, 0.4f})
+            d = std::min(
+                {d, SegmentDist(p, {x, -0.38f}, {x - 0.36f, 0}, w), SegmentDist(p, {x - 0.36f, 0}, {x, 0.38f}, w)});
+        return d;
+    }
+    if (name == "drain") {
+        // A shield's arc with a falling arrow through it.
+        const float arc = Angle(p, {0, 0.1f}) < -0.25f ? RingDist(p, {0, 0.1f}, 0.5f, w) : 1e9f;
+        return std::min(arc, ArrowDist(p, {0, -0.5f}, {0, 0.5f}, w, 0.25f));
+    }
+    if (name == "cross") {
+        float d = std::min(RingDist(p, {0, 0}, 0.36f, w * 0.8f), DiscDist(p, {0, 0}, 0.1f));
+        d = std::min(
+            {d, SegmentDist(p, {0, -0.6f}, {0, -0.22f}, w * 0.8f), SegmentDist(p, {0, 0.22f}, {0, 0.6f}, w * 0.8f)});
+        return std::min(
+            {d, SegmentDist(p, {-0.6f, 0}, {-0.22f, 0}, w * 0.8f), SegmentDist(p, {0.22f, 0}, {0.6f, 0}, w * 0.8f)});
+    }
+    if (name == "destroy")
+        return std::min(SegmentDist(p, {-0.4f, -0.4f}, {0.4f, 0.4f}, w * 1.2f),
+                        SegmentDist(p, {-0.4f, 0.4f}, {0.4f, -0.4f}, w * 1.2f));
+    if (name == "artillery") {
+        // A shell's arc from the lower left to a burst at the lower right.
+        const float arc = p.Y < 0.25f ? RingDist(p, {0, 0.45f}, 0.55f, w) : 1e9f;
+        return std::min(arc, DiscDist(p, {0.5f, 0.38f}, 0.16f));
+    }
+    if (name == "special") {
+        const float d = std::min(TriangleDist(p, {-0.14f, 0}, {0.14f, 0}, {0, -0.62f}),
+                                 TriangleDist(p, {-0.14f, 0}, {0.14f, 0}, {0, 0.62f}));
+        return std::min({d, TriangleDist(p, {0, -0.14f}, {0, 0.14f}, {-0.62f, 0}),
+                         TriangleDist(p, {0, -0.14f}, {0, 0.14f}, {0.62f, 0})});
+    }
+    if (name == "recon") {
+        // An eye: two arcs meeting at the corners, and the pupil.
+        const float upper = p.Y <= 0.02f ? RingDist(p, {0, 0.45f}, 0.75f, w) : 1e9f;
+        const float lower = p.Y >= -0.02f ? RingDist(p, {0, -0.45f}, 0.75f, w) : 1e9f;
+        return std::min({upper, lower, DiscDist(p, {0, 0}, 0.16f)});
+    }
+    if (name == "guard")
+        return std::min(BoxDist(p, {0, -0.2f}, 0.36f, 0.2f), TriangleDist(p, {-0.36f, 0}, {0.36f, 0}, {0, 0.52f}));
+    if (name == "longrange") {
+        // Waves from a point on the left.
+        const P2 o{-0.5f, 0};
+        float d = DiscDist(p, o, 0.12f);
+        if (std::fabs(Angle(p, o)) < 0.7f)
+            for (float r : {0.38f, 0.66f, 0.94f})
+                d = std::min(d, RingDist(p, o, r, w * 0.8f));
+        return d;
+    }
+    if (name == "jump")
+        return std::min(ArrowDist(p, {0, 0.3f}, {0, -0.55f}, w, 0.3f), SegmentDist(p, {-0.4f, 0.5f}, {0.4f, 0.5f}, w));
+    if (name == "stealth") {
+        // A broken ring.
+        const float a = Angle(p, {0, 0}) + 3.14159265f;
+        return std::fmod(a, 0.7854f) < 0.45f ? RingDist(p, {0, 0}, 0.42f, w) : 1e9f;
+    }
+    if (name == "home")
+        return std::min(TriangleDist(p, {-0.48f, -0.02f}, {0.48f, -0.02f}, {0, -0.5f}),
+                        std::max(BoxDist(p, {0, 0.26f}, 0.32f, 0.26f), -BoxDist(p, {0, 0.34f}, 0.1f, 0.2f)));
+    if (name == "evade") {
+        const P2 z[5] = {{-0.55f, 0.2f}, {-0.25f, -0.25f}, {0.05f, 0.2f}, {0.35f, -0.25f}, {0.55f, 0.05f}};
+        float d = 1e9f;
+        for (int i = 0; i + 1 < 5; ++i)
+            d = std::min(d, SegmentDist(p, z[i], z[i + 1], w));
+        return d;
+    }
+    if (name == "transfer")
+        return std::min(ArrowDist(p, {-0.55f, -0.22f}, {0.55f, -0.22f}, w, 0.24f),
+                        ArrowDist(p, {0.55f, 0.22f}, {-0.55f, 0.22f}, w, 0.24f));
+    if (name == "attack")
+        return TriangleDist(p, {-0.4f, -0.45f}, {-0.4f, 0.45f}, {0.5f, 0});
+    if (name == "patrol") {
+        // A circle of flight with its arrowhead.
+        const float a = Angle(p, {0, 0});
+        const float ring = a < 2.2f || a > 2.9f ? RingDist(p, {0, 0}, 0.42f, w) : 1e9f;
+        return std::min(ring, TriangleDist(p, {-0.6f, -0.12f}, {-0.24f, -0.12f}, {-0.42f, 0.18f}));
+    }
+    return 1e9f;
+}
+
+// A command's icon: a dark disc with a rim in the colour and the order's symbol in light on it.
+void CommandIcon(RgbaImage& img, Rgba c, const std::string& symbol)
+{
+    const float cx = (img.Width - 1) * 0.5f, cy = (img.Height - 1) * 0.5f, r = std::max(std::min(cx, cy), 0.5f);
+    const Rgba light = Mix(c, {1, 1, 1, 1}, 0.55f);
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            const float u = (x - cx) / r, v = (y - cy) / r;
+            const float d = Len(u, v);
+            if (d >= 1.0f) {
+                Put(img, x, y, {0, 0, 0, 0});
+                continue;
+            }
+            Rgba p = d > 0.86f ? c : Shade(c, 0.32f);
+            p.A = std::clamp((1.0f - d) * r, 0.0f, 1.0f);  // a soft outer edge
+            // Coverage of the symbol from its distance, over about one pixel.
+            const float cover = std::clamp(0.5f - SymbolDist(symbol, {u, v}) * r, 0.0f, 1.0f);
+            if (cover > 0.0f) {
+                const float a = p.A;
+                p = Mix(p, light, cover);
+                p.A = a;
+            }
+            Put(img, x, y, p);
+        }
+}
 }  // namespace
 
 bool ReadGuiImageList(const std::string& text, std::vector<GuiImageSpec>& out, std::string* error)
@@ -292,6 +464,13 @@ bool DrawGuiImage(const GuiImageSpec& spec, RgbaImage& out)
         Button(out, c);
     } else if (s == "icon") {
         Icon(out, c);
+    } else if (s.rfind("cmd-", 0) == 0) {
+        static const char* const symbols[] = {
+            "idle",  "close",     "hold", "flee",    "drain", "cross", "destroy",  "artillery", "special", "recon",
+            "guard", "longrange", "jump", "stealth", "home",  "evade", "transfer", "attack",    "patrol"};
+        if (std::find(std::begin(symbols), std::end(symbols), s.substr(4)) == std::end(symbols))
+            return false;
+        CommandIcon(out, c, s.substr(4));
     } else if (s == "arrow-up" || s == "arrow-down" || s == "arrow-left" || s == "arrow-right") {
         Arrow(out, c, s[6]);
     } else if (s == "gauge") {

@@ -21,6 +21,9 @@ std::string ButtonName(int index)
     std::snprintf(name, sizeof name, "Btn%i", index);
     return name;
 }
+
+// The key caption is dimmed on a disabled button and on one whose order every selected unit runs.
+constexpr uint32_t CaptionBright = 0xFFFFFFFF, CaptionDim = 0xCCFFFFFF;
 }  // namespace
 
 // ---- buttons --------------------------------------------------------------------------------------
@@ -39,7 +42,22 @@ TacticalCmdButton::TacticalCmdButton(TacticalCmdBar* bar, int index)
     const float w = bar->mButtonWidth;
     SetRect({float(index) * w, 0.0f, float(index + 1) * w, bar->mButtonHeight});
     SetCaption("F12");
+    for (int s = 0; s < StateCount; ++s)
+        mStates[s].mCaptionColour = s == 1 || s == 3 ? CaptionBright : CaptionDim;
     BuildQuads();
+}
+
+void TacticalCmdButton::CentreCaption(const String&, GuiPoint& out)
+{
+    // The key caption sits in the button's top-left corner, clear of the icon.
+    out.X = mAbsRect.Left + 5.0f;
+    out.Y = mAbsRect.Top + 4.0f;
+}
+
+void TacticalCmdButton::IconPos(DTexture* icon, GuiPoint& out)
+{
+    GuiButton::IconPos(icon, out);
+    out.Y -= 1.0f;
 }
 
 void TacticalCmdButton::ShowEntry(const CommandEntry* entry)
@@ -52,6 +70,7 @@ void TacticalCmdButton::ShowEntry(const CommandEntry* entry)
         mCommand = nullptr;
         ClearHotKey();
         SetCaption("");
+        mCaption.AssignCStr("");
         mTooltip.AssignCStr("");
         SetVisible(false);
         Close(false);
@@ -68,14 +87,21 @@ void TacticalCmdButton::ShowCommand(TacticalCommand* command)
     ClearHotKey();
     if (!command) {
         SetVisible(false);
+        mCaption.AssignCStr("");
         mTooltip.AssignCStr("");
         MarkDirty();
         return;
     }
     SetVisible(true);
+    // The tooltip: the order's short text (its name when the text table has none) and, at the
+    // detailed tooltip level, its long text.
     char id[96];
     std::snprintf(id, sizeof id, "tactt_comm_%s", mEntry->Name);
-    mTooltip.AssignCStr(TextTable.Find(id));
+    const char* shortText = TextTable.FindOrNull(id);
+    mCaption.AssignCStr(shortText ? shortText : mEntry->Name);
+    std::snprintf(id, sizeof id, "-tactt_comm_%s", mEntry->Name);
+    const char* longText = TextTable.FindOrNull(id);
+    mTooltip.AssignCStr(longText ? longText : "");
     for (GuiButtonState& look : mStates)
         look.mIcon = command->OnIcon();
     if (mEntry->Key)
@@ -122,7 +148,8 @@ void TacticalCmdButton::OnUpdate(float dt, bool before)
 
 void TacticalCmdButton::OnClick()
 {
-    if (mCommandState == 0 || !mCommand || !mBar || !mBar->mScreen)
+    // Under the in-game menu the bar's hot keys give no orders.
+    if (mCommandState == 0 || !mCommand || !mBar || !mBar->mScreen || mBar->mScreen->MenuOpen())
         return;
     GSTactical* screen = mBar->mScreen;
     if (HudState.PendingCommand == mCommand) {

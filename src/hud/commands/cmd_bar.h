@@ -24,6 +24,9 @@ public:
     void ShowCommand(TacticalCommand* command);
     void OnUpdate(float dt, bool before) override;
     void OnClick() override;
+    // The key caption at (left + 5, top + 4); the icon centred, one pixel up.
+    void CentreCaption(const String& caption, GuiPoint& out) override;
+    void IconPos(DTexture* icon, GuiPoint& out) override;
     bool IsActive() override { return mCommandState == 2; }
 
     const CommandEntry* mEntry = nullptr;

@@ -28,6 +28,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/device_type.h"
@@ -123,6 +124,12 @@ void GSTactical::Show()
     ResetHud();
     if (TScene* scene = Scene())
         scene->MenuPause = 0;
+    // In a network game the count-down box shows the game's time and slides in.
+    if (NetworkGame()) {
+        TheMissionTimer.NetworkMode = true;
+        TheMissionTimer.FadingIn = true;
+        TheMissionTimer.FadingOut = false;
+    }
     Activate(false);
 }
 
@@ -161,7 +168,7 @@ void GSTactical::RestoreDialog()
     TacticalReturnState = 0;
     if (TScene* scene = Scene())
         scene->MenuPause = 0;
-    OnMouseMove(mMouse, 0);
+    MouseMoved(mMouse, 0, false);
 }
 
 void GSTactical::Activate(bool animate)
@@ -237,18 +244,37 @@ void GSTactical::ResetHud()
         HudState.Target = scene ? (scene->TargetShip ? scene->TargetShip : scene->TargetViewObj) : nullptr;
         return;
     }
-    // A fresh battle (or back from the lobby): everything starts over, and a mission dialog of
-    // before is not shown on it.
-    if (state == 0 && mDialogWnd)
+    if (state == 2) {
+        // Back from the multiplayer lobby: the selection, its mode and the lists' sort settings stay;
+        // the panels start over from them and the battle is no longer paused.
+        HudState.CurrentShip = nullptr;
+        if (scene) {
+            scene->Pause = 0;
+            scene->MenuPause = 0;
+            HudState.Target = scene->TargetShip ? scene->TargetShip : scene->TargetViewObj;
+        }
+        if (HudState.SelMode == SelShips)
+            HudState.CurrentShip = HudState.Selection.mOwn ? HudState.Selection.ShipAt(0) : nullptr;
+        else if (HudState.SelMode == SelSquadrons)
+            HudState.CurrentSquadron = HudState.Selection.Empty() ? nullptr : HudState.Selection.At(0);
+        else
+            HudState.CurrentSquadron = nullptr;
+        HudState.ShowOwnShipPanel = 0;
+        HudState.EnemyDevSelTab = 0;
+        HudState.ShowEnemyShipPanel = 1;
+        HudState.ShowEnemyDevicePanel = 1;
+        RefreshPanels();
+        return;
+    }
+    // A fresh battle: the HUD starts over, and a mission dialog of before is not shown on it. The
+    // battle's own selection (the first own ship, or the ships a saved game marks selected) stays:
+    // Activate picks from it.
+    if (mDialogWnd)
         mDialogWnd->Close(false);
     HudState.ResetForBattle();
     RebuildGroupSlots();
-    if (scene) {
-        scene->DeselectAll();
+    if (scene)
         HudState.Target = scene->TargetShip ? scene->TargetShip : scene->TargetViewObj;
-        if (state == 2)
-            scene->Pause = 0;
-    }
     TacticalReturnState = 0;
     if (mCmdBar)
         mCmdBar->SetMode(1);
@@ -617,8 +643,11 @@ void GSTactical::ApplyCommand(cScriptObject* target)
     TShip* targetShip = target ? target->AsShip() : nullptr;
     TScene* scene = Scene();
     if (HudState.MoveMode >= 1 && HudState.MoveMode <= 3) {
-        if (targetShip && HudState.CurrentShip && HudState.CurrentShip != targetShip)
+        // The running command goes first, so that it does not steer the ship away from the target.
+        if (targetShip && HudState.CurrentShip && HudState.CurrentShip != targetShip) {
+            HudState.CurrentShip->CancelCommand(true);
             HudState.CurrentShip->CloseShip(targetShip, HudState.MoveMode + 1, 2, true);
+        }
     } else if (HudState.ManualFire) {
         // Firing the manual panel's weapons needs the panel; the click only ends the mode.
         HudState.ManualFire = 0;
@@ -681,6 +710,11 @@ void GSTactical::OrbitCamera(GuiPoint delta, int modifiers)
     constexpr float pi = 3.14159265f;
     if (modifiers & GuiModLeft) {
         scene->Camera.Orbit(0.5f, Vec3{0.0f, 0.0f, delta.Y / 70.0f});
+        return;
+    }
+    // Ctrl turns the view about its line of sight.
+    if (modifiers & GuiModCtrl) {
+        scene->Camera.Roll(0.5f, delta.Y * pi / 200.0f);
         return;
     }
     scene->Camera.Orbit(0.5f, Vec3{delta.Y * pi / 400.0f, delta.X * pi / 400.0f, 0.0f});
@@ -870,8 +904,7 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
     if (ship->Order && ship->GetVar("commandTarget", targetId))
         if (cScriptObject* object = cScriptObject::FromValue(targetId))
             if (TShip* target = object->AsShip()) {
-                std::snprintf(line, sizeof line, "@%s: %s", TextTable.Find("taccap_shiphover_target"),
-                              target->DisplayName());
+                std::snprintf(line, sizeof line, "@%s: %s", TextTable.Find("taccap_shiphover_target"), target->Name());
                 text += line;
             }
     for (char& c : text)

@@ -49,6 +49,8 @@ public:
     // ---- screen operations ------------------------------------------------------------------------
     void Activate(bool animate) override;
     void Deactivate(bool animate) override;
+    // Every handler of the battle's input answers false while the in-game menu is open, so that the
+    // menu gets the keys and the battle is left alone.
     bool OnMouseMove(GuiPoint p, int modifiers) override;
     bool OnPress(GuiPoint p, uint32_t key, int modifiers) override;
     bool OnRelease(GuiPoint p, uint32_t key, int modifiers) override;
@@ -170,6 +172,7 @@ public:
     int mMouseMode = MouseIdle;
     uint8_t mPlacementMoved = 0;
     float mPlacementDistance = 1000.0f;
+    GuiPoint mLastMove;  // the pointer at the last real mouse move (the placement distance's drag)
     uint8_t mLeftPressed = 0;
     GuiPoint mLeftPress;
     GuiRect mSelRect;
@@ -193,6 +196,11 @@ public:
     void ReportShipLeaving(TShip* ship);
 
 private:
+    // The mouse-move handling; `real` for a move of the pointer, false for the once-a-frame repeat at
+    // a still pointer (which keeps the picking and the hover command current but moves nothing).
+    bool MouseMoved(GuiPoint p, int modifiers, bool real);
+    // Ends a running placement without placing anything.
+    void CancelPlacement();
     void RebuildGroupSlots();
     void ShowHoverBox(TShip* ship);
     void UpdateHoverBox(float dt);
@@ -206,7 +214,9 @@ private:
     // The icons of the shown warnings beside the player's ships on the screen (gs_tactical_warnings.cpp).
     void LayoutWarningIcons();
     void DrawWarningIcons();
-    // The mission's count-down box (gs_tactical_timer.cpp).
+    // The mission's count-down box (gs_tactical_timer.cpp); in a network game it shows the game's
+    // time.
+    void UpdateMissionTimer(float dt, double sceneTime);
     void LayoutMissionTimer();
     void DrawMissionTimer();
 
@@ -227,3 +237,8 @@ private:
 
 // The tactical screen while it exists, else none.
 extern GSTactical* TacticalScreen;
+
+// The running network game's clock as the HUD shows it: "  -mm:ss" while the game is being prepared
+// (or the own player may still change teams), "hh:mm:ss" of its remaining time while it runs, the
+// game-over text once it is over, else empty.
+std::string FormatGameOverTime();

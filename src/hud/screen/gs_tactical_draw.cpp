@@ -37,9 +37,9 @@ void GSTactical::OnUpdate(float dt, bool first)
     mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
     if (first)
         WriteBattleReport();
-    // The mission's count-down runs on the battle's clock.
-    if (TScene* scene = Scene(); scene && TheMissionTimer.Visible() && !MenuOpen())
-        TheMissionTimer.Update(dt, scene->Time);
+    // The mission's count-down runs on the battle's clock, once a frame.
+    if (TScene* scene = Scene(); first && scene && TheMissionTimer.Visible() && !MenuOpen())
+        UpdateMissionTimer(dt, scene->Time);
     // Under the in-game menu the battle's overlays hold still.
     if (!MenuOpen()) {
         if (!first) {
@@ -56,7 +56,7 @@ void GSTactical::OnUpdate(float dt, bool first)
             }
         } else {
             if (!(mLeftDown || mRightDown))
-                OnMouseMove(mMouse, 0);
+                MouseMoved(mMouse, 0, false);
             if (!mHoverText.empty())
                 UpdateHoverBox(dt);
             if (mMouseMode == MousePlacement)

@@ -32,10 +32,20 @@ bool Inside(const GSBase& s, GuiPoint p)
 
 }  // namespace
 
-bool GSTactical::OnMouseMove(GuiPoint p, int modifiers)
+bool GSTactical::OnMouseMove(GuiPoint p, int modifiers) { return MouseMoved(p, modifiers, true); }
+
+bool GSTactical::MouseMoved(GuiPoint p, int modifiers, bool real)
 {
+    if (MenuOpen())
+        return false;
     TScene* scene = Scene();
-    mPlacementMoved = 1;
+    // Only a move of the pointer counts as moving during a placement: the frame's repeat at a still
+    // pointer would otherwise turn a Shift tap (Shift+digit) into a move order.
+    const GuiPoint last = mLastMove;
+    if (real) {
+        mPlacementMoved = 1;
+        mLastMove = p;
+    }
     if (!HudState.HoverHeld) {
         HudState.CursorCommand = nullptr;
         if (scene && Inside(*this, p) && scene->PickShipAt(p.X, p.Y)) {
@@ -52,8 +62,11 @@ bool GSTactical::OnMouseMove(GuiPoint p, int modifiers)
     case MouseIdle:
         if ((modifiers & GuiModRight) && mRightPressed) {
             if (Distance(p, mRightPress) >= 5.0f) {
+                // The drag takes the mouse from the widgets until its button is released, so that a
+                // release over the command bar or a window still ends it.
                 mMouseMode = MouseOrbit;
                 mRightPressed = 0;
+                ReleaseMouse();
                 OrbitCamera({p.X - mRightPress.X, p.Y - mRightPress.Y}, modifiers);
                 mRightPress = p;
             }
@@ -61,6 +74,7 @@ bool GSTactical::OnMouseMove(GuiPoint p, int modifiers)
             if (Distance(p, mLeftPress) >= 10.0f) {
                 mMouseMode = MouseRect;
                 mLeftPressed = 0;
+                ReleaseMouse();
                 UpdateRectSelection(p);
             }
         }
@@ -72,7 +86,7 @@ bool GSTactical::OnMouseMove(GuiPoint p, int modifiers)
     case MouseRect: UpdateRectSelection(p); break;
     case MousePlacement:
         if (modifiers & GuiModLeft) {
-            const float dy = mPrevMouse.Y - p.Y;
+            const float dy = real ? last.Y - p.Y : 0.0f;
             mPlacementDistance = std::clamp(mPlacementDistance * std::exp(dy / 70.0f), 1000.0f, 50000.0f);
         } else if (modifiers & GuiModRight) {
             if (mPlaceRightPressed && Distance(p, mRightPress) >= 5.0f) {
@@ -115,6 +129,8 @@ void GSTactical::UpdateRectSelection(GuiPoint mouse)
 
 bool GSTactical::OnPress(GuiPoint p, uint32_t key, int modifiers)
 {
+    if (MenuOpen())
+        return false;
     TScene* scene = Scene();
     if (key == GuiButtonLeft) {
         if (mMouseMode == MouseIdle && !(modifiers & GuiModRight) && Inside(*this, p)) {
@@ -139,6 +155,15 @@ bool GSTactical::OnPress(GuiPoint p, uint32_t key, int modifiers)
             mPlaceRightPressed = 1;
         return true;
     }
+    // While the chat input has the focus the keys are its text: only Enter (also with Ctrl) and
+    // Escape reach the battle, and neither does Shift (a capital letter would start a placement).
+    if (NetworkGame() && mChat.InputFocused() && key != KeyEnter && key != KeyEscape)
+        return true;
+    // Another key pressed while placing ends the placement without placing (Shift+digit picks a ship
+    // and orders nothing).
+    if (mMouseMode == MousePlacement && scene && key != KeyCtrl &&
+        key != (scene->PlacementMode == 2 ? uint32_t('N') : KeyShift))
+        CancelPlacement();
     uint32_t k = key;
     if ((modifiers & GuiModShift) && key != KeyShift)
         k |= TacShift;
@@ -176,22 +201,31 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         case KeySpace:
             if (net)
                 return false;
-            if (scene)
+            // The objectives hold the battle still: their pause is not the player's to lift.
+            if (scene && !mObjectivesOpen)
                 scene->Pause = scene->Pause ? 0 : 1;
             return true;
-        case KeyEscape: return net && mChat.Escape();
+        case KeyEscape:
+            // Outside a network game the common screen opens the in-game menu. In a network game
+            // Escape first empties and closes a focused chat input, else opens the menu over the
+            // running battle.
+            if (!net)
+                return false;
+            if (!mChat.InputFocused() || !mChat.Escape())
+                OpenIngameMenu();
+            return true;
         case '1':
         case '2':
         case '3':
         case '4': SelectGroup(int(key - '1')); return true;
         case 'A': SelectAllShips(); return true;
         case 'S': SelectAllSquadrons(); return true;
-        // The ship lists' collapse and expand, the manual panel, the objectives, the device sections
-        // and the results pop-up keep their keys for their panels.
+        case 'O': ToggleObjectives(); return true;
+        // The ship lists' collapse and expand, the manual panel, the device sections and the results
+        // pop-up keep their keys for their panels.
         case 'C':
         case 'E':
         case 'M':
-        case 'O':
         case 'R':
         case 9: return true;
         case 'N':
@@ -200,6 +234,7 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
                 mPlacementDistance = 1000.0f;
                 scene->BeginPlacement(2);
                 mPlacementMoved = 0;
+                mLastMove = mMouse;
             }
             return true;
         case KeyDelete: DeleteTarget(); return true;
@@ -297,6 +332,7 @@ bool GSTactical::BeginShipPlacement()
     mPlacementDistance = std::clamp(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1000.0f, 50000.0f);
     scene->BeginPlacement(1);
     mPlacementMoved = 0;
+    mLastMove = mMouse;
     UpdatePlacementPoint();
     return true;
 }
@@ -322,8 +358,20 @@ void GSTactical::UpdatePlacementPoint()
     scene->PlacementPoint = scene->Camera.Eye + ray * mPlacementDistance;
 }
 
+void GSTactical::CancelPlacement()
+{
+    if (mMouseMode != MousePlacement)
+        return;
+    mMouseMode = MouseIdle;
+    mPlaceRightPressed = mPlaceRightDrag = 0;
+    if (TScene* scene = Scene())
+        scene->EndPlacement(false);
+}
+
 bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
 {
+    if (MenuOpen())
+        return false;
     TScene* scene = Scene();
     if (key == GuiButtonLeft) {
         mLeftPressed = 0;
@@ -370,6 +418,11 @@ bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
             mMouseMode = MouseIdle;
             mPlaceRightPressed = mPlaceRightDrag = 0;
             const bool moved = mPlacementMoved != 0;
+            // The ships drop the commands they run, which would otherwise steer them on and override
+            // the move. A Shift tap that placed nothing leaves their commands alone.
+            if (moved)
+                for (TShip* s = scene->Selection.First; s; s = s->SelNext)
+                    s->CancelCommand(true);
             scene->EndPlacement(moved);
             if (moved) {
                 int ships = 0;
@@ -394,11 +447,15 @@ bool GSTactical::OnRelease(GuiPoint p, uint32_t key, int modifiers)
     return false;
 }
 
-bool GSTactical::OnDoubleClick(GuiPoint p, uint32_t key, int modifiers)
+bool GSTactical::OnDoubleClick(GuiPoint, uint32_t key, int modifiers)
 {
+    if (MenuOpen())
+        return false;
     TScene* scene = Scene();
     if (key != GuiButtonLeft || (modifiers & (GuiModRight | GuiModCtrl)) || !scene)
         return true;
+    // A double click carries no position of its own: it is where the pointer is.
+    const GuiPoint p = mMouse;
     if (scene->Time - mLastLeftTime > 2.0 || Distance(p, mLastLeftPos) > 5.0f)
         return true;
     mLastLeftPos = {-999.0f, -999.0f};
@@ -413,7 +470,7 @@ bool GSTactical::OnDoubleClick(GuiPoint p, uint32_t key, int modifiers)
 
 bool GSTactical::OnWheel(int kind, GuiPoint delta, int)
 {
-    if (kind != 1)
+    if (kind != 1 || MenuOpen())
         return false;
     Zoom(delta.Y / -400.0f);
     return true;

@@ -74,5 +74,6 @@ void MissionTimer::Update(float dt, double sceneTime)
 float MissionTimer::TextAlpha() const
 {
     const float alpha = 0.3f + 0.7f * Fade;
-    return !NetworkMode && Remaining >= 0.0 && Remaining <= 60.0 ? alpha * std::fabs(std::sin(Pulse)) : alpha;
+    const double time = NetworkMode ? NetworkBlinkTime : Remaining;
+    return time >= 0.0 && time <= 60.0 ? alpha * std::fabs(std::sin(Pulse)) : alpha;
 }

@@ -35,6 +35,9 @@ public:
     float Pulse = 0.0f;
     std::string TimeText;  // "mm:ss"
     std::string EventName;
+    // In network mode the time that decides the blinking: the game's remaining seconds, or -1 while
+    // none is counted (the screen that shows the game's time sets it with the text).
+    double NetworkBlinkTime = -1.0;
 };
 
 extern MissionTimer TheMissionTimer;

@@ -1,6 +1,14 @@
 // The command bar's sets and button states, the pending order that waits for a target, and the
 // selection's answer to "who takes this order".
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "basic/files/files_fixture.h"
 #include "hud/hud_fixture.h"
+#include "script/script_fixture.h"
+#include "script/text/text_table.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -178,6 +186,74 @@ TEST(CommandTables, DefaultOrderByModeAndSide)
     int count = -1;
     EXPECT_EQ(CommandSetTable(4, count), nullptr);
     EXPECT_EQ(count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The data set's texts of the command bar, read as the game reads its text files.
+void LoadCommandTexts(files_test::LooseChain& chain)
+{
+    std::ifstream in(ulvax::test::SourceDir() / "data" / "universe" / "texts" / "texts" / "commands.ini");
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    script_test::ReadFromText(chain, text, [](InFile& f) { TextTable.Read(f, 0, true); });
+}
+
+TEST_F(CommandBar, ButtonsShowTheirOrdersTextsOrElseTheirNames)
+{
+    std::vector<std::unique_ptr<RecordingCommand>> commands;
+    for (int set = 1; set <= 3; ++set) {
+        int count = 0;
+        const CommandEntry* table = CommandSetTable(set, count);
+        for (int i = 0; i < count; ++i)
+            if (!FindTacticalCommand(table[i].Name))
+                commands.push_back(std::make_unique<RecordingCommand>(table[i].Name));
+    }
+    files_test::LooseChain chain("command_bar_texts");
+    TextTable.Clear();
+    LoadCommandTexts(chain);
+    // Every order of the three sets has its short and its long text in the data set.
+    for (int set : {1, 2, 3}) {
+        Bar()->SetMode(set);
+        for (TacticalCmdButton* b : Bar()->mButtons) {
+            if (!b->mEntry)
+                continue;
+            SCOPED_TRACE(b->mEntry->Name);
+            b->OnUpdate(0.0f, true);  // finds the order registered after the bar was filled
+            const std::string id = std::string("tactt_comm_") + b->mEntry->Name;
+            ASSERT_NE(TextTable.FindOrNull(id.c_str()), nullptr);
+            EXPECT_STREQ(b->mCaption.Text(), TextTable.FindOrNull(id.c_str()));
+            EXPECT_STREQ(b->mTooltip.Text(), TextTable.FindOrNull(("-" + id).c_str()));
+            EXPECT_FALSE(b->mTooltip.Empty());
+        }
+    }
+    // Without the texts a button names its order, never its text ID or its key.
+    TextTable.Clear();
+    Bar()->SetMode(2);
+    Bar()->SetMode(1);
+    TacticalCmdButton* destroy = ButtonOf("DestroyHull");
+    EXPECT_STREQ(destroy->mCaption.Text(), "DestroyHull");
+    EXPECT_TRUE(destroy->mTooltip.Empty());
+    EXPECT_STREQ(destroy->mStates[1].mCaption.Text(), "F7") << "the key stays the button's caption";
+}
+
+TEST_F(CommandBar, TheKeyCaptionSitsInTheCornerAndDimsWhenDisabledOrPressed)
+{
+    RecordingCommand guard("Guard");
+    Bar()->SetMode(1);
+    Click(120, 120);
+    TacticalCmdButton* button = ButtonOf("Guard");
+    button->OnUpdate(0.0f, true);
+    GuiPoint at;
+    button->CentreCaption(button->mStates[1].mCaption, at);
+    EXPECT_EQ(at.X, button->mAbsRect.Left + 5.0f);
+    EXPECT_EQ(at.Y, button->mAbsRect.Top + 4.0f);
+    const uint32_t colours[TacticalCmdButton::StateCount] = {0xCCFFFFFF, 0xFFFFFFFF, 0xCCFFFFFF, 0xFFFFFFFF,
+                                                             0xCCFFFFFF};
+    for (int s = 0; s < TacticalCmdButton::StateCount; ++s)
+        EXPECT_EQ(button->mStates[s].mCaptionColour, colours[s]) << "state " << s;
 }
 
 }  // namespace

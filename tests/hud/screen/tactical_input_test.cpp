@@ -253,6 +253,7 @@ TEST_F(TacticalInput, ShiftPlacesTheSelectedShips)
     }
     EXPECT_EQ(C->State.ClosingCount, 0);
     // Without a selection Shift starts nothing.
+    Scene->DeselectAll();
     TacticalReturnState = 0;
     Screen->Show();
     Press(16, GuiModShift);

@@ -110,6 +110,7 @@ TEST_F(TacticalTargets, AGateIsTargetedByAClickAndClosedOnByTheOrderOfTheMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Scene->DeselectAll();  // a fresh battle without a selection
         TacticalReturnState = 0;
         Screen->Show();
         c.select();
@@ -243,6 +244,7 @@ TEST_F(TacticalTargets, StoredGroupsAreTheBattlesGroups)
     // without marking its ships selected.
     TShip* ships[] = {A};
     StoreShipsAsGroup(Scene.get(), 0, 2, ships, 1);
+    Scene->DeselectAll();
     TacticalReturnState = 0;
     Screen->Show();
     EXPECT_EQ(HudState.Groups[2].Count(), 1);
