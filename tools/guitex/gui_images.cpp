@@ -388,10 +388,12 @@ float SymbolDist(const std::string& name, P2 p)
     return 1e9f;
 }
 
-// A command's icon: a dark disc with a rim in the colour and the order's symbol in light on it.
+// A command's icon: a dark disc with a rim in the colour and the order's symbol in light on it. The
+// disc leans to the lower right, leaving the upper left corner to the button's key caption.
 void CommandIcon(RgbaImage& img, Rgba c, const std::string& symbol)
 {
-    const float cx = (img.Width - 1) * 0.5f, cy = (img.Height - 1) * 0.5f, r = std::max(std::min(cx, cy), 0.5f);
+    const float cx = img.Width * 0.58f - 0.5f, cy = img.Height * 0.58f - 0.5f;
+    const float r = std::max(std::min(img.Width, img.Height) * 0.42f, 0.5f);
     const Rgba light = Mix(c, {1, 1, 1, 1}, 0.55f);
     for (int y = 0; y < img.Height; ++y)
         for (int x = 0; x < img.Width; ++x) {

@@ -602,8 +602,10 @@ void TShip::Read(InFile& in)
         } else if (Is(word, "RepairDisabTime")) {
             RepairDisabTime = in.ReadFloat();
         } else if (Is(word, "Selected")) {
+            // Joins the ships read before it in the selection (a battle saved with several selected
+            // ships comes back with all of them).
             if (Scene && !Selected)
-                Scene->SelectShip(this);
+                SetSelected(true);
             Selected = 1;
         } else if (Is(word, "GUIPanelMode")) {
             GUIPanelMode = in.ReadInt();

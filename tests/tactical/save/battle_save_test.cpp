@@ -114,6 +114,35 @@ TEST_F(BattleSave, AShipsStateComesBackAndWritesTheSameText)
     EXPECT_EQ(Written(*Scene), first);
 }
 
+TEST_F(BattleSave, EveryShipSavedSelectedIsSelectedAgain)
+{
+    U->PlayersRace = 0;
+    UShip* a = NewUShip(1, 0, true);
+    UShip* b = NewUShip(1, 0, true);
+    for (UShip* u : {a, b}) {
+        TShip* t = ModelessShip(u);
+        t->CanBeSelected = 1;
+        t->SetSelected(true);
+    }
+    const std::string text = Written(*Scene);
+
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    TShip* na = ModelessShip(a);
+    TShip* nb = ModelessShip(b);
+    na->CanBeSelected = nb->CanBeSelected = 1;
+    cScriptObject::SetLoading(true);
+    const std::string error = Read(*Scene, text);
+    cScriptObject::SetLoading(false);
+    ASSERT_EQ(error, "") << text;
+    EXPECT_EQ(na->Selected, 1);
+    EXPECT_EQ(nb->Selected, 1);
+    int listed = 0;
+    for (TShip* s = Scene->Selection.First; s; s = s->SelNext)
+        ++listed;
+    EXPECT_EQ(listed, 2);
+}
+
 TEST_F(BattleSave, BadSectionsAreInputErrorsNamingTheFault)
 {
     UShip* a = NewUShip(1, 1, true);
