@@ -8,6 +8,8 @@
 #include "hud/commands/tactical_command.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/controls/gui_controls_common.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/windows/mission_dialog_wnd.h"
 #include "newgui/windows/tutorial_window.h"
@@ -111,13 +113,12 @@ void GSTactical::Layout()
     if (icon) {
         const float pulse = std::fabs(std::cos(mPhase));
         const uint32_t c = uint32_t(pulse * 255.0f);
-        const float size = 32.0f;
-        float x = mMouse.X - size - 4.0f;
+        // The icon at its own size (its texture may be larger, padded to powers of two).
+        const GuiPoint size = GuiImageSize(icon);
+        float x = mMouse.X - size.X - 4.0f;
         if (x < 0.0f)
             x = mMouse.X + 32.0f + 4.0f;
-        mCursorCmdQuads->SetQuad({x, mMouse.Y + 4.0f, x + size, mMouse.Y + 4.0f + size},
-                                 0xFF000000 | (c << 16) | (c << 8) | c, icon);
-        mCursorCmdQuads->mMode = 71;
+        DrawImage(mCursorCmdQuads, {x, mMouse.Y + 4.0f}, icon, 0xFF000000 | (c << 16) | (c << 8) | c, 71);
     } else {
         mCursorCmdQuads->SetVisible(false);
     }
