@@ -316,6 +316,10 @@ float FnSetMotionFactor::Call(const cExprNode* call, cScriptObject* context)
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
+    // The factor stays on the scene (and in its saves): every frame's time scale is multiplied by it.
+    if (!std::isfinite(factor) || factor < 0.0f)
+        return RefuseCall(call, "the motion factor %g is not a finite number of at least 0", double(factor));
+    scene->MotionFactor = factor;
     scene->TimeScale = factor;
     return 1.0f;
 }

@@ -5,6 +5,7 @@
 // or adds what the section holds. Tables are written value by value and checked on reading; the
 // distance tables are computed again instead of being read.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -221,6 +222,8 @@ void TScene::Write(OutFile& out, const char* indent)
         if (rebuilt(static_cast<TGate*>(item)))
             static_cast<TGate*>(item)->WriteGate(out, in);
     FloatLine(out, in, "ShipSpeedFactor", ShipSpeedFactor);
+    if (MotionFactor != 1.0f)
+        FloatLine(out, in, "MotionFactor", MotionFactor);
     WriteBlocks(*this, out, in, SceneSaveStep::Groups);
     for (ShipList* list : {&ActiveShips, &ParkedShips})
         for (TShip* s = list->First; s; s = s->ListNext)
@@ -423,6 +426,10 @@ void TScene::Read(InFile& in)
                 in.InputError("No shot can be made");
         } else if (Is(word, "ShipSpeedFactor")) {
             ShipSpeedFactor = in.ReadFloat();
+        } else if (Is(word, "MotionFactor")) {
+            MotionFactor = in.ReadFloat();
+            if (!std::isfinite(MotionFactor) || MotionFactor < 0.0f)
+                in.InputError("Value out of range");
         } else if (Is(word, "LookedShip")) {
             LookedShip = ReadShipArg(in, true);
         } else if (Is(word, "PrevLookedShip")) {

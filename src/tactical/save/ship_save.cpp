@@ -4,6 +4,7 @@
 // flight path and the movers, and each device's state). One reader serves both blocks. Every value is
 // written field by field and checked on reading; anything else is an input error of the file.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,6 +289,10 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         // Where the ship stands in its formation's arrangement (the formation's block names its members).
         out.Printf("%sFormStartIndex %d\n", in, int(FormStartIndex));
         FloatLine(out, in, "FormTime", FormTime);
+        // How far through its formation's gate the ship is (its gate follows from the formation, its
+        // wormhole is opened again on the next step).
+        if (JumpProgress != 0.0f)
+            FloatLine(out, in, "JumpProgress", JumpProgress);
         out.Printf("%sLeaderSpeed %u\n", in, unsigned(LeaderSpeed));
         FloatLine(out, in, "RepairDisabTime", RepairDisabTime);
         if (Selected)
@@ -597,6 +602,10 @@ void TShip::Read(InFile& in)
             FormStartIndex = in.ReadInt();
         } else if (Is(word, "FormTime")) {
             FormTime = in.ReadFloat();
+        } else if (Is(word, "JumpProgress")) {
+            JumpProgress = in.ReadFloat();
+            if (!std::isfinite(JumpProgress))
+                in.InputError("Value out of range");
         } else if (Is(word, "LeaderSpeed")) {
             LeaderSpeed = in.ReadInt() != 0;
         } else if (Is(word, "RepairDisabTime")) {

@@ -49,10 +49,10 @@ float TScene::TimeScaleFor(float& dt) const
     if (Freeze)
         dt = 0.0f;
     if (FastForward)
-        return 3.0f;
+        return 3.0f * MotionFactor;
     if (Pause || MenuPause || PlacementMode != 0)
         return 0.0f;
-    return GameSpeed;
+    return GameSpeed * MotionFactor;
 }
 
 int32_t TScene::SplitSteps(float scaled, float period, float gameSpeed, float* steps, int32_t capacity)

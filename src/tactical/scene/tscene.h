@@ -334,6 +334,7 @@ public:
     int32_t XPCategories[24] = {};
     void* CampaignStatistics = nullptr;
     float GameSpeed = 1.0f;
+    float MotionFactor = 1.0f;  // the mission script's factor on the battle's time ("setMotionFactor")
     uint8_t ScriptEvents = 0;
     uint8_t CameraOverride = 0;
     Vec3 CameraOverrideOffset{};

@@ -11,8 +11,10 @@
 #include "game/script/mission_scene_functions.h"
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
+#include "support/test_paths.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/scene_section.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/services/hud_link.h"
 #include "tactical/services/mission_timer.h"
@@ -325,6 +327,42 @@ TEST_F(MissionSceneTest, TheCountDownRunsOnTheBattleClockAndRaisesItsEventOnce)
     SetScriptScene(nullptr);
     EXPECT_EQ(Run("startCountdown(5, TimeUp)"), 0.0f);
     U->ActiveMission = nullptr;
+}
+
+TEST_F(MissionSceneTest, TheMotionFactorSlowsEveryFrameAndIsSaved)
+{
+    SetScriptScene(Scene.get());
+    EXPECT_EQ(Run("setMotionFactor(0.5)"), 1.0f);
+    // Ten frames of a tenth of a second each take half a second of battle time.
+    const double start = Scene->Time;
+    for (int i = 0; i < 10; ++i)
+        Scene->Update(0.1f);
+    EXPECT_NEAR(Scene->Time - start, 0.5, 1e-5);
+    EXPECT_EQ(Scene->TimeScale, 0.5f);
+    // The game speed is multiplied by it; a pause still stops the battle.
+    Scene->GameSpeed = 2.0f;
+    Scene->Update(0.1f);
+    EXPECT_EQ(Scene->TimeScale, 1.0f);
+    Scene->Pause = 1;
+    Scene->Update(0.1f);
+    EXPECT_EQ(Scene->TimeScale, 0.0f);
+    Scene->Pause = 0;
+    Scene->GameSpeed = 1.0f;
+
+    // A loaded battle keeps the factor.
+    const std::string written =
+        scene_section::Written(*Scene, ulvax::test::ScratchDir("motion_factor") / "section.txt");
+    EXPECT_NE(written.find("MotionFactor 0.5"), std::string::npos) << written;
+    Scene->MotionFactor = 1.0f;
+    ASSERT_EQ(scene_section::Read(*Scene, written), "");
+    EXPECT_EQ(Scene->MotionFactor, 0.5f);
+
+    // A factor that is no finite number of at least 0 is refused and changes nothing.
+    for (const char* text : {"setMotionFactor(-1)", "setMotionFactor(0 - 0.25)"}) {
+        EXPECT_EQ(Run(text), 0.0f) << text;
+        EXPECT_EQ(Scene->MotionFactor, 0.5f) << text;
+    }
+    SetScriptScene(nullptr);
 }
 
 TEST_F(MissionSceneTest, ArgumentKindsAreCheckedAtCompileTime)
