@@ -97,10 +97,11 @@ bool Game::Init()
     std::string saveBase = platform::DefaultDataFolder();
     if (Settings.Misc_GameName[0] && ValidSaveName(Settings.Misc_GameName))
         saveBase += std::string("mods\\") + Settings.Misc_GameName + "\\";
-    StrCopy(SaveRoot, sizeof SaveRoot, (saveBase + "save\\").c_str());
-    CreateGameFolder(SaveRoot);
-    StrCopy(ProfileFolder, sizeof ProfileFolder, SaveRoot);
-    StrCopy(RelProfileFolder, sizeof RelProfileFolder, "save\\");
+    SaveRoot = saveBase + "save\\";
+    if (!CreateGameFolder(SaveRoot.c_str()))
+        LogPrint("The save folder %s cannot be made: games cannot be saved", SaveRoot.c_str());
+    ProfileFolder = SaveRoot;
+    RelProfileFolder = "save\\";
     LogEnabled = true;
 
     // The loading picture stands in the top left corner (of the middle display in triple-head) and
@@ -168,12 +169,7 @@ bool Game::Init()
         return TheGameState && TheGameState->PlayMovie(name, caller, endEvent);
     };
     RegisterConsoleCommands();
-    ConsoleGameHooks.NewGame = [] {
-        if (!TheGame)
-            return false;
-        TheGame->NewGame();
-        return true;
-    };
+    ConsoleGameHooks.NewGame = [] { return TheGame && TheGame->NewGame(); };
     ConsoleGameHooks.LoadGame = [](const char* name) { return TheGame && TheGame->LoadGame(name, false); };
     ConsoleGameHooks.SaveGame = [](const char* name) { return TheGame && TheGame->SaveGame(name, false); };
     LinkMissionDialogs();

@@ -15,6 +15,7 @@ class DTexture;
 class EngineFx;
 class GLoadingAnimation;
 class GState;
+class InFile;
 class TextPrinter;
 
 class GDedicatedDialog;
@@ -95,8 +96,11 @@ public:
     // Loads a saved game. False when it cannot be opened, or when it is bad: then the input error is
     // logged and shown to the player and the game is put back as it was before the load.
     bool LoadGame(const char* name, bool fromRoot);
-    // A new game from "____initial", at the settings' difficulty (at least 1).
-    void NewGame();
+    // A new game from "____initial", at the settings' difficulty (at least 1). False, with the
+    // player told and the running game kept, when "____initial" cannot be read.
+    bool NewGame();
+    // The campaign's difficulty (kept within 1..3) for the story and the settings, which are saved.
+    void SetDifficulty(int32_t level);
     // The automatic save of the story's position (or under the given name); nothing while the story's
     // mission counter is 0.
     bool AutoSave(const char* name);
@@ -109,11 +113,14 @@ public:
     std::string SavePath(const char* name, bool root) const;
     // Reads a whole save file into the universe and the game state; false with the report.
     bool ReadGameFile(const std::string& path, std::string* report);
+    bool ReadGameFile(InFile& file, std::string* report);
     std::vector<uint8_t> MiniShot;  // the thumbnail's DXT1 bytes, empty when none is taken
 
-    char SaveRoot[AppPathSize] = {};  // where profiles and saved games live, ends in "\"
-    char ProfileFolder[AppPathSize] = {};
-    char RelProfileFolder[AppPathSize] = {};
+    // Where profiles and saved games live, ends in "\"; the chosen profile's folder, and the same as a
+    // game path below the data folder. Kept whole, however deep the data folder lies.
+    std::string SaveRoot;
+    std::string ProfileFolder;
+    std::string RelProfileFolder;
     bool Initialized = false;
     int32_t InputBlock = 0;  // frames for which window messages are ignored
     StartCommand Start;  // the command line as start-up read it

@@ -232,6 +232,8 @@ private:
     void FinishSavedGame();
     GameStateSection* LoadingGameState = nullptr;
     bool GameStateRead = false;
+    // The mission slots the saved game being read gave a new record (a failed load removes them).
+    std::vector<int32_t> SlotsMadeByLoad;
 };
 
 // The universe, once the start-up has created it.

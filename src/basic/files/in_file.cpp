@@ -321,3 +321,14 @@ void InFile::InputErrorV(const char* format, va_list args)
         std::vsnprintf(description, sizeof description, format, args);
     ReportInputError(*this, description);
 }
+
+std::unique_ptr<InFile> MemoryInFile(const std::string& name, const std::string& bytes)
+{
+    auto file = std::make_unique<InFile>();
+    file->Name = name;
+    file->Size = uint32_t(bytes.size());
+    file->Data.reset(new char[bytes.size() + 1]);
+    bytes.copy(file->Data.get(), bytes.size());
+    file->Data[bytes.size()] = 0;
+    return file;
+}

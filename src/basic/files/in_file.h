@@ -141,6 +141,9 @@ private:
     int32_t TokenLine = 1;  // Line when the last token began (restored when it is put back)
 };
 
+// An input file over text held in memory (a copy of bytes); name is what its error reports show.
+std::unique_ptr<InFile> MemoryInFile(const std::string& name, const std::string& bytes);
+
 // An input-error handler: when installed it receives the file and the report text instead of the
 // log-and-box step, and must not return (a test or fuzz harness throws). nullptr restores the default.
 using InputErrorHandler = void (*)(const InFile& file, const std::string& text);

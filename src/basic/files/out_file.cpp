@@ -2,12 +2,14 @@
 #include "basic/files/out_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -59,6 +61,9 @@ void OutFile::Reset()
     Failed = false;
     DiskPath.clear();
     TempPath.clear();
+    MemoryTarget = nullptr;
+    MemoryBytes = nullptr;
+    MemorySize = 0;
 }
 
 bool OutFile::OpenRead(const char* name, const char* title, const FileReadOptions& options)
@@ -301,6 +306,26 @@ bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOpti
     return true;
 }
 
+bool OutFile::OpenMemory(std::string* target)
+{
+    Close();
+    if (!target)
+        return false;
+    Handle = open_memstream(&MemoryBytes, &MemorySize);
+    if (!Handle) {
+        Reset();
+        return false;
+    }
+    Name = "(memory)";
+    MemoryTarget = target;
+    Open = true;
+    Writing = true;
+    Capacity = FileBufferSize;
+    Buffer = new uint8_t[Capacity];
+    Key = ScrambleKeyAt(0);
+    return true;
+}
+
 bool OutFile::Flush()
 {
     if (!Writing || Compressed || Cursor == 0)
@@ -365,11 +390,19 @@ bool OutFile::Close()
         if (Handle) {
             if (std::fflush(Handle) != 0)
                 ok = false;
+            // A new file's bytes are on the disk before its name replaces the previous file.
+            if (ok && !TempPath.empty() && ::fsync(fileno(Handle)) != 0)
+                ok = false;
             if (std::fclose(Handle) != 0)
                 ok = false;
         }
         Handle = nullptr;
         ok = ok && !Failed;
+        if (MemoryTarget) {
+            if (ok)
+                MemoryTarget->assign(MemoryBytes ? MemoryBytes : "", MemorySize);
+            std::free(MemoryBytes);
+        }
         if (!TempPath.empty()) {
             std::error_code ec;
             if (ok) {
@@ -392,6 +425,8 @@ bool OutFile::Close()
 
 void OutFile::Discard()
 {
+    if (MemoryTarget)
+        Failed = true;  // nothing reaches the target
     if (!Open || !Writing || TempPath.empty()) {
         Close();
         return;
@@ -403,6 +438,41 @@ void OutFile::Discard()
     std::filesystem::remove(TempPath, ec);
     ReleaseBuffer();
     Reset();
+}
+
+int RemoveAbandonedTemporaries(const char* folder)
+{
+    if (!folder)
+        return 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(platform::MapGamePath(folder), ec);
+    if (ec)
+        return 0;
+    int removed = 0;
+    for (const std::filesystem::directory_entry& entry : it) {
+        // "<name>.<process>-<n>.tmp": the process's number between the last two dots.
+        const std::string file = entry.path().filename().string();
+        if (file.size() < 5 || file.compare(file.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string stem = file.substr(0, file.size() - 4);
+        const size_t dot = stem.rfind('.');
+        const size_t dash = stem.rfind('-');
+        if (dot == std::string::npos || dash == std::string::npos || dash < dot + 2 || dash + 1 >= stem.size())
+            continue;
+        long pid = 0;
+        const char* first = stem.data() + dot + 1;
+        if (std::from_chars(first, stem.data() + dash, pid).ptr != stem.data() + dash || pid <= 0)
+            continue;
+        long n = 0;
+        if (std::from_chars(stem.data() + dash + 1, stem.data() + stem.size(), n).ptr != stem.data() + stem.size())
+            continue;
+        // A writer still running (this process or another) keeps its file.
+        if (pid == long(getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (std::filesystem::remove(entry.path(), ec))
+            ++removed;
+    }
+    return removed;
 }
 
 bool OutFile::Seek(uint32_t position)

@@ -12,7 +12,9 @@
 //
 // Writing goes to a temporary file beside the target ("<name>.<process>-<n>.tmp", its own for every
 // writer) that Close renames over the target only when every byte was written: a failed write never
-// destroys the previous file. A writer that gives up (Discard) leaves the target as it was.
+// destroys the previous file. A writer that gives up (Discard) leaves the target as it was. The
+// temporary file is synced to the disk before the rename, so that the name never stands for a file
+// whose bytes a power loss could still take.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +53,9 @@ public:
     // the file cannot be created. Append: the existing file (or a new one) is extended; otherwise, when
     // scrambled, the key starts at 0xB3 and the title is written first.
     bool OpenWrite(const char* name, const char* title, const FileWriteOptions& options = {});
+    // Opens a plain (neither scrambled nor compressed) file that is kept in memory: Close puts what
+    // was written into target when every byte was written (no disk or temporary folder is needed).
+    bool OpenMemory(std::string* target);
     // Writes what is buffered (a compressed file: its single block), closes the file and, for a new
     // file, renames it over the target. False when anything could not be written; the target then
     // keeps its previous content. Closing a closed file or a file open for reading returns true.
@@ -130,4 +135,11 @@ private:
     bool Failed = false;  // a write failed: Close reports it and keeps the target
     std::string DiskPath;  // the target on disk (writing)
     std::string TempPath;  // the temporary file written before the rename ("" when appending)
+    std::string* MemoryTarget = nullptr;  // a file kept in memory: where Close puts its bytes
+    char* MemoryBytes = nullptr;  // the memory stream's bytes (owned by the stream until it closes)
+    size_t MemorySize = 0;
 };
+
+// Removes the temporary files that writers of a process no longer running left in folder (a game
+// path) when they were ended midway ("<name>.<process>-<n>.tmp"). The number of files removed.
+int RemoveAbandonedTemporaries(const char* folder);

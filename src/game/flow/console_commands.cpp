@@ -43,7 +43,8 @@ ConsoleResult ResumeGame(ConsoleLine&)
 {
     if (!ConsoleGameHooks.NewGame)
         return Failed("Saved games unavailable");
-    ConsoleGameHooks.NewGame();
+    if (!ConsoleGameHooks.NewGame())
+        return Failed("A new game cannot be started");
     return ConsoleResult::Next;
 }
 
@@ -75,7 +76,10 @@ ConsoleResult DiffLevel(ConsoleLine& line)
         level = 0;
     if (level < 1 || level > 3)
         return Failed("Invalid difficulty level");
-    if (TheUniverse && TheUniverse->Story)
+    // The game keeps the level in its settings too, for the next new game.
+    if (TheGame)
+        TheGame->SetDifficulty(level);
+    else if (TheUniverse && TheUniverse->Story)
         TheUniverse->Story->SetDifficultyLevel(level);
     return ConsoleResult::Next;
 }

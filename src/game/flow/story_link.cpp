@@ -92,6 +92,51 @@ public:
         if (TheGameState)
             TheGameState->AddSceneObject(entity);
     }
+    void HideSceneObject(UEntity* entity) override
+    {
+        if (TheGameState)
+            TheGameState->HideSceneObject(entity);
+    }
+    // A won mission's position is kept as the automatic save that "Restart mission" loads.
+    void AutoSave() override
+    {
+        if (TheGame)
+            TheGame->AutoSave(nullptr);
+    }
+    void LoadAutoSave(const char* name) override
+    {
+        if (TheGame)
+            TheGame->LoadGame(name, false);
+    }
+    void NewGame() override
+    {
+        if (TheGame)
+            TheGame->NewGame();
+    }
+    void SetDifficulty(int32_t level) override
+    {
+        if (TheGame)
+            TheGame->SetDifficulty(level);
+    }
+    void ContinueCampaign() override
+    {
+        if (TheGameState)
+            TheGameState->ContinueCampaign();
+    }
+    bool BriefingChosen() override { return TheGameState && TheGameState->BriefingChosen; }
+    void SetBriefingChosen() override
+    {
+        if (TheGameState)
+            TheGameState->BriefingChosen = true;
+    }
+    bool BriefingEndRequested() override { return TheGameState && TheGameState->BriefingEndRequest; }
+    // No briefing starts while a State waits for the fade or a scene's start-up scripts run.
+    bool Busy() override { return TheGameState && (TheGameState->PendingState != 0 || TheGameState->InsideSceneInit); }
+    void SetBriefingDisplay(bool on) override
+    {
+        if (TheGameState)
+            TheGameState->BriefingDisplay = on;
+    }
 };
 
 GameStoryHost Host;

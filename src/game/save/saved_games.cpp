@@ -5,6 +5,7 @@
 // Every save is written to a temporary file and renamed (OutFile), so a failure at any byte leaves the
 // previous save of that name as it was; the failure is logged and shown to the player. A save that
 // cannot be read is refused with its input error, and the running game is put back as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -147,11 +148,18 @@ bool Game::SelectProfile(const char* name, bool create)
     const bool exists = std::filesystem::is_directory(NativePath(path.c_str()));
     path += '\\';
     if (create) {
-        if (exists || !CreateGameFolder(path.c_str()))
+        if (exists)
             return false;
+        if (!CreateGameFolder(path.c_str())) {
+            ReportToPlayer("The profile \"" + std::string(name) + "\" cannot be made: " + path + " cannot be created");
+            return false;
+        }
         OutFile header;
-        if (!header.OpenWrite((path + ProfileHeaderName).c_str(), SaveTitle, {.Scrambled = true}))
+        if (!header.OpenWrite((path + ProfileHeaderName).c_str(), SaveTitle, {.Scrambled = true})) {
+            ReportToPlayer("The profile \"" + std::string(name) + "\" cannot be made: " + path + ProfileHeaderName +
+                           " cannot be written");
             return false;
+        }
         const int32_t difficulty = TheUniverse && TheUniverse->Story ? TheUniverse->Story->DifficultyLevel : 1;
         const uint8_t bytes[4] = {uint8_t(difficulty), uint8_t(difficulty >> 8), uint8_t(difficulty >> 16),
                                   uint8_t(difficulty >> 24)};
@@ -161,8 +169,10 @@ bool Game::SelectProfile(const char* name, bool create)
     } else if (!exists) {
         return false;
     }
-    StrCopy(ProfileFolder, sizeof ProfileFolder, path.c_str());
-    StrCopy(RelProfileFolder, sizeof RelProfileFolder, (std::string("save\\") + name + "\\").c_str());
+    // A save ended midway (the program killed while it wrote) left its temporary file behind.
+    RemoveAbandonedTemporaries(path.c_str());
+    ProfileFolder = path;
+    RelProfileFolder = std::string("save\\") + name + "\\";
     StrCopy(Settings.Misc_LastCampaignName, sizeof Settings.Misc_LastCampaignName, name);
     Settings.Save(false, false, true, false);
     return true;
@@ -246,13 +256,20 @@ bool Game::SaveGame(const char* name, bool toRoot)
 
 bool Game::ReadGameFile(const std::string& path, std::string* report)
 {
-    auto* state = dynamic_cast<GVSpace*>(State);
     std::unique_ptr<InFile> file = OpenSave(path, 0);
     if (!file) {
         if (report)
             *report = path + " cannot be opened";
         return false;
     }
+    return ReadGameFile(*file, report);
+}
+
+bool Game::ReadGameFile(InFile& opened, std::string* report)
+{
+    auto* state = dynamic_cast<GVSpace*>(State);
+    InFile* file = &opened;
+    const std::string path = opened.Name;
     GameStateSave section(state);
     // The universe reads its sections and the game state's; the first input error ends the read and
     // comes back here (the universe has put itself back by then).
@@ -285,55 +302,87 @@ bool Game::LoadGame(const char* name, bool fromRoot)
         if (!probe)
             return false;
     }
-    ShowLoading(true);
-    // What the game is now, to be put back when the save turns out to be bad.
-    const std::string before = std::string(SaveRoot) + "____before_load.tmp";
-    bool haveBefore = false;
+    // What the game is now, kept in memory (neither a full disk nor a missing temporary folder can
+    // take it) to be put back when the save turns out to be bad. Without it nothing is loaded.
+    std::string before;
     {
         OutFile out;
-        if (out.OpenWrite(before.c_str(), nullptr)) {
-            GameStateSave section(state);
-            haveBefore = TheUniverse->WriteSave(out, nullptr, &section) && out.Close();
-            if (!haveBefore)
-                out.Discard();
-        }
+        GameStateSave section(state);
+        if (!out.OpenMemory(&before))
+            before.clear();
+        else if (!TheUniverse->WriteSave(out, nullptr, &section))
+            out.Discard();
+        else if (!out.Close())
+            before.clear();
     }
+    if (before.empty()) {
+        ReportToPlayer("The saved game \"" + std::string(name) +
+                       "\" is not loaded: the running game cannot be kept in case the load fails");
+        return false;
+    }
+    ShowLoading(true);
     state->Reset();
     std::string report;
     const bool ok = ReadGameFile(path, &report);
     if (!ok) {
         state->Reset();
         std::string again;
-        if (!haveBefore || !ReadGameFile(NativePath(before.c_str()), &again)) {
+        std::unique_ptr<InFile> restore = MemoryInFile("(the game before the load)", before);
+        if (!ReadGameFile(*restore, &again)) {
             LogPrint("The game before the load cannot be put back: %s", again.c_str());
             state->GoToStarmap();
         }
         ReportToPlayer("The saved game \"" + std::string(name) + "\" cannot be loaded:\n" + report);
     }
-    std::error_code ec;
-    std::filesystem::remove(NativePath(before.c_str()), ec);
     if (DS)
         DS->ResetTiming = true;
     InputBlock = 3;
     return ok;
 }
 
-void Game::NewGame()
+bool Game::NewGame()
 {
     auto* state = dynamic_cast<GVSpace*>(State);
     if (!state || !TheUniverse)
-        return;
+        return false;
+    // Without the initial save (a start that wrote none, or a failed start-up save) there is nothing
+    // to start from: the running campaign stays as it is, and the player is told.
+    const std::string initial = SavePath(InitialSaveName, true);
+    if (!OpenSave(initial, 64)) {
+        ReportToPlayer("A new game cannot be started: " + initial + " cannot be read");
+        return false;
+    }
     int32_t difficulty = Settings.Misc_DifficultyLevel;
     delete NetServer;
     delete NetClient;
     state->Reset();
-    LoadGame(InitialSaveName, true);
+    if (!LoadGame(InitialSaveName, true)) {
+        ReportToPlayer("A new game cannot be started: " + initial + " cannot be loaded");
+        return false;
+    }
     state->Reset();
     if (difficulty < 1)
         difficulty = 1;
     if (TheUniverse->Story)
         TheUniverse->Story->SetDifficultyLevel(difficulty);
     Settings.Misc_DifficultyLevel = TheUniverse->Story ? TheUniverse->Story->DifficultyLevel : difficulty;
+    Settings.Save(false, false, true, false);
+    return true;
+}
+
+void Game::SetDifficulty(int32_t level)
+{
+    // The story keeps the level within the three that have rules; the settings take the same, so
+    // that the next new game starts at it.
+    if (TheUniverse && TheUniverse->Story) {
+        TheUniverse->Story->SetDifficultyLevel(level);
+        level = TheUniverse->Story->DifficultyLevel;
+    } else {
+        level = std::clamp(level, 1, 3);
+    }
+    if (Settings.Misc_DifficultyLevel == level)
+        return;
+    Settings.Misc_DifficultyLevel = level;
     Settings.Save(false, false, true, false);
 }
 

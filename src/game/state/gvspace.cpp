@@ -30,9 +30,11 @@
 #include "script/core/script.h"
 #include "script/core/script_object.h"
 #include "script/text/debug_console.h"
+#include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
+#include "universe/entities/location.h"
 #include "universe/entities/mission.h"
 #include "universe/universe.h"
 
@@ -566,6 +568,9 @@ void GVSpace::EndScene()
 {
     if (!Battle)
         return;
+    // The mission's dialogs end with its battle: the one speaking stops and its window closes, and
+    // none of the waiting ones starts later.
+    MissionDialogs.ClearPending();
     PlayMusic(1);
     if (TheGame && TheGame->Fx && TheGame->Fx->Sounds)
         TheGame->Fx->Sounds->Enabled = true;
@@ -575,7 +580,29 @@ void GVSpace::EndScene()
     Battle = nullptr;
     if (SceneNumber != 0 && SceneNumber != NoMission)
         EndMission();
+    ShowHiddenLocations();
 }
+
+void GVSpace::HideSceneObject(UEntity* object)
+{
+    auto* location = object && object->IsKind(KindLocation) ? static_cast<ULocation*>(object) : nullptr;
+    if (!location)
+        return;
+    location->Hidden = 1;
+    if (std::find(HiddenLocations.begin(), HiddenLocations.end(), location->Id()) == HiddenLocations.end())
+        HiddenLocations.push_back(location->Id());
+}
+
+void GVSpace::ShowHiddenLocations()
+{
+    for (uint32_t id : HiddenLocations)
+        if (cScriptObject* object = cScriptObject::FromId(id))
+            if (UEntity* entity = object->UniverseObject(); entity && entity->IsKind(KindLocation))
+                static_cast<ULocation*>(entity)->Hidden = 0;
+    HiddenLocations.clear();
+}
+
+void GVSpace::ContinueCampaign() { SetMode(State == StateSystem ? ModeStarMap : ModeGalaxy, false); }
 
 void GVSpace::QuitMission()
 {

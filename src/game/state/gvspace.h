@@ -137,6 +137,12 @@ public:
     void SkipTransition();
     void SetBattle(UEntity* object, int32_t type);
     void AddSceneObject(UEntity* object);
+    // A running mission hides a location of its own ("hidelocation"): it is not drawn until the
+    // mission's scene ends.
+    void HideSceneObject(UEntity* object);
+    // The story goes on without a next mission: the campaign's map is shown (the star system's when
+    // the game is in one, else the galaxy's).
+    void ContinueCampaign();
     void CollectParticipants();
     void AddRelated(UEntity* object, int32_t kind);
     // A universe ship is being deleted: its tactical ship goes (the mission dialogs keep no ships yet).
@@ -248,6 +254,13 @@ public:
     bool RestoredFromAutoSave = false;
     // Seconds the flow has rested in a State that waits for the player while the mode shows no screen.
     float RestWithoutScreen = 0.0f;
+    // What the story reads and sets of the shown briefing: the player chose it; it is to end (a screen
+    // asks); the story runs through briefings unseen while BriefingDisplay is off (no "Brief" screen).
+    bool BriefingChosen = false;
+    bool BriefingEndRequest = false;
+    bool BriefingDisplay = true;
+    // The script IDs of the locations the running mission hid.
+    std::vector<uint32_t> HiddenLocations;
 
 private:
     struct NamedScreen {
@@ -270,6 +283,7 @@ private:
     void DrawFrame();
     void DrawFade();
     void StopMovieSettings();
+    void ShowHiddenLocations();
     bool StartMission(UEntity* first);
     void EndMission();
 

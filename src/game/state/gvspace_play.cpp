@@ -206,11 +206,13 @@ bool GVSpace::StartBriefing(const char* name, cScriptObject* script, const char*
     if (!briefing)
         return false;
     Briefing = briefing;
+    BriefingChosen = false;
+    BriefingEndRequest = false;
     SetNotify(script, eventName);
     SetMode(ModeStarMap, false);
     if (SystemView)
         SystemView->FocusOn(nullptr, 0.5f);
-    ShowScreen("Brief", true);
+    ShowScreen("Brief", BriefingDisplay);
     BriefingSkipped = false;
     State = StateBriefing;
     return true;
@@ -222,6 +224,7 @@ void GVSpace::EndBriefing(bool notify)
         return;
     delete Briefing;
     Briefing = nullptr;
+    BriefingEndRequest = false;
     ShowScreen("Brief", false);
     State = StateSystem;
     if (notify)

@@ -100,7 +100,11 @@ void GVSpace::Read(InFile& file)
             state = file.ReadInt();
             stateRead = true;
             if (state == StateAutoSave) {
+                // An automatic save was written as a won mission was quit: once loaded, the story
+                // goes on from there (its next mission starts).
                 RestoredFromAutoSave = true;
+                if (TheUniverse)
+                    TheUniverse->ContinueStory = true;
                 state = StateSystem;
             }
             State = state;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
@@ -136,8 +138,12 @@ bool UNpc::Read(InFile& file, const char* k)
         const int32_t skill = ReadRanged(file, 1, SkillCount, "Invalid skill");
         Skill[skill] = file.ReadInt();
     } else if (KeyIs(k, "XP")) {
-        const int32_t xp = file.ReadInt();
-        XP = xp < int64_t(LowestXP) ? LowestXP : uint32_t(xp);
+        // Written unsigned: experience above 2^31 - 1 reads back whole.
+        char token[TokenBufferSize];
+        if (file.ScanToken(token, sizeof token) != TokenInt)
+            file.InputError("Not an integer");
+        const long long xp = std::strtoll(token, nullptr, 10);
+        XP = xp < (long long)LowestXP ? LowestXP : xp > (long long)UINT32_MAX ? UINT32_MAX : uint32_t(xp);
     } else if (KeyIs(k, "CrewLevelChanged")) {
         CrewLevelChanged = 1;
     } else {

@@ -2,13 +2,8 @@
 // universe put back as it was when the file is bad (see universe.h).
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "basic/core/log.h"
@@ -62,40 +57,19 @@ std::string HeaderMissionName(const Universe& u)
     return MissionNameOf(u, UStory::SlotOf(story.ActMission[0], story.ActMission[1]));
 }
 
-// The universe as it stands, written as a saved game into memory (through a scratch file, which is
-// removed again): what a failed load puts back.
+// The universe as it stands, written as a saved game into memory: what a failed load puts back.
+// Empty when it cannot be written whole.
 std::string Snapshot(Universe& u)
 {
-    static int counter = 0;
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("ulvax-universe-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".txt");
     std::string bytes;
     OutFile out;
-    if (out.OpenWrite(path.string().c_str(), nullptr)) {
-        u.WriteSave(out, nullptr, nullptr);
-        if (out.Close()) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            bytes = ss.str();
-        }
-    }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+    if (!out.OpenMemory(&bytes))
+        return bytes;
+    if (!u.WriteSave(out, nullptr, nullptr))
+        out.Discard();
+    else if (!out.Close())
+        bytes.clear();
     return bytes;
-}
-
-// An input file over bytes in memory.
-std::unique_ptr<InFile> MemoryFile(const std::string& name, const std::string& bytes)
-{
-    auto file = std::make_unique<InFile>();
-    file->Name = name;
-    file->Size = uint32_t(bytes.size());
-    file->Data.reset(new char[bytes.size() + 1]);
-    bytes.copy(file->Data.get(), bytes.size());
-    file->Data[bytes.size()] = 0;
-    return file;
 }
 
 }  // namespace
@@ -201,10 +175,21 @@ bool Universe::Read(InFile& file, const char* k)
             file.InputError("Invalid keyword");
         script->ReadState(file);
     } else if (KeyIs(k, "MISSION")) {
-        // A slot that no mission file filled has no body to play: such a block is refused.
+        // A slot that no mission file fills now (a mission whose file has gone since the save) gets
+        // a mission record of its own for the saved state; it has no body, so it cannot be played.
         const int32_t slot = file.ReadInt();
-        if (slot < 1 || slot >= MissionSlotCount || !Missions[slot])
+        if (slot < 1 || slot >= MissionSlotCount)
             file.InputError("Invalid mission ID");
+        if (!Missions[slot]) {
+            auto mission = std::make_unique<UMission>(*this);
+            mission->Reset();
+            mission->Id = slot;
+            char name[32];
+            std::snprintf(name, sizeof name, "mission%03u", unsigned(slot));
+            mission->DefaultName = name;
+            Missions[slot] = mission.release();
+            SlotsMadeByLoad.push_back(slot);
+        }
         Missions[slot]->ReadState(file);
     } else if (KeyIs(k, "STORY")) {
         Story->Read(file);
@@ -257,8 +242,20 @@ bool Universe::LoadGame(InFile& file, GameStateSection* gameState)
 {
     LogIndentScope indent;
     const std::string before = Snapshot(*this);
+    if (before.empty()) {
+        // Without a copy of the universe a bad file could not be undone: nothing is read, and the
+        // universe stays as it is.
+        const std::string report = "The universe cannot be kept for the load: the saved game is not read";
+        LogPrint("%s", report.c_str());
+        const InputErrorHandler current = SetInputErrorHandler(nullptr);
+        SetInputErrorHandler(current);
+        if (current)
+            current(file, report);
+        return false;
+    }
     const InputErrorHandler previous = SetInputErrorHandler(ThrowSavedGameError);
     std::string report;
+    SlotsMadeByLoad.clear();
     try {
         LoadingGameState = gameState;
         ReadSavedGame(file);
@@ -276,7 +273,15 @@ bool Universe::LoadGame(InFile& file, GameStateSection* gameState)
     // which the game keeps).
     cScriptObject::SetLoading(false);
     LoadingGame = false;
-    std::unique_ptr<InFile> restore = MemoryFile("(the universe before the load)", before);
+    // The universe before had no records in the slots the file filled.
+    for (int32_t slot : SlotsMadeByLoad) {
+        if (ActiveMission == Missions[slot])
+            ActiveMission = nullptr;
+        delete Missions[slot];
+        Missions[slot] = nullptr;
+    }
+    SlotsMadeByLoad.clear();
+    std::unique_ptr<InFile> restore = MemoryInFile("(the universe before the load)", before);
     try {
         ReadSavedGame(*restore);
     } catch (const SavedGameError& e) {

@@ -136,6 +136,35 @@ TEST(OutFile, WritersOfOneFileNeverShareATemporaryAndADiscardKeepsTheTarget)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
 }
 
+// A file kept in memory gets what a plain file on disk would hold, and only from a Close that
+// succeeds; a discarded one leaves the target as it was.
+TEST(OutFile, AFileInMemoryHoldsWhatTheDiskWouldGet)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_memory");
+    const std::string path = PathIn(dir, "plain.txt");
+    std::string memory = "previous";
+    OutFile disk, kept, dropped;
+    ASSERT_TRUE(disk.OpenWrite(path.c_str(), nullptr));
+    ASSERT_TRUE(kept.OpenMemory(&memory));
+    for (OutFile* f : {&disk, &kept}) {
+        f->Printf("Header %u \"%s\"\n", 7u, "x");
+        f->Write(std::string(25000, 'm').data(), 25000);  // more than a buffer
+        f->PrintFloat(0.25f);
+    }
+    EXPECT_EQ(memory, "previous") << "the target is filled by Close";
+    ASSERT_TRUE(disk.Close());
+    ASSERT_TRUE(kept.Close());
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    EXPECT_EQ(memory, std::string(bytes.begin(), bytes.end()));
+
+    ASSERT_TRUE(dropped.OpenMemory(&memory));
+    dropped.Write("lost", 4);
+    dropped.Discard();
+    EXPECT_EQ(memory, std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(OutFile().OpenMemory(nullptr));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the disk file";
+}
+
 TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
 {
     const fs::path dir = ulvax::test::ScratchDir("outfile_compressed");

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +32,13 @@
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
 #include "script/core/script.h"
+#include "script/text/dialog_manager.h"
 #include "support/test_paths.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/campaign/story.h"
+#include "universe/entities/location.h"
 #include "universe/universe.h"
 
 namespace {
@@ -54,8 +58,9 @@ protected:
         Previous = fs::current_path();
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         Root = ulvax::test::ScratchDir("saved_games_" + name);
-        // Each case has a data folder of its own.
-        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
+        // Each case has a data folder of its own (as deep as the case asks).
+        DataHome = Root / "data-home" / DataDepth;
+        setenv("XDG_DATA_HOME", DataHome.c_str(), 1);
         std::error_code ec;
         fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
         if (ec)
@@ -91,8 +96,28 @@ protected:
         return text;
     }
 
+    // Every universe object below the universe.
+    static size_t EntityCount()
+    {
+        EntityList all;
+        if (TheUniverse)
+            TheUniverse->CollectDescendants(all);
+        return all.size();
+    }
+    // The universe as a save writes it (without the game state's part).
+    static std::string UniverseText()
+    {
+        std::string text;
+        OutFile out;
+        if (!TheUniverse || !out.OpenMemory(&text) || !TheUniverse->WriteSave(out, nullptr, nullptr))
+            return "(not written)";
+        out.Close();
+        return text;
+    }
+
     Game* game = nullptr;
-    fs::path Root, Previous;
+    fs::path Root, Previous, DataHome;
+    fs::path DataDepth;  // folders between the case's folder and the data folder
 };
 
 }  // namespace
@@ -319,6 +344,189 @@ TEST_F(SavedGames, ADamagedSaveIsRefusedAndTheGameGoesOnAsItWas)
     EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
 }
 
+TEST_F(SavedGames, AWonMissionIsSavedAutomaticallyAndRestartingLoadsItAndGoesOn)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Story", true));
+    UStory& story = *TheUniverse->Story;
+    story.SetDifficultyLevel(2);
+    story.ActMission[0] = 2;
+    story.ActMission[1] = 2;
+    story.NextMission[0] = 2;
+    story.NextMission[1] = 3;
+    story.MissionSucceeded = 1;
+    // Quitting the won mission writes the automatic save named after the next mission.
+    story.QuitMission();
+    const fs::path automatic = SaveFolder() / "Story" / "__auto_23.sav";
+    ASSERT_TRUE(fs::exists(automatic));
+    int32_t number = 0;
+    double date = 0;
+    std::string title;
+    ASSERT_TRUE(game->ReadSaveInfo("__auto_23", number, date, title));
+    EXPECT_EQ(number, 2);
+
+    // Mission 2.3 runs on at another difficulty; "Restart mission" loads the automatic save, whose
+    // story goes on at once: mission 2.3 starts again from the position it was saved in.
+    story.StartMission(2, 3, true, false);
+    story.SetDifficultyLevel(3);
+    story.MissionSucceeded = 0;
+    Settings.Misc_DifficultyLevel = 1;
+    const size_t logBefore = story.Log.size();
+    story.RestartMission();
+    UStory& loaded = *TheUniverse->Story;
+    EXPECT_EQ(loaded.DifficultyLevel, 2) << "the automatic save was loaded";
+    EXPECT_EQ(loaded.ActMission[0], 2);
+    EXPECT_EQ(loaded.ActMission[1], 3);
+    EXPECT_EQ(loaded.NextMission[1], 0) << "the next mission was started";
+    EXPECT_EQ(loaded.State, StoryPlayingMovie);
+    EXPECT_EQ(loaded.Log.size(), logBefore) << "the saved log and the restarted mission's entry";
+    // The loaded difficulty is the settings' too, for the next new game.
+    EXPECT_EQ(Settings.Misc_DifficultyLevel, 2);
+
+    // A mission quit without success saves nothing.
+    fs::remove(automatic);
+    story.StartMission(2, 4, true, false);
+    story.NextMission[0] = 2;
+    story.NextMission[1] = 5;
+    story.MissionSucceeded = 0;
+    TheUniverse->Story->QuitMission();
+    EXPECT_FALSE(fs::exists(SaveFolder() / "Story" / "__auto_25.sav"));
+}
+
+TEST_F(SavedGames, ANewGameNeedsTheInitialSaveAndRestartingTheFirstMissionMakesOne)
+{
+    // A "starmap" start writes no initial save: a new game is refused and the campaign stays.
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Fresh", true));
+    UStory& story = *TheUniverse->Story;
+    story.StartMission(3, 4, true, false);
+    story.MissionSucceeded = 1;
+    ASSERT_FALSE(fs::exists(SaveFolder() / "____initial.sav"));
+    EXPECT_FALSE(game->NewGame());
+    EXPECT_EQ(story.ActMission[0], 3);
+    EXPECT_EQ(story.ActMission[1], 4);
+    EXPECT_EQ(story.MissionSucceeded, 1);
+    EXPECT_NE(TheGameState, nullptr);
+
+    // With the initial save (written before the campaign began), restarting mission 1.1 starts a new
+    // game from it at the settings' difficulty, and the first mission again.
+    story.EndEpisode();
+    story.SetDifficultyLevel(1);
+    const double start = TheUniverse->Calendar.GameTime;
+    ASSERT_TRUE(game->SaveGame(InitialSaveName, true));
+    story.StartMission(1, 1, true, false);
+    TheUniverse->Calendar.SetTime(start + 40.0);
+    Settings.Misc_DifficultyLevel = 3;
+    story.RestartMission();
+    EXPECT_NEAR(TheUniverse->Calendar.GameTime, start, 1.0) << "the initial save was loaded";
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 3);
+    EXPECT_EQ(TheUniverse->Story->ActMission[0], 1);
+    EXPECT_EQ(TheUniverse->Story->ActMission[1], 1);
+    EXPECT_EQ(TheUniverse->Story->State, StoryPlayingMovie);
+}
+
+TEST_F(SavedGames, ALoadNeedsNeitherATemporaryFolderNorRoomOnTheDisk)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Room", true));
+    TheUniverse->Story->SetDifficultyLevel(2);
+    ASSERT_TRUE(game->SaveGame("good", false));
+    // A copy of the save cut in half: the load fails late in the file.
+    const std::string good = ReadAll(SaveFolder() / "Room" / "good.sav");
+    {
+        OutFile out;
+        const fs::path path = Root / "body.txt";
+        ASSERT_TRUE(out.OpenWrite(path.c_str(), nullptr));
+        ASSERT_TRUE(TheUniverse->WriteSave(out, nullptr, nullptr));
+        ASSERT_TRUE(out.Close());
+        const std::string text = ReadAll(path);
+        std::ofstream(SaveFolder() / "Room" / "half.sav", std::ios::binary)
+            << text.substr(0, text.size() / 2) << "\nNoSuchKeyword 1\n";
+    }
+
+    // TMPDIR names a folder that does not exist: a good save loads, a bad one is refused.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string previousTmp = tmp ? tmp : "";
+    setenv("TMPDIR", (Root / "no-such-folder").c_str(), 1);
+    TheUniverse->Story->SetDifficultyLevel(3);
+    EXPECT_TRUE(game->LoadGame("good", false));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+    EXPECT_FALSE(game->LoadGame("half", false));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+
+    // Nothing can be written (as on a full disk): the bad save is refused and the universe is the one
+    // before it, whole.
+    TheUniverse->Story->SetDifficultyLevel(3);
+    const size_t entities = EntityCount();
+    ASSERT_GT(entities, 100u);
+    const std::string before = UniverseText();
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit full = old;
+    full.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool loaded = game->LoadGame("half", false);
+    const bool saved = game->SaveGame("good", false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    if (previousTmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", previousTmp.c_str(), 1);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(SaveFolder() / "Room" / "good.sav"), good) << "the save that failed kept the old file";
+    EXPECT_EQ(EntityCount(), entities);
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 3);
+    EXPECT_EQ(UniverseText(), before);
+    ASSERT_NE(TheGameState, nullptr);
+}
+
+TEST_F(SavedGames, AProfileUnderADeepDataFolderKeepsItsWholePath)
+{
+    // A data folder about 300 characters deep, in folders of 50.
+    for (int i = 0; i < 6; ++i)
+        DataDepth /= std::string(49, char('a' + i));
+    StartGame("starmap");
+    ASSERT_GT(std::string(game->SaveRoot).size(), 300u);
+    ASSERT_TRUE(game->SelectProfile("twenty_letters_xyzab", true));
+    EXPECT_EQ(game->ProfileFolder, game->SaveRoot + "twenty_letters_xyzab\\");
+    TheUniverse->Story->SetDifficultyLevel(2);
+    ASSERT_TRUE(game->SaveGame("slot", false));
+    EXPECT_TRUE(fs::exists(SaveFolder() / "twenty_letters_xyzab" / "slot.sav"));
+    TheUniverse->Story->SetDifficultyLevel(3);
+    ASSERT_TRUE(game->LoadGame("slot", false));
+    EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
+    for (const auto& entry : fs::directory_iterator(SaveFolder()))
+        EXPECT_TRUE(entry.is_directory()) << "nothing lands beside the profile: " << entry.path();
+}
+
+TEST_F(SavedGames, OpeningAProfileRemovesWhatAKilledSaveLeftBehind)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Killed", true));
+    ASSERT_TRUE(game->SaveGame("slot", false));
+    // A process that has ended, and this one (still writing, as far as the profile can tell).
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const fs::path folder = SaveFolder() / "Killed";
+    const fs::path abandoned = folder / ("slot.sav." + std::to_string(child) + "-7.tmp");
+    const fs::path running = folder / ("other.sav." + std::to_string(getpid()) + "-8.tmp");
+    const fs::path unrelated = folder / "notes.tmp";
+    for (const fs::path& path : {abandoned, running, unrelated})
+        std::ofstream(path) << "";
+    ASSERT_TRUE(game->SelectProfile("Killed", false));
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_TRUE(fs::exists(folder / "slot.sav"));
+}
+
 namespace {
 
 // Where every ship of the battle is, by name, with its hull damage, its devices' damage and its order.
@@ -496,5 +704,90 @@ TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
     for (size_t frame = 0; frame < unsaved.size(); ++frame) {
         game->Update(0.1f);
         ASSERT_EQ(FirstDifference(unsaved[frame], Snapshot(), 0.1f), "") << "frame " << frame + 1 << " after the load";
+    }
+}
+
+// The battle's ships of a formation that are passing their gate (progress between 0 and 1) or
+// waiting at it (below 0).
+static int JumpingShips(bool passing)
+{
+    int n = 0;
+    TScene* scene = TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    if (scene)
+        for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->Formation && (passing ? s->JumpProgress > 0.0f && s->JumpProgress < 1.0f : s->JumpProgress < 0.0f))
+                ++n;
+    return n;
+}
+
+TEST_F(SavedGames, ABattleSavedWhileShipsJumpGoesOnAsItWouldHave)
+{
+    StartGame("/c mission ember_clash");
+    ASSERT_NE(TheGameState, nullptr);
+    SeedRandom(20261212);
+    for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    ASSERT_TRUE(game->SelectProfile("Jump", true));
+    // Saved twice: once while a ship waits at the scripted gate, once while one passes it.
+    for (const bool passing : {false, true}) {
+        SCOPED_TRACE(passing ? "passing the gate" : "waiting at the gate");
+        // The ships have left by the end of the first comparison: back to where they waited.
+        if (passing)
+            ASSERT_TRUE(game->LoadGame("waiting", false));
+        for (int frame = 0; frame < 900 && JumpingShips(passing) == 0; ++frame)
+            game->Update(0.1f);
+        ASSERT_GT(JumpingShips(passing), 0);
+        const std::string name = passing ? "passing" : "waiting";
+        ASSERT_TRUE(game->SaveGame(name.c_str(), false));
+        std::vector<std::vector<ShipSnapshot>> unsaved;
+        for (int frame = 0; frame < 30; ++frame) {
+            game->Update(0.1f);
+            unsaved.push_back(Snapshot());
+        }
+        ASSERT_TRUE(game->LoadGame(name.c_str(), false));
+        ASSERT_EQ(TheGameState->State, StateBattle);
+        for (size_t frame = 0; frame < unsaved.size(); ++frame) {
+            game->Update(0.1f);
+            ASSERT_EQ(FirstDifference(unsaved[frame], Snapshot(), 0.1f), "")
+                << "frame " << frame + 1 << " after the load";
+        }
+    }
+}
+
+TEST_F(SavedGames, TheEndOfAMissionsBattleEndsItsDialogsAndShowsWhatItHid)
+{
+    StartGame("/c mission ember_clash");
+    ASSERT_NE(TheGameState, nullptr);
+    for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    // A location the mission hides ("hidelocation") is not shown while its battle runs.
+    ULocation* hidden = nullptr;
+    EntityList all;
+    TheUniverse->CollectDescendants(all);
+    for (UEntity* entity : all)
+        if (entity->IsKind(KindLocation) && static_cast<ULocation*>(entity)->IsVisible()) {
+            hidden = static_cast<ULocation*>(entity);
+            break;
+        }
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(TheUniverse->Story->Host, nullptr);
+    TheUniverse->Story->Host->HideSceneObject(hidden);
+    EXPECT_FALSE(hidden->IsVisible());
+    // The mission's greeting speaks a few seconds in.
+    for (int frame = 0; frame < 300 && !MissionDialogs.Current(); ++frame)
+        game->Update(0.1f);
+    ASSERT_NE(MissionDialogs.Current(), nullptr) << "the greeting speaks";
+    TheGameState->QuitMission();
+    for (int frame = 0; frame < 300 && TheGameState->Battle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->Battle, nullptr);
+    EXPECT_EQ(MissionDialogs.Current(), nullptr);
+    EXPECT_TRUE(MissionDialogs.PendingList().empty());
+    EXPECT_TRUE(hidden->IsVisible());
+    for (int frame = 0; frame < 150; ++frame) {
+        game->Update(0.1f);
+        ASSERT_EQ(MissionDialogs.Current(), nullptr) << "no dialog of the mission starts " << frame + 1 << " frames on";
     }
 }

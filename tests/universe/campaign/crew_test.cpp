@@ -103,6 +103,35 @@ TEST_F(Crew, BlocksWriteAndReadBackUnchanged)
     EXPECT_EQ(Npc("Nobody")->NpcId, -1);
 }
 
+TEST_F(Crew, ExperienceReadsBackOverTheWholeUnsignedRange)
+{
+    struct Case {
+        const char* xp;
+        uint32_t read;
+    };
+    const Case cases[] = {
+        {"2147483648", 2147483648u},  // just above the signed range
+        {"4294967040", 4294967040u},  // the largest value the "xp" property sets
+        {"4294967295", 4294967295u},
+        {"99999999999", 4294967295u},  // beyond 32 bits: the largest
+        {"-5", 0u},  // below the lowest: the lowest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xp);
+        ASSERT_EQ(ReadCrew(std::string("NPC Name \"Keeper\" XP ") + c.xp + " END\n"), "");
+        UNpc* keeper = Npc("Keeper");
+        ASSERT_NE(keeper, nullptr);
+        EXPECT_EQ(keeper->XP, c.read);
+        // Written and read again, the value stays.
+        const std::string block = Written(*keeper);
+        delete keeper;
+        ASSERT_EQ(ReadCrew(block), "");
+        EXPECT_EQ(Npc("Keeper")->XP, c.read) << block;
+        delete Npc("Keeper");
+    }
+    EXPECT_EQ(ReadCrew("NPC XP many END"), "Not an integer");
+}
+
 TEST_F(Crew, BadBlocksAreInputErrors)
 {
     struct Case {

@@ -265,7 +265,8 @@ TEST_F(SavedUniverse, BrokenSavesAreInputErrorsThatLeaveTheUniverseAsItWas)
     const Case cases[] = {
         {"\nRELATIONS", "\nFROBNICATE\nRELATIONS", "Invalid keyword"},
         {"\nMISSION ", "\nMISSION 300 END\nMISSION ", "Invalid mission ID"},
-        {"\nMISSION ", "\nMISSION 17 END\nMISSION ", "Invalid mission ID"},
+        // Slot 17 holds no mission: the file's block gets a record, which the failed load removes.
+        {"\nMISSION ", "\nMISSION 17 END\nMISSION 300 END\nMISSION ", "Invalid mission ID"},
         {"\nRELATIONS", "\nRACE 65\nRACE\nRELATIONS", "Invalid race ID"},
         {"\nRELATIONS", "\nSHIPCLASS 249\nSHIPCLASS\nRELATIONS", "Invalid ship class"},
         {"\nRELATIONS", "\nDEVICETYPE 1\n\tMesh \"x\"\nDEVICETYPE\nRELATIONS", "Invalid keyword"},
@@ -301,6 +302,16 @@ TEST_F(SavedUniverse, BrokenSavesAreInputErrorsThatLeaveTheUniverseAsItWas)
     // The universe put back is whole: a good save still loads over it.
     EXPECT_EQ(Load(good), "");
     EXPECT_EQ(FirstDifference(Save(), good), "");
+    EXPECT_EQ(U->Missions[17], nullptr);
+
+    // A block for a slot that no mission fills (its file gone since the save) loads into a new record.
+    std::string gone = good;
+    gone.replace(gone.find("\nMISSION "), 9, "\nMISSION 17\n\tObjective 2 1 1\nEND\nMISSION ");
+    EXPECT_EQ(Load(gone), "");
+    ASSERT_NE(U->Missions[17], nullptr);
+    EXPECT_EQ(U->Missions[17]->Id, 17);
+    EXPECT_EQ(U->Missions[17]->Objectives.size(), 1u);
+    EXPECT_NE(Save().find("MISSION 17\n\tObjective 2 1 1"), std::string::npos) << "saved again with the game";
 }
 
 }  // namespace
