@@ -957,6 +957,8 @@ bool TShot::TravelUpdate(float dt)
         const float f = TravelDur > 0.0f ? std::min(1.0f, TravelTime / TravelDur) : 1.0f;
         const Vec3 before = WorldPos;
         const Vec3 now = from + (to - from) * f;
+        Vec3 stoppedAt{};
+        bool stopped = false;
         if (dt > 0.0f)
             WVelocity = (now - before) / dt;
         if (!Intersected && dt > 0.0f) {
@@ -977,11 +979,16 @@ bool TShot::TravelUpdate(float dt)
                         return false;
                     }
                 } else {
+                    // An area or blinding shot bursts where it meets the shield; a tenth of a unit back
+                    // along its flight, so that rounding never puts the burst inside the shield.
                     TravelTime = TravelDur;
+                    const Vec3 move = now - before;
+                    stoppedAt = Vec3IsZero(move) ? meet : meet - Vec3Normalize(move) * 0.1f;
+                    stopped = true;
                 }
             }
         }
-        WorldPos = TravelTime >= TravelDur ? to : now;
+        WorldPos = stopped ? stoppedAt : TravelTime >= TravelDur ? to : now;
         if (Travel.A == ShotKind::TravelRam && Ship)
             Ship->SetPosition(WorldPos, Vec3{});
         if (TravelEffect) {
@@ -1090,7 +1097,9 @@ void TShot::Update(float dt)
         Finish();
         return;
     }
-    if (!squadron && !Body && !Target && kind == ShotKind::EndDirect && !Ending && Initialized) {
+    // A shot that flies without a craft follows its target's point; once the target is gone it has
+    // nowhere to go, so it ends where it is (an area shot would otherwise fall back on its own muzzle).
+    if (!squadron && !Body && !Target && !Ending && Initialized) {
         Finish();
         return;
     }

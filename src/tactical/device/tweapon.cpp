@@ -296,15 +296,18 @@ TShip* TWeapon::ChoosePointDefenceTarget() const
         return nullptr;
     TShip* best = nullptr;
     float bestScore = 0.0f;
+    // Reach is measured from the first turret's muzzle, or from the ship when it has no turrets.
+    const Vec3 from = CannonCount > 0 ? Cannons[0].Muzzle(Ship) : Ship->Position();
     for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
-        if (s == Ship || !s->CarrierShot || s->Ufo || !s->SObject::Enabled || s->State.Condition >= 2 ||
-            s->State.Docking != 0 || s->State.Launching || !Ship->IsEnemyOf(s))
+        // Crafts whose own logic holds them back (station keepers while they probe) are left alone.
+        if (s == Ship || !s->CarrierShot || s->CarrierShot->FlakDisabled || s->Ufo || !s->SObject::Enabled ||
+            s->State.Condition >= 2 || s->State.Docking != 0 || s->State.Launching || !Ship->IsEnemyOf(s))
             continue;
         const int32_t kind = s->CraftKind;
         const int32_t bit = kind == 3 ? 4 : kind == 5 ? 1 : kind == 6 ? 8 : 2;
         if (!(Ship->FlakTargets & bit))
             continue;
-        const float d = Vec3Distance(Ship->Position(), s->Position());
+        const float d = Vec3Distance(from, s->Position());
         if (d > type->Weapon.AutoDistance)
             continue;
         const float score = d + (kind == 6 ? 20000.0f : kind == 3 ? 0.0f : 10000.0f);
@@ -353,9 +356,11 @@ void TWeapon::Update(float dt)
         return;
     if (type->Weapon.Purpose[5]) {
         if (IsActive() && race >= 0 && Ship->State.Docking == 0) {
-            if (Ship->CarrierShot)
-                Target = nullptr;
-            else
+            if (const TShot* own = Ship->CarrierShot) {
+                // A craft defends itself against the craft of another race that its own shot is after.
+                TShip* prey = own->Target;
+                Target = prey && prey->CarrierShot && prey->RaceIndex() != race ? prey : nullptr;
+            } else
                 Target = ChoosePointDefenceTarget();
             EngagedTarget = Target;
         }

@@ -7,6 +7,7 @@
 #include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/ship/shield_grid.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fleet/tformation.h"
@@ -181,6 +182,71 @@ TEST_F(Shots, RaisedShieldWithoutPenetrationStopsAProjectile)
     EXPECT_TRUE(Pool().Live.empty());
     EXPECT_EQ(target->UShipPtr->HullDamage, 0.0f);
     EXPECT_LT(target->ShieldDevice->Integrity, 400.0f);
+}
+
+// Area projectiles (the shard launcher: a burst of radius 40): one that meets a shield on its way bursts
+// where it meets it, outside the shield, and one whose target goes away in flight ends without a burst
+// instead of flying back to its own muzzle.
+TEST_F(Shots, AreaProjectilesBurstAtTheShieldAndEndWithoutTarget)
+{
+    UDeviceType& shard = *U->DeviceType(3);
+    shard.Weapon.ReserveCons = 0.0f;
+    shard.Weapon.Travel.B = 220.0f;
+    shard.Weapon.GroupFire = 1;
+    auto fire = [&](TShip* a, TShip* target) {
+        TWeapon* w = Armed(a, target);
+        w->SetAmmo(4);
+        w->Fire(1);
+        EXPECT_EQ(Pool().Live.size(), 1u);
+        return Pool().Live.empty() ? nullptr : Pool().Live.back();
+    };
+
+    // A shield of radius 300 around a target 1000 away: the burst is at the shield, which takes it, and
+    // nothing gets through.
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TShip* fort = Hull({10}, 2, {0.0f, 0.0f, 1000.0f});
+    auto* grid = new SShieldGrid();
+    fort->ShieldGrid = grid;
+    grid->Up = true;
+    grid->ShieldRadius = 300.0f;
+    fort->ShieldUp = 1;
+    fort->ShieldCollapsed = 0;
+    fort->FacingDefense[3] = 50.0f;
+    fort->ShieldDevice->Integrity = 400.0f;
+    target->EnclosingShieldShip = fort;
+    fort->EnclosingShieldShip = nullptr;
+    TShip* a = Hull({3}, 0, {});
+    TShot* shot = fire(a, target);
+    ASSERT_NE(shot, nullptr);
+    for (int i = 0; i < 100 && !Pool().Live.empty(); ++i)
+        shot->Update(0.1f);
+    ASSERT_TRUE(Pool().Live.empty());
+    // The pooled shot keeps the point where it burst (the shot aims beside the target, so the shield is
+    // met a little off the line between the two).
+    EXPECT_NEAR(Vec3Distance(shot->WorldPos, fort->Position()), 300.0f, 0.5f)
+        << "the burst is where the shot met the shield";
+    EXPECT_LT(shot->WorldPos.z, 720.0f);
+    EXPECT_EQ(target->UShipPtr->HullDamage, 0.0f);
+    EXPECT_EQ(fort->UShipPtr->HullDamage, 0.0f);
+    EXPECT_LT(fort->ShieldDevice->Integrity, 400.0f) << "the shield took the burst";
+    target->EnclosingShieldShip = nullptr;
+    fort->ShieldGrid = nullptr;
+    delete grid;
+    Scene->DeleteShip(fort);
+
+    // The target goes away after one second of flight: the shot ends where it is and hurts nobody.
+    TShip* gone = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TShip* b = Hull({3}, 0, {});
+    shot = fire(b, gone);
+    ASSERT_NE(shot, nullptr);
+    for (int i = 0; i < 10; ++i)
+        shot->Update(0.1f);
+    EXPECT_GT(shot->WorldPos.z, 150.0f);
+    Scene->DeleteShip(gone);
+    for (int i = 0; i < 100 && !Pool().Live.empty(); ++i)
+        Pool().Live.back()->Update(0.1f);
+    EXPECT_TRUE(Pool().Live.empty());
+    EXPECT_EQ(b->UShipPtr->HullDamage, 0.0f) << "no burst at the shooter's muzzle";
 }
 
 TEST_F(Shots, ShotsEndWhenTheirTargetOrWeaponGoesAway)
@@ -599,6 +665,54 @@ TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
     EXPECT_EQ(w->ChoosePointDefenceTarget(), bomb);
     a->FlakTargets = 1;  // fighters only
     EXPECT_EQ(w->ChoosePointDefenceTarget(), fighter);
+    // A craft whose shot holds point defence off (as a station keeper's does while it probes) is passed
+    // over, however near and whatever its kind.
+    a->FlakTargets = 0xF;
+    TShot probing;
+    probing.FlakDisabled = 1;
+    TShip* keeper = craft(3, 50.0f);
+    keeper->CarrierShot = &probing;
+    EXPECT_EQ(w->ChoosePointDefenceTarget(), bomb);
+    probing.FlakDisabled = 0;
+    EXPECT_EQ(w->ChoosePointDefenceTarget(), keeper);
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+        s->CarrierShot = nullptr;
+}
+
+// A craft's own point defence takes the craft of another race that its shot is after, and nothing else.
+TEST_F(Shots, ACraftsPointDefenceTakesTheEnemyCraftItsShotIsAfter)
+{
+    U->DeviceType(1)->Weapon.Purpose[5] = 1;
+    RaceAI(0, RelationHostile);
+    TShot own, theirs, ours;
+    TShip* fighter = Hull({1}, 0, {});
+    fighter->CarrierShot = &own;
+    fighter->SObject::Enabled = true;
+    TWeapon* w = fighter->Devices.First->AsWeapon();
+    w->SetActive(true, false);
+    Scene->EnergyTick = 1;
+    TShip* enemyCraft = Hull({}, 2, {0.0f, 0.0f, 200.0f});
+    enemyCraft->CarrierShot = &theirs;
+    TShip* friendCraft = Hull({}, 0, {0.0f, 0.0f, 200.0f});
+    friendCraft->CarrierShot = &ours;
+    TShip* enemyHull = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    struct Case {
+        const char* what;
+        TShip* shotTarget;
+        TShip* expected;
+    } cases[] = {
+        {"an enemy craft", enemyCraft, enemyCraft},
+        {"a craft of its own race", friendCraft, nullptr},
+        {"a ship that is no craft", enemyHull, nullptr},
+        {"nothing", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        own.Target = c.shotTarget;
+        w->Target = enemyHull;
+        w->Update(0.1f);
+        EXPECT_EQ(w->Target, static_cast<cScriptObject*>(c.expected)) << c.what;
+    }
+    own.Target = nullptr;
     for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
         s->CarrierShot = nullptr;
 }
