@@ -24,6 +24,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
+#include "universe/campaign/statistics.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/device.h"
@@ -56,6 +57,36 @@ bool SegmentSphere(const Vec3& a, const Vec3& b, const Vec3& c, float r, float& 
         return false;
     t = (-B - std::sqrt(disc)) / (2.0f * A);
     return t >= 0.0f && t <= 1.0f;
+}
+
+// An AI ship that fires gives itself away to the race it fires at, when that race can detect at all:
+// it is detected and identified, and the firing weapon is scanned, each unless that race's view of the
+// ship is frozen or held off, or the ship is blinded against it.
+void RevealShooter(TShip* ship, TShip* target, TWeapon* weapon)
+{
+    if (!ship || !target || ship->AIUnitIndex <= 0 || !target->CanDetect)
+        return;
+    const int32_t race = target->RaceIndex();
+    if (race < 0 || race >= RaceCount || race == ship->RaceIndex() || ship->ScanFrozen[race])
+        return;
+    if (!ship->DetectDisabled[race] && !(ship->DetectBlindTime > 0.0f))
+        ship->Detected[race] = 1;
+    if (!ship->IdentDisabled[race] && !(ship->IdentBlindTime > 0.0f))
+        ship->Identified[race] = 1;
+    if (weapon && !ship->ScanDisabled[race] && !(ship->ScanBlindTime > 0.0f))
+        weapon->SetScanned(race, true);
+}
+
+// The mission's statistics count the player's projectiles and mecha bombs.
+void CountLaunch(TScene* scene, int32_t travelKind, int32_t weaponKind, int32_t n)
+{
+    auto* stats = scene ? static_cast<MissionStatistics*>(scene->CampaignStatistics) : nullptr;
+    if (!stats)
+        return;
+    if (travelKind == ShotKind::TravelProjectile)
+        stats->FiredTorpedoes += n;
+    else if (travelKind == ShotKind::TravelMecha && weaponKind == ShotKind::EndArea)
+        stats->FiredMissiles += n;
 }
 
 }  // namespace
@@ -445,6 +476,15 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
         Vec3 modelPoint{};
         bool haveModelPoint = false;
         if (kind == ShotKind::EndDirect) {
+            // A craft reaches a drain craft attached to a shield only from within 30 degrees of its top.
+            if (ship->CarrierShot && Target && Target->CarrierShot && Target->CraftKind == ShotKind::EndDrain &&
+                Target->State.Docking == 4) {
+                const Vec3 toShooter = ToLocal(Target, ship->Position());
+                if (Vec3IsZero(toShooter) || Vec3Normalize(toShooter).y < 0.866f) {
+                    weapon->Suspend = 0.5f;
+                    return false;
+                }
+            }
             const int32_t race = Target ? Target->RaceIndex() : -1;
             if (!w.Purpose[5] && race >= 0 && race < RaceCount && ship->SurpriseTime[race] > 0.0f && TheUniverse) {
                 Precision += TheUniverse->Scanning.SurpriseBonus;
@@ -453,7 +493,8 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
             // The crew's weapon skill strengthens the hit.
             DamBonus *= ship->CrewFactor[0];
             Hit = RandUnit() < Precision;
-            if (Hit && Target && Target->IsPhysical && RandUnit() < w.DeviceHitChance) {
+            // A target that resists scanning (its mask factor above 1) is harder to hit in a device.
+            if (Hit && Target && Target->IsPhysical && RandUnit() < w.DeviceHitChance - (Target->MaskFactor - 1.0f)) {
                 const int32_t race = ship->RaceIndex();
                 const bool validRace = race >= 0 && race < RaceCount;
                 // The damage set of the type (the first one it names) and its share.
@@ -590,8 +631,12 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
             }
         }
     }
+    if (!message)
+        RevealShooter(ship, Target, weapon);
     const int32_t n = std::min(weapon->Ammo(), std::max(0, w.CountDec));
     weapon->SetAmmo(weapon->Ammo() - n);
+    if (n > 0 && ship->IsPhysical && ship->IsPlayerRace())
+        CountLaunch(SceneOf, Travel.A, kind, n);
     if (weapon->IsLauncher())
         Count = uint32_t(n);
     else if (weapon->Ammo() == 0 && ship->AIUnitIndex > 0 && SceneOf->ScriptEvents) {

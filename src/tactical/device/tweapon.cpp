@@ -13,6 +13,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "script/core/script.h"
+#include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tshot.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
@@ -187,8 +188,12 @@ bool TWeapon::Init(TShip* ship, UDevice* device)
 
 bool TWeapon::SetActive(bool on, bool request)
 {
-    if (IsLauncher())
+    // A launcher is never switched itself: switching it off calls its squadron home.
+    if (IsLauncher()) {
+        if (!on)
+            SetMode(SquadCode::Home, nullptr, request);
         return false;
+    }
     if (!on && NetApplies(request)) {
         EnergyStored = 0.0f;
         EngagedTarget = nullptr;
@@ -212,6 +217,9 @@ void TWeapon::SetTarget(cScriptObject* object, bool request)
         if (!IsLauncher() && object && !IsActive())
             return;
         EngagedTarget = Target = object;
+        // A scanner starts on a new target from nothing: its beam fades in again.
+        if (IsScanner() && object)
+            ScanFade = 1.0f;
     }
     TacticalMessage(3090, this).Object(object).Replicate(request);
 }
@@ -465,6 +473,25 @@ bool TWeapon::ReadState(InFile& in, const char* keyword)
         Target = cScriptObject::FromId(uint32_t(in.ReadInt()));
     } else if (Is(keyword, "__Target")) {
         EngagedTarget = cScriptObject::FromId(uint32_t(in.ReadInt()));
+    } else if (Is(keyword, "PlayerCommand")) {
+        char name[TokenBufferSize];
+        in.ReadString(name, sizeof name);
+        PlayerCommand = TCommand::FindByName(name);
+        if (!PlayerCommand)
+            in.InputError("Player command not found");
+    } else if (Is(keyword, "TransferringTo")) {
+        const uint32_t id = uint32_t(in.ReadInt());
+        cScriptObject* object = cScriptObject::FromId(id);
+        if (id != 0 && (!object || !object->AsShip()))
+            in.InputError("Not a ship");
+        TransferringTo = object ? object->AsShip() : nullptr;
+    } else if (Is(keyword, "tfMode")) {
+        const int32_t v = in.ReadInt();
+        if (v < 0 || v >= SquadCode::Count)
+            in.InputError("Invalid squad code");
+        tfMode = v;
+    } else if (Is(keyword, "tfTarget")) {
+        tfTarget = cScriptObject::FromId(uint32_t(in.ReadInt()));
     } else if (Is(keyword, "Suspend")) {
         const float v = in.ReadFloat();
         Suspend = std::isfinite(v) ? v : 0.0f;
@@ -488,7 +515,15 @@ void TWeapon::WriteState(OutFile& out, const char* indent)
     out.Printf("%sMode %u\n", indent, unsigned(Mode));
     out.Printf("%sTarget 0x%08X\n", indent, Target ? Target->Id() : 0u);
     out.Printf("%s__Target 0x%08X\n", indent, EngagedTarget ? EngagedTarget->Id() : 0u);
+    if (PlayerCommand)
+        out.Printf("%sPlayerCommand \"%s\"\n", indent, PlayerCommand->Name());
     out.Printf("%sSuspend %.9G\n", indent, double(Suspend));
     if (HasPrecision)
         out.Printf("%sPrecision %.9G\n", indent, double(Precision));
+    // A squadron on its way to another ship keeps going there, and takes up its order again after.
+    if (TransferringTo) {
+        out.Printf("%sTransferringTo 0x%08X\n", indent, static_cast<cScriptObject*>(TransferringTo)->Id());
+        out.Printf("%stfMode %u\n", indent, unsigned(tfMode));
+        out.Printf("%stfTarget 0x%08X\n", indent, tfTarget ? tfTarget->Id() : 0u);
+    }
 }

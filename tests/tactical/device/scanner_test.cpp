@@ -75,6 +75,15 @@ TEST_F(Scanners, TheBeamFadesInForASecondBeforeTheChargeGrows)
     Ticks(1, 0.1f);
     EXPECT_EQ(Scanner->EnergyStored, 0.0f);
     EXPECT_EQ(Scanner->Charge(full), 0.0f);
+    // Given a new target, the beam fades in again before any progress is made on it.
+    Scanner->SetActive(true, false);
+    Scanner->SetTarget(Target, false);
+    Ticks(2, 0.5f);
+    ASSERT_EQ(Scanner->ScanFade, 0.0f);
+    TShip* next = ModelessShip(NewUShip(1, 2));
+    Scanner->SetTarget(next, false);
+    EXPECT_EQ(Scanner->ScanFade, 1.0f);
+    EXPECT_EQ(Scanner->Charge(full), 0.0f);
 }
 
 TEST_F(Scanners, ShieldsAndFightingSlowTheScan)

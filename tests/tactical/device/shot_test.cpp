@@ -1,6 +1,9 @@
 // Weapons and shots: charging, a beam that hits at once or is out of range, a projectile's flight
 // time, a shield that stops a projectile, the end of shots whose target or weapon goes away, point
 // defence's choice, ammunition per volley, and the shots given back to the pool.
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "../tactical_fixture.h"
@@ -8,11 +11,13 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "engine/ship/shield_grid.h"
+#include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/tship.h"
+#include "universe/campaign/statistics.h"
 #include "universe/definitions/device_type.h"
 
 namespace {
@@ -559,6 +564,52 @@ TEST_F(Shots, DeviceChoiceFollowsMarksAndTheDamageSet)
         sawEngine |= d == engine;
     }
     EXPECT_TRUE(sawShield && sawEngine);
+    // A target that resists scanning is harder to hit in a device: the chance falls by its mask factor
+    // above 1 (0.4 - 0.5: never), and rises for one below 1 (0.4 + 0.6: always).
+    type.DeviceHitChance = 0.4f;
+    target->MaskFactor = 1.5f;
+    for (TDevice* d : hits())
+        EXPECT_EQ(d, nullptr);
+    target->MaskFactor = 0.4f;
+    for (TDevice* d : hits())
+        EXPECT_NE(d, nullptr);
+    target->MaskFactor = 1.0f;
+}
+
+// A craft fires at a drain craft attached to a shield only from within 30 degrees above it; from
+// elsewhere its weapon waits half a second.
+TEST_F(Shots, ACraftFiresAtAnAttachedDrainCraftOnlyFromAboveIt)
+{
+    TShot own, drain;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    target->CarrierShot = &drain;
+    target->CraftKind = ShotKind::EndDrain;
+    struct Case {
+        const char* what;
+        Vec3 at;
+        int32_t docking;
+        bool fires;
+    } cases[] = {
+        {"straight above", {0.0f, 200.0f, 300.0f}, 4, true},
+        {"26 degrees off the top", {0.0f, 200.0f, 200.0f}, 4, true},
+        {"45 degrees off the top", {0.0f, 100.0f, 200.0f}, 4, false},
+        {"level with it", {0.0f, 0.0f, 0.0f}, 4, false},
+        {"level with it, not attached", {0.0f, 0.0f, 0.0f}, 0, true},
+    };
+    for (const Case& c : cases) {
+        target->State.Docking = c.docking;
+        TShip* a = Hull({1}, 0, c.at);
+        a->CarrierShot = &own;
+        TWeapon* w = Armed(a, target);
+        w->Fire(1);
+        EXPECT_EQ(w->EnergyStored == 0.0f, c.fires) << c.what;
+        EXPECT_FLOAT_EQ(w->Suspend, c.fires ? 0.0f : 0.5f) << c.what;
+        a->CarrierShot = nullptr;
+        while (!Pool().Live.empty())
+            Pool().Put(Pool().Live.back());
+    }
+    target->CarrierShot = nullptr;
+    target->State.Docking = 0;
 }
 
 TEST_F(Shots, ClientReplaysTheServersLaunch)
@@ -677,6 +728,153 @@ TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
     EXPECT_EQ(w->ChoosePointDefenceTarget(), keeper);
     for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
         s->CarrierShot = nullptr;
+}
+
+// An AI ship that fires gives itself away to the race it fires at: detected, identified and its weapon
+// scanned, each unless that race's view is frozen or held off, or the ship is blinded.
+TEST_F(Shots, AnAIShipThatFiresIsRevealedToTheRaceItFiresAt)
+{
+    struct Case {
+        const char* what;
+        void (*setup)(TShip* shooter, TShip* target);
+        uint8_t detected, identified, scanned;
+    } cases[] = {
+        {"an AI ship", [](TShip*, TShip*) {}, 1, 1, 1},
+        {"no AI unit", [](TShip* a, TShip*) { a->AIUnitIndex = 0; }, 0, 0, 0},
+        {"a target that cannot detect", [](TShip*, TShip* t) { t->CanDetect = 0; }, 0, 0, 0},
+        {"a frozen view", [](TShip* a, TShip*) { a->ScanFrozen[2] = 1; }, 0, 0, 0},
+        {"detection held off", [](TShip* a, TShip*) { a->DetectDisabled[2] = 1; }, 0, 1, 1},
+        {"blinded against identification", [](TShip* a, TShip*) { a->IdentBlindTime = 5.0f; }, 1, 0, 1},
+        {"scanning held off", [](TShip* a, TShip*) { a->ScanDisabled[2] = 1; }, 1, 1, 0},
+        {"blinded against scanning", [](TShip* a, TShip*) { a->ScanBlindTime = 5.0f; }, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+        target->CanDetect = 1;
+        TShip* a = Hull({1}, 0, {});
+        a->AIUnitIndex = 1;
+        c.setup(a, target);
+        TWeapon* w = Armed(a, target);
+        w->Fire(1);
+        ASSERT_GT(target->UShipPtr->HullDamage, 0.0f) << c.what;
+        EXPECT_EQ(a->Detected[2], c.detected) << c.what;
+        EXPECT_EQ(a->Identified[2], c.identified) << c.what;
+        EXPECT_EQ(w->Scanned[2], c.scanned) << c.what;
+        EXPECT_EQ(a->Detected[0] + a->Identified[0], 0) << c.what << ": nothing for its own race";
+    }
+}
+
+// The mission's statistics count the rounds of the player's projectiles and mecha bombs.
+TEST_F(Shots, ThePlayersProjectilesAndMechaBombsAreCounted)
+{
+    MissionStatistics stats;
+    Scene->CampaignStatistics = &stats;
+    U->PlayersRace = 0;
+    UDeviceType& shard = *U->DeviceType(3);
+    shard.Weapon.ReserveCons = 0.0f;
+    shard.Weapon.GroupFire = 1;
+    struct Case {
+        const char* what;
+        int32_t race, travel;
+        int32_t torpedoes, missiles;
+    } cases[] = {
+        {"a projectile of the player", 0, 2, 1, 0},
+        {"a mecha bomb of the player", 0, 3, 0, 1},
+        {"a projectile of another race", 2, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        stats = MissionStatistics{};
+        shard.Weapon.Travel.A = c.travel;
+        TShip* target = Hull({}, c.race == 0 ? 2 : 0, {0.0f, 0.0f, 300.0f});
+        TShip* a = Hull({3}, c.race, {});
+        TWeapon* w = Armed(a, target);
+        w->SetAmmo(3);
+        w->Fire(1);
+        EXPECT_EQ(w->Ammo(), 2) << c.what;
+        EXPECT_EQ(stats.FiredTorpedoes, c.torpedoes) << c.what;
+        EXPECT_EQ(stats.FiredMissiles, c.missiles) << c.what;
+    }
+    Scene->CampaignStatistics = nullptr;
+}
+
+// Switching a launcher off calls its squadron home; so does its race losing the ship it attacks.
+TEST_F(Shots, ALauncherSwitchedOffCallsItsSquadronHome)
+{
+    RaceAI(0, RelationHostile);
+    TShip* carrier = Hull({7}, 0, {});
+    TShip* enemy = Hull({}, 2, {0.0f, 0.0f, 2000.0f});
+    TWeapon* bay = carrier->Devices.First->AsWeapon();
+    ASSERT_TRUE(bay && bay->IsLauncher());
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    ASSERT_EQ(bay->Mode, SquadCode::Attack);
+    EXPECT_FALSE(bay->SetActive(false, false)) << "a launcher itself is never switched";
+    EXPECT_EQ(bay->Mode, SquadCode::Home);
+    EXPECT_EQ(bay->Target, nullptr);
+
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    enemy->Identified[0] = 0;
+    enemy->ForgetShip(0);
+    EXPECT_EQ(bay->Mode, SquadCode::Home) << "the race lost the ship its squadron attacked";
+}
+
+// A launcher's squad command and a squadron's move to another ship survive a save; what names nothing
+// known stops the loading.
+TEST_F(Shots, ALaunchersSquadCommandAndTransferAreSavedAndReadBack)
+{
+    TCommand::LoadDefinitions();
+    TShip* carrier = Hull({7}, 0, {});
+    TShip* dest = Hull({}, 0, {0.0f, 0.0f, 500.0f});
+    TShip* enemy = Hull({}, 2, {0.0f, 0.0f, 3000.0f});
+    TWeapon* bay = carrier->Devices.First->AsWeapon();
+    ASSERT_TRUE(bay && bay->IsLauncher());
+    bay->PlayerCommand = TCommand::FindBySquadIndex(SquadCode::Attack);
+    ASSERT_NE(bay->PlayerCommand, nullptr);
+    bay->TransferringTo = dest;
+    bay->tfMode = SquadCode::Attack;
+    bay->tfTarget = enemy;
+    auto write = [&](TWeapon* w, const char* file) {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite((Chain.Dir / file).string().c_str(), nullptr));
+        w->WriteState(out, "\t");
+        out.Printf("END\n");
+        out.Close();
+    };
+    write(bay, "bay.txt");
+    TShip* other = Hull({7}, 0, {0.0f, 0.0f, -500.0f});
+    TWeapon* copy = other->Devices.First->AsWeapon();
+    auto in = Chain.Open("bay.txt");
+    ASSERT_TRUE(in);
+    copy->Read(*in);
+    EXPECT_EQ(copy->PlayerCommand, bay->PlayerCommand);
+    EXPECT_EQ(copy->TransferringTo, dest);
+    EXPECT_EQ(copy->tfMode, SquadCode::Attack);
+    EXPECT_EQ(copy->tfTarget, static_cast<cScriptObject*>(enemy));
+
+    // Without a command or a transfer their keywords are left out.
+    bay->PlayerCommand = nullptr;
+    bay->TransferringTo = nullptr;
+    write(bay, "idle.txt");
+    std::ifstream idle(Chain.Dir / "idle.txt");
+    const std::string text((std::istreambuf_iterator<char>(idle)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("Mode"), std::string::npos);
+    EXPECT_EQ(text.find("PlayerCommand"), std::string::npos);
+    EXPECT_EQ(text.find("TransferringTo"), std::string::npos);
+    EXPECT_EQ(text.find("tfMode"), std::string::npos);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"PlayerCommand \"NoSuchCommand\"\nEND\n", "Player command not found"},
+        {"TransferringTo 0x7FFFFFF0\nEND\n", "Not a ship"},
+        {"tfMode 9\nEND\n", "Invalid squad code"},
+    };
+    for (const Bad& b : bad) {
+        const std::string report =
+            files_test::InputErrorOf(Chain, "universe\\badbay.txt", b.text, [&](InFile& f) { copy->Read(f); });
+        EXPECT_NE(report.find(b.error), std::string::npos) << report;
+    }
+    TCommand::FreeDefinitions();
 }
 
 // A craft's own point defence takes the craft of another race that its shot is after, and nothing else.
