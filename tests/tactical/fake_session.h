@@ -54,6 +54,13 @@ public:
     int32_t PlayerIndex(const GPlayerRecord* p) const override { return p ? Of(p)->Index : -1; }
     int32_t PlayerSlot(const GPlayerRecord* p) const override { return p ? Of(p)->Slot : -1; }
     int32_t SlotOfPlayer(uint32_t) const override { return -1; }
+    GPlayerRecord* FindPlayer(uint32_t id) const override
+    {
+        for (FakePlayer* p : Players)
+            if (p->Id == id)
+                return Record(*p);
+        return nullptr;
+    }
     bool TeamCommandPanel(const GTeamDef* team) const override
     {
         return !team || reinterpret_cast<const FakePlayer*>(team)->CommandPanel;
@@ -77,6 +84,7 @@ public:
     uint32_t LocalId = 1;
     int32_t LocalSlot = 0;
     std::vector<SentMessage> Sent;
+    std::vector<FakePlayer*> Players;  // the players FindPlayer knows
     // The score records given: the player's identifier (0 for none), the points and the kills.
     struct Score {
         uint32_t Player;

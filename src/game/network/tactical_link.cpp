@@ -53,6 +53,12 @@ int32_t GTacticalLink::SlotOfPlayer(uint32_t playerId) const
     return i < 0 ? -1 : PlayerSlot(&Net.Block.Slots[i]);
 }
 
+GPlayerRecord* GTacticalLink::FindPlayer(uint32_t playerId) const
+{
+    const int i = playerId ? Net.FindPlayerIndex(playerId) : -1;
+    return i < 0 ? nullptr : &Net.Block.Slots[i];
+}
+
 bool GTacticalLink::TeamCommandPanel(const GTeamDef* team) const { return team && team->CommandPanel != 0; }
 
 void GTacticalLink::AddScore(GPlayerRecord* player, float points, int32_t kills)

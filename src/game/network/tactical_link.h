@@ -21,6 +21,7 @@ public:
     int32_t PlayerIndex(const GPlayerRecord* player) const override;
     int32_t PlayerSlot(const GPlayerRecord* player) const override;
     int32_t SlotOfPlayer(uint32_t playerId) const override;
+    GPlayerRecord* FindPlayer(uint32_t playerId) const override;
     bool TeamCommandPanel(const GTeamDef* team) const override;
     void AddScore(GPlayerRecord* player, float points, int32_t kills) override;
     void ReleasePlayerShip(TShip* ship, bool jumped) override;

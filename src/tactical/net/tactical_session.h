@@ -42,6 +42,12 @@ public:
     virtual int32_t PlayerSlot(const GPlayerRecord* player) const = 0;
     // The race slot of the player with that identifier (-1 for none).
     virtual int32_t SlotOfPlayer(uint32_t playerId) const = 0;
+    // The record of the connected player with that identifier, none when there is none.
+    virtual GPlayerRecord* FindPlayer(uint32_t playerId) const
+    {
+        (void)playerId;
+        return nullptr;
+    }
     // The team's "CommandPanel" option.
     virtual bool TeamCommandPanel(const GTeamDef* team) const = 0;
     // A server's score records: the points (negative for a loss) and kills go to the player record

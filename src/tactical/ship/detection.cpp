@@ -11,6 +11,7 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/display/transmission.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
@@ -177,8 +178,10 @@ void TShip::ForgetShip(int32_t race)
     const bool all = race < 0;
     if (!all && race >= RaceCount)
         return;
-    // 1. The player's view lets go of the ship.
+    // 1. The player's view lets go of the ship: its transmission, its groups, the screen and the camera.
     if (all || race == Scene->PlayerRaceIndex) {
+        delete Transmission;  // the transmission clears the pointer itself
+        LeaveAllGroups();
         if (TacticalHud)
             TacticalHud->DropShip(this);
         if (Selected)
@@ -201,6 +204,10 @@ void TShip::ForgetShip(int32_t race)
     for (TShip* o = Scene->ActiveShips.First; o; o = o->ListNext) {
         if (o == this || (!all && o->RaceIndex() != race))
             continue;
+        // A craft's own shot lets the ship go, unless the craft flies the second attack (squad code 6).
+        if (TShot* carrier = o->CarrierShot;
+            carrier && carrier->Target == this && carrier->LastMode != SquadCode::AttackB)
+            carrier->Target = nullptr;
         for (int32_t i = 0; i < o->State.ClosingCount && i < MaxClosingRules; ++i)
             if (o->State.Closings[i].Ship == this) {
                 o->State.Closings[i].Ship = nullptr;
@@ -208,10 +215,13 @@ void TShip::ForgetShip(int32_t race)
             }
         if (o->RBehShip == this)
             o->RBehShip = nullptr;
-        if (!all && Identified[race] != 0)
+        // A race that knows what the ship is keeps its weapons on it; a misidentified one does not.
+        if (!all && Identified[race] == 1)
             continue;
         for (TDevice* d = o->Devices.First; d; d = d->Next) {
             TWeapon* w = d->AsWeapon();
+            if (w && w->TransferringTo == this)
+                w->CancelTransfer();
             if (!w || (w->Target != this && w->EngagedTarget != this))
                 continue;
             const UDeviceType* type = w->Type();

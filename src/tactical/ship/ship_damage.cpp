@@ -10,6 +10,7 @@
 #include "engine/ship/shield_grid.h"
 #include "script/core/script.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -193,10 +194,37 @@ void TShip::UpdateShieldState()
         ShieldLevel = TheUniverse ? TheUniverse->EnergySystem.ShieldFactor[std::min(n, 3)] : 1.0f;
         for (int32_t c = 1; c <= 3; ++c)
             FacingDefense[c] *= ShieldLevel;
+        // A hull shield pushes off the ships of other races, not friends, from its docks and breaches.
+        if (!NetIsClient() && !(ShieldRadius() > 0.0f))
+            for (int32_t i = 0; i < GuideCount && i < MaxShipGuides; ++i) {
+                TShip* other = Guides[i].Ship;
+                if (Guides[i].Type != 2 && other && other != this && other->RaceIndex() != RaceIndex() &&
+                    !other->IsFriendOf(this))
+                    other->Undock();
+            }
     }
 }
 
 // ---- repair --------------------------------------------------------------------------------------------------------
+
+void TShip::UpdateCarrierCapacity()
+{
+    const UShipClass* cls = Class();
+    if (NetIsClient() || !cls || !Scene || Scene->ParkedShips.Contains(this))
+        return;
+    float carried = 0.0f;
+    for (TDevice* d = Devices.First; d; d = d->Next) {
+        TWeapon* w = d->AsWeapon();
+        const UDeviceType* type = w ? w->Type() : nullptr;
+        if (!type || !w->IsLauncher() || !(type->Weapon.Carried > 0.0f))
+            continue;
+        const float size = type->Weapon.Carried;
+        if (size <= cls->MaxCarried && carried + size <= cls->Carrier)
+            carried += size;
+        else if (w->Mode == SquadCode::Home)
+            w->SetMode(SquadCode::Close, this, false);
+    }
+}
 
 void TShip::UpdateRepair()
 {
@@ -228,6 +256,8 @@ void TShip::UpdateRepair()
     for (TDevice* d = Devices.First; d; d = d->Next)
         if (d->Category == DeviceSupport && d->IsActive() && d->Type())
             K += d->Type()->AddRepairHP;
+    // 4. The bays hold only the squadrons the class can carry; the others are sent out to keep close.
+    UpdateCarrierCapacity();
     // 5. The ranking.
     bool disabledWaiting = false;
     for (TDevice* d = Devices.First; d; d = d->Next)

@@ -491,7 +491,7 @@ void TShip::UpdateRadiation()
     if (!cls || cls->NoCrew || RaceIndex() < 0 || UShipPtr->Behaviour != 0)
         return;
     int32_t n = 0;
-    if (State.Docking >= 4) {
+    if (IsDocked()) {
         n = 0;
     } else if (Energy.UnsuppressedRadiation > 0.01f) {
         HitRandomDevice(100, (Rules() ? Rules()->RadiationDamage : 0.0f) * Energy.UnsuppressedRadiation);

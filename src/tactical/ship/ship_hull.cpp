@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/math/random.h"
+#include "engine/fx/object_set.h"
 #include "engine/fx/sefx.h"
 #include "script/core/script.h"
 #include "tactical/device/tdevice.h"
@@ -213,10 +214,27 @@ void TShip::UpdateHull()
         State.Condition = 1;
     // 6. Destruction.
     const bool absorbedOut = cls->Absorb > 0.0f && Energy.ReserveTotal == 0.0f;
-    if ((State.Damage >= 1.0f || absorbedOut) && State.Condition < 2) {
-        // A class without a final effect does not explode (asteroids, beacons); it stays as it is.
-        if (cls->FinalEfx.Id != 0 && !NetIsClient())
-            StartExplosion(-1.0f);
+    bool destroyed = State.Damage >= 1.0f || absorbedOut;
+    // A network game has no evacuation: the server destroys a ship of a race that can neither move nor
+    // fight, looking once a second.
+    if (!destroyed && NetIsServer() && RaceIndex() >= 0) {
+        DisabledCheckTime -= TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f;
+        if (DisabledCheckTime <= 0.0f) {
+            DisabledCheckTime = DisabledCheckInterval;
+            destroyed = IsDisabled(false);
+        }
+    }
+    if (destroyed && State.Condition < 2) {
+        if (cls->FinalEfx.Id != 0) {
+            if (!NetIsClient())
+                StartExplosion(-1.0f);
+        } else {
+            // A class without a final effect (asteroids, beacons) stays where it is, but has nothing
+            // left to scan.
+            UShipPtr->TechCat = nullptr;
+            UShipPtr->Secret = nullptr;
+            UShipPtr->TechPoints = UShipPtr->TechPointsScanned = 0;
+        }
     }
     // 7. The hull's support demand.
     UpdateHullSupportDemand();
@@ -358,17 +376,26 @@ void TShip::StartExplosion(float duration)
     if (!std::isfinite(duration))
         duration = 0.0f;
     ReleaseOrderAndUnit();
-    if (CarrierShot) {
+    ForgetShip(-1);
+    if (CarrierShot)
         CarrierShot->Count = 0;
-        if (Class() && Class()->CollapseTo == 0)
-            CraftLossWarning(this);
-    }
     CanBeTargeted = CanBeSelected = CanBePicked = 0;
     State.Condition = 2;
     DelUShip = 1;
     FinalDur = duration;
     FinalTime = 0.0f;
     Destroyed = 1;
+    if (Ufo)
+        Ufo->Place(duration, false, nullptr);
+    // A craft's loss is told to its carrier; a class that collapses into another blasts now, as it
+    // starts to break up (the others blast at the end of their final burn).
+    const UShipClass* cls = Class();
+    if (cls && cls->CollapseTo == 0) {
+        if (CarrierShot)
+            CraftLossWarning(this);
+    } else if (cls) {
+        StartShipBlast();
+    }
     // Nothing aims at a ship that is going.
     if (Scene)
         for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
@@ -377,6 +404,16 @@ void TShip::StartExplosion(float duration)
                     if (w->Target == this || w->EngagedTarget == this)
                         w->SetTarget(nullptr, false);
     TacticalMessage(1190, this).F32(duration).ServerSend();
+}
+
+void TShip::StartShipBlast()
+{
+    TShotPool* pool = ShotPoolOf(Scene);
+    if (!pool)
+        return;
+    TShot* blast = pool->Get();
+    if (!blast->InitShipExplosion(this))
+        pool->Put(blast);
 }
 
 bool TShip::UpdateWreck(float dt)
@@ -405,12 +442,7 @@ bool TShip::UpdateWreck(float dt)
     if (MarkedForDeletion)
         return true;
     if (cls->CollapseTo == 0) {
-        // The blast.
-        if (TShotPool* pool = ShotPoolOf(Scene)) {
-            TShot* blast = pool->Get();
-            if (!blast->InitShipExplosion(this))
-                pool->Put(blast);
-        }
+        StartShipBlast();
         DelEvent = 5;
     } else {
         // The ship collapses into a wreck of another class where it is; a failure is tried again next
@@ -418,13 +450,16 @@ bool TShip::UpdateWreck(float dt)
         TShip* rest = Scene->CreateShipOfClass(cls->CollapseTo, RaceIndex(), UShipPtr->Parent(), false, 0);
         if (!rest)
             return true;
-        rest->SetPosition(Position(),
-                          Vec3{UShipPtr->Orientation[0], UShipPtr->Orientation[1], UShipPtr->Orientation[2]});
+        // The new ship takes the old one's identity, what the races know of it and its motion, where it is.
+        if (!rest->TakeOverState(this, Vec3{}))
+            rest->SetPosition(Position(),
+                              Vec3{UShipPtr->Orientation[0], UShipPtr->Orientation[1], UShipPtr->Orientation[2]});
         if (!rest->Ufo) {
             rest->SetBehaviour(2);
             rest->UShipPtr->ConstRot[0] = rest->UShipPtr->ConstRot[1] = rest->UShipPtr->ConstRot[2] = 0.0f;
         } else {
             rest->SetReserveTotal(1.0f);
+            rest->Ufo->Place(1.0f, false, nullptr);
         }
         DelEvent = -1;
         if (Scene->ScriptEvents) {

@@ -126,6 +126,10 @@ bool TShip::GetProperty(float& value, const char* name)
         value = -u->Orientation[2] * 57.29578f;
     else if (Is(name, "velocity"))
         value = Ref(new VVector(Velocity));
+    else if (Is(name, "boxmin"))
+        value = Ref(new VVector(BoxMin));
+    else if (Is(name, "boxmax"))
+        value = Ref(new VVector(BoxMax));
     else if (Is(name, "radius"))
         value = Radius();
     else if (Is(name, "energylevel"))
@@ -209,7 +213,18 @@ bool TShip::GetProperty(float& value, const char* name)
         value = Flag(IsShielded());
     else if (Is(name, "fort"))
         value = Ref(EnclosingShieldShip);
-    else if (Is(name, "hascommand"))
+    else if (Is(name, "fullyunderfort")) {
+        // The scene keeps the centre distances between AI units; the ship's own size plays no part.
+        const TShip* fort = EnclosingShieldShip;
+        const int32_t a = AIUnitIndex;
+        const int32_t b = fort ? fort->AIUnitIndex : 0;
+        value = Flag(fort && Scene && a > 0 && a < AIUnitCount && b > 0 && b < AIUnitCount &&
+                     Scene->Distance[a][b] <= fort->ShieldRadius());
+    } else if (Is(name, "hasdirection")) {
+        const TAIDecisionMaker* d = AIUnit ? AIUnit->DecisionMaker.get() : nullptr;
+        value = Flag(d &&
+                     (d->Command.MoveActive || d->Command.FireActive || d->Command.GuardActive || d->Territory.Center));
+    } else if (Is(name, "hascommand"))
         value = Flag(Order != nullptr);
     else if (Is(name, "hasmotion"))
         value = Flag(State.ClosingCount > 0);
@@ -270,8 +285,15 @@ void TShip::SetProperty(const char* name, float value)
     } else if (Is(name, "race")) {
         ChangeRace(n);
     } else if (Is(name, "player")) {
-        if (NetIsServer() && value == 0.0f)
-            SetPlayer(nullptr);
+        // Only the server binds ships to players; the value's bits are the player's identifier.
+        if (NetIsServer()) {
+            uint32_t id = 0;
+            std::memcpy(&id, &value, sizeof id);
+            if (id == 0)
+                SetPlayer(nullptr);
+            else if (GPlayerRecord* player = TacticalNet->FindPlayer(id))
+                SetPlayer(player);
+        }
     } else if (Is(name, "transportrace")) {
         TransportRace = n < 0 ? 0 : n > RaceCount - 1 ? RaceCount - 1 : n;
     } else if (Is(name, "security")) {

@@ -281,6 +281,10 @@ public:
     TDevice* FindDeviceOfSet(int32_t set, bool workingOnly) const;
     TDevice* FindDeviceByManeuver(int32_t maneuver, bool workingOnly) const;
     bool IsDisabled(bool countLaunchers) const;
+    // The repair step's carrier check: launchers beyond what the class can carry send their squadron out.
+    void UpdateCarrierCapacity();
+    // The area blast of the exploding ship, from the scene's shot pool.
+    void StartShipBlast();
     bool CanManeuver() const;
     bool CanMicroJump(const TDevice* jumpDevice) const;
     // The micro jump to a point: a temporary gate opens where the ship leaves and one where it arrives,
@@ -705,6 +709,9 @@ public:
     float FinalDur = 0.0f;
     float FinalTime = 0.0f;
     float ExplTime = 0.0f;
+    // A network server looks for ships that can neither move nor fight once per interval.
+    static constexpr float DisabledCheckInterval = 1.0f;
+    float DisabledCheckTime = 0.0f;
     // Set-up values of the model.
     Vec3 LowerCentre{};
     Vec3 UpperCentre{};

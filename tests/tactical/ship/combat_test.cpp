@@ -1,6 +1,9 @@
 // Hits and damage: shield penetration, armour, absorption, the hull cap, area damage, values that are
 // not numbers; repair ranking; the hull step's explosion; and a duel of two ships on a small scene.
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "../fake_session.h"
@@ -264,7 +267,8 @@ TEST_F(Combat, RepairServesTheHigherPriorityFirst)
 {
     TShip* s = Hull({20, 20});
     s->CrewRepairBonus = 1.0f;
-    s->UShipPtr->DeviceRepairHP = 1.0f;  // capacity for one device only
+    s->UShipPtr->DeviceRepairHP = 1.0f;
+    s->CrewRepairBonus = 1.0f;  // capacity for one device only
     TDevice* a = s->Devices.First;
     TDevice* b = a->Next;
     a->UDev->RepairPriority = 1;
@@ -313,6 +317,110 @@ TEST_F(Combat, ShipAtFullDamageExplodesAndIsDeletedAfterItsFinalBurn)
     EXPECT_TRUE(s->UpdateWreck(2.0f));
     EXPECT_TRUE(s->MarkedForDeletion);
     EXPECT_EQ(s->DelEvent, 5);
+}
+
+// The hull step's destruction: a network server destroys ships of a race that can neither move nor
+// fight; a class without a final effect is not blown up but has nothing left to scan.
+TEST_F(Combat, AServerDestroysDisabledShipsAndAClassWithoutFinalEffectKeepsNoSecrets)
+{
+    struct Case {
+        const char* what;
+        bool server;
+        std::vector<int32_t> devices;
+        int32_t race;
+        int32_t condition;
+    } cases[] = {
+        {"a server, nothing working", true, {}, 0, 2},
+        {"a server, a drive working", true, {20}, 0, 0},
+        {"a server, a ship without race", true, {}, -1, 0},
+        {"single play", false, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<FakeSession> net;
+        if (c.server)
+            net = std::make_unique<FakeSession>(true);
+        TShip* s = Hull(c.devices, c.race);
+        s->Class()->FinalEfx.Id = 20;
+        s->UpdateHull();
+        EXPECT_EQ(s->State.Condition, c.condition) << c.what;
+    }
+    // Damage 1 on a class without a final effect.
+    TShip* rock = Hull();
+    rock->Class()->FinalEfx.Id = 0;
+    UShip& u = *rock->UShipPtr;
+    u.TechCat = &U->TechCategories[1];
+    u.Secret = &U->Theories[1];
+    u.TechPoints = 40;
+    u.TechPointsScanned = 12;
+    rock->SetDamage(5000.0f);
+    rock->UpdateHull();
+    EXPECT_LT(rock->State.Condition, 2) << "no explosion";
+    EXPECT_EQ(u.TechCat, nullptr);
+    EXPECT_EQ(u.Secret, nullptr);
+    EXPECT_EQ(u.TechPoints, 0u);
+    EXPECT_EQ(u.TechPointsScanned, 0u);
+}
+
+// A raised hull shield pushes the ships of races that are not friends off its guides (but not off a
+// guide of the kind only a hull shield hands out); its own race and friends stay.
+TEST_F(Combat, ARaisedHullShieldUndocksShipsOfOtherRaces)
+{
+    RaceAI(0, RelationHostile)->Relations[1] = RelationFriendly;
+    RaceAI(1, RelationHostile)->Relations[0] = RelationFriendly;
+    TShip* s = Hull({10}, 0);
+    s->ShieldCollapsed = 0;
+    s->ShieldDevice->UDev->Active = 1;
+    struct Case {
+        const char* what;
+        int32_t race;
+        int32_t guideType;
+        bool stays;
+    } cases[] = {
+        {"an enemy at a dock", 2, GuideDock, false},
+        {"an enemy at a breach", 2, GuideBreach, false},
+        {"an enemy at a hull-shield guide", 2, 2, true},
+        {"its own race", 0, GuideDock, true},
+        {"a friend", 1, GuideDock, true},
+    };
+    s->GuideCount = int32_t(std::size(cases));
+    std::vector<TShip*> docked;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        TShip* d = Hull({}, cases[i].race);
+        s->Guides[i].Type = cases[i].guideType;
+        s->Guides[i].Ship = d;
+        d->State.DockTarget = s;
+        d->State.DockGuide = int32_t(i);
+        d->State.Docking = 1;
+        docked.push_back(d);
+    }
+    s->UpdateShieldState();
+    ASSERT_TRUE(s->ShieldRaised());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(docked[i]->State.DockTarget == s, cases[i].stays) << cases[i].what;
+        EXPECT_EQ(s->Guides[i].Ship == docked[i], cases[i].stays) << cases[i].what;
+    }
+}
+
+// The repair step keeps in the bays only the squadrons the class can carry; a squadron at home that
+// does not fit is sent out to keep close to its ship.
+TEST_F(Combat, SquadronsBeyondTheCarriersCapacityAreSentOut)
+{
+    // Three hornet bays (6 each) on a class that carries 10 at most, 6 a squadron.
+    TShip* s = Hull({7, 7, 7});
+    s->Class()->Carrier = 10.0f;
+    s->Class()->MaxCarried = 6.0f;
+    s->UShipPtr->DeviceRepairHP = 1.0f;
+    s->CrewRepairBonus = 1.0f;
+    std::vector<TWeapon*> bays;
+    for (TDevice* d = s->Devices.First; d; d = d->Next)
+        bays.push_back(d->AsWeapon());
+    ASSERT_EQ(bays.size(), 3u);
+    bays[2]->Mode = SquadCode::Guard;  // already out on an order: left alone
+    s->UpdateRepair();
+    EXPECT_EQ(bays[0]->Mode, SquadCode::Home) << "the first fits";
+    EXPECT_EQ(bays[1]->Mode, SquadCode::Close) << "the second does not";
+    EXPECT_EQ(bays[1]->Target, static_cast<cScriptObject*>(s));
+    EXPECT_EQ(bays[2]->Mode, SquadCode::Guard);
 }
 
 TEST_F(Combat, ImpactSizeAndEffectTable)
@@ -383,9 +491,18 @@ TEST_F(Combat, RadiationWarningsFollowTheStateChanges)
         int32_t State;
     };
     const Tick ticks[] = {
-        {0.0f, 0.0f, 0, 0, 0},  {0.5f, 0.0f, 0, 8, 1},  {0.5f, 0.0f, 0, 7, 1},
-        {0.5f, 0.5f, 0, 10, 2}, {0.5f, 0.5f, 0, 6, 2},  {0.5f, 0.0f, 0, 11, 1},
-        {0.0f, 0.0f, 0, 9, 0},  {0.5f, 0.5f, 0, 10, 2}, {0.5f, 0.5f, 4, 9, 0},
+        {0.0f, 0.0f, 0, 0, 0},
+        {0.5f, 0.0f, 0, 8, 1},
+        {0.5f, 0.0f, 0, 7, 1},
+        {0.5f, 0.5f, 0, 10, 2},
+        {0.5f, 0.5f, 0, 6, 2},
+        {0.5f, 0.0f, 0, 11, 1},
+        {0.0f, 0.0f, 0, 9, 0},
+        {0.5f, 0.5f, 0, 10, 2},
+        {0.5f, 0.5f, 4, 9, 0},
+        // Docked from stage 2 on; a ship still approaching (stage 1) is not.
+        {0.5f, 0.5f, 2, 0, 0},
+        {0.5f, 0.5f, 1, 10, 2},
     };
     for (const Tick& t : ticks) {
         Warned.clear();
@@ -483,6 +600,38 @@ TEST_F(Combat, CollapseThatCannotMakeItsWreckIsTriedAgain)
 // ---- the duel ------------------------------------------------------------------------------------------------------
 
 class Duel : public FleetTest { };
+
+// A class that collapses into another blasts as it starts to break up (not again when the new ship
+// takes its place); the new ship carries on the old one's name and what the races knew of it.
+TEST_F(Duel, ACollapsingShipBlastsAndItsSuccessorTakesItsPlace)
+{
+    RaceAI(0, RelationHostile);
+    RaceAI(2, RelationHostile);
+    TShip* a = Ship(1, 0);
+    TShip* b = Ship(1, 2);
+    ASSERT_TRUE(a && b);
+    a->SetPosition({0.0f, 0.0f, 0.0f}, {});
+    b->SetPosition({0.0f, 0.0f, a->Radius() * 0.5f}, {});
+    a->Class()->CollapseTo = 7;
+    a->Class()->FinalEfx.Id = 0;
+    a->Detected[2] = 1;
+    a->Identified[2] = 1;
+    const std::string name = a->UShipPtr->EntityName.Key;
+    a->StartExplosion(0.0f);
+    const float afterStart = b->UShipPtr->HullDamage;
+    EXPECT_GT(afterStart, 0.0f) << "the blast as it breaks up";
+    ASSERT_TRUE(a->UpdateWreck(0.1f));
+    EXPECT_EQ(b->UShipPtr->HullDamage, afterStart) << "no second blast";
+    TShip* rest = nullptr;
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+        if (s != a && s->Class() && s->Class()->Id == 7)
+            rest = s;
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->UShipPtr->EntityName.Key, name);
+    EXPECT_EQ(rest->Detected[2], 1);
+    EXPECT_EQ(rest->Identified[2], 1);
+    EXPECT_EQ(a->DelEvent, -1);
+}
 
 TEST_F(Duel, TwoShipsFightUntilOneIsDestroyedAtAReproducibleFrame)
 {

@@ -8,6 +8,9 @@
 #include "basic/math/random.h"
 #include "engine/scene/pick_volume.h"
 #include "fleet_fixture.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/warnings/warning_queue.h"
 
 namespace {
@@ -194,6 +197,62 @@ TEST_F(TacDetection, FrozenDisabledBlindedAndSilentRacesKeepWhatTheyKnow)
     EXPECT_EQ(Sensor->DetectBlindTime, 9.0f);
     EXPECT_NEAR(Sensor->DetectorFactor, 0.1f, 1e-6f);
     EXPECT_NEAR(Sensor->IdentFactor, 0.1f, 1e-6f);
+}
+
+// A race that forgets a ship lets go of it everywhere: its groups, its crafts' targets (except those of
+// the second attack), transfers to it, and the weapons aimed at it unless the race knows what it is.
+TEST_F(TacDetection, AForgottenShipIsLetGoByGroupsCraftsTransfersAndWeapons)
+{
+    // Groups: the forgetting race is the player's.
+    TGroup* group = Scene->CreateGroup(2, 1);
+    group->AddShip(Target);
+    Target->PlayerCommandGroup = group;
+    // Crafts of the race whose shots are after the ship.
+    TShot attacking, secondAttack;
+    attacking.Target = secondAttack.Target = Target;
+    attacking.LastMode = SquadCode::Attack;
+    secondAttack.LastMode = SquadCode::AttackB;
+    TShip* craftA = Make(0, {0, 0, 50});
+    TShip* craftB = Make(0, {0, 0, 60});
+    craftA->CarrierShot = &attacking;
+    craftB->CarrierShot = &secondAttack;
+    // A launcher whose squadron moves to the ship.
+    UShip* u = NewUShip(1, 0);
+    ASSERT_NE(u->AddDevice(7, 0), nullptr);
+    TShip* carrier = ModelessShip(u);
+    TWeapon* bay = carrier->Devices.First->AsWeapon();
+    ASSERT_TRUE(bay && bay->IsLauncher());
+    bay->TransferringTo = Target;
+    bay->tfMode = SquadCode::Guard;
+
+    Target->ForgetShip(0);
+    EXPECT_EQ(group->Ships.Count, 0);
+    EXPECT_EQ(Target->PlayerCommandGroup, nullptr);
+    EXPECT_EQ(attacking.Target, nullptr);
+    EXPECT_EQ(secondAttack.Target, Target) << "the second attack keeps its target";
+    EXPECT_EQ(bay->TransferringTo, nullptr);
+    EXPECT_EQ(bay->Mode, SquadCode::Guard) << "the order kept for after the transfer is taken up";
+    craftA->CarrierShot = craftB->CarrierShot = nullptr;
+
+    // Weapons aimed at it: kept only while the race has identified the ship; a misidentified ship is
+    // not known.
+    struct Case {
+        int8_t identified;
+        bool keeps;
+    } cases[] = {{1, true}, {0, false}, {-1, false}};
+    for (const Case& c : cases) {
+        UShip* gun = NewUShip(1, 0);
+        ASSERT_NE(gun->AddDevice(1, 0), nullptr);
+        TShip* shooter = ModelessShip(gun);
+        TWeapon* w = shooter->Devices.First->AsWeapon();
+        w->SetActive(true, false);
+        w->SetTarget(Target, false);
+        ASSERT_EQ(w->Target, static_cast<cScriptObject*>(Target));
+        Target->Identified[0] = c.identified;
+        Target->ForgetShip(0);
+        EXPECT_EQ(w->IsActive(), c.keeps) << int(c.identified);
+        EXPECT_EQ(w->Target == Target, c.keeps) << int(c.identified);
+    }
 }
 
 TEST_F(TacDetection, ARaceIdentifiesOneShipAPassAndMisidentifiesAMaskedOne)

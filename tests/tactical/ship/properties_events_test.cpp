@@ -3,12 +3,15 @@
 // entry, and the detection changes.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "../fake_session.h"
 #include "../tactical_fixture.h"
+#include "engine/ship/shield_grid.h"
 #include "script/core/script.h"
 #include "script/core/vobject.h"
 #include "script/script_fixture.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tarea.h"
 
 namespace {
@@ -90,6 +93,96 @@ TEST_F(TacShipScript, PropertiesReadAndWrittenByNameWithoutRegardToCase)
     EXPECT_EQ(Get(Own, "closing"), 1.0f);
     EXPECT_EQ(Get(Own, "closedship"), cScriptObject::IdValue(Other));
     EXPECT_EQ(Get(Own, "closedrange"), 4.0f);
+}
+
+// The bounding box, the fort's cover, the AI's orders and the owning player.
+TEST_F(TacShipScript, BoxFortDirectionAndPlayerProperties)
+{
+    Own->BoxMin = {-1.0f, -2.0f, -3.0f};
+    Own->BoxMax = {4.0f, 5.0f, 6.0f};
+    for (const auto& [name, corner] : {std::pair{"boxmin", Own->BoxMin}, std::pair{"BoxMax", Own->BoxMax}}) {
+        auto* v = VObject::Cast(cScriptObject::FromValue(Get(Own, name)), VTypeVector);
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_EQ(static_cast<VVector*>(v)->V, corner) << name;
+    }
+
+    // Cover by a fort: the centre distance the scene keeps against the fort's shield radius.
+    TShip* fort = ModelessShip(NewUShip(1, 0));
+    auto* grid = new SShieldGrid();
+    fort->ShieldGrid = grid;
+    grid->ShieldRadius = 500.0f;
+    Own->AIUnitIndex = 3;
+    fort->AIUnitIndex = 4;
+    struct Cover {
+        const char* what;
+        TShip* enclosing;
+        float distance;
+        float expected;
+    } cover[] = {
+        {"no fort", nullptr, 100.0f, 0.0f},
+        {"well inside", fort, 300.0f, 1.0f},
+        {"on the edge", fort, 500.0f, 1.0f},
+        {"beyond", fort, 501.0f, 0.0f},
+    };
+    for (const Cover& c : cover) {
+        Own->EnclosingShieldShip = c.enclosing;
+        Scene->Distance[3][4] = Scene->Distance[4][3] = c.distance;
+        EXPECT_EQ(Get(Own, "fullyunderfort"), c.expected) << c.what;
+    }
+    Own->EnclosingShieldShip = nullptr;
+    fort->ShieldGrid = nullptr;
+    delete grid;
+
+    // The AI's orders give the ship a direction.
+    EXPECT_EQ(Get(Own, "hasdirection"), 0.0f) << "no AI unit";
+    Own->SetBehaviour(0);
+    Own->AIUnitIndex = Scene->TakeAIUnitIndex();
+    RaceAI(0, RelationHostile);
+    auto* unit = new TAIUnit();
+    unit->Init(Scene->RaceAI[0], Own);
+    ASSERT_NE(Own->AIUnit, nullptr);
+    ASSERT_NE(Own->AIUnit->DecisionMaker, nullptr);
+    TAIDecisionMaker& d = *Own->AIUnit->DecisionMaker;
+    struct Direction {
+        const char* what;
+        void (*set)(TAIDecisionMaker&, TShip*);
+        float expected;
+    } directions[] = {
+        {"nothing", [](TAIDecisionMaker&, TShip*) {}, 0.0f},
+        {"a move", [](TAIDecisionMaker& m, TShip*) { m.Command.MoveActive = 1; }, 1.0f},
+        {"fire", [](TAIDecisionMaker& m, TShip*) { m.Command.FireActive = 1; }, 1.0f},
+        {"guard", [](TAIDecisionMaker& m, TShip*) { m.Command.GuardActive = 1; }, 1.0f},
+        {"a territory", [](TAIDecisionMaker& m, TShip* o) { m.Territory.Center = o; }, 1.0f},
+    };
+    for (const Direction& c : directions) {
+        d.Command.MoveActive = d.Command.FireActive = d.Command.GuardActive = 0;
+        d.Territory.Center = nullptr;
+        c.set(d, Other);
+        EXPECT_EQ(Get(Own, "hasdirection"), c.expected) << c.what;
+    }
+    d.Territory.Center = nullptr;
+
+    // The owning player, by the identifier in the value's bits, on a server only.
+    FakePlayer player{77, 1, 0, -1};  // a team of its own, no race slot
+    auto bits = [](uint32_t id) {
+        float v;
+        std::memcpy(&v, &id, sizeof v);
+        return v;
+    };
+    {
+        FakeSession client(false);
+        client.Players.push_back(&player);
+        Other->SetVar("player", bits(77));
+        EXPECT_EQ(Other->NetPlayer, nullptr) << "a client binds nothing";
+    }
+    FakeSession server(true);
+    server.Players.push_back(&player);
+    Other->SetVar("player", bits(77));
+    EXPECT_EQ(Other->NetPlayer, FakeSession::Record(player));
+    Other->SetVar("player", bits(78));
+    EXPECT_EQ(Other->NetPlayer, FakeSession::Record(player)) << "no such player: nothing changes";
+    Other->SetVar("player", 0.0f);
+    EXPECT_EQ(Other->NetPlayer, nullptr);
 }
 
 TEST_F(TacShipScript, OtherNamesAreOwnVariablesAndBadNamesAreRefused)
