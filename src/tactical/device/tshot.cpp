@@ -59,24 +59,6 @@ bool SegmentSphere(const Vec3& a, const Vec3& b, const Vec3& c, float r, float& 
     return t >= 0.0f && t <= 1.0f;
 }
 
-// An AI ship that fires gives itself away to the race it fires at, when that race can detect at all:
-// it is detected and identified, and the firing weapon is scanned, each unless that race's view of the
-// ship is frozen or held off, or the ship is blinded against it.
-void RevealShooter(TShip* ship, TShip* target, TWeapon* weapon)
-{
-    if (!ship || !target || ship->AIUnitIndex <= 0 || !target->CanDetect)
-        return;
-    const int32_t race = target->RaceIndex();
-    if (race < 0 || race >= RaceCount || race == ship->RaceIndex() || ship->ScanFrozen[race])
-        return;
-    if (!ship->DetectDisabled[race] && !(ship->DetectBlindTime > 0.0f))
-        ship->Detected[race] = 1;
-    if (!ship->IdentDisabled[race] && !(ship->IdentBlindTime > 0.0f))
-        ship->Identified[race] = 1;
-    if (weapon && !ship->ScanDisabled[race] && !(ship->ScanBlindTime > 0.0f))
-        weapon->SetScanned(race, true);
-}
-
 // The mission's statistics count the player's projectiles and mecha bombs.
 void CountLaunch(TScene* scene, int32_t travelKind, int32_t weaponKind, int32_t n)
 {
@@ -631,8 +613,6 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
             }
         }
     }
-    if (!message)
-        RevealShooter(ship, Target, weapon);
     const int32_t n = std::min(weapon->Ammo(), std::max(0, w.CountDec));
     weapon->SetAmmo(weapon->Ammo() - n);
     if (n > 0 && ship->IsPhysical && ship->IsPlayerRace())

@@ -376,6 +376,14 @@ void TShip::StartExplosion(float duration)
     if (!std::isfinite(duration))
         duration = 0.0f;
     ReleaseOrderAndUnit();
+    // Nothing aims at a ship that is going. The weapons that aimed at it only lose their target (they
+    // stay on for the next one) before the races forget the ship.
+    if (Scene)
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                if (auto* w = d->AsWeapon())
+                    if (w->Target == this || w->EngagedTarget == this)
+                        w->SetTarget(nullptr, false);
     ForgetShip(-1);
     if (CarrierShot)
         CarrierShot->Count = 0;
@@ -396,13 +404,6 @@ void TShip::StartExplosion(float duration)
     } else if (cls) {
         StartShipBlast();
     }
-    // Nothing aims at a ship that is going.
-    if (Scene)
-        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
-            for (TDevice* d = s->Devices.First; d; d = d->Next)
-                if (auto* w = d->AsWeapon())
-                    if (w->Target == this || w->EngagedTarget == this)
-                        w->SetTarget(nullptr, false);
     TacticalMessage(1190, this).F32(duration).ServerSend();
 }
 
