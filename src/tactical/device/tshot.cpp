@@ -633,10 +633,14 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
             .F32(Precision)
             .U8(Hit)
             .F32(DamBonus)
-            .U16(0)
+            .Object(Body)
             .U32(uint32_t(weapon->Ammo()))
             .U32(Count)
             .ServerSend(0, weapon->ReliableLaunch);
+        // The clients learn the new craft's devices, in list order.
+        int32_t index = 0;
+        for (const TDevice* d = Body ? Body->Devices.First : nullptr; d; d = d->Next, ++index)
+            TacticalMessage(1090, Body).U8(uint8_t(index)).Object(d).ServerSend();
     }
     if (kind == ShotKind::EndDirect && weapon->Ammo() == 0 && ship->IsPlayerRace())
         RaiseShipWarning(ship, 25);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "../fake_session.h"
 #include "../ship/fleet_fixture.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
@@ -127,6 +128,36 @@ TEST_F(Squadrons, FightersLaunchThroughTheDocksAttackAndComeHomeIntoTheBay)
     Scene->Update(1.0f / 30.0f);
     EXPECT_EQ(CraftsInScene(), 0);
     EXPECT_TRUE(Scene->ActiveShips.Contains(carrier));
+}
+
+// A server tells the clients of each launch the craft it made (message 1270) and then the craft's
+// devices in list order (message 1090 each).
+TEST_F(Squadrons, AServerAnnouncesALaunchedCraftAndItsDevices)
+{
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 2, {0, 0, 0}, &bay);
+    ASSERT_TRUE(carrier && bay);
+    FakeSession server(true);
+    ASSERT_TRUE(bay->LaunchCraft());
+    const auto launches = server.OfType(1270);
+    ASSERT_EQ(launches.size(), 1u);
+    const std::vector<uint8_t>& m = launches[0].Bytes;
+    ASSERT_EQ(m.size(), 29u);
+    const TShot* shot = bay->Shots.Last;
+    ASSERT_TRUE(shot && shot->Body);
+    EXPECT_EQ(uint16_t(m[19] | (m[20] << 8)), NetNumber(shot->Body)) << "the craft's network number";
+    const auto devices = server.OfType(1090);
+    int32_t index = 0;
+    for (const TDevice* d = shot->Body->Devices.First; d; d = d->Next, ++index) {
+        ASSERT_LT(size_t(index), devices.size());
+        const std::vector<uint8_t>& b = devices[size_t(index)].Bytes;
+        ASSERT_EQ(b.size(), 7u);
+        EXPECT_EQ(uint16_t(b[2] | (b[3] << 8)), NetNumber(shot->Body));
+        EXPECT_EQ(b[4], uint8_t(index));
+        EXPECT_EQ(uint16_t(b[5] | (b[6] << 8)), NetNumber(d));
+    }
+    EXPECT_GT(index, 0) << "a fighter has devices";
+    EXPECT_EQ(devices.size(), size_t(index));
 }
 
 TEST_F(Squadrons, EachLauncherKindTakesItsCodes)
