@@ -59,6 +59,23 @@ bool SegmentSphere(const Vec3& a, const Vec3& b, const Vec3& c, float r, float& 
     return t >= 0.0f && t <= 1.0f;
 }
 
+// An AI ship that fires gives itself away to the race it fires at, when that race can detect at all:
+// it is detected and identified, each unless that race's view of the ship is frozen or held off, or
+// the ship is blinded against it. The firing weapon is left to the scanning pass: marking it scanned
+// here turned the AI's device targeting against it and left whole battles undecided.
+void RevealShooter(TShip* ship, const TShip* target)
+{
+    if (!ship || !target || ship->AIUnitIndex <= 0 || !target->CanDetect)
+        return;
+    const int32_t race = target->RaceIndex();
+    if (race < 0 || race >= RaceCount || race == ship->RaceIndex() || ship->ScanFrozen[race])
+        return;
+    if (!ship->DetectDisabled[race] && !(ship->DetectBlindTime > 0.0f))
+        ship->Detected[race] = 1;
+    if (!ship->IdentDisabled[race] && !(ship->IdentBlindTime > 0.0f))
+        ship->Identified[race] = 1;
+}
+
 // The mission's statistics count the player's projectiles and mecha bombs.
 void CountLaunch(TScene* scene, int32_t travelKind, int32_t weaponKind, int32_t n)
 {
@@ -613,6 +630,8 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
             }
         }
     }
+    if (!message)
+        RevealShooter(ship, Target);
     const int32_t n = std::min(weapon->Ammo(), std::max(0, w.CountDec));
     weapon->SetAmmo(weapon->Ammo() - n);
     if (n > 0 && ship->IsPhysical && ship->IsPlayerRace())

@@ -730,6 +730,37 @@ TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
         s->CarrierShot = nullptr;
 }
 
+// An AI ship that fires gives itself away to the race it fires at: detected and identified, each unless
+// that race's view is frozen or held off, or the ship is blinded.
+TEST_F(Shots, AnAIShipThatFiresIsRevealedToTheRaceItFiresAt)
+{
+    struct Case {
+        const char* what;
+        void (*setup)(TShip* shooter, TShip* target);
+        uint8_t detected, identified;
+    } cases[] = {
+        {"an AI ship", [](TShip*, TShip*) {}, 1, 1},
+        {"no AI unit", [](TShip* a, TShip*) { a->AIUnitIndex = 0; }, 0, 0},
+        {"a target that cannot detect", [](TShip*, TShip* t) { t->CanDetect = 0; }, 0, 0},
+        {"a frozen view", [](TShip* a, TShip*) { a->ScanFrozen[2] = 1; }, 0, 0},
+        {"detection held off", [](TShip* a, TShip*) { a->DetectDisabled[2] = 1; }, 0, 1},
+        {"blinded against identification", [](TShip* a, TShip*) { a->IdentBlindTime = 5.0f; }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+        target->CanDetect = 1;
+        TShip* a = Hull({1}, 0, {});
+        a->AIUnitIndex = 1;
+        c.setup(a, target);
+        TWeapon* w = Armed(a, target);
+        w->Fire(1);
+        ASSERT_GT(target->UShipPtr->HullDamage, 0.0f) << c.what;
+        EXPECT_EQ(a->Detected[2], c.detected) << c.what;
+        EXPECT_EQ(a->Identified[2], c.identified) << c.what;
+        EXPECT_EQ(a->Detected[0] + a->Identified[0], 0) << c.what << ": nothing for its own race";
+    }
+}
+
 // The mission's statistics count the rounds of the player's projectiles and mecha bombs.
 TEST_F(Shots, ThePlayersProjectilesAndMechaBombsAreCounted)
 {
