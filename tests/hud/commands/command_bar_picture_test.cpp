@@ -1,6 +1,7 @@
 // The command bar as the data set draws it: each order's symbol on its button, the key in the
 // button's corner, and the looks of a disabled order, an order every selected unit runs (pressed)
-// and the pending order (its icon half through its blink). Also: the symbols of a set's orders differ.
+// and the pending order (its icon half through its blink). Also: the symbols of a set's orders differ,
+// and the count-down box beside it (gradient fill, frame, the time in the three-quarter font).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "hud/screen/gs_tactical.h"
 #include "newgui/gui_draw_fixture.h"
 #include "script/core/script_object.h"
+#include "tactical/services/mission_timer.h"
 
 namespace {
 
@@ -114,6 +116,34 @@ TEST_F(CommandBarPicture, TheGroupOrdersBar)
     EndFrame();
     EXPECT_EQ(CompareScreen("tests/hud/commands/reference/command_bar.png", 24), "");
     HudState.ResetForBattle();
+    delete screen;
+}
+
+TEST_F(CommandBarPicture, TheCountDownBox)
+{
+    PutGuiFont();
+    GuiLoadResources();
+    NoEvents queue;
+    auto* screen = new GSTactical(&queue);
+    screen->mWidth = ScreenWidth;
+    screen->mHeight = ScreenHeight + 100;  // the box stands 140 to 170 pixels above the bottom
+    screen->Activate(false);
+    TheMissionTimer.Start(75.0, "");
+    TheMissionTimer.FadingIn = false;
+    TheMissionTimer.Fade = 1.0f;
+    TheMissionTimer.TimeText = "01:15";
+    GuiQuads back(false, 4, GuiTriFan);
+    Background(back, 0xFF000000, 0xFF303848);  // dark, so that the fill's fading shows
+    screen->Layout();
+    BeginFrame(0xFF000000);
+    GuiRender::UploadAll();
+    GuiRender::BeginRender();
+    back.Draw();
+    GuiRender::EndRender();
+    DrawCurrentScreen();
+    EndFrame();
+    EXPECT_EQ(CompareScreen("tests/hud/commands/reference/countdown_box.png", 24), "");
+    TheMissionTimer.Clear();
     delete screen;
 }
 

@@ -322,6 +322,20 @@ TEST_F(TacticalInputModes, OnlyAMovingPointerCommitsAPlacement)
     A->Order = B->Order = nullptr;
 }
 
+TEST_F(TacticalInputModes, AMoveModeClickEndsTheShipsCommandBeforeClosingIn)
+{
+    cScript order;
+    order.Deleted = true;  // owned here, not by the script's deletion list
+    Click(120, 120);
+    A->Order = &order;
+    HudState.MoveMode = 2;  // the manual panel's artillery move waits for its target
+    RightClick(120, 320);
+    EXPECT_EQ(A->Order, nullptr) << "the running command would steer the ship away";
+    EXPECT_GE(A->State.ClosingCount, 1) << "the close order on the target";
+    EXPECT_EQ(HudState.MoveMode, 0);
+    A->Order = nullptr;
+}
+
 TEST_F(TacticalInputModes, DraggingWithTheLeftButtonSetsTheMarkersDistance)
 {
     Move(400, 300);
