@@ -922,3 +922,21 @@ TEST(ProgramRun, TheEndOfTheBattleOpensTheMainMenuWithItsOutcome)
     EXPECT_EQ(log.find("The screen 4 of mode 4"), std::string::npos) << log;
     EXPECT_GT(last, 8.0) << "the main menu shows";
 }
+
+TEST(ProgramRun, AQuickSaveOfTheGalaxyMapContinuesIntoTheMainMenu)
+{
+    // The quick save written at start (the galaxy map) and continued in a second run: the galaxy map has
+    // no screen yet, so after a second there the game opens the main menu and says why.
+    ProgramCopy r = PrepareRun("e2e_continue_galaxy", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    std::vector<std::string> env = Headless(r, 5);
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    EXPECT_EQ(RunProgram(r, {"/c", "savegame"}, env), 0);
+    env = Headless(r, 40);
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    EXPECT_EQ(RunProgram(r, {"/c", "continuegame"}, env), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("The game cannot be loaded"), std::string::npos) << log;
+    EXPECT_NE(log.find("has no screen to go on with: the game returns to the main menu"), std::string::npos) << log;
+    EXPECT_NE(log.find("Message: This part of the game is not available yet"), std::string::npos) << log;
+}
