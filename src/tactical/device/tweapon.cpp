@@ -209,6 +209,33 @@ bool TWeapon::SetActive(bool on, bool request)
     return done;
 }
 
+void TWeapon::ForgetObject(const cScriptObject* object)
+{
+    if (!object)
+        return;
+    const bool aimed = Target == object || EngagedTarget == object;
+    if (IsLauncher()) {
+        if (tfTarget == object) {
+            tfMode = SquadCode::Home;
+            tfTarget = nullptr;
+        }
+        if (TransferringTo && static_cast<const cScriptObject*>(TransferringTo) == object)
+            CancelTransfer();
+        if (aimed) {
+            Target = EngagedTarget = nullptr;
+            SetMode(SquadCode::Home, nullptr, false);
+        }
+        return;
+    }
+    if (!aimed)
+        return;
+    const UDeviceType* type = Type();
+    if (!(type && type->Weapon.Purpose[5]))
+        SetActive(false, false);
+    // Switching off may be refused (a disabled device); the pointers go in any case.
+    Target = EngagedTarget = nullptr;
+}
+
 void TWeapon::SetTarget(cScriptObject* object, bool request)
 {
     if (NetApplies(request)) {

@@ -96,6 +96,10 @@ public:
     // The End kind of the type (the weapon kind), 0 without a type.
     int32_t WeaponKind() const;
     void SetTarget(cScriptObject* object, bool request);
+    // Drops every pointer to an object that leaves the scene: a point-defence weapon aimed at it just
+    // loses its target, any other weapon stops firing, a launcher aimed at it calls its squadron home,
+    // and a transfer to it is cancelled.
+    void ForgetObject(const cScriptObject* object);
     // Launches up to count x "GroupFire" shots; stops at the first launch that fails.
     void Fire(int32_t count);
     // Adds the amount to the charge, at most up to the type's "EnergyIn"; returns what it took.

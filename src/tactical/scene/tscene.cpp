@@ -694,6 +694,13 @@ void TScene::ReleaseReferences(cScriptObject* object)
             ship->Selected = 0;
         }
     }
+    // Weapons aimed at it, launchers sent to it and transfers to it, on every ship of the scene
+    // (a parked ship's launcher may still hold a transfer).
+    for (const ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                if (TWeapon* w = d->AsWeapon())
+                    w->ForgetObject(object);
     for (TAIRace* ai : RaceAI)
         if (ai)
             ai->ForgetObject(object);

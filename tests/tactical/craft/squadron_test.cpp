@@ -350,6 +350,76 @@ TEST_F(Squadrons, AnEvacuatedCarrierSendsBoatsAndItsSquadronToAShipOfItsSide)
     EXPECT_EQ(captain->XP, uint32_t(total));
 }
 
+// A ship that leaves the battle, by the script's deletion at the end of a step, by a direct deletion
+// or by parking, is let go by every weapon and squadron aimed at it: a gun stops firing, point defence
+// keeps watching with no target, a squadron attacking it goes home and a transfer to it is cancelled.
+// Frames run afterwards must not touch the ship again (the sanitizers catch any access).
+TEST_F(Squadrons, ShipsThatLeaveAreLetGoByEveryWeaponAndSquadronAimedAtThem)
+{
+    U->DeviceType(3)->Weapon.Purpose[5] = 1;  // the bastion's shard launcher defends against crafts
+    TWeapon* movingBay = nullptr;
+    TWeapon* attackBay = nullptr;
+    TWeapon* spare = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 2, {0, 0, 0}, &movingBay);
+    TShip* attacker = Carrier(0, HornetBay, 2, {0, 400, 0}, &attackBay);
+    ASSERT_TRUE(carrier && attacker && movingBay && attackBay);
+    TWeapon* gun = nullptr;
+    TWeapon* defence = nullptr;
+    for (TDevice* d = carrier->Devices.First; d; d = d->Next)
+        if (TWeapon* w = d->AsWeapon(); w && !w->IsLauncher())
+            (w->Type()->Weapon.Purpose[5] ? defence : gun) = w;
+    ASSERT_TRUE(gun && defence);
+
+    enum class Leaves { ByScriptDeletion, ByDeletion, ByParking };
+    for (Leaves how : {Leaves::ByScriptDeletion, Leaves::ByDeletion, Leaves::ByParking}) {
+        SCOPED_TRACE(int(how));
+        TShip* victim = Enemy({0, 0, 700});
+        TShip* destination = Carrier(0, HornetBay, 1, {900, 0, 0}, &spare);
+        ASSERT_TRUE(victim && destination);
+        gun->SetActive(true, false);
+        gun->SetTarget(victim, false);
+        defence->SetActive(true, false);
+        defence->Target = defence->EngagedTarget = victim;
+        movingBay->SetTransferTarget(destination, false);
+        attackBay->SetMode(SquadCode::Attack, victim, false);
+        ASSERT_EQ(movingBay->TransferringTo, destination);
+        ASSERT_EQ(attackBay->Target, victim);
+        Scene->Update(1.0f / 30.0f);
+
+        switch (how) {
+        case Leaves::ByScriptDeletion:
+            for (TShip* s : {victim, destination}) {
+                s->DelUShip = 1;
+                s->MarkedForDeletion = 1;
+            }
+            Scene->Update(1.0f / 30.0f);
+            break;
+        case Leaves::ByDeletion:
+            Scene->DeleteShip(victim);
+            Scene->DeleteShip(destination);
+            break;
+        case Leaves::ByParking:
+            Scene->DestroyShip(victim);
+            Scene->DestroyShip(destination);
+            break;
+        }
+        const cScriptObject* gone[] = {victim, destination};
+        for (const TWeapon* w : {gun, defence, movingBay, attackBay})
+            for (const cScriptObject* o : gone) {
+                EXPECT_NE(w->Target, o);
+                EXPECT_NE(w->EngagedTarget, o);
+                EXPECT_NE(w->tfTarget, o);
+            }
+        EXPECT_FALSE(gun->IsActive());
+        EXPECT_TRUE(defence->IsActive());
+        EXPECT_EQ(movingBay->TransferringTo, nullptr);
+        EXPECT_EQ(movingBay->Ship, carrier);
+        EXPECT_EQ(attackBay->Mode, SquadCode::Home);
+        RunUntil(2.0f, [] { return false; });
+        // The crafts come home before the next round.
+        ASSERT_TRUE(RunUntil(120.0f, [&] { return CraftsInScene() == 0; }));
+    }
+}
 }  // namespace
 
 namespace {
