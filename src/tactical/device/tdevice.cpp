@@ -206,6 +206,10 @@ bool TEngine::SetActive(bool on, bool request)
             return false;
         }
     }
+    // The ship's engine changes only once the switch itself went through: a refused engine (one a
+    // script disabled) leaves the running engine on and in place.
+    if (!TDevice::SetActive(on, request))
+        return false;
     if (Ship) {
         Ship->LatestEngine = Ship->EngineDevice;
         if (on) {
@@ -218,7 +222,7 @@ bool TEngine::SetActive(bool on, bool request)
             Ship->EngineDevice = nullptr;
         }
     }
-    return TDevice::SetActive(on, request);
+    return true;
 }
 
 bool TShield::Init(TShip* ship, UDevice* device)
@@ -363,8 +367,11 @@ void TDevice::Repair(float amount)
     if (NetIsClient() || !UDev)
         return;
     SetDamage(UDev->Damage - amount);
-    if (Ship)
+    // Repairs are the repair skill's experience.
+    if (Ship) {
+        Ship->CrewPoints[2] += amount * 0.01f;
         Ship->RepairCounter += amount * 0.01f;
+    }
 }
 
 void TDevice::NoteEnergyShutdown()

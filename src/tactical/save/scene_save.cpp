@@ -343,6 +343,15 @@ void TScene::Read(InFile& in)
         } else if (Is(word, "XPCategories")) {
             int32_t count = 0;
             in.ReadValues(XPCategories, count, 24, -2147483647, 2147483647);
+            // Battles saved before the thresholds moved to columns 1..5 hold them in columns 0..4
+            // (a fifth threshold in column 4, column 5 empty): such a row is moved one column on.
+            for (int32_t row = 0; row < 4; ++row) {
+                int32_t* r = XPCategories + row * 6;
+                if (r[4] != 0 && r[5] == 0) {
+                    std::copy_backward(r, r + 5, r + 6);
+                    r[0] = 0;
+                }
+            }
         } else if (Is(word, "TripleMode")) {
             TripleMode = uint32_t(ReadRanged(in, 0, 3, "Value out of range"));
         } else if (Is(word, "CamGoRound")) {

@@ -35,14 +35,16 @@ void ApplyTypeFactors(const UDeviceType& type, float& detector, float& detected,
         lowScanner = std::min(lowScanner, type.Scanner);
 }
 
-// The mask of a raised shield whose fourth component is on.
+// The mask of a raised shield whose device has its fourth component switched on; it grows with the
+// ship's shield level (its shield countermeasure factor), as the hit countermeasures and the scanners
+// count the shield.
 float ShieldMask(const TShip& ship, float mask)
 {
     const TDevice* shield = ship.ShieldDevice;
     const UDeviceType* type = shield ? shield->Type() : nullptr;
-    if (!type || !ship.ShieldRaised() || !type->Shield.Components[4])
+    if (!type || !shield->UDev || !ship.ShieldRaised() || !shield->UDev->ShieldComponents[4])
         return mask;
-    return mask * ((type->Shield.Mask - 1.0f) * 1.0f + 1.0f);
+    return mask * ((type->Shield.Mask - 1.0f) * ship.ShieldLevel + 1.0f);
 }
 
 // The part of a blind time that has not yet decayed, as a factor 0..1.

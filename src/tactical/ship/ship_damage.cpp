@@ -39,6 +39,15 @@ void TShip::SetDamage(float points)
     }
 }
 
+void TShip::AddIonizationDamage(float points)
+{
+    const UShipClass* cls = Class();
+    if (!cls || !UShipPtr)
+        return;
+    const float current = UShipPtr->HullDamage;
+    SetDamage(std::max(current, std::min(current + points, 0.99f * cls->HPmax)));
+}
+
 void TShip::DamageToMax()
 {
     if (Class())
@@ -313,8 +322,7 @@ void TShip::UpdateIonizing()
                 if (hit > d->UDev->Damage)
                     d->SetDamage(hit);
             }
-            SetDamage(std::min(UShipPtr->HullDamage + (0.7f + 0.6f * RandUnit()) * rules.IonizingHPDamage,
-                               0.99f * Class()->HPmax));
+            AddIonizationDamage((0.7f + 0.6f * RandUnit()) * rules.IonizingHPDamage);
         }
     }
     if (Scene && Scene->Owner && VisualRandUnit() < std::min(1.0f, 500.0f * L)) {

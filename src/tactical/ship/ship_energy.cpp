@@ -158,7 +158,7 @@ void TShip::SetAbsoluteSpeed(float speed)
 
 namespace {
 
-// The engine to switch on: among the working engines the fastest without a dodge value, else the
+// The engine to switch on: among the working engines that are enabled, the fastest without a dodge value, else the
 // fastest of all (when dodgers may be taken); the first found wins a tie. Jump engines are never
 // picked: switching one on starts a micro jump instead of driving the ship.
 TEngine* FastestEngine(const TShip& ship, bool dodgersToo)
@@ -168,7 +168,7 @@ TEngine* FastestEngine(const TShip& ship, bool dodgersToo)
     for (int32_t pass = 0; pass < (dodgersToo ? 2 : 1) && !best; ++pass)
         for (TDevice* d = ship.Devices.First; d; d = d->Next) {
             const UDeviceType* type = d->Type();
-            if (d->Category != DeviceEngine || !d->IsWorking() || !type || type->Engine.Jump)
+            if (d->Category != DeviceEngine || !d->IsWorking() || !d->Enabled || !type || type->Engine.Jump)
                 continue;
             if (pass == 0 && type->Engine.Dodge != 0.0f)
                 continue;

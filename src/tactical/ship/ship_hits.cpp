@@ -171,9 +171,7 @@ void TShip::ShotHit(TShot* shot, const Vec3* point, const Vec3* direction)
                 dev->SetDamage(most);
             else if (most * shot->DamFact * shot->IonizeDevice > dev->UDev->Damage)
                 dev->SetDamage(most * shot->DamFact * shot->IonizeDevice);
-            const float hull =
-                (0.7f + 0.6f * RandUnit()) * rules->IonizingHPDamage * shot->DamFact + UShipPtr->HullDamage;
-            SetDamage(std::min(hull, 0.99f * cls.HPmax));
+            AddIonizationDamage((0.7f + 0.6f * RandUnit()) * rules->IonizingHPDamage * shot->DamFact);
         }
         dev->RepairDisabTime = rules->DevRepairDisabTime;
     }

@@ -102,10 +102,10 @@ int32_t TShip::CrewLevelSum() const
     const UShipType* type = UShipPtr ? UShipPtr->ShipType : nullptr;
     float sum = 0.0f;
     for (int32_t skill = 1; skill <= SkillCount; ++skill) {
-        // Levels 1..5 are reached at the skill's five experience thresholds.
+        // Levels 1..5 are reached at the skill's five experience thresholds, columns 1..5 of its row.
         int32_t level = 0;
         for (int32_t n = 1; n <= 5; ++n)
-            if (float(Scene->XPCategories[skill * 6 + n - 1]) <= CrewPoints[skill])
+            if (float(Scene->XPCategories[skill * 6 + n]) <= CrewPoints[skill])
                 level = n;
         sum += float(level) * (type ? type->XPFactor[skill] : 1.0f);
     }

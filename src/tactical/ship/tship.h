@@ -425,6 +425,9 @@ public:
     // ---- damage, hits, shield state and leaving the battle (ship_damage.cpp, ship_hits.cpp, ship_hull.cpp)
     // The hull damage in hit points, clamped to 0..HPmax (a value that is not finite is refused, logged).
     void SetDamage(float points);
+    // Adds ionization damage to the hull: it brings the hull to at most 0.99 x HPmax, but never
+    // lowers damage the hull already has (a hull above that mark stays where it is).
+    void AddIonizationDamage(float points);
     void DamageToMax();
     // The shield device's integrity, clamped to 0..MaxIntegrity (nothing without a shield device).
     void SetShieldIntegrity(float value);

@@ -155,6 +155,7 @@ TEST_F(TacDevices, RepairNeedsARepairableDamagedDevice)
     EXPECT_EQ(d->UDev->Damage, 80.0f);
     EXPECT_EQ(d->Repairing, 2);
     EXPECT_FLOAT_EQ(ship->RepairCounter, 0.2f);
+    EXPECT_FLOAT_EQ(ship->CrewPoints[2], 0.2f) << "the repair skill's points grow with the work";
     d->SetDamage(d->Type()->HPmax);
     EXPECT_FALSE(d->CanRepair()) << "destroyed";
 }

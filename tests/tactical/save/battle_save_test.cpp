@@ -328,3 +328,23 @@ TEST_F(BattleSave, TheScreensBlockIsPassedOverWithoutAScreenAndStrayCharactersAr
         EXPECT_NE(Read(*Scene, text), "");
     }
 }
+
+// The crew thresholds are kept in columns 1..5 of each skill's row; a battle saved when they stood in
+// columns 0..4 (column 5 empty) reads back into the columns the crew levels use.
+TEST_F(BattleSave, CrewThresholdsComeBackInTheirColumns)
+{
+    for (int skill = 1; skill <= 3; ++skill)
+        for (int n = 1; n <= 5; ++n)
+            Scene->XPCategories[skill * 6 + n] = 100 * skill + n;
+    const std::string text = Written(*Scene);
+    TScene fresh;
+    ASSERT_EQ(Read(fresh, text), "");
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(fresh.XPCategories[i], Scene->XPCategories[i]) << i;
+
+    TScene old;
+    ASSERT_EQ(Read(old, "TSCENE XPCategories 0 0 0 0 0 0 0 100 300 700 1500 0 0 0 0 0 0 0 5 6 7 8 9 0 ; END"), "");
+    const int32_t expected[24] = {0, 0, 0, 0, 0, 0, 0, 0, 100, 300, 700, 1500, 0, 0, 0, 0, 0, 0, 0, 5, 6, 7, 8, 9};
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(old.XPCategories[i], expected[i]) << i;
+}

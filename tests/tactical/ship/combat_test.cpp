@@ -537,6 +537,49 @@ TEST_F(Combat, IonizationDamagesDevicesAndCapsTheHull)
     EXPECT_FLOAT_EQ(kept->UDev->Damage, most);
 }
 
+// Ionization adds hull damage up to 0.99 x HPmax but never takes any away: a hull above the mark keeps
+// its damage, and a hit that both kills and ionizes still counts the kill and its score.
+TEST_F(Combat, IonizationNeverLowersTheHullSoAnIonizingKillCounts)
+{
+    U->EnergySystem.IonizingDestroyFactor = 0.0f;
+    U->EnergySystem.IonizingHPDamage = 1e6f;
+    struct Case {
+        float Before, After;
+    };
+    const Case ticks[] = {{0.0f, 990.0f}, {500.0f, 990.0f}, {995.0f, 995.0f}, {1000.0f, 1000.0f}};
+    for (const Case& c : ticks) {
+        TShip* s = Hull({20});
+        s->UShipPtr->HullDamage = c.Before;
+        s->Ionization = 1.0f;
+        s->UpdateIonizing();
+        EXPECT_NEAR(s->UShipPtr->HullDamage, c.After, 1e-2f) << c.Before;
+    }
+    // HPmax 1000, hull at 900; a hit of 200 that also ionizes its target device brings the hull to
+    // 1000: the kill counts and the shooter scores 200 x 0.01 + 1000 x 0.001 = 3.
+    U->EnergySystem.IonizingHPDamage = 50.0f;
+    TShip* shooter = Hull({}, 2);
+    TShip* s = Hull({20});
+    s->UShipPtr->HullDamage = 900.0f;
+    Shot.Ship = shooter;
+    Shot.DamageHull = 200.0f;
+    Shot.IonizeDevice = 0.5f;
+    Shot.TargetDev = s->Devices.First;
+    s->ShotHit(&Shot, nullptr, nullptr);
+    EXPECT_EQ(s->UShipPtr->HullDamage, 1000.0f);
+    EXPECT_EQ(s->KillCounted, 1);
+    EXPECT_NEAR(shooter->CrewPoints[1], 3.0f, 1e-4f);
+    // The same ionizing hit on a hull at 995 of a ship that has not died: no repair by ionization.
+    TShip* t = Hull({20});
+    t->UShipPtr->HullDamage = 995.0f;
+    Shot.DamageHull = 0.0f;
+    Shot.TargetDev = t->Devices.First;
+    t->ShotHit(&Shot, nullptr, nullptr);
+    EXPECT_GE(t->UShipPtr->HullDamage, 995.0f);
+    Shot.Ship = nullptr;
+    Shot.TargetDev = nullptr;
+    Shot.IonizeDevice = 0.0f;
+}
+
 // A strongly ionized ship throws sparks from its hull, in the ship's own light colours.
 TEST_F(Combat, IonizationSparksTakeTheShipsLightColours)
 {

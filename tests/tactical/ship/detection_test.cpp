@@ -105,6 +105,43 @@ TEST_F(TacDetection, DetectionByRangeSensorsAndRulesFollowTheChance)
     EXPECT_FLOAT_EQ(Target->DetectedFactor, 1.5f);
 }
 
+// A raised shield masks its ship by (Mask - 1) x the ship's shield level + 1, and only while the shield
+// device's fourth component is switched on, whatever components its type lists.
+TEST_F(TacDetection, TheShieldMaskFollowsTheShieldLevelAndTheDevicesFourthComponent)
+{
+    UDeviceType& type = U->DeviceTypes[10];
+    type.Shield.Mask = 3.0f;
+    type.Shield.Components[4] = 1;
+    UShip* u = NewUShip(1, 0);
+    ASSERT_NE(u->AddDevice(10, 0), nullptr);
+    TShip* s = ModelessShip(u);
+    ASSERT_NE(s->ShieldDevice, nullptr);
+    s->ShieldDevice->SetActive(false, false);
+    UDevice* shield = s->ShieldDevice->UDev;
+    s->UpdateSensorFactors();
+    const float plain = s->MaskFactor;
+    struct Case {
+        bool raised, component4;
+        float level, factor;
+    } cases[] = {
+        {true, true, 0.5f, 2.0f},  // (3 - 1) x 0.5 + 1
+        {true, true, 1.0f, 3.0f},  {true, true, 0.0f, 1.0f},
+        {true, false, 1.0f, 1.0f},  // only component 1 on: no mask from the shield
+        {false, true, 1.0f, 1.0f},  // lowered
+    };
+    for (const Case& c : cases) {
+        s->ShieldUp = c.raised;
+        s->ShieldCollapsed = 0;
+        s->ShieldLevel = c.level;
+        for (uint8_t& on : shield->ShieldComponents)
+            on = 0;
+        shield->ShieldComponents[1] = 1;
+        shield->ShieldComponents[4] = c.component4;
+        s->UpdateSensorFactors();
+        EXPECT_FLOAT_EQ(s->MaskFactor, plain * c.factor) << c.raised << c.component4 << " " << c.level;
+    }
+}
+
 TEST_F(TacDetection, ThePassGainsKeepsAndLosesDetectionWithGhostWarningsAndMessages)
 {
     FakeSession net(true);

@@ -335,4 +335,30 @@ TEST_F(TacEnergy, TheAutomaticEngineChoiceTakesTheFastestDriveButNeverTheJumpEng
     EXPECT_EQ(ship->MicroJumpRequested, 0);
 }
 
+TEST_F(TacEnergy, AnEngineAScriptDisabledIsNeverChosenAndLeavesTheRunningOneOn)
+{
+    TShip* ship = ShipWith({20, 21});
+    TDevice* drift = ship->Devices.First;
+    TDevice* surge = drift->Next;
+    surge->SetActive(false, false);
+    drift->SetActive(true, false);
+    ASSERT_EQ(ship->EngineDevice, drift);
+    surge->SetEnabled(false, false);
+    ship->UpdateEnergyAndEngine();
+    EXPECT_EQ(ship->EngineDevice, drift) << "the faster surge drive is disabled";
+    EXPECT_TRUE(drift->IsActive());
+    EXPECT_FALSE(surge->IsActive());
+    // Switched on directly, the disabled drive is refused and changes nothing.
+    EXPECT_FALSE(surge->SetActive(true, false));
+    EXPECT_EQ(ship->EngineDevice, drift);
+    EXPECT_EQ(ship->LatestEngine, nullptr);
+    EXPECT_TRUE(drift->IsActive());
+    // Enabled again, it is the choice.
+    surge->SetEnabled(true, false);
+    ship->UpdateEnergyAndEngine();
+    EXPECT_EQ(ship->EngineDevice, surge);
+    EXPECT_EQ(ship->LatestEngine, drift);
+    EXPECT_FALSE(drift->IsActive());
+}
+
 }  // namespace

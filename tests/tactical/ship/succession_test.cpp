@@ -121,9 +121,11 @@ TEST_F(TacSuccession, ALostShipIsRecordedOnceAndACollapsingOneNever)
 
 TEST_F(TacSuccession, ASurvivingCaptainEarnsTheCrewsExperience)
 {
+    // Thresholds 10..50 in columns 1..5 of each skill's row, where the mission's setXPCategories
+    // puts them and the build copies the crew rules'.
     for (int skill = 1; skill <= 3; ++skill)
         for (int n = 0; n < 5; ++n)
-            Scene->XPCategories[skill * 6 + n] = 10 * (n + 1);
+            Scene->XPCategories[skill * 6 + 1 + n] = 10 * (n + 1);
     TShip* ship = ModelessShip(NewUShip(1, 0));
     UNpc* captain = Crew(ship->UShipPtr, 1, 1, 1);
     captain->XP = 0;
@@ -131,8 +133,22 @@ TEST_F(TacSuccession, ASurvivingCaptainEarnsTheCrewsExperience)
     ship->CrewPoints[2] = 9.0f;  // level 0
     ship->CrewPoints[3] = 60.0f;  // level 5
     EXPECT_EQ(ship->CrewLevelSum(), 7);
+    ship->CrewPoints[1] = 45.0f;  // level 4, not 5
+    EXPECT_EQ(ship->CrewLevelSum(), 9);
+    ship->CrewPoints[1] = 25.0f;
+    // Repair work is the repair skill's experience: 100 hit points repaired are one point, so 200
+    // more bring skill 2 from 9 to 11 points, level 1.
+    U->DeviceTypes[30].RepairHP = 5.0f;
+    UDevice* reactor = ship->UShipPtr->AddDevice(30, 0);
+    ASSERT_NE(reactor, nullptr);
+    TDevice* d = ship->CreateDevice(reactor, false);
+    ASSERT_NE(d, nullptr);
+    d->SetDamage(d->Type()->HPmax - 1.0f);
+    d->Repair(200.0f);
+    EXPECT_NEAR(ship->CrewPoints[2], 11.0f, 1e-4f);
+    EXPECT_EQ(ship->CrewLevelSum(), 8);
     ship->ProcessStatistics();
-    EXPECT_EQ(captain->XP, 7u);
+    EXPECT_EQ(captain->XP, 8u);
 
     // A destroyed ship in a battle with statistics earns its captain nothing.
     TShip* lost = ModelessShip(NewUShip(1, 0));
