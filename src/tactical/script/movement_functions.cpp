@@ -284,6 +284,8 @@ float FnSetGlobalSpeedFactor::Call(const cExprNode* call, cScriptObject* context
     TScene* scene = ScriptScene();
     if (!scene)
         return 0.0f;
+    if (!std::isfinite(factor))
+        return RefuseCall(call, "the speed factor is not a finite number");
     scene->ShipSpeedFactor = factor;
     return 1.0f;
 }

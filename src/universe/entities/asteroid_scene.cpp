@@ -64,6 +64,20 @@ bool UAsteroidScene::Generate(const AsteroidParams& p, UEntity* parent, UBattleL
         parent = battle->BattleLocation();
     if (!parent)
         return false;
+    // Positions are made from the centre, the extents, the spacing and the keep-out spheres: one value
+    // that is not a number would place rocks at no position at all.
+    bool finite = std::isfinite(p.Spacing);
+    for (const Vec3& v : {p.Centre, p.Extents})
+        finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    for (int32_t i = 0; i < std::clamp(p.SphereCount, 0, AsteroidKeepOutSpheres); ++i) {
+        const Vec3& c = p.SphereCentres[i];
+        finite =
+            finite && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(p.SphereRadii[i]);
+    }
+    if (!finite) {
+        LogPrint("Asteroids: a centre, extent, spacing or keep-out sphere that is not a number is refused\n");
+        return false;
+    }
     if (p.Count > MaxAsteroidAttempts) {
         LogPrint("Asteroids: %d rocks asked for, %d made at most", p.Count, MaxAsteroidAttempts);
     }

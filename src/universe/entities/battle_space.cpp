@@ -30,6 +30,16 @@ float ReadRadius(InFile& file)
     return r;
 }
 
+// A radius as written to a file: whole units, except a radius a script set below half a unit, which
+// would otherwise be written as 0 and could not be read back.
+void WriteRadius(OutFile& out, const char* indent, float radius)
+{
+    if (radius < 0.5f)
+        out.Printf("%sRadius %G\n", indent, double(radius));
+    else
+        out.Printf("%sRadius %.0f\n", indent, double(radius));
+}
+
 void ReadFinite(InFile& file, float* values, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -132,10 +142,8 @@ bool UEffect::Read(InFile& file, const char* k)
     else if (KeyIs(k, "DecayRad"))
         ReadFinite(file, &DecayRad, 1);
     else if (KeyIs(k, "Strength")) {
+        // Any finite strength: a script switches an area off with 0, and shadow areas are negative.
         ReadFinite(file, &Strength, 1);
-        // An area without strength does nothing, and the falling strengths divide by it.
-        if (!(Strength > 0.0f))
-            file.InputError("Strength must be above zero");
         Strength *= 0.01f;
     } else
         return false;
@@ -151,7 +159,7 @@ bool UEffect::Write(OutFile& out, int32_t indent)
     out.Printf("%sCategory %u\n", in, unsigned(Category));
     if (DecayType != DecayConstant) {
         out.Printf("%sCenter %.0f %.0f %.0f\n", in, double(Center.x), double(Center.y), double(Center.z));
-        out.Printf("%sRadius %.0f\n", in, double(Radius));
+        WriteRadius(out, in, Radius);
     }
     out.Printf("%sDecayType %u\n", in, unsigned(DecayType));
     if (DecayType == DecayLinear)
@@ -259,7 +267,7 @@ bool UObstacle::Write(OutFile& out, int32_t indent)
     const char* in = tabs.c_str();
     out.Printf("\n");
     out.Printf("%sCenter %.0f %.0f %.0f\n", in, double(Center.x), double(Center.y), double(Center.z));
-    out.Printf("%sRadius %.0f\n", in, double(Radius));
+    WriteRadius(out, in, Radius);
     out.Printf("%sRaces ", in);
     out.PrintIndexList(Races, 0, RaceCount, true);
     out.Printf("%sTargetTypes ", in);

@@ -350,4 +350,16 @@ TEST_F(ShipFunctionsTest, ScriptMovesTakeShipsOutOfTheirFormationsButNotTheirLea
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
+TEST_F(ShipFunctionsTest, AGlobalSpeedFactorThatIsNotANumberIsRefused)
+{
+    LogCapture log("ship_functions_global_speed");
+    EXPECT_EQ(Run("setGlobalSpeedFactor(0.5)"), 1.0f);
+    EXPECT_FLOAT_EQ(Scene->ShipSpeedFactor, 0.5f);
+    EXPECT_EQ(Run("setGlobalSpeedFactor(sqrt(-1))"), 0.0f);
+    EXPECT_FLOAT_EQ(Scene->ShipSpeedFactor, 0.5f);
+    EXPECT_NE(log.Text().find("\"setGlobalSpeedFactor\" (line 1): the speed factor is not a finite number"),
+              std::string::npos)
+        << log.Text();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // asteroid field makes when it is prepared.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -194,6 +195,37 @@ TEST_F(AsteroidScenes, FailuresLeaveNothingHalfMade)
     p.Spacing = 0.0f;
     EXPECT_TRUE(UAsteroidScene::Generate(p, Field, nullptr, 0, nullptr, "Ast."));
     EXPECT_EQ(Rocks().size(), size_t(MaxAsteroidAttempts));
+}
+
+// A centre, an extent, a spacing or a keep-out sphere that is not a number is refused before any rock is
+// made, so no rock stands at a position that is not a number.
+TEST_F(AsteroidScenes, ParametersThatAreNotNumbersAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* what;
+        void (*spoil)(AsteroidParams&, float);
+        float value;
+    } cases[] = {
+        {"extent", [](AsteroidParams& p, float v) { p.Extents.y = v; }, nan},
+        {"infinite extent", [](AsteroidParams& p, float v) { p.Extents.x = v; }, inf},
+        {"centre", [](AsteroidParams& p, float v) { p.Centre.z = v; }, nan},
+        {"spacing", [](AsteroidParams& p, float v) { p.Spacing = v; }, nan},
+        {"sphere radius",
+         [](AsteroidParams& p, float v) {
+             p.SphereCount = 1;
+             p.SphereRadii[0] = v;
+         },
+         nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AsteroidParams p = Params(3, 1000);
+        c.spoil(p, c.value);
+        EXPECT_FALSE(UAsteroidScene::Generate(p, Field, nullptr, 0, nullptr, "Ast."));
+        EXPECT_TRUE(Rocks().empty());
+    }
 }
 
 TEST_F(AsteroidScenes, ABattleTakesEachRockAndCanRefuseOne)

@@ -127,8 +127,7 @@ TEST_F(BattleSpace, BadValuesAreInputErrors)
     const Case cases[] = {
         {"EFFECT", "Radius 0 END", "Radius cannot be near zero"},
         {"EFFECT", "Radius -5 END", "Radius cannot be near zero"},
-        {"EFFECT", "Strength 0 END", "Strength must be above zero"},
-        {"EFFECT", "Strength -20 END", "Strength must be above zero"},
+        {"EFFECT", "Strength nan END", "Not a float"},
         {"OBSTACLE", "Radius 0.0001 END", "Radius cannot be near zero"},
         {"OBSTACLE", "Races 2 65 ; END", "Id out of range"},
         {"OBSTACLE", "Races -1 ; END", "Id out of range"},
@@ -144,6 +143,44 @@ TEST_F(BattleSpace, BadValuesAreInputErrors)
     }
     // A ship cannot stand under an effect area.
     EXPECT_EQ(ReadList("EFFECT Name \"Fog\" SHIP Name \"Lost\" END END"), "Invalid parent: a ship under a effect");
+}
+
+// An area a script switched off (strength 0), a shadow-like area of negative strength, and radii a
+// script set below half a unit are written so that they read back as they were.
+TEST_F(BattleSpace, ScriptChangedAreasAndObstaclesReadBack)
+{
+    ASSERT_EQ(ReadList("ENTITY Name \"Arena\"\n"
+                       "  EFFECT Name \"Off\" Category 1 Center 1 2 3 Radius 500 DecayType 2 Strength 40 END\n"
+                       "  EFFECT Name \"Dark\" Category 2 Center 0 0 0 Radius 300 DecayType 1 Strength 40 END\n"
+                       "  OBSTACLE Name \"Speck\" Center 1 2 3 Radius 700 END\n"
+                       "END"),
+              "");
+    UEntity* arena = U->FindObjectByName("Arena");
+    ASSERT_NE(arena, nullptr);
+    auto* off = static_cast<UEffect*>(U->FindObjectByName("Off"));
+    auto* dark = static_cast<UEffect*>(U->FindObjectByName("Dark"));
+    auto* speck = static_cast<UObstacle*>(U->FindObjectByName("Speck"));
+    ASSERT_TRUE(off && dark && speck);
+    off->SetVar("strength", 0.0f);
+    off->SetVar("radius", 0.25f);
+    dark->SetVar("strength", -60.0f);
+    speck->SetVar("radius", 0.0f);
+    const std::string text = Written(*arena);
+    delete arena;
+    ASSERT_EQ(ReadList(text + "\nEND"), "") << text;
+    off = static_cast<UEffect*>(U->FindObjectByName("Off"));
+    dark = static_cast<UEffect*>(U->FindObjectByName("Dark"));
+    speck = static_cast<UObstacle*>(U->FindObjectByName("Speck"));
+    ASSERT_TRUE(off && dark && speck);
+    EXPECT_EQ(off->Strength, 0.0f);
+    EXPECT_FLOAT_EQ(off->Radius, 0.25f);
+    EXPECT_FLOAT_EQ(dark->Strength, -0.6f);
+    EXPECT_FLOAT_EQ(dark->Radius, 300.0f);
+    EXPECT_FLOAT_EQ(speck->Radius, 0.001f);
+    // An area without strength is 0 everywhere and gives no radius for any strength.
+    EXPECT_EQ(off->GetStrengthAt({0, 0, 0}), 0.0f);
+    EXPECT_EQ(off->GetRadiusForStrength(0.5f), 0.0f);
+    EXPECT_TRUE(std::isfinite(dark->GetRadiusForStrength(0.5f)));
 }
 
 TEST_F(BattleSpace, ScriptPropertiesClampAndScale)
