@@ -28,6 +28,7 @@
 #include "universe/entities/battle_space.h"
 #include "universe/entities/gate_hub.h"
 #include "universe/entities/location_kinds.h"
+#include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
@@ -63,10 +64,13 @@ namespace {
 // The side of the square environment map.
 constexpr int32_t EnvironmentMapSize = 256;
 
-// A universe ship's place in the two passes of the build.
-bool TakenInPass(const UShip& ship, bool firstPass)
+// A universe ship's place in the two passes of the build. The place's own rocks (behaviour 4) stay out
+// when the mission brings rocks of its own, so that the two fields do not overlap.
+bool TakenInPass(const UShip& ship, bool firstPass, bool missionRocks)
 {
     if (ship.Destroyed)
+        return false;
+    if (missionRocks && ship.Behaviour == BehaviourAsteroid && !ship.FromMission)
         return false;
     return (ship.Behaviour == 3) == firstPass;
 }
@@ -169,6 +173,8 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
                 AddBgImage(static_cast<UBgImage*>(c));
 
     // The ships of the places, in two passes: the behaviour-3 ships first, then the others.
+    const UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
+    const bool missionRocks = mission && mission->HasAsteroidShip;
     for (bool firstPass : {true, false}) {
         for (void* l : PtrItems{Locations}) {
             auto* place = static_cast<UEntity*>(l);
@@ -176,7 +182,7 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
                 if (c->Kind != KindShip)
                     continue;
                 auto* u = static_cast<UShip*>(c);
-                if (!TakenInPass(*u, firstPass) || FindShipByUShip(u, true))
+                if (!TakenInPass(*u, firstPass, missionRocks) || FindShipByUShip(u, true))
                     continue;
                 LogIndentScope shipIndent;
                 TShip* s = CreateShip(u, false);
@@ -209,13 +215,26 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
         bool present = false;
         for (TShip* s = ActiveShips.First; s && !present; s = s->ListNext)
             present = s->RaceIndex() == race;
-        if (present)
-            CreateRaceAI(race);
+        if (!present)
+            continue;
+        // The classes the race's definition names (its transport boats and stations) are loaded now,
+        // not in the middle of the battle when the first of them appears.
+        if (const URace* definition = TheUniverse ? TheUniverse->Race(race) : nullptr) {
+            const RaceTactics& t = definition->Tactics;
+            for (int32_t i = 0; i < t.TransportCount && i < 10; ++i)
+                if (t.TransportClasses[i] > 0)
+                    PreloadShipClassMeshes(TheUniverse->ShipClass(t.TransportClasses[i]));
+            for (int32_t c : t.StationClasses)
+                if (c > 0)
+                    PreloadShipClassMeshes(TheUniverse->ShipClass(c));
+        }
+        CreateRaceAI(race);
     }
+    // Six columns per skill: column n holds the threshold of level n (1..5); column 0 stays 0.
     if (TheUniverse)
         for (int skill = 0; skill < 4; ++skill)
             for (int i = 0; i < 5; ++i)
-                XPCategories[skill * 6 + i] = TheUniverse->Crew.XPCategories[skill][i];
+                XPCategories[skill * 6 + 1 + i] = TheUniverse->Crew.XPCategories[skill][i];
 
     // The camera's start.
     Camera.MinDistance = 1.0f;
@@ -282,8 +301,20 @@ void TScene::PreloadShipClassMeshes(const UShipClass* cls)
 
 bool TScene::PreloadMeshes(const UShipType* type)
 {
-    if (!type || !DS)
+    if (!type || !DS || !TheUniverse)
         return true;
-    PreloadShipClassMeshes(TheUniverse ? TheUniverse->ShipClass(type->Class) : nullptr);
+    PreloadShipClassMeshes(TheUniverse->ShipClass(type->Class));
+    // The devices' meshes, and the classes of the crafts that launchers fly out.
+    for (int32_t i = 0; i < type->DevicesCount && i < MaxListedDevices; ++i) {
+        const UDeviceType* device = TheUniverse->DeviceType(type->Devices[i].Type);
+        if (!device)
+            continue;
+        if (device->Mesh[0])
+            if (DMesh* mesh = DS->FindMesh(device->Mesh))
+                PreloadedMeshes.Add(mesh);
+        const int32_t travel = device->Weapon.Travel.A;
+        if (device->Category == DeviceWeapon && (travel == 3 || travel == 4) && device->Weapon.Travel.C > 0)
+            PreloadShipClassMeshes(TheUniverse->ShipClass(device->Weapon.Travel.C));
+    }
     return true;
 }

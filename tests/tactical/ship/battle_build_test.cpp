@@ -1,11 +1,16 @@
 // A battle built from a place of the universe and run frame by frame: the ships of the place in their
 // two passes, the place's effect areas, obstacles and script objects, the camera's start on the
 // player's first ship, and ships that fly to their orders through the scene graph's update.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "basic/math/random.h"
+#include "basic/mesh/mesh.h"
 #include "fleet_fixture.h"
 #include "universe/entities/battle_space.h"
+#include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
 
 namespace {
@@ -56,6 +61,11 @@ TEST_F(TacBattleBuild, ABattleIsBuiltFromItsPlaceAndRuns)
     EXPECT_TRUE(Scene->Obstacles.Contains(cloud));
     for (UEntity* e : {static_cast<UEntity*>(haze), static_cast<UEntity*>(cloud), static_cast<UEntity*>(marker)})
         EXPECT_TRUE(Scene->ScriptObjects.Contains(static_cast<cScriptObject*>(e)));
+    // The crew rules' thresholds of skill 1 ("XPCategories 1 0 100 300 700 1500") fill columns 1..5 of
+    // its row, the layout the mission's setXPCategories writes and the crew levels read.
+    const int32_t skill1[6] = {0, 0, 100, 300, 700, 1500};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Scene->XPCategories[6 + i], skill1[i]) << i;
     EXPECT_DOUBLE_EQ(Scene->Time, 100.0);
     EXPECT_EQ(Scene->CamGoRound, 2u);
     EXPECT_EQ(Scene->ScriptEvents, 1);
@@ -65,6 +75,14 @@ TEST_F(TacBattleBuild, ABattleIsBuiltFromItsPlaceAndRuns)
     // selectable).
     EXPECT_EQ(Scene->LookedShip, own);
     EXPECT_EQ(Scene->Selection.First, own);
+    // Each ship has ten shield points on its bounding sphere, 1.2 times its radius from its centre.
+    int32_t shieldPoints = 0;
+    for (int32_t i = 0; i < own->GuideCount; ++i)
+        if (own->Guides[i].Type == GuideShield) {
+            ++shieldPoints;
+            EXPECT_NEAR(Vec3Length(own->Guides[i].Inner), 1.2f * own->Radius(), 1e-2f);
+        }
+    EXPECT_EQ(shieldPoints, std::min(10, MaxShipGuides - (own->GuideCount - shieldPoints)));
     // Ships stand where their universe ships are.
     EXPECT_LT(Vec3Distance(own->Position(), {-300, 0, 0}), 1.0f);
 
@@ -137,4 +155,86 @@ TEST_F(TacBattleBuild, DockingRunsThroughItsStagesAndLeavingFreesTheGuide)
     EXPECT_LT(Vec3Distance(ship->UShipPtr->Position, at), 1.0f);
     Scene->Update(0.1f);
     EXPECT_LT(Vec3Distance(ship->Position(), at), 5.0f);
+}
+
+namespace {
+
+// Whether a mesh whose name contains the text is among the scene's preloaded meshes.
+bool Preloaded(const TScene& scene, const char* text)
+{
+    for (PtrNode* n = scene.PreloadedMeshes.First; n; n = n->Next) {
+        std::string name = static_cast<const DMesh*>(n->Item)->Name;
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (name.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Meshes that would otherwise load in the middle of a battle are loaded before it: a ship type's class,
+// its devices' meshes and the crafts its launchers fly.
+TEST_F(TacBattleBuild, AShipTypesClassDeviceAndCraftMeshesArePreloaded)
+{
+    UShipType& type = U->ShipTypes[ShipTypeCount - 1];
+    type.Id = ShipTypeCount - 1;
+    type.Class = 2;  // the warden
+    type.Devices[0] = {7, 1};  // a fighter bay: its crafts are skiffs
+    type.Devices[1] = {30, 1};  // the reactor core has a mesh of its own
+    type.DevicesCount = 2;
+    ASSERT_FALSE(Preloaded(*Scene, "skiff"));
+    EXPECT_TRUE(Scene->PreloadMeshes(&type));
+    EXPECT_TRUE(Preloaded(*Scene, "warden"));
+    EXPECT_TRUE(Preloaded(*Scene, "reactor_core"));
+    EXPECT_TRUE(Preloaded(*Scene, "skiff"));
+}
+
+// The build loads the classes each present race's definition names for its transport boats.
+TEST_F(TacBattleBuild, ARacesTransportClassesAreLoadedWithTheBattle)
+{
+    U->Races[0].Tactics.TransportCount = 1;
+    U->Races[0].Tactics.TransportClasses[0] = 21;  // grapnels, which are skiffs
+    NewUShip(1, 0, true);
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    ASSERT_EQ(Scene->ActiveShips.Count, 1);
+    EXPECT_TRUE(Preloaded(*Scene, "skiff"));
+}
+
+// A mission that brings rocks of its own keeps the place's rocks out of the battle; without mission
+// rocks the place's rocks take part.
+TEST_F(TacBattleBuild, APlacesRocksStayOutWhenTheMissionBringsItsOwn)
+{
+    UShip* placeRock = NewUShip(7, -1);
+    placeRock->Behaviour = BehaviourAsteroid;
+    UShip* missionRock = NewUShip(7, -1);
+    missionRock->Behaviour = BehaviourAsteroid;
+    missionRock->FromMission = 1;
+    NewUShip(1, 0, true);
+    UMission mission(*U);
+    mission.HasAsteroidShip = 1;
+    U->ActiveMission = &mission;
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    U->ActiveMission = nullptr;
+    EXPECT_EQ(Scene->FindShipByUShip(placeRock, true), nullptr);
+    EXPECT_NE(Scene->FindShipByUShip(missionRock, true), nullptr);
+    EXPECT_EQ(Scene->ActiveShips.Count, 2);
+}
+
+TEST_F(TacBattleBuild, APlacesRocksTakePartWhenTheMissionBringsNone)
+{
+    UShip* placeRock = NewUShip(7, -1);
+    placeRock->Behaviour = BehaviourAsteroid;
+    UMission mission(*U);
+    U->ActiveMission = &mission;
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    U->ActiveMission = nullptr;
+    EXPECT_NE(Scene->FindShipByUShip(placeRock, true), nullptr);
 }
