@@ -880,6 +880,7 @@ bool TShot::StartPhase()
             VecToAngles(GetDirection(), pitch, heading);
             Body->SetPosition(WorldPos, Vec3{heading, pitch, RandUnit() * 360.0f - 180.0f});
             Body->State.Launching = 1;
+            Body->LaunchDirection = GetDirection();
         }
     }
     if (!(Ship && Ship->UShipPtr && Ship->UShipPtr->Distant) && Start.C != 0)

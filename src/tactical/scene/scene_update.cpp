@@ -150,9 +150,12 @@ void TScene::Step(float step, float unscaled)
         if (EnergyTimer <= 0.0f) {
             EnergyTick = 1;
             EnergyTimer += std::max(EnergyPeriod(), 0.001f);
-            // The fog dims the stars' light: in a nebula its strength is read again.
+            // The fog dims the stars' light: in a nebula the lights are aimed again. The base strength
+            // of the light is taken again on every tick.
             if (NebulaFogDensity() > 0.0f)
                 TakeStarStrength({0.0f, 0.0f, 1.0f});
+            else if (SystemView)
+                EffectBaseStrength = SystemView->StarBrightness;
         }
     }
 
@@ -479,6 +482,13 @@ void TScene::UpdateCameraFlight()
             CameraFlightMode = 0;
             if (FlightOverlay)
                 FlightOverlay->Fade.Intensity = 0.0f;
+        } else if (FlightOverlay) {
+            // The overlay fades out over the first fifth of the timed move.
+            float fraction = 0.0f;
+            for (const SmoothMover* m : {&Camera.OrbitMover, &Camera.FocusMover, &Camera.RollMover})
+                if (m->Moving)
+                    fraction = std::max(fraction, m->Duration > 0.0f ? m->Time / m->Duration : 1.0f);
+            FlightOverlay->Fade.Intensity = std::pow(std::max(0.0f, 1.0f - 5.0f * fraction), 5.0f);
         }
     }
 }

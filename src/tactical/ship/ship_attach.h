@@ -20,7 +20,8 @@ inline constexpr int MaxSlotPoints = 20;
 inline constexpr int MaxShipGuides = 30;
 inline constexpr int GuideNameSize = 12;
 
-enum GuideType : int32_t { GuideDock = 0, GuideBreach = 1 };
+// Kind 2: a point on the ship's bounding sphere where a drain craft fastens itself to a hull shield.
+enum GuideType : int32_t { GuideDock = 0, GuideBreach = 1, GuideShield = 2 };
 
 // A place on a station's main ship that holds one module of the station.
 struct ModuleBlock {

@@ -98,7 +98,9 @@ void TShip::UpdateCombat(float dt)
     if (!Scene->EnergyTick)
         return;
     UpdateShieldState();
-    UpdateHull();
+    // A ship of a race had its hull step before its energy tick (UpdateFrame).
+    if (RaceIndex() < 0)
+        UpdateHull();
     if (State.Condition >= 2)
         return;
     UpdateRepair();

@@ -12,6 +12,7 @@
 #include "script/core/script.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tformation.h"
@@ -148,12 +149,17 @@ void TShip::UpdateFrame(float dt)
 
     if (RaceIndex() >= 0) {
         if (scene->EnergyTick) {
+            // The hull first: the energy tick budgets with this tick's hull support demand.
+            if (State.Condition < 2)
+                UpdateHull();
             UpdateEnergy();
             if (scene->Hub && Class() && Class()->Behaviour != BehaviourAsteroid) {
                 Vec3 pull{};
                 const float s = scene->HubPull(Position(), &pull);
                 HubPullVec = pull;
-                (void)s;
+                // The hub's tides tear at a ship without a gravity engine, the more the nearer.
+                if (!gravityEngine && State.Condition < 2 && RandUnit() < s)
+                    HitRandom(s * s * Radius() * 0.002f);
             }
         }
         // The targeting memory: 15 seconds after the last time the ship was targeted.
@@ -208,6 +214,52 @@ Vec3 TShip::LookPoint() const { return Position() - Velocity * (Radius() * 0.002
 
 // ---- the movement step ---------------------------------------------------------------------------------
 
+const TShip* TShip::FormationWeaponTarget() const
+{
+    if (!Formation || Formation->Leader != this || !Formation->Device)
+        return nullptr;
+    TWeapon* weapon = Formation->Device->AsWeapon();
+    if (!weapon || !weapon->Type() || !weapon->Target)
+        return nullptr;
+    return weapon->Target->AsShip();
+}
+
+float TShip::FormationSpeedFactor(float base)
+{
+    float sf = SpeedFactor;
+    const TAIDecisionMaker* d = AIUnit ? AIUnit->DecisionMaker.get() : nullptr;
+    // Another ship's speed as a factor of this ship's base speed.
+    auto speedOf = [&](const TShip* other) {
+        const UShipClass* c = other->Class();
+        const UDeviceType* t = other->EngineDevice ? other->EngineDevice->Type() : nullptr;
+        const float otherBase =
+            (c ? c->Velocity : 0.0f) * (t ? t->Engine.VelocityFactor : 0.0f) * (Scene ? Scene->ShipSpeedFactor : 1.0f);
+        return base > 0.0f ? other->SpeedFactor / base * otherBase : other->SpeedFactor;
+    };
+    if (d && d->FormLeader && d->FollowerCount > 0) {
+        // A group flies at the pace of its slowest member.
+        LeaderSpeed = 0;
+        for (int32_t i = 0; i < d->FollowerCount && i < FormationMaxFollowers; ++i) {
+            const TAIUnit* member = d->Followers[i];
+            if (member && member->Ship && member->Ship->EngineDevice)
+                sf = std::min(sf, speedOf(member->Ship));
+        }
+    } else if (d && d->LeaderUnit && d->LeaderUnit->Ship) {
+        // A follower near its place keeps to its leader's pace (a little faster, to close up); far
+        // from it, it flies at its own speed to catch up.
+        if (d->PositionDistance < 200.0f)
+            LeaderSpeed = 1;
+        else if (d->PositionDistance > 500.0f)
+            LeaderSpeed = 0;
+        const TShip* leader = d->LeaderUnit->Ship;
+        if (LeaderSpeed && leader->EngineDevice)
+            sf = std::min(sf, speedOf(leader) * 1.2f);
+    } else {
+        LeaderSpeed = 0;
+    }
+    return std::isfinite(sf) ? sf : SpeedFactor;
+}
+
 void TShip::Update()
 {
     TScene* scene = Scene;
@@ -238,8 +290,7 @@ void TShip::Update()
     const UShipClass* cls = Class();
     const UDeviceType* et = working->Type();
     const float base = (cls ? cls->Velocity : 0.0f) * et->Engine.VelocityFactor * scene->ShipSpeedFactor;
-    const float sf = SpeedFactor;
-    LeaderSpeed = 0;
+    const float sf = FormationSpeedFactor(base);
     MaxAccel = std::max(base * 0.1f * 1.5f, 0.001f);
     float v = std::max(sf * base * 0.1f, 0.001f);
     const float w = std::max(et->Engine.RotVelFact * (cls ? cls->RotVelFact : 1.0f), 0.001f);
@@ -277,8 +328,15 @@ void TShip::Update()
 
     // 5., 6. Launch direction, jinks and the speed multiplier.
     float m = 1.0f;
-    if (State.Launching) {
-        State.Launching = 0;  // a ship without a carrier link flies on its own at once
+    const TShip* carrier = CarrierShot ? CarrierShot->Ship : nullptr;
+    if (State.Launching && carrier && Vec3Distance(Position(), carrier->Position()) <= 1.5f * carrier->Radius()) {
+        // A craft leaving its carrier flies out along the launch direction, carried along with the
+        // carrier's own motion, until it is clear of the carrier.
+        const Vec3 out =
+            Vec3IsZero(LaunchDirection) ? Vec3{World.m[2][0], World.m[2][1], World.m[2][2]} : LaunchDirection;
+        AttPos.BaseVelocity = Vec3Normalize(out) + carrier->Velocity;
+    } else if (State.Launching) {
+        State.Launching = 0;  // clear of the carrier, or without one: the craft flies on its own
         AttPos.BaseVelocity = {};
     } else if (jinking) {
         if (!client && JinkTimer <= 0.0f) {
@@ -347,10 +405,23 @@ void TShip::Update()
 
     // b. Other ships, shields and obstacles.
     if (RaceIndex() >= 0 && GoRound) {
+        // What this ship does not steer clear of: its carrier while it launches, the target its
+        // squadron guards or evades with (squad codes 1 and 3), and the ships that follow it.
+        const TShip* linkTarget = nullptr;
+        if (CarrierShot && CarrierShot->Weapon &&
+            (CarrierShot->Weapon->Mode == SquadCode::Evade || CarrierShot->Weapon->Mode == SquadCode::Guard))
+            linkTarget = CarrierShot->Target;
+        const TAIUnit* ownUnit = AIUnit;
+        const TFormation* ownFormation =
+            Formation && Formation->Leader == this && Formation->Radius > 0.0f ? Formation : nullptr;
         for (TShip* o = scene->ActiveShips.First; o && !points.Full(); o = o->ListNext) {
             if (o == this || !o->IsPhysical || o->Ufo || (!TacticalNet && o->Visibility <= 0.5f))
                 continue;
             if (o->State.DockTarget == this && o->State.Docking != 0)
+                continue;
+            if ((State.Launching && o == carrier) || (linkTarget && o == linkTarget))
+                continue;
+            if (ownUnit && o->AIUnit && o->AIUnit->DecisionMaker && o->AIUnit->DecisionMaker->LeaderUnit == ownUnit)
                 continue;
             const Vec3 at = o->Position();
             const float oRadius = o->Radius();
@@ -363,10 +434,30 @@ void TShip::Update()
                 d2 = radius + oRadius;
                 d3 = 1.2f * d2;
                 side = 2.0f;
+                // A formation keeps its room: its leader and the ships outside it stay a formation's
+                // radius apart.
+                if (ownFormation && o->Formation != ownFormation)
+                    d2 = std::max(d2, oRadius + ownFormation->Radius);
+                const TFormation* theirs = o->Formation;
+                if (theirs && theirs->Leader == o && theirs->Radius > 0.0f && theirs != Formation)
+                    d2 = std::max(d2, theirs->Radius + radius);
             }
             points.Add(true, at, 0.0f, d2, d3, 20.0f, side);
             if (Vec3LengthSq(at - here) > (d3 + 1000.0f) * (d3 + 1000.0f))
                 points.Drop();
+            // A fort's shield keeps out ships of races that are not its friends (and ships whose
+            // script forbids them to pass): repelled outside it, drawn away from its surface inside.
+            const float R = o->IsShielded() ? o->ShieldRadius() : 0.0f;
+            if (R > 0.0f && !points.Full() &&
+                (FortPassDisabled ||
+                 (o->RaceIndex() != RaceIndex() && !scene->AreFriends(o->RaceIndex(), RaceIndex())))) {
+                const float outer = R + radius;
+                points.Add(true, at, R - 10.0f, outer, 1.05f * outer, 20.0f, 2.0f);
+                if (!points.Full()) {
+                    const float inner = R - radius;
+                    points.Add(false, at, R + 10.0f, 0.952381f * inner, inner, 20.0f, 2.0f);
+                }
+            }
         }
         for (void* item : PtrItems{scene->Obstacles}) {
             auto* obstacle = static_cast<UObstacle*>(item);
@@ -501,6 +592,10 @@ void TShip::Update()
     if (LongRangeProgress > 0.0f && LongRangeDevice && LongRangeDevice->IsWorking()) {
         face = true;
         facePoint = MvPos.Pos + LongRangeDir;
+    } else if (State.Formed && Formation && Formation->Gate) {
+        // A formed formation faces the gate it is bound for.
+        face = true;
+        facePoint = GatePosition(Formation->Gate);
     } else if (Vec3Distance(MvPos.TargetPos, MvPos.Pos) > 0.1f * radius) {
         face = true;
         facePoint = MvPos.TargetPos;
@@ -508,6 +603,19 @@ void TShip::Update()
             RotOrgZ = 0.0f;
     } else if (HForcedRotSet || ForcedRotSet) {
         MvRotOrg.TurnTo(0.0f, HForcedRotSet ? HForcedRot : ForcedRot);
+    } else if (const TShip* target = FormationWeaponTarget()) {
+        // A formation's leader turns toward its formation weapon's target once that is clearly out of
+        // the weapon's arc.
+        const Vec3 to = target->Position() - MvPos.Pos;
+        const Vec3 forward = Vec3Normalize(Vec3{World.m[2][0], World.m[2][1], World.m[2][2]});
+        const TWeapon* weapon = Formation->Device->AsWeapon();
+        if (!Vec3IsZero(to) && !Vec3IsZero(forward)) {
+            const float angle = std::acos(std::clamp(Vec3Dot(forward, Vec3Normalize(to)), -1.0f, 1.0f));
+            if (angle > 0.8f * weapon->Type()->Weapon.CannonMaxFireAng) {
+                face = true;
+                facePoint = target->Position();
+            }
+        }
     }
     if (face) {
         const Vec3 dir = facePoint - MvPos.Pos;

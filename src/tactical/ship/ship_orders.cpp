@@ -4,16 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "astron/bodies/star_node.h"
+#include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "basic/math/random_vector.h"
 #include "basic/mesh/mesh.h"
 #include "script/core/script.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
@@ -24,6 +29,21 @@ bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 }  // namespace
 
 // ---- movement orders ---------------------------------------------------------------------------------
+
+bool TShip::LeadsFormationToGate() const
+{
+    const TFormation* f = Formation;
+    return f && (f->Leader == this || f->ForLeader == this) && (f->Gate || f->ForGate);
+}
+
+void TShip::LeaveFormation(bool membersOnly)
+{
+    TFormation* f = Formation;
+    if (!f || (membersOnly && (f->Leader == this || f->ForLeader == this)))
+        return;
+    f->RemoveShip(this);
+    f->Form(false);
+}
 
 bool TShip::MoveTo(const Vec3& point, bool fromClient, int32_t mark)
 {
@@ -36,7 +56,12 @@ bool TShip::MoveTo(const Vec3& point, bool fromClient, int32_t mark)
         TacticalMessage(3040, this).F32(point.x).F32(point.y).F32(point.z).Replicate(true);
         return true;
     }
+    // A leader bound for a jump gate keeps its course; a member given an order of its own leaves its
+    // formation, which forms again without it.
+    if (LeadsFormationToGate())
+        return true;
     LeaveDock();
+    LeaveFormation(true);
     State.ClosingCount = 0;
     ClosingRule& c = State.Closings[State.ClosingCount++];
     c = ClosingRule{};
@@ -62,7 +87,10 @@ bool TShip::CloseShip(TShip* target, int32_t range, int32_t mode, bool fromClien
         TacticalMessage(3030, this).Object(target).U8(uint8_t(range)).U8(uint8_t(mode)).Replicate(true);
         return true;
     }
+    if (LeadsFormationToGate())
+        return true;
     LeaveDock();
+    LeaveFormation(true);
     State.ClosingCount = 0;
     ClosingRule& c = State.Closings[State.ClosingCount++];
     c = ClosingRule{};
@@ -95,6 +123,7 @@ void TShip::ClearMovement()
     LeaveDock();
     State.ClosingCount = 0;
     State.Maneuver = 0;
+    LeaveFormation(false);
 }
 
 bool TShip::EngineInUse() const
@@ -157,17 +186,17 @@ void TShip::AttachToPoint(TShip* target, int32_t guideIndex)
         guide.Ship = this;
         index = guideIndex;
     } else {
+        // The target hands out a free guide: a dock to its own side's ships and boats, a breach point
+        // to others, a shield point to a drain craft.
         const bool friendly =
             RaceIndex() == target->RaceIndex() || (Scene && Scene->AreFriends(RaceIndex(), target->RaceIndex()));
-        const int32_t type = !CarrierShot && friendly ? GuideDock : GuideBreach;
-        for (int32_t i = 0; i < target->GuideCount; ++i)
-            if (target->Guides[i].Type == type && !target->Guides[i].Ship) {
-                index = i;
-                break;
-            }
-        if (index < 0)
+        const int32_t type = CraftKind == 8                                 ? GuideShield
+                             : (!CarrierShot || CraftKind == 6) && friendly ? GuideDock
+                                                                            : GuideBreach;
+        ShipGuide* guide = target->TakeGuide(this, type);
+        if (!guide)
             return;
-        target->Guides[index].Ship = this;
+        index = int32_t(guide - target->Guides);
     }
     ClearMovement();
     State.DockTarget = target;
@@ -346,6 +375,16 @@ bool TShip::Prepare()
     const float entrench = TheUniverse ? TheUniverse->Scanning.EntrenchMinRad : 0.0f;
     IsLarge = entrench > 0.0f && radius >= entrench ? 1 : 0;
     (void)cls;
+    // Ten shield points on the bounding sphere, each from a random point of the sphere outward at a
+    // slant of half the ship's radius.
+    const float bounding = 1.2f * radius;
+    for (int32_t i = 0; i < 10; ++i) {
+        Vec3 out, across;
+        RandomUnitVector(out);
+        RandomPerpendicular(across, out);
+        const Vec3 inner = out * bounding;
+        AddAttachPoint(GuideShield, inner, inner + Vec3Normalize(out + across) * (0.5f * radius));
+    }
     // The ship starts at its universe position and angles unless it drifts.
     State.Drifting = 1;
     SetBehaviour(UShipPtr->Behaviour);
@@ -355,7 +394,48 @@ bool TShip::Prepare()
         SetPosition(u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});
     }
     CreateDeviceModels(true);
+    CreateShadowAreas();
     if (Scene)
         Scene->CountShipsPerRace();
     return true;
+}
+
+void TShip::CreateShadowAreas()
+{
+    const UShipClass* cls = Class();
+    if (!IsLarge || !cls || !cls->Shadow || !Scene || !Scene->SystemView || ShadowAreaCount > 0)
+        return;
+    // A large ship of a shadow-casting class darkens its surroundings: for each star, an area that
+    // takes that star's light away, full within 0.8 of the ship's radius and gone at its radius. The
+    // area moves with the ship (UpdateAreaDemand). Each machine makes its own.
+    const float radius = Radius();
+    for (const AStarNode* star = Scene->SystemView->Stars; star && ShadowAreaCount < MaxShadowAreas;
+         star = star->NextStar) {
+        auto* area = new UEffect();
+        area->InitKind();
+        area->Category = 1;
+        area->DecayType = DecayLinear;
+        area->Radius = 0.8f * radius;
+        area->DecayRad = radius;
+        area->Strength = -star->Brightness;
+        area->Center = WorldPos;
+        area->Excluded = 1;
+        Scene->EffectAreas.Add(area);
+        ShadowAreaOffsets[ShadowAreaCount] = {};
+        ShadowAreas[ShadowAreaCount++] = area;
+    }
+}
+
+void TShip::DeleteShadowAreas()
+{
+    for (int32_t i = 0; i < ShadowAreaCount && i < MaxShadowAreas; ++i) {
+        UEntity* area = ShadowAreas[i];
+        ShadowAreas[i] = nullptr;
+        if (!area)
+            continue;
+        if (Scene)
+            Scene->EffectAreas.Remove(area);
+        delete area;
+    }
+    ShadowAreaCount = 0;
 }

@@ -512,6 +512,19 @@ public:
     void Render() override;
     // Dust sparks of the burning boosters in a nebula (every frame).
     void EmitBoosterSparks(float dt);
+    // The speed factor the ship flies at this tick: its own, held to its AI formation's pace (the
+    // slowest member for a group's leader; the leader's for a follower near its place).
+    float FormationSpeedFactor(float base);
+    // The target of the formation weapon of the formation this ship leads, when that is a ship.
+    const TShip* FormationWeaponTarget() const;
+    // Whether the ship leads a formation bound for a jump gate (orders to it are ignored); and
+    // leaving the formation, which then forms again (with membersOnly, a leader stays).
+    bool LeadsFormationToGate() const;
+    void LeaveFormation(bool membersOnly);
+    // The shadow areas of a large ship of a "Shadow" class (one per star of the system view), made at
+    // preparation and deleted with the ship.
+    void CreateShadowAreas();
+    void DeleteShadowAreas();
     // The ripple this ship makes where it touches the bubble of the shield ship that encloses it.
     void RippleFortShield();
     // The HUD marks over the ship (the scene's 2-D pass).
@@ -740,6 +753,8 @@ public:
     InscriptionTexture* Inscription = nullptr;
     // Motion state of the movement step.
     Vec3 HubPullVec{};
+    // A craft's direction out of its carrier while it is launching (a unit vector).
+    Vec3 LaunchDirection{};
     float ReleaseTimer = 0.0f;
     Vec3 ReleasePoint{};
     uint8_t JinkPhase = 0;

@@ -350,6 +350,40 @@ TEST_F(Squadrons, AnEvacuatedCarrierSendsBoatsAndItsSquadronToAShipOfItsSide)
     EXPECT_EQ(captain->XP, uint32_t(total));
 }
 
+// A craft launched from the muzzle flies out along its launch direction, carried with the carrier's
+// own motion, while it is within 1.5 carrier radii; beyond that it flies on its own.
+TEST_F(Squadrons, ACraftLeavesAlongItsLaunchDirectionUntilClearOfItsCarrier)
+{
+    U->DeviceTypes[HornetBay].Weapon.Start.A = 0;  // the craft starts at the muzzle, not in a dock
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 1, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({0, 0, 3000});
+    ASSERT_TRUE(carrier && bay && enemy);
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    TShip* craft = nullptr;
+    ASSERT_TRUE(RunUntil(10.0f, [&] {
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->CarrierShot && s->State.Launching)
+                craft = s;
+        return craft != nullptr;
+    }));
+    ASSERT_FALSE(Vec3IsZero(craft->LaunchDirection));
+    const float clear = 1.5f * carrier->Radius();
+    int launchingTicks = 0;
+    for (int f = 0; f < 30 * 60 && craft->State.Launching; ++f) {
+        Scene->Update(1.0f / 30.0f);
+        if (!craft->State.Launching || !Scene->EnergyTick)
+            continue;
+        ++launchingTicks;
+        EXPECT_LE(Vec3Distance(craft->Position(), carrier->Position()), clear + 25.0f);
+        const Vec3 expected = Vec3Normalize(craft->LaunchDirection) + carrier->Velocity;
+        EXPECT_LT(Vec3Distance(craft->AttPos.BaseVelocity, expected), 1e-4f);
+    }
+    EXPECT_GT(launchingTicks, 0) << "the craft keeps its launch course for a while";
+    EXPECT_EQ(craft->State.Launching, 0);
+    EXPECT_GT(Vec3Distance(craft->Position(), carrier->Position()), clear - 25.0f);
+}
+
 // A ship that leaves the battle, by the script's deletion at the end of a step, by a direct deletion
 // or by parking, is let go by every weapon and squadron aimed at it: a gun stops firing, point defence
 // keeps watching with no target, a squadron attacking it goes home and a transfer to it is cancelled.

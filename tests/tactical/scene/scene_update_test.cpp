@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "../tactical_fixture.h"
+#include "basic/math/matrix.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/ship/tship.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/gate_hub.h"
 
@@ -161,6 +163,48 @@ TEST_F(TacSceneUpdate, DistancesPairOnlyShipsWithUnitIndices)
     EXPECT_FLOAT_EQ(Scene->Distance[7][3], 3000.0f);
     EXPECT_EQ(Scene->DistanceCategory[3][7], U->GetRangeCategory(3000.0f));
     EXPECT_EQ(Scene->Distance[0][3], 0.0f);
+}
+
+// Near the hub a ship without a gravity engine takes random hits of s^2 x radius x 0.002 of its hull
+// (s the hub's pull strength at the ship) on energy ticks where a draw falls below s; a ship whose
+// engine holds against gravity takes none.
+TEST_F(TacSceneUpdate, TheHubTearsAtShipsWithoutAGravityEngine)
+{
+    UUlvax hub;
+    hub.Gravity = 0.0f;  // no drift: the ships stay where the pull strength is known
+    hub.Damaging = 0.5f;
+    Scene->Hub = &hub;
+    U->DeviceTypes[21].Engine.Gravity = 1;
+    auto place = [&](std::vector<int32_t> devices) {
+        UShip* u = NewUShip(1, 0);
+        for (int32_t t : devices)
+            EXPECT_NE(u->AddDevice(t, 0), nullptr) << t;
+        TShip* s = ModelessShip(u);
+        u->Armor = 0.0f;
+        for (TDevice* d = s->Devices.First; d; d = d->Next)
+            d->SetActive(true, false);
+        const Vec3 at{0.0f, 10000.0f, 0.0f};  // pull strength 1 x Damaging
+        s->SetPosition(at, {});
+        s->Local = s->World = MatrixTranslation(at);
+        s->WorldPos = at;
+        return s;
+    };
+    TShip* plain = place({20});
+    TShip* held = place({21});
+    ASSERT_TRUE(held->EngineDevice && held->EngineDevice->Type()->Engine.Gravity);
+    const float hp = plain->Class()->HPmax;
+    // One hit is 0.5^2 x 100 x 0.002 = 0.05 of HPmax, times 0.7..1.3.
+    int ticks = 0;
+    while (plain->UShipPtr->HullDamage == 0.0f && ticks < 40) {
+        Scene->EnergyTick = 1;
+        plain->UpdateFrame(0.1f);
+        held->UpdateFrame(0.1f);
+        ++ticks;
+    }
+    EXPECT_GE(plain->UShipPtr->HullDamage, 0.05f * 0.7f * hp - 1e-3f);
+    EXPECT_LE(plain->UShipPtr->HullDamage, 0.05f * 1.3f * hp + 1e-3f);
+    EXPECT_EQ(held->UShipPtr->HullDamage, 0.0f);
+    Scene->Hub = nullptr;
 }
 
 TEST_F(TacSceneUpdate, TheHubPullsAndAreasAddTheirStrength)

@@ -5,6 +5,7 @@
 #include "../fake_session.h"
 #include "../tactical_fixture.h"
 #include "basic/math/random.h"
+#include "tactical/device/tshot.h"
 
 namespace {
 
@@ -60,6 +61,54 @@ TEST_F(TacDocking, GuidesAreHandedOutPastHullShieldsOnly)
             EXPECT_EQ(g->Ship, ship) << c.what;
             EXPECT_EQ(g->Type, c.kind) << c.what;
         }
+    }
+}
+
+// Docking without a given guide takes what the target hands out: its own side's ships and transport
+// boats a dock, a craft of a squadron or a foreign ship a breach point, a drain craft a shield point
+// (only past a raised hull shield); nothing when no such guide is free.
+TEST_F(TacDocking, AShipDockingWithoutAGuideTakesTheKindItIsHandedOut)
+{
+    Station->AddAttachPoint(GuideShield, {0, 0, 50}, {0, 0, 80});
+    TShot carrierLink;
+    struct Case {
+        const char* what;
+        bool own;
+        int32_t craftKind;
+        bool shieldUp;
+        int32_t kind;  // -1: none handed out
+    } cases[] = {
+        {"an own ship", true, 0, false, GuideDock},
+        {"an enemy", false, 0, false, GuideBreach},
+        {"an own transport boat", true, 6, false, GuideDock},
+        {"an own fighter", true, 5, false, GuideBreach},
+        {"a drain craft at a hull shield", false, 8, true, GuideShield},
+        {"a drain craft without a hull shield", false, 8, false, -1},
+        {"an enemy at a hull shield", false, 0, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeGuides();
+        TShip* ship = c.own ? Own : Enemy;
+        ship->LeaveDock();
+        ship->Enabled = true;
+        ship->CraftKind = c.craftKind;
+        ship->CarrierShot = c.craftKind != 0 ? &carrierLink : nullptr;
+        Station->ShieldUp = c.shieldUp;
+        Station->ShieldCollapsed = 0;
+        ship->AttachToPoint(Station, -1);
+        if (c.kind < 0) {
+            EXPECT_EQ(ship->State.Docking, 0);
+            continue;
+        }
+        ASSERT_EQ(ship->State.Docking, 1);
+        EXPECT_EQ(Station->Guides[ship->State.DockGuide].Type, c.kind);
+        EXPECT_EQ(Station->Guides[ship->State.DockGuide].Ship, ship);
+    }
+    for (TShip* s : {Own, Enemy}) {
+        s->LeaveDock();
+        s->CraftKind = 0;
+        s->CarrierShot = nullptr;
     }
 }
 

@@ -8,6 +8,8 @@
 #include "../tactical_fixture.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/ship/shield_grid.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/device/tweapon.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
@@ -140,6 +142,94 @@ TEST_F(TacShipMovement, ShipsSteerRoundObstaclesAndStayInTheBattle)
     stray->UpdateEnergyAndEngine();
     Run(400.0f);
     EXPECT_LT(Vec3Length(stray->Position()), 71000.0f);
+}
+
+// A fort's raised shield keeps out ships of races that are not its friends, and ships whose script
+// forbids them to pass; a friend flies through. A hostile ship inside keeps clear of the surface.
+TEST_F(TacShipMovement, FortShieldsStopShipsOfOtherRacesAndThoseForbiddenToPass)
+{
+    RaceAI(0, RelationHostile);
+    RaceAI(2, RelationHostile);
+    struct Case {
+        const char* what;
+        int32_t race;
+        bool forbidden;
+        bool passes;
+    } cases[] = {
+        {"a hostile ship", 0, false, false},
+        {"a ship of the fort's own race", 2, false, true},
+        {"an own ship forbidden to pass", 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TShip* fort = Ship(2, {0, 0, 0});
+        fort->GoRound = 0;
+        fort->MakeFullyKnown();  // seen by the player's race: drawn, so ships steer round it
+        auto* grid = new SShieldGrid();
+        fort->ShieldGrid = grid;
+        grid->Up = true;
+        grid->ShieldRadius = 1500.0f;
+        fort->ShieldCollapsed = 0;
+        ASSERT_TRUE(fort->IsShielded());
+        TShip* s = Ship(c.race, {-5000, 0, 10});
+        s->FortPassDisabled = c.forbidden;
+        ASSERT_TRUE(s->MoveTo({5000, 0, 0}, false));
+        float closest = 1e9f;
+        Run(250.0f, [&] { closest = std::min(closest, Vec3Length(s->Position())); });
+        if (c.passes)
+            EXPECT_LT(closest, 1500.0f);
+        else
+            EXPECT_GT(closest, 1500.0f);
+        EXPECT_TRUE(Finite(s->Position()));
+        Scene->DeleteShip(s);
+        fort->ShieldGrid = nullptr;
+        delete grid;
+        Scene->DeleteShip(fort);
+    }
+}
+
+// The pace of an AI formation: its leader flies no faster than its slowest follower; a follower near
+// its place keeps to 1.2 times its leader's pace, switched on below 200 from its place and off above
+// 500 (kept in between).
+TEST_F(TacShipMovement, AFormationFliesAtItsSlowestMembersPace)
+{
+    RaceAI(0, RelationHostile);
+    auto unitShip = [&](float speed) {
+        TShip* s = Ship(0, {0, 0, 0});
+        s->AIUnitIndex = Scene->TakeAIUnitIndex();
+        auto* unit = new TAIUnit();
+        unit->Init(Scene->RaceAI[0], s);
+        s->UpdateEnergyAndEngine();
+        s->SpeedFactor = speed;
+        return s;
+    };
+    TShip* leader = unitShip(0.5f);
+    TShip* slow = unitShip(0.4f);
+    TShip* fast = unitShip(1.0f);
+    ASSERT_TRUE(leader->AIUnit && leader->AIUnit->DecisionMaker && fast->AIUnit->DecisionMaker);
+    ASSERT_NE(leader->EngineDevice, nullptr);
+    const float base = 100.0f * leader->EngineDevice->Type()->Engine.VelocityFactor;
+    TAIDecisionMaker& lead = *leader->AIUnit->DecisionMaker;
+    lead.FormLeader = 1;
+    lead.Followers[0] = slow->AIUnit;
+    lead.Followers[1] = fast->AIUnit;
+    lead.FollowerCount = 2;
+    EXPECT_FLOAT_EQ(leader->FormationSpeedFactor(base), 0.4f);
+
+    TAIDecisionMaker& follow = *fast->AIUnit->DecisionMaker;
+    follow.LeaderUnit = leader->AIUnit;
+    struct Step {
+        float distance;
+        float factor;
+    } steps[] = {{600, 1.0f}, {300, 1.0f}, {150, 0.6f}, {450, 0.6f}, {550, 1.0f}};
+    for (const Step& st : steps) {
+        follow.PositionDistance = st.distance;
+        EXPECT_FLOAT_EQ(fast->FormationSpeedFactor(base), st.factor) << st.distance;
+    }
+    lead.FollowerCount = 0;
+    follow.LeaderUnit = nullptr;
+    EXPECT_FLOAT_EQ(fast->FormationSpeedFactor(base), 1.0f);
+    EXPECT_EQ(fast->LeaderSpeed, 0);
 }
 
 TEST_F(TacShipMovement, OrdersThatWouldPoisonAPositionAreRefused)
