@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "basic/core/log.h"
 #include "basic/core/text.h"
@@ -339,7 +340,7 @@ TShip* TScene::CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent,
 }
 
 TShip* TScene::SpawnShip(const char* name, const Vec3& position, const float colour[4], int32_t slot, int32_t index,
-                         int32_t flagValue, bool request)
+                         int32_t flagValue, bool request, bool shareLetter)
 {
     if (request && NetIsClient()) {
         TacticalMessage(3002)
@@ -383,11 +384,19 @@ TShip* TScene::SpawnShip(const char* name, const Vec3& position, const float col
     } else {
         t->Detected[slot] = t->LastDetected[slot] = 1;
         t->Identified[slot] = t->LastIdentified[slot] = 1;
-        if (index > 0 && index <= ShipLetterCount) {
+        if (index > 0 && index <= ShipLetterCount && (shareLetter || !ShipLetters[slot][index - 1])) {
             t->Letters[slot] = index;
             ShipLetters[slot][index - 1] = 1;
         } else {
+            // A letter another ship holds is not shared (releasing one would free it for both): the
+            // ship takes the next free one, and that is the letter the clients are told.
+            const bool taken = index > 0 && index <= ShipLetterCount;
             t->AssignLetter(slot);
+            if (taken) {
+                LogPrint("SpawnShip: letter %d is in use; the ship takes letter %d\n", int(index),
+                         int(t->Letters[slot]));
+                index = t->Letters[slot];
+            }
         }
     }
     t->PlayerDeletable = uint8_t(flagValue);
@@ -454,19 +463,20 @@ void TScene::SplitShip(TShip* ship, int32_t count, int32_t classId, PtrList& res
 
 TShip* TScene::UniteShips(PtrList& ships, int32_t classId)
 {
-    if (!ships.First)
+    // Only the ships of the list take part: any other script object in it is passed over.
+    std::vector<TShip*> united;
+    for (PtrNode* node = ships.First; node; node = node->Next)
+        if (auto* o = static_cast<cScriptObject*>(node->Item))
+            if (TShip* s = o->AsShip())
+                united.push_back(s);
+    if (united.empty())
         return nullptr;
     Vec3 mean{0, 0, 0};
-    int32_t n = 0;
-    for (PtrNode* node = ships.First; node; node = node->Next) {
-        auto* s = static_cast<TShip*>(static_cast<cScriptObject*>(node->Item));
+    for (TShip* s : united)
         mean += s->WorldPos;
-        ++n;
-    }
-    mean = mean / float(n);
-    auto* first = static_cast<TShip*>(static_cast<cScriptObject*>(ships.First->Item));
-    for (PtrNode* node = ships.First; node; node = node->Next) {
-        auto* s = static_cast<TShip*>(static_cast<cScriptObject*>(node->Item));
+    mean = mean / float(united.size());
+    TShip* first = united.front();
+    for (TShip* s : united) {
         s->DelUShip = 1;
         s->DelEvent = 3;
         s->MarkedForDeletion = 1;

@@ -116,8 +116,10 @@ public:
     TShip* CreateUShipAt(int32_t classId, int32_t typeId, int32_t race, const char* name, int32_t behaviour,
                          bool install);
     TShip* CreateShipOfClass(int32_t classId, int32_t race, UEntity* parent, bool defaultDevices, int32_t behaviour);
+    // A letter (index) another ship of the slot's race holds is not given again: the new ship takes a
+    // free one, unless sharing is asked for (a ghost shows its ship's letter, and gives it back itself).
     TShip* SpawnShip(const char* name, const Vec3& position, const float colour[4], int32_t slot, int32_t index,
-                     int32_t flagValue, bool request);
+                     int32_t flagValue, bool request, bool shareLetter = false);
     // Takes a ship out of the battle into the parked list without deleting it.
     void DestroyShip(TShip* ship);
     // Replaces a ship by `count` ships of a class (appended to result, which is emptied first).

@@ -62,6 +62,7 @@ TShip::~TShip()
         Scene->Selection.Unlink(this);
         Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(this));
     }
+    DeleteShadowAreas();
     ReleaseLetters();
     delete Warnings;
     Warnings = nullptr;
@@ -292,6 +293,14 @@ void Retarget(TScene* scene, int32_t race, const TShip* self, TShip* from, TShip
         for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i)
             if (s->State.Closings[i].Ship == from)
                 s->State.Closings[i].Ship = to;
+        // The AI unit's orders: what it moves to, fires at, guards and keeps away from.
+        TAIDecisionMaker* d = s->AIUnit ? s->AIUnit->DecisionMaker.get() : nullptr;
+        if (!d)
+            continue;
+        TAICommand& c = d->Command;
+        for (TShip** p : {&c.MoveToShip, &c.FireTo, &c.Guard, &c.AwayFrom[0], &c.AwayFrom[1], &c.AwayFrom[2]})
+            if (*p == from)
+                *p = to;
     }
 }
 
@@ -309,7 +318,7 @@ void TShip::SetRaceGhost(int32_t race, bool create)
         const uint32_t c = identified ? HudShipRelationColor(this) : HudUnknownShipColor();
         const float colour[4] = {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
                                  float(c & 0xFF) / 255.0f, float((c >> 24) & 0xFF) / 255.0f};
-        TShip* ghost = Scene->SpawnShip(caption, WorldPos, colour, race, Letters[race], 0, false);
+        TShip* ghost = Scene->SpawnShip(caption, WorldPos, colour, race, Letters[race], 0, false, true);
         if (!ghost)
             return;
         Ghosts[race] = ghost;

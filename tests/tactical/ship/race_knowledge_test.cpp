@@ -6,6 +6,7 @@
 #include "../fake_session.h"
 #include "fleet_fixture.h"
 #include "script/text/text_table.h"
+#include "tactical/ai/tai_unit.h"
 #include "universe/definitions/theory.h"
 
 namespace {
@@ -77,6 +78,29 @@ TEST_F(TacRaceKnowledge, OneGhostPerRaceTakesAndGivesBackTheRacesTargets)
     EXPECT_EQ(ship->Ghosts[6], nullptr);
     EXPECT_EQ(ship->Identified[6], 1);
     EXPECT_NE(ship->Letters[6], 0);
+}
+
+TEST_F(TacRaceKnowledge, AGhostTakesTheRacesAIOrdersAndGivesThemBack)
+{
+    TShip* ship = Ship(1, 1);
+    TShip* hunter = Ship(1, 2);
+    ASSERT_TRUE(ship && hunter);
+    RaceAI(2, RelationHostile);
+    hunter->AIUnitIndex = Scene->TakeAIUnitIndex();
+    auto* unit = new TAIUnit();
+    ASSERT_TRUE(unit->Init(Scene->RaceAI[2], hunter));
+    ASSERT_TRUE(hunter->AIUnit && hunter->AIUnit->DecisionMaker);
+    TAICommand& c = hunter->AIUnit->DecisionMaker->Command;
+    c.MoveToShip = c.FireTo = c.Guard = c.AwayFrom[1] = ship;
+    ship->SetRaceGhost(2, true);
+    TShip* ghost = ship->Ghosts[2];
+    ASSERT_NE(ghost, nullptr);
+    for (TShip* target : {c.MoveToShip, c.FireTo, c.Guard, c.AwayFrom[1]})
+        EXPECT_EQ(target, ghost);
+    EXPECT_EQ(c.AwayFrom[0], nullptr);
+    ship->SetRaceGhost(2, false);
+    for (TShip* target : {c.MoveToShip, c.FireTo, c.Guard, c.AwayFrom[1]})
+        EXPECT_EQ(target, ship);
 }
 
 TEST_F(TacRaceKnowledge, AShipKeepsItsLetterTakenWhenItsGhostGoes)

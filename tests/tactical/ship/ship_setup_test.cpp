@@ -138,6 +138,13 @@ TEST_F(TacShipSetup, SpawnedShipsAreKnownToTheirSlot)
     EXPECT_EQ(mine->Detected[3], 1);
     EXPECT_EQ(mine->Detected[2], 0);
     EXPECT_EQ(mine->Letters[3], 7);
+    // A second ship asked to bear the same letter takes a free one; letting it go frees only its own.
+    TShip* again = Scene->SpawnShip("Marker2", {0, 0, 20}, colour, 3, 7, 0, false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->Letters[3], 7);
+    EXPECT_NE(again->Letters[3], 0);
+    Scene->DeleteShip(again);
+    EXPECT_EQ(Scene->ShipLetters[3][7 - 1], 1) << "the first ship still holds its letter";
     EXPECT_EQ(Scene->SpawnShip("Nowhere", {}, colour, 65, 0, 0, false), nullptr);
 }
 
@@ -246,6 +253,25 @@ TEST_F(TacShipSetup, ShipsAreMadeSplitAndUnitedThroughTheScene)
     EXPECT_EQ(two->MarkedForDeletion, 1);
     PtrList empty;
     EXPECT_EQ(Scene->UniteShips(empty, 3), nullptr);
+
+    // A script object of the list that is not a ship (here a device, first in the list) is passed
+    // over; the ships are united at their own mean.
+    TShip* three = Scene->CreateShipOfClass(1, 0, nullptr, true, 0);
+    TShip* four = Scene->CreateShipOfClass(1, 0, nullptr, true, 0);
+    ASSERT_TRUE(three && four && three->Devices.First);
+    three->SetPosition({0, 0, 0}, {0, 0, 0});
+    four->SetPosition({0, 0, 200}, {0, 0, 0});
+    PtrList mixed;
+    mixed.Add(static_cast<cScriptObject*>(three->Devices.First));
+    mixed.Add(static_cast<cScriptObject*>(three));
+    mixed.Add(static_cast<cScriptObject*>(four));
+    TShip* merged = Scene->UniteShips(mixed, 3);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->UShipPtr->Position, (Vec3{0, 0, 100}));
+    EXPECT_EQ(three->DelEvent, 3);
+    PtrList devicesOnly;
+    devicesOnly.Add(static_cast<cScriptObject*>(four->Devices.First));
+    EXPECT_EQ(Scene->UniteShips(devicesOnly, 3), nullptr);
 }
 
 TEST_F(TacShipSetup, ParkingSwitchesDevicesOffAndReleasesReferences)
