@@ -26,6 +26,14 @@ namespace {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The draws of a ship's shield points (0..32767), a small sequence of their own.
+uint32_t ShieldPointState = 0;
+int ShieldPointDraw()
+{
+    ShieldPointState = ShieldPointState * 1103515245u + 12345u;
+    return int((ShieldPointState >> 16) & 0x7FFF);
+}
+
 }  // namespace
 
 // ---- movement orders ---------------------------------------------------------------------------------
@@ -376,12 +384,14 @@ bool TShip::Prepare()
     IsLarge = entrench > 0.0f && radius >= entrench ? 1 : 0;
     (void)cls;
     // Ten shield points on the bounding sphere, each from a random point of the sphere outward at a
-    // slant of half the ship's radius.
+    // slant of half the ship's radius. They are drawn from a sequence of the ship's own (seeded by its
+    // class), so that every machine makes the same points and neither shared sequence moves.
     const float bounding = 1.2f * radius;
+    ShieldPointState = 0x9E3779B9u ^ uint32_t(cls ? cls->Id : 0);
     for (int32_t i = 0; i < 10; ++i) {
         Vec3 out, across;
-        RandomUnitVector(out);
-        RandomPerpendicular(across, out);
+        RandomUnitVector(out, ShieldPointDraw);
+        RandomPerpendicular(across, out, ShieldPointDraw);
         const Vec3 inner = out * bounding;
         AddAttachPoint(GuideShield, inner, inner + Vec3Normalize(out + across) * (0.5f * radius));
     }
