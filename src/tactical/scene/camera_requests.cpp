@@ -9,6 +9,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "tactical/fleet/formation_gates.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/gate_hub.h"
@@ -237,7 +238,11 @@ void TScene::InitCamera()
         Camera.LookAt(centre + Vec3{0.0f, 0.0f, -(Hub ? 100000.0f : 50000.0f)}, centre, 0.0f);
         Camera.Update(0.0f);
         if (CameraGate) {
+            // The battle opens on the gate a ship of the player's race has just left through.
             SetLookedShip(nullptr, false, 0.5f);
+            Vec3 eye, target;
+            FlyToViewPoints(GatePosition(CameraGate), GateDirection(CameraGate), eye, target);
+            CameraMoveTo(eye, target, 0.5f, false);
             CameraGate = nullptr;
         } else {
             Camera.ZoomTo(0.5f, LookedShip ? 3.0f * LookedShip->Radius() : 2000.0f);

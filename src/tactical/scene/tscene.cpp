@@ -24,6 +24,7 @@
 #include "basic/mesh/mesh.h"
 #include "engine/flare/flare_set.h"
 #include "engine/flare/sprite.h"
+#include "engine/fx/object_set.h"
 #include "engine/fx/sefx.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
@@ -429,6 +430,32 @@ void TScene::DestroyShip(TShip* ship)
     CountShipsPerRace();
 }
 
+namespace {
+
+// Gives a ship the object set that it carries over from others: a set of the same size, shape,
+// density and colours as `like` (the ship's own, when its class gives it one), whose items start from
+// the shapes of the source sets. False when the set cannot be made.
+bool CarryObjectSets(TScene& scene, TShip* to, const SObjectSet& like, SObjectSet* const* sources, int32_t count)
+{
+    if (!to->Ufo) {
+        const auto index = int32_t(like.Template ? like.Template - SolidTemplates : 0);
+        auto* set = new SObjectSet();
+        if (!set->Init(&scene, like.Width, like.Height, index, like.Density, like.SwapColours, to)) {
+            delete set;
+            return false;
+        }
+        set->SObject::Enabled = true;
+        to->Ufo = set;
+    }
+    to->Ufo->Randomize(sources, count);
+    return true;
+}
+
+// United ships bring at most this many object sets into the new one.
+constexpr int32_t MaxUnitedObjectSets = 20;
+
+}  // namespace
+
 void TScene::SplitShip(TShip* ship, int32_t count, int32_t classId, PtrList& result)
 {
     result.RemoveAll();
@@ -451,6 +478,11 @@ void TScene::SplitShip(TShip* ship, int32_t count, int32_t classId, PtrList& res
         }
         // The new ship takes over the split ship's identity and motion, shifted to its own place.
         if (!t->TakeOverState(ship, offset)) {
+            DeleteShip(t);
+            continue;
+        }
+        // Each part carries a copy of the split ship's object set.
+        if (SObjectSet* set = ship->Ufo; set && !CarryObjectSets(*this, t, *set, &set, 1)) {
             DeleteShip(t);
             continue;
         }
@@ -487,6 +519,15 @@ TShip* TScene::UniteShips(PtrList& ships, int32_t classId)
         return nullptr;
     // The new ship takes over the first ship's identity and motion, moved to the middle of them all.
     if (!t->TakeOverState(first, mean - first->WorldPos)) {
+        DeleteShip(t);
+        return nullptr;
+    }
+    // The object sets of the united ships merge into the new ship's.
+    std::vector<SObjectSet*> sets;
+    for (TShip* s : united)
+        if (s->Ufo && int32_t(sets.size()) < MaxUnitedObjectSets)
+            sets.push_back(s->Ufo);
+    if (!sets.empty() && !CarryObjectSets(*this, t, *sets.front(), sets.data(), int32_t(sets.size()))) {
         DeleteShip(t);
         return nullptr;
     }

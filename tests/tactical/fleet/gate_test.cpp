@@ -19,6 +19,7 @@
 #include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/script/ai_functions.h"
 #include "universe/entities/battle_space.h"
@@ -507,6 +508,26 @@ TEST_F(GateTest, TheBattleBuildsAGateForItsGateLocationAndOnePerHubGateAtTheHub)
 }  // namespace
 
 namespace {
+
+// A battle that opens with a camera gate (a ship of the player's race has just left through it) starts
+// with the camera flying to a view point 2000 in front of the gate; the gate is then forgotten.
+TEST_F(GateTest, ABattleOpeningOnACameraGateFliesTheCameraToTheGate)
+{
+    UUlvax* hub = NewHub(1);
+    const Vec3 at{0, 240, 1500};
+    TGate* gate = NewGate(GateKind::Universe, hub->Gates[0], nullptr, &at);
+    Run(0.1f);
+    Scene->CameraGate = gate;
+    Scene->InitCamera();
+    EXPECT_EQ(Scene->CameraGate, nullptr);
+    EXPECT_EQ(Scene->LookedShip, nullptr);
+    for (int frame = 0; frame < 40; ++frame)
+        Scene->Camera.Update(0.05f);
+    const Vec3 eye = GatePosition(gate) + Vec3Normalize(GateDirection(gate)) * 2000.0f;
+    EXPECT_LT(Vec3Distance(Scene->Camera.Eye, eye), 50.0f);
+    delete gate;
+    delete hub;
+}
 
 TEST_F(GateTest, TheCameraFliesIntoTheCameraGateUntilItIsThere)
 {

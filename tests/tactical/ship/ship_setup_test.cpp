@@ -2,6 +2,7 @@
 // station modules on their blocks, starting values; the scene's parking and reuse of ships, spawned
 // ships and the ships' refusals of bad input.
 #include <string>
+#include <vector>
 
 #include "basic/core/log.h"
 #include "engine/fx/object_set.h"
@@ -269,6 +270,31 @@ TEST_F(TacShipSetup, ShipsAreMadeSplitAndUnitedThroughTheScene)
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(merged->UShipPtr->Position, (Vec3{0, 0, 100}));
     EXPECT_EQ(three->DelEvent, 3);
+    // Object sets go along: each part of a split ship carries a copy of the split ship's, and a
+    // united ship merges those of the ships it is made of.
+    U->ShipClasses[4].Ufo = 60;
+    TShip* holder = Ship(4, 0);
+    U->ShipClasses[4].Ufo = 0;
+    ASSERT_TRUE(holder && holder->Ufo);
+    PtrList halves;
+    Scene->SplitShip(holder, 2, 1, halves);
+    ASSERT_EQ(halves.Count, 2);
+    std::vector<TShip*> carriers;
+    for (PtrNode* n = halves.First; n; n = n->Next) {
+        TShip* part = static_cast<cScriptObject*>(n->Item)->AsShip();
+        ASSERT_NE(part, nullptr);
+        ASSERT_NE(part->Ufo, nullptr);
+        EXPECT_EQ(part->Ufo->Width, 60.0f);
+        EXPECT_EQ(part->Ufo->Template, holder->Ufo->Template);
+        carriers.push_back(part);
+    }
+    PtrList both;
+    for (TShip* s : carriers)
+        both.Add(static_cast<cScriptObject*>(s));
+    TShip* whole = Scene->UniteShips(both, 1);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(whole->Ufo, nullptr);
+    EXPECT_EQ(whole->Ufo->Width, 60.0f);
     PtrList devicesOnly;
     devicesOnly.Add(static_cast<cScriptObject*>(four->Devices.First));
     EXPECT_EQ(Scene->UniteShips(devicesOnly, 3), nullptr);
