@@ -11,6 +11,8 @@
 #include "engine/ship/shield_grid.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tformation.h"
+#include "tactical/fleet/tgate.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/battle_space.h"
@@ -230,6 +232,59 @@ TEST_F(TacShipMovement, AFormationFliesAtItsSlowestMembersPace)
     follow.LeaderUnit = nullptr;
     EXPECT_FLOAT_EQ(fast->FormationSpeedFactor(base), 1.0f);
     EXPECT_EQ(fast->LeaderSpeed, 0);
+}
+
+// A member given an order of its own leaves its formation (which forms again without it); the leader
+// takes orders and keeps its formation, unless it is bound for a jump gate, when it keeps its course;
+// clearing a ship's movement takes it out of its formation.
+TEST_F(TacShipMovement, OrdersTakeMembersOutOfTheirFormationButNotALeaderBoundForAGate)
+{
+    RaceAI(0, RelationHostile);
+    auto unitShip = [&](const Vec3& at) {
+        TShip* s = Ship(0, at);
+        s->AIUnitIndex = Scene->TakeAIUnitIndex();
+        auto* unit = new TAIUnit();
+        unit->Init(Scene->RaceAI[0], s);
+        return s;
+    };
+    TShip* lead = unitShip({0, 0, 0});
+    TShip* wing = unitShip({300, 0, 0});
+    TShip* third = unitShip({600, 0, 0});
+    TShip* fourth = unitShip({900, 0, 0});
+    auto* f = new TFormation();
+    f->Attach(Scene.get());
+    for (TShip* s : {lead, wing, third, fourth})
+        f->AddShip(s);
+    f->ForLeader = lead;
+    f->Form(false);
+    ASSERT_EQ(f->Leader, lead);
+    ASSERT_EQ(wing->Formation, f);
+
+    ASSERT_TRUE(wing->MoveTo({1000, 0, 0}, false));
+    EXPECT_EQ(wing->Formation, nullptr);
+    EXPECT_EQ(wing->State.ClosingCount, 1);
+    EXPECT_FALSE(f->Contains(wing));
+    ASSERT_TRUE(third->CloseShip(wing, 2, 2, false));
+    EXPECT_EQ(third->Formation, nullptr);
+    EXPECT_EQ(f->Leader, lead) << "formed again under its leader";
+
+    ASSERT_TRUE(lead->MoveTo({0, 0, 2000}, false));
+    EXPECT_EQ(lead->Formation, f) << "the leader keeps its formation";
+    EXPECT_EQ(lead->State.ClosingCount, 1);
+
+    auto* gate = new TGate();
+    f->ForGate = gate;
+    lead->State.ClosingCount = 0;
+    EXPECT_TRUE(lead->MoveTo({0, 0, 4000}, false));
+    EXPECT_TRUE(lead->CloseShip(wing, 2, 2, false));
+    EXPECT_EQ(lead->State.ClosingCount, 0) << "a leader bound for a gate keeps its course";
+    f->ForGate = nullptr;
+    delete gate;
+
+    fourth->ClearMovement();
+    EXPECT_EQ(fourth->Formation, nullptr);
+    lead->ClearMovement();
+    EXPECT_EQ(lead->Formation, nullptr);
 }
 
 TEST_F(TacShipMovement, OrdersThatWouldPoisonAPositionAreRefused)
