@@ -86,8 +86,9 @@ TEST(GuiEventQueue, TranslatesWindowMessages)
         EXPECT_EQ(e.mX, c.x) << std::hex << c.message;
         EXPECT_EQ(e.mY, c.y) << std::hex << c.message;
         EXPECT_EQ(e.mModifiers, c.modifiers) << std::hex << c.message;
-        if (c.type == GuiEvWheel)
+        if (c.type == GuiEvWheel) {
             EXPECT_EQ(e.mWheelKind, 1);
+        }
     }
     FixedQueue q;
     for (uint32_t m : {msg::MButtonDown, msg::MButtonUp, uint32_t(0x209), msg::SetFocus})

@@ -73,8 +73,9 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     EXPECT_GE(types, 6);
 
     for (const TechCategory& category : u->TechCategories) {
-        if (category.Id)
+        if (category.Id) {
             EXPECT_NE(u->Theory(category.Theory), nullptr);
+        }
     }
     EXPECT_NE(u->Theory(1), nullptr);
     EXPECT_GT(u->EnergySystem.Period, 0);

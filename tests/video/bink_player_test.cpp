@@ -123,8 +123,9 @@ TEST_F(VideoTest, FramesAdvanceAtTheVideoRateIntoTheTexture)
     while (!player.Ended && updates < 1000) {
         player.Update(0.04f);
         ++updates;
-        if (!player.Ended)
+        if (!player.Ended) {
             EXPECT_LE(player.Bink->FrameNum, 40u);
+        }
     }
     EXPECT_TRUE(player.Ended);
     EXPECT_EQ(player.Bink->FrameNum, 40u);
@@ -381,8 +382,9 @@ TEST_F(VideoTest, BadMoviePacksEndCleanlyOrAreNotStarted)
         Put("bad.dat", bad[i]);
         BinkPlayer player;
         const bool opened = player.Open(Device, nullptr, "bad.dat", nullptr);
-        if (i >= bad.size() - 2)
+        if (i >= bad.size() - 2) {
             EXPECT_FALSE(opened);
+        }
         int updates = 0;
         while (!player.Ended && updates < 200) {
             player.Update(0.1f);
@@ -392,8 +394,9 @@ TEST_F(VideoTest, BadMoviePacksEndCleanlyOrAreNotStarted)
             ++updates;
         }
         EXPECT_TRUE(player.Ended);
-        if (opened)
+        if (opened) {
             EXPECT_LE(player.Bink->FrameNum, 30u);
+        }
         player.Close();
         EXPECT_EQ(Get("bad.dat"), bad[i]);
     }

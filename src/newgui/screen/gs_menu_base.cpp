@@ -209,7 +209,7 @@ void GSMenuBase::LayoutFrame(const GuiRect& F)
     DTexture *TL = tex("FrameTL"), *T = tex("FrameT"), *TIL = tex("FrameTIL"), *TIM = tex("FrameTIM"),
              *TIR = tex("FrameTIR"), *TR = tex("FrameTR"), *L1 = tex("FrameL1"), *LM = tex("FrameLM"),
              *L2 = tex("FrameL2"), *BL = tex("FrameBL"), *R1 = tex("FrameR1"), *RM = tex("FrameRM"),
-             *R2 = tex("FrameR2"), *BR = tex("FrameBR"), *B = tex("FrameB");
+             *R2 = tex("FrameR2"), *BR = tex("FrameBR");
     const uint32_t white = 0xFFFFFFFF;
     const int mode = 0x41;
     GuiQuads** q = mFrameQuads;
@@ -323,7 +323,6 @@ void GSMenuBase::Layout()
 
 void GSMenuBase::BuildMenu()
 {
-    const float w = float(mWidth);
     if (!mTitle)
         mTitle = new MenuTitle(this, mTitleText.Text());
     if (!mLogo) {

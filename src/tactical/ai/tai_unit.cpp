@@ -27,8 +27,6 @@ float HullLeft(const TShip* ship) { return std::clamp(1.0f - ship->State.Damage,
 
 bool UsesAmmunition(const UDeviceType* type) { return type && type->Weapon.CountDec != 0; }
 
-bool IsLauncherKind(int32_t kind) { return kind == 4 || kind == 5 || kind == 8 || kind == 11; }
-
 int32_t WeaponKindOf(const TDevice* d)
 {
     const UDeviceType* type = d ? d->Type() : nullptr;

@@ -77,8 +77,9 @@ TEST(GlowDiscTest, RingsRiseFromTheCentreToTheDarkRimAndEveryBandIsClosed)
         } else {
             EXPECT_EQ(v.Diffuse, 0x00ffffffu) << ring;  // white, alpha 0
         }
-        if (ring > 0 && ring != GlowDisc::RimRing)
+        if (ring > 0 && ring != GlowDisc::RimRing) {
             EXPECT_GT(r, GlowDisc::RingRadius(ring - 1));
+        }
     }
     // The centre's normal is the disc's axis; the last two rings' lie in its plane.
     EXPECT_NEAR(disc.Vertices[0].Normal.z, 1.0f, 1e-6f);

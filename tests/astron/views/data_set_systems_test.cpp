@@ -88,8 +88,9 @@ TEST_F(DataSetSystemsTest, EverySystemOpensWithItsNebulaeAndTexturedPlanets)
                 continue;
             b->Surface->LoadTextures(true);
             EXPECT_TRUE(b->Surface->DayTexture) << body->Mesh;
-            if (b->Surface->Ring)
+            if (b->Surface->Ring) {
                 EXPECT_TRUE(b->Surface->Ring->RingTexture) << body->RingTexture;
+            }
         }
         EXPECT_TRUE(std::isfinite(view->Camera.Eye.x) && std::isfinite(view->Camera.Eye.y));
     }

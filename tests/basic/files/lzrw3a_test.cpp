@@ -133,10 +133,12 @@ TEST(Lzrw3a, RoundTripsAcrossSizesAndKinds)
             const Bytes packed = Compress(in);
             ASSERT_GE(packed.size(), Lzrw3aFlagBytes);
             EXPECT_LE(packed.size(), in.size() + Lzrw3aFlagBytes);
-            if (std::string(kind) == "random" && size > 0)
+            if (std::string(kind) == "random" && size > 0) {
                 EXPECT_EQ(packed[0], Lzrw3aFlagStored) << "random bytes do not compress";
-            if (std::string(kind) != "random" && size >= 1000)
+            }
+            if (std::string(kind) != "random" && size >= 1000) {
                 EXPECT_LT(packed.size(), in.size() * 3 / 4) << "repetitive data compresses";
+            }
             Bytes back;
             ASSERT_TRUE(Decompress(packed, uint32_t(in.size()), back));
             EXPECT_EQ(back, in);
@@ -290,8 +292,9 @@ TEST(Lzrw3a, DamagedStreamsFailInsideTheirBuffers)
         Bytes bad = good;
         for (int k = 0; k < 4; ++k)
             bad[Lzrw3aFlagBytes + rng() % (bad.size() - Lzrw3aFlagBytes)] = uint8_t(rng());
-        if (Decompress(bad, uint32_t(in.size()), out))
+        if (Decompress(bad, uint32_t(in.size()), out)) {
             EXPECT_LE(out.size(), in.size());
+        }
     }
 }
 

@@ -35,8 +35,9 @@ TEST_F(FlareTrailTest, RingsAreSizedFromLifeAndIntervalWithinLimits)
         EXPECT_EQ(t->SetLifetime(c.Interval, c.FadeIn, c.Hold, c.FadeOut), c.Ok);
         EXPECT_EQ(t->Capacity, c.Capacity);
         EXPECT_EQ(int(t->Ring.size()), c.Capacity);
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(t->VMin, 0.5f);
+        }
     }
     EXPECT_FALSE(t->SetCapacity(0));
     EXPECT_FALSE(t->SetCapacity(-5));

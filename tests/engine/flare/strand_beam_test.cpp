@@ -35,16 +35,13 @@ protected:
         Scene.Clear();
         DeviceTest::TearDown();
     }
-    template <class T> std::vector<T> Read(gfx::VertexBuffer* vb, gfx::IndexBuffer* ib, size_t n)
+    // The first n items of a vertex or index buffer.
+    template <class T, class Buffer> std::vector<T> Read(Buffer* buffer, size_t n)
     {
         void* p = nullptr;
-        const gfx::Code r = vb ? vb->Lock(0, 0, &p, gfx::Lock::ReadOnly) : ib->Lock(0, 0, &p, gfx::Lock::ReadOnly);
-        EXPECT_GE(r, 0);
+        EXPECT_GE(buffer->Lock(0, 0, &p, gfx::Lock::ReadOnly), 0);
         std::vector<T> out(static_cast<const T*>(p), static_cast<const T*>(p) + n);
-        if (vb)
-            vb->Unlock();
-        else
-            ib->Unlock();
+        buffer->Unlock();
         return out;
     }
 
@@ -56,7 +53,7 @@ protected:
 
 TEST_F(StrandBeamTest, TheMeshHas1800IndicesOfFiveTrianglesPerSegment)
 {
-    auto idx = Read<uint16_t>(nullptr, Beam->Indices->Buffer, 1800);
+    auto idx = Read<uint16_t>(Beam->Indices->Buffer, 1800);
     EXPECT_EQ(Beam->Indices->Desc.Size, 1800u * 2u);
     const uint16_t first[15] = {0, 5, 1, 1, 5, 2, 2, 5, 6, 2, 6, 3, 3, 6, 7};
     for (int i = 0; i < 15; ++i)
@@ -71,7 +68,7 @@ TEST_F(StrandBeamTest, FansOfTheFirstAndLastSegmentsAreInvisibleAndTheEndsFade)
 {
     Beam->Core = {1, 1, 1, 1};
     Beam->Update(0.1f);
-    auto v = Read<BeamVertex>(Beam->Vertices->Buffer, nullptr, SStrandBeam::VertexCount);
+    auto v = Read<BeamVertex>(Beam->Vertices->Buffer, SStrandBeam::VertexCount);
     for (int s = 0; s < SStrandBeam::StrandCount; ++s) {
         const int base = s * SStrandBeam::BeamNodeCount * 4;
         EXPECT_EQ(v[size_t(base)].Diffuse & 0x00FFFFFF, 0u) << "node 0 of strand " << s;

@@ -120,8 +120,9 @@ TEST_F(ShipNodesTest, TheDriveGlowFollowsTheCharge)
         ASSERT_TRUE(glow->Item->Active) << c.charge;
         EXPECT_NEAR(glow->Item->Size, c.size * r, 1e-3f * r) << c.charge;
         EXPECT_FLOAT_EQ(glow->Emitter->Volume, c.volume) << c.charge;
-        if (c.pitch > 0.0f)
+        if (c.pitch > 0.0f) {
             EXPECT_FLOAT_EQ(glow->Emitter->Pitch, c.pitch) << c.charge;
+        }
         // The flare sits at the funnel's far end, behind the ship against the jump direction. The box
         // is 40 long: its unit cube's z runs 20 units per unit.
         const float length = c.length * Ship->ExtentRadius;

@@ -84,8 +84,9 @@ TEST_F(DedicatedDialogTest, TheServersLocalAddressesAreJoinedBySeparator)
         char rest = 0;
         EXPECT_EQ(std::sscanf(p.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest), 4) << p;
     }
-    if (parts.size() < 5)
+    if (parts.size() < 5) {
         EXPECT_EQ(parts.back(), "127.0.0.1") << addresses;
+    }
 }
 
 }  // namespace

@@ -95,8 +95,9 @@ TEST_F(TacticalInput, RectangleSelectsTheOwnShipsInside)
         Move(c.from.X, c.from.Y);
         Press(GuiButtonLeft);
         Move(c.to.X, c.to.Y, GuiModLeft);
-        if (std::hypot(c.from.X - c.to.X, c.from.Y - c.to.Y) >= 10.0f)
+        if (std::hypot(c.from.X - c.to.X, c.from.Y - c.to.Y) >= 10.0f) {
             EXPECT_EQ(Screen->mMouseMode, MouseRect);
+        }
         Release(GuiButtonLeft);
         EXPECT_EQ(Screen->mMouseMode, MouseIdle);
         EXPECT_EQ(Selected(), c.selected);

@@ -341,8 +341,9 @@ TEST_F(TacticalKeyEvents, KeysTheScreenDoesNotTakeReachTheMissionScript)
         Scene->ScriptEvents = c.events ? 1 : 0;
         const float before = c.counter ? Vars.GetVal(c.counter) : 0.0f;
         EXPECT_EQ(Press(c.key, c.mods), c.handled);
-        if (c.counter)
+        if (c.counter) {
             EXPECT_EQ(Vars.GetVal(c.counter), before + 1.0f);
+        }
     }
     EXPECT_EQ(Vars.GetVal("k"), 1.0f) << "no event while the battle holds them back";
     EXPECT_EQ(Vars.GetVal("esc"), 0.0f);

@@ -37,7 +37,7 @@ public:
         mRightCaptions[1].AssignCStr("Join");
         mItemCount = items;
         for (int i = 0; i < items; ++i) {
-            char caption[16];
+            char caption[24];
             std::snprintf(caption, sizeof caption, "item %d", i);
             mItemCaptions[i].AssignCStr(caption);
         }

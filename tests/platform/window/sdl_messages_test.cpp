@@ -319,12 +319,14 @@ TEST_F(SdlMessages, InjectedInputComesBackThroughSdlsQueueAsTheSameMessages)
         EXPECT_EQ(source.PostedCount(), 0u) << "it goes through SDL's queue, not the posted one";
         WindowMessage out;
         ASSERT_TRUE(source.Peek(out));
-        if (out.Message == msg::NcHitTest)
+        if (out.Message == msg::NcHitTest) {
             ASSERT_TRUE(source.Peek(out));
+        }
         EXPECT_EQ(out.Message, c.message);
         EXPECT_EQ(out.WParam & 0xFFFF, c.expectedWParam);
-        if (c.message != msg::KeyDown && c.message != msg::KeyUp)
+        if (c.message != msg::KeyDown && c.message != msg::KeyUp) {
             EXPECT_EQ(out.LParam, c.lParam);
+        }
         EXPECT_FALSE(source.Peek(out));
     }
     // A wheel notch keeps its sign; Shift held by an injected press counts as held until released.

@@ -392,8 +392,9 @@ TEST_F(Shots, GunsFireFromTheTurretThatFacesTheTargetOrWithinTheShipsArc)
         EXPECT_EQ(Pool().Live.size(), c.Fires ? 1u : 0u) << c.Turrets << " " << c.Target->Position().z;
         if (c.Fires && !Pool().Live.empty()) {
             EXPECT_EQ(Pool().Live.back()->Cannon, c.Cannon);
-            if (c.Cannon)
+            if (c.Cannon) {
                 EXPECT_EQ(Pool().Live.back()->StartPos, w->Cannons[c.Cannon - 1].Position);
+            }
         }
         while (!Pool().Live.empty())
             Pool().Put(Pool().Live.back());

@@ -249,8 +249,9 @@ TEST_F(TacFormation, TheScriptSeesTheFormation)
     for (const Case& c : cases) {
         float value = -5.0f;
         EXPECT_EQ(f->GetProperty(c.Name, value), c.Answered) << c.Name;
-        if (c.Answered)
+        if (c.Answered) {
             EXPECT_EQ(value, c.Value) << c.Name;
+        }
     }
     EXPECT_STREQ(f->Name(), "formation");
     EXPECT_STREQ(f->TypeName(), "formation");

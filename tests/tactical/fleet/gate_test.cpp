@@ -127,8 +127,9 @@ TEST_F(GateTest, ATemporaryGateClosesAfterItsDelayAndGoesOnceFaded)
         Scene->SScene::Update(0.05f);
         if (GateCount() == 0)
             gone = 0.05f * float(frame);
-        else if (frame == 9)
+        else if (frame == 9) {
             EXPECT_TRUE(g->Closing) << "still open before the delay";
+        }
     }
     EXPECT_GT(gone, 0.5f);
     EXPECT_LE(gone, 1.0f + 1e-3f) << "at most half a second of fading without a streak node";
@@ -630,8 +631,9 @@ TEST_F(PipeGateTest, APipeTakesTheFleetShipsAtItsEntranceIntoFormationsOfTheirOw
     Run(0.05f);
     for (size_t i = 0; i < ships.size(); ++i)
         EXPECT_EQ(ships[i]->Formation != nullptr, placed[i].Taken) << "ship " << i;
-    if (ships[0]->Formation && ships[1]->Formation)
+    if (ships[0]->Formation && ships[1]->Formation) {
         EXPECT_NE(ships[0]->Formation, ships[1]->Formation) << "a formation of its own each";
+    }
     int32_t messages = 0;
     for (const SentMessage& m : server.Sent)
         if (m.Type() == 1222) {

@@ -47,8 +47,9 @@ TEST_F(NearbyBody, TheBodyStandsAwayFromTheViewsMainStar)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         View->Stars = c.star ? stars : nullptr;
-        if (c.mist)
+        if (c.mist) {
             ASSERT_TRUE(Scene->CreateMist("starfields\\ember_veil"));
+        }
         TShip* ship = Scene->BuildNearbyBody();
         ASSERT_EQ(ship != nullptr, c.stands);
         if (!ship)

@@ -66,8 +66,9 @@ TEST_F(SceneFog, FogIsOnForTheSceneGraphOnlyAndTheFogObjectLivesWithTheNebula)
     SObject* previous = nullptr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.mist && !Scene->Mist)
+        if (c.mist && !Scene->Mist) {
             ASSERT_TRUE(Scene->CreateMist("starfields\\ember_veil"));
+        }
         Nebula(c.density, c.colour);
         ASSERT_TRUE(Scene->UpdateFogObject());
         const bool nebula = c.density > 0.0f;

@@ -133,9 +133,10 @@ TEST_F(Ships, CountsAndShieldComponentsFromFiles)
         auto* d = static_cast<UDevice*>(s->FirstChild());
         ASSERT_TRUE(s->PrepareTree());
         EXPECT_EQ(d->Count, c.count < 0 ? d->FullCount : c.count);
-        if (d->Type->Category == DeviceShield)
+        if (d->Type->Category == DeviceShield) {
             for (int i = 1; i <= 5; ++i)
                 EXPECT_EQ(d->ShieldComponents[i], c.components[i]) << "component " << i;
+        }
         delete s;
     }
 }
