@@ -11,9 +11,12 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/lsan.supp:print_su
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # ulvax_configure_test_build DIR: the sanitized test build (same flags for CI and developers).
+# Every compile goes through ccache and fails on a warning (tools/compile-strict.sh). lld links the
+# test programs several times faster than the default linker.
 ulvax_configure_test_build() {
   cmake -S "$ROOT" -B "$1" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$ROOT/tools/compile-strict.sh" -DCMAKE_C_COMPILER_LAUNCHER="$ROOT/tools/compile-strict.sh" \
     -DULVAX_SANITIZE=ON -DULVAX_TESTS=ON -DULVAX_BENCH=ON >/dev/null
 }

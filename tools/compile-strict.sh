@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The compiler launcher of the test build: runs a compile through ccache and fails it when the compiler
+# printed a warning, so that warnings are errors and the build stays free of them. (-Werror on the
+# command line would fail only fresh compiles, since ccache replays a cached object's warnings as a
+# success, and it would change every command line, so that no object already in the cache is reused.)
+# The object of a failed step is removed, so that the next build runs the step again.
+out="$(ccache "$@" 2>&1)"
+status=$?
+if [ -n "$out" ]; then
+  printf '%s\n' "$out" >&2
+fi
+if [ "$status" -eq 0 ] && grep -q ': warning: ' <<<"$out"; then
+  echo "error: the compiler warned, and warnings are errors in the test build" >&2
+  status=1
+fi
+if [ "$status" -ne 0 ]; then
+  prev=""
+  for arg in "$@"; do
+    if [ "$prev" = "-o" ]; then
+      rm -f "$arg"
+    fi
+    prev="$arg"
+  done
+fi
+exit "$status"
