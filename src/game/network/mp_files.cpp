@@ -128,6 +128,9 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
         const size_t blank = line.find(' ');
         if (blank == std::string::npos || blank == 0 || blank > 32)
             continue;
+        // An identifier with a zero byte in it would be cut short, to another player's or to nothing.
+        if (line.find('\0') < blank)
+            continue;
         const size_t open = line.find('"', blank);
         const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
         if (close == std::string::npos || close - open - 1 > 30 || line.find_first_not_of(' ', blank) != open)

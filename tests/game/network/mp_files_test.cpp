@@ -117,8 +117,10 @@ TEST(MpFiles, BanListLinesAndTheirOddities)
     EXPECT_STREQ(back[0].Name, "Vell  the  Quick");
     EXPECT_STREQ(back[1].Identifier, "id_with_blanks");
 
-    // Lines without the form, over-long fields and a missing closing quote are skipped.
+    // Lines without the form, over-long fields, a missing closing quote and an identifier with a zero
+    // byte in it are skipped.
     std::ofstream(path, std::ios::binary) << "good \"G\"\r\n"
+                                          << std::string("\0\0id", 4) << " \"cut\"\n"
                                           << "noquote\n"
                                           << std::string(40, 'i') << " \"long id\"\n"
                                           << "x \"" << std::string(31, 'n') << "\"\n"
