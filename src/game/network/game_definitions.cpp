@@ -286,6 +286,10 @@ bool ReadServerInfo(InFile& f, ServerInfo& entry)
             return false;
         if (kind == TokenIdent && Is(word, "MULTIPLAYER"))
             break;
+        // A character that begins no token is not consumed by the scanner: passing over it would
+        // never move on.
+        if (kind == TokenOther)
+            f.InputError("Invalid keyword");
     }
     ResetGameDesc(entry.Desc);
     ReadGameDesc(f, entry.Desc);

@@ -96,6 +96,20 @@ TEST(GameDefinitions, BlockFillsTheDescription)
     EXPECT_STREQ(f->ReadIdent(word, sizeof word), "Mission");
 }
 
+// A character that begins no token, met while the reader looks for the block, is an input error
+// instead of a search that never moves on.
+TEST(GameDefinitions, AStrayCharacterBeforeTheBlockIsAnInputError)
+{
+    LooseChain chain("game_definitions_stray");
+    for (const char* text : {"// a duel\n\xED MULTIPLAYER END", "\\ MULTIPLAYER END", "x \x01"}) {
+        const std::string error = InputErrorOf(chain, "universe\\multiplayer\\stray.mpgame", text, [](InFile& f) {
+            ServerInfo entry;
+            ReadServerInfo(f, entry);
+        });
+        EXPECT_NE(error.find("Description: Invalid keyword"), std::string::npos) << error;
+    }
+}
+
 TEST(GameDefinitions, BadBlocksAreInputErrors)
 {
     LooseChain chain("game_definitions_bad");
