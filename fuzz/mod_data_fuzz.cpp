@@ -81,7 +81,12 @@ bool NamesOnce(const uint8_t* data, size_t size)
     char token[TokenBufferSize];
     bool afterName = false;
     for (;;) {
-        const int32_t kind = f.ScanToken(token, sizeof token);
+        int32_t kind = TokenEnd;
+        try {
+            kind = f.ScanToken(token, sizeof token);
+        } catch (const FuzzInputError&) {
+            return true;  // (an undefined constant, say): the reader meets it too and refuses the file
+        }
         if (kind == TokenEnd)
             return true;
         if (kind == TokenOther && f.Pos == f.TokenStart)
@@ -110,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ++data;
     --size;
     SetInputErrorHandler(ThrowFuzzInputError);
+    if (!game && !NamesOnce(data, size)) {
+        SetInputErrorHandler(nullptr);
+        return 0;
+    }
     std::unique_ptr<Universe> u = SmallUniverse(setup);
     if (game) {
         setup.Temp.Write("f.mpgame", data, size);
@@ -124,8 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::unique_ptr<UMission> mission = UMission::LoadNetGame(*u, "f.mpgame", entry.MissionPosition, &error);
         }
     } else {
-        if (!NamesOnce(data, size))
-            return 0;
         InFile f;
         OpenInMemory(f, "f.ini", data, size);
         try {
