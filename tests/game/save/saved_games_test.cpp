@@ -733,8 +733,9 @@ TEST_F(SavedGames, ABattleSavedWhileShipsJumpGoesOnAsItWouldHave)
     for (const bool passing : {false, true}) {
         SCOPED_TRACE(passing ? "passing the gate" : "waiting at the gate");
         // The ships have left by the end of the first comparison: back to where they waited.
-        if (passing)
+        if (passing) {
             ASSERT_TRUE(game->LoadGame("waiting", false));
+        }
         for (int frame = 0; frame < 900 && JumpingShips(passing) == 0; ++frame)
             game->Update(0.1f);
         ASSERT_GT(JumpingShips(passing), 0);
