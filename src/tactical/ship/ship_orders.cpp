@@ -386,9 +386,13 @@ bool TShip::Prepare()
     // Ten shield points on the bounding sphere, each from a random point of the sphere outward at a
     // slant of half the ship's radius. They are drawn from a sequence of the ship's own (seeded by its
     // class), so that every machine makes the same points and neither shared sequence moves.
+    // A ship prepared again (the scene's restore after a lost device) keeps the points it has.
     const float bounding = 1.2f * radius;
     ShieldPointState = 0x9E3779B9u ^ uint32_t(cls ? cls->Id : 0);
-    for (int32_t i = 0; i < 10; ++i) {
+    bool hasShieldPoints = false;
+    for (int32_t i = 0; i < GuideCount; ++i)
+        hasShieldPoints = hasShieldPoints || Guides[i].Type == GuideShield;
+    for (int32_t i = 0; i < (hasShieldPoints ? 0 : 10); ++i) {
         Vec3 out, across;
         RandomUnitVector(out, ShieldPointDraw);
         RandomPerpendicular(across, out, ShieldPointDraw);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "astron/bodies/star_node.h"
+#include "astron/views/system_scene.h"
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
 #include "fleet_fixture.h"
@@ -237,4 +239,43 @@ TEST_F(TacBattleBuild, APlacesRocksTakePartWhenTheMissionBringsNone)
     ASSERT_TRUE(Scene->Build(nullptr, 0, places));
     U->ActiveMission = nullptr;
     EXPECT_NE(Scene->FindShipByUShip(placeRock, true), nullptr);
+}
+
+// A large ship of a shadow-casting class takes each star's light away around itself: one area per
+// star of the system view, full within 0.8 of its radius and gone at its radius, moving with it and
+// gone with it; each machine makes its own (the area is not sent to joining players).
+TEST_F(TacBattleBuild, ALargeShadowCastingShipDarkensItsSurroundings)
+{
+    ASystemScene view;
+    auto* star = new AStarNode();
+    star->Brightness = 0.7f;
+    view.Stars = star;
+    Scene->SystemView = &view;
+    U->Scanning.EntrenchMinRad = 1.0f;
+    ASSERT_TRUE(U->ShipClasses[6].Shadow);
+    TShip* spindle = Ship(6, 2);
+    ASSERT_NE(spindle, nullptr);
+    ASSERT_TRUE(spindle->AllReady());
+    // Prepared again (as the scene's restore does), it makes no second set of areas or shield points.
+    const int32_t guides = spindle->GuideCount;
+    ASSERT_TRUE(spindle->AllReady());
+    EXPECT_EQ(spindle->GuideCount, guides);
+    ASSERT_EQ(spindle->ShadowAreaCount, 1);
+    auto* area = static_cast<UEffect*>(spindle->ShadowAreas[0]);
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(Scene->EffectAreas.Contains(area));
+    EXPECT_EQ(area->Category, 1);
+    EXPECT_FLOAT_EQ(area->Strength, -0.7f);
+    EXPECT_FLOAT_EQ(area->Radius, 0.8f * spindle->Radius());
+    EXPECT_FLOAT_EQ(area->DecayRad, spindle->Radius());
+    EXPECT_EQ(area->Excluded, 1);
+    // A lancer is no shadow-casting class.
+    TShip* lancer = Ship(1, 0);
+    ASSERT_TRUE(lancer && lancer->AllReady());
+    EXPECT_EQ(lancer->ShadowAreaCount, 0);
+    Scene->DeleteShip(spindle);
+    EXPECT_EQ(Scene->EffectAreas.Count, 0);
+    Scene->SystemView = nullptr;
+    view.Stars = nullptr;
+    delete star;
 }
