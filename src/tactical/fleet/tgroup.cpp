@@ -72,10 +72,10 @@ void TGroup::RemoveShip(TShip* ship)
     if (ship->PlayerCommandGroup == this) {
         ship->PlayerCommandGroup = nullptr;
         if (!NetIsClient() && !(Scene && Scene->Dying)) {
-            // The ship was commanded through the group: it stops and waits for the player.
+            // The ship was commanded through the group: it stops and waits for the player's next
+            // order (Idle puts under player control only the ships of a team without a command panel;
+            // any other ship must still obey the orders it is given later).
             ship->ClearCommand();
-            if (ship->AIUnit && ship->AIUnit->DecisionMaker)
-                ship->AIUnit->DecisionMaker->SetPlayerControl(true);
             ship->SetIdle();
         }
     }

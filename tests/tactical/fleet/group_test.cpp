@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "basic/files/out_file.h"
+#include "tactical/ai/tai_race.h"
 #include "tactical/fleet/formation_fixture.h"
 #include "tactical/fleet/tgroup.h"
 
@@ -77,6 +78,37 @@ TEST_F(TacGroup, RemovingTheLeaderElectsTheNextAndUnbindsTheShip)
     EXPECT_TRUE(group->GetVar("group", value));
     EXPECT_EQ(value, 1.0f);
     EXPECT_STREQ(group->Name(), "2");
+}
+
+TEST_F(TacGroup, AShipLeftOutOfAGroupObeysItsNextOrder)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* enemy = Ship(2, 100.0f, {0.0f, 0.0f, 1200.0f});
+    TGroup* group = Scene->CreateGroup(0, 1);
+    TShip* left = Ship(0, 200.0f);
+    TShip* kept = Ship(0, 100.0f, {300.0f, 0.0f, 0.0f});
+    TCommand* closeGroup = TCommand::FindByName("Close_Group");
+    ASSERT_NE(closeGroup, nullptr);
+    for (TShip* s : {left, kept}) {
+        group->AddShip(s);
+        ASSERT_TRUE(closeGroup->Apply(s, enemy, group, true, true));
+    }
+    ASSERT_EQ(left->PlayerCommandGroup, group);
+    // The group is stored again without the first ship: it waits idle, then is ordered to close on
+    // the enemy on its own.
+    group->RemoveShip(left);
+    EXPECT_EQ(left->PlayerCommand, TCommand::FindByName("Idle"));
+    ASSERT_TRUE(TCommand::FindByName("Close")->Apply(left, enemy, nullptr, true, true));
+    TAIRace* own = Scene->RaceAI[0];
+    ASSERT_NE(own, nullptr);
+    for (int turn = 0; turn < 3; ++turn) {
+        Scene->UpdateDistances();
+        own->ConditionTurn();
+    }
+    const TAIDecisionMaker& dm = *left->AIUnit->DecisionMaker;
+    EXPECT_EQ(dm.Forbid & 0x2821u, 0u) << "not left under player control: forbid " << dm.Forbid;
+    ASSERT_GE(left->State.ClosingCount, 1) << "the ship steers by the order";
+    EXPECT_EQ(left->State.Closings[0].Ship, enemy);
 }
 
 TEST_F(TacGroup, MakingAGroupAgainDeletesTheFirst)
