@@ -22,6 +22,7 @@
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/script/ai_functions.h"
+#include "universe/definitions/theory.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/gate.h"
 #include "universe/entities/gate_hub.h"
@@ -652,6 +653,43 @@ TEST_F(PipeGateTest, APipeTakesTheFleetShipsAtItsEntranceIntoFormationsOfTheirOw
     EXPECT_EQ(ships[0]->Formation, first);
     EXPECT_EQ(int(late1->Formation != nullptr) + int(late2->Formation != nullptr), 1);
     EXPECT_FLOAT_EQ(gate->PipeTimer, 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PipeGateTest, JumpOutLeadsOnlyThroughAUniverseGateWhoseSecretIsScanned)
+{
+    TShip* ship = FleetShip({0, 0, 0}, false);
+    TCommand* jumpOut = TCommand::FindByName("JumpOut");
+    ASSERT_NE(jumpOut, nullptr);
+    UUlvax* hub = NewHub(1);
+    UGate* u = hub->Gates[0];
+    const Vec3 at{0, 0, 3000};
+    TGate* bound = NewGate(GateKind::Universe, u, nullptr, &at);
+    TGate* hole = NewGate(GateKind::MicroJump);
+    UTheory secret;
+    secret.Point = 3;
+    struct Case {
+        const char* What;
+        TGate* Gate;
+        UTheory* Secret;
+        int32_t Scanned;
+        bool Accepted;
+    } cases[] = {
+        {"a micro-jump hole leads nowhere", hole, nullptr, 0, false},
+        {"a universe gate without a secret", bound, nullptr, 0, true},
+        {"a secret scanned 1 of 3", bound, &secret, 1, false},
+        {"a secret scanned 2 of 3", bound, &secret, 2, false},
+        {"a secret fully scanned", bound, &secret, 3, true},
+    };
+    for (const Case& c : cases) {
+        u->Secret = c.Secret;
+        secret.Scanned = c.Scanned;
+        EXPECT_EQ(jumpOut->CanApply(ship, c.Gate), c.Accepted) << c.What;
+    }
+    u->Secret = nullptr;
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 #include "basic/texture/texture.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
+#include "universe/definitions/theory.h"
 #include "universe/entities/device.h"
+#include "universe/entities/gate.h"
 #include "universe/universe.h"
 
 namespace {
@@ -82,9 +85,13 @@ public:
         case Extra::Purpose: return HasWeaponPurpose(ship, A);
         case Extra::Sets: return WorkingDeviceOfSet(ship, A) && WorkingDeviceOfSet(ship, B);
         case Extra::LongRange: return ship->LongRangeDevice && ship->LongRangeDevice->Condition == DeviceWorking;
-        case Extra::JumpOut:
-            // Only gates pass the mask; a gate the scans have not opened up is kept by the gate code.
-            return true;
+        case Extra::JumpOut: {
+            // Only gates pass the mask. The jump leads through a universe gate; one that hides a
+            // secret opens only once the secret is fully scanned.
+            TGate* gate = target ? target->AsGate() : nullptr;
+            const UGate* through = gate ? gate->UGateObject : nullptr;
+            return through && (!through->Secret || through->Secret->Complete());
+        }
         default: return true;
         }
     }
