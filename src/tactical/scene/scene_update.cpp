@@ -199,6 +199,11 @@ void TScene::Step(float step, float unscaled)
         UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
         if (mission && mission->Rules)
             mission->Rules->Tick(step);
+        // The races' tactics run their machines and timers too, unless the AI is switched off.
+        if (!TheUniverse || !TheUniverse->AI.Inactive)
+            for (TAIRace* race : RaceAI)
+                if (race && race->Tactics)
+                    race->Tactics->Tick(step);
     }
 
     // Ambient particles of the effect areas.
