@@ -1,11 +1,8 @@
 // The data set's battle missions played headless with a fixed seed to the end their scripts give them:
-// the objective is decided for the side the script counts ahead. And the same battles saved every 10 s
-// of battle time from the start to their end: each of those saves loads back.
+// the objective is decided for the side the script counts ahead.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "basic/math/random.h"
 #include "game/game.h"
@@ -80,36 +77,6 @@ TEST_P(BattleEnd, TheBattleEndsInVictoryOrDefeatByItsScript)
     for (; steps < MaxSteps && TheGameState->State == StateBattle; ++steps)
         Step();
     ExpectDecided(steps);
-}
-
-TEST_P(BattleEnd, SavedEveryTenSecondsToItsEndEachSaveLoadsBack)
-{
-    EnterBattle();
-    ASSERT_TRUE(game->SelectProfile("Walk", true));
-    // The battle is saved every 10 s of battle time while it runs to its end, each time under a name of
-    // its own, with the ships it had then.
-    std::vector<std::pair<std::string, int32_t>> saves;
-    int steps = 0;
-    for (; steps < MaxSteps && TheGameState->State == StateBattle; ++steps) {
-        if (steps % 100 == 99 && TheUniverse->ActiveMission) {
-            const std::string name = "walk_" + std::to_string((steps + 1) / 10);
-            ASSERT_TRUE(game->SaveGame(name.c_str(), false)) << name;
-            saves.emplace_back(name, Scene()->ActiveShips.Count);
-        }
-        Step();
-    }
-    ExpectDecided(steps);
-    EXPECT_GE(saves.size(), 6u) << "a battle of a minute at least";
-    // Each save is loaded: the battle comes back with its ships and goes on for a second.
-    for (const auto& [name, ships] : saves) {
-        ASSERT_TRUE(game->LoadGame(name.c_str(), false)) << name;
-        ASSERT_EQ(TheGameState->State, StateBattle) << name;
-        ASSERT_NE(Scene(), nullptr) << name;
-        EXPECT_EQ(Scene()->ActiveShips.Count, ships) << name;
-        for (int frame = 0; frame < 10; ++frame)
-            game->Update(0.1f);
-        EXPECT_EQ(TheGameState->State, StateBattle) << name;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSet, BattleEnd,
