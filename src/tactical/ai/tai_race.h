@@ -62,9 +62,8 @@ public:
 
     // ---- TAIRACE save section ---------------------------------------------------------------------------
     void Write(OutFile& out, const char* indent) const;
-    // The lines after "TAIRACE" until "END" (Init has run); the formation links are repaired after.
+    // The lines after "TAIRACE" until "END" (Init has run).
     void Read(InFile& in);
-    void RepairFormationLinks();
 
     TScene* Scene = nullptr;
     int32_t RaceIndex = 0;
