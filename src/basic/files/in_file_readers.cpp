@@ -245,7 +245,7 @@ void InFile::ReadColor(float* rgba)
         rgba[i] = ReadFloat();
 }
 
-uint32_t InFile::ReadHex(uint8_t* bytes, uint32_t count)
+void InFile::ReadHex(uint8_t* bytes, uint32_t count)
 {
     ReadToken("{");
     char word[TokenBufferSize];
@@ -260,7 +260,6 @@ uint32_t InFile::ReadHex(uint8_t* bytes, uint32_t count)
             bytes[stored++] = uint8_t(std::strtoul(digits, nullptr, 16));
         }
     }
-    return stored;
 }
 
 int32_t InFile::ReadKey()

@@ -43,9 +43,8 @@ bool CondObjectDevice::Set(int32_t counter)
 
 void CondObjectDevice::Read(InFile& in)
 {
-    uint8_t bytes[sizeof LastTurns] = {};
-    if (in.ReadHex(bytes, sizeof bytes) < sizeof bytes)
-        in.InputError("Device memory too short");
+    uint8_t bytes[sizeof LastTurns];
+    in.ReadHex(bytes, sizeof bytes);
     std::memcpy(LastTurns, bytes, sizeof bytes);
 }
 
