@@ -53,6 +53,18 @@ protected:
         EXPECT_TRUE(in) << lowerPath;
         return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+
+    // Draws one frame: the background, then the current screen over it.
+    void DrawScreenOver(GuiQuads& back)
+    {
+        BeginFrame(0xFF000000);
+        GuiRender::UploadAll();
+        GuiRender::BeginRender();
+        back.Draw();
+        GuiRender::EndRender();
+        DrawCurrentScreen();
+        EndFrame();
+    }
 };
 
 TEST_F(CommandBarPicture, TheOrdersOfASetHaveSymbolsOfTheirOwn)
@@ -107,13 +119,7 @@ TEST_F(CommandBarPicture, TheGroupOrdersBar)
     screen->Update(0.0f);
     GuiQuads back(false, 4, GuiTriFan);
     Background(back, 0xFF000000, 0xFF6080A0);
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(back);
     EXPECT_EQ(CompareScreen("tests/hud/commands/reference/command_bar.png", 24), "");
     HudState.ResetForBattle();
     delete screen;
@@ -135,13 +141,7 @@ TEST_F(CommandBarPicture, TheCountDownBox)
     GuiQuads back(false, 4, GuiTriFan);
     Background(back, 0xFF000000, 0xFF303848);  // dark, so that the fill's fading shows
     screen->Layout();
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(back);
     EXPECT_EQ(CompareScreen("tests/hud/commands/reference/countdown_box.png", 24), "");
     TheMissionTimer.Clear();
     delete screen;
