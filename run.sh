@@ -18,7 +18,16 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$BUILD" -j "$(nproc)"
 
 PROGRAM="${ULVAX_PROGRAM:-ulvax_dx9}"
+# The game's resolution from its settings (1024 x 768 when unset or out of range), so that a virtual
+# display started here is exactly the size of the picture.
+setting() {
+  local file="${ULVAX_SETTINGS:-${XDG_CONFIG_HOME:-$HOME/.config}/ulvax/settings.ini}" value=""
+  [ -f "$file" ] && value="$(tr -d '\r' <"$file" | sed -n -E "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*(dword:)?([0-9]{1,5})[[:space:]]*$/\2/p" | tail -n 1)"
+  if [ -n "$value" ] && [ "$value" -ge "$3" ] && [ "$value" -le 16384 ]; then echo "$value"; else echo "$2"; fi
+}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/bin/$PROGRAM" "$@"
+  WIDTH="$(setting Display_Width 1024 320)"
+  HEIGHT="$(setting Display_Height 768 200)"
+  exec xvfb-run -a -s "-screen 0 ${WIDTH}x${HEIGHT}x24" "$BUILD/bin/$PROGRAM" "$@"
 fi
 exec "$BUILD/bin/$PROGRAM" "$@"

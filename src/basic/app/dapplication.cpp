@@ -266,8 +266,10 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
         SystemCursorShown = false;
         int x = 0, y = 0;
         GetCursorScreenPos(x, y);
-        if (Window)
+        if (Window) {
             Window->ScreenToClient(x, y);
+            Window->ClientToBackBuffer(x, y);
+        }
         WarpMouse(x, y);
     }
 

@@ -143,6 +143,9 @@ void GlDevice::ApplyWindowMode()
 {
     if (!Window)
         return;
+    // Mouse points of the window are taken in the back buffer's pixels.
+    if (SystemWindow* sw = FindSystemWindow(SDL_GetWindowID(Window)))
+        sw->SetBackBufferSize(int(Params.BackBufferWidth), int(Params.BackBufferHeight));
     // Full screen covers the desktop and the back buffer is scaled onto it when presented; a
     // window takes the back buffer's size.
     const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN) != 0;

@@ -70,4 +70,9 @@ void MessageSource::Translate(const WindowMessage& m)
         Post(msg::Char, uint64_t(uint8_t(m.Text[i])), m.LParam);
 }
 
-void MessageSource::MovePointer(SystemWindow* window, int x, int y) { SetCursorClientPos(window, x, y); }
+void MessageSource::MovePointer(SystemWindow* window, int x, int y)
+{
+    if (window)
+        window->BackBufferToClient(x, y);
+    SetCursorClientPos(window, x, y);
+}

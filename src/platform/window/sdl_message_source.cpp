@@ -106,6 +106,14 @@ void TranslateKey(const SDL_KeyboardEvent& k, std::vector<WindowMessage>& out)
     out.push_back(m);
 }
 
+// A mouse point of the window in the pixels of the picture it presents.
+int64_t BackBufferPoint(uint32_t windowId, int x, int y)
+{
+    if (const SystemWindow* w = FindSystemWindow(windowId))
+        w->ClientToBackBuffer(x, y);
+    return MakePointParam(x, y);
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& b, std::vector<WindowMessage>& out)
 {
     if (b.which == SDL_TOUCH_MOUSEID)
@@ -121,7 +129,7 @@ void TranslateButton(const SDL_MouseButtonEvent& b, std::vector<WindowMessage>& 
     default: return;
     }
     m.WParam = MouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
-    m.LParam = MakePointParam(b.x, b.y);
+    m.LParam = BackBufferPoint(b.windowID, b.x, b.y);
     out.push_back(m);
 }
 
@@ -176,7 +184,7 @@ void TranslateSdlEvent(const SDL_Event& e, std::vector<WindowMessage>& out)
         m.WindowId = e.motion.windowID;
         m.Message = msg::MouseMove;
         m.WParam = MouseKeyFlags(e.motion.state);
-        m.LParam = MakePointParam(e.motion.x, e.motion.y);
+        m.LParam = BackBufferPoint(e.motion.windowID, e.motion.x, e.motion.y);
         out.push_back(m);
         break;
     }
@@ -284,7 +292,10 @@ bool SdlEventForInput(const WindowMessage& m, SDL_Event& e)
 {
     std::memset(&e, 0, sizeof e);
     const uint32_t window = m.WindowId ? m.WindowId : InputWindowId();
-    const int x = PointParamX(m.LParam), y = PointParamY(m.LParam);
+    // The message's point is in the picture's pixels; the event's in the window's.
+    int x = PointParamX(m.LParam), y = PointParamY(m.LParam);
+    if (const SystemWindow* w = FindSystemWindow(window))
+        w->BackBufferToClient(x, y);
     switch (m.Message) {
     case msg::MouseMove:
         e.type = SDL_MOUSEMOTION;

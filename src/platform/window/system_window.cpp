@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -199,6 +200,38 @@ void SystemWindow::SetTitle(const char* title)
 {
     if (Handle)
         SDL_SetWindowTitle(Handle, title ? title : "");
+}
+
+void ScalePoint(int& x, int& y, int fromWidth, int fromHeight, int toWidth, int toHeight)
+{
+    if (fromWidth <= 0 || fromHeight <= 0 || toWidth <= 0 || toHeight <= 0)
+        return;
+    auto scale = [](int v, int from, int to) {
+        // The pixel whose centre (v + 0.5) lands in, floored so that negative points stay outside.
+        return int(std::floor((double(v) + 0.5) * double(to) / double(from)));
+    };
+    x = scale(x, fromWidth, toWidth);
+    y = scale(y, fromHeight, toHeight);
+}
+
+void SystemWindow::SetBackBufferSize(int width, int height)
+{
+    BackBufferWidth = width;
+    BackBufferHeight = height;
+}
+
+void SystemWindow::ClientToBackBuffer(int& x, int& y) const
+{
+    int w = 0, h = 0;
+    GetClientSize(w, h);
+    ScalePoint(x, y, w, h, BackBufferWidth, BackBufferHeight);
+}
+
+void SystemWindow::BackBufferToClient(int& x, int& y) const
+{
+    int w = 0, h = 0;
+    GetClientSize(w, h);
+    ScalePoint(x, y, BackBufferWidth, BackBufferHeight, w, h);
 }
 
 void SystemWindow::GetClientSize(int& width, int& height) const

@@ -67,6 +67,13 @@ public:
     void ClientToScreen(int& x, int& y) const;
     void ScreenToClient(int& x, int& y) const;
 
+    // The size of the picture presented stretched over the client area. Mouse points are taken in
+    // its pixels, so that the pointer stays under the mouse when the window (full screen on a larger
+    // or smaller desktop, or resized) differs from it. 0 leaves client points as they are.
+    void SetBackBufferSize(int width, int height);
+    void ClientToBackBuffer(int& x, int& y) const;
+    void BackBufferToClient(int& x, int& y) const;
+
     SDL_Window* Native() const { return Handle; }
     uint32_t NativeId() const { return Id; }
 
@@ -75,7 +82,14 @@ private:
     SDL_Window* Handle = nullptr;
     uint32_t Id = 0;
     WindowProcedure Procedure = nullptr;
+    int BackBufferWidth = 0, BackBufferHeight = 0;
 };
+
+// Scales a point of an area `fromWidth` x `fromHeight` pixels to the pixel under the same place of an
+// area `toWidth` x `toHeight` covering the same rectangle (pixel centres are matched, so the last
+// pixel maps to the last pixel). Points outside the area (a captured mouse) scale on; any size of 0
+// or less leaves the point as it is.
+void ScalePoint(int& x, int& y, int fromWidth, int fromHeight, int toWidth, int toHeight);
 
 // The system's mouse pointer.
 void ShowSystemCursor(bool show);

@@ -354,3 +354,87 @@ TEST_F(SdlMessages, InjectedInputComesBackThroughSdlsQueueAsTheSameMessages)
     EXPECT_EQ(out.Message, msg::KeyUp);
     EXPECT_EQ(SDL_GetModState() & KMOD_SHIFT, 0);
 }
+
+// The picture is presented stretched over the whole window, so a window point names the back-buffer
+// pixel under it: the desktop larger or smaller than the picture, a resized window, and the edges.
+TEST(PointerMapping, WindowPointsScaleToTheBackBuffersPixels)
+{
+    struct Case {
+        int winW, winH, bbW, bbH, x, y, wantX, wantY;
+    };
+    const Case cases[] = {
+        {1280, 1024, 1024, 768, 0, 0, 0, 0},  // full screen on a larger desktop: the corners
+        {1280, 1024, 1024, 768, 1279, 1023, 1023, 767},
+        {1280, 1024, 1024, 768, 1000, 740, 800, 555},  // the pointer no longer runs ahead of the mouse
+        {1280, 1024, 1024, 768, 640, 512, 512, 384},  // the middle stays the middle
+        {800, 600, 1024, 768, 799, 599, 1023, 767},  // a desktop smaller than the picture
+        {800, 600, 1024, 768, 400, 300, 512, 384},
+        {1024, 768, 1024, 768, 517, 233, 517, 233},  // same size: unchanged
+        {1280, 1024, 1024, 768, -5, 1100, -4, 825},  // a captured mouse outside the window scales on
+        {1280, 1024, 1024, 768, -1, -1, -1, -1},
+        {0, 0, 1024, 768, 77, 88, 77, 88},  // unknown sizes leave the point alone
+        {1280, 1024, 0, 0, 77, 88, 77, 88},
+    };
+    for (const Case& c : cases) {
+        int x = c.x, y = c.y;
+        ScalePoint(x, y, c.winW, c.winH, c.bbW, c.bbH);
+        EXPECT_EQ(x, c.wantX) << c.winW << "x" << c.winH << " -> " << c.bbW << "x" << c.bbH << " at " << c.x;
+        EXPECT_EQ(y, c.wantY) << c.winW << "x" << c.winH << " -> " << c.bbW << "x" << c.bbH << " at " << c.y;
+    }
+    // Back again, every picture pixel lands on a window pixel that maps to it.
+    for (int px = 0; px < 1024; ++px) {
+        int x = px, y = 0;
+        ScalePoint(x, y, 1024, 768, 1280, 1024);
+        ScalePoint(x, y, 1280, 1024, 1024, 768);
+        ASSERT_EQ(x, px);
+    }
+}
+
+// Mouse messages of a window whose picture differs from its size carry the picture's pixels, and
+// injected input and pointer moves in picture pixels come back as the same points.
+TEST_F(SdlMessages, MousePointsOfAWindowAreInItsBackBuffersPixels)
+{
+    auto proc = [](SystemWindow* w, uint32_t m, uint64_t wp, int64_t lp) -> int64_t {
+        return DefaultWindowProcedure(w, m, wp, lp);
+    };
+    ASSERT_TRUE(RegisterWindowClass("PointerMappingClass", proc));
+    SystemWindow* w =
+        SystemWindow::Create("PointerMappingClass", "map", WindowStyle::Overlapped, 0, 0, 400, 300, false);
+    ASSERT_NE(w, nullptr);
+    w->SetBackBufferSize(800, 600);
+
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = w->NativeId();
+    move.motion.x = 399;
+    move.motion.y = 150;
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.windowID = w->NativeId();
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.clicks = 1;
+    down.button.x = 100;
+    down.button.y = 299;
+    auto out = Translate({move, down});
+    std::vector<WindowMessage> mouse;
+    for (const WindowMessage& m : out)
+        if (m.Message != msg::NcHitTest)
+            mouse.push_back(m);
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(PointParamX(mouse[0].LParam), 799);
+    EXPECT_EQ(PointParamY(mouse[0].LParam), 301);
+    EXPECT_EQ(PointParamX(mouse[1].LParam), 201);
+    EXPECT_EQ(PointParamY(mouse[1].LParam), 599);
+
+    WindowMessage click;
+    click.WindowId = w->NativeId();
+    click.Message = msg::LButtonDown;
+    click.LParam = MakePointParam(640, 480);
+    SDL_Event e;
+    ASSERT_TRUE(SdlEventForInput(click, e));
+    EXPECT_EQ(e.button.x, 320);
+    EXPECT_EQ(e.button.y, 240);
+
+    w->Destroy();
+    delete w;
+}
