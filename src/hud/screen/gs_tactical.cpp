@@ -16,6 +16,8 @@
 #include "hud/commands/battle_commands.h"
 #include "hud/commands/cmd_bar.h"
 #include "hud/commands/tactical_command.h"
+#include "hud/objectives/objectives_panel.h"
+#include "hud/screen/hud_tags.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/ingame_menu.h"
@@ -41,13 +43,6 @@ int TacticalReturnState = 0;
 
 namespace {
 
-// The launcher an object is, or none: the HUD's squadrons are their ships' launchers.
-TWeapon* AsLauncher(cScriptObject* object)
-{
-    TWeapon* w = object ? object->AsWeapon() : nullptr;
-    return w && w->IsLauncher() ? w : nullptr;
-}
-
 TShip* CarrierOf(cScriptObject* squadron)
 {
     TWeapon* w = AsLauncher(squadron);
@@ -66,6 +61,7 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
     CreateOverlays();
     mCmdBar = new TacticalCmdBar(this);
     mCmdBar->Close(false);
+    mObjectives = new ObjectivesPanel(this);
     CreateChat();
 }
 
@@ -271,6 +267,10 @@ void GSTactical::ResetHud()
     // Activate picks from it.
     if (mDialogWnd)
         mDialogWnd->Close(false);
+    if (mObjectives) {
+        mObjectives->Close();
+        mObjectives->ClearLists();
+    }
     HudState.ResetForBattle();
     RebuildGroupSlots();
     if (scene)

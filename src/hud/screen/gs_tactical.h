@@ -18,6 +18,7 @@
 class TScene;
 class TShip;
 class TacticalCmdBar;
+class ObjectivesPanel;
 class TGate;
 class TGroup;
 class GuiQuads;
@@ -136,7 +137,7 @@ public:
     void FocusShip(TShip* ship) override;
     void SetListOrder(int32_t list, int32_t key, bool flag) override;
     // Whether the objectives panel is open (the battle stands still while it is).
-    bool ObjectivesOpen() const { return mObjectivesOpen; }
+    bool ObjectivesOpen() const;
     void OnShipRemoved(TShip* ship) override;
     void OnSquadronRemoved(TDevice* squadron) override;
     void OnSquadronRemoved(cScriptObject* squadron);
@@ -169,6 +170,8 @@ public:
 
     // ---- state ------------------------------------------------------------------------------------
     TacticalCmdBar* mCmdBar = nullptr;
+    // ---- the other side's panels and the objectives (children of the screen) -------------------------
+    ObjectivesPanel* mObjectives = nullptr;
     int mMouseMode = MouseIdle;
     uint8_t mPlacementMoved = 0;
     float mPlacementDistance = 1000.0f;
@@ -224,8 +227,6 @@ private:
     GuiQuads* mTimerBox = nullptr;
     GuiQuads* mTimerFrame = nullptr;
     GuiQuads* mTimerText = nullptr;
-    bool mObjectivesOpen = false;
-    uint8_t mPauseBeforeObjectives = 0;
     GuiQuads* mPauseQuads = nullptr;
     GuiQuads* mHoverQuads = nullptr;
     GuiQuads* mRectQuads = nullptr;

@@ -6,6 +6,7 @@
 
 #include "hud/commands/cmd_bar.h"
 #include "hud/commands/tactical_command.h"
+#include "hud/objectives/objectives_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
@@ -66,6 +67,9 @@ void GSTactical::OnUpdate(float dt, bool first)
             if (NetworkGame())
                 UpdateChatLines(dt);
             mNeedsLayout = 1;
+            // The objectives panel closes when the mission takes it away.
+            if (TScene* scene = Scene(); mObjectives && mObjectives->IsOpen() && scene && !scene->GUIEnable[6])
+                mObjectives->Close();
             if (mCmdBar) {
                 if (HudState.Selection.Empty())
                     mCmdBar->Close(false);

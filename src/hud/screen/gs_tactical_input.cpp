@@ -202,7 +202,7 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
             if (net)
                 return false;
             // The objectives hold the battle still: their pause is not the player's to lift.
-            if (scene && !mObjectivesOpen)
+            if (scene && !ObjectivesOpen())
                 scene->Pause = scene->Pause ? 0 : 1;
             return true;
         case KeyEscape:

@@ -2,6 +2,7 @@
 // squadron selected, a ship shown in its list with its hover box, and the two ship lists' sort order.
 #include <algorithm>
 
+#include "hud/objectives/objectives_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -9,18 +10,16 @@
 void GSTactical::ToggleObjectives()
 {
     TScene* scene = Scene();
-    if (NetworkGame() || !scene || !scene->GUIEnable[6])
+    if (NetworkGame() || !scene || !scene->GUIEnable[6] || !mObjectives)
         return;
     // The battle stands still while the panel is open; closing gives back the pause it had.
-    if (mObjectivesOpen) {
-        mObjectivesOpen = false;
-        scene->Pause = mPauseBeforeObjectives;
-    } else {
-        mObjectivesOpen = true;
-        mPauseBeforeObjectives = scene->Pause;
-        scene->Pause = 1;
-    }
+    if (mObjectives->IsOpen())
+        mObjectives->Close();
+    else
+        mObjectives->Open();
 }
+
+bool GSTactical::ObjectivesOpen() const { return mObjectives && mObjectives->IsOpen(); }
 
 void GSTactical::SelectUnit(cScriptObject* unit, bool keep)
 {

@@ -27,11 +27,6 @@
 
 const DialogInstance* CurrentMissionDialog = nullptr;
 
-namespace {
-
-// The title format of the text table filled with the name and the role: its first "%s" takes the
-// name, its second the role and "%%" is a per cent sign. The format is data, so any other conversion
-// is copied as it stands instead of reading arguments that are not there.
 std::string FillNameAndRole(const char* format, const std::string& name, const std::string& role)
 {
     std::string out;
@@ -49,6 +44,8 @@ std::string FillNameAndRole(const char* format, const std::string& name, const s
     }
     return out;
 }
+
+namespace {
 
 constexpr float WindowWidth = 450.0f;
 constexpr float TextWidth = 360.0f;

@@ -70,6 +70,11 @@ private:
 // The dialog last shown through GSBase::ShowDialog, until HideDialog or CloseDialog.
 extern const DialogInstance* CurrentMissionDialog;
 
+// The title format of the text table filled with the name and the role: its first "%s" takes the
+// name, its second the role and "%%" is a per cent sign. The format is data, so any other conversion
+// is copied as it stands instead of reading arguments that are not there.
+std::string FillNameAndRole(const char* format, const std::string& name, const std::string& role);
+
 // Whether the dialog manager still runs, queues or keeps the dialog (a dropped one is not shown again).
 bool MissionDialogKnown(const DialogInstance* dialog);
 // Shows the remembered dialog again on the current screen and restarts the face of the active common
