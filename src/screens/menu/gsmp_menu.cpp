@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "newgui/windows/message_box.h"
+#include "screens/popups/campaign_popups.h"
 #include "script/text/debug_console.h"
 #include "script/text/text_table.h"
 #include "universe/universe.h"
@@ -29,12 +30,87 @@ GSMP_Menu::GSMP_Menu(GuiEventQueue* queue) : GSMenuBase(queue, "GSMP_Menu")
     mRightCaptions[0].AssignCStr(TextTable.Find("mpcap_BtnQuit"));
     mRightTooltipIds[0].AssignCStr("mpmsc_back_buttons");
     Refresh();
+    // A modification whose first entry starts its missions lists them in a panel; the entry shows
+    // once a mission is chosen.
+    const MainMenuEntry* first = EntryOf(0);
+    if (first && first->Line.find("startmodmission") != std::string::npos) {
+        ShowButton(0, false);
+        mMissionPanel = new ModMissionPanel(this);
+    }
 }
 
 GSMP_Menu::~GSMP_Menu()
 {
+    delete mPopup;
+    delete mClosedPopup;
     if (MainMenuScreen == this)
         MainMenuScreen = nullptr;
+}
+
+void GSMP_Menu::DropPopup()
+{
+    if (!mPopup)
+        return;
+    GuiPopup* popup = mPopup;
+    mPopup = nullptr;
+    if (popup->IsOpen())
+        popup->Close(false);
+    delete mClosedPopup;
+    mClosedPopup = popup;
+    ShowButtons(true);
+    if (mMissionPanel && !mMissionPanel->mSelected)
+        ShowButton(0, false);
+}
+
+void GSMP_Menu::OnUpdate(float dt, bool beforeChildren)
+{
+    if (beforeChildren && mClosedPopup) {
+        delete mClosedPopup;
+        mClosedPopup = nullptr;
+    }
+    GSMenuBase::OnUpdate(dt, beforeChildren);
+}
+
+bool GSMP_Menu::OnPress(GuiPoint p, uint32_t key, int modifiers)
+{
+    if (!mPopup || !mPopup->IsOpen())
+        return GSMenuBase::OnPress(p, key, modifiers);
+    const uint32_t code = key & 0xFF;
+    if (code != 13 && code != 27 && code != 38 && code != 40)
+        return false;
+    if (auto* start = GuiCast<StartCampaignPopup>(mPopup))
+        return start->HandleKey(key);
+    if (auto* resume = GuiCast<ContinueCampaignPopup>(mPopup))
+        return resume->HandleKey(key);
+    return false;
+}
+
+bool GSMP_Menu::OnNotify(GuiObject* sender, int id, intptr_t data)
+{
+    if (id == PopupClosedEvent() && mPopup && sender == static_cast<GuiObject*>(mPopup)) {
+        DropPopup();
+        return true;
+    }
+    if (id == CampaignItemClickedEvent() || id == CampaignItemDoubleClickedEvent()) {
+        auto* resume = mPopup ? GuiCast<ContinueCampaignPopup>(mPopup) : nullptr;
+        auto* item = reinterpret_cast<GuiListItem*>(data);
+        if (resume && item && item->mList == resume->mList) {
+            resume->SelectItem(static_cast<CampaignListItem*>(item));
+            if (id == CampaignItemDoubleClickedEvent())
+                resume->OnNotify(resume->mBar, PopupOkEvent(), reinterpret_cast<intptr_t>(resume->mBar));
+        }
+        return true;
+    }
+    if (id == MissionItemClickedEvent() || id == MissionItemDoubleClickedEvent()) {
+        auto* item = reinterpret_cast<GuiListItem*>(data);
+        if (!mMissionPanel || !item || item->mList != mMissionPanel->mList)
+            return false;
+        mMissionPanel->SelectMission(static_cast<ModMissionItem*>(item));
+        if (id == MissionItemDoubleClickedEvent())
+            mMissionPanel->StartSelected();
+        return true;
+    }
+    return GSMenuBase::OnNotify(sender, id, data);
 }
 
 void GSMP_Menu::OnButton(int index)
@@ -64,25 +140,29 @@ void GSMP_Menu::OnMenuItem(int index)
     }
 }
 
-namespace {
-
-// The campaign pop-ups are not built yet: the menu stays as it was and says so in its message box.
-void PopupMissing(const char* what)
+void GSMP_Menu::OpenStartCampaign()
 {
     if (!MainMenuScreen)
         return;
-    LogPrint("The %s is not built yet: the main menu stays as it was", what);
-    if (MainMenuScreen->mMessageBox)
-        MainMenuScreen->mMessageBox->Show(TextTable.Find("msg_campaign_notavailable"), MessageBoxWnd::SetOK);
+    MainMenuScreen->DropPopup();
+    MainMenuScreen->mPopup = new StartCampaignPopup(MainMenuScreen);
+    MainMenuScreen->mPopup->Open(false);
 }
 
-}  // namespace
+void GSMP_Menu::OpenContinueCampaign()
+{
+    if (!MainMenuScreen)
+        return;
+    MainMenuScreen->DropPopup();
+    MainMenuScreen->mPopup = new ContinueCampaignPopup(MainMenuScreen);
+    MainMenuScreen->mPopup->Open(false);
+}
 
-void GSMP_Menu::OpenStartCampaign() { PopupMissing("start-campaign pop-up"); }
-
-void GSMP_Menu::OpenContinueCampaign() { PopupMissing("continue-campaign pop-up"); }
-
-void GSMP_Menu::StartModMission() { PopupMissing("mission panel"); }
+void GSMP_Menu::StartModMission()
+{
+    if (MainMenuScreen && MainMenuScreen->mMissionPanel)
+        MainMenuScreen->mMissionPanel->StartSelected();
+}
 
 void RegisterMenuConsoleCommands()
 {

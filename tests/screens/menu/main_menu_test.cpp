@@ -1,5 +1,5 @@
-// The main menu: its items are the universe's main-menu entries, each running its console line;
-// the campaign words whose pop-ups are not built leave the menu as it was and say so.
+// The main menu: its items are the universe's main-menu entries, each running its console line; the
+// campaign words open their pop-ups over it, one at a time.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "newgui/input/gui_event.h"
 #include "newgui/windows/message_box.h"
 #include "screens/menu/gsmp_menu.h"
+#include "screens/popups/campaign_popups.h"
 #include "script/text/debug_console.h"
 #include "script/text/text_table.h"
 #include "universe/universe.h"
@@ -118,28 +119,61 @@ TEST_F(MainMenu, AnItemRunsItsConsoleLine)
     EXPECT_EQ(Ran().back(), "0");
 }
 
-TEST_F(MainMenu, CampaignWordsLeaveTheMenuAsItWasAndSaySo)
+TEST_F(MainMenu, CampaignWordsOpenTheirPopupsOverTheMenu)
 {
     U->MainMenu.push_back({"New", "startcampaign"});
+    U->MainMenu.push_back({"Continue", "continuecampaign"});
     Make();
-    MessageBoxWnd* box = Menu->mMessageBox;
-    ASSERT_NE(box, nullptr);
-    for (const char* word : {"startcampaign", "continuecampaign", "startmodmission"}) {
-        SCOPED_TRACE(word);
-        box->Finish(MsgBoxOK);
-        ASSERT_NE(box->mOpenState, GuiOpen);
-        if (std::string(word) == "startcampaign")
-            Menu->OnMenuItem(0);
-        else
-            EXPECT_TRUE(DebugConsole::Execute(word));
-        EXPECT_EQ(MainMenuScreen, Menu.get());
+    const GuiTypeId kinds[2] = {StartCampaignPopup::TypeId(), ContinueCampaignPopup::TypeId()};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Menu->OnMenuItem(i);
+        ASSERT_NE(Menu->mPopup, nullptr);
+        EXPECT_TRUE(Menu->mPopup->IsA(kinds[i]));
+        EXPECT_TRUE(Menu->mPopup->IsOpen());
+        EXPECT_FALSE(Menu->mItems[0]->IsVisible());
+        // The pop-up draws and takes input above the menu's other widgets.
+        EXPECT_EQ(Menu->mChildren->mHead, Menu->mPopup);
+        // Escape goes to the pop-up, which cancels: the menu's items come back.
+        EXPECT_TRUE(Menu->OnPress({}, 27, 0));
+        EXPECT_EQ(Menu->mPopup, nullptr);
         EXPECT_TRUE(Menu->mItems[0]->IsVisible());
-        EXPECT_EQ(box->mOpenState, GuiOpen);
-        EXPECT_STREQ(box->mText.Text(), TextTable.Find("msg_campaign_notavailable"));
+        EXPECT_TRUE(Menu->mItems[1]->IsVisible());
+        EXPECT_TRUE(Menu->mButtons[0]->IsVisible());
+        // The closed pop-up goes with the next update.
+        Menu->OnUpdate(0.01f, true);
+        EXPECT_EQ(Menu->mClosedPopup, nullptr);
     }
+    // Escape without a pop-up is not the menu's.
+    EXPECT_FALSE(Menu->OnPress({}, 27, 0));
+    // A second word while a pop-up is open replaces it; the first is not lost.
+    EXPECT_TRUE(DebugConsole::Execute("startcampaign"));
+    GuiPopup* first = Menu->mPopup;
+    EXPECT_TRUE(DebugConsole::Execute("continuecampaign"));
+    EXPECT_NE(Menu->mPopup, first);
+    EXPECT_EQ(Menu->mClosedPopup, first);
+    EXPECT_FALSE(first->IsOpen());
     // Without the main menu the words do nothing.
     Menu.reset();
     EXPECT_TRUE(DebugConsole::Execute("startcampaign"));
+    EXPECT_TRUE(DebugConsole::Execute("startmodmission"));
+}
+
+TEST_F(MainMenu, AModificationListsItsMissionsAndTheFirstItemWaitsForAChoice)
+{
+    U->MainMenu.push_back({"Start", "startmodmission"});
+    U->MainMenu.push_back({"Quit", "closeapp"});
+    Make();
+    ASSERT_NE(Menu->mMissionPanel, nullptr);
+    EXPECT_FALSE(Menu->mItems[0]->IsVisible());
+    EXPECT_TRUE(Menu->mItems[1]->IsVisible());
+    // An empty universe lists no mission; a row the menu did not make is not taken.
+    EXPECT_EQ(Menu->mMissionPanel->mList->Count(), 0);
+    auto* row = new ModMissionItem(Menu.get(), "Drill", 3);
+    Menu->mMissionPanel->mList->AddItem(row);
+    row->OnPress(GuiButtonLeft, 0);
+    EXPECT_EQ(Menu->mMissionPanel->mSelected, row);
+    EXPECT_TRUE(Menu->mItems[0]->IsVisible());
 }
 
 TEST_F(MainMenu, EntryOfAnEmptyListIsNone)
