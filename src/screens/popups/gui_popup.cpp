@@ -1,6 +1,7 @@
 #include "screens/popups/gui_popup.h"
 
 #include <cmath>
+#include <string>
 
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
@@ -177,8 +178,15 @@ bool OkCancelButton::IsActive()
     return query.Answer != 0;
 }
 
+namespace {
+
+// The table's upper-cased texts share one buffer: each is kept before the next is looked up.
+std::string UpperText(const char* id) { return TextTable.Get(id); }
+
+}  // namespace
+
 OkCancelBar::OkCancelBar(GSBase* owner, GuiWidget* parent, GuiPoint position)
-    : OkCancelBar(owner, parent, position, TextTable.Get("mpcap_OK"), TextTable.Get("mpcap_Cancel"))
+    : OkCancelBar(owner, parent, position, UpperText("mpcap_OK").c_str(), UpperText("mpcap_Cancel").c_str())
 { }
 
 OkCancelBar::OkCancelBar(GSBase* owner, GuiWidget* parent, GuiPoint position, const char* okCaption,
