@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include <csignal>
 #include <string>
 
 #include "astron/bodies/planet_script.h"
@@ -58,6 +59,14 @@
 #include "universe/script/universe_functions.h"
 #include "universe/universe.h"
 #include "video/bink_player.h"
+
+namespace {
+
+// Set by a stop signal (SIGTERM, SIGINT) of the dedicated server; the next frame quits.
+volatile std::sig_atomic_t StopSignal = 0;
+void OnStopSignal(int) { StopSignal = 1; }
+
+}  // namespace
 
 Game* TheGame = nullptr;
 
@@ -233,6 +242,11 @@ bool Game::StartMode()
         if (!state->StartServer(0))
             return false;
         ServerWindow->FillGameList();
+        // The terminal's "quit", and a service manager's stop (SIGTERM) or Ctrl+C, end the program
+        // through the game's own quit.
+        ServerWindow->Quit = [this] { Quit(); };
+        std::signal(SIGTERM, OnStopSignal);
+        std::signal(SIGINT, OnStopSignal);
         if (!Start.Word.empty())
             ServerWindow->Launch(Start.Word.c_str());
         return true;
@@ -486,6 +500,13 @@ void Game::Done()
 
 void Game::Update(float step)
 {
+    if (StopSignal) {
+        StopSignal = 0;
+        LogPrint("Stopping: the program was asked to end");
+        Quit();
+    }
+    if (ServerWindow)
+        ServerWindow->Update(step);
     if (InputBlock > 0)
         --InputBlock;
     if (QuitRequested) {

@@ -71,15 +71,6 @@ bool ApplyBattleMessage(TScene* scene, const uint8_t* m, size_t size)
     case 1380:
     case 1381:
     case 1382: return ApplyWarningMessage(scene, m, size);
-    case 3050: {  // the ship's CLOSING orders are cleared
-        TShip* ship = size == 4 ? ShipAt(scene, m, 2) : nullptr;
-        if (!ship)
-            return false;
-        ship->ResetMotion(false);
-        return true;
-    }
-    case 3056: return TWeapon::ReceiveTransfer(scene, m, size, false);
-    case 3100: return TWeapon::ReceiveSetMode(scene, m, size, false);
     default: return false;
     }
 }

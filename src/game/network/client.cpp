@@ -11,7 +11,20 @@
 #include "game/game.h"
 #include "game/network/battle_messages.h"
 #include "game/network/master_client.h"
+#include "game/network/ship_commands.h"
 #include "universe/universe.h"
+
+std::array<uint8_t, ConnectDataSize> EncodeConnectData(const std::string& identifier, const char* modName)
+{
+    std::array<uint8_t, ConnectDataSize> data{};
+    data[0] = DrawNetKey();
+    std::strncpy(reinterpret_cast<char*>(data.data() + 1), identifier.c_str(), 29);
+    data[31] = uint8_t(GameVersion);
+    data[32] = uint8_t(GameVersion >> 8);
+    std::strncpy(reinterpret_cast<char*>(data.data() + 33), modName, 50);
+    NetScramble(data.data(), data.size());
+    return data;
+}
 
 GClient::GClient() = default;
 
@@ -470,14 +483,8 @@ void GClient::Update(float step)
                 if (SelectedHost >= 0 && size_t(SelectedHost) < HostList.size())
                     host = HostList[size_t(SelectedHost)].Address;
             }
-            uint8_t data[ConnectDataSize] = {};
-            data[0] = DrawNetKey();
-            std::strncpy(reinterpret_cast<char*>(data + 1), Identifier.c_str(), 29);
-            data[31] = uint8_t(GameVersion);
-            data[32] = uint8_t(GameVersion >> 8);
-            std::strncpy(reinterpret_cast<char*>(data + 33), Settings.Misc_GameName, 50);
-            NetScramble(data, sizeof data);
-            if (host && Net.Connect(GameApplication, ConnectInstance, *host, Password, data, sizeof data)) {
+            const auto data = EncodeConnectData(Identifier, Settings.Misc_GameName);
+            if (host && Net.Connect(GameApplication, ConnectInstance, *host, Password, data.data(), data.size())) {
                 ConnectedHost = HostPortText(*host);
                 ConnState = ConnConnecting;
                 ConnectTimer = 20.0f;
@@ -609,9 +616,12 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
         break;
     }
     default:
-        // The battle's replicated changes go to the readers of the running battle.
-        if (NetFlow.BattleScene)
-            ApplyBattleMessage(NetFlow.BattleScene(), m, size);
+        // The server's orders and the battle's replicated changes go to the running battle.
+        if (NetFlow.BattleScene) {
+            TScene* scene = NetFlow.BattleScene();
+            if (ApplyShipCommand(scene, m, size, CommandSender{}) == CommandOutcome::NotCommand)
+                ApplyBattleMessage(scene, m, size);
+        }
         break;
     }
 }

@@ -42,7 +42,10 @@ enum : int32_t {
     ReasonTerminated = 100,
 };
 
+// The connect data a client offers the server: a key byte, the player identifier (bytes 1-30), the
+// game version (31-32) and the modification's name (33-83), scrambled with the key.
 inline constexpr size_t ConnectDataSize = 84;
+std::array<uint8_t, ConnectDataSize> EncodeConnectData(const std::string& identifier, const char* modName);
 inline constexpr size_t MaxPasswordChars = 31;  // the host's limit, used on both sides
 inline constexpr size_t MaxHostEntries = 256;
 inline constexpr float LocalHostTimeToLive = 1.5f;

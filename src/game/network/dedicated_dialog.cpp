@@ -1,8 +1,11 @@
 #include "game/network/dedicated_dialog.h"
 
+#include <poll.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "basic/core/log.h"
 #include "game/network/net_base.h"
@@ -123,4 +126,113 @@ void GDedicatedDialog::UpdatePlayers()
     Write("Entered players: " + std::to_string(lines.size()));
     for (const std::string& line : lines)
         Write("  " + line);
+}
+
+bool GDedicatedDialog::Abort()
+{
+    GServer* s = Server();
+    if (!s || s->Block.Game.GameState == GameNone) {
+        Write("No game is running");
+        return false;
+    }
+    Write("State: Aborting game ...");
+    s->AbortGame();
+    SetState();
+    return true;
+}
+
+namespace {
+
+// The slot of the entered player with that name (any case), or none.
+const PlayerSlot* PlayerNamed(const GServer& s, const std::string& name)
+{
+    for (const PlayerSlot& p : s.Block.Slots)
+        if (p.State != SlotFree && p.PlayerId != 0 && strcasecmp(p.Name, name.c_str()) == 0)
+            return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+bool GDedicatedDialog::Command(const std::string& line)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return false;
+    const size_t end = line.find_first_of(" \t", start);
+    const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string rest;
+    if (end != std::string::npos) {
+        const size_t from = line.find_first_not_of(" \t", end);
+        const size_t to = line.find_last_not_of(" \t\r");
+        if (from != std::string::npos && to >= from)
+            rest = line.substr(from, to - from + 1);
+    }
+    GServer* s = Server();
+    auto is = [&](const char* name) { return strcasecmp(word.c_str(), name) == 0; };
+    if (is("launch") && !rest.empty()) {
+        if (s && s->Block.Game.GameState == GameRunning) {
+            Write("A game is running: stop it first");
+            return false;
+        }
+        return Launch(rest.c_str());
+    }
+    if (is("stop"))
+        return Abort();
+    if ((is("kick") || is("ban")) && !rest.empty()) {
+        const PlayerSlot* p = s ? PlayerNamed(*s, rest) : nullptr;
+        if (!p) {
+            Write("No player \"" + rest + "\"");
+            return false;
+        }
+        const uint32_t id = p->PlayerId;
+        const std::string name = p->Name;
+        if (!(is("kick") ? s->KickPlayer(id) : s->BanPlayer(id))) {
+            Write("Cannot " + word + " \"" + name + "\"");
+            return false;
+        }
+        Write((is("kick") ? "Kicked \"" : "Banned \"") + name + "\"");
+        return true;
+    }
+    if (is("say") && !rest.empty() && s) {
+        // A chat line from the server itself (sender 0) to everybody.
+        MessageWriter w(msg::Chat);
+        w.U32(0).U8(0x80).Text(rest.c_str(), 200);
+        s->SendToAllDirect(w.Data(), w.Size(), true);
+        LogPrint("Server says: %s", rest.c_str());
+        return true;
+    }
+    if (is("quit")) {
+        if (Quit)
+            Quit();
+        return true;
+    }
+    Write("Commands: launch <game>, stop, kick <player>, ban <player>, say <text>, quit");
+    return false;
+}
+
+void GDedicatedDialog::Update(float)
+{
+    // What standard input holds now, without waiting; its end (a closed terminal, /dev/null under a
+    // service manager) stops the reading for good.
+    while (InputFd >= 0) {
+        pollfd p{InputFd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
+            break;
+        char buffer[512];
+        const ssize_t n = read(InputFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            InputFd = -1;
+            break;
+        }
+        Pending.append(buffer, size_t(n));
+        // A line longer than any command is dropped rather than kept growing.
+        if (Pending.size() > 4096 && Pending.find('\n') == std::string::npos)
+            Pending.clear();
+    }
+    for (size_t nl; (nl = Pending.find('\n')) != std::string::npos;) {
+        const std::string line = Pending.substr(0, nl);
+        Pending.erase(0, nl + 1);
+        Command(line);
+    }
 }

@@ -1,8 +1,11 @@
 #pragma once
 // GDedicatedDialog: the dedicated server's control window. This system has no window for it: it is a
 // terminal interface that writes the server's state line, its games and its players to standard
-// output (and the log) whenever the server refreshes them. Lines are written only when they changed,
-// so a server that refreshes often does not flood the terminal.
+// output (and the log) whenever the server refreshes them, and takes commands from standard input,
+// one per line: "launch <game>", "stop", "kick <player>", "ban <player>", "say <text>", "quit".
+// Lines are written only when they changed, so a server that refreshes often does not flood the
+// terminal.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,18 @@ public:
     void SetState();
     // One line per player: "%u %s %s" by team (number, name, voice mark), then "- %s %s" without one.
     void UpdatePlayers();
+    // Every frame: runs the command lines that arrived on the input (standard input unless set).
+    void Update(float step);
+    // Runs one command line; false when it is not a command or the command failed (said on the
+    // terminal).
+    bool Command(const std::string& line);
+    // Aborts the running game ("State: Aborting game ..."); false when none runs.
+    bool Abort();
+
+    // Where command lines come from (-1: none, for example once the input has ended).
+    int InputFd = 0;
+    // The game's quit operation ("quit").
+    std::function<void()> Quit;
 
     // What was written last (tests).
     std::string StateLine;
@@ -31,6 +46,7 @@ public:
 
 private:
     void Write(const std::string& line);
+    std::string Pending;  // input after the last complete line
 };
 
 // The control window of the dedicated server, or none.

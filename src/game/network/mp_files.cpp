@@ -1,5 +1,6 @@
 #include "game/network/mp_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "basic/core/byte_reader.h"
@@ -21,6 +22,20 @@ bool ReadAll(OutFile& f, std::vector<uint8_t>& out, size_t limit)
             return false;
         if (n < sizeof buffer)
             return true;
+    }
+}
+
+// The first bytes of a file opened for reading, at most limit of them; what follows is not read.
+void ReadPrefix(OutFile& f, std::vector<uint8_t>& out, size_t limit)
+{
+    out.clear();
+    uint8_t buffer[4096];
+    while (out.size() < limit) {
+        const uint32_t want = uint32_t(std::min(sizeof buffer, limit - out.size()));
+        const uint32_t n = f.ReadBytes(buffer, want);
+        out.insert(out.end(), buffer, buffer + n);
+        if (n < want)
+            return;
     }
 }
 
@@ -65,9 +80,9 @@ bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::st
     options.Scrambled = true;
     if (!f.OpenRead(path, "MPFAVOURITES", options))
         return ReadFailure(error, "%s: missing, or not a favourites file", path);
+    // The count says how many entries there are: bytes after them are not the list's.
     std::vector<uint8_t> bytes;
-    if (!ReadAll(f, bytes, 4 + size_t(MaxFileEntries) * (4 + 30 + 32)))
-        return ReadFailure(error, "%s: too long", path);
+    ReadPrefix(f, bytes, 4 + size_t(MaxFileEntries) * (4 + 30 + 32));
     ByteReader r(bytes.data(), bytes.size());
     const uint32_t count = r.U32();
     if (!r.Ok() || count > MaxFileEntries || !r.Has(count, 4))
@@ -83,8 +98,6 @@ bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::st
             return ReadFailure(error, "%s: entry %u: bad identifier", path, i);
         read.push_back(e);
     }
-    if (r.Remaining() != 0)
-        return ReadFailure(error, "%s: bytes after the last entry", path);
     list.insert(list.end(), read.begin(), read.end());
     return true;
 }
@@ -184,8 +197,10 @@ bool LoadGameSettings(const char* path, GameDesc& desc, std::string* error)
     options.Compressed = true;
     if (!f.OpenRead(path, "MPGAMECFG", options))
         return ReadFailure(error, "%s: missing, or not a game settings file", path);
+    // The settings are the file's first bytes; whatever follows them is not read.
     std::vector<uint8_t> bytes;
-    if (!ReadAll(f, bytes, GameSettingsSize) || bytes.size() != GameSettingsSize)
+    ReadPrefix(f, bytes, GameSettingsSize);
+    if (bytes.size() != GameSettingsSize)
         return ReadFailure(error, "%s: %zu bytes instead of %zu", path, bytes.size(), GameSettingsSize);
     GameDesc read = desc;
     auto* d = reinterpret_cast<uint8_t*>(&read);

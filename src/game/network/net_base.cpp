@@ -122,15 +122,18 @@ bool GNetBase::ReadRecord(double& time, uint8_t& direction, std::vector<uint8_t>
 void GNetBase::Dispatch(uint32_t sender, bool local, const uint8_t* message, size_t size)
 {
     const uint16_t type = MessageType(message, size);
-    if (type == 0)
+    if (type == 0) {
+        if (!local)
+            OnMalformed(sender, "no type");
         return;
+    }
     if (!local) {
         // Notices that only this machine's handlers queue, and types that do not travel in this
-        // direction, are not taken from the wire.
+        // direction, are not taken from the wire; the sender is counted as sending malformed ones.
         if (type == msg::PlayerCreated || type == msg::PlayerDestroyed || type == msg::VoicePlayer)
-            return;
+            return OnMalformed(sender, "local notice");
         if (IsServerSession() ? !msg::IsClientToServer(type) : !msg::IsServerToClient(type))
-            return;
+            return OnMalformed(sender, "direction");
     }
     OnAppMessage(sender, local, message, size);
 }

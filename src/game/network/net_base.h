@@ -150,6 +150,13 @@ protected:
     virtual void TransportSend(uint32_t player, const uint8_t* message, size_t size, bool reliable);
     // Called after the session state went to everybody (the server restarts its latency timer).
     virtual void OnSessionStateSent() { }
+    // A message from the wire that no handler may take (no type, a local notice, the wrong
+    // direction): the server counts it against the sender.
+    virtual void OnMalformed(uint32_t sender, const char* why)
+    {
+        (void)sender;
+        (void)why;
+    }
     // Writes one record (direction 0 sent, 1 received) while recording.
     void WriteRecord(uint8_t direction, const uint8_t* message, size_t size);
     // Reads the next record: false at the end or on a damaged record.

@@ -81,8 +81,9 @@ bool WalkBatch(uint8_t* batch, size_t size, const std::function<void(const uint8
     bool terminated = false;
     while (at < size) {
         const size_t length = batch[at++];
+        // The 0 entry ends the batch; bytes after it are not the batch's.
         if (length == 0) {
-            terminated = at == size;
+            terminated = true;
             break;
         }
         if (length > size - at || MessageType(batch + at, length) == msg::Batch)

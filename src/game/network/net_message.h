@@ -84,7 +84,8 @@ private:
 
 // Unscrambles a received batch in place and hands each entry to the visitor, in order. The whole
 // batch is checked first: it must hold a key, entries that fit the received bytes, a 0 terminator and
-// no nested batch. A malformed batch is refused as a whole (false) and nothing is visited.
+// no nested batch; bytes after the terminator are ignored. A malformed batch is refused as a whole
+// (false) and nothing is visited.
 bool WalkBatch(uint8_t* batch, size_t size, const std::function<void(const uint8_t*, size_t)>& visit);
 
 // Builds messages field by field.

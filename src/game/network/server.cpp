@@ -13,6 +13,7 @@
 #include "game/network/client.h"
 #include "game/network/game_definitions.h"
 #include "game/network/master_client.h"
+#include "game/network/ship_commands.h"
 #include "game/state/gvspace.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
@@ -118,16 +119,20 @@ PlayerSlot* GServer::FindFreeSlot()
 
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
-    if (size != ConnectDataSize)
+    if (size != ConnectDataSize) {
+        LogPrint("Network: refused %s: connect data of %zu bytes", address.c_str(), size);
         return false;
+    }
     uint8_t d[ConnectDataSize];
     std::memcpy(d, data, size);
     NetScramble(d, size);
     // The identifier (bytes 1-30) and the modification name (33-83) must end inside their ranges.
     const char* identifier = reinterpret_cast<const char*>(d + 1);
     const char* mod = reinterpret_cast<const char*>(d + 33);
-    if (!std::memchr(identifier, 0, 30) || !std::memchr(mod, 0, ConnectDataSize - 33))
+    if (!std::memchr(identifier, 0, 30) || !std::memchr(mod, 0, ConnectDataSize - 33)) {
+        LogPrint("Network: refused %s: malformed connect data", address.c_str());
         return false;
+    }
     const uint16_t version = uint16_t(d[31] | d[32] << 8);
     std::lock_guard<std::mutex> hold(SessionLock);
     if (version != GameVersion || strcasecmp(mod, ModName.c_str()) != 0) {
@@ -153,7 +158,9 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
             }
     for (int i = 0; i < MaxSlots; ++i)
         if (!Admission[i].Used) {
+            Admission[i] = AdmissionEntry{};
             Admission[i].Used = 1;
+            Admission[i].Since = std::chrono::steady_clock::now();
             SetField(Admission[i].Identifier, identifier);
             SetField(Admission[i].Address, addressText.c_str());
             context = uint32_t(i);
@@ -170,6 +177,11 @@ void GServer::CreatePlayer(platform::net::PlayerId player, uint32_t context, boo
         LocalId = player;
         return;
     }
+    {
+        std::lock_guard<std::mutex> hold(SessionLock);
+        if (context < uint32_t(MaxSlots))
+            Admission[context].Player = player;
+    }
     MessageWriter w(msg::PlayerCreated);
     w.U32(context).U32(player);
     QueueReceived(w.Data(), w.Size());
@@ -180,6 +192,40 @@ void GServer::DestroyPlayer(platform::net::PlayerId player, uint32_t)
     MessageWriter w(msg::PlayerDestroyed);
     w.U32(player);
     QueueReceived(w.Data(), w.Size());
+}
+
+void GServer::ConnectAbandoned(uint32_t context)
+{
+    if (context >= uint32_t(MaxSlots))
+        return;
+    std::lock_guard<std::mutex> hold(SessionLock);
+    if (Admission[context].Used && !Admission[context].Player) {
+        LogPrint("Network: %s left before it was a player (slot %u freed)", Admission[context].Address,
+                 unsigned(context));
+        Admission[context] = AdmissionEntry{};
+    }
+}
+
+void GServer::ExpireAdmissions()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<uint32_t> drop;
+    {
+        std::lock_guard<std::mutex> hold(SessionLock);
+        for (int i = 0; i < MaxSlots; ++i) {
+            AdmissionEntry& a = Admission[i];
+            const PlayerSlot& slot = Block.Slots[i];
+            const bool held = a.Player && slot.State != SlotFree && slot.PlayerId == a.Player;
+            if (!a.Used || held || now - a.Since < AdmissionTimeout)
+                continue;
+            LogPrint("Network: %s did not become a player in time (slot %d freed)", a.Address, i);
+            if (a.Player)
+                drop.push_back(a.Player);
+            a = AdmissionEntry{};
+        }
+    }
+    for (uint32_t player : drop)
+        Net.Disconnect(player);
 }
 
 void GServer::Receive(platform::net::PlayerId from, const uint8_t* data, size_t size)
@@ -280,7 +326,10 @@ void GServer::AddOwnPlayer()
             LastResult = ResultHostFull;
             return;
         }
+        Admission[free] = AdmissionEntry{};
         Admission[free].Used = 1;
+        Admission[free].Player = Own.PlayerId;
+        Admission[free].Since = std::chrono::steady_clock::now();
         SetField(Admission[free].Identifier, Identifier.c_str());
     }
     PlayerSlot& slot = Block.Slots[free];
@@ -369,6 +418,10 @@ void GServer::RemovePlayer(uint32_t player)
     const int index = FindPlayerIndex(player);
     if (index < 0) {
         // Admitted but never given its slot: only the admission entry is freed.
+        std::lock_guard<std::mutex> hold(SessionLock);
+        for (AdmissionEntry& a : Admission)
+            if (a.Used && a.Player == player && player != 0)
+                a = AdmissionEntry{};
         return;
     }
     PlayerSlot& slot = Block.Slots[index];
@@ -549,6 +602,7 @@ void GServer::Update(float step)
     if (const uint32_t id = LocalId.exchange(0); id && !Skirmish)
         Own.PlayerId = id;
     GNetBase::Update(step);
+    ExpireAdmissions();
     if (MasterRegistrationPending)
         RegisterWithMaster();
     if (!Dedicated)
@@ -682,6 +736,15 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
         const uint32_t player = r.U32();
         if (index >= uint32_t(MaxSlots))
             return;
+        {
+            // The reservation may have been given back meanwhile (it timed out): the player has no
+            // slot then and is let go.
+            std::lock_guard<std::mutex> hold(SessionLock);
+            if (!Admission[index].Used || Admission[index].Player != player) {
+                Net.Disconnect(player);
+                return;
+            }
+        }
         PlayerSlot& slot = Block.Slots[index];
         slot = PlayerSlot{};
         slot.PlayerId = player;
@@ -833,11 +896,24 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
             ForwardChat(sender, m, size, team);
         return;
     }
-    default:
-        if (type >= 3002 && type <= 3120)
-            return;  // ship commands go to the battle
-        if (!local)
-            Strike(sender, "type");
+    default: {
+        // Orders to ships and devices act on the battle, for the sender's own ships only.
+        CommandSender from;
+        from.Server = false;
+        from.Player = local ? Own.PlayerId : sender;
+        const PlayerSlot* slot = FindPlayer(from.Player);
+        from.MarkingSlot = slot && slot->Race > 0 ? slot->Race : -1;
+        switch (ApplyShipCommand(BattleScene(), m, size, from)) {
+        case CommandOutcome::Applied:
+        case CommandOutcome::Unknown: return;
+        case CommandOutcome::NotOwned: Strike(sender, "an order for another's ship"); return;
+        case CommandOutcome::Malformed: Strike(sender, "order"); return;
+        case CommandOutcome::NotCommand:
+            if (!local)
+                Strike(sender, "type");
+            return;
+        }
         return;
+    }
     }
 }

@@ -9,6 +9,7 @@
 // the queue drains. Requests are made by the player the transport says sent them: a request naming
 // another player is refused, and a client that keeps sending malformed messages is dropped.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -20,11 +21,19 @@
 #include "game/network/net_base.h"
 #include "platform/net/net_session.h"
 
+// A reservation of a player slot, made when a connection is accepted. It is held by the transport's
+// player once that exists (Player), and given back when the player leaves, when the connection goes
+// before it became a player, or when no player took the slot within AdmissionTimeout.
 struct AdmissionEntry {
     uint8_t Used = 0;
     char Identifier[30] = {};
     char Address[22] = {};
+    uint32_t Player = 0;
+    std::chrono::steady_clock::time_point Since{};
 };
+
+// How long an accepted connection may take to become the player of its slot.
+inline constexpr std::chrono::seconds AdmissionTimeout{10};
 
 class DTexture;
 class TDevice;
@@ -131,6 +140,7 @@ public:
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
     void DestroyPlayer(platform::net::PlayerId player, uint32_t context) override;
+    void ConnectAbandoned(uint32_t context) override;
     void Receive(platform::net::PlayerId from, const uint8_t* data, size_t size) override;
 
     bool Skirmish = false;
@@ -159,6 +169,7 @@ public:
 protected:
     void TransportSend(uint32_t player, const uint8_t* message, size_t size, bool reliable) override;
     void OnSessionStateSent() override { LatencyTimer = 1.0f; }
+    void OnMalformed(uint32_t sender, const char* why) override { Strike(sender, why); }
 
 private:
     void Strike(uint32_t player, const char* why);
@@ -168,6 +179,8 @@ private:
     void HandlePlayerInfo(uint32_t sender, ByteReader& r);
     void ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team);
     void Refresh();
+    // Gives back the reservations whose connection never became the player of their slot.
+    void ExpireAdmissions();
 
     std::atomic<uint32_t> LocalId{0};
     std::map<uint32_t, int> Strikes;

@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint8_t ReliableChannel = 0;
 constexpr uint8_t PlainChannel = 1;
-constexpr uint8_t ControlChannel = 2;
-constexpr int ChannelCount = 3;
 // A client that has connected but not said hello within this time is dropped.
 constexpr auto HelloTimeout = std::chrono::seconds(10);
 
@@ -263,19 +261,25 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
     uint32_t context = 0;
     if (!Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context))
         return Refuse(s, result::PlayHostRejectedConnection);
+    bool gone = false;
     {
         std::lock_guard<std::mutex> hold(Lock);
-        if (!s->Peer || s->Closing)
-            return;
-        s->Admitted = true;
-        s->Context = context;
-        do
-            s->Id = MakePlayerId(NextId++);
-        while (s->Id == Local || Players.count(s->Id));
-        Players[s->Id] = s;
-        const std::vector<uint8_t> w = wire::WriteWelcome(0, s->Id);
-        SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
+        gone = !s->Peer || s->Closing;
+        if (!gone) {
+            s->Admitted = true;
+            s->Context = context;
+            do
+                s->Id = MakePlayerId(NextId++);
+            while (s->Id == Local || Players.count(s->Id));
+            Players[s->Id] = s;
+            const std::vector<uint8_t> w = wire::WriteWelcome(0, s->Id);
+            SendPacket(s->Peer, ControlChannel, w.data(), w.size(), true);
+        }
     }
+    // The peer left between its hello and its admission (hello and disconnect in one service
+    // round): nothing will ever report it as a player, so its reservation is given back now.
+    if (gone)
+        return Handler->ConnectAbandoned(context);
     Handler->CreatePlayer(s->Id, context, false);
 }
 
@@ -313,7 +317,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     if (!config.BindHost.empty() && !ResolveHost(config.BindHost, address.host))
         return result::PlayInvalidHostAddress;
     address.port = config.AnyPort ? 0 : config.Port ? config.Port : DefaultGamePort;
-    P->Host = enet_host_create(&address, MaxPeers, ChannelCount, 0, 0);
+    P->Host = enet_host_create(&address, MaxPeers, SessionChannels, 0, 0);
     if (!P->Host)
         return result::PlayNoConnection;
     P->Host->maximumPacketSize = MaxPacketSize;
@@ -613,7 +617,7 @@ result::Code Client::Initialize(ClientHandler* handler, uint16_t localPort)
     P->Owner = this;
     P->Handler = handler;
     ENetAddress local{ENET_HOST_ANY, localPort};
-    P->Host = enet_host_create(localPort ? &local : nullptr, 1, ChannelCount, 0, 0);
+    P->Host = enet_host_create(localPort ? &local : nullptr, 1, SessionChannels, 0, 0);
     if (!P->Host)
         return result::PlayNoConnection;
     P->Host->maximumPacketSize = MaxPacketSize;
@@ -716,7 +720,7 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
     P->Hello = wire::WriteHello(hello);
     ++P->Generation;
     P->Completed = false;
-    P->Peer = enet_host_connect(P->Host, &a, ChannelCount, 0);
+    P->Peer = enet_host_connect(P->Host, &a, SessionChannels, 0);
     return P->Peer != nullptr;
 }
 

@@ -37,6 +37,11 @@ inline constexpr size_t MaxPassword = 64;  // bytes of the password as sent (8-b
 inline constexpr size_t MaxReservedData = 1024;  // application-reserved bytes of a description
 inline constexpr int MaxPeers = 64;  // connections a server keeps at once, admitted or not
 
+// Session control (hello, welcome, refusal) travels on this channel of the SessionChannels a
+// connection opens.
+inline constexpr uint8_t ControlChannel = 2;
+inline constexpr int SessionChannels = 3;
+
 // A host text and a port (0: none given).
 struct Address {
     std::string Host;
@@ -67,6 +72,9 @@ public:
     // context is then handed to CreatePlayer. Runs after the application, the password and the
     // player limit were checked.
     virtual bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) = 0;
+    // A client that IndicateConnect accepted has gone before it became a player: whatever was
+    // reserved for it under context is given back. No CreatePlayer or DestroyPlayer follows.
+    virtual void ConnectAbandoned(uint32_t context) { (void)context; }
     // A player exists: the host's own player (local, reported once when hosting starts) or an
     // accepted client.
     virtual void CreatePlayer(PlayerId player, uint32_t context, bool local) = 0;

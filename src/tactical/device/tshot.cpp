@@ -262,8 +262,10 @@ void TShot::Cleanup()
         }
     }
     if (Weapon) {
+        // A launcher's rounds that were not spent come back (saturating: the count is bounded, the
+        // ammunition may not be).
         if (Count > 0)
-            Weapon->SetAmmo(Weapon->Ammo() + int32_t(Count));
+            Weapon->SetAmmo(int32_t(std::min<int64_t>(int64_t(Weapon->Ammo()) + Count, INT32_MAX)));
         Weapon->Shots.Remove(this);
     }
     Count = 0;
@@ -632,11 +634,12 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
     }
     if (!message)
         RevealShooter(ship, Target);
-    const int32_t n = std::min(weapon->Ammo(), std::max(0, w.CountDec));
+    // A client replaying the server's launch took the ammunition and the count from the message.
+    const int32_t n = message ? 0 : std::min(weapon->Ammo(), std::max(0, w.CountDec));
     weapon->SetAmmo(weapon->Ammo() - n);
     if (n > 0 && ship->IsPhysical && ship->IsPlayerRace())
         CountLaunch(SceneOf, Travel.A, kind, n);
-    if (weapon->IsLauncher())
+    if (weapon->IsLauncher() && !message)
         Count = uint32_t(n);
     else if (weapon->Ammo() == 0 && ship->AIUnitIndex > 0 && SceneOf->ScriptEvents) {
         ScriptArgs args;
@@ -754,7 +757,9 @@ bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
     Hit = m[14] != 0;
     DamBonus = bonus;
     Weapon->SetAmmo(int32_t(std::min<uint32_t>(U32At(m, 21), 0x7FFFFFFF)));
-    Count = U32At(m, 25);
+    // Only a launcher's shot holds rounds, at most as many as its type carries.
+    const int32_t maxCount = std::max(0, Weapon->Type()->Weapon.MaxCount);
+    Count = Weapon->IsLauncher() ? std::min<uint32_t>(U32At(m, 25), uint32_t(maxCount)) : 0;
     if (Target && (WEnd.A == ShotKind::EndDirect || WEnd.A == ShotKind::EndArea || WEnd.A == ShotKind::EndBlind)) {
         if (point != 0) {
             const Vec3 p = mount->Points[point - 1].Position;

@@ -2,6 +2,8 @@
 // team with their voice marks, and the server's refreshes reaching it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -87,6 +89,56 @@ TEST_F(DedicatedDialogTest, TheServersLocalAddressesAreJoinedBySeparator)
     if (parts.size() < 5) {
         EXPECT_EQ(parts.back(), "127.0.0.1") << addresses;
     }
+}
+
+TEST_F(DedicatedDialogTest, TerminalCommandsControlTheServer)
+{
+    ASSERT_TRUE(Dialog.Create());
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+    int quits = 0;
+    Dialog.Quit = [&] { ++quits; };
+
+    // The commands arrive on the input, in pieces, the last line without its end yet.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Dialog.InputFd = fds[0];
+    const std::string input = "say  hello all \nkick alpha\nlaunch no_such_game\nstop\nfly away\nqu";
+    ASSERT_EQ(write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+    Dialog.Update(0.02f);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] {
+        bool heard = false;
+        for (auto& [player, line] : Chat)
+            heard |= player == 0 && line == "hello all";
+        return heard && !server->FindPlayer(a->Own.PlayerId);
+    })) << "Bravo hears the server and Alpha is kicked";
+    EXPECT_NE(server->FindPlayer(b->Own.PlayerId), nullptr);
+    EXPECT_EQ(server->Block.Game.GameState, GameNone);
+
+    ASSERT_EQ(write(fds[1], "it\n", 3), 3);
+    close(fds[1]);
+    Dialog.Update(0.02f);
+    EXPECT_EQ(quits, 1);
+    // The input's end stops the reading.
+    Dialog.Update(0.02f);
+    EXPECT_EQ(Dialog.InputFd, -1);
+    close(fds[0]);
+
+    // Banning by name keeps the player out; unknown names and commands are said on the terminal.
+    EXPECT_TRUE(Dialog.Command("ban BRAVO"));
+    EXPECT_TRUE(Pump({server.get(), b.get()}, [&] { return !server->FindPlayer(b->Own.PlayerId); }));
+    {
+        std::lock_guard<std::mutex> hold(server->SessionLock);
+        ASSERT_EQ(server->Bans.size(), 1u);
+        EXPECT_STREQ(server->Bans[0].Identifier, "ID-B");
+    }
+    EXPECT_FALSE(Dialog.Command("kick Nobody"));
+    EXPECT_FALSE(Dialog.Command("launch"));
+    EXPECT_FALSE(Dialog.Command(""));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Hostile peers: a client that floods the server with malformed, truncated, oversized, forged and
-// out-of-order messages while two honest clients keep chatting, and a server whose enumeration
-// answer holds texts longer than their fields.
+// out-of-order messages while two honest clients keep chatting, a server whose enumeration answer
+// holds texts longer than their fields, and peers that say hello and leave before they are players.
+#include <enet/enet.h>
+
 #include <random>
 
 #include "game/network/master_client.h"
+#include "platform/net/net_wire.h"
 #include "net_fixture.h"
 
 using Hostile = NetFixture;
@@ -188,4 +191,126 @@ TEST_F(Hostile, InternetHostRefusesAnIdentifierAlreadyAdmittedElsewhere)
     ASSERT_TRUE(Pump({server.get()}, [&] { return second.Completed == 1; }));
     EXPECT_NE(second.Code, 0);
     EXPECT_EQ(server->CountTeamPlayers(0), 1);
+}
+
+namespace {
+
+// A peer that connects, says hello and goes at once, the hello and the disconnect in two datagrams
+// right behind each other. False when the connection did not come up.
+bool HelloAndDrop(ENetHost* host, uint16_t port, const std::vector<uint8_t>& hello)
+{
+    ENetAddress to{};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = port;
+    ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, 0);
+    if (!peer)
+        return false;
+    ENetEvent ev;
+    bool up = false;
+    for (int i = 0; i < 400 && !up; ++i)
+        while (!up && enet_host_service(host, &ev, 5) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+            up = ev.type == ENET_EVENT_TYPE_CONNECT;
+        }
+    if (!up) {
+        enet_peer_reset(peer);
+        return false;
+    }
+    enet_peer_send(peer, platform::net::ControlChannel,
+                   enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(host);
+    enet_peer_disconnect_now(peer, 0);
+    return true;
+}
+
+int UsedAdmissions(GServer& s)
+{
+    std::lock_guard<std::mutex> hold(s.SessionLock);
+    int n = 0;
+    for (const AdmissionEntry& a : s.Admission)
+        n += a.Used;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Hostile, HelloAndDropRepeatedLeavesTheSlotsFree)
+{
+    auto server = StartServer(true);
+    const auto data = EncodeConnectData("ID-GHOST", "");
+    platform::net::wire::Hello h;
+    h.Application = GameApplication;
+    h.ConnectData.assign(data.begin(), data.end());
+    const auto hello = platform::net::wire::WriteHello(h);
+    ENetHost* host = enet_host_create(nullptr, 1, platform::net::SessionChannels, 0, 0);
+    ASSERT_NE(host, nullptr);
+    int connected = 0;
+    for (int i = 0; i < 1000; ++i) {
+        connected += HelloAndDrop(host, server->Net.Port(), hello);
+        // The few that became players before their disconnect arrived come and go on the main thread.
+        if (i % 20 == 0)
+            server->Update(0.02f);
+    }
+    enet_host_destroy(host);
+    EXPECT_EQ(connected, 1000);
+    EXPECT_TRUE(Pump({server.get()}, [&] { return UsedAdmissions(*server) == 0 && server->CountTeamPlayers(0) == 0; }))
+        << UsedAdmissions(*server) << " slots still reserved";
+
+    auto honest = NewClient("ID-HONEST");
+    EXPECT_TRUE(Join(*honest, *server, "Honest"));
+}
+
+TEST_F(Hostile, ReservationsThatNeverBecomeAPlayerAreGivenBack)
+{
+    auto server = StartServer(true);
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> hold(server->SessionLock);
+        // Accepted long ago and never created; created but its slot never filled; fresh and waiting.
+        server->Admission[2].Used = 1;
+        server->Admission[2].Since = now - AdmissionTimeout - std::chrono::seconds(1);
+        server->Admission[5].Used = 1;
+        server->Admission[5].Player = 0x4B00FFFFu;
+        server->Admission[5].Since = now - AdmissionTimeout - std::chrono::seconds(1);
+        server->Admission[7].Used = 1;
+        server->Admission[7].Since = now;
+        // A player the transport created whose slot message never came, leaving now.
+        server->Admission[9].Used = 1;
+        server->Admission[9].Player = 0x4B00EEEEu;
+        server->Admission[9].Since = now;
+    }
+    server->RemovePlayer(0x4B00EEEEu);
+    server->Update(0.02f);
+    std::lock_guard<std::mutex> hold(server->SessionLock);
+    EXPECT_FALSE(server->Admission[2].Used);
+    EXPECT_FALSE(server->Admission[5].Used);
+    EXPECT_TRUE(server->Admission[7].Used);
+    EXPECT_FALSE(server->Admission[9].Used);
+}
+
+TEST_F(Hostile, MessagesNoClientMaySendCountAsMalformed)
+{
+    auto server = StartServer(true);
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Message;
+    };
+    const Case cases[] = {
+        {"one byte", {0x07}},
+        {"server-to-client type", {0xE8, 0x03, 0, 0}},  // 1000, a result
+        {"local notice", {110, 0, 1, 0, 0, 0}},  // a player gone
+    };
+    for (const Case& c : cases) {
+        RawClient flooder;
+        platform::net::Client raw;
+        ASSERT_EQ(raw.Initialize(&flooder), 0);
+        const auto data = EncodeConnectData(c.Name, "");
+        ASSERT_TRUE(raw.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
+        ASSERT_TRUE(Pump({server.get()}, [&] { return flooder.Completed == 1; })) << c.Name;
+        ASSERT_EQ(flooder.Code, 0) << c.Name;
+        for (int i = 0; i < MaxStrikes; ++i)
+            raw.Send(c.Message.data(), c.Message.size(), true);
+        EXPECT_TRUE(Pump({server.get()}, [&] { return flooder.Terminated == 1; })) << c.Name;
+    }
 }

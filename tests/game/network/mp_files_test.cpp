@@ -80,7 +80,6 @@ TEST(MpFiles, DamagedFavouritesAreRefused)
              b.insert(b.end(), 33, 'i');
              return b;
          }()},
-        {"trailing bytes", "MPFAVOURITES", {0, 0, 0, 0, 9}},
         {"truncated count", "MPFAVOURITES", {1, 0}},
     };
     for (const Case& c : cases) {
@@ -94,6 +93,14 @@ TEST(MpFiles, DamagedFavouritesAreRefused)
     }
     std::vector<FavouriteEntry> list;
     EXPECT_FALSE(LoadFavourites((dir + "missing.dat").c_str(), list));
+
+    // Bytes after the counted entries are not the list's: the entries are kept.
+    const std::string path = dir + "tail.dat";
+    WriteRaw(path, "MPFAVOURITES", {1, 0, 0, 0, 1, 0, 'h', 1, 0, 'i', 9, 9, 9});
+    ASSERT_TRUE(LoadFavourites(path.c_str(), list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_STREQ(list[0].HostName, "h");
+    EXPECT_STREQ(list[0].Identifier, "i");
 }
 
 TEST(MpFiles, BanListLinesAndTheirOddities)
@@ -217,4 +224,14 @@ TEST(MpFiles, DamagedGameSettingsAreRefused)
     WriteRaw(path, "MPGAMECFG", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), true);
     GameDesc desc{};
     EXPECT_FALSE(LoadGameSettings(path.c_str(), desc));
+
+    // A longer file holds the settings in its first bytes; the rest is not read.
+    std::vector<uint8_t> longer = bytes;
+    longer.insert(longer.end(), 5000, 0xEE);
+    WriteRaw(path, "MPGAMECFG", longer, true);
+    desc = GameDesc{};
+    ASSERT_TRUE(LoadGameSettings(path.c_str(), desc));
+    EXPECT_EQ(desc.Teams[1].Number, 1);
+    EXPECT_EQ(desc.Teams[1].ShipTypeCount, 1);
+    EXPECT_EQ(desc.Teams[1].ShipTypes[0], 5);
 }

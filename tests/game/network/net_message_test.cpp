@@ -104,7 +104,6 @@ TEST(NetMessage, MalformedBatchesAreRefusedWhole)
         {"no terminator", make({2, 0xE8, 0x03})},
         {"entry past the end", make({9, 0xE8, 0x03, 1, 0})},
         {"nested batch", make({4, 1, 0, 0, 0, 0})},
-        {"bytes after the terminator", make({2, 0xE8, 0x03, 0, 0x77})},
         {"one-byte entry then nothing", make({1})},
     };
     for (const Case& c : cases) {
@@ -116,6 +115,14 @@ TEST(NetMessage, MalformedBatchesAreRefusedWhole)
     bool ok = false;
     EXPECT_TRUE(Walk(make({0}), &ok).empty());
     EXPECT_TRUE(ok);
+    // The terminator ends the batch: what follows it, even what looks like an entry, is not visited.
+    ok = false;
+    std::vector<uint8_t> tail = make({2, 0xE8, 0x03, 0, 2, 0xE9, 0x03, 0x77});
+    NetScramble(tail.data() + 2, tail.size() - 2);
+    const auto entries = Walk(tail, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0], (std::vector<uint8_t>{0xE8, 0x03}));
 }
 
 TEST(NetMessage, TextsEndInsideTheirBounds)

@@ -655,6 +655,36 @@ TEST_F(Shots, ClientReplaysTheServersLaunch)
     EXPECT_NE(log.Text().find("refused"), std::string::npos);
 }
 
+TEST_F(Shots, ReplayedLaunchTakesTheServersRoundsOnceAndBoundsTheCount)
+{
+    U->DeviceType(1)->Weapon.CountDec = 1;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    TShip* a = Hull({1}, 0, {});
+    TWeapon* w = Armed(a, target);
+    ASSERT_FALSE(w->IsLauncher());
+    w->SetAmmo(9);
+    // The server says 4 rounds are left after the shot; the count is far beyond what any type holds.
+    const std::vector<uint8_t> m = TacticalMessage(1270, w)
+                                       .U8(0)
+                                       .U16(NetNumber(target))
+                                       .U16(0)
+                                       .U8(0)
+                                       .F32(1.0f)
+                                       .U8(0)
+                                       .F32(1.0f)
+                                       .U16(0)
+                                       .U32(4)
+                                       .U32(0x7FFFFFFFu)
+                                       .Bytes();
+    ASSERT_TRUE(TShot::ReceiveLaunch(Scene.get(), m.data(), m.size()));
+    EXPECT_EQ(w->Ammo(), 4);
+    // The shot ends: a weapon that is no launcher gets no rounds back.
+    std::vector<TShot*> live = Pool().Live;
+    for (TShot* shot : live)
+        Pool().Put(shot);
+    EXPECT_EQ(w->Ammo(), 4);
+}
+
 TEST_F(Shots, SwitchingTargetsAndFiringRules)
 {
     TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});

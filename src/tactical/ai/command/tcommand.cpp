@@ -11,6 +11,7 @@
 #include "basic/texture/texture.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
@@ -513,13 +514,24 @@ bool ReceiveShipCommand(TScene* scene, const uint8_t* data, size_t size, bool fr
         LogPrint("Ship command message names no ship command: \"%s\"\n", name);
         return false;
     }
+    // The target is any object of the battle (a ship, a gate); the group is the race's group table
+    // row and number the sender wrote (a negative row: none).
     const uint16_t targetNumber = U16At(data + 4);
-    TShip* target = ShipByNetNumber(scene, targetNumber);
+    cScriptObject* target = SceneObjectByNet(scene, targetNumber);
     if (targetNumber != 0 && !target) {
         LogPrint("Ship command message for an unknown target %u\n", unsigned(targetNumber));
         return false;
     }
-    return command->Apply(ship, target, nullptr, false, false);
+    const int32_t row = int8_t(data[37]), number = data[38];
+    TGroup* group = nullptr;
+    if (row >= 0) {
+        if (row >= RaceCount || number >= RaceGroupCount) {
+            LogPrint("Ship command message for group %d of row %d refused\n", number, row);
+            return false;
+        }
+        group = scene->Groups[row][number];
+    }
+    return command->Apply(ship, target, group, false, false);
 }
 
 bool ReceiveCommandBehaviour(TScene* scene, const uint8_t* data, size_t size)

@@ -1,0 +1,204 @@
+#include "game/network/ship_commands.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "game/network/net_message.h"
+#include "game/network/session_block.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/ship/energy_system.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | m[at + 1] << 8); }
+
+float F32At(const uint8_t* m, size_t at)
+{
+    float v;
+    std::memcpy(&v, m + at, 4);
+    return v;
+}
+
+// The fixed size of each command type (0: not a command).
+size_t CommandSize(uint16_t type)
+{
+    switch (type) {
+    case 3003: return 4;
+    case 3008: return 6;
+    case 3010: return 6;
+    case 3020: return 8;
+    case 3030: return 8;
+    case 3040: return 16;
+    case 3050: return 4;
+    case 3055: return 6;
+    case 3056: return 6;
+    case 3060: return 5;
+    case 3062: return 5;
+    case 3070: return 6;
+    case 3080: return 5;
+    case 3090: return 6;
+    case 3100: return 7;
+    case 3110: return 39;
+    case 3111: return 6;
+    case 3120: return 6;
+    default: return 0;
+    }
+}
+
+bool DeviceOrder(uint16_t type)
+{
+    return type == 3055 || type == 3056 || type == 3060 || type == 3062 || type == 3070 || type == 3080 ||
+           type == 3090 || type == 3100;
+}
+
+}  // namespace
+
+CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, const CommandSender& sender)
+{
+    const uint16_t type = MessageType(m, size);
+    const size_t want = CommandSize(type);
+    if (want == 0)
+        return CommandOutcome::NotCommand;
+    if (size != want)
+        return CommandOutcome::Malformed;
+    // 3003 is a client's request only; 3055 comes only from the server.
+    if ((type == 3003 && sender.Server) || (type == 3055 && !sender.Server))
+        return CommandOutcome::Malformed;
+    if (!scene)
+        return CommandOutcome::Unknown;
+
+    cScriptObject* object = SceneObjectByNet(scene, U16At(m, 2));
+    TShip* ship = nullptr;
+    TDevice* device = nullptr;
+    if (DeviceOrder(type)) {
+        device = object ? object->AsDevice() : nullptr;
+        ship = device ? device->Ship : nullptr;
+    } else {
+        ship = object ? object->AsShip() : nullptr;
+    }
+    if (!ship)
+        return CommandOutcome::Unknown;
+    // A mark on a device names the marking slot, whoever owns the device; every other order acts on
+    // the sender's own ship.
+    if (!sender.Server && type != 3070) {
+        const GPlayerRecord* owner = ship->NetPlayer;
+        if (!owner || owner->PlayerId != sender.Player || sender.Player == 0)
+            return CommandOutcome::NotOwned;
+    }
+
+    const uint8_t b4 = size > 4 ? m[4] : 0;  // the first field after the object, when there is one
+    switch (type) {
+    case 3003:
+        if (!ship->PlayerDeletable)
+            return CommandOutcome::NotOwned;
+        ship->MarkedForDeletion = 1;
+        return CommandOutcome::Applied;
+    case 3008:
+    case 3010: {
+        const uint8_t value = m[5];
+        if (b4 < 1 || b4 > 4)
+            return CommandOutcome::Malformed;
+        if (type == 3008) {
+            if (value > 1)
+                return CommandOutcome::Malformed;
+            ship->SetAutoConsType(b4, value != 0, false);
+        } else {
+            if (value > ConsumeFullReserve)
+                return CommandOutcome::Malformed;
+            ship->SetConsumptionType(b4, value, false);
+        }
+        return CommandOutcome::Applied;
+    }
+    case 3020: {
+        const float factor = F32At(m, 4);
+        if (!std::isfinite(factor))
+            return CommandOutcome::Malformed;
+        ship->SetSpeedFactor(factor, false);
+        return CommandOutcome::Applied;
+    }
+    case 3030: {
+        // Closing on another ship: its range and one of the modes that steer by a ship.
+        cScriptObject* o = SceneObjectByNet(scene, U16At(m, 4));
+        TShip* target = o ? o->AsShip() : nullptr;
+        const int32_t range = m[6], mode = m[7];
+        if (range < 1 || range > 5 || mode < 2 || mode > 4)
+            return CommandOutcome::Malformed;
+        if (!target || target == ship)
+            return CommandOutcome::Unknown;
+        ship->CloseShip(target, range, mode, false);
+        return CommandOutcome::Applied;
+    }
+    case 3040: {
+        const Vec3 point{F32At(m, 4), F32At(m, 8), F32At(m, 12)};
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+            return CommandOutcome::Malformed;
+        ship->MoveTo(point, false);
+        return CommandOutcome::Applied;
+    }
+    case 3050: ship->ResetMotion(false); return CommandOutcome::Applied;
+    case 3055: {
+        cScriptObject* o = SceneObjectByNet(scene, U16At(m, 4));
+        TShip* to = o ? o->AsShip() : nullptr;
+        if (!to)
+            return CommandOutcome::Unknown;
+        device->SetParent(to);
+        return CommandOutcome::Applied;
+    }
+    case 3056:
+        return TWeapon::ReceiveTransfer(scene, m, size, !sender.Server) ? CommandOutcome::Applied
+                                                                        : CommandOutcome::Malformed;
+    case 3060:
+        if (b4 > 1)
+            return CommandOutcome::Malformed;
+        device->SetActive(b4 != 0, false);
+        return CommandOutcome::Applied;
+    case 3062:
+        if (b4 > 1)
+            return CommandOutcome::Malformed;
+        device->SetEnabled(b4 != 0, false);
+        return CommandOutcome::Applied;
+    case 3070: {
+        const uint8_t value = m[5];
+        if (b4 >= RaceCount || value > 1)
+            return CommandOutcome::Malformed;
+        if (!sender.Server && int32_t(b4) != sender.MarkingSlot)
+            return CommandOutcome::NotOwned;
+        device->SetTargeted(b4, value != 0, false);
+        return CommandOutcome::Applied;
+    }
+    case 3080:
+        if (b4 < 1 || b4 > 3)
+            return CommandOutcome::Malformed;
+        device->SetRepairPriority(b4, false);
+        return CommandOutcome::Applied;
+    case 3090: {
+        TWeapon* weapon = device->AsWeapon();
+        const uint16_t number = U16At(m, 4);
+        cScriptObject* target = SceneObjectByNet(scene, number);
+        if (!weapon)
+            return CommandOutcome::Malformed;
+        if (number && !target)
+            return CommandOutcome::Unknown;
+        weapon->SetTarget(target, false);
+        return CommandOutcome::Applied;
+    }
+    case 3100:
+        return TWeapon::ReceiveSetMode(scene, m, size, !sender.Server) ? CommandOutcome::Applied
+                                                                       : CommandOutcome::Malformed;
+    case 3110:
+        return ReceiveShipCommand(scene, m, size, !sender.Server) ? CommandOutcome::Applied : CommandOutcome::Malformed;
+    case 3111: return ReceiveCommandBehaviour(scene, m, size) ? CommandOutcome::Applied : CommandOutcome::Malformed;
+    case 3120: {
+        const uint8_t value = m[5];
+        if (b4 > 1 || value > 1)
+            return CommandOutcome::Malformed;
+        ship->SetForbidFlag(b4, value != 0, false);
+        return CommandOutcome::Applied;
+    }
+    default: return CommandOutcome::NotCommand;
+    }
+}
