@@ -6,8 +6,8 @@
 #include <random>
 
 #include "game/network/master_client.h"
-#include "platform/net/net_wire.h"
 #include "net_fixture.h"
+#include "platform/net/net_wire.h"
 
 using Hostile = NetFixture;
 
