@@ -7,6 +7,7 @@
 #include "script/core/script_object.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
 
@@ -40,6 +41,7 @@ bool ApplyBattleMessage(TScene* scene, const uint8_t* m, size_t size)
         return false;
     const uint16_t type = MessageType(m, size);
     switch (type) {
+    case 1054: return ReceivePipeGate(scene, m, size);  // a gate with its pipe, for a joining client
     case 1081: {  // a ship leaves on its own
         TShip* ship = size == 4 ? ShipAt(scene, m, 2) : nullptr;
         return ship && ship->FormAlone();

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/network/battle_messages.h"
 #include "game/network/master_client.h"
+#include "game/network/replication.h"
 #include "game/network/ship_commands.h"
 #include "universe/universe.h"
 
@@ -619,7 +620,8 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
         // The server's orders and the battle's replicated changes go to the running battle.
         if (NetFlow.BattleScene) {
             TScene* scene = NetFlow.BattleScene();
-            if (ApplyShipCommand(scene, m, size, CommandSender{}) == CommandOutcome::NotCommand)
+            if (ApplyShipCommand(scene, m, size, CommandSender{}) == CommandOutcome::NotCommand &&
+                ApplyReplication(scene, *this, m, size) == ReplicaOutcome::NotReplication)
                 ApplyBattleMessage(scene, m, size);
         }
         break;

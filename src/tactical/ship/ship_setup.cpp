@@ -15,6 +15,7 @@
 #include "basic/mesh/mesh.h"
 #include "engine/fx/object_set.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
@@ -425,6 +426,7 @@ void TShip::SendCreated(uint32_t player, int32_t race) const
             .U8(uint8_t(Index & 0xFF))
             .ServerSend(player);
         (void)race;
+        SendShipFullState(this, player);
         return;
     }
     uint8_t slot = 255;
