@@ -34,6 +34,8 @@ size_t ReplicaSize(uint16_t type)
     switch (type) {
     case 1061: return 65;
     case 1064: return 13;
+    case 1076: return 55;
+    case 1077: return 8;
     case 1090: return 7;
     case 1100: return 5;
     case 1110: return 5;
@@ -183,6 +185,22 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
         if (!d || number == 0)
             return Refuse(type, "device index");
         d->AssignObjectId(number);
+        break;
+    }
+    case 1076: {
+        ByteReader r(m + 4, size - 4);
+        std::string name;
+        if (!ReadField(r, 51, name) || !ship->SetName(name.c_str()))
+            return Refuse(type, "name");
+        break;
+    }
+    case 1077: {
+        // A new owner: none, or a player the session knows (an unknown one is not taken).
+        const uint32_t id = U32At(m, 4);
+        GPlayerRecord* player = id ? static_cast<GPlayerRecord*>(session.FindPlayer(id)) : nullptr;
+        if (id && !player)
+            return Refuse(type, "unknown player");
+        ship->SetPlayer(player);
         break;
     }
     case 1100: ship->MarkedForDeletion = 1; break;

@@ -13,6 +13,7 @@
 #include "game/network/net_base.h"
 #include "game/network/replication.h"
 #include "game/network/ship_commands.h"
+#include "game/network/tactical_link.h"
 #include "tactical/device/tshot.h"
 #include "tactical/fake_session.h"
 #include "tactical/net/ship_replication.h"
@@ -168,6 +169,8 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
         {"detection: race 70", message(1230, {70, 1, 1}, n)},
         {"behaviour 9", message(1110, {9}, n)},
         {"device list: index beyond the devices", message(1090, {200, 0x44, 0x04}, n)},
+        {"rename: name without its end", message(1076, std::vector<uint8_t>(51, 'n'), n)},
+        {"owner: a player the session does not know", message(1077, {9, 0, 0, 0x4B}, n)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -178,6 +181,28 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
     EXPECT_EQ(c->UShipPtr->HullDamage, 0.0f);
     EXPECT_EQ(c->UShipPtr->Behaviour, 0);
     EXPECT_EQ(SceneObjectByNet(Scene.get(), 0x0666), nullptr);
+    EXPECT_EQ(c->NetPlayer, nullptr);
+    EXPECT_STREQ(c->Name(), "Test");
+
+    // The sound forms: a new name, an owner the session knows, and no owner again.
+    std::vector<uint8_t> name(51, 0);
+    std::memcpy(name.data(), "Halcyon", 7);
+    std::vector<uint8_t> m = message(1076, name, n);
+    EXPECT_EQ(ApplyReplication(Scene.get(), session, m.data(), m.size()), ReplicaOutcome::Applied);
+    EXPECT_STREQ(c->Name(), "Halcyon");
+    // The owner is a player of the session, in a team.
+    GTacticalLink link(session);
+    TacticalNet = &link;
+    session.Block.Game.Teams[1].Number = 1;
+    session.Block.Slots[3].PlayerId = 0x4B000009u;
+    session.Block.Slots[3].Team = 1;
+    m = message(1077, {9, 0, 0, 0x4B}, n);
+    EXPECT_EQ(ApplyReplication(Scene.get(), session, m.data(), m.size()), ReplicaOutcome::Applied);
+    EXPECT_EQ(c->NetPlayer, &session.Block.Slots[3]);
+    m = message(1077, {0, 0, 0, 0}, n);
+    EXPECT_EQ(ApplyReplication(Scene.get(), session, m.data(), m.size()), ReplicaOutcome::Applied);
+    EXPECT_EQ(c->NetPlayer, nullptr);
+    TacticalNet = &client;
 }
 
 }  // namespace
