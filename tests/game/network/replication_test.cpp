@@ -62,7 +62,8 @@ TEST_F(Replication, JoiningClientsCopyOfAShipMatchesTheServers)
     ASSERT_NE(s->Devices.First, nullptr);
     struct DeviceSeen {
         uint16_t Number;
-        int32_t Slot, Type, Count;
+        uint32_t Slot;
+        int32_t Type, Count;
         float Damage;
     };
     std::vector<DeviceSeen> devices;
