@@ -1,0 +1,165 @@
+#pragma once
+// Shared by the harnesses of the battle's network messages: a universe with the data set's race, device
+// and ship definitions (read from data/ under ULVAX_SOURCE_DIR, else the current folder, so that a fuzz
+// program runs from the source tree), a drawing device on the null back end and the data set's ship
+// meshes made by the mesh builder into a private folder, and a fresh battle scene for each input with
+// ships set up from their models as in the game. Input errors throw, so a harness can catch them.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "basic/device/dspace.h"
+#include "basic/files/constants.h"
+#include "basic/files/in_file.h"
+#include "basic/files/pack_file.h"
+#include "basic/formats/mesh_file.h"
+#include "basic/formats/tex_file.h"
+#include "fuzz_files.h"
+#include "models.h"
+#include "script/core/script_object.h"
+#include "script/text/dialog_manager.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/location.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace fuzz_battle {
+
+struct InputErrorThrown : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+inline void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
+
+// The data set's ship meshes under "meshes/" of the folder; false when one cannot be written.
+inline bool WriteModelMeshes(const std::filesystem::path& folder)
+{
+    for (const mshbuild::Model& m : mshbuild::Models()) {
+        std::string rel = std::string("meshes/") + m.Path + ".msh";
+        for (char& c : rel)
+            if (c == '\\')
+                c = '/';
+        std::vector<uint8_t> bytes;
+        if (!msh::Write(m.Build(), bytes, nullptr))
+            return false;
+        std::filesystem::create_directories((folder / rel).parent_path());
+        std::ofstream(folder / rel, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    return true;
+}
+
+// The blank 256 x 64 texture that ships write their name plates into, as "__inscription__.tex" in the
+// folder (the build makes the same from the data set).
+inline void WriteInscriptionTexture(const FuzzTempFolder& folder)
+{
+    TexFileContent c;
+    c.Width = 256;
+    c.Height = 64;
+    TexLevelData level;
+    level.Rows = 64;
+    level.RowBytes = 256 * 4;
+    level.Bytes.assign(size_t(level.Rows) * level.RowBytes, 0);
+    c.Formats[TexFormatByName("A8R8G8B8")].push_back(level);
+    const std::vector<uint8_t> bytes = WriteTexFile(c);
+    folder.Write("__inscription__.tex", bytes.data(), bytes.size());
+}
+
+class World {
+public:
+    explicit World(const char* harness) : Temp(harness)
+    {
+        SetInputErrorHandler(ThrowInputError);
+        Constants::Clear();
+        cDialogManager::ClearDefinitions();
+        U = new Universe();
+        TheUniverse = U;
+        U->DefineConstants = true;
+        const char* source = std::getenv("ULVAX_SOURCE_DIR");
+        PackFile data;
+        data.Open(nullptr, "ulvax");
+        data.Folder = (std::filesystem::path(source && *source ? source : ".") / "data").string() + "/";
+        PackChain = &data;
+        for (const char* path :
+             {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
+              "universe\\tactics\\tacticstypes.ini", "universe\\strategy\\strategytypes.ini"})
+            U->LoadDefinitionFile(path);
+        if (!WriteModelMeshes(Temp.Dir)) {
+            std::fprintf(stderr, "the ship meshes cannot be written\n");
+            std::abort();
+        }
+        WriteInscriptionTexture(Temp);
+        Loose.Open(nullptr, "ulvax");
+        Loose.Folder = Temp.Dir.string() + "/";
+        PackChain = &Loose;
+        U->FinishLoading();
+        if (!U->ShipClass(1)) {
+            std::fprintf(stderr, "no ship definitions under %s: run from the source tree or set ULVAX_SOURCE_DIR\n",
+                         data.Folder.c_str());
+            std::abort();
+        }
+        DSpace::SetBackEnd(gfx::BackEnd::Null);
+        Device = new DSpace();
+        Device->Create(nullptr, 0, 640, 480, DM_WINDOW, true);
+        DS = Device;
+        std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
+        std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/", Temp.Dir.string().c_str());
+        Device->FourTextureShaders = false;
+    }
+
+    // A new battle scene in a new place; the previous one, its ships and their universe ships are gone.
+    TScene* NewScene()
+    {
+        EndScene();
+        Port = new ULocation();
+        Port->InitKind();
+        Port->SetName("Port");
+        Port->SetParent(U, 0);
+        Scene = new TScene();
+        Scene->Locations.Add(Port);
+        Scene->Create(nullptr, Device, false);
+        return Scene;
+    }
+
+    // A ship of the class and race with its default devices, set up from its model in the scene.
+    TShip* Ship(int32_t shipClass, int32_t race, const char* name)
+    {
+        auto* s = new UShip();
+        s->InitKind();
+        s->SetKey(name);
+        if (!s->SetShipClass(shipClass)) {
+            delete s;
+            return nullptr;
+        }
+        s->SetRace(race);
+        s->SetParent(Port, 0);
+        s->InstallDefaultDevices();
+        return Scene->CreateShip(s, false);
+    }
+
+    // The scene goes, then its place with the universe ships in it; numbering starts over, so that the
+    // same input names the same ships every time.
+    void EndScene()
+    {
+        delete Scene;
+        Scene = nullptr;
+        delete Port;
+        Port = nullptr;
+        cScriptObject::ResetIds();
+    }
+
+    FuzzTempFolder Temp;
+    PackFile Loose;
+    Universe* U = nullptr;
+    DSpace* Device = nullptr;
+    ULocation* Port = nullptr;
+    TScene* Scene = nullptr;
+};
+
+}  // namespace fuzz_battle
