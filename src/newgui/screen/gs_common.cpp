@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "basic/app/dapplication.h"
 #include "basic/core/settings.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
@@ -146,6 +147,10 @@ GSCommon::~GSCommon()
 void GSCommon::Activate(bool animate)
 {
     ActiveCommonScreen = this;
+    // The mouse may have moved while another screen was shown: the pointer and the hover start from
+    // where it is now, so no pointer or hover box is left at the old place until the next move.
+    if (TheApp)
+        SetMousePos(GuiPoint{float(TheApp->MouseX), float(TheApp->MouseY)});
     GSBase::Activate(animate);
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "basic/app/dapplication.h"
 #include "basic/core/settings.h"
 #include "game/flow/views.h"
 #include "game/state/gvspace.h"
@@ -141,6 +142,27 @@ TEST_F(GSCommonTest, TheActiveCommonScreenIsTheLastActivatedAndForgottenOnlyWhen
     EXPECT_TRUE(factory.ActiveCommonScreen()->ShowMessageBox("Quit?", 2));
     EXPECT_EQ(Screen->mMessageBox->mOpenState, GuiOpen);
     EXPECT_EQ(FindMessageBox(Screen), Screen->mMessageBox);
+}
+
+TEST_F(GSCommonTest, AScreenShownAgainTakesThePointerWhereTheMouseIsNow)
+{
+    // The mouse moved while another screen was shown: the pointer and its hover start from the
+    // application's last mouse position, not from where this screen last saw the mouse.
+    Screen->SetMousePos({100, 100});
+    Screen->Hide();
+    DApplication app;
+    app.MouseX = 612;
+    app.MouseY = 455;
+    Screen->Show();
+    EXPECT_EQ(Screen->mMouse.X, 612.0f);
+    EXPECT_EQ(Screen->mMouse.Y, 455.0f);
+    // A point outside the screen is kept inside it, as every pointer move is.
+    Screen->Hide();
+    app.MouseX = -40;
+    app.MouseY = 900;
+    Screen->Show();
+    EXPECT_EQ(Screen->mMouse.X, 0.0f);
+    EXPECT_EQ(Screen->mMouse.Y, 599.0f);
 }
 
 TEST_F(GSCommonTest, TheScreenSharesOneValueEditorRecordAndTakesTheTooltipSetting)
