@@ -3,6 +3,8 @@
 #include "game/game.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/screen/screen_table.h"
+#include "screens/debrief/gs_debriefing.h"
+#include "screens/loadsave/gs_load_save.h"
 #include "screens/menu/gsmp_menu.h"
 #include "screens/multiplayer/client_options_popup.h"
 #include "screens/options/gs_main_options.h"
@@ -34,6 +36,29 @@ GSBase* MakeOptions()
     return options;
 }
 
+// Screen 4: the debriefing after a mission, made each time.
+GSBase* MakeDebriefing()
+{
+    auto* screen = new GSDebriefing(GuiGameQueue());
+    screen->Activate(false);
+    return screen;
+}
+
+// Screens 21 and 22: the load and the save screen, made each time.
+GSBase* MakeLoadScreen()
+{
+    auto* screen = new GSLoadSave(GuiGameQueue(), true);
+    screen->Activate(false);
+    return screen;
+}
+
+GSBase* MakeSaveScreen()
+{
+    auto* screen = new GSLoadSave(GuiGameQueue(), false);
+    screen->Activate(false);
+    return screen;
+}
+
 }  // namespace
 
 void UlvaxScreenFactory::CreateMainScreen()
@@ -49,8 +74,11 @@ void RegisterProgramScreens()
     static UlvaxScreenFactory factory;
     SetScreenFactory(&factory);
     RegisterScreenMaker(3, ShowTacticalScreen);
+    RegisterScreenMaker(4, MakeDebriefing);
     RegisterScreenMaker(5, MakeOptions);
     RegisterScreenMaker(7, MakeMainMenu);
+    RegisterScreenMaker(21, MakeLoadScreen);
+    RegisterScreenMaker(22, MakeSaveScreen);
     RegisterMenuConsoleCommands();
     RegisterClientOptionsCommand();
 }

@@ -1,0 +1,187 @@
+#pragma once
+// GSDebriefing ("GSDebriefing", the screen of game mode 4): the report of a finished mission, read
+// from the story's mission log. On the left the mission's objectives with their results and the
+// mission's closing text; on the right two tabs, the statistics (own losses, spent ammunition, enemy
+// losses) and the accomplishments (crew level upgrades, medals, hero rank upgrades). It opens on the
+// newest log entry and pages back through earlier ones; Continue goes on with the campaign (the star
+// map and the next mission), Restart plays the mission again from its automatic save. In a
+// modification it shows only the current mission and Continue returns to the main menu.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "newgui/controls/button/gui_button.h"
+#include "newgui/controls/list/gui_list.h"
+#include "newgui/controls/shape/gui_shapes.h"
+#include "newgui/screen/gs_common.h"
+
+class DTexture;
+class GuiFont;
+class GuiLabel;
+class GuiQuadList;
+class GuiQuads;
+class GuiScrollBar;
+class GSDebriefing;
+class UMission;
+struct LogEntry;
+
+// A heading or a paragraph of the objectives list.
+class DebriefingTextItem : public GuiListItem {
+public:
+    DebriefingTextItem(const std::string& text, const GuiFont* font, uint32_t colour, float gap, bool wrapped);
+    ~DebriefingTextItem() override;
+    float Height() override;
+    void Refresh() override;
+    void Draw() override;
+
+    std::string mText;
+    const GuiFont* mFont = nullptr;
+    uint32_t mColour = 0;
+    float mGap = 0;
+    uint8_t mWrapped = 0;  // laid out to the item's width, lines broken at "\n" too
+    float mTextHeight = 0;
+    GuiQuads* mQuads = nullptr;
+};
+
+// One objective with its state icon, caption and the text of its result.
+class DebriefingObjectiveItem : public GuiListItem {
+public:
+    DebriefingObjectiveItem(int32_t mission, int32_t objective, int32_t state);
+    ~DebriefingObjectiveItem() override;
+    float Height() override;
+    // Laid out on its third update; until then 10 high and not drawn.
+    void Update(float dt) override;
+    void Refresh() override;
+    void Draw() override;
+
+    int32_t mObjective = 0;
+    int32_t mState = 0;
+    std::string mCaption, mSuccess, mFailure;
+    std::string mResult;  // the success or failure text by the state, none while incomplete
+    int mCountdown = 3;
+    float mHeight = 10;
+    DTexture* mIcon = nullptr;
+    GuiQuads* mIconQuads = nullptr;
+    GuiQuads* mCaptionQuads = nullptr;
+    GuiQuads* mResultQuads = nullptr;
+};
+
+// A section heading of the statistics or accomplishments tab.
+class DebriefingSectionItem : public GuiListItem {
+public:
+    DebriefingSectionItem(int section, const char* icon, const std::string& caption);
+    ~DebriefingSectionItem() override;
+    float Height() override;
+    void Refresh() override;
+    void Draw() override;
+
+    int mSection = 0;
+    std::string mCaption;
+    DTexture* mIcon = nullptr;
+    DTexture* mBox[3] = {};  // left, tile, right
+    GuiQuadList* mBatches = nullptr;
+    GuiQuads* mText = nullptr;
+};
+
+// A row of either tab: icon, caption and detail; the medal rows have a face and two texts.
+class DebriefingRow : public GuiListItem {
+public:
+    // detailAt: > 0 the detail on the caption's line at that fraction of the way to the right edge; 0
+    // 20 after the caption; < 0 below the caption (ship rows, the caption at 160).
+    DebriefingRow(int section, DTexture* icon, const std::string& caption, const std::string& detail, float detailAt,
+                  uint32_t colour, float indent);
+    ~DebriefingRow() override;
+    float Height() override;
+    void Refresh() override;
+    void Draw() override;
+
+    int mSection = 0;
+    DTexture* mIcon = nullptr;
+    std::string mCaption, mDetail;
+    float mDetailAt = 0;
+    uint32_t mColour = 0;
+    float mIndent = 0;
+    uint8_t mTwoText = 0;  // a medal row: mCaption over mDetail, both marked-up
+    float mHeight = 0;
+    GuiQuads* mIconQuads = nullptr;
+    GuiQuadList* mTexts = nullptr;
+};
+
+// The screen's tab and navigation buttons; a click runs the screen's action of its index.
+class DebriefingButton : public GuiButton {
+public:
+    GUI_DECLARE_TYPE(DebriefingButton, GuiButton)
+    // kind 0 a tab (index 0 or 1), 1 a navigation button (0 previous, 1 next, 2 continue, 3 restart).
+    DebriefingButton(GSDebriefing* owner, int kind, int index, GuiPoint position, const char* const textures[3],
+                     const char* caption, const char* icon);
+    void InitStates() override;
+    bool IsActive() override;
+    void OnClick() override;
+
+    GSDebriefing* mOwner = nullptr;
+    int mKind = 0;
+    int mIndex = 0;
+    const char* mTextureNames[3] = {};
+    String mLabel;
+    const char* mIconName = nullptr;
+};
+
+class GSDebriefing : public GSCommon {
+public:
+    GUI_DECLARE_TYPE(GSDebriefing, GSCommon)
+
+    explicit GSDebriefing(GuiEventQueue* queue);
+    ~GSDebriefing() override;
+
+    void Activate(bool animate) override;
+    bool OnPress(GuiPoint p, uint32_t key, int modifiers) override;
+    void OnUpdate(float dt, bool beforeChildren) override;
+    void Draw(int layer) override;
+    void Layout() override;
+    // The in-game menu may do anything but save here.
+    bool IsCommandAvailable(const char* command) override;
+
+    void ShowEntry();
+    void Previous();
+    void Next();
+    void Latest();
+    void Continue();
+    void Restart();
+    void SelectTab(int index);
+
+    // The shown log entry, none for an empty log.
+    const LogEntry* Entry() const;
+    UMission* Mission() const;
+    bool InModification() const { return mModification != 0; }
+
+    int mEntry = -1;  // index into the story's log, -1 when it is empty
+    int mTab = 0;
+    uint8_t mModification = 0;
+    DebriefingButton* mTabs[2] = {};
+    DebriefingButton* mNav[4] = {};  // previous, next, continue, restart (0, 1 and 3 not in a modification)
+    GuiList* mObjectives = nullptr;
+    GuiScrollBar* mObjectivesBar = nullptr;
+    GuiList* mStats = nullptr;
+    GuiScrollBar* mStatsBar = nullptr;
+    GuiList* mAccomplishments = nullptr;
+    GuiScrollBar* mAccomplishmentsBar = nullptr;
+    GuiLabel* mTitle = nullptr;
+    GuiLabel* mResult = nullptr;
+    GuiRect mWork;
+    float mSplit = 0;  // the column split's x
+    GuiQuadList* mFrame = nullptr;
+    GuiQuadList* mTabStrip = nullptr;
+    GuiQuads* mDivider = nullptr;
+    GuiQuads* mLines = nullptr;
+    GuiShapeBox mTitleBox;
+    float mSweep = 0;
+    GuiQuads* mSweepQuads = nullptr;
+
+private:
+    void BuildObjectives();
+    void BuildStatistics();
+    void BuildAccomplishments();
+};
+
+// The debriefing screen while one exists.
+extern GSDebriefing* CurrentDebriefing;

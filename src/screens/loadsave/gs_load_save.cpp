@@ -1,0 +1,549 @@
+#include "screens/loadsave/gs_load_save.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <strings.h>
+
+#include "basic/core/folders.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/texture/texture.h"
+#include "game/game.h"
+#include "game/save/save_names.h"
+#include "game/state/gvspace.h"
+#include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/controls/gui_controls_common.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/paint/painters.h"
+#include "newgui/render/gui_quad_list.h"
+#include "newgui/render/gui_quads.h"
+#include "newgui/text/gui_font.h"
+#include "newgui/text/gui_resources.h"
+#include "newgui/windows/message_box.h"
+#include "newgui/windows/mission_dialog_wnd.h"
+#include "screens/popups/campaign_popups.h"
+#include "script/text/text_table.h"
+#include "universe/campaign/story.h"
+#include "universe/universe.h"
+
+namespace {
+
+constexpr uint32_t KeyEnter = 13, KeyEscape = 27;
+
+const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* Half() { return FontHalf ? FontHalf : GuiDefaultFont(); }
+
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
+}
+
+GuiQuads* TextBatch(size_t glyphs)
+{
+    const int n = int(glyphs) + 1;
+    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
+}
+
+void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
+
+// The save's file in the current profile folder on disk.
+std::filesystem::path SaveFile(const std::string& name)
+{
+    return std::filesystem::path(NativePath(TheGame ? TheGame->SavePath(name.c_str(), false).c_str() : ""));
+}
+
+}  // namespace
+
+// ---- save rows -------------------------------------------------------------------------------------
+
+SaveListItem::SaveListItem(GSLoadSave* owner, const std::string& file, const std::string& title,
+                           const std::string& date, int number, uint64_t stamp)
+    : mOwner(owner), mFile(file), mTitle(title), mDate(date), mNumber(number), mStamp(stamp)
+{
+    if (IsPlaceholder()) {
+        mShown = TextTable.Find("lscap_NoFilesInCampaign");
+    } else {
+        mShown = ShownName(mFile, GSLoadSave::MaxName);
+        for (char& c : mDate)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    mCard = new GuiQuadList(false);
+    mTexts[0] = TextBatch(mDate.size());
+    mTexts[1] = TextBatch(mShown.size());
+    mTexts[2] = TextBatch(mTitle.size());
+}
+
+SaveListItem::~SaveListItem()
+{
+    delete mCard;
+    for (GuiQuads* q : mTexts)
+        delete q;
+}
+
+bool SaveListItem::IsAutomatic() const { return StartsWith(mFile, "__auto_"); }
+
+float SaveListItem::Height()
+{
+    if (IsPlaceholder())
+        return std::round(Half() ? float(Half()->LineHeight()) : 12.0f);
+    return 42;
+}
+
+void SaveListItem::OnMouseEnter()
+{
+    if (IsPlaceholder())
+        return;
+    mHovered = 1;
+    Invalidate(false);
+}
+
+void SaveListItem::OnMouseLeave()
+{
+    if (IsPlaceholder())
+        return;
+    mHovered = 0;
+    Invalidate(false);
+}
+
+void SaveListItem::OnPress(uint32_t button, int)
+{
+    if (IsPlaceholder() || button != GuiButtonLeft || !mOwner || mOwner->mSave == this)
+        return;
+    if (!mOwner->Loading() && mFile[0] == '_')
+        return;
+    mOwner->SelectSave(this);
+}
+
+void SaveListItem::OnDoubleClick(uint32_t button, int)
+{
+    if (IsPlaceholder() || button != GuiButtonLeft || !mOwner)
+        return;
+    if (!mOwner->Loading() && mFile[0] == '_')
+        return;
+    GSLoadSave* owner = mOwner;
+    owner->SelectSave(this);
+    owner->Confirm();
+}
+
+void SaveListItem::Refresh()
+{
+    mDirty = 0;
+    const GuiRect r = mRect;
+    if (IsPlaceholder()) {
+        mTexts[1]->SetText({r.Left, r.Top}, mShown.c_str(), 0xFFD19F00, Half());
+        return;
+    }
+    const bool selected = mOwner && mOwner->mSave == this;
+    const char* suffix = selected ? "Sel" : mHovered ? "Hov" : "";
+    static const char* const pieces[9] = {"TL", "TM", "TR", "ML", "MM", "MR", "BL", "BM", "BR"};
+    GuiFrameTextures set;
+    for (int i = 0; i < 9; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Gui\\Starmap\\Diary\\Card%s%s", pieces[i], suffix);
+        set.Piece[i] = GuiTexture(name);
+    }
+    const GuiRect card{r.Left, r.Top, r.Right, r.Top + 34};
+    DrawFrameInto(*mCard, set, card, 0xFFFFFFFF, 65);
+    const uint32_t date = selected ? 0xFFFFFFFF : 0xFFD19F00;
+    const uint32_t name = selected || mHovered ? 0xFFFFFFFF : 0xFFC0C0C0;
+    const uint32_t title = selected ? 0xFFFFFFFF : 0xFF00B6ED;
+    mTexts[0]->SetTextCentred({(card.Left + card.Right) * 0.5f, card.Top + 5}, mDate.c_str(), date, Small());
+    mTexts[1]->SetText({card.Left + 8, card.Top + 16}, mShown.c_str(), name, Half());
+    mTexts[2]->SetTextRight({card.Right - 8, card.Top + 16}, mTitle.c_str(), title, Half());
+}
+
+void SaveListItem::Draw()
+{
+    if (mDirty)
+        Refresh();
+    if (!IsPlaceholder())
+        mCard->Draw();
+    for (GuiQuads* q : mTexts)
+        q->Draw();
+}
+
+// ---- the screen ------------------------------------------------------------------------------------
+
+GSLoadSave::GSLoadSave(GuiEventQueue* queue, bool load) : GSMenuBase(queue, "GSLoadSave"), mMode(load ? 1 : 0)
+{
+    mItemCount = 3;
+    mItemCaptions[0].AssignCStr(TextTable.Get("mocap_OK"));
+    mItemCaptions[1].AssignCStr(TextTable.Get("mocap_CANCEL"));
+    mItemCaptions[2].AssignCStr(TextTable.Get("lscap_Delete"));
+    mTitleText.AssignCStr(TextTable.Get(load ? "lscap_Load" : "lscap_Save"));
+    mLeftMode = 0;
+    mRightMode = 0;
+    Refresh();
+    FillCampaigns();
+    ShowButton(2, false);
+}
+
+GSLoadSave::~GSLoadSave()
+{
+    ForgetShot();
+    delete mPicture;
+}
+
+void GSLoadSave::ForgetShot()
+{
+    if (mShot && mShot != mAutoPicture)
+        mShot->Release();
+    mShot = nullptr;
+}
+
+void GSLoadSave::ShowItems(bool shown)
+{
+    ShowButton(0, shown);
+    ShowButton(2, shown);
+}
+
+void GSLoadSave::BuildFrame()
+{
+    GSMenuBase::BuildFrame();
+    mAutoPicture = GuiTexture("GUI\\AutoSavePic");
+    if (!mPicture)
+        mPicture = new GuiQuads(false, 4, GuiTriFan);
+}
+
+void GSLoadSave::BuildMenu()
+{
+    GSMenuBase::BuildMenu();
+    if (mCampaigns)
+        return;  // built once; a later rebuild keeps the lists
+    const GuiRect inner{mContent.Left + 12, mContent.Top + 12, mContent.Right - 12, mContent.Bottom - 12};
+    const GuiRect campaigns{inner.Right - 400, inner.Top, inner.Right, inner.Bottom - 288};
+    mBoxes[0].Set(campaigns, TextTable.Get(Loading() ? "lscap_Campaigns" : "lscap_ActCampaign"));
+    const GuiRect campList{campaigns.Left + 8, campaigns.Top + 30, campaigns.Right - 28, campaigns.Bottom - 4};
+    mCampaigns = new GuiList("lstCamp", nullptr, campList, this);
+    mCampaigns->mMultiSelect = 0;
+    mChildren->Attach(mCampaigns);
+    mCampaignsBar = new GuiScrollBar(
+        2, "sbCamp", nullptr, {campList.Right + 4, campList.Top, campList.Right + 19, campList.Bottom}, mCampaigns);
+    mChildren->Attach(mCampaignsBar);
+    mCampaigns->SetScrollBar(mCampaignsBar);
+
+    const GuiRect saves{inner.Left, inner.Top, campaigns.Left - 8, inner.Bottom - (Loading() ? 0 : 42)};
+    mBoxes[1].Set(saves, TextTable.Get("lscap_SavedGames"));
+    const GuiRect saveList{saves.Left + 8, saves.Top + 30, saves.Right - 28, saves.Bottom - 4};
+    mSaves = new GuiList("lstFiles", nullptr, saveList, this);
+    mSaves->mMultiSelect = 0;
+    mChildren->Attach(mSaves);
+    mSavesBar = new GuiScrollBar(2, "sbFiles", nullptr,
+                                 {saveList.Right + 4, saveList.Top, saveList.Right + 19, saveList.Bottom}, mSaves);
+    mChildren->Attach(mSavesBar);
+    mSaves->SetScrollBar(mSavesBar);
+
+    if (!Loading()) {
+        const GuiRect row{saves.Left, saves.Bottom + 24, saves.Right, saves.Bottom + 42};
+        mName = GuiValueEditor::TextField(this, row, TextTable.Get("lscap_FileName"), false, nullptr, row.Width() - 150,
+                                          1, MaxName);
+        mName->mCharSet.SetType(4);
+        mName->mParams.mUpperCase = 0;
+        mName->mNoLeadingSpace = 1;
+        mName->mNoTrailingSpace = 1;
+        mName->mRequireText = 1;
+    }
+    mShotBox = {campaigns.Left, inner.Bottom - 280, campaigns.Right, inner.Bottom};
+    mBoxes[2].Set(mShotBox, TextTable.Get("lscap_Shot"));
+}
+
+void GSLoadSave::Layout()
+{
+    GSMenuBase::Layout();
+    mBackground.Set({mContent.Left + 4, mContent.Top + 4, mContent.Right - 4, mContent.Bottom - 4}, 0xFF5C84AE,
+                    0xBF000000);
+    if (mShot && mPicture) {
+        const GuiRect area{mShotBox.Left + 8, mShotBox.Top + 30, mShotBox.Right - 28, mShotBox.Bottom - 4};
+        DrawImageCentered(mPicture, {(area.Left + area.Right) * 0.5f, (area.Top + area.Bottom) * 0.5f}, mShot,
+                          0xFFFFFFFF, 65);
+    }
+}
+
+void GSLoadSave::Draw(int layer)
+{
+    GSMenuBase::Draw(layer);
+    if (layer != 0)
+        return;
+    mBackground.Draw();
+    for (BoxTitle& box : mBoxes)
+        box.Draw();
+    if (mShot && mPicture)
+        mPicture->Draw();
+}
+
+void GSLoadSave::Activate(bool animate)
+{
+    GSMenuBase::Activate(animate);
+    if (mName)
+        mName->SetFocus();
+    mStartingCampaign = Settings.Misc_LastCampaignName;
+}
+
+void GSLoadSave::FillCampaigns()
+{
+    mCampaigns->Clear();
+    mCampaign = nullptr;
+    CampaignListItem* remembered = nullptr;
+    for (const CampaignFolder& folder : ListCampaignFolders()) {
+        const bool current = SameName(folder.Name, Settings.Misc_LastCampaignName);
+        if (!Loading() && !current)
+            continue;
+        auto* item = new CampaignListItem(this, folder.Name.c_str(), folder.Difficulty);
+        mCampaigns->AddItem(item);
+        if (current && !remembered)
+            remembered = item;
+    }
+    if (mCampaigns->Count() == 0) {
+        ListSaves();
+        mCampaigns->AddItem(new CampaignListItem(this, "", 0));
+        return;
+    }
+    SelectCampaign(remembered ? remembered : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
+}
+
+void GSLoadSave::SelectCampaign(CampaignListItem* item)
+{
+    if (!item || item == mCampaign || item->IsPlaceholder())
+        return;
+    if (TheGame && !TheGame->SelectProfile(item->mFolder.c_str(), false)) {
+        // The folder went meanwhile: the list is read again from the disk.
+        Tell("ccacap_ErrCantOpenCampaign");
+        return;
+    }
+    if (mCampaign)
+        mCampaign->SetSelected(false);
+    item->SetSelected(true);
+    item->Invalidate(false);
+    item->ScrollIntoView();
+    mCampaign = item;
+    mSave = nullptr;
+    ForgetShot();
+    ListSaves();
+    mNeedsLayout = 1;
+}
+
+void GSLoadSave::ListSaves()
+{
+    if (TheGame)
+        TheGame->ShowLoading(true);
+    mSaves->Clear();
+    mSave = nullptr;
+    if (TheGame && !TheGame->ProfileFolder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder(NativePath(TheGame->ProfileFolder.c_str()));
+        int number = 0;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (!it->is_regular_file(kind))
+                continue;
+            const std::string file = it->path().filename().string();
+            // Only names that end in ".sav" exactly, and that the game would open.
+            if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".sav") != 0)
+                continue;
+            const std::string name = file.substr(0, file.size() - 4);
+            if (StartsWith(name, "____") || (!Loading() && StartsWith(name, "__auto_")) || !ValidSaveName(name.c_str()))
+                continue;
+            const auto written = it->last_write_time(kind);
+            const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                written - std::filesystem::file_time_type::clock::now() + std::chrono::system_clock::now());
+            const std::time_t seconds = std::chrono::system_clock::to_time_t(system);
+            std::tm local{};
+            localtime_r(&seconds, &local);
+            char date[48];
+            std::snprintf(date, sizeof date, "%04d.%02d.%02d %02u:%02u", local.tm_year + 1900, local.tm_mon + 1,
+                          local.tm_mday, unsigned(local.tm_hour), unsigned(local.tm_min));
+            // A damaged save is listed without a title, so that it can be deleted; loading it is refused.
+            int32_t header = 0;
+            double when = 0;
+            std::string title;
+            TheGame->ReadSaveInfo(name.c_str(), header, when, title);
+            const uint64_t stamp = uint64_t(written.time_since_epoch().count());
+            mSaves->AddItem(new SaveListItem(this, name, title, date, ++number, stamp));
+        }
+    }
+    mSaves->Sort(CompareSaves);
+    if (mSaves->Count() == 0)
+        mSaves->AddItem(new SaveListItem(this, "", "", "", 0, 0));
+    ShowItems(false);
+}
+
+int GSLoadSave::CompareSaves(GuiListItem* a, GuiListItem* b)
+{
+    const auto* x = static_cast<SaveListItem*>(a);
+    const auto* y = static_cast<SaveListItem*>(b);
+    const bool ax = x->IsAutomatic(), ay = y->IsAutomatic();
+    if (ax != ay)
+        return ax ? 1 : -1;
+    if (!ax) {
+        if (x->mStamp == y->mStamp)
+            return 0;
+        return x->mStamp > y->mStamp ? -1 : 1;
+    }
+    return strcasecmp(x->mFile.c_str(), y->mFile.c_str());
+}
+
+void GSLoadSave::SelectSave(SaveListItem* item)
+{
+    if (!item || item->IsPlaceholder())
+        return;
+    ForgetShot();
+    mShot = TheGame ? TheGame->ReadSaveShot(item->mFile.c_str()) : nullptr;
+    if (!mShot)
+        mShot = mAutoPicture;
+    SaveListItem* previous = mSave;
+    mSave = item;
+    if (previous)
+        previous->Invalidate(false);
+    item->Invalidate(false);
+    item->ScrollIntoView();
+    if (mName)
+        mName->SetText(item->mFile.c_str());
+    ShowItems(true);
+    mNeedsLayout = 1;
+}
+
+bool GSLoadSave::NameAccepted() const
+{
+    if (!mName || !mName->IsValid())
+        return false;
+    const std::string name = mName->Text().Text();
+    return !name.empty() && name.size() <= size_t(MaxName) && name[0] != '_' && name.front() != ' ' &&
+           name.back() != ' ' && name.find_first_not_of(' ') != std::string::npos;
+}
+
+void GSLoadSave::OnEditChanged(GuiWidget* field)
+{
+    if (field && field == mName)
+        ShowButton(0, NameAccepted());
+}
+
+void GSLoadSave::OnMenuItem(int index)
+{
+    if (index == 0)
+        Confirm();
+    else if (index == 1)
+        Cancel();
+    else if (index == 2)
+        DeleteSave();
+}
+
+bool GSLoadSave::OnPress(GuiPoint p, uint32_t key, int modifiers)
+{
+    const uint32_t code = key & 0xFF;
+    if (code == KeyEscape) {
+        Cancel();
+        return true;
+    }
+    if (code == KeyEnter) {
+        if (mItems[0] && mItems[0]->IsVisible())
+            Confirm();
+        return true;
+    }
+    return GSMenuBase::OnPress(p, key, modifiers);
+}
+
+bool GSLoadSave::OnNotify(GuiObject* sender, int id, intptr_t data)
+{
+    if (id == CampaignItemClickedEvent()) {
+        auto* item = reinterpret_cast<GuiListItem*>(data);
+        if (item && item->mList == mCampaigns)
+            SelectCampaign(static_cast<CampaignListItem*>(item));
+        return true;
+    }
+    if (id == CampaignItemDoubleClickedEvent())
+        return true;
+    return GSMenuBase::OnNotify(sender, id, data);
+}
+
+void GSLoadSave::Confirm()
+{
+    if (!TheGame)
+        return;
+    if (Loading()) {
+        if (!mSave)
+            return;
+        const std::string name = mSave->mFile;
+        CloseDialog();
+        const GuiWatch self = Watch();
+        // A save that cannot be read is refused and the game stays as it was; the game tells the
+        // player why, unless the file could not even be opened.
+        if (!TheGame->LoadGame(name.c_str(), false) && self.Alive() && !std::filesystem::exists(SaveFile(name)))
+            Tell("lscap_ErrLoadFailed");
+        return;
+    }
+    if (!NameAccepted())
+        return;
+    // Saves outside a campaign could not be found again by the load screen once campaigns exist.
+    if (!mCampaign) {
+        Tell("lscap_ErrNoCampaign");
+        return;
+    }
+    const std::string name = mName->Text().Text();
+    for (GuiListItem* entry : mSaves->mItems) {
+        auto* save = static_cast<SaveListItem*>(entry);
+        if (!save->IsPlaceholder() && SameName(save->mFile, name)) {
+            if (AskPlayer(TextTable.Find("lscap_ConfirmOverwrite"), MessageBoxWnd::SetYesNo) != MsgBoxYes)
+                return;
+            break;
+        }
+    }
+    // A failed save keeps the previous file and is told by the game; the screen stays open.
+    if (!TheGame->SaveGame(name.c_str(), false)) {
+        ListSaves();
+        return;
+    }
+    Tell("lscap_GameSaved");
+    if (TheGameState)
+        TheGameState->PopMode();
+}
+
+void GSLoadSave::Cancel()
+{
+    const GuiWatch self = Watch();
+    if (!mStartingCampaign.empty() && TheGame && (!mCampaign || !SameName(mCampaign->mFolder, mStartingCampaign)))
+        TheGame->SelectProfile(mStartingCampaign.c_str(), false);
+    if (self.Alive() && TheGameState)
+        TheGameState->PopMode();
+}
+
+void GSLoadSave::DeleteSave()
+{
+    if (!mSave || !TheGame)
+        return;
+    const std::string name = mSave->mFile;
+    // The automatic save of the mission being played is what restarting it loads.
+    UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    if (story && story->ActMission[1] != 0 && mCampaign &&
+        SameName(mCampaign->mFolder, Settings.Misc_LastCampaignName)) {
+        char running[32];
+        std::snprintf(running, sizeof running, "__auto_%d%d", int(story->ActMission[0]), int(story->ActMission[1]));
+        if (SameName(name, running)) {
+            Tell("lscap_ErrDeleteRunning");
+            return;
+        }
+    }
+    if (AskPlayer(TextTable.Find("lscap_ConfirmDelete"), MessageBoxWnd::SetYesNo) != MsgBoxYes)
+        return;
+    TheGame->DeleteSave(name.c_str());
+    std::error_code ec;
+    if (std::filesystem::exists(SaveFile(name), ec)) {
+        Tell("lscap_ErrDeleteFailed");
+        return;
+    }
+    SaveListItem* gone = mSave;
+    mSave = nullptr;
+    delete gone;
+    ForgetShot();
+    if (mName)
+        mName->SetText("");
+    if (mSaves->Count() == 0)
+        mSaves->AddItem(new SaveListItem(this, "", "", "", 0, 0));
+    ShowItems(false);
+    mNeedsLayout = 1;
+}

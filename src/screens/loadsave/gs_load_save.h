@@ -1,0 +1,110 @@
+#pragma once
+// GSLoadSave ("GSLoadSave"): the screen that loads (game mode 21) and saves (mode 22) games of the
+// campaign. A menu screen with OK, Cancel and Delete; on the right the campaign folders (all of them
+// when loading, only the current one when saving) and below them the picture of the chosen save; on
+// the left the saves of the chosen campaign, the player's own newest first, then the automatic saves
+// by name (automatic saves only when loading), and, when saving, the name to save under.
+//
+// Browsing campaigns while loading makes each the current profile at once; Cancel goes back to the
+// campaign current when the screen opened. Every step that writes or deletes tells the player when it
+// fails, and leaves the list as the disk has it.
+#include <cstdint>
+#include <string>
+
+#include "newgui/controls/list/gui_list.h"
+#include "newgui/controls/shape/gui_shapes.h"
+#include "newgui/screen/gs_menu_base.h"
+#include "screens/options/option_controls.h"
+
+class CampaignListItem;
+class DTexture;
+class GSLoadSave;
+class GuiQuadList;
+class GuiQuads;
+class GuiScrollBar;
+class GuiValueEditor;
+
+// One saved game of the list; number 0 is the placeholder of an empty list.
+class SaveListItem : public GuiListItem {
+public:
+    SaveListItem(GSLoadSave* owner, const std::string& file, const std::string& title, const std::string& date,
+                 int number, uint64_t stamp);
+    ~SaveListItem() override;
+
+    float Height() override;
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnPress(uint32_t button, int modifiers) override;
+    void OnDoubleClick(uint32_t button, int modifiers) override;
+    void Refresh() override;
+    void Draw() override;
+    bool IsPlaceholder() const { return mNumber == 0; }
+    bool IsAutomatic() const;
+
+    GSLoadSave* mOwner = nullptr;
+    std::string mFile;  // the save's name, without ".sav"
+    std::string mShown;  // cut to 22 characters (and "..."), upper-cased
+    std::string mTitle;
+    std::string mDate;
+    int mNumber = 0;
+    uint64_t mStamp = 0;  // the file's last write
+    uint8_t mHovered = 0;
+    GuiQuadList* mCard = nullptr;
+    GuiQuads* mTexts[3] = {};  // date, name, title
+};
+
+class GSLoadSave : public GSMenuBase {
+public:
+    GUI_DECLARE_TYPE(GSLoadSave, GSMenuBase)
+
+    static constexpr int MaxName = 22;
+
+    // load: the load screen, else the save screen.
+    GSLoadSave(GuiEventQueue* queue, bool load);
+    ~GSLoadSave() override;
+
+    void Activate(bool animate) override;
+    bool OnPress(GuiPoint p, uint32_t key, int modifiers) override;
+    bool OnNotify(GuiObject* sender, int id, intptr_t data) override;
+    void Draw(int layer) override;
+    void Layout() override;
+    void OnEditChanged(GuiWidget* field) override;
+    void OnMenuItem(int index) override;
+    void BuildFrame() override;
+    void BuildMenu() override;
+
+    void FillCampaigns();
+    void SelectCampaign(CampaignListItem* item);
+    void ListSaves();
+    void SelectSave(SaveListItem* item);
+    void Confirm();
+    void Cancel();
+    void DeleteSave();
+    // Negative when a goes first: the player's saves before the automatic ones, the player's newest
+    // first, the automatic ones by name.
+    static int CompareSaves(GuiListItem* a, GuiListItem* b);
+    // Whether the typed name may be saved under: 1 to 22 characters, no blank at either end, not
+    // only blanks, not beginning with "_".
+    bool NameAccepted() const;
+    bool Loading() const { return mMode == 1; }
+
+    uint8_t mMode = 1;
+    CampaignListItem* mCampaign = nullptr;
+    SaveListItem* mSave = nullptr;
+    std::string mStartingCampaign;
+    GuiValueEditor* mName = nullptr;
+    GuiList* mCampaigns = nullptr;
+    GuiScrollBar* mCampaignsBar = nullptr;
+    GuiList* mSaves = nullptr;
+    GuiScrollBar* mSavesBar = nullptr;
+    BoxTitle mBoxes[3];  // campaigns, saved games, picture
+    GuiRect mShotBox;
+    DTexture* mShot = nullptr;
+    DTexture* mAutoPicture = nullptr;
+    GuiQuadPair mBackground;
+    GuiQuads* mPicture = nullptr;
+
+private:
+    void ForgetShot();
+    void ShowItems(bool shown);
+};

@@ -1,0 +1,267 @@
+// The load/save screen on the running game (the data pack, the offscreen device): a game saved under a
+// typed name loads back into the same state; overwriting and deleting ask first; a damaged save is
+// listed and refused when loaded, the game left as it was; the campaigns are browsed and Cancel goes
+// back to the one current before; saves are ordered newest first, automatic saves after them by name.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "basic/core/folders.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/core/text.h"
+#include "game/game.h"
+#include "game/state/gvspace.h"
+#include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/screen/gs_base.h"
+#include "platform/system/settings_store.h"
+#include "screens/factory/screen_factory.h"
+#include "screens/loadsave/gs_load_save.h"
+#include "screens/popups/campaign_popups.h"
+#include "script/text/text_table.h"
+#include "support/test_paths.h"
+#include "universe/campaign/story.h"
+#include "universe/universe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Asked {
+    std::string Text;
+    int32_t Buttons = 0;
+};
+std::vector<Asked>& Questions()
+{
+    static std::vector<Asked> asked;
+    return asked;
+}
+int32_t Reply = 3;  // the answer to yes/no questions
+
+int32_t Answer(const char* text, int32_t buttons)
+{
+    Questions().push_back({text ? text : "", buttons});
+    return buttons == 2 ? Reply : 1;
+}
+
+class LoadSave : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Previous = fs::current_path();
+        Root = ulvax::test::ScratchDir(std::string("loadsave_") +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
+        std::error_code ec;
+        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
+        if (ec)
+            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        RegisterProgramScreens();
+        game = new Game();
+        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "", "Ulvax", ""));
+        State = dynamic_cast<GVSpace*>(game->State);
+        ASSERT_NE(State, nullptr);
+        State->BackToMainMenu();
+        Questions().clear();
+        Reply = 3;
+        CampaignAsk = Answer;
+    }
+    void TearDown() override
+    {
+        CampaignAsk = nullptr;
+        if (game) {
+            game->Shutdown();
+            delete game;
+            game = nullptr;
+        }
+        SetScreenFactory(nullptr);
+        fs::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+    GSLoadSave* Open(int32_t mode)
+    {
+        EXPECT_TRUE(State->SetMode(mode, true));
+        auto* screen = GuiCast<GSLoadSave>(CurrentScreen);
+        EXPECT_NE(screen, nullptr);
+        return screen;
+    }
+    fs::path Profile(const char* name) const { return fs::path(NativePath(game->SaveRoot.c_str())) / name; }
+    static std::vector<std::string> Listed(GSLoadSave* s)
+    {
+        std::vector<std::string> names;
+        for (GuiListItem* item : s->mSaves->mItems)
+            names.push_back(static_cast<SaveListItem*>(item)->mFile);
+        return names;
+    }
+    static void Type(GuiEditBox* box, const char* text)
+    {
+        box->SetText("");
+        for (const char* c = text; *c; ++c)
+            box->InsertChar(uint8_t(*c));
+    }
+
+    fs::path Previous, Root;
+    Game* game = nullptr;
+    GVSpace* State = nullptr;
+};
+
+TEST_F(LoadSave, ASavedGameLoadsBackAndOverwritingOrDeletingAsksFirst)
+{
+    ASSERT_TRUE(game->SelectProfile("Pilot", true));
+    UStory* story = TheUniverse->Story.get();
+    story->NextMission[0] = 1;
+    story->NextMission[1] = 3;
+
+    GSLoadSave* s = Open(ModeSave);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->mName, nullptr);
+    ASSERT_EQ(s->mCampaigns->Count(), 1);
+    EXPECT_EQ(Listed(s), std::vector<std::string>{""}) << "the placeholder of an empty campaign";
+    EXPECT_FALSE(s->mItems[0]->IsVisible());
+    // The name rules: OK only for a name that may be saved under.
+    const std::pair<const char*, bool> names[] = {
+        {"", false}, {"_mine", false}, {" lead", false}, {"Run 1 ", false}, {"Run 1", true}};
+    for (auto [name, accepted] : names) {
+        SCOPED_TRACE(name);
+        s->mName->SetText(name);
+        EXPECT_EQ(s->mItems[0]->IsVisible(), accepted);
+    }
+    // Typing stops at 22 characters and refuses signs that would leave the folder.
+    Type(s->mName, "../a:b\\c-d");
+    EXPECT_STREQ(s->mName->Text().Text(), "abcd");
+    Type(s->mName, "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(std::string(s->mName->Text().Text()).size(), 22u);
+    Type(s->mName, "Run 1");
+    s->Confirm();
+    ASSERT_TRUE(fs::exists(Profile("Pilot") / "Run 1.sav"));
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].Text, TextTable.Find("lscap_GameSaved"));
+    EXPECT_EQ(State->Mode, ModeMainMenu) << "saving returns to where the screen was opened from";
+
+    // The same name again: the player is asked; no keeps the file as it was.
+    const auto written = fs::last_write_time(Profile("Pilot") / "Run 1.sav");
+    story->NextMission[1] = 4;
+    s = Open(ModeSave);
+    EXPECT_EQ(Listed(s), std::vector<std::string>{"Run 1"});
+    Type(s->mName, "run 1");
+    Questions().clear();
+    Reply = 4;
+    s->Confirm();
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].Text, TextTable.Find("lscap_ConfirmOverwrite"));
+    EXPECT_EQ(fs::last_write_time(Profile("Pilot") / "Run 1.sav"), written);
+    EXPECT_EQ(CurrentScreen, s) << "a declined overwrite stays on the screen";
+    s->Cancel();
+
+    // Loading puts the saved state back.
+    story->NextMission[0] = 2;
+    s = Open(ModeLoad);
+    ASSERT_EQ(s->mSaves->Count(), 1);
+    auto* item = static_cast<SaveListItem*>(s->mSaves->Item(0));
+    item->OnPress(GuiButtonLeft, 0);
+    EXPECT_EQ(s->mSave, item);
+    EXPECT_TRUE(s->mItems[0]->IsVisible());
+    EXPECT_TRUE(s->mItems[2]->IsVisible());
+    EXPECT_NE(s->mShot, nullptr) << "the picture, or the picture of saves without one";
+    s->Confirm();
+    story = TheUniverse->Story.get();
+    EXPECT_EQ(story->NextMission[0], 1);
+    EXPECT_EQ(story->NextMission[1], 3);
+
+    // Deleting asks; no keeps the file, yes deletes it and leaves the placeholder.
+    s = Open(ModeLoad);
+    ASSERT_NE(s, nullptr);
+    static_cast<SaveListItem*>(s->mSaves->Item(0))->OnPress(GuiButtonLeft, 0);
+    Reply = 4;
+    s->DeleteSave();
+    EXPECT_TRUE(fs::exists(Profile("Pilot") / "Run 1.sav"));
+    Reply = 3;
+    s->DeleteSave();
+    EXPECT_FALSE(fs::exists(Profile("Pilot") / "Run 1.sav"));
+    EXPECT_EQ(Listed(s), std::vector<std::string>{""});
+    EXPECT_FALSE(s->mItems[0]->IsVisible());
+    EXPECT_FALSE(s->mItems[2]->IsVisible());
+    s->Cancel();
+}
+
+TEST_F(LoadSave, ADamagedSaveIsListedAndRefusedWithTheGameLeftAsItWas)
+{
+    ASSERT_TRUE(game->SelectProfile("Pilot", true));
+    std::ofstream(Profile("Pilot") / "broken.sav") << "not a saved game";
+    // Not a save of ours, or a name the game would not open: not listed.
+    std::ofstream(Profile("Pilot") / "notes.txt") << "x";
+    std::ofstream(Profile("Pilot") / "old.sav.bak") << "x";
+    TheUniverse->Story->NextMission[1] = 7;
+    GSLoadSave* s = Open(ModeLoad);
+    ASSERT_EQ(Listed(s), std::vector<std::string>{"broken"});
+    auto* item = static_cast<SaveListItem*>(s->mSaves->Item(0));
+    EXPECT_EQ(item->mTitle, "");
+    item->OnPress(GuiButtonLeft, 0);
+    EXPECT_NE(s->mShot, nullptr);
+    s->Confirm();
+    EXPECT_EQ(TheUniverse->Story->NextMission[1], 7);
+    EXPECT_TRUE(fs::exists(Profile("Pilot") / "broken.sav"));
+}
+
+TEST_F(LoadSave, CampaignsAreBrowsedAndCancelGoesBackToTheOneBefore)
+{
+    ASSERT_TRUE(game->SelectProfile("Beta", true));
+    ASSERT_TRUE(game->SelectProfile("alpha", true));
+    // Saves of alpha: the player's newest first, then the automatic saves by name.
+    const auto now = fs::file_time_type::clock::now();
+    const std::pair<const char*, int> files[] = {{"__auto_12", 0}, {"older", -60},  {"__auto_110", -30},
+                                                 {"newest", 0},    {"middle", -30}, {"____current", 0}};
+    for (auto [name, age] : files) {
+        const fs::path path = Profile("alpha") / (std::string(name) + ".sav");
+        std::ofstream(path) << "x";
+        fs::last_write_time(path, now + std::chrono::seconds(age));
+    }
+    GSLoadSave* s = Open(ModeLoad);
+    ASSERT_EQ(s->mCampaigns->Count(), 2);
+    EXPECT_EQ(Listed(s), (std::vector<std::string>{"newest", "middle", "older", "__auto_110", "__auto_12"}));
+    EXPECT_EQ(static_cast<SaveListItem*>(s->mSaves->Item(3))->mShown, "__AUTO_110");
+
+    // Another campaign becomes the current one at once; Escape goes back.
+    auto* beta = static_cast<CampaignListItem*>(s->mCampaigns->Item(1));
+    EXPECT_EQ(beta->mFolder, "Beta");
+    beta->OnPress(GuiButtonLeft, 0);
+    EXPECT_EQ(s->mCampaign, beta);
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "Beta");
+    EXPECT_EQ(Listed(s), std::vector<std::string>{""});
+    EXPECT_TRUE(s->OnPress({}, 27, 0));
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "alpha");
+    EXPECT_EQ(State->Mode, ModeMainMenu);
+
+    // The save screen lists only the current campaign, without its automatic saves.
+    s = Open(ModeSave);
+    ASSERT_EQ(s->mCampaigns->Count(), 1);
+    EXPECT_EQ(static_cast<CampaignListItem*>(s->mCampaigns->Item(0))->mFolder, "alpha");
+    EXPECT_EQ(Listed(s), (std::vector<std::string>{"newest", "middle", "older"}));
+    s->Cancel();
+}
+
+TEST_F(LoadSave, WithoutACampaignTheGameIsNotSavedWhereNoLoadScreenFindsIt)
+{
+    GSLoadSave* s = Open(ModeSave);
+    ASSERT_EQ(s->mCampaigns->Count(), 1);
+    EXPECT_TRUE(static_cast<CampaignListItem*>(s->mCampaigns->Item(0))->IsPlaceholder());
+    Type(s->mName, "Loose");
+    s->Confirm();
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].Text, TextTable.Find("lscap_ErrNoCampaign"));
+    EXPECT_FALSE(fs::exists(fs::path(NativePath(game->SaveRoot.c_str())) / "Loose.sav"));
+    EXPECT_EQ(CurrentScreen, s);
+    s->Cancel();
+}
+
+}  // namespace
