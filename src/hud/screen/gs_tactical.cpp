@@ -62,6 +62,7 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
     mCmdBar = new TacticalCmdBar(this);
     mCmdBar->Close(false);
     mObjectives = new ObjectivesPanel(this);
+    BuildOwnPanels();
     CreateChat();
 }
 
@@ -314,6 +315,7 @@ void GSTactical::RefreshPanels()
         else
             mCmdBar->Open(false);
     }
+    RefreshOwnPanels();
 }
 
 void GSTactical::PickObject(TShip* ship, bool add)
@@ -654,6 +656,7 @@ void GSTactical::ApplyCommand(cScriptObject* target)
         if (!target || (targetShip && (IsPlayerSide(targetShip) || targetShip->IsFriendOfPlayer())) ||
             (!targetShip && !target->AsGate()))
             return;
+        FireManualWeapons(target);
         if (targetShip)
             PickObject(targetShip, false);
         else
@@ -822,6 +825,7 @@ void GSTactical::OnShipRemoved(TShip* ship)
     }
     if (HudState.Target == ship)
         HudState.Target = nullptr;
+    ForgetInOwnPanels(ship);
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
     // With nothing left selected the first own ship that can be is picked.
@@ -914,6 +918,7 @@ std::string GSTactical::ShipHoverText(TShip* ship) const
 
 void GSTactical::ShowHoverBox(TShip* ship)
 {
+    StartHudBlink();
     HudState.HoverBoxShip = ship;
     mHoverText = ShipHoverText(ship);
     mHoverRevealed = 1.0f;

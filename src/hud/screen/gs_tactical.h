@@ -19,6 +19,8 @@ class TScene;
 class TShip;
 class TacticalCmdBar;
 class ObjectivesPanel;
+class ManualPanel;
+class RepairPanel;
 class TGate;
 class TGroup;
 class GuiQuads;
@@ -164,6 +166,23 @@ public:
     void DrawChatLines();
     void FreeChatLines();
     HudChat mChat;
+
+    // ---- the player's own panels (hud/screen/gs_tactical_own_panels.cpp) --------------------------
+    void BuildOwnPanels();
+    // Fills and shows the own panels for the selection (called by RefreshPanels).
+    void RefreshOwnPanels();
+    // Once a frame: the manual panel and the device sections follow the battle's permissions.
+    void UpdateOwnPanels();
+    // M and R (and the button bar): the manual panel and the device sections of the one selected ship.
+    void ToggleManualPanel();
+    void ToggleDeviceSections();
+    void ForgetInOwnPanels(TShip* ship);
+    // The manual panel's selected weapons fire at the target.
+    void FireManualWeapons(cScriptObject* target);
+    // The one own ship selected in ship mode, else none.
+    TShip* SingleSelectedShip() const;
+    ManualPanel* mManualPanel = nullptr;
+    RepairPanel* mRepairPanel = nullptr;
 
     // The hover box's text for the ship (upper case; "@" breaks the line).
     std::string ShipHoverText(TShip* ship) const;

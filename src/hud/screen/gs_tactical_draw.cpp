@@ -8,6 +8,7 @@
 #include "hud/commands/tactical_command.h"
 #include "hud/objectives/objectives_panel.h"
 #include "hud/screen/gs_tactical.h"
+#include "hud/screen/hud_tags.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/paint/painters.h"
@@ -38,6 +39,8 @@ void GSTactical::CreateOverlays()
 void GSTactical::OnUpdate(float dt, bool first)
 {
     mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
+    if (first)
+        AdvanceHudAnimations(dt);
     if (first)
         WriteBattleReport();
     // The mission's count-down runs on the battle's clock, once a frame.
@@ -70,6 +73,7 @@ void GSTactical::OnUpdate(float dt, bool first)
             // The objectives panel closes when the mission takes it away.
             if (TScene* scene = Scene(); mObjectives && mObjectives->IsOpen() && scene && !scene->GUIEnable[6])
                 mObjectives->Close();
+            UpdateOwnPanels();
             if (mCmdBar) {
                 if (HudState.Selection.Empty())
                     mCmdBar->Close(false);

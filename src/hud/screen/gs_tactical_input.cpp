@@ -223,10 +223,10 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         case 'O': ToggleObjectives(); return true;
         // The ship lists' collapse and expand, the manual panel, the device sections and the results
         // pop-up keep their keys for their panels.
+        case 'M': ToggleManualPanel(); return true;
+        case 'R': ToggleDeviceSections(); return true;
         case 'C':
         case 'E':
-        case 'M':
-        case 'R':
         case 9: return true;
         case 'N':
             if (mMouseMode != MousePlacement && scene && scene->CountDetectedShips(scene->PlayerRaceIndex) < 10) {

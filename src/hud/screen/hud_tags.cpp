@@ -1,5 +1,6 @@
 #include "hud/screen/hud_tags.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "hud/screen/gs_tactical.h"
@@ -109,4 +110,60 @@ void BuildGridQuads(GuiQuads* batch, const GuiRect& rect)
     }
     batch->SetTiledQuad(rect, 0xFFFFFFFF, grid, size.X, size.Y);
     batch->mMode = 0x45;
+}
+
+std::string CommandTargetTag(TShip* ship)
+{
+    float id = 0.0f;
+    if (!ship || !ship->Order || !ship->GetVar("commandTarget", id))
+        return {};
+    cScriptObject* object = cScriptObject::FromValue(id);
+    TShip* target = object ? object->AsShip() : nullptr;
+    return target ? ShipTag(target) : std::string();
+}
+
+// ---- animated values ----------------------------------------------------------------------------------
+
+namespace {
+float HighlightClock = 0.0f;
+float PulseClock = 0.0f;
+float BlinkClock = 1.0f;  // the blink runs while below 1 s
+
+// A ping-pong position 0..1..0 of a clock over a half period.
+float PingPong(float clock, float half)
+{
+    const float t = std::fmod(clock, 2.0f * half);
+    return t < half ? t / half : 2.0f - t / half;
+}
+}  // namespace
+
+void AdvanceHudAnimations(float dt)
+{
+    if (!(dt > 0.0f) || !std::isfinite(dt))
+        return;
+    HighlightClock = std::fmod(HighlightClock + dt, 0.4f);
+    PulseClock = std::fmod(PulseClock + dt, 0.6f);
+    if (BlinkClock < 1.0f)
+        BlinkClock += dt;
+}
+
+uint32_t HudPulseColour()
+{
+    const float f = PingPong(HighlightClock, 0.2f);
+    const uint32_t alpha = uint32_t(std::lround(255.0f + (64.0f - 255.0f) * f));
+    return (alpha << 24) | 0x00FFFFFFu;
+}
+
+float HudPulseFactor() { return 1.0f + (0.3f - 1.0f) * PingPong(PulseClock, 0.3f); }
+
+void StartHudBlink() { BlinkClock = 0.0f; }
+
+bool HudBlinkRunning() { return BlinkClock < 1.0f; }
+
+uint32_t HudBlinkColour()
+{
+    if (!HudBlinkRunning())
+        return 0xFFFFFFFF;
+    // Each of the five runs lasts 0.2 s: opaque for its first half, transparent for the second.
+    return std::fmod(BlinkClock, 0.2f) < 0.1f ? 0xFFFFFFFF : 0x00FFFFFF;
 }

@@ -3,6 +3,7 @@
 // letter the player's race gave a foreign ship), a squadron's tag, the tag of what a ship or device
 // aims at, the captions of the four sort keys, whether a squadron is out, and the highlight grid of a
 // selected row.
+#include <cstdint>
 #include <string>
 
 #include "newgui/anim/gui_geometry.h"
@@ -32,3 +33,17 @@ TWeapon* AsLauncher(cScriptObject* object);
 // Fills the batch with the selection grid "Gui\Tactics\OwnShipList\shipselgrid" repeated over the
 // rectangle (hidden without the texture).
 void BuildGridQuads(GuiQuads* batch, const GuiRect& rect);
+// The tag of the ship a ship's running command aims at ("commandTarget"), else "".
+std::string CommandTargetTag(TShip* ship);
+
+// The HUD's animated values, advanced once a frame by the tactical screen: the pulsing highlight of
+// device labels (white whose alpha swings between 0xFF and 0x40, 0.2 s each way), the pulse factor
+// of blinking warning icons (1.0 down to 0.3 and back, 0.3 s each way) and the blink of a freshly
+// hovered ship (five flashes within a second, restarted with the hover box).
+void AdvanceHudAnimations(float dt);
+uint32_t HudPulseColour();
+float HudPulseFactor();
+void StartHudBlink();
+bool HudBlinkRunning();
+// The blink colour while it runs, else 0xFFFFFFFF.
+uint32_t HudBlinkColour();

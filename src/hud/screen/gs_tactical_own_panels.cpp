@@ -1,0 +1,128 @@
+// The tactical screen's panels of the player's own side: the manual panel and the device sections of
+// the current ship, which the keys M and R (and the button bar) toggle, shown and filled by the
+// selection and kept in step with the battle's permissions once a frame.
+#include "hud/devices/repair_panel.h"
+#include "hud/manual/manual_panel.h"
+#include "hud/screen/gs_tactical.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+// The scene's permission entries of "guiEnable" codes 10 (manual panel) and 11 (device sections).
+constexpr int ManualPermission = 4;
+constexpr int RepairPermission = 5;
+
+bool Permitted(const TScene* scene, int entry) { return scene && scene->GUIEnable[entry] != 0; }
+}  // namespace
+
+void GSTactical::BuildOwnPanels()
+{
+    mManualPanel = new ManualPanel(this);
+    mManualPanel->Close(false);
+    mRepairPanel = new RepairPanel(this);
+    mRepairPanel->Close(false);
+}
+
+TShip* GSTactical::SingleSelectedShip() const
+{
+    const ShipSelection& sel = HudState.Selection;
+    return HudState.SelMode == SelShips && sel.mOwn && sel.Count() == 1 ? sel.ShipAt(0) : nullptr;
+}
+
+void GSTactical::RefreshOwnPanels()
+{
+    TScene* scene = Scene();
+    TShip* single = SingleSelectedShip();
+    if (mManualPanel)
+        mManualPanel->SetShip(single);
+    if (mRepairPanel)
+        mRepairPanel->SetShip(single);
+    if (!single)
+        return;
+    const int state = HudState.OwnPanelState;
+    if (mManualPanel) {
+        if (state == 1 && Permitted(scene, ManualPermission))
+            mManualPanel->Open(false);
+        else
+            mManualPanel->Close(false);
+    }
+    if (mRepairPanel) {
+        if (state == 2 && Permitted(scene, RepairPermission))
+            mRepairPanel->Open(false);
+        else
+            mRepairPanel->Close(false);
+    }
+}
+
+void GSTactical::UpdateOwnPanels()
+{
+    TScene* scene = Scene();
+    if (mManualPanel) {
+        const bool show = Permitted(scene, ManualPermission) && mManualPanel->Ship() && HudState.OwnPanelState == 1;
+        if (show)
+            mManualPanel->Open(false);
+        else
+            mManualPanel->Close(false);
+    }
+    if (mRepairPanel) {
+        const bool show = Permitted(scene, RepairPermission) && mRepairPanel->Ship() && HudState.OwnPanelState == 2;
+        if (show)
+            mRepairPanel->Open(false);
+        else
+            mRepairPanel->Close(false);
+    }
+}
+
+void GSTactical::ToggleManualPanel()
+{
+    TShip* ship = SingleSelectedShip();
+    if (!ship || !Permitted(Scene(), ManualPermission) || !mManualPanel)
+        return;
+    HudState.ClearSpecialClickModes();
+    if (!HudState.CurrentShip)
+        return;
+    if (HudState.OwnPanelState == 1) {
+        mManualPanel->Close(false);
+        HudState.OwnPanelState = 0;
+        return;
+    }
+    if (mRepairPanel)
+        mRepairPanel->Close(false);
+    mManualPanel->SetShip(HudState.CurrentShip);
+    mManualPanel->Open(false);
+    HudState.OwnPanelState = 1;
+}
+
+void GSTactical::ToggleDeviceSections()
+{
+    TShip* ship = SingleSelectedShip();
+    if (!ship || !Permitted(Scene(), RepairPermission) || !mRepairPanel)
+        return;
+    HudState.ClearSpecialClickModes();
+    if (!HudState.CurrentShip)
+        return;
+    if (HudState.OwnPanelState == 2) {
+        mRepairPanel->Close(false);
+        HudState.OwnPanelState = 0;
+        return;
+    }
+    if (mManualPanel)
+        mManualPanel->Close(false);
+    mRepairPanel->SetShip(HudState.CurrentShip);
+    mRepairPanel->Open(false);
+    HudState.OwnPanelState = 2;
+}
+
+void GSTactical::ForgetInOwnPanels(TShip* ship)
+{
+    if (mManualPanel && mManualPanel->Ship() == ship)
+        mManualPanel->SetShip(nullptr);
+    if (mRepairPanel && mRepairPanel->Ship() == ship)
+        mRepairPanel->SetShip(nullptr);
+}
+
+void GSTactical::FireManualWeapons(cScriptObject* target)
+{
+    if (mManualPanel)
+        mManualPanel->FireAt(target);
+}
