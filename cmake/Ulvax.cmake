@@ -139,7 +139,11 @@ function(ulvax_fuzz_target NAME SOURCE CORPUS_DIR)
     target_link_libraries(fuzz_${NAME} PRIVATE ${ARGN} ulvax_basic_core)
     target_link_options(fuzz_${NAME} PRIVATE -fsanitize=fuzzer)
   elseif(ULVAX_TESTS)
-    add_executable(replay_${NAME} ${SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    # The replay driver is the same for every target, so it is compiled once.
+    if(NOT TARGET ulvax_fuzz_replay)
+      add_library(ulvax_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    endif()
+    add_executable(replay_${NAME} ${SOURCE} $<TARGET_OBJECTS:ulvax_fuzz_replay>)
     target_link_libraries(replay_${NAME} PRIVATE ${ARGN})
     add_test(NAME fuzz_replay_${NAME} COMMAND replay_${NAME} ${CORPUS_DIR})
     set_tests_properties(fuzz_replay_${NAME} PROPERTIES
