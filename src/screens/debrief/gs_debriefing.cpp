@@ -390,10 +390,8 @@ GSDebriefing::GSDebriefing(GuiEventQueue* queue) : GSCommon(queue, "GSDebriefing
 {
     mModification = Settings.Misc_GameName[0] ? 1 : 0;
     UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
-    if (story) {
-        story->PurgeLog();
+    if (story)
         mEntry = story->Log.empty() ? -1 : int(story->Log.size()) - 1;
-    }
     mFrame = new GuiQuadList(false);
     mTabStrip = new GuiQuadList(false);
     mDivider = new GuiQuads(false, 4, GuiTriFan);

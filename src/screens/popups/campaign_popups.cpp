@@ -492,8 +492,38 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
         return false;
     if (hasCurrent)
         return TheGame->LoadGame(CurrentSaveName, false);
+    // The game writes no current game of its own: a campaign played before goes on from its newest
+    // save (the player's or an automatic one) rather than from its first mission.
+    const std::string newest = NewestSave(folder);
+    if (!newest.empty())
+        return TheGame->LoadGame(newest.c_str(), false);
     DebugConsole::Execute("uStartMission(1,1)");
     return true;
+}
+
+std::string NewestSave(const std::string& folder)
+{
+    std::string newest;
+    if (!TheGame)
+        return newest;
+    std::error_code ec;
+    std::filesystem::file_time_type best{};
+    const std::filesystem::path path(NativePath((TheGame->SaveRoot + folder + "\\").c_str()));
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        const std::string file = it->path().filename().string();
+        if (!it->is_regular_file(kind) || file.size() <= 4 || file.compare(file.size() - 4, 4, ".sav") != 0)
+            continue;
+        const std::string name = file.substr(0, file.size() - 4);
+        if (name.compare(0, 4, "____") == 0 || !ValidSaveName(name.c_str()))
+            continue;
+        const auto written = it->last_write_time(kind);
+        if (!kind && (newest.empty() || written > best)) {
+            best = written;
+            newest = name;
+        }
+    }
+    return newest;
 }
 
 // ---- a modification's missions ---------------------------------------------------------------------

@@ -122,9 +122,12 @@ public:
     CampaignListItem* mSelected = nullptr;
 };
 
-// Makes the campaign the current profile and either loads its current game or starts its first
-// mission. False (the player told) when its folder cannot be selected or the game cannot be started.
+// Makes the campaign the current profile and loads its game. False (the player told) when its folder
+// cannot be selected or the game cannot be started.
+// The campaign's current game when it has one, else its newest save, else its first mission.
 bool ResumeCampaign(const std::string& folder, int32_t difficulty);
+// The name of the campaign folder's newest save other than the game's own files; empty for none.
+std::string NewestSave(const std::string& folder);
 
 // A mission of the modification's list.
 class ModMissionItem : public GuiListItem {

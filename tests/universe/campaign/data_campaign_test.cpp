@@ -52,13 +52,14 @@ TEST(DataCampaign, ANewCampaignHasItsCrewAndStoryAndLeadsFromMissionToMission)
     EXPECT_EQ(story.Depot->Parent(), u.get());
     ASSERT_NE(story.PlayersFleet, nullptr);
     EXPECT_EQ(story.PlayersFleet->Parent(), u->FindObjectByName("Earth"));
-    EXPECT_EQ(story.Diary.size(), 2u);
+    EXPECT_EQ(story.Diary.size(), 6u);
     EXPECT_EQ(story.State, StoryIdle);
 
-    // Two missions in sequence: the first names the second, which follows when the first succeeds.
-    ASSERT_NE(u->Missions[UStory::SlotOf(1, 1)], nullptr);
-    ASSERT_NE(u->Missions[UStory::SlotOf(1, 2)], nullptr);
-    EXPECT_EQ(u->Missions[11]->DefLocation, u->FindObjectByName("Earth"));
+    // The episode's four missions in sequence: each names the next, which follows when it succeeds.
+    for (int32_t m = 1; m <= 4; ++m)
+        ASSERT_NE(u->Missions[UStory::SlotOf(1, m)], nullptr) << m;
+    ASSERT_NE(u->Missions[11]->DefLocation, nullptr);
+    EXPECT_EQ(u->Missions[11]->DefLocation->Parent(), u->FindObjectByName("Tessaly"));
     story.StartMission(1, 1, true, true);
     EXPECT_EQ(story.NextMission[0], 1);
     EXPECT_EQ(story.NextMission[1], 2);
@@ -70,7 +71,7 @@ TEST(DataCampaign, ANewCampaignHasItsCrewAndStoryAndLeadsFromMissionToMission)
     story.Continue();
     EXPECT_EQ(story.ActMission[0], 1);
     EXPECT_EQ(story.ActMission[1], 2);
-    EXPECT_EQ(story.NextMission[1], 0) << "the patrol names no mission after it";
+    EXPECT_EQ(story.NextMission[1], 3) << "the patrol names the passage after it";
     EXPECT_EQ(GlobalVariables->GetVal("missions_started"), 2.0f);
     EXPECT_EQ(GlobalVariables->GetVal("episodes_started"), 1.0f);
     ASSERT_EQ(story.Log.size(), 2u);

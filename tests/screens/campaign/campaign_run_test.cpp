@@ -1,0 +1,191 @@
+// The campaign played through the program's own flow and screens on the data set: a new campaign is
+// made from the main menu, its first mission is briefed (the briefing skipped), fought (won by the
+// mission's script) and debriefed; the next mission follows; a game saved from the save screen in the
+// middle of its battle is what Continue resumes after the program has been started again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "basic/core/folders.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/math/random.h"
+#include "game/game.h"
+#include "game/state/gvspace.h"
+#include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/controls/label/gui_label.h"
+#include "newgui/screen/gs_base.h"
+#include "newgui/screen/gs_common.h"
+#include "platform/system/settings_store.h"
+#include "screens/debrief/gs_debriefing.h"
+#include "screens/factory/screen_factory.h"
+#include "screens/loadsave/gs_load_save.h"
+#include "screens/menu/gsmp_menu.h"
+#include "screens/popups/campaign_popups.h"
+#include "script/core/script.h"
+#include "script/text/text_table.h"
+#include "support/test_paths.h"
+#include "universe/campaign/story.h"
+#include "universe/entities/mission.h"
+#include "universe/universe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int32_t AnswerYes(const char*, int32_t buttons) { return buttons == 2 ? 3 : 1; }
+
+class CampaignRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Previous = fs::current_path();
+        Root = ulvax::test::ScratchDir("campaign_run");
+        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
+        std::error_code ec;
+        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
+        if (ec)
+            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        CampaignAsk = AnswerYes;
+    }
+    void TearDown() override
+    {
+        Stop();
+        CampaignAsk = nullptr;
+        fs::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+    // The program's start as "./run.sh" makes it, then the main menu.
+    void Start()
+    {
+        RegisterProgramScreens();
+        game = new Game();
+        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "", "Ulvax", ""));
+        State = dynamic_cast<GVSpace*>(game->State);
+        ASSERT_NE(State, nullptr);
+        State->BackToMainMenu();
+        ASSERT_NE(MainMenuScreen, nullptr);
+    }
+    void Stop()
+    {
+        if (!game)
+            return;
+        game->Shutdown();
+        delete game;
+        game = nullptr;
+        SetScreenFactory(nullptr);
+    }
+    // Frames of 0.1 s until the condition holds (at most limit frames); whether it did.
+    template <class F> bool RunUntil(F done, int limit)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            game->Update(0.1f);
+        return done();
+    }
+    // The main menu's item whose console line is the word.
+    int ItemOf(const char* word) const
+    {
+        for (int i = 0; i < MainMenuScreen->mItemCount; ++i)
+            if (const MainMenuEntry* entry = GSMP_Menu::EntryOf(i);
+                entry && entry->Line.find(word) != std::string::npos)
+                return i;
+        return -1;
+    }
+    UStory* Story() const { return TheUniverse->Story.get(); }
+    fs::path Campaign() const { return fs::path(NativePath(game->SaveRoot.c_str())) / "Vesk Line"; }
+
+    fs::path Previous, Root;
+    Game* game = nullptr;
+    GVSpace* State = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterARestart)
+{
+    SeedRandom(20261213);
+    Start();
+    // The main menu's "New campaign": the name is typed and Enter makes and starts the campaign.
+    const int newItem = ItemOf("startcampaign");
+    ASSERT_GE(newItem, 0);
+    MainMenuScreen->OnMenuItem(newItem);
+    auto* popup = GuiCast<StartCampaignPopup>(MainMenuScreen->mPopup);
+    ASSERT_NE(popup, nullptr);
+    for (const char* c = "Vesk Line"; *c; ++c)
+        popup->mName->InsertChar(uint8_t(*c));
+    EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    EXPECT_TRUE(fs::is_directory(Campaign()));
+    EXPECT_STREQ(Settings.Misc_LastCampaignName, "Vesk Line");
+
+    // The first mission's briefing, skipped with Escape, then its battle.
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    EXPECT_EQ(Story()->ActMission[0], 1);
+    EXPECT_EQ(Story()->ActMission[1], 1);
+    EXPECT_TRUE(State->PlayKey(27));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+    UMission* mission = TheUniverse->ActiveMission;
+    EXPECT_EQ(mission->Id, 11);
+
+    // The mission's script declares the battle won; the debriefing follows.
+    ASSERT_NE(mission->Rules, nullptr);
+    mission->Rules->RaiseEvent(nullptr, "WatchWon", false);
+    ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+    auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
+    ASSERT_NE(debriefing, nullptr);
+    EXPECT_EQ(std::string(debriefing->mTitle->mText.Text()), TextTable.Find("m_watch_muster"));
+    EXPECT_EQ(std::string(debriefing->mResult->mText.Text()), TextTable.Find("debcap_Succeeded"));
+    ASSERT_GE(debriefing->mObjectives->Count(), 2);
+    auto* first = dynamic_cast<DebriefingObjectiveItem*>(debriefing->mObjectives->Item(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mState, 1);
+    EXPECT_EQ(first->mResult, TextTable.Find("Objective_11_1_succ"));
+    // A won mission is saved automatically for the next one.
+    EXPECT_TRUE(fs::exists(Campaign() / "__auto_12.sav"));
+
+    // Continue: the next mission is briefed and fought.
+    EXPECT_TRUE(debriefing->OnPress({}, 13, 0));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    EXPECT_EQ(Story()->ActMission[1], 2);
+    EXPECT_TRUE(State->PlayKey(27));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+    EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
+    ASSERT_TRUE(RunUntil([&] { return GuiCast<GSCommon>(CurrentScreen) != nullptr; }, 50));
+
+    // The in-game menu's "Save game" opens the save screen over the battle; the game is saved there.
+    GuiCast<GSCommon>(CurrentScreen)->OnMenuCommand("savegame");
+    auto* save = GuiCast<GSLoadSave>(CurrentScreen);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->Loading());
+    for (const char* c = "Beacon run"; *c; ++c)
+        save->mName->InsertChar(uint8_t(*c));
+    EXPECT_TRUE(save->OnPress({}, 13, 0));
+    EXPECT_TRUE(fs::exists(Campaign() / "Beacon run.sav"));
+    EXPECT_EQ(State->Mode, ModeTactical) << "saving returns to the battle";
+
+    // Quit, start again: the main menu's Continue resumes the campaign where it was saved.
+    Stop();
+    Start();
+    EXPECT_EQ(TheUniverse->ActiveMission, nullptr);
+    const int continueItem = ItemOf("continuecampaign");
+    ASSERT_GE(continueItem, 0);
+    MainMenuScreen->OnMenuItem(continueItem);
+    auto* resume = GuiCast<ContinueCampaignPopup>(MainMenuScreen->mPopup);
+    ASSERT_NE(resume, nullptr);
+    ASSERT_NE(resume->mSelected, nullptr);
+    EXPECT_EQ(resume->mSelected->mFolder, "Vesk Line");
+    EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    EXPECT_EQ(Story()->ActMission[0], 1);
+    EXPECT_EQ(Story()->ActMission[1], 2);
+    ASSERT_NE(TheUniverse->ActiveMission, nullptr);
+    EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
+    EXPECT_EQ(Story()->Log.size(), 2u);
+    EXPECT_TRUE(RunUntil([&] { return State->State == StateBattle; }, 100)) << "the battle goes on";
+}
