@@ -321,9 +321,34 @@ def gate_glow(x, y):
     return (255 * light * mark, 170 * light * mark, 70 * light * mark, 255)
 
 
+def hull_plating(x, y):
+    """The hull plating of the fleet's ships: light panels of three sizes in staggered rows, dark
+    seams between them, a rivet line inside each seam, a few darker service hatches and a faint
+    streak of wear along each row."""
+    row = y // 16
+    offset = 16 if row % 2 else 0
+    width = (32, 48, 24)[row % 3]
+    px = (x + offset) % width
+    py = y % 16
+    seam = px == 0 or py == 0
+    rivet = (py == 2 and px % 6 == 3) or (px == 2 and py % 5 == 3)
+    panel = (x + offset) // width + row * 7
+    shade = 168 + 14 * (panel % 4) - 10 * (panel % 3)
+    wear = 10 * math.sin(x * 0.21 + row * 1.7) * (1 - py / 16.0)
+    if seam:
+        return (58, 62, 70, 255)
+    if rivet:
+        return (120, 124, 132, 255)
+    if panel % 11 == 5 and 4 <= px <= width - 5 and 4 <= py <= 11:
+        return (96, 102, 112, 255)
+    v = shade + wear
+    return (v, v + 3, v + 9, 255)
+
+
 IMAGES = {
     "stations/gate_plating.png": (128, 128, gate_plating),
     "stations/gate_glow.png": (64, 64, gate_glow),
+    "ships/hull_plating.png": (128, 128, hull_plating),
     "__inscription__.png": (256, 64, name_plate),
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),

@@ -894,11 +894,11 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
-TEST(ProgramRun, TheEndOfTheBattleOpensTheMainMenuWithItsOutcome)
+TEST(ProgramRun, TheEndOfTheBattleOpensTheDebriefingWhoseContinueLeadsOn)
 {
     // The battle left alone to its end, every frame a step of a second (the count-down runs out after
-    // about four minutes): with no debriefing screen the game opens the main menu and tells the outcome
-    // in its message box, which Enter closes. The last frames show the menu, not a black screen.
+    // about four minutes): the debriefing reports the battle's mission and outcome, and Enter goes on
+    // with the game, which comes to rest in a screen (not a black one) that Enter leads on from.
     ProgramCopy r = PrepareRun("e2e_battle_end", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::string script;
@@ -916,11 +916,11 @@ TEST(ProgramRun, TheEndOfTheBattleOpensTheMainMenuWithItsOutcome)
         std::error_code ec;
         fs::remove_all(r.folder / "movies", ec);
     }
-    const bool told = log.find("Message: Mission accomplished.") != std::string::npos ||
-                      log.find("Message: Mission failed.") != std::string::npos;
-    EXPECT_TRUE(told) << log;
+    const bool debriefed = log.find("Debriefing: mission ") != std::string::npos &&
+                           log.find("Debriefing: mission 0,") == std::string::npos;
+    EXPECT_TRUE(debriefed) << log;
     EXPECT_EQ(log.find("The screen 4 of mode 4"), std::string::npos) << log;
-    EXPECT_GT(last, 8.0) << "the main menu shows";
+    EXPECT_GT(last, 8.0) << "a screen shows";
 }
 
 TEST(ProgramRun, AQuickSaveOfTheGalaxyMapContinuesIntoTheMainMenu)

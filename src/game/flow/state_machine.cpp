@@ -17,6 +17,7 @@
 #include "tactical/scene/tscene.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
+#include "universe/entities/mission.h"
 #include "universe/universe.h"
 
 namespace {
@@ -499,6 +500,8 @@ bool GVSpace::HandleQuitBattle(float dt)
         std::memcpy(&winner, scene->State, sizeof winner);
         sceneWon = winner == scene->PlayerRaceIndex;
     }
+    const UMission* fought = TheUniverse ? TheUniverse->ActiveMission : nullptr;
+    const int32_t foughtSlot = fought ? fought->Id : 0;
     EndScene();
     if (SystemView) {
         SystemView->SetAllDetail();
@@ -513,6 +516,12 @@ bool GVSpace::HandleQuitBattle(float dt)
             GameOver = true;
         } else {
             const bool won = story->MissionSucceeded != 0 || sceneWon;
+            // A battle whose script ended it without the story's quit (a scene played on its own)
+            // still leaves its mission and outcome in the log for the debriefing.
+            if (LogEntry* last = story->CurrentLog(); last && last->Mission == 0 && foughtSlot != 0) {
+                last->Mission = foughtSlot;
+                last->MissionSucceeded = won ? 1 : 0;
+            }
             story->QuitMission();
             if (!SetMode(ModeDebriefing, false) && State == StateQuitBattle && PendingState == 0 && !Movie && !Video &&
                 !Briefing) {

@@ -459,6 +459,9 @@ GSDebriefing::GSDebriefing(GuiEventQueue* queue) : GSCommon(queue, "GSDebriefing
     mTab = 0;
     ShowEntry();
     CurrentDebriefing = this;
+    const LogEntry* entry = Entry();
+    LogPrint("Debriefing: mission %d, %s", entry ? int(entry->Mission) : 0,
+             entry && entry->MissionSucceeded ? "accomplished" : "failed");
 }
 
 GSDebriefing::~GSDebriefing()
