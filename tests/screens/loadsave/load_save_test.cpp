@@ -264,4 +264,39 @@ TEST_F(LoadSave, WithoutACampaignTheGameIsNotSavedWhereNoLoadScreenFindsIt)
     s->Cancel();
 }
 
+TEST_F(LoadSave, TheRunningMissionsSaveIsKeptAndASaveThatFailsLeavesThePreviousOne)
+{
+    ASSERT_TRUE(game->SelectProfile("Pilot", true));
+    for (const char* name : {"__auto_12", "__auto_13"})
+        std::ofstream(Profile("Pilot") / (std::string(name) + ".sav")) << "x";
+    // The story plays mission 1 2: restarting it loads "__auto_12", which is not deleted.
+    TheUniverse->Story->ActMission[0] = 1;
+    TheUniverse->Story->ActMission[1] = 2;
+    GSLoadSave* s = Open(ModeLoad);
+    ASSERT_EQ(Listed(s), (std::vector<std::string>{"__auto_12", "__auto_13"}));
+    static_cast<SaveListItem*>(s->mSaves->Item(0))->OnPress(GuiButtonLeft, 0);
+    s->DeleteSave();
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].Text, TextTable.Find("lscap_ErrDeleteRunning"));
+    EXPECT_TRUE(fs::exists(Profile("Pilot") / "__auto_12.sav"));
+    static_cast<SaveListItem*>(s->mSaves->Item(1))->OnPress(GuiButtonLeft, 0);
+    s->DeleteSave();
+    EXPECT_FALSE(fs::exists(Profile("Pilot") / "__auto_13.sav"));
+    EXPECT_EQ(Listed(s), std::vector<std::string>{"__auto_12"});
+    s->Cancel();
+
+    // A save that cannot be written (here its file's place is taken by a folder) is not reported as
+    // saved: the screen stays open and what was there stays.
+    fs::create_directories(Profile("Pilot") / "Blocked.sav" / "inside");
+    Questions().clear();
+    s = Open(ModeSave);
+    Type(s->mName, "Blocked");
+    s->Confirm();
+    for (const Asked& q : Questions())
+        EXPECT_NE(q.Text, TextTable.Find("lscap_GameSaved"));
+    EXPECT_EQ(CurrentScreen, s);
+    EXPECT_TRUE(fs::exists(Profile("Pilot") / "Blocked.sav" / "inside"));
+    s->Cancel();
+}
+
 }  // namespace
