@@ -817,12 +817,12 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     // The battle at 640 x 480, every frame a step of 0.1 s. Enter ends the commander's greeting, then
     // every button of the in-game menu (its column's centres at y = 145 + 38 i) and every entry of the
     // main menu (its items' centres at y = 290, 341, 381, 421; the Options button at (81, 464)) is
-    // pressed: Save game and Load game are dimmed while their screens are missing and do nothing,
-    // Options opens the options screen and Escape comes back, Main menu (answered Yes with Enter)
-    // opens the main menu; there the campaign entries and the load entry say in a message box that
-    // they are not available (Enter or Escape closes it), the options come and go, and the first
-    // entry starts the battle again, whose Restart mission is pressed last. No frame stays black for
-    // more than two seconds, and each step's log line shows that the one before it gave the input back.
+    // pressed: Save game and Load game open their screens and Escape comes back, Options opens the
+    // options screen and Escape comes back, Main menu (answered Yes with Enter) opens the main menu;
+    // there the campaign entries open their pop-ups and the load entry its screen (Escape closes each),
+    // the options come and go, and the first entry starts the battle again, whose Restart mission is
+    // pressed last. No frame stays black for more than two seconds, and each step's log line shows
+    // that the one before it gave the input back.
     ProgramCopy r = PrepareRun("e2e_no_dead_ends", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::string script;
@@ -840,21 +840,25 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     for (int frame : {60, 70, 80})
         key(frame, 13);
     key(100, 27);  // the in-game menu
-    click(104, 320, 183);  // Save game: dimmed
-    click(108, 320, 221);  // Load game: dimmed
-    click(112, 320, 297);  // Options
-    key(122, 27);  // back to the battle
+    click(104, 320, 183);  // Save game
+    key(108, 27);  // back to the battle
+    key(112, 27);
+    click(114, 320, 221);  // Load game
+    key(118, 27);  // back to the battle
+    key(122, 27);
+    click(124, 320, 297);  // Options
+    key(128, 27);  // back to the battle
     key(130, 27);
     click(134, 320, 145);  // Resume
     key(142, 27);
     click(146, 320, 335);  // Main menu, asked first
     key(152, 13);  // Yes
-    click(165, 320, 341);  // New campaign
-    key(172, 13);
-    click(180, 320, 381);  // Continue campaign
+    click(165, 320, 341);  // New campaign: its pop-up
+    key(172, 27);
+    click(180, 320, 381);  // Continue campaign: its pop-up
     key(187, 27);
-    click(195, 320, 421);  // Load campaign
-    key(202, 13);
+    click(195, 320, 421);  // Load campaign: the load screen
+    key(202, 27);
     click(210, 81, 464);  // Options
     key(222, 27);  // back to the main menu
     click(232, 320, 290);  // Battle of Ember Reach
@@ -884,12 +888,10 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     }
     EXPECT_GE(frames.size(), 370u);
     EXPECT_LE(longestBlack, 20u) << levels;
-    for (const char* line : {"Main menu: \"New campaign\" runs", "The start-campaign pop-up is not built yet",
-                             "Main menu: \"Continue campaign\" runs", "The continue-campaign pop-up is not built yet",
-                             "Main menu: \"Load campaign\" runs", "The mode 21 is not entered",
-                             "Main menu: \"Battle of Ember Reach\" runs"})
+    for (const char* line : {"Main menu: \"New campaign\" runs", "Main menu: \"Continue campaign\" runs",
+                             "Main menu: \"Load campaign\" runs", "Main menu: \"Battle of Ember Reach\" runs"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    // The save, load and debriefing modes were never entered without their screens.
+    // The save, load and debriefing modes always showed their screens.
     for (const char* line : {"The screen 21 of mode 21", "The screen 22 of mode 22", "The screen 4 of mode 4"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
 }
