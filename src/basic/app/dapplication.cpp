@@ -244,6 +244,14 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
         if (Window)
             Window->Hide();
     } else {
+        // The picture is stretched over the window: say so when the display could not give the
+        // resolution asked for (a window larger than the desktop, or full screen on another size).
+        int cw = 0, ch = 0;
+        if (Window)
+            Window->GetClientSize(cw, ch);
+        if (cw > 0 && ch > 0 && (cw != Width || ch != Height))
+            LogPrint("Display: the %d x %d picture is shown scaled to %d x %d (%s)", int(Width), int(Height), cw, ch,
+                     Settings.Display_Mode == DM_WINDOW ? "the window that fits the desktop" : "the desktop");
         if (Window) {
             Window->Show();
             Window->Focus();

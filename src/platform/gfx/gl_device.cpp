@@ -87,7 +87,11 @@ bool GlDevice::StartBackEnd(std::string& error)
         Context = SDL_GL_CreateContext(Window);
     if (!Context) {
         // The window was made without OpenGL (or there is none): the context lives on a hidden
-        // window of our own and Present copies the picture into the window's surface.
+        // window of our own and Present copies the picture into the window's surface. That surface
+        // is the system's own pixels, not a texture of an SDL renderer with an OpenGL context of its
+        // own: such a renderer loses its picture when the window is resized while ours is current,
+        // and the window shows no new frame again.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "software", SDL_HINT_DEFAULT);
         OwnWindow = SDL_CreateWindow("gfx", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!OwnWindow) {
             error = std::string("cannot make a window for OpenGL: ") + SDL_GetError();
@@ -149,15 +153,45 @@ void GlDevice::ApplyWindowMode()
     // Full screen covers the desktop and the back buffer is scaled onto it when presented; a
     // window takes the back buffer's size.
     const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN) != 0;
+    const int display = std::max(SDL_GetWindowDisplayIndex(Window), 0);
     if (!Params.Windowed && !full) {
+        // Full screen is a request to the window manager; without one nobody answers it and the window
+        // keeps its size while SDL takes it for the desktop's, so that only part of the picture shows.
+        // The window first covers the desktop itself, so it has the desktop's size either way.
+        SDL_Rect desk{};
+        if (SDL_GetDisplayBounds(display, &desk) == 0 && desk.w > 0 && desk.h > 0) {
+            SDL_SetWindowPosition(Window, desk.x, desk.y);
+            SDL_SetWindowSize(Window, desk.w, desk.h);
+        }
         SDL_SetWindowFullscreen(Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else if (Params.Windowed) {
         if (full)
             SDL_SetWindowFullscreen(Window, 0);
+        // A picture larger than the desktop's free area is shown whole in a window that fits it.
+        SDL_Rect area{};
+        int maxW = 0, maxH = 0;
+        if (SDL_GetDisplayUsableBounds(display, &area) == 0) {
+            // The frame is known only once the window manager has framed the window; until then a
+            // title bar and thin edges are assumed, so that a framed window still fits.
+            int top = 0, left = 0, bottom = 0, right = 0;
+            if (SDL_GetWindowBordersSize(Window, &top, &left, &bottom, &right) != 0 ||
+                top + left + bottom + right == 0) {
+                top = 32;
+                left = right = bottom = 4;
+            }
+            maxW = area.w - left - right;
+            maxH = area.h - top - bottom;
+        }
+        int fitW = 0, fitH = 0;
+        FitSize(int(Params.BackBufferWidth), int(Params.BackBufferHeight), maxW, maxH, fitW, fitH);
         int w = 0, h = 0;
         SDL_GetWindowSize(Window, &w, &h);
-        if (uint32_t(w) != Params.BackBufferWidth || uint32_t(h) != Params.BackBufferHeight)
-            SDL_SetWindowSize(Window, int(Params.BackBufferWidth), int(Params.BackBufferHeight));
+        if (w != fitW || h != fitH) {
+            SDL_SetWindowSize(Window, fitW, fitH);
+            if (fitW != int(Params.BackBufferWidth) || fitH != int(Params.BackBufferHeight))
+                SDL_SetWindowPosition(Window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        }
     }
 }
 

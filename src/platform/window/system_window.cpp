@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -212,6 +213,17 @@ void ScalePoint(int& x, int& y, int fromWidth, int fromHeight, int toWidth, int 
     };
     x = scale(x, fromWidth, toWidth);
     y = scale(y, fromHeight, toHeight);
+}
+
+void FitSize(int width, int height, int maxWidth, int maxHeight, int& fitWidth, int& fitHeight)
+{
+    fitWidth = width;
+    fitHeight = height;
+    if (width <= 0 || height <= 0 || maxWidth <= 0 || maxHeight <= 0 || (width <= maxWidth && height <= maxHeight))
+        return;
+    const double scale = std::min(double(maxWidth) / width, double(maxHeight) / height);
+    fitWidth = std::clamp(int(std::floor(width * scale)), 1, maxWidth);
+    fitHeight = std::clamp(int(std::floor(height * scale)), 1, maxHeight);
 }
 
 void SystemWindow::SetBackBufferSize(int width, int height)

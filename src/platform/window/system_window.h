@@ -91,6 +91,11 @@ private:
 // or less leaves the point as it is.
 void ScalePoint(int& x, int& y, int fromWidth, int fromHeight, int toWidth, int toHeight);
 
+// The largest size of the aspect of `width` x `height` that fits `maxWidth` x `maxHeight` and is not
+// larger than it: a window of a picture larger than the desktop shows the whole picture, scaled down.
+// A size that fits, or a maximum of 0 or less (unknown), is kept.
+void FitSize(int width, int height, int maxWidth, int maxHeight, int& fitWidth, int& fitHeight);
+
 // The system's mouse pointer.
 void ShowSystemCursor(bool show);
 void SetWaitCursor();

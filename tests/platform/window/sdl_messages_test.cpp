@@ -438,3 +438,28 @@ TEST_F(SdlMessages, MousePointsOfAWindowAreInItsBackBuffersPixels)
     w->Destroy();
     delete w;
 }
+
+// A window shows its whole picture: a picture larger than the desktop's free area gets the largest
+// window of its aspect that fits; one that fits, or an unknown area, keeps its size.
+TEST(PointerMapping, AWindowOfAPictureLargerThanTheDesktopFitsItKeepingItsAspect)
+{
+    struct Case {
+        int w, h, maxW, maxH, wantW, wantH;
+    };
+    const Case cases[] = {
+        {1024, 768, 1280, 1024, 1024, 768},  // fits
+        {1024, 768, 1024, 768, 1024, 768},  // exactly
+        {1600, 1200, 1400, 990, 1320, 990},  // too tall: the height limits
+        {1600, 1200, 1024, 1000, 1024, 768},  // too wide: the width limits
+        {3072, 768, 1600, 1000, 1600, 400},  // three screens wide
+        {1024, 768, 800, 1, 1, 1},  // a sliver of a desktop still gives a window
+        {1024, 768, 0, 0, 1024, 768},  // unknown desktop
+        {1024, 768, -5, 600, 1024, 768},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        FitSize(c.w, c.h, c.maxW, c.maxH, w, h);
+        EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH;
+        EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH;
+    }
+}
