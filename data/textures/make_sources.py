@@ -50,10 +50,15 @@ def lace(x, y):
 
 
 def expring(x, y):
-    # An expanding ring: a bright band near the edge fading inwards.
-    d = math.hypot(x - 63.5, y - 63.5) / 64.0
-    a = 255 * math.exp(-((d - 0.85) / 0.08) ** 2) if d < 1 else 0
-    return (255, 220, 160, a)
+    # An expanding ring's wave across the band it is drawn on: the ring mesh runs u around the circle
+    # and v from its inner edge (0) to its outer edge (1), so every column is the same profile. The
+    # ring is added to the picture by its colour, so the profile is in the colour (black adds nothing):
+    # a thin bright crest near the outer edge with a soft trail inwards, dark at both edges.
+    v = y / 127.0
+    crest = math.exp(-((v - 0.82) / 0.05) ** 2)
+    trail = 0.35 * math.exp(-((v - 0.6) / 0.18) ** 2)
+    i = min(1.0, crest + trail) * min(1.0, v / 0.1, (1.0 - v) / 0.06)
+    return (255 * i, 225 * i, 175 * i, 255 * i)
 
 
 def damage(x, y):

@@ -42,6 +42,7 @@ protected:
         }
         Scene.EffectPool = {};
         Scene.FlareSet = nullptr;  // the fixture's set
+        Owner.Done();  // the ring's mesh and texture go before the device
         FlareTest::TearDown();
     }
     static EfxDef Flare(int type, float attack, float sustain, float decay)
@@ -331,6 +332,37 @@ TEST_F(SEfxTest, AnExplosionLooksLikeItsReference)
             o->Render();
     });
     const std::string result = CompareScreen("tests/engine/reference/effect.png", 10);
+    EXPECT_TRUE(result.empty()) << result;
+}
+
+// The ring of a ship's explosion (the data set's ring texture on the ring mesh, added by its colour)
+// is a thin bright wave with a soft trail, seen from 2,000 units at its full radius of 1,000 over a
+// gradient: what lies inside and outside it stays as it was, never a flat band of the ring's colour.
+TEST_F(SEfxTest, AnExplosionsRingIsAThinWaveOverWhatLiesBehind)
+{
+    std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/",
+                  (ulvax::test::BinaryDir() / "generated-data" / "textures").string().c_str());
+    ASSERT_TRUE(Owner.LoadRing());
+    Device->SetView(MatrixLookAtLH({0, 0, -2000}, {0, 0, 0}, {0, 1, 0}));
+    Device->SetProjection(MatrixPerspectiveFovLH(1.0f, float(ScreenWidth) / ScreenHeight, 1.0f, 10000.0f));
+    Scene.CameraPos = {0, 0, -2000};
+    EfxDef d{};
+    d.Ring.Color = {0.8f, 0.6f, 0.4f, 1};
+    d.Ring.Speed = 1000;
+    const Vec3 at{0, 0, 0};
+    SEfx* e = Scene.AddEffectDef(d, 1.0f, &at, nullptr);
+    ASSERT_NE(e, nullptr);
+    Run(1.0f);
+    BeginFrame(0xFF000000);
+    Background();
+    for (SObject* o = Scene.Nodes.First; o; o = o->SceneNext)
+        o->Render();
+    EndFrame();
+    // Inside the band the ring is drawn on, well before its crest, the gradient shows through.
+    const std::vector<uint32_t> px = ReadPixels();
+    const uint32_t centre = px[size_t(ScreenHeight / 2) * ScreenWidth + ScreenWidth / 2 + ScreenHeight * 3 / 10];
+    EXPECT_LT((centre >> 8) & 0xFF, 40u) << std::hex << centre;
+    const std::string result = CompareScreen("tests/engine/reference/explosion_ring.png", 10);
     EXPECT_TRUE(result.empty()) << result;
 }
 
