@@ -221,8 +221,14 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     StartWindowSystem(Dedicated);
     DesktopMetrics desk;
     GetDesktopMetrics(desk);
-    ComputeBackBufferSize(Settings.Display_Width, Settings.Display_Height, Settings.Display_TripleHead,
-                          Settings.Display_Mode, desk.ScreenWidth, Width, Height);
+    // The settings file stays as it is; only this run draws the smaller picture.
+    int32_t displayWidth = Settings.Display_Width, displayHeight = Settings.Display_Height;
+    if (!Dedicated && LimitDisplaySize(desk.ScreenWidth, desk.ScreenHeight, displayWidth, displayHeight))
+        LogPrint("Display: %d x %d is far larger than the %d x %d screen; %d x %d is used", int(Settings.Display_Width),
+                 int(Settings.Display_Height), desk.ScreenWidth, desk.ScreenHeight, int(displayWidth),
+                 int(displayHeight));
+    ComputeBackBufferSize(displayWidth, displayHeight, Settings.Display_TripleHead, Settings.Display_Mode,
+                          desk.ScreenWidth, Width, Height);
     CreateMainWindow(windowTitle);
     if (Window)
         SetReportWindow(Window->Native());
@@ -341,6 +347,17 @@ void DApplication::CreateRenderTargets(bool on)
 bool IsDedicatedCommandLine(const char* commandLine)
 {
     return commandLine && std::strstr(commandLine, "dedicated") != nullptr;
+}
+
+bool LimitDisplaySize(int32_t screenWidth, int32_t screenHeight, int32_t& displayWidth, int32_t& displayHeight)
+{
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return false;
+    if (int64_t(displayWidth) <= 2 * int64_t(screenWidth) && int64_t(displayHeight) <= 2 * int64_t(screenHeight))
+        return false;
+    displayWidth = 1024;
+    displayHeight = 768;
+    return true;
 }
 
 void ComputeBackBufferSize(int32_t displayWidth, int32_t displayHeight, int32_t tripleHead, int32_t displayMode,

@@ -187,5 +187,11 @@ bool IsDedicatedCommandLine(const char* commandLine);
 void ComputeBackBufferSize(int32_t displayWidth, int32_t displayHeight, int32_t tripleHead, int32_t displayMode,
                            int32_t screenWidth, int32_t& width, int32_t& height);
 
+// A display size of the settings that the screen cannot show sensibly (more than twice its width or
+// height: a picture of many times the pixels shown, slow to draw and to scale down) becomes
+// 1024 x 768, the size every display takes. True when the size was changed; an unknown screen size
+// (0) changes nothing.
+bool LimitDisplaySize(int32_t screenWidth, int32_t screenHeight, int32_t& displayWidth, int32_t& displayHeight);
+
 // The window procedure of the main window's class.
 int64_t WndProc(SystemWindow* window, uint32_t message, uint64_t wParam, int64_t lParam);

@@ -75,6 +75,32 @@ TEST(Startup, BackBufferSizeOfTripleHeadDisplays)
     }
 }
 
+TEST(Startup, ADisplaySizeFarLargerThanTheScreenFallsBackTo1024By768)
+{
+    struct Case {
+        const char* name;
+        int screenW, screenH, w, h;
+        bool changed;
+        int expectW, expectH;
+    };
+    const Case cases[] = {
+        {"smaller than the screen", 1280, 1024, 1024, 768, false, 1024, 768},
+        {"larger, scaled down when shown", 1280, 1024, 1600, 1200, false, 1600, 1200},
+        {"exactly twice the screen", 1024, 768, 2048, 1536, false, 2048, 1536},
+        {"too wide", 1024, 768, 2049, 768, true, 1024, 768},
+        {"too tall", 1280, 1024, 1280, 16384, true, 1024, 768},
+        {"the largest the settings take", 1920, 1080, 16384, 16384, true, 1024, 768},
+        {"unknown screen", 0, 0, 16384, 16384, false, 16384, 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t w = c.w, h = c.h;
+        EXPECT_EQ(LimitDisplaySize(c.screenW, c.screenH, w, h), c.changed);
+        EXPECT_EQ(w, c.expectW);
+        EXPECT_EQ(h, c.expectH);
+    }
+}
+
 // ---- The whole start-up in this process ----------------------------------------------------------
 
 #include <filesystem>
