@@ -37,38 +37,51 @@ struct InputErrorThrown : std::runtime_error {
 
 inline void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
 
-// The data set's ship meshes under "meshes/" of the folder; false when one cannot be written.
+// A blank texture of the size as "NAME.tex" in the folder (the build makes the real ones from the
+// data set); a game path's backslashes name sub-folders.
+inline void WriteBlankTexture(const std::filesystem::path& folder, std::string name, int width, int height)
+{
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    TexFileContent c;
+    c.Width = width;
+    c.Height = height;
+    TexLevelData level;
+    level.Rows = uint16_t(height);
+    level.RowBytes = uint16_t(width * 4);
+    level.Bytes.assign(size_t(level.Rows) * level.RowBytes, 0x80);
+    c.Formats[TexFormatByName("A8R8G8B8")].push_back(level);
+    const std::vector<uint8_t> bytes = WriteTexFile(c);
+    const std::filesystem::path path = folder / (name + ".tex");
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The data set's ship meshes under "meshes/" of the folder, with a blank texture for every texture
+// they name; false when one cannot be written.
 inline bool WriteModelMeshes(const std::filesystem::path& folder)
 {
     for (const mshbuild::Model& m : mshbuild::Models()) {
+        const msh::File file = m.Build();
+        for (const msh::Object& o : file.Objects)
+            for (const msh::Part& p : o.Parts)
+                for (const msh::Stage& st : p.Stages)
+                    if (!st.Texture.empty() && st.Texture != "__inscription__")
+                        WriteBlankTexture(folder, st.Texture, 64, 64);
         std::string rel = std::string("meshes/") + m.Path + ".msh";
         for (char& c : rel)
             if (c == '\\')
                 c = '/';
         std::vector<uint8_t> bytes;
-        if (!msh::Write(m.Build(), bytes, nullptr))
+        if (!msh::Write(file, bytes, nullptr))
             return false;
         std::filesystem::create_directories((folder / rel).parent_path());
         std::ofstream(folder / rel, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     return true;
-}
-
-// The blank 256 x 64 texture that ships write their name plates into, as "__inscription__.tex" in the
-// folder (the build makes the same from the data set).
-inline void WriteInscriptionTexture(const FuzzTempFolder& folder)
-{
-    TexFileContent c;
-    c.Width = 256;
-    c.Height = 64;
-    TexLevelData level;
-    level.Rows = 64;
-    level.RowBytes = 256 * 4;
-    level.Bytes.assign(size_t(level.Rows) * level.RowBytes, 0);
-    c.Formats[TexFormatByName("A8R8G8B8")].push_back(level);
-    const std::vector<uint8_t> bytes = WriteTexFile(c);
-    folder.Write("__inscription__.tex", bytes.data(), bytes.size());
 }
 
 class World {
@@ -94,7 +107,8 @@ public:
             std::fprintf(stderr, "the ship meshes cannot be written\n");
             std::abort();
         }
-        WriteInscriptionTexture(Temp);
+        // The name plates are written into a 256 x 64 texture.
+        WriteBlankTexture(Temp.Dir, "__inscription__", 256, 64);
         Loose.Open(nullptr, "ulvax");
         Loose.Folder = Temp.Dir.string() + "/";
         PackChain = &Loose;
