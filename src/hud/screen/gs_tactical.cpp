@@ -16,6 +16,7 @@
 #include "hud/commands/battle_commands.h"
 #include "hud/commands/cmd_bar.h"
 #include "hud/commands/tactical_command.h"
+#include "hud/enemy/enemy_ship_list.h"
 #include "hud/objectives/objectives_panel.h"
 #include "hud/screen/hud_tags.h"
 #include "newgui/render/gui_quads.h"
@@ -63,6 +64,7 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
     mCmdBar->Close(false);
     mObjectives = new ObjectivesPanel(this);
     BuildOwnPanels();
+    BuildEnemyPanels();
     CreateChat();
 }
 
@@ -272,6 +274,7 @@ void GSTactical::ResetHud()
         mObjectives->Close();
         mObjectives->ClearLists();
     }
+    ClearEnemyPanels();
     HudState.ResetForBattle();
     RebuildGroupSlots();
     if (scene)
@@ -826,6 +829,10 @@ void GSTactical::OnShipRemoved(TShip* ship)
     if (HudState.Target == ship)
         HudState.Target = nullptr;
     ForgetInOwnPanels(ship);
+    if (mEnemyList)
+        mEnemyList->mList->ForgetShip(ship);
+    if (mPanelTarget == ship)
+        UpdateEnemyPanels();
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
     // With nothing left selected the first own ship that can be is picked.
@@ -845,6 +852,8 @@ void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
 {
     if (!squadron)
         return;
+    if (mEnemyList)
+        mEnemyList->mList->ForgetSquadron(AsLauncher(squadron));
     HudState.Selection.Remove(squadron);
     if (HudState.Hovered == squadron) {
         HudState.Hovered = nullptr;

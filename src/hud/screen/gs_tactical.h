@@ -21,6 +21,10 @@ class TacticalCmdBar;
 class ObjectivesPanel;
 class ManualPanel;
 class RepairPanel;
+class EnemyShipList;
+class EnemyShipPanel;
+class EnemyShipDevices;
+class TacticalGroupPanel;
 class TGate;
 class TGroup;
 class GuiQuads;
@@ -191,6 +195,22 @@ public:
     TacticalCmdBar* mCmdBar = nullptr;
     // ---- the other side's panels and the objectives (children of the screen) -------------------------
     ObjectivesPanel* mObjectives = nullptr;
+    EnemyShipList* mEnemyList = nullptr;
+    EnemyShipPanel* mEnemyPanel = nullptr;
+    EnemyShipDevices* mEnemyDevices = nullptr;
+    TacticalGroupPanel* mGroupPanel = nullptr;
+    // The names shown for a ship the player's race has not identified and for an unknown object.
+    std::string mUnnamedShipText, mUnnamedEntityText;
+    // The panels about the other sides (hud/screen/gs_tactical_enemy.cpp): made with the screen; the
+    // enemy ship panel and its devices panel follow the target once a frame.
+    void BuildEnemyPanels();
+    void UpdateEnemyPanels();
+    // A fresh battle: the enemy list forgets its rows and the panels their objects.
+    void ClearEnemyPanels();
+    void ToggleEnemyShipPanel();
+    void ToggleEnemyDevicePanel();
+    void LookAtGate(TGate* gate);
+    cScriptObject* mPanelTarget = nullptr;  // the target the enemy panels show
     int mMouseMode = MouseIdle;
     uint8_t mPlacementMoved = 0;
     float mPlacementDistance = 1000.0f;

@@ -70,6 +70,7 @@ void GSTactical::OnUpdate(float dt, bool first)
             if (NetworkGame())
                 UpdateChatLines(dt);
             mNeedsLayout = 1;
+            UpdateEnemyPanels();
             // The objectives panel closes when the mission takes it away.
             if (TScene* scene = Scene(); mObjectives && mObjectives->IsOpen() && scene && !scene->GUIEnable[6])
                 mObjectives->Close();

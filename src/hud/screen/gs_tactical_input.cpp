@@ -7,6 +7,7 @@
 #include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "hud/commands/tactical_command.h"
+#include "hud/enemy/enemy_ship_list.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/windows/mission_dialog_wnd.h"
 #include "newgui/windows/tutorial_window.h"
@@ -257,8 +258,13 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         StoreGroup(int(key - '1'));
         return true;
     }
-    if (ctrl && !shift && (key == 'C' || key == 'E'))
+    if (ctrl && !shift && (key == 'C' || key == 'E')) {
+        if (mEnemyList && key == 'C')
+            mEnemyList->CollapseAll();
+        else if (mEnemyList)
+            mEnemyList->ExpandAll();
         return true;
+    }
     // Ctrl+Enter opens the chat to the own team in a network game.
     if (ctrl && !shift && key == KeyEnter) {
         if (!net)

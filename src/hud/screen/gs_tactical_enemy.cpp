@@ -1,0 +1,77 @@
+// The tactical screen's panels about the other sides: the enemy ship list, the enemy ship panel and
+// the group panel; the enemy ship panel follows the HUD's target.
+#include "hud/enemy/enemy_ship_list.h"
+#include "hud/enemy/enemy_ship_panel.h"
+#include "hud/screen/gs_tactical.h"
+#include "script/text/text_table.h"
+#include "tactical/fleet/tgate.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+void GSTactical::BuildEnemyPanels()
+{
+    mUnnamedShipText = TextTable.Find("taccap_ESL_Unknown");
+    mUnnamedEntityText = TextTable.Find("taccap_ESL_UnknownEnt");
+    mEnemyList = new EnemyShipList(this);
+    mEnemyPanel = new EnemyShipPanel(this);
+    mGroupPanel = new TacticalGroupPanel(this);
+}
+
+void GSTactical::ClearEnemyPanels()
+{
+    if (mEnemyList) {
+        mEnemyList->mList->Clear();
+        mEnemyList->mList->mCollapsedShips.clear();
+    }
+    mPanelTarget = nullptr;
+    if (mEnemyPanel)
+        mEnemyPanel->SetShip(nullptr);
+    if (mGroupPanel)
+        mGroupPanel->SetGroup(nullptr);
+}
+
+void GSTactical::UpdateEnemyPanels()
+{
+    TScene* scene = Scene();
+    cScriptObject* target = HudState.Target;
+    // A target that left the battle is shown no more.
+    TShip* ship = target ? target->AsShip() : nullptr;
+    TGate* gate = target && !ship ? target->AsGate() : nullptr;
+    if (ship && (!scene || !scene->ActiveShips.Contains(ship)))
+        ship = nullptr;
+    if (gate && (!scene || !scene->Gates.Contains(gate)))
+        gate = nullptr;
+    cScriptObject* shown = ship ? static_cast<cScriptObject*>(ship) : gate;
+    if (shown == mPanelTarget)
+        return;
+    mPanelTarget = shown;
+    if (!mEnemyPanel)
+        return;
+    if (gate)
+        mEnemyPanel->SetGate(gate);
+    else
+        mEnemyPanel->SetShip(ship && !IsPlayerSide(ship) ? ship : nullptr);
+}
+
+void GSTactical::ToggleEnemyShipPanel()
+{
+    HudState.ShowEnemyShipPanel = HudState.ShowEnemyShipPanel ? 0 : 1;
+    if (!mEnemyPanel)
+        return;
+    if (HudState.ShowEnemyShipPanel && (mEnemyPanel->mShip || mEnemyPanel->mGate))
+        mEnemyPanel->Open(false);
+    else
+        mEnemyPanel->Close(false);
+}
+
+void GSTactical::ToggleEnemyDevicePanel()
+{
+    HudState.ShowEnemyDevicePanel = HudState.ShowEnemyDevicePanel ? 0 : 1;
+}
+
+void GSTactical::LookAtGate(TGate* gate)
+{
+    TScene* scene = Scene();
+    if (gate && scene && scene->Gates.Contains(gate))
+        scene->CameraPick(gate->Position(), 0.5f);
+}
