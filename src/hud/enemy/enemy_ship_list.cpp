@@ -29,9 +29,9 @@
 namespace {
 
 const char* const ListTextures[6] = {
-    "Gui\\Tactics\\EnemyShipList\\MarginTop", "Gui\\Tactics\\EnemyShipList\\MarginTile",
+    "Gui\\Tactics\\EnemyShipList\\MarginTop",    "Gui\\Tactics\\EnemyShipList\\MarginTile",
     "Gui\\Tactics\\EnemyShipList\\MarginBottom", "Gui\\Tactics\\EnemyShipList\\BtnsBkg",
-    "Gui\\Tactics\\EnemyShipList\\SortBkg", "Gui\\Tactics\\EnemyShipList\\ShipListEndLeft"};
+    "Gui\\Tactics\\EnemyShipList\\SortBkg",      "Gui\\Tactics\\EnemyShipList\\ShipListEndLeft"};
 
 TScene* SceneOf(const EnemyShipList* panel) { return panel && panel->mScreen ? panel->mScreen->Scene() : nullptr; }
 
@@ -306,8 +306,7 @@ GuiPoint SizeOr(DTexture* t, GuiPoint fallback)
 }  // namespace
 
 EnemyListToggleButton::EnemyListToggleButton(EnemyShipList* panel, int kind)
-    : GuiButton(kind == 1 ? "InfoBtn" : "DevicesBtn", panel, GuiRect{0, 0, 10, 10}, nullptr), mPanel(panel),
-      mKind(kind)
+    : GuiButton(kind == 1 ? "InfoBtn" : "DevicesBtn", panel, GuiRect{0, 0, 10, 10}, nullptr), mPanel(panel), mKind(kind)
 {
     ToggleLooks(this, kind == 1 ? "Right" : "Left", kind == 1 ? "taccap_InfoBtn" : "taccap_DevicesBtn");
     Tooltips(this, kind == 1 ? "tactt_ESL_Info" : "tactt_ESL_Devices");
@@ -339,8 +338,7 @@ void EnemyListToggleButton::GetAnchor(const char*, GuiPoint& out)
     out = {mAbsRect.Left, (mAbsRect.Top + mAbsRect.Bottom) / 2};
 }
 
-EnemySortButton::EnemySortButton(EnemyShipList* panel)
-    : GuiButton("SortBtn", panel, GuiRect{0, 0, 10, 10}, nullptr)
+EnemySortButton::EnemySortButton(EnemyShipList* panel) : GuiButton("SortBtn", panel, GuiRect{0, 0, 10, 10}, nullptr)
 {
     DTexture* n = GuiTexture("Gui\\Tactics\\EnemyShipList\\SortBtn");
     DTexture* h = GuiTexture("Gui\\Tactics\\EnemyShipList\\SortBtnHover");
@@ -493,8 +491,8 @@ void EnemyShipList::AddSquadronRows(EnemyShipRow* row, bool flying)
         TWeapon* launcher = d->Category == DeviceWeapon ? AsLauncher(d) : nullptr;
         if (!launcher)
             continue;
-        const bool wanted = flying ? IsSquadronOut(launcher)
-                                   : race >= 0 && race < RaceCount && launcher->Scanned[race] != 0;
+        const bool wanted =
+            flying ? IsSquadronOut(launcher) : race >= 0 && race < RaceCount && launcher->Scanned[race] != 0;
         if (!wanted) {
             if (flying)
                 mList->ForgetSquadron(launcher);
@@ -705,8 +703,8 @@ void EnemyShipList::DrawSelf(int layer)
 {
     if (layer != 0)
         return;
-    for (GuiQuads* q : {mMarginQuads[0], mMarginQuads[1], mMarginQuads[2], mButtonsBkgQuad, mSortBkgQuad, mEndQuad,
-                        mEndLine})
+    for (GuiQuads* q :
+         {mMarginQuads[0], mMarginQuads[1], mMarginQuads[2], mButtonsBkgQuad, mSortBkgQuad, mEndQuad, mEndLine})
         if (q->mVisible && q->mVertexCount > 0)
             q->Draw();
 }

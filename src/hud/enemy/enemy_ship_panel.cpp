@@ -28,8 +28,19 @@ namespace {
 
 constexpr uint32_t CaptionColour = 0xCCFFFFFF, ValueColour = 0xFFD9B998, TheoryColour = 0xCCBAE0F9,
                    LineColour = 0xFFAB8D6E;
-enum TextSlot { Name, ClassCaption, ClassValue, RaceCaption, RaceValue, TheoryCaption, TheoryName, AvailCaption,
-                ScannedCaption, SecretCaption, SlotCount };
+enum TextSlot {
+    Name,
+    ClassCaption,
+    ClassValue,
+    RaceCaption,
+    RaceValue,
+    TheoryCaption,
+    TheoryName,
+    AvailCaption,
+    ScannedCaption,
+    SecretCaption,
+    SlotCount
+};
 
 std::string Upper(std::string s)
 {
@@ -56,7 +67,7 @@ EnemyShipPanel::EnemyShipPanel(GSTactical* screen)
 {
     const float w = float(screen ? screen->mWidth : 800);
     SetRect({w - 347, 0, w - 185, 10});
-    static const char* const ids[6] = {"taccap_ESP_Class", "taccap_ESP_Race", "taccap_ESP_Theory",
+    static const char* const ids[6] = {"taccap_ESP_Class", "taccap_ESP_Race",    "taccap_ESP_Theory",
                                        "taccap_ESP_Avail", "taccap_ESP_Scanned", "taccap_ESP_Secret"};
     for (int i = 0; i < 6; ++i)
         mCaptions[i] = TextTable.Find(ids[i]);
@@ -69,7 +80,8 @@ EnemyShipPanel::EnemyShipPanel(GSTactical* screen)
     mSeparators = new GuiQuads(false, 8, GuiLineList);
     mIconQuads = new GuiQuads(false, 4, GuiTriFan);
     for (int i = 0; i < SlotCount; ++i)
-        mTexts[i] = i == ClassValue ? new GuiQuads(false, 1024, 1536, GuiTriList) : new GuiQuads(false, 256, 384, GuiTriList);
+        mTexts[i] =
+            i == ClassValue ? new GuiQuads(false, 1024, 1536, GuiTriList) : new GuiQuads(false, 256, 384, GuiTriList);
     mHullBar = new GuiHPBar(1);
     mShieldBar = new GuiHPBar(3);
     mAvailBar = new GuiHPBar(3);
@@ -309,7 +321,10 @@ void EnemyShipPanel::DrawSelf(int layer)
             q->Draw();
 }
 
-void EnemyShipPanel::GetAnchor(const char*, GuiPoint& out) { out = {(mAbsRect.Left + mAbsRect.Right) / 2, mAbsRect.Bottom}; }
+void EnemyShipPanel::GetAnchor(const char*, GuiPoint& out)
+{
+    out = {(mAbsRect.Left + mAbsRect.Right) / 2, mAbsRect.Bottom};
+}
 
 // ---- the group panel --------------------------------------------------------------------------------
 

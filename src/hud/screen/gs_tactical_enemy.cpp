@@ -64,10 +64,7 @@ void GSTactical::ToggleEnemyShipPanel()
         mEnemyPanel->Close(false);
 }
 
-void GSTactical::ToggleEnemyDevicePanel()
-{
-    HudState.ShowEnemyDevicePanel = HudState.ShowEnemyDevicePanel ? 0 : 1;
-}
+void GSTactical::ToggleEnemyDevicePanel() { HudState.ShowEnemyDevicePanel = HudState.ShowEnemyDevicePanel ? 0 : 1; }
 
 void GSTactical::LookAtGate(TGate* gate)
 {
