@@ -942,3 +942,38 @@ TEST(ProgramRun, AQuickSaveOfTheGalaxyMapContinuesIntoTheMainMenu)
     EXPECT_NE(log.find("has no screen to go on with: the game returns to the main menu"), std::string::npos) << log;
     EXPECT_NE(log.find("Message: This part of the game is not available yet"), std::string::npos) << log;
 }
+
+TEST(ProgramRun, AClickOnTheEnemyListTargetsARaiderAndARightClickSendsTheFlagshipAgainstIt)
+{
+    // The battle with the enemy ship list at the screen's top right: Enter ends the greeting, a click on
+    // the flagship selects it, and once the raiders are detected the first row of the list (at the
+    // list's top, 37 pixels below the screen's top) is clicked, which makes its ship the target, and
+    // right-clicked, which gives the flagship the order under the pointer on it.
+    ProgramCopy r = PrepareRun("e2e_enemy_list", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
+    std::string script;
+    for (int frame : {60, 70, 80})
+        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
+    script += "90 mousemove 0 @Hearthguard\n91 lbuttondown 1 @Hearthguard\n92 lbuttonup 0 @Hearthguard\n";
+    script += "150 mousemove 0 560 52\n151 lbuttondown 1 560 52\n152 lbuttonup 0 560 52\n";
+    script += "156 mousemove 0 562 53\n158 rbuttondown 2 562 53\n159 rbuttonup 0 562 53\n";
+    WriteFile(r.folder / "input.txt", script);
+    std::vector<std::string> env = Headless(r, 175);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::string given = "Order \"Close\" given to 1 unit(s) on \"";
+    const size_t at = log.find(given);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t start = at + given.size();
+    const std::string target = log.substr(start, log.find('"', start) - start);
+    const std::string report = ReadFile(r.folder / "report.txt");
+    // The order went to a ship of the raiders (race 2), from the row the click found.
+    std::string line = ReportLine(report, "ship", target);
+    if (line.empty())
+        line = ReportLine(report, "left", target);
+    EXPECT_NE(line.find(" race 2 "), std::string::npos) << target << "\n" << report;
+    EXPECT_NE(ReportLine(report, "ship", "Hearthguard").find(" command \"Close\" "), std::string::npos) << report;
+}
