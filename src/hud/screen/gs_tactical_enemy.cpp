@@ -1,5 +1,7 @@
-// The tactical screen's panels about the other sides: the enemy ship list, the enemy ship panel and
-// the group panel; the enemy ship panel follows the HUD's target.
+// The tactical screen's panels about the other sides: the enemy ship list, the enemy ship panel, its
+// devices panel and the group panel; the enemy ship panel and the devices panel follow the HUD's
+// target.
+#include "hud/enemy/enemy_ship_devices.h"
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/enemy/enemy_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
@@ -14,6 +16,7 @@ void GSTactical::BuildEnemyPanels()
     mUnnamedEntityText = TextTable.Find("taccap_ESL_UnknownEnt");
     mEnemyList = new EnemyShipList(this);
     mEnemyPanel = new EnemyShipPanel(this);
+    mEnemyDevices = new EnemyShipDevices(this);
     mGroupPanel = new TacticalGroupPanel(this);
 }
 
@@ -26,6 +29,8 @@ void GSTactical::ClearEnemyPanels()
     mPanelTarget = nullptr;
     if (mEnemyPanel)
         mEnemyPanel->SetShip(nullptr);
+    if (mEnemyDevices)
+        mEnemyDevices->SetShip(nullptr);
     if (mGroupPanel)
         mGroupPanel->SetGroup(nullptr);
 }
@@ -41,16 +46,27 @@ void GSTactical::UpdateEnemyPanels()
         ship = nullptr;
     if (gate && (!scene || !scene->Gates.Contains(gate)))
         gate = nullptr;
+    // The devices panel shows while switched on and while the mission lets it.
+    if (mEnemyDevices && mEnemyDevices->mShip) {
+        const bool allowed = HudState.ShowEnemyDevicePanel && scene && scene->GUIEnable[7];
+        if (allowed && mEnemyDevices->mOpenState == GuiClosed)
+            mEnemyDevices->Open(false);
+        else if (!allowed && mEnemyDevices->mOpenState != GuiClosed)
+            mEnemyDevices->Close(false);
+    }
     cScriptObject* shown = ship ? static_cast<cScriptObject*>(ship) : gate;
     if (shown == mPanelTarget)
         return;
     mPanelTarget = shown;
-    if (!mEnemyPanel)
-        return;
-    if (gate)
-        mEnemyPanel->SetGate(gate);
-    else
-        mEnemyPanel->SetShip(ship && !IsPlayerSide(ship) ? ship : nullptr);
+    TShip* foreign = ship && !IsPlayerSide(ship) ? ship : nullptr;
+    if (mEnemyPanel) {
+        if (gate)
+            mEnemyPanel->SetGate(gate);
+        else
+            mEnemyPanel->SetShip(foreign);
+    }
+    if (mEnemyDevices)
+        mEnemyDevices->SetShip(foreign);
 }
 
 void GSTactical::ToggleEnemyShipPanel()
@@ -64,7 +80,17 @@ void GSTactical::ToggleEnemyShipPanel()
         mEnemyPanel->Close(false);
 }
 
-void GSTactical::ToggleEnemyDevicePanel() { HudState.ShowEnemyDevicePanel = HudState.ShowEnemyDevicePanel ? 0 : 1; }
+void GSTactical::ToggleEnemyDevicePanel()
+{
+    HudState.ShowEnemyDevicePanel = HudState.ShowEnemyDevicePanel ? 0 : 1;
+    if (!mEnemyDevices)
+        return;
+    TScene* scene = Scene();
+    if (HudState.ShowEnemyDevicePanel && mEnemyDevices->mShip && scene && scene->GUIEnable[7])
+        mEnemyDevices->Open(false);
+    else
+        mEnemyDevices->Close(false);
+}
 
 void GSTactical::LookAtGate(TGate* gate)
 {
