@@ -276,7 +276,8 @@ void EnemyShipRow::UpdateShip()
     const uint8_t known = Detected() && Identified() ? 1 : 0;
     const uint8_t wreck = ship->UShipPtr && ship->UShipPtr->Behaviour == BehaviourWreck ? 1 : 0;
     const UShipClass* cls = ship->Class();
-    const uint8_t classed = cls && cls->Defined() ? 1 : 0, shielded = ship->ShieldDevice ? 1 : 0;
+    // The hull and shield bars tell of the ship's class: only a known ship shows them.
+    const uint8_t classed = known && cls && cls->Defined() ? 1 : 0, shielded = ship->ShieldDevice ? 1 : 0;
     if (classed != mClassed || shielded != mHasShieldDevice) {
         mClassed = classed;
         mHasShieldDevice = shielded;

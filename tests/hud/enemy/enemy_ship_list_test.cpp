@@ -97,6 +97,8 @@ TEST_F(EnemyListTest, RowsFollowWhatThePlayersRaceKnows)
     EXPECT_EQ(row->mKnown, 0);
     EXPECT_EQ(row->mName, Upper(Screen->mUnnamedShipText));
     EXPECT_EQ(row->mNameColour, 0xFF7F7F7Fu);
+    EXPECT_EQ(row->mClassed, 0) << "no bars that tell of its class";
+    EXPECT_LT(row->Height(), List->mList->FindShipRow(known)->Height());
     EXPECT_EQ(List->mList->FindShipRow(known)->mName, "KNOWN");
     EXPECT_EQ(List->mList->FindShipRow(known)->mNameColour, Screen->ShipRelationColor(known));
 
