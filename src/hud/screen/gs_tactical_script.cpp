@@ -2,6 +2,8 @@
 // squadron selected, a ship shown in its list with its hover box, and the two ship lists' sort order.
 #include <algorithm>
 
+#include "hud/enemy/enemy_ship_list.h"
+#include "hud/enemy/enemy_ship_row.h"
 #include "hud/objectives/objectives_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "tactical/scene/tscene.h"
@@ -43,6 +45,9 @@ void GSTactical::FocusShip(TShip* ship)
         return;
     HudState.Hovered = ship;
     ShowHoverBox(ship);
+    // A foreign ship's row is scrolled into the enemy list's view.
+    if (EnemyShipRow* row = mEnemyList ? mEnemyList->mList->FindShipRow(ship) : nullptr)
+        row->ScrollIntoView();
 }
 
 void GSTactical::SetListOrder(int32_t list, int32_t key, bool flag)
