@@ -64,7 +64,7 @@ UShipClass* CarriedClass(const TWeapon* launcher)
     const UDeviceType* type = launcher ? launcher->Type() : nullptr;
     if (!type || !TheUniverse)
         return nullptr;
-    const int32_t id = type->Weapon.Travel.A;
+    const int32_t id = type->Weapon.Travel.C;
     if (id <= 0 || id >= ShipClassCount || !TheUniverse->ShipClasses[id].Defined())
         return nullptr;
     return &TheUniverse->ShipClasses[id];
