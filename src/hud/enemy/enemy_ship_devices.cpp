@@ -44,15 +44,13 @@ bool ScannedBy(const TDevice* d, int race) { return race >= 0 && race < RaceCoun
 // A device the panel shows on the tab of its kind: launchers are squadrons, not weapons to aim at.
 bool Counted(const TDevice* d, int kind) { return d->Category == kind && !(kind == DeviceWeapon && d->IsLauncher()); }
 
-// The device's name at the level the player's race knows its ship: the full name once identified,
-// else the type's scan name of that level.
+// The device's name as its type lets it be known: the full name at scan level 2, else the type's scan
+// name of its level (the full name when that is missing).
 std::string ScanLabel(const TDevice* d)
 {
     const UDeviceType* type = d->Type();
-    const TShip* ship = d->Ship;
-    const int race = PlayerRace();
-    const int level = ship && race >= 0 && race < RaceCount ? std::clamp(int(ship->Identified[race]), 0, 2) : 2;
-    if (!type || level >= 2 || !type->ScanName[level][0])
+    const int level = type ? type->ScanLevel : 2;
+    if (!type || level < 0 || level >= 2 || !type->ScanName[level][0])
         return DeviceLabel(d);
     std::string label = type->ScanName[level];
     for (char& c : label)

@@ -440,6 +440,7 @@ EnemyShipList::EnemyShipList(GSTactical* screen)
     mEndLine = new GuiQuads(false, 2, GuiLineList);
     mInfoButton = new EnemyListToggleButton(this, 1);
     mDevicesButton = new EnemyListToggleButton(this, 0);
+    mDevicesButton->Close(false);  // until the mission lets the devices panel show
     mSortButton = new EnemySortButton(this);
     mSortDirButton = new EnemySortDirButton(this);
     mScrollBar = new GuiScrollBar(1, "ShipListSB", this, GuiRect{0, ListTop, 10, MinHeight}, nullptr);

@@ -7,6 +7,7 @@
 #include "hud/screen/gs_tactical.h"
 #include "script/text/text_table.h"
 #include "tactical/fleet/tgate.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
@@ -38,14 +39,19 @@ void GSTactical::ClearEnemyPanels()
 void GSTactical::UpdateEnemyPanels()
 {
     TScene* scene = Scene();
+    // The target is looked for among the battle's ships and gates by its address first: a target
+    // that left the battle (a gate that closed) is shown no more and is not touched.
     cScriptObject* target = HudState.Target;
-    // A target that left the battle is shown no more.
-    TShip* ship = target ? target->AsShip() : nullptr;
-    TGate* gate = target && !ship ? target->AsGate() : nullptr;
-    if (ship && (!scene || !scene->ActiveShips.Contains(ship)))
-        ship = nullptr;
-    if (gate && (!scene || !scene->Gates.Contains(gate)))
-        gate = nullptr;
+    TShip* ship = nullptr;
+    TGate* gate = nullptr;
+    if (target && scene) {
+        for (TShip* s = scene->ActiveShips.First; s && !ship; s = s->ListNext)
+            if (static_cast<cScriptObject*>(s) == target)
+                ship = s;
+        for (void* item : PtrItems{scene->Gates})
+            if (!ship && !gate && static_cast<cScriptObject*>(static_cast<TGate*>(item)) == target)
+                gate = static_cast<TGate*>(item);
+    }
     // The devices panel shows while switched on and while the mission lets it.
     if (mEnemyDevices && mEnemyDevices->mShip) {
         const bool allowed = HudState.ShowEnemyDevicePanel && scene && scene->GUIEnable[7];

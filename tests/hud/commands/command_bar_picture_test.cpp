@@ -12,6 +12,7 @@
 
 #include "hud/commands/cmd_bar.h"
 #include "hud/commands/tactical_command.h"
+#include "hud/enemy/enemy_ship_list.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/gui_draw_fixture.h"
 #include "script/core/script_object.h"
@@ -134,6 +135,7 @@ TEST_F(CommandBarPicture, TheCountDownBox)
     screen->mWidth = ScreenWidth;
     screen->mHeight = ScreenHeight + 100;  // the box stands 140 to 170 pixels above the bottom
     screen->Activate(false);
+    screen->mEnemyList->Close(false);  // the enemy ship list at the top right is not this picture's
     TheMissionTimer.Start(75.0, "");
     TheMissionTimer.FadingIn = false;
     TheMissionTimer.Fade = 1.0f;

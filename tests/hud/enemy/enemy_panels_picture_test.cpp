@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "hud/enemy/enemy_ship_devices.h"
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/enemy/enemy_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
@@ -86,6 +87,8 @@ protected:
         std::ifstream texts(ulvax::test::SourceDir() / "data" / "universe" / "texts" / "texts" / "enemy_panels.ini");
         std::string text((std::istreambuf_iterator<char>(texts)), std::istreambuf_iterator<char>());
         text += "TEXT \"taccap_ESL_Unknown\" 0 \"Unknown ship\" END\n";
+        for (const char* tab : {"Engines", "Supports", "Weapons", "Shield"})
+            text += std::string("TEXT \"taccap_MP_") + tab + "\" 0 \"" + tab + "\" END\n";
         PutText("panels.ini", text);
         TextTable.Clear();
         ASSERT_TRUE(TextTable.Load("panels.ini", 0, true));
@@ -142,6 +145,58 @@ TEST_F(EnemyPanelsPicture, TheListAndThePanelShowWhatTheRaceKnows)
         Background(back, 0xFF102030, 0xFF506070);
         DrawScreenOver(back);
         EXPECT_EQ(CompareScreen("tests/hud/enemy/reference/enemy_list_and_panel.png", 24), "");
+        delete screen;
+        HudState.ResetForBattle();
+    }
+    PackChain = files;
+}
+
+TEST_F(EnemyPanelsPicture, TheDevicesPanelShowsTheScannedWeaponsAndAMarkedOne)
+{
+    LoadTextures();
+    for (const char* name : {"Tab", "TabHov", "TabSel", "DevBtn", "DevBtnDis", "DevBtnHov", "fade"})
+        DataSetTexture(std::string("Gui\\Tactics\\EnemyShipDevices\\") + name);
+    PackFile* files = PackChain;
+    {
+        auto battle = std::make_unique<Battle>();
+        TShip* own = battle->Foreign(0, "Hearthguard", true, 3);
+        TShip* enemy = battle->Foreign(2, "Slagling", true, 3);
+        for (int32_t type : {1, 2, 1}) {
+            ASSERT_NE(enemy->UShipPtr->AddDevice(type, 0), nullptr);
+            EntityList devices;
+            enemy->UShipPtr->CollectChildrenOfKind(KindDevice, devices);
+            enemy->CreateDevice(static_cast<UDevice*>(devices.back()), false);
+        }
+        for (TDevice* d = enemy->Devices.First; d; d = d->Next)
+            d->Scanned[0] = 1;
+        enemy->Devices.First->Next->Damage = 0.5f;
+        battle->Scene->GUIEnable[7] = 1;
+
+        NoEvents queue;
+        auto* screen = new GSTactical(&queue);
+        screen->SetScene(battle->Scene.get());
+        // The panel's right edge 353 pixels left of the screen's: at the picture's right edge.
+        screen->mWidth = ScreenWidth + 353;
+        screen->mHeight = ScreenHeight + 300;
+        TacticalReturnState = 0;
+        screen->Show();
+        screen->PickObject(own, false);
+        HudState.ShowEnemyShipPanel = 0;  // the devices panel alone
+        HudState.Target = enemy;
+        screen->Update(0.01f);
+        EnemyShipDevices* panel = screen->mEnemyDevices;
+        ASSERT_EQ(panel->mShip, enemy);
+        panel->mTabs[2]->Click();
+        screen->Update(0.01f);
+        ASSERT_EQ(panel->mCount, 3);
+        panel->mButtons[2]->Click();  // the second lance is marked: its label pulses
+        for (int i = 0; i < 2; ++i)
+            screen->Update(0.01f);
+        screen->Layout();
+        GuiQuads back(false, 4, GuiTriFan);
+        Background(back, 0xFF102030, 0xFF506070);
+        DrawScreenOver(back);
+        EXPECT_EQ(CompareScreen("tests/hud/enemy/reference/enemy_devices.png", 24), "");
         delete screen;
         HudState.ResetForBattle();
     }

@@ -234,9 +234,8 @@ TEST_F(EnemyListTest, AGateHasItsRowUntilItLeavesAndAClickTargetsIt)
     EXPECT_EQ(HudState.Target, gate);
     Frame();
     EXPECT_EQ(Screen->mEnemyPanel->mGate, gate);
-    // The gate closes and leaves the battle while shown.
+    // The gate closes and leaves the battle while shown (and still the target).
     Scene->Gates.Remove(gate);
-    HudState.Target = nullptr;
     delete gate;
     Frame();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Raider"}));
