@@ -245,7 +245,7 @@ void InFile::ReadColor(float* rgba)
         rgba[i] = ReadFloat();
 }
 
-void InFile::ReadHex(uint8_t* bytes, uint32_t count)
+uint32_t InFile::ReadHex(uint8_t* bytes, uint32_t count)
 {
     ReadToken("{");
     char word[TokenBufferSize];
@@ -260,6 +260,7 @@ void InFile::ReadHex(uint8_t* bytes, uint32_t count)
             bytes[stored++] = uint8_t(std::strtoul(digits, nullptr, 16));
         }
     }
+    return stored;
 }
 
 int32_t InFile::ReadKey()

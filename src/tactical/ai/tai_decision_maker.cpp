@@ -128,10 +128,13 @@ void TAIDecisionMaker::ForgetShip(TShip* ship, bool deleting)
         FireTarget = nullptr;
     TAICommand& c = Command;
     if (c.MoveToShip == ship && c.Hunting) {
-        // A hunting move takes its next prey in the movement turn.
-        c.MoveToShip = nullptr;
+        // A hunting move takes its next prey at once, and its fire order follows; without another
+        // hostile ship in sight the hunt waits for one and the fire order ends.
+        TShip* next = Unit->RaceAI && Unit->Ship ? NearestHostile(ship) : nullptr;
+        c.MoveToShip = next;
         if (c.FireTo == ship) {
-            c.FireTo = nullptr;
+            c.FireTo = next;
+            c.FireActive = next != nullptr;
         }
     } else if (c.MoveToShip == ship) {
         if (deleting) {
@@ -151,6 +154,7 @@ void TAIDecisionMaker::ForgetShip(TShip* ship, bool deleting)
     c.RemoveAwayFrom(ship);
     c.RemoveAwayFrom(ship);
     c.RemoveAwayFrom(ship);
+    // A fire order ends with its target: an order without a ship cannot be kept (nor saved).
     if (c.FireTo == ship && deleting) {
         c.FireActive = 0;
         c.FireTo = nullptr;
@@ -267,30 +271,41 @@ void TAIDecisionMaker::WeaponsTurn()
     if (target && (orderClass == 2 || orderClass == 3) && targetIndex > 0 && targetIndex < UnitSlots) {
         FireTarget = target;
         const int32_t c = GunClassSlot(orderClass);
-        const int32_t kind = KindOfPurpose(Command.FirePurpose);
-        for (;;) {
-            int32_t best = -1;
-            float bestValue = 0.0f;
-            for (int32_t w = 0; w < u.WeaponCount; ++w) {
-                if (taken[w] || !u.Usable[w][c] || ((Forbid & ForbidAmmoOnOrder) && UsesAmmo(u.Weapons[w]->Type())))
-                    continue;
-                const float v = u.Damage[w][targetIndex][c][kind];
-                if (v > bestValue) {
-                    best = w;
-                    bestValue = v;
+        // The guns that do most of the purpose's kind of damage, best first, while the budget lasts;
+        // the number of guns chosen.
+        auto orderGuns = [&](int32_t kind) {
+            int32_t chosen = 0;
+            for (;;) {
+                int32_t best = -1;
+                float bestValue = 0.0f;
+                for (int32_t w = 0; w < u.WeaponCount; ++w) {
+                    if (taken[w] || !u.Usable[w][c] || ((Forbid & ForbidAmmoOnOrder) && UsesAmmo(u.Weapons[w]->Type())))
+                        continue;
+                    const float v = u.Damage[w][targetIndex][c][kind];
+                    if (v > bestValue) {
+                        best = w;
+                        bestValue = v;
+                    }
                 }
+                if (best < 0)
+                    break;
+                ++chosen;
+                TAIFireEntry* e = enter(best, target, bestValue);
+                if (budget < u.Weapons[best]->Type()->Weapon.Charge) {
+                    // Beyond the budget only a group that draws no reserve may still switch the gun on.
+                    if (u.Ship->Energy.ConsumptionType[DeviceWeapon] == 0)
+                        fire(best, target, e);
+                    break;
+                }
+                fire(best, target, e);
             }
-            if (best < 0)
-                break;
-            TAIFireEntry* e = enter(best, target, bestValue);
-            if (budget < u.Weapons[best]->Type()->Weapon.Charge) {
-                // Beyond the budget only a group that draws no reserve may still switch the gun on.
-                if (u.Ship->Energy.ConsumptionType[DeviceWeapon] == 0)
-                    fire(best, target, e);
-                break;
-            }
-            fire(best, target, e);
-        }
+            return chosen;
+        };
+        // While the target's shield holds, no gun may harm its hull or devices: the guns then drain
+        // the shield first, or the order would keep every gun silent.
+        const int32_t kind = KindOfPurpose(Command.FirePurpose);
+        if (orderGuns(kind) == 0 && kind != DamageDrain)
+            orderGuns(DamageDrain);
         // Missile launchers and squadrons that list the order's purpose go for its target when it is
         // worth a missile, or a squadron that is free for it.
         for (int32_t w = 0; w < u.WeaponCount; ++w) {
@@ -450,14 +465,15 @@ void TAIDecisionMaker::ShieldsTurn()
     }
 }
 
-TShip* TAIDecisionMaker::NearestHostile() const
+TShip* TAIDecisionMaker::NearestHostile(const TShip* except) const
 {
     TAIUnit& u = *Unit;
     TShip* best = nullptr;
     float bestDistance = 0.0f;
     for (int32_t i = 1; i < UnitSlots; ++i) {
         TAIUnit* other = u.RaceAI->Units[i];
-        if (!other || other == &u || other->Mode != UnitHostile || !other->Seen || !Fighting(u, other->Ship))
+        if (!other || other == &u || other->Ship == except || other->Mode != UnitHostile || !other->Seen ||
+            !Fighting(u, other->Ship))
             continue;
         const float d = Vec3Distance(u.Ship->Position(), other->Ship->Position());
         if (!best || d < bestDistance) {

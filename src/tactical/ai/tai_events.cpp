@@ -43,8 +43,9 @@ bool CondObjectDevice::Set(int32_t counter)
 
 void CondObjectDevice::Read(InFile& in)
 {
-    uint8_t bytes[sizeof LastTurns];
-    in.ReadHex(bytes, sizeof bytes);
+    uint8_t bytes[sizeof LastTurns] = {};
+    if (in.ReadHex(bytes, sizeof bytes) < sizeof bytes)
+        in.InputError("Device memory too short");
     std::memcpy(LastTurns, bytes, sizeof bytes);
 }
 

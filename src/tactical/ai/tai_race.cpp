@@ -351,8 +351,9 @@ void TAIRace::Read(InFile& in)
         } else if (StrICmp(word, "COCounter") == 0) {
             COCounter = uint32_t(in.ReadInt());
         } else if (StrICmp(word, "Relations") == 0) {
-            uint8_t bytes[sizeof Relations];
-            in.ReadHex(bytes, sizeof bytes);
+            uint8_t bytes[sizeof Relations] = {};
+            if (in.ReadHex(bytes, sizeof bytes) < sizeof bytes)
+                in.InputError("Relations too short");
             int32_t values[RaceCount];
             std::memcpy(values, bytes, sizeof values);
             for (int32_t i = 0; i < RaceCount; ++i)

@@ -134,9 +134,10 @@ void WriteCommand(OutFile& out, const std::string& indent, const TAIDecisionMake
         if (c.AwayFrom[i])
             out.Printf("%sAwayFrom 0x%08X %u\n", in, IdOf(c.AwayFrom[i]), unsigned(std::clamp(c.AwayValue[i], 1, 5)));
     out.Printf("%sAwayFromIntensity %.9G\n", in, double(c.AwayFromIntensity));
-    if (c.FireActive)
+    // Fire and guard orders are kept only with their ship (an order without one is over).
+    if (c.FireActive && c.FireTo)
         out.Printf("%sFireTo 0x%08X %u\n", in, IdOf(c.FireTo), unsigned(std::clamp(c.FirePurpose, 1, 6)));
-    if (c.GuardActive)
+    if (c.GuardActive && c.Guard)
         out.Printf("%sGuard 0x%08X %.9G %.9G\n", in, IdOf(c.Guard), double(c.GuardValue[0]), double(c.GuardValue[1]));
     out.Printf("%sEngineMode %u\n", in, unsigned(std::clamp(dm.EngineMode, 0, 3)));
     out.Printf("%sEND\n", d);
@@ -165,7 +166,7 @@ void ReadCommand(InFile& in, TAIDecisionMaker& dm)
             c.MoveToShip = nullptr;
             c.MoveToPosition = Vec3{v[0], v[1], v[2]};
             moveValues();
-            c.Hunting = 0;
+            c.Hunting = (c.MoveFlag & MoveHunts) != 0;
         } else if (Is(k, "AwayFrom")) {
             TShip* ship = ReadShipArg(in, false);
             const int32_t range = ReadRange(in);

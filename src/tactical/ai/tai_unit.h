@@ -80,10 +80,11 @@ struct TAITerritory {
 };
 
 // Move flag 1 (the path flag): the move looks for a way through effect areas while its target is far.
-// A move to a ship with it hunts: when its ship is gone the decision maker closes on the nearest
-// hostile ship it has seen (and fires at it when a fire order is active).
+// Move flag 2 (the hunt flag): a move to a ship that hunts: when its ship is gone the decision maker
+// closes on the nearest hostile ship it has seen (and fires at it when a fire order is active). A
+// hunt that has lost its prey and found no other is saved as a move to its last point with the flag.
 inline constexpr uint8_t MovePath = 1;
-inline constexpr uint8_t MoveHunts = 1;
+inline constexpr uint8_t MoveHunts = 2;
 
 // The orders a decision maker holds (set by the tactics and command scripts).
 struct TAICommand {
@@ -92,7 +93,7 @@ struct TAICommand {
     int32_t MoveRange = 0;
     Vec3 MoveToPosition{};
     uint8_t MoveFlag = 0;
-    uint8_t Hunting = 0;  // a ship move with the path flag
+    uint8_t Hunting = 0;  // a ship move with the hunt flag
     float MoveIntensity = 0.0f;
     uint8_t MoveProgress[2] = {};
     TShip* AwayFrom[3] = {};
@@ -172,8 +173,8 @@ public:
     void EnginesTurn();
     // Forgets a ship wherever an order names it; deleting: the ship is gone for good.
     void ForgetShip(TShip* ship, bool deleting);
-    // The nearest ship of a hostile unit the race has seen, or none.
-    TShip* NearestHostile() const;
+    // The nearest ship of a hostile unit the race has seen (other than the one excepted), or none.
+    TShip* NearestHostile(const TShip* except = nullptr) const;
     // A gun target's value, raised for ships that shot at this ship or at the guarded ship lately.
     float TargetPriority(const TShip* ship, float value) const;
     // A motion's value at a point, lowered outside the territory band and far from a guarded ship.

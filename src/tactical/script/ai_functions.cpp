@@ -104,7 +104,8 @@ float FnTMoveToPoint::Call(const cExprNode* call, cScriptObject* context)
     c.MoveActive = 1;
     c.MoveToShip = nullptr;
     c.MoveToPosition = at;
-    c.MoveFlag = uint8_t(IntOf(call, 3, context));
+    // Only a move to a ship hunts.
+    c.MoveFlag = uint8_t(IntOf(call, 3, context)) & ~MoveHunts;
     c.Hunting = 0;
     c.MoveProgress[1] = 0;
     return 1.0f;
@@ -190,9 +191,11 @@ float FnTFireTo::Call(const cExprNode* call, cScriptObject* context)
     TAIDecisionMaker* dm = MakerOf(context);
     if (!dm)
         return 0.0f;
-    dm->Command.FireActive = 1;
-    dm->Command.FireTo = target;
-    dm->Command.FirePurpose = std::clamp(purpose, 0, 6);
+    // An order without a ship (or at the ship itself) ends the fire order; purposes are 1..6, as the
+    // saved order keeps them.
+    dm->Command.FireTo = target == ShipOf(context) ? nullptr : target;
+    dm->Command.FireActive = dm->Command.FireTo != nullptr;
+    dm->Command.FirePurpose = std::clamp(purpose, 1, 6);
     return 1.0f;
 }
 
@@ -216,8 +219,9 @@ float FnTGuard::Call(const cExprNode* call, cScriptObject* context)
     TAIDecisionMaker* dm = MakerOf(context);
     if (!dm)
         return 0.0f;
-    dm->Command.GuardActive = 1;
+    // Guarding no ship, or itself, is no guard order.
     dm->Command.Guard = target == ShipOf(context) ? nullptr : target;
+    dm->Command.GuardActive = dm->Command.Guard != nullptr;
     dm->Command.GuardValue[0] = first;
     dm->Command.GuardValue[1] = second / 100.0f;
     return 1.0f;

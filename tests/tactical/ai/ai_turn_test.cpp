@@ -11,8 +11,10 @@
 #include "script/functions/script_function.h"
 #include "script/script_fixture.h"
 #include "script/units/ai_scripts.h"
+#include "script/units/script_machine.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/race_save.h"
 #include "tactical/ai/tai_events.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tweapon.h"
@@ -167,12 +169,48 @@ TEST_F(TacAITurn, AComputerShipIsOrderedToAttackTheEnemy)
     EXPECT_EQ(far->AIUnit->DecisionMaker->Command.MoveToShip, player) << "each ship of the race hunts";
     EXPECT_EQ(player->AIUnit->DecisionMaker->Command.MoveActive, 0) << "another race's turn leaves it alone";
 
-    // The prey is gone: the hunting move takes the next hostile ship it has seen, or waits.
+    // The prey is gone: the hunting move takes the next hostile ship it has seen, or waits; the fire
+    // order ends with the prey, and the battle can be saved and read back.
     Scene->DeleteShip(player);
     korrath->ConditionTurn();
-    EXPECT_EQ(raider->AIUnit->DecisionMaker->Command.MoveToShip, nullptr);
+    const TAICommand& left = raider->AIUnit->DecisionMaker->Command;
+    EXPECT_EQ(left.MoveToShip, nullptr);
+    EXPECT_FALSE(left.FireActive);
     EXPECT_EQ(raider->State.ClosingCount, 0);
     EXPECT_EQ(korrath->COCounter, 2u);
+    EXPECT_EQ(ai_test::SaveAndLoad(Chain, *korrath, [&] { raider->AIUnit->DecisionMaker->Command = TAICommand{}; }),
+              "");
+    EXPECT_TRUE(left.MoveActive && left.Hunting) << "the hunt waits for its next prey after a load too";
+    EXPECT_FALSE(left.FireActive);
+}
+
+TEST_F(TacAITurn, AHuntersFireOrderFollowsItsNextPrey)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    TShip* raider = Ship(2, {0.0f, 0.0f, 0.0f});
+    TShip* prey = Ship(0, {0.0f, 0.0f, 600.0f});
+    TShip* next = Ship(0, {0.0f, 0.0f, -900.0f});
+    for (TShip* s : {raider, prey, next}) {
+        s->MakeFullyKnown();
+        ASSERT_TRUE(s->EnterRaceAI());
+    }
+    TAIRace* korrath = Scene->RaceAI[2];
+    Scene->UpdateDistances();
+    korrath->ConditionTurn();
+    const TAICommand& order = raider->AIUnit->DecisionMaker->Command;
+    ASSERT_EQ(order.MoveToShip, prey) << "the nearer ship is hunted first";
+    ASSERT_EQ(order.FireTo, prey);
+    // Deleted while the unit of the prey is still listed: the hunt and its fire order go to the
+    // other hostile ship at once, never back to the ship being deleted.
+    Scene->DeleteShip(prey);
+    EXPECT_EQ(order.MoveToShip, next);
+    EXPECT_EQ(order.FireTo, next);
+    EXPECT_TRUE(order.FireActive);
+    EXPECT_EQ(ai_test::SaveAndLoad(Chain, *korrath, [&] { raider->AIUnit->DecisionMaker->Command = TAICommand{}; }),
+              "");
+    EXPECT_EQ(order.FireTo, next);
+    EXPECT_TRUE(order.Hunting);
 }
 
 TEST_F(TacAITurn, TheSceneRunsTheTurnsOnTheAIPeriods)
@@ -196,6 +234,39 @@ TEST_F(TacAITurn, TheSceneRunsTheTurnsOnTheAIPeriods)
     U->AI.Inactive = 1;
     Scene->UpdateAITimers(5.0f);
     EXPECT_EQ(korrath->COCounter, 2u) << "an inactive AI takes no turns";
+}
+
+TEST_F(TacAITurn, ARacesTacticsRunTheirMachinesWhileTheBattleRuns)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* raider = Ship(2, {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(raider->EnterRaceAI());
+    TAIRace* korrath = Scene->RaceAI[2];
+    korrath->SetTactics("hold_line", nullptr);
+    ASSERT_NE(korrath->Tactics, nullptr);
+    cScriptMachine* stance = FindMachine(korrath->Tactics, "stance");
+    ASSERT_NE(stance, nullptr);
+    // Three contacts: the stance machine's next tick turns it from waiting to engaging (it ticks every
+    // 2 s), but only while the battle runs and the AI is switched on.
+    stance->SetState(stance->FindState("waiting"), nullptr);
+    for (int i = 0; i < 3; ++i)
+        korrath->Tactics->RaiseEvent(nullptr, "Contact", false);
+    auto state = [&] { return stance->Current ? stance->Current->Name : std::string("(none)"); };
+    struct Phase {
+        bool Running, Inactive;
+        const char* State;
+    } phases[] = {
+        {false, false, "waiting"},
+        {true, true, "waiting"},
+        {true, false, "engaging"},
+    };
+    for (const Phase& p : phases) {
+        Scene->BattleRunning = p.Running;
+        U->AI.Inactive = p.Inactive;
+        for (int frame = 0; frame < 12; ++frame)
+            Scene->Update(0.25f);
+        EXPECT_EQ(state(), p.State) << "running " << p.Running << " inactive " << p.Inactive;
+    }
 }
 
 TEST_F(TacAITurn, TheRaceAIIsSavedAndReadBack)
@@ -355,6 +426,34 @@ TEST_F(TacAITurn, TheDamageTableAndTheFireListWeighTheTargets)
     EXPECT_EQ(dm.FireList[0].Target, close);
     EXPECT_TRUE(dm.FireList[0].Fired);
     EXPECT_EQ(u.Weapons[1]->AsWeapon()->Target, close);
+
+    // Behind a shield no gun harms the hull (the table holds only shield drain): the order for the
+    // hull then drains the shield with the guns that drain most, rather than keeping them silent.
+    struct Shielded {
+        int32_t Purpose;
+        float Drain[2];  // per gun
+        int32_t FirstGun;  // -1: no gun takes the order
+    } shielded[] = {
+        {2, {5.0f, 9.0f}, 1}, {2, {7.0f, 3.0f}, 0}, {3, {7.0f, 3.0f}, 0}, {1, {0.0f, 4.0f}, 1}, {2, {0.0f, 0.0f}, -1},
+    };
+    for (const Shielded& k : shielded) {
+        for (int32_t w = 0; w < 2; ++w)
+            u.Weapons[w]->AsWeapon()->SetActive(false, false);
+        tables(100.0f);
+        for (int32_t w = 0; w < 2; ++w) {
+            float* d = u.Damage[w][c][GunClassSlot(2)];
+            d[DamageDrain] = k.Drain[w];
+            d[DamageHull] = d[DamageDevice] = 0.0f;
+        }
+        dm.Command.FirePurpose = k.Purpose;
+        dm.WeaponsTurn();
+        const bool ordered = dm.FireCount > 0 && dm.FireList[0].Target == close;
+        EXPECT_EQ(ordered ? dm.FireList[0].Weapon : -1, k.FirstGun) << "purpose " << k.Purpose;
+        if (k.FirstGun >= 0) {
+            const TWeapon* gun = u.Weapons[k.FirstGun]->AsWeapon();
+            EXPECT_TRUE(gun->IsActive() && gun->Target == close) << "purpose " << k.Purpose;
+        }
+    }
 }
 
 TEST_F(TacAITurn, MotionsAreWeightedAndDangersKeepTheShipAway)
@@ -1098,8 +1197,13 @@ TEST_F(TacAITurn, BadRaceAIRecordsAreInputErrors)
         {"Sideways 1 END", "Invalid keyword"},
         {"TAIUNIT 0 END", "No object"},
         {"TAIUNIT 999999 END", "Object not found"},
-        {"Relations { 08 00 00 00 } END", "Invalid relation"},
-        {"Relations { FF FF FF FF } END", "Invalid relation"},
+        {"Relations { 08 00 00 00" + Repeat(" 00", 256) + " } END", "Invalid relation"},
+        {"Relations { FF FF FF FF" + Repeat(" 00", 256) + " } END", "Invalid relation"},
+        // A block shorter than the record (a damaged save) is refused, not filled with chance bytes.
+        {"Relations { 01 00 00 00 } END", "Relations too short"},
+        {"Relations { } END", "Relations too short"},
+        {"TAIUNIT " + Hex(raider->ScriptId()) + " EVENTS CO_DeviceDisabled { 01 02 } END END END",
+         "Device memory too short"},
         {"TAIUNIT " + Hex(raider->ScriptId()) + " EVENTS CO_Sideways 1 END END END", "Invalid keyword"},
         {"TAIUNIT " + Hex(raider->ScriptId()) + " ForbidFirePurp 2 7 ; END END", "Id out of range"},
         {"TAIUNIT " + Hex(raider->ScriptId()) + " DECMAKER COMMAND MoveToShip 0 2 1 0.8 0 0 END END END END",

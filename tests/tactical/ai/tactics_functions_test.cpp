@@ -10,6 +10,8 @@
 #include "script/units/ai_scripts.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/race_save.h"
+#include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tarea.h"
 #include "tactical/script/ai_functions.h"
@@ -240,6 +242,90 @@ TEST_F(TacticsFunctions, RelationsUnitsAndTheCallersThatAreNoShips)
           "tDangerBase(E.enemy, 0, 0)", "tDanger(E.enemy, 0)"})
         EXPECT_EQ(Run(text, &notAShip), 0.0f) << text;
     EXPECT_EQ(Run("tClearCommand()", &notAShip), 1.0f);
+}
+
+TEST_F(TacticsFunctions, FireAndGuardOrdersWithoutAShipEndAndEveryOrderIsSavedAsItActs)
+{
+    ASSERT_TRUE(Loaded);
+    TAIDecisionMaker& dm = Maker();
+    TAIRace& korrath = *Scene->RaceAI[2];
+    // (the order, then whether a fire and a guard order are active, the purpose, and the ship each names)
+    struct Case {
+        const char* Text;
+        bool Fire, Guard;
+        int32_t Purpose;
+        TShip* Target;
+    } cases[] = {
+        {"tFireTo(E.enemy, 2)", true, false, 2, Enemy},
+        {"tFireTo(0, 2)", false, false, 0, nullptr},  // no ship: no order (it could not be saved)
+        {"tFireTo(E.own, 2)", false, false, 0, nullptr},
+        {"tFireTo(E.enemy, 0)", true, false, 1, Enemy},  // purposes are 1..6 as the save keeps them
+        {"tFireTo(E.enemy, 9)", true, false, 6, Enemy},
+        {"tGuard(E.enemy, 300, 50)", false, true, 0, Enemy},
+        {"tGuard(0, 300, 50)", false, false, 0, nullptr},
+        {"tGuard(E.own, 300, 50)", false, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        dm.Command = TAICommand{};
+        EXPECT_EQ(Run(c.Text, Own), 1.0f) << c.Text;
+        for (int pass = 0; pass < 2; ++pass) {
+            const char* when = pass == 0 ? " as given" : " after a save and a load";
+            const TAICommand& o = dm.Command;
+            EXPECT_EQ(bool(o.FireActive), c.Fire) << c.Text << when;
+            EXPECT_EQ(bool(o.GuardActive), c.Guard) << c.Text << when;
+            if (c.Fire) {
+                EXPECT_EQ(o.FirePurpose, c.Purpose) << c.Text << when;
+                EXPECT_EQ(o.FireTo, c.Target) << c.Text << when;
+            }
+            if (c.Guard) {
+                EXPECT_EQ(o.Guard, c.Target) << c.Text << when;
+            }
+            // The order is saved, forgotten and read back.
+            if (pass == 0) {
+                EXPECT_EQ(ai_test::SaveAndLoad(Chain, korrath, [&] { dm.Command = TAICommand{}; }), "") << c.Text;
+            }
+        }
+    }
+}
+
+TEST_F(TacticsFunctions, OnlyTheHuntFlagMakesAMoveHunt)
+{
+    ASSERT_TRUE(Loaded);
+    TShip* wing = ModelessShip(NewUShip(1, 2, true));
+    wing->SetBehaviour(0);
+    wing->SetPosition({300.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    wing->MakeFullyKnown();
+    ASSERT_TRUE(wing->EnterRaceAI());
+    Vars->SetVar("wing", cScriptObject::IdValue(wing));
+    TAIRace& korrath = *Scene->RaceAI[2];
+    TAIUnit* enemyUnit = korrath.Units[Enemy->AIUnitIndex];
+    ASSERT_NE(enemyUnit, nullptr);
+    ASSERT_EQ(enemyUnit->Mode, UnitHostile);
+    enemyUnit->Seen = 1;
+    TAIDecisionMaker& dm = Maker();
+    // A move toward the friendly wing: with the path flag it stays on the wing; with the hunt flag
+    // it turns to the hostile ship in sight.
+    struct Case {
+        const char* Text;
+        TShip* Target;
+    } cases[] = {
+        {"tMoveTo(E.wing, 2, 0)", wing},
+        {"tMoveTo(E.wing, 2, 1)", wing},
+        {"tMoveTo(E.wing, 2, 2)", Enemy},
+        {"tMoveTo(E.wing, 2, 3)", Enemy},
+    };
+    for (const Case& c : cases) {
+        dm.Command = TAICommand{};
+        EXPECT_EQ(Run(c.Text, Own), 1.0f);
+        dm.MotionCount = 0;
+        dm.OrdersIntoMotions();
+        EXPECT_EQ(dm.Command.MoveToShip, c.Target) << c.Text;
+    }
+    // A move to a point never hunts, whatever its flag.
+    dm.Command = TAICommand{};
+    EXPECT_EQ(Run("tMoveTo(0, 0, 900, 3)", Own), 1.0f);
+    EXPECT_EQ(dm.Command.Hunting, 0);
+    EXPECT_EQ(dm.Command.MoveFlag, MovePath);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The computer's ships without orders: wait for a hostile ship anywhere in range, then close on it and
-// fire; a hunting move takes the next hostile ship when its prey is gone.
+// fire; the hunting move (move flag 2) takes the next hostile ship when its prey is gone.
 name "Hunt"
 Rule
 	Event CommandInit
@@ -9,7 +9,7 @@ Rule
 	Event CO_ShipInRange
 	Condition "E.ship = this"
 	:Action
-		tMoveTo(E.shipinrange, 2, 1);
+		tMoveTo(E.shipinrange, 2, 2);
 		tFireTo(E.shipinrange, 2)
 	:end
 END
