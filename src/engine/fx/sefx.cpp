@@ -475,7 +475,16 @@ void SEfx::Update(float dt)
         if (s != kFadeFinished)
             done = false;
     }
-    // 11. Sparks and ring are kept by Render.
+    // 11. Sparks and ring: drawing marks them done as well, but they end by their time whether or not
+    // they are drawn, so that an effect out of sight (or in a run that draws nothing) ends too.
+    if (!RingDone && Def.Ring.Speed > 0.0f && !((Time - Def.Ring.Delay) * Scale * Def.Ring.Speed < 10000.0f))
+        RingDone = true;
+    if (!SparksDone && Sparks) {
+        bool hot = false;
+        for (int32_t i = 0; i < SparkCount && !hot; ++i)
+            hot = Def.Spark.Heat - Sparks[i].Cooling * Time > 0.0f;
+        SparksDone = !hot;
+    }
     if (!SparksDone || !RingDone)
         done = false;
     // 12. Flash.

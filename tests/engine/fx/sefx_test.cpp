@@ -235,6 +235,25 @@ TEST_F(SEfxTest, SparksNeedTheDisplayFlagAndCoolDown)
     EXPECT_LE(frames, 12);
 }
 
+TEST_F(SEfxTest, SparksThatAreNeverDrawnStillCoolDownAndEndTheEffect)
+{
+    // An effect out of sight, or in a run without a picture (the dedicated server), is updated but
+    // never drawn: its sparks cool by their time all the same, and the effect ends.
+    EfxDef d{};
+    d.Spark = {20, 1.0f, 2.0f, 5.0f, 10.0f};
+    SEfx* e = Scene.AddEffectDef(d, 1.0f, nullptr, nullptr);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->SparkCount, 20);
+    int frames = 0;
+    while (Effects() > 0 && frames < 40) {
+        Scene.Update(0.1f);
+        ++frames;
+    }
+    EXPECT_EQ(Effects(), 0);
+    EXPECT_GE(frames, 4) << "hot sparks keep the effect";
+    EXPECT_LE(frames, 12);
+}
+
 TEST_F(SEfxTest, AFlashWithoutRadiusReachesItsHeadInFull)
 {
     EfxDef d{};
