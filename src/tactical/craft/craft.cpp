@@ -202,7 +202,7 @@ bool TShot::Cancel()
     Drop(TravelEffect);
     Drop(EndEffect);
     Ending = 0;
-    Target = nullptr;
+    SetTarget(nullptr);
     if (Start.A == ShotKind::StartMecha) {
         if (!Body)
             return false;
@@ -220,7 +220,7 @@ bool TShot::Retarget(TShip* ship)
         return false;
     Cancel();
     if (ship) {
-        Target = ship;
+        SetTarget(ship);
         Cancelling = 0;
         Body->BeginDockOut(nullptr, nullptr);
         Starting = 0;
@@ -273,7 +273,7 @@ void TShot::Finish(TShip* object)
         Weapon = nullptr;
     }
     Count = 0;
-    Target = object;
+    SetTarget(object);
     Cancelling = 0;
     if (Body && Body->State.Docking == 0)
         NoSDel = 1;

@@ -238,6 +238,19 @@ void TShot::Forget(const void* object)
     }
 }
 
+void TShot::SetTarget(TShip* ship)
+{
+    if (ship == Target)
+        return;
+    if (TargetInced && Target && Target->Targeted > 0)
+        --Target->Targeted;
+    Target = ship;
+    if (TargetInced && Target)
+        ++Target->Targeted;
+    else
+        TargetInced = 0;
+}
+
 void TShot::Cleanup()
 {
     Drop(StartEffect);
@@ -1206,9 +1219,11 @@ void TShot::Write(OutFile& out, const char* indent) const
     }
     out.Printf("%sTarget 0x%08X\n", i, id(Target));
     out.Printf("%sTargetDev 0x%08X\n", i, id(TargetDev));
-    out.Printf("%sTargetPoint ", i);
-    out.PrintVec3(&TargetPoint.x, false);
-    out.Printf("\n");
+    // Points and motions keep every digit: the loaded shot flies on exactly as the saved one would.
+    auto vector = [&](const char* key, const Vec3& v) {
+        out.Printf("%s%s %.9G %.9G %.9G\n", i, key, double(v.x), double(v.y), double(v.z));
+    };
+    vector("TargetPoint", TargetPoint);
     out.Printf("%sPrecision %.9G\n", i, double(Precision));
     if (Hit)
         out.Printf("%sHit\n", i);
@@ -1232,9 +1247,11 @@ void TShot::Write(OutFile& out, const char* indent) const
         out.Printf("%sBeamMid\n", i);
     out.Printf("%sTravelDur %.9G\n", i, double(TravelDur));
     out.Printf("%sTravelTime %.9G\n", i, double(TravelTime));
-    out.Printf("%sWVelocity ", i);
-    out.PrintVec3(&WVelocity.x, false);
-    out.Printf("\n");
+    vector("WVelocity", WVelocity);
+    // Where the shot is (the next step measures its way from there) and the fixed point it left from.
+    vector("WorldPos", WorldPos);
+    if (StartPosFixed)
+        vector("StartPos", StartPos);
     if (Intersected)
         out.Printf("%sIntersected\n", i);
     out.Printf("%sLastMode %d\n", i, int(LastMode));
@@ -1307,10 +1324,19 @@ void TShot::Read(InFile& in)
         } else if (Is(word, "PrimWeapon") || Is(word, "SecWeapon") || Is(word, "FlakWeapon")) {
             TWeapon* w = ReadWeaponArg(in, true);
             (Is(word, "PrimWeapon") ? PrimWeapon : Is(word, "SecWeapon") ? SecWeapon : FlakWeapon) = w;
-        } else if (Is(word, "TargetPoint")) {
-            in.ReadVector(&TargetPoint.x, false, false);
-        } else if (Is(word, "WVelocity")) {
-            in.ReadVector(&WVelocity.x, false, false);
+        } else if (Is(word, "TargetPoint") || Is(word, "WVelocity") || Is(word, "WorldPos") || Is(word, "StartPos")) {
+            Vec3 v{};
+            in.ReadVector(&v.x, false, false);  // refuses values that are not finite
+            if (Is(word, "TargetPoint")) {
+                TargetPoint = v;
+            } else if (Is(word, "WVelocity")) {
+                WVelocity = v;
+            } else if (Is(word, "WorldPos")) {
+                WorldPos = v;
+            } else {
+                StartPos = v;
+                StartPosFixed = 1;
+            }
         } else if (Is(word, "Precision")) {
             floats = &Precision;
         } else if (Is(word, "DamBonus")) {

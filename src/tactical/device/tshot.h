@@ -50,6 +50,9 @@ public:
     void Forget(const void* object);
     // Gives the shot back to its scene's pool (ends it).
     void Finish();
+    // Aims the flying shot at another ship (or none): a shot counted in its target's Targeted is
+    // counted in the new target's instead.
+    void SetTarget(TShip* ship);
 
     // ---- crafts (craft/craft.cpp, craft/craft_logic.cpp) ------------------------------------------------
     // Makes the craft a launch flies: a universe ship of the class given by the Travel effect number

@@ -314,7 +314,7 @@ void TShip::SetProperty(const char* name, float value)
     } else if (Is(name, "target")) {
         if (CarrierShot) {
             cScriptObject* o = cScriptObject::FromValue(value);
-            CarrierShot->Target = o ? o->AsShip() : nullptr;
+            CarrierShot->SetTarget(o ? o->AsShip() : nullptr);
         }
     } else if (Is(name, "selected")) {
         if (IsPlayerRace()) {

@@ -319,6 +319,38 @@ TEST_F(Shots, AShipThatGoesOutOfReachLetsItsShotsGoAndCraftOnlyWhenAsked)
     EXPECT_EQ(target->UShipPtr->HullDamage, 0.0f);
 }
 
+TEST_F(Shots, AShotSentElsewhereCountsOnlyInItsNewTarget)
+{
+    // A ship's count of the shots flying at it follows the shots: a shot sent home or at another ship
+    // stops counting in the first ship, and counts in the second until it ends.
+    U->DeviceType(2)->Weapon.Travel.B = 100.0f;
+    U->DeviceType(2)->Weapon.GroupFire = 1;
+    TShip* first = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TShip* second = Hull({}, 2, {0.0f, 1000.0f, 0.0f});
+    TShip* a = Hull({2}, 0, {});
+    TWeapon* w = Armed(a, first);
+    w->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    TShot* shot = Pool().Live.back();
+    ASSERT_EQ(first->Targeted, 1);
+    shot->SetTarget(second);
+    EXPECT_EQ(first->Targeted, 0);
+    EXPECT_EQ(second->Targeted, 1);
+    Pool().Put(shot);
+    EXPECT_EQ(second->Targeted, 0) << "the ended shot no longer counts";
+
+    // Called home: the shot counts nowhere.
+    w->EnergyStored = 1000.0f;
+    w->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    shot = Pool().Live.back();
+    ASSERT_EQ(first->Targeted, 1);
+    shot->Cancel();
+    EXPECT_EQ(first->Targeted, 0);
+    Pool().Put(shot);
+    EXPECT_EQ(first->Targeted, 0);
+}
+
 TEST_F(Shots, VolleysFireGroupFireShotsWhileRoundsLast)
 {
     U->DeviceType(2)->Weapon.GroupFire = 3;
@@ -412,6 +444,12 @@ TEST_F(Shots, SaveRecordRoundTripAndBadRecords)
     ASSERT_EQ(Pool().Live.size(), 1u);
     TShot* shot = Pool().Live.back();
     shot->Update(1.5f);
+    // Points with more digits than six, and a fixed start point.
+    shot->TargetPoint = {1.23456789f, -2.34567891f, 3.45678912e-3f};
+    shot->WVelocity = {98.7654321f, -0.123456789f, 1234.56789f};
+    shot->StartPos = {-7.65432198f, 8.76543219f, 9876.54321f};
+    shot->StartPosFixed = 1;
+    const Vec3 at = shot->WorldPos;
     const auto path = Chain.Dir / "shot.txt";
     {
         OutFile out;
@@ -435,6 +473,14 @@ TEST_F(Shots, SaveRecordRoundTripAndBadRecords)
     EXPECT_FLOAT_EQ(copy->TravelDur, shot->TravelDur);
     EXPECT_EQ(copy->Hit, shot->Hit);
     EXPECT_EQ(copy->Travelling, 1);
+    // Where the shot is, where it left from and where it aims come back exactly: the next step
+    // measures its way (and the shields it meets) from there.
+    EXPECT_NE(at, Vec3{});
+    EXPECT_EQ(copy->WorldPos, at);
+    EXPECT_EQ(copy->TargetPoint, shot->TargetPoint);
+    EXPECT_EQ(copy->WVelocity, shot->WVelocity);
+    EXPECT_EQ(copy->StartPosFixed, 1);
+    EXPECT_EQ(copy->StartPos, shot->StartPos);
     EXPECT_EQ(target->Targeted, 2) << "the read shot counts in its target again";
     EXPECT_EQ(w->Shots.Count, 2);
 
@@ -453,6 +499,8 @@ TEST_F(Shots, SaveRecordRoundTripAndBadRecords)
         {"Weapon " + Hex(a->ScriptId()) + "\nEND\n", "Not a weapon"},
         {"Cannon 1\nEND\n", "No weapon"},
         {"Weapon " + Hex(w->ScriptId()) + "\nCannon 9\nEND\n", "Invalid cannon index"},
+        {"WorldPos 1 1e39 2\nEND\n", "Number out of range"},
+        {"StartPos 1e39 0 0\nEND\n", "Number out of range"},
     };
     for (const Bad& b : bad) {
         const std::string report = files_test::InputErrorOf(Chain, "universe\\badshot.txt", b.Text.c_str(),
