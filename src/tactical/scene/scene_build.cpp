@@ -199,6 +199,7 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
 
     SetPlayerRace(TheUniverse ? TheUniverse->PlayersRace : 0);
     SScene::Restore();
+    ShipsPrepared = 1;
 
     if (DS) {
         FadeOverlay = Sprite::Create(DS);

@@ -255,7 +255,7 @@ TShip* TScene::CreateShip(UShip* ship, bool notify)
             ScriptObjects.Add(static_cast<cScriptObject*>(t));
     } else {
         t = new TShip();
-        if (!t->SetupAttachPoints(this, ship, false)) {
+        if (!t->SetupAttachPoints(this, ship, false) || (ShipsPrepared && !t->AllReady())) {
             delete t;
             return nullptr;
         }

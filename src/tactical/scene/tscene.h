@@ -338,6 +338,9 @@ public:
     float GameSpeed = 1.0f;
     float MotionFactor = 1.0f;  // the mission script's factor on the battle's time ("setMotionFactor")
     uint8_t ScriptEvents = 0;
+    // The build has prepared the ships it made: a ship made later (an arrival, a script's ship, a
+    // ship a loaded battle names) is prepared when it is made.
+    uint8_t ShipsPrepared = 0;
     uint8_t CameraOverride = 0;
     Vec3 CameraOverrideOffset{};
     Vec3 CameraOverrideEye{};
