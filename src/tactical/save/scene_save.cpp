@@ -118,12 +118,67 @@ TGate* GateOfHeader(TScene& scene, InFile& in)
     in.InputError("Gate not found");
 }
 
+// The ship a node belongs to: the nearest of the ships at or above it, or none.
+const SObject* OwnerShip(const SObject* node, const std::set<const SObject*>& ships)
+{
+    for (int32_t depth = 0; node && depth < 64; node = node->Parent, ++depth)
+        if (ships.count(node))
+            return node;
+    return nullptr;
+}
+
+// A ship that the build did not make (a wreck whose universe ship counts as destroyed) was made when
+// the section named it, behind every other node. In the running battle it stood where it was made,
+// among the battle's ships: its nodes go back behind those of the ship before it in the battle's lists.
+void PlaceShipsMadeByTheSection(TScene& scene, std::vector<SObject*>& nodes, const std::set<TShip*>& built)
+{
+    std::vector<TShip*> ships;
+    for (ShipList* list : {&scene.ActiveShips, &scene.ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            ships.push_back(s);
+    std::set<const SObject*> shipNodes;
+    for (TShip* s : ships)
+        shipNodes.insert(static_cast<const SObject*>(s));
+    for (size_t i = 0; i < ships.size(); ++i) {
+        TShip* ship = ships[i];
+        if (built.count(ship) || ship->CarrierShot)
+            continue;
+        const SObject* own = static_cast<const SObject*>(ship);
+        std::vector<SObject*> group, rest;
+        for (SObject* node : nodes)
+            (OwnerShip(node, shipNodes) == own ? group : rest).push_back(node);
+        // Behind the last node of the nearest ship before it that is no craft; the first ship goes in
+        // front of every ship.
+        const SObject* before = nullptr;
+        for (size_t j = i; j-- > 0 && !before;)
+            if (!ships[j]->CarrierShot)
+                before = static_cast<const SObject*>(ships[j]);
+        size_t at = rest.size();
+        if (before) {
+            for (size_t k = rest.size(); k-- > 0;)
+                if (OwnerShip(rest[k], shipNodes) == before) {
+                    at = k + 1;
+                    break;
+                }
+        } else {
+            for (size_t k = 0; k < rest.size(); ++k)
+                if (OwnerShip(rest[k], shipNodes)) {
+                    at = k;
+                    break;
+                }
+        }
+        rest.insert(rest.begin() + std::ptrdiff_t(at), group.begin(), group.end());
+        nodes.swap(rest);
+    }
+}
+
 // The frame step moves the scene's nodes in the order of their list, which in a running battle is the
 // order they were made in: the battle's ships with their devices and the battle's other objects, then
 // each shot followed by the craft it launched, as they were fired. A loaded battle made its crafts
 // before its formations, fleets and shots, so the shots and crafts (each with the nodes under it) are
-// put behind every other node, in the order of the shots, each craft behind its shot.
-void OrderNodesAsMade(TScene& scene)
+// put behind every other node, in the order of the shots, each craft behind its shot. The order
+// matters beyond the picture: the ships draw from the battle's one random sequence in it.
+void OrderNodesAsMade(TScene& scene, const std::set<TShip*>& built)
 {
     std::map<const SObject*, int32_t> rank;
     int32_t next = 1;
@@ -145,8 +200,12 @@ void OrderNodesAsMade(TScene& scene)
         }
         return 0;
     };
-    std::vector<std::pair<int32_t, SObject*>> nodes;
+    std::vector<SObject*> made;
     for (SObject* node = scene.Nodes.First; node; node = node->SceneNext)
+        made.push_back(node);
+    PlaceShipsMadeByTheSection(scene, made, built);
+    std::vector<std::pair<int32_t, SObject*>> nodes;
+    for (SObject* node : made)
         nodes.emplace_back(key(node), node);
     std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -560,7 +619,7 @@ void TScene::Read(InFile& in)
     }
     if (!savedIndices.empty())
         std::copy(savedIndices.begin(), savedIndices.end(), ShipIndices);
-    OrderNodesAsMade(*this);
+    OrderNodesAsMade(*this, built);
     // The ships and their devices stand where their read places put them before the first frame
     // steers by them (the frame moves a ship before it works out where the ship now stands).
     for (SObject* node = Nodes.First; node; node = node->SceneNext)

@@ -372,6 +372,15 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     }
     FlightPathLine(out, in, "AttPos", AttPos);
     MoverLine(out, in, "MvPos", MvPos);
+    // A drifting ship moves by its universe ship's place, angles and drift, which the universe keeps
+    // only in six digits: the battle keeps them exactly.
+    if (State.Drifting && UShipPtr) {
+        const UShip& u = *UShipPtr;
+        VectorLine(out, in, "DriftPos", u.Position);
+        VectorLine(out, in, "DriftAngles", Vec3{u.Orientation[0], u.Orientation[1], u.Orientation[2]});
+        VectorLine(out, in, "DriftVel", u.ConstVel);
+        VectorLine(out, in, "DriftRot", Vec3{u.ConstRot[0], u.ConstRot[1], u.ConstRot[2]});
+    }
     MoverLine(out, in, "MvRotOrg", MvRotOrg);
     MoverLine(out, in, "MvRotDev", MvRotDev);
     FloatLine(out, in, "RotOrgZ", RotOrgZ);
@@ -714,6 +723,21 @@ void TShip::Read(InFile& in)
         } else if (Is(word, "MvPos")) {
             ReadMover(in, MvPos);
             movers = true;
+        } else if (Is(word, "DriftPos") || Is(word, "DriftAngles") || Is(word, "DriftVel") || Is(word, "DriftRot")) {
+            const Vec3 v = ReadVector(in);  // refuses values that are not finite
+            if (!UShipPtr)
+                in.InputError("No ship");
+            UShip& u = *UShipPtr;
+            if (Is(word, "DriftPos")) {
+                u.Position = v;
+            } else if (Is(word, "DriftVel")) {
+                u.ConstVel = v;
+            } else {
+                float* to = Is(word, "DriftAngles") ? u.Orientation : u.ConstRot;
+                to[0] = v.x;
+                to[1] = v.y;
+                to[2] = v.z;
+            }
         } else if (Is(word, "MvRotOrg")) {
             ReadMover(in, MvRotOrg);
         } else if (Is(word, "MvRotDev")) {
@@ -783,4 +807,10 @@ void TShip::Read(InFile& in)
     // ship at rest does not set it again from its movers until it moves.
     if (movers && !State.Drifting && !MainShip && UShipPtr)
         ApplyMovers();
+    // A drifting ship stands at its exact drifting place.
+    if (State.Drifting && !MainShip && UShipPtr) {
+        const UShip& u = *UShipPtr;
+        MatrixFromPosAngles(Local, u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});
+        Dirty = true;
+    }
 }

@@ -114,6 +114,45 @@ TEST_F(BattleSave, AShipsStateComesBackAndWritesTheSameText)
     EXPECT_EQ(Written(*Scene), first);
 }
 
+TEST_F(BattleSave, ADriftingShipComesBackAtItsExactPlaceAngleAndDrift)
+{
+    // A drifting ship moves by its universe ship's place, angles and drift. The universe keeps them
+    // in six digits; the battle's section brings them back exactly, and the model stands there.
+    UShip* a = NewUShip(1, 1, true);
+    TShip* ta = ModelessShip(a);
+    ta->State.Drifting = 1;
+    const Vec3 place{-100.524689f, -85.3276291f, -367.609009f};
+    const Vec3 angles{0.123456789f, -1.23456789f, 2.34567891f};
+    const Vec3 drift{0.0123456789f, -3.45678912f, 0.000123456789f};
+    const Vec3 spin{0.00876543219f, -0.0000765432198f, 0.0654321987f};
+    a->Position = place;
+    a->ConstVel = drift;
+    for (int i = 0; i < 3; ++i) {
+        a->Orientation[i] = (&angles.x)[i];
+        a->ConstRot[i] = (&spin.x)[i];
+    }
+    const std::string text = Written(*Scene);
+    // What the universe's own section would have given back.
+    a->Position = {-100.525f, -85.3276f, -367.609f};
+    a->ConstVel = {0.0123457f, -3.45679f, 0.000123457f};
+    a->Orientation[0] = a->Orientation[1] = a->Orientation[2] = 0.0f;
+    a->ConstRot[0] = a->ConstRot[1] = a->ConstRot[2] = 0.0f;
+
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    TShip* na = ModelessShip(a);
+    cScriptObject::SetLoading(true);
+    const std::string error = Read(*Scene, text);
+    cScriptObject::SetLoading(false);
+    ASSERT_EQ(error, "") << text;
+    EXPECT_EQ(a->Position, place);
+    EXPECT_EQ(a->ConstVel, drift);
+    EXPECT_EQ((Vec3{a->Orientation[0], a->Orientation[1], a->Orientation[2]}), angles);
+    EXPECT_EQ((Vec3{a->ConstRot[0], a->ConstRot[1], a->ConstRot[2]}), spin);
+    EXPECT_EQ(na->Position(), place);
+    EXPECT_EQ(Written(*Scene), text);
+}
+
 TEST_F(BattleSave, EveryShipSavedSelectedIsSelectedAgain)
 {
     U->PlayersRace = 0;
