@@ -162,7 +162,11 @@ void cDialogManager::Write(OutFile& out, const char* indent) const
 
 void cDialogManager::Read(InFile& in)
 {
+    // The saved dialogs replace those of the game that is left, so that they are not kept twice.
     CloseCurrent();
+    TactHistory.clear();
+    StratHistory.clear();
+    Pending.clear();
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);

@@ -116,6 +116,14 @@ TEST_F(DialogSave, HistoriesQueueAndRunningDialogComeBack)
     EXPECT_EQ(waiting.Location, "Kessar Watch");
     EXPECT_EQ(waiting.Distort, 0.0f);
     EXPECT_EQ(waiting.Priority, 1);
+
+    // A load over a game that has its own dialogs (the same save read again, as saving and loading
+    // in turn does) replaces them: the lists do not grow with every load.
+    for (int load = 0; load < 3; ++load)
+        Read(text);
+    EXPECT_EQ(Loaded.History(true).size(), 1u);
+    EXPECT_EQ(Loaded.History(false).size(), 1u);
+    EXPECT_EQ(Loaded.PendingList().size(), 2u);
 }
 
 TEST_F(DialogSave, BrokenSectionsAreInputErrors)
