@@ -135,8 +135,12 @@ void GVSpace::Read(InFile& file)
                     file.InputError("No object");
                 SceneNumber = TheUniverse && TheUniverse->ActiveMission ? TheUniverse->ActiveMission->Id : NoMission;
                 PutCameraInto(SceneObjects.front());
-                if (Battle)
+                // A saved battle was running: its mission script, the races' tactics and their
+                // timers go on at once.
+                if (Battle) {
                     Battle->Read(file);
+                    Battle->SetStarted();
+                }
                 SetMode(EnterableBattleMode(), false);
                 State = StateBattle;
                 placed = true;

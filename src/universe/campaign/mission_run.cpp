@@ -113,6 +113,14 @@ bool UMission::CreateTacticalShips()
 
 bool UMission::Start(UEntity* location, bool moveAll)
 {
+    // A saved game has brought the running mission back whole (its rules, variables, timers, places
+    // and fleets) before its battle is built again: reading the mission's file once more would give
+    // it every rule twice, and every event would run twice.
+    if (Owner.LoadingGame && Owner.ActiveMission == this) {
+        if (!Location)
+            Location = location;
+        return true;
+    }
     if (!Owner.LoadingGame) {
         if (Owner.ActiveMission)
             return false;

@@ -32,13 +32,16 @@
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
 #include "script/core/script.h"
+#include "script/core/script_timer.h"
 #include "script/text/dialog_manager.h"
 #include "support/test_paths.h"
+#include "tactical/ai/tai_race.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/location.h"
+#include "universe/entities/mission.h"
 #include "universe/universe.h"
 
 namespace {
@@ -704,6 +707,79 @@ TEST_F(SavedGames, ABattleSavedLateInTheFightLoadsWithItsArrivalsOrders)
     for (size_t frame = 0; frame < unsaved.size(); ++frame) {
         game->Update(0.1f);
         ASSERT_EQ(FirstDifference(unsaved[frame], Snapshot(), 0.1f), "") << "frame " << frame + 1 << " after the load";
+    }
+}
+
+// What the battle's scripts hold: the mission's variables and the timers of the mission and of the
+// races' tactics, each timer by its name and the time it has left.
+std::string ScriptState()
+{
+    std::string text;
+    auto timers = [&](const char* owner, cScriptObject* object) {
+        if (!object)
+            return;
+        std::vector<std::string> lines;
+        for (const auto& t : object->Timers()) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s timer %s %.4f%s\n", owner, t->Name.c_str(), double(t->Time),
+                          t->Killed ? " killed" : "");
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& l : lines)
+            text += l;
+    };
+    UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
+    if (mission && mission->Vars) {
+        timers("mission", mission->Vars.get());
+        for (const char* name : {"over", "freeholders", "korrath"})
+            text += std::string("M.") + name + " " + std::to_string(mission->Vars->GetVal(name)) + "\n";
+    }
+    TScene* scene = TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    if (scene)
+        for (TAIRace* race : scene->RaceAI)
+            if (race && race->Tactics)
+                timers(("race " + std::to_string(race->RaceIndex)).c_str(), race->Tactics->Owner);
+    return text;
+}
+
+TEST_F(SavedGames, ALoadedBattleRunsItsScriptsAndTimersAsTheSavedOneWould)
+{
+    StartGame("/c mission ember_clash");
+    ASSERT_NE(TheGameState, nullptr);
+    SeedRandom(20261212);
+    for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    // Twenty seconds in: the mission counts the ships every five seconds and its count-down runs.
+    for (int frame = 0; frame < 200; ++frame)
+        game->Update(0.1f);
+    const std::string atSave = ScriptState();
+    ASSERT_NE(atSave.find("mission timer EmberTally"), std::string::npos) << atSave;
+    ASSERT_TRUE(game->SelectProfile("Scripts", true));
+    ASSERT_TRUE(game->SaveGame("scripts", false));
+    // Fifteen seconds without the load: the tally fires three times and starts again each time.
+    std::vector<std::string> unsaved;
+    for (int frame = 0; frame < 150; ++frame) {
+        game->Update(0.1f);
+        unsaved.push_back(ScriptState());
+    }
+    ASSERT_NE(unsaved.back(), atSave) << "the timers run";
+
+    // Loaded, and loaded again from a save of the loaded game: the scripts go on as they would have,
+    // each timer once.
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load + 1));
+        ASSERT_TRUE(game->LoadGame("scripts", false));
+        ASSERT_EQ(TheGameState->State, StateBattle);
+        EXPECT_EQ(ScriptState(), atSave);
+        for (size_t frame = 0; frame < unsaved.size(); ++frame) {
+            game->Update(0.1f);
+            ASSERT_EQ(ScriptState(), unsaved[frame]) << "frame " << frame + 1 << " after the load";
+        }
+        // Loaded and saved again at once: the next load gives the same battle.
+        ASSERT_TRUE(game->LoadGame("scripts", false));
+        ASSERT_TRUE(game->SaveGame("scripts", false));
     }
 }
 
