@@ -381,4 +381,30 @@ void TAIRace::Read(InFile& in)
             in.InputError("Invalid keyword");
         }
     }
+    RepairFormationLinks();
+}
+
+void TAIRace::RepairFormationLinks()
+{
+    // A unit's mode may differ from the save's (its records then went to a temporary decision maker):
+    // leaders keep only followers that have a decision maker, closed up in list order, and a follower
+    // whose leader has none stops following, so that no link is left to a unit that steers nothing.
+    for (int32_t i = 1; i < UnitSlots; ++i) {
+        TAIDecisionMaker* dm = Units[i] ? Units[i]->DecisionMaker.get() : nullptr;
+        if (!dm)
+            continue;
+        int32_t kept = 0;
+        for (int32_t f = 0; f < dm->FollowerCount && f < FormationMaxFollowers; ++f) {
+            TAIUnit* follower = dm->Followers[f];
+            if (!follower || !follower->DecisionMaker)
+                continue;
+            follower->DecisionMaker->FormIndex = kept;
+            dm->Followers[kept++] = follower;
+        }
+        for (int32_t f = kept; f < FormationMaxFollowers; ++f)
+            dm->Followers[f] = nullptr;
+        dm->FollowerCount = kept;
+        if (dm->LeaderUnit && !dm->LeaderUnit->DecisionMaker)
+            dm->LeaderUnit = nullptr;
+    }
 }

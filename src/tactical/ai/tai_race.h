@@ -62,8 +62,9 @@ public:
 
     // ---- TAIRACE save section ---------------------------------------------------------------------------
     void Write(OutFile& out, const char* indent) const;
-    // The lines after "TAIRACE" until "END" (Init has run).
+    // The lines after "TAIRACE" until "END" (Init has run); the formation links are repaired after.
     void Read(InFile& in);
+    void RepairFormationLinks();
 
     TScene* Scene = nullptr;
     int32_t RaceIndex = 0;

@@ -22,14 +22,15 @@
 namespace {
 
 // A transport craft from the scene's shot pool; the shot goes back to the pool when it cannot start.
-// (The craft ends when it docks at its destination; the lifetime is not kept by the craft code.)
+// The lifetime is the craft's flight time: it docks at its destination when the time is up.
 TShip* LaunchTransportCraft(TScene* scene, TShip* from, TShip* to, int32_t craftType, int32_t race, float lifetime)
 {
-    (void)lifetime;
     TShotPool* pool = ShotPoolOf(scene);
     if (!pool)
         return nullptr;
     TShot* shot = pool->Get();
+    // Set before the start: a craft placed in space begins its travel at once.
+    shot->Travel.B = lifetime;
     if (!shot->InitTransportCraft(scene, from, to, craftType, race) || !shot->Body) {
         pool->Put(shot);
         return nullptr;

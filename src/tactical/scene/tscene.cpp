@@ -12,6 +12,7 @@
 #include "tactical/warnings/warning_queue.h"
 
 #include "tactical/device/tweapon.h"
+#include "tactical/display/transmission.h"
 
 #include <algorithm>
 #include <cmath>
@@ -423,6 +424,8 @@ void TScene::DestroyShip(TShip* ship)
         return;
     ship->SwitchAllDevicesOff();
     ReleaseReferences(ship);
+    // The ship leaves the scene: a transmission it takes part in ends (it clears both ships' links).
+    delete ship->Transmission;
     ActiveShips.Unlink(ship);
     ParkedShips.Append(ship);
     ship->Preloaded = 1;

@@ -1,6 +1,6 @@
 #pragma once
 // The program's own game with its screens, started in a scratch folder of the suite's own on the data
-// pack with "/c mission ember_clash" at 640 x 480, and shut down after the test: the base of the tests
+// pack with "/c mission ember_clash" (or another mission) at 640 x 480, and shut down after the test: the base of the tests
 // that play the data set's battle mission in-process.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "basic/core/log.h"
+#include "basic/core/settings.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
@@ -34,7 +35,8 @@ protected:
         SetSettingsPath((Root / "settings.ini").c_str());
         RegisterProgramScreens();
         game = new Game();
-        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "/c mission ember_clash", "Ulvax", ""));
+        ASSERT_TRUE(
+            game->Init((Root / "ulvax_dx9").c_str(), (std::string("/c mission ") + Mission).c_str(), "Ulvax", ""));
     }
     void TearDown() override
     {
@@ -57,4 +59,6 @@ protected:
 
     std::filesystem::path Previous, Root;
     Game* game = nullptr;
+    // The mission the game starts with (a derived fixture names another in its constructor).
+    const char* Mission = "ember_clash";
 };

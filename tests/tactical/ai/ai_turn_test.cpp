@@ -826,6 +826,64 @@ TEST_F(TacAITurn, DecisionMakerRecordsComeBackWhole)
     EXPECT_FALSE(dm.Command.FireActive || dm.Command.GuardActive);
 }
 
+TEST_F(TacAITurn, FormationLinksToUnitsThatSteerNothingAreDroppedOnReading)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    TAIRace* korrath = nullptr;
+    // A leader with three followers is saved; before the load one unit has lost its decision maker
+    // (its mode differs from the save's): a follower, or the leader itself.
+    struct Case {
+        const char* What;
+        int32_t Lost;  // 0 the leader, 1..3 a follower
+        int32_t Followers;  // the leader's followers after the load
+    } cases[] = {{"the middle follower", 2, 2}, {"the first follower", 1, 2}, {"the leader", 0, 0}};
+    for (const Case& c : cases) {
+        std::vector<TShip*> ships;
+        for (int32_t i = 0; i < 4; ++i) {
+            ships.push_back(Ship(2, {float(i) * 200.0f, 0.0f, 0.0f}));
+            ASSERT_TRUE(ships.back()->EnterRaceAI());
+        }
+        korrath = Scene->RaceAI[2];
+        ships[0]->AIUnit->SetFormation(3, 1);
+        for (int32_t i = 1; i < 4; ++i)
+            ASSERT_TRUE(ships[size_t(i)]->AIUnit->Follow(ships[0]->AIUnit, 40.0f, 0.5f, false));
+        std::vector<TAIUnit*> order;
+        for (int32_t f = 0; f < 3; ++f)
+            order.push_back(ships[0]->AIUnit->DecisionMaker->Followers[f]);
+        TAIUnit* lost = ships[size_t(c.Lost)]->AIUnit;
+        // (As when the unit's mode changes: its command ends with its decision maker.)
+        EXPECT_EQ(ai_test::SaveAndLoad(Chain, *korrath,
+                                       [&] {
+                                           lost->Ship->ClearCommand();
+                                           lost->DecisionMaker.reset();
+                                       }),
+                  "")
+            << c.What;
+        for (TShip* s : ships) {
+            const TAIDecisionMaker* dm = s->AIUnit->DecisionMaker.get();
+            if (!dm)
+                continue;
+            EXPECT_TRUE(!dm->LeaderUnit || dm->LeaderUnit->DecisionMaker) << c.What << ": a leader that steers nothing";
+            for (int32_t f = 0; f < dm->FollowerCount; ++f)
+                EXPECT_TRUE(dm->Followers[f] && dm->Followers[f]->DecisionMaker) << c.What << ": follower " << f;
+        }
+        if (const TAIDecisionMaker* lead = ships[0]->AIUnit->DecisionMaker.get()) {
+            ASSERT_EQ(lead->FollowerCount, c.Followers) << c.What;
+            // The others close up in their order and take their new places.
+            int32_t place = 0;
+            for (TAIUnit* unit : order)
+                if (unit != lost) {
+                    EXPECT_EQ(lead->Followers[place], unit) << c.What;
+                    EXPECT_EQ(unit->DecisionMaker->FormIndex, place) << c.What;
+                    ++place;
+                }
+        }
+        for (TShip* s : ships)
+            Scene->DeleteShip(s);
+    }
+}
+
 TEST_F(TacAITurn, MissilesGoWhereTheBlastGainsAndSparesOwnShips)
 {
     ASSERT_TRUE(Loaded);

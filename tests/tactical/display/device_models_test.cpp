@@ -132,6 +132,13 @@ TEST_F(TacDisplayModels, ATransmissionReplacesTheShipsEarlierOneAndEndsByItself)
     EXPECT_EQ(b->Transmission, nullptr);
     Scene->DeleteShip(c);
     EXPECT_EQ(a->Transmission, nullptr);
+
+    // A ship parked outside the scene (as for a long-range arrival) leaves its transmission too.
+    auto* parked = new TTransmission();
+    ASSERT_TRUE(parked->Connect(a, b, 5.0f));
+    Scene->DestroyShip(b);
+    EXPECT_EQ(b->Transmission, nullptr);
+    EXPECT_EQ(a->Transmission, nullptr) << "the other ship's link ends with it";
 }
 
 TEST_F(TacDisplayModels, ATransmissionWithShipsThatAreGoneIsALoggedNoOp)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../ship/fleet_fixture.h"
 #include "../tactical_fixture.h"
 #include "astron/views/system_scene.h"
 #include "basic/files/out_file.h"
@@ -346,6 +347,25 @@ TEST_F(TacTraffic, TheSavedBlockReadsBackAndRefusesBadShips)
     Scene->ReleaseReferences(First);
     EXPECT_FALSE(copy->Ships.Contains(static_cast<cScriptObject*>(First)));
     EXPECT_EQ(copy->Ships.Count, 1);
+}
+
+using TacTrafficCraft = FleetTest;
+
+TEST_F(TacTrafficCraft, ATransportCraftFliesItsLifetimeBeforeItDocks)
+{
+    TShip* station = Ship(2, 2);
+    ASSERT_NE(station, nullptr);
+    const RaceTactics& tactics = U->Races[2].Tactics;
+    ASSERT_GT(tactics.TransportCount, 0);
+    TShip* craft = TTraffic::LaunchTransport(Scene.get(), nullptr, station, tactics.TransportClasses[0], 2, 17.0f);
+    ASSERT_NE(craft, nullptr);
+    ASSERT_NE(craft->CarrierShot, nullptr);
+    EXPECT_FLOAT_EQ(craft->CarrierShot->Travel.B, 17.0f) << "the lifetime is the craft's flight time";
+    // Within its lifetime the craft flies on; it asks for a dock only when the time is up.
+    for (int frame = 0; frame < 50; ++frame)
+        Scene->SScene::Update(0.1f);
+    EXPECT_EQ(craft->State.Docking, 0) << "5 s into a flight of 17 s";
+    EXPECT_NEAR(craft->CarrierShot->Travel.B, 12.0f, 0.05f);
 }
 
 }  // namespace
