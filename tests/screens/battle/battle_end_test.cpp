@@ -1,8 +1,10 @@
-// The data set's battle missions played headless with a fixed seed to the end their scripts give them:
-// the objective is decided for the side the script counts ahead.
+// The data set's battle missions played headless with a fixed seed to the end their scripts give
+// them: the objective is decided for the side the script counts ahead. On the way the battle is saved
+// every 10 s of battle time, and each of those saves loads back and goes on.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "basic/math/random.h"
 #include "game/game.h"
@@ -35,8 +37,6 @@ protected:
             game->Update(0.1f);
         ASSERT_EQ(TheGameState->State, StateBattle);
         ASSERT_NE(Scene(), nullptr);
-        MissionAtStart = TheUniverse->ActiveMission;
-        ASSERT_NE(MissionAtStart, nullptr);
     }
     // One step of 0.1 s; while the mission runs, its objective and the script's counts are kept.
     void Step()
@@ -62,7 +62,6 @@ protected:
             << m.Name << ": won " << (Decided == 1) << " with " << Fighting[0] << " against " << Fighting[1];
     }
 
-    UMission* MissionAtStart = nullptr;
     int32_t Decided = 0;
     float Fighting[2] = {};
 };
@@ -70,13 +69,41 @@ protected:
 // At most the count-down (5 minutes), the fade and the end: 3300 steps of 0.1 s.
 constexpr int MaxSteps = 3300;
 
-TEST_P(BattleEnd, TheBattleEndsInVictoryOrDefeatByItsScript)
+TEST_P(BattleEnd, TheBattleEndsByItsScriptAndEachSaveOnTheWayLoads)
 {
     EnterBattle();
+    ASSERT_TRUE(game->SelectProfile("Walk", true));
+    // Saved every 10 s of battle time while it runs to its end, each time under a name of its own,
+    // with the ships it had then.
+    struct Save {
+        std::string Name;
+        int32_t Ships;
+        bool Decided;  // saved after the objective was decided (the mission then ends within 8 s)
+    };
+    std::vector<Save> saves;
     int steps = 0;
-    for (; steps < MaxSteps && TheGameState->State == StateBattle; ++steps)
+    for (; steps < MaxSteps && TheGameState->State == StateBattle; ++steps) {
+        if (steps % 100 == 99 && TheUniverse->ActiveMission) {
+            const std::string name = "walk_" + std::to_string((steps + 1) / 10);
+            ASSERT_TRUE(game->SaveGame(name.c_str(), false)) << name;
+            saves.push_back({name, Scene()->ActiveShips.Count, Decided != 0});
+        }
         Step();
+    }
     ExpectDecided(steps);
+    EXPECT_GE(saves.size(), 6u) << "a battle of a minute at least";
+    // Each save is loaded: the battle comes back with its ships and goes on for a second.
+    for (const Save& save : saves) {
+        ASSERT_TRUE(game->LoadGame(save.Name.c_str(), false)) << save.Name;
+        ASSERT_EQ(TheGameState->State, StateBattle) << save.Name;
+        ASSERT_NE(Scene(), nullptr) << save.Name;
+        EXPECT_EQ(Scene()->ActiveShips.Count, save.Ships) << save.Name;
+        for (int frame = 0; frame < 10; ++frame)
+            game->Update(0.1f);
+        if (!save.Decided) {
+            EXPECT_EQ(TheGameState->State, StateBattle) << save.Name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSet, BattleEnd,
