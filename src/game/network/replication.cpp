@@ -5,35 +5,36 @@
 #include <string>
 
 #include "basic/core/log.h"
+#include "basic/core/ptr_list.h"
 #include "game/network/net_base.h"
 #include "game/network/net_message.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
+#include "tactical/net/ship_replication.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "universe/entities/battle_space.h"
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
 
-uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | m[at + 1] << 8); }
-uint32_t U32At(const uint8_t* m, size_t at)
-{
-    return uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
-}
-// A float that must be a number; false otherwise.
-bool FloatAt(const uint8_t* m, size_t at, float& out)
-{
-    std::memcpy(&out, m + at, 4);
-    return std::isfinite(out);
-}
-
 size_t ReplicaSize(uint16_t type)
 {
     switch (type) {
+    case 1050: return 2;
+    case 1051: return 36;
+    case 1052: return 115;
+    case 1060: return 64;
     case 1061: return 65;
     case 1064: return 13;
+    case 1078: return 5;
+    case 1079: return 4;
+    case 1080: return 75;
+    case 1088: return 9;
+    case 1105: return 4;
     case 1076: return 55;
     case 1077: return 8;
     case 1090: return 7;
@@ -51,11 +52,14 @@ size_t ReplicaSize(uint16_t type)
     case 1250: return 6;
     case 1260: return 6;
     case 1265: return 5;
-    default: return 0;
+    default: return ShipMotionSize(type);
     }
 }
 
-bool DeviceMessage(uint16_t type) { return type == 1170 || type == 1171 || type == 1260 || type == 1265; }
+bool DeviceMessage(uint16_t type)
+{
+    return type == 1105 || type == 1170 || type == 1171 || type == 1260 || type == 1265;
+}
 
 ReplicaOutcome Refuse(uint16_t type, const char* why)
 {
@@ -63,44 +67,48 @@ ReplicaOutcome Refuse(uint16_t type, const char* why)
     return ReplicaOutcome::Refused;
 }
 
-// 1061: a ship in the battle, made with the server's number and bound to its player.
+// 1060: a ship waiting outside the battle; 1061: a ship in the battle. Either is made with the
+// server's number and bound to its player.
 ReplicaOutcome CreateShip(TScene* scene, GNetBase& session, const uint8_t* m, size_t size)
 {
-    const uint16_t number = U16At(m, 2);
+    const uint16_t type = MessageType(m, size);
+    const uint16_t number = WireU16(m, 2);
     if (number == 0)
-        return Refuse(1061, "no number");
-    if (SceneObjectByNet(scene, number))
+        return Refuse(type, "no number");
+    if (ReplicaObjectByNet(scene, number))
         return ReplicaOutcome::Applied;  // known already: the creation is not repeated
-    const uint32_t playerId = U32At(m, 4);
+    const uint32_t playerId = WireU32(m, 4);
     const uint8_t raceByte = m[8];
     ByteReader r(m + 13, size - 13);
     std::string name;
     if (!ReadField(r, 51, name))
-        return Refuse(1061, "name");
+        return Refuse(type, "name");
     GPlayerRecord* player = playerId ? static_cast<GPlayerRecord*>(session.FindPlayer(playerId)) : nullptr;
     int32_t race = raceByte == 255 ? -1 : raceByte;
     if (player && player->Race > 0)
         race = player->Race;
     if (race >= RaceCount)
-        return Refuse(1061, "race");
-    TShip* ship = scene->CreateUShipAt(U16At(m, 9), U16At(m, 11), race, name.c_str(), 0, false);
+        return Refuse(type, "race");
+    TShip* ship = type == 1060 ? scene->CreateUShip(WireU16(m, 9), WireU16(m, 11), race, name.c_str(), false)
+                               : scene->CreateUShipAt(WireU16(m, 9), WireU16(m, 11), race, name.c_str(), 0, false);
     if (!ship)
-        return Refuse(1061, "ship class");
+        return Refuse(type, "ship class");
     ship->AssignObjectId(number);
     if (player)
         ship->BindPlayer(player);
-    ship->Index = m[64];
+    if (type == 1061)
+        ship->Index = m[64];
     return ReplicaOutcome::Applied;
 }
 
 // 1064: a device of a ship in its slot, with the server's number.
 ReplicaOutcome DeviceState(TScene* scene, const uint8_t* m)
 {
-    cScriptObject* o = SceneObjectByNet(scene, U16At(m, 2));
+    cScriptObject* o = ReplicaObjectByNet(scene, WireU16(m, 2));
     TShip* ship = o ? o->AsShip() : nullptr;
     const uint8_t slot = m[5];
-    const uint16_t type = U16At(m, 6);
-    const uint16_t number = U16At(m, 9);
+    const uint16_t type = WireU16(m, 6);
+    const uint16_t number = WireU16(m, 9);
     if (!ship)
         return Refuse(1064, "unknown ship");
     if (number == 0 || type == 0 || !TheUniverse || !TheUniverse->DeviceType(type))
@@ -120,8 +128,109 @@ ReplicaOutcome DeviceState(TScene* scene, const uint8_t* m)
     if (!device || !device->UDev)
         return Refuse(1064, "the device cannot sit in that slot");
     device->UDev->FromShipType = m[8];
-    device->UDev->Count = U16At(m, 11);
+    device->UDev->Count = WireU16(m, 11);
     device->AssignObjectId(number);
+    return ReplicaOutcome::Applied;
+}
+
+// 1051, 1052: an effect area or an obstacle of the battle, made with the server's number below the
+// battle's place.
+ReplicaOutcome CreateArea(TScene* scene, const uint8_t* m, size_t size)
+{
+    const uint16_t type = MessageType(m, size);
+    const uint16_t number = WireU16(m, 2);
+    if (number == 0)
+        return Refuse(type, "no number");
+    for (const PtrList* list : {&scene->EffectAreas, &scene->Obstacles})
+        for (PtrNode* n = list->First; n; n = n->Next)
+            if (n->Item && NetNumber(static_cast<const UEntity*>(n->Item)) == number)
+                return ReplicaOutcome::Applied;  // known already
+    UEntity* place = scene->Locations.First ? static_cast<UEntity*>(scene->Locations.First->Item) : nullptr;
+    if (!place)
+        return Refuse(type, "the battle has no place");
+    if (type == 1051) {
+        float v[4], decayRad = 0.0f, strength = 0.0f;
+        for (int i = 0; i < 4; ++i)
+            if (!WireFloat(m, 8 + 4 * size_t(i), v[i]))
+                return Refuse(type, "not a number");
+        const uint32_t decay = WireU32(m, 24);
+        if (!WireFloat(m, 28, decayRad) || !WireFloat(m, 32, strength) || v[3] < 0.0f || decay > DecayInverseSquare)
+            return Refuse(type, "values");
+        auto* e = new UEffect();
+        e->InitKind();
+        e->Category = int32_t(WireU32(m, 4));
+        e->Center = {v[0], v[1], v[2]};
+        e->Radius = v[3];
+        e->DecayType = int32_t(decay);
+        e->DecayRad = decayRad;
+        e->Strength = strength;
+        e->SetParent(place, 0);
+        if (!e->Prepare()) {
+            e->Delete();
+            return Refuse(type, "the area cannot be made");
+        }
+        e->AssignObjectId(number);
+        scene->EffectAreas.Add(e);
+        return ReplicaOutcome::Applied;
+    }
+    float v[4];
+    for (int i = 0; i < 4; ++i)
+        if (!WireFloat(m, 4 + 4 * size_t(i), v[i]))
+            return Refuse(type, "not a number");
+    if (v[3] < 0.0f)
+        return Refuse(type, "radius");
+    auto* o = new UObstacle();
+    o->InitKind();
+    o->Center = {v[0], v[1], v[2]};
+    o->Radius = v[3];
+    std::memcpy(o->Races, m + 20, RaceCount);
+    std::memcpy(o->TargetTypes, m + 20 + RaceCount, ObstacleTargetTypes);
+    o->SetParent(place, 0);
+    if (!o->Prepare()) {
+        o->Delete();
+        return Refuse(type, "the obstacle cannot be made");
+    }
+    o->AssignObjectId(number);
+    scene->Obstacles.Add(o);
+    return ReplicaOutcome::Applied;
+}
+
+// 1080: ships jump in together as one formation around a point.
+ReplicaOutcome JumpIn(TScene* scene, const uint8_t* m)
+{
+    float v[6];
+    for (int i = 0; i < 6; ++i)
+        if (!WireFloat(m, 2 + 4 * size_t(i), v[i]))
+            return Refuse(1080, "not a number");
+    const uint8_t n = m[26];
+    if (n == 0 || n > 16)
+        return Refuse(1080, "count");
+    PtrList ships;
+    TShip* first = nullptr;
+    for (uint8_t i = 0; i < n; ++i) {
+        cScriptObject* o = ReplicaObjectByNet(scene, WireU16(m, 27 + 2 * size_t(i)));
+        TShip* ship = o ? o->AsShip() : nullptr;
+        if (!ship || ships.Contains(ship))
+            continue;  // a ship that is gone (or named twice) stays out
+        if (m[59 + i] != 0)
+            ship->Index = m[59 + i];
+        ships.Add(ship);
+        if (!first)
+            first = ship;
+    }
+    if (!first)
+        return ReplicaOutcome::Refused;
+    const Vec3 position{v[0], v[1], v[2]};
+    const Vec3 facing{v[3], v[4], v[5]};
+    const bool formed = JumpInFormation(scene, ships, position, facing);
+    ships.RemoveAll();
+    if (!formed)
+        return Refuse(1080, "no formation");
+    // The own player's ships: the camera goes to meet them.
+    if (first->NetPlayer && TacticalNet && TacticalNet->PlayerId(first->NetPlayer) == TacticalNet->LocalPlayerId()) {
+        scene->CameraFlyTo(position, facing, 0.75f, false);
+        first->LocalPlayerShip = 1;
+    }
     return ReplicaOutcome::Applied;
 }
 
@@ -139,10 +248,18 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
         return ReplicaOutcome::Refused;
     if (type == 1061)
         return CreateShip(scene, session, m, size);
+    if (type == 1050)
+        return ReplicaOutcome::Applied;  // the start of the battle's state: nothing to do
+    if (type == 1051 || type == 1052)
+        return CreateArea(scene, m, size);
+    if (type == 1060)
+        return CreateShip(scene, session, m, size);
     if (type == 1064)
         return DeviceState(scene, m);
+    if (type == 1080)
+        return JumpIn(scene, m);
 
-    cScriptObject* object = SceneObjectByNet(scene, U16At(m, 2));
+    cScriptObject* object = ReplicaObjectByNet(scene, WireU16(m, 2));
     if (DeviceMessage(type)) {
         TDevice* device = object ? object->AsDevice() : nullptr;
         float v = 0.0f;
@@ -150,12 +267,12 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
             return ReplicaOutcome::Refused;  // a device that is gone: dropped
         switch (type) {
         case 1170:
-            if (!FloatAt(m, 4, v))
+            if (!WireFloat(m, 4, v))
                 return Refuse(type, "not a number");
             device->SetDamage(v);
             break;
         case 1171:
-            if (!FloatAt(m, 4, v))
+            if (!WireFloat(m, 4, v))
                 return Refuse(type, "not a number");
             device->SetReserve(v);
             break;
@@ -165,6 +282,7 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
             device->SetScanned(m[4], m[5] != 0);
             break;
         case 1265: device->SetNodeEnabled(m[4] != 0); break;
+        case 1105: device->Remove(); break;
         default: break;
         }
         return ReplicaOutcome::Applied;
@@ -173,15 +291,39 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
     TShip* ship = object ? object->AsShip() : nullptr;
     if (!ship || !ship->UShipPtr)
         return ReplicaOutcome::Refused;  // a ship that is gone: dropped
+    if (ShipMotionSize(type) != 0)
+        return ApplyShipMotion(ship, m, size) ? ReplicaOutcome::Applied : Refuse(type, "motion values");
     float v = 0.0f;
     switch (type) {
+    case 1078:
+        // A waiting ship enters the battle where it is.
+        if (scene->ParkedShips.Contains(ship) && !scene->CreateShip(ship->UShipPtr, true))
+            return Refuse(type, "cannot enter");
+        if (m[4] != 0)
+            ship->Index = m[4];
+        break;
+    case 1079:
+        // A ship taken out of the battle waits outside it again.
+        if (scene->ActiveShips.Contains(ship))
+            scene->DestroyShip(ship);
+        break;
+    case 1088: {
+        const uint16_t number = WireU16(m, 7);
+        if (number == 0 || ReplicaObjectByNet(scene, number))
+            return Refuse(type, "device number");
+        TDevice* d = ship->InstallDevice(WireU16(m, 5), m[4]);
+        if (!d)
+            return Refuse(type, "the device cannot sit in that slot");
+        d->AssignObjectId(number);
+        break;
+    }
     case 1090: {
         // The device at that place of the ship's list takes the server's number.
         int32_t i = m[4];
         TDevice* d = ship->Devices.First;
         while (d && i-- > 0)
             d = d->Next;
-        const uint16_t number = U16At(m, 5);
+        const uint16_t number = WireU16(m, 5);
         if (!d || number == 0)
             return Refuse(type, "device index");
         d->AssignObjectId(number);
@@ -196,36 +338,39 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
     }
     case 1077: {
         // A new owner: none, or a player the session knows (an unknown one is not taken).
-        const uint32_t id = U32At(m, 4);
+        const uint32_t id = WireU32(m, 4);
         GPlayerRecord* player = id ? static_cast<GPlayerRecord*>(session.FindPlayer(id)) : nullptr;
         if (id && !player)
             return Refuse(type, "unknown player");
         ship->SetPlayer(player);
         break;
     }
-    case 1100: ship->MarkedForDeletion = 1; break;
+    case 1100:
+        ship->DelUShip = m[4];
+        ship->MarkedForDeletion = 1;
+        break;
     case 1110:
         if (m[4] > 5)
             return Refuse(type, "behaviour");
         ship->SetBehaviour(m[4]);
         break;
     case 1130:
-        if (!FloatAt(m, 4, v))
+        if (!WireFloat(m, 4, v))
             return Refuse(type, "not a number");
         ship->SetEnergyLevel(v);
         break;
     case 1140:
-        if (!FloatAt(m, 4, v))
+        if (!WireFloat(m, 4, v))
             return Refuse(type, "not a number");
         ship->SetShieldIntegrity(v);
         break;
     case 1160:
-        if (!FloatAt(m, 4, v))
+        if (!WireFloat(m, 4, v))
             return Refuse(type, "not a number");
         ship->SetDamage(v);
         break;
     case 1190:
-        if (!FloatAt(m, 4, v) || v < 0.0f)
+        if (!WireFloat(m, 4, v) || v < 0.0f)
             return Refuse(type, "explosion time");
         ship->StartExplosion(v);
         break;

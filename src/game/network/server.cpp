@@ -17,7 +17,6 @@
 #include "game/state/gvspace.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
-#include "tactical/net/ship_replication.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
@@ -604,11 +603,6 @@ void GServer::Update(float step)
         Own.PlayerId = id;
     GNetBase::Update(step);
     ExpireAdmissions();
-    // Once a second the battle's ships send the hull and shield changes of the last second.
-    if (SecondTick)
-        if (TScene* scene = BattleScene())
-            for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
-                RefreshShipState(s);
     if (MasterRegistrationPending)
         RegisterWithMaster();
     if (!Dedicated)

@@ -18,7 +18,7 @@
 #include "script/core/script.h"
 #include "script/core/script_object.h"
 #include "tactical/device/tdevice.h"
-#include "tactical/fleet/transit_order.h"
+#include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -318,12 +318,9 @@ bool GServer::SpawnPlayerShips(uint32_t player)
     TShip* numbered[MaxSpawnedShips] = {};
     int count = 0;
     for (TShip* s : waiting) {
-        TShip* t = scene->CreateShip(s->UShipPtr, true);
-        if (!t)
-            break;
-        ships.Add(t);
+        ships.Add(s);
         if (count < MaxSpawnedShips)
-            numbered[count++] = t;
+            numbered[count++] = s;
     }
     if (count > 0) {
         Vec3 direction;
@@ -345,12 +342,8 @@ bool GServer::SpawnPlayerShips(uint32_t player)
             w.U8(0);
         ReliableBatch.Append(w.Data(), w.Size());
 
-        // The formation comes in through a gate at the place, its axis along the facing.
-        TransitOrder order;
-        order.SetValid(true);
-        order.SetPlace(position, Vec3{std::asin(std::fmax(-1.0f, std::fmin(1.0f, facing.y))),
-                                      std::atan2(facing.x, facing.z), 0.0f});
-        const bool formed = scene->CreateFormation(ships, &order, 1.0f, false);
+        // The clients build the same formation from the message.
+        const bool formed = JumpInFormation(scene, ships, position, facing);
         ships.RemoveAll();
         if (!formed)
             return false;

@@ -703,12 +703,12 @@ bool TShot::CheckFireArc()
     return std::acos(c) <= most;
 }
 
-cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number)
+namespace {
+
+// The ship of the list, or a device of one of its ships, with that network number.
+cScriptObject* ObjectInListByNet(const ShipList& ships, uint16_t number)
 {
-    if (number == 0 || !scene)
-        return nullptr;
-    // The battle's ships and their devices.
-    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+    for (TShip* s = ships.First; s; s = s->ListNext) {
         if (NetNumber(s) == number)
             return s;
         for (TDevice* d = s->Devices.First; d; d = d->Next)
@@ -716,6 +716,22 @@ cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number)
                 return d;
     }
     return nullptr;
+}
+
+}  // namespace
+
+cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number)
+{
+    // The battle's ships and their devices.
+    return number == 0 || !scene ? nullptr : ObjectInListByNet(scene->ActiveShips, number);
+}
+
+cScriptObject* ReplicaObjectByNet(TScene* scene, uint16_t number)
+{
+    if (number == 0 || !scene)
+        return nullptr;
+    cScriptObject* o = ObjectInListByNet(scene->ActiveShips, number);
+    return o ? o : ObjectInListByNet(scene->ParkedShips, number);
 }
 
 namespace {

@@ -183,6 +183,9 @@ TShotPool* ShotPoolOf(TScene* scene);
 
 // The ship or device of the battle with that network number (none for 0 or an unknown number).
 cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number);
+// As SceneObjectByNet, and also the ships waiting outside the battle and their devices: what the
+// server's replication of ships and devices addresses.
+cScriptObject* ReplicaObjectByNet(TScene* scene, uint16_t number);
 
 // The end of an area explosion: every ship around the shot's point takes its share, shields first
 // (weapon kind 3); and area blinding (weapon kind 7).

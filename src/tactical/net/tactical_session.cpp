@@ -1,5 +1,8 @@
 #include "tactical/net/tactical_session.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "basic/core/byte_writer.h"
 #include "script/core/script_object.h"
 
@@ -62,4 +65,10 @@ void TacticalMessage::ServerSend(uint32_t player, bool reliable) const
 {
     if (NetIsServer())
         TacticalNet->SendToPlayer(player, Data.data(), Data.size(), reliable);
+}
+
+bool WireFloat(const uint8_t* m, size_t at, float& out)
+{
+    std::memcpy(&out, m + at, 4);
+    return std::isfinite(out);
 }

@@ -78,6 +78,15 @@ inline bool NetApplies(bool request) { return !(request && NetIsClient()); }
 // The 16-bit network number of a script object: the low 16 bits of its script ID (0 for none).
 uint16_t NetNumber(const cScriptObject* object);
 
+// Fields of a received message at a byte offset (the caller has checked the message's size).
+inline uint16_t WireU16(const uint8_t* m, size_t at) { return uint16_t(m[at] | m[at + 1] << 8); }
+inline uint32_t WireU32(const uint8_t* m, size_t at)
+{
+    return uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
+}
+// A float that must be a number: false for an infinity or a NaN.
+bool WireFloat(const uint8_t* m, size_t at, float& out);
+
 // A message being built: the fields are appended packed and little-endian.
 class TacticalMessage {
 public:

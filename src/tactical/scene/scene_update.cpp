@@ -261,6 +261,8 @@ void TScene::Step(float step, float unscaled)
                 // was united: its successors go on for the player).
                 if (s->NetPlayer && NetIsServer() && s->DelEvent != 2 && s->DelEvent != 3)
                     TacticalNet->ReleasePlayerShip(s, s->DelEvent == 1 || s->DelEvent == 4);
+                // The clients delete their copies with the same removal flag.
+                TacticalMessage(1100, s).U8(s->DelUShip).ServerSend();
                 DeleteShip(s);
                 s = list->First;
             } else {

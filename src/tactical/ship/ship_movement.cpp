@@ -16,6 +16,7 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tformation.h"
+#include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
@@ -93,7 +94,10 @@ void TShip::UpdateFrame(float dt)
         drift = HubPullVec * dt;
 
     if (!State.Drifting && !MainShip) {
-        const bool movedBefore = MvPos.Moving || MvRotOrg.Moving || MvRotDev.Moving;
+        // A client's movers close the gap to the server's last motion state.
+        const bool correcting = CorrectionTime > 0.0f;
+        StepMotionCorrection(this, dt);
+        const bool movedBefore = correcting || MvPos.Moving || MvRotOrg.Moving || MvRotDev.Moving;
         if (drift != Vec3{}) {
             AttPos.Position += drift;
             MvPos.Shift(drift);
@@ -136,6 +140,13 @@ void TShip::UpdateFrame(float dt)
         EngineFx* fx = scene->Owner;
         EngineDef = fx && efx.Id >= 1 && efx.Id < EfxDefCount ? &fx->Defs[efx.Id] : nullptr;
         EngineScale = efx.Param;
+    }
+
+    // A server tells the clients of changed movement orders, and once a second of the rest.
+    if (NetIsServer()) {
+        SendShipClosings(this, 0);
+        if (scene->CursorTick)
+            RefreshShipState(this);
     }
 
     if (SObject::Scene)
@@ -548,7 +559,7 @@ void TShip::Update()
                     RBehav = 0;
                     RBehShip = nullptr;
                     State.RBehavCount = 0;
-                    TacticalMessage(1200, this).U8(0).ServerSend();
+                    SendRangeBehaviour(this);
                 }
             } else {
                 ChooseRangeBehaviour(State.Closings[behaviourOrder]);
@@ -643,12 +654,8 @@ void TShip::Update()
                 .ServerSend();
         } else if (MvRotDev.Pos != Vec3{}) {
             MvRotDev.Accel = v * w * 0.005f;
-            const Vec3 vel = MvRotDev.GetVelocity();
-            const Vec3 acc = MvRotDev.GetAcceleration();
-            const Vec3 angles{MvRotDev.Pos.x, MvRotDev.Pos.y, std::remainder(MvRotDev.Pos.z, 2.0f * Pi)};
-            MvRotDev.Set(angles, vel, acc);
-            MvRotDev.MoveTo(0.0f, {});
-            TacticalMessage(1220, this).U8(0).F32(MvRotDev.Accel).ServerSend();
+            SettleDeviation(MvRotDev);
+            TacticalMessage(1220, this).U8(0).F32(MvRotDev.Accel).F32(0.0f).F32(0.0f).F32(0.0f).ServerSend();
         }
     }
 }
@@ -722,7 +729,7 @@ void TShip::ChooseRangeBehaviour(const ClosingRule& order)
             RBehav = 0;
             RBehShip = nullptr;
             State.RBehavCount = 0;
-            TacticalMessage(1200, this).U8(0).ServerSend();
+            SendRangeBehaviour(this);
         }
         return;
     }
@@ -791,13 +798,5 @@ void TShip::ChooseRangeBehaviour(const ClosingRule& order)
     ++State.RBehavCount;
     const float speed = AttPos.Speed;
     RBehTime = speed > 0.0f ? Vec3Distance(AttPos.Position, RangeBehaviourPoint()) / speed : 0.0f;
-    TacticalMessage(1200, this)
-        .U8(uint8_t(RBehav))
-        .Object(RBehShip)
-        .U8(uint8_t(RBehRange))
-        .F32(RBehCenter.x)
-        .F32(RBehCenter.y)
-        .F32(RBehCenter.z)
-        .F32(RotOrgZ)
-        .ServerSend();
+    SendRangeBehaviour(this);
 }

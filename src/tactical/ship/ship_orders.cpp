@@ -268,16 +268,17 @@ void TShip::SetDrifting(bool on)
         SetPosition(u.Position, {u.Orientation[0], u.Orientation[1], u.Orientation[2]});
     }
     State.Drifting = on ? 1 : 0;
-    TacticalMessage msg(1120, this);
-    msg.U8(State.Drifting);
-    if (on)
-        msg.F32(u.ConstVel.x)
-            .F32(u.ConstVel.y)
-            .F32(u.ConstVel.z)
-            .F32(u.ConstRot[0])
-            .F32(u.ConstRot[1])
-            .F32(u.ConstRot[2]);
-    msg.ServerSend();
+    // Switched off, the message keeps its size with zero motion values.
+    const float k = on ? 1.0f : 0.0f;
+    TacticalMessage(1120, this)
+        .U8(State.Drifting)
+        .F32(k * u.ConstVel.x)
+        .F32(k * u.ConstVel.y)
+        .F32(k * u.ConstVel.z)
+        .F32(k * u.ConstRot[0])
+        .F32(k * u.ConstRot[1])
+        .F32(k * u.ConstRot[2])
+        .ServerSend();
 }
 
 void TShip::SetBehaviour(int32_t b)

@@ -417,16 +417,24 @@ void TShip::SendCreated(uint32_t player, int32_t race) const
     const UShipClass* c = Class();
     if (c && c->Id != 0) {
         const uint8_t raceByte = UShipPtr->Race ? uint8_t(UShipPtr->RaceId()) : 255;
-        TacticalMessage(1061, this)
-            .U32(NetPlayer ? TacticalNet->PlayerId(NetPlayer) : 0)
+        // A ship waiting outside the battle is announced with its devices; one in the battle with
+        // its formation byte and its full state.
+        const bool waiting = Scene && Scene->ParkedShips.Contains(this);
+        TacticalMessage m(waiting ? 1060 : 1061, this);
+        m.U32(NetPlayer ? TacticalNet->PlayerId(NetPlayer) : 0)
             .U8(raceByte)
             .U16(uint16_t(c->Id))
             .U16(UShipPtr->ShipType ? uint16_t(UShipPtr->ShipType->Id) : 0)
-            .Text(UShipPtr->Name(), 51)
-            .U8(uint8_t(Index & 0xFF))
-            .ServerSend(player);
+            .Text(UShipPtr->Name(), 51);
         (void)race;
-        SendShipFullState(this, player);
+        if (waiting) {
+            m.ServerSend(player);
+            for (TDevice* d = Devices.First; d; d = d->Next)
+                d->SendStateTo(player);
+            return;
+        }
+        m.U8(uint8_t(Index & 0xFF)).ServerSend(player);
+        SendShipFullState(const_cast<TShip*>(this), player);
         return;
     }
     uint8_t slot = 255;

@@ -720,6 +720,14 @@ public:
     float CommandoScanTime = 0.0f;
     uint8_t DamageChanged = 0;  // replication marks
     uint8_t IntegrityChanged = 0;
+    // A server's copy of the movement orders as last sent to every client (sent again only when
+    // they change).
+    int32_t SentClosingCount = 0;
+    ClosingRule SentClosings[MaxClosingRules];
+    // A client closes the gap to the server's motion state over CorrectionTime seconds: each mover
+    // (position, orientation, deviation) is shifted by its correction velocity per second.
+    float CorrectionTime = 0.0f;
+    Vec3 CorrectionVel[3] = {};
     uint8_t KillCounted = 0;
     SObjList<SHitWave, &SHitWave::NextWave> HitWaves;  // waves of light running over the hull
     float FinalDur = 0.0f;

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/scene/smooth_mover.h"
 #include "game/network/net_base.h"
+#include "game/network/net_message.h"
 #include "game/network/replication.h"
 #include "game/network/ship_commands.h"
 #include "game/network/tactical_link.h"
@@ -19,6 +21,7 @@
 #include "tactical/net/ship_replication.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
+#include "universe/entities/battle_space.h"
 
 namespace {
 
@@ -34,6 +37,31 @@ public:
 
 class Replication : public FleetTest {
 protected:
+    // A client's own battle in place of the server's: an empty scene at the same place.
+    void NewClientBattle()
+    {
+        Scene = std::make_unique<TScene>();
+        Scene->Locations.Add(Port);
+        Scene->Create(nullptr, Device, false);
+    }
+    // Applies the server's messages as a client does (orders first, then replication); each one must
+    // be taken.
+    void ApplyAll(GNetBase& session, const std::vector<SentMessage>& sent)
+    {
+        for (const SentMessage& m : sent) {
+            SCOPED_TRACE(m.Type());
+            if (ApplyShipCommand(Scene.get(), m.Bytes.data(), m.Bytes.size(), CommandSender{}) !=
+                CommandOutcome::NotCommand)
+                continue;
+            EXPECT_EQ(ApplyReplication(Scene.get(), session, m.Bytes.data(), m.Bytes.size()), ReplicaOutcome::Applied);
+        }
+    }
+    TShip* ClientShip(uint16_t number)
+    {
+        cScriptObject* o = ReplicaObjectByNet(Scene.get(), number);
+        return o ? o->AsShip() : nullptr;
+    }
+
     // The server's ship: race 0, its default devices, damaged, slowed and known to race 2.
     TShip* ServerShip()
     {
@@ -80,20 +108,11 @@ TEST_F(Replication, JoiningClientsCopyOfAShipMatchesTheServers)
 
     // The client's own battle, without the server's.
     server.reset();
-    Scene = std::make_unique<TScene>();
-    Scene->Locations.Add(Port);
-    Scene->Create(nullptr, Device, false);
+    NewClientBattle();
     FakeSession client(false);
     GNetBase session;
-    for (const SentMessage& m : sent) {
-        SCOPED_TRACE(m.Type());
-        if (ApplyShipCommand(Scene.get(), m.Bytes.data(), m.Bytes.size(), CommandSender{}) !=
-            CommandOutcome::NotCommand)
-            continue;
-        EXPECT_EQ(ApplyReplication(Scene.get(), session, m.Bytes.data(), m.Bytes.size()), ReplicaOutcome::Applied);
-    }
-    cScriptObject* o = SceneObjectByNet(Scene.get(), number);
-    TShip* c = o ? o->AsShip() : nullptr;
+    ApplyAll(session, sent);
+    TShip* c = ClientShip(number);
     ASSERT_NE(c, nullptr);
     EXPECT_NE(c, s);
     EXPECT_EQ(c->Class()->Id, 1);
@@ -118,6 +137,263 @@ TEST_F(Replication, JoiningClientsCopyOfAShipMatchesTheServers)
     // The creation again (a repeated join) makes no second ship.
     ApplyReplication(Scene.get(), session, sent.front().Bytes.data(), sent.front().Bytes.size());
     EXPECT_EQ(c->ListNext, nullptr);
+}
+
+TEST_F(Replication, AShipsMotionAndMovementOrdersReachAJoiningClient)
+{
+    auto server = std::make_unique<JoinServer>();
+    TShip* s = ServerShip();
+    TShip* target = Ship(1, 1);
+    ASSERT_NE(target, nullptr);
+    target->AssignObjectId(0x322);
+    // Under way to a point, turning, with three orders, a range behaviour and a jink.
+    s->SetPosition({100.0f, 0.0f, 50.0f}, {0.0f, 0.5f, 0.0f});
+    s->MvPos.Accel = 10.0f;
+    s->MvPos.MoveTo(0.0f, {400.0f, 20.0f, 50.0f});
+    s->MvPos.Advance(0.5f);
+    s->MvRotOrg.TurnTo(2.0f, {0.1f, 1.0f, 0.0f});
+    s->MvRotOrg.Advance(0.25f);
+    s->AttPos.Position = {420.0f, 20.0f, 50.0f};
+    ShipState& st = s->State;
+    st.ClosingCount = 3;
+    st.Closings[0].Mode = 5;
+    st.Closings[0].Strength = 2.0f;
+    st.Closings[0].AbsPos = {1.0f, 2.0f, 3.0f};
+    st.Closings[1].Mode = 2;
+    st.Closings[1].Strength = 1.5f;
+    st.Closings[1].Ship = target;
+    st.Closings[1].Range = 3;
+    st.Closings[2].Mode = 6;
+    st.Closings[2].Strength = 0.5f;
+    st.Closings[2].TerrMinRad = 10.0f;
+    st.Closings[2].TerrMaxRad = 90.0f;
+    s->RBehav = 2;
+    s->RBehShip = target;
+    s->RBehRange = 3;
+    s->RBehCenter = {5.0f, 6.0f, 7.0f};
+    s->RotOrgZ = 0.25f;
+    s->JinkPhase = 1;
+    s->AttPos.BaseVelocity = {0.5f, 0.0f, 0.0f};
+    const SmoothMover pos = s->MvPos, rot = s->MvRotOrg;
+    const uint16_t number = NetNumber(s);
+
+    server->Sent.clear();
+    target->SendCreated(Joiner, -1);
+    s->SendCreated(Joiner, -1);
+    const std::vector<SentMessage> sent = server->Sent;
+    server.reset();
+    NewClientBattle();
+    FakeSession client(false);
+    GNetBase session;
+    ApplyAll(session, sent);
+    TShip* c = ClientShip(number);
+    TShip* t = ClientShip(0x322);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(t, nullptr);
+
+    // The movers show the client's place at once and reach the server's move within a second.
+    StepMotionCorrection(c, 1.0f);
+    auto near = [](const Vec3& a, const Vec3& b, float eps) {
+        return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps;
+    };
+    EXPECT_TRUE(near(c->MvPos.Pos, pos.Pos, 1e-3f));
+    EXPECT_TRUE(near(c->MvPos.TargetPos, pos.TargetPos, 1e-3f));
+    EXPECT_TRUE(near(c->MvRotOrg.Pos, rot.Pos, 1e-4f));
+    EXPECT_TRUE(c->MvPos.Moving);
+    EXPECT_EQ(c->MvPos.Duration, pos.Duration);
+    EXPECT_EQ(c->MvPos.Time, pos.Time);
+    EXPECT_EQ(c->AttPos.Position, (Vec3{420.0f, 20.0f, 50.0f}));
+    EXPECT_EQ(c->CorrectionTime, 0.0f);
+
+    ASSERT_EQ(c->State.ClosingCount, 3);
+    EXPECT_EQ(c->State.Closings[0].Mode, 5);
+    EXPECT_EQ(c->State.Closings[0].AbsPos, (Vec3{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(c->State.Closings[1].Mode, 2);
+    EXPECT_EQ(c->State.Closings[1].Ship, t);
+    EXPECT_EQ(c->State.Closings[1].Range, 3);
+    EXPECT_EQ(c->State.Closings[1].Strength, 1.5f);
+    EXPECT_EQ(c->State.Closings[2].Mode, 6);
+    EXPECT_EQ(c->State.Closings[2].TerrMaxRad, 90.0f);
+    EXPECT_EQ(c->RBehav, 2);
+    EXPECT_EQ(c->RBehShip, t);
+    EXPECT_EQ(c->RBehRange, 3);
+    EXPECT_EQ(c->RBehCenter, (Vec3{5.0f, 6.0f, 7.0f}));
+    EXPECT_EQ(c->RotOrgZ, 0.25f);
+    EXPECT_EQ(c->JinkPhase, 1);
+    EXPECT_EQ(c->AttPos.BaseVelocity, (Vec3{0.5f, 0.0f, 0.0f}));
+}
+
+TEST_F(Replication, AFullMotionStateClosesTheGapOverOneSecondTheShortWayRound)
+{
+    JoinServer server;
+    TShip* s = Ship(1, 0);
+    ASSERT_NE(s, nullptr);
+    s->SetPosition({10.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f});
+    server.Sent.clear();
+    SendShipMotion(s, 0);
+    ASSERT_EQ(server.Sent.size(), 1u);
+    const std::vector<uint8_t> m = server.Sent[0].Bytes;
+    EXPECT_EQ(server.Sent[0].Type(), 1211);
+    EXPECT_EQ(m.size(), ShipMotionSize(1211));
+
+    // The client's copy stands 10 units off and faces the other side of the half turn.
+    s->SetPosition({0.0f, 0.0f, 0.0f}, {0.0f, -3.0f, 0.0f});
+    ASSERT_TRUE(ApplyShipMotion(s, m.data(), m.size()));
+    EXPECT_EQ(s->MvPos.Pos.x, 0.0f) << "no jump";
+    EXPECT_NEAR(WrapAngle(s->MvRotOrg.Pos.y + 3.0f), 0.0f, 1e-4f) << "the same heading";
+    StepMotionCorrection(s, 0.5f);
+    EXPECT_NEAR(s->MvPos.Pos.x, 5.0f, 1e-4f);
+    // From -3 to 3 the short way passes -pi: half of the 0.283 rad turn, not of 6 rad.
+    EXPECT_NEAR(WrapAngle(s->MvRotOrg.Pos.y - (-3.0f - 0.1416f)), 0.0f, 1e-3f);
+    StepMotionCorrection(s, 0.75f);
+    EXPECT_NEAR(s->MvPos.Pos.x, 10.0f, 1e-4f);
+    StepMotionCorrection(s, 1.0f);
+    EXPECT_NEAR(s->MvPos.Pos.x, 10.0f, 1e-4f) << "the correction ends after its second";
+}
+
+TEST_F(Replication, MovementOrdersGoOutWhenTheyChangeAndAnEmptiedListOnce)
+{
+    JoinServer server;
+    TShip* s = Ship(1, 0);
+    ASSERT_NE(s, nullptr);
+    s->State.ClosingCount = 2;
+    s->State.Closings[0].Mode = 5;
+    s->State.Closings[0].AbsPos = {1.0f, 0.0f, 0.0f};
+    s->State.Closings[1].Mode = 1;
+    s->State.Closings[1].TerrCenter = s;
+    auto types = [&] {
+        std::vector<uint16_t> t;
+        for (const SentMessage& m : server.Sent)
+            t.push_back(m.Type());
+        server.Sent.clear();
+        return t;
+    };
+    server.Sent.clear();
+    SendShipClosings(s, 0);
+    EXPECT_EQ(types(), (std::vector<uint16_t>{1124, 1125}));
+    SendShipClosings(s, 0);
+    EXPECT_TRUE(types().empty()) << "unchanged";
+    SendShipClosings(s, Joiner);
+    EXPECT_EQ(types(), (std::vector<uint16_t>{1124, 1125})) << "a joining player gets them all";
+    s->State.Closings[0].AbsPos = {2.0f, 0.0f, 0.0f};
+    SendShipClosings(s, 0);
+    EXPECT_EQ(types(), (std::vector<uint16_t>{1124, 1125}));
+    s->State.ClosingCount = 0;
+    SendShipClosings(s, 0);
+    EXPECT_EQ(types(), (std::vector<uint16_t>{1122}));
+    SendShipClosings(s, 0);
+    SendShipClosings(s, Joiner);
+    EXPECT_TRUE(types().empty());
+}
+
+TEST_F(Replication, AWaitingShipJumpsInAndLeavesOnTheClientAsOnTheServer)
+{
+    auto server = std::make_unique<JoinServer>();
+    TShip* p = Scene->CreateUShip(1, 0, 0, "Waiter", false);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(Scene->ParkedShips.Contains(p));
+    p->AssignObjectId(0x456);
+    server->Sent.clear();
+    p->SendCreated(0, -1);
+    const std::vector<SentMessage> sent = server->Sent;
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].Type(), 1060);
+    EXPECT_EQ(sent[0].Bytes.size(), 64u);
+    server.reset();
+
+    NewClientBattle();
+    FakeSession client(false);
+    GNetBase session;
+    ApplyAll(session, sent);
+    TShip* c = ClientShip(0x456);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(Scene->ParkedShips.Contains(c));
+    EXPECT_EQ(SceneObjectByNet(Scene.get(), 0x456), nullptr) << "not in the battle yet";
+
+    MessageWriter jump(1080);
+    jump.F32(500.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).U8(1).U16(0x456);
+    for (int i = 1; i < 16; ++i)
+        jump.U16(0);
+    for (int i = 0; i < 16; ++i)
+        jump.U8(0);
+    ASSERT_EQ(jump.Size(), 75u);
+    EXPECT_EQ(ApplyReplication(Scene.get(), session, jump.Data(), jump.Size()), ReplicaOutcome::Applied);
+    EXPECT_TRUE(Scene->ActiveShips.Contains(c));
+    EXPECT_NE(c->Formation, nullptr);
+
+    const uint8_t removed[] = {0x4C, 0x04, 0x56, 0x04, 1};
+    EXPECT_EQ(ApplyReplication(Scene.get(), session, removed, sizeof removed), ReplicaOutcome::Applied);
+    EXPECT_EQ(c->MarkedForDeletion, 1);
+    EXPECT_EQ(c->DelUShip, 1);
+}
+
+TEST_F(Replication, AJoiningClientGetsTheBattlesAreasObstaclesAndShipsInAndOutOfIt)
+{
+    auto server = std::make_unique<JoinServer>();
+    auto* area = new UEffect();
+    area->InitKind();
+    area->Category = 2;
+    area->Center = {10.0f, 20.0f, 30.0f};
+    area->Radius = 500.0f;
+    area->DecayType = DecayLinear;
+    area->DecayRad = 800.0f;
+    area->Strength = 0.5f;
+    area->AssignObjectId(0x610);
+    Scene->EffectAreas.Add(area);
+    auto* obstacle = new UObstacle();
+    obstacle->InitKind();
+    obstacle->Center = {-5.0f, 0.0f, 5.0f};
+    obstacle->Radius = 250.0f;
+    obstacle->Races[3] = 1;
+    obstacle->TargetTypes[5] = 1;
+    obstacle->AssignObjectId(0x611);
+    Scene->Obstacles.Add(obstacle);
+    TShip* waiting = Scene->CreateUShip(1, 0, 0, "Waiter", false);
+    TShip* flying = Ship(1, 0);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(flying, nullptr);
+    waiting->AssignObjectId(0x612);
+    flying->AssignObjectId(0x613);
+    server->Sent.clear();
+    Scene->SendStateToClient(Joiner);
+    const std::vector<SentMessage> sent = server->Sent;
+    server.reset();
+    Scene.reset();
+    delete area;
+    delete obstacle;
+
+    NewClientBattle();
+    FakeSession client(false);
+    GNetBase session;
+    ApplyAll(session, sent);
+    ASSERT_EQ(Scene->EffectAreas.Count, 1);
+    ASSERT_EQ(Scene->Obstacles.Count, 1);
+    const auto* a = static_cast<const UEffect*>(Scene->EffectAreas.First->Item);
+    EXPECT_EQ(NetNumber(a), 0x610);
+    EXPECT_EQ(a->Category, 2);
+    EXPECT_EQ(a->Center, (Vec3{10.0f, 20.0f, 30.0f}));
+    EXPECT_EQ(a->Radius, 500.0f);
+    EXPECT_EQ(a->DecayType, DecayLinear);
+    EXPECT_EQ(a->DecayRad, 800.0f);
+    EXPECT_EQ(a->Strength, 0.5f);
+    const auto* o = static_cast<const UObstacle*>(Scene->Obstacles.First->Item);
+    EXPECT_EQ(NetNumber(o), 0x611);
+    EXPECT_EQ(o->Radius, 250.0f);
+    EXPECT_TRUE(o->Blocks(3, 0));
+    EXPECT_TRUE(o->Blocks(0, 5));
+    EXPECT_FALSE(o->Blocks(4, 6));
+    TShip* w = ClientShip(0x612);
+    TShip* f = ClientShip(0x613);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(Scene->ParkedShips.Contains(w));
+    EXPECT_TRUE(Scene->ActiveShips.Contains(f));
+
+    // The state again (a second join) makes nothing twice.
+    ApplyAll(session, sent);
+    EXPECT_EQ(Scene->EffectAreas.Count, 1);
+    EXPECT_EQ(Scene->Obstacles.Count, 1);
+    EXPECT_EQ(Scene->ActiveShips.Count, 1);
 }
 
 TEST_F(Replication, HullAndShieldChangesGoOutOnceASecond)
@@ -152,6 +428,49 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
         std::memcpy(b.data(), &v, 4);
         return b;
     };
+    // A jump-in of count ships, the first an unknown one.
+    auto jumpIn = [&](uint8_t count) {
+        std::vector<uint8_t> m(75, 0);
+        m[0] = uint8_t(1080 & 0xFF);
+        m[1] = uint8_t(1080 >> 8);
+        m[26] = count;
+        m[27] = 0x77;
+        return m;
+    };
+    // The ship's own full motion state with one byte (or float) spoiled.
+    JoinServer server;
+    SendShipMotion(c, 0);
+    TacticalNet = &client;
+    EXPECT_EQ(server.Sent.size(), 1u);
+    const std::vector<uint8_t> motion = server.Sent.empty() ? std::vector<uint8_t>{} : server.Sent[0].Bytes;
+    auto badMotion = [&](size_t at, int byte = -1) {
+        std::vector<uint8_t> m = motion;
+        if (m.size() < at + 4)
+            return m;
+        if (byte >= 0) {
+            m[at] = uint8_t(byte);
+        } else {
+            const float bad = at == 16 + 48 ? -1.0f : std::numeric_limits<float>::infinity();
+            std::memcpy(m.data() + at, &bad, 4);
+        }
+        return m;
+    };
+    auto rangeMode = [&](uint8_t mode) {
+        std::vector<uint8_t> rest(20, 0);
+        rest[0] = mode;
+        return rest;
+    };
+    auto turn = [&](float rate) {
+        std::vector<uint8_t> rest(17, 0);
+        rest[0] = 1;
+        std::memcpy(rest.data() + 1, &rate, 4);
+        return rest;
+    };
+    auto drift = [&](uint8_t flag) {
+        std::vector<uint8_t> rest(25, 0);
+        rest[0] = flag;
+        return rest;
+    };
     std::vector<uint8_t> unnamed = message(1061, std::vector<uint8_t>(61, 'x'), 0x0555);
     unnamed[8] = 255;
     unnamed[9] = 1;
@@ -172,6 +491,26 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
         {"device list: index beyond the devices", message(1090, {200, 0x44, 0x04}, n)},
         {"rename: name without its end", message(1076, std::vector<uint8_t>(51, 'n'), n)},
         {"owner: a player the session does not know", message(1077, {9, 0, 0, 0x4B}, n)},
+        {"waiting ship: short", message(1060, std::vector<uint8_t>(59, 0), 0x0555)},
+        {"jump in: 17 ships", jumpIn(17)},
+        {"jump in: none", jumpIn(0)},
+        {"jump in: only unknown ships", jumpIn(1)},
+        {"device installed: a number already taken", message(1088, {0, 1, 0, uint8_t(n), uint8_t(n >> 8)}, n)},
+        {"motion: not a number", badMotion(16 + 4)},
+        {"motion: moving flag 2", badMotion(16 + 56, 2)},
+        {"motion: negative duration", badMotion(16 + 48)},
+        {"motion: short", message(1211, std::vector<uint8_t>(100, 0), n)},
+        {"order 12", message(1123, {12, 2, 0, 0, 0, 0, 0, 0, 3}, n)},
+        {"order 3 of an empty list", message(1123, {3, 2, 0, 0, 0, 0, 0, 0, 3}, n)},
+        {"order: a target that does not exist", message(1123, {0, 2, 0, 0, 0, 0, 0x77, 0x77, 3}, n)},
+        {"order: point mode as a ship order", message(1123, {0, 5, 0, 0, 0, 0, 0, 0, 3}, n)},
+        {"territory order of mode 2",
+         message(1125, std::vector<uint8_t>{0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, n)},
+        {"range behaviour 7", message(1200, rangeMode(7), n)},
+        {"turn flag 2", message(1220, std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, n)},
+        {"turn: negative rate", message(1220, turn(-1.0f), n)},
+        {"drifting 2", message(1120, drift(2), n)},
+        {"jink phase 3", message(1201, std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, n)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);

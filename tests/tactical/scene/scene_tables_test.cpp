@@ -231,14 +231,17 @@ TEST_F(TacSceneTables, AJoiningClientGetsTheBattleInOrder)
     Scene->SendStateToClient(5);  // single play: nothing to send
     FakeSession server(true);
     Scene->SendStateToClient(5);
+    // The creations in order (a ship in the battle is followed by its full state).
     std::vector<uint16_t> types;
     for (const SentMessage& m : server.Sent) {
         EXPECT_EQ(m.Player, 5u);
-        types.push_back(m.Type());
+        if (m.Type() <= 1061)
+            types.push_back(m.Type());
     }
-    EXPECT_EQ(types, (std::vector<uint16_t>{1050, 1051, 1052, 1061, 1061}));
-    ASSERT_EQ(server.Sent.size(), 5u);
+    EXPECT_EQ(types, (std::vector<uint16_t>{1050, 1051, 1052, 1060, 1061}));
+    ASSERT_GE(server.Sent.size(), 5u);
     EXPECT_EQ(server.Sent[0].Bytes.size(), 2u);
+    EXPECT_EQ(server.Sent[3].Bytes.size(), 64u) << "a waiting ship has no formation byte";
     ASSERT_EQ(server.Sent[1].Bytes.size(), 36u);
     EXPECT_EQ(server.Sent[1].Bytes[4], 2) << "category";
     ASSERT_EQ(server.Sent[2].Bytes.size(), 115u);
