@@ -637,9 +637,10 @@ void TShip::Update()
         }
     }
 
-    // 12. Wobble.
+    // 12. Wobble. A client's copy turns as the server's turn messages say (its own random pick would
+    // differ from the server's).
     const bool busy = MvRotDev.Moving && MvRotDev.Time <= 10.0f && MvRotDev.Time < 0.7f * MvRotDev.Duration;
-    if (!busy) {
+    if (!busy && !client) {
         if (wobbling) {
             MvRotDev.Accel = W * v * 0.005f;
             const Vec3 target{(RandUnit() * 20.0f - 10.0f) * Deg, (RandUnit() * 20.0f - 10.0f) * Deg,

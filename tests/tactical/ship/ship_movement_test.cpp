@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "../fake_session.h"
 #include "../tactical_fixture.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
@@ -72,6 +73,30 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(TacShipMovement, AClientsShipWobblesOnlyAsTheServerTellsIt)
+{
+    // A ship just released from a formation slot jinks and wobbles: the server picks the wobble and
+    // sends it (one turn message of full size); a client's copy waits for that message.
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        FakeSession session(server);
+        TShip* s = Ship(0, {0.0f, 0.0f, 0.0f});
+        s->UpdateEnergyAndEngine();
+        s->ReleaseTimer = 1.0f;
+        Scene->EnergyTick = 1;
+        s->Update();
+        Scene->EnergyTick = 0;
+        EXPECT_EQ(s->MvRotDev.Moving, server);
+        int turns = 0;
+        for (const SentMessage& m : session.Sent)
+            if (m.Type() == 1220) {
+                ++turns;
+                EXPECT_EQ(m.Bytes.size(), 21u);
+            }
+        EXPECT_EQ(turns, server ? 1 : 0);
+    }
+}
 
 TEST_F(TacShipMovement, ManoeuvresEndWhereTheirOrdersSay)
 {
