@@ -15,4 +15,8 @@ public:
     // colours stay as they are); an index outside 2..99 is the input error "Invalid color index"
     // with the file and line, and a malformed pair the reader's own input error.
     static bool LoadDefaultColors();
+
+    // Set while the old GUI is busy with a page of its own; the star map's way back to the galaxy
+    // waits for it.
+    static inline uint8_t Busy = 0;
 };

@@ -925,10 +925,10 @@ TEST(ProgramRun, TheEndOfTheBattleOpensTheDebriefingWhoseContinueLeadsOn)
     EXPECT_GT(last, 8.0) << "a screen shows";
 }
 
-TEST(ProgramRun, AQuickSaveOfTheGalaxyMapContinuesIntoTheMainMenu)
+TEST(ProgramRun, AQuickSaveOfTheGalaxyMapContinuesOnTheGalaxyScreen)
 {
-    // The quick save written at start (the galaxy map) and continued in a second run: the galaxy map has
-    // no screen yet, so after a second there the game opens the main menu and says why.
+    // The quick save written at start (the galaxy map) and continued in a second run: the game goes on
+    // on the galaxy screen and stays there.
     ProgramCopy r = PrepareRun("e2e_continue_galaxy", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::vector<std::string> env = Headless(r, 5);
@@ -939,8 +939,62 @@ TEST(ProgramRun, AQuickSaveOfTheGalaxyMapContinuesIntoTheMainMenu)
     EXPECT_EQ(RunProgram(r, {"/c", "continuegame"}, env), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("The game cannot be loaded"), std::string::npos) << log;
-    EXPECT_NE(log.find("has no screen to go on with: the game returns to the main menu"), std::string::npos) << log;
-    EXPECT_NE(log.find("Message: This part of the game is not available yet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no screen to go on with"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Message: This part of the game is not available yet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The screen 1 of mode 1"), std::string::npos) << log;
+}
+
+TEST(ProgramRun, TheStarMapSelectsFromItsListAndGoesToTheGalaxyAndBack)
+{
+    // "/c starmap" at 800 x 600, every frame a step of 0.1 s, opens the star map of Velmora (the
+    // player's fleet's system). Once its second without input has run out, a click on the list's
+    // second row (the First Watch's icon) selects the fleet, which the information panel names; the
+    // command bar's last button leaves for the galaxy, where a double click on the corner of
+    // Velmora's icon that no other icon covers flies back into the system, whose new star map opens.
+    // The star map and the galaxy screen are compared with their reference pictures.
+    ProgramCopy r = PrepareRun("e2e_starmap", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
+    WriteFile(r.folder / "input.txt", "30 mousemove 0 755 112\n"
+                                      "31 lbuttondown 1 755 112\n"
+                                      "32 lbuttonup 0 755 112\n"
+                                      "33 mousemove 0 400 200\n"
+                                      "40 mousemove 0 500 581\n"
+                                      "41 lbuttondown 1 500 581\n"
+                                      "42 lbuttonup 0 500 581\n"
+                                      "43 mousemove 0 400 200\n"
+                                      "140 mousemove 0 290 287\n"
+                                      "141 lbuttondown 1 290 287\n"
+                                      "142 lbuttonup 0 290 287\n"
+                                      "143 lbuttondblclk 1 290 287\n"
+                                      "144 lbuttonup 0 290 287\n"
+                                      "145 mousemove 0 400 200\n");
+    std::vector<std::string> env = Headless(r, 300);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "starmap"}, env, 280), 0);
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    std::string starMap = "too few frames", galaxy = "too few frames";
+    double backInSystem = -1.0;
+    if (frames.size() > 295) {
+        starMap = ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/star_map.png",
+                                                    FrameImage(frames[36]), 24, 800 * 600 / 50);
+        galaxy = ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/galaxy_screen.png",
+                                                   FrameImage(frames[135]), 24, 800 * 600 / 50);
+        // The new star map's command bar at the bottom: its frame and buttons are lit.
+        backInSystem = MeanLevelIn(frames[295], 220, 565, 516, 597);
+    }
+    if (!HasFailure() && std::getenv("ULVAX_KEEP_FRAMES") == nullptr) {
+        std::error_code ec;
+        fs::remove_all(r.folder / "movies", ec);
+    }
+    EXPECT_EQ(starMap, "");
+    EXPECT_EQ(galaxy, "");
+    EXPECT_GT(backInSystem, 20.0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_NE(log.find("Star map: the view goes to \"Velmora\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Galaxy: the view goes to \"Velmora\""), std::string::npos) << log;
+    for (const char* line : {"The screen 1 of mode 1", "The screen 2 of mode 2", "has no screen to go on with"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST(ProgramRun, AClickOnTheEnemyListTargetsARaiderAndARightClickSendsTheFlagshipAgainstIt)

@@ -116,10 +116,15 @@ void DApplication::ReadInputScript(const char* path)
     static const struct {
         const char* Name;
         uint32_t Message;
-    } names[] = {{"mousemove", msg::MouseMove}, {"lbuttondown", msg::LButtonDown},
-                 {"lbuttonup", msg::LButtonUp}, {"rbuttondown", msg::RButtonDown},
-                 {"rbuttonup", msg::RButtonUp}, {"mousewheel", msg::MouseWheel},
-                 {"keydown", msg::KeyDown},     {"keyup", msg::KeyUp}};
+    } names[] = {{"mousemove", msg::MouseMove},
+                 {"lbuttondown", msg::LButtonDown},
+                 {"lbuttonup", msg::LButtonUp},
+                 {"rbuttondown", msg::RButtonDown},
+                 {"rbuttonup", msg::RButtonUp},
+                 {"mousewheel", msg::MouseWheel},
+                 {"keydown", msg::KeyDown},
+                 {"keyup", msg::KeyUp},
+                 {"lbuttondblclk", msg::LButtonDblClk}};
     char line[256];
     int number = 0;
     while (std::fgets(line, sizeof line, f)) {

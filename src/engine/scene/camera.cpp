@@ -252,6 +252,17 @@ void SCamera::ZoomTo(float duration, float distance)
     OrbitMover.MoveTo(duration, {OrbitMover.TargetPos.x, OrbitMover.TargetPos.y, Log(distance)});
 }
 
+void SCamera::Dolly(float duration, float amount)
+{
+    SetFollow(false);
+    float z = OrbitMover.TargetPos.z + amount;
+    if (z < Log(MinDistance))
+        z = Log(MinDistance);
+    if (z > Log(MaxDistance))
+        z = Log(MaxDistance);
+    OrbitMover.MoveTo(duration, {OrbitMover.TargetPos.x, OrbitMover.TargetPos.y, z});
+}
+
 void SCamera::Roll(float duration, float delta)
 {
     SetFollow(false);

@@ -37,6 +37,9 @@ public:
     // Relative orbit (pitch, yaw) and multiplicative zoom (z), within the distance limits.
     void Orbit(float duration, const Vec3& delta);
     void ZoomTo(float duration, float distance);
+    // Moves the orbit distance by the amount (in the orbit mover's measure: logarithmic with LogZoom)
+    // within the distance limits.
+    void Dolly(float duration, float amount);
     void Roll(float duration, float delta);
     // Swings the eye to the far side of the focus from the point.
     void FocusPoint(float duration, const Vec3& point);

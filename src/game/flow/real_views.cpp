@@ -46,6 +46,7 @@ public:
     void FindStar(const UEntity* object) override { Scene.FindStar(object); }
     void FlyToStar(bool immediate, const UEntity* object) override { Scene.FlyToStar(immediate, object); }
     void ResetView(bool immediate) override { Scene.ResetView(immediate); }
+    AGalaxyScene* GalaxyScene() override { return &Scene; }
 };
 
 class RealZoom final : public GZoomView {

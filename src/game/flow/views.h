@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class AGalaxyScene;
 class ASystemScene;
 class OutFile;
 class InFile;
@@ -30,6 +31,8 @@ public:
     virtual void FindStar(const UEntity* object) = 0;
     virtual void FlyToStar(bool immediate, const UEntity* object) = 0;
     virtual void ResetView(bool immediate) = 0;
+    // The galaxy scene itself, for the galaxy screen (none for stand-ins).
+    virtual AGalaxyScene* GalaxyScene() { return nullptr; }
 };
 
 class GZoomView : public GView {

@@ -39,6 +39,7 @@
 #include "universe/universe.h"
 
 GVSpace* TheGameState = nullptr;
+StarMapCalls StarMapLink;
 
 namespace {
 

@@ -25,6 +25,14 @@ class GServer;
 struct ServerInfo;
 class cScriptObject;
 
+// What the game state calls on the star map's screen around briefings (the screens set them; without
+// a star map they do nothing).
+struct StarMapCalls {
+    void (*Open)() = nullptr;  // a briefing starts over the map
+    void (*Reshow)() = nullptr;  // the briefing has ended
+};
+extern StarMapCalls StarMapLink;
+
 // The modes (GVSpace::SetMode).
 enum GameMode : int32_t {
     ModeNone = 0,

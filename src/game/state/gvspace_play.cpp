@@ -210,6 +210,8 @@ bool GVSpace::StartBriefing(const char* name, cScriptObject* script, const char*
     BriefingEndRequest = false;
     SetNotify(script, eventName);
     SetMode(ModeStarMap, false);
+    if (StarMapLink.Open)
+        StarMapLink.Open();
     if (SystemView)
         SystemView->FocusOn(nullptr, 0.5f);
     ShowScreen("Brief", BriefingDisplay);
@@ -226,6 +228,8 @@ void GVSpace::EndBriefing(bool notify)
     Briefing = nullptr;
     BriefingEndRequest = false;
     ShowScreen("Brief", false);
+    if (StarMapLink.Reshow)
+        StarMapLink.Reshow();
     State = StateSystem;
     if (notify)
         RaiseNotify();

@@ -309,16 +309,19 @@ bool SdlEventForInput(const WindowMessage& m, SDL_Event& e)
     case msg::RButtonDown:
     case msg::RButtonUp:
     case msg::MButtonDown:
-    case msg::MButtonUp: {
+    case msg::MButtonUp:
+    case msg::LButtonDblClk: {
+        // A double click is the second press of the left button.
+        const bool dbl = m.Message == msg::LButtonDblClk;
         const bool down =
-            m.Message == msg::LButtonDown || m.Message == msg::RButtonDown || m.Message == msg::MButtonDown;
+            dbl || m.Message == msg::LButtonDown || m.Message == msg::RButtonDown || m.Message == msg::MButtonDown;
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.windowID = window;
-        e.button.button = m.Message <= msg::LButtonUp   ? SDL_BUTTON_LEFT
-                          : m.Message <= msg::RButtonUp ? SDL_BUTTON_RIGHT
-                                                        : SDL_BUTTON_MIDDLE;
+        e.button.button = dbl || m.Message <= msg::LButtonUp ? SDL_BUTTON_LEFT
+                          : m.Message <= msg::RButtonUp      ? SDL_BUTTON_RIGHT
+                                                             : SDL_BUTTON_MIDDLE;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
+        e.button.clicks = dbl ? 2 : 1;
         e.button.x = x;
         e.button.y = y;
         return true;

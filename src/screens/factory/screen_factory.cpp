@@ -4,10 +4,12 @@
 #include "hud/screen/gs_tactical.h"
 #include "newgui/screen/screen_table.h"
 #include "screens/debrief/gs_debriefing.h"
+#include "screens/galaxy/gs_galaxy.h"
 #include "screens/loadsave/gs_load_save.h"
 #include "screens/menu/gsmp_menu.h"
 #include "screens/multiplayer/client_options_popup.h"
 #include "screens/options/gs_main_options.h"
+#include "screens/starmap/gs_starmap.h"
 
 namespace {
 
@@ -59,6 +61,22 @@ GSBase* MakeSaveScreen()
     return screen;
 }
 
+// Screen 1: the galaxy, made each time over the game state's galaxy scene.
+GSBase* MakeGalaxy()
+{
+    auto* galaxy = new GSGalaxy(GuiGameQueue());
+    galaxy->Activate(false);
+    return galaxy;
+}
+
+// Screen 2: the star map, made each time over the game state's star-system view.
+GSBase* MakeStarMap()
+{
+    auto* map = new GSStarMap(GuiGameQueue());
+    map->Activate(false);
+    return map;
+}
+
 }  // namespace
 
 void UlvaxScreenFactory::CreateMainScreen()
@@ -73,6 +91,8 @@ void RegisterProgramScreens()
 {
     static UlvaxScreenFactory factory;
     SetScreenFactory(&factory);
+    RegisterScreenMaker(1, MakeGalaxy);
+    RegisterScreenMaker(2, MakeStarMap);
     RegisterScreenMaker(3, ShowTacticalScreen);
     RegisterScreenMaker(4, MakeDebriefing);
     RegisterScreenMaker(5, MakeOptions);
@@ -81,4 +101,5 @@ void RegisterProgramScreens()
     RegisterScreenMaker(22, MakeSaveScreen);
     RegisterMenuConsoleCommands();
     RegisterClientOptionsCommand();
+    RegisterStarMapLinks();
 }

@@ -1,0 +1,182 @@
+// The galaxy screen over a galaxy scene without a device: a marker per star system, icons for the
+// visible ones, the mouse turning and zooming the view, picking and entering a system, the info box
+// and the command bar's six buttons.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "astron/views/galaxy_map.h"
+#include "basic/files/files_fixture.h"
+#include "newgui/input/gui_event.h"
+#include "screens/galaxy/gs_galaxy.h"
+#include "screens/starmap/starmap_cmd_bar.h"
+#include "script/script_fixture.h"
+#include "script/text/text_table.h"
+#include "universe/campaign/story.h"
+#include "universe/entities/celestial.h"
+#include "universe/entities/star_system.h"
+#include "universe/universe.h"
+
+namespace {
+
+class GalaxyQueue : public GuiEventQueue {
+public:
+    int GetModifiers() override { return 0; }
+};
+
+class GalaxyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        U = std::make_unique<Universe>();
+        TheUniverse = U.get();
+        Home = System("sys_home", true, "Sol");
+        Far = System("sys_far", true, nullptr);
+        Hidden = System("sys_hidden", false, "Umbra");
+        Scene = std::make_unique<AGalaxyScene>();
+        AGalaxyScene::HomeDistance = -15000.0f;
+    }
+    void TearDown() override
+    {
+        Screen.reset();
+        Scene.reset();
+        U.reset();
+        TheUniverse = nullptr;
+        TextTable.Clear();
+    }
+    USystem* System(const char* name, bool visible, const char* star)
+    {
+        auto* s = new USystem;
+        s->InitKind();
+        s->SetName(name);
+        s->VisibleOnStarmap = visible ? 1 : 0;
+        s->SetParent(U.get(), 0);
+        if (star) {
+            auto* b = new UCelestial;
+            b->InitKind();
+            b->SetName(star);
+            b->SetType(CelestialSun);
+            b->SetParent(s, 0);
+        }
+        return s;
+    }
+    GSGalaxy& Open()
+    {
+        Screen = std::make_unique<GSGalaxy>(&Queue, Scene.get(), false);
+        Screen->Activate(false);
+        Screen->ShowCursor();
+        return *Screen;
+    }
+    void Frame(float dt = 0.1f)
+    {
+        Screen->Update(dt);
+        Screen->PrepareFrame();
+    }
+    void Move(float x, float y, int mods)
+    {
+        GuiEvent e;
+        e.InitMouseMove({x, y}, mods);
+        Screen->HandleEvent(e);
+    }
+    Vec3 Eye() const { return Scene->EyeMover.TargetPos; }
+
+    GalaxyQueue Queue;
+    std::unique_ptr<Universe> U;
+    std::unique_ptr<AGalaxyScene> Scene;
+    std::unique_ptr<GSGalaxy> Screen;
+    USystem *Home = nullptr, *Far = nullptr, *Hidden = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GalaxyTest, EverySystemGetsAMarkerAndTheVisibleOnesTheirIcons)
+{
+    Open();
+    ASSERT_EQ(Screen->mIcons.size(), 3u);
+    EXPECT_EQ(Screen->mIcons[0]->mStar->System, Home);
+    Frame();
+    EXPECT_EQ(Screen->mIcons[0]->mOpenState, GuiOpen);
+    EXPECT_EQ(Screen->mIcons[1]->mOpenState, GuiOpen);
+    EXPECT_EQ(Screen->mIcons[2]->mOpenState, GuiClosed);
+    // A system that becomes visible shows its icon on the next frame.
+    Hidden->VisibleOnStarmap = 1;
+    Frame();
+    EXPECT_EQ(Screen->mIcons[2]->mOpenState, GuiOpen);
+    // The icons are named by a running count.
+    const int before = GalaxySystemIconCount;
+    Screen.reset();
+    Open();
+    EXPECT_EQ(GalaxySystemIconCount, before + 3);
+}
+
+TEST_F(GalaxyTest, TheRightButtonTurnsBothButtonsZoomAndTheFirstMoveNeverTurns)
+{
+    Open();
+    const Vec3 start = Eye();
+    Move(400.0f, 300.0f, GuiModRight);  // the first move only takes the point
+    EXPECT_EQ(Eye().x, start.x);
+    EXPECT_EQ(Eye().y, start.y);
+    Move(450.0f, 300.0f, GuiModLeft);  // the left button alone does nothing
+    EXPECT_EQ(Eye().x, start.x);
+    Move(500.0f, 300.0f, GuiModRight);  // 50 pixels to the right turns the yaw
+    EXPECT_NE(Eye().x, start.x);
+    const float distance = AGalaxyScene::HomeDistance;
+    Move(500.0f, 290.0f, GuiModRight | GuiModLeft);  // 10 pixels up with both: zoom by 500 x 10
+    EXPECT_EQ(AGalaxyScene::HomeDistance, std::max(-20000.0f, std::min(-10000.0f, distance + 5000.0f)));
+    Screen->OnWheel(1, {0.0f, -100.0f}, 0);
+    EXPECT_EQ(AGalaxyScene::HomeDistance, -11500.0f);
+}
+
+TEST_F(GalaxyTest, PickingShowsTheSystemAndADoubleClickEntersItOnTheNextFrame)
+{
+    files_test::LooseChain chain("galaxy_texts");
+    script_test::ReadFromText(chain, "TEXT \"inf-Sol\" 0 \"The home star.\" END\n",
+                              [](InFile& f) { TextTable.Read(f, 0, false); });
+    Open();
+    Frame();
+    GalaxySystemIcon* icon = Screen->mIcons[0];
+    EXPECT_TRUE(icon->OnPress({0, 0}, GuiButtonLeft, GuiModLeft));
+    EXPECT_EQ(Scene->SelectedStar, icon->mStar);
+    EXPECT_EQ(Screen->mInfoBox->mStar, icon->mStar);
+    EXPECT_EQ(Screen->mInfoBox->mText, "THE HOME STAR.");
+    EXPECT_EQ(Screen->mInfoBox->mRect.Height(), 100.0f);
+    EXPECT_EQ(Screen->mInfoBox->mRect.Bottom, 768.0f - 2.0f);
+    // A system without a star gives the ID of an empty name.
+    Screen->mIcons[1]->OnPress({0, 0}, GuiButtonLeft, GuiModLeft);
+    EXPECT_EQ(Screen->mInfoBox->mText, "INF-");
+    EXPECT_FALSE(icon->OnPress({0, 0}, GuiButtonRight, GuiModRight));
+    EXPECT_TRUE(icon->OnDoubleClick({0, 0}, GuiButtonLeft, GuiModLeft));
+    EXPECT_TRUE(Screen->mEnterSystem);
+    Frame();
+    EXPECT_FALSE(Screen->mEnterSystem);
+}
+
+TEST_F(GalaxyTest, TheFleetAndMissionKeysArePlainAndWaitForTheMenu)
+{
+    Open();
+    EXPECT_FALSE(Screen->OnPress({0, 0}, 'M', GuiModShift));
+    EXPECT_TRUE(Screen->OnPress({0, 0}, 'M', 0));
+    EXPECT_EQ(U->Story->State, StoryInMission);
+    U->Story->State = StoryIdle;
+    Screen->OpenIngameMenu();
+    ASSERT_TRUE(Screen->MenuOpen());
+    EXPECT_FALSE(Screen->OnPress({0, 0}, 'M', 0));
+    EXPECT_EQ(U->Story->State, StoryIdle);
+}
+
+TEST_F(GalaxyTest, TheCommandBarHasTheSixMiddleButtonsInARow)
+{
+    Open();
+    StarMapCmdBar* bar = Screen->mCmdBar;
+    EXPECT_EQ(bar->mButtons[0], nullptr);
+    EXPECT_EQ(bar->mButtons[7], nullptr);
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_NE(bar->mButtons[i], nullptr);
+        EXPECT_EQ(bar->mButtons[i]->mRect.Left, 32.0f * float(i - 1));
+    }
+    EXPECT_EQ(bar->mRect.Width(), 264.0f);
+    EXPECT_EQ(bar->mRect.Top, 768.0f - 40.0f);
+    EXPECT_EQ(bar->mFrame.Count(), 3);
+    bar->OnCommand(6);
+    EXPECT_EQ(U->Story->State, StoryInMission);
+}
