@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "astron/bodies/body_node.h"
 #include "astron/views/system_scene.h"
@@ -407,8 +408,16 @@ void GSStarMap::UpdateLocationIcons()
             SelectObject(object, false);
         mLocIcons.push_back(new LocationIcon(this, object, int(mLocIcons.size())));
     }
+    // Places that left the view lose their icons and the selection at once (their objects may be gone).
+    const std::unordered_set<const UEntity*> inView(objects.begin(), objects.end());
+    if (mSelected && !inView.count(mSelected)) {
+        mSelected = nullptr;
+        mInfoPanel->ShowObject(nullptr);
+        if (mDetailsPanel->ShowsObject())
+            mDetailsPanel->Close(false);
+    }
     for (size_t i = 0; i < mLocIcons.size();) {
-        if (starmap::DisplayKind(mLocIcons[i]->mObject) == 0) {
+        if (!inView.count(mLocIcons[i]->mObject) || starmap::DisplayKind(mLocIcons[i]->mObject) == 0) {
             delete mLocIcons[i];
             mLocIcons.erase(mLocIcons.begin() + std::ptrdiff_t(i));
         } else {

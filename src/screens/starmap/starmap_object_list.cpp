@@ -348,7 +348,6 @@ int StarMapCompareRows(GuiListItem* ai, GuiListItem* bi)
 {
     auto* a = static_cast<StarMapObjectItem*>(ai);
     auto* b = static_cast<StarMapObjectItem*>(bi);
-    GSStarMap* map = a->mMap;
     if (StarMapListAstro) {
         // A row comes directly before its own children; others compare through their parents.
         for (int guard = 0; guard < 64; ++guard) {
@@ -367,7 +366,7 @@ int StarMapCompareRows(GuiListItem* ai, GuiListItem* bi)
                 b = b->mParentRow;
             }
         }
-        const int ia = map ? map->NodeIndex(a->mObject) : -1, ib = map ? map->NodeIndex(b->mObject) : -1;
+        const int ia = a->mOwnerList->NodeIndex(a->mObject), ib = b->mOwnerList->NodeIndex(b->mObject);
         const bool ca = starmap::IsCelestial(a->mObject), cb = starmap::IsCelestial(b->mObject);
         if (ca != cb)
             return ca ? -1 : 1;
@@ -380,7 +379,7 @@ int StarMapCompareRows(GuiListItem* ai, GuiListItem* bi)
             return a->mOwnGroup ? -1 : 1;
         return ia - ib;
     }
-    const int ia = map ? map->NodeIndex(a->mObject) : -1, ib = map ? map->NodeIndex(b->mObject) : -1;
+    const int ia = a->mOwnerList->NodeIndex(a->mObject), ib = b->mOwnerList->NodeIndex(b->mObject);
     const bool ca = starmap::IsCelestial(a->mObject), cb = starmap::IsCelestial(b->mObject);
     if (ca != cb)
         return ca ? 1 : -1;
@@ -426,21 +425,45 @@ void StarMapObjectList::Update()
     mTactical = mMap->mListView == 1;
     std::vector<UEntity*> objects;
     mMap->NodeObjects(objects);
+    mNodeIndex.clear();
+    for (size_t i = 0; i < objects.size(); ++i)
+        mNodeIndex.emplace(objects[i], int(i));
+    // Rows of places that left the view go at once (their objects may be gone).
+    bool changed = false;
+    for (size_t k = 0; k < mItems.size();) {
+        auto* row = static_cast<StarMapObjectItem*>(mItems[k]);
+        if (mNodeIndex.count(row->mObject) == 0) {
+            for (GuiListItem* other : mItems)
+                if (static_cast<StarMapObjectItem*>(other)->mParentRow == row)
+                    static_cast<StarMapObjectItem*>(other)->mParentRow = nullptr;
+            delete row;
+            changed = true;
+        } else {
+            ++k;
+        }
+    }
+    std::unordered_map<const UEntity*, int> listed;
+    for (GuiListItem* item : mItems)
+        listed.emplace(static_cast<StarMapObjectItem*>(item)->mObject, 0);
     bool selectedAdded = false;
     for (int pass = 0; pass < 2; ++pass) {
         for (UEntity* object : objects) {
+            if (listed.count(object))
+                continue;
             const bool own = starmap::ListsAsOwn(object, mTactical);
-            const bool other = starmap::ListsAsOther(object, mTactical);
+            const bool other = !own && starmap::ListsAsOther(object, mTactical);
             if (pass == 0 ? !own : !other)
                 continue;
-            if (RowOf(object))
-                continue;
             AddItem(new StarMapObjectItem(this, mMap, object, own, mTactical));
+            listed.emplace(object, 0);
+            changed = true;
             selectedAdded = selectedAdded || object == mMap->mSelected;
         }
     }
     StarMapListAstro = !mTactical;
-    Sort(StarMapCompareRows);
+    // An unchanged list keeps its order: it is sorted when rows came or went.
+    if (changed)
+        Sort(StarMapCompareRows);
     if (mPending || mCountdown > 0) {
         if (--mCountdown < 0) {
             if (StarMapObjectItem* row = RowOf(mPending))
@@ -509,6 +532,12 @@ void StarMapObjectList::Collapse(StarMapObjectItem* root)
             row->mDirection = -1;
     }
     RequestLayout(LayoutFull);
+}
+
+int StarMapObjectList::NodeIndex(const UEntity* object) const
+{
+    const auto it = mNodeIndex.find(object);
+    return it == mNodeIndex.end() ? -1 : it->second;
 }
 
 bool StarMapObjectList::HitTest(GuiPoint p)

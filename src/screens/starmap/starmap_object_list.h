@@ -5,6 +5,7 @@
 // tactical view a flat list of stations, fleets, probes, gates, beacons and anomalies, the player's
 // own first. A click selects the object on the whole map, a double click also flies the camera to it.
 #include <string>
+#include <unordered_map>
 
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/controls/list/gui_list.h"
@@ -101,10 +102,15 @@ public:
     bool HitTest(GuiPoint p) override;
     void OnUpdate(float dt, bool before) override;
 
+    // The position of the object's node in the view's node order, -1 when it has none (as of the
+    // last update).
+    int NodeIndex(const UEntity* object) const;
+
     GSStarMap* mMap = nullptr;
     UEntity* mPending = nullptr;
     int mCountdown = 0;
     bool mTactical = true;
+    std::unordered_map<const UEntity*, int> mNodeIndex;
 };
 
 class StarMapObjectPanel : public GuiWidget {

@@ -191,3 +191,25 @@ TEST_F(StarMapTest, ASystemWithoutPlacesAndOneWithThousandsShowWhatThereIs)
     EXPECT_EQ(Map->mSelected, Map->mLocIcons.front()->mObject);
     EXPECT_EQ(Map->mInfoPanel->mObject, Map->mSelected);
 }
+
+TEST_F(StarMapTest, APlaceThatLeavesTheViewLosesItsRowItsIconAndTheSelection)
+{
+    Open();
+    Frame();
+    Map->SelectObject(EnemyFleet, false);
+    ASSERT_NE(List().RowOf(EnemyFleet), nullptr);
+    ASSERT_NE(Map->IconOf(EnemyFleet), nullptr);
+    // A mission takes the fleet away: its node goes, then the object itself.
+    Scene->RemoveObject(EnemyFleet);
+    Frame();
+    EXPECT_EQ(List().RowOf(EnemyFleet), nullptr);
+    EXPECT_EQ(Map->IconOf(EnemyFleet), nullptr);
+    EXPECT_EQ(Map->mInfoPanel->mObject, nullptr);
+    delete EnemyFleet;
+    EnemyFleet = nullptr;
+    // The next frames run without touching it.
+    Frame();
+    Frame();
+    EXPECT_EQ(Map->mSelected, nullptr);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Dock", "Home Fleet", "Gate", "Oddity"}));
+}
