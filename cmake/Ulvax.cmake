@@ -2,6 +2,38 @@
 #
 set(ULVAX_TEST_ENV "ULVAX_HEADLESS=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;ULVAX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ULVAX_BINARY_DIR=${PROJECT_BINARY_DIR}")
 
+# Precompiled headers (ULVAX_PCH, which the test build sets): parsing the standard library and
+# GoogleTest costs more than compiling most of our own files, so every module shares one precompiled
+# set of the standard headers they use most, and every test suite one that adds GoogleTest. Each set is
+# compiled once, in a target of its own whose compile flags match its users' (GCC refuses a
+# precompiled header made with other flags, and the test build's -Winvalid-pch makes that an error).
+# Only headers outside the tree go into them: a precompiled header records the absolute paths of what
+# it holds, and ccache hands the same one to every clone.
+# ccache serves users of a precompiled header only with the sloppiness pch_defines,time_macros
+# (tools/build-env.sh).
+set(ULVAX_PCH_STD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+                  <map> <memory> <mutex> <string> <utility> <vector>)
+function(ulvax_pch_targets)
+  if(NOT ULVAX_PCH)
+    return()
+  endif()
+  add_library(ulvax_pch_src OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(ulvax_pch_src PRIVATE PkgConfig::SDL2)
+  target_precompile_headers(ulvax_pch_src PRIVATE ${ULVAX_PCH_STD})
+  if(ULVAX_TESTS)
+    add_library(ulvax_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(ulvax_pch_tests PRIVATE PkgConfig::SDL2 GTest::gtest)
+    target_precompile_headers(ulvax_pch_tests PRIVATE ${ULVAX_PCH_STD} <filesystem> <fstream> <gtest/gtest.h>)
+  endif()
+endfunction()
+
+# ulvax_use_pch(TARGET src|tests): TARGET's sources use that precompiled set (when ULVAX_PCH is on).
+function(ulvax_use_pch TARGET KIND)
+  if(ULVAX_PCH)
+    target_precompile_headers(${TARGET} REUSE_FROM ulvax_pch_${KIND})
+  endif()
+endfunction()
+
 # ulvax_module(NAME DIR [DEPS targets...])
 #   One static library `ulvax_NAME` made of every .cpp in src/DIR and its sub-folders, except the
 #   sub-folders that are modules of their own (registered before it, as astron/orbit is before astron).
@@ -43,6 +75,7 @@ function(ulvax_module NAME DIR)
   add_library(ulvax_${NAME} STATIC ${srcs})
   target_include_directories(ulvax_${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(ulvax_${NAME} PUBLIC ${M_DEPS} Threads::Threads)
+  ulvax_use_pch(ulvax_${NAME} src)
 endfunction()
 
 # ulvax_test(NAME DIR LIBS...)
@@ -107,6 +140,7 @@ function(ulvax_test NAME DIR)
   endif()
   add_executable(test_${NAME} ${srcs})
   target_link_libraries(test_${NAME} PRIVATE ${ARGN} ulvax_testsupport GTest::gtest GTest::gmock)
+  ulvax_use_pch(test_${NAME} tests)
   # The headless environment (tests/support/test_main.cpp) is set by the test program itself.
   # Suites that measure sound mixed in real time set ULVAX_TEST_RUN_SERIAL before calling this: they
   # run alone, since a starved mixer thread on a loaded machine writes gaps into what they measure.

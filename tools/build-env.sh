@@ -5,7 +5,8 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+# pch_defines,time_macros: ccache serves the users of the precompiled headers (cmake/Ulvax.cmake).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 # intercept_tls_get_addr=0: the leak checker's thread tracer reads the dynamic TLS ranges it recorded for
 # libraries loaded at run time (the software GL driver); a bogus range recorded there crashed the tracer
 # at exit ("Tracer caught signal 11") after every test had passed.
@@ -15,11 +16,15 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # ulvax_configure_test_build DIR: the sanitized test build (same flags for CI and developers).
 # Every compile goes through ccache and fails on a warning (tools/compile-strict.sh). lld links the
-# test programs several times faster than the default linker.
+# test programs several times faster than the default linker. Nothing is optimised and only line tables
+# are kept (-O0 -g1): the sanitizers need neither more, their reports still name files and lines, and
+# optimising and full debug information cost most of a cold build. Modules and test suites share
+# precompiled standard and GoogleTest headers (ULVAX_PCH).
 ulvax_configure_test_build() {
   cmake -S "$ROOT" -B "$1" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \
+    -DCMAKE_CXX_FLAGS= -DCMAKE_C_FLAGS= \
     -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$ROOT/tools/compile-strict.sh" -DCMAKE_C_COMPILER_LAUNCHER="$ROOT/tools/compile-strict.sh" \
-    -DULVAX_SANITIZE=ON -DULVAX_TESTS=ON -DULVAX_BENCH=ON >/dev/null
+    -DULVAX_SANITIZE=ON -DULVAX_PCH=ON -DULVAX_TESTS=ON -DULVAX_BENCH=ON >/dev/null
 }
