@@ -20,10 +20,23 @@ function(ulvax_pch_targets)
   add_library(ulvax_pch_src OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(ulvax_pch_src PRIVATE PkgConfig::SDL2)
   target_precompile_headers(ulvax_pch_src PRIVATE ${ULVAX_PCH_STD})
+  ulvax_src_options(ulvax_pch_src)
   if(ULVAX_TESTS)
     add_library(ulvax_pch_tests OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     target_link_libraries(ulvax_pch_tests PRIVATE PkgConfig::SDL2 GTest::gtest)
     target_precompile_headers(ulvax_pch_tests PRIVATE ${ULVAX_PCH_STD} <filesystem> <fstream> <gtest/gtest.h>)
+  endif()
+endfunction()
+
+# ulvax_src_options(TARGET): the modules' own compile options. The test build compiles the test suites
+# without optimisation but the game's modules with ULVAX_SRC_OPT (-O1): the programs that end-to-end
+# tests start run the battle and its drawing, which unoptimised would take several times as long.
+# The modules' precompiled headers take the same options (an optimisation level defines macros, and
+# GCC refuses a precompiled header made with other macros).
+function(ulvax_src_options TARGET)
+  if(ULVAX_SRC_OPT)
+    separate_arguments(opts UNIX_COMMAND "${ULVAX_SRC_OPT}")
+    target_compile_options(${TARGET} PRIVATE ${opts})
   endif()
 endfunction()
 
@@ -75,6 +88,7 @@ function(ulvax_module NAME DIR)
   add_library(ulvax_${NAME} STATIC ${srcs})
   target_include_directories(ulvax_${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(ulvax_${NAME} PUBLIC ${M_DEPS} Threads::Threads)
+  ulvax_src_options(ulvax_${NAME})
   ulvax_use_pch(ulvax_${NAME} src)
 endfunction()
 
