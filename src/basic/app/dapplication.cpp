@@ -15,6 +15,7 @@
 #include "basic/core/failure.h"
 #include "basic/core/log.h"
 #include "basic/core/object_pool.h"
+#include "basic/core/render_path.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "basic/core/wave_format.h"
@@ -243,7 +244,8 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     ::DS = DS;
     DS->Create(Window, uint32_t(Settings.Display_Adapter), Width, Height, Settings.Display_Mode, true);
 
-    if (!DS->DirectX9Class) {
+    // Only the first program needs a DirectX 9-class card; the reduced one runs with what it gets.
+    if (!ReducedRenderPath() && !DS->DirectX9Class) {
         platform::BoxStyle style;
         style.icon = platform::BoxIcon::Stop;
         platform::ShowMessageBox(Window ? Window->Native() : nullptr, "ULVAX ERROR",

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "basic/core/failure.h"
+#include "basic/core/log.h"
+#include "basic/core/render_path.h"
 #include "basic/core/settings.h"
 #include "basic/device/shader_table.h"
 
@@ -53,11 +55,18 @@ bool DSpace::Create(SystemWindow* window, uint32_t adapter, int32_t width, int32
     (void)ResourceList();
     Window = window;
     Adapter = adapter;
-    D3D = gfx::CreateSystem(NextBackEnd);
+    // The reduced program makes the reduced device: shader model 1.1 and the reduced format set.
+    const bool reduced = ReducedRenderPath();
+    D3D = gfx::CreateSystem(NextBackEnd, reduced ? gfx::DeviceModel::Reduced : gfx::DeviceModel::Full);
     if (!D3D)
-        AssertFailed("D3D = Direct3DCreate9(D3D_SDK_VERSION)", __FILE__, __LINE__);
+        AssertFailed(reduced ? "D3D = Direct3DCreate8(D3D_SDK_VERSION)" : "D3D = Direct3DCreate9(D3D_SDK_VERSION)",
+                     __FILE__, __LINE__);
     gfx::AdapterIdentifier id;
-    DXCHECK(D3D->GetAdapterIdentifier(Adapter, 0, &id));
+    if (reduced)
+        DXCheck(D3D->GetAdapterIdentifier(Adapter, gfx::EnumNoWhqlLevel, &id),
+                "D3D->GetAdapterIdentifier(Adapter, D3DENUM_NO_WHQL_LEVEL, &id)", __FILE__, __LINE__);
+    else
+        DXCHECK(D3D->GetAdapterIdentifier(Adapter, 0, &id));
     TripleHead = 0;
     if (id.DeviceId == 0x527 || mode == DM_WINDOW)
         TripleHead = Settings.Display_TripleHead;
@@ -198,21 +207,34 @@ void DSpace::InitDeviceState(bool hasZBuffer)
     const bool hw = (caps.DevCaps & gfx::CapsBits::DevHwTransformAndLight) != 0;
     ShaderSupport = hw && caps.VertexShaderVersion >= gfx::VertexShaderVersion(1, 1) &&
                     caps.PixelShaderVersion >= gfx::PixelShaderVersion(1, 1);
-    DirectX9Class = hw && caps.VertexShaderVersion >= gfx::VertexShaderVersion(2, 0) &&
-                    caps.PixelShaderVersion >= gfx::PixelShaderVersion(2, 0);
-    const bool r32f = D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, gfx::Usage::RenderTarget,
-                                             gfx::ResourceType::Texture, gfx::Format::R32F) >= 0;
-    const bool depthTex = D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, gfx::Usage::DepthStencil,
-                                                 gfx::ResourceType::Texture, gfx::Format::D24S8) >= 0;
-    FloatShadowMaps = DirectX9Class && r32f && !depthTex;
-    TwoSidedStencil = (caps.StencilCaps & gfx::CapsBits::StencilTwoSided) != 0;
+    if (ShadersRefused)
+        ShaderSupport = false;  // the reduced tables could not be made: the device draws without shaders
     BigPoints = ShaderSupport && caps.MaxPointSize > 200.0f;
+    if (ReducedRenderPath()) {
+        // The reduced program knows no DirectX 9 class, floating-point shadow maps or two-sided
+        // stencil: those flags stay false whatever the card offers.
+        DirectX9Class = false;
+        FloatShadowMaps = false;
+        TwoSidedStencil = false;
+    } else {
+        DirectX9Class = hw && caps.VertexShaderVersion >= gfx::VertexShaderVersion(2, 0) &&
+                        caps.PixelShaderVersion >= gfx::PixelShaderVersion(2, 0);
+        const bool r32f = D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, gfx::Usage::RenderTarget,
+                                                 gfx::ResourceType::Texture, gfx::Format::R32F) >= 0;
+        const bool depthTex =
+            D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, gfx::Usage::DepthStencil,
+                                   gfx::ResourceType::Texture, gfx::Format::D24S8) >= 0;
+        FloatShadowMaps = DirectX9Class && r32f && !depthTex;
+        TwoSidedStencil = (caps.StencilCaps & gfx::CapsBits::StencilTwoSided) != 0;
+    }
     MaxBlendStages = caps.MaxTextureBlendStages;
     MaxAnisotropy = caps.MaxAnisotropy;
+    // The reduced program's table has only the first 13 rows; the rest count as unsupported.
+    const int rows = ReducedRenderPath() ? ReducedFormatRows : FormatRows;
     for (int i = 0; i < FormatRows; ++i)
-        FormatSupported[i] =
-            TexPixFormatCodes[i] != 0 && D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, 0,
-                                                                gfx::ResourceType::Texture, TexPixFormatCodes[i]) >= 0;
+        FormatSupported[i] = i < rows && TexPixFormatCodes[i] != 0 &&
+                             D3D->CheckDeviceFormat(Adapter, gfx::DeviceType::HAL, DisplayFormat, 0,
+                                                    gfx::ResourceType::Texture, TexPixFormatCodes[i]) >= 0;
     ManagedPool = true;
     MeshBudget = 16777216;
     TextureBudget = 67108864;
@@ -259,8 +281,10 @@ void DSpace::InitDeviceState(bool hasZBuffer)
     if (ShaderSupport) {
         const float vc[16] = {0, 0, 0, 0, 1, 1, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f, 0.2125f, 0.7154f, 0.0721f, 0};
         Device->SetVertexShaderConstantF(0, vc, 4);
-        const float pc[4] = {0, 0.5f, 1, 2};
-        Device->SetPixelShaderConstantF(10, pc, 1);
+        if (!ReducedRenderPath()) {
+            const float pc[4] = {0, 0.5f, 1, 2};
+            Device->SetPixelShaderConstantF(10, pc, 1);
+        }
     }
 }
 
@@ -268,6 +292,10 @@ void DSpace::CreateShaders()
 {
     if (!ShaderSupport)
         return;
+    if (ReducedRenderPath()) {
+        CreateReducedShaders();
+        return;
+    }
     const int vsCount = DirectX9Class ? VertexShaderCount : VertexShaderCount11;
     for (int i = 0; i < vsCount; ++i) {
         DXCheck(Device->CreateVertexDeclaration(VertexShaderD[i].Decl, VertexDecls + i),
@@ -279,6 +307,34 @@ void DSpace::CreateShaders()
     for (int i = 0; i < psCount; ++i)
         DXCheck(Device->CreatePixelShader(PixelShaderD[i], PixelShaders + i),
                 "Device->CreatePixelShader(PixelShaderD[i], PixelShaders + i)", __FILE__, __LINE__);
+}
+
+void DSpace::CreateReducedShaders()
+{
+    // The reduced model's tables: 16 vertex shaders (each made with its declaration, which in the
+    // reduced model belongs to the shader) and 15 pixel shaders. An entry that is missing or that the
+    // device refuses leaves the program without shaders: every drawing path then takes its
+    // fixed-function branch, as on a card without shader support.
+    bool complete = true;
+    for (int i = 0; i < VertexShaderCount11 && complete; ++i) {
+        const VertexShaderDef& def = VertexShaderD[i];
+        complete = def.Decl && def.Func && Device->CreateVertexDeclaration(def.Decl, VertexDecls + i) >= 0 &&
+                   Device->CreateVertexShader(def.Func, VertexShaders + i) >= 0;
+        if (!complete)
+            LogPrint("Device: vertex shader %d of the reduced table cannot be made; drawing without shaders\n", i);
+    }
+    for (int i = 0; i < PixelShaderCount11 && complete; ++i) {
+        complete = PixelShaderD[i] && Device->CreatePixelShader(PixelShaderD[i], PixelShaders + i) >= 0;
+        if (!complete)
+            LogPrint("Device: pixel shader %d of the reduced table cannot be made; drawing without shaders\n", i);
+    }
+    if (!complete) {
+        ReleaseShaders();
+        ShadersRefused = true;
+        ShaderSupport = false;
+        BigPoints = false;
+        FixedFunctionBump = BumpMapping;
+    }
 }
 
 void DSpace::ReleaseShaders()

@@ -27,6 +27,7 @@ inline constexpr int32_t DM_WINDOW = 2;
 
 inline constexpr int PathSize = 1300;
 inline constexpr int FormatRows = 16;  // rows of the texture pixel-format table
+inline constexpr int ReducedFormatRows = 13;  // the rows the reduced program knows
 
 // Capability bits of GetAdapterCaps and the setting Display_Flags.
 inline constexpr uint32_t CapTrilinear = 1u << 0;
@@ -227,6 +228,7 @@ public:
     gfx::Surface* ZBuffer = nullptr;
     bool Lost = false;
     bool ShaderSupport = false;
+    bool ShadersRefused = false;  // the reduced shader tables could not be made (kept over resets)
     bool DirectX9Class = false;
     gfx::VertexDeclaration* VertexDecls[20] = {};
     gfx::VertexShader* VertexShaders[20] = {};
@@ -261,6 +263,7 @@ public:
 
 private:
     void CreateDeviceWithFallback(bool wantZBuffer);
+    void CreateReducedShaders();
     void ReleaseShaders();
 
     Matrix InverseWorld{}, InverseView{}, ViewProj{}, InverseViewProj{}, WorldViewProj{};

@@ -29,6 +29,8 @@ Code MakeShader(DeviceImpl& dev, bool vertexStage, const ShaderCode* code, const
     if (!code || !code->Source || !shader)
         return result::InvalidCall;
     *shader = nullptr;
+    if (Faults().RefuseShader && Faults().RefuseShader(code->Name ? code->Name : defaultName))
+        return result::InvalidCall;
     auto* s = new Impl;
     s->Dev = &dev;
     dev.AddRef();

@@ -318,7 +318,7 @@ Code DeviceImpl::GetDeviceCaps(Caps* caps)
 {
     if (!caps)
         return result::InvalidCall;
-    FillStandInCaps(*caps, Limits);
+    FillStandInCaps(*caps, Limits, Model);
     return result::Ok;
 }
 
@@ -473,6 +473,9 @@ Code DeviceImpl::SetRenderState(uint32_t state, uint32_t value)
 {
     if (state >= RenderState::Count)
         return result::InvalidCall;
+    // The reduced device has no two-sided stencil: the state is refused and stays off.
+    if (state == RenderState::TwoSidedStencilMode && Model == DeviceModel::Reduced)
+        return value ? result::InvalidCall : result::Ok;
     if (RS[state] == value)
         return result::Ok;
     RS[state] = value;
@@ -902,7 +905,7 @@ Code DeviceImpl::MakeStore(bool cube, uint32_t width, uint32_t height, uint32_t 
                            uint32_t pool, uint32_t resourceType, TextureStore*& store)
 {
     store = nullptr;
-    if (!StandInFormatSupported(usage, resourceType, format))
+    if (!StandInFormatSupported(usage, resourceType, format, Model))
         return result::NotAvailable;
     if (CheckOutOfMemory())
         return result::OutOfVideoMemory;
@@ -1092,9 +1095,51 @@ Code DeviceImpl::CreateQuery(uint32_t type, Query** query)
 {
     if (type != QueryType::Occlusion && type != QueryType::Event)
         return result::NotAvailable;
+    if (Model == DeviceModel::Reduced)  // no queries of any kind
+        return result::NotAvailable;
     if (!query)
         return result::Ok;  // the model's way of asking whether the type is supported
     *query = new QueryImpl(this, type);
+    return result::Ok;
+}
+
+Code DeviceImpl::CopyRects(Surface* source, const Rect* rects, uint32_t count, Surface* destination,
+                           const Point* points)
+{
+    auto* src = static_cast<SurfaceImpl*>(source);
+    auto* dst = static_cast<SurfaceImpl*>(destination);
+    if (!src || !dst || !rects || src->SurfaceKind != SurfaceImpl::Kind::TextureLevel ||
+        !src->Store->IsRenderTarget() || dst->SurfaceKind != SurfaceImpl::Kind::TextureLevel ||
+        dst->Store->IsRenderTarget() || src->Format != dst->Format || GetFormatInfo(src->Format).Compressed)
+        return result::InvalidCall;
+    auto inside = [](const Rect& r, uint32_t w, uint32_t h) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && uint32_t(r.right) <= w &&
+               uint32_t(r.bottom) <= h;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const Rect& r = rects[i];
+        const Point at = points ? points[i] : Point{r.left, r.top};
+        const Rect d{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
+        if (!inside(r, src->Width, src->Height) || !inside(d, dst->Width, dst->Height))
+            return result::InvalidCall;
+    }
+    std::vector<uint32_t> argb;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Rect& r = rects[i];
+        const Point at = points ? points[i] : Point{r.left, r.top};
+        const uint32_t w = uint32_t(r.right - r.left), h = uint32_t(r.bottom - r.top);
+        argb.assign(size_t(w) * h, 0);
+        if (!LostState)
+            ReadTargetRect(*src->Store, src->Face, src->Level, r, argb.data());
+        const Rect d{at.x, at.y, at.x + int32_t(w), at.y + int32_t(h)};
+        LockedRect locked;
+        if (const Code hr = dst->LockRect(&locked, &d, 0); hr < 0)
+            return hr;
+        for (uint32_t y = 0; y < h; ++y)
+            RowFromArgb(dst->Format, &argb[size_t(y) * w],
+                        static_cast<uint8_t*>(locked.Bits) + size_t(y) * locked.Pitch, w);
+        dst->UnlockRect();
+    }
     return result::Ok;
 }
 

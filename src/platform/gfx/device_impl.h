@@ -72,8 +72,9 @@ DriverLimits& OpenGLDriverLimits();
 
 // What the stand-in offers within the driver's limits, for the system's checks and the device's
 // creations (system_impl.cpp).
-void FillStandInCaps(Caps& caps, const DriverLimits& limits);
-bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t format);
+void FillStandInCaps(Caps& caps, const DriverLimits& limits, DeviceModel model = DeviceModel::Full);
+bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t format,
+                            DeviceModel model = DeviceModel::Full);
 
 // One attribute of the current vertex layout.
 struct LayoutElement {
@@ -394,6 +395,8 @@ public:
     Code StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect,
                      uint32_t filter) override;
     Code CreateQuery(uint32_t type, Query** query) override;
+    Code CopyRects(Surface* source, const Rect* rects, uint32_t count, Surface* destination,
+                   const Point* points) override;
 
     void ForceLost(int pollsWhileLost) override;
     bool IsLost() const override { return LostState != 0; }
@@ -431,6 +434,9 @@ public:
     virtual void UploadTextureLevel(TextureStore& store, uint32_t face, uint32_t level) = 0;
     // Reads a render target's level into its (sized) shadow copy.
     virtual void ReadTextureLevel(TextureStore& store, uint32_t face, uint32_t level) = 0;
+    // Reads a rectangle (checked) of a render target's level as ARGB pixels, rows top first.
+    virtual void ReadTargetRect(TextureStore& store, uint32_t face, uint32_t level, const Rect& rect,
+                                uint32_t* argb) = 0;
     virtual void DeleteTextureStorage(TextureStore& store) = 0;
     // Storage of depth-stencil surfaces: NotAvailable when the format cannot be made.
     virtual Code MakeDepthStorage(SurfaceImpl& surface) = 0;
@@ -457,6 +463,7 @@ public:
     bool CheckOutOfMemory();  // a test fault: true when this creation must fail
 
     bool S3tc = false;  // the driver takes S3TC-compressed textures
+    DeviceModel Model = DeviceModel::Full;  // set by the system before Init
     PresentParameters Params;
     SystemWindow* Focus;
 

@@ -447,6 +447,9 @@ struct GetDataFlags {
 struct DeviceType {
     enum : uint32_t { HAL = 1, REF = 2, SW = 3, NullRef = 4 };
 };
+// Flag of GetAdapterIdentifier: no WHQL level asked for.
+inline constexpr uint32_t EnumNoWhqlLevel = 2;
+
 struct CreateFlags {
     enum : uint32_t {
         FpuPreserve = 0x2,

@@ -251,6 +251,12 @@ public:
     virtual Code StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect,
                              uint32_t filter) = 0;
     virtual Code CreateQuery(uint32_t type, Query** query) = 0;
+    // Copies rectangles of a render target (or the back buffer) into a lockable texture level of the
+    // same format: rectangle i lands with its top-left corner at points[i] (at the rectangle's own
+    // place when points is none). A rectangle that leaves either surface, or another format, is
+    // InvalidCall and nothing is copied.
+    virtual Code CopyRects(Surface* source, const Rect* rects, uint32_t count, Surface* destination,
+                           const Point* points) = 0;
 
     // ---- the stand-in's own -----------------------------------------------------------------------
     // Makes the device lost, as a display-mode change does: Present and TestCooperativeLevel report
@@ -264,10 +270,17 @@ public:
 
 enum class BackEnd { OpenGL, Null };
 
+// The device a system offers. Full: shader model 2.0, every texture format of the stand-in, two-sided
+// stencil, occlusion queries. Reduced (the second program's): vertex and pixel shaders 1.1, at most
+// four textures a pass, no floating-point or 16-bit-per-channel formats, no two-sided stencil and no
+// occlusion queries; everything else alike.
+enum class DeviceModel { Full, Reduced };
+
 // The Direct3D-object stand-in: adapters, their modes and capabilities, format checks, devices.
 class System : public Object {
 public:
     virtual BackEnd GetBackEnd() const = 0;
+    virtual DeviceModel GetModel() const = 0;
     virtual uint32_t GetAdapterCount() = 0;
     virtual Code GetAdapterIdentifier(uint32_t adapter, uint32_t flags, AdapterIdentifier* identifier) = 0;
     virtual Code GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) = 0;
@@ -288,7 +301,7 @@ public:
 
 // The stand-in for the Direct3D object's creation: none when the back end cannot start (no video
 // system for OpenGL). The null back end always starts and needs neither display nor OpenGL.
-System* CreateSystem(BackEnd backEnd);
+System* CreateSystem(BackEnd backEnd, DeviceModel model = DeviceModel::Full);
 
 // Faults injected by tests (and nothing else): refusals and lost devices on demand. The defaults
 // inject nothing. ResetTestFaults restores the defaults.
@@ -308,6 +321,8 @@ struct TestFaults {
     // Devices made while set act as if the OpenGL driver had no S3TC compression (DXT textures are
     // then decompressed on upload).
     bool NoCompressedTextures = false;
+    // Called with the name of every shader made; true refuses it with InvalidCall.
+    std::function<bool(const char* name)> RefuseShader;
     // Devices made while set present to this OpenGL window instead of the focus window (the
     // program's windows are made by the window system; tests use this to reach the OpenGL path).
     SDL_Window* PresentWindow = nullptr;

@@ -84,6 +84,10 @@ struct Rect {
     int32_t left, top, right, bottom;
 };
 
+struct Point {
+    int32_t x, y;
+};
+
 struct ColorValue {
     float r, g, b, a;
 };

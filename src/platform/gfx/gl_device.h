@@ -88,6 +88,7 @@ public:
     Code MakeTextureStorage(TextureStore& store) override;
     void UploadTextureLevel(TextureStore& store, uint32_t face, uint32_t level) override;
     void ReadTextureLevel(TextureStore& store, uint32_t face, uint32_t level) override;
+    void ReadTargetRect(TextureStore& store, uint32_t face, uint32_t level, const Rect& rect, uint32_t* argb) override;
     void DeleteTextureStorage(TextureStore& store) override;
     Code MakeDepthStorage(SurfaceImpl& surface) override;
     void DeleteDepthStorage(SurfaceImpl& surface) override;

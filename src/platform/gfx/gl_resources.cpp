@@ -153,6 +153,16 @@ void GlDevice::ReadTextureLevel(TextureStore& store, uint32_t face, uint32_t lev
     FramebufferDirty = true;
 }
 
+void GlDevice::ReadTargetRect(TextureStore& store, uint32_t face, uint32_t level, const Rect& r, uint32_t* argb)
+{
+    GLuint fbo = ReadFramebufferFor(&store, face, level);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_BYTE, argb);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    FramebufferDirty = true;
+}
+
 void GlDevice::DeleteTextureStorage(TextureStore& store)
 {
     if (!store.Name)

@@ -40,6 +40,7 @@ public:
     void UploadTextureLevel(TextureStore&, uint32_t, uint32_t) override { }
     // Render targets read back as they were cleared by the lock: zeros.
     void ReadTextureLevel(TextureStore&, uint32_t, uint32_t) override { }
+    void ReadTargetRect(TextureStore&, uint32_t, uint32_t, const Rect&, uint32_t*) override { }
     void DeleteTextureStorage(TextureStore&) override { }
     Code MakeDepthStorage(SurfaceImpl&) override { return result::Ok; }
     void DeleteDepthStorage(SurfaceImpl&) override { }

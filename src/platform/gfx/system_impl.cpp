@@ -25,7 +25,7 @@ DriverLimits& OpenGLDriverLimits()
     return limits;
 }
 
-void FillStandInCaps(Caps& c, const DriverLimits& limits)
+void FillStandInCaps(Caps& c, const DriverLimits& limits, DeviceModel model)
 {
     c = Caps{};
     c.DeviceType = DeviceType::HAL;
@@ -52,14 +52,32 @@ void FillStandInCaps(Caps& c, const DriverLimits& limits)
     c.PixelShaderVersion = PixelShaderVersion(2, 0);
     c.MaxPointSize = limits.MaxPointSize;
     c.NumSimultaneousRTs = 1;
+    if (model == DeviceModel::Reduced) {
+        c.VertexShaderVersion = VertexShaderVersion(1, 1);
+        c.PixelShaderVersion = PixelShaderVersion(1, 1);
+        c.StencilCaps &= ~CapsBits::StencilTwoSided;
+        c.MaxSimultaneousTextures = 4;
+    }
     if (Faults().AdjustCaps)
         Faults().AdjustCaps(c);
 }
 
-bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t format)
+bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t format, DeviceModel model)
 {
     if (Faults().RefuseFormat && Faults().RefuseFormat(usage, resourceType, format))
         return false;
+    if (model == DeviceModel::Reduced)
+        switch (format) {
+        // The reduced device has no floating-point and no 16-bit-per-channel formats.
+        case Format::G16R16:
+        case Format::A16B16G16R16:
+        case Format::G16R16F:
+        case Format::A16B16G16R16F:
+        case Format::R32F:
+        case Format::G32R32F:
+        case Format::A32B32G32R32F: return false;
+        default: break;
+        }
     switch (format) {
     // Palettes are not offered (as on most adapters of the DirectX 9 class).
     case Format::P8:
@@ -95,7 +113,7 @@ namespace {
 
 class SystemImpl final : public System {
 public:
-    explicit SystemImpl(BackEnd backEnd) : Back(backEnd) { }
+    SystemImpl(BackEnd backEnd, DeviceModel model) : Back(backEnd), Model(model) { }
     // The video system stays started: the window system owns its shutdown, and unloading the
     // OpenGL driver between devices would only cost time.
     ~SystemImpl() override = default;
@@ -115,6 +133,7 @@ public:
     }
 
     BackEnd GetBackEnd() const override { return Back; }
+    DeviceModel GetModel() const override { return Model; }
     uint32_t GetAdapterCount() override { return 1; }
 
     Code GetAdapterIdentifier(uint32_t adapter, uint32_t, AdapterIdentifier* id) override
@@ -169,7 +188,7 @@ public:
     {
         if (!caps || adapter != 0 || deviceType != DeviceType::HAL)
             return result::InvalidCall;
-        FillStandInCaps(*caps, Back == BackEnd::OpenGL ? OpenGLDriverLimits() : DriverLimits{});
+        FillStandInCaps(*caps, Back == BackEnd::OpenGL ? OpenGLDriverLimits() : DriverLimits{}, Model);
         caps->AdapterOrdinal = adapter;
         return result::Ok;
     }
@@ -192,7 +211,7 @@ public:
     {
         if (adapter != 0 || deviceType != DeviceType::HAL)
             return result::InvalidCall;
-        return StandInFormatSupported(usage, resourceType, format) ? result::Ok : result::NotAvailable;
+        return StandInFormatSupported(usage, resourceType, format, Model) ? result::Ok : result::NotAvailable;
     }
 
     Code CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t, uint32_t,
@@ -216,6 +235,7 @@ public:
             !StandInFormatSupported(Usage::DepthStencil, ResourceType::Surface, params->AutoDepthStencilFormat))
             return result::InvalidCall;
         DeviceImpl* d = Back == BackEnd::Null ? NewNullDevice(*params, focusWindow) : NewGlDevice(*params, focusWindow);
+        d->Model = Model;
         std::string error;
         if (!d->Init(error)) {
             std::fprintf(stderr, "gfx: device creation failed: %s\n", error.c_str());
@@ -229,13 +249,14 @@ public:
 
 private:
     BackEnd Back;
+    DeviceModel Model;
 };
 
 }  // namespace
 
-System* CreateSystem(BackEnd backEnd)
+System* CreateSystem(BackEnd backEnd, DeviceModel model)
 {
-    auto* s = new SystemImpl(backEnd);
+    auto* s = new SystemImpl(backEnd, model);
     if (!s->Start()) {
         s->Release();
         return nullptr;

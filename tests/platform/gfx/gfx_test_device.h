@@ -19,10 +19,11 @@ protected:
     void SetUp() override { Open(gfx::BackEnd::OpenGL, 64, 64); }
     void TearDown() override { Close(); }
 
-    void Open(gfx::BackEnd backEnd, uint32_t width, uint32_t height, bool depth = true)
+    void Open(gfx::BackEnd backEnd, uint32_t width, uint32_t height, bool depth = true,
+              gfx::DeviceModel model = gfx::DeviceModel::Full)
     {
         gfx::ResetTestFaults();
-        System = gfx::CreateSystem(backEnd);
+        System = gfx::CreateSystem(backEnd, model);
         ASSERT_NE(System, nullptr);
         Params = gfx::PresentParameters{};
         Params.BackBufferWidth = width;

@@ -145,3 +145,52 @@ TEST_F(SurfaceCopy, UpdateTextureStretchRectAndMipFilter)
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles of the back buffer copied into a managed texture, as the reduced device's flare test
+// reads its marker pixels: single pixels to chosen columns and one larger rectangle.
+TEST_F(SurfaceCopy, CopyRectsFromTheBackBufferIntoAManagedTexture)
+{
+    Dev->Clear(0, nullptr, ClearFlags::Target, 0xFF102030, 1.0f, 0);
+    const Rect spot{40, 7, 41, 8}, block{4, 50, 10, 54};
+    Dev->Clear(1, &spot, ClearFlags::Target, 0xFF5555AA, 1.0f, 0);
+    Dev->Clear(1, &block, ClearFlags::Target, 0xFFC08040, 1.0f, 0);
+    Surface* back = nullptr;
+    ASSERT_GE(Dev->GetBackBuffer(0, 0, 0, &back), 0);
+    Texture* tex = nullptr;
+    ASSERT_GE(Dev->CreateTexture(16, 8, 1, 0, Format::X8R8G8B8, Pool::Managed, &tex), 0);
+    Surface* level = nullptr;
+    ASSERT_GE(tex->GetSurfaceLevel(0, &level), 0);
+
+    const Rect rects[] = {{40, 7, 41, 8}, {0, 0, 1, 1}, {5, 51, 9, 53}};
+    const Point points[] = {{3, 0}, {0, 0}, {10, 4}};
+    ASSERT_EQ(Dev->CopyRects(back, rects, 3, level, points), result::Ok);
+    auto px = Pixels(level);
+    EXPECT_EQ(px[3] & 0xFFFFFF, 0x5555AAu);  // the marker pixel in its column
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0x102030u);
+    for (int y = 4; y < 6; ++y)
+        for (int x = 10; x < 14; ++x)
+            EXPECT_EQ(px[y * 16 + x] & 0xFFFFFF, 0xC08040u) << x << "," << y;
+    EXPECT_EQ(px[3 * 16 + 10] & 0xFFFFFF, 0u);  // outside every copy: untouched
+
+    // Bad copies are refused whole: a rectangle leaving either surface, an empty one, another format.
+    const Rect outside[] = {{60, 60, 65, 61}};
+    const Rect empty[] = {{5, 5, 5, 6}};
+    const Point far[] = {{15, 7}};
+    EXPECT_EQ(Dev->CopyRects(back, outside, 1, level, nullptr), result::InvalidCall);
+    EXPECT_EQ(Dev->CopyRects(back, empty, 1, level, nullptr), result::InvalidCall);
+    EXPECT_EQ(Dev->CopyRects(back, rects + 2, 1, level, far), result::InvalidCall);
+    Texture* other = nullptr;
+    ASSERT_GE(Dev->CreateTexture(16, 8, 1, 0, Format::R5G6B5, Pool::Managed, &other), 0);
+    Surface* otherLevel = nullptr;
+    ASSERT_GE(other->GetSurfaceLevel(0, &otherLevel), 0);
+    EXPECT_EQ(Dev->CopyRects(back, rects, 1, otherLevel, points), result::InvalidCall);
+    otherLevel->Release();
+    other->Release();
+    level->Release();
+    tex->Release();
+    back->Release();
+}
+
+}  // namespace
