@@ -4,6 +4,7 @@
 #include <string>
 
 #include "basic/core/render_path.h"
+#include "d3d8/reduced_path.h"
 #include "game/app/game_screen.h"
 #include "game/game.h"
 #include "screens/factory/screen_factory.h"
@@ -14,7 +15,10 @@
 
 int main(int argc, char** argv)
 {
-    SetRenderPath(ULVAX_DX8 ? RenderPath::Reduced : RenderPath::Full);
+    if (ULVAX_DX8)
+        InstallReducedRenderPath();
+    else
+        SetRenderPath(RenderPath::Full);
 
     // The command line as one text, the words separated by single spaces.
     std::string commandLine;

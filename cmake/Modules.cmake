@@ -44,12 +44,14 @@ ulvax_module(newgui        newgui        DEPS ulvax_game ulvax_basic_app ulvax_b
 ulvax_module(hud           hud           DEPS ulvax_newgui ulvax_tactical ulvax_game)
 # The campaign and multiplayer screens (the main menu among them).
 ulvax_module(screens       screens       DEPS ulvax_hud ulvax_newgui ulvax_game)
+# The second program's drawing forms (flare read-back, mesh passes, blur), installed by its entry.
+ulvax_module(d3d8          d3d8          DEPS ulvax_engine ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_core)
 
 ulvax_check_module_layers()
 
 # Everything the two programs link.
 add_library(ulvax_all INTERFACE)
-target_link_libraries(ulvax_all INTERFACE ulvax_screens)
+target_link_libraries(ulvax_all INTERFACE ulvax_screens ulvax_d3d8)
 
 if(ULVAX_TESTS)
   # Helpers shared by the test suites (scratch folders, headless setup, image comparison).

@@ -131,6 +131,10 @@ struct DMeshStage {
     void Draw(bool material, bool shaderPath, bool glow, int32_t& mode);
 };
 
+// The reduced program's form of DMeshPart::Draw, in several passes with its shader 1.1 and
+// fixed-function modes (installed by that program at start-up; none: the single-pass form).
+extern void (*ReducedMeshPartDraw)(DMeshPart* part, bool material, bool setFvf, int32_t passFlags);
+
 // One level of detail of an object.
 struct DMeshPart {
     DSpace* DS;

@@ -11,6 +11,7 @@
 #include "basic/texture/texture.h"
 
 bool ReflectivePartDrawn = false;
+void (*ReducedMeshPartDraw)(DMeshPart* part, bool material, bool setFvf, int32_t passFlags) = nullptr;
 
 namespace {
 
@@ -70,6 +71,10 @@ void DMeshPart::Draw(bool material, bool setFvf, int32_t passFlags)
 {
     if (!Mesh->VertexBuf || !DS)
         return;
+    if (ReducedMeshPartDraw) {
+        ReducedMeshPartDraw(this, material, setFvf, passFlags);
+        return;
+    }
     DS->SetStream(0, Mesh->VertexBuf, Mesh->VertexSize);
     if (Mesh->IndexBuf)
         DS->SetIndices(Mesh->IndexBuf);

@@ -126,7 +126,9 @@ void DFlareItem::UpdateVisibility(float dt)
     Visibility = 0.0f;
     if (ProjectionBits == 0)
         return;
-    if (UsesTest) {
+    if (UsesTest && Set->ReadBack) {
+        Visibility = Measured() ? Set->ReadBack->MeasureDisc(*this) : Set->ReadBack->PointVisibility(*this);
+    } else if (UsesTest) {
         if (Measured())
             Visibility = MeasureOcclusion();
         else

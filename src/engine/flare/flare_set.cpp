@@ -169,6 +169,8 @@ bool DFlareSet::Init(DSpace* ds)
         TrailBatchBuffers[t] = NewBatch(ds, TrailVertices, TrailVertexFVF, sizeof(TrailVertex));
     PointBatch = NewBatch(ds, PointVertices, ScreenVertexFVF, sizeof(ScreenVertex));
     TestQuadBatch = NewBatch(ds, TestQuadVertices, ScreenVertexFVF, sizeof(ScreenVertex));
+    if (MakeFlareReadBack && !ReadBack)
+        ReadBack = MakeFlareReadBack(this);
     CreateQuery();
     AspectFactor = ds->Aspect * 0.75f;
     GlareColour = {80.0f / 255.0f, 20.0f / 255.0f, 10.0f / 255.0f, 1.0f};
@@ -196,9 +198,11 @@ bool DFlareSet::MakeAniBatch(int32_t index)
     return true;
 }
 
+FlareReadBack* (*MakeFlareReadBack)(DFlareSet* set) = nullptr;
+
 void DFlareSet::CreateQuery()
 {
-    if (Query || !DS || !DS->Device)
+    if (Query || ReadBack || !DS || !DS->Device)
         return;
     DXCheck(DS->Device->CreateQuery(QueryType::Occlusion, &Query),
             "DS->Device->CreateQuery(D3DQUERYTYPE_OCCLUSION, &Query)", __FILE__, __LINE__);
@@ -237,6 +241,8 @@ DFlareSet::~DFlareSet()
     if (Query)
         Query->Release();
     Query = nullptr;
+    delete ReadBack;
+    ReadBack = nullptr;
     delete[] Visibility;
     Visibility = nullptr;
     for (AniBatch& b : AniBatches) {
@@ -516,9 +522,18 @@ void DFlareSet::Render()
         *ref = ScreenVertex{0, 0, 0, 1, TestColour, 0, 0};
     for (DFlareItem* i = Items.First; i; i = i->Next)
         i->Prepare();
-    RunPointTests();
-    for (DFlareItem* i = Items.First; i; i = i->Next)
-        i->UpdateVisibility(TimeStep);
+    if (ReadBack) {
+        // Pixels that cannot be read leave the frame without flares (and the time for the next one).
+        if (!ReadBack->TestPoints())
+            return;
+        for (DFlareItem* i = Items.First; i; i = i->Next)
+            i->UpdateVisibility(TimeStep);
+        ReadBack->EndTest();
+    } else {
+        RunPointTests();
+        for (DFlareItem* i = Items.First; i; i = i->Next)
+            i->UpdateVisibility(TimeStep);
+    }
     for (auto* r : Rows)
         ResetBatch(r);
     for (DFlareItem* i = Items.First; i; i = i->Next)

@@ -16,6 +16,7 @@ class DSpace;
 class DTexture;
 class DDynVertexBuffer;
 class DFlareItem;
+class DFlareSet;
 class DAniFlare;
 class DFlareTrail;
 namespace gfx {
@@ -147,6 +148,24 @@ struct AniBatch {
 
 // ---- the set ---------------------------------------------------------------------------------------
 
+// The occlusion test of a device without occlusion queries: the set's marker points are drawn into the
+// back buffer and their pixels read back. The reduced program installs its maker at start-up; without
+// one the set counts pixels with an occlusion query.
+class FlareReadBack {
+public:
+    virtual ~FlareReadBack() = default;
+    // Draws and reads back the marker points of the set's point batch (its items prepared). False when
+    // the pixels cannot be read: the set then draws nothing more in this frame.
+    virtual bool TestPoints() = 0;
+    // The visibility (0 or 1) of a tested item's marker point, between TestPoints and EndTest.
+    virtual float PointVisibility(const DFlareItem& item) = 0;
+    // The visible share (0..1) of a large item's disc.
+    virtual float MeasureDisc(DFlareItem& item) = 0;
+    // After every item's update.
+    virtual void EndTest() = 0;
+};
+extern FlareReadBack* (*MakeFlareReadBack)(DFlareSet* set);
+
 class DFlareSet : public DSResource {
 public:
     DFlareSet() = default;
@@ -205,6 +224,7 @@ public:
     DDynVertexBuffer* PointBatch = nullptr;
     DDynVertexBuffer* TestQuadBatch = nullptr;
     gfx::Query* Query = nullptr;
+    FlareReadBack* ReadBack = nullptr;  // in place of the query, on a device without queries
     uint8_t* Visibility = nullptr;
     int32_t VisibilityCapacity = 0;
     DTexture* Textures[FlareTextureCount] = {};

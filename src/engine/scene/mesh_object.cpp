@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "basic/core/log.h"
+#include "basic/core/render_path.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
 #include "basic/mesh/procedural_mesh.h"
@@ -133,6 +134,9 @@ void SMeshPart::Render()
                 DS->SetRenderState(RenderState::CullMode, Cull::CW);
                 DS->SetRenderState(RenderState::StencilPass, StencilOp::Decr);
                 mesh->DrawShadowVolume();
+                // The reduced path leaves the culling off after its two passes.
+                if (ReducedRenderPath())
+                    DS->SetRenderState(RenderState::CullMode, Cull::None);
             }
         }
     } else {

@@ -5,6 +5,7 @@
 
 #include "basic/app/dapplication.h"
 #include "basic/core/failure.h"
+#include "basic/core/render_path.h"
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
 #include "basic/texture/texture.h"
@@ -21,6 +22,9 @@ static_assert(sizeof(QuadVertex) == 28);
 
 constexpr int BlurVertexShader = 19;
 constexpr int BlurPixelShader = 18;
+// The reduced path's blur: two taps (four samples from stages 0 to 3) a quad.
+constexpr int ReducedBlurVertexShader = 12;
+constexpr int ReducedBlurPixelShader = 13;
 
 }  // namespace
 
@@ -185,13 +189,13 @@ void EnvMapTarget::Draw(float x0, float y0, float x1, float y1, uint32_t colour)
     DS->SetFilter(0, -1);
 }
 
-std::vector<float> ComputeBlurWeights(float radius, float strength)
+std::vector<float> ComputeBlurWeights(float radius, float strength, int32_t multiple)
 {
     std::vector<float> weights;
     // The weight formula divides by radius - 1: a radius of 1 or less has no blur.
-    if (!(radius > 1.0f) || !(radius < MaxBlurRadius))
+    if (!(radius > 1.0f) || !(radius < MaxBlurRadius) || multiple < 1)
         return weights;
-    const int32_t n = (int32_t(radius) + 7) / 8 * 8;
+    const int32_t n = (int32_t(radius) + multiple - 1) / multiple * multiple;
     weights.resize(size_t(n));
     float sum = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
@@ -208,7 +212,12 @@ std::vector<float> ComputeBlurWeights(float radius, float strength)
 
 void EnvMapTarget::Blur(float radius, float strength)
 {
-    BlurWeights = ComputeBlurWeights(radius, strength);
+    // The full path takes four taps (eight samples from stage 0) a quad; the reduced device's shaders
+    // take two taps a quad, sampling the same texture through stages 0 to 3.
+    const bool reduced = ReducedRenderPath();
+    const int32_t tapsPerQuad = reduced ? 2 : 4;
+    const uint32_t stages = reduced ? 4 : 1;
+    BlurWeights = ComputeBlurWeights(radius, strength, reduced ? 4 : 8);
     BlurTaps = int32_t(BlurWeights.size());
     if (BlurTaps == 0 || !Texture || !EnsureTexture())
         return;
@@ -230,9 +239,10 @@ void EnvMapTarget::Blur(float radius, float strength)
         q[3] = {1, -1, 0, 0xFFFFFFFF, 0, 1 + du, 1 + dv};
         QuadBuffer->Unlock();
     }
-    DS->SetFilter(0, gfx::Filter::Point);
-    DS->UseVertexShader(BlurVertexShader);
-    DS->UsePixelShader(BlurPixelShader);
+    for (uint32_t stage = 0; stage < stages; ++stage)
+        DS->SetFilter(stage, gfx::Filter::Point);
+    DS->UseVertexShader(reduced ? ReducedBlurVertexShader : BlurVertexShader);
+    DS->UsePixelShader(reduced ? ReducedBlurPixelShader : BlurPixelShader);
     DS->SetStream(0, QuadBuffer->Buffer, sizeof(QuadVertex));
 
     // Two passes: horizontal from the texture into the blur texture, vertical back.
@@ -240,32 +250,37 @@ void EnvMapTarget::Blur(float radius, float strength)
         const bool horizontal = pass == 0;
         DS->Device->SetRenderTarget(0, horizontal ? BlurSurface : Surface);
         DS->Device->SetDepthStencilSurface(nullptr);
-        DS->SetTexture(0, horizontal ? Texture->Texture : BlurTexture->Texture);
+        for (uint32_t stage = 0; stage < stages; ++stage)
+            DS->SetTexture(stage, horizontal ? Texture->Texture : BlurTexture->Texture);
         DS->SetBlendMode(0);
         const float step = 1.0f / float(horizontal ? Width : Height);
         float o = 0.0f;
         int draws = 0;
         for (int32_t j = 0; j < BlurTaps; ++j, o += step) {
-            const int32_t k = j % 4;
+            const int32_t k = j % tapsPerQuad;
             const float plus[4] = {horizontal ? o : 0.0f, horizontal ? 0.0f : o, 0, 0};
             const float minus[4] = {-plus[0], -plus[1], 0, 0};
-            // The tap shader weighs each tap by the w component of its constant.
-            const float weight[4] = {0, 0, 0, BlurWeights[size_t(j)]};
+            // The full path's tap shader weighs each tap by the w component of its constant; the
+            // reduced one multiplies each sample by its whole constant.
+            const float w = BlurWeights[size_t(j)];
+            const float weight[4] = {reduced ? w : 0.0f, reduced ? w : 0.0f, reduced ? w : 0.0f, w};
             DS->SetVertexShaderConstant(uint32_t(55 + 2 * k), plus, 1);
             DS->SetVertexShaderConstant(uint32_t(56 + 2 * k), minus, 1);
             DS->SetPixelShaderConstant(uint32_t(2 * k), weight, 1);
             DS->SetPixelShaderConstant(uint32_t(2 * k + 1), weight, 1);
-            if (k == 3) {
+            if (k == tapsPerQuad - 1) {
                 if (draws++ > 0)
                     DS->SetBlendMode(3);
                 DS->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2);
             }
         }
     }
-    DS->SetTexture(0, nullptr);
+    for (uint32_t stage = 0; stage < stages; ++stage) {
+        DS->SetTexture(stage, nullptr);
+        DS->SetFilter(stage, -1);
+    }
     DS->SetBlendMode(0);
     DS->Device->SetPixelShader(nullptr);
-    DS->SetFilter(0, -1);
     DS->Device->SetRenderTarget(0, DS->BackBuffer);
     DS->Device->SetDepthStencilSurface(DS->ZBuffer);
 }

@@ -85,10 +85,11 @@ protected:
 // The matrix that maps the box [min, max] onto the cube [-1, 1]^3.
 void FitProjection(Matrix& out, const Vec3& min, const Vec3& max);
 
-// The blur's tap weights: as many taps as the radius rounded up to a multiple of 8; none for a radius
-// of 1 or less, or one of MaxBlurRadius or more (no picture is that wide).
+// The blur's tap weights: as many taps as the radius rounded up to a multiple of `multiple` (8 on the
+// full path, 4 on the reduced one); none for a radius of 1 or less, or one of MaxBlurRadius or more (no
+// picture is that wide).
 inline constexpr float MaxBlurRadius = 65536.0f;
-std::vector<float> ComputeBlurWeights(float radius, float strength);
+std::vector<float> ComputeBlurWeights(float radius, float strength, int32_t multiple = 8);
 
 // The render-pass target maker of the application's glow pass (SetRenderPassTargetMaker): a target in
 // the display format with its own depth surface or none, made ready to be blurred when asked; none

@@ -1,0 +1,263 @@
+// Mesh and scene drawing of the reduced program on the real (offscreen) device: the mode each stage
+// takes in each pass, and pictures of a mesh in its drawing modes and of a shadowed scene, compared
+// with reference images (tests/d3d8/reference).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "basic/core/settings.h"
+#include "basic/device/dlight.h"
+#include "basic/mesh/mesh_device_fixture.h"
+#include "basic/texture/texture.h"
+#include "d3d8/mesh_passes.h"
+#include "engine/scene/mesh_object.h"
+#include "engine/scene/render_target.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/shadow_map.h"
+#include "reduced_fixture.h"
+#include "support/png_image.h"
+#include "support/test_paths.h"
+#include "tex_encode.h"
+
+namespace {
+
+using mshbuild::MakeMaterial;
+
+std::array<uint8_t, 4> Checker(int x, int y)
+{
+    const bool check = ((x / 8) + (y / 8)) % 2;
+    return std::array<uint8_t, 4>{uint8_t(60 + x * 6), uint8_t(check ? 200 : 90), uint8_t(40 + y * 6), 255};
+}
+
+std::array<uint8_t, 4> Ridges(int x, int)
+{
+    const float t = std::sin(float(x) * 0.8f) * 0.6f;
+    return std::array<uint8_t, 4>{uint8_t(128 + 127 * t), 128, uint8_t(128 + 127 * std::sqrt(1 - t * t)), 255};
+}
+
+class ReducedSceneTest : public meshtest::MeshFolderTest {
+protected:
+    void SetUp() override
+    {
+        Path = std::make_unique<ReducedPathScope>();
+        MeshFolderTest::SetUp();
+        // The reduced device offers four textures a pass: meshes load their bump maps and lookup.
+        Device->FourTextureShaders = (DSpace::GetAdapterCaps(Device->D3D, 0) & CapFourTextureShaders) != 0;
+        SavedFlags = Settings.Display_Flags;
+        // A gradient with a checker over it, so that lighting and mapping faults show.
+        WriteTexture("hullskin", 32, Checker);
+        // Its bump map: ridges across u (normals tilting left and right), and the lighting lookup the
+        // bump-mapped modes read (brighter with both coordinates, glossier towards the corner).
+        WriteTexture("hullskin__bump", 32, Ridges);
+        // The same pair in formats without alpha.
+        WriteTexture("opaqueskin", 32, Checker, "X8R8G8B8");
+        WriteTexture("opaqueskin__bump", 32, Ridges, "X8R8G8B8");
+        WriteTexture("fx/illum_map", 64, [](int x, int y) {
+            // As the data set's lookup: brighter with u (the light's angle), warmer with v.
+            const float u = float(x) / 63.0f, v = float(y) / 63.0f, l = 255.0f * std::pow(u, 1.5f);
+            return std::array<uint8_t, 4>{uint8_t(l), uint8_t(l * (0.85f + 0.15f * v)), uint8_t(l * (0.7f + 0.3f * v)),
+                                          255};
+        });
+    }
+    void TearDown() override
+    {
+        delete Scene;
+        Scene = nullptr;
+        delete Light;
+        Light = nullptr;
+        SShadowMap::Free();
+        Settings.Display_Flags = SavedFlags;
+        MeshFolderTest::TearDown();
+        Path.reset();
+    }
+
+    void WriteTexture(const std::string& name, int size, std::function<std::array<uint8_t, 4>(int, int)> pixel,
+                      const char* format = "A8R8G8B8")
+    {
+        RgbaImage image;
+        image.Width = image.Height = size;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const std::array<uint8_t, 4> c = pixel(x, y);
+                image.Pixels.insert(image.Pixels.end(), c.begin(), c.end());
+            }
+        TexFileContent content;
+        AddFormat(content, image, TexFormatByName(format), 0);
+        WriteBytes(name + ".tex", WriteTexFile(content));
+    }
+
+    void MakeScene(const Vec3& eye, const Vec3& lightDirection)
+    {
+        Scene = new SScene;
+        Scene->Create(nullptr, Device, false);
+        Scene->CameraPos = eye;
+        Scene->View = MatrixLookAtLH(eye, {0, 0, 0}, {0, 1, 0});
+        Scene->Projection = MatrixPerspectiveFovLH(0.9f, float(ScreenWidth) / ScreenHeight, 1.0f, 500.0f);
+        Light = DLight::Create(Device);
+        Light->Light.Type = gfx::LightType::Directional;
+        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
+        Light->Light.Specular = gfx::ColorValue{1, 1, 1, 1};
+        const Vec3 d = Vec3Normalize(lightDirection);
+        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
+        Light->Apply();
+        Light->Enable(true);
+    }
+
+    SMeshObject* AddObject(const std::string& meshName, const msh::File& file, const Matrix& local)
+    {
+        WriteMesh(meshName, file);
+        auto* object = new SMeshObject;
+        EXPECT_TRUE(object->InitByName(Scene, meshName.c_str(), nullptr, 50));
+        object->Local = local;
+        object->Prepare();
+        return object;
+    }
+
+    void DrawFrame(uint32_t clear = 0xFF101828)
+    {
+        Scene->Update(0.0f);
+        BeginFrame(clear);
+        Device->Device->Clear(0, nullptr, gfx::ClearFlags::Stencil, 0, 1.0f, 0);
+        Device->SetRenderState(gfx::RenderState::Ambient, 0xFF303030);
+        Scene->Render();
+        EndFrame();
+    }
+
+    void ExpectScreen(const char* name)
+    {
+        ulvax::test::ArgbImage image;
+        image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
+        const std::filesystem::path reference =
+            ulvax::test::SourceDir() / "tests/d3d8/reference" / (std::string(name) + ".png");
+        EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 80), "");
+    }
+
+    std::unique_ptr<ReducedPathScope> Path;
+    SScene* Scene = nullptr;
+    DLight* Light = nullptr;
+    uint32_t SavedFlags = 0;
+};
+
+msh::File BoxFile(const Vec3& half, const std::string& texture, float r = 1, float g = 1, float b = 1)
+{
+    mshbuild::MeshBuilder m;
+    m.BeginObject(1);
+    m.BeginPart(0.0f);
+    m.BeginStage(MakeMaterial(r, g, b, 1.0f, 0.3f), texture);
+    m.AddBox({0, 0, 0}, half);
+    m.AddFrame(1, 0, "body", 1);
+    return m.Finish();
+}
+
+// The mode of a stage in each pass, by what its mesh and stage hold.
+TEST_F(ReducedSceneTest, EachPassChoosesItsModeFromTheStageAndMesh)
+{
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    SMeshObject* plain = AddObject("plain", BoxFile({1, 1, 1}, "hullskin"), MatrixIdentity());
+    SMeshObject* bare = AddObject("bare", BoxFile({1, 1, 1}, ""), MatrixIdentity());
+    SMeshObject* opaqueBox = AddObject("opaque", BoxFile({1, 1, 1}, "opaqueskin"), MatrixIdentity());
+    ASSERT_TRUE(plain->Mesh && bare->Mesh && opaqueBox->Mesh);
+    DMeshStage* opaque = opaqueBox->Mesh->Objects.First->Parts.First->Stages.First;
+    ASSERT_NE(opaque->BumpTexture, nullptr);
+    DMeshStage* textured = plain->Mesh->Objects.First->Parts.First->Stages.First;
+    DMeshStage* untextured = bare->Mesh->Objects.First->Parts.First->Stages.First;
+    ASSERT_TRUE(textured && untextured);
+    ASSERT_NE(textured->BumpTexture, nullptr) << "the bump map is found by the texture's name";
+    DTexture* env = textured->Texture;  // any texture stands for the reflection map here
+    struct Case {
+        const char* Name;
+        DMeshStage* Stage;
+        bool BumpOn, Reflective, Env;
+        int32_t Pass;
+        bool Lit, Glow;
+        int32_t Mode;
+    };
+    const Case cases[] = {
+        {"lit, textured", textured, false, false, false, MeshPassColour, true, false, 1},
+        {"lit, untextured", untextured, false, false, false, MeshPassColour, true, false, 2},
+        {"lit, bump-mapped, maps with alpha", textured, true, false, false, MeshPassColour, true, false, 4},
+        {"lit, bump-mapped, opaque maps", opaque, true, false, false, MeshPassColour, true, false, 3},
+        {"lit, bump map off", opaque, false, false, false, MeshPassColour, true, false, 1},
+        {"unlit reflecting, opaque texture", opaque, false, true, true, MeshPassColour, false, false, 9},
+        {"unlit", textured, true, false, false, MeshPassColour, false, false, 0},
+        {"unlit reflecting, texture with alpha", textured, false, true, true, MeshPassColour, false, false, 0},
+        {"unlit reflecting, untextured", untextured, false, true, true, MeshPassColour, false, false, 9},
+        {"reflecting without a map", textured, false, true, false, MeshPassColour, false, false, 0},
+        {"slot 9, textured", textured, false, false, false, MeshPassSlot9, true, false, 5},
+        {"slot 9, untextured", untextured, false, false, false, MeshPassSlot9, true, false, 6},
+        {"reflection pass", textured, false, true, true, MeshPassReflection, true, false, 7},
+        {"reflection pass, bump-mapped", textured, true, true, true, MeshPassReflection, true, false, 8},
+        {"reflection pass, not reflecting", textured, false, false, true, MeshPassReflection, true, false, -1},
+        {"reflection pass, glowing", textured, false, true, true, MeshPassReflection, true, true, -1},
+    };
+    for (const Case& c : cases) {
+        DMesh* mesh = c.Stage->Mesh;
+        mesh->BumpEnabled = c.BumpOn;
+        mesh->EnvTexture = c.Env ? env : nullptr;
+        c.Stage->Reflective = c.Reflective;
+        EXPECT_EQ(ReducedStageMode(*c.Stage, c.Pass, c.Lit, c.Glow), c.Mode) << c.Name;
+    }
+    plain->Mesh->EnvTexture = bare->Mesh->EnvTexture = opaqueBox->Mesh->EnvTexture = nullptr;
+}
+
+TEST_F(ReducedSceneTest, ALitMeshInItsShaderModes)
+{
+    // Left: the lit textured mode; right: a box bump-mapped with maps without alpha. One picture.
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    SMeshObject* lit = AddObject("lit", BoxFile({2, 1.6f, 1.6f}, "hullskin"),
+                                 MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f) * MatrixTranslation(-3.2f, 0, 0));
+    SMeshObject* bumped = AddObject("bumped", BoxFile({2, 1.6f, 1.6f}, "opaqueskin"),
+                                    MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f) * MatrixTranslation(3.2f, 0, 0));
+    ASSERT_TRUE(Device->ShaderSupport);
+    // Only the right box keeps its bump map.
+    DMeshStage* litStage = lit->Mesh->Objects.First->Parts.First->Stages.First;
+    litStage->BumpTexture->Release();
+    litStage->BumpTexture = nullptr;
+    ASSERT_NE(bumped->Mesh->Objects.First->Parts.First->Stages.First->BumpTexture, nullptr);
+    DrawFrame();
+    ExpectScreen("mesh_shader_modes");
+}
+
+// A device whose shaders cannot be made: the reduced program draws without them.
+class ReducedSceneWithoutShaders : public ReducedSceneTest {
+protected:
+    void SetUp() override
+    {
+        gfx::Faults().RefuseShader = [](const char*) { return true; };
+        ReducedSceneTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ReducedSceneTest::TearDown();
+        gfx::ResetTestFaults();
+    }
+};
+
+TEST_F(ReducedSceneWithoutShaders, AMeshTakesTheFixedFunctionMode)
+{
+    ASSERT_FALSE(Device->ShaderSupport);
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    AddObject("hull", BoxFile({3, 2, 2}, "hullskin"), MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f));
+    DrawFrame();
+    ExpectScreen("mesh_fixed_function");
+}
+
+TEST_F(ReducedSceneTest, AStencilShadowedSceneWithOneSidedStencil)
+{
+    ASSERT_TRUE(Device->HasStencil);
+    EXPECT_FALSE(Device->TwoSidedStencil);
+    Device->StencilShadows = true;
+    MakeScene({0, 9, -14}, {0.3f, -1.0f, 0.2f});
+    SMeshObject* block = AddObject("block", BoxFile({1.5f, 1.5f, 1.5f}, "hullskin"), MatrixTranslation(0, 2.5f, 0));
+    SMeshObject* floor = AddObject("floor", BoxFile({8, 0.5f, 8}, "", 0.9f, 0.9f, 0.9f), MatrixTranslation(0, -1, 0));
+    block->SetShadowCaster(true);
+    floor->SetShadowCaster(true);
+    DrawFrame();
+    EXPECT_TRUE(Scene->ShadowsRequested);
+    ExpectScreen("shadowed_scene");
+}
+
+}  // namespace
