@@ -173,23 +173,35 @@ void WriteFile(const fs::path& p, const std::string& text)
 
 }  // namespace
 
-TEST(ProgramRun, RunsFramesUntilTheWindowClosesAndResetsTheLog)
+// Both programs: the first on the full render path, the second on the reduced one.
+class BothPrograms : public ::testing::TestWithParam<const char*> {
+protected:
+    std::string Program() const { return GetParam(); }
+    std::string LogName() const { return Program() + ".log"; }
+};
+
+TEST_P(BothPrograms, RunsFramesUntilTheWindowClosesAndResetsTheLog)
 {
-    ProgramCopy r = PrepareRun("e2e_normal", "ulvax_dx9");
-    WriteFile(r.folder / "ulvax_dx9.log", "a report of an earlier run\n");
+    ProgramCopy r = PrepareRun("e2e_normal_" + Program(), GetParam());
+    WriteFile(r.folder / LogName(), "a report of an earlier run\n");
     EXPECT_EQ(RunProgram(r, {}, Headless(r, 30)), 0);
     // The log is deleted at start and receives only reports; a clean run makes none.
-    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::string log = ReadFile(r.folder / LogName());
     EXPECT_EQ(log.find("earlier run"), std::string::npos);
     // The printers' font is in the data set.
     EXPECT_EQ(log.find("fonts\\ocr"), std::string::npos) << log;
     // So are the new GUI's font and cursor, which its resources load after the start-up.
     EXPECT_EQ(log.find("arial__1252"), std::string::npos) << log;
     EXPECT_EQ(log.find("cursor_main"), std::string::npos) << log;
+    // Every shader of the program's table was made.
+    EXPECT_EQ(log.find("cannot be made"), std::string::npos) << log;
     // The game's start-up ran (it makes the save folder); after it only the close message, posted
     // by the hook after the frames, ends the program.
     EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramRun, BothPrograms, ::testing::Values("ulvax_dx9", "ulvax_dx8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(ProgramRun, ReducedRenderPathProgramRunsAlike)
 {
@@ -496,8 +508,10 @@ TEST(ProgramRun, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     EXPECT_EQ(log.find("has no location"), std::string::npos) << log;
     EXPECT_NE(log.find("Formation of 5 ships formed on \"Hearthguard\""), std::string::npos)
         << "the flagship's escort forms up on it: " << log;
-    std::error_code ec;
-    fs::remove_all(r.folder / "movies", ec);
+    if (std::getenv("ULVAX_KEEP_FRAMES") == nullptr) {
+        std::error_code ec;
+        fs::remove_all(r.folder / "movies", ec);
+    }
 }
 
 namespace {
