@@ -245,6 +245,29 @@ TEST_F(ReducedSceneWithoutShaders, AMeshTakesTheFixedFunctionMode)
     ExpectScreen("mesh_fixed_function");
 }
 
+TEST_F(ReducedSceneTest, BumpMappedMeshesWithASecondLight)
+{
+    // A second, weaker light from below left: the bump-mapped modes take it in their own way (mode 3
+    // in its two-light shaders, mode 4 in an added pass).
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    DLight* fill = DLight::Create(Device);
+    fill->Light.Type = gfx::LightType::Directional;
+    fill->Light.Diffuse = gfx::ColorValue{0.2f, 0.3f, 0.6f, 1};
+    fill->Light.Specular = gfx::ColorValue{0.2f, 0.3f, 0.6f, 1};
+    const Vec3 d = Vec3Normalize({-0.6f, 0.8f, 0.4f});
+    fill->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
+    fill->Apply();
+    fill->Enable(true);
+    AddObject("alpha", BoxFile({2, 1.6f, 1.6f}, "hullskin"),
+              MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f) * MatrixTranslation(-3.2f, 0, 0));
+    AddObject("opaque", BoxFile({2, 1.6f, 1.6f}, "opaqueskin"),
+              MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f) * MatrixTranslation(3.2f, 0, 0));
+    ASSERT_NE(Device->FillLight, nullptr);
+    DrawFrame();
+    ExpectScreen("mesh_second_light");
+    delete fill;
+}
+
 TEST_F(ReducedSceneTest, AStencilShadowedSceneWithOneSidedStencil)
 {
     ASSERT_TRUE(Device->HasStencil);

@@ -194,12 +194,13 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
                              "    outColor = vec4(clamp(pc[0].rgb * base.rgb + pc[1].rgb * light.rgb * base.rgb + "
                              "pc[2].rgb * light.a * texture(s3, inTex[3].xy).rgb"
                              " + pc[6].rgb * base.rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
+    // Added over the key light's pass: the fill light alone, without the ambient term.
     {"ps3 bumped environment, fill light",
      S2(0) S2(1) S2(2) S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, "
                              "inTex[0].xy).xyz * 2.0 - 1.0;\n"
                              "    vec2 uv = vec2(dot(n, inTex[1].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0));\n"
                              "    vec4 light = texture(s2, uv);\n"
-                             "    outColor = vec4(clamp(pc[0].rgb * base.rgb + pc[3].rgb * light.rgb * base.rgb + "
+                             "    outColor = vec4(clamp(pc[3].rgb * light.rgb * base.rgb + "
                              "pc[4].rgb * light.a * texture(s3, inTex[3].xy).rgb,"
                              " 0.0, 1.0), pc[0].a);\n}\n"},
     {"ps4 bumped environment, both lights",
