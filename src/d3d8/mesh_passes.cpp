@@ -132,7 +132,11 @@ void ReducedStageDraw(DMeshStage& s, int32_t pass, bool lit, bool glow, int32_t&
     // Blending as in the colour pass; the slot-9 pass lays its texture over what is drawn, so there an
     // unblended stage is alpha-tested at 0 and blended, and writes no depth.
     bool blended = true;
-    if (pass == MeshPassSlot9 && (s.Blend == 0 || s.Blend > 3) && m.Diffuse.a >= 1.0f) {
+    if (pass == MeshPassReflection) {
+        // The reflection pass adds the reflection over what the colour pass drew: its blending stays
+        // additive whatever the stage's kind, and it writes no depth.
+        ds->SetBlendMode(3);
+    } else if (pass == MeshPassSlot9 && (s.Blend == 0 || s.Blend > 3) && m.Diffuse.a >= 1.0f) {
         ds->SetRenderState(gfx::RenderState::AlphaTestEnable, 1);
         ds->SetRenderState(gfx::RenderState::AlphaRef, 0);
         ds->SetBlendMode(1);
@@ -150,7 +154,7 @@ void ReducedStageDraw(DMeshStage& s, int32_t pass, bool lit, bool glow, int32_t&
     }
     const bool opaqueBlend = s.Blend != 1 && s.Blend != 2 && s.Blend != 3;
     const bool zwrite =
-        pass != MeshPassSlot9 && !mesh->Unlit && (s.Blend == 1 || (opaqueBlend && s.Material.Diffuse.a == 1.0f));
+        pass == MeshPassColour && !mesh->Unlit && (s.Blend == 1 || (opaqueBlend && s.Material.Diffuse.a == 1.0f));
     ds->SetRenderState(gfx::RenderState::ZWriteEnable, zwrite ? 1 : 0);
     const bool textureAlpha = Alpha(texture);
     if (texture && mode != 8) {

@@ -203,6 +203,40 @@ TEST_F(ReducedSceneTest, EachPassChoosesItsModeFromTheStageAndMesh)
     plain->Mesh->EnvTexture = bare->Mesh->EnvTexture = opaqueBox->Mesh->EnvTexture = nullptr;
 }
 
+// The reflection pass lays the reflection over the colour pass: additive, without depth writes, also
+// for an opaque stage (whose colour pass blends nothing).
+TEST_F(ReducedSceneTest, TheReflectionPassAddsWhateverTheStageBlends)
+{
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    SMeshObject* box = AddObject("mirror", BoxFile({1, 1, 1}, "opaqueskin"), MatrixIdentity());
+    ASSERT_TRUE(box->Mesh);
+    DMeshStage* stage = box->Mesh->Objects.First->Parts.First->Stages.First;
+    ASSERT_EQ(stage->Blend, 0u);
+    box->Mesh->EnvTexture = stage->Texture;
+    box->Mesh->BumpEnabled = false;
+    stage->Reflective = true;
+    int32_t mode = -1;
+    Device->SetStream(0, box->Mesh->VertexBuf, box->Mesh->VertexSize);
+    Device->SetIndices(box->Mesh->IndexBuf);
+    Device->UploadShaderMatrices();
+    ReducedStageDraw(*stage, MeshPassReflection, true, false, mode);
+    EXPECT_EQ(mode, 7);
+    uint32_t on = 0, src = 0, dst = 0, zwrite = 1;
+    Device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &on);
+    Device->GetRenderState(gfx::RenderState::SrcBlend, &src);
+    Device->GetRenderState(gfx::RenderState::DestBlend, &dst);
+    Device->GetRenderState(gfx::RenderState::ZWriteEnable, &zwrite);
+    EXPECT_EQ(on, 1u);
+    EXPECT_EQ(src, uint32_t(gfx::Blend::One));
+    EXPECT_EQ(dst, uint32_t(gfx::Blend::One));
+    EXPECT_EQ(zwrite, 0u);
+    stage->Part->ResetStates();
+    Device->SetBlendMode(0);
+    Device->SetStream(0, nullptr, 0);
+    Device->SetIndices(nullptr);
+    box->Mesh->EnvTexture = nullptr;
+}
+
 TEST_F(ReducedSceneTest, ALitMeshInItsShaderModes)
 {
     // Left: the lit textured mode; right: a box bump-mapped with maps without alpha. One picture.
