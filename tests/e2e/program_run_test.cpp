@@ -491,19 +491,22 @@ double HullShareAtCentre(const fs::path& p)
 
 }  // namespace
 
-TEST(ProgramRun, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
+TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
 {
-    // "/c mission ember_clash" flies from the galaxy into Kessarine and into the battle of the data set,
-    // whose camera looks at the player's first ship: its hull fills the middle of the picture, while
-    // both sides fly the orders of the mission's rules, the rocks turn and the ion haze drifts.
-    ProgramCopy r = PrepareRun("e2e_battle", "ulvax_dx9");
+    // In both programs "/c mission ember_clash" flies from the galaxy into Kessarine and into the battle
+    // of the data set, whose camera looks at the player's first ship: its hull fills the middle of the
+    // picture, while both sides fly the orders of the mission's rules, the rocks turn and the ion haze
+    // drifts.
+    ProgramCopy r = PrepareRun("e2e_battle_" + Program(), GetParam());
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), 280), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     ASSERT_GE(frames.size(), 390u);
     EXPECT_LT(HullShareAtCentre(frames[10]), 0.5) << "the galaxy map comes first";
-    EXPECT_GT(HullShareAtCentre(frames[389]), 0.8) << "the looked ship in the middle of the battle";
+    // The reduced path lights the hull with its own shader 1.1 modes, a little brighter in places.
+    const double hull = Program() == "ulvax_dx8" ? 0.6 : 0.8;
+    EXPECT_GT(HullShareAtCentre(frames[389]), hull) << "the looked ship in the middle of the battle";
     EXPECT_NE(ReadFile(frames[300]), ReadFile(frames[389])) << "the battle moves";
-    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::string log = ReadFile(r.folder / LogName());
     EXPECT_EQ(log.find("cannot be built"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no location"), std::string::npos) << log;
     EXPECT_NE(log.find("Formation of 5 ships formed on \"Hearthguard\""), std::string::npos)
