@@ -4,6 +4,7 @@
 #include "hud/screen/gs_tactical.h"
 #include "newgui/screen/screen_table.h"
 #include "screens/debrief/gs_debriefing.h"
+#include "screens/fleet/gs_fleet.h"
 #include "screens/galaxy/gs_galaxy.h"
 #include "screens/loadsave/gs_load_save.h"
 #include "screens/menu/gsmp_menu.h"
@@ -97,6 +98,7 @@ void RegisterProgramScreens()
     RegisterScreenMaker(4, MakeDebriefing);
     RegisterScreenMaker(5, MakeOptions);
     RegisterScreenMaker(7, MakeMainMenu);
+    RegisterFleetScreen();
     RegisterScreenMaker(21, MakeLoadScreen);
     RegisterScreenMaker(22, MakeSaveScreen);
     RegisterMenuConsoleCommands();

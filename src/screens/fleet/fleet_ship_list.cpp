@@ -1,0 +1,271 @@
+#include "screens/fleet/fleet_ship_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "newgui/controls/gauge/gui_bar.h"
+#include "newgui/controls/gui_controls_common.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/paint/painters.h"
+#include "newgui/render/gui_quads.h"
+#include "newgui/text/gui_font.h"
+#include "newgui/text/gui_resources.h"
+#include "screens/fleet/fleet_common.h"
+#include "screens/fleet/gs_fleet.h"
+#include "script/text/text_table.h"
+#include "universe/campaign/npc.h"
+#include "universe/campaign/story.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/entities/location_kinds.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace {
+
+const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+
+bool ContainsNoCase(const std::string& text, const char* word)
+{
+    const size_t n = std::strlen(word);
+    for (size_t i = 0; i + n <= text.size(); ++i)
+        if (strncasecmp(text.c_str() + i, word, n) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+DTexture* PortraitTexture(int32_t face)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "..\\NPC\\%03i\\still", int(face));
+    if (DTexture* t = GuiTexture(name))
+        return t;
+    std::snprintf(name, sizeof name, "..\\NPC\\%03i\\000", int(face));
+    return GuiTexture(name);
+}
+
+UNpc* CaptainOf(const UShip* ship)
+{
+    if (!ship || !ship->Captain || ship->Captain->Kind != KindNpc)
+        return nullptr;
+    return static_cast<UNpc*>(ship->Captain);
+}
+
+int CompareUnitCards(GuiListItem* a, GuiListItem* b)
+{
+    const std::string x = static_cast<FleetUnitCard*>(a)->mName, y = static_cast<FleetUnitCard*>(b)->mName;
+    if (ContainsNoCase(x, "Deridirez"))
+        return -1;
+    if (ContainsNoCase(y, "Deridirez"))
+        return 1;
+    const int c = std::strcmp(x.c_str(), y.c_str());  // unsigned bytes, as strcmp compares
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// ---- a card -------------------------------------------------------------------------------------------
+
+FleetUnitCard::FleetUnitCard(GSFleet* screen, UShip* ship) : mScreen(screen), mShip(ship)
+{
+    const char* back[3] = {"Gui\\Fleet\\UCLeft", "Gui\\Fleet\\UCTile", "Gui\\Fleet\\UCRight"};
+    const char* backSel[3] = {"Gui\\Fleet\\UCLeft_Sel", "Gui\\Fleet\\UCTile_Sel", "Gui\\Fleet\\UCRight_Sel"};
+    for (int i = 0; i < 3; ++i) {
+        mBack[i] = GuiTexture(back[i]);
+        mBackSel[i] = GuiTexture(backSel[i]);
+        mBackground.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
+    }
+    mSkillSign = GuiTexture("Gui\\Fleet\\SkillPtAvail");
+    mIconQuads = fleet::ImageBatch();
+    mPortraitQuads = fleet::ImageBatch();
+    mSignQuads = fleet::ImageBatch();
+    for (int i = 0; i < 7; ++i)
+        mTexts.Add(fleet::TextBatch(64));
+    mBar = new GuiHPBar(1);
+    mBar->SetMax(1.0f);
+    mName = fleet::Upper(ship ? ship->Name() : "");
+    Update(0);
+}
+
+FleetUnitCard::~FleetUnitCard()
+{
+    delete mIconQuads;
+    delete mPortraitQuads;
+    delete mSignQuads;
+    delete mBar;
+}
+
+float FleetUnitCard::Height() { return GuiImageSize(mBack[0]).Y + 12.0f; }
+
+void FleetUnitCard::TakeCaptainFlag()
+{
+    const UNpc* captain = CaptainOf(mShip);
+    const uint8_t flag = captain && captain->CrewLevelChanged ? 1 : 0;
+    if (flag != mSkillPoint) {
+        mSkillPoint = flag;
+        Invalidate(false);
+    }
+}
+
+void FleetUnitCard::Update(float)
+{
+    if (!mShip)
+        return;
+    char name[128];
+    std::snprintf(name, sizeof name, "Gui\\Fleet\\ShipIcons\\%s", mShip->Class ? mShip->Class->Key : "");
+    mIcon = GuiTexture(name);
+    mName = fleet::Upper(mShip->Name());
+    const float max = mShip->Class ? mShip->Class->HPmax : 0.0f;
+    mCondition = max > 0.0f ? std::clamp((max - mShip->HullDamage) / max, 0.0f, 1.0f) : 0.0f;
+    mPoints = int32_t(std::min<uint32_t>(mShip->AvailResourcePoints, 2147483647u));
+    const UNpc* captain = CaptainOf(mShip);
+    mHasCaptain = captain ? 1 : 0;
+    if (captain) {
+        mPortrait = PortraitTexture(captain->Face);
+        mCaptainName = fleet::Upper(captain->Name());
+        mCrewLevel = captain->CrewLevel;
+        mSkillPoint = captain->CrewLevelChanged ? 1 : 0;
+    } else {
+        mPortrait = nullptr;
+        mCaptainName.clear();
+        mCrewLevel = 0;
+        mSkillPoint = 0;
+    }
+    Invalidate(true);
+}
+
+void FleetUnitCard::Refresh()
+{
+    mDirty = 0;
+    const GuiRect& r = mRect;
+    const bool current = mScreen && mScreen->mShip == mShip;
+    DTexture* const* back = current ? mBackSel : mBack;
+    if (back[0] && back[1] && back[2])
+        DrawFrameTiles(mBackground, 0, {r.Left, r.Top, r.Right, r.Top + GuiImageSize(back[0]).Y}, back[0], back[1],
+                       back[2], 0xFFFFFFFF, 65);
+    // The icon, centred in (3, 0)-(160, 48), kept above y 49.
+    float iconCentreX = r.Left + 81.5f;
+    if (mIcon) {
+        const GuiPoint s = GuiImageSize(mIcon);
+        GuiPoint p{std::floor(r.Left + 3.0f + (157.0f - s.X) / 2.0f), std::floor(r.Top + (48.0f - s.Y) / 2.0f)};
+        if (p.Y + s.Y > r.Top + 49.0f)
+            p.Y = r.Top + 49.0f - s.Y;
+        DrawImage(mIconQuads, p, mIcon, current ? 0xFFB0B0B0 : 0xFFFFFFFF, current ? 71 : 69);
+        iconCentreX = p.X + s.X / 2.0f;
+    } else {
+        mIconQuads->SetVisible(false);
+    }
+    const GuiFont* font = Small();
+    float barLeft = std::floor(iconCentreX - 67.5f);
+    if (barLeft + 135.0f > r.Left + 153.0f)
+        barLeft = r.Left + 153.0f - 135.0f;
+    const float barTop = r.Top + 50.0f;
+    mBar->SetRect({barLeft, barTop, barLeft + 135.0f, barTop + 6.0f});
+    mBar->SetValueAuto(mCondition);
+    char text[64];
+    std::snprintf(text, sizeof text, "%i%%", int(mCondition * 100.0f));
+    if (font) {
+        const float line = float(font->LineHeight());
+        mTexts.At(0)->SetText({barLeft + 139.0f, barTop - 2.0f}, text, fleet::PaleNumber, font);
+        mTexts.At(1)->SetText({barLeft, barTop + 8.0f}, fleet::UpperText("fltcap_ResourcePoints").c_str(),
+                              fleet::InactiveText, font);
+        std::snprintf(text, sizeof text, "%i", int(mPoints));
+        mTexts.At(2)->SetText({barLeft + 139.0f, barTop + 8.0f}, text, fleet::PaleNumber, font);
+        mTexts.At(3)->SetText({r.Left + 5.0f, std::floor(r.Top + 77.0f - line / 2.0f)}, mName.c_str(), 0xFFFFFFFF,
+                              font);
+        if (mHasCaptain) {
+            mTexts.At(4)->SetFormattedText({r.Left + 169.0f, r.Top + 40.0f}, mCaptainName.c_str(), 0xFFFFFFFF, font,
+                                           r.Right - 3.0f - (r.Left + 169.0f), '@');
+            std::string level;
+            if (mCrewLevel >= 1 && mCrewLevel <= 4) {
+                std::snprintf(text, sizeof text, "crewlevel_%u", unsigned(mCrewLevel));
+                level = fleet::UpperText(text);
+            }
+            const float y = r.Top + 71.0f;
+            mTexts.At(5)->SetTextRight({r.Right - 4.0f, y}, level.c_str(), fleet::PaleNumber, font);
+            const float levelWidth = float(font->TextWidth(level.c_str()));
+            mTexts.At(6)->SetTextRight({r.Right - 8.0f - levelWidth, y}, fleet::UpperText("fltcap_CrewLevel").c_str(),
+                                       fleet::InactiveText, font);
+        } else {
+            for (int i = 4; i < 7; ++i)
+                mTexts.At(i)->SetVisible(false);
+        }
+    }
+    if (mHasCaptain && mPortrait)
+        DrawImageStretched(mPortraitQuads, {r.Left + 169.0f, r.Top + 8.0f, r.Left + 199.0f, r.Top + 38.0f}, mPortrait,
+                           0xFFFFFFFF, 65);
+    else
+        mPortraitQuads->SetVisible(false);
+    if (mHasCaptain && mSkillPoint && mSkillSign)
+        DrawImage(mSignQuads, {r.Left + 220.0f, r.Top + 16.0f}, mSkillSign, 0xFFFFFFFF, 65);
+    else
+        mSignQuads->SetVisible(false);
+    mWasCurrent = current ? 1 : 0;
+}
+
+void FleetUnitCard::Draw()
+{
+    const bool current = mScreen && mScreen->mShip == mShip;
+    if (current != (mWasCurrent != 0))
+        Refresh();
+    mBackground.Draw();
+    if (mIconQuads->mVisible)
+        mIconQuads->Draw();
+    mBar->Refresh();
+    mBar->Draw();
+    for (int i = 0; i < 4; ++i)
+        if (mTexts.At(i)->mVisible)
+            mTexts.At(i)->Draw();
+    if (!mHasCaptain)
+        return;
+    if (mPortraitQuads->mVisible)
+        mPortraitQuads->Draw();
+    for (int i = 4; i < 7; ++i)
+        if (mTexts.At(i)->mVisible)
+            mTexts.At(i)->Draw();
+    if (mSkillPoint && mSignQuads->mVisible)
+        mSignQuads->Draw();
+}
+
+void FleetUnitCard::OnPress(uint32_t button, int)
+{
+    if (button == 1 && mScreen && mScreen->mShip != mShip)
+        mScreen->SelectShip(mShip);
+}
+
+// ---- the list -----------------------------------------------------------------------------------------
+
+FleetShipList::FleetShipList(GSFleet* screen)
+    : GuiList("Ships", nullptr,
+              GuiRect{fleet::ListLeft, fleet::ListTop, fleet::ListRight, float(screen->mHeight) - fleet::ListBottomInset},
+              screen),
+      mScreen(screen)
+{
+    mMultiSelect = 0;
+    screen->mChildren->Attach(this);
+    mBar = new GuiScrollBar(0, "SLSB", nullptr,
+                            GuiRect{fleet::LeftPipeX, fleet::ListTop, fleet::ListLeft,
+                                    float(screen->mHeight) - fleet::ListBottomInset},
+                            this);
+    screen->mChildren->Attach(mBar);
+    SetScrollBar(mBar);
+    Fill();
+}
+
+void FleetShipList::Fill()
+{
+    Clear();
+    const UStory* story = TheUniverse && TheUniverse->Story ? TheUniverse->Story.get() : nullptr;
+    UEntity* fleetEntity = story ? story->PlayersFleet : nullptr;
+    if (!fleetEntity)
+        return;
+    for (UEntity* child = fleetEntity->FirstChild(); child; child = child->NextSibling())
+        if (child->IsKind(KindShip) && !static_cast<UShip*>(child)->Destroyed)
+            AddItem(new FleetUnitCard(mScreen, static_cast<UShip*>(child)));
+    Sort(CompareUnitCards);
+}
+
+FleetUnitCard* FleetShipList::Card(int index) const { return static_cast<FleetUnitCard*>(Item(index)); }
+
+UShip* FleetShipList::FirstShip() const { return Count() > 0 ? Card(0)->mShip : nullptr; }
