@@ -151,7 +151,8 @@ FleetCaptainPanel::FleetCaptainPanel(FleetCaptainPage* page, const GuiRect& rect
         mMedals[i] = new FleetMedalButton(this, i);
     const GuiFont* font = Small();
     mCaptDesc = new GuiRichText("CaptDesc", this, {140, 60, rect.Width() + 8, 140}, 3, font, 0xFFFFFFFF);
-    mMedalDesc = new GuiRichText("MedalDesc", this, {140, 200, rect.Width() + 8, rect.Height() - 4}, 3, font, 0xFFFFFFFF);
+    mMedalDesc =
+        new GuiRichText("MedalDesc", this, {140, 200, rect.Width() + 8, rect.Height() - 4}, 3, font, 0xFFFFFFFF);
     mMedalDesc->Close(false);
     for (int i = 0; i < 3; ++i)
         mQuads.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);  // 0 portrait, 1 bar, 2 medal line
@@ -273,8 +274,9 @@ void FleetCaptainPanel::Refresh()
         mCheckBoxes[i]->SetPosition(box);
     }
     if (mOffered && mSkillState == 1)
-        Batch(mQuads, t++)->SetFormattedText({r.Left + widest + 30.0f + 18.0f, y}, mSkillNote.c_str(), 0xFFC0A000, font,
-                                             std::max(r.Right - (r.Left + widest + 48.0f), 10.0f), '@');
+        Batch(mQuads, t++)
+            ->SetFormattedText({r.Left + widest + 30.0f + 18.0f, y}, mSkillNote.c_str(), 0xFFC0A000, font,
+                               std::max(r.Right - (r.Left + widest + 48.0f), 10.0f), '@');
     else
         Batch(mQuads, t++)->SetVisible(false);
     y += 3.0f * D;
@@ -358,17 +360,17 @@ void FleetCrewItem::Refresh()
     Outline(mQuads.At(0), portrait, fleet::FrameBlue);
     GuiQuads* image = mQuads.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan);
     if (mPortrait)
-        DrawImageStretched(image, {portrait.Left + 1, portrait.Top + 1, portrait.Right - 1, portrait.Bottom - 1}, mPortrait,
-                           0xFFFFFFFF, 65);
+        DrawImageStretched(image, {portrait.Left + 1, portrait.Top + 1, portrait.Right - 1, portrait.Bottom - 1},
+                           mPortrait, 0xFFFFFFFF, 65);
     else
         image->SetVisible(false);
     mQuads.Add(fleet::TextBatch(128));
     mQuads.At(2)->SetMarkupText({r.Left + 140.0f, r.Top + 4.0f}, mNameLine.c_str(), Palette, 2, font);
     mQuads.Add(fleet::TextBatch(128));
     mQuads.At(3)->SetMarkupText({r.Left + 140.0f, r.Top + 6.0f + D}, mRankLine.c_str(), Palette, 2, font);
-    const float h = ParseRichText(&mQuads, {r.Left + 140.0f, r.Top + 4.0f + 3.0f * D}, r.Right - (r.Left + 140.0f),
-                                  mDescription.c_str(), "GUI\\Fleet\\InfoPics", Small(), Small(), GuiRichText::Colours, 0,
-                                  nullptr);
+    const float h =
+        ParseRichText(&mQuads, {r.Left + 140.0f, r.Top + 4.0f + 3.0f * D}, r.Right - (r.Left + 140.0f),
+                      mDescription.c_str(), "GUI\\Fleet\\InfoPics", Small(), Small(), GuiRichText::Colours, 0, nullptr);
     const float height = std::max(mHeight, 4.0f + 3.0f * D + h);
     if (height != mHeight) {
         mHeight = height;

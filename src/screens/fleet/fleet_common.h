@@ -17,7 +17,8 @@ namespace fleet {
 
 // The layout table.
 inline constexpr float CardColumnInset = 16, TitleTabY = 6, RightAreaInset = 4, LeftPipeX = 3, CardColumnRight = 303,
-                       RightPipeX = 309, MiddleKnotY = 287, RightKnotInset = 6, RightPipeInset = 14, TitleTabWidth = 256;
+                       RightPipeX = 309, MiddleKnotY = 287, RightKnotInset = 6, RightPipeInset = 14,
+                       TitleTabWidth = 256;
 inline constexpr float DisplayLeft = 325, DisplayTop = 18, DisplayRightInset = 28, DisplayHeight = 280, GridStep = 56;
 inline constexpr float InfoInset = 17, InfoWidth = 220;
 inline constexpr float ListLeft = 30, ListTop = 38, ListRight = 300, ListBottomInset = 30;

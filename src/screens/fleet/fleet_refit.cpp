@@ -55,20 +55,8 @@ int32_t DifficultyIndex() { return std::clamp(Settings.Misc_DifficultyLevel, 1, 
 
 // ---- the snapshot ---------------------------------------------------------------------------------------
 
-RefitSnapshot::~RefitSnapshot() { Clear(); }
-
 void RefitSnapshot::Clear()
 {
-    // A device kept only here (taken out during the refit, then accepted or left) goes with it.
-    auto drop = [](DeviceState& s) {
-        if (s.Device && !s.Device->Parent())
-            delete s.Device;
-        s.Device = nullptr;
-    };
-    for (DeviceState& s : Slots)
-        drop(s);
-    for (DeviceState& s : Squadrons)
-        drop(s);
     Slots.clear();
     Squadrons.clear();
     HullLevels.clear();
@@ -173,8 +161,19 @@ int32_t* FleetRefit::StockTable() const
     return TheUniverse && TheUniverse->Story ? TheUniverse->Story->DevTypeStock : nullptr;
 }
 
+FleetRefit::~FleetRefit() { DropDetached(); }
+
+void FleetRefit::DropDetached()
+{
+    for (UDevice* d : mDetached)
+        if (!d->Parent())
+            delete d;
+    mDetached.clear();
+}
+
 void FleetRefit::Open(UShip* ship)
 {
+    DropDetached();
     mShip = ship;
     mChanged = false;
     mPointsAtOpening = Points();
@@ -253,6 +252,7 @@ bool FleetRefit::RemoveDevice(uint32_t slot, const UDeviceType** type, bool* dam
     mShip->AvailResourcePoints += uint32_t(std::max(refund, 0));
     mPaid.erase(d);
     Detach(d);
+    mDetached.push_back(d);
     mChanged = true;
     if (type)
         *type = d->Type;
@@ -270,6 +270,7 @@ bool FleetRefit::RemoveSquadron(UDevice* device)
     mShip->AvailResourcePoints += uint32_t(std::max(PaidFor(device), 0));
     mPaid.erase(device);
     Detach(device);
+    mDetached.push_back(device);
     mChanged = true;
     return true;
 }
@@ -295,6 +296,7 @@ bool FleetRefit::RepairHull()
 
 void FleetRefit::Accept()
 {
+    DropDetached();
     mPaid.clear();
     mChanged = false;
     mSnapshot.Take(mShip, StockTable());
@@ -304,6 +306,7 @@ void FleetRefit::Undo()
 {
     mPaid.clear();
     mSnapshot.Restore(mShip, StockTable());
+    // Devices the snapshot did not put back (it could not hold them) go with the rest.
     Open(mShip);
 }
 

@@ -19,12 +19,10 @@ class UStory;
 class RefitSnapshot {
 public:
     RefitSnapshot() = default;
-    // Deletes the devices it still refers to that are on no ship (removed during a pending refit).
-    ~RefitSnapshot();
     RefitSnapshot(const RefitSnapshot&) = delete;
     RefitSnapshot& operator=(const RefitSnapshot&) = delete;
 
-    // Takes the ship and the stock; devices of the previous snapshot left on no ship are deleted.
+    // Takes the ship and the stock.
     void Take(UShip* ship, const int32_t* stock);
     // Puts the ship and the stock back as taken.
     void Restore(UShip* ship, int32_t* stock);
@@ -53,6 +51,8 @@ public:
 class FleetRefit {
 public:
     FleetRefit() = default;
+    // Deletes the devices taken out during a refit that is still pending.
+    ~FleetRefit();
     FleetRefit(const FleetRefit&) = delete;
     FleetRefit& operator=(const FleetRefit&) = delete;
 
@@ -107,9 +107,12 @@ public:
 
 private:
     int32_t* StockTable() const;
+    // Deletes the devices taken out of the ship that are on no ship (Undo put back the others).
+    void DropDetached();
     UShip* mShip = nullptr;
     uint32_t mPointsAtOpening = 0;
     bool mChanged = false;
     RefitSnapshot mSnapshot;
     std::unordered_map<const UDevice*, int32_t> mPaid;
+    std::vector<UDevice*> mDetached;  // taken out in this refit, kept alive for Undo
 };

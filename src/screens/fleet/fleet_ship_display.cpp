@@ -47,23 +47,60 @@ const std::string* StatLabels()
     }
     return labels;
 }
-enum { StatDamage, StatRate, StatPrecision, StatDefense, StatIntegrity, StatEmission, StatSpeed, StatSize, StatCategory,
-       StatEfficiency };
+enum {
+    StatDamage,
+    StatRate,
+    StatPrecision,
+    StatDefense,
+    StatIntegrity,
+    StatEmission,
+    StatSpeed,
+    StatSize,
+    StatCategory,
+    StatEfficiency
+};
 
 struct ModelEntry {
     const char* Name;
     int32_t Kind;
 };
 const ModelEntry ModelTable[] = {
-    {"light_laser", 110},      {"heavy_laser", 111},     {"siege_laser", 112},    {"flak", 113},
-    {"plasma_gun", 114},       {"energy_shell", 115},    {"energy_bomb", 116},    {"torpedo", 117},
-    {"heavy_plasma", 118},     {"rocket", 119},          {"energy_skeeter", 120}, {"ion_whip", 121},
-    {"shield", 122},           {"fort_shield", 123},     {"weapon_generator", 124}, {"other_generator", 125},
-    {"energy_cell", 126},      {"ecm", 127},             {"eccm", 128},           {"cloaking_device", 129},
-    {"science_scanner", 130},  {"main_engine", 131},     {"secondary_engine", 132}, {"tactical_engine", 133},
-    {"stealth_engine", 134},   {"interplanetary_engine", 135}, {"discharger", 136}, {"blinder", 137},
-    {"sensor", 138},           {"Old_fighter", 140},     {"New_fighter", 145},    {"New_gunboat", 141},
-    {"New_bomber", 142},       {"New_commando", 143},    {"Old_commando", 144},   {"weap_mecha", 38},
+    {"light_laser", 110},
+    {"heavy_laser", 111},
+    {"siege_laser", 112},
+    {"flak", 113},
+    {"plasma_gun", 114},
+    {"energy_shell", 115},
+    {"energy_bomb", 116},
+    {"torpedo", 117},
+    {"heavy_plasma", 118},
+    {"rocket", 119},
+    {"energy_skeeter", 120},
+    {"ion_whip", 121},
+    {"shield", 122},
+    {"fort_shield", 123},
+    {"weapon_generator", 124},
+    {"other_generator", 125},
+    {"energy_cell", 126},
+    {"ecm", 127},
+    {"eccm", 128},
+    {"cloaking_device", 129},
+    {"science_scanner", 130},
+    {"main_engine", 131},
+    {"secondary_engine", 132},
+    {"tactical_engine", 133},
+    {"stealth_engine", 134},
+    {"interplanetary_engine", 135},
+    {"discharger", 136},
+    {"blinder", 137},
+    {"sensor", 138},
+    {"Old_fighter", 140},
+    {"New_fighter", 145},
+    {"New_gunboat", 141},
+    {"New_bomber", 142},
+    {"New_commando", 143},
+    {"Old_commando", 144},
+    {"weap_mecha", 38},
 };
 
 std::string TypeName(const UDeviceType* type)
@@ -386,7 +423,8 @@ void FleetShipDisplay::ShowShip()
     char line[320];
     std::snprintf(line, sizeof line, "%s: %s", TextTable.Find("fltcap_ShipName"), ship ? ship->Name() : "");
     mNameLine = fleet::Upper(line);
-    const char* typeName = ship && ship->ShipType ? (ship->ShipType->Text[0] ? ship->ShipType->Text : ship->ShipType->Key) : "";
+    const char* typeName =
+        ship && ship->ShipType ? (ship->ShipType->Text[0] ? ship->ShipType->Text : ship->ShipType->Key) : "";
     std::snprintf(line, sizeof line, "%s: %s", TextTable.Find("fltcap_ShipType"), typeName);
     mTypeLine = fleet::Upper(line);
     mInfo->ShowShip(ship);

@@ -237,17 +237,18 @@ void FleetUnitCard::OnPress(uint32_t button, int)
 // ---- the list -----------------------------------------------------------------------------------------
 
 FleetShipList::FleetShipList(GSFleet* screen)
-    : GuiList("Ships", nullptr,
-              GuiRect{fleet::ListLeft, fleet::ListTop, fleet::ListRight, float(screen->mHeight) - fleet::ListBottomInset},
-              screen),
+    : GuiList(
+          "Ships", nullptr,
+          GuiRect{fleet::ListLeft, fleet::ListTop, fleet::ListRight, float(screen->mHeight) - fleet::ListBottomInset},
+          screen),
       mScreen(screen)
 {
     mMultiSelect = 0;
     screen->mChildren->Attach(this);
-    mBar = new GuiScrollBar(0, "SLSB", nullptr,
-                            GuiRect{fleet::LeftPipeX, fleet::ListTop, fleet::ListLeft,
-                                    float(screen->mHeight) - fleet::ListBottomInset},
-                            this);
+    mBar = new GuiScrollBar(
+        0, "SLSB", nullptr,
+        GuiRect{fleet::LeftPipeX, fleet::ListTop, fleet::ListLeft, float(screen->mHeight) - fleet::ListBottomInset},
+        this);
     screen->mChildren->Attach(mBar);
     SetScrollBar(mBar);
     Fill();

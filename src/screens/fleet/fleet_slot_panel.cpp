@@ -185,8 +185,8 @@ void SlotCard::Refresh()
                 mQuads.At(12)->SetText({r.Left + 55.0f, r.Top + 36.0f - font->LineHeight() / 2.0f}, mName.c_str(),
                                        ScaleAlpha(colour, alpha), font);
             else
-                mQuads.At(12)->SetFormattedText({r.Left + 55.0f, r.Top + 26.0f}, mName.c_str(), ScaleAlpha(colour, alpha),
-                                                font, boxWidth, '@');
+                mQuads.At(12)->SetFormattedText({r.Left + 55.0f, r.Top + 26.0f}, mName.c_str(),
+                                                ScaleAlpha(colour, alpha), font, boxWidth, '@');
         }
     } else {
         mQuads.At(10)->SetVisible(false);
@@ -542,7 +542,7 @@ FleetSlotButton::FleetSlotButton(FleetSlotPanel* panel, int number)
     mTooltip.AssignCStr(TextTable.Find(tips[number]));
     const GuiPoint size = GuiImageSize(t[0]);
     const float w = panel->mRect.Width(), h = panel->mRect.Height();
-    const GuiPoint at = number == 0 ? GuiPoint{w - 210.0f, 7.0f}
+    const GuiPoint at = number == 0   ? GuiPoint{w - 210.0f, 7.0f}
                         : number == 1 ? GuiPoint{w - 115.0f, 7.0f}
                         : number == 2 ? GuiPoint{w - 194.0f, h - 11.0f}
                                       : GuiPoint{w - 99.0f, h - 11.0f};
@@ -681,8 +681,9 @@ void FleetSlotPanel::MarkUnfitSlots(const UDeviceType* type)
     SlotCard* last = nullptr;
     for (int i = 0; i < mSlots->Count(); ++i) {
         auto* card = static_cast<SlotCard*>(mSlots->Item(i));
-        const bool fits = type && ship &&
-                          (ship->CanInstallDeviceType(type->Id, card->mSlot) || ship->CanInstallInSlot(type->Id, card->mSlot));
+        const bool fits =
+            type && ship &&
+            (ship->CanInstallDeviceType(type->Id, card->mSlot) || ship->CanInstallInSlot(type->Id, card->mSlot));
         card->mUnfit = fits ? 0 : 1;
         card->Invalidate(false);
         if (fits) {
@@ -763,7 +764,7 @@ void FleetSlotPanel::Refresh()
         const GuiPoint s = GuiImageSize(mBottom);
         DrawImageStretched(mQuads.At(1), {r.Left, r.Bottom - s.Y, r.Right, r.Bottom}, mBottom, 0xFFFFFFFF, 65);
     }
-    const GuiPoint edge[8] = {{r.Left, r.Top + 30},    {r.Right, r.Top + 30},   {r.Right, r.Top + 30},
+    const GuiPoint edge[8] = {{r.Left, r.Top + 30},     {r.Right, r.Top + 30},    {r.Right, r.Top + 30},
                               {r.Right, r.Bottom - 22}, {r.Right, r.Bottom - 22}, {r.Left, r.Bottom - 22},
                               {r.Left, r.Bottom - 22},  {r.Left, r.Top + 30}};
     mQuads.At(2)->SetPoints(edge, 8, fleet::FrameBlue, 66, GuiLineList);

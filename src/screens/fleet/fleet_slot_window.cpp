@@ -241,7 +241,7 @@ void FleetSlotWindow::PrepareDragLabel(GuiPoint p, const std::string& text, bool
                       std::floor(p.X + w / 2.0f + 4.0f), std::floor(p.Y + h / 2.0f + 4.0f)};
     mDragFrame.At(0)->SetQuad(box, 0x80000000, nullptr);
     mDragFrame.At(0)->Touch();
-    const GuiPoint edge[8] = {{box.Left, box.Top},     {box.Right, box.Top}, {box.Right, box.Top},
+    const GuiPoint edge[8] = {{box.Left, box.Top},     {box.Right, box.Top},    {box.Right, box.Top},
                               {box.Right, box.Bottom}, {box.Right, box.Bottom}, {box.Left, box.Bottom},
                               {box.Left, box.Bottom},  {box.Left, box.Top}};
     mDragFrame.At(1)->SetPoints(edge, 8, fleet::FrameBlue, 66, GuiLineList);

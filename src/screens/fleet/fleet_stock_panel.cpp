@@ -232,7 +232,8 @@ void StockDeviceRow::Refresh()
     }
     const uint32_t outline = !mInstallable ? fleet::DisabledGrey : selected ? fleet::HighlightBlue : fleet::FrameBlue;
     Outline(mQuads.At(10),
-            {r.Left + mNameX - 4.0f, r.Top + 1.0f, r.Left + mCostX - 4.0f - 24.0f, r.Top + 1.0f + std::max(frameH - 2.0f, 1.0f)},
+            {r.Left + mNameX - 4.0f, r.Top + 1.0f, r.Left + mCostX - 4.0f - 24.0f,
+             r.Top + 1.0f + std::max(frameH - 2.0f, 1.0f)},
             ScaleAlpha(outline, fade));
 }
 
@@ -378,10 +379,10 @@ void StockSquadronRow::Evaluate()
     UShip* ship = ShipOf(mPanel);
     mQuantity = refit.Stock(mType);
     mAllowed = ShipTypeAllows(ship, mType) ? 1 : 0;
-    const uint8_t blocked =
-        mQuantity == 0 || refit.FreeCarrierCapacity() < (mType ? mType->Weapon.Carried : 0.0f) || !refit.Affordable(mType)
-            ? 1
-            : 0;
+    const uint8_t blocked = mQuantity == 0 || refit.FreeCarrierCapacity() < (mType ? mType->Weapon.Carried : 0.0f) ||
+                                    !refit.Affordable(mType)
+                                ? 1
+                                : 0;
     mBlocked = blocked;
     Invalidate(false);
 }
@@ -395,7 +396,9 @@ void StockSquadronRow::Refresh()
     const GuiFont* font = Font();
     const float fade = mAllowed && mBlocked ? 0.5f : 1.0f;
     const bool selected = mAllowed && !mBlocked && mPanel->mSelectedSquadron == mType;
-    DTexture* box = GuiTexture(selected ? "Gui\\Fleet\\DevBoxSel" : !mAllowed ? "Gui\\Fleet\\DevBox_Grey" : "Gui\\Fleet\\DevBox");
+    DTexture* box = GuiTexture(selected    ? "Gui\\Fleet\\DevBoxSel"
+                               : !mAllowed ? "Gui\\Fleet\\DevBox_Grey"
+                                           : "Gui\\Fleet\\DevBox");
     const GuiPoint boxSize = GuiImageSize(box);
     if (box)
         DrawImage(mQuads.At(0), {r.Left, r.Top}, box, ScaleAlpha(0xFFFFFFFF, fade), 69);
@@ -471,8 +474,8 @@ void StockSquadronRow::OnDoubleClick(uint32_t button, int)
 void StockSquadronRow::GetTooltip(GuiPoint p, String& out)
 {
     const float x = p.X;
-    const char* id = x >= mCarriedX - 16.0f ? "fltt_StockCarrierNeeded"
-                     : x >= mCostX - 16.0f  ? "fltt_StockCost"
+    const char* id = x >= mCarriedX - 16.0f          ? "fltt_StockCarrierNeeded"
+                     : x >= mCostX - 16.0f           ? "fltt_StockCost"
                      : x >= mNameX || x < mQuantityX ? "fltt_StockDevices"
                                                      : "fltt_StockQuantity";
     out.AssignCStr(TextTable.Find(id));
@@ -525,8 +528,8 @@ FleetRepairButton::FleetRepairButton(FleetStockPanel* panel, int index)
     mStates[0].mFrameColour = 0x80FFFFFF;
     const GuiPoint size = GuiImageSize(normal);
     const float w = size.X > 0 ? size.X : 40.0f, h = size.Y > 0 ? size.Y : 24.0f;
-    const float x = panel->mRect.Width() - GuiImageSize(GuiTexture("Gui\\Fleet\\DevicesTRight")).X +
-                    (index == 0 ? 106.0f : 150.0f);
+    const float x =
+        panel->mRect.Width() - GuiImageSize(GuiTexture("Gui\\Fleet\\DevicesTRight")).X + (index == 0 ? 106.0f : 150.0f);
     SetRect({x, 18.0f, x + w, 18.0f + h});
     mTooltip.AssignCStr(TextTable.Find(index == 0 ? "flttt_HullRepair" : "flttt_DevRepair"));
     BuildQuads();
@@ -553,8 +556,8 @@ void FleetRepairButton::OnClick()
 // ---- the panel ----------------------------------------------------------------------------------------
 
 FleetStockPanel::FleetStockPanel(FleetSlotWindow* window)
-    : GuiWidget("Devices", window,
-                GuiRect{0, 0, window->mRect.Width() - 230.0f, window->mRect.Height() - 6.0f}, window),
+    : GuiWidget("Devices", window, GuiRect{0, 0, window->mRect.Width() - 230.0f, window->mRect.Height() - 6.0f},
+                window),
       mWindow(window)
 {
     const char* const frame[4] = {"Gui\\Fleet\\DevicesTL", "Gui\\Fleet\\DevicesTTile", "Gui\\Fleet\\DevicesTRight",
@@ -790,8 +793,8 @@ void FleetStockPanel::Refresh()
             DrawImageTileY(mQuads.At(3), {r.Right - s.X, r.Top + tr.Y, r.Right, r.Bottom}, mFrameTextures[3],
                            0xFFFFFFFF, 65);
     }
-    const GuiPoint line[6] = {{r.Left + 1, r.Top + tl.Y},   {r.Left + 1, r.Bottom - 5}, {r.Left + 1, r.Bottom - 5},
-                              {r.Left + 5, r.Bottom - 1},   {r.Left + 5, r.Bottom - 1}, {r.Right, r.Bottom - 1}};
+    const GuiPoint line[6] = {{r.Left + 1, r.Top + tl.Y}, {r.Left + 1, r.Bottom - 5}, {r.Left + 1, r.Bottom - 5},
+                              {r.Left + 5, r.Bottom - 1}, {r.Left + 5, r.Bottom - 1}, {r.Right, r.Bottom - 1}};
     mQuads.At(4)->SetPoints(line, 6, fleet::FrameBlue, 66, GuiLineList);
     const FleetRefit& refit = RefitOf(this);
     char text[256];
@@ -810,7 +813,8 @@ void FleetStockPanel::Refresh()
         std::snprintf(text, sizeof text, "%i", int(mHullCost));
         mQuads.At(6)->SetTextCentred({hull.X, hull.Y - font->LineHeight() / 2.0f}, text, fleet::CaptionBlue, font);
         std::snprintf(text, sizeof text, "%i", int(mDeviceCost));
-        mQuads.At(7)->SetTextCentred({devices.X, devices.Y - font->LineHeight() / 2.0f}, text, fleet::CaptionBlue, font);
+        mQuads.At(7)->SetTextCentred({devices.X, devices.Y - font->LineHeight() / 2.0f}, text, fleet::CaptionBlue,
+                                     font);
         mTipHull = {hull.X - 20.0f, hull.Y - 7.0f, hull.X + 20.0f, hull.Y + 7.0f};
         mTipDevices = {devices.X - 20.0f, devices.Y - 7.0f, devices.X + 20.0f, devices.Y + 7.0f};
     }
@@ -826,8 +830,8 @@ void FleetStockPanel::DrawSelf(int layer)
 void FleetStockPanel::GetTooltip(GuiPoint p, String& out)
 {
     const GuiPoint abs{p.X + mAbsRect.Left, p.Y + mAbsRect.Top};
-    const char* id = RectContains(mTipDevices, abs) ? "fltt_DevRepairRes"
-                     : RectContains(mTipHull, abs)  ? "fltt_HullRepairRes"
+    const char* id = RectContains(mTipDevices, abs)  ? "fltt_DevRepairRes"
+                     : RectContains(mTipHull, abs)   ? "fltt_HullRepairRes"
                      : RectContains(mTipPoints, abs) ? "fltt_ResourcePoints"
                                                      : nullptr;
     if (id)

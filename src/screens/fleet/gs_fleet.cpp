@@ -39,8 +39,8 @@ uint32_t CombinedKey(uint32_t code, int modifiers)
 }
 
 const char* const FrameTextureNames[GSFleet::FrameTextureCount] = {
-    "GUI\\StarMap\\PipeTL", "GUI\\StarMap\\PipeH", "GUI\\StarMap\\PipeV",    "GUI\\StarMap\\PipeBL",
-    "GUI\\StarMap\\PipeBR", "GUI\\Fleet\\KnotTL",  "GUI\\Fleet\\KnotTR",     "GUI\\Fleet\\KnotV",
+    "GUI\\StarMap\\PipeTL", "GUI\\StarMap\\PipeH",   "GUI\\StarMap\\PipeV",   "GUI\\StarMap\\PipeBL",
+    "GUI\\StarMap\\PipeBR", "GUI\\Fleet\\KnotTL",    "GUI\\Fleet\\KnotTR",    "GUI\\Fleet\\KnotV",
     "GUI\\Fleet\\KnotBL",   "GUI\\Fleet\\UCTTLLeft", "GUI\\Fleet\\UCTTLTile", "GUI\\Fleet\\UCTTLRight"};
 enum { PipeTL, PipeH, PipeV, PipeBL, PipeBR, KnotTL, KnotTR, KnotV, KnotBL, TabLeft, TabTile, TabRight };
 

@@ -1,7 +1,7 @@
 #pragma once
-// A small universe of our own for the fleet screen: five device types (a beam and a cannon of the
+// A small universe of our own for the fleet screen: seven device types (a beam and a cannon of the
 // normal weapons, the cannon one of a kind per ship; a shield; a squadron bay; a type of the hidden
-// set and one that no category holds), a ship class with two weapon mounts, a shield mount and a
+// set, one that no category holds and a relay listed under two categories), a ship class with two weapon mounts, a shield mount and a
 // carrier capacity of 12, and the player's fleet with two ships. The screen is 1024 x 768 and has no
 // drawing device (no 3-D view).
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
 #include "game/state/fleet_screen_link.h"
 #include "newgui/input/gui_event.h"
@@ -87,6 +88,13 @@ DEVICETYPE 6
     InstallRP 1
     Available
 DEVICETYPE
+DEVICETYPE 7
+    Name "dev_relay"
+    Category 4
+    Sets 31 70 ;
+    InstallRP 2
+    Available
+DEVICETYPE
 SHIPCLASS 1
     Name "class_frigate"
     HPmax 1000
@@ -100,6 +108,7 @@ class FleetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Constants::Clear();
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
         files_test::LooseChain chain("fleet_definitions");
@@ -118,6 +127,7 @@ protected:
         Screen.reset();
         U.reset();
         TheUniverse = nullptr;
+        Constants::Clear();
         FleetScreenReadOnly = 0;
         TextTable.Clear();
     }
@@ -136,6 +146,7 @@ protected:
     {
         Screen = std::make_unique<GSFleet>(&Queue);
         Screen->Activate(false);
+        Screen->ShowCursor();
         Frame();
         return *Screen;
     }

@@ -36,11 +36,12 @@ protected:
         e.mY = p.Y;
         Send(e);
     }
-    // Presses the left button at a, moves to b in steps and lets go there.
+    // Presses the left button at a, starts the drag along the row, moves to b in steps and lets go.
     void Drag(GuiPoint a, GuiPoint b)
     {
         Move(a);
         Press(GuiButtonLeft, GuiModLeft);
+        Move({a.X + 6.0f, a.Y}, GuiModLeft);
         for (int i = 1; i <= 4; ++i)
             Move({a.X + (b.X - a.X) * float(i) / 4.0f, a.Y + (b.Y - a.Y) * float(i) / 4.0f}, GuiModLeft);
         Frame();
@@ -172,6 +173,32 @@ TEST_F(FleetScreenTest, ADraggedStockRowIsInstalledPaidAndCountedAndDraggedBackI
     EXPECT_EQ(Alpha->SlotDevice(2), nullptr);
     EXPECT_EQ(Alpha->AvailResourcePoints, 10u);
     EXPECT_EQ(Stock(1), 2);
+}
+
+TEST_F(FleetScreenTest, ATypeListedUnderTwoCategoriesReturnsOneDeviceToTheStockPerRemoval)
+{
+    Alpha->AvailResourcePoints = 10;
+    Stock(7) = 1;
+    Open();
+    Screen->SetPage(1);
+    Frame();
+    int rows = 0;
+    GuiList* list = StockPanel().mDevices;
+    for (int i = 0; i < list->Count(); ++i)
+        if (auto* row = static_cast<StockDeviceRow*>(list->Item(i)); row->mType && row->mType->Id == 7)
+            ++rows;
+    ASSERT_EQ(rows, 2) << "normal weapons and weapon generators";
+    DoubleClick(Centre(Row(7)->mRect));
+    ASSERT_NE(Alpha->SlotDevice(1), nullptr);
+    EXPECT_EQ(Stock(7), 0);
+    ASSERT_TRUE(Slots().RemoveDevice(1));
+    EXPECT_EQ(Stock(7), 1) << "one device came back";
+    for (int i = 0; i < list->Count(); ++i) {
+        auto* row = static_cast<StockDeviceRow*>(list->Item(i));
+        if (row->mType && row->mType->Id == 7) {
+            EXPECT_EQ(row->mQuantity, 1);
+        }
+    }
 }
 
 TEST_F(FleetScreenTest, DoubleClickInstallsIntoTheFirstFreeSlotOrWarns)
