@@ -1,7 +1,9 @@
 // The campaign played through the program's own flow and screens on the data set: a new campaign is
 // made from the main menu, its first mission is briefed (the briefing skipped), fought (won by the
 // mission's script) and debriefed; the next mission follows; a game saved from the save screen in the
-// middle of its battle is what Continue resumes after the program has been started again.
+// middle of its battle is what Continue resumes after the program has been started again. Between the
+// two missions the fleet screen, opened from the star map's command bar, refits a ship of the player's
+// fleet, and the next battle's ship carries the new device.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,14 +24,26 @@
 #include "platform/system/settings_store.h"
 #include "screens/debrief/gs_debriefing.h"
 #include "screens/factory/screen_factory.h"
+#include "screens/fleet/fleet_ship_list.h"
+#include "screens/fleet/fleet_slot_panel.h"
+#include "screens/fleet/fleet_slot_window.h"
+#include "screens/fleet/fleet_stock_panel.h"
+#include "screens/fleet/gs_fleet.h"
 #include "screens/loadsave/gs_load_save.h"
 #include "screens/menu/gsmp_menu.h"
 #include "screens/popups/campaign_popups.h"
+#include "screens/starmap/gs_starmap.h"
+#include "screens/starmap/starmap_cmd_bar.h"
 #include "script/core/script.h"
 #include "script/text/text_table.h"
 #include "support/test_paths.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
 #include "universe/campaign/story.h"
+#include "universe/entities/device.h"
+#include "universe/entities/location_kinds.h"
 #include "universe/entities/mission.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -101,6 +115,39 @@ protected:
     }
     UStory* Story() const { return TheUniverse->Story.get(); }
     fs::path Campaign() const { return fs::path(NativePath(game->SaveRoot.c_str())) / "Vesk Line"; }
+
+    // Starts a new campaign and plays its first mission to the briefing of the second.
+    void PlayFirstMission()
+    {
+        const int newItem = ItemOf("startcampaign");
+        ASSERT_GE(newItem, 0);
+        MainMenuScreen->OnMenuItem(newItem);
+        auto* popup = GuiCast<StartCampaignPopup>(MainMenuScreen->mPopup);
+        ASSERT_NE(popup, nullptr);
+        for (const char* c = "Vesk Line"; *c; ++c)
+            popup->mName->InsertChar(uint8_t(*c));
+        EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        EXPECT_TRUE(State->PlayKey(27));
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
+        ASSERT_NE(debriefing, nullptr);
+        EXPECT_TRUE(debriefing->OnPress({}, 13, 0));
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    }
+    void Mouse(GSBase* screen, int type, GuiPoint p, uint32_t code = 0)
+    {
+        GuiEvent e;
+        if (type == 0)
+            e.InitMouseMove(p, code ? GuiModLeft : 0);
+        else if (type == 1)
+            e.InitPress(GuiButtonLeft, GuiModLeft);
+        else
+            e.InitRelease(GuiButtonLeft, 0);
+        screen->HandleEvent(e);
+    }
 
     fs::path Previous, Root;
     Game* game = nullptr;
@@ -188,4 +235,77 @@ TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterAR
     EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
     EXPECT_EQ(Story()->Log.size(), 2u);
     EXPECT_TRUE(RunUntil([&] { return State->State == StateBattle; }, 100)) << "the battle goes on";
+}
+
+TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattleWithItsNewDevice)
+{
+    SeedRandom(20261213);
+    Start();
+    PlayFirstMission();
+    if (HasFatalFailure())
+        return;
+    UShip* reed = dynamic_cast<UShip*>(TheUniverse->FindObjectByName("Swift Reed"));
+    ASSERT_NE(reed, nullptr);
+    ASSERT_EQ(reed->Parent(), static_cast<UEntity*>(Story()->PlayersFleet));
+    const int32_t launchers = Story()->DevTypeStock[3];
+    ASSERT_GE(launchers, 1);
+
+    // The star map's command bar opens the fleet screen on the player's fleet.
+    auto* map = GuiCast<GSStarMap>(CurrentScreen);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->mCmdBar, nullptr);
+    map->mCmdBar->OnCommand(5);
+    auto* fleet = GuiCast<GSFleet>(CurrentScreen);
+    ASSERT_NE(fleet, nullptr);
+    EXPECT_EQ(State->Mode, ModeFleet);
+    fleet->ShowCursor();
+    game->Update(0.1f);
+    ASSERT_EQ(fleet->mShip, reed);
+    fleet->SetPage(1);
+    game->Update(0.1f);
+    fleet->PrepareFrame();  // the lists lay their rows out
+
+    // A missile launcher is dragged from the stock onto the free light mount and paid.
+    FleetSlotWindow* slots = fleet->mSlots;
+    StockDeviceRow* row = nullptr;
+    for (int i = 0; i < slots->mStock->mDevices->Count() && !row; ++i)
+        if (auto* r = static_cast<StockDeviceRow*>(slots->mStock->mDevices->Item(i)); r->mType && r->mType->Id == 3)
+            row = r;
+    ASSERT_NE(row, nullptr);
+    SlotCard* card = nullptr;
+    for (int i = 0; i < slots->mSlotPanel->mSlots->Count() && !card; ++i)
+        if (auto* c = static_cast<SlotCard*>(slots->mSlotPanel->mSlots->Item(i));
+            !c->mDevice && reed->FitsSlot(3, c->mSlot))
+            card = c;
+    ASSERT_NE(card, nullptr);
+    const uint32_t slot = card->mSlot;
+    const uint32_t points = reed->AvailResourcePoints;
+    const GuiPoint from{(row->mRect.Left + row->mRect.Right) / 2.0f, (row->mRect.Top + row->mRect.Bottom) / 2.0f};
+    const GuiPoint to{(card->mRect.Left + card->mRect.Right) / 2.0f, (card->mRect.Top + card->mRect.Bottom) / 2.0f};
+    Mouse(fleet, 0, from);
+    Mouse(fleet, 1, from);
+    Mouse(fleet, 0, {from.X + 8.0f, from.Y}, 1);
+    Mouse(fleet, 0, {(from.X + to.X) / 2.0f, (from.Y + to.Y) / 2.0f}, 1);
+    Mouse(fleet, 0, to, 1);
+    Mouse(fleet, 2, to);
+    ASSERT_NE(reed->SlotDevice(slot), nullptr);
+    EXPECT_EQ(reed->SlotDevice(slot)->Type->Id, 3);
+    EXPECT_EQ(reed->AvailResourcePoints, points - uint32_t(TheUniverse->DeviceType(3)->InstallRP));
+    EXPECT_EQ(Story()->DevTypeStock[3], launchers - 1);
+    slots->Accept();
+    game->Update(0.1f);
+
+    // Back returns to the star map; the second mission's battle has the Reed with its launcher.
+    fleet->mBack->OnClick();
+    EXPECT_EQ(State->Mode, ModeStarMap);
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    EXPECT_TRUE(State->PlayKey(27));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+    EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
+    ASSERT_NE(State->Battle, nullptr);
+    TScene* scene = State->Battle->TacticalScene();
+    ASSERT_NE(scene, nullptr);
+    TShip* ship = scene->FindShipByUShip(reed, false);
+    ASSERT_NE(ship, nullptr) << "the Reed fights at the Orrin beacon";
+    EXPECT_NE(ship->FindDeviceByType(3, false), nullptr);
 }
