@@ -1,5 +1,6 @@
 #include "screens/fleet/fleet_slot_window.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "newgui/controls/gui_controls_common.h"
@@ -32,7 +33,9 @@ FleetSlotWindow::FleetSlotWindow(GSFleet* screen)
     mDragFrame.AddQuads(nullptr, 0x80000000, 66, 4, GuiTriFan)->SetVisible(false);
     mDragFrame.Add(fleet::LineBatch(8));
     screen->mChildren->Attach(this);
-    Layout();
+    const float W = float(screen->mWidth), H = float(screen->mHeight);
+    SetRect(
+        {fleet::DisplayLeft, std::floor(H * fleet::DisplayHeight / 768.0f) + fleet::DisplayTop, W - 20.0f, H - 14.0f});
 }
 
 FleetSlotWindow::~FleetSlotWindow() { delete mDragText; }
@@ -52,13 +55,6 @@ void FleetSlotWindow::LoadCategories()
 
 void FleetSlotWindow::Layout()
 {
-    const float W = float(mScreen->mWidth), H = float(mScreen->mHeight);
-    const GuiRect r{fleet::DisplayLeft, std::floor(H * fleet::DisplayHeight / 768.0f) + fleet::DisplayTop, W - 20.0f,
-                    H - 14.0f};
-    if (!(mRect == r)) {
-        SetRect(r);
-        return;
-    }
     GuiWidget::Layout();
     if (!mStock)
         mStock = new FleetStockPanel(this);

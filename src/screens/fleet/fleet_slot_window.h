@@ -27,6 +27,7 @@ public:
 
     // The category captions and icons, by category row.
     void LoadCategories();
+    // Makes the stock panel and the slot panel on the first layout.
     void Layout() override;
     // 0 devices, 1 squadrons.
     void SetMode(int mode);

@@ -104,9 +104,9 @@ SHIPCLASS 1
 SHIPCLASS
 )";
 
-class FleetTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// The universe of the definitions above with the player's fleet of two ships, Beta and Alpha.
+struct FleetUniverse {
+    void Make()
     {
         Constants::Clear();
         U = std::make_unique<Universe>();
@@ -122,9 +122,8 @@ protected:
         Beta = NewShip("Beta");
         Alpha = NewShip("alpha");
     }
-    void TearDown() override
+    void Free()
     {
-        Screen.reset();
         U.reset();
         TheUniverse = nullptr;
         Constants::Clear();
@@ -139,6 +138,20 @@ protected:
         EXPECT_TRUE(s->SetShipClass(1));
         s->SetParent(parent ? parent : Fleet, 0);
         return s;
+    }
+
+    std::unique_ptr<Universe> U;
+    UFleet* Fleet = nullptr;
+    UShip *Alpha = nullptr, *Beta = nullptr;
+};
+
+class FleetTest : public ::testing::Test, public FleetUniverse {
+protected:
+    void SetUp() override { Make(); }
+    void TearDown() override
+    {
+        Screen.reset();
+        Free();
     }
     UDeviceType* Type(int id) { return U->DeviceType(id); }
     int32_t& Stock(int id) { return U->Story->DevTypeStock[id]; }
@@ -169,8 +182,5 @@ protected:
     }
 
     FleetQueue Queue;
-    std::unique_ptr<Universe> U;
     std::unique_ptr<GSFleet> Screen;
-    UFleet* Fleet = nullptr;
-    UShip *Alpha = nullptr, *Beta = nullptr;
 };

@@ -1,0 +1,88 @@
+// The slot panel as the data set draws it: a selected card with its device (its remove plate and
+// trash icon), an empty card, and a damaged device's card in the damaged colours with its repair
+// button, over a gradient.
+#include "basic/device/dspace.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/gui_draw_fixture.h"
+#include "newgui/render/gui_render.h"
+#include "newgui/screen/gs_base.h"
+#include "newgui/text/gui_resources.h"
+#include "screens/fleet/fleet_fixture.h"
+
+namespace {
+
+class FleetPicture : public GuiDrawTest, public FleetUniverse {
+protected:
+    void SetUp() override
+    {
+        GuiDrawTest::SetUp();
+        Make();
+    }
+    void TearDown() override
+    {
+        Free();
+        GuiDrawTest::TearDown();
+    }
+};
+
+TEST_F(FleetPicture, TheSlotCards)
+{
+    for (const char* variant : {"Blue", "Grey"})
+        for (const char* part : {"L", "LHov", "M", "MHov", "R", "RHov"})
+            DataSetTexture(std::string("Gui\\Fleet\\SlotBkg") + variant + part);
+    for (const char* prefix : {"", "Grey"})
+        for (const char* suffix : {"", "Hov", "Sel", "SelHov"})
+            DataSetTexture(std::string("Gui\\Fleet\\SlotBtn") + prefix + suffix);
+    for (const char* name : {"TrashIcon", "IconSlotRepair", "DevPerSqBkg", "SlotsBottom", "Icons\\normal_weapon",
+                             "Icons\\normal_weapon_sm", "Icons\\normal_shield", "Icons\\normal_shield_sm"})
+        DataSetTexture(std::string("Gui\\Fleet\\") + name);
+    PutGuiFont();
+    GuiLoadResources();
+    Alpha->AvailResourcePoints = 20;
+    Alpha->AddDevice(1, 1);
+    Alpha->AddDevice(3, 3)->Damage = 10.0f;
+
+    // The screen is laid out for 1024 x 768; the picture shows the slot panel moved to its top-left.
+    FleetQueue queue;
+    const int width = DS->Width, height = DS->Height;
+    DS->Width = 1024;
+    DS->Height = 768;
+    auto* screen = new GSFleet(&queue);
+    DS->Width = width;
+    DS->Height = height;
+    screen->Activate(false);
+    screen->SetPage(1);
+    for (GuiWidget* w : {static_cast<GuiWidget*>(screen->mShipList), static_cast<GuiWidget*>(screen->mDisplay),
+                         static_cast<GuiWidget*>(screen->mBack), static_cast<GuiWidget*>(screen->mShipList->mBar)})
+        w->Close(false);
+    FleetSlotWindow* window = screen->mSlots;
+    window->mStock->Close(false);
+    // The slot panel, the window's rightmost 230 pixels, moves into the picture.
+    window->SetPosition({13.0f - (window->mRect.Width() - 230.0f), -25.0f});
+    FleetSlotPanel* panel = window->mSlotPanel;
+    for (FleetSlotButton* b : panel->mButtons)
+        b->Close(false);
+    screen->Update(0.0f);
+    screen->PrepareFrame();
+    panel->Select(panel->CardOf(1));
+    screen->Update(0.0f);
+    screen->PrepareFrame();
+    // Only the panel: the screen's own frame and backdrop stay out of the picture.
+    screen->mBackdrop->SetVisible(false);
+    screen->mCaption->SetVisible(false);
+    for (int i = 0; i < screen->mFrame.Count(); ++i)
+        screen->mFrame.At(i)->SetVisible(false);
+    GuiQuads back(false, 4, GuiTriFan);
+    Background(back, 0xFF102030, 0xFF806040);
+    BeginFrame(0xFF000000);
+    GuiRender::UploadAll();
+    GuiRender::BeginRender();
+    back.Draw();
+    GuiRender::EndRender();
+    DrawCurrentScreen();
+    EndFrame();
+    EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/slot_cards.png", 24), "");
+    delete screen;
+}
+
+}  // namespace
