@@ -3,7 +3,7 @@
 // mission's script) and debriefed; the next mission follows; a game saved from the save screen in the
 // middle of its battle is what Continue resumes after the program has been started again. Between the
 // two missions the fleet screen, opened from the star map's command bar, refits a ship of the player's
-// fleet, and the next battle's ship carries the new device.
+// fleet, and the next battle's ship carries the new device, also after a saved game is continued.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -308,4 +308,23 @@ TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattle
     TShip* ship = scene->FindShipByUShip(reed, false);
     ASSERT_NE(ship, nullptr) << "the Reed fights at the Orrin beacon";
     EXPECT_NE(ship->FindDeviceByType(3, false), nullptr);
+
+    // A game saved in that battle and continued after a restart keeps the refit.
+    ASSERT_TRUE(RunUntil([&] { return GuiCast<GSCommon>(CurrentScreen) != nullptr; }, 50));
+    GuiCast<GSCommon>(CurrentScreen)->OnMenuCommand("savegame");
+    auto* save = GuiCast<GSLoadSave>(CurrentScreen);
+    ASSERT_NE(save, nullptr);
+    for (const char* c = "Refit run"; *c; ++c)
+        save->mName->InsertChar(uint8_t(*c));
+    EXPECT_TRUE(save->OnPress({}, 13, 0));
+    Stop();
+    Start();
+    MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
+    EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    reed = dynamic_cast<UShip*>(TheUniverse->FindObjectByName("Swift Reed"));
+    ASSERT_NE(reed, nullptr);
+    ASSERT_NE(reed->SlotDevice(slot), nullptr);
+    EXPECT_EQ(reed->SlotDevice(slot)->Type->Id, 3);
+    EXPECT_EQ(reed->AvailResourcePoints, points - uint32_t(TheUniverse->DeviceType(3)->InstallRP));
+    EXPECT_EQ(Story()->DevTypeStock[3], launchers - 1);
 }

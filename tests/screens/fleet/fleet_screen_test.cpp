@@ -278,3 +278,29 @@ TEST_F(FleetScreenTest, TheScriptOpenerShowsTheConfigurationAndRefusesADestroyed
     FleetScreenOpenFor(lost, true);
     EXPECT_EQ(Screen->mShip, Beta);
 }
+
+TEST_F(FleetScreenTest, TheInfoPanelListsTheStatisticsOfADevicesCategoryOnce)
+{
+    Open();
+    FleetDeviceInfo* info = Screen->mDisplay->mInfo;
+    struct Case {
+        int type;
+        int elements;  // name, the statistics, the description (no picture in this universe)
+    };
+    for (const Case& c : {Case{1, 6}, Case{3, 5}, Case{6, 6}}) {
+        info->ShowDevice(Type(c.type));
+        EXPECT_EQ(info->mList->Count(), c.elements) << "type " << c.type;
+    }
+    Type(1)->Weapon.Info_Damage = 2.9f;
+    info->ShowDevice(Type(1));
+    auto* damage = static_cast<FleetInfoElement*>(info->mList->Item(2));
+    EXPECT_EQ(damage->mKind, 4);
+    EXPECT_EQ(damage->mNumber, 2);
+    info->ShowDevice(Type(1));
+    EXPECT_EQ(info->mList->Item(2), damage) << "the same type is not shown again";
+    info->ShowShip(Alpha);
+    EXPECT_EQ(info->mList->Count(), 1);
+
+    Type(6)->Sets[124] = Type(6)->Sets[126] = 1;
+    EXPECT_EQ(DevicePictureName(Type(6)), "weapon_generator");
+}
