@@ -1048,3 +1048,53 @@ TEST(ProgramRun, AClickOnTheEnemyListTargetsARaiderAndARightClickSendsTheFlagshi
     EXPECT_NE(line.find(" race 2 "), std::string::npos) << target << "\n" << report;
     EXPECT_NE(ReportLine(report, "ship", "Hearthguard").find(" command \"Close\" "), std::string::npos) << report;
 }
+
+TEST(ProgramRun, TheFleetScreenFromTheStarMapRefitsTheSwiftReedAndBackReturns)
+{
+    // "/c starmap" at 800 x 600, every frame a step of 0.1 s, opens the star map of Velmora. Once its
+    // second without input has run out, the command bar's fleet button opens the fleet screen on the
+    // player's fleet (the Swift Reed); 'C' shows its configuration page, a missile launcher is dragged
+    // from the stock (the special weapons' second row) onto the empty second slot card, Accept keeps it
+    // and Backspace returns to the star map. The fleet screen is compared with its reference picture.
+    ProgramCopy r = PrepareRun("e2e_fleet", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
+    WriteFile(r.folder / "input.txt", "30 mousemove 0 396 581\n"
+                                      "31 lbuttondown 1 396 581\n"
+                                      "32 lbuttonup 0 396 581\n"
+                                      "40 keydown 67 0 0\n"
+                                      "41 keyup 67 0 0\n"
+                                      "50 mousemove 0 420 366\n"
+                                      "51 lbuttondown 1 420 366\n"
+                                      "52 mousemove 1 430 366\n"
+                                      "53 mousemove 1 540 364\n"
+                                      "54 mousemove 1 658 362\n"
+                                      "55 lbuttonup 0 658 362\n"
+                                      "60 mousemove 0 631 580\n"
+                                      "61 lbuttondown 1 631 580\n"
+                                      "62 lbuttonup 0 631 580\n"
+                                      "63 mousemove 0 150 400\n"
+                                      "80 keydown 8 0 0\n"
+                                      "81 keyup 8 0 0\n");
+    std::vector<std::string> env = Headless(r, 110);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "starmap"}, env, 280), 0);
+    const std::vector<fs::path> frames = CapturedFrames(r);
+    std::string fleet = "too few frames";
+    double backOnStarMap = -1.0;
+    if (frames.size() > 105) {
+        fleet = ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/fleet_screen.png",
+                                                  FrameImage(frames[70]), 24, 800 * 600 / 50);
+        backOnStarMap = MeanLevelIn(frames[105], 220, 565, 516, 597);  // the star map's command bar again
+    }
+    if (!HasFailure() && std::getenv("ULVAX_KEEP_FRAMES") == nullptr) {
+        std::error_code ec;
+        fs::remove_all(r.folder / "movies", ec);
+    }
+    EXPECT_EQ(fleet, "");
+    EXPECT_GT(backOnStarMap, 20.0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_NE(log.find("Fleet screen: the refit of \"Swift Reed\" is accepted"), std::string::npos) << log;
+    for (const char* line : {"The screen 20 of mode 20", "has no screen to go on with"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "basic/device/dspace.h"
+#include "game/game.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/label/gui_label.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
@@ -403,6 +404,7 @@ FleetShipDisplay::FleetShipDisplay(GSFleet* screen)
     if (DS) {
         mView = std::make_unique<TSceneView>();
         mView->Init(DS, mViewport.Left, mViewport.Top, mViewport.Width(), mViewport.Height());
+        mView->Owner = TheGame ? TheGame->Fx : nullptr;  // the game's effects and materials
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basic/core/log.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/render/gui_quads.h"
@@ -205,6 +206,7 @@ void FleetSlotWindow::Accept()
         }
     }
     mRefit.Accept();
+    LogPrint("Fleet screen: the refit of \"%s\" is accepted", ship->Name());
     mStock->OnAccepted();
     mChanged = 0;
     mUndoAvailable = 1;

@@ -27,7 +27,8 @@
 namespace {
 
 const GuiFont* Font() { return GuiDefaultFont(); }
-const GuiFont* CaptionFont() { return FontLargeAlt ? FontLargeAlt : GuiDefaultFont(); }
+// The framework's default font stands for the caption font of the headers and the resource line.
+const GuiFont* CaptionFont() { return GuiDefaultFont(); }
 
 std::string TypeName(const UDeviceType* type)
 {
@@ -193,7 +194,9 @@ void StockDeviceRow::Refresh()
             DrawImageCentered(mQuads.At(4), {r.Left + boxSize.X / 2.0f, r.Top + boxSize.Y / 2.0f}, icon,
                               fleet::HighlightBlue, 69);
         if (const GuiFont* caption = CaptionFont())
-            mQuads.At(6)->SetText({r.Left + boxSize.X + 6.0f, std::floor(r.Top + 26.0f - caption->LineHeight() / 2.0f)},
+            // On a line 26 pixels below the top, or the header's middle when it is lower than that.
+            mQuads.At(6)->SetText({r.Left + boxSize.X + 6.0f, std::floor(r.Top + std::min(26.0f, r.Height() / 2.0f) -
+                                                                         caption->LineHeight() / 2.0f)},
                                   mName.c_str(), fleet::HighlightBlue, caption);
         if (DTexture* arrow = GuiTexture(mExpanded ? "Gui\\Fleet\\ArrowUp" : "Gui\\Fleet\\ArrowDown")) {
             const GuiPoint s = GuiImageSize(arrow);
@@ -587,8 +590,8 @@ FleetStockPanel::FleetStockPanel(FleetSlotWindow* window)
     mSquadrons->mTooltip.AssignCStr(TextTable.Find("fltt_Stock"));
     mDevices->mTooltip = mSquadrons->mTooltip;
     mTooltip = mSquadrons->mTooltip;
-    mCaption = new GuiLabel(this, TextTable.Find("fltcap_sc_Stock"), FontLargeAlt ? FontLargeAlt : GuiDefaultFont(),
-                            GuiPoint{10, 25}, fleet::CaptionBlue, false);
+    mCaption = new GuiLabel(this, TextTable.Find("fltcap_sc_Stock"), GuiDefaultFont(), GuiPoint{10, 25},
+                            fleet::CaptionBlue, false);
 }
 
 FleetStockPanel::~FleetStockPanel() = default;
