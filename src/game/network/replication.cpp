@@ -10,9 +10,11 @@
 #include "game/network/net_message.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/ship/ship_attach.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/device.h"
@@ -33,7 +35,23 @@ size_t ReplicaSize(uint16_t type)
     case 1078: return 5;
     case 1079: return 4;
     case 1080: return 75;
+    case 1062: return 41;
+    case 1082: return 56;
     case 1088: return 9;
+    case 1172:
+    case 1173:
+    case 1174:
+    case 1191:
+    case 1300:
+    case 1310:
+    case 1320:
+    case 1330:
+    case 1340:
+    case 1360:
+    case 1370: return 4;
+    case 1228: return 5;
+    case 1290:
+    case 1350: return 7;
     case 1105: return 4;
     case 1076: return 55;
     case 1077: return 8;
@@ -58,7 +76,19 @@ size_t ReplicaSize(uint16_t type)
 
 bool DeviceMessage(uint16_t type)
 {
-    return type == 1105 || type == 1170 || type == 1171 || type == 1260 || type == 1265;
+    return type == 1105 || type == 1170 || type == 1171 || type == 1172 || type == 1173 || type == 1174 ||
+           type == 1260 || type == 1265;
+}
+
+// 1290, 1350: the other ship and the index of its guide; the index must name one of its guides.
+bool GuideOf(TScene* scene, const uint8_t* m, TShip*& other, ShipGuide*& guide)
+{
+    cScriptObject* o = ReplicaObjectByNet(scene, WireU16(m, 4));
+    other = o ? o->AsShip() : nullptr;
+    if (!other || m[6] >= other->GuideCount)
+        return false;
+    guide = &other->Guides[m[6]];
+    return true;
 }
 
 ReplicaOutcome Refuse(uint16_t type, const char* why)
@@ -258,6 +288,8 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
         return DeviceState(scene, m);
     if (type == 1080)
         return JumpIn(scene, m);
+    if (type == 1062)
+        return TShot::ReceiveCraft(scene, m, size) ? ReplicaOutcome::Applied : Refuse(type, "craft");
 
     cScriptObject* object = ReplicaObjectByNet(scene, WireU16(m, 2));
     if (DeviceMessage(type)) {
@@ -282,6 +314,13 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
             device->SetScanned(m[4], m[5] != 0);
             break;
         case 1265: device->SetNodeEnabled(m[4] != 0); break;
+        case 1172: device->NoteEnergyShutdown(); break;
+        case 1173: device->WarnDeviceLost(); break;
+        case 1174:
+            if (!device->AsWeapon())
+                return Refuse(type, "not a weapon");
+            device->AsWeapon()->WarnSquadronEmpty();
+            break;
         case 1105: device->Remove(); break;
         default: break;
         }
@@ -375,6 +414,44 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
         ship->StartExplosion(v);
         break;
     case 1224: ship->FlakTargets = m[4]; break;
+    case 1082: {
+        // A model part a script played on the server: forward when on, back when off.
+        ByteReader r(m + 4, 51);
+        std::string part;
+        if (!ReadField(r, 51, part) || m[55] > 1)
+            return Refuse(type, "part");
+        ship->SetPartState(part.c_str(), m[55] == 0, false, 0.0f);
+        break;
+    }
+    case 1228:
+        if (m[4] == 255)
+            ship->MakeFullyKnown();
+        else if (m[4] < RaceCount)
+            ship->RevealToRace(m[4]);
+        else
+            return Refuse(type, "race");
+        break;
+    // The docking steps, run on the client's copy in the server's order.
+    case 1191: ship->ShowAttachPointEffects(); break;
+    case 1290:
+    case 1350: {
+        TShip* other = nullptr;
+        ShipGuide* guide = nullptr;
+        if (!GuideOf(scene, m, other, guide))
+            return Refuse(type, "ship or guide");
+        if (type == 1290)
+            ship->AttachToPoint(other, m[6]);
+        else
+            ship->DockOut(other, guide);
+        break;
+    }
+    case 1300: ship->AttachToDockTarget(); break;
+    case 1310: ship->OnArriving(); break;
+    case 1320: ship->MoveToDockInner(); break;
+    case 1330: ship->OnDocked(); break;
+    case 1340: ship->PlayDockEffect(); break;
+    case 1360: ship->MoveToDockOuter(); break;
+    case 1370: ship->Undock(); break;
     case 1230:
     case 1240:
     case 1250: {

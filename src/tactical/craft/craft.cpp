@@ -3,6 +3,7 @@
 // the messages by which the server passes these to the clients.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "basic/core/log.h"
 #include "basic/math/random.h"
@@ -292,6 +293,81 @@ void TShot::ForgetCraft()
 }
 
 // ---- messages ----------------------------------------------------------------------------------------------
+
+bool TShot::ReceiveCraft(TScene* scene, const uint8_t* m, size_t size)
+{
+    if (!scene || !m || size != CraftMessageSize)
+        return false;
+    cScriptObject* w = SceneObjectByNet(scene, U16At(m, 2));
+    TWeapon* weapon = w ? w->AsWeapon() : nullptr;
+    const uint16_t number = U16At(m, 4);
+    const int32_t stage = m[7];
+    if (!weapon || number == 0 || ReplicaObjectByNet(scene, number) || stage > 5 || m[6] > 1 || m[12] > 1) {
+        LogPrint("TShot: a craft of a launcher (%u) is refused\n", unsigned(U16At(m, 2)));
+        return false;
+    }
+    TShip* dock = nullptr;
+    if (const uint16_t d = U16At(m, 8)) {
+        cScriptObject* o = SceneObjectByNet(scene, d);
+        dock = o ? o->AsShip() : nullptr;
+        if (!dock || m[10] >= dock->GuideCount)
+            return false;
+    }
+    float values[6];
+    for (int i = 0; i < 6; ++i) {
+        std::memcpy(&values[i], m + 13 + 4 * i, 4);
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    // The launch as the server's launch message would replay it: no turret, the weapon's target, the
+    // craft's number, the weapon's rounds as they are and the craft's count.
+    uint8_t launch[LaunchMessageSize] = {};
+    std::memcpy(launch, m, 4);
+    const uint16_t target =
+        weapon->EngagedTarget && weapon->EngagedTarget->AsShip() ? uint16_t(NetNumber(weapon->EngagedTarget)) : 0;
+    launch[5] = uint8_t(target);
+    launch[6] = uint8_t(target >> 8);
+    const float one = 1.0f;
+    std::memcpy(launch + 10, &one, 4);
+    std::memcpy(launch + 15, &one, 4);
+    launch[19] = m[4];
+    launch[20] = m[5];
+    const uint32_t ammo = uint32_t(std::max(0, weapon->Ammo()));
+    std::memcpy(launch + 21, &ammo, 4);
+    std::memcpy(launch + 25, m + 37, 4);
+    TShotPool* pool = ShotPoolOf(scene);
+    TShot* shot = pool->Get();
+    if (!shot->Launch(weapon, launch, sizeof launch) || !shot->Body) {
+        pool->Put(shot);
+        return false;
+    }
+    TShip* craft = shot->Body;
+    ShipState& st = craft->State;
+    if (dock) {
+        // The craft holds the guide of its dock target; a ship the client still had there leaves it.
+        ShipGuide& guide = dock->Guides[m[10]];
+        if (guide.Ship && guide.Ship != craft)
+            dock->UndockFromPoint(&guide);
+        guide.Ship = craft;
+        guide.Breached = m[11];
+        st.DockTarget = dock;
+        st.DockGuide = m[10];
+    }
+    st.Launching = m[12];
+    craft->SetPosition(Vec3{values[0], values[1], values[2]}, Vec3{values[3], values[4], values[5]});
+    craft->SObject::Enabled = m[6] != 0;
+    // From stage 2 on the craft's model hangs below its dock target's.
+    if (dock && stage >= 2)
+        craft->AttachToDockTarget();
+    st.Docking = stage;
+    // A craft out in space flies on: its shot travels.
+    if (craft->SObject::Enabled && stage == 0 && shot->Starting) {
+        shot->Starting = 0;
+        if (!shot->Travelled)
+            shot->StartTravel();
+    }
+    return true;
+}
 
 bool TShot::ReceiveCraftMessage(TScene* scene, uint16_t type, const uint8_t* m, size_t size)
 {

@@ -242,6 +242,7 @@ void TWeapon::WarnSquadronEmpty()
 {
     if (Ship && Ship->IsPlayerRace())
         RaiseShipWarning(Ship, 34);
+    TacticalMessage(1174, this).ServerSend();
 }
 
 void TWeapon::UpdateLauncher()

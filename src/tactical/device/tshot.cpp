@@ -606,8 +606,17 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
     // A launcher's shot flies a craft of the class its Travel record names.
     const bool craftShot =
         weapon->IsLauncher() || kind == ShotKind::EndTransport || (Travel.A == ShotKind::TravelMecha && Travel.C > 0);
-    if (craftShot && !NetIsClient() && !CreateCraft())
-        return false;
+    if (craftShot) {
+        // A client makes the craft too, under the number the server gave it (a number that is none or
+        // taken already fails the launch: the craft would be a second one).
+        const uint16_t number = message ? uint16_t(message[19] | message[20] << 8) : 0;
+        if (message && (number == 0 || ReplicaObjectByNet(SceneOf, number)))
+            return false;
+        if (!CreateCraft())
+            return false;
+        if (message)
+            Body->AssignObjectId(number);
+    }
     RadioTime = 3.0f + 3.0f * VisualRandUnit();
     if (!StartPhase())
         return false;

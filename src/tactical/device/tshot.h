@@ -93,6 +93,12 @@ public:
     bool CraftEndUpdate(float dt);
     // Message handlers of a client: 1272 SetCraftTarget, 1273 Retarget, 1274 Finish, 1280 Strike.
     static bool ReceiveCraftMessage(TScene* scene, uint16_t type, const uint8_t* message, size_t size);
+    // A joining client's copy of a craft out of its launcher (1062): a shot of the scene's pool
+    // launched from the weapon, the craft numbered, placed and docked as the server has it. False
+    // (nothing made) for a message of another size, an unknown weapon, dock target or guide, values
+    // out of range, or a number that is none or taken already.
+    static bool ReceiveCraft(TScene* scene, const uint8_t* message, size_t size);
+    static constexpr size_t CraftMessageSize = 41;
 
     int32_t WeaponKind() const { return WEnd.A; }
     Vec3 GetStartPos();

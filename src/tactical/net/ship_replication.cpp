@@ -1,13 +1,17 @@
 #include "tactical/net/ship_replication.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "basic/core/ptr_list.h"
 #include "engine/scene/smooth_mover.h"
 #include "script/core/script_object.h"
+#include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/fleet/transit_order.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -47,6 +51,22 @@ bool ReadMover(const uint8_t* m, size_t at, MoverState& s)
         return false;
     s.Moving = m[at + 56] != 0;
     return true;
+}
+
+// The ship's player command as the command message carries it: the target's network number (the
+// low 16 bits of the ship's "commandTarget"), the command's name and the group's race and index
+// (255 without a group).
+void SendPlayerCommand(const TShip* ship, uint32_t player)
+{
+    float target = 0.0f;
+    const_cast<TShip*>(ship)->GetVar("commandTarget", target);
+    const TGroup* group = ship->PlayerCommandGroup;
+    TacticalMessage(3110, ship)
+        .U16(uint16_t(std::bit_cast<uint32_t>(target) & 0xFFFF))
+        .Text(ship->PlayerCommand->Name(), 31)
+        .U8(group ? uint8_t(group->RaceIndex) : 255)
+        .U8(group ? uint8_t(group->GroupIndex) : 0)
+        .ServerSend(player);
 }
 
 bool SameClosing(const ClosingRule& a, const ClosingRule& b)
@@ -258,17 +278,54 @@ void SendShipFullState(TShip* ship, uint32_t player)
                 .U8(uint8_t(ship->Energy.ConsumptionType[group]))
                 .ServerSend(player);
     if (ship->AIUnit) {
+        if (ship->Order && ship->PlayerCommand)
+            SendPlayerCommand(ship, player);
         if (ship->PlayerCommandBehaviour != 1)
             TacticalMessage(3111, ship).U16(uint16_t(ship->PlayerCommandBehaviour)).ServerSend(player);
         for (int32_t i = 0; i < 2; ++i)
             if (ship->Forbid[i] == 0)
                 TacticalMessage(3120, ship).U8(uint8_t(i)).U8(0).ServerSend(player);
     }
+    // The model parts that scripts have played on the ship, in the order they were first played.
+    for (const TShip::ScriptPartState& part : ship->ScriptPartStates)
+        TacticalMessage(1082, ship).Text(part.Name, 51).U8(part.On).ServerSend(player);
     for (TDevice* d = ship->Devices.First; d; d = d->Next)
         d->SendStateTo(player);
     // The speed goes last, always: a client that installs the devices engages its fastest engine at
     // full speed, which the server's speed then replaces.
     TacticalMessage(3020, ship).F32(ship->SpeedFactor).ServerSend(player);
+}
+
+void SendCraftCreate(TShip* craft, uint32_t player)
+{
+    const TShot* shot = craft ? craft->CarrierShot : nullptr;
+    if (!NetIsServer() || !shot || !shot->Weapon || !craft->UShipPtr)
+        return;
+    const UShip& u = *craft->UShipPtr;
+    const ShipState& st = craft->State;
+    TShip* dock = st.DockTarget;
+    const bool guided = dock && st.DockGuide >= 0 && st.DockGuide < dock->GuideCount;
+    TacticalMessage w(1062, shot->Weapon);
+    w.Object(craft)
+        .U8(craft->SObject::Enabled ? 1 : 0)
+        .U8(uint8_t(st.Docking))
+        .Object(dock)
+        .U8(guided ? uint8_t(st.DockGuide) : 0)
+        .U8(guided ? uint8_t(dock->Guides[st.DockGuide].Breached != 0) : 0)
+        .U8(st.Launching);
+    Vector(w, u.Position);
+    w.F32(u.Orientation[0]).F32(u.Orientation[1]).F32(u.Orientation[2]).U32(shot->Count).ServerSend(player);
+    if (u.HullDamage > 0.0f)
+        TacticalMessage(1160, craft).F32(u.HullDamage).ServerSend(player);
+    if (craft->RBehav != 0)
+        SendRangeBehaviour(craft, player);
+    if (craft->JinkPhase != 0) {
+        TacticalMessage m(1201, craft);
+        m.U8(craft->JinkPhase);
+        Vector(m, craft->AttPos.BaseVelocity).ServerSend(player);
+    }
+    for (TDevice* d = craft->Devices.First; d; d = d->Next)
+        d->SendStateTo(player);
 }
 
 void RefreshShipState(TShip* ship)

@@ -16,9 +16,12 @@ class TShip;
 
 // After the ship's creation message, to one player (0: every player): its motion and movement
 // orders, behaviour, energy level, flak targets, shield integrity, hull damage, what the player's
-// race knows of the ship, the energy groups, the command behaviour and forbid flags, every device's
-// state, and last the speed.
+// race knows of the ship, the energy groups, the player command, its behaviour and forbid flags, the
+// model parts scripts have played, every device's state, and last the speed.
 void SendShipFullState(TShip* ship, uint32_t player);
+// A craft that a joining player must see, to that player: its launching weapon, number, docking
+// state, place and rounds (1062), then its hull damage, range behaviour, jink and devices.
+void SendCraftCreate(TShip* craft, uint32_t player);
 // The ship's complete motion (1211), or for a drifting ship its universe position and orientation
 // (1121), to one player or to all.
 void SendShipMotion(const TShip* ship, uint32_t player);

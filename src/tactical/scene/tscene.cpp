@@ -31,6 +31,7 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgroup.h"
+#include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/battle_space.h"
@@ -803,4 +804,8 @@ void TScene::SendStateToClient(uint32_t client)
         for (TShip* s = ActiveShips.First; s; s = s->ListNext)
             if (s->State.Condition < 1 && !s->CarrierShot && (s->State.Docking >= 2 && s->State.DockTarget) == carried)
                 s->SendCreated(client, -1);
+    // Last the crafts out of their launchers, whose carriers and targets the player knows by now.
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+        if (s->State.Condition < 1 && s->CarrierShot)
+            SendCraftCreate(s, client);
 }

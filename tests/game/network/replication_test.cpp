@@ -10,13 +10,19 @@
 #include <memory>
 #include <vector>
 
+#include "basic/math/random.h"
 #include "engine/scene/smooth_mover.h"
+#include "game/network/battle_messages.h"
 #include "game/network/net_base.h"
 #include "game/network/net_message.h"
 #include "game/network/replication.h"
 #include "game/network/ship_commands.h"
 #include "game/network/tactical_link.h"
+#include "script/core/script.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/device/tshot.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/fake_session.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/ship/fleet_fixture.h"
@@ -396,6 +402,51 @@ TEST_F(Replication, AJoiningClientGetsTheBattlesAreasObstaclesAndShipsInAndOutOf
     EXPECT_EQ(Scene->ActiveShips.Count, 1);
 }
 
+// A ship under a player's command tells a joining player the command, its target and its group with
+// the rest of its full state, and the model parts scripts played on it, in the order they were played.
+TEST_F(Replication, AJoiningClientLearnsAShipsPlayerCommandAndItsPlayedParts)
+{
+    TCommand::LoadDefinitions();
+    JoinServer server;
+    TShip* s = ServerShip();
+    TShip* target = Ship(1, 1);
+    ASSERT_TRUE(s && target);
+    target->AssignObjectId(0x322);
+    RaceAI(0, RelationHostile);
+    s->AIUnitIndex = Scene->TakeAIUnitIndex();
+    auto* unit = new TAIUnit();
+    ASSERT_TRUE(unit->Init(Scene->RaceAI[0], s));
+    cScript order;
+    s->Order = &order;
+    s->PlayerCommand = TCommand::FindByName("Close");
+    ASSERT_NE(s->PlayerCommand, nullptr);
+    s->SetVar("commandTarget", cScriptObject::IdValue(target));
+    s->ScriptPartStates.push_back({"hatch", 1});
+    s->ScriptPartStates.push_back({"antenna", 0});
+
+    server.Sent.clear();
+    SendShipFullState(s, Joiner);
+    s->Order = nullptr;
+    s->PlayerCommand = nullptr;
+    TCommand::FreeDefinitions();
+    const std::vector<SentMessage> commands = server.OfType(3110);
+    ASSERT_EQ(commands.size(), 1u);
+    const std::vector<uint8_t>& c = commands[0].Bytes;
+    ASSERT_EQ(c.size(), 39u);
+    EXPECT_EQ(c[2] | c[3] << 8, NetNumber(s));
+    EXPECT_EQ(c[4] | c[5] << 8, 0x322);
+    EXPECT_STREQ(reinterpret_cast<const char*>(c.data() + 6), "Close");
+    EXPECT_EQ(c[37], 255) << "no group";
+    const std::vector<SentMessage> parts = server.OfType(1082);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(parts[0].Bytes.data() + 4), "hatch");
+    EXPECT_EQ(parts[0].Bytes[55], 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(parts[1].Bytes.data() + 4), "antenna");
+    EXPECT_EQ(parts[1].Bytes[55], 0);
+    for (const SentMessage& m : server.Sent)
+        EXPECT_EQ(m.Player, Joiner);
+}
+
 TEST_F(Replication, HullAndShieldChangesGoOutOnceASecond)
 {
     JoinServer server;
@@ -410,6 +461,119 @@ TEST_F(Replication, HullAndShieldChangesGoOutOnceASecond)
     EXPECT_EQ(sent, 40.0f);
     RefreshShipState(s);
     EXPECT_EQ(server.Sent.size(), 1u) << "nothing changed since";
+}
+
+// A bastion with a bay of fighters (weapon kind 5, craft class 20) and an enemy for them: the
+// fighters leave through the docks and fly; a client that joins then, and one that follows the
+// server's messages from before the launch, both end with the server's crafts.
+TEST_F(Replication, ClientsHaveTheServersCraftsWhetherTheyJoinedBeforeOrAfterTheLaunch)
+{
+    SeedRandom(5);
+    RaceAI(0, RelationHostile);
+    RaceAI(2, RelationHostile);
+    auto server = std::make_unique<JoinServer>();
+    UShip* u = NewUShip(3, 0, true);
+    ASSERT_NE(u->AddDevice(7, 0), nullptr);
+    TShip* carrier = Scene->CreateShip(u, false);
+    TShip* enemy = Ship(1, 2);
+    ASSERT_TRUE(carrier && enemy);
+    enemy->SetPosition({0.0f, 0.0f, 900.0f}, {});
+    TWeapon* bay = nullptr;
+    for (TDevice* d = carrier->Devices.First; d; d = d->Next)
+        if (TWeapon* w = d->AsWeapon(); w && w->IsLauncher())
+            bay = w;
+    ASSERT_NE(bay, nullptr);
+    bay->SetAmmo(3);
+    // A model part a script has played stays with the ship for those who join later.
+    carrier->ScriptPartStates.push_back({"bay_door", 1});
+
+    server->Sent.clear();
+    Scene->SendStateToClient(Joiner);
+    const std::vector<SentMessage> before = server->Sent;
+    server->Sent.clear();
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    bool out = false;
+    for (int f = 0; f < 90 * 30 && !out; ++f) {
+        Scene->Update(1.0f / 30.0f);
+        out = bay->Ammo() == 0 && bay->CraftsInFlight() == 3 && bay->AllCraftsOut() && bay->AnyCraftInSpace();
+    }
+    ASSERT_TRUE(out);
+    const std::vector<SentMessage> live = server->Sent;
+    EXPECT_EQ(server->OfType(1270).size(), 3u);
+    server->Sent.clear();
+    Scene->SendStateToClient(Joiner);
+    const std::vector<SentMessage> after = server->Sent;
+    ASSERT_EQ(server->OfType(1062).size(), 3u);
+    ASSERT_EQ(server->OfType(1082).size(), 1u);
+
+    struct CraftSeen {
+        uint16_t Number, Weapon;
+        uint32_t Count;
+        int32_t Docking;
+        Vec3 Position;
+        std::vector<uint16_t> Devices;
+    };
+    std::vector<CraftSeen> crafts;
+    for (TShot* s = bay->Shots.First; s; s = s->Next) {
+        ASSERT_NE(s->Body, nullptr);
+        CraftSeen c{
+            NetNumber(s->Body), NetNumber(bay), s->Count, s->Body->State.Docking, s->Body->UShipPtr->Position, {}};
+        for (TDevice* d = s->Body->Devices.First; d; d = d->Next)
+            c.Devices.push_back(NetNumber(d));
+        crafts.push_back(c);
+    }
+    ASSERT_EQ(crafts.size(), 3u);
+    server.reset();
+
+    FakeSession client(false);
+    GNetBase session;
+    auto check = [&](const char* how) {
+        SCOPED_TRACE(how);
+        for (const CraftSeen& seen : crafts) {
+            TShip* c = ClientShip(seen.Number);
+            ASSERT_NE(c, nullptr);
+            ASSERT_NE(c->CarrierShot, nullptr);
+            ASSERT_NE(c->CarrierShot->Weapon, nullptr);
+            EXPECT_EQ(NetNumber(c->CarrierShot->Weapon), seen.Weapon);
+            EXPECT_EQ(c->CarrierShot->Count, seen.Count);
+            EXPECT_EQ(c->State.Docking, seen.Docking);
+            EXPECT_EQ(c->CraftKind, ShotKind::EndFighter);
+            std::vector<uint16_t> devices;
+            for (TDevice* d = c->Devices.First; d; d = d->Next)
+                devices.push_back(NetNumber(d));
+            EXPECT_EQ(devices, seen.Devices);
+        }
+    };
+    // Joined after the launch: the state holds the crafts with their places.
+    NewClientBattle();
+    ApplyAll(session, after);
+    check("joined after");
+    for (const CraftSeen& seen : crafts) {
+        if (TShip* c = ClientShip(seen.Number)) {
+            EXPECT_LT(Vec3Distance(c->UShipPtr->Position, seen.Position), 1e-3f);
+        }
+    }
+    // The same state again makes no second craft.
+    for (const SentMessage& m : after) {
+        if (m.Type() == 1062) {
+            EXPECT_EQ(ApplyReplication(Scene.get(), session, m.Bytes.data(), m.Bytes.size()), ReplicaOutcome::Refused);
+        }
+    }
+    int n = 0;
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+        n += s->CarrierShot ? 1 : 0;
+    EXPECT_EQ(n, 3);
+
+    // Joined before: the launches and the docking steps as they came make the same crafts.
+    NewClientBattle();
+    ApplyAll(session, before);
+    for (const SentMessage& m : live) {
+        const uint8_t* b = m.Bytes.data();
+        if (ApplyShipCommand(Scene.get(), b, m.Bytes.size(), CommandSender{}) == CommandOutcome::NotCommand &&
+            ApplyReplication(Scene.get(), session, b, m.Bytes.size()) == ReplicaOutcome::NotReplication)
+            ApplyBattleMessage(Scene.get(), b, m.Bytes.size());
+    }
+    check("joined before");
 }
 
 TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
@@ -471,6 +635,14 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
         rest[0] = flag;
         return rest;
     };
+    auto part = [](uint8_t flag) {
+        std::vector<uint8_t> rest(52, 0);
+        rest[0] = 'a';
+        rest[51] = flag;
+        return rest;
+    };
+    std::vector<uint8_t> craft(37, 0);
+    craft[0] = 0x99;  // the craft's number
     std::vector<uint8_t> unnamed = message(1061, std::vector<uint8_t>(61, 'x'), 0x0555);
     unnamed[8] = 255;
     unnamed[9] = 1;
@@ -511,6 +683,15 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
         {"turn: negative rate", message(1220, turn(-1.0f), n)},
         {"drifting 2", message(1120, drift(2), n)},
         {"jink phase 3", message(1201, std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, n)},
+        {"model part: name without its end", message(1082, std::vector<uint8_t>(52, 'p'), n)},
+        {"model part: flag 2", message(1082, part(2), n)},
+        {"reveal to race 70", message(1228, {70}, n)},
+        {"attach: a guide the other ship does not have", message(1290, {uint8_t(n), uint8_t(n >> 8), 40}, n)},
+        {"dock out: an unknown carrier", message(1350, {0x77, 0x77, 0}, n)},
+        {"squadron warning: a ship, not a weapon", message(1174, {}, n)},
+        {"craft: short", message(1062, {}, n)},
+        {"craft: an unknown weapon", message(1062, craft, 0x7777)},
+        {"craft: a weapon that is a ship", message(1062, craft, n)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
