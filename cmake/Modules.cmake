@@ -5,7 +5,7 @@
 ulvax_module(platform_system platform/system DEPS PkgConfig::SDL2)
 ulvax_module(platform_window platform/window DEPS ulvax_platform_system PkgConfig::SDL2)
 ulvax_module(platform_gfx    platform/gfx    DEPS ulvax_platform_window PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::EGL)
-ulvax_module(platform_audio  platform/audio  DEPS ulvax_platform_system PkgConfig::OPENAL)
+ulvax_module(platform_audio  platform/audio  DEPS ulvax_platform_system PkgConfig::OPENAL PkgConfig::OPUS)
 ulvax_module(platform_video  platform/video  DEPS ulvax_platform_system PkgConfig::FFMPEG)
 ulvax_module(platform_net    platform/net    DEPS ulvax_platform_system PkgConfig::ENET)
 

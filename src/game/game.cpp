@@ -367,12 +367,8 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
         return true;
     }
     if ((message == msg::KeyDown || message == msg::KeyUp) && key == key::Space && NetGame) {
-        // Push-to-talk: the own player's ID and whether Space is held.
-        if (NetClient) {
-            MessageWriter talk(2004);
-            talk.U32(NetClient->Own.PlayerId).U8(message == msg::KeyDown ? 1 : 0);
-            NetClient->Send(talk.Data(), talk.Size());
-        }
+        // Push-to-talk: the voice records while Space is held, and the server learns it.
+        NetGame->SetPushToTalk(message == msg::KeyDown);
         return true;
     }
     return false;

@@ -13,6 +13,7 @@
 #include "game/network/master_client.h"
 #include "game/network/replication.h"
 #include "game/network/ship_commands.h"
+#include "game/network/voice.h"
 #include "universe/universe.h"
 
 std::array<uint8_t, ConnectDataSize> EncodeConnectData(const std::string& identifier, const char* modName)
@@ -312,12 +313,15 @@ bool GClient::Connect(int entry, const char* password, const char* addressText, 
     ConnState = ConnPending;
     ConnectAttempts = 0;
     ConnectTimer = 0.0f;
+    ApplyVoiceSetting();
     return true;
 }
 
 void GClient::Leave()
 {
     LeaveBattle();
+    ReleaseVoice();
+    VoiceConfirmed = false;
     Net.CancelConnect();
     MasterQueryPending = false;
     if (Master && Master->IsConnected()) {
@@ -366,6 +370,12 @@ void GClient::Send(const uint8_t* message, size_t size)
         return;
     WriteRecord(0, message, size);
     Net.Send(message, size, true);
+}
+
+void GClient::SendVoice(const uint8_t* message, size_t size, bool reliable)
+{
+    if (message && size && ConnState == ConnConnected)
+        Net.Send(message, size, reliable);
 }
 
 void GClient::SendText(const char* text)
@@ -506,6 +516,14 @@ void GClient::Update(float step)
         break;
     case ConnConnected: {
         const PlayerSlot* own = FindPlayer(Own.PlayerId);
+        // The server shows the voice once it took it; should it lose it again, the voice is made anew.
+        if (Voice && own && own->Voice != VoiceNone) {
+            VoiceConfirmed = true;
+        } else if (Voice && VoiceConfirmed) {
+            VoiceConfirmed = false;
+            ReleaseVoice();
+            VoiceCreatePending = true;
+        }
         if (Block.Game.GameState == GameRunning && own && own->Team > 0 && own->Team < TeamCount) {
             if (InBattle) {
                 if (TheUniverse && own->Race != TheUniverse->PlayersRace) {
@@ -608,6 +626,10 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
             NetFlow.SetRaceName(race, name.c_str());
         break;
     }
+    case msg::VoiceRelay:
+        if (Voice)
+            Voice->Play(m, size);
+        break;
     case msg::Chat: {
         const uint32_t from = r.U32();
         r.U8();

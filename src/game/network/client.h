@@ -85,6 +85,7 @@ public:
     void SendToServer(const uint8_t* message, size_t size) override { Send(message, size); }
     void Update(float step) override;
     void OnAppMessage(uint32_t sender, bool local, const uint8_t* message, size_t size) override;
+    void SendVoice(const uint8_t* message, size_t size, bool reliable) override;
 
     // Network thread.
     void ConnectComplete(result::Code code) override;
@@ -112,6 +113,7 @@ public:
     float ConnectTimer = 2.0f;
     std::atomic<int32_t> DisconnectReason{ReasonNone};
     bool InBattle = false;  // between JoinBattle and LeaveBattle
+    bool VoiceConfirmed = false;  // the own slot has shown the voice
 
     std::string Identifier;  // sent in the connect data (LocalPlayerIdentifier by default)
     std::string FavouritesPath;  // "<save folder>__mpfavourites__.dat" by default

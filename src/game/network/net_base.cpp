@@ -8,6 +8,7 @@
 #include "basic/core/settings.h"
 #include "game/network/master_client.h"
 #include "game/network/tactical_link.h"
+#include "game/network/voice.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/universe.h"
@@ -17,6 +18,33 @@ GClient* NetClient = nullptr;
 GServer* NetServer = nullptr;
 
 int32_t ProgramLanguage() { return Settings.Misc_Language; }
+
+GameResults ResultsOf(const SessionBlock& block)
+{
+    GameResults r;
+    const GameDesc& g = block.Game;
+    r.GameName.assign(g.GameName, strnlen(g.GameName, sizeof g.GameName));
+    r.GameType.assign(g.GameType, strnlen(g.GameType, sizeof g.GameType));
+    r.WinnerTeam = g.WinnerTeam >= 0 && g.WinnerTeam < TeamCount ? g.WinnerTeam : 0;
+    r.WinnerPlayer = g.WinnerPlayer;
+    for (int t = 0; t < TeamCount; ++t) {
+        r.TeamKills[t] = g.Teams[t].Kills;
+        r.TeamGain[t] = g.Teams[t].Gain;
+    }
+    for (const PlayerSlot& s : block.Slots) {
+        if (s.State == SlotFree || s.PlayerId == 0)
+            continue;
+        GameResults::Player p;
+        p.PlayerId = s.PlayerId;
+        p.Name.assign(s.Name, strnlen(s.Name, sizeof s.Name));
+        p.Team = s.Team;
+        p.State = s.State;
+        p.Kills = s.Kills;
+        p.Gain = s.Gain;
+        r.Players.push_back(std::move(p));
+    }
+    return r;
+}
 
 GNetBase::GNetBase() = default;
 
@@ -189,12 +217,24 @@ void GNetBase::Update(float step)
         }
     }
     DrainQueue();
+    // A game that ran and is over now: its results, once every message of the frame is in.
+    if (SeenGameState == GameRunning && Block.Game.GameState == GameFinished) {
+        LastResults = ResultsOf(Block);
+        ResultsPending = true;
+        if (NetFlow.GameEnded)
+            NetFlow.GameEnded();
+    }
+    SeenGameState = Block.Game.GameState;
     if (VoiceFailed) {
-        VoiceCreatePending = false;
+        ReleaseVoice();
         VoiceFailed = false;
         if (NetFlow.PostText)
             NetFlow.PostText("mpg_voicefailed");
     }
+    if (VoiceCreatePending)
+        UpdateVoice();
+    if (Voice)
+        Voice->Pump(Own.PlayerId, [this](const uint8_t* m, size_t size) { SendVoice(m, size, false); });
     if (TeamChangeCountdown > 0.0f)
         TeamChangeCountdown -= step;
     SecondTimer -= step;
@@ -204,6 +244,65 @@ void GNetBase::Update(float step)
     } else {
         SecondTick = false;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Voice
+
+void GNetBase::ApplyVoiceSetting()
+{
+    if (Settings.Multiplay_VoiceEnabled) {
+        VoiceFailed = false;
+        if (!Voice)
+            VoiceCreatePending = true;
+    } else {
+        ReleaseVoice();
+    }
+}
+
+void GNetBase::UpdateVoice()
+{
+    // A client's voice waits for the player identifier the server gives it.
+    if (!HasOwnPlayer())
+        return;
+    VoiceCreatePending = false;
+    if (Voice)
+        return;
+    Voice = GVoice::Create();
+    if (!Voice) {
+        VoiceFailed = true;
+        return;
+    }
+    Voice->SetVolume(Settings.Sound_Levels[4]);
+    MessageWriter w(msg::VoiceConnect);
+    w.U32(Own.PlayerId).U8(uint8_t(Voice->Capability()));
+    SendVoice(w.Data(), w.Size(), true);
+}
+
+void GNetBase::ReleaseVoice()
+{
+    VoiceCreatePending = false;
+    if (!Voice)
+        return;
+    Voice.reset();
+    PushToTalkHeld = false;
+    if (HasOwnPlayer()) {
+        MessageWriter w(msg::VoiceConnect);
+        w.U32(Own.PlayerId).U8(VoiceNone);
+        SendVoice(w.Data(), w.Size(), true);
+    }
+}
+
+void GNetBase::SetPushToTalk(bool held)
+{
+    if (held == PushToTalkHeld || !HasOwnPlayer())
+        return;
+    PushToTalkHeld = held;
+    if (Voice)
+        Voice->SetTalking(held);
+    MessageWriter w(msg::PushToTalk);
+    w.U32(Own.PlayerId).U8(held ? 1 : 0);
+    SendVoice(w.Data(), w.Size(), true);
 }
 
 // ---------------------------------------------------------------------------------------------------

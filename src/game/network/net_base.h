@@ -22,6 +22,7 @@
 #include "game/network/session_block.h"
 
 class GMasterClient;
+class GVoice;
 class TShip;
 class TScene;
 class GTacticalLink;
@@ -50,8 +51,31 @@ struct NetFlowHooks {
     // The running battle's scene (none outside a battle): the server's ship requests act on it, and
     // the client hands it the battle's messages.
     std::function<TScene*()> BattleScene;
+    // A game ended (its results are the session's LastResults): the screens show them.
+    std::function<void()> GameEnded;
 };
 extern NetFlowHooks NetFlow;
+
+// A game's outcome as it stood when the game ended: its names, the winner the mission declared (a
+// team number and a player identifier, 0 for none) and every team's and player's score.
+struct GameResults {
+    struct Player {
+        uint32_t PlayerId = 0;
+        std::string Name;
+        int32_t Team = 0;
+        int32_t State = 0;  // SlotConnected .. SlotDead
+        int32_t Kills = 0;
+        float Gain = 0.0f;
+    };
+    std::string GameName, GameType;
+    int32_t WinnerTeam = 0;
+    uint32_t WinnerPlayer = 0;
+    int32_t TeamKills[TeamCount] = {};
+    float TeamGain[TeamCount] = {};
+    std::vector<Player> Players;  // the slots in use, in slot order
+};
+// The results of the session block as it stands.
+GameResults ResultsOf(const SessionBlock& block);
 
 struct QueuedMessage {
     std::vector<uint8_t> Bytes;
@@ -126,6 +150,15 @@ public:
     // gain lost by a jump; then it no longer belongs to the player.
     void ReleaseShip(TShip* ship, bool jumped, bool keepBudget);
 
+    // Voice chat (game/network/voice.h). With Multiplay_VoiceEnabled on, the voice is made at the next
+    // frame (UpdateVoice) unless it exists; off releases it at once. A machine without its own player
+    // in the session (a dedicated server) has no voice.
+    void ApplyVoiceSetting();
+    void UpdateVoice();
+    void ReleaseVoice();
+    // The own player's push-to-talk key, pressed or released (a repeated press changes nothing).
+    void SetPushToTalk(bool held);
+
     GMasterClient* Master = nullptr;  // owned
     SessionBlock Block{};
     PlayerSlot Own{};
@@ -139,6 +172,14 @@ public:
     float SecondTimer = 1.0f;
     bool VoiceFailed = false;
     bool VoiceCreatePending = false;
+    std::unique_ptr<GVoice> Voice;
+    bool PushToTalkHeld = false;
+    // The last game that ended while this session ran: taken once the frame's messages are in, so
+    // that the final scores that came with the game's end are part of it. ResultsPending stays set
+    // until the screens that show the results clear it.
+    GameResults LastResults;
+    bool ResultsPending = false;
+    int32_t SeenGameState = GameNone;
 
     // Server-side send state (unused by a client).
     MessageBatch ReliableBatch, PlainBatch, ReplyBatch;
@@ -148,6 +189,16 @@ public:
 protected:
     // Hands a message to the transport: to one player or all (0); client sessions send nothing here.
     virtual void TransportSend(uint32_t player, const uint8_t* message, size_t size, bool reliable);
+    // The own player's voice messages (capability, push-to-talk, frames) to the server: a client sends
+    // them (frames unreliably), a hosting server takes them as its own player's.
+    virtual void SendVoice(const uint8_t* message, size_t size, bool reliable)
+    {
+        (void)message;
+        (void)size;
+        (void)reliable;
+    }
+    // Whether this machine has a player of its own that may talk.
+    virtual bool HasOwnPlayer() const { return Own.PlayerId != 0; }
     // Called after the session state went to everybody (the server restarts its latency timer).
     virtual void OnSessionStateSent() { }
     // A message from the wire that no handler may take (no type, a local notice, the wrong

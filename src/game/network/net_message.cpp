@@ -11,7 +11,7 @@ bool IsClientToServer(uint16_t type)
 }
 bool IsServerToClient(uint16_t type)
 {
-    return type == Batch || (type >= 1000 && type <= 1025) || (type >= 1050 && type <= 1382) ||
+    return type == Batch || (type >= 1000 && type <= 1025) || type == VoiceRelay || (type >= 1050 && type <= 1382) ||
            (type >= 3000 && type <= 3120);
 }
 }  // namespace msg

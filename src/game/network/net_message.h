@@ -29,8 +29,13 @@ inline constexpr uint16_t ConsoleText = 1010;
 inline constexpr uint16_t SessionReset = 1020;
 inline constexpr uint16_t SessionDelta = 1021;
 inline constexpr uint16_t RaceName = 1025;
+inline constexpr uint16_t VoiceRelay = 1030;  // a talker's voice frame passed on to a listener
 // Client to server.
 inline constexpr uint16_t PlayerInfo = 2000;
+inline constexpr uint16_t VoiceMute = 2002;
+inline constexpr uint16_t PushToTalk = 2004;
+inline constexpr uint16_t VoiceConnect = 2005;  // the player's voice capability, when it changes
+inline constexpr uint16_t VoiceData = 2006;  // one voice frame of the talking player
 inline constexpr uint16_t Team = 2010;
 inline constexpr uint16_t ConsoleLine = 2020;
 inline constexpr uint16_t Option = 2030;

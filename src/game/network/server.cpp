@@ -14,6 +14,7 @@
 #include "game/network/game_definitions.h"
 #include "game/network/master_client.h"
 #include "game/network/ship_commands.h"
+#include "game/network/voice.h"
 #include "game/state/gvspace.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
@@ -550,6 +551,7 @@ bool GServer::LaunchGame(const ServerInfo& entry)
             if (s.State != SlotFree)
                 HandleTeam(s.PlayerId, 1, false);
     SendSessionState(0);
+    ApplyVoiceSetting();
     LogPrint("Network: game \"%s\" launched", entry.Name.c_str());
     return true;
 }
@@ -705,6 +707,61 @@ void GServer::ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_
     }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Voice
+
+void GServer::SendVoice(const uint8_t* message, size_t size, bool)
+{
+    if (HasOwnPlayer())
+        QueueReceived(message, size);
+}
+
+std::vector<uint32_t> GServer::VoiceTargets(int slot) const
+{
+    std::vector<uint32_t> targets;
+    if (slot < 0 || slot >= MaxSlots)
+        return targets;
+    const PlayerSlot& talker = Block.Slots[slot];
+    if (talker.State == SlotFree || talker.Voice != VoiceTalk || !talker.PushToTalk)
+        return targets;
+    for (int i = 0; i < MaxSlots; ++i) {
+        const PlayerSlot& s = Block.Slots[i];
+        if (i != slot && s.State != SlotFree && s.PlayerId && s.Voice != VoiceNone && s.Team == talker.Team &&
+            !s.Muted[slot])
+            targets.push_back(s.PlayerId);
+    }
+    return targets;
+}
+
+void GServer::SetVoiceCapability(uint32_t player, int32_t capability)
+{
+    PlayerSlot* slot = FindPlayer(player);
+    if (!slot || slot->Voice == capability)
+        return;
+    slot->Voice = capability;
+    if (capability != VoiceTalk)
+        slot->PushToTalk = 0;
+    SendSessionState(0);
+    if (NetFlow.RefreshServerWindow)
+        NetFlow.RefreshServerWindow();
+}
+
+void GServer::RelayVoice(uint32_t sender, const uint8_t* m, size_t size)
+{
+    const std::vector<uint32_t> targets = VoiceTargets(FindPlayerIndex(sender));
+    if (targets.empty())
+        return;  // not talking (a frame racing the key's release) or nobody hears him
+    std::vector<uint8_t> relay(m, m + size);
+    relay[0] = uint8_t(msg::VoiceRelay);
+    relay[1] = uint8_t(msg::VoiceRelay >> 8);
+    for (uint32_t target : targets) {
+        if (target == Own.PlayerId)
+            QueueReceived(relay.data(), relay.size());
+        else
+            TransportSend(target, relay.data(), relay.size(), false);
+    }
+}
+
 void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t size)
 {
     if (!m) {
@@ -772,7 +829,7 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
         if (sized(60) && bySender(r.U32()))
             HandlePlayerInfo(sender, r);
         return;
-    case 2002: {  // mute another player's voice
+    case msg::VoiceMute: {  // mute another player's voice (the voice targets follow the flags)
         if (!sized(11) || !bySender(r.U32()))
             return;
         const int self = FindPlayerIndex(sender), other = FindPlayerIndex(r.U32());
@@ -781,15 +838,44 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
             Block.Slots[self].Muted[other] = hear ? 0 : 1;
         return;
     }
-    case 2004: {  // push to talk
+    case msg::PushToTalk: {
         if (!sized(7) || !bySender(r.U32()))
             return;
         PlayerSlot* slot = FindPlayer(sender);
         const uint8_t held = r.U8();
-        if (slot && slot->Voice == 2)
+        if (slot && slot->Voice == VoiceTalk)
             slot->PushToTalk = held ? 1 : 0;
         return;
     }
+    case msg::VoiceConnect:  // the player's voice came, changed or went
+    case msg::VoicePlayer: {  // the same, queued by this machine
+        if (type == msg::VoicePlayer ? (!local || size != 7) : !sized(7))
+            return;
+        const uint32_t player = r.U32();
+        const uint8_t capability = r.U8();
+        if (type == msg::VoiceConnect && !bySender(player))
+            return;
+        if (capability > VoiceTalk) {
+            Strike(sender, "voice capability");
+            return;
+        }
+        SetVoiceCapability(player, capability);
+        return;
+    }
+    case msg::VoiceData: {
+        VoiceMessage v;
+        if (!ReadVoiceMessage(m, size, msg::VoiceData, v)) {
+            Strike(sender, "voice");
+            return;
+        }
+        if (bySender(v.Player))
+            RelayVoice(sender, m, size);
+        return;
+    }
+    case msg::VoiceRelay:  // a voice for the own player
+        if (local && Voice)
+            Voice->Play(m, size);
+        return;
     case msg::Team: {
         if (!sized(7) || !bySender(r.U32()))
             return;

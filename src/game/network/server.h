@@ -135,6 +135,15 @@ public:
     void Update(float step) override;
     void OnAppMessage(uint32_t sender, bool local, const uint8_t* message, size_t size) override;
     PlayerSlot* FindFreeSlot() override;
+    void SendVoice(const uint8_t* message, size_t size, bool reliable) override;
+    bool HasOwnPlayer() const override { return !Dedicated && !Skirmish && Own.PlayerId != 0; }
+
+    // The players that hear the slot's player now: while he holds push-to-talk with a microphone,
+    // the other players of his team with voice who have not muted him; none otherwise.
+    std::vector<uint32_t> VoiceTargets(int slot) const;
+    // A player's voice capability as his voice reports it: stored in the slot (push-to-talk lapses
+    // without a microphone), then the session state and the dedicated window's players.
+    void SetVoiceCapability(uint32_t player, int32_t capability);
 
     // Network thread.
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
@@ -178,6 +187,8 @@ private:
     void ReplyAfterRequest(uint32_t player, int code);
     void HandlePlayerInfo(uint32_t sender, ByteReader& r);
     void ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team);
+    // A talker's voice frame to those who hear him (the own player through the own queue).
+    void RelayVoice(uint32_t sender, const uint8_t* m, size_t size);
     void Refresh();
     // Gives back the reservations whose connection never became the player of their slot.
     void ExpireAdmissions();

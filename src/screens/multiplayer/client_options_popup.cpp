@@ -4,10 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "basic/app/dapplication.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "game/flow/console_commands.h"
+#include "game/network/net_base.h"
+#include "game/network/voice.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "newgui/controls/edit/gui_edit_params.h"
 #include "newgui/controls/gui_controls_common.h"
@@ -136,6 +139,9 @@ bool ClientOptionsPopup::Store()
     Settings.Multiplay_Port = mCustomPort->mSelected == 1 ? mPort->Value() : 0;
     Settings.Multiplay_MasterClientPort = mCustomMasterPort->mSelected == 1 ? mMasterPort->Value() : 0;
     Settings.Save(false, true, false, true);
+    // A running session takes the voice switch at once.
+    if (NetGame)
+        NetGame->ApplyVoiceSetting();
     return true;
 }
 
@@ -177,9 +183,8 @@ bool ClientOptionsPopup::OnNotify(GuiObject* sender, int id, intptr_t data)
         return true;
     }
     if (sender == static_cast<GuiObject*>(mTestVoice) && id == GuiEv_Click) {
-        // The voice set-up test belongs to the voice chat, which this game does not offer yet.
-        LogPrint("The voice set-up test is not available");
-        ShowStatusMessage(TextTable.Find("msg_notavailable"));
+        // The voice set-up test: without a microphone the player hears the others but cannot talk.
+        ShowStatusMessage(TextTable.Find(VoiceMicrophoneAvailable() ? "mpc_voice_ready" : "mpc_voice_nomic"));
         return true;
     }
     return GuiPopup::OnNotify(sender, id, data);

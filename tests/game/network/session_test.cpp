@@ -316,6 +316,63 @@ TEST_F(Session, GamesLaunchRunOutAndAreAborted)
     EXPECT_EQ(a->Block.Game.GameState, GameNone);
 }
 
+// The last scores come in the same batch as the game's end: the results hold them, on the server and
+// on every client, and stay until the screens have shown them, past the game's reset.
+TEST_F(Session, AGamesEndAndItsResultsReachEveryClient)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+    int ended = 0;
+    NetFlow.GameEnded = [&] { ++ended; };
+    NetFlow.LaunchBattle = [](GServer&, const ServerInfo&) { return true; };
+    ServerInfo game;
+    game.Name = "duel";
+    std::strcpy(game.Desc.GameName, "Duel at Kess");
+    for (int t : {1, 2})
+        game.Desc.Teams[t].Number = t;
+    ASSERT_TRUE(server->LaunchGame(game));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()},
+                     [&] { return a->Block.Game.GameState == GameRunning && b->Block.Game.GameState == GameRunning; }));
+    EXPECT_FALSE(a->ResultsPending);
+
+    PlayerSlot& alpha = server->Block.Slots[server->FindPlayerIndex(a->Own.PlayerId)];
+    alpha.Team = 1;
+    alpha.Kills = 3;
+    alpha.Gain = 250.5f;
+    server->Block.Slots[server->FindPlayerIndex(b->Own.PlayerId)].Team = 2;
+    server->Block.Game.Teams[1].Kills = 3;
+    server->Block.Game.Teams[1].Gain = 250.5f;
+    server->Block.Game.WinnerTeam = 1;
+    server->Block.Game.WinnerPlayer = a->Own.PlayerId;
+    server->EndGame();
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->ResultsPending && b->ResultsPending; }));
+    EXPECT_TRUE(server->ResultsPending);
+    EXPECT_EQ(ended, 3);
+    for (GNetBase* x :
+         {static_cast<GNetBase*>(server.get()), static_cast<GNetBase*>(a.get()), static_cast<GNetBase*>(b.get())}) {
+        const GameResults& r = x->LastResults;
+        EXPECT_EQ(r.GameName, "Duel at Kess");
+        EXPECT_EQ(r.WinnerTeam, 1);
+        EXPECT_EQ(r.WinnerPlayer, a->Own.PlayerId);
+        EXPECT_EQ(r.TeamKills[1], 3);
+        EXPECT_EQ(r.TeamGain[1], 250.5f);
+        ASSERT_EQ(r.Players.size(), 2u);
+        EXPECT_EQ(r.Players[0].Name, "Alpha");
+        EXPECT_EQ(r.Players[0].Kills, 3);
+        EXPECT_EQ(r.Players[0].Gain, 250.5f);
+        EXPECT_EQ(r.Players[1].Team, 2);
+    }
+    // The game's reset leaves the results for the screens.
+    server->AbortGame();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameNone; }));
+    EXPECT_TRUE(a->ResultsPending);
+    EXPECT_EQ(a->LastResults.WinnerTeam, 1);
+    EXPECT_EQ(ended, 3);
+}
+
 TEST_F(Session, RecordedClientReplaysFromItsBattleOnwards)
 {
     const std::string record = Dir + "client.rec";
