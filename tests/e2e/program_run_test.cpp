@@ -58,7 +58,7 @@ ProgramCopy PrepareRun(const std::string& scratch, const char* programName)
 // Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
 // alone removes); the process ID, or -1.
 pid_t SpawnProgram(const ProgramCopy& r, const std::vector<std::string>& args,
-                   const std::vector<std::string>& envChanges)
+                   const std::vector<std::string>& envChanges, int stdinFd = -1)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -81,10 +81,15 @@ pid_t SpawnProgram(const ProgramCopy& r, const std::vector<std::string>& args,
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The program's standard input, when given, is that descriptor (a terminal's typed lines).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, r.program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, r.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
 }
 
 // Waits at most timeoutSeconds for the process and returns its exit code (TimedOut when it had to
@@ -310,6 +315,54 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
     EXPECT_NE(s.find("Network: the battle of \"cinder_melee\" is built at \"Cinder Drift\""), std::string::npos) << s;
     EXPECT_NE(s.find("State: Running game \"Cinder Melee\""), std::string::npos) << s;
     EXPECT_NE(s.find("1 Osprey"), std::string::npos) << "the control window lists the player in team 1: " << s;
+}
+
+// Two programs join the dedicated server's running game; a line typed on the server's terminal kicks
+// one of them, which leaves the session with the kick's text while the other plays on.
+TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
+{
+    ProgramCopy server = PrepareRun("e2e_kick_server", "ulvax_dx9");
+    ProgramCopy first = PrepareRun("e2e_kick_first", "ulvax_dx9");
+    ProgramCopy second = PrepareRun("e2e_kick_second", "ulvax_dx9");
+    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27323\nMultiplay_HostName=text:Ember Hall\n");
+    WriteFile(first.folder / "settings.ini", "Multiplay_Port=dword:27323\nMultiplay_PlayerName=text:Osprey\n");
+    WriteFile(second.folder / "settings.ini", "Multiplay_Port=dword:27323\nMultiplay_PlayerName=text:Harrier\n");
+    std::vector<std::string> serverEnv = Headless(server, 0);
+    serverEnv.push_back("SDL_VIDEODRIVER");
+    serverEnv.push_back("DISPLAY");
+    serverEnv.push_back("WAYLAND_DISPLAY");
+    int terminal[2] = {-1, -1};
+    ASSERT_EQ(pipe(terminal), 0);
+
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    const fs::path firstLog = first.folder / "ulvax_dx9.log";
+    const fs::path secondLog = second.folder / "ulvax_dx9.log";
+    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
+    close(terminal[0]);
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
+
+    Background one{SpawnProgram(first, {"/c", "mpclient"}, Headless(first, 0))};
+    ASSERT_TRUE(WaitForLog(firstLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, one.pid))
+        << ReadFile(firstLog);
+    Background two{SpawnProgram(second, {"/c", "mpclient"}, Headless(second, 0))};
+    ASSERT_TRUE(WaitForLog(secondLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, two.pid))
+        << ReadFile(secondLog);
+    ASSERT_TRUE(WaitForLog(serverLog, "1 Harrier", 30, host.pid)) << ReadFile(serverLog);
+
+    const std::string kick = "kick harrier\n";
+    ASSERT_EQ(write(terminal[1], kick.data(), kick.size()), ssize_t(kick.size()));
+    EXPECT_TRUE(WaitForLog(serverLog, "Kicked \"Harrier\"", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(secondLog, "Network: left the session (mpc_kicked)", 30, two.pid)) << ReadFile(secondLog);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Harrier left", 30, host.pid)) << ReadFile(serverLog);
+
+    // The other player is still in the game.
+    EXPECT_EQ(ReadFile(firstLog).find("Network: left the session"), std::string::npos) << ReadFile(firstLog);
+    EXPECT_EQ(two.Stop(60), 0);
+    EXPECT_EQ(one.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
+    close(terminal[1]);
+    EXPECT_EQ(host.Stop(60), 0);
 }
 
 // One command-line form: the arguments, when the run is closed (0: it must end by itself), the exit
