@@ -487,9 +487,11 @@ bool GServer::BanPlayer(uint32_t player)
 
 bool GServer::SetPlayerDead(uint32_t player)
 {
-    PlayerSlot* slot = FindPlayer(player);
+    PlayerSlot* slot = player ? FindPlayer(player) : nullptr;
     if (!slot)
         return false;
+    // A dead player's ships leave the battle, and those waiting outside it go, without refunds.
+    RemovePlayerShips(player, false);
     slot->State = SlotDead;
     return true;
 }

@@ -229,6 +229,25 @@ TEST_F(ShipRequestTest, LeavingRefundsByWhereTheShipIsAndWhatItCost)
     EXPECT_FLOAT_EQ(Slot(Vela).Gain, -180.0f / 150.0f);
 }
 
+TEST_F(ShipRequestTest, ADeadPlayersShipsLeaveTheBattleAndThoseWaitingGo)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    TShip* fighting = Waiting(Vela);
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    TShip* waiting = Waiting(Vela);
+    ASSERT_TRUE(fighting && waiting);
+    Team().JumpOutEnabled = 0;  // a dead player's ships leave whatever the team allows
+
+    EXPECT_FALSE(Server->SetPlayerDead(0));
+    EXPECT_FALSE(Server->SetPlayerDead(0x7777u));
+    ASSERT_TRUE(Server->SetPlayerDead(Vela));
+    EXPECT_EQ(Slot(Vela).State, SlotDead);
+    EXPECT_EQ(fighting->NetPlayer, nullptr);
+    EXPECT_EQ(waiting->NetPlayer, nullptr);
+    EXPECT_TRUE(waiting->MarkedForDeletion);
+}
+
 TEST_F(ShipRequestTest, AShipDestroyedInTheBattlePaysBackTheTeamsShare)
 {
     ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
