@@ -2,6 +2,8 @@
 // set up from their models, each race's AI commanding its own ships, run frame by frame with a fixed
 // random seed until one side has lost ships.
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
@@ -44,6 +48,71 @@ struct Outcome {
     int32_t Missiles = 0;  // missiles fired by the launchers of the ships still in the battle
     int32_t Crafts = 0;  // the most crafts out in space at once
 };
+
+// A running digest of values by their bits: two runs agree on it only when every value agrees exactly.
+struct Digest {
+    uint64_t Value = 1469598103934665603ull;
+    void Add(const void* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            Value = (Value ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    }
+    template <class T> void Add(const T& v) { Add(&v, sizeof v); }
+};
+
+// Every value of the battle that the simulation keeps between frames and that sensing, distances,
+// targeting and movement decide: each ship's place, turn, hull, condition and per-race sensing state,
+// its devices' damage, switches, scanning marks and targets, the AI's distance table and where the
+// random sequence stands.
+uint64_t BattleDigest(const TScene& scene)
+{
+    Digest d;
+    d.Add(RandomState());
+    d.Add(scene.ActiveShips.Count);
+    d.Add(scene.ParkedShips.Count);
+    auto index = [&](const TShip* ship) {
+        int32_t i = 0;
+        for (const TShip* s = scene.ActiveShips.First; s; s = s->ListNext, ++i)
+            if (s == ship)
+                return i;
+        return ship ? -2 : -1;
+    };
+    for (const TShip* s = scene.ActiveShips.First; s; s = s->ListNext) {
+        if (s->UShipPtr) {
+            const std::string& key = s->UShipPtr->EntityName.Key;
+            d.Add(key.data(), key.size());
+            d.Add(s->UShipPtr->HullDamage);
+        }
+        d.Add(s->WorldPos);
+        d.Add(s->World);
+        d.Add(s->State.Condition);
+        d.Add(s->Detected);
+        d.Add(s->DetectedTime);
+        d.Add(s->Identified);
+        d.Add(s->Scanned);
+        d.Add(s->Undetected);
+        d.Add(s->InSensorRange);
+        d.Add(s->Entrenchment);
+        d.Add(s->CrewPoints);
+        for (int32_t r = 0; r < RaceCount; ++r)
+            d.Add(index(s->DetectingShip[r]));
+        d.Add(index(s->RBehShip));
+        for (const TDevice* dev = s->Devices.First; dev; dev = dev->Next) {
+            d.Add(dev->Scanned);
+            if (dev->UDev) {
+                d.Add(dev->UDev->Damage);
+                d.Add(dev->UDev->Active);
+            }
+            if (const TWeapon* w = const_cast<TDevice*>(dev)->AsWeapon()) {
+                d.Add(w->Target != nullptr);
+                d.Add(index(dynamic_cast<const TShip*>(w->Target)));
+            }
+        }
+    }
+    d.Add(scene.Distance);
+    d.Add(scene.DistanceCategory);
+    return d.Value;
+}
 
 class TacAIBattle : public FleetTest {
 protected:
@@ -169,6 +238,59 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     EXPECT_FLOAT_EQ(second.Damage, first.Damage);
     EXPECT_EQ(second.Missiles, first.Missiles);
     EXPECT_EQ(second.Crafts, first.Crafts);
+}
+
+// A battle of 60 ships closing with the AI on both sides, among them three ships stacked at one point
+// and a ship of each side 1e7 units out, run from a fixed seed: every value the simulation keeps must
+// come out bit for bit as recorded, at each checkpoint. Work that makes the battle faster (sensing,
+// distances, targeting, the scene's walk) has to keep these figures: speed never changes the game.
+TEST_F(TacAIBattle, ALargeBattleComesOutBitForBitAsRecorded)
+{
+    ASSERT_TRUE(Loaded);
+    U->PlayersRace = 1;
+    SeedRandom(11);
+    const int32_t types[] = {1, 2, 3, 4, 2};
+    for (int i = 0; i < 60; ++i) {
+        auto* u = new UShip();
+        u->InitKind();
+        u->SetKey(("Line " + std::to_string(i)).c_str());
+        u->SetRace(i % 2 ? 2 : 0);
+        u->SetParent(Port, 0);
+        ASSERT_TRUE(u->SetShipTypeById(types[(i / 2) % 5], true));
+        const float side = i % 2 ? 700.0f : -700.0f;
+        if (i >= 54 && i < 57)
+            u->Position = {-900.0f, 10.0f, 0.0f};  // stacked
+        else if (i >= 57 && i < 59)
+            u->Position = {1e7f * side / 700.0f, 0.0f, 1e7f};
+        else
+            u->Position = {side + float(Rand() % 400) - 200.0f, float(Rand() % 300) - 150.0f,
+                           float(Rand() % 1600) - 800.0f};
+        u->Orientation[1] = i % 2 ? -90.0f : 90.0f;
+    }
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    ASSERT_EQ(Scene->ActiveShips.Count, 60);
+
+    const uint64_t recorded[] = {0x61f97dd8a7e29729, 0xe969484e79389edf, 0xc2870ecd640dc83e};
+    uint64_t seen[std::size(recorded)] = {};
+    const float dt = 1.0f / 30.0f;
+    for (int frame = 1; frame <= 900; ++frame) {
+        Scene->Update(dt);
+        if (frame % 300 == 0)
+            seen[frame / 300 - 1] = BattleDigest(*Scene);
+    }
+    for (size_t i = 0; i < std::size(recorded); ++i)
+        EXPECT_EQ(seen[i], recorded[i]) << "after " << (i + 1) * 10 << " s: 0x" << std::hex << seen[i];
+    // The figures stand for a battle that was fought: the sides saw each other and hit each other.
+    int32_t seenShips = 0;
+    float damage = 0.0f;
+    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+        seenShips += s->Detected[s->RaceIndex() == 0 ? 2 : 0] != 0;
+        damage += s->UShipPtr ? s->UShipPtr->HullDamage : 0.0f;
+    }
+    EXPECT_GT(seenShips, 30);
+    EXPECT_GT(damage, 1000.0f);
 }
 
 }  // namespace
