@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "script/core/script.h"
 #include "tactical/ai/tai_race.h"
@@ -49,21 +50,45 @@ void TScene::UpdateDetection()
         }
     }
     if (!NetIsClient()) {
-        // 2. The sensors try the other races' ships, the strongest first.
+        // 2. The sensors try the other races' ships, the strongest first (the first in the list among
+        // equals). A try changes nothing of what picks the sensors, the targets or the ships that cast
+        // sensor shadows, so the pass collects each of them once, in list order, with the race looked up
+        // once per ship.
         uint8_t identChances[RaceCount];
         std::memset(identChances, 1, sizeof identChances);
-        for (;;) {
-            TShip* best = nullptr;
-            for (TShip* s = ActiveShips.First; s; s = s->ListNext)
-                if (s->SensorMark && (!best || s->DetectorFactor > best->DetectorFactor))
-                    best = s;
-            if (!best)
-                break;
-            best->SensorMark = 0;
-            const int32_t race = best->RaceIndex();
-            for (TShip* t = ActiveShips.First; t; t = t->ListNext)
-                if (t != best && t->CanBeDetected && t->RaceIndex() != race)
-                    best->TrySense(t, identChances);
+        struct Sensor {
+            TShip* Ship;
+            float Factor;
+            int32_t Race;
+        };
+        struct Target {
+            TShip* Ship;
+            int32_t Race;
+        };
+        std::vector<Sensor> sensors;
+        std::vector<Target> targets;
+        std::vector<TShip*> casters;
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
+            const int32_t race = s->RaceIndex();
+            if (s->SensorMark)
+                sensors.push_back({s, s->DetectorFactor, race});
+            if (s->CanBeDetected)
+                targets.push_back({s, race});
+            if (s->CastsSensorShadow())
+                casters.push_back(s);
+        }
+        for (size_t left = sensors.size(); left > 0; --left) {
+            size_t best = sensors.size();
+            for (size_t i = 0; i < sensors.size(); ++i)
+                if (sensors[i].Ship && (best == sensors.size() || sensors[i].Factor > sensors[best].Factor))
+                    best = i;
+            TShip* sensor = sensors[best].Ship;
+            const int32_t race = sensors[best].Race;
+            sensors[best].Ship = nullptr;
+            sensor->SensorMark = 0;
+            for (const Target& t : targets)
+                if (t.Ship != sensor && t.Race != race)
+                    sensor->TrySense(t.Ship, identChances, casters);
         }
         // 3. Close spotting: a craft sent at a target close by keeps it in sight of its race.
         for (TShip* s = ActiveShips.First; s; s = s->ListNext) {

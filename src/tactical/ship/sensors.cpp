@@ -3,6 +3,7 @@
 // ship for the local player (detected fade, cloak, surprise times).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "basic/math/random.h"
 #include "engine/scene/pick_volume.h"
@@ -107,6 +108,16 @@ void TShip::UpdateSensorFactors()
 
 void TShip::TrySense(TShip* target, uint8_t identChances[RaceCount])
 {
+    std::vector<TShip*> casters;
+    if (Scene)
+        for (TShip* o = Scene->ActiveShips.First; o; o = o->ListNext)
+            if (o->CastsSensorShadow())
+                casters.push_back(o);
+    TrySense(target, identChances, casters);
+}
+
+void TShip::TrySense(TShip* target, uint8_t identChances[RaceCount], std::span<TShip* const> shadowCasters)
+{
     const int32_t r = RaceIndex();
     if (!target || target == this || r < 0 || r >= RaceCount)
         return;
@@ -117,8 +128,8 @@ void TShip::TrySense(TShip* target, uint8_t identChances[RaceCount])
     const Vec3 from = WorldPos;
     const Vec3 dir = target->WorldPos - from;
     if (target->RaceIndex() >= 0 && Scene) {
-        for (TShip* o = Scene->ActiveShips.First; o; o = o->ListNext) {
-            if (o == this || o == target || o->ShadowAreaCount <= 0 || !o->Volume)
+        for (TShip* o : shadowCasters) {
+            if (o == this || o == target)
                 continue;
             float t = 0.0f;
             if (o->Volume->RayHit(from, dir, t) && t < 1.0f)

@@ -14,6 +14,7 @@
 // script ID is ScriptId() (the model part has an Id of its own).
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -164,8 +165,13 @@ public:
     // The ship's sensor factors of this scanning pass, and the pass's per-race working values cleared.
     void UpdateSensorFactors();
     // This ship's sensors try the target once: line of sight, detection, identification (while the
-    // race's entry of `identChances` is set) and scanning of its devices.
+    // race's entry of `identChances` is set) and scanning of its devices. The line of sight is checked
+    // against the scene's ships with shadow areas; a pass that tries many pairs collects those once and
+    // hands them in (`shadowCasters`, in list order).
     void TrySense(TShip* target, uint8_t identChances[RaceCount]);
+    void TrySense(TShip* target, uint8_t identChances[RaceCount], std::span<TShip* const> shadowCasters);
+    // Whether the ship casts shadow areas that can hide one ship from another's sensors.
+    bool CastsSensorShadow() const { return ShadowAreaCount > 0 && Volume; }
     // Blinds the sensors: each blind time becomes at least strength times its rule value.
     void Blind(float strength);
     // The per-frame visibility for the local player: detected fade, cloak and surprise times.
