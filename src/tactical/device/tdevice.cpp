@@ -78,10 +78,6 @@ const char* TDevice::Name() const
 
 UEntity* TDevice::UniverseObject() { return UDev; }
 
-UDeviceType* TDevice::Type() const { return UDev ? UDev->Type : nullptr; }
-
-bool TDevice::IsActive() const { return UDev && UDev->Active; }
-
 // ---- placement -------------------------------------------------------------------------------------------
 
 bool TDevice::Init(TShip* ship, UDevice* device)

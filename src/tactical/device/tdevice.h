@@ -16,10 +16,10 @@
 #include "engine/scene/scene_object.h"
 #include "script/core/script_object.h"
 #include "universe/definitions/race.h"
+#include "universe/entities/device.h"
 
 class TScene;
 class TShip;
-class UDevice;
 class UDeviceType;
 class SMeshObject;
 struct ModelSlot;
@@ -108,9 +108,10 @@ public:
     void WriteVars(OutFile& out, const char* indent);
     void SendStateTo(uint32_t player);
 
-    // The type of the persistent device (none without one), its active flag.
-    UDeviceType* Type() const;
-    bool IsActive() const;
+    // The type of the persistent device (none without one), its active flag. Inline: the sensing and
+    // update loops ask them for every device of every ship.
+    UDeviceType* Type() const { return UDev ? UDev->Type : nullptr; }
+    bool IsActive() const { return UDev && UDev->Active; }
     bool IsWorking() const { return Condition == DeviceWorking; }
 
     TScene* Scene = nullptr;
