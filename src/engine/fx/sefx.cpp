@@ -786,7 +786,8 @@ void SEfx::ResetMembers()
     Scaled = Dirty = TransformHookOn = Changed = TreeScaled = false;
     WorldPos = {};
     SizeFactor = ApparentSize = Distance = Alpha = 0.0f;
-    Visible = DrawAsPoint = InEnvMap = ShadowCaster = Updated = PrevUseParentWorld = false;
+    Visible = DrawAsPoint = InEnvMap = ShadowCaster = PrevUseParentWorld = false;
+    UpdatePass = 0;
     Color = {};
     PoolNext = nullptr;
     Children = children;

@@ -62,16 +62,22 @@ void SScene::Update(float dt)
 {
     const float step = dt * TimeScale;
     ShakeAngle = 0.0f;
-    for (SObject* node = Nodes.First; node; node = node->SceneNext)
-        node->Updated = false;
+    // A new pass number marks every node as not yet updated; when the numbers wrap around, the nodes'
+    // old numbers are cleared once.
+    if (++UpdatePass == 0) {
+        UpdatePass = 1;
+        for (SObject* node = Nodes.First; node; node = node->SceneNext)
+            node->UpdatePass = 0;
+    }
+    const uint32_t pass = UpdatePass;
     // A node may remove nodes (itself included) during its update: the walk then starts again from the
-    // first node, and the Updated flags keep every node to one update.
+    // first node, and the pass numbers keep every node to one update.
     for (bool restart = true; restart;) {
         restart = false;
         ListChanged = false;
         for (SObject* node = Nodes.First; node;) {
-            if (node->Enabled && !node->Updated) {
-                node->Updated = true;
+            if (node->Enabled && node->UpdatePass != pass) {
+                node->UpdatePass = pass;
                 node->Update(step);
                 if (ListChanged) {
                     restart = true;

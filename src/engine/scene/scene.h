@@ -113,6 +113,9 @@ public:
     Matrix ShakenView{};
     bool ShadowsRequested = false;
     bool ListChanged = false;
+    // The number of the running (or last) update pass: a node whose own pass number equals it has been
+    // updated in it. Numbering the passes spares a walk over every node to clear a mark each frame.
+    uint32_t UpdatePass = 0;
     DDynVertexBuffer* PointBuffer = nullptr;
     float ShakeX = 0.0f, ShakeXTarget = 0.0f, ShakeXSpeed = 0.0f;
     float ShakeY = 0.0f, ShakeYTarget = 0.0f, ShakeYSpeed = 0.0f;

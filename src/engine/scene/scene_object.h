@@ -195,7 +195,8 @@ public:
     float Alpha = 0.0f;
     bool InEnvMap = false;
     bool ShadowCaster = false;
-    bool Updated = false;
+    // The scene's update pass that last updated the node (0: none); see SScene::UpdatePass.
+    uint32_t UpdatePass = 0;
     bool PrevUseParentWorld = false;
     Matrix PrevLocal{};
     // Link in the scene's pool of recycled effect nodes (kind 20 only).

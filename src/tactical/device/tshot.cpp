@@ -126,7 +126,7 @@ void TShotPool::Put(TShot* shot)
     shot->Enabled = false;
     // Every field of the shot starts again from its default; a shot taken from the pool again is
     // moved in the frame it is fired like a new one (its mark of the last frame's walk goes too).
-    shot->Updated = false;
+    shot->UpdatePass = 0;
     shot->SceneOf = nullptr;
     shot->Ship = nullptr;
     shot->Weapon = nullptr;
