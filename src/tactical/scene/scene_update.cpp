@@ -308,17 +308,26 @@ void TScene::UpdateDistances()
         std::fill(std::begin(row), std::end(row), 0.0f);
     for (auto& row : DistanceCategory)
         std::fill(std::begin(row), std::end(row), uint8_t(0));
-    for (TShip* a = ActiveShips.First; a; a = a->ListNext) {
-        if (a->AIUnitIndex < 1 || a->AIUnitIndex >= AIUnitCount)
-            continue;
-        for (TShip* b = a->ListNext; b; b = b->ListNext) {
-            if (b->AIUnitIndex < 1 || b->AIUnitIndex >= AIUnitCount)
-                continue;
-            const float d = Vec3Distance(a->Position(), b->Position());
+    // Only the ships with AI units have entries: they are collected once, in list order, with their
+    // positions, and paired among themselves instead of each against the rest of the list. The buffer
+    // is kept between calls, so that the table's update allocates nothing in the frame.
+    struct Unit {
+        int32_t Index;
+        Vec3 At;
+    };
+    static thread_local std::vector<Unit> units;
+    units.clear();
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+        if (s->AIUnitIndex >= 1 && s->AIUnitIndex < AIUnitCount)
+            units.push_back({s->AIUnitIndex, s->Position()});
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit& a = units[i];
+        for (size_t j = i + 1; j < units.size(); ++j) {
+            const Unit& b = units[j];
+            const float d = Vec3Distance(a.At, b.At);
             const auto category = uint8_t(TheUniverse ? TheUniverse->GetRangeCategory(d) : 0);
-            Distance[a->AIUnitIndex][b->AIUnitIndex] = Distance[b->AIUnitIndex][a->AIUnitIndex] = d;
-            DistanceCategory[a->AIUnitIndex][b->AIUnitIndex] = DistanceCategory[b->AIUnitIndex][a->AIUnitIndex] =
-                category;
+            Distance[a.Index][b.Index] = Distance[b.Index][a.Index] = d;
+            DistanceCategory[a.Index][b.Index] = DistanceCategory[b.Index][a.Index] = category;
         }
     }
 }
