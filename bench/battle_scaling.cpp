@@ -1,6 +1,6 @@
 // How the battle's cost grows with its size: the battle of bench_ai_battle (the AI on both sides) at
 // 50, 100, 200 and 400 ships (or the counts given as arguments), each run for the same simulated time
-// (60 s, or the SECONDS environment value). Prints the wall time per ship per frame of each size and
+// (60 s, or the ULVAX_BENCH_SECONDS environment value). Prints the wall time per ship per frame of each size and
 // the ratio of the largest size's figure to the smallest's (the goal is at most 1.5: work that grows
 // with the square of the ship count shows there).
 #define ULVAX_BENCH_OWN_MAIN
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         sizes.push_back(std::max(0, std::atoi(argv[i])));
     if (sizes.empty())
         sizes = {50, 100, 200, 400};
-    const char* env = std::getenv("SECONDS");
+    const char* env = std::getenv("ULVAX_BENCH_SECONDS");
     const float seconds = env ? std::max(0.0f, float(std::atof(env))) : 60.0f;
     const int frames = int(seconds * 60.0f);
 
