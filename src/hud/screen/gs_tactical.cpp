@@ -247,6 +247,7 @@ void GSTactical::ResetHud()
         // Back from the multiplayer lobby: the selection, its mode and the lists' sort settings stay;
         // the panels start over from them and the battle is no longer paused.
         HudState.CurrentShip = nullptr;
+        ClearOwnPanels();
         if (scene) {
             scene->Pause = 0;
             scene->MenuPause = 0;
@@ -275,6 +276,7 @@ void GSTactical::ResetHud()
         mObjectives->ClearLists();
     }
     ClearEnemyPanels();
+    ClearOwnPanels();
     HudState.ResetForBattle();
     RebuildGroupSlots();
     if (scene)
@@ -854,6 +856,7 @@ void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
         return;
     if (mEnemyList)
         mEnemyList->mList->ForgetSquadron(AsLauncher(squadron));
+    ForgetSquadronInOwnPanels(squadron);
     HudState.Selection.Remove(squadron);
     if (HudState.Hovered == squadron) {
         HudState.Hovered = nullptr;

@@ -25,6 +25,9 @@ class EnemyShipList;
 class EnemyShipPanel;
 class EnemyShipDevices;
 class TacticalGroupPanel;
+class OwnShipList;
+class OwnShipPanel;
+class OwnShipButtonBar;
 class TGate;
 class TGroup;
 class GuiQuads;
@@ -181,12 +184,20 @@ public:
     void ToggleManualPanel();
     void ToggleDeviceSections();
     void ForgetInOwnPanels(TShip* ship);
+    void ForgetSquadronInOwnPanels(cScriptObject* squadron);
+    // A fresh battle: the own ship list forgets every row, the panels show nothing.
+    void ClearOwnPanels();
+    // C and E: every row of the own ship list with squadrons collapses / expands.
+    void CollapseOwnShipList(bool collapse);
     // The manual panel's selected weapons fire at the target.
     void FireManualWeapons(cScriptObject* target);
     // The one own ship selected in ship mode, else none.
     TShip* SingleSelectedShip() const;
     ManualPanel* mManualPanel = nullptr;
     RepairPanel* mRepairPanel = nullptr;
+    OwnShipList* mOwnShipList = nullptr;
+    OwnShipPanel* mOwnShipPanel = nullptr;
+    OwnShipButtonBar* mOwnShipBar = nullptr;
 
     // The hover box's text for the ship (upper case; "@" breaks the line).
     std::string ShipHoverText(TShip* ship) const;

@@ -226,8 +226,8 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         // pop-up keep their keys for their panels.
         case 'M': ToggleManualPanel(); return true;
         case 'R': ToggleDeviceSections(); return true;
-        case 'C':
-        case 'E':
+        case 'C': CollapseOwnShipList(true); return true;
+        case 'E': CollapseOwnShipList(false); return true;
         case 9: return true;
         case 'N':
             if (mMouseMode != MousePlacement && scene && scene->CountDetectedShips(scene->PlayerRaceIndex) < 10) {

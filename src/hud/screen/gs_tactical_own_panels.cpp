@@ -3,6 +3,9 @@
 // selection and kept in step with the battle's permissions once a frame.
 #include "hud/devices/repair_panel.h"
 #include "hud/manual/manual_panel.h"
+#include "hud/ownship/own_ship_button_bar.h"
+#include "hud/ownship/own_ship_list.h"
+#include "hud/ownship/own_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -17,6 +20,11 @@ bool Permitted(const TScene* scene, int entry) { return scene && scene->GUIEnabl
 
 void GSTactical::BuildOwnPanels()
 {
+    mOwnShipList = new OwnShipList(this);
+    mOwnShipPanel = new OwnShipPanel(this);
+    mOwnShipPanel->Close(false);
+    mOwnShipBar = new OwnShipButtonBar(this);
+    mOwnShipBar->Close(false);
     mManualPanel = new ManualPanel(this);
     mManualPanel->Close(false);
     mRepairPanel = new RepairPanel(this);
@@ -33,6 +41,19 @@ void GSTactical::RefreshOwnPanels()
 {
     TScene* scene = Scene();
     TShip* single = SingleSelectedShip();
+    std::vector<TShip*> ships;
+    const ShipSelection& sel = HudState.Selection;
+    for (int i = 0; sel.mOwn && HudState.SelMode != SelSquadrons && i < sel.Count(); ++i)
+        if (TShip* s = sel.ShipAt(i))
+            ships.push_back(s);
+    if (mOwnShipPanel)
+        mOwnShipPanel->SetShips(ships, HudState.SelMode == SelGroup ? HudState.SelGroupIndex + 1 : 0);
+    if (mOwnShipBar) {
+        if (ships.empty())
+            mOwnShipBar->Hide();
+        else
+            mOwnShipBar->SetShips(ships);
+    }
     if (mManualPanel)
         mManualPanel->SetShip(single);
     if (mRepairPanel)
@@ -115,6 +136,12 @@ void GSTactical::ToggleDeviceSections()
 
 void GSTactical::ForgetInOwnPanels(TShip* ship)
 {
+    if (mOwnShipList)
+        mOwnShipList->mListBox->ForgetShip(ship);
+    if (mOwnShipPanel)
+        mOwnShipPanel->ForgetShip(ship);
+    if (mOwnShipBar && mOwnShipBar->mShip == ship)
+        mOwnShipBar->mShip = nullptr;
     if (mManualPanel && mManualPanel->Ship() == ship)
         mManualPanel->SetShip(nullptr);
     if (mRepairPanel && mRepairPanel->Ship() == ship)
@@ -125,4 +152,34 @@ void GSTactical::FireManualWeapons(cScriptObject* target)
 {
     if (mManualPanel)
         mManualPanel->FireAt(target);
+}
+
+void GSTactical::ForgetSquadronInOwnPanels(cScriptObject* squadron)
+{
+    if (mOwnShipList && squadron)
+        mOwnShipList->mListBox->ForgetSquadron(squadron->AsDevice());
+}
+
+void GSTactical::ClearOwnPanels()
+{
+    if (mOwnShipList)
+        mOwnShipList->mListBox->Clear();
+    if (mOwnShipBar)
+        mOwnShipBar->Hide();
+    if (mOwnShipPanel)
+        mOwnShipPanel->SetShip(nullptr);
+    if (mManualPanel)
+        mManualPanel->SetShip(nullptr);
+    if (mRepairPanel)
+        mRepairPanel->SetShip(nullptr);
+}
+
+void GSTactical::CollapseOwnShipList(bool collapse)
+{
+    if (!mOwnShipList)
+        return;
+    if (collapse)
+        mOwnShipList->mListBox->CollapseAll();
+    else
+        mOwnShipList->mListBox->ExpandAll();
 }
