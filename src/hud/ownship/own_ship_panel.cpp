@@ -289,7 +289,7 @@ void NpcButton::Refresh()
     static const uint16_t Indices[21] = {0, 1, 2, 1, 2, 3, 1, 3, 4, 2, 3, 5, 3, 5, 6, 3, 4, 6, 4, 6, 7};
     for (int i = 0; i < 8; ++i) {
         mFaceQuads->mVertices[i] = v[i];
-        mFaceQuads->mVertices[i].Colour = mFace ? 0xFFFFFFFF : 0xFF000000;
+        mFaceQuads->mVertices[i].Colour = 0;
     }
     for (int i = 0; i < 21; ++i)
         mFaceQuads->mIndices[i] = Indices[i];
@@ -939,7 +939,7 @@ void BehaviourSection::DrawSelf(int layer)
 
 OwnShipPanel::OwnShipPanel(GSTactical* screen)
     : GuiWidget("OSP", nullptr,
-                GuiRect{0, float(screen ? screen->mHeight : 600) - 100.0f, 162, float(screen ? screen->mHeight : 600)},
+                GuiRect{12, float(screen ? screen->mHeight : 600) - 100.0f, 174, float(screen ? screen->mHeight : 600)},
                 screen),
       mScreen(screen)
 {

@@ -28,6 +28,7 @@ class TacticalGroupPanel;
 class OwnShipList;
 class OwnShipPanel;
 class OwnShipButtonBar;
+class TacticalSquadronPanel;
 class TGate;
 class TGroup;
 class GuiQuads;
@@ -198,6 +199,7 @@ public:
     OwnShipList* mOwnShipList = nullptr;
     OwnShipPanel* mOwnShipPanel = nullptr;
     OwnShipButtonBar* mOwnShipBar = nullptr;
+    TacticalSquadronPanel* mSquadronPanel = nullptr;
 
     // The hover box's text for the ship (upper case; "@" breaks the line).
     std::string ShipHoverText(TShip* ship) const;

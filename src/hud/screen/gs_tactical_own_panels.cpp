@@ -7,6 +7,7 @@
 #include "hud/ownship/own_ship_list.h"
 #include "hud/ownship/own_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
+#include "hud/squadron/squadron_panel.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
@@ -20,11 +21,15 @@ bool Permitted(const TScene* scene, int entry) { return scene && scene->GUIEnabl
 
 void GSTactical::BuildOwnPanels()
 {
-    mOwnShipList = new OwnShipList(this);
+    // Widgets attached later are drawn earlier: the panels at the bottom are drawn over the list's
+    // margin bar, which runs down beside them.
     mOwnShipPanel = new OwnShipPanel(this);
     mOwnShipPanel->Close(false);
     mOwnShipBar = new OwnShipButtonBar(this);
     mOwnShipBar->Close(false);
+    mSquadronPanel = new TacticalSquadronPanel(this);
+    mSquadronPanel->Close(false);
+    mOwnShipList = new OwnShipList(this);
     mManualPanel = new ManualPanel(this);
     mManualPanel->Close(false);
     mRepairPanel = new RepairPanel(this);
@@ -53,6 +58,10 @@ void GSTactical::RefreshOwnPanels()
             mOwnShipBar->Hide();
         else
             mOwnShipBar->SetShips(ships);
+    }
+    if (mSquadronPanel) {
+        cScriptObject* squadron = HudState.SelMode == SelSquadrons ? HudState.CurrentSquadron : nullptr;
+        mSquadronPanel->SetDevice(squadron ? squadron->AsDevice() : nullptr);
     }
     if (mManualPanel)
         mManualPanel->SetShip(single);
@@ -158,6 +167,8 @@ void GSTactical::ForgetSquadronInOwnPanels(cScriptObject* squadron)
 {
     if (mOwnShipList && squadron)
         mOwnShipList->mListBox->ForgetSquadron(squadron->AsDevice());
+    if (mSquadronPanel && squadron && mSquadronPanel->Device() == squadron->AsDevice())
+        mSquadronPanel->SetDevice(nullptr);
 }
 
 void GSTactical::ClearOwnPanels()
@@ -172,6 +183,8 @@ void GSTactical::ClearOwnPanels()
         mManualPanel->SetShip(nullptr);
     if (mRepairPanel)
         mRepairPanel->SetShip(nullptr);
+    if (mSquadronPanel)
+        mSquadronPanel->SetDevice(nullptr);
 }
 
 void GSTactical::CollapseOwnShipList(bool collapse)

@@ -1,0 +1,214 @@
+// The own ship panel: what it shows of one ship, a group or a selection, the energy levels it sets on
+// every ship shown, the launch permissions and behaviours, the compact mode, the crew panels, and the
+// button bar beside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "hud/ownship/own_ship_button_bar.h"
+#include "hud/ownship/own_ship_panel.h"
+#include "hud/panels/own_panels_fixture.h"
+#include "newgui/controls/gauge/gui_bar.h"
+#include "universe/campaign/npc.h"
+
+namespace {
+
+class OwnShipPanelTest : public OwnPanelsTest {
+protected:
+    OwnShipPanel* Panel() { return Screen->mOwnShipPanel; }
+    OwnShipButtonBar* Bar() { return Screen->mOwnShipBar; }
+    UNpc* Crew(TShip* ship, const char* name, int rank)
+    {
+        auto* n = new UNpc();
+        n->InitKind();
+        n->SetName(name);
+        n->Rank = rank;
+        n->Skill[1] = 1;
+        n->Skill[2] = 2;
+        n->Skill[3] = 3;
+        n->SetParent(ship->UShipPtr, 0);
+        return n;
+    }
+};
+
+TEST_F(OwnShipPanelTest, ASingleShipShowsItsHullAndShieldAfterHits)
+{
+    TShip* ship = ShipWith({dev::AegisScreen, dev::PulseLance});
+    Screen->PickObject(ship, false);
+    ASSERT_NE(Panel()->mOpenState, GuiClosed);
+    ASSERT_EQ(Panel()->SingleShip(), ship);
+    EXPECT_EQ(Panel()->mRect.Bottom, float(Screen->mHeight));
+    ship->ShieldUp = 1;
+    ship->ShieldCollapsed = 0;
+    TShield* shield = ship->ShieldDevice;
+    ASSERT_NE(shield, nullptr);
+    const float max = shield->Type()->Shield.MaxIntegrity;
+    struct Hit {
+        float Damage, Integrity, Hull, Shield;
+    };
+    const Hit hits[] = {{0.0f, 1.0f, 1.0f, 1.0f}, {0.3f, 0.5f, 0.7f, 0.5f}, {0.9f, 0.0f, 0.1f, 0.0f}};
+    for (const Hit& h : hits) {
+        SCOPED_TRACE(h.Damage);
+        ship->State.Damage = h.Damage;
+        shield->Integrity = h.Integrity * max;
+        Frame();
+        EXPECT_FLOAT_EQ(Panel()->mHeader->mHullBar->mValue, h.Hull);
+        EXPECT_FLOAT_EQ(Panel()->mHeader->mShieldBar->mValue, h.Shield);
+    }
+    // A collapsed shield shows empty whatever its integrity.
+    shield->Integrity = max;
+    ship->ShieldCollapsed = 1;
+    Frame();
+    EXPECT_FLOAT_EQ(Panel()->mHeader->mShieldBar->mValue, 0.0f);
+    // The bar beside the panel offers manual and repair for one ship.
+    EXPECT_NE(Bar()->mOpenState, GuiClosed);
+    EXPECT_EQ(Bar()->mShip, ship);
+    EXPECT_NE(Bar()->mManualButton->mOpenState, GuiClosed);
+    Bar()->mManualButton->Click();
+    EXPECT_EQ(HudState.OwnPanelState, 1);
+    EXPECT_TRUE(Bar()->mManualButton->IsActive());
+    Bar()->mRepairButton->Click();
+    EXPECT_EQ(HudState.OwnPanelState, 2);
+    Bar()->mRepairButton->Click();
+    EXPECT_EQ(HudState.OwnPanelState, 0);
+}
+
+TEST_F(OwnShipPanelTest, EnergyLevelsReachEveryShownShip)
+{
+    TShip* a = ShipWith({dev::PulseLance});
+    TShip* b = ShipWith({dev::PulseLance});
+    TShip* c = ShipWith({dev::PulseLance});
+    Screen->PickObject(a, false);
+    Screen->PickObject(b, true);
+    Screen->PickObject(c, true);
+    ASSERT_EQ(Panel()->mShips.size(), 3u);
+    // No shielded ship: the shields row is hidden and the section one row shorter.
+    EXPECT_EQ(Panel()->mEnergy->mRows[1]->mOpenState, GuiClosed);
+    for (TShip* s : {a, b, c})
+        s->Energy.AutoConsType[3] = 1;
+    EnergyRow* engines = Panel()->mEnergy->mRows[3];
+    engines->mButtons[1]->Click();
+    for (TShip* s : {a, b, c}) {
+        EXPECT_EQ(s->Energy.ConsumptionType[3], 1);
+        EXPECT_EQ(s->Energy.AutoConsType[3], 0);
+    }
+    // Several ships: the bands stay empty.
+    Frame();
+    EXPECT_EQ(engines->mActual, 0.0f);
+    // One ship whose weapons get 1.25 of their need: 100 % full, 150 % half, 200 % empty; the LED
+    // follows the ship's mode.
+    Screen->PickObject(a, false);
+    a->Energy.GroupOutput[1] = 100.0f;
+    a->Energy.GroupConsumption[1] = 125.0f;
+    a->Energy.ConsumptionType[1] = 2;
+    Frame();
+    EnergyRow* weapons = Panel()->mEnergy->mRows[2];
+    EXPECT_FLOAT_EQ(weapons->mLevel, 2.0f);
+    EXPECT_FLOAT_EQ(weapons->mButtons[0]->mBand->mValue, 1.0f);
+    EXPECT_FLOAT_EQ(weapons->mButtons[1]->mBand->mValue, 0.25f);  // half of the 0.5 band
+    EXPECT_FLOAT_EQ(weapons->mButtons[2]->mBand->mValue, 0.0f);
+    // A ship with no need in the slot shows nothing rather than dividing by it.
+    a->Energy.GroupOutput[1] = 0.0f;
+    Frame();
+    EXPECT_EQ(weapons->mActual, 0.0f);
+    EXPECT_EQ(EnergyLevelFactor(7), 1.0f);
+    EXPECT_EQ(EnergyLevelFactor(-1), 1.0f);
+}
+
+TEST_F(OwnShipPanelTest, LaunchPermissionsAndBehaviour)
+{
+    TShip* a = ShipWith({dev::ShardLauncher});
+    TShip* b = ShipWith({dev::ShardLauncher});
+    a->Devices.First->UDev->Count = 5;
+    b->Devices.First->UDev->Count = 7;
+    Screen->PickObject(a, false);
+    Screen->PickObject(b, true);
+    Frame();
+    FireSection* fire = Panel()->mFire;
+    EXPECT_EQ(fire->mMissileCount, 12);
+    EXPECT_EQ(fire->mTorpedoCount, 0);
+    EXPECT_TRUE(fire->mMissileButton->IsVisible());
+    EXPECT_FALSE(fire->mTorpedoButton->IsVisible());
+    // Ships without an AI unit take no part: the button is not active and a click still sets them.
+    EXPECT_FALSE(fire->mMissileButton->IsActive());
+    fire->mMissileButton->Click();
+    EXPECT_EQ(a->Forbid[1], 1);
+    EXPECT_EQ(b->Forbid[1], 1);
+
+    BehaviourSection* behaviour = Panel()->mBehaviour;
+    behaviour->mButtons[3]->Click();
+    EXPECT_EQ(a->PlayerCommandBehaviour, 4);
+    EXPECT_EQ(b->PlayerCommandBehaviour, 4);
+    EXPECT_TRUE(behaviour->mButtons[3]->IsActive());
+    b->PlayerCommandBehaviour = 1;
+    EXPECT_FALSE(behaviour->mButtons[3]->IsActive());
+}
+
+TEST_F(OwnShipPanelTest, TitlesCompactModeAndTheScriptsFullPanelFlag)
+{
+    TShip* a = ShipWith({dev::PulseLance});
+    TShip* b = ShipWith({dev::PulseLance});
+    Screen->PickObject(a, false);
+    Screen->PickObject(b, true);
+    EXPECT_EQ(Panel()->mGroupNumber, 0);
+    Press('3', GuiModCtrl);
+    EXPECT_EQ(Panel()->mGroupNumber, 3);
+    Panel()->mHeader->mSwitchButton->Click();
+    EXPECT_TRUE(Panel()->mCompact);
+    EXPECT_EQ(Panel()->mRect.Bottom, float(Screen->mHeight));
+    EXPECT_EQ(Panel()->mEnergy->mOpenState, GuiClosed);
+    Panel()->mHeader->mSwitchButton->Click();
+    EXPECT_FALSE(Panel()->mCompact);
+    Scene->GUIEnable[8] = 0;
+    Frame();
+    EXPECT_TRUE(Panel()->mCompact);
+    EXPECT_EQ(Panel()->mHeader->mSwitchButton->mOpenState, GuiClosed);
+    // A ship that leaves the battle leaves the panel.
+    Screen->OnShipRemoved(b);
+    EXPECT_EQ(std::count(Panel()->mShips.begin(), Panel()->mShips.end(), b), 0);
+    // Squadrons selected: the panel and the bar close.
+    HudState.Selection.Clear();
+    HudState.SelMode = SelSquadrons;
+    Screen->RefreshPanels();
+    EXPECT_EQ(Panel()->mOpenState, GuiClosed);
+    EXPECT_EQ(Bar()->mOpenState, GuiClosed);
+}
+
+TEST_F(OwnShipPanelTest, CrewPanelsShowTheCrewWithTheCaptainOnTop)
+{
+    TShip* ship = ShipWith({dev::PulseLance});
+    UNpc* captain = Crew(ship, "Captain", 5);
+    UNpc* first = Crew(ship, "First", 2);
+    UNpc* second = Crew(ship, "Second", 1);
+    ASSERT_EQ(ship->UShipPtr->Captain, captain);
+    Screen->PickObject(ship, false);
+    OwnShipPanelHeader* header = Panel()->mHeader;
+    ASSERT_EQ(header->mNpcCount, 3);
+    EXPECT_EQ(header->mNpcPanels[0]->mNpc, first);
+    EXPECT_EQ(header->mNpcPanels[1]->mNpc, second);
+    EXPECT_EQ(header->mNpcPanels[2]->mNpc, captain);
+    EXPECT_EQ(header->mNpcPanels[0]->mOpenState, GuiClosed);
+    header->mNpcButton->OnMouseEnter();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(header->mNpcPanels[i]->mOpenState, GuiClosed);
+    // Compact without a manual panel: the lowest panel stands at H - 130; the manual panel lifts the
+    // column by 90 pixels.
+    Panel()->mCompact = 1;
+    header->CloseCrewPanels();
+    header->ShowCrewPanels();
+    EXPECT_EQ(header->mNpcPanels[0]->mRect.Top, float(Screen->mHeight) - 130.0f);
+    Press('M');
+    Frame();
+    EXPECT_EQ(header->mNpcPanels[0]->mRect.Top, float(Screen->mHeight) - 220.0f);
+    header->mNpcButton->OnMouseLeave();
+    EXPECT_EQ(header->mNpcPanels[0]->mOpenState, GuiClosed);
+    // More crew than panels: five members and the captain.
+    for (int i = 0; i < 6; ++i)
+        Crew(ship, "Extra", 0);
+    Screen->PickObject(ship, false);
+    header->LayoutHeight();
+    EXPECT_EQ(header->mNpcCount, 6);
+    EXPECT_EQ(header->mNpcPanels[5]->mNpc, captain);
+}
+
+}  // namespace
