@@ -882,6 +882,42 @@ TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainst
     EXPECT_GT(ReportDamage(raider), 0.0) << report;
 }
 
+TEST(ProgramRun, TheOwnShipListAndPanelCommandTheBattle)
+{
+    // The battle at 1024 x 768, every frame a step of 0.1 s. Enter ends the greeting; a click on the
+    // row of "Tallow" in the own ship list selects it (the first move scrolls the list to the row, the
+    // click comes once it stands there); a click on the 200 % button of the own ship panel's weapons
+    // row gives its weapons double energy; M opens the manual panel of the ship. The points are the
+    // panels' widgets where they stand at that frame ("@" and a dotted widget path). The battle report
+    // tells the selection and the energy levels when the program ends.
+    ProgramCopy r = PrepareRun("e2e_own_panels", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:2\n");
+    std::string script;
+    for (int frame : {60, 70, 80})
+        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
+    script += "85 mousemove 0 @OSL.List.Tallow\n90 mousemove 0 @OSL.List.Tallow\n91 lbuttondown 1 @OSL.List.Tallow\n"
+              "92 lbuttonup 0 @OSL.List.Tallow\n";
+    script += "95 mousemove 0 @OSP.Energy.Weapon.Btn2\n96 lbuttondown 1 @OSP.Energy.Weapon.Btn2\n"
+              "97 lbuttonup 0 @OSP.Energy.Weapon.Btn2\n";
+    script += "100 keydown 77\n101 keyup 77\n";
+    // The manual panel stands open for the selected ship: its weapons block can be pointed at.
+    script += "110 mousemove 0 @MP.Weapons.WeaponBtn0\n";
+    WriteFile(r.folder / "input.txt", script);
+    std::vector<std::string> env = Headless(r, 130);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, 280), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("is not on the screen"), std::string::npos) << log;
+    const std::string report = ReadFile(r.folder / "report.txt");
+    const std::string tallow = ReportLine(report, "ship", "Tallow");
+    EXPECT_NE(tallow.find(" selected 1 "), std::string::npos) << report;
+    EXPECT_EQ(ReportLine(report, "ship", "Hearthguard").find(" selected 1 "), std::string::npos) << report;
+    // Energy modes of weapons, shields, engines and supports: the weapons at 200 %.
+    EXPECT_NE(tallow.find(" energy 2 0 0 0 "), std::string::npos) << report;
+}
+
 TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack)
 {
     // The battle at 640 x 480, every frame a step of 0.1 s. Enter ends the commander's greeting, then

@@ -329,6 +329,8 @@ void OwnShipRow::GetName(String& out) const
 
 void OwnShipRow::GetAnchorPoint(const char*, GuiPoint& out)
 {
+    // The list may just have moved the row (scrolled to it): the body is placed again first.
+    Refresh();
     out = {mBodyRect.Right + 4.0f, (mBodyRect.Top + mBodyRect.Bottom) * 0.5f};
 }
 

@@ -190,6 +190,8 @@ public:
     void ClearOwnPanels();
     // C and E: every row of the own ship list with squadrons collapses / expands.
     void CollapseOwnShipList(bool collapse);
+    // The own ship list scrolls to the ship's row, when it has one.
+    void ScrollOwnShipListTo(TShip* ship);
     // The manual panel's selected weapons fire at the target.
     void FireManualWeapons(cScriptObject* target);
     // The one own ship selected in ship mode, else none.

@@ -196,3 +196,11 @@ void GSTactical::CollapseOwnShipList(bool collapse)
     else
         mOwnShipList->mListBox->ExpandAll();
 }
+
+void GSTactical::ScrollOwnShipListTo(TShip* ship)
+{
+    if (!mOwnShipList)
+        return;
+    if (OwnShipRow* row = mOwnShipList->mListBox->FindShipRow(ship))
+        mOwnShipList->mListBox->ScrollIntoView(row);
+}

@@ -1,23 +1,36 @@
 // The tactical screen's answers to the program's end-to-end runs: where a ship of a given name stands
-// on the screen (the input script's "@NAME" points), and, with ULVAX_BATTLE_REPORT naming a file, the
+// on the screen (the input script's "@NAME" points; a dotted path names a widget of the HUD, such as
+// "OSL.List.Tallow" for a row of the own ship list), and, with ULVAX_BATTLE_REPORT naming a file, the
 // state of the battle's ships written there every frame: what each ship was ordered, what its
-// decision maker closes on and fires at, its hull damage, and the ships that have left the battle.
+// decision maker closes on and fires at, its hull damage, its energy modes (weapons, shields,
+// engines, supports), the ship its weapons aim at, and the ships that have left the battle.
 #include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "basic/app/dapplication.h"
 #include "hud/screen/gs_tactical.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
 namespace {
 
 const char* NameOf(const TShip* ship) { return ship ? ship->DisplayName() : ""; }
+
+// The first ship a weapon of the ship aims at.
+const char* AimOf(const TShip* ship)
+{
+    for (TDevice* d = ship->Devices.First; d; d = d->Next)
+        if (TWeapon* w = d->AsWeapon(); w && w->Target && w->Target->AsShip())
+            return NameOf(w->Target->AsShip());
+    return "";
+}
 
 std::string ShipLine(const char* kind, const TShip* ship)
 {
@@ -26,11 +39,13 @@ std::string ShipLine(const char* kind, const TShip* ship)
     char line[512];
     std::snprintf(line, sizeof line,
                   "%s \"%s\" race %d selected %d damage %.4f condition %d command \"%s\" closing \"%s\" firing "
-                  "\"%s\"\n",
+                  "\"%s\" energy %d %d %d %d aim \"%s\"\n",
                   kind, NameOf(ship), int(ship->RaceIndex()), int(ship->Selected), double(ship->State.Damage),
                   int(ship->State.Condition), ship->PlayerCommand ? ship->PlayerCommand->Name() : "",
                   order && order->MoveActive ? NameOf(order->MoveToShip) : "",
-                  order && order->FireActive ? NameOf(order->FireTo) : "");
+                  order && order->FireActive ? NameOf(order->FireTo) : "", int(ship->Energy.ConsumptionType[1]),
+                  int(ship->Energy.ConsumptionType[2]), int(ship->Energy.ConsumptionType[3]),
+                  int(ship->Energy.ConsumptionType[4]), AimOf(ship));
     return line;
 }
 
@@ -42,6 +57,19 @@ bool GSTactical::ScreenPointOfShip(const char* name, int& x, int& y)
     TScene* scene = screen ? screen->Scene() : nullptr;
     if (!scene || !name)
         return false;
+    // A widget path: the anchor of the widget it names, while that widget is open.
+    if (const char* dot = std::strchr(name, '.')) {
+        const std::string first(name, size_t(dot - name));
+        GuiWidget* top = screen->mChildren->FindByName(first.c_str());
+        if (!top || top->mOpenState == GuiClosed)
+            return false;
+        top->RefreshTree();
+        GuiPoint p;
+        top->FindAnchor(dot + 1, p);
+        x = int(p.X);
+        y = int(p.Y);
+        return x >= 0 && y >= 0 && x < screen->mWidth && y < screen->mHeight;
+    }
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
         if (strcasecmp(NameOf(s), name) != 0 || !s->OnScreenIn[0])
             continue;

@@ -43,6 +43,7 @@ void GSTactical::FocusShip(TShip* ship)
     TScene* scene = Scene();
     if (!ship || !scene || !scene->ActiveShips.Contains(ship))
         return;
+    ScrollOwnShipListTo(ship);
     HudState.Hovered = ship;
     ShowHoverBox(ship);
     // A foreign ship's row is scrolled into the enemy list's view.
