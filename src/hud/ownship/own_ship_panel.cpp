@@ -232,7 +232,7 @@ void NpcPanel::DrawSelf(int layer)
     }
 }
 
-NpcButton::NpcButton(OwnShipPanelHeader* header, OwnShipPanel* panel)
+CrewFaceButton::CrewFaceButton(OwnShipPanelHeader* header, OwnShipPanel* panel)
     : GuiButton("NPCBtn", header, GuiRect{0, 0, 10, 10}, header), mPanel(panel), mHeader(header)
 {
     mFaceQuads = new GuiQuads(true, 8, 21, GuiTriList);
@@ -241,9 +241,9 @@ NpcButton::NpcButton(OwnShipPanelHeader* header, OwnShipPanel* panel)
     SetRect({128.0f, 22.0f, 128.0f + size.X, 22.0f + size.Y});
 }
 
-NpcButton::~NpcButton() { delete mFaceQuads; }
+CrewFaceButton::~CrewFaceButton() { delete mFaceQuads; }
 
-void NpcButton::InitStates()
+void CrewFaceButton::InitStates()
 {
     ResetStates();
     mStates[0].mFrame = mStates[1].mFrame = mStates[2].mFrame = Tex("npcbtn");
@@ -251,21 +251,21 @@ void NpcButton::InitStates()
     mStates[0].mFrameColour = 0xC0FFFFFF;
 }
 
-bool NpcButton::OnMouseEnter()
+bool CrewFaceButton::OnMouseEnter()
 {
     GuiButton::OnMouseEnter();
     mHeader->ShowCrewPanels();
     return true;
 }
 
-bool NpcButton::OnMouseLeave()
+bool CrewFaceButton::OnMouseLeave()
 {
     GuiButton::OnMouseLeave();
     mHeader->CloseCrewPanels();
     return true;
 }
 
-void NpcButton::UpdateFace()
+void CrewFaceButton::UpdateFace()
 {
     mFace = nullptr;
     if (TShip* ship = mPanel->SingleShip()) {
@@ -279,7 +279,7 @@ void NpcButton::UpdateFace()
     MarkDirty();
 }
 
-void NpcButton::Refresh()
+void CrewFaceButton::Refresh()
 {
     GuiButton::Refresh();
     const float L = mAbsRect.Left, T = mAbsRect.Top, R = mAbsRect.Right, B = mAbsRect.Bottom;
@@ -300,7 +300,7 @@ void NpcButton::Refresh()
     mFaceQuads->Touch();
 }
 
-void NpcButton::DrawSelf(int layer)
+void CrewFaceButton::DrawSelf(int layer)
 {
     GuiButton::DrawSelf(layer);
     if (layer == 1)
@@ -313,7 +313,7 @@ OwnShipPanelHeader::OwnShipPanelHeader(OwnShipPanel* panel)
     : GuiWidget("Head", panel, GuiRect{0, 0, 162, 10}, panel), mPanel(panel)
 {
     mSwitchButton = new SwitchButton(this, panel);
-    mNpcButton = new NpcButton(this, panel);
+    mNpcButton = new CrewFaceButton(this, panel);
     for (int i = 0; i < 6; ++i)
         mNpcPanels[i] = new NpcPanel(panel, panel->mScreen, i);
     mHullBar = new GuiHPBar(GuiRect{0, 0, 100, 10}, 1);

@@ -63,11 +63,11 @@ public:
     GuiQuads* mValueQuads[3] = {};
 };
 
-class NpcButton : public GuiButton {
+class CrewFaceButton : public GuiButton {
 public:
-    GUI_DECLARE_TYPE(NpcButton, GuiButton)
-    NpcButton(OwnShipPanelHeader* header, OwnShipPanel* panel);
-    ~NpcButton() override;
+    GUI_DECLARE_TYPE(CrewFaceButton, GuiButton)
+    CrewFaceButton(OwnShipPanelHeader* header, OwnShipPanel* panel);
+    ~CrewFaceButton() override;
     void InitStates() override;
     bool OnMouseEnter() override;
     bool OnMouseLeave() override;
@@ -95,7 +95,7 @@ public:
 
     OwnShipPanel* mPanel = nullptr;
     SwitchButton* mSwitchButton = nullptr;
-    NpcButton* mNpcButton = nullptr;
+    CrewFaceButton* mNpcButton = nullptr;
     NpcPanel* mNpcPanels[6] = {};
     GuiHPBar* mHullBar = nullptr;
     GuiHPBar* mShieldBar = nullptr;
