@@ -13,6 +13,7 @@
 #include "hud/commands/cmd_bar.h"
 #include "hud/commands/tactical_command.h"
 #include "hud/enemy/enemy_ship_list.h"
+#include "hud/ownship/own_ship_list.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/gui_draw_fixture.h"
 #include "script/core/script_object.h"
@@ -108,6 +109,7 @@ TEST_F(CommandBarPicture, TheGroupOrdersBar)
     screen->mWidth = 8 * 32 + 16;
     screen->mHeight = ScreenHeight;
     screen->Activate(false);
+    screen->mOwnShipList->Close(false);  // the own ship list at the left is not this picture's
     cScriptObject first, second;
     HudState.Selection.AddOther(&first);
     HudState.Selection.AddOther(&second);
@@ -136,6 +138,7 @@ TEST_F(CommandBarPicture, TheCountDownBox)
     screen->mHeight = ScreenHeight + 100;  // the box stands 140 to 170 pixels above the bottom
     screen->Activate(false);
     screen->mEnemyList->Close(false);  // the enemy ship list at the top right is not this picture's
+    screen->mOwnShipList->Close(false);  // nor the own ship list at the left
     TheMissionTimer.Start(75.0, "");
     TheMissionTimer.FadingIn = false;
     TheMissionTimer.Fade = 1.0f;

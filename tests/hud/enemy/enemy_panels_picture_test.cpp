@@ -12,6 +12,7 @@
 #include "hud/enemy/enemy_ship_devices.h"
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/enemy/enemy_ship_panel.h"
+#include "hud/ownship/own_ship_list.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/gui_draw_fixture.h"
 #include "script/text/text_table.h"
@@ -133,6 +134,7 @@ TEST_F(EnemyPanelsPicture, TheListAndThePanelShowWhatTheRaceKnows)
         screen->mHeight = ScreenHeight + 300;  // the list may grow to the picture's height
         TacticalReturnState = 0;
         screen->Show();
+        screen->mOwnShipList->Close(false);  // the own ship list at the left is not this picture's
         HudState.Target = known;
         for (int i = 0; i < 3; ++i)
             screen->Update(0.01f);
@@ -180,6 +182,7 @@ TEST_F(EnemyPanelsPicture, TheDevicesPanelShowsTheScannedWeaponsAndAMarkedOne)
         screen->mHeight = ScreenHeight + 300;
         TacticalReturnState = 0;
         screen->Show();
+        screen->mOwnShipList->Close(false);  // the own ship list at the left is not this picture's
         screen->PickObject(own, false);
         HudState.ShowEnemyShipPanel = 0;  // the devices panel alone
         HudState.Target = enemy;
