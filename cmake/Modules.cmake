@@ -24,7 +24,7 @@ ulvax_module(basic_sound   basic/sound   DEPS ulvax_basic_math ulvax_basic_files
 # small interfaces (render-pass targets, the pointer, the loading redraw), so nothing below calls up.
 ulvax_module(basic_app     basic/app     DEPS ulvax_basic_sound ulvax_basic_device ulvax_basic_math ulvax_basic_files
                                               ulvax_basic_core ulvax_platform_window ulvax_platform_system)
-ulvax_module(gui           gui           DEPS ulvax_basic_app ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_core)
+ulvax_module(gui           gui           DEPS ulvax_script ulvax_basic_app ulvax_basic_texture ulvax_basic_device ulvax_basic_math ulvax_basic_core)
 ulvax_module(engine        engine        DEPS ulvax_script ulvax_video ulvax_gui ulvax_basic_app ulvax_basic_mesh ulvax_basic_texture ulvax_basic_device ulvax_basic_sound ulvax_basic_math ulvax_basic_files ulvax_basic_core)
 ulvax_module(script        script        DEPS ulvax_basic_math ulvax_basic_files ulvax_basic_core ulvax_platform_system)
 # Orbits and spins: the Kepler elements that the universe's bodies carry and the astronomy views draw.

@@ -1,0 +1,72 @@
+// Fuzzes the old GUI's page reader: the input is a ".gui" page file (with a predefined container
+// "box" that it may copy). Input errors end the program by design; here a handler turns them into
+// exceptions. A page that loads is shown, updated and given mouse and key messages.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "basic/files/in_file.h"
+#include "basic/files/pack_file.h"
+#include "fuzz_files.h"
+#include "gui/core/gc_page.h"
+#include "gui/gc_desktop.h"
+
+namespace {
+
+struct InputErrorThrown : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
+
+struct Setup {
+    FuzzTempFolder Temp{"gui_pages"};
+    PackFile Pack;
+    std::unique_ptr<GcDesktop> Desktop;
+    Setup()
+    {
+        std::filesystem::create_directories(Temp.Dir / "gui" / "containers");
+        const char* box = "0 0 50 40 Clipper ICON \"i\" 5 5 8 8 END\n";
+        Temp.Write("gui/containers/box.cont", box, std::strlen(box));
+        Pack.Open(nullptr, "ulvax");
+        Pack.Folder = Temp.Dir.string();
+        PackChain = &Pack;
+        SetInputErrorHandler(ThrowInputError);
+        Desktop = std::make_unique<GcDesktop>(nullptr, nullptr, 1024, 768, 32);
+        Desktop->Init();
+    }
+    ~Setup()
+    {
+        Desktop.reset();
+        PackChain = nullptr;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    setup.Temp.Write("gui/fuzz.gui", data, size);
+    std::unique_ptr<GcPage> page;
+    try {
+        page.reset(GcPage::Load(setup.Desktop.get(), "gui\\fuzz", nullptr));
+    } catch (const InputErrorThrown&) {
+        return 0;
+    }
+    if (!page)
+        return 0;
+    page->ShowAll();
+    page->Show();
+    GcDesktop& d = *setup.Desktop;
+    const uint32_t messages[] = {512, 513, 514, 256, 258, 522, 516, 517};
+    for (int frame = 0; frame < 4; ++frame) {
+        d.Update(0.3f);
+        const int64_t point = int64_t(frame * 97 % 1024) | int64_t(frame * 61 % 768) << 16;
+        for (uint32_t m : messages)
+            d.OnInput(m, uint64_t(13 + frame), point);
+    }
+    return 0;
+}

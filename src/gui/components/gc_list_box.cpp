@@ -1,0 +1,955 @@
+#include "gui/components/gc_list_box.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "basic/files/in_file.h"
+#include "basic/math/random.h"
+#include "gui/components/gc_edit_box.h"
+#include "gui/gc_desktop.h"
+#include "script/core/script.h"
+#include "script/core/vobject.h"
+#include "script/text/text_table.h"
+
+namespace {
+
+bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
+
+// Columns a box reads from a file; every row copies each column's prototype.
+constexpr int32_t MaxColumns = 16;
+
+int32_t Packed(int32_t high, int32_t event) { return int32_t(uint32_t(high) << 16) + event; }
+
+// The mark intensity of a row that became hovered or selected: it jumps to 1.2 and runs down to 0.4.
+void StartMark(ValueRamp* ramp)
+{
+    if (!ramp)
+        return;
+    ramp->Min = 0.4f;
+    ramp->Max = 1.2f;
+    ramp->Mode = RampStop;
+    ramp->Set(RampFromMax, 0.0f);
+    ramp->State = RampFalling;
+}
+
+void EndMark(ValueRamp* ramp)
+{
+    if (!ramp || !ramp->Target)
+        return;
+    *ramp->Target = 0.0f;
+    ramp->State = RampStopped;
+}
+
+// The keywords list boxes and text boxes share; false for another word.
+bool ReadListKeyword(InFile* file, const char* word, ListBoxSettings& s, int32_t& rows)
+{
+    if (Is(word, "CellDx")) {
+        s.CellDx = file->ReadInt();
+    } else if (Is(word, "CellDy")) {
+        s.CellDy = file->ReadInt();
+    } else if (Is(word, "CellHeight")) {
+        s.CellHeight = file->ReadInt();
+    } else if (Is(word, "Mark")) {
+        s.HasMark = true;
+        file->ReadColor(&s.MarkColor.r);
+    } else if (Is(word, "OnMarkSnd")) {
+        s.OnMarkSnd = file->ReadInt();
+    } else if (Is(word, "OnClickSnd")) {
+        s.OnClickSnd = file->ReadInt();
+    } else if (Is(word, "Rows")) {
+        rows = file->ReadInt();
+    } else if (Is(word, "DontShowMark")) {
+        s.ShowMark = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The edit box that measures a column's text: the cell itself, or the first cell of a nested box.
+const GcEditBox* MeasuringBox(GcComponent* c)
+{
+    for (int depth = 0; c && depth < 8; ++depth) {
+        if (c->TypeCode == GcTypeEditBox)
+            return static_cast<const GcEditBox*>(c);
+        if (c->TypeCode != GcTypeListBox)
+            return nullptr;
+        c = static_cast<GcListBox*>(c)->CellComponent(0, 0);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+GcListBox::GcListBox(GcDesktop* desktop) : GcComponent(desktop) { }
+
+GcListBox::~GcListBox()
+{
+    for (ListCell& cell : Cells) {
+        cell.Component->Parent = nullptr;
+        delete cell.Component;
+    }
+    Cells.clear();
+}
+
+bool GcListBox::Init(const char* name, const ListBoxSettings& settings)
+{
+    BatchCapacity = 3;
+    if (!Prepare(name))
+        return false;
+    Settings = settings;
+    HoverRow = SelectedRow = -1;
+    Clickable = true;
+    if (Settings.Efx == 5) {
+        TickerRamp = std::make_unique<ValueRamp>();
+        TickerRamp->Init(&TickerOffset);
+        TickerRamp->Speed = 10.0f;
+        TickerRamp->Min = 0.0f;
+        TickerRamp->Max = float(Settings.CellDy + Settings.CellHeight);
+        TickerRamp->Mode = RampStop;
+        TickerRamp->State = RampRising;
+    }
+    TypeCode = GcTypeListBox;
+    return true;
+}
+
+GcComponent* GcListBox::Read(GcDesktop* desktop, const char* name, InFile* file)
+{
+    auto box = std::make_unique<GcListBox>(desktop);
+    box->ReadHeader(file);
+    ListBoxSettings s;
+    std::vector<std::pair<int32_t, std::unique_ptr<GcComponent>>> columns;
+    int32_t rows = 0;
+    char word[TokenBufferSize];
+    while (GcComponent::NextWord(file, word, sizeof word)) {
+        if (Is(word, "Efx")) {
+            s.Efx = file->ReadInt();
+        } else if (ReadListKeyword(file, word, s, rows)) {
+        } else if (Is(word, "Column")) {
+            if (int32_t(columns.size()) >= MaxColumns)
+                file->InputError("A list box holds at most 16 columns");
+            int32_t width = 0;
+            std::unique_ptr<GcComponent> prototype;
+            char inner[TokenBufferSize];
+            while (GcComponent::NextWord(file, inner, sizeof inner)) {
+                if (Is(inner, "CellWidth")) {
+                    width = file->ReadInt();
+                } else if (Is(inner, "Component")) {
+                    char keyword[TokenBufferSize], childName[TokenBufferSize];
+                    file->ScanToken(keyword, sizeof keyword);
+                    file->ReadString(childName, sizeof childName);
+                    prototype.reset(GcComponent::Create(file, keyword, childName, desktop));
+                } else {
+                    file->InputError("Invalid keyword");
+                }
+            }
+            columns.emplace_back(width, std::move(prototype));
+        } else {
+            box->ReadKeyword(file, word);
+        }
+    }
+    if (!box->Init(name, s))
+        return nullptr;
+    for (auto& [width, prototype] : columns)
+        if (prototype)
+            box->AddColumn(width, prototype.get());
+    for (int32_t i = 0; i < std::min(rows, MaxRows); ++i)
+        box->AddRow();
+    return box.release();
+}
+
+GcListBox* GcListBox::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
+                             const ListBoxSettings& settings)
+{
+    auto box = std::make_unique<GcListBox>(desktop);
+    box->SetHeader(x, y, width, height);
+    if (!box->Init(name, settings))
+        return nullptr;
+    return box.release();
+}
+
+void GcListBox::CopyLayoutFrom(const GcListBox& other)
+{
+    for (const ListColumn& column : other.Columns)
+        AddColumn(column.Width, column.Prototype.get());
+    for (int32_t i = 0; i < other.RowCount; ++i)
+        AddRow();
+}
+
+GcComponent* GcListBox::Clone() const
+{
+    auto* box = new GcListBox(Desktop);
+    box->CopyBaseFrom(*this);
+    box->Init(Name, Settings);
+    box->CopyLayoutFrom(*this);
+    return box;
+}
+
+// ---- columns, rows and cells ------------------------------------------------------------------------
+
+void GcListBox::AddColumn(int32_t width, const GcComponent* prototype)
+{
+    if (!prototype)
+        return;
+    GcComponent* copy = prototype->Clone();
+    if (!copy)
+        return;
+    ListColumn column;
+    column.Width = width;
+    column.Prototype.reset(copy);
+    column.X = Columns.empty() ? float(Settings.CellDx)
+                               : Columns.back().X + float(Columns.back().Width) + 2.0f * float(Settings.CellDx);
+    Columns.push_back(std::move(column));
+    ++ColumnCount;
+    int32_t total = 0;
+    for (const ListColumn& c : Columns)
+        total += Settings.CellDx + c.Width;
+    GcComponent::SetSize(total - Settings.CellDx, Height);
+}
+
+bool GcListBox::AddRow()
+{
+    if (RowCount >= MaxRows)
+        return false;
+    auto row = std::make_unique<ListRow>();
+    row->Y = Rows.empty() ? 0.0f : Rows.back()->Y + float(Settings.CellHeight + Settings.CellDy);
+    row->Height = float(Settings.CellHeight);
+    if (Settings.HasMark) {
+        row->HoverRamp = std::make_unique<ValueRamp>();
+        row->HoverRamp->Init(&row->Hover);
+        row->HoverRamp->Speed = 3.5f;
+        row->HoverRamp->Max = 1.2f;
+        row->SelectionRamp = std::make_unique<ValueRamp>();
+        row->SelectionRamp->Init(&row->Selection);
+        row->SelectionRamp->Speed = 3.5f;
+        row->SelectionRamp->Max = 1.2f;
+    }
+    Rows.push_back(std::move(row));
+    for (int32_t c = 0; c < ColumnCount; ++c) {
+        const ListColumn& column = Columns[size_t(c)];
+        GcComponent* cell = column.Prototype->Clone();
+        if (!cell)
+            continue;
+        if (Page)
+            cell->SetPage(Page);
+        if (!Enabled)
+            cell->Disable();
+        cell->SetParent(this);
+        if (Shown)
+            cell->Show();
+        cell->MoveBy(column.X, 0.0f);
+        cell->SetSize(column.Width, Settings.CellHeight);
+        Cells.push_back(ListCell{c, RowCount, cell});
+    }
+    ++RowCount;
+    GcComponent::SetSize(Width, RowCount * (Settings.CellHeight + Settings.CellDy) - Settings.CellDy);
+    return true;
+}
+
+bool GcListBox::RemoveRow(int32_t row)
+{
+    if (row < 0 || row >= RowCount)
+        return false;
+    if (HoverRow == row)
+        HoverRow = -1;
+    if (SelectedRow == row)
+        SelectedRow = -1;
+    for (auto it = Cells.begin(); it != Cells.end();) {
+        if (it->Row == row) {
+            it->Component->Parent = nullptr;
+            delete it->Component;
+            it = Cells.erase(it);
+        } else {
+            if (it->Row > row)
+                --it->Row;
+            ++it;
+        }
+    }
+    Rows.erase(Rows.begin() + row);
+    for (size_t i = size_t(row); i < Rows.size(); ++i)
+        Rows[i]->Y -= float(Settings.CellHeight + Settings.CellDy);
+    --RowCount;
+    if (HoverRow > row)
+        --HoverRow;
+    if (SelectedRow > row)
+        --SelectedRow;
+    MarkDirty();
+    return true;
+}
+
+void GcListBox::SetRowCount(int32_t n)
+{
+    n = std::clamp(n, 0, MaxRows);
+    while (RowCount > n)
+        RemoveRow(RowCount - 1);
+    while (RowCount < n)
+        if (!AddRow())
+            break;
+    SelectedRow = std::min(SelectedRow, n - 1);
+    HoverRow = std::min(HoverRow, n - 1);
+    GcComponent::SetSize(Width, (Settings.CellHeight + Settings.CellDy) * RowCount);
+}
+
+ListRow* GcListBox::RowAt(int32_t index)
+{
+    return index >= 0 && index < RowCount ? Rows[size_t(index)].get() : nullptr;
+}
+
+ListCell* GcListBox::FindCell(int32_t column, int32_t row)
+{
+    for (ListCell& cell : Cells)
+        if (cell.Column == column && cell.Row == row)
+            return &cell;
+    return nullptr;
+}
+
+GcComponent* GcListBox::CellComponent(int32_t column, int32_t row)
+{
+    ListCell* cell = FindCell(column, row);
+    return cell ? cell->Component : nullptr;
+}
+
+ListCell* GcListBox::CellAt(int32_t x, int32_t y)
+{
+    if (x < 0 || x > Width - 1 || y < 0 || y > Height - 1)
+        return nullptr;
+    for (ListCell& cell : Cells) {
+        const ListRow& row = *Rows[size_t(cell.Row)];
+        if (!row.Visible)
+            continue;
+        const ListColumn& column = Columns[size_t(cell.Column)];
+        const bool lastColumn = cell.Column == ColumnCount - 1, lastRow = cell.Row == RowCount - 1;
+        const float x0 = std::trunc(column.X), x1 = column.X + float(column.Width) + (lastColumn ? 0 : Settings.CellDx);
+        const float y0 = std::trunc(row.Y), y1 = row.Y + row.Height + (lastRow ? 0 : Settings.CellDy);
+        if (x0 <= float(x) && float(x) <= x1 && y0 <= float(y) && float(y) <= y1)
+            return &cell;
+    }
+    return nullptr;
+}
+
+int32_t GcListBox::SetCellText(int32_t column, int32_t row, const char* text)
+{
+    GcComponent* c = CellComponent(column, row);
+    if (!c || !text)
+        return 0;
+    if (c->TypeCode == GcTypeEditBox) {
+        static_cast<GcEditBox*>(c)->SetText(text);
+        return 1;
+    }
+    if (c->TypeCode == GcTypeListBox)
+        return static_cast<GcListBox*>(c)->WrapText(0, text, 0);
+    return 0;
+}
+
+// ---- word wrapping ----------------------------------------------------------------------------------
+
+std::string GcListBox::Expand(const char* text, std::vector<size_t>& breaks) const
+{
+    std::string out;
+    for (const char* p = text; *p && out.size() < ExpansionSize - 1; ++p) {
+        if (*p == '@') {
+            breaks.push_back(out.size());
+            continue;
+        }
+        if (*p == '<') {
+            const char* end = std::strchr(p + 1, '>');
+            if (end) {
+                const std::string name(p + 1, end);
+                float value = 0.0f;
+                if (GlobalVariables && GlobalVariables->GetVar(name.c_str(), value))
+                    if (VObject* v = VObject::Cast(cScriptObject::FromValue(value), VTypeString))
+                        out += v->Text();
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    // An expansion longer than the buffer is cut at its size.
+    if (out.size() > ExpansionSize - 1)
+        out.resize(ExpansionSize - 1);
+    return out;
+}
+
+int32_t GcListBox::WrapText(int32_t column, const char* text, int32_t firstRow)
+{
+    if (column < 0 || column >= ColumnCount || RowCount == 0)
+        return 0;
+    firstRow = std::max(firstRow, 0);
+    for (int32_t r = firstRow; r < RowCount; ++r)
+        SetCellText(column, r, "");
+    if (!text)
+        return 0;
+    std::vector<size_t> breaks;
+    const std::string s = Expand(text, breaks);
+    PlayShowAnim();
+    const GcEditBox* measure = MeasuringBox(CellComponent(column, 0));
+    auto width = [&](size_t from, size_t to) {  // characters from..to-1
+        if (!measure || to <= from)
+            return 0.0f;
+        const std::string part = s.substr(from, to - from);
+        return measure->MeasureChars(part.c_str(), 0, int32_t(part.size()) - 1);
+    };
+    int32_t row = firstRow, written = 0;
+    auto put = [&](size_t from, size_t to) {
+        const std::string line = s.substr(from, std::min(to - from, LineSize - 1));
+        SetCellText(column, row, line.c_str());
+        ++row;
+        ++written;
+    };
+    const size_t length = s.size();
+    size_t p = 0, e = 0, q = 0;
+    bool forced = false, lastEmpty = false;
+    size_t nextBreak = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (forced || width(p, e) > float(Width)) {
+            size_t end = forced ? e : q;
+            // A word wider than the box: after the empty line before it, it stands alone.
+            if (!forced && end == p && lastEmpty)
+                end = e;
+            put(p, end);
+            lastEmpty = end == p;
+            p = end;
+            q = p;
+            forced = false;
+            if (row >= RowCount || p >= length)
+                return written;
+            continue;
+        }
+        q = e;
+        const size_t blank = e + 1 < length ? s.find(' ', e + 1) : std::string::npos;
+        size_t next = blank == std::string::npos ? length : blank + 1;
+        if (nextBreak < breaks.size() && breaks[nextBreak] <= next) {
+            next = breaks[nextBreak++];
+            forced = true;
+        }
+        e = next;
+        if (e >= length && !forced) {
+            if (width(p, e) > float(Width) && q > p) {
+                put(p, q);
+                p = q;
+                if (row >= RowCount)
+                    return written;
+            }
+            put(p, length);
+            return written;
+        }
+    }
+    return written;
+}
+
+// ---- marks and input --------------------------------------------------------------------------------
+
+void GcListBox::SetHover(int32_t row)
+{
+    ListRow* r = RowAt(row);
+    if (!r || r->Disabled || !Settings.HasMark) {
+        HoverRow = -1;
+        return;
+    }
+    HoverRow = row;
+    StartMark(r->HoverRamp.get());
+    Notify(gcmsg::Notification, Packed(row, ListHovered));
+}
+
+void GcListBox::SetSelection(int32_t row)
+{
+    if (SelectedRow >= 0) {
+        if (ListRow* old = RowAt(SelectedRow))
+            EndMark(old->SelectionRamp.get());
+        Notify(gcmsg::Notification, Packed(SelectedRow, ListUnselected));
+    }
+    ListRow* r = RowAt(row);
+    if (!r || r->Disabled) {
+        SelectedRow = -1;
+        return;
+    }
+    SelectedRow = row;
+    StartMark(r->SelectionRamp.get());
+    Notify(gcmsg::Notification, Packed(row, ListSelected));
+}
+
+bool GcListBox::OnInput(int32_t x, int32_t y, uint32_t message, int32_t param)
+{
+    if (!Shown || !Enabled)
+        return false;
+    const int32_t lx = x - int32_t(std::lround(X)), ly = y - int32_t(std::lround(Y));
+    const uint32_t m = message & 0xFFFF;
+    ListCell* cell = nullptr;
+    if (m == gcmsg::LButtonDown || m == gcmsg::LButtonUp || m == gcmsg::RButtonDown) {
+        if (Clickable && Settings.HasMark)
+            cell = CellAt(lx, ly);
+    } else if (m == gcmsg::MouseMove && Settings.HasMark) {
+        cell = CellAt(lx, ly);
+    }
+    if (m == gcmsg::Pick) {
+        ListCell* under = CellAt(lx, ly);
+        if (under && !Rows[size_t(under->Row)]->Disabled && Settings.HasMark) {
+            SetHover(under->Row);
+            under->Component->OnInput(lx, ly, gcmsg::Pick, 0);
+        } else {
+            HoverRow = -1;
+        }
+    } else if (m == gcmsg::Unpick) {
+        if (ListRow* r = RowAt(HoverRow))
+            EndMark(r->HoverRamp.get());
+        Notify(gcmsg::Notification, Packed(HoverRow, ListUnhovered));
+    } else if (m == gcmsg::MouseMove) {
+        if (cell && cell->Row != HoverRow) {
+            if (ListRow* r = RowAt(HoverRow))
+                EndMark(r->HoverRamp.get());
+            Notify(gcmsg::Notification, Packed(HoverRow, ListUnhovered));
+            SetHover(cell->Row);
+        } else if (!cell) {
+            if (ListRow* r = RowAt(HoverRow))
+                EndMark(r->HoverRamp.get());
+            Notify(gcmsg::Notification, Packed(HoverRow, ListUnhovered));
+            HoverRow = -1;
+        }
+    }
+    if (!GcComponent::OnInput(x, y, message, param))
+        return false;
+    bool answer = false;
+    if ((m == gcmsg::LButtonDown || m == gcmsg::RButtonDown) && Clickable && cell) {
+        const int32_t row = cell->Row, column = cell->Column;
+        if (Settings.HasMark)
+            SetSelection(row);
+        const int32_t event = (m == gcmsg::LButtonDown ? ListLeftPress : ListRightPress) + (param != 0 ? 1 : 0);
+        Notify(gcmsg::Notification, Packed(row + (column << 8), event));
+    } else if (m == gcmsg::LButtonUp && Clickable) {
+        if (cell) {
+            Notify(gcmsg::Notification, Packed(cell->Row + (cell->Column << 8), ListReleased));
+            answer = true;
+        } else if (Picked) {
+            Notify(gcmsg::Notification, ListReleased);
+            answer = true;
+        }
+    }
+    // The cell under the point gets the message in its row's coordinates (picks were handled above).
+    if (m != gcmsg::Pick && m != gcmsg::Unpick)
+        if (ListCell* under = CellAt(lx, ly))
+            under->Component->OnInput(lx, ly - int32_t(Rows[size_t(under->Row)]->Y), message, param);
+    return answer;
+}
+
+// ---- state ------------------------------------------------------------------------------------------
+
+bool GcListBox::Show()
+{
+    if (!GcComponent::Show())
+        return false;
+    for (ListCell& cell : Cells)
+        cell.Component->Show();
+    return true;
+}
+
+bool GcListBox::Hide()
+{
+    if (!GcComponent::Hide())
+        return false;
+    for (ListCell& cell : Cells)
+        cell.Component->Hide();
+    return true;
+}
+
+void GcListBox::Enable()
+{
+    GcComponent::Enable();
+    for (ListCell& cell : Cells)
+        cell.Component->Enable();
+}
+
+void GcListBox::Disable()
+{
+    GcComponent::Disable();
+    for (ListCell& cell : Cells)
+        cell.Component->Disable();
+}
+
+void GcListBox::SetParent(GcComponent* parent)
+{
+    Parent = parent;
+    for (ListCell& cell : Cells)
+        cell.Component->SetParent(parent);
+}
+
+void GcListBox::SetPage(GcPage* page)
+{
+    Page = page;
+    for (ListCell& cell : Cells)
+        cell.Component->SetPage(page);
+}
+
+void GcListBox::ClearPage()
+{
+    Page = nullptr;
+    for (ListCell& cell : Cells)
+        cell.Component->ClearPage();
+}
+
+void GcListBox::AfterLoad()
+{
+    for (ListCell& cell : Cells)
+        cell.Component->SetParent(Parent);
+}
+
+void GcListBox::MarkDirty()
+{
+    for (ListCell& cell : Cells)
+        cell.Component->MarkDirty();
+}
+
+// ---- the frame --------------------------------------------------------------------------------------
+
+bool GcListBox::Update(float originX, float originY, float dt, const GcViewport* viewport, const ColorF& mulColor,
+                       const ColorF& addColor)
+{
+    if (Dirty) {
+        Dirty = false;
+        MarkDirty();
+    }
+    if (!GcComponent::Update(originX, originY, dt, viewport, mulColor, addColor))
+        return false;
+    const float pitch = float(Settings.CellHeight + Settings.CellDy);
+    if (Settings.Efx == 5 && TickerRamp) {
+        TickerRamp->Update(dt);
+        if (TickerRamp->State == RampStopped) {
+            if (++TickerTop >= RowCount)
+                TickerTop = 0;
+            TickerRamp->Set(RampFromMin, 0.0f);
+            TickerRamp->State = RampRising;
+        }
+    }
+    const ColorF mark = TransformColor(Settings.MarkColor);
+    for (int32_t i = 0; i < RowCount; ++i) {
+        ListRow& row = *Rows[size_t(i)];
+        if (row.HoverRamp)
+            row.HoverRamp->Update(dt);
+        if (row.SelectionRamp)
+            row.SelectionRamp->Update(dt);
+        if (!row.Visible)
+            continue;
+        auto emit = [&](float intensity) {
+            const float d = intensity > 0.4f ? (intensity - 0.4f) * row.Height * 0.3846154f : 0.0f;
+            ColorF c = mark;
+            c.a *= intensity;
+            EmitRect(originX + X, originY + Y + row.Y - d, originX + X + float(Width) + 1.0f,
+                     originY + Y + row.Y + row.Height + d, c, nullptr, 1);
+        };
+        if (i == HoverRow && Settings.HasMark)
+            emit(row.Hover);
+        if (i == SelectedRow && Settings.ShowMark && Settings.HasMark)
+            emit(row.Selection);
+    }
+    for (ListCell& cell : Cells) {
+        const ListRow& row = *Rows[size_t(cell.Row)];
+        if (!row.Visible)
+            continue;
+        float y = originY + Y + row.Y;
+        if (Settings.Efx == 5) {
+            y -= TickerOffset + float(TickerTop) * pitch;
+            if (cell.Row < TickerTop)
+                y += float(RowCount) * pitch;
+        }
+        cell.Component->Update(originX + X, y, dt, viewport, MulColor, AddColor);
+    }
+    return true;
+}
+
+bool GcListBox::Draw(const GcViewport* viewport)
+{
+    if (!GcComponent::Draw(viewport))
+        return false;
+    for (ListCell& cell : Cells)
+        if (Rows[size_t(cell.Row)]->Visible)
+            cell.Component->Draw(viewport);
+    RenderBatches(viewport);
+    return true;
+}
+
+// ---- text box ---------------------------------------------------------------------------------------
+
+GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
+{
+    auto box = std::make_unique<GcTextBox>(desktop);
+    box->ReadHeader(file);
+    ListBoxSettings s;
+    std::vector<TextColumn> columns;
+    int32_t rows = 0;
+    char word[TokenBufferSize];
+    while (GcComponent::NextWord(file, word, sizeof word)) {
+        if (Is(word, "Efx")) {
+            s.Efx = file->ReadInt();
+            if (s.Efx == 3)
+                box->ScrambleLength = std::clamp(file->ReadInt(), 0, GcEditBox::TextSize);
+        } else if (ReadListKeyword(file, word, s, rows)) {
+        } else if (Is(word, "Text")) {
+            char id[TokenBufferSize];
+            file->ReadString(id, sizeof id);
+            box->TextId.assign(id, strnlen(id, 127));
+        } else if (Is(word, "UpperCase")) {
+            box->UpperCase = true;
+        } else if (Is(word, "Multiline")) {
+            box->Multiline = true;
+        } else if (Is(word, "Column")) {
+            if (int32_t(columns.size()) >= MaxColumns)
+                file->InputError("A list box holds at most 16 columns");
+            TextColumn c;
+            char inner[TokenBufferSize];
+            while (GcComponent::NextWord(file, inner, sizeof inner)) {
+                if (Is(inner, "CellWidth")) {
+                    c.CellWidth = file->ReadInt();
+                } else if (Is(inner, "Spacing")) {
+                    c.Spacing = file->ReadFloat();
+                } else if (Is(inner, "FontSize") || Is(inner, "Font")) {
+                    c.FontSize = std::clamp(file->ReadInt(), 0, GuiFontSizeCount - 1);
+                } else if (Is(inner, "Border")) {
+                    c.HasBorder = true;
+                    file->ReadColor(&c.BorderColor.r);
+                } else if (Is(inner, "Background")) {
+                    c.HasBackground = true;
+                    file->ReadColor(&c.BackgroundColor.r);
+                } else if (Is(inner, "TextColor")) {
+                    file->ReadColor(&c.TextColor.r);
+                } else if (Is(inner, "Align")) {
+                    c.Align = ReadAlign(file);
+                } else if (Is(inner, "Charspacing")) {
+                    c.CharSpacing = file->ReadFloat();
+                } else {
+                    file->InputError("Invalid keyword");
+                }
+            }
+            columns.push_back(c);
+        } else {
+            box->ReadKeyword(file, word);
+        }
+    }
+    if (!box->InitText(name, columns, s))
+        return nullptr;
+    rows = std::clamp(rows, 0, MaxRows);
+    for (int32_t i = 0; i < rows; ++i) {
+        box->AddRow();
+        if (auto* first = box->FirstCell(i); first && first->TypeCode == GcTypeEditBox)
+            if (s.Efx == 1 || s.Efx == 2 || (s.Efx == 3 && i == rows - 1))
+                static_cast<GcEditBox*>(first)->SetTypeEffect(1);
+    }
+    if (!box->TextId.empty())
+        box->WrapText(0, TextTable.Find(box->TextId.c_str()), 0);
+    return box.release();
+}
+
+GcTextBox* GcTextBox::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
+                             const std::vector<TextColumn>& columns, const ListBoxSettings& settings, bool upperCase,
+                             bool multiline)
+{
+    auto box = std::make_unique<GcTextBox>(desktop);
+    box->SetHeader(x, y, width, height);
+    box->UpperCase = upperCase;
+    box->Multiline = multiline;
+    if (!box->InitText(name, columns, settings))
+        return nullptr;
+    return box.release();
+}
+
+bool GcTextBox::InitText(const char* name, const std::vector<TextColumn>& columns, const ListBoxSettings& settings)
+{
+    if (!GcListBox::Init(name, settings))
+        return false;
+    TextColumns = columns;
+    for (const TextColumn& column : TextColumns) {
+        std::unique_ptr<GcComponent> prototype;
+        if (Multiline) {
+            ListBoxSettings nested;
+            nested.CellDx = 0;
+            nested.CellDy = 1;
+            nested.CellHeight = int32_t(GuiFontSizes[column.FontSize].Height);
+            GcTextBox* inner =
+                GcTextBox::Create(Desktop, "lines", 0, 0, column.CellWidth, 50, {column}, nested, UpperCase, false);
+            if (!inner)
+                continue;
+            inner->SetParent(this);
+            inner->SetRowCount(5);
+            prototype.reset(inner);
+        } else {
+            EditBoxSettings e;
+            e.ReadOnly = true;
+            e.HasBorder = column.HasBorder;
+            e.BorderColor = column.BorderColor;
+            e.HasBackground = column.HasBackground;
+            e.BackgroundColor = column.BackgroundColor;
+            e.FontSize = column.FontSize;
+            e.TextColor = column.TextColor;
+            e.Align = column.Align;
+            e.Spacing = column.Spacing;
+            e.CharSpacing = column.CharSpacing;
+            e.UpperCase = UpperCase;
+            GcEditBox* made = GcEditBox::Create(Desktop, "cell", 0, 0, column.CellWidth, Settings.CellHeight, e);
+            if (Settings.Efx == 2) {
+                // Besides the default key frame, one at 0.4 s that has faded out.
+                GcKeyFrame faded;
+                faded.V[GcKeyFrame::Time] = 0.4f;
+                faded.V[GcKeyFrame::Mul + 3] = 0.0f;
+                made->AddKeyFrame(faded);
+            }
+            made->SetParent(this);
+            prototype.reset(made);
+        }
+        AddColumn(column.CellWidth, prototype.get());
+        if (prototype)
+            prototype->Parent = nullptr;
+    }
+    if (Settings.Efx != 0) {
+        RevealRamp = std::make_unique<ValueRamp>();
+        RevealRamp->Init(&RevealCount);
+        RevealRamp->Speed = 5.0f;
+        RevealRamp->Mode = RampStop;
+    }
+    return true;
+}
+
+GcComponent* GcTextBox::Clone() const
+{
+    auto* box = new GcTextBox(Desktop);
+    box->CopyBaseFrom(*this);
+    box->UpperCase = UpperCase;
+    box->Multiline = Multiline;
+    box->ScrambleLength = ScrambleLength;
+    box->TextId = TextId;
+    box->InitText(Name, TextColumns, Settings);
+    for (int32_t i = 0; i < RowCount; ++i)
+        box->AddRow();
+    return box;
+}
+
+GcComponent* GcTextBox::FirstCell(int32_t row) { return CellComponent(0, row); }
+
+void GcTextBox::ClearText()
+{
+    for (ListCell& cell : Cells)
+        if (cell.Component->TypeCode == GcTypeEditBox)
+            static_cast<GcEditBox*>(cell.Component)->SetText("");
+        else if (cell.Component->TypeCode == GcTypeListBox)
+            static_cast<GcListBox*>(cell.Component)->WrapText(0, "", 0);
+}
+
+void GcTextBox::PlayShowAnim()
+{
+    auto hideRest = [&] {
+        for (int32_t i = 1; i < RowCount; ++i)
+            if (GcComponent* c = FirstCell(i); c && c->TypeCode == GcTypeEditBox)
+                static_cast<GcEditBox*>(c)->Hidden = true;
+    };
+    switch (Settings.Efx) {
+    case 1:
+        EffectRow = 0;
+        for (int32_t i = 0; i < RowCount; ++i)
+            if (GcComponent* c = FirstCell(i))
+                c->PlayShowAnim();
+        hideRest();
+        EffectRunning = true;
+        break;
+    case 2:
+        EffectRow = EffectIndex = 0;
+        EffectTimer = 0.0f;
+        for (int32_t i = 0; i < RowCount; ++i)
+            if (GcComponent* c = FirstCell(i)) {
+                c->SetMulColor(ColorF{1, 1, 1, 1}, 0);
+                c->PlayAnim(0, 0, 0);
+                c->PlayShowAnim();
+            }
+        hideRest();
+        EffectRunning = true;
+        break;
+    case 3:
+        ClearText();
+        EffectRunning = true;
+        if (!Cells.empty() && Cells.back().Component->TypeCode == GcTypeEditBox)
+            static_cast<GcEditBox*>(Cells.back().Component)->SetRandomText(ScrambleLength, 0);
+        break;
+    case 4:
+        EffectRunning = true;
+        for (auto& row : Rows)
+            row->Visible = false;
+        if (RevealRamp) {
+            RevealRamp->Min = 0.0f;
+            RevealRamp->Max = float(RowCount);
+            RevealRamp->Set(RampFromMin, 0.0f);
+            RevealRamp->State = RampRising;
+        }
+        break;
+    default: break;
+    }
+}
+
+bool GcTextBox::Show()
+{
+    if (!GcListBox::Show())
+        return false;
+    PlayShowAnim();
+    return true;
+}
+
+bool GcTextBox::Update(float originX, float originY, float dt, const GcViewport* viewport, const ColorF& mulColor,
+                       const ColorF& addColor)
+{
+    if (EffectRunning) {
+        auto typing = [&](int32_t row) {
+            GcComponent* c = FirstCell(row);
+            return c && c->TypeCode == GcTypeEditBox && static_cast<GcEditBox*>(c)->Typing;
+        };
+        auto advanceRow = [&](bool endAtLast) {
+            if (EffectRow < RowCount && FirstCell(EffectRow) && !typing(EffectRow)) {
+                ++EffectRow;
+                if (GcComponent* c = FirstCell(EffectRow)) {
+                    if (c->TypeCode == GcTypeEditBox)
+                        static_cast<GcEditBox*>(c)->Hidden = false;
+                    c->PlayShowAnim();
+                }
+                if (endAtLast && EffectRow + 1 == RowCount)
+                    EffectRunning = false;
+            }
+        };
+        switch (Settings.Efx) {
+        case 1: advanceRow(true); break;
+        case 2:
+            advanceRow(false);
+            EffectTimer += dt;
+            if (EffectTimer >= 0.4f) {
+                EffectTimer = 0.0f;
+                if (GcComponent* c = FirstCell(EffectIndex))
+                    c->PlayFrames(0.0f, 0.4f);
+                if (++EffectIndex >= RowCount)
+                    EffectRunning = false;
+            }
+            break;
+        case 3: {
+            if (Cells.empty())
+                break;
+            auto* last = Cells.back().Component;
+            if (last->TypeCode == GcTypeEditBox && static_cast<GcEditBox*>(last)->Typing)
+                break;
+            for (size_t i = 0; i + 1 < Cells.size(); ++i) {
+                auto* to = Cells[i].Component;
+                auto* from = Cells[i + 1].Component;
+                if (to->TypeCode == GcTypeEditBox && from->TypeCode == GcTypeEditBox)
+                    static_cast<GcEditBox*>(to)->SetText(static_cast<GcEditBox*>(from)->Text);
+            }
+            if (last->TypeCode == GcTypeEditBox)
+                static_cast<GcEditBox*>(last)->SetRandomText(Rand() * ScrambleLength / 32768, 0);
+            break;
+        }
+        case 4:
+            if (RevealRamp) {
+                RevealRamp->Update(dt);
+                const int32_t n = std::min(int32_t(std::lround(RevealCount)), RowCount);
+                for (int32_t i = 0; i < n; ++i)
+                    Rows[size_t(i)]->Visible = true;
+            }
+            break;
+        default: break;
+        }
+    }
+    return GcListBox::Update(originX, originY, dt, viewport, mulColor, addColor);
+}
