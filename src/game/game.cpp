@@ -32,7 +32,9 @@
 #include "game/network/net_message.h"
 #include "game/save/save_names.h"
 #include "game/script/campaign_functions.h"
+#include "game/script/dialog_property_functions.h"
 #include "game/script/mission_scene_functions.h"
+#include "game/script/multiplayer_functions.h"
 #include "game/state/gvspace.h"
 #include "game/state/movie_preview.h"
 #include "gui/gc_desktop.h"
@@ -51,8 +53,12 @@
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/display/transmission.h"
 #include "tactical/script/ai_functions.h"
+#include "tactical/script/camera_functions.h"
+#include "tactical/script/device_functions.h"
 #include "tactical/script/gate_functions.h"
+#include "tactical/script/group_functions.h"
 #include "tactical/script/movement_functions.h"
+#include "tactical/script/npc_effect_functions.h"
 #include "tactical/script/selection_functions.h"
 #include "tactical/script/ship_functions.h"
 #include "tactical/script/squadron_estimate_functions.h"
@@ -161,6 +167,12 @@ bool Game::Init()
     RegisterShipFunctions();
     RegisterMovementFunctions();
     RegisterGateFunctions();
+    RegisterDeviceFunctions();
+    RegisterCameraFunctions();
+    RegisterMultiplayerFunctions();
+    RegisterNpcEffectFunctions();
+    RegisterGroupFunctions();
+    RegisterDialogPropertyFunctions();
     RegisterCampaignFunctions();
     RegisterUniverseFunctions();
     RegisterBriefingFunctions();

@@ -62,6 +62,22 @@ public:
     virtual void ShowMissionDialog(const DialogInstance* /*dialog*/) { }
     // The running mission dialog ended: the current screen's dialog window closes.
     virtual void HideMissionDialog() { }
+    // A script's tutorial page in the current screen's tutorial window (its "next" button raises
+    // event0, "close" event1); false when no screen shows tutorials. HideTutorial closes the window
+    // and forgets its page.
+    virtual bool ShowTutorial(const char* /*event0*/, const char* /*event1*/, const char* /*titleId*/,
+                              const char* /*textId*/, int /*pos*/, const char* /*pointTo*/)
+    {
+        return false;
+    }
+    virtual void HideTutorial() { }
+    // The title over the game: the story date in its first row and the battle's place in the next
+    // when asked, then the text; a timed title hides itself after 12 seconds. False when no screen
+    // shows titles.
+    virtual bool ShowTitle(bool /*dateRow*/, bool /*placeRow*/, const char* /*text*/, bool /*timed*/) { return false; }
+    virtual void HideTitle() { }
+    // Loads an NPC's face now, so that its first dialog does not wait for it.
+    virtual void PrecacheNpcFace(int32_t /*npc*/) { }
 };
 
 // Registers the factory the game uses (not owned; null takes it away again).

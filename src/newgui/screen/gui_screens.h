@@ -50,4 +50,11 @@ public:
     // active common screen's window talking while the voice plays, else silent.
     void ShowMissionDialog(const DialogInstance* dialog) override;
     void HideMissionDialog() override;
+    // The page shows in the current common screen's tutorial window when that screen takes
+    // tutorials; notutorial closes that window.
+    bool ShowTutorial(const char* event0, const char* event1, const char* titleId, const char* textId, int pos,
+                      const char* pointTo) override;
+    void HideTutorial() override;
+    // The face cache loads every frame of the NPC's face.
+    void PrecacheNpcFace(int32_t npc) override;
 };
