@@ -94,18 +94,18 @@ void TScene::CameraPick(const Vec3& point, float time)
     Camera.FocusPoint(time, point);
 }
 
-void TScene::CameraMoveTo(const Vec3& eye, const Vec3& target, float time, bool linear, float roll)
+void TScene::CameraMoveTo(const Vec3& eye, const Vec3& target, float time, bool linear)
 {
     if (!Finite(eye) || !Finite(target))
         return;
     CamNextLinear = linear ? 1 : 0;
     PrepareCameraRequest(false);
     ChangeLookedShip(nullptr);
-    Camera.MoveView(time, eye, target, std::isfinite(roll) ? roll : SCamera::KeepRoll, true, true);
+    Camera.MoveView(time, eye, target, SCamera::KeepRoll, true, true);
     CameraMoved = 1;
 }
 
-bool TScene::CameraMoveToShip(const Vec3& eye, TShip* ship, float time, bool linear, float roll)
+bool TScene::CameraMoveToShip(const Vec3& eye, TShip* ship, float time, bool linear)
 {
     if (!ship || !ActiveShips.Contains(ship) || !Finite(eye)) {
         LogPrint("Camera: a move to a ship that is not in the battle is refused");
@@ -115,7 +115,7 @@ bool TScene::CameraMoveToShip(const Vec3& eye, TShip* ship, float time, bool lin
     PrepareCameraRequest(false);
     const bool moveTarget = ship != PrevLookedShip;
     ChangeLookedShip(ship);
-    Camera.MoveView(time, eye, ship->Position(), std::isfinite(roll) ? roll : SCamera::KeepRoll, moveTarget, true);
+    Camera.MoveView(time, eye, ship->Position(), SCamera::KeepRoll, moveTarget, true);
     CameraMoved = 1;
     return true;
 }
@@ -133,14 +133,13 @@ bool TScene::CameraMoveAndTurn(TShip* ship, float distance, const Vec3& point, f
     return true;
 }
 
-bool TScene::CameraOrient(TShip* ship, float a1, float a2, float distance, float time, bool linear, bool absolute,
-                          float roll)
+bool TScene::CameraOrient(TShip* ship, float a1, float a2, float distance, float time, bool linear, bool absolute)
 {
     if (!ship || !ActiveShips.Contains(ship))
         return false;
     const Vec3 dir{std::cos(a1) * std::sin(a2), std::sin(a1), std::cos(a1) * std::cos(a2)};
     const Vec3 eye = absolute ? ship->Position() + dir * distance : Vec3TransformCoord(dir * distance, ship->World);
-    return CameraMoveToShip(eye, ship, time, linear, roll);
+    return CameraMoveToShip(eye, ship, time, linear);
 }
 
 void TScene::SetLookedShip(TShip* ship, bool close, float time)

@@ -283,16 +283,11 @@ public:
     void StopCamera(bool linear);
     void CameraOrbit(const Vec3& point, float time);
     void CameraPick(const Vec3& point, float time);
-    // A roll of SCamera::KeepRoll keeps the camera's roll.
-    void CameraMoveTo(const Vec3& eye, const Vec3& target, float time, bool linear, float roll = SCamera::KeepRoll);
+    void CameraMoveTo(const Vec3& eye, const Vec3& target, float time, bool linear);
     // The requests on a ship refuse (false, logged) a ship that is not in the battle.
-    bool CameraMoveToShip(const Vec3& eye, TShip* ship, float time, bool linear, float roll = SCamera::KeepRoll);
+    bool CameraMoveToShip(const Vec3& eye, TShip* ship, float time, bool linear);
     bool CameraMoveAndTurn(TShip* ship, float distance, const Vec3& point, float angle, float time);
-    // The eye at distance from the ship in the direction of the two angles (a1 up from the ship's
-    // plane, a2 around from its z axis toward its x axis), in the ship's own frame or, absolute, in
-    // the scene's axes.
-    bool CameraOrient(TShip* ship, float a1, float a2, float distance, float time, bool linear, bool absolute,
-                      float roll = SCamera::KeepRoll);
+    bool CameraOrient(TShip* ship, float a1, float a2, float distance, float time, bool linear, bool absolute);
     void SetLookedShip(TShip* ship, bool close, float time);
     void FlyToViewPoints(const Vec3& point, const Vec3& direction, Vec3& eye, Vec3& target) const;
     void CameraFlyTo(const Vec3& point, const Vec3& direction, float time, bool linear);

@@ -57,6 +57,18 @@ float RollArg(const cExprNode* call, int i, cScriptObject* context)
 // The next camera move takes the linear flag that "camLinear" left; the move clears it.
 bool TakeLinear(TScene* scene) { return scene->CamNextLinear != 0; }
 
+// Turns the camera's roll to the angle over the time, the short way round, after a move that kept
+// it: the move has left the roll mover holding the absolute roll (a following camera has its own).
+void TurnRoll(SCamera& camera, float time, float roll)
+{
+    if (camera.Follow) {
+        camera.FollowRollMover.TurnTo(time, {0.0f, 0.0f, roll});
+        return;
+    }
+    const float now = camera.RollMover.TargetPos.z;
+    camera.RollMover.MoveTo(time, {0.0f, 0.0f, now + std::remainder(roll - now, 2.0f * 3.14159265f)});
+}
+
 SCRIPT_FUNCTION(FnTripleHead, "tripleHead", 0);
 float FnTripleHead::Call(const cExprNode*, cScriptObject*) { return DS ? float(DS->TripleHead) : 0.0f; }
 
@@ -156,7 +168,8 @@ float FnCamMoveTo::Call(const cExprNode* call, cScriptObject* context)
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
-    scene->CameraMoveTo(eye, target, time, TakeLinear(scene), roll);
+    scene->CameraMoveTo(eye, target, time, TakeLinear(scene));
+    TurnRoll(scene->Camera, time, roll);
     return 1.0f;
 }
 
@@ -171,7 +184,8 @@ float FnCamMoveToShip::Call(const cExprNode* call, cScriptObject* context)
     TScene* scene = SceneFor(call);
     if (!scene || !ship)
         return 0.0f;
-    scene->CameraMoveToShip(eye, ship, time, TakeLinear(scene), roll);
+    if (scene->CameraMoveToShip(eye, ship, time, TakeLinear(scene)))
+        TurnRoll(scene->Camera, time, roll);
     return 1.0f;
 }
 
@@ -203,8 +217,8 @@ float Orient(const cExprNode* call, cScriptObject* context, int distancePlace, b
     TScene* scene = SceneFor(call);
     if (!scene || !ship)
         return 0.0f;
-    scene->CameraOrient(ship, -stored.x, -stored.y, distance, time, TakeLinear(scene), absolute,
-                        withRoll ? stored.z : SCamera::KeepRoll);
+    if (scene->CameraOrient(ship, -stored.x, -stored.y, distance, time, TakeLinear(scene), absolute) && withRoll)
+        TurnRoll(scene->Camera, time, stored.z);
     return 1.0f;
 }
 
@@ -250,7 +264,7 @@ float FnCamLocate::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     scene->CameraLocate(first, firstMode, firstPoint, second, secondMode, secondPoint, time, TakeLinear(scene));
     // The placed camera follows the two points; its roll is turned to the one asked over the same time.
-    scene->Camera.FollowRollMover.TurnTo(time, {0.0f, 0.0f, roll});
+    TurnRoll(scene->Camera, time, roll);
     return 1.0f;
 }
 
