@@ -114,7 +114,7 @@ namespace {
 GSCommon* CurrentCommonScreen()
 {
     return ::CurrentScreen && ::CurrentScreen->IsA(GSCommon::TypeId()) ? static_cast<GSCommon*>(::CurrentScreen)
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 }  // namespace

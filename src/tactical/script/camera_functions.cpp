@@ -223,7 +223,10 @@ float Orient(const cExprNode* call, cScriptObject* context, int distancePlace, b
 }
 
 SCRIPT_FUNCTION(FnCamOrient, "camOrient", 5, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric);
-float FnCamOrient::Call(const cExprNode* call, cScriptObject* context) { return Orient(call, context, 3, false, false); }
+float FnCamOrient::Call(const cExprNode* call, cScriptObject* context)
+{
+    return Orient(call, context, 3, false, false);
+}
 
 SCRIPT_FUNCTION(FnCamOrientRoll, "camOrientRoll", 6, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
                 ArgNumeric);
@@ -234,7 +237,10 @@ float FnCamOrientRoll::Call(const cExprNode* call, cScriptObject* context)
 
 SCRIPT_FUNCTION(FnCamOrientAbs, "camOrientAbs", 6, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric, ArgNumeric,
                 ArgNumeric);
-float FnCamOrientAbs::Call(const cExprNode* call, cScriptObject* context) { return Orient(call, context, 4, true, true); }
+float FnCamOrientAbs::Call(const cExprNode* call, cScriptObject* context)
+{
+    return Orient(call, context, 4, true, true);
+}
 
 SCRIPT_FUNCTION(FnCamTargetView, "camTargetView", 1, ArgNumeric);
 float FnCamTargetView::Call(const cExprNode* call, cScriptObject* context)

@@ -164,8 +164,7 @@ float FnEnableDevice::Call(const cExprNode* call, cScriptObject* context)
 
 // Switches every device of the ship that passes the test, in the ship's device order. The next link is
 // taken first: switching an engine may make the ship change its engine list.
-template <typename Test>
-float ActivateWhere(const cExprNode* call, cScriptObject* context, Test test)
+template <typename Test> float ActivateWhere(const cExprNode* call, cScriptObject* context, Test test)
 {
     TShip* ship = ShipArg(call, 0, context);
     const int32_t value = IntArg(call, 1, context);

@@ -10,11 +10,11 @@
 #include "basic/math/random_vector.h"
 #include "basic/math/vector.h"
 #include "engine/fx/sprite_swarm.h"
-#include "tactical/fleet/transit_order.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
+#include "tactical/fleet/transit_order.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -263,8 +263,8 @@ float FnArrangeShips::Call(const cExprNode* call, cScriptObject* context)
             list.Add(static_cast<void*>(s));
     TransitOrder order;
     order.SetValid(true);
-    order.SetPlace(position, Vec3{std::asin(std::fmax(-1.0f, std::fmin(1.0f, facing.y))),
-                                  std::atan2(facing.x, facing.z), 0.0f});
+    order.SetPlace(position,
+                   Vec3{std::asin(std::fmax(-1.0f, std::fmin(1.0f, facing.y))), std::atan2(facing.x, facing.z), 0.0f});
     const bool arranged = scene->ArrangeShips(list, 2, &order);
     list.RemoveAll();
     return arranged ? 1.0f : RefuseCall(call, "the ships could not be arranged");

@@ -12,10 +12,10 @@
 #include "game/app/game_screen.h"
 #include "game/script/dialog_property_functions.h"
 #include "script/core/script.h"
-#include "script/units/ai_scripts.h"
 #include "script/core/script_object.h"
 #include "script/script_fixture.h"
 #include "script/text/dialog_manager.h"
+#include "script/units/ai_scripts.h"
 #include "tactical/tactical_fixture.h"
 #include "universe/campaign/npc.h"
 #include "universe/entities/location_kinds.h"
@@ -42,8 +42,8 @@ public:
     {
         char date[32];
         TheUniverse->Calendar.FormatDateShort(date, sizeof date, TheUniverse->Calendar.GameTime);
-        Title = std::string(dateRow ? "D" : "-") + (placeRow ? "P" : "-") + (timed ? "T" : "-") + "|" + text + "|" +
-                date;
+        Title =
+            std::string(dateRow ? "D" : "-") + (placeRow ? "P" : "-") + (timed ? "T" : "-") + "|" + text + "|" + date;
         return true;
     }
     void HideTitle() override { Title = "hidden"; }
@@ -78,7 +78,13 @@ protected:
         Context = std::make_unique<ScriptArgs>();
         Context->SetVar("sys", cScriptObject::IdValue(System));
         Context->SetVar("ship", cScriptObject::IdValue(Ship));
-        Context->SetVar("npcref", cScriptObject::IdValue(Npc));
+        // Calling objects without variables of their own reach the others through the global scope.
+        if (!GlobalVariables) {
+            GlobalVariables = new ScriptArgs('U');
+            GlobalVariables->PushScope();
+        }
+        GlobalVariables->SetVar("sys", cScriptObject::IdValue(System));
+        GlobalVariables->SetVar("ship", cScriptObject::IdValue(Ship));
         SavedTutorials = Settings.Misc_Tutorials;
     }
     ~DialogPropertyFunctionsTest() override
@@ -157,10 +163,10 @@ TEST_F(DialogPropertyFunctionsTest, PropertiesOfTheCallingObject)
         cScriptObject* caller;
         float result;
     } cases[] = {
-        {"utype()", Ship, 302},      {"race()", Ship, 2},          {"race()", System, 0},     {"npc()", Npc, 1},
-        {"npc()", Ship, 0},          {"system()", System, 1},      {"colony()", System, 0},   {"celestial()", Ship, 0},
-        {"Ulvax()", System, 0},      {"isat(sys)", Ship, 1},       {"isat(ship)", Ship, 0},   {"isat(ship)", Npc, 1},
-        {"isat(12345)", Ship, 0},    {"utype()", nullptr, 0},      {"actcommand('x')", Ship, 0},
+        {"utype()", Ship, 302},   {"race()", Ship, 2},      {"race()", System, 0},        {"npc()", Npc, 1},
+        {"npc()", Ship, 0},       {"system()", System, 1},  {"colony()", System, 0},      {"celestial()", Ship, 0},
+        {"Ulvax()", System, 0},   {"isat(U.sys)", Ship, 1}, {"isat(U.ship)", Ship, 0},    {"isat(U.ship)", Npc, 1},
+        {"isat(12345)", Ship, 0}, {"utype()", nullptr, 0},  {"actcommand('x')", Ship, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.text, c.caller), c.result) << c.text;
@@ -169,7 +175,7 @@ TEST_F(DialogPropertyFunctionsTest, PropertiesOfTheCallingObject)
         EXPECT_EQ(Eval(text, &plain), 0.0f) << text;
     UShip* raceless = NewUShip(1, -1);
     EXPECT_EQ(Run("race()", raceless), -1.0f);
-    EXPECT_EQ(Run("strcmp(name(), 'Tallow')", Ship), 0.0f);
+    EXPECT_EQ(Run("scmp(name(), 'Tallow')", Ship), 0.0f);
 
     // A ship with no shield passes any weapon; a defence the weapon's penetration cannot match stops it.
     TShip* target = ModelessShip(Ship);
@@ -201,7 +207,7 @@ TEST_F(DialogPropertyFunctionsTest, CallsRaiseSubroutinesAndStopNestingTooDeep)
     script_test::ProbeCalls = 0;
     EXPECT_EQ(Run("ucall(Deep, 0)"), 32.0f);
     EXPECT_EQ(script_test::ProbeCalls, 32);
-    EXPECT_NE(log.Text().find("Script function \"ucall\" (line 1): subroutine \"Deep\" nests deeper than 32 calls"),
+    EXPECT_NE(log.Text().find("Script function \"ucall\" (line 7): subroutine \"Deep\" nests deeper than 32 calls"),
               std::string::npos)
         << log.Text();
     FreeAIScripts();

@@ -24,6 +24,8 @@ protected:
         SetScriptScene(Scene.get());
         A = ModelessShip(NewUShip(1, 0, true));
         B = ModelessShip(NewUShip(1, 2, true));
+        // The first ship stands at the origin, turned a quarter round: its own x axis is the scene's -z.
+        A->World = MatrixRotationYawPitchRoll(-1.5707963f, 0.0f, 0.0f);
         Context = std::make_unique<ScriptArgs>();
         Context->SetVar("a", cScriptObject::IdValue(A));
         Context->SetVar("b", cScriptObject::IdValue(B));
@@ -32,6 +34,8 @@ protected:
     }
     ~CameraFunctionsTest() override { SetScriptScene(nullptr); }
     float Run(const std::string& text) { return script_test::Eval(text, Context.get()); }
+    // A point of the first ship's own frame in the scene.
+    Vec3 OwnFrame(const Vec3& v) const { return Vec3TransformCoord(v, A->World); }
     // The eye once every camera mover has arrived.
     Vec3 SettledEye()
     {
@@ -62,8 +66,8 @@ TEST_F(CameraFunctionsTest, OrientPlacesTheEyeAroundTheShip)
         const char* text;
         Vec3 eye;
     } cases[] = {
-        {"camOrient(a, 90, 0, 0, 100, 0.1)", {100, 0, 0}},
-        {"camOrient(a, 0, 0, 0, 100, 0.1)", {0, 0, 100}},
+        {"camOrient(a, 90, 0, 100, 0.1)", OwnFrame({100, 0, 0})},
+        {"camOrient(a, 0, 0, 100, 0.1)", OwnFrame({0, 0, 100})},
         {"camOrientAbs(a, 0, 30, 0, 200, 0.1)", {0, -100, 173.2f}},
     };
     for (const Case& c : cases) {
@@ -80,12 +84,12 @@ TEST_F(CameraFunctionsTest, FollowedWeaponAndBoat)
 {
     EXPECT_EQ(Run("camWeaponView(w)"), 1.0f);
     EXPECT_NE(Scene->FollowedWeapon, nullptr);
-    EXPECT_EQ(Run("camViewedWeapon() == w"), 1.0f);
+    EXPECT_EQ(Run("camViewedWeapon() = w"), 1.0f);
     EXPECT_EQ(Run("camBoatView(b)"), 1.0f);
     EXPECT_EQ(Scene->FollowedShip, B);
     EXPECT_EQ(Scene->FocusedShip, nullptr) << "no shot carries the boat";
     EXPECT_EQ(Run("camViewedWeapon()"), 0.0f);
-    EXPECT_EQ(Run("camViewedBoat() == b"), 1.0f);
+    EXPECT_EQ(Run("camViewedBoat() = b"), 1.0f);
     Scene->FocusedShip = A;
     Scene->FollowedWeapon = static_cast<TWeapon*>(A->FindDeviceByType(1, false));
     EXPECT_EQ(Run("camBoatView(12345)"), 1.0f);
@@ -106,13 +110,14 @@ TEST_F(CameraFunctionsTest, FollowedWeaponAndBoat)
 TEST_F(CameraFunctionsTest, FailureValues)
 {
     LogCapture log("camera_failures");
-    for (const char* text : {"camTurnTo(12345, 1)", "camMoveAndTurn(a, 10, 12345, 0, 1)",
-                             "camMoveAndTurn(12345, 10, b, 0, 1)", "camMoveToShip(0, 0, 0, 12345, 0, 1)",
-                             "camOrient(12345, 0, 0, 0, 100, 1)"})
+    for (const char* text :
+         {"camTurnTo(12345, 1)", "camMoveAndTurn(a, 10, 12345, 0, 1)", "camMoveAndTurn(12345, 10, b, 0, 1)",
+          "camMoveToShip(0, 0, 0, 12345, 0, 1)", "camOrient(12345, 0, 0, 100, 1)"})
         EXPECT_EQ(Run(text), 0.0f) << text;
     EXPECT_EQ(Run("camTurnTo(b, 1) + camMoveAndTurn(a, 10, b, 0, 1)"), 2.0f);
     SetScriptScene(nullptr);
-    for (const char* text : {"camLinear()", "camMoveTo(0, 0, 1, 0, 0, 0, 0, 1)", "camBoatView(b)", "camShift(1, 2, 3, 4)"})
+    for (const char* text :
+         {"camLinear()", "camMoveTo(0, 0, 1, 0, 0, 0, 0, 1)", "camBoatView(b)", "camShift(1, 2, 3, 4)"})
         EXPECT_EQ(Run(text), 0.0f) << text;
     EXPECT_EQ(Run("camViewedBoat() + camViewedWeapon()"), 0.0f);
     const std::string text = log.Text();

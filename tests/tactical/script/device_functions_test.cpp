@@ -60,16 +60,39 @@ TEST_F(DeviceFunctionsTest, ReadersAndMarksWithTheirFailureValues)
         std::string text;
         float result;
     } cases[] = {
-        {"hasDevType(a, " + type + ")", 1}, {"hasDevType(a, 3)", 0}, {"hasDevType(12345, 1)", 0},
-        {"inSet(w, 30)", WeaponType() == 1 ? 1.0f : 0.0f}, {"inSet(w, " + type + ")", 1}, {"inSet(w, 150)", 0},
-        {"inSet(w, -1)", 0}, {"inSet(a, 1)", 0}, {"purpose(w, 1)", 1}, {"purpose(w, 4)", 0}, {"purpose(w, 7)", 0},
-        {"purpose(sh, 1)", 0}, {"getDefense(a, 2)", 7.5f}, {"getDefense(a, 0)", 0}, {"getDefense(a, 4)", 0},
-        {"focusDevice(w, 3, 1)", 1}, {"Devicefocused(w, 3)", 1}, {"Devicefocused(w, 4)", 0},
-        {"focusDevice(w, 65, 1)", 0}, {"Devicefocused(w, 65)", 0}, {"setDevScanned(sh, 64, 1)", 1},
-        {"getDevScanned(sh, 64)", 1}, {"getDevScanned(sh, 0)", 0}, {"setDevScanned(sh, -1, 1)", 0},
-        {"focusDevice(a, 1, 1)", 0}, {"activateShieldComp(sh, 3, 1)", 1}, {"activateShieldComp(sh, 6, 1)", 0},
-        {"activateShieldComp(w, 1, 1)", 0}, {"enableActivateEvents(w, 2)", 1}, {"requestFiredEvent(w, 1)", 1},
-        {"requestFiredEvent(sh, 1)", 0}, {"weaponDamage(w, b, 0, 0)", 0}, {"weaponMode(w, 8, 0)", 0},
+        {"hasDevType(a, " + type + ")", 1},
+        {"hasDevType(a, 3)", 0},
+        {"hasDevType(12345, 1)", 0},
+        {"inSet(w, 30)", WeaponType() == 1 ? 1.0f : 0.0f},
+        {"inSet(w, " + type + ")", 1},
+        {"inSet(w, 150)", 0},
+        {"inSet(w, -1)", 0},
+        {"inSet(a, 1)", 0},
+        {"purpose(w, 1)", 1},
+        {"purpose(w, 4)", 0},
+        {"purpose(w, 7)", 0},
+        {"purpose(sh, 1)", 0},
+        {"getDefense(a, 2)", 7.5f},
+        {"getDefense(a, 0)", 0},
+        {"getDefense(a, 4)", 0},
+        {"focusDevice(w, 3, 1)", 1},
+        {"Devicefocused(w, 3)", 1},
+        {"Devicefocused(w, 4)", 0},
+        {"focusDevice(w, 65, 1)", 0},
+        {"Devicefocused(w, 65)", 0},
+        {"setDevScanned(sh, 64, 1)", 1},
+        {"getDevScanned(sh, 64)", 1},
+        {"getDevScanned(sh, 0)", 0},
+        {"setDevScanned(sh, -1, 1)", 0},
+        {"focusDevice(a, 1, 1)", 0},
+        {"activateShieldComp(sh, 3, 1)", 1},
+        {"activateShieldComp(sh, 6, 1)", 0},
+        {"activateShieldComp(w, 1, 1)", 0},
+        {"enableActivateEvents(w, 2)", 1},
+        {"requestFiredEvent(w, 1)", 1},
+        {"requestFiredEvent(sh, 1)", 0},
+        {"weaponDamage(w, b, 0, 0)", 0},
+        {"weaponMode(w, 8, 0)", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.text), c.result) << c.text;
@@ -109,9 +132,11 @@ TEST_F(DeviceFunctionsTest, SwitchingKeepsADeviceCountedAsDisabledOff)
 
     // By type and by category, every matching device of the ship.
     EXPECT_EQ(Run("activateDevCat(a, 4, 0)"), 1.0f);
-    for (TDevice* d = A->Devices.First; d; d = d->Next)
-        if (d->Category == 4)
+    for (TDevice* d = A->Devices.First; d; d = d->Next) {
+        if (d->Category == 4) {
             EXPECT_FALSE(d->IsActive()) << d->Type()->Id;
+        }
+    }
     EXPECT_EQ(Run("activateDevType(a, 30, 1)"), 1.0f);
     EXPECT_TRUE(Support->IsActive());
     EXPECT_EQ(Run("activateDevType(12345, 30, 1) + activateDevCat(w, 4, 1) + activateDevice(a, 1)"), 0.0f);
@@ -174,26 +199,30 @@ TEST_F(DeviceFunctionsTest, WeaponControls)
 
 TEST_F(DeviceFunctionsTest, InstallDeleteAndMoveDevices)
 {
-    const float id = Run("installDevice(b, 31)");
+    // A lancer without devices has room for them.
+    TShip* empty = ModelessShip(NewUShip(1, 2));
+    Set("c", empty);
+    const float id = Run("installDevice(c, 31)");
     ASSERT_NE(id, 0.0f);
     cScriptObject* o = cScriptObject::FromValue(id);
     ASSERT_NE(o, nullptr);
     TDevice* added = o->AsDevice();
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->Ship, B);
-    EXPECT_EQ(Run("hasDevType(b, 31)"), 1.0f);
-    EXPECT_EQ(Run("installDevice(b, 9999)"), 0.0f);
+    EXPECT_EQ(added->Ship, empty);
+    EXPECT_TRUE(added->IsActive()) << "a script's device is switched on";
+    EXPECT_EQ(Run("hasDevType(c, 31)"), 1.0f);
+    EXPECT_EQ(Run("installDevice(c, 9999)"), 0.0f);
     EXPECT_EQ(Run("installDevice(12345, 31)"), 0.0f);
     Context->SetVar("d", id);
     EXPECT_EQ(Run("deleteDevice(d)"), 1.0f);
-    EXPECT_EQ(Run("hasDevType(b, 31)"), 0.0f);
+    EXPECT_EQ(Run("hasDevType(c, 31)"), 0.0f);
     EXPECT_EQ(Run("deleteDevice(d)"), 0.0f) << "the device is gone";
 
     // Moving the support device to the other ship; no ship to move it to leaves it where it is.
     EXPECT_EQ(Run("transferDevice(sup, 12345)"), 0.0f);
     EXPECT_EQ(Support->Ship, A);
-    EXPECT_EQ(Run("transferDevice(sup, b)"), 1.0f);
-    EXPECT_EQ(Support->Ship, B);
+    EXPECT_EQ(Run("transferDevice(sup, c)"), 1.0f);
+    EXPECT_EQ(Support->Ship, empty);
     EXPECT_EQ(Run("hasDevType(a, 30)"), 0.0f);
 }
 

@@ -67,17 +67,17 @@ TEST_F(GroupFunctionsTest, SplitAndUniteThroughSelections)
         const char* text;
         float result;
     } cases[] = {
-        {"splitShip(b, 1000, 4, 1)", 0}, {"splitShip(b, 0, 4, 1)", 0},       {"splitShip(b, 2, 251, 1)", 0},
-        {"splitShip(b, 2, 77, 1)", 0},   {"splitShip(12345, 2, 4, 1)", 0},   {"uniteShips(77, 3)", 0},
-        {"uniteShips(5, 251)", 0},       {"addRodadErezid(-1)", 0},          {"addRodadErezid(100000)", 0},
-        {"addRodadErezid(40)", 1},       {"jumpInShips(5, 9)", 0},           {"arrangeShips(5, 0, -1)", 0},
+        {"splitShip(b, 1000, 4, 1)", 0}, {"splitShip(b, 0, 4, 1)", 0},     {"splitShip(b, 2, 251, 1)", 0},
+        {"splitShip(b, 2, 77, 1)", 0},   {"splitShip(12345, 2, 4, 1)", 0}, {"uniteShips(77, 3)", 0},
+        {"uniteShips(5, 251)", 0},       {"addRodadErezid(-1)", 0},        {"addRodadErezid(100000)", 0},
+        {"addRodadErezid(40)", 1},       {"jumpInShips(5, 9)", 0},         {"arrangeShips(5, 0, -1)", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.text), c.result) << c.text;
     EXPECT_EQ(b->MarkedForDeletion, 0);
 
-    // Uniting: items that name no ship are passed over; the parts become one ship.
-    EXPECT_EQ(Run("additem(5, 12345) + additem(5, 0)"), 2.0f);
+    // Uniting: items that name a ship already leaving the battle are passed over; the parts become one.
+    EXPECT_EQ(Run("additem(5, a)"), 1.0f);
     const float united = Run("uniteShips(5, 3)");
     ASSERT_NE(united, 0.0f);
     cScriptObject* o = cScriptObject::FromValue(united);
