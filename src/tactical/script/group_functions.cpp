@@ -76,6 +76,9 @@ UEntity* SceneLocation(TScene* scene)
 // A universe ship's tactical ship brought into the battle; a server announces it to its clients.
 TShip* BringIn(TScene* scene, UShip* ship)
 {
+    // A ship already in the battle stays the one it is.
+    if (TShip* active = scene->FindShipByUShip(ship, false))
+        return active;
     TShip* t = scene->CreateShip(ship, true);
     if (t && NetIsServer()) {
         TacticalMessage(1078, t).U8(uint8_t(t->Index)).ServerSend();

@@ -180,7 +180,9 @@ void UMission::End()
     if (Location) {
         EntityList created;
         Location->CollectDescendants(created);
-        // Deleting an entity deletes its subtree: only the outermost marked ones are deleted.
+        // Deleting an entity deletes its subtree: only the outermost marked ones are deleted, and only
+        // once all are known (an entity of a deleted subtree is not looked at again).
+        EntityList outermost;
         for (UEntity* entity : created) {
             if (!entity->FromMission)
                 continue;
@@ -188,8 +190,10 @@ void UMission::End()
             for (UEntity* up = entity->Parent(); up && up != Location; up = up->Parent())
                 inside = inside || up->FromMission;
             if (!inside)
-                entity->Delete();
+                outermost.push_back(entity);
         }
+        for (UEntity* entity : outermost)
+            entity->Delete();
     }
     if (Vars)
         PopScope(Vars.get(), 'M');

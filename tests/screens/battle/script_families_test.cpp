@@ -18,6 +18,7 @@
 #include "tactical/scene/tscene.h"
 #include "universe/campaign/npc.h"
 #include "universe/entities/mission.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(ScriptFamilies, TheTolvaneCrossingRunsEveryFamilyInPlay)
     TShip* warden = ShipNamed(scene, "Warden Sel");
     ASSERT_NE(warden, nullptr);
     bool looked = false, hailed = false, npcAboard = false, split = false, united = false, jumped = false;
-    float gun = 0.0f, traffic = 0.0f, heading = 0.0f;
+    float gun = 0.0f, traffic = 0.0f, heading = 0.0f, ferry = 0.0f;
     int steps = 0;
     for (; steps < 900 && TheGameState->State == StateBattle; ++steps) {
         game->Update(0.1f);
@@ -73,6 +74,7 @@ TEST_F(ScriptFamilies, TheTolvaneCrossingRunsEveryFamilyInPlay)
             gun = mission->Vars->GetVal("gun");
             traffic = mission->Vars->GetVal("traffic");
             heading = mission->Vars->GetVal("heading");
+            ferry = mission->Vars->GetVal("ferry");
             split = split || mission->Vars->GetVal("parts") == 3.0f;
             united = united || mission->Vars->GetVal("united") != 0.0f;
             jumped = jumped || mission->Vars->GetVal("jumped") == 1.0f;
@@ -93,13 +95,14 @@ TEST_F(ScriptFamilies, TheTolvaneCrossingRunsEveryFamilyInPlay)
     EXPECT_TRUE(hailed) << "the hail never played";
     EXPECT_TRUE(npcAboard) << "the NPC never came aboard the escort";
     EXPECT_NE(traffic, 0.0f) << "no traffic was started";
+    EXPECT_NE(ferry, 0.0f) << "no craft ferried the NPC";
     EXPECT_EQ(heading, 90.0f) << "the subroutine's result";
     EXPECT_TRUE(split) << "the flagship was not split into three";
     EXPECT_TRUE(united) << "the parts were not united";
     EXPECT_TRUE(jumped) << "the relief did not jump in";
     const std::string log = LogText();
     for (const char* function : {"camLookAt", "camOrient", "camTurnTo", "camMoveTo", "installDevice", "moveNPC",
-                                 "splitShip", "uniteShips", "appear", "jumpInShips", "call", "dialog"})
+                                 "sendNPC", "splitShip", "uniteShips", "appear", "jumpInShips", "call", "dialog"})
         EXPECT_EQ(log.find("Script function \"" + std::string(function) + "\""), std::string::npos)
             << function << " refused its call:\n"
             << log;

@@ -112,6 +112,9 @@ TEST_F(GroupFunctionsTest, ShipsAndFleetsAppearAndJumpIn)
     ASSERT_NE(id, 0.0f);
     EXPECT_EQ(waiting->Parent(), Port);
     EXPECT_EQ(Scene->FindShipByUShip(waiting, false), cScriptObject::FromValue(id));
+    const int32_t active = Scene->ActiveShips.Count;
+    EXPECT_EQ(Run("appear(w)"), id) << "a ship already in the battle is not made twice";
+    EXPECT_EQ(Scene->ActiveShips.Count, active);
     auto* place = new ULocation();
     place->InitKind();
     place->SetParent(depot, 0);

@@ -269,3 +269,30 @@ TEST_F(MissionRun, TheMissionsOwnShipsEnterTheRunningBattle)
 }
 
 }  // namespace
+
+TEST_F(MissionRun, EndRemovesWhatTheMissionBroughtWithEverythingInside)
+{
+    ASSERT_EQ(Load(Mission), "");
+    UMission& m = *U->Missions[5];
+    ASSERT_TRUE(m.Start(Anchor, true));
+    UEntity* field = U->FindObjectByName("Wreckfield");
+    ASSERT_NE(field, nullptr);
+    // Something placed inside a brought object, and a hidden object a script brought to the location
+    // with something of its own inside: they leave with their holders.
+    auto* hold = new ULocation();
+    hold->InitKind();
+    hold->SetName("Hold");
+    hold->SetParent(field, 0);
+    UEntity* later = m.DynamicRoot->FirstChild();
+    ASSERT_NE(later, nullptr);
+    later->SetParent(Anchor, 0);
+    auto* cache = new ULocation();
+    cache->InitKind();
+    cache->SetName("Cache");
+    cache->SetParent(later, 0);
+    m.End();
+    EXPECT_EQ(U->FindObjectByName("Hold"), nullptr);
+    EXPECT_EQ(U->FindObjectByName("Later"), nullptr);
+    EXPECT_EQ(U->FindObjectByName("Cache"), nullptr);
+    EXPECT_EQ(Anchor->ChildCount(), 1) << "the gate stays";
+}
