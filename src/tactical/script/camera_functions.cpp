@@ -184,8 +184,9 @@ float FnCamMoveToShip::Call(const cExprNode* call, cScriptObject* context)
     TScene* scene = SceneFor(call);
     if (!scene || !ship)
         return 0.0f;
-    if (scene->CameraMoveToShip(eye, ship, time, TakeLinear(scene)))
-        TurnRoll(scene->Camera, time, roll);
+    if (!scene->CameraMoveToShip(eye, ship, time, TakeLinear(scene)))
+        return RefuseCall(call, "the ship is not in the battle");
+    TurnRoll(scene->Camera, time, roll);
     return 1.0f;
 }
 
@@ -202,7 +203,8 @@ float FnCamMoveAndTurn::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     if (!object)
         return RefuseCall(call, "argument 3 names no object of the battle");
-    scene->CameraMoveAndTurn(ship, value, object->Position(), roll, time);
+    if (!scene->CameraMoveAndTurn(ship, value, object->Position(), roll, time))
+        return RefuseCall(call, "the ship is not in the battle");
     return 1.0f;
 }
 
@@ -217,7 +219,9 @@ float Orient(const cExprNode* call, cScriptObject* context, int distancePlace, b
     TScene* scene = SceneFor(call);
     if (!scene || !ship)
         return 0.0f;
-    if (scene->CameraOrient(ship, -stored.x, -stored.y, distance, time, TakeLinear(scene), absolute) && withRoll)
+    if (!scene->CameraOrient(ship, -stored.x, -stored.y, distance, time, TakeLinear(scene), absolute))
+        return RefuseCall(call, "the ship is not in the battle");
+    if (withRoll)
         TurnRoll(scene->Camera, time, stored.z);
     return 1.0f;
 }

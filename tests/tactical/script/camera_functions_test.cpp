@@ -115,6 +115,18 @@ TEST_F(CameraFunctionsTest, FailureValues)
           "camMoveToShip(0, 0, 0, 12345, 0, 1)", "camOrient(12345, 0, 0, 100, 1)"})
         EXPECT_EQ(Run(text), 0.0f) << text;
     EXPECT_EQ(Run("camTurnTo(b, 1) + camMoveAndTurn(a, 10, b, 0, 1)"), 2.0f);
+
+    // The ship a sequence follows leaves the battle midway: the moves on it are refused, the camera
+    // that looked at it is freed.
+    EXPECT_EQ(Run("camLookAt(b, 1)"), 1.0f);
+    EXPECT_EQ(Scene->LookedShip, B);
+    Scene->ActiveShips.Unlink(B);
+    Scene->ParkedShips.Append(B);
+    for (const char* text : {"camOrient(b, 0, 0, 100, 1)", "camOrientAbs(b, 0, 0, 0, 100, 1)",
+                             "camMoveToShip(0, 0, 0, b, 0, 1)", "camMoveAndTurn(b, 10, a, 0, 1)"})
+        EXPECT_EQ(Run(text), 0.0f) << text;
+    EXPECT_EQ(Run("camLookAt(b, 1)"), 1.0f);
+    EXPECT_EQ(Scene->LookedShip, nullptr);
     SetScriptScene(nullptr);
     for (const char* text :
          {"camLinear()", "camMoveTo(0, 0, 1, 0, 0, 0, 0, 1)", "camBoatView(b)", "camShift(1, 2, 3, 4)"})
