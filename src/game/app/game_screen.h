@@ -63,8 +63,8 @@ public:
     // The running mission dialog ended: the current screen's dialog window closes.
     virtual void HideMissionDialog() { }
     // A script's tutorial page in the current screen's tutorial window (its "next" button raises
-    // event0, "close" event1); false when no screen shows tutorials. HideTutorial closes the window
-    // and forgets its page.
+    // event0, "close" event1; with tutorials switched off event1 is raised at once); false when there
+    // are no screens to take it. HideTutorial closes the window and forgets its page.
     virtual bool ShowTutorial(const char* /*event0*/, const char* /*event1*/, const char* /*titleId*/,
                               const char* /*textId*/, int /*pos*/, const char* /*pointTo*/)
     {

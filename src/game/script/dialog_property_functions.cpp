@@ -273,11 +273,11 @@ float FnTutorial::Call(const cExprNode* call, cScriptObject* context)
     const std::string event0 = NameArg(call->Arg(4));
     const std::string event1 = NameArg(call->Arg(5));
     ScreenFactory* screens = GetScreenFactory();
-    if (Settings.Misc_Tutorials && screens &&
+    if (screens &&
         screens->ShowTutorial(event0.c_str(), event1.c_str(), title.c_str(), text.c_str(), position, pointTo.c_str()))
         return 1.0f;
-    // Without tutorials the page is passed over at once: its second event goes on.
-    if (cScript* script = EventScript(); script && !event1.empty()) {
+    // Without screens the page is passed over at once when tutorials are off: its second event goes on.
+    if (cScript* script = EventScript(); script && !event1.empty() && !Settings.Misc_Tutorials) {
         ScriptArgs args;
         script->RaiseEvent(&args, event1.c_str(), true);
     }

@@ -109,30 +109,13 @@ void GuiScreenFactory::ShowMissionDialog(const DialogInstance* dialog)
 
 void GuiScreenFactory::HideMissionDialog() { HideDialog(); }
 
-namespace {
-
-GSCommon* CurrentCommonScreen()
-{
-    return ::CurrentScreen && ::CurrentScreen->IsA(GSCommon::TypeId()) ? static_cast<GSCommon*>(::CurrentScreen)
-                                                                       : nullptr;
-}
-
-}  // namespace
-
 bool GuiScreenFactory::ShowTutorial(const char* event0, const char* event1, const char* titleId, const char* textId,
                                     int pos, const char* pointTo)
 {
-    GSCommon* screen = CurrentCommonScreen();
-    if (!screen || !screen->mTutorialWnd || !screen->AcceptsTutorial())
-        return false;
-    screen->mTutorialWnd->Show(event0, event1, titleId, textId, pos, pointTo);
+    ::ShowTutorial(event0, event1, titleId, textId, pos, pointTo);
     return true;
 }
 
-void GuiScreenFactory::HideTutorial()
-{
-    if (GSCommon* screen = CurrentCommonScreen(); screen && screen->mTutorialWnd)
-        screen->mTutorialWnd->Hide();
-}
+void GuiScreenFactory::HideTutorial() { ::HideTutorial(); }
 
 void GuiScreenFactory::PrecacheNpcFace(int32_t npc) { NpcFaces.GetSlot(npc); }

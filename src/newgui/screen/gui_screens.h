@@ -50,8 +50,8 @@ public:
     // active common screen's window talking while the voice plays, else silent.
     void ShowMissionDialog(const DialogInstance* dialog) override;
     void HideMissionDialog() override;
-    // The page shows in the current common screen's tutorial window when that screen takes
-    // tutorials; notutorial closes that window.
+    // The page shows in the current common screen's tutorial window when that screen takes tutorials
+    // (with tutorials switched off its second event is raised at once); HideTutorial closes the window.
     bool ShowTutorial(const char* event0, const char* event1, const char* titleId, const char* textId, int pos,
                       const char* pointTo) override;
     void HideTutorial() override;

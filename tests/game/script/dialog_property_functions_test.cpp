@@ -223,14 +223,10 @@ TEST_F(DialogPropertyFunctionsTest, TutorialPagesAndTitles)
 
     RecordingScreens screens;
     SetScreenFactory(&screens);
-    Settings.Misc_Tutorials = 1;
     EXPECT_EQ(Run("tutorial('t1', 'x1', 2, 'panel', Next, Close)"), 1.0f);
     EXPECT_EQ(screens.Tutorial, "t1|Next|Close|2");
     EXPECT_EQ(Run("notutorial()"), 1.0f);
     EXPECT_EQ(screens.Tutorial, "hidden");
-    Settings.Misc_Tutorials = 0;
-    EXPECT_EQ(Run("tutorial('t2', 'x2', 1, '', Next, Close)"), 1.0f);
-    EXPECT_EQ(screens.Tutorial, "hidden") << "tutorials switched off: no page";
 
     const double before = U->Calendar.GameTime;
     struct Case {

@@ -13,6 +13,7 @@
 #include "basic/files/out_file.h"
 #include "newgui/input/gui_event.h"
 #include "newgui/screen/gs_common.h"
+#include "newgui/screen/gui_screens.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/tutorial_window.h"
@@ -192,3 +193,13 @@ TEST_F(Tutorial, TheBlockKeepsTheStoreAndTheOpenPage)
 }
 
 }  // namespace
+
+TEST_F(Tutorial, TheGamesScreenFactoryShowsAndHidesAScriptsPage)
+{
+    GuiScreenFactory screens;
+    EXPECT_TRUE(screens.ShowTutorial("more", "closed", "t_title", "t_text", 2, ""));
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(KeptTutorialPage.TextId, "t_text");
+    screens.HideTutorial();
+    EXPECT_FALSE(Open());
+}
