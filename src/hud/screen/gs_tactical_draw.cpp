@@ -39,7 +39,8 @@ void GSTactical::CreateOverlays()
 void GSTactical::OnUpdate(float dt, bool first)
 {
     mPhase = std::fmod(mPhase + 3.0f * dt, TwoPi);
-    if (first)
+    // Under the in-game menu the HUD's blinks and pulses hold still with the battle.
+    if (first && !MenuOpen())
         AdvanceHudAnimations(dt);
     if (first)
         WriteBattleReport();
