@@ -1,5 +1,6 @@
 #include "script/functions/script_function.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "basic/core/text.h"
@@ -25,7 +26,16 @@ const int32_t* cScriptFunction::Signature() const
 bool cScriptFunction::Validate(cExprNode*, cScript*) { return true; }
 bool cScriptFunction::Compile(cExprNode*, cScript*) { return true; }
 
-void RegisterScriptFunction(cScriptFunction* function) { Registry().push_back(function); }
+// A function object registered a second time (a family registered again from another place) is kept
+// once: the overload walk goes from an entry to the next of the same name, and a second entry of the
+// same object would send it round in a circle for ever.
+void RegisterScriptFunction(cScriptFunction* function)
+{
+    auto& all = Registry();
+    if (!function || std::find(all.begin(), all.end(), function) != all.end())
+        return;
+    all.push_back(function);
+}
 
 cScriptFunction* FindScriptFunction(const char* name)
 {

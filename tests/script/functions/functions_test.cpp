@@ -429,3 +429,24 @@ TEST(ScriptFunctions, PropertiesAnsweredFalseAreReadAndReturnOutsideEvents)
 }
 
 }  // namespace
+
+// A function object registered twice (a family registered from two places) is kept once, so the
+// overload walk of a call to it ends: before, the second entry sent it round in a circle for ever.
+TEST(ScriptFunctions, AFunctionRegisteredTwiceIsKeptOnceAndItsCallsCompile)
+{
+    RegisterAll();
+    struct FnTwice : cScriptFunction {
+        float Call(const cExprNode*, cScriptObject*) override { return 7.0f; }
+        const int32_t* Signature() const override
+        {
+            static const int32_t s[] = {0};
+            return s;
+        }
+        const char* Name() const override { return "registeredTwice"; }
+    };
+    static FnTwice twice;
+    RegisterScriptFunction(&twice);
+    RegisterScriptFunction(&twice);
+    EXPECT_EQ(NextOverload(&twice), nullptr);
+    EXPECT_FLOAT_EQ(Eval("registeredTwice()"), 7.0f);
+}
