@@ -116,6 +116,11 @@ int WaitProgram(pid_t pid, int timeoutSeconds)
     return -1;
 }
 
+// The hang guard of the runs that play a battle for many frames: their frame counts end them, and on a
+// loaded machine with the software renderer a run of 1,400 frames takes over four minutes. It stays
+// below the test's own time-out (600 s, ctest), so a hang is still reported by this test.
+constexpr int kLongRun = 540;
+
 // Starts the program with the arguments and the environment changes, waits at most timeoutSeconds
 // and returns its exit code (as WaitProgram).
 int RunProgram(const ProgramCopy& r, const std::vector<std::string>& args, const std::vector<std::string>& envChanges,
@@ -480,7 +485,7 @@ TEST(ProgramRun, MoviePlaysToItsEndAndItsFramesAreCaptured)
               "  s := layer:addSprite('test\\checker', 0, 1, 1, 1); s:position(100, 100, 4, 4);\r\n"
               "  bbTextSize(40, 1); bbTextOut(300, 600, 'A short cut'); Timer(Over, 2, 0)\r\n"
               ":end END\r\nRule Event Over Action \"bbFinish()\" END\r\n");
-    EXPECT_EQ(RunProgram(r, {"/s", "short_cut.bbx"}, Headless(r, 90), 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "short_cut.bbx"}, Headless(r, 90), kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     ASSERT_GE(frames.size(), 85u);
     EXPECT_GT(LitBytes(frames[5]), 0u) << "the movie plays";
@@ -498,7 +503,7 @@ TEST(ProgramRun, IntroPlaysToItsEndAndItsFramesAreCaptured)
     // and to write.
     ProgramCopy r = PrepareRun("e2e_intro_to_end", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n");
-    EXPECT_EQ(RunProgram(r, {"/s", "intro"}, Headless(r, 1700), 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "intro"}, Headless(r, 1700), kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     ASSERT_GE(frames.size(), 1690u);
     EXPECT_GT(LitBytes(frames[150]), 0u) << "the opening video at 5 s";
@@ -551,7 +556,7 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     // picture, while both sides fly the orders of the mission's rules, the rocks turn and the ion haze
     // drifts.
     ProgramCopy r = PrepareRun("e2e_battle_" + Program(), GetParam());
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     ASSERT_GE(frames.size(), 390u);
     EXPECT_LT(HullShareAtCentre(frames[10]), 0.5) << "the galaxy map comes first";
@@ -630,7 +635,7 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
                                       "416 keyup 32\n");
     std::vector<std::string> env = Headless(r, 430);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_NE(log.find("Placement: 1 selected ship(s) ordered to"), std::string::npos) << log;
     const std::vector<fs::path> frames = CapturedFrames(r);
@@ -666,7 +671,7 @@ TEST(ProgramRun, TheMainMenuAfterTheIntroStartsTheBattle)
     WriteFile(r.folder / "input.txt", script);
     std::vector<std::string> env = Headless(r, 1450);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
-    EXPECT_EQ(RunProgram(r, {"intro"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"intro"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
     EXPECT_EQ(log.find("Invalid mission ID"), std::string::npos) << log;
@@ -734,7 +739,7 @@ TEST(ProgramRun, EscapeInTheBattleOpensTheIngameMenuWhoseResumeAndMainMenuAct)
                                       "472 lbuttonup 0 320 290\n");
     std::vector<std::string> env = Headless(r, 480);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     const std::vector<fs::path> frames = CapturedFrames(r);
     auto same = [&](size_t a, size_t b) { return ReadFile(frames[a]) == ReadFile(frames[b]); };
@@ -808,7 +813,7 @@ TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheB
                                       "421 keyup 27\n");
     std::vector<std::string> env = Headless(r, 432);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     std::string options = "too few frames";
     double battleAfter = -1.0;
@@ -867,7 +872,7 @@ TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainst
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
     env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
-    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("is not on the screen"), std::string::npos) << log;
     EXPECT_NE(log.find("Order \"Close\" given to 1 unit(s) on \"Slagling\""), std::string::npos) << log;
@@ -907,7 +912,7 @@ TEST(ProgramRun, TheOwnShipListAndPanelCommandTheBattle)
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
     env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
-    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("is not on the screen"), std::string::npos) << log;
     const std::string report = ReadFile(r.folder / "report.txt");
@@ -976,7 +981,7 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     std::vector<std::string> env = Headless(r, 380);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     const std::vector<fs::path> frames = CapturedFrames(r);
     // The longest run of black frames, and the levels of the frames for the failure report.
@@ -1016,7 +1021,7 @@ TEST(ProgramRun, TheEndOfTheBattleOpensTheDebriefingWhoseContinueLeadsOn)
     std::vector<std::string> env = Headless(r, 400);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=1.0");
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     const std::vector<fs::path> frames = CapturedFrames(r);
     const double last = frames.empty() ? -1.0 : MeanLevelIn(frames.back(), 0, 0, 640, 480);
@@ -1077,7 +1082,7 @@ TEST(ProgramRun, TheStarMapSelectsFromItsListAndGoesToTheGalaxyAndBack)
     std::vector<std::string> env = Headless(r, 300);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "starmap"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "starmap"}, env, kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     std::string starMap = "too few frames", galaxy = "too few frames";
     double backInSystem = -1.0;
@@ -1122,7 +1127,7 @@ TEST(ProgramRun, AClickOnTheEnemyListTargetsARaiderAndARightClickSendsTheFlagshi
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
     env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
-    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     const std::string given = "Order \"Close\" given to 1 unit(s) on \"";
     const size_t at = log.find(given);
@@ -1167,7 +1172,7 @@ TEST(ProgramRun, TheFleetScreenFromTheStarMapRefitsTheSwiftReedAndBackReturns)
     std::vector<std::string> env = Headless(r, 110);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "starmap"}, env, 280), 0);
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "starmap"}, env, kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     std::string fleet = "too few frames";
     double backOnStarMap = -1.0;
