@@ -24,6 +24,10 @@ namespace {
 constexpr float HalfPi = 1.5707964f;
 constexpr float Pi = 3.1415927f;
 constexpr float MoveTime = 0.2f;
+// A slot is framed at most this much closer than the default framing: closer in, a mount point on a
+// plain stretch of hull would fill the whole view with one colour and the ship would no longer be
+// seen.
+constexpr float MaxSlotZoom = 2.0f;
 
 void DrawLoading()
 {
@@ -251,6 +255,11 @@ void TSceneView::Update(float dt)
                     hw = hh * aspect;
                 else
                     hh = hw / aspect;
+            }
+            // Both boxes have the view's shape, as has the default framing.
+            if (const Vec3 far = DefaultFar(); hw < far.x / MaxSlotZoom) {
+                hw = far.x / MaxSlotZoom;
+                hh = far.y / MaxSlotZoom;
             }
             MvNear.MoveTo(MoveTime, {c.x - hw, c.y - hh, MvNear.Pos.z});
             MvFar.MoveTo(MoveTime, {c.x + hw, c.y + hh, MvFar.Pos.z});

@@ -3,7 +3,8 @@
 // its shield struck on the near side and the marks of a selected ship under the mouse; the scorch of
 // two hits on a warden's hull, which the universe ship keeps for the next battle; a scanner's
 // beam held on a ship of another race; and a ship view in its soft-edged frame over a gradient, with
-// and without the glow of its ship. Also the ship view's turning toward a device slot.
+// and without the glow of its ship, and turned toward a one-mount slot with the ship still in sight.
+// Also the ship view's turning toward a device slot.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -63,14 +64,15 @@ protected:
         CloseDevice();
     }
 
-    // A ship view in the rectangle (50, 40)-(350, 260) showing a warden, settled for five updates.
-    void OpenWardenView()
+    // A ship view in the rectangle (50, 40)-(350, 260) showing a ship of the class (a warden),
+    // settled for five updates.
+    void OpenWardenView(int32_t shipClass = 2)
     {
         View = std::make_unique<TSceneView>();
         ASSERT_TRUE(View->Init(Device, 50, 40, 300, 220));
         View->Owner = &Fx;
         View->Locations.Add(Port);
-        View->FocusShip(Named(2));  // a warden
+        View->FocusShip(Named(shipClass));
         ASSERT_NE(View->ViewShip, nullptr);
         for (int i = 0; i < 5; ++i)
             View->Update(0.05f);
@@ -304,6 +306,46 @@ TEST_F(DisplayPictureTest, AShipViewFadesOutTowardItsFrame)
     View->Render();
     Device->EndScene();
     Check("ship_view_frame.png");
+}
+
+TEST_F(DisplayPictureTest, AShipViewTurnedToAOnePointSlotStillShowsTheShip)
+{
+    // A lancer's second slot is one mount under its bow. The view turns the ship's belly toward the
+    // viewer and frames the mount, but keeps enough of the ship in sight that its outline shows:
+    // the view is neither all hull nor all space.
+    OpenWardenView(1);
+    if (HasFatalFailure())
+        return;
+    View->FocusSlot(2);
+    ASSERT_NE(View->FocusedSlot, nullptr);
+    ASSERT_EQ(View->FocusedSlot->PointCount, 1);
+    for (int i = 0; i < 12; ++i)
+        View->Update(0.05f);
+    ASSERT_EQ(View->PointCount, 1) << "the camera has settled on the slot";
+    EXPECT_NEAR(View->Points[0].x, 150.0f, 1.0f) << "the mount is framed in the middle";
+    EXPECT_NEAR(View->Points[0].y, 110.0f, 1.0f);
+    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+    Device->BeginScene(false);
+    Background();
+    View->Render();
+    Device->EndScene();
+    // Inside the frame's unfaded middle: dark pixels of space and lit ones of the hull.
+    int space = 0, hull = 0, all = 0;
+    gfx::LockedRect lr{};
+    ASSERT_GE(Device->BackBuffer->LockRect(&lr, nullptr, gfx::Lock::ReadOnly), 0);
+    for (int y = 40 + 22; y < 260 - 22; ++y)
+        for (int x = 50 + 22; x < 350 - 22; ++x) {
+            const uint32_t p =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch)[x];
+            const int level = int((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF));
+            space += level < 40;
+            hull += level > 120;
+            ++all;
+        }
+    Device->BackBuffer->UnlockRect();
+    EXPECT_GT(space, all / 10) << "space around the ship is in sight";
+    EXPECT_GT(hull, all / 10) << "the ship is in sight";
+    Check("ship_view_slot.png");
 }
 
 TEST_F(DisplayPictureTest, AShipViewAddsItsShipsGlowWhileTheScreenGlows)
