@@ -39,6 +39,7 @@
 #include "support/test_paths.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
+#include "universe/campaign/npc.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/device.h"
 #include "universe/entities/location_kinds.h"
@@ -327,4 +328,69 @@ TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattle
     EXPECT_EQ(reed->SlotDevice(slot)->Type->Id, 3);
     EXPECT_EQ(reed->AvailResourcePoints, points - uint32_t(TheUniverse->DeviceType(3)->InstallRP));
     EXPECT_EQ(Story()->DevTypeStock[3], launchers - 1);
+}
+
+// The whole episode from the main menu: the four missions in their order, a lost battle played again
+// from the star map, the commander's medal and rank in the debriefings, and the end of the story: the
+// last diary entry, the star map open, and the won last battle not entered again.
+TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
+{
+    SeedRandom(20261213);
+    Start();
+    ASSERT_NE(Story()->FindDiaryEntry("diary_watch_held"), nullptr);
+    PlayFirstMission();
+    if (HasFatalFailure())
+        return;
+    auto* commander = dynamic_cast<UNpc*>(TheUniverse->FindObjectByName("npc_corvin_ashe"));
+    ASSERT_NE(commander, nullptr);
+    EXPECT_TRUE(commander->HasMedal(1)) << "the anchorage's defence";
+    const int32_t rank = commander->Rank;
+    EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_gate")->Enabled, 0) << "no entry before its mission";
+
+    // The mission's script ends the battle; the debriefing's Continue leads on. Whether the battle was won.
+    auto fight = [&](const char* outcome) {
+        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, outcome, false);
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
+        ASSERT_NE(debriefing, nullptr);
+        EXPECT_TRUE(debriefing->OnPress({}, 13, 0));
+        RunUntil([&] { return State->State == StateBriefing; }, 100);
+    };
+    for (int mission = 2; mission <= 4; ++mission) {
+        SCOPED_TRACE(mission);
+        ASSERT_EQ(State->State, StateBriefing);
+        EXPECT_EQ(Story()->ActMission[1], mission);
+        EXPECT_TRUE(State->PlayKey(27));
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+        EXPECT_EQ(TheUniverse->ActiveMission->Id, 10 + mission);
+        if (mission == 3) {
+            // Lost: back on the star map with the same mission, whose Enter fights it again.
+            fight("WatchLost");
+            if (HasFatalFailure())
+                return;
+            auto* map = GuiCast<GSStarMap>(CurrentScreen);
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(Story()->ActMission[1], 3);
+            map->mCmdBar->OnCommand(6);
+            ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+            EXPECT_EQ(TheUniverse->ActiveMission->Id, 13);
+        }
+        fight("WatchWon");
+        if (HasFatalFailure())
+            return;
+    }
+
+    // The end: no next mission, the star map open with the closing diary entry, the rank in the log.
+    EXPECT_EQ(Story()->NextMission[1], 0);
+    EXPECT_EQ(commander->Rank, rank + 1);
+    EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_held")->Enabled, 1);
+    EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_gate")->Enabled, 1);
+    auto* map = GuiCast<GSStarMap>(CurrentScreen);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(State->Mode, ModeStarMap);
+    map->mCmdBar->OnCommand(6);
+    for (int i = 0; i < 30; ++i)
+        game->Update(0.1f);
+    EXPECT_NE(State->State, StateBattle) << "the won last battle is not entered again";
+    EXPECT_EQ(GuiCast<GSStarMap>(CurrentScreen), map);
 }
