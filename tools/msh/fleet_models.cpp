@@ -93,6 +93,49 @@ void Lights(MeshBuilder& b, const std::vector<Vec3>& at, float r, float g, float
     b.AddPoint("blink1", at, params);
 }
 
+// The looks shared by the fleet: hull plating, darker armour plates, lit bridge windows and the glow
+// of the engines' nozzles. Each race has its own shapes and colours: the Concord's (and the
+// traders') pale slim hulls, the Dominion's warm grey armour and wedges, the Drift's grown green
+// spindles with glowing vents.
+msh::Material HullMaterial(float r, float g, float b) { return MakeMaterial(r, g, b, 1.0f, 0.35f); }
+msh::Material Glass() { return MakeMaterial(0.55f, 0.8f, 1.0f, 1.0f, 0.8f, 0.7f); }
+msh::Material EngineGlow() { return MakeMaterial(0.5f, 0.75f, 1.0f, 1.0f, 0.0f, 1.0f); }
+msh::Material Metal() { return MakeMaterial(0.42f, 0.44f, 0.48f, 1.0f, 0.5f); }
+msh::Material DoorFrame() { return MakeMaterial(1.0f, 0.75f, 0.25f, 1.0f, 0.0f, 0.8f); }
+
+// An engine: a nozzle bell opening backwards from z (radius r) over the length, on (x, y).
+void Nozzle(MeshBuilder& b, float x, float y, float z, float r, float length)
+{
+    b.AddCylinderZ(x, y, z - length, r * 1.25f, z, r, 12);
+}
+
+// The glowing disc inside a nozzle's mouth.
+void NozzleGlow(MeshBuilder& b, float x, float y, float z, float r, float length)
+{
+    b.AddCylinderZ(x, y, z - length - 0.2f, r * 1.05f, z - length + 0.4f, r * 1.05f, 12);
+}
+
+// A gun turret on the hull: a flat round base at p (its top facing along up: +y or -y) with two
+// barrels reaching forward.
+void Turret(MeshBuilder& b, const Vec3& p, float size, bool below)
+{
+    const float s = below ? -1.0f : 1.0f;
+    b.AddBox({p.x, p.y + s * size * 0.35f, p.z}, {size, size * 0.35f, size});
+    b.AddBox({p.x, p.y + s * size * 0.9f, p.z - size * 0.2f}, {size * 0.6f, size * 0.3f, size * 0.6f});
+    for (float side : {-0.3f, 0.3f})
+        b.AddCylinderZ(p.x + side * size, p.y + s * size * 0.9f, p.z, size * 0.16f, p.z + size * 2.6f, size * 0.12f, 6);
+}
+
+// A hangar door in the hull's underside (or top) at p: a recessed dark plate inside a lit frame.
+void HangarDoor(MeshBuilder& b, const Vec3& p, float halfX, float halfZ, float sign)
+{
+    b.AddBox({p.x - halfX, p.y, p.z}, {0.4f, 0.3f, halfZ + 0.4f});
+    b.AddBox({p.x + halfX, p.y, p.z}, {0.4f, 0.3f, halfZ + 0.4f});
+    b.AddBox({p.x, p.y, p.z - halfZ}, {halfX, 0.3f, 0.4f});
+    b.AddBox({p.x, p.y, p.z + halfZ}, {halfX, 0.3f, 0.4f});
+    (void)sign;
+}
+
 msh::File Lancer()
 {
     MeshBuilder b;
@@ -103,13 +146,26 @@ msh::File Lancer()
     b.BeginStage(hull);
     b.AddBox({0, 0, 0}, {5, 3, 20});
     b.BeginPart(0.0f);
-    b.BeginStage(hull, "", 0, 0, 0.1f);
+    // A slim patrol hull: a pointed bow, a raised bridge aft of the guns, swept fins and twin engines.
+    b.BeginStage(HullMaterial(0.8f, 0.84f, 0.92f), "", 0, 0, 0.1f);
     b.AddCylinderZ(0, 0, -18, 4, 12, 4, 16);
     b.AddCylinderZ(0, 0, 12, 4, 24, 0, 16);
+    b.AddBox({0, 4.2f, -2}, {2.2f, 1.6f, 5});
     b.BeginStage(fin);
     b.AddBox({-8, 0, -10}, {4, 0.6f, 6});
     b.AddBox({8, 0, -10}, {4, 0.6f, 6});
+    b.AddBox({0, 5.5f, -14}, {0.5f, 3, 4});
+    b.BeginStage(Metal());
     b.AddCylinderZ(0, 0, -21, 2.5f, -18, 3, 12);
+    Nozzle(b, -2.2f, 0, -18, 1.4f, 3.5f);
+    Nozzle(b, 2.2f, 0, -18, 1.4f, 3.5f);
+    Turret(b, {0, 4, 8}, 1.4f, false);
+    Turret(b, {0, -4, 8}, 1.4f, true);
+    b.BeginStage(Glass());
+    b.AddBox({0, 5.3f, 2.6f}, {1.8f, 0.5f, 0.5f});
+    b.BeginStage(EngineGlow());
+    NozzleGlow(b, -2.2f, 0, -18, 1.4f, 3.5f);
+    NozzleGlow(b, 2.2f, 0, -18, 1.4f, 3.5f);
     NamePlate(b, 4.1f, 1.2f, -3.0f, 6.0f, 1.5f);
     Lights(b, {{-12, 0.6f, -10}, {12, 0.6f, -10}}, 0.3f, 0.6f, 1.0f, 25.0f);
     Slot(b, 1, {0, 4, 8}, Up);
@@ -136,14 +192,32 @@ msh::File Warden()
     b.BeginStage(hull);
     b.AddBox({0, 0, 0}, {10, 6, 35});
     b.BeginPart(0.0f);
-    b.BeginStage(hull, "", 0, 0, 0.1f);
+    // An escort: a broad hull with a stepped bridge tower, two gun turrets on its back, armoured
+    // flanks, a hangar for its craft in the belly and two big engines.
+    b.BeginStage(HullMaterial(0.72f, 0.78f, 0.86f), "", 0, 0, 0.1f);
     b.AddBox({0, 0, 0}, {8, 5, 30});
     b.AddCylinderZ(0, 0, 30, 6, 40, 2, 16);
-    b.BeginStage(armour);
+    b.AddBox({0, 7.5f, -14}, {4.5f, 2.5f, 7});
+    b.AddBox({0, 11, -16}, {3, 1.5f, 4});
+    b.BeginStage(armour, "", 0, 0, 0.05f);
     b.AddBox({-11, 0, -5}, {3, 4, 18});
     b.AddBox({11, 0, -5}, {3, 4, 18});
+    b.BeginStage(Metal());
     b.AddCylinderZ(-5, 0, -34, 3, -30, 3, 12);
     b.AddCylinderZ(5, 0, -34, 3, -30, 3, 12);
+    Nozzle(b, -5, 0, -34, 2.6f, 4);
+    Nozzle(b, 5, 0, -34, 2.6f, 4);
+    Turret(b, {0, 5, 18}, 2.2f, false);
+    Turret(b, {0, 5, 4}, 2.2f, false);
+    b.AddBox({0, -5.2f, 0}, {7, 0.3f, 4});
+    b.BeginStage(Glass());
+    b.AddBox({0, 11.2f, -12}, {2.6f, 0.6f, 0.4f});
+    b.AddBox({0, 8.2f, -7}, {4, 0.6f, 0.4f});
+    b.BeginStage(DoorFrame());
+    HangarDoor(b, {0, -5.3f, 0}, 7, 4, -1);
+    b.BeginStage(EngineGlow());
+    NozzleGlow(b, -5, 0, -34, 2.6f, 4);
+    NozzleGlow(b, 5, 0, -34, 2.6f, 4);
     NamePlate(b, 8.1f, 1.5f, 21.5f, 8.0f, 2.0f);
     TopNamePlate(b, 5.05f, 22.0f, 7.0f);
     Lights(b, {{-14, 4, -20}, {14, 4, -20}}, 1.0f, 0.3f, 0.2f, 35.0f);
@@ -186,15 +260,37 @@ msh::File Bastion()
     b.BeginStage(hull);
     b.AddBox({0, 0, 0}, {22, 12, 70});
     b.BeginPart(0.0f);
-    b.BeginStage(hull, "", 0, 0, 0.15f);
+    // The line ship: a long armoured hull with a tall command tower aft, gun turrets along its back
+    // and flanks, sponsons of armour, hangar doors in the belly and four engines.
+    b.BeginStage(HullMaterial(0.74f, 0.72f, 0.71f), "", 0, 0, 0.15f);
     b.AddBox({0, 0, 0}, {18, 10, 60});
     b.AddBox({0, 6, -20}, {10, 6, 20});
     b.AddCylinderZ(0, 0, 60, 14, 75, 6, 20);
-    b.BeginStage(plate);
+    b.AddBox({0, 16, -30}, {6, 4, 9});
+    b.AddBox({0, 22, -32}, {4, 2, 5});
+    b.BeginStage(plate, "", 0, 0, 0.05f);
     b.AddBox({-22, 0, 10}, {4, 8, 30});
     b.AddBox({22, 0, 10}, {4, 8, 30});
+    b.BeginStage(Metal());
     b.AddCylinderZ(-10, 0, -66, 5, -60, 5, 16);
     b.AddCylinderZ(10, 0, -66, 5, -60, 5, 16);
+    for (const Vec3& at : {Vec3{-10, 0, -66}, Vec3{10, 0, -66}, Vec3{-10, -7, -62}, Vec3{10, -7, -62}})
+        Nozzle(b, at.x, at.y, at.z, at.y < 0 ? 2.5f : 4.5f, 5);
+    Turret(b, {0, 10, 40}, 3.5f, false);
+    Turret(b, {0, 10, 20}, 3.5f, false);
+    Turret(b, {-26, 8, 20}, 2.5f, false);
+    Turret(b, {26, 8, 20}, 2.5f, false);
+    b.AddBox({0, 25, -34}, {0.4f, 4, 0.4f});
+    b.BeginStage(Glass());
+    b.AddBox({0, 22.5f, -26.8f}, {3.6f, 0.8f, 0.4f});
+    b.AddBox({0, 17, -20.8f}, {5.5f, 0.8f, 0.4f});
+    b.BeginStage(DoorFrame());
+    HangarDoor(b, {0, -10.3f, 10}, 8, 6, -1);
+    HangarDoor(b, {-18, -10.3f, -10}, 5, 5, -1);
+    HangarDoor(b, {18, -10.3f, -10}, 5, 5, -1);
+    b.BeginStage(EngineGlow());
+    for (const Vec3& at : {Vec3{-10, 0, -66}, Vec3{10, 0, -66}, Vec3{-10, -7, -62}, Vec3{10, -7, -62}})
+        NozzleGlow(b, at.x, at.y, at.z, at.y < 0 ? 2.5f : 4.5f, 5);
     NamePlate(b, 26.1f, 0.0f, 10.0f, 20.0f, 5.0f);
     TopNamePlate(b, 10.05f, 30.0f, 16.0f);
     Lights(b, {{-26, 8, 40}, {26, 8, 40}, {0, 12, -38}}, 1.0f, 0.6f, 0.2f, 60.0f);
@@ -246,14 +342,80 @@ msh::File Skiff()
     MeshBuilder b;
     b.BeginObject(1);
     b.BeginPart(0.0f);
-    b.BeginStage(MakeMaterial(0.7f, 0.7f, 0.6f, 1.0f, 0.3f));
+    // A small craft: a dart with a canopy, stub wings and one engine.
+    b.BeginStage(HullMaterial(0.85f, 0.85f, 0.75f), "", 0, 0, 0.05f);
     b.AddCylinderZ(0, 0, -5, 1.8f, 6, 0, 10);
     b.AddBox({0, 0, -1}, {4, 0.3f, 1.5f});
+    b.AddBox({-3.8f, 0.6f, -2}, {0.2f, 0.9f, 1.0f});
+    b.AddBox({3.8f, 0.6f, -2}, {0.2f, 0.9f, 1.0f});
+    b.BeginStage(Glass());
+    b.AddBox({0, 1.1f, 1.2f}, {0.7f, 0.5f, 1.4f});
+    b.BeginStage(Metal());
+    Nozzle(b, 0, 0, -5, 1.1f, 1.5f);
+    b.BeginStage(EngineGlow());
+    NozzleGlow(b, 0, 0, -5, 1.1f, 1.5f);
     Slot(b, 1, {0, 1.5f, 2}, Up);
     Slot(b, 9, {0, 0, -5}, Behind, Down);
     Slot(b, 10, {0, 0, -5}, Up, Behind);
     // No dock dummy: the ship gets the default dock guide.
     b.AddFrame(1, 0, "skiff", 1);
+    return b.Finish();
+}
+
+// The Dominion's fighter: an armoured wedge with forward-swept wings, a slit canopy and twin
+// engines; it carries the skiff's mounts.
+msh::File Hornet()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(HullMaterial(0.82f, 0.72f, 0.66f), "", 0, 0, 0.05f);
+    b.AddBox({0, 0, -1.5f}, {1.6f, 0.9f, 3.5f});
+    b.AddCylinderZ(0, 0, 2, 1.6f, 6.5f, 0, 4);
+    for (float side : {-1.0f, 1.0f}) {
+        b.AddBox({side * 3.0f, 0, 0.5f}, {1.6f, 0.25f, 1.0f});
+        b.AddBox({side * 4.4f, 0, 1.6f}, {0.4f, 0.3f, 1.4f});
+    }
+    b.BeginStage(Glass());
+    b.AddBox({0, 0.95f, 1.0f}, {0.8f, 0.15f, 1.2f});
+    b.BeginStage(Metal());
+    Nozzle(b, -0.8f, 0, -5, 0.7f, 1.2f);
+    Nozzle(b, 0.8f, 0, -5, 0.7f, 1.2f);
+    b.BeginStage(EngineGlow());
+    NozzleGlow(b, -0.8f, 0, -5, 0.7f, 1.2f);
+    NozzleGlow(b, 0.8f, 0, -5, 0.7f, 1.2f);
+    Slot(b, 1, {0, 1.5f, 2}, Up);
+    Slot(b, 9, {0, 0, -5}, Behind, Down);
+    Slot(b, 10, {0, 0, -5}, Up, Behind);
+    b.AddFrame(1, 0, "hornet", 1);
+    return b.Finish();
+}
+
+// The Concord's boarding craft: a blunt box that holds its party, a ring of clamps on its nose and
+// one engine; it carries the skiff's mounts.
+msh::File Grapnel()
+{
+    MeshBuilder b;
+    b.BeginObject(1);
+    b.BeginPart(0.0f);
+    b.BeginStage(HullMaterial(0.86f, 0.84f, 0.7f), "", 0, 0, 0.05f);
+    b.AddBox({0, 0, -0.5f}, {2.2f, 1.8f, 4.0f});
+    b.AddCylinderZ(0, 0, 3.5f, 1.9f, 5.0f, 1.4f, 8);
+    b.BeginStage(Metal());
+    for (int i = 0; i < 4; ++i) {
+        const float a = 2.0f * Pi * float(i) / 4.0f;
+        const float x = 1.5f * std::cos(a), y = 1.5f * std::sin(a);
+        b.AddBox({x, y, 5.6f}, {0.25f, 0.25f, 0.8f});
+    }
+    Nozzle(b, 0, 0, -4.5f, 1.0f, 1.2f);
+    b.BeginStage(DoorFrame());
+    HangarDoor(b, {0, 1.85f, -0.5f}, 1.4f, 2.2f, 1);
+    b.BeginStage(EngineGlow());
+    NozzleGlow(b, 0, 0, -4.5f, 1.0f, 1.2f);
+    Slot(b, 1, {0, 1.8f, 2}, Up);
+    Slot(b, 9, {0, 0, -5}, Behind, Down);
+    Slot(b, 10, {0, 0, -5}, Up, Behind);
+    b.AddFrame(1, 0, "grapnel", 1);
     return b.Finish();
 }
 
@@ -264,13 +426,30 @@ msh::File Carrack()
     const msh::Material pods = MakeMaterial(0.75f, 0.6f, 0.2f, 1.0f, 0.1f);
     b.BeginObject(1);
     b.BeginPart(0.0f);
-    b.BeginStage(hull);
+    // A hauler: a long spine with a bridge forward, four cargo pods around it, a cargo hatch on its
+    // back and a ring of three engines.
+    b.BeginStage(hull, "", 0, 0, 0.05f);
     b.AddCylinderZ(0, 0, -30, 6, 24, 6, 16);
     b.AddCylinderZ(0, 0, 24, 6, 34, 3, 16);
-    b.BeginStage(pods);
+    b.AddBox({0, 7, 18}, {3.5f, 2, 5});
+    b.BeginStage(pods, "", 0, 0, 0.05f);
     for (int i = 0; i < 4; ++i) {
         const float a = 2.0f * Pi * float(i) / 4.0f + Pi / 4.0f;
         b.AddBox({10 * std::cos(a), 10 * std::sin(a), -4}, {3, 3, 16});
+    }
+    b.BeginStage(Metal());
+    for (int i = 0; i < 3; ++i) {
+        const float a = 2.0f * Pi * float(i) / 3.0f + Pi / 2.0f;
+        Nozzle(b, 3.2f * std::cos(a), 3.2f * std::sin(a), -30, 1.8f, 3);
+    }
+    b.BeginStage(Glass());
+    b.AddBox({0, 8.2f, 22.8f}, {3, 0.6f, 0.4f});
+    b.BeginStage(DoorFrame());
+    HangarDoor(b, {0, 6.1f, -20}, 3, 5, 1);
+    b.BeginStage(EngineGlow());
+    for (int i = 0; i < 3; ++i) {
+        const float a = 2.0f * Pi * float(i) / 3.0f + Pi / 2.0f;
+        NozzleGlow(b, 3.2f * std::cos(a), 3.2f * std::sin(a), -30, 1.8f, 3);
     }
     Lights(b, {{0, 7, 20}, {0, -7, 20}}, 0.3f, 1.0f, 0.3f, 25.0f);
     Slot(b, 7, {0, 6, 10}, Up);
@@ -296,14 +475,26 @@ msh::File Spindle()
     const msh::Material rib = MakeMaterial(0.25f, 0.4f, 0.3f, 1.0f, 0.2f);
     b.BeginObject(1);
     b.BeginPart(0.0f);
+    // A station grown rather than built: a membrane spindle swelling into bulbs near both ends, six
+    // ribs along it that end in claws, and glowing vents between the ribs.
     b.BeginStage(core, "", 0, 0, 0.2f);
     b.AddCylinderZ(0, 0, -100, 4, -60, 20, 24);
     b.AddCylinderZ(0, 0, -60, 20, 60, 20, 24);
     b.AddCylinderZ(0, 0, 60, 20, 100, 4, 24);
-    b.BeginStage(rib);
+    b.AddSphere({0, 0, 70}, {26, 26, 18}, 20, 10);
+    b.AddSphere({0, 0, -70}, {24, 24, 16}, 20, 10);
+    b.BeginStage(rib, "", 0, 0, 0.05f);
     for (int i = 0; i < 6; ++i) {
         const float a = 2.0f * Pi * float(i) / 6.0f;
-        b.AddBox({28 * std::cos(a), 28 * std::sin(a), 0}, {4, 4, 50});
+        const float c = std::cos(a), d = std::sin(a);
+        b.AddBox({28 * c, 28 * d, 0}, {4, 4, 50});
+        b.AddCylinderZ(30 * c, 30 * d, 50, 3.5f, 64, 0, 6);
+        b.AddCylinderZ(30 * c, 30 * d, -50, 3.5f, -64, 0, 6);
+    }
+    b.BeginStage(MakeMaterial(0.45f, 1.0f, 0.6f, 1.0f, 0.0f, 1.0f));
+    for (int i = 0; i < 6; ++i) {
+        const float a = 2.0f * Pi * (float(i) + 0.5f) / 6.0f;
+        b.AddBox({20.2f * std::cos(a), 20.2f * std::sin(a), 0}, {1.2f, 1.2f, 30});
     }
     Lights(b, {{0, 0, 102}, {0, 0, -102}}, 0.3f, 1.0f, 0.6f, 80.0f);
     for (int i = 0; i < 4; ++i) {
@@ -407,8 +598,19 @@ msh::File GateRing()
         const float a = Pi * 0.25f + Pi * 0.5f * float(i);
         AddBeam(b, {0, 0, 0}, centre + Vec3{std::cos(a), std::sin(a), 0} * radius, 50.0f);
     }
+    // Eight emitter prongs around the hoop pointing at its centre, each tipped with a lens.
+    for (int i = 0; i < 8; ++i) {
+        const float a = Pi * 0.125f + Pi * 0.25f * float(i);
+        const Vec3 dir{std::cos(a), std::sin(a), 0};
+        AddBeam(b, centre + dir * (radius - 60.0f), centre + dir * (radius - 330.0f), 45.0f);
+    }
     b.BeginStage(glow, "stations\\gate_glow", 0, 0, 0.0f);
     AddRingZ(b, centre, radius - 105.0f, 30.0f, 96, 6, 24.0f);
+    for (int i = 0; i < 8; ++i) {
+        const float a = Pi * 0.125f + Pi * 0.25f * float(i);
+        const Vec3 dir{std::cos(a), std::sin(a), 0};
+        AddBeam(b, centre + dir * (radius - 330.0f), centre + dir * (radius - 380.0f), 60.0f);
+    }
     Lights(b, {{0, radius + 270, 1000}, {0, -radius - 270, 1000}, {radius + 120, 0, 1000}, {-radius - 120, 0, 1000}},
            1.0f, 0.7f, 0.3f, 400.0f);
     Dummy(b, "stargate", {{0, radius, 1000}, {0, radius - 100, 1000}});
@@ -481,6 +683,7 @@ const std::vector<Model>& FleetModels()
         {"ships\\lancer", Lancer},        {"ships\\warden", Warden},
         {"ships\\bastion", Bastion},      {"ships\\bastion_turret", BastionTurret},
         {"ships\\skiff", Skiff},          {"ships\\carrack", Carrack},
+        {"ships\\hornet", Hornet},        {"ships\\grapnel", Grapnel},
         {"ships\\spindle", Spindle},      {"stations\\gate_ring", GateRing},
         {"asteroids\\rock_a", Rock},      {"devices\\emitter", Emitter},
         {"devices\\drive_pod", DrivePod}, {"devices\\reactor_core", ReactorCore},

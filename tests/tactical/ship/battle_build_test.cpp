@@ -183,27 +183,27 @@ TEST_F(TacBattleBuild, AShipTypesClassDeviceAndCraftMeshesArePreloaded)
     UShipType& type = U->ShipTypes[ShipTypeCount - 1];
     type.Id = ShipTypeCount - 1;
     type.Class = 2;  // the warden
-    type.Devices[0] = {7, 1};  // a fighter bay: its crafts are skiffs
+    type.Devices[0] = {7, 1};  // a fighter bay: its crafts are hornets
     type.Devices[1] = {30, 1};  // the reactor core has a mesh of its own
     type.DevicesCount = 2;
-    ASSERT_FALSE(Preloaded(*Scene, "skiff"));
+    ASSERT_FALSE(Preloaded(*Scene, "hornet"));
     EXPECT_TRUE(Scene->PreloadMeshes(&type));
     EXPECT_TRUE(Preloaded(*Scene, "warden"));
     EXPECT_TRUE(Preloaded(*Scene, "reactor_core"));
-    EXPECT_TRUE(Preloaded(*Scene, "skiff"));
+    EXPECT_TRUE(Preloaded(*Scene, "hornet"));
 }
 
 // The build loads the classes each present race's definition names for its transport boats.
 TEST_F(TacBattleBuild, ARacesTransportClassesAreLoadedWithTheBattle)
 {
     U->Races[0].Tactics.TransportCount = 1;
-    U->Races[0].Tactics.TransportClasses[0] = 21;  // grapnels, which are skiffs
+    U->Races[0].Tactics.TransportClasses[0] = 21;  // grapnels
     NewUShip(1, 0, true);
     PtrList places;
     places.Add(Port);
     ASSERT_TRUE(Scene->Build(nullptr, 0, places));
     ASSERT_EQ(Scene->ActiveShips.Count, 1);
-    EXPECT_TRUE(Preloaded(*Scene, "skiff"));
+    EXPECT_TRUE(Preloaded(*Scene, "grapnel"));
 }
 
 // A mission that brings rocks of its own keeps the place's rocks out of the battle; without mission
