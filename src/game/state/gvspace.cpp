@@ -247,7 +247,13 @@ void GVSpace::ShowModeScreen(int32_t type)
         ShowScreen(type == ModeGalaxy ? "Starmap" : "System", true);
         return;
     }
-    if (!factory || !factory->CreateScreen(shown.Screen)) {
+    if (factory && factory->CreateScreen(shown.Screen)) {
+        // Between the story's briefings the star map opens in its briefing form: the next briefing
+        // is about to play over it.
+        const UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+        if (type == ModeStarMap && story && story->State == StoryBetweenBriefings && StarMapLink.Open)
+            StarMapLink.Open();
+    } else {
         const std::string key = "#" + std::to_string(shown.Screen);
         if (std::find(MissingScreens.begin(), MissingScreens.end(), key) == MissingScreens.end()) {
             MissingScreens.push_back(key);

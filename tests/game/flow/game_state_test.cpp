@@ -485,6 +485,48 @@ TEST_F(GameStateTest, TheEndOfAStoryBattleShowsTheDebriefingOrTellsTheOutcomeInT
     TheUniverse = nullptr;
 }
 
+namespace {
+int StarMapOpens = 0;
+void CountStarMapOpen() { ++StarMapOpens; }
+}  // namespace
+
+TEST_F(GameStateTest, TheStarMapOpensInItsBriefingFormWhenEnteredBetweenTheStorysBriefings)
+{
+    // The star map's screen is told to open (its panels closed for the briefing to come) when mode 2
+    // is entered while the story stands between its briefings, and only then; without a screen for
+    // the mode nothing is told.
+    Universe universe;
+    TheUniverse = &universe;
+    const StarMapCalls saved = StarMapLink;
+    StarMapLink.Open = CountStarMapOpen;
+    struct Case {
+        int32_t story;
+        std::vector<int> known;
+        int opens;
+    };
+    const Case cases[] = {{StoryBetweenBriefings, {1, 2, 3, 4, 7}, 1},
+                          {StoryIdle, {1, 2, 3, 4, 7}, 0},
+                          {StoryBriefingShown, {1, 2, 3, 4, 7}, 0},
+                          {StoryInMission, {1, 2, 3, 4, 7}, 0},
+                          {StoryBetweenBriefings, {1, 3, 4, 7}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        Factory.Known = c.known;
+        State->SetMode(ModeMainMenu, false);
+        universe.Story->State = c.story;
+        StarMapOpens = 0;
+        State->SetMode(ModeStarMap, false);
+        EXPECT_EQ(State->Mode, ModeStarMap);
+        EXPECT_EQ(StarMapOpens, c.opens);
+        // The same mode again switches nothing and opens nothing.
+        State->SetMode(ModeStarMap, false);
+        EXPECT_EQ(StarMapOpens, c.opens);
+    }
+    StarMapLink = saved;
+    State.reset();
+    TheUniverse = nullptr;
+}
+
 TEST_F(GameStateTest, EscapeLeavesTheNetworkMenusThatHaveNoScreen)
 {
     // The lobby without its screen: Escape ends the network game for the main menu.
