@@ -842,11 +842,14 @@ std::string ReportLine(const std::string& report, const std::string& kind, const
     return "";
 }
 
-double ReportDamage(const std::string& line)
+// The number after " WORD " in a report line, or -1.
+double ReportValue(const std::string& line, const std::string& word)
 {
-    const size_t at = line.find(" damage ");
-    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 8);
+    const size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + word.size() + 2);
 }
+
+double ReportDamage(const std::string& line) { return ReportValue(line, "damage"); }
 
 }  // namespace
 
@@ -1141,6 +1144,85 @@ TEST(ProgramRun, AClickOnTheEnemyListTargetsARaiderAndARightClickSendsTheFlagshi
         line = ReportLine(report, "left", target);
     EXPECT_NE(line.find(" race 2 "), std::string::npos) << target << "\n" << report;
     EXPECT_NE(ReportLine(report, "ship", "Hearthguard").find(" command \"Close\" "), std::string::npos) << report;
+}
+
+namespace {
+
+// The blocks of a battle report's history (one block every five seconds of battle time), each from
+// its "time" line to the next.
+std::vector<std::string> ReportBlocks(const std::string& history)
+{
+    std::vector<std::string> blocks;
+    for (size_t at = history.find("time "); at != std::string::npos;) {
+        const size_t next = history.find("\ntime ", at);
+        blocks.push_back(history.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+        at = next == std::string::npos ? next : next + 1;
+    }
+    return blocks;
+}
+
+}  // namespace
+
+TEST(ProgramRun, TheManualPanelFiresAtARaiderWhoseHullFallsInTheEnemyPanel)
+{
+    // The battle at 800 x 600, every frame a step of 0.1 s. Enter ends the greeting; a click on the
+    // flagship's row of the own ship list selects it; M opens its manual panel, where a click on the
+    // first arc cannon and one on the shard launcher select them for firing by hand; a right click on
+    // the raider "Slagling" in the enemy ship list fires them at it and makes it the target, which the
+    // enemy ship panel shows. The battle report's history (every five seconds) tells how the raider's
+    // hull went in the panel. At the end O opens the objectives panel over the battle, with the
+    // mission's objective and the messages of the battle so far.
+    ProgramCopy r = PrepareRun("e2e_manual_fire", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
+    std::string script;
+    for (int frame : {60, 70, 80})
+        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
+    script += "85 mousemove 0 @OSL.List.Hearthguard\n90 mousemove 0 @OSL.List.Hearthguard\n"
+              "91 lbuttondown 1 @OSL.List.Hearthguard\n92 lbuttonup 0 @OSL.List.Hearthguard\n";
+    script += "100 keydown 77\n101 keyup 77\n";
+    for (int frame : {104, 108}) {
+        const std::string button = frame == 104 ? "@MP.Weapons.WeaponBtn0" : "@MP.Weapons.WeaponBtn2";
+        script += std::to_string(frame) + " mousemove 0 " + button + "\n" + std::to_string(frame + 1) +
+                  " lbuttondown 1 " + button + "\n" + std::to_string(frame + 2) + " lbuttonup 0 " + button + "\n";
+    }
+    script += "150 mousemove 0 @ESL.List.Slagling\n152 mousemove 0 @ESL.List.Slagling\n"
+              "153 rbuttondown 2 @ESL.List.Slagling\n154 rbuttonup 0 @ESL.List.Slagling\n155 mousemove 0 400 200\n";
+    script += "545 keydown 79\n546 keyup 79\n";
+    WriteFile(r.folder / "input.txt", script);
+    std::vector<std::string> env = Headless(r, 560);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/c", "mission", "ember_clash"}, env, kLongRun), 0);
+    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    EXPECT_EQ(log.find("is not on the screen"), std::string::npos) << log;
+    const std::string history = ReadFile(r.folder / "report.txt.history");
+    // The first block after the right click: the flagship's weapons aim at the raider, which the enemy
+    // ship panel shows; later blocks show the raider's hull falling there, as it stands.
+    double firstHull = -1.0, lastHull = -1.0;
+    bool aimed = false;
+    for (const std::string& block : ReportBlocks(history)) {
+        const std::string panel = ReportLine(block, "panel ESP", "Slagling");
+        if (panel.empty())
+            continue;
+        EXPECT_EQ(ReportValue(panel, "open"), 1.0) << block;
+        if (firstHull < 0.0) {
+            firstHull = ReportValue(panel, "hull");
+            aimed = ReportLine(block, "ship", "Hearthguard").find(" aim \"Slagling\"") != std::string::npos;
+        }
+        lastHull = ReportValue(panel, "hull");
+        EXPECT_NEAR(lastHull, 1.0 - ReportDamage(ReportLine(block, "ship", "Slagling")), 1e-3) << block;
+    }
+    EXPECT_TRUE(aimed) << history;
+    EXPECT_GT(firstHull, 0.0) << history;
+    EXPECT_LT(lastHull, firstHull) << history;
+    const std::string report = ReadFile(r.folder / "report.txt");
+    const size_t objectives = report.find("panel OBJP open 1 ");
+    ASSERT_NE(objectives, std::string::npos) << report;
+    const std::string panel = report.substr(objectives, report.find('\n', objectives) - objectives);
+    EXPECT_EQ(ReportValue(panel, "objectives"), 1.0) << panel;
+    EXPECT_GE(ReportValue(panel, "messages"), 1.0) << panel;
+    EXPECT_NE(panel.find("first \"Drive the raiders off\""), std::string::npos) << panel;
 }
 
 TEST(ProgramRun, TheFleetScreenFromTheStarMapRefitsTheSwiftReedAndBackReturns)

@@ -288,6 +288,7 @@ private:
     std::vector<GuiQuads*> mWarningIcons;  // owned, reused from frame to frame
     int mWarningIconCount = 0;
     std::string mReportLeft;  // the report's lines of the ships that left the battle
+    int mReportPeriod = -1;  // the five-second period of battle time last appended to the report's history
 };
 
 // The tactical screen while it exists, else none.

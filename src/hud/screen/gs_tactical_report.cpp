@@ -1,9 +1,12 @@
 // The tactical screen's answers to the program's end-to-end runs: where a ship of a given name stands
 // on the screen (the input script's "@NAME" points; a dotted path names a widget of the HUD, such as
 // "OSL.List.Tallow" for a row of the own ship list), and, with ULVAX_BATTLE_REPORT naming a file, the
-// state of the battle's ships written there every frame: what each ship was ordered, what its
-// decision maker closes on and fires at, its hull damage, its energy modes (weapons, shields,
-// engines, supports), the ship its weapons aim at, and the ships that have left the battle.
+// state of the battle written there every frame: what each ship was ordered, what its decision maker
+// closes on and fires at, its hull damage, its energy modes (weapons, shields, engines, supports), the
+// ship its weapons aim at, and the ships that have left the battle; the enemy ship panel's shown ship
+// with its hull and shield; and, while it is open, the objectives panel's page, its objectives (with
+// the first one's text) and the messages of its log. Every five seconds of battle time the report is also appended to the file of the same name with
+// ".history" added, so a run can tell how the values went.
 #include <strings.h>
 
 #include <cstdio>
@@ -12,6 +15,8 @@
 #include <string>
 
 #include "basic/app/dapplication.h"
+#include "hud/enemy/enemy_ship_panel.h"
+#include "hud/objectives/objectives_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
@@ -108,10 +113,36 @@ void GSTactical::WriteBattleReport()
     std::string text = head;
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
         text += ShipLine("ship", s);
+    if (const EnemyShipPanel* panel = mEnemyPanel; panel && panel->mShip) {
+        char line[256];
+        std::snprintf(line, sizeof line, "panel ESP \"%s\" open %d hull %.4f shield %.4f\n", NameOf(panel->mShip),
+                      int(panel->mOpenState != GuiClosed), double(panel->mHullValue), double(panel->mShieldValue));
+        text += line;
+    }
+    if (const ObjectivesPanel* panel = mObjectives; panel && panel->IsOpen()) {
+        int objectives = 0;
+        const char* first = "";
+        for (int i = 0; i < panel->mLists[ObjectivesPanel::PageObjectives]->Count(); ++i)
+            if (GuiListItem* item = panel->mLists[ObjectivesPanel::PageObjectives]->Item(i);
+                item->IsA(ObjectiveItem::TypeId()) && objectives++ == 0)
+                first = static_cast<ObjectiveItem*>(item)->mText.c_str();
+        char line[512];
+        std::snprintf(line, sizeof line, "panel OBJP open 1 page %d objectives %d messages %d first \"%.300s\"\n",
+                      panel->mPage, objectives, panel->mLists[ObjectivesPanel::PageMessages]->Count(), first);
+        text += line;
+    }
     text += mReportLeft;
     if (std::FILE* f = std::fopen(path, "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
+    }
+    const int period = int(scene->Time / 5.0f);
+    if (period != mReportPeriod) {
+        mReportPeriod = period;
+        if (std::FILE* f = std::fopen((std::string(path) + ".history").c_str(), "ab")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
     }
 }
 
