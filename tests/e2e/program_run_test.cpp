@@ -553,8 +553,9 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
 {
     // In both programs "/c mission ember_clash" flies from the galaxy into Kessarine and into the battle
     // of the data set, whose camera looks at the player's first ship: its hull fills the middle of the
-    // picture, while both sides fly the orders of the mission's rules, the rocks turn and the ion haze
-    // drifts.
+    // picture. Then the mission draws the camera back behind it, over both sides, while they fly the
+    // orders of the mission's rules, the rocks turn and the ion haze drifts. The frames follow the
+    // battle's clock, 30 a second, so each stage falls on the same frames however fast the machine is.
     ProgramCopy r = PrepareRun("e2e_battle_" + Program(), GetParam());
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
@@ -562,7 +563,8 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     EXPECT_LT(HullShareAtCentre(frames[10]), 0.5) << "the galaxy map comes first";
     // The reduced path lights the hull with its own shader 1.1 modes, a little brighter in places.
     const double hull = Program() == "ulvax_dx8" ? 0.6 : 0.8;
-    EXPECT_GT(HullShareAtCentre(frames[389]), hull) << "the looked ship in the middle of the battle";
+    EXPECT_GT(HullShareAtCentre(frames[70]), hull) << "the battle opens on the looked ship";
+    EXPECT_LT(HullShareAtCentre(frames[389]), 0.5) << "the camera has drawn back over both sides";
     EXPECT_NE(ReadFile(frames[300]), ReadFile(frames[389])) << "the battle moves";
     const std::string log = ReadFile(r.folder / LogName());
     EXPECT_EQ(log.find("cannot be built"), std::string::npos) << log;
