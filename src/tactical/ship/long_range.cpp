@@ -12,6 +12,7 @@
 #include "engine/sound/sound_table.h"
 #include "script/core/script.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/fleet/long_range_fleet.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
@@ -153,6 +154,8 @@ void TShip::UpdateLongRange(float dt)
         const Vec3 at = Position();
         Scene->AddEffect(EffectDeparture, 1.0f, &at, nullptr);
     }
+    // The trail of the departure flies out along the ship's directions and ends by itself.
+    (new TLRFleet())->Init(Scene, LongRangeDir, LongRangeDir1, nullptr);
     DelEvent = 4;
     DelUShip = 0;
     MarkedForDeletion = 1;

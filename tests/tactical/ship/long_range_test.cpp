@@ -3,6 +3,7 @@
 #include "../tactical_fixture.h"
 #include "astron/views/system_scene.h"
 #include "basic/math/random.h"
+#include "tactical/fleet/long_range_fleet.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 
@@ -71,9 +72,16 @@ TEST_F(LongRange, ChargesAlignsAndLeavesTheBattle)
     EXPECT_FALSE(Drive->IsActive()) << "the engines stop for the jump";
     EXPECT_TRUE(Ship->MvPos.Moving);
     EXPECT_EQ(Ship->MarkedForDeletion, 0);
-    // Under way it goes on without an engine; at the end of the move away it has left.
+    // Under way it goes on without an engine; at the end of the move away it has left, and the trail of
+    // its departure flies out along its direction: a long-range fleet without a ship.
+    const int32_t fleets = Scene->LRFleets.Count;
     Frames(3.5f);
     EXPECT_EQ(Ship->MarkedForDeletion, 1);
+    ASSERT_EQ(Scene->LRFleets.Count, fleets + 1);
+    const auto* trail = static_cast<const TLRFleet*>(Scene->LRFleets.Last->Item);
+    EXPECT_EQ(trail->InShip, nullptr);
+    EXPECT_TRUE(trail->MvPos.Moving);
+    EXPECT_GT(Vec3Dot(trail->MvPos.Vel, Ship->LongRangeDir), 0.0f) << "the trail flies away from the battle";
     EXPECT_EQ(Ship->DelEvent, 4);
     EXPECT_EQ(Ship->DelUShip, 0) << "the universe ship escapes";
     EXPECT_TRUE(Scene->EscapedShips.Contains(Ship->UShipPtr));
