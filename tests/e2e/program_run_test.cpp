@@ -858,8 +858,8 @@ double ReportDamage(const std::string& line) { return ReportValue(line, "damage"
 TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainstIt)
 {
     // The battle under the tactical screen, played with input that goes through SDL's event queue as
-    // the user's would: Enter ends the greeting, a click on the flagship selects it, the wheel zooms out
-    // eight notches, and a right click on the raider "Slagling" orders the flagship against it. The
+    // the user's would: Enter ends the greeting, a click on the flagship selects it, and a right click on
+    // the raider "Slagling", in view over the flagship, orders the flagship against it. The
     // points of the two ships are where they stand on the screen at that frame ("@NAME"). Every frame
     // is a step of 0.1 s, so the run is the same each time; the battle report the screen writes tells
     // what each ship was ordered and how damaged it is when the program ends.
@@ -869,8 +869,6 @@ TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainst
     for (int frame : {60, 70, 80})
         script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
     script += "90 mousemove 0 @Hearthguard\n91 lbuttondown 1 @Hearthguard\n92 lbuttonup 0 @Hearthguard\n";
-    for (int frame = 94; frame <= 108; frame += 2)
-        script += std::to_string(frame) + " mousewheel -120 320 240\n";
     script += "120 mousemove 0 @Slagling\n122 rbuttondown 2 @Slagling\n123 rbuttonup 0 @Slagling\n";
     WriteFile(r.folder / "input.txt", script);
     std::vector<std::string> env = Headless(r, 1100);
