@@ -12,22 +12,28 @@
 #include "screens/battle/battle_game_fixture.h"
 #include "script/core/script_object.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
 #include "universe/entities/mission.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
 
-// Each battle mission with the names its script counts the two sides' fighting ships under.
+// Each battle mission with the names its script counts the two sides' fighting ships under, and what
+// decides it.
 struct BattleMission {
     const char* Name;
+    const char* Id;  // what "/c mission" takes
     const char* Winners;  // race 0's count
     const char* Losers;  // race 2's count
-    float Beaten;  // a side with this many ships fighting or fewer has lost
+    float WonAt;  // race 2 with this many ships fighting or fewer has lost
+    float LostAt;  // race 0 with this many ships fighting or fewer has lost
+    const char* Guarded = nullptr;  // a ship of race 0 whose loss loses the mission and whose survival wins it
 };
 
 class BattleEnd : public BattleGameTest, public testing::WithParamInterface<BattleMission> {
 protected:
-    BattleEnd() { Mission = GetParam().Name; }
+    BattleEnd() { Mission = GetParam().Id; }
 
     // The menu and the briefing run until the battle shows.
     void EnterBattle()
@@ -45,6 +51,14 @@ protected:
         UMission* mission = TheUniverse->ActiveMission;
         if (!mission || !mission->Vars)
             return;
+        // The guarded ship as the script saw it when it decided (a wreck is no longer the ship).
+        if (GetParam().Guarded && Decided == 0 && Scene()) {
+            GuardedAlive = false;
+            for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+                if (s->UShipPtr && s->UShipPtr->Behaviour != BehaviourWreck &&
+                    std::string(s->UShipPtr->Name()) == GetParam().Guarded)
+                    GuardedAlive = true;
+        }
         if (MissionObjective* objective = mission->FindObjective(1))
             Decided = objective->State;
         Fighting[0] = mission->Vars->GetVal(GetParam().Winners);
@@ -58,12 +72,18 @@ protected:
         EXPECT_NE(TheGameState->State, StateBattle) << m.Name << " did not end within " << steps << " steps";
         EXPECT_TRUE(Decided == 1 || Decided == 2) << m.Name << ": the objective was not decided: " << Decided;
         EXPECT_GT(Fighting[0] + Fighting[1], 2.0f) << m.Name << ": the script counted no fighting ships";
-        EXPECT_EQ(Decided == 1, Fighting[1] <= m.Beaten || (Fighting[0] > m.Beaten && Fighting[1] < Fighting[0]))
-            << m.Name << ": won " << (Decided == 1) << " with " << Fighting[0] << " against " << Fighting[1];
+        if (m.Guarded) {
+            EXPECT_EQ(Decided == 1, GuardedAlive)
+                << m.Name << ": won " << (Decided == 1) << " with " << m.Guarded << (GuardedAlive ? " alive" : " lost");
+        } else {
+            EXPECT_EQ(Decided == 1, Fighting[1] <= m.WonAt || (Fighting[0] > m.LostAt && Fighting[1] < Fighting[0]))
+                << m.Name << ": won " << (Decided == 1) << " with " << Fighting[0] << " against " << Fighting[1];
+        }
     }
 
     int32_t Decided = 0;
     float Fighting[2] = {};
+    bool GuardedAlive = true;
 };
 
 // At most the count-down (5 minutes), the fade and the end: 3300 steps of 0.1 s.
@@ -106,11 +126,14 @@ TEST_P(BattleEnd, TheBattleEndsByItsScriptAndEachSaveOnTheWayLoads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DataSet, BattleEnd,
-                         testing::Values(BattleMission{"ember_clash", "freeholders", "korrath", 2.0f},
-                                         BattleMission{"verdant_haze", "freeholders", "korrath", 1.0f}),
-                         [](const testing::TestParamInfo<BattleMission>& info) {
-                             return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DataSet, BattleEnd,
+    testing::Values(BattleMission{"ember_clash", "ember_clash", "freeholders", "korrath", 2.0f, 2.0f},
+                    BattleMission{"verdant_haze", "verdant_haze", "freeholders", "korrath", 1.0f, 1.0f},
+                    BattleMission{"watch_muster", "11", "watch", "korrath", 0.0f, 1.0f},
+                    BattleMission{"watch_patrol", "12", "watch", "korrath", 0.0f, 1.0f},
+                    BattleMission{"watch_convoy", "13", "watch", "korrath", 0.0f, 0.0f, "Tallow Barge"},
+                    BattleMission{"watch_gate", "14", "watch", "korrath", 1.0f, 2.0f}),
+    [](const testing::TestParamInfo<BattleMission>& info) { return std::string(info.param.Name); });
 
 }  // namespace
