@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "astron/bodies/body_node.h"
 #include "astron/views/system_scene.h"
+#include "astron/views/universe_view.h"
 #include "basic/core/log.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
@@ -20,6 +22,26 @@ namespace {
 constexpr float Pi = 3.14159265f;
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The direction from the star-system view's first body to the view's first other celestial body of a
+// radius over 100 km (a planet the long-range flights take their bearing from). False when the view
+// has no such body or the two stand at one point.
+bool DirectionToLargeBody(const ASystemScene* view, Vec3& direction)
+{
+    const ABody* first = view ? view->Bodies : nullptr;
+    if (!first || !first->Owner)
+        return false;
+    for (const ABody* b = first->NextBody; b; b = b->NextBody) {
+        if (!b->Owner || !uview::IsKind(*b->Owner, KindCelestial) || !(uview::RadiusKm(*b->Owner) > 100.0f))
+            continue;
+        const Vec3 d = uview::Position(*b->Owner) - uview::Position(*first->Owner);
+        if (!Finite(d) || !(Vec3LengthSq(d) > 0.0f))
+            return false;
+        direction = Vec3Normalize(d);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -272,7 +294,8 @@ void TScene::SetLongRangeDir(int32_t race, const Vec3* direction)
             LongRangeDir[race] = {0.0f, RandUnit() < 0.5f ? 1.0f : -1.0f, 0.0f};
         } else {
             const float a = RandUnit() * 2.0f * Pi;
-            const Vec3 base{std::cos(a), 0.0f, std::sin(a)};
+            Vec3 base{std::cos(a), 0.0f, std::sin(a)};
+            DirectionToLargeBody(SystemView, base);
             const float pitch = (RandUnit() * 80.0f - 40.0f) * Pi / 180.0f;
             const float yaw = (RandUnit() * 80.0f - 40.0f) * Pi / 180.0f;
             const Matrix turn = MatrixRotationYawPitchRoll(yaw, pitch, 0.0f);

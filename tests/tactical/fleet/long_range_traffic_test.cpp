@@ -8,11 +8,13 @@
 
 #include "../ship/fleet_fixture.h"
 #include "../tactical_fixture.h"
+#include "astron/bodies/body_node.h"
 #include "astron/views/system_scene.h"
 #include "basic/files/out_file.h"
 #include "tactical/device/tshot.h"
 #include "tactical/fleet/long_range_fleet.h"
 #include "tactical/fleet/traffic.h"
+#include "universe/entities/celestial.h"
 
 namespace {
 
@@ -121,6 +123,44 @@ TEST_F(TacFleets, WithoutADirectionTheRacesDirectionsAreTaken)
     // A ship without a race has no direction to come from.
     TShip* raceless = ModelessShip(NewUShip(1, -1, true));
     EXPECT_FALSE(raceless->LongRangeArrive());
+}
+
+TEST_F(TacFleets, ARacesDirectionTakesItsBearingFromTheSystemsFirstLargeBody)
+{
+    // The star-system view behind the battle: its first body (the star at the origin), a moon of 60 km
+    // and a planet of 3,000 km straight above the star. The races' directions are taken from the star
+    // toward the planet, turned at most 40 degrees in pitch and yaw; a moon too small to take a bearing
+    // from leaves them horizontal at a random angle, pitched at most 40 degrees.
+    UCelestial star, moon, planet;
+    star.Radius = 700000.0f;
+    moon.Radius = 60.0f;
+    moon.AbsPosition = {0.3f, 0.0f, 0.4f};
+    planet.Radius = 3000.0f;
+    planet.AbsPosition = {0.0f, 1.0f, 0.0f};
+    ABody starNode, moonNode, planetNode;
+    starNode.Owner = &star;
+    moonNode.Owner = &moon;
+    planetNode.Owner = &planet;
+    starNode.NextBody = &moonNode;
+    ASystemScene view;
+    view.Bodies = &starNode;
+    Scene->SystemView = &view;
+    for (bool withPlanet : {true, false}) {
+        moonNode.NextBody = withPlanet ? &planetNode : nullptr;
+        for (int i = 0; i < 20; ++i) {
+            Scene->LongRangeDir[2] = {};
+            Scene->SetLongRangeDir(2, nullptr);
+            const Vec3 d = Scene->LongRangeDir[2];
+            EXPECT_NEAR(Vec3Length(d), 1.0f, 1e-4f);
+            if (withPlanet) {
+                EXPECT_GT(d.y, std::cos(40.5f * 3.14159265f / 180.0f)) << "toward the planet";
+            } else {
+                EXPECT_LT(std::fabs(d.y), std::sin(40.5f * 3.14159265f / 180.0f)) << "horizontal, pitched";
+            }
+        }
+    }
+    Scene->SystemView = nullptr;
+    view.Bodies = nullptr;
 }
 
 TEST_F(TacFleets, ADepartureTrailFliesOutForTwentySeconds)
