@@ -579,10 +579,9 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
 
 namespace {
 
-// The number of reddish pixels (red above 90 and at least 50 above green and blue: the anti-aliased
-// edges of red text count too) of a captured frame inside the rectangle, given from the picture's
-// top-left corner.
-int RedPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
+// The number of pixels of a captured frame inside the rectangle (given from the picture's top-left
+// corner) whose red, green and blue pass the test.
+template <class Test> int PixelsIn(const fs::path& p, int left, int top, int right, int bottom, Test test)
 {
     const std::string b = ReadFile(p);
     if (b.size() < 54)
@@ -597,17 +596,32 @@ int RedPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
     const int32_t height = std::abs(rawHeight);
     const int bytes = (uint8_t(b[28]) | uint8_t(b[29]) << 8) / 8;
     const size_t row = (size_t(width) * size_t(bytes) + 3) & ~size_t(3);
-    int red = 0;
+    int count = 0;
     for (int32_t y = std::max(0, top); y < std::min(height, bottom); ++y)
         for (int32_t x = std::max(0, left); x < std::min(width, right); ++x) {
             const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
             const size_t i = offset + size_t(fileRow) * row + size_t(x) * size_t(bytes);
             if (i + 2 >= b.size())
                 continue;
-            const int r = uint8_t(b[i + 2]), g = uint8_t(b[i + 1]), bl = uint8_t(b[i]);
-            red += r > 90 && r > g + 50 && r > bl + 50;
+            count += test(int(uint8_t(b[i + 2])), int(uint8_t(b[i + 1])), int(uint8_t(b[i])));
         }
-    return red;
+    return count;
+}
+
+// The number of reddish pixels (red above 90 and at least 50 above green and blue: the anti-aliased
+// edges of red text count too) of a captured frame inside the rectangle.
+int RedPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
+{
+    return PixelsIn(p, left, top, right, bottom,
+                    [](int r, int g, int b) { return r > 90 && r > g + 50 && r > b + 50; });
+}
+
+// The number of green pixels (green above 90 and at least 40 above red and blue) of a captured frame
+// inside the rectangle.
+int GreenPixelsIn(const fs::path& p, int left, int top, int right, int bottom)
+{
+    return PixelsIn(p, left, top, right, bottom,
+                    [](int r, int g, int b) { return g > 90 && g > r + 40 && g > b + 40; });
 }
 
 }  // namespace
@@ -818,16 +832,20 @@ TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheB
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     std::string options = "too few frames";
-    double battleAfter = -1.0;
+    int commandBar = -1;
+    bool moving = false;
     if (frames.size() > 428) {
         options = ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/options_screen.png",
                                                     FrameImage(frames[414]), 24, 1024 * 768 / 100);
-        battleAfter = HullShareAtCentre(frames[428]);
+        commandBar = GreenPixelsIn(frames[428], 250, 730, 780, 768);
+        moving = ReadFile(frames[426]) != ReadFile(frames[428]);
     }
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
     EXPECT_EQ(options, "");
-    EXPECT_GT(battleAfter, 0.5) << "back in the battle, the looked ship in the middle";
+    // The battle's command bar (its green order buttons along the bottom) is back, and the battle runs.
+    EXPECT_GT(commandBar, 500) << "back in the battle";
+    EXPECT_TRUE(moving) << "the battle runs on";
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("screen 5"), std::string::npos) << log;
 }
