@@ -249,6 +249,36 @@ bool WaitForLog(const fs::path& log, const std::string& text, int seconds, pid_t
     return false;
 }
 
+// The settings of a program that plays through the multiplayer screens: a window of 1024 x 768 (the
+// screens' positions below are for that size) and the game port.
+std::string NetSettings(int port, const std::string& extra)
+{
+    return "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:2\nMultiplay_Port=dword:" +
+           std::to_string(port) + "\n" + extra;
+}
+
+// A left click (or a double click) at the point after the frame.
+std::string Click(int frame, int x, int y, bool twice)
+{
+    const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    std::string s = std::to_string(frame) + " mousemove 0" + at + std::to_string(frame) + " lbuttondown 1" + at +
+                    std::to_string(frame + 1) + " lbuttonup 0" + at;
+    if (twice)
+        s += std::to_string(frame + 2) + " lbuttondblclk 1" + at + std::to_string(frame + 3) + " lbuttonup 0" + at;
+    return s;
+}
+
+// The server browser's first row is double-clicked again and again until the program has joined
+// (later clicks fall on the lobby's ship panel, where a double click on the first available ship type
+// adds a ship).
+std::string JoinFirstServerScript()
+{
+    std::string script;
+    for (int frame = 30; frame <= 6000; frame += 25)
+        script += Click(frame, 150, 92, true);
+    return script;
+}
+
 }  // namespace
 
 TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgram)
@@ -257,7 +287,8 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     ProgramCopy server = PrepareRun("e2e_net_server", "ulvax_dx9");
     ProgramCopy client = PrepareRun("e2e_net_client", "ulvax_dx9");
     WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27315\nMultiplay_HostName=text:Loop Harbour\n");
-    WriteFile(client.folder / "settings.ini", "Multiplay_Port=dword:27315\nMultiplay_PlayerName=text:Kestrel\n");
+    WriteFile(client.folder / "settings.ini", NetSettings(27315, "Multiplay_PlayerName=text:Kestrel\n"));
+    WriteFile(client.folder / "input.txt", JoinFirstServerScript());
     std::vector<std::string> serverEnv = Headless(server, 0);
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
@@ -269,9 +300,11 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     ASSERT_GT(host.pid, 0);
     ASSERT_TRUE(WaitForLog(serverLog, "Network: hosting on port 27315", 120, host.pid)) << ReadFile(serverLog);
 
-    // The second program opens the server browser from its console; with no browser screen yet it
-    // joins the first server the local network answers with.
-    Background guest{SpawnProgram(client, {"/c", "mpclient"}, Headless(client, 0))};
+    // The second program opens the server browser from its console and joins the server the local
+    // network answers with by a double click on its row.
+    std::vector<std::string> clientEnv = Headless(client, 0);
+    clientEnv.push_back("ULVAX_INPUT_SCRIPT=" + (client.folder / "input.txt").string());
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
     ASSERT_GT(guest.pid, 0);
     EXPECT_TRUE(WaitForLog(clientLog, "Network: joined", 120, guest.pid)) << ReadFile(clientLog);
     EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel joined (slot 0)", 30, host.pid)) << ReadFile(serverLog);
@@ -288,12 +321,49 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     EXPECT_NE(c.find("Network: joining \"Loop Harbour\""), std::string::npos) << c;
 }
 
+TEST(ProgramRun, AHostStartsItsServerAndGameFromTheScreensAndASecondProgramJoinsIt)
+{
+    // The host opens the start-server screen from its console; clicks on the first menu item start
+    // the server (the game options follow), then the chosen game (the lobby follows), then take the
+    // host into the battle once it may enter. The guest finds the host in the server browser and
+    // joins it by a double click on its row.
+    ProgramCopy host = PrepareRun("e2e_screens_host", "ulvax_dx9");
+    ProgramCopy guest = PrepareRun("e2e_screens_guest", "ulvax_dx9");
+    WriteFile(host.folder / "settings.ini",
+              NetSettings(27321, "Multiplay_HostName=text:Screen Harbour\nMultiplay_PlayerName=text:Heron\n"));
+    WriteFile(guest.folder / "settings.ini", NetSettings(27321, "Multiplay_PlayerName=text:Plover\n"));
+    std::string hostScript;
+    for (int frame = 20; frame <= 6000; frame += 40)
+        hostScript += Click(frame, 512, 578, false);
+    WriteFile(host.folder / "input.txt", hostScript);
+    WriteFile(guest.folder / "input.txt", JoinFirstServerScript());
+    std::vector<std::string> hostEnv = Headless(host, 0), guestEnv = Headless(guest, 0);
+    hostEnv.push_back("ULVAX_INPUT_SCRIPT=" + (host.folder / "input.txt").string());
+    guestEnv.push_back("ULVAX_INPUT_SCRIPT=" + (guest.folder / "input.txt").string());
+
+    const fs::path hostLog = host.folder / "ulvax_dx9.log";
+    const fs::path guestLog = guest.folder / "ulvax_dx9.log";
+    Background hosting{SpawnProgram(host, {"/c", "mpserver"}, hostEnv)};
+    ASSERT_GT(hosting.pid, 0);
+    ASSERT_TRUE(WaitForLog(hostLog, "Network: game \"cinder_melee\" launched", 180, hosting.pid)) << ReadFile(hostLog);
+    Background joining{SpawnProgram(guest, {"/c", "mpclient"}, guestEnv)};
+    ASSERT_GT(joining.pid, 0);
+    EXPECT_TRUE(WaitForLog(guestLog, "Network: joining \"Screen Harbour\"", 120, joining.pid)) << ReadFile(guestLog);
+    EXPECT_TRUE(WaitForLog(guestLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, joining.pid))
+        << ReadFile(guestLog);
+    EXPECT_TRUE(WaitForLog(hostLog, "Network: Plover joined", 60, hosting.pid)) << ReadFile(hostLog);
+
+    EXPECT_EQ(joining.Stop(60), 0);
+    EXPECT_EQ(hosting.Stop(60), 0);
+}
+
 TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattle)
 {
     ProgramCopy server = PrepareRun("e2e_launch_server", "ulvax_dx9");
     ProgramCopy client = PrepareRun("e2e_launch_client", "ulvax_dx9");
     WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27319\nMultiplay_HostName=text:Cinder Hall\n");
-    WriteFile(client.folder / "settings.ini", "Multiplay_Port=dword:27319\nMultiplay_PlayerName=text:Osprey\n");
+    WriteFile(client.folder / "settings.ini", NetSettings(27319, "Multiplay_PlayerName=text:Osprey\n"));
+    WriteFile(client.folder / "input.txt", JoinFirstServerScript());
     std::vector<std::string> serverEnv = Headless(server, 0);
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
@@ -306,8 +376,11 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
     ASSERT_GT(host.pid, 0);
     ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
 
-    // The joined client is put into the game's only team and builds its copy of the battle.
-    Background guest{SpawnProgram(client, {"/c", "mpclient"}, Headless(client, 0))};
+    // The client joins from the server browser, is put into the game's only team and builds its copy
+    // of the battle.
+    std::vector<std::string> clientEnv = Headless(client, 0);
+    clientEnv.push_back("ULVAX_INPUT_SCRIPT=" + (client.folder / "input.txt").string());
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
     ASSERT_GT(guest.pid, 0);
     EXPECT_TRUE(WaitForLog(clientLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, guest.pid))
         << ReadFile(clientLog);

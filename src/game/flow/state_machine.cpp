@@ -131,7 +131,6 @@ void GVSpace::Update(float dt)
     }
 
     // 10. The network session and the music.
-    UpdateServerBrowserStandIn();
     if (NetGame) {
         NetGame->Update(dt);
         // The server sends its batches, unless the battle holds them back.

@@ -732,6 +732,13 @@ bool GVSpace::BackToMainMenu()
     return true;
 }
 
+void GVSpace::EndNetworkGame()
+{
+    if (NetLocation)
+        LeaveNetBattle();
+    BackToMainMenu();
+}
+
 void GVSpace::TellPlayer(const char* textId)
 {
     const char* text = TextTable.Find(textId);
@@ -845,43 +852,6 @@ bool GVSpace::StartServer(int32_t arg)
         TheGame->Skipping = false;
     SetMode(ModeGames, false);
     return true;
-}
-
-bool GVSpace::ModeScreenMissing(int32_t mode) const
-{
-    const std::string key = "#" + std::to_string(ScreenOfMode(mode).Screen);
-    return std::find(MissingScreens.begin(), MissingScreens.end(), key) != MissingScreens.end();
-}
-
-void GVSpace::UpdateServerBrowserStandIn()
-{
-    // Until the server browser's screen exists, the game does what a player would do with it: it
-    // lists the servers of the local network and joins the first one of this version and
-    // modification that asks no password; once joined it shows the lobby.
-    if (Mode != ModeServerBrowser || !NetClient || NetGame != NetClient || !ModeScreenMissing(ModeServerBrowser))
-        return;
-    GClient& client = *NetClient;
-    if (client.IsActive() && client.Own.PlayerId != 0) {
-        LogPrint("Network: joined \"%s\" as player %08X", client.ConnectedHost.c_str(), unsigned(client.Own.PlayerId));
-        ShowLobby(false);
-        return;
-    }
-    if (client.ConnState != ConnIdle)
-        return;
-    if (!(client.Sources & BrowseLocal)) {
-        LogPrint("Network: the server browser has no screen yet: looking for servers on the local network");
-        client.BrowseHosts(BrowseLocal, true);
-        return;
-    }
-    const std::vector<HostEntry> hosts = client.Hosts();
-    for (size_t i = 0; i < hosts.size(); ++i) {
-        const HostInfo& h = hosts[i].Info;
-        if (h.Version != GameVersion || h.PasswordRequired || strcasecmp(h.ModName, Settings.Misc_GameName) != 0)
-            continue;
-        LogPrint("Network: joining \"%s\" at %s:%u", h.HostName, hosts[i].HostText.c_str(), unsigned(hosts[i].Port));
-        client.Connect(int(i), "", nullptr, 0);
-        return;
-    }
 }
 
 void GVSpace::ShowLobby(bool battle)

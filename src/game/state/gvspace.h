@@ -157,6 +157,9 @@ public:
     void DeleteTacticalShip(UEntity* ship);
     void OnShipDeleted(UEntity* ship);
     bool BackToMainMenu();
+    // Leaves the network game: a client's battle place goes, the session is deleted and the main menu
+    // shows (the multiplayer screens' back buttons).
+    void EndNetworkGame();
     // The multiplayer menus: the start-server screen, the server browser, the game options of a
     // started server, the lobby over a battle or alone.
     bool OpenStartServer();
@@ -171,10 +174,6 @@ public:
     // at the description's placement, holds the battle. False when that object is missing.
     bool JoinNetBattle(GClient& client);
     void LeaveNetBattle();
-    // While the server browser's mode has no screen: browse the local network and join (see .cpp).
-    void UpdateServerBrowserStandIn();
-    // The mode's screen could not be made (it is not built yet).
-    bool ModeScreenMissing(int32_t mode) const;
 
     // --- Intro, video, movie, briefing --------------------------------------------------------------
     bool PlayIntro();

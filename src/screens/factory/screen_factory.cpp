@@ -8,7 +8,11 @@
 #include "screens/galaxy/gs_galaxy.h"
 #include "screens/loadsave/gs_load_save.h"
 #include "screens/menu/gsmp_menu.h"
+#include "screens/multiplayer/browser/gsmp_server_browser.h"
 #include "screens/multiplayer/client_options_popup.h"
+#include "screens/multiplayer/games/gsmp_games.h"
+#include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "screens/multiplayer/startserver/gsmp_start_server.h"
 #include "screens/options/gs_main_options.h"
 #include "screens/starmap/gs_starmap.h"
 
@@ -78,6 +82,28 @@ GSBase* MakeStarMap()
     return map;
 }
 
+// Screen 10: the start-server screen, made once and kept.
+GSBase* ShowStartServer() { return GSMP_StartServer::ShowScreen(); }
+
+// Screen 11: the game options screen, made once and kept.
+GSBase* ShowGames() { return GSMP_Games::ShowScreen(); }
+
+// Screen 12: the server browser, made each time.
+GSBase* MakeServerBrowser()
+{
+    auto* screen = new GSMP_ServerBrowser(GuiGameQueue());
+    screen->Activate(false);
+    return screen;
+}
+
+// Screen 13: the lobby, made each time.
+GSBase* MakeLobby()
+{
+    auto* screen = new GSMP_Lobby(GuiGameQueue());
+    screen->Activate(false);
+    return screen;
+}
+
 }  // namespace
 
 void UlvaxScreenFactory::CreateMainScreen()
@@ -103,5 +129,10 @@ void RegisterProgramScreens()
     RegisterScreenMaker(22, MakeSaveScreen);
     RegisterMenuConsoleCommands();
     RegisterClientOptionsCommand();
+    // The multiplayer screens: start server, game options, server browser, lobby.
+    RegisterScreenMaker(10, ShowStartServer);
+    RegisterScreenMaker(11, ShowGames);
+    RegisterScreenMaker(12, MakeServerBrowser);
+    RegisterScreenMaker(13, MakeLobby);
     RegisterStarMapLinks();
 }

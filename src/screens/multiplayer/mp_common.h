@@ -1,0 +1,32 @@
+#pragma once
+// What the multiplayer screens share: the main buttons of the browser, the start-server and the game
+// options screens, leaving the network game for the main menu, and showing a message to the player.
+#include <string>
+
+#include <cstdint>
+
+class GSBase;
+class GuiFont;
+class GuiWidget;
+
+// The shared main-button handler: 0 opens the options screen (returning here), 2 ends the network
+// game; other indexes do nothing.
+void MultiplayerMainButton(int index);
+// Ends the network game (the session goes) and shows the main menu.
+void EndNetworkGame();
+// Shows the text in the message box with OK and waits for it (the log without a game).
+void MultiplayerTell(const char* text);
+// Shows a widget (drawn and taking events) or hides it (neither).
+void ShowWidget(GuiWidget* widget, bool shown);
+bool WidgetShown(const GuiWidget* widget);
+// Set when the game options screen must read the server's game list again at its next showing
+// (every showing of the start-server screen sets it).
+extern bool GameOptionsListStale;
+// The chat lines as the chat boxes of the lobby and the game options show them: one line each,
+// "name>    text" with the name in the third colour, the texts alternating between the first two.
+std::string ChatHistoryMarkup();
+// The line height of the font (12 without one, as on a machine without the GUI's fonts).
+float FontHeight(const GuiFont* font);
+// Escape on the browser, the start-server and the game options screens: Back, unless a text field
+// holds the keyboard (it keeps the key). True when the key was Escape and taken.
+bool MultiplayerEscape(GSBase* screen, uint32_t key);

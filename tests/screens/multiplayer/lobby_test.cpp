@@ -1,0 +1,241 @@
+// The lobby against sessions of this process over 127.0.0.1: the player list follows the slots and
+// teams (headers, order, players leaving while selected), team buttons and ship requests reach the
+// server and its refusals show in the ship panel for ten seconds, the server's kick and ban buttons
+// follow the selection, and stopping a game turns the start/stop button into Back and opens the
+// results.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "basic/app/dapplication.h"
+#include "game/network/net_fixture.h"
+#include "game/network/net_message.h"
+#include "newgui/controls/edit/gui_edit_box.h"
+#include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "screens/multiplayer/results/game_results_popup.h"
+#include "screens/popups/campaign_popups.h"
+#include "script/text/text_table.h"
+
+namespace {
+
+int32_t Answer = 3;
+std::vector<std::string> Asked;
+int32_t Record(const char* text, int32_t)
+{
+    Asked.emplace_back(text ? text : "");
+    return Answer;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+class Lobby : public NetFixture {
+protected:
+    void SetUp() override
+    {
+        NetFixture::SetUp();
+        Asked.clear();
+        Answer = 3;
+        CampaignAsk = Record;
+        NetFlow.LaunchBattle = [](GServer&, const ServerInfo&) { return true; };
+    }
+    void TearDown() override
+    {
+        CampaignAsk = nullptr;
+        NetGame = nullptr;
+        NetFixture::TearDown();
+    }
+    static ServerInfo TwoTeams()
+    {
+        ServerInfo game;
+        game.Name = "reef_duel";
+        std::strcpy(game.Desc.GameName, "Reef Duel");
+        std::strcpy(game.Desc.GameType, "Duel");
+        game.Desc.Teams[1].Number = 1;
+        std::strcpy(game.Desc.Teams[1].Name, "Reef");
+        game.Desc.Teams[1].AvailShipValue = 500;
+        game.Desc.Teams[2].Number = 2;
+        std::strcpy(game.Desc.Teams[2].Name, "Shoal");
+        game.Desc.Teams[2].TeamChangeEnabled = 5.0f;
+        game.Desc.Teams[2].AvailShipValue = 500;
+        game.Desc.Duration = 600;
+        game.Desc.JumpInTime = NeverTime;
+        return game;
+    }
+    // The rows of the player list: "A", "B", "-" for the headers, the player names for the players.
+    static std::vector<std::string> Rows(GSMP_Lobby& lobby)
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < lobby.mPlayers->Count(); ++i) {
+            GuiListItem* item = lobby.mPlayers->Item(i);
+            if (item->IsA(LobbyTeamHeader::Type())) {
+                const int team = static_cast<LobbyTeamHeader*>(item)->mTeam;
+                rows.push_back(team == 1 ? "A" : team == 2 ? "B" : "-");
+            } else {
+                rows.push_back(static_cast<LobbyPlayerItem*>(item)->mName);
+            }
+        }
+        return rows;
+    }
+    static void Step(GSMP_Lobby& lobby, float dt = 0.02f)
+    {
+        lobby.OnUpdate(dt, true);
+        lobby.mShips->OnUpdate(dt, true);
+        for (int i = 0; i < lobby.mPlayers->Count(); ++i)
+            lobby.mPlayers->Item(i)->Update(dt);
+        lobby.OnUpdate(dt, false);
+    }
+};
+
+TEST_F(Lobby, TheClientsListFollowsTheTeamsAndItsRequestsReachTheServer)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+    ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->Block.Game.GameState == GameRunning; }));
+    NetGame = a.get();
+
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    Step(lobby);
+    EXPECT_EQ(Rows(lobby), (std::vector<std::string>{"A", "B", "-", "ALPHA", "BRAVO"}));
+    EXPECT_EQ(lobby.mButtons[1], nullptr);  // a client has no start/stop button
+    EXPECT_EQ(lobby.mSelected, 0u);
+    // Without a team nobody is selectable, and there is no battle to return to.
+    EXPECT_FALSE(IsPlayerSelectable(b->Own.PlayerId));
+    EXPECT_FALSE(lobby.mItems[0]->IsVisible());
+
+    // Team A: the request goes to the server; the own player is selected once the team is his.
+    lobby.RequestTeam(1);
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] {
+        Step(lobby);
+        return lobby.mSelected == a->Own.PlayerId;
+    }));
+    EXPECT_EQ(Rows(lobby), (std::vector<std::string>{"A", "ALPHA", "B", "-", "BRAVO"}));
+    EXPECT_TRUE(lobby.mShips->AvailableOpen());
+    EXPECT_TRUE(lobby.mShips->FleetOpen());
+    EXPECT_TRUE(lobby.mTeamChoice->mButtons[0]->IsActive());
+
+    // The own team's button sends nothing.
+    a->LastResult = -1;
+    lobby.RequestTeam(1);
+    Frames({server.get(), a.get(), b.get()}, 40);
+    EXPECT_EQ(a->LastResult, -1);
+
+    // A ship request the server refuses (no battle runs here): its answer shows in the ship panel and
+    // goes after ten seconds.
+    a->LastResult = 0;
+    lobby.SendAddShip(0);
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->LastResult != 0; }));
+    EXPECT_EQ(a->LastResult, ResultInvalid);
+    Step(lobby);
+    EXPECT_EQ(lobby.mShips->ReplyText(), Upper(TextTable.Get("mps_reply_99")));
+    Step(lobby, 6.0f);
+    EXPECT_FALSE(lobby.mShips->ReplyText().empty());
+    Step(lobby, 6.0f);
+    EXPECT_TRUE(lobby.mShips->ReplyText().empty());
+    EXPECT_EQ(a->LastResult, 0);
+
+    // Bravo in another team cannot be selected by a client; the server would refuse the request.
+    EXPECT_FALSE(IsPlayerSelectable(b->Own.PlayerId));
+    lobby.Deactivate(false);
+}
+
+TEST_F(Lobby, TheServerKicksTheSelectedPlayerAndLosesTheSelectionWhenHeLeaves)
+{
+    auto server = StartServer(false);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return server->FindPlayer(server->Own.PlayerId) != nullptr; }));
+    NetGame = server.get();
+
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    Step(lobby);
+    ASSERT_NE(lobby.mButtons[1], nullptr);
+    ASSERT_NE(lobby.mSideButtons[0], nullptr);
+    EXPECT_FALSE(lobby.mSideButtons[0]->IsVisible());
+    // The server selects anyone; kick and ban show for another player only.
+    lobby.SelectPlayer(server->Own.PlayerId);
+    Step(lobby);
+    EXPECT_FALSE(lobby.mSideButtons[0]->IsVisible());
+    lobby.SelectPlayer(a->Own.PlayerId);
+    Step(lobby);
+    EXPECT_TRUE(lobby.mSideButtons[0]->IsVisible());
+    EXPECT_TRUE(lobby.mSideButtons[1]->IsVisible());
+
+    const uint32_t alpha = a->Own.PlayerId;
+    lobby.KickSelected(false);
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] {
+        Step(lobby);
+        return server->FindPlayer(alpha) == nullptr;
+    }));
+    Step(lobby);
+    EXPECT_EQ(lobby.mSelected, 0u);
+    EXPECT_FALSE(lobby.mSideButtons[0]->IsVisible());
+    for (const std::string& row : Rows(lobby))
+        EXPECT_NE(row, "ALPHA");
+    lobby.Deactivate(false);
+}
+
+TEST_F(Lobby, StoppingTheGameOpensTheResultsAndTurnsStartStopIntoBack)
+{
+    auto server = StartServer(false);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+    NetGame = server.get();
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    Step(lobby);
+    EXPECT_STREQ(lobby.mButtons[1]->mLabel.Text(), TextTable.Get("mpcap_lob_StopGame"));
+    EXPECT_FALSE(lobby.mResults->IsOpen());
+
+    // A refused confirmation does nothing; the confirmed one ends the game.
+    Answer = 4;
+    lobby.OnButton(1);
+    EXPECT_EQ(server->Block.Game.GameState, GameRunning);
+    Answer = 3;
+    lobby.OnButton(1);
+    EXPECT_EQ(server->Block.Game.GameState, GameFinished);
+    EXPECT_TRUE(IsGameOver());
+    Step(lobby);
+    EXPECT_TRUE(lobby.mResults->IsOpen());
+    EXPECT_STREQ(lobby.mButtons[1]->mLabel.Text(), TextTable.Get("mpcap_BtnBack"));
+    EXPECT_EQ(lobby.mResults->mMode, 2);
+    // Tab closes and opens the results.
+    lobby.OnPress({0, 0}, 9, 0);
+    EXPECT_FALSE(lobby.mResults->IsOpen());
+    lobby.OnPress({0, 0}, 9, 0);
+    EXPECT_TRUE(lobby.mResults->IsOpen());
+    lobby.Deactivate(false);
+}
+
+TEST_F(Lobby, EnterWithAnEmptyChatLineOnlyDropsTheFocus)
+{
+    auto server = StartServer(false);
+    NetGame = server.get();
+    Settings.Multiplay_ChatEnabled = 1;
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    Chat.clear();
+    lobby.OnPress({0, 0}, 13, 0);
+    EXPECT_TRUE(lobby.mChatInput->mFlags & GuiFlagFocus);
+    lobby.OnPress({0, 0}, 13, 0);
+    EXPECT_FALSE(lobby.mChatInput->mFlags & GuiFlagFocus);
+    Frames({server.get()}, 10);
+    EXPECT_TRUE(Chat.empty());
+    lobby.Deactivate(false);
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The server browser against a client of this process: rows follow the client's host list (kept in
+// the order found, replaced, dropped with their selection), a server on 127.0.0.1 is found and joined
+// by selection (with its password) or by a typed address, hosts of another version or modification and
+// addresses that do not parse are refused with a message and nothing is sent, and the favourites view
+// removes a row at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "basic/core/settings.h"
+#include "game/network/net_fixture.h"
+#include "game/network/net_message.h"
+#include "game/network/session_block.h"
+#include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/screen/gs_menu_base.h"
+#include "newgui/windows/server_info_box.h"
+#include "platform/system/settings_store.h"
+#include "screens/multiplayer/browser/gsmp_server_browser.h"
+#include "screens/multiplayer/mp_common.h"
+#include "screens/popups/campaign_popups.h"
+#include "support/test_paths.h"
+
+namespace {
+
+std::vector<std::string> Told;
+int32_t Record(const char* text, int32_t)
+{
+    Told.emplace_back(text ? text : "");
+    return 1;
+}
+
+HostEntry Host(const char* key, const char* name, bool info = true)
+{
+    HostEntry e;
+    SetField(e.Info.Identifier, key);
+    SetField(e.Info.HostName, name);
+    if (info) {
+        e.Reachable = 1;
+        e.Info.Version = GameVersion;
+        SetField(e.Info.GameName, "Cinder Melee");
+        SetField(e.Info.GameType, "Melee");
+        SetField(e.Info.HostDescr, "a test host");
+        e.Info.CurrentPlayers = 2;
+        e.Info.MaxPlayers = 8;
+        e.HostText = "10.0.0.7";
+        e.Port = 2302;
+        e.Latency = 35;
+    }
+    return e;
+}
+
+class ServerBrowser : public NetFixture {
+protected:
+    void SetUp() override
+    {
+        NetFixture::SetUp();
+        SetSettingsPath((Dir + "settings.ini").c_str());
+        Settings.Multiplay_HostEnumMode = 0;
+        Settings.Multiplay_Password[0] = 0;
+        Told.clear();
+        CampaignAsk = Record;
+        GSMP_ServerBrowser::LastBrowsedView = -1;
+    }
+    void TearDown() override
+    {
+        CampaignAsk = nullptr;
+        SetSettingsPath(nullptr);
+        NetFixture::TearDown();
+    }
+    std::unique_ptr<GClient> Client()
+    {
+        auto c = NewClient("CLIENT-ID");
+        c->FavouritesPath = Dir + "favourites.dat";
+        return c;
+    }
+    // Puts entries into the client's list as its network thread would.
+    static void SetHosts(GClient& c, const std::vector<HostEntry>& hosts)
+    {
+        std::lock_guard<std::mutex> hold(c.HostLock);
+        c.HostList = hosts;
+        c.HostListChanged = true;
+    }
+    static ServerListItem* Row(GSMP_ServerBrowser& b, int i) { return static_cast<ServerListItem*>(b.mList->Item(i)); }
+    static bool JoinShown(GSMP_ServerBrowser& b) { return b.mItems[0]->IsVisible(); }
+};
+
+TEST_F(ServerBrowser, RowsFollowTheHostListInTheOrderFoundAndLoseAHostThatLeft)
+{
+    auto client = Client();
+    GSMP_ServerBrowser browser(nullptr);
+    SetHosts(*client, {Host("KEY-A", "Alpha"), Host("KEY-B", "Bravo"), Host("KEY-C", "Charlie", false)});
+    browser.OnUpdate(0.02f, true);
+    ASSERT_EQ(browser.mList->Count(), 3);
+    EXPECT_EQ(Row(browser, 0)->mServerName, "Alpha");
+    EXPECT_EQ(Row(browser, 0)->mGameName, "Cinder Melee");
+    EXPECT_EQ(Row(browser, 0)->mCurrentPlayers, 2);
+    EXPECT_EQ(Row(browser, 0)->mPing, 35);
+    // A host without its information shows its name and the "not available" text, no key.
+    EXPECT_EQ(Row(browser, 2)->mServerName, "Charlie");
+    EXPECT_EQ(Row(browser, 2)->mGameName, Row(browser, 2)->mGameType);
+    EXPECT_EQ(Row(browser, 2)->mPassword, 0);
+    EXPECT_FALSE(JoinShown(browser));
+
+    // A host whose information has not arrived cannot be joined; one with it can.
+    browser.SelectHost("key-c");
+    browser.OnUpdate(0.02f, true);
+    EXPECT_FALSE(JoinShown(browser));
+    browser.SelectHost("KEY-B");
+    browser.OnUpdate(0.02f, true);
+    EXPECT_TRUE(JoinShown(browser));
+    EXPECT_STREQ(browser.mInfo->mBody.Text(), "a test host");
+
+    // The list changes: Bravo leaves, Alpha gets a new name, Delta comes. Rows keep their order; the
+    // selection goes with Bravo and joining is no longer offered.
+    HostEntry renamed = Host("KEY-A", "Alpha Prime");
+    SetHosts(*client, {Host("KEY-D", "Delta"), Host("KEY-C", "Charlie", false), renamed});
+    browser.OnUpdate(0.02f, true);
+    ASSERT_EQ(browser.mList->Count(), 3);
+    EXPECT_EQ(Row(browser, 0)->mServerName, "Alpha Prime");
+    EXPECT_EQ(Row(browser, 1)->mServerName, "Charlie");
+    EXPECT_EQ(Row(browser, 2)->mServerName, "Delta");
+    EXPECT_TRUE(browser.mSelectedKey.empty());
+    EXPECT_EQ(browser.FindSelected(), nullptr);
+    EXPECT_FALSE(JoinShown(browser));
+}
+
+TEST_F(ServerBrowser, HostsThatCannotBeJoinedAreRefusedWithAMessageAndNothingIsSent)
+{
+    Settings.Misc_GameName[0] = 0;
+    HostEntry older = Host("KEY-OLD", "Old");
+    older.Info.Version = GameVersion - 1;
+    HostEntry modded = Host("KEY-MOD", "Modded");
+    SetField(modded.Info.ModName, "Drift Wars");
+    struct Case {
+        const char* key;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"KEY-OLD", "The server is run by a different game version, please use the latest update both for the "
+                    "client and the server."},
+        {"KEY-MOD", "The selected server needs the modification \"Drift Wars\""},
+    };
+    auto client = Client();
+    GSMP_ServerBrowser browser(nullptr);
+    SetHosts(*client, {older, modded});
+    browser.OnUpdate(0.02f, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Told.clear();
+        browser.SelectHost(c.key);
+        browser.Connect();
+        ASSERT_EQ(Told.size(), 1u);
+        EXPECT_EQ(Told[0], c.message);
+        EXPECT_EQ(client->ConnState, ConnIdle);
+    }
+}
+
+TEST_F(ServerBrowser, ALocalServerIsFoundAndJoinedWithItsPassword)
+{
+    std::strcpy(Settings.Multiplay_HostPassword, "ember");
+    auto server = StartServer();
+    auto client = Client();
+    client->EnumPort = uint16_t(server->Net.Port());
+    GSMP_ServerBrowser browser(nullptr);
+    ASSERT_TRUE(Pump({server.get(), client.get()}, [&] {
+        browser.OnUpdate(0.02f, true);
+        return browser.mList->Count() == 1 && Row(browser, 0)->InfoPresent();
+    }));
+    ServerListItem* row = Row(browser, 0);
+    EXPECT_EQ(row->mServerName, "Loop Host");
+    EXPECT_EQ(row->mPassword, 1);
+    // A click selects the row; the password field shows, and joining waits for a password.
+    row->OnPress(GuiButtonLeft, 0);
+    browser.OnUpdate(0.02f, true);
+    EXPECT_EQ(browser.mSelectedKey, "HOST-ID");
+    EXPECT_TRUE(WidgetShown(browser.mPassword));
+    EXPECT_FALSE(JoinShown(browser));
+    browser.mPassword->SetText("ember");
+    browser.OnUpdate(0.02f, true);
+    EXPECT_TRUE(JoinShown(browser));
+
+    std::strcpy(Settings.Multiplay_PlayerName, "Kestrel");
+    browser.OnMenuItem(0);
+    EXPECT_TRUE(Told.empty());
+    EXPECT_STREQ(Settings.Multiplay_Password, "ember");
+    EXPECT_TRUE(Pump({server.get(), client.get()}, [&] {
+        const PlayerSlot* own = client->FindPlayer(client->Own.PlayerId);
+        return own && std::strcmp(own->Name, "Kestrel") == 0;
+    }));
+}
+
+TEST_F(ServerBrowser, ATypedAddressIsJoinedAndOneThatDoesNotParseIsRefused)
+{
+    auto server = StartServer();
+    auto client = Client();
+    GSMP_ServerBrowser browser(nullptr);
+    SetHosts(*client, {Host("KEY-A", "Alpha")});
+    browser.OnUpdate(0.02f, true);
+    EXPECT_TRUE(browser.OnTextCommand("ip"));
+    EXPECT_FALSE(browser.OnTextCommand("ipx"));
+    EXPECT_TRUE(browser.mDirect);
+    EXPECT_EQ(browser.mView, 1);
+    browser.OnUpdate(0.02f, true);
+    EXPECT_TRUE(JoinShown(browser));
+
+    // Addresses that are not four numbers of 0 to 255, an empty one (which must not fall back to a
+    // listed host) and a port out of range: a message, nothing stored, no connection.
+    std::strcpy(Settings.Multiplay_DirectIP, "kept");
+    for (const auto& [address, port] : std::vector<std::pair<const char*, int>>{{"", 2302},
+                                                                                {"10.0.0", 2302},
+                                                                                {"10.0.0.256", 2302},
+                                                                                {"1..2.3", 2302},
+                                                                                {"10-0-0-1", 2302},
+                                                                                {"127.0.0.1", 70000}}) {
+        SCOPED_TRACE(std::string(address) + ":" + std::to_string(port));
+        Told.clear();
+        browser.mAddress->SetText(address);
+        browser.mPort->SetValue(port);
+        browser.mPort->SetText(std::to_string(port).c_str());
+        browser.Connect();
+        ASSERT_EQ(Told.size(), 1u);
+        EXPECT_EQ(Told[0], "Invalid IP address or port");
+        EXPECT_EQ(client->ConnState, ConnIdle);
+        EXPECT_STREQ(Settings.Multiplay_DirectIP, "kept");
+    }
+    // The address field takes only digits, "-" and ".", fifteen at most.
+    browser.mAddress->SetText("");
+    for (const char* c = "12a7.0.0.1:99999999"; *c; ++c)
+        browser.mAddress->InsertChar(uint8_t(*c));
+    EXPECT_STREQ(browser.mAddress->Text().Text(), "127.0.0.1999999");
+
+    Told.clear();
+    std::strcpy(Settings.Multiplay_PlayerName, "Osprey");
+    browser.mAddress->SetText("127.0.0.1");
+    browser.mPort->SetValue(int(server->Net.Port()));
+    browser.Connect();
+    EXPECT_TRUE(Told.empty()) << Told[0];
+    EXPECT_STREQ(Settings.Multiplay_DirectIP, "127.0.0.1");
+    EXPECT_EQ(Settings.Multiplay_DirectPort, int(server->Net.Port()));
+    EXPECT_TRUE(Pump({server.get(), client.get()}, [&] {
+        const PlayerSlot* own = client->FindPlayer(client->Own.PlayerId);
+        return own && std::strcmp(own->Name, "Osprey") == 0;
+    }));
+}
+
+TEST_F(ServerBrowser, FavouritesAreAddedFromTheInternetViewAndRemovedAtOnce)
+{
+    auto client = Client();
+    GSMP_ServerBrowser browser(nullptr);
+    browser.SetView(1);
+    EXPECT_EQ(Settings.Multiplay_HostEnumMode, 1);
+    SetHosts(*client, {Host("KEY-A", "Alpha"), Host("KEY-B", "Bravo")});
+    browser.OnUpdate(0.02f, true);
+    browser.SelectHost("KEY-B");
+    EXPECT_TRUE(browser.mItems[2]->IsVisible());
+    browser.OnMenuItem(2);
+    EXPECT_TRUE(client->IsFavourite(Host("KEY-B", "Bravo")));
+    // Once a favourite, the selected host offers nothing to add.
+    browser.SelectHost("KEY-B");
+    EXPECT_FALSE(browser.mItems[2]->IsVisible());
+
+    // The favourites view lists it at once; removing it drops its row and the selection.
+    browser.SetView(2);
+    browser.OnUpdate(0.02f, true);
+    ASSERT_EQ(browser.mList->Count(), 1);
+    EXPECT_EQ(Row(browser, 0)->mServerName, "Bravo");
+    browser.SelectHost("KEY-B");
+    EXPECT_TRUE(browser.mItems[2]->IsVisible());
+    browser.OnMenuItem(2);
+    EXPECT_EQ(browser.mList->Count(), 0);
+    EXPECT_TRUE(browser.mSelectedKey.empty());
+    EXPECT_FALSE(client->IsFavourite(Host("KEY-B", "Bravo")));
+}
+
+TEST_F(ServerBrowser, TheViewBrowsedLastContinuesAndRefreshRestarts)
+{
+    auto client = Client();
+    {
+        GSMP_ServerBrowser first(nullptr);
+        SetHosts(*client, {Host("KEY-A", "Alpha")});
+        first.OnUpdate(0.02f, true);
+        EXPECT_EQ(first.mList->Count(), 1);
+    }
+    // A new browser on the same view keeps the client's list; Refresh empties it.
+    GSMP_ServerBrowser browser(nullptr);
+    EXPECT_EQ(client->HostCount(), 1u);
+    EXPECT_EQ(browser.mList->Count(), 1);
+    browser.OnMenuItem(1);
+    EXPECT_EQ(client->HostCount(), 0u);
+    browser.OnUpdate(0.02f, true);
+    EXPECT_EQ(browser.mList->Count(), 0);
+}
+
+}  // namespace
