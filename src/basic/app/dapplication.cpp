@@ -55,6 +55,8 @@ DApplication::~DApplication()
     Window = nullptr;
     delete OwnSource;
     OwnSource = nullptr;
+    if (InputFeed)
+        std::fclose(InputFeed);
 }
 
 void DApplication::Quit() { RequestClose(); }
@@ -93,6 +95,12 @@ void DApplication::ReadTestHooks()
     }
     if (const char* script = std::getenv("ULVAX_INPUT_SCRIPT"); script && *script)
         ReadInputScript(script);
+    if (const char* feed = std::getenv("ULVAX_INPUT_FEED"); feed && *feed) {
+        InputFeedPath = feed;
+        InputFeed = std::fopen(feed, "r");
+        if (!InputFeed)
+            LogPrint("The input feed %s cannot be read", feed);
+    }
     if (const char* step = std::getenv("ULVAX_FRAME_STEP"); step && *step) {
         char* end = nullptr;
         const float v = std::strtof(step, &end);
@@ -114,6 +122,21 @@ void DApplication::ReadInputScript(const char* path)
         LogPrint("The input script %s cannot be read", path);
         return;
     }
+    char line[256];
+    int number = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        ScriptedMessage m;
+        bool blank = false;
+        if (ParseInputLine(line, path, ++number, m, blank) && !blank)
+            InputScript.push_back(m);
+    }
+    std::fclose(f);
+    std::stable_sort(InputScript.begin(), InputScript.end(),
+                     [](const ScriptedMessage& a, const ScriptedMessage& b) { return a.Frame < b.Frame; });
+}
+
+bool DApplication::ParseInputLine(const char* text, const char* path, int number, ScriptedMessage& m, bool& blank)
+{
     static const struct {
         const char* Name;
         uint32_t Message;
@@ -127,47 +150,76 @@ void DApplication::ReadInputScript(const char* path)
                  {"keyup", msg::KeyUp},
                  {"lbuttondblclk", msg::LButtonDblClk}};
     char line[256];
-    int number = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        ++number;
-        if (char* hash = std::strchr(line, '#'))
-            *hash = 0;
-        long long frame = 0;
-        char name[32] = {};
-        unsigned long long wParam = 0;
-        int x = 0, y = 0;
-        const int got = std::sscanf(line, "%lld %31s %llu %d %d", &frame, name, &wParam, &x, &y);
-        if (got <= 0)
-            continue;
-        uint32_t message = 0;
-        for (const auto& n : names)
-            if (std::strcmp(n.Name, name) == 0)
-                message = n.Message;
-        if (got < 3 || frame < 0 || message == 0) {
-            LogPrint("Input script %s line %d is skipped", path, number);
-            continue;
+    StrCopy(line, sizeof line, text);
+    if (char* hash = std::strchr(line, '#'))
+        *hash = 0;
+    long long frame = 0;
+    char name[32] = {};
+    unsigned long long wParam = 0;
+    int x = 0, y = 0;
+    const int got = std::sscanf(line, "%lld %31s %llu %d %d", &frame, name, &wParam, &x, &y);
+    blank = got <= 0;
+    if (blank)
+        return true;
+    uint32_t message = 0;
+    for (const auto& n : names)
+        if (std::strcmp(n.Name, name) == 0)
+            message = n.Message;
+    if (got < 3 || frame < 0 || message == 0) {
+        LogPrint("Input script %s line %d is skipped", path, number);
+        return false;
+    }
+    if (const char* at = std::strchr(line, '@')) {
+        std::string point = at + 1;
+        while (!point.empty() && (point.back() == '\n' || point.back() == '\r' || point.back() == ' '))
+            point.pop_back();
+        m.PointName = point;
+    }
+    m.Frame = frame;
+    m.Message.Message = message;
+    m.Message.WParam = wParam;
+    if (message == msg::MouseWheel)  // the signed turn, 120 a notch, in the high 16 bits
+        m.Message.WParam = uint64_t(uint16_t(int16_t(int64_t(wParam)))) << 16;
+    if (message == msg::KeyUp)
+        m.Message.LParam = msg::KeyReleaseFlag;
+    else if (message != msg::KeyDown)
+        m.Message.LParam = MakePointParam(x, y);
+    return true;
+}
+
+void DApplication::QueueInput(ScriptedMessage m)
+{
+    // After the messages of the same frame that are queued already, before those of later frames.
+    auto later = std::upper_bound(InputScript.begin() + std::ptrdiff_t(InputScriptNext), InputScript.end(), m.Frame,
+                                  [](int64_t frame, const ScriptedMessage& s) { return frame < s.Frame; });
+    InputScript.insert(later, std::move(m));
+}
+
+// The feed holds lines of the input script's form whose frame counts from the frame that reads them
+// (0: the next one). Only whole lines are taken: a line still being written is read again later.
+void DApplication::ReadInputFeed()
+{
+    if (!InputFeed)
+        return;
+    char line[256];
+    for (;;) {
+        const long at = std::ftell(InputFeed);
+        if (!std::fgets(line, sizeof line, InputFeed)) {
+            std::clearerr(InputFeed);
+            std::fseek(InputFeed, at, SEEK_SET);
+            return;
+        }
+        if (std::strchr(line, '\n') == nullptr && std::strlen(line) + 1 < sizeof line) {
+            std::fseek(InputFeed, at, SEEK_SET);
+            return;
         }
         ScriptedMessage m;
-        if (const char* at = std::strchr(line, '@')) {
-            std::string name = at + 1;
-            while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' '))
-                name.pop_back();
-            m.PointName = name;
-        }
-        m.Frame = frame;
-        m.Message.Message = message;
-        m.Message.WParam = wParam;
-        if (message == msg::MouseWheel)  // the signed turn, 120 a notch, in the high 16 bits
-            m.Message.WParam = uint64_t(uint16_t(int16_t(int64_t(wParam)))) << 16;
-        if (message == msg::KeyUp)
-            m.Message.LParam = msg::KeyReleaseFlag;
-        else if (message != msg::KeyDown)
-            m.Message.LParam = MakePointParam(x, y);
-        InputScript.push_back(m);
+        bool blank = false;
+        if (!ParseInputLine(line, InputFeedPath.c_str(), ++InputFeedLine, m, blank) || blank)
+            continue;
+        m.Frame += FramesDone;
+        QueueInput(std::move(m));
     }
-    std::fclose(f);
-    std::stable_sort(InputScript.begin(), InputScript.end(),
-                     [](const ScriptedMessage& a, const ScriptedMessage& b) { return a.Frame < b.Frame; });
 }
 
 // Start-up, in its fixed order. Steps that stood for the original platform's component start-up

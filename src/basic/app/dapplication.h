@@ -11,6 +11,7 @@
 // redraw (DrawScreen, which the game overrides).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -161,9 +162,18 @@ private:
     std::vector<ScriptedMessage> InputScript;
     size_t InputScriptNext = 0;
     int64_t FramesDone = 0;
+    // The test hook ULVAX_INPUT_FEED: a file that a test appends input lines to while the program
+    // runs; each whole line read is given that many frames after it was read (see ReadInputFeed).
+    std::FILE* InputFeed = nullptr;
+    std::string InputFeedPath;
+    int InputFeedLine = 0;
 
     void ReadTestHooks();
     void ReadInputScript(const char* path);
+    void ReadInputFeed();
+    // One line of an input script: false for a broken line; true with blank set for an empty one.
+    bool ParseInputLine(const char* text, const char* path, int number, ScriptedMessage& out, bool& blank);
+    void QueueInput(ScriptedMessage m);
 };
 
 // The single application object; set by the constructor, cleared by the destructor.

@@ -372,8 +372,9 @@ void DApplication::Frame()
     // window's close box does, so that end-to-end tests can end a headless run.
     if (CloseAfterFrames >= 0 && ++FramesRun == CloseAfterFrames && Source)
         Source->Post(msg::Close);
-    // Test hook: ULVAX_INPUT_SCRIPT posts its window messages after their frames.
+    // Test hooks: ULVAX_INPUT_SCRIPT and ULVAX_INPUT_FEED post their window messages after their frames.
     ++FramesDone;
+    ReadInputFeed();
     while (Source && InputScriptNext < InputScript.size() && InputScript[InputScriptNext].Frame <= FramesDone) {
         ScriptedMessage& m = InputScript[InputScriptNext++];
         if (!m.PointName.empty()) {
