@@ -79,10 +79,17 @@ TShip* BringIn(TScene* scene, UShip* ship)
     // A ship already in the battle stays the one it is.
     if (TShip* active = scene->FindShipByUShip(ship, false))
         return active;
+    // A ship waiting outside the battle is known to the clients by its number (they were told when it
+    // was made); a hidden one gets its tactical ship only now, so the clients are told of it whole.
+    const bool known = scene->FindShipByUShip(ship, true) != nullptr;
     TShip* t = scene->CreateShip(ship, true);
     if (t && NetIsServer()) {
-        TacticalMessage(1078, t).U8(uint8_t(t->Index)).ServerSend();
-        SendShipFullState(t, 0);
+        if (known) {
+            TacticalMessage(1078, t).U8(uint8_t(t->Index)).ServerSend();
+            SendShipFullState(t, 0);
+        } else {
+            t->SendCreated(0, -1);
+        }
     }
     return t;
 }

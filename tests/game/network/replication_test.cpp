@@ -4,6 +4,7 @@
 // once; malformed replication messages change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,12 +20,15 @@
 #include "game/network/ship_commands.h"
 #include "game/network/tactical_link.h"
 #include "script/core/script.h"
+#include "script/script_fixture.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fake_session.h"
 #include "tactical/net/ship_replication.h"
+#include "tactical/script/group_functions.h"
+#include "tactical/script/script_scene.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/battle_space.h"
@@ -331,6 +335,55 @@ TEST_F(Replication, AWaitingShipJumpsInAndLeavesOnTheClientAsOnTheServer)
     EXPECT_EQ(ApplyReplication(Scene.get(), session, removed, sizeof removed), ReplicaOutcome::Applied);
     EXPECT_EQ(c->MarkedForDeletion, 1);
     EXPECT_EQ(c->DelUShip, 1);
+}
+
+// A script brings ships into the server's battle: one that waited outside it (the clients know it by
+// its number) enters with 1078 and its full state; a hidden one that had no tactical ship yet is
+// announced whole, so that the clients' battles hold both as the server's does.
+TEST_F(Replication, ShipsAScriptBringsIntoTheBattleEnterItOnTheClientToo)
+{
+    RegisterGroupFunctions();
+    SetScriptScene(Scene.get());
+    auto server = std::make_unique<JoinServer>();
+    TShip* parked = Scene->CreateUShip(1, 0, 0, "Waiter", false);
+    ASSERT_NE(parked, nullptr);
+    parked->AssignObjectId(0x471);
+    UShip* hidden = NewUShip(2, 0, true);
+    server->Sent.clear();
+    parked->SendCreated(0, -1);
+    ScriptArgs context;
+    context.SetVar("w", cScriptObject::IdValue(parked->UShipPtr));
+    context.SetVar("h", cScriptObject::IdValue(hidden));
+    EXPECT_NE(script_test::Eval("appear(w)", &context), 0.0f);
+    const float made = script_test::Eval("appear(h)", &context);
+    SetScriptScene(nullptr);
+    ASSERT_NE(made, 0.0f);
+    cScriptObject* madeObject = cScriptObject::FromValue(made);
+    ASSERT_NE(madeObject, nullptr);
+    const uint16_t hiddenNumber = NetNumber(madeObject);
+    const std::vector<SentMessage> sent = server->Sent;
+    server.reset();
+    std::vector<uint16_t> types;
+    for (const SentMessage& m : sent)
+        types.push_back(m.Type());
+    ASSERT_NE(std::find(types.begin(), types.end(), 1078), types.end());
+    EXPECT_EQ(
+        std::find_if(sent.begin(), sent.end(), [](const SentMessage& m) { return m.Type() == 1078; })->Bytes.size(),
+        5u);
+    EXPECT_EQ(std::count(types.begin(), types.end(), 1061), 1) << "the hidden ship is announced whole";
+    Scene.reset();
+
+    NewClientBattle();
+    FakeSession client(false);
+    GNetBase session;
+    ApplyAll(session, sent);
+    TShip* w = ClientShip(0x471);
+    TShip* h = ClientShip(hiddenNumber);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(Scene->ActiveShips.Contains(w));
+    EXPECT_TRUE(Scene->ActiveShips.Contains(h));
+    EXPECT_EQ(h->Class()->Id, 2);
 }
 
 TEST_F(Replication, AJoiningClientGetsTheBattlesAreasObstaclesAndShipsInAndOutOfIt)
