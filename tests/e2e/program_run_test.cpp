@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -395,6 +396,46 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
     EXPECT_NE(s.find("1 Osprey"), std::string::npos) << "the control window lists the player in team 1: " << s;
 }
 
+namespace {
+
+// The file a running program reads its input from (ULVAX_INPUT_FEED): the test appends lines of the
+// input script's form, whose frames count from the frame that reads them.
+struct InputFeed {
+    fs::path path;
+    explicit InputFeed(const fs::path& p) : path(p) { WriteFile(path, ""); }
+    void Send(const std::string& lines) const
+    {
+        std::ofstream(path, std::ios::binary | std::ios::app) << lines << std::flush;
+    }
+    // Ctrl+H: a screenshot into the program's "screenshots" folder.
+    void Shot() const { Send("0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n"); }
+};
+
+// Gives the input again and again (every two seconds) until done() holds; false when it never did
+// within the time or the program ended.
+bool RepeatUntil(const InputFeed& feed, const std::string& input, const std::function<bool()>& done, int seconds,
+                 pid_t alive)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto next = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive)
+            return done();
+        if (std::chrono::steady_clock::now() >= next) {
+            feed.Send(input);
+            next = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+bool Holds(const fs::path& file, const std::string& text) { return ReadFile(file).find(text) != std::string::npos; }
+
+}  // namespace
+
 // Two programs join the dedicated server's running game; a line typed on the server's terminal kicks
 // one of them, which leaves the session with the kick's text while the other plays on.
 TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
@@ -403,8 +444,13 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     ProgramCopy first = PrepareRun("e2e_kick_first", "ulvax_dx9");
     ProgramCopy second = PrepareRun("e2e_kick_second", "ulvax_dx9");
     WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27323\nMultiplay_HostName=text:Ember Hall\n");
-    WriteFile(first.folder / "settings.ini", "Multiplay_Port=dword:27323\nMultiplay_PlayerName=text:Osprey\n");
-    WriteFile(second.folder / "settings.ini", "Multiplay_Port=dword:27323\nMultiplay_PlayerName=text:Harrier\n");
+    WriteFile(first.folder / "settings.ini", NetSettings(27323, "Multiplay_PlayerName=text:Osprey\n"));
+    WriteFile(second.folder / "settings.ini", NetSettings(27323, "Multiplay_PlayerName=text:Harrier\n"));
+    // Both join from the server browser as a player does, by a double click on the server's row.
+    const InputFeed firstFeed(first.folder / "feed.txt"), secondFeed(second.folder / "feed.txt");
+    std::vector<std::string> firstEnv = Headless(first, 0), secondEnv = Headless(second, 0);
+    firstEnv.push_back("ULVAX_INPUT_FEED=" + firstFeed.path.string());
+    secondEnv.push_back("ULVAX_INPUT_FEED=" + secondFeed.path.string());
     std::vector<std::string> serverEnv = Headless(server, 0);
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
@@ -420,12 +466,19 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     ASSERT_GT(host.pid, 0);
     ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
 
-    Background one{SpawnProgram(first, {"/c", "mpclient"}, Headless(first, 0))};
-    ASSERT_TRUE(WaitForLog(firstLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, one.pid))
+    const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
+    Background one{SpawnProgram(first, {"/c", "mpclient"}, firstEnv)};
+    ASSERT_TRUE(RepeatUntil(
+        firstFeed, Click(0, 150, 92, true), [&] { return Holds(firstLog, built); }, 240, one.pid))
         << ReadFile(firstLog);
-    Background two{SpawnProgram(second, {"/c", "mpclient"}, Headless(second, 0))};
-    ASSERT_TRUE(WaitForLog(secondLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, two.pid))
-        << ReadFile(secondLog);
+    Background two{SpawnProgram(second, {"/c", "mpclient"}, secondEnv)};
+    const bool joined = RepeatUntil(
+        secondFeed, Click(0, 150, 92, true), [&] { return Holds(secondLog, built); }, 240, two.pid);
+    if (!joined) {
+        secondFeed.Shot();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(joined) << ReadFile(secondLog);
     ASSERT_TRUE(WaitForLog(serverLog, "1 Harrier", 30, host.pid)) << ReadFile(serverLog);
 
     const std::string kick = "kick harrier\n";
