@@ -339,13 +339,17 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
 {
     if (!State || InputBlock > 0)
         return false;
-    ScreenFactory* screens = GetScreenFactory();
-    auto* space = dynamic_cast<GVSpace*>(State);
-    // A text posted to the window (a network message): shown in a message box, waited for.
+    // A text posted to the window (a network message): shown in a message box, waited for. The
+    // program may be closed while the box waits (its window closed, or SIGTERM): then the game state
+    // is gone and nothing more is done with the message.
     if (message == msg::User) {
         const char* text = reinterpret_cast<const char*>(lParam);
         ShowModalText(text ? text : "", 0);
+        if (!State)
+            return true;
     }
+    ScreenFactory* screens = GetScreenFactory();
+    auto* space = dynamic_cast<GVSpace*>(State);
     if (space && space->ScreensMessage(message, wParam, lParam))
         return true;
     if (GameScreen* screen = screens ? screens->CurrentScreen() : nullptr)

@@ -269,132 +269,7 @@ std::string Click(int frame, int x, int y, bool twice)
     return s;
 }
 
-// The server browser's first row is double-clicked again and again until the program has joined
-// (later clicks fall on the lobby's ship panel, where a double click on the first available ship type
-// adds a ship).
-std::string JoinFirstServerScript()
-{
-    std::string script;
-    for (int frame = 30; frame <= 6000; frame += 25)
-        script += Click(frame, 150, 92, true);
-    return script;
-}
-
 }  // namespace
-
-TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgram)
-{
-    // Both programs use a port of their own, so that no other run on this machine answers.
-    ProgramCopy server = PrepareRun("e2e_net_server", "ulvax_dx9");
-    ProgramCopy client = PrepareRun("e2e_net_client", "ulvax_dx9");
-    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27315\nMultiplay_HostName=text:Loop Harbour\n");
-    WriteFile(client.folder / "settings.ini", NetSettings(27315, "Multiplay_PlayerName=text:Kestrel\n"));
-    WriteFile(client.folder / "input.txt", JoinFirstServerScript());
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
-
-    const fs::path serverLog = server.folder / "ulvax_dx9.log";
-    const fs::path clientLog = client.folder / "ulvax_dx9.log";
-    Background host{SpawnProgram(server, {"dedicated"}, serverEnv)};
-    ASSERT_GT(host.pid, 0);
-    ASSERT_TRUE(WaitForLog(serverLog, "Network: hosting on port 27315", 120, host.pid)) << ReadFile(serverLog);
-
-    // The second program opens the server browser from its console and joins the server the local
-    // network answers with by a double click on its row.
-    std::vector<std::string> clientEnv = Headless(client, 0);
-    clientEnv.push_back("ULVAX_INPUT_SCRIPT=" + (client.folder / "input.txt").string());
-    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
-    ASSERT_GT(guest.pid, 0);
-    EXPECT_TRUE(WaitForLog(clientLog, "Network: joined", 120, guest.pid)) << ReadFile(clientLog);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel joined (slot 0)", 30, host.pid)) << ReadFile(serverLog);
-
-    // Both close as their windows would: the guest leaves, and the server sees it go.
-    EXPECT_EQ(guest.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel left (slot 0)", 30, host.pid)) << ReadFile(serverLog);
-    EXPECT_EQ(host.Stop(60), 0);
-
-    const std::string s = ReadFile(serverLog), c = ReadFile(clientLog);
-    EXPECT_NE(s.find("Network: admitted 127.0.0.1:"), std::string::npos) << s;
-    EXPECT_NE(s.find("State: Idle"), std::string::npos) << "the control window's state line: " << s;
-    EXPECT_NE(s.find("- Kestrel"), std::string::npos) << "the control window lists the player: " << s;
-    EXPECT_NE(c.find("Network: joining \"Loop Harbour\""), std::string::npos) << c;
-}
-
-TEST(ProgramRun, AHostStartsItsServerAndGameFromTheScreensAndASecondProgramJoinsIt)
-{
-    // The host opens the start-server screen from its console; clicks on the first menu item start
-    // the server (the game options follow), then the chosen game (the lobby follows), then take the
-    // host into the battle once it may enter. The guest finds the host in the server browser and
-    // joins it by a double click on its row.
-    ProgramCopy host = PrepareRun("e2e_screens_host", "ulvax_dx9");
-    ProgramCopy guest = PrepareRun("e2e_screens_guest", "ulvax_dx9");
-    WriteFile(host.folder / "settings.ini",
-              NetSettings(27321, "Multiplay_HostName=text:Screen Harbour\nMultiplay_PlayerName=text:Heron\n"));
-    WriteFile(guest.folder / "settings.ini", NetSettings(27321, "Multiplay_PlayerName=text:Plover\n"));
-    std::string hostScript;
-    for (int frame = 20; frame <= 6000; frame += 40)
-        hostScript += Click(frame, 512, 578, false);
-    WriteFile(host.folder / "input.txt", hostScript);
-    WriteFile(guest.folder / "input.txt", JoinFirstServerScript());
-    std::vector<std::string> hostEnv = Headless(host, 0), guestEnv = Headless(guest, 0);
-    hostEnv.push_back("ULVAX_INPUT_SCRIPT=" + (host.folder / "input.txt").string());
-    guestEnv.push_back("ULVAX_INPUT_SCRIPT=" + (guest.folder / "input.txt").string());
-
-    const fs::path hostLog = host.folder / "ulvax_dx9.log";
-    const fs::path guestLog = guest.folder / "ulvax_dx9.log";
-    Background hosting{SpawnProgram(host, {"/c", "mpserver"}, hostEnv)};
-    ASSERT_GT(hosting.pid, 0);
-    ASSERT_TRUE(WaitForLog(hostLog, "Network: game \"cinder_melee\" launched", 180, hosting.pid)) << ReadFile(hostLog);
-    Background joining{SpawnProgram(guest, {"/c", "mpclient"}, guestEnv)};
-    ASSERT_GT(joining.pid, 0);
-    EXPECT_TRUE(WaitForLog(guestLog, "Network: joining \"Screen Harbour\"", 120, joining.pid)) << ReadFile(guestLog);
-    EXPECT_TRUE(WaitForLog(guestLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, joining.pid))
-        << ReadFile(guestLog);
-    EXPECT_TRUE(WaitForLog(hostLog, "Network: Plover joined", 60, hosting.pid)) << ReadFile(hostLog);
-
-    EXPECT_EQ(joining.Stop(60), 0);
-    EXPECT_EQ(hosting.Stop(60), 0);
-}
-
-TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattle)
-{
-    ProgramCopy server = PrepareRun("e2e_launch_server", "ulvax_dx9");
-    ProgramCopy client = PrepareRun("e2e_launch_client", "ulvax_dx9");
-    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27319\nMultiplay_HostName=text:Cinder Hall\n");
-    WriteFile(client.folder / "settings.ini", NetSettings(27319, "Multiplay_PlayerName=text:Osprey\n"));
-    WriteFile(client.folder / "input.txt", JoinFirstServerScript());
-    std::vector<std::string> serverEnv = Headless(server, 0);
-    serverEnv.push_back("SDL_VIDEODRIVER");
-    serverEnv.push_back("DISPLAY");
-    serverEnv.push_back("WAYLAND_DISPLAY");
-
-    const fs::path serverLog = server.folder / "ulvax_dx9.log";
-    const fs::path clientLog = client.folder / "ulvax_dx9.log";
-    // The server launches the data set's game as soon as it hosts.
-    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv)};
-    ASSERT_GT(host.pid, 0);
-    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
-
-    // The client joins from the server browser, is put into the game's only team and builds its copy
-    // of the battle.
-    std::vector<std::string> clientEnv = Headless(client, 0);
-    clientEnv.push_back("ULVAX_INPUT_SCRIPT=" + (client.folder / "input.txt").string());
-    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
-    ASSERT_GT(guest.pid, 0);
-    EXPECT_TRUE(WaitForLog(clientLog, "Network: the battle scene is built at \"Cinder Drift\"", 120, guest.pid))
-        << ReadFile(clientLog);
-
-    EXPECT_EQ(guest.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
-    EXPECT_EQ(host.Stop(60), 0);
-
-    const std::string s = ReadFile(serverLog);
-    EXPECT_NE(s.find("Network: the battle of \"cinder_melee\" is built at \"Cinder Drift\""), std::string::npos) << s;
-    EXPECT_NE(s.find("State: Running game \"Cinder Melee\""), std::string::npos) << s;
-    EXPECT_NE(s.find("1 Osprey"), std::string::npos) << "the control window lists the player in team 1: " << s;
-}
 
 namespace {
 
@@ -435,6 +310,125 @@ bool RepeatUntil(const InputFeed& feed, const std::string& input, const std::fun
 bool Holds(const fs::path& file, const std::string& text) { return ReadFile(file).find(text) != std::string::npos; }
 
 }  // namespace
+
+TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgram)
+{
+    // Both programs use a port of their own, so that no other run on this machine answers.
+    ProgramCopy server = PrepareRun("e2e_net_server", "ulvax_dx9");
+    ProgramCopy client = PrepareRun("e2e_net_client", "ulvax_dx9");
+    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27315\nMultiplay_HostName=text:Loop Harbour\n");
+    WriteFile(client.folder / "settings.ini", NetSettings(27315, "Multiplay_PlayerName=text:Kestrel\n"));
+    const InputFeed feed(client.folder / "feed.txt");
+    std::vector<std::string> serverEnv = Headless(server, 0);
+    serverEnv.push_back("SDL_VIDEODRIVER");
+    serverEnv.push_back("DISPLAY");
+    serverEnv.push_back("WAYLAND_DISPLAY");
+
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    const fs::path clientLog = client.folder / "ulvax_dx9.log";
+    Background host{SpawnProgram(server, {"dedicated"}, serverEnv)};
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverLog, "Network: hosting on port 27315", 120, host.pid)) << ReadFile(serverLog);
+
+    // The second program opens the server browser from its console and joins the server the local
+    // network answers with by a double click on its row.
+    std::vector<std::string> clientEnv = Headless(client, 0);
+    clientEnv.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
+    ASSERT_GT(guest.pid, 0);
+    EXPECT_TRUE(RepeatUntil(
+        feed, Click(0, 150, 92, true), [&] { return Holds(clientLog, "Network: joined"); }, 240, guest.pid))
+        << ReadFile(clientLog);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel joined (slot 0)", 30, host.pid)) << ReadFile(serverLog);
+
+    // Both close as their windows would: the guest leaves, and the server sees it go.
+    EXPECT_EQ(guest.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel left (slot 0)", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_EQ(host.Stop(60), 0);
+
+    const std::string s = ReadFile(serverLog), c = ReadFile(clientLog);
+    EXPECT_NE(s.find("Network: admitted 127.0.0.1:"), std::string::npos) << s;
+    EXPECT_NE(s.find("State: Idle"), std::string::npos) << "the control window's state line: " << s;
+    EXPECT_NE(s.find("- Kestrel"), std::string::npos) << "the control window lists the player: " << s;
+    EXPECT_NE(c.find("Network: joining \"Loop Harbour\""), std::string::npos) << c;
+}
+
+TEST(ProgramRun, AHostStartsItsServerAndGameFromTheScreensAndASecondProgramJoinsIt)
+{
+    // The host opens the start-server screen from its console; clicks on the first menu item start
+    // the server (the game options follow), then the chosen game (the lobby follows). The guest finds
+    // the host in the server browser and joins it by a double click on its row.
+    ProgramCopy host = PrepareRun("e2e_screens_host", "ulvax_dx9");
+    ProgramCopy guest = PrepareRun("e2e_screens_guest", "ulvax_dx9");
+    WriteFile(host.folder / "settings.ini",
+              NetSettings(27321, "Multiplay_HostName=text:Screen Harbour\nMultiplay_PlayerName=text:Heron\n"));
+    WriteFile(guest.folder / "settings.ini", NetSettings(27321, "Multiplay_PlayerName=text:Plover\n"));
+    const InputFeed hostFeed(host.folder / "feed.txt"), guestFeed(guest.folder / "feed.txt");
+    std::vector<std::string> hostEnv = Headless(host, 0), guestEnv = Headless(guest, 0);
+    hostEnv.push_back("ULVAX_INPUT_FEED=" + hostFeed.path.string());
+    guestEnv.push_back("ULVAX_INPUT_FEED=" + guestFeed.path.string());
+
+    const fs::path hostLog = host.folder / "ulvax_dx9.log";
+    const fs::path guestLog = guest.folder / "ulvax_dx9.log";
+    Background hosting{SpawnProgram(host, {"/c", "mpserver"}, hostEnv)};
+    ASSERT_GT(hosting.pid, 0);
+    ASSERT_TRUE(RepeatUntil(
+        hostFeed, Click(0, 512, 578, false), [&] { return Holds(hostLog, "Network: game \"cinder_melee\" launched"); },
+        240, hosting.pid))
+        << ReadFile(hostLog);
+    Background joining{SpawnProgram(guest, {"/c", "mpclient"}, guestEnv)};
+    ASSERT_GT(joining.pid, 0);
+    EXPECT_TRUE(RepeatUntil(
+        guestFeed, Click(0, 150, 92, true), [&] { return Holds(guestLog, "Network: joining \"Screen Harbour\""); }, 240,
+        joining.pid))
+        << ReadFile(guestLog);
+    EXPECT_TRUE(WaitForLog(guestLog, "Network: the battle scene is built at \"Cinder Drift\"", 180, joining.pid))
+        << ReadFile(guestLog);
+    EXPECT_TRUE(WaitForLog(hostLog, "Network: Plover joined", 60, hosting.pid)) << ReadFile(hostLog);
+
+    EXPECT_EQ(joining.Stop(60), 0);
+    EXPECT_EQ(hosting.Stop(60), 0);
+}
+
+TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattle)
+{
+    ProgramCopy server = PrepareRun("e2e_launch_server", "ulvax_dx9");
+    ProgramCopy client = PrepareRun("e2e_launch_client", "ulvax_dx9");
+    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27319\nMultiplay_HostName=text:Cinder Hall\n");
+    WriteFile(client.folder / "settings.ini", NetSettings(27319, "Multiplay_PlayerName=text:Osprey\n"));
+    const InputFeed feed(client.folder / "feed.txt");
+    std::vector<std::string> serverEnv = Headless(server, 0);
+    serverEnv.push_back("SDL_VIDEODRIVER");
+    serverEnv.push_back("DISPLAY");
+    serverEnv.push_back("WAYLAND_DISPLAY");
+
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    const fs::path clientLog = client.folder / "ulvax_dx9.log";
+    // The server launches the data set's game as soon as it hosts.
+    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv)};
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
+
+    // The client joins from the server browser, is put into the game's only team and builds its copy
+    // of the battle.
+    std::vector<std::string> clientEnv = Headless(client, 0);
+    clientEnv.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    Background guest{SpawnProgram(client, {"/c", "mpclient"}, clientEnv)};
+    ASSERT_GT(guest.pid, 0);
+    EXPECT_TRUE(RepeatUntil(
+        feed, Click(0, 150, 92, true),
+        [&] { return Holds(clientLog, "Network: the battle scene is built at \"Cinder Drift\""); }, 240, guest.pid))
+        << ReadFile(clientLog);
+
+    EXPECT_EQ(guest.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_EQ(host.Stop(60), 0);
+
+    const std::string s = ReadFile(serverLog);
+    EXPECT_NE(s.find("Network: the battle of \"cinder_melee\" is built at \"Cinder Drift\""), std::string::npos) << s;
+    EXPECT_NE(s.find("State: Running game \"Cinder Melee\""), std::string::npos) << s;
+    EXPECT_NE(s.find("1 Osprey"), std::string::npos) << "the control window lists the player in team 1: " << s;
+}
 
 // Two programs join the dedicated server's running game; a line typed on the server's terminal kicks
 // one of them, which leaves the session with the kick's text while the other plays on.
