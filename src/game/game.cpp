@@ -42,6 +42,7 @@
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
 #include "platform/system/settings_store.h"
+#include "platform/window/message_source.h"
 #include "platform/window/window_message.h"
 #include "script/core/script.h"
 #include "script/core/vobject.h"
@@ -401,8 +402,16 @@ int32_t Game::RunModal()
 {
     ModalResult = 0;
     ++ModalDepth;
-    while (!ModalExit && PumpMessages())
+    while (!ModalExit) {
+        if (!PumpMessages()) {
+            // The program ends while the box waits (its window closed): the quit message this loop
+            // took is the main loop's too, which would otherwise wait for it for ever.
+            if (Messages())
+                Messages()->PostQuit(0);
+            break;
+        }
         Frame();
+    }
     --ModalDepth;
     ModalExit = false;
     return ModalResult;
