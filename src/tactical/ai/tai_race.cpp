@@ -86,6 +86,23 @@ TAIRace::~TAIRace()
     }
 }
 
+void TAIRace::BindScriptRaces(TScene* scene)
+{
+    if (!scene)
+        return;
+    Races().Scene = scene;
+    ScriptRaces = &Races();
+}
+
+void TAIRace::UnbindScriptRaces(TScene* scene)
+{
+    if (!scene || Races().Scene != scene)
+        return;
+    Races().Scene = nullptr;
+    if (ScriptRaces == &Races())
+        ScriptRaces = nullptr;
+}
+
 bool TAIRace::Init(TScene* scene, URace* race)
 {
     if (!scene || !race)

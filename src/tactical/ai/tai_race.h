@@ -35,6 +35,11 @@ public:
     // Binds the race AI to the scene and race: relation 0 toward its own race, 2 toward every other
     // race in a network game, else the universe's relations; then offers it every active ship.
     bool Init(TScene* scene, URace* race);
+    // The scene whose races the scripts' ship events and timers reach: a built battle is a running
+    // battle for the scripts even before a race AI exists (a network game's battle starts empty).
+    // Unbinding clears it only when it is that scene.
+    static void BindScriptRaces(TScene* scene);
+    static void UnbindScriptRaces(TScene* scene);
     // Takes an AI-capable ship as a unit (giving it an AI index when it has none); false only when the
     // unit cannot be made.
     bool AddUnit(TShip* ship);

@@ -16,6 +16,7 @@
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/scene/render_target.h"
+#include "tactical/ai/tai_race.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/script_scene.h"
@@ -231,6 +232,7 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
         }
         CreateRaceAI(race);
     }
+    TAIRace::BindScriptRaces(this);
     // Six columns per skill: column n holds the threshold of level n (1..5); column 0 stays 0.
     if (TheUniverse)
         for (int skill = 0; skill < 4; ++skill)

@@ -104,6 +104,7 @@ TScene::~TScene()
         RunningBattle = nullptr;
     if (ScriptScene() == this)
         SetScriptScene(nullptr);
+    TAIRace::UnbindScriptRaces(this);
     delete BattleLink;
     BattleLink = nullptr;
     Dying = 1;

@@ -11,6 +11,7 @@
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
 #include "fleet_fixture.h"
+#include "script/core/script.h"
 #include "universe/entities/battle_space.h"
 #include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
@@ -106,6 +107,21 @@ TEST_F(TacBattleBuild, ABattleIsBuiltFromItsPlaceAndRuns)
     EXPECT_LT(Vec3Distance(Scene->Camera.FocusMover.Pos, own->LookPoint()), 50.0f);
     Scene->EffectAreas.RemoveAll();
     Scene->Obstacles.RemoveAll();
+}
+
+// A battle that starts without ships (a network game's, before the players bring theirs) runs the
+// scripts' timers all the same: the mission's "StartTimer" needs the battle's races, which stand from
+// the build on and go with the battle.
+TEST_F(TacBattleBuild, ABattleWithoutShipsStillHasItsRacesForTheScripts)
+{
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    EXPECT_EQ(Scene->ActiveShips.Count, 0);
+    EXPECT_NE(ScriptRaces, nullptr);
+    Scene.reset();
+    EXPECT_EQ(ScriptRaces, nullptr);
+    Scene = std::make_unique<TScene>();
 }
 
 TEST_F(TacBattleBuild, DockingRunsThroughItsStagesAndLeavingFreesTheGuide)
