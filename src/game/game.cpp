@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include <cmath>
 #include <csignal>
 #include <string>
 
@@ -31,6 +32,7 @@
 #include "game/network/net_base.h"
 #include "game/network/net_message.h"
 #include "game/save/save_names.h"
+#include "game/screens/gscreen.h"
 #include "game/script/campaign_functions.h"
 #include "game/script/dialog_property_functions.h"
 #include "game/script/mission_scene_functions.h"
@@ -88,6 +90,8 @@ Game::~Game()
     // A game state that no shutdown deleted (a start mode run without the rest of the start-up).
     delete State;
     State = nullptr;
+    delete TheDesktop;
+    TheDesktop = nullptr;
     if (TheGame == this) {
         TheGame = nullptr;
         UnlinkBattleFromGame();
@@ -215,6 +219,21 @@ bool Game::Init()
     // server, which has no device).
     TCommand::IconLoader = [](const char* name) -> DTexture* { return ::DS ? ::DS->GetTexture(name) : nullptr; };
     TCommand::LoadDefinitions();
+
+    // The old GUI's root: the game screens' pages, its fonts, containers and colours (not on a
+    // dedicated server, which draws nothing).
+    if (!Dedicated && DS) {
+        delete TheDesktop;
+        TheDesktop = new GcDesktop(DS, Sound, 1024, 768, DS->TrueColor ? 32 : 16);
+        if (DS->TripleHead)
+            TheDesktop->OriginX = int32_t(std::lround(float(DS->Width) / 3.0f / DS->ScaleX));
+        if (!TheDesktop->Init())
+            LogPrint("The old GUI lacks a font or the texture \"fx\\bluelace\": some of its pages draw incompletely");
+        GcDesktop::PlaySound = [](int32_t id) {
+            if (TheGame && TheGame->Fx && TheGame->Fx->Sounds)
+                TheGame->Fx->Sounds->Play3D(Vec3{0, 0, 0}, id, -1, 1.0f);
+        };
+    }
 
     Initialized = true;
     if (!Dedicated)
@@ -353,6 +372,10 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
     auto* space = dynamic_cast<GVSpace*>(State);
     if (space && space->ScreensMessage(message, wParam, lParam))
         return true;
+    if (GScreen::FilterAll(message, wParam, lParam))
+        return true;
+    if (TheDesktop && TheDesktop->OnInput(message, wParam, lParam))
+        return true;
     if (GameScreen* screen = screens ? screens->CurrentScreen() : nullptr)
         if (screen->OnWindowMessage(message, wParam, lParam))
             return true;
@@ -490,6 +513,10 @@ void Game::Done()
     ReleaseMiniShot();
     delete State;
     State = nullptr;
+    // The game state's screens have gone with it: the old GUI's root goes after them.
+    delete TheDesktop;
+    TheDesktop = nullptr;
+    GcDesktop::PlaySound = nullptr;
     // The scripts whose objects went with the game state (a battle's ship orders) were only marked
     // for deletion; no further frame deletes them.
     DeleteScripts(DeferredScripts());
@@ -556,8 +583,11 @@ void Game::Update(float step)
         auto* space = dynamic_cast<GVSpace*>(State);
         if (space)
             space->UpdateScreens(step);
+        GScreen::UpdateAll(step);
         if (Printer)
             Printer->Update(step);
+        if (TheDesktop)
+            TheDesktop->Update(step);
         if (ScreenFactory* screens = GetScreenFactory())
             if (GameScreen* screen = screens->CurrentScreen())
                 screen->Update(step);
@@ -609,6 +639,10 @@ void Game::RenderOverlay()
     if (InputBlock == 0) {
         if (space)
             space->DrawScreens();
+        GScreen::RenderPass1All();
+        if (TheDesktop)
+            TheDesktop->Render();
+        GScreen::RenderPass2All();
         if (Printer)
             Printer->Render();
         if (ScreenFactory* screens = GetScreenFactory())

@@ -23,6 +23,9 @@ public:
     // Ends the game's use of the screen: a persistent screen is kept by its maker for later, any other
     // one is deleted. The game does not touch the screen afterwards.
     virtual void Close() = 0;
+    // The game state shows or hides one of its named mode screens (screens that keep no visibility of
+    // their own ignore it).
+    virtual void SetShown(bool /*shown*/) { }
 
     // The text typed as a hidden command (Ctrl+Shift+Tab held, keys, Tab released): true when the
     // screen accepts it.

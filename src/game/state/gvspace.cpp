@@ -25,6 +25,8 @@
 #include "game/network/client.h"
 #include "game/network/net_base.h"
 #include "game/network/server.h"
+#include "game/screens/gscreen.h"
+#include "gui/gc_desktop.h"
 #include "platform/window/message_source.h"
 #include "platform/window/window_message.h"
 #include "script/core/script.h"
@@ -166,6 +168,9 @@ void GVSpace::CreateScreens()
     ScreenFactory* factory = GetScreenFactory();
     for (const char* name : ModeScreenNames) {
         GameScreen* screen = factory ? factory->CreateNamedScreen(name) : nullptr;
+        // The old GUI's own mode screens need a desktop (none on a dedicated server).
+        if (!screen && TheDesktop)
+            screen = MakeOldGuiScreen(name);
         if (!screen)
             continue;
         Screens[LowerName(name)] = NamedScreen{screen, false};
@@ -182,10 +187,17 @@ void GVSpace::CloseScreens()
 
 void GVSpace::ShowOnly(std::initializer_list<const char*> names)
 {
-    for (auto& [name, entry] : Screens)
+    std::vector<NamedScreen*> hidden;
+    for (auto& [name, entry] : Screens) {
+        if (entry.Shown)
+            hidden.push_back(&entry);
         entry.Shown = false;
+    }
     for (const char* name : names)
         ShowScreen(name, true);
+    for (NamedScreen* entry : hidden)
+        if (!entry->Shown)
+            entry->Screen->SetShown(false);
 }
 
 void GVSpace::ShowScreen(const char* name, bool show)
@@ -193,6 +205,7 @@ void GVSpace::ShowScreen(const char* name, bool show)
     auto it = Screens.find(LowerName(name));
     if (it != Screens.end()) {
         it->second.Shown = show;
+        it->second.Screen->SetShown(show);
         return;
     }
     if (!show)

@@ -360,7 +360,7 @@ std::string GcListBox::Expand(const char* text, std::vector<size_t>& breaks) con
                 float value = 0.0f;
                 if (GlobalVariables && GlobalVariables->GetVar(name.c_str(), value))
                     if (VObject* v = VObject::Cast(cScriptObject::FromValue(value), VTypeString))
-                        out += v->Text();
+                        out += static_cast<VString*>(v)->Value;
                 p = end;
                 continue;
             }
@@ -614,6 +614,8 @@ bool GcListBox::Update(float originX, float originY, float dt, const GcViewport*
         return false;
     const float pitch = float(Settings.CellHeight + Settings.CellDy);
     if (Settings.Efx == 5 && TickerRamp) {
+        // The rows move every frame: their cells lay themselves out again.
+        MarkDirty();
         TickerRamp->Update(dt);
         if (TickerRamp->State == RampStopped) {
             if (++TickerTop >= RowCount)

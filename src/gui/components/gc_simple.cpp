@@ -94,8 +94,10 @@ bool GcGrid::Update(float originX, float originY, float dt, const GcViewport* vi
             }
         }
     }
+    // The grid cuts its shifted lines at its box. The viewport's position is in device pixels: the
+    // box's corner is scaled (GUI units taken as pixels would misplace the cut at any other scale).
     OwnViewPort = true;
-    ViewPort = GcViewport{int32_t(x0), int32_t(y0), Width + 1, Height + 1, 0.0f, 1.0f};
+    ViewPort = GcViewport{int32_t(x0 * ScaleX()), int32_t(y0 * ScaleY()), Width + 1, Height + 1, 0.0f, 1.0f};
     return true;
 }
 

@@ -286,8 +286,9 @@ bool GcSlider::Update(float originX, float originY, float dt, const GcViewport* 
         return false;
     const float x0 = originX + X, y0 = originY + Y;
     const float kx = x0 + KnobFraction() * float(Width);
-    const float* d = DefaultColors[1];
-    const ColorF knob = TransformColor(d[0], d[1], d[2], d[3]);
+    // The knob is drawn in white: default colour 1, which would name it, is transparent black in
+    // every colour file (entries 0 and 1 cannot be set), so the knob would never show.
+    const ColorF knob = TransformColor(1, 1, 1, 1);
     if (Settings.Style == 0 && Settings.Vertical) {
         EmitVLine(x0 + float(Width / 2), y0, float(Height), Settings.LineColor, Settings.LineColor);
     } else if (Settings.Style == 0) {

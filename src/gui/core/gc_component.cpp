@@ -39,6 +39,13 @@ bool IntersectViewports(GcViewport& out, const GcViewport* a, const GcViewport* 
     return true;
 }
 
+void RotateDiagonal(float out[2], float length, float degrees)
+{
+    const float d = degrees * 0.017453292f;
+    out[0] = length * (std::sin(d) + std::cos(d));
+    out[1] = length * (std::cos(d) - std::sin(d));
+}
+
 GcKeyTracks::GcKeyTracks()
 {
     for (int i = 0; i < GcKeyFrame::Count - 1; ++i)

@@ -303,5 +303,8 @@ private:
                         float* ys, int32_t& count) const;
 };
 
+// (length (sin d + cos d), length (cos d - sin d)) for d in degrees: the corner of a square turned by d.
+void RotateDiagonal(float out[2], float length, float degrees);
+
 // A name cut to the 63 characters a component keeps.
 void CopyComponentName(char (&to)[GcComponent::NameSize], const char* from);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "basic/files/in_file.h"
+#include "gui/components/dpolygon.h"
 #include "gui/components/gc_button.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_box.h"
@@ -26,7 +27,8 @@ const Kind Kinds[] = {
     {"BUTTON", GcButton::Read}, {"EDITBOX", GcEditBox::Read}, {"LISTBOX", GcListBox::Read},
     {"STATUS", GcStatus::Read}, {"ICON", GcIcon::Read},       {"BOUNDER", GcWindow::Read},
     {"LINE", GcLine::Read},     {"GRID", GcGrid::Read},       {"CONTAINER", GcContainer::Read},
-    {"SLIDER", GcSlider::Read}, {"TEXTBOX", GcTextBox::Read}, {"RECT", GcRect::Read},
+    {"SLIDER", GcSlider::Read}, {"TEXTBOX", GcTextBox::Read}, {"POLY", GcPolygon::Read},
+    {"RECT", GcRect::Read},
 };
 
 // Containers nest their children's blocks; deeper than this the file is refused (a runaway file

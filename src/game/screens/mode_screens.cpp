@@ -1,0 +1,154 @@
+// The old-GUI mode screens of the game state: the zoom, briefing, video and movie screens take the
+// keys and clicks that skip or pause what plays under them, and the title screen shows the date, the
+// place and a text for twelve seconds.
+#include <cstring>
+#include <strings.h>
+
+#include "game/screens/gscreen.h"
+#include "game/state/gvspace.h"
+#include "gui/components/gc_list_box.h"
+#include "gui/core/gc_page.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/window_message.h"
+#include "universe/entities/entity.h"
+#include "universe/universe.h"
+
+namespace {
+
+bool IsMouse(uint32_t message)
+{
+    return (message >= msg::MouseMove && message <= msg::RButtonDblClk) || message == msg::MouseWheel;
+}
+
+// "Zoom": Escape, Space or a left click skips the zoom flight. While a battle's opening runs its
+// keys are the game's (Escape skips the opening).
+class GZoomScreen final : public GScreen {
+public:
+    const char* Name() const override { return "Zoom"; }
+    bool OnInput(uint32_t message, uint64_t wParam, int64_t) override
+    {
+        if (TheGameState && TheGameState->Battle)
+            return false;
+        const uint32_t key = uint32_t(wParam & 0xFFFF);
+        if ((message == msg::KeyDown && (key == key::Escape || key == key::Space)) || message == msg::LButtonDown) {
+            if (TheGameState)
+                TheGameState->SkipTransition();
+            return true;
+        }
+        return false;
+    }
+};
+
+// "Brief": Escape ends the briefing, Space pauses and resumes it with the pause caption; the mouse is
+// the briefing's.
+class GBriefScreen final : public GScreen {
+public:
+    const char* Name() const override { return "Brief"; }
+    bool OnInput(uint32_t message, uint64_t wParam, int64_t) override
+    {
+        const uint32_t key = uint32_t(wParam & 0xFFFF);
+        if (message == msg::KeyDown && (key == key::Escape || key == key::Space))
+            return TheGameState && TheGameState->Briefing && TheGameState->PlayKey(key);
+        return IsMouse(message);
+    }
+};
+
+// "Bink": Escape stops the video.
+class GBinkScreen final : public GScreen {
+public:
+    const char* Name() const override { return "Bink"; }
+    bool OnInput(uint32_t message, uint64_t wParam, int64_t) override
+    {
+        if (message != msg::KeyDown || (wParam & 0xFFFF) != key::Escape)
+            return false;
+        if (TheGameState)
+            TheGameState->StopBink(true);
+        return true;
+    }
+};
+
+// "Movie": Escape ends the intro, or skips the in-engine movie that plays.
+class GMovieScreen final : public GScreen {
+public:
+    const char* Name() const override { return "Movie"; }
+    bool OnInput(uint32_t message, uint64_t wParam, int64_t) override
+    {
+        if (message != msg::KeyDown || (wParam & 0xFFFF) != key::Escape)
+            return false;
+        if (TheGameState)
+            TheGameState->PlayKey(key::Escape);
+        return true;
+    }
+};
+
+}  // namespace
+
+bool GTitleScreen::Init()
+{
+    LoadPage();
+    GcComponent* text = Page ? Page->Find("text") : nullptr;
+    if (!text || text->TypeCode != GcTypeListBox)
+        return false;
+    Text = static_cast<GcTextBox*>(text);
+    return true;
+}
+
+void GTitleScreen::ShowTitle(bool withDate, bool withPlace, const char* text, bool keep)
+{
+    if (!Text)
+        return;
+    Text->ClearText();
+    int32_t row = 0;
+    if (withDate && TheUniverse) {
+        char date[96];
+        TheUniverse->Calendar.FormatDate(date, sizeof date, TheUniverse->Calendar.DisplayedTime);
+        Text->SetCellText(0, row++, date);
+    }
+    if (withPlace && TheGameState && TheGameState->Battle && !TheGameState->SceneObjects.empty()) {
+        UEntity* place = TheGameState->SceneObjects.front();
+        while (place && !place->IsKind(KindCelestial))
+            place = place->Parent();
+        if (place)
+            Text->SetCellText(0, row++, place->EntityName.LongText());
+    }
+    if (text)
+        Text->WrapText(0, text, row);
+    Elapsed = 0.0f;
+    Keep = keep;
+    Show();
+}
+
+void GTitleScreen::UpdateScreen(float dt)
+{
+    if (Keep)
+        return;
+    Elapsed += dt;
+    if (Elapsed >= 12.0f)
+        Hide();
+}
+
+GScreen* MakeOldGuiScreen(const char* name)
+{
+    if (!name)
+        return nullptr;
+    GScreen* screen = nullptr;
+    if (strcasecmp(name, "Zoom") == 0)
+        screen = new GZoomScreen;
+    else if (strcasecmp(name, "Brief") == 0)
+        screen = new GBriefScreen;
+    else if (strcasecmp(name, "Bink") == 0)
+        screen = new GBinkScreen;
+    else if (strcasecmp(name, "Movie") == 0)
+        screen = new GMovieScreen;
+    else if (strcasecmp(name, "Title") == 0) {
+        auto* title = new GTitleScreen;
+        if (!title->Init()) {
+            delete title;
+            return nullptr;
+        }
+        return title;
+    }
+    if (screen)
+        screen->LoadPage();
+    return screen;
+}
