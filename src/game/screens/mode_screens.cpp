@@ -109,7 +109,7 @@ void GTitleScreen::ShowTitle(bool withDate, bool withPlace, const char* text, bo
         while (place && !place->IsKind(KindCelestial))
             place = place->Parent();
         if (place)
-            Text->SetCellText(0, row++, place->EntityName.LongText());
+            Text->SetCellText(0, row++, place->Name());
     }
     if (text)
         Text->WrapText(0, text, row);

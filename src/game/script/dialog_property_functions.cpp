@@ -8,6 +8,7 @@
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
 #include "game/app/game_screen.h"
+#include "game/screens/gscreen.h"
 #include "script/core/expr_node.h"
 #include "script/core/script.h"
 #include "script/core/script_object.h"
@@ -292,8 +293,17 @@ float FnNoTutorial::Call(const cExprNode*, cScriptObject*)
     return 1.0f;
 }
 
+// The old GUI's title screen, when the game state made one.
+GTitleScreen* TitleScreen() { return dynamic_cast<GTitleScreen*>(GScreen::Find("Title")); }
+
+// Shows the title on the old GUI's title screen; without one (no old GUI, as on a dedicated server) a
+// screen factory that shows titles takes it.
 float ShowTitle(const cExprNode* call, bool dateRow, bool placeRow, const std::string& text, bool timed)
 {
+    if (GTitleScreen* title = TitleScreen()) {
+        title->ShowTitle(dateRow, placeRow, text.empty() ? nullptr : text.c_str(), !timed);
+        return 1.0f;
+    }
     ScreenFactory* screens = GetScreenFactory();
     if (!screens || !screens->ShowTitle(dateRow, placeRow, text.c_str(), timed))
         return RefuseCall(call, "no screen shows titles");
@@ -353,6 +363,8 @@ float FnTitleNoTime::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnNoTitle, "notitle", 0);
 float FnNoTitle::Call(const cExprNode*, cScriptObject*)
 {
+    if (GTitleScreen* title = TitleScreen())
+        title->Hide();
     if (ScreenFactory* screens = GetScreenFactory())
         screens->HideTitle();
     return 1.0f;

@@ -7,10 +7,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "basic/math/random.h"
 #include "game/game.h"
+#include "game/screens/gscreen.h"
 #include "game/state/gvspace.h"
+#include "gui/components/gc_edit_box.h"
+#include "gui/components/gc_list_box.h"
 #include "screens/battle/battle_game_fixture.h"
 #include "script/core/script_object.h"
 #include "script/text/dialog_manager.h"
@@ -61,10 +65,17 @@ TEST_F(ScriptFamilies, TheTolvaneCrossingRunsEveryFamilyInPlay)
     bool looked = false, hailed = false, npcAboard = false, split = false, united = false, jumped = false;
     float gun = 0.0f, traffic = 0.0f, heading = 0.0f, ferry = 0.0f;
     int steps = 0;
+    // The rows of the title screen the first time it shows.
+    std::vector<std::string> titleRows;
     for (; steps < 900 && TheGameState->State == StateBattle; ++steps) {
         game->Update(0.1f);
         if (!Scene())
             break;
+        if (auto* title = dynamic_cast<GTitleScreen*>(GScreen::Find("Title"));
+            title && title->Visible && titleRows.empty())
+            for (int32_t row = 0; row < 3; ++row)
+                if (auto* cell = static_cast<GcEditBox*>(title->Text->CellComponent(0, row)))
+                    titleRows.push_back(cell->Text);
         looked = looked || Scene()->LookedShip == warden;
         if (const DialogInstance* d = MissionDialogs.Current(); d && d->Def)
             hailed = hailed || d->Def->Name == "tolvane_hail";
@@ -100,9 +111,16 @@ TEST_F(ScriptFamilies, TheTolvaneCrossingRunsEveryFamilyInPlay)
     EXPECT_TRUE(split) << "the flagship was not split into three";
     EXPECT_TRUE(united) << "the parts were not united";
     EXPECT_TRUE(jumped) << "the relief did not jump in";
+    // The end of the cut scene titles the battle with the story date, the planet below and the
+    // mission's name.
+    ASSERT_EQ(titleRows.size(), 3u) << "the title screen never showed";
+    EXPECT_FALSE(titleRows[0].empty());
+    EXPECT_EQ(titleRows[1], "Kess Prime");
+    EXPECT_EQ(titleRows[2], "Tolvane Crossing");
     const std::string log = LogText();
-    for (const char* function : {"camLookAt", "camOrient", "camTurnTo", "camMoveTo", "installDevice", "moveNPC",
-                                 "sendNPC", "splitShip", "uniteShips", "appear", "jumpInShips", "call", "dialog"})
+    for (const char* function :
+         {"camLookAt", "camOrient", "camTurnTo", "camMoveTo", "installDevice", "moveNPC", "sendNPC", "splitShip",
+          "uniteShips", "appear", "jumpInShips", "call", "dialog", "title"})
         EXPECT_EQ(log.find("Script function \"" + std::string(function) + "\""), std::string::npos)
             << function << " refused its call:\n"
             << log;
