@@ -16,6 +16,7 @@
 #include "basic/files/pack_file.h"
 #include "basic/sound/wave_io.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/movie/gui_mesh_view.h"
 #include "engine/movie/movie_functions.h"
 #include "engine/scene/env_cube_map.h"
 #include "engine/scene/render_target.h"
@@ -39,6 +40,7 @@
 #include "game/script/multiplayer_functions.h"
 #include "game/state/gvspace.h"
 #include "game/state/movie_preview.h"
+#include "gui/components/gc_mesh.h"
 #include "gui/gc_desktop.h"
 #include "gui/mouse_cursor.h"
 #include "gui/text_printer.h"
@@ -233,6 +235,8 @@ bool Game::Init()
             if (TheGame && TheGame->Fx && TheGame->Fx->Sounds)
                 TheGame->Fx->Sounds->Play3D(Vec3{0, 0, 0}, id, -1, 1.0f);
         };
+        // The old GUI's mesh components show their meshes through the engine.
+        GcMesh::MakeView = GuiMeshView::Make;
     }
 
     Initialized = true;
@@ -517,6 +521,7 @@ void Game::Done()
     delete TheDesktop;
     TheDesktop = nullptr;
     GcDesktop::PlaySound = nullptr;
+    GcMesh::MakeView = nullptr;
     // The scripts whose objects went with the game state (a battle's ship orders) were only marked
     // for deletion; no further frame deletes them.
     DeleteScripts(DeferredScripts());

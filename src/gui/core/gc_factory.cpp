@@ -7,6 +7,7 @@
 #include "gui/components/gc_button.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_box.h"
+#include "gui/components/gc_mesh.h"
 #include "gui/components/gc_simple.h"
 #include "gui/components/gc_status.h"
 #include "gui/components/gc_window.h"
@@ -28,7 +29,7 @@ const Kind Kinds[] = {
     {"STATUS", GcStatus::Read}, {"ICON", GcIcon::Read},       {"BOUNDER", GcWindow::Read},
     {"LINE", GcLine::Read},     {"GRID", GcGrid::Read},       {"CONTAINER", GcContainer::Read},
     {"SLIDER", GcSlider::Read}, {"TEXTBOX", GcTextBox::Read}, {"POLY", GcPolygon::Read},
-    {"RECT", GcRect::Read},
+    {"RECT", GcRect::Read},     {"MESH", GcMesh::Read},       {"NPC", GcNpc::Read},
 };
 
 // Containers nest their children's blocks; deeper than this the file is refused (a runaway file

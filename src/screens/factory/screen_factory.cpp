@@ -1,8 +1,10 @@
 #include "screens/factory/screen_factory.h"
 
 #include "game/game.h"
+#include "gui/components/gc_mesh.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/screen/screen_table.h"
+#include "newgui/windows/npc_face_cache.h"
 #include "screens/debrief/gs_debriefing.h"
 #include "screens/fleet/gs_fleet.h"
 #include "screens/galaxy/gs_galaxy.h"
@@ -118,6 +120,15 @@ void RegisterProgramScreens()
 {
     static UlvaxScreenFactory factory;
     SetScreenFactory(&factory);
+    // The old GUI's portraits show the faces of the speakers' face cache.
+    GcNpc::FaceSource = [](int32_t npc, GcNpcFace& face) {
+        NpcFaceSlot* slot = NpcFaces.GetSlot(npc);
+        if (!slot)
+            return false;
+        face.Frames = slot->Frames;
+        face.FrameCount = slot->FrameCount();
+        return true;
+    };
     RegisterScreenMaker(1, MakeGalaxy);
     RegisterScreenMaker(2, MakeStarMap);
     RegisterScreenMaker(3, ShowTacticalScreen);
