@@ -4,11 +4,12 @@
 // ship closing on an enemy by a plain order (the baseline), once with each race's AI finding, closing
 // on and firing at the enemy by itself. Prints, for both, the simulated time divided by the wall time,
 // and the AI run's wall time divided by the baseline's. Arguments: ships (default 400), seconds
-// (default 180).
+// (default 180), and "stacked" (every ship at one point) or "far" (the fleets spread out to 1e7 units).
 #define ULVAX_BENCH_OWN_MAIN
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "ai_battle_setup.h"
 
@@ -18,12 +19,21 @@ int main(int argc, char** argv)
     // Three minutes: the fleets meet after about a minute and fight for the rest.
     const float seconds = argc > 2 ? std::max(0.0f, float(std::atof(argv[2]))) : 180.0f;
 
+    const std::string layoutName = argc > 3 ? argv[3] : "";
+    const benchbattle::Layout layout = layoutName == "stacked" ? benchbattle::Layout::Stacked
+                                       : layoutName == "far"   ? benchbattle::Layout::Far
+                                                               : benchbattle::Layout::Spread;
+
     benchbattle::AIBattleWorld world("ulvax_bench_ai_battle");
     if (!world.Ready())
         return 1;
-    const benchbattle::BattleRun baseline = benchbattle::RunAIBattle(world.World(), ships, seconds, false);
-    const benchbattle::BattleRun ai = benchbattle::RunAIBattle(world.World(), ships, seconds, true);
-    std::printf("battle of %d ships, %.1f s at 60 frames a second\n", ships, double(seconds));
+    const benchbattle::BattleRun baseline = benchbattle::RunAIBattle(world.World(), ships, seconds, false, layout);
+    const benchbattle::BattleRun ai = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
+    std::printf("battle of %d ships%s, %.1f s at 60 frames a second\n", ships,
+                layout == benchbattle::Layout::Stacked ? " stacked at one point"
+                : layout == benchbattle::Layout::Far   ? " spread out to 1e7 units"
+                                                       : "",
+                double(seconds));
     std::printf("baseline (orders, AI off): %.3f s wall, ratio simulated / real %.1f, hull damage %.0f\n",
                 baseline.Wall, benchbattle::RealTimeRatio(seconds, baseline.Wall), double(baseline.Damage));
     std::printf("AI on both sides:          %.3f s wall, ratio simulated / real %.1f (target at least 20), hull "
