@@ -125,11 +125,11 @@ int Decompress(const std::vector<std::string>& args, const std::string& title, b
     OutFile in;
     if (!in.OpenRead(args[0].c_str(), titled ? title.c_str() : nullptr, {.Scrambled = titled, .Compressed = true}))
         return Fail("cannot read " + args[0] + " as a compressed file" + (titled ? " with this title" : ""));
+    // The whole content lies decompressed in the reader's buffer: it is written out from there.
     const uint32_t length = in.Size - in.Position;
-    std::unique_ptr<char[]> bytes(new char[length]);
-    if (in.ReadBytes(bytes.get(), length) != length)
+    if (!in.Buffer)
         return Fail("cannot read " + args[0]);
-    if (!WriteDiskFile(args[1], bytes.get(), length))
+    if (!WriteDiskFile(args[1], reinterpret_cast<const char*>(in.Buffer) + in.Position, length))
         return Fail("cannot write " + args[1]);
     return 0;
 }

@@ -1,7 +1,10 @@
-// Message boxes through SDL, or on stderr when there is no display.
+// Message boxes through SDL, or on stderr when there is no display. SDL's functions are looked up when
+// a box is first shown (in the running program SDL is loaded already), so that a command-line tool
+// that only reports errors does not load SDL and its libraries at every start.
 #include "platform/system/message_box.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,34 @@ void PrintToStderr(const std::string& caption, const std::string& text)
 {
     std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
+}
+
+// The SDL functions a box needs; all null when SDL cannot be loaded.
+struct BoxFunctions {
+    decltype(&SDL_GetWindowFlags) GetWindowFlags = nullptr;
+    decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen = nullptr;
+    decltype(&SDL_RaiseWindow) RaiseWindow = nullptr;
+    decltype(&SDL_ShowMessageBox) ShowMessageBox = nullptr;
+    bool Ready() const { return GetWindowFlags && SetWindowFullscreen && RaiseWindow && ShowMessageBox; }
+};
+
+const BoxFunctions& Sdl()
+{
+    static const BoxFunctions functions = [] {
+        BoxFunctions f;
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            library = dlopen("libSDL2-2.0.so.0", RTLD_NOW);
+        if (!library)
+            return f;
+        f.GetWindowFlags = reinterpret_cast<decltype(f.GetWindowFlags)>(dlsym(library, "SDL_GetWindowFlags"));
+        f.SetWindowFullscreen =
+            reinterpret_cast<decltype(f.SetWindowFullscreen)>(dlsym(library, "SDL_SetWindowFullscreen"));
+        f.RaiseWindow = reinterpret_cast<decltype(f.RaiseWindow)>(dlsym(library, "SDL_RaiseWindow"));
+        f.ShowMessageBox = reinterpret_cast<decltype(f.ShowMessageBox)>(dlsym(library, "SDL_ShowMessageBox"));
+        return f;
+    }();
+    return functions;
 }
 
 }  // namespace
@@ -36,16 +67,17 @@ BoxAnswer ShowMessageBox(WindowHandle owner, const char* caption, const char* te
     int cp = CurrentCodePage();
     std::string utf8Caption = CodePageToUtf8(cp, caption ? caption : "");
     std::string utf8Text = CodePageToUtf8(cp, text ? text : "");
-    if (MessageBoxesHeadless()) {
+    const BoxFunctions& sdl = MessageBoxesHeadless() ? BoxFunctions{} : Sdl();
+    if (!sdl.Ready()) {
         PrintToStderr(utf8Caption, utf8Text);
         return style.defaultAnswer;
     }
 
     if (owner) {
-        if (SDL_GetWindowFlags(owner) & SDL_WINDOW_FULLSCREEN)
-            SDL_SetWindowFullscreen(owner, 0);
+        if (sdl.GetWindowFlags(owner) & SDL_WINDOW_FULLSCREEN)
+            sdl.SetWindowFullscreen(owner, 0);
         if (style.foreground)
-            SDL_RaiseWindow(owner);
+            sdl.RaiseWindow(owner);
     }
 
     SDL_MessageBoxButtonData buttons[3];
@@ -91,7 +123,7 @@ BoxAnswer ShowMessageBox(WindowHandle owner, const char* caption, const char* te
     data.numbuttons = count;
     data.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    if (sdl.ShowMessageBox(&data, &pressed) != 0) {
         // No box could be shown (no usable display): the text still reaches the user.
         PrintToStderr(utf8Caption, utf8Text);
         return style.defaultAnswer;
