@@ -14,6 +14,7 @@
 #include "screens/multiplayer/client_options_popup.h"
 #include "screens/multiplayer/games/gsmp_games.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "screens/multiplayer/ship_config/gsmp_ship_config.h"
 #include "screens/multiplayer/startserver/gsmp_start_server.h"
 #include "screens/options/gs_main_options.h"
 #include "screens/starmap/gs_starmap.h"
@@ -145,5 +146,6 @@ void RegisterProgramScreens()
     RegisterScreenMaker(11, ShowGames);
     RegisterScreenMaker(12, MakeServerBrowser);
     RegisterScreenMaker(13, MakeLobby);
+    RegisterShipConfigScreen();
     RegisterStarMapLinks();
 }

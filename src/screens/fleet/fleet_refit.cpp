@@ -180,11 +180,25 @@ void FleetRefit::Open(UShip* ship)
     mSnapshot.Take(ship, StockTable());
 }
 
-uint32_t FleetRefit::Points() const { return mShip ? mShip->AvailResourcePoints : 0; }
+uint32_t FleetRefit::Points() const
+{
+    if (Market)
+        return uint32_t(std::max(Market->Budget(), 0));
+    return mShip ? mShip->AvailResourcePoints : 0;
+}
 
 bool FleetRefit::Affordable(const UDeviceType* type) const
 {
+    if (Market)
+        return type && Market->CanAfford(type);
     return type && type->InstallRP >= 0 && Points() >= uint32_t(type->InstallRP);
+}
+
+int32_t FleetRefit::Cost(const UDeviceType* type) const
+{
+    if (!type)
+        return 0;
+    return Market ? type->MPValue : type->InstallRP;
 }
 
 bool FleetRefit::CanInstall(const UDeviceType* type, uint32_t slot) const
@@ -331,6 +345,8 @@ int32_t FleetRefit::DeviceRepairCost() const
 
 int32_t FleetRefit::Stock(const UDeviceType* type) const
 {
+    if (Market)
+        return ValidType(type) ? Market->Count(type) : 0;
     const int32_t* stock = StockTable();
     return stock && ValidType(type) ? stock[type->Id] : 0;
 }
@@ -339,6 +355,8 @@ bool FleetRefit::ReprAtOpening(const UDeviceType* type) const { return type && m
 
 void FleetRefit::TakeFromStock(const UDeviceType* type, bool squadron)
 {
+    if (Market)
+        return;  // the server keeps the counts
     int32_t* stock = StockTable();
     if (!stock || !ValidType(type) || (!squadron && ReprAtOpening(type)))
         return;
@@ -347,6 +365,8 @@ void FleetRefit::TakeFromStock(const UDeviceType* type, bool squadron)
 
 void FleetRefit::ReturnToStock(const UDeviceType* type, bool damaged, bool squadron)
 {
+    if (Market)
+        return;  // the server keeps the counts
     int32_t* stock = StockTable();
     if (!stock || !ValidType(type) || (!squadron && (damaged || ReprAtOpening(type))))
         return;

@@ -48,6 +48,20 @@ public:
     int32_t Stock[500] = {};
 };
 
+// Where the refit of a network game's ship takes its numbers and sends its changes: the side's count
+// of each device type, the player's ship-value budget, and the install and remove requests to the
+// game server, which changes the ship itself. A refit with a market changes nothing locally.
+class RefitMarket {
+public:
+    virtual ~RefitMarket() = default;
+    virtual int32_t Count(const UDeviceType* type) = 0;
+    virtual int32_t Budget() = 0;
+    virtual bool CanAfford(const UDeviceType* type) = 0;
+    // Slot 0 installs a squadron. True when the request was sent.
+    virtual bool RequestInstall(const UDeviceType* type, uint32_t slot) = 0;
+    virtual bool RequestRemove(const UDevice* device) = 0;
+};
+
 class FleetRefit {
 public:
     FleetRefit() = default;
@@ -67,6 +81,8 @@ public:
 
     // The points cover the type's install cost.
     bool Affordable(const UDeviceType* type) const;
+    // What the type costs: its install points, or its ship value in a network game.
+    int32_t Cost(const UDeviceType* type) const;
     // The slot is empty and may take the type (one device of each of the sets 16, 17, 18).
     bool CanInstall(const UDeviceType* type, uint32_t slot) const;
 
@@ -104,6 +120,9 @@ public:
     bool ReprAtOpening(const UDeviceType* type) const;
     // The squadrons' carrier capacity left on the ship.
     float FreeCarrierCapacity() const;
+
+    // Set for a network game's ship (owned by the screen): counts, budget and requests come from it.
+    RefitMarket* Market = nullptr;
 
 private:
     int32_t* StockTable() const;

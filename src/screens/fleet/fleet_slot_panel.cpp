@@ -96,7 +96,9 @@ void SlotCard::Update()
         mFromShipType = mDevice->FromShipType;
         mRemovable = !readOnly && !mDevice->FromShipType ? 1 : 0;
         mDamaged = mDevice->Damage > 0.0f ? 1 : 0;
-        mRepairAffordable = !readOnly && mDamaged && RefitOf(mPanel).Affordable(mDevice->Type) ? 1 : 0;
+        // A network game has no repairs.
+        mRepairAffordable =
+            !readOnly && mDamaged && !RefitOf(mPanel).Market && RefitOf(mPanel).Affordable(mDevice->Type) ? 1 : 0;
     } else {
         mDevice = nullptr;
         mName.clear();

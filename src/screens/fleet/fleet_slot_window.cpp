@@ -126,7 +126,8 @@ void FleetSlotWindow::UpdateRepairCosts()
     UShip* ship = mScreen->mShip;
     mStock->mHullCost = mRefit.HullRepairCost();
     mStock->mDeviceCost = mRefit.DeviceRepairCost();
-    const bool writable = !fleet::ReadOnly() && ship;
+    // A network game has no repairs.
+    const bool writable = !fleet::ReadOnly() && ship && !mRefit.Market;
     mStock->mRepair[0]->SetVisible(writable && !ship->RepairDone);
     mStock->mRepair[1]->SetVisible(writable && mStock->mDeviceCost > 0 &&
                                    mRefit.Points() >= uint32_t(mStock->mDeviceCost));
@@ -135,6 +136,14 @@ void FleetSlotWindow::UpdateRepairCosts()
 
 bool FleetSlotWindow::InstallDevice(const UDeviceType* type, uint32_t slot)
 {
+    if (RefitMarket* market = mRefit.Market) {
+        // The device info shows the type; the server changes the ship.
+        if (type && mScreen->mDisplay)
+            mScreen->mDisplay->mInfo->ShowDevice(type);
+        if (type)
+            market->RequestInstall(type, slot);
+        return false;
+    }
     if (fleet::ReadOnly() || !mRefit.InstallDevice(type, slot))
         return false;
     if (mScreen->mDisplay)
@@ -145,6 +154,11 @@ bool FleetSlotWindow::InstallDevice(const UDeviceType* type, uint32_t slot)
 
 bool FleetSlotWindow::InstallSquadron(const UDeviceType* type)
 {
+    if (RefitMarket* market = mRefit.Market) {
+        if (type)
+            market->RequestInstall(type, 0);
+        return false;
+    }
     if (fleet::ReadOnly() || !mRefit.InstallSquadron(type))
         return false;
     mSlotPanel->FillSquadrons();
@@ -159,6 +173,12 @@ bool FleetSlotWindow::InstallSquadron(const UDeviceType* type)
 
 bool FleetSlotWindow::RemoveDevice(uint32_t slot)
 {
+    if (RefitMarket* market = mRefit.Market) {
+        UShip* ship = mScreen->mShip;
+        if (ship && slot >= 1 && slot <= LogicalSlotCount(ship) && ship->Slots[slot])
+            market->RequestRemove(ship->Slots[slot]);
+        return false;
+    }
     const UDeviceType* type = nullptr;
     bool damaged = false;
     if (fleet::ReadOnly() || !mRefit.RemoveDevice(slot, &type, &damaged))
@@ -171,6 +191,11 @@ bool FleetSlotWindow::RemoveDevice(uint32_t slot)
 
 bool FleetSlotWindow::RemoveSquadron(UDevice* device)
 {
+    if (RefitMarket* market = mRefit.Market) {
+        if (device)
+            market->RequestRemove(device);
+        return false;
+    }
     const UDeviceType* type = device ? device->Type : nullptr;
     if (fleet::ReadOnly() || !mRefit.RemoveSquadron(device))
         return false;
@@ -184,6 +209,8 @@ bool FleetSlotWindow::RemoveSquadron(UDevice* device)
 
 bool FleetSlotWindow::RepairDevice(UDevice* device)
 {
+    if (mRefit.Market)
+        return false;  // a network game has no repairs
     if (fleet::ReadOnly() || !mRefit.RepairDevice(device))
         return false;
     MarkChanged();
@@ -192,6 +219,8 @@ bool FleetSlotWindow::RepairDevice(UDevice* device)
 
 void FleetSlotWindow::Accept()
 {
+    if (mRefit.Market)
+        return;
     UShip* ship = mScreen->mShip;
     if (!ship)
         return;
@@ -218,6 +247,8 @@ void FleetSlotWindow::Accept()
 
 void FleetSlotWindow::Undo()
 {
+    if (mRefit.Market)
+        return;
     if (!mScreen->mShip)
         return;
     mRefit.Undo();

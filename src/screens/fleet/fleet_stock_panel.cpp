@@ -110,7 +110,7 @@ StockDeviceRow::StockDeviceRow(FleetStockPanel* panel, int category, const UDevi
     MakeRowBatches(mQuads);
     if (type) {
         mName = TypeName(type);
-        mCost = type->InstallRP;
+        mCost = RefitOf(panel).Cost(type);
         Evaluate();
     } else {
         mName = category >= 0 && category < 20 ? panel->mWindow->mCaptions[category] : std::string();
@@ -362,7 +362,7 @@ StockSquadronRow::StockSquadronRow(FleetStockPanel* panel, const UDeviceType* ty
 {
     MakeRowBatches(mQuads);
     mName = TypeName(type);
-    mCost = type ? type->InstallRP : 0;
+    mCost = RefitOf(panel).Cost(type);
     mCarried = type ? int32_t(type->Weapon.Carried) : 0;
     if (type && TheUniverse) {
         const int32_t shipClass = type->Weapon.Travel.C;
@@ -612,10 +612,18 @@ void FleetStockPanel::FillDevices()
                 continue;
             for (int32_t id = 1; id < DeviceTypeCount; ++id) {
                 const UDeviceType* type = DefinedDeviceType(id);
-                if (!type || !type->Sets[set] || IsHiddenDeviceType(type) || !type->Available)
+                if (!type || !type->Sets[set])
                     continue;
-                if (refit.Stock(type) <= 0 && !ShipCarriesDeviceType(ship, type) && !IsReprDevType(ship, type))
-                    continue;
+                if (refit.Market) {
+                    // A network game offers what the side has left and what the ship carries.
+                    if (refit.Stock(type) <= 0 && !ShipCarriesDeviceType(ship, type))
+                        continue;
+                } else {
+                    if (IsHiddenDeviceType(type) || !type->Available)
+                        continue;
+                    if (refit.Stock(type) <= 0 && !ShipCarriesDeviceType(ship, type) && !IsReprDevType(ship, type))
+                        continue;
+                }
                 mDevices->AddItem(new StockDeviceRow(this, row, type));
                 ++added;
             }
@@ -633,10 +641,12 @@ void FleetStockPanel::FillSquadrons()
     const float maxCarried = ship && ship->Class ? ship->Class->MaxCarried : 0.0f;
     for (int32_t id = 1; id < DeviceTypeCount; ++id) {
         const UDeviceType* type = DefinedDeviceType(id);
-        if (!type || !IsSquadronDeviceType(type) || IsHiddenDeviceType(type) || type->Weapon.Carried > maxCarried)
+        if (!type || !IsSquadronDeviceType(type) || type->Weapon.Carried > maxCarried)
             continue;
         const bool carried = ShipCarriesDeviceType(ship, type);
-        if (type->Available ? (refit.Stock(type) > 0 || carried) : carried)
+        if (refit.Market
+                ? refit.Stock(type) != 0 || carried
+                : !IsHiddenDeviceType(type) && (type->Available ? (refit.Stock(type) > 0 || carried) : carried))
             mSquadrons->AddItem(new StockSquadronRow(this, type));
     }
 }
@@ -801,8 +811,12 @@ void FleetStockPanel::Refresh()
     mQuads.At(4)->SetPoints(line, 6, fleet::FrameBlue, 66, GuiLineList);
     const FleetRefit& refit = RefitOf(this);
     char text[256];
-    std::snprintf(text, sizeof text, "%s: {1}%u{0}/{1}%u", TextTable.Find("fltcap_ResourcePoints"), refit.Points(),
-                  refit.PointsAtOpening());
+    if (refit.Market)  // the player's ship-value budget, with nothing at opening
+        std::snprintf(text, sizeof text, "%s: {1}%i", TextTable.Find("fltcap_ResourcePoints"),
+                      int(refit.Market->Budget()));
+    else
+        std::snprintf(text, sizeof text, "%s: {1}%u{0}/{1}%u", TextTable.Find("fltcap_ResourcePoints"), refit.Points(),
+                      refit.PointsAtOpening());
     const std::string upper = fleet::Upper(text);
     const uint32_t colours[2] = {fleet::CaptionBlue, 0xFFFFFFFF};
     const GuiFont* caption = CaptionFont();
@@ -811,7 +825,12 @@ void FleetStockPanel::Refresh()
         mQuads.At(5)->SetMarkupText(at, upper.c_str(), colours, 2, caption);
         mTipPoints = {at.X - 4.0f, at.Y - 4.0f, at.X + 204.0f, at.Y + 24.0f};
     }
-    if (const GuiFont* font = Font()) {
+    // A network game has no repair costs.
+    mQuads.At(6)->SetVisible(!refit.Market);
+    mQuads.At(7)->SetVisible(!refit.Market);
+    if (refit.Market) {
+        mTipHull = mTipDevices = GuiRect{};
+    } else if (const GuiFont* font = Font()) {
         const GuiPoint hull{r.Right - 309.0f, r.Top + 45.0f}, devices{r.Right - 265.0f, r.Top + 45.0f};
         std::snprintf(text, sizeof text, "%i", int(mHullCost));
         mQuads.At(6)->SetTextCentred({hull.X, hull.Y - font->LineHeight() / 2.0f}, text, fleet::CaptionBlue, font);

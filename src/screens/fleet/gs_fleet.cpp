@@ -114,6 +114,18 @@ GSFleet::GSFleet(GuiEventQueue* queue) : GSCommon(queue, "GSFleet")
     FleetScreenOpenFor = OpenFor;
 }
 
+GSFleet::GSFleet(GuiEventQueue* queue, const char* name, int framePieces) : GSCommon(queue, name)
+{
+    mEventMask |= GuiEvWheel | GuiEvDoubleClick;
+    SetCursor(CursorMain);
+    for (int i = 0; i < FrameTextureCount; ++i)
+        mFrameTextures[i] = GuiTexture(FrameTextureNames[i]);
+    mBackdrop = fleet::ImageBatch();
+    for (int i = 0; i < framePieces; ++i)
+        mFrame.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
+    mCaption = fleet::TextBatch(128);
+}
+
 GSFleet::~GSFleet()
 {
     delete mBackdrop;

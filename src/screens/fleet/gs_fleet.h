@@ -71,7 +71,10 @@ public:
     GuiQuadList mFrame;
     GuiQuads* mCaption = nullptr;
 
-private:
+protected:
+    // A screen drawn in the same frame (the network game's refit screen): the frame's resources with
+    // that many pieces and the caption; the derived screen makes its own widgets.
+    GSFleet(GuiEventQueue* queue, const char* name, int framePieces);
     void LayoutFrame();
 };
 

@@ -1,0 +1,395 @@
+// The ship configuration screen on the null device against a server of this process that runs a
+// battle with the data set's ships: the shown player's waiting ships as cards, the side's device
+// counts and the budget in the stock panel, installs and removals that travel to the server as
+// requests and come back through the ship, refusals shown without anything sent, the shown player
+// leaving, the keys and the battle view's render size.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "basic/app/dapplication.h"
+#include "basic/core/settings.h"
+#include "game/network/net_message.h"
+#include "game/network/server.h"
+#include "newgui/input/gui_event.h"
+#include "screens/fleet/fleet_ship_display.h"
+#include "screens/fleet/fleet_slot_panel.h"
+#include "screens/fleet/fleet_slot_window.h"
+#include "screens/fleet/fleet_stock_panel.h"
+#include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "screens/multiplayer/ship_config/gsmp_ship_config.h"
+#include "screens/multiplayer/ship_config/ship_config_cards.h"
+#include "script/text/text_table.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/display/scene_view.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/ship/fleet_fixture.h"
+#include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/entities/device.h"
+#include "universe/entities/ship.h"
+
+namespace {
+
+constexpr uint32_t Oren = 0x102;
+constexpr int32_t SkiffType = 4;  // index 0 of the team's ship types
+constexpr int32_t LancerType = 1;  // index 1: one free slot that takes a reactor
+constexpr int32_t Reactor = 30;  // support, MPValue 20
+
+class Queue : public GuiEventQueue {
+public:
+    int GetModifiers() override { return 0; }
+};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+class ShipConfigTest : public FleetTest {
+public:  // the cases' set-up steps reach the helpers through a reference
+    void SetUp() override
+    {
+        Saved = Settings;
+        Settings.Multiplay_HostInternet = 0;
+        Settings.Multiplay_HostMaxPlayers = 12;
+        Settings.Multiplay_HostPassword[0] = 0;
+        NetFlow = NetFlowHooks{};
+        NetFlow.BattleScene = [this]() -> TScene* { return Scene.get(); };
+        Server = std::make_unique<GServer>();
+        Server->BindHost = "127.0.0.1";
+        Server->AnyPort = true;
+        Server->Identifier = "HOST-ID";
+        Server->BanListPath = (ulvax::test::ScratchDir("ship_config") / "bans.dat").string();
+        ASSERT_TRUE(Server->Start(false));
+        GameDesc& g = Server->Block.Game;
+        g.GameState = GameRunning;
+        g.JumpInTime = 100.0f;
+        TeamDesc& t = g.Teams[1];
+        t.Number = 1;
+        t.Race = 1;
+        t.MaxShips = 8;
+        t.ShipTypeCount = 2;
+        t.ShipTypes[0] = SkiffType;
+        t.ShipTypes[1] = LancerType;
+        t.AvailShipValue = 1000;
+        t.JumpOutEnabled = 1;
+        t.DevTypeStock[Reactor] = 2;
+        // The host plays as Vela: its requests go through its own queue. Its frames take the host's
+        // own player identifier from the transport.
+        for (int i = 0; i < 500 && Server->Own.PlayerId == 0; ++i) {
+            Server->Update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Vela = Server->Own.PlayerId;
+        ASSERT_NE(Vela, 0u);
+        const int own = Server->FindPlayerIndex(Vela);
+        AddPlayer(own >= 0 ? own : 0, Vela, "Vela");
+        AddPlayer(own == 1 ? 2 : 1, Oren, "Oren");
+        NetGame = Server.get();
+        GSMP_Lobby::PlayerFromShipConfig = 0;
+    }
+    void TearDown() override
+    {
+        Screen.reset();
+        Scene.reset();
+        NetGame = nullptr;
+        Server.reset();
+        NetFlow = NetFlowHooks{};
+        Settings = Saved;
+        GSMP_Lobby::PlayerFromShipConfig = 0;
+    }
+
+    void AddPlayer(int index, uint32_t id, const char* name)
+    {
+        PlayerSlot& s = Server->Block.Slots[index];
+        s.PlayerId = id;
+        std::strncpy(s.Name, name, sizeof s.Name - 1);
+        s.State = SlotConnected;
+        s.Team = 1;
+        s.Race = 1;
+    }
+    TeamDesc& Team() { return Server->Block.Game.Teams[1]; }
+    int32_t Budget() { return Server->GetAvailShipValue(Vela); }
+    // The first empty slot of the ship that takes the type.
+    static uint32_t FreeSlotFor(const TShip* ship, int32_t type)
+    {
+        for (uint32_t i = 1; i <= 40; ++i)
+            if (!ship->UShipPtr->SlotDevice(i) && ship->UShipPtr->CanInstallDeviceType(type, i))
+                return i;
+        return 0;
+    }
+    // The player's newest ship waiting outside the battle.
+    TShip* Waiting(uint32_t id)
+    {
+        TShip* found = nullptr;
+        for (TShip* s = Scene->ParkedShips.First; s; s = s->ListNext)
+            if (s->NetPlayer && s->NetPlayer->PlayerId == id && !s->MarkedForDeletion)
+                found = s;
+        return found;
+    }
+
+    GSMP_ShipConfig& Open(int width = 1024, int height = 768)
+    {
+        const int w = DS->Width, h = DS->Height;
+        DS->Width = width;
+        DS->Height = height;
+        Screen = std::make_unique<GSMP_ShipConfig>(&Events);
+        DS->Width = w;
+        DS->Height = h;
+        Screen->Activate(false);
+        Frame();
+        return *Screen;
+    }
+    // One frame of the game: the session takes its queued requests, then the screen runs.
+    void Frame(float dt = 0.05f)
+    {
+        Server->Update(dt);
+        Server->FlushBatches();
+        Screen->Update(dt);
+        Screen->PrepareFrame();
+    }
+    StockDeviceRow* Row(int id)
+    {
+        GuiList* list = Screen->mSlots->mStock->mDevices;
+        for (int i = 0; i < list->Count(); ++i)
+            if (auto* row = static_cast<StockDeviceRow*>(list->Item(i)); row->mType && row->mType->Id == id)
+                return row;
+        return nullptr;
+    }
+    SlotCard* Card(uint32_t slot) { return Screen->mSlots->mSlotPanel->CardOf(slot); }
+    // The ship's devices of the type.
+    static int Carried(const TShip* ship, int32_t type)
+    {
+        int n = 0;
+        for (TDevice* d = ship->Devices.First; d; d = d->Next)
+            n += d->Type() && d->Type()->Id == type;
+        return n;
+    }
+    std::string Status() { return Screen->mStatusText.Text(); }
+
+    SettingsRecord Saved{};
+    std::unique_ptr<GServer> Server;
+    uint32_t Vela = 0;
+    Queue Events;
+    std::unique_ptr<GSMP_ShipConfig> Screen;
+};
+
+TEST_F(ShipConfigTest, TheOwnWaitingShipsAreRefittedThroughTheServerWithinTheBudget)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer
+    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);  // another player's skiff
+    TShip* lancer = Waiting(Vela);
+    ASSERT_NE(lancer, nullptr);
+    const int32_t budget = Budget();
+
+    GSMP_ShipConfig& screen = Open();
+    // Only the shown player's ship has a card, and it is the current one.
+    ASSERT_EQ(screen.mCards->Count(), 1);
+    EXPECT_EQ(screen.mCards->Card(0)->mShip, lancer);
+    EXPECT_EQ(screen.mCards->Card(0)->mPlayerName, "VELA");
+    EXPECT_EQ(screen.mCurrent, lancer);
+    EXPECT_EQ(screen.mShip, lancer->UShipPtr);
+    // The stock offers the side's reactors at their ship value; the budget is the player's.
+    StockDeviceRow* row = Row(Reactor);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->mQuantity, 2);
+    EXPECT_EQ(row->mCost, 20);
+    EXPECT_TRUE(row->Draggable());
+    EXPECT_EQ(screen.mSlots->mRefit.Points(), uint32_t(budget));
+    EXPECT_FALSE(screen.mSlots->mStock->mRepair[0]->IsVisible());
+    EXPECT_FALSE(screen.mSlots->mStock->mRepair[1]->IsVisible());
+
+    // A double-click sends the install request for the free slot; nothing changes before the
+    // server's answer.
+    const uint32_t slot = FreeSlotFor(lancer, Reactor);
+    ASSERT_NE(slot, 0u);
+    const int fitted = Carried(lancer, Reactor);
+    ASSERT_NE(Card(slot), nullptr);
+    const int before = int(Server->QueuedCount());
+    row->OnDoubleClick(1, 0);
+    EXPECT_EQ(int(Server->QueuedCount()), before + 1);
+    EXPECT_EQ(Card(slot)->mDevice, nullptr);
+    EXPECT_EQ(Team().DevTypeStock[Reactor], 2);
+    Frame();
+    Frame();
+    // The server installed it: the slot card, the count, the budget and the 3-D view follow.
+    SlotCard* card = Card(slot);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->mDevice, nullptr);
+    EXPECT_EQ(card->mDevice->Type->Id, Reactor);
+    EXPECT_EQ(Carried(lancer, Reactor), fitted + 1);
+    EXPECT_EQ(Team().DevTypeStock[Reactor], 1);
+    EXPECT_EQ(Budget(), budget - 20);
+    ASSERT_NE(Row(Reactor), nullptr);
+    EXPECT_EQ(Row(Reactor)->mQuantity, 1);
+    EXPECT_EQ(screen.mSlots->mRefit.Points(), uint32_t(budget - 20));
+    ASSERT_NE(screen.mDisplay->mView, nullptr);
+    ASSERT_NE(screen.mDisplay->mView->ViewShip, nullptr);
+    EXPECT_EQ(Carried(screen.mDisplay->mView->ViewShip, Reactor), fitted + 1);
+
+    // A double-click on the card sends the removal; the server refunds it.
+    card->OnDoubleClick(1, 0);
+    Frame();
+    Frame();
+    ASSERT_NE(Card(slot), nullptr);
+    EXPECT_EQ(Card(slot)->mDevice, nullptr);
+    EXPECT_EQ(Carried(lancer, Reactor), fitted);
+    EXPECT_EQ(Team().DevTypeStock[Reactor], 2);
+    EXPECT_EQ(Budget(), budget);
+    ASSERT_NE(screen.mDisplay->mView->ViewShip, nullptr);
+    EXPECT_EQ(Carried(screen.mDisplay->mView->ViewShip, Reactor), fitted);
+}
+
+TEST_F(ShipConfigTest, ARequestTheServerWouldRefuseIsShownAndNotSent)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(Oren, 1), ResultDone);
+    TShip* own = Waiting(Vela);
+    TShip* other = Waiting(Oren);
+    ASSERT_NE(other, nullptr);
+
+    struct Case {
+        const char* name;
+        void (*setUp)(ShipConfigTest&);
+        bool otherPlayersShip;
+        int code;
+    };
+    const Case cases[] = {
+        {"a refit the budget would exceed", [](ShipConfigTest& t) { t.Team().MinShipValue = t.Budget() - 19; }, false,
+         ResultNoValue},
+        {"none left", [](ShipConfigTest& t) { t.Team().DevTypeStock[Reactor] = 0; }, false, ResultOutOfStock},
+        {"a dead player", [](ShipConfigTest& t) { t.Server->FindPlayer(t.Vela)->State = SlotDead; }, false, ResultDead},
+        {"another player's ship", [](ShipConfigTest&) {}, true, ResultInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TeamDesc savedTeam = Team();
+        const PlayerSlot savedSlot = *Server->FindPlayer(Vela);
+        GSMP_Lobby::PlayerFromShipConfig = c.otherPlayersShip ? Oren : 0;
+        c.setUp(*this);
+        GSMP_ShipConfig& screen = Open();
+        ASSERT_EQ(screen.mCurrent, c.otherPlayersShip ? other : own);
+        const int32_t budget = Budget();
+        const int queued = int(Server->QueuedCount());
+        // The row offers nothing the server would refuse...
+        if (StockDeviceRow* row = Row(Reactor)) {
+            EXPECT_FALSE(row->Draggable());
+            row->OnDoubleClick(1, 0);
+        }
+        EXPECT_EQ(int(Server->QueuedCount()), queued);
+        // ...and a request made anyway shows the server's answer as the status message.
+        EXPECT_FALSE(screen.mSlots->InstallDevice(U->DeviceType(Reactor), FreeSlotFor(screen.mCurrent, Reactor)));
+        EXPECT_EQ(screen.mMarket.LastRefusal, c.code);
+        char id[32];
+        std::snprintf(id, sizeof id, "mps_reply_%02d", c.code);
+        EXPECT_EQ(Status(), Upper(TextTable.Find(id)));
+        EXPECT_EQ(int(Server->QueuedCount()), queued);
+        const int fitted = Carried(screen.mCurrent, Reactor);
+        Frame();
+        EXPECT_EQ(Budget(), budget);
+        EXPECT_EQ(Carried(screen.mCurrent, Reactor), fitted);
+        Screen.reset();
+        Team() = savedTeam;
+        *Server->FindPlayer(Vela) = savedSlot;
+    }
+
+    // A ship in the battle keeps its devices: the removal is refused before it is sent.
+    GSMP_Lobby::PlayerFromShipConfig = 0;
+    GSMP_ShipConfig& screen = Open();
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    Frame();
+    ASSERT_EQ(screen.mCurrent, own);
+    TDevice* fitted = own->Devices.First;
+    ASSERT_NE(fitted, nullptr);
+    const int queued = int(Server->QueuedCount());
+    EXPECT_FALSE(screen.mSlots->RemoveSquadron(fitted->UDev));
+    EXPECT_EQ(screen.mMarket.LastRefusal, ResultInBattle);
+    EXPECT_EQ(int(Server->QueuedCount()), queued);
+    EXPECT_EQ(own->Devices.First, fitted);
+}
+
+TEST_F(ShipConfigTest, ThePlayerLeavingWhileShownTakesHisCardsAndNothingBreaks)
+{
+    ASSERT_EQ(Server->HandleAddShip(Oren, 1), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);
+    GSMP_Lobby::PlayerFromShipConfig = Oren;
+    GSMP_ShipConfig& screen = Open();
+    ASSERT_EQ(screen.mCards->Count(), 2);
+    ASSERT_NE(screen.mCurrent, nullptr);
+
+    Server->RemovePlayer(Oren);
+    for (int i = 0; i < 3; ++i) {
+        Scene->Update(0.05f);
+        Frame();
+    }
+    EXPECT_EQ(screen.mCards->Count(), 0);
+    EXPECT_EQ(screen.mCurrent, nullptr);
+    EXPECT_EQ(screen.mShip, nullptr);
+    EXPECT_EQ(screen.mSlots->mSlotPanel->mSlots->Count(), 0);
+    // Nothing is left to send a request for.
+    const int queued = int(Server->QueuedCount());
+    EXPECT_FALSE(screen.mSlots->InstallDevice(U->DeviceType(Reactor), 1));
+    EXPECT_EQ(int(Server->QueuedCount()), queued);
+}
+
+TEST_F(ShipConfigTest, TheBattleRendersAtTheViewsSizeWhileTheScreenIsOpen)
+{
+    for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{1280, 1024}, std::pair{800, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        GSMP_ShipConfig& screen = Open(w, h);
+        EXPECT_EQ(Scene->UseRenderTarget, 1);
+        EXPECT_EQ(Scene->RenderTargetWidth, 279);
+        EXPECT_EQ(Scene->RenderTargetHeight, 150);
+        // The card column ends above the battle view, whose frame lies below it.
+        EXPECT_FLOAT_EQ(screen.mCards->mRect.Bottom, float(h) - 196.0f);
+        Screen.reset();
+        // Without the screen the battle draws itself on the screen again.
+        EXPECT_EQ(Scene->UseRenderTarget, 0);
+    }
+}
+
+TEST_F(ShipConfigTest, BackspaceAloneLeavesAndChangesOfOtherShipsLeaveTheViewAlone)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
+    TShip* first = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
+    TShip* second = Waiting(Vela);
+    ASSERT_NE(first, second);
+    GSMP_ShipConfig& screen = Open();
+    ASSERT_EQ(screen.mCards->Count(), 2);
+    ASSERT_EQ(screen.mCurrent, first);
+
+    // Backspace with Shift or Ctrl is not Back (no game state here: a handled key would be Back).
+    EXPECT_FALSE(screen.OnPress({}, 8, GuiModShift));
+    EXPECT_FALSE(screen.OnPress({}, 8, GuiModCtrl));
+    EXPECT_TRUE(screen.OnPress({}, 8, 0));
+
+    // A device the server installs on the other ship does not touch the shown ship's view.
+    TShip* viewShip = screen.mDisplay->mView ? screen.mDisplay->mView->ViewShip : nullptr;
+    ASSERT_NE(viewShip, nullptr);
+    const uint32_t slot = FreeSlotFor(second, Reactor);
+    ASSERT_NE(slot, 0u);
+    ASSERT_EQ(Server->HandleBuyDevice(second, Reactor, slot), ResultDone);
+    Frame();
+    EXPECT_EQ(screen.mDisplay->mView->ViewShip, viewShip);
+    EXPECT_EQ(Carried(viewShip, Reactor), Carried(first, Reactor));
+    // Selecting the other ship shows it with its new device.
+    screen.mCards->Card(1)->OnPress(1, 0);
+    Frame();
+    EXPECT_EQ(screen.mCurrent, second);
+    ASSERT_NE(screen.mDisplay->mView->ViewShip, nullptr);
+    EXPECT_EQ(Carried(screen.mDisplay->mView->ViewShip, Reactor), Carried(second, Reactor));
+    EXPECT_GT(Carried(second, Reactor), Carried(first, Reactor));
+    ASSERT_NE(Card(slot), nullptr);
+    EXPECT_NE(Card(slot)->mDevice, nullptr);
+}
+
+}  // namespace
