@@ -1109,11 +1109,13 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     key(172, 27);
     click(180, 320, 381);  // Continue campaign: its pop-up
     key(187, 27);
-    click(195, 320, 421);  // Load campaign: the load screen
+    click(195, 320, 421);  // Join a network game: the server browser
     key(202, 27);
-    click(210, 81, 464);  // Options
-    key(222, 27);  // back to the main menu
-    click(232, 320, 290);  // Battle of Ember Reach
+    click(206, 320, 461);  // Host a network game: the start-server screen
+    key(214, 27);
+    click(222, 81, 464);  // Options
+    key(234, 27);  // back to the main menu
+    click(244, 320, 290);  // Battle of Ember Reach
     for (int frame : {300, 310, 320})
         key(frame, 13);
     key(330, 27);
@@ -1141,7 +1143,8 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     EXPECT_GE(frames.size(), 370u);
     EXPECT_LE(longestBlack, 20u) << levels;
     for (const char* line : {"Main menu: \"New campaign\" runs", "Main menu: \"Continue campaign\" runs",
-                             "Main menu: \"Load campaign\" runs", "Main menu: \"Battle of Ember Reach\" runs"})
+                             "Main menu: \"Join a network game\" runs", "Main menu: \"Host a network game\" runs",
+                             "Main menu: \"Battle of Ember Reach\" runs"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // The save, load and debriefing modes always showed their screens.
     for (const char* line : {"The screen 21 of mode 21", "The screen 22 of mode 22", "The screen 4 of mode 4"})
