@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
+#include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/device/dlight.h"
 #include "basic/mesh/mesh_device_fixture.h"
@@ -315,6 +318,82 @@ TEST_F(ReducedSceneTest, AStencilShadowedSceneWithOneSidedStencil)
     DrawFrame();
     EXPECT_TRUE(Scene->ShadowsRequested);
     ExpectScreen("shadowed_scene");
+}
+
+// The reduced shadow map: the occluder drawn into a depth texture as the light sees it, and the
+// checkered receiver below it shaded where that texture says the occluder is nearer the light. (The
+// map fits the casters' unit cubes: the occluder's mesh fills its own.)
+TEST_F(ReducedSceneTest, AShadowMappedSceneThroughTheDepthTexture)
+{
+    ASSERT_FALSE(Device->FloatShadowMaps);
+    EXPECT_TRUE(Device->ShadowMaps) << "the reduced device offers the depth textures its shadow maps need";
+    const Vec3 light{0.5f, -1.0f, 0.3f};
+    MakeScene({0, 9, -14}, light);
+    SMeshObject* block = AddObject("block", BoxFile({1, 1, 1}, "hullskin"),
+                                   MatrixScaling(1.3f) * MatrixRotationYawPitchRoll(0.5f, 0.0f, 0.0f) *
+                                       MatrixTranslation(-1.0f, 3.0f, 0));
+    SMeshObject* floor =
+        AddObject("floor", BoxFile({8, 0.5f, 8}, "hullskin", 0.6f, 0.6f, 0.6f), MatrixTranslation(0, -1, 0));
+    SShadowMap* map = SShadowMap::Get(Device);
+    ASSERT_NE(map, nullptr) << "a colour target and a D24S8 depth texture of the map's size";
+    EXPECT_NE(map->ColourTexture, nullptr);
+    map->LightDir = Vec3Normalize(light);
+    block->ShadowMap = floor->ShadowMap = map;
+    Scene->Update(0.0f);
+    BeginFrame(0xFF101828);
+    Device->SetRenderState(gfx::RenderState::Ambient, 0xFF303030);
+    SObject* caster = block;
+    map->Render(&caster, 1);
+    // The map's pass leaves the back buffer with its depth surface current again.
+    gfx::Surface* target = nullptr;
+    gfx::Surface* depth = nullptr;
+    ASSERT_GE(Device->Device->GetRenderTarget(0, &target), 0);
+    ASSERT_GE(Device->Device->GetDepthStencilSurface(&depth), 0);
+    EXPECT_EQ(target, Device->BackBuffer);
+    EXPECT_EQ(depth, Device->ZBuffer);
+    target->Release();
+    depth->Release();
+    Scene->Render();
+    EndFrame();
+    ExpectScreen("shadow_mapped_scene");
+}
+
+// What the reduced device cannot make is left out, logged, and the frame is drawn without it: a
+// texture whose file holds only a floating-point format (none is made; the table's float rows count
+// as unsupported), and a shadow map when the device refuses depth textures (the scene is drawn
+// without shadows).
+TEST_F(ReducedSceneTest, WhatTheReducedDeviceLacksIsLeftOutAndLogged)
+{
+    const auto log = Folder / "run.log";
+    LogSetPath(log.string().c_str());
+    LogEnabled = true;
+    WriteTexture("floatskin", 32, Checker, "A16B16G16R16F");
+    EXPECT_EQ(Device->GetTexture("floatskin"), nullptr);
+    for (int row = ReducedFormatRows; row < FormatRows; ++row)
+        EXPECT_EQ(DTexture::CreateBlank(Device, 16, 16, row, gfx::Pool::Managed, 0, false), nullptr) << row;
+    gfx::Faults().RefuseFormat = [](uint32_t usage, uint32_t type, uint32_t) {
+        return (usage & gfx::Usage::DepthStencil) && type == gfx::ResourceType::Texture;
+    };
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    SMeshObject* box = AddObject("box", BoxFile({2, 1.6f, 1.6f}, "hullskin"), MatrixIdentity());
+    ASSERT_TRUE(box->Mesh);
+    EXPECT_EQ(SShadowMap::Get(Device), nullptr);
+    DrawFrame();
+    LogEnabled = false;
+    LogSetPath("");
+    gfx::ResetTestFaults();
+    ulvax::test::ArgbImage image;
+    image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
+    int drawn = 0;
+    for (uint32_t p : image.Pixels)
+        drawn += p != 0xFF101828u;
+    EXPECT_GT(drawn, 1000) << "the box is drawn";
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Texture 'floatskin' refused: no pixel format in it that the device supports"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("the shadow map's surfaces cannot be made"), std::string::npos) << text;
 }
 
 }  // namespace

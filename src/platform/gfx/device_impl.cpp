@@ -421,7 +421,8 @@ Code DeviceImpl::GetDepthStencilSurface(Surface** surface)
 Code DeviceImpl::SetDepthStencilSurface(Surface* surface)
 {
     auto* s = static_cast<SurfaceImpl*>(surface);
-    if (s && s->SurfaceKind != SurfaceImpl::Kind::Depth)
+    // A depth surface, or the level of a depth texture (which drawing may then sample).
+    if (s && s->SurfaceKind != SurfaceImpl::Kind::Depth && !s->IsDepthTextureLevel())
         return result::InvalidCall;
     Hold(DepthSurface, s);
     FramebufferDirty = true;
@@ -932,6 +933,12 @@ Code DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
         return result::InvalidCall;
     if (usage & Usage::RenderTarget)
         levels = levels == 0 ? 1 : levels;
+    if (usage & Usage::DepthStencil) {
+        // A depth texture has one level: it is drawn into as a depth surface, never filtered down.
+        if (levels > 1 || (usage & Usage::RenderTarget))
+            return result::InvalidCall;
+        levels = 1;
+    }
     TextureStore* store;
     if (const Code r = MakeStore(false, width, height, levels, usage, format, pool, ResourceType::Texture, store);
         r < 0)

@@ -225,6 +225,8 @@ public:
     Code LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) override;
     Code UnlockRect() override;
     BaseTexture* GetContainer() override;
+    // The level of a depth texture: usable as the depth surface of drawing.
+    bool IsDepthTextureLevel() const { return SurfaceKind == Kind::TextureLevel && Store && Store->Gl.Depth; }
 
     DeviceImpl* Dev = nullptr;
     Kind SurfaceKind = Kind::Plain;

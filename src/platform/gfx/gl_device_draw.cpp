@@ -287,8 +287,12 @@ void GlDevice::ApplyFramebuffer()
     if (!FramebufferDirty && CurrentFbo != ~0u)
         return;
     TextureStore* store = RenderTarget->Store;
-    const GLuint depth = DepthSurface ? DepthSurface->Renderbuffer : 0;
-    std::array<GLuint, 4> key{store->Name, (RenderTarget->Face << 16) | RenderTarget->Level, depth, 0};
+    // The depth is a renderbuffer, or a depth texture's level (its key kind 2 keeps the names of the
+    // two kinds of object apart).
+    const bool depthTexture = DepthSurface && DepthSurface->IsDepthTextureLevel();
+    const GLuint depth = !DepthSurface ? 0 : depthTexture ? DepthSurface->Store->Name : DepthSurface->Renderbuffer;
+    std::array<GLuint, 4> key{store->Name, (RenderTarget->Face << 16) | RenderTarget->Level, depth,
+                              depthTexture ? 2u : 0u};
     GLuint fbo;
     auto it = Fbos.find(key);
     if (it != Fbos.end()) {
@@ -306,8 +310,11 @@ void GlDevice::ApplyFramebuffer()
                                    GLint(RenderTarget->Level));
         if (depth) {
             const bool stencil = DepthSurface->Format == Format::D24S8 || DepthSurface->Format == Format::D24X8;
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                      GL_RENDERBUFFER, depth);
+            const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+            if (depthTexture)
+                glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth, GLint(DepthSurface->Level));
+            else
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth);
         }
         Fbos[key] = fbo;
     }

@@ -66,18 +66,20 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
                             "    outTex[2] = vec4(ToTangent(normalize(c[41].xyz + E)) * c[2].xyz + c[2].xyz, 1.0);\n"
                             "    outTex[3] = vec4(ToTangent(c[44].xyz) * c[2].xyz + c[2].xyz, 1.0);\n"
                             "    outColor0 = c[1];\n" FOG_C60 "}\n"},
+    // 6 and 7: the colour without the key light (the shade a shadowed point takes) and, in set 1, the
+    // point's place in the shadow map (c25..c28: the world-to-map matrix, transposed).
     {"vs6 ambient and projected coordinate",
      XFORM_CLIP "void VertexMain() {\n"
                 "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
                 "    outColor0 = c[40]; outTex[0] = inTexCoord0;\n"
-                "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
+                "    outTex[1] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
     {"vs7 ambient, fill light and projected coordinate", XFORM_CLIP
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
      "    vec3 N = normalize(vec3(dot(inNormal, c[10].xyz), dot(inNormal, c[11].xyz), dot(inNormal, c[12].xyz)));\n"
      "    outColor0 = vec4(c[40].rgb + c[45].rgb * max(dot(N, c[44].xyz), 0.0), c[40].a);\n"
-     "    outTex[0] = inTexCoord0; outTex[1] = inTexCoord0;\n"
-     "    outTex[3] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
+     "    outTex[0] = inTexCoord0;\n"
+     "    outTex[1] = vec4(dot(p, c[25]), dot(p, c[26]), dot(p, c[27]), dot(p, c[28]));\n" FOG_C60 "}\n"},
     {"vs8 reflection vector", XFORM_CLIP XFORM_WORLD
      "void VertexMain() {\n"
      "    vec4 p = vec4(inPosition.xyz, 1.0);\n    SetClipPosition(Clip(p));\n"
@@ -179,6 +181,14 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
 };
 
 #define S2(n) "uniform sampler2D s" #n ";\n"
+// 1 where the point in set 1 lies farther from the light than the depth stage 1's shadow map holds
+// there, 0 where it is lit or outside the map. A point beyond the map's far plane compares as the far
+// plane (as the depth of a depth texture is kept): shaded where an occluder was drawn.
+#define SHADOWED                                                                                                       \
+    "float Shadowed() {\n    vec4 sp = inTex[1];\n    if (sp.w <= 0.0) return 0.0;\n"                                  \
+    "    vec3 q = sp.xyz / sp.w;\n"                                                                                    \
+    "    if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) return 0.0;\n"                                          \
+    "    return min(q.z, 1.0) > texture(s1, q.xy).r ? 1.0 : 0.0;\n}\n"
 
 const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
     {"ps0 lit texture with glow", S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n"
@@ -211,13 +221,16 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
                "    vec4 l2 = texture(s3, vec2(dot(n, inTex[3].xyz * 2.0 - 1.0), dot(n, inTex[2].xyz * 2.0 - 1.0)));\n"
                "    outColor = vec4(clamp(pc[0].rgb * base.rgb + (pc[1].rgb * l1.rgb + pc[3].rgb * l2.rgb) * base.rgb"
                " + pc[2].rgb * l1.a + pc[4].rgb * l2.a, 0.0, 1.0), pc[0].a);\n}\n"},
-    {"ps5 two textures",
-     S2(0) S2(1) "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy), b = texture(s1, inTex[1].xy);\n"
-                 "    outColor = vec4(clamp(a.rgb * b.rgb * inColor0.rgb + pc[6].rgb * a.a, 0.0, 1.0), a.a * b.a * "
-                 "pc[0].a);\n}\n"},
-    {"ps6 texture 1",
-     S2(1) "void PixelMain() {\n    vec4 t = texture(s1, inTex[1].xy);\n"
-           "    outColor = vec4(clamp(t.rgb * inColor0.rgb + pc[6].rgb * t.a, 0.0, 1.0), t.a * pc[0].a);\n}\n"},
+    // 5 and 6: the shade of a point the shadow map on stage 1 (a depth texture, read at the point's
+    // place in set 1) says is behind an occluder: the texture (5) or white (6) in the vertex colour,
+    // covering by the shadow's strength (c6.a) what the colour pass drew; nothing where it is lit.
+    {"ps5 texture in the shadow map's shade", S2(0) S2(1) SHADOWED
+     "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy);\n"
+     "    outColor = vec4(clamp(a.rgb * inColor0.rgb + pc[6].rgb * a.a, 0.0, 1.0), Shadowed() * a.a * pc[6].a * "
+     "pc[0].a);\n}\n"},
+    {"ps6 shade of the shadow map", S2(1) SHADOWED
+     "void PixelMain() {\n"
+     "    outColor = vec4(clamp(inColor0.rgb + pc[6].rgb, 0.0, 1.0), Shadowed() * pc[6].a * pc[0].a);\n}\n"},
     {"ps7 texture 3 times c5",
      S2(3) "void PixelMain() {\n    vec4 t = texture(s3, inTex[3].xy / (inTex[3].w != 0.0 ? inTex[3].w : 1.0));\n"
            "    outColor = vec4(t.rgb * pc[5].rgb, t.a * pc[0].a);\n}\n"},

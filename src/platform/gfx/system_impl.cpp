@@ -85,7 +85,11 @@ bool StandInFormatSupported(uint32_t usage, uint32_t resourceType, uint32_t form
     default: break;
     }
     if (usage & Usage::DepthStencil) {
-        // Depth surfaces yes; depth textures no, so shadow maps take the R32F path.
+        // Depth surfaces on both devices. Depth textures (2-D, 24-bit depth) only on the reduced one,
+        // whose shadow maps render into one and sample it; the full device offers none, so that its
+        // shadow maps take the R32F path.
+        if (resourceType == ResourceType::Texture)
+            return model == DeviceModel::Reduced && (format == Format::D24S8 || format == Format::D24X8);
         if (resourceType != ResourceType::Surface)
             return false;
         return format == Format::D16 || format == Format::D24S8 || format == Format::D24X8 || format == Format::D32;
