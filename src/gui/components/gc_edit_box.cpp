@@ -519,11 +519,17 @@ void GcEditBox::DrawGlyphs(const GcViewport* viewport)
         ds->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
         ds->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
         ds->SetBlendMode(1);
+        // The glyphs are filtered linearly; stage 0's filters are given back as they were found.
+        uint32_t keptMag = gfx::Filter::Linear, keptMin = gfx::Filter::Linear;
+        ds->Device->GetSamplerState(0, gfx::SamplerState::MagFilter, &keptMag);
+        ds->Device->GetSamplerState(0, gfx::SamplerState::MinFilter, &keptMin);
         ds->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::Filter::Linear);
         ds->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::Filter::Linear);
         ds->SetStream(0, GlyphBuffer->Buffer, uint32_t(sizeof(ScreenVertex)));
         ds->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, uint32_t(PrintedChars * 2));
         ds->Counters.Values[FrameCounters::Triangles] += PrintedChars * 2;
+        ds->SetSamplerState(0, gfx::SamplerState::MagFilter, keptMag);
+        ds->SetSamplerState(0, gfx::SamplerState::MinFilter, keptMin);
         ds->SetTexture(0, nullptr);
     }
     if (viewportSet || OwnViewPort)
