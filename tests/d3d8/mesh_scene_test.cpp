@@ -138,18 +138,36 @@ protected:
         EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 80), "");
     }
 
+    // A 64 x 64 reflection map of four coloured quadrants with a white cross, for the reflecting modes.
+    EnvMapTarget* MakeReflectionMap()
+    {
+        auto* env = new EnvMapTarget;
+        EXPECT_TRUE(env->Create(Device, 64, 64, TexDisplayFormat, true));
+        EXPECT_GE(Device->Device->SetRenderTarget(0, env->Surface), 0);
+        const gfx::Rect quadrants[4] = {{0, 0, 32, 32}, {32, 0, 64, 32}, {0, 32, 32, 64}, {32, 32, 64, 64}};
+        const uint32_t colours[4] = {0xFFE04020u, 0xFF20C040u, 0xFF3050F0u, 0xFFF0D020u};
+        for (int i = 0; i < 4; ++i)
+            Device->Device->Clear(1, &quadrants[i], gfx::ClearFlags::Target, colours[i], 1.0f, 0);
+        const gfx::Rect cross[2] = {{30, 0, 34, 64}, {0, 30, 64, 34}};
+        Device->Device->Clear(2, cross, gfx::ClearFlags::Target, 0xFFFFFFFFu, 1.0f, 0);
+        Device->Device->SetRenderTarget(0, Device->BackBuffer);
+        Device->Device->SetDepthStencilSurface(Device->ZBuffer);
+        return env;
+    }
+
     std::unique_ptr<ReducedPathScope> Path;
     SScene* Scene = nullptr;
     DLight* Light = nullptr;
     uint32_t SavedFlags = 0;
 };
 
-msh::File BoxFile(const Vec3& half, const std::string& texture, float r = 1, float g = 1, float b = 1)
+msh::File BoxFile(const Vec3& half, const std::string& texture, float r = 1, float g = 1, float b = 1,
+                  float reflectivity = 0.0f)
 {
     mshbuild::MeshBuilder m;
     m.BeginObject(1);
     m.BeginPart(0.0f);
-    m.BeginStage(MakeMaterial(r, g, b, 1.0f, 0.3f), texture);
+    m.BeginStage(MakeMaterial(r, g, b, 1.0f, 0.3f), texture, 0, 0, reflectivity);
     m.AddBox({0, 0, 0}, half);
     m.AddFrame(1, 0, "body", 1);
     return m.Finish();
@@ -280,6 +298,53 @@ TEST_F(ReducedSceneWithoutShaders, AMeshTakesTheFixedFunctionMode)
     AddObject("hull", BoxFile({3, 2, 2}, "hullskin"), MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f));
     DrawFrame();
     ExpectScreen("mesh_fixed_function");
+}
+
+// A reflecting mesh without shaders takes mode 9: the reflection map on stage 1 at the camera-space
+// reflection vector, added over the texture by the stage's reflectivity.
+TEST_F(ReducedSceneWithoutShaders, AReflectingMeshTakesTheFixedFunctionReflectionMode)
+{
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    SMeshObject* box = AddObject("mirror", BoxFile({3, 2, 2}, "opaqueskin", 1, 1, 1, 0.7f),
+                                 MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f));
+    ASSERT_TRUE(box->Mesh);
+    DMeshStage* stage = box->Mesh->Objects.First->Parts.First->Stages.First;
+    ASSERT_TRUE(stage->Reflective);
+    box->EnvMap = MakeReflectionMap();
+    DrawFrame();
+    EXPECT_EQ(ReducedStageMode(*stage, MeshPassColour, false, false), 9);
+    ExpectScreen("mesh_reflection_fixed_function");
+    box->EnvMap->Unref();
+    box->EnvMap = nullptr;
+}
+
+// The lit modes without a texture (2) and with a reflection pass over the colour pass: mode 7 after
+// the textured mode 1 (left), mode 8 after the bump-mapped mode 3 (right), and the untextured box in
+// the middle. The reflecting boxes are dark, so that the reflection map's quadrants show on them.
+TEST_F(ReducedSceneTest, ReflectingAndUntexturedMeshesInTheirShaderModes)
+{
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    const Matrix turn = MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f);
+    SMeshObject* plain = AddObject("plainmirror", BoxFile({1.4f, 1.4f, 1.4f}, "hullskin", 0.35f, 0.35f, 0.35f, 0.8f),
+                                   turn * MatrixTranslation(-4.2f, 0, 0));
+    SMeshObject* bare =
+        AddObject("bare", BoxFile({1.4f, 1.4f, 1.4f}, "", 0.8f, 0.5f, 0.3f), turn * MatrixTranslation(0, 0, 0));
+    SMeshObject* bumped = AddObject("bumpmirror", BoxFile({1.4f, 1.4f, 1.4f}, "opaqueskin", 0.35f, 0.35f, 0.35f, 0.8f),
+                                    turn * MatrixTranslation(4.2f, 0, 0));
+    ASSERT_TRUE(plain->Mesh && bare->Mesh && bumped->Mesh);
+    DMeshStage* plainStage = plain->Mesh->Objects.First->Parts.First->Stages.First;
+    plainStage->BumpTexture->Release();
+    plainStage->BumpTexture = nullptr;
+    EnvMapTarget* env = MakeReflectionMap();
+    plain->EnvMap = bumped->EnvMap = env;
+    DrawFrame();
+    EXPECT_EQ(ReducedStageMode(*plainStage, MeshPassReflection, true, false), 7);
+    EXPECT_EQ(
+        ReducedStageMode(*bumped->Mesh->Objects.First->Parts.First->Stages.First, MeshPassReflection, true, false), 8);
+    EXPECT_EQ(ReducedStageMode(*bare->Mesh->Objects.First->Parts.First->Stages.First, MeshPassColour, true, false), 2);
+    ExpectScreen("mesh_reflection_modes");
+    plain->EnvMap = bumped->EnvMap = nullptr;
+    env->Unref();
 }
 
 TEST_F(ReducedSceneTest, BumpMappedMeshesWithASecondLight)

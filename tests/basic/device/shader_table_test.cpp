@@ -54,9 +54,9 @@ uint32_t Argb(int a, int r, int g, int b) { return gfx::ColorArgb(uint32_t(a), u
 struct Pair {
     int Vs, Ps;
 };
-const Pair Pairs[] = {{0, 1},   {1, 0},   {2, 5},   {3, 2},   {4, 3},   {5, 4},   {6, 7},
-                      {7, 6},   {8, -1},  {9, 8},   {10, 9},  {11, 10}, {12, 13}, {13, 14},
-                      {14, 12}, {15, 11}, {16, 15}, {17, 16}, {18, 17}, {19, 18}};
+const Pair Pairs[] = {{0, 1},   {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},
+                      {7, 6},   {8, -1},  {8, 7},   {9, 8},   {10, 9},  {11, 10}, {12, 13},
+                      {13, 14}, {14, 12}, {15, 11}, {16, 15}, {17, 16}, {18, 17}, {19, 18}};
 
 // The reflection vector of vertex shader 8 looked up in the cube map (the renderers combine it in
 // their own passes; this shows it alone).
@@ -199,7 +199,7 @@ TEST_P(ShaderTable, DrawsLikeItsReferenceImage)
         Device->SetFilter(uint32_t(s), gfx::Filter::Linear);
         Device->SetAddressMode(uint32_t(s), gfx::Address::Wrap);
     }
-    if (pair.Ps == 8 || pair.Ps < 0)
+    if (pair.Ps < 0)
         Device->SetTexture(3, Cube);
     if (pair.Vs == 12 || pair.Vs == 19) {  // the blur taps: equal weights
         const float w = pair.Vs == 12 ? 0.25f : 0.125f;
