@@ -68,9 +68,7 @@ Code GlDevice::MakeTextureStorage(TextureStore& store)
     glBindTexture(store.Target, store.Name);
     glTexParameteri(store.Target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(store.Target, GL_TEXTURE_MAX_LEVEL, GLint(store.Levels - 1));
-    // A depth texture is sampled as its depth in red, green and blue, with alpha 1.
-    static const GLint depthSwizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
-    glTexParameteriv(store.Target, GL_TEXTURE_SWIZZLE_RGBA, store.Gl.Depth ? depthSwizzle : store.Gl.Swizzle);
+    glTexParameteriv(store.Target, GL_TEXTURE_SWIZZLE_RGBA, store.Gl.Swizzle);
     for (uint32_t f = 0; f < faces; ++f) {
         GLenum t = store.Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
         for (uint32_t l = 0; l < store.Levels; ++l) {

@@ -69,9 +69,9 @@ TEST_F(DepthTexture, OnlyTheReducedDeviceMakesThemAndChecksTheirUse)
     }
 }
 
-// A quad at depth 0.25 over the left half is drawn into a colour target with the depth texture behind
-// it; the depth texture, bound to stage 0, then shows that depth as grey where the quad was and the
-// cleared 1.0 (white) elsewhere.
+// A quad at depth 0.25 over the left half, then one at 0.75 over the whole target, are drawn into a
+// colour target with the depth texture behind it; the depth texture, bound to stage 0, then shows 0.25
+// where the first quad hid the second and 0.75 where only the second was drawn.
 TEST_F(DepthTexture, DrawingFillsItAndAStageSamplesTheDepth)
 {
     Open(BackEnd::OpenGL, 64, 64, true, DeviceModel::Reduced);
@@ -96,7 +96,7 @@ TEST_F(DepthTexture, DrawingFillsItAndAStageSamplesTheDepth)
     Dev->SetRenderState(RenderState::ZWriteEnable, 1);
     Dev->SetRenderState(RenderState::ZFunc, Cmp::LessEqual);
     DrawQuad(0, 0, 32, 64, 0xFFFFFFFF, 0.25f);
-    // Farther than what is there: hidden, the depth stays.
+    // Hidden on the left, drawn over the cleared right half.
     DrawQuad(0, 0, 64, 64, 0xFFFFFFFF, 0.75f);
     Dev->SetRenderState(RenderState::ZEnable, 0);
     Dev->SetRenderState(RenderState::ZWriteEnable, 0);
@@ -113,8 +113,9 @@ TEST_F(DepthTexture, DrawingFillsItAndAStageSamplesTheDepth)
     Dev->SetTexture(0, nullptr);
     ASSERT_GE(Dev->EndScene(), 0);
     const std::vector<uint32_t> px = ReadBack();
-    EXPECT_TRUE(Near(Pixel(px, 10, 30), 0xFF404040u, 3)) << std::hex << Pixel(px, 10, 30);
-    EXPECT_TRUE(Near(Pixel(px, 50, 30), 0xFFFFFFFFu, 3)) << std::hex << Pixel(px, 50, 30);
+    // The depth arrives in red: 0.25 on the left, 0.75 (the second quad, nearer than the clear) right.
+    EXPECT_NEAR(R(Pixel(px, 10, 30)), 64, 3) << std::hex << Pixel(px, 10, 30);
+    EXPECT_NEAR(R(Pixel(px, 50, 30)), 191, 3) << std::hex << Pixel(px, 50, 30);
 
     colourLevel->Release();
     depthLevel->Release();
