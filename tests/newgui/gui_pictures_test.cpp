@@ -1,11 +1,12 @@
 // The GUI drawn on the real device and compared with reference pictures checked by eye: a nine-slice
 // frame with painters over a gradient, a block of text in the GUI fonts, and a screen's widget tree
-// with clipping, button states and the cursor. Also the viewport's rules.
+// with clipping, button states and the cursor, each on both programs' devices. Also the viewport's rules.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "basic/core/render_path.h"
 #include "gui_draw_fixture.h"
 #include "newgui/paint/painters.h"
 #include "newgui/render/gui_quad_list.h"
@@ -14,6 +15,28 @@
 #include "newgui/widget/gui_widget.h"
 
 namespace {
+
+// The pictures drawn on each program's device: the reduced one draws the GUI as the full one does.
+class GuiPicturesOnEachDevice : public GuiDrawTest, public ::testing::WithParamInterface<RenderPath> {
+protected:
+    void SetUp() override
+    {
+        SetRenderPath(GetParam());
+        GuiDrawTest::SetUp();
+        ASSERT_EQ(Device->D3D->GetModel(),
+                  GetParam() == RenderPath::Reduced ? gfx::DeviceModel::Reduced : gfx::DeviceModel::Full);
+    }
+    void TearDown() override
+    {
+        GuiDrawTest::TearDown();
+        SetRenderPath(RenderPath::Full);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, GuiPicturesOnEachDevice, ::testing::Values(RenderPath::Full, RenderPath::Reduced),
+                         [](const ::testing::TestParamInfo<RenderPath>& info) {
+                             return std::string(info.param == RenderPath::Reduced ? "Reduced" : "Full");
+                         });
 
 TEST_F(GuiDrawTest, ViewportsAreClippedToTheScreenAndEmptyOnesGiveTheWholeScreen)
 {
@@ -71,7 +94,7 @@ TEST_F(GuiDrawTest, PaintersPlaceAPictureOfItsImageSizeOnItsTexture)
     EXPECT_EQ(LerpARGB(0x10203040, 0xF0E0D0C0, -5.0f), 0x00000000u);
 }
 
-TEST_F(GuiDrawTest, AFrameWithPaintersOverAGradient)
+TEST_P(GuiPicturesOnEachDevice, AFrameWithPaintersOverAGradient)
 {
     // The corner sheet: a corner in each quadrant (red, green, blue, yellow) with a white rim on its
     // outer sides; the edge sheets hold the top and bottom (left and right) edges in their halves.
@@ -143,7 +166,7 @@ TEST_F(GuiDrawTest, AFrameWithPaintersOverAGradient)
     EXPECT_GT(GuiRender::DrawCalls, 10);
 }
 
-TEST_F(GuiDrawTest, ABlockOfTextInTheGuiFonts)
+TEST_P(GuiPicturesOnEachDevice, ABlockOfTextInTheGuiFonts)
 {
     PutGuiFont();
     GuiLoadResources();
@@ -214,7 +237,7 @@ public:
     GuiQuads Face;
 };
 
-TEST_F(GuiDrawTest, AScreensWidgetTreeWithClippingButtonStatesAndTheCursor)
+TEST_P(GuiPicturesOnEachDevice, AScreensWidgetTreeWithClippingButtonStatesAndTheCursor)
 {
     DTexture* cursorTexture = MakeTexture("Gui\\cursor_test", 12, 12, [](int x, int y) {
         return y >= x && x + y / 2 < 12 ? (x == 0 || y == x ? 0xFF000000u : 0xFFFFFFFFu) : 0u;
