@@ -548,11 +548,11 @@ TEST(ProgramRun, BadDefaultColourIndexIsAnInputErrorAtStartUp)
     EXPECT_NE(log.find("Line: 2"), std::string::npos) << log;
 }
 
-TEST(ProgramRun, IntroPlaysAndItsFramesAreCaptured)
+TEST_P(BothPrograms, IntroPlaysAndItsFramesAreCaptured)
 {
     // The capture runs the intro at 30 frames a second of its own clock and keeps every frame
     // after the first; the opening video lies in the built movie pack.
-    ProgramCopy r = PrepareRun("e2e_intro_frames", "ulvax_dx9");
+    ProgramCopy r = PrepareRun("e2e_intro_frames_" + Program(), GetParam());
     EXPECT_EQ(RunProgram(r, {"/s", "intro"}, Headless(r, 12)), 0);
     int frames = 0;
     if (fs::is_directory(r.folder / "movies"))
@@ -560,7 +560,7 @@ TEST(ProgramRun, IntroPlaysAndItsFramesAreCaptured)
             if (e.path().extension() == ".bmp" && fs::file_size(e.path()) > 1000)
                 ++frames;
     EXPECT_GE(frames, 10);
-    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::string log = ReadFile(r.folder / LogName());
     EXPECT_EQ(log.find("intro"), std::string::npos) << log;
 }
 
