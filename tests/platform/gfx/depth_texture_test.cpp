@@ -44,7 +44,12 @@ TEST_F(DepthTexture, OnlyTheReducedDeviceMakesThemAndChecksTheirUse)
             LockedRect locked{};
             EXPECT_EQ(level->LockRect(&locked, nullptr, 0), result::InvalidCall);
             EXPECT_EQ(Dev->SetRenderTarget(0, level), result::InvalidCall);
+            Surface* own = nullptr;
+            ASSERT_GE(Dev->GetDepthStencilSurface(&own), 0);
             EXPECT_EQ(Dev->SetDepthStencilSurface(level), result::Ok);
+            // The device lets the level go again (it holds the texture, which holds the device).
+            EXPECT_EQ(Dev->SetDepthStencilSurface(own), result::Ok);
+            own->Release();
             level->Release();
             depth->Release();
         }
