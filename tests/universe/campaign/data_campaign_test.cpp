@@ -52,7 +52,7 @@ TEST(DataCampaign, ANewCampaignHasItsCrewAndStoryAndLeadsFromMissionToMission)
     EXPECT_EQ(story.Depot->Parent(), u.get());
     ASSERT_NE(story.PlayersFleet, nullptr);
     EXPECT_EQ(story.PlayersFleet->Parent(), u->FindObjectByName("Earth"));
-    EXPECT_EQ(story.Diary.size(), 6u);
+    EXPECT_EQ(story.Diary.size(), 7u);
     EXPECT_EQ(story.State, StoryIdle);
 
     // The episode's four missions in sequence: each names the next, which follows when it succeeds.
