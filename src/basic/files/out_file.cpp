@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -27,13 +29,43 @@ namespace {
 
 constexpr float RadToDeg = 57.295776f;
 
+// The files' large buffers (a compressed file is held whole in memory) are allocated in whole 2 MiB
+// pages where the system offers them: a fresh buffer of some megabytes otherwise takes a page fault
+// for every 4 KiB the decompression or the writer first touches, which costs several times the
+// decompression itself. Smaller buffers come from malloc. Every buffer is given back with FreeBytes.
+constexpr size_t LargePage = size_t(2) << 20;
+
+uint8_t* AllocateBytes(size_t size)
+{
+    size = std::max<size_t>(size, 1);
+    if (size < LargePage) {
+        void* p = std::malloc(size);
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<uint8_t*>(p);
+    }
+    const size_t rounded = (size + LargePage - 1) & ~(LargePage - 1);
+    void* p = std::aligned_alloc(LargePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: without large pages the buffer works the same
+    return static_cast<uint8_t*>(p);
+}
+
+void FreeBytes(uint8_t* bytes) { std::free(bytes); }
+
+struct BytesDeleter {
+    void operator()(uint8_t* bytes) const { FreeBytes(bytes); }
+};
+using Bytes = std::unique_ptr<uint8_t, BytesDeleter>;
+
 // Scratch kept for the next file of this thread, so that saving again neither grows a buffer step by
 // step nor faults in fresh pages: the buffer of the last compressed file written (it held the whole
 // file) and the room its compressed bytes took. Buffers beyond SpareLimit are not kept.
 constexpr int64_t SpareLimit = 64 << 20;
-thread_local std::unique_ptr<uint8_t[]> SpareBuffer;
+thread_local Bytes SpareBuffer;
 thread_local int32_t SpareCapacity = 0;
-thread_local std::unique_ptr<uint8_t[]> PackedScratch;
+thread_local Bytes PackedScratch;
 thread_local uint32_t PackedCapacity = 0;
 
 }  // namespace
@@ -118,7 +150,7 @@ bool OutFile::OpenRead(const char* name, const char* title, const FileReadOption
         }
     } else {
         Capacity = FileBufferSize;
-        Buffer = new uint8_t[Capacity];
+        Buffer = AllocateBytes(size_t(Capacity));
     }
     if (scrambled) {
         const size_t titleLength = title ? std::strlen(title) : 0;
@@ -151,7 +183,7 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
     // The blocks decompress straight into the file's buffer, which is not zero-filled first (the
     // decompression writes every byte of it); the compressed bytes go through a scratch buffer kept
     // for the next file of this thread, so large files do not fault in fresh pages twice.
-    thread_local std::unique_ptr<uint8_t[]> packed;
+    thread_local Bytes packed;
     thread_local uint32_t packedCapacity = 0;
     uint32_t total = 0;
     Capacity = 0;
@@ -181,7 +213,7 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
             break;
         }
         if (csize > packedCapacity) {
-            packed.reset(new uint8_t[csize]);
+            packed.reset(AllocateBytes(csize));
             packedCapacity = csize;
         }
         if (ReadRaw(packed.get(), csize) != csize) {
@@ -191,17 +223,17 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
         consumed += csize;
         if (Scrambled)
             for (uint32_t i = 0; i < csize; ++i)
-                packed[i] ^= ScrambleKeyAt(keyPosition + i);
+                packed.get()[i] ^= ScrambleKeyAt(keyPosition + i);
         keyPosition += csize;
         if (uint64_t(total) + usize > uint64_t(Capacity)) {
             // Most files are one block: the buffer gets its exact size; later blocks grow it.
             const uint64_t wanted =
                 blocks == 0 ? usize : std::max<uint64_t>(uint64_t(total) + usize, uint64_t(Capacity) * 2);
             const size_t grownSize = size_t(std::min<uint64_t>(wanted, MaxCompressedFileSize));
-            uint8_t* grown = new uint8_t[std::max<size_t>(grownSize, 1)];
+            uint8_t* grown = AllocateBytes(grownSize);
             if (total)
                 std::memcpy(grown, Buffer, total);
-            delete[] Buffer;
+            FreeBytes(Buffer);
             Buffer = grown;
             Capacity = int32_t(grownSize);
         }
@@ -221,7 +253,7 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
     if (!ok)
         return false;
     if (!Buffer) {
-        Buffer = new uint8_t[1];
+        Buffer = AllocateBytes(1);
         Capacity = 1;
     }
     Capacity = std::max<int32_t>(Capacity, 1);
@@ -289,7 +321,7 @@ bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOpti
         SpareCapacity = 0;
     } else {
         Capacity = FileBufferSize;
-        Buffer = new uint8_t[Capacity];
+        Buffer = AllocateBytes(size_t(Capacity));
     }
     Key = ScrambleKeyAt(0);
     if (append) {
@@ -321,7 +353,7 @@ bool OutFile::OpenMemory(std::string* target)
     Open = true;
     Writing = true;
     Capacity = FileBufferSize;
-    Buffer = new uint8_t[Capacity];
+    Buffer = AllocateBytes(size_t(Capacity));
     Key = ScrambleKeyAt(0);
     return true;
 }
@@ -344,7 +376,7 @@ bool OutFile::WriteCompressed()
     const uint32_t length = uint32_t(Cursor);
     const uint64_t room = uint64_t(length) + Lzrw3aCompressSlack;
     if (room > PackedCapacity) {
-        PackedScratch.reset(new uint8_t[size_t(room)]);
+        PackedScratch.reset(AllocateBytes(size_t(room)));
         PackedCapacity = uint32_t(room);
     }
     uint8_t* const packed = PackedScratch.get();
@@ -378,7 +410,7 @@ bool OutFile::Close()
             delete Source;
             if (Handle)
                 std::fclose(Handle);
-            delete[] Buffer;
+            FreeBytes(Buffer);
             Reset();
         }
         return true;
@@ -502,7 +534,7 @@ void OutFile::ReleaseBuffer()
         SpareBuffer.reset(Buffer);
         SpareCapacity = Capacity;
     } else {
-        delete[] Buffer;
+        FreeBytes(Buffer);
     }
     Buffer = nullptr;
 }
@@ -519,9 +551,9 @@ bool OutFile::MakeRoom()
         Failed = true;
         return false;
     }
-    uint8_t* grown = new uint8_t[size_t(grownSize)];
+    uint8_t* grown = AllocateBytes(size_t(grownSize));
     std::memcpy(grown, Buffer, size_t(Cursor));
-    delete[] Buffer;
+    FreeBytes(Buffer);
     Buffer = grown;
     Capacity = int32_t(grownSize);
     return true;
@@ -583,6 +615,20 @@ uint32_t OutFile::Write(const void* bytes, uint32_t count)
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint32_t written = 0;
     while (written < count) {
+        if (!Compressed && !Scrambled && count - written >= uint32_t(Capacity)) {
+            // A plain file takes a run of a buffer's size or more straight from the caller's bytes:
+            // what is buffered goes first, then the run in one write.
+            const uint32_t n = count - written;
+            if (!Flush())
+                break;
+            if (!Handle || std::fwrite(p + written, 1, n, Handle) != n) {
+                Failed = true;
+                break;
+            }
+            Position += n;
+            written += n;
+            break;
+        }
         if (Cursor >= Capacity && !MakeRoom())
             break;
         const uint32_t n = std::min(count - written, uint32_t(Capacity - Cursor));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -271,6 +272,42 @@ TEST(OutFile, CompressedWritersOneAfterAnotherAndAtOnce)
         ASSERT_TRUE(w.Close());
         EXPECT_EQ(ReadBytes(b), before);
     }
+}
+
+// Files of some megabytes (their buffers come in large pages): a compressed file of two blocks,
+// whose reading buffer grows with the second, and a plain file whose long runs go out past the buffer
+// between short writes, each read back byte for byte.
+TEST(OutFile, FilesOfSeveralMegabytesReadBackWhole)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_megabytes");
+    std::string text;
+    for (int i = 0; text.size() < (5u << 19); ++i)
+        text += "row " + std::to_string(int64_t(i) * 7919 % 100003) + " \"" + std::to_string(i) + "\"\n";
+    const std::string packed = PathIn(dir, "packed.bin"), plain = PathIn(dir, "plain.txt");
+    OutFile w;
+    ASSERT_TRUE(w.OpenWrite(packed.c_str(), "T", {.Scrambled = true, .Compressed = true}));
+    const uint32_t half = uint32_t(text.size() / 2);
+    for (uint32_t from = 0; from < text.size(); from += half) {
+        const uint32_t n = std::min<uint32_t>(half, uint32_t(text.size()) - from);
+        ASSERT_EQ(w.Write(text.data() + from, n), n);
+        ASSERT_TRUE(w.WriteCompressed());
+    }
+    ASSERT_TRUE(w.Close());
+    OutFile r;
+    ASSERT_TRUE(r.OpenRead(packed.c_str(), "T", {.Scrambled = true, .Compressed = true}));
+    std::string back(text.size(), 0);
+    EXPECT_EQ(r.ReadBytes(back.data(), uint32_t(back.size())), text.size());
+    EXPECT_TRUE(back == text) << "the compressed file read back differs";
+    r.Close();
+
+    ASSERT_TRUE(w.OpenWrite(plain.c_str(), nullptr));
+    w.Write("head ", 5);
+    EXPECT_EQ(w.Write(text.data(), uint32_t(text.size())), text.size());
+    w.Write(" tail", 5);
+    EXPECT_EQ(w.Write(text.data(), 30000), 30000u);
+    ASSERT_TRUE(w.Close());
+    const Bytes disk = ReadBytes(plain);
+    EXPECT_TRUE(disk == ToBytes("head " + text + " tail" + text.substr(0, 30000))) << "the plain file differs";
 }
 
 TEST(OutFile, DamagedCompressedFilesFailToOpen)
