@@ -35,29 +35,16 @@ inline bool OpenInMemory(InFile& file, const char* name, const void* data, size_
     return true;
 }
 
-// What the writer writes, as text: written into memory, so that a harness that writes for every input
-// makes no file ("" when the memory stream cannot be opened). The file is opened by hand on a stream of
-// open_memstream, as OpenWrite opens a plain file (its buffer, the key of position 0, no temporary file
-// to rename), and Close flushes and closes the stream.
+// What the writer writes, as text: written into memory (OutFile::OpenMemory), so that a harness that
+// writes for every input makes no file ("" when the memory stream cannot be opened).
 template <class Writer> std::string WrittenText(Writer&& writer)
 {
-    char* bytes = nullptr;
-    size_t length = 0;
-    {
-        OutFile out;
-        out.Handle = open_memstream(&bytes, &length);
-        if (!out.Handle)
-            return "";
-        out.Name = "written.txt";
-        out.Open = true;
-        out.Writing = true;
-        out.Capacity = FileBufferSize;
-        out.Buffer = new uint8_t[size_t(FileBufferSize)];
-        out.Key = ScrambleKeyAt(0);
-        writer(out);
-        out.Close();
-    }
-    std::string text(bytes ? bytes : "", length);
-    std::free(bytes);
+    std::string text;
+    OutFile out;
+    if (!out.OpenMemory(&text))
+        return "";
+    out.Name = "written.txt";
+    writer(out);
+    out.Close();
     return text;
 }
