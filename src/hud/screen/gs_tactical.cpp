@@ -12,6 +12,7 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "game/flow/views.h"
+#include "game/network/net_base.h"
 #include "game/state/gvspace.h"
 #include "hud/commands/battle_commands.h"
 #include "hud/commands/cmd_bar.h"
@@ -41,6 +42,7 @@
 
 GSTactical* TacticalScreen = nullptr;
 int TacticalReturnState = 0;
+TacticalResultsView* (*MakeTacticalResults)(GSTactical* screen) = nullptr;
 
 namespace {
 
@@ -66,6 +68,8 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
     BuildOwnPanels();
     BuildEnemyPanels();
     CreateChat();
+    if (MakeTacticalResults)
+        mResults = MakeTacticalResults(this);
 }
 
 GSTactical::~GSTactical()
@@ -132,7 +136,32 @@ void GSTactical::Show()
     Activate(false);
 }
 
-void GSTactical::Hide() { Deactivate(false); }
+void GSTactical::Hide()
+{
+    if (mResults)
+        mResults->CloseResults();
+    // Only an end of the game seen while the screen is shown opens the results.
+    mSeenGameState = GameNone;
+    Deactivate(false);
+}
+
+void GSTactical::ToggleResults()
+{
+    if (!mResults)
+        return;
+    if (mResults->ResultsOpen())
+        mResults->CloseResults();
+    else
+        mResults->ShowResults();
+}
+
+void GSTactical::UpdateResults()
+{
+    const int32_t state = NetGame ? NetGame->Block.Game.GameState : GameNone;
+    if (mResults && mSeenGameState == GameRunning && state == GameFinished && !mResults->ResultsOpen())
+        mResults->ShowResults();
+    mSeenGameState = state;
+}
 
 bool GSTactical::HoldsDialogFace()
 {

@@ -43,6 +43,20 @@ inline constexpr uint32_t TacCtrl = 0x20000;
 // Where the screen was left from: 0 a fresh battle, 1 the in-game menu, 2 the multiplayer lobby.
 extern int TacticalReturnState;
 
+// The network game's results pop-up that the screen owns among its widgets. The multiplayer screens
+// above the HUD make it: they set the maker before the screen is built; without a maker the screen has
+// no pop-up.
+class TacticalResultsView {
+public:
+    virtual ~TacticalResultsView() = default;
+    // Refills from the network game and opens.
+    virtual void ShowResults() = 0;
+    virtual void CloseResults() = 0;
+    virtual bool ResultsOpen() const = 0;
+};
+class GSTactical;
+extern TacticalResultsView* (*MakeTacticalResults)(GSTactical* screen);
+
 class GSTactical : public GSCommon, public TacticalHudLink {
 public:
     GUI_DECLARE_TYPE(GSTactical, GSCommon)
@@ -162,6 +176,14 @@ public:
     // "Ctrl_" and "Shift_" in front when they are held) while the battle lets events through; false
     // when none is raised.
     bool RaiseKeyEvent(uint32_t k);
+
+    // ---- the network game's results -----------------------------------------------------------------
+    // Tab in a network game: the results close when open, else they open.
+    void ToggleResults();
+    // Once a frame: the results open when the network game ends while the screen is shown.
+    void UpdateResults();
+    TacticalResultsView* mResults = nullptr;  // a widget among the screen's children
+    int32_t mSeenGameState = 0;  // the network game's state at the last frame shown
 
     // ---- chat (network games; hud/screen/gs_tactical_chat.cpp) -----------------------------------
     void CreateChat();

@@ -223,12 +223,15 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
         case 'S': SelectAllSquadrons(); return true;
         case 'O': ToggleObjectives(); return true;
         // The ship lists' collapse and expand, the manual panel, the device sections and the results
-        // pop-up keep their keys for their panels.
+        // pop-up keep their keys for their panels; the results are a network game's.
         case 'M': ToggleManualPanel(); return true;
         case 'R': ToggleDeviceSections(); return true;
         case 'C': CollapseOwnShipList(true); return true;
         case 'E': CollapseOwnShipList(false); return true;
-        case 9: return true;
+        case 9:
+            if (net)
+                ToggleResults();
+            return true;
         case 'N':
             if (mMouseMode != MousePlacement && scene && scene->CountDetectedShips(scene->PlayerRaceIndex) < 10) {
                 mMouseMode = MousePlacement;

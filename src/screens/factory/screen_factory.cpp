@@ -14,6 +14,7 @@
 #include "screens/multiplayer/client_options_popup.h"
 #include "screens/multiplayer/games/gsmp_games.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "screens/multiplayer/results/game_results_popup.h"
 #include "screens/multiplayer/ship_config/gsmp_ship_config.h"
 #include "screens/multiplayer/startserver/gsmp_start_server.h"
 #include "screens/options/gs_main_options.h"
@@ -147,5 +148,6 @@ void RegisterProgramScreens()
     RegisterScreenMaker(12, MakeServerBrowser);
     RegisterScreenMaker(13, MakeLobby);
     RegisterShipConfigScreen();
+    RegisterTacticalResults();
     RegisterStarMapLinks();
 }

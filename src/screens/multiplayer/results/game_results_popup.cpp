@@ -360,3 +360,8 @@ void GameResultsPopup::DrawSelf(int layer)
             q->Draw();
     }
 }
+
+void RegisterTacticalResults()
+{
+    MakeTacticalResults = [](GSTactical* screen) -> TacticalResultsView* { return new GameResultsPopup(screen); };
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "basic/core/string.h"
+#include "hud/screen/gs_tactical.h"
 #include "newgui/controls/list/gui_list.h"
 #include "newgui/controls/shape/gui_shapes.h"
 #include "screens/popups/gui_popup.h"
@@ -35,7 +36,7 @@ public:
     GuiQuads* mTexts[3] = {};  // name, kills, points
 };
 
-class GameResultsPopup : public GuiPopup {
+class GameResultsPopup : public GuiPopup, public TacticalResultsView {
 public:
     GUI_DECLARE_TYPE(GameResultsPopup, GuiPopup)
 
@@ -53,6 +54,10 @@ public:
     void OnUpdate(float dt, bool before) override;
     void Refresh() override;
     void DrawSelf(int layer) override;
+    // The tactical screen's view of its pop-up.
+    void ShowResults() override { Show(); }
+    void CloseResults() override { Close(false); }
+    bool ResultsOpen() const override { return IsOpen(); }
 
     int mMode = 0;  // 0 no network game, 1 one team, 2 two teams
     int mSort = 1;  // 1 by points, 2 by kills
@@ -72,3 +77,6 @@ private:
     void FillTeam(int team);
     void SetMode(int mode);
 };
+
+// The tactical screen makes its own results pop-up through this maker, set once at start-up.
+void RegisterTacticalResults();
