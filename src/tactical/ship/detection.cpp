@@ -65,9 +65,13 @@ void TScene::UpdateDetection()
             TShip* Ship;
             int32_t Race;
         };
-        std::vector<Sensor> sensors;
-        std::vector<Target> targets;
-        std::vector<TShip*> casters;
+        // The buffers are kept between passes, so that a pass allocates nothing once they have grown.
+        static thread_local std::vector<Sensor> sensors;
+        static thread_local std::vector<Target> targets;
+        static thread_local std::vector<TShip*> casters;
+        sensors.clear();
+        targets.clear();
+        casters.clear();
         for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
             const int32_t race = s->RaceIndex();
             if (s->SensorMark)

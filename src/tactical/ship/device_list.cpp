@@ -1,6 +1,19 @@
 #include "tactical/ship/device_list.h"
 
+#include <atomic>
+
 #include "tactical/device/tdevice.h"
+#include "tactical/ship/device_changes.h"
+
+namespace {
+
+std::atomic<uint64_t> Changes{0};
+
+void CountChange() { Changes.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+uint64_t DeviceListChanges() { return Changes.load(std::memory_order_relaxed); }
 
 bool DeviceList::Contains(const TDevice* device) const
 {
@@ -20,6 +33,7 @@ void DeviceList::Append(TDevice* device)
         First = device;
     Last = device;
     ++Count;
+    CountChange();
 }
 
 void DeviceList::Remove(TDevice* device)
@@ -36,4 +50,5 @@ void DeviceList::Remove(TDevice* device)
         Last = device->Prev;
     device->Prev = device->Next = nullptr;
     --Count;
+    CountChange();
 }

@@ -3,6 +3,7 @@
 // ship for the local player (detected fade, cloak, surprise times).
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "basic/math/random.h"
@@ -11,6 +12,7 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/ship/device_changes.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/device.h"
@@ -58,6 +60,30 @@ float BlindWeight(float time, float blind, float decay)
 }
 
 bool Chance(float p) { return RandUnit() < p; }
+
+// Whether a device of the ship can cloak it. A device keeps its type, so the answer changes only with
+// the ship's device list: it is looked up once and kept until a device list changes, instead of every
+// frame. A change to any list lets go of every answer, so that a ship made later at the place of a
+// deleted one (whose devices left its list) never takes the deleted ship's answer.
+bool HasCloakDevice(const TShip& ship)
+{
+    struct Answers {
+        uint64_t Changes = ~uint64_t(0);
+        std::unordered_map<const TShip*, bool> Cloaks;
+    };
+    static thread_local Answers answers;
+    const uint64_t changes = DeviceListChanges();
+    if (answers.Changes != changes) {
+        answers.Cloaks.clear();
+        answers.Changes = changes;
+    }
+    const auto [at, added] = answers.Cloaks.try_emplace(&ship, false);
+    if (added)
+        for (const TDevice* d = ship.Devices.First; d; d = d->Next)
+            if (d->Type() && d->Type()->Detected > 1.0f)
+                at->second = true;
+    return at->second;
+}
 
 }  // namespace
 
@@ -240,11 +266,7 @@ void TShip::UpdateVisibility(float dt)
         vis = 1.0f - DetectedFade;
     }
     // 3. The cloak.
-    bool hasCloak = false;
-    for (TDevice* d = Devices.First; d; d = d->Next)
-        if (d->Type() && d->Type()->Detected > 1.0f)
-            hasCloak = true;
-    if (hasCloak) {
+    if (HasCloakDevice(*this)) {
         if (Scene && Scene->EnergyTick) {
             float product = 1.0f;
             for (TDevice* d = Devices.First; d; d = d->Next)

@@ -358,6 +358,43 @@ TEST_F(TacDetection, TheLocalPlayerSeesDetectedShipsFadeInAndCloakedOnesHalfTher
     EXPECT_NEAR(cloaked->Cloaking, 0.8f, 1e-6f);
     EXPECT_EQ(cloaked->CloakOpac, 0.55f);
     EXPECT_LT(cloaked->Visibility, 1.0f);
+
+    // The cloak follows the device list: without its cloaking device the ship shows fully at once, and
+    // with the device back it fades again.
+    TDevice* cloak = cloaked->Devices.First;
+    cloaked->Devices.Remove(cloak);
+    cloaked->UpdateVisibility(0.5f);
+    EXPECT_EQ(cloaked->CloakOpac, 1.0f);
+    EXPECT_EQ(cloaked->Visibility, 1.0f);
+    cloaked->Devices.Append(cloak);
+    cloaked->UpdateVisibility(0.5f);
+    EXPECT_LT(cloaked->CloakOpac, 1.0f);
+}
+
+// Small ships near large ones take cover: each large ship within its range adds its share, and the
+// sum follows large ships joining and leaving the battle.
+TEST_F(TacDetection, SmallShipsTakeCoverNearTheLargeShipsOfTheBattle)
+{
+    U->Scanning.EntrenchRange = 2.0f;
+    Sensor->ModelRadius = 100.0f;
+    auto large = [&](const Vec3& at) {
+        TShip* l = Make(2, at);
+        l->ModelRadius = 400.0f;
+        l->IsLarge = 1;
+        return l;
+    };
+    TShip* first = large({0, 0, 500});  // 100 beyond its radius: near 0.875
+    Sensor->UpdateEntrenchment();
+    EXPECT_FLOAT_EQ(Sensor->Entrenchment, 0.75f * 0.875f);
+    large({0, 2000, 0});  // 1600 beyond: near 0 (out of range)
+    TShip* third = large({-400, 0, 0});  // at its radius: near 1
+    Sensor->UpdateEntrenchment();
+    EXPECT_FLOAT_EQ(Sensor->Entrenchment, 0.75f * 0.875f + 0.75f);
+    delete first;
+    Sensor->UpdateEntrenchment();
+    EXPECT_FLOAT_EQ(Sensor->Entrenchment, 0.75f);
+    third->UpdateEntrenchment();
+    EXPECT_EQ(third->Entrenchment, 0.0f) << "large ships take no cover";
 }
 
 using TacLineOfSight = FleetTest;
