@@ -153,6 +153,66 @@ TEST_F(PageTest, BadPageFilesAreInputErrorsNamingFileAndLine)
     }
 }
 
+// Inside a component's block a word that is no keyword of its kind nor a common one is skipped, by
+// every kind alike; the block's own and common keywords after it still apply, and the page's next
+// component is read. Only a container takes an unknown word as a child's keyword, and refuses it. (A
+// mesh view's block is its header alone; mesh views and portraits need a drawing device and are read
+// with one in their own tests.)
+TEST_F(PageTest, UnknownWordsInAComponentBlockAreSkippedByEveryKind)
+{
+    const char* const blocks[] = {
+        "BUTTON \"k\" 0 0 10 10", "EDITBOX \"k\" 0 0 10 10", "LISTBOX \"k\" 0 0 10 10", "STATUS \"k\" 0 0 10 10",
+        "ICON \"k\" 0 0 10 10",   "BOUNDER \"k\" 0 0 10 10", "LINE \"k\" Point 0 0",    "GRID \"k\" 0 0 10 10",
+        "SLIDER \"k\" 0 0 10 10", "TEXTBOX \"k\" 0 0 10 10", "POLY \"k\" 0 0 10 10",    "RECT \"k\" 0 0 10 10",
+    };
+    for (const char* block : blocks) {
+        SCOPED_TRACE(block);
+        GcPage* page =
+            LoadPage("unknown", std::string("0 0 100 100\n") + block +
+                                    "\n  Glitter 3 \"loose text\" 1.5\n  Z 7\nEND\nRECT \"next\" 0 0 5 5 END\n");
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->Components.size(), 2u);
+        GcComponent* c = page->Find("k");
+        ASSERT_NE(c, nullptr);
+        EXPECT_FLOAT_EQ(c->Z, 7.0f);
+        EXPECT_NE(page->Find("next"), nullptr);
+    }
+    const std::string report = ErrorOf("0 0 100 100\nCONTAINER \"c\" 0 0 10 10\n  Glitter \"g\" 0 0 1 1 END\nEND\n");
+    EXPECT_NE(report.find("Invalid keyword"), std::string::npos) << report;
+    EXPECT_NE(report.find("Line: 3"), std::string::npos) << report;
+}
+
+// A predefined container file with bad input is an input error naming the ".cont" file and line.
+TEST_F(PageTest, BadContainerFilesAreInputErrorsNamingFileAndLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+        int line;
+    } cases[] = {
+        {"0 0 10 10\nGADGET \"g\" 0 0 1 1 END\n", "Invalid keyword", 2},
+        {"0 0 10 10\nICON \"i\" 0 0 1\n", "Unexpected end of file", 3},
+        {"0 0 10\n", "Unexpected end of file", 2},
+        {"0 0 10 10\nRECT \"unended 0 0 1 1 END\n", "Not a string", 3},
+        {"0 0 10 10\nLISTBOX \"l\" 0 0 1 1 Column Wide 3 END END\n", "Invalid keyword", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Chain.Write("gui\\containers\\broken.cont", c.text);
+        files_test::CatchInputErrors catcher;
+        std::string report;
+        try {
+            GcDesktop desktop(nullptr, nullptr, 1024, 768, 32);
+            desktop.Init();
+        } catch (const files_test::InputErrorThrown& e) {
+            report = e.what();
+        }
+        EXPECT_NE(report.find(c.error), std::string::npos) << report;
+        EXPECT_NE(report.find("broken.cont"), std::string::npos) << report;
+        EXPECT_NE(report.find("Line: " + std::to_string(c.line)), std::string::npos) << report;
+    }
+}
+
 TEST_F(PageTest, LenientReadingOfWordsAndLimits)
 {
     // Unknown words in a block are skipped; a ninth key frame is taken without its block, whose words
