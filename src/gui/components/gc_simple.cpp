@@ -8,6 +8,7 @@
 #include "basic/device/shapes.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
+#include "gui/core/gc_reader.h"
 #include "gui/gc_desktop.h"
 
 namespace {
@@ -31,22 +32,25 @@ int32_t Mod(int32_t a, int32_t b) { return b != 0 ? a % b : 0; }
 
 GcComponent* GcGrid::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
-    auto g = std::make_unique<GcGrid>(desktop);
-    g->ReadHeader(file);
-    char word[TokenBufferSize];
-    while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Dimensions")) {
-            g->Settings.Columns = file->ReadInt();
-            g->Settings.Rows = file->ReadInt();
-        } else if (Is(word, "Color")) {
-            file->ReadColor(&g->Settings.Color.r);
-        } else {
-            g->ReadKeyword(file, word);
-        }
-    }
-    g->BatchCapacity = 32;
-    g->Prepare(name);
-    return g.release();
+    return GcBlockReader::Read<GcGrid, GridSettings>(desktop, name, file, true,
+                                                     [file](GcGrid&, GridSettings& s, const char* word) {
+                                                         if (Is(word, "Dimensions")) {
+                                                             s.Columns = file->ReadInt();
+                                                             s.Rows = file->ReadInt();
+                                                         } else if (Is(word, "Color")) {
+                                                             file->ReadColor(&s.Color.r);
+                                                         } else {
+                                                             return false;
+                                                         }
+                                                         return true;
+                                                     });
+}
+
+void GcGrid::Setup(const char* name, const GridSettings& settings)
+{
+    Settings = settings;
+    BatchCapacity = 32;
+    Prepare(name);
 }
 
 void GcGrid::SetOffset(float x, float y)
@@ -115,46 +119,39 @@ GcIcon::~GcIcon() { FreeResources(); }
 
 GcComponent* GcIcon::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
-    auto icon = std::make_unique<GcIcon>(desktop);
-    icon->ReadHeader(file);
-    IconSettings s;
-    char word[TokenBufferSize];
-    while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "State")) {
-            if (s.StateCount >= MaxStates)
-                file->InputError("An icon holds at most four states");
-            IconState& state = s.States[s.StateCount++];
-            char inner[TokenBufferSize];
-            while (GcComponent::NextWord(file, inner, sizeof inner)) {
-                if (!Is(inner, "Picture"))
-                    file->InputError("Invalid keyword");
-                file->ReadString(state.Picture, sizeof state.Picture);
-            }
-        } else if (Is(word, "ShapeType")) {
-            s.ShapeType = file->ReadInt();
-        } else if (Is(word, "KeepSize")) {
-            s.KeepSize = true;
-        } else if (Is(word, "HorAlign")) {
-            s.HorAlign = file->ReadInt();
-        } else if (Is(word, "Blend")) {
-            s.Blend = file->ReadInt();
-        } else if (Is(word, "ForceFilter")) {
-            s.ForceFilter = true;
-        } else {
-            icon->ReadKeyword(file, word);
-        }
-    }
-    icon->Setup(name, s);
-    return icon.release();
+    return GcBlockReader::Read<GcIcon, IconSettings>(desktop, name, file, true,
+                                                     [file](GcIcon&, IconSettings& s, const char* word) {
+                                                         if (Is(word, "State")) {
+                                                             if (s.StateCount >= MaxStates)
+                                                                 file->InputError("An icon holds at most four states");
+                                                             IconState& state = s.States[s.StateCount++];
+                                                             char inner[TokenBufferSize];
+                                                             while (GcComponent::NextWord(file, inner, sizeof inner)) {
+                                                                 if (!Is(inner, "Picture"))
+                                                                     file->InputError("Invalid keyword");
+                                                                 file->ReadString(state.Picture, sizeof state.Picture);
+                                                             }
+                                                         } else if (Is(word, "ShapeType")) {
+                                                             s.ShapeType = file->ReadInt();
+                                                         } else if (Is(word, "KeepSize")) {
+                                                             s.KeepSize = true;
+                                                         } else if (Is(word, "HorAlign")) {
+                                                             s.HorAlign = file->ReadInt();
+                                                         } else if (Is(word, "Blend")) {
+                                                             s.Blend = file->ReadInt();
+                                                         } else if (Is(word, "ForceFilter")) {
+                                                             s.ForceFilter = true;
+                                                         } else {
+                                                             return false;
+                                                         }
+                                                         return true;
+                                                     });
 }
 
 GcIcon* GcIcon::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
                        const IconSettings& settings)
 {
-    auto* icon = new GcIcon(desktop);
-    icon->SetHeader(x, y, width, height);
-    icon->Setup(name, settings);
-    return icon;
+    return GcBlockReader::Create<GcIcon>(desktop, name, x, y, width, height, settings);
 }
 
 void GcIcon::Setup(const char* name, const IconSettings& settings)
@@ -306,39 +303,32 @@ bool GcIcon::Draw(const GcViewport* viewport)
 
 GcComponent* GcRect::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
-    auto r = std::make_unique<GcRect>(desktop);
-    r->ReadHeader(file);
-    RectSettings s;
-    char word[TokenBufferSize];
-    while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Color"))
-            file->ReadColor(&s.Color.r);
-        else if (Is(word, "BgrColor"))
-            file->ReadColor(&s.BgrColor.r);
-        else if (Is(word, "Style"))
-            s.Style = file->ReadInt();
-        else if (Is(word, "Blend"))
-            s.Blend = file->ReadInt();
-        else if (Is(word, "BgrStyle"))
-            s.BgrStyle = file->ReadInt();
-        else if (Is(word, "CutSize"))
-            s.CutSize = file->ReadFloat();
-        else if (Is(word, "CutPos"))
-            s.CutPos = file->ReadInt();
-        else
-            r->ReadKeyword(file, word);
-    }
-    r->Setup(name, s);
-    return r.release();
+    return GcBlockReader::Read<GcRect, RectSettings>(desktop, name, file, true,
+                                                     [file](GcRect&, RectSettings& s, const char* word) {
+                                                         if (Is(word, "Color"))
+                                                             file->ReadColor(&s.Color.r);
+                                                         else if (Is(word, "BgrColor"))
+                                                             file->ReadColor(&s.BgrColor.r);
+                                                         else if (Is(word, "Style"))
+                                                             s.Style = file->ReadInt();
+                                                         else if (Is(word, "Blend"))
+                                                             s.Blend = file->ReadInt();
+                                                         else if (Is(word, "BgrStyle"))
+                                                             s.BgrStyle = file->ReadInt();
+                                                         else if (Is(word, "CutSize"))
+                                                             s.CutSize = file->ReadFloat();
+                                                         else if (Is(word, "CutPos"))
+                                                             s.CutPos = file->ReadInt();
+                                                         else
+                                                             return false;
+                                                         return true;
+                                                     });
 }
 
 GcRect* GcRect::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
                        const RectSettings& settings)
 {
-    auto* r = new GcRect(desktop);
-    r->SetHeader(x, y, width, height);
-    r->Setup(name, settings);
-    return r;
+    return GcBlockReader::Create<GcRect>(desktop, name, x, y, width, height, settings);
 }
 
 void GcRect::Setup(const char* name, const RectSettings& settings)
@@ -431,33 +421,31 @@ GcLine::~GcLine()
 
 GcComponent* GcLine::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
-    auto line = std::make_unique<GcLine>(desktop);
-    LineSettings s;
-    char word[TokenBufferSize];
-    while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Color")) {
-            file->ReadColor(&s.Color.r);
-        } else if (Is(word, "Efx")) {
-            s.Efx = file->ReadInt();
-        } else if (Is(word, "Style")) {
-            s.Style = file->ReadInt();
-        } else if (Is(word, "Point")) {
-            const float x = file->ReadFloat();
-            const float y = file->ReadFloat();
-            if (line->Points.size() / 2 >= MaxPoints)
-                file->InputError("A line holds at most 4096 points");
-            line->Points.push_back(x);
-            line->Points.push_back(y);
-        } else if (Is(word, "Texture")) {
-            file->ReadString(s.TextureName, sizeof s.TextureName);
-        } else if (Is(word, "UseVP")) {
-            s.UseVP = true;
-        } else {
-            line->ReadKeyword(file, word);
-        }
-    }
-    line->Setup(name, s);
-    return line.release();
+    // A line has no header: its points place it.
+    return GcBlockReader::Read<GcLine, LineSettings>(desktop, name, file, false,
+                                                     [file](GcLine& line, LineSettings& s, const char* word) {
+                                                         if (Is(word, "Color")) {
+                                                             file->ReadColor(&s.Color.r);
+                                                         } else if (Is(word, "Efx")) {
+                                                             s.Efx = file->ReadInt();
+                                                         } else if (Is(word, "Style")) {
+                                                             s.Style = file->ReadInt();
+                                                         } else if (Is(word, "Point")) {
+                                                             const float x = file->ReadFloat();
+                                                             const float y = file->ReadFloat();
+                                                             if (line.Points.size() / 2 >= MaxPoints)
+                                                                 file->InputError("A line holds at most 4096 points");
+                                                             line.Points.push_back(x);
+                                                             line.Points.push_back(y);
+                                                         } else if (Is(word, "Texture")) {
+                                                             file->ReadString(s.TextureName, sizeof s.TextureName);
+                                                         } else if (Is(word, "UseVP")) {
+                                                             s.UseVP = true;
+                                                         } else {
+                                                             return false;
+                                                         }
+                                                         return true;
+                                                     });
 }
 
 GcLine* GcLine::Create(GcDesktop* desktop, const char* name, const LineSettings& settings)

@@ -32,6 +32,10 @@ public:
     int32_t OffsetX = 0, OffsetY = 0;
     int32_t SweepState = 0;  // 0 waiting, 1 sweeping
     bool SweepAcross = false;
+
+private:
+    friend struct GcBlockReader;
+    void Setup(const char* name, const GridSettings& settings);
 };
 
 struct IconState {
@@ -81,6 +85,7 @@ public:
     bool Overlay = false;
 
 private:
+    friend struct GcBlockReader;
     void Setup(const char* name, const IconSettings& settings);
 };
 
@@ -109,6 +114,7 @@ public:
     RectSettings Settings;
 
 private:
+    friend struct GcBlockReader;
     void Setup(const char* name, const RectSettings& settings);
 };
 
@@ -144,5 +150,6 @@ public:
     std::vector<float> Points;  // x, y pairs
 
 private:
+    friend struct GcBlockReader;
     void Setup(const char* name, const LineSettings& settings);
 };

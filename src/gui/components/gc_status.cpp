@@ -9,6 +9,7 @@
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
+#include "gui/core/gc_reader.h"
 #include "gui/gc_desktop.h"
 
 namespace {
@@ -30,42 +31,35 @@ GcStatus::~GcStatus()
 
 GcComponent* GcStatus::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
-    auto bar = std::make_unique<GcStatus>(desktop);
-    bar->ReadHeader(file);
-    StatusSettings s;
-    char word[TokenBufferSize];
-    while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Texture")) {
-            file->ReadString(s.TextureName, sizeof s.TextureName);
-        } else if (Is(word, "TileWidth")) {
-            s.TileWidth = file->ReadFloat();
-        } else if (Is(word, "TileHeight")) {
-            s.TileHeight = file->ReadFloat();
-        } else if (Is(word, "Style")) {
-            s.Style = file->ReadInt();
-        } else if (Is(word, "Align")) {
-            s.Align = file->ReadInt();
-        } else if (Is(word, "BarColor")) {
-            file->ReadColor(&s.BarColor.r);
-        } else if (Is(word, "BarColors")) {
-            file->ReadColor(&s.BarColor.r);
-            file->ReadColor(&s.BarColor2.r);
-            file->ReadColor(&s.BarColor3.r);
-        } else {
-            bar->ReadKeyword(file, word);
-        }
-    }
-    bar->Setup(name, s);
-    return bar.release();
+    return GcBlockReader::Read<GcStatus, StatusSettings>(desktop, name, file, true,
+                                                         [file](GcStatus&, StatusSettings& s, const char* word) {
+                                                             if (Is(word, "Texture")) {
+                                                                 file->ReadString(s.TextureName, sizeof s.TextureName);
+                                                             } else if (Is(word, "TileWidth")) {
+                                                                 s.TileWidth = file->ReadFloat();
+                                                             } else if (Is(word, "TileHeight")) {
+                                                                 s.TileHeight = file->ReadFloat();
+                                                             } else if (Is(word, "Style")) {
+                                                                 s.Style = file->ReadInt();
+                                                             } else if (Is(word, "Align")) {
+                                                                 s.Align = file->ReadInt();
+                                                             } else if (Is(word, "BarColor")) {
+                                                                 file->ReadColor(&s.BarColor.r);
+                                                             } else if (Is(word, "BarColors")) {
+                                                                 file->ReadColor(&s.BarColor.r);
+                                                                 file->ReadColor(&s.BarColor2.r);
+                                                                 file->ReadColor(&s.BarColor3.r);
+                                                             } else {
+                                                                 return false;
+                                                             }
+                                                             return true;
+                                                         });
 }
 
 GcStatus* GcStatus::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
                            const StatusSettings& settings)
 {
-    auto* bar = new GcStatus(desktop);
-    bar->SetHeader(x, y, width, height);
-    bar->Setup(name, settings);
-    return bar;
+    return GcBlockReader::Create<GcStatus>(desktop, name, x, y, width, height, settings);
 }
 
 void GcStatus::Setup(const char* name, const StatusSettings& settings)
@@ -211,39 +205,32 @@ GcSlider::~GcSlider()
 
 GcComponent* GcSlider::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
-    auto slider = std::make_unique<GcSlider>(desktop);
-    slider->ReadHeader(file);
-    SliderSettings s;
-    char word[TokenBufferSize];
-    while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Resolution")) {
-            s.Continuous = 0;
-            s.Steps = file->ReadInt();
-        } else if (Is(word, "Align")) {
-            s.Vertical = ReadOrientation(file);
-        } else if (Is(word, "Style")) {
-            s.Style = file->ReadInt();
-        } else if (Is(word, "SliderColor")) {
-            file->ReadColor(&s.SliderColor.r);
-        } else if (Is(word, "LineColor")) {
-            file->ReadColor(&s.LineColor.r);
-        } else if (Is(word, "ScaleColor")) {
-            file->ReadColor(&s.ScaleColor.r);
-        } else {
-            slider->ReadKeyword(file, word);
-        }
-    }
-    slider->Setup(name, s);
-    return slider.release();
+    return GcBlockReader::Read<GcSlider, SliderSettings>(desktop, name, file, true,
+                                                         [file](GcSlider&, SliderSettings& s, const char* word) {
+                                                             if (Is(word, "Resolution")) {
+                                                                 s.Continuous = 0;
+                                                                 s.Steps = file->ReadInt();
+                                                             } else if (Is(word, "Align")) {
+                                                                 s.Vertical = ReadOrientation(file);
+                                                             } else if (Is(word, "Style")) {
+                                                                 s.Style = file->ReadInt();
+                                                             } else if (Is(word, "SliderColor")) {
+                                                                 file->ReadColor(&s.SliderColor.r);
+                                                             } else if (Is(word, "LineColor")) {
+                                                                 file->ReadColor(&s.LineColor.r);
+                                                             } else if (Is(word, "ScaleColor")) {
+                                                                 file->ReadColor(&s.ScaleColor.r);
+                                                             } else {
+                                                                 return false;
+                                                             }
+                                                             return true;
+                                                         });
 }
 
 GcSlider* GcSlider::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
                            const SliderSettings& settings)
 {
-    auto* slider = new GcSlider(desktop);
-    slider->SetHeader(x, y, width, height);
-    slider->Setup(name, settings);
-    return slider;
+    return GcBlockReader::Create<GcSlider>(desktop, name, x, y, width, height, settings);
 }
 
 void GcSlider::Setup(const char* name, const SliderSettings& settings)

@@ -34,6 +34,7 @@ public:
     DTexture* Texture = nullptr;
 
 private:
+    friend struct GcBlockReader;
     void Setup(const char* name, const StatusSettings& settings);
 };
 
@@ -73,5 +74,6 @@ public:
     static bool (*LeftButtonHeld)();
 
 private:
+    friend struct GcBlockReader;
     void Setup(const char* name, const SliderSettings& settings);
 };
