@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the printer tests: the drawing device with a content folder and a log, a small font
+// Shared by the printer and picture tests: the drawing device with a content folder and a log, a small font
 // whose glyphs show their texture coordinates, and the data set's fonts as the build bakes them.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 
 class PrinterTest : public ContentDeviceTest {
 protected:
-    PrinterTest() : ContentDeviceTest("gui") { }
+    explicit PrinterTest(int width = ScreenWidth, int height = ScreenHeight, std::filesystem::path pack = {})
+        : ContentDeviceTest("gui", width, height, std::move(pack))
+    { }
 
     // The font table of the test font: cell height 16, margins 1 and 2; the printable characters
     // advance 8, code 1 (the typing cursor) 4; every glyph's cell is the whole texture.

@@ -17,7 +17,12 @@
 
 class ContentDeviceTest : public DeviceTest {
 protected:
-    explicit ContentDeviceTest(std::string prefix) : Prefix(std::move(prefix)) { }
+    // The loose content folder lies in front of the pack file `pack` when one is named (none: loose
+    // files only).
+    explicit ContentDeviceTest(std::string prefix, int width = ScreenWidth, int height = ScreenHeight,
+                               std::filesystem::path pack = {})
+        : DeviceTest(width, height), Prefix(std::move(prefix)), Pack(std::move(pack))
+    { }
 
     void SetUp() override
     {
@@ -26,7 +31,10 @@ protected:
         std::filesystem::create_directories(Dir / "content");
         CloseDataPacks();
         PackChain = new PackFile;
-        PackChain->Open(nullptr, "ulvax");
+        if (Pack.empty())
+            PackChain->Open(nullptr, "ulvax");
+        else
+            ASSERT_TRUE(PackChain->Open(Pack.string().c_str(), "ulvax")) << Pack;
         PackChain->Folder = (Dir / "content").string() + "/";
         LogSetPath((Dir / "test.log").c_str());
         LogEnabled = true;
@@ -72,5 +80,6 @@ protected:
     }
 
     std::string Prefix;
+    std::filesystem::path Pack;
     std::filesystem::path Dir;
 };

@@ -21,18 +21,22 @@ protected:
     static constexpr int ScreenWidth = 256;
     static constexpr int ScreenHeight = 192;
 
+    // A suite that draws on another back buffer size names it.
+    explicit DeviceTest(int width = ScreenWidth, int height = ScreenHeight) : WindowWidth(width), WindowHeight(height)
+    { }
+
     void SetUp() override
     {
         ASSERT_TRUE(StartWindowSystem(false));
         RegisterWindowClass("UlvaxDeviceTest", DefaultWindowProcedure);
-        Window = SystemWindow::Create("UlvaxDeviceTest", "device test", WindowStyle::Overlapped, 0, 0, ScreenWidth,
-                                      ScreenHeight, false);
+        Window = SystemWindow::Create("UlvaxDeviceTest", "device test", WindowStyle::Overlapped, 0, 0, WindowWidth,
+                                      WindowHeight, false);
         ASSERT_NE(Window, nullptr);
         if (!PackChain)
             OpenDataPacks("", "");
         Device = new DSpace;
         ::DS = Device;
-        Device->Create(Window, 0, ScreenWidth, ScreenHeight, DM_WINDOW, true);
+        Device->Create(Window, 0, WindowWidth, WindowHeight, DM_WINDOW, true);
         Device->ManagedPool = true;
         Device->TexQuality = 2;
         Device->TextureBudget = 64 << 20;
@@ -102,6 +106,7 @@ protected:
         return argb;
     }
 
+    int WindowWidth, WindowHeight;
     SystemWindow* Window = nullptr;
     DSpace* Device = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../core/gui_fixture.h"
+#include "../printer_fixture.h"
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
 #include "basic/formats/tex_file.h"
@@ -129,31 +130,17 @@ TEST_F(MeshBlocks, TheMeshComponentDrivesItsView)
 
 namespace {
 
-class PortraitTest : public ::testing::Test {
+class PortraitTest : public PrinterTest {
 protected:
     static constexpr int Width = 640;
     static constexpr int Height = 480;
+    PortraitTest() : PrinterTest(Width, Height, ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat") { }
 
     void SetUp() override
     {
-        Dir = ulvax::test::ScratchDir("gui_mesh_npc");
-        std::filesystem::create_directories(Dir / "content");
-        CloseDataPacks();
-        PackChain = new PackFile;
-        const std::filesystem::path pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
-        ASSERT_TRUE(PackChain->Open(pack.string().c_str(), "ulvax"));
-        PackChain->Folder = (Dir / "content").string() + "/";
-        ASSERT_TRUE(StartWindowSystem(false));
-        RegisterWindowClass("UlvaxMeshTest", DefaultWindowProcedure);
-        Window =
-            SystemWindow::Create("UlvaxMeshTest", "mesh test", WindowStyle::Overlapped, 0, 0, Width, Height, false);
-        ASSERT_NE(Window, nullptr);
-        Device = new DSpace;
-        ::DS = Device;
-        Device->Create(Window, 0, Width, Height, DM_WINDOW, true);
-        Device->ManagedPool = true;
-        Device->TexQuality = 2;
-        Device->TextureBudget = 64 << 20;
+        PrinterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
         std::snprintf(Device->MeshPath, sizeof Device->MeshPath, "meshes\\");
         Desktop = std::make_unique<GcDesktop>(Device, nullptr, 1024, 768, 32);
@@ -181,44 +168,12 @@ protected:
             delete t;
         }
         Frames.clear();
-        if (Device) {
-            for (uint32_t stage = 0; stage < 8; ++stage)
-                Device->SetTexture(stage, nullptr);
-            Device->Device->SetStreamSource(0, nullptr, 0, 0);
-            Device->Destroy();
-            delete Device;
-        }
-        ::DS = nullptr;
-        delete Window;
-        CloseDataPacks();
+        PrinterTest::TearDown();
     }
-    void PutText(const std::string& gamePath, const std::string& text) const
-    {
-        std::string rel = gamePath;
-        for (char& c : rel)
-            if (c == '\\')
-                c = '/';
-        const std::filesystem::path p = Dir / "content" / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    ulvax::test::ArgbImage Grab() const
+    ulvax::test::ArgbImage Grab()
     {
         ulvax::test::ArgbImage image;
-        gfx::Surface* surface = Device->BackBuffer;
-        gfx::SurfaceDesc desc{};
-        if (surface->GetDesc(&desc) < 0)
-            return image;
-        image.Width = int(desc.Width);
-        image.Height = int(desc.Height);
-        image.Pixels.resize(size_t(desc.Width) * desc.Height);
-        gfx::LockedRect lr{};
-        if (surface->LockRect(&lr, nullptr, gfx::Lock::ReadOnly) < 0)
-            return image;
-        for (uint32_t y = 0; y < desc.Height; ++y)
-            gfx::RowToArgb(desc.Format, static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
-                           &image.Pixels[size_t(y) * desc.Width], desc.Width);
-        surface->UnlockRect();
+        image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
         return image;
     }
     std::unique_ptr<GcNpc> MakePortrait(const NpcSettings& settings)
@@ -242,9 +197,6 @@ protected:
     static void Step(GcNpc& npc, float dt) { npc.Update(0, 0, dt, nullptr, ColorF{1, 1, 1, 1}, ColorF{0, 0, 0, 0}); }
 
     static inline std::vector<DTexture*>* TheFrames = nullptr;
-    std::filesystem::path Dir;
-    SystemWindow* Window = nullptr;
-    DSpace* Device = nullptr;
     std::unique_ptr<GcDesktop> Desktop;
     std::vector<DTexture*> Frames;
 };

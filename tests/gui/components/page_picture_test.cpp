@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../printer_fixture.h"
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
 #include "basic/files/pack_file.h"
@@ -23,68 +24,12 @@
 
 namespace {
 
-class PagePictureTest : public ::testing::Test {
+class PagePictureTest : public PrinterTest {
 protected:
     static constexpr int Width = 640;
     static constexpr int Height = 480;
+    PagePictureTest() : PrinterTest(Width, Height) { }
 
-    void SetUp() override
-    {
-        Dir = ulvax::test::ScratchDir("gui_page_picture");
-        std::filesystem::create_directories(Dir / "content");
-        CloseDataPacks();
-        PackChain = new PackFile;
-        PackChain->Open(nullptr, "ulvax");
-        PackChain->Folder = (Dir / "content").string() + "/";
-        ASSERT_TRUE(StartWindowSystem(false));
-        RegisterWindowClass("UlvaxPageTest", DefaultWindowProcedure);
-        Window =
-            SystemWindow::Create("UlvaxPageTest", "page test", WindowStyle::Overlapped, 0, 0, Width, Height, false);
-        ASSERT_NE(Window, nullptr);
-        Device = new DSpace;
-        ::DS = Device;
-        Device->Create(Window, 0, Width, Height, DM_WINDOW, true);
-        Device->ManagedPool = true;
-        Device->TexQuality = 2;
-        Device->TextureBudget = 64 << 20;
-    }
-    void TearDown() override
-    {
-        if (Device) {
-            for (uint32_t stage = 0; stage < 8; ++stage)
-                Device->SetTexture(stage, nullptr);
-            Device->Device->SetStreamSource(0, nullptr, 0, 0);
-            Device->Destroy();
-            delete Device;
-        }
-        ::DS = nullptr;
-        delete Window;
-        CloseDataPacks();
-    }
-    void Put(const std::string& gamePath, const std::vector<uint8_t>& bytes) const
-    {
-        std::string rel = gamePath;
-        for (char& c : rel)
-            if (c == '\\')
-                c = '/';
-        const std::filesystem::path p = Dir / "content" / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    void PutText(const std::string& gamePath, const std::string& text) const
-    {
-        Put(gamePath, std::vector<uint8_t>(text.begin(), text.end()));
-    }
-    void PutDataSetFont(const std::string& name) const
-    {
-        const std::filesystem::path baked =
-            ulvax::test::BinaryDir() / "generated-data" / "textures" / "fonts" / (name + ".tex");
-        std::ifstream in(baked, std::ios::binary);
-        ASSERT_TRUE(in) << "the build bakes " << baked;
-        Put("fonts\\" + name + ".tex",
-            std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    }
     // A texture whose colour shows where each pixel came from: red across, green down, blue in
     // stripes every four rows, opaque.
     void PutPattern(const std::string& name, int w, int h) const
@@ -105,10 +50,6 @@ protected:
         AddFormat(content, image, TexFormatByName("A8R8G8B8"), 1);
         Put(name + ".tex", WriteTexFile(content));
     }
-
-    std::filesystem::path Dir;
-    SystemWindow* Window = nullptr;
-    DSpace* Device = nullptr;
 };
 
 // Every drawing kind: a window with a title, a scroll bar and a gradient, buttons of both looks with
@@ -193,18 +134,7 @@ TEST_F(PagePictureTest, APageOfEveryDrawingKind)
         page.reset();
     }
     ulvax::test::ArgbImage image;
-    gfx::Surface* surface = Device->BackBuffer;
-    gfx::SurfaceDesc desc{};
-    ASSERT_GE(surface->GetDesc(&desc), 0);
-    image.Width = int(desc.Width);
-    image.Height = int(desc.Height);
-    image.Pixels.resize(size_t(desc.Width) * desc.Height);
-    gfx::LockedRect lr{};
-    ASSERT_GE(surface->LockRect(&lr, nullptr, gfx::Lock::ReadOnly), 0);
-    for (uint32_t y = 0; y < desc.Height; ++y)
-        gfx::RowToArgb(desc.Format, static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
-                       &image.Pixels[size_t(y) * desc.Width], desc.Width);
-    surface->UnlockRect();
+    image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
     EXPECT_EQ(
         ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests" / "gui" / "reference" / "old_gui_page.png",
                                           image, 8, image.Width * image.Height / 200),
