@@ -100,7 +100,7 @@ public:
 };
 
 // The old-GUI mode screens the game state makes by name ("Zoom", "Brief", "Bink", "Movie",
-// "Title"); none for another name.
+// "Title", "Starmap" and the strategy map "system"); none for another name.
 GScreen* MakeOldGuiScreen(const char* name);
 
 // The title screen: the date, the place and a text in its "text" box, hidden after 12 seconds unless

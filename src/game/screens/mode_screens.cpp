@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "game/screens/gscreen.h"
+#include "game/screens/strategy_screen.h"
 #include "game/state/gvspace.h"
 #include "gui/components/gc_list_box.h"
 #include "gui/core/gc_page.h"
@@ -140,6 +141,10 @@ GScreen* MakeOldGuiScreen(const char* name)
         screen = new GBinkScreen;
     else if (strcasecmp(name, "Movie") == 0)
         screen = new GMovieScreen;
+    else if (strcasecmp(name, "Starmap") == 0)
+        return MakeStarmapScreen();
+    else if (strcasecmp(name, "system") == 0)
+        return MakeStrategyScreen();
     else if (strcasecmp(name, "Title") == 0) {
         auto* title = new GTitleScreen;
         if (!title->Init()) {

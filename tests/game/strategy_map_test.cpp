@@ -1,0 +1,150 @@
+// The old GUI's strategy map in the running game over the data set's Kessarine: the mode switch of
+// the star map shows it while the game's start-up is incomplete (the only time it is shown), its
+// icons and lists fill from the star-system view, and its items' buttons select, open the navigation
+// panel, filter, reorder and fly to another system.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "astron/views/system_scene.h"
+#include "basic/core/log.h"
+#include "basic/core/settings.h"
+#include "basic/math/random.h"
+#include "game/flow/real_views.h"
+#include "game/game.h"
+#include "game/screens/strategy_screen.h"
+#include "game/state/gvspace.h"
+#include "gui/components/gc_button.h"
+#include "gui/components/gc_edit_box.h"
+#include "gui/core/gc_container.h"
+#include "gui/gc_desktop.h"
+#include "platform/window/window_message.h"
+#include "support/test_paths.h"
+#include "universe/entities/entity.h"
+#include "universe/universe.h"
+
+namespace {
+
+class StrategyMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Previous = std::filesystem::current_path();
+        Root = ulvax::test::ScratchDir("game_strategy_map");
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
+        SetSettingsPath((Root / "settings.ini").c_str());
+        const auto pack = ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat";
+        ASSERT_TRUE(std::filesystem::exists(pack));
+        std::error_code ec;
+        std::filesystem::create_hard_link(pack, Root / "ulvax_00.dat", ec);
+        if (ec)
+            std::filesystem::copy_file(pack, Root / "ulvax_00.dat");
+        G = new Game();
+        ASSERT_TRUE(G->Init((Root / "ulvax_dx9").c_str(), "starmap", "Ulvax", ""));
+        ASSERT_NE(TheGameState, nullptr);
+    }
+    void TearDown() override
+    {
+        if (G) {
+            G->Shutdown();
+            delete G;
+        }
+        std::filesystem::current_path(Previous);
+        SetSettingsPath(nullptr);
+        LogSetPath("");
+        LogEnabled = false;
+    }
+    static GStrategyScreen* Strategy() { return GStrategyScreen::Current; }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            G->Update(0.1f);
+    }
+
+    std::filesystem::path Previous, Root;
+    Game* G = nullptr;
+};
+
+TEST_F(StrategyMapTest, TheStrategyMapShowsKessarineAndTakesClicksThroughItsItems)
+{
+    ASSERT_NE(Strategy(), nullptr) << "the game state builds the strategy map with its mode screens";
+    ASSERT_NE(Strategy()->Page, nullptr);
+    EXPECT_FALSE(TheGameState->ScreenShown("system")) << "a started game keeps it hidden";
+    UEntity* kessarine = TheUniverse->FindObjectByName("sys_kessarine");
+    ASSERT_NE(kessarine, nullptr);
+    SeedRandom(20);
+    TheGameState->PutCameraInto(kessarine);
+    ASSERT_EQ(TheGameState->Mode, ModeStarMap);
+    EXPECT_FALSE(TheGameState->ScreenShown("system"));
+    // The star map's mode as it is switched while the start-up is incomplete.
+    TheGameState->SetMode(ModeNone, false);
+    G->Initialized = false;
+    TheGameState->SetMode(ModeStarMap, false);
+    G->Initialized = true;
+    ASSERT_TRUE(TheGameState->ScreenShown("system"));
+    ASSERT_TRUE(Strategy()->Visible);
+    Frames(20);
+    G->RenderFrame();
+    G->Update(0.1f);
+
+    GStrategyScreen& s = *Strategy();
+    int iconsWithObjects = 0;
+    strategy::LocIconItem* planet = nullptr;
+    for (const auto& icon : s.Icons)
+        if (icon->Object) {
+            ++iconsWithObjects;
+            if (!planet && icon->Visible && std::string(icon->Object->Name()) == "Kess Prime")
+                planet = icon.get();
+        }
+    EXPECT_GT(iconsWithObjects, 2) << "the view's visible locations have icons";
+    ASSERT_NE(planet, nullptr) << "Kess Prime has a shown icon";
+    int listed = 0;
+    for (const auto& e : s.EnemyItems->Entries)
+        listed += e->Object != nullptr;
+    EXPECT_GT(listed, 0) << "the other objects are listed";
+    EXPECT_NE(s.Systems->Shortcuts[0]->System, nullptr) << "the visible systems have shortcuts";
+
+    // Through the items' buttons (their handlers, as a click on them runs them): the planet's icon
+    // selects it and the information window shows its name; releasing the right button over it opens
+    // the navigation panel of its locations.
+    planet->Activate->OnClick(planet->Activate);
+    EXPECT_EQ(s.Selected, planet->Object);
+    G->Update(0.1f);
+    EXPECT_TRUE(s.InfoWindow->Window->Shown);
+    EXPECT_STREQ(s.InfoWindow->Name->Text, "Kess Prime");
+    planet->Activate->OnRightRelease(planet->Activate);
+    G->Update(0.05f);
+    EXPECT_TRUE(s.Navig->Open);
+    EXPECT_NE(s.Navig->Entries[0]->Object, nullptr);
+    G->RenderFrame();
+
+    // The asteroid filter and the list order switch.
+    s.AsteroidButton->OnClick(s.AsteroidButton);
+    EXPECT_EQ(s.CelestialFilter[4], 1);
+    strategy::EnemyListOrder* order = nullptr;
+    for (const auto& item : s.ListA)
+        if (auto* o = dynamic_cast<strategy::EnemyListOrder*>(item.get()))
+            order = o;
+    ASSERT_NE(order, nullptr);
+    order->Button->OnClick(order->Button);
+    EXPECT_EQ(s.EnemyItems->Order, strategy::OrderHierarchy);
+    G->Update(0.1f);
+    EXPECT_STREQ(order->Caption->Text, "Hierarchy");
+
+    // A shortcut of another system: the screen hides and the view flies there.
+    strategy::SystemShortcut* other = nullptr;
+    for (const auto& shortcut : s.Systems->Shortcuts)
+        if (shortcut->System && shortcut->System != kessarine)
+            other = shortcut.get();
+    ASSERT_NE(other, nullptr);
+    UEntity* target = other->System;
+    other->Activate->OnClick(other->Activate);
+    Frames(5);
+    EXPECT_FALSE(TheGameState->ScreenShown("system") && s.Visible);
+    EXPECT_EQ(s.PendingSystem, nullptr);
+    EXPECT_EQ(TheGameState->ViewTarget, target);
+}
+
+}  // namespace
