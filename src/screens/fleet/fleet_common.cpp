@@ -5,6 +5,7 @@
 #include "game/state/fleet_screen_link.h"
 #include "newgui/controls/list/gui_list.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/input/gui_event.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/widget/gui_widget.h"
 #include "script/text/text_table.h"
@@ -12,6 +13,16 @@
 namespace fleet {
 
 bool ReadOnly() { return FleetScreenReadOnly != 0; }
+
+uint32_t CombinedKey(uint32_t code, int modifiers)
+{
+    uint32_t key = code;
+    if ((modifiers & GuiModShift) && code != 16)
+        key |= 0x10000;
+    if ((modifiers & GuiModCtrl) && code != 17)
+        key |= 0x20000;
+    return key;
+}
 
 GuiQuads* ImageBatch()
 {

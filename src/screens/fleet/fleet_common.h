@@ -15,6 +15,10 @@ class GuiListItem;
 
 namespace fleet {
 
+// The key code with Shift (0x10000) and Ctrl (0x20000) folded in, as the screens' key tables match
+// it; the Shift and Ctrl keys themselves stay plain.
+uint32_t CombinedKey(uint32_t code, int modifiers);
+
 // The layout table.
 inline constexpr float CardColumnInset = 16, TitleTabY = 6, RightAreaInset = 4, LeftPipeX = 3, CardColumnRight = 303,
                        RightPipeX = 309, MiddleKnotY = 287, RightKnotInset = 6, RightPipeInset = 14,

@@ -1,6 +1,7 @@
 #include "screens/fleet/fleet_ship_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -65,9 +66,9 @@ int CompareUnitCards(GuiListItem* a, GuiListItem* b)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// ---- a card -------------------------------------------------------------------------------------------
+// ---- the shared card ------------------------------------------------------------------------------------
 
-FleetUnitCard::FleetUnitCard(GSFleet* screen, UShip* ship) : mScreen(screen), mShip(ship)
+UnitCard::UnitCard(int textCount)
 {
     const char* back[3] = {"Gui\\Fleet\\UCLeft", "Gui\\Fleet\\UCTile", "Gui\\Fleet\\UCRight"};
     const char* backSel[3] = {"Gui\\Fleet\\UCLeft_Sel", "Gui\\Fleet\\UCTile_Sel", "Gui\\Fleet\\UCRight_Sel"};
@@ -76,27 +77,137 @@ FleetUnitCard::FleetUnitCard(GSFleet* screen, UShip* ship) : mScreen(screen), mS
         mBackSel[i] = GuiTexture(backSel[i]);
         mBackground.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
     }
-    mSkillSign = GuiTexture("Gui\\Fleet\\SkillPtAvail");
     mIconQuads = fleet::ImageBatch();
     mPortraitQuads = fleet::ImageBatch();
-    mSignQuads = fleet::ImageBatch();
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < textCount; ++i)
         mTexts.Add(fleet::TextBatch(64));
     mBar = new GuiHPBar(1);
     mBar->SetMax(1.0f);
+}
+
+UnitCard::~UnitCard()
+{
+    delete mIconQuads;
+    delete mPortraitQuads;
+    delete mBar;
+}
+
+float UnitCard::Height() { return GuiImageSize(mBack[0]).Y + 12.0f; }
+
+GuiPoint UnitCard::LayoutCard(bool current, const GuiPoint* placeholder)
+{
+    const GuiRect& r = mRect;
+    DTexture* const* back = current ? mBackSel : mBack;
+    if (back[0] && back[1] && back[2])
+        DrawFrameTiles(mBackground, 0, {r.Left, r.Top, r.Right, r.Top + GuiImageSize(back[0]).Y}, back[0], back[1],
+                       back[2], 0xFFFFFFFF, 65);
+    float iconCentreX = r.Left + 81.5f;
+    if (mIcon || placeholder) {
+        const GuiPoint s = mIcon ? GuiImageSize(mIcon) : *placeholder;
+        GuiPoint p{std::floor(r.Left + 3.0f + (157.0f - s.X) / 2.0f), std::floor(r.Top + (48.0f - s.Y) / 2.0f)};
+        if (p.Y + s.Y > r.Top + 49.0f)
+            p.Y = r.Top + 49.0f - s.Y;
+        if (mIcon)
+            DrawImage(mIconQuads, p, mIcon, current ? 0xFFB0B0B0 : 0xFFFFFFFF, current ? 71 : 69);
+        iconCentreX = p.X + s.X / 2.0f;
+    }
+    if (!mIcon)
+        mIconQuads->SetVisible(false);
+    float barLeft = std::floor(iconCentreX - 67.5f);
+    if (barLeft + 135.0f > r.Left + 153.0f)
+        barLeft = r.Left + 153.0f - 135.0f;
+    const float barTop = r.Top + 50.0f;
+    mBar->SetRect({barLeft, barTop, barLeft + 135.0f, barTop + 6.0f});
+    mBar->SetValueAuto(mCondition);
+    if (const GuiFont* font = Small()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%i%%", int(mCondition * 100.0f));
+        mTexts.At(0)->SetText({barLeft + 139.0f, barTop - 2.0f}, text, fleet::PaleNumber, font);
+    }
+    mWasCurrent = current ? 1 : 0;
+    return {barLeft, barTop};
+}
+
+void UnitCard::LayoutName(int index)
+{
+    if (const GuiFont* font = Small()) {
+        const float line = float(font->LineHeight());
+        mTexts.At(index)->SetText({mRect.Left + 5.0f, std::floor(mRect.Top + 77.0f - line / 2.0f)}, mName.c_str(),
+                                  0xFFFFFFFF, font);
+    }
+}
+
+void UnitCard::LayoutOwner(int index, const std::string& name)
+{
+    const GuiRect& r = mRect;
+    if (const GuiFont* font = Small())
+        mTexts.At(index)->SetFormattedText({r.Left + 169.0f, r.Top + 40.0f}, name.c_str(), 0xFFFFFFFF, font,
+                                           r.Right - 3.0f - (r.Left + 169.0f), '@');
+}
+
+void UnitCard::LayoutPortrait(bool shown)
+{
+    const GuiRect& r = mRect;
+    if (shown && mPortrait)
+        DrawImageStretched(mPortraitQuads, {r.Left + 169.0f, r.Top + 8.0f, r.Left + 199.0f, r.Top + 38.0f}, mPortrait,
+                           0xFFFFFFFF, 65);
+    else
+        mPortraitQuads->SetVisible(false);
+}
+
+void UnitCard::Draw()
+{
+    if (IsCurrent() != (mWasCurrent != 0))
+        Refresh();
+    mBackground.Draw();
+    if (mIconQuads->mVisible)
+        mIconQuads->Draw();
+    mBar->Refresh();
+    mBar->Draw();
+    if (mPortraitQuads->mVisible)
+        mPortraitQuads->Draw();
+    for (int i = 0; i < mTexts.Count(); ++i)
+        if (mTexts.At(i)->mVisible)
+            mTexts.At(i)->Draw();
+    DrawExtra();
+}
+
+void UnitCard::OnPress(uint32_t button, int)
+{
+    if (button == 1 && !IsCurrent())
+        MakeCurrent();
+}
+
+GuiScrollBar* AttachUnitCardList(GuiList* list, GSBase* screen)
+{
+    list->mMultiSelect = 0;
+    screen->mChildren->Attach(list);
+    auto* bar = new GuiScrollBar(0, "SLSB", nullptr,
+                                 GuiRect{fleet::LeftPipeX, list->mRect.Top, fleet::ListLeft, list->mRect.Bottom}, list);
+    screen->mChildren->Attach(bar);
+    list->SetScrollBar(bar);
+    return bar;
+}
+
+// ---- the fleet screen's card ------------------------------------------------------------------------
+
+FleetUnitCard::FleetUnitCard(GSFleet* screen, UShip* ship) : UnitCard(7), mScreen(screen), mShip(ship)
+{
+    mSkillSign = GuiTexture("Gui\\Fleet\\SkillPtAvail");
+    mSignQuads = fleet::ImageBatch();
     mName = fleet::Upper(ship ? ship->Name() : "");
     Update(0);
 }
 
-FleetUnitCard::~FleetUnitCard()
-{
-    delete mIconQuads;
-    delete mPortraitQuads;
-    delete mSignQuads;
-    delete mBar;
-}
+FleetUnitCard::~FleetUnitCard() { delete mSignQuads; }
 
-float FleetUnitCard::Height() { return GuiImageSize(mBack[0]).Y + 12.0f; }
+bool FleetUnitCard::IsCurrent() const { return mScreen && mScreen->mShip == mShip; }
+
+void FleetUnitCard::MakeCurrent()
+{
+    if (mScreen)
+        mScreen->SelectShip(mShip);
+}
 
 void FleetUnitCard::TakeCaptainFlag()
 {
@@ -139,44 +250,17 @@ void FleetUnitCard::Refresh()
 {
     mDirty = 0;
     const GuiRect& r = mRect;
-    const bool current = mScreen && mScreen->mShip == mShip;
-    DTexture* const* back = current ? mBackSel : mBack;
-    if (back[0] && back[1] && back[2])
-        DrawFrameTiles(mBackground, 0, {r.Left, r.Top, r.Right, r.Top + GuiImageSize(back[0]).Y}, back[0], back[1],
-                       back[2], 0xFFFFFFFF, 65);
-    // The icon, centred in (3, 0)-(160, 48), kept above y 49.
-    float iconCentreX = r.Left + 81.5f;
-    if (mIcon) {
-        const GuiPoint s = GuiImageSize(mIcon);
-        GuiPoint p{std::floor(r.Left + 3.0f + (157.0f - s.X) / 2.0f), std::floor(r.Top + (48.0f - s.Y) / 2.0f)};
-        if (p.Y + s.Y > r.Top + 49.0f)
-            p.Y = r.Top + 49.0f - s.Y;
-        DrawImage(mIconQuads, p, mIcon, current ? 0xFFB0B0B0 : 0xFFFFFFFF, current ? 71 : 69);
-        iconCentreX = p.X + s.X / 2.0f;
-    } else {
-        mIconQuads->SetVisible(false);
-    }
+    const GuiPoint bar = LayoutCard(IsCurrent(), nullptr);
     const GuiFont* font = Small();
-    float barLeft = std::floor(iconCentreX - 67.5f);
-    if (barLeft + 135.0f > r.Left + 153.0f)
-        barLeft = r.Left + 153.0f - 135.0f;
-    const float barTop = r.Top + 50.0f;
-    mBar->SetRect({barLeft, barTop, barLeft + 135.0f, barTop + 6.0f});
-    mBar->SetValueAuto(mCondition);
     char text[64];
-    std::snprintf(text, sizeof text, "%i%%", int(mCondition * 100.0f));
     if (font) {
-        const float line = float(font->LineHeight());
-        mTexts.At(0)->SetText({barLeft + 139.0f, barTop - 2.0f}, text, fleet::PaleNumber, font);
-        mTexts.At(1)->SetText({barLeft, barTop + 8.0f}, fleet::UpperText("fltcap_ResourcePoints").c_str(),
+        mTexts.At(1)->SetText({bar.X, bar.Y + 8.0f}, fleet::UpperText("fltcap_ResourcePoints").c_str(),
                               fleet::InactiveText, font);
         std::snprintf(text, sizeof text, "%i", int(mPoints));
-        mTexts.At(2)->SetText({barLeft + 139.0f, barTop + 8.0f}, text, fleet::PaleNumber, font);
-        mTexts.At(3)->SetText({r.Left + 5.0f, std::floor(r.Top + 77.0f - line / 2.0f)}, mName.c_str(), 0xFFFFFFFF,
-                              font);
+        mTexts.At(2)->SetText({bar.X + 139.0f, bar.Y + 8.0f}, text, fleet::PaleNumber, font);
+        LayoutName(3);
         if (mHasCaptain) {
-            mTexts.At(4)->SetFormattedText({r.Left + 169.0f, r.Top + 40.0f}, mCaptainName.c_str(), 0xFFFFFFFF, font,
-                                           r.Right - 3.0f - (r.Left + 169.0f), '@');
+            LayoutOwner(4, mCaptainName);
             std::string level;
             if (mCrewLevel >= 1 && mCrewLevel <= 4) {
                 std::snprintf(text, sizeof text, "crewlevel_%u", unsigned(mCrewLevel));
@@ -192,46 +276,17 @@ void FleetUnitCard::Refresh()
                 mTexts.At(i)->SetVisible(false);
         }
     }
-    if (mHasCaptain && mPortrait)
-        DrawImageStretched(mPortraitQuads, {r.Left + 169.0f, r.Top + 8.0f, r.Left + 199.0f, r.Top + 38.0f}, mPortrait,
-                           0xFFFFFFFF, 65);
-    else
-        mPortraitQuads->SetVisible(false);
+    LayoutPortrait(mHasCaptain != 0);
     if (mHasCaptain && mSkillPoint && mSkillSign)
         DrawImage(mSignQuads, {r.Left + 220.0f, r.Top + 16.0f}, mSkillSign, 0xFFFFFFFF, 65);
     else
         mSignQuads->SetVisible(false);
-    mWasCurrent = current ? 1 : 0;
 }
 
-void FleetUnitCard::Draw()
+void FleetUnitCard::DrawExtra()
 {
-    const bool current = mScreen && mScreen->mShip == mShip;
-    if (current != (mWasCurrent != 0))
-        Refresh();
-    mBackground.Draw();
-    if (mIconQuads->mVisible)
-        mIconQuads->Draw();
-    mBar->Refresh();
-    mBar->Draw();
-    for (int i = 0; i < 4; ++i)
-        if (mTexts.At(i)->mVisible)
-            mTexts.At(i)->Draw();
-    if (!mHasCaptain)
-        return;
-    if (mPortraitQuads->mVisible)
-        mPortraitQuads->Draw();
-    for (int i = 4; i < 7; ++i)
-        if (mTexts.At(i)->mVisible)
-            mTexts.At(i)->Draw();
-    if (mSkillPoint && mSignQuads->mVisible)
+    if (mHasCaptain && mSkillPoint && mSignQuads->mVisible)
         mSignQuads->Draw();
-}
-
-void FleetUnitCard::OnPress(uint32_t button, int)
-{
-    if (button == 1 && mScreen && mScreen->mShip != mShip)
-        mScreen->SelectShip(mShip);
 }
 
 // ---- the list -----------------------------------------------------------------------------------------
@@ -243,14 +298,7 @@ FleetShipList::FleetShipList(GSFleet* screen)
           screen),
       mScreen(screen)
 {
-    mMultiSelect = 0;
-    screen->mChildren->Attach(this);
-    mBar = new GuiScrollBar(
-        0, "SLSB", nullptr,
-        GuiRect{fleet::LeftPipeX, fleet::ListTop, fleet::ListLeft, float(screen->mHeight) - fleet::ListBottomInset},
-        this);
-    screen->mChildren->Attach(mBar);
-    SetScrollBar(mBar);
+    mBar = AttachUnitCardList(this, screen);
     Fill();
 }
 

@@ -11,6 +11,7 @@
 #include "newgui/render/gui_quad_list.h"
 
 class DTexture;
+class GSBase;
 class GSFleet;
 class GuiHPBar;
 class GuiQuads;
@@ -18,38 +19,74 @@ class GuiScrollBar;
 class UNpc;
 class UShip;
 
-class FleetUnitCard : public GuiListItem {
+// The unit card both ship lists show (the fleet screen's and the ship configuration screen's): the
+// card's background (its selected form while its ship is the screen's current one), the class icon, the
+// hull bar with the condition in per cent, the ship's name at the foot and, beside the icon, the
+// portrait and name of the one in charge of it. A click on a card makes its ship the current one.
+class UnitCard : public GuiListItem {
+public:
+    // A card with that many text batches; text 0 is the condition's per cent.
+    explicit UnitCard(int textCount);
+    ~UnitCard() override;
+    float Height() override;
+    // The background, icon and bar, then the portrait and the shown texts, then DrawExtra.
+    void Draw() override;
+    void OnPress(uint32_t button, int modifiers) override;
+
+    // Whether the card's ship is the screen's current ship, and making it so.
+    virtual bool IsCurrent() const = 0;
+    virtual void MakeCurrent() = 0;
+
+    DTexture* mBack[3] = {};
+    DTexture* mBackSel[3] = {};
+    DTexture* mIcon = nullptr;
+    DTexture* mPortrait = nullptr;
+    std::string mName;
+    float mCondition = 1.0f;
+    uint8_t mWasCurrent = 0;
+    GuiQuadList mBackground;
+    GuiQuads* mIconQuads = nullptr;
+    GuiQuads* mPortraitQuads = nullptr;
+    GuiQuadList mTexts;
+    GuiHPBar* mBar = nullptr;
+
+protected:
+    // Lays out the background, the icon centred in (3, 0)-(160, 48) and kept above y 49, and the hull
+    // bar below it with its per cent (text 0); returns the bar's top-left corner. Without an icon the
+    // bar centres under a placeholder of that size when one is given, else under the icon's middle.
+    GuiPoint LayoutCard(bool current, const GuiPoint* placeholder);
+    // The ship's name (text `index`) at the card's foot.
+    void LayoutName(int index);
+    // The name of the one in charge (text `index`) beside the icon, below his portrait; a shown
+    // portrait stands at (169, 8)-(199, 38).
+    void LayoutOwner(int index, const std::string& name);
+    void LayoutPortrait(bool shown);
+    virtual void DrawExtra() { }
+};
+
+class FleetUnitCard : public UnitCard {
 public:
     FleetUnitCard(GSFleet* screen, UShip* ship);
     ~FleetUnitCard() override;
-    float Height() override;
     void Update(float dt) override;
     void Refresh() override;
-    void Draw() override;
-    void OnPress(uint32_t button, int modifiers) override;
+    bool IsCurrent() const override;
+    void MakeCurrent() override;
     // The captain's skill-point flag, taken again.
     void TakeCaptainFlag();
 
     GSFleet* mScreen = nullptr;
     UShip* mShip = nullptr;
-    DTexture* mBack[3] = {};
-    DTexture* mBackSel[3] = {};
     DTexture* mSkillSign = nullptr;
-    DTexture* mIcon = nullptr;
-    DTexture* mPortrait = nullptr;
-    std::string mName, mCaptainName;
-    float mCondition = 1.0f;
+    std::string mCaptainName;
     int32_t mPoints = 0;
     int32_t mCrewLevel = 0;
     uint8_t mHasCaptain = 0;
     uint8_t mSkillPoint = 0;
-    uint8_t mWasCurrent = 0;
-    GuiQuadList mBackground;
-    GuiQuads* mIconQuads = nullptr;
-    GuiQuads* mPortraitQuads = nullptr;
     GuiQuads* mSignQuads = nullptr;
-    GuiQuadList mTexts;
-    GuiHPBar* mBar = nullptr;
+
+protected:
+    void DrawExtra() override;
 };
 
 class FleetShipList : public GuiList {
@@ -67,6 +104,8 @@ public:
     GuiScrollBar* mBar = nullptr;
 };
 
+// Attaches a list of unit cards to the screen with its scroll bar "SLSB" along the list's left.
+GuiScrollBar* AttachUnitCardList(GuiList* list, GSBase* screen);
 // The order of two unit cards: -1, 0 or 1.
 int CompareUnitCards(GuiListItem* a, GuiListItem* b);
 // The portrait of a face number: "..\NPC\%03i\still", else "..\NPC\%03i\000".

@@ -26,18 +26,6 @@ GSFleet* FleetScreen = nullptr;
 
 namespace {
 
-constexpr uint32_t KeyShift = 0x10000, KeyCtrl = 0x20000;
-
-uint32_t CombinedKey(uint32_t code, int modifiers)
-{
-    uint32_t key = code;
-    if ((modifiers & GuiModShift) && code != 16)
-        key |= KeyShift;
-    if ((modifiers & GuiModCtrl) && code != 17)
-        key |= KeyCtrl;
-    return key;
-}
-
 const char* const FrameTextureNames[GSFleet::FrameTextureCount] = {
     "GUI\\StarMap\\PipeTL", "GUI\\StarMap\\PipeH",   "GUI\\StarMap\\PipeV",   "GUI\\StarMap\\PipeBL",
     "GUI\\StarMap\\PipeBR", "GUI\\Fleet\\KnotTL",    "GUI\\Fleet\\KnotTR",    "GUI\\Fleet\\KnotV",
@@ -221,7 +209,7 @@ void GSFleet::RefreshUnitCards()
 
 bool GSFleet::OnPress(GuiPoint p, uint32_t code, int modifiers)
 {
-    switch (CombinedKey(code, modifiers)) {
+    switch (fleet::CombinedKey(code, modifiers)) {
     case 8: GoBack(); return true;
     case 'C':
         mPage = 1;
@@ -247,20 +235,24 @@ void GSFleet::OnUpdate(float dt, bool before)
 
 void GSFleet::Draw(int layer)
 {
-    if (layer == 0) {
-        if (mBackdrop->mVisible)
-            mBackdrop->Draw();
-        mFrame.Draw();
-        if (mCaption->mVisible)
-            mCaption->Draw();
-    }
+    if (layer == 0)
+        DrawFrame();
     GSCommon::Draw(layer);
+}
+
+void GSFleet::DrawFrame()
+{
+    if (mBackdrop->mVisible)
+        mBackdrop->Draw();
+    mFrame.Draw();
+    if (mCaption->mVisible)
+        mCaption->Draw();
 }
 
 void GSFleet::Layout()
 {
     const float W = float(mWidth), H = float(mHeight);
-    mBackdrop->SetQuad({0, 0, W, H}, 0xA0000000, nullptr);
+    mBackdrop->SetQuad({0, 0, W, H}, mBackdropColour, nullptr);
     mBackdrop->mMode = 66;
     mBackdrop->Touch();
     LayoutFrame();

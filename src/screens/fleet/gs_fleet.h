@@ -70,12 +70,16 @@ public:
     GuiQuads* mBackdrop = nullptr;
     GuiQuadList mFrame;
     GuiQuads* mCaption = nullptr;
+    // The dark veil over the whole screen behind the frame.
+    uint32_t mBackdropColour = 0xA0000000;
 
 protected:
     // A screen drawn in the same frame (the network game's refit screen): the frame's resources with
     // that many pieces and the caption; the derived screen makes its own widgets.
     GSFleet(GuiEventQueue* queue, const char* name, int framePieces);
     void LayoutFrame();
+    // Layer 0 below the widgets: the veil, the frame and the caption.
+    void DrawFrame();
 };
 
 // The fleet screen made last, none once it is gone.

@@ -30,18 +30,6 @@ GSMP_ShipConfig* ShipConfigInstance = nullptr;
 
 namespace {
 
-constexpr uint32_t KeyShift = 0x10000, KeyCtrl = 0x20000;
-
-uint32_t CombinedKey(uint32_t code, int modifiers)
-{
-    uint32_t key = code;
-    if ((modifiers & GuiModShift) && code != 16)
-        key |= KeyShift;
-    if ((modifiers & GuiModCtrl) && code != 17)
-        key |= KeyCtrl;
-    return key;
-}
-
 GSBase* MakeShipConfig()
 {
     auto* screen = new GSMP_ShipConfig(GuiGameQueue());
@@ -71,6 +59,8 @@ GSMP_ShipConfig::GSMP_ShipConfig(GuiEventQueue* queue) : GSFleet(queue, "GSMP_Sh
 {
     ShipConfigInstance = this;
     ShipConfigScreen = this;
+    // Darker than the fleet screen's veil: the battle goes on behind it.
+    mBackdropColour = 0xF0000000;
     mBattleView = fleet::ImageBatch();
     // The player the lobby had selected (none: the own player).
     mShownPlayer = GSMP_Lobby::PlayerFromShipConfig;
@@ -172,7 +162,7 @@ void GSMP_ShipConfig::OnDeviceChanged(TDevice* device)
 
 bool GSMP_ShipConfig::OnPress(GuiPoint p, uint32_t code, int modifiers)
 {
-    switch (CombinedKey(code, modifiers)) {
+    switch (fleet::CombinedKey(code, modifiers)) {
     case 8:
     case 27: GoBack(); return true;
     default: return GSCommon::OnPress(p, code, modifiers);
@@ -239,11 +229,7 @@ void GSMP_ShipConfig::OnUpdate(float dt, bool before)
 void GSMP_ShipConfig::Draw(int layer)
 {
     if (layer == 0) {
-        if (mBackdrop->mVisible)
-            mBackdrop->Draw();
-        mFrame.Draw();
-        if (mCaption->mVisible)
-            mCaption->Draw();
+        DrawFrame();
         if (mBattleView->mVisible)
             mBattleView->Draw();
     }
@@ -253,10 +239,6 @@ void GSMP_ShipConfig::Draw(int layer)
 void GSMP_ShipConfig::Layout()
 {
     GSFleet::Layout();
-    // Darker than the fleet screen's: the battle goes on behind it.
-    mBackdrop->SetQuad({0, 0, float(mWidth), float(mHeight)}, 0xF0000000, nullptr);
-    mBackdrop->mMode = 66;
-    mBackdrop->Touch();
     LayoutBattleView();
 }
 

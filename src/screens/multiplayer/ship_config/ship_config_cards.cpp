@@ -25,8 +25,6 @@
 
 namespace {
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-
 template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
 
 }  // namespace
@@ -56,32 +54,10 @@ bool ShipOfPlayer(const TShip* ship, uint32_t player)
 
 // ---- a card -------------------------------------------------------------------------------------------
 
-ShipConfigCard::ShipConfigCard(GSMP_ShipConfig* screen, TShip* ship) : mScreen(screen), mShip(ship)
+ShipConfigCard::ShipConfigCard(GSMP_ShipConfig* screen, TShip* ship) : UnitCard(3), mScreen(screen), mShip(ship)
 {
-    const char* back[3] = {"Gui\\Fleet\\UCLeft", "Gui\\Fleet\\UCTile", "Gui\\Fleet\\UCRight"};
-    const char* backSel[3] = {"Gui\\Fleet\\UCLeft_Sel", "Gui\\Fleet\\UCTile_Sel", "Gui\\Fleet\\UCRight_Sel"};
-    for (int i = 0; i < 3; ++i) {
-        mBack[i] = GuiTexture(back[i]);
-        mBackSel[i] = GuiTexture(backSel[i]);
-        mBackground.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
-    }
-    mIconQuads = fleet::ImageBatch();
-    mPortraitQuads = fleet::ImageBatch();
-    for (int i = 0; i < 3; ++i)
-        mTexts.Add(fleet::TextBatch(64));
-    mBar = new GuiHPBar(1);
-    mBar->SetMax(1.0f);
     Update(0);
 }
-
-ShipConfigCard::~ShipConfigCard()
-{
-    delete mIconQuads;
-    delete mPortraitQuads;
-    delete mBar;
-}
-
-float ShipConfigCard::Height() { return GuiImageSize(mBack[0]).Y + 12.0f; }
 
 void ShipConfigCard::Update(float)
 {
@@ -112,66 +88,19 @@ void ShipConfigCard::Update(float)
 void ShipConfigCard::Refresh()
 {
     mDirty = 0;
-    const GuiRect& r = mRect;
-    const bool current = mScreen && mScreen->mCurrent == mShip;
-    DTexture* const* back = current ? mBackSel : mBack;
-    if (back[0] && back[1] && back[2])
-        DrawFrameTiles(mBackground, 0, {r.Left, r.Top, r.Right, r.Top + GuiImageSize(back[0]).Y}, back[0], back[1],
-                       back[2], 0xFFFFFFFF, 65);
-    // The icon centred in (3, 0)-(160, 48); without one, a placeholder box of 130 by 40 in its place.
-    const GuiPoint s = mIcon ? GuiImageSize(mIcon) : GuiPoint{130.0f, 40.0f};
-    GuiPoint p{std::floor(r.Left + 3.0f + (157.0f - s.X) / 2.0f), std::floor(r.Top + (48.0f - s.Y) / 2.0f)};
-    if (p.Y + s.Y > r.Top + 49.0f)
-        p.Y = r.Top + 49.0f - s.Y;
-    if (mIcon)
-        DrawImage(mIconQuads, p, mIcon, current ? 0xFFB0B0B0 : 0xFFFFFFFF, current ? 71 : 69);
-    else
-        mIconQuads->SetVisible(false);
-    const float iconCentreX = p.X + s.X / 2.0f;
-    float barLeft = std::floor(iconCentreX - 67.5f);
-    if (barLeft + 135.0f > r.Left + 153.0f)
-        barLeft = r.Left + 153.0f - 135.0f;
-    const float barTop = r.Top + 50.0f;
-    mBar->SetRect({barLeft, barTop, barLeft + 135.0f, barTop + 6.0f});
-    mBar->SetValueAuto(mCondition);
-    if (const GuiFont* font = Small()) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%i%%", int(mCondition * 100.0f));
-        const float line = float(font->LineHeight());
-        mTexts.At(0)->SetText({barLeft + 139.0f, barTop - 2.0f}, text, fleet::PaleNumber, font);
-        mTexts.At(1)->SetText({r.Left + 5.0f, std::floor(r.Top + 77.0f - line / 2.0f)}, mName.c_str(), 0xFFFFFFFF,
-                              font);
-        mTexts.At(2)->SetFormattedText({r.Left + 169.0f, r.Top + 40.0f}, mPlayerName.c_str(), 0xFFFFFFFF, font,
-                                       r.Right - 3.0f - (r.Left + 169.0f), '@');
-    }
-    if (mPortrait)
-        DrawImageStretched(mPortraitQuads, {r.Left + 169.0f, r.Top + 8.0f, r.Left + 199.0f, r.Top + 38.0f}, mPortrait,
-                           0xFFFFFFFF, 65);
-    else
-        mPortraitQuads->SetVisible(false);
-    mWasCurrent = current ? 1 : 0;
+    // Without an icon the bar stands under a placeholder of 130 by 40.
+    const GuiPoint placeholder{130.0f, 40.0f};
+    LayoutCard(IsCurrent(), &placeholder);
+    LayoutName(1);
+    LayoutOwner(2, mPlayerName);
+    LayoutPortrait(true);
 }
 
-void ShipConfigCard::Draw()
-{
-    const bool current = mScreen && mScreen->mCurrent == mShip;
-    if (current != (mWasCurrent != 0))
-        Refresh();
-    mBackground.Draw();
-    if (mIconQuads->mVisible)
-        mIconQuads->Draw();
-    mBar->Refresh();
-    mBar->Draw();
-    if (mPortraitQuads->mVisible)
-        mPortraitQuads->Draw();
-    for (int i = 0; i < mTexts.Count(); ++i)
-        if (mTexts.At(i)->mVisible)
-            mTexts.At(i)->Draw();
-}
+bool ShipConfigCard::IsCurrent() const { return mScreen && mScreen->mCurrent == mShip; }
 
-void ShipConfigCard::OnPress(uint32_t button, int)
+void ShipConfigCard::MakeCurrent()
 {
-    if (button == 1 && mScreen && mScreen->mCurrent != mShip)
+    if (mScreen)
         mScreen->SelectShip(mShip);
 }
 
@@ -184,12 +113,7 @@ ShipConfigShipList::ShipConfigShipList(GSMP_ShipConfig* screen)
               screen),
       mScreen(screen)
 {
-    mMultiSelect = 0;
-    screen->mChildren->Attach(this);
-    mBar =
-        new GuiScrollBar(0, "SLSB", nullptr, GuiRect{fleet::LeftPipeX, mRect.Top, fleet::ListLeft, mRect.Bottom}, this);
-    screen->mChildren->Attach(mBar);
-    SetScrollBar(mBar);
+    mBar = AttachUnitCardList(this, screen);
     // The battle view's frame: eight strokes around its rectangle, the corners cut by 10 pixels.
     const GuiRect v = GSMP_ShipConfig::ViewRect(float(screen->mHeight));
     const float c = 10.0f;

@@ -8,38 +8,26 @@
 
 #include "newgui/controls/list/gui_list.h"
 #include "newgui/render/gui_quad_list.h"
+#include "screens/fleet/fleet_ship_list.h"
 
-class DTexture;
 class GSMP_ShipConfig;
-class GuiHPBar;
 class GuiQuads;
 class GuiScrollBar;
 class TShip;
 
-class ShipConfigCard : public GuiListItem {
+// A card of the shown player's ship: the player's portrait and name stand where the fleet screen
+// shows the captain; no resource points, no crew level.
+class ShipConfigCard : public UnitCard {
 public:
     ShipConfigCard(GSMP_ShipConfig* screen, TShip* ship);
-    ~ShipConfigCard() override;
-    float Height() override;
     void Update(float dt) override;
     void Refresh() override;
-    void Draw() override;
-    void OnPress(uint32_t button, int modifiers) override;
+    bool IsCurrent() const override;
+    void MakeCurrent() override;
 
     GSMP_ShipConfig* mScreen = nullptr;
     TShip* mShip = nullptr;
-    DTexture* mBack[3] = {};
-    DTexture* mBackSel[3] = {};
-    DTexture* mIcon = nullptr;
-    DTexture* mPortrait = nullptr;
-    std::string mName, mPlayerName;
-    float mCondition = 1.0f;
-    uint8_t mWasCurrent = 0;
-    GuiQuadList mBackground;
-    GuiQuads* mIconQuads = nullptr;
-    GuiQuads* mPortraitQuads = nullptr;
-    GuiQuadList mTexts;
-    GuiHPBar* mBar = nullptr;
+    std::string mPlayerName;
 };
 
 class ShipConfigShipList : public GuiList {
