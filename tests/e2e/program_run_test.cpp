@@ -1366,6 +1366,186 @@ TEST(ProgramRun, TheManualPanelFiresAtARaiderWhoseHullFallsInTheEnemyPanel)
     EXPECT_NE(panel.find("first \"Drive the raiders off\""), std::string::npos) << panel;
 }
 
+namespace {
+
+// Reads the battle report (rewritten every frame) until done() holds on it, the time is up or the
+// program has ended; `report` keeps the last one read. The program is not reaped here, so that its
+// Background can still stop it.
+bool WaitForReport(const fs::path& path, std::string& report, const std::function<bool(const std::string&)>& done,
+                   int seconds, pid_t alive)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        report = ReadFile(path);
+        if (done(report))
+            return true;
+        siginfo_t info{};
+        const bool ended =
+            alive > 0 && waitid(P_PID, id_t(alive), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == alive;
+        if (ended || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Every line of a report that starts with the head.
+std::vector<std::string> ReportLines(const std::string& report, const std::string& head)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; (at = report.find(head, at)) != std::string::npos; at += head.size())
+        if (at == 0 || report[at - 1] == '\n') {
+            const size_t end = report.find('\n', at);
+            if (end == std::string::npos)
+                break;  // a line still being written
+            lines.push_back(report.substr(at, end - at));
+        }
+    return lines;
+}
+
+// The quoted text after " WORD " in a report line, or "".
+std::string ReportText(const std::string& line, const std::string& word)
+{
+    const size_t at = line.find(" " + word + " \"");
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + word.size() + 3;
+    const size_t end = line.find('"', start);
+    return end == std::string::npos ? "" : line.substr(start, end - start);
+}
+
+// A left click on the point after the feed's frame, then the pointer moves aside.
+std::string FeedClick(const std::string& point)
+{
+    return "0 mousemove 0 " + point + "\n2 mousemove 0 " + point + "\n3 lbuttondown 1 " + point + "\n4 lbuttonup 0 " +
+           point + "\n5 mousemove 0 400 200\n";
+}
+
+}  // namespace
+
+TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFall)
+{
+    // The battle at 1024 x 768 (the device sections stand clear of the own ship panel), every frame a
+    // step of 0.5 s, played on the battle report (rewritten every frame) while the program runs. Enter
+    // ends the greeting; a click on the row of the lancer "Spark One", which comes to the battle with
+    // its reactor and dynamo damaged, selects it and R (repeated until they stand open) opens its device
+    // sections. A lancer's crew repairs one device at a time: the one of the highest repair priority,
+    // among equals the least damaged. While it repairs one, a click on the waiting one's button raises
+    // that one's priority to 2, and from then on it is the one repaired while the other waits.
+    // Afterwards the own ship panel shows the hull of a ship under fire falling.
+    ProgramCopy r = PrepareRun("e2e_repair_priority", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:2\n");
+    std::string script;
+    for (int frame : {12, 14, 16})
+        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
+    script += "18 mousemove 0 @OSL.List.Spark One\n19 mousemove 0 @OSL.List.Spark One\n"
+              "20 lbuttondown 1 @OSL.List.Spark One\n21 lbuttonup 0 @OSL.List.Spark One\n22 mousemove 0 500 300\n";
+    WriteFile(r.folder / "input.txt", script);
+    const InputFeed feed(r.folder / "feed.txt");
+    const fs::path reportPath = r.folder / "report.txt";
+    std::vector<std::string> env = Headless(r, 0);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    env.push_back("ULVAX_FRAME_STEP=0.5");
+    env.push_back("ULVAX_BATTLE_REPORT=" + reportPath.string());
+    Background game{SpawnProgram(r, {"/c", "mission", "ember_clash"}, env)};
+    ASSERT_GT(game.pid, 0);
+    std::string report;
+    // R, once Spark One is selected, until its device sections stand open.
+    bool sectionsOpen = false;
+    for (int tries = 0; tries < 12 && !sectionsOpen; ++tries) {
+        sectionsOpen = WaitForReport(
+            reportPath, report,
+            [](const std::string& rep) { return rep.find("panel RP \"Spark One\" open 1") != std::string::npos; }, 10,
+            game.pid);
+        if (!sectionsOpen && report.find("panel OSP \"Spark One\"") != std::string::npos)
+            feed.Send("0 keydown 82\n1 keyup 82\n");
+    }
+    ASSERT_TRUE(sectionsOpen) << report;
+
+    // The device sections' lines of Spark One: one device repaired, another damaged one waiting.
+    const std::string repairs = "repair \"Spark One\" ";
+    auto lineOf = [&](const std::string& rep, const std::string& key) {
+        for (const std::string& line : ReportLines(rep, repairs))
+            if (ReportText(line, "device") == key)
+                return line;
+        return std::string();
+    };
+    std::string repairedKey, waitingLine;
+    auto findPair = [&](const std::string& rep) {
+        if (rep.find("panel RP \"Spark One\" open 1") == std::string::npos)
+            return false;
+        std::string repaired, waiting;
+        for (const std::string& line : ReportLines(rep, repairs)) {
+            if (ReportValue(line, "pulse") == 1.0 && ReportValue(line, "damage") > 0.0)
+                repaired = ReportText(line, "device");
+            else if (ReportValue(line, "pulse") == 0.0 && ReportValue(line, "damage") > 0.001 &&
+                     ReportValue(line, "priority") == 1.0 && ReportValue(line, "bar") > 0.0)
+                waiting = line;
+        }
+        if (repaired.empty() || waiting.empty() || repaired == ReportText(waiting, "device"))
+            return false;
+        repairedKey = repaired;
+        waitingLine = waiting;
+        return true;
+    };
+    ASSERT_TRUE(WaitForReport(reportPath, report, findPair, 300, game.pid)) << report;
+    const std::string waitingKey = ReportText(waitingLine, "device");
+    const int section = int(ReportValue(waitingLine, "section"));
+    const int button = int(ReportValue(waitingLine, "button"));
+    const char* sections[4] = {"Supports", "Weapons", "Generators", "Engines"};
+    const char* buttons[4] = {"SupportBtn", "WeaponBtn", "GeneratorBtn", "EngineBtn"};
+    ASSERT_TRUE(section >= 0 && section < 4) << waitingLine;
+    feed.Send(FeedClick("@RP." + std::string(sections[section]) + "." + buttons[section] + std::to_string(button)));
+    // The click shows as the digit 2 in the button's box; then the waiting device is repaired and the
+    // one repaired before waits, though still damaged.
+    EXPECT_TRUE(WaitForReport(
+        reportPath, report,
+        [&](const std::string& rep) {
+            const std::string line = lineOf(rep, waitingKey);
+            return ReportValue(line, "priority") == 2.0 && ReportText(line, "mark") == "2";
+        },
+        120, game.pid))
+        << report;
+    const double clickedDamage = ReportValue(lineOf(report, waitingKey), "damage");
+    EXPECT_TRUE(WaitForReport(
+        reportPath, report,
+        [&](const std::string& rep) {
+            const std::string first = lineOf(rep, waitingKey), before = lineOf(rep, repairedKey);
+            return ReportValue(first, "pulse") == 1.0 && ReportValue(first, "damage") < clickedDamage &&
+                   ReportValue(before, "pulse") == 0.0 && ReportValue(before, "damage") > 0.0 &&
+                   ReportValue(before, "priority") == 1.0;
+        },
+        120, game.pid))
+        << waitingKey << " first, " << repairedKey << " waits:\n"
+        << report;
+
+    // Then "Spark Two", the raiders' first mark, is shown in the own ship panel until its hull has
+    // fallen; the report's history (every five seconds) tells that the panel's hull followed the ship's.
+    feed.Send(FeedClick("@OSL.List.Spark Two"));
+    EXPECT_TRUE(WaitForReport(
+        reportPath, report,
+        [&](const std::string& rep) {
+            const std::string panel = ReportLine(rep, "panel OSP", "Spark Two");
+            return !panel.empty() && ReportValue(panel, "hull") < 0.85;
+        },
+        360, game.pid))
+        << report;
+    EXPECT_EQ(game.Stop(60), 0);
+    double firstHull = -1.0, lastHull = -1.0;
+    for (const std::string& block : ReportBlocks(ReadFile(r.folder / "report.txt.history"))) {
+        const std::string panel = ReportLine(block, "panel OSP", "Spark Two");
+        const std::string state = ReportLine(block, "ship", "Spark Two");
+        if (panel.empty() || state.empty())
+            continue;
+        lastHull = ReportValue(panel, "hull");
+        EXPECT_NEAR(lastHull, 1.0 - ReportDamage(state), 1e-3) << block;
+        if (firstHull < 0.0)
+            firstHull = lastHull;
+    }
+    EXPECT_GT(firstHull, 0.0);
+    EXPECT_LT(lastHull, firstHull);
+}
+
 TEST(ProgramRun, TheFleetScreenFromTheStarMapRefitsTheSwiftReedAndBackReturns)
 {
     // "/c starmap" at 800 x 600, every frame a step of 0.1 s, opens the star map of Velmora. Once its

@@ -5,28 +5,48 @@
 // closes on and fires at, its hull damage, its energy modes (weapons, shields, engines, supports), the
 // ship its weapons aim at, and the ships that have left the battle; the enemy ship panel's shown ship
 // with its hull and shield; and, while it is open, the objectives panel's page, its objectives (with
-// the first one's text) and the messages of its log. Every five seconds of battle time the report is also appended to the file of the same name with
-// ".history" added, so a run can tell how the values went.
+// the first one's text) and the messages of its log; the own ship panel's one ship with its hull and shield;
+// the device sections' devices with their priority, health and whether the crew repairs them; the enemy
+// devices panel's devices with the player's marks; and the shots of the player's side counted by
+// shooter, weapon, target and the device they aim at. Every five seconds of battle time the report is
+// also appended to the file of the same name with ".history" added, so a run can tell how the values
+// went.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "basic/app/dapplication.h"
+#include "hud/devices/repair_panel.h"
+#include "hud/enemy/enemy_ship_devices.h"
 #include "hud/enemy/enemy_ship_panel.h"
 #include "hud/objectives/objectives_panel.h"
+#include "hud/ownship/own_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/ship/ship_attach.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
+#include "universe/entities/device.h"
 
 namespace {
 
 const char* NameOf(const TShip* ship) { return ship ? ship->DisplayName() : ""; }
+
+const char* KeyOf(const TDevice* device)
+{
+    const UDeviceType* type = device ? device->Type() : nullptr;
+    return type ? type->Key : "";
+}
 
 // The first ship a weapon of the ship aims at.
 const char* AimOf(const TShip* ship)
@@ -52,6 +72,34 @@ std::string ShipLine(const char* kind, const TShip* ship)
                   int(ship->Energy.ConsumptionType[2]), int(ship->Energy.ConsumptionType[3]),
                   int(ship->Energy.ConsumptionType[4]), AimOf(ship));
     return line;
+}
+
+// The shots of the player's side by shooter, weapon, target and the target's device they aim at,
+// each counted once, in the first report that finds it in flight; the counts start anew with another
+// tactical screen.
+const std::map<std::string, int>& CountShots(const GSTactical* screen, TScene* scene)
+{
+    static const GSTactical* counted = nullptr;
+    static std::map<std::string, int> counts;
+    static std::vector<const TShot*> seen;
+    if (screen != counted) {
+        counted = screen;
+        counts.clear();
+        seen.clear();
+    }
+    std::vector<const TShot*> live;
+    if (TShotPool* pool = ShotPoolOf(scene))
+        for (const TShot* shot : pool->Live) {
+            if (!shot || !shot->Ship || !shot->Ship->IsPlayerRace() || !shot->Target)
+                continue;
+            live.push_back(shot);
+            if (std::find(seen.begin(), seen.end(), shot) != seen.end())
+                continue;
+            ++counts["\"" + std::string(NameOf(shot->Ship)) + "\" \"" + KeyOf(shot->Weapon) + "\" at \"" +
+                     NameOf(shot->Target) + "\" device \"" + KeyOf(shot->TargetDev) + "\""];
+        }
+    seen = std::move(live);
+    return counts;
 }
 
 }  // namespace
@@ -119,6 +167,55 @@ void GSTactical::WriteBattleReport()
                       int(panel->mOpenState != GuiClosed), double(panel->mHullValue), double(panel->mShieldValue));
         text += line;
     }
+    if (const OwnShipPanel* panel = mOwnShipPanel; panel && panel->SingleShip() && panel->mHeader) {
+        char line[256];
+        std::snprintf(line, sizeof line, "panel OSP \"%s\" open %d hull %.4f shield %.4f\n",
+                      NameOf(panel->SingleShip()), int(panel->mOpenState != GuiClosed), double(panel->mHeader->mHull),
+                      double(panel->mHeader->mShield));
+        text += line;
+    }
+    if (const RepairPanel* panel = mRepairPanel; panel && panel->Ship()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "panel RP \"%s\" open %d\n", NameOf(panel->Ship()),
+                      int(panel->mOpenState != GuiClosed));
+        text += line;
+        for (const RepairSection* section : panel->mSections)
+            for (int i = 0; section && i < section->mUsed; ++i) {
+                const RepairButton* b = section->mButtons[i];
+                const TDevice* d = b->Device;
+                std::snprintf(line, sizeof line,
+                              "repair \"%s\" section %d button %d device \"%s\" mark \"%s\" bar %.4f pulse %d priority "
+                              "%d damage %.4f "
+                              "repairing %d\n",
+                              NameOf(panel->Ship()), section->mKind, i, KeyOf(d), b->Mark, double(b->BarValue),
+                              int(b->PulseLabel), d && d->UDev ? int(d->UDev->RepairPriority) : 0,
+                              d ? double(d->Damage) : 0.0, d ? int(d->Repairing) : 0);
+                text += line;
+            }
+    }
+    if (const EnemyShipDevices* panel = mEnemyDevices; panel && panel->mShip) {
+        const TShip* marker = EnemyShipDevices::MarkingShip();
+        char line[256];
+        std::snprintf(line, sizeof line, "panel EDP \"%s\" open %d shown %d tab %d count %d\n", NameOf(panel->mShip),
+                      int(panel->mOpenState != GuiClosed), int(panel->mRect.Top >= 0.0f), panel->mTab, panel->mCount);
+        text += line;
+        // Every device of the ship: its button in the panel (-1: none), whether the marking side has
+        // scanned and marked it, its mount's aiming points and its damage.
+        const int race = marker ? marker->RaceIndex() : -1;
+        for (const TDevice* d = panel->mShip->Devices.First; d; d = d->Next) {
+            int button = -1;
+            for (int i = 0; i < panel->mCount; ++i)
+                if (panel->mButtons[i]->Device == d)
+                    button = i;
+            std::snprintf(
+                line, sizeof line, "edev \"%s\" device \"%s\" button %d scanned %d marked %d points %d damage %.4f\n",
+                NameOf(panel->mShip), KeyOf(d), button, int(race >= 0 && race < RaceCount && d->Scanned[race]),
+                int(marker && d->IsTargetedBy(marker)), d->Mount ? int(d->Mount->PointCount) : 0, double(d->Damage));
+            text += line;
+        }
+    }
+    for (const auto& [key, count] : CountShots(this, scene))
+        text += "shots " + key + " count " + std::to_string(count) + "\n";
     if (const ObjectivesPanel* panel = mObjectives; panel && panel->IsOpen()) {
         int objectives = 0;
         const char* first = "";
