@@ -364,8 +364,9 @@ void SEfx::Update(float dt)
         TintA[3] = TintB[3] = 0.0f;
     // 5. Particle system.
     if (Particle) {
-        // The particle's own position; its World stays the identity (it only orients cone and cylinder
-        // emitters, whose directions would otherwise take the position in).
+        // The particle's own position; its World is only a turn (the identity unless the effect's
+        // owner turned it): it orients cone and cylinder emitters, whose directions would otherwise
+        // take the position in.
         Particle->Position.Value = WorldPos;
         Particle->Scale = Scale * Def.ParticleScale;
         Particle->SetTints({TintA[0], TintA[1], TintA[2], TintA[3]}, {TintB[0], TintB[1], TintB[2], TintB[3]});

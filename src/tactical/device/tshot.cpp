@@ -146,6 +146,8 @@ void TShotPool::Put(TShot* shot)
     shot->Starting = shot->Travelling = shot->Ending = shot->Travelled = 0;
     shot->StartPos = {};
     shot->StartPosFixed = shot->BeamMid = shot->Intersected = 0;
+    shot->BeamMeet = {};
+    shot->RamRoll = 0.0f;
     shot->Cannon = shot->ModelPoint = 0;
     shot->TravelDur = shot->TravelTime = shot->PhaseTime = 0.0f;
     shot->WVelocity = {};
@@ -255,6 +257,7 @@ void TShot::Cleanup()
 {
     Drop(StartEffect);
     Drop(TravelEffect);
+    Drop(TravelEffect2);
     Drop(FlashEffect);
     Drop(EndEffect);
     if (TargetInced && Target && Target->Targeted > 0)
@@ -368,6 +371,27 @@ void TShot::ComputeTargetPoint(const Vec3* modelPoint)
     const float r = Target->Radius() * (1.5f - 0.4f * u);
     const Vec3 point = centre + (side * std::cos(angle) + up * std::sin(angle)) * r;
     TargetPoint = ToLocal(Target, point);
+}
+
+void TShot::PlaceBeam(const Vec3& from, const Vec3& to, const Vec3& meet)
+{
+    // Each part is drawn over its share of the beam's range (the Travel value).
+    const float range = Travel.B > 0.0f ? Travel.B : 0.0f;
+    const auto share = [range](float distance) { return range > 0.0f ? distance / range : 1.0f; };
+    if (TravelEffect) {
+        TravelEffect->WorldPos = from;
+        TravelEffect->EndPos = meet;
+        TravelEffect->StripFrom = 0.0f;
+        TravelEffect->StripTo = share(Vec3Distance(from, meet));
+    }
+    if (TravelEffect2) {
+        TravelEffect2->WorldPos = meet;
+        TravelEffect2->EndPos = to;
+        TravelEffect2->StripFrom = 0.0f;
+        TravelEffect2->StripTo = share(Vec3Distance(meet, to));
+    }
+    if (FlashEffect)
+        FlashEffect->WorldPos = meet;
 }
 
 TShip* TShot::ShieldOnLine(const Vec3& a, const Vec3& b, Vec3& point)
@@ -598,8 +622,11 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
         if (!TravelEffect)
             return false;
         if (Travel.A == ShotKind::TravelBeam) {
+            // A beam is drawn over its whole range, toward its aim point.
             TravelEffect->EndPos = GetTargetPos();
             TravelEffect->StripAlongAxis = true;
+            if (Travel.B > 0.0f)
+                TravelEffect->Def.Strip.Length = Travel.B;
         }
     }
     DamFact = 1.0f;
@@ -982,13 +1009,22 @@ bool TShot::StartTravel()
                 BeamMid = 1;
         }
         if (BeamMid) {
+            BeamMeet = meet;
             if (WEnd.C != 0 && SceneOf->Owner) {
                 FlashEffect = Spawn(WEnd.C, (1.0f - DamFact) * WEnd.D, meet, true);
                 if (!FlashEffect)
                     return false;
             }
-            if (TravelEffect)
-                TravelEffect->EndPos = DamFact > 0.0f ? to : meet;
+            // What the shield let through goes on to the target as a second, thinner beam.
+            if (DamFact > 0.0f && Travel.C != 0 && SceneOf->Owner) {
+                TravelEffect2 = Spawn(Travel.C, DamFact * Travel.D, meet, true);
+                if (!TravelEffect2)
+                    return false;
+                TravelEffect2->StripAlongAxis = true;
+                if (Travel.B > 0.0f)
+                    TravelEffect2->Def.Strip.Length = Travel.B;
+            }
+            PlaceBeam(from, to, meet);
         }
         Travelled = Travelling = 1;
         if (Hit && !Arrive())
@@ -1007,6 +1043,7 @@ bool TShot::StartTravel()
     if (Travel.A == ShotKind::TravelRam) {
         StartPos = Ship ? Ship->Position() : StartPos;
         StartPosFixed = 1;
+        RamRoll = (RandUnit() * 2.0f - 1.0f) * Pi;
     }
     if (Travel.A == ShotKind::TravelProjectile || Travel.A == ShotKind::TravelRam) {
         TravelTime = 0.0f;
@@ -1025,16 +1062,26 @@ bool TShot::TravelUpdate(float dt)
     PhaseTime += dt;
     if (Travel.A == ShotKind::TravelBeam) {
         WorldPos = GetStartPos();
-        if (TravelEffect) {
+        const Vec3 to = GetTargetPos();
+        if (BeamMid) {
+            // The beam's break follows the shield as the ships move.
+            Vec3 meet{};
+            if (ShieldOnLine(WorldPos, to, meet))
+                BeamMeet = meet;
+            PlaceBeam(WorldPos, to, BeamMeet);
+        } else if (TravelEffect) {
             TravelEffect->WorldPos = WorldPos;
-            if (!BeamMid || DamFact > 0.0f)
-                TravelEffect->EndPos = GetTargetPos();
+            TravelEffect->EndPos = to;
+        }
+        if (TravelEffect) {
             if (TravelEffect->Finished || TravelEffect->RefCount <= 1) {
                 Drop(TravelEffect);
+                Drop(TravelEffect2);
                 Drop(FlashEffect);
                 Travelling = 0;
             }
         } else if (PhaseTime >= BareBeamTime) {
+            Drop(TravelEffect2);
             Drop(FlashEffect);
             Travelling = 0;
         }
@@ -1081,8 +1128,12 @@ bool TShot::TravelUpdate(float dt)
             }
         }
         WorldPos = stopped ? stoppedAt : TravelTime >= TravelDur ? to : now;
-        if (Travel.A == ShotKind::TravelRam && Ship)
-            Ship->SetPosition(WorldPos, Vec3{});
+        if (Travel.A == ShotKind::TravelRam && Ship) {
+            // The ramming ship flies nose first along its flight, at the roll it set off with.
+            float pitch = 0.0f, yaw = 0.0f;
+            VecToAngles(GetDirection(), pitch, yaw);
+            Ship->SetPosition(WorldPos, Vec3{pitch, yaw, RamRoll});
+        }
         if (TravelEffect) {
             TravelEffect->WorldPos = WorldPos;
             TravelEffect->Velocity = WVelocity;

@@ -134,6 +134,7 @@ public:
     uint8_t Starting = 0, Travelling = 0, Ending = 0, Travelled = 0;
     SEfx* StartEffect = nullptr;
     SEfx* TravelEffect = nullptr;
+    SEfx* TravelEffect2 = nullptr;  // a beam's part beyond the shield that let some of it through
     SEfx* FlashEffect = nullptr;
     SEfx* EndEffect = nullptr;
     Vec3 StartPos{};
@@ -145,6 +146,8 @@ public:
     float TravelTime = 0.0f;
     Vec3 WVelocity{};
     uint8_t Intersected = 0;
+    Vec3 BeamMeet{};  // where a beam meets the shield that let only some of it through
+    float RamRoll = 0.0f;  // a ramming ship's roll about its flight, drawn when it sets off
     int32_t LastMode = -1;
     float PhaseTime = 0.0f;  // how long the current phase has run (a phase without effect ends by it)
     // Craft fields.
@@ -174,6 +177,9 @@ private:
     static void Drop(SEfx*& effect);
     // The shield that a move from a to b meets first: the ship whose shield it is and the point.
     TShip* ShieldOnLine(const Vec3& a, const Vec3& b, Vec3& point);
+    // A beam's effects: the first from the muzzle to the shield it meets (or over its whole range), the
+    // second from there on to the target, each drawn over the distance it covers out of the range.
+    void PlaceBeam(const Vec3& from, const Vec3& to, const Vec3& meet);
 };
 
 // The scene's shot pool: the live shots and the free shot objects.

@@ -80,7 +80,9 @@ float TShip::BaseHitChance(int32_t category, int32_t range) const
     const float v = TheUniverse->HitChances[category].Chance[target][range];
     if (v == 0.0f)
         return 0.0f;
-    // A ship that is not under way is hit with certainty.
+    // A ship that is not under way is hit with certainty. The rule reads the booster's current level;
+    // the ship's model keeps no such level (its boosters show the thrust it measures), so the ship's
+    // measured speed below 0.05 stands for a booster at rest.
     if (Vec3Length(Velocity) < 0.05f && v <= 1.0f)
         return 1.0f;
     return v;
@@ -167,6 +169,9 @@ void TShip::UpdateShieldState()
     if (!EnclosingShieldShip && udev && udev->Active && !ShieldCollapsed && LongRangeProgress <= 0.0f && still &&
         type) {
         for (int32_t c = 1; c <= 5; ++c) {
+            // The grid's three sections (its hit layers) shimmer for the facings that are switched on.
+            if (c <= 3 && ShieldGrid && c <= ShieldGrid->LayerCount)
+                ShieldGrid->Layers[c - 1].Weight = udev->ShieldComponents[c] ? 0.5f : 0.0f;
             if (!udev->ShieldComponents[c])
                 continue;
             ++n;

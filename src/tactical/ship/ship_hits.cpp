@@ -9,6 +9,7 @@
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/object_set.h"
+#include "engine/fx/particle_instance.h"
 #include "engine/fx/sefx.h"
 #include "engine/ship/shield_grid.h"
 #include "script/core/script.h"
@@ -409,6 +410,13 @@ void TShip::ApplyHitDamage(float h, TDevice* device, float d, const Vec3* point,
         return;
     }
     fx->WorldPos = *point;
+    // The impact's particles are thrown back against the shot, or, without its direction, out from
+    // the ship's centre through the point.
+    if (fx->Particle) {
+        const Vec3 out = direction ? -*direction : *point - Position();
+        if (!Vec3IsZero(out))
+            MatrixOrientation(fx->Particle->World, Vec3Normalize(out));
+    }
 }
 
 float TShip::ImpactStrength(float h, float d, bool physical, float hpMax)

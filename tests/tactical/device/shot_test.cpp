@@ -10,7 +10,10 @@
 #include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/fx/sefx.h"
 #include "engine/ship/shield_grid.h"
+#include "engine/sound/sound_table.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
@@ -989,6 +992,143 @@ TEST_F(Shots, ACraftsPointDefenceTakesTheEnemyCraftItsShotIsAfter)
     own.Target = nullptr;
     for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
         s->CarrierShot = nullptr;
+}
+
+// A beam is drawn over its range toward its aim point. One that a shield weakens breaks there: the first
+// beam ends at the shield and what got through goes on to the target as a second, thinner beam, the
+// break following the shield as the ships move; the flash stays where the beam meets the shield.
+TEST_F(Shots, ABeamPartlyStoppedByAShieldGoesOnPastItAsASecondBeam)
+{
+    EngineFx fx;  // default effect definitions, enough to spawn the beam's effects
+    fx.Sounds = std::make_unique<SoundTable>(nullptr);
+    Scene->Owner = &fx;
+    WeaponFields& lance = U->DeviceType(1)->Weapon;
+    lance.Travel.C = 11;  // the beam's effect
+    lance.Travel.D = 2.0f;
+    lance.PenetrateShield = 50.0f;
+    // The segment a beam effect draws: from its point toward its end point, over its share of its length.
+    struct Drawn {
+        SEfx* Fx;
+        Vec3 From, To;
+    };
+    auto beams = [&] {
+        std::vector<Drawn> out;
+        for (SObject* n = Scene->Nodes.First; n; n = n->SceneNext) {
+            if (n->Kind != NodeKind::Effect || !static_cast<SEfx*>(n)->StripAlongAxis)
+                continue;
+            auto* e = static_cast<SEfx*>(n);
+            const Vec3 d = Vec3Normalize(e->EndPos - e->WorldPos);
+            out.push_back({e, e->WorldPos + d * (e->StripFrom * e->Def.Strip.Length),
+                           e->WorldPos + d * (e->StripTo * e->Def.Strip.Length)});
+        }
+        return out;
+    };
+    const auto near = [](const Vec3& a, const Vec3& b) { return Vec3Distance(a, b) < 0.5f; };
+    // The shots end and their effects with them (an effect a shot lets go otherwise runs its course).
+    const auto clear = [&] {
+        while (!Pool().Live.empty())
+            Pool().Put(Pool().Live.back());
+        for (SObject* n = Scene->Nodes.First; n;) {
+            SObject* next = n->SceneNext;
+            if (n->Kind == NodeKind::Effect) {
+                n->RefCount = 1;
+                SObject::Release(n);
+            }
+            n = next;
+        }
+    };
+
+    // No shield: one beam over the whole range of 600.
+    TShip* open = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    TShip* a = Hull({1}, 0, {});
+    Armed(a, open)->Fire(1);
+    std::vector<Drawn> drawn = beams();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_TRUE(near(drawn[0].From, {0.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(near(drawn[0].To, {0.0f, 0.0f, 600.0f})) << drawn[0].To.z;
+    clear();
+
+    // A shield of radius 100 and strength 100 against a penetration of 50: half gets through.
+    TShip* target = Hull({10}, 2, {0.0f, 0.0f, 300.0f});
+    SShieldGrid grid;
+    target->ShieldGrid = &grid;
+    grid.Up = true;
+    grid.ShieldRadius = 100.0f;
+    target->ShieldUp = 1;
+    target->ShieldCollapsed = 0;
+    target->FacingDefense[1] = 100.0f;
+    target->ShieldDevice->Integrity = 4000.0f;
+    Armed(a, target)->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    TShot* shot = Pool().Live.back();
+    EXPECT_FLOAT_EQ(shot->DamFact, 0.5f);
+    drawn = beams();
+    ASSERT_EQ(drawn.size(), 2u) << "the beam goes on past the shield";
+    if (drawn[0].Fx->Scale < drawn[1].Fx->Scale)
+        std::swap(drawn[0], drawn[1]);
+    EXPECT_FLOAT_EQ(drawn[0].Fx->Scale, 2.0f);
+    EXPECT_FLOAT_EQ(drawn[1].Fx->Scale, 1.0f) << "what got through: half of the beam";
+    EXPECT_TRUE(near(drawn[0].From, {0.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(near(drawn[0].To, {0.0f, 0.0f, 200.0f})) << drawn[0].To.z;
+    EXPECT_TRUE(near(drawn[1].From, {0.0f, 0.0f, 200.0f})) << drawn[1].From.z;
+    EXPECT_TRUE(near(drawn[1].To, {0.0f, 0.0f, 300.0f})) << drawn[1].To.z;
+    ASSERT_NE(shot->FlashEffect, nullptr);
+    EXPECT_TRUE(near(shot->FlashEffect->WorldPos, {0.0f, 0.0f, 200.0f}));
+
+    // The target moves on by 100: the break and the flash follow the shield.
+    target->Local = target->World = MatrixTranslation(Vec3{0.0f, 0.0f, 400.0f});
+    target->WorldPos = {0.0f, 0.0f, 400.0f};
+    shot->Update(0.01f);
+    drawn = beams();
+    ASSERT_EQ(drawn.size(), 2u);
+    if (drawn[0].Fx->Scale < drawn[1].Fx->Scale)
+        std::swap(drawn[0], drawn[1]);
+    EXPECT_TRUE(near(drawn[0].To, {0.0f, 0.0f, 300.0f})) << drawn[0].To.z;
+    EXPECT_TRUE(near(drawn[1].From, {0.0f, 0.0f, 300.0f})) << drawn[1].From.z;
+    EXPECT_TRUE(near(drawn[1].To, {0.0f, 0.0f, 400.0f})) << drawn[1].To.z;
+    EXPECT_TRUE(near(shot->FlashEffect->WorldPos, {0.0f, 0.0f, 300.0f}));
+
+    // A shield that stops the whole beam leaves no second beam.
+    clear();
+    lance.PenetrateShield = 0.0f;
+    Armed(a, target)->Fire(1);
+    drawn = beams();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_TRUE(near(drawn[0].To, {0.0f, 0.0f, 300.0f})) << drawn[0].To.z;
+    clear();
+    target->ShieldGrid = nullptr;
+    Scene->Owner = nullptr;
+}
+
+// A ramming ship flies with its shot nose first along its flight, keeping the roll it set off with.
+TEST_F(Shots, ARammingShipFacesAlongItsFlight)
+{
+    WeaponFields& ram = U->DeviceType(2)->Weapon;
+    ram.Travel.A = ShotKind::TravelRam;
+    ram.Travel.B = 100.0f;
+    ram.GroupFire = 1;
+    ram.ShipMaxFireAng = 0.0f;
+    TShip* target = Hull({}, 2, {300.0f, 400.0f, 1200.0f});
+    TShip* a = Hull({2}, 0, {});
+    Armed(a, target)->Fire(1);
+    ASSERT_EQ(Pool().Live.size(), 1u);
+    TShot* shot = Pool().Live.back();
+    const Vec3 flight = Vec3Normalize(target->Position());
+    Vec3 side{};
+    for (int frame = 0; frame < 3; ++frame) {
+        shot->Update(0.5f);
+        const Vec3 forward{a->World.m[2][0], a->World.m[2][1], a->World.m[2][2]};
+        EXPECT_NEAR(Vec3Dot(forward, flight), 1.0f, 1e-4f) << frame;
+        EXPECT_LT(Vec3Distance(a->Position(), shot->WorldPos), 1e-3f) << frame;
+        const Vec3 right{a->World.m[0][0], a->World.m[0][1], a->World.m[0][2]};
+        if (frame > 0) {
+            EXPECT_LT(Vec3Distance(right, side), 1e-4f) << "the roll stays";
+        }
+        side = right;
+    }
+    EXPECT_GT(Vec3Dot(a->Position(), flight), 100.0f);
+    while (!Pool().Live.empty())
+        Pool().Put(Pool().Live.back());
 }
 
 }  // namespace

@@ -49,6 +49,54 @@ TEST_F(TacDisplayModels, AHullShieldGetsTheTintedGridAndAFortShieldItsBubble)
     EXPECT_EQ(spindle->ShieldGrid, nullptr);
 }
 
+// The grid's three sections shimmer for the shield's facings that are switched on and stay dark for
+// the others: the idle hits a rising shield shows are of the switched-on sections only.
+TEST_F(TacDisplayModels, AShieldShimmersInTheSectionsOfItsSwitchedOnFacings)
+{
+    TShip* warden = Ship(2, 0);
+    ASSERT_NE(warden, nullptr);
+    ASSERT_NE(warden->ShieldGrid, nullptr);
+    ASSERT_EQ(warden->ShieldGrid->LayerCount, 3);
+    UDevice* shield = warden->ShieldDevice->UDev;
+    warden->SObject::Enabled = true;  // the grid's update runs under a shown ship
+    struct Case {
+        const char* what;
+        uint8_t Components[6];
+        float Weights[3];
+    } cases[] = {
+        {"facings 1 and 3", {0, 1, 0, 1, 0, 0}, {0.5f, 0.0f, 0.5f}},
+        {"facing 2", {0, 0, 1, 0, 0, 0}, {0.0f, 0.5f, 0.0f}},
+        {"only the countermeasures", {0, 0, 0, 0, 1, 0}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SShieldGrid* grid = warden->ShieldGrid;
+        for (int32_t k = 0; k < 6; ++k)
+            shield->ShieldComponents[k] = c.Components[k];
+        shield->Active = 1;
+        warden->ShieldCollapsed = 0;
+        warden->Velocity = {};
+        warden->UpdateShieldState();
+        ASSERT_TRUE(grid->Up) << c.what;
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(grid->Layers[k].Weight, c.Weights[k]) << c.what << " section " << k + 1;
+        // The shield rises from down: its idle hits start.
+        for (SShieldHit& h : grid->Hits)
+            h = SShieldHit{};
+        grid->ActiveCount = grid->StrongCount = 0;
+        grid->Collapse = 1.0f;
+        grid->Update(0.1f);
+        int32_t idle = 0;
+        for (const SShieldHit& h : grid->Hits) {
+            if (!h.Active)
+                continue;
+            ++idle;
+            EXPECT_GT(c.Weights[h.Layer], 0.0f) << c.what << ": an idle hit in dark section " << h.Layer + 1;
+        }
+        const bool any = c.Weights[0] + c.Weights[1] + c.Weights[2] > 0.0f;
+        EXPECT_EQ(idle, any ? SShieldGrid::IdleHits : 0) << c.what;
+    }
+}
+
 TEST_F(TacDisplayModels, ObjectSetAndCloakNodeLiveWhileADeviceAsksForThem)
 {
     UDeviceType* engine = U->DeviceType(20);
