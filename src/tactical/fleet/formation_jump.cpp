@@ -1,10 +1,12 @@
 // A member's part of its formation's jump (its start time, its progress through the gate and its
 // wormhole), arranging members by a transit order, and the ways a single ship leaves or joins a jump.
+#include <algorithm>
 #include <cmath>
 
 #include "basic/core/text.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/fx/sefx.h"
 #include "engine/scene/scene.h"
 #include "engine/wormhole/wormhole_jump.h"
 #include "script/core/script_value.h"
@@ -15,6 +17,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/definitions/ship_class_jump.h"
 #include "universe/definitions/ship_type.h"
 #include "universe/entities/celestial.h"
 #include "universe/entities/location.h"
@@ -64,36 +67,83 @@ void TShip::UpdateFormationJump(float dt)
     // 1. Readiness and the gate of the jump.
     FormReady = f->OutGate || (f->Gate && f->ExpressJump) || State.Formed ? 1 : 0;
     JumpGate = f->Started ? (f->Gate ? f->Gate : f->OutGate) : nullptr;
-    if (!f->Started)
+    // 2. No jump under way: no tunnel.
+    if (!f->Started) {
+        f->EndTunnel(this);
         return;
+    }
     // 3. The start time runs down first.
     FormTime -= dt;
-    if (FormTime > 0.0f)
+    if (FormTime > 0.0f) {
+        f->EndTunnel(this);
         return;
-    // 4. Only the jumping maneuvers move the ship through the gate.
-    if (State.Maneuver < ManeuverId::Dropped3)
-        return;
+    }
+    // 4. Only the jumping maneuvers move the ship through the gate; a member that does not move shows
+    // no tunnel.
     const bool arriving = f->OutGate && !f->Gate;
     const bool moving = arriving ? JumpProgress > 0.0f : JumpProgress < 1.0f;
-    if (!moving || !JumpGate)
+    if (State.Maneuver < ManeuverId::Dropped3 || !moving) {
+        f->EndTunnel(this);
         return;
+    }
     // 5. The wormhole at the ship follows it through the gate's tunnel.
-    if (!JumpWormhole)
-        JumpWormhole = SpawnGateWormhole(JumpGate, UShipPtr ? UShipPtr->Position : Position());
-    if (JumpWormhole)
-        JumpWormhole->Target = UShipPtr ? UShipPtr->Position : Position();
-    if (arriving) {
-        JumpProgress -= dt;
-    } else {
-        const float before = JumpProgress;
-        JumpProgress += GatePipe(JumpGate) ? 3.0f * dt : dt;
-        if (before < 0.0f && JumpProgress >= 0.0f && Scene) {
-            const Vec3 at = UShipPtr ? UShipPtr->Position : Position();
-            Scene->AddEffect(283, 0.5f, &at, nullptr);
+    if (JumpGate) {
+        if (!JumpWormhole)
+            JumpWormhole = SpawnGateWormhole(JumpGate, UShipPtr ? UShipPtr->Position : Position());
+        if (JumpWormhole)
+            JumpWormhole->Target = UShipPtr ? UShipPtr->Position : Position();
+        if (arriving) {
+            JumpProgress -= dt;
+        } else {
+            const float before = JumpProgress;
+            JumpProgress += GatePipe(JumpGate) ? 3.0f * dt : dt;
+            if (before < 0.0f && JumpProgress >= 0.0f && Scene) {
+                const Vec3 at = UShipPtr ? UShipPtr->Position : Position();
+                Scene->AddEffect(283, 0.5f, &at, nullptr);
+            }
         }
     }
-    // 6., 7. The tunnel effects follow the class's jump effect, which the ship classes of this game do
-    // not define: nothing more is drawn.
+    // 6. Through the gate, or a class without a jump effect: no tunnel.
+    const EffectRef jump = ShipClassJumpEffect(Class());
+    if (JumpProgress >= 1.0f || jump.Id == 0 || !Scene || !Scene->Owner) {
+        f->EndTunnel(this);
+        return;
+    }
+    // 7. The two tunnel effects, made once: the second half as large again; both in the ship's colours.
+    SEfx** tunnel = f->Tunnel(this);
+    for (int32_t i = 0; i < 2; ++i) {
+        if (tunnel[i])
+            continue;
+        const Vec3 at = Position();
+        tunnel[i] = Scene->AddEffect(jump.Id, jump.Param * (i == 0 ? 1.0f : 1.5f), &at, nullptr);
+        if (!tunnel[i])
+            continue;
+        ++tunnel[i]->RefCount;
+        std::copy(CivColors[0], CivColors[0] + 4, tunnel[i]->TintA);
+        std::copy(CivColors[1], CivColors[1] + 4, tunnel[i]->TintB);
+    }
+    // 8. Where they stand: at the wormhole (or the gate) the ship passes; without a gate a member's
+    // tunnel runs between it and its leader, and the leader's points along its own z axis.
+    Vec3 first{}, second{}, end{};
+    if (JumpGate) {
+        first = second = end = JumpWormhole ? JumpWormhole->WorldPos : JumpGate->Position();
+    } else if (f->Leader && f->Leader != this) {
+        const Vec3 here = Position();
+        const Vec3 leader = f->Leader->Position();
+        const Vec3 toward = NearlyZero(leader - here) ? Vec3{} : Vec3Normalize(leader - here);
+        first = here + toward * Radius();
+        second = leader - toward * Radius();
+        end = second;
+    } else {
+        first = second = Position();
+        end = first + Vec3{0.0f, 0.0f, 10.0f};
+    }
+    if (tunnel[0]) {
+        tunnel[0]->WorldPos = first;
+        tunnel[0]->EndPos = end;
+    }
+    if (tunnel[1])
+        tunnel[1]->WorldPos = second;
 }
 
 void TFormation::Arrange(const TransitOrder* order, bool compact)

@@ -9,6 +9,7 @@
 #include "basic/core/text.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "engine/fx/sefx.h"
 #include "engine/wormhole/wormhole_jump.h"
 #include "script/core/script.h"
 #include "tactical/ai/tai_unit.h"
@@ -173,6 +174,38 @@ void TFormation::AddShip(TShip* ship)
         ship->UpdateEnergyAndEngine();
 }
 
+SEfx** TFormation::Tunnel(const TShip* ship)
+{
+    for (MemberTunnel& t : Tunnels)
+        if (t.Ship == ship)
+            return t.Effects;
+    Tunnels.push_back({ship, {nullptr, nullptr}});
+    return Tunnels.back().Effects;
+}
+
+SEfx* TFormation::TunnelEffect(const TShip* ship, int32_t i) const
+{
+    for (const MemberTunnel& t : Tunnels)
+        if (t.Ship == ship)
+            return i >= 0 && i < 2 ? t.Effects[i] : nullptr;
+    return nullptr;
+}
+
+void TFormation::EndTunnel(const TShip* ship)
+{
+    for (size_t i = 0; i < Tunnels.size(); ++i) {
+        if (Tunnels[i].Ship != ship)
+            continue;
+        for (SEfx* fx : Tunnels[i].Effects)
+            if (fx) {
+                fx->Finish();  // the effect's own hold
+                SObject::Release(fx);  // the member's
+            }
+        Tunnels.erase(Tunnels.begin() + std::ptrdiff_t(i));
+        return;
+    }
+}
+
 void TFormation::RemoveShip(TShip* ship)
 {
     if (!ship || ship->Formation != this)
@@ -185,6 +218,7 @@ void TFormation::RemoveShip(TShip* ship)
         ship->JumpWormhole->Close();
         ship->JumpWormhole = nullptr;
     }
+    EndTunnel(ship);
     ship->JumpGate = nullptr;
     ship->Formation = nullptr;
     ship->FormReady = 0;

@@ -9,6 +9,7 @@
 // frame, its colour slot marks its members), and deletes itself when it has no members or its jump
 // is over. Deleting it takes every member out first.
 #include <cstdint>
+#include <vector>
 
 #include "basic/core/ptr_list.h"
 #include "engine/scene/scene_object.h"
@@ -16,6 +17,7 @@
 #include "tactical/fleet/transit_order.h"
 
 class InFile;
+class SEfx;
 class OutFile;
 class TScene;
 class TShip;
@@ -78,6 +80,12 @@ public:
     void ReleaseGates();
     // Whether a ship could perform maneuver 4 now.
     static bool CanPerformCapable(const TShip* ship);
+    // The two tunnel effects of a member's jump (its class's jump effect), held while the member
+    // passes the gate: the member's pair (none yet: empty), and ending them.
+    SEfx** Tunnel(const TShip* ship);
+    void EndTunnel(const TShip* ship);
+    // Tunnel effect i (0 or 1) the member shows now, or none.
+    SEfx* TunnelEffect(const TShip* ship, int32_t i) const;
 
     // ---- the TFORMATION block ------------------------------------------------------------------------
     void Write(OutFile& out, const char* indent) override;
@@ -125,6 +133,11 @@ private:
     // Moves the formation to colour slot c (a saved one), marking it used when it was free.
     void SetColourSlot(int32_t c);
     uint8_t ColourTaken = 0;  // the colour slot is marked used in the scene
+    struct MemberTunnel {
+        const TShip* Ship;
+        SEfx* Effects[2];
+    };
+    std::vector<MemberTunnel> Tunnels;
 };
 
 // The maneuver definition of an ID 1..9, none otherwise.

@@ -2,11 +2,14 @@
 // ship_class.h).
 #include "universe/definitions/ship_class.h"
 
+#include <unordered_map>
+
 #include "basic/core/failure.h"
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
 #include "universe/definitions/definition_reading.h"
+#include "universe/definitions/ship_class_jump.h"
 #include "universe/universe.h"
 
 namespace {
@@ -17,12 +20,26 @@ void ReadEffect(InFile& file, EffectRef& effect)
     effect.Param = file.ReadFloat();
 }
 
+// The classes' jump effects, by class record (only classes that define one are listed).
+std::unordered_map<const UShipClass*, EffectRef>& JumpEffects()
+{
+    static std::unordered_map<const UShipClass*, EffectRef> effects;
+    return effects;
+}
+
 }  // namespace
+
+EffectRef ShipClassJumpEffect(const UShipClass* shipClass)
+{
+    const auto it = JumpEffects().find(shipClass);
+    return it == JumpEffects().end() ? EffectRef{} : it->second;
+}
 
 UShipClass::UShipClass() : UDefinition(true) { }
 
 UShipClass::~UShipClass()
 {
+    JumpEffects().erase(this);
     if (GUIIcon)
         GUIIcon->Release();
 }
@@ -138,6 +155,8 @@ bool UShipClass::Read(InFile& file, const char* k)
         ReadEffect(file, FinalEfx);
     } else if (KeyIs(k, "ChannelEfx")) {
         ReadEffect(file, ChannelEfx);
+    } else if (KeyIs(k, "JumpEfx")) {
+        ReadEffect(file, JumpEffects()[this]);
     } else if (KeyIs(k, "FinalTime")) {
         FinalTime = file.ReadFloat();
     } else if (KeyIs(k, "DeviceRepairHP")) {

@@ -1,16 +1,21 @@
 // Formations: colour slots, forming (who leads, who is dropped, the shape and the slots), the start of a
 // jump, arranging by a transit order, the script view, and the TFORMATION block with its input errors.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/fx/sefx.h"
+#include "engine/sound/sound_table.h"
 #include "tactical/fleet/formation_fixture.h"
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/fleet/transit_order.h"
 #include "universe/definitions/rule_records.h"
+#include "universe/definitions/ship_class_jump.h"
 
 namespace {
 
@@ -412,6 +417,82 @@ TEST_F(TacFormation, AnExpressFormationLeavesThroughItsGate)
         EXPECT_EQ(s->DelEvent, 1) << "with \"JumpedOut\"";
     }
     EXPECT_EQ(gate->OpenRequests, 0) << "the formation closed the gate it opened";
+}
+
+// A member passing its formation's gate shows its class's jump tunnel: two effects of the class's jump
+// effect at the gate, the second half as large again, in the ship's colours. They end when the member
+// is through, and at once when it leaves the formation in the middle of the jump.
+TEST_F(TacFormation, JumpingMembersShowTheirClassTunnelWhilePassingTheGate)
+{
+    ASSERT_TRUE(Loaded);
+    EngineFx fx;  // default effect definitions, enough to spawn the tunnel
+    fx.Sounds = std::make_unique<SoundTable>(nullptr);
+    Scene->Owner = &fx;
+    TShip* a = Ship(0, 300.0f, {0.0f, 0.0f, 0.0f});
+    TShip* b = Ship(0, 100.0f, {500.0f, 0.0f, 0.0f});
+    TShip* c = Ship(0, 100.0f, {-500.0f, 0.0f, 0.0f});
+    const EffectRef jump = ShipClassJumpEffect(a->Class());
+    ASSERT_NE(jump.Id, 0) << "the data set's lancers jump with a tunnel";
+    const float civ[4] = {0.9f, 0.2f, 0.1f, 1.0f};
+    std::copy(civ, civ + 4, b->CivColors[0]);
+    TGate* gate = MakeTemporaryGate(Scene.get(), GateKind::Arrival, {0.0f, 0.0f, 3000.0f}, {0.0f, 0.0f, -1.0f});
+    ASSERT_NE(gate, nullptr);
+    PtrList ships;
+    for (TShip* s : {a, b, c})
+        ships.Add(s);
+    TFormation* f = Scene->MakeFormation(ships, nullptr, gate, true);
+    ships.RemoveAll();
+    ASSERT_NE(f, nullptr);
+    // The effect nodes of the battle that are still shown.
+    const auto shown = [&](const SEfx* fx) {
+        for (SObject* n = Scene->Nodes.First; n; n = n->SceneNext)
+            if (n == fx)
+                return !static_cast<const SEfx*>(n)->Finished;
+        return false;
+    };
+    Scene->EnergyTick = 1;
+    for (TShip* s : {a, b, c}) {
+        s->UpdateFormationJump(0.0f);
+        EXPECT_EQ(f->TunnelEffect(s, 0), nullptr) << "no tunnel before the jump starts";
+    }
+    f->Update(0.0f);
+    ASSERT_TRUE(f->Started);
+    int passing = 0;
+    bool removed = false;
+    for (int step = 0; step < 40 && Scene->Formations.Count > 0; ++step) {
+        for (TShip* s : {a, b, c}) {
+            if (s->Formation != f)
+                continue;
+            s->UpdateFormationJump(0.25f);
+            const bool through = s->FormTime <= 0.0f && s->JumpProgress < 1.0f;
+            SEfx* first = f->TunnelEffect(s, 0);
+            SEfx* second = f->TunnelEffect(s, 1);
+            ASSERT_EQ(first != nullptr, through) << "step " << step << " progress " << s->JumpProgress;
+            ASSERT_EQ(second != nullptr, through);
+            if (!through)
+                continue;
+            ++passing;
+            EXPECT_FLOAT_EQ(first->Scale, jump.Param);
+            EXPECT_FLOAT_EQ(second->Scale, 1.5f * jump.Param);
+            EXPECT_LT(Vec3Distance(first->WorldPos, gate->Position()), 1e-2f);
+            EXPECT_LT(Vec3Distance(second->WorldPos, gate->Position()), 1e-2f);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(first->TintA[k], s->CivColors[0][k]);
+            // A member taken out in the middle of its jump ends its tunnel at once.
+            if (s == c && !removed) {
+                removed = true;
+                f->RemoveShip(c);
+                EXPECT_EQ(f->TunnelEffect(c, 0), nullptr);
+                EXPECT_FALSE(shown(first));
+                EXPECT_FALSE(shown(second));
+            }
+        }
+        if (Scene->Formations.Count > 0)
+            f->Update(0.25f);
+    }
+    EXPECT_TRUE(removed);
+    EXPECT_GE(passing, 8) << "each member shows its tunnel for its second through the gate";
+    Scene.reset();  // while the effects' definitions and sounds are still there
 }
 
 TEST(TacTransitOrder, SlotsKeepTheirLayout)
