@@ -1,7 +1,7 @@
 // The old GUI's strategy map in the running game over the data set's Kessarine: the mode switch of
 // the star map shows it while the game's start-up is incomplete (the only time it is shown), its
-// icons and lists fill from the star-system view, and its items' buttons select, open the navigation
-// panel, filter, reorder and fly to another system.
+// icons and lists fill from the star-system view, and clicks on its items select, open the
+// navigation panel, filter, reorder and fly to another system.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/device/dspace.h"
 #include "basic/math/random.h"
 #include "game/flow/real_views.h"
 #include "game/game.h"
@@ -57,6 +58,21 @@ protected:
         LogEnabled = false;
     }
     static GStrategyScreen* Strategy() { return GStrategyScreen::Current; }
+    // A window message at a point of the GUI plane (1024 x 768), in the window's pixels.
+    bool At(uint32_t message, float x, float y, uint64_t wParam = 0)
+    {
+        const int64_t px = std::lround(x * G->DS->ScaleX), py = std::lround(y * G->DS->ScaleY);
+        return G->OnWindowMessage(message, wParam, (px & 0xFFFF) | (py & 0xFFFF) << 16);
+    }
+    // A left click (or a right one) on the middle of a component as it was last laid out.
+    void Click(const GcComponent* c, bool right = false)
+    {
+        const float x = (c->CornerX[0] + c->CornerX[3]) * 0.5f, y = (c->CornerY[0] + c->CornerY[3]) * 0.5f;
+        At(msg::MouseMove, x, y);
+        At(right ? msg::RButtonDown : msg::LButtonDown, x, y, right ? 2 : 1);
+        At(right ? msg::RButtonUp : msg::LButtonUp, x, y);
+        G->Update(0.05f);
+    }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -106,29 +122,27 @@ TEST_F(StrategyMapTest, TheStrategyMapShowsKessarineAndTakesClicksThroughItsItem
     EXPECT_GT(listed, 0) << "the other objects are listed";
     EXPECT_NE(s.Systems->Shortcuts[0]->System, nullptr) << "the visible systems have shortcuts";
 
-    // Through the items' buttons (their handlers, as a click on them runs them): the planet's icon
-    // selects it and the information window shows its name; releasing the right button over it opens
-    // the navigation panel of its locations.
-    planet->Activate->OnClick(planet->Activate);
+    // A click on the planet's icon selects it and the information window shows its name; releasing
+    // the right button over it opens the navigation panel of its locations.
+    Click(planet->Activate);
     EXPECT_EQ(s.Selected, planet->Object);
     G->Update(0.1f);
     EXPECT_TRUE(s.InfoWindow->Window->Shown);
     EXPECT_STREQ(s.InfoWindow->Name->Text, "Kess Prime");
-    planet->Activate->OnRightRelease(planet->Activate);
-    G->Update(0.05f);
+    Click(planet->Activate, true);
     EXPECT_TRUE(s.Navig->Open);
     EXPECT_NE(s.Navig->Entries[0]->Object, nullptr);
     G->RenderFrame();
 
     // The asteroid filter and the list order switch.
-    s.AsteroidButton->OnClick(s.AsteroidButton);
+    Click(s.AsteroidButton);
     EXPECT_EQ(s.CelestialFilter[4], 1);
     strategy::EnemyListOrder* order = nullptr;
     for (const auto& item : s.ListA)
         if (auto* o = dynamic_cast<strategy::EnemyListOrder*>(item.get()))
             order = o;
     ASSERT_NE(order, nullptr);
-    order->Button->OnClick(order->Button);
+    Click(order->Button);
     EXPECT_EQ(s.EnemyItems->Order, strategy::OrderHierarchy);
     G->Update(0.1f);
     EXPECT_STREQ(order->Caption->Text, "Hierarchy");
@@ -140,7 +154,7 @@ TEST_F(StrategyMapTest, TheStrategyMapShowsKessarineAndTakesClicksThroughItsItem
             other = shortcut.get();
     ASSERT_NE(other, nullptr);
     UEntity* target = other->System;
-    other->Activate->OnClick(other->Activate);
+    Click(other->Activate);
     Frames(5);
     EXPECT_FALSE(TheGameState->ScreenShown("system") && s.Visible);
     EXPECT_EQ(s.PendingSystem, nullptr);
