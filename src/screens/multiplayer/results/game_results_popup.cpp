@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -164,8 +165,9 @@ GameResultsPopup::GameResultsPopup(GSBase* owner)
         for (GuiQuads*& q : mHeaderTexts[team])
             q = TextBatch(16);
     }
-    mSortBar = new OkCancelBar(owner, this, {0, 0}, TextTable.Get("mpcap_gr_SortByPoints"),
-                               TextTable.Get("mpcap_SortByKills"));
+    // The text table answers in one shared buffer: the first caption is copied before the second is asked.
+    const std::string byPoints = TextTable.Get("mpcap_gr_SortByPoints");
+    mSortBar = new OkCancelBar(owner, this, {0, 0}, byPoints.c_str(), TextTable.Get("mpcap_SortByKills"));
     mSortBar->mOwner = this;
     mSortBar->SetPosition(BarPosition({mSortBar->mRect.Width(), mSortBar->mRect.Height()}));
     new PopupCloseButton(this);
