@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "basic/core/log.h"
+#include "basic/core/settings.h"
 #include "game/network/net_base.h"
 #include "game/network/server.h"
 
@@ -74,6 +75,8 @@ bool GDedicatedDialog::Launch(const char* name)
             continue;
         s->LoadGameSettings(entry);
         Write(std::string("State: Launching game \"") + entry.Desc.GameName + "\" ...");
+        // The game launched last is the one a finished game is relaunched as.
+        LastGame = entry.Name;
         if (s->LaunchGame(entry))
             return true;
         Write("An error occured while starting the game");
@@ -95,6 +98,12 @@ void GDedicatedDialog::SetState()
         return;
     StateLine = line;
     Write(line);
+    // A game that finished is launched again after the relaunch period (none: it stays finished);
+    // any other change of state stops that count.
+    const bool finished = s && s->Block.Game.GameState == GameFinished;
+    RelaunchCountdown = finished && Settings.Multiplay_HostGameRelaunchPeriod > 0.0f && !LastGame.empty()
+                            ? Settings.Multiplay_HostGameRelaunchPeriod
+                            : 0.0f;
 }
 
 void GDedicatedDialog::UpdatePlayers()
@@ -135,8 +144,16 @@ bool GDedicatedDialog::Abort()
         Write("No game is running");
         return false;
     }
-    Write("State: Aborting game ...");
-    s->AbortGame();
+    if (s->Block.Game.GameState == GameRunning) {
+        // A running game ends as the host's stop button ends it: every player keeps the finished game
+        // with its scores and sees its results. Cancelling it outright would zero the scores before any
+        // client could show them.
+        Write("State: Ending game ...");
+        s->EndGame();
+    } else {
+        Write("State: Aborting game ...");
+        s->AbortGame();
+    }
     SetState();
     return true;
 }
@@ -211,8 +228,17 @@ bool GDedicatedDialog::Command(const std::string& line)
     return false;
 }
 
-void GDedicatedDialog::Update(float)
+void GDedicatedDialog::Update(float step)
 {
+    if (RelaunchCountdown > 0.0f) {
+        RelaunchCountdown -= step;
+        if (RelaunchCountdown <= 0.0f) {
+            RelaunchCountdown = 0.0f;
+            const GServer* s = Server();
+            if (s && s->Block.Game.GameState == GameFinished)
+                Launch(LastGame.c_str());
+        }
+    }
     // What standard input holds now, without waiting; its end (a closed terminal, /dev/null under a
     // service manager) stops the reading for good.
     while (InputFd >= 0) {

@@ -22,16 +22,21 @@ public:
     // saved settings, "State: Launching game ..." and the server's launch; a failure is reported on the
     // terminal. False when no game has the name or the launch failed.
     bool Launch(const char* name);
-    // The state line for the server's game state (idle, running, finished).
+    // The state line for the server's game state (idle, running, finished). A change into the
+    // finished state starts the relaunch countdown (Multiplay_HostGameRelaunchPeriod seconds; 0 never
+    // relaunches); every other change stops it.
     void SetState();
     // One line per player: "%u %s %s" by team (number, name, voice mark), then "- %s %s" without one.
     void UpdatePlayers();
-    // Every frame: runs the command lines that arrived on the input (standard input unless set).
+    // Every frame: counts the relaunch down (at 0 the game launched last is launched again) and runs
+    // the command lines that arrived on the input (standard input unless set).
     void Update(float step);
     // Runs one command line; false when it is not a command or the command failed (said on the
     // terminal).
     bool Command(const std::string& line);
-    // Aborts the running game ("State: Aborting game ..."); false when none runs.
+    // "stop": a running game ends with its results to every player ("State: Ending game ..."); a
+    // finished one is cleared and the server is idle again ("State: Aborting game ..."); false when
+    // there is no game.
     bool Abort();
 
     // Where command lines come from (-1: none, for example once the input has ended).
@@ -43,6 +48,9 @@ public:
     std::string StateLine;
     std::vector<std::string> PlayerLines;
     std::vector<std::string> GameLines;
+    // Seconds until a finished game is relaunched (0: none), and the game launched last.
+    float RelaunchCountdown = 0.0f;
+    std::string LastGame;
 
 private:
     void Write(const std::string& line);

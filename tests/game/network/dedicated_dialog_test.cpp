@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "basic/core/settings.h"
 #include "game/network/dedicated_dialog.h"
 #include "net_fixture.h"
 
@@ -139,6 +141,100 @@ TEST_F(DedicatedDialogTest, TerminalCommandsControlTheServer)
     EXPECT_FALSE(Dialog.Command("kick Nobody"));
     EXPECT_FALSE(Dialog.Command("launch"));
     EXPECT_FALSE(Dialog.Command(""));
+}
+
+// "stop" on a running game ends it as the host's stop button does: every client gets the finished
+// game with its scores (the results the lobby shows), not a cancelled one. A second "stop" takes the
+// finished game back to idle.
+TEST_F(DedicatedDialogTest, StopEndsTheRunningGameWithItsResultsThenReturnsToIdle)
+{
+    ASSERT_TRUE(Dialog.Create());
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Join(*b, *server, "Bravo"));
+    NetFlow.LaunchBattle = [](GServer&, const ServerInfo&) { return true; };
+    ServerInfo game;
+    game.Name = "melee";
+    std::strcpy(game.Desc.GameName, "Melee at Kess");
+    game.Desc.Teams[1].Number = 1;
+    game.Desc.Teams[1].Individual = 1;
+    ASSERT_TRUE(server->LaunchGame(game));
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()},
+                     [&] { return a->Block.Game.GameState == GameRunning && b->Block.Game.GameState == GameRunning; }));
+    EXPECT_FALSE(Dialog.Command("launch melee")) << "a running game is stopped first";
+
+    PlayerSlot& alpha = server->Block.Slots[server->FindPlayerIndex(a->Own.PlayerId)];
+    alpha.Kills = 2;
+    alpha.Gain = 2.0f;
+    server->Block.Game.Teams[1].Kills = 2;
+
+    EXPECT_TRUE(Dialog.Command("stop"));
+    EXPECT_EQ(Dialog.StateLine, "State: Finished game \"Melee at Kess\"");
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->ResultsPending && b->ResultsPending; }))
+        << "the clients see the game end";
+    for (GClient* c : {a.get(), b.get()}) {
+        EXPECT_EQ(c->Block.Game.GameState, GameFinished);
+        const GameResults& r = c->LastResults;
+        EXPECT_EQ(r.GameName, "Melee at Kess");
+        EXPECT_EQ(r.TeamKills[1], 2);
+        ASSERT_EQ(r.Players.size(), 2u);
+        EXPECT_EQ(r.Players[0].Name, "Alpha");
+        EXPECT_EQ(r.Players[0].Kills, 2);
+        EXPECT_EQ(r.Players[0].Team, 1);
+        EXPECT_EQ(r.Players[1].Name, "Bravo");
+    }
+    EXPECT_FALSE(HasText("mpc_gamecancelled"));
+
+    // The finished game goes; the clients are back in an idle session, their results kept.
+    EXPECT_TRUE(Dialog.Command("stop"));
+    EXPECT_EQ(Dialog.StateLine, "State: Idle");
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get()},
+                     [&] { return a->Block.Game.GameState == GameNone && b->Block.Game.GameState == GameNone; }));
+    EXPECT_EQ(a->LastResults.Players.size(), 2u);
+    EXPECT_FALSE(Dialog.Command("stop")) << "no game to stop";
+}
+
+// A finished game is launched again after the relaunch period, as the game launched last; a game
+// stopped for good (idle) or a period of 0 relaunches nothing.
+TEST_F(DedicatedDialogTest, AFinishedGameIsRelaunchedAfterThePeriod)
+{
+    ASSERT_TRUE(Dialog.Create());
+    auto server = StartServer(true);
+    NetFlow.LaunchBattle = [](GServer&, const ServerInfo&) { return true; };
+    ServerInfo game;
+    game.Name = "melee";
+    std::strcpy(game.Desc.GameName, "Melee at Kess");
+    game.Desc.Teams[1].Number = 1;
+    server->GameList.push_back(game);
+    Settings.Multiplay_HostGameRelaunchPeriod = 5.0f;
+
+    ASSERT_TRUE(Dialog.Command("launch MELEE"));
+    EXPECT_EQ(Dialog.StateLine, "State: Running game \"Melee at Kess\"");
+    EXPECT_EQ(Dialog.RelaunchCountdown, 0.0f) << "a running game is not relaunched";
+    ASSERT_TRUE(Dialog.Command("stop"));
+    EXPECT_EQ(Dialog.RelaunchCountdown, 5.0f);
+    Dialog.Update(3.0f);
+    EXPECT_EQ(server->Block.Game.GameState, GameFinished);
+    Dialog.Update(3.0f);
+    EXPECT_EQ(server->Block.Game.GameState, GameRunning) << "relaunched";
+    EXPECT_EQ(Dialog.StateLine, "State: Running game \"Melee at Kess\"");
+    EXPECT_EQ(Dialog.RelaunchCountdown, 0.0f);
+
+    // Stopped for good: the countdown of the finished game ends with it.
+    ASSERT_TRUE(Dialog.Command("stop"));
+    ASSERT_TRUE(Dialog.Command("stop"));
+    EXPECT_EQ(Dialog.StateLine, "State: Idle");
+    Dialog.Update(10.0f);
+    EXPECT_EQ(server->Block.Game.GameState, GameNone);
+
+    // Without a period the finished game stays finished.
+    Settings.Multiplay_HostGameRelaunchPeriod = 0.0f;
+    ASSERT_TRUE(Dialog.Command("launch melee"));
+    ASSERT_TRUE(Dialog.Command("stop"));
+    Dialog.Update(100.0f);
+    EXPECT_EQ(server->Block.Game.GameState, GameFinished);
 }
 
 }  // namespace
