@@ -3,6 +3,7 @@
 // a mission.
 #include "game/state/gvspace.h"
 
+#include <cstdio>
 #include <strings.h>
 
 #include <algorithm>
@@ -146,6 +147,11 @@ bool GVSpace::Init()
     NetFlow.InBattle = [] { return TheGameState && TheGameState->Battle; };
     NetFlow.BattleScene = []() -> TScene* {
         return TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+    };
+    // A network game names the races of its players and teams (50..61) after them.
+    NetFlow.SetRaceName = [](int race, const char* name) {
+        if (TheUniverse && name && race >= 50 && race <= 61)
+            std::snprintf(TheUniverse->Races[race].Text, sizeof TheUniverse->Races[race].Text, "%s", name);
     };
     NetFlow.ConsolePrint = [](const char* line) { Console.Print(cConsole::ResultColour, 0, "%s", line); };
     // Texts for the user come to the window as posted messages (shown in a message box).

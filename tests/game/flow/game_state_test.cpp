@@ -19,6 +19,7 @@
 #include "basic/files/out_file.h"
 #include "game/app/game_screen.h"
 #include "game/flow/console_commands.h"
+#include "game/network/net_base.h"
 #include "game/script/campaign_functions.h"
 #include "game/script/mission_scene_functions.h"
 #include "game/state/fleet_screen_link.h"
@@ -547,6 +548,25 @@ TEST_F(GameStateTest, EscapeLeavesTheNetworkMenusThatHaveNoScreen)
     // Other keys and other modes are not taken.
     State->SetMode(ModeMainMenu, false);
     EXPECT_FALSE(State->OnKey(key::Escape));
+}
+
+TEST_F(GameStateTest, ANetworkGameNamesThePlayersRacesInTheUniverse)
+{
+    Universe universe;
+    TheUniverse = &universe;
+    std::snprintf(universe.Races[1].Text, sizeof universe.Races[1].Text, "Velari");
+    ASSERT_TRUE(NetFlow.SetRaceName);
+    NetFlow.SetRaceName(50, "Osprey");
+    NetFlow.SetRaceName(61, "Harrier");
+    EXPECT_STREQ(universe.Races[50].Text, "Osprey");
+    EXPECT_STREQ(universe.Races[61].Text, "Harrier");
+    // Only the network's races are named by it.
+    for (int race : {1, 49, 62, -1, 65})
+        NetFlow.SetRaceName(race, "Impostor");
+    EXPECT_STREQ(universe.Races[1].Text, "Velari");
+    EXPECT_STREQ(universe.Races[49].Text, "");
+    EXPECT_STREQ(universe.Races[62].Text, "");
+    TheUniverse = nullptr;
 }
 
 TEST_F(GameStateTest, AScriptsModeThatCannotBeShownIsNotEntered)
