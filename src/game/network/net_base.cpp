@@ -1,5 +1,6 @@
 #include "game/network/net_base.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "basic/app/dapplication.h"
@@ -45,6 +46,23 @@ GameResults ResultsOf(const SessionBlock& block)
     }
     return r;
 }
+
+namespace {
+
+// One log line of the results: "Network: the results of "NAME": PLAYER (team T) K kills P points; ...".
+void LogResults(const GameResults& r)
+{
+    std::string line = "Network: the results of \"" + r.GameName + "\":";
+    for (const GameResults::Player& p : r.Players) {
+        char entry[128];
+        std::snprintf(entry, sizeof entry, " %s (team %d) %d kills %d points;", p.Name.c_str(), int(p.Team),
+                      int(p.Kills), int(p.Gain));
+        line += entry;
+    }
+    LogPrint("%s", line.c_str());
+}
+
+}  // namespace
 
 GNetBase::GNetBase() = default;
 
@@ -221,6 +239,7 @@ void GNetBase::Update(float step)
     if (SeenGameState == GameRunning && Block.Game.GameState == GameFinished) {
         LastResults = ResultsOf(Block);
         ResultsPending = true;
+        LogResults(LastResults);
         if (NetFlow.GameEnded)
             NetFlow.GameEnded();
     }

@@ -278,6 +278,8 @@ int GServer::HandleBuyDevice(TShip* ship, int32_t deviceType, uint32_t deviceSlo
     if (team.DevTypeStock[deviceType] > 0)
         --team.DevTypeStock[deviceType];
     AdjustAvailShipValue(slot->PlayerId, -type->MPValue);
+    LogPrint("Network: %s bought device type %d for \"%s\" for %d", slot->Name, int(deviceType),
+             ship->UShipPtr ? ship->UShipPtr->EntityName.Key.c_str() : "", int(type->MPValue));
     return ResultDone;
 }
 
