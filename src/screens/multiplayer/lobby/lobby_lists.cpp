@@ -646,10 +646,21 @@ void LobbyShipList::OnUpdate(float dt, bool before)
     if (IsGameOver()) {
         if (mAvailOpen || mFleetOpen)
             Rebuild();
+        if (mConfig)
+            ShowWidget(mConfig, false);
         return;
     }
-    if (mConfig)
-        ShowWidget(mConfig, false);
+    // The ship configuration refits the own ships that wait outside the battle: its button shows while
+    // the own player is selected and has one.
+    if (mConfig) {
+        bool waiting = false;
+        TScene* scene = LobbyScene();
+        if (scene && NetGame && mLobby->mSelected != 0 && mLobby->mSelected == NetGame->Own.PlayerId)
+            for (TShip* s = scene->ParkedShips.First; s && !waiting; s = s->ListNext)
+                waiting = s->NetPlayer && s->NetPlayer->PlayerId == mLobby->mSelected && !s->MarkedForDeletion;
+        if (waiting != WidgetShown(mConfig))
+            ShowWidget(mConfig, waiting);
+    }
     if (mFleetOpen)
         RefreshFleet();
     int32_t mayAdd = mMayAdd, budget = mBudget, fleetCount = mFleetCount, fleetValue = mFleetValue;

@@ -22,6 +22,7 @@
 #include "screens/fleet/fleet_slot_window.h"
 #include "screens/fleet/fleet_stock_panel.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "screens/multiplayer/mp_common.h"
 #include "screens/multiplayer/ship_config/gsmp_ship_config.h"
 #include "screens/multiplayer/ship_config/ship_config_cards.h"
 #include "script/text/text_table.h"
@@ -390,6 +391,40 @@ TEST_F(ShipConfigTest, BackspaceAloneLeavesAndChangesOfOtherShipsLeaveTheViewAlo
     EXPECT_GT(Carried(second, Reactor), Carried(first, Reactor));
     ASSERT_NE(Card(slot), nullptr);
     EXPECT_NE(Card(slot)->mDevice, nullptr);
+}
+
+// The lobby's ship configuration button leads to the refit of the own ships that wait outside the
+// battle: it shows while the own player is selected and has one, and not for another player's ships
+// or once the own ships have jumped in.
+TEST_F(ShipConfigTest, TheLobbyOffersTheShipConfigurationWhileAnOwnShipWaits)
+{
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    auto step = [&] {
+        lobby.OnUpdate(0.02f, true);
+        lobby.mShips->OnUpdate(0.02f, true);
+        lobby.OnUpdate(0.02f, false);
+    };
+    step();
+    ASSERT_EQ(lobby.mSelected, Vela);
+    ASSERT_NE(lobby.mShips->mConfig, nullptr);
+    EXPECT_FALSE(WidgetShown(lobby.mShips->mConfig)) << "no ship waits";
+
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);
+    step();
+    EXPECT_TRUE(WidgetShown(lobby.mShips->mConfig));
+    lobby.SelectPlayer(Oren);
+    step();
+    EXPECT_FALSE(WidgetShown(lobby.mShips->mConfig)) << "another player's ships";
+    lobby.SelectPlayer(Vela);
+    step();
+    EXPECT_TRUE(WidgetShown(lobby.mShips->mConfig));
+
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    step();
+    EXPECT_FALSE(WidgetShown(lobby.mShips->mConfig)) << "the own ships are in the battle";
+    lobby.Deactivate(false);
 }
 
 }  // namespace
