@@ -16,10 +16,13 @@
 #include "basic/mesh/mesh_device_fixture.h"
 #include "basic/texture/texture.h"
 #include "d3d8/mesh_passes.h"
+#include "engine/scene/env_cube_map.h"
 #include "engine/scene/mesh_object.h"
 #include "engine/scene/render_target.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_picture_fixture.h"
 #include "engine/scene/shadow_map.h"
+#include "engine/ship/inscription_texture.h"
 #include "reduced_fixture.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
@@ -28,114 +31,31 @@
 namespace {
 
 using mshbuild::MakeMaterial;
+using scenepicture::BoxFile;
+using scenepicture::Checker;
+using scenepicture::Ridges;
 
-std::array<uint8_t, 4> Checker(int x, int y)
-{
-    const bool check = ((x / 8) + (y / 8)) % 2;
-    return std::array<uint8_t, 4>{uint8_t(60 + x * 6), uint8_t(check ? 200 : 90), uint8_t(40 + y * 6), 255};
-}
-
-std::array<uint8_t, 4> Ridges(int x, int)
-{
-    const float t = std::sin(float(x) * 0.8f) * 0.6f;
-    return std::array<uint8_t, 4>{uint8_t(128 + 127 * t), 128, uint8_t(128 + 127 * std::sqrt(1 - t * t)), 255};
-}
-
-class ReducedSceneTest : public meshtest::MeshFolderTest {
+class ReducedSceneTest : public scenepicture::ScenePictureTest {
 protected:
+    ReducedSceneTest() : ScenePictureTest("d3d8") { }
+
     void SetUp() override
     {
         Path = std::make_unique<ReducedPathScope>();
-        MeshFolderTest::SetUp();
+        ScenePictureTest::SetUp();
         // The reduced device offers four textures a pass: meshes load their bump maps and lookup.
         Device->FourTextureShaders = (DSpace::GetAdapterCaps(Device->D3D, 0) & CapFourTextureShaders) != 0;
-        SavedFlags = Settings.Display_Flags;
-        // A gradient with a checker over it, so that lighting and mapping faults show.
-        WriteTexture("hullskin", 32, Checker);
-        // Its bump map: ridges across u (normals tilting left and right), and the lighting lookup the
-        // bump-mapped modes read (brighter with both coordinates, glossier towards the corner).
+        // The checkered skin's bump map of ridges, and the lighting lookup the bump-mapped modes read.
         WriteTexture("hullskin__bump", 32, Ridges);
         // The same pair in formats without alpha.
         WriteTexture("opaqueskin", 32, Checker, "X8R8G8B8");
         WriteTexture("opaqueskin__bump", 32, Ridges, "X8R8G8B8");
-        WriteTexture("fx/illum_map", 64, [](int x, int y) {
-            // As the data set's lookup: brighter with u (the light's angle), warmer with v.
-            const float u = float(x) / 63.0f, v = float(y) / 63.0f, l = 255.0f * std::pow(u, 1.5f);
-            return std::array<uint8_t, 4>{uint8_t(l), uint8_t(l * (0.85f + 0.15f * v)), uint8_t(l * (0.7f + 0.3f * v)),
-                                          255};
-        });
+        WriteTexture("fx/illum_map", 64, scenepicture::IllumLookup);
     }
     void TearDown() override
     {
-        delete Scene;
-        Scene = nullptr;
-        delete Light;
-        Light = nullptr;
-        SShadowMap::Free();
-        Settings.Display_Flags = SavedFlags;
-        MeshFolderTest::TearDown();
+        ScenePictureTest::TearDown();
         Path.reset();
-    }
-
-    void WriteTexture(const std::string& name, int size, std::function<std::array<uint8_t, 4>(int, int)> pixel,
-                      const char* format = "A8R8G8B8")
-    {
-        RgbaImage image;
-        image.Width = image.Height = size;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const std::array<uint8_t, 4> c = pixel(x, y);
-                image.Pixels.insert(image.Pixels.end(), c.begin(), c.end());
-            }
-        TexFileContent content;
-        AddFormat(content, image, TexFormatByName(format), 0);
-        WriteBytes(name + ".tex", WriteTexFile(content));
-    }
-
-    void MakeScene(const Vec3& eye, const Vec3& lightDirection)
-    {
-        Scene = new SScene;
-        Scene->Create(nullptr, Device, false);
-        Scene->CameraPos = eye;
-        Scene->View = MatrixLookAtLH(eye, {0, 0, 0}, {0, 1, 0});
-        Scene->Projection = MatrixPerspectiveFovLH(0.9f, float(ScreenWidth) / ScreenHeight, 1.0f, 500.0f);
-        Light = DLight::Create(Device);
-        Light->Light.Type = gfx::LightType::Directional;
-        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
-        Light->Light.Specular = gfx::ColorValue{1, 1, 1, 1};
-        const Vec3 d = Vec3Normalize(lightDirection);
-        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
-        Light->Apply();
-        Light->Enable(true);
-    }
-
-    SMeshObject* AddObject(const std::string& meshName, const msh::File& file, const Matrix& local)
-    {
-        WriteMesh(meshName, file);
-        auto* object = new SMeshObject;
-        EXPECT_TRUE(object->InitByName(Scene, meshName.c_str(), nullptr, 50));
-        object->Local = local;
-        object->Prepare();
-        return object;
-    }
-
-    void DrawFrame(uint32_t clear = 0xFF101828)
-    {
-        Scene->Update(0.0f);
-        BeginFrame(clear);
-        Device->Device->Clear(0, nullptr, gfx::ClearFlags::Stencil, 0, 1.0f, 0);
-        Device->SetRenderState(gfx::RenderState::Ambient, 0xFF303030);
-        Scene->Render();
-        EndFrame();
-    }
-
-    void ExpectScreen(const char* name)
-    {
-        ulvax::test::ArgbImage image;
-        image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
-        const std::filesystem::path reference =
-            ulvax::test::SourceDir() / "tests/d3d8/reference" / (std::string(name) + ".png");
-        EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 80), "");
     }
 
     // A 64 x 64 reflection map of four coloured quadrants with a white cross, for the reflecting modes.
@@ -156,22 +76,7 @@ protected:
     }
 
     std::unique_ptr<ReducedPathScope> Path;
-    SScene* Scene = nullptr;
-    DLight* Light = nullptr;
-    uint32_t SavedFlags = 0;
 };
-
-msh::File BoxFile(const Vec3& half, const std::string& texture, float r = 1, float g = 1, float b = 1,
-                  float reflectivity = 0.0f)
-{
-    mshbuild::MeshBuilder m;
-    m.BeginObject(1);
-    m.BeginPart(0.0f);
-    m.BeginStage(MakeMaterial(r, g, b, 1.0f, 0.3f), texture, 0, 0, reflectivity);
-    m.AddBox({0, 0, 0}, half);
-    m.AddFrame(1, 0, "body", 1);
-    return m.Finish();
-}
 
 // The mode of a stage in each pass, by what its mesh and stage hold.
 TEST_F(ReducedSceneTest, EachPassChoosesItsModeFromTheStageAndMesh)
@@ -459,6 +364,70 @@ TEST_F(ReducedSceneTest, WhatTheReducedDeviceLacksIsLeftOutAndLogged)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("the shadow map's surfaces cannot be made"), std::string::npos) << text;
+}
+
+// Render targets the reduced device refuses (here every render-target format): each user goes on
+// without its target, the log names what was left out, and the frame is drawn.
+TEST_F(ReducedSceneTest, RenderTargetsTheDeviceRefusesAreLeftOutAndLogged)
+{
+    const auto log = Folder / "run.log";
+    LogSetPath(log.string().c_str());
+    LogEnabled = true;
+    gfx::Faults().RefuseFormat = [](uint32_t usage, uint32_t, uint32_t) {
+        return (usage & gfx::Usage::RenderTarget) != 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"an environment map",
+         [&] {
+             auto* target = new EnvMapTarget;
+             const bool made = target->Create(Device, 64, 48, TexDisplayFormat, true);
+             target->Unref();
+             return made;
+         },
+         "Render target of 64 x 48 (pixel format 99) cannot be made"},
+        {"the glow pass's target",
+         [&] {
+             RenderPassTarget* target = MakeEnvMapTarget(Device, 128, 96, true, true);
+             if (target)
+                 target->Unref();
+             return target != nullptr;
+         },
+         "Render target of 128 x 96"},
+        {"the cube map", [&] { return EnvCubeMap::Get(Device) != nullptr; }, "the cube map's surfaces cannot be made"},
+        {"the shadow map", [&] { return SShadowMap::Get(Device) != nullptr; },
+         "the shadow map's surfaces cannot be made"},
+        {"a name inscription",
+         [&] {
+             InscriptionTexture inscription;
+             return inscription.Create(Device, 256, 64) && inscription.InitPrinter("fonts\\earth", 0xFF808080u);
+         },
+         "The inscriptions' render target of 256 x 64 cannot be made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.make());
+    }
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    AddObject("box", BoxFile({2, 1.6f, 1.6f}, "hullskin"), MatrixIdentity());
+    DrawFrame();
+    LogEnabled = false;
+    LogSetPath("");
+    gfx::ResetTestFaults();
+    ulvax::test::ArgbImage image;
+    image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
+    int drawn = 0;
+    for (uint32_t p : image.Pixels)
+        drawn += p != 0xFF101828u;
+    EXPECT_GT(drawn, 1000) << "the box is drawn";
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Case& c : cases)
+        EXPECT_NE(text.find(c.logged), std::string::npos) << c.what << "\n" << text;
 }
 
 }  // namespace

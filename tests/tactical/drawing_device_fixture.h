@@ -10,6 +10,7 @@
 #include "basic/device/dspace.h"
 #include "basic/device/screen_vertex.h"
 #include "engine/fx/engine_fx.h"
+#include "engine/scene/shadow_map.h"
 #include "model_meshes.h"
 #include "platform/window/system_window.h"
 #include "tactical_fixture.h"
@@ -58,6 +59,8 @@ protected:
     {
         delete Light;
         Light = nullptr;
+        // The shadow map a battle's build took (the engine's shared one) goes with its device.
+        SShadowMap::Free();
         if (Device) {
             for (uint32_t stage = 0; stage < 8; ++stage)
                 Device->SetTexture(stage, nullptr);

@@ -8,6 +8,7 @@
 #include "basic/device/render_pass_target.h"
 #include "basic/mesh/mesh.h"
 #include "basic/mesh/mesh_device.h"
+#include "basic/mesh/mesh_stage_states.h"
 #include "basic/texture/texture.h"
 
 bool ReflectivePartDrawn = false;
@@ -18,25 +19,14 @@ namespace {
 // The Z-write state found before a part draws; ResetStates puts it back.
 uint32_t SavedZWrite = 1;
 
-gfx::BaseTexture* DeviceTexture(DTexture* t) { return t ? t->Texture : nullptr; }
-
-void BindTexture(DSpace* ds, uint32_t stage, DTexture* texture, uint32_t addressU, uint32_t addressV)
-{
-    ds->SetTexture(stage, DeviceTexture(texture));
-    ds->SetSamplerState(stage, gfx::SamplerState::AddressU, addressU);
-    ds->SetSamplerState(stage, gfx::SamplerState::AddressV, addressV);
-}
+using meshstage::BindTexture;
+using meshstage::DeviceTexture;
 
 ColorF Scaled(float factor, const ColorF& c)
 {
     ColorF out;
     ScaleColor(out, factor, c);
     return out;
-}
-
-bool AnySpecular(const gfx::Material& m)
-{
-    return m.Specular.r > 0.01f || m.Specular.g > 0.01f || m.Specular.b > 0.01f;
 }
 
 }  // namespace
@@ -144,9 +134,7 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
     DMesh* mesh = Mesh;
     DSpace* ds = DS;
     if (material) {
-        DTexture* texture = TextureSlot < 0                  ? Texture
-                            : TextureSlot < MeshTextureSlots ? mesh->TextureSlots[TextureSlot]
-                                                             : nullptr;
+        DTexture* texture = meshstage::StageTexture(*this);
         const bool bump = shaderPath && texture && mesh->BumpEnabled && BumpTexture;
         const bool env = !glow && Reflective && mesh->EnvTexture;
         const int32_t newMode = shaderPath ? (bump ? 20 : texture ? 1 : 2) : (env ? 9 : 0);
@@ -159,17 +147,7 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
                 ds->SetFVF(mesh->Fvf);
                 ds->SetRenderState(gfx::RenderState::FogTableMode, gfx::FogMode::Exp);
                 break;
-            case 9:
-                ds->SetFVF(mesh->Fvf);
-                BindTexture(ds, 1, mesh->EnvTexture, gfx::Address::Mirror, gfx::Address::Mirror);
-                ds->SetTextureStageState(1, gfx::StageState::TexCoordIndex,
-                                         gfx::TexCoordIndex::CameraSpaceReflectionVector | 1);
-                ds->SetTextureStageState(1, gfx::StageState::TextureTransformFlags, gfx::TexTransform::Count3);
-                ds->SetTextureFactor(GrayToArgb(mesh->ReflectScale * Reflectivity));
-                ds->SetColorOp(1, gfx::TexOp::MultiplyAdd, gfx::TexArg::Texture, gfx::TexArg::TFactor,
-                               gfx::TexArg::Current);
-                ds->SetAlphaOp(1, gfx::TexOp::Disable);
-                break;
+            case 9: meshstage::SetUpReflectionStage(ds, *this); break;
             case 1:
             case 2:
                 ds->UseVertexShader(fill ? 2 : 1);
@@ -223,35 +201,7 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
                              blended ? 0.0f : tint.a};
         switch (mode) {
         case 0:
-            ds->SetMaterial(&m);
-            ds->SetRenderState(gfx::RenderState::SpecularEnable, AnySpecular(m) ? 1 : 0);
-            if (!texture) {
-                ds->DisableStage(0);
-            } else if (textureAlpha && !blended) {
-                ds->SetTextureFactor(ColorToArgb(tint));
-                BindTexture(ds, 1, texture, AddressU, AddressV);
-                ds->SetTextureStageState(1, gfx::StageState::TexCoordIndex, 0);
-                ds->SetColorOp(0, gfx::TexOp::BlendTextureAlphaPM, gfx::TexArg::Diffuse, gfx::TexArg::TFactor);
-                ds->SetColorOp(1, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Current);
-                ds->SetAlphaOp(0, gfx::TexOp::Disable);
-            } else {
-                ds->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-                ds->SetColorOp(1, gfx::TexOp::Disable);
-                if (blended)
-                    ds->SetAlphaOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-                else
-                    ds->SetAlphaOp(0, gfx::TexOp::Disable);
-            }
-            break;
-        case 9:
-            ds->SetMaterial(&m);
-            ds->SetRenderState(gfx::RenderState::SpecularEnable, AnySpecular(m) ? 1 : 0);
-            if (texture)
-                ds->SetColorOp(0, gfx::TexOp::Modulate, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-            else
-                ds->SetColorOp(0, gfx::TexOp::SelectArg2, gfx::TexArg::Texture, gfx::TexArg::Diffuse);
-            ds->SetAlphaOp(0, gfx::TexOp::Disable);
-            break;
+        case 9: meshstage::SetFixedFunctionColour(ds, *this, mode, m, texture, textureAlpha, blended, tint); break;
         case 1:
         case 2:
             ds->UploadShaderLights(m);

@@ -5,6 +5,7 @@
 
 #include "basic/app/dapplication.h"
 #include "basic/core/failure.h"
+#include "basic/core/log.h"
 #include "basic/core/render_path.h"
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
@@ -53,7 +54,13 @@ bool EnvMapTarget::Create(DSpace* ds, int32_t width, int32_t height, int32_t pix
     } else {
         OwnDepth = ownDepth;
     }
-    return CreateTexture();
+    // Every user goes on without the target (no reflections, glow, off-screen view or bubble): the
+    // device may refuse the format or the size, the reduced device more often than the full one.
+    if (CreateTexture())
+        return true;
+    LogPrint("Render target of %d x %d (pixel format %d) cannot be made: drawing goes on without it", width, height,
+             pixelFormat);
+    return false;
 }
 
 bool EnvMapTarget::CreateTexture()
@@ -125,6 +132,11 @@ bool EnvMapTarget::EnsureTexture()
         delete BlurTexture;
     }
     BlurTexture = nullptr;
+    // The blur asks again every frame: the refusal is logged once.
+    static bool logged = false;
+    if (!logged)
+        LogPrint("The blur texture of %d x %d cannot be made: targets are not blurred", Width, Height);
+    logged = true;
     return false;
 }
 

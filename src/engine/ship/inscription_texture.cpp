@@ -1,6 +1,7 @@
 #include "engine/ship/inscription_texture.h"
 
 #include "basic/core/failure.h"
+#include "basic/core/log.h"
 #include "basic/device/ds_resource.h"
 #include "basic/device/dspace.h"
 #include "basic/texture/texture.h"
@@ -53,10 +54,17 @@ bool InscriptionTexture::InitPrinter(const char* font, uint32_t background)
         return false;
     if (!Shared)
         Shared = new SharedInscriptionTarget;
-    if (!Shared->Surface)
-        DXCHECK(DS->CreateRenderTarget(uint32_t(Texture->Width), uint32_t(Texture->Height),
-                                       TexDeviceFormat(DS, Texture->PixelFormat), gfx::MultiSample::None, false,
-                                       &Shared->Surface));
+    // A device that refuses the shared target leaves the inscriptions out (the caller goes on without
+    // its texture) instead of ending the program: the next inscription asks again.
+    if (!Shared->Surface && (result::Failed(DS->CreateRenderTarget(uint32_t(Texture->Width), uint32_t(Texture->Height),
+                                                                   TexDeviceFormat(DS, Texture->PixelFormat),
+                                                                   gfx::MultiSample::None, false, &Shared->Surface)) ||
+                             !Shared->Surface)) {
+        Shared->Surface = nullptr;
+        LogPrint("The inscriptions' render target of %d x %d cannot be made: names are not printed", Texture->Width,
+                 Texture->Height);
+        return false;
+    }
     delete Printer;
     Printer = new InscriptionPrinter;
     if (!Printer->Init(DS) || !Printer->AddFont(font)) {

@@ -181,14 +181,31 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
 };
 
 #define S2(n) "uniform sampler2D s" #n ";\n"
-// 1 where the point in set 1 lies farther from the light than the depth stage 1's shadow map holds
-// there, 0 where it is lit or outside the map. A point beyond the map's far plane compares as the far
-// plane (as the depth of a depth texture is kept): shaded where an occluder was drawn.
-#define SHADOWED                                                                                                       \
-    "float Shadowed() {\n    vec4 sp = inTex[1];\n    if (sp.w <= 0.0) return 0.0;\n"                                  \
+// 1 where the point in the texture coordinate set lies farther from the light than the depth the
+// stage's shadow map holds there, 0 where it is lit or outside the map. A point beyond the map's far
+// plane compares as the far plane (as the depth of a depth texture is kept): shaded where an occluder
+// was drawn. Both kinds of map, depth textures and float colour targets, hold the depth in red.
+#define SHADOWED_FROM(stage, set)                                                                                      \
+    "float Shadowed() {\n    vec4 sp = inTex[" #set "];\n    if (sp.w <= 0.0) return 0.0;\n"                           \
     "    vec3 q = sp.xyz / sp.w;\n"                                                                                    \
     "    if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0) return 0.0;\n"                                          \
-    "    return min(q.z, 1.0) > texture(s1, q.xy).r ? 1.0 : 0.0;\n}\n"
+    "    return min(q.z, 1.0) > texture(s" #stage ", q.xy).r ? 1.0 : 0.0;\n}\n"
+// The reduced path's slot-9 pass: the map on stage 1, the point's place in set 1.
+#define SHADOWED SHADOWED_FROM(1, 1)
+// The full path's bump-mapped modes (stage 0 the texture, 1 its bump map with the gloss in alpha, 2 the
+// shadow map, 3 the environment map): the key light is taken away by the map's strength (c5.y, 0
+// without a map) where the map says the point lies behind an occluder; the environment adds its
+// reflection by c5.z.
+// clang-format off
+#define BUMPED_MODE                                                                                    \
+    S2(0) S2(1) S2(2) S2(3) SHADOWED_FROM(2, 3)                                                        \
+    "vec4 base, bump;\nvec3 n;\n"                                                                     \
+    "float KeyLit() { return 1.0 - pc[5].y * Shadowed(); }\n"                                        \
+    "vec3 Reflection(vec3 eye) {\n    vec3 r = reflect(-normalize(eye), n);\n"                       \
+    "    return pc[5].z * texture(s3, r.xy * 0.5 + 0.5).rgb;\n}\n"                                  \
+    "void ReadSurface() {\n    base = texture(s0, inTex[0].xy); bump = texture(s1, inTex[0].xy);\n"\
+    "    n = normalize(bump.xyz * 2.0 - 1.0);\n}\n"
+// clang-format on
 
 const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
     {"ps0 lit texture with glow", S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n"
@@ -280,33 +297,21 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
                "    float cover = max(k > 0.5 ? 1.0 : 0.0, max(b.r, max(b.g, b.b)));\n"
                "    vec3 c = back * (1.0 - cover) + b.rgb + n.rgb * (n.a * pc[1].a * k) + pc[6].rgb;\n"
                "    outColor = vec4(clamp(c, 0.0, 1.0), 1.0);\n}\n"},
-    {"ps15 key light with shadow map",
-     S2(0) S2(1) S2(2) S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = "
-                             "normalize(texture(s1, inTex[0].xy).xyz * 2.0 - 1.0);\n"
-                             "    vec3 L = normalize(inTex[1].xyz), H = normalize(inTex[2].xyz);\n"
-                             "    vec4 sp = inTex[3];\n    vec2 uv = sp.xy / (sp.w != 0.0 ? sp.w : 1.0);\n"
-                             "    float stored = texture(s3, uv).r;\n    float lit = sp.z / (sp.w != 0.0 ? sp.w : 1.0) "
-                             "<= stored + 0.005 ? 1.0 : 0.0;\n"
-                             "    float d = max(dot(n, L), pc[10].x);\n    float s = pow(max(dot(n, H), 0.0), 16.0) * "
-                             "texture(s2, inTex[0].xy).r;\n"
-                             "    outColor = vec4(clamp(pc[0].rgb * base.rgb + lit * (pc[1].rgb * d * base.rgb + "
-                             "pc[2].rgb * s) + pc[6].rgb * base.a"
-                             " * pc[5].rgb, 0.0, 1.0), pc[0].a);\n}\n"},
-    {"ps16 both lights with shadow map",
-     S2(0) S2(1) S2(2)
-         S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = normalize(texture(s1, "
-               "inTex[0].xy).xyz * 2.0 - 1.0);\n"
-               "    vec4 sp = inTex[3];\n    vec2 uv = sp.xy / (sp.w != 0.0 ? sp.w : 1.0);\n"
-               "    float lit = sp.z / (sp.w != 0.0 ? sp.w : 1.0) <= texture(s3, uv).r + 0.005 ? 1.0 : 0.0;\n"
-               "    float d1 = max(dot(n, normalize(inTex[1].xyz)), pc[10].x), d2 = max(dot(n, "
-               "normalize(inTex[4].xyz)), pc[10].x);\n"
-               "    float sp1 = pow(max(dot(n, normalize(inTex[2].xyz)), 0.0), 16.0), sp2 = pow(max(dot(n, "
-               "normalize(inTex[5].xyz)), 0.0), 16.0);\n"
-               "    float gloss = texture(s2, inTex[0].xy).r;\n"
-               "    outColor = vec4(clamp(pc[0].rgb * base.rgb + lit * (pc[1].rgb * d1 * base.rgb + pc[2].rgb * sp1 * "
-               "gloss)"
-               " + pc[3].rgb * d2 * base.rgb + pc[4].rgb * sp2 * gloss + pc[6].rgb * base.a * pc[5].rgb, 0.0, 1.0), "
-               "pc[0].a);\n}\n"},
+    {"ps15 key light with shadow map", BUMPED_MODE
+     "void PixelMain() {\n    ReadSurface();\n"
+     "    float d = max(dot(n, normalize(inTex[1].xyz)), pc[10].x);\n"
+     "    float s = pow(max(dot(n, normalize(inTex[2].xyz)), 0.0), 16.0) * bump.a;\n"
+     "    outColor = vec4(clamp(pc[0].rgb * base.rgb + KeyLit() * (pc[1].rgb * d * base.rgb + pc[2].rgb * s)"
+     " + Reflection(inTex[4].xyz) + pc[6].rgb * base.rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
+    {"ps16 both lights with shadow map", BUMPED_MODE
+     "void PixelMain() {\n    ReadSurface();\n"
+     "    float d1 = max(dot(n, normalize(inTex[1].xyz)), pc[10].x), d2 = max(dot(n, "
+     "normalize(inTex[4].xyz)), pc[10].x);\n"
+     "    float s1 = pow(max(dot(n, normalize(inTex[2].xyz)), 0.0), 16.0) * bump.a;\n"
+     "    float s2 = pow(max(dot(n, normalize(inTex[5].xyz)), 0.0), 16.0) * bump.a;\n"
+     "    outColor = vec4(clamp(pc[0].rgb * base.rgb + KeyLit() * (pc[1].rgb * d1 * base.rgb + pc[2].rgb * s1)"
+     " + pc[3].rgb * d2 * base.rgb + pc[4].rgb * s2 + Reflection(inTex[6].xyz)"
+     " + pc[6].rgb * base.rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
     {"ps17 texture with output depth",
      S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    outColor = t * inColor0;\n"
            "    gl_FragDepth = clamp(inTex[1].x * pc[6].x + pc[6].y, 0.0, 1.0);\n}\n"},

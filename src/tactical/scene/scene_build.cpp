@@ -16,6 +16,7 @@
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/scene/render_target.h"
+#include "engine/scene/shadow_map.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
@@ -120,6 +121,11 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
             SharedEnvMap = nullptr;
         }
     }
+    // The shadow map the ships with a race draw into and take their shadows from: the engine's shared
+    // one, made when the adapter (and the player's settings) allow shadow maps. Without it the ships
+    // draw unshadowed.
+    if (DS && DS->ShadowMaps && !SharedShadowMap)
+        SharedShadowMap = SShadowMap::Get(DS);
 
     if (DS) {
         FlightOverlay = Sprite::Create(DS);

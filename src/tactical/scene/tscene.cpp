@@ -185,6 +185,7 @@ TScene::~TScene()
             (*t)->Unref();
             *t = nullptr;
         }
+    SharedShadowMap = nullptr;  // the engine's, not the scene's
     while (BgImages.First)
         RemoveBgImage(static_cast<UBgImage*>(BgImages.First->Item));
     // The planets' surface battles no longer reach this battle; the effects that shine in its own

@@ -19,6 +19,7 @@
 #include "engine/scene/render_target.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/shadow_map.h"
+#include "scene_picture_fixture.h"
 #include "support/png_image.h"
 #include "support/test_paths.h"
 #include "tex_encode.h"
@@ -26,112 +27,12 @@
 namespace {
 
 using mshbuild::MakeMaterial;
+using scenepicture::BoxFile;
 
-class SceneImageTest : public meshtest::MeshFolderTest {
+class SceneImageTest : public scenepicture::ScenePictureTest {
 protected:
-    void SetUp() override
-    {
-        MeshFolderTest::SetUp();
-        SavedFlags = Settings.Display_Flags;
-        // A gradient with a checker over it: a face shows its orientation and its texture mapping.
-        WriteTexture("hullskin", 32, [](int x, int y) {
-            const bool check = ((x / 8) + (y / 8)) % 2;
-            return std::array<uint8_t, 4>{uint8_t(60 + x * 6), uint8_t(check ? 200 : 90), uint8_t(40 + y * 6), 255};
-        });
-    }
-    void TearDown() override
-    {
-        delete Scene;
-        Scene = nullptr;
-        delete Light;
-        Light = nullptr;
-        EnvCubeMap::Free();
-        SShadowMap::Free();
-        Settings.Display_Flags = SavedFlags;
-        MeshFolderTest::TearDown();
-    }
-
-    void WriteTexture(const std::string& name, int size, std::function<std::array<uint8_t, 4>(int, int)> pixel)
-    {
-        RgbaImage image;
-        image.Width = image.Height = size;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const std::array<uint8_t, 4> c = pixel(x, y);
-                image.Pixels.insert(image.Pixels.end(), c.begin(), c.end());
-            }
-        TexFileContent content;
-        AddFormat(content, image, TexFormatByName("A8R8G8B8"), 0);
-        WriteBytes(name + ".tex", WriteTexFile(content));
-    }
-
-    // The scene with a camera at `eye` looking at the origin and one white key light.
-    void MakeScene(const Vec3& eye, const Vec3& lightDirection)
-    {
-        Scene = new SScene;
-        Scene->Create(nullptr, Device, false);
-        Scene->CameraPos = eye;
-        Scene->View = MatrixLookAtLH(eye, {0, 0, 0}, {0, 1, 0});
-        Scene->Projection = MatrixPerspectiveFovLH(0.9f, float(ScreenWidth) / ScreenHeight, 1.0f, 500.0f);
-        Light = DLight::Create(Device);
-        Light->Light.Type = gfx::LightType::Directional;
-        Light->Light.Diffuse = gfx::ColorValue{1, 1, 1, 1};
-        Light->Light.Specular = gfx::ColorValue{1, 1, 1, 1};
-        const Vec3 d = Vec3Normalize(lightDirection);
-        Light->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
-        Light->Apply();
-        Light->Enable(true);
-    }
-
-    SMeshObject* AddObject(const std::string& meshName, const msh::File& file, const Matrix& local)
-    {
-        WriteMesh(meshName, file);
-        auto* object = new SMeshObject;
-        EXPECT_TRUE(object->InitByName(Scene, meshName.c_str(), nullptr, 50));
-        object->Local = local;
-        object->Prepare();
-        return object;
-    }
-
-    void DrawFrame(uint32_t clear = 0xFF101828)
-    {
-        Scene->Update(0.0f);
-        BeginFrame(clear);
-        Device->Device->Clear(0, nullptr, gfx::ClearFlags::Stencil, 0, 1.0f, 0);
-        Device->SetRenderState(gfx::RenderState::Ambient, 0xFF303030);
-        Scene->Render();
-        EndFrame();
-    }
-
-    void ExpectImage(const ulvax::test::ArgbImage& image, const char* name)
-    {
-        const std::filesystem::path reference =
-            ulvax::test::SourceDir() / "tests/engine/reference" / (std::string(name) + ".png");
-        EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 80), "");
-    }
-    void ExpectScreen(const char* name)
-    {
-        ulvax::test::ArgbImage image;
-        image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
-        ExpectImage(image, name);
-    }
-
-    SScene* Scene = nullptr;
-    DLight* Light = nullptr;
-    uint32_t SavedFlags = 0;
+    SceneImageTest() : ScenePictureTest("engine") { }
 };
-
-// A textured box of the given half sizes (one object, one frame).
-msh::File BoxFile(const Vec3& half, const std::string& texture, float r = 1, float g = 1, float b = 1)
-{
-    mshbuild::MeshBuilder m;
-    m.BeginObject(1);
-    m.BeginPart(0.0f);
-    m.BeginStage(MakeMaterial(r, g, b, 1.0f, 0.3f), texture);
-    m.AddBox({0, 0, 0}, half);
-    m.AddFrame(1, 0, "body", 1);
-    return m.Finish();
-}
 
 }  // namespace
 
@@ -224,6 +125,38 @@ TEST_F(SceneImageTest, AStencilShadowFallsOnTheObjectBelow)
     DrawFrame();
     EXPECT_TRUE(Scene->ShadowsRequested);
     ExpectScreen("shadow_volume");
+}
+
+// The full path's shadow map: bump-mapped meshes take the shadowed mode, which reads the map bound to
+// stage 2 at the point's projected place (the bump map lies on stage 1 and the environment on 3). The
+// checkered floor below the block loses the key light where the map says the block is nearer the
+// light, and keeps it everywhere else.
+TEST_F(SceneImageTest, AShadowMapDarkensTheBumpMappedFloorBelowItsCaster)
+{
+    if (!Device->FloatShadowMaps || !Device->DirectX9Class)
+        GTEST_SKIP() << "the device has no float shadow maps";
+    Device->FourTextureShaders = true;  // before the meshes load, so that they take their bump maps
+    WriteTexture("hullskin__bump", 32, scenepicture::Ridges);
+    WriteTexture("fx/illum_map", 64, scenepicture::IllumLookup);
+    const Vec3 light{0.5f, -1.0f, 0.3f};
+    MakeScene({0, 9, -14}, light);
+    SMeshObject* block = AddObject("block", BoxFile({1, 1, 1}, "hullskin"),
+                                   MatrixScaling(1.3f) * MatrixRotationYawPitchRoll(0.5f, 0.0f, 0.0f) *
+                                       MatrixTranslation(-1.0f, 3.0f, 0));
+    SMeshObject* floor =
+        AddObject("floor", BoxFile({8, 0.5f, 8}, "hullskin", 0.6f, 0.6f, 0.6f), MatrixTranslation(0, -1, 0));
+    SShadowMap* map = SShadowMap::Get(Device);
+    ASSERT_NE(map, nullptr);
+    map->LightDir = Vec3Normalize(light);
+    block->ShadowMap = floor->ShadowMap = map;
+    Scene->Update(0.0f);
+    BeginFrame(0xFF101828);
+    Device->SetRenderState(gfx::RenderState::Ambient, 0xFF303030);
+    SObject* caster = block;
+    map->Render(&caster, 1);
+    Scene->Render();
+    EndFrame();
+    ExpectScreen("shadow_mapped_bump");
 }
 
 TEST_F(SceneImageTest, TheCubeMapFacesEachSeeTheirOwnSide)
