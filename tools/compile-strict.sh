@@ -4,6 +4,15 @@
 # command line would fail only fresh compiles, since ccache replays a cached object's warnings as a
 # success, and it would change every command line, so that no object already in the cache is reused.)
 # The object of a failed step is removed, so that the next build runs the step again.
+# The cache settings of tools/build-env.sh hold however the build was started (test.sh, dev-build.sh or
+# ninja by hand): without them no user of a precompiled header is served from the cache, and no object
+# compiled in another checkout is reused.
+if [ -z "${CCACHE_BASEDIR:-}" ]; then
+  CCACHE_BASEDIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  export CCACHE_BASEDIR
+fi
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 out="$(ccache "$@" 2>&1)"
 status=$?
 if [ -n "$out" ]; then
