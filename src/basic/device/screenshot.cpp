@@ -92,23 +92,22 @@ bool WriteImageFile(const char* path, ImageFileKind kind, int width, int height,
     if (!path || kind == ImageFileKind::None || width <= 0 || height <= 0 || !bgr)
         return false;
     const uint32_t pixelBytes = uint32_t(width) * 3;
-    std::vector<uint8_t> file;
-    if (kind == ImageFileKind::Dds) {
-        file = DdsHeader(width, height);
-        for (int y = 0; y < height; ++y)
-            file.insert(file.end(), bgr + size_t(y) * pitch, bgr + size_t(y) * pitch + pixelBytes);
-    } else {
-        const uint32_t rowBytes = (pixelBytes + 3) & ~3u;
-        file = BitmapHeader(width, height, rowBytes);
-        for (int y = height - 1; y >= 0; --y) {
-            file.insert(file.end(), bgr + size_t(y) * pitch, bgr + size_t(y) * pitch + pixelBytes);
-            file.resize(file.size() + (rowBytes - pixelBytes), 0);
-        }
-    }
+    const bool dds = kind == ImageFileKind::Dds;
+    // Rows are written straight from the pixels (the stream buffers them): frames captured every
+    // frame of a run are several megabytes each.
+    const uint32_t rowBytes = dds ? pixelBytes : (pixelBytes + 3) & ~3u;
+    const std::vector<uint8_t> header = dds ? DdsHeader(width, height) : BitmapHeader(width, height, rowBytes);
     std::FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
-    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    static const uint8_t padding[3] = {};
+    for (int i = 0; i < height && ok; ++i) {
+        // A bitmap's rows go bottom first.
+        const int y = dds ? i : height - 1 - i;
+        ok = std::fwrite(bgr + size_t(y) * pitch, 1, pixelBytes, f) == pixelBytes &&
+             std::fwrite(padding, 1, rowBytes - pixelBytes, f) == rowBytes - pixelBytes;
+    }
     ok = std::fclose(f) == 0 && ok;
     if (!ok)
         std::remove(path);

@@ -172,9 +172,10 @@ public:
     GLuint Name = 0;
     GLenum Target = GL_TEXTURE_2D;
     std::vector<std::vector<uint8_t>> Shadows;
-    std::vector<uint8_t> LockedFlags;  // per face x level: locked
+    std::vector<uint8_t> LockedFlags;  // per face x level: LockHeld, with LockReadOnly when locked so
     std::vector<Rect> LockedRects;
     bool CountsAsDefault = false;
+    static constexpr uint8_t LockHeld = 1, LockReadOnly = 2;
 };
 
 class TextureImpl final : public Texture {
@@ -545,6 +546,12 @@ private:
 
     VertexLayout FvfLayout;
     uint32_t FvfLayoutOf = ~0u;
+
+public:
+    // The memory of the last render-target lock, handed to the next one: a lock reads the whole target
+    // back (a screenshot or a captured frame every frame), and a fresh buffer each time costs more in
+    // allocation and first touches than the read itself.
+    std::vector<uint8_t> ReadBackMemory;
 };
 
 // The device on the chosen back end, not yet started (DeviceImpl::Init starts it).

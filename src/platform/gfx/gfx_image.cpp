@@ -679,11 +679,54 @@ Code LoadSurfaceFromArgb(Surface* destination, const Rect* destRect, const uint3
     return ok ? result::Ok : result::InvalidCall;
 }
 
+namespace {
+
+// The copy between two uncompressed surfaces of rectangles of one size: row by row through one row
+// of ARGB, as the general path below would give, without reading the whole source or scaling. False
+// when the copy is not of that kind (the general path then does it, and reports what is wrong).
+bool CopyRowsDirectly(Surface* destination, const Rect* destRect, Surface* source, const Rect* sourceRect, Code& hr)
+{
+    if (destination == source)
+        return false;
+    SurfaceDesc sd, dd;
+    if (source->GetDesc(&sd) < 0 || destination->GetDesc(&dd) < 0)
+        return false;
+    const Rect sr = sourceRect ? *sourceRect : Rect{0, 0, int32_t(sd.Width), int32_t(sd.Height)};
+    const Rect dr = destRect ? *destRect : Rect{0, 0, int32_t(dd.Width), int32_t(dd.Height)};
+    if (!RectOk(sr, sd.Width, sd.Height) || !RectOk(dr, dd.Width, dd.Height) ||
+        sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top)
+        return false;
+    const FormatInfo sf = GetFormatInfo(sd.Format), df = GetFormatInfo(dd.Format);
+    if (!sf.Format || !df.Format || sf.Compressed || df.Compressed || sf.Depth || df.Depth)
+        return false;
+    LockedRect sl, dl;
+    if (hr = source->LockRect(&sl, &sr, Lock::ReadOnly); hr < 0)
+        return true;
+    if (hr = destination->LockRect(&dl, &dr, 0); hr < 0) {
+        source->UnlockRect();
+        return true;
+    }
+    const uint32_t w = uint32_t(sr.right - sr.left), h = uint32_t(sr.bottom - sr.top);
+    std::vector<uint32_t> row(w);
+    bool ok = true;
+    for (uint32_t y = 0; y < h && ok; ++y)
+        ok = RowToArgb(sd.Format, static_cast<const uint8_t*>(sl.Bits) + size_t(y) * sl.Pitch, row.data(), w) &&
+             RowFromArgb(dd.Format, row.data(), static_cast<uint8_t*>(dl.Bits) + size_t(y) * dl.Pitch, w);
+    destination->UnlockRect();
+    source->UnlockRect();
+    hr = ok ? result::Ok : result::InvalidCall;
+    return true;
+}
+
+}  // namespace
+
 Code LoadSurfaceFromSurface(Surface* destination, const Rect* destRect, Surface* source, const Rect* sourceRect,
                             uint32_t filter)
 {
     if (!destination || !source)
         return result::InvalidCall;
+    if (Code hr = result::Ok; CopyRowsDirectly(destination, destRect, source, sourceRect, hr))
+        return hr;
     std::vector<uint32_t> pixels;
     uint32_t w, h;
     Rect sr;

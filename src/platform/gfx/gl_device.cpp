@@ -215,7 +215,8 @@ void GlDevice::PresentFrame()
         if (!ws)
             return;
         const uint32_t w = store->Width, h = store->Height;
-        std::vector<uint32_t> px(size_t(w) * h);
+        std::vector<uint32_t>& px = PresentPixels;
+        px.resize(size_t(w) * h);
         GLuint fbo = ReadFramebufferFor(store, 0, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, px.data());

@@ -133,6 +133,8 @@ private:
     bool Anisotropy = false;  // the driver filters anisotropically
     GLuint Vao = 0, Samplers[MaxSamplers] = {}, UpVertexBuffer = 0, UpIndexBuffer = 0;
     GLuint PresentProgram = 0, GammaTexture = 0;
+    // The picture read back for a window without OpenGL, kept from frame to frame.
+    std::vector<uint32_t> PresentPixels;
     std::map<std::array<GLuint, 4>, GLuint> Fbos;  // colour texture, level/face, depth rb, kind -> FBO
     GLuint CurrentFbo = ~0u;
     uint32_t LastLayoutId = 0;

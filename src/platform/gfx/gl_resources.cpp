@@ -142,6 +142,9 @@ void GlDevice::ReadTextureLevel(TextureStore& store, uint32_t face, uint32_t lev
         glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_HALF_FLOAT, data.data());
     } else if (store.Format == Format::A32B32G32R32F) {
         glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_FLOAT, data.data());
+    } else if (store.Format == Format::A8R8G8B8 || store.Format == Format::X8R8G8B8) {
+        // Bytes in blue, green, red, alpha order are these formats' own rows.
+        glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, data.data());
     } else {
         std::vector<uint32_t> argb(size_t(w) * h);
         glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, argb.data());

@@ -283,10 +283,13 @@ Code TextureStore::Lock(uint32_t face, uint32_t level, LockedRect* locked, const
     if (fi.Compressed && ((r.left & 3) || (r.top & 3)))
         return result::InvalidCall;
     if (IsRenderTarget()) {
-        Shadow(face, level).assign(ImageBytes(Format, w, h), 0);
+        // The read-back fills every byte, so the buffer of an earlier lock serves as it is.
+        std::vector<uint8_t>& shadow = Shadow(face, level);
+        shadow.swap(Dev->ReadBackMemory);
+        shadow.resize(ImageBytes(Format, w, h));
         ReadBack(face, level);
     }
-    LockedFlags[i] = 1;
+    LockedFlags[i] = uint8_t(TextureStore::LockHeld | ((flags & Lock::ReadOnly) ? TextureStore::LockReadOnly : 0));
     LockedRects[i] = r;
     const uint32_t pitch = RowBytes(Format, w);
     const uint32_t rowIndex = fi.Compressed ? uint32_t(r.top) / 4 : uint32_t(r.top);
@@ -294,7 +297,6 @@ Code TextureStore::Lock(uint32_t face, uint32_t level, LockedRect* locked, const
         fi.Compressed ? uint32_t(r.left) / 4 * (fi.BitsPerPixel == 4 ? 8 : 16) : uint32_t(r.left) * fi.BitsPerPixel / 8;
     locked->Pitch = int32_t(pitch);
     locked->Bits = Shadow(face, level).data() + size_t(rowIndex) * pitch + colBytes;
-    (void)flags;
     return result::Ok;
 }
 
@@ -305,10 +307,18 @@ Code TextureStore::Unlock(uint32_t face, uint32_t level)
     const size_t i = size_t(face) * Levels + level;
     if (!LockedFlags[i])
         return result::InvalidCall;
+    // A read-only lock changed nothing: the texture keeps its pixels without an upload.
+    const bool readOnly = (LockedFlags[i] & TextureStore::LockReadOnly) != 0;
     LockedFlags[i] = 0;
-    Upload(face, level);
-    if (IsRenderTarget())
-        std::vector<uint8_t>().swap(Shadow(face, level));
+    if (!readOnly)
+        Upload(face, level);
+    if (IsRenderTarget()) {
+        // A render target keeps no copy between locks; its buffer serves the next lock of any target.
+        std::vector<uint8_t>& shadow = Shadow(face, level);
+        if (shadow.capacity() > Dev->ReadBackMemory.capacity())
+            shadow.swap(Dev->ReadBackMemory);
+        std::vector<uint8_t>().swap(shadow);
+    }
     return result::Ok;
 }
 
