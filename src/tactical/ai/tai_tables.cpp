@@ -403,18 +403,25 @@ void TAIUnit::BuildDamageTable(TShip* fireTarget)
 void TAIUnit::BuildDamageRates()
 {
     int32_t order[UnitMaxWeapons];
+    // The weapon list never holds more than its table.
+    const int32_t weapons = std::min(WeaponCount, UnitMaxWeapons);
     for (int32_t j = 1; j < UnitSlots; ++j) {
         if (!Opponents[j])
             continue;
         for (int32_t c = 0; c < GunClasses; ++c)
             for (int32_t k = 0; k < DamageKinds; ++k) {
+                // The weapons that do this damage, highest value first; an equal value keeps its list
+                // order (each weapon goes in behind every one of at least its value).
                 int32_t n = 0;
-                for (int32_t w = 0; w < WeaponCount; ++w)
-                    if (Usable[w][c] && Damage[w][j][c][k] > 0.0f)
-                        order[n++] = w;
-                // Highest value first; an equal value keeps its list order.
-                std::stable_sort(order, order + n,
-                                 [&](int32_t a, int32_t b) { return Damage[a][j][c][k] > Damage[b][j][c][k]; });
+                for (int32_t w = 0; w < weapons; ++w) {
+                    const float value = Damage[w][j][c][k];
+                    if (!Usable[w][c] || !(value > 0.0f))
+                        continue;
+                    int32_t at = n++;
+                    for (; at > 0 && Damage[order[at - 1]][j][c][k] < value; --at)
+                        order[at] = order[at - 1];
+                    order[at] = w;
+                }
                 float budget = WeaponBudget;
                 for (int32_t i = 0; i < n; ++i) {
                     const UDeviceType* type = Weapons[order[i]]->Type();
