@@ -303,7 +303,7 @@ def name_plate(x, y):
 
 def gate_plating(x, y):
     """The hull plates of a gate ring: grey panels in four rows with dark seams, a rivet line along
-    each seam and a few lit windows."""
+    each seam and a few lit windows (alpha 0: they glow)."""
     px, py = x % 32, y % 32
     seam = px < 2 or py < 2
     rivet = (px in (4, 28) and py % 6 == 3) or (py in (4, 28) and px % 6 == 3)
@@ -313,17 +313,17 @@ def gate_plating(x, y):
     if rivet:
         return (110, 112, 118, 255)
     if (x // 32 + y // 32) % 4 == 1 and 12 <= px <= 20 and 14 <= py <= 17:
-        return (255, 210, 140, 255)
+        return (255, 210, 140, 0)
     return (shade, shade + 4, shade + 12, 255)
 
 
 def gate_glow(x, y):
     """The glowing band on the inner face of a gate ring: amber light that is brightest along the
-    middle, broken by dark marks every eighth of the width."""
+    middle, broken by dark marks every eighth of the width. All of it glows (alpha 0) by its colour."""
     v = abs(y - 31.5) / 32.0
     light = max(0.0, 1.0 - v * v * 1.6)
     mark = 0.35 if x % 8 in (0, 1) else 1.0
-    return (255 * light * mark, 170 * light * mark, 70 * light * mark, 255)
+    return (255 * light * mark, 170 * light * mark, 70 * light * mark, 0)
 
 
 def hull_plating(x, y):

@@ -207,10 +207,13 @@ const ShaderCode StockVertexShaders[StockVertexShaderCount] = {
     "    n = normalize(bump.xyz * 2.0 - 1.0);\n}\n"
 // clang-format on
 
+// The lit mesh modes add the stage's glow colour (c6, zero for blended stages) over the texture where
+// its alpha is below 1, as the fixed-function mode does (diffuse plus the factor by one minus the
+// texture's alpha): a texture that is opaque everywhere, or has no alpha, does not glow.
 const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
     {"ps0 lit texture with glow", S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n"
                                         "    outColor = vec4(clamp(t.rgb * inColor0.rgb + inColor1.rgb + t.rgb * "
-                                        "pc[6].rgb * t.a, 0.0, 1.0), t.a * pc[0].a);\n}\n"},
+                                        "pc[6].rgb * (1.0 - t.a), 0.0, 1.0), t.a * pc[0].a);\n}\n"},
     {"ps1 vertex colours",
      "void PixelMain() { outColor = vec4(clamp(inColor0.rgb + inColor1.rgb, 0.0, 1.0), pc[0].a); }\n"},
     {"ps2 bumped environment, key light",
@@ -220,7 +223,7 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
                              "    vec4 light = texture(s2, uv);\n"
                              "    outColor = vec4(clamp(pc[0].rgb * base.rgb + pc[1].rgb * light.rgb * base.rgb + "
                              "pc[2].rgb * light.a * texture(s3, inTex[3].xy).rgb"
-                             " + pc[6].rgb * base.rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
+                             " + pc[6].rgb * base.rgb * (1.0 - base.a), 0.0, 1.0), pc[0].a);\n}\n"},
     // Added over the key light's pass: the fill light alone, without the ambient term.
     {"ps3 bumped environment, fill light",
      S2(0) S2(1) S2(2) S2(3) "void PixelMain() {\n    vec4 base = texture(s0, inTex[0].xy);\n    vec3 n = texture(s1, "
@@ -241,10 +244,10 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
     // 5 and 6: the shade of a point the shadow map on stage 1 (a depth texture, read at the point's
     // place in set 1) says is behind an occluder: the texture (5) or white (6) in the vertex colour,
     // covering by the shadow's strength (c6.a) what the colour pass drew; nothing where it is lit.
-    {"ps5 texture in the shadow map's shade", S2(0) S2(1) SHADOWED
-     "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy);\n"
-     "    outColor = vec4(clamp(a.rgb * inColor0.rgb + pc[6].rgb * a.a, 0.0, 1.0), Shadowed() * a.a * pc[6].a * "
-     "pc[0].a);\n}\n"},
+    {"ps5 texture in the shadow map's shade",
+     S2(0) S2(1) SHADOWED "void PixelMain() {\n    vec4 a = texture(s0, inTex[0].xy);\n"
+                          "    outColor = vec4(clamp(a.rgb * inColor0.rgb + pc[6].rgb * (1.0 - a.a), 0.0, 1.0), "
+                          "Shadowed() * a.a * pc[6].a * pc[0].a);\n}\n"},
     {"ps6 shade of the shadow map", S2(1) SHADOWED
      "void PixelMain() {\n"
      "    outColor = vec4(clamp(inColor0.rgb + pc[6].rgb, 0.0, 1.0), Shadowed() * pc[6].a * pc[0].a);\n}\n"},
@@ -302,7 +305,7 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
      "    float d = max(dot(n, normalize(inTex[1].xyz)), pc[10].x);\n"
      "    float s = pow(max(dot(n, normalize(inTex[2].xyz)), 0.0), 16.0) * bump.a;\n"
      "    outColor = vec4(clamp(pc[0].rgb * base.rgb + KeyLit() * (pc[1].rgb * d * base.rgb + pc[2].rgb * s)"
-     " + Reflection(inTex[4].xyz) + pc[6].rgb * base.rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
+     " + Reflection(inTex[4].xyz) + pc[6].rgb * base.rgb * (1.0 - base.a), 0.0, 1.0), pc[0].a);\n}\n"},
     {"ps16 both lights with shadow map", BUMPED_MODE
      "void PixelMain() {\n    ReadSurface();\n"
      "    float d1 = max(dot(n, normalize(inTex[1].xyz)), pc[10].x), d2 = max(dot(n, "
@@ -311,7 +314,7 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
      "    float s2 = pow(max(dot(n, normalize(inTex[5].xyz)), 0.0), 16.0) * bump.a;\n"
      "    outColor = vec4(clamp(pc[0].rgb * base.rgb + KeyLit() * (pc[1].rgb * d1 * base.rgb + pc[2].rgb * s1)"
      " + pc[3].rgb * d2 * base.rgb + pc[4].rgb * s2 + Reflection(inTex[6].xyz)"
-     " + pc[6].rgb * base.rgb * base.a, 0.0, 1.0), pc[0].a);\n}\n"},
+     " + pc[6].rgb * base.rgb * (1.0 - base.a), 0.0, 1.0), pc[0].a);\n}\n"},
     {"ps17 texture with output depth",
      S2(0) "void PixelMain() {\n    vec4 t = texture(s0, inTex[0].xy);\n    outColor = t * inColor0;\n"
            "    gl_FragDepth = clamp(inTex[1].x * pc[6].x + pc[6].y, 0.0, 1.0);\n}\n"},

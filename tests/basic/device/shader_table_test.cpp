@@ -70,8 +70,10 @@ protected:
         DSpaceTest::SetUp();
         OpenDevice();
         MakeSphere(Sphere, Indices);
+        // The base texture's red checks are half transparent: the lit mesh shaders add their glow (c6)
+        // there, by one minus the alpha, and nowhere else.
         Textures[0] = Fill(
-            32, [](int x, int y) { return ((x / 4 + y / 4) & 1) ? Argb(255, 200, 60, 40) : Argb(255, 230, 210, 120); });
+            32, [](int x, int y) { return ((x / 4 + y / 4) & 1) ? Argb(128, 200, 60, 40) : Argb(255, 230, 210, 120); });
         Textures[1] = Fill(32, [](int x, int y) {
             const float nx = 0.5f * std::sin(x * 0.6f), ny = 0.5f * std::cos(y * 0.6f), nz = 1.0f;
             const float l = std::sqrt(nx * nx + ny * ny + nz * nz);

@@ -77,14 +77,14 @@ protected:
             mesh->PickLod(f->Object, 0.0f, 1.0f, true, true, 0, passFlags);
         }
     }
-    void ExpectImage(const char* name)
+    void ExpectImage(const char* name, int tolerance = 24)
     {
         EndFrame();
         ulvax::test::ArgbImage image;
         image.Pixels = ReadPixels(nullptr, &image.Width, &image.Height);
         const std::filesystem::path reference =
             ulvax::test::SourceDir() / "tests/basic/mesh/reference" / (std::string(name) + ".png");
-        EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, 24, 60), "");
+        EXPECT_EQ(ulvax::test::CompareWithReference(reference, image, tolerance, 60), "");
     }
 
     DLight* Light = nullptr;
@@ -219,6 +219,42 @@ TEST_F(MeshDrawTest, FixedFunctionTintThroughTextureAlpha)
     DrawAll(mesh, 0);
     ExpectImage("mode0_tint");
     mesh->Release();
+}
+
+// The lit shader modes read the texture's alpha as the fixed-function mode does: the tint shows
+// where the alpha is below 1 and nowhere else. The textured shader mode gives the fixed-function
+// picture of the holed decal (its specular highlight differs a little: the tolerance), and the
+// bump-mapped mode shows the tint through the same holes.
+TEST_F(MeshDrawTest, ShaderPathShowsTheTintThroughTextureAlphaAsTheFixedFunctionPathDoes)
+{
+    if (!Device->ShaderSupport)
+        GTEST_SKIP() << "the device has no shaders";
+    const uint8_t solid[4] = {60, 60, 60, 255}, hole[4] = {255, 255, 255, 0};
+    WriteChecker("decal", solid, hole);
+    DMesh* mesh = LoadMesh("tinted", BoxAndSlab("decal"));
+    ASSERT_NE(mesh, nullptr);
+    mesh->Objects.First->Parts.First->Stages.First->Tint = ColorF{0.1f, 0.9f, 0.2f, 1.0f};
+    mesh->TangentShaders = true;
+    BeginScene(World);
+    DrawAll(mesh, 0);
+    ExpectImage("mode0_tint", 80);
+    mesh->Release();
+
+    const uint8_t flat[4] = {128, 128, 255, 255}, bumpy[4] = {200, 128, 200, 255};
+    const uint8_t illum[4] = {255, 255, 255, 255};
+    WriteChecker("decal__bump", flat, bumpy);
+    WriteChecker("fx/illum_map", illum, illum);
+    Device->FourTextureShaders = true;
+    DMesh* bumped = LoadMesh("tintbump", BoxAndSlab("decal"));
+    ASSERT_NE(bumped, nullptr);
+    ASSERT_NE(bumped->Objects.First->Parts.First->Stages.First->BumpTexture, nullptr);
+    bumped->Objects.First->Parts.First->Stages.First->Tint = ColorF{0.1f, 0.9f, 0.2f, 1.0f};
+    bumped->TangentShaders = true;
+    BeginScene(World);
+    DrawAll(bumped, 0);
+    ExpectImage("mode20_tint");
+    bumped->Release();
+    Device->SetFVF(MeshFvf::PositionNormalTex);
 }
 
 TEST_F(MeshDrawTest, FixedFunctionReflection)
