@@ -1595,3 +1595,111 @@ TEST(ProgramRun, TheFleetScreenFromTheStarMapRefitsTheSwiftReedAndBackReturns)
     for (const char* line : {"The screen 20 of mode 20", "has no screen to go on with"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
 }
+
+namespace {
+
+// The part of an image inside the rectangle (from the top-left corner).
+ulvax::test::ArgbImage Crop(const ulvax::test::ArgbImage& image, int left, int top, int right, int bottom)
+{
+    ulvax::test::ArgbImage out;
+    if (left < 0 || top < 0 || right > image.Width || bottom > image.Height || left >= right || top >= bottom)
+        return out;
+    out.Width = right - left;
+    out.Height = bottom - top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            out.Pixels.push_back(image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)]);
+    return out;
+}
+
+// The screenshots (Ctrl+H) a run has written.
+std::vector<fs::path> Screenshots(const ProgramCopy& r)
+{
+    std::vector<fs::path> shots;
+    if (fs::is_directory(r.folder / "screenshots"))
+        for (const fs::directory_entry& e : fs::directory_iterator(r.folder / "screenshots"))
+            if (e.path().extension() == ".bmp")
+                shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    return shots;
+}
+
+}  // namespace
+
+TEST(ProgramRun, ANewCampaignFromTheMainMenuWaitsOnTheStarMapWhoseDiaryListsTheStorysEntries)
+{
+    // The normal start at 800 x 600 (it writes the initial save a new campaign is made from, then plays
+    // the intro), every frame a step of 0.1 s, driven through the input feed: Escape skips the intro;
+    // the main menu's "New campaign" opens its pop-up, whose name field takes the typed name and Enter
+    // makes and starts the campaign. Its first mission is briefed over the star map, which then waits
+    // for the player with every panel: 'D' opens the diary, which lists the story's entries so far (the
+    // picture of its panel is compared with its reference), and 'M' enters the mission, whose battle
+    // begins.
+    ProgramCopy r = PrepareRun("e2e_campaign_diary", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
+    const InputFeed feed(r.folder / "feed.txt");
+    const fs::path log = r.folder / "ulvax_dx9.log";
+    const fs::path report = r.folder / "report.txt";
+    std::vector<std::string> env = Headless(r, 0);
+    env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    env.push_back("ULVAX_BATTLE_REPORT=" + report.string());
+    Background game{SpawnProgram(r, {}, env)};
+    ASSERT_GT(game.pid, 0);
+
+    // The intro follows the initial save; one Escape skips it (again only when the intro still plays
+    // after a while: an Escape on the main menu would open its menu), and the main menu follows the
+    // video that is not in the data set.
+    const fs::path initial = r.folder / "data-home" / "ulvax" / "save" / "____initial.sav";
+    ASSERT_TRUE(RepeatUntil(
+        feed, "", [&] { return fs::exists(initial); }, 240, game.pid))
+        << ReadFile(log);
+    const std::string mainMenu = "The video \"ulvax_08.dat\" cannot be played";
+    bool onMainMenu = false;
+    for (int tries = 0; tries < 6 && !onMainMenu; ++tries) {
+        feed.Send("0 keydown 27\n1 keyup 27\n");
+        onMainMenu = WaitForLog(log, mainMenu, 20, game.pid);
+    }
+    ASSERT_TRUE(onMainMenu) << ReadFile(log);
+
+    // "New campaign", the typed name and Enter.
+    ASSERT_TRUE(RepeatUntil(
+        feed, FeedClick("400 461"), [&] { return Holds(log, "Main menu: \"New campaign\" runs"); }, 60, game.pid))
+        << ReadFile(log);
+    feed.Send("2 text Vesk Line\n6 keydown 13\n7 keyup 13\n");
+    const fs::path profile = r.folder / "data-home" / "ulvax" / "save" / "Vesk Line";
+    ASSERT_TRUE(RepeatUntil(
+        feed, "", [&] { return fs::is_directory(profile); }, 60, game.pid))
+        << ReadFile(log);
+
+    // The briefing plays to its end; then the star map takes 'D' (ignored while the briefing plays).
+    ASSERT_TRUE(RepeatUntil(
+        feed, "0 keydown 68\n1 keyup 68\n", [&] { return Holds(log, "Star map: the diary lists"); }, 240, game.pid))
+        << ReadFile(log);
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the diary's opening slide
+    feed.Shot();
+    ASSERT_TRUE(RepeatUntil(
+        feed, "", [&] { return !Screenshots(r).empty(); }, 60, game.pid));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the file is written whole
+
+    // 'M' enters the mission: the battle's report appears.
+    feed.Send("0 keydown 77\n1 keyup 77\n");
+    const bool inBattle = RepeatUntil(
+        feed, "", [&] { return ReadFile(report).find("ship ") != std::string::npos; }, 180, game.pid);
+    EXPECT_EQ(game.Stop(60), 0);
+    EXPECT_TRUE(inBattle) << ReadFile(log);
+
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("Star map: the diary lists 2 entries: \"diary_first_watch\", \"diary_watch_muster\""),
+              std::string::npos)
+        << text;
+    const std::vector<fs::path> shots = Screenshots(r);
+    ASSERT_FALSE(shots.empty());
+    const ulvax::test::ArgbImage shot = FrameImage(shots.front());
+    ASSERT_EQ(shot.Width, 800);
+    // The diary's panel at the top left with its two cards; the command bar at the bottom is lit.
+    EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/campaign_diary.png",
+                                                Crop(shot, 0, 36, 270, 190), 24, 270 * 154 / 50),
+              "");
+    EXPECT_GT(MeanLevelIn(shots.front(), 220, 565, 516, 597), 20.0);
+}

@@ -113,8 +113,10 @@ void DApplication::ReadTestHooks()
 // (mousemove, lbuttondown, lbuttonup, rbuttondown, rbuttonup, mousewheel, keydown, keyup) with that
 // wParam (for the wheel: the signed turn, 120 a notch) and the point (x, y) as its lParam (keys: none,
 // or the release flag for keyup) is given as the system's input. In place of "X Y" a line may hold "@NAME": the point where the object of that
-// name stands on the screen when the input is given. Unknown messages and broken lines are logged
-// and skipped.
+// name stands on the screen when the input is given. A line "FRAME text CHARACTERS" types the
+// characters after the single blank that follows "text", up to the line's end or a '#', in the game's
+// code page, one after another as the system's typed text (no key presses). Unknown messages and
+// broken lines are logged and skipped.
 void DApplication::ReadInputScript(const char* path)
 {
     std::FILE* f = std::fopen(path, "r");
@@ -161,6 +163,23 @@ bool DApplication::ParseInputLine(const char* text, const char* path, int number
     blank = got <= 0;
     if (blank)
         return true;
+    if (got >= 2 && frame >= 0 && std::strcmp(name, "text") == 0) {
+        // The characters start after "text" and one blank; the line's end is not typed.
+        const char* at = std::strstr(line, "text") + 4;
+        if (*at == ' ' || *at == '\t')
+            ++at;
+        std::string typed = at;
+        while (!typed.empty() && (typed.back() == '\n' || typed.back() == '\r'))
+            typed.pop_back();
+        if (typed.empty()) {
+            LogPrint("Input script %s line %d is skipped", path, number);
+            return false;
+        }
+        m.Frame = frame;
+        m.Message.Message = msg::Char;
+        m.Text = typed;
+        return true;
+    }
     uint32_t message = 0;
     for (const auto& n : names)
         if (std::strcmp(n.Name, name) == 0)

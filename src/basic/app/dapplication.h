@@ -151,11 +151,13 @@ private:
     int64_t FramesRun = 0;
     // The test hook ULVAX_INPUT_SCRIPT: input given after given frames, in frame order, as the
     // system's input (MessageSource::InjectInput). A point may name an object of the game instead
-    // ("@NAME"), found on the screen when the input is given.
+    // ("@NAME"), found on the screen when the input is given. Typed text is given as one Char message
+    // a character.
     struct ScriptedMessage {
         int64_t Frame = 0;
         WindowMessage Message;
         std::string PointName;
+        std::string Text;  // the characters of a "text" line, else empty
     };
     // The test hook ULVAX_FRAME_STEP: every frame steps the game by this many seconds (0: the clock's).
     float FixedStep = 0.0f;

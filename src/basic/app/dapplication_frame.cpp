@@ -377,6 +377,15 @@ void DApplication::Frame()
     ReadInputFeed();
     while (Source && InputScriptNext < InputScript.size() && InputScript[InputScriptNext].Frame <= FramesDone) {
         ScriptedMessage& m = InputScript[InputScriptNext++];
+        if (!m.Text.empty()) {
+            for (const char c : m.Text) {
+                WindowMessage typed = m.Message;
+                typed.WParam = uint8_t(c);
+                typed.LParam = 1;
+                Source->InjectInput(typed);
+            }
+            continue;
+        }
         if (!m.PointName.empty()) {
             int x = 0, y = 0;
             if (!FindScreenPoint || !FindScreenPoint(m.PointName.c_str(), x, y)) {

@@ -347,6 +347,18 @@ bool SdlEventForInput(const WindowMessage& m, SDL_Event& e)
         e.key.keysym.mod = uint16_t(SDL_GetModState());
         return true;
     }
+    case msg::Char: {
+        // A typed character of the code page: text input that no key press carried, as an input
+        // method gives it.
+        const char c = char(m.WParam & 0xFF);
+        const std::string utf8 = platform::CodePageToUtf8(platform::CurrentCodePage(), std::string_view(&c, 1));
+        if (utf8.empty() || utf8.size() >= sizeof e.text.text)
+            return false;
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = window;
+        std::memcpy(e.text.text, utf8.data(), utf8.size());
+        return true;
+    }
     default: return false;
     }
 }

@@ -30,5 +30,6 @@ private:
 // Turns one SDL event into window messages (appended to out). The following text-input event, when
 // the SDL queue holds one right behind a key press, is taken from the queue and attached to it.
 void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out);
-// The SDL event that the input message stands for; false for messages that are not input.
+// The SDL event that the input message stands for (a Char message: the character as text input);
+// false for messages that are not input.
 bool SdlEventForInput(const WindowMessage& m, SDL_Event& out);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basic/core/log.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
@@ -302,6 +303,12 @@ void StarMapDiary::JumpToLocation(UEntity* object)
 void StarMapDiary::Open(bool animate)
 {
     GuiWidget::Open(animate);
+    // The log names the entries the diary lists, in its order.
+    std::string names;
+    for (GuiListItem* item : mList->mItems)
+        if (const DiaryEntry* entry = static_cast<DiaryEntryItem*>(item)->mEntry)
+            names += (names.empty() ? "\"" : ", \"") + entry->Name + "\"";
+    LogPrint("Star map: the diary lists %d entries: %s", mList->Count(), names.c_str());
     if (UStory* story = Story())
         story->DiaryViewed = 1;
     if (TheUniverse)

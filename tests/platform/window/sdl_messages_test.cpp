@@ -308,7 +308,10 @@ TEST_F(SdlMessages, InjectedInputComesBackThroughSdlsQueueAsTheSameMessages)
         {"right release", msg::RButtonUp, 0, MakePointParam(-5, 470), 0},
         {"a letter", msg::KeyDown, key::A, 0, key::A},
         {"Enter released", msg::KeyUp, key::Enter, msg::KeyReleaseFlag, key::Enter},
+        {"a typed character of the code page's upper half", msg::Char, 0xE9, 1, 0xE9},
+        {"a typed blank", msg::Char, ' ', 1, ' '},
     };
+    platform::SetCurrentCodePage(1252);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WindowMessage in;

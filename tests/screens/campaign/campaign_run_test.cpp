@@ -1,6 +1,6 @@
 // The campaign played through the program's own flow and screens on the data set: a new campaign is
-// made from the main menu, its first mission is briefed (the briefing skipped), fought (won by the
-// mission's script) and debriefed; the next mission follows; a game saved from the save screen in the
+// made from the main menu, its first mission is briefed (the briefing skipped), entered from the star
+// map that waits after the briefing, fought (won by the mission's script) and debriefed; the next mission follows; a game saved from the save screen in the
 // middle of its battle is what Continue resumes after the program has been started again. Between the
 // two missions the fleet screen, opened from the star map's command bar, refits a ship of the player's
 // fleet, and the next battle's ship carries the new device, also after a saved game is continued.
@@ -34,6 +34,7 @@
 #include "screens/popups/campaign_popups.h"
 #include "screens/starmap/gs_starmap.h"
 #include "screens/starmap/starmap_cmd_bar.h"
+#include "screens/starmap/starmap_object_list.h"
 #include "script/core/script.h"
 #include "script/text/text_table.h"
 #include "support/test_paths.h"
@@ -117,6 +118,28 @@ protected:
     UStory* Story() const { return TheUniverse->Story.get(); }
     fs::path Campaign() const { return fs::path(NativePath(game->SaveRoot.c_str())) / "Vesk Line"; }
 
+    // Escape ends the briefing; the star map then waits for the player with its panels open (no battle
+    // begins by itself), and 'M' (byKey) or the command bar's mission button begins the battle.
+    void SkipBriefingAndEnter(bool byKey)
+    {
+        EXPECT_TRUE(State->PlayKey(27));
+        ASSERT_TRUE(RunUntil([&] { return Story()->State == StoryIdle; }, 100));
+        for (int i = 0; i < 20; ++i)
+            game->Update(0.1f);  // the star map's second without input runs out
+        ASSERT_NE(State->State, StateBattle) << "the battle waits for the player";
+        auto* map = GuiCast<GSStarMap>(CurrentScreen);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(State->Mode, ModeStarMap);
+        EXPECT_EQ(map->mBriefing, 0);
+        EXPECT_EQ(map->mCmdBar->mOpenState, GuiOpen);
+        EXPECT_EQ(map->mObjectPanel->mOpenState, GuiOpen);
+        if (byKey)
+            EXPECT_TRUE(map->OnPress({}, 'M', 0));
+        else
+            map->mCmdBar->OnCommand(6);
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+    }
+
     // Starts a new campaign and plays its first mission to the briefing of the second.
     void PlayFirstMission()
     {
@@ -129,8 +152,9 @@ protected:
             popup->mName->InsertChar(uint8_t(*c));
         EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
         ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
-        EXPECT_TRUE(State->PlayKey(27));
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+        SkipBriefingAndEnter(true);
+        if (HasFatalFailure())
+            return;
         TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
         ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
         auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
@@ -173,12 +197,13 @@ TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterAR
     EXPECT_TRUE(fs::is_directory(Campaign()));
     EXPECT_STREQ(Settings.Misc_LastCampaignName, "Vesk Line");
 
-    // The first mission's briefing, skipped with Escape, then its battle.
+    // The first mission's briefing, skipped with Escape, then the star map, whose 'M' begins its battle.
     ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
     EXPECT_EQ(Story()->ActMission[0], 1);
     EXPECT_EQ(Story()->ActMission[1], 1);
-    EXPECT_TRUE(State->PlayKey(27));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+    SkipBriefingAndEnter(true);
+    if (HasFatalFailure())
+        return;
     UMission* mission = TheUniverse->ActiveMission;
     EXPECT_EQ(mission->Id, 11);
 
@@ -198,12 +223,13 @@ TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterAR
     // A won mission is saved automatically for the next one.
     EXPECT_TRUE(fs::exists(Campaign() / "__auto_12.sav"));
 
-    // Continue: the next mission is briefed and fought.
+    // Continue: the next mission is briefed and, from the star map's command bar, fought.
     EXPECT_TRUE(debriefing->OnPress({}, 13, 0));
     ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
     EXPECT_EQ(Story()->ActMission[1], 2);
-    EXPECT_TRUE(State->PlayKey(27));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+    SkipBriefingAndEnter(false);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
     ASSERT_TRUE(RunUntil([&] { return GuiCast<GSCommon>(CurrentScreen) != nullptr; }, 50));
 
@@ -300,8 +326,9 @@ TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattle
     fleet->mBack->OnClick();
     EXPECT_EQ(State->Mode, ModeStarMap);
     ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
-    EXPECT_TRUE(State->PlayKey(27));
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+    SkipBriefingAndEnter(false);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
     ASSERT_NE(State->Battle, nullptr);
     TScene* scene = State->Battle->TacticalScene();
@@ -360,8 +387,9 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
         SCOPED_TRACE(mission);
         ASSERT_EQ(State->State, StateBriefing);
         EXPECT_EQ(Story()->ActMission[1], mission);
-        EXPECT_TRUE(State->PlayKey(27));
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+        SkipBriefingAndEnter(mission % 2 == 0);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(TheUniverse->ActiveMission->Id, 10 + mission);
         if (mission == 3) {
             // Lost: back on the star map with the same mission, whose Enter fights it again.
