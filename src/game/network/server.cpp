@@ -398,7 +398,10 @@ int GServer::HandleTeam(uint32_t player, int team, bool notify)
             slot->Race = next->Race;
         }
     }
-    if (notify && player != Own.PlayerId) {
+    // The host's own player plays the new race in the running battle.
+    if (player == Own.PlayerId && slot->Race > 0 && NetFlow.SelectBattleRace && BattleScene())
+        NetFlow.SelectBattleRace(slot->Race);
+    else if (notify && player != Own.PlayerId) {
         for (int i = 0; i < MaxSlots; ++i)
             if (IndividualRace[i]) {
                 const PlayerSlot* owner = nullptr;

@@ -35,6 +35,7 @@
 #include "script/text/debug_console.h"
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
+#include "tactical/scene/tscene.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/location.h"
@@ -140,9 +141,26 @@ bool GVSpace::Init()
         return TheGameState && TheGameState->LaunchNetBattle(server, entry);
     };
     NetFlow.JoinBattle = [](GClient& client) { return TheGameState && TheGameState->JoinNetBattle(client); };
+    // A client that leaves the battle (its game ended or was stopped, or it left the session) is
+    // shown the lobby, which opens the results of a finished game.
     NetFlow.LeaveBattle = [](GClient&) {
-        if (TheGameState)
+        if (TheGameState) {
             TheGameState->LeaveNetBattle();
+            TheGameState->ShowLobby(false);
+        }
+    };
+    // The own player's race changed while a battle runs (a host joined a team, a player changed
+    // teams): the battle and its panels show that race's side from now on.
+    NetFlow.SelectBattleRace = [](int race) {
+        if (!TheUniverse || race < 0 || race >= RaceCount)
+            return;
+        TheUniverse->SetPlayersRace(race);
+        TScene* scene = TheGameState && TheGameState->Battle ? TheGameState->Battle->TacticalScene() : nullptr;
+        if (scene && scene->PlayerRaceIndex != race) {
+            scene->DeselectAll();
+            scene->PlayerRaceIndex = race;
+            scene->PlayerRace = &TheUniverse->Races[race];
+        }
     };
     NetFlow.InBattle = [] { return TheGameState && TheGameState->Battle; };
     NetFlow.BattleScene = []() -> TScene* {

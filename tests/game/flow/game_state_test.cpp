@@ -19,6 +19,7 @@
 #include "basic/files/out_file.h"
 #include "game/app/game_screen.h"
 #include "game/flow/console_commands.h"
+#include "game/network/client.h"
 #include "game/network/net_base.h"
 #include "game/script/campaign_functions.h"
 #include "game/script/mission_scene_functions.h"
@@ -548,6 +549,20 @@ TEST_F(GameStateTest, EscapeLeavesTheNetworkMenusThatHaveNoScreen)
     // Other keys and other modes are not taken.
     State->SetMode(ModeMainMenu, false);
     EXPECT_FALSE(State->OnKey(key::Escape));
+}
+
+TEST_F(GameStateTest, ANetworkClientThatLeavesItsBattleIsShownTheLobby)
+{
+    // The battle shows (the client had entered it); its game ends, and the session leaves the battle.
+    Factory.Known.push_back(13);
+    State->ShowLobby(true);
+    ASSERT_EQ(State->Mode, ModeTactical);
+    ASSERT_TRUE(NetFlow.LeaveBattle);
+    GClient client;
+    NetFlow.LeaveBattle(client);
+    EXPECT_EQ(State->Mode, ModeLobby);
+    EXPECT_EQ(State->OverlayState, StateNetMenus);
+    EXPECT_EQ(State->Battle, nullptr);
 }
 
 TEST_F(GameStateTest, ANetworkGameNamesThePlayersRacesInTheUniverse)

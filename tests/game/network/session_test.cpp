@@ -3,10 +3,12 @@
 #include <enet/enet.h>
 
 #include <cstring>
+#include <vector>
 
 #include "game/network/master_client.h"
 #include "net_fixture.h"
 #include "platform/net/net_session.h"
+#include "tactical/scene/tscene.h"
 
 using Session = NetFixture;
 
@@ -371,6 +373,40 @@ TEST_F(Session, AGamesEndAndItsResultsReachEveryClient)
     EXPECT_TRUE(a->ResultsPending);
     EXPECT_EQ(a->LastResults.WinnerTeam, 1);
     EXPECT_EQ(ended, 3);
+}
+
+TEST_F(Session, TheHostsOwnPlayerPlaysHisTeamsRaceInTheRunningBattle)
+{
+    // A host playing from the screens, and a client: each of the free-for-all's players gets a race of
+    // his own once the game runs; only the host's is the race its battle shows.
+    std::strcpy(Settings.Multiplay_PlayerName, "Hosta");
+    auto server = StartServer(false);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return server->FindPlayer(server->Own.PlayerId) != nullptr; }));
+    TScene battle;
+    bool launched = false;
+    std::vector<int> shown;
+    NetFlow.LaunchBattle = [&](GServer&, const ServerInfo&) { return launched = true; };
+    NetFlow.BattleScene = [&]() -> TScene* { return launched ? &battle : nullptr; };
+    NetFlow.SelectBattleRace = [&](int race) { shown.push_back(race); };
+    ServerInfo game;
+    game.Desc.Teams[1].Number = 1;
+    game.Desc.Teams[1].Individual = 1;
+    ASSERT_TRUE(server->LaunchGame(game));
+    const PlayerSlot* host = server->FindPlayer(server->Own.PlayerId);
+    const PlayerSlot* alpha = server->FindPlayer(a->Own.PlayerId);
+    ASSERT_TRUE(host && alpha);
+    ASSERT_EQ(host->Team, 1);
+    ASSERT_GE(host->Race, 50);
+    EXPECT_NE(alpha->Race, host->Race);
+    EXPECT_EQ(shown, std::vector<int>{host->Race});
+    // Outside a battle nothing is shown: the team leaves and joins again while the battle is gone.
+    launched = false;
+    server->Block.Game.Teams[1].TeamChangeEnabled = 1.0f;
+    ASSERT_EQ(server->HandleTeam(server->Own.PlayerId, 0, false), ResultDone);
+    ASSERT_EQ(server->HandleTeam(server->Own.PlayerId, 1, false), ResultDone);
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(Session, RecordedClientReplaysFromItsBattleOnwards)
