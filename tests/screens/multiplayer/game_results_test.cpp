@@ -229,8 +229,10 @@ TEST_F(GameResults, TheTacticalScreensResultsOpenWithTabAndWhenTheGameEnds)
     server->Block.Game.WinnerPlayer = alpha;
     server->EndGame();
     ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameFinished; }));
+    EXPECT_TRUE(a->ResultsPending);
     screen.OnUpdate(0.02f, true);
     ASSERT_TRUE(results->IsOpen());
+    EXPECT_FALSE(a->ResultsPending) << "the results were shown";
     results->OnUpdate(0.02f, true);
     EXPECT_EQ(results->mWinnerTeam, 2);
     EXPECT_EQ(results->mWinnerPlayer, alpha);

@@ -191,6 +191,9 @@ void GameResultsPopup::Show()
     mPhase = 0;
     Refill();
     Open(false);
+    // The results of the game that ended have been shown.
+    if (NetGame && NetGame->Block.Game.GameState == GameFinished)
+        NetGame->ResultsPending = false;
 }
 
 bool GameResultsPopup::OnNotify(GuiObject* sender, int id, intptr_t data)
