@@ -110,11 +110,11 @@ bool GSTactical::ScreenPointOfShip(const char* name, int& x, int& y)
     TScene* scene = screen ? screen->Scene() : nullptr;
     if (!scene || !name)
         return false;
-    // A widget path: the anchor of the widget it names, while that widget is open.
-    if (const char* dot = std::strchr(name, '.')) {
-        const std::string first(name, size_t(dot - name));
-        GuiWidget* top = screen->mChildren->FindByName(first.c_str());
-        if (!top || top->mOpenState == GuiClosed)
+    // A widget path: the anchor of the widget it names, while that widget is open. A name whose first
+    // part names no widget is a ship's (a network game's ships are named "Player.A").
+    const char* dot = std::strchr(name, '.');
+    if (GuiWidget* top = dot ? screen->mChildren->FindByName(std::string(name, size_t(dot - name)).c_str()) : nullptr) {
+        if (top->mOpenState == GuiClosed)
             return false;
         top->RefreshTree();
         GuiPoint p;
