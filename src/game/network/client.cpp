@@ -429,6 +429,9 @@ bool GClient::JoinBattle()
     if (!NetFlow.JoinBattle || !NetFlow.JoinBattle(*this))
         return false;
     InBattle = true;
+    // The battle shows the side of the own player's race: the HUD's lists and orders go by it.
+    if (const PlayerSlot* own = FindPlayer(Own.PlayerId); own && own->Race > 0 && NetFlow.SelectBattleRace)
+        NetFlow.SelectBattleRace(own->Race);
     MessageWriter w(msg::JoinBattle);
     w.U32(Own.PlayerId);
     Send(w.Data(), w.Size());

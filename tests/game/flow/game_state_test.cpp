@@ -30,6 +30,7 @@
 #include "script/script_fixture.h"
 #include "script/text/debug_console.h"
 #include "support/test_paths.h"
+#include "tactical/scene/tscene.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/location.h"
@@ -140,6 +141,9 @@ struct StubSystem final : GSystemView {
     void SetBattle(bool) override { }
 };
 
+// The tactical scene the stand-in battles give the flow (none unless a case sets one).
+TScene* StubTacticalScene = nullptr;
+
 struct StubBattle final : GBattleView {
     std::vector<UEntity*> Objects;
     bool Leave = false;
@@ -161,6 +165,7 @@ struct StubBattle final : GBattleView {
     void SetMenuPause(bool) override { }
     bool SelectionEmpty() const override { return true; }
     bool Halted() const override { return false; }
+    TScene* TacticalScene() override { return StubTacticalScene; }
     void Write(OutFile& file, const char* indent) override { file.Printf("%sTSCENE\n%sEND\n", indent, indent); }
     void Read(InFile& file) override
     {
@@ -563,6 +568,31 @@ TEST_F(GameStateTest, ANetworkClientThatLeavesItsBattleIsShownTheLobby)
     EXPECT_EQ(State->Mode, ModeLobby);
     EXPECT_EQ(State->OverlayState, StateNetMenus);
     EXPECT_EQ(State->Battle, nullptr);
+}
+
+TEST_F(GameStateTest, TheBattleShowsTheSideOfTheRaceTheNetworkGivesThePlayer)
+{
+    Universe universe;
+    TheUniverse = &universe;
+    TScene scene;
+    StubTacticalScene = &scene;
+    State->PutCameraInto(&P.SystemA);
+    State->SetBattle(&P.LocationA, 1);
+    State->SceneNumber = NoMission;
+    RunUntil(StateBattle);
+    ASSERT_NE(State->Battle, nullptr);
+    ASSERT_TRUE(NetFlow.SelectBattleRace);
+    NetFlow.SelectBattleRace(51);
+    EXPECT_EQ(scene.PlayerRaceIndex, 51);
+    EXPECT_EQ(scene.PlayerRace, &universe.Races[51]);
+    EXPECT_EQ(universe.PlayersRace, 51);
+    // A race out of range changes nothing.
+    NetFlow.SelectBattleRace(65);
+    NetFlow.SelectBattleRace(-1);
+    EXPECT_EQ(scene.PlayerRaceIndex, 51);
+    EXPECT_EQ(universe.PlayersRace, 51);
+    StubTacticalScene = nullptr;
+    TheUniverse = nullptr;
 }
 
 TEST_F(GameStateTest, ANetworkGameNamesThePlayersRacesInTheUniverse)

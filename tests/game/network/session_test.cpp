@@ -457,6 +457,8 @@ TEST_F(Session, ClientEntersTheBattleWhileTheGameRuns)
     bool ready = false;
     NetFlow.JoinBattle = [&](GClient&) { return ready && ++joins > 0; };  // the first attempts fail
     NetFlow.LeaveBattle = [&](GClient&) { ++leaves; };
+    std::vector<int> shown;
+    NetFlow.SelectBattleRace = [&](int race) { shown.push_back(race); };
     ServerInfo game;
     game.Desc.Teams[1].Number = 1;
     ASSERT_TRUE(server->LaunchGame(game));
@@ -466,6 +468,11 @@ TEST_F(Session, ClientEntersTheBattleWhileTheGameRuns)
     ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->InBattle; }));
     Frames({server.get(), a.get()}, 10);
     EXPECT_EQ(joins, 1);
+    // The battle entered shows the side of the player's race (the team's, given at the launch).
+    const PlayerSlot* alpha = a->FindPlayer(a->Own.PlayerId);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_GE(alpha->Race, 50);
+    EXPECT_EQ(shown, std::vector<int>{alpha->Race});
     server->EndGame();
     ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return !a->InBattle; }));
     EXPECT_EQ(leaves, 1);
