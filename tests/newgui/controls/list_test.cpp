@@ -253,6 +253,23 @@ TEST_F(ListTest, ScrollBarAndListFollowEachOtherWithoutEcho)
     EXPECT_EQ(list->mScrollBar, nullptr);
 }
 
+TEST_F(ListTest, AnAnchorPathNamesAnItemWhoseNameHoldsADot)
+{
+    struct Named : Row {
+        std::string Name;
+        Named(const char* name, std::vector<std::string>* log) : Row(0, 30, log), Name(name) { }
+        void GetName(String& out) const override { out = Name.c_str(); }
+    };
+    list->AddItem(new Named("Osprey", &log));
+    list->AddItem(new Named("Osprey.B", &log));
+    Lay();
+    GuiPoint at;
+    list->GetAnchor("osprey.b", at);
+    EXPECT_EQ(at.Y, list->Item(1)->mRect.Top + 15) << "the whole name first";
+    list->GetAnchor("Osprey.x", at);
+    EXPECT_EQ(at.Y, list->Item(0)->mRect.Top + 15) << "else the first part, the rest for the item";
+}
+
 TEST_F(ListTest, AnItemDeletedWhileDraggedEndsTheDragSafely)
 {
     Row* row = Add(7);

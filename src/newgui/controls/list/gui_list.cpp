@@ -432,21 +432,25 @@ void GuiList::GetAnchor(const char* name, GuiPoint& out)
     out = Centre(mAbsRect);
     if (!name || !*name)
         return;
+    // The item whose name is the whole path (an item name may hold dots, as a network game's ship
+    // "Player.A" does), else the item named by the path's first part, with the rest for the item.
     const char* dot = std::strchr(name, '.');
+    const std::string whole(name, std::min<size_t>(std::strlen(name), 127));
     const std::string first(name, std::min<size_t>(dot ? size_t(dot - name) : std::strlen(name), 127));
-    const char* rest = dot ? dot + 1 : "";
     String itemName;
-    for (GuiListItem* i : mItems) {
-        if (!i->mShown)
-            continue;
-        i->GetName(itemName);
-        if (StrICmp(itemName.Text(), first.c_str()) == 0) {
-            i->ScrollIntoView();
-            Relayout();
-            i->GetAnchorPoint(rest, out);
-            return;
+    for (const auto& [wanted, rest] : {std::pair<const std::string&, const char*>{whole, ""},
+                                       std::pair<const std::string&, const char*>{first, dot ? dot + 1 : ""}})
+        for (GuiListItem* i : mItems) {
+            if (!i->mShown)
+                continue;
+            i->GetName(itemName);
+            if (StrICmp(itemName.Text(), wanted.c_str()) == 0) {
+                i->ScrollIntoView();
+                Relayout();
+                i->GetAnchorPoint(rest, out);
+                return;
+            }
         }
-    }
 }
 
 bool GuiList::NotifyItem(int id, GuiListItem* item, uint8_t button, uint32_t modifiers)
