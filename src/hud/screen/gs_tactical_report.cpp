@@ -64,13 +64,14 @@ std::string ShipLine(const char* kind, const TShip* ship)
     char line[512];
     std::snprintf(line, sizeof line,
                   "%s \"%s\" race %d selected %d damage %.4f condition %d command \"%s\" closing \"%s\" firing "
-                  "\"%s\" energy %d %d %d %d aim \"%s\"\n",
+                  "\"%s\" energy %d %d %d %d aim \"%s\" detected %d\n",
                   kind, NameOf(ship), int(ship->RaceIndex()), int(ship->Selected), double(ship->State.Damage),
                   int(ship->State.Condition), ship->PlayerCommand ? ship->PlayerCommand->Name() : "",
                   order && order->MoveActive ? NameOf(order->MoveToShip) : "",
                   order && order->FireActive ? NameOf(order->FireTo) : "", int(ship->Energy.ConsumptionType[1]),
                   int(ship->Energy.ConsumptionType[2]), int(ship->Energy.ConsumptionType[3]),
-                  int(ship->Energy.ConsumptionType[4]), AimOf(ship));
+                  int(ship->Energy.ConsumptionType[4]), AimOf(ship),
+                  int(ship->Scene && ship->IsDetectedBy(ship->Scene->PlayerRaceIndex)));
     return line;
 }
 
@@ -156,8 +157,8 @@ void GSTactical::WriteBattleReport()
     TScene* scene = Scene();
     if (!path || !*path || !scene)
         return;
-    char head[64];
-    std::snprintf(head, sizeof head, "time %.1f\n", scene->Time);
+    char head[96];
+    std::snprintf(head, sizeof head, "time %.1f race %d\n", scene->Time, int(scene->PlayerRaceIndex));
     std::string text = head;
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
         text += ShipLine("ship", s);
