@@ -225,6 +225,9 @@ bool Game::Init()
     // The old GUI's root: the game screens' pages, its fonts, containers and colours (not on a
     // dedicated server, which draws nothing).
     if (!Dedicated && DS) {
+        // The old GUI's mesh components show their meshes through the engine; the maker is there
+        // before the root reads its containers, so that their mesh components are made too.
+        GcMesh::MakeView = GuiMeshView::Make;
         delete TheDesktop;
         TheDesktop = new GcDesktop(DS, Sound, 1024, 768, DS->TrueColor ? 32 : 16);
         if (DS->TripleHead)
@@ -235,8 +238,6 @@ bool Game::Init()
             if (TheGame && TheGame->Fx && TheGame->Fx->Sounds)
                 TheGame->Fx->Sounds->Play3D(Vec3{0, 0, 0}, id, -1, 1.0f);
         };
-        // The old GUI's mesh components show their meshes through the engine.
-        GcMesh::MakeView = GuiMeshView::Make;
     }
 
     Initialized = true;

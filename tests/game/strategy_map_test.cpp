@@ -18,9 +18,12 @@
 #include "game/state/gvspace.h"
 #include "gui/components/gc_button.h"
 #include "gui/components/gc_edit_box.h"
+#include "gui/components/gc_mesh.h"
 #include "gui/core/gc_container.h"
 #include "gui/gc_desktop.h"
 #include "platform/window/window_message.h"
+#include "screen_capture.h"
+#include "support/png_image.h"
 #include "support/test_paths.h"
 #include "universe/entities/entity.h"
 #include "universe/universe.h"
@@ -132,7 +135,21 @@ TEST_F(StrategyMapTest, TheStrategyMapShowsKessarineAndTakesClicksThroughItsItem
     Click(planet->Activate, true);
     EXPECT_TRUE(s.Navig->Open);
     EXPECT_NE(s.Navig->Entries[0]->Object, nullptr);
+    // The list rows hold a mesh view (the game's root has the engine's views).
+    EXPECT_NE(dynamic_cast<GcMesh*>(s.EnemyItems->Entries[0]->Mesh), nullptr);
+    EXPECT_NE(dynamic_cast<GcMesh*>(s.OwnItems->Entries[0]->Mesh), nullptr);
+
+    // The picture: the system shortcuts along the top, the lists at the sides, the icons over the view,
+    // the information window of Kess Prime at the bottom and the navigation panel of its places.
+    for (int frame = 0; frame < 5; ++frame)
+        G->Update(0.1f);
+    SeedRandom(20);
     G->RenderFrame();
+    const ulvax::test::ArgbImage image = Screen(G->DS);
+    ASSERT_EQ(image.Width, 640);
+    const std::string picture = ulvax::test::CompareWithReference(
+        ulvax::test::SourceDir() / "tests/game/reference/strategy_map.png", image, 24, 640 * 480 / 100);
+    EXPECT_TRUE(picture.empty()) << picture;
 
     // The asteroid filter and the list order switch.
     Click(s.AsteroidButton);

@@ -14,6 +14,7 @@
 #include "game/screens/strategy_screen.h"
 #include "gui/components/gc_button.h"
 #include "gui/components/gc_edit_box.h"
+#include "gui/components/gc_list_box.h"
 #include "gui/components/gc_simple.h"
 #include "gui/core/gc_container.h"
 #include "gui/core/gc_page.h"
@@ -98,6 +99,11 @@ TEST_F(StrategyScreenTest, TheDataSetBuildsEveryItemInItsPlace)
     EXPECT_FLOAT_EQ(screen->HideDelay, 0.2f);
     EXPECT_EQ(screen->CelestialFilter[4], 0);
     EXPECT_EQ(screen->CelestialFilter[2], 1);
+    // The location information window is a framed window; its moon icons lie in its client.
+    ASSERT_NE(screen->InfoWindow->Window, nullptr);
+    EXPECT_EQ(screen->InfoWindow->Window->TypeCode, GcTypeWindow);
+    ASSERT_NE(screen->InfoWindow->Window->ClientContainer(), nullptr);
+    EXPECT_EQ(screen->InfoWindow->Window->ClientContainer()->Find("Mesh"), screen->InfoWindow->Mesh);
 }
 
 TEST_F(StrategyScreenTest, AMissingContainerOrPageComponentFailsTheSetUp)
@@ -239,5 +245,12 @@ TEST_F(StrategyScreenTest, TheGalaxyScreenIsMadeWithoutAGalaxyView)
     // The right button is the galaxy's; a left click is not.
     EXPECT_TRUE(starmap->OnInput(msg::RButtonDown, 0, 0));
     EXPECT_FALSE(starmap->OnInput(msg::LButtonDown, 0, 0));
-    EXPECT_NE(Desktop->FindContainer("systemicon"), nullptr);
+    // A system's description lies in a small window of its icon.
+    GcContainer* icon = Desktop->FindContainer("systemicon");
+    ASSERT_NE(icon, nullptr);
+    GcComponent* info = icon->Find("InfoKeret");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->TypeCode, GcTypeWindow);
+    ASSERT_NE(info->ClientContainer(), nullptr);
+    EXPECT_NE(dynamic_cast<GcTextBox*>(info->ClientContainer()->Find("text")), nullptr);
 }
