@@ -350,6 +350,109 @@ def hull_plating(x, y):
     return (v, v + 3, v + 9, 255)
 
 
+# ---- the asteroid fields' surface: two granites with their bump maps and the lava-rock grain -------
+
+
+def _lattice(ix, iy, period, seed):
+    # A repeatable random value 0..1 at a lattice point; the lattice repeats every period points.
+    h = ((ix % period) * 374761393 + (iy % period) * 668265263 + seed * 982451653) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+
+
+def _noise(x, y, period, seed):
+    # Smooth value noise at a point given in lattice units.
+    ix, iy = int(math.floor(x)), int(math.floor(y))
+    fx, fy = x - ix, y - iy
+    sx, sy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+    a, b = _lattice(ix, iy, period, seed), _lattice(ix + 1, iy, period, seed)
+    c, d = _lattice(ix, iy + 1, period, seed), _lattice(ix + 1, iy + 1, period, seed)
+    return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy
+
+
+def _fbm(x, y, size, period, octaves, seed):
+    # Noise of several octaves over a picture of size pixels that repeats seamlessly at its edges.
+    total, amp, norm = 0.0, 1.0, 0.0
+    for o in range(octaves):
+        total += amp * _noise(x * period / size, y * period / size, period, seed + o)
+        norm += amp
+        amp *= 0.5
+        period *= 2
+    return total / norm
+
+
+def _granite(size, seed, base, feldspar, dark, veins):
+    """A granite: a mottled ground of the base colour with patches of feldspar, dark mica specks and
+    light quartz grains, and (when veins) thin dark veins. Returns the colour picture, its bump map
+    (the normal of the grains' relief in the colour, their gloss in alpha) as pixel functions."""
+    colour, height, gloss = {}, {}, {}
+    for y in range(size):
+        for x in range(size):
+            ground = _fbm(x, y, size, 4, 4, seed)
+            patch = _fbm(x, y, size, 8, 3, seed + 10)
+            grain = _fbm(x, y, size, 32, 2, seed + 20)
+            k = 0.8 + 0.4 * ground
+            c = [base[i] * k for i in range(3)]
+            h = 0.5 * ground
+            g = 0.06
+            if patch > 0.58:
+                t = min(1.0, (patch - 0.58) * 6)
+                c = [c[i] * (1 - t) + feldspar[i] * k * t for i in range(3)]
+            if grain > 0.68:
+                c = [dark[i] * (0.8 + 0.4 * grain) for i in range(3)]
+                h -= 0.25
+                g = 0.02
+            elif grain < 0.3:
+                c = [min(255, c[i] * 1.2 + 24) for i in range(3)]
+                h += 0.2
+                g = 0.35
+            if veins:
+                v = abs(_fbm(x, y, size, 4, 3, seed + 30) - 0.5)
+                if v < 0.025:
+                    c = [c[i] * (0.45 + 10 * v) for i in range(3)]
+                    h -= 0.3
+            colour[x, y] = (c[0], c[1], c[2], 255)
+            height[x, y] = h
+            gloss[x, y] = g
+
+    def bump(x, y):
+        dx = height[(x + 1) % size, y] - height[(x - 1) % size, y]
+        dy = height[x, (y + 1) % size] - height[x, (y - 1) % size]
+        n = (-dx * 2.0, -dy * 2.0, 1.0)
+        ln = math.sqrt(n[0] ** 2 + n[1] ** 2 + n[2] ** 2)
+        return tuple(127.5 + 127.5 * c / ln for c in n) + (255 * gloss[x, y],)
+
+    return (lambda x, y: colour[x, y]), bump
+
+
+def _lava_grain(size):
+    """The detail texture of the rocks: the fine pitted grain of lava rock in greys around middle grey
+    (it is multiplied into the rock at twice its value, so middle grey changes nothing and its mip
+    levels fade to middle grey)."""
+    values = {}
+    for y in range(size):
+        for x in range(size):
+            v = 128 + 90 * (_fbm(x, y, size, 8, 4, 71) - 0.5)
+            pore = _fbm(x, y, size, 16, 3, 83)
+            if pore > 0.64:
+                v -= 70 * min(1.0, (pore - 0.64) * 10)
+            values[x, y] = v
+    mean = sum(values.values()) / len(values)
+    return lambda x, y: (values[x, y] - mean + 128,) * 3 + (255,)
+
+
+def asteroid_images():
+    granite_a, granite_a_bump = _granite(128, 5, (128, 122, 118), (176, 128, 110), (36, 34, 40), False)
+    granite_b, granite_b_bump = _granite(128, 41, (104, 100, 90), (140, 122, 96), (28, 28, 26), True)
+    return {
+        "As_granit_A.png": (128, 128, granite_a),
+        "As_granit_A__bump.png": (128, 128, granite_a_bump),
+        "As_granit_B.png": (128, 128, granite_b),
+        "As_granit_B__bump.png": (128, 128, granite_b_bump),
+        "lavako.png": (64, 64, _lava_grain(64)),
+    }
+
+
 IMAGES = {
     "stations/gate_plating.png": (128, 128, gate_plating),
     "stations/gate_glow.png": (64, 64, gate_glow),
@@ -366,6 +469,7 @@ IMAGES = {
     "gui/loading.png": (125, 990, loading),
 }
 IMAGES.update(gui_control_images())
+IMAGES.update(asteroid_images())
 
 if __name__ == "__main__":
     for name, (w, h, f) in IMAGES.items():

@@ -198,6 +198,10 @@ void ReducedStageDraw(DMeshStage& s, int32_t pass, bool lit, bool glow, int32_t&
         ds->UseVertexShader(3);
         ds->UsePixelShader(2);
     }
+    if (pass == MeshPassColour && meshstage::TakesDetail(s, blended, glow)) {
+        meshstage::DrawDetail(ds, s);
+        mode = -1;  // the next stage sets its mode's states again
+    }
 }
 
 namespace {

@@ -216,22 +216,62 @@ msh::File PlanetSphere()
     return b.Finish();
 }
 
+// A rock's lumps: each position moves along its own direction by a smooth function of the direction,
+// so equal positions stay equal and the surface stays closed.
+Vec3 Lumped(const Vec3& p)
+{
+    const Vec3 d = Vec3Normalize(p);
+    const float lump =
+        1.0f + 0.18f * std::sin(3.0f * d.x + 1.0f) * std::cos(2.0f * d.y - d.z) + 0.08f * std::sin(7.0f * d.z);
+    return p * lump;
+}
+
+// The rock's second material: broad patches across its body, chosen by a smooth function of the
+// direction of each grid cell's middle.
+bool InPatch(const Vec3& d) { return std::sin(2.3f * d.x + 0.4f) * std::sin(1.7f * d.y + 2.0f * d.z) > 0.2f; }
+
+// One material of the lumpy ellipsoid: the whole grid of slices x stacks as the stage's vertices (as
+// AddSphere lays them out, the texture twice around so that its texels are square) and the cells that
+// belong to the material (patch or not) as its triangles.
+void AddRockStage(MeshBuilder& b, const Vec3& radii, int slices, int stacks, bool patch)
+{
+    auto direction = [&](int i, int j) {
+        const float lat = 1.5707964f - 3.1415927f * float(i) / float(stacks);
+        const float lon = j == slices ? 0.0f : 6.2831853f * float(j) / float(slices);
+        if (i == 0 || i == stacks)
+            return Vec3{0.0f, i == 0 ? 1.0f : -1.0f, 0.0f};
+        return Vec3{std::cos(lon) * std::cos(lat), std::sin(lat), std::sin(lon) * std::cos(lat)};
+    };
+    for (int i = 0; i <= stacks; ++i)
+        for (int j = 0; j <= slices; ++j) {
+            const Vec3 p = direction(i, j);
+            const Vec3 n = Vec3Normalize(Vec3{p.x / radii.x, p.y / radii.y, p.z / radii.z});
+            b.AddVertex(Lumped(Vec3Modulate(p, radii)), n, 2.0f * float(j) / float(slices), float(i) / float(stacks));
+        }
+    for (int i = 0; i < stacks; ++i)
+        for (int j = 0; j < slices; ++j) {
+            const Vec3 middle = Vec3Normalize(direction(i, j) + direction(i + 1, j + 1));
+            if (InPatch(middle) != patch)
+                continue;
+            const uint32_t t = uint32_t(j + (slices + 1) * i), r = uint32_t(j + (slices + 1) * (i + 1));
+            if (i != stacks - 1)
+                b.AddIndexedTriangle(r, t, r + 1);
+            if (i != 0)
+                b.AddIndexedTriangle(r + 1, t, t + 1);
+        }
+}
+
 msh::File Asteroid()
 {
     MeshBuilder b;
     b.BeginObject(1);
     b.BeginPart(0.0f);
+    // Two materials, the body and darker patches: an asteroid field's surface look gives each a
+    // texture of its own.
     b.BeginStage(MakeMaterial(0.45f, 0.4f, 0.36f));
-    b.AddSphere({0, 0, 0}, {10, 8, 9}, 20, 12);
-    // Lumps: each position moves along its own direction by a smooth function of the direction, so
-    // equal positions stay equal and the surface stays closed.
-    msh::File& f = b.File();
-    for (msh::Vertex& v : f.Vertices) {
-        const Vec3 d = Vec3Normalize(v.Position);
-        const float lump =
-            1.0f + 0.18f * std::sin(3.0f * d.x + 1.0f) * std::cos(2.0f * d.y - d.z) + 0.08f * std::sin(7.0f * d.z);
-        v.Position = v.Position * lump;
-    }
+    AddRockStage(b, {10, 8, 9}, 20, 12, false);
+    b.BeginStage(MakeMaterial(0.38f, 0.34f, 0.31f));
+    AddRockStage(b, {10, 8, 9}, 20, 12, true);
     b.AddFrame(1, 0, "rock", 1);
     return b.Finish();
 }

@@ -116,6 +116,7 @@ struct DMeshStage {
     int32_t TextureSlot;  // -1: use Texture; 0..4: the mesh's TextureSlots
     DTexture* Texture;
     DTexture* BumpTexture;
+    DTexture* DetailTexture;  // the surface's fine grain, laid over the drawn colour (none: no detail pass)
     uint32_t AddressU, AddressV;  // device address modes
     uint32_t Blend;  // 0..3
     uint32_t PrimitiveType;  // MeshPrimitive
@@ -124,7 +125,7 @@ struct DMeshStage {
     // Reads a stage into the part (appended in the transparent order), or with no record builds the
     // default stage. False when the record cannot be used.
     static DMeshStage* Load(DMeshPart* owner, const msh::Stage* record);
-    // A copy with both textures referenced again (not linked anywhere).
+    // A copy with its textures referenced again (not linked anywhere).
     DMeshStage* Clone() const;
     void ReleaseTextures();
     // Draws the stage; see mesh_draw.cpp.
@@ -353,6 +354,11 @@ public:
     void SetTextures(DTexture* const* textures, DTexture* const* bumpTextures, uint32_t addressMode);
     void ReplaceTexture(const char* oldName, const char* newName);
     bool SetTextureParam(const char* name, int32_t slot, float factor);
+    // Gives the material (the stage at that place, from 0, of every level of detail) the texture,
+    // with its bump companion ("__bump" added to the name) when the mesh takes bump maps, and the
+    // detail texture; both repeat across the surface. False, with nothing changed, when the texture or
+    // the detail texture cannot be had or no level has that material.
+    bool LoadBumpedTexture(int32_t material, const char* texture, const char* detail);
     bool RemoveTexture(const char* name);
     void SetColors(const ColorF& diffuse, const ColorF& specular);
     void GenerateLods();

@@ -133,6 +133,7 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
 {
     DMesh* mesh = Mesh;
     DSpace* ds = DS;
+    bool blended = true;
     if (material) {
         DTexture* texture = meshstage::StageTexture(*this);
         const bool bump = shaderPath && texture && mesh->BumpEnabled && BumpTexture;
@@ -167,7 +168,6 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
             m.Emissive = gfx::ColorValue{e.r, e.g, e.b, e.a};
         }
         // Blending. A value outside 0..3 draws as 0 does.
-        bool blended = true;
         if (Blend == 1) {
             ds->SetRenderState(gfx::RenderState::AlphaTestEnable, 1);
             ds->SetRenderState(gfx::RenderState::AlphaRef, 128);
@@ -232,6 +232,10 @@ void DMeshStage::Draw(bool material, bool shaderPath, bool glow, int32_t& mode)
                                  uint32_t(PrimitiveCount));
     else
         ds->DrawPrimitive(PrimitiveType, uint32_t(FirstVertex), uint32_t(PrimitiveCount));
+    if (material && meshstage::TakesDetail(*this, blended, glow)) {
+        meshstage::DrawDetail(ds, *this);
+        mode = -1;  // the next stage sets its mode's states again
+    }
 }
 
 void DMeshPart::ResetStates()

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <string>
+#include <vector>
 
 #include "basic/mesh/mesh.h"
 #include "basic/mesh/mesh_device.h"
@@ -82,6 +83,57 @@ void DMesh::ReplaceTexture(const char* oldName, const char* newName)
     });
     meshdev::Release(bump);
     meshdev::Release(texture);
+}
+
+bool DMesh::LoadBumpedTexture(int32_t material, const char* texture, const char* detail)
+{
+    if (material < 0 || !texture || !detail)
+        return false;
+    // The stages of that place in each level of detail.
+    std::vector<DMeshStage*> stages;
+    ForEachStage(*this, [&](DMeshPart* p, DMeshStage* s) {
+        int32_t place = 0;
+        for (DMeshStage* t = p->Stages.First; t != s; t = t->Next)
+            ++place;
+        if (place == material)
+            stages.push_back(s);
+    });
+    if (stages.empty())
+        return false;
+    DTexture* colour = meshdev::GetTexture(DS, texture);
+    DTexture* grain = meshdev::GetTexture(DS, detail);
+    if (!colour || !grain) {
+        meshdev::Release(colour);
+        meshdev::Release(grain);
+        return false;
+    }
+    // A mesh takes bump maps where its loader gives them to the stages: with the illumination map.
+    DTexture* bump = nullptr;
+    if (IllumMap) {
+        const std::string bumpName = std::string(texture) + "__bump";
+        bump = meshdev::GetTexture(DS, bumpName.c_str());
+    }
+    for (DMeshStage* s : stages) {
+        TextureBytes -= meshdev::TextureBytes(s->Texture);
+        BumpTextureBytes -= meshdev::TextureBytes(s->BumpTexture);
+        meshdev::Release(s->Texture);
+        meshdev::Release(s->BumpTexture);
+        meshdev::Release(s->DetailTexture);
+        s->Texture = colour;
+        s->BumpTexture = bump;
+        s->DetailTexture = grain;
+        meshdev::AddRef(colour);
+        meshdev::AddRef(bump);
+        meshdev::AddRef(grain);
+        TextureBytes += meshdev::TextureBytes(colour);
+        BumpTextureBytes += meshdev::TextureBytes(bump);
+        s->TextureSlot = -1;
+        s->AddressU = s->AddressV = gfx::Address::Wrap;
+    }
+    meshdev::Release(bump);
+    meshdev::Release(grain);
+    meshdev::Release(colour);
+    return true;
 }
 
 bool DMesh::SetTextureParam(const char* name, int32_t slot, float factor)

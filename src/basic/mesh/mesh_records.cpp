@@ -110,6 +110,7 @@ DMeshStage* DMeshStage::Clone() const
     c->Prev = c->Next = nullptr;
     meshdev::AddRef(c->Texture);
     meshdev::AddRef(c->BumpTexture);
+    meshdev::AddRef(c->DetailTexture);
     return c;
 }
 
@@ -117,6 +118,7 @@ void DMeshStage::ReleaseTextures()
 {
     meshdev::Release(Texture);
     meshdev::Release(BumpTexture);
+    meshdev::Release(DetailTexture);
 }
 
 // ---- parts ----------------------------------------------------------------------------------------

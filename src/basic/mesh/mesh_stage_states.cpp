@@ -1,6 +1,9 @@
 #include "basic/mesh/mesh_stage_states.h"
 
+#include <bit>
+
 #include "basic/device/dspace.h"
+#include "basic/math/matrix.h"
 #include "basic/mesh/mesh.h"
 #include "basic/texture/texture.h"
 
@@ -69,6 +72,52 @@ void SetFixedFunctionColour(DSpace* ds, const DMeshStage& s, int32_t mode, const
         else
             ds->SetAlphaOp(0, gfx::TexOp::Disable);
     }
+}
+
+bool TakesDetail(const DMeshStage& s, bool blended, bool glow) { return s.DetailTexture && !blended && !glow; }
+
+void DrawDetail(DSpace* ds, DMeshStage& s)
+{
+    using gfx::RenderState;
+    // The bias the hull's hit waves take too: enough for depths that differ in their last bits.
+    constexpr float DepthBias = -0.00002f;
+    constexpr float SlopeBias = -1.0f;
+    s.Part->ResetStates();
+    ds->SetFVF(s.Mesh->Fvf);
+    uint32_t lighting = 0, fogColour = 0;
+    ds->GetRenderState(RenderState::Lighting, &lighting);
+    ds->GetRenderState(RenderState::FogColor, &fogColour);
+    ds->SetRenderState(RenderState::Lighting, 0);
+    ds->SetRenderState(RenderState::FogTableMode, gfx::FogMode::Exp);
+    ds->SetRenderState(RenderState::FogColor, 0xFF808080u);
+    ds->SetRenderState(RenderState::ZWriteEnable, 0);
+    ds->SetRenderState(RenderState::DepthBias, std::bit_cast<uint32_t>(DepthBias));
+    ds->SetRenderState(RenderState::SlopeScaleDepthBias, std::bit_cast<uint32_t>(SlopeBias));
+    // Twice the texel times what is drawn.
+    ds->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    ds->SetRenderState(RenderState::BlendOp, gfx::BlendOp::Add);
+    ds->SetRenderState(RenderState::SrcBlend, gfx::Blend::DestColor);
+    ds->SetRenderState(RenderState::DestBlend, gfx::Blend::SrcColor);
+    BindTexture(ds, 0, s.DetailTexture, gfx::Address::Wrap, gfx::Address::Wrap);
+    ds->SetTextureStageState(0, gfx::StageState::TexCoordIndex, 0);
+    ds->SetTextureStageState(0, gfx::StageState::TextureTransformFlags, gfx::TexTransform::Count2);
+    const Matrix repeat = MatrixScaling(DetailRepeat, DetailRepeat, 1.0f);
+    ds->Device->SetTransform(gfx::TransformState::Texture0, &repeat.m[0][0]);
+    ds->SetColorOp(0, gfx::TexOp::SelectArg1, gfx::TexArg::Texture);
+    ds->SetAlphaOp(0, gfx::TexOp::SelectArg1, gfx::TexArg::Texture);
+    ds->SetColorOp(1, gfx::TexOp::Disable);
+    if (s.Mesh->IndexCount != 0)
+        ds->DrawIndexedPrimitive(s.PrimitiveType, uint32_t(s.FirstVertex), uint32_t(s.VertexCount),
+                                 uint32_t(s.StartIndex), uint32_t(s.PrimitiveCount));
+    else
+        ds->DrawPrimitive(s.PrimitiveType, uint32_t(s.FirstVertex), uint32_t(s.PrimitiveCount));
+    ds->SetTextureStageState(0, gfx::StageState::TextureTransformFlags, gfx::TexTransform::Disable);
+    ds->SetRenderState(RenderState::DepthBias, 0);
+    ds->SetRenderState(RenderState::SlopeScaleDepthBias, 0);
+    ds->SetRenderState(RenderState::FogColor, fogColour);
+    ds->SetRenderState(RenderState::Lighting, lighting);
+    ds->SetBlendMode(0);
+    s.Part->ResetStates();
 }
 
 }  // namespace meshstage

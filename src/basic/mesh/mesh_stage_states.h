@@ -10,7 +10,7 @@
 
 class DSpace;
 class DTexture;
-class DMeshStage;
+struct DMeshStage;
 
 namespace meshstage {
 
@@ -29,5 +29,18 @@ void SetUpReflectionStage(DSpace* ds, const DMeshStage& s);
 // (the tint added to the light there), which is how a mesh's texture marks what glows.
 void SetFixedFunctionColour(DSpace* ds, const DMeshStage& s, int32_t mode, const gfx::Material& m, DTexture* texture,
                             bool textureAlpha, bool blended, const ColorF& tint);
+
+// How often a detail texture repeats across its stage's texture coordinates.
+inline constexpr float DetailRepeat = 4.0f;
+// Lays the stage's detail texture over what the stage has just drawn: the same triangles again through
+// the fixed-function pipeline, the detail texture repeated DetailRepeat times across the stage's
+// coordinates and multiplied into the picture at twice its value, so that middle grey leaves the colour
+// as it was. Depth is tested, a little toward the eye (the stage may have been drawn by the shaders,
+// whose depths can differ in the last bits), and not written; fog fades the grain to middle grey. The
+// caller sets its stage states again afterwards (the mode it remembers is no longer set).
+void DrawDetail(DSpace* ds, DMeshStage& s);
+// Whether the stage takes the detail pass: a detail texture on an opaque stage outside the glow pass
+// (over a translucent stage the grain would darken what shows through it).
+bool TakesDetail(const DMeshStage& s, bool blended, bool glow);
 
 }  // namespace meshstage

@@ -77,6 +77,17 @@ bool TakenInPass(const UShip& ship, bool firstPass, bool missionRocks)
     return (ship.Behaviour == 3) == firstPass;
 }
 
+// The rocks of an asteroid field with a surface look take the two bump-mapped granite textures on the
+// first two materials of their model, both with the lava-rock grain as detail. The model's mesh is
+// shared by every rock of the class; each rock gives it the same textures again.
+void GiveAsteroidSurface(DMesh* mesh)
+{
+    if (!mesh)
+        return;
+    mesh->LoadBumpedTexture(0, "As_granit_A", "lavako");
+    mesh->LoadBumpedTexture(1, "As_granit_B", "lavako");
+}
+
 }  // namespace
 
 bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& locations)
@@ -159,7 +170,6 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
             break;
         }
     }
-    (void)surface;
     // The asteroid field's mist, from its background name.
     for (void* l : PtrItems{Locations}) {
         auto* place = static_cast<UEntity*>(l);
@@ -195,6 +205,8 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
                 TShip* s = CreateShip(u, false);
                 if (s && s->Index == 0)
                     s->AssignIndex();
+                if (s && surface != 0 && u->Behaviour == BehaviourAsteroid)
+                    GiveAsteroidSurface(s->Mesh);
             }
         }
     }

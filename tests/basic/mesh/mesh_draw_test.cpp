@@ -42,6 +42,20 @@ protected:
         AddFormat(content, image, TexFormatByName(a[3] < 255 || b[3] < 255 ? "A8R8G8B8" : "X8R8G8B8"), 0);
         WriteBytes(name + ".tex", WriteTexFile(content));
     }
+    // A 16 x 16 grain of dark (64) and light (192) grey squares of 8 pixels, around middle grey.
+    void WriteGrain(const std::string& name)
+    {
+        RgbaImage image;
+        image.Width = image.Height = 16;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint8_t v = ((x / 8) + (y / 8)) % 2 ? 192 : 64;
+                image.Pixels.insert(image.Pixels.end(), {v, v, v, 255});
+            }
+        TexFileContent content;
+        AddFormat(content, image, TexFormatByName("X8R8G8B8"), 0);
+        WriteBytes(name + ".tex", WriteTexFile(content));
+    }
     DMesh* LoadMesh(const std::string& name, const msh::File& file)
     {
         WriteMesh(name, file);
@@ -324,6 +338,77 @@ TEST_F(MeshDrawTest, ShaderModes)
     textured->Release();
     bumped->Release();
     // Leave no shader bound (the device holds what is bound until something else is).
+    Device->SetFVF(MeshFvf::PositionNormalTex);
+}
+
+// A material given a texture with a detail texture shows the detail's grain repeated finely over the
+// texture, in the fixed-function mode and in the bump-mapped shader mode; a translucent stage shows no
+// grain. Refused requests change nothing.
+TEST_F(MeshDrawTest, DetailTexturesLayTheirGrainOverTheirMaterial)
+{
+    const uint8_t light[4] = {230, 210, 120, 255}, dark[4] = {40, 60, 140, 255};
+    WriteChecker("granite", light, dark);
+    WriteGrain("grain");
+    DMesh* mesh = LoadMesh("rock", BoxAndSlab());
+    ASSERT_NE(mesh, nullptr);
+    // Opaque stages come first: material 0 is the box, 1 the translucent slab.
+    DMeshStage* box = mesh->Objects.First->Parts.First->Stages.First;
+    DMeshStage* slab = box->Next;
+    ASSERT_NE(slab, nullptr);
+    EXPECT_FALSE(mesh->LoadBumpedTexture(0, "no_such_texture", "grain"));
+    EXPECT_FALSE(mesh->LoadBumpedTexture(0, "granite", "no_such_grain"));
+    EXPECT_FALSE(mesh->LoadBumpedTexture(2, "granite", "grain"));
+    EXPECT_FALSE(mesh->LoadBumpedTexture(-1, "granite", "grain"));
+    EXPECT_EQ(box->Texture, nullptr);
+    EXPECT_EQ(box->DetailTexture, nullptr);
+    ASSERT_TRUE(mesh->LoadBumpedTexture(0, "granite", "grain"));
+    ASSERT_TRUE(box->Texture && box->DetailTexture);
+    EXPECT_STREQ(box->Texture->Name, "granite");
+    EXPECT_STREQ(box->DetailTexture->Name, "grain");
+    EXPECT_EQ(box->BumpTexture, nullptr) << "no bump maps without the illumination map";
+    EXPECT_EQ(box->AddressU, gfx::Address::Wrap);
+    EXPECT_EQ(slab->Texture, nullptr);
+    EXPECT_EQ(slab->DetailTexture, nullptr);
+    EXPECT_EQ(mesh->TextureBytes, box->Texture->Bytes);
+    BeginScene(World);
+    DrawAll(mesh);
+    ExpectImage("detail_fixed");
+
+    // Faded, the box is blended and takes no grain: it draws as it would without the detail texture.
+    mesh->Opacity = 0.5f;
+    BeginScene(World);
+    DrawAll(mesh);
+    EndFrame();
+    const std::vector<uint32_t> faded = ReadPixels();
+    DTexture* grain = box->DetailTexture;
+    box->DetailTexture = nullptr;
+    BeginScene(World);
+    DrawAll(mesh);
+    EndFrame();
+    EXPECT_EQ(ReadPixels(), faded);
+    box->DetailTexture = grain;
+    mesh->Release();
+
+    if (!Device->ShaderSupport)
+        GTEST_SKIP() << "the device has no shaders";
+    // With the illumination map the material takes the texture's bump companion too.
+    const uint8_t flat[4] = {128, 128, 255, 255}, bumpy[4] = {200, 128, 200, 255};
+    const uint8_t illum[4] = {255, 255, 255, 255};
+    WriteChecker("granite__bump", flat, bumpy);
+    WriteChecker("fx/illum_map", illum, illum);
+    Device->FourTextureShaders = true;
+    DMesh* bumped = LoadMesh("bumped_rock", BoxAndSlab());
+    ASSERT_TRUE(bumped && bumped->IllumMap);
+    ASSERT_TRUE(bumped->LoadBumpedTexture(0, "granite", "grain"));
+    const DMeshStage* bumpedBox = bumped->Objects.First->Parts.First->Stages.First;
+    ASSERT_NE(bumpedBox->BumpTexture, nullptr);
+    EXPECT_STREQ(bumpedBox->BumpTexture->Name, "granite__bump");
+    EXPECT_EQ(bumped->BumpTextureBytes, bumpedBox->BumpTexture->Bytes);
+    bumped->TangentShaders = true;
+    BeginScene(World);
+    DrawAll(bumped);
+    ExpectImage("detail_bump");
+    bumped->Release();
     Device->SetFVF(MeshFvf::PositionNormalTex);
 }
 

@@ -3,6 +3,9 @@
 // light, and a star-system view behind the battle whose fog the test sets as the view's update would
 // leave it.
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "../drawing_device_fixture.h"
 #include "astron/sky/space_dust.h"
@@ -66,6 +69,25 @@ protected:
         Background();
         Scene->Render();
         Device->EndScene();
+    }
+
+    // The back buffer compared with the reference picture (a path below the source tree): empty when
+    // at most one pixel in a hundred differs by more than the tolerance, else what differs.
+    std::string CompareScreen(const std::string& reference, int tolerance)
+    {
+        ulvax::test::ArgbImage image;
+        image.Width = Width;
+        image.Height = Height;
+        image.Pixels = std::vector<uint32_t>(size_t(Width) * Height);
+        gfx::LockedRect lr{};
+        if (Device->BackBuffer->LockRect(&lr, nullptr, gfx::Lock::ReadOnly) < 0)
+            return "the back buffer cannot be read";
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(&image.Pixels[size_t(y) * Width], static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
+                        size_t(Width) * 4);
+        Device->BackBuffer->UnlockRect();
+        return ulvax::test::CompareWithReference(ulvax::test::SourceDir() / reference, image, tolerance,
+                                                 Width * Height / 100);
     }
 
     uint32_t State(uint32_t state) const

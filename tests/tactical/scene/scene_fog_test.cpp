@@ -5,7 +5,6 @@
 // wardens at growing distances fading into the fog.
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -169,18 +168,7 @@ TEST_F(SceneFog, WardensFadeIntoTheNebulaWithTheirDistance)
     Frame();
     EXPECT_EQ(State(gfx::RenderState::FogEnable), 0u);
 
-    ulvax::test::ArgbImage image;
-    image.Width = Width;
-    image.Height = Height;
-    image.Pixels = std::vector<uint32_t>(size_t(Width) * Height);
-    gfx::LockedRect lr{};
-    ASSERT_GE(Device->BackBuffer->LockRect(&lr, nullptr, gfx::Lock::ReadOnly), 0);
-    for (int y = 0; y < Height; ++y)
-        std::memcpy(&image.Pixels[size_t(y) * Width], static_cast<const uint8_t*>(lr.Bits) + size_t(y) * lr.Pitch,
-                    size_t(Width) * 4);
-    Device->BackBuffer->UnlockRect();
-    const std::string result = ulvax::test::CompareWithReference(
-        ulvax::test::SourceDir() / "tests/tactical/reference/nebula_fog.png", image, 10, Width * Height / 100);
+    const std::string result = CompareScreen("tests/tactical/reference/nebula_fog.png", 10);
     EXPECT_TRUE(result.empty()) << result;
 }
 

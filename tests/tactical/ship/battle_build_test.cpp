@@ -10,9 +10,11 @@
 #include "astron/views/system_scene.h"
 #include "basic/math/random.h"
 #include "basic/mesh/mesh.h"
+#include "basic/texture/texture.h"
 #include "fleet_fixture.h"
 #include "script/core/script.h"
 #include "universe/entities/battle_space.h"
+#include "universe/entities/location_kinds.h"
 #include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
 
@@ -255,6 +257,55 @@ TEST_F(TacBattleBuild, APlacesRocksTakePartWhenTheMissionBringsNone)
     ASSERT_TRUE(Scene->Build(nullptr, 0, places));
     U->ActiveMission = nullptr;
     EXPECT_NE(Scene->FindShipByUShip(placeRock, true), nullptr);
+}
+
+// The rocks of an asteroid field with a surface look wear granite: the two granite textures on the two
+// materials of their model, each with the lava-rock grain over it. Other ships, and the rocks of a
+// field without that look, keep their models as they are.
+TEST_F(TacBattleBuild, AFieldsSurfaceLookDressesItsRocksInGranite)
+{
+    auto detailed = [](const TShip* ship) {
+        int n = 0;
+        for (const DMeshObject* o = ship->Mesh->Objects.First; o; o = o->Next)
+            for (const DMeshPart* p = o->Parts.First; p; p = p->Next)
+                for (const DMeshStage* st = p->Stages.First; st; st = st->Next)
+                    n += st->DetailTexture != nullptr;
+        return n;
+    };
+    for (int32_t surface : {0, 2}) {
+        SCOPED_TRACE(surface);
+        auto* field = new UAsteroidField;
+        field->InitKind();
+        field->SetName("Reach");
+        field->Surface = surface;
+        field->SetParent(U.get(), 0);
+        UShip* rock = NewUShip(7, -1);
+        rock->Behaviour = BehaviourAsteroid;
+        rock->SetParent(field, 0);
+        UShip* lancer = NewUShip(1, 0, true);
+        lancer->SetParent(field, 0);
+        PtrList places;
+        places.Add(field);
+        ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+        const TShip* r = Scene->FindShipByUShip(rock, true);
+        const TShip* l = Scene->FindShipByUShip(lancer, true);
+        ASSERT_TRUE(r && l && r->Mesh && l->Mesh);
+        EXPECT_EQ(detailed(l), 0);
+        if (surface == 0) {
+            EXPECT_EQ(detailed(r), 0);
+        } else {
+            const DMeshStage* body = r->Mesh->Objects.First->Parts.Last->Stages.First;
+            ASSERT_TRUE(body && body->Next);
+            const DMeshStage* patches = body->Next;
+            ASSERT_TRUE(body->Texture && patches->Texture && body->DetailTexture && patches->DetailTexture);
+            EXPECT_STREQ(body->Texture->Name, "As_granit_A");
+            EXPECT_STREQ(patches->Texture->Name, "As_granit_B");
+            EXPECT_STREQ(body->DetailTexture->Name, "lavako");
+            EXPECT_STREQ(patches->DetailTexture->Name, "lavako");
+        }
+        Scene = std::make_unique<TScene>();
+        Scene->Create(nullptr, Device, false);
+    }
 }
 
 // A large ship of a shadow-casting class takes each star's light away around itself: one area per
