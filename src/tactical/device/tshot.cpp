@@ -946,9 +946,11 @@ bool TShot::StartPhase()
                 ActiveMissionScript->RaiseEvent(&args, "Launched", true);
             }
         } else {
-            float pitch = 0.0f, heading = 0.0f;
-            VecToAngles(GetDirection(), pitch, heading);
-            Body->SetPosition(WorldPos, Vec3{heading, pitch, RandUnit() * 360.0f - 180.0f});
+            // Facing along the shot's direction, at a random roll in -pi..pi (angles in radians: pitch,
+            // yaw, roll).
+            float pitch = 0.0f, yaw = 0.0f;
+            VecToAngles(GetDirection(), pitch, yaw);
+            Body->SetPosition(WorldPos, Vec3{pitch, yaw, RandUnit() * 2.0f * Pi - Pi});
             Body->State.Launching = 1;
             Body->LaunchDirection = GetDirection();
         }

@@ -39,8 +39,14 @@ void ReadGuide(InFile& in, ShipGuide& guide)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || Is(word, "END"))
+        if (!word[0] || Is(word, "END")) {
+            // The facing out of the guide follows from its points. Saves of earlier versions hold
+            // it with pitch and yaw the other way round, so it is taken from the points, not the file.
+            float pitch = 0.0f, yaw = 0.0f;
+            VecToAngles(Vec3Normalize(guide.Outer - guide.Inner), pitch, yaw);
+            guide.OutRot0 = Vec3{pitch, yaw, 0.0f};
             return;
+        }
         if (Is(word, "Type"))
             guide.Type = tsave::ReadRanged(in, 0, 2, "Invalid guide type");
         else if (Is(word, "Inner"))

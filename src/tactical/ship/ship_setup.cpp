@@ -198,9 +198,11 @@ ShipGuide* TShip::AddAttachPoint(int32_t type, const Vec3& inner, const Vec3& ou
         g.Outer.x += 1.0f;
         direction = DirectionOf(g.Outer - inner);
     }
-    float pitch = 0.0f, heading = 0.0f;
-    VecToAngles(direction, pitch, heading);
-    g.OutRot0 = Vec3{heading, pitch, 0.0f};
+    // The orientation of a ship that faces out of the guide (pitch, yaw and no roll), as the ship
+    // leaving the dock is placed.
+    float pitch = 0.0f, yaw = 0.0f;
+    VecToAngles(direction, pitch, yaw);
+    g.OutRot0 = Vec3{pitch, yaw, 0.0f};
     return &g;
 }
 

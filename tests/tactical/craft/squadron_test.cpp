@@ -2,6 +2,7 @@
 // docks, flying at their target, sent home and docked back into the bay; the codes each launcher
 // kind takes; a transfer to another carrier; crafts whose carrier is gone; bad order messages.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,6 +71,19 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Runs frames until a craft of the scene is being launched: that craft, or none after 10 s.
+    TShip* LaunchingCraft()
+    {
+        TShip* craft = nullptr;
+        RunUntil(10.0f, [&] {
+            for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+                if (s->CarrierShot && s->State.Launching)
+                    craft = s;
+            return craft != nullptr;
+        });
+        return craft;
     }
 
     int32_t CraftsInScene() const
@@ -360,13 +374,8 @@ TEST_F(Squadrons, ACraftLeavesAlongItsLaunchDirectionUntilClearOfItsCarrier)
     TShip* enemy = Enemy({0, 0, 3000});
     ASSERT_TRUE(carrier && bay && enemy);
     bay->SetMode(SquadCode::Attack, enemy, false);
-    TShip* craft = nullptr;
-    ASSERT_TRUE(RunUntil(10.0f, [&] {
-        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
-            if (s->CarrierShot && s->State.Launching)
-                craft = s;
-        return craft != nullptr;
-    }));
+    TShip* craft = LaunchingCraft();
+    ASSERT_NE(craft, nullptr);
     ASSERT_FALSE(Vec3IsZero(craft->LaunchDirection));
     const float clear = 1.5f * carrier->Radius();
     int launchingTicks = 0;
@@ -382,6 +391,26 @@ TEST_F(Squadrons, ACraftLeavesAlongItsLaunchDirectionUntilClearOfItsCarrier)
     EXPECT_GT(launchingTicks, 0) << "the craft keeps its launch course for a while";
     EXPECT_EQ(craft->State.Launching, 0);
     EXPECT_GT(Vec3Distance(craft->Position(), carrier->Position()), clear - 25.0f);
+}
+
+// A craft that sets off from the launcher's muzzle (not from a dock or the mecha emitter) faces along
+// its shot's direction, here up and to the side of its carrier, at a roll within -pi..pi.
+TEST_F(Squadrons, ACraftLaunchedFromTheMuzzleFacesAlongItsShot)
+{
+    U->DeviceTypes[HornetBay].Weapon.Start.A = 0;
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 1, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({2600, 900, 400});
+    ASSERT_TRUE(carrier && bay && enemy);
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    TShip* craft = LaunchingCraft();
+    ASSERT_NE(craft, nullptr);
+    const Vec3 along = Vec3Normalize(craft->LaunchDirection);
+    ASSERT_GT(along.x, 0.5f);
+    ASSERT_GT(along.y, 0.2f);
+    const Vec3 forward = Vec3Normalize(Vec3TransformNormal({0, 0, 1}, craft->World));
+    EXPECT_GT(Vec3Dot(forward, along), 0.97f) << forward.x << " " << forward.y << " " << forward.z;
+    EXPECT_LE(std::fabs(craft->RotOrgZ), 3.1416f);
 }
 
 // A ship that leaves the battle, by the script's deletion at the end of a step, by a direct deletion

@@ -114,6 +114,34 @@ TEST_F(BattleSave, AShipsStateComesBackAndWritesTheSameText)
     EXPECT_EQ(Written(*Scene), first);
 }
 
+// A guide's facing comes from its points when read: a save that holds other angles (as saves of
+// earlier versions do, with pitch and yaw the other way round) still places a ship leaving the guide
+// looking out of it.
+TEST_F(BattleSave, AGuidesFacingIsTakenFromItsPoints)
+{
+    UShip* u = NewUShip(1, 1, true);
+    TShip* carrier = ModelessShip(u);
+    const ShipGuide* g = carrier->AddAttachPoint(GuideDock, {0, 0, 0}, {0, 100, 100});
+    ASSERT_NE(g, nullptr);
+    const Vec3 facing = g->OutRot0;
+    std::string text = Written(*Scene);
+    const size_t at = text.find("OutRot0");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find('\n', at) - at, "OutRot0 1.5708 0.785398 0");
+
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    TShip* read = ModelessShip(u);
+    cScriptObject::SetLoading(true);
+    const std::string error = Read(*Scene, text);
+    cScriptObject::SetLoading(false);
+    ASSERT_EQ(error, "") << text;
+    ASSERT_EQ(read->GuideCount, 1);
+    EXPECT_NEAR(read->Guides[0].OutRot0.x, facing.x, 1e-6f);
+    EXPECT_NEAR(read->Guides[0].OutRot0.y, facing.y, 1e-6f);
+    EXPECT_EQ(read->Guides[0].OutRot0.z, 0.0f);
+}
+
 TEST_F(BattleSave, ADriftingShipComesBackAtItsExactPlaceAngleAndDrift)
 {
     // A drifting ship moves by its universe ship's place, angles and drift. The universe keeps them

@@ -118,17 +118,30 @@ TEST_F(TacAttachPoints, DockNamesLinkLaterGuidesToTheFirst)
     }
 }
 
-TEST_F(TacAttachPoints, ACollapsedGuidePointsAlongX)
+// A guide's facing places a ship leaving it (as its orientation: pitch, yaw and no roll) looking from
+// the inner point out through the outer one; a collapsed guide looks along +x.
+TEST_F(TacAttachPoints, AGuideFacesFromItsInnerToItsOuterPoint)
 {
+    struct Case {
+        Vec3 inner, outer, facing;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 50}, {0, 0, 1}},
+        {{10, 0, 0}, {100, 0, 0}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 100, 100}, {0, 0.70710678f, 0.70710678f}},
+        {{1, 2, 3}, {-29, 2, -37}, {-0.6f, 0, -0.8f}},
+        {{4, 5, 6}, {4, 5, 6}, {1, 0, 0}},
+    };
     TShip ship;
-    ShipGuide* g = ship.AddAttachPoint(GuideDock, {4, 5, 6}, {4, 5, 6});
-    ASSERT_NE(g, nullptr);
-    EXPECT_TRUE(Near(g->Outer, {5, 5, 6}));
-    float pitch = 0, heading = 0;
-    VecToAngles({1, 0, 0}, pitch, heading);
-    EXPECT_FLOAT_EQ(g->OutRot0.x, heading);
-    EXPECT_FLOAT_EQ(g->OutRot0.y, pitch);
-    EXPECT_FLOAT_EQ(g->OutRot0.z, 0.0f);
+    for (const Case& c : cases) {
+        ShipGuide* g = ship.AddAttachPoint(GuideDock, c.inner, c.outer);
+        ASSERT_NE(g, nullptr);
+        EXPECT_FLOAT_EQ(g->OutRot0.z, 0.0f);
+        Matrix placed;
+        MatrixFromPosAngles(placed, c.inner, g->OutRot0);
+        EXPECT_TRUE(Near(Vec3TransformNormal({0, 0, 1}, placed), c.facing))
+            << c.outer.x << " " << c.outer.y << " " << c.outer.z;
+    }
+    EXPECT_TRUE(Near(ship.Guides[4].Outer, {5, 5, 6}));
 }
 
 TEST_F(TacAttachPoints, FullTablesRefuseTheExcess)
