@@ -51,6 +51,15 @@ bool TargetPlace(cScriptObject* target, Vec3& at)
     return false;
 }
 
+// Ends the beam's effect: it lasts until it is ended (it has no decay of its own), so it gives up its
+// own hold first, then the weapon's reference goes.
+void EndBeamEffect(SEfx*& effect)
+{
+    effect->Finish();
+    SObject::Release(effect);
+    effect = nullptr;
+}
+
 void RaiseGateEvent(TShip* ship, TGate* gate, const char* name, const char* argument)
 {
     if (!ship->Scene || !ship->Scene->ScriptEvents)
@@ -172,8 +181,7 @@ void TWeapon::UpdateScanBeam(float dt)
             ScanEffect->IntensityFactor = 1.0f - 0.7f * s;
         }
     } else if (ScanEffect) {
-        SObject::Release(ScanEffect);
-        ScanEffect = nullptr;
+        EndBeamEffect(ScanEffect);
     }
     // The sounds at the origin.
     if (SoundTable* sounds = Sounds(Scene)) {
@@ -200,10 +208,8 @@ void TWeapon::ReleaseScanBeam()
         ScanLoop->Release();
         ScanLoop = nullptr;
     }
-    if (ScanEffect) {
-        SObject::Release(ScanEffect);
-        ScanEffect = nullptr;
-    }
+    if (ScanEffect)
+        EndBeamEffect(ScanEffect);
 }
 
 void TWeapon::ScanStep()

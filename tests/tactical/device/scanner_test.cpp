@@ -4,6 +4,8 @@
 
 #include "../fake_session.h"
 #include "../tactical_fixture.h"
+#include "engine/fx/engine_fx.h"
+#include "engine/fx/sefx.h"
 #include "script/core/script.h"
 #include "script/script_fixture.h"
 #include "tactical/device/tweapon.h"
@@ -84,6 +86,39 @@ TEST_F(Scanners, TheBeamFadesInForASecondBeforeTheChargeGrows)
     Scanner->SetTarget(next, false);
     EXPECT_EQ(Scanner->ScanFade, 1.0f);
     EXPECT_EQ(Scanner->Charge(full), 0.0f);
+}
+
+// The beam's effect (its type's travel effect) lasts while the beam shows. Its definition has no end
+// of its own, so hiding the beam, or losing the scanner, ends it: it is not left shining in the scene.
+TEST_F(Scanners, AHiddenBeamEndsItsEffect)
+{
+    ASSERT_NE(Scanner, nullptr);
+    EngineFx fx;  // default definitions: parts without an end of their own
+    Scene->Owner = &fx;
+    const auto shown = [&](const SEfx* effect) {
+        for (SObject* n = Scene->Nodes.First; n; n = n->SceneNext)
+            if (n == effect)
+                return !static_cast<const SEfx*>(n)->Finished;
+        return false;
+    };
+    for (bool destroyWeapon : {false, true}) {
+        SCOPED_TRACE(destroyWeapon);
+        Scanner->SetActive(true, false);
+        Scanner->SetTarget(Target, false);  // switching off let the target go
+        Ticks(3, 0.5f);
+        SEfx* beam = Scanner->ScanEffect;
+        ASSERT_NE(beam, nullptr);
+        EXPECT_TRUE(shown(beam));
+        if (destroyWeapon) {
+            Scanner->ReleaseScanBeam();
+        } else {
+            Scanner->SetActive(false, false);
+            Ticks(2, 0.5f);
+        }
+        EXPECT_EQ(Scanner->ScanEffect, nullptr);
+        EXPECT_FALSE(shown(beam));
+    }
+    Scene->Owner = nullptr;
 }
 
 TEST_F(Scanners, ShieldsAndFightingSlowTheScan)
