@@ -252,6 +252,30 @@ TEST_F(ReducedSceneTest, ReflectingAndUntexturedMeshesInTheirShaderModes)
     env->Unref();
 }
 
+// A material's detail texture: its grain of light and dark grey squares lies over the texture, in the
+// lit textured mode (left) and the bump-mapped mode (right), as a pass of its own after the colour.
+TEST_F(ReducedSceneTest, ADetailTextureLaysItsGrainOverTheColour)
+{
+    WriteTexture("grain", 16, [](int x, int y) {
+        const uint8_t v = ((x / 8) + (y / 8)) % 2 ? 192 : 64;
+        return std::array<uint8_t, 4>{v, v, v, 255};
+    });
+    MakeScene({0, 0, -12}, {0.5f, -0.7f, 1.0f});
+    SMeshObject* lit = AddObject("grained_lit", BoxFile({2, 1.6f, 1.6f}, ""),
+                                 MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f) * MatrixTranslation(-3.2f, 0, 0));
+    SMeshObject* bumped = AddObject("grained_bumped", BoxFile({2, 1.6f, 1.6f}, ""),
+                                    MatrixRotationYawPitchRoll(0.6f, 0.4f, 0.0f) * MatrixTranslation(3.2f, 0, 0));
+    ASSERT_TRUE(lit->Mesh->LoadBumpedTexture(0, "hullskin", "grain"));
+    ASSERT_TRUE(bumped->Mesh->LoadBumpedTexture(0, "opaqueskin", "grain"));
+    ASSERT_NE(bumped->Mesh->Objects.First->Parts.First->Stages.First->BumpTexture, nullptr);
+    DMeshStage* litStage = lit->Mesh->Objects.First->Parts.First->Stages.First;
+    ASSERT_NE(litStage->BumpTexture, nullptr);
+    litStage->BumpTexture->Release();
+    litStage->BumpTexture = nullptr;
+    DrawFrame();
+    ExpectScreen("mesh_detail");
+}
+
 TEST_F(ReducedSceneTest, BumpMappedMeshesWithASecondLight)
 {
     // A second, weaker light from below left: the bump-mapped modes take it in their own way (mode 3
