@@ -1703,3 +1703,194 @@ TEST(ProgramRun, ANewCampaignFromTheMainMenuWaitsOnTheStarMapWhoseDiaryListsTheS
               "");
     EXPECT_GT(MeanLevelIn(shots.front(), 220, 565, 516, 597), 20.0);
 }
+
+namespace {
+
+// The line of the file that begins with the text, or "".
+std::string LineStarting(const fs::path& file, const std::string& start)
+{
+    std::istringstream in(ReadFile(file));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return "";
+}
+
+// A right click on the point the given frames after the feed's frame (after a FeedClick sent with it:
+// 10), then the pointer moves aside.
+std::string FeedRightClick(const std::string& point, int after)
+{
+    auto at = [&](int frame) { return std::to_string(after + frame); };
+    return at(0) + " mousemove 0 " + point + "\n" + at(2) + " mousemove 0 " + point + "\n" + at(3) + " rbuttondown 2 " +
+           point + "\n" + at(4) + " rbuttonup 0 " + point + "\n" + at(5) + " mousemove 0 400 200\n";
+}
+
+}  // namespace
+
+// The data set's melee on the dedicated server, played by two programs through their screens: each
+// joins from the server browser and buys ships in the lobby, one refits a ship on the ship
+// configuration screen within its budget, both take their ships into the battle, where each sees the
+// other's ships, orders its own against them from the enemy ship list, and Osprey's lancer fires at
+// Harrier's skiff, whose hull falls on both programs (a skiff carries no reactor for its lance, and
+// the lance's hits stop at 60 % of a hull). The server's terminal then stops the game: both programs
+// are shown its results in the lobby, the same on both.
+TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeAndBothSeeItsResults)
+{
+    ProgramCopy server = PrepareRun("e2e_match_server", "ulvax_dx9");
+    ProgramCopy osprey = PrepareRun("e2e_match_osprey", "ulvax_dx9");
+    ProgramCopy harrier = PrepareRun("e2e_match_harrier", "ulvax_dx9");
+    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27340\nMultiplay_HostName=text:Melee Hall\n");
+    WriteFile(osprey.folder / "settings.ini", NetSettings(27340, "Multiplay_PlayerName=text:Osprey\n"));
+    WriteFile(harrier.folder / "settings.ini", NetSettings(27340, "Multiplay_PlayerName=text:Harrier\n"));
+    std::vector<std::string> serverEnv = Headless(server, 0);
+    serverEnv.push_back("SDL_VIDEODRIVER");
+    serverEnv.push_back("DISPLAY");
+    serverEnv.push_back("WAYLAND_DISPLAY");
+    int terminal[2] = {-1, -1};
+    ASSERT_EQ(pipe(terminal), 0);
+    const fs::path serverLog = server.folder / "ulvax_dx9.log";
+    Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
+    close(terminal[0]);
+    ASSERT_GT(host.pid, 0);
+    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
+
+    struct Player {
+        std::string name;
+        const ProgramCopy& copy;
+        InputFeed feed;
+        fs::path log, report;
+        std::vector<int> ships;  // the ship types bought, in order (1 the lancer, 4 the skiff)
+        Background run;
+    };
+    Player players[2] = {{"Osprey",
+                          osprey,
+                          InputFeed(osprey.folder / "feed.txt"),
+                          osprey.folder / "ulvax_dx9.log",
+                          osprey.folder / "report.txt",
+                          {1, 4},
+                          {}},
+                         {"Harrier",
+                          harrier,
+                          InputFeed(harrier.folder / "feed.txt"),
+                          harrier.folder / "ulvax_dx9.log",
+                          harrier.folder / "report.txt",
+                          {4},
+                          {}}};
+    Player& os = players[0];
+    Player& ha = players[1];
+    for (Player& p : players) {
+        std::vector<std::string> env = Headless(p.copy, 0);
+        env.push_back("ULVAX_INPUT_FEED=" + p.feed.path.string());
+        env.push_back("ULVAX_BATTLE_REPORT=" + p.report.string());
+        p.run.pid = SpawnProgram(p.copy, {"/c", "mpclient"}, env);
+        ASSERT_GT(p.run.pid, 0);
+    }
+    // Each joins by a double click on the server's row (right of the columns where the lobby's ship
+    // types stand, which a late click would fall on) and is put into the melee's one team.
+    const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
+    for (Player& p : players) {
+        ASSERT_TRUE(RepeatUntil(
+            p.feed, Click(0, 500, 90, true), [&] { return Holds(p.log, "Network: joining \"Melee Hall\""); }, 240,
+            p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+        ASSERT_TRUE(WaitForLog(p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+    }
+
+    // In the lobby each double-clicks the ship types he buys (the rows of the lancer and the skiff):
+    // Osprey a lancer and a skiff, Harrier a skiff.
+    for (Player& p : players)
+        for (size_t n = 0; n < p.ships.size(); ++n) {
+            const int type = p.ships[n];
+            const std::string added = "Network: " + p.name + " added ship \"" + p.name + "." + char('A' + n) +
+                                      "\" (type " + std::to_string(type) + ")";
+            ASSERT_TRUE(RepeatUntil(
+                p.feed, Click(0, 150, type == 1 ? 100 : 172, true), [&] { return Holds(serverLog, added); }, 120,
+                p.run.pid))
+                << p.name << ": " << ReadFile(serverLog);
+        }
+    // Osprey's ship configuration button opens the refit of his waiting ships; a double click on the
+    // stock's reactor installs one in the lancer's free reactor slot, paid from his budget; Escape
+    // returns.
+    os.feed.Shot();
+    ASSERT_TRUE(RepeatUntil(
+        os.feed, Click(0, 600, 70, false) + Click(20, 550, 512, true),
+        [&] { return Holds(os.log, "Ship configuration: \"Osprey.A\" was refitted"); }, 120, os.run.pid))
+        << ReadFile(os.log);
+    os.feed.Shot();
+    ASSERT_TRUE(RepeatUntil(
+        os.feed, "0 keydown 27\n1 keyup 27\n", [&] { return Holds(os.log, "Ship configuration: back to the lobby"); },
+        60, os.run.pid))
+        << ReadFile(os.log);
+    EXPECT_TRUE(Holds(serverLog, "Network: Osprey bought device type 30 for \"Osprey.A\" for 20"))
+        << ReadFile(serverLog);
+
+    // Back to the battle (the lobby's menu item): the ships jump in, and each program's copy of the
+    // battle holds the other's ships.
+    for (Player& p : players)
+        ASSERT_TRUE(RepeatUntil(
+            p.feed, Click(0, 512, 578, false),
+            [&] { return !LineStarting(p.report, "ship \"" + p.name + ".A\"").empty(); }, 180, p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+    for (Player& p : players) {
+        const Player& other = &p == &os ? ha : os;
+        EXPECT_TRUE(RepeatUntil(
+            p.feed, "", [&] { return !LineStarting(p.report, "ship \"" + other.name + ".A\"").empty(); }, 60,
+            p.run.pid))
+            << p.name << " sees " << other.name << ": " << ReadFile(p.report);
+    }
+
+    // Each selects his first ship in the own ship list and orders it against the other's first ship
+    // from the enemy ship list, which lists it once his side has detected it.
+    for (Player& p : players) {
+        const Player& other = &p == &os ? ha : os;
+        const std::string mine = p.name + ".A", theirs = other.name + ".A";
+        EXPECT_TRUE(RepeatUntil(
+            p.feed, FeedClick("@OSL.List." + mine) + FeedRightClick("@ESL.List." + theirs, 10),
+            [&] { return ReportText(LineStarting(p.report, "ship \"" + mine + "\""), "closing") == theirs; }, 120,
+            p.run.pid))
+            << p.name << ": " << ReadFile(p.report) << ReadFile(p.log);
+        p.feed.Shot();
+    }
+    // Osprey's second ship joins the first.
+    EXPECT_TRUE(RepeatUntil(
+        os.feed, FeedClick("@OSL.List.Osprey.B") + FeedRightClick("@ESL.List.Harrier.A", 10),
+        [&] { return ReportText(LineStarting(os.report, "ship \"Osprey.B\""), "closing") == "Harrier.A"; }, 120,
+        os.run.pid))
+        << ReadFile(os.report);
+
+    // Osprey's lancer fires at Harrier's skiff, whose hull falls in both programs' battles.
+    auto hurt = [](const fs::path& report) {
+        const std::string line = LineStarting(report, "ship \"Harrier.A\"");
+        return !line.empty() && line.find(" damage 0.0000 ") == std::string::npos;
+    };
+    for (Player& p : players)
+        EXPECT_TRUE(RepeatUntil(
+            p.feed, "", [&] { return hurt(p.report); }, 240, p.run.pid))
+            << p.name << ": " << ReadFile(p.report);
+    EXPECT_TRUE(Holds(os.report, "shots \"Osprey.A\" \"dev_pulselance\" at \"Harrier.A\"")) << ReadFile(os.report);
+    for (Player& p : players)
+        p.feed.Shot();
+
+    // The server's terminal stops the game: it ends with its results, which both programs show.
+    const std::string stop = "stop\n";
+    ASSERT_EQ(write(terminal[1], stop.data(), stop.size()), ssize_t(stop.size()));
+    EXPECT_TRUE(WaitForLog(serverLog, "State: Finished game \"Cinder Melee\"", 60, host.pid)) << ReadFile(serverLog);
+    const std::string results = "Network: the results of \"Cinder Melee\":";
+    for (Player& p : players)
+        EXPECT_TRUE(WaitForLog(p.log, results, 60, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (Player& p : players)
+        p.feed.Shot();
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const std::string line = LineStarting(os.log, results);
+    EXPECT_NE(line.find(" Osprey (team 1) "), std::string::npos) << line;
+    EXPECT_NE(line.find(" Harrier (team 1) "), std::string::npos) << line;
+    EXPECT_EQ(LineStarting(ha.log, results), line);
+    for (Player& p : players)
+        EXPECT_GE(Screenshots(p.copy).size(), 3u) << p.name;
+
+    for (Player& p : players)
+        EXPECT_EQ(p.run.Stop(60), 0) << p.name;
+    close(terminal[1]);
+    EXPECT_EQ(host.Stop(60), 0);
+}
