@@ -2,8 +2,9 @@
 // generated place (the first ships of the scene have AI units, as many as the battle has) and run
 // headless on the null drawing device at 60 frames a second, once with the AI switched off and every
 // ship closing on an enemy by a plain order (the baseline), once with each race's AI finding, closing
-// on and firing at the enemy by itself. Prints, for both, the simulated time divided by the wall time,
-// and the AI run's wall time divided by the baseline's. Arguments: ships (default 400), seconds
+// on and firing at the enemy by itself. Prints, for both, the simulated time divided by the wall time and
+// by the CPU time, and the AI run's time divided by the baseline's, by wall time and by the thread's CPU time (on a busy
+// machine the CPU time shows what the battle itself costs). Arguments: ships (default 400), seconds
 // (default 180), and "stacked" (every ship at one point) or "far" (the fleets spread out to 1e7 units).
 #define ULVAX_BENCH_OWN_MAIN
 
@@ -34,14 +35,17 @@ int main(int argc, char** argv)
                 : layout == benchbattle::Layout::Far   ? " spread out to 1e7 units"
                                                        : "",
                 double(seconds));
-    std::printf("baseline (orders, AI off): %.3f s wall, ratio simulated / real %.1f, hull damage %.0f\n",
-                baseline.Wall, benchbattle::RealTimeRatio(seconds, baseline.Wall), double(baseline.Damage));
-    std::printf("AI on both sides:          %.3f s wall, ratio simulated / real %.1f (target at least 20), hull "
-                "damage %.0f\n",
-                ai.Wall, benchbattle::RealTimeRatio(seconds, ai.Wall), double(ai.Damage));
+    std::printf("baseline (orders, AI off): %.3f s wall, ratio simulated / real %.1f; %.3f s CPU, ratio simulated / "
+                "CPU %.1f; hull damage %.0f\n",
+                baseline.Wall, benchbattle::RealTimeRatio(seconds, baseline.Wall), baseline.Cpu,
+                benchbattle::RealTimeRatio(seconds, baseline.Cpu), double(baseline.Damage));
+    std::printf("AI on both sides:          %.3f s wall, ratio simulated / real %.1f; %.3f s CPU, ratio simulated / "
+                "CPU %.1f (target at least 20); hull damage %.0f\n",
+                ai.Wall, benchbattle::RealTimeRatio(seconds, ai.Wall), ai.Cpu,
+                benchbattle::RealTimeRatio(seconds, ai.Cpu), double(ai.Damage));
     std::printf("end states: baseline %016llx, AI %016llx\n", static_cast<unsigned long long>(baseline.Digest),
                 static_cast<unsigned long long>(ai.Digest));
-    std::printf("AI run / baseline wall time: %.2f (target at most 1.5)\n",
-                baseline.Wall > 0.0 ? ai.Wall / baseline.Wall : 0.0);
+    std::printf("AI run / baseline: wall time %.2f, CPU time %.2f (target at most 1.5)\n",
+                baseline.Wall > 0.0 ? ai.Wall / baseline.Wall : 0.0, baseline.Cpu > 0.0 ? ai.Cpu / baseline.Cpu : 0.0);
     return 0;
 }

@@ -4,6 +4,8 @@
 // the battle itself (RunAIBattle): two fleets of the data set's types in a generated place, run
 // headless at 60 frames a second, once with the AI switched off and every ship closing on an enemy by
 // a plain order (the baseline), once with each race's AI finding, closing on and firing at the enemy.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,6 +81,9 @@ private:
 
 struct BattleRun {
     double Wall = 0.0;  // seconds of the frame updates alone
+    // The CPU seconds this thread spent in them: on a machine busy with other work the wall time also
+    // counts the time the battle waited for a core, the CPU time only what the battle itself cost.
+    double Cpu = 0.0;
     int32_t Active = 0;
     float Damage = 0.0f;
     uint64_t Digest = 0;  // of the ships' places, hulls and sensing and of the random sequence, by their bits
@@ -106,6 +111,14 @@ inline uint64_t StateDigest(const TScene& scene)
             add(&s->UShipPtr->HullDamage, sizeof s->UShipPtr->HullDamage);
     }
     return h;
+}
+
+// The CPU time this thread has used, in seconds.
+inline double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // Where the fleets start: spread out 2400 units apart (the battle itself), every ship stacked at one
@@ -163,8 +176,10 @@ inline BattleRun RunAIBattle(Universe& universe, int ships, float seconds, bool 
     const int frames = int(seconds / dt);
     BattleRun r;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     for (int frame = 0; frame < frames; ++frame)
         scene->Update(dt);
+    r.Cpu = ThreadCpuSeconds() - cpuStart;
     r.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.Active = scene->ActiveShips.Count;
     r.Digest = StateDigest(*scene);

@@ -1,10 +1,12 @@
 // How the battle's cost grows with its size: the battle of bench_ai_battle (the AI on both sides) at
 // 50, 100, 200 and 400 ships (or the counts given as arguments), each run three times for the same
-// simulated time (60 s, or the ULVAX_BENCH_SECONDS environment value). Prints the wall time per ship
-// per frame of each size (the fastest run) and the ratio of the largest size's figure to the smallest's
-// (the goal is at most 1.5: work that grows with the square of the ship count shows there).
+// simulated time (60 s, or the ULVAX_BENCH_SECONDS environment value). Prints the wall time and the
+// thread's CPU time per ship per frame of each size (the least of the three runs) and the ratio of the
+// largest size's figures to the smallest's (the goal is at most 1.5: work that grows with the square of
+// the ship count shows there; on a machine busy with other work the CPU time's ratio is the steadier).
 #define ULVAX_BENCH_OWN_MAIN
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -26,22 +28,26 @@ int main(int argc, char** argv)
     if (!world.Ready())
         return 1;
     std::printf("battle with the AI on both sides, %.1f s at 60 frames a second\n", double(seconds));
-    std::vector<double> perShip;
+    std::vector<double> perShip, cpuPerShip;
     for (int ships : sizes) {
-        // The fastest of three runs: a shared machine's load only ever adds time.
+        // The least of three runs: a shared machine's load only ever adds time.
         benchbattle::BattleRun run = benchbattle::RunAIBattle(world.World(), ships, seconds, true);
         for (int again = 0; again < 2; ++again) {
             const benchbattle::BattleRun next = benchbattle::RunAIBattle(world.World(), ships, seconds, true);
-            if (next.Wall < run.Wall)
-                run = next;
+            run.Wall = std::min(run.Wall, next.Wall);
+            run.Cpu = std::min(run.Cpu, next.Cpu);
         }
-        const double cost = ships > 0 && frames > 0 ? run.Wall / (double(ships) * frames) * 1e6 : 0.0;
-        perShip.push_back(cost);
-        std::printf("%5d ships: %.3f s wall, ratio simulated / real %.1f, %.3f us per ship per frame\n", ships,
-                    run.Wall, benchbattle::RealTimeRatio(seconds, run.Wall), cost);
+        const double perFrame = ships > 0 && frames > 0 ? 1e6 / (double(ships) * frames) : 0.0;
+        perShip.push_back(run.Wall * perFrame);
+        cpuPerShip.push_back(run.Cpu * perFrame);
+        std::printf("%5d ships: %.3f s wall, ratio simulated / real %.1f, %.3f us per ship per frame; %.3f s CPU, "
+                    "%.3f us per ship per frame\n",
+                    ships, run.Wall, benchbattle::RealTimeRatio(seconds, run.Wall), perShip.back(), run.Cpu,
+                    cpuPerShip.back());
     }
-    if (perShip.size() >= 2 && perShip.front() > 0.0)
-        std::printf("cost per ship per frame, %d ships / %d ships: %.2f (target at most 1.5)\n", sizes.back(),
-                    sizes.front(), perShip.back() / perShip.front());
+    if (perShip.size() >= 2 && perShip.front() > 0.0 && cpuPerShip.front() > 0.0)
+        std::printf("cost per ship per frame, %d ships / %d ships: wall %.2f, CPU %.2f (target at most 1.5)\n",
+                    sizes.back(), sizes.front(), perShip.back() / perShip.front(),
+                    cpuPerShip.back() / cpuPerShip.front());
     return 0;
 }
