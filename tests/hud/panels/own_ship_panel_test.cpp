@@ -71,6 +71,12 @@ TEST_F(OwnShipPanelTest, ASingleShipShowsItsHullAndShieldAfterHits)
     EXPECT_EQ(HudState.OwnPanelState, 2);
     Bar()->mRepairButton->Click();
     EXPECT_EQ(HudState.OwnPanelState, 0);
+    // Its first button opens and closes the objectives panel.
+    Bar()->mInfoButton->Click();
+    EXPECT_TRUE(Screen->ObjectivesOpen());
+    EXPECT_TRUE(Bar()->mInfoButton->IsActive());
+    Bar()->mInfoButton->Click();
+    EXPECT_FALSE(Screen->ObjectivesOpen());
 }
 
 TEST_F(OwnShipPanelTest, EnergyLevelsReachEveryShownShip)
