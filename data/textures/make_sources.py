@@ -326,28 +326,129 @@ def gate_glow(x, y):
     return (255 * light * mark, 170 * light * mark, 70 * light * mark, 0)
 
 
-def hull_plating(x, y):
-    """The hull plating of the fleet's ships: light panels of three sizes in staggered rows, dark
-    seams between them, a rivet line inside each seam, a few darker service hatches and a faint
-    streak of wear along each row."""
+def hash2(x, y, seed):
+    """A repeatable pseudo-random number 0..1 of a lattice point."""
+    h = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return (h ^ (h >> 16)) / 4294967295.0
+
+
+def concord_panel(x, y):
+    """The Concord's panels: staggered rows of three widths; (px, py, width, panel number)."""
     row = y // 16
-    offset = 16 if row % 2 else 0
-    width = (32, 48, 24)[row % 3]
-    px = (x + offset) % width
-    py = y % 16
-    seam = px == 0 or py == 0
-    rivet = (py == 2 and px % 6 == 3) or (px == 2 and py % 5 == 3)
-    panel = (x + offset) // width + row * 7
-    shade = 168 + 14 * (panel % 4) - 10 * (panel % 3)
-    wear = 10 * math.sin(x * 0.21 + row * 1.7) * (1 - py / 16.0)
-    if seam:
-        return (58, 62, 70, 255)
-    if rivet:
-        return (120, 124, 132, 255)
-    if panel % 11 == 5 and 4 <= px <= width - 5 and 4 <= py <= 11:
-        return (96, 102, 112, 255)
-    v = shade + wear
-    return (v, v + 3, v + 9, 255)
+    width = (32, 64, 16)[row % 3]
+    offset = (0, 8, 24, 16)[row % 4]
+    return (x + offset) % width, y % 16, width, ((x + offset) % 128) // width + row * 7
+
+
+def concord_height(x, y):
+    px, py, width, panel = concord_panel(x, y)
+    if px == 0 or py == 0:
+        return 0.0
+    if (py == 3 and px % 6 == 3) or (px == 3 and py % 5 == 3):
+        return 1.0  # rivets
+    return 0.6
+
+
+def concord_plating(x, y):
+    """The Concord's pale slim hulls: light blue-grey panels in staggered rows with dark seams, rivet
+    lines inside the seams, darker service hatches and rows of small lit windows, which glow (alpha 0)."""
+    px, py, width, panel = concord_panel(x, y)
+    if px == 0 or py == 0:
+        return (58, 64, 76, 255)
+    if (py == 3 and px % 6 == 3) or (px == 3 and py % 5 == 3):
+        return (126, 132, 144, 255)
+    if panel % 9 == 4 and width >= 32 and 7 <= py <= 9 and px % 6 in (2, 3, 4) and 4 <= px <= width - 5:
+        return (255, 236, 170, 0)
+    if panel % 11 == 5 and 4 <= px <= width - 5 and 5 <= py <= 11:
+        return (104, 112, 126, 255)
+    v = 176 + 12 * (panel % 4) - 8 * (panel % 3) + 8 * math.sin(x * 0.19 + y // 16 * 1.7) * (1 - py / 16.0)
+    return (v, v + 4, v + 14, 255)
+
+
+def dominion_height(x, y):
+    px, py = x % 32, y % 32
+    edge = min(px, py, 31 - px, 31 - py)
+    if edge == 0:
+        return 0.0
+    h = min(1.0, edge / 3.0)
+    if (px in (4, 27)) and (py in (4, 27)):
+        h += 0.5  # bolt heads
+    return h
+
+
+def dominion_armour(x, y):
+    """The Dominion's heavy armour: large warm grey plates with bevelled edges (lit on the upper left,
+    shaded on the lower right), bolts in their corners, hazard stripes on some plates and orange vent
+    slits that glow (alpha 0)."""
+    px, py = x % 32, y % 32
+    plate = (x // 32) + 4 * (y // 32)
+    edge = min(px, py, 31 - px, 31 - py)
+    if edge == 0:
+        return (40, 36, 34, 255)
+    if (px in (4, 27)) and (py in (4, 27)):
+        return (150, 140, 128, 255)
+    base = 150 + 10 * (plate % 3) - 6 * (plate % 5)
+    if edge <= 2:
+        base += 30 if (px <= 2 or py <= 2) else -40
+    elif plate % 5 == 2 and 10 <= py <= 21 and 8 <= px <= 23 and (px + py) % 8 < 4:
+        return (200, 140, 40, 255)
+    elif plate % 7 == 3 and 8 <= px <= 23 and py in (12, 13, 18, 19):
+        return (255, 120, 40, 0)
+    return (base + 8, base, base - 10, 255)
+
+
+def drift_cell(x, y):
+    """The nearest and second nearest distances to the Drift hide's cell centres (a jittered 8 x 8
+    lattice of 16-texel cells that repeats every 128 texels), and the nearest cell's number."""
+    cx, cy = x // 16, y // 16
+    best = [1e9, 1e9]
+    cell = 0
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            gx, gy = (cx + dx) % 8, (cy + dy) % 8
+            px = (cx + dx) * 16 + 3 + 10 * hash2(gx, gy, 1)
+            py = (cy + dy) * 16 + 3 + 10 * hash2(gx, gy, 2)
+            d = math.hypot(x + 0.5 - px, y + 0.5 - py)
+            if d < best[0]:
+                best = [d, best[0]]
+                cell = gx + 8 * gy
+            elif d < best[1]:
+                best[1] = d
+    return best[0], best[1], cell
+
+
+def drift_height(x, y):
+    d0, d1, cell = drift_cell(x, y)
+    return min(1.0, (d1 - d0) / 5.0) * (1.0 - 0.3 * min(1.0, d0 / 10.0))
+
+
+def drift_hide(x, y):
+    """The Drift's grown hulls: green scales of a cellular hide, lighter in their middles, dark veins
+    between them, and veins of a few cells that glow a pale green (alpha 0)."""
+    d0, d1, cell = drift_cell(x, y)
+    vein = d1 - d0
+    if vein < 1.5:
+        if hash2(cell, 0, 3) < 0.2:
+            return (120, 255, 150, 0)
+        return (20, 44, 30, 255)
+    k = 1.0 - 0.45 * min(1.0, d0 / 10.0)
+    shade = 0.85 + 0.3 * hash2(cell, 0, 4)
+    return (70 * k * shade, 150 * k * shade, 100 * k * shade, 255)
+
+
+def bump_of(height, gloss):
+    """A bump map of the height field (the normal in red, green and blue, 128 flat) that repeats every
+    128 texels, with the gloss in alpha."""
+
+    def pixel(x, y):
+        dx = height((x + 1) % 128, y) - height((x - 1) % 128, y)
+        dy = height(x, (y + 1) % 128) - height(x, (y - 1) % 128)
+        nx, ny, nz = -dx * 1.5, -dy * 1.5, 1.0
+        l = math.sqrt(nx * nx + ny * ny + nz * nz)
+        return (128 + 127 * nx / l, 128 + 127 * ny / l, 128 + 127 * nz / l, 255 * gloss(x, y))
+
+    return pixel
 
 
 # ---- the asteroid fields' surface: two granites with their bump maps and the lava-rock grain -------
@@ -456,7 +557,12 @@ def asteroid_images():
 IMAGES = {
     "stations/gate_plating.png": (128, 128, gate_plating),
     "stations/gate_glow.png": (64, 64, gate_glow),
-    "ships/hull_plating.png": (128, 128, hull_plating),
+    "ships/concord_plating.png": (128, 128, concord_plating),
+    "ships/concord_plating__bump.png": (128, 128, bump_of(concord_height, lambda x, y: 0.8)),
+    "ships/dominion_armour.png": (128, 128, dominion_armour),
+    "ships/dominion_armour__bump.png": (128, 128, bump_of(dominion_height, lambda x, y: 0.5)),
+    "ships/drift_hide.png": (128, 128, drift_hide),
+    "ships/drift_hide__bump.png": (128, 128, bump_of(drift_height, lambda x, y: 0.35 + 0.6 * drift_height(x, y))),
     "__inscription__.png": (256, 64, name_plate),
     "fx/illum_map.png": (64, 64, illum_map),
     "fx/glint.png": (64, 64, specular),

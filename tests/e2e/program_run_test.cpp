@@ -785,13 +785,13 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
     EXPECT_GT(after, 40);
 }
 
-TEST(ProgramRun, TheMainMenuAfterTheIntroStartsTheBattle)
+TEST_P(BothPrograms, TheMainMenuAfterTheIntroStartsTheBattle)
 {
-    // Escape skips through the intro to the main menu; a click on its first entry, "Battle of Ember
-    // Reach", runs its console line, which starts the battle. The intro runs on the real clock, so
-    // the clicks repeat over a wide span of frames (earlier ones fall on the intro, later ones on the
-    // flight into the battle).
-    ProgramCopy r = PrepareRun("e2e_main_menu", "ulvax_dx9");
+    // In both programs Escape skips through the intro to the main menu; a click on its first entry,
+    // "Battle of Ember Reach", runs its console line, which starts the battle. The intro runs on the
+    // real clock, so the clicks repeat over a wide span of frames (earlier ones fall on the intro,
+    // later ones on the flight into the battle).
+    ProgramCopy r = PrepareRun("e2e_main_menu_" + Program(), GetParam());
     std::string script;
     for (int frame : {5, 40, 80, 120, 160, 200, 240})
         script += std::to_string(frame) + " keydown 27\n" + std::to_string(frame + 1) + " keyup 27\n";
@@ -808,7 +808,7 @@ TEST(ProgramRun, TheMainMenuAfterTheIntroStartsTheBattle)
     std::vector<std::string> env = Headless(r, 1450);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     EXPECT_EQ(RunProgram(r, {"intro"}, env, kLongRun), 0);
-    const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
+    const std::string log = ReadFile(r.folder / LogName());
     EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
     EXPECT_EQ(log.find("Invalid mission ID"), std::string::npos) << log;
 }

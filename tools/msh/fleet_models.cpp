@@ -68,6 +68,7 @@ void BlinkParams(float* p, float r, float g, float bl, float size, float onTime,
 // back to front on the right side and front to back on the left.
 void NamePlate(MeshBuilder& b, float halfX, float y, float z, float halfLength, float halfHeight)
 {
+    b.SetTextureTile(0.0f);  // the name fills each face once
     b.BeginStage(MakeMaterial(1.0f, 1.0f, 1.0f, 1.0f, 0.3f), "__inscription__");
     b.AddBox({0, y, z}, {halfX, halfHeight, halfLength});
 }
@@ -98,6 +99,19 @@ void Lights(MeshBuilder& b, const std::vector<Vec3>& at, float r, float g, float
 // traders') pale slim hulls, the Dominion's warm grey armour and wedges, the Drift's grown green
 // spindles with glowing vents.
 msh::Material HullMaterial(float r, float g, float b) { return MakeMaterial(r, g, b, 1.0f, 0.35f); }
+
+// Each race's hull texture (with its bump map, "<name>__bump"): the Concord's panel-lined plating
+// with rows of lit windows, the Dominion's bevelled armour plates with hazard stripes and glowing
+// vents, the Drift's cellular hide with glowing veins. The builder repeats it every `tile` units.
+const char* const ConcordPlating = "ships\\concord_plating";
+const char* const DominionArmour = "ships\\dominion_armour";
+const char* const DriftHide = "ships\\drift_hide";
+void HullStage(MeshBuilder& b, const msh::Material& m, const char* texture, float tile, float reflectivity)
+{
+    b.SetTextureTile(tile);
+    b.BeginStage(m, texture, 0, 0, reflectivity);
+}
+
 msh::Material Glass() { return MakeMaterial(0.55f, 0.8f, 1.0f, 1.0f, 0.8f, 0.7f); }
 msh::Material EngineGlow() { return MakeMaterial(0.5f, 0.75f, 1.0f, 1.0f, 0.0f, 1.0f); }
 msh::Material Metal() { return MakeMaterial(0.42f, 0.44f, 0.48f, 1.0f, 0.5f); }
@@ -147,7 +161,7 @@ msh::File Lancer()
     b.AddBox({0, 0, 0}, {5, 3, 20});
     b.BeginPart(0.0f);
     // A slim patrol hull: a pointed bow, a raised bridge aft of the guns, swept fins and twin engines.
-    b.BeginStage(HullMaterial(0.8f, 0.84f, 0.92f), "", 0, 0, 0.1f);
+    HullStage(b, HullMaterial(0.8f, 0.84f, 0.92f), ConcordPlating, 10.0f, 0.1f);
     b.AddCylinderZ(0, 0, -18, 4, 12, 4, 16);
     b.AddCylinderZ(0, 0, 12, 4, 24, 0, 16);
     b.AddBox({0, 4.2f, -2}, {2.2f, 1.6f, 5});
@@ -194,12 +208,12 @@ msh::File Warden()
     b.BeginPart(0.0f);
     // An escort: a broad hull with a stepped bridge tower, two gun turrets on its back, armoured
     // flanks, a hangar for its craft in the belly and two big engines.
-    b.BeginStage(HullMaterial(0.72f, 0.78f, 0.86f), "", 0, 0, 0.1f);
+    HullStage(b, HullMaterial(0.72f, 0.78f, 0.86f), ConcordPlating, 12.0f, 0.1f);
     b.AddBox({0, 0, 0}, {8, 5, 30});
     b.AddCylinderZ(0, 0, 30, 6, 40, 2, 16);
     b.AddBox({0, 7.5f, -14}, {4.5f, 2.5f, 7});
     b.AddBox({0, 11, -16}, {3, 1.5f, 4});
-    b.BeginStage(armour, "", 0, 0, 0.05f);
+    HullStage(b, armour, ConcordPlating, 12.0f, 0.05f);
     b.AddBox({-11, 0, -5}, {3, 4, 18});
     b.AddBox({11, 0, -5}, {3, 4, 18});
     b.BeginStage(Metal());
@@ -262,13 +276,13 @@ msh::File Bastion()
     b.BeginPart(0.0f);
     // The line ship: a long armoured hull with a tall command tower aft, gun turrets along its back
     // and flanks, sponsons of armour, hangar doors in the belly and four engines.
-    b.BeginStage(HullMaterial(0.74f, 0.72f, 0.71f), "", 0, 0, 0.15f);
+    HullStage(b, HullMaterial(0.74f, 0.72f, 0.71f), DominionArmour, 20.0f, 0.15f);
     b.AddBox({0, 0, 0}, {18, 10, 60});
     b.AddBox({0, 6, -20}, {10, 6, 20});
     b.AddCylinderZ(0, 0, 60, 14, 75, 6, 20);
     b.AddBox({0, 16, -30}, {6, 4, 9});
     b.AddBox({0, 22, -32}, {4, 2, 5});
-    b.BeginStage(plate, "", 0, 0, 0.05f);
+    HullStage(b, plate, DominionArmour, 20.0f, 0.05f);
     b.AddBox({-22, 0, 10}, {4, 8, 30});
     b.AddBox({22, 0, 10}, {4, 8, 30});
     b.BeginStage(Metal());
@@ -343,7 +357,7 @@ msh::File Skiff()
     b.BeginObject(1);
     b.BeginPart(0.0f);
     // A small craft: a dart with a canopy, stub wings and one engine.
-    b.BeginStage(HullMaterial(0.85f, 0.85f, 0.75f), "", 0, 0, 0.05f);
+    HullStage(b, HullMaterial(0.85f, 0.85f, 0.75f), ConcordPlating, 5.0f, 0.05f);
     b.AddCylinderZ(0, 0, -5, 1.8f, 6, 0, 10);
     b.AddBox({0, 0, -1}, {4, 0.3f, 1.5f});
     b.AddBox({-3.8f, 0.6f, -2}, {0.2f, 0.9f, 1.0f});
@@ -369,7 +383,7 @@ msh::File Hornet()
     MeshBuilder b;
     b.BeginObject(1);
     b.BeginPart(0.0f);
-    b.BeginStage(HullMaterial(0.82f, 0.72f, 0.66f), "", 0, 0, 0.05f);
+    HullStage(b, HullMaterial(0.82f, 0.72f, 0.66f), DominionArmour, 5.0f, 0.05f);
     b.AddBox({0, 0, -1.5f}, {1.6f, 0.9f, 3.5f});
     b.AddCylinderZ(0, 0, 2, 1.6f, 6.5f, 0, 4);
     for (float side : {-1.0f, 1.0f}) {
@@ -398,7 +412,7 @@ msh::File Grapnel()
     MeshBuilder b;
     b.BeginObject(1);
     b.BeginPart(0.0f);
-    b.BeginStage(HullMaterial(0.86f, 0.84f, 0.7f), "", 0, 0, 0.05f);
+    HullStage(b, HullMaterial(0.86f, 0.84f, 0.7f), ConcordPlating, 5.0f, 0.05f);
     b.AddBox({0, 0, -0.5f}, {2.2f, 1.8f, 4.0f});
     b.AddCylinderZ(0, 0, 3.5f, 1.9f, 5.0f, 1.4f, 8);
     b.BeginStage(Metal());
@@ -428,11 +442,11 @@ msh::File Carrack()
     b.BeginPart(0.0f);
     // A hauler: a long spine with a bridge forward, four cargo pods around it, a cargo hatch on its
     // back and a ring of three engines.
-    b.BeginStage(hull, "", 0, 0, 0.05f);
+    HullStage(b, hull, ConcordPlating, 12.0f, 0.05f);
     b.AddCylinderZ(0, 0, -30, 6, 24, 6, 16);
     b.AddCylinderZ(0, 0, 24, 6, 34, 3, 16);
     b.AddBox({0, 7, 18}, {3.5f, 2, 5});
-    b.BeginStage(pods, "", 0, 0, 0.05f);
+    HullStage(b, pods, ConcordPlating, 12.0f, 0.05f);
     for (int i = 0; i < 4; ++i) {
         const float a = 2.0f * Pi * float(i) / 4.0f + Pi / 4.0f;
         b.AddBox({10 * std::cos(a), 10 * std::sin(a), -4}, {3, 3, 16});
@@ -477,13 +491,13 @@ msh::File Spindle()
     b.BeginPart(0.0f);
     // A station grown rather than built: a membrane spindle swelling into bulbs near both ends, six
     // ribs along it that end in claws, and glowing vents between the ribs.
-    b.BeginStage(core, "", 0, 0, 0.2f);
+    HullStage(b, core, DriftHide, 24.0f, 0.2f);
     b.AddCylinderZ(0, 0, -100, 4, -60, 20, 24);
     b.AddCylinderZ(0, 0, -60, 20, 60, 20, 24);
     b.AddCylinderZ(0, 0, 60, 20, 100, 4, 24);
     b.AddSphere({0, 0, 70}, {26, 26, 18}, 20, 10);
     b.AddSphere({0, 0, -70}, {24, 24, 16}, 20, 10);
-    b.BeginStage(rib, "", 0, 0, 0.05f);
+    HullStage(b, rib, DriftHide, 12.0f, 0.05f);
     for (int i = 0; i < 6; ++i) {
         const float a = 2.0f * Pi * float(i) / 6.0f;
         const float c = std::cos(a), d = std::sin(a);

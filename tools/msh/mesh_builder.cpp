@@ -99,10 +99,12 @@ void MeshBuilder::AddBox(const Vec3& c, const Vec3& h)
     for (const FaceAxes& f : faces) {
         const Vec3 center = c + Vec3Modulate(f.n, h);
         const Vec3 du = Vec3Modulate(f.u, h), dv = Vec3Modulate(f.v, h);
-        uint32_t a = AddVertex(center - du - dv, f.n, 0, 1);
+        const float su = Tile > 0.0f ? 2.0f * Vec3Length(du) / Tile : 1.0f;
+        const float sv = Tile > 0.0f ? 2.0f * Vec3Length(dv) / Tile : 1.0f;
+        uint32_t a = AddVertex(center - du - dv, f.n, 0, sv);
         uint32_t b = AddVertex(center - du + dv, f.n, 0, 0);
-        uint32_t d = AddVertex(center + du + dv, f.n, 1, 0);
-        uint32_t e = AddVertex(center + du - dv, f.n, 1, 1);
+        uint32_t d = AddVertex(center + du + dv, f.n, su, 0);
+        uint32_t e = AddVertex(center + du - dv, f.n, su, sv);
         AddIndexedTriangle(a, b, d);
         AddIndexedTriangle(a, d, e);
     }
@@ -120,9 +122,12 @@ void MeshBuilder::AddCylinderZ(float x, float y, float z0, float r0, float z1, f
         const Vec3 p00 = base + d0 * r0 + Vec3{0, 0, z0}, p01 = base + d1 * r0 + Vec3{0, 0, z0};
         const Vec3 p10 = base + d0 * r1 + Vec3{0, 0, z1}, p11 = base + d1 * r1 + Vec3{0, 0, z1};
         const Vec3 n0 = Vec3Normalize(Vec3{d0.x, d0.y, slope}), n1 = Vec3Normalize(Vec3{d1.x, d1.y, slope});
-        const float u0 = float(i) / float(segments), u1 = float(i + 1) / float(segments);
-        uint32_t a = AddVertex(p00, n0, u0, 1), b = AddVertex(p10, n0, u0, 0);
-        uint32_t c = AddVertex(p11, n1, u1, 0), d = AddVertex(p01, n1, u1, 1);
+        // With a tile size the texture repeats around the larger rim and along the length by it.
+        const float su = Tile > 0.0f ? std::max(1.0f, std::round(6.2831853f * std::max(r0, r1) / Tile)) : 1.0f;
+        const float sv = Tile > 0.0f ? std::fabs(z1 - z0) / Tile : 1.0f;
+        const float u0 = su * float(i) / float(segments), u1 = su * float(i + 1) / float(segments);
+        uint32_t a = AddVertex(p00, n0, u0, sv), b = AddVertex(p10, n0, u0, 0);
+        uint32_t c = AddVertex(p11, n1, u1, 0), d = AddVertex(p01, n1, u1, sv);
         // Clockwise from outside for a tube along +z: (p00, p01, p11) winds the other way, so swap.
         if (z1 > z0) {
             if (r1 > 0.0f)

@@ -23,6 +23,11 @@ public:
     void BeginStage(const msh::Material& material, const std::string& texture = "", uint8_t blend = 0,
                     uint8_t booster = 0, float reflectivity = 0.0f);
 
+    // The world size of one repeat of the stage textures on the boxes and cylinders added from now on,
+    // so that a texture keeps its scale over faces of every size; 0 (the default) stretches it once
+    // over each box face and once around and along each cylinder.
+    void SetTextureTile(float size) { Tile = size; }
+
     // Geometry of the current stage (clockwise front faces seen from outside, left-handed).
     void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c);
     // A vertex with explicit normal and texture coordinate; returns its number in the stage's run.
@@ -56,6 +61,7 @@ private:
     msh::Stage& CurrentStage() { return CurrentPart().Stages.back(); }
 
     msh::File F;
+    float Tile = 0.0f;
 };
 
 // Writes a key with the given value and time, linear shape.

@@ -13,7 +13,9 @@
 #include "basic/device/dlight.h"
 #include "basic/math/random.h"
 #include "basic/math/scalar.h"
+#include "basic/mesh/mesh.h"
 #include "basic/mesh/mesh_fixture.h"
+#include "basic/texture/texture.h"
 #include "engine/flare/ani_flare.h"
 #include "engine/flare_fixture.h"
 #include "engine/fx/efx_def.h"
@@ -136,6 +138,50 @@ TEST_F(ShipImageTest, ACorvetteWithBoostersAndLights)
     ship->Blinks.First->Phase = 1.3f;  // lit: 1.2 s dark, then 0.3 s lit
     Draw();
     Check("ship_boosters.png");
+}
+
+// A ship of each race of the data set in its own hull texture and bump map, with the shader path's
+// bump-mapped mode: the Concord's lancer in pale panel-lined plating with rows of lit windows, the
+// Dominion's bastion in bevelled warm grey armour plates with hazard stripes and glowing vents, the
+// Drift's spindle in a green cellular hide with glowing veins.
+TEST_F(ShipImageTest, EachRaceHasItsOwnHullLook)
+{
+    if (!Device->ShaderSupport)
+        GTEST_SKIP() << "the device has no shaders";
+    const std::string data = (ulvax::test::BinaryDir() / "generated-data").string();
+    std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "%s/textures/;%s/", data.c_str(), data.c_str());
+    Device->FourTextureShaders = true;
+    struct Look {
+        const char* model;
+        const char* texture;
+        Vec3 eye;
+        const char* file;
+        const char* picture;
+    };
+    const Look looks[] = {
+        {"ships\\lancer", "ships\\concord_plating", {24, 18, -28}, "lancer", "race_concord_lancer.png"},
+        {"ships\\bastion", "ships\\dominion_armour", {75, 55, -90}, "bastion", "race_dominion_bastion.png"},
+        {"ships\\spindle", "ships\\drift_hide", {95, 55, -105}, "spindle", "race_drift_spindle.png"},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.model);
+        LookAt(look.eye, {0, 0, 0});
+        SShipModel* ship = AddShip(look.model, look.file);
+        ASSERT_NE(ship->Mesh, nullptr);
+        // The hull stage carries the race's texture and its bump map.
+        const DMeshStage* hull = nullptr;
+        for (const DMeshObject* o = ship->Mesh->Objects.First; o; o = o->Next)
+            for (const DMeshPart* p = o->Parts.First; p; p = p->Next)
+                for (const DMeshStage* st = p->Stages.First; st; st = st->Next)
+                    if (st->Texture && std::string(st->Texture->Name) == look.texture)
+                        hull = st;
+        ASSERT_NE(hull, nullptr);
+        EXPECT_NE(hull->BumpTexture, nullptr);
+        Scene.Update(0.01f);
+        Draw();
+        Check(look.picture);
+        Scene.Clear();
+    }
 }
 
 TEST_F(ShipImageTest, AShieldStruckOnOneSide)
