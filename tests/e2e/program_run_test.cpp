@@ -1431,7 +1431,7 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
     // sections. A lancer's crew repairs one device at a time: the one of the highest repair priority,
     // among equals the least damaged. While it repairs one, a click on the waiting one's button raises
     // that one's priority to 2, and from then on it is the one repaired while the other waits.
-    // Afterwards the own ship panel shows the hull of a ship under fire falling.
+    // Afterwards the own ship panel shows the hull of the flagship under the raiders' fire falling.
     ProgramCopy r = PrepareRun("e2e_repair_priority", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:2\n");
     std::string script;
@@ -1519,13 +1519,14 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
         << waitingKey << " first, " << repairedKey << " waits:\n"
         << report;
 
-    // Then "Spark Two", the raiders' first mark, is shown in the own ship panel until its hull has
-    // fallen; the report's history (every five seconds) tells that the panel's hull followed the ship's.
-    feed.Send(FeedClick("@OSL.List.Spark Two"));
+    // Then "Hearthguard", the flagship the raiders close on and fire at, is shown in the own ship panel
+    // until its hull has fallen; the report's history (every five seconds) tells that the panel's hull
+    // followed the ship's.
+    feed.Send(FeedClick("@OSL.List.Hearthguard"));
     EXPECT_TRUE(WaitForReport(
         reportPath, report,
         [&](const std::string& rep) {
-            const std::string panel = ReportLine(rep, "panel OSP", "Spark Two");
+            const std::string panel = ReportLine(rep, "panel OSP", "Hearthguard");
             return !panel.empty() && ReportValue(panel, "hull") < 0.85;
         },
         360, game.pid))
@@ -1533,8 +1534,8 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
     EXPECT_EQ(game.Stop(60), 0);
     double firstHull = -1.0, lastHull = -1.0;
     for (const std::string& block : ReportBlocks(ReadFile(r.folder / "report.txt.history"))) {
-        const std::string panel = ReportLine(block, "panel OSP", "Spark Two");
-        const std::string state = ReportLine(block, "ship", "Spark Two");
+        const std::string panel = ReportLine(block, "panel OSP", "Hearthguard");
+        const std::string state = ReportLine(block, "ship", "Hearthguard");
         if (panel.empty() || state.empty())
             continue;
         lastHull = ReportValue(panel, "hull");

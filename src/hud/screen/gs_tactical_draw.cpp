@@ -42,10 +42,11 @@ void GSTactical::OnUpdate(float dt, bool first)
     // Under the in-game menu the HUD's blinks and pulses hold still with the battle.
     if (first && !MenuOpen())
         AdvanceHudAnimations(dt);
-    if (first) {
-        WriteBattleReport();
+    // The battle report is written once the panels have taken this frame's values.
+    if (first)
         UpdateResults();
-    }
+    else
+        WriteBattleReport();
     // The mission's count-down runs on the battle's clock, once a frame.
     if (TScene* scene = Scene(); first && scene && TheMissionTimer.Visible() && !MenuOpen())
         UpdateMissionTimer(dt, scene->Time);
