@@ -9,6 +9,7 @@
 #include "basic/texture/texture.h"
 #include "engine/scene/render_target.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_volume.h"
 
 using namespace gfx;
 
@@ -136,10 +137,15 @@ void SShadowMap::Render(SObject* const* nodes, int32_t count)
     MatrixLookAt(view, {0, 0, 0}, LightDir, vertical ? Vec3{0, 0, 1} : Vec3{0, 1, 0}, 0.0f);
     DS->SetView(view);
 
-    // The light-space box of all the nodes' cubes.
+    // The light-space box of all the nodes' cubes. A box node's cube is its box (a ship's hull): its
+    // bare world matrix would fit the map to a cube of one unit round the node's origin, and the map
+    // would cut off every shadow beyond it.
     Vec3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (int32_t n = 0; n < count; ++n) {
-        const Matrix m = nodes[n]->World * view;
+        auto* volume = dynamic_cast<SVolume*>(nodes[n]);
+        const bool boxed = volume && volume->BoxMax.x > volume->BoxMin.x && volume->BoxMax.y > volume->BoxMin.y &&
+                           volume->BoxMax.z > volume->BoxMin.z;
+        const Matrix m = (boxed ? volume->GetWorldMatrix() : nodes[n]->World) * view;
         for (int i = 0; i < 8; ++i) {
             Vec3 p{};
             VecDirection(p, {(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f}, m);

@@ -251,19 +251,20 @@ const ShaderCode StockPixelShaders[StockPixelShaderCount] = {
     {"ps6 shade of the shadow map", S2(1) SHADOWED
      "void PixelMain() {\n"
      "    outColor = vec4(clamp(inColor0.rgb + pc[6].rgb, 0.0, 1.0), Shadowed() * pc[6].a * pc[0].a);\n}\n"},
-    {"ps7 texture 3 times c5",
-     S2(3) "void PixelMain() {\n    vec4 t = texture(s3, inTex[3].xy / (inTex[3].w != 0.0 ? inTex[3].w : 1.0));\n"
-           "    outColor = vec4(t.rgb * pc[5].rgb, t.a * pc[0].a);\n}\n"},
-    // 8: the bump-mapped reflection. The reflection map is the same 2-D map that 7 reads (its x and y
-    // at the reflection vector), here at the vector reflected about the bumped normal.
+    // 7: the reflection map at the reflection vector's x and y, taken from -1..1 onto the map (as the
+    // full path's bump-mapped modes read it): outside it the map holds nothing that was drawn.
+    {"ps7 texture 3 times c5", S2(3) "void PixelMain() {\n    vec4 t = texture(s3, inTex[3].xy / (inTex[3].w != 0.0 ? "
+                                     "inTex[3].w : 1.0) * 0.5 + 0.5);\n"
+                                     "    outColor = vec4(t.rgb * pc[5].rgb, t.a * pc[0].a);\n}\n"},
+    // 8: the bump-mapped reflection. The reflection map is read as 7 reads it, here at the vector
+    // reflected about the normal of the bump map (stage 0, where this mode binds it).
     {"ps8 per-pixel reflection",
-     S2(0) S2(1)
-         S2(3) "void PixelMain() {\n    vec3 n = texture(s1, inTex[0].xy).xyz * 2.0 - 1.0;\n"
-               "    vec3 N = normalize(vec3(dot(inTex[1].xyz, n), dot(inTex[2].xyz, n), dot(inTex[3].xyz, n)));\n"
-               "    vec3 E = vec3(inTex[1].w, inTex[2].w, inTex[3].w);\n"
-               "    vec3 R = 2.0 * dot(N, E) * N - E * dot(N, N);\n"
-               "    vec2 r = dot(R, R) > 0.0 ? normalize(R).xy : vec2(0.0);\n"
-               "    outColor = vec4(texture(s3, r).rgb * pc[5].rgb, pc[0].a);\n}\n"},
+     S2(0) S2(3) "void PixelMain() {\n    vec3 n = texture(s0, inTex[0].xy).xyz * 2.0 - 1.0;\n"
+                 "    vec3 N = normalize(vec3(dot(inTex[1].xyz, n), dot(inTex[2].xyz, n), dot(inTex[3].xyz, n)));\n"
+                 "    vec3 E = vec3(inTex[1].w, inTex[2].w, inTex[3].w);\n"
+                 "    vec3 R = 2.0 * dot(N, E) * N - E * dot(N, N);\n"
+                 "    vec2 r = dot(R, R) > 0.0 ? normalize(R).xy : vec2(0.0);\n"
+                 "    outColor = vec4(texture(s3, r * 0.5 + 0.5).rgb * pc[5].rgb, pc[0].a);\n}\n"},
     {"ps9 normal map with key light",
      S2(0) S2(1) S2(2) "void PixelMain() {\n    vec3 n = texture(s1, inTex[1].xy).xyz * 2.0 - 1.0;\n    vec3 l = "
                        "inColor0.xyz * 2.0 - 1.0;\n"

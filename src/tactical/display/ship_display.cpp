@@ -136,8 +136,15 @@ void TShip::Render()
     } else if (scene->Light) {
         scene->Light->Enable(false);
     }
-    // 3. Ships that share a shadow map are drawn into it together, once per change of the map.
+    // 3. Ships that share a shadow map are drawn into it together, once per change of the map. The map
+    // looks along the key light, the light its shade takes away: with the map's own default (straight
+    // down) the shadows fell where no light threw them.
     if (!scene->ViewportOverride && !scene->UseRenderTarget && ShadowMap && scene->RenderMark != ShadowMap) {
+        if (const DLight* key = DS->KeyLight) {
+            const Vec3 d{key->Light.Direction.x, key->Light.Direction.y, key->Light.Direction.z};
+            if (Vec3Length(d) > 1e-6f)
+                ShadowMap->LightDir = Vec3Normalize(d);
+        }
         std::vector<SObject*> casters;
         for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
             if (s->ShadowMap == ShadowMap && s->SObject::Enabled)

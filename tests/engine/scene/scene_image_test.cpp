@@ -18,6 +18,7 @@
 #include "engine/scene/mesh_object.h"
 #include "engine/scene/render_target.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_volume.h"
 #include "engine/scene/shadow_map.h"
 #include "scene_picture_fixture.h"
 #include "support/png_image.h"
@@ -225,7 +226,7 @@ TEST_F(SceneImageTest, TheShadowMapHoldsTheDepthSeenFromTheLight)
     if (!Device->FloatShadowMaps)
         GTEST_SKIP() << "the device has no float shadow maps";
     MakeScene({0, 0, -12}, {0, -1, 0.3f});
-    // A slanted slab and a block above it. The map fits the nodes' unit cubes, so the meshes fill them.
+    // A slanted slab and a block above it; the map fits the meshes' boxes.
     SMeshObject* slab = AddObject("slab", BoxFile({1, 0.1f, 1}, ""), MatrixScaling(4.0f) * MatrixRotationX(0.5f));
     SMeshObject* block =
         AddObject("block", BoxFile({1, 1, 1}, ""), MatrixScaling(0.8f) * MatrixTranslation(1.0f, 1.5f, -1.0f));
@@ -272,6 +273,30 @@ TEST_F(SceneImageTest, TheShadowMapFitsItsProjectionToTheNodesInLightSpace)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(map->ShadowMatrix.Data()[i], expected.Data()[i], 1e-5f) << i;
     map->Render(nodes, 0);  // nothing to do
+
+    // A box node (a ship's hull) is fitted by its box, not by the unit cube round its origin, which
+    // would leave the hull outside the map; a box node without a box falls back to the unit cube.
+    auto* hull = new SVolume;
+    hull->Init(Scene, nullptr, 1);
+    hull->BoxMin = {-20, -5, -60};
+    hull->BoxMax = {20, 15, 70};
+    hull->Prepare();
+    hull->Local = MatrixTranslation(100, 0, 0);
+    auto* boxless = new SVolume;
+    boxless->Init(Scene, nullptr, 1);
+    boxless->Local = MatrixTranslation(0, 0, -100);
+    Scene->Update(0.0f);
+    struct Case {
+        SObject* node;
+        Vec3 lo, hi;
+    } cases[] = {{hull, {80, -5, -60}, {120, 15, 70}}, {boxless, {-1, -1, -101}, {1, 1, -99}}};
+    for (Case& c : cases) {
+        map->Render(&c.node, 1);
+        FitProjection(fit, c.lo, c.hi);
+        const Matrix boxExpected = fit * map->DepthRemap * map->TexBias;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(map->ShadowMatrix.Data()[i], boxExpected.Data()[i], 1e-5f) << i;
+    }
 }
 
 // A mesh that is not in the file's vertex format (a built sphere) goes into the float shadow map as
