@@ -1705,6 +1705,181 @@ TEST(ProgramRun, ANewCampaignFromTheMainMenuWaitsOnTheStarMapWhoseDiaryListsTheS
     EXPECT_GT(MeanLevelIn(shots.front(), 220, 565, 516, 597), 20.0);
 }
 
+TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScreenAndContinuedAfterARestart)
+{
+    // The normal start at 800 x 600, every frame a step of 0.1 s (a second while the battle is fought),
+    // driven through the input feed: a new campaign from the main menu (its typed name, Enter), the
+    // first briefing skipped with Escape, 'M' on the star map enters the battle, which the mission's
+    // own script ends when its count-down runs out with more of the Watch's ships fighting than the
+    // probe's: won. The debriefing shows it
+    // (its picture is kept), Enter goes on to the next mission's briefing (skipped), and on the star map
+    // Escape opens the in-game menu, whose Save game opens the save screen: the typed name and Enter
+    // save, Enter closes the "saved" box. The program is ended as its window's close box does. Started
+    // again, the main menu's Continue campaign (Enter takes the campaign the pop-up selects) loads that
+    // save: the star map waits at the second mission, whose diary entry is listed, and 'M' enters the
+    // second battle, where the Swift Reed fights at the Orrin beacon.
+    ProgramCopy r = PrepareRun("e2e_campaign_continue", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
+    const fs::path log = r.folder / "ulvax_dx9.log";
+    const fs::path report = r.folder / "report.txt";
+    const fs::path saves = r.folder / "data-home" / "ulvax" / "save";
+    const fs::path campaign = saves / "Vesk Line";
+    auto environment = [&](const InputFeed& feed) {
+        std::vector<std::string> env = Headless(r, 0);
+        env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+        env.push_back("ULVAX_FRAME_STEP=0.1");
+        env.push_back("ULVAX_BATTLE_REPORT=" + report.string());
+        return env;
+    };
+    const std::string escape = "0 keydown 27\n1 keyup 27\n", enter = "0 keydown 13\n1 keyup 13\n";
+    // The intro follows the initial save; Escape skips it, and the main menu follows the video that is
+    // not in the data set (again only while it has not shown: an Escape on the main menu does nothing).
+    auto toMainMenu = [&](const InputFeed& feed, pid_t pid) {
+        bool onMainMenu = false;
+        for (int tries = 0; tries < 12 && !onMainMenu; ++tries) {
+            feed.Send(escape);
+            onMainMenu = WaitForLog(log, "The video \"ulvax_08.dat\" cannot be played", 10, pid);
+        }
+        return onMainMenu;
+    };
+    // Gives the input, then again every eight seconds until done() holds: a slow frame must not see
+    // the input twice (a second click would land on the pop-up the first one opened).
+    auto giveUntil = [&](const InputFeed& feed, const std::string& input, const std::function<bool()>& done,
+                         int seconds, pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            feed.Send(input);
+            if (RepeatUntil(feed, "", done, 8, pid))
+                return true;
+        }
+        return done();
+    };
+    // A screenshot (Ctrl+H), written whole; its path, or "".
+    auto shoot = [&](const InputFeed& feed, pid_t pid) {
+        const size_t before = Screenshots(r).size();
+        feed.Shot();
+        if (!RepeatUntil(
+                feed, "", [&] { return Screenshots(r).size() > before; }, 60, pid))
+            return fs::path();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return Screenshots(r).back();
+    };
+    // The briefing that plays is ended with Escape (sent until it ends: it is not taken before the
+    // briefing's first frame); false when it ended by itself.
+    auto skipBriefing = [&](const InputFeed& feed, pid_t pid, const std::string& name, size_t before) {
+        if (!WaitForLog(log, "Briefing: \"" + name + "\" plays", 120, pid))
+            return false;
+        auto ends = [&](const char* word) {
+            const std::string text = ReadFile(log);
+            size_t n = 0;
+            for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+                ++n;
+            return n;
+        };
+        RepeatUntil(
+            feed, escape, [&] { return ends("Briefing: skipped") + ends("Briefing: ended") > before; }, 60, pid);
+        return ends("Briefing: skipped") > before;
+    };
+    // The first run: a new campaign.
+    fs::path debriefingShot;
+    {
+        const InputFeed feed(r.folder / "feed1.txt");
+        Background game{SpawnProgram(r, {}, environment(feed))};
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(RepeatUntil(
+            feed, "", [&] { return fs::exists(saves / "____initial.sav"); }, 240, game.pid))
+            << ReadFile(log);
+        ASSERT_TRUE(toMainMenu(feed, game.pid)) << ReadFile(log);
+        ASSERT_TRUE(giveUntil(
+            feed, FeedClick("400 461"), [&] { return Holds(log, "Main menu: \"New campaign\" runs"); }, 60, game.pid))
+            << ReadFile(log);
+        feed.Send("2 text Vesk Line\n6 keydown 13\n7 keyup 13\n");
+        ASSERT_TRUE(skipBriefing(feed, game.pid, "watch_muster", 0)) << ReadFile(log);
+        EXPECT_TRUE(fs::is_directory(campaign));
+
+        // 'M' enters the battle; its count-down decides it. The debriefing follows.
+        feed.Send("0 step 1\n");
+        ASSERT_TRUE(giveUntil(
+            feed, "0 keydown 77\n1 keyup 77\n", [&] { return Holds(report, "\"Reedlance\""); }, 120, game.pid))
+            << ReadFile(log);
+        ASSERT_TRUE(WaitForLog(log, "Debriefing: mission ", 300, game.pid)) << ReadFile(log) << ReadFile(report);
+        feed.Send("0 step 0.1\n");
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // its lists lay their rows out
+        debriefingShot = shoot(feed, game.pid);
+        EXPECT_TRUE(fs::exists(campaign / "__auto_12.sav")) << "a won mission is saved for the next one";
+
+        // Enter goes on: the second briefing, skipped, and the star map.
+        ASSERT_TRUE(giveUntil(
+            feed, enter, [&] { return Holds(log, "Briefing: \"watch_patrol\" plays"); }, 60, game.pid))
+            << ReadFile(log);
+        ASSERT_TRUE(skipBriefing(feed, game.pid, "watch_patrol", 1)) << ReadFile(log);
+
+        // Escape: the in-game menu; its Save game (the column's second button) opens the save screen,
+        // whose name box takes the typed name; Enter saves. Given at once, in the frames' order.
+        feed.Send(
+            "20 keydown 27\n21 keyup 27\n30 mousemove 0 400 243\n32 mousemove 0 400 243\n33 lbuttondown 1 400 243\n"
+            "34 lbuttonup 0 400 243\n35 mousemove 0 400 200\n50 text Muster won\n60 keydown 13\n61 keyup 13\n");
+        ASSERT_TRUE(RepeatUntil(
+            feed, "", [&] { return fs::exists(campaign / "Muster won.sav"); }, 60, game.pid))
+            << ReadFile(log);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        feed.Send(enter);  // the "saved" box
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(game.Stop(60), 0);
+    }
+    const std::string first = ReadFile(log);
+    EXPECT_NE(first.find("Debriefing: mission 11, accomplished"), std::string::npos) << first;
+    // The second run's lines are not to be found in the first run's log before the program empties it.
+    fs::remove(log);
+
+    // The second run: Continue campaign.
+    fs::path continuedShot;
+    {
+        const InputFeed feed(r.folder / "feed2.txt");
+        fs::remove(report);
+        Background game{SpawnProgram(r, {}, environment(feed))};
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(toMainMenu(feed, game.pid)) << ReadFile(log);
+        ASSERT_TRUE(giveUntil(
+            feed, FeedClick("400 501"), [&] { return Holds(log, "Main menu: \"Continue campaign\" runs"); }, 60,
+            game.pid))
+            << ReadFile(log);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        feed.Send(enter);
+        // The loaded game waits on the star map: 'D' opens its diary.
+        ASSERT_TRUE(giveUntil(
+            feed, "0 keydown 68\n1 keyup 68\n", [&] { return Holds(log, "Star map: the diary lists"); }, 120, game.pid))
+            << ReadFile(log);
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // the diary's opening slide
+        continuedShot = shoot(feed, game.pid);
+        const bool secondBattle = giveUntil(
+            feed, "0 keydown 77\n1 keyup 77\n", [&] { return Holds(report, "\"Swift Reed\""); }, 120, game.pid);
+        EXPECT_EQ(game.Stop(60), 0);
+        EXPECT_TRUE(secondBattle) << ReadFile(log);
+    }
+    const std::string second = ReadFile(log);
+    EXPECT_NE(second.find("Star map: the diary lists 3 entries: \"diary_first_watch\", \"diary_watch_muster\", "
+                          "\"diary_watch_patrol\""),
+              std::string::npos)
+        << second;
+    EXPECT_EQ(second.find("Briefing: \"watch_muster\" plays"), std::string::npos) << "not started anew";
+    EXPECT_EQ(second.find("cannot be loaded"), std::string::npos) << second;
+    // The debriefing's outcome in its green at the title's right end.
+    ASSERT_FALSE(debriefingShot.empty());
+    const ulvax::test::ArgbImage debriefing = Crop(FrameImage(debriefingShot), 540, 8, 760, 36);
+    const auto green = std::count_if(debriefing.Pixels.begin(), debriefing.Pixels.end(), [](uint32_t p) {
+        const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        return g >= 0x60 && g > r + 0x30 && g > b + 0x30;
+    });
+    EXPECT_GT(green, 150) << "\"Mission accomplished\"";
+    // After Continue: the diary's panel with the three entries' cards, the command bar lit.
+    ASSERT_FALSE(continuedShot.empty());
+    EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/campaign_continued.png",
+                                                Crop(FrameImage(continuedShot), 0, 36, 270, 232), 24, 270 * 196 / 50),
+              "");
+    EXPECT_GT(MeanLevelIn(continuedShot, 220, 565, 516, 597), 20.0);
+}
+
 namespace {
 
 // The line of the file that begins with the text, or "".

@@ -115,8 +115,9 @@ void DApplication::ReadTestHooks()
 // or the release flag for keyup) is given as the system's input. In place of "X Y" a line may hold "@NAME": the point where the object of that
 // name stands on the screen when the input is given. A line "FRAME text CHARACTERS" types the
 // characters after the single blank that follows "text", up to the line's end or a '#', in the game's
-// code page, one after another as the system's typed text (no key presses). Unknown messages and
-// broken lines are logged and skipped.
+// code page, one after another as the system's typed text (no key presses). A line "FRAME step
+// SECONDS" makes every frame from that one on step the game by that many seconds (above 0, at most 1),
+// as ULVAX_FRAME_STEP does. Unknown messages and broken lines are logged and skipped.
 void DApplication::ReadInputScript(const char* path)
 {
     std::FILE* f = std::fopen(path, "r");
@@ -178,6 +179,20 @@ bool DApplication::ParseInputLine(const char* text, const char* path, int number
         m.Frame = frame;
         m.Message.Message = msg::Char;
         m.Text = typed;
+        return true;
+    }
+    if (got >= 2 && frame >= 0 && std::strcmp(name, "step") == 0) {
+        const char* at = std::strstr(line, "step") + 4;
+        char* end = nullptr;
+        const float step = std::strtof(at, &end);
+        while (end && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n'))
+            ++end;
+        if (end == at || !end || *end != 0 || !(step > 0.0f && step <= 1.0f)) {
+            LogPrint("Input script %s line %d is skipped", path, number);
+            return false;
+        }
+        m.Frame = frame;
+        m.Step = step;
         return true;
     }
     uint32_t message = 0;

@@ -158,8 +158,10 @@ private:
         WindowMessage Message;
         std::string PointName;
         std::string Text;  // the characters of a "text" line, else empty
+        float Step = 0.0f;  // a "step" line's new fixed frame step, else 0
     };
-    // The test hook ULVAX_FRAME_STEP: every frame steps the game by this many seconds (0: the clock's).
+    // The test hook ULVAX_FRAME_STEP: every frame steps the game by this many seconds (0: the clock's);
+    // a "step" line of the input script or feed sets it from its frame on.
     float FixedStep = 0.0f;
     std::vector<ScriptedMessage> InputScript;
     size_t InputScriptNext = 0;

@@ -377,6 +377,10 @@ void DApplication::Frame()
     ReadInputFeed();
     while (Source && InputScriptNext < InputScript.size() && InputScript[InputScriptNext].Frame <= FramesDone) {
         ScriptedMessage& m = InputScript[InputScriptNext++];
+        if (m.Step > 0.0f) {
+            FixedStep = m.Step;
+            continue;
+        }
         if (!m.Text.empty()) {
             for (const char c : m.Text) {
                 WindowMessage typed = m.Message;

@@ -217,6 +217,8 @@ bool GVSpace::StartBriefing(const char* name, cScriptObject* script, const char*
     ShowScreen("Brief", BriefingDisplay);
     BriefingSkipped = false;
     State = StateBriefing;
+    if (BriefingDisplay)
+        LogPrint("Briefing: \"%.80s\" plays", name ? name : "");
     return true;
 }
 
@@ -228,6 +230,8 @@ void GVSpace::EndBriefing(bool notify)
     Briefing = nullptr;
     BriefingEndRequest = false;
     ShowScreen("Brief", false);
+    if (BriefingDisplay)
+        LogPrint("Briefing: %s", BriefingSkipped ? "skipped" : "ended");
     if (StarMapLink.Reshow)
         StarMapLink.Reshow();
     State = StateSystem;

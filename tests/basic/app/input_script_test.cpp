@@ -64,3 +64,23 @@ TEST(InputScript, TextLinesTypeTheirCharactersInTheScriptsOrder)
         EXPECT_EQ(Received(app), c.typed);
     }
 }
+
+TEST(InputScript, StepLinesSetTheFrameStepFromTheirFrameOn)
+{
+    // Lines of a step out of range or without a number are skipped and leave the step as it was.
+    const std::filesystem::path script = ulvax::test::ScratchDir("input_script_step") / "input.txt";
+    std::ofstream(script, std::ios::binary) << "1 step 0.5\n3 step 0.25\n4 step 1.5\n4 step 0\n4 step\n5 step fast\n";
+    setenv("ULVAX_INPUT_SCRIPT", script.c_str(), 1);
+    TestApp app;
+    unsetenv("ULVAX_INPUT_SCRIPT");
+    app.Start();
+    for (int frame = 0; frame < 7; ++frame) {
+        app.Clock.AdvanceMs(10);
+        app.Frame();
+        app.PumpMessages();
+    }
+    ASSERT_EQ(app.Steps.size(), 7u);
+    const float expected[] = {0.0f, 0.5f, 0.5f, 0.25f, 0.25f, 0.25f, 0.25f};
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ(app.Steps[i], expected[i]) << "frame " << i;
+}
