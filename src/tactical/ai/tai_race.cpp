@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
@@ -163,6 +164,17 @@ void TAIRace::RemoveShip(TShip* ship, bool deleting)
             continue;
         unit->DecisionMaker->ForgetShip(ship, deleting);
     }
+}
+
+void TAIRace::SwapUnitSlots(int32_t a, int32_t b)
+{
+    if (a < 1 || a >= UnitSlots || b < 1 || b >= UnitSlots || a == b)
+        return;
+    std::swap(Units[a], Units[b]);
+    if (Units[a])
+        Units[a]->Index = a;
+    if (Units[b])
+        Units[b]->Index = b;
 }
 
 void TAIRace::DropUnit(TShip* ship)

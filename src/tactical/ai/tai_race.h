@@ -48,6 +48,9 @@ public:
     void DeleteShip(TShip* ship);
     // Deletes the ship's unit of this race (the ship leaves the race AIs alive).
     void DropUnit(TShip* ship);
+    // The units of two AI unit indices change places (each takes the other's index); indices outside
+    // 1..29 change nothing.
+    void SwapUnitSlots(int32_t a, int32_t b);
     // Every decision maker whose territory centre is the object gets none.
     void ForgetObject(cScriptObject* object);
     // The relation toward a race (-1 outside 0..64).

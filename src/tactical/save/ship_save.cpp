@@ -320,6 +320,12 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     }
     out.Printf("%sDelUShip %u\n", in, unsigned(DelUShip));
     out.Printf("%sSquadronIndex %u\n", in, unsigned(SquadronIndex));
+    // The ship's AI unit index: a loaded battle hands the indices out again in the order it builds the
+    // ships, but the race AIs walk their units in index order and a ship's hits are kept by the
+    // shooter's index, so the ship takes its own back. Written only for a unit, so that blocks without
+    // it read as before.
+    if (AIUnitIndex > 0)
+        out.Printf("%sAIUnitIndex %u\n", in, unsigned(AIUnitIndex));
     // STATE
     {
         out.Printf("\n%sSTATE\n", in);
@@ -441,6 +447,7 @@ void TShip::Read(InFile& in)
     char word[TokenBufferSize];
     int32_t guides = 0;
     bool movers = false;
+    int32_t unitIndex = 0;
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
         if (!word[0] || Is(word, "END"))
@@ -672,6 +679,8 @@ void TShip::Read(InFile& in)
             DelUShip = in.ReadInt() != 0;
         } else if (Is(word, "SquadronIndex")) {
             SquadronIndex = in.ReadInt();
+        } else if (Is(word, "AIUnitIndex")) {
+            unitIndex = ReadRanged(in, 1, AIUnitCount - 1, "Invalid unit index");
         } else if (Is(word, "STATE")) {
             int32_t closings = 0;
             bool target = false;
@@ -808,6 +817,13 @@ void TShip::Read(InFile& in)
         } else {
             in.InputError("Invalid keyword");
         }
+    }
+    // The ship takes back its AI unit index; a ship that took its unit during the battle and has no
+    // order that brought it back enters the race AIs under it.
+    if (unitIndex > 0 && Scene) {
+        const bool hadUnit = AIUnitIndex != 0;
+        if (Scene->MoveAIUnitIndex(this, unitIndex) && !hadUnit && CountsAsUnit)
+            EnterRaceAI();
     }
     // The model stands where its movers put it: the universe keeps the place only in six digits, and a
     // ship at rest does not set it again from its movers until it moves.

@@ -667,6 +667,37 @@ void TScene::FreeAIUnitIndex(int32_t index)
         AIUnitUsed[index] = 0;
 }
 
+bool TScene::MoveAIUnitIndex(TShip* ship, int32_t index)
+{
+    if (!ship || index < 1 || index >= AIUnitCount)
+        return false;
+    if (ship->AIUnitIndex == index)
+        return true;
+    TShip* holder = nullptr;
+    for (ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s && !holder; s = s->ListNext)
+            if (s != ship && s->AIUnitIndex == index)
+                holder = s;
+    int32_t from = ship->AIUnitIndex;
+    if (from == 0 && holder) {
+        // The holder moves to a free index, and the ship takes the one it leaves.
+        from = TakeAIUnitIndex();
+        if (from == 0)
+            return false;
+    }
+    if (from != 0)
+        for (TAIRace* race : RaceAI)
+            if (race)
+                race->SwapUnitSlots(from, index);
+    if (holder)
+        holder->AIUnitIndex = from;
+    else if (from != 0)
+        FreeAIUnitIndex(from);
+    AIUnitUsed[index] = 1;
+    ship->AIUnitIndex = index;
+    return true;
+}
+
 int32_t TScene::TakeLetter(int32_t race)
 {
     if (!ValidRace(race))

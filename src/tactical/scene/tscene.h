@@ -169,6 +169,10 @@ public:
     // The first free AI unit index 1..29 (marked used), 0 when all are used; and giving one back.
     int32_t TakeAIUnitIndex();
     void FreeAIUnitIndex(int32_t index);
+    // Gives the ship the AI unit index 1..29 it had in a saved battle: the ship that holds it takes
+    // the ship's present index (a free one when the ship has none yet), and the units of every race
+    // AI move with their ships. False when the index is out of range or no index is free for the holder.
+    bool MoveAIUnitIndex(TShip* ship, int32_t index);
     // The first free letter slot 1..52 of a race (marked used), 0 when all are used or the race is out
     // of range; and giving one back (values outside 1..52 are ignored).
     int32_t TakeLetter(int32_t race);

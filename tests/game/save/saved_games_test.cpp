@@ -532,13 +532,15 @@ TEST_F(SavedGames, OpeningAProfileRemovesWhatAKilledSaveLeftBehind)
 
 namespace {
 
-// Where every ship of the battle is, by name, with its hull damage, its devices' damage and its order.
+// Where every ship of the battle is, by name, with its hull damage, its devices' damage, its order and
+// its AI unit index (the race AIs walk their units in its order, and a ship's hits are kept by it).
 struct ShipSnapshot {
     std::string Name;
     Vec3 Position;
     float Damage;
     std::vector<float> DeviceDamage;
     std::string Order;
+    int32_t Unit;
 };
 
 std::vector<ShipSnapshot> Snapshot()
@@ -550,7 +552,8 @@ std::vector<ShipSnapshot> Snapshot()
     // The named ships (crafts in flight have no name of their own).
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
         if (s->Name() && s->Name()[0]) {
-            ShipSnapshot shot{s->Name(), s->Position(), s->State.Damage, {}, s->Order ? s->Order->Name : ""};
+            ShipSnapshot shot{s->Name(),     s->Position(), s->State.Damage, {}, s->Order ? s->Order->Name : "",
+                              s->AIUnitIndex};
             for (TDevice* d = s->Devices.First; d; d = d->Next)
                 shot.DeviceDamage.push_back(d->Damage);
             ships.push_back(std::move(shot));
@@ -590,6 +593,8 @@ std::string FirstDifference(const std::vector<ShipSnapshot>& expected, const std
                        " became " + std::to_string(a.DeviceDamage[d]);
         if (a.Order != e.Order)
             return ship + "order \"" + e.Order + "\" became \"" + a.Order + "\"";
+        if (a.Unit != e.Unit)
+            return ship + "AI unit " + std::to_string(e.Unit) + " became " + std::to_string(a.Unit);
     }
     return "";
 }

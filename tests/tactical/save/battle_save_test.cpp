@@ -249,6 +249,8 @@ TEST_F(BattleSave, BadSectionsAreInputErrorsNamingTheFault)
         {ship + "STATE CLOSING Mode 3 Range 6 END END END END", "Invalid range"},
         {ship + "STATE CLOSING Mode 5 Ship 0 END END END END", "Invalid keyword"},
         {ship + "TransportRace 65 END END", "Invalid race"},
+        {ship + "AIUnitIndex 0 END END", "Invalid unit index"},
+        {ship + "AIUnitIndex 30 END END", "Invalid unit index"},
         {ship + "ORDER_RULES END END END", "No order"},
         {ship + "TDEVICE 0xF7654321 END END END", "Object not found"},
         {ship + "NavigPoint 3 0 END END", "No object"},
