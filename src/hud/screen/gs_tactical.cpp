@@ -269,6 +269,7 @@ void GSTactical::ResetHud()
             if (HudState.SelMode != SelGroup)
                 HudState.SelGroupIndex = -1;
         }
+        DropForeignUnits();
         HudState.Target = scene ? (scene->TargetShip ? scene->TargetShip : scene->TargetViewObj) : nullptr;
         return;
     }
@@ -318,8 +319,24 @@ void GSTactical::ResetHud()
 
 // ---- selection ------------------------------------------------------------------------------------
 
+void GSTactical::DropForeignUnits()
+{
+    ShipSelection& sel = HudState.Selection;
+    for (int i = sel.Count() - 1; i >= 0; --i) {
+        cScriptObject* unit = sel.At(i);
+        TShip* ship = sel.mOwn ? sel.ShipAt(i) : CarrierOf(unit);
+        if (!IsPlayerSide(ship))
+            sel.Remove(unit);
+    }
+    if (HudState.CurrentShip && !sel.Contains(HudState.CurrentShip))
+        HudState.CurrentShip = sel.mOwn && !sel.Empty() ? sel.ShipAt(0) : nullptr;
+    if (HudState.CurrentSquadron && !sel.Contains(HudState.CurrentSquadron))
+        HudState.CurrentSquadron = !sel.mOwn && !sel.Empty() ? sel.At(0) : nullptr;
+}
+
 void GSTactical::RefreshPanels()
 {
+    DropForeignUnits();
     ShipSelection& sel = HudState.Selection;
     switch (HudState.SelMode) {
     case SelShips:
@@ -710,7 +727,9 @@ void GSTactical::ApplyCommand(cScriptObject* target)
         for (int i = 0; i < units.Count(); ++i) {
             cScriptObject* unit = units.At(i);
             TShip* ship = units.mOwn ? units.ShipAt(i) : CarrierOf(unit);
-            if (!ship || !scene->ActiveShips.Contains(ship) || !command->CanApply(unit, target))
+            // A ship that changed sides in this frame is still listed until the own ship list lets it
+            // go: it takes no order.
+            if (!ship || !scene->ActiveShips.Contains(ship) || !IsPlayerSide(ship) || !command->CanApply(unit, target))
                 continue;
             command->Apply(unit, target, units.mOwn ? groupObject : nullptr, true);
             ++given;

@@ -127,6 +127,10 @@ public:
     void TargetObject(cScriptObject* object);
     void ClearTarget();
     void RefreshPanels();
+    // Takes out of the selection every ship, and every squadron whose carrier, is not of the player's
+    // side (a ship that changed sides, a saved battle that marks a foreign ship selected): the
+    // selection holds the player's units only.
+    void DropForeignUnits();
 
     // ---- hover and orders -------------------------------------------------------------------------
     void HoverShip(TShip* ship);

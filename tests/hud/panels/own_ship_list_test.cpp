@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "hud/ownship/own_ship_list.h"
+#include "hud/ownship/own_ship_panel.h"
 #include "hud/panels/own_panels_fixture.h"
 #include "tactical/fleet/tgroup.h"
 
@@ -199,6 +200,55 @@ TEST_F(OwnShipListTest, ShipsAndSquadronsThatLeaveFreeTheirRows)
     Frame();
     EXPECT_EQ(Box()->Count(), rows);
     EXPECT_EQ(Rows().size(), 2u);
+}
+
+// A selection that comes to hold ships of both sides: an own ship that goes over to the enemy, and a
+// battle brought back from the in-game menu whose scene marks a foreign ship selected beside its own.
+// The selection and the own ship panel keep the player's ships, and orders reach those alone.
+TEST_F(OwnShipListTest, ASelectionOfBothSidesKeepsThePlayersShipsAlone)
+{
+    RecordingCommand close("Close");
+    TShip* a = ShipWith({dev::PulseLance});
+    TShip* b = ShipWith({dev::PulseLance});
+    TShip* foe = ShipWith({dev::PulseLance}, 2);
+    Screen->PickObject(a, false);
+    Screen->PickObject(b, true);
+    Frame();
+    ASSERT_EQ(Selected(), (std::vector<int>{a->Index, b->Index}));
+    auto orderOnFoe = [&] {
+        close.mGiven.clear();
+        Screen->HoverShip(foe);
+        ASSERT_EQ(HudState.CursorCommand, &close);
+        Screen->ApplyCommand(foe);
+    };
+
+    // b changes sides; in that frame, before the list lets it go, an order reaches a alone.
+    b->AIUnitIndex = Scene->TakeAIUnitIndex();
+    ASSERT_TRUE(b->ChangeRace(2));
+    orderOnFoe();
+    ASSERT_EQ(close.mGiven.size(), 1u);
+    EXPECT_EQ(close.mGiven[0].Unit, a);
+    Frame();
+    EXPECT_EQ(Selected(), (std::vector<int>{a->Index}));
+    EXPECT_EQ(Screen->mOwnShipPanel->mShips, (std::vector<TShip*>{a}));
+    EXPECT_EQ(Box()->FindShipRow(b), nullptr);
+
+    // Back from the in-game menu, the selection is rebuilt from the scene's, which holds the foreign
+    // ship too: it is left out (and no longer marked selected).
+    TShip* c = ShipWith({dev::PulseLance});
+    c->SetSelected(true);
+    foe->SetSelected(true);
+    TacticalReturnState = 1;
+    Screen->ResetHud();
+    Screen->RefreshPanels();
+    Frame();
+    EXPECT_EQ(Selected(), (std::vector<int>{a->Index, c->Index}));
+    EXPECT_FALSE(foe->Selected);
+    EXPECT_EQ(Screen->mOwnShipPanel->mShips, (std::vector<TShip*>{a, c}));
+    orderOnFoe();
+    ASSERT_EQ(close.mGiven.size(), 2u);
+    EXPECT_EQ(close.mGiven[0].Unit, a);
+    EXPECT_EQ(close.mGiven[1].Unit, c);
 }
 
 TEST_F(OwnShipListTest, PanelHeightAndGroupButtons)
