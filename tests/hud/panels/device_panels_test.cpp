@@ -6,9 +6,11 @@
 #include "hud/devices/repair_panel.h"
 #include "hud/manual/manual_move_panel.h"
 #include "hud/manual/manual_panel.h"
+#include "hud/ownship/own_ship_panel.h"
 #include "hud/panels/own_panels_fixture.h"
 #include "hud/screen/hud_tags.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
+#include "tactical/fake_session.h"
 #include "universe/universe.h"
 
 namespace {
@@ -404,3 +406,36 @@ TEST_F(DevicePanels, PanelsFollowTheSelectionPermissionsAndLosses)
 }
 
 }  // namespace
+
+// In a network game the server keeps the battle: on a client a click in the device sections or the
+// energy section is sent to the server as the same request a script's change would be, and changes
+// nothing before the server's answer comes back.
+TEST_F(DevicePanels, OnANetworkClientThePanelsChangesGoToTheServer)
+{
+    TShip* ship = ShipWith({dev::PulseLance, dev::DriftDrive, dev::CoreReactor});
+    Open(ship, 'R');
+    RepairButton* gun = Repair()->mSections[1]->mButtons[0];
+    ASSERT_EQ(gun->Device, Nth(ship, 0));
+    gun->Device->UDev->RepairPriority = 1;
+    ship->Energy.ConsumptionType[1] = 1;
+    FakeSession client(false);
+    auto sent = [&](uint16_t type) {
+        for (const SentMessage& m : client.Sent)
+            if (m.Type() == type && m.Player == ToServer)
+                return m.Bytes;
+        return std::vector<uint8_t>();
+    };
+
+    gun->Click();
+    EXPECT_EQ(gun->Device->UDev->RepairPriority, 1);
+    ASSERT_FALSE(sent(3080).empty());
+    EXPECT_EQ(sent(3080).back(), 2);  // the priority asked for
+
+    EnergyRow* weapons = Screen->mOwnShipPanel->mEnergy->mRows[2];
+    weapons->mButtons[2]->Click();
+    EXPECT_EQ(ship->Energy.ConsumptionType[1], 1);
+    const std::vector<uint8_t> level = sent(3010);
+    ASSERT_GE(level.size(), 2u);
+    EXPECT_EQ(level[level.size() - 2], 1);  // the weapons' energy group
+    EXPECT_EQ(level.back(), 2);  // at the third level
+}
