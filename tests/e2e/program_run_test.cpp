@@ -681,9 +681,9 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     const std::vector<fs::path> frames = CapturedFrames(r);
     ASSERT_GE(frames.size(), 390u);
     EXPECT_LT(HullShareAtCentre(frames[10]), 0.5) << "the galaxy map comes first";
-    // The reduced path lights the hull with its own shader 1.1 modes, a little brighter in places.
-    const double hull = Program() == "ulvax_dx8" ? 0.6 : 0.8;
-    EXPECT_GT(HullShareAtCentre(frames[70]), hull) << "the battle opens on the looked ship";
+    // Both paths: the reduced path's hull, lit by its shader 1.1 modes, reflects its surroundings as
+    // the full path's does (its reflection once washed the hull out in a pale blue).
+    EXPECT_GT(HullShareAtCentre(frames[70]), 0.8) << "the battle opens on the looked ship";
     EXPECT_LT(HullShareAtCentre(frames[389]), 0.5) << "the camera has drawn back over both sides";
     EXPECT_NE(ReadFile(frames[300]), ReadFile(frames[389])) << "the battle moves";
     const std::string log = ReadFile(r.folder / LogName());
