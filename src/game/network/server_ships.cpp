@@ -349,6 +349,13 @@ bool GServer::SpawnPlayerShips(uint32_t player)
         ships.RemoveAll();
         if (!formed)
             return false;
+        // Waiting outside the battle switched every device off: the ships come in with the devices a
+        // new ship starts with switched on again (its reactors and automatic devices), or their guns
+        // would never be charged; the clients are sent each switch.
+        for (TShip* s : waiting)
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                if (const UDeviceType* type = d->Type(); type && (type->Automatic || type->DefActive))
+                    d->SetActive(true, false);
         if (player == Own.PlayerId) {
             scene->CameraFlyTo(position, facing, 0.75f, false);
             numbered[0]->LocalPlayerShip = 1;

@@ -15,6 +15,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
 #include "universe/entities/ship.h"
 
 namespace {
@@ -227,6 +228,28 @@ TEST_F(ShipRequestTest, LeavingRefundsByWhereTheShipIsAndWhatItCost)
     EXPECT_EQ(Budget(), before + SkiffValue / 2);
     EXPECT_EQ(ship->NetPlayer, nullptr);
     EXPECT_FLOAT_EQ(Slot(Vela).Gain, -180.0f / 150.0f);
+}
+
+TEST_F(ShipRequestTest, ShipsJumpInWithTheirReactorsRunning)
+{
+    // Waiting outside the battle switches a ship's devices off; once in the battle its reactor (on by
+    // default) and its other devices that are on by default run again, and the reactor feeds the weapons.
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer with its reactor and dynamo
+    TShip* lancer = Waiting(Vela);
+    ASSERT_NE(lancer, nullptr);
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    int reactors = 0;
+    for (TDevice* d : Devices(lancer)) {
+        SCOPED_TRACE(d->Type()->Key);
+        if (d->Type()->Id == Reactor)
+            ++reactors;
+        if (d->Type()->DefActive || d->Type()->Automatic) {
+            EXPECT_TRUE(d->IsActive());
+        }
+    }
+    EXPECT_EQ(reactors, 1);
+    Scene->Update(1.0f);
+    EXPECT_GT(lancer->Energy.GroupOutput[1], 0.0f) << "the weapons' group has power";
 }
 
 TEST_F(ShipRequestTest, ADeadPlayersShipsLeaveTheBattleAndThoseWaitingGo)
