@@ -1904,13 +1904,13 @@ std::string FeedRightClick(const std::string& point, int after)
 }  // namespace
 
 // The data set's melee on the dedicated server, played by two programs through their screens: each
-// joins from the server browser and buys ships in the lobby, one refits a ship on the ship
-// configuration screen within its budget, both take their ships into the battle, where each sees the
-// other's ships, orders its own against them from the enemy ship list, and Osprey's lancer fires at
-// Harrier's skiff, whose hull falls on both programs (a skiff carries no reactor for its lance, and
-// the lance's hits stop at 60 % of a hull). The server's terminal then stops the game: both programs
-// are shown its results in the lobby, the same on both.
-TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeAndBothSeeItsResults)
+// joins from the server browser and buys a ship in the lobby (Osprey a duelling lancer, Harrier a
+// skiff), Osprey refits his lancer with a reactor on the ship configuration screen within his budget,
+// both take their ships into the battle, where each sees the other's ship, and Osprey orders his lancer
+// against the skiff from the enemy ship list. Osprey's scorch lances destroy Harrier's skiff; the kill
+// wins the game by the melee's rule, which ends it without the host: both programs are shown the same
+// results, with Osprey's kill.
+TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeItsResults)
 {
     ProgramCopy server = PrepareRun("e2e_match_server", "ulvax_dx9");
     ProgramCopy osprey = PrepareRun("e2e_match_osprey", "ulvax_dx9");
@@ -1935,7 +1935,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeAndBothSeeItsResults
         const ProgramCopy& copy;
         InputFeed feed;
         fs::path log, report;
-        std::vector<int> ships;  // the ship types bought, in order (1 the lancer, 4 the skiff)
+        std::vector<int> ships;  // the ship types bought, in order (8 the duelling lancer, 4 the skiff)
         Background run;
     };
     Player players[2] = {{"Osprey",
@@ -1943,7 +1943,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeAndBothSeeItsResults
                           InputFeed(osprey.folder / "feed.txt"),
                           osprey.folder / "ulvax_dx9.log",
                           osprey.folder / "report.txt",
-                          {1, 4},
+                          {8},
                           {}},
                          {"Harrier",
                           harrier,
@@ -1972,20 +1972,20 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeAndBothSeeItsResults
         ASSERT_TRUE(WaitForLog(p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
     }
 
-    // In the lobby each double-clicks the ship types he buys (the rows of the lancer and the skiff):
-    // Osprey a lancer and a skiff, Harrier a skiff.
+    // In the lobby each double-clicks the ship type he buys (the rows of the duelling lancer and the
+    // skiff): Osprey a lancer, Harrier a skiff.
     for (Player& p : players)
         for (size_t n = 0; n < p.ships.size(); ++n) {
             const int type = p.ships[n];
             const std::string added = "Network: " + p.name + " added ship \"" + p.name + "." + char('A' + n) +
                                       "\" (type " + std::to_string(type) + ")";
             ASSERT_TRUE(RepeatUntil(
-                p.feed, Click(0, 150, type == 1 ? 100 : 172, true), [&] { return Holds(serverLog, added); }, 120,
+                p.feed, Click(0, 150, type == 8 ? 100 : 172, true), [&] { return Holds(serverLog, added); }, 120,
                 p.run.pid))
                 << p.name << ": " << ReadFile(serverLog);
         }
     // Osprey's ship configuration button opens the refit of his waiting ships; a double click on the
-    // stock's reactor installs one in the lancer's free reactor slot, paid from his budget; Escape
+    // stock's reactor installs one in the lancer's free slot, paid from his budget; Escape
     // returns.
     os.feed.Shot();
     ASSERT_TRUE(RepeatUntil(
@@ -2015,42 +2015,24 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeAndBothSeeItsResults
             << p.name << " sees " << other.name << ": " << ReadFile(p.report);
     }
 
-    // Each selects his first ship in the own ship list and orders it against the other's first ship
-    // from the enemy ship list, which lists it once his side has detected it.
-    for (Player& p : players) {
-        const Player& other = &p == &os ? ha : os;
-        const std::string mine = p.name + ".A", theirs = other.name + ".A";
-        EXPECT_TRUE(RepeatUntil(
-            p.feed, FeedClick("@OSL.List." + mine) + FeedRightClick("@ESL.List." + theirs, 10),
-            [&] { return ReportText(LineStarting(p.report, "ship \"" + mine + "\""), "closing") == theirs; }, 120,
-            p.run.pid))
-            << p.name << ": " << ReadFile(p.report) << ReadFile(p.log);
-        p.feed.Shot();
-    }
-    // Osprey's second ship joins the first.
+    // Osprey selects his lancer in the own ship list and orders it against Harrier's skiff from the
+    // enemy ship list, which lists it once his side has detected it.
     EXPECT_TRUE(RepeatUntil(
-        os.feed, FeedClick("@OSL.List.Osprey.B") + FeedRightClick("@ESL.List.Harrier.A", 10),
-        [&] { return ReportText(LineStarting(os.report, "ship \"Osprey.B\""), "closing") == "Harrier.A"; }, 120,
+        os.feed, FeedClick("@OSL.List.Osprey.A") + FeedRightClick("@ESL.List.Harrier.A", 10),
+        [&] { return ReportText(LineStarting(os.report, "ship \"Osprey.A\""), "closing") == "Harrier.A"; }, 120,
+        os.run.pid))
+        << ReadFile(os.report) << ReadFile(os.log);
+    for (Player& p : players)
+        p.feed.Shot();
+    // Osprey's lancer fires its scorch lances at Harrier's skiff until it is destroyed; the kill wins
+    // the game by the melee's rule, and the server ends it without its terminal.
+    EXPECT_TRUE(RepeatUntil(
+        os.feed, "", [&] { return Holds(os.report, "shots \"Osprey.A\" \"dev_scorchlance\" at \"Harrier.A\""); }, 120,
         os.run.pid))
         << ReadFile(os.report);
+    EXPECT_TRUE(WaitForLog(serverLog, "State: Finished game \"Cinder Melee\"", 150, host.pid)) << ReadFile(serverLog);
 
-    // Osprey's lancer fires at Harrier's skiff, whose hull falls in both programs' battles.
-    auto hurt = [](const fs::path& report) {
-        const std::string line = LineStarting(report, "ship \"Harrier.A\"");
-        return !line.empty() && line.find(" damage 0.0000 ") == std::string::npos;
-    };
-    for (Player& p : players)
-        EXPECT_TRUE(RepeatUntil(
-            p.feed, "", [&] { return hurt(p.report); }, 240, p.run.pid))
-            << p.name << ": " << ReadFile(p.report);
-    EXPECT_TRUE(Holds(os.report, "shots \"Osprey.A\" \"dev_pulselance\" at \"Harrier.A\"")) << ReadFile(os.report);
-    for (Player& p : players)
-        p.feed.Shot();
-
-    // The server's terminal stops the game: it ends with its results, which both programs show.
-    const std::string stop = "stop\n";
-    ASSERT_EQ(write(terminal[1], stop.data(), stop.size()), ssize_t(stop.size()));
-    EXPECT_TRUE(WaitForLog(serverLog, "State: Finished game \"Cinder Melee\"", 60, host.pid)) << ReadFile(serverLog);
+    // Both programs show the same results, with Osprey's kill.
     const std::string results = "Network: the results of \"Cinder Melee\":";
     for (Player& p : players)
         EXPECT_TRUE(WaitForLog(p.log, results, 60, p.run.pid)) << p.name << ": " << ReadFile(p.log);
@@ -2059,8 +2041,8 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeAndBothSeeItsResults
         p.feed.Shot();
     std::this_thread::sleep_for(std::chrono::seconds(8));
     const std::string line = LineStarting(os.log, results);
-    EXPECT_NE(line.find(" Osprey (team 1) "), std::string::npos) << line;
-    EXPECT_NE(line.find(" Harrier (team 1) "), std::string::npos) << line;
+    EXPECT_NE(line.find(" Osprey (team 1) 1 kills "), std::string::npos) << line;
+    EXPECT_NE(line.find(" Harrier (team 1) 0 kills "), std::string::npos) << line;
     EXPECT_EQ(LineStarting(ha.log, results), line);
     for (Player& p : players)
         EXPECT_GE(Screenshots(p.copy).size(), 3u) << p.name;

@@ -1,0 +1,149 @@
+// The data set's melee on a server: the captains' ships, bought and jumped in by the session and
+// ordered as their clients order them, fight the battle to a kill.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "basic/core/settings.h"
+#include "basic/files/pack_file.h"
+#include "basic/math/random.h"
+#include "game/network/server.h"
+#include "script/functions/script_function.h"
+#include "script/units/ai_scripts.h"
+#include "support/test_paths.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/script/ai_functions.h"
+#include "tactical/ship/fleet_fixture.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/ship.h"
+
+namespace {
+
+constexpr uint32_t Vela = 0x101;
+constexpr uint32_t Oren = 0x102;
+
+class MeleeTest : public FleetTest {
+protected:
+    void SetUp() override
+    {
+        RegisterScriptFunctions();
+        RegisterTacticalAIFunctions();
+        TCommand::LoadDefinitions();
+        PackFile data;
+        data.Open(nullptr, "ulvax");
+        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
+        PackFile* kept = PackChain;
+        PackChain = &data;
+        ASSERT_TRUE(LoadAIScripts());
+        PackChain = kept;
+        Saved = Settings;
+        Settings.Multiplay_HostInternet = 0;
+        Settings.Multiplay_HostMaxPlayers = 12;
+        Settings.Multiplay_HostPassword[0] = 0;
+        NetFlow = NetFlowHooks{};
+        NetFlow.BattleScene = [this]() -> TScene* { return Scene.get(); };
+        Server = std::make_unique<GServer>();
+        Server->BindHost = "127.0.0.1";
+        Server->AnyPort = true;
+        Server->Identifier = "HOST-ID";
+        Server->Dedicated = true;
+        Server->BanListPath = (ulvax::test::ScratchDir("melee") / "bans.dat").string();
+        ASSERT_TRUE(Server->Start(false));
+        // As a battle built at a place does: the races' sensors run.
+        Scene->ScanEnabled = 1;
+        GameDesc& g = Server->Block.Game;
+        g.GameState = GameRunning;
+        g.JumpInTime = 100.0f;
+        TeamDesc& t = g.Teams[1];
+        t.Number = 1;
+        t.Individual = 1;
+        t.MaxShips = 8;
+        t.MaxShipsPerPlayer = 4;
+        t.ShipTypeCount = 3;
+        t.ShipTypes[0] = 8;
+        t.ShipTypes[1] = 9;
+        t.ShipTypes[2] = 4;
+        t.AvailShipValue = 700;
+        t.CommandPanel = 1;
+        t.SpawnMinRadius = 400.0f;
+        t.SpawnMaxRadius = 900.0f;
+        // As the game file gives it: a ring of 400 to 900 round the middle, every ship facing ahead.
+        for (float& f : t.SpawnFacing)
+            f = 0.0f;
+        AddPlayer(0, Vela, "Vela", 50);
+        AddPlayer(1, Oren, "Oren", 51);
+    }
+    void TearDown() override
+    {
+        Scene.reset();
+        Server.reset();
+        FreeAIScripts();
+        TCommand::FreeDefinitions();
+        DeleteScripts(DeferredScripts());
+        NetFlow = NetFlowHooks{};
+        Settings = Saved;
+    }
+    void AddPlayer(int index, uint32_t id, const char* name, int race)
+    {
+        PlayerSlot& s = Server->Block.Slots[index];
+        s.PlayerId = id;
+        SetField(s.Name, name);
+        s.State = SlotConnected;
+        s.Team = 1;
+        s.Race = race;
+        s.AvailShipValue = 700;
+    }
+    TShip* Waiting(uint32_t id)
+    {
+        TShip* found = nullptr;
+        for (TShip* s = Scene->ParkedShips.First; s; s = s->ListNext)
+            if (s->NetPlayer && s->NetPlayer->PlayerId == id && !s->MarkedForDeletion)
+                found = s;
+        return found;
+    }
+    SettingsRecord Saved{};
+    std::unique_ptr<GServer> Server;
+};
+
+TEST_F(MeleeTest, ADuellingLancerDestroysASkiffAndTheKillCounts)
+{
+    // One captain jumps a duelling lancer into the battle, the other a skiff; each orders his ship
+    // against the other's. The lancer's scorch lances (no limit on the hull damage they do) destroy the
+    // skiff, and the kill counts for the lancer's captain.
+    SeedRandom(3);
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    TShip* lancer = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(Oren, 2), ResultDone);
+    TShip* skiff = Waiting(Oren);
+    ASSERT_TRUE(lancer && skiff);
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    ASSERT_TRUE(Server->SpawnPlayerShips(Oren));
+    auto order = [&](uint32_t player, TShip* ship, TShip* target) {
+        TacticalMessage m(3110, ship);
+        m.Object(target).Text("Close", 31).U8(255).U8(0);
+        Server->OnAppMessage(player, false, m.Bytes().data(), m.Bytes().size());
+    };
+    order(Vela, lancer, skiff);
+    order(Oren, skiff, lancer);
+    ASSERT_NE(lancer->PlayerCommand, nullptr);
+    ASSERT_EQ(skiff->PlayerCommand, lancer->PlayerCommand);
+
+    auto inBattle = [&](TShip* ship) {
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s == ship)
+                return true;
+        return false;
+    };
+    int frame = 0;
+    for (; frame < 30 * 180 && inBattle(skiff); ++frame)
+        Scene->Update(1.0f / 30.0f);
+    EXPECT_LT(frame, 30 * 180) << "the skiff is destroyed within three minutes";
+    ASSERT_TRUE(inBattle(lancer));
+    EXPECT_EQ(Server->FindPlayer(Vela)->Kills, 1);
+    EXPECT_EQ(Server->FindPlayer(Oren)->Kills, 0);
+    EXPECT_LT(lancer->UShipPtr->HullDamage, 1.0f) << "a skiff has no reactor for its lance";
+}
+
+}  // namespace
