@@ -2013,6 +2013,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
             p.feed, "", [&] { return !LineStarting(p.report, "ship \"" + other.name + ".A\"").empty(); }, 60,
             p.run.pid))
             << p.name << " sees " << other.name << ": " << ReadFile(p.report);
+        p.feed.Shot();
     }
 
     // Osprey selects his lancer in the own ship list and orders it against Harrier's skiff from the
