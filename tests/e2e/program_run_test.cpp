@@ -1711,13 +1711,13 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
     // driven through the input feed: a new campaign from the main menu (its typed name, Enter), the
     // first briefing skipped with Escape, 'M' on the star map enters the battle, which the mission's
     // own script ends when its count-down runs out with more of the Watch's ships fighting than the
-    // probe's: won. The debriefing shows it
-    // (its picture is kept), Enter goes on to the next mission's briefing (skipped), and on the star map
-    // Escape opens the in-game menu, whose Save game opens the save screen: the typed name and Enter
-    // save, Enter closes the "saved" box. The program is ended as its window's close box does. Started
-    // again, the main menu's Continue campaign (Enter takes the campaign the pop-up selects) loads that
-    // save: the star map waits at the second mission, whose diary entry is listed, and 'M' enters the
-    // second battle, where the Swift Reed fights at the Orrin beacon.
+    // probe's: won. The debriefing shows it (its picture is kept), Enter goes on to the next mission's
+    // briefing (skipped), and on the star map Escape opens the in-game menu, whose Save game opens the
+    // save screen: the typed name and Enter save, Enter closes the "saved" box and the star map takes
+    // keys again. The program is ended as its window's close box does. Started again, the main menu's
+    // Continue campaign (Enter takes the campaign the pop-up selects) loads that save: the star map
+    // waits at the second mission, whose diary entry is listed, and 'M' enters the second battle, where
+    // the Swift Reed fights at the Orrin beacon.
     ProgramCopy r = PrepareRun("e2e_campaign_continue", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
     const fs::path log = r.folder / "ulvax_dx9.log";
@@ -1823,9 +1823,12 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
             feed, "", [&] { return fs::exists(campaign / "Muster won.sav"); }, 60, game.pid))
             << ReadFile(log);
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        feed.Send(enter);  // the "saved" box
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Enter closes the "saved" box; the game is back on the star map, whose 'D' opens the diary.
+        const bool backOnStarMap = giveUntil(
+            feed, "10 keydown 13\n11 keyup 13\n30 keydown 68\n31 keyup 68\n",
+            [&] { return Holds(log, "Star map: the diary lists"); }, 60, game.pid);
         EXPECT_EQ(game.Stop(60), 0);
+        EXPECT_TRUE(backOnStarMap) << ReadFile(log);
     }
     const std::string first = ReadFile(log);
     EXPECT_NE(first.find("Debriefing: mission 11, accomplished"), std::string::npos) << first;
