@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 
 #include "basic/core/text.h"
@@ -321,8 +322,9 @@ void GcDesktop::LoadContainers(const char* folder, const char* subFolder)
         if (isFolder) {
             LoadContainers(folder, (std::string(subFolder) + entry + "\\").c_str());
         } else if (EndsWithCont(entry)) {
-            std::string name = std::string(subFolder) + entry;
-            name = name.substr(0, name.find('.', std::strlen(subFolder)));
+            // The container's name: the sub-folder and the entry up to its first dot.
+            std::string name(subFolder);
+            name.append(entry, 0, entry.find('.'));
             const std::string path = here + entry;
             if (GcContainer* c = GcContainer::LoadPredefined(this, name.c_str(), path.c_str()))
                 Containers.push_back(c);

@@ -164,8 +164,10 @@ bool TShip::ReadDummy(const ShipDummy& d)
                 return false;
             if (!dock || number == 0)
                 continue;
-            char name[GuideNameSize];
-            std::snprintf(name, sizeof name, "dock%u", unsigned(number));
+            // "dock<number>", cut to the guide's name field.
+            char full[24], name[GuideNameSize];
+            std::snprintf(full, sizeof full, "dock%u", unsigned(number));
+            std::snprintf(name, sizeof name, "%.*s", int(sizeof name - 1), full);
             for (int32_t k = 0; k < before; ++k)
                 if (std::strcmp(Guides[k].Name, name) == 0) {
                     g->Link = &Guides[k];

@@ -290,7 +290,7 @@ void UMission::ReadBriefing(InFile& file)
         file.InputError("Too many briefings");
     briefing->Name = ReadText(file, MissionNameSize);
     if (briefing->Name.empty())
-        briefing->Name = " ";  // an unnamed briefing still takes its place
+        briefing->Name.assign(1, ' ');  // an unnamed briefing still takes its place
     std::string condition;
     const int32_t line = file.Line;
     char text[TokenBufferSize];
