@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "basic/core/failure.h"
 #include "basic/core/little_endian.h"
@@ -21,6 +23,65 @@ std::string FolderOf(const std::string& name)
 {
     size_t cut = name.find_last_of("\\/");
     return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+}
+
+// The bytes of the last large titled file (a saved game) closed on this thread, kept for the next one:
+// faulting in the fresh pages of a buffer of some megabytes costs more than decompressing into it,
+// and a player loads saves again and again. The sizes of the buffers handed out are recorded by their
+// address until the file gives its buffer back; smaller buffers and those beyond the limit are freed.
+constexpr size_t SpareDataMinimum = size_t(256) << 10;
+constexpr size_t SpareDataLimit = size_t(64) << 20;
+thread_local std::unique_ptr<char[]> SpareData;
+thread_local size_t SpareDataCapacity = 0;
+std::mutex DataCapacityLock;
+std::unordered_map<const char*, size_t>& DataCapacities()
+{
+    static std::unordered_map<const char*, size_t> capacities;
+    return capacities;
+}
+
+// The recorded size of a buffer handed out by TakeDataBuffer (the record goes), else 0.
+size_t ForgetDataBuffer(const char* data)
+{
+    if (!data)
+        return 0;
+    std::lock_guard<std::mutex> hold(DataCapacityLock);
+    auto it = DataCapacities().find(data);
+    if (it == DataCapacities().end())
+        return 0;
+    const size_t capacity = it->second;
+    DataCapacities().erase(it);
+    return capacity;
+}
+
+// A buffer of at least size bytes.
+std::unique_ptr<char[]> TakeDataBuffer(size_t size)
+{
+    std::unique_ptr<char[]> data;
+    size_t capacity = size;
+    if (SpareData && SpareDataCapacity >= size) {
+        capacity = SpareDataCapacity;
+        SpareDataCapacity = 0;
+        data = std::move(SpareData);
+    } else {
+        data.reset(new char[size]);
+    }
+    if (capacity >= SpareDataMinimum && capacity <= SpareDataLimit) {
+        std::lock_guard<std::mutex> hold(DataCapacityLock);
+        DataCapacities()[data.get()] = capacity;
+    }
+    return data;
+}
+
+// Frees a file's data, or keeps it as the spare buffer when TakeDataBuffer handed it out.
+void GiveBackData(std::unique_ptr<char[]>& data)
+{
+    const size_t capacity = ForgetDataBuffer(data.get());
+    if (capacity > SpareDataCapacity) {
+        SpareData = std::move(data);
+        SpareDataCapacity = capacity;
+    }
+    data.reset();
 }
 
 }  // namespace
@@ -76,7 +137,8 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
         Size = reader.Size - titleLength;
         if (limit)
             Size = std::min(Size, limit);
-        Data.reset(new char[size_t(Size) + 1]);
+        GiveBackData(Data);
+        Data = TakeDataBuffer(size_t(Size) + 1);
         Size = reader.ReadBytes(Data.get(), Size);
         Data[Size] = 0;
         OnDisk = true;
@@ -91,6 +153,7 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
         uint32_t got = Read(bytes.get(), Size);
         Size = got;
         bytes[Size] = 0;
+        GiveBackData(Data);
         Data = std::move(bytes);
         Pos = 0;
         Line = 1;
@@ -119,7 +182,7 @@ void InFile::Close()
             Parent->Include = nullptr;
         Parent = nullptr;
     }
-    Data.reset();
+    GiveBackData(Data);
     if (Handle) {
         std::fclose(Handle);
         Handle = nullptr;

@@ -59,9 +59,10 @@ struct BytesDeleter {
 };
 using Bytes = std::unique_ptr<uint8_t, BytesDeleter>;
 
-// Scratch kept for the next file of this thread, so that saving again neither grows a buffer step by
-// step nor faults in fresh pages: the buffer of the last compressed file written (it held the whole
-// file) and the room its compressed bytes took. Buffers beyond SpareLimit are not kept.
+// Scratch kept for the next file of this thread, so that saving or loading again neither grows a
+// buffer step by step nor faults in fresh pages: the buffer of the last compressed file written or
+// read (it held the whole file; a reader takes it when the file fits) and the room its compressed
+// bytes took. Buffers beyond SpareLimit are not kept.
 constexpr int64_t SpareLimit = 64 << 20;
 thread_local Bytes SpareBuffer;
 thread_local int32_t SpareCapacity = 0;
@@ -225,6 +226,14 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
             for (uint32_t i = 0; i < csize; ++i)
                 packed.get()[i] ^= ScrambleKeyAt(keyPosition + i);
         keyPosition += csize;
+        if (blocks == 0 && !Buffer && SpareBuffer && uint64_t(usize) <= uint64_t(SpareCapacity)) {
+            // The buffer of the last compressed file closed on this thread, whose pages are present
+            // already: faulting in fresh pages for a file of some megabytes costs more than its
+            // decompression.
+            Capacity = SpareCapacity;
+            Buffer = SpareBuffer.release();
+            SpareCapacity = 0;
+        }
         if (uint64_t(total) + usize > uint64_t(Capacity)) {
             // Most files are one block: the buffer gets its exact size; later blocks grow it.
             const uint64_t wanted =
@@ -530,7 +539,7 @@ bool OutFile::Seek(uint32_t position)
 
 void OutFile::ReleaseBuffer()
 {
-    if (Writing && Compressed && Buffer && Capacity <= SpareLimit && Capacity > SpareCapacity) {
+    if (Compressed && Buffer && Capacity <= SpareLimit && Capacity > SpareCapacity) {
         SpareBuffer.reset(Buffer);
         SpareCapacity = Capacity;
     } else {

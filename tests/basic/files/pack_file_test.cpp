@@ -366,6 +366,59 @@ TEST(PackFile, TitledFilesAreReadFromDiskWithoutTheirTitle)
     }
 }
 
+// Saves of some hundred kilobytes read one after another, larger and smaller, with saves written
+// between them and a reader open while another is read: each is read back whole, up to its own end
+// and no further, whatever buffers the reads before it left behind.
+TEST(PackFile, LargeTitledFilesReadOneAfterAnother)
+{
+    LooseChain chain("pack_titled_large");
+    auto text = [](int rows, int seed) {
+        std::string t;
+        for (int i = 0; i < rows; ++i)
+            t += "Row " + std::to_string(i) + " " + std::to_string(int64_t(i) * seed % 1000003) + "\n";
+        return t;
+    };
+    auto write = [&](const std::string& name, const std::string& content) {
+        OutFile w;
+        ASSERT_TRUE(w.OpenWrite((chain.Dir / name).string().c_str(), "SAVE", {.Scrambled = true, .Compressed = true}));
+        w.Write(content.data(), uint32_t(content.size()));
+        ASSERT_TRUE(w.Close());
+    };
+    auto open = [&](const std::string& name) {
+        return std::unique_ptr<InFile>(
+            chain.Pack.OpenFile(name.c_str(), nullptr, {.ReadWhole = true, .Title = "SAVE", .Compressed = true}));
+    };
+    const std::string large = text(60000, 7919), small = text(20000, 104729), larger = text(90000, 31);
+    ASSERT_GT(small.size(), 300000u);
+    write("large.sav", large);
+    write("small.sav", small);
+    for (const char* name : {"large.sav", "small.sav", "large.sav", "small.sav"}) {
+        SCOPED_TRACE(name);
+        const std::string& want = std::string(name) == "large.sav" ? large : small;
+        auto f = open(name);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->Size, want.size());
+        EXPECT_TRUE(ReadAll(f.release()) == want);
+        // The tokenizer stops at the file's own end.
+        f = open(name);
+        ASSERT_TRUE(f);
+        char word[64];
+        int32_t lastRow = -1;
+        while (f->ReadIdent(word, sizeof word, nullptr, true)[0]) {
+            lastRow = f->ReadInt();
+            f->ReadInt();
+        }
+        EXPECT_EQ(lastRow, std::string(name) == "large.sav" ? 59999 : 19999);
+        // A save written between reads.
+        write("larger.sav", larger);
+    }
+    auto first = open("larger.sav");
+    auto second = open("small.sav");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(ReadAll(first.release()) == larger);
+    EXPECT_TRUE(ReadAll(second.release()) == small);
+}
+
 }  // namespace
 
 namespace {
