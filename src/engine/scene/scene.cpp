@@ -1,6 +1,7 @@
 #include "engine/scene/scene.h"
 
 #include <cfloat>
+#include <vector>
 
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
@@ -71,22 +72,51 @@ void SScene::Update(float dt)
     }
     const uint32_t pass = UpdatePass;
     // A node may remove nodes (itself included) during its update: the walk then starts again from the
-    // first node, and the pass numbers keep every node to one update.
-    for (bool restart = true; restart;) {
-        restart = false;
+    // first node, and the pass numbers keep every node to one update. Such a new walk would update, in
+    // front of the node just updated, only nodes that were added there (every node enters the list
+    // through SObject::Init, which counts it in NodeCount) or that were passed over while disabled and
+    // are enabled now. When there are none and that node is still in the list, the walk goes on after
+    // it instead, with the same updates in the same order: a battle removes shots and effects many
+    // times a frame, and each new walk over thousands of nodes cost more than the nodes' updates.
+    // The disabled nodes passed over are kept (after those of an outer walk, should a node's update
+    // walk another scene) until the walk starts again from the first node.
+    thread_local std::vector<SObject*> passedOver;
+    const size_t outer = passedOver.size();
+    auto frontTakesNothing = [&] {
+        for (size_t i = outer; i < passedOver.size(); ++i) {
+            SObject* n = passedOver[i];
+            if (SObject::IsLive(n) && n->Enabled && n->UpdatePass != pass && Nodes.Contains(n))
+                return false;
+        }
+        return true;
+    };
+    SObject* resume = Nodes.First;
+    while (resume) {
         ListChanged = false;
-        for (SObject* node = Nodes.First; node;) {
-            if (node->Enabled && node->UpdatePass != pass) {
-                node->UpdatePass = pass;
-                node->Update(step);
-                if (ListChanged) {
-                    restart = true;
-                    break;
-                }
+        const int32_t created = NodeCount;
+        passedOver.resize(outer);
+        SObject* node = resume;
+        resume = nullptr;
+        for (; node; node = node->SceneNext) {
+            if (node->UpdatePass == pass)
+                continue;
+            if (!node->Enabled) {
+                passedOver.push_back(node);
+                continue;
             }
-            node = node->SceneNext;
+            node->UpdatePass = pass;
+            node->Update(step);
+            if (!ListChanged)
+                continue;
+            ListChanged = false;
+            if (NodeCount == created && SObject::IsLive(node) && node->Scene == this && Nodes.Contains(node) &&
+                frontTakesNothing())
+                continue;
+            resume = Nodes.First;
+            break;
         }
     }
+    passedOver.resize(outer);
     DriftShake(step);
 }
 

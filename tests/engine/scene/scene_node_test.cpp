@@ -149,6 +149,54 @@ TEST(SceneNodeTest, TheUpdateWalkSurvivesNodesRemovedAndAddedDuringIt)
     }
 }
 
+// After a node's update removed a node, the walk takes in what a walk from the first node would: a node
+// in front that was disabled when passed and is enabled now, and a node added in front (as a mesh puts
+// its parts behind itself); without a removal neither is updated before the next frame.
+TEST(SceneNodeTest, AfterARemovalTheWalkTakesInNodesEnabledOrAddedInFront)
+{
+    struct Case {
+        const char* what;
+        bool enableA, addInFront, removeE, removeSelf;
+        std::vector<std::string> order;  // the updates of the frame
+    } cases[] = {
+        {"a removal alone", false, false, true, false, {"b", "c", "d"}},
+        {"itself removed", false, false, false, true, {"b", "c", "d", "e"}},
+        {"a disabled node enabled, then a removal", true, false, true, false, {"b", "c", "a", "d"}},
+        {"a disabled node enabled, no removal", true, false, false, false, {"b", "c", "d", "e"}},
+        {"a node added in front, then a removal", false, true, true, false, {"b", "c", "new", "d"}},
+        {"a node added in front, no removal", false, true, false, false, {"b", "c", "d", "e"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> j;  // outlives the scene, whose nodes write to it
+        TestScene scene;
+        std::map<std::string, RecordingNode*> nodes;
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            nodes[name] = AddNode(scene, j, name);
+        nodes["a"]->Enabled = false;
+        RecordingNode* third = nodes["c"];
+        third->OnUpdate = [&, third] {
+            if (c.enableA)
+                nodes["a"]->Enabled = true;
+            if (c.addInFront) {
+                RecordingNode* added = AddNode(scene, j, "new");
+                scene.Nodes.Remove(added);
+                scene.Nodes.InsertAfter(nodes["a"], added);
+            }
+            if (c.removeE)
+                delete nodes["e"];
+            if (c.removeSelf)
+                delete third;
+        };
+        scene.Update(0.1f);
+        std::vector<std::string> order;
+        for (const std::string& e : j)
+            if (e.find(":update") != std::string::npos)
+                order.push_back(e.substr(0, e.find(':')));
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 TEST(SceneNodeTest, DisabledNodesAreNotUpdated)
 {
     std::vector<std::string> j;  // outlives the scene, whose nodes write to it
