@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1545,6 +1546,196 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
     }
     EXPECT_GT(firstHull, 0.0);
     EXPECT_LT(lastHull, firstHull);
+}
+
+namespace {
+
+// A right click on the point after the feed's frame, then the pointer moves aside.
+std::string FeedRightClick(const std::string& point)
+{
+    return "0 mousemove 0 " + point + "\n2 mousemove 0 " + point + "\n3 rbuttondown 2 " + point + "\n4 rbuttonup 0 " +
+           point + "\n5 mousemove 0 400 200\n";
+}
+
+// The counts of a battle report's "shots" lines of one shooter, weapon and target, by the device aimed at.
+std::map<std::string, int> ShotsByDevice(const std::string& report, const std::string& shooter,
+                                         const std::string& weapon, const std::string& target)
+{
+    std::map<std::string, int> counts;
+    const std::string head = "shots \"" + shooter + "\" \"" + weapon + "\" at \"" + target + "\" device \"";
+    for (const std::string& line : ReportLines(report, head)) {
+        const size_t end = line.find('"', head.size());
+        counts[line.substr(head.size(), end - head.size())] = int(ReportValue(line, "count"));
+    }
+    return counts;
+}
+
+// The share of its shield a ship's report line gives, as the own ship panel shows it: none (-1)
+// without a shield, 0 while it is down.
+double ShieldShareOf(const std::string& line)
+{
+    const double max = ReportValue(line, "max");
+    if (max < 0.0)
+        return -1.0;
+    if (ReportValue(line, "raised") != 1.0)
+        return 0.0;
+    return max > 0.0 ? std::clamp(ReportValue(line, "shield") / max, 0.0, 1.0) : 1.0;
+}
+
+}  // namespace
+
+TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShipPanelShowsTheShieldFall)
+{
+    // The battle at 800 x 600, every frame a step of 0.5 s, played on the battle report while the
+    // program runs. Enter ends the greeting; a click on the row of the lancer "Spark One" selects it;
+    // M opens its manual panel, where a click on its needle lance picks it for firing by hand. A right
+    // click on the raider "Slagling" in the enemy ship list fires it there and makes Slagling the
+    // target, a second one sends Spark One against it. Then the flagship "Hearthguard" is selected: the
+    // own ship panel shows it, and the devices panel goes on showing what the squadron has scanned of
+    // the raider. Once the raider's core reactor shows on the panel's "Supports" tab, a click on it
+    // marks it: from then on the needle lance's shots at Slagling aim at the reactor alone, and they
+    // burn it. Meanwhile the flagship's shield rises and falls under the raiders' fire in the panel.
+    ProgramCopy r = PrepareRun("e2e_marked_device", "ulvax_dx9");
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
+    std::string script;
+    for (int frame : {12, 14, 16})
+        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
+    script += "18 mousemove 0 @OSL.List.Spark One\n19 mousemove 0 @OSL.List.Spark One\n"
+              "20 lbuttondown 1 @OSL.List.Spark One\n21 lbuttonup 0 @OSL.List.Spark One\n22 mousemove 0 500 300\n";
+    WriteFile(r.folder / "input.txt", script);
+    const InputFeed feed(r.folder / "feed.txt");
+    const fs::path reportPath = r.folder / "report.txt";
+    std::vector<std::string> env = Headless(r, 0);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
+    env.push_back("ULVAX_FRAME_STEP=0.5");
+    env.push_back("ULVAX_BATTLE_REPORT=" + reportPath.string());
+    Background game{SpawnProgram(r, {"/c", "mission", "ember_clash"}, env)};
+    ASSERT_GT(game.pid, 0);
+    std::string report;
+    // The input, given again after a while when the report does not show its effect yet; a click that
+    // toggles is not given twice within the time a frame or two may take.
+    auto give = [&](const std::string& input, const std::function<bool(const std::string&)>& done, int tries) {
+        for (int i = 0; i < tries; ++i) {
+            feed.Send(input);
+            if (WaitForReport(reportPath, report, done, 20, game.pid))
+                return true;
+        }
+        return false;
+    };
+    const std::string needle = "dev_needlelance", reactor = "dev_corereactor";
+    auto edev = [](const std::string& rep, const std::string& key) {
+        for (const std::string& line : ReportLines(rep, "edev \"Slagling\" "))
+            if (ReportText(line, "device") == key)
+                return line;
+        return std::string();
+    };
+
+    ASSERT_TRUE(WaitForReport(
+        reportPath, report,
+        [](const std::string& rep) { return rep.find("panel OSP \"Spark One\" open 1") != std::string::npos; }, 240,
+        game.pid))
+        << report;
+    ASSERT_TRUE(give(
+        "0 keydown 77\n1 keyup 77\n",
+        [](const std::string& rep) { return rep.find("panel MP \"Spark One\" open 1") != std::string::npos; }, 3))
+        << report;
+    ASSERT_TRUE(give(
+        FeedClick("@MP.Weapons." + needle),
+        [](const std::string& rep) { return rep.find("panel MP \"Spark One\" open 1 flagged 1") != std::string::npos; },
+        3))
+        << report;
+    // The right click on the raider's row, once it is detected, until it is the target; a second one
+    // sends Spark One against it.
+    ASSERT_TRUE(give(
+        FeedRightClick("@ESL.List.Slagling"),
+        [](const std::string& rep) {
+            return rep.find("panel EDP \"Slagling\"") != std::string::npos &&
+                   rep.find("panel MP \"Spark One\" open 1 flagged 0") != std::string::npos;
+        },
+        12))
+        << report;
+    ASSERT_TRUE(give(
+        FeedRightClick("@ESL.List.Slagling"),
+        [](const std::string& rep) {
+            return ReportLine(rep, "ship", "Spark One").find(" command \"Close\" ") != std::string::npos;
+        },
+        6))
+        << report;
+    ASSERT_TRUE(give(
+        FeedClick("@OSL.List.Hearthguard"),
+        [](const std::string& rep) { return rep.find("panel OSP \"Hearthguard\" open 1") != std::string::npos; }, 6))
+        << report;
+    // The "Supports" tab once the squadron has scanned a device of the raider, then the reactor's button
+    // once it is scanned.
+    ASSERT_TRUE(WaitForReport(
+        reportPath, report,
+        [](const std::string& rep) { return rep.find("panel EDP \"Slagling\" open 1 shown 1") != std::string::npos; },
+        300, game.pid))
+        << report;
+    ASSERT_TRUE(give(
+        FeedClick("@EDP.Supports"),
+        [](const std::string& rep) {
+            return rep.find("panel EDP \"Slagling\" open 1 shown 1 tab 1 ") != std::string::npos;
+        },
+        6))
+        << report;
+    ASSERT_TRUE(WaitForReport(
+        reportPath, report, [&](const std::string& rep) { return ReportValue(edev(rep, reactor), "button") >= 0.0; },
+        300, game.pid))
+        << report;
+    ASSERT_TRUE(give(
+        FeedClick("@EDP." + reactor),
+        [&](const std::string& rep) { return ReportValue(edev(rep, reactor), "marked") == 1.0; }, 3))
+        << report;
+    const std::map<std::string, int> before = ShotsByDevice(report, "Spark One", needle, "Slagling");
+    const double damageBefore = ReportValue(edev(report, reactor), "damage");
+    auto count = [](const std::map<std::string, int>& counts, const std::string& key) {
+        const auto at = counts.find(key);
+        return at == counts.end() ? 0 : at->second;
+    };
+    // The needle lance's shots at the raider hit the reactor, which burns.
+    EXPECT_TRUE(WaitForReport(
+        reportPath, report,
+        [&](const std::string& rep) {
+            return count(ShotsByDevice(rep, "Spark One", needle, "Slagling"), reactor) >= count(before, reactor) + 3 &&
+                   ReportValue(edev(rep, reactor), "damage") > damageBefore;
+        },
+        300, game.pid))
+        << report;
+    EXPECT_EQ(ReportValue(edev(report, reactor), "marked"), 1.0) << report;
+    const std::map<std::string, int> after = ShotsByDevice(report, "Spark One", needle, "Slagling");
+    for (const auto& [device, shots] : after) {
+        if (!device.empty() && device != reactor) {  // "": a miss, which hits no device
+            EXPECT_EQ(shots, count(before, device)) << "a needle shot at the unmarked " << device << "\n" << report;
+        }
+    }
+    // The flagship's shield, once raised, falls by a tenth in the own ship panel.
+    double highest = -1.0;
+    EXPECT_TRUE(WaitForReport(
+        reportPath, report,
+        [&](const std::string& rep) {
+            const double shield = ReportValue(ReportLine(rep, "panel OSP", "Hearthguard"), "shield");
+            highest = std::max(highest, shield);
+            return shield >= 0.0 && shield < highest - 0.1;
+        },
+        300, game.pid))
+        << report;
+    EXPECT_EQ(game.Stop(60), 0);
+    // The report's history (every five seconds): the panel's shield follows the ship's, and falls.
+    double highestShown = -1.0, largestFall = 0.0;
+    for (const std::string& block : ReportBlocks(ReadFile(r.folder / "report.txt.history"))) {
+        const std::string panel = ReportLine(block, "panel OSP", "Hearthguard");
+        const std::string state = ReportLine(block, "ship", "Hearthguard");
+        const double shield = ReportValue(panel, "shield");
+        if (panel.empty() || state.empty() || shield < 0.0)  // not yet shown
+            continue;
+        EXPECT_NEAR(shield, ShieldShareOf(state), 1e-3) << block;
+        highestShown = std::max(highestShown, shield);
+        largestFall = std::max(largestFall, highestShown - shield);
+    }
+    EXPECT_GT(highestShown, 0.1);
+    EXPECT_GT(largestFall, 0.05);
 }
 
 TEST(ProgramRun, TheFleetScreenFromTheStarMapRefitsTheSwiftReedAndBackReturns)

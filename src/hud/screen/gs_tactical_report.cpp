@@ -3,9 +3,11 @@
 // "OSL.List.Tallow" for a row of the own ship list), and, with ULVAX_BATTLE_REPORT naming a file, the
 // state of the battle written there every frame: what each ship was ordered, what its decision maker
 // closes on and fires at, its hull damage, its energy modes (weapons, shields, engines, supports), the
-// ship its weapons aim at, and the ships that have left the battle; the enemy ship panel's shown ship
+// ship its weapons aim at, its shield's integrity, the most it holds and whether it is raised, and the
+// ships that have left the battle; the enemy ship panel's shown ship
 // with its hull and shield; and, while it is open, the objectives panel's page, its objectives (with
 // the first one's text) and the messages of its log; the own ship panel's one ship with its hull and shield;
+// the manual panel's ship and how many of its weapons are picked for firing by hand;
 // the device sections' devices with their priority, health and whether the crew repairs them; the enemy
 // devices panel's devices with the player's marks; and the shots of the player's side counted by
 // shooter, weapon, target and the device they aim at. Every five seconds of battle time the report is
@@ -25,6 +27,7 @@
 #include "hud/devices/repair_panel.h"
 #include "hud/enemy/enemy_ship_devices.h"
 #include "hud/enemy/enemy_ship_panel.h"
+#include "hud/manual/manual_panel.h"
 #include "hud/objectives/objectives_panel.h"
 #include "hud/ownship/own_ship_panel.h"
 #include "hud/screen/gs_tactical.h"
@@ -61,17 +64,21 @@ std::string ShipLine(const char* kind, const TShip* ship)
 {
     const TAICommand* order =
         ship->AIUnit && ship->AIUnit->DecisionMaker ? &ship->AIUnit->DecisionMaker->Command : nullptr;
-    char line[512];
+    const TShield* shield = ship->ShieldDevice;
+    const UDeviceType* shieldType = shield ? shield->Type() : nullptr;
+    char line[640];
     std::snprintf(line, sizeof line,
                   "%s \"%s\" race %d selected %d damage %.4f condition %d command \"%s\" closing \"%s\" firing "
-                  "\"%s\" energy %d %d %d %d aim \"%s\" detected %d\n",
+                  "\"%s\" energy %d %d %d %d aim \"%s\" detected %d shield %.1f max %.1f raised %d\n",
                   kind, NameOf(ship), int(ship->RaceIndex()), int(ship->Selected), double(ship->State.Damage),
                   int(ship->State.Condition), ship->PlayerCommand ? ship->PlayerCommand->Name() : "",
                   order && order->MoveActive ? NameOf(order->MoveToShip) : "",
                   order && order->FireActive ? NameOf(order->FireTo) : "", int(ship->Energy.ConsumptionType[1]),
                   int(ship->Energy.ConsumptionType[2]), int(ship->Energy.ConsumptionType[3]),
                   int(ship->Energy.ConsumptionType[4]), AimOf(ship),
-                  int(ship->Scene && ship->IsDetectedBy(ship->Scene->PlayerRaceIndex)));
+                  int(ship->Scene && ship->IsDetectedBy(ship->Scene->PlayerRaceIndex)),
+                  shield ? double(shield->Integrity) : -1.0,
+                  shieldType ? double(shieldType->Shield.MaxIntegrity) : -1.0, int(ship->ShieldRaised()));
     return line;
 }
 
@@ -120,6 +127,18 @@ bool GSTactical::ScreenPointOfShip(const char* name, int& x, int& y)
         top->RefreshTree();
         GuiPoint p;
         top->FindAnchor(dot + 1, p);
+        // A widget whose anchor lies on its edge (a tab's is the middle of its bottom edge) is pressed
+        // in its middle.
+        GuiWidget* named = top;
+        for (const char* part = dot + 1; named && part;) {
+            const char* next = std::strchr(part, '.');
+            const std::string segment = next ? std::string(part, size_t(next - part)) : std::string(part);
+            named = named->mChildren->FindByName(segment.c_str());
+            part = next ? next + 1 : nullptr;
+        }
+        if (named && !named->HitTest(p))
+            p = {(named->mAbsRect.Left + named->mAbsRect.Right) / 2,
+                 (named->mAbsRect.Top + named->mAbsRect.Bottom) / 2};
         x = int(p.X);
         y = int(p.Y);
         return x >= 0 && y >= 0 && x < screen->mWidth && y < screen->mHeight;
@@ -173,6 +192,12 @@ void GSTactical::WriteBattleReport()
         std::snprintf(line, sizeof line, "panel OSP \"%s\" open %d hull %.4f shield %.4f\n",
                       NameOf(panel->SingleShip()), int(panel->mOpenState != GuiClosed), double(panel->mHeader->mHull),
                       double(panel->mHeader->mShield));
+        text += line;
+    }
+    if (const ManualPanel* panel = mManualPanel; panel && panel->Ship()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "panel MP \"%s\" open %d flagged %d\n", NameOf(panel->Ship()),
+                      int(panel->mOpenState != GuiClosed), panel->mWeapons ? panel->mWeapons->CountFlagged() : 0);
         text += line;
     }
     if (const RepairPanel* panel = mRepairPanel; panel && panel->Ship()) {
