@@ -1582,12 +1582,39 @@ double ShieldShareOf(const std::string& line)
     return max > 0.0 ? std::clamp(ReportValue(line, "shield") / max, 0.0, 1.0) : 1.0;
 }
 
+// Reads the battle report until done() holds on it, the battle has run the given seconds on from the
+// first report read here, or the program has ended (with a guard of kLongRun wall seconds against a
+// hang). The battle's clock measures the wait, not the wall's: a program that a loaded machine slows
+// down waits as long in the battle as on an idle one.
+bool WaitForBattle(const fs::path& path, std::string& report, const std::function<bool(const std::string&)>& done,
+                   double battleSeconds, pid_t alive)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLongRun);
+    double start = -1.0;
+    for (;;) {
+        report = ReadFile(path);
+        if (done(report))
+            return true;
+        double now = -1.0;
+        if (std::sscanf(report.c_str(), "time %lf", &now) == 1 && start < 0.0)
+            start = now;
+        if (start >= 0.0 && now >= start + battleSeconds)
+            return false;
+        siginfo_t info{};
+        const bool ended =
+            alive > 0 && waitid(P_PID, id_t(alive), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == alive;
+        if (ended || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 }  // namespace
 
 TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShipPanelShowsTheShieldFall)
 {
-    // The battle at 800 x 600, every frame a step of 0.5 s, played on the battle report while the
-    // program runs. Enter ends the greeting; a click on the row of the lancer "Spark One" selects it;
+    // The battle at 800 x 600, every frame a step of a second, played on the battle report while the
+    // program runs; every wait after the battle's start is measured in the battle's seconds. Enter ends the greeting; a click on the row of the lancer "Spark One" selects it;
     // M opens its manual panel, where a click on its needle lance picks it for firing by hand. A right
     // click on the raider "Slagling" in the enemy ship list fires it there and makes Slagling the
     // target, a second one sends Spark One against it. Then the flagship "Hearthguard" is selected: the
@@ -1608,17 +1635,17 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
     std::vector<std::string> env = Headless(r, 0);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
-    env.push_back("ULVAX_FRAME_STEP=0.5");
+    env.push_back("ULVAX_FRAME_STEP=1.0");
     env.push_back("ULVAX_BATTLE_REPORT=" + reportPath.string());
     Background game{SpawnProgram(r, {"/c", "mission", "ember_clash"}, env)};
     ASSERT_GT(game.pid, 0);
     std::string report;
-    // The input, given again after a while when the report does not show its effect yet; a click that
-    // toggles is not given twice within the time a frame or two may take.
+    // The input, given again when the report does not show its effect twelve battle seconds (frames)
+    // later; a click that toggles is not given twice within the frames a click takes.
     auto give = [&](const std::string& input, const std::function<bool(const std::string&)>& done, int tries) {
         for (int i = 0; i < tries; ++i) {
             feed.Send(input);
-            if (WaitForReport(reportPath, report, done, 20, game.pid))
+            if (WaitForBattle(reportPath, report, done, 12.0, game.pid))
                 return true;
         }
         return false;
@@ -1668,10 +1695,10 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         << report;
     // The "Supports" tab once the squadron has scanned a device of the raider, then the reactor's button
     // once it is scanned.
-    ASSERT_TRUE(WaitForReport(
+    ASSERT_TRUE(WaitForBattle(
         reportPath, report,
         [](const std::string& rep) { return rep.find("panel EDP \"Slagling\" open 1 shown 1") != std::string::npos; },
-        300, game.pid))
+        240, game.pid))
         << report;
     ASSERT_TRUE(give(
         FeedClick("@EDP.Supports"),
@@ -1680,9 +1707,9 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         },
         6))
         << report;
-    ASSERT_TRUE(WaitForReport(
+    ASSERT_TRUE(WaitForBattle(
         reportPath, report, [&](const std::string& rep) { return ReportValue(edev(rep, reactor), "button") >= 0.0; },
-        300, game.pid))
+        120, game.pid))
         << report;
     ASSERT_TRUE(give(
         FeedClick("@EDP." + reactor),
@@ -1695,13 +1722,13 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         return at == counts.end() ? 0 : at->second;
     };
     // The needle lance's shots at the raider hit the reactor, which burns.
-    EXPECT_TRUE(WaitForReport(
+    EXPECT_TRUE(WaitForBattle(
         reportPath, report,
         [&](const std::string& rep) {
             return count(ShotsByDevice(rep, "Spark One", needle, "Slagling"), reactor) >= count(before, reactor) + 3 &&
                    ReportValue(edev(rep, reactor), "damage") > damageBefore;
         },
-        300, game.pid))
+        240, game.pid))
         << report;
     EXPECT_EQ(ReportValue(edev(report, reactor), "marked"), 1.0) << report;
     const std::map<std::string, int> after = ShotsByDevice(report, "Spark One", needle, "Slagling");
@@ -1710,17 +1737,22 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
             EXPECT_EQ(shots, count(before, device)) << "a needle shot at the unmarked " << device << "\n" << report;
         }
     }
-    // The flagship's shield, once raised, falls by a tenth in the own ship panel.
-    double highest = -1.0;
-    EXPECT_TRUE(WaitForReport(
-        reportPath, report,
-        [&](const std::string& rep) {
-            const double shield = ReportValue(ReportLine(rep, "panel OSP", "Hearthguard"), "shield");
-            highest = std::max(highest, shield);
-            return shield >= 0.0 && shield < highest - 0.1;
-        },
-        300, game.pid))
-        << report;
+    // The flagship's shield, once raised, falls by a tenth in the own ship panel: the report's history
+    // (every five seconds) is read until it shows the fall, which may have come before the reactor's.
+    const fs::path historyPath = r.folder / "report.txt.history";
+    auto shieldFall = [&] {
+        double highestSeen = -1.0, fall = 0.0;
+        for (const std::string& block : ReportBlocks(ReadFile(historyPath))) {
+            const double shield = ReportValue(ReportLine(block, "panel OSP", "Hearthguard"), "shield");
+            highestSeen = std::max(highestSeen, shield);
+            if (shield >= 0.0)
+                fall = std::max(fall, highestSeen - shield);
+        }
+        return fall;
+    };
+    EXPECT_TRUE(WaitForBattle(
+        reportPath, report, [&](const std::string&) { return shieldFall() >= 0.1; }, 120, game.pid))
+        << ReadFile(historyPath);
     EXPECT_EQ(game.Stop(60), 0);
     // The report's history (every five seconds): the panel's shield follows the ship's, and falls.
     double highestShown = -1.0, largestFall = 0.0;
