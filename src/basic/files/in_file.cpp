@@ -36,8 +36,9 @@ thread_local size_t SpareDataCapacity = 0;
 std::mutex DataCapacityLock;
 std::unordered_map<const char*, size_t>& DataCapacities()
 {
-    static std::unordered_map<const char*, size_t> capacities;
-    return capacities;
+    // Never destroyed: a file closed while the program ends still finds it.
+    static auto* capacities = new std::unordered_map<const char*, size_t>;
+    return *capacities;
 }
 
 // The recorded size of a buffer handed out by TakeDataBuffer (the record goes), else 0.
