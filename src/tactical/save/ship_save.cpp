@@ -171,6 +171,26 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     if (Preloaded)
         out.Printf("%sPreloaded\n", in);
     out.Printf("%sActive %u\n", in, unsigned(Enabled));
+    // What each race has detected, identified and scanned of the ship, and its surprise times.
+    auto writeSensed = [&] {
+        out.Printf("%sDetected ", in);
+        out.PrintIndexList(Detected, 0, RaceCount, true);
+        out.Printf("%sLastDetected ", in);
+        out.PrintIndexList(LastDetected, 0, RaceCount, true);
+        out.Printf("%sDetectedTime ", in);
+        out.PrintIntList(DetectedTime, RaceCount, true);
+        FloatLine(out, in, "DetectedFade", DetectedFade);
+        FloatListLine(out, in, "SurpriseTime", SurpriseTime, RaceCount);
+        for (const auto& [key, table] : {std::pair{"Identified", Identified}, {"LastIdentified", LastIdentified}}) {
+            out.Printf("%s%s", in, key);
+            WriteSignedBytes(out, table);
+            out.NewLine();
+        }
+        out.Printf("%sScanned ", in);
+        out.PrintIndexList(Scanned, 0, RaceCount, true);
+        out.Printf("%sLastScanned ", in);
+        out.PrintIndexList(LastScanned, 0, RaceCount, true);
+    };
     if (CarrierShot) {
         out.Printf("%sTransportedCaptain 0x%08X\n", in, TransportedCaptain ? TransportedCaptain->Id() : 0u);
         out.Printf("%sTransportedXP %u\n", in, unsigned(TransportedXP));
@@ -181,6 +201,10 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         FloatLine(out, in, "CmdFracDeath", CmdFracDeath);
         // A craft flies at the speed its launch gave it (the reader takes the line from any ship).
         FloatLine(out, in, "SpeedFactor", SpeedFactor);
+        // A craft made again by its shot would start unseen: every race would take it by surprise
+        // (and it would fire with a surprise bonus) until the next detection found it. It keeps what
+        // the races knew of it, as every other ship does.
+        writeSensed();
     } else {
         for (int32_t i = 0; i < GuideCount && i < MaxShipGuides; ++i) {
             const ShipGuide& g = Guides[i];
@@ -272,23 +296,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         // What the player's race saw of the ship in the last step: other ships steer round it by it
         // before its own step of the next frame.
         FloatLine(out, in, "Visibility", Visibility);
-        out.Printf("%sDetected ", in);
-        out.PrintIndexList(Detected, 0, RaceCount, true);
-        out.Printf("%sLastDetected ", in);
-        out.PrintIndexList(LastDetected, 0, RaceCount, true);
-        out.Printf("%sDetectedTime ", in);
-        out.PrintIntList(DetectedTime, RaceCount, true);
-        FloatLine(out, in, "DetectedFade", DetectedFade);
-        FloatListLine(out, in, "SurpriseTime", SurpriseTime, RaceCount);
-        for (const auto& [key, table] : {std::pair{"Identified", Identified}, {"LastIdentified", LastIdentified}}) {
-            out.Printf("%s%s", in, key);
-            WriteSignedBytes(out, table);
-            out.NewLine();
-        }
-        out.Printf("%sScanned ", in);
-        out.PrintIndexList(Scanned, 0, RaceCount, true);
-        out.Printf("%sLastScanned ", in);
-        out.PrintIndexList(LastScanned, 0, RaceCount, true);
+        writeSensed();
         for (int r = 0; r < RaceCount; ++r)
             if (Ghosts[r])
                 out.Printf("%sNavigPoint %u 0x%08X\n", in, unsigned(r), IdOf(Ghosts[r]));
