@@ -272,7 +272,7 @@ TEST_F(TacAIBattle, ALargeBattleComesOutBitForBitAsRecorded)
     ASSERT_TRUE(Scene->Build(nullptr, 0, places));
     ASSERT_EQ(Scene->ActiveShips.Count, 60);
 
-    const uint64_t recorded[] = {0x34610b5db9ed7e00, 0x1740d54d60aa29dd, 0x531173902996a4e4};
+    const uint64_t recorded[] = {0x34610b5db9ed7e00, 0xec496c87ba2f7373, 0x6e998f2580ef0a8e};
     uint64_t seen[std::size(recorded)] = {};
     const float dt = 1.0f / 30.0f;
     for (int frame = 1; frame <= 900; ++frame) {

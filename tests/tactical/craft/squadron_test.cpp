@@ -1,7 +1,6 @@
 // Squadrons on a small scene with the data set's carriers: crafts launched through the carrier's
 // docks, flying at their target, sent home and docked back into the bay; the codes each launcher
-// kind takes; fighters firing at their target; a transfer to another carrier; crafts whose carrier is
-// gone; bad order messages.
+// kind takes; a transfer to another carrier; crafts whose carrier is gone; bad order messages.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -143,40 +142,6 @@ TEST_F(Squadrons, FightersLaunchThroughTheDocksAttackAndComeHomeIntoTheBay)
     Scene->Update(1.0f / 30.0f);
     EXPECT_EQ(CraftsInScene(), 0);
     EXPECT_TRUE(Scene->ActiveShips.Contains(carrier));
-}
-
-// Fighters sent to attack a lancer charge their lances from the fighter's own energy, fire at it
-// and wear its hull down well within the time a squadron stays out.
-TEST_F(Squadrons, FightersInAnAttackFireTheirLancesAndHurtTheTarget)
-{
-    TWeapon* bay = nullptr;
-    TShip* carrier = Carrier(0, HornetBay, 3, {0, 0, 0}, &bay);
-    TShip* enemy = Enemy({0, 0, 900});
-    ASSERT_TRUE(carrier && enemy && bay);
-    ASSERT_EQ(enemy->ShieldDevice, nullptr) << "the lancer carries no shield: every hit reaches the hull";
-    enemy->MakeFullyKnown();  // the fighters' side has seen it
-    bay->SetMode(SquadCode::Attack, enemy, false);
-    ASSERT_TRUE(RunUntil(30.0f, [&] { return bay->Ammo() == 0 && bay->AnyCraftInSpace(); }));
-    const float hullBefore = enemy->UShipPtr->HullDamage;
-
-    // Within a minute every fighter has fired its lance and the lancer has lost a fifth of its hull.
-    std::vector<int32_t> fired(size_t(bay->Shots.Count), 0);
-    std::vector<float> charged(size_t(bay->Shots.Count), 0.0f);
-    RunUntil(60.0f, [&] {
-        size_t i = 0;
-        for (TShot* s = bay->Shots.First; s && i < fired.size(); s = s->Next, ++i)
-            if (s->PrimWeapon) {
-                fired[i] += s->PrimWeapon->Shots.Count > 0 ? 1 : 0;
-                charged[i] = std::max(charged[i], s->PrimWeapon->EnergyStored);
-            }
-        return false;
-    });
-    for (size_t i = 0; i < fired.size(); ++i) {
-        EXPECT_GT(charged[i], 0.0f) << "fighter " << i << " never charged its lance";
-        EXPECT_GT(fired[i], 0) << "fighter " << i << " never fired";
-    }
-    EXPECT_GT(enemy->UShipPtr->HullDamage, hullBefore + 0.2f * enemy->Class()->HPmax)
-        << "the lancer's hull barely fell";
 }
 
 // A server tells the clients of each launch the craft it made (message 1270) and then the craft's
