@@ -25,6 +25,7 @@
 #include "script/units/ai_scripts.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/data_set_ai.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/ai_functions.h"
@@ -48,16 +49,7 @@ class LoopbackBattle : public FleetTest {
 protected:
     void SetUp() override
     {
-        RegisterScriptFunctions();
-        RegisterTacticalAIFunctions();
-        TCommand::LoadDefinitions();
-        PackFile data;
-        data.Open(nullptr, "ulvax");
-        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        PackFile* kept = PackChain;
-        PackChain = &data;
-        ASSERT_TRUE(LoadAIScripts());
-        PackChain = kept;
+        ASSERT_TRUE(tactical_test::LoadDataSetAI());
         Saved = Settings;
         Settings.Multiplay_HostInternet = 0;
         Settings.Multiplay_HostMaxPlayers = 12;

@@ -13,6 +13,7 @@
 #include "script/units/ai_scripts.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/data_set_ai.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/ship/fleet_fixture.h"
@@ -28,16 +29,7 @@ class MeleeTest : public FleetTest {
 protected:
     void SetUp() override
     {
-        RegisterScriptFunctions();
-        RegisterTacticalAIFunctions();
-        TCommand::LoadDefinitions();
-        PackFile data;
-        data.Open(nullptr, "ulvax");
-        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        PackFile* kept = PackChain;
-        PackChain = &data;
-        ASSERT_TRUE(LoadAIScripts());
-        PackChain = kept;
+        ASSERT_TRUE(tactical_test::LoadDataSetAI());
         Saved = Settings;
         Settings.Multiplay_HostInternet = 0;
         Settings.Multiplay_HostMaxPlayers = 12;

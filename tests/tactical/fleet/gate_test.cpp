@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../data_set_ai.h"
 #include "../fake_session.h"
 #include "../ship/fleet_fixture.h"
 #include "basic/files/in_file.h"
@@ -570,16 +571,7 @@ class PipeGateTest : public GateTest {
 protected:
     PipeGateTest()
     {
-        RegisterScriptFunctions();
-        RegisterTacticalAIFunctions();
-        TCommand::LoadDefinitions();
-        PackFile data;
-        data.Open(nullptr, "ulvax");
-        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        PackFile* kept = PackChain;
-        PackChain = &data;
-        EXPECT_TRUE(LoadAIScripts());
-        PackChain = kept;
+        EXPECT_TRUE(tactical_test::LoadDataSetAI());
         U->PlayersRace = 0;
         Scene->PlayerRaceIndex = 0;
     }
