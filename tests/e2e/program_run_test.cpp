@@ -801,9 +801,9 @@ TEST_P(BothPrograms, TheMainMenuAfterTheIntroStartsTheBattle)
         script += std::to_string(frame - 6) + " mousemove 0 512 289\n";
         script += std::to_string(frame - 5) + " lbuttondown 1 512 289\n";
         script += std::to_string(frame - 4) + " lbuttonup 0 512 289\n";
-        script += std::to_string(frame) + " mousemove 0 512 578\n";
-        script += std::to_string(frame + 1) + " lbuttondown 1 512 578\n";
-        script += std::to_string(frame + 2) + " lbuttonup 0 512 578\n";
+        script += std::to_string(frame) + " mousemove 0 512 515\n";
+        script += std::to_string(frame + 1) + " lbuttondown 1 512 515\n";
+        script += std::to_string(frame + 2) + " lbuttonup 0 512 515\n";
     }
     WriteFile(r.folder / "input.txt", script);
     std::vector<std::string> env = Headless(r, 1450);
@@ -871,9 +871,9 @@ TEST(ProgramRun, EscapeInTheBattleOpensTheIngameMenuWhoseResumeAndMainMenuAct)
                                       "447 lbuttonup 0 320 335\n"
                                       "455 keydown 13\n"
                                       "456 keyup 13\n"
-                                      "470 mousemove 0 320 290\n"
-                                      "471 lbuttondown 1 320 290\n"
-                                      "472 lbuttonup 0 320 290\n");
+                                      "470 mousemove 0 320 227\n"
+                                      "471 lbuttondown 1 320 227\n"
+                                      "472 lbuttonup 0 320 227\n");
     std::vector<std::string> env = Headless(r, 480);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
@@ -1069,13 +1069,13 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
 {
     // The battle at 640 x 480, every frame a step of 0.1 s. Enter ends the commander's greeting, then
     // every button of the in-game menu (its column's centres at y = 145 + 38 i) and every entry of the
-    // main menu (its items' centres at y = 290, 341, 381, 421; the Options button at (81, 464)) is
-    // pressed: Save game and Load game open their screens and Escape comes back, Options opens the
-    // options screen and Escape comes back, Main menu (answered Yes with Enter) opens the main menu;
-    // there the campaign entries open their pop-ups and the load entry its screen (Escape closes each),
-    // the options come and go, and the first entry starts the battle again, whose Restart mission is
-    // pressed last. No frame stays black for more than two seconds, and each step's log line shows
-    // that the one before it gave the input back.
+    // main menu (its six items' centres at y = 227, 278, 318, 358, 398, 438; the Options button at
+    // (81, 464)) is pressed: Save game and Load game open their screens and Escape comes back, Options
+    // opens the options screen and Escape comes back, Main menu (answered Yes with Enter) opens the main
+    // menu; there the campaign entries open their pop-ups, the load entry its screen and the network
+    // entries theirs (Escape closes each), the options come and go, and the first entry starts the
+    // battle again, whose Restart mission is pressed last. No frame stays black for more than two
+    // seconds, and each step's log line shows that the one before it gave the input back.
     ProgramCopy r = PrepareRun("e2e_no_dead_ends", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::string script;
@@ -1106,17 +1106,19 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     key(142, 27);
     click(146, 320, 335);  // Main menu, asked first
     key(152, 13);  // Yes
-    click(165, 320, 341);  // New campaign: its pop-up
+    click(165, 320, 278);  // New campaign: its pop-up
     key(172, 27);
-    click(180, 320, 381);  // Continue campaign: its pop-up
+    click(180, 320, 318);  // Continue campaign: its pop-up
     key(187, 27);
-    click(195, 320, 421);  // Join a network game: the server browser
+    click(195, 320, 358);  // Load game: the load screen
     key(202, 27);
-    click(206, 320, 461);  // Host a network game: the start-server screen
+    click(208, 320, 398);  // Join a network game: the server browser
     key(214, 27);
-    click(222, 81, 464);  // Options
-    key(234, 27);  // back to the main menu
-    click(244, 320, 290);  // Battle of Ember Reach
+    click(220, 320, 438);  // Host a network game: the start-server screen
+    key(227, 27);
+    click(233, 81, 464);  // Options
+    key(243, 27);  // back to the main menu
+    click(250, 320, 227);  // Battle of Ember Reach
     for (int frame : {300, 310, 320})
         key(frame, 13);
     key(330, 27);
@@ -1144,8 +1146,8 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     EXPECT_GE(frames.size(), 370u);
     EXPECT_LE(longestBlack, 20u) << levels;
     for (const char* line : {"Main menu: \"New campaign\" runs", "Main menu: \"Continue campaign\" runs",
-                             "Main menu: \"Join a network game\" runs", "Main menu: \"Host a network game\" runs",
-                             "Main menu: \"Battle of Ember Reach\" runs"})
+                             "Main menu: \"Load game\" runs", "Main menu: \"Join a network game\" runs",
+                             "Main menu: \"Host a network game\" runs", "Main menu: \"Battle of Ember Reach\" runs"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // The save, load and debriefing modes always showed their screens.
     for (const char* line : {"The screen 21 of mode 21", "The screen 22 of mode 22", "The screen 4 of mode 4"})
@@ -1888,7 +1890,7 @@ TEST(ProgramRun, ANewCampaignFromTheMainMenuWaitsOnTheStarMapWhoseDiaryListsTheS
 
     // "New campaign", the typed name and Enter.
     ASSERT_TRUE(RepeatUntil(
-        feed, FeedClick("400 461"), [&] { return Holds(log, "Main menu: \"New campaign\" runs"); }, 60, game.pid))
+        feed, FeedClick("400 398"), [&] { return Holds(log, "Main menu: \"New campaign\" runs"); }, 60, game.pid))
         << ReadFile(log);
     feed.Send("2 text Vesk Line\n6 keydown 13\n7 keyup 13\n");
     const fs::path profile = r.folder / "data-home" / "ulvax" / "save" / "Vesk Line";
@@ -2014,7 +2016,7 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
             << ReadFile(log);
         ASSERT_TRUE(toMainMenu(feed, game.pid)) << ReadFile(log);
         ASSERT_TRUE(giveUntil(
-            feed, FeedClick("400 461"), [&] { return Holds(log, "Main menu: \"New campaign\" runs"); }, 60, game.pid))
+            feed, FeedClick("400 398"), [&] { return Holds(log, "Main menu: \"New campaign\" runs"); }, 60, game.pid))
             << ReadFile(log);
         feed.Send("2 text Vesk Line\n6 keydown 13\n7 keyup 13\n");
         ASSERT_TRUE(skipBriefing(feed, game.pid, "watch_muster", 0)) << ReadFile(log);
@@ -2067,7 +2069,7 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         ASSERT_GT(game.pid, 0);
         ASSERT_TRUE(toMainMenu(feed, game.pid)) << ReadFile(log);
         ASSERT_TRUE(giveUntil(
-            feed, FeedClick("400 501"), [&] { return Holds(log, "Main menu: \"Continue campaign\" runs"); }, 60,
+            feed, FeedClick("400 438"), [&] { return Holds(log, "Main menu: \"Continue campaign\" runs"); }, 60,
             game.pid))
             << ReadFile(log);
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -2104,6 +2106,64 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
                                                 Crop(FrameImage(continuedShot), 0, 36, 270, 232), 24, 270 * 196 / 50),
               "");
     EXPECT_GT(MeanLevelIn(continuedShot, 220, 565, 516, 597), 20.0);
+    fs::remove(log);
+
+    // The third run: the main menu (its picture is kept) and its Load game (the fourth of six entries),
+    // which opens the load screen; Escape there comes back to the menu, whose Load game is taken again. The screen lists the campaign's
+    // saves, the player's own first: a click on "Muster won" and Enter load it, and the star map waits
+    // at the second mission as it was saved.
+    fs::path menuShot;
+    {
+        const InputFeed feed(r.folder / "feed3.txt");
+        fs::remove(report);
+        Background game{SpawnProgram(r, {}, environment(feed))};
+        ASSERT_GT(game.pid, 0);
+        ASSERT_TRUE(toMainMenu(feed, game.pid)) << ReadFile(log);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the menu's items open
+        menuShot = shoot(feed, game.pid);
+        auto count = [&](const std::string& line) {
+            const std::string text = ReadFile(log);
+            size_t n = 0;
+            for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+                ++n;
+            return n;
+        };
+        const std::string loadScreen = "Load screen: \"Vesk Line\" holds ";
+        ASSERT_TRUE(giveUntil(
+            feed, FeedClick("400 478"), [&] { return count(loadScreen) == 1; }, 60, game.pid))
+            << ReadFile(log);
+        const size_t menus = count("Main menu: 6 entries");
+        ASSERT_TRUE(giveUntil(
+            feed, escape, [&] { return count("Main menu: 6 entries") > menus; }, 60, game.pid))
+            << ReadFile(log);
+        ASSERT_TRUE(giveUntil(
+            feed, FeedClick("400 478"), [&] { return count(loadScreen) == 2; }, 60, game.pid))
+            << ReadFile(log);
+        EXPECT_EQ(count("Main menu: \"Load game\" runs"), 2u);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the lists lay their rows out
+        feed.Send(FeedClick("186 93"));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        feed.Send(enter);
+        // The loaded game waits on the star map: 'D' opens its diary.
+        ASSERT_TRUE(giveUntil(
+            feed, "0 keydown 68\n1 keyup 68\n", [&] { return Holds(log, "Star map: the diary lists"); }, 120, game.pid))
+            << ReadFile(log);
+        EXPECT_EQ(game.Stop(60), 0);
+    }
+    const std::string third = ReadFile(log);
+    EXPECT_NE(third.find("Star map: the diary lists 3 entries: \"diary_first_watch\", \"diary_watch_muster\", "
+                         "\"diary_watch_patrol\""),
+              std::string::npos)
+        << third;
+    EXPECT_EQ(third.find("Main menu: \"Continue campaign\" runs"), std::string::npos) << third;
+    // The player's own save heads the list, before the automatic ones.
+    EXPECT_NE(third.find("saves, the first \"Muster won\""), std::string::npos) << third;
+    EXPECT_EQ(third.find("cannot be loaded"), std::string::npos) << third;
+    // The menu box with its six entries, each inside it (the grid sweep behind the box may differ).
+    ASSERT_FALSE(menuShot.empty());
+    EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/main_menu_entries.png",
+                                                Crop(FrameImage(menuShot), 210, 311, 590, 584), 24, 380 * 273 / 25),
+              "");
 }
 
 namespace {

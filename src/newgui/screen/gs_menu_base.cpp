@@ -1,5 +1,6 @@
 #include "newgui/screen/gs_menu_base.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -298,12 +299,17 @@ void GSMenuBase::Layout()
         mBackground->SetQuad({0, 0, w, h}, 0xFF000000, nullptr);
         mBackground->mMode = 0x42;
     }
-    mMenuArea = {w / 2 - 190.0f, frame.Bottom - 210.0f, w / 2 + 190.0f, frame.Bottom};
+    mMenuArea = {w / 2 - 190.0f, frame.Bottom - MenuAreaHeight(mItemCount), w / 2 + 190.0f, frame.Bottom};
     const GuiPoint tl = GuiImageSize(GuiTexture("GUI\\MP\\FrameTL")),
                    til = GuiImageSize(GuiTexture("GUI\\MP\\FrameTIL"));
     const GuiPoint tr = GuiImageSize(GuiTexture("GUI\\MP\\FrameTR"));
     mContent = {frame.Left + tl.X + 2, frame.Top + til.Y + 2, frame.Right - tr.X - 2, mMenuArea.Top - 2};
     LayoutFrame(frame);
+    // The emblem stays clear of the menu box.
+    if (mLogo) {
+        mLogo->mRoomTop = mContent.Top;
+        mLogo->mRoomBottom = mMenuArea.Top;
+    }
     if (mMenuBack) {
         mMenuBack->SetQuad({mMenuArea.Left + 34, mMenuArea.Top + 59, mMenuArea.Right - 34, mMenuArea.Bottom - 12},
                            0x80000000, nullptr);
@@ -327,6 +333,8 @@ void GSMenuBase::BuildMenu()
         mTitle = new MenuTitle(this, mTitleText.Text());
     if (!mLogo) {
         mLogo = new MenuLogo(this);
+        mLogo->mRoomTop = mContent.Top;
+        mLogo->mRoomBottom = mMenuArea.Top;
         mLogo->Build();
     }
     auto makeButton = [&](int index, int kind, const String& caption, const String& tooltip) {
@@ -362,6 +370,16 @@ void GSMenuBase::BuildMenu()
         if (mItemTooltipIds[i].Length)
             SetCaptionAndTooltip(mItems[i], mItemTooltipIds[i].Text());
     }
+}
+
+float GSMenuBase::MenuAreaHeight(int count)
+{
+    // Item 0 stands in the header strip; item i (from 1) has its centre 87 + 40 (i - 1) below the
+    // box's top, and the inner area ends 12 above its bottom.
+    const int last = std::min(count, int(MaxItems)) - 1;
+    if (last < 1)
+        return 210.0f;
+    return std::max(210.0f, 87.0f + 40.0f * float(last - 1) + 14.0f + 12.0f);
 }
 
 void GSMenuBase::ShowButton(int index, bool show)

@@ -3,8 +3,9 @@
 // load/save and multiplayer screens grow from it). It gives them one skeleton: an opaque dark
 // background, a frame of 25 images around the screen with a translucent gradient panel inside it and
 // a grid sweep over the panel, a title bar at the top centre, a glowing emblem in the middle, up to
-// five menu items in a menu box at the bottom centre and main buttons set into the left and right
-// halves of the bottom edge. A derived screen fills the captions, the item count and the button
+// six menu items in a menu box at the bottom centre and main buttons set into the left and right
+// halves of the bottom edge. The menu box is 380 x 210; a menu of five or six items raises its top so
+// that every item stands inside it. A derived screen fills the captions, the item count and the button
 // modes in its constructor and calls Refresh last; clicks reach it through OnButton and OnMenuItem.
 #include "basic/core/string.h"
 #include "newgui/controls/button/gui_button.h"
@@ -51,7 +52,7 @@ class GSMenuBase : public GSCommon {
 public:
     GUI_DECLARE_TYPE(GSMenuBase, GSCommon)
 
-    static constexpr int MaxItems = 5;
+    static constexpr int MaxItems = 6;
     static constexpr int MaxButtons = 4;
 
     GSMenuBase(GuiEventQueue* queue, const char* name);
@@ -79,6 +80,9 @@ public:
     void ShowMainButtons(bool show);
     // A new caption for menu item index; with a tooltip id also its text and tooltip from the table.
     void SetMenuItem(int index, const char* caption, const char* tooltipId);
+    // The menu box's height for count items: 210, or more when the items (40 apart below the header
+    // strip, 28 high) would reach past the box's inner area.
+    static float MenuAreaHeight(int count);
 
     MenuMainButton* mButtons[MaxButtons] = {};
     MenuItemButton* mItems[MaxItems] = {};

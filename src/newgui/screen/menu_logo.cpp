@@ -1,5 +1,6 @@
 #include "newgui/screen/menu_logo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "newgui/controls/range/gui_range_ctrl.h"
@@ -23,7 +24,10 @@ GuiRect MenuLogo::Centred() const
 {
     const float W = mOwner ? float(mOwner->mWidth) : 0.0f, H = mOwner ? float(mOwner->mHeight) : 0.0f;
     const GuiPoint size = GuiImageSize(mText);
-    const float left = W / 2 - size.X / 2, top = H / 2 - size.Y / 2;
+    const float left = W / 2 - size.X / 2;
+    float top = H / 2 - size.Y / 2;
+    if (mRoomBottom > 0 && top + size.Y > mRoomBottom)
+        top = std::max(mRoomTop, (mRoomTop + mRoomBottom) / 2 - size.Y / 2);
     return {left, top, left + size.X, top + size.Y};
 }
 

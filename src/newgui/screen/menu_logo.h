@@ -25,6 +25,10 @@ public:
     void Draw();
 
     GSBase* mOwner = nullptr;
+    // The rows the emblem may take: centred on the screen when it fits above mRoomBottom, else
+    // centred between mRoomTop and mRoomBottom (a bottom of 0: the whole screen).
+    float mRoomTop = 0;
+    float mRoomBottom = 0;
     float mTime = 0;
     DTexture* mText = nullptr;
     DTexture* mGlowL = nullptr;

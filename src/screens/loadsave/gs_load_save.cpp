@@ -368,7 +368,11 @@ void GSLoadSave::ListSaves()
         }
     }
     mSaves->Sort(CompareSaves);
-    if (mSaves->Count() == 0)
+    const int count = mSaves->Count();
+    LogPrint("%s screen: \"%s\" holds %d saves%s%s%s", Loading() ? "Load" : "Save",
+             mCampaign ? mCampaign->mFolder.c_str() : "", count, count ? ", the first \"" : "",
+             count ? static_cast<SaveListItem*>(mSaves->Item(0))->mFile.c_str() : "", count ? "\"" : "");
+    if (count == 0)
         mSaves->AddItem(new SaveListItem(this, "", "", "", 0, 0));
     ShowItems(false);
 }

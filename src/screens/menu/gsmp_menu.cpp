@@ -30,6 +30,7 @@ GSMP_Menu::GSMP_Menu(GuiEventQueue* queue) : GSMenuBase(queue, "GSMP_Menu")
     mRightCaptions[0].AssignCStr(TextTable.Find("mpcap_BtnQuit"));
     mRightTooltipIds[0].AssignCStr("mpmsc_back_buttons");
     Refresh();
+    LogPrint("Main menu: %d entries", mItemCount);
     // A modification whose first entry starts its missions lists them in a panel; the entry shows
     // once a mission is chosen.
     const MainMenuEntry* first = EntryOf(0);

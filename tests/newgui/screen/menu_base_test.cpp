@@ -4,6 +4,7 @@
 // menu screen and a main button's click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -25,10 +26,11 @@ constexpr float W = 1024, H = 768;
 
 class TestMenu : public GSMenuBase {
 public:
-    TestMenu(int left, int right, int items, const char* title = "Options") : GSMenuBase(nullptr, "menu")
+    TestMenu(int left, int right, int items, const char* title = "Options", int width = int(W), int height = int(H))
+        : GSMenuBase(nullptr, "menu")
     {
-        mWidth = int(W);
-        mHeight = int(H);
+        mWidth = width;
+        mHeight = height;
         mLeftMode = left;
         mRightMode = right;
         mLeftCaptions[0].AssignCStr("Back");
@@ -159,6 +161,58 @@ TEST_F(MenuBase, MenuItemsStackFromTheHeaderStripAndAnEmptyMenuKeepsItsBox)
     EXPECT_FLOAT_EQ(empty.mMenuBack->mVertices[0].Y, 601);
     ASSERT_NE(empty.mMenuHeader, nullptr);
     ASSERT_NE(empty.mMenuHeader->mFillQuads, nullptr);
+}
+
+TEST_F(MenuBase, ALongerMenuRaisesItsBoxSoThatEveryItemStandsInsideIt)
+{
+    // Up to four items the box keeps its 210 rows; five and six raise its top (the frame's bottom is
+    // at 752), and a seventh entry has no slot.
+    const std::pair<int, float> cases[] = {{1, 542}, {4, 542}, {5, 519}, {6, 479}, {7, 479}};
+    for (auto [count, top] : cases) {
+        SCOPED_TRACE(count);
+        TestMenu menu(0, 0, count);
+        ExpectRect(menu.mMenuArea, 322, top, 702, 752);
+        EXPECT_FLOAT_EQ(menu.mContent.Bottom, top - 2);
+        const int shown = std::min(count, int(GSMenuBase::MaxItems));
+        for (int i = 0; i < shown; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(menu.mItems[i], nullptr);
+            const GuiRect& r = menu.mItems[i]->mAbsRect;
+            EXPECT_FLOAT_EQ(r.Bottom - r.Top, 28);
+            // The first item stands in the header strip, the others in the box's inner area, each
+            // below the one before it.
+            const float inTop = i == 0 ? top + 13 : menu.mMenuBox.Top,
+                        inBottom = i == 0 ? top + 59 : menu.mMenuBox.Bottom;
+            EXPECT_GE(r.Top, inTop);
+            EXPECT_LE(r.Bottom, inBottom);
+            if (i > 0) {
+                EXPECT_GE(r.Top, menu.mItems[i - 1]->mAbsRect.Bottom + 12);
+            }
+        }
+        EXPECT_FLOAT_EQ(menu.mMenuBox.Bottom, 740);
+    }
+}
+
+TEST_F(MenuBase, TheEmblemRisesAboveAMenuBoxThatWouldCoverIt)
+{
+    // At 1024 x 768 the emblem (96 high) keeps the screen's centre beside six items. At 640 x 480
+    // the box reaches above the screen's centre: the emblem is centred in the rows between the
+    // frame's inner top and the box.
+    const struct {
+        int width, height, items;
+        float top;
+    } cases[] = {{1024, 768, 6, 336}, {640, 480, 3, (34 + 254) / 2.0f - 48}, {640, 480, 6, (34 + 191) / 2.0f - 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " " << c.items);
+        TestMenu menu(0, 0, c.items, "Options", c.width, c.height);
+        ASSERT_NE(menu.mLogo, nullptr);
+        EXPECT_NEAR(menu.mLogo->mRect.Top, c.top, 0.5);
+        EXPECT_FLOAT_EQ(menu.mLogo->mRect.Bottom - menu.mLogo->mRect.Top, 96);
+        EXPECT_LE(menu.mLogo->mRect.Bottom, menu.mMenuArea.Top);
+        // The frame's update lays it out again in the same place.
+        menu.OnUpdate(0.1f, true);
+        EXPECT_NEAR(menu.mLogo->mRect.Top, c.top, 0.5);
+    }
 }
 
 TEST_F(MenuBase, TheTitleIsCentredAloneAndMovesLeftBesideASecondText)

@@ -1,9 +1,11 @@
 // The campaign played through the program's own flow and screens on the data set: a new campaign is
 // made from the main menu, its first mission is briefed (the briefing skipped), entered from the star
-// map that waits after the briefing, fought (won by the mission's script) and debriefed; the next mission follows; a game saved from the save screen in the
-// middle of its battle is what Continue resumes after the program has been started again. Between the
-// two missions the fleet screen, opened from the star map's command bar, refits a ship of the player's
-// fleet, and the next battle's ship carries the new device, also after a saved game is continued.
+// map that waits after the briefing, fought (won by the mission's script) and debriefed; the next
+// mission follows; a game saved from the save screen in the middle of its battle is what Continue
+// resumes after the program has been started again, and what the main menu's Load game loads after a
+// further start. Between the two missions the fleet screen, opened from the star map's command bar,
+// refits a ship of the player's fleet, and the next battle's ship carries the new device, also after
+// a saved game is continued.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -262,6 +264,44 @@ TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterAR
     EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
     EXPECT_EQ(Story()->Log.size(), 2u);
     EXPECT_TRUE(RunUntil([&] { return State->State == StateBattle; }, 100)) << "the battle goes on";
+
+    // Quit, start again: the main menu's "Load game" opens the load screen over the menu, and Escape
+    // there comes back to the menu; opened again, the campaign's save is chosen and loads the battle.
+    Stop();
+    Start();
+    const int loadItem = ItemOf("loadgame");
+    ASSERT_GE(loadItem, 0);
+    ASSERT_NE(MainMenuScreen->mItems[loadItem], nullptr);
+    EXPECT_STREQ(MainMenuScreen->mItems[loadItem]->mLabel.Text(), "LOAD GAME");
+    MainMenuScreen->mItems[loadItem]->OnClick();
+    auto* load = GuiCast<GSLoadSave>(CurrentScreen);
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(load->Loading());
+    EXPECT_EQ(State->Mode, ModeLoad);
+    EXPECT_TRUE(load->OnPress({}, 27, 0));
+    EXPECT_EQ(State->Mode, ModeMainMenu);
+    ASSERT_NE(MainMenuScreen, nullptr);
+    EXPECT_EQ(CurrentScreen, MainMenuScreen);
+    EXPECT_TRUE(State->ModeStack.empty());
+    EXPECT_EQ(TheUniverse->ActiveMission, nullptr);
+
+    MainMenuScreen->mItems[loadItem]->OnClick();
+    load = GuiCast<GSLoadSave>(CurrentScreen);
+    ASSERT_NE(load, nullptr);
+    ASSERT_NE(load->mCampaign, nullptr);
+    EXPECT_EQ(load->mCampaign->mFolder, "Vesk Line");
+    // The player's own save comes first, the automatic ones after it.
+    ASSERT_GE(load->mSaves->Count(), 2);
+    auto* beacon = static_cast<SaveListItem*>(load->mSaves->Item(0));
+    EXPECT_EQ(beacon->mFile, "Beacon run");
+    beacon->OnPress(GuiButtonLeft, 0);
+    EXPECT_TRUE(load->OnPress({}, 13, 0));
+    EXPECT_EQ(Story()->ActMission[0], 1);
+    EXPECT_EQ(Story()->ActMission[1], 2);
+    ASSERT_NE(TheUniverse->ActiveMission, nullptr);
+    EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
+    EXPECT_EQ(Story()->Log.size(), 2u);
+    EXPECT_TRUE(RunUntil([&] { return State->State == StateBattle; }, 100)) << "the loaded battle goes on";
 }
 
 TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattleWithItsNewDevice)

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(MainMenu, ItemsAreTheEntries)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {4, 4}, {7, 5}};
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {4, 4}, {6, 6}, {7, 6}};
     for (auto [entries, items] : cases) {
         SCOPED_TRACE(entries);
         U->MainMenu.clear();
@@ -86,6 +86,12 @@ TEST_F(MainMenu, ItemsAreTheEntries)
         Make();
         EXPECT_EQ(Items(), items);
         EXPECT_EQ(Menu->mItemCount, items);
+        // The last item shown runs its own entry's line (the sixth slot included).
+        if (items > 0) {
+            Menu->mItems[items - 1]->OnClick();
+            ASSERT_FALSE(Ran().empty());
+            EXPECT_EQ(Ran().back(), std::to_string(items - 1));
+        }
         // The title and both main buttons are there in every case.
         EXPECT_NE(Menu->mTitle, nullptr);
         EXPECT_NE(Menu->mButtons[0], nullptr);
