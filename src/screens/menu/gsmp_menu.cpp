@@ -69,6 +69,10 @@ void GSMP_Menu::OnUpdate(float dt, bool beforeChildren)
         delete mClosedPopup;
         mClosedPopup = nullptr;
     }
+    // A pop-up closed by its close button tells nobody: it is dropped as one that reported closing,
+    // so the menu's items come back.
+    if (beforeChildren && mPopup && !mPopup->IsOpen())
+        DropPopup();
     GSMenuBase::OnUpdate(dt, beforeChildren);
 }
 

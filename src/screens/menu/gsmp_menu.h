@@ -21,7 +21,8 @@ public:
     bool OnPress(GuiPoint p, uint32_t key, int modifiers) override;
     // The campaign pop-ups' closing and the clicks of their campaign rows and of the mission rows.
     bool OnNotify(GuiObject* sender, int id, intptr_t data) override;
-    // A pop-up that closed is deleted here, outside the event that closed it.
+    // A pop-up that closed is deleted here, outside the event that closed it; one closed by its close
+    // button (which reports nothing) is dropped here first.
     void OnUpdate(float dt, bool beforeChildren) override;
 
     // The console line of menu item n: entry n, the last entry when the list is shorter, none when

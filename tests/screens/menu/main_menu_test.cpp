@@ -11,6 +11,7 @@
 #include "newgui/windows/message_box.h"
 #include "screens/menu/gsmp_menu.h"
 #include "screens/popups/campaign_popups.h"
+#include "screens/popups/gui_popup.h"
 #include "script/text/debug_console.h"
 #include "script/text/text_table.h"
 #include "universe/universe.h"
@@ -163,6 +164,33 @@ TEST_F(MainMenu, CampaignWordsOpenTheirPopupsOverTheMenu)
     Menu.reset();
     EXPECT_TRUE(DebugConsole::Execute("startcampaign"));
     EXPECT_TRUE(DebugConsole::Execute("startmodmission"));
+}
+
+TEST_F(MainMenu, APopupClosedByItsCloseButtonGivesTheMenuItsItemsBack)
+{
+    U->MainMenu.push_back({"New", "startcampaign"});
+    U->MainMenu.push_back({"Continue", "continuecampaign"});
+    Make();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Menu->OnMenuItem(i);
+        ASSERT_NE(Menu->mPopup, nullptr);
+        EXPECT_FALSE(Menu->mItems[1]->IsVisible());
+        auto* close = GuiCast<PopupCloseButton>(Menu->mPopup->mChildren->FindByName("CloseBtn"));
+        ASSERT_NE(close, nullptr);
+        close->OnClick();
+        EXPECT_FALSE(Menu->mPopup && Menu->mPopup->IsOpen());
+        // The next frame drops it: both items and both main buttons are back, and the frame after
+        // that deletes it.
+        Menu->OnUpdate(0.01f, true);
+        EXPECT_EQ(Menu->mPopup, nullptr);
+        EXPECT_TRUE(Menu->mItems[0]->IsVisible());
+        EXPECT_TRUE(Menu->mItems[1]->IsVisible());
+        EXPECT_TRUE(Menu->mButtons[0]->IsVisible());
+        EXPECT_TRUE(Menu->mButtons[2]->IsVisible());
+        Menu->OnUpdate(0.01f, true);
+        EXPECT_EQ(Menu->mClosedPopup, nullptr);
+    }
 }
 
 TEST_F(MainMenu, AModificationListsItsMissionsAndTheFirstItemWaitsForAChoice)
