@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "basic/files/out_file.h"
+#include "basic/texture/texture.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/edit/gui_edit_box.h"
@@ -211,6 +214,60 @@ TEST_F(LoadSave, ADamagedSaveIsListedAndRefusedWithTheGameLeftAsItWas)
     s->Confirm();
     EXPECT_EQ(TheUniverse->Story->NextMission[1], 7);
     EXPECT_TRUE(fs::exists(Profile("Pilot") / "broken.sav"));
+}
+
+TEST_F(LoadSave, ASaveWithATornThumbnailIsListedWithAPictureAndLoads)
+{
+    // The thumbnail is only the save's picture: one torn by signs that are no hex digits, or cut off
+    // after its first bytes (the save written as plain text), still gives the list a picture of the
+    // right size, and the game loads from the save. The file is left as it was.
+    ASSERT_TRUE(game->SelectProfile("Pilot", true));
+    const fs::path torn = Profile("Pilot") / "torn.sav";
+    struct Case {
+        const char* Name;
+        bool Cut;  // cut after the first bytes, else two signs in the middle replaced
+    };
+    for (const Case c : {Case{"signs", false}, Case{"cut", true}}) {
+        SCOPED_TRACE(c.Name);
+        TheUniverse->Story->NextMission[0] = 1;
+        TheUniverse->Story->NextMission[1] = 3;
+        {
+            const std::vector<uint8_t> shot(MiniShotSize, 0x5A);
+            OutFile out;
+            ASSERT_TRUE(out.OpenWrite(torn.c_str(), nullptr));
+            ASSERT_TRUE(TheUniverse->WriteSave(out, shot.data(), nullptr));
+            ASSERT_TRUE(out.Close());
+        }
+        std::string text;
+        {
+            std::ifstream in(torn, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t at = text.find("MiniShot");
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = text.find('}', at);
+        ASSERT_NE(end, std::string::npos);
+        if (c.Cut)
+            text.erase(at + 40, end - 1 - (at + 40));
+        else
+            text.replace(text.find("5A", at + 3 * MiniShotSize / 2), 2, "Q?");
+        std::ofstream(torn, std::ios::binary | std::ios::trunc) << text;
+        TheUniverse->Story->NextMission[1] = 2;
+        GSLoadSave* s = Open(ModeLoad);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(Listed(s), std::vector<std::string>{"torn"});
+        static_cast<SaveListItem*>(s->mSaves->Item(0))->OnPress(GuiButtonLeft, 0);
+        ASSERT_NE(s->mShot, nullptr);
+        EXPECT_NE(s->mShot, s->mAutoPicture);
+        EXPECT_EQ(s->mShot->Width, 320);
+        EXPECT_EQ(s->mShot->Height, 240);
+        s->Confirm();
+        EXPECT_EQ(TheUniverse->Story->NextMission[1], 3);
+        EXPECT_NE(State->Mode, ModeLoad);
+        std::ifstream again(torn, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), text)
+            << "the file is left as it was";
+    }
 }
 
 TEST_F(LoadSave, CampaignsAreBrowsedAndCancelGoesBackToTheOneBefore)
