@@ -2112,15 +2112,24 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
     // which opens the load screen; Escape there comes back to the menu, whose Load game is taken again. The screen lists the campaign's
     // saves, the player's own first: a click on "Muster won" and Enter load it, and the star map waits
     // at the second mission as it was saved.
-    fs::path menuShot;
+    std::string menuPicture;
     {
         const InputFeed feed(r.folder / "feed3.txt");
         fs::remove(report);
         Background game{SpawnProgram(r, {}, environment(feed))};
         ASSERT_GT(game.pid, 0);
         ASSERT_TRUE(toMainMenu(feed, game.pid)) << ReadFile(log);
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // the menu's items open
-        menuShot = shoot(feed, game.pid);
+        // The menu box with its six entries, each inside it. The menu fades in after the intro: shots
+        // are taken until one shows it whole (at most five, two seconds apart).
+        menuPicture = "no picture";
+        for (int tries = 0; tries < 5 && !menuPicture.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const fs::path shot = shoot(feed, game.pid);
+            if (!shot.empty())
+                menuPicture = ulvax::test::CompareWithReference(
+                    ulvax::test::SourceDir() / "tests/e2e/reference/main_menu_entries.png",
+                    Crop(FrameImage(shot), 210, 311, 590, 584), 24, 380 * 273 / 25);
+        }
         auto count = [&](const std::string& line) {
             const std::string text = ReadFile(log);
             size_t n = 0;
@@ -2159,11 +2168,7 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
     // The player's own save heads the list, before the automatic ones.
     EXPECT_NE(third.find("saves, the first \"Muster won\""), std::string::npos) << third;
     EXPECT_EQ(third.find("cannot be loaded"), std::string::npos) << third;
-    // The menu box with its six entries, each inside it (the grid sweep behind the box may differ).
-    ASSERT_FALSE(menuShot.empty());
-    EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/main_menu_entries.png",
-                                                Crop(FrameImage(menuShot), 210, 311, 590, 584), 24, 380 * 273 / 25),
-              "");
+    EXPECT_EQ(menuPicture, "") << "the main menu's entries in their box (the grid sweep behind it may differ)";
 }
 
 namespace {
