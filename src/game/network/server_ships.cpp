@@ -57,6 +57,20 @@ bool Waiting(const TShip* ship) { return ship->Preloaded != 0; }
 // A device's part of a refund goes back into the stock only when it is whole.
 bool Whole(const TDevice* d) { return d->Condition == DeviceWorking && d->Damage <= 0.0f; }
 
+// A device sold, or released with its ship, goes back into its side's stock when it came from there:
+// whole, bought (the devices of the ship's type came with the ship, whose price paid for them, and
+// never left the stock) and of a type whose count is not negative (a count read as negative is left
+// as it is, as a purchase leaves it).
+void ReturnToStock(TeamDesc& team, const TDevice* d)
+{
+    const UDevice* device = d ? d->UDev : nullptr;
+    const UDeviceType* type = device ? device->Type : nullptr;
+    if (!type || !Whole(d) || device->FromShipType || device->FromShipTypeDef || type->Id <= 0 ||
+        type->Id >= DeviceTypeSlots || team.DevTypeStock[type->Id] < 0)
+        return;
+    ++team.DevTypeStock[type->Id];
+}
+
 }  // namespace
 
 TScene* GServer::BattleScene() const { return NetFlow.BattleScene ? NetFlow.BattleScene() : nullptr; }
@@ -227,9 +241,7 @@ void GNetBase::ReleaseShip(TShip* ship, bool jumped, bool keepBudget)
                 value += float(type->MPValue);
         if (Waiting(ship) || keepBudget) {
             for (TDevice* d = ship->Devices.First; d; d = d->Next)
-                if (d->UDev && d->UDev->Type && Whole(d) && d->UDev->Type->Id > 0 &&
-                    d->UDev->Type->Id < DeviceTypeSlots)
-                    ++team.DevTypeStock[d->UDev->Type->Id];
+                ReturnToStock(team, d);
         } else {
             value *= jumped ? team.JumpedShipValueRet : team.DestroyedShipValueRet;
         }
@@ -297,8 +309,7 @@ int GServer::HandleSellDevice(TDevice* device)
         return ResultDead;
     TeamDesc& team = Block.Game.Teams[slot->Team];
     const UDeviceType* type = device->Type();
-    if (type && Whole(device) && type->Id > 0 && type->Id < DeviceTypeSlots && team.DevTypeStock[type->Id] >= 0)
-        ++team.DevTypeStock[type->Id];
+    ReturnToStock(team, device);
     if (type)
         AdjustAvailShipValue(slot->PlayerId, type->MPValue);
     device->Remove();

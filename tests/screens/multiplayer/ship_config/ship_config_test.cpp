@@ -5,7 +5,9 @@
 // leaving, the keys and the battle view's render size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -175,6 +177,29 @@ public:  // the cases' set-up steps reach the helpers through a reference
         return n;
     }
     std::string Status() { return Screen->mStatusText.Text(); }
+    // A double click of the left button on the list item as the program gives it: the pointer moves
+    // there, press, release, double click, release, each through the screen's own routing.
+    void DoubleClick(GuiList* list, GuiListItem* item)
+    {
+        list->ScrollIntoView(item);
+        Frame();
+        Screen->ShowCursor();
+        const GuiRect& r = item->mRect;
+        const GuiPoint p{std::floor((r.Left + r.Right) / 2.0f), std::floor((r.Top + r.Bottom) / 2.0f)};
+        GuiEvent e;
+        e.InitMouseMove(p, 0);
+        Screen->HandleEvent(e);
+        e.InitPress(GuiButtonLeft, GuiModLeft);
+        Screen->HandleEvent(e);
+        e.InitRelease(GuiButtonLeft, 0);
+        Screen->HandleEvent(e);
+        e.InitDoubleClick(GuiButtonLeft, GuiModLeft);
+        e.mX = p.X;
+        e.mY = p.Y;
+        Screen->HandleEvent(e);
+        e.InitRelease(GuiButtonLeft, 0);
+        Screen->HandleEvent(e);
+    }
 
     SettingsRecord Saved{};
     std::unique_ptr<GServer> Server;
@@ -425,6 +450,86 @@ TEST_F(ShipConfigTest, TheLobbyOffersTheShipConfigurationWhileAnOwnShipWaits)
     step();
     EXPECT_FALSE(WidgetShown(lobby.mShips->mConfig)) << "the own ships are in the battle";
     lobby.Deactivate(false);
+}
+
+// The melee's side stocks nothing but reactors. Its ships come with their type's devices, which the
+// ship's price paid for and the stock never gave: removing such a device, or the whole waiting ship,
+// gives back its value but puts nothing into the stock, so the stock never offers a device (the
+// warden's shield) that it did not hold. A device bought from the stock goes back into it. The
+// double clicks go through the screen as the program gives them.
+TEST_F(ShipConfigTest, OnlyDevicesBoughtFromTheStockGoBackIntoItAndADoubleClickInstallsThroughTheScreen)
+{
+    constexpr int32_t DuelLancer = 8, DuelWarden = 9, Shield = 10, RepairDrones = 32;
+    TeamDesc& team = Team();
+    team.ShipTypes[0] = DuelLancer;
+    team.ShipTypes[1] = DuelWarden;
+    std::fill(std::begin(team.DevTypeStock), std::end(team.DevTypeStock), 0);
+    team.DevTypeStock[Reactor] = 4;
+    int32_t stock[500];
+    std::copy(std::begin(team.DevTypeStock), std::end(team.DevTypeStock), stock);
+
+    // A warden: its repair drones came with its type and may be removed. A double click on their card
+    // sells them: their value comes back, the stock stays as it was.
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
+    TShip* warden = Waiting(Vela);
+    ASSERT_NE(warden, nullptr);
+    ASSERT_EQ(Carried(warden, Shield), 1);
+    Open();
+    uint32_t dronesSlot = 0;
+    for (uint32_t i = 1; i <= 40 && !dronesSlot; ++i)
+        if (const UDevice* d = warden->UShipPtr->SlotDevice(i); d && d->Type && d->Type->Id == RepairDrones)
+            dronesSlot = i;
+    ASSERT_NE(dronesSlot, 0u);
+    ASSERT_NE(Card(dronesSlot), nullptr);
+    int32_t budget = Budget();
+    DoubleClick(Screen->mSlots->mSlotPanel->mSlots, Card(dronesSlot));
+    Frame();
+    Frame();
+    EXPECT_EQ(Carried(warden, RepairDrones), 0);
+    EXPECT_EQ(Budget(), budget + U->DeviceType(RepairDrones)->MPValue);
+    EXPECT_TRUE(std::equal(std::begin(stock), std::end(stock), std::begin(team.DevTypeStock)));
+    Screen.reset();
+
+    // The warden leaves before it jumped in: its price comes back, its own devices stay out of the stock.
+    budget = Budget();
+    const int32_t price = U->ShipTypes[DuelWarden].Value - U->DeviceType(RepairDrones)->MPValue;
+    ASSERT_EQ(Server->ShipLeaves(warden, false, false), ResultDone);
+    EXPECT_EQ(Budget(), budget + price);
+    for (int id = 1; id < 500; ++id)
+        EXPECT_EQ(team.DevTypeStock[id], stock[id]) << "device type " << id;
+
+    // A lancer: the stock offers the reactors and no shield; a double click on the reactor row installs
+    // one in the lancer's free slot through the server.
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    TShip* lancer = Waiting(Vela);
+    ASSERT_NE(lancer, nullptr);
+    Open();
+    ASSERT_EQ(Screen->mCurrent, lancer);
+    EXPECT_EQ(Row(Shield), nullptr) << "a shield the stock never held";
+    ASSERT_NE(Row(Reactor), nullptr);
+    EXPECT_EQ(Row(Reactor)->mQuantity, 4);
+    const uint32_t slot = FreeSlotFor(lancer, Reactor);
+    ASSERT_NE(slot, 0u);
+    const int reactors = Carried(lancer, Reactor);
+    budget = Budget();
+    const int queued = int(Server->QueuedCount());
+    DoubleClick(Screen->mSlots->mStock->mDevices, Row(Reactor));
+    EXPECT_EQ(int(Server->QueuedCount()), queued + 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(Carried(lancer, Reactor), reactors + 1);
+    ASSERT_NE(lancer->UShipPtr->SlotDevice(slot), nullptr);
+    EXPECT_EQ(lancer->UShipPtr->SlotDevice(slot)->Type->Id, Reactor);
+    EXPECT_EQ(team.DevTypeStock[Reactor], 3);
+    EXPECT_EQ(Budget(), budget - 20);
+    ASSERT_NE(Row(Reactor), nullptr);
+    EXPECT_EQ(Row(Reactor)->mQuantity, 3);
+    Screen.reset();
+
+    // The bought reactor goes back into the stock with the lancer; the lancer's own devices do not.
+    ASSERT_EQ(Server->ShipLeaves(lancer, false, false), ResultDone);
+    for (int id = 1; id < 500; ++id)
+        EXPECT_EQ(team.DevTypeStock[id], stock[id]) << "device type " << id;
 }
 
 }  // namespace
