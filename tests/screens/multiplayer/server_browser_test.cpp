@@ -5,11 +5,15 @@
 // removes a row at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "basic/core/settings.h"
+#include "game/network/host_info.h"
+#include "game/network/master_client.h"
 #include "game/network/net_fixture.h"
 #include "game/network/net_message.h"
 #include "game/network/session_block.h"
@@ -291,6 +295,83 @@ TEST_F(ServerBrowser, TheViewBrowsedLastContinuesAndRefreshRestarts)
     EXPECT_EQ(client->HostCount(), 0u);
     browser.OnUpdate(0.02f, true);
     EXPECT_EQ(browser.mList->Count(), 0);
+}
+
+// The master server's answer is one message per server. Thousands of them fill the list up to its
+// cap and no further; answers whose description does not fit its fields (a text running past its
+// field, a cut-off message, one byte too many) are dropped, and one whose texts carry control and
+// high bytes is listed as sent. The browser shows what the client keeps, and a join is offered for
+// a listed server.
+TEST_F(ServerBrowser, AMasterListOfThousandsWithBrokenEntriesFillsTheListUpToItsCap)
+{
+    std::strcpy(Settings.Multiplay_MasterServerIP, "127.0.0.1");
+    Settings.Multiplay_MasterServerPort = 9;  // nobody: the master connection is fed by hand
+    auto client = Client();
+    GSMP_ServerBrowser browser(nullptr);
+    browser.SetView(1);
+    ASSERT_NE(client->Master, nullptr);
+    auto message = [](const HostInfo& info) {
+        std::vector<uint8_t> m = {uint8_t(mastermsg::Host), uint8_t(mastermsg::Host >> 8), 0};
+        WriteHostInfo(info, m, uint8_t(info.Port));
+        return m;
+    };
+    auto info = [](int n) {
+        HostInfo h;
+        std::snprintf(h.Identifier, sizeof h.Identifier, "MASTER-%05d", n);
+        std::snprintf(h.HostName, sizeof h.HostName, "Far Host %d", n);
+        std::strcpy(h.HostText, "127.0.0.1");
+        h.Port = 9;
+        h.Version = GameVersion;
+        h.MaxPlayers = 8;
+        return h;
+    };
+    // Broken answers first, so that none of them can hide behind a full list.
+    {
+        std::vector<uint8_t> m = message(info(0));
+        std::vector<uint8_t> cut(m.begin(), m.end() - 1);
+        client->Master->OnAppMessage(cut.data(), cut.size());
+        std::vector<uint8_t> longer = m;
+        longer.push_back(0);
+        client->Master->OnAppMessage(longer.data(), longer.size());
+        client->Master->OnAppMessage(m.data(), 3);
+        // The host name's text runs on into the next field: no terminator inside its 31 bytes.
+        std::vector<uint8_t> wire;
+        WriteHostInfo(info(0), wire, 0);
+        NetScramble(wire.data(), wire.size());
+        const char name[] = "Far Host 0";
+        const auto at = std::search(wire.begin(), wire.end(), name, name + sizeof name - 1);
+        ASSERT_NE(at, wire.end());
+        wire.insert(at, 40, 'R');
+        NetScramble(wire.data(), wire.size());
+        std::vector<uint8_t> r = {uint8_t(mastermsg::Host), uint8_t(mastermsg::Host >> 8), 0};
+        r.insert(r.end(), wire.begin(), wire.end());
+        client->Master->OnAppMessage(r.data(), r.size());
+    }
+    EXPECT_EQ(client->HostCount(), 0u);
+    // A listed server whose texts hold control and high bytes.
+    HostInfo odd = info(1);
+    const char oddName[] = "\x01\x1b[2J\xff\xfe\\c9";
+    std::memcpy(odd.HostName, oddName, sizeof oddName);
+    std::memset(odd.HostDescr, '\x7f', sizeof odd.HostDescr - 1);
+    std::vector<uint8_t> m = message(odd);
+    client->Master->OnAppMessage(m.data(), m.size());
+    for (int n = 2; n <= 3000; ++n) {
+        m = message(info(n));
+        client->Master->OnAppMessage(m.data(), m.size());
+    }
+    const uint8_t end[2] = {uint8_t(mastermsg::ListEnd), uint8_t(mastermsg::ListEnd >> 8)};
+    client->Master->OnAppMessage(end, sizeof end);
+    EXPECT_EQ(client->HostCount(), MaxHostEntries);
+
+    browser.OnUpdate(0.02f, true);
+    ASSERT_EQ(browser.mList->Count(), int(MaxHostEntries));
+    EXPECT_EQ(Row(browser, 0)->mServerName, oddName);
+    EXPECT_EQ(Row(browser, 1)->mServerName, "Far Host 2");
+    EXPECT_EQ(Row(browser, int(MaxHostEntries) - 1)->mServerName, "Far Host " + std::to_string(MaxHostEntries));
+    browser.SelectHost(odd.Identifier);
+    browser.OnUpdate(0.02f, true);
+    EXPECT_TRUE(JoinShown(browser));
+    EXPECT_EQ(std::string(browser.mInfo->mBody.Text()), std::string(sizeof odd.HostDescr - 1, '\x7f'));
 }
 
 }  // namespace
