@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basic/app/dapplication.h"
+#include "game/network/mp_files.h"
 #include "game/network/net_fixture.h"
 #include "game/network/net_message.h"
 #include "newgui/controls/edit/gui_edit_box.h"
@@ -235,6 +236,61 @@ TEST_F(Lobby, EnterWithAnEmptyChatLineOnlyDropsTheFocus)
     EXPECT_FALSE(lobby.mChatInput->mFlags & GuiFlagFocus);
     Frames({server.get()}, 10);
     EXPECT_TRUE(Chat.empty());
+    lobby.Deactivate(false);
+}
+
+// A line typed into a client's chat and sent with Enter reaches the server's player; the server's ban
+// button drops the selected player, puts him on the ban list and loses the selection.
+TEST_F(Lobby, AChatLineReachesTheServersPlayerAndTheBanButtonBansTheSelectedPlayer)
+{
+    auto server = StartServer(false);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameRunning; }));
+    Settings.Multiplay_ChatEnabled = 1;
+    const uint32_t alpha = a->Own.PlayerId;
+    {
+        NetGame = a.get();
+        GSMP_Lobby lobby(nullptr);
+        lobby.Activate(false);
+        Step(lobby);
+        Chat.clear();
+        lobby.OnPress({0, 0}, 13, 0);
+        ASSERT_TRUE(lobby.mChatInput->mFlags & GuiFlagFocus);
+        lobby.mChatInput->SetText("Reef at dawn");
+        const std::string typed = lobby.mChatInput->Text().Text();  // as the field keeps it
+        lobby.OnPress({0, 0}, 13, 0);
+        EXPECT_TRUE(lobby.mChatInput->Text().Empty());
+        EXPECT_TRUE(Pump({server.get(), a.get()}, [&] {
+            for (const auto& [from, line] : Chat)
+                if (from == alpha && line == typed)
+                    return true;
+            return false;
+        }));
+        lobby.Deactivate(false);
+    }
+
+    NetGame = server.get();
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    Step(lobby);
+    lobby.SelectPlayer(alpha);
+    Step(lobby);
+    ASSERT_NE(lobby.mSideButtons[1], nullptr);
+    ASSERT_TRUE(lobby.mSideButtons[1]->IsVisible());
+    lobby.mSideButtons[1]->OnClick();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] {
+        Step(lobby);
+        return server->FindPlayer(alpha) == nullptr;
+    }));
+    Step(lobby);
+    EXPECT_EQ(lobby.mSelected, 0u);
+    EXPECT_FALSE(lobby.mSideButtons[1]->IsVisible());
+    std::vector<BanEntry> bans;
+    ASSERT_TRUE(LoadBanList((Dir + "bans.dat").c_str(), bans));
+    ASSERT_EQ(bans.size(), 1u);
+    EXPECT_STREQ(bans[0].Identifier, "ID-A");
     lobby.Deactivate(false);
 }
 
