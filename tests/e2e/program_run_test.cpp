@@ -2344,3 +2344,129 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
 }
+
+// The same melee with its server hosted by a player's program from the screens: Heron opens the
+// start-server screen from his console, starts the server and the game (the game options follow the
+// first, the lobby the second), Plover finds the server in the browser and joins it by a double click
+// on its row. In the lobby each buys a ship (Plover a duelling lancer, Heron a skiff), Plover refits his
+// lancer with a reactor on the ship configuration screen, both take their ships into the battle and
+// Plover orders his lancer against the skiff from the enemy ship list. The kill wins the game by the
+// melee's rule: the host's program ends it, and both programs are shown the same results.
+TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMeleeToAKillAndBothSeeItsResults)
+{
+    ProgramCopy heron = PrepareRun("e2e_hosted_heron", "ulvax_dx9");
+    ProgramCopy plover = PrepareRun("e2e_hosted_plover", "ulvax_dx9");
+    WriteFile(heron.folder / "settings.ini",
+              NetSettings(27345, "Multiplay_HostName=text:Duel Harbour\nMultiplay_PlayerName=text:Heron\n"));
+    WriteFile(plover.folder / "settings.ini", NetSettings(27345, "Multiplay_PlayerName=text:Plover\n"));
+
+    struct Player {
+        std::string name;
+        const ProgramCopy& copy;
+        InputFeed feed;
+        fs::path log, report;
+        int ship;  // the ship type bought (8 the duelling lancer, 4 the skiff)
+        Background run;
+    };
+    Player players[2] = {{"Heron",
+                          heron,
+                          InputFeed(heron.folder / "feed.txt"),
+                          heron.folder / "ulvax_dx9.log",
+                          heron.folder / "report.txt",
+                          4,
+                          {}},
+                         {"Plover",
+                          plover,
+                          InputFeed(plover.folder / "feed.txt"),
+                          plover.folder / "ulvax_dx9.log",
+                          plover.folder / "report.txt",
+                          8,
+                          {}}};
+    Player& he = players[0];
+    Player& pl = players[1];
+    auto start = [](Player& p, const std::string& console) {
+        std::vector<std::string> env = Headless(p.copy, 0);
+        env.push_back("ULVAX_INPUT_FEED=" + p.feed.path.string());
+        env.push_back("ULVAX_BATTLE_REPORT=" + p.report.string());
+        p.run.pid = SpawnProgram(p.copy, {"/c", console}, env);
+    };
+    // The host: clicks on the first menu item start the server, then the chosen game.
+    start(he, "mpserver");
+    ASSERT_GT(he.run.pid, 0);
+    ASSERT_TRUE(RepeatUntil(
+        he.feed, Click(0, 512, 578, false), [&] { return Holds(he.log, "Network: game \"cinder_melee\" launched"); },
+        240, he.run.pid))
+        << ReadFile(he.log);
+    // The guest joins by a double click on the server's row (right of the columns where the lobby's
+    // ship types stand, which a late click would fall on) and is put into the melee's one team.
+    start(pl, "mpclient");
+    ASSERT_GT(pl.run.pid, 0);
+    ASSERT_TRUE(RepeatUntil(
+        pl.feed, Click(0, 500, 90, true), [&] { return Holds(pl.log, "Network: joining \"Duel Harbour\""); }, 240,
+        pl.run.pid))
+        << ReadFile(pl.log);
+    ASSERT_TRUE(WaitForLog(pl.log, "Network: the battle scene is built at \"Cinder Drift\"", 120, pl.run.pid))
+        << ReadFile(pl.log);
+    ASSERT_TRUE(WaitForLog(he.log, "Network: Plover joined", 60, he.run.pid)) << ReadFile(he.log);
+
+    // In the lobby each double-clicks the row of the ship type he buys; the host's program is the
+    // server, whose log tells each purchase.
+    for (Player& p : players) {
+        const std::string added =
+            "Network: " + p.name + " added ship \"" + p.name + ".A\" (type " + std::to_string(p.ship) + ")";
+        ASSERT_TRUE(RepeatUntil(
+            p.feed, Click(0, 150, p.ship == 8 ? 100 : 172, true), [&] { return Holds(he.log, added); }, 120, p.run.pid))
+            << p.name << ": " << ReadFile(he.log);
+    }
+    // Plover's ship configuration button opens the refit of his waiting ship; a double click on the
+    // stock's reactor installs one in the lancer's free slot, paid from his budget; Escape returns.
+    ASSERT_TRUE(RepeatUntil(
+        pl.feed, Click(0, 600, 70, false) + Click(20, 550, 512, true),
+        [&] { return Holds(pl.log, "Ship configuration: \"Plover.A\" was refitted"); }, 120, pl.run.pid))
+        << ReadFile(pl.log);
+    ASSERT_TRUE(RepeatUntil(
+        pl.feed, "0 keydown 27\n1 keyup 27\n", [&] { return Holds(pl.log, "Ship configuration: back to the lobby"); },
+        60, pl.run.pid))
+        << ReadFile(pl.log);
+    EXPECT_TRUE(Holds(he.log, "Network: Plover bought device type 30 for \"Plover.A\" for 20")) << ReadFile(he.log);
+
+    // Back to the battle (the lobby's menu item): the ships jump in, and each program's copy of the
+    // battle holds the other's ship.
+    for (Player& p : players)
+        ASSERT_TRUE(RepeatUntil(
+            p.feed, Click(0, 512, 578, false),
+            [&] { return !LineStarting(p.report, "ship \"" + p.name + ".A\"").empty(); }, 180, p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
+    for (Player& p : players) {
+        const Player& other = &p == &he ? pl : he;
+        EXPECT_TRUE(RepeatUntil(
+            p.feed, "", [&] { return !LineStarting(p.report, "ship \"" + other.name + ".A\"").empty(); }, 60,
+            p.run.pid))
+            << p.name << " sees " << other.name << ": " << ReadFile(p.report);
+    }
+
+    // Plover selects his lancer in the own ship list and orders it against Heron's skiff from the enemy
+    // ship list; its scorch lances fire until the skiff is destroyed.
+    EXPECT_TRUE(RepeatUntil(
+        pl.feed, FeedClick("@OSL.List.Plover.A") + FeedRightClick("@ESL.List.Heron.A", 10),
+        [&] { return ReportText(LineStarting(pl.report, "ship \"Plover.A\""), "closing") == "Heron.A"; }, 120,
+        pl.run.pid))
+        << ReadFile(pl.report) << ReadFile(pl.log);
+    EXPECT_TRUE(RepeatUntil(
+        pl.feed, "", [&] { return Holds(pl.report, "shots \"Plover.A\" \"dev_scorchlance\" at \"Heron.A\""); }, 120,
+        pl.run.pid))
+        << ReadFile(pl.report);
+
+    // The kill ends the game on the host; both programs show the same results, with Plover's kill.
+    const std::string results = "Network: the results of \"Cinder Melee\":";
+    for (Player& p : players)
+        EXPECT_TRUE(WaitForLog(p.log, results, 150, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+    const std::string line = LineStarting(pl.log, results);
+    EXPECT_NE(line.find(" Plover (team 1) 1 kills "), std::string::npos) << line;
+    EXPECT_NE(line.find(" Heron (team 1) 0 kills "), std::string::npos) << line;
+    EXPECT_EQ(LineStarting(he.log, results), line);
+
+    EXPECT_EQ(pl.run.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(he.log, "Network: Plover left", 30, he.run.pid)) << ReadFile(he.log);
+    EXPECT_EQ(he.run.Stop(60), 0);
+}
