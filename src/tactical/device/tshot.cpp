@@ -791,7 +791,7 @@ float F32At(const uint8_t* m, size_t at)
 
 bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
 {
-    if (size < LaunchMessageSize) {
+    if (size != LaunchMessageSize) {
         LogPrint("TShot: a launch message of %zu bytes is refused (%zu expected)\n", size, LaunchMessageSize);
         return false;
     }
@@ -807,6 +807,14 @@ bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
     }
     if (cannon < 0 || cannon > Weapon->CannonCount)
         return false;
+    // A server's shot holds the rounds one launch takes (a launcher's, at most its type's CountDec) and
+    // none for any other weapon; a count beyond that is not the server's.
+    const uint32_t count = U32At(m, 25);
+    const uint32_t mostCount = Weapon->IsLauncher() ? uint32_t(std::max(0, Weapon->Type()->Weapon.CountDec)) : 0u;
+    if (count > mostCount) {
+        LogPrint("TShot: a launch message with a count of %u is refused (at most %u)\n", count, mostCount);
+        return false;
+    }
     cScriptObject* t = SceneObjectByNet(SceneOf, target);
     cScriptObject* d = SceneObjectByNet(SceneOf, device);
     if ((target && !(t && t->AsShip())) || (device && !(d && d->AsDevice())))
@@ -822,9 +830,7 @@ bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
     Hit = m[14] != 0;
     DamBonus = bonus;
     Weapon->SetAmmo(int32_t(std::min<uint32_t>(U32At(m, 21), 0x7FFFFFFF)));
-    // Only a launcher's shot holds rounds, at most as many as its type carries.
-    const int32_t maxCount = std::max(0, Weapon->Type()->Weapon.MaxCount);
-    Count = Weapon->IsLauncher() ? std::min<uint32_t>(U32At(m, 25), uint32_t(maxCount)) : 0;
+    Count = count;
     if (Target && (WEnd.A == ShotKind::EndDirect || WEnd.A == ShotKind::EndArea || WEnd.A == ShotKind::EndBlind)) {
         if (point != 0) {
             const Vec3 p = mount->Points[point - 1].Position;
@@ -838,7 +844,7 @@ bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
 
 bool TShot::ReceiveLaunch(TScene* scene, const uint8_t* message, size_t size)
 {
-    if (!scene || !message || size < LaunchMessageSize) {
+    if (!scene || !message || size != LaunchMessageSize) {
         LogPrint("TShot: a launch message of %zu bytes is refused\n", size);
         return false;
     }

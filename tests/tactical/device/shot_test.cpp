@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../fake_session.h"
 #include "../tactical_fixture.h"
 #include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
@@ -706,34 +707,63 @@ TEST_F(Shots, ClientReplaysTheServersLaunch)
     EXPECT_NE(log.Text().find("refused"), std::string::npos);
 }
 
-TEST_F(Shots, ReplayedLaunchTakesTheServersRoundsOnceAndBoundsTheCount)
+TEST_F(Shots, AReplayedLaunchLeavesTheServersRoundsAndRefusesACountNoLaunchHolds)
 {
     U->DeviceType(1)->Weapon.CountDec = 1;
     TShip* target = Hull({}, 2, {0.0f, 0.0f, 300.0f});
     TShip* a = Hull({1}, 0, {});
     TWeapon* w = Armed(a, target);
     ASSERT_FALSE(w->IsLauncher());
-    w->SetAmmo(9);
-    // The server says 4 rounds are left after the shot; the count is far beyond what any type holds.
-    const std::vector<uint8_t> m = TacticalMessage(1270, w)
-                                       .U8(0)
-                                       .U16(NetNumber(target))
-                                       .U16(0)
-                                       .U8(0)
-                                       .F32(1.0f)
-                                       .U8(0)
-                                       .F32(1.0f)
-                                       .U16(0)
-                                       .U32(4)
-                                       .U32(0x7FFFFFFFu)
-                                       .Bytes();
+    // The server fires with 5 rounds and tells its clients.
+    w->SetAmmo(5);
+    std::vector<uint8_t> m;
+    {
+        FakeSession server(true);
+        w->Fire(1);
+        const std::vector<SentMessage> sent = server.OfType(1270);
+        ASSERT_EQ(sent.size(), 1u);
+        m = sent[0].Bytes;
+    }
+    const int32_t serverRounds = w->Ammo();
+    ASSERT_EQ(serverRounds, 4);
+    ASSERT_EQ(m.size(), TShot::LaunchMessageSize);
+    auto endShots = [&] {
+        const std::vector<TShot*> live = Pool().Live;
+        for (TShot* shot : live)
+            Pool().Put(shot);
+    };
+    endShots();
+
+    // The client's copy of the weapon held the 5 rounds before the shot; after the replay it holds what
+    // the server's holds, and the shot's end gives nothing back.
+    w->SetAmmo(5);
     ASSERT_TRUE(TShot::ReceiveLaunch(Scene.get(), m.data(), m.size()));
-    EXPECT_EQ(w->Ammo(), 4);
-    // The shot ends: a weapon that is no launcher gets no rounds back.
-    std::vector<TShot*> live = Pool().Live;
-    for (TShot* shot : live)
-        Pool().Put(shot);
-    EXPECT_EQ(w->Ammo(), 4);
+    EXPECT_EQ(w->Ammo(), serverRounds);
+    endShots();
+    EXPECT_EQ(w->Ammo(), serverRounds);
+
+    // A count of rounds for a weapon that launches nothing, the largest count, or a message a byte
+    // long: refused, the rounds untouched.
+    struct Case {
+        const char* what;
+        uint32_t count;
+        size_t extra;
+    };
+    const Case cases[] = {{"one round", 1, 0}, {"the largest count", 0xFFFFFFFFu, 0}, {"a byte long", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = m;
+        for (int i = 0; i < 4; ++i)
+            bad[25 + size_t(i)] = uint8_t(c.count >> (8 * i));
+        bad.resize(bad.size() + c.extra);
+        w->SetAmmo(5);
+        LogCapture log("shots_replay_count");
+        EXPECT_FALSE(TShot::ReceiveLaunch(Scene.get(), bad.data(), bad.size()));
+        EXPECT_EQ(w->Ammo(), 5);
+        EXPECT_NE(log.Text().find("refused"), std::string::npos);
+        endShots();
+        EXPECT_EQ(w->Ammo(), 5);
+    }
 }
 
 TEST_F(Shots, SwitchingTargetsAndFiringRules)
