@@ -171,6 +171,10 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
             Frame(*host, {&vela, &oren});
         ASSERT_TRUE(vela.InBattle && oren.InBattle);
 
+        // How many frames the admission and the battle's entry took depends on how fast the transport
+        // delivered; each batch the server sent meanwhile drew its key from the program's random
+        // sequence. The battle starts from the same point of that sequence in every run.
+        SeedRandom(3);
         // Vela buys a lancer, Oren a skiff; both jump in and go for each other.
         ServerTurn = true;
         ASSERT_EQ(host->HandleAddShip(ids[0], 0), ResultDone);
@@ -200,6 +204,21 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
         server = Seen(*Scene);
         ASSERT_EQ(server.size(), 1u) << "the skiff was destroyed within four minutes";
         ASSERT_EQ(server.count("Vela.A"), 1u);
+        // What the last frames sent may still be on its way: a result code sent after it marks the end
+        // of the battle's messages, as the transport delivers reliable messages in order. The clients
+        // take what arrives without their clocks moving, so that it is recorded at the last frame
+        // whatever the wait took.
+        constexpr int Marker = 77;
+        ServerTurn = false;
+        host->SendResult(0, Marker);
+        host->FlushBatches();
+        for (int i = 0; i < 20000 && !(vela.LastResult == Marker && oren.LastResult == Marker); ++i) {
+            vela.Update(0.0f);
+            oren.Update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(vela.LastResult, Marker);
+        ASSERT_EQ(oren.LastResult, Marker);
         for (GClient* c : {&vela, &oren})
             c->RecordState = RecordOff;
         // The ships go before the session their player records belong to.
@@ -217,10 +236,14 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
         replay->Identifier = "REPLAY";
         ASSERT_TRUE(replay->Init());
         ASSERT_TRUE(replay->Replay(records[i].c_str()));
-        for (int f = 0; f < frames + 30 && replay->RecordState == Replaying; ++f) {
+        // The recording starts when the client entered the battle, which may have been many frames
+        // before the first ship came; it plays to its end, which is the server's last frame.
+        int f = 0;
+        for (; f < frames + 30 * 60 && replay->RecordState == Replaying; ++f) {
             replay->Update(Step);
             Scene->Update(Step);
         }
+        ASSERT_NE(replay->RecordState, Replaying) << "the recording played to its end in " << f << " frames";
         const std::map<std::string, ShipSeen> client = Seen(*Scene);
         ASSERT_EQ(client.size(), server.size());
         for (const auto& [name, s] : server) {
