@@ -1,0 +1,315 @@
+// Messages written by their real senders and read back by their real readers. Each battle order or
+// replicated change is made on the server's ship, whose setter writes the message; the ship's values
+// are then put back to what the client's copy held, the message is applied as a client applies it,
+// and every value the message carries must be the server's again, without the client sending anything
+// back. The session's own messages go between a server and a client over loopback the same way.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/network/battle_messages.h"
+#include "game/network/net_base.h"
+#include "game/network/replication.h"
+#include "game/network/ship_commands.h"
+#include "net_fixture.h"
+#include "script/core/script.h"
+#include "script/script_fixture.h"
+#include "tactical/device/tweapon.h"
+#include "tactical/fake_session.h"
+#include "tactical/net/ship_replication.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/ship/energy_system.h"
+#include "tactical/ship/tship.h"
+#include "tactical/tactical_fixture.h"
+#include "tactical/warnings/warning_functions.h"
+#include "tactical/warnings/warning_queue.h"
+#include "universe/definitions/warning_def.h"
+
+namespace {
+
+// ---- battle messages ---------------------------------------------------------------------------------
+
+class BattleRoundTrip : public TacticalTest {
+protected:
+    void SetUp() override
+    {
+        S = ModelessShip(NewUShip(1, 0, true));
+        T = ModelessShip(NewUShip(1, 1, true));
+        ASSERT_NE(S->Devices.First, nullptr);
+        for (TDevice* d = S->Devices.First; d && !Weapon; d = d->Next)
+            Weapon = d->AsWeapon();
+        ASSERT_NE(Weapon, nullptr);
+        Device = S->Devices.First;
+        WarningDef& w = U->Warnings[31];
+        w.Id = 31;
+        w.IsSet = 1;
+        w.Group = 7;
+        w.Priority = 5;
+        w.Duration = 4.0f;
+        w.Interval = 6.0f;
+        S->SyncWarningQueue();
+        ASSERT_NE(S->Warnings, nullptr);
+        RegisterWarningFunctions();
+        Context.SetVar("s", cScriptObject::IdValue(S));
+    }
+
+    void ClearClosings()
+    {
+        S->State.ClosingCount = 0;
+        S->State.Closings[0] = ClosingRule{};
+    }
+
+    // A warning of S's queue as the messages carry it: whether it is there, its time and its age.
+    std::string WarningSeen() const
+    {
+        const WarningEntry* e = S->Warnings->Find(31);
+        return e ? "on " + Num(e->Time) + " " + Num(e->Age) : "none";
+    }
+
+    // The client's way with a message from the server: orders first, then replication, then the
+    // battle's other messages. True when one of them took it.
+    bool ClientApplies(const std::vector<uint8_t>& m)
+    {
+        const CommandOutcome order = ApplyShipCommand(Scene.get(), m.data(), m.size(), CommandSender{});
+        if (order != CommandOutcome::NotCommand)
+            return order == CommandOutcome::Applied;
+        const ReplicaOutcome replica = ApplyReplication(Scene.get(), Net, m.data(), m.size());
+        if (replica != ReplicaOutcome::NotReplication)
+            return replica == ReplicaOutcome::Applied;
+        return ApplyBattleMessage(Scene.get(), m.data(), m.size());
+    }
+
+    static std::string Num(float v)
+    {
+        std::ostringstream out;
+        out << std::setprecision(9) << v;
+        return out.str();
+    }
+    static std::string Vec(const Vec3& v) { return Num(v.x) + "," + Num(v.y) + "," + Num(v.z); }
+
+    TShip* S = nullptr;  // the ship the messages are about
+    TShip* T = nullptr;  // another ship, as a target
+    TWeapon* Weapon = nullptr;  // S's first weapon
+    TDevice* Device = nullptr;  // S's first device
+    GNetBase Net;
+    ScriptArgs Context;  // "s" names S for the battle's script functions
+};
+
+TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFieldForField)
+{
+    struct Case {
+        uint16_t Type;
+        size_t Size;
+        std::function<void()> Reset;  // the client copy's values before the message (and the server's
+                                      // before the change, so that the setter has a change to send)
+        std::function<void()> Write;  // the server's change
+        std::function<std::string()> Read;  // every value the message carries
+    };
+    const Case cases[] = {
+        {3008, 6, [&] { S->Energy.AutoConsType[2] = 0; }, [&] { S->SetAutoConsType(2, true, false); },
+         [&] { return std::to_string(S->Energy.AutoConsType[2]); }},
+        {3010, 6, [&] { S->Energy.ConsumptionType[3] = ConsumeNoReserve; },
+         [&] { S->SetConsumptionType(3, ConsumeFullReserve, false); },
+         [&] { return std::to_string(S->Energy.ConsumptionType[3]); }},
+        {3020, 8, [&] { S->SpeedFactor = 1.0f; }, [&] { S->SetSpeedFactor(0.625f, false); },
+         [&] { return Num(S->SpeedFactor); }},
+        {3030, 8, [&] { ClearClosings(); }, [&] { S->CloseShip(T, 3, 2, false); },
+         [&] {
+             const ClosingRule& c = S->State.Closings[0];
+             return std::to_string(S->State.ClosingCount) + " " + std::to_string(NetNumber(c.Ship)) + " " +
+                    std::to_string(c.Range) + " " + std::to_string(c.Mode);
+         }},
+        {3040, 16, [&] { ClearClosings(); }, [&] { S->MoveTo({120.5f, -40.25f, 7.75f}, false); },
+         [&] {
+             const ClosingRule& c = S->State.Closings[0];
+             return std::to_string(S->State.ClosingCount) + " " + std::to_string(c.Mode) + " " + Vec(c.AbsPos);
+         }},
+        {3050, 4,
+         [&] {
+             S->State.ClosingCount = 1;
+             S->State.Closings[0].Mode = 5;
+         },
+         [&] { S->ResetMotion(false); }, [&] { return std::to_string(S->State.ClosingCount); }},
+        {3062, 5, [&] { Device->Enabled = 1; }, [&] { Device->SetEnabled(false, false); },
+         [&] { return std::to_string(Device->Enabled); }},
+        {3070, 6, [&] { Device->Targeted[50] = 0; }, [&] { Device->SetTargeted(50, true, false); },
+         [&] { return std::to_string(Device->Targeted[50]); }},
+        {3080, 5, [&] { Device->UDev->RepairPriority = 1; }, [&] { Device->SetRepairPriority(3, false); },
+         [&] { return std::to_string(Device->UDev->RepairPriority); }},
+        {3090, 6,
+         [&] {
+             Weapon->Enabled = 1;
+             Weapon->SetActive(true, false);
+             Weapon->Target = Weapon->EngagedTarget = nullptr;
+         },
+         [&] { Weapon->SetTarget(T, false); },
+         [&] {
+             return std::to_string(NetNumber(Weapon->Target)) + " " + std::to_string(NetNumber(Weapon->EngagedTarget));
+         }},
+        {3111, 6, [&] { S->PlayerCommandBehaviour = 0; }, [&] { S->SetCommandBehaviour(0x8102, false); },
+         [&] { return std::to_string(S->PlayerCommandBehaviour); }},
+        {3120, 6, [&] { S->Forbid[1] = 0; }, [&] { S->SetForbidFlag(1, true, false); },
+         [&] { return std::to_string(S->Forbid[1]); }},
+        {1076, 55, [&] { S->UShipPtr->EntityName.Key = "Test"; }, [&] { S->SetName("Kestrel of the Long Reach"); },
+         [&] { return S->UShipPtr->EntityName.Key; }},
+        {1110, 5,
+         [&] {
+             S->UShipPtr->Behaviour = 0;
+             S->CanDetect = 1;
+         },
+         [&] { S->SetBehaviour(1); },
+         [&] { return std::to_string(S->UShipPtr->Behaviour) + " " + std::to_string(S->CanDetect); }},
+        {1130, 8, [&] { S->Energy.FullCap = 1.0f; }, [&] { S->SetEnergyLevel(0.375f); },
+         [&] { return Num(S->Energy.FullCap); }},
+        {1160, 8, [&] { S->UShipPtr->HullDamage = 0.0f; },
+         [&] {
+             S->SetDamage(37.5f);
+             S->DamageChanged = 1;
+             RefreshShipState(S);
+         },
+         [&] { return Num(S->UShipPtr->HullDamage); }},
+        {1228, 5,
+         [&] {
+             S->Detected[3] = S->Identified[3] = 0;
+             S->Scanned[3] = 0;
+         },
+         [&] { S->RevealToRace(3); },
+         [&] {
+             return std::to_string(S->Detected[3]) + " " + std::to_string(S->Identified[3]) + " " +
+                    std::to_string(S->Scanned[3]);
+         }},
+        // A script's warnings: raised, ended and deleted.
+        {1380, 8, [&] { S->Warnings->Remove(31); }, [&] { script_test::Eval("tSetWarning(s, 31)", &Context); },
+         [&] { return WarningSeen(); }},
+        {1381, 8,
+         [&] {
+             S->Warnings->Remove(31);
+             S->Warnings->Raise(31, nullptr);
+         },
+         [&] { script_test::Eval("tClearWarning(s, 31)", &Context); }, [&] { return WarningSeen(); }},
+        {1382, 8,
+         [&] {
+             S->Warnings->Remove(31);
+             S->Warnings->Raise(31, nullptr);
+         },
+         [&] { script_test::Eval("tDeleteWarning(s, 31)", &Context); }, [&] { return WarningSeen(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Type);
+        c.Reset();
+        const std::string before = c.Read();
+        std::vector<uint8_t> m;
+        {
+            FakeSession server(true);
+            c.Write();
+            const std::vector<SentMessage> sent = server.OfType(c.Type);
+            ASSERT_FALSE(sent.empty()) << "the setter wrote no message";
+            m = sent.back().Bytes;
+        }
+        EXPECT_EQ(m.size(), c.Size);
+        const std::string written = c.Read();
+        ASSERT_NE(written, before) << "the server's change changed nothing";
+        c.Reset();
+        ASSERT_EQ(c.Read(), before);
+        FakeSession client(false);
+        EXPECT_TRUE(ClientApplies(m));
+        EXPECT_EQ(c.Read(), written);
+        EXPECT_TRUE(client.Sent.empty()) << "the client sent " << client.Sent.front().Type();
+    }
+}
+
+// ---- session messages --------------------------------------------------------------------------------
+
+using SessionRoundTrip = NetFixture;
+
+TEST_F(SessionRoundTrip, EachKindWrittenByItsSenderIsReadBackOverLoopback)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-ALPHA");
+    Settings.Multiplay_PlayerFace = 5;
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    const uint32_t id = a->Own.PlayerId;
+    ASSERT_NE(id, 0u);
+    std::vector<std::string> console;
+    std::vector<std::pair<int, std::string>> races;
+    NetFlow.ConsolePrint = [&](const char* line) { console.emplace_back(line); };
+    NetFlow.SetRaceName = [&](int race, const char* name) { races.emplace_back(race, name); };
+    auto pump = [&](const std::function<bool()>& done) { return Pump({server.get(), a.get()}, done); };
+
+    // 1005 and 2000: the server names the player, who answers with what its slot holds.
+    {
+        SCOPED_TRACE("1005, 2000");
+        const PlayerSlot* slot = server->FindPlayer(id);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_STREQ(slot->Name, "Alpha");
+        EXPECT_EQ(slot->Face, 5);
+        EXPECT_EQ(slot->Language, a->Own.Language);
+        EXPECT_EQ(slot->Voice, a->Own.Voice);
+    }
+    // 1000: a result code.
+    {
+        SCOPED_TRACE("1000");
+        server->SendResult(id, 42);
+        EXPECT_TRUE(pump([&] { return a->LastResult == 42; }));
+    }
+    // 1010: a console line for the player.
+    {
+        SCOPED_TRACE("1010");
+        server->SendTextToPlayers("reactor at 80 percent", id);
+        EXPECT_TRUE(pump([&] { return !console.empty(); }));
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_EQ(console[0], "<<mpserver<< reactor at 80 percent");
+    }
+    // 1020 and 1021: the session block, a run longer than one message among them.
+    {
+        SCOPED_TRACE("1020, 1021");
+        std::strcpy(server->Block.Game.GameName, "Cinder Melee of the Round Table");
+        // 400 bytes that all differ: more than one message's run.
+        for (int32_t i = 0; i < 100; ++i)
+            server->Block.Game.Teams[2].DevTypeStock[i] = int32_t(0x01010101u * uint32_t(i + 1));
+        server->SendSessionState(id);
+        EXPECT_TRUE(pump([&] { return std::memcmp(&a->Block, &server->Block, sizeof(SessionBlock)) == 0; }));
+        EXPECT_STREQ(a->Block.Game.GameName, "Cinder Melee of the Round Table");
+    }
+    // 1025: the name of a player's race.
+    {
+        SCOPED_TRACE("1025");
+        races.clear();
+        const int race = server->AllocatePlayerRace("Tideborn of Ashmere");
+        ASSERT_GE(race, 50);
+        server->FlushBatches();
+        EXPECT_TRUE(pump([&] { return races.size() >= 2; }));
+        ASSERT_EQ(races.size(), 2u) << "the server's own and the client's";
+        EXPECT_EQ(races[1], std::make_pair(race, std::string("Tideborn of Ashmere")));
+    }
+    // 3000 both ways: a chat line.
+    {
+        SCOPED_TRACE("3000");
+        Chat.clear();
+        a->SendChat(0x80, "holding the gate");
+        EXPECT_TRUE(pump([&] { return !Chat.empty(); }));
+        ASSERT_FALSE(Chat.empty());
+        EXPECT_EQ(Chat.back(), std::make_pair(id, std::string("holding the gate")));
+    }
+    // 2030: the player's option value.
+    {
+        SCOPED_TRACE("2030");
+        a->SendOption(7);
+        EXPECT_TRUE(pump([&] { return server->FindPlayer(id) && server->FindPlayer(id)->Option == 7; }));
+    }
+    // 1006: the reason the server drops the player.
+    {
+        SCOPED_TRACE("1006");
+        server->KickPlayer(id);
+        EXPECT_TRUE(pump([&] { return HasText("mpc_kicked"); }));
+    }
+}
+
+}  // namespace
