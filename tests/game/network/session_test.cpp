@@ -3,8 +3,12 @@
 #include <enet/enet.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "basic/core/log.h"
 #include "game/network/master_client.h"
 #include "net_fixture.h"
 #include "platform/net/net_session.h"
@@ -102,7 +106,16 @@ TEST_F(Session, AdmissionChecksTheConnectData)
         {"identifier without its end", data(4123, "Tidefall", 84, false), false},
         {"modification without its end", data(4123, std::string(60, 'm').c_str(), 84, true), false},
     };
+    // Each refusal leaves its line in the server's log.
+    const std::string logPath = Dir + "admission.log";
+    LogSetPath(logPath.c_str());
+    LogEnabled = true;
+    auto logText = [&] {
+        std::ifstream in(logPath);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
     for (const Case& c : cases) {
+        const size_t logged = logText().size();
         Listener l;
         platform::net::Client raw;
         ASSERT_EQ(raw.Initialize(&l), 0);
@@ -110,10 +123,14 @@ TEST_F(Session, AdmissionChecksTheConnectData)
             raw.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", c.Data.data(), c.Data.size()));
         ASSERT_TRUE(Pump({server.get()}, [&] { return l.Done == 1; })) << c.Name;
         EXPECT_EQ(l.Code == 0, c.Admitted) << c.Name;
+        EXPECT_EQ(logText().substr(logged).find("Network: refused 127.0.0.1") != std::string::npos, !c.Admitted)
+            << c.Name;
         raw.Close();
         // The admitted one goes again; its slot and admission entry come free.
         Pump({server.get()}, [&] { return server->CountTeamPlayers(0) == 0; });
     }
+    LogEnabled = false;
+    LogSetPath("");
 }
 
 TEST_F(Session, RefusedClientsSeeWhy)
