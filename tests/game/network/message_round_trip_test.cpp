@@ -25,6 +25,7 @@
 #include "tactical/fake_session.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/script/ship_functions.h"
 #include "tactical/ship/energy_system.h"
 #include "tactical/ship/tship.h"
 #include "tactical/tactical_fixture.h"
@@ -57,6 +58,7 @@ protected:
         S->SyncWarningQueue();
         ASSERT_NE(S->Warnings, nullptr);
         RegisterWarningFunctions();
+        RegisterShipFunctions();
         Context.SetVar("s", cScriptObject::IdValue(S));
     }
 
@@ -137,6 +139,12 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
              S->State.Closings[0].Mode = 5;
          },
          [&] { S->ResetMotion(false); }, [&] { return std::to_string(S->State.ClosingCount); }},
+        {3060, 5,
+         [&] {
+             Device->Enabled = 1;
+             Device->UDev->Active = 0;
+         },
+         [&] { Device->SetActive(true, false); }, [&] { return std::to_string(Device->UDev->Active); }},
         {3062, 5, [&] { Device->Enabled = 1; }, [&] { Device->SetEnabled(false, false); },
          [&] { return std::to_string(Device->Enabled); }},
         {3070, 6, [&] { Device->Targeted[50] = 0; }, [&] { Device->SetTargeted(50, true, false); },
@@ -185,6 +193,21 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
              return std::to_string(S->Detected[3]) + " " + std::to_string(S->Identified[3]) + " " +
                     std::to_string(S->Scanned[3]);
          }},
+        {1120, 29,
+         [&] {
+             S->State.Drifting = 0;
+             S->UShipPtr->ConstVel = {};
+             for (float& r : S->UShipPtr->ConstRot)
+                 r = 0.0f;
+         },
+         [&] { S->SetDrifting(true); },
+         [&] {
+             const UShip& u = *S->UShipPtr;
+             return std::to_string(S->State.Drifting) + " " + Vec(u.ConstVel) + " " +
+                    Vec({u.ConstRot[0], u.ConstRot[1], u.ConstRot[2]});
+         }},
+        {1224, 5, [&] { S->FlakTargets = 0; }, [&] { script_test::Eval("setFlakTargets(s, 3)", &Context); },
+         [&] { return std::to_string(S->FlakTargets); }},
         // A script's warnings: raised, ended and deleted.
         {1380, 8, [&] { S->Warnings->Remove(31); }, [&] { script_test::Eval("tSetWarning(s, 31)", &Context); },
          [&] { return WarningSeen(); }},
@@ -200,6 +223,17 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
              S->Warnings->Raise(31, nullptr);
          },
          [&] { script_test::Eval("tDeleteWarning(s, 31)", &Context); }, [&] { return WarningSeen(); }},
+        // The ship's end, last: its final burn.
+        {1190, 8,
+         [&] {
+             S->State.Condition = 0;
+             S->Destroyed = 0;
+             S->FinalDur = 0.0f;
+         },
+         [&] { S->StartExplosion(2.5f); },
+         [&] {
+             return std::to_string(S->State.Condition) + " " + std::to_string(S->Destroyed) + " " + Num(S->FinalDur);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);
