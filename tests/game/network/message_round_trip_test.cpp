@@ -27,6 +27,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/ship_functions.h"
 #include "tactical/ship/energy_system.h"
+#include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
 #include "tactical/tactical_fixture.h"
 #include "tactical/warnings/warning_functions.h"
@@ -110,7 +111,7 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
         uint16_t Type;
         size_t Size;
         std::function<void()> Reset;  // the client copy's values before the message (and the server's
-                                      // before the change, so that the setter has a change to send)
+            // before the change, so that the setter has a change to send)
         std::function<void()> Write;  // the server's change
         std::function<std::string()> Read;  // every value the message carries
     };
@@ -128,7 +129,10 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
              return std::to_string(S->State.ClosingCount) + " " + std::to_string(NetNumber(c.Ship)) + " " +
                     std::to_string(c.Range) + " " + std::to_string(c.Mode);
          }},
-        {3040, 16, [&] { ClearClosings(); }, [&] { S->MoveTo({120.5f, -40.25f, 7.75f}, false); },
+        {3040, 16, [&] { ClearClosings(); },
+         [&] {
+             S->MoveTo({120.5f, -40.25f, 7.75f}, false);
+         },
          [&] {
              const ClosingRule& c = S->State.Closings[0];
              return std::to_string(S->State.ClosingCount) + " " + std::to_string(c.Mode) + " " + Vec(c.AbsPos);
@@ -257,6 +261,46 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
         EXPECT_EQ(c.Read(), written);
         EXPECT_TRUE(client.Sent.empty()) << "the client sent " << client.Sent.front().Type();
     }
+}
+
+// The battle's messages about ships with their models: a micro jump.
+class FleetRoundTrip : public FleetTest {
+protected:
+    // Applies a battle message from the server as a client does; true when taken.
+    bool ClientApplies(const std::vector<uint8_t>& m)
+    {
+        FakeSession client(false);
+        const bool taken = ApplyBattleMessage(Scene.get(), m.data(), m.size());
+        EXPECT_TRUE(client.Sent.empty());
+        return taken;
+    }
+    // The last message of the type a server sent while the change ran.
+    static std::vector<uint8_t> Written(uint16_t type, const std::function<void()>& change)
+    {
+        FakeSession server(true);
+        change();
+        const std::vector<SentMessage> sent = server.OfType(type);
+        return sent.empty() ? std::vector<uint8_t>{} : sent.back().Bytes;
+    }
+};
+
+TEST_F(FleetRoundTrip, AMicroJumpIsReadBackWhereTheServerLeftTheShip)
+{
+    TShip* s = Ship(1, 0);
+    ASSERT_NE(s, nullptr);
+    s->CanJump = 1;
+
+    // 1221: the ship arrives where the server's jumped to.
+    const Vec3 start = s->Position();
+    const std::vector<uint8_t> m = Written(1221, [&] {
+        ASSERT_TRUE(s->StartJump(start + Vec3{2500.0f, -300.0f, 40.0f}));
+    });
+    ASSERT_EQ(m.size(), 16u);
+    const Vec3 arrived = s->Position();
+    s->SetPosition(start, Vec3{});
+    ASSERT_GT(Vec3Distance(s->Position(), arrived), 2000.0f);
+    EXPECT_TRUE(ClientApplies(m));
+    EXPECT_LT(Vec3Distance(s->Position(), arrived), 1e-2f);
 }
 
 // ---- session messages --------------------------------------------------------------------------------
