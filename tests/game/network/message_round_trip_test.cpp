@@ -21,8 +21,10 @@
 #include "net_fixture.h"
 #include "script/core/script.h"
 #include "script/script_fixture.h"
+#include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fake_session.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/ship_functions.h"
@@ -60,6 +62,7 @@ protected:
         ASSERT_NE(S->Warnings, nullptr);
         RegisterWarningFunctions();
         RegisterShipFunctions();
+        TCommand::LoadDefinitions();
         Context.SetVar("s", cScriptObject::IdValue(S));
     }
 
@@ -68,6 +71,8 @@ protected:
         S->State.ClosingCount = 0;
         S->State.Closings[0] = ClosingRule{};
     }
+
+    void TearDown() override { TCommand::FreeDefinitions(); }
 
     // A warning of S's queue as the messages carry it: whether it is there, its time and its age.
     std::string WarningSeen() const
@@ -164,6 +169,26 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
          [&] { Weapon->SetTarget(T, false); },
          [&] {
              return std::to_string(NetNumber(Weapon->Target)) + " " + std::to_string(NetNumber(Weapon->EngagedTarget));
+         }},
+        // A HUD order to close on a ship with the ship's group 2.
+        {3110, 39,
+         [&] {
+             S->PlayerCommand = nullptr;
+             S->PlayerCommandGroup = nullptr;
+             S->SetVar("commandTarget", 0.0f);
+         },
+         [&] {
+             TCommand* close = TCommand::FindByName("Close");
+             ASSERT_NE(close, nullptr);
+             close->Apply(S, T, Scene->CreateGroup(0, 2), false, false);
+         },
+         [&] {
+             float target = 0.0f;
+             S->GetVar("commandTarget", target);
+             const TGroup* g = S->PlayerCommandGroup;
+             return std::string(S->PlayerCommand ? S->PlayerCommand->Name() : "none") + " " +
+                    std::to_string(NetNumber(cScriptObject::FromValue(target))) + " " +
+                    (g ? std::to_string(g->RaceIndex) + "/" + std::to_string(g->GroupIndex) : "no group");
          }},
         {3111, 6, [&] { S->PlayerCommandBehaviour = 0; }, [&] { S->SetCommandBehaviour(0x8102, false); },
          [&] { return std::to_string(S->PlayerCommandBehaviour); }},
