@@ -8,6 +8,7 @@
 #include "basic/files/out_file.h"
 #include "script/core/script_io.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/device/tshot.h"
 #include "tactical/fleet/object_vars.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/save/scene_save.h"
@@ -215,7 +216,9 @@ bool ApplyGroupMessage(TScene* scene, const uint8_t* data, size_t size, int32_t 
         const uint32_t number = uint32_t(data[5 + 2 * i]) | uint32_t(data[6 + 2 * i]) << 8;
         if (number == 0)
             break;
-        cScriptObject* object = cScriptObject::FromId(kObjectIdBase | number);
+        // The number is the ship's network number (the low 16 bits of its ID), found among the
+        // battle's ships as every other battle message finds its objects.
+        cScriptObject* object = SceneObjectByNet(scene, uint16_t(number));
         TShip* ship = object ? object->AsShip() : nullptr;
         if (!ship)
             break;

@@ -27,6 +27,7 @@
 #include "tactical/fleet/tgroup.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/script/ship_functions.h"
 #include "tactical/ship/energy_system.h"
 #include "tactical/ship/fleet_fixture.h"
@@ -286,6 +287,45 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
         EXPECT_EQ(c.Read(), written);
         EXPECT_TRUE(client.Sent.empty()) << "the client sent " << client.Sent.front().Type();
     }
+}
+
+// The group keys of a client's HUD: the client stores the group and asks the server for the same; the
+// server's group then holds the same ships in the same order. A group of another race is refused.
+TEST_F(BattleRoundTrip, AGroupAClientStoresIsTheServersGroupOfTheSameShipsInOrder)
+{
+    TShip* second = ModelessShip(NewUShip(1, 0, true));
+    // A ship whose number went past 16 bits: the messages carry its low 16 bits.
+    second->AssignObjectId(0x10123);
+    TShip* const ships[] = {second, S};
+    auto seen = [&] {
+        const TGroup* g = Scene->Groups[0][2];
+        if (!g)
+            return std::string("none");
+        std::string out;
+        for (void* item : PtrItems{g->Ships})
+            out += std::to_string(NetNumber(static_cast<TShip*>(item))) + " ";
+        return out;
+    };
+    std::vector<uint8_t> m;
+    {
+        FakeSession client(false);
+        ASSERT_NE(StoreShipsAsGroup(Scene.get(), 0, 2, ships, 2), nullptr);
+        const std::vector<SentMessage> sent = client.OfType(2060);
+        ASSERT_EQ(sent.size(), 1u);
+        m = sent[0].Bytes;
+    }
+    EXPECT_EQ(m.size(), GroupMessageSize);
+    const std::string written = seen();
+    ASSERT_EQ(written, std::to_string(NetNumber(second)) + " " + std::to_string(NetNumber(S)) + " ");
+
+    FakeSession server(true);
+    ASSERT_NE(Scene->CreateGroup(0, 2), nullptr);
+    const std::string empty = seen();
+    ASSERT_NE(empty, written);
+    EXPECT_FALSE(ApplyGroupMessage(Scene.get(), m.data(), m.size(), 1)) << "a player of race 1";
+    EXPECT_EQ(seen(), empty);
+    EXPECT_TRUE(ApplyGroupMessage(Scene.get(), m.data(), m.size(), 0));
+    EXPECT_EQ(seen(), written);
 }
 
 // The battle's messages about ships with their models: a micro jump.
