@@ -20,20 +20,14 @@ int main(int argc, char** argv)
     // Three minutes: the fleets meet after about a minute and fight for the rest.
     const float seconds = argc > 2 ? std::max(0.0f, float(std::atof(argv[2]))) : 180.0f;
 
-    const std::string layoutName = argc > 3 ? argv[3] : "";
-    const benchbattle::Layout layout = layoutName == "stacked" ? benchbattle::Layout::Stacked
-                                       : layoutName == "far"   ? benchbattle::Layout::Far
-                                                               : benchbattle::Layout::Spread;
+    const benchbattle::Layout layout = benchbattle::LayoutNamed(argc > 3 ? argv[3] : nullptr);
 
     benchbattle::AIBattleWorld world("ulvax_bench_ai_battle");
     if (!world.Ready())
         return 1;
     const benchbattle::BattleRun baseline = benchbattle::RunAIBattle(world.World(), ships, seconds, false, layout);
     const benchbattle::BattleRun ai = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
-    std::printf("battle of %d ships%s, %.1f s at 60 frames a second\n", ships,
-                layout == benchbattle::Layout::Stacked ? " stacked at one point"
-                : layout == benchbattle::Layout::Far   ? " spread out to 1e7 units"
-                                                       : "",
+    std::printf("battle of %d ships%s, %.1f s at 60 frames a second\n", ships, benchbattle::LayoutWords(layout),
                 double(seconds));
     std::printf("baseline (orders, AI off): %.3f s wall, ratio simulated / real %.1f; %.3f s CPU, ratio simulated / "
                 "CPU %.1f; hull damage %.0f\n",

@@ -121,10 +121,6 @@ inline double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Where the fleets start: spread out 2400 units apart (the battle itself), every ship stacked at one
-// point, or spread out as far as 1e7 units from the centre.
-enum class Layout { Spread, Stacked, Far };
-
 // Builds the two fleets (none, one or any number of ships) in a new place and runs the battle for the
 // simulated seconds; with ai false the AI is inactive and the ships are ordered to close on an enemy.
 // The fleets stand 2400 units apart whatever their size (or as the layout puts them).
@@ -145,12 +141,9 @@ inline BattleRun RunAIBattle(Universe& universe, int ships, float seconds, bool 
         u->SetParent(place, 0);
         u->SetShipTypeById(types[(i / 2) % 5], true);
         const float side = i % 2 ? 1200.0f : -1200.0f;
-        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 400) - 200.0f,
-                       float(Rand() % 2400) - 1200.0f};
-        if (layout == Layout::Stacked)
-            u->Position = {100.0f, -50.0f, 25.0f};
-        else if (layout == Layout::Far)
-            u->Position = u->Position * (1e7f / 1500.0f);
+        const Vec3 spread = {side + float(Rand() % 600) - 300.0f, float(Rand() % 400) - 200.0f,
+                             float(Rand() % 2400) - 1200.0f};
+        u->Position = LaidOut(spread, layout);
     }
     auto scene = std::make_unique<TScene>();
     scene->Create(nullptr, DS, false);

@@ -3,7 +3,8 @@
 // compressed) and read back into a battle built again for the same place, each beside the floor of a
 // text format: the section's text written plainly (the same temporary file and rename), and that text
 // read back plainly and split into its tokens. Prints both ratios (the goal of each is at most 4) and,
-// for comparison, the saved file's own bytes written and read plainly.
+// for comparison, the saved file's own bytes written and read plainly. Arguments: ships (default 200,
+// none and one ship too), rounds (default 5), and "stacked" or "far" (the layouts of bench_ai_battle).
 #define ULVAX_BENCH_OWN_MAIN
 
 #include <fcntl.h>
@@ -43,7 +44,7 @@
 
 int main(int argc, char** argv)
 {
-    const int ships = argc > 1 ? std::max(2, std::atoi(argv[1])) : 200;
+    const int ships = argc > 1 ? std::max(0, std::atoi(argv[1])) : 200;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     SeedRandom(1);
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv)
     if (!device)
         return 1;
 
-    ULocation* place = benchbattle::PlaceFleets(*universe, ships);
+    const benchbattle::Layout layout = benchbattle::LayoutNamed(argc > 3 ? argv[3] : nullptr);
+    ULocation* place = benchbattle::PlaceFleets(*universe, ships, layout);
 
     auto scene = std::make_unique<TScene>();
     PtrList places;
@@ -190,9 +192,9 @@ int main(int argc, char** argv)
     }
 
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("battle of %d ships: a save section of %zu bytes (%zu tokens; %zu bytes in the file), best of %d "
+    std::printf("battle of %d ships%s: a save section of %zu bytes (%zu tokens; %zu bytes in the file), best of %d "
                 "rounds\n",
-                ships, text.size(), tokens, fileBytes.size(), rounds);
+                ships, benchbattle::LayoutWords(layout), text.size(), tokens, fileBytes.size(), rounds);
     std::printf("save %.2f ms, the section's text written plainly %.3f ms: ratio %.1f (target at most 4)\n", save * 1e3,
                 textWrite * 1e3, ratio(save, textWrite));
     std::printf("load %.2f ms, the section's text read plainly and tokenized %.3f ms: ratio %.1f (target at most 4)\n",

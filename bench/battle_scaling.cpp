@@ -4,6 +4,7 @@
 // thread's CPU time per ship per frame of each size (the least of the three runs) and the ratio of the
 // largest size's figures to the smallest's (the goal is at most 1.5: work that grows with the square of
 // the ship count shows there; on a machine busy with other work the CPU time's ratio is the steadier).
+// An argument "stacked" or "far" starts the fleets as bench_ai_battle's layouts of that name do.
 #define ULVAX_BENCH_OWN_MAIN
 
 #include <algorithm>
@@ -16,8 +17,13 @@
 int main(int argc, char** argv)
 {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::max(0, std::atoi(argv[i])));
+    benchbattle::Layout layout = benchbattle::Layout::Spread;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] >= '0' && argv[i][0] <= '9')
+            sizes.push_back(std::atoi(argv[i]));
+        else
+            layout = benchbattle::LayoutNamed(argv[i]);
+    }
     if (sizes.empty())
         sizes = {50, 100, 200, 400};
     const char* env = std::getenv("ULVAX_BENCH_SECONDS");
@@ -27,13 +33,14 @@ int main(int argc, char** argv)
     benchbattle::AIBattleWorld world("ulvax_bench_battle_scaling");
     if (!world.Ready())
         return 1;
-    std::printf("battle with the AI on both sides, %.1f s at 60 frames a second\n", double(seconds));
+    std::printf("battle with the AI on both sides%s, %.1f s at 60 frames a second\n", benchbattle::LayoutWords(layout),
+                double(seconds));
     std::vector<double> perShip, cpuPerShip;
     for (int ships : sizes) {
         // The least of three runs: a shared machine's load only ever adds time.
-        benchbattle::BattleRun run = benchbattle::RunAIBattle(world.World(), ships, seconds, true);
+        benchbattle::BattleRun run = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
         for (int again = 0; again < 2; ++again) {
-            const benchbattle::BattleRun next = benchbattle::RunAIBattle(world.World(), ships, seconds, true);
+            const benchbattle::BattleRun next = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
             run.Wall = std::min(run.Wall, next.Wall);
             run.Cpu = std::min(run.Cpu, next.Cpu);
         }
@@ -45,9 +52,18 @@ int main(int argc, char** argv)
                     ships, run.Wall, benchbattle::RealTimeRatio(seconds, run.Wall), perShip.back(), run.Cpu,
                     cpuPerShip.back());
     }
-    if (perShip.size() >= 2 && perShip.front() > 0.0 && cpuPerShip.front() > 0.0)
+    // The last size that has a cost per ship against the first (a battle without ships has none).
+    auto costed = [&](size_t i) { return perShip[i] > 0.0 && cpuPerShip[i] > 0.0; };
+    size_t first = 0, last = perShip.size();
+    while (first < perShip.size() && !costed(first))
+        ++first;
+    while (last > first && !costed(last - 1))
+        --last;
+    if (last >= first + 2)
         std::printf("cost per ship per frame, %d ships / %d ships: wall %.2f, CPU %.2f (target at most 1.5)\n",
-                    sizes.back(), sizes.front(), perShip.back() / perShip.front(),
-                    cpuPerShip.back() / cpuPerShip.front());
+                    sizes[last - 1], sizes[first], perShip[last - 1] / perShip[first],
+                    cpuPerShip[last - 1] / cpuPerShip[first]);
+    else
+        std::printf("cost per ship per frame: fewer than two sizes with ships to compare\n");
     return 0;
 }

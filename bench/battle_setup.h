@@ -26,6 +26,36 @@
 
 namespace benchbattle {
 
+// Where the fleets start: spread out on their two sides (the battle itself), every ship stacked at one
+// point, or spread out as far as 1e7 units from the centre.
+enum class Layout { Spread, Stacked, Far };
+
+// The layout a benchmark's argument names ("stacked", "far"; anything else is the spread battle).
+inline Layout LayoutNamed(const char* name)
+{
+    const std::string n = name ? name : "";
+    return n == "stacked" ? Layout::Stacked : n == "far" ? Layout::Far : Layout::Spread;
+}
+
+// Words for a layout in a benchmark's heading.
+inline const char* LayoutWords(Layout layout)
+{
+    return layout == Layout::Stacked ? " stacked at one point"
+           : layout == Layout::Far   ? " spread out to 1e7 units"
+                                     : "";
+}
+
+// A ship's place in the spread battle moved as the layout asks: to one point, or outward by the factor
+// that takes the spread fleets (about 1,500 units from the centre) out to 1e7 units.
+inline Vec3 LaidOut(const Vec3& spread, Layout layout)
+{
+    if (layout == Layout::Stacked)
+        return {100.0f, -50.0f, 25.0f};
+    if (layout == Layout::Far)
+        return spread * (1e7f / 1500.0f);
+    return spread;
+}
+
 // A new universe (also TheUniverse) with the data set's race, tactics and strategy definitions; the pack
 // (made the pack chain) reads the data folder.
 inline std::unique_ptr<Universe> LoadDefinitions(PackFile& pack)
@@ -87,7 +117,7 @@ inline DSpace* MakeNullDevice()
 
 // The generated place of the closing battle: two fleets of the data set's classes, with their default
 // devices, facing each other across 3000 units.
-inline ULocation* PlaceFleets(Universe& universe, int ships)
+inline ULocation* PlaceFleets(Universe& universe, int ships, Layout layout = Layout::Spread)
 {
     auto* place = new ULocation();
     place->InitKind();
@@ -103,8 +133,9 @@ inline ULocation* PlaceFleets(Universe& universe, int ships)
         u->SetParent(place, 0);
         u->InstallDefaultDevices();
         const float side = i % 2 ? 1500.0f : -1500.0f;
-        u->Position = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f,
-                       float(Rand() % 3000) - 1500.0f};
+        const Vec3 spread = {side + float(Rand() % 600) - 300.0f, float(Rand() % 600) - 300.0f,
+                             float(Rand() % 3000) - 1500.0f};
+        u->Position = LaidOut(spread, layout);
     }
     return place;
 }

@@ -2,6 +2,7 @@
 // set up from their models, each race's AI commanding its own ships, run frame by frame with a fixed
 // random seed until one side has lost ships.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -291,6 +292,78 @@ TEST_F(TacAIBattle, ALargeBattleComesOutBitForBitAsRecorded)
     }
     EXPECT_GT(seenShips, 30);
     EXPECT_GT(damage, 1000.0f);
+}
+
+// Battles at the edges of their size and layout, each from a fixed seed with the AI on both sides: no
+// ship, one ship (no enemy to find), a thousand ships (more than the AI has units, spread out as the
+// large battle's lines are), all of them stacked at one point, and both fleets 1e7 units out. Each
+// runs to its end without a value going infinite or undefined (a division by a zero distance or
+// count would show there), and its digest comes out bit for bit as recorded.
+TEST_F(TacAIBattle, BattlesOfNoneOneAndAThousandShipsStackedOrFarComeOutAsRecorded)
+{
+    ASSERT_TRUE(Loaded);
+    enum class Place { Spread, Stacked, Far };
+    const struct {
+        const char* Name;
+        int Ships;
+        Place Layout;
+        int Frames;
+        uint64_t Recorded;
+    } cases[] = {
+        {"no ship", 0, Place::Spread, 300, 0xc09b7fa2ecfa1e8e},
+        {"one ship", 1, Place::Spread, 300, 0xafb18e1d5aa33355},
+        {"a thousand ships", 1000, Place::Spread, 45, 0x7936da78af37a86f},
+        {"sixty ships stacked at one point", 60, Place::Stacked, 300, 0x72a93ac9ac47c205},
+        {"sixty ships 1e7 units out", 60, Place::Far, 300, 0xd559bf70889a1612},
+    };
+    U->PlayersRace = 1;
+    const int32_t types[] = {1, 2, 3, 4, 2};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scene.reset();
+        Scene = std::make_unique<TScene>();
+        Scene->Create(nullptr, Device, false);
+        auto* place = new ULocation();
+        place->InitKind();
+        place->SetName(("Edge " + std::to_string(round++)).c_str());
+        place->SetParent(U.get(), 0);
+        Scene->Locations.Add(place);
+        SeedRandom(13);
+        for (int i = 0; i < c.Ships; ++i) {
+            auto* u = new UShip();
+            u->InitKind();
+            u->SetKey(("Edge " + std::to_string(i)).c_str());
+            u->SetRace(i % 2 ? 2 : 0);
+            u->SetParent(place, 0);
+            ASSERT_TRUE(u->SetShipTypeById(types[(i / 2) % 5], true));
+            const float side = i % 2 ? 700.0f : -700.0f;
+            const Vec3 spread = {side + float(Rand() % 400) - 200.0f, float(Rand() % 300) - 150.0f,
+                                 float(Rand() % 1600) - 800.0f};
+            u->Position = c.Layout == Place::Stacked ? Vec3{-900.0f, 10.0f, 0.0f}
+                          : c.Layout == Place::Far   ? spread * (1e7f / 700.0f)
+                                                     : spread;
+            u->Orientation[1] = i % 2 ? -90.0f : 90.0f;
+        }
+        PtrList places;
+        places.Add(place);
+        ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+        ASSERT_EQ(Scene->ActiveShips.Count, c.Ships);
+        const float dt = 1.0f / 30.0f;
+        for (int frame = 0; frame < c.Frames; ++frame)
+            Scene->Update(dt);
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+            const float values[] = {s->WorldPos.x, s->WorldPos.y, s->WorldPos.z,
+                                    s->UShipPtr ? s->UShipPtr->HullDamage : 0.0f};
+            for (float v : values)
+                ASSERT_TRUE(std::isfinite(v)) << "a value of a ship went to " << v;
+        }
+        for (int32_t a = 0; a < AIUnitCount; ++a)
+            for (int32_t b = 0; b < AIUnitCount; ++b)
+                ASSERT_TRUE(std::isfinite(Scene->Distance[a][b])) << "distance of units " << a << " and " << b;
+        const uint64_t seen = BattleDigest(*Scene);
+        EXPECT_EQ(seen, c.Recorded) << "0x" << std::hex << seen;
+    }
 }
 
 }  // namespace
