@@ -3,7 +3,8 @@
 // compressed) and read back into a battle built again for the same place, each beside the floor of a
 // text format: the section's text written plainly (the same temporary file and rename), and that text
 // read back plainly and split into its tokens. Prints both ratios (the goal of each is at most 4) and,
-// for comparison, the saved file's own bytes written and read plainly. Arguments: ships (default 200,
+// for comparison, the saved file's own bytes written and read plainly and the text written and synced
+// to the disk before the rename, as the save syncs its file. Arguments: ships (default 200,
 // none and one ship too), rounds (default 5), and "stacked" or "far" (the layouts of bench_ai_battle).
 #define ULVAX_BENCH_OWN_MAIN
 
@@ -79,11 +80,15 @@ int main(int argc, char** argv)
     // The plain side writes the saved file's own bytes as the save writes them: into a new temporary
     // file beside the target, closed and renamed over it.
     std::string fileBytes, text;
-    auto writePlainly = [&](const std::string& bytes) {
+    // With synced, the bytes are also synced to the disk before the rename, as the save does with its
+    // temporary file (a sync of some milliseconds whatever the size, which dominates a small save).
+    auto writePlainly = [&](const std::string& bytes, bool synced = false) {
         const std::string temp = plainPath + ".tmp";
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
+            if (synced && std::fflush(f) == 0)
+                ::fsync(fd);
             std::fclose(f);
             std::rename(temp.c_str(), plainPath.c_str());
         }
@@ -128,7 +133,7 @@ int main(int argc, char** argv)
     };
 
     // Each side's best of the rounds; the two sides alternate within every round.
-    double save = 1e9, plainWrite = 1e9, textWrite = 1e9, load = 1e9, plainRead = 1e9, textRead = 1e9;
+    double save = 1e9, plainWrite = 1e9, textWrite = 1e9, textSynced = 1e9, load = 1e9, plainRead = 1e9, textRead = 1e9;
     size_t tokens = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
@@ -154,6 +159,9 @@ int main(int argc, char** argv)
         start = Clock::now();
         writePlainly(text);
         textWrite = std::min(textWrite, seconds(start));
+        start = Clock::now();
+        writePlainly(text, true);
+        textSynced = std::min(textSynced, seconds(start));
     }
     writePlainly(fileBytes);
 
@@ -197,6 +205,9 @@ int main(int argc, char** argv)
                 ships, benchbattle::LayoutWords(layout), text.size(), tokens, fileBytes.size(), rounds);
     std::printf("save %.2f ms, the section's text written plainly %.3f ms: ratio %.1f (target at most 4)\n", save * 1e3,
                 textWrite * 1e3, ratio(save, textWrite));
+    std::printf("the section's text written plainly and synced to the disk as the save syncs its file %.3f ms: save "
+                "ratio %.1f\n",
+                textSynced * 1e3, ratio(save, textSynced));
     std::printf("load %.2f ms, the section's text read plainly and tokenized %.3f ms: ratio %.1f (target at most 4)\n",
                 load * 1e3, textRead * 1e3, ratio(load, textRead));
     std::printf("for comparison, the file's bytes written plainly %.3f ms (save ratio %.1f), read plainly %.3f ms "
