@@ -2,6 +2,8 @@
 // What the battle benchmarks share: the data set's definitions read from its source folder into a new
 // universe, the fleet's meshes written by the build's mesh tool into a scratch folder, and the null
 // drawing device, so that a battle runs headless with nothing drawn.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -80,7 +82,10 @@ inline std::unique_ptr<Universe> LoadDefinitions(PackFile& pack)
 // folder, for the caller to remove.
 inline std::filesystem::path WriteFleetMeshes(PackFile& pack, const char* scratch)
 {
-    const std::filesystem::path meshes = std::filesystem::temp_directory_path() / scratch;
+    // The folder is the process's own: a benchmark that ends removes its folder, which another one
+    // running at the same time would still be reading its meshes from.
+    const std::filesystem::path meshes =
+        std::filesystem::temp_directory_path() / (std::string(scratch) + "-" + std::to_string(::getpid()));
     for (const mshbuild::Model& m : mshbuild::Models()) {
         std::string rel = std::string("meshes/") + m.Path + ".msh";
         for (char& c : rel)
