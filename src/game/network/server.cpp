@@ -954,16 +954,6 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
             }
         }
         return;
-    case 2060: {  // a HUD group: the message always holds room for 16 ships
-        if (size != GroupMessageSize) {
-            Strike(sender, "size");
-            return;
-        }
-        TScene* scene = BattleScene();
-        if (const PlayerSlot* player = FindPlayer(sender); player && scene)
-            ApplyGroupMessage(scene, m, size, player->Race);
-        return;
-    }
     case msg::ConsoleLine:
         // Console lines from clients are never run: they would give any player the server's console.
         if (sized(107) && bySender(r.U32()))
@@ -994,6 +984,7 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
         from.Player = local ? Own.PlayerId : sender;
         const PlayerSlot* slot = FindPlayer(from.Player);
         from.MarkingSlot = slot && slot->Race > 0 ? slot->Race : -1;
+        from.Race = slot ? slot->Race : -1;
         switch (ApplyShipCommand(BattleScene(), m, size, from)) {
         case CommandOutcome::Applied:
         case CommandOutcome::Unknown: return;

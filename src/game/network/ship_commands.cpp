@@ -9,6 +9,8 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tgroup.h"
+#include "tactical/scene/tscene.h"
 #include "tactical/ship/energy_system.h"
 #include "tactical/ship/tship.h"
 
@@ -27,6 +29,7 @@ float F32At(const uint8_t* m, size_t at)
 size_t CommandSize(uint16_t type)
 {
     switch (type) {
+    case 2060: return GroupMessageSize;
     case 3003: return 4;
     case 3008: return 6;
     case 3010: return 6;
@@ -55,6 +58,32 @@ bool DeviceOrder(uint16_t type)
            type == 3090 || type == 3100;
 }
 
+// A client's HUD group (2060): its race is the sender's and every ship it names is the sender's own,
+// or nothing changes. The ships are checked the way the group is filled: up to the count, stopping
+// at the first 0 or at a number that names no ship.
+CommandOutcome ApplyGroupCommand(TScene* scene, const uint8_t* m, size_t size, const CommandSender& sender)
+{
+    if (sender.Race < 0)
+        return CommandOutcome::Unknown;  // not a player in this battle
+    if (m[2] != sender.Race)
+        return CommandOutcome::NotOwned;
+    const size_t count = m[4];
+    if (count > GroupMessageShips || m[3] >= RaceGroupCount)
+        return CommandOutcome::Malformed;
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t number = U16At(m, 5 + 2 * i);
+        if (number == 0)
+            break;
+        cScriptObject* object = SceneObjectByNet(scene, number);
+        const TShip* ship = object ? object->AsShip() : nullptr;
+        if (!ship)
+            break;
+        if (!ship->NetPlayer || ship->NetPlayer->PlayerId != sender.Player || sender.Player == 0)
+            return CommandOutcome::NotOwned;
+    }
+    return ApplyGroupMessage(scene, m, size, sender.Race) ? CommandOutcome::Applied : CommandOutcome::Malformed;
+}
+
 }  // namespace
 
 CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, const CommandSender& sender)
@@ -65,11 +94,13 @@ CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, co
         return CommandOutcome::NotCommand;
     if (size != want)
         return CommandOutcome::Malformed;
-    // 3003 is a client's request only; 3055 comes only from the server.
-    if ((type == 3003 && sender.Server) || (type == 3055 && !sender.Server))
+    // 3003 and 2060 are a client's requests only; 3055 comes only from the server.
+    if (((type == 3003 || type == 2060) && sender.Server) || (type == 3055 && !sender.Server))
         return CommandOutcome::Malformed;
     if (!scene)
         return CommandOutcome::Unknown;
+    if (type == 2060)
+        return ApplyGroupCommand(scene, m, size, sender);
 
     cScriptObject* object = SceneObjectByNet(scene, U16At(m, 2));
     TShip* ship = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// Orders to ships and devices over the network (message types 3003 to 3120). Only the server
+// Orders to ships and devices over the network (message types 3003 to 3120, and a client's HUD group,
+// 2060). Only the server
 // simulates: a client's order goes to the server, which applies it through the same setter the local
 // player's input calls and whose broadcast then makes every client apply it too. The server takes an
 // order only for a ship of the player who sent it (or a device on such a ship); a device mark names
@@ -24,6 +25,7 @@ struct CommandSender {
     bool Server = true;
     uint32_t Player = 0;  // the client player (on a server)
     int32_t MarkingSlot = -1;  // the race slot the client player marks devices with (-1 none)
+    int32_t Race = -1;  // the client player's race, whose HUD groups it sets (-1: not in the battle)
 };
 
 CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* message, size_t size, const CommandSender& sender);

@@ -13,7 +13,9 @@
 #include "game/network/session_block.h"
 #include "game/network/ship_commands.h"
 #include "tactical/fake_session.h"
+#include "tactical/fleet/tgroup.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/ship/tship.h"
 #include "tactical/tactical_fixture.h"
 
@@ -65,6 +67,7 @@ protected:
         from.Server = false;
         from.Player = MineId;
         from.MarkingSlot = 50;
+        from.Race = 50;
         return ApplyShipCommand(Scene.get(), m.data(), m.size(), from);
     }
 
@@ -204,6 +207,60 @@ TEST_F(ShipCommands, MalformedOrdersAreRefusedWithoutEffect)
     // A sound device mark names the sender's slot, whoever owns the device.
     EXPECT_EQ(FromClient(Order(3070, Theirs->Devices.First, {50, 1})), CommandOutcome::Applied);
     EXPECT_EQ(Theirs->Devices.First->Targeted[50], 1);
+}
+
+// A HUD group from a client: the server takes it only when every ship it names is the sender's own
+// and its race is the sender's; otherwise the group stays as it was.
+TEST_F(ShipCommands, AGroupNamingAnotherPlayersShipIsRefused)
+{
+    TShip* second = ModelessShip(NewUShip(1, 0, true));
+    second->NetPlayer = &MineRecord;
+    Session->Sent.clear();  // what making the ship sent
+    auto group = [](uint8_t race, std::initializer_list<const TShip*> ships) {
+        std::vector<uint8_t> m{uint8_t(2060 & 0xFF), uint8_t(2060 >> 8), race, 1, uint8_t(ships.size())};
+        for (const TShip* s : ships) {
+            const uint16_t n = NetNumber(s);
+            m.insert(m.end(), {uint8_t(n), uint8_t(n >> 8)});
+        }
+        m.resize(GroupMessageSize, 0);
+        return m;
+    };
+    auto held = [this] {
+        const TGroup* g = Scene->Groups[50][1];
+        std::vector<const TShip*> out;
+        if (g)
+            for (void* item : PtrItems{g->Ships})
+                out.push_back(static_cast<const TShip*>(item));
+        return out;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Message;
+        CommandOutcome Expected;
+    };
+    const Case refused[] = {
+        {"another's ship alone", group(50, {Theirs}), CommandOutcome::NotOwned},
+        {"another's ship after the sender's", group(50, {Mine, Theirs}), CommandOutcome::NotOwned},
+        {"another race's group", group(51, {Mine}), CommandOutcome::NotOwned},
+        {"one byte short",
+         [&] {
+             std::vector<uint8_t> m = group(50, {Mine});
+             m.pop_back();
+             return m;
+         }(),
+         CommandOutcome::Malformed},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FromClient(c.Message), c.Expected);
+        EXPECT_TRUE(held().empty());
+    }
+    EXPECT_EQ(FromClient(group(50, {second, Mine})), CommandOutcome::Applied);
+    EXPECT_EQ(held(), (std::vector<const TShip*>{second, Mine}));
+    // A refused group leaves the stored one as it was.
+    EXPECT_EQ(FromClient(group(50, {Theirs, Mine})), CommandOutcome::NotOwned);
+    EXPECT_EQ(held(), (std::vector<const TShip*>{second, Mine}));
+    EXPECT_TRUE(Session->Sent.empty());
 }
 
 TEST_F(ShipCommands, ClientAppliesTheServersOrdersAndRefusesRequestsOnly)
