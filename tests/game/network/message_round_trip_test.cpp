@@ -28,6 +28,7 @@
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
+#include "tactical/script/movement_functions.h"
 #include "tactical/script/ship_functions.h"
 #include "tactical/ship/energy_system.h"
 #include "tactical/ship/fleet_fixture.h"
@@ -52,17 +53,21 @@ protected:
             Weapon = d->AsWeapon();
         ASSERT_NE(Weapon, nullptr);
         Device = S->Devices.First;
-        WarningDef& w = U->Warnings[31];
-        w.Id = 31;
-        w.IsSet = 1;
-        w.Group = 7;
-        w.Priority = 5;
-        w.Duration = 4.0f;
-        w.Interval = 6.0f;
+        // 31: a script's warning; 34: a squadron with no craft left.
+        for (int32_t id : {31, 34}) {
+            WarningDef& w = U->Warnings[id];
+            w.Id = id;
+            w.IsSet = 1;
+            w.Group = 7;
+            w.Priority = 5;
+            w.Duration = 4.0f;
+            w.Interval = 6.0f;
+        }
         S->SyncWarningQueue();
         ASSERT_NE(S->Warnings, nullptr);
         RegisterWarningFunctions();
         RegisterShipFunctions();
+        RegisterMovementFunctions();
         TCommand::LoadDefinitions();
         Context.SetVar("s", cScriptObject::IdValue(S));
     }
@@ -76,9 +81,9 @@ protected:
     void TearDown() override { TCommand::FreeDefinitions(); }
 
     // A warning of S's queue as the messages carry it: whether it is there, its time and its age.
-    std::string WarningSeen() const
+    std::string WarningSeen(int32_t id = 31) const
     {
-        const WarningEntry* e = S->Warnings->Find(31);
+        const WarningEntry* e = S->Warnings->Find(id);
         return e ? "on " + Num(e->Time) + " " + Num(e->Age) : "none";
     }
 
@@ -253,6 +258,18 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
              S->Warnings->Raise(31, nullptr);
          },
          [&] { script_test::Eval("tDeleteWarning(s, 31)", &Context); }, [&] { return WarningSeen(); }},
+        // A script puts the ship somewhere else: its place and its angles.
+        {1112, 28, [&] { S->SetPosition({}, {}); },
+         [&] { script_test::Eval("putShip(s, 1500.5, -220.25, 64, 0.5, -0.25, 1.125)", &Context); },
+         [&] {
+             const UShip& u = *S->UShipPtr;
+             return Vec(S->Position()) + " " + Vec({u.Orientation[0], u.Orientation[1], u.Orientation[2]});
+         }},
+        // A device shut down for want of energy; a launcher whose squadron is spent.
+        {1172, 4, [&] { Device->EnergyOff = 0; }, [&] { Device->NoteEnergyShutdown(); },
+         [&] { return std::to_string(Device->EnergyOff); }},
+        {1174, 4, [&] { S->Warnings->Remove(34); }, [&] { Weapon->WarnSquadronEmpty(); },
+         [&] { return WarningSeen(34); }},
         // The ship's end, last: its final burn.
         {1190, 8,
          [&] {
@@ -446,6 +463,35 @@ TEST_F(SessionRoundTrip, EachKindWrittenByItsSenderIsReadBackOverLoopback)
         SCOPED_TRACE("2030");
         a->SendOption(7);
         EXPECT_TRUE(pump([&] { return server->FindPlayer(id) && server->FindPlayer(id)->Option == 7; }));
+    }
+    // 1007: another player joins and leaves; the line each client shows (the server shows its own).
+    {
+        SCOPED_TRACE("1007");
+        auto lines = [&](const std::string& line) {
+            size_t n = 0;
+            for (const auto& c : Chat)
+                n += c.second == line;
+            return n;
+        };
+        auto b = NewClient("ID-BRAVO");
+        ASSERT_TRUE(Join(*b, *server, "Bravo"));
+        const size_t joined = lines(">>>>> Bravo");
+        EXPECT_TRUE(pump([&] { return lines(">>>>> Bravo") > joined; }));
+        const uint32_t bravo = b->Own.PlayerId;
+        ASSERT_NE(bravo, 0u);
+        server->KickPlayer(bravo);
+        // The server's own line and the client's.
+        EXPECT_TRUE(pump([&] { return lines("<<<<< Bravo") >= 2; }));
+        EXPECT_EQ(lines("<<<<< Bravo"), 2u);
+        EXPECT_EQ(server->FindPlayer(bravo), nullptr);
+    }
+    // 1008: a running game is cancelled.
+    {
+        SCOPED_TRACE("1008");
+        server->Block.Game.GameState = GameRunning;
+        server->AbortGame();
+        EXPECT_FALSE(HasText("mpc_gamecancelled")) << "before the client has read it";
+        EXPECT_TRUE(pump([&] { return HasText("mpc_gamecancelled"); }));
     }
     // 1006: the reason the server drops the player.
     {
