@@ -265,6 +265,26 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
              const UShip& u = *S->UShipPtr;
              return Vec(S->Position()) + " " + Vec({u.Orientation[0], u.Orientation[1], u.Orientation[2]});
          }},
+        // The motion state a client's copy takes: the flight path's point, and the position and angle
+        // movers, which the client shifts back to where it showed them and closes the gap to over the
+        // correction time (the server's values are where the gap closes).
+        {1211, 191,
+         [&] {
+             S->State.Drifting = 0;  // a drifting ship's motion goes as 1121
+             S->SetPosition({}, {});
+             S->CorrectionTime = 0.0f;
+             for (Vec3& v : S->CorrectionVel)
+                 v = {};
+         },
+         [&] {
+             S->SetPosition({300.5f, -40.25f, 25.0f}, {0.25f, -0.5f, 0.75f});
+             SendShipMotion(S, 0);
+         },
+         [&] {
+             const float t = S->CorrectionTime;
+             return Vec(S->AttPos.Position) + " " + Vec(S->MvPos.Pos + S->CorrectionVel[0] * t) + " " +
+                    Vec(S->MvRotOrg.Pos + S->CorrectionVel[1] * t) + " " + Num(S->RotOrgZ);
+         }},
         // A device shut down for want of energy; a launcher whose squadron is spent.
         {1172, 4, [&] { Device->EnergyOff = 0; }, [&] { Device->NoteEnergyShutdown(); },
          [&] { return std::to_string(Device->EnergyOff); }},
