@@ -2452,19 +2452,48 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
         [&] { return ReportText(LineStarting(pl.report, "ship \"Plover.A\""), "closing") == "Heron.A"; }, 120,
         pl.run.pid))
         << ReadFile(pl.report) << ReadFile(pl.log);
-    EXPECT_TRUE(RepeatUntil(
-        pl.feed, "", [&] { return Holds(pl.report, "shots \"Plover.A\" \"dev_scorchlance\" at \"Heron.A\""); }, 120,
-        pl.run.pid))
-        << ReadFile(pl.report);
+    // The waits of the fight are measured in the battle's seconds, which a loaded machine does not
+    // shorten.
+    std::string report;
+    EXPECT_TRUE(WaitForBattle(
+        pl.report, report,
+        [](const std::string& r) {
+            return r.find("shots \"Plover.A\" \"dev_scorchlance\" at \"Heron.A\"") != std::string::npos;
+        },
+        120, pl.run.pid))
+        << report;
 
     // The kill ends the game on the host; both programs show the same results, with Plover's kill.
     const std::string results = "Network: the results of \"Cinder Melee\":";
     for (Player& p : players)
-        EXPECT_TRUE(WaitForLog(p.log, results, 150, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+        EXPECT_TRUE(WaitForBattle(
+            p.report, report, [&](const std::string&) { return Holds(p.log, results); }, 150, p.run.pid))
+            << p.name << ": " << ReadFile(p.log);
     const std::string line = LineStarting(pl.log, results);
     EXPECT_NE(line.find(" Plover (team 1) 1 kills "), std::string::npos) << line;
     EXPECT_NE(line.find(" Heron (team 1) 0 kills "), std::string::npos) << line;
     EXPECT_EQ(LineStarting(he.log, results), line);
+    // Each program shows the results pop-up over its lobby: the game, "Game over", and the players'
+    // kills and points, the winner's name pulsing (which the tolerance allows for). The pointer is
+    // moved off the pop-up first.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (Player& p : players) {
+        p.feed.Send("0 mousemove 0 1010 20\n");
+        p.feed.Shot();
+        EXPECT_TRUE(RepeatUntil(
+            p.feed, "", [&] { return !Screenshots(p.copy).empty(); }, 60, p.run.pid))
+            << p.name;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (Player& p : players) {
+        const std::vector<fs::path> shots = Screenshots(p.copy);
+        ASSERT_FALSE(shots.empty()) << p.name;
+        EXPECT_EQ(ulvax::test::CompareWithReference(
+                      ulvax::test::SourceDir() / ("tests/e2e/reference/hosted_melee_results_" + p.name + ".png"),
+                      Crop(FrameImage(shots.back()), 239, 159, 787, 336), 24, 548 * 177 / 50),
+                  "")
+            << p.name;
+    }
 
     EXPECT_EQ(pl.run.Stop(60), 0);
     EXPECT_TRUE(WaitForLog(he.log, "Network: Plover left", 30, he.run.pid)) << ReadFile(he.log);
