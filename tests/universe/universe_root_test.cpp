@@ -43,8 +43,12 @@ class UniverseRoot : public UniverseTest {
 protected:
     UniverseRoot()
     {
-        if (!GlobalVariables)
+        // The global variables made as the game makes them (with their scope), whichever suite of
+        // this program runs first: the campaign suites that follow take them as they find them.
+        if (!GlobalVariables) {
             GlobalVariables = new ScriptArgs('U');
+            GlobalVariables->PushScope();
+        }
     }
     // root: 1 (2 (3)), 4
     void Build(bool secondPrepares = true)
