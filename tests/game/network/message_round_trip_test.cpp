@@ -290,6 +290,26 @@ TEST_F(BattleRoundTrip, EachKindWrittenByTheServersSetterIsReadBackByTheClientFi
          [&] { return std::to_string(Device->EnergyOff); }},
         {1174, 4, [&] { S->Warnings->Remove(34); }, [&] { Weapon->WarnSquadronEmpty(); },
          [&] { return WarningSeen(34); }},
+        // The docking guides opened for a ship coming in: the dock's guide opens, the breach's stays shut.
+        {1191, 4,
+         [&] {
+             if (S->GuideCount == 0) {
+                 S->AddAttachPoint(GuideDock, {10.0f, 0.0f, 0.0f}, {100.0f, 0.0f, 0.0f});
+                 S->AddAttachPoint(GuideBreach, {0.0f, 10.0f, 0.0f}, {0.0f, 100.0f, 0.0f});
+             }
+             for (int32_t i = 0; i < S->GuideCount; ++i)
+                 S->Guides[i].Open = 0;
+         },
+         [&] { S->ShowAttachPointEffects(); },
+         [&] {
+             std::string open;
+             for (int32_t i = 0; i < S->GuideCount; ++i)
+                 open += std::to_string(S->Guides[i].Open);
+             return open;
+         }},
+        // A device handed to another ship, and back before the next case.
+        {3055, 6, [&] { Device->SetParent(S); }, [&] { Device->SetParent(T); },
+         [&] { return std::to_string(NetNumber(Device->Ship)) + " " + std::to_string(T->Devices.Contains(Device)); }},
         // The ship's end, last: its final burn.
         {1190, 8,
          [&] {
