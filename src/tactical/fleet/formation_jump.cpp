@@ -14,6 +14,7 @@
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/ship_class.h"
@@ -293,8 +294,14 @@ void TShip::JoinGateFormation(uint16_t gateNumber, const float values[6])
 {
     if (!Scene || gateNumber == 0)
         return;
-    cScriptObject* object = cScriptObject::FromId(kObjectIdBase | gateNumber);
-    TGate* gate = object ? object->AsGate() : nullptr;
+    // The gate the message names by its network number, among the battle's gates: a script ID rebuilt
+    // from the number names no gate once IDs pass 16 bits.
+    TGate* gate = nullptr;
+    for (void* item : PtrItems{Scene->Gates})
+        if (NetNumber(static_cast<TGate*>(item)) == gateNumber) {
+            gate = static_cast<TGate*>(item);
+            break;
+        }
     if (!gate)
         return;
     PtrList ships;

@@ -21,9 +21,13 @@
 #include "net_fixture.h"
 #include "script/core/script.h"
 #include "script/script_fixture.h"
+#include "script/units/ai_scripts.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/data_set_ai.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fake_session.h"
+#include "tactical/fleet/tformation.h"
+#include "tactical/fleet/tgate.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
@@ -37,6 +41,7 @@
 #include "tactical/warnings/warning_functions.h"
 #include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/warning_def.h"
+#include "universe/entities/battle_space.h"
 
 namespace {
 
@@ -423,6 +428,73 @@ TEST_F(FleetRoundTrip, AMicroJumpIsReadBackWhereTheServerLeftTheShip)
     ASSERT_GT(Vec3Distance(s->Position(), arrived), 2000.0f);
     EXPECT_TRUE(ClientApplies(m));
     EXPECT_LT(Vec3Distance(s->Position(), arrived), 1e-2f);
+}
+
+// A pipe's entrance taking a fleet's ship into a formation of its own: the scene with the data set's
+// AI, which formations need for their ships.
+class PipeRoundTrip : public FleetRoundTrip {
+protected:
+    PipeRoundTrip()
+    {
+        // The gates' tunnels take their flares from the scene's flare set.
+        Scene->Create(nullptr, Device, true);
+        EXPECT_TRUE(tactical_test::LoadDataSetAI());
+        U->PlayersRace = 0;
+        Scene->PlayerRaceIndex = 0;
+    }
+    ~PipeRoundTrip() override
+    {
+        Scene.reset();
+        FreeAIScripts();
+        TCommand::FreeDefinitions();
+        DeleteScripts(DeferredScripts());
+    }
+};
+
+TEST_F(PipeRoundTrip, AShipAPipeTakesJoinsTheSameGatesFormationWithTheSameExit)
+{
+    auto* pipe = new UPipe;
+    pipe->InitKind();
+    pipe->Entry = Vec3{0, 0, 0};
+    pipe->EntryRadius = 500.0f;
+    pipe->ChargeTime = 0.0f;
+    pipe->SetParent(Port, 0);
+    {
+        FakeSession server(true);
+        Scene->BuildPipeGates();
+    }
+    ASSERT_EQ(Scene->Gates.Count, 1);
+    auto* gate = static_cast<TGate*>(Scene->Gates.First->Item);
+    // A gate whose number went past 16 bits: the message carries its low 16 bits.
+    gate->AssignObjectId(0x10027);
+    TShip* s = Ship(1, 0);
+    ASSERT_NE(s, nullptr);
+    s->SetBehaviour(0);
+    s->SetPosition(Vec3{100, -50, 20}, Vec3{});
+    s->MakeFullyKnown();
+    ASSERT_TRUE(s->EnterRaceAI());
+    s->Fleet = Port;
+
+    // 1222: the gate and the place the formation's transit order leaves the pipe at.
+    const std::vector<uint8_t> m = Written(1222, [&] { Scene->SScene::Update(0.05f); });
+    ASSERT_EQ(m.size(), 30u);
+    ASSERT_NE(s->Formation, nullptr);
+    auto seen = [&] {
+        const TFormation* f = s->Formation;
+        if (!f)
+            return std::string("none");
+        const Vec3 at = f->PipeExit.Position();
+        const Vec3 angles = f->PipeExit.Angles();
+        std::ostringstream out;
+        out << std::setprecision(9) << (f->Gate == gate) << " " << f->ShipCount << " " << at.x << "," << at.y << ","
+            << at.z << " " << angles.x << "," << angles.y << "," << angles.z;
+        return out.str();
+    };
+    const std::string written = seen();
+    delete s->Formation;
+    ASSERT_EQ(seen(), "none");
+    EXPECT_TRUE(ClientApplies(m));
+    EXPECT_EQ(seen(), written);
 }
 
 // ---- session messages --------------------------------------------------------------------------------
