@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/math/random.h"
 #include "game/network/battle_messages.h"
 #include "game/network/net_base.h"
 #include "game/network/replication.h"
@@ -24,6 +25,7 @@
 #include "script/units/ai_scripts.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/data_set_ai.h"
+#include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fake_session.h"
 #include "tactical/fleet/tformation.h"
@@ -428,6 +430,59 @@ TEST_F(FleetRoundTrip, AMicroJumpIsReadBackWhereTheServerLeftTheShip)
     ASSERT_GT(Vec3Distance(s->Position(), arrived), 2000.0f);
     EXPECT_TRUE(ClientApplies(m));
     EXPECT_LT(Vec3Distance(s->Position(), arrived), 1e-2f);
+}
+
+// A carrier's craft, launched on the server: its orders are read back by the client's copy.
+TEST_F(FleetRoundTrip, ACraftsOrdersAreReadBackByTheClientsCopy)
+{
+    SeedRandom(5);
+    RaceAI(0, RelationHostile);
+    RaceAI(2, RelationHostile);
+    UShip* u = NewUShip(3, 0, true);
+    ASSERT_NE(u->AddDevice(7, 0), nullptr);  // a bay of hornet fighters
+    TShip* carrier = Scene->CreateShip(u, false);
+    ASSERT_NE(carrier, nullptr);
+    TWeapon* bay = nullptr;
+    for (TDevice* d = carrier->Devices.First; d; d = d->Next)
+        if (TWeapon* w = d->AsWeapon(); w && w->IsLauncher())
+            bay = w;
+    ASSERT_NE(bay, nullptr);
+    bay->SetAmmo(2);
+    TShip* enemy = Ship(1, 2);
+    TShip* other = Ship(1, 2);
+    ASSERT_TRUE(enemy && other);
+    enemy->SetPosition({0, 0, 3000}, {});
+    other->SetPosition({0, 2000, 0}, {});
+    {
+        FakeSession server(true);
+        ASSERT_TRUE(bay->LaunchCraft());
+    }
+    TShot* shot = bay->Shots.Last;
+    ASSERT_TRUE(shot && shot->Body);
+    TShip* craft = shot->Body;
+
+    // 1272: the craft closes on a ship at a range.
+    auto closing = [&] {
+        const ClosingRule& c = craft->State.Closings[0];
+        return std::to_string(craft->State.ClosingCount) + " " + std::to_string(NetNumber(c.Ship)) + " " +
+               std::to_string(c.Range);
+    };
+    craft->State.ClosingCount = 0;
+    std::vector<uint8_t> m = Written(1272, [&] { shot->SetCraftTarget(enemy, 3); });
+    ASSERT_EQ(m.size(), 7u);
+    std::string written = closing();
+    craft->State.ClosingCount = 0;
+    ASSERT_NE(closing(), written);
+    EXPECT_TRUE(ClientApplies(m));
+    EXPECT_EQ(closing(), written);
+
+    // 1273: the craft turns on another ship.
+    m = Written(1273, [&] { ASSERT_TRUE(shot->Retarget(other)); });
+    ASSERT_EQ(m.size(), 6u);
+    ASSERT_EQ(shot->Target, other);
+    shot->Target = enemy;
+    EXPECT_TRUE(ClientApplies(m));
+    EXPECT_EQ(shot->Target, other);
 }
 
 // A pipe's entrance taking a fleet's ship into a formation of its own: the scene with the data set's
