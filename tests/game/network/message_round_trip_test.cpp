@@ -483,6 +483,48 @@ TEST_F(FleetRoundTrip, ACraftsOrdersAreReadBackByTheClientsCopy)
     shot->Target = enemy;
     EXPECT_TRUE(ClientApplies(m));
     EXPECT_EQ(shot->Target, other);
+
+    // 3056: the squadron moves to another carrier of its race.
+    UShip* u2 = NewUShip(3, 0, true);
+    ASSERT_NE(u2->AddDevice(7, 0), nullptr);
+    TShip* second = Scene->CreateShip(u2, false);
+    ASSERT_NE(second, nullptr);
+    auto transfer = [&] {
+        return std::to_string(NetNumber(bay->TransferringTo)) + " " + std::to_string(bay->Mode) + " " +
+               std::to_string(NetNumber(bay->Target)) + " " + std::to_string(bay->tfMode);
+    };
+    const int32_t mode = bay->Mode;
+    cScriptObject* const target = bay->Target;
+    m = Written(3056, [&] { bay->SetTransferTarget(second, false); });
+    ASSERT_EQ(m.size(), 6u);
+    written = transfer();
+    bay->TransferringTo = nullptr;
+    bay->Mode = mode;
+    bay->Target = bay->EngagedTarget = target;
+    ASSERT_NE(transfer(), written);
+    {
+        FakeSession client(false);
+        EXPECT_EQ(ApplyShipCommand(Scene.get(), m.data(), m.size(), CommandSender{}), CommandOutcome::Applied);
+        EXPECT_TRUE(client.Sent.empty());
+    }
+    EXPECT_EQ(transfer(), written);
+
+    // 1274: the craft, out of its squadron, carries on to a ship as a transport.
+    auto finish = [&] {
+        return std::to_string(NetNumber(shot->Target)) + " " + std::to_string(shot->WEnd.A) + " " +
+               std::to_string(shot->Count);
+    };
+    const int32_t end = shot->WEnd.A;
+    const int32_t count = shot->Count;
+    m = Written(1274, [&] { shot->Finish(enemy); });
+    ASSERT_EQ(m.size(), 6u);
+    written = finish();
+    shot->Target = other;
+    shot->WEnd.A = end;
+    shot->Count = count;
+    ASSERT_NE(finish(), written);
+    EXPECT_TRUE(ClientApplies(m));
+    EXPECT_EQ(finish(), written);
 }
 
 // A pipe's entrance taking a fleet's ship into a formation of its own: the scene with the data set's
