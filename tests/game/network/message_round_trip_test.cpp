@@ -594,6 +594,29 @@ TEST_F(PipeRoundTrip, AShipAPipeTakesJoinsTheSameGatesFormationWithTheSameExit)
     EXPECT_EQ(seen(), written);
 }
 
+// 1081: a ship that leaves the battle alone, in a formation of its own without a gate.
+TEST_F(PipeRoundTrip, AShipLeavingAloneFormsItsOwnFormationOnTheClient)
+{
+    TShip* s = Ship(1, 0);
+    ASSERT_NE(s, nullptr);
+    s->SetBehaviour(0);
+    s->MakeFullyKnown();
+    ASSERT_TRUE(s->EnterRaceAI());
+    auto seen = [&] {
+        const TFormation* f = s->Formation;
+        return f ? std::to_string(f->ShipCount) + " " + std::to_string(f->ForGate == nullptr) + " " +
+                       std::to_string(f->ExpressJump) + " " + std::to_string(f->Maneuver)
+                 : std::string("none");
+    };
+    const std::vector<uint8_t> m = Written(1081, [&] { ASSERT_TRUE(s->FormAlone()); });
+    ASSERT_EQ(m.size(), 4u);
+    const std::string written = seen();
+    delete s->Formation;
+    ASSERT_EQ(seen(), "none");
+    EXPECT_TRUE(ClientApplies(m));
+    EXPECT_EQ(seen(), written);
+}
+
 // ---- session messages --------------------------------------------------------------------------------
 
 using SessionRoundTrip = NetFixture;
