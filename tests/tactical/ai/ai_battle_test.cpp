@@ -15,6 +15,7 @@
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/data_set_ai.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/script/ai_functions.h"
@@ -117,19 +118,7 @@ uint64_t BattleDigest(const TScene& scene)
 
 class TacAIBattle : public FleetTest {
 protected:
-    TacAIBattle()
-    {
-        RegisterScriptFunctions();
-        RegisterTacticalAIFunctions();
-        TCommand::LoadDefinitions();
-        PackFile data;
-        data.Open(nullptr, "ulvax");
-        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        PackFile* kept = PackChain;
-        PackChain = &data;
-        Loaded = LoadAIScripts();
-        PackChain = kept;
-    }
+    TacAIBattle() { Loaded = tactical_test::LoadDataSetAI(); }
     ~TacAIBattle() override
     {
         Scene.reset();

@@ -13,6 +13,7 @@
 #include "tactical/ai/race_save.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/data_set_ai.h"
 #include "tactical/scene/tarea.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/script/script_scene.h"
@@ -24,16 +25,7 @@ class TacticsFunctions : public TacticalTest {
 protected:
     TacticsFunctions()
     {
-        RegisterScriptFunctions();
-        RegisterTacticalAIFunctions();
-        TCommand::LoadDefinitions();
-        PackFile data;
-        data.Open(nullptr, "ulvax");
-        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        PackFile* kept = PackChain;
-        PackChain = &data;
-        Loaded = LoadAIScripts();
-        PackChain = kept;
+        Loaded = tactical_test::LoadDataSetAI();
         SetScriptScene(Scene.get());
         U->PlayersRace = 0;
         Own = Ship(2, {0.0f, 0.0f, 0.0f});

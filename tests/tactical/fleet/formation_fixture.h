@@ -11,6 +11,7 @@
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/data_set_ai.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/tactical_fixture.h"
 
@@ -25,16 +26,7 @@ class FormationTest : public TacticalTest {
 protected:
     FormationTest()
     {
-        RegisterScriptFunctions();
-        RegisterTacticalAIFunctions();
-        TCommand::LoadDefinitions();
-        PackFile data;
-        data.Open(nullptr, "ulvax");
-        data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        PackFile* kept = PackChain;
-        PackChain = &data;
-        Loaded = LoadAIScripts();
-        PackChain = kept;
+        Loaded = tactical_test::LoadDataSetAI();
         U->PlayersRace = 0;
         Scene->PlayerRaceIndex = 0;
     }
