@@ -5,6 +5,7 @@
 // back. The session's own messages go between a server and a client over loopback the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iomanip>
@@ -525,6 +526,125 @@ TEST_F(FleetRoundTrip, ACraftsOrdersAreReadBackByTheClientsCopy)
     ASSERT_NE(finish(), written);
     EXPECT_TRUE(ClientApplies(m));
     EXPECT_EQ(finish(), written);
+}
+
+// A ship docking at a carrier of the data set, step by step: each step runs on the server's ship, the
+// ship and the carrier's guides are then set back to where the client's copy stood, and the client's
+// copy, given the step's message, must stand where the server's does.
+TEST_F(FleetRoundTrip, EachDockingStepIsReadBackWhereTheServerLeftTheShip)
+{
+    SeedRandom(3);
+    TShip* base = Ship(3, 0);
+    TShip* s = Ship(1, 0);
+    ASSERT_TRUE(base && s);
+    s->SObject::Enabled = true;
+    s->SetPosition({-400.0f, 0.0f, 0.0f}, {});
+    base->SetPosition({}, {});
+    int32_t docks = 0;
+    for (int32_t i = 0; i < base->GuideCount; ++i)
+        docks += base->Guides[i].Type == GuideDock;
+    ASSERT_GE(docks, 2) << "the carrier's model has dock guides to choose among";
+
+    // Where the ship stands in its docking: everything the steps change and their messages carry.
+    auto seen = [&] {
+        const ShipState& st = s->State;
+        const TShip* at = st.DockTarget;
+        const bool guided = at && st.DockGuide >= 0 && st.DockGuide < at->GuideCount;
+        std::ostringstream out;
+        out << std::setprecision(9) << st.Docking << " at " << NetNumber(at) << "/" << st.DockGuide;
+        if (guided)
+            out << " held " << (at->Guides[st.DockGuide].Ship == s) << " breached "
+                << at->Guides[st.DockGuide].Breached;
+        auto vec = [&](const Vec3& v) { out << v.x << "," << v.y << "," << v.z; };
+        out << " open " << int(st.DockOpen) << " parent " << NetNumber(dynamic_cast<TShip*>(s->SObject::Parent))
+            << " enabled " << s->SObject::Enabled << " closings " << st.ClosingCount << " at ";
+        vec(s->Position());
+        out << " mover ";
+        vec(s->MvPos.Pos);
+        out << " moving " << s->MvPos.Moving << " to ";
+        vec(s->MvPos.TargetPos);
+        out << " angles ";
+        vec(s->MvRotOrg.Pos);
+        int32_t held = 0;
+        for (int32_t i = 0; i < base->GuideCount; ++i)
+            held += base->Guides[i].Ship != nullptr;
+        out << " guides held " << held;
+        return out.str();
+    };
+    // The ship and the carrier's guides as the client's copy holds them before a step.
+    struct Copy {
+        ShipState State;
+        SmoothMover Pos, RotOrg, RotDev;
+        FlightPath Path;
+        Matrix Local, World;
+        SObject* Parent;
+        bool Enabled;
+        std::vector<ShipGuide> Guides;
+    };
+    auto copy = [&] {
+        return Copy{s->State,
+                    s->MvPos,
+                    s->MvRotOrg,
+                    s->MvRotDev,
+                    s->AttPos,
+                    s->Local,
+                    s->World,
+                    s->SObject::Parent,
+                    s->SObject::Enabled,
+                    std::vector<ShipGuide>(base->Guides, base->Guides + base->GuideCount)};
+    };
+    auto setBack = [&](const Copy& c) {
+        if (s->SObject::Parent != c.Parent)
+            s->SObject::SetParent(c.Parent);
+        s->State = c.State;
+        s->MvPos = c.Pos;
+        s->MvRotOrg = c.RotOrg;
+        s->MvRotDev = c.RotDev;
+        s->AttPos = c.Path;
+        s->Local = c.Local;
+        s->World = c.World;
+        s->SObject::Enabled = c.Enabled;
+        std::copy(c.Guides.begin(), c.Guides.end(), base->Guides);
+    };
+    GNetBase session;
+    // The second dock guide: the message's index, not a first guide the client would take anyway.
+    int32_t guide = -1;
+    for (int32_t i = 0, n = 0; i < base->GuideCount && guide < 0; ++i)
+        if (base->Guides[i].Type == GuideDock && n++ == 1)
+            guide = i;
+    struct Step {
+        uint16_t Type;
+        size_t Size;
+        std::function<void()> Run;
+    };
+    const Step steps[] = {
+        {1290, 7, [&] { s->AttachToPoint(base, guide); }},  // the guide is taken, the approach begins
+        {1300, 4, [&] { s->AttachToDockTarget(); }},  // within reach: the ship hangs below the carrier
+        {1310, 4, [&] { s->OnArriving(); }},
+        {1320, 4, [&] { s->MoveToDockInner(); }},
+        {1330, 4, [&] { s->OnDocked(); }},
+        {1340, 4, [&] { s->PlayDockEffect(); }},
+        {1350, 7, [&] { ASSERT_TRUE(s->DockOut(base, nullptr)); }},  // out again through the same guide
+        {1360, 4, [&] { s->MoveToDockOuter(); }},
+        {1370, 4, [&] { ASSERT_TRUE(s->Undock()); }},
+        // From space: the carrier hands out a free dock guide of its choice and the ship stands at it.
+        {1350, 7, [&] { ASSERT_TRUE(s->DockOut(base, nullptr)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Type);
+        const Copy before = copy();
+        const std::string held = seen();
+        const std::vector<uint8_t> m = Written(step.Type, step.Run);
+        ASSERT_EQ(m.size(), step.Size);
+        const std::string written = seen();
+        ASSERT_NE(written, held) << "the step changed nothing";
+        setBack(before);
+        ASSERT_EQ(seen(), held);
+        FakeSession client(false);
+        EXPECT_EQ(ApplyReplication(Scene.get(), session, m.data(), m.size()), ReplicaOutcome::Applied);
+        EXPECT_EQ(seen(), written);
+        EXPECT_TRUE(client.Sent.empty());
+    }
 }
 
 // A pipe's entrance taking a fleet's ship into a formation of its own: the scene with the data set's
