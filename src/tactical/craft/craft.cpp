@@ -11,6 +11,7 @@
 #include "script/core/script.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -69,18 +70,24 @@ TShip* MakeCraft(TScene* scene, UShip* ship)
 
 uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
 
-// A boat of the class from the ship to the target (scripts' "launchBoat", evacuations).
+// A boat of the class from the ship to the target, or from nowhere to the ship without a target
+// (scripts' "sendTransport", and a client's copy of the server's boat, traffic or crew craft). The
+// ship's transport race is the boat's, as the traffic's crafts take it, so that a client's copy of any
+// of them has the server's race. A client's copy takes the server's number, which must be free.
 TShip* LaunchTransportBoat(TShip* ship, TShip* target, int32_t boatClass, uint32_t objectNumber)
 {
-    (void)objectNumber;
     TShotPool* pool = ship ? ShotPoolOf(ship->Scene) : nullptr;
-    if (!pool || !target)
+    if (!pool || (objectNumber != 0 && ReplicaObjectByNet(ship->Scene, uint16_t(objectNumber))))
         return nullptr;
     TShot* boat = pool->Get();
-    if (!boat->InitTransportCraft(ship->Scene, ship, target, boatClass, ship->RaceIndex())) {
+    if (!boat->InitTransportCraft(ship->Scene, target ? ship : nullptr, target ? target : ship, boatClass,
+                                  ship->TransportRace) ||
+        !boat->Body) {
         pool->Put(boat);
         return nullptr;
     }
+    if (objectNumber != 0)
+        boat->Body->AssignObjectId(objectNumber);
     return boat->Body;
 }
 
@@ -149,6 +156,8 @@ bool TShot::InitTransportCraft(TScene* scene, TShip* from, TShip* to, int32_t cr
     const int32_t r = race >= 0 && race < RaceCount ? race : to->RaceIndex();
     if (Body->UShipPtr && r >= 0)
         Body->UShipPtr->SetRace(r);
+    // The clients make their copy now, before anything the craft does on its way is sent about it.
+    SendBoatLaunch(from ? from : to, from ? to : nullptr, craftClass, Body);
     if (from) {
         if (!StartPhase())
             return false;

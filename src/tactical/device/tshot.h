@@ -60,7 +60,8 @@ public:
     // with a log line, when the class is unknown or the ship cannot be made.
     bool CreateCraft();
     // A boat (weapon kind 6) from a ship (or from nowhere: placed around the destination) to the
-    // destination, of the craft class and race (negative: the destination's race).
+    // destination, of the craft class and race (negative: the destination's race). A server tells the
+    // clients as soon as the craft is made (1271 and its device list), before it starts on its way.
     bool InitTransportCraft(TScene* scene, TShip* from, TShip* to, int32_t craftClass, int32_t race);
     // The craft's one CLOSING order (mode 2) toward the object at the range category; none clears.
     void SetCraftTarget(TShip* object, int32_t value);

@@ -8,9 +8,7 @@
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
-#include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
-#include "tactical/net/tactical_session.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -56,17 +54,6 @@ int32_t DrawCraftType(const TShip* ship)
     if (n == 0)
         return 0;
     return race->Tactics.TransportClasses[std::min(n - 1, int32_t(RandUnit() * float(n)))];
-}
-
-// On a server the clients learn of a new transport craft (message 1271) and its devices (1090 each).
-void AnnounceCraft(const TShip* from, const TShip* to, int32_t type, const TShip* craft)
-{
-    if (!NetIsServer() || !craft)
-        return;
-    TacticalMessage(1271).Object(from).Object(to).U16(uint16_t(type)).Object(craft).ServerSend();
-    int32_t index = 0;
-    for (const TDevice* d = craft->Devices.First; d; d = d->Next, ++index)
-        TacticalMessage(1090, craft).U8(uint8_t(index)).Object(d).ServerSend();
 }
 
 }  // namespace
@@ -132,10 +119,11 @@ void TTraffic::Update(float dt)
     if (type == 0 || !LaunchTransport)
         return;
     const float lifetime = 10.0f + RandUnit() * 20.0f;
-    // With one ship in the list the craft flies to it from nowhere.
-    TShip* craft = d && d != c ? LaunchTransport(Owner, c, d, type, c->TransportRace, lifetime)
-                               : LaunchTransport(Owner, nullptr, c, type, c->TransportRace, lifetime);
-    AnnounceCraft(d && d != c ? c : nullptr, d && d != c ? d : c, type, craft);
+    // With one ship in the list the craft flies to it from nowhere. The launch tells the clients.
+    if (d && d != c)
+        LaunchTransport(Owner, c, d, type, c->TransportRace, lifetime);
+    else
+        LaunchTransport(Owner, nullptr, c, type, c->TransportRace, lifetime);
 }
 
 void TTraffic::WriteState(OutFile& out, const char* indent)
@@ -189,7 +177,6 @@ TShip* TShip::SendNPCCraft(TShip* destination, UEntity* npc)
                                : TTraffic::LaunchTransport(Scene, nullptr, this, type, TransportRace, lifetime);
     if (!craft)
         return nullptr;
-    AnnounceCraft(destination ? this : nullptr, destination ? destination : this, type, craft);
     if (npc && craft->UShipPtr)
         npc->SetParent(craft->UShipPtr, 0);
     UpdateCrewBonus();

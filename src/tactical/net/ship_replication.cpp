@@ -328,6 +328,16 @@ void SendCraftCreate(TShip* craft, uint32_t player)
         d->SendStateTo(player);
 }
 
+void SendBoatLaunch(const TShip* ship, const TShip* target, int32_t boatClass, const TShip* boat)
+{
+    if (!NetIsServer() || !ship || !boat)
+        return;
+    TacticalMessage(1271, ship).Object(target).U16(uint16_t(boatClass)).Object(boat).ServerSend();
+    int32_t index = 0;
+    for (const TDevice* d = boat->Devices.First; d; d = d->Next, ++index)
+        TacticalMessage(1090, boat).U8(uint8_t(index)).Object(d).ServerSend();
+}
+
 void RefreshShipState(TShip* ship)
 {
     if (!NetIsServer() || !ship || !ship->UShipPtr)

@@ -22,6 +22,10 @@ void SendShipFullState(TShip* ship, uint32_t player);
 // A craft that a joining player must see, to that player: its launching weapon, number, docking
 // state, place and rounds (1062), then its hull damage, range behaviour, jink and devices.
 void SendCraftCreate(TShip* craft, uint32_t player);
+// A boat, transport or crew craft that set out from a ship toward another (from nowhere to the ship
+// when there is no other), to every player: the launch (1271), then the craft's device list (1090 each),
+// by which a client's copy makes the same craft under the same numbers.
+void SendBoatLaunch(const TShip* ship, const TShip* target, int32_t boatClass, const TShip* boat);
 // The ship's complete motion (1211), or for a drifting ship its universe position and orientation
 // (1121), to one player or to all.
 void SendShipMotion(const TShip* ship, uint32_t player);

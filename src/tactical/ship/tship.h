@@ -306,6 +306,10 @@ public:
     void TakeSceneGate();
     // Keeps the carried gate on the stargate anchor (each frame, while the ship IsPhysical).
     void UpdateCarriedGate();
+    // A boat of the class (0: a random one of the race's boat classes) from the ship toward the target,
+    // or from nowhere to the ship itself without a target. A client mirroring the server's boat gives
+    // the server's number, which the boat takes; a server tells the clients (1271 and the boat's
+    // device list).
     TShip* LaunchBoat(TShip* target, int32_t boatClass, uint32_t objectNumber);
     // The ship forgets the device wherever it refers to it (shield, engine, latest engine, long-range
     // device, scanner).

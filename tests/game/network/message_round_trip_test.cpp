@@ -647,6 +647,111 @@ TEST_F(FleetRoundTrip, EachDockingStepIsReadBackWhereTheServerLeftTheShip)
     }
 }
 
+// 1271: a boat or crew craft set out on the server, toward another ship or from nowhere to the ship; the
+// client's copy, made from the launch and the boat's device list, is the same craft under the same
+// numbers. The server's own boat is given other numbers first, as the client never had it.
+TEST_F(FleetRoundTrip, ABoatLaunchIsReadBackAsTheSameBoatUnderTheSameNumbers)
+{
+    SeedRandom(7);
+    TShip* s = nullptr;
+    TShip* t = nullptr;
+    {
+        FakeSession server(true);  // the ships take the numbers of a network battle
+        s = Ship(1, 1);  // race 1 lists a boat class
+        t = Ship(1, 2);
+    }
+    ASSERT_TRUE(s && t);
+    s->SetPosition({-200.0f, 50.0f, 0.0f}, {});
+    t->SetPosition({900.0f, 0.0f, 0.0f}, {});
+    GNetBase session;
+    // The boat as the client sees it. A boat from nowhere starts at a place of each side's own drawing
+    // near its ship, which the craft's flight position corrects: its place is not compared.
+    auto seen = [&](TShip* boat) {
+        if (!boat)
+            return std::string("none");
+        const TShot* shot = boat->CarrierShot;
+        std::ostringstream out;
+        out << std::setprecision(9) << NetNumber(boat) << " class " << (boat->Class() ? boat->Class()->Id : -1)
+            << " race " << boat->RaceIndex() << " kind " << boat->CraftKind << " enabled " << boat->SObject::Enabled
+            << " docking " << boat->State.Docking;
+        if (shot)
+            out << " from " << NetNumber(shot->Ship) << " to " << NetNumber(shot->Target) << " end " << shot->WEnd.A
+                << " travelled " << int(shot->Travelled);
+        if (shot && shot->Ship) {
+            const Vec3 p = boat->Position();
+            out << " at " << p.x << "," << p.y << "," << p.z;
+        }
+        out << " devices";
+        for (const TDevice* d = boat->Devices.First; d; d = d->Next)
+            out << " " << NetNumber(d);
+        return out.str();
+    };
+    // A client's way with the server's messages, in their order; the types it took.
+    auto clientApplies = [&](const std::vector<SentMessage>& sent) {
+        std::vector<uint16_t> taken;
+        for (const SentMessage& m : sent) {
+            const ReplicaOutcome r = ApplyReplication(Scene.get(), session, m.Bytes.data(), m.Bytes.size());
+            if (r == ReplicaOutcome::Applied || (r == ReplicaOutcome::NotReplication &&
+                                                 ApplyBattleMessage(Scene.get(), m.Bytes.data(), m.Bytes.size())))
+                taken.push_back(m.Type());
+        }
+        return taken;
+    };
+    struct Case {
+        const char* What;
+        std::function<TShip*()> Launch;
+    };
+    const Case cases[] = {
+        {"a boat toward another ship", [&] { return s->LaunchBoat(t, 5, 0); }},
+        {"a boat from nowhere to the ship", [&] { return s->LaunchBoat(nullptr, 5, 0); }},
+        {"a crew craft toward another ship", [&] { return s->SendNPCCraft(t, nullptr); }},
+        {"a crew craft from nowhere to the ship", [&] { return s->SendNPCCraft(nullptr, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<SentMessage> sent;
+        TShip* boat = nullptr;
+        {
+            FakeSession server(true);
+            boat = c.Launch();
+            sent = server.Sent;
+        }
+        ASSERT_NE(boat, nullptr);
+        // The launch, one 1090 per device of the boat, then what the boat did at once on its way: the
+        // client takes all of it.
+        const auto launch =
+            std::find_if(sent.begin(), sent.end(), [](const SentMessage& m) { return m.Type() == 1271; });
+        ASSERT_NE(launch, sent.end());
+        ASSERT_EQ(launch->Bytes.size(), 10u);
+        std::vector<uint16_t> expected;
+        for (auto m = launch; m != sent.end(); ++m)
+            expected.push_back(m->Type());
+        size_t devices = 0;
+        for (const TDevice* d = boat->Devices.First; d; d = d->Next)
+            ++devices;
+        ASSERT_GT(devices, 0u);
+        ASSERT_GT(expected.size(), devices);
+        EXPECT_EQ(std::count(expected.begin(), expected.begin() + std::ptrdiff_t(devices + 1), 1090), devices);
+        const uint16_t number = uint16_t(NetNumber(boat));
+        const std::string written = seen(boat);
+
+        // The client never had the server's boat: it goes under other numbers.
+        boat->AssignObjectId(0);
+        for (TDevice* d = boat->Devices.First; d; d = d->Next)
+            d->AssignObjectId(0);
+        ASSERT_EQ(ReplicaObjectByNet(Scene.get(), number), nullptr);
+        FakeSession client(false);
+        // What the server sent about the boat's set-up before its launch names a boat the client does
+        // not have yet, which the client's copy sets up by itself.
+        EXPECT_EQ(clientApplies(sent), expected);
+        cScriptObject* copy = ReplicaObjectByNet(Scene.get(), number);
+        EXPECT_EQ(seen(copy ? copy->AsShip() : nullptr), written);
+        EXPECT_TRUE(client.Sent.empty());
+        // The launch again: the number is held already, and no second boat is made.
+        EXPECT_FALSE(ApplyBattleMessage(Scene.get(), launch->Bytes.data(), launch->Bytes.size()));
+    }
+}
+
 // A pipe's entrance taking a fleet's ship into a formation of its own: the scene with the data set's
 // AI, which formations need for their ships.
 class PipeRoundTrip : public FleetRoundTrip {
