@@ -647,6 +647,77 @@ TEST_F(FleetRoundTrip, EachDockingStepIsReadBackWhereTheServerLeftTheShip)
     }
 }
 
+// 1280: a craft that strikes its target ends there: it leaves its shot and the battle. The client's copy
+// of the craft is the one the server's launch makes on the client.
+TEST_F(FleetRoundTrip, ACraftsStrikeIsReadBackOnTheClientsCopyOfTheCraft)
+{
+    SeedRandom(5);
+    RaceAI(0, RelationHostile);
+    RaceAI(2, RelationHostile);
+    // The bay turned into a gun that fires its craft as a guided bomb: out along its firing arc, flown
+    // as a bomb, striking the ship it reaches.
+    WeaponFields& w = U->DeviceTypes[7].Weapon;
+    w.Start.A = ShotKind::StartArc;
+    w.Travel.A = ShotKind::TravelMecha;
+    w.End.A = ShotKind::EndDirect;
+    TShip* carrier = nullptr;
+    TShip* enemy = nullptr;
+    {
+        FakeSession server(true);
+        UShip* u = NewUShip(3, 0, true);
+        ASSERT_NE(u->AddDevice(7, 0), nullptr);
+        carrier = Scene->CreateShip(u, false);
+        enemy = Ship(1, 2);
+    }
+    ASSERT_TRUE(carrier && enemy);
+    enemy->SetPosition({0, 0, 3000}, {});
+    TWeapon* bay = nullptr;
+    for (TDevice* d = carrier->Devices.First; d; d = d->Next)
+        if (d->Type() == &U->DeviceTypes[7])
+            bay = d->AsWeapon();
+    ASSERT_NE(bay, nullptr);
+    bay->SetAmmo(2);
+    bay->Enabled = 1;
+    bay->SetActive(true, false);
+    bay->SetTarget(enemy, false);
+    std::vector<uint8_t> launch = Written(1270, [&] { ASSERT_TRUE(bay->LaunchCraft()); });
+    ASSERT_FALSE(launch.empty());
+    TShot* shot = bay->Shots.Last;
+    ASSERT_TRUE(shot && shot->Body);
+    TShip* craft = shot->Body;
+    const uint16_t number = NetNumber(craft);
+    // The craft and its shot: whether they still hold each other, and the craft's leaving.
+    auto seen = [&](TShip* c, TShot* sh) {
+        std::ostringstream out;
+        out << "linked " << (c->CarrierShot == sh) << (sh->Body == c) << " marked " << int(c->MarkedForDeletion)
+            << " leaving " << c->DelEvent << " universe ship too " << int(c->DelUShip) << " enabled "
+            << c->SObject::Enabled << " travelling " << int(sh->Travelling);
+        return out.str();
+    };
+    const std::string before = seen(craft, shot);
+    const std::vector<uint8_t> m = Written(1280, [&] { shot->Strike(); });
+    ASSERT_EQ(m.size(), 4u);
+    const std::string written = seen(craft, shot);
+    ASSERT_NE(written, before);
+
+    // The client's copy of the craft, made by the launch under the server's number.
+    craft->AssignObjectId(0);
+    for (TDevice* d = craft->Devices.First; d; d = d->Next)
+        d->AssignObjectId(0);
+    FakeSession client(false);
+    ASSERT_TRUE(ApplyBattleMessage(Scene.get(), launch.data(), launch.size()));
+    cScriptObject* o = ReplicaObjectByNet(Scene.get(), number);
+    TShip* copy = o ? o->AsShip() : nullptr;
+    ASSERT_TRUE(copy && copy->CarrierShot);
+    TShot* copyShot = copy->CarrierShot;
+    ASSERT_EQ(seen(copy, copyShot), before);
+    EXPECT_TRUE(ApplyBattleMessage(Scene.get(), m.data(), m.size()));
+    EXPECT_EQ(seen(copy, copyShot), written);
+    EXPECT_TRUE(client.Sent.empty());
+    // The craft is no craft any more: a second strike names none.
+    EXPECT_FALSE(ApplyBattleMessage(Scene.get(), m.data(), m.size()));
+}
+
 // 1271: a boat or crew craft set out on the server, toward another ship or from nowhere to the ship; the
 // client's copy, made from the launch and the boat's device list, is the same craft under the same
 // numbers. The server's own boat is given other numbers first, as the client never had it.
