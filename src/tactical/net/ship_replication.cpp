@@ -347,9 +347,10 @@ void RefreshShipState(TShip* ship)
         TacticalMessage(1160, ship).F32(ship->UShipPtr->HullDamage).ServerSend();
     }
     if (ship->CarrierShot) {
-        // A free craft's flight position, unreliably: the next second's replaces a lost one.
-        const int32_t stage = ship->State.Docking;
-        if (ship->CarrierShot->Weapon && stage < 2) {
+        // A craft's flight position while it is not docked, unreliably: the next second's replaces a
+        // lost one. Every craft: a squadron's, a boat without a launcher, and a drain craft, which is
+        // docked only in its last stage.
+        if (!ship->IsDocked()) {
             TacticalMessage w(1210, ship);
             Vector(w, ship->AttPos.Position).ServerSend(0, false);
         }

@@ -718,6 +718,78 @@ TEST_F(FleetRoundTrip, ACraftsStrikeIsReadBackOnTheClientsCopyOfTheCraft)
     EXPECT_FALSE(ApplyBattleMessage(Scene.get(), m.data(), m.size()));
 }
 
+// 1210: once a second a server sends each craft's flight position while the craft is not docked: a
+// squadron's craft, a boat, a drain craft (docked only in its last stage). The client's copy takes it.
+TEST_F(FleetRoundTrip, ACraftsFlightPositionIsReadBackWhileItIsNotDocked)
+{
+    SeedRandom(5);
+    RaceAI(0, RelationHostile);
+    RaceAI(2, RelationHostile);
+    TShip* carrier = nullptr;
+    TShip* enemy = nullptr;
+    TShip* boat = nullptr;
+    {
+        FakeSession server(true);
+        UShip* u = NewUShip(3, 0, true);
+        ASSERT_NE(u->AddDevice(7, 0), nullptr);  // a bay of hornet fighters
+        carrier = Scene->CreateShip(u, false);
+        enemy = Ship(1, 2);
+        TShip* home = Ship(1, 1);  // race 1 lists a boat class
+        ASSERT_TRUE(home && enemy);
+        boat = home->LaunchBoat(enemy, 5, 0);
+    }
+    ASSERT_TRUE(carrier && boat && boat->CarrierShot);
+    ASSERT_EQ(boat->CarrierShot->Weapon, nullptr) << "a boat has no launcher";
+    TWeapon* bay = nullptr;
+    for (TDevice* d = carrier->Devices.First; d; d = d->Next)
+        if (TWeapon* w = d->AsWeapon(); w && w->IsLauncher())
+            bay = w;
+    ASSERT_NE(bay, nullptr);
+    bay->SetAmmo(1);
+    ASSERT_TRUE(bay->LaunchCraft());
+    TShip* fighter = bay->Shots.Last ? bay->Shots.Last->Body : nullptr;
+    ASSERT_NE(fighter, nullptr);
+    GNetBase session;
+
+    struct Case {
+        const char* What;
+        TShip* Craft;
+        int32_t Kind;  // the craft kind it flies as
+        int32_t Stage;  // its docking stage
+        bool Sent;
+    };
+    const Case cases[] = {
+        {"a fighter in space", fighter, ShotKind::EndFighter, 0, true},
+        {"a fighter coming in to dock", fighter, ShotKind::EndFighter, 1, true},
+        {"a fighter hanging below its carrier", fighter, ShotKind::EndFighter, 2, false},
+        {"a fighter docked", fighter, ShotKind::EndFighter, 4, false},
+        {"a boat in space", boat, ShotKind::EndTransport, 0, true},
+        {"a drain craft closing on its shield", fighter, ShotKind::EndDrain, 3, true},
+        {"a drain craft holding on", fighter, ShotKind::EndDrain, 5, false},
+    };
+    float step = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TShip* craft = c.Craft;
+        craft->CraftKind = c.Kind;
+        craft->State.Docking = c.Stage;
+        step += 100.0f;
+        const Vec3 at{step, -0.5f * step, 12.25f};
+        craft->AttPos.Position = at;
+        const std::vector<uint8_t> m = Written(1210, [&] { RefreshShipState(craft); });
+        if (!c.Sent) {
+            EXPECT_TRUE(m.empty());
+            continue;
+        }
+        ASSERT_EQ(m.size(), 16u);
+        craft->AttPos.Position = {};
+        FakeSession client(false);
+        EXPECT_EQ(ApplyReplication(Scene.get(), session, m.data(), m.size()), ReplicaOutcome::Applied);
+        EXPECT_EQ(craft->AttPos.Position, at);
+        EXPECT_TRUE(client.Sent.empty());
+    }
+}
+
 // 1271: a boat or crew craft set out on the server, toward another ship or from nowhere to the ship; the
 // client's copy, made from the launch and the boat's device list, is the same craft under the same
 // numbers. The server's own boat is given other numbers first, as the client never had it.
