@@ -677,7 +677,10 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     // picture. Then the mission draws the camera back behind it, over both sides, while they fly the
     // orders of the mission's rules, the rocks turn and the ion haze drifts. The frames follow the
     // battle's clock, 30 a second, so each stage falls on the same frames however fast the machine is.
+    // A small screen keeps the 400 frames quick to draw and to write; the hull's share of the middle
+    // does not depend on the size.
     ProgramCopy r = PrepareRun("e2e_battle_" + Program(), GetParam());
+    WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     ASSERT_GE(frames.size(), 390u);
@@ -789,25 +792,15 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
 TEST_P(BothPrograms, TheMainMenuAfterTheIntroStartsTheBattle)
 {
     // In both programs Escape skips through the intro to the main menu; a click on its first entry,
-    // "Battle of Ember Reach", runs its console line, which starts the battle. The intro runs on the
-    // real clock, so the clicks repeat over a wide span of frames (earlier ones fall on the intro,
-    // later ones on the flight into the battle).
+    // "Battle of Ember Reach", runs its console line, which starts the battle. Every frame is a step of
+    // 0.1 s, so the run is the same each time: the skipped intro (54 s, neither drawn nor heard) ends
+    // after about 540 frames, the main menu stands from then on and takes the click at frame 580.
     ProgramCopy r = PrepareRun("e2e_main_menu_" + Program(), GetParam());
-    std::string script;
-    for (int frame : {5, 40, 80, 120, 160, 200, 240})
-        script += std::to_string(frame) + " keydown 27\n" + std::to_string(frame + 1) + " keyup 27\n";
-    for (int frame = 240; frame <= 1400; frame += 40) {
-        // An Escape that reached the main menu opened its in-game menu: its first button resumes.
-        script += std::to_string(frame - 6) + " mousemove 0 512 289\n";
-        script += std::to_string(frame - 5) + " lbuttondown 1 512 289\n";
-        script += std::to_string(frame - 4) + " lbuttonup 0 512 289\n";
-        script += std::to_string(frame) + " mousemove 0 512 515\n";
-        script += std::to_string(frame + 1) + " lbuttondown 1 512 515\n";
-        script += std::to_string(frame + 2) + " lbuttonup 0 512 515\n";
-    }
-    WriteFile(r.folder / "input.txt", script);
-    std::vector<std::string> env = Headless(r, 1450);
+    WriteFile(r.folder / "input.txt", "5 keydown 27\n6 keyup 27\n"
+                                      "580 mousemove 0 512 515\n581 lbuttondown 1 512 515\n582 lbuttonup 0 512 515\n");
+    std::vector<std::string> env = Headless(r, 600);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    env.push_back("ULVAX_FRAME_STEP=0.1");
     EXPECT_EQ(RunProgram(r, {"intro"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / LogName());
     EXPECT_NE(log.find("Main menu: \"Battle of Ember Reach\" runs \" mission ember_clash\""), std::string::npos) << log;
