@@ -176,7 +176,10 @@ TEST_F(Voice, ATalkersFramesReachHisTeamMatesOverTheSessionAtHisLevel)
         }
     };
     speak(10);
-    ASSERT_TRUE(Pump({server.get(), a.get(), b.get(), c.get()}, [&] { return b->Voice->FramesDecoded(talker) >= 8; }));
+    // Every frame he said reaches the hearer before the count is taken: a count read while the last
+    // frames are still on their way would grow under the checks below.
+    ASSERT_TRUE(Pump({server.get(), a.get(), b.get(), c.get()}, [&] { return b->Voice->FramesDecoded(talker) >= 10; }));
+    EXPECT_EQ(b->Voice->FramesDecoded(talker), 10u);
     // Past the codec's start the tone comes out at about its level.
     EXPECT_GT(b->Voice->LastPeak(talker), 8000 * 6 / 10);
     EXPECT_LT(b->Voice->LastPeak(talker), 8000 * 14 / 10);
