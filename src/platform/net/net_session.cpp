@@ -449,6 +449,14 @@ std::vector<std::string> Server::LocalAddresses(size_t max)
 
 struct Client::Impl {
     ENetHost* Host = nullptr;
+    // A connection attempt after an earlier one goes out from a host of its own (a new local port),
+    // unless the client was given a fixed port: what the server still sends on the earlier
+    // connection (its close of a refused connection, repeated until acknowledged) then cannot reach
+    // the new attempt, which ENet would take it for while the attempt waits for the server's first
+    // answer. The earlier host is destroyed by the network thread, the only one that waits on it.
+    uint16_t LocalPort = 0;
+    bool HostUsed = false;
+    std::vector<ENetHost*> Retired;
     ENetSocket EnumSocket = ENET_SOCKET_NULL;
     ClientHandler* Handler = nullptr;
     std::thread Thread;
@@ -496,6 +504,9 @@ struct Client::Impl {
 void Client::Impl::Collect(std::vector<Event>& events)
 {
     std::lock_guard<std::mutex> hold(Lock);
+    for (ENetHost* old : Retired)
+        enet_host_destroy(old);
+    Retired.clear();
     ENetEvent ev;
     while (enet_host_service(Host, &ev, 0) > 0) {
         if (ev.peer != Peer) {
@@ -601,8 +612,15 @@ void Client::Impl::Run()
             case Event::Answer: Handler->EnumResponse(e.Desc, e.From, e.RoundTrip); break;
             }
         }
+        // The host may be replaced meanwhile (a new attempt); the one waited on stays open until the
+        // next Collect on this thread.
+        ENetSocket socket;
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            socket = Host->socket;
+        }
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(Host->socket, &condition, 2);
+        enet_socket_wait(socket, &condition, 2);
     }
 }
 
@@ -616,6 +634,7 @@ result::Code Client::Initialize(ClientHandler* handler, uint16_t localPort)
     P = std::make_unique<Impl>();
     P->Owner = this;
     P->Handler = handler;
+    P->LocalPort = localPort;
     ENetAddress local{ENET_HOST_ANY, localPort};
     P->Host = enet_host_create(localPort ? &local : nullptr, 1, SessionChannels, 0, 0);
     if (!P->Host)
@@ -651,6 +670,9 @@ void Client::Close()
         enet_host_destroy(P->Host);
         P->Host = nullptr;
     }
+    for (ENetHost* old : P->Retired)
+        enet_host_destroy(old);
+    P->Retired.clear();
     if (P->EnumSocket != ENET_SOCKET_NULL) {
         enet_socket_destroy(P->EnumSocket);
         P->EnumSocket = ENET_SOCKET_NULL;
@@ -711,6 +733,15 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
     std::lock_guard<std::mutex> hold(P->Lock);
     if (P->Peer)
         return false;
+    if (P->HostUsed && P->LocalPort == 0) {
+        ENetHost* fresh = enet_host_create(nullptr, 1, SessionChannels, 0, 0);
+        if (!fresh)
+            return false;
+        fresh->maximumPacketSize = MaxPacketSize;
+        P->Retired.push_back(P->Host);
+        P->Host = fresh;
+    }
+    P->HostUsed = true;
     wire::Hello hello;
     hello.Application = application;
     hello.Instance = instance;

@@ -156,7 +156,9 @@ TEST_F(Session, RefusedClientsSeeWhy)
         std::lock_guard<std::mutex> hold(server->SessionLock);
         server->ModName = "Tidefall";
     }
+    // The server has seen Alpha go before Bravo tries: else the session is still full for him.
     a->Leave();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return server->CountTeamPlayers(0) == 1; }));
     ASSERT_TRUE(b->Connect(-1, "tide", "127.0.0.1", server->Net.Port()));
     ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
     EXPECT_EQ(server->CountTeamPlayers(0), 1);  // only the host's own player

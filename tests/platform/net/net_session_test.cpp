@@ -8,11 +8,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/net/net_session.h"
+#include "platform/net/net_wire.h"
 
 using namespace platform::net;
 
@@ -231,6 +233,72 @@ TEST(NetSession, RefusalsReachTheClientAsTheirCodes)
     EXPECT_EQ(ConnectOnce(client, log, s, App, "secret", "c"), result::PlayHostRejectedConnection);
     std::lock_guard<std::mutex> hold(s.Log.Lock);
     EXPECT_EQ(s.Log.Created.size(), 1u);
+}
+
+// A client that tries again at once, as a player does after a wrong password: what the server still
+// sends on the refused connection (its close) arrives after the next attempt has begun, and must not
+// end that attempt. The server is an ENet host serviced only when the test says so, which puts the
+// old connection's close between the second connect and the server's first look at it.
+TEST(NetSession, TheLastConnectionsCloseDoesNotEndTheNextAttempt)
+{
+    ClientLog log;
+    Client client;
+    ASSERT_EQ(client.Initialize(&log), 0);
+    ENetAddress at{};
+    enet_address_set_host_ip(&at, "127.0.0.1");
+    ENetHost* host = enet_host_create(&at, 4, SessionChannels, 0, 0);
+    ASSERT_NE(host, nullptr);
+    const std::unique_ptr<ENetHost, void (*)(ENetHost*)> owned(host, enet_host_destroy);
+    ENetAddress bound{};
+    enet_socket_get_address(host->socket, &bound);
+    const Address where{"127.0.0.1", bound.port};
+    // Services the host until a hello arrives; the peer that sent it.
+    auto awaitHello = [&]() -> ENetPeer* {
+        for (int i = 0; i < 2000; ++i) {
+            ENetEvent ev;
+            while (enet_host_service(host, &ev, 5) > 0) {
+                if (ev.type != ENET_EVENT_TYPE_RECEIVE)
+                    continue;
+                const bool hello = ev.channelID == ControlChannel;
+                enet_packet_destroy(ev.packet);
+                if (hello)
+                    return ev.peer;
+            }
+        }
+        return nullptr;
+    };
+    auto welcome = [&](ENetPeer* peer, uint32_t code, PlayerId id) {
+        const std::vector<uint8_t> w = wire::WriteWelcome(code, id);
+        EXPECT_EQ(
+            enet_peer_send(peer, ControlChannel, enet_packet_create(w.data(), w.size(), ENET_PACKET_FLAG_RELIABLE)), 0);
+        enet_host_flush(host);
+    };
+    auto completions = [&] {
+        std::lock_guard<std::mutex> hold(log.Lock);
+        return log.Completions;
+    };
+
+    ASSERT_TRUE(client.Connect(App, Guid{}, where, "Tide", nullptr, 0));
+    ENetPeer* refused = awaitHello();
+    ASSERT_NE(refused, nullptr);
+    welcome(refused, uint32_t(result::PlayInvalidPassword), 0);
+    ASSERT_TRUE(log.WaitFor([&] { return !log.Completions.empty(); }));
+
+    // The player tries again; only then does the server's close of the refused connection go out.
+    client.CancelConnect();
+    ASSERT_TRUE(client.Connect(App, Guid{}, where, "tide", nullptr, 0));
+    enet_peer_disconnect(refused, 0);
+    enet_host_flush(host);
+
+    ENetPeer* admitted = awaitHello();
+    ASSERT_NE(admitted, nullptr) << "the second attempt ended with code "
+                                 << (completions().size() > 1 ? completions()[1] : 0);
+    welcome(admitted, 0, 0x4B000123u);
+    ASSERT_TRUE(log.WaitFor([&] { return log.Completions.size() >= 2; }));
+    EXPECT_EQ(completions(), (std::vector<result::Code>{result::PlayInvalidPassword, 0}));
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_EQ(client.OwnPlayer(), 0x4B000123u);
+    client.Close();
 }
 
 TEST(NetSession, NobodyListeningEndsAsNoConnection)
