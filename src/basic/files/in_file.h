@@ -72,6 +72,9 @@ public:
     const char* ReadIdent(char* buffer, size_t capacity, const char* expected = nullptr, bool endAllowed = false);
     int32_t ReadInt(bool endAllowed = false);
     float ReadFloat(bool endAllowed = false);
+    // A number token as a double (strtod's value). Anything else, the end of the file too, is reported
+    // as "Not a float"; a value beyond the double range as "Number out of range".
+    double ReadDouble();
     float ReadAngle(bool endAllowed = false);  // degrees in the file, radians returned
     bool ReadToken(const char* symbol, bool optional = false, bool endAllowed = false);
     const char* ReadString(char* buffer, size_t capacity, bool endAllowed = false);  // none at the end
@@ -132,6 +135,9 @@ private:
     // moves past it and gives its text (in Data, not terminated). Otherwise false, with only white
     // space and comments passed.
     bool ScanPlainNumber(const char*& text, uint32_t& length, bool& isFloat);
+    // The same for a hexadecimal number ("0x" and at least one more character), which ScanToken
+    // returns as TokenInt with the decimal text of its value: value is that integer.
+    bool ScanPlainHex(int32_t& value);
     void SkipSpaceAndComments();
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);

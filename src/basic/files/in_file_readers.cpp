@@ -40,6 +40,19 @@ int32_t ToInt(const char* text)
 // strtof for every other form it accepts and for values beyond the float range.
 float ToFloat(const char* text, size_t length)
 {
+    // A whole number of at most seven digits is a float exactly (below 2^24): the most common number
+    // of the files, and no conversion can round it otherwise.
+    if (length && length <= 8) {
+        const size_t first = text[0] == '-' ? 1 : 0;
+        if (first < length) {
+            uint32_t whole = 0;
+            size_t i = first;
+            while (i < length && text[i] >= '0' && text[i] <= '9')
+                whole = whole * 10 + uint32_t(text[i++] - '0');
+            if (i == length && length - first <= 7)
+                return first ? -float(whole) : float(whole);
+        }
+    }
     const char* end = text + length;
     float value = 0.0f;
     const std::from_chars_result r = std::from_chars(text, end, value);
@@ -81,6 +94,8 @@ int32_t InFile::ReadInt(bool endAllowed)
         if (!isFloat)
             return ToInt(text);  // ends at the first character after the digits
         PutBack();  // reported below, as any other token
+    } else if (int32_t hex = 0; ScanPlainHex(hex)) {
+        return hex;
     }
     char token[TokenBufferSize];
     const int32_t kind = ScanToken(token, sizeof token);
@@ -116,6 +131,34 @@ float InFile::ReadFloat(bool endAllowed)
         InputError("Not a float");
     const float value = ToFloat(token);
     // A number beyond the float range would become an infinity that no reader expects.
+    if (!std::isfinite(value))
+        InputError("Number out of range");
+    return value;
+}
+
+double InFile::ReadDouble()
+{
+    const char* text;
+    uint32_t length;
+    bool isFloat;
+    double value = 0.0;
+    if (ScanPlainNumber(text, length, isFloat)) {
+        // A plain decimal number converts with the same correct rounding as strtod; any other form
+        // goes through strtod.
+        const std::from_chars_result r = std::from_chars(text, text + length, value);
+        if (r.ec != std::errc() || r.ptr != text + length) {
+            char copy[TokenBufferSize];
+            std::memcpy(copy, text, length);
+            copy[length] = 0;
+            value = std::strtod(copy, nullptr);
+        }
+    } else {
+        char token[TokenBufferSize];
+        const int32_t kind = ScanToken(token, sizeof token);
+        if (kind != TokenInt && kind != TokenFloat)
+            InputError("Not a float");
+        value = std::strtod(token, nullptr);
+    }
     if (!std::isfinite(value))
         InputError("Number out of range");
     return value;

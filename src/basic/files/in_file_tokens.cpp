@@ -200,6 +200,30 @@ bool InFile::ScanPlainNumber(const char*& text, uint32_t& length, bool& isFloat)
     return true;
 }
 
+bool InFile::ScanPlainHex(int32_t& value)
+{
+    if (Include || !Data)
+        return false;
+    SkipSpaceAndComments();
+    const char* d = Data.get();
+    // The hexadecimal branch of ScanHere, for "0x" followed by anything: the digits up to the first
+    // other character, saturated like strtoul, as the int32 its "%d" text reads back as.
+    if (Pos + 2 >= Size || d[Pos] != '0' || d[Pos + 1] != 'x')
+        return false;
+    TokenStart = Pos;
+    TokenLine = Line;
+    uint32_t at = Pos + 2;
+    uint64_t number = 0;
+    while (at < Size && IsHexDigit(d[at])) {
+        const char h = d[at++];
+        const uint32_t digit = IsDigit(h) ? uint32_t(h - '0') : uint32_t((h | 0x20) - 'a' + 10);
+        number = std::min<uint64_t>(number * 16 + digit, 0xFFFFFFFFu);
+    }
+    Pos = at;
+    value = int32_t(uint32_t(number));
+    return true;
+}
+
 // Scans one token of this file. Returns -1 after opening an include (the caller scans on in it).
 int32_t InFile::ScanHere(char* buffer, size_t capacity, bool raw)
 {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "basic/core/keywords.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
@@ -78,9 +79,9 @@ void cScriptObject::Read(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || StrICmp(word, "end") == 0)
+        if (!word[0] || IdentEquals(word, "end"))
             return;
-        if (StrICmp(word, "VarsID") == 0) {
+        if (IdentEquals(word, "VarsID")) {
             const uint32_t id = static_cast<uint32_t>(in.ReadInt());
             // An ID of 0 names nothing: the object gets a fresh one after the load. An ID held by
             // another live object would leave two objects under one reference.
@@ -95,11 +96,11 @@ void cScriptObject::Read(InFile& in)
                 AssignObjectId(id);
             else
                 AssignVarsId(id);
-        } else if (StrICmp(word, "TIMER") == 0) {
+        } else if (IdentEquals(word, "TIMER")) {
             auto timer = std::make_unique<ScriptTimer>();
             timer->Read(in);
             TimerList.push_back(std::move(timer));
-        } else if (StrICmp(word, "SELECTION") == 0) {
+        } else if (IdentEquals(word, "SELECTION")) {
             auto s = std::make_unique<cSelection>();
             s->number = in.ReadInt();
             char token[TokenBufferSize];
@@ -110,10 +111,10 @@ void cScriptObject::Read(InFile& in)
                     in.InputError("Selection holds more than 256 items");
             }
             in.ReadIdent(word, sizeof word);
-            if (StrICmp(word, "END") != 0)
+            if (!IdentEquals(word, "END"))
                 in.InputError("Selection without END");
             SelectionList.push_back(std::move(s));
-        } else if (StrICmp(word, "var") == 0) {
+        } else if (IdentEquals(word, "var")) {
             const std::string name = ReadNameToken(in);
             const uint32_t bits = static_cast<uint32_t>(in.ReadInt());
             SetVar(name.c_str(), ValueFromBits(bits));
@@ -182,14 +183,14 @@ void ScriptTimer::Read(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word);
-        if (StrICmp(word, "END") == 0)
+        if (IdentEquals(word, "END"))
             return;
-        if (StrICmp(word, "Name") == 0) {
+        if (IdentEquals(word, "Name")) {
             in.ReadString(word, sizeof word);
             Name = word;
-        } else if (StrICmp(word, "Time") == 0) {
+        } else if (IdentEquals(word, "Time")) {
             Time = in.ReadFloat();
-        } else if (StrICmp(word, "VARS") == 0) {
+        } else if (IdentEquals(word, "VARS")) {
             Args = std::make_unique<ScriptArgs>();
             Args->Read(in);
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "basic/core/keywords.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-bool Is(const char* a, const char* b) { return StrICmp(a, b) == 0; }
+bool Is(const char* a, const char* b) { return IdentEquals(a, b); }
 
 }  // namespace
 

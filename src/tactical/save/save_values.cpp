@@ -112,17 +112,7 @@ void FlightPathLine(OutFile& out, const char* indent, const char* key, const Fli
     out.NewLine();
 }
 
-double ReadDouble(InFile& in)
-{
-    char token[TokenBufferSize];
-    const int32_t kind = in.ScanToken(token, sizeof token);
-    if (kind != TokenInt && kind != TokenFloat)
-        in.InputError("Not a float");
-    const double value = std::strtod(token, nullptr);
-    if (!std::isfinite(value))
-        in.InputError("Number out of range");
-    return value;
-}
+double ReadDouble(InFile& in) { return in.ReadDouble(); }
 
 float ReadFloat(InFile& in) { return in.ReadFloat(); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/core/keywords.h"
 #include "basic/core/text.h"
 
 #include "astron/views/system_scene.h"
@@ -42,12 +43,9 @@ std::vector<SceneSaveBlock>& Blocks()
 
 uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
-// Keywords are plain letters: most differ from the word in their first letter already, which is
-// checked before the full comparison (the readers try up to a hundred keywords for each line).
-bool Is(const char* word, const char* keyword)
-{
-    return ((word[0] ^ keyword[0]) & ~0x20) == 0 && StrICmp(word, keyword) == 0;
-}
+// The readers try up to a hundred keywords for each line: words are identifier tokens, compared
+// without the code page's tables.
+bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
 
 void WriteBlocks(TScene& scene, OutFile& out, const char* indent, SceneSaveStep step)
 {

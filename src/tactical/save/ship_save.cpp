@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/core/keywords.h"
 #include "basic/core/text.h"
 
 #include "script/core/script.h"
@@ -27,12 +28,9 @@ namespace {
 
 uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
-// Keywords are plain letters: most differ from the word in their first letter already, which is
-// checked before the full comparison (the readers try up to a hundred keywords for each line).
-bool Is(const char* word, const char* keyword)
-{
-    return ((word[0] ^ keyword[0]) & ~0x20) == 0 && StrICmp(word, keyword) == 0;
-}
+// The readers try up to a hundred keywords for each line: words are identifier tokens, compared
+// without the code page's tables.
+bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
 
 void ReadGuide(InFile& in, ShipGuide& guide)
 {

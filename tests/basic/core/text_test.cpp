@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "basic/core/dates.h"
+#include "basic/core/keywords.h"
 #include "basic/core/memory.h"
 #include "basic/core/string.h"
 #include "basic/core/wave_format.h"
@@ -93,6 +95,34 @@ TEST_F(TextTest, StrICmpOrders)
     EXPECT_GT(StrICmp("b", "A"), 0);
     EXPECT_LT(StrICmp("ab", "abc"), 0);
     EXPECT_EQ(StrICmp(nullptr, ""), 0);
+}
+
+// The readers' keyword test gives StrICmp's answer for ASCII keywords in every code page: every byte
+// put in place of each of a keyword's characters (its other case, letters that differ by the case
+// bit only, bytes beyond ASCII, lead bytes of the double-byte pages that would take the next
+// character with them) or added at its end, and words shorter or longer than the keyword.
+TEST_F(TextTest, IdentEqualsAnswersAsStrICmpForAsciiKeywords)
+{
+    const char* keywords[] = {"END", "VarsID", "OutRot0", "a_$.9", "Z"};
+    for (int language : {0, 1, 2, 6, 7, 8}) {
+        SetLanguageCodePage(language);
+        for (const std::string keyword : keywords) {
+            std::vector<std::string> words = {"", keyword.substr(0, keyword.size() - 1), keyword + keyword};
+            for (int b = 1; b < 256; ++b) {
+                for (size_t at = 0; at < keyword.size(); ++at) {
+                    std::string replaced = keyword;
+                    replaced[at] = char(b);
+                    words.push_back(replaced);
+                }
+                words.push_back(keyword + char(b));
+            }
+            for (const std::string& word : words)
+                ASSERT_EQ(IdentEquals(word.c_str(), keyword.c_str()), StrICmp(word.c_str(), keyword.c_str()) == 0)
+                    << "language " << language << " word " << testing::PrintToString(word) << " keyword " << keyword;
+        }
+    }
+    EXPECT_TRUE(IdentEquals("varsid", "VarsID"));
+    EXPECT_FALSE(IdentEquals("Vars", "VarsID"));
 }
 
 TEST_F(TextTest, StripExtensionCutsAtFirstDot)

@@ -164,17 +164,29 @@ TEST(Readers, IntegerTokensReadAsStrtollClampedToInt32)
     }
 }
 
-// ReadFloat and ReadInt read a plain number straight from the file's text: values, positions, lines
-// and the token an error names are those of the same file read token by token through ScanToken.
+// ReadInt, ReadFloat and ReadDouble read a plain number straight from the file's text: values (bit
+// for bit, the sign of a zero too), positions, lines and the token an error names are those of the
+// same file read token by token through ScanToken. Whole numbers of up to seven digits, the commonest
+// in the files, and hexadecimal numbers take their own short ways.
 TEST(Readers, NumbersReadAsTheirScannedTokens)
 {
     const std::string text = "1.5 -0 +1.5 .5 -.5e-3 1e5 5e 1e+ 1. 00012 3.4028235e38 1.17549435e-38 1e-46\r\n"
                              "0.100000001 16777217 -7 12-3 + - 0x10 #7 1.5#INF 2 // note\r\n"
                              "/* block\r\n */ 9.75 \"s\" 4 " +
-                             std::string(1100, '3') + " 0." + std::string(1100, '0') + "1 8";
+                             std::string(1100, '3') + " 0." + std::string(1100, '0') + "1 8\r\n" +
+                             "0 -00 1234567 -1234567 9999999 12345678 -12345678 0000001 -0000001 00000001 7-\r\n"
+                             "0.1 105.00000026077032 -1753.08289 1e-400 4.9e-324 2.2250738585072011e-308\r\n"
+                             "0xF0000479 0xffffffff 0x100000000 0xaBcD12 0x 0xZZ 0x1FFFFFFFF 0x0 0x";
     LooseChain chain("readers_numbers");
     auto fast = chain.OpenText("n.ini", text);
+    auto floats = chain.OpenText("n.ini", text);
+    auto doubles = chain.OpenText("n.ini", text);
     auto scanned = chain.OpenText("n.ini", text);
+    auto bits = [](auto value) {
+        uint64_t b = 0;
+        std::memcpy(&b, &value, sizeof value);
+        return b;
+    };
     char token[TokenBufferSize];
     for (int i = 0;; ++i) {
         SCOPED_TRACE(i);
@@ -186,15 +198,27 @@ TEST(Readers, NumbersReadAsTheirScannedTokens)
                       int32_t(std::clamp<long long>(std::strtoll(token, nullptr, 10), INT32_MIN, INT32_MAX)))
                 << token;
         } else if (kind == TokenFloat) {
-            EXPECT_EQ(fast->ReadFloat(), std::strtof(token, nullptr)) << token;
+            EXPECT_EQ(bits(fast->ReadFloat()), bits(std::strtof(token, nullptr))) << token;
         } else {
             fast->ScanToken(token, sizeof token);  // not a number: stepped over alike
         }
-        EXPECT_EQ(fast->Pos, scanned->Pos);
-        EXPECT_EQ(fast->TokenStart, scanned->TokenStart);
-        EXPECT_EQ(fast->Line, scanned->Line);
+        // Numbers beyond the range are input errors (below): stepped over here.
+        const bool number = kind == TokenInt || kind == TokenFloat;
+        if (number && std::isfinite(std::strtof(token, nullptr)))
+            EXPECT_EQ(bits(floats->ReadFloat()), bits(std::strtof(token, nullptr))) << token;
+        else
+            floats->ScanToken(token, sizeof token);
+        if (number && std::isfinite(std::strtod(token, nullptr)))
+            EXPECT_EQ(bits(doubles->ReadDouble()), bits(std::strtod(token, nullptr))) << token;
+        else
+            doubles->ScanToken(token, sizeof token);
+        for (const InFile* f : {fast.get(), floats.get(), doubles.get()}) {
+            EXPECT_EQ(f->Pos, scanned->Pos);
+            EXPECT_EQ(f->TokenStart, scanned->TokenStart);
+            EXPECT_EQ(f->Line, scanned->Line);
+        }
     }
-    EXPECT_EQ(fast->Line, 4);
+    EXPECT_EQ(fast->Line, 7);
     // An error after a number names that number's line and text.
     const std::string error = InputErrorOf(chain, "e.ini", "1\r\n2\r\n  3e39 4", [](InFile& f) {
         f.ReadFloat();
@@ -247,6 +271,10 @@ TEST(Readers, MismatchesAreInputErrors)
         {"\"s\"", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
         {"1..2", [](InFile& f) { f.ReadFloat(); }, "Not a float"},
         {"1e999", [](InFile& f) { f.ReadFloat(); }, "Number out of range"},
+        {"1e309", [](InFile& f) { f.ReadDouble(); }, "Number out of range"},
+        {"x", [](InFile& f) { f.ReadDouble(); }, "Not a float"},
+        {"", [](InFile& f) { f.ReadDouble(); }, "Not a float"},
+        {"0x", [](InFile& f) { f.ReadInt(); }, "Not an integer"},
         {"-4e38", [](InFile& f) { f.ReadAngle(); }, "Number out of range"},
         {"x", [](InFile& f) { f.ReadToken(";"); }, "Not the expected symbol"},
         {"", [](InFile& f) { f.ReadToken(";"); }, "Unexpected end of file"},
