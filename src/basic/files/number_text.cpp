@@ -3,6 +3,7 @@
 // the precision (to nearest, ties to even, as printf rounds) sees the exact remainder.
 #include "basic/files/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -234,11 +235,12 @@ char* FormatGeneral(char* text, double value, int precision)
     return out;
 }
 
-bool FormatPrintf(char* text, size_t size, const char* format, va_list args)
+bool FormatPrintf(char* text, size_t size, const char* format, va_list args, size_t* length)
 {
     if (size == 0)
         return false;
     size_t used = 0;
+    size_t zeroAt = SIZE_MAX;  // where a "%c" of 0 put the first zero byte
     const size_t last = size - 1;  // the bytes written at most, before the zero
     auto put = [&](const char* bytes, size_t n) {
         const size_t room = last - used;
@@ -297,6 +299,8 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args)
         case '%': put("%", 1); break;
         case 'c': {
             const char c = char(va_arg(args, int));
+            if (c == 0 && zeroAt == SIZE_MAX && used < last)
+                zeroAt = used;
             put(&c, 1);
             break;
         }
@@ -343,5 +347,7 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args)
         }
     }
     text[used] = 0;
+    if (length)
+        *length = std::min(used, zeroAt);
     return true;
 }

@@ -15,5 +15,5 @@ char* FormatGeneral(char* text, double value, int precision);
 // vsnprintf(text, size, format, args) for the forms the files print ("%%", "%c", "%s", "%d", "%i", "%u",
 // "%X" with a zero-padded width, "%G" and "%lG" with a precision): the same bytes, cut to size - 1 and
 // terminated. False (nothing promised in text) for any other form or a null string: the caller then
-// formats with vsnprintf from a copy of args.
-bool FormatPrintf(char* text, size_t size, const char* format, va_list args);
+// formats with vsnprintf from a copy of args. With length, it receives strlen(text) on success.
+bool FormatPrintf(char* text, size_t size, const char* format, va_list args, size_t* length = nullptr);

@@ -617,7 +617,7 @@ bool OutFile::GetByte(uint8_t& byte)
     return true;
 }
 
-uint32_t OutFile::Write(const void* bytes, uint32_t count)
+uint32_t OutFile::WriteRuns(const void* bytes, uint32_t count)
 {
     if (!Open || !Writing)
         return 0;
@@ -669,28 +669,62 @@ int OutFile::VPrintf(const char* format, va_list args)
     if (!Open || !Writing)
         return 0;
     char text[1024];
+    size_t length = 0;
+    bool formatted = false;
     va_list copy;
-    va_copy(copy, args);
-    const bool formatted = FormatPrintf(text, sizeof text, format, copy);
-    va_end(copy);
-    if (!formatted)
+    if (char* room = WriteRoom(2 * sizeof text)) {
+        // Formatted in place; the line ends are widened there from the end when the converted text
+        // fits the 1,024 bytes it is cut to (else converted from a copy, as below).
+        va_copy(copy, args);
+        formatted = FormatPrintf(room, sizeof text, format, copy, &length);
+        va_end(copy);
+        if (formatted) {
+            size_t lineEnds = 0;
+            for (const char* c = room; (c = static_cast<const char*>(std::memchr(c, '\n', size_t(room + length - c))));
+                 ++c)
+                ++lineEnds;
+            if (length + lineEnds <= sizeof text) {
+                char* from = room + length;
+                for (char* to = from + lineEnds; to != from;) {
+                    const char c = *--from;
+                    *--to = c;
+                    if (c == '\n')
+                        *--to = '\r';
+                }
+                Wrote(uint32_t(length + lineEnds));
+                return int(length + lineEnds);
+            }
+            std::memcpy(text, room, length);
+            text[length] = 0;
+        }
+    } else {
+        va_copy(copy, args);
+        formatted = FormatPrintf(text, sizeof text, format, copy, &length);
+        va_end(copy);
+    }
+    if (!formatted) {
         std::vsnprintf(text, sizeof text, format, args);
+        length = std::strlen(text);
+    }
     // Every LF becomes CR LF; the converted text is cut to its 1,024-byte buffer (text without an LF
-    // is shorter than that already).
-    const size_t length = std::strlen(text);
-    if (!std::memchr(text, '\n', length))
+    // is shorter than that already). The runs between line ends are copied whole.
+    const char* end = text + length;
+    const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', length));
+    if (!lineEnd)
         return int(Write(text, uint32_t(length)));
     char converted[1024];
     size_t n = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c == '\n') {
-            if (n + 2 > sizeof converted)
-                break;
-            converted[n++] = '\r';
-        } else if (n + 1 > sizeof converted) {
+    for (const char* c = text;;) {
+        const char* runEnd = lineEnd ? lineEnd : end;
+        const size_t run = std::min(size_t(runEnd - c), sizeof converted - n);
+        std::memcpy(converted + n, c, run);
+        n += run;
+        if (!lineEnd || c + run != lineEnd || n + 2 > sizeof converted)
             break;
-        }
-        converted[n++] = *c;
+        converted[n++] = '\r';
+        converted[n++] = '\n';
+        c = lineEnd + 1;
+        lineEnd = static_cast<const char*>(std::memchr(c, '\n', size_t(end - c)));
     }
     return int(Write(converted, uint32_t(n)));
 }

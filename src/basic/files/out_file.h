@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "basic/files/open_options.h"
@@ -74,7 +75,36 @@ public:
 
     // Writing (all do nothing unless open for writing). Printf formats into 1,024 bytes and converts
     // each LF into CR LF within another 1,024 bytes (longer output is cut); it returns the bytes written.
-    uint32_t Write(const void* bytes, uint32_t count);
+    uint32_t Write(const void* bytes, uint32_t count)
+    {
+        // A run that fits the buffer of a file not scrambled byte by byte is only copied: a saved
+        // battle is written as hundreds of thousands of short runs.
+        if (count < uint32_t(Capacity - Cursor) && Open && Writing && !(Scrambled && !Compressed)) {
+            std::memcpy(Buffer + Cursor, bytes, count);
+            Cursor += int32_t(count);
+            Position += count;
+            if (Size < Position)
+                Size = Position;
+            return count;
+        }
+        return WriteRuns(bytes, count);
+    }
+    // Room for up to count bytes made in place at the end of the buffer, then taken with Wrote: none
+    // (write through Write instead) unless the buffer has that room in a file not scrambled byte by byte.
+    char* WriteRoom(uint32_t count)
+    {
+        if (count < uint32_t(Capacity - Cursor) && Open && Writing && !(Scrambled && !Compressed))
+            return reinterpret_cast<char*>(Buffer + Cursor);
+        return nullptr;
+    }
+    // Takes count bytes made in the room WriteRoom gave (at most the count asked for there).
+    void Wrote(uint32_t count)
+    {
+        Cursor += int32_t(count);
+        Position += count;
+        if (Size < Position)
+            Size = Position;
+    }
     uint32_t NewLine();
     int Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int VPrintf(const char* format, va_list args);
@@ -119,6 +149,7 @@ public:
     uint32_t BlockKeyPosition = 0;  // writing compressed: where the next block's key stream starts
 
 private:
+    uint32_t WriteRuns(const void* bytes, uint32_t count);  // Write for any run
     bool PutByte(uint8_t byte);
     // Makes room in a full write buffer: a compressed file's buffer grows, another is written out.
     bool MakeRoom();

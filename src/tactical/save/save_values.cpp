@@ -1,7 +1,9 @@
 #include "tactical/save/save_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "basic/files/number_text.h"
 #include "engine/scene/flight_path.h"
@@ -16,9 +18,34 @@ double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 // hundreds of thousands of numbers.
 void Number(OutFile& out, double value, int precision)
 {
+    if (char* room = out.WriteRoom(1 + GeneralTextSize)) {
+        room[0] = ' ';
+        out.Wrote(uint32_t(FormatGeneral(room + 1, Finite(value), precision) - room));
+        return;
+    }
     char text[1 + GeneralTextSize];
     text[0] = ' ';
     out.Write(text, uint32_t(FormatGeneral(text + 1, Finite(value), precision) - text));
+}
+
+// indent and key as Printf("%s%s") writes them, without the formatting (a line's start; text with an
+// LF goes through Printf, which writes it as CR LF).
+void Key(OutFile& out, const char* indent, const char* key)
+{
+    for (const char* text : {indent, key}) {
+        const size_t length = std::strlen(text);
+        if (std::memchr(text, '\n', length))
+            out.Printf("%s", text);
+        else
+            out.Write(text, uint32_t(length));
+    }
+}
+
+// " <value>" as " %d" writes it.
+void Whole(OutFile& out, int64_t value)
+{
+    char text[24] = {' '};
+    out.Write(text, uint32_t(std::to_chars(text + 1, text + sizeof text, value).ptr - text));
 }
 
 }  // namespace
@@ -34,28 +61,28 @@ void Vector(OutFile& out, const Vec3& v)
 
 void FloatLine(OutFile& out, const char* indent, const char* key, float value)
 {
-    out.Printf("%s%s", indent, key);
+    Key(out, indent, key);
     Float(out, value);
     out.NewLine();
 }
 
 void DoubleLine(OutFile& out, const char* indent, const char* key, double value)
 {
-    out.Printf("%s%s", indent, key);
+    Key(out, indent, key);
     Double(out, value);
     out.NewLine();
 }
 
 void VectorLine(OutFile& out, const char* indent, const char* key, const Vec3& v)
 {
-    out.Printf("%s%s", indent, key);
+    Key(out, indent, key);
     Vector(out, v);
     out.NewLine();
 }
 
 void FloatListLine(OutFile& out, const char* indent, const char* key, const float* values, int count)
 {
-    out.Printf("%s%s", indent, key);
+    Key(out, indent, key);
     for (int i = 0; i < count; ++i)
         Float(out, values[i]);
     out.NewLine();
@@ -63,7 +90,7 @@ void FloatListLine(OutFile& out, const char* indent, const char* key, const floa
 
 void DoubleListLine(OutFile& out, const char* indent, const char* key, const double* values, int count)
 {
-    out.Printf("%s%s", indent, key);
+    Key(out, indent, key);
     for (int i = 0; i < count; ++i)
         Double(out, values[i]);
     out.NewLine();
@@ -71,7 +98,7 @@ void DoubleListLine(OutFile& out, const char* indent, const char* key, const dou
 
 void MatrixLine(OutFile& out, const char* indent, const char* key, const Matrix& m)
 {
-    out.Printf("%s%s", indent, key);
+    Key(out, indent, key);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             Float(out, m.m[r][c]);
@@ -80,8 +107,9 @@ void MatrixLine(OutFile& out, const char* indent, const char* key, const Matrix&
 
 void MoverLine(OutFile& out, const char* indent, const char* key, const SmoothMover& mover)
 {
-    out.Printf("%s%s %u %u %u", indent, key, unsigned(mover.Linear), unsigned(mover.Moving),
-               unsigned(mover.WrapAngles));
+    Key(out, indent, key);
+    for (unsigned flag : {unsigned(mover.Linear), unsigned(mover.Moving), unsigned(mover.WrapAngles)})
+        Whole(out, flag);
     Float(out, mover.Accel);
     Float(out, mover.EaseExponent);
     for (const Vec3* v :
@@ -97,10 +125,12 @@ void MoverLine(OutFile& out, const char* indent, const char* key, const SmoothMo
 
 void FlightPathLine(OutFile& out, const char* indent, const char* key, const FlightPath& path)
 {
-    out.Printf("%s%s %d", indent, key, int(path.Count));
+    Key(out, indent, key);
+    Whole(out, int(path.Count));
     for (int i = 0; i < path.Count && i < FlightPath::MaxPoints; ++i) {
         const FlightPath::PathPoint& p = path.Points[i];
-        out.Printf(" %u %u", unsigned(p.Active), unsigned(p.Repel));
+        Whole(out, unsigned(p.Active));
+        Whole(out, unsigned(p.Repel));
         Vector(out, p.Point);
         for (float f : {p.Limit, p.Near, p.Far, p.Weight, p.Swirl})
             Float(out, f);

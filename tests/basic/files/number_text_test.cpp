@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -94,7 +95,12 @@ Formatted Both(size_t size, const char* format, ...)
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    const bool supported = FormatPrintf(fast.data(), size, format, args);
+    size_t reported = SIZE_MAX;
+    const bool supported = FormatPrintf(fast.data(), size, format, args, &reported);
+    // The length it reports is the text's as strlen measures it (a "%c" of 0 ends the text).
+    if (supported) {
+        EXPECT_EQ(reported, std::strlen(fast.data())) << format;
+    }
     std::vsnprintf(printed.data(), size, format, copy);
     va_end(copy);
     va_end(args);

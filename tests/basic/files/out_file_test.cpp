@@ -393,6 +393,70 @@ TEST(OutFile, PrintingWritesCrLfAndTheStatedForms)
                         std::string(1023, 'L'));
 }
 
+// Printf's line ends: each LF becomes CR LF within the 1,024-byte buffers (the text cut to 1,023
+// bytes first, the converted text to 1,024), with line ends at and around both cuts, text after a
+// zero character dropped, and forms the fast formatter declines.
+TEST(OutFile, PrintfConvertsLineEndsWithinItsBuffers)
+{
+    // What the writer put out for a printed text: vsnprintf into 1,024 bytes, then every character up
+    // to the first zero converted one by one until the next would not fit.
+    auto expected = [](const char* format, const char* argument) {
+        char text[1024];
+        std::snprintf(text, sizeof text, format, argument);
+        std::string converted;
+        for (const char* c = text; *c; ++c) {
+            if (converted.size() + (*c == '\n' ? 2 : 1) > 1024)
+                break;
+            converted += *c == '\n' ? "\r\n" : std::string(1, *c);
+        }
+        return converted;
+    };
+    auto repeated = [](const std::string& piece, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const std::string arguments[] = {
+        "",
+        "\n",
+        "a\nb\n\nc",
+        repeated("\n", 600),
+        std::string(1021, 'L') + "\n" + "x",
+        std::string(1022, 'L') + "\n",
+        std::string(1023, 'L') + "\n",
+        std::string(1010, 'L') + "\n\n\n\n\n\n\n\n\n\n",
+        repeated("xy\n", 400),
+        "\t\tKey 1\n",
+    };
+    // Printed into an empty buffer and into one too full to take the text in place.
+    for (const size_t filled : {size_t(0), size_t(FileBufferSize) - 1500, size_t(FileBufferSize) - 3}) {
+        const std::string filler(filled, 'F');
+        for (const char* format : {"%s", "%s\n", "\n%s", "%s%c", "%5s\n"}) {
+            for (const std::string& argument : arguments) {
+                std::string written;
+                OutFile f;
+                ASSERT_TRUE(f.OpenMemory(&written));
+                f.Write(filler.data(), uint32_t(filler.size()));
+                const int count = std::strcmp(format, "%s%c") == 0 ? f.Printf(format, argument.c_str(), 0)
+                                                                   : f.Printf(format, argument.c_str());
+                ASSERT_TRUE(f.Close());
+                const std::string want = std::strcmp(format, "%s%c") == 0 ? expected("%s", argument.c_str())
+                                                                          : expected(format, argument.c_str());
+                EXPECT_EQ(written, filler + want) << format << " of " << argument.size() << " bytes after " << filled;
+                EXPECT_EQ(count, int(want.size()));
+            }
+        }
+    }
+    std::string written;
+    OutFile f;
+    ASSERT_TRUE(f.OpenMemory(&written));
+    f.Printf("a%cb\n", 0);
+    f.Printf("%d\n", 12);
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(written, "a12\r\n");
+}
+
 TEST(OutFile, LongListsComeOutWholeInTheirOrder)
 {
     const fs::path dir = ulvax::test::ScratchDir("outfile_lists");
