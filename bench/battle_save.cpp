@@ -4,7 +4,8 @@
 // text format: the section's text written plainly (the same temporary file and rename), and that text
 // read back plainly and split into its tokens. Prints both ratios (the goal of each is at most 4) and,
 // for comparison, the saved file's own bytes written and read plainly and the text written and synced
-// to the disk before the rename, as the save syncs its file. Arguments: ships (default 200,
+// to the disk before the rename, as the save syncs its file, and the time of the save's and the load's
+// parts: the text made and compressed, and the text read from memory. Arguments: ships (default 200,
 // none and one ship too), rounds (default 5), and "stacked" or "far" (the layouts of bench_ai_battle).
 #define ULVAX_BENCH_OWN_MAIN
 
@@ -28,6 +29,7 @@
 #include "basic/device/dspace.h"
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
+#include "basic/files/lzrw3a.h"
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
 #include "basic/formats/mesh_file.h"
@@ -133,7 +135,8 @@ int main(int argc, char** argv)
     };
 
     // Each side's best of the rounds; the two sides alternate within every round.
-    double save = 1e9, plainWrite = 1e9, textWrite = 1e9, textSynced = 1e9, load = 1e9, plainRead = 1e9, textRead = 1e9;
+    double save = 1e9, plainWrite = 1e9, textWrite = 1e9, textSynced = 1e9, load = 1e9, plainRead = 1e9, textRead = 1e9,
+           textParsed = 1e9, textMade = 1e9;
     size_t tokens = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
@@ -141,6 +144,8 @@ int main(int argc, char** argv)
             OutFile out;
             out.OpenWrite(savePath.c_str(), "Ulvax Saved Game", {.Scrambled = true, .Compressed = true});
             scene->Write(out, "");
+            // The text is held in memory until the file closes (compressed, written and synced).
+            textMade = std::min(textMade, seconds(start));
             out.Close();
         }
         save = std::min(save, seconds(start));
@@ -165,6 +170,19 @@ int main(int argc, char** argv)
     }
     writePlainly(fileBytes);
 
+    // The compression's part of the save: the section's text compressed, best of the rounds.
+    double textPacked = 1e9;
+    {
+        std::vector<uint8_t> packed(text.size() + Lzrw3aCompressSlack);
+        for (int round = 0; round < rounds; ++round) {
+            uint32_t packedSize = 0;
+            const auto start = Clock::now();
+            Lzrw3a(Lzrw3aCompress, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), packed.data(),
+                   packedSize);
+            textPacked = std::min(textPacked, seconds(start));
+        }
+    }
+
     // Loading: the battle is built again for the place (not timed: a load builds it whatever it
     // reads), then the section is read into it.
     scene.reset();
@@ -182,6 +200,21 @@ int main(int argc, char** argv)
             cScriptObject::SetLoading(false);
         }
         load = std::min(load, seconds(start));
+        fresh.reset();
+        cScriptObject::RenumberVarsIds();
+        // The load's own part: the section read from its text in memory (no file, no decompression).
+        fresh = std::make_unique<TScene>();
+        fresh->Build(nullptr, 0, places);
+        {
+            auto memory = MemoryInFile("battle", text);
+            char word[TokenBufferSize];
+            memory->ReadIdent(word, sizeof word, nullptr, true);
+            const auto readStart = Clock::now();
+            cScriptObject::SetLoading(true);
+            fresh->Read(*memory);
+            cScriptObject::SetLoading(false);
+            textParsed = std::min(textParsed, seconds(readStart));
+        }
         fresh.reset();
         cScriptObject::RenumberVarsIds();
         const auto plainStart = Clock::now();
@@ -213,6 +246,10 @@ int main(int argc, char** argv)
     std::printf("for comparison, the file's bytes written plainly %.3f ms (save ratio %.1f), read plainly %.3f ms "
                 "(load ratio %.1f)\n",
                 plainWrite * 1e3, ratio(save, plainWrite), plainRead * 1e3, ratio(load, plainRead));
+
+    std::printf("of the save: the section's text made (in memory) %.2f ms, that text compressed %.2f ms; of the load: "
+                "the section read from its text in memory %.2f ms\n",
+                textMade * 1e3, textPacked * 1e3, textParsed * 1e3);
 
     std::filesystem::remove_all(folder);
     delete place;
