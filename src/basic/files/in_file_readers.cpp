@@ -66,6 +66,16 @@ float ToFloat(const char* text, size_t length)
 }
 float ToFloat(const char* text) { return ToFloat(text, std::strlen(text)); }
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
+    return -1;
+}
+
 }  // namespace
 
 const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expected, bool endAllowed)
@@ -299,8 +309,15 @@ uint32_t InFile::ReadHex(uint8_t* bytes, uint32_t count)
         if (std::strcmp(word, "}") == 0)
             break;
         if (stored < count) {
-            char digits[3] = {word[0], word[0] ? word[1] : char(0), 0};
-            bytes[stored++] = uint8_t(std::strtoul(digits, nullptr, 16));
+            // Two hexadecimal digits, the common form, are taken as they are; anything else as strtoul
+            // reads the token's first two characters.
+            const int high = HexDigit(word[0]), low = word[0] ? HexDigit(word[1]) : -1;
+            if (high >= 0 && low >= 0) {
+                bytes[stored++] = uint8_t(high * 16 + low);
+            } else {
+                char digits[3] = {word[0], word[0] ? word[1] : char(0), 0};
+                bytes[stored++] = uint8_t(std::strtoul(digits, nullptr, 16));
+            }
         }
     }
     return stored;

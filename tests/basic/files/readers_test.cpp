@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
@@ -234,6 +236,27 @@ TEST(Readers, NumbersReadAsTheirScannedTokens)
     });
     EXPECT_NE(notInt.find(">>>2.5<<<"), std::string::npos) << notInt;
     EXPECT_NE(notInt.find("Not an integer"), std::string::npos) << notInt;
+}
+
+// A hexadecimal block's items are read as strtoul reads their first two characters: two digits in
+// either case, one digit, signs, a "0x", characters that are no digits, longer words.
+TEST(Readers, HexBlockItemsReadAsStrtoulReadsTheirFirstTwoCharacters)
+{
+    const char* items[] = {"00", "AB", "ff",  "7F", "7",  "-F", "+F", "0x",
+                           "G1", "1G", "ABC", "x",  "/1", ":1", "`a", "@A"};
+    std::string text = "{";
+    for (const char* item : items)
+        text += std::string(" ") + item;
+    text += " } 5";
+    LooseChain chain("readers_hex");
+    auto f = chain.OpenText("h.ini", text);
+    uint8_t bytes[std::size(items)] = {};
+    ASSERT_EQ(f->ReadHex(bytes, uint32_t(std::size(items))), std::size(items));
+    for (size_t i = 0; i < std::size(items); ++i) {
+        const char digits[3] = {items[i][0], items[i][1], 0};
+        EXPECT_EQ(bytes[i], uint8_t(std::strtoul(digits, nullptr, 16))) << items[i];
+    }
+    EXPECT_EQ(f->ReadInt(), 5);
 }
 
 TEST(Readers, ReadUntilCopiesRawTextUpToTheTerminatorWord)
