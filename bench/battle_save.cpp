@@ -73,7 +73,10 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < 300; ++frame)
         scene->Update(1.0f / 60.0f);
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ulvax_bench_battle_save";
+    // The files go to a folder of this process: two benchmarks running at once must not read each
+    // other's saves.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ulvax_bench_battle_save_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string savePath = (folder / "battle.sav").string(), plainPath = (folder / "plain.sav").string();
     using Clock = std::chrono::steady_clock;
