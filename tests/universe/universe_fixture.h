@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the universe tests: a fresh universe on the heap (it is large), a loose-file pack
-// chain in a scratch folder, input errors caught as exceptions and the named-constant table emptied
-// around each test (definition names define constants).
+// chain in a scratch folder, input errors caught as exceptions, the named-constant table emptied
+// around each test (definition names define constants) and the scripts' globals as a start-up makes
+// them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,13 +10,33 @@
 
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
+#include "script/core/script.h"
+#include "universe/script/universe_functions.h"
 #include "universe/universe.h"
+
+// The scripts' side of the game's start-up, which the tests of one program share: the universe's script
+// functions registered (the data set's story calls them from its GameStart rules) and the global
+// variables, which outlive every universe, with their scope, empty (a test before may have set the
+// date or a story's counters in them) and with a VarsID (a test that clears a universe without reading
+// a saved game after it, as the game always does, leaves every script object without one).
+inline void StartUpScripts()
+{
+    RegisterUniverseFunctions();
+    if (!GlobalVariables) {
+        GlobalVariables = new ScriptArgs('U');
+        GlobalVariables->PushScope();
+    }
+    GlobalVariables->ClearVars();
+    if (GlobalVariables->Id() == 0)
+        cScriptObject::RenumberVarsIds();
+}
 
 class UniverseTest : public ::testing::Test {
 protected:
     UniverseTest() : Chain("universe_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         Constants::Clear();
+        StartUpScripts();
         U = std::make_unique<Universe>();
         U->DefineConstants = true;
     }

@@ -41,15 +41,6 @@ float Global(const char* name)
 
 class UniverseRoot : public UniverseTest {
 protected:
-    UniverseRoot()
-    {
-        // The global variables made as the game makes them (with their scope), whichever suite of
-        // this program runs first: the campaign suites that follow take them as they find them.
-        if (!GlobalVariables) {
-            GlobalVariables = new ScriptArgs('U');
-            GlobalVariables->PushScope();
-        }
-    }
     // root: 1 (2 (3)), 4
     void Build(bool secondPrepares = true)
     {

@@ -15,14 +15,11 @@
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
+#include "universe/universe_fixture.h"
 
 TEST(DataCampaign, ANewCampaignHasItsCrewAndStoryAndLeadsFromMissionToMission)
 {
-    if (!GlobalVariables) {
-        GlobalVariables = new ScriptArgs('U');
-        GlobalVariables->PushScope();
-    }
-    GlobalVariables->ClearVars();
+    StartUpScripts();
     PackFile data;
     data.Open(nullptr, "ulvax");
     data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";

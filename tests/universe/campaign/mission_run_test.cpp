@@ -35,6 +35,9 @@ protected:
         gate->SetName("G1");
         gate->SetParent(Anchor, 0);
         Gate = gate;
+        // Finished as a start-up finishes the universe: the date and the player's race stand in the
+        // global variables, as in every saved game.
+        EXPECT_TRUE(U->FinishLoading());
     }
     ~MissionRun() override { TheUniverse = nullptr; }
 

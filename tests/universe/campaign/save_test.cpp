@@ -25,6 +25,7 @@
 #include "universe/entities/location_kinds.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
+#include "universe/universe_fixture.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ protected:
     SavedUniverse()
         : Scratch("universe_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
-        if (!GlobalVariables) {
-            GlobalVariables = new ScriptArgs('U');
-            GlobalVariables->PushScope();
-        }
+        StartUpScripts();
         Constants::Clear();
         cDialogManager::ClearDefinitions();
         Data.Open(nullptr, "ulvax");

@@ -74,11 +74,6 @@ class Story : public UniverseTest {
 protected:
     Story()
     {
-        if (!GlobalVariables) {
-            GlobalVariables = new ScriptArgs('U');
-            GlobalVariables->PushScope();
-        }
-        GlobalVariables->ClearVars();
         S = U->Story.get();
         S->Host = &Host;
         S->Rules = std::make_unique<cScript>();

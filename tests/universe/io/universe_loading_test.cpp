@@ -23,6 +23,7 @@
 #include "universe/entities/ship.h"
 #include "universe/entities/star_system.h"
 #include "universe/universe.h"
+#include "universe/universe_fixture.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
         cDialogManager::ClearDefinitions();  // the definition files define them afresh
         TextTable.Clear();
         LoadTextFolders(0);
+        StartUpScripts();
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
         ASSERT_TRUE(U->Load());
@@ -80,18 +82,19 @@ TEST_F(DataSetUniverse, EveryObjectStandsUnderItsParent)
         int32_t kind;
         const char* parent;
     };
+    // The First Watch's Swift Reed stands in the player's fleet: the story's GameStart takes it there.
     const Row rows[] = {
         {"sys_velmora", KindSystem, "Universe"},     {"Velmora", KindCelestial, "sys_velmora"},
         {"Tessaly", KindCelestial, "Velmora"},       {"Quill", KindCelestial, "Tessaly"},
         {"Tessaly Dock", KindStation, "Tessaly"},    {"First Watch", KindFleet, "Tessaly"},
-        {"Swift Reed", KindShip, "First Watch"},     {"Velmora Drift", KindAsteroidField, "Velmora"},
+        {"Quiet Harbour", KindShip, "First Watch"},  {"Velmora Drift", KindAsteroidField, "Velmora"},
         {"Orrin Beacon", KindNavPoint, "Orrin"},     {"Kess Prime", KindCelestial, "Kessarine"},
         {"Bastion Kest", KindStation, "Kess Prime"}, {"Ember Claw", KindFleet, "Kessarine"},
         {"Wandering Sliver", KindCelestial, "Ayl"},  {"Ayl Rook", KindCelestial, "Ayl Tarn"},
         {"Silent Tern", KindSpyProbe, "Ayl"},        {"Spindle Root", KindStation, "Dromund Belt"},
         {"Rime Beta", KindCelestial, "Rime"},        {"Harrow Waypoint", KindNavPoint, "Harrow"},
         {"hub_weave", KindUlvax, "Universe"},        {"Velmora Gate", KindGate, "Tessaly"},
-        {"Harrow Gate", KindGate, "Harrow Deep"},
+        {"Harrow Gate", KindGate, "Harrow Deep"},    {"Swift Reed", KindShip, "fleet_Player"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
