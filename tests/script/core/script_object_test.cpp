@@ -72,6 +72,9 @@ TEST_F(ScriptObjectTest, ResetIdsFollowsTheHighestIdInUse)
 
 TEST_F(ScriptObjectTest, ObjectsMadeWhileLoadingGetIdsAfterEveryIdRead)
 {
+    // Objects that live as long as the program (another suite's global variables) lost their IDs to
+    // the cleared register too; they were made first, so they take the first numbers after the read.
+    const uint32_t older = uint32_t(cScriptObject::ObjectCount());
     cScriptObject::SetLoading(true);
     cScriptObject fromFile, notNamed;
     EXPECT_EQ(notNamed.Id(), 0u);
@@ -79,12 +82,15 @@ TEST_F(ScriptObjectTest, ObjectsMadeWhileLoadingGetIdsAfterEveryIdRead)
     cScriptObject::SetLoading(false);
     cScriptObject::RenumberVarsIds();
     EXPECT_EQ(fromFile.Id(), 0xF0000030u);
-    EXPECT_EQ(notNamed.Id(), 0xF0000031u);
-    EXPECT_EQ(cScriptObject::FromId(0xF0000031u), &notNamed);
+    EXPECT_EQ(notNamed.Id(), 0xF0000031u + older);
+    EXPECT_EQ(cScriptObject::FromId(0xF0000031u + older), &notNamed);
 }
 
 TEST_F(ScriptObjectTest, DestroyedObjectsLeaveTheRegisterAndEveryScope)
 {
+    // What the scopes held before (another suite's global variables stay on U for the program's life).
+    cScriptObject* const globals = ScopeObject(ScopeU);
+    cScriptObject* const self = ScopeObject(ScopeS);
     float ref = 0;
     {
         cScriptObject gone('U');
@@ -94,8 +100,8 @@ TEST_F(ScriptObjectTest, DestroyedObjectsLeaveTheRegisterAndEveryScope)
         ASSERT_EQ(ScopeObject(ScopeU), &gone);
     }
     EXPECT_EQ(cScriptObject::FromValue(ref), nullptr);
-    EXPECT_EQ(ScopeObject(ScopeU), nullptr) << "U is never popped, but a destroyed object is no scope's current";
-    EXPECT_EQ(ScopeObject(ScopeS), nullptr);
+    EXPECT_EQ(ScopeObject(ScopeU), globals) << "U is never popped, but a destroyed object is no scope's current";
+    EXPECT_EQ(ScopeObject(ScopeS), self);
 }
 
 TEST_F(ScriptObjectTest, EventScopeKeepsTheEnclosingEventInP)
