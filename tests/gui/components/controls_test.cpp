@@ -188,7 +188,10 @@ TEST_F(ControlsTest, EditBoxTextIsMeasuredAndLaidOutWithColourEscapes)
     s.Spacing = 3;
     s.CharSpacing = 2;
     s.TextColor = ColorF{1, 1, 1, 1};
+    // Pure red, whatever colour another case or a colour file left in the program's table.
     DefaultColors[2][0] = 1.0f;
+    DefaultColors[2][1] = 0.0f;
+    DefaultColors[2][2] = 0.0f;
     DefaultColors[2][3] = 1.0f;
     std::unique_ptr<GcEditBox> box(GcEditBox::Create(Desktop.get(), "t", 10, 20, 60, 20, s));
     box->SetText("a");
