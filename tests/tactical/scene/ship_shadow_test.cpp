@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "basic/math/random.h"
 #include "d3d8/reduced_fixture.h"
 #include "engine/scene/shadow_map.h"
 #include "scene_device_fixture.h"
@@ -22,6 +23,9 @@ protected:
         SceneDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The running lights start their blinking cycles at draws of the visual sequence: seeded, the
+        // picture does not depend on the cases that ran before in the program.
+        SeedRandom(1);
         Fx.Inscriptions = false;
         Nebula(0.0f, {0, 0, 0, 1});  // a clear sky for the hulls to reflect
         Settings.Display_Flags &= ~DisplayDust;
