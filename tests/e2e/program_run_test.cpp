@@ -931,28 +931,32 @@ TEST(ProgramRun, TheInGameMenusOptionsShowTheOptionsScreenAndEscapeReturnsToTheB
     // In the battle at 1024 x 768: Escape opens the in-game menu, whose fifth button ("Options", its
     // centre 4 x 38 below the first one's at y = 289) shows the options screen; Escape there cancels
     // and the game goes back to the battle. The options screen is compared with its reference picture.
+    // The flight into the battle takes its first 130 frames at 0.1 s each (13 s), then the frames
+    // follow the capture's 30 a second again.
     ProgramCopy r = PrepareRun("e2e_options", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:2\n");
-    WriteFile(r.folder / "input.txt", "400 keydown 27\n"
-                                      "401 keyup 27\n"
-                                      "405 mousemove 0 512 441\n"
-                                      "406 lbuttondown 1 512 441\n"
-                                      "407 lbuttonup 0 512 441\n"
-                                      "408 mousemove 0 4 4\n"
-                                      "420 keydown 27\n"
-                                      "421 keyup 27\n");
-    std::vector<std::string> env = Headless(r, 432);
+    WriteFile(r.folder / "input.txt", "0 step 0.1\n"
+                                      "130 step 0.0333333\n"
+                                      "133 keydown 27\n"
+                                      "134 keyup 27\n"
+                                      "138 mousemove 0 512 441\n"
+                                      "139 lbuttondown 1 512 441\n"
+                                      "140 lbuttonup 0 512 441\n"
+                                      "141 mousemove 0 4 4\n"
+                                      "153 keydown 27\n"
+                                      "154 keyup 27\n");
+    std::vector<std::string> env = Headless(r, 165);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
     std::string options = "too few frames";
     int commandBar = -1;
     bool moving = false;
-    if (frames.size() > 428) {
+    if (frames.size() > 161) {
         options = ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/e2e/reference/options_screen.png",
-                                                    FrameImage(frames[414]), 24, 1024 * 768 / 100);
-        commandBar = GreenPixelsIn(frames[428], 250, 730, 780, 768);
-        moving = ReadFile(frames[426]) != ReadFile(frames[428]);
+                                                    FrameImage(frames[147]), 24, 1024 * 768 / 100);
+        commandBar = GreenPixelsIn(frames[161], 250, 730, 780, 768);
+        moving = ReadFile(frames[159]) != ReadFile(frames[161]);
     }
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
