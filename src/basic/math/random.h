@@ -26,3 +26,6 @@ float RandUnit();
 // The next number of the visual sequence, 0..32767, and a uniform value in [0, 1) from it.
 int VisualRand();
 float VisualRandUnit();
+// Moves the visual sequence on by count draws at once, as count calls of VisualRand would: work that
+// is dropped because nobody would see it still leaves the sequence where it would have stood.
+void SkipVisualRand(uint32_t count);

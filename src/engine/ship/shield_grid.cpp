@@ -272,6 +272,18 @@ void SShieldGrid::RefreshIdleHits()
     }
 }
 
+void SShieldGrid::SkipIdleHits()
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < LayerCount; ++i)
+        sum += std::max(Layers[i].Weight, 0.0f);
+    if (!(sum > 0.0f) || !std::isfinite(sum) || ActiveCount >= IdleHits)
+        return;
+    // RefreshIdleHits tops up to IdleHits hits (twenty slots: a free one is always there), each of
+    // them one draw for its layer and six in AddHitAt (three angles, colour, frame, duration).
+    SkipVisualRand(uint32_t(IdleHits - ActiveCount) * 7u);
+}
+
 void SShieldGrid::AddHit(const Vec3& point, float strength, int32_t layer)
 {
     if (Collapse > 0.0f)
@@ -335,12 +347,18 @@ void SShieldGrid::Update(float dt)
         if (Owner->Changed)
             UpdateMatrix();
     }
-    if (Collapse > 0.0f || Flash != PrevFlash)
-        RefreshIdleHits();
-    if (Up)
-        Collapse = std::max(Collapse - dt * CollapseRate, 0.0f);
-    else
-        Collapse = std::min(Collapse + dt * CollapseRate, 1.0f);
+    const float collapse =
+        Up ? std::max(Collapse - dt * CollapseRate, 0.0f) : std::min(Collapse + dt * CollapseRate, 1.0f);
+    if (Collapse > 0.0f || Flash != PrevFlash) {
+        // A shield that is down at the end of this update ends every hit below: the idle hits it would
+        // top up now are never seen. A down shield would make and end ten every frame; only their draws
+        // of the visual sequence are taken, so that every later effect looks as it would have.
+        if (collapse >= 1.0f && !Fort)
+            SkipIdleHits();
+        else
+            RefreshIdleHits();
+    }
+    Collapse = collapse;
     if (Collapse == 0.0f) {
         Flash = std::min(Flash - dt, 2.0f);
         if (Flash < 0.0f)

@@ -123,6 +123,9 @@ private:
     void AddHitAt(float strength, int32_t layer, const Vec3* angles);
     // Idle hits start their lives again and are topped up to IdleHits active hits.
     void RefreshIdleHits();
+    // What RefreshIdleHits does to the visual sequence, without the hits: for a shield that ends them
+    // all in the same update.
+    void SkipIdleHits();
     void EndHit(SShieldHit& hit);
     bool BuildCap();
     void UpdateGenerators(float dt);

@@ -56,6 +56,33 @@ TEST(Random, VisualDrawsLeaveTheSimulationSequenceWhereItStands)
     EXPECT_NE(VisualRand(), visualNext) << "the visual sequence went on";
 }
 
+TEST(Random, SkippingVisualDrawsLeavesTheSequenceWhereTheDrawsWouldHave)
+{
+    // Counts of every bit length up to all 32 bits (a skip of 2^32 steps is the whole period: no move).
+    const uint32_t counts[] = {0, 1, 2, 3, 7, 70, 255, 1000, 65537};
+    for (uint32_t count : counts) {
+        SeedRandom(77);
+        for (uint32_t i = 0; i < count; ++i)
+            VisualRand();
+        int drawn[3];
+        for (int& v : drawn)
+            v = VisualRand();
+        SeedRandom(77);
+        const int sim = Rand();
+        SeedRandom(77);
+        SkipVisualRand(count);
+        for (int v : drawn)
+            EXPECT_EQ(VisualRand(), v) << "after skipping " << count;
+        EXPECT_EQ(Rand(), sim) << "a skip leaves the simulation's sequence alone";
+    }
+    SeedRandom(5);
+    const int first = VisualRand();
+    SeedRandom(5);
+    SkipVisualRand(0xFFFFFFFFu);
+    VisualRand();
+    EXPECT_EQ(VisualRand(), first) << "2^32 steps come round to the start";
+}
+
 TEST(Random, UnitAndPerpendicularVectors)
 {
     SeedRandom(7);

@@ -129,6 +129,24 @@ TEST_F(ShieldGridTest, AFallingOrDownShieldTakesNoHits)
     EXPECT_EQ(Grid->StrongCount, 0);
 }
 
+TEST_F(ShieldGridTest, AShieldThatStaysDownLeavesTheVisualSequenceAsARisingOneWithTheSameShimmer)
+{
+    Grid->Up = false;
+    Scene.Update(1.0f);
+    ASSERT_EQ(Grid->Collapse, 1.0f);
+    ASSERT_EQ(Grid->ActiveCount, 0);
+    // Staying down, the ten idle hits of the update end with it; rising, the same ten are made and kept.
+    SeedRandom(11);
+    Scene.Update(0.1f);
+    EXPECT_EQ(Grid->ActiveCount, 0);
+    const int afterDown = VisualRand();
+    Grid->Up = true;
+    SeedRandom(11);
+    Scene.Update(0.1f);
+    EXPECT_EQ(Grid->ActiveCount, 10);
+    EXPECT_EQ(VisualRand(), afterDown) << "the down shield took another count of visual draws";
+}
+
 TEST_F(ShieldGridTest, StrongHitsVanishAsSoonAsTheShieldStartsToFall)
 {
     Grid->AddHit({0, 0, 25}, 10.0f, 1);
