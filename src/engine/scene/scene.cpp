@@ -105,13 +105,12 @@ void SScene::Update(float dt)
                 continue;
             }
             node->UpdatePass = pass;
-            // The walk is bound by memory: the next node's link, switch and pass number lie in other
-            // cache lines than this node's. They are fetched while this node updates (only a hint:
+            // The walk is bound by memory: the next node's link, switch and pass number (at the front of
+            // the node, in one or two cache lines) are fetched while this node updates (only a hint:
             // should the update remove the next node, nothing is read from it here).
             if (const SObject* next = node->SceneNext) {
                 __builtin_prefetch(next);
                 __builtin_prefetch(&next->Enabled);
-                __builtin_prefetch(&next->UpdatePass);
             }
             node->Update(step);
             if (!ListChanged)

@@ -161,10 +161,15 @@ public:
     // True while the node exists (it was made and is not being deleted).
     static bool IsLive(const SObject* node);
 
-    DSpace* DS = nullptr;
-    SScene* Scene = nullptr;
+    // The scene's walk (SScene::Update) reads the link, the pass number and the switch of every node,
+    // also of the nodes it passes over: they stand together at the front, in the node's first cache line.
     SObject* ScenePrev = nullptr;
     SObject* SceneNext = nullptr;
+    // The scene's update pass that last updated the node (0: none); see SScene::UpdatePass.
+    uint32_t UpdatePass = 0;
+    bool Enabled = false;
+    DSpace* DS = nullptr;
+    SScene* Scene = nullptr;
     SObject* Parent = nullptr;
     SObject* SiblingPrev = nullptr;
     SObject* SiblingNext = nullptr;
@@ -173,7 +178,6 @@ public:
     uint32_t Id = 0;
     PickVolume* Volume = nullptr;  // the node's pick volume (owned), or none
     int32_t RefCount = 0;
-    bool Enabled = false;
     bool Attached = false;
     bool InheritAlpha = false;
     bool CameraRelative = false;
@@ -195,8 +199,6 @@ public:
     float Alpha = 0.0f;
     bool InEnvMap = false;
     bool ShadowCaster = false;
-    // The scene's update pass that last updated the node (0: none); see SScene::UpdatePass.
-    uint32_t UpdatePass = 0;
     bool PrevUseParentWorld = false;
     Matrix PrevLocal{};
     // Link in the scene's pool of recycled effect nodes (kind 20 only).
