@@ -40,6 +40,7 @@ float UsableRadius(float r) { return r > 0.0f && std::isfinite(r) ? r : 1.0f; }
 
 bool SShieldGrid::Init(SScene* scene, SShipModel* owner, float capAngle, int32_t segments, int32_t layers, bool up)
 {
+    ++Generation;
     if (!SObject::Init(scene, owner, NodeKind::ShieldGrid))
         return false;
     Alpha = 0.5f;
@@ -101,6 +102,7 @@ bool SShieldGrid::BuildCap()
 
 SShieldGrid::~SShieldGrid()
 {
+    ++Generation;
     for (DFlareItem*& item : Generators) {
         if (item && Scene && Scene->FlareSet)
             Scene->FlareSet->FreeItem(item);
@@ -128,6 +130,7 @@ SShieldGrid::~SShieldGrid()
 
 bool SShieldGrid::InitShield(float radius)
 {
+    ++Generation;
     if (radius < 0.0f) {
         BigShield = true;
         ShieldRadius = 2000.0f;
@@ -165,6 +168,7 @@ bool SShieldGrid::InitShield(float radius)
 
 void SShieldGrid::SetParent(SObject* parent)
 {
+    ++Generation;
     SObject::SetParent(parent);
     if (Parent != parent)
         return;  // refused (a cycle)

@@ -93,6 +93,10 @@ public:
     // World and InvMatrix from the owner (and the pick volume's matrices when it has one).
     void UpdateMatrix();
 
+    // Counts every grid that was made, given a fortress shield, moved to another owner or deleted: a
+    // list of the ships whose grid carries a fortress shield is still whole while it stands.
+    static inline uint32_t Generation = 0;
+
     SShipModel* Owner = nullptr;
     bool BigShield = false;
     float ShieldRadius = 0.0f;

@@ -4,6 +4,7 @@
 #include "astron/bodies/planet.h"
 #include "astron/sky/mist.h"
 #include "engine/scene/render_target.h"
+#include "engine/ship/shield_grid.h"
 #include "tactical/fleet/long_range_fleet.h"
 #include "tactical/fleet/traffic.h"
 #include "tactical/scene/ptr_items.h"
@@ -717,6 +718,24 @@ void TScene::FreeLetter(int32_t race, int32_t letter)
 }
 
 float TScene::RepairFactorOf(int32_t race) const { return ValidRace(race) ? RepairFactor[race] : 1.0f; }
+
+// ---- shield bubbles ------------------------------------------------------------------------------------------
+
+const std::vector<TShip*>& TScene::ShieldBubbleShips()
+{
+    if (!BubbleShipsMade || BubbleShipsChanges != ActiveShips.Changes ||
+        BubbleShipsGeneration != SShieldGrid::Generation || BubbleShipsTime != Time) {
+        BubbleShips.clear();
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            if (s->ShieldRadius() > 0.0f)
+                BubbleShips.push_back(s);
+        BubbleShipsChanges = ActiveShips.Changes;
+        BubbleShipsGeneration = SShieldGrid::Generation;
+        BubbleShipsTime = Time;
+        BubbleShipsMade = true;
+    }
+    return BubbleShips;
+}
 
 // ---- references ------------------------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 // drawn again.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "basic/core/ptr_list.h"
 #include "basic/device/ds_resource.h"
@@ -382,6 +383,10 @@ public:
     SObject* FogObject = nullptr;
     ShipList ActiveShips;
     ShipList ParkedShips;
+    // The active ships whose shield grid has a radius (those whose raised shield can enclose other
+    // ships), in the list's order; made again when a ship comes or goes, a grid changes, or the time
+    // moves on. A ship's own shield state is asked again on every use.
+    const std::vector<TShip*>& ShieldBubbleShips();
     uint8_t AIUnitUsed[AIUnitCount] = {};
     int32_t ShipsPerRace[RaceCount] = {};
     int32_t ShipIndices[RaceCount] = {};
@@ -471,4 +476,10 @@ private:
     void ChangeLookedShip(TShip* ship);
     // Deletes the ship and its list membership without any of the parking rules.
     void UnlinkShip(TShip* ship);
+
+    std::vector<TShip*> BubbleShips;
+    // What BubbleShips was made for: the active list's changes, the grids' generation, the time.
+    uint32_t BubbleShipsChanges = 0, BubbleShipsGeneration = 0;
+    double BubbleShipsTime = -1.0;
+    bool BubbleShipsMade = false;
 };

@@ -141,12 +141,13 @@ void TShip::UpdateShieldState()
 {
     if (!IsPhysical || !Scene)
         return;
-    // 1. The ship whose raised shield encloses this one.
+    // 1. The first active ship whose raised shield encloses this one. Only ships whose grid has a
+    // radius can enclose: the scene keeps them in the list's order.
     EnclosingShieldShip = nullptr;
-    for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+    const int32_t a = AIUnitIndex > 0 && AIUnitIndex < AIUnitCount ? AIUnitIndex : 0;
+    for (TShip* s : Scene->ShieldBubbleShips()) {
         if (s == this || !s->ShieldRaised() || !(s->ShieldRadius() > 0.0f))
             continue;
-        const int32_t a = AIUnitIndex > 0 && AIUnitIndex < AIUnitCount ? AIUnitIndex : 0;
         const int32_t b = s->AIUnitIndex > 0 && s->AIUnitIndex < AIUnitCount ? s->AIUnitIndex : 0;
         const float dist = a && b ? Scene->Distance[a][b] : Vec3Distance(Position(), s->Position());
         if (dist <= 1.5f * Radius() + s->ShieldRadius()) {

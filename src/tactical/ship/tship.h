@@ -549,6 +549,7 @@ public:
     uint8_t Preloaded = 0;  // parked in the scene's parked list
     TShip* ListPrev = nullptr;  // links of the scene's active or parked list
     TShip* ListNext = nullptr;
+    const void* ListHolder = nullptr;  // the list of the two that the ship is linked into
     GTeamDef* NetTeam = nullptr;
     GPlayerRecord* NetPlayer = nullptr;
     int32_t NetPlayerIndex = -1;
@@ -714,6 +715,7 @@ public:
     SWormholeJump* JumpWormhole = nullptr;
     TShip* SelPrev = nullptr;  // links of the scene's selection
     TShip* SelNext = nullptr;
+    const void* SelHolder = nullptr;
     uint8_t Selected = 0;
     int32_t GUIPanelMode = 0;
     ScriptArgs OwnVars;
@@ -815,5 +817,5 @@ public:
 };
 
 // The scene's active, parked and selection lists: intrusive through the ship's own links.
-struct ShipList : IntrusiveShipList<&TShip::ListPrev, &TShip::ListNext> { };
-struct SelectionList : IntrusiveShipList<&TShip::SelPrev, &TShip::SelNext> { };
+struct ShipList : IntrusiveShipList<&TShip::ListPrev, &TShip::ListNext, &TShip::ListHolder> { };
+struct SelectionList : IntrusiveShipList<&TShip::SelPrev, &TShip::SelNext, &TShip::SelHolder> { };

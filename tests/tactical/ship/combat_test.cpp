@@ -10,6 +10,7 @@
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
+#include "engine/ship/shield_grid.h"
 #include "engine/sound/sound_table.h"
 #include "fleet_fixture.h"
 #include "tactical/device/tshot.h"
@@ -287,6 +288,48 @@ TEST_F(Combat, HeavyDamagePausesRepairs)
     s->RecentDamage = U->EnergySystem.RepairDisabDam[1] + 0.01f;
     s->UpdateRepair();
     EXPECT_NEAR(s->RepairDisabTime, U->EnergySystem.RepairDisabTime - U->EnergySystem.Period, 1e-4f);
+}
+
+// A ship takes as its enclosing shield the first active ship, in the list's order, whose raised shield
+// with a radius reaches it; the ships that can enclose are looked up again when a ship comes or the
+// time moves on.
+TEST_F(Combat, TheEnclosingShieldIsTheFirstRaisedBubbleInTheListThatReachesTheShip)
+{
+    TShip* inner = Hull();
+    TShip* near = Hull({10});
+    TShip* far = Hull({10});
+    SShieldGrid grids[3];
+    auto bubble = [&](TShip* s, SShieldGrid& g, float x, float radius) {
+        s->ShieldGrid = &g;
+        g.ShieldRadius = radius;
+        s->Local.m[3][0] = x;
+        RaiseShield(s);
+    };
+    inner->ExtentRadius = 10.0f;
+    bubble(near, grids[0], 400.0f, 500.0f);
+    bubble(far, grids[1], 2000.0f, 500.0f);
+    inner->UpdateShieldState();
+    EXPECT_EQ(inner->EnclosingShieldShip, near);
+    // Lowered, it encloses nothing; a bubble that reaches further is taken.
+    near->ShieldUp = 0;
+    grids[1].ShieldRadius = 5000.0f;
+    Scene->Time += 0.1;
+    inner->UpdateShieldState();
+    EXPECT_EQ(inner->EnclosingShieldShip, far);
+    // Both reach: the first of the list wins, also over a bubble of a ship that came later.
+    near->ShieldUp = 1;
+    TShip* late = Hull({10});
+    bubble(late, grids[2], 0.0f, 5000.0f);
+    inner->UpdateShieldState();
+    EXPECT_EQ(inner->EnclosingShieldShip, near);
+    Scene->ActiveShips.Unlink(near);
+    inner->UpdateShieldState();
+    EXPECT_EQ(inner->EnclosingShieldShip, far) << "a ship that left the battle encloses nothing";
+    Scene->ActiveShips.Append(near);
+    inner->UpdateShieldState();
+    EXPECT_EQ(inner->EnclosingShieldShip, far) << "back at the list's end";
+    for (TShip* s : {near, far, late})
+        s->ShieldGrid = nullptr;
 }
 
 TEST_F(Combat, ShieldStateRaisesOnlyWhileStill)
