@@ -105,12 +105,14 @@ void SScene::Update(float dt)
                 continue;
             }
             node->UpdatePass = pass;
-            // The walk is bound by memory: the next node's link, switch and pass number (at the front of
-            // the node, in one or two cache lines) are fetched while this node updates (only a hint:
-            // should the update remove the next node, nothing is read from it here).
+            // The walk is bound by memory: the front of the node after next (its link, switch and pass
+            // number) is fetched while this node updates; the next node's front was fetched the same way
+            // one node earlier. Only hints: should the update remove those nodes, nothing is read from
+            // them here.
             if (const SObject* next = node->SceneNext) {
-                __builtin_prefetch(next);
                 __builtin_prefetch(&next->Enabled);
+                if (const SObject* after = next->SceneNext)
+                    __builtin_prefetch(&after->Enabled);
             }
             node->Update(step);
             if (!ListChanged)
