@@ -27,10 +27,10 @@ const Guid OtherApp = {9, 9, 9};
 struct Recorder {
     std::mutex Lock;
     std::condition_variable Changed;
-    bool WaitFor(const std::function<bool()>& done)
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> hold(Lock);
-        return Changed.wait_for(hold, std::chrono::seconds(10), done);
+        return Changed.wait_for(hold, limit, done);
     }
     template <class F> void Note(F f)
     {
@@ -177,9 +177,19 @@ TEST(NetSession, ClientJoinsExchangesMessagesAndIsDropped)
         EXPECT_EQ(s.Log.Received[i], std::make_pair(id, "c" + std::to_string(i)));
         EXPECT_EQ(log.Received[i], "s" + std::to_string(i));
     }
-    // Plain sends travel too (loopback does not lose them in practice; the wait is bounded).
-    EXPECT_TRUE(s.Host.SendTo(id, Bytes(std::string("plain")), 5, false));
-    EXPECT_TRUE(log.WaitFor([&] { return log.Received.size() == 51; }));
+    // Plain sends travel too. They are not guaranteed: right after the fifty guaranteed ones the
+    // transport's throttle may drop one when the machine is slow, so it is sent again (a bounded number
+    // of times) until one arrives.
+    bool plainArrived = false;
+    for (int tries = 0; tries < 20 && !plainArrived; ++tries) {
+        EXPECT_TRUE(s.Host.SendTo(id, Bytes(std::string("plain")), 5, false));
+        plainArrived = log.WaitFor([&] { return log.Received.size() > 50; }, std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(plainArrived);
+    {
+        std::lock_guard<std::mutex> hold(log.Lock);
+        EXPECT_EQ(log.Received[50], "plain");
+    }
     // The own player and unknown players cannot be sent to.
     EXPECT_FALSE(s.Host.SendTo(s.Log.LocalId, Bytes(std::string("x")), 1, true));
     EXPECT_FALSE(s.Host.SendTo(id + 1000, Bytes(std::string("x")), 1, true));
