@@ -32,8 +32,9 @@ if [ "$status" -ne 0 ] && [ -s "$FAILED_LOG" ]; then
   echo "Running the failed tests once more:"
   status=0
   ctest -j "$JOBS" --output-on-failure --timeout 600 --rerun-failed || status=$?
+  # ctest leaves the list as it was when every test of the second run passes.
   second_failures=""
-  if [ -s "$FAILED_LOG" ]; then
+  if [ "$status" -ne 0 ] && [ -s "$FAILED_LOG" ]; then
     second_failures="$(cut -d: -f2- "$FAILED_LOG" | sort)"
   fi
   passed_second="$(comm -23 <(echo "$first_failures") <(echo "$second_failures") | sed '/^$/d')"
