@@ -23,6 +23,7 @@
 #include "game/network/server.h"
 #include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
+#include "support/loopback_server.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/data_set_ai.h"
@@ -51,9 +52,7 @@ protected:
     {
         ASSERT_TRUE(tactical_test::LoadDataSetAI());
         Saved = Settings;
-        Settings.Multiplay_HostInternet = 0;
-        Settings.Multiplay_HostMaxPlayers = 12;
-        Settings.Multiplay_HostPassword[0] = 0;
+        ulvax::test::UseLoopbackHostSettings();
         Settings.Misc_GameName[0] = 0;
         Dir = ulvax::test::ScratchDir("loopback_battle").string() + "/";
         NetFlow = NetFlowHooks{};
@@ -116,12 +115,7 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
     const std::string records[2] = {Dir + "vela.rec", Dir + "oren.rec"};
     {
         auto host = std::make_unique<GServer>();
-        host->BindHost = "127.0.0.1";
-        host->AnyPort = true;
-        host->Identifier = "HOST-ID";
-        host->Dedicated = true;
-        host->BanListPath = Dir + "bans.dat";
-        ASSERT_TRUE(host->Start(false));
+        ASSERT_TRUE(ulvax::test::StartLoopbackServer(*host, Dir + "bans.dat", true));
         std::unique_ptr<GClient> clients[2];
         for (int i = 0; i < 2; ++i) {
             clients[i] = std::make_unique<GClient>();

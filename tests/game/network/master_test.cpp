@@ -20,12 +20,7 @@ protected:
     {
         Settings.Multiplay_HostInternet = 1;
         auto s = std::make_unique<GServer>();
-        s->BindHost = "127.0.0.1";
-        s->AnyPort = true;
-        s->BanListPath = Dir + "bans.dat";
-        s->Identifier = identifier;
-        s->Dedicated = true;
-        EXPECT_TRUE(s->Start(false));
+        EXPECT_TRUE(ulvax::test::StartLoopbackServer(*s, Dir + "bans.dat", true, identifier));
         Settings.Multiplay_HostInternet = 0;
         return s;
     }

@@ -11,6 +11,7 @@
 #include "game/network/server.h"
 #include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
+#include "support/loopback_server.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/data_set_ai.h"
@@ -31,18 +32,12 @@ protected:
     {
         ASSERT_TRUE(tactical_test::LoadDataSetAI());
         Saved = Settings;
-        Settings.Multiplay_HostInternet = 0;
-        Settings.Multiplay_HostMaxPlayers = 12;
-        Settings.Multiplay_HostPassword[0] = 0;
+        ulvax::test::UseLoopbackHostSettings();
         NetFlow = NetFlowHooks{};
         NetFlow.BattleScene = [this]() -> TScene* { return Scene.get(); };
         Server = std::make_unique<GServer>();
-        Server->BindHost = "127.0.0.1";
-        Server->AnyPort = true;
-        Server->Identifier = "HOST-ID";
-        Server->Dedicated = true;
-        Server->BanListPath = (ulvax::test::ScratchDir("melee") / "bans.dat").string();
-        ASSERT_TRUE(Server->Start(false));
+        ASSERT_TRUE(
+            ulvax::test::StartLoopbackServer(*Server, (ulvax::test::ScratchDir("melee") / "bans.dat").string(), true));
         // As a battle built at a place does: the races' sensors run.
         Scene->ScanEnabled = 1;
         GameDesc& g = Server->Block.Game;

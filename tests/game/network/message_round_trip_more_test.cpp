@@ -24,6 +24,7 @@
 #include "game/network/replication.h"
 #include "game/network/server.h"
 #include "game/network/tactical_link.h"
+#include "support/loopback_server.h"
 #include "support/test_paths.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
@@ -343,9 +344,7 @@ protected:
     void SetUp() override
     {
         Saved = Settings;
-        Settings.Multiplay_HostInternet = 0;
-        Settings.Multiplay_HostMaxPlayers = 12;
-        Settings.Multiplay_HostPassword[0] = 0;
+        ulvax::test::UseLoopbackHostSettings();
         Settings.Multiplay_VoiceEnabled = 0;
         NetFlow = NetFlowHooks{};
         // The server's battle is this scene; the clients of this process have none of their own.
@@ -369,12 +368,8 @@ protected:
     std::unique_ptr<RecordingServer> StartServer()
     {
         auto s = std::make_unique<RecordingServer>();
-        s->BindHost = "127.0.0.1";
-        s->AnyPort = true;
-        s->BanListPath = ulvax::test::ScratchDir("join_round_trip").string() + "/bans.dat";
-        s->Identifier = "HOST-ID";
-        s->Dedicated = true;
-        EXPECT_TRUE(s->Start(false));
+        EXPECT_TRUE(ulvax::test::StartLoopbackServer(
+            *s, ulvax::test::ScratchDir("join_round_trip").string() + "/bans.dat", true));
         return s;
     }
     // Frames of the server and the clients until done() holds; false when it never did.

@@ -16,6 +16,7 @@
 #include "basic/core/settings.h"
 #include "game/network/client.h"
 #include "game/network/server.h"
+#include "support/loopback_server.h"
 #include "support/test_paths.h"
 
 class NetFixture : public ::testing::Test {
@@ -23,9 +24,7 @@ protected:
     void SetUp() override
     {
         Saved = Settings;
-        Settings.Multiplay_HostInternet = 0;
-        Settings.Multiplay_HostMaxPlayers = 12;
-        Settings.Multiplay_HostPassword[0] = 0;
+        ulvax::test::UseLoopbackHostSettings();
         Settings.Misc_GameName[0] = 0;
         std::strcpy(Settings.Multiplay_HostName, "Loop Host");
         std::strcpy(Settings.Multiplay_HostDescr, "a server on this machine");
@@ -45,12 +44,7 @@ protected:
     std::unique_ptr<GServer> StartServer(bool dedicated = false)
     {
         auto s = std::make_unique<GServer>();
-        s->BindHost = "127.0.0.1";
-        s->AnyPort = true;
-        s->BanListPath = Dir + "bans.dat";
-        s->Identifier = "HOST-ID";
-        s->Dedicated = dedicated;
-        EXPECT_TRUE(s->Start(false));
+        EXPECT_TRUE(ulvax::test::StartLoopbackServer(*s, Dir + "bans.dat", dedicated));
         return s;
     }
 

@@ -11,6 +11,7 @@
 
 #include "basic/core/settings.h"
 #include "game/network/server.h"
+#include "support/loopback_server.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/fleet_fixture.h"
@@ -34,17 +35,12 @@ public:  // the cases' set-up steps reach the helpers through a reference
     void SetUp() override
     {
         Saved = Settings;
-        Settings.Multiplay_HostInternet = 0;
-        Settings.Multiplay_HostMaxPlayers = 12;
-        Settings.Multiplay_HostPassword[0] = 0;
+        ulvax::test::UseLoopbackHostSettings();
         NetFlow = NetFlowHooks{};
         NetFlow.BattleScene = [this]() -> TScene* { return InBattle ? Scene.get() : nullptr; };
         Server = std::make_unique<GServer>();
-        Server->BindHost = "127.0.0.1";
-        Server->AnyPort = true;
-        Server->Identifier = "HOST-ID";
-        Server->BanListPath = (ulvax::test::ScratchDir("ship_requests") / "bans.dat").string();
-        ASSERT_TRUE(Server->Start(false));
+        ASSERT_TRUE(ulvax::test::StartLoopbackServer(*Server,
+                                                     (ulvax::test::ScratchDir("ship_requests") / "bans.dat").string()));
 
         GameDesc& g = Server->Block.Game;
         g.GameState = GameRunning;

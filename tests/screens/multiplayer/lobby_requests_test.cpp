@@ -16,6 +16,7 @@
 #include "game/network/net_base.h"
 #include "game/network/server.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "support/loopback_server.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
@@ -33,17 +34,12 @@ protected:
     void SetUp() override
     {
         Saved = Settings;
-        Settings.Multiplay_HostInternet = 0;
-        Settings.Multiplay_HostMaxPlayers = 12;
-        Settings.Multiplay_HostPassword[0] = 0;
+        ulvax::test::UseLoopbackHostSettings();
         NetFlow = NetFlowHooks{};
         NetFlow.BattleScene = [this]() -> TScene* { return Scene.get(); };
         Server = std::make_unique<GServer>();
-        Server->BindHost = "127.0.0.1";
-        Server->AnyPort = true;
-        Server->Identifier = "HOST-ID";
-        Server->BanListPath = (ulvax::test::ScratchDir("lobby_requests") / "bans.dat").string();
-        ASSERT_TRUE(Server->Start(false));
+        ASSERT_TRUE(ulvax::test::StartLoopbackServer(
+            *Server, (ulvax::test::ScratchDir("lobby_requests") / "bans.dat").string()));
         GameDesc& g = Server->Block.Game;
         g.GameState = GameRunning;
         g.JumpInTime = 100.0f;

@@ -28,6 +28,7 @@
 #include "screens/multiplayer/ship_config/gsmp_ship_config.h"
 #include "screens/multiplayer/ship_config/ship_config_cards.h"
 #include "script/text/text_table.h"
+#include "support/loopback_server.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/display/scene_view.h"
 #include "tactical/net/tactical_session.h"
@@ -61,17 +62,12 @@ public:  // the cases' set-up steps reach the helpers through a reference
     void SetUp() override
     {
         Saved = Settings;
-        Settings.Multiplay_HostInternet = 0;
-        Settings.Multiplay_HostMaxPlayers = 12;
-        Settings.Multiplay_HostPassword[0] = 0;
+        ulvax::test::UseLoopbackHostSettings();
         NetFlow = NetFlowHooks{};
         NetFlow.BattleScene = [this]() -> TScene* { return Scene.get(); };
         Server = std::make_unique<GServer>();
-        Server->BindHost = "127.0.0.1";
-        Server->AnyPort = true;
-        Server->Identifier = "HOST-ID";
-        Server->BanListPath = (ulvax::test::ScratchDir("ship_config") / "bans.dat").string();
-        ASSERT_TRUE(Server->Start(false));
+        ASSERT_TRUE(
+            ulvax::test::StartLoopbackServer(*Server, (ulvax::test::ScratchDir("ship_config") / "bans.dat").string()));
         GameDesc& g = Server->Block.Game;
         g.GameState = GameRunning;
         g.JumpInTime = 100.0f;
