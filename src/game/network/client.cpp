@@ -561,10 +561,7 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
 {
     ByteReader r(m + 2, size - 2);
     switch (MessageType(m, size)) {
-    case msg::Result:
-        if (size == 4)
-            LastResult = r.U16();
-        break;
+    case msg::Result: TakeResult(m, size); break;
     case msg::Welcome: {
         if (size != 6)
             break;

@@ -106,6 +106,14 @@ void GNetBase::SendToServer(const uint8_t*, size_t) { }
 
 void GNetBase::OnAppMessage(uint32_t, bool, const uint8_t*, size_t) { }
 
+void GNetBase::TakeResult(const uint8_t* message, size_t size)
+{
+    if (size != 4)
+        return;
+    ByteReader r(message + 2, size - 2);
+    LastResult = r.U16();
+}
+
 void GNetBase::TransportSend(uint32_t, const uint8_t*, size_t, bool) { }
 
 void GNetBase::QueueReceived(const uint8_t* message, size_t size)

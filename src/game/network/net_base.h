@@ -104,6 +104,9 @@ public:
     virtual void Update(float step);
     // One message, handed over by the drain; sender as queued.
     virtual void OnAppMessage(uint32_t sender, bool local, const uint8_t* message, size_t size);
+    // The answer to the own player's last request (a result code, 1000), kept in LastResult for the
+    // lobby to show: a client takes it from its server, a hosting server from its own queue.
+    void TakeResult(const uint8_t* message, size_t size);
 
     // A copy of the message for this machine's own queue (internal notices, the own player's
     // messages); handled by the drain in order with the received ones. Any thread.

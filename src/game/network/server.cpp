@@ -877,6 +877,10 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
             RelayVoice(sender, m, size);
         return;
     }
+    case msg::Result:  // the answer to a request of the own player, through the own queue
+        if (local)
+            TakeResult(m, size);
+        return;
     case msg::VoiceRelay:  // a voice for the own player
         if (local && Voice)
             Voice->Play(m, size);

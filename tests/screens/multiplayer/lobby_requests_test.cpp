@@ -1,10 +1,13 @@
 // The lobby's requests written by the lobby's own senders and read by the server that hosts the game
 // with its own player: muting another player and hearing him again, a ship of the team's list added
 // for the player, that ship given back, the waiting ships let into the battle, and a change of team.
-// Each request acts on the server's records as the lobby asked.
+// Each request acts on the server's records as the lobby asked, and the server's refusals come back
+// to the host's own lobby as a client's come back to the client's.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "game/network/net_base.h"
 #include "game/network/server.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
+#include "script/text/text_table.h"
 #include "support/loopback_server.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/fleet_fixture.h"
@@ -24,6 +28,13 @@
 #include "universe/entities/ship.h"
 
 namespace {
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 constexpr uint32_t Oren = 0x102;
 constexpr int32_t SkiffType = 4;  // index 0 of team 1's ship types, value 110
@@ -158,6 +169,63 @@ TEST_F(LobbyRequests, EachRequestOfTheLobbyActsOnTheServerAsAsked)
     Take();
     EXPECT_EQ(vela.Team, 2);
     EXPECT_EQ(vela.Race, 2);
+}
+
+// The server's answer to a request of its own player is that player's reply: the host's lobby shows
+// it in the ship panel, as a client's lobby shows the answers to its requests.
+TEST_F(LobbyRequests, TheHostsLobbyShowsTheServersRefusalsOfItsOwnRequests)
+{
+    GSMP_Lobby lobby(nullptr);
+    GameDesc& g = Server->Block.Game;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> request;
+        int32_t reply;
+    };
+    const Case cases[] = {
+        {"a team change out of a team that keeps its players", [&] { g.Teams[1].TeamChangeEnabled = 0.0f; },
+         [&] { lobby.RequestTeam(2); }, ResultNoTeamChange},
+        {"a team change into a full team",
+         [&] {
+             g.Teams[2].MaxPlayers = 1;
+             Server->FindPlayer(Oren)->Team = 2;
+         },
+         [&] { lobby.RequestTeam(2); }, ResultTeamFull},
+        {"a ship over the budget", [&] { g.Teams[1].AvailShipValue = 10; },
+         [&] {
+             lobby.mSelected = Vela;
+             lobby.SendAddShip(1);
+         },
+         ResultNoValue},
+        {"a ship type the team does not have", [] {},
+         [&] {
+             lobby.mSelected = Vela;
+             lobby.SendAddShip(7);
+         },
+         ResultInvalid},
+    };
+    const SessionBlock before = Server->Block;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server->Block = before;
+        Server->LastResult = 0;
+        lobby.mShips->OnUpdate(0.02f, true);
+        ASSERT_TRUE(lobby.mShips->ReplyText().empty());
+        c.arrange();
+        c.request();
+        // One frame of the server takes the request and then, from its own queue, the answer.
+        Take();
+        EXPECT_EQ(Server->LastResult, c.reply);
+        lobby.mShips->OnUpdate(0.02f, true);
+        char id[32];
+        std::snprintf(id, sizeof id, "mps_reply_%02d", int(c.reply));
+        EXPECT_EQ(lobby.mShips->ReplyText(), Upper(TextTable.Get(id)));
+        EXPECT_FALSE(lobby.mShips->ReplyText().empty());
+    }
+    // Nothing was changed by the refused requests.
+    EXPECT_EQ(Server->FindPlayer(Vela)->Team, 1);
+    EXPECT_EQ(Find(Scene->ParkedShips, Vela), nullptr);
 }
 
 }  // namespace
