@@ -85,7 +85,7 @@ public:
     void ReadColorRGBA(float* rgba, bool bracketed);
     void ReadFloatList(float* values16, bool bracketed);  // the inverse of OutFile::PrintColor
     void ReadColor(float* rgba);  // "#n" from DefaultColors, or four floats
-    // The inverse of OutFile::PrintHex: fills at most count bytes and returns how many the block held.
+    // The inverse of OutFile::PrintHex: returns how many bytes it stored, at most count (more are read and dropped).
     uint32_t ReadHex(uint8_t* bytes, uint32_t count);
     int32_t ReadKey();  // a key name (ParseKeyName)
     void ReadId(uint8_t* flags, int32_t low, int32_t high);  // the inverse of OutFile::PrintIndexList

@@ -69,7 +69,7 @@ TEST(Readers, ReadBackWhatThePrintOperationsWrite)
     f->ReadFloatList(c, false);
     EXPECT_EQ(c[7], colors[7]);
     uint8_t bytes[3] = {};
-    f->ReadHex(bytes, 3);  // the fourth byte is read and dropped
+    EXPECT_EQ(f->ReadHex(bytes, 3), 3u);  // the fourth byte is read and dropped, not counted
     EXPECT_EQ(bytes[1], 0xAB);
     EXPECT_EQ(bytes[2], 0x7F);
     uint8_t got[8] = {};
