@@ -155,13 +155,29 @@ struct Background {
     }
 };
 
+// The address sanitizer's settings of the programs a run starts: the caller's, then a smaller quarantine
+// of freed memory, no return of free memory to the system and allocation stacks of ten calls. The
+// software renderer allocates and frees large blocks every frame; with the defaults a battle run took
+// half as long again, keeping 256 MB of them in quarantine, mapping and unmapping them and recording
+// their 30-call stacks. Every kind of error is still looked for; a freed block is reused sooner, so a
+// late use of it may go unseen, and a report names the ten innermost calls of an allocation.
+std::string ProgramSanitizerOptions()
+{
+    const char* own = std::getenv("ASAN_OPTIONS");
+    std::string options = own && *own ? std::string(own) + ":" : std::string();
+    return options + "quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1:malloc_context_size=10";
+}
+
 // The environment of a headless run: no display, no sound device, boxes to stderr, private settings
 // and a private data folder (saved games).
 std::vector<std::string> Headless(const ProgramCopy& r, int closeAfterFrames)
 {
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ULVAX_HEADLESS=1",
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "ULVAX_HEADLESS=1",
                                     "ULVAX_SETTINGS=" + (r.folder / "settings.ini").string(),
-                                    "XDG_DATA_HOME=" + (r.folder / "data-home").string()};
+                                    "XDG_DATA_HOME=" + (r.folder / "data-home").string(),
+                                    "ASAN_OPTIONS=" + ProgramSanitizerOptions()};
     if (closeAfterFrames > 0)
         env.push_back("ULVAX_CLOSE_AFTER_FRAMES=" + std::to_string(closeAfterFrames));
     else
