@@ -634,23 +634,25 @@ TEST(ProgramRun, MoviePlaysToItsEndAndItsFramesAreCaptured)
 
 TEST(ProgramRun, IntroPlaysToItsEndAndItsFramesAreCaptured)
 {
-    // The whole intro at the capture's 30 frames a second: the opening video, the logo, the 3-D shot
-    // and the fade that ends it at 54 s, after which the main menu fades in (the video that would
-    // follow the intro is not in the data set). A small screen keeps the 1,700 frames quick to draw
-    // and to write.
+    // The whole intro, every frame a step of 0.1 s: the opening video, the logo, the 3-D shot and the
+    // fade that ends it at 54 s, after which the main menu fades in (the video that would follow the
+    // intro is not in the data set). A small screen and the steps of a tenth of a second keep the 570
+    // frames quick to draw and to write.
     ProgramCopy r = PrepareRun("e2e_intro_to_end", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:320\nDisplay_Height=dword:240\nDisplay_Mode=dword:2\n");
-    EXPECT_EQ(RunProgram(r, {"/s", "intro"}, Headless(r, 1700), kLongRun), 0);
+    std::vector<std::string> env = Headless(r, 570);
+    env.push_back("ULVAX_FRAME_STEP=0.1");
+    EXPECT_EQ(RunProgram(r, {"/s", "intro"}, env, kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
-    ASSERT_GE(frames.size(), 1690u);
-    EXPECT_GT(LitBytes(frames[150]), 0u) << "the opening video at 5 s";
-    EXPECT_GT(LitBytes(frames[1200]), 0u) << "the 3-D shot at 40 s";
-    EXPECT_GT(LitBytes(frames[1500]), 0u) << "the rings at 50 s";
-    EXPECT_GT(LitBytes(frames[1689]), 0u) << "the main menu after the intro";
+    ASSERT_GE(frames.size(), 563u);
+    EXPECT_GT(LitBytes(frames[50]), 0u) << "the opening video at 5 s";
+    EXPECT_GT(LitBytes(frames[400]), 0u) << "the 3-D shot at 40 s";
+    EXPECT_GT(LitBytes(frames[500]), 0u) << "the rings at 50 s";
+    EXPECT_GT(LitBytes(frames[562]), 0u) << "the main menu after the intro";
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_EQ(log.find("intro"), std::string::npos) << log;
     std::error_code ec;
-    fs::remove_all(r.folder / "movies", ec);  // about 400 MB of frames
+    fs::remove_all(r.folder / "movies", ec);  // about 130 MB of frames
 }
 
 namespace {
