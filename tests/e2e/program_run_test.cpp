@@ -694,20 +694,23 @@ TEST_P(BothPrograms, TheConsoleMissionOpensABattleWhoseShipsAreDrawn)
     // of the data set, whose camera looks at the player's first ship: its hull fills the middle of the
     // picture. Then the mission draws the camera back behind it, over both sides, while they fly the
     // orders of the mission's rules, the rocks turn and the ion haze drifts. The frames follow the
-    // battle's clock, 30 a second, so each stage falls on the same frames however fast the machine is.
-    // A small screen keeps the 400 frames quick to draw and to write; the hull's share of the middle
-    // does not depend on the size.
+    // battle's clock, 30 a second for the first 80 (2.7 s), then a tenth of a second each, so each stage
+    // falls on the same frames however fast the machine is. A small screen keeps the 190 frames quick to
+    // draw and to write; the hull's share of the middle does not depend on the size.
     ProgramCopy r = PrepareRun("e2e_battle_" + Program(), GetParam());
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
-    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, Headless(r, 400), kLongRun), 0);
+    WriteFile(r.folder / "input.txt", "80 step 0.1\n");
+    std::vector<std::string> env = Headless(r, 190);
+    env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
+    EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::vector<fs::path> frames = CapturedFrames(r);
-    ASSERT_GE(frames.size(), 390u);
+    ASSERT_GE(frames.size(), 184u);
     EXPECT_LT(HullShareAtCentre(frames[10]), 0.5) << "the galaxy map comes first";
     // Both paths: the reduced path's hull, lit by its shader 1.1 modes, reflects its surroundings as
     // the full path's does (its reflection once washed the hull out in a pale blue).
-    EXPECT_GT(HullShareAtCentre(frames[70]), 0.8) << "the battle opens on the looked ship";
-    EXPECT_LT(HullShareAtCentre(frames[389]), 0.5) << "the camera has drawn back over both sides";
-    EXPECT_NE(ReadFile(frames[300]), ReadFile(frames[389])) << "the battle moves";
+    EXPECT_GT(HullShareAtCentre(frames[70]), 0.8) << "the battle opens on the looked ship (2.4 s)";
+    EXPECT_LT(HullShareAtCentre(frames[183]), 0.5) << "the camera has drawn back over both sides (13 s)";
+    EXPECT_NE(ReadFile(frames[153]), ReadFile(frames[183])) << "the battle moves (10 s to 13 s)";
     const std::string log = ReadFile(r.folder / LogName());
     EXPECT_EQ(log.find("cannot be built"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no location"), std::string::npos) << log;
@@ -775,34 +778,38 @@ TEST(ProgramRun, ThePlayerSelectsOrdersAndPausesInTheBattle)
     // window (it covers the middle of so small a screen), a click on the looked ship in the middle
     // selects it, Shift held while the pointer moves places it (a move order), a right click on it
     // gives the order of an own ship, Space pauses. A 640 x 480 screen keeps the captured frames small.
+    // The flight into the battle takes its first 130 frames at 0.1 s each (13 s), then the frames follow
+    // the capture's 30 a second again.
     ProgramCopy r = PrepareRun("e2e_tactical_hud", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
-    WriteFile(r.folder / "input.txt", "392 keydown 13\n"
-                                      "393 keyup 13\n"
-                                      "395 mousemove 0 320 240\n"
-                                      "396 lbuttondown 1 320 240\n"
-                                      "397 lbuttonup 0 320 240\n"
-                                      "400 keydown 16\n"
-                                      "402 mousemove 0 380 240\n"
-                                      "404 mousemove 0 440 240\n"
-                                      "406 keyup 16\n"
-                                      "408 mousemove 0 320 240\n"
-                                      "410 rbuttondown 2 320 240\n"
-                                      "411 rbuttonup 0 320 240\n"
-                                      "415 keydown 32\n"
-                                      "416 keyup 32\n");
-    std::vector<std::string> env = Headless(r, 430);
+    WriteFile(r.folder / "input.txt", "0 step 0.1\n"
+                                      "130 step 0.0333333\n"
+                                      "132 keydown 13\n"
+                                      "133 keyup 13\n"
+                                      "135 mousemove 0 320 240\n"
+                                      "136 lbuttondown 1 320 240\n"
+                                      "137 lbuttonup 0 320 240\n"
+                                      "140 keydown 16\n"
+                                      "142 mousemove 0 380 240\n"
+                                      "144 mousemove 0 440 240\n"
+                                      "146 keyup 16\n"
+                                      "148 mousemove 0 320 240\n"
+                                      "150 rbuttondown 2 320 240\n"
+                                      "151 rbuttonup 0 320 240\n"
+                                      "155 keydown 32\n"
+                                      "156 keyup 32\n");
+    std::vector<std::string> env = Headless(r, 170);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     EXPECT_NE(log.find("Placement: 1 selected ship(s) ordered to"), std::string::npos) << log;
     const std::vector<fs::path> frames = CapturedFrames(r);
     // The red pause caption at (20, height - 300) appears once Space was pressed.
-    const int before = frames.size() > 410 ? RedPixelsIn(frames[410], 15, 160, 100, 195) : -1;
-    const int after = frames.size() > 425 ? RedPixelsIn(frames[425], 15, 160, 100, 195) : -1;
+    const int before = frames.size() > 150 ? RedPixelsIn(frames[150], 15, 160, 100, 195) : -1;
+    const int after = frames.size() > 165 ? RedPixelsIn(frames[165], 15, 160, 100, 195) : -1;
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
-    ASSERT_GE(frames.size(), 426u);
+    ASSERT_GE(frames.size(), 166u);
     EXPECT_EQ(before, 0);
     EXPECT_GT(after, 40);
 }
@@ -865,41 +872,45 @@ TEST(ProgramRun, EscapeInTheBattleOpensTheIngameMenuWhoseResumeAndMainMenuAct)
     // commands and the battle holds still. "Resume" (the column's first button) closes it and the
     // battle runs on; Escape again and "Main menu" (the last button) ask first, Enter answers Yes, and
     // the game is back at the main menu, whose first entry starts the battle again. 640 x 480: the
-    // column is 6 x 28 + 50 high and centred, so its buttons' centres lie at y = 145 + 38 i.
+    // column is 6 x 28 + 50 high and centred, so its buttons' centres lie at y = 145 + 38 i. The flight
+    // into the battle takes its first 130 frames at 0.1 s each (13 s), then the frames follow the
+    // capture's 30 a second again.
     ProgramCopy r = PrepareRun("e2e_ingame_menu", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
-    WriteFile(r.folder / "input.txt", "395 mousemove 0 600 40\n"
-                                      "400 keydown 27\n"
-                                      "401 keyup 27\n"
-                                      "420 mousemove 0 320 145\n"
-                                      "421 lbuttondown 1 320 145\n"
-                                      "422 lbuttonup 0 320 145\n"
-                                      "423 mousemove 0 600 40\n"
-                                      "440 keydown 27\n"
-                                      "441 keyup 27\n"
-                                      "445 mousemove 0 320 335\n"
-                                      "446 lbuttondown 1 320 335\n"
-                                      "447 lbuttonup 0 320 335\n"
-                                      "455 keydown 13\n"
-                                      "456 keyup 13\n"
-                                      "470 mousemove 0 320 227\n"
-                                      "471 lbuttondown 1 320 227\n"
-                                      "472 lbuttonup 0 320 227\n");
-    std::vector<std::string> env = Headless(r, 480);
+    WriteFile(r.folder / "input.txt", "0 step 0.1\n"
+                                      "130 step 0.0333333\n"
+                                      "135 mousemove 0 600 40\n"
+                                      "140 keydown 27\n"
+                                      "141 keyup 27\n"
+                                      "160 mousemove 0 320 145\n"
+                                      "161 lbuttondown 1 320 145\n"
+                                      "162 lbuttonup 0 320 145\n"
+                                      "163 mousemove 0 600 40\n"
+                                      "180 keydown 27\n"
+                                      "181 keyup 27\n"
+                                      "185 mousemove 0 320 335\n"
+                                      "186 lbuttondown 1 320 335\n"
+                                      "187 lbuttonup 0 320 335\n"
+                                      "195 keydown 13\n"
+                                      "196 keyup 13\n"
+                                      "210 mousemove 0 320 227\n"
+                                      "211 lbuttondown 1 320 227\n"
+                                      "212 lbuttonup 0 320 227\n");
+    std::vector<std::string> env = Headless(r, 220);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
     const std::string log = ReadFile(r.folder / "ulvax_dx9.log");
     const std::vector<fs::path> frames = CapturedFrames(r);
     auto same = [&](size_t a, size_t b) { return ReadFile(frames[a]) == ReadFile(frames[b]); };
     // The captured frames trail the input script's frame count by a few frames.
-    const bool ranBefore = frames.size() > 392 && !same(383, 392);
-    const bool stillUnderMenu = frames.size() > 414 && same(402, 414);
-    const bool darkUnderMenu = frames.size() > 402 && MeanLevelIn(frames[402], 0, 0, 640, 480) <
-                                                          0.9 * MeanLevelIn(frames[392], 0, 0, 640, 480);
-    const bool runsAfterResume = frames.size() > 434 && !same(422, 434);
+    const bool ranBefore = frames.size() > 132 && !same(123, 132);
+    const bool stillUnderMenu = frames.size() > 154 && same(142, 154);
+    const bool darkUnderMenu = frames.size() > 142 && MeanLevelIn(frames[142], 0, 0, 640, 480) <
+                                                          0.9 * MeanLevelIn(frames[132], 0, 0, 640, 480);
+    const bool runsAfterResume = frames.size() > 174 && !same(162, 174);
     std::error_code ec;
     fs::remove_all(r.folder / "movies", ec);
-    ASSERT_GE(frames.size(), 466u);
+    ASSERT_GE(frames.size(), 206u);
     EXPECT_TRUE(ranBefore);
     EXPECT_TRUE(stillUnderMenu) << "the battle holds still under the menu";
     EXPECT_TRUE(darkUnderMenu);
