@@ -1026,8 +1026,9 @@ TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainst
     // the user's would: Enter ends the greeting, a click on the flagship selects it, and a right click on
     // the raider "Slagling", in view over the flagship, orders the flagship against it. The
     // points of the two ships are where they stand on the screen at that frame ("@NAME"). Every frame
-    // is a step of 0.1 s, so the run is the same each time; the battle report the screen writes tells
-    // what each ship was ordered and how damaged it is when the program ends.
+    // is a step of 0.1 s until the order is given and of a second from then on, while the flagship
+    // closes on the raider and fires, so the run is the same each time; the battle report the screen
+    // writes tells what each ship was ordered and how damaged it is when the program ends.
     ProgramCopy r = PrepareRun("e2e_attack_order", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::string script;
@@ -1035,8 +1036,9 @@ TEST(ProgramRun, ARightClickOnAnEnemyThroughSdlsQueueSendsTheSelectedShipAgainst
         script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
     script += "90 mousemove 0 @Hearthguard\n91 lbuttondown 1 @Hearthguard\n92 lbuttonup 0 @Hearthguard\n";
     script += "120 mousemove 0 @Slagling\n122 rbuttondown 2 @Slagling\n123 rbuttonup 0 @Slagling\n";
+    script += "130 step 1.0\n";
     WriteFile(r.folder / "input.txt", script);
-    std::vector<std::string> env = Headless(r, 1100);
+    std::vector<std::string> env = Headless(r, 230);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
     env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
@@ -1182,16 +1184,17 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
 
 TEST(ProgramRun, TheEndOfTheBattleOpensTheDebriefingWhoseContinueLeadsOn)
 {
-    // The battle left alone to its end, every frame a step of a second (the count-down runs out after
-    // about four minutes): the debriefing reports the battle's mission and outcome, and Enter goes on
-    // with the game, which comes to rest in a screen (not a black one) that Enter leads on from.
+    // The battle left alone to its end, every frame a step of a second (the count-down of four minutes
+    // runs out and the screen fades about 255 frames in): the debriefing reports the battle's mission
+    // and outcome, and Enter goes on with the game, which comes to rest in a screen (not a black one)
+    // that Enter leads on from.
     ProgramCopy r = PrepareRun("e2e_battle_end", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::string script;
-    for (int frame = 20; frame < 400; frame += 20)
+    for (int frame = 20; frame < 320; frame += 20)
         script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
     WriteFile(r.folder / "input.txt", script);
-    std::vector<std::string> env = Headless(r, 400);
+    std::vector<std::string> env = Headless(r, 320);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=1.0");
     EXPECT_EQ(RunProgram(r, {"/s", "/c", "mission", "ember_clash"}, env, kLongRun), 0);
@@ -1335,13 +1338,13 @@ std::vector<std::string> ReportBlocks(const std::string& history)
 
 TEST(ProgramRun, TheManualPanelFiresAtARaiderWhoseHullFallsInTheEnemyPanel)
 {
-    // The battle at 800 x 600, every frame a step of 0.1 s. Enter ends the greeting; a click on the
-    // flagship's row of the own ship list selects it; M opens its manual panel, where a click on the
-    // first arc cannon and one on the shard launcher select them for firing by hand; a right click on
-    // the raider "Slagling" in the enemy ship list fires them at it and makes it the target, which the
-    // enemy ship panel shows. The battle report's history (every five seconds) tells how the raider's
-    // hull went in the panel. At the end O opens the objectives panel over the battle, with the
-    // mission's objective and the messages of the battle so far.
+    // The battle at 800 x 600, every frame a step of 0.1 s (a second once the raider is fired at).
+    // Enter ends the greeting; a click on the flagship's row of the own ship list selects it; M opens
+    // its manual panel, where a click on the first arc cannon and one on the shard launcher select them
+    // for firing by hand; a right click on the raider "Slagling" in the enemy ship list fires them at it
+    // and makes it the target, which the enemy ship panel shows. The battle report's history (every
+    // five seconds) tells how the raider's hull went in the panel. At the end O opens the objectives
+    // panel over the battle, with the mission's objective and the messages of the battle so far.
     ProgramCopy r = PrepareRun("e2e_manual_fire", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
     std::string script;
@@ -1357,9 +1360,10 @@ TEST(ProgramRun, TheManualPanelFiresAtARaiderWhoseHullFallsInTheEnemyPanel)
     }
     script += "150 mousemove 0 @ESL.List.Slagling\n152 mousemove 0 @ESL.List.Slagling\n"
               "153 rbuttondown 2 @ESL.List.Slagling\n154 rbuttonup 0 @ESL.List.Slagling\n155 mousemove 0 400 200\n";
-    script += "545 keydown 79\n546 keyup 79\n";
+    script += "160 step 1.0\n";
+    script += "199 keydown 79\n200 keyup 79\n";
     WriteFile(r.folder / "input.txt", script);
-    std::vector<std::string> env = Headless(r, 560);
+    std::vector<std::string> env = Headless(r, 205);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_FRAME_STEP=0.1");
     env.push_back("ULVAX_BATTLE_REPORT=" + (r.folder / "report.txt").string());
