@@ -2361,7 +2361,10 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     std::this_thread::sleep_for(std::chrono::seconds(3));
     for (Player& p : players)
         p.feed.Shot();
-    std::this_thread::sleep_for(std::chrono::seconds(8));
+    // The screenshots are counted once each program has written three, not after a fixed wait.
+    for (Player& p : players)
+        RepeatUntil(
+            p.feed, "", [&] { return Screenshots(p.copy).size() >= 3; }, 60, p.run.pid);
     const std::string line = LineStarting(os.log, results);
     EXPECT_NE(line.find(" Osprey (team 1) 1 kills "), std::string::npos) << line;
     EXPECT_NE(line.find(" Harrier (team 1) 0 kills "), std::string::npos) << line;
