@@ -3,13 +3,15 @@
 #include "basic/files/in_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "basic/core/key_names.h"
 #include "basic/core/text.h"
@@ -66,6 +68,93 @@ float ToFloat(const char* text, size_t length)
 }
 float ToFloat(const char* text) { return ToFloat(text, std::strlen(text)); }
 
+// A whole number's digits as ToInt reads them: clamped to int32.
+int32_t IntOf(uint64_t digits, bool negative)
+{
+    const int64_t v = int64_t(std::min<uint64_t>(digits, uint64_t(INT32_MAX) + 1));
+    return int32_t(std::clamp<int64_t>(negative ? -v : v, INT32_MIN, INT32_MAX));
+}
+
+// The powers of ten that a double holds exactly.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// digits times ten to the power exponent as strtod reads it, when both are exact doubles: one product
+// or quotient of exact values is rounded once, correctly. False for any other number.
+bool ExactDouble(uint64_t digits, int32_t exponent, bool negative, double& value)
+{
+    if (digits == 0) {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (digits > (uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    const double whole = double(digits);
+    const double v = exponent < 0 ? whole / ExactPowersOfTen[-exponent] : whole * ExactPowersOfTen[exponent];
+    value = negative ? -v : v;
+    return true;
+}
+
+// The same as strtof reads it. The correctly rounded double, rounded again to a float, is the correctly
+// rounded float unless it lies exactly halfway between two floats (the number itself may lie on either
+// side): such a value, and one outside the normal float range, is left to the text's conversion.
+bool ExactFloat(uint64_t digits, int32_t exponent, bool negative, float& value)
+{
+    double v = 0.0;
+    if (!ExactDouble(digits, exponent, negative, v))
+        return false;
+    const double magnitude = std::fabs(v);
+    if (magnitude != 0.0 && !(magnitude >= double(FLT_MIN) && magnitude <= double(FLT_MAX)))
+        return false;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    if ((bits & 0x1FFFFFFFu) == 0x10000000u)  // the 29 bits below a float's precision
+        return false;
+    value = float(v);
+    return true;
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+static_assert(std::endian::native == std::endian::little, "AddDigits reads the text as little-endian words");
+
+// The digits from p on appended to digits (wrapping past 19 digits), p moved past them. Eight digits
+// at a time while eight follow: the fractions of the files' floats have eight or nine.
+inline void AddDigits(const char*& p, const char* stop, uint64_t& digits)
+{
+    constexpr uint64_t zeros = 0x3030303030303030u, high = 0xF0F0F0F0F0F0F0F0u;
+    while (stop - p >= 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        // Every byte within '0'..'9': its high half 3, and still 3 with 6 added.
+        if ((v & high) != zeros || ((v + 0x0606060606060606u) & high) != zeros)
+            break;
+        // The first character is the lowest byte: pairs, then fours, then the eight digits' value.
+        v -= zeros;
+        v = v * 10 + (v >> 8);
+        v = ((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
+             ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
+            32;
+        digits = digits * 100000000u + (v & 0xFFFFFFFFu);
+        p += 8;
+    }
+    for (; p < stop && IsDigitChar(*p); ++p)
+        digits = digits * 10 + uint64_t(*p - '0');
+}
+
+// The characters that begin an identifier token and those it goes on with (the tokenizer's).
+bool IdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
+constexpr auto IdentChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
+                           c == '.' || c == '_';
+    return table;
+}();
+
+// The white space that ends a raw token.
+bool IsSpaceChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // The value of a hexadecimal digit, -1 for any other character.
 int HexDigit(char c)
 {
@@ -76,10 +165,202 @@ int HexDigit(char c)
     return -1;
 }
 
+// A number as ScanNumber finds it: its text (in the file's data, not terminated) and, when the text has
+// the usual form (a sign, digits with at most one point among them, an exponent) with at most 19
+// significant digits, its value's parts: Digits times ten to the power Exponent, negated with Negative.
+// Exact is false for any other number (its value comes from its text).
+struct PlainNumber {
+    const char* Text = nullptr;
+    uint32_t Length = 0;
+    bool IsFloat = false;  // a point or an exponent: ScanToken's TokenFloat
+    bool Exact = false;
+    bool Negative = false;
+    int32_t Exponent = 0;
+    uint64_t Digits = 0;
+};
+
+// The readers' short ways through the commonest tokens, made within each reader instead of called.
+// Each works on a file without an open include whose data is held: it passes the white space before
+// the token, counting lines, and takes the token when it is of its kind, marking it as the last token
+// (tokenLine is the file's own record of the line it began on). A comment before the token, or a token
+// of another kind, is left to the tokenizer's own way (false, with only white space passed).
+
+// The white space before the next token: false when a comment follows.
+[[gnu::always_inline]] inline bool SkipWhite(InFile& f)
+{
+    const char* const d = f.Data.get();
+    const uint32_t size = f.Size;
+    uint32_t pos = f.Pos;
+    int32_t line = f.Line;
+    for (; pos < size; ++pos) {
+        const char c = d[pos];
+        if (static_cast<unsigned char>(c) > ' ')
+            break;
+        if (c == '\n' || (c == '\r' && (pos + 1 >= size || d[pos + 1] != '\n')))
+            ++line;  // a line ends at CR LF (counted at the LF), LF, or a CR alone
+        else if (c != ' ' && c != '\t' && c != '\r')
+            break;
+    }
+    f.Pos = pos;
+    f.Line = line;
+    return !(pos < size && d[pos] == '/');
+}
+
+// An identifier, copied into buffer (cut to capacity - 1 characters) as ScanToken copies it.
+[[gnu::always_inline]] inline bool ScanIdent(InFile& f, int32_t& tokenLine, char* buffer, size_t capacity)
+{
+    if (f.Include || !f.Data || !capacity || !SkipWhite(f))
+        return false;
+    const char* const d = f.Data.get();
+    const uint32_t start = f.Pos, size = f.Size;
+    if (start >= size || !IdentStart(d[start]))
+        return false;
+    // The identifier branch of ScanHere.
+    uint32_t end = start + 1;
+    while (end < size && IdentChars[static_cast<unsigned char>(d[end])])
+        ++end;
+    const size_t length = std::min<size_t>(end - start, capacity - 1);
+    std::memcpy(buffer, d + start, length);
+    buffer[length] = 0;
+    f.TokenStart = start;
+    tokenLine = f.Line;
+    f.Pos = end;
+    return true;
+}
+
+// A number that ScanToken would return whole as TokenInt or TokenFloat (not hexadecimal, not malformed,
+// not the old "#INF" form, shorter than a token buffer).
+[[gnu::always_inline]] inline bool ScanNumber(InFile& f, int32_t& tokenLine, PlainNumber& number)
+{
+    if (f.Include || !f.Data || !SkipWhite(f))
+        return false;
+    const uint32_t start = f.Pos;
+    const char* const d = f.Data.get();
+    const char* const stop = d + f.Size;
+    const char* p = d + start;
+    if (p >= stop)
+        return false;
+    const char c = *p;
+    if (!(IsDigitChar(c) || c == '+' || c == '-' || c == '.') || (c == '0' && p + 1 < stop && p[1] == 'x'))
+        return false;
+    // The usual form in one pass: sign, digits, point, digits, exponent, with the value's parts made
+    // on the way (digits beyond the 19 that fit are found out below).
+    number.Negative = c == '-';
+    if (c == '-' || c == '+')
+        ++p;
+    uint64_t digits = 0;
+    const char* const whole = p;
+    AddDigits(p, stop, digits);
+    int32_t count = int32_t(p - whole), exponent = 0;
+    bool dot = false, exponentPart = false;
+    if (p < stop && *p == '.') {
+        dot = true;
+        const char* const fraction = ++p;
+        AddDigits(p, stop, digits);
+        exponent = -int32_t(p - fraction);
+        count -= exponent;
+    }
+    bool usual = count > 0;
+    if (usual && count > 19) {
+        // Leading zeros add nothing to the digits; past 19 other digits the value no longer fits.
+        int32_t leading = 0;
+        for (const char* z = whole; z < p && (*z == '0' || *z == '.'); ++z)
+            leading += *z == '0';
+        usual = count - leading <= 19;
+    }
+    if (usual && p < stop && (*p == 'e' || *p == 'E')) {
+        exponentPart = true;
+        ++p;
+        const bool negative = p < stop && *p == '-';
+        if (p < stop && (*p == '-' || *p == '+'))
+            ++p;
+        const char* const power = p;
+        int32_t value = 0;
+        for (; p < stop && IsDigitChar(*p); ++p)
+            value = std::min(value * 10 + (*p - '0'), 100000);
+        usual = p > power;
+        exponent += negative ? -value : value;
+    }
+    // A number of another form (signs within it, an exponent without digits) is scanned as the
+    // tokenizer scans it; its value comes from its text.
+    if (usual && p < stop) {
+        const char n = *p;
+        usual = !(IsDigitChar(n) || n == '.' || n == 'e' || n == 'E' || n == '+' || n == '-');
+    }
+    if (!usual) {
+        dot = exponentPart = false;
+        for (p = d + start; p < stop; ++p) {
+            const char n = *p;
+            if (n == '.') {
+                if (dot)
+                    return false;
+                dot = true;
+            } else if (n == 'e' || n == 'E') {
+                if (exponentPart)
+                    return false;
+                exponentPart = true;
+            } else if (!IsDigitChar(n) && n != '+' && n != '-') {
+                break;
+            }
+        }
+    }
+    const uint32_t end = uint32_t(p - d);
+    const bool isFloat = dot || exponentPart;
+    if (end - start >= TokenBufferSize || (isFloat && end + 4 <= f.Size && std::memcmp(p, "#INF", 4) == 0))
+        return false;
+    number.Text = d + start;
+    number.Length = end - start;
+    number.IsFloat = isFloat;
+    number.Exact = usual;
+    number.Exponent = exponent;
+    number.Digits = digits;
+    f.TokenStart = start;
+    tokenLine = f.Line;
+    f.Pos = end;
+    return true;
+}
+
+// The next item of a list of whole numbers (ReadId, ReadValues): true with its value, or false with
+// the kind of the token that ends the list and its text in token.
+bool ScanListInt(InFile& f, int32_t& tokenLine, int32_t& value, char* token, size_t capacity, int32_t& kind)
+{
+    if (PlainNumber n; ScanNumber(f, tokenLine, n)) {
+        if (!n.IsFloat) {
+            value = n.Exact ? IntOf(n.Digits, n.Negative) : ToInt(n.Text);
+            return true;
+        }
+        f.PutBack();  // the list ends at it, as at any other token
+    }
+    kind = f.ScanToken(token, capacity);
+    if (kind != TokenInt)
+        return false;
+    value = ToInt(token);
+    return true;
+}
+
 }  // namespace
+
+bool InFile::ScanPlainNumber(const char*& text, uint32_t& length, bool& isFloat)
+{
+    if (Include || !Data)
+        return false;
+    SkipSpaceAndComments();
+    PlainNumber n;
+    if (!ScanNumber(*this, TokenLine, n))
+        return false;
+    text = n.Text;
+    length = n.Length;
+    isFloat = n.IsFloat;
+    return true;
+}
 
 const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expected, bool endAllowed)
 {
+    if (ScanIdent(*this, TokenLine, buffer, capacity)) {
+        if (expected && std::strcmp(buffer, expected) != 0)
+            InputError("Not the expected identifier");
+        return buffer;
+    }
     const int32_t kind = ScanToken(buffer, capacity);
     if (kind == TokenEnd) {
         if (!endAllowed || expected)
@@ -97,12 +378,10 @@ const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expecte
 
 int32_t InFile::ReadInt(bool endAllowed)
 {
-    const char* text;
-    uint32_t length;
-    bool isFloat;
-    if (ScanPlainNumber(text, length, isFloat)) {
-        if (!isFloat)
-            return ToInt(text);  // ends at the first character after the digits
+    // A number after a comment is scanned after the comment is passed; its value comes from its text.
+    if (PlainNumber n; ScanNumber(*this, TokenLine, n) || ScanPlainNumber(n.Text, n.Length, n.IsFloat)) {
+        if (!n.IsFloat)
+            return n.Exact ? IntOf(n.Digits, n.Negative) : ToInt(n.Text);  // ends after the digits
         PutBack();  // reported below, as any other token
     } else if (int32_t hex = 0; ScanPlainHex(hex)) {
         return hex;
@@ -121,11 +400,11 @@ int32_t InFile::ReadInt(bool endAllowed)
 
 float InFile::ReadFloat(bool endAllowed)
 {
-    const char* text;
-    uint32_t length;
-    bool isFloat;
-    if (ScanPlainNumber(text, length, isFloat)) {
-        const float value = ToFloat(text, length);
+    PlainNumber n;
+    if (ScanNumber(*this, TokenLine, n) || ScanPlainNumber(n.Text, n.Length, n.IsFloat)) {
+        float value = 0.0f;
+        if (!n.Exact || !ExactFloat(n.Digits, n.Exponent, n.Negative, value))
+            value = ToFloat(n.Text, n.Length);
         if (!std::isfinite(value))
             InputError("Number out of range");
         return value;
@@ -148,19 +427,18 @@ float InFile::ReadFloat(bool endAllowed)
 
 double InFile::ReadDouble()
 {
-    const char* text;
-    uint32_t length;
-    bool isFloat;
     double value = 0.0;
-    if (ScanPlainNumber(text, length, isFloat)) {
+    if (PlainNumber n; ScanNumber(*this, TokenLine, n) || ScanPlainNumber(n.Text, n.Length, n.IsFloat)) {
         // A plain decimal number converts with the same correct rounding as strtod; any other form
         // goes through strtod.
-        const std::from_chars_result r = std::from_chars(text, text + length, value);
-        if (r.ec != std::errc() || r.ptr != text + length) {
-            char copy[TokenBufferSize];
-            std::memcpy(copy, text, length);
-            copy[length] = 0;
-            value = std::strtod(copy, nullptr);
+        if (!n.Exact || !ExactDouble(n.Digits, n.Exponent, n.Negative, value)) {
+            const std::from_chars_result r = std::from_chars(n.Text, n.Text + n.Length, value);
+            if (r.ec != std::errc() || r.ptr != n.Text + n.Length) {
+                char copy[TokenBufferSize];
+                std::memcpy(copy, n.Text, n.Length);
+                copy[n.Length] = 0;
+                value = std::strtod(copy, nullptr);
+            }
         }
     } else {
         char token[TokenBufferSize];
@@ -304,6 +582,19 @@ uint32_t InFile::ReadHex(uint8_t* bytes, uint32_t count)
     char word[TokenBufferSize];
     uint32_t stored = 0;
     for (;;) {
+        // The common item, two hexadecimal digits standing alone, is read in place.
+        if (!Include && Data && SkipWhite(*this)) {
+            const char* d = Data.get();
+            if (Size - Pos >= 2 && HexDigit(d[Pos]) >= 0 && HexDigit(d[Pos + 1]) >= 0 &&
+                (Size - Pos == 2 || IsSpaceChar(d[Pos + 2]))) {
+                TokenStart = Pos;
+                TokenLine = Line;
+                if (stored < count)
+                    bytes[stored++] = uint8_t(HexDigit(d[Pos]) * 16 + HexDigit(d[Pos + 1]));
+                Pos += 2;
+                continue;
+            }
+        }
         if (ScanToken(word, sizeof word, true) == TokenEnd)
             break;  // the end of the file ends the block without a report
         if (std::strcmp(word, "}") == 0)
@@ -334,30 +625,28 @@ int32_t InFile::ReadKey()
 void InFile::ReadId(uint8_t* flags, int32_t low, int32_t high)
 {
     char token[TokenBufferSize];
-    int32_t kind;
-    while ((kind = ScanToken(token, sizeof token)) == TokenInt) {
-        const int32_t value = ToInt(token);
+    int32_t kind = TokenInt, value = 0;
+    while (ScanListInt(*this, TokenLine, value, token, sizeof token, kind)) {
         if (value < low || value >= high)
             InputError("Id out of range");
         flags[value] = 1;
     }
-    if (kind != TokenSymbol || strcasecmp(token, ";") != 0)
+    if (kind != TokenSymbol || std::strcmp(token, ";") != 0)
         InputError();
 }
 
 void InFile::ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_t low, int32_t high)
 {
     char token[TokenBufferSize];
-    int32_t kind;
-    while ((kind = ScanToken(token, sizeof token)) == TokenInt) {
-        const int32_t value = ToInt(token);
+    int32_t kind = TokenInt, value = 0;
+    while (ScanListInt(*this, TokenLine, value, token, sizeof token, kind)) {
         if (count >= maximum)
             InputError("Too many values");
         if (value < low || value >= high)
             InputError("Value out of range");
         values[count++] = value;
     }
-    if (kind != TokenSymbol || strcasecmp(token, ";") != 0)
+    if (kind != TokenSymbol || std::strcmp(token, ";") != 0)
         InputError();
 }
 

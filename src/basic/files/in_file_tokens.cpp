@@ -161,45 +161,6 @@ void InFile::PutBack()
     f->Line = f->TokenLine;
 }
 
-bool InFile::ScanPlainNumber(const char*& text, uint32_t& length, bool& isFloat)
-{
-    if (Include || !Data)
-        return false;
-    SkipSpaceAndComments();
-    const char* d = Data.get();
-    if (Pos >= Size)
-        return false;
-    const char c = d[Pos];
-    if (!(IsDigit(c) || c == '+' || c == '-' || c == '.') || (c == '0' && Pos + 1 < Size && d[Pos + 1] == 'x'))
-        return false;
-    // The number loop of ScanHere.
-    bool dot = false, exponent = false;
-    uint32_t end = Pos;
-    for (; end < Size; ++end) {
-        const char n = d[end];
-        if (n == '.') {
-            if (dot)
-                return false;
-            dot = true;
-        } else if (n == 'e' || n == 'E') {
-            if (exponent)
-                return false;
-            exponent = true;
-        } else if (!IsDigit(n) && n != '+' && n != '-') {
-            break;
-        }
-    }
-    isFloat = dot || exponent;
-    if (end - Pos >= TokenBufferSize || (isFloat && end + 4 <= Size && std::memcmp(d + end, "#INF", 4) == 0))
-        return false;
-    TokenStart = Pos;
-    TokenLine = Line;
-    text = d + Pos;
-    length = end - Pos;
-    Pos = end;
-    return true;
-}
-
 bool InFile::ScanPlainHex(int32_t& value)
 {
     if (Include || !Data)

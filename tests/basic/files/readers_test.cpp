@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
@@ -178,7 +180,17 @@ TEST(Readers, NumbersReadAsTheirScannedTokens)
                              std::string(1100, '3') + " 0." + std::string(1100, '0') + "1 8\r\n" +
                              "0 -00 1234567 -1234567 9999999 12345678 -12345678 0000001 -0000001 00000001 7-\r\n"
                              "0.1 105.00000026077032 -1753.08289 1e-400 4.9e-324 2.2250738585072011e-308\r\n"
-                             "0xF0000479 0xffffffff 0x100000000 0xaBcD12 0x 0xZZ 0x1FFFFFFFF 0x0 0x";
+                             "0xF0000479 0xffffffff 0x100000000 0xaBcD12 0x 0xZZ 0x1FFFFFFFF 0x0\r\n"
+                             // Eight digits at a time and past them: runs of 7 to 20 digits, leading
+                             // zeros beyond 19 digits, 19 and 20 significant digits, exponents.
+                             "1234567 12345678 123456789 1234567890123456 12345678901234567890 -0.441030383 "
+                             "0.000454476947 00000000000000000000012 0.0000000000000000000000001234567 "
+                             "1234567890123456789 9999999999999999999 18446744073709551616 -1.39999998e+2 "
+                             "12345678.9e-3 .123456789E4 9007199254740993 9007199254740992e-22 1e22 1e23 "
+                             "1234567890123456789e-22 1e-22 1e-23 1.17549421e-38 3.40282356e38 "
+                             // Halfway between two floats, and a digit off it either way.
+                             "16777217 16777219 1.00000005960464477539 1.0000000596046448 1.0000000596046447\r"
+                             "1.00000011920928955078125 8388608.5 8388609.5 -8388607.5 0.5 2.5 0 -0. -.0e5 0x";
     LooseChain chain("readers_numbers");
     auto fast = chain.OpenText("n.ini", text);
     auto floats = chain.OpenText("n.ini", text);
@@ -220,7 +232,7 @@ TEST(Readers, NumbersReadAsTheirScannedTokens)
             EXPECT_EQ(f->Line, scanned->Line);
         }
     }
-    EXPECT_EQ(fast->Line, 7);
+    EXPECT_EQ(fast->Line, 9);
     // An error after a number names that number's line and text.
     const std::string error = InputErrorOf(chain, "e.ini", "1\r\n2\r\n  3e39 4", [](InFile& f) {
         f.ReadFloat();
@@ -236,6 +248,144 @@ TEST(Readers, NumbersReadAsTheirScannedTokens)
     });
     EXPECT_NE(notInt.find(">>>2.5<<<"), std::string::npos) << notInt;
     EXPECT_NE(notInt.find("Not an integer"), std::string::npos) << notInt;
+}
+
+// The shapes of the numbers a battle's section holds, many of them: every float printed with nine
+// significant digits and doubles with seventeen (as the save prints them), and decimal texts of random
+// lengths and exponents, read bit for bit as strtof and strtod read them.
+TEST(Readers, PrintedAndRandomNumbersReadAsStrtofAndStrtod)
+{
+    std::mt19937_64 random(20261214);
+    std::string text;
+    std::vector<std::string> numbers;
+    char printed[64];
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t r = random();
+        switch (i % 4) {
+        case 0: {
+            // Any finite float.
+            uint32_t bits = uint32_t(r);
+            float f = 0.0f;
+            std::memcpy(&f, &bits, sizeof f);
+            if (!std::isfinite(f))
+                f = float(r >> 40);
+            std::snprintf(printed, sizeof printed, "%.9G", double(f));
+            break;
+        }
+        case 1: {
+            double d = 0.0;
+            std::memcpy(&d, &r, sizeof d);
+            if (!std::isfinite(d) || std::fabs(d) > 1e300 || std::fabs(d) < 1e-300)
+                d = double(r >> 11) * 1e-9;
+            std::snprintf(printed, sizeof printed, "%.17G", d);
+            break;
+        }
+        default: {
+            // Up to 20 digits with a point somewhere and an exponent now and then.
+            char digits[32];
+            size_t n = 0;
+            const size_t count = 1 + size_t(r % 20), point = size_t(random() % (count + 1));
+            for (size_t k = 0; k <= count; ++k) {
+                if (k == point)
+                    digits[n++] = '.';
+                if (k < count)
+                    digits[n++] = char('0' + random() % 10);
+            }
+            digits[n] = 0;
+            const char* sign = (r & (1u << 31)) ? "-" : "";
+            if (r & (1u << 30))
+                std::snprintf(printed, sizeof printed, "%s%se%d", sign, digits, int(random() % 60) - 30);
+            else
+                std::snprintf(printed, sizeof printed, "%s%s", sign, digits);
+            break;
+        }
+        }
+        numbers.push_back(printed);
+        text += printed;
+        text += i % 7 ? " " : "\r\n\t";
+    }
+    LooseChain chain("readers_random");
+    auto floats = chain.OpenText("f.ini", text);
+    auto doubles = chain.OpenText("d.ini", text);
+    auto bits = [](auto value) {
+        uint64_t b = 0;
+        std::memcpy(&b, &value, sizeof value);
+        return b;
+    };
+    for (const std::string& n : numbers) {
+        const float f = std::strtof(n.c_str(), nullptr);
+        if (std::isfinite(f))
+            ASSERT_EQ(bits(floats->ReadFloat()), bits(f)) << n;
+        else
+            floats->ReadDouble();
+        ASSERT_EQ(bits(doubles->ReadDouble()), bits(std::strtod(n.c_str(), nullptr))) << n;
+    }
+    EXPECT_EQ(floats->Line, doubles->Line);
+    char rest[8];
+    EXPECT_STREQ(floats->ReadIdent(rest, sizeof rest, nullptr, true), "") << "every number read";
+}
+
+// Identifiers and the items of number lists are read straight from the file's text: texts (cut to the
+// buffer), positions, lines and the token an error names are those of the same file read token by
+// token, over every kind of white space, comments and line end.
+TEST(Readers, IdentifiersAndListItemsReadAsTheirScannedTokens)
+{
+    const std::string text = "Alpha\t_b$.9 z\r\nLongName" + std::string(40, 'x') +
+                             " // note\r\n"
+                             "/* block\r\n\r */ Mixed_Case\rLone\n\nafter tail\r\n"
+                             "ids 1 2 0x3 // between\r\n 4 ; values -1 +2 0x7FFF 0000000000000000000000012 007 ;";
+    LooseChain chain("readers_idents");
+    auto fast = chain.OpenText("t.ini", text);
+    auto scanned = chain.OpenText("t.ini", text);
+    auto same = [&](const char* what) {
+        EXPECT_EQ(fast->Pos, scanned->Pos) << what;
+        EXPECT_EQ(fast->TokenStart, scanned->TokenStart) << what;
+        EXPECT_EQ(fast->Line, scanned->Line) << what;
+    };
+    char small[12], token[TokenBufferSize];
+    for (const char* expected : {"Alpha", "_b$.9", "z", "LongNamexxx", "Mixed_Case", "Lone", "after"}) {
+        EXPECT_STREQ(fast->ReadIdent(small, sizeof small), expected);
+        ASSERT_EQ(scanned->ScanToken(small, sizeof small), TokenIdent);
+        EXPECT_STREQ(small, expected);
+        same(expected);
+    }
+    // A character that begins no token stops the reader as it stops the scanner.
+    const std::string stopped = InputErrorOf(chain, "v.ini", "a\v b", [](InFile& f) {
+        char word[16];
+        f.ReadIdent(word, sizeof word);
+        f.ReadIdent(word, sizeof word);
+    });
+    EXPECT_NE(stopped.find("Not an identifier"), std::string::npos) << stopped;
+    EXPECT_STREQ(fast->ReadIdent(token, sizeof token), "tail");
+    EXPECT_STREQ(fast->ReadIdent(token, sizeof token), "ids");
+    scanned->ReadIdent(token, sizeof token);
+    scanned->ReadIdent(token, sizeof token);
+    uint8_t flags[8] = {};
+    fast->ReadId(flags, 0, 8);
+    const uint8_t expectedFlags[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(flags, expectedFlags, sizeof flags));
+    for (int item = 0; item < 5; ++item)  // 1 2 0x3 4 ;
+        scanned->ScanToken(token, sizeof token);
+    same("ids");
+    EXPECT_STREQ(fast->ReadIdent(token, sizeof token), "values");
+    int32_t values[5] = {};
+    int32_t count = 0;
+    fast->ReadValues(values, count, 5, INT32_MIN, INT32_MAX);
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(values[0], -1);
+    EXPECT_EQ(values[1], 2);
+    EXPECT_EQ(values[2], 0x7FFF);
+    EXPECT_EQ(values[3], 12);
+    EXPECT_EQ(values[4], 7);
+    EXPECT_TRUE(fast->AtEnd());
+    // A float ends a list as any other token that is no whole number: the error names it.
+    const std::string error = InputErrorOf(chain, "l.ini", "1\r\n2.5 ;", [](InFile& f) {
+        int32_t v[4];
+        int32_t n = 0;
+        f.ReadValues(v, n, 4, 0, 9);
+    });
+    EXPECT_NE(error.find("Line: 2"), std::string::npos) << error;
+    EXPECT_NE(error.find(">>>2.5<<<"), std::string::npos) << error;
 }
 
 // A hexadecimal block's items are read as strtoul reads their first two characters: two digits in
@@ -257,6 +407,18 @@ TEST(Readers, HexBlockItemsReadAsStrtoulReadsTheirFirstTwoCharacters)
         EXPECT_EQ(bytes[i], uint8_t(std::strtoul(digits, nullptr, 16))) << items[i];
     }
     EXPECT_EQ(f->ReadInt(), 5);
+    // Items over line ends and tabs, and an item at the end of the file, which ends the block.
+    auto g = chain.OpenText("g.ini", "{\r\n\t0A\t1b\r\n\tFE\r\n} 6 { 7C");
+    uint8_t more[4] = {};
+    ASSERT_EQ(g->ReadHex(more, 4), 3u);
+    EXPECT_EQ(more[0], 0x0A);
+    EXPECT_EQ(more[1], 0x1B);
+    EXPECT_EQ(more[2], 0xFE);
+    EXPECT_EQ(g->Line, 4);
+    EXPECT_EQ(g->ReadInt(), 6);
+    ASSERT_EQ(g->ReadHex(more, 4), 1u);
+    EXPECT_EQ(more[0], 0x7C);
+    EXPECT_TRUE(g->AtEnd());
 }
 
 TEST(Readers, ReadUntilCopiesRawTextUpToTheTerminatorWord)
