@@ -28,9 +28,34 @@ namespace {
 
 uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
-// The readers try up to a hundred keywords for each line: words are identifier tokens, compared
-// without the code page's tables.
+// The blocks of a few keywords try them in turn: words are identifier tokens, compared without the
+// code page's tables.
 bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
+
+// The ship's own lines, over a hundred keywords, look their keyword up in one step (a battle's section
+// holds some hundred lines for each ship). Is(key, "Name") is true for the line of that keyword.
+// clang-format off
+constexpr const char* ShipKeywords[] = {
+    "VARS", "OWNVARS", "Preloaded", "Active", "TransportedCaptain", "TransportedLostShip", "LostShip",
+    "TransportedXP", "TransportRace", "CmdAttackedDev", "CmdFracDeath", "GUIDE", "PlayerDeletable", "Animating",
+    "Undamageable", "EvacBoatsDisabled", "FortPassDisabled", "DelEvent", "Index", "Letters", "Priority",
+    "MechaEmitDisabled", "FlakTargets", "ShieldState", "ShieldCollapsed", "LatestEngine", "SpeedFactor",
+    "LongRangeDir", "LongRangeDir1", "MicroJumpArea", "GoRound", "DodgeEnabled", "HForcedRot", "ForcedRot",
+    "Security", "CrewPoints", "ShieldPointsRemain", "DevPointsRemain", "StatisticsProcessed", "LastShot", "Targeted",
+    "TargetedBy", "ShotByRaces", "ShotByUnits", "FirstHitEventRequest", "Areas", "ScanFrozen", "DetectDisabled",
+    "IdentDisabled", "ScanDisabled", "Misidentify", "DetectBlindTime", "IdentBlindTime", "ScanBlindTime", "Cloaking",
+    "CloakOpac", "FullOpac", "Visibility", "Detected", "LastDetected", "DetectedTime", "DetectedFade",
+    "SurpriseTime", "Identified", "LastIdentified", "Scanned", "LastScanned", "NavigPoint", "FormStartIndex",
+    "FormTime", "JumpProgress", "LeaderSpeed", "RepairDisabTime", "Selected", "GUIPanelMode", "TargetedTime",
+    "CommandoBattleTime", "CommandoScanTime", "Order", "ORDER_RULES", "PlayerCommand", "PlayerCommandGroup",
+    "PlayerCommandBehaviour", "DelUShip", "SquadronIndex", "AIUnitIndex", "STATE", "ERGSYS", "AttPos", "MvPos",
+    "DriftPos", "DriftAngles", "DriftVel", "DriftRot", "MvRotOrg", "MvRotDev", "RotOrgZ", "RBehav", "RBehShip",
+    "RBehRange", "RBehCenter", "RBehTime", "FinalDur", "FinalTime", "ExplTime", "KillCounted", "Motion",
+    "ActiveDevices", "TDEVICE"
+};
+// clang-format on
+constexpr KeywordTable ShipKeys(ShipKeywords);
+bool Is(int key, KeywordOf<ShipKeys> keyword) { return key == keyword.Position; }
 
 void ReadGuide(InFile& in, ShipGuide& guide)
 {
@@ -458,57 +483,58 @@ void TShip::Read(InFile& in)
         in.ReadIdent(word, sizeof word, nullptr, true);
         if (!word[0] || Is(word, "END"))
             break;
-        if (Is(word, "VARS")) {
+        const int key = ShipKeys.Find(word);
+        if (Is(key, "VARS")) {
             cScriptObject::Read(in);
-        } else if (Is(word, "OWNVARS")) {
+        } else if (Is(key, "OWNVARS")) {
             OwnVars.Read(in);
-        } else if (Is(word, "Preloaded")) {
+        } else if (Is(key, "Preloaded")) {
             if (Scene && !Preloaded)
                 Scene->DestroyShip(this);
-        } else if (Is(word, "Active")) {
+        } else if (Is(key, "Active")) {
             Enabled = in.ReadInt() != 0;
-        } else if (Is(word, "TransportedCaptain")) {
+        } else if (Is(key, "TransportedCaptain")) {
             cScriptObject* o = ReadObjectArg(in, true);
             TransportedCaptain = o ? o->UniverseObject() : nullptr;
             if (o && (!TransportedCaptain || TransportedCaptain->Kind != 400))
                 in.InputError("Not the expected object type");
-        } else if (Is(word, "TransportedLostShip")) {
+        } else if (Is(key, "TransportedLostShip")) {
             TransportedLostShip = ReadLostShip(in, Scene);
-        } else if (Is(word, "LostShip")) {
+        } else if (Is(key, "LostShip")) {
             LostShip = ReadLostShip(in, Scene);
-        } else if (Is(word, "TransportedXP")) {
+        } else if (Is(key, "TransportedXP")) {
             TransportedXP = in.ReadInt();
-        } else if (Is(word, "TransportRace")) {
+        } else if (Is(key, "TransportRace")) {
             TransportRace = ReadRanged(in, -1, RaceCount - 1, "Invalid race");
-        } else if (Is(word, "CmdAttackedDev")) {
+        } else if (Is(key, "CmdAttackedDev")) {
             cScriptObject* o = ReadObjectArg(in, true);
             CmdAttackedDev = o ? o->AsDevice() : nullptr;
             if (o && !CmdAttackedDev)
                 in.InputError("Not a device");
-        } else if (Is(word, "CmdFracDeath")) {
+        } else if (Is(key, "CmdFracDeath")) {
             CmdFracDeath = in.ReadFloat();
-        } else if (Is(word, "GUIDE")) {
+        } else if (Is(key, "GUIDE")) {
             if (guides >= MaxShipGuides)
                 in.InputError("Too many guides");
             ReadGuide(in, Guides[guides]);
             ++guides;
             if (GuideCount < guides)
                 GuideCount = guides;
-        } else if (Is(word, "PlayerDeletable")) {
+        } else if (Is(key, "PlayerDeletable")) {
             PlayerDeletable = 1;
-        } else if (Is(word, "Animating")) {
+        } else if (Is(key, "Animating")) {
             Animating = in.ReadInt() != 0;
-        } else if (Is(word, "Undamageable")) {
+        } else if (Is(key, "Undamageable")) {
             Undamageable = in.ReadInt() != 0;
-        } else if (Is(word, "EvacBoatsDisabled")) {
+        } else if (Is(key, "EvacBoatsDisabled")) {
             EvacBoatsDisabled = in.ReadInt() != 0;
-        } else if (Is(word, "FortPassDisabled")) {
+        } else if (Is(key, "FortPassDisabled")) {
             FortPassDisabled = in.ReadInt() != 0;
-        } else if (Is(word, "DelEvent")) {
+        } else if (Is(key, "DelEvent")) {
             DelEvent = in.ReadInt();
-        } else if (Is(word, "Index")) {
+        } else if (Is(key, "Index")) {
             Index = ReadRanged(in, 0, 1 << 20, "Invalid index");
-        } else if (Is(word, "Letters")) {
+        } else if (Is(key, "Letters")) {
             int32_t values[RaceCount] = {};
             int32_t count = 0;
             // A letter is a slot of the race's 52.
@@ -516,143 +542,143 @@ void TShip::Read(InFile& in)
             for (int32_t r = 0; r < RaceCount; ++r)
                 if (values[r] != Letters[r])
                     RestoreLetter(r, values[r]);
-        } else if (Is(word, "Priority")) {
+        } else if (Is(key, "Priority")) {
             Priority = in.ReadInt();
-        } else if (Is(word, "MechaEmitDisabled")) {
+        } else if (Is(key, "MechaEmitDisabled")) {
             MechaEmitDisabled = 1;
-        } else if (Is(word, "FlakTargets")) {
+        } else if (Is(key, "FlakTargets")) {
             FlakTargets = ReadRanged(in, 0, 7, "Invalid flak targets");
-        } else if (Is(word, "ShieldState")) {
+        } else if (Is(key, "ShieldState")) {
             ShieldUp = in.ReadInt() != 0;
             ShieldLevel = in.ReadFloat();
-        } else if (Is(word, "ShieldCollapsed")) {
+        } else if (Is(key, "ShieldCollapsed")) {
             ShieldCollapsed = in.ReadInt() != 0;
-        } else if (Is(word, "LatestEngine")) {
+        } else if (Is(key, "LatestEngine")) {
             cScriptObject* o = ReadObjectArg(in, true);
             TDevice* d = o ? o->AsDevice() : nullptr;
             if (o && (!d || d->Ship != this || d->Category != 3))
                 in.InputError("Not an engine");
             LatestEngine = reinterpret_cast<TEngine*>(d);
-        } else if (Is(word, "SpeedFactor")) {
+        } else if (Is(key, "SpeedFactor")) {
             SpeedFactor = in.ReadFloat();
-        } else if (Is(word, "LongRangeDir")) {
+        } else if (Is(key, "LongRangeDir")) {
             LongRangeDir = ReadVector(in);
             LongRangeDirSet = 1;
-        } else if (Is(word, "LongRangeDir1")) {
+        } else if (Is(key, "LongRangeDir1")) {
             LongRangeDir1 = ReadVector(in);
-        } else if (Is(word, "MicroJumpArea")) {
+        } else if (Is(key, "MicroJumpArea")) {
             MicroJumpArea = ReadVector(in);
             MicroJumpInner = in.ReadFloat();
             MicroJumpOuter = in.ReadFloat();
-        } else if (Is(word, "GoRound")) {
+        } else if (Is(key, "GoRound")) {
             GoRound = in.ReadInt() != 0;
-        } else if (Is(word, "DodgeEnabled")) {
+        } else if (Is(key, "DodgeEnabled")) {
             DodgeEnabled = in.ReadInt() != 0;
-        } else if (Is(word, "HForcedRot")) {
+        } else if (Is(key, "HForcedRot")) {
             HForcedRot = ReadVector(in);
             HForcedRotSet = 1;
-        } else if (Is(word, "ForcedRot")) {
+        } else if (Is(key, "ForcedRot")) {
             ForcedRot = ReadVector(in);
             ForcedRotSet = 1;
-        } else if (Is(word, "Security")) {
+        } else if (Is(key, "Security")) {
             Security = in.ReadFloat();
-        } else if (Is(word, "CrewPoints")) {
+        } else if (Is(key, "CrewPoints")) {
             ReadFloatList(in, CrewPoints, 4);
-        } else if (Is(word, "ShieldPointsRemain")) {
+        } else if (Is(key, "ShieldPointsRemain")) {
             ShieldPointsRemain = in.ReadFloat();
-        } else if (Is(word, "DevPointsRemain")) {
+        } else if (Is(key, "DevPointsRemain")) {
             DevPointsRemain = in.ReadFloat();
-        } else if (Is(word, "StatisticsProcessed")) {
+        } else if (Is(key, "StatisticsProcessed")) {
             StatisticsProcessed = 1;
-        } else if (Is(word, "LastShot")) {
+        } else if (Is(key, "LastShot")) {
             LastShot = ReadDouble(in);
-        } else if (Is(word, "Targeted")) {
+        } else if (Is(key, "Targeted")) {
             // The count of guided shots flying at the ship comes back with the shots themselves, which
             // the section holds later: the saved number is only checked.
             ReadRanged(in, 0, 1 << 20, "Invalid count");
-        } else if (Is(word, "TargetedBy")) {
+        } else if (Is(key, "TargetedBy")) {
             TargetedBy = ReadShipArg(in, true);
-        } else if (Is(word, "ShotByRaces")) {
+        } else if (Is(key, "ShotByRaces")) {
             ReadDoubleList(in, ShotByRaces, RaceCount);
-        } else if (Is(word, "ShotByUnits")) {
+        } else if (Is(key, "ShotByUnits")) {
             ReadDoubleList(in, ShotByUnits, AIUnitCount);
-        } else if (Is(word, "FirstHitEventRequest")) {
+        } else if (Is(key, "FirstHitEventRequest")) {
             FirstHitEventRequest = 1;
-        } else if (Is(word, "Areas")) {
+        } else if (Is(key, "Areas")) {
             in.ReadId(Areas, 0, ShipAreaCount);
-        } else if (Is(word, "ScanFrozen")) {
+        } else if (Is(key, "ScanFrozen")) {
             in.ReadId(ScanFrozen, 0, RaceCount);
-        } else if (Is(word, "DetectDisabled")) {
+        } else if (Is(key, "DetectDisabled")) {
             in.ReadId(DetectDisabled, 0, RaceCount);
-        } else if (Is(word, "IdentDisabled")) {
+        } else if (Is(key, "IdentDisabled")) {
             in.ReadId(IdentDisabled, 0, RaceCount);
-        } else if (Is(word, "ScanDisabled")) {
+        } else if (Is(key, "ScanDisabled")) {
             in.ReadId(ScanDisabled, 0, RaceCount);
-        } else if (Is(word, "Misidentify")) {
+        } else if (Is(key, "Misidentify")) {
             Misidentify = 1;
-        } else if (Is(word, "DetectBlindTime")) {
+        } else if (Is(key, "DetectBlindTime")) {
             DetectBlindTime = in.ReadFloat();
-        } else if (Is(word, "IdentBlindTime")) {
+        } else if (Is(key, "IdentBlindTime")) {
             IdentBlindTime = in.ReadFloat();
-        } else if (Is(word, "ScanBlindTime")) {
+        } else if (Is(key, "ScanBlindTime")) {
             ScanBlindTime = in.ReadFloat();
-        } else if (Is(word, "Cloaking")) {
+        } else if (Is(key, "Cloaking")) {
             Cloaking = in.ReadFloat();
-        } else if (Is(word, "CloakOpac")) {
+        } else if (Is(key, "CloakOpac")) {
             CloakOpac = in.ReadFloat();
-        } else if (Is(word, "FullOpac")) {
+        } else if (Is(key, "FullOpac")) {
             FullOpac = in.ReadFloat();
-        } else if (Is(word, "Visibility")) {
+        } else if (Is(key, "Visibility")) {
             Visibility = in.ReadFloat();
-        } else if (Is(word, "Detected")) {
+        } else if (Is(key, "Detected")) {
             in.ReadId(Detected, 0, RaceCount);
-        } else if (Is(word, "LastDetected")) {
+        } else if (Is(key, "LastDetected")) {
             in.ReadId(LastDetected, 0, RaceCount);
-        } else if (Is(word, "DetectedTime")) {
+        } else if (Is(key, "DetectedTime")) {
             int32_t count = 0;
             in.ReadValues(DetectedTime, count, RaceCount, 0, 2147483647);
-        } else if (Is(word, "DetectedFade")) {
+        } else if (Is(key, "DetectedFade")) {
             DetectedFade = in.ReadFloat();
-        } else if (Is(word, "SurpriseTime")) {
+        } else if (Is(key, "SurpriseTime")) {
             ReadFloatList(in, SurpriseTime, RaceCount);
-        } else if (Is(word, "Identified") || Is(word, "LastIdentified")) {
-            int8_t* table = Is(word, "Identified") ? Identified : LastIdentified;
+        } else if (Is(key, "Identified") || Is(key, "LastIdentified")) {
+            int8_t* table = Is(key, "Identified") ? Identified : LastIdentified;
             for (int r = 0; r < RaceCount; ++r)
                 table[r] = int8_t(ReadRanged(in, -128, 127, "Value out of range"));
-        } else if (Is(word, "Scanned")) {
+        } else if (Is(key, "Scanned")) {
             in.ReadId(Scanned, 0, RaceCount);
-        } else if (Is(word, "LastScanned")) {
+        } else if (Is(key, "LastScanned")) {
             in.ReadId(LastScanned, 0, RaceCount);
-        } else if (Is(word, "NavigPoint")) {
+        } else if (Is(key, "NavigPoint")) {
             const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race ID");
             Ghosts[race] = ReadShipArg(in, false);
-        } else if (Is(word, "FormStartIndex")) {
+        } else if (Is(key, "FormStartIndex")) {
             FormStartIndex = in.ReadInt();
-        } else if (Is(word, "FormTime")) {
+        } else if (Is(key, "FormTime")) {
             FormTime = in.ReadFloat();
-        } else if (Is(word, "JumpProgress")) {
+        } else if (Is(key, "JumpProgress")) {
             JumpProgress = in.ReadFloat();
             if (!std::isfinite(JumpProgress))
                 in.InputError("Value out of range");
-        } else if (Is(word, "LeaderSpeed")) {
+        } else if (Is(key, "LeaderSpeed")) {
             LeaderSpeed = in.ReadInt() != 0;
-        } else if (Is(word, "RepairDisabTime")) {
+        } else if (Is(key, "RepairDisabTime")) {
             RepairDisabTime = in.ReadFloat();
-        } else if (Is(word, "Selected")) {
+        } else if (Is(key, "Selected")) {
             // Joins the ships read before it in the selection (a battle saved with several selected
             // ships comes back with all of them).
             if (Scene && !Selected)
                 SetSelected(true);
             Selected = 1;
-        } else if (Is(word, "GUIPanelMode")) {
+        } else if (Is(key, "GUIPanelMode")) {
             GUIPanelMode = in.ReadInt();
-        } else if (Is(word, "TargetedTime")) {
+        } else if (Is(key, "TargetedTime")) {
             TargetedTime = in.ReadFloat();
-        } else if (Is(word, "CommandoBattleTime")) {
+        } else if (Is(key, "CommandoBattleTime")) {
             CommandoBattleTime = in.ReadFloat();
-        } else if (Is(word, "CommandoScanTime")) {
+        } else if (Is(key, "CommandoScanTime")) {
             CommandoScanTime = in.ReadFloat();
-        } else if (Is(word, "Order")) {
+        } else if (Is(key, "Order")) {
             in.ReadString(word, sizeof word);
             // The command's number was read with the ship's own variables; starting the order keeps it.
             float id = 0.0f;
@@ -662,16 +688,16 @@ void TShip::Read(InFile& in)
             if (!AIUnit && CountsAsUnit)
                 EnterRaceAI();
             InitCommand(word, int32_t(id), nullptr);
-        } else if (Is(word, "ORDER_RULES")) {
+        } else if (Is(key, "ORDER_RULES")) {
             if (!Order)
                 in.InputError("No order");
             Order->ReadState(in);
-        } else if (Is(word, "PlayerCommand")) {
+        } else if (Is(key, "PlayerCommand")) {
             in.ReadString(word, sizeof word);
             PlayerCommand = TCommand::FindByName(word);
             if (!PlayerCommand)
                 in.InputError("Player command not found");
-        } else if (Is(word, "PlayerCommandGroup")) {
+        } else if (Is(key, "PlayerCommandGroup")) {
             const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
             const int32_t index = in.ReadInt();
             TGroup* group = index >= 0 && index < RaceGroupCount && Scene ? Scene->Groups[race][index] : nullptr;
@@ -679,15 +705,15 @@ void TShip::Read(InFile& in)
                 in.InputError("Invalid group index");
             PlayerCommandGroup = group;
             group->UpdateLeader();
-        } else if (Is(word, "PlayerCommandBehaviour")) {
+        } else if (Is(key, "PlayerCommandBehaviour")) {
             PlayerCommandBehaviour = in.ReadInt();
-        } else if (Is(word, "DelUShip")) {
+        } else if (Is(key, "DelUShip")) {
             DelUShip = in.ReadInt() != 0;
-        } else if (Is(word, "SquadronIndex")) {
+        } else if (Is(key, "SquadronIndex")) {
             SquadronIndex = in.ReadInt();
-        } else if (Is(word, "AIUnitIndex")) {
+        } else if (Is(key, "AIUnitIndex")) {
             unitIndex = ReadRanged(in, 1, AIUnitCount - 1, "Invalid unit index");
-        } else if (Is(word, "STATE")) {
+        } else if (Is(key, "STATE")) {
             int32_t closings = 0;
             bool target = false;
             for (;;) {
@@ -737,53 +763,53 @@ void TShip::Read(InFile& in)
                 SetParent(State.DockTarget);
                 Dirty = true;
             }
-        } else if (Is(word, "ERGSYS")) {
+        } else if (Is(key, "ERGSYS")) {
             ReadEnergy(in, Energy);
-        } else if (Is(word, "AttPos")) {
+        } else if (Is(key, "AttPos")) {
             ReadFlightPath(in, AttPos);
-        } else if (Is(word, "MvPos")) {
+        } else if (Is(key, "MvPos")) {
             ReadMover(in, MvPos);
             movers = true;
-        } else if (Is(word, "DriftPos") || Is(word, "DriftAngles") || Is(word, "DriftVel") || Is(word, "DriftRot")) {
+        } else if (Is(key, "DriftPos") || Is(key, "DriftAngles") || Is(key, "DriftVel") || Is(key, "DriftRot")) {
             const Vec3 v = ReadVector(in);  // refuses values that are not finite
             if (!UShipPtr)
                 in.InputError("No ship");
             UShip& u = *UShipPtr;
-            if (Is(word, "DriftPos")) {
+            if (Is(key, "DriftPos")) {
                 u.Position = v;
-            } else if (Is(word, "DriftVel")) {
+            } else if (Is(key, "DriftVel")) {
                 u.ConstVel = v;
             } else {
-                float* to = Is(word, "DriftAngles") ? u.Orientation : u.ConstRot;
+                float* to = Is(key, "DriftAngles") ? u.Orientation : u.ConstRot;
                 to[0] = v.x;
                 to[1] = v.y;
                 to[2] = v.z;
             }
-        } else if (Is(word, "MvRotOrg")) {
+        } else if (Is(key, "MvRotOrg")) {
             ReadMover(in, MvRotOrg);
-        } else if (Is(word, "MvRotDev")) {
+        } else if (Is(key, "MvRotDev")) {
             ReadMover(in, MvRotDev);
-        } else if (Is(word, "RotOrgZ")) {
+        } else if (Is(key, "RotOrgZ")) {
             RotOrgZ = in.ReadFloat();
-        } else if (Is(word, "RBehav")) {
+        } else if (Is(key, "RBehav")) {
             RBehav = in.ReadInt();
-        } else if (Is(word, "RBehShip")) {
+        } else if (Is(key, "RBehShip")) {
             RBehShip = ReadShipArg(in, true);
-        } else if (Is(word, "RBehRange")) {
+        } else if (Is(key, "RBehRange")) {
             RBehRange = ReadRanged(in, 0, 5, "Invalid range");
-        } else if (Is(word, "RBehCenter")) {
+        } else if (Is(key, "RBehCenter")) {
             RBehCenter = ReadVector(in);
-        } else if (Is(word, "RBehTime")) {
+        } else if (Is(key, "RBehTime")) {
             RBehTime = in.ReadFloat();
-        } else if (Is(word, "FinalDur")) {
+        } else if (Is(key, "FinalDur")) {
             FinalDur = in.ReadFloat();
-        } else if (Is(word, "FinalTime")) {
+        } else if (Is(key, "FinalTime")) {
             FinalTime = in.ReadFloat();
-        } else if (Is(word, "ExplTime")) {
+        } else if (Is(key, "ExplTime")) {
             ExplTime = in.ReadFloat();
-        } else if (Is(word, "KillCounted")) {
+        } else if (Is(key, "KillCounted")) {
             KillCounted = 1;
-        } else if (Is(word, "Motion")) {
+        } else if (Is(key, "Motion")) {
             JinkPhase = uint8_t(ReadRanged(in, 0, 255, "Value out of range"));
             Hidden = in.ReadInt() != 0;
             Destroyed = in.ReadInt() != 0;
@@ -800,7 +826,7 @@ void TShip::Read(InFile& in)
             Throttle = in.ReadFloat();
             ThrottleTarget = in.ReadFloat();
             ReadFloatList(in, FacingDefense, 4);
-        } else if (Is(word, "ActiveDevices")) {
+        } else if (Is(key, "ActiveDevices")) {
             int32_t count = 0;
             for (TDevice* d = Devices.First; d; d = d->Next)
                 ++count;
@@ -810,7 +836,7 @@ void TShip::Read(InFile& in)
             for (TDevice* d = Devices.First; d; d = d->Next, ++position)
                 if (d->UDev)
                     d->UDev->Active = on[size_t(position)];
-        } else if (Is(word, "TDEVICE")) {
+        } else if (Is(key, "TDEVICE")) {
             cScriptObject* o = ReadObjectArg(in, false);
             TDevice* device = o->AsDevice();
             if (!device || device->Ship != this) {
