@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "basic/core/keywords.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
@@ -133,15 +134,15 @@ void TAIEvents::Read(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || StrICmp(word, "END") == 0)
+        if (!word[0] || IdentEquals(word, "END"))
             return;
-        if (StrICmp(word, "COCounter") == 0) {
+        if (IdentEquals(word, "COCounter")) {
             COCounter = in.ReadInt();
             continue;
         }
         bool known = false;
         for (auto& o : Objects)
-            if (StrICmp(word, o->TypeName()) == 0) {
+            if (IdentEquals(word, o->TypeName())) {  // ASCII names: compared as StrICmp compares
                 o->Read(in);
                 known = true;
                 break;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "basic/core/keywords.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
@@ -20,7 +21,8 @@ namespace {
 uint32_t IdOf(const cScriptObject* o) { return o ? o->Id() : 0u; }
 uint32_t IdOf(const TAIUnit* u) { return u && u->Ship ? u->Ship->ScriptId() : 0u; }
 
-bool Is(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
+// Keywords are ASCII: IdentEquals compares as StrICmp does, without the code page's tables.
+bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
 
 // Reads keywords until "END" (or the end of the file), handing each to the reader; a word the reader
 // does not take is the input error "Invalid keyword".

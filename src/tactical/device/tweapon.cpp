@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "basic/core/keywords.h"
 #include "basic/core/log.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
@@ -27,7 +28,8 @@
 
 namespace {
 
-bool Is(const char* a, const char* b) { return StrICmp(a, b) == 0; }
+// Keywords are ASCII: IdentEquals compares as StrICmp does, without the code page's tables.
+bool Is(const char* a, const char* b) { return IdentEquals(a, b); }
 
 }  // namespace
 
