@@ -5,7 +5,7 @@
 // read back plainly and split into its tokens. Prints both ratios (the goal of each is at most 4) and,
 // for comparison, the saved file's own bytes written and read plainly and the text written and synced
 // to the disk before the rename, as the save syncs its file, and the time of the save's and the load's
-// parts: the text made and compressed, and the text read from memory. Arguments: ships (default 200,
+// parts: the text made and compressed, and the file opened and the text read from memory. Arguments: ships (default 200,
 // none and one ship too), rounds (default 5), and "stacked" or "far" (the layouts of bench_ai_battle).
 #define ULVAX_BENCH_OWN_MAIN
 
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
 
     // Each side's best of the rounds; the two sides alternate within every round.
     double save = 1e9, plainWrite = 1e9, textWrite = 1e9, textSynced = 1e9, load = 1e9, plainRead = 1e9, textRead = 1e9,
-           textParsed = 1e9, textMade = 1e9;
+           textParsed = 1e9, textMade = 1e9, textOpened = 1e9;
     size_t tokens = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
@@ -196,6 +196,7 @@ int main(int argc, char** argv)
         {
             InFile in;
             in.Open(savePath.c_str(), nullptr, true, {.Title = "Ulvax Saved Game", .Compressed = true});
+            textOpened = std::min(textOpened, seconds(start));
             char word[TokenBufferSize];
             in.ReadIdent(word, sizeof word, nullptr, true);
             cScriptObject::SetLoading(true);
@@ -251,8 +252,9 @@ int main(int argc, char** argv)
                 plainWrite * 1e3, ratio(save, plainWrite), plainRead * 1e3, ratio(load, plainRead));
 
     std::printf("of the save: the section's text made (in memory) %.2f ms, that text compressed %.2f ms; of the load: "
-                "the section read from its text in memory %.2f ms\n",
-                textMade * 1e3, textPacked * 1e3, textParsed * 1e3);
+                "the file opened (read, unscrambled, decompressed) %.2f ms, the section read from its text in memory "
+                "%.2f ms\n",
+                textMade * 1e3, textPacked * 1e3, textOpened * 1e3, textParsed * 1e3);
 
     std::filesystem::remove_all(folder);
     delete place;
