@@ -1,6 +1,8 @@
 #include "engine/scene/scene.h"
 
+#include <array>
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 #include "basic/device/dspace.h"
@@ -13,7 +15,42 @@ using namespace gfx;
 
 namespace {
 constexpr uint32_t PointFvf = FVF::XYZ | FVF::Diffuse;
+// How many nodes ahead the scene's walk fetches, and how many cache lines of each node: the front,
+// the local and world transforms and the last local transform the base update compares.
+constexpr size_t WalkAhead = 8;
+constexpr size_t WalkAheadLines = 6;
+
+// The nodes of a scene in the order its last update walked them, and the order of its running walk:
+// the walk fetches the nodes it will reach a few steps ahead from the last walk's order, which a linked
+// list cannot tell it. Only hints: a node removed since (or a scene deleted since, whose place a new
+// scene took) costs a wasted fetch. A few scenes are kept (a node's update may walk another scene);
+// the least recently walked one gives its place to a new one.
+struct WalkOrder {
+    const SScene* Scene = nullptr;
+    uint64_t Walked = 0;
+    bool Running = false;
+    std::vector<SObject*> Last, This;
+};
+
+WalkOrder* WalkOrderOf(const SScene* scene)
+{
+    thread_local std::array<WalkOrder, 4> orders;
+    WalkOrder* free = nullptr;
+    for (WalkOrder& o : orders) {
+        if (o.Running)
+            continue;
+        if (o.Scene == scene)
+            return &o;
+        if (!free || o.Walked < free->Walked)
+            free = &o;
+    }
+    if (free) {
+        free->Scene = scene;
+        free->Last.clear();
+    }
+    return free;  // none while every kept scene is being walked
 }
+}  // namespace
 
 // ---- life -----------------------------------------------------------------------------------------------
 
@@ -90,6 +127,12 @@ void SScene::Update(float dt)
         }
         return true;
     };
+    thread_local uint64_t walks = 0;
+    WalkOrder* order = WalkOrderOf(this);
+    if (order) {
+        order->Running = true;
+        order->This.clear();
+    }
     SObject* resume = Nodes.First;
     while (resume) {
         ListChanged = false;
@@ -105,10 +148,20 @@ void SScene::Update(float dt)
                 continue;
             }
             node->UpdatePass = pass;
-            // The walk is bound by memory: the front of the node after next (its link, switch and pass
-            // number) is fetched while this node updates; the next node's front was fetched the same way
-            // one node earlier. Only hints: should the update remove those nodes, nothing is read from
-            // them here.
+            // The walk is bound by memory. The node that stood some steps ahead in the last walk is
+            // fetched now (its front and the transform the base update reads), so that it is at hand when
+            // the walk reaches it; the front of the node after next is fetched as well, for a node the
+            // last walk did not have. Only hints: nothing is read from those nodes here, and a node
+            // removed since costs a wasted fetch.
+            if (order) {
+                const size_t at = order->This.size();
+                order->This.push_back(node);
+                if (at + WalkAhead < order->Last.size()) {
+                    const char* ahead = reinterpret_cast<const char*>(order->Last[at + WalkAhead]);
+                    for (size_t line = 0; line < WalkAheadLines; ++line)
+                        __builtin_prefetch(ahead + 64 * line);
+                }
+            }
             if (const SObject* next = node->SceneNext) {
                 __builtin_prefetch(&next->Enabled);
                 if (const SObject* after = next->SceneNext)
@@ -126,6 +179,12 @@ void SScene::Update(float dt)
         }
     }
     passedOver.resize(outer);
+    if (order) {
+        order->Last.swap(order->This);
+        order->This.clear();
+        order->Walked = ++walks;
+        order->Running = false;
+    }
     DriftShake(step);
 }
 
