@@ -153,7 +153,7 @@ void TShip::TrySense(TShip* target, uint8_t identChances[RaceCount], std::span<T
     // 2. Line of sight: a third ship with shadow areas between the two ends the try.
     const Vec3 from = WorldPos;
     const Vec3 dir = target->WorldPos - from;
-    if (target->RaceIndex() >= 0 && Scene) {
+    if (!shadowCasters.empty() && Scene && target->RaceIndex() >= 0) {
         for (TShip* o : shadowCasters) {
             if (o == this || o == target)
                 continue;
@@ -288,14 +288,19 @@ void TShip::UpdateVisibility(float dt)
     Alpha = FullOpac;
     // 5. The surprise times.
     if (own >= 0) {
+        // A race that has the ship detected and not misidentified counts its time down to 0, any other
+        // starts it again. A ship runs this over every race every frame: the two loops have no branches
+        // (the compiler does several races at a time), and the first one's answers stand in an array
+        // of the function's own, which the second loop's writes cannot change.
         const float surprise = Rules().SurpriseTime;
+        int32_t counting[RaceCount];
+        for (int32_t i = 0; i < RaceCount; ++i)
+            counting[i] = (Detected[i] != 0) & (Identified[i] >= 0);
         for (int32_t i = 0; i < RaceCount; ++i) {
-            if (Detected[i] && Identified[i] >= 0) {
-                if (SurpriseTime[i] > 0.0f)
-                    SurpriseTime[i] = std::max(0.0f, SurpriseTime[i] - dt);
-            } else {
-                SurpriseTime[i] = surprise;
-            }
+            const float t = SurpriseTime[i];
+            const float less = t - dt;
+            const float down = 0.0f < less ? less : 0.0f;  // std::max(0.0f, less)
+            SurpriseTime[i] = counting[i] ? (t > 0.0f ? down : t) : surprise;
         }
     }
 }
