@@ -415,7 +415,8 @@ void TShip::Update()
     }
 
     // b. Other ships, shields and obstacles.
-    if (RaceIndex() >= 0 && GoRound) {
+    const int32_t ownRace = RaceIndex();
+    if (ownRace >= 0 && GoRound) {
         // What this ship does not steer clear of: its carrier while it launches, the target its
         // squadron guards or evades with (squad codes 1 and 3), and the ships that follow it.
         const TShip* linkTarget = nullptr;
@@ -460,8 +461,7 @@ void TShip::Update()
             // script forbids them to pass): repelled outside it, drawn away from its surface inside.
             const float R = o->IsShielded() ? o->ShieldRadius() : 0.0f;
             if (R > 0.0f && !points.Full() &&
-                (FortPassDisabled ||
-                 (o->RaceIndex() != RaceIndex() && !scene->AreFriends(o->RaceIndex(), RaceIndex())))) {
+                (FortPassDisabled || (o->RaceIndex() != ownRace && !scene->AreFriends(o->RaceIndex(), ownRace)))) {
                 const float outer = R + radius;
                 points.Add(true, at, R - 10.0f, outer, 1.05f * outer, 20.0f, 2.0f);
                 if (!points.Full()) {
@@ -474,7 +474,7 @@ void TShip::Update()
             auto* obstacle = static_cast<UObstacle*>(item);
             if (points.Full())
                 break;
-            if (!obstacle->Blocks(RaceIndex(), cls ? cls->TargetType : 0))
+            if (!obstacle->Blocks(ownRace, cls ? cls->TargetType : 0))
                 continue;
             points.Add(true, obstacle->Center, 0.0f, obstacle->Radius, 1.1f * obstacle->Radius, 20.0f, 2.0f);
         }
