@@ -332,6 +332,36 @@ TEST_F(TacDetection, ScanningInRangeMarksDevicesAndTheShip)
     EXPECT_EQ(armed->Scanned[0], 0) << "scanning disabled for the race";
 }
 
+TEST_F(TacDetection, EachRacesSurpriseTimeCountsDownOnlyWhileItHasTheShipDetectedAndNotMisidentified)
+{
+    // Every race of the ship at once, one frame of 1.5 s (the rule's time is 4): each race's time is
+    // its own, whatever its neighbours hold.
+    struct Case {
+        const char* what;
+        int32_t race;
+        uint8_t detected;
+        int8_t identified;
+        float before, after;
+    } cases[] = {
+        {"detected, not yet identified: counts down", 0, 1, 0, 4.0f, 2.5f},
+        {"detected and identified: counts down", 3, 1, 1, 3.0f, 1.5f},
+        {"the count stops at 0", 5, 1, 1, 1.0f, 0.0f},
+        {"at 0 it stays", 6, 1, 0, 0.0f, 0.0f},
+        {"misidentified: starts again", 7, 1, -1, 1.0f, 4.0f},
+        {"not detected: starts again", 8, 0, 1, 1.0f, 4.0f},
+        {"the last race, detected", RaceCount - 1, 1, 0, 2.0f, 0.5f},
+        {"the race before it, not detected", RaceCount - 2, 0, 0, 0.0f, 4.0f},
+    };
+    for (const Case& c : cases) {
+        Target->Detected[c.race] = c.detected;
+        Target->Identified[c.race] = c.identified;
+        Target->SurpriseTime[c.race] = c.before;
+    }
+    Target->UpdateVisibility(1.5f);
+    for (const Case& c : cases)
+        EXPECT_EQ(Target->SurpriseTime[c.race], c.after) << c.what;
+}
+
 TEST_F(TacDetection, TheLocalPlayerSeesDetectedShipsFadeInAndCloakedOnesHalfThere)
 {
     Target->UpdateVisibility(1.0f);
