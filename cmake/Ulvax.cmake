@@ -40,16 +40,19 @@ function(ulvax_src_options TARGET)
   endif()
 endfunction()
 
-# Unity batches (ULVAX_UNITY, which the test build sets): a module's or a suite's sources are compiled
-# eight to a unit, so that the headers they share are parsed once per unit instead of once per file;
-# the sanitized test build spends most of its time there. A source whose file-local names collide with
-# another's (two helpers of one name in anonymous namespaces, say) is listed in cmake/unity_alone.txt
-# and compiled on its own. Release builds compile every source on its own.
-function(ulvax_unity TARGET)
+# Unity batches (ULVAX_UNITY, which the test build sets): a module's sources are compiled eight to a
+# unit (ULVAX_UNITY_SRC_BATCH) and a suite's sixteen (ULVAX_UNITY_TEST_BATCH), so that the headers they
+# share are parsed once per unit instead of once per file; the sanitized test build spends most of its
+# time there. Unoptimised suites also emit their own copy of every inline and template function they
+# use (GoogleTest's assertions, the fixtures' helpers, the standard containers) in every unit, which
+# is why larger units pay most for them. A source whose file-local names collide with another's (two
+# helpers of one name in anonymous namespaces, say) is listed in cmake/unity_alone.txt and compiled on
+# its own. Release builds compile every source on its own.
+function(ulvax_unity TARGET BATCH)
   if(NOT ULVAX_UNITY)
     return()
   endif()
-  set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BATCH})
   # GCC takes a source included into a unit for a header, and warns of every type in it that uses a
   # file-local type (a test fixture in an anonymous namespace); in a unit that is no fault.
   target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
@@ -113,7 +116,7 @@ function(ulvax_module NAME DIR)
   target_link_libraries(ulvax_${NAME} PUBLIC ${M_DEPS} Threads::Threads)
   ulvax_src_options(ulvax_${NAME})
   ulvax_use_pch(ulvax_${NAME} src)
-  ulvax_unity(ulvax_${NAME})
+  ulvax_unity(ulvax_${NAME} ${ULVAX_UNITY_SRC_BATCH})
 endfunction()
 
 # ulvax_test(NAME DIR LIBS...)
@@ -179,7 +182,7 @@ function(ulvax_test NAME DIR)
   add_executable(test_${NAME} ${srcs})
   target_link_libraries(test_${NAME} PRIVATE ${ARGN} ulvax_testsupport GTest::gtest GTest::gmock)
   ulvax_use_pch(test_${NAME} tests)
-  ulvax_unity(test_${NAME})
+  ulvax_unity(test_${NAME} ${ULVAX_UNITY_TEST_BATCH})
   # The headless environment (tests/support/test_main.cpp) is set by the test program itself.
   # Suites that measure sound mixed in real time set ULVAX_TEST_RUN_SERIAL before calling this: they
   # run alone, since a starved mixer thread on a loaded machine writes gaps into what they measure.

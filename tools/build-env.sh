@@ -20,8 +20,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # sanitizers' reports still name files and lines, and full debug information costs much of a cold build.
 # The test suites are not optimised (-O0); the game's modules are (-O1, ULVAX_SRC_OPT), since the
 # end-to-end tests run the whole game. Modules and test suites share precompiled standard and GoogleTest
-# headers (ULVAX_PCH) and compile eight sources to a unit (ULVAX_UNITY, cmake/Ulvax.cmake), which
-# halves the build's steps; a suite's cases then run in another order than in a build without units.
+# headers (ULVAX_PCH) and compile eight sources of a module and sixteen of a suite to a unit
+# (ULVAX_UNITY, cmake/Ulvax.cmake), which halves the build's steps; a suite's cases then run in
+# another order than in a build without units.
 ulvax_configure_test_build() {
   cmake -S "$ROOT" -B "$1" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \

@@ -11,7 +11,7 @@
 
 namespace {
 
-void ExpectNear(const Vec3& a, const Vec3& b, float tolerance)
+void ExpectVecNear(const Vec3& a, const Vec3& b, float tolerance)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
@@ -54,13 +54,13 @@ TEST(SmoothMoverTest, ThePolynomialMeetsBothEndStates)
     m.Set({1, 0, 0}, {2, 0, 0}, {0, 3, 0});
     m.MoveTo(2.5f, {7, 1, -2}, {0, 1, 0}, {1, 0, 0});
     m.Time = 2.5f;  // the polynomial itself at the end, not the exact end of Advance
-    ExpectNear(m.GetVelocity(), {0, 1, 0}, 1e-3f);
-    ExpectNear(m.GetAcceleration(), {1, 0, 0}, 1e-3f);
+    ExpectVecNear(m.GetVelocity(), {0, 1, 0}, 1e-3f);
+    ExpectVecNear(m.GetAcceleration(), {1, 0, 0}, 1e-3f);
     float t = 2.5f;
     Vec3 p = m.PosCoeffs[5];
     for (int k = 4; k >= 0; --k)
         p = p * t + m.PosCoeffs[k];
-    ExpectNear(p, {7, 1, -2}, 1e-3f);
+    ExpectVecNear(p, {7, 1, -2}, 1e-3f);
 }
 
 TEST(SmoothMoverTest, ANewMoveBlendsFromTheCurrentMotion)
@@ -77,9 +77,9 @@ TEST(SmoothMoverTest, ANewMoveBlendsFromTheCurrentMotion)
     EXPECT_EQ(m.StartAcc, acc);
     // No jump in position, velocity or acceleration just after the switch.
     m.Advance(0.001f);
-    ExpectNear(m.Pos, pos + vel * 0.001f, 1e-3f);
-    ExpectNear(m.GetVelocity(), vel, 0.02f);
-    ExpectNear(m.GetAcceleration(), acc, 0.1f);
+    ExpectVecNear(m.Pos, pos + vel * 0.001f, 1e-3f);
+    ExpectVecNear(m.GetVelocity(), vel, 0.02f);
+    ExpectVecNear(m.GetAcceleration(), acc, 0.1f);
 }
 
 TEST(SmoothMoverTest, TurnsTakeTheShortWayAndStayWrapped)
@@ -140,10 +140,10 @@ TEST(SmoothMoverTest, SnapshotsContinueTheMoveAndDamagedOnesRest)
     copy.TargetVel = {1, 0, 0};  // not part of the snapshot: the owner keeps it
     copy.Restore(s);
     EXPECT_TRUE(copy.Moving);
-    ExpectNear(copy.Pos, m.Pos, 1e-4f);
+    ExpectVecNear(copy.Pos, m.Pos, 1e-4f);
     m.Advance(0.7f);
     copy.Advance(0.7f);
-    ExpectNear(copy.Pos, m.Pos, 1e-4f);
+    ExpectVecNear(copy.Pos, m.Pos, 1e-4f);
 
     // At rest: the mover sits at the target.
     MoverState rest = s;
@@ -231,7 +231,7 @@ TEST(SmoothMoverTest, AMoveTooShortForItsCurveJumps)
             EXPECT_TRUE(std::isfinite(c)) << duration;
         m.Advance(0.02f);
         EXPECT_FALSE(m.Moving);
-        ExpectNear(m.Pos, {199000, 1, 2}, 0.0f);
+        ExpectVecNear(m.Pos, {199000, 1, 2}, 0.0f);
     }
 }
 

@@ -13,9 +13,9 @@ using namespace script_test;
 using files_test::LooseChain;
 
 // The global variables object in scope U for the test's lifetime.
-struct GlobalVars {
+struct UnitGlobals {
     ScriptArgs U{'U'};
-    GlobalVars() { U.PushScope(); }
+    UnitGlobals() { U.PushScope(); }
 };
 
 TEST(ScriptRules, ActionsOfThousandsOfStatementsRun)
@@ -27,7 +27,7 @@ TEST(ScriptRules, ActionsOfThousandsOfStatementsRun)
         bool block;
     } cases[] = {{3000, false}, {20000, false}, {20000, true}};
     for (const Case& c : cases) {
-        GlobalVars globals;
+        UnitGlobals globals;
         std::string action;
         for (int i = 0; i < c.statements; ++i)
             action += "U.n := U.n + 1; ";
@@ -114,7 +114,7 @@ Rule Event again Action "U.count := U.count + 1; localEvent(again)" END
 Rule Event loop Action "while(1, U.spins := U.spins + 1)" END
 Rule Event fan Action "U.fans := U.fans + 1; localEvent(fan); localEvent(fan)" END
 )S");
-    GlobalVars g;
+    UnitGlobals g;
     ScriptArgs owner;
     s->Attach(&owner);
     s->RaiseEvent(nullptr, "again", true);
@@ -153,7 +153,7 @@ Rule Event go Action "U.rootP := P.v" END
 TEST(ScriptMachines, StatesEnterLeaveAndSeeEventsFirst)
 {
     LooseChain chain("script_machine");
-    GlobalVars g;
+    UnitGlobals g;
     auto s = ReadScript(chain, kMachineScript);
     ScriptArgs owner;
     s->Attach(&owner);
@@ -187,7 +187,7 @@ TEST(ScriptMachines, StatesEnterLeaveAndSeeEventsFirst)
 TEST(ScriptMachines, TicksComeBetween70And130PercentOfTheTick)
 {
     LooseChain chain("script_ticks");
-    GlobalVars g;
+    UnitGlobals g;
     auto s = ReadScript(chain, kMachineScript);
     ScriptArgs owner;
     s->Attach(&owner);
@@ -215,7 +215,7 @@ TEST(ScriptMachines, TicksComeBetween70And130PercentOfTheTick)
 TEST(ScriptMachines, InstancesShareRulesButKeepTheirOwnState)
 {
     LooseChain chain("script_instances");
-    GlobalVars g;
+    UnitGlobals g;
     auto templ = ReadScript(chain, kMachineScript);
     cScript a, b;
     a.Instantiate(templ.get());
@@ -233,7 +233,7 @@ TEST(ScriptMachines, InstancesShareRulesButKeepTheirOwnState)
 TEST(ScriptTimers, TimersDelayAndWhen)
 {
     LooseChain chain("script_timers");
-    GlobalVars g;
+    UnitGlobals g;
     auto s = ReadScript(chain, R"S(
 Rule Event arm Action "Timer(ring, 2, E.k := 4)" END
 Rule Event ring Action "U.rang := E.k" END
@@ -321,7 +321,7 @@ public:
 TEST(ScriptShipEvents, OffKeepsTheEventFromTheAi)
 {
     LooseChain chain("script_ship_events");
-    GlobalVars g;
+    UnitGlobals g;
     auto mission = ReadScript(chain, "Rule Event hit Action \"E.off := U.missionOff; U.m := U.m + 1\" END");
     ScriptArgs missionOwner;
     mission->Attach(&missionOwner);
@@ -406,7 +406,7 @@ machine "m"
 END
 const ScriptFileConst 4.5 END
 )S");
-    GlobalVars g;
+    UnitGlobals g;
     ScriptArgs owner;
     s->Attach(&owner);
     s->RaiseEvent(nullptr, "go", true);
@@ -448,7 +448,7 @@ TEST(ScriptLibrary, LoadsTacticsCommandsAndSubroutines)
     chain.Write("universe\\tactics\\mod_commands\\patrol.command", "Rule Event go Action 4 END");
     chain.Write("universe\\tactics\\subroutines\\one.ini", "Rule Event sub Action \"U.one := 1\" END");
     chain.Write("universe\\tactics\\subroutines\\two.ini", "Rule Event sub Action \"U.two := 1\" END");
-    GlobalVars g;
+    UnitGlobals g;
     RegisterAll();
     ASSERT_TRUE(LoadAIScripts());
     EXPECT_NE(FindLibraryScript(TacticsLibrary(), "DEFEND"), nullptr) << "named after the file";

@@ -67,7 +67,7 @@ protected:
 };
 
 // Records the ships a battle is asked to take; refuses the one named.
-struct FakeBattle : UBattleLink {
+struct FakeAsteroidBattle : UBattleLink {
     UEntity* BattleLocation() override { return Location; }
     bool AddShip(UShip& ship, uint8_t flag) override
     {
@@ -230,7 +230,7 @@ TEST_F(AsteroidScenes, ParametersThatAreNotNumbersAreRefused)
 
 TEST_F(AsteroidScenes, ABattleTakesEachRockAndCanRefuseOne)
 {
-    FakeBattle battle;
+    FakeAsteroidBattle battle;
     battle.Location = Field;
     battle.Refuse = "Ast.004";
     EntityList list;
