@@ -288,7 +288,9 @@ bool Game::StartMode()
             ServerWindow->Launch(Start.Word.c_str());
         return true;
     }
-    for (int i = 0; i < Start.Captures; ++i)
+    // Each "/s " starts the capture afresh at the same frame, so several start it once; one call
+    // also keeps them from making a dated folder each.
+    if (Start.Captures > 0)
         StartCapture(nullptr, 0);
     switch (Start.Kind) {
     case StartKind::GuiTest: return false;

@@ -20,3 +20,13 @@ bool CreateGameFolder(const char* gamePath);
 
 // The disk path of a game path: existing folders along it are matched without regard to case.
 std::string GamePathToDisk(const std::string& gamePath);
+
+// Creates a new, empty file at the game path (its folder must exist) or, when that name is taken,
+// at the first free one of "_02" .. "_99" added before the extension: "shot.bmp", "shot_02.bmp".
+// These names sort after the first and in the order they are made. The file is created exclusively,
+// so two writers in the same folder never get the same name. Returns the game path of the file made,
+// or "" when none could be made.
+std::string CreateFreeFile(const std::string& gamePath);
+
+// The same for a folder (its missing parents are made): "seq", then "seq_02" .. "seq_99".
+std::string CreateFreeFolder(const std::string& gamePath);

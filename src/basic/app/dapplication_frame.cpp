@@ -339,13 +339,22 @@ void DApplication::Frame()
         RenderFrame();
 
     if (ShotRequested) {
-        char name[AppPathSize];
+        char stamp[AppPathSize];
         CreateGameFolder("screenshots");
-        FormatLocalTime(name, sizeof name, "screenshots\\ulvax shot %m%d %H%M%S.bmp", Clock->Now());
-        // The saver picks the image format from the name; ShotQuality matters only to lossy formats,
-        // which it does not write.
-        if (name[0] && DS && !DS->SaveScreenshot(GamePathToDisk(name).c_str(), nullptr))
-            LogPrint("Cannot write the screenshot %s", name);
+        FormatLocalTime(stamp, sizeof stamp, "screenshots\\ulvax shot %m%d %H%M%S.bmp", Clock->Now());
+        // Shots are named by the second: a second shot within it gets a numbered name of its own
+        // rather than overwriting the first. The name is taken by creating the file.
+        if (stamp[0] && DS) {
+            const std::string name = CreateFreeFile(stamp);
+            // The saver picks the image format from the name; ShotQuality matters only to lossy
+            // formats, which it does not write.
+            if (name.empty()) {
+                LogPrint("Cannot write the screenshot %s", stamp);
+            } else if (!DS->SaveScreenshot(GamePathToDisk(name).c_str(), nullptr)) {
+                LogPrint("Cannot write the screenshot %s", name.c_str());
+                std::remove(GamePathToDisk(name).c_str());
+            }
+        }
         ShotRequested = false;
     }
 
@@ -450,12 +459,20 @@ void DApplication::StartCapture(const char* folder, uint32_t first)
         FormatLocalTime(stamp, sizeof stamp, " %m%d %H%M%S", Clock->Now());
         path = std::string(AppFolder) + "movies\\ulvax seq" + stamp;
     }
-    // Cut to leave room for the separator, so that the frame names stay inside the folder.
-    if (path.size() > size_t(AppPathSize - 2))
-        path.resize(AppPathSize - 2);
+    // Cut to leave room for the separator, so that the frame names stay inside the folder (and, for
+    // the dated folder, for the number a second folder of the same second gets).
+    const size_t longest = size_t(AppPathSize - 2) - (folder ? 0 : 3);
+    if (path.size() > longest)
+        path.resize(longest);
     while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
         path.pop_back();
-    CreateGameFolder(path.c_str());
+    // The dated folder is made new, so that a capture started within the same second as another
+    // does not write its frames over the other's.
+    const std::string made = folder ? std::string() : CreateFreeFolder(path);
+    if (made.empty())
+        CreateGameFolder(path.c_str());
+    else
+        path = made;
     path += '\\';
     StrCopy(CaptureFolder, sizeof CaptureFolder, path.c_str());
     CaptureFrame = first;

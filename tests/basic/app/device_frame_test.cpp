@@ -202,6 +202,7 @@ TEST_F(DeviceFrame, AFrameClearsTheGlowAddsItAfterTheSceneAndDrawsThePointerLast
 
 // ---- Screenshots and captured frames on the device ---------------------------------------------------
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/test_paths.h"
@@ -215,7 +216,11 @@ TEST_F(DeviceFrame, ScreenshotKeyAndCaptureWriteImagesOfTheBackBuffer)
         apptest::TestApp app;
         app.DS = Device;
         app.Start();
+        // Two shots within one second (the test clock stands still): the second gets a name of its own.
         app.Send(msg::KeyDown, key::Control);
+        app.Send(msg::KeyDown, key::Letter('H'));
+        app.Frame();
+        app.Send(msg::KeyUp, key::Letter('H'));
         app.Send(msg::KeyDown, key::Letter('H'));
         app.Frame();
         app.StartCapture("seq", 0);
@@ -225,15 +230,19 @@ TEST_F(DeviceFrame, ScreenshotKeyAndCaptureWriteImagesOfTheBackBuffer)
     }
     std::filesystem::current_path(previous);
 
-    int shots = 0;
+    std::vector<std::string> shots;
     for (const auto& e : std::filesystem::directory_iterator(dir / "screenshots")) {
         const std::string name = e.path().filename().string();
         EXPECT_EQ(name.rfind("ulvax shot ", 0), 0u) << name;
         EXPECT_EQ(e.path().extension(), ".bmp");
         EXPECT_GT(std::filesystem::file_size(e.path()), 54u);  // a header and pixels
-        ++shots;
+        shots.push_back(name);
     }
-    EXPECT_EQ(shots, 1);
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u);
+    // "ulvax shot MMDD HHMMSS.bmp", then the same stem with "_02".
+    EXPECT_EQ(shots[0].size(), std::string("ulvax shot 1114 221320.bmp").size()) << shots[0];
+    EXPECT_EQ(shots[1], shots[0].substr(0, shots[0].size() - 4) + "_02.bmp");
     // Frame 1 of the capture is not presented, frame 2 holds number 0 (not saved), then 1 and 2.
     EXPECT_FALSE(std::filesystem::exists(dir / "seq" / "seq00000.bmp"));
     EXPECT_TRUE(std::filesystem::exists(dir / "seq" / "seq00001.bmp"));

@@ -149,7 +149,7 @@ TEST(FrameCapture, FirstFrameIsNeitherCapturedNorPresentedAndNumberingSkipsFrame
     EXPECT_FALSE(app.SkipPresent);
 }
 
-TEST(FrameCapture, DefaultFolderLiesUnderTheProgramFolderAndIsDated)
+TEST(FrameCapture, DefaultFolderLiesUnderTheProgramFolderIsDatedAndNewForEachCapture)
 {
     const auto dir = ulvax::test::ScratchDir("capture_default");
     TestApp app;
@@ -165,6 +165,18 @@ TEST(FrameCapture, DefaultFolderLiesUnderTheProgramFolderAndIsDated)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "movies" / expected));
     EXPECT_EQ(app.CaptureFrame, 5u);
     EXPECT_EQ(std::string(app.CaptureFolder), appFolder + "movies\\" + expected + "\\");
+
+    // A second capture within the same second gets a folder of its own; a named folder is used as it is,
+    // whether it exists or not.
+    TestApp second;
+    std::snprintf(second.AppFolder, sizeof second.AppFolder, "%s", appFolder.c_str());
+    second.Clock.Time = app.Clock.Time;
+    second.StartCapture(nullptr, 0);
+    EXPECT_EQ(std::string(second.CaptureFolder), appFolder + "movies\\" + expected + "_02\\");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "movies" / (std::string(expected) + "_02")));
+    const std::string named = (dir / "movies" / expected).string();
+    second.StartCapture(named.c_str(), 0);
+    EXPECT_EQ(std::string(second.CaptureFolder), named + "\\");
 }
 
 TEST(FrameCapture, OverlongFolderIsCutAndStillEndsInASeparator)

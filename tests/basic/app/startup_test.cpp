@@ -103,8 +103,10 @@ TEST(Startup, ADisplaySizeFarLargerThanTheScreenFallsBackTo1024By768)
 
 // ---- The whole start-up in this process ----------------------------------------------------------
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app_fixture.h"
 #include "basic/core/log.h"
@@ -272,4 +274,66 @@ TEST_F(StartupRun, ModificationPackIsChainedOnlyWhenAModificationIsSet)
         app->Shutdown();
         delete app;
     }
+}
+
+TEST(GameFolders, ATakenNameGetsTheFirstFreeNumberedNameInTheOrderTheySort)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = ulvax::test::ScratchDir("free_names");
+    const std::string base = dir.string() + "/";
+    fs::create_directories(dir / "shots");
+
+    // Twelve files of one name: the first keeps it, the next are numbered before the extension,
+    // and every one is a new, empty file.
+    std::vector<std::string> made;
+    for (int i = 0; i < 12; ++i)
+        made.push_back(CreateFreeFile(base + "shots\\x 1 2.bmp"));
+    EXPECT_EQ(made[0], base + "shots\\x 1 2.bmp");
+    EXPECT_EQ(made[1], base + "shots\\x 1 2_02.bmp");
+    EXPECT_EQ(made[11], base + "shots\\x 1 2_12.bmp");
+    std::vector<std::string> listed;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "shots")) {
+        EXPECT_EQ(fs::file_size(e.path()), 0u);
+        listed.push_back(e.path().filename().string());
+    }
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ("shots\\" + listed[i], made[i].substr(base.size())) << "sorted place " << i;
+
+    struct Case {
+        const char* name;
+        const char* existing;  // a file made on disk first ("" for none)
+        const char* asked;
+        const char* expected;  // "" when no file can be made
+    };
+    const Case cases[] = {
+        {"the same name in another case is taken", "caps/CASE.BMP", "Caps\\case.bmp", "Caps\\case_02.bmp"},
+        {"a dot in a folder is not an extension", "v1.2/plain", "v1.2\\plain", "v1.2\\plain_02"},
+        {"a missing folder makes nothing", "", "none\\x.bmp", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.existing) {
+            fs::create_directories((dir / c.existing).parent_path());
+            std::ofstream(dir / c.existing) << "kept";
+        }
+        const std::string got = CreateFreeFile(base + c.asked);
+        EXPECT_EQ(got, *c.expected ? base + c.expected : std::string());
+        if (*c.existing) {
+            EXPECT_EQ(fs::file_size(dir / c.existing), 4u);  // the taken file is left as it was
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "none"));
+
+    // With all 99 names taken, none is made.
+    for (int i = 13; i <= 99; ++i)
+        std::ofstream(dir / "shots" / ("x 1 2_" + std::to_string(i) + ".bmp")) << "";
+    EXPECT_EQ(CreateFreeFile(base + "shots\\x 1 2.bmp"), "");
+
+    // Folders: the missing parents are made, a dot in the name is no extension.
+    EXPECT_EQ(CreateFreeFolder(base + "movies\\seq 1.5"), base + "movies\\seq 1.5");
+    EXPECT_EQ(CreateFreeFolder(base + "movies\\seq 1.5"), base + "movies\\seq 1.5_02");
+    EXPECT_TRUE(fs::is_directory(dir / "movies" / "seq 1.5"));
+    EXPECT_TRUE(fs::is_directory(dir / "movies" / "seq 1.5_02"));
 }
