@@ -4,8 +4,10 @@
 // posts the close message after that many frames as the window's close box does.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,25 @@ ProgramCopy PrepareRun(const std::string& scratch, const char* programName)
             fs::copy_file(bin / "ulvax_00.dat", r.folder / "ulvax_00.dat", ec);
     }
     return r;
+}
+
+// A UDP port no socket of this machine holds now, as the system hands out for port 0: the game port
+// of a networked run. A fixed port would let runs of two checkouts at once take each other's servers
+// (or fail to host); the system does not give the same port again soon after.
+int FreeGamePort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = 0;
+    socklen_t size = sizeof a;
+    const bool bound = s >= 0 && bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
+                       getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    if (s >= 0)
+        close(s);
+    EXPECT_TRUE(bound) << "no free UDP port";
+    return bound ? int(ntohs(a.sin_port)) : 0;
 }
 
 // Starts the program with the arguments and the environment changes ("NAME=value" sets, "NAME"
@@ -241,8 +262,8 @@ TEST(ProgramRun, ReducedRenderPathProgramRunsAlike)
 TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
 {
     ProgramCopy r = PrepareRun("e2e_dedicated", "ulvax_dx9");
-    // The server hosts on a port of its own, so that no other server on this machine stands in its way.
-    WriteFile(r.folder / "settings.ini", "Multiplay_Port=dword:27316\n");
+    // The server hosts on a free port, so that no other server on this machine stands in its way.
+    WriteFile(r.folder / "settings.ini", "Multiplay_Port=dword:" + std::to_string(FreeGamePort()) + "\n");
     std::vector<std::string> env = Headless(r, 20);
     env.push_back("SDL_VIDEODRIVER");  // no driver chosen
     env.push_back("DISPLAY");  // and no display to open
@@ -330,11 +351,13 @@ bool Holds(const fs::path& file, const std::string& text) { return ReadFile(file
 
 TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgram)
 {
-    // Both programs use a port of their own, so that no other run on this machine answers.
+    // Both programs use a free port of their own, so that no other run on this machine answers.
     ProgramCopy server = PrepareRun("e2e_net_server", "ulvax_dx9");
     ProgramCopy client = PrepareRun("e2e_net_client", "ulvax_dx9");
-    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27315\nMultiplay_HostName=text:Loop Harbour\n");
-    WriteFile(client.folder / "settings.ini", NetSettings(27315, "Multiplay_PlayerName=text:Kestrel\n"));
+    const int port = FreeGamePort();
+    WriteFile(server.folder / "settings.ini",
+              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Loop Harbour\n");
+    WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Kestrel\n"));
     const InputFeed feed(client.folder / "feed.txt");
     std::vector<std::string> serverEnv = Headless(server, 0);
     serverEnv.push_back("SDL_VIDEODRIVER");
@@ -345,7 +368,8 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     const fs::path clientLog = client.folder / "ulvax_dx9.log";
     Background host{SpawnProgram(server, {"dedicated"}, serverEnv)};
     ASSERT_GT(host.pid, 0);
-    ASSERT_TRUE(WaitForLog(serverLog, "Network: hosting on port 27315", 120, host.pid)) << ReadFile(serverLog);
+    ASSERT_TRUE(WaitForLog(serverLog, "Network: hosting on port " + std::to_string(port), 120, host.pid))
+        << ReadFile(serverLog);
 
     // The second program opens the server browser from its console and joins the server the local
     // network answers with by a double click on its row.
@@ -377,9 +401,10 @@ TEST(ProgramRun, AHostStartsItsServerAndGameFromTheScreensAndASecondProgramJoins
     // the host in the server browser and joins it by a double click on its row.
     ProgramCopy host = PrepareRun("e2e_screens_host", "ulvax_dx9");
     ProgramCopy guest = PrepareRun("e2e_screens_guest", "ulvax_dx9");
+    const int port = FreeGamePort();
     WriteFile(host.folder / "settings.ini",
-              NetSettings(27321, "Multiplay_HostName=text:Screen Harbour\nMultiplay_PlayerName=text:Heron\n"));
-    WriteFile(guest.folder / "settings.ini", NetSettings(27321, "Multiplay_PlayerName=text:Plover\n"));
+              NetSettings(port, "Multiplay_HostName=text:Screen Harbour\nMultiplay_PlayerName=text:Heron\n"));
+    WriteFile(guest.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Plover\n"));
     const InputFeed hostFeed(host.folder / "feed.txt"), guestFeed(guest.folder / "feed.txt");
     std::vector<std::string> hostEnv = Headless(host, 0), guestEnv = Headless(guest, 0);
     hostEnv.push_back("ULVAX_INPUT_FEED=" + hostFeed.path.string());
@@ -411,8 +436,10 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
 {
     ProgramCopy server = PrepareRun("e2e_launch_server", "ulvax_dx9");
     ProgramCopy client = PrepareRun("e2e_launch_client", "ulvax_dx9");
-    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27319\nMultiplay_HostName=text:Cinder Hall\n");
-    WriteFile(client.folder / "settings.ini", NetSettings(27319, "Multiplay_PlayerName=text:Osprey\n"));
+    const int port = FreeGamePort();
+    WriteFile(server.folder / "settings.ini",
+              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Cinder Hall\n");
+    WriteFile(client.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
     const InputFeed feed(client.folder / "feed.txt");
     std::vector<std::string> serverEnv = Headless(server, 0);
     serverEnv.push_back("SDL_VIDEODRIVER");
@@ -454,9 +481,11 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     ProgramCopy server = PrepareRun("e2e_kick_server", "ulvax_dx9");
     ProgramCopy first = PrepareRun("e2e_kick_first", "ulvax_dx9");
     ProgramCopy second = PrepareRun("e2e_kick_second", "ulvax_dx9");
-    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27323\nMultiplay_HostName=text:Ember Hall\n");
-    WriteFile(first.folder / "settings.ini", NetSettings(27323, "Multiplay_PlayerName=text:Osprey\n"));
-    WriteFile(second.folder / "settings.ini", NetSettings(27323, "Multiplay_PlayerName=text:Harrier\n"));
+    const int port = FreeGamePort();
+    WriteFile(server.folder / "settings.ini",
+              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Ember Hall\n");
+    WriteFile(first.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
+    WriteFile(second.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
     // Both join from the server browser as a player does, by a double click on the server's row.
     const InputFeed firstFeed(first.folder / "feed.txt"), secondFeed(second.folder / "feed.txt");
     std::vector<std::string> firstEnv = Headless(first, 0), secondEnv = Headless(second, 0);
@@ -2236,9 +2265,11 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     ProgramCopy server = PrepareRun("e2e_match_server", "ulvax_dx9");
     ProgramCopy osprey = PrepareRun("e2e_match_osprey", "ulvax_dx9");
     ProgramCopy harrier = PrepareRun("e2e_match_harrier", "ulvax_dx9");
-    WriteFile(server.folder / "settings.ini", "Multiplay_Port=dword:27340\nMultiplay_HostName=text:Melee Hall\n");
-    WriteFile(osprey.folder / "settings.ini", NetSettings(27340, "Multiplay_PlayerName=text:Osprey\n"));
-    WriteFile(harrier.folder / "settings.ini", NetSettings(27340, "Multiplay_PlayerName=text:Harrier\n"));
+    const int port = FreeGamePort();
+    WriteFile(server.folder / "settings.ini",
+              "Multiplay_Port=dword:" + std::to_string(port) + "\nMultiplay_HostName=text:Melee Hall\n");
+    WriteFile(osprey.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Osprey\n"));
+    WriteFile(harrier.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Harrier\n"));
     std::vector<std::string> serverEnv = Headless(server, 0);
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
@@ -2389,9 +2420,10 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
 {
     ProgramCopy heron = PrepareRun("e2e_hosted_heron", "ulvax_dx9");
     ProgramCopy plover = PrepareRun("e2e_hosted_plover", "ulvax_dx9");
+    const int port = FreeGamePort();
     WriteFile(heron.folder / "settings.ini",
-              NetSettings(27345, "Multiplay_HostName=text:Duel Harbour\nMultiplay_PlayerName=text:Heron\n"));
-    WriteFile(plover.folder / "settings.ini", NetSettings(27345, "Multiplay_PlayerName=text:Plover\n"));
+              NetSettings(port, "Multiplay_HostName=text:Duel Harbour\nMultiplay_PlayerName=text:Heron\n"));
+    WriteFile(plover.folder / "settings.ini", NetSettings(port, "Multiplay_PlayerName=text:Plover\n"));
 
     struct Player {
         std::string name;
