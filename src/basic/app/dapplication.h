@@ -29,10 +29,9 @@ class WaveIO;
 
 inline constexpr int AppNameSize = 256;
 inline constexpr int AppPathSize = 260;
-inline constexpr int KeyCaptureSize = 8;
+inline constexpr int KeyCaptureSize = 8;  // at most seven key codes and the terminating 0
 inline constexpr double ServerFrameRate = 30.0;  // frames per second of the dedicated server
-inline constexpr double InactiveFrameRate =
-    20.0;  // of a game whose window is not active  // at most seven key codes and the terminating 0
+inline constexpr double InactiveFrameRate = 20.0;  // frames per second of a game whose window is not active
 
 // The window class of the main window.
 inline constexpr char MainWindowClass[] = "UlvaxMainWindow";

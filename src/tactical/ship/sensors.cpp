@@ -162,7 +162,8 @@ void TShip::TrySense(TShip* target, uint8_t identChances[RaceCount], std::span<T
                 return;
         }
     }
-    // 3. In range.
+    // 3. The target is reached by a sensor of race r this pass (line of sight is clear). There is no
+    // distance limit here: the distance only lowers the detection chance below.
     const ScanningDef& rules = Rules();
     target->InSensorRange[r] = 1;
     const float d = Vec3Length(dir);
