@@ -556,6 +556,12 @@ TEST_P(CommandLineForms, StartOrFailAsTheyShould)
     ProgramCopy r = PrepareRun(std::string("e2e_cmd_") + c.name, "ulvax_dx9");
     EXPECT_EQ(RunProgram(r, c.args, Headless(r, c.closeAfter)), c.exitCode);
     EXPECT_EQ(fs::is_directory(r.folder / "movies"), c.capture);
+    // Several "/s " start one capture, into one dated folder.
+    if (c.capture) {
+        std::error_code ec;
+        const auto folders = std::distance(fs::directory_iterator(r.folder / "movies", ec), fs::directory_iterator());
+        EXPECT_EQ(folders, 1);
+    }
     EXPECT_TRUE(fs::is_directory(r.folder / "data-home" / "ulvax" / "save"));  // the game's start-up ran
 }
 
