@@ -4,10 +4,12 @@
 #include "basic/files/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -17,26 +19,42 @@ constexpr char DigitPairs[] = "0001020304050607080910111213141516171819202122232
                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                               "8081828384858687888990919293949596979899";
 
-// The decimal digits of value (no sign) at text; returns the end.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are put together in little-endian words");
+
+constexpr uint64_t AsciiZeros = 0x3030303030303030u;
+
+// The eight decimal digits of value (below 10^8) as the bytes of a little-endian word, the first digit
+// in the lowest byte, each digit 0..9 (add AsciiZeros for the text). The halves, quarters and digits are
+// split in all lanes of the word at once: no division waits for another, and the word is stored whole
+// (digits stored two at a time and then copied out of a buffer make the processor wait for the stores).
+inline uint64_t EightDigits(uint32_t value)
+{
+    const uint64_t halves = uint64_t(value / 10000) | (uint64_t(value % 10000) << 32);
+    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;  // each half / 100
+    const uint64_t quarters = hundreds | ((halves - hundreds * 100) << 16);
+    const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000Fu;  // each quarter / 10
+    return tens | ((quarters - tens * 10) << 8);
+}
+
+// The decimal digits of value (no sign) at text; returns the end. Up to seven bytes beyond the end
+// are written over.
 char* Decimal(char* text, uint64_t value)
 {
-    char digits[20];
-    char* p = digits + sizeof digits;
-    while (value >= 100) {
-        const uint64_t pair = value % 100;
-        value /= 100;
-        p -= 2;
-        std::memcpy(p, DigitPairs + pair * 2, 2);
+    if (value < 10) {
+        *text = char('0' + value);
+        return text + 1;
     }
-    if (value >= 10) {
-        p -= 2;
-        std::memcpy(p, DigitPairs + value * 2, 2);
-    } else {
-        *--p = char('0' + value);
+    if (value < 100000000) {
+        const uint64_t raw = EightDigits(uint32_t(value));
+        const int lead = __builtin_ctzll(raw) / 8;  // the zero digits in front
+        const uint64_t word = (raw + AsciiZeros) >> (8 * lead);
+        std::memcpy(text, &word, 8);
+        return text + 8 - lead;
     }
-    const size_t n = size_t(digits + sizeof digits - p);
-    std::memcpy(text, p, n);
-    return text + n;
+    text = Decimal(text, value / 100000000);
+    const uint64_t word = EightDigits(uint32_t(value % 100000000)) + AsciiZeros;
+    std::memcpy(text, &word, 8);
+    return text + 8;
 }
 
 constexpr U128 Pow(uint32_t base, int exponent)
@@ -120,6 +138,65 @@ bool Scaled(uint64_t m, int e, int k, uint64_t& whole, Rest& rest)
     return true;
 }
 
+constexpr uint64_t Pow10(int exponent) { return uint64_t(Pow(10, exponent)); }
+
+// The significant digits of digits (below 10^Precision, at least 10^(Precision - 1)) as the text of
+// 24 digits in three words, then zeros; returns how many count without the trailing zeros. The word
+// boundaries fall at fixed places of the precision, so every division is by a constant.
+template <int Precision> int SignificantDigits(uint64_t digits, uint64_t (&words)[4])
+{
+    uint64_t raw[3] = {0, 0, 0};
+    if constexpr (Precision <= 8) {
+        raw[0] = EightDigits(uint32_t(digits * Pow10(8 - Precision)));
+    } else if constexpr (Precision <= 16) {
+        constexpr uint64_t split = Pow10(Precision - 8);
+        raw[0] = EightDigits(uint32_t(digits / split));
+        raw[1] = EightDigits(uint32_t((digits % split) * Pow10(16 - Precision)));
+    } else {
+        static_assert(Precision == 17);
+        const uint64_t first = digits / Pow10(16), rest = digits % Pow10(16);
+        const uint64_t tail = rest % Pow10(9);
+        raw[0] = EightDigits(uint32_t(first * Pow10(7) + rest / Pow10(9)));
+        raw[1] = EightDigits(uint32_t(tail / 10));
+        raw[2] = EightDigits(uint32_t((tail % 10) * Pow10(7)));
+    }
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (raw[i])
+            count = 8 * i + 8 - __builtin_clzll(raw[i]) / 8;
+        words[i] = raw[i] + AsciiZeros;
+    }
+    words[3] = AsciiZeros;
+    return count;
+}
+
+using DigitsFunction = int (*)(uint64_t, uint64_t (&)[4]);
+template <size_t... P> constexpr std::array<DigitsFunction, sizeof...(P)> MakeDigitFunctions(std::index_sequence<P...>)
+{
+    return {&SignificantDigits<int(P) + 1>...};
+}
+// By precision - 1.
+constexpr std::array<DigitsFunction, 17> DigitFunctions = MakeDigitFunctions(std::make_index_sequence<17>());
+
+// Eight bytes of the digits' text from position at (0..23): taken out of the words, never read back
+// from memory at another width than they were stored.
+inline uint64_t DigitsAt(const uint64_t (&words)[4], int at)
+{
+    const int word = at >> 3, shift = (at & 7) * 8;
+    return shift ? (words[word] >> shift) | (words[word + 1] << (64 - shift)) : words[word];
+}
+
+// count (at most 24 - from) digits from position from at text; returns the end. Up to seven bytes beyond
+// the end are written over.
+inline char* CopyDigits(char* text, const uint64_t (&words)[4], int from, int count)
+{
+    for (int at = 0; at < count; at += 8) {
+        const uint64_t word = DigitsAt(words, from + at);
+        std::memcpy(text + at, &word, 8);
+    }
+    return text + count;
+}
+
 char* Fallback(char* text, double value, int precision)
 {
     const int n = std::snprintf(text, GeneralTextSize, "%.*G", precision, value);
@@ -155,6 +232,16 @@ char* FormatGeneral(char* text, double value, int precision)
     const int zeros = __builtin_ctzll(m);
     m >>= zeros;
     e += zeros;
+    // A whole number below 10^precision is written as it is: it has no more digits than the precision
+    // keeps, and the fixed form writes it without a point (positions, counts and times often are).
+    if (e >= 0 && e + 64 - __builtin_clzll(m) <= 63) {
+        const uint64_t whole = m << e;
+        if (whole < uint64_t(Power.Ten[precision])) {
+            out = Decimal(out, whole);
+            *out = 0;
+            return out;
+        }
+    }
     // The decimal exponent of 2^floor(log2(magnitude)) is the value's own or one below it: scaled for
     // it, the whole part has the precision's digits or one more, which a division by ten takes off.
     const int log2 = e + 63 - __builtin_clzll(m);
@@ -181,47 +268,28 @@ char* FormatGeneral(char* text, double value, int precision)
         digits = low;
         ++x;
     }
-    // The precision's digits, then without the trailing zeros (printf's "%G" drops them). Digits are
-    // copied 24 at a time: both buffers have room beyond what counts.
-    char d[48];
-    for (int i = precision; i > 0;) {
-        if (i >= 2) {
-            std::memcpy(d + i - 2, DigitPairs + (digits % 100) * 2, 2);
-            digits /= 100;
-            i -= 2;
-        } else {
-            d[--i] = char('0' + digits);
-        }
-    }
-    int count = precision;
-    while (count > 1 && d[count - 1] == '0')
-        --count;
+    // The precision's digits, then without the trailing zeros (printf's "%G" drops them).
+    uint64_t words[4];
+    const int count = DigitFunctions[size_t(precision - 1)](digits, words);
     if (x >= -4 && x < precision) {
         if (x >= 0) {
-            const int whole = x + 1;  // whole-part digits, the missing ones are zeros
-            std::memcpy(out, d, 24);
-            if (count <= whole) {
-                for (int i = count; i < whole; ++i)
-                    out[i] = '0';
-                out += whole;
-            } else {
-                out += whole;
+            // The whole part's digits (the missing ones are zeros, as the words hold), then the rest.
+            const int whole = x + 1;
+            out = CopyDigits(out, words, 0, whole);
+            if (count > whole) {
                 *out++ = '.';
-                std::memcpy(out, d + whole, 24);
-                out += count - whole;
+                out = CopyDigits(out, words, whole, count - whole);
             }
         } else {
             std::memcpy(out, "0.00000", 8);
             out += 1 - x;
-            std::memcpy(out, d, 24);
-            out += count;
+            out = CopyDigits(out, words, 0, count);
         }
     } else {
-        *out++ = d[0];
+        out = CopyDigits(out, words, 0, 1);
         if (count > 1) {
             *out++ = '.';
-            std::memcpy(out, d + 1, 24);
-            out += count - 1;
+            out = CopyDigits(out, words, 1, count - 1);
         }
         *out++ = 'E';
         *out++ = x < 0 ? '-' : '+';

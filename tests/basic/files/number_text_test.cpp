@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -31,8 +32,6 @@ std::string Printed(double value, int precision)
     return text;
 }
 
-constexpr int Precisions[] = {1, 2, 3, 6, 8, 9, 10, 15, 16, 17};
-
 TEST(NumberText, GeneralFormMatchesPrintfOnChosenValues)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -50,6 +49,15 @@ TEST(NumberText, GeneralFormMatchesPrintfOnChosenValues)
         16777216, 16777217, 9007199254740992.0, 9007199254740993.0, 123456789012345678.0, 1e22, 1e23,
         // around the fixed and exponent forms
         1e-5, 1.5e-5, 1e-4, 1.5e-4, 123456, 1234567, 12345678, 123456789, 1e100, 1e-100, 1e300, 1e-300};
+    // whole numbers at every precision's edge (written without the exponent only below 10^precision),
+    // at the limits of 64-bit integers, and digits whose trailing zeros start at each eighth digit
+    for (double p = 1; p <= 1e18; p *= 10)
+        for (double v : {p - 1, p, p + 1, p * 2 - 1, p * 5})
+            values.push_back(v);
+    for (double v : {9007199254740991.0, 9223372036854775807.0, 18446744073709551615.0, 36893488147419103232.0,
+                     12345678.0, 123456789.0, 1234567890123456.0, 12345678901234567.0, 1.2345678, 1.23456789,
+                     1.234567800000001, 1.2345678901234567, 0.12345678901234567, 10.000000000000002})
+        values.push_back(v);
     for (int e = -45; e <= 39; ++e) {
         const double p = std::pow(10.0, e);
         for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, inf), double(float(p)),
@@ -59,7 +67,7 @@ TEST(NumberText, GeneralFormMatchesPrintfOnChosenValues)
     }
     for (double v : values)
         for (double signedValue : {v, -v})
-            for (int precision : Precisions)
+            for (int precision = 1; precision <= 17; ++precision)
                 ASSERT_EQ(General(signedValue, precision), Printed(signedValue, precision))
                     << "value " << signedValue << " precision " << precision;
 }
@@ -79,6 +87,11 @@ TEST(NumberText, GeneralFormMatchesPrintfOnRandomValues)
         for (double v : {d, double(f), game})
             for (int precision : {6, 9, 17})
                 ASSERT_EQ(General(v, precision), Printed(v, precision)) << "value " << v << " precision " << precision;
+        // Any precision, on whole numbers of up to 18 digits and on a battle's values.
+        const int precision = int(random() % 17) + 1;
+        const double whole = double(int64_t(random() % 1000000000000000000) >> (random() % 60));
+        for (double v : {whole, game})
+            ASSERT_EQ(General(v, precision), Printed(v, precision)) << "value " << v << " precision " << precision;
     }
 }
 
@@ -131,6 +144,15 @@ TEST(NumberText, PrintfFormsMatchVsnprintfOrAreDeclined)
         // a zero character ends the text where vsnprintf's reader would stop
         Both(1024, "a%cb", 0),
     };
+    // integers around every power of ten, both signs
+    std::vector<Formatted> integers;
+    for (int64_t p = 1; p <= 1000000000; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1, 2 * p - 1})
+            integers.push_back(Both(1024, "%d|%i|%u", int(-v), int(std::min<int64_t>(v, INT32_MAX)), unsigned(v * 2)));
+    for (const Formatted& f : integers) {
+        EXPECT_TRUE(f.Supported) << f.Printf;
+        EXPECT_EQ(f.Fast, f.Printf);
+    }
     for (const Formatted& f : supported) {
         EXPECT_TRUE(f.Supported) << f.Printf;
         EXPECT_EQ(f.Fast, f.Printf);
