@@ -303,6 +303,72 @@ char* FormatGeneral(char* text, double value, int precision)
     return out;
 }
 
+namespace {
+
+// A conversion of the forms FormatPrintf takes: "%%", "%c", "%s", "%d", "%i", "%u", "%X" with a width
+// (of zeros or blanks, at most 16), "%G" and "%lG" with a precision (at most 17).
+struct Conversion {
+    char Type = 0;
+    bool ZeroPad = false;
+    int Width = 0;
+    int Precision = 6;  // "%G"'s
+};
+
+// The conversion after a '%' at f (moved past it); false for any other form.
+bool ReadConversion(const char*& f, Conversion& form)
+{
+    ++f;
+    if (*f == '0') {
+        form.ZeroPad = true;
+        ++f;
+    }
+    while (*f >= '0' && *f <= '9')
+        form.Width = form.Width * 10 + (*f++ - '0');
+    int precision = -1;
+    if (*f == '.') {
+        ++f;
+        precision = 0;
+        while (*f >= '0' && *f <= '9')
+            precision = precision * 10 + (*f++ - '0');
+        if (precision > 17)
+            return false;
+    }
+    bool longModifier = false;
+    if (*f == 'l') {
+        longModifier = true;
+        ++f;
+    }
+    form.Type = *f;
+    if (!form.Type)
+        return false;
+    ++f;
+    if (form.Type == 'G') {
+        if (precision >= 0)
+            form.Precision = precision;
+        return !form.ZeroPad && !form.Width;
+    }
+    // Everything else: no precision nor modifier; a width only for "%X".
+    return precision < 0 && !longModifier && (!(form.ZeroPad || form.Width) || form.Type == 'X') && form.Width <= 16;
+}
+
+// value as "%X" (with width and its fill) at text; returns the end (at most 16 bytes on).
+char* Hex(char* text, unsigned value, int width, bool zeroPad)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    char digits[8];
+    int n = 0;
+    do {
+        digits[7 - n++] = Digits[value & 15];
+        value >>= 4;
+    } while (value);
+    for (int i = n; i < width; ++i)
+        *text++ = zeroPad ? '0' : ' ';
+    std::memcpy(text, digits + 8 - n, size_t(n));
+    return text + n;
+}
+
+}  // namespace
+
 bool FormatPrintf(char* text, size_t size, const char* format, va_list args, size_t* length)
 {
     if (size == 0)
@@ -325,45 +391,16 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args, siz
             f += n;
             continue;
         }
-        ++f;
-        bool zeroPad = false;
-        if (*f == '0') {
-            zeroPad = true;
-            ++f;
-        }
-        int width = 0;
-        while (*f >= '0' && *f <= '9')
-            width = width * 10 + (*f++ - '0');
-        int precision = -1;
-        if (*f == '.') {
-            ++f;
-            precision = 0;
-            while (*f >= '0' && *f <= '9')
-                precision = precision * 10 + (*f++ - '0');
-            if (precision > 17)
-                return false;
-        }
-        bool longModifier = false;
-        if (*f == 'l') {
-            longModifier = true;
-            ++f;
-        }
-        const char conversion = *f;
-        if (!conversion)
+        Conversion form;
+        if (!ReadConversion(f, form))
             return false;
-        ++f;
-        if (conversion == 'G') {
-            if (zeroPad || width)
-                return false;
+        if (form.Type == 'G') {
             char number[GeneralTextSize];
-            const char* end = FormatGeneral(number, va_arg(args, double), precision < 0 ? 6 : precision);
+            const char* end = FormatGeneral(number, va_arg(args, double), form.Precision);
             put(number, size_t(end - number));
             continue;
         }
-        // Everything else: no precision nor modifier; a width only with zeros, for "%X".
-        if (precision >= 0 || longModifier || ((zeroPad || width) && conversion != 'X') || width > 16)
-            return false;
-        switch (conversion) {
+        switch (form.Type) {
         case '%': put("%", 1); break;
         case 'c': {
             const char c = char(va_arg(args, int));
@@ -397,18 +434,8 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args, siz
             break;
         }
         case 'X': {
-            static constexpr char Hex[] = "0123456789ABCDEF";
-            unsigned v = va_arg(args, unsigned);
-            char digits[8];
-            int n = 0;
-            do {
-                digits[7 - n++] = Hex[v & 15];
-                v >>= 4;
-            } while (v);
-            const char fill = zeroPad ? '0' : ' ';
-            for (int i = n; i < width; ++i)
-                put(&fill, 1);
-            put(digits + 8 - n, size_t(n));
+            char digits[24];
+            put(digits, size_t(Hex(digits, va_arg(args, unsigned), form.Width, form.ZeroPad) - digits));
             break;
         }
         default: return false;
@@ -417,5 +444,72 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args, siz
     text[used] = 0;
     if (length)
         *length = std::min(used, zeroAt);
+    return true;
+}
+
+bool FormatPrintfLines(char* text, size_t size, const char* format, va_list args, size_t* length)
+{
+    if (size == 0)
+        return false;
+    // The text is whole while it takes at most size bytes with its line ends widened and at most
+    // size - 1 before: each step below writes at most GeneralTextSize bytes or two per character
+    // before the next check, well within the room of 2 * size.
+    char* out = text;
+    const char* const full = text + size;
+    size_t lineEnds = 0;
+    // Characters of a zero-terminated text up to a stop character (or its end), LF as CR LF.
+    auto copy = [&](const char* from, char stop) {
+        for (char c; (c = *from) != 0 && c != stop && out <= full; ++from) {
+            if (c == '\n') {
+                *out++ = '\r';
+                ++lineEnds;
+            }
+            *out++ = c;
+        }
+        return from;
+    };
+    for (const char* f = format; *f && out <= full;) {
+        if (*f != '%') {
+            f = copy(f, '%');
+            continue;
+        }
+        Conversion form;
+        if (!ReadConversion(f, form))
+            return false;
+        switch (form.Type) {
+        case 'G': out = FormatGeneral(out, va_arg(args, double), form.Precision); break;
+        case '%': *out++ = '%'; break;
+        case 'c': {
+            const char c = char(va_arg(args, int));
+            if (c == 0)
+                return false;  // the text would end here: the long way cuts it
+            const char one[2] = {c, 0};
+            copy(one, 0);
+            break;
+        }
+        case 's': {
+            const char* s = va_arg(args, const char*);
+            if (!s)
+                return false;
+            copy(s, 0);
+            break;
+        }
+        case 'd':
+        case 'i': {
+            const int v = va_arg(args, int);
+            if (v < 0)
+                *out++ = '-';
+            out = Decimal(out, v < 0 ? uint64_t(-int64_t(v)) : uint64_t(v));
+            break;
+        }
+        case 'u': out = Decimal(out, va_arg(args, unsigned)); break;
+        case 'X': out = Hex(out, va_arg(args, unsigned), form.Width, form.ZeroPad); break;
+        default: return false;
+        }
+    }
+    const size_t written = size_t(out - text);
+    if (written > size || written - lineEnds > size - 1)
+        return false;
+    *length = written;
     return true;
 }

@@ -17,3 +17,9 @@ char* FormatGeneral(char* text, double value, int precision);
 // terminated. False (nothing promised in text) for any other form or a null string: the caller then
 // formats with vsnprintf from a copy of args. With length, it receives strlen(text) on success.
 bool FormatPrintf(char* text, size_t size, const char* format, va_list args, size_t* length = nullptr);
+
+// FormatPrintf's text with every LF written as CR LF, made in one pass, when that text is whole: at
+// most size - 1 bytes before the widening and at most size after it, and no "%c" of 0 in it. Then
+// length receives the widened text's length (not terminated). False otherwise, or for a form that
+// FormatPrintf declines: nothing promised in text. text has room for 2 * size bytes.
+bool FormatPrintfLines(char* text, size_t size, const char* format, va_list args, size_t* length);

@@ -673,8 +673,16 @@ int OutFile::VPrintf(const char* format, va_list args)
     bool formatted = false;
     va_list copy;
     if (char* room = WriteRoom(2 * sizeof text)) {
-        // Formatted in place; the line ends are widened there from the end when the converted text
-        // fits the 1,024 bytes it is cut to (else converted from a copy, as below).
+        // Formatted in place with the line ends widened as it goes, when nothing is cut.
+        va_copy(copy, args);
+        const bool whole = FormatPrintfLines(room, sizeof text, format, copy, &length);
+        va_end(copy);
+        if (whole) {
+            Wrote(uint32_t(length));
+            return int(length);
+        }
+        // Else formatted in place; the line ends are widened there from the end when the converted
+        // text fits the 1,024 bytes it is cut to (else converted from a copy, as below).
         va_copy(copy, args);
         formatted = FormatPrintf(room, sizeof text, format, copy, &length);
         va_end(copy);

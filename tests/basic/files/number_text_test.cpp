@@ -167,4 +167,66 @@ TEST(NumberText, PrintfFormsMatchVsnprintfOrAreDeclined)
         EXPECT_FALSE(f.Supported) << f.Printf;
 }
 
+// FormatPrintfLines beside vsnprintf into size bytes with each LF then written as CR LF: taken
+// only when nothing was cut, and then the same bytes.
+struct Lines {
+    bool Taken;
+    std::string Fast, Printf;
+};
+
+Lines BothLines(size_t size, const char* format, ...)
+{
+    std::vector<char> fast(2 * size + 1, '#'), printed(size + 1, '#');
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    size_t length = SIZE_MAX;
+    const bool taken = FormatPrintfLines(fast.data(), size, format, args, &length);
+    std::vsnprintf(printed.data(), size, format, copy);
+    va_end(copy);
+    va_end(args);
+    std::string widened;
+    for (const char* c = printed.data(); size && *c; ++c)
+        widened += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    return {taken, taken ? std::string(fast.data(), length) : std::string(), widened};
+}
+
+TEST(NumberText, LinesFormWidensLineEndsOrDeclinesWhatWouldBeCut)
+{
+    const std::string long1022(1022, 'x'), long1023(1023, 'x'), long1021(1021, 'x');
+    const Lines taken[] = {
+        BothLines(1024, "\n%sTSHIP 0x%08X\n", "\t\t", 0xF0000019u),
+        BothLines(1024, "%s%s %u\n", "\t", "Key", 4294967295u),
+        BothLines(1024, "%sDamage %.9G\n", "\t\t\t", double(0.1f)),
+        BothLines(1024, "a\nb%c%c\n%d %i %X %02X %G %lG 100%%", '\n', 'z', -2147483647 - 1, 7, 0xABCu, 5u, 1e-5, 2.5),
+        BothLines(1024, "%s\n", "line\ninside"),
+        BothLines(1024, ""),
+        // at the edges: 1,023 bytes before widening, 1,024 after
+        BothLines(1024, "%s", long1023.c_str()),
+        BothLines(1024, "%s\n", long1022.c_str()),
+        BothLines(1024, "%s\n", (long1021.substr(0, 1020) + "\n").c_str()),
+        BothLines(8, "%d\n", 1234),
+    };
+    for (const Lines& l : taken) {
+        EXPECT_TRUE(l.Taken) << l.Printf.size() << " bytes: " << l.Printf.substr(0, 40);
+        EXPECT_EQ(l.Fast, l.Printf);
+    }
+    // Cut texts (too long before or after the widening), a zero character, and forms FormatPrintf
+    // declines go the long way.
+    const Lines declined[] = {
+        BothLines(1024, "%s", (long1023 + "y").c_str()),
+        BothLines(1024, "%s\n", long1023.c_str()),
+        BothLines(1024, "%s\n\n", long1021.c_str()),
+        BothLines(1024, "%s%G", long1021.c_str(), 0.125),
+        BothLines(8, "%d\n\n", 12345),
+        BothLines(1024, "a%cb", 0),
+        BothLines(1024, "%5d", 3),
+        BothLines(1024, "%s", nullptr),
+        BothLines(0, "x"),
+    };
+    for (const Lines& l : declined)
+        EXPECT_FALSE(l.Taken) << l.Printf.substr(0, 40);
+}
+
 }  // namespace
