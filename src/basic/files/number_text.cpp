@@ -83,6 +83,22 @@ constexpr Powers MakePowers()
 }
 constexpr Powers Power = MakePowers();
 
+// The powers of ten that a double holds exactly (5^22 is below 2^53).
+constexpr int MaxExactTen = 22;
+struct TensAsDouble {
+    double Ten[MaxExactTen + 1];
+};
+constexpr TensAsDouble MakeTensAsDouble()
+{
+    TensAsDouble t{};
+    double v = 1.0;
+    for (int i = 0; i <= MaxExactTen; ++i, v *= 10.0)
+        t.Ten[i] = v;
+    return t;
+}
+constexpr TensAsDouble TensDouble = MakeTensAsDouble();
+constexpr const double* TenAsDouble = TensDouble.Ten;
+
 // The bits of 5^k: floor(k * log2(5)) + 1.
 inline int Pow5Bits(int k) { return int((uint64_t(k) * 1217359) >> 19) + 1; }
 
@@ -246,10 +262,20 @@ char* FormatGeneral(char* text, double value, int precision)
     // it, the whole part has the precision's digits or one more, which a division by ten takes off.
     const int log2 = e + 63 - __builtin_clzll(m);
     int x = log2 >= 0 ? int((uint64_t(log2) * 78913) >> 18) : -int((uint64_t(-log2) * 78913 + 262143) >> 18);
+    const int k = precision - 1 - x;
     uint64_t digits = 0;
     Rest rest = Exact;
-    if (!Scaled(m, e, precision - 1 - x, digits, rest))
+    if (k >= 0 && k <= MaxExactTen && 64 - __builtin_clzll(m) + Pow5Bits(k) <= 53) {
+        // m * 5^k fits a double's 53 bits: the product of the value and 10^k (both exact doubles) is
+        // exact, and so is its part below 1. Most values come from floats (24 bits) at a precision of
+        // nine digits or fewer and take this way, without the 128-bit arithmetic.
+        const double scaled = magnitude * TenAsDouble[k];
+        digits = uint64_t(scaled);
+        const double part = scaled - double(digits);
+        rest = part == 0.0 ? Exact : part < 0.5 ? BelowHalf : part == 0.5 ? Half : AboveHalf;
+    } else if (!Scaled(m, e, k, digits, rest)) {
         return Fallback(text, value, precision);
+    }
     const uint64_t low = uint64_t(Power.Ten[precision - 1]), high = uint64_t(Power.Ten[precision]);
     if (digits >= high) {
         const uint64_t last = digits % 10;
@@ -270,7 +296,8 @@ char* FormatGeneral(char* text, double value, int precision)
     }
     // The precision's digits, then without the trailing zeros (printf's "%G" drops them).
     uint64_t words[4];
-    const int count = DigitFunctions[size_t(precision - 1)](digits, words);
+    const int count =
+        precision == 9 ? SignificantDigits<9>(digits, words) : DigitFunctions[size_t(precision - 1)](digits, words);
     if (x >= -4 && x < precision) {
         if (x >= 0) {
             // The whole part's digits (the missing ones are zeros, as the words hold), then the rest.

@@ -87,10 +87,12 @@ TEST(NumberText, GeneralFormMatchesPrintfOnRandomValues)
         for (double v : {d, double(f), game})
             for (int precision : {6, 9, 17})
                 ASSERT_EQ(General(v, precision), Printed(v, precision)) << "value " << v << " precision " << precision;
-        // Any precision, on whole numbers of up to 18 digits and on a battle's values.
+        // Any precision, on whole numbers of up to 18 digits, on a battle's values, and on values of 1 to
+        // 53 significant bits (whether the value times a power of ten fits a double's 53 bits or not).
         const int precision = int(random() % 17) + 1;
         const double whole = double(int64_t(random() % 1000000000000000000) >> (random() % 60));
-        for (double v : {whole, game})
+        const double narrow = std::ldexp(double(random() >> (11 + random() % 53)), -int(random() % 80));
+        for (double v : {whole, game, narrow})
             ASSERT_EQ(General(v, precision), Printed(v, precision)) << "value " << v << " precision " << precision;
     }
 }
