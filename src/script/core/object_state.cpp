@@ -8,6 +8,7 @@
 #include "basic/core/keywords.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
+#include "basic/files/key_lines.h"
 #include "basic/files/out_file.h"
 #include "script/core/script.h"
 #include "script/core/script_io.h"
@@ -16,22 +17,22 @@
 
 void cScriptObject::WriteBlock(OutFile& out, const char* indent, const char* keyword)
 {
-    out.Printf("\n%s%s\n", indent, keyword);
+    PrintBlockLine(out, indent, keyword);
     const std::string inner = Deeper(indent);
     Write(out, inner.c_str());
-    out.Printf("%sEND\n", indent);
+    PrintKeyLine(out, indent, "END");
 }
 
 void cScriptObject::Write(OutFile& out, const char* indent)
 {
-    out.Printf("%sVarsID 0x%08X\n", indent, IdBits);
+    PrintIdLine(out, indent, "VarsID", IdBits);
     for (auto& t : TimerList)
         t->Write(out, indent);
     for (auto& s : SelectionList) {
         out.Printf("\n%sSELECTION %d\n", indent, s->number);
         for (int32_t i = 0; i < s->count; ++i)
             out.Printf("%s\t0x%08X %s\n", indent, s->items[i].id, FloatText(s->items[i].weight).c_str());
-        out.Printf("%sEND\n", indent);
+        PrintKeyLine(out, indent, "END");
     }
 }
 
@@ -168,14 +169,14 @@ bool ScriptTimer::Advance(float elapsed, cScriptObject* holder, cScript* script)
 
 void ScriptTimer::Write(OutFile& out, const char* indent)
 {
-    out.Printf("\n%sTIMER\n", indent);
+    PrintBlockLine(out, indent, "TIMER");
     const std::string inner = Deeper(indent);
     out.Printf("%sName ", inner.c_str());
     WriteQuoted(out, Name.c_str());
     out.Printf("\n%sTime %s\n", inner.c_str(), FloatText(Time).c_str());
     if (Args)
         Args->WriteBlock(out, inner.c_str(), "VARS");
-    out.Printf("%sEND\n", indent);
+    PrintKeyLine(out, indent, "END");
 }
 
 void ScriptTimer::Read(InFile& in)

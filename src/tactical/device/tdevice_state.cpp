@@ -6,6 +6,7 @@
 #include "basic/core/keywords.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
+#include "basic/files/key_lines.h"
 #include "basic/files/out_file.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
@@ -90,21 +91,21 @@ bool TDevice::SetProperty(const char* name, float value)
 
 void TDevice::WriteState(OutFile& out, const char* indent)
 {
-    out.Printf("%sEnabled %u\n", indent, unsigned(Enabled));
+    PrintUnsignedLine(out, indent, "Enabled", unsigned(Enabled));
     out.Printf("%sTargeted ", indent);
     out.PrintIndexList(Targeted, 0, RaceCount, true);
-    out.Printf("%sActivateEventsEnabled %u\n", indent, unsigned(ActivateEventsEnabled));
+    PrintUnsignedLine(out, indent, "ActivateEventsEnabled", unsigned(ActivateEventsEnabled));
     out.Printf("%sDamage %.9G\n", indent, double(Damage));
-    out.Printf("%sCondition %u\n", indent, unsigned(Condition));
-    out.Printf("%sRepairing %u\n", indent, unsigned(Repairing));
+    PrintUnsignedLine(out, indent, "Condition", unsigned(Condition));
+    PrintUnsignedLine(out, indent, "Repairing", unsigned(Repairing));
     out.Printf("%sRepairDisabTime %.9G\n", indent, double(RepairDisabTime));
     if (DisabCounted)
-        out.Printf("%sDisabCounted\n", indent);
+        PrintKeyLine(out, indent, "DisabCounted");
     // A support device the energy system switched off comes back on by itself once the energy
     // allows; without the mark a loaded battle would leave it off for good. Written only when set,
     // so blocks without it read as before.
     if (EnergyOff)
-        out.Printf("%sEnergyOff\n", indent);
+        PrintKeyLine(out, indent, "EnergyOff");
     out.Printf("%sScanned ", indent);
     out.PrintIndexList(Scanned, 0, RaceCount, true);
 }
@@ -179,10 +180,10 @@ void TDevice::Read(InFile& in)
 
 void TDevice::WriteVars(OutFile& out, const char* indent)
 {
-    out.Printf("\n%sTDEVICE 0x%08X\n", indent, UDev ? UDev->Id() : 0u);
+    PrintBlockIdLine(out, indent, "TDEVICE", UDev ? UDev->Id() : 0u);
     const std::string inner = std::string(indent) + "\t";
     WriteBlock(out, inner.c_str(), "VARS");
-    out.Printf("%sEND\n", indent);
+    PrintKeyLine(out, indent, "END");
 }
 
 // ---- joining clients --------------------------------------------------------------------------------------

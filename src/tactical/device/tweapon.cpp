@@ -10,6 +10,7 @@
 #include "basic/core/log.h"
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
+#include "basic/files/key_lines.h"
 #include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
@@ -537,13 +538,13 @@ void TWeapon::WriteState(OutFile& out, const char* indent)
 {
     TDevice::WriteState(out, indent);
     out.Printf("\n");
-    out.Printf("%sContFire %u\n", indent, unsigned(ContFire));
-    out.Printf("%sDeactOnFire %u\n", indent, unsigned(DeactOnFire));
-    out.Printf("%sFiredEvent %u\n", indent, unsigned(FiredEvent));
+    PrintUnsignedLine(out, indent, "ContFire", unsigned(ContFire));
+    PrintUnsignedLine(out, indent, "DeactOnFire", unsigned(DeactOnFire));
+    PrintUnsignedLine(out, indent, "FiredEvent", unsigned(FiredEvent));
     out.Printf("%sEnergyStored %.9G\n", indent, double(EnergyStored));
-    out.Printf("%sMode %u\n", indent, unsigned(Mode));
-    out.Printf("%sTarget 0x%08X\n", indent, Target ? Target->Id() : 0u);
-    out.Printf("%s__Target 0x%08X\n", indent, EngagedTarget ? EngagedTarget->Id() : 0u);
+    PrintUnsignedLine(out, indent, "Mode", unsigned(Mode));
+    PrintIdLine(out, indent, "Target", Target ? Target->Id() : 0u);
+    PrintIdLine(out, indent, "__Target", EngagedTarget ? EngagedTarget->Id() : 0u);
     if (PlayerCommand)
         out.Printf("%sPlayerCommand \"%s\"\n", indent, PlayerCommand->Name());
     out.Printf("%sSuspend %.9G\n", indent, double(Suspend));
@@ -551,8 +552,8 @@ void TWeapon::WriteState(OutFile& out, const char* indent)
         out.Printf("%sPrecision %.9G\n", indent, double(Precision));
     // A squadron on its way to another ship keeps going there, and takes up its order again after.
     if (TransferringTo) {
-        out.Printf("%sTransferringTo 0x%08X\n", indent, static_cast<cScriptObject*>(TransferringTo)->Id());
-        out.Printf("%stfMode %u\n", indent, unsigned(tfMode));
-        out.Printf("%stfTarget 0x%08X\n", indent, tfTarget ? tfTarget->Id() : 0u);
+        PrintIdLine(out, indent, "TransferringTo", static_cast<cScriptObject*>(TransferringTo)->Id());
+        PrintUnsignedLine(out, indent, "tfMode", unsigned(tfMode));
+        PrintIdLine(out, indent, "tfTarget", tfTarget ? tfTarget->Id() : 0u);
     }
 }

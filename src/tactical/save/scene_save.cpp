@@ -14,6 +14,7 @@
 
 #include "basic/core/keywords.h"
 #include "basic/core/text.h"
+#include "basic/files/key_lines.h"
 
 #include "astron/views/system_scene.h"
 #include "basic/math/random.h"
@@ -230,7 +231,7 @@ void RegisterSceneSaveBlock(const SceneSaveBlock& block)
 void TScene::Write(OutFile& out, const char* indent)
 {
     using namespace tsave;
-    out.Printf("\n%sTSCENE\n", indent);
+    PrintBlockLine(out, indent, "TSCENE");
     const std::string innerText = std::string(indent) + "\t";
     const char* in = innerText.c_str();
     FloatLine(out, in, "SceneRadius", SceneRadius);
@@ -245,8 +246,8 @@ void TScene::Write(OutFile& out, const char* indent)
     FloatListLine(out, in, "RepairFactor", RepairFactor, RaceCount);
     out.Printf("%sXPCategories ", in);
     out.PrintIntList(XPCategories, 24, true);
-    out.Printf("%sTripleMode %u\n", in, unsigned(TripleMode));
-    out.Printf("%sCamGoRound %u\n", in, unsigned(CamGoRound));
+    PrintUnsignedLine(out, in, "TripleMode", unsigned(TripleMode));
+    PrintUnsignedLine(out, in, "CamGoRound", unsigned(CamGoRound));
     DoubleLine(out, in, "Time", Time);
     out.Printf("%sState", in);
     out.PrintHex(State, SceneStateBytes);
@@ -254,7 +255,7 @@ void TScene::Write(OutFile& out, const char* indent)
     out.Printf("%sGUIEnable", in);
     out.PrintHex(GUIEnable, GuiEnableCount);
     out.NewLine();
-    out.Printf("%sScanEnabled %u\n", in, unsigned(ScanEnabled));
+    PrintUnsignedLine(out, in, "ScanEnabled", unsigned(ScanEnabled));
     out.Printf("%sShipIndices ", in);
     out.PrintIntList(ShipIndices, RaceCount, true);
     for (int32_t race = 0; race < RaceCount; ++race) {
@@ -289,7 +290,7 @@ void TScene::Write(OutFile& out, const char* indent)
         if (rebuilt(static_cast<TGate*>(item)))
             static_cast<TGate*>(item)->WriteBare(out, in);
     for (void* item : PtrItems{EscapedShips})
-        out.Printf("%sEscapedShip 0x%08X\n", in, IdOf(static_cast<UShip*>(item)));
+        PrintIdLine(out, in, "EscapedShip", IdOf(static_cast<UShip*>(item)));
     WriteBlocks(*this, out, in, SceneSaveStep::Fleets);
     for (int32_t i = 0; i < SceneAreaCount; ++i) {
         const TArea* area = Areas[i];
@@ -311,7 +312,7 @@ void TScene::Write(OutFile& out, const char* indent)
             shot->Write(out, in);
     for (SObject* node = Nodes.First; node; node = node->SceneNext)
         if (node->Kind == NodeKind::SpriteSwarm)
-            out.Printf("%sRodadErezid %u\n", in, unsigned(static_cast<SSpriteSwarm*>(node)->Members()));
+            PrintUnsignedLine(out, in, "RodadErezid", unsigned(static_cast<SSpriteSwarm*>(node)->Members()));
     WriteBlocks(*this, out, in, SceneSaveStep::Late);
     const struct {
         const char* Key;
@@ -320,8 +321,8 @@ void TScene::Write(OutFile& out, const char* indent)
                 {"FocusedShip", FocusedShip},    {"TargetShip", TargetShip},         {"SelectedGate", SelectedGate},
                 {"TargetViewObj", TargetViewObj}};
     for (const auto& r : refs)
-        out.Printf("%s%s 0x%08X\n", in, r.Key, IdOf(r.Object));
-    out.Printf("%sFollowedWeapon 0x%08X\n", in, IdOf(reinterpret_cast<const cScriptObject*>(FollowedWeapon)));
+        PrintIdLine(out, in, r.Key, IdOf(r.Object));
+    PrintIdLine(out, in, "FollowedWeapon", IdOf(reinterpret_cast<const cScriptObject*>(FollowedWeapon)));
     for (int32_t race = 0; race < RaceCount; ++race)
         if (LongRangeDir[race] != Vec3{} || LongRangeDir1[race] != Vec3{}) {
             out.Printf("%sLongRangeDir %d", in, int(race));
@@ -330,8 +331,8 @@ void TScene::Write(OutFile& out, const char* indent)
             out.NewLine();
         }
     WriteCamera(out, in, Camera);
-    out.Printf("%sCamNextLinear %u\n", in, unsigned(CamNextLinear));
-    out.Printf("%sCamRelMode %u\n", in, unsigned(CamRelMode));
+    PrintUnsignedLine(out, in, "CamNextLinear", unsigned(CamNextLinear));
+    PrintUnsignedLine(out, in, "CamRelMode", unsigned(CamRelMode));
     WriteRelPoint(out, in, "CamRelPos", CamRelPos);
     WriteRelPoint(out, in, "CamRelAt", CamRelAt);
     WriteRelPoint(out, in, "PrevCamRelPos", PrevCamRelPos);
@@ -355,8 +356,8 @@ void TScene::Write(OutFile& out, const char* indent)
         out.Printf(" \"%s\"\n", event.c_str());
     }
     // The random sequence goes on where it stood, so that the battle's draws come out as they would have.
-    out.Printf("%sRandomState %u\n", in, unsigned(RandomState()));
-    out.Printf("%sEND\n", indent);
+    PrintUnsignedLine(out, in, "RandomState", unsigned(RandomState()));
+    PrintKeyLine(out, indent, "END");
 }
 
 void TScene::Read(InFile& in)

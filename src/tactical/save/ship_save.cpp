@@ -11,6 +11,7 @@
 
 #include "basic/core/keywords.h"
 #include "basic/core/text.h"
+#include "basic/files/key_lines.h"
 
 #include "script/core/script.h"
 #include "tactical/ai/command/tcommand.h"
@@ -175,25 +176,25 @@ void WriteSignedBytes(OutFile& out, const int8_t* values)
 
 void TShip::WriteSaveVars(OutFile& out, const char* indent)
 {
-    out.Printf("\n%sTSHIP 0x%08X\n", indent, IdOf(UShipPtr));
+    PrintBlockIdLine(out, indent, "TSHIP", IdOf(UShipPtr));
     const std::string inner = std::string(indent) + "\t";
     WriteBlock(out, inner.c_str(), "VARS");
     OwnVars.WriteBlock(out, inner.c_str(), "OWNVARS");
     for (TDevice* d = Devices.First; d; d = d->Next)
         d->WriteVars(out, inner.c_str());
-    out.Printf("%sEND\n", indent);
+    PrintKeyLine(out, indent, "END");
 }
 
 void TShip::WriteSaveState(OutFile& out, const char* indent)
 {
     using namespace tsave;
     StoreHullDamage();
-    out.Printf("\n%sTSHIP 0x%08X\n", indent, ScriptId());
+    PrintBlockIdLine(out, indent, "TSHIP", ScriptId());
     const std::string innerText = std::string(indent) + "\t";
     const char* in = innerText.c_str();
     if (Preloaded)
-        out.Printf("%sPreloaded\n", in);
-    out.Printf("%sActive %u\n", in, unsigned(Enabled));
+        PrintKeyLine(out, in, "Preloaded");
+    PrintUnsignedLine(out, in, "Active", unsigned(Enabled));
     // What each race has detected, identified and scanned of the ship, and its surprise times.
     auto writeSensed = [&] {
         out.Printf("%sDetected ", in);
@@ -215,12 +216,12 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         out.PrintIndexList(LastScanned, 0, RaceCount, true);
     };
     if (CarrierShot) {
-        out.Printf("%sTransportedCaptain 0x%08X\n", in, TransportedCaptain ? TransportedCaptain->Id() : 0u);
-        out.Printf("%sTransportedXP %u\n", in, unsigned(TransportedXP));
+        PrintIdLine(out, in, "TransportedCaptain", TransportedCaptain ? TransportedCaptain->Id() : 0u);
+        PrintUnsignedLine(out, in, "TransportedXP", unsigned(TransportedXP));
         if (TransportedLostShip >= 0)
-            out.Printf("%sTransportedLostShip %u\n", in, unsigned(TransportedLostShip));
-        out.Printf("%sTransportRace %d\n", in, int(TransportRace));
-        out.Printf("%sCmdAttackedDev 0x%08X\n", in, IdOf(CmdAttackedDev));
+            PrintUnsignedLine(out, in, "TransportedLostShip", unsigned(TransportedLostShip));
+        PrintIntLine(out, in, "TransportRace", int(TransportRace));
+        PrintIdLine(out, in, "CmdAttackedDev", IdOf(CmdAttackedDev));
         FloatLine(out, in, "CmdFracDeath", CmdFracDeath);
         // A craft flies at the speed its launch gave it (the reader takes the line from any ship).
         FloatLine(out, in, "SpeedFactor", SpeedFactor);
@@ -231,37 +232,37 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     } else {
         for (int32_t i = 0; i < GuideCount && i < MaxShipGuides; ++i) {
             const ShipGuide& g = Guides[i];
-            out.Printf("\n%sGUIDE\n", in);
+            PrintBlockLine(out, in, "GUIDE");
             const std::string deeper = innerText + "\t";
             const char* d = deeper.c_str();
-            out.Printf("%sType %u\n", d, unsigned(g.Type));
+            PrintUnsignedLine(out, d, "Type", unsigned(g.Type));
             VectorLine(out, d, "Inner", g.Inner);
             VectorLine(out, d, "Outer", g.Outer);
             VectorLine(out, d, "OutRot0", g.OutRot0);
-            out.Printf("%sOpen %u\n", d, unsigned(g.Open != 0));
-            out.Printf("%sShip 0x%08X\n", d, IdOf(g.Ship));
-            out.Printf("%sBreached %u\n", d, unsigned(g.Breached != 0));
-            out.Printf("%sEND\n", in);
+            PrintUnsignedLine(out, d, "Open", unsigned(g.Open != 0));
+            PrintIdLine(out, d, "Ship", IdOf(g.Ship));
+            PrintUnsignedLine(out, d, "Breached", unsigned(g.Breached != 0));
+            PrintKeyLine(out, in, "END");
         }
         if (PlayerDeletable)
-            out.Printf("%sPlayerDeletable\n", in);
-        out.Printf("%sAnimating %u\n", in, unsigned(Animating));
-        out.Printf("%sUndamageable %u\n", in, unsigned(Undamageable));
-        out.Printf("%sEvacBoatsDisabled %u\n", in, unsigned(EvacBoatsDisabled));
-        out.Printf("%sFortPassDisabled %u\n", in, unsigned(FortPassDisabled));
-        out.Printf("%sDelEvent %d\n", in, int(DelEvent));
-        out.Printf("%sIndex %u\n", in, unsigned(Index));
+            PrintKeyLine(out, in, "PlayerDeletable");
+        PrintUnsignedLine(out, in, "Animating", unsigned(Animating));
+        PrintUnsignedLine(out, in, "Undamageable", unsigned(Undamageable));
+        PrintUnsignedLine(out, in, "EvacBoatsDisabled", unsigned(EvacBoatsDisabled));
+        PrintUnsignedLine(out, in, "FortPassDisabled", unsigned(FortPassDisabled));
+        PrintIntLine(out, in, "DelEvent", int(DelEvent));
+        PrintUnsignedLine(out, in, "Index", unsigned(Index));
         out.Printf("%sLetters ", in);
         out.PrintIntList(Letters, RaceCount, true);
-        out.Printf("%sPriority %u\n", in, unsigned(Priority));
+        PrintUnsignedLine(out, in, "Priority", unsigned(Priority));
         if (MechaEmitDisabled)
-            out.Printf("%sMechaEmitDisabled\n", in);
-        out.Printf("%sFlakTargets %u\n", in, unsigned(FlakTargets));
+            PrintKeyLine(out, in, "MechaEmitDisabled");
+        PrintUnsignedLine(out, in, "FlakTargets", unsigned(FlakTargets));
         out.Printf("%sShieldState %u", in, unsigned(ShieldUp));
         Float(out, ShieldLevel);
         out.NewLine();
-        out.Printf("%sShieldCollapsed %u\n", in, unsigned(ShieldCollapsed));
-        out.Printf("%sLatestEngine 0x%08X\n", in, IdOf(reinterpret_cast<cScriptObject*>(LatestEngine)));
+        PrintUnsignedLine(out, in, "ShieldCollapsed", unsigned(ShieldCollapsed));
+        PrintIdLine(out, in, "LatestEngine", IdOf(reinterpret_cast<cScriptObject*>(LatestEngine)));
         FloatLine(out, in, "SpeedFactor", SpeedFactor);
         if (LongRangeDirSet) {
             VectorLine(out, in, "LongRangeDir", LongRangeDir);
@@ -274,8 +275,8 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
             Float(out, MicroJumpOuter);
             out.NewLine();
         }
-        out.Printf("%sGoRound %u\n", in, unsigned(GoRound));
-        out.Printf("%sDodgeEnabled %u\n", in, unsigned(DodgeEnabled));
+        PrintUnsignedLine(out, in, "GoRound", unsigned(GoRound));
+        PrintUnsignedLine(out, in, "DodgeEnabled", unsigned(DodgeEnabled));
         if (HForcedRotSet)
             VectorLine(out, in, "HForcedRot", HForcedRot);
         if (ForcedRotSet)
@@ -285,16 +286,16 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         FloatLine(out, in, "ShieldPointsRemain", ShieldPointsRemain);
         FloatLine(out, in, "DevPointsRemain", DevPointsRemain);
         if (StatisticsProcessed)
-            out.Printf("%sStatisticsProcessed\n", in);
+            PrintKeyLine(out, in, "StatisticsProcessed");
         if (LostShip >= 0)
-            out.Printf("%sLostShip %u\n", in, unsigned(LostShip));
+            PrintUnsignedLine(out, in, "LostShip", unsigned(LostShip));
         DoubleLine(out, in, "LastShot", LastShot);
-        out.Printf("%sTargeted %u\n", in, unsigned(Targeted));
-        out.Printf("%sTargetedBy 0x%08X\n", in, IdOf(TargetedBy));
+        PrintUnsignedLine(out, in, "Targeted", unsigned(Targeted));
+        PrintIdLine(out, in, "TargetedBy", IdOf(TargetedBy));
         DoubleListLine(out, in, "ShotByRaces", ShotByRaces, RaceCount);
         DoubleListLine(out, in, "ShotByUnits", ShotByUnits, AIUnitCount);
         if (FirstHitEventRequest)
-            out.Printf("%sFirstHitEventRequest\n", in);
+            PrintKeyLine(out, in, "FirstHitEventRequest");
         const struct {
             const char* Key;
             const uint8_t* Flags;
@@ -309,7 +310,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
             out.PrintIndexList(list.Flags, 0, uint32_t(list.Count), true);
         }
         if (Misidentify)
-            out.Printf("%sMisidentify\n", in);
+            PrintKeyLine(out, in, "Misidentify");
         FloatLine(out, in, "DetectBlindTime", DetectBlindTime);
         FloatLine(out, in, "IdentBlindTime", IdentBlindTime);
         FloatLine(out, in, "ScanBlindTime", ScanBlindTime);
@@ -324,17 +325,17 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
             if (Ghosts[r])
                 out.Printf("%sNavigPoint %u 0x%08X\n", in, unsigned(r), IdOf(Ghosts[r]));
         // Where the ship stands in its formation's arrangement (the formation's block names its members).
-        out.Printf("%sFormStartIndex %d\n", in, int(FormStartIndex));
+        PrintIntLine(out, in, "FormStartIndex", int(FormStartIndex));
         FloatLine(out, in, "FormTime", FormTime);
         // How far through its formation's gate the ship is (its gate follows from the formation, its
         // wormhole is opened again on the next step).
         if (JumpProgress != 0.0f)
             FloatLine(out, in, "JumpProgress", JumpProgress);
-        out.Printf("%sLeaderSpeed %u\n", in, unsigned(LeaderSpeed));
+        PrintUnsignedLine(out, in, "LeaderSpeed", unsigned(LeaderSpeed));
         FloatLine(out, in, "RepairDisabTime", RepairDisabTime);
         if (Selected)
-            out.Printf("%sSelected\n", in);
-        out.Printf("%sGUIPanelMode %u\n", in, unsigned(GUIPanelMode));
+            PrintKeyLine(out, in, "Selected");
+        PrintUnsignedLine(out, in, "GUIPanelMode", unsigned(GUIPanelMode));
         FloatLine(out, in, "TargetedTime", TargetedTime);
         FloatLine(out, in, "CommandoBattleTime", CommandoBattleTime);
         FloatLine(out, in, "CommandoScanTime", CommandoScanTime);
@@ -347,59 +348,59 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         if (PlayerCommand && PlayerCommandGroup)
             out.Printf("%sPlayerCommandGroup %u %u\n", in, unsigned(PlayerCommandGroup->RaceIndex),
                        unsigned(PlayerCommandGroup->GroupIndex));
-        out.Printf("%sPlayerCommandBehaviour %u\n", in, unsigned(PlayerCommandBehaviour));
+        PrintUnsignedLine(out, in, "PlayerCommandBehaviour", unsigned(PlayerCommandBehaviour));
     }
-    out.Printf("%sDelUShip %u\n", in, unsigned(DelUShip));
-    out.Printf("%sSquadronIndex %u\n", in, unsigned(SquadronIndex));
+    PrintUnsignedLine(out, in, "DelUShip", unsigned(DelUShip));
+    PrintUnsignedLine(out, in, "SquadronIndex", unsigned(SquadronIndex));
     // The ship's AI unit index: a loaded battle hands the indices out again in the order it builds the
     // ships, but the race AIs walk their units in index order and a ship's hits are kept by the
     // shooter's index, so the ship takes its own back. Written only for a unit, so that blocks without
     // it read as before.
     if (AIUnitIndex > 0)
-        out.Printf("%sAIUnitIndex %u\n", in, unsigned(AIUnitIndex));
+        PrintUnsignedLine(out, in, "AIUnitIndex", unsigned(AIUnitIndex));
     // STATE
     {
-        out.Printf("\n%sSTATE\n", in);
+        PrintBlockLine(out, in, "STATE");
         const std::string deeper = innerText + "\t";
         const char* d = deeper.c_str();
         FloatLine(out, d, "Damage", State.Damage);
-        out.Printf("%sCondition %u\n", d, unsigned(State.Condition));
-        out.Printf("%sDocking %u\n", d, unsigned(State.Docking));
+        PrintUnsignedLine(out, d, "Condition", unsigned(State.Condition));
+        PrintUnsignedLine(out, d, "Docking", unsigned(State.Docking));
         if (State.Docking) {
-            out.Printf("%sDockTarget 0x%08X\n", d, IdOf(State.DockTarget));
-            out.Printf("%sDockGuide %u\n", d, unsigned(State.DockGuide));
-            out.Printf("%sDockOpen %u\n", d, unsigned(State.DockOpen));
+            PrintIdLine(out, d, "DockTarget", IdOf(State.DockTarget));
+            PrintUnsignedLine(out, d, "DockGuide", unsigned(State.DockGuide));
+            PrintUnsignedLine(out, d, "DockOpen", unsigned(State.DockOpen));
         }
-        out.Printf("%sLaunching %u\n", d, unsigned(State.Launching));
-        out.Printf("%sDrifting %u\n", d, unsigned(State.Drifting));
-        out.Printf("%sFormed %u\n", d, unsigned(State.Formed));
+        PrintUnsignedLine(out, d, "Launching", unsigned(State.Launching));
+        PrintUnsignedLine(out, d, "Drifting", unsigned(State.Drifting));
+        PrintUnsignedLine(out, d, "Formed", unsigned(State.Formed));
         const std::string deepest = deeper + "\t";
         for (int32_t i = 0; i < State.ClosingCount && i < MaxClosingRules; ++i) {
             const ClosingRule& c = State.Closings[i];
             const char* e = deepest.c_str();
-            out.Printf("\n%sCLOSING\n", d);
-            out.Printf("%sMode %u\n", e, unsigned(c.Mode));
+            PrintBlockLine(out, d, "CLOSING");
+            PrintUnsignedLine(out, e, "Mode", unsigned(c.Mode));
             FloatLine(out, e, "Strength", c.Strength);
             if (c.Mode == 1 || c.Mode == 6) {
-                out.Printf("%sTerrCenter 0x%08X\n", e, IdOf(c.TerrCenter));
+                PrintIdLine(out, e, "TerrCenter", IdOf(c.TerrCenter));
                 FloatLine(out, e, "TerrMinRad", c.TerrMinRad);
                 FloatLine(out, e, "TerrMaxRad", c.TerrMaxRad);
             } else if (c.Mode == 5) {
                 VectorLine(out, e, "AbsPos", c.AbsPos);
             } else {
-                out.Printf("%sShip 0x%08X\n", e, IdOf(c.Ship));
-                out.Printf("%sRange %u\n", e, unsigned(c.Range));
+                PrintIdLine(out, e, "Ship", IdOf(c.Ship));
+                PrintUnsignedLine(out, e, "Range", unsigned(c.Range));
             }
-            out.Printf("%sEND\n", d);
+            PrintKeyLine(out, d, "END");
         }
-        out.Printf("%sRBehavCount %u\n", d, unsigned(State.RBehavCount));
+        PrintUnsignedLine(out, d, "RBehavCount", unsigned(State.RBehavCount));
         if (State.Maneuver)
-            out.Printf("%sManeuver %u\n", d, unsigned(State.Maneuver));
-        out.Printf("%sEND\n", in);
+            PrintUnsignedLine(out, d, "Maneuver", unsigned(State.Maneuver));
+        PrintKeyLine(out, in, "END");
     }
     // ERGSYS
     {
-        out.Printf("\n%sERGSYS\n", in);
+        PrintBlockLine(out, in, "ERGSYS");
         const std::string deeper = innerText + "\t";
         const char* d = deeper.c_str();
         FloatLine(out, d, "FullCap", Energy.FullCap);
@@ -411,7 +412,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         Float(out, Energy.ReserveTotal);
         Float(out, Energy.ReserveCapacity);
         out.NewLine();
-        out.Printf("%sEND\n", in);
+        PrintKeyLine(out, in, "END");
     }
     FlightPathLine(out, in, "AttPos", AttPos);
     MoverLine(out, in, "MvPos", MvPos);
@@ -427,16 +428,16 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     MoverLine(out, in, "MvRotOrg", MvRotOrg);
     MoverLine(out, in, "MvRotDev", MvRotDev);
     FloatLine(out, in, "RotOrgZ", RotOrgZ);
-    out.Printf("%sRBehav %u\n", in, unsigned(RBehav));
-    out.Printf("%sRBehShip 0x%08X\n", in, IdOf(RBehShip));
-    out.Printf("%sRBehRange %u\n", in, unsigned(RBehRange));
+    PrintUnsignedLine(out, in, "RBehav", unsigned(RBehav));
+    PrintIdLine(out, in, "RBehShip", IdOf(RBehShip));
+    PrintUnsignedLine(out, in, "RBehRange", unsigned(RBehRange));
     VectorLine(out, in, "RBehCenter", RBehCenter);
     FloatLine(out, in, "RBehTime", RBehTime);
     FloatLine(out, in, "FinalDur", FinalDur);
     FloatLine(out, in, "FinalTime", FinalTime);
     FloatLine(out, in, "ExplTime", ExplTime);
     if (KillCounted)
-        out.Printf("%sKillCounted\n", in);
+        PrintKeyLine(out, in, "KillCounted");
     // The motion and combat state of the frame steps, so that the battle goes on as it would have.
     out.Printf("%sMotion %u %u %u", in, unsigned(JinkPhase), unsigned(Hidden), unsigned(Destroyed));
     for (float f : {JinkTimer, ReleaseTimer, LongRangeProgress, Entrenchment, RepairCounter, Ionization, RecentDamage,
@@ -464,12 +465,12 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     }
     out.Printf(" ;\n");
     for (TDevice* d = Devices.First; d; d = d->Next) {
-        out.Printf("\n%sTDEVICE 0x%08X\n", in, d->ScriptId());
+        PrintBlockIdLine(out, in, "TDEVICE", d->ScriptId());
         const std::string deeper = innerText + "\t";
         d->WriteState(out, deeper.c_str());
-        out.Printf("%sEND\n", in);
+        PrintKeyLine(out, in, "END");
     }
-    out.Printf("%sEND\n", indent);
+    PrintKeyLine(out, indent, "END");
 }
 
 void TShip::Read(InFile& in)

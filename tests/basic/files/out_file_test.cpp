@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/files/key_lines.h"
 #include "basic/files/lzrw3a.h"
 #include "files_fixture.h"
 
@@ -455,6 +456,54 @@ TEST(OutFile, PrintfConvertsLineEndsWithinItsBuffers)
     f.Printf("%d\n", 12);
     ASSERT_TRUE(f.Close());
     EXPECT_EQ(written, "a12\r\n");
+}
+
+// The typed lines of saved sections write what Printf writes for their forms: plain keys, keys and
+// indents with line feeds or longer than a line made in place takes, texts cut at 1,024 bytes, the
+// limits of each value, and lines printed where the buffer has no room left for them in place.
+TEST(OutFile, TypedLinesWriteWhatTheirPrintfFormsWrite)
+{
+    const std::string key256(256, 'k'), key257(257, 'k'), long1100(1100, 'i');
+    const char* indents[] = {"", "\t\t", "a\nb", key256.c_str(), long1100.c_str()};
+    const char* keys[] = {"END", "", "Key\n", key256.c_str(), key257.c_str()};
+    const uint32_t values[] = {0u, 7u, 2147483648u, 4294967295u};
+    for (const size_t filled : {size_t(0), size_t(FileBufferSize) - 300}) {
+        const std::string filler(filled, 'F');
+        for (const char* indent : indents)
+            for (const char* key : keys)
+                for (const uint32_t value : values) {
+                    std::string typed, printed;
+                    OutFile a, b;
+                    ASSERT_TRUE(a.OpenMemory(&typed));
+                    ASSERT_TRUE(b.OpenMemory(&printed));
+                    for (OutFile* f : {&a, &b})
+                        f->Write(filler.data(), uint32_t(filler.size()));
+                    PrintKeyLine(a, indent, key);
+                    b.Printf("%s%s\n", indent, key);
+                    PrintBlockLine(a, indent, key);
+                    b.Printf("\n%s%s\n", indent, key);
+                    PrintUnsignedLine(a, indent, key, value);
+                    b.Printf("%s%s %u\n", indent, key, value);
+                    PrintIntLine(a, indent, key, int(value));
+                    b.Printf("%s%s %d\n", indent, key, int(value));
+                    PrintIdLine(a, indent, key, value);
+                    b.Printf("%s%s 0x%08X\n", indent, key, value);
+                    PrintBlockIdLine(a, indent, key, value);
+                    b.Printf("\n%s%s 0x%08X\n", indent, key, value);
+                    ASSERT_TRUE(a.Close());
+                    ASSERT_TRUE(b.Close());
+                    ASSERT_EQ(typed, printed) << std::strlen(indent) << "-byte indent, " << std::strlen(key)
+                                              << "-byte key, value " << value << ", after " << filled;
+                }
+    }
+    std::string written;
+    OutFile f;
+    ASSERT_TRUE(f.OpenMemory(&written));
+    PrintBlockIdLine(f, "\t", "TSHIP", 0xF0000019u);
+    PrintIntLine(f, "\t\t", "DelEvent", -1);
+    PrintKeyLine(f, "\t", "END");
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(written, "\r\n\tTSHIP 0xF0000019\r\n\t\tDelEvent -1\r\n\tEND\r\n");
 }
 
 TEST(OutFile, LongListsComeOutWholeInTheirOrder)
