@@ -14,132 +14,215 @@ namespace tsave {
 namespace {
 double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
-// " <value>" as printf's "%.<precision>G" writes it, made without printf: a battle's section holds
-// hundreds of thousands of numbers.
-void Number(OutFile& out, double value, int precision)
+// " <value>" as printf's "%.<precision>G" writes it (a value that is not finite as 0), at text (room for
+// 1 + GeneralTextSize bytes); returns the end. Most of a battle's numbers are 0.
+char* NumberText(char* text, double value, int precision)
 {
-    if (char* room = out.WriteRoom(1 + GeneralTextSize)) {
-        room[0] = ' ';
-        out.Wrote(uint32_t(FormatGeneral(room + 1, Finite(value), precision) - room));
-        return;
+    *text++ = ' ';
+    if (value == 0.0) {
+        if (std::signbit(value))
+            *text++ = '-';
+        *text++ = '0';
+        return text;
     }
-    char text[1 + GeneralTextSize];
-    text[0] = ' ';
-    out.Write(text, uint32_t(FormatGeneral(text + 1, Finite(value), precision) - text));
+    return FormatGeneral(text, Finite(value), precision);
 }
 
-// indent and key as Printf("%s%s") writes them, without the formatting (a line's start; text with an
-// LF goes through Printf, which writes it as CR LF).
-void Key(OutFile& out, const char* indent, const char* key)
-{
-    for (const char* text : {indent, key}) {
-        const size_t length = std::strlen(text);
-        if (std::memchr(text, '\n', length))
-            out.Printf("%s", text);
-        else
-            out.Write(text, uint32_t(length));
-    }
-}
+// A line of the section (or a run of values) made in place in the file's buffer, item by item, and
+// taken into the file when it ends or when its room runs short: a battle's section holds hundreds of
+// thousands of values. Without room in the buffer an item goes out through Write (or Printf) alone.
+class LineText {
+public:
+    explicit LineText(OutFile& out) : Out(out) { Reserve(); }
+    ~LineText() { Commit(); }
+    LineText(const LineText&) = delete;
+    LineText& operator=(const LineText&) = delete;
 
-// " <value>" as " %d" writes it.
-void Whole(OutFile& out, int64_t value)
-{
-    char text[24] = {' '};
-    out.Write(text, uint32_t(std::to_chars(text + 1, text + sizeof text, value).ptr - text));
-}
+    // indent and key as Printf("%s%s") writes them: text with a LF goes through Printf (which writes
+    // it as CR LF), and so does a long one.
+    void Key(const char* indent, const char* key)
+    {
+        for (const char* text : {indent, key}) {
+            if (Room(MaxPlain)) {
+                char* p = At;
+                const char* t = text;
+                for (char c; (c = *t) != 0 && c != '\n' && p != At + MaxPlain; ++t)
+                    *p++ = c;
+                if (!*t) {
+                    At = p;
+                    continue;
+                }
+            }
+            Commit();
+            const size_t length = std::strlen(text);
+            if (std::memchr(text, '\n', length))
+                Out.Printf("%s", text);
+            else
+                Out.Write(text, uint32_t(length));
+            Reserve();
+        }
+    }
+    // " <value>" with precision significant digits.
+    void Number(double value, int precision)
+    {
+        if (Room(1 + GeneralTextSize)) {
+            At = NumberText(At, value, precision);
+            return;
+        }
+        char text[1 + GeneralTextSize];
+        Put(text, size_t(NumberText(text, value, precision) - text));
+    }
+    void Float(float value) { Number(value, 9); }
+    void Vector(const Vec3& v)
+    {
+        Float(v.x);
+        Float(v.y);
+        Float(v.z);
+    }
+    // " <value>" as " %d" writes it.
+    void Whole(int64_t value)
+    {
+        char text[24] = {' '};
+        Put(text, size_t(std::to_chars(text + 1, text + sizeof text, value).ptr - text));
+    }
+    void LineEnd() { Put("\r\n", 2); }
+
+private:
+    static constexpr uint32_t Chunk = 1024;
+    static constexpr size_t MaxPlain = 256;  // an indent or key copied in place (longer ones are written alone)
+
+    bool Room(size_t n)
+    {
+        if (At && size_t(End - At) >= n)
+            return true;
+        Commit();
+        Reserve();
+        return At && size_t(End - At) >= n;
+    }
+    void Put(const char* text, size_t n)
+    {
+        if (Room(n)) {
+            std::memcpy(At, text, n);
+            At += n;
+            return;
+        }
+        Commit();
+        Out.Write(text, uint32_t(n));
+        Reserve();
+    }
+    void Reserve()
+    {
+        Start = At = Out.WriteRoom(Chunk);
+        End = At ? At + Chunk : nullptr;
+    }
+    void Commit()
+    {
+        if (At)
+            Out.Wrote(uint32_t(At - Start));
+        Start = At = End = nullptr;
+    }
+
+    OutFile& Out;
+    char* Start = nullptr;
+    char* At = nullptr;
+    char* End = nullptr;
+};
 
 }  // namespace
 
-void Float(OutFile& out, float value) { Number(out, value, 9); }
-void Double(OutFile& out, double value) { Number(out, value, 17); }
-void Vector(OutFile& out, const Vec3& v)
-{
-    Float(out, v.x);
-    Float(out, v.y);
-    Float(out, v.z);
-}
+void Float(OutFile& out, float value) { LineText(out).Float(value); }
+void Double(OutFile& out, double value) { LineText(out).Number(value, 17); }
+void Vector(OutFile& out, const Vec3& v) { LineText(out).Vector(v); }
 
 void FloatLine(OutFile& out, const char* indent, const char* key, float value)
 {
-    Key(out, indent, key);
-    Float(out, value);
-    out.NewLine();
+    LineText line(out);
+    line.Key(indent, key);
+    line.Float(value);
+    line.LineEnd();
 }
 
 void DoubleLine(OutFile& out, const char* indent, const char* key, double value)
 {
-    Key(out, indent, key);
-    Double(out, value);
-    out.NewLine();
+    LineText line(out);
+    line.Key(indent, key);
+    line.Number(value, 17);
+    line.LineEnd();
 }
 
 void VectorLine(OutFile& out, const char* indent, const char* key, const Vec3& v)
 {
-    Key(out, indent, key);
-    Vector(out, v);
-    out.NewLine();
+    LineText line(out);
+    line.Key(indent, key);
+    line.Vector(v);
+    line.LineEnd();
 }
 
 void FloatListLine(OutFile& out, const char* indent, const char* key, const float* values, int count)
 {
-    Key(out, indent, key);
+    LineText line(out);
+    line.Key(indent, key);
     for (int i = 0; i < count; ++i)
-        Float(out, values[i]);
-    out.NewLine();
+        line.Float(values[i]);
+    line.LineEnd();
 }
 
 void DoubleListLine(OutFile& out, const char* indent, const char* key, const double* values, int count)
 {
-    Key(out, indent, key);
+    LineText line(out);
+    line.Key(indent, key);
     for (int i = 0; i < count; ++i)
-        Double(out, values[i]);
-    out.NewLine();
+        line.Number(values[i], 17);
+    line.LineEnd();
 }
 
 void MatrixLine(OutFile& out, const char* indent, const char* key, const Matrix& m)
 {
-    Key(out, indent, key);
+    LineText line(out);
+    line.Key(indent, key);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            Float(out, m.m[r][c]);
-    out.NewLine();
+            line.Float(m.m[r][c]);
+    line.LineEnd();
 }
 
 void MoverLine(OutFile& out, const char* indent, const char* key, const SmoothMover& mover)
 {
-    Key(out, indent, key);
+    LineText line(out);
+    line.Key(indent, key);
     for (unsigned flag : {unsigned(mover.Linear), unsigned(mover.Moving), unsigned(mover.WrapAngles)})
-        Whole(out, flag);
-    Float(out, mover.Accel);
-    Float(out, mover.EaseExponent);
+        line.Whole(flag);
+    line.Float(mover.Accel);
+    line.Float(mover.EaseExponent);
     for (const Vec3* v :
          {&mover.StartPos, &mover.StartVel, &mover.StartAcc, &mover.TargetPos, &mover.TargetVel, &mover.TargetAcc})
-        Vector(out, *v);
-    Float(out, mover.Duration);
-    Float(out, mover.Time);
-    Vector(out, mover.Pos);
-    Vector(out, mover.Vel);
-    Vector(out, mover.Acc);
-    out.NewLine();
+        line.Vector(*v);
+    line.Float(mover.Duration);
+    line.Float(mover.Time);
+    line.Vector(mover.Pos);
+    line.Vector(mover.Vel);
+    line.Vector(mover.Acc);
+    line.LineEnd();
 }
 
 void FlightPathLine(OutFile& out, const char* indent, const char* key, const FlightPath& path)
 {
-    Key(out, indent, key);
-    Whole(out, int(path.Count));
+    LineText line(out);
+    line.Key(indent, key);
+    line.Whole(int(path.Count));
     for (int i = 0; i < path.Count && i < FlightPath::MaxPoints; ++i) {
         const FlightPath::PathPoint& p = path.Points[i];
-        Whole(out, unsigned(p.Active));
-        Whole(out, unsigned(p.Repel));
-        Vector(out, p.Point);
+        line.Whole(unsigned(p.Active));
+        line.Whole(unsigned(p.Repel));
+        line.Vector(p.Point);
         for (float f : {p.Limit, p.Near, p.Far, p.Weight, p.Swirl})
-            Float(out, f);
+            line.Float(f);
     }
-    Vector(out, path.BaseVelocity);
-    Float(out, path.Speed);
-    Vector(out, path.Position);
-    Vector(out, path.Velocity);
-    out.NewLine();
+    line.Vector(path.BaseVelocity);
+    line.Float(path.Speed);
+    line.Vector(path.Position);
+    line.Vector(path.Velocity);
+    line.LineEnd();
 }
 
 double ReadDouble(InFile& in) { return in.ReadDouble(); }
