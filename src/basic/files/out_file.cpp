@@ -800,6 +800,12 @@ public:
     // value, then a blank ("%d " / "%u ").
     void Decimal(int64_t value)
     {
+        if (value >= 0 && value < 10 && Used + 2 <= sizeof Text) {
+            // Most items are single digits (flags, races, zeros of empty tables).
+            Text[Used++] = char('0' + value);
+            Text[Used++] = ' ';
+            return;
+        }
         char digits[24];
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits - 1, value);
         *r.ptr = ' ';
