@@ -117,10 +117,13 @@ bool Scaled(uint64_t m, int e, int k, uint64_t& whole, Rest& rest)
         numerator = U128(m) * Power.Five[k];
         e += k;
     } else {
-        if (-k > MaxPow10)
+        // m * 2^(e + k) / 5^-k: the twos of 10^-k come off the value's exponent, which leaves room for
+        // the largest floats (m << e alone takes 128 bits at 3.4E+38).
+        if (-k > MaxPow5)
             return false;
         numerator = m;
-        divisor = Power.Ten[-k];
+        divisor = Power.Five[-k];
+        e += k;
     }
     int shift = 0;  // numerator / (divisor * 2^shift)
     if (e > 0) {
@@ -132,25 +135,24 @@ bool Scaled(uint64_t m, int e, int k, uint64_t& whole, Rest& rest)
     }
     if (shift > 127)
         return false;
-    U128 quotient, remainder, halfDivisor;
+    U128 quotient, remainder, other;  // other: the divisor less the remainder
     if (divisor == 1) {
         quotient = numerator >> shift;
         remainder = numerator - (quotient << shift);
-        halfDivisor = shift ? U128(1) << (shift - 1) : 0;
+        other = shift ? (U128(1) << shift) - remainder : 0;
     } else {
         if (shift > 0 && (divisor >> (127 - shift)) != 0)
             return false;
         divisor <<= shift;
         quotient = numerator / divisor;
         remainder = numerator - quotient * divisor;
-        // 2 * remainder against the divisor, without overflow: the divisor is a power of ten times a
-        // power of two, even unless it is 1 (which leaves no remainder).
-        halfDivisor = divisor >> 1;
+        other = divisor - remainder;
     }
     if (quotient > U128(UINT64_MAX))
         return false;
     whole = uint64_t(quotient);
-    rest = remainder == 0 ? Exact : remainder < halfDivisor ? BelowHalf : remainder == halfDivisor ? Half : AboveHalf;
+    // 2 * remainder against the divisor, without overflow: the remainder against the rest of the divisor.
+    rest = remainder == 0 ? Exact : remainder < other ? BelowHalf : remainder == other ? Half : AboveHalf;
     return true;
 }
 
