@@ -166,6 +166,9 @@ template <int Precision> int SignificantDigits(uint64_t digits, uint64_t (&words
     uint64_t raw[3] = {0, 0, 0};
     if constexpr (Precision <= 8) {
         raw[0] = EightDigits(uint32_t(digits * Pow10(8 - Precision)));
+    } else if constexpr (Precision == 9) {
+        raw[0] = EightDigits(uint32_t(digits / 10));
+        raw[1] = digits % 10;  // the ninth digit, alone in its word
     } else if constexpr (Precision <= 16) {
         constexpr uint64_t split = Pow10(Precision - 8);
         raw[0] = EightDigits(uint32_t(digits / split));
@@ -178,12 +181,14 @@ template <int Precision> int SignificantDigits(uint64_t digits, uint64_t (&words
         raw[1] = EightDigits(uint32_t(tail / 10));
         raw[2] = EightDigits(uint32_t((tail % 10) * Pow10(7)));
     }
-    int count = 0;
-    for (int i = 0; i < 3; ++i) {
+    // The last word with a digit other than 0 ends the count (the first digit is never 0).
+    constexpr int used = (Precision + 7) / 8;
+    int count = 8 - __builtin_clzll(raw[0]) / 8;
+    for (int i = 1; i < used; ++i)
         if (raw[i])
             count = 8 * i + 8 - __builtin_clzll(raw[i]) / 8;
+    for (int i = 0; i < 3; ++i)
         words[i] = raw[i] + AsciiZeros;
-    }
     words[3] = AsciiZeros;
     return count;
 }
@@ -265,33 +270,40 @@ char* FormatGeneral(char* text, double value, int precision)
     const int log2 = e + 63 - __builtin_clzll(m);
     int x = log2 >= 0 ? int((uint64_t(log2) * 78913) >> 18) : -int((uint64_t(-log2) * 78913 + 262143) >> 18);
     const int k = precision - 1 - x;
+    const uint64_t low = uint64_t(Power.Ten[precision - 1]), high = uint64_t(Power.Ten[precision]);
     uint64_t digits = 0;
-    Rest rest = Exact;
-    if (k >= 0 && k <= MaxExactTen && 64 - __builtin_clzll(m) + Pow5Bits(k) <= 53) {
+    if (k >= 1 && k <= MaxExactTen && 64 - __builtin_clzll(m) + Pow5Bits(k) <= 53) {
         // m * 5^k fits a double's 53 bits: the product of the value and 10^k (both exact doubles) is
         // exact, and so is its part below 1. Most values come from floats (24 bits) at a precision of
-        // nine digits or fewer and take this way, without the 128-bit arithmetic.
-        const double scaled = magnitude * TenAsDouble[k];
+        // nine digits or fewer and take this way, without the 128-bit arithmetic. Scaled one power
+        // less when the estimate was one below (the product is exact then too).
+        double scaled = magnitude * TenAsDouble[k];
+        if (scaled >= TenAsDouble[precision]) {
+            scaled = magnitude * TenAsDouble[k - 1];
+            ++x;
+        }
         digits = uint64_t(scaled);
         const double part = scaled - double(digits);
-        rest = part == 0.0 ? Exact : part < 0.5 ? BelowHalf : part == 0.5 ? Half : AboveHalf;
-    } else if (!Scaled(m, e, k, digits, rest)) {
-        return Fallback(text, value, precision);
+        // To nearest, a tie to the even neighbour; without branches (the part is as good as random).
+        digits += uint64_t(part > 0.5) | (uint64_t(part == 0.5) & digits);
+    } else {
+        Rest rest = Exact;
+        if (!Scaled(m, e, k, digits, rest))
+            return Fallback(text, value, precision);
+        if (digits >= high) {
+            const uint64_t last = digits % 10;
+            digits /= 10;
+            ++x;
+            rest = last == 0   ? (rest == Exact ? Exact : BelowHalf)
+                   : last < 5  ? BelowHalf
+                   : last == 5 ? (rest == Exact ? Half : AboveHalf)
+                               : AboveHalf;
+        }
+        if (digits < low || digits >= high)
+            return Fallback(text, value, precision);  // not reached: the estimate is never above
+        if (rest == AboveHalf || (rest == Half && (digits & 1)))
+            ++digits;
     }
-    const uint64_t low = uint64_t(Power.Ten[precision - 1]), high = uint64_t(Power.Ten[precision]);
-    if (digits >= high) {
-        const uint64_t last = digits % 10;
-        digits /= 10;
-        ++x;
-        rest = last == 0   ? (rest == Exact ? Exact : BelowHalf)
-               : last < 5  ? BelowHalf
-               : last == 5 ? (rest == Exact ? Half : AboveHalf)
-                           : AboveHalf;
-    }
-    if (digits < low || digits >= high)
-        return Fallback(text, value, precision);  // not reached: the estimate is never above
-    if (rest == AboveHalf || (rest == Half && (digits & 1)))
-        ++digits;
     if (digits == high) {
         digits = low;
         ++x;
