@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "basic/files/number_text.h"
 #include "engine/scene/flight_path.h"
@@ -26,6 +27,24 @@ char* NumberText(char* text, double value, int precision)
         return text;
     }
     return FormatGeneral(text, Finite(value), precision);
+}
+
+// The texts of floats written lately, by their bits (a direct-mapped table of this thread's): a battle
+// writes the same values many times over (every ship of a class has the same docking guides, most
+// timers and factors share a few values), and copying a text costs a fraction of converting the value.
+struct FloatText {
+    uint32_t Bits;
+    uint32_t Length;  // 0: an empty entry
+    char Text[24];  // the first 16 bytes are copied; "%.9G" of a float takes at most 15
+};
+constexpr int FloatTextBits = 11;
+
+FloatText* FloatTexts()
+{
+    thread_local std::unique_ptr<FloatText[]> texts;
+    if (!texts)
+        texts.reset(new FloatText[size_t(1) << FloatTextBits]());
+    return texts.get();
 }
 
 // A line of the section (or a run of values) made in place in the file's buffer, item by item, and
@@ -72,7 +91,27 @@ public:
         char text[1 + GeneralTextSize];
         Put(text, size_t(NumberText(text, value, precision) - text));
     }
-    void Float(float value) { Number(value, 9); }
+    void Float(float value)
+    {
+        if (value == 0.0f || !Room(1 + GeneralTextSize)) {
+            Number(value, 9);
+            return;
+        }
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        FloatText& known = FloatTexts()[(bits * 2654435761u) >> (32 - FloatTextBits)];
+        *At = ' ';
+        if (known.Length && known.Bits == bits) {
+            std::memcpy(At + 1, known.Text, 16);
+            At += 1 + known.Length;
+            return;
+        }
+        char* end = NumberText(At, value, 9);
+        known.Bits = bits;
+        known.Length = uint32_t(end - At - 1);
+        std::memcpy(known.Text, At + 1, 16);
+        At = end;
+    }
     void Vector(const Vec3& v)
     {
         Float(v.x);

@@ -2,10 +2,12 @@
 // read back to the very same value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -62,4 +64,63 @@ TEST(SaveValues, NumbersAreWrittenAsPrintfWritesThemAndReadBackExactly)
         EXPECT_EQ(back, std::isfinite(float(v)) ? float(v) : 0.0f) << v;
         EXPECT_EQ(tsave::ReadDouble(f), v) << v;
     }
+}
+
+// Lines of values made in place: the same floats written again and again (their texts then come from
+// the writer's table of recent values, many of them sharing its slots), lines longer than the room a
+// line takes at once, and keys or indents with a line feed or longer than a line makes in place, all
+// as Printf and printf's "%.9G" / "%.17G" write them.
+TEST(SaveValues, LinesOfRepeatedValuesAreWrittenAsPrintfWritesThem)
+{
+    std::vector<float> floats;
+    uint32_t x = 2026;
+    for (int i = 0; i < 6000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        floats.push_back(float(std::ldexp(double(x) / 4294967296.0 - 0.5, int(x % 90) - 45)));
+    }
+    floats.insert(floats.end(), {0.0f, -0.0f, 1.0f, -1.5f, FLT_MIN, FLT_MAX, -FLT_MAX, 1e-45f, 16777216.0f, 0.1f});
+    const double doubles[] = {0.0, -0.0, 105.00000026077032, 1e300, -5e-324, 0.1};
+    const std::string longKey(300, 'k');
+    const char* indents[] = {"\t\t", "", "\ta\nb"};
+    const char* keys[] = {"Inner", longKey.c_str(), "Two\nLines"};
+
+    std::string written, expected;
+    OutFile out;
+    ASSERT_TRUE(out.OpenMemory(&written));
+    auto printed = [](double value, int precision) {
+        char text[64];
+        std::snprintf(text, sizeof text, " %.*G", precision, value);
+        return std::string(text);
+    };
+    auto keyText = [](const char* indent, const char* key) {
+        std::string text = std::string(indent) + key;
+        std::string widened;
+        for (char c : text)
+            widened += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return widened;
+    };
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i + 3 <= floats.size(); i += 3) {
+            const char* indent = indents[(i / 3) % 3];
+            const char* key = keys[(i / 9) % 3];
+            tsave::VectorLine(out, indent, key, Vec3{floats[i], floats[i + 1], floats[i + 2]});
+            expected += keyText(indent, key) + printed(floats[i], 9) + printed(floats[i + 1], 9) +
+                        printed(floats[i + 2], 9) + "\r\n";
+        }
+    // A line of 1,000 floats and one of doubles, each longer than a line's room in the buffer.
+    tsave::FloatListLine(out, "\t", "SurpriseTime", floats.data(), 1000);
+    expected += "\tSurpriseTime";
+    for (int i = 0; i < 1000; ++i)
+        expected += printed(floats[size_t(i)], 9);
+    expected += "\r\n";
+    tsave::DoubleListLine(out, "\t", "ShotByRaces", doubles, int(std::size(doubles)));
+    expected += "\tShotByRaces";
+    for (double d : doubles)
+        expected += printed(d, 17);
+    expected += "\r\n";
+    ASSERT_TRUE(out.Close());
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "first difference at byte "
+                                     << std::mismatch(written.begin(), written.end(), expected.begin()).first -
+                                            written.begin();
 }
