@@ -456,14 +456,15 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     FloatListLine(out, "", "", FacingDefense, 4);
     // Which devices are switched on, by their place in the device list (the universe's copy of the
     // switch is set again when the battle is built).
-    out.Printf("%sActiveDevices", in);
     {
+        std::vector<int32_t> active;
         int32_t position = 0;
         for (TDevice* d = Devices.First; d; d = d->Next, ++position)
             if (d->IsActive())
-                out.Printf(" %d", int(position));
+                active.push_back(position);
+        out.Printf("%sActiveDevices ", in);
+        out.PrintIntList(active.data(), uint32_t(active.size()), true);
     }
-    out.Printf(" ;\n");
     for (TDevice* d = Devices.First; d; d = d->Next) {
         PrintBlockIdLine(out, in, "TDEVICE", d->ScriptId());
         const std::string deeper = innerText + "\t";
