@@ -48,6 +48,17 @@ uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; 
 // without the code page's tables.
 bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
 
+// The state of a ship reads fields all over its large object, each line a wait of its own when it is
+// not at hand: the next ship's object is fetched while this one is written (hints only).
+void FetchAhead(const TShip* ship)
+{
+    if (!ship)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(ship);
+    for (size_t at = 0; at < sizeof(TShip); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
 void WriteBlocks(TScene& scene, OutFile& out, const char* indent, SceneSaveStep step)
 {
     for (const SceneSaveBlock& b : Blocks())
@@ -284,8 +295,10 @@ void TScene::Write(OutFile& out, const char* indent)
         FloatLine(out, in, "MotionFactor", MotionFactor);
     WriteBlocks(*this, out, in, SceneSaveStep::Groups);
     for (ShipList* list : {&ActiveShips, &ParkedShips})
-        for (TShip* s = list->First; s; s = s->ListNext)
+        for (TShip* s = list->First; s; s = s->ListNext) {
+            FetchAhead(s->ListNext);
             s->WriteSaveState(out, in);
+        }
     for (void* item : PtrItems{Gates})
         if (rebuilt(static_cast<TGate*>(item)))
             static_cast<TGate*>(item)->WriteBare(out, in);
