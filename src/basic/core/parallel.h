@@ -1,0 +1,21 @@
+#pragma once
+// A small pool of worker threads for splitting one large piece of work into jobs (compressing or
+// decompressing the blocks of a large file). The threads are made at the first use and kept; there
+// are as many runners as processors this process may run on, the calling thread being one of them,
+// so with one processor every job runs on the caller. Any thread may run jobs, several at once (each
+// call waits only for its own jobs), and a job may itself run jobs.
+#include <cstdint>
+#include <functional>
+
+namespace parallel {
+
+// The threads that run a call's jobs: the pool's workers and the caller (at least 1).
+uint32_t Runners();
+
+// Runs job(0) .. job(count - 1), each once, on the pool's workers and the calling thread, and returns
+// when all have ended. The order in which they run is not fixed. An exception thrown by a job is
+// thrown again from here (the first one, when several throw) once the jobs begun have ended; jobs not
+// yet begun may then be left out.
+void Run(uint32_t count, const std::function<void(uint32_t)>& job);
+
+}  // namespace parallel

@@ -1,0 +1,112 @@
+// The worker pool: every job runs once before the call returns, jobs run at the same time when the
+// process may use several processors (else all on the caller), calls from several threads and from
+// within jobs, and a job's exception.
+#include "basic/core/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(Parallel, EveryJobRunsOnceBeforeTheCallReturns)
+{
+    ASSERT_GE(parallel::Runners(), 1u);
+    for (uint32_t count : {0u, 1u, 2u, parallel::Runners(), 3 * parallel::Runners() + 1, 200u}) {
+        SCOPED_TRACE(count);
+        std::vector<std::atomic<int>> runs(count);
+        std::atomic<int> ended{0};
+        std::mutex lock;
+        std::set<std::thread::id> runners;
+        parallel::Run(count, [&](uint32_t i) {
+            // Some jobs take a while: a call that returned early would find them not yet ended.
+            if (i % 3 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++runs[i];
+            ++ended;
+            std::lock_guard<std::mutex> hold(lock);
+            runners.insert(std::this_thread::get_id());
+        });
+        EXPECT_EQ(ended.load(), int(count));
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << "job " << i;
+        EXPECT_LE(runners.size(), parallel::Runners());
+        if (parallel::Runners() == 1 && count > 0) {
+            EXPECT_EQ(runners, std::set<std::thread::id>{std::this_thread::get_id()}) << "all on the caller";
+        }
+    }
+}
+
+TEST(Parallel, JobsRunAtTheSameTimeWhenThereAreSeveralProcessors)
+{
+    if (parallel::Runners() < 2)
+        GTEST_SKIP() << "this process may run on one processor only";
+    // Each job waits for the other to begin: run one after the other, the first would wait in vain.
+    std::atomic<int> begun{0};
+    std::atomic<int> metTheOther{0};
+    parallel::Run(2, [&](uint32_t) {
+        ++begun;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (begun.load() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (begun.load() == 2)
+            ++metTheOther;
+    });
+    EXPECT_EQ(metTheOther.load(), 2);
+}
+
+// Several threads run jobs at once, and every job runs jobs of its own: each call's results are its own.
+TEST(Parallel, CallsFromSeveralThreadsAndFromWithinJobs)
+{
+    constexpr int Threads = 4, Calls = 20;
+    constexpr uint32_t Outer = 16, Inner = 5;
+    std::vector<int> wrongSums(Threads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int call = 0; call < Calls; ++call) {
+                std::vector<uint64_t> sums(Outer, 0);
+                parallel::Run(Outer, [&](uint32_t i) {
+                    std::vector<uint64_t> parts(Inner, 0);
+                    parallel::Run(Inner, [&](uint32_t k) { parts[k] = uint64_t(t + 1) * 1000 + i * Inner + k; });
+                    for (uint64_t p : parts)
+                        sums[i] += p;
+                });
+                for (uint32_t i = 0; i < Outer; ++i) {
+                    uint64_t want = 0;
+                    for (uint32_t k = 0; k < Inner; ++k)
+                        want += uint64_t(t + 1) * 1000 + i * Inner + k;
+                    if (sums[i] != want)
+                        ++wrongSums[t];
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < Threads; ++t)
+        EXPECT_EQ(wrongSums[t], 0) << "thread " << t;
+}
+
+TEST(Parallel, AJobsExceptionIsThrownFromTheCallAndThePoolGoesOn)
+{
+    std::atomic<int> ran{0};
+    EXPECT_THROW(parallel::Run(8,
+                               [&](uint32_t i) {
+                                   ++ran;
+                                   if (i == 3)
+                                       throw std::runtime_error("job 3 failed");
+                               }),
+                 std::runtime_error);
+    EXPECT_GE(ran.load(), 1);
+    std::atomic<int> after{0};
+    parallel::Run(8, [&](uint32_t) { ++after; });
+    EXPECT_EQ(after.load(), 8);
+}
+
+}  // namespace
