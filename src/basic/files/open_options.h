@@ -25,7 +25,7 @@ struct FileReadOptions {
 // OutFile::OpenWrite.
 struct FileWriteOptions {
     bool Scrambled = false;  // needs a title, which is written first
-    bool Compressed = false;  // one compressed block, written at Close
+    bool Compressed = false;  // compressed blocks, written at Close (or by OutFile::WriteCompressed)
     bool Append = false;  // the existing file (or a new one) is extended
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "basic/core/little_endian.h"
+#include "basic/core/parallel.h"
 #include "basic/files/in_file.h"
 #include "basic/files/lzrw3a.h"
 #include "basic/files/number_text.h"
@@ -178,25 +179,32 @@ uint32_t OutFile::ReadRaw(void* destination, uint32_t count)
 
 bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
 {
+    // Every block's header and compressed bytes are read and checked first; then the blocks are
+    // unscrambled and decompressed at once, each straight into its place in the file's buffer, which
+    // is not zero-filled first (the decompression writes every byte of it). The compressed bytes go
+    // through a scratch buffer kept for the next file of this thread, so large files do not fault in
+    // fresh pages twice.
+    struct Block {
+        uint32_t Packed;  // where its compressed bytes start in the scratch buffer (and in the key stream)
+        uint32_t PackedSize;
+        uint32_t Start;  // where its content starts in the file
+        uint32_t Size;
+    };
+    thread_local Bytes packed;
+    thread_local uint32_t packedCapacity = 0;
+    std::vector<Block> blocks;
     // The stored size of the file: a block can claim no more compressed bytes than remain in it.
     const uint64_t fileSize = Size;
     uint64_t consumed = 0;
-    // The blocks decompress straight into the file's buffer, which is not zero-filled first (the
-    // decompression writes every byte of it); the compressed bytes go through a scratch buffer kept
-    // for the next file of this thread, so large files do not fault in fresh pages twice.
-    thread_local Bytes packed;
-    thread_local uint32_t packedCapacity = 0;
     uint32_t total = 0;
-    Capacity = 0;
-    uint32_t keyPosition = 0;  // the key stream runs over the compressed bytes of all blocks
-    uint32_t blocks = 0;
+    uint32_t packedTotal = 0;  // the key stream runs over the compressed bytes of all blocks
     bool ok = true;
     for (;;) {
-        if (blockLimit && blocks >= blockLimit)
+        if (blockLimit && blocks.size() >= blockLimit)
             break;
         uint8_t header[12];
         uint32_t got = ReadRaw(header, sizeof header);
-        if (got == 0 && blocks > 0)
+        if (got == 0 && !blocks.empty())
             break;  // the end of the file after a whole block
         if (got != sizeof header || LoadLe32(header) != CompressedBlockMagic) {
             ok = false;
@@ -213,46 +221,66 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
             ok = false;
             break;
         }
-        if (csize > packedCapacity) {
-            packed.reset(AllocateBytes(csize));
-            packedCapacity = csize;
+        // The compressed bytes of all blocks lie one after another (within the file's size, checked
+        // above), in room for the whole file unless only some blocks are read: growing it step by step
+        // would fault in fresh pages at every step.
+        if (uint64_t(packedTotal) + csize > packedCapacity) {
+            const uint32_t grownSize =
+                uint32_t(blockLimit ? std::min<uint64_t>(std::max<uint64_t>(uint64_t(packedTotal) + csize,
+                                                                            uint64_t(packedCapacity) * 2),
+                                                         fileSize)
+                                    : fileSize);
+            Bytes grown(AllocateBytes(grownSize));
+            if (packedTotal)
+                std::memcpy(grown.get(), packed.get(), packedTotal);
+            packed = std::move(grown);
+            packedCapacity = grownSize;
         }
-        if (ReadRaw(packed.get(), csize) != csize) {
+        if (ReadRaw(packed.get() + packedTotal, csize) != csize) {
             ok = false;
             break;
         }
         consumed += csize;
-        if (Scrambled)
-            for (uint32_t i = 0; i < csize; ++i)
-                packed.get()[i] ^= ScrambleKeyAt(keyPosition + i);
-        keyPosition += csize;
-        if (blocks == 0 && !Buffer && SpareBuffer && uint64_t(usize) <= uint64_t(SpareCapacity)) {
+        blocks.push_back({packedTotal, csize, total, usize});
+        packedTotal += csize;
+        total += usize;
+    }
+    if (ok) {
+        // The buffer holds the content and one byte more (a taker's terminating zero).
+        const uint64_t wanted = uint64_t(total) + 1;
+        if (SpareBuffer && wanted <= uint64_t(SpareCapacity)) {
             // The buffer of the last compressed file closed on this thread, whose pages are present
             // already: faulting in fresh pages for a file of some megabytes costs more than its
             // decompression.
             Capacity = SpareCapacity;
             Buffer = SpareBuffer.release();
             SpareCapacity = 0;
+        } else {
+            Buffer = AllocateBytes(size_t(wanted));
+            Capacity = int32_t(wanted);
         }
-        if (uint64_t(total) + usize > uint64_t(Capacity)) {
-            // Most files are one block: the buffer gets its exact size; later blocks grow it.
-            const uint64_t wanted =
-                blocks == 0 ? usize : std::max<uint64_t>(uint64_t(total) + usize, uint64_t(Capacity) * 2);
-            const size_t grownSize = size_t(std::min<uint64_t>(wanted, MaxCompressedFileSize));
-            uint8_t* grown = AllocateBytes(grownSize);
-            if (total)
-                std::memcpy(grown, Buffer, total);
-            FreeBytes(Buffer);
-            Buffer = grown;
-            Capacity = int32_t(grownSize);
-        }
-        uint32_t produced = usize;
-        if (!Lzrw3a(Lzrw3aDecompress, packed.get(), csize, Buffer + total, produced) || produced != usize) {
-            ok = false;
-            break;
-        }
-        total += usize;
-        ++blocks;
+        Buffer[total] = 0;
+        std::atomic<bool> allDecompressed{true};
+        // (The scratch buffer is this thread's: the jobs are given its address, not its name.)
+        uint8_t* const packedBytes = packed.get();
+        const auto decompress = [&](uint32_t i) {
+            const Block& block = blocks[i];
+            uint8_t* bytes = packedBytes + block.Packed;
+            if (Scrambled)
+                for (uint32_t k = 0; k < block.PackedSize; ++k)
+                    bytes[k] ^= ScrambleKeyAt(block.Packed + k);
+            uint32_t produced = block.Size;
+            if (!Lzrw3a(Lzrw3aDecompress, bytes, block.PackedSize, Buffer + block.Start, produced) ||
+                produced != block.Size)
+                allDecompressed = false;
+        };
+        // Small files are decompressed on this thread: handing them out would cost more than it saves.
+        if (blocks.size() > 1 && total > CompressedChunkSize)
+            parallel::Run(uint32_t(blocks.size()), decompress);
+        else
+            for (uint32_t i = 0; i < blocks.size(); ++i)
+                decompress(i);
+        ok = allDecompressed;
     }
     // A very large scratch buffer is not kept beyond this file.
     if (packedCapacity > (64u << 20)) {
@@ -261,15 +289,33 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
     }
     if (!ok)
         return false;
-    if (!Buffer) {
-        Buffer = AllocateBytes(1);
-        Capacity = 1;
-    }
-    Capacity = std::max<int32_t>(Capacity, 1);
     Size = total;
     Valid = int32_t(total);
     Cursor = 0;
     return true;
+}
+
+uint8_t* OutFile::TakeBuffer(size_t& capacity)
+{
+    capacity = 0;
+    if (!Open || Writing || !Compressed || !Buffer)
+        return nullptr;
+    uint8_t* bytes = Buffer;
+    capacity = size_t(Capacity);
+    Buffer = nullptr;
+    Capacity = Valid = Cursor = 0;
+    Size = Position = 0;
+    return bytes;
+}
+
+void ReturnFileBuffer(uint8_t* bytes, size_t capacity)
+{
+    if (bytes && capacity <= size_t(SpareLimit) && capacity > size_t(SpareCapacity)) {
+        SpareBuffer.reset(bytes);
+        SpareCapacity = int32_t(capacity);
+    } else {
+        FreeBytes(bytes);
+    }
 }
 
 namespace {
@@ -382,25 +428,44 @@ bool OutFile::WriteCompressed()
 {
     if (!Open || !Writing || !Compressed)
         return false;
+    // What the file holds goes out as one block, or, beyond CompressedChunkSize, as blocks of about
+    // equal size, compressed at once on the worker pool. Each block is what compressing its part alone
+    // gives, whatever the number of threads.
     const uint32_t length = uint32_t(Cursor);
-    const uint64_t room = uint64_t(length) + Lzrw3aCompressSlack;
+    const uint32_t parts = length > CompressedChunkSize ? (length - 1) / CompressedChunkSize + 1 : 1;
+    const uint32_t partLength = parts > 1 ? (length - 1) / parts + 1 : length;
+    // Every part is compressed into a room of its own: its length and the compressor's slack.
+    const uint64_t room = uint64_t(length) + uint64_t(parts) * Lzrw3aCompressSlack;
     if (room > PackedCapacity) {
         PackedScratch.reset(AllocateBytes(size_t(room)));
         PackedCapacity = uint32_t(room);
     }
     uint8_t* const packed = PackedScratch.get();
-    uint32_t csize = 0;
-    Lzrw3a(Lzrw3aCompress, Buffer, length, packed, csize);
-    if (Scrambled)
-        for (uint32_t i = 0; i < csize; ++i)
-            packed[i] ^= ScrambleKeyAt(BlockKeyPosition + i);
-    BlockKeyPosition += csize;
-    uint8_t header[12];
-    StoreLe32(header, CompressedBlockMagic);
-    StoreLe32(header + 4, length);
-    StoreLe32(header + 8, csize);
-    bool ok = Handle && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
-              std::fwrite(packed, 1, csize, Handle) == csize;
+    std::vector<uint32_t> packedSizes(parts);
+    const auto packedAt = [&](uint32_t part) { return packed + size_t(part) * (partLength + Lzrw3aCompressSlack); };
+    const auto compress = [&](uint32_t part) {
+        const uint32_t from = part * partLength;
+        Lzrw3a(Lzrw3aCompress, Buffer + from, std::min(partLength, length - from), packedAt(part), packedSizes[part]);
+    };
+    if (parts > 1)
+        parallel::Run(parts, compress);
+    else
+        compress(0);
+    bool ok = Handle != nullptr;
+    for (uint32_t part = 0; part < parts && ok; ++part) {
+        uint8_t* const bytes = packedAt(part);
+        const uint32_t csize = packedSizes[part];
+        if (Scrambled)
+            for (uint32_t i = 0; i < csize; ++i)
+                bytes[i] ^= ScrambleKeyAt(BlockKeyPosition + i);
+        BlockKeyPosition += csize;
+        uint8_t header[12];
+        StoreLe32(header, CompressedBlockMagic);
+        StoreLe32(header + 4, std::min(partLength, length - part * partLength));
+        StoreLe32(header + 8, csize);
+        ok = std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
+             std::fwrite(bytes, 1, csize, Handle) == csize;
+    }
     if (PackedCapacity > SpareLimit) {
         PackedScratch.reset();
         PackedCapacity = 0;

@@ -8,7 +8,10 @@
 // of its position. A scrambled file begins with its title (no terminating zero) in the same stream.
 // Compressed layout: blocks of magic 0x42424242, uint32 uncompressed size, uint32 compressed size and
 // the LZRW3-A bytes; when scrambled, only the compressed bytes are XORed, with a key stream that starts
-// at 0xB3 at the first block's data and continues across blocks. The writer writes one block.
+// at 0xB3 at the first block's data and continues across blocks. The writer writes what it holds as
+// one block, or, when that is more than CompressedChunkSize, as blocks of about equal size of at most
+// that much each (each compressed alone, all at once on the worker pool); a reader decompresses the
+// blocks of a file at once too.
 //
 // Writing goes to a temporary file beside the target ("<name>.<process>-<n>.tmp", its own for every
 // writer) that Close renames over the target only when every byte was written: a failed write never
@@ -32,6 +35,12 @@ inline constexpr int32_t CompressedGrowth = 524288;
 // allocation (a crafted file must not ask for gigabytes).
 inline constexpr uint32_t MaxCompressedBlockSize = 256u << 20;
 inline constexpr uint32_t MaxCompressedFileSize = 512u << 20;
+// The most a written block holds. Each block's compression starts afresh, so a file of more blocks is
+// larger: at 1 MiB a saved battle's text (1.8 MB in two blocks) grows by 1.4 %, licence texts and
+// manual pages by 0.4 %; at 512 KiB the battle's grows by 3.9 %. A limited read of the first block
+// (a saved game's header, at most 150,000 bytes of text) still gets all it asks for: the parts of a
+// block that is cut hold more than half this each.
+inline constexpr uint32_t CompressedChunkSize = 1u << 20;
 
 // The scrambling key of file position p.
 constexpr uint8_t ScrambleKeyAt(uint32_t position) { return static_cast<uint8_t>(0xB3u + 0x9Du * position); }
@@ -57,7 +66,7 @@ public:
     // Opens a plain (neither scrambled nor compressed) file that is kept in memory: Close puts what
     // was written into target when every byte was written (no disk or temporary folder is needed).
     bool OpenMemory(std::string* target);
-    // Writes what is buffered (a compressed file: its single block), closes the file and, for a new
+    // Writes what is buffered (a compressed file: its last block or blocks), closes the file and, for a new
     // file, renames it over the target. False when anything could not be written; the target then
     // keeps its previous content. Closing a closed file or a file open for reading returns true.
     bool Close();
@@ -68,10 +77,16 @@ public:
     // Not for compressed files (no effect, false). Clamps to Size and Limit, writes buffered output,
     // moves the file position and recomputes the key.
     bool Seek(uint32_t position);
-    // A compressed file open for writing: what it holds so far goes out as one block (compressed and,
-    // when scrambled, scrambled on from where the previous block's key stream ended) and the next
-    // block begins empty. False when the block could not be written (Close then reports it too).
+    // A compressed file open for writing: what it holds so far goes out as one block, or as several
+    // when it holds more than CompressedChunkSize (compressed and, when scrambled, scrambled on from
+    // where the previous block's key stream ended), and the next block begins empty. False when a block
+    // could not be written (Close then reports it too).
     bool WriteCompressed();
+    // A compressed file open for reading: gives its buffer, which holds the file's whole content
+    // (Size bytes, then room for at least one more), to the caller, who gives it back with
+    // ReturnFileBuffer; capacity receives the buffer's size. The file reads nothing more. None for
+    // any other file.
+    uint8_t* TakeBuffer(size_t& capacity);
 
     // Writing (all do nothing unless open for writing). Printf formats into 1,024 bytes and converts
     // each LF into CR LF within another 1,024 bytes (longer output is cut); it returns the bytes written.
@@ -170,6 +185,10 @@ private:
     char* MemoryBytes = nullptr;  // the memory stream's bytes (owned by the stream until it closes)
     size_t MemorySize = 0;
 };
+
+// Gives back a buffer taken from a compressed file's reader (OutFile::TakeBuffer): it is kept for the
+// thread's next compressed file, or freed.
+void ReturnFileBuffer(uint8_t* bytes, size_t capacity);
 
 // Removes the temporary files that writers of a process no longer running left in folder (a game
 // path) when they were ended midway ("<name>.<process>-<n>.tmp"). The number of files removed.
