@@ -25,67 +25,79 @@ std::string FolderOf(const std::string& name)
     return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
 }
 
-// The bytes of the last large titled file (a saved game) closed on this thread, kept for the next one:
-// faulting in the fresh pages of a buffer of some megabytes costs more than decompressing into it,
-// and a player loads saves again and again. The sizes of the buffers handed out are recorded by their
-// address until the file gives its buffer back; smaller buffers and those beyond the limit are freed.
+// The bytes of the last large titled file closed on this thread that was not read whole into its
+// reader's buffer (a scrambled file that is not compressed), kept for the next one: faulting in the
+// fresh pages of a buffer of some megabytes costs more than reading into it. The buffers handed out
+// here, and those a compressed file's reader handed over (which lie behind its title), are recorded by
+// their address until the file gives them back; smaller buffers and those beyond the limit are freed.
 constexpr size_t SpareDataMinimum = size_t(256) << 10;
 constexpr size_t SpareDataLimit = size_t(64) << 20;
 thread_local std::unique_ptr<char[]> SpareData;
 thread_local size_t SpareDataCapacity = 0;
-std::mutex DataCapacityLock;
-std::unordered_map<const char*, size_t>& DataCapacities()
+
+struct DataRecord {
+    size_t Capacity = 0;
+    uint8_t* ReaderBuffer = nullptr;  // the start of a reader's buffer handed over, else none
+};
+std::mutex DataRecordLock;
+std::unordered_map<const char*, DataRecord>& DataRecords()
 {
     // Never destroyed: a file closed while the program ends still finds it.
-    static auto* capacities = new std::unordered_map<const char*, size_t>;
-    return *capacities;
+    static auto* records = new std::unordered_map<const char*, DataRecord>;
+    return *records;
 }
 
-// The recorded size of a buffer handed out by TakeDataBuffer (the record goes), else 0.
-size_t ForgetDataBuffer(const char* data)
+void RecordData(const char* data, const DataRecord& record)
 {
-    if (!data)
-        return 0;
-    std::lock_guard<std::mutex> hold(DataCapacityLock);
-    auto it = DataCapacities().find(data);
-    if (it == DataCapacities().end())
-        return 0;
-    const size_t capacity = it->second;
-    DataCapacities().erase(it);
-    return capacity;
+    std::lock_guard<std::mutex> hold(DataRecordLock);
+    DataRecords()[data] = record;
+}
+
+// The record of a buffer (which goes), else an empty one.
+DataRecord ForgetData(const char* data)
+{
+    std::lock_guard<std::mutex> hold(DataRecordLock);
+    auto it = DataRecords().find(data);
+    if (it == DataRecords().end())
+        return {};
+    const DataRecord record = it->second;
+    DataRecords().erase(it);
+    return record;
 }
 
 // A buffer of at least size bytes.
-std::unique_ptr<char[]> TakeDataBuffer(size_t size)
+std::unique_ptr<char[], InFileBytesDeleter> TakeDataBuffer(size_t size)
 {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], InFileBytesDeleter> data;
     size_t capacity = size;
     if (SpareData && SpareDataCapacity >= size) {
         capacity = SpareDataCapacity;
         SpareDataCapacity = 0;
-        data = std::move(SpareData);
+        data.reset(SpareData.release());
     } else {
         data.reset(new char[size]);
     }
-    if (capacity >= SpareDataMinimum && capacity <= SpareDataLimit) {
-        std::lock_guard<std::mutex> hold(DataCapacityLock);
-        DataCapacities()[data.get()] = capacity;
-    }
+    if (capacity >= SpareDataMinimum && capacity <= SpareDataLimit)
+        RecordData(data.get(), {capacity, nullptr});
     return data;
 }
 
-// Frees a file's data, or keeps it as the spare buffer when TakeDataBuffer handed it out.
-void GiveBackData(std::unique_ptr<char[]>& data)
-{
-    const size_t capacity = ForgetDataBuffer(data.get());
-    if (capacity > SpareDataCapacity) {
-        SpareData = std::move(data);
-        SpareDataCapacity = capacity;
-    }
-    data.reset();
-}
-
 }  // namespace
+
+void InFileBytesDeleter::operator()(char* bytes) const
+{
+    if (!bytes)
+        return;
+    const DataRecord record = ForgetData(bytes);
+    if (record.ReaderBuffer) {
+        ReturnFileBuffer(record.ReaderBuffer, record.Capacity);
+    } else if (record.Capacity > SpareDataCapacity) {
+        SpareData.reset(bytes);
+        SpareDataCapacity = record.Capacity;
+    } else {
+        delete[] bytes;
+    }
+}
 
 InputErrorHandler SetInputErrorHandler(InputErrorHandler handler)
 {
@@ -138,9 +150,18 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
         Size = reader.Size - titleLength;
         if (limit)
             Size = std::min(Size, limit);
-        GiveBackData(Data);
-        Data = TakeDataBuffer(size_t(Size) + 1);
-        Size = reader.ReadBytes(Data.get(), Size);
+        Data.reset();
+        size_t capacity = 0;
+        if (uint8_t* whole = reader.TakeBuffer(capacity)) {
+            // A compressed file lies whole in its reader's buffer, with room for the terminating zero:
+            // the buffer becomes this file's, the title before its data.
+            char* const bytes = reinterpret_cast<char*>(whole) + titleLength;
+            RecordData(bytes, {capacity, whole});
+            Data.reset(bytes);
+        } else {
+            Data = TakeDataBuffer(size_t(Size) + 1);
+            Size = reader.ReadBytes(Data.get(), Size);
+        }
         Data[Size] = 0;
         OnDisk = true;
         Pos = 0;
@@ -150,11 +171,10 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
     if (options.ReadWhole) {
         if (limit)
             Size = std::min(Size, limit);
-        std::unique_ptr<char[]> bytes(new char[size_t(Size) + 1]);
+        std::unique_ptr<char[], InFileBytesDeleter> bytes(new char[size_t(Size) + 1]);
         uint32_t got = Read(bytes.get(), Size);
         Size = got;
         bytes[Size] = 0;
-        GiveBackData(Data);
         Data = std::move(bytes);
         Pos = 0;
         Line = 1;
@@ -183,7 +203,7 @@ void InFile::Close()
             Parent->Include = nullptr;
         Parent = nullptr;
     }
-    GiveBackData(Data);
+    Data.reset();
     if (Handle) {
         std::fclose(Handle);
         Handle = nullptr;

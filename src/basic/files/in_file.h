@@ -16,6 +16,13 @@
 
 class PackFile;
 
+// Frees an input file's bytes (InFile::Data): a buffer handed over by a compressed file's reader goes
+// back to it (OutFile::TakeBuffer), one of the kept buffers is kept for the thread's next file, any
+// other is freed with delete[].
+struct InFileBytesDeleter {
+    void operator()(char* bytes) const;
+};
+
 // Token kinds of InFile::ScanToken.
 enum TokenKind : int32_t {
     TokenRaw = 0,  // a raw word (only in raw mode)
@@ -120,7 +127,7 @@ public:
     std::FILE* Handle = nullptr;
     OutFile PackReader;  // reads the pack file for an entry inside a pack
     uint32_t EntryStart = 0;
-    std::unique_ptr<char[]> Data;  // the file's bytes (Size of them, then a zero), or none
+    std::unique_ptr<char[], InFileBytesDeleter> Data;  // the file's bytes (Size of them, then a zero), or none
     uint32_t Pos = 0;
     uint32_t TokenStart = 0;
     std::string SearchPath;  // the file's own folder, ";", the search path it was opened with
