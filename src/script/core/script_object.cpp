@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 #include "basic/core/text.h"
 #include "basic/math/random.h"
+#include "script/core/id_table.h"
 #include "script/core/script.h"
 #include "script/core/script_timer.h"
 
@@ -17,7 +17,7 @@ struct ScriptRegistry {
     cScriptObject* First = nullptr;  // every live object, in construction order
     cScriptObject* Last = nullptr;
     size_t Count = 0;
-    std::unordered_map<uint32_t, cScriptObject*> Ids;
+    IdTable<cScriptObject> Ids;
     uint32_t VarsCounter = 0;
     uint32_t ObjectCounter = 0;
     bool Loading = false;
@@ -38,12 +38,7 @@ struct ScriptRegistry {
         --Count;
     }
     // Removes the map entry of id when it names this object (never another object's entry).
-    void Forget(uint32_t id, const cScriptObject* o)
-    {
-        auto it = Ids.find(id);
-        if (it != Ids.end() && it->second == o)
-            Ids.erase(it);
-    }
+    void Forget(uint32_t id, const cScriptObject* o) { Ids.Forget(id, o); }
 };
 
 static ScriptRegistry& Registry()
@@ -141,7 +136,7 @@ uint32_t NextVarsNumber(ScriptRegistry& r)
     uint32_t n = r.VarsCounter + 1;
     if (n > LastVarsNumber)
         n = 1;
-    while (r.Ids.count(n | kVarsIdBase))
+    while (r.Ids.Contains(n | kVarsIdBase))
         n = n >= LastVarsNumber ? 1 : n + 1;
     return n;
 }
@@ -154,7 +149,7 @@ void cScriptObject::Register()
     if (!r.Loading) {
         r.VarsCounter = NextVarsNumber(r);
         IdBits = r.VarsCounter | kVarsIdBase;
-        r.Ids[IdBits] = this;
+        r.Ids.Set(IdBits, this);
     }
 }
 
@@ -238,8 +233,7 @@ cScriptObject* cScriptObject::FromId(uint32_t id)
     if (id <= kLastPlainBits)
         return nullptr;
     ScriptRegistry& r = Registry();
-    auto it = r.Ids.find(id);
-    return it == r.Ids.end() ? nullptr : it->second;
+    return r.Ids.Find(id);
 }
 
 void cScriptObject::SetId(uint32_t id, uint32_t counterValue, bool objectKind)
@@ -250,7 +244,7 @@ void cScriptObject::SetId(uint32_t id, uint32_t counterValue, bool objectKind)
     if (IdBits)
         r.Forget(IdBits, this);
     IdBits = id;
-    r.Ids[id] = this;
+    r.Ids.Set(id, this);
     uint32_t& counter = objectKind ? r.ObjectCounter : r.VarsCounter;
     if (counter < counterValue)
         counter = counterValue;
@@ -306,7 +300,7 @@ void cScriptObject::RenumberVarsIds()
             // Skip IDs that the file gave to other objects.
             const uint32_t n = NextVarsNumber(r);
             o->IdBits = n | kVarsIdBase;
-            r.Ids[o->IdBits] = o;
+            r.Ids.Set(o->IdBits, o);
             r.VarsCounter = n;
         }
 }
@@ -314,7 +308,7 @@ void cScriptObject::RenumberVarsIds()
 void cScriptObject::ClearRegistry()
 {
     ScriptRegistry& r = Registry();
-    r.Ids.clear();
+    r.Ids.Clear();
     r.VarsCounter = 0;
     r.ObjectCounter = 0;
     for (cScriptObject* o = r.First; o; o = o->NextObject)
