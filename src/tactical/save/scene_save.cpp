@@ -190,6 +190,17 @@ void PlaceShipsMadeByTheSection(TScene& scene, std::vector<SObject*>& nodes, con
 // matters beyond the picture: the ships draw from the battle's one random sequence in it.
 void OrderNodesAsMade(TScene& scene, const std::set<TShip*>& built)
 {
+    // Without shots in flight and without ships that the section made, every node keeps its place (each
+    // key below is 0 and the sort is stable): the walk over thousands of nodes, which the read's
+    // megabytes of text have pushed out of the caches, would give the list back as it is.
+    bool madeBySection = false;
+    for (ShipList* list : {&scene.ActiveShips, &scene.ParkedShips})
+        for (TShip* s = list->First; s && !madeBySection; s = s->ListNext)
+            madeBySection = !s->CarrierShot && !built.count(s);
+    if (!madeBySection && (!scene.Shots || scene.Shots->Live.empty())) {
+        scene.ListChanged = true;
+        return;
+    }
     std::map<const SObject*, int32_t> rank;
     int32_t next = 1;
     if (scene.Shots)

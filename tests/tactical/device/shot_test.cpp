@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "../fake_session.h"
+#include "../scene_section.h"
 #include "../tactical_fixture.h"
 #include "basic/files/out_file.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
+#include "engine/fx/sprite_swarm.h"
 #include "engine/ship/shield_grid.h"
 #include "engine/sound/sound_table.h"
 #include "tactical/ai/command/tcommand.h"
@@ -511,6 +513,43 @@ TEST_F(Shots, SaveRecordRoundTripAndBadRecords)
                                                             [&](InFile& f) { TShot::ReadFromScene(Scene.get(), f); });
         EXPECT_NE(report.find(b.Error), std::string::npos) << b.Text << report;
     }
+}
+
+// A loaded battle makes its shots before the nodes that its section names after them (a swarm here);
+// the running battle had made the shots last, and the frame step goes through the nodes in their
+// order: the read puts each shot behind every other node again.
+TEST_F(Shots, AShotReadWithItsBattleGoesBehindTheNodesMadeAfterIt)
+{
+    U->DeviceType(2)->Weapon.Travel.B = 100.0f;
+    TShip* target = Hull({}, 2, {0.0f, 0.0f, 1000.0f});
+    TShip* gunship = Hull({2}, 0, {});
+    Armed(gunship, target)->Fire(1);
+    const size_t shots = Pool().Live.size();
+    ASSERT_GT(shots, 0u);
+    for (TShot* shot : Pool().Live)
+        shot->Update(0.5f);
+    ASSERT_TRUE((new SSpriteSwarm)->Create(Scene.get(), 12));
+    const std::string text = scene_section::Written(*Scene, Chain.Dir / "section.txt");
+    ASSERT_NE(text.find("TSHOT"), std::string::npos);
+    ASSERT_LT(text.find("TSHOT"), text.find("RodadErezid"));
+
+    UShip* targetShip = target->UShipPtr;
+    UShip* gunshipShip = gunship->UShipPtr;
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    ModelessShip(targetShip);
+    ModelessShip(gunshipShip);
+    cScriptObject::SetLoading(true);
+    const std::string error = scene_section::Read(*Scene, text);
+    cScriptObject::SetLoading(false);
+    ASSERT_EQ(error, "") << text;
+    ASSERT_EQ(Pool().Live.size(), shots);
+    // The gunship's weapon, the swarm, then the shots.
+    std::vector<int32_t> kinds, expected{NodeKind::Weapon, NodeKind::SpriteSwarm};
+    for (SObject* node = Scene->Nodes.First; node; node = node->SceneNext)
+        kinds.push_back(node->Kind);
+    expected.resize(shots + 2, NodeKind::Shot);
+    EXPECT_EQ(kinds, expected);
 }
 
 TEST_F(Shots, CraftRecordsKeepTheirCraftAndRefuseACraftOfAnotherShot)
