@@ -5,6 +5,7 @@
 // written field by field and checked on reading; anything else is an input error of the file.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -829,13 +830,12 @@ void TShip::Read(InFile& in)
             ThrottleTarget = in.ReadFloat();
             ReadFloatList(in, FacingDefense, 4);
         } else if (Is(key, "ActiveDevices")) {
-            int32_t count = 0;
-            for (TDevice* d = Devices.First; d; d = d->Next)
-                ++count;
+            // The list keeps its count: no walk over the devices, which are not in the caches yet.
+            const int32_t count = Devices.Count;
             std::vector<uint8_t> on(size_t(count) + 1, 0);
             in.ReadId(on.data(), 0, count);
             int32_t position = 0;
-            for (TDevice* d = Devices.First; d; d = d->Next, ++position)
+            for (TDevice* d = Devices.First; d && position < count; d = d->Next, ++position)
                 if (d->UDev)
                     d->UDev->Active = on[size_t(position)];
         } else if (Is(key, "TDEVICE")) {
@@ -847,6 +847,15 @@ void TShip::Read(InFile& in)
             }
             if (!device)
                 in.InputError("Device not found");
+            // The blocks come in the order of the ship's devices: the next device's front (its type test)
+            // and the state its block sets are fetched while this block is read. Only a hint.
+            if (const TDevice* next = device->Next) {
+                __builtin_prefetch(static_cast<const cScriptObject*>(next));
+                const auto from = reinterpret_cast<uintptr_t>(&next->Ship);
+                const auto to = reinterpret_cast<uintptr_t>(&next->Scanned[RaceCount]);
+                for (uintptr_t at = from; at < to; at += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(at));
+            }
             device->Read(in);
         } else {
             in.InputError("Invalid keyword");
