@@ -5,7 +5,8 @@
 // read back plainly and split into its tokens. Prints both ratios (the goal of each is at most 4) and,
 // for comparison, the saved file's own bytes written and read plainly and the text written and synced
 // to the disk before the rename, as the save syncs its file, and the time of the save's and the load's
-// parts: the text made and compressed, and the file opened and the text read from memory. Arguments: ships (default 200,
+// parts: the text made, the file closed (compressed, written, synced), and the file opened and the text
+// read from memory. Arguments: ships (default 200,
 // none and one ship too), rounds (default 5), and "stacked" or "far" (the layouts of bench_ai_battle).
 #define ULVAX_BENCH_OWN_MAIN
 
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/core/parallel.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
 #include "basic/files/constants.h"
@@ -139,7 +141,7 @@ int main(int argc, char** argv)
 
     // Each side's best of the rounds; the two sides alternate within every round.
     double save = 1e9, plainWrite = 1e9, textWrite = 1e9, textSynced = 1e9, load = 1e9, plainRead = 1e9, textRead = 1e9,
-           textParsed = 1e9, textMade = 1e9, textOpened = 1e9;
+           textParsed = 1e9, textMade = 1e9, textClosed = 1e9, textOpened = 1e9;
     size_t tokens = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
@@ -149,7 +151,9 @@ int main(int argc, char** argv)
             scene->Write(out, "");
             // The text is held in memory until the file closes (compressed, written and synced).
             textMade = std::min(textMade, seconds(start));
+            const auto closeStart = Clock::now();
             out.Close();
+            textClosed = std::min(textClosed, seconds(closeStart));
         }
         save = std::min(save, seconds(start));
         if (fileBytes.empty()) {
@@ -173,7 +177,8 @@ int main(int argc, char** argv)
     }
     writePlainly(fileBytes);
 
-    // The compression's part of the save: the section's text compressed, best of the rounds.
+    // For comparison: the section's text compressed whole on one thread, best of the rounds (the save
+    // compresses it in blocks on the worker pool).
     double textPacked = 1e9;
     {
         std::vector<uint8_t> packed(text.size() + Lzrw3aCompressSlack);
@@ -251,10 +256,12 @@ int main(int argc, char** argv)
                 "(load ratio %.1f)\n",
                 plainWrite * 1e3, ratio(save, plainWrite), plainRead * 1e3, ratio(load, plainRead));
 
-    std::printf("of the save: the section's text made (in memory) %.2f ms, that text compressed %.2f ms; of the load: "
-                "the file opened (read, unscrambled, decompressed) %.2f ms, the section read from its text in memory "
-                "%.2f ms\n",
-                textMade * 1e3, textPacked * 1e3, textOpened * 1e3, textParsed * 1e3);
+    std::printf(
+        "of the save: the section's text made (in memory) %.2f ms, the file closed (compressed on up to %u "
+        "threads, written, synced and renamed) %.2f ms; that text compressed whole on one thread %.2f ms; of "
+        "the load: the file opened (read, unscrambled, decompressed) %.2f ms, the section read from its text in "
+        "memory %.2f ms\n",
+        textMade * 1e3, parallel::Runners(), textClosed * 1e3, textPacked * 1e3, textOpened * 1e3, textParsed * 1e3);
 
     std::filesystem::remove_all(folder);
     delete place;
