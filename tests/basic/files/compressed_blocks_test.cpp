@@ -205,7 +205,8 @@ TEST(CompressedBlocks, ADamagedOrMissingMiddleBlockIsRefused)
         {"cut inside the middle block's header", Bytes(good.begin(), good.begin() + long(middle + 6))},
         {"cut inside the middle block's data", Bytes(good.begin(), good.begin() + long(middle + 12 + middleSize / 2))},
         {"cut inside the last block's header", Bytes(good.begin(), good.begin() + long(third + 5))},
-        {"the middle block missing", [&] {
+        {"the middle block missing",
+         [&] {
              Bytes b(good.begin(), good.begin() + long(middle));
              b.insert(b.end(), good.begin() + long(third), good.end());
              return b;
@@ -261,7 +262,8 @@ TEST(CompressedBlocks, SeveralThreadsWriteAndReadLargeFilesAtOnce)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 2; ++round) {
                 // Sizes differ between rounds, so that each read finds a kept buffer of another size.
-                const std::string text = RowText(CompressedChunkSize * (2 - round) * 3 / 4 + 1000 * t, 13 + t * 7 + round);
+                const std::string text =
+                    RowText(CompressedChunkSize * (2 - round) * 3 / 4 + 1000 * t, 13 + t * 7 + round);
                 const std::string path = (dir / ("t" + std::to_string(t) + ".sav")).string();
                 {
                     OutFile w;
