@@ -1,5 +1,5 @@
 #pragma once
-// A small pool of worker threads for splitting one large piece of work into jobs (compressing or
+// A small pool of worker threads for splitting one large task into jobs (compressing or
 // decompressing the blocks of a large file). The threads are made at the first use and kept; there
 // are as many runners as processors this process may run on, the calling thread being one of them,
 // so with one processor every job runs on the caller. Any thread may run jobs, several at once (each
