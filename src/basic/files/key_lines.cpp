@@ -14,21 +14,16 @@ void PrintLine(OutFile& out, bool blockStart, const char* indent, const char* ke
 {
     // Made in place when indent and key are short and hold no line feed; else Printf widens and cuts
     // the line as it does any text.
-    constexpr size_t MaxPlain = 256;
-    if (char* room = out.WriteRoom(2 * MaxPlain + 32)) {
+    if (char* room = out.WriteRoom(2 * MaxPlainKeyText + 32)) {
         char* at = room;
         if (blockStart) {
             *at++ = '\r';
             *at++ = '\n';
         }
-        bool plain = true;
-        for (const char* text : {indent, key}) {
-            const char* t = text;
-            for (char c; (c = *t) != 0 && c != '\n' && t != text + MaxPlain; ++t)
-                *at++ = c;
-            plain = plain && !*t;
-        }
-        if (plain) {
+        at = CopyPlainKeyText(at, indent);
+        if (at)
+            at = CopyPlainKeyText(at, key);
+        if (at) {
             switch (kind) {
             case Value::None: break;
             case Value::Unsigned:
@@ -64,6 +59,14 @@ void PrintLine(OutFile& out, bool blockStart, const char* indent, const char* ke
 }
 
 }  // namespace
+
+char* CopyPlainKeyText(char* at, const char* text)
+{
+    const char* t = text;
+    for (char c; (c = *t) != 0 && c != '\n' && t != text + MaxPlainKeyText; ++t)
+        *at++ = c;
+    return *t ? nullptr : at;
+}
 
 void PrintKeyLine(OutFile& out, const char* indent, const char* key)
 {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "basic/files/key_lines.h"
 #include "basic/files/number_text.h"
 #include "engine/scene/flight_path.h"
 #include "engine/scene/smooth_mover.h"
@@ -62,16 +63,11 @@ public:
     void Key(const char* indent, const char* key)
     {
         for (const char* text : {indent, key}) {
-            if (Room(MaxPlain)) {
-                char* p = At;
-                const char* t = text;
-                for (char c; (c = *t) != 0 && c != '\n' && p != At + MaxPlain; ++t)
-                    *p++ = c;
-                if (!*t) {
-                    At = p;
+            if (Room(MaxPlainKeyText))
+                if (char* end = CopyPlainKeyText(At, text)) {
+                    At = end;
                     continue;
                 }
-            }
             Commit();
             const size_t length = std::strlen(text);
             if (std::memchr(text, '\n', length))
@@ -128,7 +124,6 @@ public:
 
 private:
     static constexpr uint32_t Chunk = 1024;
-    static constexpr size_t MaxPlain = 256;  // an indent or key copied in place (longer ones are written alone)
 
     bool Room(size_t n)
     {
