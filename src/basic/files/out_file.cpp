@@ -275,7 +275,7 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
                 allDecompressed = false;
         };
         // Small files are decompressed on this thread: handing them out would cost more than it saves.
-        if (blocks.size() > 1 && total > CompressedChunkSize)
+        if (blocks.size() > 1 && total >= 2 * CompressedPartSize)
             parallel::Run(uint32_t(blocks.size()), decompress);
         else
             for (uint32_t i = 0; i < blocks.size(); ++i)
@@ -428,11 +428,11 @@ bool OutFile::WriteCompressed()
 {
     if (!Open || !Writing || !Compressed)
         return false;
-    // What the file holds goes out as one block, or, beyond CompressedChunkSize, as blocks of about
-    // equal size, compressed at once on the worker pool. Each block is what compressing its part alone
-    // gives, whatever the number of threads.
+    // What the file holds goes out as one block, or, from two parts' size on, as blocks of about equal
+    // size, compressed at once on the worker pool. Each block is what compressing its part alone gives,
+    // whatever the number of threads.
     const uint32_t length = uint32_t(Cursor);
-    const uint32_t parts = length > CompressedChunkSize ? (length - 1) / CompressedChunkSize + 1 : 1;
+    const uint32_t parts = CompressedPartCount(length);
     const uint32_t partLength = parts > 1 ? (length - 1) / parts + 1 : length;
     // Every part is compressed into a room of its own: its length and the compressor's slack.
     const uint64_t room = uint64_t(length) + uint64_t(parts) * Lzrw3aCompressSlack;

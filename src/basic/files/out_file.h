@@ -9,9 +9,9 @@
 // Compressed layout: blocks of magic 0x42424242, uint32 uncompressed size, uint32 compressed size and
 // the LZRW3-A bytes; when scrambled, only the compressed bytes are XORed, with a key stream that starts
 // at 0xB3 at the first block's data and continues across blocks. The writer writes what it holds as
-// one block, or, when that is more than CompressedChunkSize, as blocks of about equal size of at most
-// that much each (each compressed alone, all at once on the worker pool); a reader decompresses the
-// blocks of a file at once too.
+// one block, or, when that holds at least two CompressedPartSize, as up to MaxCompressedParts blocks of
+// about equal size (each compressed alone, all at once on the worker pool: CompressedPartCount); a
+// reader decompresses the blocks of a file at once too.
 //
 // Writing goes to a temporary file beside the target ("<name>.<process>-<n>.tmp", its own for every
 // writer) that Close renames over the target only when every byte was written: a failed write never
@@ -35,12 +35,21 @@ inline constexpr int32_t CompressedGrowth = 524288;
 // allocation (a crafted file must not ask for gigabytes).
 inline constexpr uint32_t MaxCompressedBlockSize = 256u << 20;
 inline constexpr uint32_t MaxCompressedFileSize = 512u << 20;
-// The most a written block holds. Each block's compression starts afresh, so a file of more blocks is
-// larger: at 1 MiB a saved battle's text (1.8 MB in two blocks) grows by 1.4 %, licence texts and
-// manual pages by 0.4 %; at 512 KiB the battle's grows by 3.9 %. A limited read of the first block
-// (a saved game's header, at most 150,000 bytes of text) still gets all it asks for: the parts of a
-// block that is cut hold more than half this each.
-inline constexpr uint32_t CompressedChunkSize = 1u << 20;
+// The least a part of a cut block holds, and the most parts a block is cut into. Each part's
+// compression starts afresh, so a file of more blocks is larger (a saved battle's 1.8 MB of text in six
+// parts by 5 %), but its parts are compressed, and read back, on as many threads (a large battle's
+// save waits for a few parts' compression, not the whole text's). A limited read of the first
+// block (a saved game's header, at most 150,000 bytes of text) still gets all it asks for: every part
+// holds more than that.
+inline constexpr uint32_t CompressedPartSize = 256u << 10;
+inline constexpr uint32_t MaxCompressedParts = 8;
+// The number of blocks a pending block of length bytes goes out as: one below two parts' size, then
+// as many whole parts as it holds, at most MaxCompressedParts.
+constexpr uint32_t CompressedPartCount(uint32_t length)
+{
+    const uint32_t parts = length / CompressedPartSize;
+    return parts < 2 ? 1 : parts < MaxCompressedParts ? parts : MaxCompressedParts;
+}
 
 // The scrambling key of file position p.
 constexpr uint8_t ScrambleKeyAt(uint32_t position) { return static_cast<uint8_t>(0xB3u + 0x9Du * position); }
@@ -78,7 +87,7 @@ public:
     // moves the file position and recomputes the key.
     bool Seek(uint32_t position);
     // A compressed file open for writing: what it holds so far goes out as one block, or as several
-    // when it holds more than CompressedChunkSize (compressed and, when scrambled, scrambled on from
+    // (CompressedPartCount; compressed and, when scrambled, scrambled on from
     // where the previous block's key stream ended), and the next block begins empty. False when a block
     // could not be written (Close then reports it too).
     bool WriteCompressed();

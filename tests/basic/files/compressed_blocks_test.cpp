@@ -123,15 +123,18 @@ std::string ReadThroughInFile(const std::string& path, uint32_t limit = 0)
 TEST(CompressedBlocks, ALargeBlockGoesOutInPartsOfAboutEqualSizeEachCompressedAlone)
 {
     const fs::path dir = ulvax::test::ScratchDir("compressed_parts");
-    constexpr uint32_t C = CompressedChunkSize;
-    static_assert(C / 2 >= 256u << 10, "a cut block's parts hold all that a limited read of the first asks for");
+    constexpr uint32_t P = CompressedPartSize;
+    static_assert(P > 150000, "a cut block's parts hold all that a limited read of the first asks for");
     struct Case {
         uint32_t Length;  // the block's content, title included
         std::vector<uint32_t> Parts;
     } cases[] = {
-        {C, {C}},
-        {C + 1, {C / 2 + 1, C / 2}},
-        {2 * C + 2, {2 * C / 3 + 2, 2 * C / 3 + 2, 2 * C / 3}},
+        {2 * P - 1, {2 * P - 1}},
+        {2 * P, {P, P}},
+        {3 * P + 2, {P + 1, P + 1, P}},
+        {7 * P + 5, {P + 1, P + 1, P + 1, P + 1, P + 1, P + 1, P - 1}},
+        // No more than MaxCompressedParts: a very large block's parts grow instead.
+        {10 * P, std::vector<uint32_t>(8, 10 * P / 8)},
     };
     const std::string path = (dir / "parts.sav").string();
     for (const Case& c : cases) {
@@ -155,7 +158,7 @@ TEST(CompressedBlocks, BlocksEndedByHandStayWholeAndTheKeyStreamRunsOnAcrossTheP
 {
     const fs::path dir = ulvax::test::ScratchDir("compressed_header_parts");
     const std::string path = (dir / "save.sav").string();
-    const std::string header = RowText(40000, 31), section = RowText(CompressedChunkSize + 300000, 104729);
+    const std::string header = RowText(40000, 31), section = RowText(2 * CompressedPartSize + 1000, 104729);
     OutFile w;
     ASSERT_TRUE(w.OpenWrite(path.c_str(), Title, {.Scrambled = true, .Compressed = true}));
     w.Write(header.data(), uint32_t(header.size()));
@@ -175,7 +178,7 @@ TEST(CompressedBlocks, ADamagedOrMissingMiddleBlockIsRefused)
 {
     const fs::path dir = ulvax::test::ScratchDir("compressed_damaged_parts");
     const std::string path = (dir / "good.sav").string();
-    const std::string text = RowText(2 * CompressedChunkSize + 1000);
+    const std::string text = RowText(3 * CompressedPartSize + 1000);
     WriteCompressedText(path, text);
     const Bytes good = FileBytes(path);
     ASSERT_EQ(BlockSizes(good).size(), 3u);
@@ -262,8 +265,7 @@ TEST(CompressedBlocks, SeveralThreadsWriteAndReadLargeFilesAtOnce)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 2; ++round) {
                 // Sizes differ between rounds, so that each read finds a kept buffer of another size.
-                const std::string text =
-                    RowText(CompressedChunkSize * (2 - round) * 3 / 4 + 1000 * t, 13 + t * 7 + round);
+                const std::string text = RowText(CompressedPartSize * (2 - round) * 3 + 1000 * t, 13 + t * 7 + round);
                 const std::string path = (dir / ("t" + std::to_string(t) + ".sav")).string();
                 {
                     OutFile w;
