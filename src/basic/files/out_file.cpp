@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -54,6 +55,17 @@ uint8_t* AllocateBytes(size_t size)
 }
 
 void FreeBytes(uint8_t* bytes) { std::free(bytes); }
+
+// Asks the system to start writing a file's dirty pages to the disk without waiting for them (only a
+// head start for a later sync: no effect where the system has no such call).
+void StartWriteBack(int descriptor)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)descriptor;
+#endif
+}
 
 struct BytesDeleter {
     void operator()(uint8_t* bytes) const { FreeBytes(bytes); }
@@ -443,16 +455,8 @@ bool OutFile::WriteCompressed()
     uint8_t* const packed = PackedScratch.get();
     std::vector<uint32_t> packedSizes(parts);
     const auto packedAt = [&](uint32_t part) { return packed + size_t(part) * (partLength + Lzrw3aCompressSlack); };
-    const auto compress = [&](uint32_t part) {
-        const uint32_t from = part * partLength;
-        Lzrw3a(Lzrw3aCompress, Buffer + from, std::min(partLength, length - from), packedAt(part), packedSizes[part]);
-    };
-    if (parts > 1)
-        parallel::Run(parts, compress);
-    else
-        compress(0);
     bool ok = Handle != nullptr;
-    for (uint32_t part = 0; part < parts && ok; ++part) {
+    const auto writePart = [&](uint32_t part) {
         uint8_t* const bytes = packedAt(part);
         const uint32_t csize = packedSizes[part];
         if (Scrambled)
@@ -463,9 +467,43 @@ bool OutFile::WriteCompressed()
         StoreLe32(header, CompressedBlockMagic);
         StoreLe32(header + 4, std::min(partLength, length - part * partLength));
         StoreLe32(header + 8, csize);
-        ok = std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
+        ok = ok && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
              std::fwrite(bytes, 1, csize, Handle) == csize;
-    }
+        // A new file is synced when it closes: the disk starts on the parts written so far while the
+        // rest are compressed, which leaves less for that sync to wait for.
+        if (ok && parts > 1 && !TempPath.empty()) {
+            ok = std::fflush(Handle) == 0;
+            if (ok)
+                StartWriteBack(fileno(Handle));
+        }
+    };
+    // Each part goes out as soon as it and every part before it are compressed (the key stream runs on
+    // from the part before), so that the writing overlaps the compression of the later parts. One
+    // thread at a time writes: a thread that finds another writing leaves its part to it.
+    std::mutex writing;
+    std::vector<uint8_t> compressed(parts, 0);  // guarded by writing
+    uint32_t nextToWrite = 0;  // guarded by writing
+    bool writerActive = false;  // guarded by writing
+    const auto compress = [&](uint32_t part) {
+        const uint32_t from = part * partLength;
+        Lzrw3a(Lzrw3aCompress, Buffer + from, std::min(partLength, length - from), packedAt(part), packedSizes[part]);
+        std::unique_lock lock(writing);
+        compressed[part] = 1;
+        if (writerActive)
+            return;
+        writerActive = true;
+        while (nextToWrite < parts && compressed[nextToWrite]) {
+            const uint32_t next = nextToWrite++;
+            lock.unlock();
+            writePart(next);
+            lock.lock();
+        }
+        writerActive = false;
+    };
+    if (parts > 1)
+        parallel::Run(parts, compress);
+    else
+        compress(0);
     if (PackedCapacity > SpareLimit) {
         PackedScratch.reset();
         PackedCapacity = 0;
@@ -494,7 +532,8 @@ bool OutFile::Close()
         // A compressed file whose last block was written by WriteCompressed ends without an empty one.
         ok = Compressed ? ((Cursor == 0 && BlockKeyPosition > 0) || WriteCompressed()) : Flush();
         if (Handle) {
-            if (std::fflush(Handle) != 0)
+            // (A stream whose earlier flush failed may have dropped what it held: its error stays.)
+            if (std::fflush(Handle) != 0 || std::ferror(Handle))
                 ok = false;
             // A new file's bytes are on the disk before its name replaces the previous file.
             if (ok && !TempPath.empty() && ::fsync(fileno(Handle)) != 0)

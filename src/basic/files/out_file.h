@@ -10,8 +10,9 @@
 // the LZRW3-A bytes; when scrambled, only the compressed bytes are XORed, with a key stream that starts
 // at 0xB3 at the first block's data and continues across blocks. The writer writes what it holds as
 // one block, or, when that holds at least two CompressedPartSize, as up to MaxCompressedParts blocks of
-// about equal size (each compressed alone, all at once on the worker pool: CompressedPartCount); a
-// reader decompresses the blocks of a file at once too.
+// about equal size (each compressed alone, all at once on the worker pool: CompressedPartCount; each
+// written as soon as it and those before it are compressed); a reader decompresses the blocks of a
+// file at once too.
 //
 // Writing goes to a temporary file beside the target ("<name>.<process>-<n>.tmp", its own for every
 // writer) that Close renames over the target only when every byte was written: a failed write never

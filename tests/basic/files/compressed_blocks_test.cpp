@@ -2,7 +2,9 @@
 // bytes its part compresses to alone, scrambled on one key stream; readers take all blocks (or the
 // first) back, refuse a damaged one, and a titled input file takes its reader's buffer over.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -226,6 +228,48 @@ TEST(CompressedBlocks, ADamagedOrMissingMiddleBlockIsRefused)
     }
     // Nothing a refused file left behind spoils the next read.
     EXPECT_TRUE(ReadThroughInFile(path) == text);
+}
+
+// The parts are written by the threads that compressed them, in order, as soon as each part before them
+// is out: the disk refusing bytes anywhere (as a full disk does) fails the close and keeps the previous
+// file, whichever part the refusal falls in.
+TEST(CompressedBlocks, ALargeFileCutShortInAnyPartKeepsThePreviousFile)
+{
+    const fs::path dir = ulvax::test::ScratchDir("compressed_cut_parts");
+    const std::string path = (dir / "cut.sav").string();
+    const std::string previous = RowText(1000, 3), text = RowText(4 * CompressedPartSize + 1000, 104729);
+    WriteCompressedText(path, previous);
+    const Bytes kept = FileBytes(path);
+    // The sizes the whole file would have: a refusal at each part's start, midway and at its last byte.
+    WriteCompressedText(path + ".whole", text);
+    const Bytes whole = FileBytes(path + ".whole");
+    ASSERT_EQ(BlockSizes(whole).size(), 4u);
+    std::vector<size_t> limits;
+    for (size_t at = 0; at < whole.size(); at += 12 + LoadLe32(whole.data() + at + 8))
+        for (size_t cut : {at, at + 12 + LoadLe32(whole.data() + at + 8) / 2})
+            limits.push_back(cut);
+    limits.push_back(whole.size() - 1);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    for (size_t limit : limits) {
+        SCOPED_TRACE(limit);
+        OutFile w;
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), Title, {.Scrambled = true, .Compressed = true}));
+        w.Write(text.data(), uint32_t(text.size()));
+        rlimit cut = old;
+        cut.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        const bool closed = w.Close();
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(FileBytes(path) == kept);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path() == path || entry.path() == path + ".whole") << entry.path();
 }
 
 TEST(CompressedBlocks, EmptyAndOneByteFilesReadBack)
