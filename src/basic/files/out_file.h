@@ -37,12 +37,12 @@ inline constexpr int32_t CompressedGrowth = 524288;
 inline constexpr uint32_t MaxCompressedBlockSize = 256u << 20;
 inline constexpr uint32_t MaxCompressedFileSize = 512u << 20;
 // The least a part of a cut block holds, and the most parts a block is cut into. Each part's
-// compression starts afresh, so a file of more blocks is larger (a saved battle's 1.8 MB of text in six
-// parts by 5 %), but its parts are compressed, and read back, on as many threads (a large battle's
+// compression starts afresh, so a file of more blocks is larger (a saved battle's 1.8 MB of text in eight
+// parts by 7 %), but its parts are compressed, and read back, on as many threads (a large battle's
 // save waits for a few parts' compression, not the whole text's). A limited read of the first
 // block (a saved game's header, at most 150,000 bytes of text) still gets all it asks for: every part
 // holds more than that.
-inline constexpr uint32_t CompressedPartSize = 256u << 10;
+inline constexpr uint32_t CompressedPartSize = 192u << 10;
 inline constexpr uint32_t MaxCompressedParts = 8;
 // The number of blocks a pending block of length bytes goes out as: one below two parts' size, then
 // as many whole parts as it holds, at most MaxCompressedParts.
