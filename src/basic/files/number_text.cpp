@@ -347,13 +347,25 @@ char* FormatGeneral(char* text, double value, int precision)
 namespace {
 
 // A conversion of the forms FormatPrintf takes: "%%", "%c", "%s", "%d", "%i", "%u", "%X" with a width
-// (of zeros or blanks, at most 16), "%G" and "%lG" with a precision (at most 17).
+// (of zeros or blanks, at most 16), "%G" and "%lG" with a precision (at most 17), "%f" and "%lf" with
+// a width and a precision.
 struct Conversion {
     char Type = 0;
     bool ZeroPad = false;
     int Width = 0;
-    int Precision = 6;  // "%G"'s
+    int Precision = 6;  // "%G"'s and "%f"'s
 };
+
+// Room for any "%f" text of a double (309 digits before the point at most) and its terminator.
+constexpr size_t FixedTextSize = 360;
+
+// value as "%<0><width>.<precision>f" writes it, a NaN or an infinity as 0; returns the end.
+char* Fixed(char* text, double value, const Conversion& form)
+{
+    const int n = std::snprintf(text, FixedTextSize, form.ZeroPad ? "%0*.*f" : "%*.*f", form.Width, form.Precision,
+                                FiniteNumber(value));
+    return text + std::clamp(n, 0, int(FixedTextSize) - 1);
+}
 
 // The conversion after a '%' at f (moved past it); false for any other form.
 bool ReadConversion(const char*& f, Conversion& form)
@@ -383,10 +395,10 @@ bool ReadConversion(const char*& f, Conversion& form)
     if (!form.Type)
         return false;
     ++f;
-    if (form.Type == 'G') {
+    if (form.Type == 'G' || form.Type == 'f') {
         if (precision >= 0)
             form.Precision = precision;
-        return !form.ZeroPad && !form.Width;
+        return form.Type == 'f' ? form.Width <= 16 : !form.ZeroPad && !form.Width;
     }
     // Everything else: no precision nor modifier; a width only for "%X".
     return precision < 0 && !longModifier && (!(form.ZeroPad || form.Width) || form.Type == 'X') && form.Width <= 16;
@@ -437,7 +449,13 @@ bool FormatPrintf(char* text, size_t size, const char* format, va_list args, siz
             return false;
         if (form.Type == 'G') {
             char number[GeneralTextSize];
-            const char* end = FormatGeneral(number, va_arg(args, double), form.Precision);
+            const char* end = FormatGeneral(number, FiniteNumber(va_arg(args, double)), form.Precision);
+            put(number, size_t(end - number));
+            continue;
+        }
+        if (form.Type == 'f') {
+            char number[FixedTextSize];
+            const char* end = Fixed(number, va_arg(args, double), form);
             put(number, size_t(end - number));
             continue;
         }
@@ -518,7 +536,14 @@ bool FormatPrintfLines(char* text, size_t size, const char* format, va_list args
         if (!ReadConversion(f, form))
             return false;
         switch (form.Type) {
-        case 'G': out = FormatGeneral(out, va_arg(args, double), form.Precision); break;
+        case 'G': out = FormatGeneral(out, FiniteNumber(va_arg(args, double)), form.Precision); break;
+        case 'f': {
+            // (The copy stops within two bytes past the room's first half, however long the number.)
+            char number[FixedTextSize];
+            Fixed(number, va_arg(args, double), form);
+            copy(number, 0);
+            break;
+        }
         case '%': *out++ = '%'; break;
         case 'c': {
             const char c = char(va_arg(args, int));

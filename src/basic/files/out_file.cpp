@@ -846,7 +846,7 @@ void OutFile::PrintHex32(uint32_t value) { Printf(" 0x%08X", value); }
 void OutFile::PrintFloat(float value)
 {
     char text[1 + GeneralTextSize] = {' '};
-    Write(text, uint32_t(FormatGeneral(text + 1, double(value), 6) - text));
+    Write(text, uint32_t(FormatGeneral(text + 1, FiniteNumber(double(value)), 6) - text));
 }
 void OutFile::PrintString(const char* text) { Printf(" \"%s\"", text ? text : ""); }
 

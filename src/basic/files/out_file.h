@@ -100,6 +100,8 @@ public:
 
     // Writing (all do nothing unless open for writing). Printf formats into 1,024 bytes and converts
     // each LF into CR LF within another 1,024 bytes (longer output is cut); it returns the bytes written.
+    // Printf and the Print functions write a NaN or an infinity in a "%G" or "%f" form as 0: no reader
+    // of these files takes them.
     uint32_t Write(const void* bytes, uint32_t count)
     {
         // A run that fits the buffer of a file not scrambled byte by byte is only copied: a saved

@@ -14,7 +14,6 @@
 namespace tsave {
 
 namespace {
-double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
 // " <value>" as printf's "%.<precision>G" writes it (a value that is not finite as 0), at text (room for
 // 1 + GeneralTextSize bytes); returns the end. Most of a battle's numbers are 0.
@@ -27,7 +26,7 @@ char* NumberText(char* text, double value, int precision)
         *text++ = '0';
         return text;
     }
-    return FormatGeneral(text, Finite(value), precision);
+    return FormatGeneral(text, FiniteNumber(value), precision);
 }
 
 // The texts of floats written lately, by their bits (a direct-mapped table of this thread's): a battle

@@ -136,7 +136,8 @@ TEST(NumberText, PrintfFormsMatchVsnprintfOrAreDeclined)
         Both(1024, "%G %G %G %G %G", 0.1, -0.0, 1e-5, 123456789.0, 1.0 / 3),
         Both(1024, "%.9G %.17G %lG %.3G", double(0.1f), 0.1, 2.5, 1e300),
         Both(1024, "100%% %c%c", 'a', 'Z'),
-        Both(1024, "%G %G", std::numeric_limits<double>::infinity(), -std::nan("")),
+        Both(1024, "%.0f %4.2f %f %.3f %lf", 2.5, -0.125, 1.0 / 3, -1e-9, 123456.75),
+        Both(1024, "%08.2f|%16.17f|%.0f", -3.14159, 0.1, 1e300),
         Both(1024, "line\nnext\r\n"),
         // cut to size - 1 bytes, in the middle of a conversion as well
         Both(1024, "%s", longText.c_str()),
@@ -161,12 +162,63 @@ TEST(NumberText, PrintfFormsMatchVsnprintfOrAreDeclined)
     }
     // Forms outside the subset are declined, never written differently.
     const Formatted declined[] = {
-        Both(1024, "%5d", 3),     Both(1024, "%-4s|", "a"), Both(1024, "%+d", 3),      Both(1024, "%.0f", 2.5),
+        Both(1024, "%5d", 3),     Both(1024, "%-4s|", "a"), Both(1024, "%+d", 3),      Both(1024, "%17f", 2.5),
         Both(1024, "%x", 255u),   Both(1024, "%ld", 5L),    Both(1024, "%s", nullptr), Both(1024, "%e", 1.0),
         Both(1024, "%.18G", 0.1), Both(1024, "%8.3G", 1.0), Both(1024, "50%"),         Both(0, "x"),
     };
     for (const Formatted& f : declined)
         EXPECT_FALSE(f.Supported) << f.Printf;
+}
+
+// The files' readers refuse NaNs and infinities: every form writes them as it writes 0, so that a
+// value gone wrong in a battle cannot make its saved game unreadable.
+bool PrintedFast(char* text, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const bool taken = FormatPrintf(text, size, format, args);
+    va_end(args);
+    return taken;
+}
+
+bool PrintedLines(char* text, size_t size, size_t* length, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const bool taken = FormatPrintfLines(text, size, format, args, length);
+    va_end(args);
+    return taken;
+}
+
+TEST(NumberText, NaNsAndInfinitiesAreWrittenAsZero)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const struct {
+        const char* Format;
+        double Value;
+        const char* Text;
+    } cases[] = {
+        {"x %G\n", inf, "x 0\n"},
+        {"x %.9G\n", -inf, "x 0\n"},
+        {"x %lG\n", nan, "x 0\n"},
+        {"x %.17G\n", -nan, "x 0\n"},
+        {"x %.0f\n", inf, "x 0\n"},
+        {"x %4.2f\n", nan, "x 0.00\n"},
+        {"x %08.3f\n", -inf, "x 0000.000\n"},
+        {"x %G\n", 1e308 * 10, "x 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Format);
+        char text[64] = {};
+        size_t length = 0;
+        ASSERT_TRUE(PrintedFast(text, sizeof text, c.Format, c.Value));
+        EXPECT_STREQ(text, c.Text);
+        char lines[128] = {};
+        ASSERT_TRUE(PrintedLines(lines, 64, &length, c.Format, c.Value));
+        std::string widened = c.Text;
+        widened.insert(widened.size() - 1, "\r");
+        EXPECT_EQ(std::string(lines, length), widened);
+    }
 }
 
 // FormatPrintfLines beside vsnprintf into size bytes with each LF then written as CR LF: taken

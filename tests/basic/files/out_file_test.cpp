@@ -7,9 +7,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "basic/files/in_file.h"
 #include "basic/files/key_lines.h"
 #include "basic/files/lzrw3a.h"
 #include "files_fixture.h"
@@ -392,6 +394,31 @@ TEST(OutFile, PrintingWritesCrLfAndTheStatedForms)
                     " 1 0 0 1 0 1 0 1 0 0 1 1 0.5 0.5 0.5 0"
                     " { 00 AB 7F }2 3 5 ;\r\n4 -1 0 ;" +
                         std::string(1023, 'L'));
+}
+
+// A NaN or an infinity that reached a value is written as 0 by every printing path, so the file reads
+// back (the readers refuse them: a saved game holding one could not be loaded again).
+TEST(OutFile, NaNsAndInfinitiesReadBackAsZero)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::string memory;
+    {
+        OutFile f;
+        ASSERT_TRUE(f.OpenMemory(&memory));
+        f.Printf("Damage %.9G %G %lG %.0f %4.2f", double(nan), double(-inf), double(inf), double(nan), double(inf));
+        f.PrintFloat(nan);
+        const float v[3] = {inf, 2.5f, -inf};
+        f.PrintVec3(v, false);
+        f.NewLine();
+        ASSERT_TRUE(f.Close());
+    }
+    EXPECT_EQ(memory, "Damage 0 0 0 0 0.00 0 0 2.5 0\r\n");
+    auto in = MemoryInFile("values", memory);
+    char word[TokenBufferSize];
+    in->ReadIdent(word, sizeof word, nullptr, true);
+    EXPECT_STREQ(word, "Damage");
+    for (float expected : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 2.5f, 0.f})
+        EXPECT_EQ(in->ReadFloat(), expected);
 }
 
 // Printf's line ends: each LF becomes CR LF within the 1,024-byte buffers (the text cut to 1,023
