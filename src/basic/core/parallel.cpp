@@ -29,6 +29,16 @@ uint32_t ProcessorsOfThisProcess()
     return std::clamp<uint32_t>(uint32_t(std::max(count, 1)), 1, MaxRunners);
 }
 
+// The processors this process may run on, counted once (the pool's size).
+uint32_t Processors()
+{
+    static const uint32_t processors = ProcessorsOfThisProcess();
+    return processors;
+}
+
+// The CallerOnly scopes living on this thread.
+thread_local uint32_t CallerOnlyScopes = 0;
+
 // One call's jobs. It lives on the caller's stack: every access is made under the pool's lock, and the
 // caller returns only once the last job's end was counted, after which no worker touches it.
 struct Batch {
@@ -111,17 +121,17 @@ private:
 Pool& ThePool()
 {
     // Made at the first use and never destroyed: its threads wait for work until the process ends.
-    static Pool* pool = new Pool(Runners() - 1);
+    static Pool* pool = new Pool(Processors() - 1);
     return *pool;
 }
 
 }  // namespace
 
-uint32_t Runners()
-{
-    static const uint32_t runners = ProcessorsOfThisProcess();
-    return runners;
-}
+uint32_t Runners() { return CallerOnlyScopes ? 1 : Processors(); }
+
+CallerOnly::CallerOnly() { ++CallerOnlyScopes; }
+
+CallerOnly::~CallerOnly() { --CallerOnlyScopes; }
 
 void Run(uint32_t count, const std::function<void(uint32_t)>& job)
 {

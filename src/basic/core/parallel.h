@@ -9,7 +9,8 @@
 
 namespace parallel {
 
-// The threads that run a call's jobs: the pool's workers and the caller (at least 1).
+// The threads that run a call's jobs: the pool's workers and the caller (at least 1); 1 on a thread
+// while a CallerOnly lives on it.
 uint32_t Runners();
 
 // Runs job(0) .. job(count - 1), each once, on the pool's workers and the calling thread, and returns
@@ -17,5 +18,16 @@ uint32_t Runners();
 // thrown again from here (the first one, when several throw) once the jobs begun have ended; jobs not
 // yet begun may then be left out.
 void Run(uint32_t count, const std::function<void(uint32_t)>& job);
+
+// While one lives, the calls of the thread that made it run every job on that thread, and Runners()
+// answers 1 there, as in a process that may run on one processor: work split by the number of runners
+// can be compared with the same work done in one piece (the tests do). Scopes may nest.
+class CallerOnly {
+public:
+    CallerOnly();
+    ~CallerOnly();
+    CallerOnly(const CallerOnly&) = delete;
+    CallerOnly& operator=(const CallerOnly&) = delete;
+};
 
 }  // namespace parallel

@@ -1,6 +1,6 @@
 // The worker pool: every job runs once before the call returns, jobs run at the same time when the
 // process may use several processors (else all on the caller), calls from several threads and from
-// within jobs, and a job's exception.
+// within jobs, a job's exception, and a thread's calls kept on that thread.
 #include "basic/core/parallel.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +107,40 @@ TEST(Parallel, AJobsExceptionIsThrownFromTheCallAndThePoolGoesOn)
     std::atomic<int> after{0};
     parallel::Run(8, [&](uint32_t) { ++after; });
     EXPECT_EQ(after.load(), 8);
+}
+
+// Within a CallerOnly scope the thread's calls run every job on it and Runners() answers 1; other threads
+// and the same thread after the scope use the pool as before.
+TEST(Parallel, ACallerOnlyScopeKeepsTheThreadsJobsOnIt)
+{
+    const uint32_t runners = parallel::Runners();
+    auto threadsOfJobs = [] {
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        parallel::Run(64, [&](uint32_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::lock_guard<std::mutex> hold(lock);
+            threads.insert(std::this_thread::get_id());
+        });
+        return threads;
+    };
+    {
+        const parallel::CallerOnly outer;
+        {
+            const parallel::CallerOnly inner;
+            EXPECT_EQ(parallel::Runners(), 1u);
+        }
+        EXPECT_EQ(parallel::Runners(), 1u) << "the outer scope still lives";
+        EXPECT_EQ(threadsOfJobs(), std::set<std::thread::id>{std::this_thread::get_id()});
+        uint32_t otherThreadsRunners = 0;
+        std::thread other([&] { otherThreadsRunners = parallel::Runners(); });
+        other.join();
+        EXPECT_EQ(otherThreadsRunners, runners);
+    }
+    EXPECT_EQ(parallel::Runners(), runners);
+    if (runners > 1) {
+        EXPECT_GT(threadsOfJobs().size(), 1u) << "the pool runs jobs again";
+    }
 }
 
 }  // namespace
