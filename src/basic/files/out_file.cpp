@@ -105,6 +105,7 @@ void OutFile::Reset()
     Key = 0;
     BlockKeyPosition = 0;
     Failed = false;
+    Growing = false;
     DiskPath.clear();
     TempPath.clear();
     MemoryTarget = nullptr;
@@ -425,9 +426,28 @@ bool OutFile::OpenMemory(std::string* target)
     return true;
 }
 
+bool OutFile::OpenBuffer()
+{
+    if (Open && Growing) {
+        Cursor = 0;
+        Size = Position = 0;
+        Failed = false;
+        return true;
+    }
+    Close();
+    Name = "(buffer)";
+    Open = true;
+    Writing = true;
+    Growing = true;
+    Capacity = FileBufferSize;
+    Buffer = AllocateBytes(size_t(Capacity));
+    Key = ScrambleKeyAt(0);
+    return true;
+}
+
 bool OutFile::Flush()
 {
-    if (!Writing || Compressed || Cursor == 0)
+    if (!Writing || Compressed || Growing || Cursor == 0)
         return true;
     bool ok = Handle && std::fwrite(Buffer, 1, size_t(Cursor), Handle) == size_t(Cursor);
     Cursor = 0;
@@ -622,7 +642,7 @@ int RemoveAbandonedTemporaries(const char* folder)
 
 bool OutFile::Seek(uint32_t position)
 {
-    if (!Open || Compressed)
+    if (!Open || Compressed || Growing)
         return false;
     position = std::min(position, Size);
     if (Limit)
@@ -654,10 +674,10 @@ void OutFile::ReleaseBuffer()
 
 bool OutFile::MakeRoom()
 {
-    if (!Compressed)
+    if (!Compressed && !Growing)
         return Flush();
-    // A compressed file is held whole in memory until Close. The buffer doubles (at least by
-    // CompressedGrowth), so a large file is not copied once per growth step.
+    // A compressed file is held whole in memory until Close, and so is a buffer file. The buffer
+    // doubles (at least by CompressedGrowth), so a large file is not copied once per growth step.
     const uint64_t grownSize = std::min<uint64_t>(
         std::max<uint64_t>(uint64_t(Capacity) * 2, uint64_t(Capacity) + CompressedGrowth), MaxCompressedFileSize);
     if (grownSize <= uint64_t(Capacity)) {
@@ -728,7 +748,7 @@ uint32_t OutFile::WriteRuns(const void* bytes, uint32_t count)
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint32_t written = 0;
     while (written < count) {
-        if (!Compressed && !Scrambled && count - written >= uint32_t(Capacity)) {
+        if (!Compressed && !Scrambled && !Growing && count - written >= uint32_t(Capacity)) {
             // A plain file takes a run of a buffer's size or more straight from the caller's bytes:
             // what is buffered goes first, then the run in one write.
             const uint32_t n = count - written;

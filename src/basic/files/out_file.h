@@ -76,6 +76,11 @@ public:
     // Opens a plain (neither scrambled nor compressed) file that is kept in memory: Close puts what
     // was written into target when every byte was written (no disk or temporary folder is needed).
     bool OpenMemory(std::string* target);
+    // Opens a plain file held whole in memory, in a buffer that grows as it is written (up to
+    // MaxCompressedFileSize; a write beyond fails): what was written is Buffer[0 .. Size). Opening a file
+    // that is open this way again empties it and keeps its buffer, so that a writer of many texts does
+    // not allocate for each. Seek is refused; Close frees the buffer.
+    bool OpenBuffer();
     // Writes what is buffered (a compressed file: its last block or blocks), closes the file and, for a new
     // file, renames it over the target. False when anything could not be written; the target then
     // keeps its previous content. Closing a closed file or a file open for reading returns true.
@@ -191,6 +196,7 @@ private:
     void Reset();
 
     bool Failed = false;  // a write failed: Close reports it and keeps the target
+    bool Growing = false;  // held in a buffer that grows (OpenBuffer)
     std::string DiskPath;  // the target on disk (writing)
     std::string TempPath;  // the temporary file written before the rename ("" when appending)
     std::string* MemoryTarget = nullptr;  // a file kept in memory: where Close puts its bytes

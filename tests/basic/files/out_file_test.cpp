@@ -169,6 +169,44 @@ TEST(OutFile, AFileInMemoryHoldsWhatTheDiskWouldGet)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the disk file";
 }
 
+// A buffer file holds in memory what a disk file would get, growing past its first buffer (runs longer
+// than a buffer included); opened again it is empty and keeps its buffer. It cannot seek.
+TEST(OutFile, ABufferFileGrowsAndOpenedAgainStartsEmpty)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_buffer");
+    const std::string path = PathIn(dir, "plain.txt");
+    OutFile disk, buffer;
+    ASSERT_TRUE(disk.OpenWrite(path.c_str(), nullptr));
+    ASSERT_TRUE(buffer.OpenBuffer());
+    std::string run(3 * FileBufferSize + 17, 'r');
+    for (size_t i = 0; i < run.size(); ++i)
+        run[i] = char('a' + i % 26);
+    for (OutFile* f : {&disk, &buffer}) {
+        for (int i = 0; i < 2000; ++i)
+            f->Printf("Line %d\n", i);
+        f->Write(run.data(), uint32_t(run.size()));
+        PrintIdLine(*f, "\t", "Key", 0xBEEFu);
+    }
+    ASSERT_TRUE(disk.Close());
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    ASSERT_EQ(buffer.Size, bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Buffer), buffer.Size),
+              std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(buffer.Seek(0));
+
+    const uint8_t* const kept = buffer.Buffer;
+    const int32_t capacity = buffer.Capacity;
+    ASSERT_TRUE(buffer.OpenBuffer());
+    EXPECT_EQ(buffer.Size, 0u);
+    EXPECT_EQ(buffer.Buffer, kept);
+    EXPECT_EQ(buffer.Capacity, capacity);
+    buffer.Printf("again\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Buffer), buffer.Size), "again\r\n");
+    EXPECT_TRUE(buffer.Close());
+    EXPECT_EQ(buffer.Buffer, nullptr);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only the disk file";
+}
+
 TEST(OutFile, CompressedLayoutAndKeyStreamAcrossBlocks)
 {
     const fs::path dir = ulvax::test::ScratchDir("outfile_compressed");
