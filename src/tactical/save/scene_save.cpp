@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "basic/core/keywords.h"
+#include "basic/core/parallel.h"
 #include "basic/core/text.h"
 #include "basic/files/key_lines.h"
 
@@ -58,6 +60,95 @@ void FetchAhead(const TShip* ship)
     for (size_t at = 0; at < sizeof(TShip); at += 64)
         __builtin_prefetch(bytes + at);
 }
+
+// The battle's ships in the order of their blocks: the active ones, then the parked ones.
+std::vector<TShip*> ShipsInOrder(TScene& scene)
+{
+    std::vector<TShip*> ships;
+    for (ShipList* list : {&scene.ActiveShips, &scene.ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            ships.push_back(s);
+    return ships;
+}
+
+// The texts the saving thread has its groups of ships written into, kept (with their buffers) for its
+// next save: a battle's blocks take megabytes, which would otherwise be allocated and faulted in at
+// every save.
+std::vector<std::unique_ptr<OutFile>>& GroupTexts()
+{
+    thread_local std::vector<std::unique_ptr<OutFile>> texts;
+    return texts;
+}
+
+// A group's text larger than this is not kept beyond the save that made it.
+constexpr int32_t KeptGroupText = 16 << 20;
+
+// The ships' two blocks each (variables, then state), nearly all of a battle's section. With several
+// runners and ships they are made at once on the worker pool, in groups of ships: each group writes its
+// ships' variables blocks into one text held in memory and their state blocks into another, and the
+// texts go into the file in the ships' order. A block reads its own ship (of the others only their
+// IDs) and changes nothing, and the writers keep their scratch per thread: the section is the same,
+// byte for byte, whatever the number of runners. With one runner or a single ship the blocks go
+// straight into the file, without the pool.
+class ShipBlocks {
+public:
+    ShipBlocks(const std::vector<TShip*>& ships, const char* indent) : Ships(ships), Indent(indent)
+    {
+        const uint32_t runners = parallel::Runners();
+        if (runners == 1 || ships.size() < 2)
+            return;
+        // About four groups for every runner: ships of many devices write long blocks, and a runner
+        // whose group came out long does not keep the others waiting.
+        Groups = std::min(ships.size(), size_t(runners) * 4);
+        std::vector<std::unique_ptr<OutFile>>& texts = GroupTexts();
+        while (texts.size() < 2 * Groups)
+            texts.push_back(std::make_unique<OutFile>());
+        parallel::Run(uint32_t(Groups), [&](uint32_t group) {
+            OutFile& vars = *texts[2 * group];
+            OutFile& state = *texts[2 * group + 1];
+            vars.OpenBuffer();
+            state.OpenBuffer();
+            for (size_t i = Start(group); i < Start(group + 1); ++i) {
+                ships[i]->WriteSaveVars(vars, indent);
+                ships[i]->WriteSaveState(state, indent);
+            }
+        });
+    }
+
+    void WriteVars(OutFile& out) const { Write(out, 0); }
+    void WriteStates(OutFile& out) const { Write(out, 1); }
+
+private:
+    size_t Start(size_t group) const { return Ships.size() * group / Groups; }
+
+    // The ships' blocks of one kind (0: variables, 1: state), from the groups' texts or made here.
+    void Write(OutFile& out, size_t kind) const
+    {
+        for (size_t group = 0; group < std::max<size_t>(Groups, 1); ++group) {
+            OutFile* text = Groups ? GroupTexts()[2 * group + kind].get() : nullptr;
+            // A group whose text could not be held in memory (past the largest file) is written
+            // straight into the file, which then reports what it cannot take.
+            if (text && !text->WriteFailed()) {
+                out.Write(text->Buffer, text->Size);
+            } else {
+                const size_t from = Groups ? Start(group) : 0, to = Groups ? Start(group + 1) : Ships.size();
+                for (size_t i = from; i < to; ++i)
+                    if (kind == 0) {
+                        Ships[i]->WriteSaveVars(out, Indent);
+                    } else {
+                        FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
+                        Ships[i]->WriteSaveState(out, Indent);
+                    }
+            }
+            if (text && text->Capacity > KeptGroupText)
+                text->Close();
+        }
+    }
+
+    const std::vector<TShip*>& Ships;
+    const char* Indent;
+    size_t Groups = 0;  // 0: the blocks are written straight into the file
+};
 
 void WriteBlocks(TScene& scene, OutFile& out, const char* indent, SceneSaveStep step)
 {
@@ -291,9 +382,13 @@ void TScene::Write(OutFile& out, const char* indent)
                     HubEffectTimer, AutoOrbitTimer, AutoShotTimer, GameSpeed})
         Float(out, f);
     out.NewLine();
-    for (ShipList* list : {&ActiveShips, &ParkedShips})
-        for (TShip* s = list->First; s; s = s->ListNext)
-            s->WriteSaveVars(out, in);
+    // The marks' hull damage goes into the universe ships first, one ship after another: no ship's
+    // block may write to its universe ship while others are written.
+    const std::vector<TShip*> ships = ShipsInOrder(*this);
+    for (TShip* s : ships)
+        s->StoreHullDamage();
+    const ShipBlocks shipBlocks(ships, in);
+    shipBlocks.WriteVars(out);
     // Gates that the build makes again from the universe (its gates and pipes); a temporary gate has
     // nothing to be found by on reading, and the sub-gates a carried gate shows are made again, under
     // new script IDs, by the set-up of the ship that carries it.
@@ -305,11 +400,7 @@ void TScene::Write(OutFile& out, const char* indent)
     if (MotionFactor != 1.0f)
         FloatLine(out, in, "MotionFactor", MotionFactor);
     WriteBlocks(*this, out, in, SceneSaveStep::Groups);
-    for (ShipList* list : {&ActiveShips, &ParkedShips})
-        for (TShip* s = list->First; s; s = s->ListNext) {
-            FetchAhead(s->ListNext);
-            s->WriteSaveState(out, in);
-        }
+    shipBlocks.WriteStates(out);
     for (void* item : PtrItems{Gates})
         if (rebuilt(static_cast<TGate*>(item)))
             static_cast<TGate*>(item)->WriteBare(out, in);

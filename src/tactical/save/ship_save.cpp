@@ -189,7 +189,6 @@ void TShip::WriteSaveVars(OutFile& out, const char* indent)
 void TShip::WriteSaveState(OutFile& out, const char* indent)
 {
     using namespace tsave;
-    StoreHullDamage();
     PrintBlockIdLine(out, indent, "TSHIP", ScriptId());
     const std::string innerText = std::string(indent) + "\t";
     const char* in = innerText.c_str();

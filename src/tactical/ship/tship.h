@@ -113,7 +113,9 @@ public:
 
     // ---- saved games (save/ship_save.cpp) ---------------------------------------------------------------
     // The variables block (headed by the universe ship's ID) and the state block (headed by the ship's
-    // own ID) of the scene's save section; one reader for both, after the header line.
+    // own ID) of the scene's save section; one reader for both, after the header line. The scene
+    // stores the ships' hull damage (StoreHullDamage) before it writes their state blocks. Neither
+    // changes the ship, so the scene writes the blocks of several ships at once.
     void WriteSaveVars(OutFile& out, const char* indent);
     void WriteSaveState(OutFile& out, const char* indent);
     void Read(InFile& in) override;
