@@ -83,23 +83,29 @@ std::vector<std::unique_ptr<OutFile>>& GroupTexts()
 // A group's text larger than this is not kept beyond the save that made it.
 constexpr int32_t KeptGroupText = 16 << 20;
 
+// The fewest ships a group is given: a ship's two blocks take some 15 microseconds to write, handing a
+// group to a worker up to some 100 on a busy machine.
+constexpr size_t ShipsPerGroup = 12;
+
 // The ships' two blocks each (variables, then state), nearly all of a battle's section. With several
 // runners and ships they are made at once on the worker pool, in groups of ships: each group writes its
 // ships' variables blocks into one text held in memory and their state blocks into another, and the
 // texts go into the file in the ships' order. A block reads its own ship (of the others only their
 // IDs) and changes nothing, and the writers keep their scratch per thread: the section is the same,
-// byte for byte, whatever the number of runners. With one runner or a single ship the blocks go
+// byte for byte, whatever the number of runners. With one runner or a few ships the blocks go
 // straight into the file, without the pool.
 class ShipBlocks {
 public:
     ShipBlocks(const std::vector<TShip*>& ships, const char* indent) : Ships(ships), Indent(indent)
     {
-        const uint32_t runners = parallel::Runners();
-        if (runners == 1 || ships.size() < 2)
-            return;
         // About four groups for every runner: ships of many devices write long blocks, and a runner
-        // whose group came out long does not keep the others waiting.
-        Groups = std::min(ships.size(), size_t(runners) * 4);
+        // whose group came out long does not keep the others waiting. A group has ShipsPerGroup ships
+        // at least, so that its work outweighs handing it to a worker; a battle too small for two
+        // groups is written straight into the file.
+        const size_t groups = std::min(ships.size() / ShipsPerGroup, size_t(parallel::Runners()) * 4);
+        if (groups < 2 || parallel::Runners() == 1)
+            return;
+        Groups = groups;
         std::vector<std::unique_ptr<OutFile>>& texts = GroupTexts();
         while (texts.size() < 2 * Groups)
             texts.push_back(std::make_unique<OutFile>());

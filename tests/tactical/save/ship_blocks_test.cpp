@@ -79,9 +79,11 @@ TEST_F(ShipBlocks, TheSectionIsTheSameWhateverTheNumberOfRunners)
     if (parallel::Runners() < 2)
         GTEST_SKIP() << "this process may run on one processor only: every section is written on the caller";
     const std::filesystem::path folder = ulvax::test::ScratchDir("ship_blocks");
-    // From large to small, so that the smaller battles are written into group texts kept from larger ones.
+    // Battles written in two groups for every runner, in three groups, in two, and too small to be
+    // grouped (a group has twelve ships at least); from large to small, so that the smaller ones are
+    // written into group texts kept from larger ones.
     const int runners = int(parallel::Runners());
-    for (int count : {16 * runners + 5, 4 * runners, runners + 1, 2, 1, 0}) {
+    for (int count : {24 * runners + 5, 37, 24, 23, 2, 1, 0}) {
         SCOPED_TRACE(count);
         MakeBattle(count);
         std::string alone;
