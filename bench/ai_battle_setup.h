@@ -87,6 +87,7 @@ struct BattleRun {
     int32_t Active = 0;
     float Damage = 0.0f;
     uint64_t Digest = 0;  // of the ships' places, hulls and sensing and of the random sequence, by their bits
+    double Teardown = 0.0;  // seconds the battle's scene took to go when the battle ended
 };
 
 // A digest of the battle's end by the bits of its values: a change that only makes the battle faster
@@ -179,8 +180,10 @@ inline BattleRun RunAIBattle(Universe& universe, int ships, float seconds, bool 
     for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
         if (s->UShipPtr)
             r.Damage += s->UShipPtr->HullDamage;
+    const auto teardownStart = std::chrono::steady_clock::now();
     scene.reset();
     DeleteScripts(DeferredScripts());
+    r.Teardown = std::chrono::duration<double>(std::chrono::steady_clock::now() - teardownStart).count();
     return r;
 }
 

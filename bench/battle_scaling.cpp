@@ -4,6 +4,7 @@
 // thread's CPU time per ship per frame of each size (the least of the three runs) and the ratio of the
 // largest size's figures to the smallest's (the goal is at most 1.5: work that grows with the square of
 // the ship count shows there; on a machine busy with other work the CPU time's ratio is the steadier).
+// Also prints how long each battle's end takes (its scene torn down) per ship, and that figure's ratio.
 // An argument "stacked" or "far" starts the fleets as bench_ai_battle's layouts of that name do.
 #define ULVAX_BENCH_OWN_MAIN
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
         return 1;
     std::printf("battle with the AI on both sides%s, %.1f s at 60 frames a second\n", benchbattle::LayoutWords(layout),
                 double(seconds));
-    std::vector<double> perShip, cpuPerShip;
+    std::vector<double> perShip, cpuPerShip, teardownPerShip;
     for (int ships : sizes) {
         // The least of three runs: a shared machine's load only ever adds time.
         benchbattle::BattleRun run = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
@@ -43,14 +44,16 @@ int main(int argc, char** argv)
             const benchbattle::BattleRun next = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
             run.Wall = std::min(run.Wall, next.Wall);
             run.Cpu = std::min(run.Cpu, next.Cpu);
+            run.Teardown = std::min(run.Teardown, next.Teardown);
         }
         const double perFrame = ships > 0 && frames > 0 ? 1e6 / (double(ships) * frames) : 0.0;
         perShip.push_back(run.Wall * perFrame);
         cpuPerShip.push_back(run.Cpu * perFrame);
+        teardownPerShip.push_back(ships > 0 ? run.Teardown * 1e6 / ships : 0.0);
         std::printf("%5d ships: %.3f s wall, ratio simulated / real %.1f, %.3f us per ship per frame; %.3f s CPU, "
-                    "%.3f us per ship per frame\n",
+                    "%.3f us per ship per frame; the battle's end (its scene torn down) %.1f ms, %.1f us per ship\n",
                     ships, run.Wall, benchbattle::RealTimeRatio(seconds, run.Wall), perShip.back(), run.Cpu,
-                    cpuPerShip.back());
+                    cpuPerShip.back(), run.Teardown * 1e3, teardownPerShip.back());
     }
     // The last size that has a cost per ship against the first (a battle without ships has none).
     auto costed = [&](size_t i) { return perShip[i] > 0.0 && cpuPerShip[i] > 0.0; };
@@ -63,7 +66,10 @@ int main(int argc, char** argv)
         std::printf("cost per ship per frame, %d ships / %d ships: wall %.2f, CPU %.2f (target at most 1.5)\n",
                     sizes[last - 1], sizes[first], perShip[last - 1] / perShip[first],
                     cpuPerShip[last - 1] / cpuPerShip[first]);
-    else
+    if (last >= first + 2 && teardownPerShip[first] > 0.0)
+        std::printf("the battle's end (its scene torn down) per ship, %d ships / %d ships: %.2f\n", sizes[last - 1],
+                    sizes[first], teardownPerShip[last - 1] / teardownPerShip[first]);
+    if (last < first + 2)
         std::printf("cost per ship per frame: fewer than two sizes with ships to compare\n");
     return 0;
 }

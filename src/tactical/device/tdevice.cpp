@@ -58,10 +58,10 @@ TDevice::~TDevice()
         Ship->Devices.Remove(this);
         Ship->DropDeviceModels();
     }
-    if (Scene) {
-        Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(this));
+    // (ReleaseReferences takes the device out of the scene's objects too: a second removal would
+    // walk the whole list for nothing, for every device of a battle that ends.)
+    if (Scene)
         Scene->ReleaseReferences(this);
-    }
 }
 
 const char* TDevice::DisplayName() const

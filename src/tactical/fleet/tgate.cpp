@@ -89,9 +89,8 @@ TGate::~TGate()
     delete Streaks;
     Streaks = nullptr;
     if (Scene) {
-        Scene->ReleaseReferences(this);
+        Scene->ReleaseReferences(this);  // (which takes it out of the scene's objects too)
         Scene->Gates.Remove(this);
-        Scene->ScriptObjects.Remove(this);
         for (TGate** p : {&Scene->CameraGate, &Scene->PickedGate, &Scene->SelectedGate})
             if (*p == this)
                 *p = nullptr;

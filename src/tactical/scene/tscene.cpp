@@ -781,13 +781,15 @@ void TScene::ReleaseReferences(cScriptObject* object)
         if (s->State.DockTarget == object && s != object)
             s->LeaveDock();
     }
-    // A ghost that leaves by another way than its ship's removal is no longer that ship's ghost.
-    for (const ShipList* list : {&ActiveShips, &ParkedShips})
-        for (TShip* s = list->First; s; s = s->ListNext)
-            for (TShip*& ghost : s->Ghosts)
-                if (ghost == object)
-                    ghost = nullptr;
     TShip* ship = object->AsShip();
+    // A ghost that leaves by another way than its ship's removal is no longer that ship's ghost (only
+    // a ship can be one: a battle's devices, which go by the thousand as it ends, skip the walk).
+    if (ship)
+        for (const ShipList* list : {&ActiveShips, &ParkedShips})
+            for (TShip* s = list->First; s; s = s->ListNext)
+                for (TShip*& ghost : s->Ghosts)
+                    if (ghost == ship)
+                        ghost = nullptr;
     if (ship) {
         // The tactical screen forgets the ship wherever it holds it (selection, groups, hover, target).
         if (TacticalHud)
