@@ -456,6 +456,20 @@ bool OutFile::Flush()
     return ok;
 }
 
+bool OutFile::PutBlock(uint8_t* packed, uint32_t packedSize, uint32_t size)
+{
+    if (Scrambled)
+        for (uint32_t i = 0; i < packedSize; ++i)
+            packed[i] ^= ScrambleKeyAt(BlockKeyPosition + i);
+    BlockKeyPosition += packedSize;
+    uint8_t header[12];
+    StoreLe32(header, CompressedBlockMagic);
+    StoreLe32(header + 4, size);
+    StoreLe32(header + 8, packedSize);
+    return Handle && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
+           std::fwrite(packed, 1, packedSize, Handle) == packedSize;
+}
+
 bool OutFile::WriteCompressed()
 {
     if (!Open || !Writing || !Compressed)
@@ -477,18 +491,7 @@ bool OutFile::WriteCompressed()
     const auto packedAt = [&](uint32_t part) { return packed + size_t(part) * (partLength + Lzrw3aCompressSlack); };
     bool ok = Handle != nullptr;
     const auto writePart = [&](uint32_t part) {
-        uint8_t* const bytes = packedAt(part);
-        const uint32_t csize = packedSizes[part];
-        if (Scrambled)
-            for (uint32_t i = 0; i < csize; ++i)
-                bytes[i] ^= ScrambleKeyAt(BlockKeyPosition + i);
-        BlockKeyPosition += csize;
-        uint8_t header[12];
-        StoreLe32(header, CompressedBlockMagic);
-        StoreLe32(header + 4, std::min(partLength, length - part * partLength));
-        StoreLe32(header + 8, csize);
-        ok = ok && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
-             std::fwrite(bytes, 1, csize, Handle) == csize;
+        ok = ok && PutBlock(packedAt(part), packedSizes[part], std::min(partLength, length - part * partLength));
         // A new file is synced when it closes: the disk starts on the parts written so far while the
         // rest are compressed, which leaves less for that sync to wait for.
         if (ok && parts > 1 && !TempPath.empty()) {
@@ -529,6 +532,32 @@ bool OutFile::WriteCompressed()
         PackedCapacity = 0;
     }
     Cursor = 0;
+    if (!ok)
+        Failed = true;
+    return ok;
+}
+
+void PackText(const void* text, uint32_t size, PackedText& packed)
+{
+    packed.Size = size;
+    packed.PackedSize = 0;
+    if (packed.Bytes.size() < size_t(size) + Lzrw3aCompressSlack)
+        packed.Bytes.resize(size_t(size) + Lzrw3aCompressSlack);
+    Lzrw3a(Lzrw3aCompress, static_cast<const uint8_t*>(text), size, packed.Bytes.data(), packed.PackedSize);
+}
+
+bool OutFile::WritePacked(PackedText& packed)
+{
+    if (!Open || !Writing || !Compressed)
+        return false;
+    if (packed.Size == 0)
+        return true;
+    if (Cursor > 0 && !WriteCompressed())
+        return false;
+    const bool ok = PutBlock(packed.Bytes.data(), packed.PackedSize, packed.Size);
+    packed.PackedSize = 0;  // its bytes are scrambled: they go into no other file
+    Position += packed.Size;
+    Size = std::max(Size, Position);
     if (!ok)
         Failed = true;
     return ok;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "basic/files/open_options.h"
 
@@ -51,6 +52,17 @@ constexpr uint32_t CompressedPartCount(uint32_t length)
     const uint32_t parts = length / CompressedPartSize;
     return parts < 2 ? 1 : parts < MaxCompressedParts ? parts : MaxCompressedParts;
 }
+
+// A stretch of a compressed file's text compressed ahead of its place in the file, on any thread (the
+// parts of a text made at once on the worker pool): it goes into the file as a block of its own with
+// OutFile::WritePacked. Its buffer is kept for the next PackText into it.
+struct PackedText {
+    std::vector<uint8_t> Bytes;  // the LZRW3-A bytes, PackedSize of them (not scrambled)
+    uint32_t Size = 0;  // the text's length
+    uint32_t PackedSize = 0;
+};
+// Compresses size bytes of text into packed; touches nothing else, so any thread may call it.
+void PackText(const void* text, uint32_t size, PackedText& packed);
 
 // The scrambling key of file position p.
 constexpr uint8_t ScrambleKeyAt(uint32_t position) { return static_cast<uint8_t>(0xB3u + 0x9Du * position); }
@@ -97,6 +109,11 @@ public:
     // where the previous block's key stream ended), and the next block begins empty. False when a block
     // could not be written (Close then reports it too).
     bool WriteCompressed();
+    // A compressed file open for writing: what it holds goes out first (WriteCompressed), then the text
+    // packed ahead (PackText) as the next block, its bytes scrambled in place on the key stream. The
+    // file's position moves on by the text's length. False when a block could not be written (Close
+    // then reports it too), or for any other file. An empty text writes nothing.
+    bool WritePacked(PackedText& packed);
     // A compressed file open for reading: gives its buffer, which holds the file's whole content
     // (Size bytes, then room for at least one more), to the caller, who gives it back with
     // ReturnFileBuffer; capacity receives the buffer's size. The file reads nothing more. None for
@@ -189,6 +206,9 @@ private:
     void ReleaseBuffer();
     // XORs count bytes with the key stream from Key (unless Unscrambled) and advances Key.
     void ScrambleRun(uint8_t* bytes, uint32_t count);
+    // Writes a compressed block of size bytes of text: its header, then its packedSize bytes at
+    // packed, scrambled there on the key stream first (when the file is). False when it could not be.
+    bool PutBlock(uint8_t* packed, uint32_t packedSize, uint32_t size);
     bool GetByte(uint8_t& byte);
     bool Flush();
     bool ReadCompressedBlocks(uint32_t blockLimit);

@@ -176,6 +176,55 @@ TEST(CompressedBlocks, BlocksEndedByHandStayWholeAndTheKeyStreamRunsOnAcrossTheP
     EXPECT_TRUE(ReadThroughOutFile(path, 1) == header);
 }
 
+// Stretches of text compressed ahead on other threads go in as blocks of their own, each after what the
+// file held before it, on the one key stream; the file reads back as the text written in that order.
+TEST(CompressedBlocks, TextsPackedAheadGoInAsBlocksOfTheirOwn)
+{
+    const fs::path dir = ulvax::test::ScratchDir("compressed_packed");
+    const std::string path = (dir / "packed.sav").string();
+    const std::string header = RowText(3000, 11), before = RowText(5000, 17), empty;
+    const std::string texts[] = {RowText(70000, 23), RowText(2 * CompressedPartSize + 9, 29), RowText(1, 31)};
+    const std::string after = RowText(900, 37);
+    std::vector<PackedText> packed(std::size(texts) + 1);
+    std::vector<std::thread> packers;
+    for (size_t i = 0; i < std::size(texts); ++i)
+        packers.emplace_back([&, i] { PackText(texts[i].data(), uint32_t(texts[i].size()), packed[i]); });
+    for (std::thread& t : packers)
+        t.join();
+    PackText(empty.data(), 0, packed.back());
+    OutFile w;
+    ASSERT_TRUE(w.OpenWrite(path.c_str(), Title, {.Scrambled = true, .Compressed = true}));
+    w.Write(header.data(), uint32_t(header.size()));
+    ASSERT_TRUE(w.WriteCompressed());
+    w.Write(before.data(), uint32_t(before.size()));
+    ASSERT_TRUE(w.WritePacked(packed[0]));
+    ASSERT_TRUE(w.WritePacked(packed[1]));
+    ASSERT_TRUE(w.WritePacked(packed[3])) << "an empty text writes nothing";
+    ASSERT_TRUE(w.WritePacked(packed[2]));
+    w.Write(after.data(), uint32_t(after.size()));
+    const std::string whole = header + before + texts[0] + texts[1] + texts[2] + after;
+    EXPECT_EQ(w.Position, TitleLength + whole.size());
+    ASSERT_TRUE(w.Close());
+    const Bytes file = FileBytes(path);
+    const std::vector<uint32_t> blocks = {TitleLength + uint32_t(header.size()),
+                                          uint32_t(before.size()),
+                                          uint32_t(texts[0].size()),
+                                          uint32_t(texts[1].size()),
+                                          uint32_t(texts[2].size()),
+                                          uint32_t(after.size())};
+    EXPECT_EQ(BlockSizes(file), blocks);
+    EXPECT_TRUE(file == FileOfParts(Title + whole, blocks));
+    EXPECT_TRUE(ReadThroughInFile(path) == whole);
+    EXPECT_TRUE(ReadThroughOutFile(path) == whole);
+
+    // Only a compressed file open for writing takes them.
+    OutFile plain;
+    ASSERT_TRUE(plain.OpenWrite((dir / "plain.txt").string().c_str(), nullptr));
+    PackText(before.data(), uint32_t(before.size()), packed[0]);
+    EXPECT_FALSE(plain.WritePacked(packed[0]));
+    EXPECT_TRUE(plain.Close());
+}
+
 TEST(CompressedBlocks, ADamagedOrMissingMiddleBlockIsRefused)
 {
     const fs::path dir = ulvax::test::ScratchDir("compressed_damaged_parts");
