@@ -71,32 +71,43 @@ std::vector<TShip*> ShipsInOrder(TScene& scene)
     return ships;
 }
 
-// The texts the saving thread has its groups of ships written into, kept (with their buffers) for its
-// next save: a battle's blocks take megabytes, which would otherwise be allocated and faulted in at
-// every save.
-std::vector<std::unique_ptr<OutFile>>& GroupTexts()
+// The texts the saving thread has the section's parts written into, and those of them compressed ahead,
+// kept (with their buffers) for its next save: a battle's blocks take megabytes, which would otherwise be
+// allocated and faulted in at every save.
+std::vector<std::unique_ptr<OutFile>>& PartTexts()
 {
     thread_local std::vector<std::unique_ptr<OutFile>> texts;
     return texts;
 }
 
-// A group's text larger than this is not kept beyond the save that made it.
-constexpr int32_t KeptGroupText = 16 << 20;
+std::vector<PackedText>& PackedParts()
+{
+    thread_local std::vector<PackedText> packed;
+    return packed;
+}
+
+// A part's text larger than this is not kept beyond the save that made it.
+constexpr int32_t KeptPartText = 16 << 20;
 
 // The fewest ships a group is given: a ship's two blocks take some 15 microseconds to write, handing a
 // group to a worker up to some 100 on a busy machine.
 constexpr size_t ShipsPerGroup = 12;
 
-// The ships' two blocks each (variables, then state), nearly all of a battle's section. With several
-// runners and ships they are made at once on the worker pool, in groups of ships: each group writes its
-// ships' variables blocks into one text held in memory and their state blocks into another, and the
-// texts go into the file in the ships' order. A block reads its own ship (of the others only their
-// IDs) and changes nothing, and the writers keep their scratch per thread: the section is the same,
-// byte for byte, whatever the number of runners. With one runner or a few ships the blocks go
+// The parts of the section that are nearly all of its text and its time: the ships' two blocks each
+// (variables, then state), the race AIs' blocks, and the sprite swarms' member counts (found by a walk
+// over every node of the scene, which misses the cache at each node). With several runners and ships
+// they are made at once on the worker pool: the ships in groups, each group writing its ships' variables
+// blocks into one text held in memory and their state blocks into another, each race AI into a text of
+// its own, and the swarms' counts into a list. In a compressed file the state and AI texts are
+// compressed by the thread that made them too (each goes in as a block of its own). The texts go into
+// the file at their places, in order. A part reads its own ship or AI (of the others only their IDs)
+// and changes nothing, and the writers keep their scratch per thread: the section's text is the same,
+// byte for byte, whatever the number of runners. With one runner or a few ships every part is written
 // straight into the file, without the pool.
-class ShipBlocks {
+class SectionParts {
 public:
-    ShipBlocks(const std::vector<TShip*>& ships, const char* indent) : Ships(ships), Indent(indent)
+    SectionParts(TScene& scene, const std::vector<TShip*>& ships, const char* indent, bool compressed)
+        : Scene(scene), Ships(ships), Indent(indent), Pack(compressed)
     {
         // About four groups for every runner: ships of many devices write long blocks, and a runner
         // whose group came out long does not keep the others waiting. A group has ShipsPerGroup ships
@@ -106,54 +117,120 @@ public:
         if (groups < 2 || parallel::Runners() == 1)
             return;
         Groups = groups;
-        std::vector<std::unique_ptr<OutFile>>& texts = GroupTexts();
-        while (texts.size() < 2 * Groups)
-            texts.push_back(std::make_unique<OutFile>());
-        parallel::Run(uint32_t(Groups), [&](uint32_t group) {
-            OutFile& vars = *texts[2 * group];
-            OutFile& state = *texts[2 * group + 1];
-            vars.OpenBuffer();
-            state.OpenBuffer();
-            for (size_t i = Start(group); i < Start(group + 1); ++i) {
-                ships[i]->WriteSaveVars(vars, indent);
-                ships[i]->WriteSaveState(state, indent);
+        for (int32_t race = 0; race < RaceCount; ++race)
+            if (scene.RaceAI[race])
+                Races.push_back(race);
+        // Texts: two per group (variables, state), then one per race AI.
+        const size_t texts = 2 * Groups + Races.size();
+        while (PartTexts().size() < texts)
+            PartTexts().push_back(std::make_unique<OutFile>());
+        if (PackedParts().size() < texts)
+            PackedParts().resize(texts);
+        // (The thread's kept texts are handed to the jobs by address, not by their thread's name.)
+        std::vector<OutFile*> made(texts);
+        for (size_t i = 0; i < texts; ++i)
+            made[i] = PartTexts()[i].get();
+        PackedText* const packed = PackedParts().data();
+        const auto pack = [&](size_t i) {
+            if (Pack && !made[i]->WriteFailed())
+                PackText(made[i]->Buffer, made[i]->Size, packed[i]);
+        };
+        parallel::Run(uint32_t(Groups + Races.size() + 1), [&](uint32_t job) {
+            if (job < Groups) {
+                OutFile& vars = *made[2 * job];
+                OutFile& state = *made[2 * job + 1];
+                vars.OpenBuffer();
+                state.OpenBuffer();
+                for (size_t i = Start(job); i < Start(job + 1); ++i) {
+                    ships[i]->WriteSaveVars(vars, indent);
+                    ships[i]->WriteSaveState(state, indent);
+                }
+                pack(2 * job + 1);
+            } else if (job < Groups + Races.size()) {
+                const size_t i = 2 * Groups + (job - Groups);
+                made[i]->OpenBuffer();
+                scene.RaceAI[Races[job - Groups]]->Write(*made[i], indent);
+                pack(i);
+            } else {
+                Swarms = SwarmMembers(scene);
             }
         });
     }
 
-    void WriteVars(OutFile& out) const { Write(out, 0); }
-    void WriteStates(OutFile& out) const { Write(out, 1); }
+    void WriteVars(OutFile& out) const { WriteShips(out, 0); }
+    void WriteStates(OutFile& out) const { WriteShips(out, 1); }
+
+    void WriteRaceAIs(OutFile& out) const
+    {
+        if (!Groups) {
+            for (int32_t race = 0; race < RaceCount; ++race)
+                if (Scene.RaceAI[race])
+                    Scene.RaceAI[race]->Write(out, Indent);
+            return;
+        }
+        for (size_t k = 0; k < Races.size(); ++k)
+            if (!WriteMade(out, 2 * Groups + k, true))
+                Scene.RaceAI[Races[k]]->Write(out, Indent);
+    }
+
+    void WriteSwarms(OutFile& out) const
+    {
+        for (unsigned members : Groups ? Swarms : SwarmMembers(Scene))
+            PrintUnsignedLine(out, Indent, "RodadErezid", members);
+    }
 
 private:
     size_t Start(size_t group) const { return Ships.size() * group / Groups; }
 
+    static std::vector<unsigned> SwarmMembers(const TScene& scene)
+    {
+        std::vector<unsigned> members;
+        for (SObject* node = scene.Nodes.First; node; node = node->SceneNext)
+            if (node->Kind == NodeKind::SpriteSwarm)
+                members.push_back(unsigned(static_cast<SSpriteSwarm*>(node)->Members()));
+        return members;
+    }
+
+    // Puts text i into the file (as the block it was compressed into ahead, for a state or AI text of a
+    // compressed file); false when it could not be held in memory (past the largest file): the caller
+    // then writes the part straight into the file, which then reports what it cannot take.
+    bool WriteMade(OutFile& out, size_t i, bool packed) const
+    {
+        OutFile& text = *PartTexts()[i];
+        const bool made = !text.WriteFailed();
+        if (made && packed && Pack)
+            out.WritePacked(PackedParts()[i]);
+        else if (made)
+            out.Write(text.Buffer, text.Size);
+        if (text.Capacity > KeptPartText)
+            text.Close();
+        return made;
+    }
+
     // The ships' blocks of one kind (0: variables, 1: state), from the groups' texts or made here.
-    void Write(OutFile& out, size_t kind) const
+    void WriteShips(OutFile& out, size_t kind) const
     {
         for (size_t group = 0; group < std::max<size_t>(Groups, 1); ++group) {
-            OutFile* text = Groups ? GroupTexts()[2 * group + kind].get() : nullptr;
-            // A group whose text could not be held in memory (past the largest file) is written
-            // straight into the file, which then reports what it cannot take.
-            if (text && !text->WriteFailed()) {
-                out.Write(text->Buffer, text->Size);
-            } else {
-                const size_t from = Groups ? Start(group) : 0, to = Groups ? Start(group + 1) : Ships.size();
-                for (size_t i = from; i < to; ++i)
-                    if (kind == 0) {
-                        Ships[i]->WriteSaveVars(out, Indent);
-                    } else {
-                        FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
-                        Ships[i]->WriteSaveState(out, Indent);
-                    }
-            }
-            if (text && text->Capacity > KeptGroupText)
-                text->Close();
+            if (Groups && WriteMade(out, 2 * group + kind, kind == 1))
+                continue;
+            const size_t from = Groups ? Start(group) : 0, to = Groups ? Start(group + 1) : Ships.size();
+            for (size_t i = from; i < to; ++i)
+                if (kind == 0) {
+                    Ships[i]->WriteSaveVars(out, Indent);
+                } else {
+                    FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
+                    Ships[i]->WriteSaveState(out, Indent);
+                }
         }
     }
 
+    TScene& Scene;
     const std::vector<TShip*>& Ships;
     const char* Indent;
-    size_t Groups = 0;  // 0: the blocks are written straight into the file
+    const bool Pack;  // the state and AI texts are compressed ahead (a compressed file)
+    size_t Groups = 0;  // 0: every part is written straight into the file
+    std::vector<int32_t> Races;  // the races with an AI, in order
+    std::vector<unsigned> Swarms;  // the sprite swarms' member counts, in the scene's order
 };
 
 void WriteBlocks(TScene& scene, OutFile& out, const char* indent, SceneSaveStep step)
@@ -393,8 +470,8 @@ void TScene::Write(OutFile& out, const char* indent)
     const std::vector<TShip*> ships = ShipsInOrder(*this);
     for (TShip* s : ships)
         s->StoreHullDamage();
-    const ShipBlocks shipBlocks(ships, in);
-    shipBlocks.WriteVars(out);
+    const SectionParts parts(*this, ships, in, out.Compressed);
+    parts.WriteVars(out);
     // Gates that the build makes again from the universe (its gates and pipes); a temporary gate has
     // nothing to be found by on reading, and the sub-gates a carried gate shows are made again, under
     // new script IDs, by the set-up of the ship that carries it.
@@ -406,7 +483,7 @@ void TScene::Write(OutFile& out, const char* indent)
     if (MotionFactor != 1.0f)
         FloatLine(out, in, "MotionFactor", MotionFactor);
     WriteBlocks(*this, out, in, SceneSaveStep::Groups);
-    shipBlocks.WriteStates(out);
+    parts.WriteStates(out);
     for (void* item : PtrItems{Gates})
         if (rebuilt(static_cast<TGate*>(item)))
             static_cast<TGate*>(item)->WriteBare(out, in);
@@ -425,15 +502,11 @@ void TScene::Write(OutFile& out, const char* indent)
         Float(out, area->Radius);
         out.NewLine();
     }
-    for (int32_t race = 0; race < RaceCount; ++race)
-        if (RaceAI[race])
-            RaceAI[race]->Write(out, in);
+    parts.WriteRaceAIs(out);
     if (Shots)
         for (TShot* shot : Shots->Live)
             shot->Write(out, in);
-    for (SObject* node = Nodes.First; node; node = node->SceneNext)
-        if (node->Kind == NodeKind::SpriteSwarm)
-            PrintUnsignedLine(out, in, "RodadErezid", unsigned(static_cast<SSpriteSwarm*>(node)->Members()));
+    parts.WriteSwarms(out);
     WriteBlocks(*this, out, in, SceneSaveStep::Late);
     const struct {
         const char* Key;

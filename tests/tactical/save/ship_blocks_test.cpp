@@ -1,7 +1,8 @@
-// The ships' blocks of the battle's section, which the scene writes in groups on the worker pool when
-// it may use several processors: the section is the same, byte for byte, as the one written on the
-// saving thread alone, for battles of every size (and again with the groups' texts kept from a larger
-// battle), and a file that refuses the text still reports the failed write.
+// The ships' and race AIs' blocks of the battle's section, which the scene writes in groups on the worker
+// pool when it may use several processors: the section is the same, byte for byte, as the one written on
+// the saving thread alone, for battles of every size (and again with the groups' texts kept from a larger
+// battle, and into a compressed file whose parts were compressed ahead), and a file that refuses the
+// text still reports the failed write.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "basic/core/parallel.h"
+#include "basic/files/out_file.h"
 #include "script/core/script_timer.h"
+#include "tactical/ai/tai_race.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/scene_section.h"
 #include "tactical/tactical_fixture.h"
 
@@ -69,9 +73,38 @@ protected:
             Scene->ActiveShips.Unlink(ships[i]);
             Scene->ParkedShips.Append(ships[i]);
         }
+        // Both races' AIs, with a unit for every fifth ship (their blocks are made beside the ships').
+        for (size_t i = 0; i < ships.size(); i += 5) {
+            const int32_t race = 1 + int32_t(i / 5) % 2;
+            if (!Scene->RaceAI[race])
+                RaceAI(race, RelationHostile);
+            ships[i]->SetBehaviour(0);
+            ships[i]->AIUnitIndex = Scene->TakeAIUnitIndex();
+            auto* unit = new TAIUnit();
+            unit->Init(Scene->RaceAI[race], ships[i]);
+            unit->CriticalDamageEventRequest = 0.01f * float(i);
+        }
     }
 
     std::string Written(const std::filesystem::path& path) { return scene_section::Written(*Scene, path); }
+
+    // The section written into a scrambled, compressed file (its parts compressed ahead as blocks of
+    // their own) and read back whole.
+    std::string WrittenCompressed(const std::filesystem::path& path)
+    {
+        {
+            OutFile out;
+            EXPECT_TRUE(out.OpenWrite(path.c_str(), "Battle", {.Scrambled = true, .Compressed = true}));
+            Scene->Write(out, "");
+            EXPECT_TRUE(out.Close());
+        }
+        OutFile in;
+        if (!in.OpenRead(path.c_str(), "Battle", {.Scrambled = true, .Compressed = true}))
+            return "(refused)";
+        std::string text(in.Size, 0);  // the title is read already
+        text.resize(in.ReadBytes(text.data(), in.Size));
+        return text;
+    }
 };
 
 TEST_F(ShipBlocks, TheSectionIsTheSameWhateverTheNumberOfRunners)
@@ -91,9 +124,13 @@ TEST_F(ShipBlocks, TheSectionIsTheSameWhateverTheNumberOfRunners)
             const parallel::CallerOnly callerOnly;
             alone = Written(folder / "alone.txt");
         }
+        if (count > 0) {
+            ASSERT_NE(alone.find("\tTAIUNIT 0x"), std::string::npos) << "the race AIs' blocks are in the section";
+        }
         const std::string grouped = Written(folder / "grouped.txt");
         ASSERT_EQ(Difference(grouped, alone), "");
         EXPECT_EQ(Difference(Written(folder / "again.txt"), alone), "") << "written again into the same group texts";
+        EXPECT_EQ(Difference(WrittenCompressed(folder / "packed.sav"), alone), "") << "compressed in parts ahead";
         // Every ship's two blocks, in the order of the lists: the variables blocks, then the state blocks.
         std::vector<TShip*> ships;
         for (ShipList* list : {&Scene->ActiveShips, &Scene->ParkedShips})
