@@ -63,4 +63,56 @@ TEST(Keywords, AWordFindsTheKeywordIdentEqualsMatches)
     EXPECT_EQ(SignTable.Find("\x7Fx"), -1);
 }
 
+// A word is hashed by its length and its first and last bytes only: keywords that differ only between
+// those, or only in length, are told apart by the comparison; a word given by its length is read only
+// that far.
+TEST(Keywords, KeywordsAlikeAtBothEndsAndWordsGivenByLength)
+{
+    constexpr const char* Alike[] = {"Targeted",
+                                     "TargetedBy",
+                                     "TargetedTime",
+                                     "Abcdefgh1Ijklmnop",
+                                     "Abcdefgh2Ijklmnop",
+                                     "Abcdefgh12Ijklmnop",
+                                     "ActivateEventsEnabled",
+                                     "AB",
+                                     "AxB",
+                                     "AyB",
+                                     "Abcd",
+                                     "Abxcd"};
+    constexpr KeywordTable Table(Alike);
+    struct Case {
+        std::string Word;
+        int Position;
+    } cases[] = {
+        {"Targeted", 0},
+        {"targetedby", 1},
+        {"TargetedTime", 2},
+        {"Abcdefgh1Ijklmnop", 3},
+        {"ABCDEFGH2IJKLMNOP", 4},
+        {"abcdefgh12ijklmnop", 5},
+        {"ActivateEventsEnabled", 6},
+        {"activateeventsenabled", 6},
+        {"ab", 7},
+        {"AXB", 8},
+        {"AyB", 9},
+        {"aBCD", 10},
+        {"AbXcd", 11},
+        {"Abcdefgh3Ijklmnop", -1},
+        {"Abcdefgh1Ijklmnopq", -1},
+        {"ActivateEventsDisabled", -1},
+        {"ActivateEventsEnable", -1},
+        {"AzB", -1},
+        {"Abycd", -1},
+        {"Abc", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Word);
+        EXPECT_EQ(Table.Find(c.Word.c_str()), c.Position);
+        // The word within a longer text, given by its length.
+        const std::string text = c.Word + "Targeted";
+        EXPECT_EQ(Table.Find(text.data(), c.Word.size()), c.Position);
+    }
+}
+
 }  // namespace
