@@ -145,6 +145,13 @@ private:
     // The same for a hexadecimal number ("0x" and at least one more character), which ScanToken
     // returns as TokenInt with the decimal text of its value: value is that integer.
     bool ScanPlainHex(int32_t& value);
+    // The readers' ways past their short ones (a token after a comment or an include, a token of
+    // another kind, the end), kept out of line so that the short ways stay small.
+    const char* ReadIdentRest(char* buffer, size_t capacity, const char* expected, bool endAllowed);
+    int32_t ReadIntRest(bool endAllowed);
+    float ReadFloatRest(bool endAllowed);
+    // A float from a number's text (length characters), reported as out of range when it is not finite.
+    float FloatOfText(const char* text, uint32_t length);
     void SkipSpaceAndComments();
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);

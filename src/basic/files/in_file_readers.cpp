@@ -95,22 +95,35 @@ bool ExactDouble(uint64_t digits, int32_t exponent, bool negative, double& value
     return true;
 }
 
-// The same as strtof reads it. The correctly rounded double, rounded again to a float, is the correctly
-// rounded float unless it lies exactly halfway between two floats (the number itself may lie on either
-// side): such a value, and one outside the normal float range, is left to the text's conversion.
+// The reciprocals of ExactPowersOfTen, each the double nearest to it.
+constexpr double ReciprocalPowersOfTen[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                            1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                            1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// The same as strtof reads it, from a double near the number: digits times an exact power of ten
+// (rounded once), or times the rounded reciprocal of one (rounded twice, within three units of the
+// double's last place of the number; a multiplication instead of a division, which takes several
+// times as long). The float nearest to that double is the float nearest to the number unless a point
+// halfway between two floats lies between the two: a double within four units of such a point (the 29
+// bits below a float's precision near 0x10000000), and one outside the normal float range, is left to
+// the text's conversion.
 bool ExactFloat(uint64_t digits, int32_t exponent, bool negative, float& value)
 {
-    double v = 0.0;
-    if (!ExactDouble(digits, exponent, negative, v))
+    if (digits == 0) {
+        value = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    if (digits > (uint64_t(1) << 53) || exponent < -22 || exponent > 22)
         return false;
-    const double magnitude = std::fabs(v);
-    if (magnitude != 0.0 && !(magnitude >= double(FLT_MIN) && magnitude <= double(FLT_MAX)))
+    const double whole = double(digits);
+    const double v = exponent < 0 ? whole * ReciprocalPowersOfTen[-exponent] : whole * ExactPowersOfTen[exponent];
+    if (!(v >= double(FLT_MIN) && v <= double(FLT_MAX)))
         return false;
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
-    if ((bits & 0x1FFFFFFFu) == 0x10000000u)  // the 29 bits below a float's precision
+    if (uint32_t(bits & 0x1FFFFFFFu) - (0x10000000u - 4) <= 8)
         return false;
-    value = float(v);
+    value = negative ? -float(v) : float(v);
     return true;
 }
 
@@ -118,25 +131,41 @@ bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 static_assert(std::endian::native == std::endian::little, "AddDigits reads the text as little-endian words");
 
-// The digits from p on appended to digits (wrapping past 19 digits), p moved past them. Eight digits
-// at a time while eight follow: the fractions of the files' floats have eight or nine.
+// The powers of ten below 10^9, for appending a run of digits at once.
+constexpr uint64_t DigitRunScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The digits from p on appended to digits (wrapping past 19 digits), p moved past them. Eight bytes at
+// a time while eight lie before stop: the run's length within them is found at once, and its digits
+// are converted together, without a branch per digit (the files' numbers end after a few digits at
+// unforeseeable places).
 inline void AddDigits(const char*& p, const char* stop, uint64_t& digits)
 {
     constexpr uint64_t zeros = 0x3030303030303030u, high = 0xF0F0F0F0F0F0F0F0u;
+    // A single digit, the commonest run of all, alone.
+    if (stop - p >= 2 && IsDigitChar(p[0]) && !IsDigitChar(p[1])) {
+        digits = digits * 10 + uint64_t(*p++ - '0');
+        return;
+    }
     while (stop - p >= 8) {
         uint64_t v = 0;
         std::memcpy(&v, p, sizeof v);
-        // Every byte within '0'..'9': its high half 3, and still 3 with 6 added.
-        if ((v & high) != zeros || ((v + 0x0606060606060606u) & high) != zeros)
-            break;
-        // The first character is the lowest byte: pairs, then fours, then the eight digits' value.
-        v -= zeros;
-        v = v * 10 + (v >> 8);
-        v = ((v & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
-             ((v >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
+        // A byte within '0'..'9' has the high half 3, and still 3 with 6 added; any other byte leaves
+        // a bit in its place here. A carry out of such a byte only reaches the bytes after it.
+        const uint64_t other = ((v & high) ^ zeros) | (((v + 0x0606060606060606u) & high) ^ zeros);
+        const uint32_t count = other ? uint32_t(std::countr_zero(other)) / 8 : 8;
+        if (!count)
+            return;
+        // The first character is the lowest byte: the run's digits moved to the top, so that the bytes
+        // below them count as leading zeros; then pairs, fours, and the eight digits' value.
+        uint64_t d = (v - zeros) << (8 * (8 - count));
+        d = d * 10 + (d >> 8);
+        d = ((d & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
+             ((d >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
             32;
-        digits = digits * 100000000u + (v & 0xFFFFFFFFu);
-        p += 8;
+        digits = digits * DigitRunScale[count] + (d & 0xFFFFFFFFu);
+        p += count;
+        if (count < 8)
+            return;
     }
     for (; p < stop && IsDigitChar(*p); ++p)
         digits = digits * 10 + uint64_t(*p - '0');
@@ -152,6 +181,29 @@ constexpr auto IdentChars = [] {
     return table;
 }();
 
+// How many of the 16 bytes from p on are identifier characters before the first that is not one
+// (16 when all are), the 16 tested at once.
+inline uint32_t IdentRun16(const char* p)
+{
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    Bytes v;
+    std::memcpy(&v, p, sizeof v);
+    // Each test is 0xFF in a byte that passes it: a letter in either case (the case bit set, within
+    // 'a'..'z'), a digit, '$', '.' or '_'.
+    const Bytes letter = Bytes((v | 0x20) - 'a') < 26;
+    const Bytes digit = Bytes(v - '0') < 10;
+    const Bytes ident = letter | digit | Bytes(v == '$') | Bytes(v == '.') | Bytes(v == '_');
+    uint64_t low = 0, high = 0;
+    std::memcpy(&low, &ident, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&ident) + 8, 8);
+    if (~low)
+        return uint32_t(std::countr_zero(~low)) / 8;
+    return ~high ? 8 + uint32_t(std::countr_zero(~high)) / 8 : 16;
+}
+
+// Whether c is above the space: it begins a token (or is a comment's slash), never white space.
+bool AboveSpace(char c) { return static_cast<unsigned char>(c) > ' '; }
+
 // The white space that ends a raw token.
 bool IsSpaceChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -164,6 +216,16 @@ int HexDigit(char c)
         return (c | 0x20) - 'a' + 10;
     return -1;
 }
+
+// The characters after a number's digits that ScanNumber leaves to the whole way: those that go on
+// with its token (an exponent, a sign, another point), '#', which may begin the old "#INF" form, and
+// 'x', which makes "0x" a hexadecimal number.
+constexpr auto NumberGoesOn = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', 'e', 'E', '+', '-', '#', 'x'})
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 
 // A number as ScanNumber finds it: its text (in the file's data, not terminated) and, when the text has
 // the usual form (a sign, digits with at most one point among them, an exponent) with at most 19
@@ -191,6 +253,20 @@ struct PlainNumber {
     const char* const d = f.Data.get();
     const uint32_t size = f.Size;
     uint32_t pos = f.Pos;
+    // The white space the files mostly hold before a token, taken at once: one space between the
+    // values of a line, or a line's end (CR LF) and the next line's indent of tabs.
+    if (pos < size && d[pos] == ' ') {
+        ++pos;
+    } else if (size - pos >= 2 && d[pos] == '\r' && d[pos + 1] == '\n') {
+        pos += 2;
+        ++f.Line;
+        while (pos < size && d[pos] == '\t')
+            ++pos;
+    }
+    if (pos < size && AboveSpace(d[pos])) {
+        f.Pos = pos;
+        return d[pos] != '/';
+    }
     int32_t line = f.Line;
     for (; pos < size; ++pos) {
         const char c = d[pos];
@@ -217,10 +293,25 @@ struct PlainNumber {
         return false;
     // The identifier branch of ScanHere.
     uint32_t end = start + 1;
-    while (end < size && IdentChars[static_cast<unsigned char>(d[end])])
-        ++end;
+    // Sixteen characters at a time while sixteen lie within the data, then one at a time.
+    for (;;) {
+        if (size - end < 16) {
+            while (end < size && IdentChars[static_cast<unsigned char>(d[end])])
+                ++end;
+            break;
+        }
+        const uint32_t run = IdentRun16(d + end);
+        end += run;
+        if (run < 16)
+            break;
+    }
     const size_t length = std::min<size_t>(end - start, capacity - 1);
-    std::memcpy(buffer, d + start, length);
+    // A short word is copied as sixteen bytes at once when both the data and the buffer hold them
+    // (the bytes past it are overwritten by its end or lie beyond it in the buffer).
+    if (length < 16 && capacity >= 16 && size - start >= 16)
+        std::memcpy(buffer, d + start, 16);
+    else
+        std::memcpy(buffer, d + start, length);
     buffer[length] = 0;
     f.TokenStart = start;
     tokenLine = f.Line;
@@ -228,12 +319,10 @@ struct PlainNumber {
     return true;
 }
 
-// A number that ScanToken would return whole as TokenInt or TokenFloat (not hexadecimal, not malformed,
-// not the old "#INF" form, shorter than a token buffer).
-[[gnu::always_inline]] inline bool ScanNumber(InFile& f, int32_t& tokenLine, PlainNumber& number)
+// ScanNumber's whole way, for every form, from the token's first character on (the white space before
+// it passed).
+[[gnu::noinline]] bool ScanAnyNumber(InFile& f, int32_t& tokenLine, PlainNumber& number)
 {
-    if (f.Include || !f.Data || !SkipWhite(f))
-        return false;
     const uint32_t start = f.Pos;
     const char* const d = f.Data.get();
     const char* const stop = d + f.Size;
@@ -320,6 +409,47 @@ struct PlainNumber {
     return true;
 }
 
+// A number that ScanToken would return whole as TokenInt or TokenFloat (not hexadecimal, not malformed,
+// not the old "#INF" form, shorter than a token buffer).
+[[gnu::always_inline]] inline bool ScanNumber(InFile& f, int32_t& tokenLine, PlainNumber& number)
+{
+    if (f.Include || !f.Data || !SkipWhite(f))
+        return false;
+    // The commonest form inline: a minus or not, digits, a point and digits or not, and a character
+    // that cannot go on with the number; any other text goes the whole way, out of line.
+    const uint32_t start = f.Pos;
+    const char* const d = f.Data.get();
+    const char* const stop = d + f.Size;
+    const char* p = d + start;
+    const bool negative = p < stop && *p == '-';
+    p += negative;
+    uint64_t digits = 0;
+    const char* const whole = p;
+    AddDigits(p, stop, digits);
+    int32_t count = int32_t(p - whole), exponent = 0;
+    const bool dot = p < stop && *p == '.';
+    if (dot) {
+        const char* const fraction = ++p;
+        AddDigits(p, stop, digits);
+        exponent = -int32_t(p - fraction);
+        count -= exponent;
+    }
+    if (!(count > 0 && count <= 19 && (p == stop || !NumberGoesOn[static_cast<unsigned char>(*p)])))
+        return ScanAnyNumber(f, tokenLine, number);
+    const uint32_t end = uint32_t(p - d);
+    number.Text = d + start;
+    number.Length = end - start;
+    number.IsFloat = dot;
+    number.Exact = true;
+    number.Negative = negative;
+    number.Exponent = exponent;
+    number.Digits = digits;
+    f.TokenStart = start;
+    tokenLine = f.Line;
+    f.Pos = end;
+    return true;
+}
+
 // The next item of a list of whole numbers (ReadId, ReadValues): true with its value, or false with
 // the kind of the token that ends the list and its text in token.
 bool ScanListInt(InFile& f, int32_t& tokenLine, int32_t& value, char* token, size_t capacity, int32_t& kind)
@@ -361,6 +491,12 @@ const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expecte
             InputError("Not the expected identifier");
         return buffer;
     }
+    return ReadIdentRest(buffer, capacity, expected, endAllowed);
+}
+
+[[gnu::noinline]] const char* InFile::ReadIdentRest(char* buffer, size_t capacity, const char* expected,
+                                                    bool endAllowed)
+{
     const int32_t kind = ScanToken(buffer, capacity);
     if (kind == TokenEnd) {
         if (!endAllowed || expected)
@@ -378,11 +514,21 @@ const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expecte
 
 int32_t InFile::ReadInt(bool endAllowed)
 {
-    // A number after a comment is scanned after the comment is passed; its value comes from its text.
-    if (PlainNumber n; ScanNumber(*this, TokenLine, n) || ScanPlainNumber(n.Text, n.Length, n.IsFloat)) {
+    if (PlainNumber n; ScanNumber(*this, TokenLine, n)) {
         if (!n.IsFloat)
             return n.Exact ? IntOf(n.Digits, n.Negative) : ToInt(n.Text);  // ends after the digits
         PutBack();  // reported below, as any other token
+    }
+    return ReadIntRest(endAllowed);
+}
+
+[[gnu::noinline]] int32_t InFile::ReadIntRest(bool endAllowed)
+{
+    // A number after a comment is scanned after the comment is passed; its value comes from its text.
+    if (PlainNumber n; ScanPlainNumber(n.Text, n.Length, n.IsFloat)) {
+        if (!n.IsFloat)
+            return ToInt(n.Text);
+        PutBack();
     } else if (int32_t hex = 0; ScanPlainHex(hex)) {
         return hex;
     }
@@ -400,15 +546,29 @@ int32_t InFile::ReadInt(bool endAllowed)
 
 float InFile::ReadFloat(bool endAllowed)
 {
-    PlainNumber n;
-    if (ScanNumber(*this, TokenLine, n) || ScanPlainNumber(n.Text, n.Length, n.IsFloat)) {
-        float value = 0.0f;
-        if (!n.Exact || !ExactFloat(n.Digits, n.Exponent, n.Negative, value))
-            value = ToFloat(n.Text, n.Length);
-        if (!std::isfinite(value))
-            InputError("Number out of range");
-        return value;
+    if (PlainNumber n; ScanNumber(*this, TokenLine, n)) {
+        // ExactFloat's values are finite.
+        if (float value = 0.0f; n.Exact && ExactFloat(n.Digits, n.Exponent, n.Negative, value))
+            return value;
+        return FloatOfText(n.Text, n.Length);
     }
+    return ReadFloatRest(endAllowed);
+}
+
+[[gnu::noinline]] float InFile::FloatOfText(const char* text, uint32_t length)
+{
+    const float value = ToFloat(text, length);
+    // A number beyond the float range would become an infinity that no reader expects.
+    if (!std::isfinite(value))
+        InputError("Number out of range");
+    return value;
+}
+
+[[gnu::noinline]] float InFile::ReadFloatRest(bool endAllowed)
+{
+    // A number after a comment is scanned after the comment is passed.
+    if (PlainNumber n; ScanPlainNumber(n.Text, n.Length, n.IsFloat))
+        return FloatOfText(n.Text, n.Length);
     char token[TokenBufferSize];
     const int32_t kind = ScanToken(token, sizeof token);
     if (kind == TokenEnd) {
@@ -418,11 +578,7 @@ float InFile::ReadFloat(bool endAllowed)
     }
     if (kind != TokenInt && kind != TokenFloat)
         InputError("Not a float");
-    const float value = ToFloat(token);
-    // A number beyond the float range would become an infinity that no reader expects.
-    if (!std::isfinite(value))
-        InputError("Number out of range");
-    return value;
+    return FloatOfText(token, uint32_t(std::strlen(token)));
 }
 
 double InFile::ReadDouble()

@@ -325,6 +325,114 @@ TEST(Readers, PrintedAndRandomNumbersReadAsStrtofAndStrtod)
     EXPECT_STREQ(floats->ReadIdent(rest, sizeof rest, nullptr, true), "") << "every number read";
 }
 
+// The typed readers' short ways take the white space, words and numbers of the files at once (a
+// space, a line end and its tabs, sixteen characters of a word, a run of digits): over texts that end
+// or break those runs anywhere, every token reads as the tokenizer scans it (its value or text, cut
+// to the buffer, its position and line), to the last byte of the data.
+TEST(Readers, RunsOfWhiteSpaceWordsAndDigitsReadAsTheirScannedTokens)
+{
+    const std::string word15(15, 'w'), word16 = "A" + std::string(15, 'b'), word17 = std::string(16, 'c') + "9";
+    const std::string texts[] = {
+        "Key 1 2.5 -3\r\n\t\tNext 0.0821812227 -1753.08289\r\n\t\t\tEND",
+        // Line ends of every kind before and after tabs, spaces and comments.
+        "a\r\n\t\t 1\r\n\t\r\n\t2 \t 3\r\n\t// c\r\n\t4\r\n\t/* d\r\n */5\rb\n\tc\r\r\n\t6\n\r\t7",
+        // Words of 15 to 17 characters and longer, broken by other characters, and at the very end.
+        word15 + " " + word16 + " " + word17 + " " + word16 + word16 + " x$._9;y " + word16 + ";" + word17 + "." +
+            word15 + "\r\n" + word16,
+        word15,
+        word17,
+        "z",
+        // Runs of digits of every length up to twenty, around points, at the very end.
+        "0 7 12 123 1234 12345 123456 1234567 12345678 123456789 1234567890 12345678901234567 "
+        "1234567890123456789 12345678901234567890 0.5 10.25 -0.0 .5 -.25 00000000001 1.00000000001 "
+        "123456789.123456789 4.1234567 99999999.99999999 -8 5",
+        "12345678",
+        "-0.000454476947",
+        // Numbers that go on past their digits: exponents, signs, points, "#INF", "x".
+        "5x 0x1F 1.5#INF 2#3 7e 1e5 1e+ 3- 4+5 1.2.3 - . -. 12345678e2 0.5e-3 0x",
+        // Other characters next to words and numbers; a text of white space alone.
+        "<1,2> [3] {4} (5) abc(6)",
+        " \t\r\n",
+    };
+    LooseChain chain("readers_runs");
+    auto bits = [](float value) {
+        uint32_t b = 0;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (const size_t capacity : {size_t(8), size_t(16), size_t(TokenBufferSize)}) {
+            SCOPED_TRACE(capacity);
+            auto fast = chain.OpenText("r.ini", text);
+            auto scanned = chain.OpenText("r.ini", text);
+            char word[TokenBufferSize], token[TokenBufferSize];
+            for (int i = 0;; ++i) {
+                SCOPED_TRACE(i);
+                const int32_t kind = scanned->ScanToken(token, sizeof token);
+                if (kind == TokenEnd) {
+                    EXPECT_STREQ(fast->ReadIdent(word, capacity, nullptr, true), "");
+                    break;
+                }
+                if (kind == TokenIdent) {
+                    EXPECT_EQ(fast->ReadIdent(word, capacity), std::string(token).substr(0, capacity - 1));
+                } else if (kind == TokenInt) {
+                    EXPECT_EQ(fast->ReadInt(),
+                              int32_t(std::clamp<long long>(std::strtoll(token, nullptr, 10), INT32_MIN, INT32_MAX)));
+                } else if (kind == TokenFloat) {
+                    EXPECT_EQ(bits(fast->ReadFloat()), bits(std::strtof(token, nullptr)));
+                } else {
+                    fast->ScanToken(word, capacity);
+                }
+                ASSERT_EQ(fast->Pos, scanned->Pos);
+                EXPECT_EQ(fast->TokenStart, scanned->TokenStart);
+                EXPECT_EQ(fast->Line, scanned->Line);
+            }
+        }
+    }
+}
+
+// Floats read from a double near them (the digits times the reciprocal of a power of ten) must not
+// round the other way than strtof where the number lies at or next to a point halfway between two
+// floats: such points and their neighbours a unit of the last printed digit away, printed with 9 to
+// 19 significant digits, read as strtof reads them.
+TEST(Readers, NumbersAtAndNextToHalfwayPointsReadAsStrtof)
+{
+    std::mt19937 random(60);
+    std::string text;
+    std::vector<std::string> numbers;
+    char printed[64];
+    for (int i = 0; i < 6000; ++i) {
+        // A float of a few orders of magnitude on both sides of 1 (the values the saves hold), and the
+        // point halfway to the next float, which a double holds exactly.
+        const float f = std::ldexp(float(random() % (1u << 24)) + float(1u << 24), int(random() % 40) - 40);
+        const double halfway = (double(f) + double(std::nextafter(f, 2.0f * f + 1.0f))) / 2.0;
+        const int digits = 9 + int(random() % 11);
+        std::snprintf(printed, sizeof printed, "%.*e", digits - 1, halfway);
+        // As the files print numbers: without an exponent, the digits after a point.
+        const double value = std::strtod(printed, nullptr);
+        const int scale = digits - 1 - int(std::floor(std::log10(value)));
+        if (scale < 0 || scale > 22)
+            continue;
+        for (const double nudge : {0.0, 1.0, -1.0}) {
+            std::snprintf(printed, sizeof printed, "%.*f", scale, value + nudge * std::pow(10.0, -scale));
+            numbers.push_back(printed);
+            text += printed;
+            text += ' ';
+        }
+    }
+    ASSERT_GT(numbers.size(), 3000u);
+    LooseChain chain("readers_halfway");
+    auto f = chain.OpenText("h.ini", text);
+    auto bits = [](float value) {
+        uint32_t b = 0;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    for (const std::string& n : numbers)
+        ASSERT_EQ(bits(f->ReadFloat()), bits(std::strtof(n.c_str(), nullptr))) << n;
+}
+
 // Identifiers and the items of number lists are read straight from the file's text: texts (cut to the
 // buffer), positions, lines and the token an error names are those of the same file read token by
 // token, over every kind of white space, comments and line end.
