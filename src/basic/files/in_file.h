@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "basic/files/out_file.h"
 
@@ -77,6 +78,10 @@ public:
     // An identifier; with expected it must equal it. At the end: "" (reported unless endAllowed and no
     // name was expected).
     const char* ReadIdent(char* buffer, size_t capacity, const char* expected = nullptr, bool endAllowed = false);
+    // The same without expected, its text where it lies in the innermost file's data (not terminated,
+    // cut as ReadIdent's buffers cut it), valid until the next token is read: a reader that looks the
+    // word up copies nothing.
+    std::string_view ReadIdentInPlace(bool endAllowed = false);
     int32_t ReadInt(bool endAllowed = false);
     float ReadFloat(bool endAllowed = false);
     // A number token as a double (strtod's value). Anything else, the end of the file too, is reported
@@ -148,6 +153,7 @@ private:
     // The readers' ways past their short ones (a token after a comment or an include, a token of
     // another kind, the end), kept out of line so that the short ways stay small.
     const char* ReadIdentRest(char* buffer, size_t capacity, const char* expected, bool endAllowed);
+    std::string_view ReadIdentInPlaceRest(bool endAllowed);
     int32_t ReadIntRest(bool endAllowed);
     float ReadFloatRest(bool endAllowed);
     // A float from a number's text (length characters), reported as out of range when it is not finite.

@@ -282,17 +282,18 @@ struct PlainNumber {
     return !(pos < size && d[pos] == '/');
 }
 
-// An identifier, copied into buffer (cut to capacity - 1 characters) as ScanToken copies it.
-[[gnu::always_inline]] inline bool ScanIdent(InFile& f, int32_t& tokenLine, char* buffer, size_t capacity)
+// An identifier, found where it lies in the file's data: start and end bound it.
+[[gnu::always_inline]] inline bool ScanIdentHere(InFile& f, int32_t& tokenLine, uint32_t& start, uint32_t& end)
 {
-    if (f.Include || !f.Data || !capacity || !SkipWhite(f))
+    if (f.Include || !f.Data || !SkipWhite(f))
         return false;
     const char* const d = f.Data.get();
-    const uint32_t start = f.Pos, size = f.Size;
+    const uint32_t size = f.Size;
+    start = f.Pos;
     if (start >= size || !IdentStart(d[start]))
         return false;
     // The identifier branch of ScanHere.
-    uint32_t end = start + 1;
+    end = start + 1;
     // Sixteen characters at a time while sixteen lie within the data, then one at a time.
     for (;;) {
         if (size - end < 16) {
@@ -305,33 +306,44 @@ struct PlainNumber {
         if (run < 16)
             break;
     }
-    const size_t length = std::min<size_t>(end - start, capacity - 1);
-    // A short word is copied as sixteen bytes at once when both the data and the buffer hold them
-    // (the bytes past it are overwritten by its end or lie beyond it in the buffer).
-    if (length < 16 && capacity >= 16 && size - start >= 16)
-        std::memcpy(buffer, d + start, 16);
-    else
-        std::memcpy(buffer, d + start, length);
-    buffer[length] = 0;
     f.TokenStart = start;
     tokenLine = f.Line;
     f.Pos = end;
     return true;
 }
 
-// ScanNumber's whole way, for every form, from the token's first character on (the white space before
-// it passed).
-[[gnu::noinline]] bool ScanAnyNumber(InFile& f, int32_t& tokenLine, PlainNumber& number)
+// An identifier, copied into buffer (cut to capacity - 1 characters) as ScanToken copies it.
+[[gnu::always_inline]] inline bool ScanIdent(InFile& f, int32_t& tokenLine, char* buffer, size_t capacity)
 {
+    uint32_t start = 0, end = 0;
+    if (!capacity || !ScanIdentHere(f, tokenLine, start, end))
+        return false;
+    const char* const d = f.Data.get();
+    const size_t length = std::min<size_t>(end - start, capacity - 1);
+    // A short word is copied as sixteen bytes at once when both the data and the buffer hold them
+    // (the bytes past it are overwritten by its end or lie beyond it in the buffer).
+    if (length < 16 && capacity >= 16 && f.Size - start >= 16)
+        std::memcpy(buffer, d + start, 16);
+    else
+        std::memcpy(buffer, d + start, length);
+    buffer[length] = 0;
+    return true;
+}
+
+// ScanNumber's whole way, for every form, from the token's first character on (the white space before
+// it passed); a number without a text when there is none.
+[[gnu::noinline]] PlainNumber ScanAnyNumber(InFile& f, int32_t& tokenLine)
+{
+    PlainNumber number;
     const uint32_t start = f.Pos;
     const char* const d = f.Data.get();
     const char* const stop = d + f.Size;
     const char* p = d + start;
     if (p >= stop)
-        return false;
+        return {};
     const char c = *p;
     if (!(IsDigitChar(c) || c == '+' || c == '-' || c == '.') || (c == '0' && p + 1 < stop && p[1] == 'x'))
-        return false;
+        return {};
     // The usual form in one pass: sign, digits, point, digits, exponent, with the value's parts made
     // on the way (digits beyond the 19 that fit are found out below).
     number.Negative = c == '-';
@@ -382,11 +394,11 @@ struct PlainNumber {
             const char n = *p;
             if (n == '.') {
                 if (dot)
-                    return false;
+                    return {};
                 dot = true;
             } else if (n == 'e' || n == 'E') {
                 if (exponentPart)
-                    return false;
+                    return {};
                 exponentPart = true;
             } else if (!IsDigitChar(n) && n != '+' && n != '-') {
                 break;
@@ -396,7 +408,7 @@ struct PlainNumber {
     const uint32_t end = uint32_t(p - d);
     const bool isFloat = dot || exponentPart;
     if (end - start >= TokenBufferSize || (isFloat && end + 4 <= f.Size && std::memcmp(p, "#INF", 4) == 0))
-        return false;
+        return {};
     number.Text = d + start;
     number.Length = end - start;
     number.IsFloat = isFloat;
@@ -406,7 +418,7 @@ struct PlainNumber {
     f.TokenStart = start;
     tokenLine = f.Line;
     f.Pos = end;
-    return true;
+    return number;
 }
 
 // A number that ScanToken would return whole as TokenInt or TokenFloat (not hexadecimal, not malformed,
@@ -434,8 +446,11 @@ struct PlainNumber {
         exponent = -int32_t(p - fraction);
         count -= exponent;
     }
-    if (!(count > 0 && count <= 19 && (p == stop || !NumberGoesOn[static_cast<unsigned char>(*p)])))
-        return ScanAnyNumber(f, tokenLine, number);
+    if (!(count > 0 && count <= 19 && (p == stop || !NumberGoesOn[static_cast<unsigned char>(*p)]))) {
+        // Returned whole, so that the number of the short way stays out of memory.
+        number = ScanAnyNumber(f, tokenLine);
+        return number.Text != nullptr;
+    }
     const uint32_t end = uint32_t(p - d);
     number.Text = d + start;
     number.Length = end - start;
@@ -512,12 +527,32 @@ const char* InFile::ReadIdent(char* buffer, size_t capacity, const char* expecte
     return buffer;
 }
 
+std::string_view InFile::ReadIdentInPlace(bool endAllowed)
+{
+    if (uint32_t start = 0, end = 0; ScanIdentHere(*this, TokenLine, start, end))
+        return {Data.get() + start, std::min<size_t>(end - start, TokenBufferSize - 1)};
+    return ReadIdentInPlaceRest(endAllowed);
+}
+
+[[gnu::noinline]] std::string_view InFile::ReadIdentInPlaceRest(bool endAllowed)
+{
+    char word[TokenBufferSize];
+    ReadIdentRest(word, sizeof word, nullptr, endAllowed);
+    if (!word[0])
+        return {};
+    // The tokenizer took the identifier whole from the data of the file it lies in.
+    const InFile* f = Innermost();
+    return {f->Data.get() + f->TokenStart, std::strlen(word)};
+}
+
 int32_t InFile::ReadInt(bool endAllowed)
 {
     if (PlainNumber n; ScanNumber(*this, TokenLine, n)) {
         if (!n.IsFloat)
             return n.Exact ? IntOf(n.Digits, n.Negative) : ToInt(n.Text);  // ends after the digits
         PutBack();  // reported below, as any other token
+    } else if (int32_t hex = 0; ScanPlainHex(hex)) {
+        return hex;  // an object's ID, the commonest number that is not decimal
     }
     return ReadIntRest(endAllowed);
 }

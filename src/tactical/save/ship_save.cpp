@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "basic/core/keywords.h"
@@ -34,8 +35,9 @@ uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; 
 // code page's tables.
 bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
 
-// The ship's own lines, over a hundred keywords, look their keyword up in one step (a battle's section
-// holds some hundred lines for each ship). Is(key, "Name") is true for the line of that keyword.
+// The ship's own lines, over a hundred keywords and the block's end, look their keyword up in one step
+// (a battle's section holds some hundred lines for each ship). Is(key, "Name") is true for the line of
+// that keyword.
 // clang-format off
 constexpr const char* ShipKeywords[] = {
     "VARS", "OWNVARS", "Preloaded", "Active", "TransportedCaptain", "TransportedLostShip", "LostShip",
@@ -53,7 +55,7 @@ constexpr const char* ShipKeywords[] = {
     "PlayerCommandBehaviour", "DelUShip", "SquadronIndex", "AIUnitIndex", "STATE", "ERGSYS", "AttPos", "MvPos",
     "DriftPos", "DriftAngles", "DriftVel", "DriftRot", "MvRotOrg", "MvRotDev", "RotOrgZ", "RBehav", "RBehShip",
     "RBehRange", "RBehCenter", "RBehTime", "FinalDur", "FinalTime", "ExplTime", "KillCounted", "Motion",
-    "ActiveDevices", "TDEVICE"
+    "ActiveDevices", "TDEVICE", "END"
 };
 // clang-format on
 constexpr KeywordTable ShipKeys(ShipKeywords);
@@ -482,10 +484,11 @@ void TShip::Read(InFile& in)
     bool movers = false;
     int32_t unitIndex = 0;
     for (;;) {
-        in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || Is(word, "END"))
+        // The keyword is looked up where it lies in the file.
+        const std::string_view keyword = in.ReadIdentInPlace(true);
+        const int key = ShipKeys.Find(keyword.data(), keyword.size());
+        if (keyword.empty() || Is(key, "END"))
             break;
-        const int key = ShipKeys.Find(word);
         if (Is(key, "VARS")) {
             cScriptObject::Read(in);
         } else if (Is(key, "OWNVARS")) {

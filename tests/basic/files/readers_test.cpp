@@ -350,11 +350,13 @@ TEST(Readers, RunsOfWhiteSpaceWordsAndDigitsReadAsTheirScannedTokens)
         "-0.000454476947",
         // Numbers that go on past their digits: exponents, signs, points, "#INF", "x".
         "5x 0x1F 1.5#INF 2#3 7e 1e5 1e+ 3- 4+5 1.2.3 - . -. 12345678e2 0.5e-3 0x",
-        // Other characters next to words and numbers; a text of white space alone.
+        // Other characters next to words and numbers; a text of white space alone; words in an include.
         "<1,2> [3] {4} (5) abc(6)",
         " \t\r\n",
+        "Before #include \"inc.ini\" After /* c */ Last",
     };
     LooseChain chain("readers_runs");
+    chain.Write("inc.ini", "Inner1 // c\r\n\tInner2 7");
     auto bits = [](float value) {
         uint32_t b = 0;
         std::memcpy(&b, &value, sizeof b);
@@ -366,27 +368,36 @@ TEST(Readers, RunsOfWhiteSpaceWordsAndDigitsReadAsTheirScannedTokens)
             SCOPED_TRACE(capacity);
             auto fast = chain.OpenText("r.ini", text);
             auto scanned = chain.OpenText("r.ini", text);
+            // Words read where they lie (never cut below a token buffer), numbers as above.
+            auto inPlace = chain.OpenText("r.ini", text);
             char word[TokenBufferSize], token[TokenBufferSize];
             for (int i = 0;; ++i) {
                 SCOPED_TRACE(i);
                 const int32_t kind = scanned->ScanToken(token, sizeof token);
                 if (kind == TokenEnd) {
                     EXPECT_STREQ(fast->ReadIdent(word, capacity, nullptr, true), "");
+                    EXPECT_EQ(inPlace->ReadIdentInPlace(true), "");
                     break;
                 }
                 if (kind == TokenIdent) {
                     EXPECT_EQ(fast->ReadIdent(word, capacity), std::string(token).substr(0, capacity - 1));
-                } else if (kind == TokenInt) {
-                    EXPECT_EQ(fast->ReadInt(),
-                              int32_t(std::clamp<long long>(std::strtoll(token, nullptr, 10), INT32_MIN, INT32_MAX)));
-                } else if (kind == TokenFloat) {
-                    EXPECT_EQ(bits(fast->ReadFloat()), bits(std::strtof(token, nullptr)));
-                } else {
-                    fast->ScanToken(word, capacity);
+                    EXPECT_EQ(inPlace->ReadIdentInPlace(), std::string(token));
                 }
-                ASSERT_EQ(fast->Pos, scanned->Pos);
-                EXPECT_EQ(fast->TokenStart, scanned->TokenStart);
-                EXPECT_EQ(fast->Line, scanned->Line);
+                for (InFile* f : {fast.get(), inPlace.get()}) {
+                    if (kind == TokenInt) {
+                        EXPECT_EQ(f->ReadInt(), int32_t(std::clamp<long long>(std::strtoll(token, nullptr, 10),
+                                                                              INT32_MIN, INT32_MAX)));
+                    } else if (kind == TokenFloat) {
+                        EXPECT_EQ(bits(f->ReadFloat()), bits(std::strtof(token, nullptr)));
+                    } else if (kind != TokenIdent) {
+                        f->ScanToken(word, capacity);
+                    }
+                }
+                for (const InFile* f : {fast.get(), inPlace.get()}) {
+                    ASSERT_EQ(f->Innermost()->Pos, scanned->Innermost()->Pos);
+                    EXPECT_EQ(f->Innermost()->TokenStart, scanned->Innermost()->TokenStart);
+                    EXPECT_EQ(f->Innermost()->Line, scanned->Innermost()->Line);
+                }
             }
         }
     }
