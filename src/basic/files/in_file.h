@@ -87,6 +87,9 @@ public:
     // A number token as a double (strtod's value). Anything else, the end of the file too, is reported
     // as "Not a float"; a value beyond the double range as "Number out of range".
     double ReadDouble();
+    // count floats as ReadFloat reads them: plain, one after another; bracketed, "<" and the floats
+    // separated by "," and ">".
+    void ReadFloats(float* values, int count, bool bracketed = false);
     float ReadAngle(bool endAllowed = false);  // degrees in the file, radians returned
     bool ReadToken(const char* symbol, bool optional = false, bool endAllowed = false);
     const char* ReadString(char* buffer, size_t capacity, bool endAllowed = false);  // none at the end
@@ -158,10 +161,13 @@ private:
     float ReadFloatRest(bool endAllowed);
     // A float from a number's text (length characters), reported as out of range when it is not finite.
     float FloatOfText(const char* text, uint32_t length);
+    double ReadDoubleRest();
+    // A double from a number's text (length characters) as strtod reads it, reported as out of range
+    // when it is not finite.
+    double DoubleOfText(const char* text, uint32_t length);
     void SkipSpaceAndComments();
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);
-    void ReadFloats(float* values, int count, bool bracketed);
 
     InFile* Parent = nullptr;  // the file this one is included from
     int32_t Depth = 0;  // include nesting of this file

@@ -207,15 +207,17 @@ bool AboveSpace(char c) { return static_cast<unsigned char>(c) > ' '; }
 // The white space that ends a raw token.
 bool IsSpaceChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The value of a hexadecimal digit, -1 for any other character.
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return (c | 0x20) - 'a' + 10;
-    return -1;
-}
+// The value of a hexadecimal digit, -1 for any other character (looked up: the hexadecimal blocks of
+// a saved battle hold tens of thousands of digits).
+constexpr auto HexValues = [] {
+    std::array<int8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = c >= '0' && c <= '9'                     ? int8_t(c - '0')
+                           : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? int8_t((c | 0x20) - 'a' + 10)
+                                                                    : int8_t(-1);
+    return table;
+}();
+int HexDigit(char c) { return HexValues[static_cast<unsigned char>(c)]; }
 
 // The characters after a number's digits that ScanNumber leaves to the whole way: those that go on
 // with its token (an exponent, a sign, another point), '#', which may begin the old "#INF" form, and
@@ -465,6 +467,28 @@ struct PlainNumber {
     return true;
 }
 
+// An object's ID, the commonest number that is not decimal: ScanPlainHex's way made within the reader
+// ("0x" and at least one more character; the digits up to the first other character, saturated like
+// strtoul, as the int32 its "%d" text reads back as).
+[[gnu::always_inline]] inline bool ScanHex(InFile& f, int32_t& tokenLine, int32_t& value)
+{
+    if (f.Include || !f.Data || !SkipWhite(f))
+        return false;
+    const char* const d = f.Data.get();
+    const uint32_t pos = f.Pos, size = f.Size;
+    if (pos + 2 >= size || d[pos] != '0' || d[pos + 1] != 'x')
+        return false;
+    f.TokenStart = pos;
+    tokenLine = f.Line;
+    uint32_t at = pos + 2;
+    uint64_t number = 0;
+    for (int digit = 0; at < size && (digit = HexDigit(d[at])) >= 0; ++at)
+        number = std::min<uint64_t>(number * 16 + uint32_t(digit), 0xFFFFFFFFu);
+    f.Pos = at;
+    value = int32_t(uint32_t(number));
+    return true;
+}
+
 // The next item of a list of whole numbers (ReadId, ReadValues): true with its value, or false with
 // the kind of the token that ends the list and its text in token.
 bool ScanListInt(InFile& f, int32_t& tokenLine, int32_t& value, char* token, size_t capacity, int32_t& kind)
@@ -551,8 +575,8 @@ int32_t InFile::ReadInt(bool endAllowed)
         if (!n.IsFloat)
             return n.Exact ? IntOf(n.Digits, n.Negative) : ToInt(n.Text);  // ends after the digits
         PutBack();  // reported below, as any other token
-    } else if (int32_t hex = 0; ScanPlainHex(hex)) {
-        return hex;  // an object's ID, the commonest number that is not decimal
+    } else if (int32_t hex = 0; ScanHex(*this, TokenLine, hex)) {
+        return hex;
     }
     return ReadIntRest(endAllowed);
 }
@@ -618,26 +642,41 @@ float InFile::ReadFloat(bool endAllowed)
 
 double InFile::ReadDouble()
 {
-    double value = 0.0;
-    if (PlainNumber n; ScanNumber(*this, TokenLine, n) || ScanPlainNumber(n.Text, n.Length, n.IsFloat)) {
-        // A plain decimal number converts with the same correct rounding as strtod; any other form
-        // goes through strtod.
-        if (!n.Exact || !ExactDouble(n.Digits, n.Exponent, n.Negative, value)) {
-            const std::from_chars_result r = std::from_chars(n.Text, n.Text + n.Length, value);
-            if (r.ec != std::errc() || r.ptr != n.Text + n.Length) {
-                char copy[TokenBufferSize];
-                std::memcpy(copy, n.Text, n.Length);
-                copy[n.Length] = 0;
-                value = std::strtod(copy, nullptr);
-            }
-        }
-    } else {
-        char token[TokenBufferSize];
-        const int32_t kind = ScanToken(token, sizeof token);
-        if (kind != TokenInt && kind != TokenFloat)
-            InputError("Not a float");
-        value = std::strtod(token, nullptr);
+    // A plain decimal number converts with the same correct rounding as strtod (and is finite).
+    if (PlainNumber n; ScanNumber(*this, TokenLine, n)) {
+        if (double value = 0.0; n.Exact && ExactDouble(n.Digits, n.Exponent, n.Negative, value))
+            return value;
+        return DoubleOfText(n.Text, n.Length);
     }
+    return ReadDoubleRest();
+}
+
+[[gnu::noinline]] double InFile::DoubleOfText(const char* text, uint32_t length)
+{
+    // Any other form goes through strtod.
+    double value = 0.0;
+    const std::from_chars_result r = std::from_chars(text, text + length, value);
+    if (r.ec != std::errc() || r.ptr != text + length) {
+        char copy[TokenBufferSize];
+        std::memcpy(copy, text, length);
+        copy[length] = 0;
+        value = std::strtod(copy, nullptr);
+    }
+    if (!std::isfinite(value))
+        InputError("Number out of range");
+    return value;
+}
+
+[[gnu::noinline]] double InFile::ReadDoubleRest()
+{
+    // A number after a comment is scanned after the comment is passed.
+    if (PlainNumber n; ScanPlainNumber(n.Text, n.Length, n.IsFloat))
+        return DoubleOfText(n.Text, n.Length);
+    char token[TokenBufferSize];
+    const int32_t kind = ScanToken(token, sizeof token);
+    if (kind != TokenInt && kind != TokenFloat)
+        InputError("Not a float");
+    const double value = std::strtod(token, nullptr);
     if (!std::isfinite(value))
         InputError("Number out of range");
     return value;
@@ -678,9 +717,7 @@ const char* InFile::ReadString(char* buffer, size_t capacity, bool endAllowed)
 void InFile::ReadVector(float* v, bool scalarAllowed, bool bracketed)
 {
     if (!bracketed) {
-        v[0] = ReadFloat();
-        v[1] = ReadFloat();
-        v[2] = ReadFloat();
+        ReadFloats(v, 3);
         return;
     }
     char token[TokenBufferSize];
@@ -701,18 +738,27 @@ void InFile::ReadVector(float* v, bool scalarAllowed, bool bracketed)
     }
 }
 
-// count floats: plain, one after another; bracketed, "<" and the floats separated by "," and ">".
 void InFile::ReadFloats(float* values, int count, bool bracketed)
 {
-    if (bracketed)
-        ReadToken("<");
+    if (!bracketed) {
+        // ReadFloat's short way made within the loop: a line of numbers is read without a call for each.
+        for (int i = 0; i < count; ++i) {
+            if (PlainNumber n; ScanNumber(*this, TokenLine, n)) {
+                if (!n.Exact || !ExactFloat(n.Digits, n.Exponent, n.Negative, values[i]))
+                    values[i] = FloatOfText(n.Text, n.Length);
+            } else {
+                values[i] = ReadFloatRest(false);
+            }
+        }
+        return;
+    }
+    ReadToken("<");
     for (int i = 0; i < count; ++i) {
-        if (bracketed && i)
+        if (i)
             ReadToken(",");
         values[i] = ReadFloat();
     }
-    if (bracketed)
-        ReadToken(">");
+    ReadToken(">");
 }
 
 void InFile::ReadVec2(float* v, bool bracketed) { ReadFloats(v, 2, bracketed); }
@@ -737,8 +783,7 @@ void InFile::ReadColorRGBA(float* rgba, bool bracketed) { ReadFloats(rgba, 4, br
 void InFile::ReadFloatList(float* values, bool bracketed)
 {
     if (!bracketed) {
-        for (int i = 0; i < 16; ++i)
-            values[i] = ReadFloat();
+        ReadFloats(values, 16);
         return;
     }
     ReadToken("<");

@@ -264,18 +264,12 @@ float ReadFloat(InFile& in) { return in.ReadFloat(); }
 
 Vec3 ReadVector(InFile& in)
 {
-    Vec3 v;
-    v.x = in.ReadFloat();
-    v.y = in.ReadFloat();
-    v.z = in.ReadFloat();
-    return v;
+    float v[3];
+    in.ReadFloats(v, 3);
+    return {v[0], v[1], v[2]};
 }
 
-void ReadFloatList(InFile& in, float* values, int count)
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = in.ReadFloat();
-}
+void ReadFloatList(InFile& in, float* values, int count) { in.ReadFloats(values, count); }
 
 void ReadDoubleList(InFile& in, double* values, int count)
 {
@@ -286,8 +280,7 @@ void ReadDoubleList(InFile& in, double* values, int count)
 void ReadMatrix(InFile& in, Matrix& m)
 {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            m.m[r][c] = in.ReadFloat();
+        in.ReadFloats(m.m[r], 4);
 }
 
 int32_t ReadRanged(InFile& in, int32_t low, int32_t high, const char* error)
@@ -304,14 +297,18 @@ void ReadMover(InFile& in, SmoothMover& mover)
     m.Linear = in.ReadInt() != 0;
     m.Moving = in.ReadInt() != 0;
     m.WrapAngles = in.ReadInt() != 0;
-    m.Accel = in.ReadFloat();
-    m.EaseExponent = in.ReadFloat();
+    // The rest of the line is floats: two, six vectors, two, three vectors.
+    float f[31];
+    in.ReadFloats(f, 31);
+    auto vector = [&f](int at) { return Vec3{f[at], f[at + 1], f[at + 2]}; };
+    m.Accel = f[0];
+    m.EaseExponent = f[1];
     Vec3* parts[] = {&m.StartPos, &m.StartVel, &m.StartAcc, &m.TargetPos, &m.TargetVel, &m.TargetAcc};
-    for (Vec3* v : parts)
-        *v = ReadVector(in);
-    m.Duration = in.ReadFloat();
-    m.Time = in.ReadFloat();
-    const Vec3 pos = ReadVector(in), vel = ReadVector(in), acc = ReadVector(in);
+    for (int i = 0; i < 6; ++i)
+        *parts[i] = vector(2 + 3 * i);
+    m.Duration = f[20];
+    m.Time = f[21];
+    const Vec3 pos = vector(22), vel = vector(25), acc = vector(28);
     if (m.Moving && !(m.Duration > 0.0f))
         in.InputError("Invalid mover");
     // The curve is computed again from the move, as the writer's mover computed it.
@@ -339,17 +336,21 @@ void ReadFlightPath(InFile& in, FlightPath& path)
         FlightPath::PathPoint& point = p.Points[i];
         point.Active = in.ReadInt() != 0;
         point.Repel = in.ReadInt() != 0;
-        point.Point = ReadVector(in);
-        point.Limit = in.ReadFloat();
-        point.Near = in.ReadFloat();
-        point.Far = in.ReadFloat();
-        point.Weight = in.ReadFloat();
-        point.Swirl = in.ReadFloat();
+        float f[8];
+        in.ReadFloats(f, 8);
+        point.Point = {f[0], f[1], f[2]};
+        point.Limit = f[3];
+        point.Near = f[4];
+        point.Far = f[5];
+        point.Weight = f[6];
+        point.Swirl = f[7];
     }
-    p.BaseVelocity = ReadVector(in);
-    p.Speed = in.ReadFloat();
-    p.Position = ReadVector(in);
-    p.Velocity = ReadVector(in);
+    float f[10];
+    in.ReadFloats(f, 10);
+    p.BaseVelocity = {f[0], f[1], f[2]};
+    p.Speed = f[3];
+    p.Position = {f[4], f[5], f[6]};
+    p.Velocity = {f[7], f[8], f[9]};
     path = p;
 }
 

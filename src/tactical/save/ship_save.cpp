@@ -61,12 +61,17 @@ constexpr const char* ShipKeywords[] = {
 constexpr KeywordTable ShipKeys(ShipKeywords);
 bool Is(int key, KeywordOf<ShipKeys> keyword) { return key == keyword.Position; }
 
+// A guide's lines (every ship holds a dozen guides), looked up as the ship's own.
+constexpr const char* GuideKeywords[] = {"END", "Type", "Inner", "Outer", "OutRot0", "Open", "Ship", "Breached"};
+constexpr KeywordTable GuideKeys(GuideKeywords);
+bool IsGuideKey(int key, KeywordOf<GuideKeys> keyword) { return key == keyword.Position; }
+
 void ReadGuide(InFile& in, ShipGuide& guide)
 {
-    char word[TokenBufferSize];
     for (;;) {
-        in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || Is(word, "END")) {
+        const std::string_view keyword = in.ReadIdentInPlace(true);
+        const int key = GuideKeys.Find(keyword.data(), keyword.size());
+        if (keyword.empty() || IsGuideKey(key, "END")) {
             // The facing out of the guide follows from its points. Saves of earlier versions hold
             // it with pitch and yaw the other way round, so it is taken from the points, not the file.
             float pitch = 0.0f, yaw = 0.0f;
@@ -74,19 +79,19 @@ void ReadGuide(InFile& in, ShipGuide& guide)
             guide.OutRot0 = Vec3{pitch, yaw, 0.0f};
             return;
         }
-        if (Is(word, "Type"))
+        if (IsGuideKey(key, "Type"))
             guide.Type = tsave::ReadRanged(in, 0, 2, "Invalid guide type");
-        else if (Is(word, "Inner"))
+        else if (IsGuideKey(key, "Inner"))
             guide.Inner = tsave::ReadVector(in);
-        else if (Is(word, "Outer"))
+        else if (IsGuideKey(key, "Outer"))
             guide.Outer = tsave::ReadVector(in);
-        else if (Is(word, "OutRot0"))
+        else if (IsGuideKey(key, "OutRot0"))
             guide.OutRot0 = tsave::ReadVector(in);
-        else if (Is(word, "Open"))
+        else if (IsGuideKey(key, "Open"))
             guide.Open = in.ReadInt() != 0;
-        else if (Is(word, "Ship"))
+        else if (IsGuideKey(key, "Ship"))
             guide.Ship = ReadShipArg(in, true);
-        else if (Is(word, "Breached"))
+        else if (IsGuideKey(key, "Breached"))
             guide.Breached = in.ReadInt() != 0;
         else
             in.InputError("Invalid keyword");

@@ -370,6 +370,9 @@ TEST(Readers, RunsOfWhiteSpaceWordsAndDigitsReadAsTheirScannedTokens)
             auto scanned = chain.OpenText("r.ini", text);
             // Words read where they lie (never cut below a token buffer), numbers as above.
             auto inPlace = chain.OpenText("r.ini", text);
+            // Numbers read as items of a line of floats and as doubles.
+            auto items = chain.OpenText("r.ini", text);
+            auto doubles = chain.OpenText("r.ini", text);
             char word[TokenBufferSize], token[TokenBufferSize];
             for (int i = 0;; ++i) {
                 SCOPED_TRACE(i);
@@ -393,7 +396,17 @@ TEST(Readers, RunsOfWhiteSpaceWordsAndDigitsReadAsTheirScannedTokens)
                         f->ScanToken(word, capacity);
                     }
                 }
-                for (const InFile* f : {fast.get(), inPlace.get()}) {
+                if ((kind == TokenInt || kind == TokenFloat) && std::isfinite(std::strtof(token, nullptr))) {
+                    float item = 0.0f;
+                    items->ReadFloats(&item, 1);
+                    EXPECT_EQ(bits(item), bits(std::strtof(token, nullptr)));
+                    const double value = doubles->ReadDouble(), expected = std::strtod(token, nullptr);
+                    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0);
+                } else {
+                    for (InFile* f : {items.get(), doubles.get()})
+                        f->ScanToken(word, capacity);
+                }
+                for (const InFile* f : {fast.get(), inPlace.get(), items.get(), doubles.get()}) {
                     ASSERT_EQ(f->Innermost()->Pos, scanned->Innermost()->Pos);
                     EXPECT_EQ(f->Innermost()->TokenStart, scanned->Innermost()->TokenStart);
                     EXPECT_EQ(f->Innermost()->Line, scanned->Innermost()->Line);
@@ -626,6 +639,18 @@ TEST(Readers, MismatchesAreInputErrors)
              f.ReadId(flags, 0, 8);
          },
          "\n\n1 2 >>>x<<<"},
+        {"1 2.5 x 4",
+         [](InFile& f) {
+             float v[4];
+             f.ReadFloats(v, 4);
+         },
+         "\n\n1 2.5 >>>x<<<"},
+        {"1 2 1e39",
+         [](InFile& f) {
+             float v[3];
+             f.ReadFloats(v, 3);
+         },
+         "2 >>>1e39<<<"},
         {"1 2 3 ;",
          [](InFile& f) {
              int32_t v[2];
