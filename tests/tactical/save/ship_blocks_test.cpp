@@ -73,13 +73,17 @@ protected:
             Scene->ActiveShips.Unlink(ships[i]);
             Scene->ParkedShips.Append(ships[i]);
         }
-        // Both races' AIs, with a unit for every fifth ship (their blocks are made beside the ships').
+        // Both races' AIs, with a unit for every fifth ship while unit slots are left (their blocks are
+        // made beside the ships').
         for (size_t i = 0; i < ships.size(); i += 5) {
+            const int32_t index = Scene->TakeAIUnitIndex();
+            if (index == 0)
+                break;
             const int32_t race = 1 + int32_t(i / 5) % 2;
             if (!Scene->RaceAI[race])
                 RaceAI(race, RelationHostile);
             ships[i]->SetBehaviour(0);
-            ships[i]->AIUnitIndex = Scene->TakeAIUnitIndex();
+            ships[i]->AIUnitIndex = index;
             auto* unit = new TAIUnit();
             unit->Init(Scene->RaceAI[race], ships[i]);
             unit->CriticalDamageEventRequest = 0.01f * float(i);
