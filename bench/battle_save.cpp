@@ -5,7 +5,8 @@
 // read back plainly and split into its tokens. Prints both ratios (the goal of each is at most 4) and,
 // for comparison, the saved file's own bytes written and read plainly and the text written and synced
 // to the disk before the rename, as the save syncs its file, and the time of the save's and the load's
-// parts: the text made, the file closed (compressed, written, synced), and the file opened and the text
+// parts: the text made (the ships' and the race AIs' parts compressed as they are made), the file closed
+// (the rest compressed, everything written, synced and renamed), and the file opened and the text
 // read from memory. Arguments: ships (default 200,
 // none and one ship too), rounds (default 5), and "stacked" or "far" (the layouts of bench_ai_battle).
 #define ULVAX_BENCH_OWN_MAIN
@@ -149,7 +150,8 @@ int main(int argc, char** argv)
             OutFile out;
             out.OpenWrite(savePath.c_str(), "Ulvax Saved Game", {.Scrambled = true, .Compressed = true});
             scene->Write(out, "");
-            // The text is held in memory until the file closes (compressed, written and synced).
+            // The text is held in memory until the file closes (its parts made on the worker pool compressed
+            // already), or goes out as blocks of those parts.
             textMade = std::min(textMade, seconds(start));
             const auto closeStart = Clock::now();
             out.Close();
@@ -257,11 +259,11 @@ int main(int argc, char** argv)
                 plainWrite * 1e3, ratio(save, plainWrite), plainRead * 1e3, ratio(load, plainRead));
 
     std::printf(
-        "of the save: the section's text made (in memory) %.2f ms, the file closed (compressed on up to %u "
-        "threads, written, synced and renamed) %.2f ms; that text compressed whole on one thread %.2f ms; of "
-        "the load: the file opened (read, unscrambled, decompressed) %.2f ms, the section read from its text in "
-        "memory %.2f ms\n",
-        textMade * 1e3, parallel::Runners(), textClosed * 1e3, textPacked * 1e3, textOpened * 1e3, textParsed * 1e3);
+        "of the save: the section's text made (its ships' and AIs' parts compressed too, on up to %u threads) %.2f "
+        "ms, the file closed (the rest compressed, written, synced and renamed) %.2f ms; that text compressed "
+        "whole on one thread %.2f ms; of the load: the file opened (read, unscrambled, decompressed) %.2f ms, the "
+        "section read from its text in memory %.2f ms\n",
+        parallel::Runners(), textMade * 1e3, textClosed * 1e3, textPacked * 1e3, textOpened * 1e3, textParsed * 1e3);
 
     std::filesystem::remove_all(folder);
     delete place;
