@@ -96,14 +96,14 @@ constexpr size_t ShipsPerGroup = 12;
 // The parts of the section that are nearly all of its text and its time: the ships' two blocks each
 // (variables, then state), the race AIs' blocks, and the sprite swarms' member counts (found by a walk
 // over every node of the scene, which misses the cache at each node). With several runners and ships
-// they are made at once on the worker pool: the ships in groups, each group writing its ships' variables
-// blocks into one text held in memory and their state blocks into another, each race AI into a text of
-// its own, and the swarms' counts into a list. In a compressed file the state and AI texts are
-// compressed by the thread that made them too (each goes in as a block of its own). The texts go into
-// the file at their places, in order. A part reads its own ship or AI (of the others only their IDs)
-// and changes nothing, and the writers keep their scratch per thread: the section's text is the same,
-// byte for byte, whatever the number of runners. With one runner or a few ships every part is written
-// straight into the file, without the pool.
+// they are made at once on the worker pool: every ship's variables blocks into one text held in memory,
+// the ships' state blocks in groups of ships each into a text of its own, each race AI into a text of
+// its own, and the swarms' counts into a list. In a compressed file each text is compressed by the
+// thread that made it too, and goes in as a block of its own. The texts go into the file at their
+// places, in order. A part reads its own ships or AI (of the others only their IDs) and changes
+// nothing, and the writers keep their scratch per thread: the section's text is the same, byte for
+// byte, whatever the number of runners. With one runner or a few ships every part is written straight
+// into the file, without the pool.
 class SectionParts {
 public:
     SectionParts(TScene& scene, const std::vector<TShip*>& ships, const char* indent, bool compressed)
@@ -120,8 +120,9 @@ public:
         for (int32_t race = 0; race < RaceCount; ++race)
             if (scene.RaceAI[race])
                 Races.push_back(race);
-        // Texts: two per group (variables, state), then one per race AI.
-        const size_t texts = 2 * Groups + Races.size();
+        // Texts: every ship's variables blocks (a twentieth of the ships' text: one part), the state
+        // blocks of each group, then each race AI's.
+        const size_t texts = 1 + Groups + Races.size();
         while (PartTexts().size() < texts)
             PartTexts().push_back(std::make_unique<OutFile>());
         if (PackedParts().size() < texts)
@@ -131,34 +132,54 @@ public:
         for (size_t i = 0; i < texts; ++i)
             made[i] = PartTexts()[i].get();
         PackedText* const packed = PackedParts().data();
-        const auto pack = [&](size_t i) {
+        const auto write = [&](size_t i, const auto& writer) {
+            made[i]->OpenBuffer();
+            writer(*made[i]);
             if (Pack && !made[i]->WriteFailed())
                 PackText(made[i]->Buffer, made[i]->Size, packed[i]);
         };
-        parallel::Run(uint32_t(Groups + Races.size() + 1), [&](uint32_t job) {
-            if (job < Groups) {
-                OutFile& vars = *made[2 * job];
-                OutFile& state = *made[2 * job + 1];
-                vars.OpenBuffer();
-                state.OpenBuffer();
-                for (size_t i = Start(job); i < Start(job + 1); ++i) {
-                    ships[i]->WriteSaveVars(vars, indent);
-                    ships[i]->WriteSaveState(state, indent);
-                }
-                pack(2 * job + 1);
-            } else if (job < Groups + Races.size()) {
-                const size_t i = 2 * Groups + (job - Groups);
-                made[i]->OpenBuffer();
-                scene.RaceAI[Races[job - Groups]]->Write(*made[i], indent);
-                pack(i);
-            } else {
+        // The jobs that are one piece each (the variables, each race AI, the swarms' walk) are handed out
+        // first, so that none of them is left to run alone after the groups.
+        const size_t singles = 1 + Races.size() + 1;
+        parallel::Run(uint32_t(singles + Groups), [&](uint32_t job) {
+            if (job == 0) {
+                write(0, [&](OutFile& text) {
+                    for (TShip* ship : ships)
+                        ship->WriteSaveVars(text, indent);
+                });
+            } else if (job <= Races.size()) {
+                write(Groups + job, [&](OutFile& text) { scene.RaceAI[Races[job - 1]]->Write(text, indent); });
+            } else if (job == singles - 1) {
                 Swarms = SwarmMembers(scene);
+            } else {
+                const size_t group = job - singles;
+                write(1 + group, [&](OutFile& text) {
+                    for (size_t i = Start(group); i < Start(group + 1); ++i)
+                        ships[i]->WriteSaveState(text, indent);
+                });
             }
         });
     }
 
-    void WriteVars(OutFile& out) const { WriteShips(out, 0); }
-    void WriteStates(OutFile& out) const { WriteShips(out, 1); }
+    void WriteVars(OutFile& out) const
+    {
+        if (!Groups || !WriteMade(out, 0))
+            for (TShip* ship : Ships)
+                ship->WriteSaveVars(out, Indent);
+    }
+
+    void WriteStates(OutFile& out) const
+    {
+        for (size_t group = 0; group < std::max<size_t>(Groups, 1); ++group) {
+            if (Groups && WriteMade(out, 1 + group))
+                continue;
+            const size_t from = Groups ? Start(group) : 0, to = Groups ? Start(group + 1) : Ships.size();
+            for (size_t i = from; i < to; ++i) {
+                FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
+                Ships[i]->WriteSaveState(out, Indent);
+            }
+        }
+    }
 
     void WriteRaceAIs(OutFile& out) const
     {
@@ -169,7 +190,7 @@ public:
             return;
         }
         for (size_t k = 0; k < Races.size(); ++k)
-            if (!WriteMade(out, 2 * Groups + k, true))
+            if (!WriteMade(out, 1 + Groups + k))
                 Scene.RaceAI[Races[k]]->Write(out, Indent);
     }
 
@@ -191,14 +212,14 @@ private:
         return members;
     }
 
-    // Puts text i into the file (as the block it was compressed into ahead, for a state or AI text of a
-    // compressed file); false when it could not be held in memory (past the largest file): the caller
-    // then writes the part straight into the file, which then reports what it cannot take.
-    bool WriteMade(OutFile& out, size_t i, bool packed) const
+    // Puts text i into the file (in a compressed file as the block it was compressed into ahead); false
+    // when it could not be held in memory (past the largest file): the caller then writes the part
+    // straight into the file, which then reports what it cannot take.
+    bool WriteMade(OutFile& out, size_t i) const
     {
         OutFile& text = *PartTexts()[i];
         const bool made = !text.WriteFailed();
-        if (made && packed && Pack)
+        if (made && Pack)
             out.WritePacked(PackedParts()[i]);
         else if (made)
             out.Write(text.Buffer, text.Size);
@@ -207,27 +228,10 @@ private:
         return made;
     }
 
-    // The ships' blocks of one kind (0: variables, 1: state), from the groups' texts or made here.
-    void WriteShips(OutFile& out, size_t kind) const
-    {
-        for (size_t group = 0; group < std::max<size_t>(Groups, 1); ++group) {
-            if (Groups && WriteMade(out, 2 * group + kind, kind == 1))
-                continue;
-            const size_t from = Groups ? Start(group) : 0, to = Groups ? Start(group + 1) : Ships.size();
-            for (size_t i = from; i < to; ++i)
-                if (kind == 0) {
-                    Ships[i]->WriteSaveVars(out, Indent);
-                } else {
-                    FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
-                    Ships[i]->WriteSaveState(out, Indent);
-                }
-        }
-    }
-
     TScene& Scene;
     const std::vector<TShip*>& Ships;
     const char* Indent;
-    const bool Pack;  // the state and AI texts are compressed ahead (a compressed file)
+    const bool Pack;  // the texts are compressed ahead, each a block of its own (a compressed file)
     size_t Groups = 0;  // 0: every part is written straight into the file
     std::vector<int32_t> Races;  // the races with an AI, in order
     std::vector<unsigned> Swarms;  // the sprite swarms' member counts, in the scene's order
