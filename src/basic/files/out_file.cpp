@@ -416,14 +416,19 @@ bool OutFile::OpenMemory(std::string* target)
         Reset();
         return false;
     }
-    Name = "(memory)";
     MemoryTarget = target;
+    StartWritingInMemory("(memory)");
+    return true;
+}
+
+void OutFile::StartWritingInMemory(const char* name)
+{
+    Name = name;
     Open = true;
     Writing = true;
     Capacity = FileBufferSize;
     Buffer = AllocateBytes(size_t(Capacity));
     Key = ScrambleKeyAt(0);
-    return true;
 }
 
 bool OutFile::OpenBuffer()
@@ -435,13 +440,8 @@ bool OutFile::OpenBuffer()
         return true;
     }
     Close();
-    Name = "(buffer)";
-    Open = true;
-    Writing = true;
     Growing = true;
-    Capacity = FileBufferSize;
-    Buffer = AllocateBytes(size_t(Capacity));
-    Key = ScrambleKeyAt(0);
+    StartWritingInMemory("(buffer)");
     return true;
 }
 

@@ -204,6 +204,8 @@ private:
     bool MakeRoom();
     // Frees Buffer; a compressed writer's buffer is kept for the thread's next one.
     void ReleaseBuffer();
+    // Opens a writer held in memory under name (OpenMemory, OpenBuffer): its first buffer, the key at 0.
+    void StartWritingInMemory(const char* name);
     // XORs count bytes with the key stream from Key (unless Unscrambled) and advances Key.
     void ScrambleRun(uint8_t* bytes, uint32_t count);
     // Writes a compressed block of size bytes of text: its header, then its packedSize bytes at
