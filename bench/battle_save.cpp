@@ -30,6 +30,7 @@
 #include "basic/core/parallel.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
+#include "basic/files/background_removal.h"
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/files/lzrw3a.h"
@@ -158,6 +159,9 @@ int main(int argc, char** argv)
             textClosed = std::min(textClosed, seconds(closeStart));
         }
         save = std::min(save, seconds(start));
+        // The previous save, swapped out by the close, is removed on a thread of its own: not while the
+        // plain writes are timed.
+        WaitForBackgroundRemovals();
         if (fileBytes.empty()) {
             std::ifstream file(savePath, std::ios::binary);
             fileBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

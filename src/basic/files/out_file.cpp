@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +23,7 @@
 
 #include "basic/core/little_endian.h"
 #include "basic/core/parallel.h"
+#include "basic/files/background_removal.h"
 #include "basic/files/in_file.h"
 #include "basic/files/lzrw3a.h"
 #include "basic/files/number_text.h"
@@ -355,6 +358,28 @@ std::FILE* OpenUniqueTemp(const std::string& path, std::string& tempPath)
     tempPath.clear();
     return nullptr;
 }
+
+// Puts a new file (temp, synced) in the target's place, as a rename over the target would. Where the
+// system can swap two names at once, the two files swap (as atomically as a rename replaces) and the
+// previous file, left under the temporary name, is removed on the background thread: freeing its
+// blocks takes the file system about as long as writing a small file, and the new file is in place
+// without it. A target that is a folder is swapped back and refused, as a rename refuses it. Without
+// a previous file, or on a file system that cannot swap, the new file is renamed.
+bool PutInPlace(const std::string& temp, const std::string& target)
+{
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        struct stat previous;
+        if (::lstat(temp.c_str(), &previous) == 0 && S_ISDIR(previous.st_mode)) {
+            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+            return false;
+        }
+        RemoveInBackground(temp);
+        return true;
+    }
+#endif
+    return std::rename(temp.c_str(), target.c_str()) == 0;
+}
 }  // namespace
 
 bool OutFile::OpenWrite(const char* name, const char* title, const FileWriteOptions& options)
@@ -598,14 +623,10 @@ bool OutFile::Close()
             std::free(MemoryBytes);
         }
         if (!TempPath.empty()) {
-            std::error_code ec;
-            if (ok) {
-                std::filesystem::rename(TempPath, DiskPath, ec);
-                if (ec)
-                    ok = false;
-            }
+            // (unlink: what stands under the temporary name now is never a folder, even after a failed swap.)
+            ok = ok && PutInPlace(TempPath, DiskPath);
             if (!ok)
-                std::filesystem::remove(TempPath, ec);
+                ::unlink(TempPath.c_str());
         }
     } else {
         if (Handle)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/files/background_removal.h"
 #include "basic/files/in_file.h"
 #include "basic/files/key_lines.h"
 #include "basic/files/lzrw3a.h"
@@ -112,7 +113,34 @@ TEST(OutFile, WritingLeavesThePreviousFileUntilClose)
     EXPECT_EQ(ReadBytes(path), ToBytes("previous")) << "the target is replaced only by a successful Close";
     ASSERT_TRUE(f.Close());
     EXPECT_EQ(ReadBytes(path).size(), 20000u);
+    // The previous file is removed in the background once the new one stands in its place.
+    WaitForBackgroundRemovals();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
+}
+
+// A target that is a folder is refused as a rename refuses it: the folder and what it holds stay, and
+// no temporary is left. A first file (nothing to replace) is put in place too.
+TEST(OutFile, AFolderIsNeverReplacedAndAFirstFileIsPutInPlace)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_folder_target");
+    const std::string folder = PathIn(dir, "slot.sav"), first = PathIn(dir, "first.sav");
+    fs::create_directories(folder);
+    WriteText(PathIn(fs::path(folder), "inside.txt"), "kept");
+    for (const bool compressed : {false, true}) {
+        OutFile f;
+        ASSERT_TRUE(f.OpenWrite(folder.c_str(), "TITLE", {.Scrambled = true, .Compressed = compressed}));
+        f.Write(std::string(20000, 'n').data(), 20000);
+        EXPECT_FALSE(f.Close()) << "a folder was replaced by a file";
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_EQ(ReadBytes(PathIn(fs::path(folder), "inside.txt")), ToBytes("kept"));
+    }
+    OutFile g;
+    ASSERT_TRUE(g.OpenWrite(first.c_str(), nullptr));
+    g.Write("first", 5);
+    ASSERT_TRUE(g.Close());
+    EXPECT_EQ(ReadBytes(first), ToBytes("first"));
+    WaitForBackgroundRemovals();
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "a temporary was left";
 }
 
 // Two writers of one file each write their own temporary: each Close puts exactly its own content in
@@ -137,6 +165,7 @@ TEST(OutFile, WritersOfOneFileNeverShareATemporaryAndADiscardKeepsTheTarget)
     c.Discard();
     EXPECT_EQ(ReadBytes(path), ToBytes("bbb"));
     EXPECT_TRUE(c.Close()) << "a discarded file is closed";
+    WaitForBackgroundRemovals();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
 }
 

@@ -22,6 +22,7 @@
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/files/background_removal.h"
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
 #include "basic/texture/texture.h"
@@ -300,7 +301,8 @@ TEST_F(SavedGames, ASaveCutShortAtAnyByteKeepsThePreviousSave)
     }
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, SIG_DFL);
-    // No temporary file is left behind.
+    // No temporary file is left behind (once the replaced versions are removed in the background).
+    WaitForBackgroundRemovals();
     for (const auto& entry : fs::directory_iterator(SaveFolder() / "Cuts"))
         EXPECT_EQ(entry.path().extension(), entry.path().filename() == "____header.ini" ? ".ini" : ".sav")
             << entry.path();
