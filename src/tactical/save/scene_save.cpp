@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,50 +95,121 @@ constexpr int32_t KeptPartText = 16 << 20;
 // group to a worker up to some 100 on a busy machine.
 constexpr size_t ShipsPerGroup = 12;
 
-// The parts of the section that are nearly all of its text and its time: the ships' two blocks each
-// (variables, then state), the race AIs' blocks, and the sprite swarms' member counts (found by a walk
-// over every node of the scene, which misses the cache at each node). With several runners and ships
-// they are made at once on the worker pool: every ship's variables blocks into one text held in memory,
-// the ships' state blocks in groups of ships each into a text of its own, each race AI into a text of
-// its own, and the swarms' counts into a list. In a compressed file each text is compressed by the
-// thread that made it too, and goes in as a block of its own. The texts go into the file at their
-// places, in order. A part reads its own ships or AI (of the others only their IDs) and changes
-// nothing, and the writers keep their scratch per thread: the section's text is the same, byte for
-// byte, whatever the number of runners. With one runner or a few ships every part is written straight
-// into the file, without the pool.
+// Writes one of the section's runs of text that lie between its parts (see SectionParts).
+using TextWriter = std::function<void(OutFile&)>;
+
+// The middle of the section, which is nearly all of its text and its time: every ship's variables
+// blocks, a run of text (afterVars), every ship's state blocks, a run of text (afterStates), the race
+// AIs' blocks; and the sprite swarms' member counts (found by a walk over every node of the scene,
+// which misses the cache at each node), written later by WriteSwarms.
+//
+// With several runners and ships the parts are made at once on the worker pool: every ship's variables
+// blocks into one text held in memory, the ships' state blocks in groups of ships each into a text of
+// its own, each race AI into a text of its own, and the swarms' counts into a list. In a compressed
+// file each text is compressed by the thread that made it too, and goes in as a block of its own. The
+// two runs of text between the parts are written into texts of their own first, on the saving thread.
+// Everything goes into the file in its order while the later parts are still being made: the thread
+// that finishes a part writes it, and the parts after it that are ready, once every part before it is
+// in (one thread at a time writes). A part reads its own ships or AI (of the others only their IDs)
+// and changes nothing, and the writers keep their scratch per thread: the section's text is the same,
+// byte for byte, whatever the number of runners. With one runner or a few ships everything is written
+// straight into the file, without the pool.
 class SectionParts {
 public:
-    SectionParts(TScene& scene, const std::vector<TShip*>& ships, const char* indent, bool compressed)
-        : Scene(scene), Ships(ships), Indent(indent), Pack(compressed)
+    SectionParts(TScene& scene, const std::vector<TShip*>& ships, const char* indent, OutFile& out,
+                 const TextWriter& afterVars, const TextWriter& afterStates)
+        : Scene(scene), Ships(ships), Indent(indent), Pack(out.Compressed)
     {
         // About four groups for every runner: ships of many devices write long blocks, and a runner
         // whose group came out long does not keep the others waiting. A group has ShipsPerGroup ships
         // at least, so that its work outweighs handing it to a worker; a battle too small for two
         // groups is written straight into the file.
         const size_t groups = std::min(ships.size() / ShipsPerGroup, size_t(parallel::Runners()) * 4);
-        if (groups < 2 || parallel::Runners() == 1)
+        if (groups < 2 || parallel::Runners() == 1) {
+            WriteVarsStraight(out);
+            afterVars(out);
+            WriteStatesStraight(out, 0, Ships.size());
+            afterStates(out);
+            for (int32_t race = 0; race < RaceCount; ++race)
+                if (scene.RaceAI[race])
+                    scene.RaceAI[race]->Write(out, indent);
+            Swarms = SwarmMembers(scene);
             return;
+        }
         Groups = groups;
         for (int32_t race = 0; race < RaceCount; ++race)
             if (scene.RaceAI[race])
                 Races.push_back(race);
         // Texts: every ship's variables blocks (a twentieth of the ships' text: one part), the state
-        // blocks of each group, then each race AI's.
-        const size_t texts = 1 + Groups + Races.size();
+        // blocks of each group, each race AI's, then the two runs between.
+        const size_t parts = 1 + Groups + Races.size(), texts = parts + 2;
         while (PartTexts().size() < texts)
             PartTexts().push_back(std::make_unique<OutFile>());
-        if (PackedParts().size() < texts)
-            PackedParts().resize(texts);
+        if (PackedParts().size() < parts)
+            PackedParts().resize(parts);
         // (The thread's kept texts are handed to the jobs by address, not by their thread's name.)
         std::vector<OutFile*> made(texts);
         for (size_t i = 0; i < texts; ++i)
             made[i] = PartTexts()[i].get();
         PackedText* const packed = PackedParts().data();
+        const TextWriter* const between[2] = {&afterVars, &afterStates};
+        for (size_t k = 0; k < 2; ++k) {
+            made[parts + k]->OpenBuffer();
+            (*between[k])(*made[parts + k]);
+        }
+
+        // The file's pieces in their order: part 0 (the variables), the first run, the groups' parts,
+        // the second run, the AIs' parts. A run is ready from the start.
+        const size_t pieces = parts + 2;
+        std::vector<int32_t> textOfPiece;
+        textOfPiece.push_back(0);
+        textOfPiece.push_back(int32_t(parts));
+        for (size_t g = 0; g < Groups; ++g)
+            textOfPiece.push_back(int32_t(1 + g));
+        textOfPiece.push_back(int32_t(parts + 1));
+        for (size_t k = 0; k < Races.size(); ++k)
+            textOfPiece.push_back(int32_t(1 + Groups + k));
+        std::vector<size_t> pieceOfText(texts);
+        for (size_t piece = 0; piece < pieces; ++piece)
+            pieceOfText[size_t(textOfPiece[piece])] = piece;
+        std::mutex writing;
+        std::vector<uint8_t> ready(pieces, 0);  // guarded by writing
+        ready[pieceOfText[parts]] = ready[pieceOfText[parts + 1]] = 1;
+        size_t nextToWrite = 0;  // guarded by writing
+        bool writerActive = false;  // guarded by writing
+        const auto writePiece = [&](size_t piece) {
+            const size_t i = size_t(textOfPiece[piece]);
+            OutFile& text = *made[i];
+            if (text.WriteFailed()) {
+                // Not held in memory (past the largest file): written straight into the file, which then
+                // reports what it cannot take.
+                WriteTextStraight(out, i, *between[i >= parts ? i - parts : 0]);
+            } else if (Pack && i < parts) {
+                out.WritePacked(packed[i]);
+            } else {
+                out.Write(text.Buffer, text.Size);
+            }
+        };
+        const auto finished = [&](size_t i) {
+            std::unique_lock lock(writing);
+            ready[pieceOfText[i]] = 1;
+            if (writerActive)
+                return;
+            writerActive = true;
+            while (nextToWrite < pieces && ready[nextToWrite]) {
+                const size_t piece = nextToWrite++;
+                lock.unlock();
+                writePiece(piece);
+                lock.lock();
+            }
+            writerActive = false;
+        };
         const auto write = [&](size_t i, const auto& writer) {
             made[i]->OpenBuffer();
             writer(*made[i]);
             if (Pack && !made[i]->WriteFailed())
                 PackText(made[i]->Buffer, made[i]->Size, packed[i]);
+            finished(i);
         };
         // The jobs that are one piece each (the variables, each race AI, the swarms' walk) are handed out
         // first, so that none of them is left to run alone after the groups.
@@ -159,44 +232,14 @@ public:
                 });
             }
         });
-    }
-
-    void WriteVars(OutFile& out) const
-    {
-        if (!Groups || !WriteMade(out, 0))
-            for (TShip* ship : Ships)
-                ship->WriteSaveVars(out, Indent);
-    }
-
-    void WriteStates(OutFile& out) const
-    {
-        for (size_t group = 0; group < std::max<size_t>(Groups, 1); ++group) {
-            if (Groups && WriteMade(out, 1 + group))
-                continue;
-            const size_t from = Groups ? Start(group) : 0, to = Groups ? Start(group + 1) : Ships.size();
-            for (size_t i = from; i < to; ++i) {
-                FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
-                Ships[i]->WriteSaveState(out, Indent);
-            }
-        }
-    }
-
-    void WriteRaceAIs(OutFile& out) const
-    {
-        if (!Groups) {
-            for (int32_t race = 0; race < RaceCount; ++race)
-                if (Scene.RaceAI[race])
-                    Scene.RaceAI[race]->Write(out, Indent);
-            return;
-        }
-        for (size_t k = 0; k < Races.size(); ++k)
-            if (!WriteMade(out, 1 + Groups + k))
-                Scene.RaceAI[Races[k]]->Write(out, Indent);
+        for (OutFile* text : made)
+            if (text->Capacity > KeptPartText)
+                text->Close();
     }
 
     void WriteSwarms(OutFile& out) const
     {
-        for (unsigned members : Groups ? Swarms : SwarmMembers(Scene))
+        for (unsigned members : Swarms)
             PrintUnsignedLine(out, Indent, "RodadErezid", members);
     }
 
@@ -212,20 +255,32 @@ private:
         return members;
     }
 
-    // Puts text i into the file (in a compressed file as the block it was compressed into ahead); false
-    // when it could not be held in memory (past the largest file): the caller then writes the part
-    // straight into the file, which then reports what it cannot take.
-    bool WriteMade(OutFile& out, size_t i) const
+    void WriteVarsStraight(OutFile& out) const
     {
-        OutFile& text = *PartTexts()[i];
-        const bool made = !text.WriteFailed();
-        if (made && Pack)
-            out.WritePacked(PackedParts()[i]);
-        else if (made)
-            out.Write(text.Buffer, text.Size);
-        if (text.Capacity > KeptPartText)
-            text.Close();
-        return made;
+        for (TShip* ship : Ships)
+            ship->WriteSaveVars(out, Indent);
+    }
+
+    void WriteStatesStraight(OutFile& out, size_t from, size_t to) const
+    {
+        for (size_t i = from; i < to; ++i) {
+            FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
+            Ships[i]->WriteSaveState(out, Indent);
+        }
+    }
+
+    // Writes text i's content straight into the file (a run between the parts by its writer).
+    void WriteTextStraight(OutFile& out, size_t i, const TextWriter& run) const
+    {
+        const size_t parts = 1 + Groups + Races.size();
+        if (i == 0)
+            WriteVarsStraight(out);
+        else if (i <= Groups)
+            WriteStatesStraight(out, Start(i - 1), Start(i));
+        else if (i < parts)
+            Scene.RaceAI[Races[i - 1 - Groups]]->Write(out, Indent);
+        else
+            run(out);
     }
 
     TScene& Scene;
@@ -474,39 +529,40 @@ void TScene::Write(OutFile& out, const char* indent)
     const std::vector<TShip*> ships = ShipsInOrder(*this);
     for (TShip* s : ships)
         s->StoreHullDamage();
-    const SectionParts parts(*this, ships, in, out.Compressed);
-    parts.WriteVars(out);
     // Gates that the build makes again from the universe (its gates and pipes); a temporary gate has
     // nothing to be found by on reading, and the sub-gates a carried gate shows are made again, under
     // new script IDs, by the set-up of the ship that carries it.
     auto rebuilt = [](const TGate* gate) { return (gate->UGateObject || gate->Pipe) && !gate->Partner; };
-    for (void* item : PtrItems{Gates})
-        if (rebuilt(static_cast<TGate*>(item)))
-            static_cast<TGate*>(item)->WriteGate(out, in);
-    FloatLine(out, in, "ShipSpeedFactor", ShipSpeedFactor);
-    if (MotionFactor != 1.0f)
-        FloatLine(out, in, "MotionFactor", MotionFactor);
-    WriteBlocks(*this, out, in, SceneSaveStep::Groups);
-    parts.WriteStates(out);
-    for (void* item : PtrItems{Gates})
-        if (rebuilt(static_cast<TGate*>(item)))
-            static_cast<TGate*>(item)->WriteBare(out, in);
-    for (void* item : PtrItems{EscapedShips})
-        PrintIdLine(out, in, "EscapedShip", IdOf(static_cast<UShip*>(item)));
-    WriteBlocks(*this, out, in, SceneSaveStep::Fleets);
-    for (int32_t i = 0; i < SceneAreaCount; ++i) {
-        const TArea* area = Areas[i];
-        if (!area || !area->Set)
-            continue;
-        out.Printf("%sArea %u %u", in, unsigned(i), unsigned(area->IsPoint ? 1 : 0));
-        if (area->IsPoint)
-            Vector(out, area->Point);
-        else
-            out.Printf(" 0x%08X", IdOf(area->Object));
-        Float(out, area->Radius);
-        out.NewLine();
-    }
-    parts.WriteRaceAIs(out);
+    const auto afterVars = [&](OutFile& o) {
+        for (void* item : PtrItems{Gates})
+            if (rebuilt(static_cast<TGate*>(item)))
+                static_cast<TGate*>(item)->WriteGate(o, in);
+        FloatLine(o, in, "ShipSpeedFactor", ShipSpeedFactor);
+        if (MotionFactor != 1.0f)
+            FloatLine(o, in, "MotionFactor", MotionFactor);
+        WriteBlocks(*this, o, in, SceneSaveStep::Groups);
+    };
+    const auto afterStates = [&](OutFile& o) {
+        for (void* item : PtrItems{Gates})
+            if (rebuilt(static_cast<TGate*>(item)))
+                static_cast<TGate*>(item)->WriteBare(o, in);
+        for (void* item : PtrItems{EscapedShips})
+            PrintIdLine(o, in, "EscapedShip", IdOf(static_cast<UShip*>(item)));
+        WriteBlocks(*this, o, in, SceneSaveStep::Fleets);
+        for (int32_t i = 0; i < SceneAreaCount; ++i) {
+            const TArea* area = Areas[i];
+            if (!area || !area->Set)
+                continue;
+            o.Printf("%sArea %u %u", in, unsigned(i), unsigned(area->IsPoint ? 1 : 0));
+            if (area->IsPoint)
+                Vector(o, area->Point);
+            else
+                o.Printf(" 0x%08X", IdOf(area->Object));
+            Float(o, area->Radius);
+            o.NewLine();
+        }
+    };
+    const SectionParts parts(*this, ships, in, out, afterVars, afterStates);
     if (Shots)
         for (TShot* shot : Shots->Live)
             shot->Write(out, in);
