@@ -59,6 +59,9 @@ uint8_t* AllocateBytes(size_t size)
 
 void FreeBytes(uint8_t* bytes) { std::free(bytes); }
 
+// Compressed bytes written to a new file between two head starts of its write-back (StartWriteBack).
+constexpr uint32_t WriteBackStep = 64u << 10;
+
 // Asks the system to start writing a file's dirty pages to the disk without waiting for them (only a
 // head start for a later sync: no effect where the system has no such call).
 void StartWriteBack(int descriptor)
@@ -106,7 +109,7 @@ void OutFile::Reset()
     Cursor = Capacity = Valid = 0;
     Compressed = Scrambled = false;
     Key = 0;
-    BlockKeyPosition = 0;
+    BlockKeyPosition = WriteBackMark = 0;
     Failed = false;
     Growing = false;
     DiskPath.clear();
@@ -491,8 +494,18 @@ bool OutFile::PutBlock(uint8_t* packed, uint32_t packedSize, uint32_t size)
     StoreLe32(header, CompressedBlockMagic);
     StoreLe32(header + 4, size);
     StoreLe32(header + 8, packedSize);
-    return Handle && std::fwrite(header, 1, sizeof header, Handle) == sizeof header &&
-           std::fwrite(packed, 1, packedSize, Handle) == packedSize;
+    if (!Handle || std::fwrite(header, 1, sizeof header, Handle) != sizeof header ||
+        std::fwrite(packed, 1, packedSize, Handle) != packedSize)
+        return false;
+    // A new file is synced when it closes: the disk starts on the blocks written so far while the rest
+    // are made, which leaves less for that sync to wait for.
+    if (!TempPath.empty() && BlockKeyPosition - WriteBackMark >= WriteBackStep) {
+        if (std::fflush(Handle) != 0)
+            return false;
+        StartWriteBack(fileno(Handle));
+        WriteBackMark = BlockKeyPosition;
+    }
+    return true;
 }
 
 bool OutFile::WriteCompressed()
@@ -517,13 +530,6 @@ bool OutFile::WriteCompressed()
     bool ok = Handle != nullptr;
     const auto writePart = [&](uint32_t part) {
         ok = ok && PutBlock(packedAt(part), packedSizes[part], std::min(partLength, length - part * partLength));
-        // A new file is synced when it closes: the disk starts on the parts written so far while the
-        // rest are compressed, which leaves less for that sync to wait for.
-        if (ok && parts > 1 && !TempPath.empty()) {
-            ok = std::fflush(Handle) == 0;
-            if (ok)
-                StartWriteBack(fileno(Handle));
-        }
     };
     // Each part goes out as soon as it and every part before it are compressed (the key stream runs on
     // from the part before), so that the writing overlaps the compression of the later parts. One

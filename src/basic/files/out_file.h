@@ -196,6 +196,7 @@ public:
     bool Scrambled = false;
     uint8_t Key = 0;
     uint32_t BlockKeyPosition = 0;  // writing compressed: where the next block's key stream starts
+    uint32_t WriteBackMark = 0;  // writing compressed: BlockKeyPosition when the disk was last set writing
 
 private:
     uint32_t WriteRuns(const void* bytes, uint32_t count);  // Write for any run
