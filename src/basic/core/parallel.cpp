@@ -4,6 +4,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -36,6 +38,26 @@ uint32_t Processors()
     return processors;
 }
 
+// How long workers woken by Prepare wait for jobs running before they sleep again.
+constexpr int64_t ReadyNanoseconds = 2'000'000;
+
+int64_t NowNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A pause in a loop that waits for another thread, which leaves the processor's shared resources to
+// the threads that work.
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // The CallerOnly scopes living on this thread.
 thread_local uint32_t CallerOnlyScopes = 0;
 
@@ -45,7 +67,7 @@ struct Batch {
     const std::function<void(uint32_t)>* Job = nullptr;
     uint32_t Count = 0;
     uint32_t Next = 0;  // the next job to hand out
-    uint32_t Ended = 0;
+    std::atomic<uint32_t> Ended{0};  // changed under the pool's lock; read without it while the caller waits
     std::exception_ptr Failure;  // the first exception a job threw
     std::condition_variable AllEnded;
 };
@@ -65,19 +87,45 @@ public:
         batch.Count = count;
         std::unique_lock<std::mutex> hold(Lock);
         Waiting.push_back(&batch);
-        if (count - 1 >= Workers)
-            Wake.notify_all();
-        else
-            for (uint32_t i = 1; i < count; ++i)
-                Wake.notify_one();
+        Queued.fetch_add(count, std::memory_order_release);
+        // Workers that wait running take the jobs as they come, and after a Prepare the workers still
+        // asleep are being woken already. Otherwise a sleeping one is woken, and it wakes the others:
+        // every wake costs the thread that makes it some tens of microseconds, which the caller spends
+        // on its own jobs instead.
+        if (Sleeping > 0 && NowNanoseconds() >= ReadyUntil.load(std::memory_order_relaxed)) {
+            hold.unlock();
+            Wake.notify_one();
+            hold.lock();
+        }
         // The caller runs its own jobs too, until none is left to hand out; then it waits for those the
         // workers still run.
         while (batch.Next < batch.Count)
             RunNext(batch, hold);
-        batch.AllEnded.wait(hold, [&] { return batch.Ended == batch.Count; });
+        // The jobs left are most often near their ends: the caller waits for them running for a while,
+        // since a sleeping thread takes long to wake, then sleeps.
+        if (batch.Ended.load(std::memory_order_relaxed) != batch.Count) {
+            hold.unlock();
+            const int64_t until = NowNanoseconds() + ReadyNanoseconds;
+            while (batch.Ended.load(std::memory_order_acquire) != batch.Count && NowNanoseconds() < until)
+                SpinPause();
+            hold.lock();
+        }
+        batch.AllEnded.wait(hold, [&] { return batch.Ended.load(std::memory_order_relaxed) == batch.Count; });
         if (batch.Failure) {
             hold.unlock();
             std::rethrow_exception(batch.Failure);
+        }
+    }
+
+    void Prepare()
+    {
+        const int64_t until = NowNanoseconds() + ReadyNanoseconds;
+        int64_t was = ReadyUntil.load(std::memory_order_relaxed);
+        while (was < until && !ReadyUntil.compare_exchange_weak(was, until, std::memory_order_relaxed)) { }
+        std::unique_lock<std::mutex> hold(Lock);
+        if (Sleeping > 0) {
+            hold.unlock();
+            Wake.notify_one();
         }
     }
 
@@ -86,8 +134,28 @@ private:
     {
         std::unique_lock<std::mutex> hold(Lock);
         for (;;) {
-            Wake.wait(hold, [&] { return !Waiting.empty(); });
-            RunNext(*Waiting.front(), hold);
+            if (!Waiting.empty()) {
+                RunNext(*Waiting.front(), hold);
+                continue;
+            }
+            if (NowNanoseconds() < ReadyUntil.load(std::memory_order_relaxed)) {
+                // Prepared: the jobs are taken as soon as they come, without a wake.
+                hold.unlock();
+                while (Queued.load(std::memory_order_acquire) == 0 &&
+                       NowNanoseconds() < ReadyUntil.load(std::memory_order_relaxed))
+                    SpinPause();
+                hold.lock();
+                continue;
+            }
+            ++Sleeping;
+            Wake.wait(hold);
+            --Sleeping;
+            // Woken for jobs or for a Prepare: the others that sleep are woken here, not by the caller.
+            if (Sleeping > 0 && (!Waiting.empty() || NowNanoseconds() < ReadyUntil.load(std::memory_order_relaxed))) {
+                hold.unlock();
+                Wake.notify_all();
+                hold.lock();
+            }
         }
     }
 
@@ -96,6 +164,7 @@ private:
     void RunNext(Batch& batch, std::unique_lock<std::mutex>& hold)
     {
         const uint32_t index = batch.Next++;
+        Queued.fetch_sub(1, std::memory_order_relaxed);
         if (batch.Next == batch.Count)
             Waiting.erase(std::find(Waiting.begin(), Waiting.end(), &batch));
         hold.unlock();
@@ -108,7 +177,7 @@ private:
         hold.lock();
         if (failure && !batch.Failure)
             batch.Failure = failure;
-        if (++batch.Ended == batch.Count)
+        if (batch.Ended.fetch_add(1, std::memory_order_release) + 1 == batch.Count)
             batch.AllEnded.notify_all();
     }
 
@@ -116,6 +185,9 @@ private:
     std::mutex Lock;
     std::condition_variable Wake;
     std::vector<Batch*> Waiting;  // batches with jobs not yet handed out, oldest first
+    uint32_t Sleeping = 0;  // workers waiting for Wake (guarded by Lock)
+    std::atomic<uint32_t> Queued{0};  // the jobs of all batches not yet handed out (changed under Lock)
+    std::atomic<int64_t> ReadyUntil{0};  // the end of the last Prepare's time, on NowNanoseconds' clock
 };
 
 Pool& ThePool()
@@ -128,6 +200,12 @@ Pool& ThePool()
 }  // namespace
 
 uint32_t Runners() { return CallerOnlyScopes ? 1 : Processors(); }
+
+void Prepare()
+{
+    if (Runners() > 1)
+        ThePool().Prepare();
+}
 
 CallerOnly::CallerOnly() { ++CallerOnlyScopes; }
 

@@ -19,6 +19,13 @@ uint32_t Runners();
 // yet begun may then be left out.
 void Run(uint32_t count, const std::function<void(uint32_t)>& job);
 
+// Wakes the pool's workers ahead of a Run the caller makes soon: a sleeping thread takes a tenth of a
+// millisecond or more to run again (more on a virtual machine), and the caller's work until its Run
+// hides that. The workers then wait for jobs running, for up to two milliseconds, before they sleep
+// again. The caller wakes one of them, which wakes the others. Nothing happens where Run would run
+// every job on the caller.
+void Prepare();
+
 // While one lives, the calls of the thread that made it run every job on that thread, and Runners()
 // answers 1 there, as in a process that may run on one processor: work split by the number of runners
 // can be compared with the same work done in one piece (the tests do). Scopes may nest.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -59,6 +60,54 @@ TEST(Parallel, JobsRunAtTheSameTimeWhenThereAreSeveralProcessors)
             ++metTheOther;
     });
     EXPECT_EQ(metTheOther.load(), 2);
+}
+
+// Workers woken ahead (Prepare) take the call's jobs, and so do workers woken by the call itself, whether
+// the call comes at once, while they still wait running, or after they went back to sleep: every worker
+// joins in, or the jobs, each waiting for all to begin, would wait in vain. Two threads do so at once.
+TEST(Parallel, WorkersWokenAheadOrByTheCallAllTakeJobs)
+{
+    const uint32_t runners = parallel::Runners();
+    if (runners < 2)
+        GTEST_SKIP() << "this process may run on one processor only";
+    auto allMeet = [](uint32_t count) {
+        std::atomic<uint32_t> begun{0};
+        std::atomic<uint32_t> met{0};
+        parallel::Run(count, [&](uint32_t) {
+            ++begun;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (begun.load() < count && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            if (begun.load() == count)
+                ++met;
+        });
+        return met.load() == count;
+    };
+    std::atomic<int> missed{0};
+    auto cycles = [&](uint32_t count) {
+        for (const int delayMicroseconds : {0, 300, 1000, 2500, 5000, 0, 2000, 4000}) {
+            parallel::Prepare();
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+            if (!allMeet(count))
+                ++missed;
+            if (!allMeet(count))  // straight after the last call
+                ++missed;
+        }
+    };
+    cycles(runners);
+    EXPECT_EQ(missed.load(), 0) << "a worker never took a job";
+    // Two callers at once, each with half the runners' jobs.
+    const uint32_t half = std::max(runners / 2, 1u);
+    std::thread other([&] { cycles(half); });
+    cycles(half);
+    other.join();
+    EXPECT_EQ(missed.load(), 0) << "a worker never took a job";
+    // Within a CallerOnly scope nothing is woken and the jobs stay on the caller.
+    const parallel::CallerOnly only;
+    parallel::Prepare();
+    std::set<std::thread::id> threads;
+    parallel::Run(8, [&](uint32_t) { threads.insert(std::this_thread::get_id()); });
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
 // Several threads run jobs at once, and every job runs jobs of its own: each call's results are its own.
