@@ -6,6 +6,7 @@
 // distance tables are computed again instead of being read.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -103,11 +104,11 @@ using TextWriter = std::function<void(OutFile&)>;
 // AIs' blocks; and the sprite swarms' member counts (found by a walk over every node of the scene,
 // which misses the cache at each node), written later by WriteSwarms.
 //
-// With several runners and ships the parts are made at once on the worker pool: every ship's variables
-// blocks into one text held in memory, the ships' state blocks in groups of ships each into a text of
-// its own, each race AI into a text of its own, and the swarms' counts into a list. In a compressed
-// file each text is compressed by the thread that made it too, and goes in as a block of its own. The
-// two runs of text between the parts are written into texts of their own first, on the saving thread.
+// With several runners and ships the parts are made at once on the worker pool: the ships' variables
+// blocks in a few groups of ships and their state blocks in many, each group into a text held in
+// memory, each race AI into a text of its own, and the swarms' counts into a list. In a compressed file
+// each text is compressed by the thread that made it too, and goes in as a block of its own. The two
+// runs of text between the parts are written into texts of their own first, on the saving thread.
 // Everything goes into the file in its order while the later parts are still being made: the thread
 // that finishes a part writes it, and the parts after it that are ready, once every part before it is
 // in (one thread at a time writes). A part reads its own ships or AI (of the others only their IDs)
@@ -118,119 +119,100 @@ class SectionParts {
 public:
     SectionParts(TScene& scene, const std::vector<TShip*>& ships, const char* indent, OutFile& out,
                  const TextWriter& afterVars, const TextWriter& afterStates)
-        : Scene(scene), Ships(ships), Indent(indent), Pack(out.Compressed)
+        : Scene(scene), Ships(ships), Indent(indent), Runs{&afterVars, &afterStates}
     {
-        // About four groups for every runner: ships of many devices write long blocks, and a runner
-        // whose group came out long does not keep the others waiting. A group has ShipsPerGroup ships
-        // at least, so that its work outweighs handing it to a worker; a battle too small for two
-        // groups is written straight into the file.
+        // About four state groups for every runner: ships of many devices write long blocks, and a
+        // runner whose group came out long does not keep the others waiting. A group has ShipsPerGroup
+        // ships at least, so that its work outweighs handing it to a worker; a battle too small for two
+        // groups is written straight into the file. The variables blocks, a twentieth of the ships'
+        // text, go in up to four groups: the file's first part is soon made, and its writing begins.
         const size_t groups = std::min(ships.size() / ShipsPerGroup, size_t(parallel::Runners()) * 4);
-        if (groups < 2 || parallel::Runners() == 1) {
-            WriteVarsStraight(out);
-            afterVars(out);
-            WriteStatesStraight(out, 0, Ships.size());
-            afterStates(out);
-            for (int32_t race = 0; race < RaceCount; ++race)
-                if (scene.RaceAI[race])
-                    scene.RaceAI[race]->Write(out, indent);
+        const bool straight = groups < 2 || parallel::Runners() == 1;
+        const size_t stateGroups = straight ? 1 : groups,
+                     varsGroups = straight ? 1 : std::clamp<size_t>(groups / 4, 1, 4);
+        auto range = [&](size_t group, size_t count) { return Ships.size() * group / count; };
+        for (size_t g = 0; g < varsGroups; ++g)
+            Pieces.push_back({Piece::Vars, range(g, varsGroups), range(g + 1, varsGroups)});
+        Pieces.push_back({Piece::Run, 0, 0});
+        for (size_t g = 0; g < stateGroups; ++g)
+            Pieces.push_back({Piece::States, range(g, stateGroups), range(g + 1, stateGroups)});
+        Pieces.push_back({Piece::Run, 1, 0});
+        for (int32_t race = 0; race < RaceCount; ++race)
+            if (scene.RaceAI[race])
+                Pieces.push_back({Piece::AI, size_t(race), 0});
+        if (straight) {
+            for (const Piece& piece : Pieces)
+                WriteStraight(out, piece);
             Swarms = SwarmMembers(scene);
             return;
         }
-        Groups = groups;
-        for (int32_t race = 0; race < RaceCount; ++race)
-            if (scene.RaceAI[race])
-                Races.push_back(race);
-        // Texts: every ship's variables blocks (a twentieth of the ships' text: one part), the state
-        // blocks of each group, each race AI's, then the two runs between.
-        const size_t parts = 1 + Groups + Races.size(), texts = parts + 2;
-        while (PartTexts().size() < texts)
+
+        const size_t pieces = Pieces.size();
+        while (PartTexts().size() < pieces)
             PartTexts().push_back(std::make_unique<OutFile>());
-        if (PackedParts().size() < parts)
-            PackedParts().resize(parts);
+        if (PackedParts().size() < pieces)
+            PackedParts().resize(pieces);
         // (The thread's kept texts are handed to the jobs by address, not by their thread's name.)
-        std::vector<OutFile*> made(texts);
-        for (size_t i = 0; i < texts; ++i)
+        std::vector<OutFile*> made(pieces);
+        for (size_t i = 0; i < pieces; ++i)
             made[i] = PartTexts()[i].get();
         PackedText* const packed = PackedParts().data();
-        const TextWriter* const between[2] = {&afterVars, &afterStates};
-        for (size_t k = 0; k < 2; ++k) {
-            made[parts + k]->OpenBuffer();
-            (*between[k])(*made[parts + k]);
-        }
-
-        // The file's pieces in their order: part 0 (the variables), the first run, the groups' parts,
-        // the second run, the AIs' parts. A run is ready from the start.
-        const size_t pieces = parts + 2;
-        std::vector<int32_t> textOfPiece;
-        textOfPiece.push_back(0);
-        textOfPiece.push_back(int32_t(parts));
-        for (size_t g = 0; g < Groups; ++g)
-            textOfPiece.push_back(int32_t(1 + g));
-        textOfPiece.push_back(int32_t(parts + 1));
-        for (size_t k = 0; k < Races.size(); ++k)
-            textOfPiece.push_back(int32_t(1 + Groups + k));
-        std::vector<size_t> pieceOfText(texts);
-        for (size_t piece = 0; piece < pieces; ++piece)
-            pieceOfText[size_t(textOfPiece[piece])] = piece;
-        std::mutex writing;
+        const bool pack = out.Compressed;
         std::vector<uint8_t> ready(pieces, 0);  // guarded by writing
-        ready[pieceOfText[parts]] = ready[pieceOfText[parts + 1]] = 1;
+        for (size_t i = 0; i < pieces; ++i)
+            if (Pieces[i].Kind == Piece::Run) {
+                made[i]->OpenBuffer();
+                (*Runs[Pieces[i].From])(*made[i]);
+                ready[i] = 1;
+            }
+
+        std::mutex writing;
         size_t nextToWrite = 0;  // guarded by writing
         bool writerActive = false;  // guarded by writing
-        const auto writePiece = [&](size_t piece) {
-            const size_t i = size_t(textOfPiece[piece]);
+        const auto writePiece = [&](size_t i) {
             OutFile& text = *made[i];
-            if (text.WriteFailed()) {
-                // Not held in memory (past the largest file): written straight into the file, which then
-                // reports what it cannot take.
-                WriteTextStraight(out, i, *between[i >= parts ? i - parts : 0]);
-            } else if (Pack && i < parts) {
+            if (text.WriteFailed())
+                WriteStraight(out, Pieces[i]);  // not held in memory (past the largest file): the file reports it
+            else if (pack && Pieces[i].Kind != Piece::Run)
                 out.WritePacked(packed[i]);
-            } else {
+            else
                 out.Write(text.Buffer, text.Size);
-            }
         };
-        const auto finished = [&](size_t i) {
+        const auto make = [&](size_t i) {
+            made[i]->OpenBuffer();
+            WriteStraight(*made[i], Pieces[i]);
+            if (pack && !made[i]->WriteFailed())
+                PackText(made[i]->Buffer, made[i]->Size, packed[i]);
             std::unique_lock lock(writing);
-            ready[pieceOfText[i]] = 1;
+            ready[i] = 1;
             if (writerActive)
                 return;
             writerActive = true;
             while (nextToWrite < pieces && ready[nextToWrite]) {
-                const size_t piece = nextToWrite++;
+                const size_t next = nextToWrite++;
                 lock.unlock();
-                writePiece(piece);
+                writePiece(next);
                 lock.lock();
             }
             writerActive = false;
         };
-        const auto write = [&](size_t i, const auto& writer) {
-            made[i]->OpenBuffer();
-            writer(*made[i]);
-            if (Pack && !made[i]->WriteFailed())
-                PackText(made[i]->Buffer, made[i]->Size, packed[i]);
-            finished(i);
-        };
-        // The jobs that are one piece each (the variables, each race AI, the swarms' walk) are handed out
-        // first, so that none of them is left to run alone after the groups.
-        const size_t singles = 1 + Races.size() + 1;
-        parallel::Run(uint32_t(singles + Groups), [&](uint32_t job) {
-            if (job == 0) {
-                write(0, [&](OutFile& text) {
-                    for (TShip* ship : ships)
-                        ship->WriteSaveVars(text, indent);
-                });
-            } else if (job <= Races.size()) {
-                write(Groups + job, [&](OutFile& text) { scene.RaceAI[Races[job - 1]]->Write(text, indent); });
-            } else if (job == singles - 1) {
+        // The jobs: the pieces that are one each (the variables' groups, each race AI) and the swarms'
+        // walk are handed out first, so that none of them is left to run alone after the state groups.
+        constexpr size_t SwarmsJob = SIZE_MAX;
+        std::vector<size_t> jobs;
+        for (const Piece::What kind : {Piece::Vars, Piece::AI})
+            for (size_t i = 0; i < pieces; ++i)
+                if (Pieces[i].Kind == kind)
+                    jobs.push_back(i);
+        jobs.push_back(SwarmsJob);
+        for (size_t i = 0; i < pieces; ++i)
+            if (Pieces[i].Kind == Piece::States)
+                jobs.push_back(i);
+        parallel::Run(uint32_t(jobs.size()), [&](uint32_t job) {
+            if (jobs[job] == SwarmsJob)
                 Swarms = SwarmMembers(scene);
-            } else {
-                const size_t group = job - singles;
-                write(1 + group, [&](OutFile& text) {
-                    for (size_t i = Start(group); i < Start(group + 1); ++i)
-                        ships[i]->WriteSaveState(text, indent);
-                });
-            }
+            else
+                make(jobs[job]);
         });
         for (OutFile* text : made)
             if (text->Capacity > KeptPartText)
@@ -244,7 +226,12 @@ public:
     }
 
 private:
-    size_t Start(size_t group) const { return Ships.size() * group / Groups; }
+    // A piece of the middle, in the file's order: the variables or state blocks of the ships From to
+    // To - 1, run From, or the AI of race From.
+    struct Piece {
+        enum What { Vars, States, Run, AI } Kind;
+        size_t From, To;
+    };
 
     static std::vector<unsigned> SwarmMembers(const TScene& scene)
     {
@@ -255,40 +242,29 @@ private:
         return members;
     }
 
-    void WriteVarsStraight(OutFile& out) const
+    void WriteStraight(OutFile& out, const Piece& piece) const
     {
-        for (TShip* ship : Ships)
-            ship->WriteSaveVars(out, Indent);
-    }
-
-    void WriteStatesStraight(OutFile& out, size_t from, size_t to) const
-    {
-        for (size_t i = from; i < to; ++i) {
-            FetchAhead(i + 1 < to ? Ships[i + 1] : nullptr);
-            Ships[i]->WriteSaveState(out, Indent);
+        switch (piece.Kind) {
+        case Piece::Vars:
+            for (size_t i = piece.From; i < piece.To; ++i)
+                Ships[i]->WriteSaveVars(out, Indent);
+            break;
+        case Piece::States:
+            for (size_t i = piece.From; i < piece.To; ++i) {
+                FetchAhead(i + 1 < piece.To ? Ships[i + 1] : nullptr);
+                Ships[i]->WriteSaveState(out, Indent);
+            }
+            break;
+        case Piece::Run: (*Runs[piece.From])(out); break;
+        case Piece::AI: Scene.RaceAI[piece.From]->Write(out, Indent); break;
         }
-    }
-
-    // Writes text i's content straight into the file (a run between the parts by its writer).
-    void WriteTextStraight(OutFile& out, size_t i, const TextWriter& run) const
-    {
-        const size_t parts = 1 + Groups + Races.size();
-        if (i == 0)
-            WriteVarsStraight(out);
-        else if (i <= Groups)
-            WriteStatesStraight(out, Start(i - 1), Start(i));
-        else if (i < parts)
-            Scene.RaceAI[Races[i - 1 - Groups]]->Write(out, Indent);
-        else
-            run(out);
     }
 
     TScene& Scene;
     const std::vector<TShip*>& Ships;
     const char* Indent;
-    const bool Pack;  // the texts are compressed ahead, each a block of its own (a compressed file)
-    size_t Groups = 0;  // 0: every part is written straight into the file
-    std::vector<int32_t> Races;  // the races with an AI, in order
+    const TextWriter* const Runs[2];
+    std::vector<Piece> Pieces;
     std::vector<unsigned> Swarms;  // the sprite swarms' member counts, in the scene's order
 };
 
@@ -486,6 +462,8 @@ void RegisterSceneSaveBlock(const SceneSaveBlock& block)
 void TScene::Write(OutFile& out, const char* indent)
 {
     using namespace tsave;
+    // The ships' parts are made on the worker pool: its threads wake while the first lines are written.
+    parallel::Prepare();
     PrintBlockLine(out, indent, "TSCENE");
     const std::string innerText = std::string(indent) + "\t";
     const char* in = innerText.c_str();
