@@ -1,11 +1,13 @@
-// The background remover: one thread, made at the first removal and ended with the process after it
-// has removed every file it was given.
+// The background remover: one thread, made at the first removal and never ended (it waits for files
+// until the process ends, as the worker pool's threads do). The process's end waits until the files
+// given so far are removed; a file given up later is removed at once.
 #include "basic/files/background_removal.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -13,42 +15,29 @@
 
 namespace {
 
-// Set once the remover has ended with the process: a file given up later (by a destructor that runs
-// after it) is removed at once.
-std::atomic<bool> RemoverEnded{false};
+// Set when the process ends (and when no thread could be made): files are then removed at once.
+std::atomic<bool> RemoveAtOnce{false};
 
 class Remover {
 public:
-    ~Remover()
+    // False when no thread could be made.
+    bool Start()
     {
-        RemoverEnded = true;
-        {
-            std::lock_guard lock(Guard);
-            Stopping = true;
+        try {
+            std::thread([this] { Loop(); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
         }
-        Wake.notify_all();
-        if (Thread.joinable())
-            Thread.join();
     }
 
     void Add(std::string path)
     {
         {
             std::lock_guard lock(Guard);
-            if (!Thread.joinable() && !Stopping) {
-                try {
-                    Thread = std::thread([this] { Loop(); });
-                } catch (const std::system_error&) {
-                    // No thread to be had: the file is removed here and now.
-                }
-            }
-            if (Thread.joinable()) {
-                Queue.push_back(std::move(path));
-                Wake.notify_all();
-                return;
-            }
+            Queue.push_back(std::move(path));
         }
-        ::unlink(path.c_str());
+        Wake.notify_one();
     }
 
     void Wait()
@@ -62,9 +51,7 @@ private:
     {
         std::unique_lock lock(Guard);
         for (;;) {
-            Wake.wait(lock, [&] { return Stopping || !Queue.empty(); });
-            if (Queue.empty())
-                return;  // stopping, with nothing left to remove
+            Wake.wait(lock, [&] { return !Queue.empty(); });
             const std::string path = std::move(Queue.front());
             Queue.pop_front();
             Busy = true;
@@ -81,28 +68,48 @@ private:
     std::condition_variable Wake, Done;
     std::deque<std::string> Queue;  // guarded by Guard
     bool Busy = false;  // a file is being removed (guarded by Guard)
-    bool Stopping = false;  // guarded by Guard
-    std::thread Thread;
 };
 
-Remover& TheRemover()
+// The remover once made, and the process that made it (a child made by fork has no such thread).
+std::atomic<Remover*> Made{nullptr};
+pid_t MadeIn = 0;
+
+// The process's remover, made at the first use and never destroyed; null when no thread could be made
+// and in a child made by fork.
+Remover* TheRemover()
 {
-    static Remover remover;
-    return remover;
+    static Remover* const remover = [] {
+        auto* made = new Remover();
+        if (!made->Start()) {
+            delete made;
+            RemoveAtOnce = true;
+            return static_cast<Remover*>(nullptr);
+        }
+        MadeIn = ::getpid();
+        Made = made;
+        std::atexit([] {
+            RemoveAtOnce = true;
+            WaitForBackgroundRemovals();
+        });
+        return made;
+    }();
+    return remover && MadeIn == ::getpid() ? remover : nullptr;
 }
 
 }  // namespace
 
 void RemoveInBackground(std::string path)
 {
-    if (RemoverEnded)
-        ::unlink(path.c_str());
+    Remover* remover = RemoveAtOnce ? nullptr : TheRemover();
+    if (remover)
+        remover->Add(std::move(path));
     else
-        TheRemover().Add(std::move(path));
+        ::unlink(path.c_str());
 }
 
 void WaitForBackgroundRemovals()
 {
-    if (!RemoverEnded)
-        TheRemover().Wait();
+    Remover* remover = Made.load();
+    if (remover && MadeIn == ::getpid())
+        remover->Wait();
 }
