@@ -40,6 +40,8 @@ uint32_t Processors()
 
 // How long workers woken by Prepare wait for jobs running before they sleep again.
 constexpr int64_t ReadyNanoseconds = 2'000'000;
+// How long a caller whose jobs are all handed out waits running for the last ones' ends.
+constexpr int64_t EndWaitNanoseconds = 1'000'000;
 
 int64_t NowNanoseconds()
 {
@@ -88,11 +90,14 @@ public:
         std::unique_lock<std::mutex> hold(Lock);
         Waiting.push_back(&batch);
         Queued.fetch_add(count, std::memory_order_release);
+        // The Run a Prepare was for has come: once its jobs are handed out the workers sleep again.
+        const bool prepared = NowNanoseconds() < ReadyUntil.load(std::memory_order_relaxed);
+        ReadyUntil.store(0, std::memory_order_relaxed);
         // Workers that wait running take the jobs as they come, and after a Prepare the workers still
         // asleep are being woken already. Otherwise a sleeping one is woken, and it wakes the others:
         // every wake costs the thread that makes it some tens of microseconds, which the caller spends
         // on its own jobs instead.
-        if (Sleeping > 0 && NowNanoseconds() >= ReadyUntil.load(std::memory_order_relaxed)) {
+        if (Sleeping > 0 && !prepared) {
             hold.unlock();
             Wake.notify_one();
             hold.lock();
@@ -105,7 +110,7 @@ public:
         // since a sleeping thread takes long to wake, then sleeps.
         if (batch.Ended.load(std::memory_order_relaxed) != batch.Count) {
             hold.unlock();
-            const int64_t until = NowNanoseconds() + ReadyNanoseconds;
+            const int64_t until = NowNanoseconds() + EndWaitNanoseconds;
             while (batch.Ended.load(std::memory_order_acquire) != batch.Count && NowNanoseconds() < until)
                 SpinPause();
             hold.lock();

@@ -21,8 +21,8 @@ void Run(uint32_t count, const std::function<void(uint32_t)>& job);
 
 // Wakes the pool's workers ahead of a Run the caller makes soon: a sleeping thread takes a tenth of a
 // millisecond or more to run again (more on a virtual machine), and the caller's work until its Run
-// hides that. The workers then wait for jobs running, for up to two milliseconds, before they sleep
-// again. The caller wakes one of them, which wakes the others. Nothing happens where Run would run
+// hides that. The workers then wait for jobs running, for up to two milliseconds or until the next
+// Run's jobs are handed out, before they sleep again. The caller wakes one of them, which wakes the others. Nothing happens where Run would run
 // every job on the caller.
 void Prepare();
 

@@ -366,6 +366,9 @@ std::FILE* OpenUniqueTemp(const std::string& path, std::string& tempPath)
     return nullptr;
 }
 
+// The size from which a replaced file is removed on the background thread.
+constexpr off_t BackgroundRemovalSize = 256 << 10;
+
 // Puts a new file (temp, synced) in the target's place, as a rename over the target would. Where the
 // system can swap two names at once, the two files swap (as atomically as a rename replaces) and the
 // previous file, left under the temporary name, is removed on the background thread: freeing its
@@ -376,12 +379,16 @@ bool PutInPlace(const std::string& temp, const std::string& target)
 {
 #ifdef RENAME_EXCHANGE
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        struct stat previous;
+        struct stat previous { };
         if (::lstat(temp.c_str(), &previous) == 0 && S_ISDIR(previous.st_mode)) {
             ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
             return false;
         }
-        RemoveInBackground(temp);
+        // (A small file is freed at once as fast as it is handed over.)
+        if (previous.st_size >= BackgroundRemovalSize)
+            RemoveInBackground(temp);
+        else
+            ::unlink(temp.c_str());
         return true;
     }
 #endif

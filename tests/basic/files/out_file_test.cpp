@@ -102,20 +102,25 @@ TEST(OutFile, TitlesAndOpenRules)
     EXPECT_EQ(ReadBytes(log), expected);
 }
 
+// A previous file of some size is removed on the background thread once the new one stands in its
+// place, a small one at once: either way no temporary is left.
 TEST(OutFile, WritingLeavesThePreviousFileUntilClose)
 {
     const fs::path dir = ulvax::test::ScratchDir("outfile_replace");
     const std::string path = PathIn(dir, "game.sav");
-    WriteText(path, "previous");
-    OutFile f;
-    ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr));
-    f.Write(std::string(20000, 'n').data(), 20000);  // some of it already flushed to disk
-    EXPECT_EQ(ReadBytes(path), ToBytes("previous")) << "the target is replaced only by a successful Close";
-    ASSERT_TRUE(f.Close());
-    EXPECT_EQ(ReadBytes(path).size(), 20000u);
-    // The previous file is removed in the background once the new one stands in its place.
-    WaitForBackgroundRemovals();
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
+    for (const size_t previousSize : {size_t(8), size_t(600) << 10}) {
+        SCOPED_TRACE(previousSize);
+        const std::string previous(previousSize, 'p');
+        WriteText(path, previous);
+        OutFile f;
+        ASSERT_TRUE(f.OpenWrite(path.c_str(), nullptr));
+        f.Write(std::string(20000, 'n').data(), 20000);  // some of it already flushed to disk
+        EXPECT_EQ(ReadBytes(path), ToBytes(previous)) << "the target is replaced only by a successful Close";
+        ASSERT_TRUE(f.Close());
+        EXPECT_EQ(ReadBytes(path), ToBytes(std::string(20000, 'n')));
+        WaitForBackgroundRemovals();
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
+    }
 }
 
 // A target that is a folder is refused as a rename refuses it: the folder and what it holds stay, and
