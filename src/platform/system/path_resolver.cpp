@@ -1,6 +1,8 @@
 // Case-insensitive mapping of game paths onto the disk (see path_resolver.h).
 #include "platform/system/path_resolver.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -51,9 +53,34 @@ std::string MatchPart(const fs::path& dir, const std::string& part)
     return best;
 }
 
+// A path that Walk would give back as it is written when it exists: "/" separators only, none doubled
+// or at the end, and no "." or ".." part.
+bool WrittenAsOnDisk(std::string_view path)
+{
+    if (path.empty() || path.back() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find("//") != std::string_view::npos)
+        return false;
+    for (size_t from = 0; from <= path.size();) {
+        const size_t end = std::min(path.find('/', from), path.size());
+        const std::string_view part = path.substr(from, end - from);
+        if (part == "." || part == "..")
+            return false;
+        from = end + 1;
+    }
+    return true;
+}
+
 // Walks the parts; missing parts are kept as written when keepMissing is set, else the result is empty.
 std::string Walk(std::string_view gamePath, std::string_view base, bool keepMissing)
 {
+    // A path that exists exactly as written (a file opened or written again) is its own mapping: one
+    // look-up of the whole path instead of one for every part.
+    if (base.empty() && WrittenAsOnDisk(gamePath)) {
+        std::string path(gamePath);
+        struct stat entry;
+        if (::lstat(path.c_str(), &entry) == 0)
+            return path;
+    }
     fs::path current;
     if (IsAbsolute(gamePath))
         current = "/";

@@ -47,6 +47,19 @@ TEST(PathResolver, MatchesPartsWithoutRegardToCase)
         else
             EXPECT_TRUE(!got.empty() && fs::equivalent(got, c.expected)) << c.game << " -> " << got;
     }
+    // Without a base, a path that exists exactly as written maps to itself, and any other form of it
+    // (another case, backslashes, doubled separators, "." and "..") to the same file.
+    const std::string exact = (dir / "Universe" / "Engine" / "efx.INI").string();
+    const std::string folder = dir.string();
+    for (const std::string& game :
+         {exact, folder + "/universe/engine/EFX.ini", folder + "\\Universe\\Engine\\efx.INI",
+          folder + "//Universe/Engine//efx.INI", folder + "/./Universe/Engine/../Engine/efx.INI"}) {
+        EXPECT_EQ(platform::MapGamePath(game), exact) << game;
+        EXPECT_EQ(platform::ResolveGamePath(game), exact) << game;
+    }
+    EXPECT_EQ(platform::MapGamePath(folder + "/Universe/Engine/"), (dir / "Universe" / "Engine").string());
+    EXPECT_EQ(platform::MapGamePath(folder + "/universe/new.sav"), (dir / "Universe" / "new.sav").string());
+    EXPECT_EQ(platform::ResolveGamePath(folder + "/Universe/new.sav"), "");
     // An absolute path stands alone; a new file lands in the existing folders.
     EXPECT_FALSE(platform::ResolveGamePath((dir / "EXACT" / "same.txt").string()).empty());
     EXPECT_EQ(platform::MapGamePath("UNIVERSE\\Engine\\new\\file.sav", base),
