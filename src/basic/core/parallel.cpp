@@ -204,6 +204,25 @@ Pool& ThePool()
 
 }  // namespace
 
+InOrder::InOrder(uint32_t count, std::function<void(uint32_t)> doPiece) : IsReady(count, 0), DoPiece(std::move(doPiece))
+{ }
+
+void InOrder::Ready(uint32_t piece)
+{
+    std::unique_lock<std::mutex> hold(Lock);
+    IsReady[piece] = 1;
+    if (Doing)
+        return;
+    Doing = true;
+    while (Next < IsReady.size() && IsReady[Next]) {
+        const uint32_t next = Next++;
+        hold.unlock();
+        DoPiece(next);
+        hold.lock();
+    }
+    Doing = false;
+}
+
 uint32_t Runners() { return CallerOnlyScopes ? 1 : Processors(); }
 
 void Prepare()

@@ -6,6 +6,8 @@
 // call waits only for its own jobs), and a job may itself run jobs.
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace parallel {
 
@@ -25,6 +27,24 @@ void Run(uint32_t count, const std::function<void(uint32_t)>& job);
 // Run's jobs are handed out, before they sleep again. The caller wakes one of them, which wakes the others. Nothing happens where Run would run
 // every job on the caller.
 void Prepare();
+
+// Work on pieces 0 .. count - 1 that must be done in their order (writing them into one file) while
+// the pieces are made at once by a Run's jobs: the thread that marks a piece ready does it, and the
+// ready pieces after it, once every piece before it is done; a thread that finds another doing pieces
+// leaves its piece to that one. One thread at a time does pieces. Pieces not made by the jobs can be
+// marked ready before the Run. Every piece is done once all are marked.
+class InOrder {
+public:
+    InOrder(uint32_t count, std::function<void(uint32_t)> doPiece);
+    void Ready(uint32_t piece);
+
+private:
+    std::mutex Lock;
+    std::vector<uint8_t> IsReady;  // guarded by Lock
+    uint32_t Next = 0;  // the next piece to do (guarded by Lock)
+    bool Doing = false;  // a thread is doing pieces (guarded by Lock)
+    const std::function<void(uint32_t)> DoPiece;
+};
 
 // While one lives, the calls of the thread that made it run every job on that thread, and Runners()
 // answers 1 there, as in a process that may run on one processor: work split by the number of runners

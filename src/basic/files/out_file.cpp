@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -545,25 +544,11 @@ bool OutFile::WriteCompressed()
     // Each part goes out as soon as it and every part before it are compressed (the key stream runs on
     // from the part before), so that the writing overlaps the compression of the later parts. One
     // thread at a time writes: a thread that finds another writing leaves its part to it.
-    std::mutex writing;
-    std::vector<uint8_t> compressed(parts, 0);  // guarded by writing
-    uint32_t nextToWrite = 0;  // guarded by writing
-    bool writerActive = false;  // guarded by writing
+    parallel::InOrder writing(parts, writePart);
     const auto compress = [&](uint32_t part) {
         const uint32_t from = part * partLength;
         Lzrw3a(Lzrw3aCompress, Buffer + from, std::min(partLength, length - from), packedAt(part), packedSizes[part]);
-        std::unique_lock lock(writing);
-        compressed[part] = 1;
-        if (writerActive)
-            return;
-        writerActive = true;
-        while (nextToWrite < parts && compressed[nextToWrite]) {
-            const uint32_t next = nextToWrite++;
-            lock.unlock();
-            writePart(next);
-            lock.lock();
-        }
-        writerActive = false;
+        writing.Ready(part);
     };
     if (parts > 1)
         parallel::Run(parts, compress);

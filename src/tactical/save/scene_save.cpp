@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -158,18 +157,7 @@ public:
             made[i] = PartTexts()[i].get();
         PackedText* const packed = PackedParts().data();
         const bool pack = out.Compressed;
-        std::vector<uint8_t> ready(pieces, 0);  // guarded by writing
-        for (size_t i = 0; i < pieces; ++i)
-            if (Pieces[i].Kind == Piece::Run) {
-                made[i]->OpenBuffer();
-                (*Runs[Pieces[i].From])(*made[i]);
-                ready[i] = 1;
-            }
-
-        std::mutex writing;
-        size_t nextToWrite = 0;  // guarded by writing
-        bool writerActive = false;  // guarded by writing
-        const auto writePiece = [&](size_t i) {
+        const auto writePiece = [&](uint32_t i) {
             OutFile& text = *made[i];
             if (text.WriteFailed())
                 WriteStraight(out, Pieces[i]);  // not held in memory (past the largest file): the file reports it
@@ -178,23 +166,19 @@ public:
             else
                 out.Write(text.Buffer, text.Size);
         };
+        parallel::InOrder writing(uint32_t(pieces), writePiece);
+        for (size_t i = 0; i < pieces; ++i)
+            if (Pieces[i].Kind == Piece::Run) {
+                made[i]->OpenBuffer();
+                (*Runs[Pieces[i].From])(*made[i]);
+                writing.Ready(uint32_t(i));
+            }
         const auto make = [&](size_t i) {
             made[i]->OpenBuffer();
             WriteStraight(*made[i], Pieces[i]);
             if (pack && !made[i]->WriteFailed())
                 PackText(made[i]->Buffer, made[i]->Size, packed[i]);
-            std::unique_lock lock(writing);
-            ready[i] = 1;
-            if (writerActive)
-                return;
-            writerActive = true;
-            while (nextToWrite < pieces && ready[nextToWrite]) {
-                const size_t next = nextToWrite++;
-                lock.unlock();
-                writePiece(next);
-                lock.lock();
-            }
-            writerActive = false;
+            writing.Ready(uint32_t(i));
         };
         // The jobs: the pieces that are one each (the variables' groups, each race AI) and the swarms'
         // walk are handed out first, so that none of them is left to run alone after the state groups.

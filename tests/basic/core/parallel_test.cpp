@@ -110,6 +110,37 @@ TEST(Parallel, WorkersWokenAheadOrByTheCallAllTakeJobs)
     EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
+// Pieces made at once, in any order, are done one at a time in their order, each once: some marked
+// ready before the call, the rest by its jobs, which take different times.
+TEST(Parallel, PiecesAreDoneInTheirOrderWhateverOrderTheyAreMadeIn)
+{
+    constexpr uint32_t Count = 64;
+    std::vector<uint32_t> done;
+    std::atomic<int> doing{0};
+    std::atomic<int> overlapped{0};
+    parallel::InOrder inOrder(Count, [&](uint32_t piece) {
+        if (++doing > 1)
+            ++overlapped;
+        done.push_back(piece);
+        --doing;
+    });
+    for (uint32_t piece = 5; piece < Count; piece += 7)
+        inOrder.Ready(piece);  // nothing is done yet: piece 0 is not ready
+    EXPECT_TRUE(done.empty());
+    parallel::Run(Count, [&](uint32_t job) {
+        const uint32_t piece = Count - 1 - job;  // made from the last one on
+        if (piece % 7 == 5)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * (piece % 5)));
+        inOrder.Ready(piece);
+    });
+    std::vector<uint32_t> expected(Count);
+    for (uint32_t i = 0; i < Count; ++i)
+        expected[i] = i;
+    EXPECT_EQ(done, expected);
+    EXPECT_EQ(overlapped.load(), 0) << "two threads did pieces at once";
+}
+
 // Several threads run jobs at once, and every job runs jobs of its own: each call's results are its own.
 TEST(Parallel, CallsFromSeveralThreadsAndFromWithinJobs)
 {
