@@ -76,7 +76,7 @@ struct Batch {
 
 class Pool {
 public:
-    explicit Pool(uint32_t workers) : Workers(workers)
+    explicit Pool(uint32_t workers)
     {
         for (uint32_t i = 0; i < workers; ++i)
             std::thread([this] { Work(); }).detach();
@@ -186,7 +186,6 @@ private:
             batch.AllEnded.notify_all();
     }
 
-    const uint32_t Workers;
     std::mutex Lock;
     std::condition_variable Wake;
     std::vector<Batch*> Waiting;  // batches with jobs not yet handed out, oldest first
