@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "basic/math/random.h"
+#include "basic/math/scalar.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tdevice.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 constexpr uint32_t ForbidMovement = 0x1;
 constexpr uint32_t ForbidTerritory = 0x10;
 constexpr uint32_t ForbidWeapons = 0x20;
@@ -645,8 +645,8 @@ bool TAIDecisionMaker::TakeCover(Vec3& point) const
         return d >= Territory.MinRadius && d <= Territory.MaxRadius;
     };
     auto randomDirection = [] {
-        const float heading = -Pi + 2.0f * Pi * RandUnit();
-        const float pitch = -Pi * 0.5f + Pi * RandUnit();
+        const float heading = -kPi + 2.0f * kPi * RandUnit();
+        const float pitch = -kPi * 0.5f + kPi * RandUnit();
         return Vec3{std::cos(pitch) * std::sin(heading), std::sin(pitch), std::cos(pitch) * std::cos(heading)};
     };
     // A random point deep in a field of rocks within the band: the strongest field, the nearest on ties.
@@ -757,8 +757,8 @@ void TAIDecisionMaker::UpdatePatrolTarget()
         r0 += centreShip->Radius();
     const float low = std::max(t.MinRadius, r0), high = std::max(t.MaxRadius, r0);
     const float distance = low + (high - low) * RandUnit();
-    const float heading = -Pi + 2.0f * Pi * RandUnit();
-    const float pitch = -Pi * 0.5f + Pi * RandUnit();
+    const float heading = -kPi + 2.0f * kPi * RandUnit();
+    const float pitch = -kPi * 0.5f + kPi * RandUnit();
     t.Target =
         t.Center->Position() +
         Vec3{std::cos(pitch) * std::sin(heading), std::sin(pitch), std::cos(pitch) * std::cos(heading)} * distance;

@@ -1,6 +1,7 @@
 // The shot: its pool, the launch (checks, precision, the hit roll, the device choice and the aim
 // point, bookkeeping), its start, travel and end phases, area explosions and its save record.
 #include "tactical/device/tshot.h"
+#include "basic/math/scalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,6 @@
 #include "universe/universe.h"
 
 namespace {
-
-constexpr float Pi = 3.14159265f;
 
 // A phase without an effect of its own lasts this long, so that it is seen for a moment.
 constexpr float BareBeamTime = 0.25f;
@@ -363,9 +362,9 @@ void TShot::ComputeTargetPoint(const Vec3* modelPoint)
     rel = rel - line * Vec3Dot(rel, line);
     float angle;
     if (Vec3Length(rel) > 1e-4f)
-        angle = std::atan2(Vec3Dot(rel, up), Vec3Dot(rel, side)) + (RandUnit() * 80.0f - 40.0f) * Pi / 180.0f;
+        angle = std::atan2(Vec3Dot(rel, up), Vec3Dot(rel, side)) + (RandUnit() * 80.0f - 40.0f) * kPi / 180.0f;
     else
-        angle = RandUnit() * 2.0f * Pi;
+        angle = RandUnit() * 2.0f * kPi;
     const float p = std::clamp(Precision, 0.0f, 1.0f);
     const float u = p + (1.0f - p) * RandUnit();
     const float r = Target->Radius() * (1.5f - 0.4f * u);
@@ -956,7 +955,7 @@ bool TShot::StartPhase()
             // yaw, roll).
             float pitch = 0.0f, yaw = 0.0f;
             VecToAngles(GetDirection(), pitch, yaw);
-            Body->SetPosition(WorldPos, Vec3{pitch, yaw, RandUnit() * 2.0f * Pi - Pi});
+            Body->SetPosition(WorldPos, Vec3{pitch, yaw, RandUnit() * 2.0f * kPi - kPi});
             Body->State.Launching = 1;
             Body->LaunchDirection = GetDirection();
         }
@@ -1051,7 +1050,7 @@ bool TShot::StartTravel()
     if (Travel.A == ShotKind::TravelRam) {
         StartPos = Ship ? Ship->Position() : StartPos;
         StartPosFixed = 1;
-        RamRoll = (RandUnit() * 2.0f - 1.0f) * Pi;
+        RamRoll = (RandUnit() * 2.0f - 1.0f) * kPi;
     }
     if (Travel.A == ShotKind::TravelProjectile || Travel.A == ShotKind::TravelRam) {
         TravelTime = 0.0f;

@@ -1,5 +1,6 @@
 // The ship view of the GUI screens (see scene_view.h).
 #include "tactical/display/scene_view.h"
+#include "basic/math/scalar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@ int32_t TSceneView::ViewCount = 0;
 namespace {
 
 constexpr float HalfPi = 1.5707964f;
-constexpr float Pi = 3.1415927f;
 constexpr float MoveTime = 0.2f;
 // A slot is framed at most this much closer than the default framing: closer in, a mount point on a
 // plain stretch of hull would fill the whole view with one colour and the ship would no longer be
@@ -176,7 +176,7 @@ Vec3 TSceneView::FocusAngles(const MountPoint* points, int32_t count)
         a = HalfPi;
         b = present[3] ? -HalfPi : HalfPi;
     } else {
-        const float table[6][2] = {{HalfPi, 0}, {-HalfPi, 0}, {HalfPi, HalfPi}, {HalfPi, -HalfPi}, {-Pi, 0}, {0, 0}};
+        const float table[6][2] = {{HalfPi, 0}, {-HalfPi, 0}, {HalfPi, HalfPi}, {HalfPi, -HalfPi}, {-kPi, 0}, {0, 0}};
         a = table[first][0];
         b = table[first][1];
     }

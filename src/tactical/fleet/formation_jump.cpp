@@ -6,6 +6,7 @@
 #include "basic/core/text.h"
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "basic/math/scalar.h"
 #include "engine/fx/sefx.h"
 #include "engine/scene/scene.h"
 #include "engine/wormhole/wormhole_jump.h"
@@ -25,8 +26,6 @@
 #include "universe/entities/ship.h"
 
 namespace {
-
-constexpr float Pi = 3.14159265f;
 
 // The rotation that faces along a direction with a bank.
 Matrix FacingRotation(const Vec3& d, float bank)
@@ -196,8 +195,8 @@ void TFormation::Arrange(const TransitOrder* order, bool compact)
     const UCelestial* celestial = ArrivalCelestial(reference);
     Vec3 d{};
     if (mode == 1) {
-        const float a = (RandUnit() * 2.0f - 1.0f) * Pi;
-        const float b = (RandUnit() - 0.5f) * Pi * 0.8f;
+        const float a = (RandUnit() * 2.0f - 1.0f) * kPi;
+        const float b = (RandUnit() - 0.5f) * kPi * 0.8f;
         d = Vec3{std::cos(b) * std::sin(a), std::sin(b), std::cos(b) * std::cos(a)};
     } else if (mode >= 2 && mode <= 4) {
         if (!reference || (mode != 4 && !celestial))
@@ -211,7 +210,7 @@ void TFormation::Arrange(const TransitOrder* order, bool compact)
                 up = Vec3{1.0f, 0.0f, 0.0f};
             const Vec3 u = Vec3Normalize(Vec3Cross(d0, up));
             const Vec3 v = Vec3Cross(d0, u);
-            const float angle = (RandUnit() * 2.0f - 1.0f) * Pi;
+            const float angle = (RandUnit() * 2.0f - 1.0f) * kPi;
             const float r = celestial->Size * 1.3369174e-8f;
             const Vec3 point = celestial->Position() + (u * std::cos(angle) + v * std::sin(angle)) * r;
             d = Vec3Normalize(point - reference->Position());
@@ -226,7 +225,7 @@ void TFormation::Arrange(const TransitOrder* order, bool compact)
     }
     if (m < 0)
         d = -d;
-    const Matrix turn = FacingRotation(d, (RandUnit() * 2.0f - 1.0f) * 50.0f * Pi / 180.0f);
+    const Matrix turn = FacingRotation(d, (RandUnit() * 2.0f - 1.0f) * 50.0f * kPi / 180.0f);
     for (TShip* s = FirstShip; s; s = s->FormNext) {
         const Matrix world = s->World * turn;
         Vec3 angles{};

@@ -11,6 +11,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "basic/math/scalar.h"
 #include "tactical/fleet/formation_gates.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -18,8 +19,6 @@
 #include "universe/universe.h"
 
 namespace {
-
-constexpr float Pi = 3.14159265f;
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -293,11 +292,11 @@ void TScene::SetLongRangeDir(int32_t race, const Vec3* direction)
         if (Mist) {
             LongRangeDir[race] = {0.0f, RandUnit() < 0.5f ? 1.0f : -1.0f, 0.0f};
         } else {
-            const float a = RandUnit() * 2.0f * Pi;
+            const float a = RandUnit() * 2.0f * kPi;
             Vec3 base{std::cos(a), 0.0f, std::sin(a)};
             DirectionToLargeBody(SystemView, base);
-            const float pitch = (RandUnit() * 80.0f - 40.0f) * Pi / 180.0f;
-            const float yaw = (RandUnit() * 80.0f - 40.0f) * Pi / 180.0f;
+            const float pitch = (RandUnit() * 80.0f - 40.0f) * kPi / 180.0f;
+            const float yaw = (RandUnit() * 80.0f - 40.0f) * kPi / 180.0f;
             const Matrix turn = MatrixRotationYawPitchRoll(yaw, pitch, 0.0f);
             LongRangeDir[race] = Vec3Normalize(Vec3TransformNormal(base, turn));
         }
@@ -307,8 +306,8 @@ void TScene::SetLongRangeDir(int32_t race, const Vec3* direction)
 
 Vec3 TScene::RandomDirectionAround(const Vec3& base) const
 {
-    const float pitch = (50.0f + 15.0f * RandUnit()) * (RandUnit() < 0.5f ? -1.0f : 1.0f) * Pi / 180.0f;
-    const float yaw = (50.0f + 15.0f * RandUnit()) * (RandUnit() < 0.5f ? -1.0f : 1.0f) * Pi / 180.0f;
+    const float pitch = (50.0f + 15.0f * RandUnit()) * (RandUnit() < 0.5f ? -1.0f : 1.0f) * kPi / 180.0f;
+    const float yaw = (50.0f + 15.0f * RandUnit()) * (RandUnit() < 0.5f ? -1.0f : 1.0f) * kPi / 180.0f;
     Matrix frame;
     MatrixLookDirection(frame, Vec3IsZero(base) ? Vec3{0.0f, 0.0f, 1.0f} : base);
     const Matrix turn = MatrixRotationYawPitchRoll(yaw, pitch, 0.0f);

@@ -13,13 +13,12 @@
 #include "basic/core/log.h"
 #include "basic/device/dspace.h"
 #include "basic/math/matrix.h"
+#include "basic/math/scalar.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "universe/entities/battle_space.h"
 
 namespace {
-
-constexpr float Pi = 3.14159265f;
 
 // The sky distance of a background image's cloud: just inside the generated sky's faces (at 1), so
 // that the image lies over the star fields and the system's mist.
@@ -81,7 +80,7 @@ bool TScene::CreateMist(const char* background)
         for (int32_t half = 0; half < 2; ++half) {
             // The second cloud of a pair stands on the other side of the battle.
             auto* cloud = new AMistCloud(mist.get());
-            const Vec3 angles{0.0f, half ? Pi : 0.0f, 0.0f};
+            const Vec3 angles{0.0f, half ? kPi : 0.0f, 0.0f};
             if (cloud->Init(mist.get(), angles, Sizes[layer], 2.0f, 2.0f, name.c_str(), 2, colour,
                             lit ? &light : nullptr, second ? &secondColour : nullptr,
                             second && lit ? &secondLight : nullptr, 10.0f, true))

@@ -10,6 +10,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "basic/math/scalar.h"
 #include "engine/flare/flare_set.h"
 #include "engine/flare/sprite.h"
 #include "engine/fx/engine_fx.h"
@@ -28,8 +29,6 @@
 #include "universe/universe.h"
 
 namespace {
-
-constexpr float Pi = 3.14159265f;
 
 float EnergyPeriod() { return TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f; }
 float ScanPeriod() { return TheUniverse ? TheUniverse->Scanning.Period : 0.0f; }
@@ -514,8 +513,8 @@ void TScene::UpdateAutoCamera(float step)
     if (AutoOrbitTimer > 0.0f) {
         AutoOrbitTimer -= step;
         if (AutoOrbitTimer <= 0.0f) {
-            const float yaw = (VisualRandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
-            const float pitch = (VisualRandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+            const float yaw = (VisualRandUnit() * 60.0f - 30.0f) * kPi / 180.0f;
+            const float pitch = (VisualRandUnit() * 60.0f - 30.0f) * kPi / 180.0f;
             Camera.Orbit(1.3f * AutoShotTimer, {pitch, yaw, 1.0f});
         }
         return;
@@ -556,7 +555,7 @@ void TScene::UpdateAutoCamera(float step)
         look = ship->Position() + dir * 10000.0f;
     }
     const float distance = ship->Radius() * (1.0f + 3.0f * VisualRandUnit());
-    const float yaw = (VisualRandUnit() * 60.0f - 30.0f) * Pi / 180.0f;
+    const float yaw = (VisualRandUnit() * 60.0f - 30.0f) * kPi / 180.0f;
     CameraMoveAndTurn(ship, distance, look, yaw, 3.0f);
     // The requests bring the camera into a known state; the auto camera stays on.
     AutoCamera = 1;

@@ -7,6 +7,7 @@
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "basic/math/scalar.h"
 #include "engine/fx/efx_def.h"
 #include "engine/fx/engine_fx.h"
 #include "script/core/script.h"
@@ -32,8 +33,7 @@
 namespace {
 
 constexpr float FarAway = 3.4028235e38f;
-constexpr float Pi = 3.14159265f;
-constexpr float Deg = Pi / 180.0f;
+constexpr float Deg = kPi / 180.0f;
 
 float EnergyPeriod() { return TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f; }
 
@@ -697,7 +697,7 @@ Vec3 RandomInCone(const Vec3& axis, float cosLow)
     const Vec3 up = Vec3Cross(axis, side);
     const float c = cosLow + (1.0f - cosLow) * RandUnit();
     const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
-    const float turn = RandUnit() * 2.0f * Pi - Pi;
+    const float turn = RandUnit() * 2.0f * kPi - kPi;
     return axis * c + (side * std::cos(turn) + up * std::sin(turn)) * s;
 }
 
@@ -795,7 +795,7 @@ void TShip::ChooseRangeBehaviour(const ClosingRule& order)
         }
     }
     RBehCenter = direction * d;
-    RotOrgZ = RandUnit() * 2.0f * Pi - Pi;
+    RotOrgZ = RandUnit() * 2.0f * kPi - kPi;
     ++State.RBehavCount;
     const float speed = AttPos.Speed;
     RBehTime = speed > 0.0f ? Vec3Distance(AttPos.Position, RangeBehaviourPoint()) / speed : 0.0f;
