@@ -99,6 +99,13 @@ void InFileBytesDeleter::operator()(char* bytes) const
     }
 }
 
+namespace {
+thread_local bool CapturingInputErrors = false;
+}
+
+InputErrorCapture::InputErrorCapture() : Previous(CapturingInputErrors) { CapturingInputErrors = true; }
+InputErrorCapture::~InputErrorCapture() { CapturingInputErrors = Previous; }
+
 InputErrorHandler SetInputErrorHandler(InputErrorHandler handler)
 {
     InputErrorHandler previous = g_inputErrorHandler;
@@ -376,6 +383,8 @@ namespace {
 
 [[noreturn]] void ReportInputError(const InFile& file, const char* description)
 {
+    if (CapturingInputErrors)
+        throw CapturedInputError{};
     const std::string text = file.FormatInputError(description);
     if (g_inputErrorHandler)
         g_inputErrorHandler(*file.Innermost(), text);

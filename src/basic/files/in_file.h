@@ -120,6 +120,9 @@ public:
 
     // Puts the last scanned token back, so that the next scan reads it again.
     void PutBack();
+    // Reads on from position of this file, which lies on line: the bytes before it were read another
+    // way (copies of them on other threads).
+    void MoveTo(uint32_t position, int32_t line);
 
     // The innermost open include (this file when none is open).
     InFile* Innermost();
@@ -181,6 +184,22 @@ std::unique_ptr<InFile> MemoryInFile(const std::string& name, const std::string&
 // log-and-box step, and must not return (a test or fuzz harness throws). nullptr restores the default.
 using InputErrorHandler = void (*)(const InFile& file, const std::string& text);
 InputErrorHandler SetInputErrorHandler(InputErrorHandler handler);
+
+// While an InputErrorCapture lives on a thread, an input error on that thread throws
+// CapturedInputError instead of reaching the handler (or ending the program). A reader that reads bytes
+// on a worker thread ahead of the usual read uses it: it reads the same bytes again the usual way to
+// report the error, with its file's name and line. Scopes may nest.
+struct CapturedInputError { };
+class InputErrorCapture {
+public:
+    InputErrorCapture();
+    ~InputErrorCapture();
+    InputErrorCapture(const InputErrorCapture&) = delete;
+    InputErrorCapture& operator=(const InputErrorCapture&) = delete;
+
+private:
+    bool Previous;
+};
 
 // The global palette of 100 RGBA colours that "#n" colours index; the old GUI's default colours fill it.
 inline constexpr int DefaultColorCount = 100;

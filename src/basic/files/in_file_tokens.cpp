@@ -161,6 +161,12 @@ void InFile::PutBack()
     f->Line = f->TokenLine;
 }
 
+void InFile::MoveTo(uint32_t position, int32_t line)
+{
+    Pos = TokenStart = std::min(position, Size);
+    Line = TokenLine = line;
+}
+
 bool InFile::ScanPlainHex(int32_t& value)
 {
     if (Include || !Data)

@@ -10,6 +10,7 @@
 #include "basic/files/out_file.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
+#include "tactical/save/deferred_steps.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/device.h"
@@ -174,8 +175,10 @@ void TDevice::Read(InFile& in)
         if (!ReadState(in, word))
             in.InputError("Invalid keyword");
     }
+    // Switching the device off reaches the scene (its effect, its script event): a block read beside
+    // others does it afterwards.
     if (!Enabled)
-        SetActive(false, false);
+        tsave::DoOrDefer([this] { SetActive(false, false); });
 }
 
 void TDevice::WriteVars(OutFile& out, const char* indent)

@@ -30,6 +30,7 @@
 #include "tactical/fleet/tgate.h"
 #include "tactical/save/save_values.h"
 #include "tactical/save/scene_save.h"
+#include "tactical/save/ship_block_runs.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/scene/save_args.h"
 #include "tactical/scene/tarea.h"
@@ -588,6 +589,18 @@ void TScene::Read(InFile& in)
     // The races' ship counters as saved: ships the section makes count again (and are given their
     // saved index), so the counters are put back once the section is read.
     std::vector<int32_t> savedIndices;
+    // The ships' first blocks come in the order of their lists, which the frame step goes through in
+    // turn (and draws its random numbers in): each list is put back in that order.
+    const std::function<void(TShip*)> shipArrived = [&](TShip* ship) {
+        if (named.insert(ship).second)
+            for (ShipList* list : {&ActiveShips, &ParkedShips})
+                if (list->Contains(ship)) {
+                    list->Unlink(ship);
+                    list->Append(ship);
+                    break;
+                }
+    };
+    ShipBlockRuns shipBlocks;
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
@@ -659,16 +672,11 @@ void TScene::Read(InFile& in)
                              &EffectAreaTimer, &HubEffectTimer, &AutoOrbitTimer, &AutoShotTimer, &GameSpeed})
                 *f = in.ReadFloat();
         } else if (Is(word, "TSHIP")) {
+            // A run of the ships' state blocks is read on the worker pool.
+            if (shipBlocks.ReadFrom(in, shipArrived))
+                continue;
             TShip* ship = ShipOfHeader(*this, in);
-            // The ships' first blocks come in the order of their lists, which the frame step goes
-            // through in turn (and draws its random numbers in): each list is put back in that order.
-            if (named.insert(ship).second)
-                for (ShipList* list : {&ActiveShips, &ParkedShips})
-                    if (list->Contains(ship)) {
-                        list->Unlink(ship);
-                        list->Append(ship);
-                        break;
-                    }
+            shipArrived(ship);
             ship->Read(in);
         } else if (Is(word, "TGATE")) {
             GateOfHeader(*this, in)->ReadGate(in);

@@ -3,6 +3,7 @@
 // beyond the universe ship: flags, letters, sensor tables, orders, dock and motion state, energy, the
 // flight path and the movers, and each device's state). One reader serves both blocks. Every value is
 // written field by field and checked on reading; anything else is an input error of the file.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/fleet/tgroup.h"
+#include "tactical/save/deferred_steps.h"
 #include "tactical/save/save_values.h"
 #include "tactical/scene/save_args.h"
 #include "tactical/scene/tscene.h"
@@ -549,9 +551,12 @@ void TShip::Read(InFile& in)
             int32_t count = 0;
             // A letter is a slot of the race's 52.
             in.ReadValues(values, count, RaceCount, 0, ShipLetterCount + 1);
-            for (int32_t r = 0; r < RaceCount; ++r)
-                if (values[r] != Letters[r])
-                    RestoreLetter(r, values[r]);
+            // The letters taken are the scene's: a block read beside others takes them afterwards.
+            DoOrDefer([this, saved = std::to_array(values)] {
+                for (int32_t r = 0; r < RaceCount; ++r)
+                    if (saved[size_t(r)] != Letters[r])
+                        RestoreLetter(r, saved[size_t(r)]);
+            });
         } else if (Is(key, "Priority")) {
             Priority = in.ReadInt();
         } else if (Is(key, "MechaEmitDisabled")) {
@@ -870,11 +875,13 @@ void TShip::Read(InFile& in)
     }
     // The ship takes back its AI unit index; a ship that took its unit during the battle and has no
     // order that brought it back enters the race AIs under it.
-    if (unitIndex > 0 && Scene) {
-        const bool hadUnit = AIUnitIndex != 0;
-        if (Scene->MoveAIUnitIndex(this, unitIndex) && !hadUnit && CountsAsUnit)
-            EnterRaceAI();
-    }
+    // The unit indices are the scene's: a block read beside others moves them afterwards.
+    if (unitIndex > 0 && Scene)
+        DoOrDefer([this, unitIndex] {
+            const bool hadUnit = AIUnitIndex != 0;
+            if (Scene->MoveAIUnitIndex(this, unitIndex) && !hadUnit && CountsAsUnit)
+                EnterRaceAI();
+        });
     // The model stands where its movers put it: the universe keeps the place only in six digits, and a
     // ship at rest does not set it again from its movers until it moves.
     if (movers && !State.Drifting && !MainShip && UShipPtr)

@@ -1,0 +1,396 @@
+#include "tactical/save/ship_block_runs.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <unordered_set>
+
+#include "basic/core/keywords.h"
+#include "basic/core/parallel.h"
+#include "basic/files/in_file.h"
+#include "script/core/script_object.h"
+#include "tactical/ship/tship.h"
+
+namespace tsave {
+
+namespace {
+
+std::atomic<uint64_t> ReadOnThePool{0};
+
+// Below this much text after the first ship block, waking the pool costs more than it saves.
+constexpr uint32_t MinimumBytes = 32u << 10;
+
+// A ship block begins a line of its own, one tab in, as the section is written. Where the text holds
+// that elsewhere (in a string, in a comment), the scan below finds that the block before it does not
+// end there.
+constexpr char Pattern[] = "\n\tTSHIP";
+constexpr size_t PatternLength = sizeof Pattern - 1;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The keywords of a ship block whose reading sets only the ship's, its universe ship's and its devices'
+// own fields, looks other objects up by their IDs, or keeps its steps (deferred_steps.h). Left out:
+// the variables (which give objects their IDs), the ship's order and its rules, its player command's
+// group, its selection, a preloaded ship's removal, and a dock guide (which asks the dock's ship, whose
+// own block may be read at the same time). A keyword that reaches further than its ship must stay out
+// of this list.
+// clang-format off
+constexpr const char* KeepingKeywords[] = {
+    // the ship's own lines
+    "Active", "TransportedCaptain", "TransportedLostShip", "LostShip", "TransportedXP", "TransportRace",
+    "CmdAttackedDev", "CmdFracDeath", "GUIDE", "PlayerDeletable", "Animating", "Undamageable",
+    "EvacBoatsDisabled", "FortPassDisabled", "DelEvent", "Index", "Letters", "Priority", "MechaEmitDisabled",
+    "FlakTargets", "ShieldState", "ShieldCollapsed", "LatestEngine", "SpeedFactor", "LongRangeDir",
+    "LongRangeDir1", "MicroJumpArea", "GoRound", "DodgeEnabled", "HForcedRot", "ForcedRot", "Security",
+    "CrewPoints", "ShieldPointsRemain", "DevPointsRemain", "StatisticsProcessed", "LastShot", "Targeted",
+    "TargetedBy", "ShotByRaces", "ShotByUnits", "FirstHitEventRequest", "Areas", "ScanFrozen", "DetectDisabled",
+    "IdentDisabled", "ScanDisabled", "Misidentify", "DetectBlindTime", "IdentBlindTime", "ScanBlindTime",
+    "Cloaking", "CloakOpac", "FullOpac", "Visibility", "Detected", "LastDetected", "DetectedTime", "DetectedFade",
+    "SurpriseTime", "Identified", "LastIdentified", "Scanned", "LastScanned", "NavigPoint", "FormStartIndex",
+    "FormTime", "JumpProgress", "LeaderSpeed", "RepairDisabTime", "GUIPanelMode", "TargetedTime",
+    "CommandoBattleTime", "CommandoScanTime", "PlayerCommand", "PlayerCommandBehaviour", "DelUShip",
+    "SquadronIndex", "AIUnitIndex", "STATE", "ERGSYS", "AttPos", "MvPos", "DriftPos", "DriftAngles", "DriftVel",
+    "DriftRot", "MvRotOrg", "MvRotDev", "RotOrgZ", "RBehav", "RBehShip", "RBehRange", "RBehCenter", "RBehTime",
+    "FinalDur", "FinalTime", "ExplTime", "KillCounted", "Motion", "ActiveDevices", "TDEVICE", "END",
+    // the state's lines ("Docking" only as 0 or 1: a docked ship joins its dock's node)
+    "Damage", "Condition", "Docking", "DockTarget", "DockOpen", "Launching", "Drifting", "Formed", "CLOSING",
+    "RBehavCount", "Maneuver",
+    // a closing rule's, a guide's and the energy system's lines
+    "Mode", "Strength", "TerrCenter", "TerrMinRad", "TerrMaxRad", "AbsPos", "Ship", "Range", "Type", "Inner",
+    "Outer", "OutRot0", "Open", "Breached", "FullCap", "AutoConsType", "ConsumptionType", "Reserve",
+    // a device's lines ("Enabled" only as 1: a device read as off is switched off)
+    "Enabled", "ActivateEventsEnabled", "Repairing", "DisabCounted", "EnergyOff", "Integrity", "ContFire",
+    "DeactOnFire", "FiredEvent", "EnergyStored", "Target", "__Target", "TransferringTo", "tfMode", "tfTarget",
+    "Suspend", "Precision",
+};
+// clang-format on
+constexpr KeywordTable KeepingKeys(KeepingKeywords);
+constexpr int KeyEnd = KeepingKeys.Of("END");
+constexpr int KeyDevice = KeepingKeys.Of("TDEVICE");
+constexpr int KeyState = KeepingKeys.Of("STATE");
+constexpr int KeyEnabled = KeepingKeys.Of("Enabled");
+constexpr int KeyDocking = KeepingKeys.Of("Docking");
+// The keywords that open a block of their own, ended by "END".
+bool OpensBlock(int key)
+{
+    return key == KeyDevice || key == KeyState || key == KeepingKeys.Of("CLOSING") || key == KeepingKeys.Of("GUIDE") ||
+           key == KeepingKeys.Of("ERGSYS");
+}
+
+// An input file over some of another file's bytes, which it does not own. Its readers read no byte
+// beyond its size (the byte there is not zero, as it is after a whole file's bytes).
+class BorrowedFile {
+public:
+    BorrowedFile(char* bytes, uint32_t size)
+    {
+        File.Data.reset(bytes);
+        File.Size = size;
+    }
+    ~BorrowedFile() { (void)File.Data.release(); }
+    InFile File;
+};
+
+// The kinds of byte in a ship block as the pool reads it: the bytes a keyword, a number or a symbol is
+// made of, white space, and any other (a string's quote, a comment's slash, a directive's "#", a
+// control or non-ASCII byte), which the blocks the pool reads do not hold.
+enum ByteKind : uint8_t { Other, Space, Letter, Digit, Sign, Dot, Symbol, Underscore };
+constexpr std::array<uint8_t, 256> ByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        kinds[size_t(c)] = kinds[size_t(c - 'a' + 'A')] = Letter;
+    for (int c = '0'; c <= '9'; ++c)
+        kinds[size_t(c)] = Digit;
+    for (char c : {' ', '\t', '\r', '\n'})
+        kinds[size_t(c)] = Space;
+    for (char c : {'+', '-'})
+        kinds[size_t(c)] = Sign;
+    for (char c : {'(', ')', '*', ',', ';', '<', '=', '>', '[', ']', '{', '}'})
+        kinds[size_t(c)] = Symbol;
+    kinds['.'] = Dot;
+    kinds['_'] = kinds['$'] = Underscore;
+    return kinds;
+}();
+uint8_t KindOf(char c) { return ByteKinds[static_cast<unsigned char>(c)]; }
+
+// Passes over the word at d[at] (bytes up to the next white space) and tells whether the usual read takes
+// it as one token: a keyword made of a keyword's bytes alone, a number taken whole ("0x" and hexadecimal
+// digits, or digits, signs, one dot and one exponent), or symbols alone. Any other word may hold a
+// keyword after another token ("1VARS"), and its block is read as usual.
+bool PassWord(const char* d, uint32_t& at, uint32_t size, bool& keyword)
+{
+    const char first = d[at];
+    const uint8_t kind = KindOf(first);
+    keyword = kind == Letter || kind == Underscore;
+    uint32_t i = at + 1;
+    bool one = true;
+    if (keyword) {
+        for (; i < size; ++i) {
+            const uint8_t k = KindOf(d[i]);
+            if (k == Space)
+                break;
+            one &= k == Letter || k == Digit || k == Dot || k == Underscore;
+        }
+    } else if (first == '0' && i < size && d[i] == 'x') {
+        const uint32_t digits = ++i;
+        for (; i < size && KindOf(d[i]) != Space; ++i)
+            one &= std::isxdigit(static_cast<unsigned char>(d[i])) != 0;
+        one &= i > digits;
+    } else if (kind == Digit || kind == Sign || kind == Dot) {
+        int dots = kind == Dot, exponents = 0;
+        for (; i < size; ++i) {
+            const char c = d[i];
+            const uint8_t k = KindOf(c);
+            if (k == Space)
+                break;
+            if (k == Dot)
+                ++dots;
+            else if (c == 'e' || c == 'E')
+                ++exponents;
+            else
+                one &= k == Digit || k == Sign;
+        }
+        one &= dots <= 1 && exponents <= 1;
+    } else {
+        one = kind == Symbol;
+        for (; i < size && KindOf(d[i]) != Space; ++i)
+            one &= KindOf(d[i]) == Symbol;
+    }
+    at = i;
+    return one;
+}
+
+}  // namespace
+
+uint64_t ShipBlocksReadOnThePool() { return ReadOnThePool.load(); }
+
+ShipBlockRuns::ShipBlockRuns() = default;
+ShipBlockRuns::~ShipBlockRuns() = default;
+
+// Where the next ship block after from begins ("TSHIP" after the pattern's line end and tab, white space
+// after it), searched in the bytes before limit; the file's size when none does.
+uint32_t ShipBlockRuns::NextStart(const InFile& in, uint32_t from, uint32_t limit)
+{
+    const char* const d = in.Data.get();
+    for (const char* at = d + from; at < d + limit;) {
+        const void* hit = memmem(at, size_t(d + limit - at), Pattern, PatternLength);
+        if (!hit)
+            break;
+        const uint32_t keyword = uint32_t(static_cast<const char*>(hit) - d) + 2;
+        if (keyword + 5 < in.Size && IsSpace(d[keyword + 5]))
+            return keyword;
+        at = static_cast<const char*>(hit) + 1;
+    }
+    return in.Size;
+}
+
+// The block that begins at start: where it ends (where the next one begins), and whether it can be
+// read on the pool. It can when it is one ship block ending at its bytes' end (nothing but white space
+// after its last "END"), made of words each read as one token, every keyword among them one of the list
+// above, every device in it read as on and its state as undocked. Its tokens are then the ones the
+// usual read finds there: the block begins where a token begins, ends at the next block's first token,
+// and holds no string or comment that could run past its end.
+ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start)
+{
+    Block block;
+    block.Start = start;
+    block.Verdict = Block::Usual;
+    const char* const d = in.Data.get();
+    const uint32_t size = in.Size;
+    // The ship, from the block's first line as the usual read reads it.
+    BorrowedFile borrowed(in.Data.get() + start, size - start);
+    InFile& f = borrowed.File;
+    {
+        InputErrorCapture capture;
+        try {
+            char word[TokenBufferSize];
+            f.ReadIdent(word, sizeof word);
+            cScriptObject* object = cScriptObject::FromId(uint32_t(f.ReadInt()));
+            block.Ship = object ? object->AsShip() : nullptr;
+        } catch (const CapturedInputError&) { }
+    }
+    constexpr int MaxDepth = 4;
+    int open[MaxDepth] = {};
+    bool settled[MaxDepth] = {};  // a device's "Enabled", a state's "Docking" read
+    int depth = 0;
+    int64_t shipEnd = -1;
+    int expecting = -1;  // the keyword whose value the next word is
+    int32_t lines = f.Line - 1;
+    bool runnable = block.Ship != nullptr;
+    uint32_t at = start + f.Pos;
+    while (runnable && at < size) {
+        const char c = d[at];
+        if (KindOf(c) == Space) {
+            if (c == '\n' || (c == '\r' && (at + 1 >= size || d[at + 1] != '\n')))
+                ++lines;
+            ++at;
+            continue;
+        }
+        // The next block's first word ends this one.
+        if (c == 'T' && d[at - 1] == '\t' && d[at - 2] == '\n' && size - at > 5 &&
+            std::memcmp(d + at, "TSHIP", 5) == 0 && IsSpace(d[at + 5]))
+            break;
+        const uint32_t from = at;
+        bool keyword = false;
+        const bool one = PassWord(d, at, size, keyword);
+        const char* const word = d + from;
+        const size_t length = at - from;
+        if (shipEnd >= 0 || !one) {
+            runnable = false;
+        } else if (expecting >= 0) {
+            if (length != 1 || !(word[0] == '1' || (expecting == KeyDocking && word[0] == '0')))
+                runnable = false;
+            else if (depth > 0 && open[depth - 1] == (expecting == KeyEnabled ? KeyDevice : KeyState))
+                settled[depth - 1] = true;
+            expecting = -1;
+        } else if (keyword) {
+            const int key = KeepingKeys.Find(word, length);
+            if (key < 0) {
+                runnable = false;
+            } else if (key == KeyEnd) {
+                if (depth == 0)
+                    shipEnd = from;
+                else if (!settled[--depth])
+                    runnable = false;
+            } else if (OpensBlock(key)) {
+                if (depth == MaxDepth) {
+                    runnable = false;
+                } else {
+                    open[depth] = key;
+                    settled[depth] = key != KeyDevice && key != KeyState;
+                    ++depth;
+                }
+            } else if (key == KeyEnabled || key == KeyDocking) {
+                expecting = key;
+            }
+        }
+    }
+    if (!runnable || shipEnd < 0) {
+        block.End = NextStart(in, start + 5, size);
+        return block;
+    }
+    block.End = at;
+    block.Verdict = Block::Runnable;
+    block.Lines = lines;
+    block.LastEnd = uint32_t(shipEnd) - start;
+    return block;
+}
+
+// The blocks after the first, which ends at from: each job scans the blocks that begin in its part of
+// the bytes, the last of them up to the next block's start, which may lie in the next part.
+void ShipBlockRuns::ScanAfter(const InFile& in, uint32_t from)
+{
+    const uint32_t size = in.Size;
+    if (from >= size)
+        return;
+    const uint32_t parts = parallel::Runners() * 4;
+    const uint64_t span = size - from;
+    std::vector<std::vector<Block>> found(parts);
+    parallel::Run(parts, [&](uint32_t part) {
+        const uint32_t begin = from + uint32_t(span * part / parts);
+        const uint32_t end = from + uint32_t(span * (part + 1) / parts);
+        for (uint32_t start = part == 0 ? from : NextStart(in, begin - 2, size); start < end;) {
+            found[part].push_back(Scan(in, start));
+            start = found[part].back().End;
+        }
+    });
+    for (std::vector<Block>& blocks : found)
+        for (Block& block : blocks)
+            Blocks.push_back(std::move(block));
+}
+
+// Reads a block on this thread: its steps kept, an input error caught, and failed unless the ship's
+// read ended with the block's last "END".
+void ShipBlockRuns::Read(Block& block, char* bytes) const
+{
+    block.Steps.clear();
+    block.Failed = true;
+    BorrowedFile borrowed(bytes, block.End - block.Start);
+    InFile& f = borrowed.File;
+    InputErrorCapture capture;
+    DeferSteps defer(block.Steps);
+    try {
+        char word[TokenBufferSize];
+        f.ReadIdent(word, sizeof word);
+        (void)f.ReadInt();  // the ship's ID, looked up by the scan
+        block.Ship->Read(f);
+        block.Failed = f.Pos != block.LastEnd + 3;
+    } catch (const CapturedInputError&) { }
+}
+
+bool ShipBlockRuns::ReadFrom(InFile& in, const std::function<void(TShip*)>& arrived)
+{
+    if (in.Include || !in.Data || parallel::Runners() < 2)
+        return false;
+    char* const d = in.Data.get();
+    const uint32_t start = in.TokenStart;
+    if (start > in.Size || in.Size - start < 5 || std::memcmp(d + start, "TSHIP", 5) != 0)
+        return false;
+    if (!Checked) {
+        // Until the first block that can be read on the pool, each is scanned alone: the ships'
+        // variables come first, in blocks the pool does not read, and the scan of each ends at its first
+        // keyword.
+        if (in.Size - start < MinimumBytes)
+            return false;
+        // The pool's threads take a while to wake: they wait running from the section's first ship
+        // block on.
+        if (!Prepared) {
+            Prepared = true;
+            parallel::Prepare();
+        }
+        Block block = Scan(in, start);
+        if (block.Verdict != Block::Runnable)
+            return false;
+        // Then the blocks after it are found and scanned at once.
+        parallel::Prepare();
+        const uint32_t end = block.End;
+        Blocks.push_back(std::move(block));
+        ScanAfter(in, end);
+        Checked = true;
+        parallel::Prepare();
+    }
+    const auto it =
+        std::lower_bound(Blocks.begin(), Blocks.end(), start, [](const Block& b, uint32_t at) { return b.Start < at; });
+    if (it == Blocks.end() || it->Start != start || it->Verdict != Block::Runnable)
+        return false;
+    const uint32_t first = uint32_t(it - Blocks.begin());
+    const uint32_t count = uint32_t(Blocks.size());
+    // The run: the blocks from here that can be read on the pool, each ship once.
+    uint32_t last = first;
+    std::unordered_set<TShip*> ships;
+    while (last < count && Blocks[last].Verdict == Block::Runnable && ships.insert(Blocks[last].Ship).second)
+        ++last;
+    if (last - first < 2)
+        return false;
+    parallel::Run(last - first, [&](uint32_t k) { Read(Blocks[first + k], d + Blocks[first + k].Start); });
+
+    // The blocks read up to the first that failed are taken, in order, with their steps. The one that
+    // failed is read again the usual way, which reports its fault with its line; the blocks after it
+    // are read again when the reader comes to them (their reading sets the same fields again).
+    uint32_t end = first;
+    while (end < last && !Blocks[end].Failed)
+        ++end;
+    int32_t lines = 0;
+    for (uint32_t k = first; k < end; ++k) {
+        Block& block = Blocks[k];
+        arrived(block.Ship);
+        for (DeferredStep& step : block.Steps)
+            step();
+        block.Steps.clear();
+        lines += block.Lines;
+    }
+    ReadOnThePool += end - first;
+    if (end < last)
+        Blocks[end].Verdict = Block::Usual;
+    // The pool's threads are woken for the run after the block read the usual way next.
+    if (end + 1 < count && Blocks[end + 1].Verdict == Block::Runnable)
+        parallel::Prepare();
+    if (end == first)
+        return false;
+    // The keyword "TSHIP" just read holds no line end: the file is on its line still.
+    in.MoveTo(Blocks[end - 1].End, in.Line + lines);
+    return true;
+}
+
+}  // namespace tsave

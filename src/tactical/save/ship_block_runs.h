@@ -1,0 +1,56 @@
+#pragma once
+// Ship blocks read on the worker pool. After the ships' variables, a battle's section holds one long
+// block of state for every ship, one after another: most of the section's text. Such a block sets only
+// its own ship's and devices' fields (the steps that reach further are kept for afterwards,
+// deferred_steps.h), so a run of them is read at once on the pool, each block from its own bytes, and
+// the steps are done in the file's order once all are read. A block is read that way only when its
+// every keyword is one whose reading stays within the ship; the others are read as usual.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tactical/save/deferred_steps.h"
+
+class InFile;
+class TShip;
+
+namespace tsave {
+
+class ShipBlockRuns {
+public:
+    ShipBlockRuns();
+    ~ShipBlockRuns();
+    ShipBlockRuns(const ShipBlockRuns&) = delete;
+    ShipBlockRuns& operator=(const ShipBlockRuns&) = delete;
+
+    // The section's reader has just read the keyword "TSHIP" from in. Reads that ship's block and the
+    // ship blocks after it that can be read on the pool, calls arrived with each block's ship, in their
+    // order, before that block's kept steps are done, and leaves in just before the next token: true.
+    // False when the block is to be read the usual way, with in left as it was.
+    bool ReadFrom(InFile& in, const std::function<void(TShip*)>& arrived);
+
+private:
+    struct Block {
+        uint32_t Start = 0, End = 0;  // the block's bytes in the file, up to the next block's start
+        enum : uint8_t { Usual, Runnable } Verdict = Usual;
+        bool Failed = false;  // its read on the pool did not end at its last "END"
+        TShip* Ship = nullptr;
+        int32_t Lines = 0;  // the line ends among its bytes
+        uint32_t LastEnd = 0;  // where its last "END" begins, from Start
+        std::vector<DeferredStep> Steps;
+    };
+
+    static uint32_t NextStart(const InFile& in, uint32_t from, uint32_t limit);
+    static Block Scan(const InFile& in, uint32_t start);
+    void ScanAfter(const InFile& in, uint32_t from);
+    void Read(Block& block, char* bytes) const;
+
+    bool Prepared = false;  // the pool's threads woken at the first ship block
+    bool Checked = false;  // the blocks from the first that can be read on the pool found and scanned
+    std::vector<Block> Blocks;
+};
+
+// The number of ship blocks this process has read on the worker pool (the tests ask it).
+uint64_t ShipBlocksReadOnThePool();
+
+}  // namespace tsave
