@@ -10,9 +10,22 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace parallel {
+
+// One call's jobs. It lives with the caller (on its stack, or in its Background): every access is made
+// under the pool's lock, and the caller goes on only once the last job's end was counted, after which no
+// worker touches it.
+struct Batch {
+    const std::function<void(uint32_t)>* Job = nullptr;
+    uint32_t Count = 0;
+    uint32_t Next = 0;  // the next job to hand out
+    std::atomic<uint32_t> Ended{0};  // changed under the pool's lock; read without it while the caller waits
+    std::exception_ptr Failure;  // the first exception a job threw
+    std::condition_variable AllEnded;
+};
 
 namespace {
 
@@ -63,17 +76,6 @@ inline void SpinPause()
 // The CallerOnly scopes living on this thread.
 thread_local uint32_t CallerOnlyScopes = 0;
 
-// One call's jobs. It lives on the caller's stack: every access is made under the pool's lock, and the
-// caller returns only once the last job's end was counted, after which no worker touches it.
-struct Batch {
-    const std::function<void(uint32_t)>* Job = nullptr;
-    uint32_t Count = 0;
-    uint32_t Next = 0;  // the next job to hand out
-    std::atomic<uint32_t> Ended{0};  // changed under the pool's lock; read without it while the caller waits
-    std::exception_ptr Failure;  // the first exception a job threw
-    std::condition_variable AllEnded;
-};
-
 class Pool {
 public:
     explicit Pool(uint32_t workers)
@@ -87,9 +89,16 @@ public:
         Batch batch;
         batch.Job = &job;
         batch.Count = count;
+        Start(batch);
+        Finish(batch);
+    }
+
+    // Hands the batch's jobs to the workers.
+    void Start(Batch& batch)
+    {
         std::unique_lock<std::mutex> hold(Lock);
         Waiting.push_back(&batch);
-        Queued.fetch_add(count, std::memory_order_release);
+        Queued.fetch_add(batch.Count, std::memory_order_release);
         // The Run a Prepare was for has come: once its jobs are handed out the workers sleep again.
         const bool prepared = NowNanoseconds() < ReadyUntil.load(std::memory_order_relaxed);
         ReadyUntil.store(0, std::memory_order_relaxed);
@@ -100,8 +109,13 @@ public:
         if (Sleeping > 0 && !prepared) {
             hold.unlock();
             Wake.notify_one();
-            hold.lock();
         }
+    }
+
+    // Runs the batch's jobs not yet handed out on the caller, then waits for those the workers run.
+    void Finish(Batch& batch)
+    {
+        std::unique_lock<std::mutex> hold(Lock);
         // The caller runs its own jobs too, until none is left to hand out; then it waits for those the
         // workers still run.
         while (batch.Next < batch.Count)
@@ -233,6 +247,38 @@ void Prepare()
 CallerOnly::CallerOnly() { ++CallerOnlyScopes; }
 
 CallerOnly::~CallerOnly() { --CallerOnlyScopes; }
+
+Background::Background(uint32_t count, std::function<void(uint32_t)> job) : Job(std::move(job)), Count(count)
+{
+    if (count < 2 || Runners() == 1)
+        return;
+    Jobs = std::make_unique<Batch>();
+    Jobs->Job = &Job;
+    Jobs->Count = count;
+    ThePool().Start(*Jobs);
+}
+
+Background::~Background()
+{
+    try {
+        Wait();
+    } catch (...) {
+        // Not asked for: the exception is dropped.
+    }
+}
+
+void Background::Wait()
+{
+    if (Waited)
+        return;
+    Waited = true;
+    if (Jobs) {
+        ThePool().Finish(*Jobs);
+        return;
+    }
+    for (uint32_t i = 0; i < Count; ++i)
+        Job(i);
+}
 
 void Run(uint32_t count, const std::function<void(uint32_t)>& job)
 {

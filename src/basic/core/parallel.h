@@ -6,6 +6,7 @@
 // call waits only for its own jobs), and a job may itself run jobs.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,27 @@ private:
     uint32_t Next = 0;  // the next piece to do (guarded by Lock)
     bool Doing = false;  // a thread is doing pieces (guarded by Lock)
     const std::function<void(uint32_t)> DoPiece;
+};
+
+struct Batch;
+
+// Jobs started now and waited for later: the pool's workers take them while the caller goes on with
+// other work. Wait runs on the calling thread the jobs no worker has taken yet and returns once all have
+// ended, throwing again the first exception a job threw; the destructor waits too. Where Run would run
+// every job on the caller (one runner, a CallerOnly scope), the jobs run at Wait.
+class Background {
+public:
+    Background(uint32_t count, std::function<void(uint32_t)> job);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    void Wait();
+
+private:
+    std::function<void(uint32_t)> Job;
+    uint32_t Count;
+    std::unique_ptr<Batch> Jobs;  // the jobs handed to the pool, none when they run at Wait
+    bool Waited = false;
 };
 
 // While one lives, the calls of the thread that made it run every job on that thread, and Runners()

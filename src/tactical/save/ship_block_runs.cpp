@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <unordered_set>
 
@@ -92,27 +91,39 @@ public:
     InFile File;
 };
 
-// The kinds of byte in a ship block as the pool reads it: the bytes a keyword, a number or a symbol is
-// made of, white space, and any other (a string's quote, a comment's slash, a directive's "#", a
-// control or non-ASCII byte), which the blocks the pool reads do not hold.
-enum ByteKind : uint8_t { Other, Space, Letter, Digit, Sign, Dot, Symbol, Underscore };
-constexpr std::array<uint8_t, 256> ByteKinds = [] {
-    std::array<uint8_t, 256> kinds{};
+// What each byte may be in a ship block as the pool reads it: white space, or a byte of a keyword, a
+// number, a hexadecimal number or a run of symbols. A byte that is none of these (a string's quote, a
+// comment's slash, a directive's "#", a control or non-ASCII byte) is in no block the pool reads.
+enum ByteFlag : uint8_t {
+    SpaceByte = 1,
+    KeywordByte = 2,
+    NumberByte = 4,
+    HexByte = 8,
+    SymbolByte = 16,
+    DotByte = 32,
+    ExponentByte = 64,
+};
+constexpr std::array<uint8_t, 256> ByteFlags = [] {
+    std::array<uint8_t, 256> flags{};
     for (int c = 'a'; c <= 'z'; ++c)
-        kinds[size_t(c)] = kinds[size_t(c - 'a' + 'A')] = Letter;
+        flags[size_t(c)] = flags[size_t(c - 'a' + 'A')] = KeywordByte;
+    for (int c = 'a'; c <= 'f'; ++c)
+        flags[size_t(c)] = flags[size_t(c - 'a' + 'A')] = KeywordByte | HexByte;
+    for (char c : {'e', 'E'})
+        flags[size_t(c)] |= NumberByte | ExponentByte;
     for (int c = '0'; c <= '9'; ++c)
-        kinds[size_t(c)] = Digit;
+        flags[size_t(c)] = KeywordByte | NumberByte | HexByte;
     for (char c : {' ', '\t', '\r', '\n'})
-        kinds[size_t(c)] = Space;
+        flags[size_t(c)] = SpaceByte;
     for (char c : {'+', '-'})
-        kinds[size_t(c)] = Sign;
+        flags[size_t(c)] = NumberByte;
     for (char c : {'(', ')', '*', ',', ';', '<', '=', '>', '[', ']', '{', '}'})
-        kinds[size_t(c)] = Symbol;
-    kinds['.'] = Dot;
-    kinds['_'] = kinds['$'] = Underscore;
-    return kinds;
+        flags[size_t(c)] = SymbolByte;
+    flags['.'] = KeywordByte | NumberByte | DotByte;
+    flags['_'] = flags['$'] = KeywordByte;
+    return flags;
 }();
-uint8_t KindOf(char c) { return ByteKinds[static_cast<unsigned char>(c)]; }
+uint8_t FlagsOf(char c) { return ByteFlags[static_cast<unsigned char>(c)]; }
 
 // Passes over the word at d[at] (bytes up to the next white space) and tells whether the usual read takes
 // it as one token: a keyword made of a keyword's bytes alone, a number taken whole ("0x" and hexadecimal
@@ -121,44 +132,45 @@ uint8_t KindOf(char c) { return ByteKinds[static_cast<unsigned char>(c)]; }
 bool PassWord(const char* d, uint32_t& at, uint32_t size, bool& keyword)
 {
     const char first = d[at];
-    const uint8_t kind = KindOf(first);
-    keyword = kind == Letter || kind == Underscore;
-    uint32_t i = at + 1;
-    bool one = true;
-    if (keyword) {
+    const uint8_t firstFlags = FlagsOf(first);
+    const char lower = char(first | 0x20);
+    keyword = (lower >= 'a' && lower <= 'z') || first == '_' || first == '$';
+    if (first == '0' && size - at > 2 && d[at + 1] == 'x' && !(FlagsOf(d[at + 2]) & SpaceByte)) {
+        uint8_t all = HexByte;
+        uint32_t i = at + 2;
         for (; i < size; ++i) {
-            const uint8_t k = KindOf(d[i]);
-            if (k == Space)
+            const uint8_t f = FlagsOf(d[i]);
+            if (f & SpaceByte)
                 break;
-            one &= k == Letter || k == Digit || k == Dot || k == Underscore;
+            all &= f;
         }
-    } else if (first == '0' && i < size && d[i] == 'x') {
-        const uint32_t digits = ++i;
-        for (; i < size && KindOf(d[i]) != Space; ++i)
-            one &= std::isxdigit(static_cast<unsigned char>(d[i])) != 0;
-        one &= i > digits;
-    } else if (kind == Digit || kind == Sign || kind == Dot) {
-        int dots = kind == Dot, exponents = 0;
-        for (; i < size; ++i) {
-            const char c = d[i];
-            const uint8_t k = KindOf(c);
-            if (k == Space)
-                break;
-            if (k == Dot)
-                ++dots;
-            else if (c == 'e' || c == 'E')
-                ++exponents;
-            else
-                one &= k == Digit || k == Sign;
-        }
-        one &= dots <= 1 && exponents <= 1;
-    } else {
-        one = kind == Symbol;
-        for (; i < size && KindOf(d[i]) != Space; ++i)
-            one &= KindOf(d[i]) == Symbol;
+        at = i;
+        return all != 0;
+    }
+    uint8_t all = firstFlags;
+    int dots = 0, exponents = 0;
+    uint32_t i = at;
+    for (; i < size; ++i) {
+        const uint8_t f = FlagsOf(d[i]);
+        if (f & SpaceByte)
+            break;
+        all &= f;
+        dots += (f & DotByte) != 0;
+        exponents += (f & ExponentByte) != 0;
     }
     at = i;
-    return one;
+    if (keyword)
+        return (all & KeywordByte) != 0;
+    if (firstFlags & NumberByte)
+        return (all & NumberByte) != 0 && dots <= 1 && exponents <= 1;
+    return (all & SymbolByte) != 0;
+}
+
+// The ship with the ID, or none.
+TShip* LookUp(uint32_t id)
+{
+    cScriptObject* object = cScriptObject::FromId(id);
+    return object ? object->AsShip() : nullptr;
 }
 
 }  // namespace
@@ -191,7 +203,7 @@ uint32_t ShipBlockRuns::NextStart(const InFile& in, uint32_t from, uint32_t limi
 // above, every device in it read as on and its state as undocked. Its tokens are then the ones the
 // usual read finds there: the block begins where a token begins, ends at the next block's first token,
 // and holds no string or comment that could run past its end.
-ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start)
+ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool lookUp)
 {
     Block block;
     block.Start = start;
@@ -206,9 +218,12 @@ ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start)
         try {
             char word[TokenBufferSize];
             f.ReadIdent(word, sizeof word);
-            cScriptObject* object = cScriptObject::FromId(uint32_t(f.ReadInt()));
-            block.Ship = object ? object->AsShip() : nullptr;
-        } catch (const CapturedInputError&) { }
+            block.Id = uint32_t(f.ReadInt());
+            if (lookUp)
+                block.Ship = LookUp(block.Id);
+        } catch (const CapturedInputError&) {
+            block.Id = 0;
+        }
     }
     constexpr int MaxDepth = 4;
     int open[MaxDepth] = {};
@@ -217,11 +232,11 @@ ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start)
     int64_t shipEnd = -1;
     int expecting = -1;  // the keyword whose value the next word is
     int32_t lines = f.Line - 1;
-    bool runnable = block.Ship != nullptr;
+    bool runnable = block.Id != 0 && (block.Ship || !lookUp);
     uint32_t at = start + f.Pos;
     while (runnable && at < size) {
         const char c = d[at];
-        if (KindOf(c) == Space) {
+        if (FlagsOf(c) & SpaceByte) {
             if (c == '\n' || (c == '\r' && (at + 1 >= size || d[at + 1] != '\n')))
                 ++lines;
             ++at;
@@ -277,27 +292,40 @@ ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start)
     return block;
 }
 
-// The blocks after the first, which ends at from: each job scans the blocks that begin in its part of
-// the bytes, the last of them up to the next block's start, which may lie in the next part.
-void ShipBlockRuns::ScanAfter(const InFile& in, uint32_t from)
+// Scans the blocks from the first at from to the file's end on the pool, while the reader goes on with
+// the ships' variables: each job scans the blocks that begin in its part of the bytes, the last of them
+// up to the next block's start, which may lie in the next part. The ships are looked up afterwards: the
+// variables give the objects their IDs meanwhile.
+void ShipBlockRuns::StartScan(const InFile& in, uint32_t from)
 {
     const uint32_t size = in.Size;
-    if (from >= size)
-        return;
     const uint32_t parts = parallel::Runners() * 4;
     const uint64_t span = size - from;
-    std::vector<std::vector<Block>> found(parts);
-    parallel::Run(parts, [&](uint32_t part) {
+    Found.assign(parts, {});
+    Scanning = std::make_unique<parallel::Background>(parts, [this, &in, from, size, span, parts](uint32_t part) {
         const uint32_t begin = from + uint32_t(span * part / parts);
         const uint32_t end = from + uint32_t(span * (part + 1) / parts);
         for (uint32_t start = part == 0 ? from : NextStart(in, begin - 2, size); start < end;) {
-            found[part].push_back(Scan(in, start));
-            start = found[part].back().End;
+            Found[part].push_back(Scan(in, start, false));
+            start = Found[part].back().End;
         }
     });
-    for (std::vector<Block>& blocks : found)
-        for (Block& block : blocks)
+}
+
+// The blocks scanned on the pool, in their order, their ships looked up.
+void ShipBlockRuns::FinishScan()
+{
+    Scanning->Wait();
+    for (std::vector<Block>& blocks : Found)
+        for (Block& block : blocks) {
+            if (block.Verdict == Block::Runnable) {
+                block.Ship = LookUp(block.Id);
+                if (!block.Ship)
+                    block.Verdict = Block::Usual;
+            }
             Blocks.push_back(std::move(block));
+        }
+    Found.clear();
 }
 
 // Reads a block on this thread: its steps kept, an input error caught, and failed unless the ship's
@@ -328,25 +356,17 @@ bool ShipBlockRuns::ReadFrom(InFile& in, const std::function<void(TShip*)>& arri
     if (start > in.Size || in.Size - start < 5 || std::memcmp(d + start, "TSHIP", 5) != 0)
         return false;
     if (!Checked) {
-        // Until the first block that can be read on the pool, each is scanned alone: the ships'
-        // variables come first, in blocks the pool does not read, and the scan of each ends at its first
-        // keyword.
-        if (in.Size - start < MinimumBytes)
-            return false;
-        // The pool's threads take a while to wake: they wait running from the section's first ship
-        // block on.
-        if (!Prepared) {
-            Prepared = true;
-            parallel::Prepare();
+        // The blocks are scanned on the pool from the section's first ship block on. Until the first that
+        // can be read on the pool, each is scanned alone as well: the ships' variables come first, in
+        // blocks the pool does not read, and the scan of each ends at its first keyword.
+        if (!Scanning) {
+            if (in.Size - start < MinimumBytes)
+                return false;
+            StartScan(in, start);
         }
-        Block block = Scan(in, start);
-        if (block.Verdict != Block::Runnable)
+        if (Scan(in, start, true).Verdict != Block::Runnable)
             return false;
-        // Then the blocks after it are found and scanned at once.
-        parallel::Prepare();
-        const uint32_t end = block.End;
-        Blocks.push_back(std::move(block));
-        ScanAfter(in, end);
+        FinishScan();
         Checked = true;
         parallel::Prepare();
     }

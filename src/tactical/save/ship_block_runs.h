@@ -7,8 +7,10 @@
 // every keyword is one whose reading stays within the ship; the others are read as usual.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "basic/core/parallel.h"
 #include "tactical/save/deferred_steps.h"
 
 class InFile;
@@ -34,6 +36,7 @@ private:
         uint32_t Start = 0, End = 0;  // the block's bytes in the file, up to the next block's start
         enum : uint8_t { Usual, Runnable } Verdict = Usual;
         bool Failed = false;  // its read on the pool did not end at its last "END"
+        uint32_t Id = 0;  // the ship's ID, as its first line holds it
         TShip* Ship = nullptr;
         int32_t Lines = 0;  // the line ends among its bytes
         uint32_t LastEnd = 0;  // where its last "END" begins, from Start
@@ -41,13 +44,15 @@ private:
     };
 
     static uint32_t NextStart(const InFile& in, uint32_t from, uint32_t limit);
-    static Block Scan(const InFile& in, uint32_t start);
-    void ScanAfter(const InFile& in, uint32_t from);
+    static Block Scan(const InFile& in, uint32_t start, bool lookUp);
+    void StartScan(const InFile& in, uint32_t from);
+    void FinishScan();
     void Read(Block& block, char* bytes) const;
 
-    bool Prepared = false;  // the pool's threads woken at the first ship block
-    bool Checked = false;  // the blocks from the first that can be read on the pool found and scanned
+    bool Checked = false;  // the blocks scanned on the pool taken, from the first that it can read on
     std::vector<Block> Blocks;
+    std::vector<std::vector<Block>> Found;  // the blocks the pool's scan finds in each part of the bytes
+    std::unique_ptr<parallel::Background> Scanning;  // that scan (ended before Found goes)
 };
 
 // The number of ship blocks this process has read on the worker pool (the tests ask it).

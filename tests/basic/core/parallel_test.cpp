@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -187,6 +188,65 @@ TEST(Parallel, AJobsExceptionIsThrownFromTheCallAndThePoolGoesOn)
     std::atomic<int> after{0};
     parallel::Run(8, [&](uint32_t) { ++after; });
     EXPECT_EQ(after.load(), 8);
+}
+
+// Background jobs are taken by the workers while the caller goes on; Wait ends them all (the rest on the
+// caller) and throws a job's exception. With one runner, or in a CallerOnly scope, they all run at Wait on
+// the caller.
+TEST(Parallel, BackgroundJobsRunWhileTheCallerGoesOnAndHaveAllEndedAfterWait)
+{
+    constexpr uint32_t Count = 64;
+    for (const bool callerOnly : {false, true}) {
+        SCOPED_TRACE(callerOnly ? "caller only" : "pool");
+        std::unique_ptr<parallel::CallerOnly> scope;
+        if (callerOnly)
+            scope = std::make_unique<parallel::CallerOnly>();
+        const bool pooled = parallel::Runners() > 1;
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::atomic<int>> runs(Count);
+        std::atomic<int> elsewhere{0};
+        std::atomic<int> ended{0};
+        parallel::Background jobs(Count, [&](uint32_t i) {
+            if (i % 4 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (std::this_thread::get_id() != caller)
+                ++elsewhere;
+            ++runs[i];
+            ++ended;
+        });
+        // The caller goes on: with workers, jobs end before it waits.
+        if (pooled) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ended.load() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            EXPECT_GT(ended.load(), 0) << "no job ran before Wait";
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EXPECT_EQ(ended.load(), 0) << "a job ran before Wait";
+        }
+        jobs.Wait();
+        EXPECT_EQ(ended.load(), int(Count));
+        for (uint32_t i = 0; i < Count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << "job " << i;
+        if (!pooled) {
+            EXPECT_EQ(elsewhere.load(), 0);
+        }
+        jobs.Wait();  // a second wait runs nothing again
+        EXPECT_EQ(ended.load(), int(Count));
+    }
+    // A job's exception comes from Wait; a Background not waited for is waited for as it goes.
+    {
+        parallel::Background failing(8, [](uint32_t i) {
+            if (i == 5)
+                throw std::runtime_error("job 5 failed");
+        });
+        EXPECT_THROW(failing.Wait(), std::runtime_error);
+    }
+    std::atomic<int> ran{0};
+    {
+        parallel::Background unwaited(8, [&](uint32_t) { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 8);
 }
 
 // Within a CallerOnly scope the thread's calls run every job on it and Runners() answers 1; other threads
