@@ -18,8 +18,10 @@ namespace {
 
 std::atomic<uint64_t> ReadOnThePool{0};
 
-// Below this much text after the first ship block, waking the pool costs more than it saves.
+// Below this much text after the first ship block, waking the pool costs more than it saves; so it does
+// for a run of fewer blocks than this, which are read the usual way.
 constexpr uint32_t MinimumBytes = 32u << 10;
+constexpr uint32_t MinimumRun = 4;
 
 // A ship block begins a line of its own, one tab in, as the section is written. Where the text holds
 // that elsewhere (in a string, in a comment), the scan below finds that the block before it does not
@@ -92,16 +94,15 @@ public:
 };
 
 // What each byte may be in a ship block as the pool reads it: white space, or a byte of a keyword, a
-// number, a hexadecimal number or a run of symbols. A byte that is none of these (a string's quote, a
-// comment's slash, a directive's "#", a control or non-ASCII byte) is in no block the pool reads.
+// plain number (digits, dot, signs), a hexadecimal number or a run of symbols. A byte that is none of
+// these (a string's quote, a comment's slash, a directive's "#", a control or non-ASCII byte) is in no
+// block the pool reads.
 enum ByteFlag : uint8_t {
     SpaceByte = 1,
     KeywordByte = 2,
-    NumberByte = 4,
+    PlainNumberByte = 4,
     HexByte = 8,
     SymbolByte = 16,
-    DotByte = 32,
-    ExponentByte = 64,
 };
 constexpr std::array<uint8_t, 256> ByteFlags = [] {
     std::array<uint8_t, 256> flags{};
@@ -109,61 +110,59 @@ constexpr std::array<uint8_t, 256> ByteFlags = [] {
         flags[size_t(c)] = flags[size_t(c - 'a' + 'A')] = KeywordByte;
     for (int c = 'a'; c <= 'f'; ++c)
         flags[size_t(c)] = flags[size_t(c - 'a' + 'A')] = KeywordByte | HexByte;
-    for (char c : {'e', 'E'})
-        flags[size_t(c)] |= NumberByte | ExponentByte;
     for (int c = '0'; c <= '9'; ++c)
-        flags[size_t(c)] = KeywordByte | NumberByte | HexByte;
+        flags[size_t(c)] = KeywordByte | PlainNumberByte | HexByte;
     for (char c : {' ', '\t', '\r', '\n'})
         flags[size_t(c)] = SpaceByte;
     for (char c : {'+', '-'})
-        flags[size_t(c)] = NumberByte;
+        flags[size_t(c)] = PlainNumberByte;
     for (char c : {'(', ')', '*', ',', ';', '<', '=', '>', '[', ']', '{', '}'})
         flags[size_t(c)] = SymbolByte;
-    flags['.'] = KeywordByte | NumberByte | DotByte;
+    flags['.'] = KeywordByte | PlainNumberByte;
     flags['_'] = flags['$'] = KeywordByte;
     return flags;
 }();
 uint8_t FlagsOf(char c) { return ByteFlags[static_cast<unsigned char>(c)]; }
 
-// Passes over the word at d[at] (bytes up to the next white space) and tells whether the usual read takes
-// it as one token: a keyword made of a keyword's bytes alone, a number taken whole ("0x" and hexadecimal
-// digits, or digits, signs, one dot and one exponent), or symbols alone. Any other word may hold a
-// keyword after another token ("1VARS"), and its block is read as usual.
+// Passes over the word at d[at] (bytes up to the next white space) and tells whether the usual read
+// takes it as tokens none of which is a keyword but the word itself: a keyword made of a keyword's bytes
+// alone, "0x" and hexadecimal digits, digits, dots and signs with at most one exponent letter among
+// them (a number, or a malformed one that its reader refuses), or symbols alone. In any other word a
+// keyword may follow another token ("1VARS"), and its block is read as usual.
 bool PassWord(const char* d, uint32_t& at, uint32_t size, bool& keyword)
 {
+    auto pass = [&](uint32_t i, uint8_t flag) {
+        while (i < size && (FlagsOf(d[i]) & flag))
+            ++i;
+        return i;
+    };
     const char first = d[at];
-    const uint8_t firstFlags = FlagsOf(first);
     const char lower = char(first | 0x20);
     keyword = (lower >= 'a' && lower <= 'z') || first == '_' || first == '$';
-    if (first == '0' && size - at > 2 && d[at + 1] == 'x' && !(FlagsOf(d[at + 2]) & SpaceByte)) {
-        uint8_t all = HexByte;
-        uint32_t i = at + 2;
-        for (; i < size; ++i) {
-            const uint8_t f = FlagsOf(d[i]);
-            if (f & SpaceByte)
-                break;
-            all &= f;
-        }
-        at = i;
-        return all != 0;
+    uint32_t i = at + 1;
+    bool one = true;
+    if (keyword) {
+        i = pass(i, KeywordByte);
+    } else if (first == '0' && i < size && d[i] == 'x') {
+        const uint32_t digits = i + 1;
+        i = pass(digits, HexByte);
+        one = i > digits;
+    } else if (FlagsOf(first) & PlainNumberByte) {
+        i = pass(i, PlainNumberByte);
+        if (i < size && (d[i] | 0x20) == 'e')
+            i = pass(i + 1, PlainNumberByte);
+    } else {
+        one = (FlagsOf(first) & SymbolByte) != 0;
+        i = pass(i, SymbolByte);
     }
-    uint8_t all = firstFlags;
-    int dots = 0, exponents = 0;
-    uint32_t i = at;
-    for (; i < size; ++i) {
-        const uint8_t f = FlagsOf(d[i]);
-        if (f & SpaceByte)
-            break;
-        all &= f;
-        dots += (f & DotByte) != 0;
-        exponents += (f & ExponentByte) != 0;
+    // Anything after that in the word is another token.
+    if (i < size && !(FlagsOf(d[i]) & SpaceByte)) {
+        one = false;
+        while (i < size && !(FlagsOf(d[i]) & SpaceByte))
+            ++i;
     }
     at = i;
-    if (keyword)
-        return (all & KeywordByte) != 0;
-    if (firstFlags & NumberByte)
-        return (all & NumberByte) != 0 && dots <= 1 && exponents <= 1;
-    return (all & SymbolByte) != 0;
+    return one;
 }
 
 // The ship with the ID, or none.
@@ -381,7 +380,7 @@ bool ShipBlockRuns::ReadFrom(InFile& in, const std::function<void(TShip*)>& arri
     std::unordered_set<TShip*> ships;
     while (last < count && Blocks[last].Verdict == Block::Runnable && ships.insert(Blocks[last].Ship).second)
         ++last;
-    if (last - first < 2)
+    if (last - first < MinimumRun)
         return false;
     parallel::Run(last - first, [&](uint32_t k) { Read(Blocks[first + k], d + Blocks[first + k].Start); });
 

@@ -168,4 +168,25 @@ TEST_F(ShipBlockRuns, AFaultIsReportedAsTheUsualReadReportsIt)
             EXPECT_GE(tsave::ShipBlocksReadOnThePool() - before, uint64_t(20 - 10));
         }
     }
+
+    // A keyword right behind a number ("2Selected" reads as 2, then the ship's selection) keeps its block
+    // from the pool.
+    const std::string hidden = inserted(line20, "\t\tSpeedFactor 2Selected\n");
+    std::string usualBattle;
+    {
+        parallel::CallerOnly caller;
+        ASSERT_EQ(ReadFresh(hidden), "");
+        usualBattle = Written();
+    }
+    auto selected = [](const std::string& battle) {
+        size_t count = 0;
+        for (size_t at = battle.find("\tSelected"); at != std::string::npos; at = battle.find("\tSelected", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(selected(usualBattle), selected(text) + 1);
+    const uint64_t before = tsave::ShipBlocksReadOnThePool();
+    ASSERT_EQ(ReadFresh(hidden), "");
+    EXPECT_LT(tsave::ShipBlocksReadOnThePool() - before, uint64_t(ShipCount - 3));
+    EXPECT_EQ(Written(), usualBattle);
 }
