@@ -196,13 +196,14 @@ uint32_t ShipBlockRuns::NextStart(const InFile& in, uint32_t from, uint32_t limi
     return in.Size;
 }
 
-// The block that begins at start: where it ends (where the next one begins), and whether it can be
+// The block that begins at start: where it ends (where the next one begins, looked for before limit
+// when the block cannot be read on the pool: the file's size when not found), and whether it can be
 // read on the pool. It can when it is one ship block ending at its bytes' end (nothing but white space
 // after its last "END"), made of words each read as one token, every keyword among them one of the list
 // above, every device in it read as on and its state as undocked. Its tokens are then the ones the
 // usual read finds there: the block begins where a token begins, ends at the next block's first token,
 // and holds no string or comment that could run past its end.
-ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool lookUp)
+ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool lookUp, uint32_t limit)
 {
     Block block;
     block.Start = start;
@@ -281,7 +282,7 @@ ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool 
         }
     }
     if (!runnable || shipEnd < 0) {
-        block.End = NextStart(in, start + 5, size);
+        block.End = NextStart(in, start + 5, limit);
         return block;
     }
     block.End = at;
@@ -304,15 +305,19 @@ void ShipBlockRuns::StartScan(const InFile& in, uint32_t from)
     Scanning = std::make_unique<parallel::Background>(parts, [this, &in, from, size, span, parts](uint32_t part) {
         const uint32_t begin = from + uint32_t(span * part / parts);
         const uint32_t end = from + uint32_t(span * (part + 1) / parts);
-        for (uint32_t start = part == 0 ? from : NextStart(in, begin - 2, size); start < end;) {
-            Found[part].push_back(Scan(in, start, false));
+        // The next block's start is looked for up to the part's end only: after the battle's last ship
+        // the rest of the file holds none, and each part would look through all of it.
+        const uint32_t limit = uint32_t(std::min<uint64_t>(size, uint64_t(end) + PatternLength));
+        for (uint32_t start = part == 0 ? from : NextStart(in, begin - 2, limit); start < end;) {
+            Found[part].push_back(Scan(in, start, false, limit));
             start = Found[part].back().End;
         }
     });
 }
 
-// The blocks scanned on the pool, in their order, their ships looked up.
-void ShipBlockRuns::FinishScan()
+// The blocks scanned on the pool, in their order, their ships looked up. A block the pool does not read
+// ends where the next begins (its part may not have looked that far).
+void ShipBlockRuns::FinishScan(const InFile& in)
 {
     Scanning->Wait();
     for (std::vector<Block>& blocks : Found)
@@ -325,6 +330,9 @@ void ShipBlockRuns::FinishScan()
             Blocks.push_back(std::move(block));
         }
     Found.clear();
+    for (size_t i = 0; i < Blocks.size(); ++i)
+        if (Blocks[i].Verdict != Block::Runnable)
+            Blocks[i].End = i + 1 < Blocks.size() ? Blocks[i + 1].Start : in.Size;
 }
 
 // Reads a block on this thread: its steps kept, an input error caught, and failed unless the ship's
@@ -363,9 +371,9 @@ bool ShipBlockRuns::ReadFrom(InFile& in, const std::function<void(TShip*)>& arri
                 return false;
             StartScan(in, start);
         }
-        if (Scan(in, start, true).Verdict != Block::Runnable)
+        if (Scan(in, start, true, in.Size).Verdict != Block::Runnable)
             return false;
-        FinishScan();
+        FinishScan(in);
         Checked = true;
         parallel::Prepare();
     }

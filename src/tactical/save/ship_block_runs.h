@@ -44,9 +44,9 @@ private:
     };
 
     static uint32_t NextStart(const InFile& in, uint32_t from, uint32_t limit);
-    static Block Scan(const InFile& in, uint32_t start, bool lookUp);
+    static Block Scan(const InFile& in, uint32_t start, bool lookUp, uint32_t limit);
     void StartScan(const InFile& in, uint32_t from);
-    void FinishScan();
+    void FinishScan(const InFile& in);
     void Read(Block& block, char* bytes) const;
 
     bool Checked = false;  // the blocks scanned on the pool taken, from the first that it can read on
