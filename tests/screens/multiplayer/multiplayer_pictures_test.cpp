@@ -102,6 +102,14 @@ ServerInfo TwoTeamGame()
 
 class MultiplayerPictures : public NetFixture {
 protected:
+    // The hosting player takes its slot in the server's first frames after it knows its own ID; a
+    // client joining in the same frame would take the first slot, and the lobby lists a team's players
+    // in the order of their slots. The pictures wait for the host's slot first.
+    static bool HostHoldsItsSlot(GServer& server)
+    {
+        return Pump({&server}, [&] { return server.FindPlayer(server.Own.PlayerId) != nullptr; });
+    }
+
     // One window and device for the suite, the data set's universe and texts on the source folder,
     // the GUI textures and fonts as the build draws them.
     static void SetUpTestSuite()
@@ -306,6 +314,7 @@ TEST_F(MultiplayerPictures, TheLobbyShowsThePlayersByTeamAndTheSelectedPlayersSh
 {
     std::strcpy(Settings.Multiplay_PlayerName, "Vela");
     auto server = StartServer(false);
+    ASSERT_TRUE(HostHoldsItsSlot(*server));
     auto oren = NewClient("ID-OREN");
     ASSERT_TRUE(Join(*oren, *server, "Oren"));
     auto maris = NewClient("ID-MARIS");
@@ -340,6 +349,7 @@ TEST_F(MultiplayerPictures, TheResultsOfAFinishedTwoTeamGameOverTheBattle)
 {
     std::strcpy(Settings.Multiplay_PlayerName, "Vela");
     auto server = StartServer(false);
+    ASSERT_TRUE(HostHoldsItsSlot(*server));
     auto oren = NewClient("ID-OREN");
     ASSERT_TRUE(Join(*oren, *server, "Oren"));
     auto maris = NewClient("ID-MARIS");
