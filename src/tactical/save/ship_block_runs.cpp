@@ -203,14 +203,14 @@ uint32_t ShipBlockRuns::NextStart(const InFile& in, uint32_t from, uint32_t limi
 // above, every device in it read as on and its state as undocked. Its tokens are then the ones the
 // usual read finds there: the block begins where a token begins, ends at the next block's first token,
 // and holds no string or comment that could run past its end.
-ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool lookUp, uint32_t limit)
+ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, uint32_t limit)
 {
     Block block;
     block.Start = start;
     block.Verdict = Block::Usual;
     const char* const d = in.Data.get();
     const uint32_t size = in.Size;
-    // The ship, from the block's first line as the usual read reads it.
+    // The ship's ID, from the block's first line as the usual read reads it.
     BorrowedFile borrowed(in.Data.get() + start, size - start);
     InFile& f = borrowed.File;
     {
@@ -219,8 +219,6 @@ ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool 
             char word[TokenBufferSize];
             f.ReadIdent(word, sizeof word);
             block.Id = uint32_t(f.ReadInt());
-            if (lookUp)
-                block.Ship = LookUp(block.Id);
         } catch (const CapturedInputError&) {
             block.Id = 0;
         }
@@ -232,7 +230,7 @@ ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool 
     int64_t shipEnd = -1;
     int expecting = -1;  // the keyword whose value the next word is
     int32_t lines = f.Line - 1;
-    bool runnable = block.Id != 0 && (block.Ship || !lookUp);
+    bool runnable = block.Id != 0;
     uint32_t at = start + f.Pos;
     while (runnable && at < size) {
         const char c = d[at];
@@ -294,8 +292,8 @@ ShipBlockRuns::Block ShipBlockRuns::Scan(const InFile& in, uint32_t start, bool 
 
 // Scans the blocks from the first at from to the file's end on the pool, while the reader goes on with
 // the ships' variables: each job scans the blocks that begin in its part of the bytes, the last of them
-// up to the next block's start, which may lie in the next part. The ships are looked up afterwards: the
-// variables give the objects their IDs meanwhile.
+// up to the next block's start, which may lie in the next part. The ships are looked up when a run is
+// made: the variables give the objects their IDs meanwhile.
 void ShipBlockRuns::StartScan(const InFile& in, uint32_t from)
 {
     const uint32_t size = in.Size;
@@ -309,26 +307,20 @@ void ShipBlockRuns::StartScan(const InFile& in, uint32_t from)
         // the rest of the file holds none, and each part would look through all of it.
         const uint32_t limit = uint32_t(std::min<uint64_t>(size, uint64_t(end) + PatternLength));
         for (uint32_t start = part == 0 ? from : NextStart(in, begin - 2, limit); start < end;) {
-            Found[part].push_back(Scan(in, start, false, limit));
+            Found[part].push_back(Scan(in, start, limit));
             start = Found[part].back().End;
         }
     });
 }
 
-// The blocks scanned on the pool, in their order, their ships looked up. A block the pool does not read
-// ends where the next begins (its part may not have looked that far).
+// The blocks scanned on the pool, in their order. A block the pool does not read ends where the next
+// begins (its part may not have looked that far).
 void ShipBlockRuns::FinishScan(const InFile& in)
 {
     Scanning->Wait();
     for (std::vector<Block>& blocks : Found)
-        for (Block& block : blocks) {
-            if (block.Verdict == Block::Runnable) {
-                block.Ship = LookUp(block.Id);
-                if (!block.Ship)
-                    block.Verdict = Block::Usual;
-            }
+        for (Block& block : blocks)
             Blocks.push_back(std::move(block));
-        }
     Found.clear();
     for (size_t i = 0; i < Blocks.size(); ++i)
         if (Blocks[i].Verdict != Block::Runnable)
@@ -371,7 +363,7 @@ bool ShipBlockRuns::ReadFrom(InFile& in, const std::function<void(TShip*)>& arri
                 return false;
             StartScan(in, start);
         }
-        if (Scan(in, start, true, in.Size).Verdict != Block::Runnable)
+        if (Scan(in, start, in.Size).Verdict != Block::Runnable)
             return false;
         FinishScan(in);
         Checked = true;
@@ -383,11 +375,17 @@ bool ShipBlockRuns::ReadFrom(InFile& in, const std::function<void(TShip*)>& arri
         return false;
     const uint32_t first = uint32_t(it - Blocks.begin());
     const uint32_t count = uint32_t(Blocks.size());
-    // The run: the blocks from here that can be read on the pool, each ship once.
+    // The run: the blocks from here that can be read on the pool, each ship once. The ships are looked up
+    // now, as the usual read looks each up when it comes to its block: a line read the usual way may have
+    // taken one out of the battle since the scan.
     uint32_t last = first;
     std::unordered_set<TShip*> ships;
-    while (last < count && Blocks[last].Verdict == Block::Runnable && ships.insert(Blocks[last].Ship).second)
-        ++last;
+    for (; last < count && Blocks[last].Verdict == Block::Runnable; ++last) {
+        Block& block = Blocks[last];
+        block.Ship = LookUp(block.Id);
+        if (!block.Ship || !ships.insert(block.Ship).second)
+            break;
+    }
     if (last - first < MinimumRun)
         return false;
     parallel::Run(last - first, [&](uint32_t k) { Read(Blocks[first + k], d + Blocks[first + k].Start); });

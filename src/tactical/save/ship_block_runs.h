@@ -37,14 +37,14 @@ private:
         enum : uint8_t { Usual, Runnable } Verdict = Usual;
         bool Failed = false;  // its read on the pool did not end at its last "END"
         uint32_t Id = 0;  // the ship's ID, as its first line holds it
-        TShip* Ship = nullptr;
+        TShip* Ship = nullptr;  // looked up when a run is made
         int32_t Lines = 0;  // the line ends among its bytes
         uint32_t LastEnd = 0;  // where its last "END" begins, from Start
         std::vector<DeferredStep> Steps;
     };
 
     static uint32_t NextStart(const InFile& in, uint32_t from, uint32_t limit);
-    static Block Scan(const InFile& in, uint32_t start, bool lookUp, uint32_t limit);
+    static Block Scan(const InFile& in, uint32_t start, uint32_t limit);
     void StartScan(const InFile& in, uint32_t from);
     void FinishScan(const InFile& in);
     void Read(Block& block, char* bytes) const;

@@ -169,6 +169,21 @@ TEST_F(ShipBlockRuns, AFaultIsReportedAsTheUsualReadReportsIt)
         }
     }
 
+    // A ship that leaves the battle between the state blocks (a line the section's reader takes) is not
+    // read on the pool afterwards: its block is the usual read's fault.
+    {
+        char escaped[64];
+        std::snprintf(escaped, sizeof escaped, "\tEscapedShip 0x%08X\n", UShips[25]->Id());
+        const std::string gone = text.substr(0, state20) + escaped + text.substr(state20);
+        std::string usual;
+        {
+            parallel::CallerOnly caller;
+            usual = ReadFresh(gone);
+        }
+        EXPECT_NE(usual.find("Object not found"), std::string::npos) << usual;
+        EXPECT_EQ(ReadFresh(gone), usual);
+    }
+
     // A keyword right behind a number ("2Selected" reads as 2, then the ship's selection) keeps its block
     // from the pool.
     const std::string hidden = inserted(line20, "\t\tSpeedFactor 2Selected\n");
