@@ -38,8 +38,11 @@ bool SSpriteSwarm::Create(SScene* scene, int32_t count)
     return true;
 }
 
+SSpriteSwarm::SSpriteSwarm() { Made.fetch_add(1, std::memory_order_relaxed); }
+
 SSpriteSwarm::~SSpriteSwarm()
 {
+    Made.fetch_sub(1, std::memory_order_relaxed);
     for (StarSprite& s : Sprites)
         if (s.AniFlare && Scene && Scene->FlareSet)
             Scene->FlareSet->Free(s.AniFlare);

@@ -3,6 +3,7 @@
 // 50000) from the scene's origin, drifting slowly over six sky faces: four around the horizon a
 // quarter turn apart, one above and one below. The tactical scene keeps one per swarm entry of its
 // scene file and per script call that adds one, each with a sprite count.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +29,12 @@ public:
     // The most sprites one swarm makes (counts come from scene files and scripts).
     static constexpr int32_t MaxSprites = 5000;
 
+    SSpriteSwarm();
     // Returns every sprite to the flare set.
     ~SSpriteSwarm() override;
+    // The swarms that exist, in every scene: with none, a walk over a scene's nodes for them is spared
+    // (a battle's thousands of nodes miss the cache one after another).
+    static int32_t Existing() { return Made.load(std::memory_order_relaxed); }
     // A root node of kind 81 with count sprites (at most MaxSprites; none without a flare set or when
     // the sprite kind cannot be drawn). False only when the node cannot be made.
     bool Create(SScene* scene, int32_t count);
@@ -46,4 +51,7 @@ public:
 
     std::vector<StarSprite> Sprites;
     int32_t MemberCount = 0;
+
+private:
+    static inline std::atomic<int32_t> Made{0};
 };

@@ -221,6 +221,8 @@ private:
     static std::vector<unsigned> SwarmMembers(const TScene& scene)
     {
         std::vector<unsigned> members;
+        if (SSpriteSwarm::Existing() == 0)
+            return members;
         for (SObject* node = scene.Nodes.First; node; node = node->SceneNext)
             if (node->Kind == NodeKind::SpriteSwarm)
                 members.push_back(unsigned(static_cast<SSpriteSwarm*>(node)->Members()));
