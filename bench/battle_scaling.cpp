@@ -1,6 +1,8 @@
 // How the battle's cost grows with its size: the battle of bench_ai_battle (the AI on both sides) at
 // 50, 100, 200 and 400 ships (or the counts given as arguments), each run three times for the same
-// simulated time (60 s, or the ULVAX_BENCH_SECONDS environment value). Prints the wall time and the
+// simulated time (60 s, or the ULVAX_BENCH_SECONDS environment value), the sizes taking turns within
+// each of the three rounds: a machine whose speed drifts over the run (a shared one does, from second
+// to second) slows every size alike instead of the sizes run last. Prints the wall time and the
 // thread's CPU time per ship per frame of each size (the least of the three runs) and the ratio of the
 // largest size's figures to the smallest's (the goal is at most 1.5: work that grows with the square of
 // the ship count shows there; on a machine busy with other work the CPU time's ratio is the steadier).
@@ -36,16 +38,21 @@ int main(int argc, char** argv)
         return 1;
     std::printf("battle with the AI on both sides%s, %.1f s at 60 frames a second\n", benchbattle::LayoutWords(layout),
                 double(seconds));
-    std::vector<double> perShip, cpuPerShip, teardownPerShip;
-    for (int ships : sizes) {
-        // The least of three runs: a shared machine's load only ever adds time.
-        benchbattle::BattleRun run = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
-        for (int again = 0; again < 2; ++again) {
-            const benchbattle::BattleRun next = benchbattle::RunAIBattle(world.World(), ships, seconds, true, layout);
-            run.Wall = std::min(run.Wall, next.Wall);
-            run.Cpu = std::min(run.Cpu, next.Cpu);
-            run.Teardown = std::min(run.Teardown, next.Teardown);
+    // The least of three runs: a shared machine's load only ever adds time.
+    std::vector<benchbattle::BattleRun> best(sizes.size());
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const benchbattle::BattleRun next =
+                benchbattle::RunAIBattle(world.World(), sizes[i], seconds, true, layout);
+            benchbattle::BattleRun& run = best[i];
+            run.Wall = round ? std::min(run.Wall, next.Wall) : next.Wall;
+            run.Cpu = round ? std::min(run.Cpu, next.Cpu) : next.Cpu;
+            run.Teardown = round ? std::min(run.Teardown, next.Teardown) : next.Teardown;
         }
+    std::vector<double> perShip, cpuPerShip, teardownPerShip;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const int ships = sizes[i];
+        const benchbattle::BattleRun& run = best[i];
         const double perFrame = ships > 0 && frames > 0 ? 1e6 / (double(ships) * frames) : 0.0;
         perShip.push_back(run.Wall * perFrame);
         cpuPerShip.push_back(run.Cpu * perFrame);
