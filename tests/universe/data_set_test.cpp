@@ -12,6 +12,7 @@
 #include "basic/files/pack_file.h"
 #include "support/test_paths.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/asteroid_scene.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
@@ -24,6 +25,18 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     PackChain = &pack;
     Constants::Clear();
     files_test::CatchInputErrors catcher;
+    // Without a drawing device the rocks' sizes come from here: the fields' rocks are made at the load.
+    struct RockSizes {
+        MeshRadiusLookup Saved = RockMeshRadius;
+        RockSizes()
+        {
+            RockMeshRadius = [](const char*, float& radius) {
+                radius = 20.0f;
+                return true;
+            };
+        }
+        ~RockSizes() { RockMeshRadius = Saved; }
+    } rockSizes;
     auto u = std::make_unique<Universe>();
     // The universe's files (star systems, gate networks) are read into the global universe.
     TheUniverse = u.get();
@@ -132,6 +145,16 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
     UEntity* rocks = reach->FindChildByKind(KindAsteroidScene);
     ASSERT_NE(rocks, nullptr);
     EXPECT_GE(rocks->ChildCount(), 8);
+    // Every asteroid field has its rocks: a field without a rock scene of its own makes one of rocks
+    // of its rock classes (the defaults when it names none), which must be defined.
+    EntityList fields;
+    u->CollectDescendantsByKindCode(KindAsteroidField, fields);
+    EXPECT_GE(fields.size(), 4u);
+    for (UEntity* field : fields) {
+        const UEntity* scene = field->FindChildByKind(KindAsteroidScene);
+        ASSERT_NE(scene, nullptr) << field->EntityName.Key;
+        EXPECT_GT(scene->ChildCount(), 0) << field->EntityName.Key << " has no rocks";
+    }
     UEntity* gate = u->FindObjectByName("Kessarine Gate");
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->Kind, KindGate);
