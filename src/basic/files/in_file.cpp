@@ -262,6 +262,17 @@ void InFile::Seek(uint32_t position)
         std::fseek(Handle, long(position), SEEK_SET);
 }
 
+void InFile::SeekCountingLines(uint32_t position)
+{
+    Seek(position);
+    if (!Data)
+        return;
+    Line = 1;
+    for (uint32_t at = 0; at < Pos; ++at)
+        CountLineEnd(at);
+    TokenLine = Line;
+}
+
 InFile* InFile::Innermost()
 {
     InFile* f = this;

@@ -58,6 +58,9 @@ public:
     uint32_t Read(void* destination, uint32_t count);  // fewer bytes at the end
     uint32_t Tell() const;  // relative to the file's start
     void Seek(uint32_t position);  // clamped to Size
+    // Seek, and Line becomes the line that position lies on (a file read whole: the line ends before it
+    // are counted), so that what is read on from there is reported at its own line.
+    void SeekCountingLines(uint32_t position);
     bool AtEnd() const { return Tell() >= Size; }
 
     // On the innermost open include: false at the end of the data; otherwise copies the line (cut to

@@ -123,7 +123,8 @@ bool UMission::Load(bool stopAtDefLocation)
     if (!opened)
         return false;
     std::unique_ptr<InFile> file(opened);
-    file->Seek(HeaderEnd);
+    // (Its lines counted from the file's start: a rule's script error names the rule's own line.)
+    file->SeekCountingLines(HeaderEnd);
     char keyword[KeywordSize];
     for (;;) {
         BodyEnd = file->Tell();

@@ -174,6 +174,28 @@ TEST_F(MissionHeaders, BadBodiesAreInputErrors)
     }
 }
 
+TEST_F(MissionHeaders, AnErrorInTheBodyReadAgainNamesItsLineInTheFile)
+{
+    // The body is read again from the end of the header: the lines before it still count.
+    ASSERT_EQ(Load("// A mission below two lines of comment\n"
+                   "// and an empty one.\n"
+                   "\n"
+                   "MISSION 6\n"
+                   "deflocation \"vell_reach\"\n"
+                   "OBJECTIVES 1 END\n"
+                   "fleetentry 9 end\n"),
+              "");
+    files_test::CatchInputErrors catcher;
+    std::string report;
+    try {
+        U->Missions[6]->Load(false);
+    } catch (const files_test::InputErrorThrown& e) {
+        report = e.what();
+    }
+    EXPECT_NE(report.find("Description: Invalid fleet entry ID"), std::string::npos) << report;
+    EXPECT_NE(report.find("Line: 7\n"), std::string::npos) << report;
+}
+
 TEST_F(MissionHeaders, AMissionMayCreateItsDefaultLocationOnce)
 {
     ASSERT_EQ(Load("MISSION 8\n"
