@@ -124,4 +124,6 @@ TEST_F(ScriptFamilies, TheTolvaneCrossingRunsEveryFamilyInPlay)
         EXPECT_EQ(log.find("Script function \"" + std::string(function) + "\""), std::string::npos)
             << function << " refused its call:\n"
             << log;
+    // Nor did any call of the mission's rules fail to compile (a wrong count or kind of arguments).
+    EXPECT_EQ(log.find("Script error"), std::string::npos) << log;
 }
