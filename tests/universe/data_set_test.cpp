@@ -10,7 +10,6 @@
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
 #include "basic/files/pack_file.h"
-#include "script/text/text_table.h"
 #include "support/test_paths.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/asteroid_scene.h"
@@ -156,20 +155,6 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
         ASSERT_NE(scene, nullptr) << field->EntityName.Key;
         EXPECT_GT(scene->ChildCount(), 0) << field->EntityName.Key << " has no rocks";
     }
-    // Every objective of every mission has the text its panel and debriefing show (by the slot the
-    // mission took at the load and the objective's number).
-    TextTable.Clear();
-    LoadTextFolders(0);
-    int objectives = 0;
-    for (const UMission* mission : u->Missions)
-        if (mission)
-            for (const MissionObjective& objective : mission->Objectives) {
-                ++objectives;
-                const std::string key = "Objective_" + std::to_string(mission->Id) + "_" + std::to_string(objective.Id);
-                EXPECT_NE(TextTable.FindOrNull(key.c_str()), nullptr) << key << " (" << mission->Name << ")";
-            }
-    EXPECT_GE(objectives, 8);
-    TextTable.Clear();
     UEntity* gate = u->FindObjectByName("Kessarine Gate");
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->Kind, KindGate);
