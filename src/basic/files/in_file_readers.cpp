@@ -254,7 +254,9 @@ struct PlainNumber {
 {
     const char* const d = f.Data.get();
     const uint32_t size = f.Size;
-    uint32_t pos = f.Pos;
+    // A position moved past the end by hand (Pos is public) reads as the end: every look-ahead below
+    // is measured from a position within the data.
+    uint32_t pos = std::min(f.Pos, size);
     // The white space the files mostly hold before a token, taken at once: one space between the
     // values of a line, or a line's end (CR LF) and the next line's indent of tabs.
     if (pos < size && d[pos] == ' ') {
@@ -935,6 +937,7 @@ const char* InFile::ReadUntil(char* buffer, size_t capacity, const char* termina
     };
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const char* d = f->Data ? f->Data.get() : "";
+    f->Pos = std::min(f->Pos, f->Size);
     for (;;) {
         if (!f->Data || f->Size - std::min(f->Pos, f->Size) < length)
             f->InputError("'%s' terminator not found", terminator);

@@ -29,8 +29,11 @@ std::string ReadKeyword(InFile& in)
     const int32_t kind = in.ScanToken(word, sizeof word);
     if (kind == TokenEnd)
         return std::string();
-    if (kind == TokenOther && std::strcmp(word, ":") == 0) {
-        in.Innermost()->Pos += 1;  // the tokenizer leaves a character it does not know unread
+    // The tokenizer leaves a character it does not know unread: a ':' standing there is passed. (An
+    // unclosed string of ":" is of the same kind, but was read to the end of the file.)
+    const InFile* f = in.Innermost();
+    if (kind == TokenOther && std::strcmp(word, ":") == 0 && f->Pos == f->TokenStart && f->Pos < f->Size) {
+        in.Innermost()->Pos += 1;
         in.ReadIdent(word, sizeof word);
         return std::string(":") + word;
     }
