@@ -15,16 +15,7 @@ namespace {
 
 struct Setup {
     fuzz_battle::World World{"battle_messages"};
-    GClient* Client = nullptr;
-    Setup()
-    {
-        NetFlow = NetFlowHooks{};
-        NetFlow.BattleScene = [this]() -> TScene* { return World.Scene; };
-        Client = new GClient();
-        Client->Identifier = "FUZZ-CLIENT";
-        Client->FavouritesPath = World.Temp.Path("favourites.dat");
-        Client->Init();
-    }
+    GClient* Client = fuzz_battle::NewBattleClient(World);
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the harnesses of the battle's network messages: a universe with the data set's race, device
-// and ship definitions (read from data/ under ULVAX_SOURCE_DIR, else the current folder, so that a fuzz
-// program runs from the source tree), a drawing device on the null back end and the data set's ship
+// and ship definitions (read from the source tree's data/, found as fuzz_source.h finds it, so that a
+// fuzz program runs from any folder), a drawing device on the null back end and the data set's ship
 // meshes made by the mesh builder into a private folder, and a fresh battle scene for each input with
 // ships set up from their models as in the game. Input errors throw, so a harness can catch them.
 #include <cstdint>
@@ -20,6 +20,9 @@
 #include "basic/formats/mesh_file.h"
 #include "basic/formats/tex_file.h"
 #include "fuzz_files.h"
+#include "fuzz_source.h"
+#include "game/network/client.h"
+#include "game/network/net_base.h"
 #include "models.h"
 #include "script/core/script_object.h"
 #include "script/text/dialog_manager.h"
@@ -94,10 +97,9 @@ public:
         U = new Universe();
         TheUniverse = U;
         U->DefineConstants = true;
-        const char* source = std::getenv("ULVAX_SOURCE_DIR");
         PackFile data;
         data.Open(nullptr, "ulvax");
-        data.Folder = (std::filesystem::path(source && *source ? source : ".") / "data").string() + "/";
+        data.Folder = fuzz_source::DataFolder();
         PackChain = &data;
         for (const char* path :
              {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
@@ -114,7 +116,7 @@ public:
         PackChain = &Loose;
         U->FinishLoading();
         if (!U->ShipClass(1)) {
-            std::fprintf(stderr, "no ship definitions under %s: run from the source tree or set ULVAX_SOURCE_DIR\n",
+            std::fprintf(stderr, "no ship definitions under %s: set ULVAX_SOURCE_DIR to the source tree\n",
                          data.Folder.c_str());
             std::abort();
         }
@@ -175,5 +177,18 @@ public:
     ULocation* Port = nullptr;
     TScene* Scene = nullptr;
 };
+
+// A client of the world's battle: the session's hooks start empty but for the battle scene, which is
+// the world's; the client's favourites go to the world's folder.
+inline GClient* NewBattleClient(World& world)
+{
+    NetFlow = NetFlowHooks{};
+    NetFlow.BattleScene = [&world]() -> TScene* { return world.Scene; };
+    auto* client = new GClient();
+    client->Identifier = "FUZZ-CLIENT";
+    client->FavouritesPath = world.Temp.Path("favourites.dat");
+    client->Init();
+    return client;
+}
 
 }  // namespace fuzz_battle

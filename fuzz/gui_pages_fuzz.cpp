@@ -10,6 +10,7 @@
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "fuzz_files.h"
+#include "fuzz_gui.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
 
@@ -58,15 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!page)
         return 0;
-    page->ShowAll();
-    page->Show();
-    GcDesktop& d = *setup.Desktop;
-    const uint32_t messages[] = {512, 513, 514, 256, 258, 522, 516, 517};
-    for (int frame = 0; frame < 4; ++frame) {
-        d.Update(0.3f);
-        const int64_t point = int64_t(frame * 97 % 1024) | int64_t(frame * 61 % 768) << 16;
-        for (uint32_t m : messages)
-            d.OnInput(m, uint64_t(13 + frame), point);
-    }
+    fuzz_gui::ExercisePage(*setup.Desktop, *page, 1024, 768);
     return 0;
 }

@@ -7,18 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_net.h"
 #include "game/network/client.h"
 #include "game/network/master_client.h"
-
-namespace {
-
-template <size_t N> void CheckField(const char (&field)[N])
-{
-    if (!std::memchr(field, 0, N))
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (hosts.size() > MaxHostEntries)
         std::abort();
     for (const HostEntry& e : hosts) {
-        CheckField(e.Info.Identifier);
-        CheckField(e.Info.HostName);
-        CheckField(e.Info.GameName);
+        fuzz_net::CheckField(e.Info.Identifier);
+        fuzz_net::CheckField(e.Info.HostName);
+        fuzz_net::CheckField(e.Info.GameName);
         if (e.Source != 1)
             std::abort();
     }

@@ -18,6 +18,7 @@
 #include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 #include "fuzz_memory.h"
+#include "fuzz_small_universe.h"
 #include "game/network/game_definitions.h"
 #include "game/network/server.h"
 #include "universe/campaign/story.h"
@@ -25,50 +26,6 @@
 #include "universe/universe.h"
 
 namespace {
-
-const char Definitions[] = "RACE 1 Name \"fz_race\" END\n"
-                           "DEVICESLOTS 1 4 W 0 30 ; 5 8 S 0 40 ; DEVICESLOTS\n"
-                           "DEVICETYPE 1 Name \"fz_gun\" Category 1 Sets 30 ; HPmax 10 MaxCount 3 DEVICETYPE\n"
-                           "DEVICETYPE 3 Name \"fz_shield\" Category 2 Sets 40 ; Components 1 2 3 ; DEVICETYPE\n"
-                           "SHIPCLASS 1 Name \"fz_small\" HPmax 100 Slots 30 40 ; SHIPCLASS\n"
-                           "SHIPTYPE 10 Name \"fz_type\" Class 1 Devices 1 3 ; SHIPTYPE\n"
-                           "THEORY 1 Name \"fz_theory\" Point 50 THEORY\n";
-
-const char Campaign[] = "LOCATION Name \"fz_haven\" Race 1\n"
-                        "  SHIP Name \"fz_keel\" Race 1 Class 1 Devices 1 3 ;\n"
-                        "    NPC Name \"fz_captain\" ID 4 Rank 2 END\n"
-                        "  END\n"
-                        "END\n";
-
-struct Setup {
-    FuzzTempFolder Temp{"mod_data"};
-    PackFile Pack;
-    Setup()
-    {
-        Temp.Write("defs.ini", Definitions, sizeof Definitions - 1);
-        Temp.Write("campaign.ini", Campaign, sizeof Campaign - 1);
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
-    }
-    ~Setup() { PackChain = nullptr; }
-};
-
-std::unique_ptr<Universe> SmallUniverse(Setup& setup)
-{
-    // The definitions' names become named constants, which are the process's own: each universe
-    // starts from none.
-    Constants::Clear();
-    auto u = std::make_unique<Universe>();
-    TheUniverse = u.get();
-    u->DefineConstants = true;
-    u->LoadDefinitionFile("defs.ini");
-    std::unique_ptr<InFile> campaign(setup.Pack.OpenFile("campaign.ini", nullptr, {.ReadWhole = true}));
-    Universe::ReadEntityList(*campaign, u.get(), nullptr, false);
-    u->Story->Init();
-    u->FinishLoading();
-    return u;
-}
 
 // A definition's name becomes a named constant, and a name defined twice ends the program by design
 // (a data file that does so is broken beyond reading). Such a file is passed over: true when no
@@ -108,7 +65,7 @@ bool NamesOnce(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static fuzz_universe::Setup setup{"mod_data"};
     if (size == 0 || size > (1u << 20))
         return 0;
     const bool game = data[0] % 2 == 0;
@@ -119,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SetInputErrorHandler(nullptr);
         return 0;
     }
-    std::unique_ptr<Universe> u = SmallUniverse(setup);
+    std::unique_ptr<Universe> u = fuzz_universe::SmallUniverse(setup);
     if (game) {
         setup.Temp.Write("f.mpgame", data, size);
         std::unique_ptr<InFile> f(setup.Pack.OpenFile("f.mpgame", nullptr, {.ReadWhole = true}));

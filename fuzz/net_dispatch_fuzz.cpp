@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_net.h"
 #include "game/network/client.h"
 #include "game/network/server.h"
 
@@ -29,12 +30,6 @@ SessionBlock Baseline()
     }
     b.Slots[2].Voice = 2;
     return b;
-}
-
-template <size_t N> void CheckField(const char (&field)[N])
-{
-    if (!std::memchr(field, 0, N))
-        std::abort();
 }
 
 }  // namespace
@@ -69,11 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server->FlushBatches();
     client->DrainQueue();
 
-    for (const PlayerSlot& s : client->Block.Slots)
-        CheckField(s.Name);
-    CheckField(client->Block.Game.GameName);
+    fuzz_net::CheckSessionTexts(client->Block);
     for (const PlayerSlot& s : server->Block.Slots) {
-        CheckField(s.Name);
+        fuzz_net::CheckField(s.Name);
         if (s.Team < 0 || s.Team > 3)
             std::abort();
     }

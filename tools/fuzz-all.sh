@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a given time: tools/fuzz-all.sh [SECONDS] [TARGET...]
+#   SECONDS       how long each target runs (default 600)
+#   TARGET...     the targets to run (NAME of fuzz/NAME_fuzz.cpp; default: every one that is built)
+# Environment:
+#   ULVAX_FUZZ_BUILD  the fuzz build (default build/fuzz; configure it as the README says)
+#   ULVAX_FUZZ_JOBS   targets run at the same time (default 5), each under nice -n 19
+#   ULVAX_FUZZ_TIMEOUT  seconds one input may take before it is a finding (default 10; the fuzzer
+#                     measures the time on the clock, so a machine busy with other work needs more)
+#   ULVAX_FUZZ_OUT    where the runs go (default $ULVAX_FUZZ_BUILD/fuzz-runs): NAME.log, the inputs
+#                     the fuzzer added in corpus/NAME (the seed corpus fuzz/corpus/NAME is only read),
+#                     and its findings in findings/NAME/ (crash-, leak-, timeout-, oom- files)
+# A finding is a crash or sanitizer report, a leak, an input that runs longer than the time-out or
+# memory beyond 2 GB. At the end a table gives each target's time, executions per second and findings; the
+# exit status is 1 when a target found something or did not run.
+set -uo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+SECONDS_EACH="${1:-600}"
+shift $(($# > 0 ? 1 : 0))
+BUILD="${ULVAX_FUZZ_BUILD:-$ROOT/build/fuzz}"
+JOBS="${ULVAX_FUZZ_JOBS:-5}"
+TIMEOUT="${ULVAX_FUZZ_TIMEOUT:-10}"
+OUT="${ULVAX_FUZZ_OUT:-$BUILD/fuzz-runs}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/lsan.supp:print_suppressions=0}"
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for program in "$BUILD"/bin/fuzz_*; do
+    [ -x "$program" ] && targets+=("$(basename "$program" | sed 's/^fuzz_//')")
+  done
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz-all: no fuzz programs in $BUILD/bin (build the fuzz build first)" >&2
+  exit 2
+fi
+mkdir -p "$OUT"
+
+run_one() {
+  local name="$1" program="$BUILD/bin/fuzz_$1"
+  mkdir -p "$OUT/corpus/$name" "$OUT/findings/$name"
+  if [ ! -x "$program" ]; then
+    echo "fuzz-all: $program is not built" >"$OUT/$name.log"
+    return
+  fi
+  # The fuzzer's new inputs go to the first folder; the seed corpus is read as well.
+  local start
+  start="$(date +%s)"
+  (cd "$OUT" && nice -n 19 "$program" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$OUT/findings/$name/" \
+    "$OUT/corpus/$name" "$ROOT/fuzz/corpus/$name" >"$OUT/$name.log" 2>&1)
+  echo $(($(date +%s) - start)) >"$OUT/$name.seconds"
+}
+
+running=0
+for name in "${targets[@]}"; do
+  run_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+status=0
+printf '%-22s %8s %10s  %s\n' target seconds "execs/s" findings
+for name in "${targets[@]}"; do
+  log="$OUT/$name.log"
+  # The executions: the final statistics, or the last status line of a run that stopped early.
+  runs="$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" 2>/dev/null | grep -o '[0-9]*$' | tail -1)"
+  [ -z "$runs" ] && runs="$(grep -o '^#[0-9]*' "$log" 2>/dev/null | tail -1 | tr -d '#')"
+  time="$(cat "$OUT/$name.seconds" 2>/dev/null)"
+  findings="$(ls "$OUT/findings/$name" 2>/dev/null | tr '\n' ' ')"
+  speed="-"
+  if [ -n "$runs" ] && [ -n "$time" ] && [ "$time" -gt 0 ]; then
+    speed=$((runs / time))
+  fi
+  if [ -z "$runs" ]; then
+    findings="${findings:-did not run: see $log}"
+    status=1
+  elif [ -n "$findings" ]; then
+    status=1
+  fi
+  printf '%-22s %8s %10s  %s\n' "$name" "${time:--}" "$speed" "${findings:-none}"
+done
+exit $status
