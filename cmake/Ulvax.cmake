@@ -54,8 +54,11 @@ function(ulvax_unity TARGET BATCH)
   endif()
   set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BATCH})
   # GCC takes a source included into a unit for a header, and warns of every type in it that uses a
-  # file-local type (a test fixture in an anonymous namespace); in a unit that is no fault.
-  target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
+  # file-local type (a test fixture in an anonymous namespace); in a unit that is no fault. (Clang has
+  # no such warning, and warns of the unknown option.)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
+  endif()
   file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/unity_alone.txt alone REGEX "^[^#]")
   get_target_property(srcs ${TARGET} SOURCES)
   foreach(src ${srcs})

@@ -18,7 +18,8 @@ status=$?
 if [ -n "$out" ]; then
   printf '%s\n' "$out" >&2
 fi
-if [ "$status" -eq 0 ] && grep -q ': warning: ' <<<"$out"; then
+# A warning without a place (clang's "warning: unknown warning option ...") counts as much as one with.
+if [ "$status" -eq 0 ] && grep -qE '(^|: )warning: ' <<<"$out"; then
   echo "error: the compiler warned, and warnings are errors in the test build" >&2
   status=1
 fi

@@ -18,6 +18,7 @@
 #include "basic/core/byte_writer.h"
 #include "basic/files/out_file.h"
 #include "basic/math/random.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -85,6 +86,19 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path root = argv[1];
+    const std::filesystem::path folder = root / "universe" / "systems";
+    // Only a system file's name seeds its sky, but a name that is no file is a mistake: every name is
+    // checked before anything is written.
+    std::string why;
+    for (int i = 2; i < argc; ++i)
+        if (!toolfiles::CheckInputFile(argv[i], why)) {
+            std::fprintf(stderr, "ulvax-bggen: %s: %s\n", argv[i], why.c_str());
+            return 1;
+        }
+    if (!toolfiles::MakeFolder(folder, why)) {
+        std::fprintf(stderr, "ulvax-bggen: cannot write into %s: %s\n", folder.string().c_str(), why.c_str());
+        return 1;
+    }
     for (int i = 2; i < argc; ++i) {
         const std::string system = std::filesystem::path(argv[i]).filename().string();
         SeedRandom(NameSeed(system));
@@ -100,8 +114,7 @@ int main(int argc, char** argv)
         std::vector<uint8_t> bytes;
         ByteWriter out(bytes);
         mist.Write(out);
-        const std::filesystem::path path = root / "universe" / "systems" / (system + ".bg");
-        std::filesystem::create_directories(path.parent_path());
+        const std::filesystem::path path = folder / (system + ".bg");
         OutFile file;
         if (!file.OpenWrite(path.string().c_str(), "SYSTEMBG", {.Scrambled = true}) ||
             file.Write(bytes.data(), uint32_t(bytes.size())) != bytes.size() || !file.Close()) {

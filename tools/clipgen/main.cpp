@@ -1,9 +1,10 @@
 // ulvax-clipgen OUTPUT: writes the short movie of our data set (clipgen::DataSetClipSpec) as a
-// movie pack.
+// movie pack, whole or not at all.
 #include <cstdio>
 #include <string>
 
 #include "clip_encoder.h"
+#include "tool_files.h"
 
 int main(int argc, char** argv)
 {
@@ -11,17 +12,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ulvax-clipgen OUTPUT\n");
         return 2;
     }
-    const clipgen::ClipSpec spec = clipgen::DataSetClipSpec();
+    // Checked before the movie is encoded, which takes a while.
     std::string error;
+    if (!toolfiles::CheckOutputFile(argv[1], error)) {
+        std::fprintf(stderr, "ulvax-clipgen: cannot write %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    const clipgen::ClipSpec spec = clipgen::DataSetClipSpec();
     const std::vector<uint8_t> movie = clipgen::EncodeClip(spec, &error);
     if (movie.empty()) {
         std::fprintf(stderr, "ulvax-clipgen: %s\n", error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> pack = clipgen::MakeMoviePack(movie, 0x5A);
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(pack.data(), 1, pack.size(), f) != pack.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "ulvax-clipgen: cannot write %s\n", argv[1]);
+    if (!toolfiles::WriteWhole(argv[1], clipgen::MakeMoviePack(movie, 0x5A), error)) {
+        std::fprintf(stderr, "ulvax-clipgen: cannot write %s: %s\n", argv[1], error.c_str());
         return 1;
     }
     return 0;

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "font_bake.h"
+#include "tool_files.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +20,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path folder = argv[1];
+    std::string why;
+    if (!toolfiles::CheckOutputFolder(folder, why)) {
+        std::fprintf(stderr, "ulvax-fontbake: cannot write into %s: %s\n", folder.string().c_str(), why.c_str());
+        return 1;
+    }
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t eq = arg.find('='), colon = arg.rfind(':');
@@ -36,23 +41,21 @@ int main(int argc, char** argv)
         }
         TexFileContent content;
         std::string error;
+        if (!toolfiles::CheckInputFile(request.FontFile, why)) {
+            std::fprintf(stderr, "ulvax-fontbake: %s: cannot read the font %s: %s\n", arg.c_str(),
+                         request.FontFile.c_str(), why.c_str());
+            return 1;
+        }
         if (!BakeFont(request, content, &error)) {
             std::fprintf(stderr, "ulvax-fontbake: %s: %s\n", arg.c_str(), error.c_str());
             return 1;
         }
         const std::vector<uint8_t> bytes = WriteTexFile(content);
         const std::filesystem::path target = folder / (arg.substr(0, eq) + ".tex");
-        const std::filesystem::path temporary = target.string() + ".part";
-        std::filesystem::create_directories(target.parent_path());
-        {
-            std::ofstream file(temporary, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            if (!file) {
-                std::fprintf(stderr, "ulvax-fontbake: cannot write %s\n", temporary.string().c_str());
-                return 1;
-            }
+        if (!toolfiles::MakeFolder(target.parent_path(), why) || !toolfiles::WriteWhole(target, bytes, why)) {
+            std::fprintf(stderr, "ulvax-fontbake: cannot write %s: %s\n", target.string().c_str(), why.c_str());
+            return 1;
         }
-        std::filesystem::rename(temporary, target);
     }
     return 0;
 }

@@ -5,59 +5,51 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "models.h"
+#include "tool_files.h"
 
 namespace {
 
 int Build(const std::filesystem::path& folder)
 {
+    std::string why;
+    if (!toolfiles::CheckOutputFolder(folder, why)) {
+        std::fprintf(stderr, "ulvax-msh: cannot write into %s: %s\n", folder.string().c_str(), why.c_str());
+        return 1;
+    }
     for (const mshbuild::Model& model : mshbuild::Models()) {
         std::string relative = model.Path;
         for (char& c : relative)
             if (c == '\\')
                 c = '/';
         const std::filesystem::path out = folder / (relative + ".msh");
-        std::error_code ec;
-        std::filesystem::create_directories(out.parent_path(), ec);
         std::vector<uint8_t> bytes;
         std::string error;
         if (!msh::Write(model.Build(), bytes, &error)) {
             std::fprintf(stderr, "ulvax-msh: %s: %s\n", model.Path, error.c_str());
             return 1;
         }
-        const std::filesystem::path temporary = out.string() + ".tmp";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            if (!file.good()) {
-                std::fprintf(stderr, "ulvax-msh: cannot write %s\n", temporary.string().c_str());
-                return 1;
-            }
-        }
-        std::filesystem::rename(temporary, out, ec);
-        if (ec) {
-            std::fprintf(stderr, "ulvax-msh: cannot write %s\n", out.string().c_str());
+        if (!toolfiles::MakeFolder(out.parent_path(), why) || !toolfiles::WriteWhole(out, bytes, why)) {
+            std::fprintf(stderr, "ulvax-msh: cannot write %s: %s\n", out.string().c_str(), why.c_str());
             return 1;
         }
     }
     return 0;
 }
 
+// Each file refused is named on stderr with the reason; the counts of those read go to stdout.
 int Check(int count, char** files)
 {
     int failures = 0;
     for (int i = 0; i < count; ++i) {
-        std::ifstream file(files[i], std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
         msh::File mesh;
         std::string error;
-        if (!file.is_open() || !msh::Read(bytes.data(), bytes.size(), mesh, &error)) {
-            std::printf("%s: refused: %s\n", files[i], file.is_open() ? error.c_str() : "cannot open");
+        if (!toolfiles::ReadWhole(files[i], bytes, error) || !msh::Read(bytes.data(), bytes.size(), mesh, &error)) {
+            std::fprintf(stderr, "ulvax-msh: %s: refused: %s\n", files[i], error.c_str());
             ++failures;
             continue;
         }

@@ -7,8 +7,6 @@
 // Exit code 0 on success; otherwise 1 (2 for a wrong command line) with one line on stderr.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
 #include "pack_writer.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -32,25 +31,36 @@ int Usage()
     return 2;
 }
 
-bool ReadDiskFile(const std::string& path, std::vector<char>& bytes)
+// Writes size bytes as the file at path through the file layer (a temporary file renamed over the
+// target once whole). False with the reason in error.
+bool WriteDiskFile(const std::string& path, const char* bytes, size_t size, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!toolfiles::CheckOutputFile(path, error))
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteDiskFile(const std::string& path, const char* bytes, size_t size)
-{
     OutFile out;
-    if (!out.OpenWrite(path.c_str(), nullptr))
-        return false;
-    if (out.Write(bytes, uint32_t(size)) != size) {
-        out.Discard();
+    if (!out.OpenWrite(path.c_str(), nullptr)) {
+        error = "cannot be created";
         return false;
     }
-    return out.Close();
+    if (out.Write(bytes, uint32_t(size)) != size) {
+        out.Discard();
+        error = "not every byte could be written";
+        return false;
+    }
+    if (!out.Close()) {
+        error = "not every byte could be written";
+        return false;
+    }
+    return true;
+}
+
+// Checks that a file to be read exists and is no folder: the reason in error, after the path.
+bool CheckInput(const std::string& path, std::string& error)
+{
+    if (toolfiles::CheckInputFile(path, error))
+        return true;
+    error = path + ": " + error;
+    return false;
 }
 
 void ListNode(const PackDirNode& node, const std::string& prefix)
@@ -76,6 +86,9 @@ int Create(const std::vector<std::string>& args, const std::string& title)
 
 int List(const std::string& packPath, const std::string& title)
 {
+    std::string why;
+    if (!CheckInput(packPath, why))
+        return Fail("cannot open the pack " + why);
     PackFile pack;
     if (!pack.Open(packPath.c_str(), title.c_str()))
         return Fail("cannot open the pack " + packPath + " (missing, damaged or another title)");
@@ -85,6 +98,9 @@ int List(const std::string& packPath, const std::string& title)
 
 int Extract(const std::vector<std::string>& args, const std::string& title)
 {
+    std::string why;
+    if (!CheckInput(args[0], why))
+        return Fail("cannot open the pack " + why);
     PackFile pack;
     if (!pack.Open(args[0].c_str(), title.c_str()))
         return Fail("cannot open the pack " + args[0] + " (missing, damaged or another title)");
@@ -99,18 +115,21 @@ int Extract(const std::vector<std::string>& args, const std::string& title)
     std::unique_ptr<char[]> bytes(new char[node->Size]);
     if (reader.ReadBytes(bytes.get(), node->Size) != node->Size)
         return Fail("cannot read " + args[1] + " from " + args[0]);
-    if (!WriteDiskFile(args[2], bytes.get(), node->Size))
-        return Fail("cannot write " + args[2]);
+    if (!WriteDiskFile(args[2], bytes.get(), node->Size, why))
+        return Fail("cannot write " + args[2] + ": " + why);
     return 0;
 }
 
 int Compress(const std::vector<std::string>& args, const std::string& title, bool titled)
 {
-    std::vector<char> bytes;
-    if (!ReadDiskFile(args[0], bytes))
-        return Fail("cannot read " + args[0]);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!toolfiles::ReadWhole(args[0], bytes, why))
+        return Fail("cannot read " + args[0] + ": " + why);
     if (bytes.size() + title.size() > MaxCompressedBlockSize)
         return Fail(args[0] + " is too large for a compressed file");
+    if (!toolfiles::CheckOutputFile(args[1], why))
+        return Fail("cannot write " + args[1] + ": " + why);
     OutFile out;
     if (!out.OpenWrite(args[1].c_str(), titled ? title.c_str() : nullptr, {.Scrambled = titled, .Compressed = true}))
         return Fail("cannot create " + args[1]);
@@ -122,6 +141,9 @@ int Compress(const std::vector<std::string>& args, const std::string& title, boo
 
 int Decompress(const std::vector<std::string>& args, const std::string& title, bool titled)
 {
+    std::string why;
+    if (!CheckInput(args[0], why))
+        return Fail("cannot read " + why);
     OutFile in;
     if (!in.OpenRead(args[0].c_str(), titled ? title.c_str() : nullptr, {.Scrambled = titled, .Compressed = true}))
         return Fail("cannot read " + args[0] + " as a compressed file" + (titled ? " with this title" : ""));
@@ -129,8 +151,8 @@ int Decompress(const std::vector<std::string>& args, const std::string& title, b
     const uint32_t length = in.Size - in.Position;
     if (!in.Buffer)
         return Fail("cannot read " + args[0]);
-    if (!WriteDiskFile(args[1], reinterpret_cast<const char*>(in.Buffer) + in.Position, length))
-        return Fail("cannot write " + args[1]);
+    if (!WriteDiskFile(args[1], reinterpret_cast<const char*>(in.Buffer) + in.Position, length, why))
+        return Fail("cannot write " + args[1] + ": " + why);
     return 0;
 }
 

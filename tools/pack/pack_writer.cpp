@@ -10,6 +10,7 @@
 
 #include "basic/files/out_file.h"
 #include "platform/system/path_resolver.h"
+#include "tool_files.h"
 
 namespace fs = std::filesystem;
 
@@ -128,7 +129,7 @@ bool WritePack(const std::string& packPath, const std::string& folder, const std
 {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        error = "not a folder: " + folder;
+        error = (fs::exists(folder, ec) ? "not a folder: " : "no such folder: ") + folder;
         return false;
     }
     Entry root;
@@ -138,6 +139,11 @@ bool WritePack(const std::string& packPath, const std::string& folder, const std
         return false;
     if (title.size() + DirectorySize(root) + dataSize > 0xFFFFFFFFu) {
         error = "the pack would exceed 4 GiB";
+        return false;
+    }
+    std::string why;
+    if (!toolfiles::CheckOutputFile(packPath, why)) {
+        error = "cannot write " + packPath + ": " + why;
         return false;
     }
     OutFile out;

@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tex_encode.h"
+#include "tex_set.h"
 
-struct PlanetImage {
-    std::string Path;  // game path with forward slashes, without ".tex"
-    RgbaImage Image;
-};
+using PlanetImage = NamedTexImage;
 
 // Every image of the set, in a fixed order.
 std::vector<PlanetImage> DrawPlanetImages();

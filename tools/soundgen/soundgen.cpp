@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ogg_writer.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -32,13 +32,9 @@ int16_t ToPcm(double v)
 
 bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "ulvax-soundgen: cannot write %s\n", path.string().c_str());
+    std::string why;
+    if (!toolfiles::MakeFolder(path.parent_path(), why) || !toolfiles::WriteWhole(path, bytes, why)) {
+        std::fprintf(stderr, "ulvax-soundgen: cannot write %s: %s\n", path.string().c_str(), why.c_str());
         return false;
     }
     return true;
@@ -326,6 +322,12 @@ int main(int argc, char** argv)
         return 2;
     }
     std::filesystem::path out = argv[1];
+    // A file where the output folder goes is refused before the sounds are made, which takes a while.
+    std::string why;
+    if (!toolfiles::CheckOutputFolder(out, why)) {
+        std::fprintf(stderr, "ulvax-soundgen: cannot write into %s: %s\n", out.string().c_str(), why.c_str());
+        return 1;
+    }
     bool ok = true;
     std::vector<uint8_t> music = soundgen::EncodeOgg(Music(), 2, 44100, 0.3f);
     ok &= !music.empty() && Write(out / "music" / "theme.ogg", music);

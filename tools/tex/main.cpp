@@ -8,13 +8,12 @@
 // there). The output is written to a temporary name and renamed, so a failed run leaves no half file.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 
 #include "png_io.h"
 #include "tex_encode.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -67,13 +66,17 @@ int main(int argc, char** argv)
 
     RgbaImage image;
     std::string why;
-    if (!ReadPng(input, image, &why)) {
-        std::fprintf(stderr, "ulvax-tex: cannot read '%s': %s\n", input.c_str(), why.c_str());
+    if (!toolfiles::CheckInputFile(input, why) || !ReadPng(input, image, &why)) {
+        std::fprintf(stderr, "ulvax-tex: cannot read '%s' as a PNG image: %s\n", input.c_str(), why.c_str());
         return 1;
     }
     if (image.Width < 1 || image.Height < 1 || image.Width > 65535 || image.Height > 65535) {
         std::fprintf(stderr, "ulvax-tex: '%s' is %d x %d; a texture holds 1 to 65535 pixels a side\n", input.c_str(),
                      image.Width, image.Height);
+        return 1;
+    }
+    if (!toolfiles::CheckOutputFile(output, why)) {
+        std::fprintf(stderr, "ulvax-tex: cannot write '%s': %s\n", output.c_str(), why.c_str());
         return 1;
     }
     TexFileContent content;
@@ -88,12 +91,12 @@ int main(int argc, char** argv)
         }
     }
     if (!extraPath.empty()) {
-        std::ifstream in(extraPath, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "ulvax-tex: cannot read '%s'\n", extraPath.c_str());
+        std::vector<uint8_t> extra;
+        if (!toolfiles::ReadWhole(extraPath, extra, why)) {
+            std::fprintf(stderr, "ulvax-tex: cannot read '%s': %s\n", extraPath.c_str(), why.c_str());
             return 1;
         }
-        content.Extra.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        content.Extra = std::move(extra);
         content.HasExtra = true;
     }
     std::vector<uint8_t> file = WriteTexFile(content);
@@ -102,19 +105,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ulvax-tex: internal error, the written file does not read back: %s\n", why.c_str());
         return 1;
     }
-    std::string temp = output + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        if (!out) {
-            std::fprintf(stderr, "ulvax-tex: cannot write '%s'\n", temp.c_str());
-            return 1;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, output, ec);
-    if (ec) {
-        std::fprintf(stderr, "ulvax-tex: cannot rename to '%s': %s\n", output.c_str(), ec.message().c_str());
+    if (!toolfiles::WriteWhole(output, file, why)) {
+        std::fprintf(stderr, "ulvax-tex: cannot write '%s': %s\n", output.c_str(), why.c_str());
         return 1;
     }
     return 0;

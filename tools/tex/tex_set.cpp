@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "tool_files.h"
 
 bool WriteTexImages(const std::string& root, const std::vector<NamedTexImage>& images, std::string* error)
 {
@@ -11,13 +12,10 @@ bool WriteTexImages(const std::string& root, const std::vector<NamedTexImage>& i
         AddFormat(content, f.Image, TexFormatByName("A8R8G8B8"), 0);
         const std::vector<uint8_t> bytes = WriteTexFile(content);
         const std::filesystem::path path = std::filesystem::path(root) / (f.Path + ".tex");
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) {
+        std::string why;
+        if (!toolfiles::MakeFolder(path.parent_path(), why) || !toolfiles::WriteWhole(path, bytes, why)) {
             if (error)
-                *error = path.string();
+                *error = path.string() + ": " + why;
             return false;
         }
     }
@@ -30,7 +28,12 @@ int RunTexImageTool(const char* tool, int argc, char** argv, const std::function
         std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", tool);
         return 2;
     }
+    // A file where the output folder goes is refused before the images are drawn, which takes a while.
     std::string failed;
+    if (!toolfiles::CheckOutputFolder(argv[1], failed)) {
+        std::fprintf(stderr, "%s: cannot write into %s: %s\n", tool, argv[1], failed.c_str());
+        return 1;
+    }
     if (!WriteTexImages(argv[1], draw(), &failed)) {
         std::fprintf(stderr, "%s: cannot write %s\n", tool, failed.c_str());
         return 1;

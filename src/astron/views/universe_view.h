@@ -12,7 +12,7 @@
 #include "universe/entities/entity.h"
 
 class AObjectNode;
-class AOrbit;
+struct AOrbit;
 
 namespace uview {
 

@@ -133,7 +133,11 @@ void FatalErrorF(const char* format, ...)
     static thread_local char text[FatalTextSize - (sizeof QuitHint - 1)];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    // (No format formats to nothing.)
+    if (format)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = 0;
     va_end(args);
     FatalError(text);
 }

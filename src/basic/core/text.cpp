@@ -240,7 +240,11 @@ const char* StrFormat(const char* format, ...)
     static thread_local char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+    // (No format formats to nothing.)
+    if (format)
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+    else
+        buffer[0] = 0;
     va_end(args);
     return buffer;
 }

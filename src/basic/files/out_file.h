@@ -127,8 +127,9 @@ public:
     uint32_t Write(const void* bytes, uint32_t count)
     {
         // A run that fits the buffer of a file not scrambled byte by byte is only copied: a saved
-        // battle is written as hundreds of thousands of short runs.
-        if (count < uint32_t(Capacity - Cursor) && Open && Writing && !(Scrambled && !Compressed)) {
+        // battle is written as hundreds of thousands of short runs. An empty run writes nothing and is
+        // not copied: its bytes may be a null pointer (an empty vector's), which memcpy must never get.
+        if (count && count < uint32_t(Capacity - Cursor) && Open && Writing && !(Scrambled && !Compressed)) {
             std::memcpy(Buffer + Cursor, bytes, count);
             Cursor += int32_t(count);
             Position += count;

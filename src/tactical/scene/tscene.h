@@ -53,7 +53,7 @@ class ULocation;
 class UShip;
 class UUlvax;
 class UShipClass;
-class UShipType;
+struct UShipType;
 class UBattleLink;
 class URace;
 class DFlareSet;

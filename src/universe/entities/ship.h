@@ -14,7 +14,7 @@
 class UDevice;
 class UDeviceType;
 class UShipClass;
-class UShipType;
+struct UShipType;
 class UStation;
 
 // Behaviour values of a ship.

@@ -380,4 +380,59 @@ TEST(CompressedBlocks, SeveralThreadsWriteAndReadLargeFilesAtOnce)
         EXPECT_EQ(wrong[t], "") << "thread " << t;
 }
 
+// FNV-1a (64 bits) of a run of bytes: the digest the known files below are compared by.
+uint64_t Digest(const uint8_t* bytes, size_t size)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// The compressor's bytes are the algorithm's, not the compiler's: every build (optimised, sanitized,
+// GCC or clang) writes these files byte for byte, which the digests taken from one build hold the others
+// to. An empty file, one byte, the most one block holds, one byte more (two blocks), and many blocks;
+// each also compressed whole in one call. An empty run given as a null pointer writes nothing.
+TEST(CompressedBlocks, EveryBuildWritesTheSameBytes)
+{
+    struct Case {
+        uint32_t Length;
+        size_t FileSize;
+        uint64_t File;  // the file's digest
+        uint64_t Whole;  // the digest of the text compressed in one call
+    } cases[] = {
+        {0, 16, 0x02517de5a7d08680, 0xad2aca7747985764},
+        {1, 17, 0xc477fa1f6f8471e6, 0xd80d1eaea7dbfa62},
+        {2 * CompressedPartSize - 1, 173776, 0xe80cc3c0ccc7857a, 0xac40bdd6b4021141},
+        {2 * CompressedPartSize, 174831, 0xd793bcb64bbbb403, 0xda28c2093c813c63},
+        {8 * CompressedPartSize + 4321, 687264, 0x3ac147505575b5fc, 0xe34df2f9300d0945},
+    };
+    const fs::path dir = ulvax::test::ScratchDir("compressed_known");
+    const std::string path = (dir / "known.cmp").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Length);
+        const std::string text = RowText(c.Length);
+        OutFile w;
+        ASSERT_TRUE(w.OpenWrite(path.c_str(), nullptr, {.Compressed = true}));
+        EXPECT_EQ(w.Write(nullptr, 0), 0u);
+        ASSERT_EQ(w.Write(text.data(), c.Length), c.Length);
+        ASSERT_TRUE(w.Close());
+        const Bytes file = FileBytes(path);
+        EXPECT_EQ(BlockSizes(file).size(), CompressedPartCount(c.Length));
+        EXPECT_EQ(file.size(), c.FileSize);
+        EXPECT_EQ(Digest(file.data(), file.size()), c.File)
+            << std::hex << "0x" << Digest(file.data(), file.size()) << " of " << std::dec << file.size() << " bytes";
+        Bytes packed(c.Length + Lzrw3aCompressSlack);
+        uint32_t n = 0;
+        Lzrw3a(Lzrw3aCompress, reinterpret_cast<const uint8_t*>(text.data()), c.Length, packed.data(), n);
+        EXPECT_EQ(Digest(packed.data(), n), c.Whole) << std::hex << "0x" << Digest(packed.data(), n);
+        // And it reads back.
+        OutFile r;
+        ASSERT_TRUE(r.OpenRead(path.c_str(), nullptr, {.Compressed = true}));
+        std::string back(r.Size, 0);
+        back.resize(r.ReadBytes(back.data(), r.Size));
+        EXPECT_TRUE(back == text);
+    }
+}
+
 }  // namespace

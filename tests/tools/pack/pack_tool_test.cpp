@@ -2,9 +2,7 @@
 // bytes, compressed files round-trip with OutFile, and failures give an exit code and one line.
 // Also the data pack the build makes: start-up opens it and reads our constants from it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,39 +12,14 @@
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
 #include "support/test_paths.h"
+#include "tools/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tool_test;
 
-struct ToolRun {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Spit(const fs::path& p, const std::string& s)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << s;
-}
-
-ToolRun Tool(const fs::path& scratch, const std::string& args)
-{
-    const fs::path tool = ulvax::test::BinaryDir() / "bin" / "ulvax-pack";
-    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string command = "'" + tool.string() + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-}
-
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+ToolRun Tool(const fs::path& scratch, const std::string& args) { return RunTool("ulvax-pack", args, scratch / "std"); }
 
 TEST(PackTool, CreateListAndExtract)
 {
