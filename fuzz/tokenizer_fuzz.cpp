@@ -40,6 +40,8 @@ struct Setup {
     ~Setup() { PackChain = nullptr; }
 };
 
+constexpr int Readers = 18;  // the cases of Read
+
 void Read(InFile& f, int reader)
 {
     char buffer[TokenBufferSize];
@@ -77,6 +79,15 @@ void Read(InFile& f, int reader)
         f.ReadKey();
         f.ReadLine(small, sizeof small);
         break;
+    case 16:
+        f.ReadIdentInPlace(true);
+        f.ReadDouble();
+        break;
+    case 17:
+        f.ReadFloats(v, 3);
+        f.SkipLine();
+        f.SeekCountingLines(f.Innermost()->Pos / 2);
+        break;
     }
 }
 
@@ -102,12 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Each reader runs over the data until the end or an input error; the first byte also picks a
     // mixed sequence of readers.
-    for (int reader = 0; reader <= 16; ++reader) {
+    for (int reader = 0; reader <= Readers; ++reader) {
         InFile f;
         OpenInMemory(f, data, size);
         try {
             for (int step = 0; step < 400 && !(f.Innermost()->AtEnd() && !f.Include); ++step)
-                Read(f, reader < 16 ? reader : (size ? (data[step % size] + step) % 16 : 0));
+                Read(f, reader < Readers ? reader : (size ? (data[step % size] + step) % Readers : 0));
         } catch (const InputErrorThrown&) { }
     }
     return 0;

@@ -7,6 +7,8 @@
 #   ULVAX_FUZZ_JOBS   targets run at the same time (default 5), each under nice -n 19
 #   ULVAX_FUZZ_TIMEOUT  seconds one input may take before it is a finding (default 10; the fuzzer
 #                     measures the time on the clock, so a machine busy with other work needs more)
+#   ULVAX_FUZZ_FLAGS  more libFuzzer options for every run (for example "-fork=1 -ignore_crashes=1",
+#                     which goes on past a finding that is known and not mended yet)
 #   ULVAX_FUZZ_OUT    where the runs go (default $ULVAX_FUZZ_BUILD/fuzz-runs): NAME.log, the inputs
 #                     the fuzzer added in corpus/NAME (the seed corpus fuzz/corpus/NAME is only read),
 #                     and its findings in findings/NAME/ (crash-, leak-, timeout-, oom- files)
@@ -20,6 +22,7 @@ shift $(($# > 0 ? 1 : 0))
 BUILD="${ULVAX_FUZZ_BUILD:-$ROOT/build/fuzz}"
 JOBS="${ULVAX_FUZZ_JOBS:-5}"
 TIMEOUT="${ULVAX_FUZZ_TIMEOUT:-10}"
+read -r -a FLAGS <<<"${ULVAX_FUZZ_FLAGS:-}"
 OUT="${ULVAX_FUZZ_OUT:-$BUILD/fuzz-runs}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/lsan.supp:print_suppressions=0}"
 
@@ -48,7 +51,7 @@ run_one() {
   local start
   start="$(date +%s)"
   (cd "$OUT" && nice -n 19 "$program" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$OUT/findings/$name/" \
+    -print_final_stats=1 -artifact_prefix="$OUT/findings/$name/" "${FLAGS[@]}" \
     "$OUT/corpus/$name" "$ROOT/fuzz/corpus/$name" >"$OUT/$name.log" 2>&1)
   echo $(($(date +%s) - start)) >"$OUT/$name.seconds"
 }
