@@ -60,6 +60,11 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
         ++deviceTypes;
         ASSERT_GE(type.Category, 1) << type.Key;
         ++perCategory[type.Category];
+        // The fleet screen draws the device statistics as rows of six boxes: each value lies on 0..6.
+        for (const float info : {type.Weapon.Info_Damage, type.Weapon.Info_RateOfFire, type.Weapon.Info_Precision,
+                                 type.Shield.Info_Defense, type.Shield.Info_Integrity, type.Engine.Info_Speed,
+                                 type.Info_Emission, type.Info_Efficiency})
+            EXPECT_TRUE(info >= 0.0f && info <= 6.0f) << type.Key << ": " << info;
     }
     EXPECT_GE(deviceTypes, 12);
     for (int c = 1; c <= 4; ++c)

@@ -16,6 +16,7 @@
 #include "engine/movie/mesh_view.h"
 #include "gui/text_printer.h"
 #include "script/text/dialog_manager.h"
+#include "script/text/text_table.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/universe.h"
 
@@ -54,8 +55,11 @@ bool SpokenBoxLength(const ATimelineItem* item, float& length)
 
 std::string BriefDisplayText(const char* id)
 {
+    // A mission dialog of that name first (its text is also spoken), then the text table, where the
+    // data set keeps the briefings' words; the ID itself only when neither has it.
     const DialogDef* dialog = id && *id ? cDialogManager::FindDialog(id) : nullptr;
-    std::string text = dialog ? dialog->Text : id ? id : "";
+    const char* table = dialog ? nullptr : TextTable.FindOrNull(id);
+    std::string text = dialog ? dialog->Text : table ? table : id ? id : "";
     StrUpper(text.data());
     return text;
 }

@@ -217,7 +217,7 @@ UDevice* FleetRefit::InstallDevice(const UDeviceType* type, uint32_t slot)
     if (!d)
         return nullptr;
     mShip->AvailResourcePoints -= uint32_t(type->InstallRP);
-    mPaid[d] = type->InstallRP;
+    d->RefitPaid = type->InstallRP;
     mChanged = true;
     return d;
 }
@@ -243,16 +243,12 @@ UDevice* FleetRefit::InstallSquadron(const UDeviceType* type)
         return nullptr;
     }
     mShip->AvailResourcePoints -= uint32_t(type->InstallRP);
-    mPaid[d] = type->InstallRP;
+    d->RefitPaid = type->InstallRP;
     mChanged = true;
     return d;
 }
 
-int32_t FleetRefit::PaidFor(const UDevice* device) const
-{
-    const auto it = mPaid.find(device);
-    return it == mPaid.end() ? 0 : it->second;
-}
+int32_t FleetRefit::PaidFor(const UDevice* device) const { return device ? device->RefitPaid : 0; }
 
 bool FleetRefit::RemoveDevice(uint32_t slot, const UDeviceType** type, bool* damaged)
 {
@@ -264,7 +260,6 @@ bool FleetRefit::RemoveDevice(uint32_t slot, const UDeviceType** type, bool* dam
     const bool hurt = d->Damage > 0.0f;
     const int32_t refund = hurt ? 0 : PaidFor(d);
     mShip->AvailResourcePoints += uint32_t(std::max(refund, 0));
-    mPaid.erase(d);
     Detach(d);
     mDetached.push_back(d);
     mChanged = true;
@@ -282,7 +277,6 @@ bool FleetRefit::RemoveSquadron(UDevice* device)
         return false;
     // Squadrons are refunded whether damaged or not.
     mShip->AvailResourcePoints += uint32_t(std::max(PaidFor(device), 0));
-    mPaid.erase(device);
     Detach(device);
     mDetached.push_back(device);
     mChanged = true;
@@ -311,14 +305,12 @@ bool FleetRefit::RepairHull()
 void FleetRefit::Accept()
 {
     DropDetached();
-    mPaid.clear();
     mChanged = false;
     mSnapshot.Take(mShip, StockTable());
 }
 
 void FleetRefit::Undo()
 {
-    mPaid.clear();
     mSnapshot.Restore(mShip, StockTable());
     // Devices the snapshot did not put back (it could not hold them) go with the rest.
     Open(mShip);

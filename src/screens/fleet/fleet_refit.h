@@ -6,7 +6,6 @@
 // own preconditions (slot, fit, points), so a refused one changes nothing and the points never go
 // below zero. The widgets are views on it.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class UDevice;
@@ -96,7 +95,7 @@ public:
     bool RepairDevice(UDevice* device);
     // The ship's own hull repair, paid in points.
     bool RepairHull();
-    // Clears what was paid in this refit and takes a new snapshot.
+    // Takes a new snapshot (what installs were charged stays with their devices).
     void Accept();
     // Back to the snapshot (points, devices, damage, counts, stock), then reopened.
     void Undo();
@@ -105,7 +104,8 @@ public:
     int32_t HullRepairCost() const;
     // The install costs of every damaged device in a slot.
     int32_t DeviceRepairCost() const;
-    // What an install paid in this refit (0 after Accept).
+    // What the device's install was charged, in this refit or an earlier one, refunded when it
+    // leaves the ship undamaged; 0 for a device no refit installed.
     int32_t PaidFor(const UDevice* device) const;
 
     // The fleet's stock of a type (0 without a story).
@@ -132,6 +132,5 @@ private:
     uint32_t mPointsAtOpening = 0;
     bool mChanged = false;
     RefitSnapshot mSnapshot;
-    std::unordered_map<const UDevice*, int32_t> mPaid;
     std::vector<UDevice*> mDetached;  // taken out in this refit, kept alive for Undo
 };

@@ -831,7 +831,11 @@ void FleetStockPanel::Refresh()
     if (refit.Market) {
         mTipHull = mTipDevices = GuiRect{};
     } else if (const GuiFont* font = Font()) {
-        const GuiPoint hull{r.Right - 309.0f, r.Top + 45.0f}, devices{r.Right - 265.0f, r.Top + 45.0f};
+        // Each cost stands under its repair button, wherever the panel's right edge piece puts the buttons.
+        auto under = [&](const FleetRepairButton* b) {
+            return GuiPoint{(b->mAbsRect.Left + b->mAbsRect.Right) * 0.5f, r.Top + 45.0f};
+        };
+        const GuiPoint hull = under(mRepair[0]), devices = under(mRepair[1]);
         std::snprintf(text, sizeof text, "%i", int(mHullCost));
         mQuads.At(6)->SetTextCentred({hull.X, hull.Y - font->LineHeight() / 2.0f}, text, fleet::CaptionBlue, font);
         std::snprintf(text, sizeof text, "%i", int(mDeviceCost));

@@ -19,6 +19,7 @@
 #include "screens/fleet/fleet_ship_list.h"
 #include "screens/fleet/fleet_slot_panel.h"
 #include "screens/fleet/fleet_slot_window.h"
+#include "screens/fleet/fleet_stock_panel.h"
 #include "script/text/text_table.h"
 #include "universe/entities/ship.h"
 
@@ -230,6 +231,14 @@ void GSFleet::OnUpdate(float dt, bool before)
 {
     if (!before && mBack && mSlots)
         mBack->SetVisible(!mSlots->mChanged);
+    // A script may make the screen read-only while it is open: the repair buttons and the rows'
+    // offers follow at once.
+    if (!before && mSlots && mReadOnlySeen != uint8_t(fleet::ReadOnly())) {
+        mReadOnlySeen = uint8_t(fleet::ReadOnly());
+        mSlots->UpdateRepairCosts();
+        mSlots->mStock->EvaluateRows();
+        mSlots->mSlotPanel->RefreshCards();
+    }
     GSCommon::OnUpdate(dt, before);
 }
 

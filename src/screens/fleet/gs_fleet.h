@@ -59,6 +59,7 @@ public:
     void TutorialMargins(GuiRect& out) override { out = GuiRect{0, 0, 0, 0}; }
     void DialogMargins(GuiRect& out) override { out = GuiRect{0, 0, 0, 0}; }
 
+    uint8_t mReadOnlySeen = 0;  // the read-only switch as the screen last showed it
     UShip* mShip = nullptr;
     int mPage = 0;
     FleetShipList* mShipList = nullptr;

@@ -153,6 +153,24 @@ void GalaxySystemIcon::DrawSelf(int layer)
             q->Draw();
 }
 
+bool GalaxySystemIcon::HitTest(GuiPoint p)
+{
+    if (!mStar || !RectContains(mAbsRect, p))
+        return false;
+    // Where frames overlap, the system whose star lies nearest to the pointer answers.
+    auto distance = [&p](const AStarMarker* star) {
+        const float dx = p.X - star->ScreenPos.x, dy = p.Y - star->ScreenPos.y;
+        return dx * dx + dy * dy;
+    };
+    const float mine = distance(mStar);
+    if (mOwner)
+        for (const GalaxySystemIcon* other : mOwner->mIcons)
+            if (other != this && other && other->mStar && other->mOpenState == GuiOpen &&
+                RectContains(other->mAbsRect, p) && distance(other->mStar) < mine)
+                return false;
+    return true;
+}
+
 bool GalaxySystemIcon::OnPress(GuiPoint, uint32_t code, int)
 {
     if (code != GuiButtonLeft || !mOwner)

@@ -29,6 +29,9 @@ public:
     void Refresh() override;
     bool OnPress(GuiPoint p, uint32_t code, int modifiers) override;
     bool OnDoubleClick(GuiPoint p, uint32_t code, int modifiers) override;
+    // The frame picture answers the pointer, but where it lies over a neighbour's frame only when its
+    // star is the nearer one: a click on a star picks that star's system.
+    bool HitTest(GuiPoint p) override;
     bool Selected() const;
 
     GSGalaxy* mOwner = nullptr;

@@ -100,6 +100,9 @@ void GSMainOptions::BuildMenu()
     label("mocap_DispRes", X1 + 20, Y1 + 82);
     mDispRes =
         new OptionRow("ocDispRes", this, {X1 + 200, Y1 + 80}, {"1024x768", "1280x960", "1280x1024", "1600x1200"});
+    // Full screen or a window, beside the resolution (the game takes it at its next start).
+    mDispMode = new OptionRow("ocDispMode", this, {mDispRes->mRect.Right + 16, Y1 + 80},
+                              {Get("mocap_DispModeFull"), Get("mocap_DispModeWindow")});
     label("mocap_Gamma", X1 + 20, Y1 + 106);
     mGamma = new OptionSlider("osGamma", this, {X1 + 200, Y1 + 104, X1 + 400, Y1 + 115});
     label("mocap_Quality", X1 + 20, Y1 + 130);
@@ -160,6 +163,7 @@ void GSMainOptions::ShowValues()
 {
     const SettingsRecord& w = mWork;
     mDispRes->Select(w.Display_Height == 960 ? 1 : w.Display_Height == 1024 ? 2 : w.Display_Height == 1200 ? 3 : 0);
+    mDispMode->Select(w.Display_Mode == 2 ? 1 : 0);
     mGamma->SetValue(w.Display_Gamma - 0.5f);
     mQuality->Select(w.Display_Preset);
     mDXVer->Select(w.Display_ForceDX8);
@@ -190,7 +194,7 @@ void GSMainOptions::ApplySettings()
     const SettingsRecord& w = mWork;
     const uint32_t caps = AdapterCaps(uint32_t(w.Display_Adapter));
     if (w.Display_Width != live.Display_Width || w.Display_TripleHead != live.Display_TripleHead ||
-        w.Display_ForceDX8 != live.Display_ForceDX8)
+        w.Display_ForceDX8 != live.Display_ForceDX8 || w.Display_Mode != live.Display_Mode)
         mGameRestart = 1;
     if (w.Display_MeshQuality != live.Display_MeshQuality || w.Display_TexQuality != live.Display_TexQuality)
         mSceneRestart = 1;
@@ -256,6 +260,12 @@ void GSMainOptions::OnValueChanged(GuiObject* sender)
             return;
         w.Display_Width = Resolutions[e][0];
         w.Display_Height = Resolutions[e][1];
+    } else if (sender == mDispMode) {
+        // Full screen keeps the colour depth it had (0 or 1); a window is 2.
+        if (mDispMode->mSelected == 1)
+            w.Display_Mode = 2;
+        else if (w.Display_Mode == 2)
+            w.Display_Mode = 1;
     } else if (sender == mGamma) {
         w.Display_Gamma = mGamma->Value() + 0.5f;
     } else if (sender == mQuality) {

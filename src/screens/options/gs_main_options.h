@@ -64,6 +64,7 @@ public:
     BoxTitle* mBoxSound = nullptr;
     BoxTitle* mBoxMisc = nullptr;
     OptionRow* mDispRes = nullptr;
+    OptionRow* mDispMode = nullptr;  // full screen or a window (Display_Mode 1 or 2)
     OptionRow* mQuality = nullptr;
     OptionRow* mDXVer = nullptr;
     OptionSlider* mGamma = nullptr;

@@ -15,8 +15,8 @@
 
 namespace {
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-float TextW(const std::string& s) { return Small() ? float(Small()->TextWidth(s.c_str())) : 0.0f; }
+const GuiFont* OptionFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+float TextW(const std::string& s) { return OptionFont() ? float(OptionFont()->TextWidth(s.c_str())) : 0.0f; }
 
 GuiRect Moved(const GuiRect& r, GuiPoint by) { return {r.Left + by.X, r.Top + by.Y, r.Right + by.X, r.Bottom + by.Y}; }
 bool Inside(const GuiRect& r, GuiPoint p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
@@ -54,27 +54,13 @@ int OptionSliderChanged()
     return id;
 }
 
-// ---- OptionRow ---------------------------------------------------------------------------------------
+// ---- OptionChoices -----------------------------------------------------------------------------------
 
-OptionRow::OptionRow(const char* name, GSBase* screen, GuiPoint topLeft, const std::vector<std::string>& texts)
-    : GuiWidget(name, nullptr, GuiRect{topLeft.X, topLeft.Y, topLeft.X + 1, topLeft.Y + 16}, nullptr), mEntries(texts)
-{
-    float x = 0;
-    for (const std::string& t : mEntries) {
-        const float w = TextW(t) + 8;
-        mCells.push_back({x, 0, x + w, 16});
-        x += w + 8;
-        mCellQuads.push_back(new GuiQuadPair);
-        mTextQuads.push_back(new GuiQuads(false, 4 * int(t.size() + 1), 6 * int(t.size() + 1), GuiTriList));
-    }
-    const float width = mCells.empty() ? 0.0f : mCells.back().Right;
-    mLinkQuads = new GuiQuads(false, std::max(2, 2 * int(mEntries.size()) - 2), GuiLineList);
-    mLinkQuads->mMode = 0x42;
-    SetRect({topLeft.X, topLeft.Y, topLeft.X + width, topLeft.Y + 16});
-    Attach(this, screen);
-}
+OptionChoices::OptionChoices(const char* name, const GuiRect& rect, const std::vector<std::string>& texts)
+    : GuiWidget(name, nullptr, rect, nullptr), mEntries(texts)
+{ }
 
-OptionRow::~OptionRow()
+OptionChoices::~OptionChoices()
 {
     for (GuiQuadPair* q : mCellQuads)
         delete q;
@@ -83,11 +69,69 @@ OptionRow::~OptionRow()
     delete mLinkQuads;
 }
 
-void OptionRow::Select(int index)
+void OptionChoices::AddCell(size_t textSize)
+{
+    mCellQuads.push_back(new GuiQuadPair);
+    const int n = int(textSize + 1);
+    mTextQuads.push_back(new GuiQuads(false, 4 * n, 6 * n, GuiTriList));
+}
+
+void OptionChoices::FillCell(size_t q, size_t i)
+{
+    const CellLook look = LookOf(int(i) == mSelected, int(i) == mHovered);
+    const GuiRect r = Moved(mCells[i], {mAbsRect.Left, mAbsRect.Top});
+    mCellQuads[q]->Set(r, look.Outline, look.Fill);
+    mTextQuads[q]->SetTextCentred({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, mEntries[i].c_str(), look.Text,
+                                  OptionFont());
+}
+
+void OptionChoices::Select(int index)
 {
     if (index >= 0 && index < int(mEntries.size()))
         mSelected = index;
     MarkDirty();
+}
+
+bool OptionChoices::OnMouseLeave()
+{
+    if (mHovered != -1) {
+        mHovered = -1;
+        MarkDirty();
+    }
+    return false;
+}
+
+void OptionChoices::DrawSelf(int layer)
+{
+    if (layer != 0)
+        return;
+    if (mDirty)
+        Refresh();
+    for (GuiQuadPair* q : mCellQuads)
+        q->Draw();
+    if (mCellQuads.size() >= mLinkedFrom)
+        mLinkQuads->Draw();
+    for (GuiQuads* q : mTextQuads)
+        q->Draw();
+}
+
+// ---- OptionRow ---------------------------------------------------------------------------------------
+
+OptionRow::OptionRow(const char* name, GSBase* screen, GuiPoint topLeft, const std::vector<std::string>& texts)
+    : OptionChoices(name, GuiRect{topLeft.X, topLeft.Y, topLeft.X + 1, topLeft.Y + 16}, texts)
+{
+    float x = 0;
+    for (const std::string& t : mEntries) {
+        const float w = TextW(t) + 8;
+        mCells.push_back({x, 0, x + w, 16});
+        x += w + 8;
+        AddCell(t.size());
+    }
+    const float width = mCells.empty() ? 0.0f : mCells.back().Right;
+    mLinkQuads = new GuiQuads(false, std::max(2, 2 * int(mEntries.size()) - 2), GuiLineList);
+    mLinkQuads->mMode = 0x42;
+    SetRect({topLeft.X, topLeft.Y, topLeft.X + width, topLeft.Y + 16});
+    Attach(this, screen);
 }
 
 bool OptionRow::OnMouseMove(GuiPoint p, int)
@@ -101,15 +145,6 @@ bool OptionRow::OnMouseMove(GuiPoint p, int)
             }
             return true;
         }
-    return false;
-}
-
-bool OptionRow::OnMouseLeave()
-{
-    if (mHovered != -1) {
-        mHovered = -1;
-        MarkDirty();
-    }
     return false;
 }
 
@@ -129,14 +164,10 @@ void OptionRow::Refresh()
     const GuiPoint at{mAbsRect.Left, mAbsRect.Top};
     std::vector<GuiPoint> points;
     for (size_t i = 0; i < mCells.size(); ++i) {
-        const CellLook look = LookOf(int(i) == mSelected, int(i) == mHovered);
-        const GuiRect r = Moved(mCells[i], at);
-        mCellQuads[i]->Set(r, look.Outline, look.Fill);
-        mTextQuads[i]->SetTextCentred({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, mEntries[i].c_str(), look.Text,
-                                      Small());
+        FillCell(i, i);
         if (i + 1 < mCells.size()) {
-            const float y = r.Top + 8;
-            points.push_back({r.Right, y});
+            const float y = mCells[i].Top + at.Y + 8;
+            points.push_back({mCells[i].Right + at.X, y});
             points.push_back({mCells[i + 1].Left + at.X, y});
         }
     }
@@ -145,27 +176,14 @@ void OptionRow::Refresh()
     mDirty = 0;
 }
 
-void OptionRow::DrawSelf(int layer)
-{
-    if (layer != 0)
-        return;
-    if (mDirty)
-        Refresh();
-    for (GuiQuadPair* q : mCellQuads)
-        q->Draw();
-    if (mCells.size() > 1)
-        mLinkQuads->Draw();
-    for (GuiQuads* q : mTextQuads)
-        q->Draw();
-}
-
 // ---- OptionGroup -------------------------------------------------------------------------------------
 
 OptionGroup::OptionGroup(const char* name, GSBase* screen, const GuiRect& rect, const char* caption,
                          const std::vector<std::string>& texts)
-    : GuiWidget(name, nullptr, GuiRect{rect.Left, rect.Top, rect.Right, rect.Top + 38}, nullptr),
-      mCaption(caption ? caption : ""), mEntries(texts)
+    : OptionChoices(name, GuiRect{rect.Left, rect.Top, rect.Right, rect.Top + 38}, texts),
+      mCaption(caption ? caption : "")
 {
+    mLinkedFrom = 2;  // the strip and one entry
     const int count = int(mEntries.size());
     float sum = 0;
     std::vector<float> widths;
@@ -177,35 +195,16 @@ OptionGroup::OptionGroup(const char* name, GSBase* screen, const GuiRect& rect, 
     float gap = count > 1 ? std::floor((width - 6 - 4 * float(count) - sum) / float(count - 1) + 0.5f) : 4.0f;
     gap = std::max(gap, 4.0f);
     float x = 10;
-    mCellQuads.push_back(new GuiQuadPair);
-    mTextQuads.push_back(new GuiQuads(false, 4 * int(mCaption.size() + 1), 6 * int(mCaption.size() + 1), GuiTriList));
+    AddCell(mCaption.size());
     for (int i = 0; i < count; ++i) {
         mCells.push_back({x, 22, x + widths[size_t(i)], 38});
         x += widths[size_t(i)] + gap + 4;
-        mCellQuads.push_back(new GuiQuadPair);
-        const int n = int(mEntries[size_t(i)].size() + 1);
-        mTextQuads.push_back(new GuiQuads(false, 4 * n, 6 * n, GuiTriList));
+        AddCell(mEntries[size_t(i)].size());
     }
     mLinkQuads = new GuiQuads(false, std::max(3, 3 * count), std::max(4, 4 * count), GuiLineList);
     mLinkQuads->mMode = 0x42;
     SetRect({rect.Left, rect.Top, rect.Left + (mCells.empty() ? width : mCells.back().Right), rect.Top + 38});
     Attach(this, screen);
-}
-
-OptionGroup::~OptionGroup()
-{
-    for (GuiQuadPair* q : mCellQuads)
-        delete q;
-    for (GuiQuads* q : mTextQuads)
-        delete q;
-    delete mLinkQuads;
-}
-
-void OptionGroup::Select(int index)
-{
-    if (index >= 0 && index < int(mEntries.size()))
-        mSelected = index;
-    MarkDirty();
 }
 
 bool OptionGroup::OnMouseMove(GuiPoint p, int)
@@ -219,15 +218,6 @@ bool OptionGroup::OnMouseMove(GuiPoint p, int)
         MarkDirty();
     }
     return true;
-}
-
-bool OptionGroup::OnMouseLeave()
-{
-    if (mHovered != -1) {
-        mHovered = -1;
-        MarkDirty();
-    }
-    return false;
 }
 
 bool OptionGroup::OnPress(GuiPoint, uint32_t code, int)
@@ -244,22 +234,18 @@ bool OptionGroup::OnPress(GuiPoint, uint32_t code, int)
 
 void OptionGroup::Refresh()
 {
-    const GuiPoint at{mAbsRect.Left, mAbsRect.Top};
     const GuiRect strip{mAbsRect.Left, mAbsRect.Top, mAbsRect.Right, mAbsRect.Top + 16};
     const bool active = mHovered >= 0;
     const uint32_t stripOutline = active ? 0xFF00B6ED : 0xFF5C84AE;
     mCellQuads[0]->Set(strip, stripOutline, active ? 0x800086B4 : 0x80000000);
-    const float lineH = Small() ? float(Small()->LineHeight()) : 0.0f;
+    const float lineH = OptionFont() ? float(OptionFont()->LineHeight()) : 0.0f;
     mTextQuads[0]->SetText({strip.Left + 4, std::floor(strip.Top + (16 - lineH) / 2)}, mCaption.c_str(), 0xFFFFFFFF,
-                           Small());
+                           OptionFont());
     std::vector<GuiPoint> points;
     std::vector<uint16_t> indices;
     for (size_t i = 0; i < mCells.size(); ++i) {
-        const CellLook look = LookOf(int(i) == mSelected, int(i) == mHovered);
-        const GuiRect r = Moved(mCells[i], at);
-        mCellQuads[i + 1]->Set(r, look.Outline, look.Fill);
-        mTextQuads[i + 1]->SetTextCentred({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, mEntries[i].c_str(),
-                                          look.Text, Small());
+        FillCell(i + 1, i);
+        const GuiRect r = Moved(mCells[i], {mAbsRect.Left, mAbsRect.Top});
         // The cell hangs from the strip: 4 pixels left of its middle, then up to the strip.
         const uint16_t base = uint16_t(points.size());
         const float y = (r.Top + r.Bottom) / 2;
@@ -273,20 +259,6 @@ void OptionGroup::Refresh()
         mLinkQuads->SetIndexedPoints(points.data(), int(points.size()), indices.data(), int(indices.size()),
                                      stripOutline, 0x42, GuiLineList);
     mDirty = 0;
-}
-
-void OptionGroup::DrawSelf(int layer)
-{
-    if (layer != 0)
-        return;
-    if (mDirty)
-        Refresh();
-    for (GuiQuadPair* q : mCellQuads)
-        q->Draw();
-    if (!mCells.empty())
-        mLinkQuads->Draw();
-    for (GuiQuads* q : mTextQuads)
-        q->Draw();
 }
 
 // ---- OptionSlider ------------------------------------------------------------------------------------
@@ -370,7 +342,7 @@ void BoxTitle::Set(const GuiRect& rect, const char* caption)
     mTextQuads = new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
     DTexture* image = GuiTexture("GUI\\MP\\GameOptions\\BoxTitle");
     DrawImage(mTitleQuads, {rect.Left, rect.Top}, image, 0xFFFFFFFF, 0x41);
-    mTextQuads->SetTextCentred({rect.Left + 87, rect.Top + 12}, mCaption.c_str(), 0xFFFFFFFF, Small());
+    mTextQuads->SetTextCentred({rect.Left + 87, rect.Top + 12}, mCaption.c_str(), 0xFFFFFFFF, OptionFont());
     const float imageW = GuiImageSize(image).X;
     const GuiPoint points[5] = {{rect.Left, rect.Top + 12},
                                 {rect.Left, rect.Bottom},

@@ -17,16 +17,15 @@ class GuiScrollBar;
 int OptionChoiceChanged();
 int OptionSliderChanged();
 
-class OptionRow : public GuiWidget {
+// What a row and a group share: boxed entries of which one is selected and one may be hovered, each a
+// cell with its centred text, and the lines that link the cells.
+class OptionChoices : public GuiWidget {
 public:
-    GUI_DECLARE_TYPE(OptionRow, GuiWidget)
-    OptionRow(const char* name, GSBase* screen, GuiPoint topLeft, const std::vector<std::string>& texts);
-    ~OptionRow() override;
+    GUI_DECLARE_TYPE(OptionChoices, GuiWidget)
+    OptionChoices(const char* name, const GuiRect& rect, const std::vector<std::string>& texts);
+    ~OptionChoices() override;
 
-    bool OnMouseMove(GuiPoint p, int mods) override;
     bool OnMouseLeave() override;
-    bool OnPress(GuiPoint p, uint32_t code, int mods) override;
-    void Refresh() override;
     void DrawSelf(int layer) override;
     // Shows the entry without a notification.
     void Select(int index);
@@ -38,30 +37,38 @@ public:
     std::vector<GuiQuadPair*> mCellQuads;
     std::vector<GuiQuads*> mTextQuads;
     GuiQuads* mLinkQuads = nullptr;
+
+protected:
+    // A cell and a text batch more, for a text of that many bytes.
+    void AddCell(size_t textSize);
+    // Fills cell quad q and text batch q with entry i's cell at the widget's position, in its look.
+    void FillCell(size_t q, size_t i);
+    // The links are drawn from that many cells on.
+    size_t mLinkedFrom = 2;
 };
 
-class OptionGroup : public GuiWidget {
+class OptionRow : public OptionChoices {
 public:
-    GUI_DECLARE_TYPE(OptionGroup, GuiWidget)
-    OptionGroup(const char* name, GSBase* screen, const GuiRect& rect, const char* caption,
-                const std::vector<std::string>& texts);
-    ~OptionGroup() override;
+    GUI_DECLARE_TYPE(OptionRow, OptionChoices)
+    OptionRow(const char* name, GSBase* screen, GuiPoint topLeft, const std::vector<std::string>& texts);
 
     bool OnMouseMove(GuiPoint p, int mods) override;
-    bool OnMouseLeave() override;
     bool OnPress(GuiPoint p, uint32_t code, int mods) override;
     void Refresh() override;
-    void DrawSelf(int layer) override;
-    void Select(int index);
+};
+
+// The caption strip is the first cell and the first text; the entries follow.
+class OptionGroup : public OptionChoices {
+public:
+    GUI_DECLARE_TYPE(OptionGroup, OptionChoices)
+    OptionGroup(const char* name, GSBase* screen, const GuiRect& rect, const char* caption,
+                const std::vector<std::string>& texts);
+
+    bool OnMouseMove(GuiPoint p, int mods) override;  // entries 0.., the count over the caption area
+    bool OnPress(GuiPoint p, uint32_t code, int mods) override;
+    void Refresh() override;
 
     std::string mCaption;
-    std::vector<std::string> mEntries;
-    std::vector<GuiRect> mCells;
-    int mSelected = 0;
-    int mHovered = -1;  // entries 0.., the count over the caption area, -1 outside
-    std::vector<GuiQuadPair*> mCellQuads;  // the caption strip first
-    std::vector<GuiQuads*> mTextQuads;  // the caption first
-    GuiQuads* mLinkQuads = nullptr;
 };
 
 class OptionSlider : public GuiWidget {

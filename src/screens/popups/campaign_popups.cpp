@@ -345,6 +345,13 @@ bool StartCampaignPopup::CreateCampaign()
         mName->SetFocus();
         return false;
     }
+    // The rules the field marks its text by (no blank first or last, not blanks only) and the
+    // folder name's: a name they refuse makes no campaign.
+    if (!mName->IsValid() || !ValidProfileName(name.c_str())) {
+        Tell("scacap_ErrCampaignNameInvalid");
+        mName->SetFocus();
+        return false;
+    }
     if (SaveFolderHolds(name)) {
         Tell("scacap_ErrCampaignAlreadyExists");
         return false;

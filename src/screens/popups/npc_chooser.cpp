@@ -7,6 +7,7 @@
 #include "newgui/paint/painters.h"
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
+#include "script/text/text_table.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ NpcButton::NpcButton(NpcChooserPopup* chooser, int32_t npc, DTexture* portrait, 
     char name[16];
     std::snprintf(name, sizeof name, "NPCBtn%i", int(npc));
     mName.AssignCStr(name);
-    mTooltip.AssignCStr("mpcctt_face");
+    mTooltip.AssignCStr(TextTable.Find("mpcctt_face"));
     mOutline = new GuiQuads(false, 4, 8, GuiLineList);
     mPicture = new GuiQuads(false, 4, GuiTriFan);
 }
@@ -86,7 +87,7 @@ NpcChooserPopup::NpcChooserPopup(GuiWidget* popup, const GuiRect& rect) : GuiWid
     mFrame = new GuiQuadList(false);
     mChosenQuad = new GuiQuads(false, 4, GuiTriFan);
     mLines = new GuiQuads(false, 6, GuiLineList);
-    mTooltip.AssignCStr("mpcctt_face");
+    mTooltip.AssignCStr(TextTable.Find("mpcctt_face"));
     // The buttons are clipped to the chooser, so that the row scrolls under it.
     mFlags |= GuiFlagClip;
     float x = 5;

@@ -30,10 +30,14 @@ bool InList(int kind, std::initializer_list<int> kinds)
 }
 
 // The text of the ID, and whether the table has one (the table answers the ID itself when not).
+// Whether the table has the text (then in out); a missing one is no miss: the next ID is tried.
 bool LookUp(const std::string& id, std::string& out)
 {
-    out = TextTable.Find(id.c_str());
-    return strcasecmp(out.c_str(), id.c_str()) != 0;
+    const char* text = TextTable.FindOrNull(id.c_str());
+    if (!text)
+        return false;
+    out = text;
+    return true;
 }
 
 void ActMission(int& act, int& mission)
@@ -152,12 +156,12 @@ std::string InformationText(const UEntity* object)
     std::snprintf(id, sizeof id, "inf-%s", name.c_str());
     if (LookUp(id, text))
         return text;
+    // The last choice is the text shown: its ID when the table lacks it.
     if (IsCelestial(object) && !IsStarBody(object)) {
         const auto* body = static_cast<const UCelestial*>(object);
         std::snprintf(id, sizeof id, "inf-%s-%c", body->Type == CelestialMoon ? "mncls" : "plcls", body->Class);
-        LookUp(id, text);
     }
-    return text;
+    return TextTable.Find(id);
 }
 
 std::string DetailsText(const UEntity* object)
@@ -172,8 +176,7 @@ std::string DetailsText(const UEntity* object)
     if (LookUp(id, text))
         return text;
     std::snprintf(id, sizeof id, "dtl-%s", object->Name());
-    LookUp(id, text);
-    return text;
+    return TextTable.Find(id);
 }
 
 bool HasDetailsText(const UEntity* object)

@@ -97,7 +97,16 @@ const char* cTextTable::Find(const char* id) const
     if (!id)
         return nullptr;
     const char* text = FindOrNull(id);
+    if (!text && Recording && id[0])
+        MissedIds.insert(id);
     return text ? text : id;
+}
+
+void cTextTable::RecordMisses(bool on)
+{
+    Recording = on;
+    if (on)
+        MissedIds.clear();
 }
 
 const char* cTextTable::FindOrNull(const char* id) const

@@ -5,6 +5,7 @@
 // quoted text, optionally followed by "$$data" and three ignored values, then "END".
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,17 @@ public:
     void Clear();
     size_t Count() const { return Texts.size(); }
     size_t Capacity() const { return Texts.capacity(); }
+    // While recording, every ID that Find (or Get) was asked for and did not find is kept: those are
+    // the IDs a screen would show in place of their text. FindOrNull, which asks whether a text
+    // exists, records nothing. Switching recording on forgets what was kept.
+    void RecordMisses(bool on);
+    const std::set<std::string, CaseInsensitiveLess>& Misses() const { return MissedIds; }
 
 private:
     std::vector<std::string> Texts;
     std::map<std::string, size_t, CaseInsensitiveLess> Index;
+    bool Recording = false;
+    mutable std::set<std::string, CaseInsensitiveLess> MissedIds;
 };
 
 extern cTextTable TextTable;

@@ -57,6 +57,9 @@ public:
     float Damage = 0;  // hit points, 0..HPmax
     int32_t RepairPriority = 1;
     int64_t CountRead = 0;  // the count given in a file plus one, 0 when none was
+    // The resource points a campaign refit charged to install it (0 for a device it did not install):
+    // refunded when it is taken out of the ship undamaged, in that refit or a later one.
+    int32_t RefitPaid = 0;
 };
 
 // Why a device of the type cannot go into the ship's slot (0: a slot the ship chooses, moving another

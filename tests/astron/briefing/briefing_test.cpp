@@ -15,7 +15,9 @@
 #include "astron/briefing/brief_map.h"
 #include "basic/device/shapes.h"
 #include "basic/files/files_fixture.h"
+#include "basic/files/in_file.h"
 #include "engine/sound/sound_table.h"
+#include "script/text/text_table.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/location.h"
 #include "universe/entities/location_kinds.h"
@@ -169,6 +171,25 @@ TEST_F(BriefingTest, BoxTextsGiveTheirReadingTimeAndDurTextOnlyBeforeTheText)
     EXPECT_EQ(late->Dur, kNoEnd);
     EXPECT_EQ(longId->SpeechFile, "");
     EXPECT_FLOAT_EQ(longId->ReadTime, 40 / 14.0f + 2);
+}
+
+// A box's text ID that names no mission dialog is looked up in the text table, where the data set
+// keeps the briefings' words: the box shows them and reads for their length, not for the ID's.
+TEST_F(BriefingTest, BoxTextsComeFromTheTextTableWhenNoDialogHasThem)
+{
+    TextTable.Clear();
+    std::unique_ptr<InFile> texts =
+        MemoryInFile("texts", "TEXT \"brf_hold_t\" 0 \"Hold\" END\n"
+                              "TEXT \"brf_hold\" 0 \"The Watch holds the gate until the haulers are through.\" END\n");
+    TextTable.Read(*texts, 0, false);
+    Play("BOX\nDurText\nTitle \"brf_hold_t\"\nText \"brf_hold\"\nEND\nBOX\nDurText\nText \"brf_missing\"\nEND\n");
+    const auto* box = static_cast<const ABoxItem*>(B.Items[0]);
+    const auto* missing = static_cast<const ABoxItem*>(B.Items[1]);
+    EXPECT_EQ(box->TitleText, "HOLD");
+    EXPECT_EQ(box->DisplayText, "THE WATCH HOLDS THE GATE UNTIL THE HAULERS ARE THROUGH.");
+    EXPECT_FLOAT_EQ(box->Dur, 55 / 14.0f + 2);
+    EXPECT_EQ(missing->DisplayText, "BRF_MISSING") << "neither has it: the ID";
+    TextTable.Clear();
 }
 
 TEST_F(BriefingTest, FilesThatDoNotParseLeaveAnEmptyBriefingThatFinishesAtOnce)

@@ -102,6 +102,35 @@ TEST_F(FleetRefitTest, RemovalsRefundOnlyWhatThisRefitPaidAndOnlyUndamagedDevice
     EXPECT_EQ(Alpha->SlotDevice(2), fixed);
 }
 
+// What an install was charged stays with the device: taken out undamaged after the refit was
+// accepted and the screen opened again, or after an Undo of later changes, it is refunded; a device
+// no refit installed gives nothing back.
+TEST_F(FleetRefitTest, AnInstallIsRefundedAfterAcceptAReopeningOrAnUndo)
+{
+    ASSERT_NE(Refit.InstallDevice(Type(1), 1), nullptr);  // 3 points
+    Refit.Accept();
+    FleetRefit again;
+    again.Open(Alpha);
+    EXPECT_EQ(Alpha->AvailResourcePoints, 7u);
+    ASSERT_TRUE(again.RemoveDevice(1, nullptr, nullptr));
+    EXPECT_EQ(Alpha->AvailResourcePoints, 10u) << "refunded after leaving and coming back";
+
+    ASSERT_NE(again.InstallDevice(Type(1), 1), nullptr);
+    again.Accept();
+    ASSERT_NE(again.InstallDevice(Type(3), 3), nullptr);
+    again.Undo();
+    EXPECT_EQ(Alpha->SlotDevice(3), nullptr);
+    EXPECT_EQ(Alpha->AvailResourcePoints, 7u);
+    ASSERT_TRUE(again.RemoveDevice(1, nullptr, nullptr));
+    EXPECT_EQ(Alpha->AvailResourcePoints, 10u) << "refunded after an Undo";
+
+    // A device that was on the ship before any refit is taken out for nothing.
+    Alpha->AddDevice(1, 2);
+    again.Open(Alpha);
+    ASSERT_TRUE(again.RemoveDevice(2, nullptr, nullptr));
+    EXPECT_EQ(Alpha->AvailResourcePoints, 10u);
+}
+
 TEST_F(FleetRefitTest, SquadronsNeedCarrierRoomAreRefundedEvenDamagedAndReturnToStock)
 {
     UDevice* bay = Refit.InstallSquadron(Type(4));

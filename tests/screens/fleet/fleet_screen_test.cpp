@@ -236,6 +236,23 @@ TEST_F(FleetScreenTest, ReadOnlyRefusesEveryRefitAndIsClearedWithTheScreen)
     EXPECT_EQ(FleetScreenReadOnly, 0);
 }
 
+TEST_F(FleetScreenTest, TheRepairButtonsHideInTheFrameTheScreenBecomesReadOnly)
+{
+    Alpha->AvailResourcePoints = 10;
+    Alpha->RepairDone = 0;
+    Open();
+    Screen->SetPage(1);
+    Frame();
+    ASSERT_TRUE(StockPanel().mRepair[0]->IsVisible());
+    FleetScreenReadOnly = 1;  // as the script function sets it
+    Frame();
+    EXPECT_FALSE(StockPanel().mRepair[0]->IsVisible());
+    EXPECT_FALSE(StockPanel().mRepair[1]->IsVisible());
+    FleetScreenReadOnly = 0;
+    Frame();
+    EXPECT_TRUE(StockPanel().mRepair[0]->IsVisible());
+}
+
 TEST_F(FleetScreenTest, ACaptainSpendsTheSkillPointOnce)
 {
     auto* npc = new UNpc();

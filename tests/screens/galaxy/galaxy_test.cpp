@@ -180,3 +180,36 @@ TEST_F(GalaxyTest, TheCommandBarHasTheSixMiddleButtonsInARow)
     bar->OnCommand(6);
     EXPECT_EQ(U->Story->State, StoryInMission);
 }
+
+// Two systems close together on the map: the frame picture of the one lies over the other's star, but
+// the pointer on a star picks that star's system, and a part of a frame no other covers its own.
+TEST_F(GalaxyTest, AClickOnAStarPicksItThoughANeighboursFrameLiesOverIt)
+{
+    Open();
+    Frame();
+    GalaxySystemIcon* home = Screen->mIcons[0];
+    GalaxySystemIcon* far = Screen->mIcons[1];
+    home->mStar->ScreenPos = {400.0f, 400.0f, 0.0f};
+    far->mStar->ScreenPos = {430.0f, 380.0f, 0.0f};
+    home->OnUpdate(0.0f, false);
+    far->OnUpdate(0.0f, false);
+    ASSERT_TRUE(RectContains(far->mAbsRect, {400.0f, 400.0f}));
+    ASSERT_TRUE(RectContains(home->mAbsRect, {430.0f, 380.0f}));
+    EXPECT_TRUE(home->HitTest({401.0f, 399.0f}));
+    EXPECT_FALSE(far->HitTest({401.0f, 399.0f}));
+    EXPECT_TRUE(far->HitTest({430.0f, 381.0f}));
+    EXPECT_FALSE(home->HitTest({430.0f, 381.0f})) << "the neighbour's star";
+    const GuiPoint corner{home->mAbsRect.Left + 2.0f, home->mAbsRect.Top + 2.0f};
+    ASSERT_FALSE(RectContains(far->mAbsRect, corner));
+    EXPECT_TRUE(home->HitTest(corner)) << "a corner of the frame no other covers";
+
+    // Through the screen's input: the pointer on the home star, pressed.
+    Move(401.0f, 399.0f, 0);
+    GuiEvent press;
+    press.InitPress(GuiButtonLeft, GuiModLeft);
+    Screen->HandleEvent(press);
+    EXPECT_EQ(Scene->SelectedStar, home->mStar);
+    Move(430.0f, 381.0f, 0);
+    Screen->HandleEvent(press);
+    EXPECT_EQ(Scene->SelectedStar, far->mStar);
+}

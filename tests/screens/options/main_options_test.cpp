@@ -91,6 +91,33 @@ TEST_F(MainOptions, TheResolutionRowStoresTheSizeAndOnlyAWidthChangeNeedsARestar
     EXPECT_EQ(Screen->mDispRes->mSelected, 2);
 }
 
+TEST_F(MainOptions, TheDisplayModeRowChoosesAWindowOrFullScreenForTheNextStart)
+{
+    Settings.Display_Mode = 1;
+    delete Screen;
+    Screen = new GSMainOptions(nullptr);
+    Screen->mWidth = 1024;
+    Screen->mHeight = 768;
+    Screen->Show();
+    ASSERT_NE(Screen->mDispMode, nullptr);
+    EXPECT_EQ(Screen->mDispMode->mSelected, 0);
+    EXPECT_GE(Screen->mDispMode->mRect.Left, Screen->mDispRes->mRect.Right) << "beside the resolution";
+    Choose(Screen->mDispMode, 1);
+    EXPECT_EQ(Settings.Display_Mode, 2);
+    EXPECT_EQ(Screen->mGameRestart, 1);
+    Choose(Screen->mDispMode, 0);
+    EXPECT_EQ(Settings.Display_Mode, 1) << "full screen at the depth it had";
+    Settings.Display_Mode = 0;
+    delete Screen;
+    Screen = new GSMainOptions(nullptr);
+    Screen->mWidth = 1024;
+    Screen->mHeight = 768;
+    Screen->Show();
+    Choose(Screen->mDispMode, 1);
+    Choose(Screen->mDispMode, 0);
+    EXPECT_EQ(Settings.Display_Mode, 1);
+}
+
 TEST_F(MainOptions, ARenderPathChangedAndBackStillAsksForARestart)
 {
     Choose(Screen->mDXVer, 1);

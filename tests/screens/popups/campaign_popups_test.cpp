@@ -130,8 +130,14 @@ TEST_F(CampaignPopups, ANewCampaignIsMadeFromTheTypedNameOrRefusedWithItsMessage
         {"Abcdefghijklmnopqrstuvw", 2, "Abcdefghijklmnopqrst", nullptr},
         {"Kes1-8 Run_2", 0, "Kes Run_", nullptr},
         // A name that would leave the save folder is refused whole.
-        {"=..\\..\\outside", 2, nullptr, "scacap_ErrCantCreateCampaign"},
-        {"=a/b", 2, nullptr, "scacap_ErrCantCreateCampaign"},
+        {"=..\\..\\outside", 2, nullptr, "scacap_ErrCampaignNameInvalid"},
+        {"=a/b", 2, nullptr, "scacap_ErrCampaignNameInvalid"},
+        {"=....", 2, nullptr, "scacap_ErrCampaignNameInvalid"},
+        // The field's own rules: blanks only, a blank first or last.
+        {"   ", 0, nullptr, "scacap_ErrCampaignNameInvalid"},
+        {"Vesk ", 0, nullptr, "scacap_ErrCampaignNameInvalid"},
+        {"= Vesk", 0, nullptr, "scacap_ErrCampaignNameInvalid"},
+        {"=   ", 0, nullptr, "scacap_ErrCampaignNameInvalid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Typed);

@@ -12,6 +12,7 @@
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/input/gui_event.h"
 #include "screens/popups/npc_chooser.h"
+#include "script/text/text_table.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -28,9 +29,11 @@ protected:
         std::snprintf(Device->TexturePath, sizeof Device->TexturePath, "textures\\");
         ASSERT_TRUE(Pack.Open((ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat").c_str(), "ulvax"));
         PackChain = &Pack;
+        LoadTextFolders(0);
     }
     static void TearDownTestSuite()
     {
+        TextTable.Clear();
         PackChain = nullptr;
         DS = nullptr;
         Device->Destroy();
@@ -64,6 +67,12 @@ TEST_F(NpcChooser, ThePortraitsStandInOneRowAndALeftPressChoosesOne)
         EXPECT_FLOAT_EQ(buttons[i]->mRect.Left, 5 + NpcChooserPopup::Step * float(i));
         EXPECT_NE(buttons[i]->mPortrait, nullptr);
     }
+    // The chooser and its faces tell what they are for in words, not by the text's ID.
+    String tip;
+    chooser->GetTooltip({}, tip);
+    EXPECT_STREQ(tip.Text(), "The face other players see");
+    buttons[0]->GetTooltip({}, tip);
+    EXPECT_STREQ(tip.Text(), "The face other players see");
     // Six portraits fill less than the strip: the row does not scroll.
     EXPECT_EQ(chooser->mSlider->mMax, 0.0f);
 
