@@ -121,8 +121,13 @@ void FlarePixelReadBack::EndTest()
 float FlarePixelReadBack::MeasureDisc(DFlareItem& item)
 {
     DSpace* ds = Set->DS;
-    const int32_t x = int32_t(item.ScreenX), y = int32_t(item.ScreenY);
-    const int32_t r = 1 - int32_t(-5.0f * item.ScreenSize);
+    // Positions and the radius are taken in a range where their sums stay ints: a disc of any size
+    // counts only what lies in the viewport.
+    auto whole = [](float v) {
+        return std::isnan(v) ? 0 : int32_t(std::clamp(v, -float(MaxDiscRadius), float(MaxDiscRadius)));
+    };
+    const int32_t x = whole(item.ScreenX), y = whole(item.ScreenY);
+    const int32_t r = 1 - whole(-5.0f * item.ScreenSize);
     const int32_t d = 2 * r + 1;
     const gfx::Viewport& vp = ds->Viewport;
     const int32_t left = std::max(x - r, int32_t(vp.X)), right = std::min(x + r + 1, int32_t(vp.X + vp.Width));
@@ -130,7 +135,9 @@ float FlarePixelReadBack::MeasureDisc(DFlareItem& item)
     // The disc's area below needs a side above 5; a measured item is far larger.
     if (right - left <= 0 || bottom - top <= 0 || d <= 5)
         return 0.0f;
-    Disc->Reserve(d, d);
+    // Only the part on screen is copied and counted, so only that much is reserved: a disc larger
+    // than the largest texture the device makes must not end the program.
+    Disc->Reserve(right - left, bottom - top);
 
     DDynVertexBuffer* batch = Set->TestQuadBatch;
     batch->Unlock();

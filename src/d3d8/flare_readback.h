@@ -27,6 +27,9 @@ public:
     // Copies the back-buffer pixel under the item into its column of the row read-back.
     void CopyMarkerPixel(const DFlareItem& item);
 
+    // Screen positions and disc radii are taken within this many pixels of the origin.
+    static constexpr int32_t MaxDiscRadius = 1 << 24;
+
     DFlareSet* Set;
     uint32_t Reference = 0;  // 0: not calibrated yet
     DReadbackTexture* Row = nullptr;  // steps 128 x 2

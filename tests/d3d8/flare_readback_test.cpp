@@ -99,6 +99,7 @@ TEST_F(ReducedFlareTest, LargeItemsCountTheMarkerPixelsOfTheirDisc)
     EXPECT_GT(inTheOpen, 0.5f);
     EXPECT_LE(inTheOpen, 1.0f);
     const int side = 2 * (1 - int(-5.0f * big->ScreenSize)) + 1;
+    ASSERT_LT(side, ScreenHeight) << "the disc lies wholly on screen";
     EXPECT_GE(ReadBack()->Disc->Width, side);
     EXPECT_EQ(ReadBack()->Disc->Width % 64, 0);
 
@@ -120,6 +121,30 @@ TEST_F(ReducedFlareTest, ADiscOutsideTheViewportGivesNothingWithoutDrawing)
     big->ScreenX = -5000.0f;
     EXPECT_FLOAT_EQ(ReadBack()->MeasureDisc(*big), 0.0f);
     EXPECT_EQ(Device->Counters.Values[FrameCounters::Triangles], 0);
+}
+
+// A disc far larger than the screen (a modification's giant star seen close) reserves only the part
+// of it that lies on screen: never more than the viewport, whatever its size, and still measured.
+TEST_F(ReducedFlareTest, ADiscLargerThanTheScreenReservesOnlyWhatIsOnScreen)
+{
+    SetQuality(true);
+    DFlareItem* big = Item({0, 0, 0}, 100, FlareMeasure);
+    Frame();
+    const float screenSize = big->ScreenSize;
+    ASSERT_GT(screenSize, 2.5f);
+    for (float size : {400.0f, 1700.0f, 5.0e6f, 3.0e38f}) {
+        SCOPED_TRACE(size);
+        big->ScreenSize = size;
+        const float visibility = ReadBack()->MeasureDisc(*big);
+        EXPECT_GE(visibility, 0.0f);
+        EXPECT_LE(visibility, 1.0f);
+        EXPECT_LE(ReadBack()->Disc->Width, (ScreenWidth + 63) / 64 * 64);
+        EXPECT_LE(ReadBack()->Disc->Height, (ScreenHeight + 63) / 64 * 64);
+    }
+    // Measured on: back at its own size the disc counts its marker pixels again.
+    big->ScreenSize = screenSize;
+    Frame();
+    EXPECT_GT(big->Visibility, 0.5f);
 }
 
 // A read-back of steps 128 x 2: the size each reserve leaves.

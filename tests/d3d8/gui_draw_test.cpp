@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basic/device/dspace.h"
+#include "basic/texture/texture.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/core/gc_page.h"
 #include "gui/core/gc_screen_link.h"
@@ -111,8 +112,8 @@ TEST_P(OldGuiOnEachDevice, AnEditBoxOverAGradientLooksAlikeAndKeepsStageZerosFil
     std::string page = "0 0 1024 768\n"
                        "EDITBOX \"title\" 64 96 896 120 FontSize 3 TextColor 1 0.9 0.3 1 Border 0.4 1 0.4 1 "
                        "BackGround 0 0 0 0.5 END\n"
-                       "EDITBOX \"line\" 64 300 896 80 FontSize 14 Align 0 TextColor 0.6 0.9 1 1 END\n"
-                       "EDITBOX \"code\" 64 480 896 80 FontSize 24 Align 2 TextColor 1 1 1 0.8 END\n";
+                       "EDITBOX \"line\" 64 300 896 80 FontSize 14 Align left TextColor 0.6 0.9 1 1 END\n"
+                       "EDITBOX \"code\" 64 480 896 80 FontSize 24 Align left TextColor 1 1 1 0.8 END\n";
     for (int i = 0; i < 8; ++i)
         page += "RECT \"stripe" + std::to_string(i) + "\" " + std::to_string(i * 128) +
                 " 0 128 768 Style 3 BgrStyle 4 " + "BgrColor " + std::to_string(0.1 + 0.11 * i) + " 0.3 " +
@@ -159,6 +160,36 @@ TEST_P(OldGuiOnEachDevice, AnEditBoxOverAGradientLooksAlikeAndKeepsStageZerosFil
     EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/d3d8/reference/old_gui_edit_box.png",
                                                 image, 8, 40),
               "");
+
+    // A textured batch (a rectangle striped with the desktop's lace) sets its own filters and gives
+    // stage 0 back the ones it found.
+    const std::string lace = "0 0 1024 768\nRECT \"lace\" 0 0 256 256 Style 3 BgrStyle 5 BgrColor 1 1 1 1 END\n";
+    Put("gui\\lacepage.gui", std::vector<uint8_t>(lace.begin(), lace.end()));
+    Page.reset(GcPage::Load(Desktop.get(), "gui\\lacepage", &Screen));
+    ASSERT_NE(Page, nullptr);
+    Page->ShowAll();
+    Page->Show();
+    for (const Filters before :
+         {Filters{gfx::Filter::Point, gfx::Filter::Point}, Filters{gfx::Filter::Anisotropic, gfx::Filter::Linear}}) {
+        SCOPED_TRACE(before.Mag);
+        Device->SetSamplerState(0, gfx::SamplerState::MagFilter, before.Mag);
+        Device->SetSamplerState(0, gfx::SamplerState::MinFilter, before.Min);
+        Desktop->Update(0.0f);
+        const GcComponent* rect = Page->Find("lace");
+        ASSERT_NE(rect, nullptr);
+        bool textured = false;
+        for (int32_t i = 0; i < rect->BatchCount; ++i)
+            textured = textured || (rect->Batches[size_t(i)].Texture && rect->Batches[size_t(i)].Texture->Texture);
+        EXPECT_TRUE(textured) << "the lace is a textured batch";
+        BeginFrame(0xFF000000u);
+        Desktop->Render();
+        EndFrame();
+        uint32_t mag = 0, min = 0;
+        Device->Device->GetSamplerState(0, gfx::SamplerState::MagFilter, &mag);
+        Device->Device->GetSamplerState(0, gfx::SamplerState::MinFilter, &min);
+        EXPECT_EQ(mag, before.Mag);
+        EXPECT_EQ(min, before.Min);
+    }
 }
 
 }  // namespace

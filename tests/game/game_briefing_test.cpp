@@ -100,6 +100,8 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
     ASSERT_NE(Briefing(), nullptr);
     EXPECT_TRUE(Briefing()->ClockRunning);
     EXPECT_TRUE(G->Loading->Active) << "the loading picture shows while the briefing is built";
+    G->Update(0.01f);
+    EXPECT_TRUE(G->CursorHidden) << "no pointer over the briefing";
     ASSERT_NE(View(), nullptr) << "the briefing plays over the view of its system";
     EXPECT_EQ(Briefing()->MapScene, View());
     EXPECT_FLOAT_EQ(Briefing()->EndTime, 21.0f);
@@ -126,6 +128,7 @@ TEST_F(GameBriefingTest, AScriptPlaysTheBriefingWhichPausesEndsAndRaisesItsEvent
     for (int frame = 0; frame < 20 && Briefing(); ++frame)
         G->Update(0.1f);
     EXPECT_EQ(Briefing(), nullptr);
+    EXPECT_FALSE(G->CursorHidden) << "the pointer is back after the briefing";
     EXPECT_EQ(GlobalVariables->GetVal("again"), 1.0f) << "the next briefing kept its own end event";
     EXPECT_EQ(G->InputBlock, 3);
 }

@@ -1,8 +1,13 @@
 // The data set's fonts and cursor, as the build bakes them into the data pack: every font the game
 // names loads with a whole table, every printable character of its code page has a glyph whose cell
 // lies in the texture and has the size the table gives.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "basic/device/dspace.h"
 #include "basic/texture/texture.h"
+#include "gui/components/gc_edit_box.h"
 #include "gui/mouse_cursor.h"
 #include "gui/text_printer.h"
 #include "printer_fixture.h"
@@ -42,4 +47,29 @@ TEST_F(PrinterTest, DataSetFontsAndCursorComeFromTheBuiltPack)
     MouseCursor cursor;
     ASSERT_NE(cursor.Textures[0], nullptr);
     EXPECT_FLOAT_EQ(cursor.FrameCount, 1.0f);
+}
+
+// Every font size the data set's pages and containers ask for is a row of the GUI's font sizes that
+// draws (a row of height 0 shows nothing: the old galaxy screen's title once asked for one).
+TEST(DataSetPages, EveryFontSizeNamedDraws)
+{
+    int named = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ulvax::test::SourceDir() / "data" / "gui")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".gui" && ext != ".cont")
+            continue;
+        std::ifstream in(entry.path());
+        std::string word;
+        while (in >> word) {
+            if (word != "FontSize" && word != "Font")
+                continue;
+            int size = -1;
+            ASSERT_TRUE(in >> size) << entry.path();
+            ++named;
+            ASSERT_GE(size, 0) << entry.path();
+            ASSERT_LT(size, GuiFontSizeCount) << entry.path();
+            EXPECT_GT(GuiFontSizes[size].Height, 0) << entry.path() << ": FontSize " << size;
+        }
+    }
+    EXPECT_GT(named, 10);
 }

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "basic/files/files_fixture.h"
 #include "basic/files/in_file.h"
 #include "gui/gc_desktop.h"
+#include "support/test_paths.h"
 
 using namespace files_test;
 
@@ -82,4 +87,25 @@ TEST(DefaultColors, BadLinesAreInputErrorsWithTheFileAndLine)
         EXPECT_NE(report.find("defcolors.ini"), std::string::npos) << report;
         EXPECT_NE(report.find("Line: " + std::to_string(c.line)), std::string::npos) << report;
     }
+}
+
+// The data set's colour file names each entry once: a second pair silently replaces the first, so a
+// block of colours given again further down never takes effect.
+TEST(DefaultColors, TheDataSetDefinesEachEntryOnce)
+{
+    std::ifstream in(ulvax::test::SourceDir() / "data" / "gui" / "defcolors.ini");
+    ASSERT_TRUE(in.good());
+    std::map<int, int> lines;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        int index = 0;
+        if (!(words >> index))
+            continue;  // a comment or an empty line
+        EXPECT_EQ(lines.count(index), 0u) << "entry " << index << " on lines " << lines[index] << " and " << number;
+        lines[index] = number;
+    }
+    EXPECT_GT(lines.size(), 5u);
 }

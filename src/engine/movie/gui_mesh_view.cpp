@@ -39,6 +39,13 @@ GcMeshView* GuiMeshView::Make(DSpace* device)
         delete view;
         return nullptr;
     }
+    // The old GUI's views have a light of their own: a soft grey light from the front left above,
+    // with much ambient light.
+    view->View.LightColor = ColorF{0.4f, 0.4f, 0.4f, 1.0f};
+    view->View.OwnSpecular = true;
+    view->View.SpecularColor = ColorF{0.3f, 0.3f, 0.3f, 1.0f};
+    view->View.Ambient = 0xFF999999;
+    view->View.LightDirection = Vec3{-1.0f, -0.5f, 1.0f};
     return view;
 }
 
@@ -47,6 +54,8 @@ bool GuiMeshView::SetMeshByName(const char* name, int32_t option)
     View.SetMesh(nullptr);
     Turn = MatrixIdentity();
     Option = option;
+    // Draw mode 1 shows the mesh as lines.
+    View.Wireframe = option == 1;
     if (!name || !*name || !View.DS)
         return false;
     DMesh* mesh = DMesh::Create(View.DS, name, false, nullptr);

@@ -17,9 +17,6 @@ namespace {
 // The node kind of the model (a plain mesh object).
 constexpr int32_t ModelKind = 10;
 constexpr float DegreesToRadians = 0.017453292f;
-// The ambient light of the model: a dim grey, so that its unlit side keeps its shape.
-constexpr uint32_t ModelAmbient = 0xFF404040;
-
 // The light every mesh view draws with, and the number of views that hold it.
 DLight* SharedLight = nullptr;
 int32_t SharedLightUsers = 0;
@@ -38,8 +35,6 @@ bool MeshView::Init(DSpace* ds)
             return false;
         }
         SharedLight->Light.Type = gfx::LightType::Directional;
-        const Vec3 d = Vec3Normalize({0.5f, -0.6f, 0.6f});
-        SharedLight->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
     }
     ++SharedLightUsers;
     HoldsLight = true;
@@ -113,17 +108,26 @@ void MeshView::Draw()
             others.push_back(l);
     for (DLight* l : others)
         l->Enable(false);
+    // The light shared by every view takes this view's colours and direction.
     const float b = std::max(Brightness, 0.0f);
+    const ColorF& specular = OwnSpecular ? SpecularColor : LightColor;
     SharedLight->Light.Diffuse = gfx::ColorValue{LightColor.r * b, LightColor.g * b, LightColor.b * b, 1.0f};
-    SharedLight->Light.Specular = SharedLight->Light.Diffuse;
+    SharedLight->Light.Specular = gfx::ColorValue{specular.r * b, specular.g * b, specular.b * b, 1.0f};
+    const Vec3 d = Vec3Length(LightDirection) > 0.0f ? Vec3Normalize(LightDirection) : Vec3{0.0f, 0.0f, 1.0f};
+    SharedLight->Light.Direction = gfx::Vector3f{d.x, d.y, d.z};
     SharedLight->Apply();
-    SharedLight->Enable(true);
+    SharedLight->Enable(!Wireframe);
     uint32_t ambient = 0;
     DS->GetRenderState(gfx::RenderState::Ambient, &ambient);
-    DS->SetRenderState(gfx::RenderState::Ambient, ModelAmbient);
+    DS->SetRenderState(gfx::RenderState::Ambient, Ambient);
+    Object->Lighting = Object->CullCCW = !Wireframe;
+    if (Wireframe)
+        DS->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Wireframe);
 
     Scene->Render();
 
+    if (Wireframe)
+        DS->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Solid);
     DS->SetRenderState(gfx::RenderState::Ambient, ambient);
     SharedLight->Enable(false);
     for (DLight* l : others)

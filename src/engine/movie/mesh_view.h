@@ -50,7 +50,16 @@ public:
     float Brightness = 1.0f;
 
     float CameraDistance = 10.0f;
+    // The light the view draws with (the briefing's unless its owner sets another): the diffuse
+    // colour and the specular colour (each times Brightness; without OwnSpecular the specular colour
+    // is the diffuse one), the ambient light (ARGB) and the direction the light shines in.
     ColorF LightColor{1.0f, 1.0f, 1.0f, 1.0f};
+    bool OwnSpecular = false;
+    ColorF SpecularColor{1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t Ambient = 0xFF404040;
+    Vec3 LightDirection{0.5f, -0.6f, 0.6f};
+    // The model is drawn as lines: no lighting and no culling.
+    bool Wireframe = false;
     gfx::Viewport Viewport{0, 0, 1, 1, 0.0f, 1.0f};
 
     DSpace* DS = nullptr;

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "game/game.h"
 #include "game/screens/gscreen.h"
 #include "game/screens/strategy_screen.h"
 #include "game/state/gvspace.h"
 #include "gui/components/gc_list_box.h"
+#include "gui/components/gc_text_box.h"
 #include "gui/core/gc_page.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
@@ -16,16 +18,25 @@
 
 namespace {
 
+// The zoom flight and the briefings show no pointer while they are up.
+void HidePointer(bool hidden)
+{
+    if (TheGame)
+        TheGame->CursorHidden = hidden;
+}
+
 bool IsMouse(uint32_t message)
 {
     return (message >= msg::MouseMove && message <= msg::RButtonDblClk) || message == msg::MouseWheel;
 }
 
-// "Zoom": Escape, Space or a left click skips the zoom flight. While a battle's opening runs its
+// "Zoom": Escape, Space or a left click skips the zoom flight; no pointer shows over it. While a battle's opening runs its
 // keys are the game's (Escape skips the opening).
 class GZoomScreen final : public GScreen {
 public:
     const char* Name() const override { return "Zoom"; }
+    void AfterShow() override { HidePointer(true); }
+    void AfterHide() override { HidePointer(false); }
     bool OnInput(uint32_t message, uint64_t wParam, int64_t) override
     {
         if (TheGameState && TheGameState->Battle)
@@ -41,10 +52,12 @@ public:
 };
 
 // "Brief": Escape ends the briefing, Space pauses and resumes it with the pause caption; the mouse is
-// the briefing's.
+// the briefing's, and no pointer shows over it.
 class GBriefScreen final : public GScreen {
 public:
     const char* Name() const override { return "Brief"; }
+    void AfterShow() override { HidePointer(true); }
+    void AfterHide() override { HidePointer(false); }
     bool OnInput(uint32_t message, uint64_t wParam, int64_t) override
     {
         const uint32_t key = uint32_t(wParam & 0xFFFF);

@@ -16,6 +16,7 @@
 #include "gui/components/gc_button.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_box.h"
+#include "gui/components/gc_text_box.h"
 #include "gui/core/gc_container.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"

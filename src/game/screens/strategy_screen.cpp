@@ -8,6 +8,7 @@
 #include "astron/bodies/body_node.h"
 #include "astron/views/system_scene.h"
 #include "basic/app/dapplication.h"
+#include "basic/core/log.h"
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "basic/mesh/mesh.h"
@@ -504,7 +505,12 @@ void GStrategyScreen::AfterShow()
 GScreen* MakeStrategyScreen()
 {
     auto* screen = new GStrategyScreen;
-    // The set-up's result is not asked: a page without its parts leaves the screen empty.
-    screen->Init();
+    // A screen whose set-up failed (a page or container without its parts, as a modification may ship
+    // them) would be shown with items missing: it is not kept, and the mode shows nothing for it.
+    if (!screen->Init()) {
+        LogPrint("The strategy map's page or containers lack a part: the screen \"system\" is not made");
+        delete screen;
+        return nullptr;
+    }
     return screen;
 }

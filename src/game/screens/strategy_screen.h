@@ -8,6 +8,7 @@
 // Its items copy predefined containers of the desktop or use components of the screen's page found
 // by name; an item whose component is missing fails its set-up, and with it the screen's.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,6 +70,10 @@ float GuiScale(bool horizontal);
 bool NodeShown(const AObjectNode* node);
 // Visible on the map: a location that is not hidden and is detected; any other object.
 bool IsVisibleObject(const UEntity* object);
+
+// How many components the items' buttons have actions kept for (every item forgets its buttons when
+// it goes).
+size_t BoundComponentCount();
 
 // The base of the screen's items: its screen, its index and whether it shows.
 class Item : public GScreenItem {
@@ -179,6 +184,7 @@ public:
 class NavigPanel : public Item {
 public:
     using Item::Item;
+    ~NavigPanel() override;
     bool Create() override;
     void Update(float dt) override;
     void ShowAt(UEntity* object);
@@ -275,6 +281,7 @@ public:
 class EnemyListOrder : public Item {
 public:
     using Item::Item;
+    ~EnemyListOrder() override;
     bool Create() override;
     void Update(float dt) override;
     GcButton* Button = nullptr;

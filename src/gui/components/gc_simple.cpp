@@ -1,6 +1,8 @@
 #include "gui/components/gc_simple.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -101,7 +103,10 @@ bool GcGrid::Update(float originX, float originY, float dt, const GcViewport* vi
     // The grid cuts its shifted lines at its box. The viewport's position is in device pixels: the
     // box's corner is scaled (GUI units taken as pixels would misplace the cut at any other scale).
     OwnViewPort = true;
-    ViewPort = GcViewport{int32_t(x0 * ScaleX()), int32_t(y0 * ScaleY()), Width + 1, Height + 1, 0.0f, 1.0f};
+    // Bounded: a hostile page's sizes must not overflow the viewport's ints.
+    auto pixel = [](float v) { return std::isnan(v) ? 0 : int32_t(std::clamp(v, -1.0e9f, 1.0e9f)); };
+    auto extent = [](int32_t size) { return int32_t(std::min<int64_t>(int64_t(size) + 1, INT32_MAX)); };
+    ViewPort = GcViewport{pixel(x0 * ScaleX()), pixel(y0 * ScaleY()), extent(Width), extent(Height), 0.0f, 1.0f};
     return true;
 }
 

@@ -114,13 +114,17 @@ bool GcComponent::NextWord(InFile* file, char* word, size_t capacity)
     const int32_t kind = file->ScanToken(word, capacity);
     if (kind == TokenEnd)
         return false;
-    return strcasecmp(word, "END") != 0;
+    // A character no token begins with is not consumed by the tokenizer: skipping it as a word would
+    // read it again for ever, so the block ends there with an input error.
+    if (kind == TokenOther)
+        file->InputError("Invalid keyword");
+    return kind != TokenIdent || strcasecmp(word, "END") != 0;
 }
 
 bool GcComponent::ReadBool(InFile* file, bool& value)
 {
     char word[TokenBufferSize];
-    file->ScanToken(word, sizeof word);
+    file->ReadIdent(word, sizeof word);
     if (strcasecmp(word, "true") == 0)
         value = true;
     else if (strcasecmp(word, "false") == 0)
@@ -133,14 +137,14 @@ bool GcComponent::ReadBool(InFile* file, bool& value)
 int32_t GcComponent::ReadOrientation(InFile* file)
 {
     char word[TokenBufferSize];
-    file->ScanToken(word, sizeof word);
+    file->ReadIdent(word, sizeof word);
     return strcasecmp(word, "vertical") == 0 ? 1 : 0;
 }
 
 int32_t GcComponent::ReadAlign(InFile* file)
 {
     char word[TokenBufferSize];
-    file->ScanToken(word, sizeof word);
+    file->ReadIdent(word, sizeof word);
     if (strcasecmp(word, "right") == 0)
         return 2;
     return strcasecmp(word, "center") == 0 ? 1 : 0;

@@ -192,11 +192,14 @@ public:
     void AddKeyFrame(const GcKeyFrame& key);
     // Copies the header, name, animation triples and key frames of another component (for Clone).
     void CopyBaseFrom(const GcComponent& other);
-    // Reads "true"/"false" into value (anything else leaves it and answers false).
+    // The value readers take an identifier (anything else, the end of the file too, is an input error).
+    // Reads "true"/"false" into value (another identifier leaves it and answers false).
     static bool ReadBool(InFile* file, bool& value);
     static int32_t ReadOrientation(InFile* file);  // "vertical" 1, else 0
     static int32_t ReadAlign(InFile* file);  // "right" 2, "center" 1, else 0
-    // The next word of a block: false at the end of the file or at "END" (both close the block).
+    // The next word of a block: false at the end of the file or at "END" (both close the block). A
+    // number or a string is a word too (the readers skip words they do not know); a character no token
+    // begins with is the input error "Invalid keyword".
     static bool NextWord(InFile* file, char* word, size_t capacity);
 
     // ---- behaviour shared by the kinds -------------------------------------------------------------

@@ -12,6 +12,10 @@
 
 namespace {
 
+// A size or position in device pixels, bounded to what a viewport can hold (a hostile page's sizes
+// must not overflow the conversion).
+uint32_t DevicePixels(float v) { return std::isnan(v) ? 0 : uint32_t(std::clamp(v, 0.0f, 1.0e9f)); }
+
 constexpr int32_t PointList = 1, LineList = 2, LineStrip = 3, TriangleList = 4, TriangleStrip = 5, TriangleFan = 6;
 
 void Put(ScreenVertex& v, float x, float y, uint32_t colour, float u = 0.0f, float vv = 0.0f)
@@ -56,13 +60,13 @@ void GcComponent::RenderBatches(const GcViewport* viewport)
         if (OwnViewPort) {
             vp.X = uint32_t(ViewPort.X);
             vp.Y = uint32_t(ViewPort.Y);
-            vp.Width = uint32_t(std::max(0.0f, std::ceil(float(ViewPort.Width) * ScaleX())));
-            vp.Height = uint32_t(std::max(0.0f, std::ceil(float(ViewPort.Height) * ScaleY())));
+            vp.Width = DevicePixels(std::ceil(float(ViewPort.Width) * ScaleX()));
+            vp.Height = DevicePixels(std::ceil(float(ViewPort.Height) * ScaleY()));
         } else {
-            vp.X = uint32_t(std::max(0.0f, float(viewport->X) * ScaleX()));
-            vp.Y = uint32_t(std::max(0.0f, float(viewport->Y) * ScaleY()));
-            vp.Width = uint32_t(std::max(0.0f, std::ceil(float(viewport->Width) * ScaleX())));
-            vp.Height = uint32_t(std::max(0.0f, std::ceil(float(viewport->Height) * ScaleY())));
+            vp.X = DevicePixels(float(viewport->X) * ScaleX());
+            vp.Y = DevicePixels(float(viewport->Y) * ScaleY());
+            vp.Width = DevicePixels(std::ceil(float(viewport->Width) * ScaleX()));
+            vp.Height = DevicePixels(std::ceil(float(viewport->Height) * ScaleY()));
         }
         vp.MinZ = 0.0f;
         vp.MaxZ = 1.0f;
@@ -70,6 +74,10 @@ void GcComponent::RenderBatches(const GcViewport* viewport)
         ds->SetViewport(&vp);
         viewportSet = true;
     }
+    // The filters another drawer left on stage 0: a textured batch sets its own and gives them back.
+    uint32_t magFilter = gfx::Filter::Linear, minFilter = gfx::Filter::Linear;
+    ds->Device->GetSamplerState(0, gfx::SamplerState::MagFilter, &magFilter);
+    ds->Device->GetSamplerState(0, gfx::SamplerState::MinFilter, &minFilter);
     for (int32_t i = 0; i < BatchCount; ++i) {
         const GcBatch& b = Batches[size_t(i)];
         uint32_t n = b.Count, primitives = 0;
@@ -97,8 +105,8 @@ void GcComponent::RenderBatches(const GcViewport* viewport)
             ds->SetAddressMode(0, gfx::Address::Clamp);
             ds->DisableStage(0);
             ds->SetTexture(0, nullptr);
-            ds->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::Filter::Linear);
-            ds->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::Filter::Linear);
+            ds->SetSamplerState(0, gfx::SamplerState::MagFilter, magFilter);
+            ds->SetSamplerState(0, gfx::SamplerState::MinFilter, minFilter);
         }
     }
     if (viewportSet)

@@ -10,6 +10,7 @@
 #include "gui/components/gc_mesh.h"
 #include "gui/components/gc_simple.h"
 #include "gui/components/gc_status.h"
+#include "gui/components/gc_text_box.h"
 #include "gui/components/gc_window.h"
 #include "gui/core/gc_component.h"
 #include "gui/core/gc_container.h"

@@ -239,7 +239,6 @@ void EnemyShipListBox::ForgetShip(const TShip* ship)
         if (r->mParent && r->mParent->mShip == ship)
             r->mParent = nullptr;
     }
-    mCollapsedShips.erase(ship);
 }
 
 void EnemyShipListBox::ForgetSquadron(const TWeapon* launcher)

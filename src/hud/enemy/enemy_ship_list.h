@@ -6,7 +6,6 @@
 // picks, grows with its rows up to a limit and scrolls beyond it, and carries the buttons that show
 // the enemy ship panel and its devices panel.
 #include <cstdint>
-#include <set>
 
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/controls/list/gui_list.h"
@@ -45,8 +44,6 @@ public:
     void ForgetGate(const TGate* gate);
 
     EnemyShipList* mPanel;
-    // The ships whose rows the player folded: a row made again for them starts folded.
-    std::set<const TShip*> mCollapsedShips;
 
 private:
     EnemyShipRow* Acquire(int kind, TShip* ship, TWeapon* launcher, TGate* gate);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "hud/enemy/enemy_ship_list.h"
+#include "hud/rows/tree_row.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/screen/hud_tags.h"
 #include "newgui/controls/gauge/gui_bar.h"
@@ -54,21 +55,9 @@ std::string Upper(std::string s)
     return s;
 }
 
-uint8_t ColourByte(float v) { return v >= 1.0f ? 255 : v <= 0.0f ? 0 : uint8_t(v * 255.0f + 0.5f); }
-
 GuiQuads* Text(int glyphs) { return new GuiQuads(false, glyphs * 4, glyphs * 6, GuiTriList); }
 
-// The ship class a launcher's craft are of (bounded to the class table), or none.
-UShipClass* CarriedClass(const TWeapon* launcher)
-{
-    const UDeviceType* type = launcher ? launcher->Type() : nullptr;
-    if (!type || !TheUniverse)
-        return nullptr;
-    const int32_t id = type->Weapon.Travel.C;
-    if (id <= 0 || id >= ShipClassCount || !TheUniverse->ShipClasses[id].Defined())
-        return nullptr;
-    return &TheUniverse->ShipClasses[id];
-}
+using tree_row::CarriedClass;
 
 // The theory of a gate's universe record is fully scanned (or it has none).
 bool GateKnown(const TGate* gate)
@@ -135,7 +124,8 @@ void EnemyShipRow::Init(TShip* ship, TWeapon* launcher, TGate* gate)
     mExpanderHovered = 0;
     mCollapseDir = 0;
     mCollapseFactor = 1.0f;
-    mCollapsed = mKind == KindShip && mListBox && mListBox->mCollapsedShips.count(ship) ? 1 : 0;
+    // The fold of a ship's row is kept with the ship (and saved with it).
+    mCollapsed = mKind == KindShip && ship && ship->GUIPanelMode == 1 ? 1 : 0;
     mSelected = 0;
     Update(0.0f);
     Invalidate(true);
@@ -157,8 +147,8 @@ void EnemyShipRow::SetParent(EnemyShipRow* parent)
 void EnemyShipRow::Collapse()
 {
     mCollapsed = 1;
-    if (mListBox && mShip)
-        mListBox->mCollapsedShips.insert(mShip);
+    if (mShip)
+        mShip->GUIPanelMode = 1;
     for (GuiListItem* i : mListBox ? mListBox->mItems : std::vector<GuiListItem*>{}) {
         auto* r = static_cast<EnemyShipRow*>(i);
         if (r->mParent == this)
@@ -170,8 +160,8 @@ void EnemyShipRow::Collapse()
 void EnemyShipRow::Expand()
 {
     mCollapsed = 0;
-    if (mListBox && mShip)
-        mListBox->mCollapsedShips.erase(mShip);
+    if (mShip)
+        mShip->GUIPanelMode = 0;
     for (GuiListItem* i : mListBox ? mListBox->mItems : std::vector<GuiListItem*>{}) {
         auto* r = static_cast<EnemyShipRow*>(i);
         if (r->mParent == this) {
@@ -226,10 +216,7 @@ float EnemyShipRow::BaseHeight() const
                 h += 4;
         }
     }
-    // Rows are laid on a grid of four pixels.
-    const float g = h + 4;
-    const float k = std::ceil((g - 1) / 4);
-    return 4 * k + 1 + 2;
+    return float(tree_row::GridHeight(int(h)));
 }
 
 float EnemyShipRow::Height()
@@ -239,7 +226,7 @@ float EnemyShipRow::Height()
         return h;
     if (mParent->mCollapsed && mCollapseDir == 0 && mCollapseFactor <= 0.0f)
         return 0.0f;
-    return std::floor(h * mCollapseFactor + 0.5f);
+    return tree_row::FoldedHeight(h, mCollapseFactor);
 }
 
 // ---- update ---------------------------------------------------------------------------------------
@@ -293,9 +280,7 @@ void EnemyShipRow::UpdateShip()
     if (known) {
         mNameColour = Screen() ? Screen()->ShipRelationColor(ship) : GreyName;
         if (ship->UShipPtr && ship->UShipPtr->HasColor) {
-            const float* c = ship->UShipPtr->Color;
-            mNameColour = uint32_t(ColourByte(c[3])) << 24 | uint32_t(ColourByte(c[0])) << 16 |
-                          uint32_t(ColourByte(c[1])) << 8 | uint32_t(ColourByte(c[2]));
+            mNameColour = tree_row::PackColour(ship->UShipPtr->Color);
         }
     } else {
         mNameColour = GreyName;
@@ -327,19 +312,9 @@ void EnemyShipRow::UpdateSquadron()
     TWeapon* launcher = mLauncher;
     UShipClass* carried = CarriedClass(launcher);
     DTexture* icon = carried ? carried->GUIIcon : nullptr;
-    const UDeviceType* type = launcher->Type();
-    int count = launcher->GetAmmoCount();
-    const int perGroup = type ? type->Weapon.GroupFire : 1;
-    if (perGroup > 1)
-        count = (count + perGroup - 1) / perGroup;
-    count = std::clamp(count, 0, int(MaxCraftIcons));
+    const int count = tree_row::CraftGroups(launcher, MaxCraftIcons);
     mBomberKind = launcher->WeaponKind() == 4 ? 1 : 0;
-    int i = 0;
-    for (const TShot* s = launcher->Shots.First; s && i < count; s = s->Next)
-        if (s->Body)
-            mHealth[i++] = std::clamp(1.0f - s->Body->State.Damage, 0.0f, 1.0f);
-    for (; i < MaxCraftIcons; ++i)
-        mHealth[i] = 1.0f;
+    tree_row::CraftHealth(launcher, mHealth, MaxCraftIcons);
     const bool whole = icon != mIcon || count != mCraftGroups;
     mIcon = icon;
     mCraftGroups = count;
@@ -374,15 +349,7 @@ void EnemyShipRow::UpdateGate()
 void EnemyShipRow::Update(float dt)
 {
     if (mCollapseDir != 0) {
-        mCollapseFactor += float(mCollapseDir) * dt * 4.0f;
-        if (mCollapseFactor >= 1.0f) {
-            mCollapseFactor = 1.0f;
-            mCollapseDir = 0;
-        } else if (mCollapseFactor <= 0.0f) {
-            mCollapseFactor = 0.0f;
-            mCollapseDir = 0;
-            mCollapsed = 1;
-        }
+        tree_row::StepFold(mCollapsed, mCollapseDir, mCollapseFactor, dt);
         Invalidate(true);
     }
     if (mKind == KindShip && mShip)
@@ -407,18 +374,7 @@ void EnemyShipRow::BuildTreeLines(float iconMiddle)
         points.push_back({x, iconMiddle});
         points.push_back({x, iconMiddle});
         points.push_back({mIconRect.Right, iconMiddle});
-        bool more = false;
-        if (mList) {
-            const int index = Index();
-            for (int k = index + 1; k < mList->Count(); ++k) {
-                auto* next = static_cast<EnemyShipRow*>(mList->Item(k));
-                if (!next->mShown)
-                    continue;
-                more = next->mParent == mParent;
-                break;
-            }
-        }
-        if (more) {
+        if (tree_row::NextShownIsSibling<EnemyShipRow>(mList, Index(), mParent)) {
             points.push_back({x, iconMiddle});
             points.push_back({x, mRect.Bottom});
         }

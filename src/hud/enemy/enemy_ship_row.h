@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hud/rows/tree_row.h"
 #include "newgui/controls/list/gui_list.h"
 
 class DTexture;
@@ -29,7 +30,7 @@ public:
     bool IsA(GuiTypeId id) const override { return id == TypeId() || GuiListItem::IsA(id); }
 
     static constexpr int KindShip = 0, KindSquadron = 1, KindGate = 2;
-    static constexpr int MaxCraftIcons = 5;
+    static constexpr int MaxCraftIcons = tree_row::MaxCraftIcons;
     static constexpr int MaxWarnings = 4;
 
     EnemyShipRow(EnemyShipListBox* box, int kind);
@@ -74,7 +75,7 @@ public:
     int mChildCount = 0;
     uint8_t mKnown = 0;
     GuiRect mIconRect, mExpanderRect;
-    int mCollapsed = 0;
+    uint8_t mCollapsed = 0;
     int mCollapseDir = 0;
     float mCollapseFactor = 1.0f;
     uint8_t mExpanderHovered = 0;

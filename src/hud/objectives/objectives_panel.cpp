@@ -396,6 +396,7 @@ void ObjectivesPanel::Open()
         return;
     TScene* scene = mScreen ? mScreen->Scene() : nullptr;
     mSavedPause = scene ? scene->Pause : 0;
+    mPausedScene = scene;
     if (scene)
         scene->Pause = 1;
     mTutorialWasOpen = mDialogWasOpen = 0;
@@ -426,13 +427,23 @@ void ObjectivesPanel::Close()
     if (!IsOpen())
         return;
     GuiWidget::Close(false);
-    if (TScene* scene = mScreen ? mScreen->Scene() : nullptr)
+    if (TScene* scene = mScreen ? mScreen->Scene() : nullptr; scene && scene == mPausedScene)
         scene->Pause = mSavedPause;
+    mPausedScene = nullptr;
     if (mTutorialWasOpen && mScreen && mScreen->mTutorialWnd)
         mScreen->mTutorialWnd->Open(false);
     if (mDialogWasOpen && mScreen && mScreen->mDialogWnd)
         mScreen->mDialogWnd->Open(false);
     mTutorialWasOpen = mDialogWasOpen = 0;
+}
+
+void ObjectivesPanel::SceneClosing(const TScene* scene)
+{
+    if (!scene || scene != mPausedScene)
+        return;
+    mPausedScene = nullptr;
+    Close();
+    ClearLists();
 }
 
 void ObjectivesPanel::FillPage(int page)

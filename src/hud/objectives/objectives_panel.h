@@ -18,6 +18,7 @@ class GuiQuadList;
 class GuiQuads;
 class GuiScrollBar;
 class ObjectivesPanel;
+class TScene;
 class UMission;
 struct DialogInstance;
 
@@ -146,9 +147,12 @@ public:
     // The battle stands still, an open tutorial page and mission dialog are put away, the lists are
     // filled (emptied first when the mission changed) and the panel opens.
     void Open();
-    // Only when open: the panel closes, the battle's pause is as before, and the tutorial page and
-    // mission dialog come back.
+    // Only when open: the panel closes, the battle's pause is as before (in the battle it paused), and
+    // the tutorial page and mission dialog come back.
     void Close();
+    // The battle's scene goes: a panel open over it closes and empties, and the pause it kept is
+    // forgotten (the next battle starts with its own).
+    void SceneClosing(const TScene* scene);
     bool IsOpen() const { return mOpenState != GuiClosed; }
     void ClearLists();
     void SetPage(int page);
@@ -171,6 +175,7 @@ public:
     float mRevealTimer = 0;
     std::string mShownCaption;
     uint8_t mSavedPause = 0, mTutorialWasOpen = 0, mDialogWasOpen = 0;
+    const TScene* mPausedScene = nullptr;  // the scene whose pause mSavedPause holds
     // What the log and the tutorial page have listed: the log's and the store's first entries and
     // their counts (a new game's log starts over).
     const void* mLogFirst = nullptr;

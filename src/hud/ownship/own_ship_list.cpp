@@ -117,6 +117,25 @@ int OwnShipCompareShips(TShip* a, TShip* b)
     return (c > 0) - (c < 0);
 }
 
+namespace {
+
+// A row tree is at most three deep: a station, a ship of it, that ship's squadron.
+constexpr int MaxRowDepth = 4;
+
+// The rows from the row's top-level ancestor down to the row; their number.
+int RowPath(OwnShipRow* row, OwnShipRow* path[MaxRowDepth])
+{
+    OwnShipRow* up[MaxRowDepth];
+    int n = 0;
+    for (OwnShipRow* r = row; r && n < MaxRowDepth; r = r->mParent)
+        up[n++] = r;
+    for (int i = 0; i < n; ++i)
+        path[i] = up[n - 1 - i];
+    return n;
+}
+
+}  // namespace
+
 int OwnShipRowCompare(GuiListItem* ia, GuiListItem* ib)
 {
     auto* a = static_cast<OwnShipRow*>(ia);
@@ -132,33 +151,24 @@ int OwnShipRowCompare(GuiListItem* ia, GuiListItem* ib)
             return a->mShip ? -1 : 1;
         return byAddress(a, b);
     }
-    if (a->mShip == b->mShip)
-        return a->mSquadronIndex - b->mSquadronIndex;
-    TShip* sa = a->mShip;
-    TShip* sb = b->mShip;
-    if (a->mParent && a->mParent == b->mParent) {
-        if (a->mIsShip != b->mIsShip)
-            return a->mIsShip ? -1 : 1;
-    } else {
-        if (a->mParent == b)
-            return 1;
-        if (b->mParent == a)
-            return -1;
-        if (a->mParent)
-            sa = a->mParent->mShip ? a->mParent->mShip : sa;
-        if (b->mParent)
-            sb = b->mParent->mShip ? b->mParent->mShip : sb;
-        if (sa == sb) {
-            // One row hangs under the other's ship row (a squadron of a station's ship): the parent's
-            // ship row goes first.
-            if (a->mShip == sa)
-                return -1;
-            if (b->mShip == sb)
-                return 1;
-            return byAddress(a, b);
-        }
-    }
-    const int c = OwnShipCompareShips(sa, sb);
+    // Rows are compared as a walk of the tree: through their top-level rows first, so that every row
+    // lies below its ancestors and a tree keeps its place among the others (the order stays one order
+    // whatever rows are compared).
+    OwnShipRow *pa[MaxRowDepth], *pb[MaxRowDepth];
+    const int na = RowPath(a, pa), nb = RowPath(b, pb);
+    int i = 0;
+    while (i < na && i < nb && pa[i] == pb[i])
+        ++i;
+    if (i == na || i == nb)
+        return i == na ? (na == nb ? 0 : -1) : 1;
+    OwnShipRow* x = pa[i];
+    OwnShipRow* y = pb[i];
+    // Below one parent: its ships (a station's) before its squadrons, squadrons by their number.
+    if (x->mIsShip != y->mIsShip)
+        return x->mIsShip ? -1 : 1;
+    if (!x->mIsShip || !x->mShip || !y->mShip || x->mShip == y->mShip)
+        return x->mSquadronIndex != y->mSquadronIndex ? x->mSquadronIndex - y->mSquadronIndex : byAddress(x, y);
+    const int c = OwnShipCompareShips(x->mShip, y->mShip);
     return HudState.OSLSortAsc ? c : -c;
 }
 

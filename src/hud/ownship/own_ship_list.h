@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hud/rows/tree_row.h"
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/controls/list/gui_list.h"
 #include "newgui/render/gui_quad_list.h"
@@ -22,7 +23,7 @@ class TShip;
 class TWeapon;
 struct WarningEntry;
 
-inline constexpr int RowIcons = 5;
+inline constexpr int RowIcons = tree_row::MaxCraftIcons;
 inline constexpr int RowWarnings = 4;
 
 class OwnShipRow : public GuiListItem {

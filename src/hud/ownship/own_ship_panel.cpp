@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "hud/devices/device_button.h"
+#include "hud/ownship/own_ship_panel_parts.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/controls/gauge/gui_bar.h"
 #include "newgui/controls/gui_controls_common.h"
@@ -24,7 +25,9 @@
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
-namespace {
+using namespace own_ship_parts;
+
+namespace own_ship_parts {
 
 DTexture* Tex(const char* name) { return GuiTexture((std::string("Gui\\Tactics\\OwnShipPanel\\") + name).c_str()); }
 GuiPoint Size(const char* name) { return GuiImageSize(Tex(name)); }
@@ -35,6 +38,29 @@ std::string Upper(std::string s)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
+
+DTexture* RankIcon(int rank)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Icons\\rank_%02i", std::clamp(rank, 0, MaxRank));
+    return GuiTexture(name);
+}
+
+UNpc* Captain(const TShip* ship)
+{
+    UEntity* c = ship && ship->UShipPtr ? ship->UShipPtr->Captain : nullptr;
+    return c && c->IsKind(KindNpc) ? static_cast<UNpc*>(c) : nullptr;
+}
+
+void Button(GuiButton* b, const char* tooltip)
+{
+    b->mCaption.AssignCStr(TextTable.Find(tooltip));
+    b->mTooltip = LookupText((std::string("-") + tooltip).c_str());
+}
+
+}  // namespace own_ship_parts
+
+namespace {
 
 // A text of the table used as a format with one number: only its first "%i" or "%d" takes the
 // number ("%%" is a percent sign); any other conversion is shown as it stands, so that a translation
@@ -58,32 +84,6 @@ std::string FormatNumber(const char* format, int number)
     return out;
 }
 
-// The face picture of a face number: its still picture, else its first frame; none without either.
-DTexture* FaceTexture(int face)
-{
-    if (face < 0)
-        return nullptr;
-    char name[32];
-    std::snprintf(name, sizeof name, "..\\NPC\\%03i\\still", std::min(face, 999));
-    if (DTexture* t = GuiTexture(name))
-        return t;
-    std::snprintf(name, sizeof name, "..\\NPC\\%03i\\000", std::min(face, 999));
-    return GuiTexture(name);
-}
-
-DTexture* RankIcon(int rank)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "Icons\\rank_%02i", std::clamp(rank, 0, MaxRank));
-    return GuiTexture(name);
-}
-
-UNpc* Captain(const TShip* ship)
-{
-    UEntity* c = ship && ship->UShipPtr ? ship->UShipPtr->Captain : nullptr;
-    return c && c->IsKind(KindNpc) ? static_cast<UNpc*>(c) : nullptr;
-}
-
 float ShieldShare(const TShip* ship)
 {
     if (!ship || !ship->ShieldDevice || !ship->ShieldRaised())
@@ -93,22 +93,7 @@ float ShieldShare(const TShip* ship)
     return max > 0.0f ? std::clamp(ship->ShieldDevice->Integrity / max, 0.0f, 1.0f) : 1.0f;
 }
 
-void Button(GuiButton* b, const char* tooltip)
-{
-    b->mCaption.AssignCStr(TextTable.Find(tooltip));
-    b->mTooltip = LookupText((std::string("-") + tooltip).c_str());
-}
-
 }  // namespace
-
-float EnergyLevelFactor(int mode)
-{
-    switch (mode) {
-    case 1: return 1.5f;
-    case 2: return 2.0f;
-    default: return 1.0f;
-    }
-}
 
 // ---- switch button -------------------------------------------------------------------------------------
 
@@ -134,177 +119,6 @@ void SwitchButton::OnClick()
 {
     mPanel->mCompact = mPanel->mCompact ? 0 : 1;
     mPanel->LayoutPanel();
-}
-
-// ---- crew panels ---------------------------------------------------------------------------------------------
-
-NpcPanel::NpcPanel(OwnShipPanel* panel, GSTactical* screen, int index)
-    : GuiWidget(("NPCPanel" + std::to_string(index)).c_str(), nullptr, GuiRect{0, 0, 10, 10}, nullptr), mIndex(index),
-      mPanel(panel), mScreen(screen)
-{
-    static const char* const Ids[3] = {"taccap_NPC_Military", "taccap_NPC_Science", "taccap_NPC_Engineering"};
-    for (int i = 0; i < 3; ++i) {
-        mCaptions[i] = TextTable.Find(Ids[i]);
-        mCaptionQuads[i] = new GuiQuads(true, 64, 96, GuiTriList);
-        mValueQuads[i] = new GuiQuads(true, 16, 24, GuiTriList);
-    }
-    mBackground = Tex("NPCPanelBkg");
-    for (int i = 0; i < 3; ++i)
-        mQuads.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan);
-    mName = new GuiQuads(true, 256, 384, GuiTriList);
-    if (screen)
-        screen->mChildren->Attach(this);
-    Close(false);
-}
-
-NpcPanel::~NpcPanel()
-{
-    for (int i = 0; i < 3; ++i) {
-        delete mCaptionQuads[i];
-        delete mValueQuads[i];
-    }
-    delete mName;
-}
-
-void NpcPanel::SetNpc(UNpc* npc)
-{
-    mNpc = npc;
-    mFace = npc ? FaceTexture(npc->Face) : nullptr;
-    mRankIcon = npc ? RankIcon(npc->Rank) : nullptr;
-    const GuiPoint size = GuiImageSize(mBackground);
-    const float H = float(mScreen ? mScreen->mHeight : 600);
-    const float top = H - 220.0f - (size.Y + 8.0f) * float(mIndex);
-    SetRect({186.0f, top, 186.0f + size.X, top + size.Y});
-    MarkDirty();
-}
-
-void NpcPanel::UpdatePosition()
-{
-    const GuiPoint size = GuiImageSize(mBackground);
-    const float H = float(mScreen ? mScreen->mHeight : 600);
-    const bool high = (mPanel && !mPanel->mCompact) || (mPanel && mPanel->DevicePanelOpen());
-    const float top = (high ? H - 220.0f : H - 130.0f) - (size.Y + 8.0f) * float(mIndex);
-    if (top != mRect.Top) {
-        SetPosition({mRect.Left, top});
-        MarkDirty();
-    }
-}
-
-void NpcPanel::Refresh()
-{
-    mDirty = 0;
-    if (!mNpc)
-        return;
-    const float L = mAbsRect.Left, T = mAbsRect.Top;
-    const float W = GuiImageSize(mBackground).X;
-    DrawImage(mQuads.At(0), {L, T}, mBackground, 0xFFFFFFFF, 65);
-    if (mRankIcon)
-        DrawImage(mQuads.At(1), {L + W - 6.0f - GuiImageSize(mRankIcon).X, T + 1.0f}, mRankIcon, 0xFFFFFFFF, 65);
-    else
-        mQuads.At(1)->SetVisible(false);
-    if (mFace)
-        DrawImageStretched(mQuads.At(2), {L + 7.0f, T + 20.0f, L + 39.0f, T + 52.0f}, mFace, 0xFFFFFFFF, 65);
-    else
-        mQuads.At(2)->SetVisible(false);
-    const GuiFont* font = GuiDefaultFont();
-    if (!font)
-        return;
-    mName->SetFormattedText({L + 19.0f, T + 3.0f}, Upper(mNpc->Name()).c_str(), 0xCCFFFFFF, font, W - 23.0f, '\n');
-    const int skills[3] = {mNpc->Skill[1], mNpc->Skill[3], mNpc->Skill[2]};
-    for (int i = 0; i < 3; ++i) {
-        const float y = T + 30.0f + 12.0f * float(i);
-        mCaptionQuads[i]->SetTextRight({L + 125.0f, y}, mCaptions[i].c_str(), 0xCCFFFFFF, font, 16);
-        const std::string value = std::to_string(skills[i]);
-        const float x = L + std::floor(141.0f - float(font->TextWidth(value.c_str())) / 2.0f + 0.5f);
-        mValueQuads[i]->SetText({x, y}, value.c_str(), 0xCCBAE0F9, font, 4);
-    }
-}
-
-void NpcPanel::DrawSelf(int layer)
-{
-    if (layer != 0 || !mNpc)
-        return;
-    mQuads.Draw();
-    mName->Draw();
-    for (int i = 0; i < 3; ++i) {
-        mCaptionQuads[i]->Draw();
-        mValueQuads[i]->Draw();
-    }
-}
-
-CrewFaceButton::CrewFaceButton(OwnShipPanelHeader* header, OwnShipPanel* panel)
-    : GuiButton("NPCBtn", header, GuiRect{0, 0, 10, 10}, header), mPanel(panel), mHeader(header)
-{
-    mFaceQuads = new GuiQuads(true, 8, 21, GuiTriList);
-    BuildQuads();
-    const GuiPoint size = Size("npcbtn");
-    SetRect({128.0f, 22.0f, 128.0f + size.X, 22.0f + size.Y});
-}
-
-CrewFaceButton::~CrewFaceButton() { delete mFaceQuads; }
-
-void CrewFaceButton::InitStates()
-{
-    ResetStates();
-    mStates[0].mFrame = mStates[1].mFrame = mStates[2].mFrame = Tex("npcbtn");
-    mStates[3].mFrame = mStates[4].mFrame = Tex("npcbtnsel");
-    mStates[0].mFrameColour = 0xC0FFFFFF;
-}
-
-bool CrewFaceButton::OnMouseEnter()
-{
-    GuiButton::OnMouseEnter();
-    mHeader->ShowCrewPanels();
-    return true;
-}
-
-bool CrewFaceButton::OnMouseLeave()
-{
-    GuiButton::OnMouseLeave();
-    mHeader->CloseCrewPanels();
-    return true;
-}
-
-void CrewFaceButton::UpdateFace()
-{
-    mFace = nullptr;
-    if (TShip* ship = mPanel->SingleShip()) {
-        if (mPanel->mScreen && mPanel->mScreen->NetworkGame()) {
-            // The local player's own face; the network player records are the game's.
-            mFace = nullptr;
-        } else if (UNpc* captain = Captain(ship)) {
-            mFace = FaceTexture(captain->Face);
-        }
-    }
-    MarkDirty();
-}
-
-void CrewFaceButton::Refresh()
-{
-    GuiButton::Refresh();
-    const float L = mAbsRect.Left, T = mAbsRect.Top, R = mAbsRect.Right, B = mAbsRect.Bottom;
-    const GuiVertex v[8] = {{L + 1, T + 1, 0, 0, 0},         {R - 4, T + 1, 0, 0.88f, 0}, {L + 1, T + 4, 0, 0, 0.12f},
-                            {R - 4, T + 4, 0, 0.88f, 0.12f}, {R - 1, T + 4, 0, 1, 0.12f}, {L + 1, B - 1, 0, 0, 1},
-                            {R - 4, B - 1, 0, 0.88f, 1},     {R - 1, B - 1, 0, 1, 1}};
-    static const uint16_t Indices[21] = {0, 1, 2, 1, 2, 3, 1, 3, 4, 2, 3, 5, 3, 5, 6, 3, 4, 6, 4, 6, 7};
-    for (int i = 0; i < 8; ++i) {
-        mFaceQuads->mVertices[i] = v[i];
-        mFaceQuads->mVertices[i].Colour = 0;
-    }
-    for (int i = 0; i < 21; ++i)
-        mFaceQuads->mIndices[i] = Indices[i];
-    mFaceQuads->mTexture = mFace;
-    mFaceQuads->mMode = mFace ? 0x41 : 0x42;
-    mFaceQuads->SetCounts(8, 21, 7);
-    mFaceQuads->mBounds = mAbsRect;
-    mFaceQuads->Touch();
-}
-
-void CrewFaceButton::DrawSelf(int layer)
-{
-    GuiButton::DrawSelf(layer);
-    if (layer == 1)
-        mFaceQuads->Draw();
 }
 
 // ---- header ------------------------------------------------------------------------------------------------
@@ -499,221 +313,6 @@ void OwnShipPanelHeader::DrawSelf(int layer)
         mShieldBar->Draw();
 }
 
-// ---- energy -------------------------------------------------------------------------------------------------
-
-namespace {
-struct EnergyRowSpec {
-    const char* Name;
-    const char* Caption;
-    int Slot;
-};
-const EnergyRowSpec EnergyRows[4] = {{"Support", "taccap_OSP_Support", 4},
-                                     {"Shield", "taccap_OSP_Shield", 2},
-                                     {"Weapon", "taccap_OSP_Weapon", 1},
-                                     {"Engine", "taccap_OSP_Engine", 3}};
-struct EnergyButtonSpec {
-    float Level, Lower;
-    GuiPoint Pos;
-    const char* Tooltip;
-};
-const EnergyButtonSpec EnergyButtons[3] = {{1.0f, 0.0f, {64, 0}, "tactt_osp_energy_100"},
-                                           {1.5f, 1.0f, {109, 0}, "tactt_osp_energy_150"},
-                                           {2.0f, 1.5f, {132, 0}, "tactt_osp_energy_200"}};
-}  // namespace
-
-EnergyButton::EnergyButton(EnergyRow* row, int index)
-    : GuiButton(("Btn" + std::to_string(index)).c_str(), row, GuiRect{100, 0, 120, 10}, row), mRow(row), mIndex(index),
-      mLevel(EnergyButtons[index].Level), mLower(EnergyButtons[index].Lower)
-{
-    mLed = new GuiQuads(true, 4, GuiTriFan);
-    mBand = new GuiHPBar(GuiRect{0, 0, 10, 10}, 3);
-    mBand->SetMax(mLevel - mLower);
-    mBand->SetValue(0.0f, 0);
-    BuildQuads();
-    const GuiPoint size = GuiImageSize(mStates[1].mFrame);
-    const GuiPoint p = EnergyButtons[index].Pos;
-    SetRect({p.X, p.Y, p.X + size.X, p.Y + size.Y});
-    Button(this, EnergyButtons[index].Tooltip);
-}
-
-EnergyButton::~EnergyButton()
-{
-    delete mLed;
-    delete mBand;
-}
-
-void EnergyButton::InitStates()
-{
-    ResetStates();
-    DTexture* plain = Tex(mIndex == 0 ? "EnergyBtnBig" : "EnergyBtnSmall");
-    DTexture* hover = Tex(mIndex == 0 ? "EnergyBtnBigSel" : "EnergyBtnSmallSel");
-    mStates[0].mFrame = mStates[1].mFrame = mStates[2].mFrame = plain;
-    mStates[3].mFrame = mStates[4].mFrame = hover;
-}
-
-void EnergyButton::OnUpdate(float dt, bool before)
-{
-    GuiButton::OnUpdate(dt, before);
-    if (!before)
-        return;
-    const float band = mRow->mActual - mLower;
-    mBand->SetValue(band > 0.0f ? band : 0.0f, 0);
-    MarkDirty();
-}
-
-void EnergyButton::Refresh()
-{
-    const float L = mAbsRect.Left, T = mAbsRect.Top, R = mAbsRect.Right;
-    DrawImage(mLed, {L, T + 6.0f}, Tex("EnergyLed"), 0xFFFFFFFF, 0x41);
-    mBand->SetRect({L + 1.0f, T + 1.0f, R - 1.0f, T + 1.0f + mBand->mRect.Height()});
-    mBand->Refresh();
-    GuiButton::Refresh();
-}
-
-void EnergyButton::DrawSelf(int layer)
-{
-    GuiButton::DrawSelf(layer);
-    if (layer != 0)
-        return;
-    if (mRow->mLevel == mLevel)
-        mLed->Draw();
-    mBand->Draw();
-}
-
-void EnergyButton::OnClick() { mRow->SetLevel(mIndex); }
-
-EnergyRow::EnergyRow(EnergySection* section, int category)
-    : GuiWidget(EnergyRows[category].Name, section, GuiRect{0, 0, 10, 10}, section), mSection(section),
-      mCategory(category)
-{
-    mCaption = TextTable.Find(EnergyRows[category].Caption);
-    const GuiPoint size = Size("EnergyBarBkg");
-    SetSize(size.X, size.Y);
-    mBackground = new GuiQuads(true, 4, GuiTriFan);
-    mCaptionQuads = new GuiQuads(true, 32, 48, GuiTriList);
-    for (int i = 0; i < 3; ++i)
-        mButtons[i] = new EnergyButton(this, i);
-}
-
-EnergyRow::~EnergyRow()
-{
-    delete mBackground;
-    delete mCaptionQuads;
-}
-
-int EnergyRow::Slot() const { return EnergyRows[mCategory].Slot; }
-
-void EnergyRow::SetLevel(int index)
-{
-    if (index < 0 || index > 2)
-        return;
-    const int slot = Slot();
-    for (TShip* ship : mSection->mPanel->mShips) {
-        if (!ship)
-            continue;
-        ship->SetAutoConsType(slot, false, true);
-        ship->SetConsumptionType(slot, index, true);
-    }
-    if (!mSection->mPanel->mShips.empty())
-        mLevel = EnergyLevelFactor(index);
-}
-
-void EnergyRow::OnUpdate(float, bool before)
-{
-    if (!before)
-        return;
-    TShip* ship = mSection->mPanel->SingleShip();
-    if (!ship) {
-        mActual = 0.0f;
-        return;
-    }
-    const int slot = Slot();
-    mLevel = EnergyLevelFactor(ship->Energy.ConsumptionType[slot]);
-    const float need = ship->Energy.GroupOutput[slot];
-    const float supply = ship->Energy.GroupConsumption[slot];
-    mActual = need > 0.0f && std::isfinite(supply / need) ? supply / need : 0.0f;
-}
-
-void EnergyRow::Refresh()
-{
-    const float L = mAbsRect.Left, T = mAbsRect.Top;
-    DrawImage(mBackground, {L, T}, Tex("EnergyBarBkg"), 0xFFFFFFFF, 65);
-    if (const GuiFont* font = GuiDefaultFont())
-        mCaptionQuads->SetText({L + 4.0f, T}, mCaption.c_str(), 0xCCFFFFFF, font, 8);
-    mDirty = 0;
-}
-
-void EnergyRow::DrawSelf(int layer)
-{
-    if (layer != 0)
-        return;
-    mBackground->Draw();
-    mCaptionQuads->Draw();
-}
-
-EnergySection::EnergySection(OwnShipPanel* panel)
-    : GuiWidget("Energy", panel, GuiRect{0, 0, 162, 80}, panel), mPanel(panel)
-{
-    mBackground = new GuiQuads(true, 4, GuiTriFan);
-    mBar = new GuiHPBar(GuiRect{0, 0, 10, 10}, 3);
-    mBar->SetMax(1.0f);
-    for (int i = 0; i < 4; ++i)
-        mRows[i] = new EnergyRow(this, i);
-}
-
-EnergySection::~EnergySection()
-{
-    delete mBackground;
-    delete mBar;
-}
-
-float EnergySection::LayoutHeight()
-{
-    float y = Size("SupportBkg").Y;
-    bool shielded = false;
-    for (TShip* ship : mPanel->mShips)
-        shielded = shielded || (ship && ship->ShieldDevice);
-    for (int i = 0; i < 4; ++i) {
-        if (i == 1 && !shielded) {
-            mRows[i]->Close(false);
-            continue;
-        }
-        mRows[i]->Open(false);
-        mRows[i]->SetPosition({0.0f, y});
-        y += mRows[i]->mRect.Height();
-    }
-    SetSize(162.0f, y);
-    MarkDirty();
-    return y;
-}
-
-void EnergySection::OnUpdate(float, bool before)
-{
-    if (!before)
-        return;
-    TShip* ship = mPanel->SingleShip();
-    const float max = ship ? ship->Energy.ReserveCapacity : 0.0f;
-    mBar->SetValue(max > 0.0f ? std::clamp(ship->Energy.ReserveTotal / max, 0.0f, 1.0f) : 0.0f, 0);
-    MarkDirty();
-}
-
-void EnergySection::Refresh()
-{
-    const float L = mAbsRect.Left, T = mAbsRect.Top;
-    DrawImage(mBackground, {L, T}, Tex("SupportBkg"), 0xFFFFFFFF, 65);
-    mBar->SetRect({L + 4.0f, T + 5.0f, L + 104.0f, T + 5.0f + mBar->mRect.Height()});
-    mBar->Refresh();
-    mDirty = 0;
-}
-
-void EnergySection::DrawSelf(int layer)
-{
-    if (layer != 0)
-        return;
-    mBackground->Draw();
-    mBar->Draw();
-}
-
 // ---- fire section ---------------------------------------------------------------------------------------------
 
 namespace {
@@ -895,9 +494,11 @@ bool BehaviourButton::IsActive()
 
 void BehaviourButton::OnClick()
 {
+    // Only ships whose behaviour differs are set: a client sends each of them a request.
+    const int32_t value = Behaviours[mIndex].Value;
     for (TShip* ship : mSection->mPanel->mShips)
-        if (ship)
-            ship->SetCommandBehaviour(Behaviours[mIndex].Value, true);
+        if (ship && ship->PlayerCommandBehaviour != value)
+            ship->SetCommandBehaviour(value, true);
 }
 
 BehaviourSection::BehaviourSection(OwnShipPanel* panel)

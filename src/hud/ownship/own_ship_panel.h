@@ -5,11 +5,14 @@
 // the energy section, where the player sets the energy levels of supports, shields, weapons and
 // engines; the fire section, allowing or forbidding torpedoes and missiles; and the behaviour
 // section. A switch button toggles a compact mode without the energy and fire sections. Every
-// setting is applied to all ships shown, through the ships' replicated setters.
+// setting is applied to all ships shown, through the ships' replicated setters. The energy section
+// and the crew panels have files of their own (own_ship_energy.h, own_ship_crew.h).
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hud/ownship/own_ship_crew.h"
+#include "hud/ownship/own_ship_energy.h"
 #include "newgui/controls/button/gui_button.h"
 #include "newgui/render/gui_quad_list.h"
 
@@ -26,9 +29,6 @@ class BehaviourSection;
 class TShip;
 class UNpc;
 
-// The level of an energy mode: 0 -> 1.0, 1 -> 1.5, 2 -> 2.0, any other -> 1.0.
-float EnergyLevelFactor(int mode);
-
 class SwitchButton : public GuiButton {
 public:
     GUI_DECLARE_TYPE(SwitchButton, GuiButton)
@@ -37,48 +37,6 @@ public:
     bool IsActive() override;
     void OnClick() override;
     OwnShipPanel* mPanel = nullptr;
-};
-
-class NpcPanel : public GuiWidget {
-public:
-    GUI_DECLARE_TYPE(NpcPanel, GuiWidget)
-    NpcPanel(OwnShipPanel* panel, GSTactical* screen, int index);
-    ~NpcPanel() override;
-    void SetNpc(UNpc* npc);
-    void UpdatePosition();
-    void Refresh() override;
-    void DrawSelf(int layer) override;
-
-    int mIndex = 0;
-    OwnShipPanel* mPanel = nullptr;
-    GSTactical* mScreen = nullptr;
-    UNpc* mNpc = nullptr;
-    std::string mCaptions[3];
-    DTexture* mBackground = nullptr;
-    DTexture* mRankIcon = nullptr;
-    DTexture* mFace = nullptr;
-    GuiQuadList mQuads;  // background, rank, face
-    GuiQuads* mName = nullptr;
-    GuiQuads* mCaptionQuads[3] = {};
-    GuiQuads* mValueQuads[3] = {};
-};
-
-class CrewFaceButton : public GuiButton {
-public:
-    GUI_DECLARE_TYPE(CrewFaceButton, GuiButton)
-    CrewFaceButton(OwnShipPanelHeader* header, OwnShipPanel* panel);
-    ~CrewFaceButton() override;
-    void InitStates() override;
-    bool OnMouseEnter() override;
-    bool OnMouseLeave() override;
-    void UpdateFace();
-    void Refresh() override;
-    void DrawSelf(int layer) override;
-
-    OwnShipPanel* mPanel = nullptr;
-    OwnShipPanelHeader* mHeader = nullptr;
-    DTexture* mFace = nullptr;
-    GuiQuads* mFaceQuads = nullptr;
 };
 
 class OwnShipPanelHeader : public GuiWidget {
@@ -114,63 +72,6 @@ public:
     DTexture* mRankIcon = nullptr;
     float mHull = -1.0f;
     float mShield = -1.0f;
-};
-
-class EnergyButton : public GuiButton {
-public:
-    GUI_DECLARE_TYPE(EnergyButton, GuiButton)
-    EnergyButton(EnergyRow* row, int index);
-    ~EnergyButton() override;
-    void InitStates() override;
-    void OnUpdate(float dt, bool before) override;
-    void Refresh() override;
-    void DrawSelf(int layer) override;
-    void OnClick() override;
-
-    EnergyRow* mRow = nullptr;
-    int mIndex = 0;
-    float mLevel = 1.0f;
-    float mLower = 0.0f;
-    GuiQuads* mLed = nullptr;
-    GuiHPBar* mBand = nullptr;
-};
-
-class EnergyRow : public GuiWidget {
-public:
-    GUI_DECLARE_TYPE(EnergyRow, GuiWidget)
-    EnergyRow(EnergySection* section, int category);
-    ~EnergyRow() override;
-    // The ships' energy slot of the row (4 supports, 2 shields, 1 weapons, 3 engines).
-    int Slot() const;
-    void SetLevel(int index);
-    void OnUpdate(float dt, bool before) override;
-    void Refresh() override;
-    void DrawSelf(int layer) override;
-
-    EnergySection* mSection = nullptr;
-    int mCategory = 0;
-    float mLevel = 1.0f;
-    float mActual = 0.0f;
-    EnergyButton* mButtons[3] = {};
-    std::string mCaption;
-    GuiQuads* mBackground = nullptr;
-    GuiQuads* mCaptionQuads = nullptr;
-};
-
-class EnergySection : public GuiWidget {
-public:
-    GUI_DECLARE_TYPE(EnergySection, GuiWidget)
-    explicit EnergySection(OwnShipPanel* panel);
-    ~EnergySection() override;
-    float LayoutHeight();
-    void OnUpdate(float dt, bool before) override;
-    void Refresh() override;
-    void DrawSelf(int layer) override;
-
-    OwnShipPanel* mPanel = nullptr;
-    EnergyRow* mRows[4] = {};
-    GuiHPBar* mBar = nullptr;
-    GuiQuads* mBackground = nullptr;
 };
 
 class LaunchButton : public GuiButton {

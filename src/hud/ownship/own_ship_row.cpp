@@ -8,6 +8,7 @@
 
 #include "game/network/session_block.h"
 #include "hud/ownship/own_ship_list.h"
+#include "hud/rows/tree_row.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/screen/hud_tags.h"
 #include "newgui/controls/gauge/gui_bar.h"
@@ -38,23 +39,7 @@ constexpr uint32_t LineColour = 0xFF5C84AE;
 constexpr float WarningPitch = 17.0f;
 constexpr float WarningSize = 16.0f;
 
-uint32_t PackColour(const float c[4], float alphaScale)
-{
-    auto byte = [](float v) { return uint32_t(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (byte(c[3] * alphaScale) << 24) | (byte(c[0]) << 16) | (byte(c[1]) << 8) | byte(c[2]);
-}
-
-// The icon of the craft class a launcher's type carries (none when the class index is out of range).
-DTexture* CraftIcon(const TDevice* launcher)
-{
-    const UDeviceType* type = launcher ? launcher->Type() : nullptr;
-    if (!type || !TheUniverse)
-        return nullptr;
-    const int index = type->Weapon.Travel.C;
-    if (index < 0 || index >= ShipClassCount)
-        return nullptr;
-    return TheUniverse->ShipClasses[index].GUIIcon;
-}
+using tree_row::PackColour;
 
 // The icon height rule of the rows: the icon's height, 10 without one.
 float IconHeight(DTexture* icon)
@@ -208,7 +193,13 @@ void OwnShipRow::UpdateShip()
         mNameColour = PackColour(u->Color, 1.0f);
     for (char& c : mName)
         c = char(std::toupper(static_cast<unsigned char>(c)));
-    mHealth[0] = std::clamp(1.0f - mShip->State.Damage, 0.0f, 1.0f);
+    // A ship of a class that lives on its energy (lost when its reserve runs out) shows that reserve.
+    if (cls && cls->Absorb > 0.0f) {
+        const float max = mShip->Energy.ReserveCapacity;
+        mHealth[0] = max > 0.0f ? std::clamp(mShip->Energy.ReserveTotal / max, 0.0f, 1.0f) : 0.0f;
+    } else {
+        mHealth[0] = std::clamp(1.0f - mShip->State.Damage, 0.0f, 1.0f);
+    }
     mTag = ShipTag(mShip);
     mTargetTag = CommandTargetTag(mShip);
     mSquadronIndex = 0;
@@ -234,31 +225,21 @@ void OwnShipRow::UpdateSquadron()
         return;
     if (mList)
         SetSelected(HudState.Selection.Contains(mLauncher));
-    mIcon = CraftIcon(mLauncher);
+    mIcon = tree_row::CraftIcon(mLauncher);
     mName.clear();
     TWeapon* weapon = mLauncher->AsWeapon();
     const UDeviceType* type = mLauncher->Type();
     mAmmo = weapon ? weapon->GetAmmoCount() : 0;
-    mCount = mAmmo;
     // Boarding squadrons (weapon kind 4) show how many craft are left.
     mShowAmmo = type && type->Weapon.End.A == ShotKind::EndBoarding ? 1 : 0;
-    const int perGroup = type ? type->Weapon.CountDec : 0;
-    if (perGroup > 1)
-        mCount = (mAmmo + perGroup - 1) / perGroup;
-    // A row holds five craft icons.
-    mCount = std::clamp(mCount, 0, RowIcons);
-    TShot* shot = weapon ? weapon->Shots.First : nullptr;
-    for (int i = 0; i < mCount; ++i) {
-        const TShip* craft = shot ? shot->Body : nullptr;
-        mHealth[i] = craft ? std::clamp(1.0f - craft->State.Damage, 0.0f, 1.0f) : 1.0f;
-        shot = shot ? shot->Next : nullptr;
-    }
+    mCount = tree_row::CraftGroups(mLauncher, RowIcons);
+    tree_row::CraftHealth(mLauncher, mHealth, mCount);
     mSquadronIndex = weapon ? weapon->LauncherIndex : 0;
     char text[16];
     std::snprintf(text, sizeof text, "%i", mSquadronIndex);
     mTag = text;
     mTargetTag = TargetTag(weapon);
-    mDimmed = 0;
+    mDimmed = tree_row::LaunchBlocked(mLauncher) ? 1 : 0;
 }
 
 void OwnShipRow::Update(float dt)
@@ -273,17 +254,8 @@ void OwnShipRow::Update(float dt)
     bool animating = false;
     if (mCollapseDir != 0 && mParent) {
         animating = true;
-        mCollapseFactor += float(mCollapseDir) * dt * 4.0f;
-        if (mCollapseFactor >= 1.0f) {
-            mCollapseFactor = 1.0f;
-            mCollapseDir = 0;
+        if (tree_row::StepFold(mCollapsed, mCollapseDir, mCollapseFactor, dt))
             mParent->mCollapseDir = 0;
-        } else if (mCollapseFactor <= 0.0f) {
-            mCollapseFactor = 0.0f;
-            mCollapsed = 1;
-            mCollapseDir = 0;
-            mParent->mCollapseDir = 0;
-        }
     }
     Invalidate(animating);
 }
@@ -302,15 +274,12 @@ float OwnShipRow::Height()
     } else {
         h = int(IconHeight(mIcon)) + 5;
     }
-    // Heights are 3 modulo 4: h + 4 rounded up to the next number of remainder 1, plus 2.
-    int n = h + 4;
-    n += ((1 - n % 4) + 4) % 4;
-    h = n + 2;
+    h = tree_row::GridHeight(h);
     if (mParent) {
         if (mCollapsed)
             return 0.0f;
         if (mCollapseDir != 0)
-            return std::floor(float(h) * mCollapseFactor + 0.5f);
+            return tree_row::FoldedHeight(float(h), mCollapseFactor);
     }
     return float(h);
 }
@@ -440,10 +409,8 @@ void OwnShipRow::GetTooltip(GuiPoint p, String& out)
             out.AssignCStr(mName.c_str());
         return;
     }
-    const UDeviceType* dtype = mLauncher ? mLauncher->Type() : nullptr;
-    const int index = dtype ? dtype->Weapon.Travel.C : -1;
-    if (TheUniverse && index >= 0 && index < ShipClassCount)
-        out.AssignCStr(TextTable.Find((std::string("/") + TheUniverse->ShipClasses[index].Key).c_str()));
+    if (const UShipClass* carried = tree_row::CarriedClass(mLauncher))
+        out.AssignCStr(TextTable.Find((std::string("/") + carried->Key).c_str()));
 }
 
 void OwnShipRow::GetTooltip2(GuiPoint p, String& out)
@@ -465,10 +432,8 @@ void OwnShipRow::GetTooltip2(GuiPoint p, String& out)
             out.AssignCStr(mName.c_str());
         return;
     }
-    const UDeviceType* dtype = mLauncher ? mLauncher->Type() : nullptr;
-    const int index = dtype ? dtype->Weapon.Travel.C : -1;
-    if (TheUniverse && index >= 0 && index < ShipClassCount)
-        out = LookupText((std::string("-/") + TheUniverse->ShipClasses[index].Key).c_str());
+    if (const UShipClass* carried = tree_row::CarriedClass(mLauncher))
+        out = LookupText((std::string("-/") + carried->Key).c_str());
 }
 
 // ---- collapsing -----------------------------------------------------------------------------------------------
@@ -646,17 +611,9 @@ void OwnShipRow::Refresh()
         linePoints[lines++] = {L + 14.0f, m};
     }
     // A child's vertical line runs on to the bottom while the next shown row has the same parent.
-    if (mParent && mList) {
-        for (int i = Index() + 1; i < mList->Count(); ++i) {
-            auto* next = static_cast<OwnShipRow*>(mList->Item(i));
-            if (!next->mShown)
-                continue;
-            if (next->mParent == mParent) {
-                linePoints[lines++] = {L + 4.0f, linePoints[1].Y};
-                linePoints[lines++] = {L + 4.0f, B};
-            }
-            break;
-        }
+    if (mParent && tree_row::NextShownIsSibling<OwnShipRow>(mList, Index(), mParent)) {
+        linePoints[lines++] = {L + 4.0f, linePoints[1].Y};
+        linePoints[lines++] = {L + 4.0f, B};
     }
     if (lines > 0)
         mLineQuads->SetPoints(linePoints, lines, LineColour, 0x42, GuiLineList);

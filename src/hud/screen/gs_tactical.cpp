@@ -185,9 +185,22 @@ void GSTactical::OpenIngameMenu()
     }
     RefreshHover();
     TacticalReturnState = 1;
+    mMenuScene = Scene();
     if (TScene* scene = Scene())
         scene->MenuPause = 1;
     GSCommon::OpenIngameMenu();
+}
+
+void GSTactical::SceneClosing(const TScene* scene)
+{
+    // Left from the in-game menu (the main menu, a restart, a loaded game): the next battle is a
+    // fresh one, with nothing kept of this one.
+    if (scene && scene == mMenuScene) {
+        TacticalReturnState = 0;
+        mMenuScene = nullptr;
+    }
+    if (mObjectives)
+        mObjectives->SceneClosing(scene);
 }
 
 void GSTactical::RestoreDialog()
@@ -398,12 +411,14 @@ void GSTactical::PickObject(TShip* ship, bool add)
         if (!add || !was)
             HudState.Selection.AddOwn(ship);
         RefreshPanels();
+        ScrollOwnShipListTo(ship);
     } else {
         if (race < 0 || race >= RaceCount || !ship->Detected[race])
             return;
         HudState.Target = ship;
         scene->TargetShip = ship;
         scene->TargetViewObj = nullptr;
+        ScrollEnemyListTo(ship);
     }
     RefreshHoverCommand();
     // Picked by a key, a list or a script (not by a click at it): the camera turns to the ship.
@@ -422,6 +437,7 @@ void GSTactical::TargetObject(cScriptObject* object)
         if (Settings.Misc_CamTurnToSelected != 0 && !HudState.CameraLock)
             scene->CameraPick(object->Position(), 0.5f);
     }
+    ScrollEnemyListTo(object);
 }
 
 void GSTactical::ClearTarget()

@@ -154,6 +154,7 @@ public:
     bool IsCurrentScreen() const override;
     void DropLauncher(TWeapon* launcher) override;
     void DropShip(TShip* ship) override { OnShipRemoved(ship); }
+    void SceneClosing(const TScene* scene) override;
     void FillGroupFromSelection(TGroup* group) override;
     uint32_t ShipRelationColor(const TShip* ship) const override;
     uint32_t UnknownShipColor() const override { return 0xFF7F7F7F; }
@@ -218,6 +219,8 @@ public:
     void CollapseOwnShipList(bool collapse);
     // The own ship list scrolls to the ship's row, when it has one.
     void ScrollOwnShipListTo(TShip* ship);
+    // The enemy ship list scrolls to the row of the ship or gate, when it has one.
+    void ScrollEnemyListTo(cScriptObject* object);
     // The manual panel's selected weapons fire at the target.
     void FireManualWeapons(cScriptObject* target);
     // The one own ship selected in ship mode, else none.
@@ -304,6 +307,9 @@ private:
     void DrawMissionTimer();
 
     TScene* mSceneOverride = nullptr;
+    // The battle the in-game menu was opened over: the screen comes back to it from the menu (return
+    // state 1) only while it lasts.
+    const TScene* mMenuScene = nullptr;
     GuiQuads* mTimerBox = nullptr;
     GuiQuads* mTimerFrame = nullptr;
     GuiQuads* mTimerText = nullptr;

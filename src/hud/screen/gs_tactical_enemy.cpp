@@ -4,6 +4,7 @@
 #include "hud/enemy/enemy_ship_devices.h"
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/enemy/enemy_ship_panel.h"
+#include "hud/enemy/enemy_ship_row.h"
 #include "hud/screen/gs_tactical.h"
 #include "script/text/text_table.h"
 #include "tactical/fleet/tgate.h"
@@ -21,12 +22,24 @@ void GSTactical::BuildEnemyPanels()
     mGroupPanel = new TacticalGroupPanel(this);
 }
 
+void GSTactical::ScrollEnemyListTo(cScriptObject* object)
+{
+    if (!mEnemyList || !object)
+        return;
+    EnemyShipListBox* box = mEnemyList->mList;
+    EnemyShipRow* row = nullptr;
+    if (TShip* ship = object->AsShip())
+        row = box->FindShipRow(ship);
+    else if (TGate* gate = object->AsGate())
+        row = box->FindGateRow(gate);
+    if (row)
+        row->ScrollIntoView();
+}
+
 void GSTactical::ClearEnemyPanels()
 {
-    if (mEnemyList) {
+    if (mEnemyList)
         mEnemyList->mList->Clear();
-        mEnemyList->mList->mCollapsedShips.clear();
-    }
     mPanelTarget = nullptr;
     if (mEnemyPanel)
         mEnemyPanel->SetShip(nullptr);

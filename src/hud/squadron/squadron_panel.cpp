@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hud/commands/cmd_bar.h"
+#include "hud/rows/tree_row.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/controls/gauge/gui_bar.h"
 #include "newgui/controls/gui_controls_common.h"
@@ -24,27 +25,25 @@ namespace {
 
 DTexture* Tex(const char* name) { return GuiTexture((std::string("Gui\\Tactics\\OwnShipPanel\\") + name).c_str()); }
 
-// The icon of the craft class the launcher's type carries; none for a class index out of range.
-DTexture* CraftIcon(const TDevice* launcher)
+// The ammunition of a squadron's first and second weapon devices, -1 for none. A squadron in space
+// has its craft's devices, in the craft's device order; a squadron at home has its craft class's
+// default devices, with their default counts.
+void CraftWeaponCounts(const TShip* craft, const UShipClass* home, int& first, int& second)
 {
-    const UDeviceType* type = launcher ? launcher->Type() : nullptr;
-    if (!type || !TheUniverse)
-        return nullptr;
-    const int index = type->Weapon.Travel.C;
-    return index >= 0 && index < ShipClassCount ? TheUniverse->ShipClasses[index].GUIIcon : nullptr;
-}
-
-// The craft's weapon devices in its device order.
-void CraftWeapons(const TShip* craft, TDevice*& first, TDevice*& second)
-{
-    first = second = nullptr;
-    for (TDevice* d = craft ? craft->Devices.First : nullptr; d; d = d->Next) {
-        if (d->Category != DeviceWeapon)
-            continue;
-        if (!first)
-            first = d;
-        else if (!second && d != first)
-            second = d;
+    first = second = -1;
+    int found = 0;
+    if (craft) {
+        for (const TDevice* d = craft->Devices.First; d && found < 2; d = d->Next) {
+            if (d->Category != DeviceWeapon)
+                continue;
+            (found++ == 0 ? first : second) = d->UDev ? d->UDev->Count : -1;
+        }
+        return;
+    }
+    for (int32_t i = 0; home && TheUniverse && i < home->DefDeviceCount && found < 2; ++i) {
+        const UDeviceType* type = TheUniverse->DeviceType(home->DefDevices[i].Type);
+        if (type && type->Category == DeviceWeapon)
+            (found++ == 0 ? first : second) = home->DefDevices[i].Count;
     }
 }
 
@@ -112,14 +111,8 @@ TacticalSquadronPanel::~TacticalSquadronPanel()
 
 int TacticalSquadronPanel::SquadronCount() const
 {
-    TWeapon* w = mDevice ? mDevice->AsWeapon() : nullptr;
-    const UDeviceType* type = mDevice ? mDevice->Type() : nullptr;
-    int c = w ? w->GetAmmoCount() : 0;
-    const int d = type ? type->Weapon.CountDec : 0;
-    if (d > 1)
-        c = (c + d - 1) / d;
     // The panel has five cells: a launcher with more squadrons shows its first five.
-    return std::clamp(c, 0, SquadronCells);
+    return tree_row::CraftGroups(mDevice, SquadronCells);
 }
 
 void TacticalSquadronPanel::SetDevice(TDevice* launcher)
@@ -129,7 +122,7 @@ void TacticalSquadronPanel::SetDevice(TDevice* launcher)
         Close(false);
         return;
     }
-    mIcon = CraftIcon(launcher);
+    mIcon = tree_row::CraftIcon(launcher);
     mCount = SquadronCount();
     const GuiPoint icon = GuiImageSize(mIcon);
     mCellWidth = std::max(40.0f, icon.X + 4.0f);
@@ -161,14 +154,15 @@ void TacticalSquadronPanel::OnUpdate(float, bool before)
         return;
     mCount = SquadronCount();
     TWeapon* w = mDevice->AsWeapon();
+    const UShipClass* craftClass = tree_row::CarriedClass(mDevice);
+    float health[SquadronCells];
+    tree_row::CraftHealth(mDevice, health, mCount);
     TShot* shot = w ? w->Shots.First : nullptr;
     for (int i = 0; i < mCount; ++i) {
+        mBars[i]->SetValueAuto(health[i]);
+        // A squadron whose craft is not in space is at home with its class's weapons.
         const TShip* craft = shot ? shot->Body : nullptr;
-        mBars[i]->SetValueAuto(craft ? std::clamp(1.0f - craft->State.Damage, 0.0f, 1.0f) : 1.0f);
-        TDevice *first = nullptr, *second = nullptr;
-        CraftWeapons(craft, first, second);
-        mFirstCounts[i] = first && first->UDev ? first->UDev->Count : -1;
-        mSecondCounts[i] = second && second->UDev ? second->UDev->Count : -1;
+        CraftWeaponCounts(craft, shot && !craft ? nullptr : craftClass, mFirstCounts[i], mSecondCounts[i]);
         shot = shot ? shot->Next : nullptr;
     }
     MarkDirty();

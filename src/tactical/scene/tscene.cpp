@@ -100,6 +100,8 @@ TScene::TScene()
 
 TScene::~TScene()
 {
+    if (TacticalHud)
+        TacticalHud->SceneClosing(this);
     // The universe no longer reaches this battle.
     if (RunningBattle == BattleLink)
         RunningBattle = nullptr;

@@ -5,6 +5,7 @@
 // skipped, or answers its default).
 #include <cstdint>
 
+class TScene;
 class TShip;
 class TDevice;
 class TWeapon;
@@ -26,6 +27,8 @@ public:
     // A launcher leaves its ship (removed or moved); a ship leaves the battle.
     virtual void DropLauncher(TWeapon* launcher) = 0;
     virtual void DropShip(TShip* ship) = 0;
+    // The battle's scene is being destroyed (the battle ended, was restarted or another was loaded).
+    virtual void SceneClosing(const TScene* /*scene*/) { }
     // Fills a group from the screen's selection.
     virtual void FillGroupFromSelection(TGroup* group) = 0;
     // The list colour of a ship by its relation to the player's side, and the colour of unknown ships

@@ -8,6 +8,7 @@
 #include "game/screens/gscreen.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_box.h"
+#include "gui/components/gc_text_box.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
 #include "platform/window/window_message.h"

@@ -16,6 +16,7 @@
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_box.h"
 #include "gui/components/gc_simple.h"
+#include "gui/components/gc_text_box.h"
 #include "gui/core/gc_container.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
@@ -78,6 +79,20 @@ TEST_F(StrategyScreenTest, TheDataSetBuildsEveryItemInItsPlace)
     EXPECT_FLOAT_EQ(screen->OwnItems->Entries[3]->C.Root->Y, 105.0f);
     for (const auto& icon : screen->Icons)
         ASSERT_NE(icon, nullptr);
+    // The icons the items give pictures to have a state to hold them (a stateless icon keeps none).
+    for (const auto& item : screen->Icons) {
+        EXPECT_GE(item->Icon->Settings.StateCount, 1);
+        for (GcComponent* mark : item->Marks)
+            EXPECT_GE(static_cast<GcIcon*>(mark)->Settings.StateCount, 1);
+    }
+    for (const auto& entry : screen->OwnItems->Entries)
+        EXPECT_GE(entry->Icon->Settings.StateCount, 1);
+    for (const auto& entry : screen->Navig->Entries) {
+        EXPECT_GE(entry->Icon->Settings.StateCount, 1);
+        for (const auto& small : entry->Small)
+            EXPECT_GE(small.Icon->Settings.StateCount, 1);
+    }
+    EXPECT_GE(screen->Cursor->Icon->Settings.StateCount, 1);
     // The nine marks of a location icon lie on a circle of 18 around (20, 20).
     const strategy::LocIconItem& icon = *screen->Icons[0];
     EXPECT_FLOAT_EQ(icon.Marks[0]->X, 38.0f);
@@ -118,6 +133,8 @@ TEST_F(StrategyScreenTest, AMissingContainerOrPageComponentFailsTheSetUp)
         fs::rename(file, kept);
         Build();
         EXPECT_FALSE(Ready);
+        // The game state is given no screen whose set-up failed.
+        EXPECT_EQ(std::unique_ptr<GScreen>(MakeStrategyScreen()), nullptr);
         fs::rename(kept, file);
     }
     // A page without its asteroid button's background.
@@ -131,6 +148,22 @@ TEST_F(StrategyScreenTest, AMissingContainerOrPageComponentFailsTheSetUp)
     Chain.Write("gui\\system.gui", text);
     Build();
     EXPECT_FALSE(Ready);
+}
+
+// The game state builds the screen again at every start and load: each build's items forget the
+// buttons they gave actions to when they go.
+TEST_F(StrategyScreenTest, TheItemsForgetTheirButtonsWhenTheyGo)
+{
+    MakeDesktop();
+    const size_t before = strategy::BoundComponentCount();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<GScreen> screen(MakeStrategyScreen());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_GT(strategy::BoundComponentCount(), before);
+        screen.reset();
+        EXPECT_EQ(strategy::BoundComponentCount(), before);
+    }
 }
 
 TEST_F(StrategyScreenTest, FilterButtonsAndTheListOrderSwitch)

@@ -1,13 +1,16 @@
 // List boxes and text boxes: columns and rows laid out, hover and selection marks with their
 // notifications, word wrapping with forced breaks and variables, the ticker and the text effects;
 // and the level shown by status bars and the lines of grids.
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "../core/gui_fixture.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_box.h"
 #include "gui/components/gc_simple.h"
 #include "gui/components/gc_status.h"
+#include "gui/components/gc_text_box.h"
 #include "script/core/script.h"
 #include "script/core/vobject.h"
 
@@ -108,6 +111,67 @@ TEST_F(ListsTest, ColumnsAndRowsAreLaidOutAndMarkedByTheMouse)
     Send(513, 0, Point(20, 210));
     EXPECT_EQ(plain->SelectedRow, -1);
     EXPECT_EQ(Screen.Take(), "text:2000 text:2004");
+}
+
+// A column read without a component has no cells but keeps its place and width: the columns after
+// it lie where the page put them, and their cells keep their column numbers.
+TEST_F(ListsTest, AColumnWithoutAComponentKeepsItsPlaceAndWidth)
+{
+    GcPage* page = ShowPage("gaps", "0 0 600 400\n"
+                                    "LISTBOX \"list\" 0 0 0 0 CellDx 4 CellHeight 20 Rows 2\n"
+                                    "  Column CellWidth 100 Component EDITBOX \"a\" 0 0 1 1 END END\n"
+                                    "  Column CellWidth 30 END\n"
+                                    "  Column CellWidth 50 Component EDITBOX \"c\" 0 0 1 1 END END\n"
+                                    "END\n");
+    ASSERT_NE(page, nullptr);
+    auto* list = static_cast<GcListBox*>(page->Find("list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ColumnCount, 3);
+    EXPECT_FLOAT_EQ(list->Columns[1].X, 112.0f);
+    EXPECT_FLOAT_EQ(list->Columns[2].X, 150.0f);
+    EXPECT_EQ(list->Width, 100 + 4 + 30 + 4 + 50);
+    EXPECT_EQ(list->Cells.size(), 4u);
+    EXPECT_EQ(list->CellComponent(1, 0), nullptr);
+    GcComponent* third = list->CellComponent(2, 1);
+    ASSERT_NE(third, nullptr);
+    EXPECT_FLOAT_EQ(third->X, 150.0f);
+    EXPECT_EQ(list->SetCellText(2, 1, "last"), 1);
+    EXPECT_EQ(list->SetCellText(1, 1, "none"), 0);
+    // A copy keeps the gap as well.
+    std::unique_ptr<GcComponent> copy(list->Clone());
+    auto* copied = static_cast<GcListBox*>(copy.get());
+    ASSERT_EQ(copied->ColumnCount, 3);
+    EXPECT_FLOAT_EQ(copied->Columns[2].X, 150.0f);
+}
+
+// Sizes from a page are bounded before rows and columns multiply them: the box's size stays an int
+// (the sanitized build reports any overflow), and a box so made still takes rows and input.
+TEST_F(ListsTest, HostileCellSizesAreBoundedBeforeTheyAreMultiplied)
+{
+    GcPage* page = ShowPage("huge", "0 0 600 400\n"
+                                    "LISTBOX \"rows\" 0 0 0 0 CellHeight 2000000000 CellDy 2000000000 Rows 256 Efx 5\n"
+                                    "  Column CellWidth 2147483647 Component EDITBOX \"a\" 0 0 1 1 END END\n"
+                                    "  Column CellWidth 2147483647 Component EDITBOX \"b\" 0 0 1 1 END END\n"
+                                    "END\n"
+                                    "LISTBOX \"low\" 0 0 0 0 CellDx -2147483647 CellHeight -2000000000 Rows 256\n"
+                                    "  Column CellWidth -2147483647 Component EDITBOX \"a\" 0 0 1 1 END END\n"
+                                    "  Column CellWidth -2147483647 Component EDITBOX \"b\" 0 0 1 1 END END\n"
+                                    "END\n");
+    ASSERT_NE(page, nullptr);
+    for (const char* name : {"rows", "low"}) {
+        SCOPED_TRACE(name);
+        auto* list = static_cast<GcListBox*>(page->Find(name));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->RowCount, 256);
+        EXPECT_LE(std::abs(list->Settings.CellHeight), 1 << 16);
+        EXPECT_LE(std::abs(list->Columns[1].Width), 1 << 16);
+        list->SetRowCount(100);
+        list->RemoveRow(3);
+        EXPECT_EQ(list->RowCount, 99);
+        for (int i = 0; i < 3; ++i)
+            page->Update(0.1f);
+        Send(513, 0, Point(5, 5));
+    }
 }
 
 TEST_F(ListsTest, WordWrappingFillsRowsWithForcedBreaksAndVariables)

@@ -280,8 +280,9 @@ TEST_F(PortraitTest, APageReadsThePortraitsKeywords)
     EXPECT_EQ(static_cast<GcNpc*>(copy.get())->Settings.Efx, 1);
 }
 
-// A turning ship and a face over a window's gradient, the ship's view half outside its clipping
-// container: the mesh keeps its place and is cut at the container's edge.
+// A turning ship and a face over a window's gradient, lit by the old GUI's soft light with much
+// ambient light, and the ship again as lines (draw mode 1) half outside its clipping container: the
+// mesh keeps its place and is cut at the container's edge.
 TEST_F(PortraitTest, APictureOfAShipAndAFaceOverAGradient)
 {
     SeedRandom(7);
@@ -310,13 +311,15 @@ TEST_F(PortraitTest, APictureOfAShipAndAFaceOverAGradient)
     ASSERT_NE(cut, nullptr);
     ASSERT_NE(face, nullptr);
     ship->SetMesh("ships\\corvette", 0);
-    cut->SetMesh("ships\\corvette", 0);
+    cut->SetMesh("ships\\corvette", 1);  // draw mode 1: lines
     page->ShowAll();
     page->Show();
     face->ShowFace(2, 0, 0, 0, 1, 0);
     Desktop->Update(0.0f);
     Desktop->Update(1.0f);  // a third of a turn at 30 degrees a second
     EXPECT_NE(static_cast<GuiMeshView*>(ship->View.get())->View.Object, nullptr) << "the ship was not loaded";
+    EXPECT_FALSE(static_cast<GuiMeshView*>(ship->View.get())->View.Wireframe);
+    EXPECT_TRUE(static_cast<GuiMeshView*>(cut->View.get())->View.Wireframe);
     EXPECT_NE(face->ShownTexture(), nullptr) << "the face was not loaded";
     Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
     Device->BeginScene(false);

@@ -142,6 +142,15 @@ TEST_F(PageTest, BadPageFilesAreInputErrorsNamingFileAndLine)
              "State END State END State END State END\nState END END\n",
          "four states", 4},
         {"0 0 10 10\nCONTAINER \"x\" 0 0 1 1 PreDefined \"nowhere\"\n", "predefined container", 2},
+        // A character no token begins with ends the block instead of being skipped for ever (found
+        // by fuzzing the page reader: the edit box's reader never returned).
+        {"0 0 10 10\nEDITBOX \"e\" 0 0 10 10 Tex\x8c\xdf\xdd\x85his text never ends\nEND\n", "Invalid keyword", 2},
+        {"0 0 10 10\nRECT \"x\" 0 0 1 1\nZ 1 ` END\n", "Invalid keyword", 3},
+        {"0 0 10 10\nLISTBOX \"l\" 0 0 1 1 Column CellWidth 3 ~ END END\n", "Invalid keyword", 2},
+        // Values named by words are identifiers: a string, a number or the end is an input error.
+        {"0 0 10 10\nEDITBOX \"e\" 0 0 10 10\nAlign \"right\" END\n", "Not an identifier", 3},
+        {"0 0 10 10\nTEXTBOX \"t\" 0 0 10 10 Column Align 2 END END\n", "Not an identifier", 2},
+        {"0 0 10 10\nSLIDER \"s\" 0 0 10 10 Align\n", "Unexpected end of file", 3},
         {deep, "nested too deeply", 34},
     };
     for (const Case& c : cases) {

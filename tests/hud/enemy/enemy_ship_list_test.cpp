@@ -8,9 +8,11 @@
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/enemy/enemy_ship_panel.h"
 #include "hud/enemy/enemy_ship_row.h"
+#include "hud/ownship/own_ship_list.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fleet/tgate.h"
+#include "universe/definitions/device_type.h"
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
@@ -253,6 +255,8 @@ TEST_F(EnemyListTest, AFoldedShipKeepsItsSquadronsFoldedWhenTheListIsRebuilt)
     const float full = squadron->Height();
     EXPECT_GT(full, 0.0f);
     List->CollapseAll();
+    // The fold is kept with the ship, which the save keeps.
+    EXPECT_EQ(carrier->GUIPanelMode, 1);
     Frame(0.125f);
     EXPECT_GT(squadron->Height(), 0.0f);
     EXPECT_LT(squadron->Height(), full) << "half way after an eighth of a second";
@@ -266,8 +270,94 @@ TEST_F(EnemyListTest, AFoldedShipKeepsItsSquadronsFoldedWhenTheListIsRebuilt)
     EXPECT_EQ(row->mCollapsed, 1);
     EXPECT_EQ(squadron->Height(), 0.0f);
     List->ExpandAll();
+    EXPECT_EQ(carrier->GUIPanelMode, 0);
     Frame(0.3f);
     EXPECT_EQ(squadron->Height(), full);
+    // A ship folded when the list is made (a loaded game) shows its row folded at once.
+    List->CollapseAll();
+    Frame(0.3f);
+    List->mList->Clear();
+    Frame();
+    EnemyShipRow* again = List->mList->FindShipRow(carrier);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->mCollapsed, 1);
+}
+
+// Picking a ship or a target scrolls its list to its row, as far as the list can scroll.
+TEST_F(EnemyListTest, PickingOrTargetingScrollsTheListToTheRow)
+{
+    std::vector<TShip*> own, foreign;
+    for (int i = 0; i < 40; ++i)
+        own.push_back(ShipAt(0, 0, 0, 0, 0));
+    for (int i = 0; i < 60; ++i)
+        foreign.push_back(Foreign(2, "Raider"));
+    GuiList* ownBox = Screen->mOwnShipList->mListBox;
+    GuiList* enemyBox = List->mList;
+    // Frames as the game runs them: the update, then the lists laid out for drawing.
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Frame(0.1f);
+            ownBox->Refresh();
+            enemyBox->Refresh();
+        }
+    };
+    frames(3);
+    ASSERT_GT(ownBox->mMaxScroll, 0.0f);
+    ASSERT_GT(enemyBox->mMaxScroll, 0.0f);
+    ASSERT_EQ(ownBox->mScroll.Target, 0.0f);
+    ASSERT_EQ(enemyBox->mScroll.Target, 0.0f);
+    // The last rows in each list's order.
+    auto lastShip = [](GuiList* box) {
+        for (int i = box->Count() - 1; i >= 0; --i)
+            if (box->Item(i)->mShown) {
+                if (auto* row = dynamic_cast<OwnShipRow*>(box->Item(i)))
+                    return row->mShip;
+                return static_cast<EnemyShipRow*>(box->Item(i))->mShip;
+            }
+        return static_cast<TShip*>(nullptr);
+    };
+    Screen->PickObject(lastShip(ownBox), false);
+    Screen->PickObject(lastShip(enemyBox), false);
+    frames(10);
+    EXPECT_FLOAT_EQ(ownBox->mScroll.Current, ownBox->mMaxScroll);
+    EXPECT_FLOAT_EQ(enemyBox->mScroll.Current, enemyBox->mMaxScroll);
+    // A target given by other means (a script, a key) scrolls the enemy list too.
+    TShip* top = nullptr;
+    for (int i = 0; i < enemyBox->Count() && !top; ++i)
+        if (enemyBox->Item(i)->mShown)
+            top = static_cast<EnemyShipRow*>(enemyBox->Item(i))->mShip;
+    Screen->TargetObject(top);
+    frames(10);
+    EXPECT_LT(enemyBox->mScroll.Current, enemyBox->mMaxScroll);
+}
+
+// A squadron row counts its craft groups as the own list's row does: the craft by the type's craft
+// per group (rounded up), five at most; the type's group fire plays no part.
+TEST_F(EnemyListTest, SquadronRowsCountCraftGroupsByCraftPerGroupAsTheOwnListDoes)
+{
+    TShip* foe = Foreign(2, "Carrier");
+    TWeapon* enemyBay = AddBay(foe);
+    enemyBay->Scanned[0] = 1;
+    TShip* own = ShipAt(0, 0, 0, 0, 0);
+    TWeapon* ownBay = AddBay(own);
+    UDeviceType* type = enemyBay->Type();
+    ASSERT_EQ(type, ownBay->Type());
+    const struct {
+        int Craft, PerGroup, GroupFire, Groups;
+    } cases[] = {{12, 4, 0, 3}, {12, 4, 6, 3}, {7, 3, 5, 3}, {40, 2, 1, 5}, {4, 0, 3, 4}, {3, 1, 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Craft << " craft by " << c.PerGroup << ", group fire " << c.GroupFire);
+        type->Weapon.CountDec = c.PerGroup;
+        type->Weapon.GroupFire = c.GroupFire;
+        enemyBay->UDev->Count = ownBay->UDev->Count = c.Craft;
+        Frame();
+        EnemyShipRow* row = List->mList->FindSquadronRow(enemyBay);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->mCraftGroups, c.Groups);
+        OwnShipRow* mine = Screen->mOwnShipList->mListBox->FindSquadronRow(ownBay);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->mCount, c.Groups);
+    }
 }
 
 TEST_F(EnemyListTest, TheEnemyShipPanelShowsOnlyWhatTheRaceKnows)

@@ -80,6 +80,45 @@ TEST_F(ObjectivesPanelTest, OpeningHoldsTheBattleAndClosingGivesBackThePauseItFo
     }
 }
 
+// Leaving the battle through the in-game menu (to the main menu, a restart or a loaded game: the
+// battle's scene goes) leaves nothing for the next battle: the panel closed and empty, the next
+// battle running as it starts, the HUD as a fresh battle has it. Coming back to the same battle
+// from the menu keeps the panel.
+TEST_F(ObjectivesPanelTest, LeavingTheBattleFromTheMenuLeavesNothingForTheNext)
+{
+    Mission(3, {{1, true, 0}});
+    Scene->Pause = 1;  // the player paused the first battle
+    Screen->ToggleObjectives();
+    ASSERT_TRUE(Screen->ObjectivesOpen());
+    HudState.OSLSort = 0;
+    HudState.ShowOwnShipPanel = 1;
+    // Options and back: the same battle, the panel still open over it.
+    Screen->OpenIngameMenu();
+    Screen->Hide();
+    Screen->Show();
+    EXPECT_TRUE(Screen->ObjectivesOpen());
+    // Main menu, then the next battle.
+    Screen->OpenIngameMenu();
+    Screen->Hide();
+    Scene.reset();
+    Scene = std::make_unique<TScene>();
+    Scene->Locations.Add(Port);
+    Scene->GUIEnable[6] = 1;
+    Screen->SetScene(Scene.get());
+    Screen->Show();
+    EXPECT_EQ(TacticalReturnState, 0);
+    EXPECT_FALSE(Screen->ObjectivesOpen());
+    EXPECT_TRUE(ObjectivesPage().empty());
+    EXPECT_EQ(Scene->Pause, 0);
+    EXPECT_EQ(HudState.OSLSort, 2) << "the fresh battle's sort key";
+    EXPECT_EQ(HudState.ShowOwnShipPanel, 0);
+    Screen->Update(0.01f);
+    // Opening and closing the panel in the new battle gives back its own pause.
+    Screen->ToggleObjectives();
+    Screen->ToggleObjectives();
+    EXPECT_EQ(Scene->Pause, 0);
+}
+
 TEST_F(ObjectivesPanelTest, OpensOnlyWhenTheMissionAllowsAndClosesWhenItTakesThePanelAway)
 {
     Scene->GUIEnable[6] = 0;

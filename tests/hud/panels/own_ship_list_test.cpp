@@ -9,6 +9,9 @@
 #include "hud/ownship/own_ship_panel.h"
 #include "hud/panels/own_panels_fixture.h"
 #include "tactical/fleet/tgroup.h"
+#include "universe/definitions/device_type.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -100,6 +103,30 @@ TEST_F(OwnShipListTest, RowsFollowTheBattleAndSortByKey)
     EXPECT_TRUE(List()->mSortDirButton->IsActive());
 }
 
+// A station's module with a squadron hangs below the station with its squadron below it; the trees
+// are sorted among themselves by their top rows, so a lone ship of a lower priority comes first.
+TEST_F(OwnShipListTest, StationTreesSortByTheirTopRows)
+{
+    TShip* station = ShipWith({dev::PulseLance});
+    TShip* module = Carrier(1);
+    TShip* lone = ShipWith({dev::PulseLance});
+    module->MainShip = station;
+    station->Priority = 5;
+    module->Priority = 1;
+    lone->Priority = 3;
+    HudState.OSLSort = 3;
+    const std::string s = std::to_string(station->Index), m = std::to_string(module->Index),
+                      l = std::to_string(lone->Index);
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        HudState.OSLSortAsc = ascending ? 1 : 0;
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        EXPECT_EQ(Rows(), ascending ? (std::vector<std::string>{l, s, m, m + "/1"})
+                                    : (std::vector<std::string>{s, m, m + "/1", l}));
+    }
+}
+
 TEST_F(OwnShipListTest, RowHeightsAreThreeModuloFour)
 {
     TShip* a = Carrier(1);
@@ -146,6 +173,51 @@ TEST_F(OwnShipListTest, CollapseAndExpandAnimate)
     OwnShipRow* late = Box()->FindSquadronRow(b->Devices.First);
     ASSERT_TRUE(late);
     EXPECT_EQ(late->Height(), 0.0f);
+}
+
+// A squadron row dims its craft icons while its launcher cannot launch: a mecha launcher (start kind
+// 3) whose carrier has mecha launches switched off, or whose energy threshold is above the carrier's
+// stored energy. A ship whose class lives on its energy shows that energy instead of its hull.
+TEST_F(OwnShipListTest, SquadronsDimWhileTheyCannotLaunchAndEnergyLivesShowTheirEnergy)
+{
+    TShip* carrier = Carrier(1);
+    TDevice* bay = carrier->Devices.First;
+    UDeviceType* type = bay->Type();
+    carrier->Energy.ReserveCapacity = 100.0f;
+    const struct {
+        int Start;
+        uint8_t Off;
+        float Threshold, Stored;
+        bool Dimmed;
+    } cases[] = {
+        {3, 1, 0, 50, true}, {3, 0, 60, 50, true},  {3, 0, 40, 50, false},
+        {3, 0, 0, 0, false}, {1, 1, 60, 50, false}, {2, 0, 60, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.Start << " off " << int(c.Off) << " threshold " << c.Threshold
+                                        << " stored " << c.Stored);
+        type->Weapon.Start.A = c.Start;
+        carrier->MechaEmitDisabled = c.Off;
+        type->EnergyIn = c.Threshold;
+        carrier->Energy.ReserveTotal = c.Stored;
+        Frame();
+        OwnShipRow* row = Box()->FindSquadronRow(bay);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->mDimmed != 0, c.Dimmed);
+    }
+    OwnShipRow* row = Box()->FindShipRow(carrier);
+    ASSERT_NE(row, nullptr);
+    carrier->State.Damage = 0.5f;
+    carrier->Energy.ReserveTotal = 25.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(row->mHealth[0], 0.5f);
+    ASSERT_EQ(carrier->Class(), &U->ShipClasses[9]);
+    U->ShipClasses[9].Absorb = 2.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(row->mHealth[0], 0.25f);
+    carrier->Energy.ReserveCapacity = 0.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(row->mHealth[0], 0.0f);
 }
 
 TEST_F(OwnShipListTest, RowClicksSelectAndOrder)

@@ -9,6 +9,7 @@
 #include "hud/ownship/own_ship_panel.h"
 #include "hud/panels/own_panels_fixture.h"
 #include "newgui/controls/gauge/gui_bar.h"
+#include "tactical/fake_session.h"
 #include "universe/campaign/npc.h"
 
 namespace {
@@ -148,6 +149,15 @@ TEST_F(OwnShipPanelTest, LaunchPermissionsAndBehaviour)
     EXPECT_TRUE(behaviour->mButtons[3]->IsActive());
     b->PlayerCommandBehaviour = 1;
     EXPECT_FALSE(behaviour->mButtons[3]->IsActive());
+    // On a client each ship whose behaviour differs is asked for, and only those.
+    FakeSession client(false);
+    behaviour->mButtons[3]->Click();
+    std::vector<const SentMessage*> requests;
+    for (const SentMessage& m : client.Sent)
+        if (m.Type() == 3111 && m.Player == ToServer)
+            requests.push_back(&m);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(b->PlayerCommandBehaviour, 1) << "the server answers";
 }
 
 TEST_F(OwnShipPanelTest, TitlesCompactModeAndTheScriptsFullPanelFlag)

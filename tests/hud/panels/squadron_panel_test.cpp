@@ -5,6 +5,8 @@
 #include "hud/panels/own_panels_fixture.h"
 #include "hud/squadron/squadron_panel.h"
 #include "newgui/controls/gauge/gui_bar.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -43,6 +45,28 @@ TEST_F(SquadronPanelTest, CellsFollowTheLaunchersSquadrons)
             EXPECT_EQ(Panel()->mFirstCounts[i], -1) << "no craft out: no counts";
             EXPECT_FLOAT_EQ(Panel()->mBars[i]->mValue, 1.0f);
         }
+    }
+}
+
+// A squadron at home shows its craft class's weapons with their default counts: the hornet bay's
+// craft carry one pulse lance, so its cells show a "1:" count and no "2:" line.
+TEST_F(SquadronPanelTest, SquadronsAtHomeShowTheirClasssWeapons)
+{
+    TShip* carrier = ShipWith({dev::HornetBay});
+    TDevice* bay = carrier->Devices.First;
+    bay->UDev->Count = 6;
+    bay->Type()->Weapon.CountDec = 2;
+    const UShipClass& craft = U->ShipClasses[bay->Type()->Weapon.Travel.C];
+    ASSERT_GE(craft.DefDeviceCount, 2);
+    ASSERT_EQ(U->DeviceType(craft.DefDevices[0].Type)->Category, DeviceWeapon);
+    for (int32_t i = 1; i < craft.DefDeviceCount; ++i)
+        ASSERT_NE(U->DeviceType(craft.DefDevices[i].Type)->Category, DeviceWeapon) << i;
+    Screen->SelectSquadron(bay, false);
+    Frame();
+    ASSERT_EQ(Panel()->mCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Panel()->mFirstCounts[i], craft.DefDevices[0].Count) << i;
+        EXPECT_EQ(Panel()->mSecondCounts[i], -1) << i;
     }
 }
 
