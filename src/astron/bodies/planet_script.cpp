@@ -7,6 +7,7 @@
 #include "astron/views/universe_view.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
+#include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "universe/entities/celestial.h"
 
@@ -48,7 +49,7 @@ float FnPlanetSurfBattle::Call(const cExprNode* call, cScriptObject* context)
     APlanet* surface = SurfaceOf(BodyArg(call->Arg(0), context));
     if (!surface)
         return 0.0f;
-    surface->SurfBattle = EvalArg(call->Arg(1), context) != 0.0f;
+    surface->SurfBattle = FlagArg(call, 1, context);
     return 1.0f;
 }
 

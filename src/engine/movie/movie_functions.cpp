@@ -22,12 +22,10 @@ namespace {
 
 constexpr float RadiansPerDegree = 0.017453292f;
 
-float Arg(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
-
 // A script number as an integer, truncated; NaN and values out of range give 0.
 int32_t WholeArg(const cExprNode* call, int i, cScriptObject* context)
 {
-    const float v = Arg(call, i, context);
+    const float v = NumberArg(call, i, context);
     return v > -2147483648.0f && v < 2147483648.0f ? int32_t(v) : 0;
 }
 
@@ -111,7 +109,8 @@ float FnBbSaturation::Call(const cExprNode* call, cScriptObject* context)
 {
     if (!CurrentMovie)
         return 0.0f;
-    CurrentMovie->SetSaturation(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context) != 0.0f);
+    CurrentMovie->SetSaturation(NumberArg(call, 0, context), NumberArg(call, 1, context),
+                                NumberArg(call, 2, context) != 0.0f);
     return 1.0f;
 }
 
@@ -137,8 +136,8 @@ float FnBbTextSize::Call(const cExprNode* call, cScriptObject* context)
     TextPrinter* p = MoviePrinter();
     if (!p)
         return 0.0f;
-    p->Size = Arg(call, 0, context);
-    p->WidthFactor = Arg(call, 1, context);
+    p->Size = NumberArg(call, 0, context);
+    p->WidthFactor = NumberArg(call, 1, context);
     return 1.0f;
 }
 
@@ -158,8 +157,8 @@ float FnBbTextFade::Call(const cExprNode* call, cScriptObject* context)
     TextPrinter* p = MoviePrinter();
     if (!p)
         return 0.0f;
-    p->FadeInTime = Arg(call, 0, context);
-    p->FadeOutTime = Arg(call, 1, context);
+    p->FadeInTime = NumberArg(call, 0, context);
+    p->FadeOutTime = NumberArg(call, 1, context);
     return 1.0f;
 }
 
@@ -169,8 +168,8 @@ float FnBbTextOut::Call(const cExprNode* call, cScriptObject* context)
     TextPrinter* p = MoviePrinter();
     if (!p)
         return 0.0f;
-    p->PenX = Arg(call, 0, context);
-    p->PenY = Arg(call, 1, context);
+    p->PenX = NumberArg(call, 0, context);
+    p->PenY = NumberArg(call, 1, context);
     p->Print(TextArg(call->Arg(2), context).c_str());
     return 1.0f;
 }
@@ -195,7 +194,7 @@ float FnAddLayer::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     auto* layer = new MovieScene();
     // A layer that cannot be made belongs to no view: nothing would ever free it.
-    if (!layer->Init(view, Arg(call, 0, context) != 0.0f)) {
+    if (!layer->Init(view, NumberArg(call, 0, context) != 0.0f)) {
         delete layer;
         return 0.0f;
     }
@@ -220,44 +219,49 @@ float FnAddLayer::Call(const cExprNode* call, cScriptObject* context)
 #define LAYER_FUNCTION(CLASS, NAME, ...) CONTEXT_FUNCTION(CLASS, NAME, MovieScene, AsLayer, layer, __VA_ARGS__)
 #define ACTOR_FUNCTION(CLASS, NAME, KIND, CAST, ...) CONTEXT_FUNCTION(CLASS, NAME, KIND, CAST, actor, __VA_ARGS__)
 
-LAYER_FUNCTION(FnLayActive, "layActive", 1, N) { layer.SetActive(Arg(call, 0, context) != 0.0f); }
+LAYER_FUNCTION(FnLayActive, "layActive", 1, N) { layer.SetActive(NumberArg(call, 0, context) != 0.0f); }
 
 LAYER_FUNCTION(FnSetLight, "setLight", 10, N, N, N, N, N, N, N, N, N, N)
 {
-    layer.SetLight(WholeArg(call, 0, context), ColorAt(call, 1, context), Arg(call, 4, context), Arg(call, 5, context),
-                   Arg(call, 6, context), VectorAt(call, 7, context));
+    layer.SetLight(WholeArg(call, 0, context), ColorAt(call, 1, context), NumberArg(call, 4, context),
+                   NumberArg(call, 5, context), NumberArg(call, 6, context), VectorAt(call, 7, context));
 }
 
 LAYER_FUNCTION(FnLightOff, "lightOff", 1, N) { layer.LightOff(WholeArg(call, 0, context)); }
 
-LAYER_FUNCTION(FnCameraFov, "cameraFOV", 1, N) { layer.SetFov(Arg(call, 0, context) * RadiansPerDegree); }
+LAYER_FUNCTION(FnCameraFov, "cameraFOV", 1, N) { layer.SetFov(NumberArg(call, 0, context) * RadiansPerDegree); }
 
-LAYER_FUNCTION(FnCameraFovVel, "cameraFOVVel", 1, N) { layer.SetFovVel(Arg(call, 0, context) * RadiansPerDegree); }
+LAYER_FUNCTION(FnCameraFovVel, "cameraFOVVel", 1, N)
+{
+    layer.SetFovVel(NumberArg(call, 0, context) * RadiansPerDegree);
+}
 
 LAYER_FUNCTION(FnCameraPos, "cameraPos", 7, N, N, N, N, N, N, N)
 {
-    layer.SetCamera(VectorAt(call, 0, context), VectorAt(call, 3, context), Arg(call, 6, context) * RadiansPerDegree);
+    layer.SetCamera(VectorAt(call, 0, context), VectorAt(call, 3, context),
+                    NumberArg(call, 6, context) * RadiansPerDegree);
 }
 
 LAYER_FUNCTION(FnCameraVel, "cameraVel", 7, N, N, N, N, N, N, N)
 {
     layer.SetCameraVel(VectorAt(call, 0, context), VectorAt(call, 3, context),
-                       Arg(call, 6, context) * RadiansPerDegree);
+                       NumberArg(call, 6, context) * RadiansPerDegree);
 }
 
 LAYER_FUNCTION(FnCover, "cover", 4, N, N, N, N)
 {
-    layer.SetCover(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context), Arg(call, 3, context));
+    layer.SetCover(NumberArg(call, 0, context), NumberArg(call, 1, context), NumberArg(call, 2, context),
+                   NumberArg(call, 3, context));
 }
 
-LAYER_FUNCTION(FnBlueLimit, "blueLimit", 1, N) { layer.SetBlueLimit(Arg(call, 0, context)); }
+LAYER_FUNCTION(FnBlueLimit, "blueLimit", 1, N) { layer.SetBlueLimit(NumberArg(call, 0, context)); }
 
-LAYER_FUNCTION(FnBlueLimitChg, "blueLimitChg", 1, N) { layer.SetBlueLimitVel(Arg(call, 0, context)); }
+LAYER_FUNCTION(FnBlueLimitChg, "blueLimitChg", 1, N) { layer.SetBlueLimitVel(NumberArg(call, 0, context)); }
 
 LAYER_FUNCTION(FnBbPlayEfx, "bbPlayEfx", 5, N, N, N, N, N)
 {
     const Vec3 at = VectorAt(call, 2, context);
-    layer.AddEffect(WholeArg(call, 0, context), Arg(call, 1, context), &at, nullptr);
+    layer.AddEffect(WholeArg(call, 0, context), NumberArg(call, 1, context), &at, nullptr);
 }
 
 // ---- actors -----------------------------------------------------------------------------------------
@@ -293,7 +297,7 @@ float FnAddSprite::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     auto* sprite = new MovieSprite();
     sprite->Init(layer, TextArg(call->Arg(0), context).c_str());  // a sprite without its texture draws nothing
-    sprite->SpriteFlag = Arg(call, 1, context) != 0.0f;
+    sprite->SpriteFlag = NumberArg(call, 1, context) != 0.0f;
     sprite->SpriteColor = ColorAt(call, 2, context);
     return IdOf(sprite);
 }
@@ -310,9 +314,9 @@ float FnAddBeam::Call(const cExprNode* call, cScriptObject* context)
     auto* beam = new MovieFlare();
     beam->Init(layer);
     const Vec3 from = VectorAt(call, 0, context), to = VectorAt(call, 3, context);
-    const float width = Arg(call, 6, context);
+    const float width = NumberArg(call, 6, context);
     const ColorF colour = ColorAt(call, 7, context);
-    beam->Life = Arg(call, 10, context);
+    beam->Life = NumberArg(call, 10, context);
     if (beam->Trail) {
         beam->Trail->Position = from;
         beam->Trail->End = to;
@@ -328,7 +332,7 @@ float FnActive::Call(const cExprNode* call, cScriptObject* context)
     auto* actor = dynamic_cast<SceneScriptObject*>(context);
     if (!actor)
         return 0.0f;
-    actor->SetActive(Arg(call, 0, context) != 0.0f);
+    actor->SetActive(NumberArg(call, 0, context) != 0.0f);
     return 1.0f;
 }
 
@@ -344,44 +348,48 @@ ACTOR_FUNCTION(FnShipVelocity, "velocity", MovieShip, AsShip, 6, N, N, N, N, N, 
     actor.ShipAngVel = ShipAngles(call, 3, context);
 }
 
-ACTOR_FUNCTION(FnShipEngine, "engine", MovieShip, AsShip, 1, N) { actor.Engine = Arg(call, 0, context); }
+ACTOR_FUNCTION(FnShipEngine, "engine", MovieShip, AsShip, 1, N) { actor.Engine = NumberArg(call, 0, context); }
 
-ACTOR_FUNCTION(FnShipEngineChg, "engineChg", MovieShip, AsShip, 1, N) { actor.EngineVel = Arg(call, 0, context); }
+ACTOR_FUNCTION(FnShipEngineChg, "engineChg", MovieShip, AsShip, 1, N) { actor.EngineVel = NumberArg(call, 0, context); }
 
 ACTOR_FUNCTION(FnShipCombust, "combust", MovieShip, AsShip, 4, N, N, N, N)
 {
     actor.CombustPos = VectorAt(call, 0, context);
-    actor.Combust = Arg(call, 3, context);
+    actor.Combust = NumberArg(call, 3, context);
 }
 
 ACTOR_FUNCTION(FnShipPlayAnim, "playAnim", MovieShip, AsShip, 2, T, N)
 {
     // The switch is the part's state: on plays its sequence back towards the start, off forwards to its
     // end; no loop, no fade.
-    actor.SetPartState(TextArg(call->Arg(0), context).c_str(), Arg(call, 1, context) != 0.0f, false, 0.0f);
+    actor.SetPartState(TextArg(call->Arg(0), context).c_str(), NumberArg(call, 1, context) != 0.0f, false, 0.0f);
 }
 
-ACTOR_FUNCTION(FnWormholeSize, "size", MovieWormhole, AsWormhole, 1, N) { actor.WormSize = Arg(call, 0, context); }
+ACTOR_FUNCTION(FnWormholeSize, "size", MovieWormhole, AsWormhole, 1, N)
+{
+    actor.WormSize = NumberArg(call, 0, context);
+}
 
 ACTOR_FUNCTION(FnWormholeSizeChg, "sizeChg", MovieWormhole, AsWormhole, 1, N)
 {
-    actor.WormSizeVel = Arg(call, 0, context);
+    actor.WormSizeVel = NumberArg(call, 0, context);
 }
 
 ACTOR_FUNCTION(FnSpritePosition, "position", MovieSprite, AsSprite, 4, N, N, N, N)
 {
-    actor.SetPosition(Arg(call, 0, context), Arg(call, 1, context), Arg(call, 2, context), Arg(call, 3, context));
+    actor.SetPosition(NumberArg(call, 0, context), NumberArg(call, 1, context), NumberArg(call, 2, context),
+                      NumberArg(call, 3, context));
 }
 
 ACTOR_FUNCTION(FnSpriteVelocity, "velocity", MovieSprite, AsSprite, 4, N, N, N, N)
 {
-    actor.SpriteVel = {Arg(call, 0, context), Arg(call, 1, context)};
-    actor.SpriteScaleVel = {Arg(call, 2, context), Arg(call, 3, context)};
+    actor.SpriteVel = {NumberArg(call, 0, context), NumberArg(call, 1, context)};
+    actor.SpriteScaleVel = {NumberArg(call, 2, context), NumberArg(call, 3, context)};
 }
 
 ACTOR_FUNCTION(FnSpriteAccel, "accel", MovieSprite, AsSprite, 2, N, N)
 {
-    actor.SpriteAccel = {Arg(call, 0, context), Arg(call, 1, context)};
+    actor.SpriteAccel = {NumberArg(call, 0, context), NumberArg(call, 1, context)};
 }
 
 void RegisterMovieFunctions()

@@ -22,17 +22,6 @@
 
 namespace {
 
-cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    return cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-}
-
-UEntity* EntityArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    cScriptObject* o = ObjectArg(call, i, context);
-    return o ? o->UniverseObject() : nullptr;
-}
-
 UStory* Story() { return TheUniverse ? TheUniverse->Story.get() : nullptr; }
 
 UNpc* ContextNpc(cScriptObject* context)
@@ -141,7 +130,7 @@ SCRIPT_FUNCTION(FnEnableDiaryEntry, "uEnableDiaryEntry", 2, ArgText, ArgNumeric)
 float FnEnableDiaryEntry::Call(const cExprNode* call, cScriptObject* context)
 {
     const std::string name = TextArg(call->Arg(0), context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     DiaryEntry* entry = Story() ? Story()->FindDiaryEntry(name.c_str()) : nullptr;
     if (!entry)
         return Refuse("uEnableDiaryEntry", "the story has no diary entry of that name");
@@ -155,7 +144,7 @@ SCRIPT_FUNCTION(FnShowFleetScreen, "uShowFleetScreen", 2, ArgNumeric, ArgNumeric
 float FnShowFleetScreen::Call(const cExprNode* call, cScriptObject* context)
 {
     UEntity* object = EntityArg(call, 0, context);
-    const bool flag = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool flag = FlagArg(call, 1, context);
     if (!ShowFleetScreen(object, flag))
         return Refuse("uShowFleetScreen", "there is no game state");
     return 1.0f;
@@ -164,7 +153,7 @@ float FnShowFleetScreen::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnFleetScreenReadOnly, "uFleetScreenReadOnly", 1, ArgNumeric);
 float FnFleetScreenReadOnly::Call(const cExprNode* call, cScriptObject* context)
 {
-    FleetScreenReadOnly = EvalArg(call->Arg(0), context) != 0.0f ? 1 : 0;
+    FleetScreenReadOnly = FlagArg(call, 0, context) ? 1 : 0;
     return 1.0f;
 }
 
@@ -199,7 +188,7 @@ float FnDialog::Call(const cExprNode* call, cScriptObject* context)
 float GoTo(const cExprNode* call, cScriptObject* context, const char* name)
 {
     UEntity* target = EntityArg(call, 0, context);
-    const bool fast = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool fast = FlagArg(call, 1, context);
     if (!TheGameState)
         return 0.0f;
     TheGameState->SetViewTarget(target ? target : TheUniverse, fast, name);
@@ -239,8 +228,8 @@ SCRIPT_FUNCTION(FnCameraLookAt, "uCamera_LookAt", 4, ArgNumeric, ArgNumeric, Arg
 float FnCameraLookAt::Call(const cExprNode* call, cScriptObject* context)
 {
     UEntity* object = EntityArg(call, 0, context);
-    const bool nearView = EvalArg(call->Arg(1), context) != 0.0f;
-    const bool alongReference = EvalArg(call->Arg(2), context) != 0.0f;
+    const bool nearView = FlagArg(call, 1, context);
+    const bool alongReference = FlagArg(call, 2, context);
     const float time = EvalArg(call->Arg(3), context);
     if (!TheGameState || !TheGameState->SystemView)
         return Refuse("uCamera_LookAt", "there is no strategic view");

@@ -31,11 +31,6 @@ constexpr size_t LocationNameSize = 50;
 // How deep "call" and "ucall" may nest through the subroutines they raise.
 constexpr int MaxCallDepth = 32;
 
-cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    return cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-}
-
 // A fresh argument set filled by evaluating the parameter expression with it current in scope E.
 std::unique_ptr<ScriptArgs> BuildParameters(const cExprNode* parameters, cScriptObject* context)
 {

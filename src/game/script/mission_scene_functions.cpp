@@ -40,22 +40,7 @@
 
 namespace {
 
-// An integer argument; values beyond the 32-bit range (or not a number) count as 0.
-cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    return cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-}
-
 UMission* Mission() { return TheUniverse ? TheUniverse->ActiveMission : nullptr; }
-
-// The running battle's scene, or none (the call is logged as refused).
-TScene* SceneFor(const cExprNode* call)
-{
-    TScene* scene = ScriptScene();
-    if (!scene)
-        RefuseCall(call, "no battle is running");
-    return scene;
-}
 
 // A race index 0..64; anything else is logged.
 bool RaceOk(const cExprNode* call, int32_t race)
@@ -190,7 +175,7 @@ SCRIPT_FUNCTION(FnGuiEnable, "guiEnable", 2, ArgNumeric, ArgNumeric);
 float FnGuiEnable::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t item = IntArg(call, 0, context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -216,7 +201,7 @@ float FnGuiEnable::Call(const cExprNode* call, cScriptObject* context)
 
 float SetGuiEntry(const cExprNode* call, cScriptObject* context, int entry)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -268,7 +253,7 @@ float FnTerminateApp::Call(const cExprNode* call, cScriptObject*)
 SCRIPT_FUNCTION(FnSoundEnable, "soundEnable", 1, ArgNumeric);
 float FnSoundEnable::Call(const cExprNode* call, cScriptObject* context)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     SoundTable* sounds = TheGame && TheGame->Fx ? TheGame->Fx->Sounds.get() : nullptr;
     if (!sounds)
         return 0.0f;
@@ -374,7 +359,7 @@ float FnSetOwnRace::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnScanEnable, "scanEnable", 1, ArgNumeric);
 float FnScanEnable::Call(const cExprNode* call, cScriptObject* context)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -522,7 +507,7 @@ SCRIPT_FUNCTION(FnSetObjectivePrimary, "SetObjectivePrimary", 2, ArgNumeric, Arg
 float FnSetObjectivePrimary::Call(const cExprNode* call, cScriptObject* context)
 {
     MissionObjective* o = Objective(call, context);
-    const bool primary = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool primary = FlagArg(call, 1, context);
     if (!o)
         return 0.0f;
     o->Primary = primary ? 1 : 0;
@@ -554,7 +539,7 @@ SCRIPT_FUNCTION(FnSetTemporary, "setTemporary", 2, ArgNumeric, ArgNumeric);
 float FnSetTemporary::Call(const cExprNode* call, cScriptObject* context)
 {
     cScriptObject* o = ObjectArg(call, 0, context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     if (UEntity* e = o ? o->UniverseObject() : nullptr)
         e->FromMission = on ? 1 : 0;
     return 1.0f;
@@ -684,7 +669,7 @@ float FnSetListOrder::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t list = IntArg(call, 0, context);
     const int32_t key = IntArg(call, 1, context);
-    const bool flag = EvalArg(call->Arg(2), context) != 0.0f;
+    const bool flag = FlagArg(call, 2, context);
     if (!TacticalHud)
         return RefuseCall(call, "the tactical screen does not exist");
     TacticalHud->SetListOrder(list, key, flag);

@@ -58,12 +58,6 @@ PlayerSlot* PlayerArg(const cExprNode* call, int i, cScriptObject* context)
     return nullptr;
 }
 
-float Finite(const cExprNode* call, int i, cScriptObject* context)
-{
-    const float v = EvalArg(call->Arg(i), context);
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 SCRIPT_FUNCTION(FnMpGameOver, "mpGameOver", 0);
 float FnMpGameOver::Call(const cExprNode* call, cScriptObject*)
 {
@@ -123,8 +117,8 @@ float FnMpSpawnPoint::Call(const cExprNode* call, cScriptObject* context)
 {
     TeamDesc* team = TeamArg(call, 0, context);
     const Vec3 point = VectorAt(call, 1, context);
-    const float minRadius = Finite(call, 4, context);
-    const float maxRadius = Finite(call, 5, context);
+    const float minRadius = FiniteArg(call, 4, context);
+    const float maxRadius = FiniteArg(call, 5, context);
     const Vec3 facing = VectorAt(call, 6, context);
     if (!team)
         return 0.0f;
@@ -181,7 +175,7 @@ SCRIPT_FUNCTION(FnMpSetTeamGain, "mpSetTeamGain", 2, ArgNumeric, ArgNumeric);
 float FnMpSetTeamGain::Call(const cExprNode* call, cScriptObject* context)
 {
     TeamDesc* team = TeamArg(call, 0, context);
-    const float gain = Finite(call, 1, context);
+    const float gain = FiniteArg(call, 1, context);
     if (!team)
         return 0.0f;
     team->Gain = gain;
@@ -273,7 +267,7 @@ SCRIPT_FUNCTION(FnMpSetPlayerGain, "mpSetPlayerGain", 2, ArgNumeric, ArgNumeric)
 float FnMpSetPlayerGain::Call(const cExprNode* call, cScriptObject* context)
 {
     PlayerSlot* slot = PlayerArg(call, 0, context);
-    const float gain = Finite(call, 1, context);
+    const float gain = FiniteArg(call, 1, context);
     if (!slot)
         return 0.0f;
     slot->Gain = gain;

@@ -10,6 +10,7 @@
 #include "script/core/expr_node.h"
 #include "script/core/script.h"
 #include "script/core/script_timer.h"
+#include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "script/functions/script_functions.h"
 #include "script/units/script_machine.h"
@@ -70,7 +71,7 @@ float FnMsgbox::Call(const cExprNode* call, cScriptObject*)
 SCRIPT_FUNCTION(FnEnableLog, "EnableLog", 1, ArgNumeric);
 float FnEnableLog::Call(const cExprNode* call, cScriptObject* context)
 {
-    LogEnabled = EvalArg(call->Arg(0), context) != 0.0f;
+    LogEnabled = FlagArg(call, 0, context);
     return 1.0f;
 }
 
@@ -115,7 +116,7 @@ float FnSet::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnGetval, "getval", 2, ArgNumeric, ArgText);
 float FnGetval::Call(const cExprNode* call, cScriptObject* context)
 {
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(0), context));
+    cScriptObject* o = ObjectArg(call, 0, context);
     const std::string name = TextArg(call->Arg(1), context);
     return o ? o->GetVal(name.c_str()) : 0.0f;
 }

@@ -12,8 +12,6 @@ namespace {
 constexpr double kDegreesPerRadian = 57.2957763671875;
 constexpr double kRadiansPerDegree = 0.01745329238474369;
 
-float Arg(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
-
 // Truncation towards 0 through a 32-bit signed integer; values outside its range (and NaN) give
 // -2147483648, as the processor's conversion does.
 float TruncateInt32(double v)
@@ -28,7 +26,7 @@ float TruncateInt32(double v)
     SCRIPT_FUNCTION(CLASS, NAME, 1, ArgNumeric);                                                                       \
     float CLASS::Call(const cExprNode* call, cScriptObject* context)                                                   \
     {                                                                                                                  \
-        const double x = Arg(call, 0, context);                                                                        \
+        const double x = NumberArg(call, 0, context);                                                                  \
         return float(EXPRESSION);                                                                                      \
     }
 
@@ -46,31 +44,31 @@ SCRIPT_MATH1(FnDeg2Rad, "deg2rad", x* kRadiansPerDegree)
 SCRIPT_FUNCTION(FnRound, "round", 1, ArgNumeric);
 float FnRound::Call(const cExprNode* call, cScriptObject* context)
 {
-    const double x = Arg(call, 0, context);
+    const double x = NumberArg(call, 0, context);
     return TruncateInt32(x > 0.0 ? x + 0.5 : x - 0.5);
 }
 
 SCRIPT_FUNCTION(FnMax, "max", 2, ArgNumeric, ArgNumeric);
 float FnMax::Call(const cExprNode* call, cScriptObject* context)
 {
-    const float a = Arg(call, 0, context);
-    const float b = Arg(call, 1, context);
+    const float a = NumberArg(call, 0, context);
+    const float b = NumberArg(call, 1, context);
     return b < a ? a : b;
 }
 
 SCRIPT_FUNCTION(FnMin, "min", 2, ArgNumeric, ArgNumeric);
 float FnMin::Call(const cExprNode* call, cScriptObject* context)
 {
-    const float a = Arg(call, 0, context);
-    const float b = Arg(call, 1, context);
+    const float a = NumberArg(call, 0, context);
+    const float b = NumberArg(call, 1, context);
     return b > a ? a : b;
 }
 
 SCRIPT_FUNCTION(FnPow, "pow", 2, ArgNumeric, ArgNumeric);
 float FnPow::Call(const cExprNode* call, cScriptObject* context)
 {
-    const double a = Arg(call, 0, context);
-    const double b = Arg(call, 1, context);
+    const double a = NumberArg(call, 0, context);
+    const double b = NumberArg(call, 1, context);
     return float(std::pow(a, b));
 }
 
@@ -80,8 +78,8 @@ float FnRnd0::Call(const cExprNode*, cScriptObject*) { return float(Rand()) * (1
 SCRIPT_FUNCTION(FnRnd2, "rnd", 2, ArgNumeric, ArgNumeric);
 float FnRnd2::Call(const cExprNode* call, cScriptObject* context)
 {
-    const float b = Arg(call, 1, context);
-    const float a = Arg(call, 0, context);
+    const float b = NumberArg(call, 1, context);
+    const float a = NumberArg(call, 0, context);
     const float step = b - a;
     return a + step * float(Rand()) * 3.0517578125e-05f;
 }

@@ -13,6 +13,25 @@ namespace {
 float Number(const cExprNode* call, int i, cScriptObject* context) { return EvalArg(call->Arg(i), context); }
 }  // namespace
 
+float NumberArg(const cExprNode* call, int i, cScriptObject* context) { return Number(call, i, context); }
+
+float FiniteArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    const float v = Number(call, i, context);
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    return cScriptObject::FromValue(Number(call, i, context));
+}
+
+UEntity* EntityArg(const cExprNode* call, int i, cScriptObject* context)
+{
+    cScriptObject* o = ObjectArg(call, i, context);
+    return o ? o->UniverseObject() : nullptr;
+}
+
 float RefuseCall(const cExprNode* call, const char* format, ...)
 {
     char reason[256];

@@ -12,10 +12,20 @@
 
 struct cExprNode;
 class cScriptObject;
+class UEntity;
 
 // A call that cannot do its work: logs "Script function "NAME" (line N): " and the reason, and yields
 // 0, the failure value of most functions. Bad arguments never stop a script.
 float RefuseCall(const cExprNode* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Argument i's number as it evaluates; the finite form reads a NaN or an infinity as 0.
+float NumberArg(const cExprNode* call, int i, cScriptObject* context);
+float FiniteArg(const cExprNode* call, int i, cScriptObject* context);
+
+// The live script object that argument i's value refers to, or null when it refers to none; the
+// universe entity of that object, or null when there is none or the object has no universe part.
+cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context);
+UEntity* EntityArg(const cExprNode* call, int i, cScriptObject* context);
 
 // A whole-number argument: argument i's value cut to an integer; a value that is not finite or lies
 // beyond 2e9 either way reads as 0. A switch argument: true unless argument i evaluates to 0.

@@ -27,10 +27,7 @@ namespace {
 
 TShip* ShipOf(cScriptObject* object) { return object ? object->AsShip() : nullptr; }
 
-TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    return ShipOf(cScriptObject::FromValue(EvalArg(call->Arg(i), context)));
-}
+TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context) { return ShipOf(ObjectArg(call, i, context)); }
 
 int32_t IntOf(const cExprNode* call, int i, cScriptObject* context)
 {
@@ -315,7 +312,7 @@ float FnTClearForbid::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnTPlayerControl, "tPlayerControl", 1, ArgNumeric);
 float FnTPlayerControl::Call(const cExprNode* call, cScriptObject* context)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     TAIDecisionMaker* dm = MakerOf(context);
     if (!dm)
         return 0.0f;
@@ -386,7 +383,7 @@ SCRIPT_FUNCTION(FnTAutoEnergyMode, "tAutoEnergyMode", 2, ArgNumeric, ArgNumeric)
 float FnTAutoEnergyMode::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t group = IntOf(call, 0, context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     TShip* ship = ShipOf(context);
     if (!ship)
         return 0.0f;
@@ -538,7 +535,7 @@ float FnForbidFirePurp::Call(const cExprNode* call, cScriptObject* context)
     const float race = EvalArg(call->Arg(0), context);
     TShip* ship = ShipArg(call, 1, context);
     const int32_t purpose = IntOf(call, 2, context);
-    const bool forbid = EvalArg(call->Arg(3), context) != 0.0f;
+    const bool forbid = FlagArg(call, 3, context);
     TAIUnit* unit = UnitOfRace(race, ship);
     if (!unit)
         return 0.0f;
@@ -702,7 +699,7 @@ SCRIPT_FUNCTION(FnEnableCommand, "uGui_EnableCommand", 2, ArgText, ArgNumeric);
 float FnEnableCommand::Call(const cExprNode* call, cScriptObject* context)
 {
     const std::string name = TextArg(call->Arg(0), context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     if (TCommand* command = TCommand::FindByName(name.c_str()))
         command->Hidden = !on;
     return 1.0f;

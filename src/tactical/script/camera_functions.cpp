@@ -22,36 +22,16 @@ namespace {
 
 constexpr float RadiansPerDegree = 0.017453292f;
 
-// The scene, or null with a log line naming the call: every camera function needs a battle.
-TScene* SceneFor(const cExprNode* call)
-{
-    TScene* scene = ScriptScene();
-    if (!scene)
-        RefuseCall(call, "no battle is running");
-    return scene;
-}
-
-cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    return cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-}
-
 cScriptObject* TacticalObjectArg(const cExprNode* call, int i, cScriptObject* context)
 {
     cScriptObject* o = ObjectArg(call, i, context);
     return o ? o->AsTacticalObject() : nullptr;
 }
 
-float Number(const cExprNode* call, int i, cScriptObject* context)
-{
-    const float v = EvalArg(call->Arg(i), context);
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 // A roll argument in degrees as the camera takes it.
 float RollArg(const cExprNode* call, int i, cScriptObject* context)
 {
-    return -(Number(call, i, context) * RadiansPerDegree);
+    return -(FiniteArg(call, i, context) * RadiansPerDegree);
 }
 
 // The next camera move takes the linear flag that "camLinear" left; the move clears it.
@@ -108,7 +88,7 @@ SCRIPT_FUNCTION(FnCamLookAt, "camLookAt", 2, ArgNumeric, ArgNumeric);
 float FnCamLookAt::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = OptionalShipArg(call, 0, context);
-    const float time = Number(call, 1, context);
+    const float time = FiniteArg(call, 1, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -122,8 +102,8 @@ SCRIPT_FUNCTION(FnCamShift, "camShift", 4, ArgNumeric, ArgNumeric, ArgNumeric, A
 float FnCamShift::Call(const cExprNode* call, cScriptObject* context)
 {
     const Vec3 stored = RotationAt(call, 0, context);
-    const float distance = Number(call, 2, context);
-    const float time = Number(call, 3, context);
+    const float distance = FiniteArg(call, 2, context);
+    const float time = FiniteArg(call, 3, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -135,7 +115,7 @@ SCRIPT_FUNCTION(FnCamRoll, "camRoll", 2, ArgNumeric, ArgNumeric);
 float FnCamRoll::Call(const cExprNode* call, cScriptObject* context)
 {
     const float roll = RollArg(call, 0, context);
-    const float time = Number(call, 1, context);
+    const float time = FiniteArg(call, 1, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -147,7 +127,7 @@ SCRIPT_FUNCTION(FnCamTurnTo, "camTurnTo", 2, ArgNumeric, ArgNumeric);
 float FnCamTurnTo::Call(const cExprNode* call, cScriptObject* context)
 {
     cScriptObject* object = TacticalObjectArg(call, 0, context);
-    const float time = Number(call, 1, context);
+    const float time = FiniteArg(call, 1, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -164,7 +144,7 @@ float FnCamMoveTo::Call(const cExprNode* call, cScriptObject* context)
     const Vec3 eye = VectorAt(call, 0, context);
     const Vec3 target = VectorAt(call, 3, context);
     const float roll = RollArg(call, 6, context);
-    const float time = Number(call, 7, context);
+    const float time = FiniteArg(call, 7, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;
@@ -180,7 +160,7 @@ float FnCamMoveToShip::Call(const cExprNode* call, cScriptObject* context)
     const Vec3 eye = VectorAt(call, 0, context);
     TShip* ship = ShipArg(call, 3, context);
     const float roll = RollArg(call, 4, context);
-    const float time = Number(call, 5, context);
+    const float time = FiniteArg(call, 5, context);
     TScene* scene = SceneFor(call);
     if (!scene || !ship)
         return 0.0f;
@@ -194,10 +174,10 @@ SCRIPT_FUNCTION(FnCamMoveAndTurn, "camMoveAndTurn", 5, ArgNumeric, ArgNumeric, A
 float FnCamMoveAndTurn::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipArg(call, 0, context);
-    const float value = Number(call, 1, context);
+    const float value = FiniteArg(call, 1, context);
     cScriptObject* object = TacticalObjectArg(call, 2, context);
     const float roll = RollArg(call, 3, context);
-    const float time = Number(call, 4, context);
+    const float time = FiniteArg(call, 4, context);
     TScene* scene = SceneFor(call);
     if (!scene || !ship)
         return 0.0f;
@@ -214,8 +194,8 @@ float Orient(const cExprNode* call, cScriptObject* context, int distancePlace, b
 {
     TShip* ship = ShipArg(call, 0, context);
     const Vec3 stored = RotationAt(call, 1, context);
-    const float distance = Number(call, distancePlace, context);
-    const float time = Number(call, distancePlace + 1, context);
+    const float distance = FiniteArg(call, distancePlace, context);
+    const float time = FiniteArg(call, distancePlace + 1, context);
     TScene* scene = SceneFor(call);
     if (!scene || !ship)
         return 0.0f;
@@ -268,7 +248,7 @@ float FnCamLocate::Call(const cExprNode* call, cScriptObject* context)
     const int32_t secondMode = IntArg(call, 6, context);
     const Vec3 secondPoint = VectorAt(call, 7, context);
     const float roll = RollArg(call, 10, context);
-    const float time = Number(call, 11, context);
+    const float time = FiniteArg(call, 11, context);
     TScene* scene = SceneFor(call);
     if (!scene)
         return 0.0f;

@@ -268,7 +268,7 @@ SCRIPT_FUNCTION(FnTargetWeapon, "targetWeapon", 2, ArgNumeric, ArgNumeric);
 float FnTargetWeapon::Call(const cExprNode* call, cScriptObject* context)
 {
     TWeapon* weapon = WeaponArg(call, 0, context);
-    cScriptObject* target = cScriptObject::FromValue(EvalArg(call->Arg(1), context));
+    cScriptObject* target = ObjectArg(call, 1, context);
     if (!weapon)
         return 0.0f;
     if (target) {
@@ -305,7 +305,7 @@ float FnWeaponMode::Call(const cExprNode* call, cScriptObject* context)
 {
     TWeapon* weapon = WeaponArg(call, 0, context);
     const int32_t mode = IntArg(call, 1, context);
-    cScriptObject* target = cScriptObject::FromValue(EvalArg(call->Arg(2), context));
+    cScriptObject* target = ObjectArg(call, 2, context);
     if (!weapon)
         return 0.0f;
     if (mode < 0 || mode > 7)

@@ -13,11 +13,6 @@
 
 namespace {
 
-cScriptObject* ObjectArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    return cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-}
-
 TFormation* FormationArg(const cExprNode* call, int i, cScriptObject* context)
 {
     cScriptObject* o = ObjectArg(call, i, context);

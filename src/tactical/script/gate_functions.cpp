@@ -12,7 +12,7 @@ namespace {
 
 TGate* GateArg(const cExprNode* call, int i, cScriptObject* context)
 {
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(i), context));
+    cScriptObject* o = ObjectArg(call, i, context);
     return o ? o->AsGate() : nullptr;
 }
 

@@ -36,20 +36,6 @@ constexpr int32_t MaxJumpInShips = 16;
 // The highest ship class number.
 constexpr int32_t MaxShipClass = 250;
 
-TScene* SceneFor(const cExprNode* call)
-{
-    TScene* scene = ScriptScene();
-    if (!scene)
-        RefuseCall(call, "no battle is running");
-    return scene;
-}
-
-UEntity* EntityArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-    return o ? o->UniverseObject() : nullptr;
-}
-
 // The tactical ships of the context's selection with argument i's number (made empty when missing),
 // in selection order. Items that name no ship, or a ship already on its way out of the battle, are
 // passed over.

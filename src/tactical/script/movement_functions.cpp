@@ -392,7 +392,7 @@ SCRIPT_FUNCTION(FnForceOrientAt, "forceOrient", 3, ArgNumeric, ArgNumeric, ArgNu
 float FnForceOrientAt::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipArg(call, 0, context);
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(1), context));
+    cScriptObject* o = ObjectArg(call, 1, context);
     cScriptObject* target = o ? o->AsTacticalObject() : nullptr;
     const float roll = EvalArg(call->Arg(2), context);
     if (!ship || !target)

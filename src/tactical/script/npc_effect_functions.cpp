@@ -38,12 +38,6 @@ TShip* ShipOfNpc(TScene* scene, const UEntity* npc)
     return scene && holder ? scene->FindShipByUShip(static_cast<UShip*>(holder), false) : nullptr;
 }
 
-float Number(const cExprNode* call, int i, cScriptObject* context)
-{
-    const float v = EvalArg(call->Arg(i), context);
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 SCRIPT_FUNCTION(FnMoveNpc, "moveNPC", 2, ArgNumeric, ArgNumeric);
 float FnMoveNpc::Call(const cExprNode* call, cScriptObject* context)
 {
@@ -84,7 +78,7 @@ SCRIPT_FUNCTION(FnPlayEfx, "playEfx", 5, ArgNumeric, ArgNumeric, ArgNumeric, Arg
 float FnPlayEfx::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t effect = IntArg(call, 0, context);
-    const float scale = Number(call, 1, context);
+    const float scale = FiniteArg(call, 1, context);
     const Vec3 position = VectorAt(call, 2, context);
     TScene* scene = ScriptScene();
     if (!scene)
@@ -101,13 +95,13 @@ float FnAreaExplosion::Call(const cExprNode* call, cScriptObject* context)
 {
     const Vec3 position = VectorAt(call, 0, context);
     const int32_t effect = IntArg(call, 3, context);
-    const float scale = Number(call, 4, context);
+    const float scale = FiniteArg(call, 4, context);
     const int32_t substance = IntArg(call, 5, context);
-    const float radius = Number(call, 6, context);
-    const float damageShield = Number(call, 7, context);
-    const float penetrateShield = Number(call, 8, context);
-    const float damageHull = Number(call, 9, context);
-    const float damageDevice = Number(call, 10, context);
+    const float radius = FiniteArg(call, 6, context);
+    const float damageShield = FiniteArg(call, 7, context);
+    const float penetrateShield = FiniteArg(call, 8, context);
+    const float damageHull = FiniteArg(call, 9, context);
+    const float damageDevice = FiniteArg(call, 10, context);
     TScene* scene = ScriptScene();
     TShotPool* pool = ShotPoolOf(scene);
     if (!scene || !pool)

@@ -8,6 +8,7 @@
 
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
+#include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
@@ -21,7 +22,7 @@ namespace {
 
 TShip* ShipAt(const cExprNode* call, int i, cScriptObject* context)
 {
-    cScriptObject* object = cScriptObject::FromValue(EvalArg(call->Arg(i), context));
+    cScriptObject* object = ObjectArg(call, i, context);
     return object ? object->AsShip() : nullptr;
 }
 
@@ -55,7 +56,7 @@ TAIDecisionMaker* MakerOfShip(TShip* ship)
 SCRIPT_FUNCTION(FnEnableAI, "enableAI", 1, ArgNumeric);
 float FnEnableAI::Call(const cExprNode* call, cScriptObject* context)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     if (TheUniverse)
         TheUniverse->AI.Inactive = on ? 0 : 1;
     return 1.0f;
@@ -127,7 +128,7 @@ SCRIPT_FUNCTION(FnEnableAutoEnemy, "enableAutoEnemy", 2, ArgNumeric, ArgNumeric)
 float FnEnableAutoEnemy::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t race = RaceAt(call, 0, context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     TAIRace* ai = RaceAIOf(race, false);
     if (!ai)
         return 0.0f;
@@ -140,7 +141,7 @@ SCRIPT_FUNCTION(FnEnableUnit, "enableUnit", 2, ArgNumeric, ArgNumeric);
 float FnEnableUnit::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipAt(call, 0, context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     TAIDecisionMaker* dm = MakerOfShip(ship);
     if (!dm)
         return 0.0f;
@@ -153,7 +154,7 @@ SCRIPT_FUNCTION(FnSetTerritory, "setTerritory", 5, ArgNumeric, ArgNumeric, ArgNu
 float FnSetTerritory::Call(const cExprNode* call, cScriptObject* context)
 {
     TShip* ship = ShipAt(call, 0, context);
-    cScriptObject* object = cScriptObject::FromValue(EvalArg(call->Arg(1), context));
+    cScriptObject* object = ObjectArg(call, 1, context);
     cScriptObject* centre = object ? object->AsTacticalObject() : nullptr;
     const float minimum = EvalArg(call->Arg(2), context);
     const float maximum = EvalArg(call->Arg(3), context);

@@ -3,12 +3,21 @@
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
+#include "tactical/script/script_scene.h"
 #include "tactical/ship/tship.h"
 
 TShip* OptionalShipArg(const cExprNode* call, int i, cScriptObject* context)
 {
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(i), context));
+    cScriptObject* o = ObjectArg(call, i, context);
     return o ? o->AsShip() : nullptr;
+}
+
+TScene* SceneFor(const cExprNode* call)
+{
+    TScene* scene = ScriptScene();
+    if (!scene)
+        RefuseCall(call, "no battle is running");
+    return scene;
 }
 
 TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context)

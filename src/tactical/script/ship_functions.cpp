@@ -450,7 +450,7 @@ float FnEvacuate::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnEndTraffic, "endTraffic", 1, ArgNumeric);
 float FnEndTraffic::Call(const cExprNode* call, cScriptObject* context)
 {
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(0), context));
+    cScriptObject* o = ObjectArg(call, 0, context);
     auto* traffic = dynamic_cast<TTraffic*>(o);
     if (o && !traffic)
         RefuseCall(call, "argument 1 is a %s, not a traffic", o->TypeName());

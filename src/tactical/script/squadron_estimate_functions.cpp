@@ -19,7 +19,7 @@ namespace {
 // argument 0 names no squadron of a ship with an AI unit.
 TAIUnit* SquadronOf(const char* function, const cExprNode* call, cScriptObject* context, int32_t& index)
 {
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(0), context));
+    cScriptObject* o = ObjectArg(call, 0, context);
     TWeapon* weapon = o ? o->AsWeapon() : nullptr;
     if (!weapon) {
         LogPrint("%s: the first argument names no squadron", function);

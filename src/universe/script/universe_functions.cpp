@@ -39,14 +39,6 @@ float Refuse(const char* function, const char* reason)
     return 0.0f;
 }
 
-// The universe entity of the object an argument refers to; none when it names no object or the
-// object has no universe part.
-UEntity* EntityArg(const cExprNode* call, int i, cScriptObject* context)
-{
-    cScriptObject* o = cScriptObject::FromValue(EvalArg(call->Arg(i), context));
-    return o ? o->UniverseObject() : nullptr;
-}
-
 UStory* Story() { return TheUniverse ? TheUniverse->Story.get() : nullptr; }
 
 // A device type identifier the stock and the type table index (0..499).
@@ -55,7 +47,7 @@ bool ValidDeviceTypeId(int32_t id) { return id >= 0 && id < DeviceStockCount; }
 // Sets a per-race flag of the context ship for the player's race.
 float SetPlayerRaceFlag(const char* function, cScriptObject* context, const cExprNode* call, bool identified)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     UShip* ship = ContextOf<UShip>(context, KindShip);
     if (!ship)
         return Refuse(function, "the context object is no universe ship");
@@ -99,7 +91,7 @@ float FnUGetC::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnShowSystem, "uShowSystem", 1, ArgNumeric);
 float FnShowSystem::Call(const cExprNode* call, cScriptObject* context)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     USystem* system = ContextOf<USystem>(context, KindSystem);
     if (!system)
         return 0.0f;
@@ -212,8 +204,8 @@ float FnSetResourcePoints::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnRepairPlayersFleet, "uRepairPlayersFleet", 2, ArgNumeric, ArgNumeric);
 float FnRepairPlayersFleet::Call(const cExprNode* call, cScriptObject* context)
 {
-    const bool rebuild = EvalArg(call->Arg(0), context) != 0.0f;
-    const bool advance = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool rebuild = FlagArg(call, 0, context);
+    const bool advance = FlagArg(call, 1, context);
     UEntity* fleet = Story() ? Story()->PlayersFleet : nullptr;
     if (!fleet)
         return Refuse("uRepairPlayersFleet", "the player has no fleet");
@@ -324,7 +316,7 @@ float FnRemoveDevice::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnSetRequired, "uSetRequired", 1, ArgNumeric);
 float FnSetRequired::Call(const cExprNode* call, cScriptObject* context)
 {
-    const bool on = EvalArg(call->Arg(0), context) != 0.0f;
+    const bool on = FlagArg(call, 0, context);
     UDevice* device = ContextOf<UDevice>(context, KindDevice);
     if (!device)
         return 0.0f;
@@ -348,7 +340,7 @@ SCRIPT_FUNCTION(FnEnableDevType, "uEnableDevType", 2, ArgNumeric, ArgNumeric);
 float FnEnableDevType::Call(const cExprNode* call, cScriptObject* context)
 {
     const int32_t id = IntArg(call, 0, context);
-    const bool on = EvalArg(call->Arg(1), context) != 0.0f;
+    const bool on = FlagArg(call, 1, context);
     UDeviceType* type = TheUniverse ? TheUniverse->DeviceType(id) : nullptr;
     if (!type)
         return Refuse("uEnableDevType", "no device type has that identifier");
