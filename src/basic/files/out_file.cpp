@@ -213,10 +213,6 @@ bool OutFile::ReadCompressedBlocks(uint32_t blockLimit)
     std::vector<Block> blocks;
     // The stored size of the file: a block can claim no more compressed bytes than remain in it.
     const uint64_t fileSize = Size;
-    // A file of this size most likely holds text enough to be decompressed on the worker pool, whose
-    // threads then wake while it is read.
-    if (fileSize >= CompressedPartSize / 2)
-        parallel::Prepare();
     uint64_t consumed = 0;
     uint32_t total = 0;
     uint32_t packedTotal = 0;  // the key stream runs over the compressed bytes of all blocks

@@ -143,6 +143,8 @@ public:
 
     explicit ObjectivesPanel(GSTactical* screen);
     ~ObjectivesPanel() override;
+    using GuiWidget::Close;  // (the widget's own opening and closing stay callable)
+    using GuiWidget::Open;
 
     // The battle stands still, an open tutorial page and mission dialog are put away, the lists are
     // filled (emptied first when the mission changed) and the panel opens.

@@ -25,6 +25,7 @@ public:
     // Made closed and attached to the screen's child list.
     explicit MissionDialogWnd(GSCommon* screen);
     ~MissionDialogWnd() override;
+    using GuiWidget::Layout;  // (beside the dialog's own layout below)
 
     // Shows the dialog (closes the window on a screen that does not accept dialogs).
     void ShowDialog(const DialogInstance* dialog);

@@ -22,6 +22,7 @@ class SlotCard : public GuiListItem {
 public:
     SlotCard(FleetSlotPanel* panel, uint32_t slot);
     ~SlotCard() override;
+    using GuiListItem::Update;  // (beside the slot's own Update below)
     // Takes the slot's device again.
     void Update();
     float Height() override;

@@ -35,6 +35,7 @@ public:
     explicit StarMapCmdBar(GSStarMap* map);
     StarMapCmdBar(GSGalaxy* galaxy, GuiPoint p);
     ~StarMapCmdBar() override;
+    using GuiWidget::OnCommand;  // (beside the bar's own OnCommand below)
 
     void OnCommand(int index);
     void OnUpdate(float dt, bool before) override;

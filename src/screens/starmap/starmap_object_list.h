@@ -91,6 +91,7 @@ public:
     GUI_DECLARE_TYPE(StarMapObjectList, GuiList)
 
     StarMapObjectList(GuiWidget* panel, GSStarMap* map, const GuiRect& rect);
+    using GuiList::Update;  // (beside the list's own Update below)
 
     void Rebuild();
     void Update();

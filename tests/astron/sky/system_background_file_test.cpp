@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,20 @@ std::vector<char> FileBytes(const std::filesystem::path& path)
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the generator for the systems into the folder; the exit code.
+// Runs the generator for the systems into the folder; the exit code. The generator takes only the
+// system files' names but refuses a name that is no file: they are made empty in a folder of their own,
+// from which it runs.
 int Generate(const std::filesystem::path& folder, const std::string& systems)
 {
-    const std::string command =
-        (ulvax::test::BinaryDir() / "bin/ulvax-bggen").string() + " " + folder.string() + " " + systems;
+    const std::filesystem::path sources = ulvax::test::ScratchDir("bggen-systems");
+    std::istringstream names(systems);
+    for (std::string name; names >> name;) {
+        std::filesystem::create_directories((sources / name).parent_path());
+        std::ofstream(sources / name).flush();
+    }
+    const std::string command = "cd '" + sources.string() + "' && " +
+                                (ulvax::test::BinaryDir() / "bin/ulvax-bggen").string() + " " + folder.string() + " " +
+                                systems;
     return std::system(command.c_str());
 }
 

@@ -63,6 +63,65 @@ TEST(OutFile, ScramblingFollowsThePositionAcrossSeeks)
     EXPECT_EQ(d, 0u);
 }
 
+// An empty run (a null pointer with a count of zero, as an empty vector gives) writes and reads nothing
+// in every kind of file, on the buffered path and past it, and the file is the same as without it.
+TEST(OutFile, EmptyRunsOfNullPointersChangeNothing)
+{
+    const fs::path dir = ulvax::test::ScratchDir("outfile_empty_runs");
+    const std::string path = PathIn(dir, "e.bin");
+    const Bytes empty;
+    struct Case {
+        const char* What;
+        const char* Title;
+        FileWriteOptions Options;
+    } cases[] = {
+        {"plain", nullptr, {}},
+        {"scrambled", "T", {.Scrambled = true}},
+        {"compressed", nullptr, {.Compressed = true}},
+        {"scrambled and compressed", "T", {.Scrambled = true, .Compressed = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Bytes expected;
+        for (const bool withEmptyRuns : {false, true}) {
+            OutFile f;
+            ASSERT_TRUE(f.OpenWrite(path.c_str(), c.Title, c.Options));
+            const auto nothing = [&] {
+                if (withEmptyRuns) {
+                    EXPECT_EQ(f.Write(nullptr, 0), 0u);
+                    EXPECT_EQ(f.Write(empty.data(), 0), 0u);
+                }
+            };
+            nothing();
+            f.Write("ab", 2);
+            nothing();
+            // A plain file's buffer filled to the last byte: the next run goes past the buffered path.
+            const Bytes fill(size_t(FileBufferSize - f.Cursor), 'f');
+            f.Write(fill.data(), uint32_t(fill.size()));
+            nothing();
+            f.PrintHex(nullptr, 0);
+            ASSERT_TRUE(f.Close());
+            if (!withEmptyRuns)
+                expected = ReadBytes(path);
+        }
+        EXPECT_EQ(ReadBytes(path), expected);
+        OutFile r;
+        ASSERT_TRUE(
+            r.OpenRead(path.c_str(), c.Title, {.Scrambled = c.Options.Scrambled, .Compressed = c.Options.Compressed}));
+        EXPECT_EQ(r.ReadBytes(nullptr, 0), 0u);
+    }
+    std::string memory = "old";
+    OutFile m;
+    ASSERT_TRUE(m.OpenMemory(&memory));
+    EXPECT_EQ(m.Write(nullptr, 0), 0u);
+    ASSERT_TRUE(m.Close());
+    EXPECT_EQ(memory, "");
+    OutFile b;
+    ASSERT_TRUE(b.OpenBuffer());
+    EXPECT_EQ(b.Write(nullptr, 0), 0u);
+    EXPECT_EQ(b.Size, 0u);
+}
+
 TEST(OutFile, TitlesAndOpenRules)
 {
     const fs::path dir = ulvax::test::ScratchDir("outfile_titles");
