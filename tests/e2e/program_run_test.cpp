@@ -1436,26 +1436,6 @@ TEST(ProgramRun, TheManualPanelFiresAtARaiderWhoseHullFallsInTheEnemyPanel)
 
 namespace {
 
-// Reads the battle report (rewritten every frame) until done() holds on it, the time is up or the
-// program has ended; `report` keeps the last one read. The program is not reaped here, so that its
-// Background can still stop it.
-bool WaitForReport(const fs::path& path, std::string& report, const std::function<bool(const std::string&)>& done,
-                   int seconds, pid_t alive)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        report = ReadFile(path);
-        if (done(report))
-            return true;
-        siginfo_t info{};
-        const bool ended =
-            alive > 0 && waitid(P_PID, id_t(alive), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == alive;
-        if (ended || std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
 // Every line of a report that starts with the head.
 std::vector<std::string> ReportLines(const std::string& report, const std::string& head)
 {
@@ -1488,12 +1468,65 @@ std::string FeedClick(const std::string& point)
            point + "\n5 mousemove 0 400 200\n";
 }
 
+// The program stepped by frames through its input feed: it holds after the frames of each step (a
+// "hold" line) and writes the count of frames it has done beside the feed, so that what the test reads
+// then (the battle report) is the state of that frame, however long the loaded machine took for it.
+// Input is given only between steps, so a run plays the same battle every time.
+struct Lockstep {
+    const InputFeed& Feed;
+    pid_t Alive;
+    long long Held = -1;
+
+    // Waits until the program holds at a frame later than the last; false when it ended first or the
+    // hang guard (kLongRun wall seconds) ran out.
+    bool WaitHeld()
+    {
+        const fs::path path = Feed.path.string() + ".held";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLongRun);
+        for (;;) {
+            long long frames = -1;
+            std::ifstream(path) >> frames;
+            if (frames > Held) {
+                Held = frames;
+                return true;
+            }
+            siginfo_t info{};
+            const bool ended = Alive > 0 && waitid(P_PID, id_t(Alive), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                               info.si_pid == Alive;
+            if (ended || std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Gives the input after the held frame and lets the program run the frames (at least one).
+    bool Step(const std::string& input, int frames)
+    {
+        Feed.Send(input + std::to_string(std::max(frames, 1)) + " hold\n");
+        return WaitHeld();
+    }
+    // Steps by `stride` frames until done() holds on the report (read into `report`), at most the frames.
+    bool Until(const fs::path& reportPath, std::string& report, const std::function<bool(const std::string&)>& done,
+               int frames, int stride = 1)
+    {
+        for (int i = 0;; i += stride) {
+            report = ReadFile(reportPath);
+            if (done(report))
+                return true;
+            if (i >= frames || !Step("", stride))
+                return false;
+        }
+    }
+    // Lets the program run on freely (an empty line ends the hold), so that it can be stopped.
+    void Release() const { Feed.Send("\n"); }
+};
+
 }  // namespace
 
 TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFall)
 {
     // The battle at 1024 x 768 (the device sections stand clear of the own ship panel), every frame a
-    // step of 0.5 s, played on the battle report (rewritten every frame) while the program runs. Enter
+    // step of 0.5 s, stepped frame by frame on the battle report (the program holds after each step
+    // until the test gives the next), so that every run plays the same battle. Enter
     // ends the greeting; a click on the row of the lancer "Spark One", which comes to the battle with
     // its reactor and dynamo damaged, selects it and R (repeated until they stand open) opens its device
     // sections. A lancer's crew repairs one device at a time: the one of the highest repair priority,
@@ -1506,7 +1539,8 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
     for (int frame : {12, 14, 16})
         script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
     script += "18 mousemove 0 @OSL.List.Spark One\n19 mousemove 0 @OSL.List.Spark One\n"
-              "20 lbuttondown 1 @OSL.List.Spark One\n21 lbuttonup 0 @OSL.List.Spark One\n22 mousemove 0 500 300\n";
+              "20 lbuttondown 1 @OSL.List.Spark One\n21 lbuttonup 0 @OSL.List.Spark One\n22 mousemove 0 500 300\n"
+              "24 hold\n";
     WriteFile(r.folder / "input.txt", script);
     const InputFeed feed(r.folder / "feed.txt");
     const fs::path reportPath = r.folder / "report.txt";
@@ -1518,15 +1552,17 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
     Background game{SpawnProgram(r, {"/c", "mission", "ember_clash"}, env)};
     ASSERT_GT(game.pid, 0);
     std::string report;
+    Lockstep run{feed, game.pid};
+    ASSERT_TRUE(run.WaitHeld()) << ReadFile(r.folder / "ulvax_dx9.log");
     // R, once Spark One is selected, until its device sections stand open.
     bool sectionsOpen = false;
     for (int tries = 0; tries < 12 && !sectionsOpen; ++tries) {
-        sectionsOpen = WaitForReport(
+        sectionsOpen = run.Until(
             reportPath, report,
-            [](const std::string& rep) { return rep.find("panel RP \"Spark One\" open 1") != std::string::npos; }, 10,
-            game.pid);
-        if (!sectionsOpen && report.find("panel OSP \"Spark One\"") != std::string::npos)
-            feed.Send("0 keydown 82\n1 keyup 82\n");
+            [](const std::string& rep) { return rep.find("panel RP \"Spark One\" open 1") != std::string::npos; }, 20);
+        if (!sectionsOpen && report.find("panel OSP \"Spark One\"") != std::string::npos) {
+            ASSERT_TRUE(run.Step("0 keydown 82\n1 keyup 82\n", 2));
+        }
     }
     ASSERT_TRUE(sectionsOpen) << report;
 
@@ -1556,26 +1592,27 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
         waitingLine = waiting;
         return true;
     };
-    ASSERT_TRUE(WaitForReport(reportPath, report, findPair, 300, game.pid)) << report;
+    ASSERT_TRUE(run.Until(reportPath, report, findPair, 600)) << report;
     const std::string waitingKey = ReportText(waitingLine, "device");
     const int section = int(ReportValue(waitingLine, "section"));
     const int button = int(ReportValue(waitingLine, "button"));
     const char* sections[4] = {"Supports", "Weapons", "Generators", "Engines"};
     const char* buttons[4] = {"SupportBtn", "WeaponBtn", "GeneratorBtn", "EngineBtn"};
     ASSERT_TRUE(section >= 0 && section < 4) << waitingLine;
-    feed.Send(FeedClick("@RP." + std::string(sections[section]) + "." + buttons[section] + std::to_string(button)));
+    ASSERT_TRUE(run.Step(
+        FeedClick("@RP." + std::string(sections[section]) + "." + buttons[section] + std::to_string(button)), 1));
     // The click shows as the digit 2 in the button's box; then the waiting device is repaired and the
     // one repaired before waits, though still damaged.
-    EXPECT_TRUE(WaitForReport(
+    EXPECT_TRUE(run.Until(
         reportPath, report,
         [&](const std::string& rep) {
             const std::string line = lineOf(rep, waitingKey);
             return ReportValue(line, "priority") == 2.0 && ReportText(line, "mark") == "2";
         },
-        120, game.pid))
+        240))
         << report;
     const double clickedDamage = ReportValue(lineOf(report, waitingKey), "damage");
-    EXPECT_TRUE(WaitForReport(
+    EXPECT_TRUE(run.Until(
         reportPath, report,
         [&](const std::string& rep) {
             const std::string first = lineOf(rep, waitingKey), before = lineOf(rep, repairedKey);
@@ -1583,22 +1620,23 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
                    ReportValue(before, "pulse") == 0.0 && ReportValue(before, "damage") > 0.0 &&
                    ReportValue(before, "priority") == 1.0;
         },
-        120, game.pid))
+        240))
         << waitingKey << " first, " << repairedKey << " waits:\n"
         << report;
 
     // Then "Hearthguard", the flagship the raiders close on and fire at, is shown in the own ship panel
     // until its hull has fallen; the report's history (every five seconds) tells that the panel's hull
     // followed the ship's.
-    feed.Send(FeedClick("@OSL.List.Hearthguard"));
-    EXPECT_TRUE(WaitForReport(
+    ASSERT_TRUE(run.Step(FeedClick("@OSL.List.Hearthguard"), 1));
+    EXPECT_TRUE(run.Until(
         reportPath, report,
         [&](const std::string& rep) {
             const std::string panel = ReportLine(rep, "panel OSP", "Hearthguard");
             return !panel.empty() && ReportValue(panel, "hull") < 0.85;
         },
-        360, game.pid))
+        1440, 10))
         << report;
+    run.Release();
     EXPECT_EQ(game.Stop(60), 0);
     double firstHull = -1.0, lastHull = -1.0;
     for (const std::string& block : ReportBlocks(ReadFile(r.folder / "report.txt.history"))) {
@@ -1680,8 +1718,10 @@ bool WaitForBattle(const fs::path& path, std::string& report, const std::functio
 
 TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShipPanelShowsTheShieldFall)
 {
-    // The battle at 800 x 600, every frame a step of a second, played on the battle report while the
-    // program runs; every wait after the battle's start is measured in the battle's seconds. Enter ends the greeting; a click on the row of the lancer "Spark One" selects it;
+    // The battle at 800 x 600, every frame a step of a second, stepped frame by frame on the battle
+    // report (the program holds after each step until the test gives the next), so that every wait is
+    // counted in the battle's frames and the battle is the same in every run. Enter ends the greeting;
+    // a click on the row of the lancer "Spark One" selects it;
     // M opens its manual panel, where a click on its needle lance picks it for firing by hand. A right
     // click on the raider "Slagling" in the enemy ship list fires it there and makes Slagling the
     // target, a second one sends Spark One against it. Then the flagship "Hearthguard" is selected: the
@@ -1695,7 +1735,8 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
     for (int frame : {12, 14, 16})
         script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
     script += "18 mousemove 0 @OSL.List.Spark One\n19 mousemove 0 @OSL.List.Spark One\n"
-              "20 lbuttondown 1 @OSL.List.Spark One\n21 lbuttonup 0 @OSL.List.Spark One\n22 mousemove 0 500 300\n";
+              "20 lbuttondown 1 @OSL.List.Spark One\n21 lbuttonup 0 @OSL.List.Spark One\n22 mousemove 0 500 300\n"
+              "24 hold\n";
     WriteFile(r.folder / "input.txt", script);
     const InputFeed feed(r.folder / "feed.txt");
     const fs::path reportPath = r.folder / "report.txt";
@@ -1707,14 +1748,14 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
     Background game{SpawnProgram(r, {"/c", "mission", "ember_clash"}, env)};
     ASSERT_GT(game.pid, 0);
     std::string report;
+    Lockstep run{feed, game.pid};
+    ASSERT_TRUE(run.WaitHeld()) << ReadFile(r.folder / "ulvax_dx9.log");
     // The input, given again when the report does not show its effect twelve battle seconds (frames)
     // later; a click that toggles is not given twice within the frames a click takes.
     auto give = [&](const std::string& input, const std::function<bool(const std::string&)>& done, int tries) {
-        for (int i = 0; i < tries; ++i) {
-            feed.Send(input);
-            if (WaitForBattle(reportPath, report, done, 12.0, game.pid))
+        for (int i = 0; i < tries; ++i)
+            if (run.Step(input, 1) && run.Until(reportPath, report, done, 12))
                 return true;
-        }
         return false;
     };
     const std::string needle = "dev_needlelance", reactor = "dev_corereactor";
@@ -1725,10 +1766,9 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         return std::string();
     };
 
-    ASSERT_TRUE(WaitForReport(
+    ASSERT_TRUE(run.Until(
         reportPath, report,
-        [](const std::string& rep) { return rep.find("panel OSP \"Spark One\" open 1") != std::string::npos; }, 240,
-        game.pid))
+        [](const std::string& rep) { return rep.find("panel OSP \"Spark One\" open 1") != std::string::npos; }, 240))
         << report;
     ASSERT_TRUE(give(
         "0 keydown 77\n1 keyup 77\n",
@@ -1762,10 +1802,10 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         << report;
     // The "Supports" tab once the squadron has scanned a device of the raider, then the reactor's button
     // once it is scanned.
-    ASSERT_TRUE(WaitForBattle(
+    ASSERT_TRUE(run.Until(
         reportPath, report,
         [](const std::string& rep) { return rep.find("panel EDP \"Slagling\" open 1 shown 1") != std::string::npos; },
-        240, game.pid))
+        240))
         << report;
     ASSERT_TRUE(give(
         FeedClick("@EDP.Supports"),
@@ -1774,9 +1814,9 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         },
         6))
         << report;
-    ASSERT_TRUE(WaitForBattle(
+    ASSERT_TRUE(run.Until(
         reportPath, report, [&](const std::string& rep) { return ReportValue(edev(rep, reactor), "button") >= 0.0; },
-        120, game.pid))
+        120))
         << report;
     ASSERT_TRUE(give(
         FeedClick("@EDP." + reactor),
@@ -1789,13 +1829,13 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         return at == counts.end() ? 0 : at->second;
     };
     // The needle lance's shots at the raider hit the reactor, which burns.
-    EXPECT_TRUE(WaitForBattle(
+    EXPECT_TRUE(run.Until(
         reportPath, report,
         [&](const std::string& rep) {
             return count(ShotsByDevice(rep, "Spark One", needle, "Slagling"), reactor) >= count(before, reactor) + 3 &&
                    ReportValue(edev(rep, reactor), "damage") > damageBefore;
         },
-        240, game.pid))
+        240))
         << report;
     EXPECT_EQ(ReportValue(edev(report, reactor), "marked"), 1.0) << report;
     const std::map<std::string, int> after = ShotsByDevice(report, "Spark One", needle, "Slagling");
@@ -1817,9 +1857,10 @@ TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShip
         }
         return fall;
     };
-    EXPECT_TRUE(WaitForBattle(
-        reportPath, report, [&](const std::string&) { return shieldFall() >= 0.1; }, 120, game.pid))
+    EXPECT_TRUE(run.Until(
+        reportPath, report, [&](const std::string&) { return shieldFall() >= 0.1; }, 120))
         << ReadFile(historyPath);
+    run.Release();
     EXPECT_EQ(game.Stop(60), 0);
     // The report's history (every five seconds): the panel's shield follows the ship's, and falls.
     double highestShown = -1.0, largestFall = 0.0;

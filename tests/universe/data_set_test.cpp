@@ -10,7 +10,9 @@
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
 #include "basic/files/pack_file.h"
+#include "script/text/text_table.h"
 #include "support/test_paths.h"
+#include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/asteroid_scene.h"
 #include "universe/entities/ship.h"
@@ -160,6 +162,31 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
         ASSERT_NE(scene, nullptr) << field->EntityName.Key;
         EXPECT_GT(scene->ChildCount(), 0) << field->EntityName.Key << " has no rocks";
     }
+    // Every objective of every mission has the text its panel and debriefing show (by the slot the
+    // mission took at the load and the objective's number).
+    TextTable.Clear();
+    LoadTextFolders(0);
+    // So has what the debriefing says of it ("_succ", "_fail"); and every device type its name and the
+    // fleet screen's description ("devinf-").
+    int objectives = 0;
+    for (const UMission* mission : u->Missions)
+        if (mission)
+            for (const MissionObjective& objective : mission->Objectives) {
+                ++objectives;
+                const std::string key = "Objective_" + std::to_string(mission->Id) + "_" + std::to_string(objective.Id);
+                for (const std::string& text : {key, key + "_succ", key + "_fail"})
+                    EXPECT_NE(TextTable.FindOrNull(text.c_str()), nullptr) << text << " (" << mission->Name << ")";
+            }
+    EXPECT_GE(objectives, 8);
+    int devices = 0;
+    for (const UDeviceType& type : u->DeviceTypes)
+        if (type.Defined()) {
+            ++devices;
+            for (const std::string& text : {std::string(type.Key), "devinf-" + std::string(type.Key)})
+                EXPECT_NE(TextTable.FindOrNull(text.c_str()), nullptr) << text;
+        }
+    EXPECT_GE(devices, 15);
+    TextTable.Clear();
     UEntity* gate = u->FindObjectByName("Kessarine Gate");
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->Kind, KindGate);

@@ -2,12 +2,14 @@
 #include "basic/app/dapplication.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "basic/app/app_clock.h"
 #include "basic/app/app_cursor.h"
@@ -117,7 +119,11 @@ void DApplication::ReadTestHooks()
 // characters after the single blank that follows "text", up to the line's end or a '#', in the game's
 // code page, one after another as the system's typed text (no key presses). A line "FRAME step
 // SECONDS" makes every frame from that one on step the game by that many seconds (above 0, at most 1),
-// as ULVAX_FRAME_STEP does. Unknown messages and broken lines are logged and skipped.
+// as ULVAX_FRAME_STEP does. A line "FRAME hold" stops the program after that frame until the input
+// feed holds another line; first the count of frames done is written to the feed's file name with
+// ".held" added: a test reads the state of that frame, then gives the next input and hold, and so steps
+// the game by frames whatever the time each takes. Unknown messages and broken lines are logged and
+// skipped.
 void DApplication::ReadInputScript(const char* path)
 {
     std::FILE* f = std::fopen(path, "r");
@@ -179,6 +185,11 @@ bool DApplication::ParseInputLine(const char* text, const char* path, int number
         m.Frame = frame;
         m.Message.Message = msg::Char;
         m.Text = typed;
+        return true;
+    }
+    if (got == 2 && frame >= 0 && std::strcmp(name, "hold") == 0) {
+        m.Frame = frame;
+        m.Hold = true;
         return true;
     }
     if (got >= 2 && frame >= 0 && std::strcmp(name, "step") == 0) {
@@ -253,6 +264,26 @@ void DApplication::ReadInputFeed()
             continue;
         m.Frame += FramesDone;
         QueueInput(std::move(m));
+    }
+}
+
+void DApplication::HoldForFeed()
+{
+    if (!InputFeed) {
+        LogPrint("The input's hold after frame %lld needs an input feed; it is skipped", (long long)FramesDone);
+        return;
+    }
+    // The count goes to a new file that replaces the old one, so that a reader never sees half of it.
+    const std::string held = InputFeedPath + ".held", part = held + ".part";
+    if (std::FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fprintf(f, "%lld\n", (long long)FramesDone);
+        std::fclose(f);
+        std::rename(part.c_str(), held.c_str());
+    }
+    const int line = InputFeedLine;
+    while (InputFeedLine == line) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ReadInputFeed();
     }
 }
 

@@ -158,6 +158,7 @@ private:
         std::string PointName;
         std::string Text;  // the characters of a "text" line, else empty
         float Step = 0.0f;  // a "step" line's new fixed frame step, else 0
+        bool Hold = false;  // a "hold" line: the program waits for the feed's next line
     };
     // The test hook ULVAX_FRAME_STEP: every frame steps the game by this many seconds (0: the clock's);
     // a "step" line of the input script or feed sets it from its frame on.
@@ -174,6 +175,9 @@ private:
     void ReadTestHooks();
     void ReadInputScript(const char* path);
     void ReadInputFeed();
+    // A "hold" line came due: writes the frames done into the feed's ".held" file and waits until the
+    // feed holds another line.
+    void HoldForFeed();
     // One line of an input script: false for a broken line; true with blank set for an empty one.
     bool ParseInputLine(const char* text, const char* path, int number, ScriptedMessage& out, bool& blank);
     void QueueInput(ScriptedMessage m);

@@ -386,6 +386,10 @@ void DApplication::Frame()
     ReadInputFeed();
     while (Source && InputScriptNext < InputScript.size() && InputScript[InputScriptNext].Frame <= FramesDone) {
         ScriptedMessage& m = InputScript[InputScriptNext++];
+        if (m.Hold) {
+            HoldForFeed();  // reads the feed: `m` may not be used after it
+            continue;
+        }
         if (m.Step > 0.0f) {
             FixedStep = m.Step;
             continue;

@@ -1,11 +1,14 @@
 // The input script of end-to-end runs (ULVAX_INPUT_SCRIPT): its typed-text lines give their characters
-// as Char messages in the order of the script, among the script's other input.
+// as Char messages in the order of the script, among the script's other input; its step lines set the
+// frame step, and its hold lines stop the program until the input feed (ULVAX_INPUT_FEED) gives more.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "app_fixture.h"
 #include "platform/system/key_codes.h"
@@ -83,4 +86,49 @@ TEST(InputScript, StepLinesSetTheFrameStepFromTheirFrameOn)
     const float expected[] = {0.0f, 0.5f, 0.5f, 0.25f, 0.25f, 0.25f, 0.25f};
     for (size_t i = 0; i < 7; ++i)
         EXPECT_FLOAT_EQ(app.Steps[i], expected[i]) << "frame " << i;
+}
+
+TEST(InputScript, AHoldLineStopsTheProgramUntilTheFeedGivesMoreAndSaysWhereItHeld)
+{
+    // The script holds after frame 2; the test's second thread waits for the ".held" file, reads the
+    // frame count there and only then gives a key through the feed, which the program takes on at once.
+    const std::filesystem::path dir = ulvax::test::ScratchDir("input_script_hold");
+    const std::filesystem::path script = dir / "input.txt", feed = dir / "feed.txt";
+    const std::filesystem::path held = feed.string() + ".held";
+    std::filesystem::remove(held);
+    std::ofstream(script, std::ios::binary) << "1 keydown 65\n2 hold\n";
+    std::ofstream(feed, std::ios::binary) << "";
+    setenv("ULVAX_INPUT_SCRIPT", script.c_str(), 1);
+    setenv("ULVAX_INPUT_FEED", feed.c_str(), 1);
+    TestApp app;
+    unsetenv("ULVAX_INPUT_SCRIPT");
+    unsetenv("ULVAX_INPUT_FEED");
+    app.Start();
+    long long heldAt = -1;
+    std::thread tester([&] {
+        while (heldAt < 0) {
+            std::ifstream(held) >> heldAt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::ofstream(feed, std::ios::binary | std::ios::app) << "0 keydown 66\n" << std::flush;
+    });
+    for (int frame = 0; frame < 4; ++frame) {
+        app.Frame();
+        app.PumpMessages();
+    }
+    tester.join();
+    EXPECT_EQ(heldAt, 2);
+    EXPECT_EQ(Received(app), "<A><B>");
+
+    // Without a feed a hold cannot be released: it is skipped with a line in the log.
+    std::ofstream(script, std::ios::binary) << "1 hold\n2 keydown 67\n";
+    setenv("ULVAX_INPUT_SCRIPT", script.c_str(), 1);
+    TestApp alone;
+    unsetenv("ULVAX_INPUT_SCRIPT");
+    alone.Start();
+    for (int frame = 0; frame < 4; ++frame) {
+        alone.Frame();
+        alone.PumpMessages();
+    }
+    EXPECT_EQ(Received(alone), "<C>");
 }
