@@ -105,6 +105,14 @@ public:
     // mission counter is 0.
     bool AutoSave(const char* name);
     void DeleteSave(const char* name);
+    // Whether "<folder><name>.sav" exists (the save root or the profile folder).
+    bool SaveExists(const char* name, bool root) const;
+    // Logs the text and shows it to the player in a message box of the current screen.
+    void Report(const std::string& text);
+    // Keeps the last report for the next screen that opens (a report made while the screens change
+    // would go with the screen it was shown on); ShowPendingReport shows it there, once.
+    void KeepReportForNextScreen();
+    void ShowPendingReport();
     // A save's header: its number (-1 for a "StoryDate" header), date and title. False when the file
     // cannot be opened or is no saved game.
     bool ReadSaveInfo(const char* name, int32_t& header, double& date, std::string& title);
@@ -115,6 +123,8 @@ public:
     bool ReadGameFile(const std::string& path, std::string* report);
     bool ReadGameFile(InFile& file, std::string* report);
     std::vector<uint8_t> MiniShot;  // the thumbnail's DXT1 bytes, empty when none is taken
+    std::string LastReport;  // the last text told to the player about a save or load
+    std::string PendingReport;  // a report kept for the next screen
 
     // Where profiles and saved games live, ends in "\"; the chosen profile's folder, and the same as a
     // game path below the data folder. Kept whole, however deep the data folder lies.

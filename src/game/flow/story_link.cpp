@@ -97,22 +97,25 @@ public:
         if (TheGameState)
             TheGameState->HideSceneObject(entity);
     }
-    // A won mission's position is kept as the automatic save that "Restart mission" loads.
-    void AutoSave() override
+    // A won mission's position is kept as the automatic save that "Restart mission" loads; a failed
+    // one is shown to the player on the next screen (the battle's screens are closing as it is written).
+    void AutoSave(const char* name) override
     {
-        if (TheGame)
-            TheGame->AutoSave(nullptr);
+        if (TheGame && !TheGame->AutoSave(name))
+            TheGame->KeepReportForNextScreen();
     }
-    void LoadAutoSave(const char* name) override
+    bool LoadAutoSave(const char* name) override
     {
-        if (TheGame)
-            TheGame->LoadGame(name, false);
+        if (!TheGame)
+            return false;
+        if (!TheGame->SaveExists(name, false)) {
+            TheGame->Report("The mission cannot be played again: its automatic save \"" + std::string(name) +
+                            "\" is missing (it is written when the mission before it is won)");
+            return false;
+        }
+        return TheGame->LoadGame(name, false);
     }
-    void NewGame() override
-    {
-        if (TheGame)
-            TheGame->NewGame();
-    }
+    bool NewGame() override { return TheGame && TheGame->NewGame(); }
     void SetDifficulty(int32_t level) override
     {
         if (TheGame)
@@ -122,6 +125,13 @@ public:
     {
         if (TheGameState)
             TheGameState->ContinueCampaign();
+        if (TheGame)
+            TheGame->ShowPendingReport();
+    }
+    void KeepReportForNextScreen() override
+    {
+        if (TheGame)
+            TheGame->KeepReportForNextScreen();
     }
     bool BriefingChosen() override { return TheGameState && TheGameState->BriefingChosen; }
     void SetBriefingChosen() override

@@ -35,6 +35,7 @@
 #include "script/text/text_table.h"
 #include "universe/campaign/story.h"
 #include "universe/definitions/definition_reading.h"
+#include "universe/entities/mission.h"
 #include "universe/universe.h"
 
 namespace {
@@ -109,13 +110,28 @@ bool ReadHeaderLine(InFile& file, int32_t& number, std::string& date, std::strin
     return ok;
 }
 
-// Tells the player about a save or load that failed (and logs it).
+// Tells the player about a save or load that failed (and logs it whole). The player's text names
+// files below the save folder only (the machine's folders are no business of the message), with "/"
+// between the names: the message box reads a backslash as the start of a mark-up.
+std::string PlayersText(const std::string& text)
+{
+    std::string shown = text;
+    if (TheGame && !TheGame->SaveRoot.empty())
+        for (size_t at = shown.find(TheGame->SaveRoot); at != std::string::npos; at = shown.find(TheGame->SaveRoot, at))
+            shown.erase(at, TheGame->SaveRoot.size());
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
+
 void ReportToPlayer(const std::string& text)
 {
     LogPrint("%s", text.c_str());
+    const std::string shown = PlayersText(text);
+    if (TheGame)
+        TheGame->LastReport = shown;
     if (ScreenFactory* screens = GetScreenFactory())
         if (GameScreen* common = screens->ActiveCommonScreen())
-            common->ShowMessageBox(text.c_str(), 0);
+            common->ShowMessageBox(shown.c_str(), 0);
 }
 
 // The handler installed while a whole save is read: the report is kept and the read abandoned.
@@ -154,8 +170,15 @@ bool Game::SelectProfile(const char* name, bool create)
             ReportToPlayer("The profile \"" + std::string(name) + "\" cannot be made: " + path + " cannot be created");
             return false;
         }
+        // A folder without its header (a full disk) is no campaign: it goes again, so that no list
+        // shows it and the settings do not remember it.
+        auto abandon = [&] {
+            std::error_code ec;
+            std::filesystem::remove_all(NativePath(path.c_str()), ec);
+        };
         OutFile header;
         if (!header.OpenWrite((path + ProfileHeaderName).c_str(), SaveTitle, {.Scrambled = true})) {
+            abandon();
             ReportToPlayer("The profile \"" + std::string(name) + "\" cannot be made: " + path + ProfileHeaderName +
                            " cannot be written");
             return false;
@@ -164,8 +187,12 @@ bool Game::SelectProfile(const char* name, bool create)
         const uint8_t bytes[4] = {uint8_t(difficulty), uint8_t(difficulty >> 8), uint8_t(difficulty >> 16),
                                   uint8_t(difficulty >> 24)};
         header.Write(bytes, 4);
-        if (!header.Close())
+        if (!header.Close()) {
+            abandon();
+            ReportToPlayer("The profile \"" + std::string(name) + "\" cannot be made: " + path + ProfileHeaderName +
+                           " cannot be written");
             return false;
+        }
     } else if (!exists) {
         return false;
     }
@@ -389,19 +416,45 @@ void Game::SetDifficulty(int32_t level)
 bool Game::AutoSave(const char* name)
 {
     auto* state = dynamic_cast<GVSpace*>(State);
-    if (!state || !TheUniverse || !TheUniverse->Story || TheUniverse->Story->NextMission[1] == 0)
+    if (!state || !TheUniverse || !TheUniverse->Story)
         return false;
     char automatic[32];
     if (!name || !name[0]) {
+        if (TheUniverse->Story->NextMission[1] == 0)
+            return false;
         std::snprintf(automatic, sizeof automatic, "__auto_%u%u", unsigned(TheUniverse->Story->NextMission[0]),
                       unsigned(TheUniverse->Story->NextMission[1]));
         name = automatic;
     }
+    LastReport.clear();
     const int32_t previous = state->State;
     state->State = StateAutoSave;
     const bool saved = SaveGame(name, false);
     state->State = previous;
     return saved;
+}
+
+bool Game::SaveExists(const char* name, bool root) const
+{
+    if (!ValidSaveName(name))
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(NativePath(SavePath(name, root).c_str()), ec);
+}
+
+void Game::Report(const std::string& text) { ReportToPlayer(text); }
+
+void Game::KeepReportForNextScreen() { PendingReport = LastReport; }
+
+void Game::ShowPendingReport()
+{
+    std::string text;
+    text.swap(PendingReport);
+    if (text.empty())
+        return;
+    if (ScreenFactory* screens = GetScreenFactory())
+        if (GameScreen* common = screens->ActiveCommonScreen())
+            common->ShowMessageBox(text.c_str(), 0);
 }
 
 void Game::DeleteSave(const char* name)
@@ -429,6 +482,17 @@ bool Game::ReadSaveInfo(const char* name, int32_t& header, double& date, std::st
     if (TheUniverse)
         TheUniverse->Calendar.ParseDate(dateText.c_str(), date);
     title = titleId.empty() ? "" : TextTable.Find(titleId.c_str());
+    // A save names its mission by the mission's identifier ("mission011" for a numbered one): the
+    // list shows the mission's own title instead.
+    if (TheUniverse && !titleId.empty())
+        for (int32_t slot = 1; slot < MissionSlotCount; ++slot)
+            if (const UMission* m = TheUniverse->Missions[slot];
+                m && !m->Title.Text.empty() &&
+                (StrICmp(m->DefaultName.c_str(), titleId.c_str()) == 0 ||
+                 StrICmp(m->Name.c_str(), titleId.c_str()) == 0)) {
+                title = m->Title.Text;
+                break;
+            }
     if (DS)
         DS->ResetTiming = true;
     return true;

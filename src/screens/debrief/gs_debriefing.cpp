@@ -9,6 +9,7 @@
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "game/game.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/label/gui_label.h"
@@ -19,6 +20,7 @@
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
 #include "newgui/windows/mission_dialog_wnd.h"
+#include "screens/debrief/debriefing_look.h"
 #include "script/text/text_table.h"
 #include "universe/campaign/statistics.h"
 #include "universe/campaign/story.h"
@@ -31,300 +33,11 @@ GSDebriefing* CurrentDebriefing = nullptr;
 namespace {
 
 constexpr float Margin = 35;
-constexpr uint32_t Gold = 0xFFD19F00, White = 0xFFFFFFFF, Blue = 0xFF00B6ED, Line = 0xFF5C84AE;
 constexpr uint32_t KeyBack = 8, KeyEnter = 13, KeySpace = 32, KeyPageUp = 33, KeyPageDown = 34;
-
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Half() { return FontHalf ? FontHalf : GuiDefaultFont(); }
-const GuiFont* Large() { return FontThreeQuarter ? FontThreeQuarter : GuiDefaultFont(); }
-float LineOf(const GuiFont* font) { return font ? float(font->LineHeight()) : 12.0f; }
-float WidthOf(const GuiFont* font, const std::string& s) { return font ? float(font->TextWidth(s.c_str())) : 0.0f; }
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The text of an id; empty when the table has none.
-std::string TextOrEmpty(const char* id)
-{
-    const char* text = TextTable.FindOrNull(id);
-    return text ? text : "";
-}
-
-std::string Format(const char* format, int a, int b)
-{
-    char id[96];
-    std::snprintf(id, sizeof id, format, a, b);
-    return id;
-}
-
-// A record's name field: at most 51 characters, ended by the first zero.
-std::string NameField(const uint8_t* p)
-{
-    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), RecordNameSize - 1));
-}
-
-const UShipClass* ClassOf(int32_t id)
-{
-    if (!TheUniverse || id <= 0 || id >= ShipClassCount || !TheUniverse->ShipClasses[id].Defined())
-        return nullptr;
-    return &TheUniverse->ShipClasses[id];
-}
-
-std::string ClassName(int32_t id)
-{
-    const UShipClass* c = ClassOf(id);
-    return c ? c->Text : "";
-}
-
-DTexture* ClassIcon(int32_t id)
-{
-    const UShipClass* c = ClassOf(id);
-    return c ? c->GUIIcon : nullptr;
-}
-
-// The name of a crew level (1 to 4) or hero rank (1 to 10); empty out of range.
-std::string LevelName(const char* format, int32_t value, int32_t highest)
-{
-    if (value < 1 || value > highest)
-        return "";
-    char id[32];
-    std::snprintf(id, sizeof id, format, unsigned(value));
-    return TextTable.Find(id);
-}
-
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(std::min<size_t>(glyphs, 4000)) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
 
 }  // namespace
 
-// ---- list items ------------------------------------------------------------------------------------
-
-DebriefingTextItem::DebriefingTextItem(const std::string& text, const GuiFont* font, uint32_t colour, float gap,
-                                       bool wrapped)
-    : mText(text), mFont(font), mColour(colour), mGap(gap), mWrapped(wrapped ? 1 : 0)
-{
-    mQuads = TextBatch(mText.size());
-    mTextHeight = LineOf(font);
-}
-
-DebriefingTextItem::~DebriefingTextItem() { delete mQuads; }
-
-float DebriefingTextItem::Height() { return mGap + mTextHeight + 4; }
-
-void DebriefingTextItem::Refresh()
-{
-    const GuiPoint at{mRect.Left, mRect.Top + mGap};
-    if (mWrapped) {
-        const int h = mQuads->SetFormattedText(at, mText.c_str(), mColour, mFont, std::max(mRect.Width(), 20.0f), '\n');
-        if (std::fabs(float(h) - mTextHeight) > 0.5f) {
-            mTextHeight = float(h);
-            Invalidate(true);
-        }
-    } else {
-        mQuads->SetText(at, mText.c_str(), mColour, mFont);
-    }
-    mDirty = 0;
-}
-
-void DebriefingTextItem::Draw()
-{
-    if (mDirty)
-        Refresh();
-    mQuads->Draw();
-}
-
-DebriefingObjectiveItem::DebriefingObjectiveItem(int32_t mission, int32_t objective, int32_t state)
-    : mObjective(objective), mState(state)
-{
-    mCaption = Upper(TextTable.Find(Format("Objective_%u_%u", mission, objective).c_str()));
-    mSuccess = TextOrEmpty(Format("Objective_%u_%u_succ", mission, objective).c_str());
-    mFailure = TextOrEmpty(Format("Objective_%u_%u_fail", mission, objective).c_str());
-    const char* icon = "GUI\\Tactics\\ObjectivesPanel\\ObjIncomp";
-    if (state == 1) {
-        icon = "GUI\\Tactics\\ObjectivesPanel\\ObjSucc";
-        mResult = mSuccess;
-    } else if (state == 2) {
-        icon = "GUI\\Tactics\\ObjectivesPanel\\ObjFail";
-        mResult = mFailure;
-    }
-    mIcon = GuiTexture(icon);
-    mIconQuads = new GuiQuads(false, 4, GuiTriFan);
-    mCaptionQuads = TextBatch(mCaption.size());
-    mResultQuads = TextBatch(mResult.size());
-}
-
-DebriefingObjectiveItem::~DebriefingObjectiveItem()
-{
-    delete mIconQuads;
-    delete mCaptionQuads;
-    delete mResultQuads;
-}
-
-float DebriefingObjectiveItem::Height() { return mHeight; }
-
-void DebriefingObjectiveItem::Update(float)
-{
-    if (mCountdown > 0 && --mCountdown == 0)
-        Invalidate(true);
-}
-
-void DebriefingObjectiveItem::Refresh()
-{
-    mDirty = 0;
-    if (mCountdown > 0)
-        return;
-    const GuiRect r = mRect;
-    DrawImage(mIconQuads, {r.Left + 2, r.Top}, mIcon, White, 65);
-    const float width = std::max(r.Width() - 20, 20.0f);
-    const int caption =
-        mCaptionQuads->SetFormattedText({r.Left + 20, r.Top}, mCaption.c_str(), Gold, Half(), width, '\n');
-    int result = 0;
-    if (!mResult.empty())
-        result = mResultQuads->SetFormattedText({r.Left + 20, r.Top + float(caption) + 2}, mResult.c_str(),
-                                                mState == 1 ? 0xFF00FF00 : 0xFFFF0000, Small(), width, '\n');
-    else
-        mResultQuads->SetCounts(0, 0, 0);
-    const float height = std::round(std::max(float(caption + result) + 10, GuiImageSize(mIcon).Y + 8));
-    if (std::fabs(height - mHeight) > 0.5f) {
-        mHeight = height;
-        Invalidate(true);
-    }
-}
-
-void DebriefingObjectiveItem::Draw()
-{
-    if (mCountdown > 0)
-        return;
-    if (mDirty)
-        Refresh();
-    if (mIcon)
-        mIconQuads->Draw();
-    mCaptionQuads->Draw();
-    mResultQuads->Draw();
-}
-
-DebriefingSectionItem::DebriefingSectionItem(int section, const char* icon, const std::string& caption)
-    : mSection(section), mCaption(caption)
-{
-    mIcon = GuiTexture(icon);
-    mBox[0] = GuiTexture("Gui\\Fleet\\DevCatLeft");
-    mBox[1] = GuiTexture("Gui\\Fleet\\DevCatTile");
-    mBox[2] = GuiTexture("Gui\\Fleet\\DevCatRight");
-    mBatches = new GuiQuadList(false);
-    mText = TextBatch(mCaption.size());
-}
-
-DebriefingSectionItem::~DebriefingSectionItem()
-{
-    delete mBatches;
-    delete mText;
-}
-
-float DebriefingSectionItem::Height()
-{
-    const float box = std::max(GuiImageSize(mBox[1]).Y, 24.0f);
-    return box + 4 + (mSection > 0 ? 20 : 0);
-}
-
-void DebriefingSectionItem::Refresh()
-{
-    const float top = mRect.Top + (mSection > 0 ? 20 : 0);
-    const float h = std::max(GuiImageSize(mBox[1]).Y, 24.0f);
-    const GuiRect box{mRect.Left, top, mRect.Right, top + h};
-    DrawFrameBuild(*mBatches, box, mBox[0], mBox[1], mBox[2], White, 65, 0);
-    GuiQuads* icon = mBatches->Count() > 3 ? mBatches->At(3) : nullptr;
-    if (!icon) {
-        icon = new GuiQuads(false, 4, GuiTriFan);
-        mBatches->Add(icon);
-    }
-    DrawImageCentered(icon, {box.Left + 16, (box.Top + box.Bottom) * 0.5f}, mIcon, White, 65);
-    mText->SetTextLeftMiddle({box.Left + 32, (box.Top + box.Bottom) * 0.5f}, mCaption.c_str(), Blue, Half());
-    mDirty = 0;
-}
-
-void DebriefingSectionItem::Draw()
-{
-    if (mDirty)
-        Refresh();
-    mBatches->Draw();
-    mText->Draw();
-}
-
-DebriefingRow::DebriefingRow(int section, DTexture* icon, const std::string& caption, const std::string& detail,
-                             float detailAt, uint32_t colour, float indent)
-    : mSection(section), mIcon(icon), mCaption(caption), mDetail(detail), mDetailAt(detailAt), mColour(colour),
-      mIndent(indent)
-{
-    mIconQuads = new GuiQuads(false, 4, GuiTriFan);
-    mTexts = new GuiQuadList(false);
-    mTexts->Add(TextBatch(mCaption.size()));
-    mTexts->Add(TextBatch(mDetail.size()));
-    mHeight = std::max(GuiImageSize(mIcon).Y, LineOf(Half())) + 8;
-}
-
-DebriefingRow::~DebriefingRow()
-{
-    delete mIconQuads;
-    delete mTexts;
-}
-
-float DebriefingRow::Height() { return mHeight; }
-
-void DebriefingRow::Refresh()
-{
-    mDirty = 0;
-    const GuiRect r = mRect;
-    const float left = r.Left + 40, top = r.Top + 4 + mIndent;
-    const float iconW = GuiImageSize(mIcon).X, iconH = GuiImageSize(mIcon).Y;
-    const bool hasDetail = !mDetail.empty() || mTwoText;
-    const GuiFont* font = hasDetail ? Small() : Half();
-    const float line = LineOf(font);
-    GuiQuads* caption = mTexts->At(0);
-    GuiQuads* detail = mTexts->At(1);
-    if (mIcon)
-        DrawImage(mIconQuads, {left, std::round(top + (std::max(line, iconH) - iconH) * 0.5f)}, mIcon, White, 65);
-    const float textX = left + (mIcon ? iconW + 6 : 0);
-    float height = std::max(iconH, line);
-    if (mTwoText) {
-        const float width = std::max(r.Right - textX - 4, 20.0f);
-        const int first = caption->SetFormattedText({textX, top}, mCaption.c_str(), 0xCCFFFFFF, Half(), width, '\n');
-        const int second =
-            detail->SetFormattedText({textX, top + float(first)}, mDetail.c_str(), 0xCCBAE0F9, Small(), width, '\n');
-        height = std::max(iconH, float(first + second));
-    } else if (!hasDetail) {
-        caption->SetText({textX, top}, mCaption.c_str(), mColour, font);
-        detail->SetCounts(0, 0, 0);
-    } else if (mDetailAt < 0) {
-        caption->SetText({r.Left + 160, top}, mCaption.c_str(), 0xCCFFFFFF, font);
-        detail->SetText({r.Left + 160, top + line}, mDetail.c_str(), 0xCCBAE0F9, font);
-        height = std::max(iconH, 2 * line);
-    } else {
-        caption->SetText({textX, top}, mCaption.c_str(), 0xCCFFFFFF, font);
-        const float x = mDetailAt > 0 ? left + (r.Right - left) * mDetailAt : textX + WidthOf(font, mCaption) + 20;
-        detail->SetText({x, top}, mDetail.c_str(), 0xCCBAE0F9, font);
-    }
-    const float full = std::round(height + 8 + mIndent);
-    if (std::fabs(full - mHeight) > 0.5f) {
-        mHeight = full;
-        Invalidate(true);
-    }
-}
-
-void DebriefingRow::Draw()
-{
-    if (mDirty)
-        Refresh();
-    if (mIcon)
-        mIconQuads->Draw();
-    mTexts->Draw();
-}
+using namespace debriefing;
 
 // ---- buttons ---------------------------------------------------------------------------------------
 
@@ -389,6 +102,9 @@ void DebriefingButton::OnClick()
 GSDebriefing::GSDebriefing(GuiEventQueue* queue) : GSCommon(queue, "GSDebriefing")
 {
     mModification = Settings.Misc_GameName[0] ? 1 : 0;
+    // The screen's pointer: without it the screen finds no widget under the mouse, and no button or
+    // tab answers a click.
+    SetCursor(CursorMain);
     UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
     if (story)
         mEntry = story->Log.empty() ? -1 : int(story->Log.size()) - 1;
@@ -529,6 +245,9 @@ void GSDebriefing::Activate(bool animate)
 {
     CloseDialog();
     GSCommon::Activate(animate);
+    // A report made while the battle's screens closed (a failed automatic save) is shown here.
+    if (TheGame)
+        TheGame->ShowPendingReport();
 }
 
 bool GSDebriefing::IsCommandAvailable(const char* command)
@@ -570,155 +289,6 @@ void GSDebriefing::ShowEntry()
             mNav[1]->SetVisible(mEntry >= 0 && mEntry + 1 < count);
     }
     mNeedsLayout = 1;
-}
-
-void GSDebriefing::BuildObjectives()
-{
-    mObjectives->Clear();
-    const LogEntry* entry = Entry();
-    UMission* mission = Mission();
-    if (!entry || !mission)
-        return;
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool primary = pass == 0;
-        bool headed = false;
-        for (const MissionObjective& objective : mission->Objectives) {
-            if ((objective.Primary != 0) != primary || objective.State == -1)
-                continue;
-            if (!headed) {
-                mObjectives->AddItem(
-                    new DebriefingTextItem(TextTable.Find(primary ? "debcap_Primary" : "debcap_Secondary"), Large(),
-                                           White, primary ? 0.0f : 20.0f, false));
-                headed = true;
-            }
-            mObjectives->AddItem(new DebriefingObjectiveItem(mission->Id, objective.Id, objective.State));
-        }
-    }
-    // The closing text of the shown mission's own outcome.
-    char id[96];
-    std::snprintf(id, sizeof id, "misendtxt_%i%i_%s", int(mission->StoryMission[0]), int(mission->StoryMission[1]),
-                  entry->MissionSucceeded ? "succ" : "fail");
-    const char* text = TextTable.Find(id);
-    if (text && strcasecmp(text, id) != 0) {
-        mObjectives->AddItem(
-            new DebriefingTextItem(Upper(TextTable.Find("debcap_MissionEval")), Large(), White, 20, false));
-        mObjectives->AddItem(new DebriefingTextItem(text, Half(), White, 0, true));
-    }
-}
-
-void GSDebriefing::BuildStatistics()
-{
-    mStats->Clear();
-    const LogEntry* entry = Entry();
-    if (!entry)
-        return;
-    const MissionStatistics& stats = entry->Stats;
-    auto section = [this](int index, const char* icon, const char* caption) {
-        mStats->AddItem(new DebriefingSectionItem(index, icon, TextTable.Find(caption)));
-    };
-    auto heading = [this](const char* caption, float indent) {
-        mStats->AddItem(new DebriefingRow(0, nullptr, Upper(TextTable.Find(caption)), "", 0, Gold, indent));
-    };
-    auto ships = [&](uint8_t side, const char* caption) {
-        bool headed = false;
-        for (size_t i = 0; i < stats.Count(StatLostShips); ++i) {
-            const uint8_t* r = stats.Record(StatLostShips, i);
-            if (r[0] != side)
-                continue;
-            if (!headed) {
-                heading(caption, 0);
-                headed = true;
-            }
-            const int32_t shipClass = GetLe32(r + 4 + 52);
-            std::string detail;
-            const UShipClass* c = ClassOf(shipClass);
-            if (!c || !c->NoCrew) {
-                const int32_t crew = GetLe32(r + 124), evacuated = GetLe32(r + 128);
-                const long long share = crew < 1 ? 0 : std::clamp<long long>(100LL * evacuated / crew, 0, 100);
-                char text[96];
-                std::snprintf(text, sizeof text, "%s: %u%%", TextTable.Find("debcap_Evacuated"), unsigned(share));
-                detail = text;
-            }
-            if (r[120])
-                detail += Upper(TextTable.Find("debcap_ShipDest"));
-            mStats->AddItem(
-                new DebriefingRow(0, ClassIcon(shipClass), Upper(NameField(r + 4)), Upper(detail), -1, 0xCCFFFFFF, 0));
-        }
-    };
-    auto boats = [&](uint8_t side, const char* caption) {
-        bool headed = false;
-        for (size_t i = 0; i < stats.Count(StatLostBoats); ++i) {
-            const uint8_t* r = stats.Record(StatLostBoats, i);
-            if (r[0] != side)
-                continue;
-            if (!headed) {
-                heading(caption, 10);
-                headed = true;
-            }
-            const int32_t shipClass = GetLe32(r + 4);
-            mStats->AddItem(new DebriefingRow(0, ClassIcon(shipClass), Upper(ClassName(shipClass)),
-                                              std::to_string(uint32_t(GetLe32(r + 8))), 0.6f, 0xCCFFFFFF, 0));
-        }
-    };
-    section(0, "Gui\\Debriefing\\icon_own_losses", "debcap_ownlosses");
-    ships(1, "debcap_lostships");
-    boats(1, "debcap_lostboats");
-    section(1, "Gui\\Debriefing\\icon_spent_ammunition", "debcap_spentammo");
-    mStats->AddItem(new DebriefingRow(1, nullptr, Upper(TextTable.Find("debcap_launchedtorpedoes")),
-                                      std::to_string(uint32_t(stats.FiredTorpedoes)), 0.6f, 0xCCFFFFFF, 0));
-    mStats->AddItem(new DebriefingRow(1, nullptr, Upper(TextTable.Find("debcap_launchedmissiles")),
-                                      std::to_string(uint32_t(stats.FiredMissiles)), 0.6f, 0xCCFFFFFF, 0));
-    section(2, "Gui\\Debriefing\\icon_enemy_losses", "debcap_enemylosses");
-    ships(0, "debcap_destroyedenemyships");
-    boats(0, "debcap_destroyedenemyboats");
-}
-
-void GSDebriefing::BuildAccomplishments()
-{
-    mAccomplishments->Clear();
-    const LogEntry* entry = Entry();
-    if (!entry)
-        return;
-    const MissionStatistics& stats = entry->Stats;
-    if (stats.Count(StatCrewLevelSteps) > 0) {
-        mAccomplishments->AddItem(new DebriefingSectionItem(0, "Gui\\Debriefing\\icon_crew_level_upgrades",
-                                                            TextTable.Find("debcap_CREW_LEVEL_UPGRADES")));
-        for (size_t i = 0; i < stats.Count(StatCrewLevelSteps); ++i) {
-            const uint8_t* r = stats.Record(StatCrewLevelSteps, i);
-            const int32_t shipClass = GetLe32(r + 52);
-            mAccomplishments->AddItem(new DebriefingRow(
-                0, ClassIcon(shipClass), Upper(NameField(r)),
-                Upper(LevelName("crewlevel_%u", GetLe32(r + ShipRecordSize), 4)), 0.6f, 0xCCFFFFFF, 0));
-        }
-    }
-    mAccomplishments->AddItem(
-        new DebriefingSectionItem(1, "Gui\\Debriefing\\icon_medals", TextTable.Find("debcap_MEDALS")));
-    for (size_t i = 0; i < stats.Count(StatMedals); ++i) {
-        const uint8_t* r = stats.Record(StatMedals, i);
-        char face[32];
-        std::snprintf(face, sizeof face, "..\\NPC\\%03i\\000", int(std::clamp(GetLe32(r + 52), 0, 999)));
-        const std::string first = Upper("\\h{" + NameField(r) + "}\\n\\c1" + LevelName("rank_%u", GetLe32(r + 56), 10));
-        const int32_t medal = GetLe32(r + NpcRecordSize);
-        std::string second;
-        if (medal >= 0 && medal <= 20) {
-            char id[32];
-            std::snprintf(id, sizeof id, "medal_desc_%02u", unsigned(medal));
-            second = TextTable.Find(id);
-        }
-        auto* row = new DebriefingRow(1, GuiTexture(face), first, second, 0, 0xCCFFFFFF, 0);
-        row->mTwoText = 1;
-        mAccomplishments->AddItem(row);
-    }
-    if (stats.Count(StatRankSteps) > 0) {
-        mAccomplishments->AddItem(new DebriefingSectionItem(2, "Gui\\Debriefing\\icon_hero_rank_upgrades",
-                                                            TextTable.Find("debcap_HERO RANK UPGRADES")));
-        DTexture* icon = GuiTexture("Gui\\Debriefing\\icon_hero_rank_upgrades");
-        for (size_t i = 0; i < stats.Count(StatRankSteps); ++i) {
-            const uint8_t* r = stats.Record(StatRankSteps, i);
-            mAccomplishments->AddItem(new DebriefingRow(
-                2, icon, NameField(r), LevelName("rank_%u", GetLe32(r + NpcRecordSize), 10), 0, 0xCCFFFFFF, 0));
-        }
-    }
 }
 
 void GSDebriefing::SelectTab(int index)
@@ -774,7 +344,12 @@ void GSDebriefing::Continue()
         return;
     }
     UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
-    // The screen goes with the mode switch: nothing of it is touched after it.
+    // A lost mission is played again from where it began (the story's Continue loads its automatic
+    // save); the screen goes with that load, or with the mode switch: nothing of it is touched after.
+    if (story && !story->MissionSucceeded && story->ActMission[1] > 0) {
+        story->Continue();
+        return;
+    }
     const bool succeeded = story && story->MissionSucceeded;
     if (TheGameState)
         TheGameState->SetMode(ModeStarMap, false);

@@ -69,7 +69,8 @@ SaveListItem::SaveListItem(GSLoadSave* owner, const std::string& file, const std
     if (IsPlaceholder()) {
         mShown = TextTable.Find("lscap_NoFilesInCampaign");
     } else {
-        mShown = ShownName(mFile, GSLoadSave::MaxName);
+        // An automatic save is named by what it is; its mission stands in the title column.
+        mShown = ShownName(IsAutomatic() ? TextTable.Find("lscap_AutoSave") : mFile, GSLoadSave::MaxName);
         for (char& c : mDate)
             c = char(std::toupper(static_cast<unsigned char>(c)));
     }

@@ -158,10 +158,15 @@ void StarMapCmdBar::OnUpdate(float dt, bool before)
     GuiWidget::OnUpdate(dt, before);
     if (!before)
         return;
-    // Nothing disables the buttons: each pass enables them again.
+    // Each pass enables the buttons again; the mission's only while there is a mission to enter (a
+    // story mission started and not yet played: not before the story, not after its last mission).
     for (StarMapCmdButton* b : mButtons)
         if (b)
             b->SetVisible(true);
+    const UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    const bool mission = story && story->ActMission[1] > 0 && (story->Log.empty() || story->Log.back().Mission == 0);
+    if (mButtons[6])
+        mButtons[6]->SetVisible(mission);
 }
 
 void StarMapCmdBar::DrawSelf(int layer)

@@ -243,11 +243,20 @@ void UStory::QuitMission()
         State = StoryIdle;
         return;
     }
-    if (Host)
-        Host->AutoSave();
+    const bool last = NextMission[1] == 0;
+    if (Host && !last)
+        Host->AutoSave(nullptr);
     ScriptArgs args;
     args.SetVar("success", 1.0f);
     Raise("MissionQuit", &args);
+    // A won mission with none after it ends the episode: its end is kept as an automatic save written
+    // after the rules have closed the story (the diary's last entry, the rank), named for the position
+    // after the last mission, so that Continue campaign resumes there and not before the last battle.
+    if (Host && last && ActMission[1] > 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "__auto_%d%d", ActMission[0], ActMission[1] + 1);
+        Host->AutoSave(name);
+    }
     State = Host && Host->MoviePlaying() ? StoryAfterQuit : StoryIdle;
 }
 
@@ -274,22 +283,29 @@ void UStory::Continue()
         StartMission(NextMission[0], NextMission[1], true, true);
         return;
     }
+    // A lost mission is played again from where it began: the universe it was lost in has lost ships
+    // and spent stock the replay would lack, while its enemies come back whole.
+    if (!MissionSucceeded && ActMission[1] > 0) {
+        if (RestartMission())
+            return;
+        if (Host)
+            Host->KeepReportForNextScreen();
+    }
     if (Host)
         Host->ContinueCampaign();
 }
 
-void UStory::RestartMission()
+bool UStory::RestartMission()
 {
     if (ActMission[0] == 1 && ActMission[1] == 1) {
-        if (Host)
-            Host->NewGame();
+        if (!Host || !Host->NewGame())
+            return false;
         StartMission(1, 1, true, true);
-        return;
+        return true;
     }
     char name[64];
     std::snprintf(name, sizeof name, "__auto_%d%d", ActMission[0], ActMission[1]);
-    if (Host)
-        Host->LoadAutoSave(name);
+    return Host && Host->LoadAutoSave(name);
 }
 
 void UStory::Update()

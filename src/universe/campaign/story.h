@@ -53,11 +53,16 @@ public:
     virtual bool Busy() { return false; }
     virtual void SetBriefingDisplay(bool /*on*/) { }
     virtual void QuitMission() { }
-    virtual void AutoSave() { }
+    // The automatic save of the story's position; under the given name when one is given.
+    virtual void AutoSave(const char* /*name*/) { }
+    // The campaign's screens (the star map, or the galaxy), with a kept report shown there.
     virtual void ContinueCampaign() { }
+    // The last report told to the player goes with the screens that open next.
+    virtual void KeepReportForNextScreen() { }
     virtual void StartScene(const char* /*scene*/, int32_t /*option*/) { }
-    virtual void NewGame() { }
-    virtual void LoadAutoSave(const char* /*name*/) { }
+    // Both false, with the player told why, when nothing was started or loaded.
+    virtual bool NewGame() { return false; }
+    virtual bool LoadAutoSave(const char* /*name*/) { return false; }
     virtual void SetDifficulty(int32_t /*level*/) { }
     // The game state's mode is its automatic save (1000).
     virtual bool AutoSaving() { return false; }
@@ -88,9 +93,9 @@ struct LogEntry {
 struct DiaryEntry {
     uint8_t Enabled = 1;
     uint8_t Read = 0;
-    double From = 0;  // game time from which the entry shows
+    double From = 0;  // the game time of the event the entry tells of (its event line, the order by time)
     std::string TitleText;  // the text of "t-" and the name; empty when the table lacks it
-    double Until = double(FLT_MAX);
+    double Until = double(FLT_MAX);  // listed from this game time on, shown as its date; FLT_MAX: at once
     std::string Extra;
     std::string Name;
     std::string DashText;  // the text of "-" and the name
@@ -126,8 +131,12 @@ public:
     void OnAfterConfirmShipConfig(UEntity* ship);
     void QuitMission();
     void RequestQuit(bool succeeded);
+    // After the debriefing: a won mission leads to the next; a lost one is played again from the
+    // position it began with (RestartMission), so that the ships lost in it are back.
     void Continue();
-    void RestartMission();
+    // Loads the running mission's automatic save (a new game for the first mission). False, with the
+    // player told, when it cannot.
+    bool RestartMission();
     void Update();
     DiaryEntry* FindDiaryEntry(const char* name);
     void PurgeLog();
@@ -142,7 +151,8 @@ public:
     void Write(OutFile& out, int32_t indent) const;
     // Entered after "STORY".
     void Read(InFile& file);
-    // Reads the diary file's entries (four tokens each) until its end.
+    // Reads the diary file's entries (four tokens each: event date, listing date or "-", text, name)
+    // until its end.
     void ReadDiary(InFile& file);
 
     Universe& Owner;

@@ -228,7 +228,8 @@ void UStory::ReadDiary(InFile& file)
         DiaryEntry entry;
         if (!Owner.Calendar.ParseDate(text, entry.From))
             file.InputError("Invalid date");
-        // The end date, or "-" (quoted or not) for an entry that never expires.
+        // The date from which the entry is listed (and shown as its date), or "-" (quoted or not) for
+        // an entry listed from the start without a date.
         const int32_t untilKind = file.ScanToken(text, sizeof text);
         const bool none = std::string(text) == "-" && untilKind != TokenEnd;
         if (!none && (untilKind != TokenString || !Owner.Calendar.ParseDate(text, entry.Until)))

@@ -295,6 +295,11 @@ TEST_F(SavedGames, ASaveCutShortAtAnyByteKeepsThePreviousSave)
         const bool saved = game->SaveGame("slot", false);
         setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_FALSE(saved);
+        // The player is told which save failed, by its name under the save folder, without the
+        // machine's folders and without backslashes (which a message box reads as mark-up).
+        EXPECT_NE(game->LastReport.find("Cuts/slot.sav"), std::string::npos) << game->LastReport;
+        EXPECT_EQ(game->LastReport.find('\\'), std::string::npos) << game->LastReport;
+        EXPECT_EQ(game->LastReport.find(SaveFolder().string()), std::string::npos) << game->LastReport;
         EXPECT_EQ(ReadAll(slot), good);
         ASSERT_TRUE(game->LoadGame("slot", false));
         EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
@@ -396,6 +401,33 @@ TEST_F(SavedGames, AWonMissionIsSavedAutomaticallyAndRestartingLoadsItAndGoesOn)
     story.MissionSucceeded = 0;
     TheUniverse->Story->QuitMission();
     EXPECT_FALSE(fs::exists(SaveFolder() / "Story" / "__auto_25.sav"));
+
+    // On a full disk the automatic save of a won mission fails: what failed is kept for the screen
+    // that opens next (the debriefing shows it).
+    UStory& s2 = *TheUniverse->Story;
+    s2.StartMission(2, 4, true, false);
+    s2.NextMission[0] = 2;
+    s2.NextMission[1] = 5;
+    s2.MissionSucceeded = 1;
+    game->PendingReport.clear();
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    s2.QuitMission();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(fs::exists(SaveFolder() / "Story" / "__auto_25.sav"));
+    EXPECT_NE(game->PendingReport.find("__auto_25"), std::string::npos) << game->PendingReport;
+
+    // Restarting a mission whose automatic save is missing is refused, and the player told why.
+    s2.StartMission(2, 5, true, false);
+    game->LastReport.clear();
+    EXPECT_FALSE(s2.RestartMission());
+    EXPECT_NE(game->LastReport.find("__auto_25"), std::string::npos) << game->LastReport;
+    EXPECT_EQ(TheUniverse->Story->ActMission[1], 5) << "the game goes on as it was";
 }
 
 TEST_F(SavedGames, ANewGameNeedsTheInitialSaveAndRestartingTheFirstMissionMakesOne)

@@ -6,181 +6,16 @@
 // further start. Between the two missions the fleet screen, opened from the star map's command bar,
 // refits a ship of the player's fleet, and the next battle's ship carries the new device, also after
 // a saved game is continued.
-#include <gtest/gtest.h>
+#include "basic/core/text.h"
+#include "campaign_fixture.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
+#include "newgui/render/gui_quad_list.h"
+#include "newgui/render/gui_quads.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-#include "basic/core/folders.h"
-#include "basic/core/log.h"
-#include "basic/core/settings.h"
-#include "basic/math/random.h"
-#include "game/game.h"
-#include "game/state/gvspace.h"
-#include "newgui/controls/edit/gui_edit_box.h"
-#include "newgui/controls/label/gui_label.h"
-#include "newgui/screen/gs_base.h"
-#include "newgui/screen/gs_common.h"
-#include "platform/system/settings_store.h"
-#include "screens/debrief/gs_debriefing.h"
-#include "screens/factory/screen_factory.h"
-#include "screens/fleet/fleet_ship_list.h"
-#include "screens/fleet/fleet_slot_panel.h"
-#include "screens/fleet/fleet_slot_window.h"
-#include "screens/fleet/fleet_stock_panel.h"
-#include "screens/fleet/gs_fleet.h"
-#include "screens/loadsave/gs_load_save.h"
-#include "screens/menu/gsmp_menu.h"
-#include "screens/popups/campaign_popups.h"
-#include "screens/starmap/gs_starmap.h"
-#include "screens/starmap/starmap_cmd_bar.h"
-#include "screens/starmap/starmap_object_list.h"
-#include "script/core/script.h"
-#include "script/text/text_table.h"
-#include "support/test_paths.h"
-#include "tactical/scene/tscene.h"
-#include "tactical/ship/tship.h"
-#include "universe/campaign/npc.h"
-#include "universe/campaign/story.h"
-#include "universe/entities/device.h"
-#include "universe/entities/location_kinds.h"
-#include "universe/entities/mission.h"
-#include "universe/entities/ship.h"
-#include "universe/universe.h"
+using campaign_test::CampaignRun;
 
 namespace {
-
 namespace fs = std::filesystem;
-
-int32_t AnswerYes(const char*, int32_t buttons) { return buttons == 2 ? 3 : 1; }
-
-class CampaignRun : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        Previous = fs::current_path();
-        Root = ulvax::test::ScratchDir("campaign_run");
-        setenv("XDG_DATA_HOME", (Root / "data-home").c_str(), 1);
-        std::error_code ec;
-        fs::create_hard_link(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat", ec);
-        if (ec)
-            fs::copy_file(ulvax::test::BinaryDir() / "bin" / "ulvax_00.dat", Root / "ulvax_00.dat");
-        std::ofstream(Root / "settings.ini")
-            << "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n";
-        SetSettingsPath((Root / "settings.ini").c_str());
-        CampaignAsk = AnswerYes;
-    }
-    void TearDown() override
-    {
-        Stop();
-        CampaignAsk = nullptr;
-        fs::current_path(Previous);
-        SetSettingsPath(nullptr);
-        LogSetPath("");
-        LogEnabled = false;
-    }
-    // The program's start as "./run.sh" makes it, then the main menu.
-    void Start()
-    {
-        RegisterProgramScreens();
-        game = new Game();
-        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), "", "Ulvax", ""));
-        State = dynamic_cast<GVSpace*>(game->State);
-        ASSERT_NE(State, nullptr);
-        State->BackToMainMenu();
-        ASSERT_NE(MainMenuScreen, nullptr);
-    }
-    void Stop()
-    {
-        if (!game)
-            return;
-        game->Shutdown();
-        delete game;
-        game = nullptr;
-        SetScreenFactory(nullptr);
-    }
-    // Frames of 0.1 s until the condition holds (at most limit frames); whether it did.
-    template <class F> bool RunUntil(F done, int limit)
-    {
-        for (int i = 0; i < limit && !done(); ++i)
-            game->Update(0.1f);
-        return done();
-    }
-    // The main menu's item whose console line is the word.
-    int ItemOf(const char* word) const
-    {
-        for (int i = 0; i < MainMenuScreen->mItemCount; ++i)
-            if (const MainMenuEntry* entry = GSMP_Menu::EntryOf(i);
-                entry && entry->Line.find(word) != std::string::npos)
-                return i;
-        return -1;
-    }
-    UStory* Story() const { return TheUniverse->Story.get(); }
-    fs::path Campaign() const { return fs::path(NativePath(game->SaveRoot.c_str())) / "Vesk Line"; }
-
-    // Escape ends the briefing; the star map then waits for the player with its panels open (no battle
-    // begins by itself), and 'M' (byKey) or the command bar's mission button begins the battle.
-    void SkipBriefingAndEnter(bool byKey)
-    {
-        EXPECT_TRUE(State->PlayKey(27));
-        ASSERT_TRUE(RunUntil([&] { return Story()->State == StoryIdle; }, 100));
-        for (int i = 0; i < 20; ++i)
-            game->Update(0.1f);  // the star map's second without input runs out
-        ASSERT_NE(State->State, StateBattle) << "the battle waits for the player";
-        auto* map = GuiCast<GSStarMap>(CurrentScreen);
-        ASSERT_NE(map, nullptr);
-        EXPECT_EQ(State->Mode, ModeStarMap);
-        EXPECT_EQ(map->mBriefing, 0);
-        EXPECT_EQ(map->mCmdBar->mOpenState, GuiOpen);
-        EXPECT_EQ(map->mObjectPanel->mOpenState, GuiOpen);
-        if (byKey)
-            EXPECT_TRUE(map->OnPress({}, 'M', 0));
-        else
-            map->mCmdBar->OnCommand(6);
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
-    }
-
-    // Starts a new campaign and plays its first mission to the briefing of the second.
-    void PlayFirstMission()
-    {
-        const int newItem = ItemOf("startcampaign");
-        ASSERT_GE(newItem, 0);
-        MainMenuScreen->OnMenuItem(newItem);
-        auto* popup = GuiCast<StartCampaignPopup>(MainMenuScreen->mPopup);
-        ASSERT_NE(popup, nullptr);
-        for (const char* c = "Vesk Line"; *c; ++c)
-            popup->mName->InsertChar(uint8_t(*c));
-        EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
-        SkipBriefingAndEnter(true);
-        if (HasFatalFailure())
-            return;
-        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
-        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
-        ASSERT_NE(debriefing, nullptr);
-        EXPECT_TRUE(debriefing->OnPress({}, 13, 0));
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
-    }
-    void Mouse(GSBase* screen, int type, GuiPoint p, uint32_t code = 0)
-    {
-        GuiEvent e;
-        if (type == 0)
-            e.InitMouseMove(p, code ? GuiModLeft : 0);
-        else if (type == 1)
-            e.InitPress(GuiButtonLeft, GuiModLeft);
-        else
-            e.InitRelease(GuiButtonLeft, 0);
-        screen->HandleEvent(e);
-    }
-
-    fs::path Previous, Root;
-    Game* game = nullptr;
-    GVSpace* State = nullptr;
-};
-
 }  // namespace
 
 TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterARestart)
@@ -224,6 +59,64 @@ TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterAR
     EXPECT_EQ(first->mResult, TextTable.Find("Objective_11_1_succ"));
     // A won mission is saved automatically for the next one.
     EXPECT_TRUE(fs::exists(Campaign() / "__auto_12.sav"));
+
+    // The screen answers the mouse: the Accomplishments tab, clicked, shows the commander's medal, and
+    // the statistics tab comes back; Escape opens the in-game menu over it, whose Resume, clicked,
+    // closes it.
+    for (int i = 0; i < 5; ++i)
+        game->Update(0.1f);
+    Click(Centre(debriefing->mTabs[1]));
+    EXPECT_EQ(debriefing->mTab, 1);
+    EXPECT_EQ(debriefing->mAccomplishments->mOpenState, GuiOpen);
+    EXPECT_GE(debriefing->mAccomplishments->Count(), 2) << "the medals' heading and the commander's medal";
+    // The medal row is drawn as rich text: the name and rank as glyphs without their mark-up, the
+    // medal's text with its picture from the medals' folder.
+    debriefing->PrepareFrame();
+    game->RenderFrame();
+    DebriefingRow* medal = nullptr;
+    for (int i = 0; i < debriefing->mAccomplishments->Count() && !medal; ++i)
+        if (auto* row = dynamic_cast<DebriefingRow*>(debriefing->mAccomplishments->Item(i)); row && row->mTwoText)
+            medal = row;
+    ASSERT_NE(medal, nullptr);
+    DTexture* picture = GuiTexture("GUI\\Fleet\\Medals\\01");
+    ASSERT_NE(picture, nullptr);
+    auto glyphs = [&](GuiQuadList* list) {
+        int n = 0;
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->At(i)->mTexture != picture)
+                n += list->At(i)->mIndexCount / 6;
+        return n;
+    };
+    auto pictures = [&](GuiQuadList* list) {
+        int n = 0;
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->At(i)->mTexture == picture)
+                ++n;
+        return n;
+    };
+    size_t letters = 0;
+    for (const char c : std::string("Corvin Ashe") + TextTable.Find("rank_4"))
+        letters += c != ' ' ? 1 : 0;
+    EXPECT_EQ(glyphs(medal->mRich[0]), int(letters)) << "the name and the rank, no mark-up";
+    EXPECT_EQ(pictures(medal->mRich[1]), 1) << "the medal's picture";
+    EXPECT_GT(glyphs(medal->mRich[1]), 20) << "the medal's text";
+    EXPECT_EQ(medal->mDetail.find("MEDAL_DESC"), std::string::npos);
+    Click(Centre(debriefing->mTabs[0]));
+    EXPECT_EQ(debriefing->mTab, 0);
+    game->HandleMessage(msg::KeyDown, key::Escape, 0);
+    game->Update(0.1f);
+    ASSERT_NE(debriefing->mIngameMenu, nullptr);
+    EXPECT_EQ(debriefing->mIngameMenu->mOpenState, GuiOpen);
+    IngameMenuButton* resumeButton = nullptr;
+    for (IngameMenuButton* b : debriefing->mIngameMenu->mButtons)
+        if (b && b->mCaptionId == "IGM_Resume")
+            resumeButton = b;
+    ASSERT_NE(resumeButton, nullptr);
+    for (int i = 0; i < 5; ++i)
+        game->Update(0.1f);
+    Click(Centre(resumeButton));
+    EXPECT_NE(debriefing->mIngameMenu->mOpenState, GuiOpen);
+    EXPECT_EQ(CurrentScreen, debriefing);
 
     // Continue: the next mission is briefed and, from the star map's command bar, fought.
     EXPECT_TRUE(debriefing->OnPress({}, 13, 0));
@@ -311,17 +204,21 @@ TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattle
     PlayFirstMission();
     if (HasFatalFailure())
         return;
+    // The second mission is briefed; while the star map waits for it, the Reed that fights it is in
+    // the player's fleet, and the command bar's fleet button, clicked, opens the fleet screen on it.
+    SkipBriefing();
+    if (HasFatalFailure())
+        return;
     UShip* reed = dynamic_cast<UShip*>(TheUniverse->FindObjectByName("Swift Reed"));
     ASSERT_NE(reed, nullptr);
     ASSERT_EQ(reed->Parent(), static_cast<UEntity*>(Story()->PlayersFleet));
     const int32_t launchers = Story()->DevTypeStock[3];
     ASSERT_GE(launchers, 1);
-
-    // The star map's command bar opens the fleet screen on the player's fleet.
     auto* map = GuiCast<GSStarMap>(CurrentScreen);
     ASSERT_NE(map, nullptr);
     ASSERT_NE(map->mCmdBar, nullptr);
-    map->mCmdBar->OnCommand(5);
+    ASSERT_NE(map->mCmdBar->mButtons[5], nullptr);
+    Click(Centre(map->mCmdBar->mButtons[5]));
     auto* fleet = GuiCast<GSFleet>(CurrentScreen);
     ASSERT_NE(fleet, nullptr);
     EXPECT_EQ(State->Mode, ModeFleet);
@@ -362,13 +259,16 @@ TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattle
     slots->Accept();
     game->Update(0.1f);
 
-    // Back returns to the star map; the second mission's battle has the Reed with its launcher.
+    // Back returns to the star map, whose 'M' begins the second mission's battle: the Reed fights it
+    // with its launcher.
     fleet->mBack->OnClick();
     EXPECT_EQ(State->Mode, ModeStarMap);
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
-    SkipBriefingAndEnter(false);
-    if (HasFatalFailure())
-        return;
+    for (int i = 0; i < 20; ++i)
+        game->Update(0.1f);  // the star map's second without input runs out
+    map = GuiCast<GSStarMap>(CurrentScreen);
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->OnPress({}, 'M', 0));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
     EXPECT_EQ(TheUniverse->ActiveMission->Id, 12);
     ASSERT_NE(State->Battle, nullptr);
     TScene* scene = State->Battle->TacticalScene();
@@ -397,9 +297,10 @@ TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattle
     EXPECT_EQ(Story()->DevTypeStock[3], launchers - 1);
 }
 
-// The whole episode from the main menu: the four missions in their order, a lost battle played again
-// from the star map, the commander's medal and rank in the debriefings, and the end of the story: the
-// last diary entry, the star map open, and the won last battle not entered again.
+// The whole episode from the main menu: the four missions in their order, a lost battle with ships
+// destroyed played again from where it began, the commander's medal and rank in the debriefings, and
+// the end of the story: the last diary entry, the star map open, the won last battle not entered
+// again, and that end kept: Continue campaign after a restart resumes there.
 TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
 {
     SeedRandom(20261213);
@@ -414,14 +315,22 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
     const int32_t rank = commander->Rank;
     EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_gate")->Enabled, 0) << "no entry before its mission";
 
-    // The mission's script ends the battle; the debriefing's Continue leads on. Whether the battle was won.
+    // The mission's script ends the battle; the debriefing's Continue, clicked, leads on.
     auto fight = [&](const char* outcome) {
         TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, outcome, false);
         ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
-        ASSERT_NE(debriefing, nullptr);
-        EXPECT_TRUE(debriefing->OnPress({}, 13, 0));
+        ClickContinue();
         RunUntil([&] { return State->State == StateBriefing; }, 100);
+    };
+    const char* const watch[] = {"Reedlance", "Harbourward", "Flintwake"};
+    // The battle's ship of that name (every mission makes its own ships of the Watch).
+    auto fighting = [this](const char* name) -> TShip* {
+        TScene* scene = State->Battle ? State->Battle->TacticalScene() : nullptr;
+        if (scene)
+            for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+                if (s->UShipPtr && StrICmp(s->UShipPtr->Name(), name) == 0)
+                    return s;
+        return nullptr;
     };
     for (int mission = 2; mission <= 4; ++mission) {
         SCOPED_TRACE(mission);
@@ -432,16 +341,30 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
             return;
         EXPECT_EQ(TheUniverse->ActiveMission->Id, 10 + mission);
         if (mission == 3) {
-            // Lost: back on the star map with the same mission, whose Enter fights it again.
+            // Two of the Watch's ships are destroyed and the battle is lost.
+            UShip* lost[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                TShip* t = fighting(k == 0 ? "Reedlance" : "Flintwake");
+                ASSERT_NE(t, nullptr) << k;
+                lost[k] = t->UShipPtr;
+                t->DamageToMax();
+            }
+            ASSERT_TRUE(RunUntil([&] { return lost[0]->Destroyed && lost[1]->Destroyed; }, 300));
             fight("WatchLost");
             if (HasFatalFailure())
                 return;
-            auto* map = GuiCast<GSStarMap>(CurrentScreen);
-            ASSERT_NE(map, nullptr);
+            // Continue plays it again from where it began: briefed again, and fought with every ship.
+            ASSERT_EQ(State->State, StateBriefing);
             EXPECT_EQ(Story()->ActMission[1], 3);
-            map->mCmdBar->OnCommand(6);
-            ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+            SkipBriefingAndEnter(false);
+            if (HasFatalFailure())
+                return;
             EXPECT_EQ(TheUniverse->ActiveMission->Id, 13);
+            for (const char* name : watch) {
+                TShip* t = fighting(name);
+                ASSERT_NE(t, nullptr) << name << " fights the replay";
+                EXPECT_FALSE(t->UShipPtr->Destroyed) << name;
+            }
         }
         fight("WatchWon");
         if (HasFatalFailure())
@@ -450,6 +373,9 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
 
     // The end: no next mission, the star map open with the closing diary entry, the rank in the log.
     EXPECT_EQ(Story()->NextMission[1], 0);
+    // The lost battle's replay loaded its automatic save: the commander is found again.
+    commander = dynamic_cast<UNpc*>(TheUniverse->FindObjectByName("npc_corvin_ashe"));
+    ASSERT_NE(commander, nullptr);
     EXPECT_EQ(commander->Rank, rank + 1);
     EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_held")->Enabled, 1);
     EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_gate")->Enabled, 1);
@@ -461,4 +387,20 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
         game->Update(0.1f);
     EXPECT_NE(State->State, StateBattle) << "the won last battle is not entered again";
     EXPECT_EQ(GuiCast<GSStarMap>(CurrentScreen), map);
+    EXPECT_FALSE(map->mCmdBar->mButtons[6]->IsVisible()) << "no mission to start";
+
+    // The end is kept: after a restart Continue campaign opens the star map at the episode's end, not
+    // the last mission's briefing.
+    EXPECT_TRUE(fs::exists(Campaign() / "__auto_15.sav"));
+    Stop();
+    Start();
+    MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
+    EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    for (int i = 0; i < 30; ++i)
+        game->Update(0.1f);
+    EXPECT_NE(State->State, StateBriefing);
+    EXPECT_EQ(State->Mode, ModeStarMap);
+    EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_held")->Enabled, 1);
+    EXPECT_EQ(Story()->NextMission[1], 0);
+    EXPECT_EQ(dynamic_cast<UNpc*>(TheUniverse->FindObjectByName("npc_corvin_ashe"))->Rank, rank + 1);
 }

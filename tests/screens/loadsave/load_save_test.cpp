@@ -4,6 +4,7 @@
 // back to the one current before; saves are ordered newest first, automatic saves after them by name.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -286,7 +287,12 @@ TEST_F(LoadSave, CampaignsAreBrowsedAndCancelGoesBackToTheOneBefore)
     GSLoadSave* s = Open(ModeLoad);
     ASSERT_EQ(s->mCampaigns->Count(), 2);
     EXPECT_EQ(Listed(s), (std::vector<std::string>{"newest", "middle", "older", "__auto_110", "__auto_12"}));
-    EXPECT_EQ(static_cast<SaveListItem*>(s->mSaves->Item(3))->mShown, "__AUTO_110");
+    // An automatic save is named by what it is, not by its file.
+    std::string automatic = TextTable.Find("lscap_AutoSave");
+    for (char& c : automatic)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(static_cast<SaveListItem*>(s->mSaves->Item(3))->mShown, automatic);
+    EXPECT_EQ(static_cast<SaveListItem*>(s->mSaves->Item(3))->mFile, "__auto_110");
 
     // Another campaign becomes the current one at once; Escape goes back.
     auto* beta = static_cast<CampaignListItem*>(s->mCampaigns->Item(1));

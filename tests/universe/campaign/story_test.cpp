@@ -33,7 +33,7 @@ std::unique_ptr<InFile> TextFile(const std::string& name, const std::string& tex
 // A briefing shows while the global variable "shown" is set: the story's rules set it when they are
 // asked to play a briefing whose number is at most "available", and ending the briefing clears it.
 struct FakeHost : StoryHost {
-    bool Movie = false, Chosen = false, IsBusy = false, EndAsked = false;
+    bool Movie = false, Chosen = false, IsBusy = false, EndAsked = false, SaveLoads = true;
     std::vector<std::string> Calls;
     bool MoviePlaying() override { return Movie; }
     bool BriefingShown() override { return GlobalVariables->GetVal("shown") != 0.0f; }
@@ -47,10 +47,19 @@ struct FakeHost : StoryHost {
     }
     bool Busy() override { return IsBusy; }
     void QuitMission() override { Calls.push_back("quit"); }
-    void AutoSave() override { Calls.push_back("autosave"); }
+    void AutoSave(const char* name) override { Calls.push_back(name ? std::string("autosave ") + name : "autosave"); }
     void ContinueCampaign() override { Calls.push_back("campaign screens"); }
-    void NewGame() override { Calls.push_back("new game"); }
-    void LoadAutoSave(const char* name) override { Calls.push_back(std::string("load ") + name); }
+    bool NewGame() override
+    {
+        Calls.push_back("new game");
+        return true;
+    }
+    bool LoadAutoSave(const char* name) override
+    {
+        Calls.push_back(std::string("load ") + name);
+        return SaveLoads;
+    }
+    void KeepReportForNextScreen() override { Calls.push_back("keep report"); }
     void StartScene(const char* scene, int32_t option) override
     {
         Calls.push_back(std::string("scene ") + scene + " " + std::to_string(option));
@@ -250,7 +259,9 @@ TEST_F(Story, QuittingAndContinuing)
     EXPECT_EQ(Raised(), "MissionQuit");
     EXPECT_EQ(GlobalVariables->GetVal("s_MissionQuit"), 1.0f);
     EXPECT_EQ(S->State, StoryAfterQuit);
-    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"quit", "quit", "autosave"}));
+    // No next mission: the episode's end is saved after the rules have closed it, named for the
+    // position after the last mission.
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"quit", "quit", "autosave __auto_12"}));
 
     // The movie ends: the next mission starts with its movie.
     S->NextMission[0] = 1;
@@ -269,6 +280,48 @@ TEST_F(Story, QuittingAndContinuing)
     Host.Calls.clear();
     S->Continue();
     EXPECT_EQ(Host.Calls, std::vector<std::string>{"campaign screens"});
+}
+
+TEST_F(Story, AWonMissionWithANextOneIsSavedBeforeItsQuitRules)
+{
+    S->StartMission(1, 2, false, false);
+    S->NextMission[0] = 1;
+    S->NextMission[1] = 3;
+    S->RequestQuit(true);
+    Raised();
+    S->QuitMission();
+    EXPECT_EQ(Raised(), "MissionQuit");
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"quit", "autosave"}));
+}
+
+// Continue after a lost mission plays it again from its automatic save (the first mission from a new
+// game); without that save the campaign's screens follow and the player is told why there.
+TEST_F(Story, ContinuingAfterALostMissionPlaysItAgainFromWhereItBegan)
+{
+    S->StartMission(1, 3, false, false);
+    S->NextMission[0] = 1;
+    S->NextMission[1] = 4;
+    S->RequestQuit(false);
+    S->QuitMission();
+    Host.Calls.clear();
+    S->Continue();
+    EXPECT_EQ(Host.Calls, std::vector<std::string>{"load __auto_13"});
+
+    Host.Calls.clear();
+    Host.SaveLoads = false;
+    S->Continue();
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"load __auto_13", "keep report", "campaign screens"}));
+
+    Host.Calls.clear();
+    S->StartMission(1, 1, true, false);
+    S->RequestQuit(false);
+    S->QuitMission();
+    Host.Calls.clear();
+    Raised();
+    S->Continue();
+    EXPECT_EQ(Host.Calls, std::vector<std::string>{"new game"});
+    EXPECT_EQ(S->ActMission[1], 1);
+    EXPECT_EQ(S->State, StoryPlayingMovie);
 }
 
 TEST_F(Story, RestartingTheFirstMissionStartsANewGameAndOthersLoadTheirAutomaticSave)
