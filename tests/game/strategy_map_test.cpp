@@ -4,14 +4,18 @@
 // navigation panel, filter, reorder and fly to another system.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 
+#include "astron/bodies/body_node.h"
 #include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/device/dspace.h"
 #include "basic/math/random.h"
+#include "engine/scene/camera.h"
 #include "game/flow/real_views.h"
 #include "game/game.h"
 #include "game/screens/strategy_screen.h"
@@ -150,6 +154,30 @@ TEST_F(StrategyMapTest, TheStrategyMapShowsKessarineAndTakesClicksThroughItsItem
     const std::string picture = ulvax::test::CompareWithReference(
         ulvax::test::SourceDir() / "tests/game/reference/strategy_map.png", image, 24, 640 * 480 / 100);
     EXPECT_TRUE(picture.empty()) << picture;
+
+    // Before the GUI draws, the view places its nodes with the frame's camera, as its render did.
+    ASSERT_NE(planet->Node, nullptr);
+    const Vec3 rendered = planet->Node->ScreenPos;
+    planet->Node->ScreenPos = Vec3{-1.0f, -1.0f, 0.0f};
+    s.RenderPass1();
+    EXPECT_NEAR(planet->Node->ScreenPos.x, rendered.x, 1.0f);
+    EXPECT_NEAR(planet->Node->ScreenPos.y, rendered.y, 1.0f);
+
+    // The wheel zooms the view; with the view's reverse-zoom flag the other way, ten times as far.
+    ASystemScene* view = s.View();
+    ASSERT_NE(view, nullptr);
+    const SCamera& camera = view->Camera;
+    auto zoomed = [&](bool reverse) {
+        view->ReverseZoom = reverse;
+        const float before = camera.OrbitMover.TargetPos.z;
+        EXPECT_TRUE(s.OnInput(msg::MouseWheel, uint64_t(uint16_t(12)) << 16, 0));
+        const float after = camera.OrbitMover.TargetPos.z;
+        return camera.LogZoom ? after - before : std::log(after / before);
+    };
+    const float usual = zoomed(false), reversed = zoomed(true);
+    view->ReverseZoom = false;
+    ASSERT_NE(usual, 0.0f);
+    EXPECT_NEAR(reversed / usual, -10.0f, 0.01f);
 
     // The asteroid filter and the list order switch.
     Click(s.AsteroidButton);

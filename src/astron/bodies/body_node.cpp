@@ -149,7 +149,14 @@ void AObjectNode::Update(float dt)
 void AObjectNode::PreRender()
 {
     DS->SetWorld(MatrixIdentity());
-    int bits = DS->ProjectPoint(WorldPos, &ScreenPos, nullptr, nullptr, true);
+    Project(nullptr);
+    if (LightCloud)
+        LightCloud->Attached = !(Owner && uview::IsVisible(*Owner));
+}
+
+void AObjectNode::Project(const Matrix* viewProj)
+{
+    int bits = DS->ProjectPoint(WorldPos, &ScreenPos, viewProj, nullptr, true);
     Visible = bits == 7;
     ScreenRect[0] = ScreenPos.x - 1.0f;
     ScreenRect[1] = ScreenPos.y - 1.0f;
@@ -158,11 +165,8 @@ void AObjectNode::PreRender()
     ScreenRect[4] = ScreenPos.y + 1.0f;
     ScreenRect[5] = ScreenPos.z + 1.0f;
     Distance = Vec3Distance(WorldPos, Scene->CameraPos);
-    bool shown = Owner && uview::IsVisible(*Owner);
-    if (!shown)
+    if (!(Owner && uview::IsVisible(*Owner)))
         Visible = false;
-    if (LightCloud)
-        LightCloud->Attached = !shown;
 }
 
 void AObjectNode::SetDetail(bool on)

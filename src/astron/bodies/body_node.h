@@ -34,6 +34,9 @@ public:
     bool Prepare() override { return true; }
     void Update(float dt) override;
     void PreRender() override;
+    // Places the node on the screen: its screen position and rectangle, its shown flag and its
+    // distance from the camera, projected with viewProj (none: the device's matrices).
+    void Project(const Matrix* viewProj);
 
     // The surface radius follows the body's radius (bodies only).
     virtual void SetRadius() { }

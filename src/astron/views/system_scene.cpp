@@ -231,6 +231,15 @@ void ASystemScene::DeleteNode(AObjectNode* node)
 
 void ASystemScene::RemoveObject(UEntity* object) { DeleteNode(FindByObject(object)); }
 
+void ASystemScene::RefreshNodes()
+{
+    if (!DS)
+        return;
+    const Matrix viewProj = View * Projection;
+    for (AObjectNode* node = FirstNode; node; node = node->NextNode)
+        node->Project(&viewProj);
+}
+
 void ASystemScene::PickAt(float x, float y)
 {
     PickedNode = nullptr;

@@ -66,6 +66,9 @@ public:
     void RemoveObject(UEntity* object);
     // PickedNode := the node whose screen rectangle strictly holds the pixel, the smallest one.
     void PickAt(float x, float y);
+    // Places every node on the screen again with the view's camera as it is now, so that what is
+    // drawn over the view (the strategy map's icons) follows this frame's camera.
+    void RefreshNodes();
     void Select(UEntity* object);
 
     // ---- camera -----------------------------------------------------------------------------------------
@@ -147,6 +150,8 @@ public:
     bool ExternalView = false;
     SCamera Camera;
     bool BlinkState = false;
+    // The mouse wheel and the zoom drag over the view go the other way, ten times as far.
+    bool ReverseZoom = false;
     float FieldOfView = 0.0f;
     Matrix BaseProjection = MatrixIdentity();
     SmoothMover ProjectionScale;

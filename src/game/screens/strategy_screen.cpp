@@ -371,6 +371,12 @@ void GStrategyScreen::AssignIcons()
         Icons[next]->SetObject(nullptr);
 }
 
+void GStrategyScreen::RenderPass1()
+{
+    if (ASystemScene* view = View())
+        view->RefreshNodes();
+}
+
 void GStrategyScreen::UpdateScreen(float dt)
 {
     if (ViewLocationRequest) {
@@ -422,8 +428,7 @@ bool GStrategyScreen::OnInput(uint32_t message, uint64_t wParam, int64_t)
 {
     ASystemScene* view = View();
     const float sx = GuiScale(true), sy = GuiScale(false);
-    // The view has no reverse-zoom setting: the wheel and the zoom drag take their usual direction.
-    const bool reverse = false;
+    const bool reverse = view && view->ReverseZoom;
     switch (message) {
     case msg::MouseMove: {
         if (ViewFlag(5))

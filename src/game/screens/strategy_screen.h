@@ -323,6 +323,8 @@ public:
     void AfterShow() override;
     void AfterHide() override;
     void UpdateScreen(float dt) override;
+    // Before the GUI draws: the star-system view places its nodes with this frame's camera.
+    void RenderPass1() override;
     // An entity is being destroyed: the screen lets go of it.
     void ForgetObject(UEntity* object) override;
 
