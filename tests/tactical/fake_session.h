@@ -1,9 +1,12 @@
 #pragma once
 // A network session for the tactical tests: a server or a client that records what it sends, with
 // player records and teams made by the test.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
+#include "tactical/net/message_kinds.h"
 #include "tactical/net/tactical_session.h"
 
 struct FakePlayer {
@@ -37,11 +40,29 @@ public:
     bool IsClient() const override { return !Server; }
     void SendToPlayer(uint32_t player, const uint8_t* data, size_t size, bool) override
     {
+        CheckKind(data, size, false);
         Sent.push_back({player, std::vector<uint8_t>(data, data + size)});
     }
     void SendToServer(const uint8_t* data, size_t size, bool) override
     {
+        CheckKind(data, size, true);
         Sent.push_back({ToServer, std::vector<uint8_t>(data, data + size)});
+    }
+    // Every message a writer of the battle sends is a kind of the table, of the table's size and
+    // travelling the table's way: what the writer writes is what the other side's reader takes.
+    static void CheckKind(const uint8_t* data, size_t size, bool toServer)
+    {
+        const uint16_t type = size >= 2 ? uint16_t(data[0] | data[1] << 8) : 0;
+        const MessageKind* kind = FindMessageKind(type);
+        if (!kind) {
+            ADD_FAILURE() << "message " << type << " is no kind of the table";
+            return;
+        }
+        if (kind->Size != 0 && kind->Size != size)
+            ADD_FAILURE() << "message " << type << " written with " << size << " bytes, the table says " << kind->Size;
+        if (!(toServer ? TravelsToServer(type) : TravelsToClient(type)))
+            ADD_FAILURE() << "message " << type << " written " << (toServer ? "to the server" : "to the clients")
+                          << ", the table says it does not travel that way";
     }
     uint32_t LocalPlayerId() const override { return LocalId; }
     int32_t LocalPlayerSlot() const override { return LocalSlot; }

@@ -300,9 +300,12 @@ bool DApplication::Init(const char* programPath, const char* commandLine, const 
     StrCopy(AppFolder, sizeof AppFolder, loc.GameFolder.c_str());
     SetReportApp(AppName);
 
-    // The log beside the program; the folder the program was started in; then the program's folder
-    // becomes the current folder, against which the game's relative paths are taken.
-    LogSetPath((loc.DiskFolder + loc.Name + ".log").c_str());
+    // The log beside the program, or where $ULVAX_LOG names it (programs that share one folder, such
+    // as a service's server instances, each keep their own); the folder the program was started in;
+    // then the program's folder becomes the current folder, against which the game's relative paths
+    // are taken.
+    const char* logPath = std::getenv("ULVAX_LOG");
+    LogSetPath(logPath && *logPath ? logPath : (loc.DiskFolder + loc.Name + ".log").c_str());
     std::error_code ec;
     std::string start = std::filesystem::current_path(ec).string();
     for (char& c : start)

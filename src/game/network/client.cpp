@@ -342,6 +342,8 @@ void GClient::Leave()
     }
     Sources = 0;
     RecordState = RecordOff;
+    SessionFaultLogged = false;
+    BattleRefused = false;
 }
 
 void GClient::ConnectComplete(result::Code code)
@@ -351,6 +353,8 @@ void GClient::ConnectComplete(result::Code code)
         DisconnectReason = ReasonInvalidPassword;
     else if (code == result::PlaySessionFull)
         DisconnectReason = ReasonSessionFull;
+    else if (code == result::PlayNotAllowed)
+        DisconnectReason = ReasonBanned;
     else if (code != 0)
         DisconnectReason = ReasonCannotConnect;
 }
@@ -426,8 +430,19 @@ bool GClient::JoinBattle()
 {
     if (InBattle)
         return true;
-    if (!NetFlow.JoinBattle || !NetFlow.JoinBattle(*this))
+    if (BattleRefused || !NetFlow.JoinBattle)
         return false;
+    if (!NetFlow.JoinBattle(*this)) {
+        // The battle cannot be built on this machine: the player is told once and stays in the lobby
+        // until the game ends; building it again every frame would fail the same way.
+        BattleRefused = true;
+        LogPrint("Network: the running game's battle cannot be entered here");
+        if (NetFlow.ShowLobby)
+            NetFlow.ShowLobby();
+        if (NetFlow.PostText)
+            NetFlow.PostText("mpc_battlefailed");
+        return false;
+    }
     InBattle = true;
     // The battle shows the side of the own player's race: the HUD's lists and orders go by it.
     if (const PlayerSlot* own = FindPlayer(Own.PlayerId); own && own->Race > 0 && NetFlow.SelectBattleRace)
@@ -613,10 +628,24 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
         const uint8_t n = r.U8();
         if (size < 5 || n == 0 || n > msg::MaxDeltaRun || size != 5u + n || size_t(offset) + n > sizeof Block)
             break;
-        std::memcpy(reinterpret_cast<uint8_t*>(&Block) + offset, m + 5, n);
-        TerminateTexts(Block);
-        if (Block.Game.GameState != GameRunning)
+        // The run is taken only when the block it makes holds every index and count in its range:
+        // the screens, the HUD and the battle index their tables with them.
+        SessionBlock changed = Block;
+        std::memcpy(reinterpret_cast<uint8_t*>(&changed) + offset, m + 5, n);
+        TerminateTexts(changed);
+        if (const char* why = SessionBlockFault(changed)) {
+            if (!SessionFaultLogged)
+                LogPrint("Network: a session block run from the server is refused (%s)", why);
+            SessionFaultLogged = true;
+            break;
+        }
+        Block = changed;
+        if (Voice)
+            Voice->ForgetTalkers([this](uint32_t talker) { return FindPlayer(talker) == nullptr; });
+        if (Block.Game.GameState != GameRunning) {
             LeaveBattle();
+            BattleRefused = false;
+        }
         break;
     }
     case msg::RaceName: {
@@ -626,10 +655,13 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
             NetFlow.SetRaceName(race, name.c_str());
         break;
     }
-    case msg::VoiceRelay:
-        if (Voice)
+    case msg::VoiceRelay: {
+        // Only the voice of a player of the session is played.
+        VoiceMessage v;
+        if (Voice && ReadVoiceMessage(m, size, msg::VoiceRelay, v) && FindPlayer(v.Player))
             Voice->Play(m, size);
         break;
+    }
     case msg::Chat: {
         const uint32_t from = r.U32();
         r.U8();
@@ -642,8 +674,10 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
         // The server's orders and the battle's replicated changes go to the running battle.
         if (NetFlow.BattleScene) {
             TScene* scene = NetFlow.BattleScene();
-            if (ApplyShipCommand(scene, m, size, CommandSender{}) == CommandOutcome::NotCommand &&
-                ApplyReplication(scene, *this, m, size) == ReplicaOutcome::NotReplication)
+            if (MessageType(m, size) == 3002)
+                ApplySpawnMessage(scene, m, size, false, -1);
+            else if (ApplyShipCommand(scene, m, size, CommandSender{}) == CommandOutcome::NotCommand &&
+                     ApplyReplication(scene, *this, m, size) == ReplicaOutcome::NotReplication)
                 ApplyBattleMessage(scene, m, size);
         }
         break;

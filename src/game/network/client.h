@@ -113,6 +113,8 @@ public:
     float ConnectTimer = 2.0f;
     std::atomic<int32_t> DisconnectReason{ReasonNone};
     bool InBattle = false;  // between JoinBattle and LeaveBattle
+    bool SessionFaultLogged = false;  // a refused session block run was logged in this session
+    bool BattleRefused = false;  // the running game's battle could not be built here: not tried again
     bool VoiceConfirmed = false;  // the own slot has shown the voice
 
     std::string Identifier;  // sent in the connect data (LocalPlayerIdentifier by default)

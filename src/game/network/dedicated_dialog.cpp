@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "basic/core/log.h"
@@ -22,9 +23,11 @@ GServer* Server() { return NetServer; }
 
 void GDedicatedDialog::Write(const std::string& line)
 {
-    std::fprintf(stdout, "%s\n", line.c_str());
+    // Names and texts come from peers: none may move the cursor, colour the terminal or start a line.
+    const std::string visible = VisibleText(line);
+    std::fprintf(stdout, "%s\n", visible.c_str());
     std::fflush(stdout);
-    LogPrint("Server window: %s", line.c_str());
+    LogPrint("Server window: %s", visible.c_str());
 }
 
 bool GDedicatedDialog::Create()
@@ -36,6 +39,8 @@ bool GDedicatedDialog::Create()
             DedicatedDialog->UpdatePlayers();
         }
     };
+    // Admissions, refusals, players and results go to the terminal too.
+    NetReportToOutput = true;
     StateLine = "State: Starting up server ...";
     Write(StateLine);
     return true;
@@ -46,6 +51,7 @@ void GDedicatedDialog::Destroy()
     if (DedicatedDialog == this) {
         DedicatedDialog = nullptr;
         NetFlow.RefreshServerWindow = nullptr;
+        NetReportToOutput = false;
     }
 }
 
@@ -54,8 +60,10 @@ void GDedicatedDialog::FillGameList()
     GameLines.clear();
     if (GServer* s = Server())
         for (const ServerInfo& entry : s->GameList) {
-            char line[128];
-            std::snprintf(line, sizeof line, "%s / %s", entry.Desc.GameName, entry.Desc.GameType);
+            // The name in brackets is the one "launch" takes (the game's own name works too).
+            char line[192];
+            std::snprintf(line, sizeof line, "%s / %s [%s]", entry.Desc.GameName, entry.Desc.GameType,
+                          entry.Name.c_str());
             GameLines.push_back(line);
         }
     Write("Games: " + std::to_string(GameLines.size()));
@@ -71,7 +79,7 @@ bool GDedicatedDialog::Launch(const char* name)
     if (!s || !name)
         return false;
     for (ServerInfo& entry : s->GameList) {
-        if (strcasecmp(entry.Name.c_str(), name) != 0)
+        if (strcasecmp(entry.Name.c_str(), name) != 0 && strcasecmp(entry.Desc.GameName, name) != 0)
             continue;
         s->LoadGameSettings(entry);
         Write(std::string("State: Launching game \"") + entry.Desc.GameName + "\" ...");
@@ -112,28 +120,38 @@ void GDedicatedDialog::UpdatePlayers()
     std::vector<std::string> lines;
     if (s) {
         auto voice = [](const PlayerSlot& p) { return p.Voice == 2 ? "(V)" : p.Voice == 1 ? "(H)" : ""; };
+        // Each line ends with the player's slot ("#3"), which kick and ban take as well as his name.
         for (int team = 1; team < TeamCount; ++team) {
             if (!s->Block.Game.Teams[team].Number)
                 continue;
-            for (const PlayerSlot& p : s->Block.Slots)
+            for (int i = 0; i < MaxSlots; ++i) {
+                const PlayerSlot& p = s->Block.Slots[i];
                 if (p.State != SlotFree && p.Team == team) {
-                    char line[96];
-                    std::snprintf(line, sizeof line, "%u %s %s", unsigned(team), p.Name, voice(p));
+                    char line[112];
+                    std::snprintf(line, sizeof line, "%u %s %s #%d", unsigned(team), p.Name, voice(p), i);
                     lines.push_back(line);
                 }
+            }
         }
-        for (const PlayerSlot& p : s->Block.Slots)
+        for (int i = 0; i < MaxSlots; ++i) {
+            const PlayerSlot& p = s->Block.Slots[i];
             if (p.State != SlotFree && (p.Team <= 0 || p.Team >= TeamCount || !s->Block.Game.Teams[p.Team].Number)) {
-                char line[96];
-                std::snprintf(line, sizeof line, "- %s %s", p.Name, voice(p));
+                char line[112];
+                std::snprintf(line, sizeof line, "- %s %s #%d", p.Name, voice(p), i);
                 lines.push_back(line);
             }
+        }
     }
     if (lines == PlayerLines)
         return;
     PlayerLines = lines;
-    Write("Entered players: " + std::to_string(lines.size()));
-    for (const std::string& line : lines)
+    WritePlayers();
+}
+
+void GDedicatedDialog::WritePlayers()
+{
+    Write("Entered players: " + std::to_string(PlayerLines.size()));
+    for (const std::string& line : PlayerLines)
         Write("  " + line);
 }
 
@@ -160,14 +178,38 @@ bool GDedicatedDialog::Abort()
 
 namespace {
 
-// The slot of the entered player with that name (any case), or none.
+// A name without its leading and trailing blanks.
+std::string Trimmed(const char* name)
+{
+    std::string n = name;
+    const size_t from = n.find_first_not_of(" \t");
+    if (from == std::string::npos)
+        return {};
+    return n.substr(from, n.find_last_not_of(" \t") - from + 1);
+}
+
+// The entered player a command names: "#N" names slot N (a player of any name, an empty one too),
+// anything else the player of that name, blanks around it ignored and in any case. None when no
+// player matches.
 const PlayerSlot* PlayerNamed(const GServer& s, const std::string& name)
 {
+    if (name.size() > 1 && name[0] == '#' && name.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const int slot = name.size() <= 3 ? std::atoi(name.c_str() + 1) : -1;
+        if (slot >= 0 && slot < MaxSlots) {
+            const PlayerSlot& p = s.Block.Slots[slot];
+            if (p.State != SlotFree && p.PlayerId != 0)
+                return &p;
+        }
+        return nullptr;
+    }
     for (const PlayerSlot& p : s.Block.Slots)
-        if (p.State != SlotFree && p.PlayerId != 0 && strcasecmp(p.Name, name.c_str()) == 0)
+        if (p.State != SlotFree && p.PlayerId != 0 && strcasecmp(Trimmed(p.Name).c_str(), name.c_str()) == 0)
             return &p;
     return nullptr;
 }
+
+constexpr const char* CommandList =
+    "Commands: launch <game>, stop, kick <player or #slot>, ban <player or #slot>, say <text>, players, help, quit";
 
 }  // namespace
 
@@ -224,8 +266,12 @@ bool GDedicatedDialog::Command(const std::string& line)
             Quit();
         return true;
     }
-    Write("Commands: launch <game>, stop, kick <player>, ban <player>, say <text>, quit");
-    return false;
+    if (is("players")) {
+        WritePlayers();
+        return true;
+    }
+    Write(CommandList);
+    return is("help");
 }
 
 void GDedicatedDialog::Update(float step)

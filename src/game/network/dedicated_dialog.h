@@ -2,7 +2,9 @@
 // GDedicatedDialog: the dedicated server's control window. This system has no window for it: it is a
 // terminal interface that writes the server's state line, its games and its players to standard
 // output (and the log) whenever the server refreshes them, and takes commands from standard input,
-// one per line: "launch <game>", "stop", "kick <player>", "ban <player>", "say <text>", "quit".
+// one per line: "launch <game>", "stop", "kick <player>", "ban <player>" (a name or "#slot"),
+// "say <text>", "players", "help", "quit". Every line is written with its control characters made
+// visible: player names and texts come from peers.
 // Lines are written only when they changed, so a server that refreshes often does not flood the
 // terminal.
 #include <functional>
@@ -16,18 +18,22 @@ public:
     // Makes this the control window (the server's refreshes reach it); "State: Starting up server ...".
     bool Create();
     void Destroy();
-    // The games of the server's list, one "%s / %s" line each (name, type); then state and players.
+    // The games of the server's list, one "%s / %s [%s]" line each (name, type, the file name that
+    // "launch" takes); then state and players.
     void FillGameList();
-    // Launches the game of the list with that name (the file name without extension, any case): its
-    // saved settings, "State: Launching game ..." and the server's launch; a failure is reported on the
-    // terminal. False when no game has the name or the launch failed.
+    // Launches the game of the list with that name (the file name without extension or the game's own
+    // name, any case): its saved settings, "State: Launching game ..." and the server's launch; a
+    // failure is reported on the terminal. False when no game has the name or the launch failed.
     bool Launch(const char* name);
     // The state line for the server's game state (idle, running, finished). A change into the
     // finished state starts the relaunch countdown (Multiplay_HostGameRelaunchPeriod seconds; 0 never
     // relaunches); every other change stops it.
     void SetState();
-    // One line per player: "%u %s %s" by team (number, name, voice mark), then "- %s %s" without one.
+    // One line per player: "%u %s %s #%d" by team (number, name, voice mark, slot), then
+    // "- %s %s #%d" without one; written when they changed.
     void UpdatePlayers();
+    // The player lines as they stand ("players").
+    void WritePlayers();
     // Every frame: counts the relaunch down (at 0 the game launched last is launched again) and runs
     // the command lines that arrived on the input (standard input unless set).
     void Update(float step);

@@ -1,5 +1,6 @@
 #include "game/network/net_base.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -10,11 +11,28 @@
 #include "game/network/master_client.h"
 #include "game/network/tactical_link.h"
 #include "game/network/voice.h"
+#include "script/core/script_object.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/universe.h"
 
 NetFlowHooks NetFlow;
+bool NetReportToOutput = false;
+
+void NetReport(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    const std::string visible = VisibleText(line);
+    LogPrint("%s", visible.c_str());
+    if (NetReportToOutput) {
+        std::fprintf(stdout, "%s\n", visible.c_str());
+        std::fflush(stdout);
+    }
+}
 GClient* NetClient = nullptr;
 GServer* NetServer = nullptr;
 
@@ -59,7 +77,7 @@ void LogResults(const GameResults& r)
                       int(p.Kills), int(p.Gain));
         line += entry;
     }
-    LogPrint("%s", line.c_str());
+    NetReport("%s", line.c_str());
 }
 
 }  // namespace
@@ -70,8 +88,10 @@ GNetBase::~GNetBase()
 {
     delete Master;
     Master = nullptr;
-    if (NetGame == this)
+    if (NetGame == this) {
         NetGame = nullptr;
+        cScriptObject::SetObjectNumberLimit(0);
+    }
     if (Tactical && TacticalNet == Tactical.get())
         TacticalNet = nullptr;
     if (ReplayFile)
@@ -84,6 +104,9 @@ bool GNetBase::Init()
 {
     HostShowLoading(false);
     NetGame = this;
+    // Objects travel by the low 16 bits of their numbers: while a session runs the numbers stay
+    // below 65,536 and are given out again once free, so no two live objects share one.
+    cScriptObject::SetObjectNumberLimit(0xFFFF);
     Tactical = std::make_unique<GTacticalLink>(*this);
     TacticalNet = Tactical.get();
     Own.Language = ProgramLanguage();

@@ -56,6 +56,12 @@ struct NetFlowHooks {
 };
 extern NetFlowHooks NetFlow;
 
+// A line of the session's events (admissions and refusals, players joining and leaving, results) for
+// the log, its control characters made visible. With NetReportToOutput (the dedicated server) it also
+// goes to standard output, where a service manager's journal keeps it.
+void NetReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern bool NetReportToOutput;
+
 // A game's outcome as it stood when the game ended: its names, the winner the mission declared (a
 // team number and a player identifier, 0 for none) and every team's and player's score.
 struct GameResults {

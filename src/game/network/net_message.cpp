@@ -3,17 +3,11 @@
 #include <cstring>
 
 #include "basic/math/random.h"
+#include "tactical/net/message_kinds.h"
 
 namespace msg {
-bool IsClientToServer(uint16_t type)
-{
-    return type == Batch || (type >= 2000 && type <= 2060) || type == Chat || (type >= 3003 && type <= 3120);
-}
-bool IsServerToClient(uint16_t type)
-{
-    return type == Batch || (type >= 1000 && type <= 1025) || type == VoiceRelay || (type >= 1050 && type <= 1382) ||
-           (type >= 3000 && type <= 3120);
-}
+bool IsClientToServer(uint16_t type) { return TravelsToServer(type); }
+bool IsServerToClient(uint16_t type) { return TravelsToClient(type); }
 }  // namespace msg
 
 void NetScramble(uint8_t* bytes, size_t count)
@@ -167,4 +161,20 @@ bool ReadField(ByteReader& r, size_t width, std::string& out)
     if (!terminated)
         r.Fail();
     return r.Ok();
+}
+
+std::string VisibleText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = uint8_t(ch);
+        if (c < 0x20 || c == 0x7F) {
+            out.push_back('^');
+            out.push_back(c == 0x7F ? '?' : char(c + 0x40));
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "basic/core/byte_reader.h"
@@ -48,7 +49,8 @@ inline constexpr size_t MaxDeltaRun = 245;  // bytes of one session-block run
 inline constexpr int ReplyDone = 0;
 inline constexpr int ReplyInvalid = 99;
 
-// True for the types a client may send to the server, and for those the server sends to clients.
+// True for the types a client may send to the server, and for those the server sends to clients (as
+// the table of message kinds says).
 bool IsClientToServer(uint16_t type);
 bool IsServerToClient(uint16_t type);
 }  // namespace msg
@@ -113,6 +115,10 @@ public:
 private:
     std::vector<uint8_t> Out;
 };
+
+// The text with its control characters made visible in caret form ("^[" for an escape, "^J" for a
+// line feed), for a terminal or a log line: a peer's name or text cannot forge a line or a colour.
+std::string VisibleText(std::string_view text);
 
 // Reads a text that must end with a NUL within max + 1 bytes and within the message.
 bool ReadText(ByteReader& r, size_t max, std::string& out);

@@ -11,6 +11,7 @@
 #include "tactical/device/tdevice.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/net/message_kinds.h"
 #include "tactical/net/ship_replication.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
@@ -23,55 +24,12 @@
 
 namespace {
 
+// The fixed size of a replicated ship, device or motion message (0: not one).
 size_t ReplicaSize(uint16_t type)
 {
-    switch (type) {
-    case 1050: return 2;
-    case 1051: return 36;
-    case 1052: return 115;
-    case 1060: return 64;
-    case 1061: return 65;
-    case 1064: return 13;
-    case 1078: return 5;
-    case 1079: return 4;
-    case 1080: return 75;
-    case 1062: return 41;
-    case 1082: return 56;
-    case 1088: return 9;
-    case 1172:
-    case 1173:
-    case 1174:
-    case 1191:
-    case 1300:
-    case 1310:
-    case 1320:
-    case 1330:
-    case 1340:
-    case 1360:
-    case 1370: return 4;
-    case 1228: return 5;
-    case 1290:
-    case 1350: return 7;
-    case 1105: return 4;
-    case 1076: return 55;
-    case 1077: return 8;
-    case 1090: return 7;
-    case 1100: return 5;
-    case 1110: return 5;
-    case 1130: return 8;
-    case 1140: return 8;
-    case 1160: return 8;
-    case 1170: return 8;
-    case 1171: return 8;
-    case 1190: return 8;
-    case 1224: return 5;
-    case 1230: return 7;
-    case 1240: return 6;
-    case 1250: return 6;
-    case 1260: return 6;
-    case 1265: return 5;
-    default: return ShipMotionSize(type);
-    }
+    if (const size_t size = MessageKindSize(type, MessageReader::Replica))
+        return size;
+    return ShipMotionSize(type);
 }
 
 bool DeviceMessage(uint16_t type)
@@ -458,6 +416,8 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
         const uint8_t race = m[4];
         if (race >= RaceCount)
             return Refuse(type, "race");
+        if (type == 1230 && m[5] && m[6] > ShipLetterCount)
+            return Refuse(type, "letter");
         if (type == 1230) {
             ship->Detected[race] = m[5];
             if (m[5])

@@ -82,11 +82,11 @@ bool GServer::Start(bool skirmish)
                           .substr(0, MaxPasswordChars);
     config.SessionName = std::string(Settings.Multiplay_HostName, strnlen(Settings.Multiplay_HostName, 31));
     if (Net.Host(config, this) != 0) {
-        LogPrint("Network: cannot host on port %u",
-                 unsigned(config.Port ? config.Port : platform::net::DefaultGamePort));
+        NetReport("Network: cannot host on port %u",
+                  unsigned(config.Port ? config.Port : platform::net::DefaultGamePort));
         return false;
     }
-    LogPrint("Network: hosting on port %u", unsigned(Net.Port()));
+    NetReport("Network: hosting on port %u", unsigned(Net.Port()));
     Block.Game.GameState = GameNone;
     SetApplicationDesc();
     Refresh();
@@ -98,6 +98,9 @@ bool GServer::Start(bool skirmish)
         Master->Identifier = Identifier;
         Master->Init();
     }
+    // The host's own player talks from the start (the voice waits for his identifier).
+    if (!Dedicated && !Skirmish)
+        ApplyVoiceSetting();
     return true;
 }
 
@@ -121,7 +124,7 @@ PlayerSlot* GServer::FindFreeSlot()
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
     if (size != ConnectDataSize) {
-        LogPrint("Network: refused %s: connect data of %zu bytes", address.c_str(), size);
+        NetReport("Network: refused %s: connect data of %zu bytes", address.c_str(), size);
         return false;
     }
     uint8_t d[ConnectDataSize];
@@ -131,20 +134,21 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
     const char* identifier = reinterpret_cast<const char*>(d + 1);
     const char* mod = reinterpret_cast<const char*>(d + 33);
     if (!std::memchr(identifier, 0, 30) || !std::memchr(mod, 0, ConnectDataSize - 33)) {
-        LogPrint("Network: refused %s: malformed connect data", address.c_str());
+        NetReport("Network: refused %s: malformed connect data", address.c_str());
         return false;
     }
     const uint16_t version = uint16_t(d[31] | d[32] << 8);
     std::lock_guard<std::mutex> hold(SessionLock);
     if (version != GameVersion || strcasecmp(mod, ModName.c_str()) != 0) {
-        LogPrint("Network: refused %s: version %u, modification \"%s\"", address.c_str(), unsigned(version), mod);
+        NetReport("Network: refused %s: version %u, modification \"%s\"", address.c_str(), unsigned(version), mod);
         return false;
     }
     // Bans hold on the local network too: a ban that did not keep the player out would report a
     // success that did not happen.
     for (const BanEntry& b : Bans)
         if (strncasecmp(b.Identifier, identifier, sizeof b.Identifier) == 0) {
-            LogPrint("Network: refused %s: banned", address.c_str());
+            NetReport("Network: refused %s: banned", address.c_str());
+            context = uint32_t(result::PlayNotAllowed);  // the player is told he is banned
             return false;
         }
     const std::string addressText = address.substr(0, sizeof Admission[0].Address - 1);
@@ -152,7 +156,7 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
         for (const AdmissionEntry& a : Admission)
             if (a.Used && strncasecmp(a.Identifier, identifier, sizeof a.Identifier) == 0) {
                 if (addressText != a.Address) {
-                    LogPrint("Network: refused %s: already admitted from %s", address.c_str(), a.Address);
+                    NetReport("Network: refused %s: already admitted from %s", address.c_str(), a.Address);
                     return false;
                 }
                 break;
@@ -165,10 +169,10 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
             SetField(Admission[i].Identifier, identifier);
             SetField(Admission[i].Address, addressText.c_str());
             context = uint32_t(i);
-            LogPrint("Network: admitted %s (%s) into slot %d", address.c_str(), identifier, i);
+            NetReport("Network: admitted %s (%s) into slot %d", address.c_str(), identifier, i);
             return true;
         }
-    LogPrint("Network: refused %s: no free slot", address.c_str());
+    NetReport("Network: refused %s: no free slot", address.c_str());
     return false;
 }
 
@@ -201,8 +205,8 @@ void GServer::ConnectAbandoned(uint32_t context)
         return;
     std::lock_guard<std::mutex> hold(SessionLock);
     if (Admission[context].Used && !Admission[context].Player) {
-        LogPrint("Network: %s left before it was a player (slot %u freed)", Admission[context].Address,
-                 unsigned(context));
+        NetReport("Network: %s left before it was a player (slot %u freed)", Admission[context].Address,
+                  unsigned(context));
         Admission[context] = AdmissionEntry{};
     }
 }
@@ -219,7 +223,7 @@ void GServer::ExpireAdmissions()
             const bool held = a.Player && slot.State != SlotFree && slot.PlayerId == a.Player;
             if (!a.Used || held || now - a.Since < AdmissionTimeout)
                 continue;
-            LogPrint("Network: %s did not become a player in time (slot %d freed)", a.Address, i);
+            NetReport("Network: %s did not become a player in time (slot %d freed)", a.Address, i);
             if (a.Player)
                 drop.push_back(a.Player);
             a = AdmissionEntry{};
@@ -437,7 +441,7 @@ void GServer::RemovePlayer(uint32_t player)
     SendToAllDirect(w.Data(), w.Size(), true);
     if (NetFlow.ChatLine)
         NetFlow.ChatLine(0, (std::string("<<<<< ") + slot.Name).c_str());
-    LogPrint("Network: %s left (slot %d)", slot.Name, index);
+    NetReport("Network: %s left (slot %d)", slot.Name, index);
     slot = PlayerSlot{};
     {
         std::lock_guard<std::mutex> hold(SessionLock);
@@ -446,6 +450,7 @@ void GServer::RemovePlayer(uint32_t player)
     for (PlayerSlot& s : Block.Slots)
         s.Muted[index] = 0;
     Strikes.erase(player);
+    Introduced.erase(player);
     Refresh();
 }
 
@@ -639,367 +644,5 @@ void GServer::Update(float step)
             if (s.State != SlotFree && s.PlayerId != Own.PlayerId)
                 s.Latency = int32_t(Net.RoundTripMs(s.PlayerId));
         SendSessionState(0);
-    }
-}
-
-bool GServer::OwnedBy(const TShip* ship, uint32_t player)
-{
-    return ship && ship->NetPlayer && ship->NetPlayer->PlayerId == player && player != 0;
-}
-
-void GServer::ReplyAfterRequest(uint32_t player, int code)
-{
-    BeginReply(player);
-    if (code == ResultDone)
-        SendSessionState(0);
-    SendResult(player, code);
-    FlushReply();
-}
-
-void GServer::Strike(uint32_t player, const char* why)
-{
-    if (player == 0 || player == Own.PlayerId)
-        return;
-    const int n = ++Strikes[player];
-    if (n == 1 || n == MaxStrikes)
-        LogPrint("Network: malformed message from player %08X (%s)", player, why);
-    if (n == MaxStrikes) {
-        LogPrint("Network: player %08X dropped after %d malformed messages", player, n);
-        Net.Disconnect(player);
-    }
-}
-
-void GServer::HandlePlayerInfo(uint32_t sender, ByteReader& r)
-{
-    const int index = FindPlayerIndex(sender);
-    std::string name;
-    if (!ReadField(r, 51, name)) {
-        Strike(sender, "name");
-        return;
-    }
-    const uint8_t face = r.U8(), language = r.U8(), voice = r.U8();
-    if (index < 0)
-        return;
-    PlayerSlot& slot = Block.Slots[index];
-    // The name is cut to the slot's field.
-    SetField(slot.Name, name.c_str());
-    slot.Face = face;
-    slot.Language = language;
-    slot.Voice = voice <= 2 ? voice : 0;
-    if (CountTeams() == 1 && Block.Game.Teams[1].Number == 1)
-        HandleTeam(sender, 1, true);
-    SendSessionState(0);
-    Refresh();
-    MessageWriter w(msg::JoinedLeft);
-    w.U8(0).Field(slot.Name, 51);
-    SendToAllDirect(w.Data(), w.Size(), true);
-    if (NetFlow.ChatLine)
-        NetFlow.ChatLine(0, (std::string(">>>>> ") + slot.Name).c_str());
-    LogPrint("Network: %s joined (slot %d)", slot.Name, index);
-}
-
-void GServer::ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team)
-{
-    for (const PlayerSlot& s : Block.Slots) {
-        if (s.State == SlotFree || !(team & 0x80 || s.Team == team))
-            continue;
-        if (s.PlayerId == Own.PlayerId) {
-            if (NetFlow.ChatLine)
-                NetFlow.ChatLine(sender, reinterpret_cast<const char*>(m + 7));
-        } else {
-            SendTo(s.PlayerId, m, size);
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Voice
-
-void GServer::SendVoice(const uint8_t* message, size_t size, bool)
-{
-    if (HasOwnPlayer())
-        QueueReceived(message, size);
-}
-
-std::vector<uint32_t> GServer::VoiceTargets(int slot) const
-{
-    std::vector<uint32_t> targets;
-    if (slot < 0 || slot >= MaxSlots)
-        return targets;
-    const PlayerSlot& talker = Block.Slots[slot];
-    if (talker.State == SlotFree || talker.Voice != VoiceTalk || !talker.PushToTalk)
-        return targets;
-    for (int i = 0; i < MaxSlots; ++i) {
-        const PlayerSlot& s = Block.Slots[i];
-        if (i != slot && s.State != SlotFree && s.PlayerId && s.Voice != VoiceNone && s.Team == talker.Team &&
-            !s.Muted[slot])
-            targets.push_back(s.PlayerId);
-    }
-    return targets;
-}
-
-void GServer::SetVoiceCapability(uint32_t player, int32_t capability)
-{
-    PlayerSlot* slot = FindPlayer(player);
-    if (!slot || slot->Voice == capability)
-        return;
-    slot->Voice = capability;
-    if (capability != VoiceTalk)
-        slot->PushToTalk = 0;
-    SendSessionState(0);
-    if (NetFlow.RefreshServerWindow)
-        NetFlow.RefreshServerWindow();
-}
-
-void GServer::RelayVoice(uint32_t sender, const uint8_t* m, size_t size)
-{
-    const std::vector<uint32_t> targets = VoiceTargets(FindPlayerIndex(sender));
-    if (targets.empty())
-        return;  // not talking (a frame racing the key's release) or nobody hears him
-    std::vector<uint8_t> relay(m, m + size);
-    relay[0] = uint8_t(msg::VoiceRelay);
-    relay[1] = uint8_t(msg::VoiceRelay >> 8);
-    for (uint32_t target : targets) {
-        if (target == Own.PlayerId)
-            QueueReceived(relay.data(), relay.size());
-        else
-            TransportSend(target, relay.data(), relay.size(), false);
-    }
-}
-
-void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t size)
-{
-    if (!m) {
-        Strike(sender, "batch");
-        return;
-    }
-    const uint16_t type = MessageType(m, size);
-    ByteReader r(m + 2, size - 2);
-    // The fixed size of each request; a request with another size is malformed.
-    auto sized = [&](size_t want) {
-        if (size == want)
-            return true;
-        Strike(sender, "size");
-        return false;
-    };
-    // The player a request names must be the one who sent it.
-    auto bySender = [&](uint32_t named) {
-        if (named == sender && named != 0)
-            return true;
-        Strike(sender, "player");
-        return false;
-    };
-
-    switch (type) {
-    case msg::PlayerCreated: {
-        if (!local || size != 10)
-            return;
-        const uint32_t index = r.U32();
-        const uint32_t player = r.U32();
-        if (index >= uint32_t(MaxSlots))
-            return;
-        {
-            // The reservation may have been given back meanwhile (it timed out): the player has no
-            // slot then and is let go.
-            std::lock_guard<std::mutex> hold(SessionLock);
-            if (!Admission[index].Used || Admission[index].Player != player) {
-                Net.Disconnect(player);
-                return;
-            }
-        }
-        PlayerSlot& slot = Block.Slots[index];
-        slot = PlayerSlot{};
-        slot.PlayerId = player;
-        slot.State = SlotConnected;
-        BeginReply(player);
-        MessageWriter welcome(msg::Welcome);
-        welcome.U32(player);
-        SendTo(player, welcome.Data(), welcome.Size());
-        SendSessionState(player);
-        SendResult(player, ResultDone);
-        FlushReply();
-        SetApplicationDesc();
-        return;
-    }
-    case msg::PlayerDestroyed: {
-        if (!local || size != 6)
-            return;
-        const uint32_t player = r.U32();
-        RemovePlayer(player);
-        SendSessionState(0);
-        SetApplicationDesc();
-        return;
-    }
-    case msg::PlayerInfo:
-        if (sized(60) && bySender(r.U32()))
-            HandlePlayerInfo(sender, r);
-        return;
-    case msg::VoiceMute: {  // mute another player's voice (the voice targets follow the flags)
-        if (!sized(11) || !bySender(r.U32()))
-            return;
-        const int self = FindPlayerIndex(sender), other = FindPlayerIndex(r.U32());
-        const uint8_t hear = r.U8();
-        if (self >= 0 && other >= 0)
-            Block.Slots[self].Muted[other] = hear ? 0 : 1;
-        return;
-    }
-    case msg::PushToTalk: {
-        if (!sized(7) || !bySender(r.U32()))
-            return;
-        PlayerSlot* slot = FindPlayer(sender);
-        const uint8_t held = r.U8();
-        if (slot && slot->Voice == VoiceTalk)
-            slot->PushToTalk = held ? 1 : 0;
-        return;
-    }
-    case msg::VoiceConnect:  // the player's voice came, changed or went
-    case msg::VoicePlayer: {  // the same, queued by this machine
-        if (type == msg::VoicePlayer ? (!local || size != 7) : !sized(7))
-            return;
-        const uint32_t player = r.U32();
-        const uint8_t capability = r.U8();
-        if (type == msg::VoiceConnect && !bySender(player))
-            return;
-        if (capability > VoiceTalk) {
-            Strike(sender, "voice capability");
-            return;
-        }
-        SetVoiceCapability(player, capability);
-        return;
-    }
-    case msg::VoiceData: {
-        VoiceMessage v;
-        if (!ReadVoiceMessage(m, size, msg::VoiceData, v)) {
-            Strike(sender, "voice");
-            return;
-        }
-        if (bySender(v.Player))
-            RelayVoice(sender, m, size);
-        return;
-    }
-    case msg::Result:  // the answer to a request of the own player, through the own queue
-        if (local)
-            TakeResult(m, size);
-        return;
-    case msg::VoiceRelay:  // a voice for the own player
-        if (local && Voice)
-            Voice->Play(m, size);
-        return;
-    case msg::Team: {
-        if (!sized(7) || !bySender(r.U32()))
-            return;
-        const uint8_t team = r.U8();
-        BeginReply(sender);
-        const int code = HandleTeam(sender, team, true);
-        if (code == ResultDone)
-            SendSessionState(0);
-        SendResult(sender, code);
-        FlushReply();
-        return;
-    }
-    case 2011: {  // add a ship: the player it is for, the index into the team's types, the requester
-        if (!sized(12))
-            return;
-        const uint32_t forPlayer = r.U32();
-        const uint16_t index = r.U16();
-        if (!bySender(r.U32()))
-            return;
-        // A player adds ships for itself only: another's budget is not the requester's to spend.
-        const int code = forPlayer == sender ? HandleAddShip(forPlayer, index) : int(ResultInvalid);
-        ReplyAfterRequest(sender, code);
-        return;
-    }
-    case 2012: {  // remove a ship
-        if (!sized(12))
-            return;
-        r.U32();
-        TShip* ship = SceneShip(r.U16());
-        if (!bySender(r.U32()))
-            return;
-        int code = ResultDone;
-        if (ship)
-            code = OwnedBy(ship, sender) ? ShipLeaves(ship, false, false) : int(ResultInvalid);
-        ReplyAfterRequest(sender, code);
-        return;
-    }
-    case 2015: {  // buy a device: ship, device type, device slot
-        if (!sized(11))
-            return;
-        TShip* ship = SceneShip(r.U16());
-        const uint16_t type = r.U16();
-        const uint8_t slot = r.U8();
-        if (!bySender(r.U32()))
-            return;
-        const int code = ship && OwnedBy(ship, sender) ? HandleBuyDevice(ship, type, slot) : int(ResultInvalid);
-        ReplyAfterRequest(sender, code);
-        return;
-    }
-    case 2016: {  // sell a device
-        if (!sized(8))
-            return;
-        TDevice* device = SceneDevice(r.U16());
-        if (!bySender(r.U32()))
-            return;
-        const int code = device && OwnedBy(device->Ship, sender) ? HandleSellDevice(device) : int(ResultInvalid);
-        ReplyAfterRequest(sender, code);
-        return;
-    }
-    case 2018:  // jump in
-        if (sized(6) && bySender(r.U32()) && BattleScene())
-            SpawnPlayerShips(sender);
-        return;
-    case msg::JoinBattle:
-        // The player's copy of the running battle, in one reply.
-        if (sized(6) && bySender(r.U32()) && FindPlayer(sender)) {
-            if (TScene* scene = BattleScene()) {
-                BeginReply(sender);
-                scene->SendStateToClient(sender);
-                FlushReply();
-            }
-        }
-        return;
-    case msg::ConsoleLine:
-        // Console lines from clients are never run: they would give any player the server's console.
-        if (sized(107) && bySender(r.U32()))
-            LogPrint("Network: console line from player %08X refused", sender);
-        return;
-    case msg::Option:
-        if (sized(7) && bySender(r.U32())) {
-            if (PlayerSlot* slot = FindPlayer(sender))
-                slot->Option = r.U8();
-        }
-        return;
-    case msg::Chat: {
-        std::string text;
-        const uint32_t from = r.U32();
-        const uint8_t team = r.U8();
-        if (size < 8 || !ReadText(r, 200, text) || r.Remaining() != 0) {
-            Strike(sender, "chat");
-            return;
-        }
-        if (bySender(from) && FindPlayer(sender))
-            ForwardChat(sender, m, size, team);
-        return;
-    }
-    default: {
-        // Orders to ships and devices act on the battle, for the sender's own ships only.
-        CommandSender from;
-        from.Server = false;
-        from.Player = local ? Own.PlayerId : sender;
-        const PlayerSlot* slot = FindPlayer(from.Player);
-        from.MarkingSlot = slot && slot->Race > 0 ? slot->Race : -1;
-        from.Race = slot ? slot->Race : -1;
-        switch (ApplyShipCommand(BattleScene(), m, size, from)) {
-        case CommandOutcome::Applied:
-        case CommandOutcome::Unknown: return;
-        case CommandOutcome::NotOwned: Strike(sender, "an order for another's ship"); return;
-        case CommandOutcome::Malformed: Strike(sender, "order"); return;
-        case CommandOutcome::NotCommand:
-            if (!local)
-                Strike(sender, "type");
-            return;
-        }
-        return;
-    }
     }
 }

@@ -117,6 +117,9 @@ public:
     int RemovePlayerShips(uint32_t player, bool keepBudget);
     // The player's waiting ships jump in as one formation around the team's spawn point.
     bool SpawnPlayerShips(uint32_t player);
+    // A player's jump-in request (2018): refused for a player the mission declared dead, while the
+    // game prepares, and once the jump-in time is over for a player whose ships still wait outside.
+    int HandleJumpIn(uint32_t player);
     // The battle the requests act on (the game flow's), none outside a battle.
     TScene* BattleScene() const;
     // A ship (in the battle or waiting) and a device of the battle by network number, or none.
@@ -182,6 +185,14 @@ protected:
 
 private:
     void Strike(uint32_t player, const char* why);
+    // The player a request names must be the one who sent it (else a strike).
+    bool BySender(uint32_t sender, uint32_t named);
+    // The message families (server_messages.cpp): each answers whether the message was of its family.
+    bool OnLocalNotice(bool local, const uint8_t* m, size_t size);
+    bool OnSessionRequest(uint32_t sender, const uint8_t* m, size_t size);
+    bool OnVoiceMessage(uint32_t sender, const uint8_t* m, size_t size);
+    bool OnShipRequest(uint32_t sender, const uint8_t* m, size_t size);
+    void OnBattleOrder(uint32_t sender, bool local, const uint8_t* m, size_t size);
     static bool OwnedBy(const TShip* ship, uint32_t player);
     // The answer to a request: the session state when it was done, then the result, in one batch.
     void ReplyAfterRequest(uint32_t player, int code);
@@ -195,4 +206,5 @@ private:
 
     std::atomic<uint32_t> LocalId{0};
     std::map<uint32_t, int> Strikes;
+    std::set<uint32_t> Introduced;  // the players whose introduction (2000) was taken
 };

@@ -373,6 +373,24 @@ bool GServer::SpawnPlayerShips(uint32_t player)
         }
     }
     ships.RemoveAll();
-    slot->State = SlotInBattle;
+    if (slot->State != SlotDead)
+        slot->State = SlotInBattle;
     return true;
+}
+
+int GServer::HandleJumpIn(uint32_t player)
+{
+    TScene* scene = BattleScene();
+    const PlayerSlot* slot = FindPlayer(player);
+    if (!scene || !slot)
+        return ResultInvalid;
+    if (slot->State == SlotDead)
+        return ResultDead;
+    if (Block.Game.PrepareTime > 0.0f)
+        return ResultInvalid;
+    if (Block.Game.JumpInTime <= 0.0f)
+        for (TShip* s = scene->ParkedShips.First; s; s = s->ListNext)
+            if (s->NetPlayer == slot && !s->MarkedForDeletion)
+                return ResultJumpInOver;
+    return SpawnPlayerShips(player) ? int(ResultDone) : int(ResultInvalid);
 }

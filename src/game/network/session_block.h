@@ -144,3 +144,8 @@ inline void TerminateTexts(SessionBlock& b)
     for (PlayerSlot& s : b.Slots)
         TerminateField(s.Name);
 }
+
+// What is wrong with a block a client received (none when it is sound): every index and count a
+// client takes from it (teams, races, states, ship types, the voice kind) lies in its range and every
+// number is finite. A server only ever writes such values; a block that breaks one is refused whole.
+const char* SessionBlockFault(const SessionBlock& b);

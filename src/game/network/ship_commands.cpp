@@ -10,47 +10,13 @@
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
 #include "tactical/fleet/tgroup.h"
+#include "tactical/net/message_kinds.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/energy_system.h"
 #include "tactical/ship/tship.h"
 
 namespace {
-
-uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | m[at + 1] << 8); }
-
-float F32At(const uint8_t* m, size_t at)
-{
-    float v;
-    std::memcpy(&v, m + at, 4);
-    return v;
-}
-
-// The fixed size of each command type (0: not a command).
-size_t CommandSize(uint16_t type)
-{
-    switch (type) {
-    case 2060: return GroupMessageSize;
-    case 3003: return 4;
-    case 3008: return 6;
-    case 3010: return 6;
-    case 3020: return 8;
-    case 3030: return 8;
-    case 3040: return 16;
-    case 3050: return 4;
-    case 3055: return 6;
-    case 3056: return 6;
-    case 3060: return 5;
-    case 3062: return 5;
-    case 3070: return 6;
-    case 3080: return 5;
-    case 3090: return 6;
-    case 3100: return 7;
-    case 3110: return 39;
-    case 3111: return 6;
-    case 3120: return 6;
-    default: return 0;
-    }
-}
 
 bool DeviceOrder(uint16_t type)
 {
@@ -71,7 +37,7 @@ CommandOutcome ApplyGroupCommand(TScene* scene, const uint8_t* m, size_t size, c
     if (count > GroupMessageShips || m[3] >= RaceGroupCount)
         return CommandOutcome::Malformed;
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t number = U16At(m, 5 + 2 * i);
+        const uint16_t number = WireU16(m, 5 + 2 * i);
         if (number == 0)
             break;
         cScriptObject* object = SceneObjectByNet(scene, number);
@@ -89,20 +55,21 @@ CommandOutcome ApplyGroupCommand(TScene* scene, const uint8_t* m, size_t size, c
 CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, const CommandSender& sender)
 {
     const uint16_t type = MessageType(m, size);
-    const size_t want = CommandSize(type);
-    if (want == 0)
+    const MessageKind* kind = FindMessageKind(type);
+    if (!kind || kind->Reader != MessageReader::Order)
         return CommandOutcome::NotCommand;
-    if (size != want)
+    if (size != kind->Size)
         return CommandOutcome::Malformed;
-    // 3003 and 2060 are a client's requests only; 3055 comes only from the server.
-    if (((type == 3003 || type == 2060) && sender.Server) || (type == 3055 && !sender.Server))
+    // A client's requests (3003, 2060) do not come from the server, nor the server's own (3055) from
+    // a client.
+    if ((kind->Way == MessageWay::ToServer && sender.Server) || (kind->Way == MessageWay::ToClient && !sender.Server))
         return CommandOutcome::Malformed;
     if (!scene)
         return CommandOutcome::Unknown;
     if (type == 2060)
         return ApplyGroupCommand(scene, m, size, sender);
 
-    cScriptObject* object = SceneObjectByNet(scene, U16At(m, 2));
+    cScriptObject* object = SceneObjectByNet(scene, WireU16(m, 2));
     TShip* ship = nullptr;
     TDevice* device = nullptr;
     if (DeviceOrder(type)) {
@@ -145,15 +112,15 @@ CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, co
         return CommandOutcome::Applied;
     }
     case 3020: {
-        const float factor = F32At(m, 4);
-        if (!std::isfinite(factor))
+        float factor = 0.0f;
+        if (!WireFloat(m, 4, factor))
             return CommandOutcome::Malformed;
         ship->SetSpeedFactor(factor, false);
         return CommandOutcome::Applied;
     }
     case 3030: {
         // Closing on another ship: its range and one of the modes that steer by a ship.
-        cScriptObject* o = SceneObjectByNet(scene, U16At(m, 4));
+        cScriptObject* o = SceneObjectByNet(scene, WireU16(m, 4));
         TShip* target = o ? o->AsShip() : nullptr;
         const int32_t range = m[6], mode = m[7];
         if (range < 1 || range > 5 || mode < 2 || mode > 4)
@@ -164,15 +131,15 @@ CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, co
         return CommandOutcome::Applied;
     }
     case 3040: {
-        const Vec3 point{F32At(m, 4), F32At(m, 8), F32At(m, 12)};
-        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+        Vec3 point;
+        if (!WireFloat(m, 4, point.x) || !WireFloat(m, 8, point.y) || !WireFloat(m, 12, point.z))
             return CommandOutcome::Malformed;
         ship->MoveTo(point, false);
         return CommandOutcome::Applied;
     }
     case 3050: ship->ResetMotion(false); return CommandOutcome::Applied;
     case 3055: {
-        cScriptObject* o = SceneObjectByNet(scene, U16At(m, 4));
+        cScriptObject* o = SceneObjectByNet(scene, WireU16(m, 4));
         TShip* to = o ? o->AsShip() : nullptr;
         if (!to)
             return CommandOutcome::Unknown;
@@ -208,7 +175,7 @@ CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, co
         return CommandOutcome::Applied;
     case 3090: {
         TWeapon* weapon = device->AsWeapon();
-        const uint16_t number = U16At(m, 4);
+        const uint16_t number = WireU16(m, 4);
         cScriptObject* target = SceneObjectByNet(scene, number);
         if (!weapon)
             return CommandOutcome::Malformed;

@@ -104,6 +104,8 @@ bool GVoice::Play(const uint8_t* m, size_t size)
         return false;
     auto it = Talkers.find(v.Player);
     if (it == Talkers.end()) {
+        if (Talkers.size() >= MaxTalkers)
+            return false;
         Talker t;
         t.Decoder = audio::VoiceDecoder::Create();
         if (!t.Decoder)
@@ -132,6 +134,11 @@ bool GVoice::Play(const uint8_t* m, size_t size)
         return false;
     Output(t, frame);
     return true;
+}
+
+void GVoice::ForgetTalkers(const std::function<bool(uint32_t)>& left)
+{
+    std::erase_if(Talkers, [&](const auto& entry) { return left(entry.first); });
 }
 
 void GVoice::SetVolume(float volume)

@@ -61,7 +61,13 @@ public:
     void Pump(uint32_t player, const std::function<void(const uint8_t*, size_t)>& send);
     // A talker's frame from the server (type 1030): decoded and played on the talker's stream; a gap
     // in the sequence of up to three frames is concealed. False for a malformed message.
+    // A talker not yet heard gets a decoder of his own, at most MaxTalkers of them: a frame of one
+    // more talker is refused (false).
     bool Play(const uint8_t* message, size_t size);
+    // Forgets the talkers that left (the predicate names them), with their decoders and streams.
+    void ForgetTalkers(const std::function<bool(uint32_t talker)>& left);
+    size_t TalkerCount() const { return Talkers.size(); }
+    static constexpr size_t MaxTalkers = 12;  // one per player slot of the session
     // The voice volume setting 0..1: 0 dB at full volume, -10 dB at none.
     void SetVolume(float volume);
     // Frames decoded for the talker so far (what reached the speakers, or would have without output).

@@ -42,6 +42,7 @@
 
 GSTactical* TacticalScreen = nullptr;
 int TacticalReturnState = 0;
+void (*ShowTacticalLobby)() = nullptr;
 TacticalResultsView* (*MakeTacticalResults)(GSTactical* screen) = nullptr;
 
 namespace {

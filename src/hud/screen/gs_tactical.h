@@ -42,6 +42,8 @@ inline constexpr uint32_t TacCtrl = 0x20000;
 
 // Where the screen was left from: 0 a fresh battle, 1 the in-game menu, 2 the multiplayer lobby.
 extern int TacticalReturnState;
+// Shows a network game's lobby over the running battle (the game flow sets it; none outside one).
+extern void (*ShowTacticalLobby)();
 
 // The network game's results pop-up that the screen owns among its widgets. The multiplayer screens
 // above the HUD make it: they set the maker before the screen is built; without a maker the screen has

@@ -208,12 +208,19 @@ bool GSTactical::HandleKey(uint32_t k, int modifiers)
             return true;
         case KeyEscape:
             // Outside a network game the common screen opens the in-game menu. In a network game
-            // Escape first empties and closes a focused chat input, else opens the menu over the
-            // running battle.
+            // Escape first empties and closes a focused chat input, else leads to the lobby while
+            // the battle runs on (the lobby's "back to the battle" returns), or without a lobby opens
+            // the menu over the battle.
             if (!net)
                 return false;
-            if (!mChat.InputFocused() || !mChat.Escape())
+            if (mChat.InputFocused() && mChat.Escape())
+                return true;
+            if (ShowTacticalLobby) {
+                TacticalReturnState = 2;
+                ShowTacticalLobby();
+            } else {
                 OpenIngameMenu();
+            }
             return true;
         case '1':
         case '2':

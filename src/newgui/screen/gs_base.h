@@ -55,6 +55,9 @@ public:
     virtual bool OnDoubleClick(GuiPoint, uint32_t, int) { return false; }
     virtual bool OnWheel(int, GuiPoint, int) { return false; }
     virtual bool OnNotify(GuiObject*, int, intptr_t) { return false; }
+    // A word the player typed with the hidden key capture (the network screens take "IP"); false when
+    // the screen has no use for it.
+    virtual bool OnTextCommand(const char*) { return false; }
     // Called with before = true ahead of the widgets' update and false after it.
     virtual void OnUpdate(float, bool) { }
     // Layer 0 before the widgets, 1 after them, 2 after the cursor and tooltip.

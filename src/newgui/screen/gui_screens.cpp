@@ -47,6 +47,8 @@ bool GSGameScreen::ShowMessageBox(const char* text, int buttons)
     return true;
 }
 
+bool GSGameScreen::OnHiddenCommand(const char* text) { return Screen && Screen->OnTextCommand(text); }
+
 bool GSGameScreen::OpenIngameMenu()
 {
     if (!Screen->IsA(GSCommon::TypeId()))

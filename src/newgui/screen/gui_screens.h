@@ -24,6 +24,8 @@ public:
     bool ShowMessageBox(const char* text, int buttons) override;
     // Opens the in-game menu of a common screen; false for any other screen.
     bool OpenIngameMenu() override;
+    // A typed word goes to the screen.
+    bool OnHiddenCommand(const char* text) override;
 
     GSBase* Screen;
 };

@@ -20,6 +20,12 @@ constexpr uint8_t ReliableChannel = 0;
 constexpr uint8_t PlainChannel = 1;
 // A client that has connected but not said hello within this time is dropped.
 constexpr auto HelloTimeout = std::chrono::seconds(10);
+// A connection whose handshake never completes (a peer that sends ENet's connect and never
+// acknowledges the answer) holds a peer of the host's table: it is reset after this time, and one
+// address holds at most HalfOpenPerAddress connections that are not players yet, so that a sender
+// of connects cannot fill the table and keep honest players out.
+constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
+constexpr int HalfOpenPerAddress = 8;
 
 void InitEnet()
 {
@@ -120,6 +126,7 @@ struct Server::Impl {
     PlayerId Local = 0;
     std::map<PlayerId, std::shared_ptr<PeerState>> Players;
     std::map<ENetPeer*, std::shared_ptr<PeerState>> Peers;
+    std::map<ENetPeer*, std::chrono::steady_clock::time_point> Handshakes;  // peers mid-handshake, since when
 
     struct Event {
         enum Kind { Hello, Data, Gone } What;
@@ -132,6 +139,7 @@ struct Server::Impl {
     void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes);
     void Refuse(const std::shared_ptr<PeerState>& s, result::Code code);
     bool AnswerQuery(ENetHost* host);
+    void DropHalfOpen(std::chrono::steady_clock::time_point now);
 };
 
 namespace {
@@ -220,6 +228,30 @@ void Server::Impl::Collect(std::vector<Event>& events)
             s->Closing = true;
             enet_peer_disconnect(peer, 0);
         }
+    DropHalfOpen(now);
+}
+
+void Server::Impl::DropHalfOpen(std::chrono::steady_clock::time_point now)
+{
+    std::map<uint32_t, int> perAddress;
+    // The connected peers that are not players yet count against their address.
+    for (auto& [peer, s] : Peers)
+        if (!s->Admitted && !s->Closing)
+            ++perAddress[peer->address.host];
+    std::map<ENetPeer*, std::chrono::steady_clock::time_point> still;
+    for (size_t i = 0; i < Host->peerCount; ++i) {
+        ENetPeer* peer = &Host->peers[i];
+        if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer->state != ENET_PEER_STATE_CONNECTION_PENDING)
+            continue;
+        const auto known = Handshakes.find(peer);
+        const auto since = known != Handshakes.end() ? known->second : now;
+        if (now - since > HalfOpenTimeout || ++perAddress[peer->address.host] > HalfOpenPerAddress) {
+            enet_peer_reset(peer);
+            continue;
+        }
+        still[peer] = since;
+    }
+    Handshakes = std::move(still);
 }
 
 void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code)
@@ -260,7 +292,7 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
         return Refuse(s, result::PlaySessionFull);
     uint32_t context = 0;
     if (!Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context))
-        return Refuse(s, result::PlayHostRejectedConnection);
+        return Refuse(s, result::Code(context) < 0 ? result::Code(context) : result::PlayHostRejectedConnection);
     bool gone = false;
     {
         std::lock_guard<std::mutex> hold(Lock);

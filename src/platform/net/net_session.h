@@ -70,7 +70,8 @@ public:
     virtual ~ServerHandler() = default;
     // A client asks to join with its connect data; address is "host:port". Return true to accept;
     // context is then handed to CreatePlayer. Runs after the application, the password and the
-    // player limit were checked.
+    // player limit were checked. A refusal may put the failure code the client is told in context
+    // (a failure code is negative; any other value leaves it PlayHostRejectedConnection).
     virtual bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) = 0;
     // A client that IndicateConnect accepted has gone before it became a player: whatever was
     // reserved for it under context is given back. No CreatePlayer or DestroyPlayer follows.

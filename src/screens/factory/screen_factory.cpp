@@ -1,6 +1,7 @@
 #include "screens/factory/screen_factory.h"
 
 #include "game/game.h"
+#include "game/state/gvspace.h"
 #include "gui/components/gc_mesh.h"
 #include "hud/screen/gs_tactical.h"
 #include "newgui/screen/screen_table.h"
@@ -149,5 +150,10 @@ void RegisterProgramScreens()
     RegisterScreenMaker(13, MakeLobby);
     RegisterShipConfigScreen();
     RegisterTacticalResults();
+    // Escape in a network battle: the lobby over the running battle.
+    ShowTacticalLobby = [] {
+        if (TheGameState)
+            TheGameState->ShowLobby(false);
+    };
     RegisterStarMapLinks();
 }

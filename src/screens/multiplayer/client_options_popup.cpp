@@ -23,6 +23,7 @@
 #include "newgui/screen/gs_menu_base.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
+#include "screens/multiplayer/mp_common.h"
 #include "screens/popups/npc_chooser.h"
 #include "script/text/text_table.h"
 
@@ -40,8 +41,6 @@ GuiRect CentredOn(const GSMenuBase* owner)
 constexpr float CX = 28, CY = 63;
 
 GuiRect At(float x1, float y1, float x2, float y2) { return {CX + x1, CY + y1, CX + x2, CY + y2}; }
-
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
 
 std::string Text(const char* id) { return TextTable.Get(id); }
 
@@ -69,7 +68,7 @@ ClientOptionsPopup::ClientOptionsPopup(GSMenuBase* owner)
     : GuiPopup("ClientOptions", owner, CentredOn(owner), TextTable.Find("mpcap_ClientOptions")), mMenu(owner)
 {
     GuiEditParams params = GuiDefaultEditParams;
-    params.mFont = Small();
+    params.mFont = MpSmallFont();
     params.mMaxLength = MaxName;
     params.mMinLength = 1;
     params.mUpperCase = 0;
@@ -78,8 +77,8 @@ ClientOptionsPopup::ClientOptionsPopup(GSMenuBase* owner)
     mName->mNoLeadingSpace = 1;
     mName->mNoTrailingSpace = 1;
     mName->mTooltip.AssignCStr(TextTable.Find("mpcctt_name"));
-    const float nameLine = Small() ? float(Small()->LineHeight()) : 12.0f;
-    mNameLabel = new GuiLabel(this, Text("mpcap_co_PlayerName").c_str(), Small(), {CX + 231, CY + 40 - nameLine},
+    const float nameLine = MpSmallFont() ? float(MpSmallFont()->LineHeight()) : 12.0f;
+    mNameLabel = new GuiLabel(this, Text("mpcap_co_PlayerName").c_str(), MpSmallFont(), {CX + 231, CY + 40 - nameLine},
                               0xFFD19F00, false);
     mFace = new NpcChooserPopup(this, At(56, 85, 437, 151));
     mVoice = OnOff(owner, this, At(14, 190, 244, 208), "mpcap_co_Voice", "mpcctt_VoiceOn");
@@ -91,8 +90,8 @@ ClientOptionsPopup::ClientOptionsPopup(GSMenuBase* owner)
     mVolume = new GuiScrollBar(4, "VolSlider", this, At(16, 229, 242, 240), this);
     mVolume->SetMax(100);
     mVolume->mTooltip.AssignCStr(TextTable.Find("mpcctt_VoiceVol"));
-    mVolumeLabel =
-        new GuiLabel(this, Text("mpcap_co_Volume").c_str(), Small(), {CX + 14, CY + 225 - nameLine}, 0xFFD19F00, false);
+    mVolumeLabel = new GuiLabel(this, Text("mpcap_co_Volume").c_str(), MpSmallFont(), {CX + 14, CY + 225 - nameLine},
+                                0xFFD19F00, false);
     mTestVoice = new PopupSimpleButton("btnTestVoice", this, Text("mpcap_co_VoiceTest").c_str(), {0, CY + 247}, this);
     mTestVoice->SetPosition({CX + 242 - mTestVoice->mRect.Width(), CY + 247});
     mTestVoice->mTooltip.AssignCStr(TextTable.Find("mpcctt_VoiceTest"));

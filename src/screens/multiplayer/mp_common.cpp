@@ -1,11 +1,15 @@
 #include "screens/multiplayer/mp_common.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "game/state/gvspace.h"
 #include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/controls/gui_controls_common.h"
+#include "newgui/render/gui_quads.h"
 #include "newgui/screen/gs_base.h"
 #include "newgui/text/gui_font.h"
+#include "newgui/text/gui_resources.h"
 #include "newgui/widget/gui_widget.h"
 #include "newgui/windows/chat_history.h"
 #include "newgui/windows/message_box.h"
@@ -13,6 +17,22 @@
 #include "script/text/text_table.h"
 
 bool GameOptionsListStale = true;
+
+const GuiFont* MpSmallFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* MpHalfFont() { return FontHalf ? FontHalf : GuiDefaultFont(); }
+
+GuiQuads* MpTextBatch(size_t glyphs)
+{
+    const int n = int(glyphs) + 1;
+    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
+}
+
+std::string MpUpper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 void MultiplayerMainButton(int index)
 {

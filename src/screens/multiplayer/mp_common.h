@@ -1,13 +1,26 @@
 #pragma once
 // What the multiplayer screens share: the main buttons of the browser, the start-server and the game
 // options screens, leaving the network game for the main menu, and showing a message to the player.
-#include <string>
-
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 class GSBase;
 class GuiFont;
+class GuiQuads;
 class GuiWidget;
+
+// The multiplayer screens' fonts: the small and the half-height GUI font (the default font on a
+// machine without them).
+const GuiFont* MpSmallFont();
+const GuiFont* MpHalfFont();
+// A batch of quads for a text of that many glyphs.
+GuiQuads* MpTextBatch(size_t glyphs);
+// The text in capitals.
+std::string MpUpper(std::string text);
+// A fixed text field of the session block or a host entry as a string, cut at the field's end.
+template <size_t N> std::string MpFieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
 
 // The shared main-button handler: 0 opens the options screen (returning here), 2 ends the network
 // game; other indexes do nothing.

@@ -20,6 +20,7 @@ struct ScriptRegistry {
     IdTable<cScriptObject> Ids;
     uint32_t VarsCounter = 0;
     uint32_t ObjectCounter = 0;
+    uint32_t ObjectNumberLimit = kObjectIdMask;  // the highest object number handed out
     bool Loading = false;
 
     void Link(cScriptObject* o)
@@ -139,6 +140,19 @@ uint32_t NextVarsNumber(ScriptRegistry& r)
     while (r.Ids.Contains(n | kVarsIdBase))
         n = n >= LastVarsNumber ? 1 : n + 1;
     return n;
+}
+// The next free object number after the counter, wrapping at the limit. A number whose low 16 bits
+// are 0 is never handed out: a network session names objects by those bits, and 0 names none.
+uint32_t NextObjectNumber(ScriptRegistry& r)
+{
+    const uint32_t limit = r.ObjectNumberLimit;
+    uint32_t n = r.ObjectCounter;
+    for (uint32_t tries = 0; tries < limit; ++tries) {
+        n = n >= limit ? 1 : n + 1;
+        if ((n & 0xFFFFu) != 0 && !r.Ids.Contains(n | kObjectIdBase))
+            return n;
+    }
+    return r.ObjectCounter + 1;  // every number is in use: the counter goes on past the limit
 }
 }  // namespace
 
@@ -261,9 +275,17 @@ void cScriptObject::AssignVarsId(uint32_t n)
 void cScriptObject::AssignObjectId(uint32_t n)
 {
     ScriptRegistry& r = Registry();
-    if (!r.Loading && n == 0)
-        n = r.ObjectCounter + 1;
+    const bool drawn = !r.Loading && n == 0;
+    if (drawn)
+        n = NextObjectNumber(r);
     SetId(n | kObjectIdBase, n & kObjectIdMask, true);
+    if (drawn)
+        r.ObjectCounter = n;  // the next number is drawn after this one, also once the numbers wrapped
+}
+
+void cScriptObject::SetObjectNumberLimit(uint32_t limit)
+{
+    Registry().ObjectNumberLimit = limit == 0 || limit > kObjectIdMask ? kObjectIdMask : limit;
 }
 
 void cScriptObject::ResetIds()

@@ -116,7 +116,12 @@ public:
     static cScriptObject* FromValue(float value);
     static cScriptObject* FromId(uint32_t id);
     void AssignVarsId(uint32_t n);
+    // An object ID: number n, or (0) the next free number after the last one drawn.
     void AssignObjectId(uint32_t n);
+    // The highest object number drawn (0: the whole range). A network session names objects by the
+    // low 16 bits of their numbers, so it keeps the numbers below 65,536: they wrap to the first free
+    // one and never collide with a live object's.
+    static void SetObjectNumberLimit(uint32_t limit);
     static void ResetIds();
     static void RenumberIds();
     static void RenumberVarsIds();

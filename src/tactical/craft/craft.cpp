@@ -68,8 +68,6 @@ TShip* MakeCraft(TScene* scene, UShip* ship)
     return t;
 }
 
-uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
-
 // A boat of the class from the ship to the target, or from nowhere to the ship without a target
 // (scripts' "sendTransport", and a client's copy of the server's boat, traffic or crew craft). The
 // ship's transport race is the boat's, as the traffic's crafts take it, so that a client's copy of any
@@ -307,16 +305,16 @@ bool TShot::ReceiveCraft(TScene* scene, const uint8_t* m, size_t size)
 {
     if (!scene || !m || size != CraftMessageSize)
         return false;
-    cScriptObject* w = SceneObjectByNet(scene, U16At(m, 2));
+    cScriptObject* w = SceneObjectByNet(scene, WireU16(m, 2));
     TWeapon* weapon = w ? w->AsWeapon() : nullptr;
-    const uint16_t number = U16At(m, 4);
+    const uint16_t number = WireU16(m, 4);
     const int32_t stage = m[7];
     if (!weapon || number == 0 || ReplicaObjectByNet(scene, number) || stage > 5 || m[6] > 1 || m[12] > 1) {
-        LogPrint("TShot: a craft of a launcher (%u) is refused\n", unsigned(U16At(m, 2)));
+        LogPrint("TShot: a craft of a launcher (%u) is refused\n", unsigned(WireU16(m, 2)));
         return false;
     }
     TShip* dock = nullptr;
-    if (const uint16_t d = U16At(m, 8)) {
+    if (const uint16_t d = WireU16(m, 8)) {
         cScriptObject* o = SceneObjectByNet(scene, d);
         dock = o ? o->AsShip() : nullptr;
         if (!dock || m[10] >= dock->GuideCount)
@@ -385,7 +383,7 @@ bool TShot::ReceiveCraftMessage(TScene* scene, uint16_t type, const uint8_t* m, 
         LogPrint("TShot: a craft message %u of %zu bytes is refused\n", unsigned(type), size);
         return false;
     }
-    cScriptObject* c = SceneObjectByNet(scene, U16At(m, 2));
+    cScriptObject* c = SceneObjectByNet(scene, WireU16(m, 2));
     TShip* craft = c ? c->AsShip() : nullptr;
     TShot* shot = craft ? craft->CarrierShot : nullptr;
     if (!shot) {
@@ -394,7 +392,7 @@ bool TShot::ReceiveCraftMessage(TScene* scene, uint16_t type, const uint8_t* m, 
     }
     TShip* object = nullptr;
     if (type != 1280) {
-        const uint16_t number = U16At(m, 4);
+        const uint16_t number = WireU16(m, 4);
         cScriptObject* o = SceneObjectByNet(scene, number);
         object = o ? o->AsShip() : nullptr;
         if (number && !object) {

@@ -75,8 +75,6 @@ const bool Registered = [] {
     return true;
 }();
 
-uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
-
 }  // namespace
 
 // ---- the order ---------------------------------------------------------------------------------------------
@@ -313,10 +311,10 @@ bool TWeapon::ReceiveSetMode(TScene* scene, const uint8_t* m, size_t size, bool 
         LogPrint("TWeapon: a squad order message of %zu bytes is refused (7 expected)\n", size);
         return false;
     }
-    cScriptObject* o = SceneObjectByNet(scene, U16At(m, 2));
+    cScriptObject* o = SceneObjectByNet(scene, WireU16(m, 2));
     TWeapon* weapon = o ? o->AsWeapon() : nullptr;
     const int32_t mode = m[4];
-    const uint16_t targetNumber = U16At(m, 5);
+    const uint16_t targetNumber = WireU16(m, 5);
     cScriptObject* target = SceneObjectByNet(scene, targetNumber);
     if (!weapon || !weapon->IsLauncher() || !ValidCode(mode) || (targetNumber && !target)) {
         LogPrint("TWeapon: a squad order for an unknown launcher, target or code %d is refused\n", int(mode));
@@ -337,9 +335,9 @@ bool TWeapon::ReceiveTransfer(TScene* scene, const uint8_t* m, size_t size, bool
         LogPrint("TWeapon: a transfer message of %zu bytes is refused (6 expected)\n", size);
         return false;
     }
-    cScriptObject* o = SceneObjectByNet(scene, U16At(m, 2));
+    cScriptObject* o = SceneObjectByNet(scene, WireU16(m, 2));
     TWeapon* weapon = o ? o->AsWeapon() : nullptr;
-    cScriptObject* s = SceneObjectByNet(scene, U16At(m, 4));
+    cScriptObject* s = SceneObjectByNet(scene, WireU16(m, 4));
     TShip* ship = s ? s->AsShip() : nullptr;
     if (!weapon || !weapon->IsLauncher() || !ship) {
         LogPrint("TWeapon: a transfer of an unknown launcher or to an unknown ship is refused\n");

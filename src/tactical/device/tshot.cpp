@@ -769,25 +769,6 @@ cScriptObject* ReplicaObjectByNet(TScene* scene, uint16_t number)
     return o ? o : ObjectInListByNet(scene->ParkedShips, number);
 }
 
-namespace {
-
-uint16_t U16At(const uint8_t* m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
-
-uint32_t U32At(const uint8_t* m, size_t at)
-{
-    return uint32_t(m[at]) | (uint32_t(m[at + 1]) << 8) | (uint32_t(m[at + 2]) << 16) | (uint32_t(m[at + 3]) << 24);
-}
-
-float F32At(const uint8_t* m, size_t at)
-{
-    const uint32_t bits = U32At(m, at);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-}  // namespace
-
 bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
 {
     if (size != LaunchMessageSize) {
@@ -795,12 +776,11 @@ bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
         return false;
     }
     const int32_t cannon = m[4];
-    const uint16_t target = U16At(m, 5);
-    const uint16_t device = U16At(m, 7);
+    const uint16_t target = WireU16(m, 5);
+    const uint16_t device = WireU16(m, 7);
     const int32_t point = m[9];
-    const float precision = F32At(m, 10);
-    const float bonus = F32At(m, 15);
-    if (!std::isfinite(precision) || !std::isfinite(bonus)) {
+    float precision = 0.0f, bonus = 0.0f;
+    if (!WireFloat(m, 10, precision) || !WireFloat(m, 15, bonus)) {
         LogPrint("TShot: a launch message with a value that is not a number is refused\n");
         return false;
     }
@@ -808,7 +788,7 @@ bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
         return false;
     // A server's shot holds the rounds one launch takes (a launcher's, at most its type's CountDec) and
     // none for any other weapon; a count beyond that is not the server's.
-    const uint32_t count = U32At(m, 25);
+    const uint32_t count = WireU32(m, 25);
     const uint32_t mostCount = Weapon->IsLauncher() ? uint32_t(std::max(0, Weapon->Type()->Weapon.CountDec)) : 0u;
     if (count > mostCount) {
         LogPrint("TShot: a launch message with a count of %u is refused (at most %u)\n", count, mostCount);
@@ -828,7 +808,7 @@ bool TShot::ReadLaunchMessage(const uint8_t* m, size_t size)
     Precision = precision;
     Hit = m[14] != 0;
     DamBonus = bonus;
-    Weapon->SetAmmo(int32_t(std::min<uint32_t>(U32At(m, 21), 0x7FFFFFFF)));
+    Weapon->SetAmmo(int32_t(std::min<uint32_t>(WireU32(m, 21), 0x7FFFFFFF)));
     Count = count;
     if (Target && (WEnd.A == ShotKind::EndDirect || WEnd.A == ShotKind::EndArea || WEnd.A == ShotKind::EndBlind)) {
         if (point != 0) {
@@ -847,7 +827,7 @@ bool TShot::ReceiveLaunch(TScene* scene, const uint8_t* message, size_t size)
         LogPrint("TShot: a launch message of %zu bytes is refused\n", size);
         return false;
     }
-    cScriptObject* o = SceneObjectByNet(scene, U16At(message, 2));
+    cScriptObject* o = SceneObjectByNet(scene, WireU16(message, 2));
     TWeapon* weapon = o ? o->AsWeapon() : nullptr;
     if (!weapon)
         return false;

@@ -13,6 +13,7 @@
 #include "tactical/device/tweapon.h"
 #include "tactical/fleet/tgroup.h"
 #include "tactical/fleet/transit_order.h"
+#include "tactical/net/message_kinds.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -106,7 +107,7 @@ void SendClosing(const TShip* ship, int32_t i, const ClosingRule& c, uint32_t pl
 bool ApplyClosing(TShip* ship, uint16_t type, const uint8_t* m)
 {
     const uint8_t i = m[4];
-    if (i >= MaxClosingRules || (i > 0 && ship->State.ClosingCount < int32_t(i)))
+    if (i >= MaxClosingRules)
         return false;
     ClosingRule c;
     if (type == 1123) {
@@ -133,9 +134,13 @@ bool ApplyClosing(TShip* ship, uint16_t type, const uint8_t* m)
         if (id != 0 && !c.TerrCenter)
             return false;
     }
+    // A rule at an index past the count sets the count to index + 1; the rules between that this
+    // copy never received stay empty.
     if (i == 0)
         for (ClosingRule& r : ship->State.Closings)
             r = ClosingRule{};
+    for (int32_t j = ship->State.ClosingCount; j < int32_t(i); ++j)
+        ship->State.Closings[j] = ClosingRule{};
     ship->State.Closings[i] = c;
     ship->State.ClosingCount = i + 1;
     return true;
@@ -367,24 +372,7 @@ void RefreshShipState(TShip* ship)
     }
 }
 
-size_t ShipMotionSize(uint16_t type)
-{
-    switch (type) {
-    case 1112: return 28;
-    case 1120: return 29;
-    case 1121: return 28;
-    case 1122: return 4;
-    case 1123: return 13;
-    case 1124: return 21;
-    case 1125: return 22;
-    case 1200: return 24;
-    case 1201: return 17;
-    case 1210: return 16;
-    case 1211: return 191;
-    case 1220: return 21;
-    default: return 0;
-    }
-}
+size_t ShipMotionSize(uint16_t type) { return MessageKindSize(type, MessageReader::Motion); }
 
 bool ApplyShipMotion(TShip* ship, const uint8_t* m, size_t size)
 {

@@ -62,11 +62,12 @@ TEST_F(DedicatedDialogTest, StateLineFollowsTheGameAndPlayersAreListedByTeam)
         s.Voice = players[i].voice;
     }
     Dialog.UpdatePlayers();
-    EXPECT_EQ(Dialog.PlayerLines, (std::vector<std::string>{"1 Coral (V)", "1 Dune (H)", "2 Aster ", "- Brisk (H)"}));
+    EXPECT_EQ(Dialog.PlayerLines,
+              (std::vector<std::string>{"1 Coral (V) #2", "1 Dune (H) #3", "2 Aster  #0", "- Brisk (H) #1"}));
 
     // A player leaving reaches the window through the server's refresh.
     server->RemovePlayer(0x200u);
-    EXPECT_EQ(Dialog.PlayerLines, (std::vector<std::string>{"1 Coral (V)", "1 Dune (H)", "- Brisk (H)"}));
+    EXPECT_EQ(Dialog.PlayerLines, (std::vector<std::string>{"1 Coral (V) #2", "1 Dune (H) #3", "- Brisk (H) #1"}));
 }
 
 TEST_F(DedicatedDialogTest, TheServersLocalAddressesAreJoinedBySeparator)
@@ -141,6 +142,45 @@ TEST_F(DedicatedDialogTest, TerminalCommandsControlTheServer)
     EXPECT_FALSE(Dialog.Command("kick Nobody"));
     EXPECT_FALSE(Dialog.Command("launch"));
     EXPECT_FALSE(Dialog.Command(""));
+}
+
+// Names come from peers: whatever they hold, the terminal shows them with their control characters
+// made visible, and every player can be kicked or banned, by his name without the blanks around it
+// or by his slot ("#N") when the name is empty.
+TEST_F(DedicatedDialogTest, EveryPlayerCanBeKickedAndNoNameReachesTheTerminalRaw)
+{
+    ASSERT_TRUE(Dialog.Create());
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    auto b = NewClient("ID-B");
+    auto c = NewClient("ID-C");
+    ASSERT_TRUE(Join(*a, *server, " Bob"));
+    ASSERT_TRUE(Join(*b, *server, ""));
+    ASSERT_TRUE(Join(*c, *server, "Eve\nState: Idle\x1b[1;31m"));
+    const int evil = server->FindPlayerIndex(c->Own.PlayerId);
+    const int empty = server->FindPlayerIndex(b->Own.PlayerId);
+    ASSERT_GE(evil, 0);
+    ASSERT_GE(empty, 0);
+
+    EXPECT_EQ(VisibleText("Eve\nState: Idle\x1b[1;31m\x7f"), "Eve^JState: Idle^[[1;31m^?");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Dialog.Command("players"));
+    EXPECT_TRUE(Dialog.Command("help"));
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_NE(shown.find("Eve^JState: Idle^[[1;31m"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
+    EXPECT_NE(shown.find("Commands: launch"), std::string::npos);
+
+    EXPECT_TRUE(Dialog.Command("kick bob")) << "the name without its leading blank";
+    EXPECT_TRUE(Dialog.Command("ban #" + std::to_string(empty))) << "an empty name by its slot";
+    EXPECT_TRUE(Dialog.Command("kick #" + std::to_string(evil)));
+    EXPECT_TRUE(Pump({server.get(), a.get(), b.get(), c.get()}, [&] {
+        return !server->FindPlayer(a->Own.PlayerId) && !server->FindPlayer(b->Own.PlayerId) &&
+               !server->FindPlayer(c->Own.PlayerId);
+    }));
+    EXPECT_FALSE(Dialog.Command("kick #" + std::to_string(evil))) << "the slot is free now";
+    EXPECT_FALSE(Dialog.Command("kick #99"));
+    EXPECT_FALSE(Dialog.Command("kick #"));
 }
 
 // "stop" on a running game ends it as the host's stop button does: every client gets the finished

@@ -314,3 +314,26 @@ TEST_F(Hostile, MessagesNoClientMaySendCountAsMalformed)
         EXPECT_TRUE(Pump({server.get()}, [&] { return flooder.Terminated == 1; })) << c.Name;
     }
 }
+
+// 64 connects from one address that never finish ENet's handshake would fill the server's table of
+// peers: one address holds only a few of them, for a short time, and an honest player joins at once.
+TEST_F(Hostile, HalfOpenConnectsDoNotKeepAnHonestPlayerOut)
+{
+    auto server = StartServer(true);
+    ENetAddress at{};
+    enet_address_set_host_ip(&at, "127.0.0.1");
+    at.port = uint16_t(server->Net.Port());
+    std::vector<ENetHost*> flood;
+    for (int i = 0; i < 64; ++i) {
+        ENetHost* h = enet_host_create(nullptr, 1, 2, 0, 0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(enet_host_connect(h, &at, 2, 0), nullptr);
+        enet_host_flush(h);  // the connect goes out; its answer is never acknowledged
+        flood.push_back(h);
+    }
+    Frames({server.get()}, 20);
+    auto a = NewClient("ID-A");
+    EXPECT_TRUE(Join(*a, *server, "Alpha"));
+    for (ENetHost* h : flood)
+        enet_host_destroy(h);
+}

@@ -1,7 +1,8 @@
-// Every battle message a client takes from the server, by the size its kind has on the wire: the
-// client's readers take a message of exactly that size (it reaches the object check and changes
-// nothing for a ship that does not exist), and refuse a copy one byte short or one byte long in their
-// own form: replication with its "size" log line, orders as malformed.
+// The table of message kinds walked kind by kind: every battle message is taken by its reader at the
+// size the table gives it (it reaches the object check and changes nothing for a ship that does not
+// exist), and refused one byte short or one byte long in the reader's own form (replication and the
+// battle's other events with their "size" log line, orders as malformed); the session's direction
+// filter says for every kind what the table says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,35 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "game/network/battle_messages.h"
 #include "game/network/net_base.h"
 #include "game/network/replication.h"
 #include "game/network/ship_commands.h"
 #include "tactical/fake_session.h"
+#include "tactical/net/message_kinds.h"
 #include "tactical/tactical_fixture.h"
 
 namespace {
-
-struct Kind {
-    uint16_t Type;
-    size_t Size;
-};
-
-// The replicated ship, device and motion messages and their sizes.
-constexpr Kind ReplicationKinds[] = {
-    {1050, 2},  {1051, 36}, {1052, 115}, {1060, 64}, {1061, 65}, {1062, 41}, {1064, 13},  {1076, 55},
-    {1077, 8},  {1078, 5},  {1079, 4},   {1080, 75}, {1082, 56}, {1088, 9},  {1090, 7},   {1100, 5},
-    {1105, 4},  {1110, 5},  {1112, 28},  {1120, 29}, {1121, 28}, {1122, 4},  {1123, 13},  {1124, 21},
-    {1125, 22}, {1130, 8},  {1140, 8},   {1160, 8},  {1170, 8},  {1171, 8},  {1172, 4},   {1173, 4},
-    {1174, 4},  {1190, 8},  {1191, 4},   {1200, 24}, {1201, 17}, {1210, 16}, {1211, 191}, {1220, 21},
-    {1224, 5},  {1228, 5},  {1230, 7},   {1240, 6},  {1250, 6},  {1260, 6},  {1265, 5},   {1290, 7},
-    {1300, 4},  {1310, 4},  {1320, 4},   {1330, 4},  {1340, 4},  {1350, 7},  {1360, 4},   {1370, 4},
-};
-
-// The orders to ships and devices and their sizes.
-constexpr Kind OrderKinds[] = {
-    {3003, 4}, {3008, 6}, {3010, 6}, {3020, 8}, {3030, 8}, {3040, 16}, {3050, 4},  {3055, 6}, {3056, 6},
-    {3060, 5}, {3062, 5}, {3070, 6}, {3080, 5}, {3090, 6}, {3100, 7},  {3110, 39}, {3111, 6}, {3120, 6},
-};
 
 // A message of the kind's type naming object 0x7777 (none in the battle), zero-filled to the size.
 std::vector<uint8_t> Message(uint16_t type, size_t size)
@@ -71,9 +52,48 @@ protected:
     GNetBase Session;
 };
 
+// The kinds of one reader (or two).
+std::vector<MessageKind> KindsOf(MessageReader reader, MessageReader other)
+{
+    std::vector<MessageKind> kinds;
+    for (const MessageKind& k : MessageKinds())
+        if (k.Reader == reader || k.Reader == other)
+            kinds.push_back(k);
+    return kinds;
+}
+
+TEST(MessageKinds, TheDirectionFilterAndEveryFixedSizeComeFromTheTable)
+{
+    size_t battle = 0;
+    for (const MessageKind& k : MessageKinds()) {
+        SCOPED_TRACE(k.Type);
+        EXPECT_EQ(FindMessageKind(k.Type), &k);
+        const bool up = k.Way == MessageWay::ToServer || k.Way == MessageWay::Both;
+        const bool down = k.Way == MessageWay::ToClient || k.Way == MessageWay::Both;
+        EXPECT_EQ(msg::IsClientToServer(k.Type), up);
+        EXPECT_EQ(msg::IsServerToClient(k.Type), down);
+        // Every battle message has a fixed size.
+        if (k.Reader != MessageReader::Session) {
+            ++battle;
+            EXPECT_GE(k.Size, 2u);
+        }
+    }
+    EXPECT_GT(battle, 80u);
+    for (uint16_t unknown :
+         {uint16_t(0), uint16_t(2), uint16_t(1001), uint16_t(2001), uint16_t(3001), uint16_t(65535)}) {
+        EXPECT_EQ(FindMessageKind(unknown), nullptr) << unknown;
+        EXPECT_FALSE(msg::IsClientToServer(unknown)) << unknown;
+        EXPECT_FALSE(msg::IsServerToClient(unknown)) << unknown;
+    }
+    // A navigation point travels both ways; a client's requests only up, the server's own only down.
+    EXPECT_TRUE(msg::IsClientToServer(3002) && msg::IsServerToClient(3002));
+    EXPECT_TRUE(msg::IsClientToServer(3003) && !msg::IsServerToClient(3003));
+    EXPECT_TRUE(!msg::IsClientToServer(3055) && msg::IsServerToClient(3055));
+}
+
 TEST_F(MessageSizes, ReplicationIsTakenAtItsSizeAndRefusedOneByteShortOrLong)
 {
-    for (const Kind& k : ReplicationKinds) {
+    for (const MessageKind& k : KindsOf(MessageReader::Replica, MessageReader::Motion)) {
         SCOPED_TRACE(k.Type);
         EXPECT_FALSE(RefusedForSize(Message(k.Type, k.Size)));
         // A message of one byte holds no type at all: the session refuses it before any reader.
@@ -90,7 +110,7 @@ TEST_F(MessageSizes, OrdersAreTakenAtTheirSizeAndMalformedOneByteShortOrLong)
 {
     for (const bool fromServer : {true, false}) {
         const CommandSender sender{fromServer, fromServer ? 0u : 0x4B000001u, fromServer ? -1 : 50};
-        for (const Kind& k : OrderKinds) {
+        for (const MessageKind& k : KindsOf(MessageReader::Order, MessageReader::Order)) {
             SCOPED_TRACE(std::to_string(k.Type) + (fromServer ? " from the server" : " from a client"));
             const std::vector<uint8_t> sound = Message(k.Type, k.Size);
             const std::vector<uint8_t> shorter(sound.begin(), sound.end() - 1);
@@ -98,11 +118,34 @@ TEST_F(MessageSizes, OrdersAreTakenAtTheirSizeAndMalformedOneByteShortOrLong)
             longer.push_back(0);
             // The server's own kinds from a client (and a client's request from the server) are malformed
             // whatever their size; every other one reaches the object, which is not there.
-            const bool wrongWay = (k.Type == 3003 && fromServer) || (k.Type == 3055 && !fromServer);
+            const bool wrongWay =
+                (k.Way == MessageWay::ToServer && fromServer) || (k.Way == MessageWay::ToClient && !fromServer);
             EXPECT_EQ(ApplyShipCommand(Scene.get(), sound.data(), sound.size(), sender),
                       wrongWay ? CommandOutcome::Malformed : CommandOutcome::Unknown);
             EXPECT_EQ(ApplyShipCommand(Scene.get(), shorter.data(), shorter.size(), sender), CommandOutcome::Malformed);
             EXPECT_EQ(ApplyShipCommand(Scene.get(), longer.data(), longer.size(), sender), CommandOutcome::Malformed);
+        }
+    }
+}
+
+TEST_F(MessageSizes, TheBattlesOtherEventsAndSpawnedShipsAreTakenAtTheirSizeOnly)
+{
+    for (const MessageKind& k : KindsOf(MessageReader::Battle, MessageReader::Spawn)) {
+        SCOPED_TRACE(k.Type);
+        for (const size_t size : {size_t(k.Size) - 1, size_t(k.Size), size_t(k.Size) + 1}) {
+            LogCapture log("message_sizes_battle_" + std::to_string(k.Type) + "_" + std::to_string(size));
+            const std::vector<uint8_t> m = Message(k.Type, size);
+            const bool taken = k.Reader == MessageReader::Battle
+                                   ? ApplyBattleMessage(Scene.get(), m.data(), m.size())
+                                   : ApplySpawnMessage(Scene.get(), m.data(), m.size(), false, -1);
+            if (k.Reader == MessageReader::Battle) {
+                const bool refused = log.Text().find("battle message " + std::to_string(k.Type) + " refused (size)") !=
+                                     std::string::npos;
+                EXPECT_EQ(refused, size != k.Size) << size;
+            }
+            if (size != k.Size) {
+                EXPECT_FALSE(taken) << size;
+            }
         }
     }
 }

@@ -135,7 +135,7 @@ TEST(NetBase, OwnPlayersMessagesAreHandledInOrderWithReceivedOnes)
 TEST(NetBase, WireMessagesOfTheWrongDirectionOrInternalTypesAreDropped)
 {
     CaptureNet server;
-    for (uint16_t type : {uint16_t(100), uint16_t(110), uint16_t(120), uint16_t(1000), uint16_t(1021), uint16_t(3002),
+    for (uint16_t type : {uint16_t(100), uint16_t(110), uint16_t(120), uint16_t(1000), uint16_t(1021), uint16_t(3055),
                           uint16_t(9999)}) {
         const auto m = Message(type, 10);
         server.QueueFromNetwork(0x4B000002, m.data(), m.size());

@@ -726,7 +726,6 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
         {"motion: negative duration", badMotion(16 + 48)},
         {"motion: short", message(1211, std::vector<uint8_t>(100, 0), n)},
         {"order 12", message(1123, {12, 2, 0, 0, 0, 0, 0, 0, 3}, n)},
-        {"order 3 of an empty list", message(1123, {3, 2, 0, 0, 0, 0, 0, 0, 3}, n)},
         {"order: a target that does not exist", message(1123, {0, 2, 0, 0, 0, 0, 0x77, 0x77, 3}, n)},
         {"order: point mode as a ship order", message(1123, {0, 5, 0, 0, 0, 0, 0, 0, 3}, n)},
         {"territory order of mode 2",
@@ -749,6 +748,18 @@ TEST_F(Replication, MalformedReplicationIsRefusedWithoutEffect)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         EXPECT_EQ(ApplyReplication(Scene.get(), session, k.Message.data(), k.Message.size()), ReplicaOutcome::Refused);
+    }
+    // A movement order past the count of an empty list sets the count to its index + 1; the orders
+    // before it, which this copy never received, stay empty.
+    {
+        const auto past = message(1123, {3, 2, 0, 0, 0, 0, 0, 0, 3}, n);
+        ASSERT_EQ(ApplyReplication(Scene.get(), session, past.data(), past.size()), ReplicaOutcome::Applied);
+        EXPECT_EQ(c->State.ClosingCount, 4);
+        EXPECT_EQ(c->State.Closings[0].Mode, 0);
+        EXPECT_EQ(c->State.Closings[3].Mode, 2);
+        for (ClosingRule& r : c->State.Closings)
+            r = ClosingRule{};
+        c->State.ClosingCount = 0;
     }
     EXPECT_EQ(Scene->ActiveShips.First, c);
     EXPECT_EQ(c->ListNext, nullptr);

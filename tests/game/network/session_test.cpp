@@ -2,6 +2,7 @@
 // its refusals, kicks and bans, team requests, the local-network host list, games and replays.
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -191,13 +192,16 @@ TEST_F(Session, KickedAndBannedPlayersAreDropped)
     EXPECT_STREQ(bans[0].Name, "Bravo");
 
     // The banned identifier stays out, of this server and of the next one that reads the list.
+    // He is told he is banned.
+    Texts.clear();
     ASSERT_TRUE(b->Connect(-1, "", "127.0.0.1", server->Net.Port()));
-    ASSERT_TRUE(Pump({server.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
+    ASSERT_TRUE(Pump({server.get(), b.get()}, [&] { return HasText("mpc_banned"); }));
+    EXPECT_FALSE(HasText("mpc_cantconnect"));
     server.reset();
     Texts.clear();
     auto next = StartServer(true);
     ASSERT_TRUE(b->Connect(-1, "", "127.0.0.1", next->Net.Port()));
-    ASSERT_TRUE(Pump({next.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
+    ASSERT_TRUE(Pump({next.get(), b.get()}, [&] { return HasText("mpc_banned"); }));
     // The kicked one may come back.
     ASSERT_TRUE(Join(*a, *next, "Alpha"));
 }
@@ -472,18 +476,31 @@ TEST_F(Session, ClientEntersTheBattleWhileTheGameRuns)
     auto server = StartServer(true);
     auto a = NewClient("ID-A");
     ASSERT_TRUE(Join(*a, *server, "Alpha"));
-    int joins = 0, leaves = 0;
+    int joins = 0, attempts = 0, leaves = 0, lobbies = 0;
     bool ready = false;
-    NetFlow.JoinBattle = [&](GClient&) { return ready && ++joins > 0; };  // the first attempts fail
+    NetFlow.JoinBattle = [&](GClient&) {
+        ++attempts;
+        return ready && ++joins > 0;
+    };
     NetFlow.LeaveBattle = [&](GClient&) { ++leaves; };
+    NetFlow.ShowLobby = [&] { ++lobbies; };
     std::vector<int> shown;
     NetFlow.SelectBattleRace = [&](int race) { shown.push_back(race); };
     ServerInfo game;
     game.Desc.Teams[1].Number = 1;
+    // A battle that cannot be built here: the player is told once and stays in the lobby for that game.
     ASSERT_TRUE(server->LaunchGame(game));
     Frames({server.get(), a.get()}, 20);
-    EXPECT_FALSE(a->InBattle);  // tried each frame, not there yet
+    EXPECT_FALSE(a->InBattle);
+    EXPECT_EQ(attempts, 1) << "not tried again every frame";
+    EXPECT_EQ(lobbies, 1);
+    EXPECT_EQ(std::count(Texts.begin(), Texts.end(), std::string("mpc_battlefailed")), 1);
+    server->AbortGame();
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState != GameRunning; }));
+    shown.clear();
+    // The next game is tried afresh.
     ready = true;
+    ASSERT_TRUE(server->LaunchGame(game));
     ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->InBattle; }));
     Frames({server.get(), a.get()}, 10);
     EXPECT_EQ(joins, 1);

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr uint32_t Vela = 0x101;
-constexpr uint32_t Oren = 0x102;
+constexpr uint32_t VelaId = 0x101;
+constexpr uint32_t OrenId = 0x102;
 constexpr int32_t SkiffType = 4;  // class 4 with a pulse lance and a drive: 40 + 40 + 30
 constexpr int32_t SkiffValue = 110;
 constexpr int32_t LancerType = 1;
@@ -63,8 +63,8 @@ public:  // the cases' set-up steps reach the helpers through a reference
         t.SpawnMaxRadius = 200.0f;
         for (float& f : t.SpawnFacing)
             f = DefaultSpawnFacing;
-        AddPlayer(0, Vela, "Vela-Tor 9");
-        AddPlayer(1, Oren, "Oren");
+        AddPlayer(0, VelaId, "Vela-Tor 9");
+        AddPlayer(1, OrenId, "Oren");
     }
     void TearDown() override
     {
@@ -128,14 +128,14 @@ public:  // the cases' set-up steps reach the helpers through a reference
 
 TEST_F(ShipRequestTest, AddedShipsWaitOutsideTheBattleUnderThePlayersNameAndCostTheirValue)
 {
-    EXPECT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
-    EXPECT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    EXPECT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
+    EXPECT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
     EXPECT_EQ(Count(Scene->ActiveShips), 0);
     ASSERT_EQ(Count(Scene->ParkedShips), 2);
     std::vector<std::string> names;
     for (TShip* s = Scene->ParkedShips.First; s; s = s->ListNext) {
         names.push_back(s->UShipPtr->EntityName.Key);
-        EXPECT_EQ(s->NetPlayer, &Slot(Vela));
+        EXPECT_EQ(s->NetPlayer, &Slot(VelaId));
         EXPECT_EQ(s->UShipPtr->ShipType->Id, SkiffType);
     }
     // Letters and digits of the name, at most eight, then the first free letter.
@@ -153,28 +153,29 @@ TEST_F(ShipRequestTest, RefusedAddsChangeNothing)
         int code;
     };
     const Case cases[] = {
-        {"no battle", [](ShipRequestTest& t) { t.InBattle = false; }, Vela, 0, ResultInvalid},
-        {"jump-in over", [](ShipRequestTest& t) { t.Server->Block.Game.JumpInTime = 0.0f; }, Vela, 0, ResultJumpInOver},
+        {"no battle", [](ShipRequestTest& t) { t.InBattle = false; }, VelaId, 0, ResultInvalid},
+        {"jump-in over", [](ShipRequestTest& t) { t.Server->Block.Game.JumpInTime = 0.0f; }, VelaId, 0,
+         ResultJumpInOver},
         {"unknown player", [](ShipRequestTest&) {}, 0x999, 0, ResultInvalid},
-        {"no team", [](ShipRequestTest& t) { t.Slot(Vela).Team = 0; }, Vela, 0, ResultInvalid},
-        {"dead", [](ShipRequestTest& t) { t.Slot(Vela).State = SlotDead; }, Vela, 0, ResultDead},
-        {"team refuses ships", [](ShipRequestTest& t) { t.Team().RefuseShips = 1; }, Vela, 0, ResultShipsRefused},
+        {"no team", [](ShipRequestTest& t) { t.Slot(VelaId).Team = 0; }, VelaId, 0, ResultInvalid},
+        {"dead", [](ShipRequestTest& t) { t.Slot(VelaId).State = SlotDead; }, VelaId, 0, ResultDead},
+        {"team refuses ships", [](ShipRequestTest& t) { t.Team().RefuseShips = 1; }, VelaId, 0, ResultShipsRefused},
         {"team's ships full",
          [](ShipRequestTest& t) {
              t.Team().MaxShips = 1;
-             EXPECT_EQ(t.Server->HandleAddShip(Oren, 0), ResultDone);
+             EXPECT_EQ(t.Server->HandleAddShip(OrenId, 0), ResultDone);
          },
-         Vela, 0, ResultTooManyShips},
+         VelaId, 0, ResultTooManyShips},
         {"player's ships full",
          [](ShipRequestTest& t) {
              t.Team().MaxShipsPerPlayer = 1;
-             EXPECT_EQ(t.Server->HandleAddShip(Vela, 0), ResultDone);
+             EXPECT_EQ(t.Server->HandleAddShip(VelaId, 0), ResultDone);
          },
-         Vela, 0, ResultPlayerShips},
-        {"index past the team's types", [](ShipRequestTest&) {}, Vela, 3, ResultInvalid},
-        {"index past the table", [](ShipRequestTest&) {}, Vela, 65535, ResultInvalid},
-        {"negative index", [](ShipRequestTest&) {}, Vela, -1, ResultInvalid},
-        {"budget too small", [](ShipRequestTest& t) { t.Budget() = SkiffValue - 1; }, Vela, 0, ResultNoValue},
+         VelaId, 0, ResultPlayerShips},
+        {"index past the team's types", [](ShipRequestTest&) {}, VelaId, 3, ResultInvalid},
+        {"index past the table", [](ShipRequestTest&) {}, VelaId, 65535, ResultInvalid},
+        {"negative index", [](ShipRequestTest&) {}, VelaId, -1, ResultInvalid},
+        {"budget too small", [](ShipRequestTest& t) { t.Budget() = SkiffValue - 1; }, VelaId, 0, ResultNoValue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,44 +197,44 @@ TEST_F(ShipRequestTest, RefusedAddsChangeNothing)
 TEST_F(ShipRequestTest, LeavingRefundsByWhereTheShipIsAndWhatItCost)
 {
     // Waiting outside: the whole value comes back.
-    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
-    EXPECT_EQ(Server->ShipLeaves(Waiting(Vela), false, false), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
+    EXPECT_EQ(Server->ShipLeaves(Waiting(VelaId), false, false), ResultDone);
     EXPECT_EQ(Budget(), 1000);
-    EXPECT_EQ(Waiting(Vela), nullptr);
+    EXPECT_EQ(Waiting(VelaId), nullptr);
 
     // Bought while the budget sat near its floor: the price was cut to the floor, nothing comes back.
     Team().MinShipValue = 950;
-    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
     EXPECT_EQ(Budget(), 950);
-    EXPECT_EQ(Server->ShipLeaves(Waiting(Vela), false, false), ResultDone);
+    EXPECT_EQ(Server->ShipLeaves(Waiting(VelaId), false, false), ResultDone);
     EXPECT_EQ(Budget(), 950);
     Team().MinShipValue = 0;
 
     // In the battle: jumping out is refused while the team forbids it, unless forced; a jump pays back
     // the team's share and costs gain.
-    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
-    TShip* ship = Waiting(Vela);
-    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
+    TShip* ship = Waiting(VelaId);
+    ASSERT_TRUE(Server->SpawnPlayerShips(VelaId));
     EXPECT_FALSE(ship->Preloaded);
-    EXPECT_EQ(Slot(Vela).State, SlotInBattle);
+    EXPECT_EQ(Slot(VelaId).State, SlotInBattle);
     Team().JumpOutEnabled = 0;
     EXPECT_EQ(Server->ShipLeaves(ship, false, false), ResultNoJumpOut);
-    EXPECT_EQ(ship->NetPlayer, &Slot(Vela));
+    EXPECT_EQ(ship->NetPlayer, &Slot(VelaId));
     const int32_t before = Budget();
     EXPECT_EQ(Server->ShipLeaves(ship, true, false), ResultDone);
     EXPECT_EQ(Budget(), before + SkiffValue / 2);
     EXPECT_EQ(ship->NetPlayer, nullptr);
-    EXPECT_FLOAT_EQ(Slot(Vela).Gain, -180.0f / 150.0f);
+    EXPECT_FLOAT_EQ(Slot(VelaId).Gain, -180.0f / 150.0f);
 }
 
 TEST_F(ShipRequestTest, ShipsJumpInWithTheirReactorsRunning)
 {
     // Waiting outside the battle switches a ship's devices off; once in the battle its reactor (on by
     // default) and its other devices that are on by default run again, and the reactor feeds the weapons.
-    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer with its reactor and dynamo
-    TShip* lancer = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 1), ResultDone);  // a lancer with its reactor and dynamo
+    TShip* lancer = Waiting(VelaId);
     ASSERT_NE(lancer, nullptr);
-    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    ASSERT_TRUE(Server->SpawnPlayerShips(VelaId));
     int reactors = 0;
     for (TDevice* d : Devices(lancer)) {
         SCOPED_TRACE(d->Type()->Key);
@@ -250,18 +251,18 @@ TEST_F(ShipRequestTest, ShipsJumpInWithTheirReactorsRunning)
 
 TEST_F(ShipRequestTest, ADeadPlayersShipsLeaveTheBattleAndThoseWaitingGo)
 {
-    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
-    TShip* fighting = Waiting(Vela);
-    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
-    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
-    TShip* waiting = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
+    TShip* fighting = Waiting(VelaId);
+    ASSERT_TRUE(Server->SpawnPlayerShips(VelaId));
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
+    TShip* waiting = Waiting(VelaId);
     ASSERT_TRUE(fighting && waiting);
     Team().JumpOutEnabled = 0;  // a dead player's ships leave whatever the team allows
 
     EXPECT_FALSE(Server->SetPlayerDead(0));
     EXPECT_FALSE(Server->SetPlayerDead(0x7777u));
-    ASSERT_TRUE(Server->SetPlayerDead(Vela));
-    EXPECT_EQ(Slot(Vela).State, SlotDead);
+    ASSERT_TRUE(Server->SetPlayerDead(VelaId));
+    EXPECT_EQ(Slot(VelaId).State, SlotDead);
     EXPECT_EQ(fighting->NetPlayer, nullptr);
     EXPECT_EQ(waiting->NetPlayer, nullptr);
     EXPECT_TRUE(waiting->MarkedForDeletion);
@@ -269,9 +270,9 @@ TEST_F(ShipRequestTest, ADeadPlayersShipsLeaveTheBattleAndThoseWaitingGo)
 
 TEST_F(ShipRequestTest, AShipDestroyedInTheBattlePaysBackTheTeamsShare)
 {
-    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
-    TShip* ship = Waiting(Vela);
-    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);
+    TShip* ship = Waiting(VelaId);
+    ASSERT_TRUE(Server->SpawnPlayerShips(VelaId));
     const int32_t before = Budget();
     // Destroyed: the scene deletes it at the end of its step and the session pays the team's share.
     ship->DelEvent = 5;
@@ -279,13 +280,13 @@ TEST_F(ShipRequestTest, AShipDestroyedInTheBattlePaysBackTheTeamsShare)
     Scene->Step(0.0f, 0.0f);
     EXPECT_EQ(Count(Scene->ActiveShips), 0);
     EXPECT_EQ(Budget(), before + int32_t(SkiffValue * 0.25f));
-    EXPECT_FLOAT_EQ(Slot(Vela).Gain, 0.0f) << "only a jump costs gain";
+    EXPECT_FLOAT_EQ(Slot(VelaId).Gain, 0.0f) << "only a jump costs gain";
 }
 
 TEST_F(ShipRequestTest, DevicesAreBoughtAndSoldOnlyBeforeTheShipJumpsIn)
 {
-    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer
-    TShip* lancer = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 1), ResultDone);  // a lancer
+    TShip* lancer = Waiting(VelaId);
     const int32_t budget = Budget();
     const std::vector<TDevice*> fitted = Devices(lancer);
     EXPECT_EQ(Server->HandleBuyDevice(lancer, Reactor, 0), ResultDone);
@@ -309,7 +310,7 @@ TEST_F(ShipRequestTest, DevicesAreBoughtAndSoldOnlyBeforeTheShipJumpsIn)
     const Case refusals[] = {
         {"no battle", [](ShipRequestTest& t) { t.InBattle = false; }, Reactor, 0, ResultInvalid},
         {"occupied slot", [](ShipRequestTest&) {}, Reactor, 1, ResultInvalid},
-        {"dead", [](ShipRequestTest& t) { t.Slot(Vela).State = SlotDead; }, Reactor, 0, ResultDead},
+        {"dead", [](ShipRequestTest& t) { t.Slot(VelaId).State = SlotDead; }, Reactor, 0, ResultDead},
         {"out of stock", [](ShipRequestTest& t) { t.Team().DevTypeStock[Reactor] = 0; }, Reactor, 0, ResultOutOfStock},
         {"budget above the floor too small", [](ShipRequestTest& t) { t.Team().MinShipValue = t.Budget() - 19; },
          Reactor, 0, ResultNoValue},
@@ -319,25 +320,25 @@ TEST_F(ShipRequestTest, DevicesAreBoughtAndSoldOnlyBeforeTheShipJumpsIn)
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.name);
         const TeamDesc saved = Team();
-        const PlayerSlot savedSlot = Slot(Vela);
+        const PlayerSlot savedSlot = Slot(VelaId);
         c.setUp(*this);
         const int32_t before = Budget();
         EXPECT_EQ(Server->HandleBuyDevice(lancer, c.type, c.slot), c.code);
         EXPECT_EQ(Budget(), before);
         EXPECT_EQ(Devices(lancer), fitted);
         static_cast<TeamDesc&>(Team()) = saved;
-        Slot(Vela) = savedSlot;
+        Slot(VelaId) = savedSlot;
         InBattle = true;
     }
 
     // A weapon whose load would pass the class's limit.
     Budget() = 5000;
-    ASSERT_EQ(Server->HandleAddShip(Vela, 2), ResultDone);
-    TShip* bastion = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 2), ResultDone);
+    TShip* bastion = Waiting(VelaId);
     EXPECT_EQ(Server->HandleBuyDevice(bastion, ShardLauncher, 0), ResultNoValue);
 
     // Once in the battle nothing is bought or sold.
-    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    ASSERT_TRUE(Server->SpawnPlayerShips(VelaId));
     EXPECT_EQ(Server->HandleBuyDevice(lancer, Reactor, 0), ResultInBattle);
     EXPECT_EQ(Server->HandleSellDevice(lancer->Devices.First), ResultInBattle);
 }
@@ -349,47 +350,47 @@ TEST_F(ShipRequestTest, RequestMessagesActOnlyForTheSendersOwnShips)
         w.U32(forPlayer).U16(index).U32(requester);
         return w;
     };
-    Request(Vela, add(Vela, 1, Vela));
-    TShip* lancer = Waiting(Vela);
+    Request(VelaId, add(VelaId, 1, VelaId));
+    TShip* lancer = Waiting(VelaId);
     ASSERT_NE(lancer, nullptr);
     // Ships for another player, or requests in another's name, are not made.
-    Request(Oren, add(Vela, 0, Oren));
-    Request(Oren, add(Oren, 0, Vela));
-    EXPECT_EQ(Waiting(Oren), nullptr);
+    Request(OrenId, add(VelaId, 0, OrenId));
+    Request(OrenId, add(OrenId, 0, VelaId));
+    EXPECT_EQ(Waiting(OrenId), nullptr);
     EXPECT_EQ(Count(Scene->ParkedShips), 1);
 
     const std::vector<TDevice*> fitted = Devices(lancer);
     MessageWriter buy(2015);
-    buy.U16(NetNumber(lancer)).U16(Reactor).U8(0).U32(Oren);
-    Request(Oren, buy);
+    buy.U16(NetNumber(lancer)).U16(Reactor).U8(0).U32(OrenId);
+    Request(OrenId, buy);
     EXPECT_EQ(Devices(lancer), fitted);
     MessageWriter ownBuy(2015);
-    ownBuy.U16(NetNumber(lancer)).U16(Reactor).U8(0).U32(Vela);
-    Request(Vela, ownBuy);
+    ownBuy.U16(NetNumber(lancer)).U16(Reactor).U8(0).U32(VelaId);
+    Request(VelaId, ownBuy);
     TDevice* reactor = Added(lancer, fitted);
     ASSERT_NE(reactor, nullptr);
 
     MessageWriter sell(2016);
-    sell.U16(NetNumber(reactor)).U32(Oren);
-    Request(Oren, sell);
+    sell.U16(NetNumber(reactor)).U32(OrenId);
+    Request(OrenId, sell);
     EXPECT_EQ(Added(lancer, fitted), reactor);
     MessageWriter remove(2012);
-    remove.U32(Oren).U16(NetNumber(lancer)).U32(Oren);
-    Request(Oren, remove);
-    EXPECT_EQ(Waiting(Vela), lancer);
+    remove.U32(OrenId).U16(NetNumber(lancer)).U32(OrenId);
+    Request(OrenId, remove);
+    EXPECT_EQ(Waiting(VelaId), lancer);
 
     // A short request is malformed and does nothing.
     MessageWriter shortAdd(2011);
-    shortAdd.U32(Vela).U16(0);
-    Request(Vela, shortAdd);
+    shortAdd.U32(VelaId).U16(0);
+    Request(VelaId, shortAdd);
     EXPECT_EQ(Count(Scene->ParkedShips), 1);
 
     MessageWriter jump(2018);
-    jump.U32(Vela);
-    Request(Vela, jump);
+    jump.U32(VelaId);
+    Request(VelaId, jump);
     EXPECT_EQ(Count(Scene->ParkedShips), 0);
     EXPECT_EQ(Count(Scene->ActiveShips), 1);
-    EXPECT_EQ(Slot(Vela).State, SlotInBattle);
+    EXPECT_EQ(Slot(VelaId).State, SlotInBattle);
 }
 
 }  // namespace

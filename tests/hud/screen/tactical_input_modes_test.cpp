@@ -144,9 +144,22 @@ TEST_F(TacticalInputModes, TheFocusedChatInputKeepsItsLettersFromTheKeyMap)
     EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(TacticalInputModes, EscapeInANetworkBattleOpensTheIngameMenu)
+// Escape in a network battle leads to the game's lobby, the battle running on behind it; where the
+// game flow shows no lobby it opens the in-game menu.
+TEST_F(TacticalInputModes, EscapeInANetworkBattleLeadsToTheLobby)
 {
     FakeSession client(false);
+    static int lobbies = 0;
+    lobbies = 0;
+    ShowTacticalLobby = [] { ++lobbies; };
+    EXPECT_TRUE(Press(KeyEscape));
+    ShowTacticalLobby = nullptr;
+    EXPECT_EQ(lobbies, 1);
+    EXPECT_FALSE(Screen->MenuOpen());
+    EXPECT_EQ(TacticalReturnState, 2);
+    EXPECT_EQ(Scene->Pause, 0) << "the battle runs on";
+    TacticalReturnState = 0;
+
     EXPECT_TRUE(Press(KeyEscape));
     EXPECT_TRUE(Screen->MenuOpen());
     EXPECT_EQ(TacticalReturnState, 1);

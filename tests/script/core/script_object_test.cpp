@@ -208,3 +208,31 @@ TEST_F(ScriptObjectTest, RandomItemFollowsTheWeights)
 }
 
 }  // namespace
+
+// A network session names objects by the low 16 bits of their numbers. With the numbers kept below
+// 65,536, 70,000 objects made and destroyed one after another beside two that live all along never
+// share a network number with a live object, and none gets number 0.
+TEST(ScriptObjectNumbers, ALongRunningSessionNeverRepeatsALiveNumber)
+{
+    cScriptObject::ClearRegistry();
+    cScriptObject::SetObjectNumberLimit(0xFFFF);
+    cScriptObject first, second;
+    first.AssignObjectId(0);
+    second.AssignObjectId(0);
+    const uint32_t a = first.Id() & 0xFFFFu, b = second.Id() & 0xFFFFu;
+    int clashes = 0, zeros = 0;
+    for (int i = 0; i < 70000; ++i) {
+        cScriptObject o;
+        o.AssignObjectId(0);
+        const uint32_t n = o.Id() & 0xFFFFu;
+        clashes += n == a || n == b;
+        zeros += n == 0;
+        EXPECT_EQ(cScriptObject::FromId(o.Id()), &o);
+    }
+    EXPECT_EQ(clashes, 0);
+    EXPECT_EQ(zeros, 0);
+    EXPECT_EQ(cScriptObject::FromId(first.Id()), &first);
+    EXPECT_EQ(cScriptObject::FromId(second.Id()), &second);
+    cScriptObject::SetObjectNumberLimit(0);
+    cScriptObject::ClearRegistry();
+}

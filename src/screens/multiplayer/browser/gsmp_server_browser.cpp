@@ -36,21 +36,9 @@ constexpr uint32_t FrameLine = 0xFF5C84AE;
 constexpr int ImageMode = 0x41;
 int HeaderCounter = 1;
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Half() { return FontHalf ? FontHalf : GuiDefaultFont(); }
-
 DTexture* Tex(const char* name) { return GuiTexture((std::string("GUI\\MP\\ServerBrowser\\") + name).c_str()); }
 
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
 bool SameKey(const char* a, const char* b) { return strncasecmp(a, b, sizeof(HostInfo::Identifier)) == 0; }
-
-// A text field of a host entry as a string, cut at its field's end.
-template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
 
 // Four decimal numbers of 0 to 255 joined by dots: the only addresses the direct connection takes
 // (the field allows no names, and an empty text would make the client take a listed host instead).
@@ -88,11 +76,11 @@ GuiTypeId ServerListItem::Type()
 ServerListItem::ServerListItem(GSMP_ServerBrowser* owner, const HostEntry& host) : mOwner(owner)
 {
     mBack = new GuiQuadList(false);
-    mTexts[0] = TextBatch(256);
-    mTexts[1] = TextBatch(256);
-    mTexts[2] = TextBatch(256);
-    mTexts[3] = TextBatch(64);
-    mTexts[4] = TextBatch(32);
+    mTexts[0] = MpTextBatch(256);
+    mTexts[1] = MpTextBatch(256);
+    mTexts[2] = MpTextBatch(256);
+    mTexts[3] = MpTextBatch(64);
+    mTexts[4] = MpTextBatch(32);
     mKey = new GuiQuads(false, 4, GuiTriFan);
     mSeparator = new GuiQuads(false, 2, GuiLineList);
     Assign(host);
@@ -110,10 +98,10 @@ ServerListItem::~ServerListItem()
 void ServerListItem::Assign(const HostEntry& host)
 {
     mHost = host;
-    mServerName = FieldText(host.Info.HostName);
+    mServerName = MpFieldText(host.Info.HostName);
     if (InfoPresent()) {
-        mGameName = FieldText(host.Info.GameName);
-        mGameType = FieldText(host.Info.GameType);
+        mGameName = MpFieldText(host.Info.GameName);
+        mGameType = MpFieldText(host.Info.GameType);
         mCurrentPlayers = host.Info.CurrentPlayers;
         mMaxPlayers = host.Info.MaxPlayers;
         mPing = int32_t(host.Latency);
@@ -158,13 +146,13 @@ void ServerListItem::Refresh()
     float x = r.Left;
     mBack->Clear();
     DrawFrameBuild(*mBack, {x, top, x + 216, top + h}, left, tile, right, 0xFFFFFFFF, ImageMode, 0);
-    mTexts[0]->SetTextLeftMiddle({x + 4, middle}, mServerName.c_str(), text, Small(), 255);
+    mTexts[0]->SetTextLeftMiddle({x + 4, middle}, mServerName.c_str(), text, MpSmallFont(), 255);
     x += 216;
     const GuiRect games{x, top, x + nameWidth + typeWidth, top + h};
     GuiQuads* games_back = mBack->AddQuads(narrow, 0xFFFFFFFF, ImageMode, 4, GuiTriFan);
     DrawImageTileX(games_back, games, narrow, 0xFFFFFFFF, ImageMode);
-    mTexts[1]->SetTextLeftMiddle({x + 4, middle}, mGameName.c_str(), text, Small(), 255);
-    mTexts[2]->SetTextLeftMiddle({x + nameWidth + 4, middle}, mGameType.c_str(), text, Small(), 255);
+    mTexts[1]->SetTextLeftMiddle({x + 4, middle}, mGameName.c_str(), text, MpSmallFont(), 255);
+    mTexts[2]->SetTextLeftMiddle({x + nameWidth + 4, middle}, mGameType.c_str(), text, MpSmallFont(), 255);
     const GuiPoint sep[2] = {{x + nameWidth, top + 3}, {x + nameWidth, top + h - 3}};
     mSeparator->SetPoints(sep, 2, FrameLine, 0x40, GuiLineList);
     x = games.Right;
@@ -174,7 +162,7 @@ void ServerListItem::Refresh()
         std::snprintf(players, sizeof players, "%i / %i", int(mCurrentPlayers), int(mMaxPlayers));
     else
         std::snprintf(players, sizeof players, "%s", mGameName.c_str());
-    mTexts[3]->SetTextCentred({x + 38.5f, middle - FontHeight(Half()) / 2}, players, text, Half(), 63);
+    mTexts[3]->SetTextCentred({x + 38.5f, middle - FontHeight(MpHalfFont()) / 2}, players, text, MpHalfFont(), 63);
     x += 77;
     GuiQuads* pingBack = mBack->AddQuads(narrow, 0xFFFFFFFF, ImageMode, 4, GuiTriFan);
     DrawImageTileX(pingBack, {x, top, x + 70, top + h}, narrow, 0xFFFFFFFF, ImageMode);
@@ -183,7 +171,7 @@ void ServerListItem::Refresh()
         std::snprintf(ping, sizeof ping, "%s", mGameName.c_str());
     else if (mPing != 0)
         std::snprintf(ping, sizeof ping, "%i", int(mPing));
-    mTexts[4]->SetTextCentred({x + 35, middle - FontHeight(Half()) / 2}, ping, text, Half(), 31);
+    mTexts[4]->SetTextCentred({x + 35, middle - FontHeight(MpHalfFont()) / 2}, ping, text, MpHalfFont(), 31);
     x += 70;
     DrawFrameBuild(*mBack, {x, top, x + 30, top + h}, left, tile, right, 0xFFFFFFFF, ImageMode, mBack->Count());
     mKey->SetVisible(mPassword != 0 && InfoPresent());
@@ -213,7 +201,7 @@ ServerColumnHeader::ServerColumnHeader(GuiWidget* parent, const GuiRect& rect, f
     mInsets[0] = leftInset;
     mInsets[1] = rightInset;
     mFrame = new GuiQuadList(false);
-    mCaptionQuads = TextBatch(mCaption.size());
+    mCaptionQuads = MpTextBatch(mCaption.size());
     mLines = new GuiQuads(false, 4, GuiLineList);
 }
 
@@ -236,7 +224,7 @@ void ServerColumnHeader::Refresh()
         DrawFrameBuild(*mFrame, {x0, r.Top, x1, r.Top + h}, left, Tex("ColTile"), Tex("ColRight"), 0xFFFFFFFF,
                        ImageMode, 0);
     mCaptionQuads->SetTextCentred({std::round((x0 + x1) / 2), std::round(r.Top + 7)}, mCaption.c_str(), 0xFFFFFFFF,
-                                  Small());
+                                  MpSmallFont());
     const float y = r.Top + 7;
     const GuiPoint lines[4] = {{r.Left, y}, {x0 + 1, y}, {x1, y}, {r.Right + 1, y}};
     mLines->SetPoints(lines, 4, FrameLine, 0x40, GuiLineList);
@@ -276,7 +264,7 @@ void BrowserViewTab::InitStates()
     const GuiPoint size = GuiImageSize(normal);
     if (size.X > 0 && size.Y > 0)
         SetSize(size.X, size.Y);
-    mFont = Small();
+    mFont = MpSmallFont();
 }
 
 void BrowserViewTab::CentreCaption(const String& caption, GuiPoint& out)
@@ -414,8 +402,8 @@ void GSMP_ServerBrowser::BuildMenu()
     const GuiRect inner{c.Left + 14, c.Top + 14, c.Right - 14, c.Bottom - 14};
     const float blockLeft = std::floor((inner.Left + inner.Right) / 2 - 100);
     const float top = c.Top + 64;
-    mDirectLabel = GuiLabel::Init(this, "DIRECT IP CONNECT", Half(), {blockLeft, top}, 0xFFFFFFFF, false);
-    const float labelHeight = FontHeight(Half());
+    mDirectLabel = GuiLabel::Init(this, "DIRECT IP CONNECT", MpHalfFont(), {blockLeft, top}, 0xFFFFFFFF, false);
+    const float labelHeight = FontHeight(MpHalfFont());
     const GuiRect addressRow{blockLeft, top + labelHeight + 8, blockLeft + 200, top + labelHeight + 26};
     mAddress = GuiValueEditor::TextField(this, addressRow, "IP ADDRESS", false, nullptr, 100, 0, 15);
     mAddress->mCharSet.SetType(7);
@@ -554,7 +542,7 @@ void GSMP_ServerBrowser::SelectHost(const char* key)
                 std::snprintf(prefix, sizeof prefix, "\\c2%s:%u\n\n\\c0", item->mHost.HostText.c_str(),
                               unsigned(item->mHost.Port));
             mInfo->mPrefix.AssignCStr(prefix);
-            mInfo->mBody.AssignCStr(FieldText(item->mHost.Info.HostDescr).c_str());
+            mInfo->mBody.AssignCStr(MpFieldText(item->mHost.Info.HostDescr).c_str());
         } else {
             mInfo->mBody.AssignCStr("");
         }
@@ -668,7 +656,7 @@ void GSMP_ServerBrowser::Connect()
     if (strncasecmp(info.ModName, Settings.Misc_GameName, sizeof info.ModName) != 0) {
         char text[204];
         std::snprintf(text, sizeof text, "The selected server needs the modification \"%s\"",
-                      FieldText(info.ModName).c_str());
+                      MpFieldText(info.ModName).c_str());
         MultiplayerTell(text);
         return;
     }
@@ -683,7 +671,7 @@ void GSMP_ServerBrowser::Connect()
     }
     if (index < 0)
         return;
-    LogPrint("Network: joining \"%s\" at %s:%u", FieldText(info.HostName).c_str(), item->mHost.HostText.c_str(),
+    LogPrint("Network: joining \"%s\" at %s:%u", MpFieldText(info.HostName).c_str(), item->mHost.HostText.c_str(),
              unsigned(item->mHost.Port));
     NetClient->Connect(index, Settings.Multiplay_Password, nullptr, 0);
     if (TheGameState)

@@ -118,7 +118,7 @@ public:
     // password (if it asks for one) is typed.
     bool CanJoin();
     // The word "IP" (any case) opens the internet view in direct mode.
-    bool OnTextCommand(const char* word);
+    bool OnTextCommand(const char* word) override;
 
     GuiList* mList = nullptr;
     GuiScrollBar* mScroll = nullptr;

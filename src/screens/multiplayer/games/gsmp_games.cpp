@@ -41,16 +41,6 @@ namespace {
 constexpr uint32_t FrameLine = 0xFF5C84AE;
 constexpr uint32_t KeyEnter = 13, KeyEscape = 27, KeyC = 67, KeyR = 82, KeyS = 83;
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
-template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
-
 DTexture* OptTex(const char* name) { return GuiTexture((std::string("GUI\\MP\\GameOptions\\") + name).c_str()); }
 
 // Whole minutes of a number of seconds (the duration and jump-in fields show minutes).
@@ -74,7 +64,7 @@ public:
         const GuiPoint size = GuiImageSize(normal);
         if (size.X > 0 && size.Y > 0)
             SetSize(size.X, size.Y);
-        mFont = Small();
+        mFont = MpSmallFont();
     }
     void CentreCaption(const String& caption, GuiPoint& out) override
     {
@@ -99,7 +89,7 @@ GameCategoryItem::GameCategoryItem(GSMP_Games* owner, int category, const std::s
     : mOwner(owner), mCategory(category), mCaption(caption)
 {
     mFrame = new GuiQuadList(false);
-    mText = TextBatch(caption.size());
+    mText = MpTextBatch(caption.size());
     mTooltip.AssignCStr(TextTable.Get("mpgcsc_mission_box"));
 }
 
@@ -153,7 +143,7 @@ void GameCategoryItem::Refresh()
                    OptTex("GameCatRight"), 0xFFFFFFFF, 0x41, 0);
     GuiQuads* arrow = mFrame->AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan);
     DrawImageRight(arrow, {r.Right - 4, top + 2}, OptTex(mExpanded ? "ArrowUp" : "ArrowDown"), 0xFFFFFFFF, 0x41);
-    mText->SetText({r.Left + 4, top + 2}, mCaption.c_str(), 0xFFFFFFFF, Small());
+    mText->SetText({r.Left + 4, top + 2}, mCaption.c_str(), 0xFFFFFFFF, MpSmallFont());
 }
 
 void GameCategoryItem::Draw()
@@ -176,8 +166,8 @@ GameListItem::GameListItem(GSMP_Games* owner, int category, const ServerInfo* re
     mCopy.Assign(*record);
     if (NetServer)
         NetServer->LoadGameSettings(mCopy);
-    mCaption = FieldText(record->Desc.GameName);
-    mText = TextBatch(mCaption.size());
+    mCaption = MpFieldText(record->Desc.GameName);
+    mText = MpTextBatch(mCaption.size());
     mModified = Modified();
     mTooltip.AssignCStr(TextTable.Get("mpgcsc_games_box"));
 }
@@ -192,7 +182,7 @@ GameListItem::~GameListItem()
 
 bool GameListItem::Modified() const { return std::memcmp(&mCopy.Desc, &mRecord->Desc, sizeof(GameDesc)) != 0; }
 
-float GameListItem::Height() { return (4 + FontHeight(Small()) + 8) * mAppear; }
+float GameListItem::Height() { return (4 + FontHeight(MpSmallFont()) + 8) * mAppear; }
 
 void GameListItem::OnPress(uint32_t button, int)
 {
@@ -240,7 +230,7 @@ void GameListItem::Refresh()
     mBack.Set({r.Left + 20, r.Top + 4, r.Right, r.Bottom}, ScaleAlpha(current ? 0xFF00B6ED : FrameLine, mAppear),
               ScaleAlpha(current ? 0x590086B4 : 0x80000000, mAppear));
     const uint32_t colour = mModified ? 0xFFD19F00 : current ? 0xFFFFFFFF : 0xD0FFFFFF;
-    mText->SetText({r.Left + 24, r.Top + 8}, mCaption.c_str(), ScaleAlpha(colour, mAppear), Small());
+    mText->SetText({r.Left + 24, r.Top + 8}, mCaption.c_str(), ScaleAlpha(colour, mAppear), MpSmallFont());
 }
 
 void GameListItem::Draw()
@@ -345,7 +335,7 @@ void GSMP_Games::BuildMenu()
                                {mListArea.Right - 20, mListArea.Top, mListArea.Right, mListArea.Bottom}, mList);
     mChildren->Attach(mScroll);
     mList->SetScrollBar(mScroll);
-    mDescription = GuiRichText::Init("GameDesc", this, mDescArea, 2, Small(), 0xFFFFFFFF);
+    mDescription = GuiRichText::Init("GameDesc", this, mDescArea, 2, MpSmallFont(), 0xFFFFFFFF);
 
     // The options, one row each.
     const GuiRect& o = mOptionsArea;
@@ -398,9 +388,9 @@ void GSMP_Games::BuildMenu()
     mPopup = new ShipDevTypePopup(this, {c.Left + 4, c.Top + 4, c.Right - 4, c.Bottom - 4});
 
     const GuiRect& N = mMenuBox;
-    const float fh = FontHeight(Small());
+    const float fh = FontHeight(MpSmallFont());
     GuiEditParams params = GuiDefaultEditParams;
-    params.mFont = Small();
+    params.mFont = MpSmallFont();
     params.mMaxLength = 128;
     mChatInput = new GuiEditBox(params, "ChatInput", nullptr, {N.Left, N.Bottom - fh - 10, N.Right, N.Bottom}, nullptr);
     mChatInput->mCharSet.SetType(8);
@@ -408,8 +398,8 @@ void GSMP_Games::BuildMenu()
     mChildren->Attach(mChatInput);
     SetCaptionAndTooltip(mChatInput, "mplobby_chatinput");
     ShowWidget(mChatInput, Settings.Multiplay_ChatEnabled != 0);
-    mChatHistory =
-        GuiRichText::Init("ChatHist", this, {N.Left, N.Top + 4, N.Right, N.Bottom - fh - 14}, 2, Small(), 0xFF00FF00);
+    mChatHistory = GuiRichText::Init("ChatHist", this, {N.Left, N.Top + 4, N.Right, N.Bottom - fh - 14}, 2,
+                                     MpSmallFont(), 0xFF00FF00);
     SetCaptionAndTooltip(mChatHistory, "mplobby_chwindow_box");
     mInfo = new ServerInfoBox(this, {c.Left + 4, c.Bottom + 2, mMenuBox.Left - 10, mMenuBox.Bottom - 44});
     BuildGameList();
@@ -448,7 +438,7 @@ void GSMP_Games::BuildGameList()
         return;
     std::vector<std::string> types;
     for (const ServerInfo& record : NetServer->GameList) {
-        const std::string type = FieldText(record.Desc.GameType);
+        const std::string type = MpFieldText(record.Desc.GameType);
         if (std::none_of(types.begin(), types.end(),
                          [&](const std::string& t) { return strcasecmp(t.c_str(), type.c_str()) == 0; }))
             types.push_back(type);
@@ -456,7 +446,7 @@ void GSMP_Games::BuildGameList()
     for (size_t c = 0; c < types.size(); ++c) {
         mList->AddItem(new GameCategoryItem(this, int(c), types[c]));
         for (const ServerInfo& record : NetServer->GameList) {
-            if (strcasecmp(FieldText(record.Desc.GameType).c_str(), types[c].c_str()) != 0)
+            if (strcasecmp(MpFieldText(record.Desc.GameType).c_str(), types[c].c_str()) != 0)
                 continue;
             auto* item = new GameListItem(this, int(c), &record);
             mList->AddItem(item);
@@ -488,11 +478,11 @@ void GSMP_Games::SelectGame(GameListItem* item)
         else
             mPicture->SetCounts(0, 0, 0);
     }
-    std::string text = FieldText(mWork.GameDescr);
+    std::string text = MpFieldText(mWork.GameDescr);
     if (text.empty()) {
         char fallback[200];
         std::snprintf(fallback, sizeof fallback, "NAME: %s\nTYPE: %s\n\nNO DESCRIPTION AVAILABLE!",
-                      FieldText(mWork.GameName).c_str(), FieldText(mWork.GameType).c_str());
+                      MpFieldText(mWork.GameName).c_str(), MpFieldText(mWork.GameType).c_str());
         text = fallback;
     }
     if (mDescription)
@@ -597,8 +587,10 @@ void GSMP_Games::ApplyWidgets()
         mWork.PrepareTime = float(mPrepare->Value());
     if (mDuration->IsVisible())
         mWork.Duration = float(mDuration->Value() * 60);
+    // A limited jump-in time keeps at least one minute: the field shows whole minutes, and a game
+    // file's half minute would otherwise become none, closing the jump-in before the game began.
     if (Editable(starred::JumpInTime))
-        mWork.JumpInTime = Ticked(mJumpIn) ? float(mJumpIn->Value() * 60) : NeverTime;
+        mWork.JumpInTime = Ticked(mJumpIn) ? float(std::max(1, mJumpIn->Value()) * 60) : NeverTime;
     if (mWinning->IsVisible())
         mWork.WinningCondition = mWinning->mSelected;
     if (mWinParam->IsVisible())

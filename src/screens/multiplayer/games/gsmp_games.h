@@ -99,7 +99,7 @@ public:
     void BuildMenu() override;
     bool OnNotify(GuiObject* sender, int id, intptr_t data) override;
     // The word "IP" shows the server's local addresses.
-    bool OnTextCommand(const char* word);
+    bool OnTextCommand(const char* word) override;
 
     void BuildGameList();
     void SelectGame(GameListItem* item);

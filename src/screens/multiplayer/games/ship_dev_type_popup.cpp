@@ -31,14 +31,6 @@ namespace {
 constexpr uint32_t FrameLine = 0xFF5C84AE, Highlight = 0xFF00B6ED;
 constexpr uint32_t KeyEnter = 13, KeyEscape = 27;
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
 int32_t ShipCivilization(const UShipType* type)
 {
     UShipClass* c = type && TheUniverse ? TheUniverse->ShipClass(type->Class) : nullptr;
@@ -65,7 +57,7 @@ public:
         const GuiPoint size = GuiImageSize(normal);
         if (size.X > 0 && size.Y > 0)
             SetSize(size.X, size.Y);
-        mFont = Small();
+        mFont = MpSmallFont();
     }
     void CentreCaption(const String& caption, GuiPoint& out) override
     {
@@ -90,7 +82,7 @@ ShipTypeItem::ShipTypeItem(ShipDevTypePopup* owner, int32_t type) : mOwner(owner
 {
     const UShipType* t = TheUniverse ? TheUniverse->ShipType(type) : nullptr;
     mName = t ? t->Text : "";
-    mText = TextBatch(mName.size());
+    mText = MpTextBatch(mName.size());
     mTick = new GuiQuads(false, 4, GuiTriFan);
     const TeamDesc* team = owner->mTeam;
     mInTeam = std::find(team->ShipTypes, team->ShipTypes + std::clamp(team->ShipTypeCount, 0, MaxShipTypesPerTeam),
@@ -106,7 +98,7 @@ ShipTypeItem::~ShipTypeItem()
     delete mTick;
 }
 
-float ShipTypeItem::Height() { return std::max(FontHeight(Small()) + 6, 24.0f) + 6; }
+float ShipTypeItem::Height() { return std::max(FontHeight(MpSmallFont()) + 6, 24.0f) + 6; }
 
 void ShipTypeItem::OnPress(uint32_t button, int)
 {
@@ -158,7 +150,7 @@ void ShipTypeItem::Refresh()
     const bool current = mOwner->mCurrentShip == this;
     mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 6}, current ? Highlight : FrameLine, 0x40000000);
     mText->SetTextLeftMiddle({r.Left + 8, r.Top + (r.Height() - 6) / 2}, mName.c_str(),
-                             current ? 0xFFFFFFFF : 0xCCFFFFFF, Small());
+                             current ? 0xFFFFFFFF : 0xCCFFFFFF, MpSmallFont());
     const GuiRect check = CheckArea();
     mCheck.Set(check, mCheckHovered ? Highlight : FrameLine, mCheckHovered ? 0x805C84AE : 0);
     DrawImageCentered(mTick, {(check.Left + check.Right) / 2, (check.Top + check.Bottom) / 2},
@@ -182,8 +174,8 @@ DeviceTypeItem::DeviceTypeItem(ShipDevTypePopup* owner, int32_t type) : mOwner(o
     UDeviceType* t = TheUniverse ? TheUniverse->DeviceType(type) : nullptr;
     mName = t ? t->Text : "";
     mCount = type >= 0 && type < DeviceTypeSlots ? owner->mTeam->DevTypeStock[type] : 0;
-    mTexts[0] = TextBatch(mName.size());
-    mTexts[1] = TextBatch(12);
+    mTexts[0] = MpTextBatch(mName.size());
+    mTexts[1] = MpTextBatch(12);
     for (GuiQuads*& q : mArrows)
         q = new GuiQuads(false, 4, GuiTriFan);
     mTooltip.AssignCStr(TextTable.Get("mpgctt_devtypes"));
@@ -252,12 +244,12 @@ void DeviceTypeItem::Refresh()
     mDirty = 0;
     const GuiRect r = mRect;
     const bool selected = mOwner->mSelectedDevice == this;
-    mTexts[0]->SetTextLeftMiddle({r.Left + 4, r.Top + 10}, mName.c_str(), 0xCCFFFFFF, Small());
+    mTexts[0]->SetTextLeftMiddle({r.Left + 4, r.Top + 10}, mName.c_str(), 0xCCFFFFFF, MpSmallFont());
     const GuiRect box = CountBox();
     mBox.Set(box, selected ? Highlight : FrameLine, selected ? 0x590086B4 : 0x40000000);
     char count[16];
     std::snprintf(count, sizeof count, "%i", mCount);
-    mTexts[1]->SetTextCentred({(box.Left + box.Right) / 2, box.Top + 1}, count, 0xFFFFFFFF, Small());
+    mTexts[1]->SetTextCentred({(box.Left + box.Right) / 2, box.Top + 1}, count, 0xFFFFFFFF, MpSmallFont());
     DrawImageCentered(mArrows[0], {(UpArrow().Left + UpArrow().Right) / 2, r.Top + 10},
                       GuiTexture("GUI\\MP\\GameOptions\\ArrowUp"), mCount < 999 ? 0xFFFFFFFF : 0x80FFFFFF, 0x45);
     DrawImageCentered(mArrows[1], {(DownArrow().Left + DownArrow().Right) / 2, r.Top + 10},
@@ -324,12 +316,12 @@ ShipDevTypePopup::ShipDevTypePopup(GSMP_Games* owner, const GuiRect& rect)
     };
     mShipShowCombo = show(16, half - 16, "mpgctt_showst");
     mDeviceShowCombo = show(half + 16, w - 16, "mpgctt_showdt");
-    mSelection = new GuiLabel(this, "SELECTED: {1}5{0}/{1}8", Small(), {16, listBottom + 30}, 0xFFFFFFFF, false);
+    mSelection = new GuiLabel(this, "SELECTED: {1}5{0}/{1}8", MpSmallFont(), {16, listBottom + 30}, 0xFFFFFFFF, false);
     const uint32_t colours[2] = {0xFFFFFFFF, 0xFF80C0FF};
     mSelection->SetColours(colours, 2);
     SetCaptionAndTooltip(mSelection, "mpgctt_selected");
     GuiEditParams params = GuiDefaultEditParams;
-    params.mFont = Small();
+    params.mFont = MpSmallFont();
     params.mMaxLength = 9;
     mCountEditor = new GuiEditBox(params, "edDevCnt", this, {0, 0, 10, 10}, this);
     mCountEditor->mCharSet.SetType(6);
@@ -340,7 +332,7 @@ ShipDevTypePopup::ShipDevTypePopup(GSMP_Games* owner, const GuiRect& rect)
     mBar->mOwner = this;
     mBar->SetPosition({w - mBar->mRect.Width() - 16, h - mBar->mRect.Height() - 8});
     for (GuiQuads*& q : mTitles)
-        q = TextBatch(64);
+        q = MpTextBatch(64);
     Close(false);
 }
 
@@ -450,12 +442,15 @@ void ShipDevTypePopup::FillShipList()
     const int count = std::clamp(mTeam->ShipTypeCount, 0, MaxShipTypesPerTeam);
     for (int32_t id = 0; id < ShipTypeCount && TheUniverse; ++id) {
         const UShipType* type = TheUniverse->ShipType(id);
-        if (!type || !type->Defined() || !type->Available)
+        if (!type || !type->Defined())
             continue;
-        const int32_t civ = ShipCivilization(type);
-        if (!CivMatches(civ, mTeam->Civilization) || !(mCivFilter == -1 || mCivFilter == civ))
-            continue;
+        // Every type the game offers is listed, whatever its own flags say: the selection counts it,
+        // so the host must see it to take it out.
         const bool inTeam = std::find(mTeam->ShipTypes, mTeam->ShipTypes + count, id) != mTeam->ShipTypes + count;
+        const int32_t civ = ShipCivilization(type);
+        if (!inTeam &&
+            (!type->Available || !CivMatches(civ, mTeam->Civilization) || !(mCivFilter == -1 || mCivFilter == civ)))
+            continue;
         if ((mShipShow == 1 && !inTeam) || (mShipShow == 2 && inTeam))
             continue;
         mShips->AddItem(new ShipTypeItem(this, id));
@@ -618,10 +613,10 @@ void ShipDevTypePopup::Refresh()
     const float half = std::floor(r.Width() / 2);
     mTitles[0]->SetText({r.Left + 16, r.Top + 84},
                         TextTable.Get(ShipTypesEditable() ? "mpcap_go_ShipTypes" : "mpcap_go_ShipTypesLocked"),
-                        0xFF80C0FF, Small());
+                        0xFF80C0FF, MpSmallFont());
     mTitles[1]->SetText({r.Left + half + 16, r.Top + 84},
                         TextTable.Get(DevicesEditable() ? "mpcap_go_DevTypes" : "mpcap_go_DevTypesLocked"), 0xFF80C0FF,
-                        Small());
+                        MpSmallFont());
 }
 
 void ShipDevTypePopup::DrawSelf(int layer)

@@ -43,11 +43,7 @@ namespace {
 
 constexpr uint32_t KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeyC = 67;
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-
 const PlayerSlot* OwnSlot() { return NetGame ? NetGame->FindPlayer(NetGame->Own.PlayerId) : nullptr; }
-
-template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
 
 void SendToServer(const MessageWriter& m)
 {
@@ -74,7 +70,7 @@ public:
         const GuiPoint size = GuiImageSize(normal);
         if (size.X > 0 && size.Y > 0)
             SetSize(size.X, size.Y);
-        mFont = Small();
+        mFont = MpSmallFont();
     }
     bool IsActive() override
     {
@@ -136,7 +132,7 @@ public:
         const GuiPoint size = GuiImageSize(normal);
         if (size.X > 0 && size.Y > 0)
             SetSize(size.X, size.Y);
-        mFont = Small();
+        mFont = MpSmallFont();
     }
     void OnClick() override
     {
@@ -288,9 +284,9 @@ void GSMP_Lobby::BuildMenu()
         mChatButtons[i]->BuildQuads();
         SetCaptionAndTooltip(mChatButtons[i], chatTips[i]);
     }
-    const float fh = FontHeight(Small());
+    const float fh = FontHeight(MpSmallFont());
     GuiEditParams params = GuiDefaultEditParams;
-    params.mFont = Small();
+    params.mFont = MpSmallFont();
     params.mMaxLength = 128;
     mChatInput = new GuiEditBox(params, "ChatInput", nullptr, {N.Left, N.Bottom - fh - 10, N.Right, N.Bottom}, nullptr);
     mChatInput->mCharSet.SetType(8);
@@ -301,7 +297,7 @@ void GSMP_Lobby::BuildMenu()
     const float voiceHeight = GuiImageSize(GuiTexture("Gui\\MP\\Lobby\\BtnVoice")).Y;
     mChatHistory =
         GuiRichText::Init("ChatHist", this, {N.Left + 2, N.Top + voiceHeight + 6, N.Right + 4, N.Bottom - fh - 10 - 4},
-                          2, Small(), 0xFF00FF00);
+                          2, MpSmallFont(), 0xFF00FF00);
     SetCaptionAndTooltip(mChatHistory, "mplobby_chwindow_box");
 
     if (LobbyServer()) {
@@ -464,6 +460,9 @@ void GSMP_Lobby::ToggleVoice()
 {
     Settings.Multiplay_VoiceEnabled = Settings.Multiplay_VoiceEnabled ? 0 : 1;
     Settings.Save(false, false, false, true);
+    // The session takes the setting at once: the voice is made or released, and the server told.
+    if (NetGame)
+        NetGame->ApplyVoiceSetting();
 }
 
 void GSMP_Lobby::RefreshChat()

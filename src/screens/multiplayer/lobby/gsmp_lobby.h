@@ -231,7 +231,7 @@ public:
     void BuildFrame() override;
     void BuildMenu() override;
     // The word "IP" shows the server's local addresses (on the server).
-    bool OnTextCommand(const char* word);
+    bool OnTextCommand(const char* word) override;
 
     // Called when the game ended: opens the results and, on the server, turns the start/stop button
     // into Back.

@@ -34,24 +34,6 @@ namespace {
 constexpr uint32_t FrameLine = 0xFF5C84AE, Highlight = 0xFF00B6ED, ItemBlue = 0xFF4285B1, Grey = 0xFF797979,
                    Gold = 0xFFD19F00, PaleBlue = 0xCCBAE0F9;
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Half() { return FontHalf ? FontHalf : GuiDefaultFont(); }
-
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
-
 DTexture* LobbyTex(const char* name) { return GuiTexture((std::string("Gui\\MP\\Lobby\\") + name).c_str()); }
 
 const PlayerSlot* SlotOf(uint32_t player)
@@ -71,8 +53,8 @@ LobbyGameView::LobbyGameView(GSMP_Lobby* lobby, const GuiRect& rect)
     mFrame = new GuiQuadList(false);
     for (int i = 0; i < 9; ++i)
         mFrame->AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan);
-    mTimerQuads = TextBatch(64);
-    mNameQuads = TextBatch(64);
+    mTimerQuads = MpTextBatch(64);
+    mNameQuads = MpTextBatch(64);
     mTooltip.AssignCStr("");
 }
 
@@ -88,7 +70,7 @@ void LobbyGameView::OnUpdate(float, bool before)
     if (!before)
         return;
     const std::string timer = FormatGameOverTime();
-    const std::string name = NetGame ? Upper(FieldText(NetGame->Block.Game.GameName)) : std::string();
+    const std::string name = NetGame ? MpUpper(MpFieldText(NetGame->Block.Game.GameName)) : std::string();
     if (timer != mTimer || name != mName) {
         mTimer = timer;
         mName = name;
@@ -105,8 +87,8 @@ void LobbyGameView::Refresh()
     for (int i = 0; i < 9; ++i)
         set.Piece[i] = names[i] ? LobbyTex(names[i]) : nullptr;
     DrawFrameInto(*mFrame, set, r, 0xFFFFFFFF, 0x41);
-    mTimerQuads->SetText({r.Left + 34, r.Bottom - 18}, mTimer.c_str(), Gold, Half(), 63);
-    mNameQuads->SetText({r.Left + 8, r.Top + 8}, mName.c_str(), 0xFFFFFFFF, Small(), 63);
+    mTimerQuads->SetText({r.Left + 34, r.Bottom - 18}, mTimer.c_str(), Gold, MpHalfFont(), 63);
+    mNameQuads->SetText({r.Left + 8, r.Top + 8}, mName.c_str(), 0xFFFFFFFF, MpSmallFont(), 63);
 }
 
 void LobbyGameView::DrawSelf(int layer)
@@ -138,7 +120,7 @@ void LobbyTeamButton::InitStates()
     const GuiPoint size = GuiImageSize(normal);
     if (size.X > 0 && size.Y > 0)
         SetSize(size.X, size.Y);
-    mFont = Small();
+    mFont = MpSmallFont();
 }
 
 bool LobbyTeamButton::IsActive()
@@ -159,7 +141,7 @@ LobbyTeamChoice::LobbyTeamChoice(GSMP_Lobby* lobby, GuiPoint topLeft, float widt
     const float h = std::max(1.0f, GuiImageSize(LobbyTex("TCLeft")).Y);
     SetSize(width, h);
     mFrame = new GuiQuadList(false);
-    mCaption = TextBatch(32);
+    mCaption = MpTextBatch(32);
     mButtons[0] = new LobbyTeamButton(lobby, this, 1, {width - 64, 2});
     mButtons[1] = new LobbyTeamButton(lobby, this, 2, {width - 34, 2});
     for (LobbyTeamButton* b : mButtons)
@@ -200,7 +182,7 @@ void LobbyTeamChoice::Refresh()
     DrawFrameBuild(*mFrame, r, LobbyTex("TCLeft"), LobbyTex("TCTile"), LobbyTex("TCRight"), 0xFFFFFFFF, 0x41, 0);
     mCaption->SetText({r.Left + 10, r.Top + 4},
                       TextTable.Get(CanChooseTeam() ? "mpcap_lob_ChooseTeam" : "mpcap_lob_ChooseTeamOK"), 0xFFFFFFFF,
-                      Small(), 31);
+                      MpSmallFont(), 31);
 }
 
 void LobbyTeamChoice::DrawSelf(int layer)
@@ -226,7 +208,7 @@ GuiTypeId LobbyTeamHeader::Type()
 LobbyTeamHeader::LobbyTeamHeader(GSMP_Lobby* lobby, int team) : mLobby(lobby), mTeam(team)
 {
     mFrame = new GuiQuadList(false);
-    mCaption = TextBatch(32);
+    mCaption = MpTextBatch(32);
     const bool twoTeams = NetGame && NetGame->Block.Game.Teams[2].Number != 0;
     const char* id = team == 0   ? "mpcap_lob_NoTeam"
                      : team == 1 ? (twoTeams ? "mpcap_lob_TeamA" : "mpcap_lob_JoinedPlayers")
@@ -256,7 +238,7 @@ void LobbyTeamHeader::Refresh()
     DrawFrameBuild(*mFrame, frame, LobbyTex((std::string(base) + "Left").c_str()),
                    LobbyTex((std::string(base) + "Tile").c_str()), LobbyTex((std::string(base) + "Right").c_str()),
                    0xFFFFFFFF, 0x41, 0);
-    mCaption->SetText({frame.Left + 10, frame.Top + 2}, mCaptionText.c_str(), 0xFFFFFFFF, Small(), 31);
+    mCaption->SetText({frame.Left + 10, frame.Top + 2}, mCaptionText.c_str(), 0xFFFFFFFF, MpSmallFont(), 31);
 }
 
 void LobbyTeamHeader::Draw()
@@ -276,8 +258,8 @@ GuiTypeId LobbyPlayerItem::Type()
 LobbyPlayerItem::LobbyPlayerItem(GSMP_Lobby* lobby, uint32_t player, int team)
     : mLobby(lobby), mPlayer(player), mTeam(team)
 {
-    mNameQuads = TextBatch(64);
-    mPingQuads = TextBatch(5);
+    mNameQuads = MpTextBatch(64);
+    mPingQuads = MpTextBatch(5);
     mStateIcon = new GuiQuads(false, 4, GuiTriFan);
     mVoiceIcon = new GuiQuads(false, 4, GuiTriFan);
     mVoiceOff = new GuiQuads(false, 4, GuiTriFan);
@@ -332,7 +314,7 @@ void LobbyPlayerItem::Update(float)
     const PlayerSlot* s = NetGame ? NetGame->FindPlayer(mPlayer) : nullptr;
     if (!s || s->Team != mTeam)
         return;
-    const std::string name = Upper(FieldText(s->Name));
+    const std::string name = MpUpper(MpFieldText(s->Name));
     const uint8_t heard = NetGame->IsPlayerEnabledFor(mPlayer) ? 1 : 0;
     const uint8_t selected = mLobby && mLobby->mSelected == mPlayer ? 1 : 0;
     if (name != mName || s->Latency != mPing || s->Voice != mVoice || s->PushToTalk != mTalking || heard != mHeard ||
@@ -368,10 +350,10 @@ void LobbyPlayerItem::Refresh()
     mBack.Set({r.Left + 20, r.Top, r.Right - 8, r.Bottom - 4}, mShownSelected ? 0xFFFFFFFF : back,
               ScaleAlpha(back, 0.5f));
     const float middle = r.Top + (r.Height() - 4) / 2;
-    mNameQuads->SetTextLeftMiddle({r.Left + 26, middle}, mName.c_str(), text, Small(), 63);
+    mNameQuads->SetTextLeftMiddle({r.Left + 26, middle}, mName.c_str(), text, MpSmallFont(), 63);
     char ping[8];
     std::snprintf(ping, sizeof ping, "%i", int(std::clamp<int32_t>(mPing, 0, 9999)));
-    mPingQuads->SetTextCentred({r.Right - 84, middle - FontHeight(Small()) / 2}, ping, text, Small(), 4);
+    mPingQuads->SetTextCentred({r.Right - 84, middle - FontHeight(MpSmallFont()) / 2}, ping, text, MpSmallFont(), 4);
     DTexture* state = mState == 0 || mState == 1 ? LobbyTex("IconNotJoined")
                       : mState == 3              ? LobbyTex("IconDead")
                                                  : LobbyTex("IconPlaying");
@@ -448,14 +430,14 @@ LobbyShipItem::LobbyShipItem(LobbyShipList* owner, bool fleet, const UShipType* 
     : mOwner(owner), mFleet(fleet), mType(type), mIndex(index), mShip(ship)
 {
     for (GuiQuads*& q : mTexts)
-        q = TextBatch(64);
+        q = MpTextBatch(64);
     mValue = type ? type->Value : 0;
     if (fleet && ship) {
-        mName = Upper(ship->Name() ? ship->Name() : "");
-        mTypeName = Upper(TypeName(type));
+        mName = MpUpper(ship->Name() ? ship->Name() : "");
+        mTypeName = MpUpper(TypeName(type));
         mWaiting = IsWaiting(LobbyScene(), ship);
     } else {
-        mName = Upper(TypeName(type));
+        mName = MpUpper(TypeName(type));
     }
     mTexts[0]->SetCounts(0, 0, 0);
     Update(0);
@@ -475,7 +457,7 @@ LobbyShipItem::~LobbyShipItem()
 
 float LobbyShipItem::Height()
 {
-    const float fh = FontHeight(Small());
+    const float fh = FontHeight(MpSmallFont());
     float text = 2 * 4 + fh + 6 + 2;
     if (mFleet)
         text += fh + 2;
@@ -529,22 +511,22 @@ void LobbyShipItem::Refresh()
     const bool selected = mOwner && (mFleet ? mOwner->mSelectedFleet : mOwner->mSelectedAvail) == this;
     mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 4}, selected ? Highlight : FrameLine,
               selected ? 0x590086B4 : 0x40000000);
-    const float fh = FontHeight(Small());
+    const float fh = FontHeight(MpSmallFont());
     const uint32_t number = selected ? 0xFFFFFFFF : Highlight;
     char text[16];
     if (mFleet) {
-        mTexts[0]->SetText({r.Left + 8, r.Top + 4}, mName.c_str(), mWaiting ? 0xFFFFFFFF : Gold, Small(), 63);
-        mTexts[1]->SetText({r.Left + 8, r.Top + 6 + fh}, mTypeName.c_str(), Highlight, Small(), 63);
+        mTexts[0]->SetText({r.Left + 8, r.Top + 4}, mName.c_str(), mWaiting ? 0xFFFFFFFF : Gold, MpSmallFont(), 63);
+        mTexts[1]->SetText({r.Left + 8, r.Top + 6 + fh}, mTypeName.c_str(), Highlight, MpSmallFont(), 63);
         mTexts[2]->SetCounts(0, 0, 0);
     } else {
-        mTexts[0]->SetTextLeftMiddle({r.Left + 8, r.Top + (r.Height() - 4) / 2}, mName.c_str(), 0xFFFFFFFF, Small(),
-                                     63);
+        mTexts[0]->SetTextLeftMiddle({r.Left + 8, r.Top + (r.Height() - 4) / 2}, mName.c_str(), 0xFFFFFFFF,
+                                     MpSmallFont(), 63);
         mTexts[1]->SetCounts(0, 0, 0);
         std::snprintf(text, sizeof text, "%i", int(mCount));
-        mTexts[2]->SetTextRightMiddle({r.Right - 60, r.Top + (r.Height() - 4) / 2}, text, number, Small(), 15);
+        mTexts[2]->SetTextRightMiddle({r.Right - 60, r.Top + (r.Height() - 4) / 2}, text, number, MpSmallFont(), 15);
     }
     std::snprintf(text, sizeof text, "%i", int(mValue));
-    mTexts[3]->SetTextRightMiddle({r.Right - 8, r.Top + (r.Height() - 4) / 2}, text, number, Small(), 15);
+    mTexts[3]->SetTextRightMiddle({r.Right - 8, r.Top + (r.Height() - 4) / 2}, text, number, MpSmallFont(), 15);
 }
 
 void LobbyShipItem::Draw()
@@ -576,9 +558,9 @@ LobbyShipList::LobbyShipList(GSMP_Lobby* lobby, const GuiRect& rect)
                            static_cast<GuiWidget*>(mFleet), static_cast<GuiWidget*>(mFleetBar)})
         wgt->Close(false);
     for (GuiQuads*& q : mTexts)
-        q = TextBatch(64);
+        q = MpTextBatch(64);
     for (GuiQuads*& q : mNumbers)
-        q = TextBatch(32);
+        q = MpTextBatch(32);
 }
 
 LobbyShipList::~LobbyShipList()
@@ -709,7 +691,7 @@ void LobbyShipList::OnUpdate(float dt, bool before)
     if (mReplyShown) {
         char id[32];
         std::snprintf(id, sizeof id, "mps_reply_%02u", unsigned(mReply));
-        mReplyText = Upper(TextTable.Get(id));
+        mReplyText = MpUpper(TextTable.Get(id));
     } else {
         mReplyText.clear();
     }
@@ -722,23 +704,23 @@ void LobbyShipList::Refresh()
     mBack.Set(r, FrameLine, 0x80000000);
     const float d = r.Left + std::floor((r.Width() - GuiImageSize(LobbyTex("SLTC")).X) / 2 + 0.5f);
     const float dr = d + GuiImageSize(LobbyTex("SLTC")).X;
-    mTexts[0]->SetText({r.Left + 6, r.Top + 4}, TextTable.Get("mpcap_lob_AvailTitle"), 0xFFFFFFFF, Small(), 63);
-    mTexts[1]->SetText({dr + 6, r.Top + 4}, TextTable.Get("mpcap_lob_FleetTitle"), 0xFFFFFFFF, Small(), 63);
+    mTexts[0]->SetText({r.Left + 6, r.Top + 4}, TextTable.Get("mpcap_lob_AvailTitle"), 0xFFFFFFFF, MpSmallFont(), 63);
+    mTexts[1]->SetText({dr + 6, r.Top + 4}, TextTable.Get("mpcap_lob_FleetTitle"), 0xFFFFFFFF, MpSmallFont(), 63);
     const float sumTop = r.Bottom - 35;
     mTexts[2]->SetTextCentred({(r.Left + 24 + d - 4) / 2, sumTop}, TextTable.Get("mpcap_lob_AVAILSUM"), 0xFFFFFFFF,
-                              Half(), 63);
+                              MpHalfFont(), 63);
     mTexts[3]->SetTextCentred({(dr + 4 + r.Right - 24) / 2, sumTop}, TextTable.Get("mpcap_lob_FLEETSUM"), 0xFFFFFFFF,
-                              Half(), 63);
+                              MpHalfFont(), 63);
     char numbers[48];
     std::snprintf(numbers, sizeof numbers, "%i", int(mMayAdd));
-    mTexts[4]->SetText({r.Left + 24, sumTop}, numbers, PaleBlue, Half(), 15);
+    mTexts[4]->SetText({r.Left + 24, sumTop}, numbers, PaleBlue, MpHalfFont(), 15);
     std::snprintf(numbers, sizeof numbers, "%i", int(mBudget));
-    mNumbers[0]->SetTextRight({d - 4, sumTop}, numbers, PaleBlue, Half(), 15);
+    mNumbers[0]->SetTextRight({d - 4, sumTop}, numbers, PaleBlue, MpHalfFont(), 15);
     std::snprintf(numbers, sizeof numbers, "%i", int(mFleetCount));
-    mTexts[5]->SetText({dr + 4, sumTop}, numbers, PaleBlue, Half(), 15);
+    mTexts[5]->SetText({dr + 4, sumTop}, numbers, PaleBlue, MpHalfFont(), 15);
     std::snprintf(numbers, sizeof numbers, "%i", int(mFleetValue));
-    mNumbers[1]->SetTextRight({r.Right - 24, sumTop}, numbers, PaleBlue, Half(), 15);
-    mTexts[6]->SetText({r.Left + 4, r.Bottom - 15}, mReplyText.c_str(), Gold, Half(), 63);
+    mNumbers[1]->SetTextRight({r.Right - 24, sumTop}, numbers, PaleBlue, MpHalfFont(), 15);
+    mTexts[6]->SetText({r.Left + 4, r.Bottom - 15}, mReplyText.c_str(), Gold, MpHalfFont(), 63);
 }
 
 void LobbyShipList::DrawSelf(int layer)

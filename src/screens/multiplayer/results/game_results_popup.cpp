@@ -28,24 +28,7 @@ namespace {
 
 constexpr uint32_t FrameLine = 0xFF5C84AE, Caption = 0xFF80C0FF, Gold = 0xFFD19F00, Blue = 0xFF00B6ED;
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Half() { return FontHalf ? FontHalf : GuiDefaultFont(); }
-float SmallHeight() { return FontHeight(Small()); }
-
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
+float SmallHeight() { return FontHeight(MpSmallFont()); }
 
 DTexture* StateIcon(int32_t state)
 {
@@ -72,9 +55,9 @@ int ByKills(GuiListItem* a, GuiListItem* b)
 GameResultsItem::GameResultsItem(GameResultsPopup* popup, int slot) : mPopup(popup), mSlot(slot)
 {
     mIcon = new GuiQuads(false, 4, GuiTriFan);
-    mTexts[0] = TextBatch(32);
-    mTexts[1] = TextBatch(8);
-    mTexts[2] = TextBatch(8);
+    mTexts[0] = MpTextBatch(32);
+    mTexts[1] = MpTextBatch(8);
+    mTexts[2] = MpTextBatch(8);
     Update(0);
 }
 
@@ -94,7 +77,7 @@ void GameResultsItem::Update(float)
     mKills = s.Kills;
     mPoints = int32_t(s.Gain);
     mPlayer = s.PlayerId;
-    mName = FieldText(s.Name);
+    mName = MpFieldText(s.Name);
     Invalidate(false);
 }
 
@@ -107,12 +90,12 @@ void GameResultsItem::Refresh()
     uint32_t nameColour = 0xFFFFFFFF;
     if (mPopup && mPopup->mWinnerPlayer != 0 && mPopup->mWinnerPlayer == mPlayer)
         nameColour = ScaleAlpha(nameColour, mPopup->mPulse);
-    mTexts[0]->SetTextLeftMiddle({r.Left + 29, r.Top + 10}, mName.c_str(), nameColour, Small(), 31);
+    mTexts[0]->SetTextLeftMiddle({r.Left + 29, r.Top + 10}, mName.c_str(), nameColour, MpSmallFont(), 31);
     char number[16];
     std::snprintf(number, sizeof number, "%i", int(mKills));
-    mTexts[1]->SetTextCentred({r.Left + 187.5f, r.Top + 10 - SmallHeight() / 2}, number, Gold, Small(), 7);
+    mTexts[1]->SetTextCentred({r.Left + 187.5f, r.Top + 10 - SmallHeight() / 2}, number, Gold, MpSmallFont(), 7);
     std::snprintf(number, sizeof number, "%i", int(mPoints));
-    mTexts[2]->SetTextCentred({r.Left + 230.5f, r.Top + 10 - SmallHeight() / 2}, number, Blue, Small(), 7);
+    mTexts[2]->SetTextCentred({r.Left + 230.5f, r.Top + 10 - SmallHeight() / 2}, number, Blue, MpSmallFont(), 7);
 }
 
 void GameResultsItem::Draw()
@@ -145,25 +128,25 @@ GameResultsPopup::GameResultsPopup(GSBase* owner)
 {
     const float x = mContent.Left, y = mContent.Top, fh = SmallHeight();
     mLabels[0] =
-        new GuiLabel(this, TextTable.Get("mpcap_gr_GameName"), Small(), {x + 4, y + 20 - fh - 2}, Caption, false);
-    mLabels[1] = new GuiLabel(this, "", Small(), {x + 8, y + 24}, 0xFFFFFFFF, false);
-    mLabels[2] = new GuiLabel(this, "", Small(), {x + 16, y + 36}, Blue, false);
-    mLabels[3] =
-        new GuiLabel(this, TextTable.Get("mpcap_gr_TimeBack"), Small(), {x + 381, y + 20 - fh - 2}, Caption, false);
-    mLabels[4] = new GuiLabel(this, "", Half(), {x + 463, y + 34}, Gold, true);
+        new GuiLabel(this, TextTable.Get("mpcap_gr_GameName"), MpSmallFont(), {x + 4, y + 20 - fh - 2}, Caption, false);
+    mLabels[1] = new GuiLabel(this, "", MpSmallFont(), {x + 8, y + 24}, 0xFFFFFFFF, false);
+    mLabels[2] = new GuiLabel(this, "", MpSmallFont(), {x + 16, y + 36}, Blue, false);
+    mLabels[3] = new GuiLabel(this, TextTable.Get("mpcap_gr_TimeBack"), MpSmallFont(), {x + 381, y + 20 - fh - 2},
+                              Caption, false);
+    mLabels[4] = new GuiLabel(this, "", MpHalfFont(), {x + 463, y + 34}, Gold, true);
     static const char* const columns[3] = {"mpcap_gr_Status", "mpcap_gr_Kills", "mpcap_gr_Points"};
     const float columnX[3] = {4, 172, 215};
     for (int team = 0; team < 2; ++team) {
         const float dx = team == 0 ? 0 : 293;
         for (int i = 0; i < 3; ++i)
-            mColumns[team][i] = new GuiLabel(this, TextTable.Get(columns[i]), Small(),
+            mColumns[team][i] = new GuiLabel(this, TextTable.Get(columns[i]), MpSmallFont(),
                                              {x + dx + columnX[i], y + 95 - fh - 4}, Caption, false);
         mLists[team] =
             new GuiList(team == 0 ? "lstTeamA" : "lstTeamB", this, {x + dx + 4, y + 95, x + dx + 254, y + 395}, this);
         mLists[team]->mMultiSelect = 0;
         mHeaders[team] = new GuiQuadList(false);
         for (GuiQuads*& q : mHeaderTexts[team])
-            q = TextBatch(16);
+            q = MpTextBatch(16);
     }
     // The text table answers in one shared buffer: the first caption is copied before the second is asked.
     const std::string byPoints = TextTable.Get("mpcap_gr_SortByPoints");
@@ -282,10 +265,10 @@ void GameResultsPopup::Refill()
     }
     const GameDesc& g = NetGame->Block.Game;
     SetMode(g.Teams[2].Number != 0 ? 2 : 1);
-    const std::string name = FieldText(g.GameName);
+    const std::string name = MpFieldText(g.GameName);
     if (strcasecmp(name.c_str(), mGameName.c_str()) != 0 || mGameName.empty()) {
-        mGameName = Upper(name);
-        mGameType = Upper(FieldText(g.GameType));
+        mGameName = MpUpper(name);
+        mGameType = MpUpper(MpFieldText(g.GameType));
         mLabels[1]->SetText(mGameName.c_str());
         mLabels[2]->SetText(mGameType.c_str());
     }
@@ -341,12 +324,12 @@ void GameResultsPopup::Refresh()
         const float middle = (frame.Top + frame.Bottom) / 2;
         mHeaderTexts[team][0]->SetTextCentred({(frame.Left + frame.Right) / 2, frame.Top},
                                               TextTable.Get(team == 0 ? "mpcap_lob_TeamA" : "mpcap_lob_TeamB"), colour,
-                                              Small(), 15);
+                                              MpSmallFont(), 15);
         char number[16];
         std::snprintf(number, sizeof number, "%i", int(t.Kills));
-        mHeaderTexts[team][1]->SetTextLeftMiddle({frame.Left + 8, middle}, number, Gold, Small(), 7);
+        mHeaderTexts[team][1]->SetTextLeftMiddle({frame.Left + 8, middle}, number, Gold, MpSmallFont(), 7);
         std::snprintf(number, sizeof number, "%i", int(t.Gain));
-        mHeaderTexts[team][2]->SetTextRightMiddle({frame.Right - 8, middle}, number, Blue, Small(), 7);
+        mHeaderTexts[team][2]->SetTextRightMiddle({frame.Right - 8, middle}, number, Blue, MpSmallFont(), 7);
     }
 }
 

@@ -16,18 +16,13 @@
 #include "newgui/text/gui_resources.h"
 #include "screens/fleet/fleet_common.h"
 #include "screens/fleet/fleet_ship_list.h"
+#include "screens/multiplayer/mp_common.h"
 #include "screens/multiplayer/ship_config/gsmp_ship_config.h"
 #include "screens/multiplayer/ship_config/ship_config_market.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/ship_class.h"
 #include "universe/entities/ship.h"
-
-namespace {
-
-template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
-
-}  // namespace
 
 namespace {
 
@@ -72,7 +67,7 @@ void ShipConfigCard::Update(float)
     const float condition = max > 0.0f ? std::clamp((max - ship->HullDamage) / max, 0.0f, 1.0f) : 0.0f;
     // The shown player's portrait and name stand where the fleet screen shows the captain.
     const PlayerSlot* player = NetGame && mShip->NetPlayer ? NetGame->FindPlayer(mShip->NetPlayer->PlayerId) : nullptr;
-    const std::string playerName = player ? fleet::Upper(FieldText(player->Name)) : std::string();
+    const std::string playerName = player ? fleet::Upper(MpFieldText(player->Name)) : std::string();
     DTexture* portrait = player ? PortraitTexture(player->Face) : nullptr;
     if (icon != mIcon || shipName != mName || condition != mCondition || playerName != mPlayerName ||
         portrait != mPortrait) {

@@ -265,6 +265,9 @@ bool GSMP_StartServer::StartServer()
     Settings.Save(false, false, false, true);
     if (!TheGameState || !TheGameState->StartServer(0)) {
         LogPrint("Network: the server could not be started");
+        // The host is told (its port may be taken by another program); without a game there is nobody.
+        if (TheGameState)
+            MultiplayerTell(TextTable.Get("mpss_startfailed"));
         return false;
     }
     return true;

@@ -478,8 +478,6 @@ bool TSquadCommand::Apply(cScriptObject* object, cScriptObject* target, TGroup*,
 
 namespace {
 
-uint16_t U16At(const uint8_t* data) { return uint16_t(data[0] | (data[1] << 8)); }
-
 TShip* ShipByNetNumber(TScene* scene, uint16_t number)
 {
     if (!scene || number == 0)
@@ -494,13 +492,13 @@ TShip* ShipByNetNumber(TScene* scene, uint16_t number)
 
 bool ReceiveShipCommand(TScene* scene, const uint8_t* data, size_t size, bool fromClient)
 {
-    if (!data || size != 39 || U16At(data) != 3110) {
+    if (!data || size != 39 || WireU16(data, 0) != 3110) {
         LogPrint("Ship command message refused: %zu bytes\n", size);
         return false;
     }
-    TShip* ship = ShipByNetNumber(scene, U16At(data + 2));
+    TShip* ship = ShipByNetNumber(scene, WireU16(data, 2));
     if (!ship) {
-        LogPrint("Ship command message for an unknown ship %u\n", unsigned(U16At(data + 2)));
+        LogPrint("Ship command message for an unknown ship %u\n", unsigned(WireU16(data, 2)));
         return false;
     }
     char name[32] = {};
@@ -516,7 +514,7 @@ bool ReceiveShipCommand(TScene* scene, const uint8_t* data, size_t size, bool fr
     }
     // The target is any object of the battle (a ship, a gate); the group is the race's group table
     // row and number the sender wrote (a negative row: none).
-    const uint16_t targetNumber = U16At(data + 4);
+    const uint16_t targetNumber = WireU16(data, 4);
     cScriptObject* target = SceneObjectByNet(scene, targetNumber);
     if (targetNumber != 0 && !target) {
         LogPrint("Ship command message for an unknown target %u\n", unsigned(targetNumber));
@@ -536,13 +534,13 @@ bool ReceiveShipCommand(TScene* scene, const uint8_t* data, size_t size, bool fr
 
 bool ReceiveCommandBehaviour(TScene* scene, const uint8_t* data, size_t size)
 {
-    if (!data || size != 6 || U16At(data) != 3111) {
+    if (!data || size != 6 || WireU16(data, 0) != 3111) {
         LogPrint("Command behaviour message refused: %zu bytes\n", size);
         return false;
     }
-    TShip* ship = ShipByNetNumber(scene, U16At(data + 2));
+    TShip* ship = ShipByNetNumber(scene, WireU16(data, 2));
     if (!ship)
         return false;
-    ship->SetCommandBehaviour(int32_t(U16At(data + 4)), false);
+    ship->SetCommandBehaviour(int32_t(WireU16(data, 4)), false);
     return true;
 }

@@ -1,0 +1,361 @@
+#include <string>
+
+#include "basic/core/log.h"
+#include "game/network/battle_messages.h"
+#include "game/network/server.h"
+#include "game/network/ship_commands.h"
+#include "game/network/voice.h"
+#include "tactical/device/tdevice.h"
+#include "tactical/net/message_kinds.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+
+// The server's reading of what its players send, by family: the notices its own handlers queue, the
+// player's session requests, his voice, his ship requests and his orders in the battle. A message
+// of a fixed-size kind with another size never reaches a handler (the table of message kinds gives
+// the size); a handler's refusal of a client's message counts against the client.
+
+bool GServer::OwnedBy(const TShip* ship, uint32_t player)
+{
+    return ship && ship->NetPlayer && ship->NetPlayer->PlayerId == player && player != 0;
+}
+
+void GServer::ReplyAfterRequest(uint32_t player, int code)
+{
+    BeginReply(player);
+    if (code == ResultDone)
+        SendSessionState(0);
+    SendResult(player, code);
+    FlushReply();
+}
+
+void GServer::Strike(uint32_t player, const char* why)
+{
+    if (player == 0 || player == Own.PlayerId)
+        return;
+    const int n = ++Strikes[player];
+    if (n == 1 || n == MaxStrikes)
+        LogPrint("Network: malformed message from player %08X (%s)", player, why);
+    if (n == MaxStrikes) {
+        NetReport("Network: player %08X dropped after %d malformed messages", player, n);
+        Net.Disconnect(player);
+    }
+}
+
+void GServer::HandlePlayerInfo(uint32_t sender, ByteReader& r)
+{
+    const int index = FindPlayerIndex(sender);
+    std::string name;
+    if (!ReadField(r, 51, name)) {
+        Strike(sender, "name");
+        return;
+    }
+    const uint8_t face = r.U8(), language = r.U8(), voice = r.U8();
+    // A player introduces himself once: a repeated introduction would rename him in the middle of a
+    // game and announce him to everybody again.
+    if (index < 0 || !Introduced.insert(sender).second)
+        return;
+    PlayerSlot& slot = Block.Slots[index];
+    // The name is cut to the slot's field.
+    SetField(slot.Name, name.c_str());
+    slot.Face = face;
+    slot.Language = language;
+    slot.Voice = voice <= 2 ? voice : 0;
+    if (CountTeams() == 1 && Block.Game.Teams[1].Number == 1)
+        HandleTeam(sender, 1, true);
+    SendSessionState(0);
+    Refresh();
+    MessageWriter w(msg::JoinedLeft);
+    w.U8(0).Field(slot.Name, 51);
+    SendToAllDirect(w.Data(), w.Size(), true);
+    if (NetFlow.ChatLine)
+        NetFlow.ChatLine(0, (std::string(">>>>> ") + slot.Name).c_str());
+    NetReport("Network: %s joined (slot %d)", slot.Name, index);
+}
+
+void GServer::ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team)
+{
+    for (const PlayerSlot& s : Block.Slots) {
+        if (s.State == SlotFree || !(team & 0x80 || s.Team == team))
+            continue;
+        if (s.PlayerId == Own.PlayerId) {
+            if (NetFlow.ChatLine)
+                NetFlow.ChatLine(sender, reinterpret_cast<const char*>(m + 7));
+        } else {
+            SendTo(s.PlayerId, m, size);
+        }
+    }
+}
+
+void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t size)
+{
+    if (!m) {
+        Strike(sender, "batch");
+        return;
+    }
+    const uint16_t type = MessageType(m, size);
+    const MessageKind* kind = FindMessageKind(type);
+    if (kind && kind->Size != 0 && size != kind->Size) {
+        if (!local)
+            Strike(sender, "size");
+        return;
+    }
+    if (OnLocalNotice(local, m, size) || OnSessionRequest(sender, m, size) || OnVoiceMessage(sender, m, size) ||
+        OnShipRequest(sender, m, size))
+        return;
+    OnBattleOrder(sender, local, m, size);
+}
+
+bool GServer::OnLocalNotice(bool local, const uint8_t* m, size_t size)
+{
+    ByteReader r(m + 2, size - 2);
+    switch (MessageType(m, size)) {
+    case msg::PlayerCreated: {
+        if (!local)
+            return true;
+        const uint32_t index = r.U32();
+        const uint32_t player = r.U32();
+        if (index >= uint32_t(MaxSlots))
+            return true;
+        {
+            // The reservation may have been given back meanwhile (it timed out): the player has no
+            // slot then and is let go.
+            std::lock_guard<std::mutex> hold(SessionLock);
+            if (!Admission[index].Used || Admission[index].Player != player) {
+                Net.Disconnect(player);
+                return true;
+            }
+        }
+        PlayerSlot& slot = Block.Slots[index];
+        slot = PlayerSlot{};
+        slot.PlayerId = player;
+        slot.State = SlotConnected;
+        BeginReply(player);
+        MessageWriter welcome(msg::Welcome);
+        welcome.U32(player);
+        SendTo(player, welcome.Data(), welcome.Size());
+        SendSessionState(player);
+        SendResult(player, ResultDone);
+        FlushReply();
+        SetApplicationDesc();
+        return true;
+    }
+    case msg::PlayerDestroyed:
+        if (local) {
+            RemovePlayer(r.U32());
+            SendSessionState(0);
+            SetApplicationDesc();
+        }
+        return true;
+    case msg::VoicePlayer:  // the own player's voice came, changed or went
+        if (local) {
+            const uint32_t player = r.U32();
+            const uint8_t capability = r.U8();
+            if (capability <= VoiceTalk)
+                SetVoiceCapability(player, capability);
+        }
+        return true;
+    case msg::Result:  // the answer to a request of the own player, through the own queue
+        if (local)
+            TakeResult(m, size);
+        return true;
+    case msg::VoiceRelay:  // a voice for the own player
+        if (local && Voice)
+            Voice->Play(m, size);
+        return true;
+    default: return false;
+    }
+}
+
+bool GServer::OnSessionRequest(uint32_t sender, const uint8_t* m, size_t size)
+{
+    ByteReader r(m + 2, size - 2);
+    const uint16_t type = MessageType(m, size);
+    switch (type) {
+    case msg::PlayerInfo:
+        if (BySender(sender, r.U32()))
+            HandlePlayerInfo(sender, r);
+        return true;
+    case msg::Team: {
+        if (!BySender(sender, r.U32()))
+            return true;
+        const uint8_t team = r.U8();
+        BeginReply(sender);
+        const int code = HandleTeam(sender, team, true);
+        if (code == ResultDone)
+            SendSessionState(0);
+        SendResult(sender, code);
+        FlushReply();
+        return true;
+    }
+    case msg::JoinBattle:
+        // The player's copy of the running battle, in one reply.
+        if (BySender(sender, r.U32()) && FindPlayer(sender)) {
+            if (TScene* scene = BattleScene()) {
+                BeginReply(sender);
+                scene->SendStateToClient(sender);
+                FlushReply();
+            }
+        }
+        return true;
+    case msg::ConsoleLine:
+        // Console lines from clients are never run: they would give any player the server's console.
+        if (BySender(sender, r.U32()))
+            LogPrint("Network: console line from player %08X refused", sender);
+        return true;
+    case msg::Option:
+        if (BySender(sender, r.U32())) {
+            if (PlayerSlot* slot = FindPlayer(sender))
+                slot->Option = r.U8();
+        }
+        return true;
+    case msg::Chat: {
+        std::string text;
+        const uint32_t from = r.U32();
+        const uint8_t team = r.U8();
+        if (size < 8 || !ReadText(r, 200, text) || r.Remaining() != 0) {
+            Strike(sender, "chat");
+            return true;
+        }
+        if (BySender(sender, from) && FindPlayer(sender))
+            ForwardChat(sender, m, size, team);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool GServer::OnVoiceMessage(uint32_t sender, const uint8_t* m, size_t size)
+{
+    ByteReader r(m + 2, size - 2);
+    switch (MessageType(m, size)) {
+    case msg::VoiceMute: {  // mute another player's voice (the voice targets follow the flags)
+        if (!BySender(sender, r.U32()))
+            return true;
+        const int self = FindPlayerIndex(sender), other = FindPlayerIndex(r.U32());
+        const uint8_t hear = r.U8();
+        if (self >= 0 && other >= 0)
+            Block.Slots[self].Muted[other] = hear ? 0 : 1;
+        return true;
+    }
+    case msg::PushToTalk: {
+        if (!BySender(sender, r.U32()))
+            return true;
+        PlayerSlot* slot = FindPlayer(sender);
+        const uint8_t held = r.U8();
+        if (slot && slot->Voice == VoiceTalk)
+            slot->PushToTalk = held ? 1 : 0;
+        return true;
+    }
+    case msg::VoiceConnect: {  // the player's voice came, changed or went
+        const uint32_t player = r.U32();
+        const uint8_t capability = r.U8();
+        if (!BySender(sender, player))
+            return true;
+        if (capability > VoiceTalk)
+            Strike(sender, "voice capability");
+        else
+            SetVoiceCapability(player, capability);
+        return true;
+    }
+    case msg::VoiceData: {
+        VoiceMessage v;
+        if (!ReadVoiceMessage(m, size, msg::VoiceData, v))
+            Strike(sender, "voice");
+        else if (BySender(sender, v.Player))
+            RelayVoice(sender, m, size);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool GServer::OnShipRequest(uint32_t sender, const uint8_t* m, size_t size)
+{
+    ByteReader r(m + 2, size - 2);
+    switch (MessageType(m, size)) {
+    case 2011: {  // add a ship: the player it is for, the index into the team's types, the requester
+        const uint32_t forPlayer = r.U32();
+        const uint16_t index = r.U16();
+        if (!BySender(sender, r.U32()))
+            return true;
+        // A player adds ships for itself only: another's budget is not the requester's to spend.
+        const int code = forPlayer == sender ? HandleAddShip(forPlayer, index) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
+        return true;
+    }
+    case 2012: {  // remove a ship
+        r.U32();
+        TShip* ship = SceneShip(r.U16());
+        if (!BySender(sender, r.U32()))
+            return true;
+        int code = ResultDone;
+        if (ship)
+            code = OwnedBy(ship, sender) ? ShipLeaves(ship, false, false) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
+        return true;
+    }
+    case 2015: {  // buy a device: ship, device type, device slot
+        TShip* ship = SceneShip(r.U16());
+        const uint16_t type = r.U16();
+        const uint8_t slot = r.U8();
+        if (!BySender(sender, r.U32()))
+            return true;
+        const int code = ship && OwnedBy(ship, sender) ? HandleBuyDevice(ship, type, slot) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
+        return true;
+    }
+    case 2016: {  // sell a device
+        TDevice* device = SceneDevice(r.U16());
+        if (!BySender(sender, r.U32()))
+            return true;
+        const int code = device && OwnedBy(device->Ship, sender) ? HandleSellDevice(device) : int(ResultInvalid);
+        ReplyAfterRequest(sender, code);
+        return true;
+    }
+    case 2018:  // jump in
+        if (BySender(sender, r.U32())) {
+            if (const int code = HandleJumpIn(sender); code != ResultDone)
+                LogPrint("Network: jump-in of player %08X refused (%d)", sender, code);
+        }
+        return true;
+    default: return false;
+    }
+}
+
+void GServer::OnBattleOrder(uint32_t sender, bool local, const uint8_t* m, size_t size)
+{
+    const uint32_t player = local ? Own.PlayerId : sender;
+    const PlayerSlot* slot = FindPlayer(player);
+    // A navigation point the player placed: made here and replicated to everybody.
+    if (MessageType(m, size) == 3002) {
+        const int32_t race = slot && slot->Race > 0 ? slot->Race : -1;
+        if (!ApplySpawnMessage(BattleScene(), m, size, true, race) && BattleScene())
+            Strike(sender, "navigation point");
+        return;
+    }
+    // Orders to ships and devices act on the battle, for the sender's own ships only.
+    CommandSender from;
+    from.Server = false;
+    from.Player = player;
+    from.MarkingSlot = slot && slot->Race > 0 ? slot->Race : -1;
+    from.Race = slot ? slot->Race : -1;
+    switch (ApplyShipCommand(BattleScene(), m, size, from)) {
+    case CommandOutcome::Applied:
+    case CommandOutcome::Unknown: return;
+    case CommandOutcome::NotOwned: Strike(sender, "an order for another's ship"); return;
+    case CommandOutcome::Malformed: Strike(sender, "order"); return;
+    case CommandOutcome::NotCommand:
+        if (!local)
+            Strike(sender, "type");
+        return;
+    }
+}
+
+bool GServer::BySender(uint32_t sender, uint32_t named)
+{
+    if (named == sender && named != 0)
+        return true;
+    Strike(sender, "player");
+    return false;
+}
