@@ -7,7 +7,6 @@
 
 class TShip;
 class TDevice;
-class TWeapon;
 class TGroup;
 class cScriptObject;
 class InFile;
@@ -23,8 +22,8 @@ public:
     virtual void RefreshSelection(cScriptObject* object) = 0;
     // Whether the screen is the screen manager's current one (RefreshSelection is asked only then).
     virtual bool IsCurrentScreen() const = 0;
-    // A launcher leaves its ship (removed or moved); a ship leaves the battle.
-    virtual void DropLauncher(TWeapon* launcher) = 0;
+    // The player's side no longer knows the ship (TShip::ForgetShip): the screen lets go of it as of a
+    // ship that left. (Objects that leave the battle reach the screen through leave_notice.h.)
     virtual void DropShip(TShip* ship) = 0;
     // Fills a group from the screen's selection.
     virtual void FillGroupFromSelection(TGroup* group) = 0;
