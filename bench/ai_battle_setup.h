@@ -27,6 +27,7 @@
 #include "tactical/scene/tscene.h"
 #include "tactical/script/ai_functions.h"
 #include "tactical/ship/tship.h"
+#include "universe/entities/device.h"
 #include "universe/entities/location.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
@@ -88,6 +89,7 @@ struct BattleRun {
     float Damage = 0.0f;
     uint64_t Digest = 0;  // of the ships' places, hulls and sensing and of the random sequence, by their bits
     double Teardown = 0.0;  // seconds the battle's scene took to go when the battle ended
+    uint64_t EndDigest = 0;  // of the universe's ships and devices once the scene is gone
 };
 
 // A digest of the battle's end by the bits of its values: a change that only makes the battle faster
@@ -110,6 +112,37 @@ inline uint64_t StateDigest(const TScene& scene)
         add(s->Undetected, sizeof s->Undetected);
         if (s->UShipPtr)
             add(&s->UShipPtr->HullDamage, sizeof s->UShipPtr->HullDamage);
+    }
+    return h;
+}
+
+// A digest of what the battle leaves in the universe (the place's ships and their devices), taken
+// after its scene is gone: a faster teardown keeps it.
+inline uint64_t UniverseDigest(UEntity* place)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    };
+    for (UEntity* e = place->FirstChild(); e; e = e->NextSibling()) {
+        if (e->Kind != KindShip)
+            continue;
+        auto* u = static_cast<UShip*>(e);
+        add(&u->HullDamage, sizeof u->HullDamage);
+        add(&u->Destroyed, sizeof u->Destroyed);
+        add(&u->Position, sizeof u->Position);
+        for (UEntity* c = u->FirstChild(); c; c = c->NextSibling()) {
+            if (c->Kind != KindDevice)
+                continue;
+            auto* d = static_cast<UDevice*>(c);
+            add(&d->Active, sizeof d->Active);
+            add(&d->RepairPriority, sizeof d->RepairPriority);
+            add(d->Analysed, sizeof d->Analysed);
+            add(&d->Damage, sizeof d->Damage);
+            add(&d->Count, sizeof d->Count);
+            add(&d->Reserve, sizeof d->Reserve);
+        }
     }
     return h;
 }
@@ -184,6 +217,7 @@ inline BattleRun RunAIBattle(Universe& universe, int ships, float seconds, bool 
     scene.reset();
     DeleteScripts(DeferredScripts());
     r.Teardown = std::chrono::duration<double>(std::chrono::steady_clock::now() - teardownStart).count();
+    r.EndDigest = UniverseDigest(place);
     return r;
 }
 

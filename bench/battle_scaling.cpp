@@ -6,7 +6,8 @@
 // thread's CPU time per ship per frame of each size (the least of the three runs) and the ratio of the
 // largest size's figures to the smallest's (the goal is at most 1.5: work that grows with the square of
 // the ship count shows there; on a machine busy with other work the CPU time's ratio is the steadier).
-// Also prints how long each battle's end takes (its scene torn down) per ship, and that figure's ratio.
+// Also prints how long each battle's end takes (its scene torn down) per ship, and that figure's ratio,
+// and digests of each size's end states (the battle's before its end, the universe's after it).
 // An argument "stacked" or "far" starts the fleets as bench_ai_battle's layouts of that name do.
 #define ULVAX_BENCH_OWN_MAIN
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
             run.Wall = round ? std::min(run.Wall, next.Wall) : next.Wall;
             run.Cpu = round ? std::min(run.Cpu, next.Cpu) : next.Cpu;
             run.Teardown = round ? std::min(run.Teardown, next.Teardown) : next.Teardown;
+            run.Digest = next.Digest;
+            run.EndDigest = next.EndDigest;
         }
     std::vector<double> perShip, cpuPerShip, teardownPerShip;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -61,6 +64,8 @@ int main(int argc, char** argv)
                     "%.3f us per ship per frame; the battle's end (its scene torn down) %.1f ms, %.1f us per ship\n",
                     ships, run.Wall, benchbattle::RealTimeRatio(seconds, run.Wall), perShip.back(), run.Cpu,
                     cpuPerShip.back(), run.Teardown * 1e3, teardownPerShip.back());
+        std::printf("%5d ships: end state digests: battle %016llx, universe after the battle %016llx\n", ships,
+                    static_cast<unsigned long long>(run.Digest), static_cast<unsigned long long>(run.EndDigest));
     }
     // The last size that has a cost per ship against the first (a battle without ships has none).
     auto costed = [&](size_t i) { return perShip[i] > 0.0 && cpuPerShip[i] > 0.0; };

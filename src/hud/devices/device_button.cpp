@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
+#include "hud/devices/device_block.h"
 #include "hud/screen/hud_tags.h"
 #include "newgui/controls/gauge/gui_bar.h"
 #include "newgui/controls/gui_controls_common.h"
@@ -343,4 +345,58 @@ void DeviceButton::DrawSelf(int layer)
         mMarkQuads->Draw();
     if (mBar)
         mBar->Draw();
+}
+
+// ---- what the manual panel's and the own device sections' blocks share (device_block.h) ----------
+
+DeviceButtonTextures WeaponButtonTextures(bool left)
+{
+    DeviceButtonTextures t;
+    if (left) {
+        t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeft";
+        t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftDis";
+        t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftHov";
+        t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftLoad";
+        t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxLeft";
+        t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxLeftDis";
+        t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxLeftHov";
+    } else {
+        t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnRight";
+        t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightDis";
+        t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightHov";
+        t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightLoad";
+        t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxRight";
+        t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxRightDis";
+        t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxRightHov";
+    }
+    return t;
+}
+
+void PlaceDeviceButton(DeviceButton* button, int index, bool twoColumns, float pitch)
+{
+    if (twoColumns)
+        button->SetPosition({index % 2 == 0 ? 5.0f : 114.0f, 16.0f + pitch * float(index / 2)});
+    else
+        button->SetPosition({5.0f, 16.0f + pitch * float(index)});
+}
+
+void ShowDeviceOn(DeviceButton* button, TDevice* device)
+{
+    button->SetDevice(device);
+    if (!device) {
+        button->Close(false);
+        return;
+    }
+    button->Label = DeviceLabel(device);
+    button->Open(false);
+}
+
+bool DeviceButtonAnchor(const DeviceButton* button, const char* key, GuiPoint& out)
+{
+    const UDeviceType* type = button->Device ? button->Device->Type() : nullptr;
+    if (!type || !key || strcasecmp(type->Key, key) != 0)
+        return false;
+    const GuiRect& r = button->mAbsRect;
+    out = {(r.Left + r.Right) * 0.5f, (r.Top + r.Bottom) * 0.5f};
+    return true;
 }

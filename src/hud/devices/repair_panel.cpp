@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
+#include "hud/devices/device_block.h"
 #include "hud/screen/gs_tactical.h"
 #include "script/text/text_table.h"
 #include "tactical/device/tdevice.h"
@@ -24,29 +24,6 @@ const SectionSpec Sections[4] = {{"Supports", 225, "taccap_MP_Supports", 10, "Su
                                  {"Weapons", 225, "taccap_MP_Weapons", 10, "WeaponBtn%i"},
                                  {"Generators", 115, "taccap_MP_Generators", 5, "GeneratorBtn%i"},
                                  {"Engines", 115, "taccap_MP_Engines", 5, "EngineBtn%i"}};
-
-DeviceButtonTextures TexturesFor(bool left)
-{
-    DeviceButtonTextures t;
-    if (left) {
-        t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeft";
-        t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftDis";
-        t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftHov";
-        t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftLoad";
-        t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxLeft";
-        t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxLeftDis";
-        t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxLeftHov";
-    } else {
-        t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnRight";
-        t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightDis";
-        t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightHov";
-        t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightLoad";
-        t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxRight";
-        t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxRightDis";
-        t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxRightHov";
-    }
-    return t;
-}
 
 // The next repair priority of the cycle 1 -> 2 -> 3 -> 1 (a priority outside 1..3 starts at 1).
 int NextPriority(int priority) { return priority >= 1 && priority <= 3 ? priority % 3 + 1 : 1; }
@@ -77,11 +54,8 @@ RepairButton::RepairButton(RepairSection* section, int index, bool twoColumns, c
     const bool left = !twoColumns || index % 2 == 0;
     BoxSide = left ? 1 : 2;
     HasBar = true;
-    Build(TexturesFor(left));
-    if (twoColumns)
-        SetPosition({left ? 5.0f : 114.0f, 16.0f + 17.0f * float(index / 2)});
-    else
-        SetPosition({5.0f, 16.0f + 17.0f * float(index)});
+    Build(WeaponButtonTextures(left));
+    PlaceDeviceButton(this, index, twoColumns, 17.0f);
 }
 
 void RepairButton::UpdateLook()
@@ -124,33 +98,15 @@ RepairSection::RepairSection(RepairPanel* panel, int kind)
 
 void RepairSection::Fill(TShip* ship)
 {
-    mUsed = 0;
-    for (TDevice* d = ship ? ship->Devices.First : nullptr; d && mUsed < mButtonCount; d = d->Next) {
-        if (!RepairSectionTakes(mKind, d))
-            continue;
-        RepairButton* b = mButtons[mUsed++];
-        b->SetDevice(d);
-        b->Label = DeviceLabel(d);
-        b->Open(false);
-    }
-    for (int i = mUsed; i < mButtonCount; ++i) {
-        mButtons[i]->SetDevice(nullptr);
-        mButtons[i]->Close(false);
-    }
+    mUsed = FillDeviceButtons(
+        mButtons, mButtonCount, ship, [this](const TDevice* d) { return RepairSectionTakes(mKind, d); },
+        [](RepairButton*) {});
 }
 
 void RepairSection::GetAnchor(const char* name, GuiPoint& out)
 {
-    if (name && name[0])
-        for (int i = 0; i < mUsed; ++i) {
-            const UDeviceType* type = mButtons[i]->Device ? mButtons[i]->Device->Type() : nullptr;
-            if (type && strcasecmp(type->Key, name) == 0) {
-                const GuiRect& r = mButtons[i]->mAbsRect;
-                out = {(r.Left + r.Right) * 0.5f, (r.Top + r.Bottom) * 0.5f};
-                return;
-            }
-        }
-    BlockHead::GetAnchor(name, out);
+    if (!DeviceButtonsAnchor(mButtons, mUsed, name, out))
+        BlockHead::GetAnchor(name, out);
 }
 
 RepairPanel::RepairPanel(GSTactical* screen) : GuiWidget("RP", nullptr, GuiRect{0, 0, 10, 10}, screen), mScreen(screen)
@@ -175,12 +131,21 @@ void RepairPanel::SetShip(TShip* ship)
     if (ship == mShip)
         return;
     mShip = ship;
-    if (!ship) {
-        for (RepairSection* s : mSections)
-            s->Fill(nullptr);
-        Close(false);
-        return;
-    }
+    Refill();
+}
+
+void RepairPanel::Refill()
+{
     for (RepairSection* s : mSections)
-        s->Fill(ship);
+        s->Fill(mShip);
+    if (!mShip)
+        Close(false);
+}
+
+bool RepairPanel::Shows(const TDevice* device) const
+{
+    for (const RepairSection* s : mSections)
+        if (ShowsDevice(s->mButtons, s->mUsed, device))
+            return true;
+    return false;
 }

@@ -45,6 +45,10 @@ public:
     explicit RepairPanel(GSTactical* screen);
     void SetShip(TShip* ship);
     TShip* Ship() const { return mShip; }
+    // Shows the ship's devices again (one left the battle or the ship, or one came aboard).
+    void Refill();
+    // Whether a section shows the device.
+    bool Shows(const TDevice* device) const;
 
     GSTactical* mScreen = nullptr;
     TShip* mShip = nullptr;

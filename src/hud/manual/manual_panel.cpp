@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <strings.h>
 
+#include "hud/devices/device_block.h"
 #include "hud/manual/manual_move_panel.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/screen/hud_tags.h"
@@ -49,24 +49,10 @@ const char* const ButtonNames[4] = {"WeaponBtn%i", "SupportBtn%i", "EngineBtn%i"
 
 DeviceButtonTextures TexturesFor(int kind, int index)
 {
+    if (kind == 0)
+        return WeaponButtonTextures(index % 2 == 0);
     DeviceButtonTextures t;
-    if (kind == 0 && index % 2 == 0) {
-        t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeft";
-        t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftDis";
-        t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftHov";
-        t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftLoad";
-        t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxLeft";
-        t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxLeftDis";
-        t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxLeftHov";
-    } else if (kind == 0) {
-        t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnRight";
-        t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightDis";
-        t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightHov";
-        t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightLoad";
-        t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxRight";
-        t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxRightDis";
-        t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxRightHov";
-    } else if (kind == 3) {
+    if (kind == 3) {
         t.Body[0] = "Gui\\Tactics\\ManualPanel\\ShieldBtn";
         t.Body[1] = "Gui\\Tactics\\ManualPanel\\ShieldBtnDis";
         t.Body[2] = "Gui\\Tactics\\ManualPanel\\ShieldBtnHov";
@@ -120,11 +106,7 @@ ManualDeviceButton::ManualDeviceButton(ManualSection* section, int kind, int ind
     if (kind == 0 || kind == 3)
         Label = "?????";
     Build(TexturesFor(kind, index));
-    const float rowPitch = 14.0f;
-    if (kind == 0)
-        SetPosition({index % 2 == 0 ? 5.0f : 114.0f, 16.0f + rowPitch * float(index / 2)});
-    else
-        SetPosition({5.0f, 16.0f + rowPitch * float(index)});
+    PlaceDeviceButton(this, index, kind == 0, 14.0f);
 }
 
 void ManualDeviceButton::UpdateLook()
@@ -249,36 +231,23 @@ float ManualSection::ContentHeight() { return Sections[mKind].Content; }
 
 void ManualSection::Fill(TShip* ship)
 {
-    mUsed = 0;
     if (mKind == 3) {
         TDevice* shield = ship ? ship->ShieldDevice : nullptr;
         if (!shield && ship)
             shield = ship->FindDeviceByCategory(DeviceShield, false);
-        ManualDeviceButton* b = mButtons[0];
-        b->SetDevice(shield);
-        if (!shield) {
+        if (shield && shield->LeftBattle)
+            shield = nullptr;
+        ShowDeviceOn(mButtons[0], shield);
+        mUsed = shield ? 1 : 0;
+        if (shield)
+            Open(false);
+        else
             Close(false);
-            return;
-        }
-        mUsed = 1;
-        b->Label = DeviceLabel(shield);
-        b->Open(false);
-        Open(false);
         return;
     }
-    for (TDevice* d = ship ? ship->Devices.First : nullptr; d && mUsed < mButtonCount; d = d->Next) {
-        if (!ManualSectionTakes(mKind, d))
-            continue;
-        ManualDeviceButton* b = mButtons[mUsed++];
-        b->SetDevice(d);
-        b->Label = DeviceLabel(d);
-        b->Open(false);
-    }
-    for (int i = mUsed; i < mButtonCount; ++i) {
-        mButtons[i]->SetDevice(nullptr);
-        mButtons[i]->Selected = false;
-        mButtons[i]->Close(false);
-    }
+    mUsed = FillDeviceButtons(
+        mButtons, mButtonCount, ship, [this](const TDevice* d) { return ManualSectionTakes(mKind, d); },
+        [](ManualDeviceButton* b) { b->Selected = false; });
 }
 
 int ManualSection::CountFlagged() const
@@ -291,16 +260,8 @@ int ManualSection::CountFlagged() const
 
 void ManualSection::GetAnchor(const char* name, GuiPoint& out)
 {
-    if (name && name[0])
-        for (int i = 0; i < mUsed; ++i) {
-            const UDeviceType* type = mButtons[i]->Device ? mButtons[i]->Device->Type() : nullptr;
-            if (type && strcasecmp(type->Key, name) == 0) {
-                const GuiRect& r = mButtons[i]->mAbsRect;
-                out = {(r.Left + r.Right) * 0.5f, (r.Top + r.Bottom) * 0.5f};
-                return;
-            }
-        }
-    BlockHead::GetAnchor(name, out);
+    if (!DeviceButtonsAnchor(mButtons, mUsed, name, out))
+        BlockHead::GetAnchor(name, out);
 }
 
 void ManualSection::OnUpdate(float dt, bool before)
@@ -432,18 +393,33 @@ void ManualPanel::SetShip(TShip* ship)
         ClearWeaponSelection();
     HudState.ManualFire = 0;
     mShip = ship;
-    if (!ship) {
-        mShield->Fill(nullptr);
-        mWeapons->Fill(nullptr);
-        mEngines->Fill(nullptr);
-        mSupports->Fill(nullptr);
-        Close(false);
-        return;
+    Refill();
+}
+
+void ManualPanel::Refill()
+{
+    // The weapons keep their selection across the refill (a button shows another device after it).
+    TDevice* selected[10] = {};
+    int count = 0;
+    for (int i = 0; i < mWeapons->mUsed; ++i)
+        if (mWeapons->mButtons[i]->Selected)
+            selected[count++] = mWeapons->mButtons[i]->Device;
+    for (ManualSection* s : {mShield, mWeapons, mEngines, mSupports})
+        s->Fill(mShip);
+    for (int i = 0; i < mWeapons->mButtonCount; ++i) {
+        ManualDeviceButton* b = mWeapons->mButtons[i];
+        b->Selected = i < mWeapons->mUsed && std::find(selected, selected + count, b->Device) != selected + count;
     }
-    mShield->Fill(ship);
-    mWeapons->Fill(ship);
-    mEngines->Fill(ship);
-    mSupports->Fill(ship);
+    if (!mShip)
+        Close(false);
+}
+
+bool ManualPanel::Shows(const TDevice* device) const
+{
+    for (const ManualSection* s : {mShield, mWeapons, mEngines, mSupports})
+        if (ShowsDevice(s->mButtons, s->mUsed, device))
+            return true;
+    return false;
 }
 
 void ManualPanel::FireAt(cScriptObject* target)

@@ -80,6 +80,11 @@ public:
     void ClearWeaponSelection();
     void Layout() override;
     TShip* Ship() const { return mShip; }
+    // Shows the ship's devices again (one left the battle or the ship, or one came aboard); the
+    // weapons that stay keep their selection.
+    void Refill();
+    // Whether a block shows the device.
+    bool Shows(const TDevice* device) const;
 
     GSTactical* mScreen = nullptr;
     TShip* mShip = nullptr;

@@ -59,6 +59,7 @@ GSTactical::GSTactical(GuiEventQueue* queue) : GSCommon(queue, "GSTactical")
 {
     TacticalScreen = this;
     TacticalHud = this;
+    ListenForLeaving(this);
     FindScreenPoint = ScreenPointOfShip;
     RegisterBattleCommands();
     SetCursor(CursorMain);
@@ -77,6 +78,7 @@ GSTactical::~GSTactical()
 {
     if (TacticalHud == this)
         TacticalHud = nullptr;
+    StopListeningForLeaving(this);
     FreeChatLines();
     if (TacticalScreen == this) {
         WriteBattleReport();
@@ -828,7 +830,46 @@ void GSTactical::RefreshSelection(cScriptObject* object)
         PickObject(object->AsShip(), false);
 }
 
-void GSTactical::DropLauncher(TWeapon* launcher) { OnSquadronRemoved(static_cast<cScriptObject*>(launcher)); }
+void GSTactical::ObjectLeaves(cScriptObject* object)
+{
+    if (!object)
+        return;
+    if (TShip* ship = object->AsShip()) {
+        OnShipRemoved(ship);
+        return;
+    }
+    if (TDevice* device = object->AsDevice()) {
+        if (AsLauncher(object))
+            OnSquadronRemoved(object);
+        RefillDevicePanels(device, nullptr);
+    }
+    // Any other object (a gate, a device, a formation, an area) held by the screen's state.
+    HudState.Selection.Remove(object);
+    for (ShipSelection& slot : HudState.Groups)
+        slot.Remove(object);
+    if (HudState.Hovered == object) {
+        HudState.Hovered = nullptr;
+        HudState.HoverHeld = 0;
+        HudState.CursorCommand = nullptr;
+    }
+    if (HudState.CurrentSquadron == object)
+        HudState.CurrentSquadron = nullptr;
+    if (HudState.Target == object)
+        ClearTarget();
+    if (mPanelTarget == object)
+        UpdateEnemyPanels();
+}
+
+void GSTactical::DeviceMoved(TDevice* device, TShip* from)
+{
+    if (!device)
+        return;
+    // (Without a selected squadron left the selection goes back to the carrier it left.)
+    if (AsLauncher(device))
+        OnSquadronRemoved(static_cast<cScriptObject*>(device), from);
+    RefillDevicePanels(device, from);
+    RefillDevicePanels(nullptr, device->Ship);
+}
 
 void GSTactical::FillGroupFromSelection(TGroup*) { }
 
@@ -915,10 +956,12 @@ void GSTactical::OnShipRemoved(TShip* ship)
 
 void GSTactical::OnSquadronRemoved(TDevice* squadron) { OnSquadronRemoved(static_cast<cScriptObject*>(squadron)); }
 
-void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
+void GSTactical::OnSquadronRemoved(cScriptObject* squadron, TShip* carrier)
 {
     if (!squadron)
         return;
+    if (!carrier)
+        carrier = CarrierOf(squadron);
     if (mEnemyList)
         mEnemyList->mList->ForgetSquadron(AsLauncher(squadron));
     ForgetSquadronInOwnPanels(squadron);
@@ -938,7 +981,7 @@ void GSTactical::OnSquadronRemoved(cScriptObject* squadron)
         cScriptObject* next = HudState.Selection.At(0);
         SelectSquadron(next, true);
         SelectSquadron(next, true);
-    } else if (TShip* carrier = CarrierOf(squadron)) {
+    } else if (carrier) {
         PickObject(carrier, false);
     }
 }

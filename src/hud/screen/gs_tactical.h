@@ -14,6 +14,7 @@
 #include "hud/selection/hud_state.h"
 #include "newgui/screen/gs_common.h"
 #include "tactical/services/hud_link.h"
+#include "tactical/services/leave_notice.h"
 
 class TScene;
 class TShip;
@@ -59,7 +60,7 @@ public:
 class GSTactical;
 extern TacticalResultsView* (*MakeTacticalResults)(GSTactical* screen);
 
-class GSTactical : public GSCommon, public TacticalHudLink {
+class GSTactical : public GSCommon, public TacticalHudLink, public BattleLeaveListener {
 public:
     GUI_DECLARE_TYPE(GSTactical, GSCommon)
 
@@ -154,9 +155,15 @@ public:
     // ---- the battle's calls (TacticalHudLink) -------------------------------------------------------
     void RefreshSelection(cScriptObject* object) override;
     bool IsCurrentScreen() const override;
-    void DropLauncher(TWeapon* launcher) override;
     void DropShip(TShip* ship) override { OnShipRemoved(ship); }
     void SceneClosing(const TScene* scene) override;
+    // ---- objects leaving the battle (BattleLeaveListener) -------------------------------------------
+    // Whatever leaves is forgotten wherever the screen holds it: target, hovered object, selection,
+    // groups, the lists' rows and the panels (a panel that showed a device shows its ship again).
+    void ObjectLeaves(cScriptObject* object) override;
+    // The panels that show the device's old or new ship show that ship's devices again; a launcher
+    // leaves the selection and the panels as a squadron.
+    void DeviceMoved(TDevice* device, TShip* from) override;
     void FillGroupFromSelection(TGroup* group) override;
     uint32_t ShipRelationColor(const TShip* ship) const override;
     uint32_t UnknownShipColor() const override { return 0xFF7F7F7F; }
@@ -171,7 +178,9 @@ public:
     bool ObjectivesOpen() const;
     void OnShipRemoved(TShip* ship) override;
     void OnSquadronRemoved(TDevice* squadron) override;
-    void OnSquadronRemoved(cScriptObject* squadron);
+    // The squadron leaves the selection and the panels; with nothing else selected its carrier (the
+    // ship it was on, when given) is picked.
+    void OnSquadronRemoved(cScriptObject* squadron, TShip* carrier = nullptr);
 
     bool IsPlayerSide(const TShip* ship) const;
     // The battle's group of the player's race in the slot (0..3), or none.
@@ -215,6 +224,9 @@ public:
     void ToggleDeviceSections();
     void ForgetInOwnPanels(TShip* ship);
     void ForgetSquadronInOwnPanels(cScriptObject* squadron);
+    // The manual panel and the device sections show their ship again when they show the device, or
+    // when they show that ship (none: only the first).
+    void RefillDevicePanels(const TDevice* device, const TShip* ship);
     // A fresh battle: the own ship list forgets every row, the panels show nothing.
     void ClearOwnPanels();
     // C and E: every row of the own ship list with squadrons collapses / expands.

@@ -157,6 +157,14 @@ void GSTactical::ForgetInOwnPanels(TShip* ship)
         mRepairPanel->SetShip(nullptr);
 }
 
+void GSTactical::RefillDevicePanels(const TDevice* device, const TShip* ship)
+{
+    if (mManualPanel && mManualPanel->Ship() && (mManualPanel->Ship() == ship || mManualPanel->Shows(device)))
+        mManualPanel->Refill();
+    if (mRepairPanel && mRepairPanel->Ship() && (mRepairPanel->Ship() == ship || mRepairPanel->Shows(device)))
+        mRepairPanel->Refill();
+}
+
 void GSTactical::FireManualWeapons(cScriptObject* target)
 {
     if (mManualPanel)

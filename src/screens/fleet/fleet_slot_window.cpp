@@ -251,6 +251,10 @@ void FleetSlotWindow::Undo()
         return;
     if (!mScreen->mShip)
         return;
+    // The snapshot's restore deletes the devices installed since it was taken: the 3-D view's ship,
+    // which holds battle devices made for them, goes first (it is made again below).
+    if (mScreen->mDisplay)
+        mScreen->mDisplay->ReleaseView();
     mRefit.Undo();
     mChanged = 0;
     OpenShip();

@@ -202,6 +202,12 @@ void TAIRace::ForgetObject(cScriptObject* object)
             dm->Territory.Center = nullptr;
 }
 
+void TAIRace::ForgetEverything()
+{
+    for (TAIDecisionMaker* dm = FirstDM; dm; dm = dm->Next)
+        dm->Territory.Center = nullptr;
+}
+
 bool TAIRace::SetRelation(int32_t race, int32_t relation)
 {
     if (race < 0 || race >= RaceCount || race == RaceIndex || relation < RelationOwn || relation > RelationNeutral)

@@ -53,6 +53,8 @@ public:
     void SwapUnitSlots(int32_t a, int32_t b);
     // Every decision maker whose territory centre is the object gets none.
     void ForgetObject(cScriptObject* object);
+    // The battle's end: no decision maker keeps a territory centre.
+    void ForgetEverything();
     // The relation toward a race (-1 outside 0..64).
     int32_t RelationTo(int32_t race) const { return race >= 0 && race < RaceCount ? Relations[race] : -1; }
     // Stores a relation of 0..3 toward a race 0..64; false for values out of range.

@@ -17,6 +17,7 @@
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/hud_link.h"
+#include "tactical/services/leave_notice.h"
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
 #include "universe/definitions/device_type.h"
@@ -35,8 +36,17 @@ bool LocalPlayerRace(const TShip* ship) { return ship && TheUniverse && ship->Ra
 
 TDevice::TDevice() { Kind = NodeKind::Device; }
 
+void TDevice::LeaveBattle()
+{
+    if (LeftBattle || !Scene)
+        return;
+    LeftBattle = 1;
+    Scene->ReleaseReferences(this);
+}
+
 TDevice::~TDevice()
 {
+    LeaveBattle();
     if (MeshObject) {
         SObject::Release(MeshObject);
         MeshObject = nullptr;
@@ -58,10 +68,6 @@ TDevice::~TDevice()
         Ship->Devices.Remove(this);
         Ship->DropDeviceModels();
     }
-    // (ReleaseReferences takes the device out of the scene's objects too: a second removal would
-    // walk the whole list for nothing, for every device of a battle that ends.)
-    if (Scene)
-        Scene->ReleaseReferences(this);
 }
 
 const char* TDevice::DisplayName() const
@@ -560,9 +566,19 @@ Vec3 TDevice::GetRandomPoint() const
 
 void TDevice::AttachTo(SObject* node)
 {
-    if (!node || node == Parent || node->Kind != NodeKind::Ship)
+    if (!node || node->Kind != NodeKind::Ship) {
+        LogPrint("The device \"%s\" stays on its ship: the new place is not a ship\n", Name());
         return;
+    }
     auto* ship = static_cast<TShip*>(static_cast<SShipModel*>(node));
+    if (node == Parent || ship == Ship) {
+        LogPrint("The device \"%s\" stays on its ship: it is on \"%s\" already\n", Name(), ship->Name());
+        return;
+    }
+    if (LeftBattle || ship->MarkedForDeletion) {
+        LogPrint("The device \"%s\" stays where it is: it or the ship is leaving the battle\n", Name());
+        return;
+    }
     // A ship without room for the device keeps out of it (a request may name any ship).
     if (UDev && UDev->Type && ship->UShipPtr) {
         const std::string problem = DevicePlacementProblem(*ship->UShipPtr, *UDev->Type, 0, UDev);
@@ -577,16 +593,16 @@ void TDevice::AttachTo(SObject* node)
         UDev->SetParent(ship->UShipPtr, 0);
         UDev->Count = std::min(count, UDev->FullCount);
     }
-    if (Ship) {
-        // A launcher moving to another ship leaves the HUD's selection and panels.
-        if (TacticalHud && IsLauncher())
-            TacticalHud->DropLauncher(static_cast<TWeapon*>(this));
-        Ship->ForgetDevice(this);
-        Ship->Devices.Remove(this);
-        Ship->DropDeviceModels();
+    TShip* from = Ship;
+    if (from) {
+        from->ForgetDevice(this);
+        from->Devices.Remove(this);
+        from->DropDeviceModels();
     }
     Ship = ship;
     ship->Devices.Append(this);
     Mount = UDev ? ship->MountForSlot(UDev->Index) : nullptr;
+    // Whatever showed it on its old ship (the HUD's panels, a selected launcher) lets it go there.
+    AnnounceDeviceMoved(this, from);
     TacticalMessage(3055, this).Object(ship).ServerSend();
 }

@@ -45,6 +45,9 @@ public:
     // Releases the mesh, gives back the ship's totals, clears the persistent device's battle flags and
     // leaves the ship's device list; the scene clears every other reference to it.
     ~TDevice() override;
+    // Announces once that the device leaves the battle (TScene::ReleaseReferences): the most derived
+    // class's destructor calls it first, so that every holder hears of the device while it is whole.
+    void LeaveBattle();
 
     // ---- script part -------------------------------------------------------------------------------
     void SetVar(const char* name, float value) override { SetProperty(name, value); }
@@ -137,10 +140,12 @@ public:
     uint8_t OnWhenParked = 0;  // on when its ship left the battle: switched on again when it comes back
     uint8_t DamageDirty = 0;
     uint8_t ReserveDirty = 0;
+    uint8_t LeftBattle = 0;  // LeaveBattle has announced it
 };
 
 class TShield : public TDevice {
 public:
+    ~TShield() override { LeaveBattle(); }
     const char* TypeName() const override { return "shield"; }
     TShield* AsShield() override { return this; }
     bool GetProperty(const char* name, float& value) override;
@@ -155,6 +160,7 @@ public:
 
 class TEngine : public TDevice {
 public:
+    ~TEngine() override { LeaveBattle(); }
     const char* TypeName() const override { return "engine"; }
     TEngine* AsEngine() override { return this; }
     bool GetProperty(const char* name, float& value) override;

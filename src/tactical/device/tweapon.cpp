@@ -20,7 +20,6 @@
 #include "tactical/fleet/tformation.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
-#include "tactical/services/hud_link.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/entities/device.h"
@@ -119,15 +118,15 @@ TWeapon::TWeapon() { Kind = NodeKind::Weapon; }
 
 TWeapon::~TWeapon()
 {
-    // A launcher that goes leaves the HUD's selection and panels.
-    if (TacticalHud)
-        TacticalHud->DropLauncher(this);
+    // Its shots fly on without it; then every holder hears of the weapon while it is a weapon still (a
+    // launcher leaves the HUD's selection and panels as a launcher).
     while (Shots.First) {
         TShot* s = Shots.First;
         Shots.Remove(s);
         s->Ship = nullptr;
         s->Weapon = nullptr;
     }
+    LeaveBattle();
     if (Scene && Scene->FollowedWeapon == this)
         Scene->FollowedWeapon = nullptr;
     ReleaseScanBeam();
@@ -238,6 +237,13 @@ void TWeapon::ForgetObject(const cScriptObject* object)
         SetActive(false, false);
     // Switching off may be refused (a disabled device); the pointers go in any case.
     Target = EngagedTarget = nullptr;
+}
+
+void TWeapon::ForgetEverything()
+{
+    Target = EngagedTarget = nullptr;
+    tfTarget = nullptr;
+    TransferringTo = nullptr;
 }
 
 void TWeapon::SetTarget(cScriptObject* object, bool request)

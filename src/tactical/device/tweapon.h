@@ -100,6 +100,9 @@ public:
     // loses its target, any other weapon stops firing, a launcher aimed at it calls its squadron home,
     // and a transfer to it is cancelled.
     void ForgetObject(const cScriptObject* object);
+    // The battle's end: the weapon lets go of every object it names (target, engaged target, the
+    // transfer and its target) without switching or calling anything home, since all of them go.
+    void ForgetEverything();
     // Launches up to count x "GroupFire" shots; stops at the first launch that fails.
     void Fire(int32_t count);
     // Adds the amount to the charge, at most up to the type's "EnergyIn"; returns what it took.

@@ -9,7 +9,7 @@
 #include "tactical/fleet/traffic.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/script/script_scene.h"
-#include "tactical/services/hud_link.h"
+#include "tactical/services/leave_notice.h"
 #include "tactical/warnings/warning_queue.h"
 
 #include "tactical/device/tweapon.h"
@@ -127,6 +127,7 @@ TScene::~TScene()
             group = nullptr;
             delete doomed;
         }
+    CutReferencesForEnd();
     // Ships carried by another ship first, then every ship that is not a navigation point, then the
     // parked ships and the rest.
     for (bool again = true; again;) {
@@ -755,57 +756,10 @@ void TScene::ReleaseReferences(cScriptObject* object)
 {
     if (!object)
         return;
-    for (CamRelPoint* p : {&CamRelPos, &CamRelAt, &PrevCamRelPos, &PrevCamRelAt})
-        if (p->Object == object)
-            p->Object = nullptr;
-    if (TargetViewObj == object)
-        TargetViewObj = nullptr;
-    for (TArea* a : Areas)
-        if (a && a->Object == object)
-            a->ClearArea();
-    for (const ShipList* list : {&ActiveShips, &ParkedShips})
-        for (TShip* s = list->First; s; s = s->ListNext)
-            if (s->Warnings)
-                s->Warnings->ClearForObject(object);
-    for (void* item : PtrItems{LRFleets})
-        if (static_cast<TLRFleet*>(item)->InShip == object)
-            static_cast<TLRFleet*>(item)->InShip = nullptr;
-    for (void* item : PtrItems{Traffic})
-        static_cast<TTraffic*>(static_cast<cScriptObject*>(item))->Ships.Remove(object);
-    for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
-        for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i) {
-            ClosingRule& c = s->State.Closings[i];
-            if (c.Ship == object || c.TerrCenter == object)
-                c = ClosingRule{};
-        }
-        if (s->RBehShip == object)
-            s->RBehShip = nullptr;
-        if (s->TargetedBy == object)
-            s->TargetedBy = nullptr;
-        if (s->CmdAttackedDev == object)
-            s->CmdAttackedDev = nullptr;
-        // A ship that goes frees the guide it held; a ship docked at it leaves that dock.
-        for (int32_t i = 0; i < s->GuideCount; ++i)
-            if (s->Guides[i].Ship == object) {
-                s->Guides[i].Ship = nullptr;
-                s->Guides[i].Breached = 0;
-            }
-        if (s->State.DockTarget == object && s != object)
-            s->LeaveDock();
-    }
-    TShip* ship = object->AsShip();
-    // A ghost that leaves by another way than its ship's removal is no longer that ship's ghost (only
-    // a ship can be one: a battle's devices, which go by the thousand as it ends, skip the walk).
-    if (ship)
-        for (const ShipList* list : {&ActiveShips, &ParkedShips})
-            for (TShip* s = list->First; s; s = s->ListNext)
-                for (TShip*& ghost : s->Ghosts)
-                    if (ghost == ship)
-                        ghost = nullptr;
-    if (ship) {
-        // The tactical screen forgets the ship wherever it holds it (selection, groups, hover, target).
-        if (TacticalHud)
-            TacticalHud->DropShip(ship);
+    // The holders outside the battle first (the HUD, the ship configuration screen), while every
+    // pointer inside it still stands.
+    AnnounceLeaving(object);
+    if (TShip* ship = object->AsShip()) {
         for (TShip** p :
              {&LookedShip, &PrevLookedShip, &FollowedShip, &FocusedShip, &PickedShip, &TargetShip, &ShipCursor})
             if (*p == ship)
@@ -815,19 +769,133 @@ void TScene::ReleaseReferences(cScriptObject* object)
             ship->Selected = 0;
         }
     }
-    // Weapons aimed at it, launchers sent to it and transfers to it, on every ship of the scene
-    // (a parked ship's launcher may still hold a transfer).
-    for (const ShipList* list : {&ActiveShips, &ParkedShips})
-        for (TShip* s = list->First; s; s = s->ListNext)
-            for (TDevice* d = s->Devices.First; d; d = d->Next)
-                if (TWeapon* w = d->AsWeapon())
-                    w->ForgetObject(object);
-    for (TAIRace* ai : RaceAI)
-        if (ai)
-            ai->ForgetObject(object);
+    if (!EndCut) {
+        for (CamRelPoint* p : {&CamRelPos, &CamRelAt, &PrevCamRelPos, &PrevCamRelAt})
+            if (p->Object == object)
+                p->Object = nullptr;
+        if (TargetViewObj == object)
+            TargetViewObj = nullptr;
+        for (TArea* a : Areas)
+            if (a && a->Object == object)
+                a->ClearArea();
+        for (const ShipList* list : {&ActiveShips, &ParkedShips})
+            for (TShip* s = list->First; s; s = s->ListNext)
+                if (s->Warnings)
+                    s->Warnings->ClearForObject(object);
+        for (void* item : PtrItems{LRFleets})
+            if (static_cast<TLRFleet*>(item)->InShip == object)
+                static_cast<TLRFleet*>(item)->InShip = nullptr;
+        for (void* item : PtrItems{Traffic})
+            static_cast<TTraffic*>(static_cast<cScriptObject*>(item))->Ships.Remove(object);
+        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+            ForgetInShip(s, object);
+        if (object->AsShip())
+            LeaveDocksAt(object);
+        // A ghost that leaves by another way than its ship's removal is no longer that ship's ghost
+        // (only a ship can be one: devices skip the walk).
+        if (TShip* ship = object->AsShip())
+            for (const ShipList* list : {&ActiveShips, &ParkedShips})
+                for (TShip* s = list->First; s; s = s->ListNext)
+                    for (TShip*& ghost : s->Ghosts)
+                        if (ghost == ship)
+                            ghost = nullptr;
+        // Weapons aimed at it, launchers sent to it and transfers to it, on every ship of the scene
+        // (a parked ship's launcher may still hold a transfer).
+        for (const ShipList* list : {&ActiveShips, &ParkedShips})
+            for (TShip* s = list->First; s; s = s->ListNext)
+                for (TDevice* d = s->Devices.First; d; d = d->Next)
+                    if (TWeapon* w = d->AsWeapon())
+                        w->ForgetObject(object);
+        for (TAIRace* ai : RaceAI)
+            if (ai)
+                ai->ForgetObject(object);
+    } else if (object->AsShip()) {
+        LeaveDocksAt(object);
+    }
     ForgetInFormationsAndGroups(object);
     ShotsForget(this, object);
     ScriptObjects.Remove(object);
+}
+
+void TScene::ForgetInShip(TShip* s, const cScriptObject* object)
+{
+    for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i) {
+        ClosingRule& c = s->State.Closings[i];
+        if (c.Ship == object || c.TerrCenter == object)
+            c = ClosingRule{};
+    }
+    if (s->RBehShip == object)
+        s->RBehShip = nullptr;
+    if (s->TargetedBy == object)
+        s->TargetedBy = nullptr;
+    if (s->CmdAttackedDev == object)
+        s->CmdAttackedDev = nullptr;
+    // A ship that goes frees the guide it held.
+    for (int32_t i = 0; i < s->GuideCount; ++i)
+        if (s->Guides[i].Ship == object) {
+            s->Guides[i].Ship = nullptr;
+            s->Guides[i].Breached = 0;
+        }
+}
+
+void TScene::LeaveDocksAt(const cScriptObject* object)
+{
+    // A ship docked at one that goes leaves that dock. At the battle's end only the ships that had a
+    // dock when it began are asked (EndDocked).
+    if (EndCut) {
+        for (TShip* s : EndDocked)
+            if (s && s->State.DockTarget == object && s != object)
+                s->LeaveDock();
+        for (TShip*& s : EndDocked)
+            if (static_cast<const cScriptObject*>(s) == object)
+                s = nullptr;
+        return;
+    }
+    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
+        if (s->State.DockTarget == object && s != object)
+            s->LeaveDock();
+}
+
+void TScene::CutReferencesForEnd()
+{
+    if (EndCut)
+        return;
+    for (CamRelPoint* p : {&CamRelPos, &CamRelAt, &PrevCamRelPos, &PrevCamRelAt})
+        p->Object = nullptr;
+    TargetViewObj = nullptr;
+    for (TArea* a : Areas)
+        if (a && a->Object)
+            a->ClearArea();
+    // (The ships' warning queues go with their ships and never read the objects they name; the
+    // long-range fleets, the traffic, the formations and the groups are gone before this.)
+    EndDocked.clear();
+    for (const ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext) {
+            for (int32_t i = 0; i < s->State.ClosingCount && i < MaxClosingRules; ++i) {
+                ClosingRule& c = s->State.Closings[i];
+                if (c.Ship || c.TerrCenter)
+                    c = ClosingRule{};
+            }
+            s->RBehShip = nullptr;
+            s->TargetedBy = nullptr;
+            s->CmdAttackedDev = nullptr;
+            for (int32_t i = 0; i < s->GuideCount; ++i)
+                if (s->Guides[i].Ship) {
+                    s->Guides[i].Ship = nullptr;
+                    s->Guides[i].Breached = 0;
+                }
+            for (TShip*& ghost : s->Ghosts)
+                ghost = nullptr;
+            if (s->State.DockTarget)
+                EndDocked.push_back(s);
+            for (TDevice* d = s->Devices.First; d; d = d->Next)
+                if (TWeapon* w = d->AsWeapon())
+                    w->ForgetEverything();
+        }
+    for (TAIRace* ai : RaceAI)
+        if (ai)
+            ai->ForgetEverything();
+    EndCut = 1;
 }
 
 void TScene::SendStateToClient(uint32_t client)

@@ -315,8 +315,18 @@ public:
     void Write(OutFile& out, const char* indent);
     void Read(InFile& in);
 
-    // Clears every pointer to the object that the scene keeps or can reach.
+    // Clears every pointer to the object that the scene keeps or can reach, after announcing that it
+    // leaves (leave_notice.h). Once the battle's end has cut every pointer between its objects
+    // (CutReferencesForEnd), only the object's own entries go, without a walk over the battle.
     void ReleaseReferences(cScriptObject* object);
+    // The battle's end: every ship, device and gate is about to go, so each holder inside the battle
+    // (weapons, ships' orders, guides and docks, ghosts, the AI's territories, areas, cameras) lets go
+    // of every object now, as it would have when each of them left; one walk instead of one per object.
+    void CutReferencesForEnd();
+    // A ship's own part of it: its closing rules, orders and guides.
+    void ForgetInShip(TShip* ship, const cScriptObject* object);
+    // The ships docked at the ship leave their docks.
+    void LeaveDocksAt(const cScriptObject* ship);
     // The formations' and groups' part of it (fleet/).
     void ForgetInFormationsAndGroups(cScriptObject* object);
     void SendStateToClient(uint32_t client);
@@ -327,6 +337,8 @@ public:
     // ---- members ------------------------------------------------------------------------------------------
     TextPrinter* MessagePrinter = nullptr;
     uint8_t Dying = 0;
+    uint8_t EndCut = 0;  // CutReferencesForEnd has run
+    std::vector<TShip*> EndDocked;  // the ships with a dock when the battle's end began
     uint8_t BattleRunning = 0;
     PtrList ScriptObjects;
     DFlareSet* SceneFlares = nullptr;

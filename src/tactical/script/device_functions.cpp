@@ -114,8 +114,10 @@ float FnTransferDevice::Call(const cExprNode* call, cScriptObject* context)
     // A device always sits on a ship: without one to move to it stays where it is.
     if (!device || !ship)
         return 0.0f;
+    if (device->Ship == ship)
+        return RefuseCall(call, "the device \"%s\" is on that ship already", device->Name());
     device->AttachTo(ship);
-    return 1.0f;
+    return device->Ship == ship ? 1.0f : 0.0f;
 }
 
 SCRIPT_FUNCTION(FnTransferSquadron, "transferSquadron", 2, ArgNumeric, ArgNumeric);

@@ -74,7 +74,10 @@ float StartJump(const cExprNode* call, cScriptObject* context, bool withEntry)
 
 float EndFormation(const cExprNode* call, cScriptObject* context)
 {
-    delete FormationArg(call, 0, context);
+    TFormation* formation = FormationArg(call, 0, context);
+    if (!formation)
+        return RefuseCall(call, "argument 1 names no formation");
+    delete formation;
     return 1.0f;
 }
 

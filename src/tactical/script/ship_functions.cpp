@@ -56,6 +56,9 @@ float FnDeleteShip::Call(const cExprNode* call, cScriptObject* context)
     TShip* ship = ShipArg(call, 0, context);
     if (!ship)
         return 0.0f;
+    // A second removal (in the ship's own event, or twice in one rule) changes nothing.
+    if (ship->MarkedForDeletion)
+        return RefuseCall(call, "the ship \"%s\" leaves the battle already", ship->Name());
     ship->DelUShip = 1;
     ship->MarkedForDeletion = 1;
     return 1.0f;

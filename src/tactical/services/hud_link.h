@@ -8,7 +8,6 @@
 class TScene;
 class TShip;
 class TDevice;
-class TWeapon;
 class TGroup;
 class cScriptObject;
 class InFile;
@@ -24,8 +23,8 @@ public:
     virtual void RefreshSelection(cScriptObject* object) = 0;
     // Whether the screen is the screen manager's current one (RefreshSelection is asked only then).
     virtual bool IsCurrentScreen() const = 0;
-    // A launcher leaves its ship (removed or moved); a ship leaves the battle.
-    virtual void DropLauncher(TWeapon* launcher) = 0;
+    // The player's side no longer knows the ship (TShip::ForgetShip): the screen lets go of it as of a
+    // ship that left. (Objects that leave the battle reach the screen through leave_notice.h.)
     virtual void DropShip(TShip* ship) = 0;
     // The battle's scene is being destroyed (the battle ended, was restarted or another was loaded).
     virtual void SceneClosing(const TScene* /*scene*/) { }

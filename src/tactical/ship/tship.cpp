@@ -60,7 +60,10 @@ TShip::~TShip()
         Scene->ActiveShips.Unlink(this);
         Scene->ParkedShips.Unlink(this);
         Scene->Selection.Unlink(this);
-        Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(this));
+        // At the battle's end every ship has left through ReleaseReferences, which took it out of the
+        // scene's objects: a second removal would walk the whole list for nothing, for every ship.
+        if (!Scene->Dying)
+            Scene->ScriptObjects.Remove(static_cast<cScriptObject*>(this));
     }
     DeleteShadowAreas();
     ReleaseLetters();

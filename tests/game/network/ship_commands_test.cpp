@@ -263,6 +263,33 @@ TEST_F(ShipCommands, AGroupNamingAnotherPlayersShipIsRefused)
     EXPECT_TRUE(Session->Sent.empty());
 }
 
+// Orders naming an object that has just left the battle (a ship deleted, a device removed) find
+// nothing and are refused; nothing freed is read (the suite runs under the sanitizers).
+TEST_F(ShipCommands, OrdersNamingAnObjectThatJustLeftAreRefused)
+{
+    TShip* gone = ModelessShip(NewUShip(1, 0, true));
+    gone->NetPlayer = &MineRecord;
+    TDevice* removed = Mine->Devices.First;
+    ASSERT_NE(gone->Devices.First, nullptr);
+    const std::vector<uint8_t> toShip = Order(3020, gone, Floats({0.5f}));
+    const std::vector<uint8_t> toShipsDevice = Order(3060, gone->Devices.First, {1});
+    const std::vector<uint8_t> toDevice = Order(3080, removed, {2});
+    const std::vector<uint8_t> closeOnGone = [&] {
+        std::vector<uint8_t> rest = Number(gone);
+        rest.insert(rest.end(), {3, 2});
+        return Order(3030, Mine, rest);
+    }();
+    Scene->DeleteShip(gone);
+    removed->Remove();
+    Session->Sent.clear();  // what the leaving sent
+    for (const std::vector<uint8_t>* m : {&toShip, &toShipsDevice, &toDevice}) {
+        SCOPED_TRACE((*m)[0] + 256 * (*m)[1]);
+        EXPECT_EQ(FromClient(*m), CommandOutcome::Unknown);
+    }
+    EXPECT_EQ(FromClient(closeOnGone), CommandOutcome::Unknown);
+    EXPECT_TRUE(Session->Sent.empty());
+}
+
 TEST_F(ShipCommands, ClientAppliesTheServersOrdersAndRefusesRequestsOnly)
 {
     Session = std::make_unique<FakeSession>(false);

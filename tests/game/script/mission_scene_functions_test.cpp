@@ -34,7 +34,6 @@ public:
     void PickObject(TShip*, bool) override { }
     void RefreshSelection(cScriptObject*) override { }
     bool IsCurrentScreen() const override { return true; }
-    void DropLauncher(TWeapon*) override { }
     void DropShip(TShip*) override { }
     void FillGroupFromSelection(TGroup*) override { }
     uint32_t ShipRelationColor(const TShip*) const override { return 0; }

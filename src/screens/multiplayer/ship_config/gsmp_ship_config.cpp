@@ -59,6 +59,7 @@ GSMP_ShipConfig::GSMP_ShipConfig(GuiEventQueue* queue) : GSFleet(queue, "GSMP_Sh
 {
     ShipConfigInstance = this;
     ShipConfigScreen = this;
+    ListenForLeaving(this);
     // Darker than the fleet screen's veil: the battle goes on behind it.
     mBackdropColour = 0xF0000000;
     mBattleView = fleet::ImageBatch();
@@ -95,6 +96,7 @@ GSMP_ShipConfig::~GSMP_ShipConfig()
         ShipConfigInstance = nullptr;
     if (ShipConfigScreen == this)
         ShipConfigScreen = nullptr;
+    StopListeningForLeaving(this);
 }
 
 void GSMP_ShipConfig::SelectShip(TShip* ship)
@@ -160,6 +162,19 @@ void GSMP_ShipConfig::OnDeviceChanged(TDevice* device)
     }
 }
 
+void GSMP_ShipConfig::ObjectLeaves(cScriptObject* object)
+{
+    if (!mCurrent || object != static_cast<cScriptObject*>(mCurrent))
+        return;
+    if (mDragSource)
+        EndDrag();
+    if (mDisplay)
+        mDisplay->ReleaseView();
+    mCurrent = nullptr;
+    mMarket.Ship = nullptr;
+    mCurrentLeft = 1;
+}
+
 bool GSMP_ShipConfig::OnPress(GuiPoint p, uint32_t code, int modifiers)
 {
     switch (fleet::CombinedKey(code, modifiers)) {
@@ -192,7 +207,9 @@ void GSMP_ShipConfig::OnUpdate(float dt, bool before)
     if (before) {
         // Ships that left the battle or the player (a player who left the game takes his) lose
         // their cards; the current one gives way to the first left.
-        if (mCards->DropGoneShips() || (mCurrent && !ShipOfPlayer(mCurrent, mShownPlayer))) {
+        const bool left = mCurrentLeft != 0;
+        mCurrentLeft = 0;
+        if (mCards->DropGoneShips() || left || (mCurrent && !ShipOfPlayer(mCurrent, mShownPlayer))) {
             if (!ShipOfPlayer(mCurrent, mShownPlayer)) {
                 // The ship may be gone already: the view lets go of it before anything reads it.
                 if (mDisplay)

@@ -11,6 +11,7 @@
 #include "screens/fleet/gs_fleet.h"
 #include "screens/multiplayer/ship_config/ship_config_market.h"
 #include "tactical/services/hud_link.h"
+#include "tactical/services/leave_notice.h"
 
 class GuiQuads;
 class ShipConfigShipList;
@@ -23,7 +24,7 @@ public:
     void OnClick() override;
 };
 
-class GSMP_ShipConfig : public GSFleet, public ShipConfigLink {
+class GSMP_ShipConfig : public GSFleet, public ShipConfigLink, public BattleLeaveListener {
 public:
     GUI_DECLARE_TYPE(GSMP_ShipConfig, GSFleet)
     static constexpr int FramePieces = 24;
@@ -45,6 +46,9 @@ public:
     // From the battle: a device was installed on a ship, a device is about to leave its ship.
     void OnShipChanged(TShip* ship) override;
     void OnDeviceChanged(TDevice* device) override;
+    // The current ship leaves the battle: the view lets go of it at once, and the next frame shows
+    // the first ship left.
+    void ObjectLeaves(cScriptObject* object) override;
 
     bool OnPress(GuiPoint p, uint32_t code, int modifiers) override;
     void OnUpdate(float dt, bool before) override;
@@ -59,6 +63,7 @@ public:
     // Set by the change notifications: the next frame takes the ship's devices again.
     uint8_t mRefresh = 0;
     uint8_t mViewRebuild = 0;
+    uint8_t mCurrentLeft = 0;
 
 private:
     // Shows the ship (none: an empty screen) in the display and the slot window.

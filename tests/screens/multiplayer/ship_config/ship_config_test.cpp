@@ -362,6 +362,30 @@ TEST_F(ShipConfigTest, ThePlayerLeavingWhileShownTakesHisCardsAndNothingBreaks)
     EXPECT_EQ(int(Server->QueuedCount()), queued);
 }
 
+// The shown ship leaves the battle (destroyed, or deleted by the mission): the screen lets go of it at
+// once, before anything can read it, and the next frame shows the ship left.
+TEST_F(ShipConfigTest, TheShownShipLeavingTheBattleIsLetGoAtOnce)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
+    TShip* first = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
+    TShip* second = Waiting(Vela);
+    GSMP_ShipConfig& screen = Open();
+    ASSERT_EQ(screen.mCurrent, first);
+    ASSERT_NE(screen.mDisplay->mView, nullptr);
+    ASSERT_NE(screen.mDisplay->mView->ViewShip, nullptr);
+
+    Scene->DeleteShip(first);
+    EXPECT_EQ(screen.mCurrent, nullptr);
+    EXPECT_EQ(screen.mMarket.Ship, nullptr);
+    EXPECT_EQ(screen.mDisplay->mView->ViewShip, nullptr);
+    Frame();
+    EXPECT_EQ(screen.mCurrent, second);
+    EXPECT_EQ(screen.mCards->Count(), 1);
+    ASSERT_NE(screen.mDisplay->mView->ViewShip, nullptr);
+    EXPECT_EQ(Carried(screen.mDisplay->mView->ViewShip, Reactor), Carried(second, Reactor));
+}
+
 TEST_F(ShipConfigTest, TheBattleRendersAtTheViewsSizeWhileTheScreenIsOpen)
 {
     for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{1280, 1024}, std::pair{800, 600}}) {
