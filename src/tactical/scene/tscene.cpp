@@ -9,6 +9,7 @@
 #include "tactical/fleet/traffic.h"
 #include "tactical/scene/ptr_items.h"
 #include "tactical/script/script_scene.h"
+#include "tactical/services/hud_link.h"
 #include "tactical/services/leave_notice.h"
 #include "tactical/warnings/warning_queue.h"
 
