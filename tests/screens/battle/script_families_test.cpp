@@ -15,6 +15,7 @@
 #include "game/state/gvspace.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_box.h"
+#include "gui/components/gc_text_box.h"
 #include "screens/battle/battle_game_fixture.h"
 #include "script/core/script_object.h"
 #include "script/text/dialog_manager.h"
