@@ -194,6 +194,9 @@ struct TShotPool {
 
 TShotPool* ShotPoolOf(TScene* scene);
 
+// A point of the world in the ship's own frame.
+Vec3 ShipLocalPoint(const TShip* ship, const Vec3& world);
+
 // The ship or device of the battle with that network number (none for 0 or an unknown number).
 cScriptObject* SceneObjectByNet(TScene* scene, uint16_t number);
 // As SceneObjectByNet, and also the ships waiting outside the battle and their devices: what the
