@@ -225,7 +225,6 @@ void SwitchOnAt(TDevice* device, TShip* target)
     if (!w->IsActive())
         w->SetActive(true, false);
     w->DeactOnFire = 0;
-    w->FollowsRun = 0;  // the fire order holds it on now, whatever the ship's run does
     if (w->Target != target)
         w->SetTarget(target, false);
 }
@@ -490,10 +489,7 @@ void TAIDecisionMaker::OrdersIntoMotions()
     TAIUnit& u = *Unit;
     TAICommand& cmd = Command;
     if (cmd.MoveActive && cmd.Hunting && !Fighting(u, cmd.MoveToShip)) {
-        // A prey still in the battle but out of sight stays the prey until another hostile ship is
-        // seen: the hunter flies to where it was last seen (below).
-        TShip* next = NearestHostile();
-        cmd.MoveToShip = next || !Alive(cmd.MoveToShip) ? next : cmd.MoveToShip;
+        cmd.MoveToShip = NearestHostile();
         if (cmd.FireActive && cmd.MoveToShip)
             cmd.FireTo = cmd.MoveToShip;
     }
@@ -516,18 +512,13 @@ void TAIDecisionMaker::OrdersIntoMotions()
         if (visible) {
             if (!waypoint)
                 AddApproach(target, range, cmd.MoveIntensity, 2, true);
-            // Where the ship was last seen: a ship that slips out of sight is pursued there.
-            if (cmd.MoveToShip)
-                cmd.MoveToPosition = target->Position();
             cmd.MoveProgress[0] = 1;
             if (!cmd.MoveProgress[1] && RangeClass(&u, target) == range) {
                 cmd.MoveProgress[1] = 1;
                 u.Events.Report(CoTargetReached, nullptr, target);
             }
-        } else if (!cmd.Hunting || cmd.MoveToShip) {
-            // A point, or a ship out of sight pursued where it was last seen (or, never seen, where it
-            // was ordered to). A hunter too follows its prey there: it would otherwise wait where it
-            // lost sight of it for a ship that never comes back into view.
+        } else if (!cmd.Hunting) {
+            // A point, or a ship out of sight pursued where it was last ordered to.
             if (!waypoint && (!cmd.MoveToShip || cmd.MoveProgress[0]))
                 AddPosition(cmd.MoveToPosition, cmd.MoveIntensity, 2, true);
             if (!cmd.MoveToShip && !cmd.MoveProgress[1] &&

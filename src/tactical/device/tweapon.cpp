@@ -204,7 +204,6 @@ bool TWeapon::SetActive(bool on, bool request)
     const bool done = TDevice::SetActive(on, request);
     if (done) {
         DeactOnFire = 0;
-        FollowsRun = 0;
         const UDeviceType* type = Type();
         if (on && type && type->Weapon.Purpose[5])
             EnergyStored = RandUnit() * type->EnergyIn;
@@ -254,7 +253,6 @@ void TWeapon::SetTarget(cScriptObject* object, bool request)
         if (!IsLauncher() && object && !IsActive())
             return;
         EngagedTarget = Target = object;
-        FollowsRun = 0;  // an order's target: the weapon no longer just follows the attack run
         // A scanner starts on a new target from nothing: its beam fades in again.
         if (IsScanner() && object)
             ScanFade = 1.0f;
@@ -412,23 +410,19 @@ void TWeapon::Update(float dt)
         }
     } else if (SimulateHere && type->Weapon.AutoDistance > 0.0f) {
         // Follow the ship's attack run: the first closing rule of mode 2 on a ship of another race.
-        // While the run lasts the weapon stays on and charges; it engages the run's ship once that is
-        // within reach. Switching off empties the weapon, so a weapon switched off whenever the ship
-        // swings out of reach would never hold a charge on the next pass. Only a weapon the run itself
-        // switched on goes off when the run ends: one an order switched on keeps its order.
         const ClosingRule* rule = Ship->State.ClosingCount > 0 ? &Ship->State.Closings[0] : nullptr;
         TShip* run = rule && rule->Mode == 2 ? rule->Ship : nullptr;
         if (run && !run->CarrierShot && run->RaceIndex() >= 0 && run->RaceIndex() != race) {
             float range = type->Weapon.AutoDistance;
             if (run->IsLarge && TheUniverse)
                 range = TheUniverse->Cats.Ranges[2].Upper;
-            if (!IsActive() && SetActive(true, false))
-                FollowsRun = 1;
-            if (FollowsRun || !EngagedTarget) {
-                const bool inReach = Vec3Distance(Ship->Position(), run->Position()) <= range;
-                Target = EngagedTarget = inReach ? run : nullptr;
+            if (Vec3Distance(Ship->Position(), run->Position()) <= range) {
+                SetActive(true, false);
+                Target = EngagedTarget = run;
+            } else {
+                SetActive(false, false);
             }
-        } else if (FollowsRun) {
+        } else {
             SetActive(false, false);
         }
     }
