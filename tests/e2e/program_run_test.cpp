@@ -1717,10 +1717,9 @@ bool WaitForBattle(const fs::path& path, std::string& report, const std::functio
 }  // namespace
 
 // Disabled: stepped frame by frame, the Ember Clash now ends (won, at battle second 347) before Spark One's
-// needle lance has come within its 650 of the raider Slagling, so the wait for its hits on the marked
-// reactor can never be met; the battle report shows the raider destroyed by others first. The scenario
-// must be chosen anew (a raider the lance reaches while it lives) before the test runs again. Run it by
-// hand with --gtest_also_run_disabled_tests.
+// needle lance has hit the marked reactor of the raider Slagling three times, so the test's last wait
+// cannot be met. The scenario must be chosen anew (a raider the lance reaches while it lives) before the
+// test runs again. Run it by hand with --gtest_also_run_disabled_tests.
 TEST(ProgramRun, DISABLED_TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShipPanelShowsTheShieldFall)
 {
     // The battle at 800 x 600, every frame a step of a second, stepped frame by frame on the battle
