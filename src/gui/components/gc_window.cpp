@@ -207,7 +207,8 @@ void GcWindow::LayoutClient()
         const int k = Settings.ScrollStyle == 2 ? 3 : 2, f = Settings.ScrollStyle == 2 ? 10 : 0;
         x = 5;
         y = titled ? float(Settings.HeadHeight + 5) : 5.0f;
-        w = float(int32_t(float(Width) - 5.0f * float(k) - float(f)));
+        // Whole pixels, cut towards zero; std::trunc, as a width of a hostile page may lie beyond an int.
+        w = std::trunc(float(Width) - 5.0f * float(k) - float(f));
         h = float((titled ? Height - Settings.HeadHeight : Height) - 10);
         ThumbArea[0] = float(Width) - 5.0f * float(k) - 10.0f;
         ThumbArea[1] = 5.0f;
