@@ -231,7 +231,9 @@ void GcWindow::LayoutClient()
         ScrollBarShown = false;
     }
     Client->MoveTo(x, y);
-    Client->SetSize(int32_t(w), int32_t(h));
+    // A hostile page's size may lie beyond an int: the client's size is taken within it.
+    constexpr float Largest = 2.0e9f;
+    Client->SetSize(int32_t(std::clamp(w, -Largest, Largest)), int32_t(std::clamp(h, -Largest, Largest)));
     if (Settings.SizeFit)
         FitToContent();
 }
