@@ -110,13 +110,7 @@ bool GcGrid::Update(float originX, float originY, float dt, const GcViewport* vi
     return true;
 }
 
-bool GcGrid::Draw(const GcViewport* viewport)
-{
-    if (!GcComponent::Draw(viewport))
-        return false;
-    RenderBatches(viewport);
-    return true;
-}
+bool GcGrid::Draw(const GcViewport* viewport) { return DrawOwnBatches(*this, viewport, false); }
 
 // ---- icon -------------------------------------------------------------------------------------------
 
@@ -179,12 +173,8 @@ void GcIcon::Setup(const char* name, const IconSettings& settings)
 
 GcComponent* GcIcon::Clone() const
 {
-    auto* icon = new GcIcon(Desktop);
-    icon->CopyBaseFrom(*this);
-    IconSettings s = Settings;
     // Pictures set by code are not owned by the copy either; named ones are looked up again.
-    icon->Setup(Name, s);
-    return icon;
+    return GcBlockReader::Clone(*this);
 }
 
 void GcIcon::FreeResources()
@@ -294,15 +284,7 @@ bool GcIcon::Update(float originX, float originY, float dt, const GcViewport* vi
     return true;
 }
 
-bool GcIcon::Draw(const GcViewport* viewport)
-{
-    if (!GcComponent::Draw(viewport))
-        return false;
-    RenderBatches(viewport);
-    if (Desktop)
-        Desktop->PrepareDraw();
-    return true;
-}
+bool GcIcon::Draw(const GcViewport* viewport) { return DrawOwnBatches(*this, viewport, true); }
 
 // ---- rectangle --------------------------------------------------------------------------------------
 
@@ -344,13 +326,7 @@ void GcRect::Setup(const char* name, const RectSettings& settings)
     MsgTransp = true;
 }
 
-GcComponent* GcRect::Clone() const
-{
-    auto* r = new GcRect(Desktop);
-    r->CopyBaseFrom(*this);
-    r->Setup(Name, Settings);
-    return r;
-}
+GcComponent* GcRect::Clone() const { return GcBlockReader::Clone(*this); }
 
 bool GcRect::Update(float originX, float originY, float dt, const GcViewport* viewport, const ColorF& mulColor,
                     const ColorF& addColor)
@@ -406,13 +382,7 @@ bool GcRect::Update(float originX, float originY, float dt, const GcViewport* vi
     return true;
 }
 
-bool GcRect::Draw(const GcViewport* viewport)
-{
-    if (!GcComponent::Draw(viewport))
-        return false;
-    RenderBatches(viewport);
-    return true;
-}
+bool GcRect::Draw(const GcViewport* viewport) { return DrawOwnBatches(*this, viewport, false); }
 
 // ---- line -------------------------------------------------------------------------------------------
 
@@ -476,10 +446,8 @@ void GcLine::Setup(const char* name, const LineSettings& settings)
 
 GcComponent* GcLine::Clone() const
 {
-    auto* line = new GcLine(Desktop);
-    line->CopyBaseFrom(*this);
+    GcLine* line = GcBlockReader::Clone(*this);
     line->Points = Points;
-    line->Setup(Name, Settings);
     return line;
 }
 

@@ -74,9 +74,7 @@ void GcStatus::Setup(const char* name, const StatusSettings& settings)
 
 GcComponent* GcStatus::Clone() const
 {
-    auto* bar = new GcStatus(Desktop);
-    bar->CopyBaseFrom(*this);
-    bar->Setup(Name, Settings);
+    GcStatus* bar = GcBlockReader::Clone(*this);
     bar->Value = Value;
     return bar;
 }
@@ -183,15 +181,7 @@ bool GcStatus::Update(float originX, float originY, float dt, const GcViewport* 
     return true;
 }
 
-bool GcStatus::Draw(const GcViewport* viewport)
-{
-    if (!GcComponent::Draw(viewport))
-        return false;
-    RenderBatches(viewport);
-    if (Desktop)
-        Desktop->PrepareDraw();
-    return true;
-}
+bool GcStatus::Draw(const GcViewport* viewport) { return DrawOwnBatches(*this, viewport, true); }
 
 // ---- slider -----------------------------------------------------------------------------------------
 
@@ -245,9 +235,7 @@ void GcSlider::Setup(const char* name, const SliderSettings& settings)
 
 GcComponent* GcSlider::Clone() const
 {
-    auto* slider = new GcSlider(Desktop);
-    slider->CopyBaseFrom(*this);
-    slider->Setup(Name, Settings);
+    GcSlider* slider = GcBlockReader::Clone(*this);
     slider->Value = Value;
     return slider;
 }
@@ -294,15 +282,7 @@ bool GcSlider::Update(float originX, float originY, float dt, const GcViewport* 
     return true;
 }
 
-bool GcSlider::Draw(const GcViewport* viewport)
-{
-    if (!GcComponent::Draw(viewport))
-        return false;
-    RenderBatches(viewport);
-    if (Desktop)
-        Desktop->PrepareDraw();
-    return true;
-}
+bool GcSlider::Draw(const GcViewport* viewport) { return DrawOwnBatches(*this, viewport, true); }
 
 bool GcSlider::OnInput(int32_t x, int32_t y, uint32_t message, int32_t param)
 {

@@ -3,11 +3,13 @@
 // header (unless the kind has none), then the words of its block until "END" or the end of the file,
 // each offered to the kind's own keywords first and otherwise to the common ones (a word that is
 // neither is skipped), and ends with the kind's set-up. A kind names this a friend so that it can
-// call its private set-up.
+// call its private set-up. Copies (Clone) are made through it too, and the kinds that draw nothing but
+// their own batches share one drawing step.
 #include <memory>
 
 #include "basic/files/in_file.h"
 #include "gui/core/gc_component.h"
+#include "gui/gc_desktop.h"
 
 struct GcBlockReader {
     // ownKeyword(component, settings, word) reads the values of one of the kind's own keywords and
@@ -37,4 +39,25 @@ struct GcBlockReader {
         component->Setup(name, settings);
         return component;
     }
+
+    // A copy of a component: its base (header, name, animations, key frames) and its kind's settings.
+    template <class T> static T* Clone(const T& from)
+    {
+        auto* component = new T(from.Desktop);
+        component->CopyBaseFrom(from);
+        component->Setup(from.Name, from.Settings);
+        return component;
+    }
 };
+
+// The whole Draw of a kind that draws only its batches: the base's checks, the batches, and (when
+// `restoreDesktop`) the desktop's drawing state set again for the next component.
+inline bool DrawOwnBatches(GcComponent& component, const GcViewport* viewport, bool restoreDesktop)
+{
+    if (!component.GcComponent::Draw(viewport))
+        return false;
+    component.RenderBatches(viewport);
+    if (restoreDesktop && component.Desktop)
+        component.Desktop->PrepareDraw();
+    return true;
+}
