@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "hud/devices/device_block.h"
 #include "hud/devices/device_button.h"
 #include "newgui/gui_draw_fixture.h"
 #include "newgui/screen/gs_base.h"
@@ -18,32 +19,6 @@ class NoEvents : public GuiEventQueue {
 public:
     int GetModifiers() override { return 0; }
 };
-
-DeviceButtonTextures Left()
-{
-    DeviceButtonTextures t;
-    t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeft";
-    t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftDis";
-    t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftHov";
-    t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnLeftLoad";
-    t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxLeft";
-    t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxLeftDis";
-    t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxLeftHov";
-    return t;
-}
-
-DeviceButtonTextures Right()
-{
-    DeviceButtonTextures t;
-    t.Body[0] = "Gui\\Tactics\\ManualPanel\\WeapBtnRight";
-    t.Body[1] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightDis";
-    t.Body[2] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightHov";
-    t.Body[3] = "Gui\\Tactics\\ManualPanel\\WeapBtnRightLoad";
-    t.Box[0] = "Gui\\Tactics\\ManualPanel\\BoxRight";
-    t.Box[1] = "Gui\\Tactics\\ManualPanel\\BoxRightDis";
-    t.Box[2] = "Gui\\Tactics\\ManualPanel\\BoxRightHov";
-    return t;
-}
 
 DeviceButtonTextures Plain()
 {
@@ -94,15 +69,15 @@ TEST_F(DeviceButtonPicture, LooksLoadMarksAndBars)
         float BarValue;
     };
     const Spec specs[] = {
-        {Left(), 1, false, {8, 20}, LookOff, 0, "OFF", "", 1},
-        {Right(), 2, false, {120, 20}, LookIdle, 0, "IDLE", "", 1},
-        {Left(), 1, false, {8, 36}, LookReady, 0, "READY", "A", 1},
-        {Right(), 2, false, {120, 36}, LookLoaded, 0, "LOADED", "*", 1},
-        {Left(), 1, false, {8, 52}, LookLoading, 0.5f, "HALF", "", 1},
-        {Right(), 2, false, {120, 52}, LookLoading, 0.25f, "QUARTER", "", 1},
+        {WeaponButtonTextures(true), 1, false, {8, 20}, LookOff, 0, "OFF", "", 1},
+        {WeaponButtonTextures(false), 2, false, {120, 20}, LookIdle, 0, "IDLE", "", 1},
+        {WeaponButtonTextures(true), 1, false, {8, 36}, LookReady, 0, "READY", "A", 1},
+        {WeaponButtonTextures(false), 2, false, {120, 36}, LookLoaded, 0, "LOADED", "*", 1},
+        {WeaponButtonTextures(true), 1, false, {8, 52}, LookLoading, 0.5f, "HALF", "", 1},
+        {WeaponButtonTextures(false), 2, false, {120, 52}, LookLoading, 0.25f, "QUARTER", "", 1},
         {Plain(), 0, false, {8, 68}, LookLoading, 0.75f, "A LABEL LONGER THAN SIXTEEN", "", 1},
-        {Left(), 1, true, {8, 90}, LookReady, 0, "REPAIR", "2", 0.66f},
-        {Left(), 1, true, {8, 112}, LookIdle, 0, "BLOCKED", "3", 0.33f},
+        {WeaponButtonTextures(true), 1, true, {8, 90}, LookReady, 0, "REPAIR", "2", 0.66f},
+        {WeaponButtonTextures(true), 1, true, {8, 112}, LookIdle, 0, "BLOCKED", "3", 0.33f},
     };
     for (const Spec& s : specs) {
         auto* b = new DeviceButton(nullptr, s.Label, block, GuiRect{0, 0, 10, 10}, nullptr);
