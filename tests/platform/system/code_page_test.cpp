@@ -31,7 +31,7 @@ TEST(CodePage, CaseTables)
 {
     const auto& w = platform::CodePageTablesFor(1252);
     EXPECT_FALSE(w.doubleByte);
-    EXPECT_EQ(w.upper['a'], 'A');
+    EXPECT_EQ(w.upper[size_t('a')], 'A');
     EXPECT_EQ(w.upper[0xE9], 0xC9);
     EXPECT_EQ(w.lower[0xC9], 0xE9);
     EXPECT_EQ(w.upper[0xFF], 0x9F);
