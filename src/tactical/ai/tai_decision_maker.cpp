@@ -112,7 +112,8 @@ void TAIDecisionMaker::RecallSquadrons()
 {
     TAIUnit& u = *Unit;
     for (int32_t w = 0; w < u.WeaponCount; ++w) {
-        TWeapon* launcher = u.Weapons[w]->AsWeapon();
+        // (A weapon that left the battle since the last condition turn leaves its place empty.)
+        TWeapon* launcher = u.Weapons[w] ? u.Weapons[w]->AsWeapon() : nullptr;
         if (!launcher || launcher->WeaponKind() != ShotKind::EndFighter)
             continue;
         launcher->SetActive(false, false);

@@ -200,6 +200,12 @@ void TAIRace::ForgetObject(cScriptObject* object)
     for (TAIDecisionMaker* dm = FirstDM; dm; dm = dm->Next)
         if (dm->Territory.Center == object)
             dm->Territory.Center = nullptr;
+    // The units' device lists: a script may read them (recalling squadrons, a ship's top speed)
+    // before the next condition turn lists the devices again.
+    if (const TDevice* device = object ? object->AsDevice() : nullptr)
+        for (TAIUnit* unit : Units)
+            if (unit)
+                unit->ForgetDevice(device);
 }
 
 void TAIRace::ForgetEverything()

@@ -210,6 +210,23 @@ int32_t TAIUnit::WeaponIndex(const TDevice* weapon) const
     return -1;
 }
 
+void TAIUnit::ForgetDevice(const TDevice* device)
+{
+    if (!device)
+        return;
+    for (int32_t i = 0; i < WeaponCount; ++i)
+        if (Weapons[i] == device)
+            Weapons[i] = nullptr;
+    const auto closeUp = [device](TDevice** list, int32_t& count) {
+        count = int32_t(std::remove(list, list + count, device) - list);
+    };
+    closeUp(Engines, EngineCount);
+    closeUp(Others, OtherCount);
+    for (TDevice** p : {&Shield, &FastestEngine, &CMEngine, &StealthEngine})
+        if (*p == device)
+            *p = nullptr;
+}
+
 float TAIUnit::SquadronEstimate(int32_t a, int32_t position) const
 {
     if (a < 0 || a >= UnitMaxWeapons)

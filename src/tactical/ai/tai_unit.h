@@ -300,6 +300,10 @@ public:
     Vec3 SlotPosition(int32_t mode) const;
     // The weapon's position in Weapons, or -1.
     int32_t WeaponIndex(const TDevice* weapon) const;
+    // Drops a device that leaves the battle from the lists of the last condition turn, which stand
+    // until the next turn lists the ship's devices again: a weapon's place stays empty (the turn's
+    // tables keep their indices), the engines and the other devices close up.
+    void ForgetDevice(const TDevice* device);
     // The estimates the scripts read of a launcher of the list (its index a in Weapons): position
     // 0 velocity, 1 the crafts' hull in all, 2 the hull left in percent, 3 ammunition, 4 the ideal and
     // 5 the effective stay duration of its record; and against the unit of index t: 0 travel time,

@@ -1,16 +1,26 @@
 // The leave matrix inside the battle: each holder of the scene that can point at a ship, a device or
-// a gate (weapons' targets, closing rules, guides, docks, ghosts, camera points, the target view) is
-// made to point at one, the object leaves in each way it can, and the holder must let go. The battle's end cuts all of these at once instead of once
+// a gate (weapons' targets, closing rules, guides, docks, ghosts, camera points, the target view; the
+// AI's territories and device lists, shots, warnings, the cameras' ships, formations and the scripts'
+// selections) is made to point at one, the object leaves in each way it can, and the holder must let
+// go; frames then run with the AI's turns. The battle's end cuts all of these at once instead of once
 // per object: it must leave the universe exactly as removing the ships one by one does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "script/core/script_object.h"
+#include "script/core/script_value.h"
+#include "tactical/ai/tai_unit.h"
+#include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgate.h"
 #include "tactical/ship/tship.h"
 #include "tactical/tactical_fixture.h"
+#include "tactical/warnings/warning_queue.h"
+#include "universe/definitions/warning_def.h"
 
 namespace {
 
@@ -132,6 +142,247 @@ TEST_F(LeaveMatrix, EveryHolderInTheBattleForgetsAnObjectThatLeaves)
             if (way != Deleted)
                 Scene->DeleteShip(other);
         }
+}
+
+// The holders beyond the ships' own fields. The holding ship is an own ship of race 0 with an AI unit
+// and decision maker; the object is another ship, a gun or a launcher of the holding ship, or a gate.
+enum class Held { Ship, Gun, Launcher, Gate };
+enum class Way { Deleted, Parked, Removed, MovedThenLeft, Closed };
+enum class Other { Territory, UnitDevices, ShotTarget, ShotWeapon, Warning, Camera, ShipCamera, Formation, Selection };
+
+struct OtherCase {
+    Held Object;
+    Other By;
+    Way How;
+};
+
+const char* OtherName(Other h)
+{
+    static const char* const names[] = {"AI territory",    "AI unit's device lists", "shot's target", "shot's weapon",
+                                        "warning",         "camera point",           "camera ship",   "formation",
+                                        "script selection"};
+    return names[int(h)];
+}
+
+class LeaveMatrixOthers : public LeaveMatrix {
+protected:
+    // An own ship with its default devices, a launcher, and an AI unit with a decision maker.
+    TShip* Holder()
+    {
+        UShip* u = NewUShip(1, 0, true);
+        EXPECT_NE(u->AddDevice(LauncherType, 0), nullptr);
+        TShip* ship = ModelessShip(u);
+        ship->SetBehaviour(0);
+        ship->AIUnitIndex = Scene->TakeAIUnitIndex();
+        if (!Scene->RaceAI[0])
+            RaceAI(0, RelationHostile);
+        auto* unit = new TAIUnit();
+        unit->Init(Scene->RaceAI[0], ship);
+        EXPECT_NE(unit->DecisionMaker, nullptr);
+        EXPECT_NE(ship->Warnings, nullptr) << "an AI ship has its warning queue";
+        return ship;
+    }
+    static TDevice* Launcher(TShip* ship)
+    {
+        for (TDevice* d = ship->Devices.First; d; d = d->Next)
+            if (d->IsLauncher())
+                return d;
+        return nullptr;
+    }
+    static bool Lists(const TAIUnit& u, const void* device)
+    {
+        const auto in = [device](TDevice* const* list, int32_t count) {
+            return std::find(list, list + count, device) != list + count;
+        };
+        return in(u.Weapons, u.WeaponCount) || in(u.Engines, u.EngineCount) || in(u.Others, u.OtherCount) ||
+               u.Shield == device || u.FastestEngine == device || u.CMEngine == device || u.StealthEngine == device;
+    }
+
+    void Point(Other h, TShip* by, cScriptObject* object)
+    {
+        TAIUnit* unit = Scene->RaceAI[0]->Units[by->AIUnitIndex];
+        switch (h) {
+        case Other::Territory: unit->DecisionMaker->Territory.Center = object; break;
+        case Other::UnitDevices: unit->RecalcDamage(); break;  // lists the ship's devices
+        case Other::ShotTarget:
+        case Other::ShotWeapon: {
+            Shot = ShotPoolOf(Scene.get())->Get();
+            ShotPoolOf(Scene.get())->Live.push_back(Shot);
+            Shot->SceneOf = Scene.get();
+            if (h == Other::ShotWeapon) {
+                Shot->Weapon = object->AsDevice()->AsWeapon();
+                Shot->Weapon->Shots.Append(Shot);
+            } else if (TShip* s = object->AsShip()) {
+                Shot->Target = s;
+            } else {
+                Shot->TargetDev = object->AsDevice();
+            }
+            break;
+        }
+        case Other::Warning: {
+            // A warning of our own: on show for a minute, without icon or voice.
+            WarningDef& def = U->Warnings[5];
+            def.Id = 5;
+            def.IsSet = 1;
+            def.Group = 1;
+            def.Duration = 60.0f;
+            def.Interval = 1.0f;
+            by->Warnings->Raise(5, object);
+            break;
+        }
+        case Other::Camera:
+            Scene->CamRelAt.Object = Scene->PrevCamRelPos.Object = Scene->PrevCamRelAt.Object = object;
+            break;
+        case Other::ShipCamera: {
+            TShip* s = object->AsShip();
+            for (TShip** p : {&Scene->LookedShip, &Scene->PrevLookedShip, &Scene->FollowedShip, &Scene->FocusedShip,
+                              &Scene->PickedShip, &Scene->TargetShip, &Scene->ShipCursor})
+                *p = s;
+            Scene->Selection.Append(s);
+            s->Selected = 1;
+            break;
+        }
+        case Other::Formation:
+            Form = new TFormation();
+            ASSERT_TRUE(Form->Attach(Scene.get()));
+            if (TShip* s = object->AsShip())
+                Form->ForLeader = s;
+            else if (TGate* g = object->AsGate())
+                Form->ForGate = Form->Gate = Form->OutGate = g;
+            else
+                Form->ForDevice = Form->Device = object->AsDevice();
+            break;
+        case Other::Selection: {
+            cSelection* sel = by->GetSelection(7);
+            ASSERT_NE(sel, nullptr);
+            sel->count = 0;
+            sel->Add(ValueBits(cScriptObject::IdValue(object)), 1.0f);
+            SelectedId = sel->items[0].id;
+            break;
+        }
+        }
+    }
+    // Whether the holder still points at the object (compared as pointers only: the object may be
+    // freed).
+    bool Holds(Other h, TShip* by, const cScriptObject* object, const void* device) const
+    {
+        const TAIUnit* unit = Scene->RaceAI[0]->Units[by->AIUnitIndex];
+        switch (h) {
+        case Other::Territory: return unit->DecisionMaker->Territory.Center == object;
+        case Other::UnitDevices: return Lists(*unit, device);
+        case Other::ShotTarget: return Shot->Target == object || (device && Shot->TargetDev == device);
+        case Other::ShotWeapon: return Shot->Weapon == device;
+        case Other::Warning:
+            return std::any_of(by->Warnings->Entries.begin(), by->Warnings->Entries.end(),
+                               [object](const auto& e) { return e->Object == object; });
+        case Other::Camera:
+            return Scene->CamRelAt.Object == object || Scene->PrevCamRelPos.Object == object ||
+                   Scene->PrevCamRelAt.Object == object;
+        case Other::ShipCamera:
+            for (const TShip* p : {Scene->LookedShip, Scene->PrevLookedShip, Scene->FollowedShip, Scene->FocusedShip,
+                                   Scene->PickedShip, Scene->TargetShip, Scene->ShipCursor})
+                if (p == object)
+                    return true;
+            for (const TShip* s = Scene->Selection.First; s; s = s->SelNext)
+                if (s == object)
+                    return true;
+            return false;
+        case Other::Formation:
+            return Form->ForLeader == object || Form->ForGate == object || Form->Gate == object ||
+                   Form->OutGate == object || (device && (Form->ForDevice == device || Form->Device == device));
+        case Other::Selection: return cScriptObject::FromId(SelectedId) != nullptr;
+        }
+        return false;
+    }
+    // The holder used: the holding ship's squadrons recalled as a script does between the AI's
+    // turns (through the unit's device lists), then frames with every AI turn; the shot goes back
+    // into its pool.
+    void Use(TShip* by)
+    {
+        if (TAIUnit* unit = Scene->RaceAI[0]->Units[by->AIUnitIndex]; unit && unit->DecisionMaker)
+            unit->DecisionMaker->RecallSquadrons();
+        U->AI.SPPeriod = U->AI.TPPeriod = U->AI.COPeriod = 0.1f;
+        Scene->SPTimer = Scene->TPTimer = Scene->COTimer = 0.0f;
+        for (int i = 0; i < 4; ++i)
+            Scene->Update(0.1f);
+        if (Shot) {
+            if (Shot->Weapon)
+                Shot->Weapon->Shots.Remove(Shot);
+            ShotPoolOf(Scene.get())->Put(Shot);
+            Shot = nullptr;
+        }
+        // A formation without members dissolves itself in its update.
+        if (Form && Scene->Formations.Contains(Form))
+            delete Form;
+        Form = nullptr;
+    }
+
+    static constexpr int32_t LauncherType = 7;  // the data set's hornet bay
+    TShot* Shot = nullptr;
+    TFormation* Form = nullptr;
+    uint32_t SelectedId = 0;
+};
+
+TEST_F(LeaveMatrixOthers, TheAIShotsWarningsCamerasFormationsAndSelectionsForgetAnObjectThatLeaves)
+{
+    std::vector<OtherCase> cases;
+    for (Other h : {Other::Territory, Other::ShotTarget, Other::Warning, Other::Camera, Other::ShipCamera,
+                    Other::Formation, Other::Selection})
+        for (Way w : {Way::Deleted, Way::Parked})
+            // A parked ship may come back: the scripts' IDs still name it.
+            if (h != Other::Selection || w != Way::Parked)
+                cases.push_back({Held::Ship, h, w});
+    for (Other h : {Other::Territory, Other::UnitDevices, Other::ShotTarget, Other::ShotWeapon, Other::Warning,
+                    Other::Camera, Other::Formation, Other::Selection})
+        for (Way w : {Way::Removed, Way::MovedThenLeft})
+            for (Held k : {Held::Gun, Held::Launcher})
+                cases.push_back({k, h, w});
+    for (Other h : {Other::Territory, Other::Warning, Other::Camera, Other::Formation, Other::Selection})
+        cases.push_back({Held::Gate, h, Way::Closed});
+
+    for (const OtherCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << OtherName(c.By) << ", object kind " << int(c.Object) << ", way "
+                                        << int(c.How));
+        TShip* by = Holder();
+        TShip* other = Ship(2);
+        cScriptObject* object = nullptr;
+        TDevice* device = nullptr;
+        switch (c.Object) {
+        case Held::Ship: object = other; break;
+        case Held::Gun: object = device = FirstWeapon(by); break;
+        case Held::Launcher: object = device = Launcher(by); break;
+        case Held::Gate: {
+            auto* gate = new TGate();
+            gate->Scene = Scene.get();
+            Scene->Gates.Add(gate);
+            object = gate;
+            break;
+        }
+        }
+        ASSERT_NE(object, nullptr);
+        Point(c.By, by, object);
+        ASSERT_TRUE(Holds(c.By, by, object, device)) << "the holder does not point at the object";
+
+        switch (c.How) {
+        case Way::Deleted: Scene->DeleteShip(other); break;
+        case Way::Parked: Scene->DestroyShip(other); break;
+        case Way::Removed: device->Remove(); break;
+        case Way::MovedThenLeft:
+            device->AttachTo(other);
+            ASSERT_EQ(device->Ship, other);
+            Scene->DeleteShip(other);
+            break;
+        case Way::Closed: delete object->AsGate(); break;
+        }
+        EXPECT_FALSE(Holds(c.By, by, object, device)) << "the holder keeps an object that left";
+        Use(by);
+        if (c.How != Way::Deleted && c.How != Way::MovedThenLeft)
+            Scene->DeleteShip(other);
+        // The holder goes as a ship removed in the battle does; its AI index is given back, as the
+        // hull's destruction does, so that the cases do not use up the scene's 29 indices.
+        Scene->FreeAIUnitIndex(by->AIUnitIndex);
+        Scene->DeleteShip(by);
+    }
 }
 
 TEST_F(LeaveMatrix, TheBattlesEndLeavesTheUniverseAsRemovingEachShipDoes)
