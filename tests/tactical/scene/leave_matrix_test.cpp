@@ -146,8 +146,9 @@ TEST_F(LeaveMatrix, EveryHolderInTheBattleForgetsAnObjectThatLeaves)
 
 // The holders beyond the ships' own fields. The holding ship is an own ship of race 0 with an AI unit
 // and decision maker; the object is another ship, a gun or a launcher of the holding ship, or a gate.
-enum class Held { Ship, Gun, Launcher, Gate };
-enum class Way { Deleted, Parked, Removed, MovedThenLeft, Closed };
+enum class Held { Ship, Gun, Launcher, Gate, Formation };
+// Swept: marked for deletion (a script's "deleteShip", a destroyed hull) and taken by the scene's sweep.
+enum class Way { Deleted, Swept, Parked, Removed, MovedThenLeft, Closed, Ended };
 enum class Other { Territory, UnitDevices, ShotTarget, ShotWeapon, Warning, Camera, ShipCamera, Formation, Selection };
 
 struct OtherCase {
@@ -328,9 +329,10 @@ TEST_F(LeaveMatrixOthers, TheAIShotsWarningsCamerasFormationsAndSelectionsForget
     std::vector<OtherCase> cases;
     for (Other h : {Other::Territory, Other::ShotTarget, Other::Warning, Other::Camera, Other::ShipCamera,
                     Other::Formation, Other::Selection})
-        for (Way w : {Way::Deleted, Way::Parked})
-            // A parked ship may come back: the scripts' IDs still name it.
-            if (h != Other::Selection || w != Way::Parked)
+        for (Way w : {Way::Deleted, Way::Swept, Way::Parked})
+            // A parked ship may come back: the scripts' IDs still name it. (The test's formation has
+            // no members: it dissolves itself in the sweep's frame.)
+            if ((h != Other::Selection || w != Way::Parked) && (h != Other::Formation || w != Way::Swept))
                 cases.push_back({Held::Ship, h, w});
     for (Other h : {Other::Territory, Other::UnitDevices, Other::ShotTarget, Other::ShotWeapon, Other::Warning,
                     Other::Camera, Other::Formation, Other::Selection})
@@ -339,6 +341,8 @@ TEST_F(LeaveMatrixOthers, TheAIShotsWarningsCamerasFormationsAndSelectionsForget
                 cases.push_back({k, h, w});
     for (Other h : {Other::Territory, Other::Warning, Other::Camera, Other::Formation, Other::Selection})
         cases.push_back({Held::Gate, h, Way::Closed});
+    for (Other h : {Other::Territory, Other::Camera, Other::Selection})
+        cases.push_back({Held::Formation, h, Way::Ended});
 
     for (const OtherCase& c : cases) {
         SCOPED_TRACE(testing::Message() << OtherName(c.By) << ", object kind " << int(c.Object) << ", way "
@@ -347,10 +351,16 @@ TEST_F(LeaveMatrixOthers, TheAIShotsWarningsCamerasFormationsAndSelectionsForget
         TShip* other = Ship(2);
         cScriptObject* object = nullptr;
         TDevice* device = nullptr;
+        TFormation* formation = nullptr;
         switch (c.Object) {
         case Held::Ship: object = other; break;
         case Held::Gun: object = device = FirstWeapon(by); break;
         case Held::Launcher: object = device = Launcher(by); break;
+        case Held::Formation:
+            formation = new TFormation();
+            ASSERT_TRUE(formation->Attach(Scene.get()));
+            object = formation;
+            break;
         case Held::Gate: {
             auto* gate = new TGate();
             gate->Scene = Scene.get();
@@ -373,10 +383,15 @@ TEST_F(LeaveMatrixOthers, TheAIShotsWarningsCamerasFormationsAndSelectionsForget
             Scene->DeleteShip(other);
             break;
         case Way::Closed: delete object->AsGate(); break;
+        case Way::Swept:
+            other->MarkedForDeletion = 1;
+            Scene->Update(0.1f);
+            break;
+        case Way::Ended: delete formation; break;
         }
         EXPECT_FALSE(Holds(c.By, by, object, device)) << "the holder keeps an object that left";
         Use(by);
-        if (c.How != Way::Deleted && c.How != Way::MovedThenLeft)
+        if (c.How != Way::Deleted && c.How != Way::Swept && c.How != Way::MovedThenLeft)
             Scene->DeleteShip(other);
         // The holder goes as a ship removed in the battle does; its AI index is given back, as the
         // hull's destruction does, so that the cases do not use up the scene's 29 indices.
