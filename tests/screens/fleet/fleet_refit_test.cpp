@@ -148,10 +148,6 @@ protected:
     {
         StartUpScripts();
         Constants::Clear();
-        Data.Open(nullptr, "ulvax");
-        Data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        Previous = PackChain;
-        PackChain = &Data;
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
         files_test::CatchInputErrors catcher;
@@ -161,7 +157,6 @@ protected:
     {
         U.reset();
         TheUniverse = nullptr;
-        PackChain = Previous;
         Constants::Clear();
     }
     // The game saved as text.
@@ -192,8 +187,7 @@ protected:
     UShip* Reed() const { return dynamic_cast<UShip*>(U->FindObjectByName("Swift Reed")); }
 
     files_test::LooseChain Scratch{"fleet_refit_save"};
-    PackFile Data;
-    PackFile* Previous = nullptr;
+    DataSetChain DataSet;
     std::unique_ptr<Universe> U;
 };
 
