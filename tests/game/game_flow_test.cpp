@@ -9,14 +9,18 @@
 #include <iterator>
 #include <string>
 
+#include "astron/views/system_scene.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/math/random.h"
 #include "game/app/game_screen.h"
+#include "game/flow/real_views.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/audio/wave_capture.h"
 #include "platform/system/key_codes.h"
 #include "platform/window/window_message.h"
+#include "screen_capture.h"
 #include "support/test_paths.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
@@ -132,6 +136,47 @@ TEST_F(GameFlow, AConsoleMissionFliesIntoItsBattleAndQuittingEndsIt)
     const std::string log = Log();
     EXPECT_NE(log.find("The screen 3 of mode 3 does not exist yet"), std::string::npos) << log;
     EXPECT_NE(log.find("The screen 4 of mode 4 does not exist yet"), std::string::npos) << log;
+}
+
+// After a battle the star-system view is seen from its own camera again. The battle draws the view
+// from its own eye; the view kept that eye afterwards, so that the sky around the camera was seen from
+// outside, as a huge ball. The frame after the battle shows the system under its sky (looked at by
+// eye; before the change it showed the ball).
+TEST_F(GameFlow, AfterABattleTheSystemViewIsSeenFromItsOwnCameraAgain)
+{
+    SeedRandom(20);
+    StartGame("/c mission gunnery_drill");
+    ASSERT_NE(TheGameState, nullptr);
+    ASSERT_TRUE(RunUntil(StateBattle)) << "State " << TheGameState->State;
+    ASystemScene* view = SceneOf(TheGameState->SystemView);
+    ASSERT_NE(view, nullptr);
+    for (int frame = 0; frame < 10; ++frame)
+        game->Update(0.1f);
+    game->RenderFrame();
+    EXPECT_TRUE(view->ExternalView) << "the battle draws the view from its eye";
+
+    TheGameState->QuitMission();
+    ASSERT_TRUE(RunUntil(StateSystem)) << "State " << TheGameState->State;
+    ASSERT_EQ(SceneOf(TheGameState->SystemView), view);
+    EXPECT_FALSE(view->ExternalView);
+    for (int frame = 0; frame < 30; ++frame)
+        game->Update(0.1f);
+    Matrix own;
+    view->Camera.GetViewMatrix(own);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FLOAT_EQ(view->View.m[row][column], own.m[row][column]) << row << ", " << column;
+    // The view alone (the debriefing has no screen here, and the frame between modes is dark).
+    DSpace* ds = game->DS;
+    ds->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+    ds->BeginScene(false);
+    TheGameState->SystemView->Render();
+    ds->EndScene();
+    const ulvax::test::ArgbImage image = Screen(ds);
+    ASSERT_EQ(image.Width, 320);
+    const std::string result = ulvax::test::CompareWithReference(
+        ulvax::test::SourceDir() / "tests/game/reference/system_after_battle.png", image, 24, 800);
+    EXPECT_TRUE(result.empty()) << result;
 }
 
 TEST_F(GameFlow, AConsoleMissionWithABriefingPlaysItBeforeItsBattle)

@@ -10,7 +10,9 @@
 
 #include "basic/files/constants.h"
 #include "basic/files/files_fixture.h"
+#include "basic/files/pack_file.h"
 #include "script/core/script.h"
+#include "support/test_paths.h"
 #include "universe/script/universe_functions.h"
 #include "universe/universe.h"
 
@@ -30,6 +32,22 @@ inline void StartUpScripts()
     if (GlobalVariables->Id() == 0)
         cScriptObject::RenumberVarsIds();
 }
+
+// The source tree's data set (data/) as the pack chain, for the scope.
+struct DataSetChain {
+    DataSetChain()
+    {
+        Data.Open(nullptr, "ulvax");
+        Data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
+        Previous = PackChain;
+        PackChain = &Data;
+    }
+    ~DataSetChain() { PackChain = Previous; }
+    DataSetChain(const DataSetChain&) = delete;
+    DataSetChain& operator=(const DataSetChain&) = delete;
+    PackFile Data;
+    PackFile* Previous = nullptr;
+};
 
 class UniverseTest : public ::testing::Test {
 protected:

@@ -92,7 +92,10 @@ public:
     void DropFarDetail() override { View.DropFarDetail(View.Focused); }
     void SetAllDetail() override { View.SetAllDetail(); }
     void ZoomToSelected() override { View.ZoomToSelected(); }
-    void SetBattle(bool) override { }
+    // A battle draws the view from its own eye (the battle's camera in the system's units); when it
+    // ends the view's own camera gives the view again (it kept the battle's last eye, and the sky
+    // around the camera was seen from outside, as a ball).
+    void SetBattle(bool on) override { View.ExternalView = on; }
     ASystemScene* Scene() override { return &View; }
 };
 

@@ -137,11 +137,38 @@ void GalaxySystemIcon::Refresh()
         mMarkerQuads->Transform(m);
     }
     const GuiFont* font = GuiDefaultFont();
-    if (font && mStar && mStar->System) {
-        const std::string name = starmap::Upper(mStar->System->Name());
-        const GuiPoint end{std::round(mAbsRect.Left + 151.0f), std::round(mAbsRect.Top + (selected ? 71.0f : 54.0f))};
-        mNameText->SetTextRight(end, name.c_str(), 0xffffffff, font, 128);
-    }
+    if (font && mStar && mStar->System)
+        mNameText->SetTextRight(NameEnd(), Name().c_str(), 0xffffffff, font, 128);
+}
+
+std::string GalaxySystemIcon::Name() const
+{
+    return mStar && mStar->System ? starmap::Upper(mStar->System->Name()) : std::string();
+}
+
+// The name ends at this point of the frame picture, under the star's leader line.
+GuiPoint GalaxySystemIcon::NameEnd() const
+{
+    return {std::round(mAbsRect.Left + 151.0f), std::round(mAbsRect.Top + (Selected() ? 71.0f : 54.0f))};
+}
+
+bool GalaxySystemIcon::OnMark(GuiPoint p) const
+{
+    if (!mStar)
+        return false;
+    // The star's marker, at least a small disc around the star.
+    const float radius = std::max(8.0f, GuiImageSize(mMarker).X * 0.5f);
+    const float dx = p.X - mStar->ScreenPos.x, dy = p.Y - mStar->ScreenPos.y;
+    if (dx * dx + dy * dy <= radius * radius)
+        return true;
+    const GuiFont* font = GuiDefaultFont();
+    const std::string name = Name();
+    if (!font || name.empty())
+        return false;
+    const GuiPoint end = NameEnd();
+    const GuiRect label{end.X - float(font->TextWidth(name.c_str(), 128)), end.Y, end.X,
+                        end.Y + float(font->LineHeight())};
+    return RectContains(label, p);
 }
 
 void GalaxySystemIcon::DrawSelf(int layer)
@@ -157,17 +184,23 @@ bool GalaxySystemIcon::HitTest(GuiPoint p)
 {
     if (!mStar || !RectContains(mAbsRect, p))
         return false;
-    // Where frames overlap, the system whose star lies nearest to the pointer answers.
+    // A system's star and name answer for it before any neighbour's frame; elsewhere, and where marks
+    // overlap, the system whose star lies nearest to the pointer answers.
     auto distance = [&p](const AStarMarker* star) {
         const float dx = p.X - star->ScreenPos.x, dy = p.Y - star->ScreenPos.y;
         return dx * dx + dy * dy;
     };
     const float mine = distance(mStar);
+    const bool marked = OnMark(p);
     if (mOwner)
-        for (const GalaxySystemIcon* other : mOwner->mIcons)
-            if (other != this && other && other->mStar && other->mOpenState == GuiOpen &&
-                RectContains(other->mAbsRect, p) && distance(other->mStar) < mine)
+        for (const GalaxySystemIcon* other : mOwner->mIcons) {
+            if (other == this || !other || !other->mStar || other->mOpenState != GuiOpen ||
+                !RectContains(other->mAbsRect, p))
+                continue;
+            const bool theirs = other->OnMark(p);
+            if ((theirs && !marked) || (theirs == marked && distance(other->mStar) < mine))
                 return false;
+        }
     return true;
 }
 

@@ -29,10 +29,16 @@ public:
     void Refresh() override;
     bool OnPress(GuiPoint p, uint32_t code, int modifiers) override;
     bool OnDoubleClick(GuiPoint p, uint32_t code, int modifiers) override;
-    // The frame picture answers the pointer, but where it lies over a neighbour's frame only when its
-    // star is the nearer one: a click on a star picks that star's system.
+    // The frame picture answers the pointer, but where it lies over a neighbour's frame only when the
+    // pointer is on its star or name and not on the neighbour's, or when its star is the nearer one:
+    // a click on a star or a name picks that system.
     bool HitTest(GuiPoint p) override;
     bool Selected() const;
+    // Whether the point lies on the system's star marker or its name.
+    bool OnMark(GuiPoint p) const;
+    // The system's name as drawn, and where the drawn name ends on the right.
+    std::string Name() const;
+    GuiPoint NameEnd() const;
 
     GSGalaxy* mOwner = nullptr;
     AStarMarker* mStar = nullptr;

@@ -91,8 +91,13 @@ void TShip::PreRender()
 void TShip::Render()
 {
     TScene* scene = Scene;
-    if (Inscription && Inscription->Texture && Mesh)
-        Mesh->TextureSlots[0] = Inscription->Texture;
+    // Ships of a class share their mesh, and with it the slot the name inscription is drawn from: each
+    // ship binds its own before its model is drawn.
+    auto bindInscription = [this] {
+        if (Inscription && Inscription->Texture && Mesh)
+            Mesh->TextureSlots[0] = Inscription->Texture;
+    };
+    bindInscription();
     if (!scene || SpecialPass(*scene)) {
         SShipModel::Render();
         return;
@@ -152,9 +157,12 @@ void TShip::Render()
         ShadowMap->Render(casters.data(), int32_t(casters.size()));
         scene->RenderMark = ShadowMap;
     }
-    // 4. The inscription was bound above. 5. A ship fading under its cloak is seen through the cloak's
+    // 4. The shadow map's pass above drew the other ships of the map, each binding its own inscription
+    // into the shared mesh: this ship's is bound again (the first ship drawn showed the name of the
+    // last ship of its class). 5. A ship fading under its cloak is seen through the cloak's
     // bubble only: it is drawn into the bubble's shared image, with its parts, and then hidden from the
     // rest of the pass.
+    bindInscription();
     if (CloakNode && CloakOpac < 1.0f) {
         uint32_t stencil = 0;
         DS->GetRenderState(gfx::RenderState::StencilEnable, &stencil);

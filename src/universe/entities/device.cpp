@@ -2,6 +2,7 @@
 #include "universe/entities/device.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -256,6 +257,10 @@ bool UDevice::Read(InFile& file, const char* k)
         Damage = file.ReadFloat();
     } else if (KeyIs(k, "RepairPriority")) {
         RepairPriority = ReadRanged(file, 1, 3, "Invalid repair priority");
+    } else if (KeyIs(k, "RefitPaid")) {
+        // Saves from before the refit's charge was kept have no such line: their devices give nothing
+        // back, as they did then.
+        RefitPaid = ReadRanged(file, 0, INT32_MAX, "Invalid refit charge");
     } else {
         return false;
     }
@@ -294,5 +299,7 @@ bool UDevice::Write(OutFile& out, int32_t indent)
         out.Printf("%sHPrecent %.9G\n", in, double(Damage));
     if (RepairPriority > 1)
         out.Printf("%sRepairPriority %u\n", in, unsigned(RepairPriority));
+    if (RefitPaid > 0)
+        out.Printf("%sRefitPaid %d\n", in, int(RefitPaid));
     return true;
 }

@@ -23,6 +23,7 @@
 #include "platform/system/key_codes.h"
 #include "platform/system/settings_store.h"
 #include "platform/window/window_message.h"
+#include "screens/debrief/debriefing_items.h"
 #include "screens/debrief/gs_debriefing.h"
 #include "screens/factory/screen_factory.h"
 #include "screens/fleet/fleet_ship_list.h"
@@ -194,6 +195,19 @@ protected:
         for (int i = 0; i < 5; ++i)
             game->Update(0.1f);  // the screen's opening
         Click(Centre(debriefing->mNav[2]));
+    }
+    // The debriefing's row of the objective: its state and the result it reads (none when the
+    // debriefing is not shown or lists no such objective).
+    const DebriefingObjectiveItem* ObjectiveShown(int32_t objective) const
+    {
+        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
+        if (!debriefing || !debriefing->mObjectives)
+            return nullptr;
+        for (int i = 0; i < debriefing->mObjectives->Count(); ++i)
+            if (auto* row = dynamic_cast<const DebriefingObjectiveItem*>(debriefing->mObjectives->Item(i));
+                row && row->mObjective == objective)
+                return row;
+        return nullptr;
     }
     void Mouse(GSBase* screen, int type, GuiPoint p, uint32_t code = 0)
     {

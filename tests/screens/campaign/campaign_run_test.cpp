@@ -366,6 +366,18 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
                 EXPECT_FALSE(t->UShipPtr->Destroyed) << name;
             }
         }
+        if (mission == 2) {
+            // The patrol comes home whole: its second objective is met.
+            TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
+            ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+            const DebriefingObjectiveItem* home = ObjectiveShown(2);
+            ASSERT_NE(home, nullptr);
+            EXPECT_EQ(home->mState, 1);
+            EXPECT_EQ(home->mResult, "Every ship came home.");
+            ClickContinue();
+            RunUntil([&] { return State->State == StateBriefing; }, 100);
+            continue;
+        }
         fight("WatchWon");
         if (HasFatalFailure())
             return;
@@ -403,4 +415,43 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
     EXPECT_EQ(Story()->FindDiaryEntry("diary_watch_held")->Enabled, 1);
     EXPECT_EQ(Story()->NextMission[1], 0);
     EXPECT_EQ(dynamic_cast<UNpc*>(TheUniverse->FindObjectByName("npc_corvin_ashe"))->Rank, rank + 1);
+}
+
+// The patrol won with one of its ships lost, the Swift Reed that the player's fleet sends beside the
+// three of the mission: the debriefing does not say that every ship came home.
+TEST_F(CampaignRun, ThePatrolWonWithALostShipDoesNotSayEveryShipCameHome)
+{
+    SeedRandom(20261215);
+    Start();
+    PlayFirstMission();
+    if (HasFatalFailure())
+        return;
+    SkipBriefingAndEnter(true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(TheUniverse->ActiveMission->Id, 12);
+    TScene* scene = State->Battle ? State->Battle->TacticalScene() : nullptr;
+    ASSERT_NE(scene, nullptr);
+    TShip* reed = nullptr;
+    int watch = 0;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        if (s->UShipPtr && s->RaceIndex() == 0) {
+            ++watch;
+            if (StrICmp(s->UShipPtr->Name(), "Swift Reed") == 0)
+                reed = s;
+        }
+    ASSERT_NE(reed, nullptr) << "the fleet's ship fights the patrol";
+    EXPECT_EQ(watch, 4);
+    UShip* lost = reed->UShipPtr;
+    reed->DamageToMax();
+    ASSERT_TRUE(RunUntil([&] { return lost->Destroyed != 0; }, 300));
+    for (int i = 0; i < 20; ++i)
+        game->Update(0.1f);
+    TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
+    ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+    EXPECT_TRUE(Story()->MissionSucceeded);
+    const DebriefingObjectiveItem* home = ObjectiveShown(2);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->mState, 2);
+    EXPECT_EQ(home->mResult, "Not every ship came home.");
 }

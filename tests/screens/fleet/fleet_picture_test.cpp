@@ -1,6 +1,9 @@
 // The slot panel as the data set draws it: a selected card with its device (its remove plate and
 // trash icon), an empty card, and a damaged device's card in the damaged colours with its repair
 // button, over a gradient.
+#include <memory>
+#include <string>
+
 #include "basic/device/dspace.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/gui_draw_fixture.h"
@@ -83,6 +86,62 @@ TEST_F(FleetPicture, TheSlotCards)
     EndFrame();
     EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/slot_cards.png", 24), "");
     delete screen;
+}
+
+// The stock panel's head with the data set's pictures and font, laid out for each screen size the
+// options offer and for 800 x 600: both repair buttons and the cost under each stand inside the panel,
+// each cost under its own button and clear of the other (at 800 x 600 the costs once stood in the
+// unit cards' column, left of the panel).
+TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEverySize)
+{
+    for (const char* name : {"DevicesTL", "DevicesTTile", "DevicesTRight", "DevicesRight", "DevBtnLeft",
+                             "DevBtnLeftHov", "DevBtnLeftSel", "HullRepairIcon", "DevRepairIcon"})
+        DataSetTexture(std::string("Gui\\Fleet\\") + name);
+    PutGuiFont();
+    GuiLoadResources();
+    Alpha->AvailResourcePoints = 40;
+    Alpha->RepairDone = 0;
+    Alpha->AddDevice(3, 3)->Damage = 10.0f;
+    const int sizes[][2] = {{800, 600}, {1024, 768}, {1280, 960}, {1280, 1024}, {1600, 1200}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        FleetQueue queue;
+        const int width = DS->Width, height = DS->Height;
+        DS->Width = size[0];
+        DS->Height = size[1];
+        auto screen = std::make_unique<GSFleet>(&queue);
+        DS->Width = width;
+        DS->Height = height;
+        screen->Activate(false);
+        screen->SetPage(1);
+        screen->Update(0.0f);
+        screen->PrepareFrame();
+        FleetStockPanel* panel = screen->mSlots->mStock;
+        ASSERT_TRUE(panel->IsVisible());
+        const GuiRect inside = panel->mAbsRect;
+        ASSERT_GT(panel->mHullCost, 0);
+        ASSERT_GT(panel->mDeviceCost, 0);
+        GuiRect costs[2];
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "hull" : "devices");
+            const FleetRepairButton* button = panel->mRepair[i];
+            ASSERT_TRUE(button->IsVisible());
+            const GuiRect b = button->mAbsRect;
+            EXPECT_GE(b.Left, inside.Left);
+            EXPECT_LE(b.Right, inside.Right);
+            const GuiQuads* cost = panel->mQuads.At(6 + i);
+            ASSERT_TRUE(cost->mVisible);
+            costs[i] = cost->mBounds;
+            EXPECT_GT(costs[i].Width(), 0.0f) << "the cost is drawn";
+            EXPECT_GE(costs[i].Left, inside.Left);
+            EXPECT_LE(costs[i].Right, inside.Right);
+            EXPECT_GE(costs[i].Left, b.Left) << "under its own button";
+            EXPECT_LE(costs[i].Right, b.Right);
+            EXPECT_GE(costs[i].Top, b.Top + (b.Bottom - b.Top) * 0.5f);
+            EXPECT_LE(costs[i].Bottom, inside.Top + 60.0f) << "above the stock list";
+        }
+        EXPECT_LE(costs[0].Right, costs[1].Left) << "the hull's cost left of the devices'";
+    }
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
 // The refit of one ship as the fleet screen carries it out: the fit rules, what each operation costs and
 // gives back in resource points and stock, and Undo back to the snapshot; also the device categories
 // and the refit predicates.
+#include <fstream>
+#include <sstream>
+
+#include "basic/files/constants.h"
+#include "basic/files/out_file.h"
+#include "basic/files/pack_file.h"
 #include "screens/fleet/fleet_fixture.h"
+#include "script/core/script.h"
+#include "support/test_paths.h"
+#include "universe/universe_fixture.h"
 
 namespace {
 
@@ -129,6 +138,125 @@ TEST_F(FleetRefitTest, AnInstallIsRefundedAfterAcceptAReopeningOrAnUndo)
     again.Open(Alpha);
     ASSERT_TRUE(again.RemoveDevice(2, nullptr, nullptr));
     EXPECT_EQ(Alpha->AvailResourcePoints, 10u);
+}
+
+// The data set's universe, whose ships and classes a saved game writes and reads back whole (the
+// fixture's ship class has no model, so its slots fit no mount when a game is read).
+class DataSetRefit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartUpScripts();
+        Constants::Clear();
+        U = std::make_unique<Universe>();
+        TheUniverse = U.get();
+        files_test::CatchInputErrors catcher;
+        ASSERT_TRUE(U->Load());
+    }
+    void TearDown() override
+    {
+        U.reset();
+        TheUniverse = nullptr;
+        Constants::Clear();
+    }
+    // The game saved as text.
+    std::string Save()
+    {
+        OutFile out;
+        EXPECT_TRUE(out.OpenWrite((Scratch.Dir / "game.sav").string().c_str(), nullptr));
+        EXPECT_TRUE(U->WriteSave(out, nullptr, nullptr));
+        EXPECT_TRUE(out.Close());
+        std::stringstream text;
+        text << std::ifstream(Scratch.Dir / "game.sav", std::ios::binary).rdbuf();
+        return text.str();
+    }
+    // Loads the text: the input error's report, "" when it loaded.
+    std::string Load(const std::string& text)
+    {
+        files_test::CatchInputErrors catcher;
+        std::unique_ptr<InFile> file = Scratch.OpenText("loaded.sav", text);
+        if (!file)
+            return "(cannot open)";
+        try {
+            EXPECT_TRUE(U->LoadGame(*file, nullptr));
+        } catch (const files_test::InputErrorThrown& e) {
+            return e.what();
+        }
+        return "";
+    }
+    UShip* Reed() const { return dynamic_cast<UShip*>(U->FindObjectByName("Swift Reed")); }
+
+    files_test::LooseChain Scratch{"fleet_refit_save"};
+    DataSetChain DataSet;
+    std::unique_ptr<Universe> U;
+};
+
+// What a refit charged is saved with the game: installed, saved, loaded and taken out, a device gives
+// back what was paid. A save from before the charge was kept loads with nothing to give back, and a
+// negative charge is an input error.
+TEST_F(DataSetRefit, AnInstallsChargeIsKeptInASavedGame)
+{
+    UShip* reed = Reed();
+    ASSERT_NE(reed, nullptr);
+    reed->AvailResourcePoints = 100;
+    // The first device type on offer that a free slot of the Reed takes, at a cost.
+    uint32_t slot = 0;
+    int32_t paid = 0;
+    {
+        FleetRefit refit;
+        refit.Open(reed);
+        for (UDeviceType& type : U->DeviceTypes) {
+            if (!type.Defined() || type.InstallRP <= 0)
+                continue;
+            for (uint32_t s = 1; s <= LogicalSlotCount(reed) && !slot; ++s)
+                if (refit.InstallDevice(&type, s)) {
+                    slot = s;
+                    paid = type.InstallRP;
+                }
+            if (slot)
+                break;
+        }
+        ASSERT_NE(slot, 0u) << "a device the Reed can be fitted with";
+        refit.Accept();
+    }
+    ASSERT_EQ(reed->AvailResourcePoints, uint32_t(100 - paid));
+    const std::string saved = Save();
+    const std::string line = "RefitPaid " + std::to_string(paid);
+    const size_t at = saved.find(line);
+    ASSERT_NE(at, std::string::npos);
+
+    ASSERT_EQ(Load(saved), "");
+    reed = Reed();
+    ASSERT_NE(reed, nullptr);
+    ASSERT_NE(reed->SlotDevice(slot), nullptr);
+    EXPECT_EQ(reed->AvailResourcePoints, uint32_t(100 - paid));
+    {
+        FleetRefit after;
+        after.Open(reed);
+        EXPECT_EQ(after.PaidFor(reed->SlotDevice(slot)), paid);
+        ASSERT_TRUE(after.RemoveDevice(slot, nullptr, nullptr));
+        EXPECT_EQ(reed->AvailResourcePoints, 100u) << "refunded after the load";
+    }
+
+    // The save as the game wrote it before the charge was kept.
+    std::string older = saved;
+    const size_t begin = older.rfind('\n', at) + 1;
+    older.erase(begin, older.find('\n', at) + 1 - begin);
+    ASSERT_EQ(older.find("RefitPaid"), std::string::npos);
+    ASSERT_EQ(Load(older), "");
+    reed = Reed();
+    ASSERT_NE(reed, nullptr);
+    {
+        FleetRefit after;
+        after.Open(reed);
+        EXPECT_EQ(after.PaidFor(reed->SlotDevice(slot)), 0);
+        ASSERT_TRUE(after.RemoveDevice(slot, nullptr, nullptr));
+        EXPECT_EQ(reed->AvailResourcePoints, uint32_t(100 - paid)) << "an older save's device gives nothing back";
+    }
+
+    std::string negative = saved;
+    negative.replace(at, line.size(), "RefitPaid -5");
+    EXPECT_NE(Load(negative).find("Invalid refit charge"), std::string::npos);
 }
 
 TEST_F(FleetRefitTest, SquadronsNeedCarrierRoomAreRefundedEvenDamagedAndReturnToStock)

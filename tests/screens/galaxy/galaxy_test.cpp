@@ -7,7 +7,9 @@
 
 #include "astron/views/galaxy_map.h"
 #include "basic/files/files_fixture.h"
+#include "newgui/controls/control_screen.h"
 #include "newgui/input/gui_event.h"
+#include "newgui/text/gui_resources.h"
 #include "screens/galaxy/gs_galaxy.h"
 #include "screens/starmap/starmap_cmd_bar.h"
 #include "script/script_fixture.h"
@@ -212,4 +214,70 @@ TEST_F(GalaxyTest, AClickOnAStarPicksItThoughANeighboursFrameLiesOverIt)
     Move(430.0f, 381.0f, 0);
     Screen->HandleEvent(press);
     EXPECT_EQ(Scene->SelectedStar, far->mStar);
+}
+
+// A name lies under its star, nearer a neighbour's star below it than its own (the data set's Velmora
+// and Dromund): a click on the name picks the named system, through the screen's input, and a double
+// click there enters it; a click on the neighbour's star still picks the neighbour.
+TEST_F(GalaxyTest, AClickOnASystemsNamePicksItThoughANeighboursStarLiesNearer)
+{
+    const std::unique_ptr<GuiFont> font = ulvax::test::MakeTestFont();
+    FontSmall = font.get();
+    Open();
+    Frame();
+    GalaxySystemIcon* home = Screen->mIcons[0];
+    GalaxySystemIcon* far = Screen->mIcons[1];
+    home->mStar->ScreenPos = {400.0f, 400.0f, 0.0f};
+    far->mStar->ScreenPos = {440.0f, 455.0f, 0.0f};
+    // Nothing selected, the frames placed as a frame places them.
+    auto unselect = [&] {
+        Scene->SelectedStar = nullptr;
+        home->OnUpdate(0.0f, false);
+        far->OnUpdate(0.0f, false);
+    };
+    unselect();
+    // "SYS_HOME" in glyphs of 10 pixels, ending 24 pixels right of the star, 31 below its frame's top.
+    const GuiPoint end = home->NameEnd();
+    EXPECT_EQ(end.X, 424.0f);
+    EXPECT_EQ(end.Y, 431.0f);
+    const GuiPoint onName{418.0f, 440.0f};
+    ASSERT_TRUE(RectContains(far->mAbsRect, onName));
+    auto squared = [&](const AStarMarker* star) {
+        const float dx = onName.X - star->ScreenPos.x, dy = onName.Y - star->ScreenPos.y;
+        return dx * dx + dy * dy;
+    };
+    ASSERT_LT(squared(far->mStar), squared(home->mStar)) << "the neighbour's star is the nearer";
+    struct Case {
+        const char* what;
+        GuiPoint at;
+        GalaxySystemIcon* picks;
+    };
+    const Case cases[] = {
+        {"the name's right end", onName, home},
+        {"the name's left end", {346.0f, 449.0f}, home},
+        {"beside the name, nearer the neighbour", {430.0f, 440.0f}, far},
+        {"the neighbour's star", {441.0f, 454.0f}, far},
+        {"the home star", {401.0f, 401.0f}, home},
+    };
+    GuiEvent press;
+    press.InitPress(GuiButtonLeft, GuiModLeft);
+    GuiEvent release;
+    release.InitRelease(GuiButtonLeft, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unselect();
+        Move(c.at.X, c.at.Y, 0);
+        Screen->HandleEvent(press);
+        Screen->HandleEvent(release);
+        EXPECT_EQ(Scene->SelectedStar, c.picks->mStar);
+        EXPECT_EQ(Screen->mInfoBox->mStar, c.picks->mStar);
+    }
+    unselect();
+    Move(onName.X, onName.Y, 0);
+    GuiEvent twice;
+    twice.InitDoubleClick(GuiButtonLeft, GuiModLeft);
+    Screen->HandleEvent(twice);
+    EXPECT_EQ(Scene->SelectedStar, home->mStar);
+    EXPECT_TRUE(Screen->mEnterSystem);
+    FontSmall = nullptr;
 }

@@ -52,10 +52,6 @@ protected:
         StartUpScripts();
         Constants::Clear();
         cDialogManager::ClearDefinitions();
-        Data.Open(nullptr, "ulvax");
-        Data.Folder = (ulvax::test::SourceDir() / "data").string() + "/";
-        Previous = PackChain;
-        PackChain = &Data;
         U = std::make_unique<Universe>();
         TheUniverse = U.get();
         files_test::CatchInputErrors catcher;
@@ -66,7 +62,6 @@ protected:
         FreeAIScripts();
         U.reset();
         TheUniverse = nullptr;
-        PackChain = Previous;
         Constants::Clear();
     }
 
@@ -184,8 +179,7 @@ protected:
     }
 
     files_test::LooseChain Scratch;
-    PackFile Data;
-    PackFile* Previous = nullptr;
+    DataSetChain DataSet;
     std::unique_ptr<Universe> U;
     bool Loaded = false;
 };
