@@ -20,6 +20,7 @@
 #include "game/flow/real_views.h"
 #include "game/game.h"
 #include "game/loading_animation.h"
+#include "game/screens/gscreen.h"
 #include "game/state/gvspace.h"
 #include "gui/text_printer.h"
 #include "platform/system/key_codes.h"
@@ -244,3 +245,19 @@ TEST_F(GameBriefingTest, AFrameOfTheBriefingOverItsSystem)
 }
 
 }  // namespace
+
+// The zoom flight's screen, like the briefing's, shows no pointer while it is up.
+TEST_F(GameBriefingTest, TheZoomFlightHidesThePointerWhileItShows)
+{
+    G->Update(0.01f);
+    GScreen* zoom = GScreen::Find("Zoom");
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_FALSE(G->CursorHidden);
+    zoom->Show();
+    G->Update(0.01f);
+    EXPECT_TRUE(G->CursorHidden) << "no pointer over the zoom flight";
+    zoom->Hide();
+    G->Update(0.5f);
+    EXPECT_FALSE(zoom->Visible);
+    EXPECT_FALSE(G->CursorHidden) << "the pointer is back after the zoom flight";
+}

@@ -186,6 +186,15 @@ TEST(DataSet, DefinitionFilesLoadCompletely)
                 EXPECT_NE(TextTable.FindOrNull(text.c_str()), nullptr) << text;
         }
     EXPECT_GE(devices, 15);
+    // Every star system the description that the old galaxy screen's window shows beside its icon
+    // (">" and the system's name key).
+    EntityList systems;
+    u->CollectDescendantsByKindCode(KindSystem, systems);
+    EXPECT_GE(systems.size(), 5u);
+    for (const UEntity* system : systems) {
+        const std::string key = std::string(">") + system->DisplayName();
+        EXPECT_NE(TextTable.FindOrNull(key.c_str()), nullptr) << key;
+    }
     TextTable.Clear();
     UEntity* gate = u->FindObjectByName("Kessarine Gate");
     ASSERT_NE(gate, nullptr);

@@ -266,6 +266,7 @@ public:
     float ReflectScale;
     bool GlowPass;
     bool Unlit;
+    bool Untextured;  // the stages draw without their textures (and detail textures)
 
     bool LoadInProgress;  // set while the file is read
     uint32_t Fvf;

@@ -25,6 +25,8 @@ bool AnySpecular(const gfx::Material& m)
 
 DTexture* StageTexture(const DMeshStage& s)
 {
+    if (s.Mesh->Untextured)
+        return nullptr;
     return s.TextureSlot < 0                  ? s.Texture
            : s.TextureSlot < MeshTextureSlots ? s.Mesh->TextureSlots[s.TextureSlot]
                                               : nullptr;
@@ -74,7 +76,10 @@ void SetFixedFunctionColour(DSpace* ds, const DMeshStage& s, int32_t mode, const
     }
 }
 
-bool TakesDetail(const DMeshStage& s, bool blended, bool glow) { return s.DetailTexture && !blended && !glow; }
+bool TakesDetail(const DMeshStage& s, bool blended, bool glow)
+{
+    return s.DetailTexture && !s.Mesh->Untextured && !blended && !glow;
+}
 
 void DrawDetail(DSpace* ds, DMeshStage& s)
 {

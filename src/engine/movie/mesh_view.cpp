@@ -120,12 +120,15 @@ void MeshView::Draw()
     uint32_t ambient = 0;
     DS->GetRenderState(gfx::RenderState::Ambient, &ambient);
     DS->SetRenderState(gfx::RenderState::Ambient, Ambient);
-    Object->Lighting = Object->CullCCW = !Wireframe;
+    Object->Lighting = Object->CullCCW = Object->Texturing = !Wireframe;
     if (Wireframe)
         DS->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Wireframe);
 
     Scene->Render();
 
+    // The mesh may be drawn elsewhere too (the cache shares it): it leaves with its textures on.
+    if (Object->Mesh)
+        Object->Mesh->Untextured = false;
     if (Wireframe)
         DS->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Solid);
     DS->SetRenderState(gfx::RenderState::Ambient, ambient);

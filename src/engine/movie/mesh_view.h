@@ -58,7 +58,7 @@ public:
     ColorF SpecularColor{1.0f, 1.0f, 1.0f, 1.0f};
     uint32_t Ambient = 0xFF404040;
     Vec3 LightDirection{0.5f, -0.6f, 0.6f};
-    // The model is drawn as lines: no lighting and no culling.
+    // The model is drawn as lines: no lighting, no culling and no textures.
     bool Wireframe = false;
     gfx::Viewport Viewport{0, 0, 1, 1, 0.0f, 1.0f};
 

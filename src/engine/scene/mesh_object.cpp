@@ -263,7 +263,7 @@ bool SMeshObject::Init(SScene* scene, DMesh* mesh, SObject* parent, int32_t kind
     if (!CreateParts(nullptr))
         return false;
     Temperature = 1.0f;
-    CullCCW = ZEnable = ZWrite = Lighting = UseShaders = Glow = true;
+    CullCCW = ZEnable = ZWrite = Lighting = Texturing = UseShaders = Glow = true;
     return true;
 }
 
@@ -482,6 +482,7 @@ void SMeshObject::Render()
     if (!Mesh)
         return;
     Mesh->Unlit = Scene->ShadowFillPass;
+    Mesh->Untextured = !Texturing;
     Mesh->Temperature = Temperature;
     Mesh->Opacity = Alpha;
     Mesh->TangentShaders = DetailVisible;

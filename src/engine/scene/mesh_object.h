@@ -107,6 +107,7 @@ public:
     bool ZEnable = false;
     bool ZWrite = false;
     bool Lighting = false;
+    bool Texturing = true;  // off: the mesh's stages draw without their textures
     bool UseShaders = false;
     bool Glow = false;
     EnvMapTarget* EnvMap = nullptr;

@@ -81,7 +81,7 @@ EnemyShipRow::EnemyShipRow(EnemyShipListBox* box, int kind) : mKind(kind), mList
         mNameQuads = Text(32);
     if (kind == KindShip)
         mShieldBar = new GuiHPBar(2);
-    mGrid = new GuiQuads(false, 4, GuiTriFan);
+    mGrid = new GuiQuads(false, 6, 12, GuiTriList);
     mTagQuads = Text(12);
     mDistanceQuads = Text(20);
     mTreeLines = new GuiQuads(false, 8, GuiLineList);

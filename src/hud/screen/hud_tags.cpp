@@ -1,5 +1,6 @@
 #include "hud/screen/hud_tags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -104,12 +105,29 @@ void BuildGridQuads(GuiQuads* batch, const GuiRect& rect)
         return;
     DTexture* grid = GuiTexture("Gui\\Tactics\\OwnShipList\\shipselgrid");
     const GuiPoint size = GuiImageSize(grid);
-    if (!grid || size.X <= 0 || size.Y <= 0) {
+    if (!grid || size.X <= 0 || size.Y <= 0 || batch->mVertexCap < 6 || batch->mIndexCap < 12) {
         batch->SetVisible(false);
         return;
     }
-    batch->SetTiledQuad(rect, 0xFFFFFFFF, grid, size.X, size.Y);
+    // A bar of three columns: the grid shows fully in the middle and fades out towards both ends;
+    // it stops 2 pixels above the row's bottom. The texture repeats at its own size.
+    const float xs[3] = {rect.Left, (rect.Left + rect.Right) / 2.0f, rect.Right};
+    const uint32_t colours[3] = {0x00FFFFFF, 0xFFFFFFFF, 0x00FFFFFF};
+    const float bottom = rect.Bottom - 2.0f;
+    const float u = rect.Width() / size.X, v = (rect.Height() - 2.0f) / size.Y;
+    for (int i = 0; i < 3; ++i) {
+        const float ui = u * float(i) / 2.0f;
+        batch->mVertices[i] = GuiVertex{xs[i], rect.Top, colours[i], ui, 0.0f};
+        batch->mVertices[3 + i] = GuiVertex{xs[i], bottom, colours[i], ui, v};
+    }
+    static const uint16_t Triangles[12] = {0, 1, 3, 1, 3, 4, 1, 2, 4, 2, 4, 5};
+    std::copy(Triangles, Triangles + 12, batch->mIndices);
+    batch->mTexture = grid;
+    batch->mColour = 0xFFFFFFFF;
     batch->mMode = 0x45;
+    batch->mPrimKind = GuiTriList;
+    batch->SetCounts(6, 12, 4);
+    batch->Touch();
 }
 
 std::string CommandTargetTag(TShip* ship)

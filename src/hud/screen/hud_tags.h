@@ -30,8 +30,9 @@ bool HasSquadronOut(const TShip* ship);
 bool IsSquadronCraft(const TShip* ship);
 // The launcher an object is, or none.
 TWeapon* AsLauncher(cScriptObject* object);
-// Fills the batch with the selection grid "Gui\Tactics\OwnShipList\shipselgrid" repeated over the
-// rectangle (hidden without the texture).
+// Fills the batch (room for 6 vertices and 12 indices) with the selection grid
+// "Gui\Tactics\OwnShipList\shipselgrid" repeated over the rectangle as a bar that is opaque in the
+// middle and fades out to both sides (hidden without the texture or the room).
 void BuildGridQuads(GuiQuads* batch, const GuiRect& rect);
 // The tag of the ship a ship's running command aims at ("commandTarget"), else "".
 std::string CommandTargetTag(TShip* ship);

@@ -2,6 +2,7 @@
 // the portrait's static opening and face frames, and a picture of both over a gradient.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +16,11 @@
 #include "basic/files/pack_file.h"
 #include "basic/formats/tex_file.h"
 #include "basic/math/random.h"
+#include "basic/mesh/mesh.h"
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
 #include "engine/movie/gui_mesh_view.h"
+#include "engine/scene/mesh_object.h"
 #include "gui/components/gc_mesh.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
@@ -330,6 +333,83 @@ TEST_F(PortraitTest, APictureOfAShipAndAFaceOverAGradient)
     ASSERT_GT(image.Width, 0);
     EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests" / "gui" / "reference" /
                                                     "mesh_and_portrait.png",
+                                                image, 8, image.Width * image.Height / 200),
+              "");
+}
+
+namespace {
+
+// Every stage of the shown mesh takes the texture.
+void DressMesh(GcMesh* component, DTexture* texture)
+{
+    SMeshObject* object = static_cast<GuiMeshView*>(component->View.get())->View.Object;
+    ASSERT_NE(object, nullptr) << "the ship was not loaded";
+    size_t stages = 0;
+    for (DMeshObject* o = object->Mesh->Objects.First; o; o = o->Next)
+        for (DMeshPart* p = o->Parts.First; p; p = p->Next)
+            for (DMeshStage* st = p->Stages.First; st; st = st->Next)
+                ++stages;
+    const std::vector<DTexture*> list(stages, texture);
+    object->Mesh->SetTextures(list.data(), nullptr, gfx::Address::Wrap);
+}
+
+}  // namespace
+
+// The same ship twice, dressed in a test card of coloured quadrants: solid, the card's colours show on
+// its hull; as lines (draw mode 1), the mesh is drawn without its texture, so no line takes a colour
+// of the card.
+TEST_F(PortraitTest, LinesDrawWithoutTheMeshTexture)
+{
+    GcMesh::MakeView = GuiMeshView::Make;
+    PutText("gui\\card.gui", "0 0 1024 768\n"
+                             "MESH \"solid\" 40 120 440 440\n"
+                             "MESH \"lines\" 540 120 440 440\n");
+    std::unique_ptr<GcPage> page(GcPage::Load(Desktop.get(), "gui\\card", nullptr));
+    ASSERT_NE(page, nullptr);
+    auto* solid = static_cast<GcMesh*>(page->Find("solid"));
+    auto* lines = static_cast<GcMesh*>(page->Find("lines"));
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(lines, nullptr);
+    solid->SetMesh("ships\\corvette", 0);
+    lines->SetMesh("ships\\corvette", 1);
+    DTexture* card = Device->GetTexture("test\\checker");
+    ASSERT_NE(card, nullptr);
+    DressMesh(solid, card);
+    DressMesh(lines, card);
+    card->Release();
+    if (HasFatalFailure())
+        return;
+    page->ShowAll();
+    page->Show();
+    Desktop->Update(0.0f);
+    Desktop->Update(1.0f);
+    Device->Device->Clear(0, nullptr, gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0);
+    Device->BeginScene(false);
+    Desktop->Render();
+    Device->EndScene();
+    page.reset();
+    const ulvax::test::ArgbImage image = Grab();
+    ASSERT_EQ(image.Width, Width);
+    // The card's green quadrant is the only green of the picture (the ship's own colours are greys,
+    // blues and the engines' yellow). The halves of the picture are the two views.
+    int greenSolid = 0, greenLines = 0, litLines = 0;
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) {
+            const uint32_t p = image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)];
+            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            const bool green = g > r + 40 && g > b + 40;
+            if (x < Width / 2) {
+                greenSolid += green;
+            } else {
+                greenLines += green;
+                litLines += std::max({r, g, b}) > 100;
+            }
+        }
+    EXPECT_GT(greenSolid, 100) << "the solid ship does not show the card";
+    EXPECT_GT(litLines, 200) << "no lines were drawn";
+    EXPECT_EQ(greenLines, 0) << "lines drawn with the texture";
+    EXPECT_EQ(ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests" / "gui" / "reference" /
+                                                    "mesh_lines_untextured.png",
                                                 image, 8, image.Width * image.Height / 200),
               "");
 }

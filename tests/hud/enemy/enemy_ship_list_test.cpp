@@ -321,14 +321,18 @@ TEST_F(EnemyListTest, PickingOrTargetingScrollsTheListToTheRow)
     frames(10);
     EXPECT_FLOAT_EQ(ownBox->mScroll.Current, ownBox->mMaxScroll);
     EXPECT_FLOAT_EQ(enemyBox->mScroll.Current, enemyBox->mMaxScroll);
-    // A target given by other means (a script, a key) scrolls the enemy list too.
+    // A target given by other means (a script, a key) scrolls the enemy list too: from its bottom
+    // back to the first row.
+    enemyBox->ScrollTo(enemyBox->mMaxScroll, true);
+    frames(10);
+    ASSERT_FLOAT_EQ(enemyBox->mScroll.Current, enemyBox->mMaxScroll);
     TShip* top = nullptr;
     for (int i = 0; i < enemyBox->Count() && !top; ++i)
         if (enemyBox->Item(i)->mShown)
             top = static_cast<EnemyShipRow*>(enemyBox->Item(i))->mShip;
     Screen->TargetObject(top);
     frames(10);
-    EXPECT_LT(enemyBox->mScroll.Current, enemyBox->mMaxScroll);
+    EXPECT_FLOAT_EQ(enemyBox->mScroll.Current, 0.0f);
 }
 
 // A squadron row counts its craft groups as the own list's row does: the craft by the type's craft
