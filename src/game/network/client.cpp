@@ -639,6 +639,12 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
             SessionFaultLogged = true;
             break;
         }
+        // A player whose slot empties (or passes to another) has left: his ships go with him.
+        if (TScene* scene = NetFlow.BattleScene ? NetFlow.BattleScene() : nullptr)
+            for (int i = 0; i < MaxSlots; ++i)
+                if (Block.Slots[i].PlayerId && Block.Slots[i].PlayerId != changed.Slots[i].PlayerId &&
+                    Block.Slots[i].PlayerId != Own.PlayerId)
+                    ForgetDepartedPlayerShips(scene, static_cast<const GPlayerRecord*>(&Block.Slots[i]));
         Block = changed;
         if (Voice)
             Voice->ForgetTalkers([this](uint32_t talker) { return FindPlayer(talker) == nullptr; });

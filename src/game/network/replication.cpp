@@ -433,3 +433,16 @@ ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t*
     }
     return ReplicaOutcome::Applied;
 }
+
+void ForgetDepartedPlayerShips(TScene* scene, const GPlayerRecord* player)
+{
+    if (!scene || !player)
+        return;
+    for (ShipList* list : {&scene->ActiveShips, &scene->ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            if (s->NetPlayer == player && !s->MarkedForDeletion) {
+                s->BindPlayer(nullptr);
+                s->MarkedForDeletion = 1;
+                s->DelEvent = 1;
+            }
+}

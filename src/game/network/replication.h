@@ -12,9 +12,16 @@
 #include <cstdint>
 
 class GNetBase;
+class GPlayerRecord;
 class TScene;
 
 enum class ReplicaOutcome { Applied, NotReplication, Refused };
 
 // The session resolves player identifiers (the owner of a created ship) to its player records.
 ReplicaOutcome ApplyReplication(TScene* scene, GNetBase& session, const uint8_t* message, size_t size);
+
+// A player who left the session takes his ships with him: every ship of the client's battle bound to
+// his record (in the battle or waiting outside it) is released from it and leaves at the frame's end,
+// so that no list shows it and no later player of his slot inherits it. The server's deletion of the
+// same ships that follows finds them gone.
+void ForgetDepartedPlayerShips(TScene* scene, const GPlayerRecord* player);

@@ -433,7 +433,8 @@ void GServer::RemovePlayer(uint32_t player)
         return;
     }
     PlayerSlot& slot = Block.Slots[index];
-    RemovePlayerShips(player, false);
+    // His ships leave the battle with him.
+    RemovePlayerShips(player, false, true);
     if (slot.Team > 0 && Block.Game.Teams[slot.Team].Individual && slot.Race >= 50 && slot.Race < 50 + MaxSlots)
         IndividualRace[slot.Race - 50] = 0;
     MessageWriter w(msg::JoinedLeft);

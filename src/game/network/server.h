@@ -110,11 +110,13 @@ public:
     // The ship requests (server_ships.cpp); each answers a result code and changes nothing unless it
     // answers ResultDone. A new ship waits outside the battle under a name made from the player's.
     int HandleAddShip(uint32_t player, int index);
-    int ShipLeaves(TShip* ship, bool forced, bool keepBudget);
+    // A ship in the battle jumps out on its own; at once, it leaves the battle in this frame (its
+    // player left the session).
+    int ShipLeaves(TShip* ship, bool forced, bool keepBudget, bool atOnce = false);
     int HandleBuyDevice(TShip* ship, int32_t deviceType, uint32_t deviceSlot);
     int HandleSellDevice(TDevice* device);
-    // Every ship of the player leaves (forced).
-    int RemovePlayerShips(uint32_t player, bool keepBudget);
+    // Every ship of the player leaves (forced), at once when asked.
+    int RemovePlayerShips(uint32_t player, bool keepBudget, bool atOnce = false);
     // The player's waiting ships jump in as one formation around the team's spawn point.
     bool SpawnPlayerShips(uint32_t player);
     // A player's jump-in request (2018): refused for a player the mission declared dead, while the

@@ -186,7 +186,7 @@ int GServer::HandleAddShip(uint32_t player, int index)
     return ResultDone;
 }
 
-int GServer::ShipLeaves(TShip* ship, bool forced, bool keepBudget)
+int GServer::ShipLeaves(TShip* ship, bool forced, bool keepBudget, bool atOnce)
 {
     if (!ship || !ship->NetPlayer)
         return ResultDone;
@@ -202,11 +202,19 @@ int GServer::ShipLeaves(TShip* ship, bool forced, bool keepBudget)
         return ResultNoJumpOut;
     RaiseTeamEvent(ship, "MPShipJumpingOut", team);
     ReleaseShip(ship, true, keepBudget);
+    if (atOnce) {
+        // Jumped in this frame: the scene takes it out at the frame's end and the clients delete their
+        // copies with it. Sent away on its own it stayed in every other player's lists, nobody's,
+        // until it reached its jump.
+        ship->MarkedForDeletion = 1;
+        ship->DelEvent = 1;
+        return ResultDone;
+    }
     ship->FormAlone();
     return ResultDone;
 }
 
-int GServer::RemovePlayerShips(uint32_t player, bool keepBudget)
+int GServer::RemovePlayerShips(uint32_t player, bool keepBudget, bool atOnce)
 {
     TScene* scene = BattleScene();
     if (!scene)
@@ -218,7 +226,7 @@ int GServer::RemovePlayerShips(uint32_t player, bool keepBudget)
     });
     int code = ResultDone;
     for (TShip* s : ships)
-        if (const int c = ShipLeaves(s, true, keepBudget); c != ResultDone)
+        if (const int c = ShipLeaves(s, true, keepBudget, atOnce); c != ResultDone)
             code = c;
     return code;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The program's own game with its screens, started in a scratch folder of the suite's own on the data
-// pack with "/c mission ember_clash" (or another mission) at 640 x 480, and shut down after the test: the base of the tests
+// pack with "/c mission ember_clash" (or another mission or start line) at 640 x 480, and shut down after the test: the base of the tests
 // that play the data set's battle mission in-process.
 #include <gtest/gtest.h>
 
@@ -35,8 +35,8 @@ protected:
         SetSettingsPath((Root / "settings.ini").c_str());
         RegisterProgramScreens();
         game = new Game();
-        ASSERT_TRUE(
-            game->Init((Root / "ulvax_dx9").c_str(), (std::string("/c mission ") + Mission).c_str(), "Ulvax", ""));
+        const std::string line = StartLine ? StartLine : std::string("/c mission ") + Mission;
+        ASSERT_TRUE(game->Init((Root / "ulvax_dx9").c_str(), line.c_str(), "Ulvax", ""));
     }
     void TearDown() override
     {
@@ -61,4 +61,6 @@ protected:
     Game* game = nullptr;
     // The mission the game starts with (a derived fixture names another in its constructor).
     const char* Mission = "ember_clash";
+    // Another start command line instead of the mission's (a derived fixture sets it in its constructor).
+    const char* StartLine = nullptr;
 };

@@ -1,0 +1,215 @@
+// What a player's client may ask of a running game, sent by a real client over 127.0.0.1 to a server
+// whose battle holds the data set's ships: the jump-in request takes the ships waiting outside the
+// battle in only while the game lets them in (not during the preparation, not after the jump-in time,
+// never for a player the mission declared dead), and a player who introduces himself again keeps his
+// name and is not announced again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "basic/core/settings.h"
+#include "game/network/client.h"
+#include "game/network/net_message.h"
+#include "game/network/server.h"
+#include "support/loopback_server.h"
+#include "tactical/ship/fleet_fixture.h"
+#include "tactical/ship/tship.h"
+
+namespace {
+
+constexpr int32_t SkiffIndex = 0;  // the team's first ship type
+
+class PlayerRequests : public FleetTest {
+public:  // the cases' set-up steps reach the fixture through a reference
+    void SetUp() override
+    {
+        Saved = Settings;
+        ulvax::test::UseLoopbackHostSettings();
+        Settings.Misc_GameName[0] = 0;
+        NetFlow = NetFlowHooks{};
+        // The battle is the server's: a client of this process leaves its messages alone.
+        NetFlow.BattleScene = [this]() -> TScene* { return ServerTurn ? Scene.get() : nullptr; };
+        NetFlow.JoinBattle = [](GClient&) { return true; };
+        NetFlow.ChatLine = [this](uint32_t, const char* line) { Chat.emplace_back(line); };
+        Server = std::make_unique<GServer>();
+        ASSERT_TRUE(ulvax::test::StartLoopbackServer(
+            *Server, (ulvax::test::ScratchDir("player_requests") / "bans.dat").string(), true));
+        GameDesc& g = Server->Block.Game;
+        g.GameState = GameRunning;
+        g.JumpInTime = 100.0f;
+        TeamDesc& t = g.Teams[1];
+        t.Number = 1;
+        t.Race = 1;
+        t.MaxShips = 8;
+        t.ShipTypeCount = 1;
+        t.ShipTypes[0] = 4;  // the skiff
+        t.AvailShipValue = 1000;
+        t.SpawnMinRadius = 100.0f;
+        t.SpawnMaxRadius = 200.0f;
+        for (float& f : t.SpawnFacing)
+            f = DefaultSpawnFacing;
+    }
+    void TearDown() override
+    {
+        Clients.clear();
+        // The ships go before the session their player records belong to.
+        Scene.reset();
+        Server.reset();
+        NetFlow = NetFlowHooks{};
+        Settings = Saved;
+    }
+
+    // A client joined under the name and put into team 1 by the server.
+    GClient& Join(const char* identifier, const char* name)
+    {
+        auto c = std::make_unique<GClient>();
+        c->Identifier = identifier;
+        EXPECT_TRUE(c->Init());
+        std::strcpy(Settings.Multiplay_PlayerName, name);
+        EXPECT_TRUE(c->Connect(-1, "", "127.0.0.1", Server->Net.Port()));
+        GClient& client = *c;
+        Clients.push_back(std::move(c));
+        EXPECT_TRUE(PumpUntil([&] {
+            const PlayerSlot* own = client.FindPlayer(client.Own.PlayerId);
+            return own && std::strcmp(own->Name, name) == 0 && own->Team == 1;
+        })) << name;
+        return client;
+    }
+    PlayerSlot& Slot(const GClient& c) { return *Server->FindPlayer(c.Own.PlayerId); }
+
+    // Frames of the server and every client until done() holds; false when it never did.
+    bool PumpUntil(const std::function<bool()>& done, int frames = 2500)
+    {
+        for (int i = 0; i < frames; ++i) {
+            ServerTurn = true;
+            Server->Update(0.02f);
+            Server->FlushBatches();
+            ServerTurn = false;
+            for (auto& c : Clients)
+                c->Update(0.02f);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    // Sends the message from the client and then an add-ship request, whose answer comes back once
+    // the server has taken both (the transport keeps their order): that answer.
+    int SendThenAddShip(GClient& c, const MessageWriter& m)
+    {
+        c.Send(m.Data(), m.Size());
+        c.LastResult = -1;
+        MessageWriter add(2011);
+        add.U32(c.Own.PlayerId).U16(uint16_t(SkiffIndex)).U32(c.Own.PlayerId);
+        c.Send(add.Data(), add.Size());
+        EXPECT_TRUE(PumpUntil([&] { return c.LastResult != -1; }));
+        return c.LastResult;
+    }
+    static MessageWriter JumpIn(const GClient& c)
+    {
+        MessageWriter m(2018);
+        m.U32(c.Own.PlayerId);
+        return m;
+    }
+    int Count(const ShipList& list, const GClient& c) const
+    {
+        int n = 0;
+        for (TShip* s = list.First; s; s = s->ListNext)
+            n += s->NetPlayer && s->NetPlayer->PlayerId == c.Own.PlayerId && !s->MarkedForDeletion;
+        return n;
+    }
+
+    SettingsRecord Saved{};
+    std::unique_ptr<GServer> Server;
+    std::vector<std::unique_ptr<GClient>> Clients;
+    std::vector<std::string> Chat;
+    bool ServerTurn = false;
+};
+
+TEST_F(PlayerRequests, AJumpInRequestTakesTheWaitingShipsInOnlyWhileTheGameLetsThem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PlayerRequests&, GClient&)> setUp;
+        bool entered;  // the waiting ship is in the battle after the request
+        int32_t state;  // the player's slot state after it
+        int afterwards;  // the answer to an add-ship request after the jump-in request
+    };
+    const Case cases[] = {
+        {"the game lets him in", [](PlayerRequests&, GClient&) {}, true, SlotInBattle, ResultDone},
+        {"during the preparation", [](PlayerRequests& t, GClient&) { t.Server->Block.Game.PrepareTime = 30.0f; }, false,
+         SlotConnected, ResultDone},
+        {"after the jump-in time", [](PlayerRequests& t, GClient&) { t.Server->Block.Game.JumpInTime = 0.0f; }, false,
+         SlotConnected, ResultJumpInOver},
+        // The mission declared him dead: his ships left the battle, and he stays dead.
+        {"declared dead", [](PlayerRequests& t, GClient& c) { ASSERT_TRUE(t.Server->SetPlayerDead(c.Own.PlayerId)); },
+         false, SlotDead, ResultDead},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "ID-" + std::to_string(++n), name = "Pilot" + std::string(1, char('A' + n));
+        GClient& client = Join(id.c_str(), name.c_str());
+        MessageWriter add(2011);
+        add.U32(client.Own.PlayerId).U16(uint16_t(SkiffIndex)).U32(client.Own.PlayerId);
+        client.LastResult = -1;
+        client.Send(add.Data(), add.Size());
+        ASSERT_TRUE(PumpUntil([&] { return client.LastResult != -1; }));
+        ASSERT_EQ(client.LastResult, ResultDone);
+        ASSERT_EQ(Count(Scene->ParkedShips, client), 1);
+        c.setUp(*this, client);
+
+        EXPECT_EQ(SendThenAddShip(client, JumpIn(client)), c.afterwards);
+        EXPECT_EQ(Count(Scene->ActiveShips, client), c.entered ? 1 : 0);
+        EXPECT_EQ(Slot(client).State, c.state);
+        // The game's times as they were for the next case.
+        Server->Block.Game.PrepareTime = 0.0f;
+        Server->Block.Game.JumpInTime = 100.0f;
+    }
+}
+
+TEST_F(PlayerRequests, ARepeatedIntroductionNeitherRenamesNorAnnouncesThePlayer)
+{
+    GClient& alpha = Join("ID-A", "Alpha");
+    GClient& bravo = Join("ID-B", "Bravo");
+    ASSERT_TRUE(PumpUntil([&] { return alpha.FindPlayer(bravo.Own.PlayerId) != nullptr; }));
+    auto announced = [&] {
+        int lines = 0;
+        for (const std::string& line : Chat)
+            lines += line.rfind(">>>>>", 0) == 0;
+        return lines;
+    };
+    const int before = announced();
+    ASSERT_GT(before, 0) << "the first introductions were announced";
+
+    // Alpha sends his introduction again and again under another name, in the middle of the game.
+    for (int i = 0; i < 5; ++i) {
+        MessageWriter again(msg::PlayerInfo);
+        again.U32(alpha.Own.PlayerId).Field("Impostor", 51).U8(0).U8(0).U8(0);
+        alpha.Send(again.Data(), again.Size());
+    }
+    // Then a line to everybody: once Bravo has it, the server has taken the introductions before it.
+    MessageWriter chat(msg::Chat);
+    chat.U32(alpha.Own.PlayerId).U8(0x80).Text("still here", 200);
+    alpha.Send(chat.Data(), chat.Size());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& line : Chat)
+            if (line == "still here")
+                return true;
+        return false;
+    }));
+    PumpUntil([] { return false; }, 20);
+    EXPECT_STREQ(Slot(alpha).Name, "Alpha");
+    EXPECT_STREQ(bravo.FindPlayer(alpha.Own.PlayerId)->Name, "Alpha");
+    EXPECT_EQ(announced(), before) << "no player was announced again";
+    // An honest client is not counted malformed for it.
+    EXPECT_NE(Server->FindPlayer(alpha.Own.PlayerId), nullptr);
+}
+
+}  // namespace
