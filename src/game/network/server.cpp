@@ -450,6 +450,7 @@ void GServer::RemovePlayer(uint32_t player)
     for (PlayerSlot& s : Block.Slots)
         s.Muted[index] = 0;
     Strikes.erase(player);
+    OrdersForNoObject.erase(player);
     Introduced.erase(player);
     Refresh();
 }
