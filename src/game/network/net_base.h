@@ -23,6 +23,7 @@
 
 class GMasterClient;
 class GVoice;
+class TDevice;
 class TShip;
 class TScene;
 class GTacticalLink;
@@ -233,3 +234,9 @@ extern GServer* NetServer;
 
 // The program's language number (the own player record carries it).
 int32_t ProgramLanguage();
+
+// A device sold, or released with its ship, goes back into its side's stock when it came from there:
+// whole, bought (the devices of the ship's type came with the ship, whose price paid for them, and
+// never left the stock) and of a type whose count is not negative (a count read as negative is left
+// as it is, as a purchase leaves it).
+void ReturnToStock(TeamDesc& team, const TDevice* device);

@@ -451,6 +451,7 @@ void GServer::RemovePlayer(uint32_t player)
     for (PlayerSlot& s : Block.Slots)
         s.Muted[index] = 0;
     Strikes.erase(player);
+    OrdersForNoObject.erase(player);
     Introduced.erase(player);
     Refresh();
 }
@@ -565,46 +566,6 @@ bool GServer::LaunchGame(const ServerInfo& entry)
     ApplyVoiceSetting();
     LogPrint("Network: game \"%s\" launched", entry.Name.c_str());
     return true;
-}
-
-void GNetBase::EndGame()
-{
-    if (Block.Game.GameState != GameRunning)
-        return;
-    RecordState = RecordOff;
-    Block.Game.GameState = GameFinished;
-    if (NetServer == this) {
-        NetServer->SetApplicationDesc();
-        if (NetFlow.RefreshServerWindow)
-            NetFlow.RefreshServerWindow();
-    }
-    if (NetFlow.ShowLobby)
-        NetFlow.ShowLobby();
-    SendSessionState(0);
-}
-
-void GNetBase::AbortGame()
-{
-    const int32_t state = Block.Game.GameState;
-    if (state == GameNone)
-        return;
-    EndGame();
-    Block.Game = GameDesc{};
-    for (PlayerSlot& s : Block.Slots) {
-        s.Team = 0;
-        s.Race = 0;
-    }
-    if (NetServer == this) {
-        std::memset(NetServer->IndividualRace, 0, sizeof NetServer->IndividualRace);
-        NetServer->SetApplicationDesc();
-        if (NetFlow.RefreshServerWindow)
-            NetFlow.RefreshServerWindow();
-    }
-    SendSessionState(0);
-    if (state == GameRunning) {
-        MessageWriter w(msg::GameCancelled);
-        SendToAllDirect(w.Data(), w.Size(), true);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------

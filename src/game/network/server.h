@@ -187,6 +187,10 @@ protected:
 
 private:
     void Strike(uint32_t player, const char* why);
+    // An order naming an object that is not in the battle: dropped without a strike, since an honest
+    // player's order crosses its object's departure on the wire; logged for the player's first such
+    // order and again at every tenfold count, so that a flood of them stays a few lines.
+    void RefuseOrderForNoObject(uint32_t player, uint16_t type);
     // The player a request names must be the one who sent it (else a strike).
     bool BySender(uint32_t sender, uint32_t named);
     // The message families (server_messages.cpp): each answers whether the message was of its family.
@@ -208,5 +212,6 @@ private:
 
     std::atomic<uint32_t> LocalId{0};
     std::map<uint32_t, int> Strikes;
+    std::map<uint32_t, int> OrdersForNoObject;  // by player: his orders that named no object of the battle
     std::set<uint32_t> Introduced;  // the players whose introduction (2000) was taken
 };

@@ -42,6 +42,17 @@ void GServer::Strike(uint32_t player, const char* why)
     }
 }
 
+void GServer::RefuseOrderForNoObject(uint32_t player, uint16_t type)
+{
+    const int n = ++OrdersForNoObject[player];
+    int logged = 1;
+    while (logged < n && logged <= INT32_MAX / 10)
+        logged *= 10;
+    if (logged == n)
+        LogPrint("Network: order %u of player %08X refused: it names no object of the battle (%d such orders)",
+                 unsigned(type), player, n);
+}
+
 void GServer::HandlePlayerInfo(uint32_t sender, ByteReader& r)
 {
     const int index = FindPlayerIndex(sender);
@@ -341,8 +352,8 @@ void GServer::OnBattleOrder(uint32_t sender, bool local, const uint8_t* m, size_
     from.MarkingSlot = slot && slot->Race > 0 ? slot->Race : -1;
     from.Race = slot ? slot->Race : -1;
     switch (ApplyShipCommand(BattleScene(), m, size, from)) {
-    case CommandOutcome::Applied:
-    case CommandOutcome::Unknown: return;
+    case CommandOutcome::Applied: return;
+    case CommandOutcome::Unknown: RefuseOrderForNoObject(player, MessageType(m, size)); return;
     case CommandOutcome::NotOwned: Strike(sender, "an order for another's ship"); return;
     case CommandOutcome::Malformed: Strike(sender, "order"); return;
     case CommandOutcome::NotCommand:

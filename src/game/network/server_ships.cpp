@@ -1,6 +1,6 @@
 // The server's ship requests: adding a ship to wait outside the battle, a ship leaving (before the
-// battle or by jumping out), buying and selling devices before a ship jumps in, releasing a ship with
-// its refund, and the jump-in of a player's waiting ships.
+// battle or by jumping out), buying and selling devices before a ship jumps in, and the jump-in of a
+// player's waiting ships. The refund of a ship that leaves is the session's (net_base_game.cpp).
 //
 // Ships and devices are named by their 16-bit network numbers; every number is looked up among the
 // scene's own ships (the battle's and those waiting outside it) and checked to belong to the
@@ -33,7 +33,6 @@ namespace {
 
 inline constexpr int MaxPlayerShipsInScene = 15;
 inline constexpr int MaxSpawnedShips = 16;
-inline constexpr float JumpGainFactor = 0.006666667f;  // 1/150 of the class's HPmax
 
 // Raises a ship's multiplayer event with the variable "team".
 void RaiseTeamEvent(TShip* ship, const char* name, int32_t team)
@@ -53,23 +52,6 @@ template <class F> void ForEachShip(TScene* scene, F&& f)
 }
 
 bool Waiting(const TShip* ship) { return ship->Preloaded != 0; }
-
-// A device's part of a refund goes back into the stock only when it is whole.
-bool Whole(const TDevice* d) { return d->Condition == DeviceWorking && d->Damage <= 0.0f; }
-
-// A device sold, or released with its ship, goes back into its side's stock when it came from there:
-// whole, bought (the devices of the ship's type came with the ship, whose price paid for them, and
-// never left the stock) and of a type whose count is not negative (a count read as negative is left
-// as it is, as a purchase leaves it).
-void ReturnToStock(TeamDesc& team, const TDevice* d)
-{
-    const UDevice* device = d ? d->UDev : nullptr;
-    const UDeviceType* type = device ? device->Type : nullptr;
-    if (!type || !Whole(d) || device->FromShipType || device->FromShipTypeDef || type->Id <= 0 ||
-        type->Id >= DeviceTypeSlots || team.DevTypeStock[type->Id] < 0)
-        return;
-    ++team.DevTypeStock[type->Id];
-}
 
 }  // namespace
 
@@ -229,41 +211,6 @@ int GServer::RemovePlayerShips(uint32_t player, bool keepBudget, bool atOnce)
         if (const int c = ShipLeaves(s, true, keepBudget, atOnce); c != ResultDone)
             code = c;
     return code;
-}
-
-void GNetBase::ReleaseShip(TShip* ship, bool jumped, bool keepBudget)
-{
-    if (!ship || ship->CarrierShot || !ship->NetPlayer)
-        return;
-    PlayerSlot* slot = ship->NetPlayer;
-    const uint32_t player = slot->PlayerId;
-    GServer* server = NetServer == this ? NetServer : nullptr;
-    const bool refundable = !server || !server->NotRefundable.count(ship->ScriptId());
-    const bool hasTeam = slot->Team > 0 && slot->Team < TeamCount && Block.Game.Teams[slot->Team].Number != 0;
-    const UShipClass* shipClass = ship->Class();
-    if (hasTeam && refundable) {
-        TeamDesc& team = Block.Game.Teams[slot->Team];
-        float value = shipClass ? float(shipClass->MPValue) : 0.0f;
-        for (TDevice* d = ship->Devices.First; d; d = d->Next)
-            if (const UDeviceType* type = d->Type())
-                value += float(type->MPValue);
-        if (Waiting(ship) || keepBudget) {
-            for (TDevice* d = ship->Devices.First; d; d = d->Next)
-                ReturnToStock(team, d);
-        } else {
-            value *= jumped ? team.JumpedShipValueRet : team.DestroyedShipValueRet;
-        }
-        AdjustAvailShipValue(player, int32_t(value));
-    }
-    if (jumped && hasTeam && shipClass) {
-        const float loss = shipClass->HPmax * JumpGainFactor;
-        Block.Game.Teams[slot->Team].Gain -= loss;
-        slot->Gain -= loss;
-    }
-    if (server)
-        server->NotRefundable.erase(ship->ScriptId());
-    ship->BindPlayer(nullptr);
-    SendSessionState(0);
 }
 
 int GServer::HandleBuyDevice(TShip* ship, int32_t deviceType, uint32_t deviceSlot)

@@ -5,6 +5,9 @@
 #include <enet/enet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,6 +120,7 @@ struct Server::Impl {
     ServerHandler* Handler = nullptr;
     std::thread Thread;
     std::atomic<bool> Stop{false};
+    int WakeFd = -1;  // written to wake the network thread from its wait (on close)
     mutable std::mutex Lock;  // ENet calls, the peer tables
     mutable std::mutex DescLock;
     AppDesc Desc;
@@ -134,8 +138,16 @@ struct Server::Impl {
         std::vector<uint8_t> Bytes;
     };
 
+    ~Impl()
+    {
+        if (WakeFd >= 0)
+            close(WakeFd);
+    }
     void Run();
     void Collect(std::vector<Event>& events);
+    // Waits for a datagram, a wake or the time-out (ServerActiveWaitMs or ServerIdleWaitMs).
+    void Wait();
+    void Wake();
     void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes);
     void Refuse(const std::shared_ptr<PeerState>& s, result::Code code);
     bool AnswerQuery(ENetHost* host);
@@ -331,9 +343,34 @@ void Server::Impl::Run()
             case Event::Gone: Handler->DestroyPlayer(e.State->Id, e.State->Context); break;
             }
         }
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(Host->socket, &condition, 2);
+        Wait();
     }
+}
+
+void Server::Impl::Wait()
+{
+    bool peers = false;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        for (size_t i = 0; i < Host->peerCount && !peers; ++i)
+            peers = Host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+    }
+    if (Stop)
+        return;
+    pollfd fds[2] = {{Host->socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    poll(fds, WakeFd >= 0 ? 2 : 1, peers ? ServerActiveWaitMs : ServerIdleWaitMs);
+    if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = read(WakeFd, &count, sizeof count);
+    }
+}
+
+void Server::Impl::Wake()
+{
+    if (WakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(WakeFd, &one, sizeof one);
 }
 
 Server::Server() : P(std::make_unique<Impl>()) { }
@@ -366,6 +403,7 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     P->Desc.PasswordRequired = !P->Password.empty();
     P->Desc.SessionName = config.SessionName.substr(0, wire::MaxSessionName);
     P->Local = Local = MakePlayerId(0x7FFFFF);
+    P->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     Running = true;
     P->Thread = std::thread([this] { P->Run(); });
     return 0;
@@ -377,6 +415,7 @@ void Server::Close()
         return;
     if (P->Thread.joinable()) {
         P->Stop = true;
+        P->Wake();
         P->Thread.join();
     }
     if (P->Host) {

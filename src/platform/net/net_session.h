@@ -36,6 +36,12 @@ inline constexpr size_t MaxConnectData = 1024;
 inline constexpr size_t MaxPassword = 64;  // bytes of the password as sent (8-bit text)
 inline constexpr size_t MaxReservedData = 1024;  // application-reserved bytes of a description
 inline constexpr int MaxPeers = 64;  // connections a server keeps at once, admitted or not
+// The server's network thread waits on its socket: while the host has any peer (a player or a
+// connection on its way) at most ServerActiveWaitMs between services, for ENet's own timers (resends,
+// pings, time-outs); with none, until a datagram arrives (a connect, a query) or ServerIdleWaitMs
+// have passed, so that a server without players costs next to nothing. Closing wakes it at once.
+inline constexpr int ServerActiveWaitMs = 2;
+inline constexpr int ServerIdleWaitMs = 250;
 
 // Session control (hello, welcome, refusal) travels on this channel of the SessionChannels a
 // connection opens.

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "game/network/server.h"
 #include "support/loopback_server.h"
 #include "tactical/device/tdevice.h"
+#include "tactical/device/tshot.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
@@ -391,6 +395,78 @@ TEST_F(ShipRequestTest, RequestMessagesActOnlyForTheSendersOwnShips)
     EXPECT_EQ(Count(Scene->ParkedShips), 0);
     EXPECT_EQ(Count(Scene->ActiveShips), 1);
     EXPECT_EQ(Slot(VelaId).State, SlotInBattle);
+}
+
+// Orders that name a ship or a device no longer in the battle (an order that crossed its ship's end on
+// the wire) change nothing and cost the player no strike: his first one leaves a line in the log, and
+// then every tenfold count, each player counted on his own.
+TEST_F(ShipRequestTest, OrdersNamingWhatLeftTheBattleAreRefusedInTheLogWithoutAStrike)
+{
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 1), ResultDone);  // a lancer
+    TShip* lancer = Waiting(VelaId);
+    ASSERT_EQ(Server->HandleAddShip(VelaId, 0), ResultDone);  // a skiff
+    TShip* skiff = Waiting(VelaId);
+    ASSERT_TRUE(lancer && skiff && lancer != skiff);
+    ASSERT_TRUE(Server->SpawnPlayerShips(VelaId));
+    auto weaponOf = [](TShip* ship) -> TDevice* {
+        for (TDevice* d = ship->Devices.First; d; d = d->Next)
+            if (d->AsWeapon())
+                return d;
+        return nullptr;
+    };
+    ASSERT_TRUE(weaponOf(lancer) && weaponOf(skiff));
+    const uint16_t lancerNumber = NetNumber(lancer), lancerWeapon = NetNumber(weaponOf(lancer));
+    const uint16_t skiffNumber = NetNumber(skiff), skiffWeapon = NetNumber(weaponOf(skiff));
+    // The skiff is destroyed: the scene deletes it, and its numbers name nothing any more.
+    skiff->DelEvent = 5;
+    skiff->MarkedForDeletion = 1;
+    Scene->Step(0.0f, 0.0f);
+    ASSERT_EQ(SceneObjectByNet(Scene.get(), skiffNumber), nullptr);
+    ASSERT_EQ(SceneObjectByNet(Scene.get(), skiffWeapon), nullptr);
+
+    const std::string logPath = (ulvax::test::ScratchDir("ship_requests") / "orders.log").string();
+    std::remove(logPath.c_str());
+    LogSetPath(logPath.c_str());
+    LogEnabled = true;
+    auto logLines = [&](const std::string& text) {
+        std::ifstream in(logPath);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(text) != std::string::npos;
+        return n;
+    };
+
+    // Each kind of order that names an object: the skiff itself, the skiff as the lancer's target and
+    // the skiff's weapon, twice over: ten orders.
+    MessageWriter speed(3020), stop(3050), close(3030), aim(3090), weapon(3060);
+    speed.U16(skiffNumber).F32(0.5f);
+    stop.U16(skiffNumber);
+    close.U16(lancerNumber).U16(skiffNumber).U8(2).U8(2);
+    aim.U16(lancerWeapon).U16(skiffNumber);
+    weapon.U16(skiffWeapon).U8(0);
+    for (int round = 0; round < 2; ++round)
+        for (const MessageWriter* order : {&speed, &stop, &close, &aim, &weapon})
+            Request(VelaId, *order);
+    LogEnabled = false;
+    LogSetPath("");
+
+    const std::string vela = "of player 00000101 refused: it names no object of the battle";
+    EXPECT_EQ(logLines(vela), 2);
+    EXPECT_EQ(logLines("order 3020 " + vela + " (1 such orders)"), 1);
+    EXPECT_EQ(logLines("order 3060 " + vela + " (10 such orders)"), 1);
+    EXPECT_EQ(logLines("malformed message"), 0) << "an order for a departed object is no strike";
+
+    // Another player's first such order is logged as his own.
+    LogSetPath(logPath.c_str());
+    LogEnabled = true;
+    MessageWriter orensStop(3050);
+    orensStop.U16(skiffNumber);
+    Request(OrenId, orensStop);
+    Request(OrenId, orensStop);
+    LogEnabled = false;
+    LogSetPath("");
+    EXPECT_EQ(logLines("order 3050 of player 00000102 refused: it names no object of the battle (1 such orders)"), 1);
+    EXPECT_EQ(logLines("refused: it names no object"), 3);
 }
 
 }  // namespace
