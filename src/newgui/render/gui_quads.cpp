@@ -194,3 +194,16 @@ void GuiQuads::SetIndexedPoints(const GuiPoint* points, int count, const uint16_
     SetCounts(n, ni, PrimitivesOf(primKind, ni));
     Touch();
 }
+
+GuiQuads* NewGlyphBatch(int glyphs)
+{
+    auto* q = new GuiQuads(true, glyphs * 4, glyphs * 6, GuiTriList);
+    q->SetVisible(false);
+    return q;
+}
+
+GuiQuads* NewFixedGlyphBatch(size_t glyphs)
+{
+    const int n = int(glyphs) + 1;
+    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
+}

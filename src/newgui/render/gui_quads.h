@@ -110,3 +110,10 @@ private:
     void Clear() { SetCounts(0, 0, 0); }
     void FinishText(int vertexCount, int indexCount, const GuiFont* font);
 };
+
+// A batch for a text of up to that many glyphs that is filled again as the text changes: dynamic,
+// and hidden until its first fill.
+GuiQuads* NewGlyphBatch(int glyphs);
+// A batch for a text laid out once: static, with room for one glyph more than asked, so that an
+// empty text still has a batch to fill.
+GuiQuads* NewFixedGlyphBatch(size_t glyphs);

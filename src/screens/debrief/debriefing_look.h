@@ -35,11 +35,7 @@ inline std::string Upper(std::string s)
     return s;
 }
 
-// A glyph batch for a text of that many bytes.
-inline GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(std::min<size_t>(glyphs, 4000)) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
+// A glyph batch for a text of that many bytes (a debriefing text is cut at 4000).
+inline GuiQuads* TextBatch(size_t glyphs) { return NewFixedGlyphBatch(std::min<size_t>(glyphs, 4000)); }
 
 }  // namespace debriefing

@@ -31,13 +31,6 @@ GuiQuads* ImageBatch()
     return q;
 }
 
-GuiQuads* TextBatch(int glyphs)
-{
-    auto* q = new GuiQuads(true, glyphs * 4, glyphs * 6, GuiTriList);
-    q->SetVisible(false);
-    return q;
-}
-
 GuiQuads* LineBatch(int vertices)
 {
     auto* q = new GuiQuads(true, vertices, GuiLineList);

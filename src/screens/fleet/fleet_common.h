@@ -42,7 +42,6 @@ bool ReadOnly();
 
 // A one-quad image batch and a text batch with room for the glyphs, both hidden until filled.
 GuiQuads* ImageBatch();
-GuiQuads* TextBatch(int glyphs);
 GuiQuads* LineBatch(int vertices);
 // The localized text of the id (the id when the table has none), upper-cased.
 std::string UpperText(const char* id);

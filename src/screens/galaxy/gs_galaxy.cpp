@@ -35,13 +35,6 @@ GuiQuads* ImageBatch()
     return q;
 }
 
-GuiQuads* TextBatch(int glyphs)
-{
-    auto* q = new GuiQuads(true, glyphs * 4, glyphs * 6, GuiTriList);
-    q->SetVisible(false);
-    return q;
-}
-
 GuiPoint SizeOr(DTexture* t, float w, float h)
 {
     const GuiPoint s = GuiImageSize(t);
@@ -89,7 +82,7 @@ GalaxySystemIcon::GalaxySystemIcon(GSGalaxy* owner, AStarMarker* star)
     mMarker = GuiTexture("Icons\\Strategy\\sysicon");
     mFrameQuads = ImageBatch();
     mMarkerQuads = ImageBatch();
-    mNameText = TextBatch(128);
+    mNameText = NewGlyphBatch(128);
     owner->mChildren->Attach(this);
     GuiWidget::Close(false);
 }
@@ -233,8 +226,8 @@ GalaxyTimeBox::GalaxyTimeBox(GSGalaxy* owner) : GuiWidget("TimeBox", nullptr, Gu
     mTextures[1] = GuiTexture("Gui\\StarMap\\TopLeft_End");
     mImages[0] = ImageBatch();
     mImages[1] = ImageBatch();
-    mCaption = TextBatch(64);
-    mDate = TextBatch(64);
+    mCaption = NewGlyphBatch(64);
+    mDate = NewGlyphBatch(64);
     owner->mChildren->Attach(this);
     Layout();
 }
@@ -292,7 +285,7 @@ GalaxyInfoBox::GalaxyInfoBox(GSGalaxy* owner)
     }
     mIcon = GuiTexture("Gui\\StarMap\\Icons\\Galaxy_Big");
     mIconQuads = ImageBatch();
-    mNameText = TextBatch(64);
+    mNameText = NewGlyphBatch(64);
     owner->mChildren->Attach(this);
     ShowSystem(nullptr);
 }

@@ -44,12 +44,6 @@ bool StartsWith(const std::string& s, const char* prefix)
     return strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
 }
 
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
 void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
 
 // The save's file in the current profile folder on disk.
@@ -75,9 +69,9 @@ SaveListItem::SaveListItem(GSLoadSave* owner, const std::string& file, const std
             c = char(std::toupper(static_cast<unsigned char>(c)));
     }
     mCard = new GuiQuadList(false);
-    mTexts[0] = TextBatch(mDate.size());
-    mTexts[1] = TextBatch(mShown.size());
-    mTexts[2] = TextBatch(mTitle.size());
+    mTexts[0] = NewFixedGlyphBatch(mDate.size());
+    mTexts[1] = NewFixedGlyphBatch(mShown.size());
+    mTexts[2] = NewFixedGlyphBatch(mTitle.size());
 }
 
 SaveListItem::~SaveListItem()

@@ -21,12 +21,6 @@ bool GameOptionsListStale = true;
 const GuiFont* MpSmallFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
 const GuiFont* MpHalfFont() { return FontHalf ? FontHalf : GuiDefaultFont(); }
 
-GuiQuads* MpTextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
 std::string MpUpper(std::string text)
 {
     for (char& c : text)

@@ -15,8 +15,6 @@ class GuiWidget;
 // machine without them).
 const GuiFont* MpSmallFont();
 const GuiFont* MpHalfFont();
-// A batch of quads for a text of that many glyphs.
-GuiQuads* MpTextBatch(size_t glyphs);
 // The text in capitals.
 std::string MpUpper(std::string text);
 // A fixed text field of the session block or a host entry as a string, cut at the field's end.

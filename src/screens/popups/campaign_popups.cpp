@@ -91,12 +91,6 @@ void NotifyRow(GuiEventTarget* listener, GuiList* list, int id, GuiListItem* ite
     listener->HandleEvent(e);
 }
 
-GuiQuads* TextBatch(size_t glyphs)
-{
-    const int n = int(glyphs) + 1;
-    return new GuiQuads(false, 4 * n, 6 * n, GuiTriList);
-}
-
 // The message of a text id in the message box with only OK.
 void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
 
@@ -174,9 +168,9 @@ CampaignListItem::CampaignListItem(GuiEventTarget* listener, const char* folder,
         char id[32];
         std::snprintf(id, sizeof id, "difflevel_%i", int(mDifficulty));
         mDifficultyText = TextTable.Get(id);
-        mDifficultyQuads = TextBatch(mDifficultyText.size());
+        mDifficultyQuads = NewFixedGlyphBatch(mDifficultyText.size());
     }
-    mNameQuads = TextBatch(mShown.size());
+    mNameQuads = NewFixedGlyphBatch(mShown.size());
 }
 
 CampaignListItem::~CampaignListItem()
@@ -538,7 +532,7 @@ std::string NewestSave(const std::string& folder)
 ModMissionItem::ModMissionItem(GuiEventTarget* listener, const char* name, int32_t slot)
     : mListener(listener), mName(name ? name : ""), mSlot(slot)
 {
-    mNameQuads = TextBatch(mName.size());
+    mNameQuads = NewFixedGlyphBatch(mName.size());
 }
 
 ModMissionItem::~ModMissionItem() { delete mNameQuads; }

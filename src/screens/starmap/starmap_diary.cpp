@@ -30,13 +30,6 @@ UStory* Story() { return TheUniverse ? TheUniverse->Story.get() : nullptr; }
 
 double NewAfter() { return Story() ? Story()->DiaryNewAfter : 0.0; }
 
-GuiQuads* TextBatch(int glyphs)
-{
-    auto* q = new GuiQuads(true, glyphs * 4, glyphs * 6, GuiTriList);
-    q->SetVisible(false);
-    return q;
-}
-
 }  // namespace
 
 int DiaryCompareItems(GuiListItem* a, GuiListItem* b)
@@ -88,8 +81,8 @@ DiaryEntryItem::DiaryEntryItem(StarMapDiary* diary, DiaryEntry* entry) : mDiary(
     mTooltip.AssignCStr(TextTable.Find("dtt_dbEntry"));
     for (int i = 0; i < 11; ++i)
         mCard.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
-    mText1 = TextBatch(256);
-    mText2 = TextBatch(512);
+    mText1 = NewGlyphBatch(256);
+    mText2 = NewGlyphBatch(512);
     const GuiFont* font = GuiDefaultFont();
     mLine2Height = font ? float(font->LayoutText(mLine2.c_str(), 250 - 16, '@')) : 10.0f;
 }
@@ -201,7 +194,7 @@ StarMapDiary::StarMapDiary(GSStarMap* map)
     mBackground = GuiTexture("Gui\\StarMap\\Diary\\TopBkg");
     mBackgroundQuads = new GuiQuads(true, 4, GuiTriFan);
     mBackgroundQuads->SetVisible(false);
-    mHeaderText = TextBatch(128);
+    mHeaderText = NewGlyphBatch(128);
     for (int g = 0; g < 2; ++g)
         for (int p = 0; p < 11; ++p)
             for (int v = 0; v < 3; ++v) {

@@ -19,13 +19,6 @@
 
 namespace {
 
-GuiQuads* TextBatch(int glyphs)
-{
-    auto* q = new GuiQuads(true, glyphs * 4, glyphs * 6, GuiTriList);
-    q->SetVisible(false);
-    return q;
-}
-
 float TextWidth(const std::string& text)
 {
     const GuiFont* font = GuiDefaultFont();
@@ -52,8 +45,8 @@ StarMapLocation::StarMapLocation(GSStarMap* map) : GuiWidget("Location", nullptr
     mEndCap = new GuiQuads(true, 4, GuiTriFan);
     mFrame->SetVisible(false);
     mEndCap->SetVisible(false);
-    mDateText = TextBatch(64);
-    mNameText = TextBatch(128);
+    mDateText = NewGlyphBatch(64);
+    mNameText = NewGlyphBatch(128);
     for (int i = 0; i < 3; ++i)
         mPipes.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
     const GuiPoint size = GuiImageSize(mTextures[0]);

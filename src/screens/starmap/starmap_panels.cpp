@@ -39,13 +39,6 @@ float LayOut(GuiQuadList& list, GuiPoint origin, float width, const std::string&
                          nullptr);
 }
 
-GuiQuads* TextBatch(int glyphs)
-{
-    auto* q = new GuiQuads(true, glyphs * 4, glyphs * 6, GuiTriList);
-    q->SetVisible(false);
-    return q;
-}
-
 float Height(DTexture* t, float fallback) { return GuiImageSize(t).Y > 0 ? GuiImageSize(t).Y : fallback; }
 float Width(DTexture* t, float fallback) { return GuiImageSize(t).X > 0 ? GuiImageSize(t).X : fallback; }
 
@@ -105,7 +98,7 @@ StarMapInfoPanel::StarMapInfoPanel(GSStarMap* map)
     }
     mIconQuads = new GuiQuads(true, 4, GuiTriFan);
     mIconQuads->SetVisible(false);
-    mNameText = TextBatch(128);
+    mNameText = NewGlyphBatch(128);
     const float h = float(map->mHeight);
     SetRect({12.0f, h - 203.0f, 12.0f + Width(mTextures[0], 180.0f), h - 3.0f});
     mSpyCam = new StarMapInfoButton(this, map, 0);
@@ -201,9 +194,9 @@ StarMapDetailsPanel::StarMapDetailsPanel(GSStarMap* map)
         mTextures[i] = GuiTexture(names[i]);
     mDiaryCaption = TextTable.Find("smcap_DtlPanelDiaryEntry");
     mTitleCaption = TextTable.Find("smcap_DTlTitle");
-    mHeaderText = TextBatch(256);
-    mTitleText = TextBatch(512);
-    mEventText = TextBatch(256);
+    mHeaderText = NewGlyphBatch(256);
+    mTitleText = NewGlyphBatch(512);
+    mEventText = NewGlyphBatch(256);
     mSeparator = new GuiQuads(true, 2, GuiLineList);
     mSeparator->SetVisible(false);
     const float h = float(map->mHeight);

@@ -76,11 +76,11 @@ GuiTypeId ServerListItem::Type()
 ServerListItem::ServerListItem(GSMP_ServerBrowser* owner, const HostEntry& host) : mOwner(owner)
 {
     mBack = new GuiQuadList(false);
-    mTexts[0] = MpTextBatch(256);
-    mTexts[1] = MpTextBatch(256);
-    mTexts[2] = MpTextBatch(256);
-    mTexts[3] = MpTextBatch(64);
-    mTexts[4] = MpTextBatch(32);
+    mTexts[0] = NewFixedGlyphBatch(256);
+    mTexts[1] = NewFixedGlyphBatch(256);
+    mTexts[2] = NewFixedGlyphBatch(256);
+    mTexts[3] = NewFixedGlyphBatch(64);
+    mTexts[4] = NewFixedGlyphBatch(32);
     mKey = new GuiQuads(false, 4, GuiTriFan);
     mSeparator = new GuiQuads(false, 2, GuiLineList);
     Assign(host);
@@ -201,7 +201,7 @@ ServerColumnHeader::ServerColumnHeader(GuiWidget* parent, const GuiRect& rect, f
     mInsets[0] = leftInset;
     mInsets[1] = rightInset;
     mFrame = new GuiQuadList(false);
-    mCaptionQuads = MpTextBatch(mCaption.size());
+    mCaptionQuads = NewFixedGlyphBatch(mCaption.size());
     mLines = new GuiQuads(false, 4, GuiLineList);
 }
 

@@ -89,7 +89,7 @@ GameCategoryItem::GameCategoryItem(GSMP_Games* owner, int category, const std::s
     : mOwner(owner), mCategory(category), mCaption(caption)
 {
     mFrame = new GuiQuadList(false);
-    mText = MpTextBatch(caption.size());
+    mText = NewFixedGlyphBatch(caption.size());
     mTooltip.AssignCStr(TextTable.Get("mpgcsc_mission_box"));
 }
 
@@ -167,7 +167,7 @@ GameListItem::GameListItem(GSMP_Games* owner, int category, const ServerInfo* re
     if (NetServer)
         NetServer->LoadGameSettings(mCopy);
     mCaption = MpFieldText(record->Desc.GameName);
-    mText = MpTextBatch(mCaption.size());
+    mText = NewFixedGlyphBatch(mCaption.size());
     mModified = Modified();
     mTooltip.AssignCStr(TextTable.Get("mpgcsc_games_box"));
 }

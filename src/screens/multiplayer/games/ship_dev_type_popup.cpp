@@ -82,7 +82,7 @@ ShipTypeItem::ShipTypeItem(ShipDevTypePopup* owner, int32_t type) : mOwner(owner
 {
     const UShipType* t = TheUniverse ? TheUniverse->ShipType(type) : nullptr;
     mName = t ? t->Text : "";
-    mText = MpTextBatch(mName.size());
+    mText = NewFixedGlyphBatch(mName.size());
     mTick = new GuiQuads(false, 4, GuiTriFan);
     const TeamDesc* team = owner->mTeam;
     mInTeam = std::find(team->ShipTypes, team->ShipTypes + std::clamp(team->ShipTypeCount, 0, MaxShipTypesPerTeam),
@@ -174,8 +174,8 @@ DeviceTypeItem::DeviceTypeItem(ShipDevTypePopup* owner, int32_t type) : mOwner(o
     UDeviceType* t = TheUniverse ? TheUniverse->DeviceType(type) : nullptr;
     mName = t ? t->Text : "";
     mCount = type >= 0 && type < DeviceTypeSlots ? owner->mTeam->DevTypeStock[type] : 0;
-    mTexts[0] = MpTextBatch(mName.size());
-    mTexts[1] = MpTextBatch(12);
+    mTexts[0] = NewFixedGlyphBatch(mName.size());
+    mTexts[1] = NewFixedGlyphBatch(12);
     for (GuiQuads*& q : mArrows)
         q = new GuiQuads(false, 4, GuiTriFan);
     mTooltip.AssignCStr(TextTable.Get("mpgctt_devtypes"));
@@ -332,7 +332,7 @@ ShipDevTypePopup::ShipDevTypePopup(GSMP_Games* owner, const GuiRect& rect)
     mBar->mOwner = this;
     mBar->SetPosition({w - mBar->mRect.Width() - 16, h - mBar->mRect.Height() - 8});
     for (GuiQuads*& q : mTitles)
-        q = MpTextBatch(64);
+        q = NewFixedGlyphBatch(64);
     Close(false);
 }
 

@@ -53,8 +53,8 @@ LobbyGameView::LobbyGameView(GSMP_Lobby* lobby, const GuiRect& rect)
     mFrame = new GuiQuadList(false);
     for (int i = 0; i < 9; ++i)
         mFrame->AddQuads(nullptr, 0xFFFFFFFF, 0x41, 4, GuiTriFan);
-    mTimerQuads = MpTextBatch(64);
-    mNameQuads = MpTextBatch(64);
+    mTimerQuads = NewFixedGlyphBatch(64);
+    mNameQuads = NewFixedGlyphBatch(64);
     mTooltip.AssignCStr("");
 }
 
@@ -141,7 +141,7 @@ LobbyTeamChoice::LobbyTeamChoice(GSMP_Lobby* lobby, GuiPoint topLeft, float widt
     const float h = std::max(1.0f, GuiImageSize(LobbyTex("TCLeft")).Y);
     SetSize(width, h);
     mFrame = new GuiQuadList(false);
-    mCaption = MpTextBatch(32);
+    mCaption = NewFixedGlyphBatch(32);
     mButtons[0] = new LobbyTeamButton(lobby, this, 1, {width - 64, 2});
     mButtons[1] = new LobbyTeamButton(lobby, this, 2, {width - 34, 2});
     for (LobbyTeamButton* b : mButtons)
@@ -208,7 +208,7 @@ GuiTypeId LobbyTeamHeader::Type()
 LobbyTeamHeader::LobbyTeamHeader(GSMP_Lobby* lobby, int team) : mLobby(lobby), mTeam(team)
 {
     mFrame = new GuiQuadList(false);
-    mCaption = MpTextBatch(32);
+    mCaption = NewFixedGlyphBatch(32);
     const bool twoTeams = NetGame && NetGame->Block.Game.Teams[2].Number != 0;
     const char* id = team == 0   ? "mpcap_lob_NoTeam"
                      : team == 1 ? (twoTeams ? "mpcap_lob_TeamA" : "mpcap_lob_JoinedPlayers")
@@ -258,8 +258,8 @@ GuiTypeId LobbyPlayerItem::Type()
 LobbyPlayerItem::LobbyPlayerItem(GSMP_Lobby* lobby, uint32_t player, int team)
     : mLobby(lobby), mPlayer(player), mTeam(team)
 {
-    mNameQuads = MpTextBatch(64);
-    mPingQuads = MpTextBatch(5);
+    mNameQuads = NewFixedGlyphBatch(64);
+    mPingQuads = NewFixedGlyphBatch(5);
     mStateIcon = new GuiQuads(false, 4, GuiTriFan);
     mVoiceIcon = new GuiQuads(false, 4, GuiTriFan);
     mVoiceOff = new GuiQuads(false, 4, GuiTriFan);
@@ -430,7 +430,7 @@ LobbyShipItem::LobbyShipItem(LobbyShipList* owner, bool fleet, const UShipType* 
     : mOwner(owner), mFleet(fleet), mType(type), mIndex(index), mShip(ship)
 {
     for (GuiQuads*& q : mTexts)
-        q = MpTextBatch(64);
+        q = NewFixedGlyphBatch(64);
     mValue = type ? type->Value : 0;
     if (fleet && ship) {
         mName = MpUpper(ship->Name() ? ship->Name() : "");
@@ -558,9 +558,9 @@ LobbyShipList::LobbyShipList(GSMP_Lobby* lobby, const GuiRect& rect)
                            static_cast<GuiWidget*>(mFleet), static_cast<GuiWidget*>(mFleetBar)})
         wgt->Close(false);
     for (GuiQuads*& q : mTexts)
-        q = MpTextBatch(64);
+        q = NewFixedGlyphBatch(64);
     for (GuiQuads*& q : mNumbers)
-        q = MpTextBatch(32);
+        q = NewFixedGlyphBatch(32);
 }
 
 LobbyShipList::~LobbyShipList()

@@ -55,9 +55,9 @@ int ByKills(GuiListItem* a, GuiListItem* b)
 GameResultsItem::GameResultsItem(GameResultsPopup* popup, int slot) : mPopup(popup), mSlot(slot)
 {
     mIcon = new GuiQuads(false, 4, GuiTriFan);
-    mTexts[0] = MpTextBatch(32);
-    mTexts[1] = MpTextBatch(8);
-    mTexts[2] = MpTextBatch(8);
+    mTexts[0] = NewFixedGlyphBatch(32);
+    mTexts[1] = NewFixedGlyphBatch(8);
+    mTexts[2] = NewFixedGlyphBatch(8);
     Update(0);
 }
 
@@ -146,7 +146,7 @@ GameResultsPopup::GameResultsPopup(GSBase* owner)
         mLists[team]->mMultiSelect = 0;
         mHeaders[team] = new GuiQuadList(false);
         for (GuiQuads*& q : mHeaderTexts[team])
-            q = MpTextBatch(16);
+            q = NewFixedGlyphBatch(16);
     }
     // The text table answers in one shared buffer: the first caption is copied before the second is asked.
     const std::string byPoints = TextTable.Get("mpcap_gr_SortByPoints");
