@@ -69,9 +69,9 @@ GcComponent* GcEditBox::Read(GcDesktop* desktop, const char* name, InFile* file)
             s.HasBackground = true;
             file->ReadColor(&s.BackgroundColor.r);
         } else if (Is(word, "Spacing")) {
-            s.Spacing = file->ReadFloat();
+            s.Spacing = ReadCoordinate(file);
         } else if (Is(word, "CharSpacing")) {
-            s.CharSpacing = file->ReadFloat();
+            s.CharSpacing = ReadCoordinate(file);
         } else if (Is(word, "Text")) {
             file->ReadString(textId, sizeof textId);
             hasText = true;

@@ -49,11 +49,11 @@ namespace gc_list {
 bool ReadListKeyword(InFile* file, const char* word, ListBoxSettings& s, int32_t& rows)
 {
     if (Is(word, "CellDx")) {
-        s.CellDx = file->ReadInt();
+        s.CellDx = GcComponent::ReadLength(file);
     } else if (Is(word, "CellDy")) {
-        s.CellDy = file->ReadInt();
+        s.CellDy = GcComponent::ReadLength(file);
     } else if (Is(word, "CellHeight")) {
-        s.CellHeight = file->ReadInt();
+        s.CellHeight = GcComponent::ReadLength(file);
     } else if (Is(word, "Mark")) {
         s.HasMark = true;
         file->ReadColor(&s.MarkColor.r);
@@ -128,7 +128,7 @@ GcComponent* GcListBox::Read(GcDesktop* desktop, const char* name, InFile* file)
             char inner[TokenBufferSize];
             while (GcComponent::NextWord(file, inner, sizeof inner)) {
                 if (Is(inner, "CellWidth")) {
-                    width = file->ReadInt();
+                    width = ReadLength(file);
                 } else if (Is(inner, "Component")) {
                     char keyword[TokenBufferSize], childName[TokenBufferSize];
                     file->ScanToken(keyword, sizeof keyword);

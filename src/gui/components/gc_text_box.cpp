@@ -47,9 +47,9 @@ GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
             char inner[TokenBufferSize];
             while (GcComponent::NextWord(file, inner, sizeof inner)) {
                 if (Is(inner, "CellWidth")) {
-                    c.CellWidth = file->ReadInt();
+                    c.CellWidth = ReadLength(file);
                 } else if (Is(inner, "Spacing")) {
-                    c.Spacing = file->ReadFloat();
+                    c.Spacing = ReadCoordinate(file);
                 } else if (Is(inner, "FontSize") || Is(inner, "Font")) {
                     c.FontSize = std::clamp(file->ReadInt(), 0, GuiFontSizeCount - 1);
                 } else if (Is(inner, "Border")) {
@@ -63,7 +63,7 @@ GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
                 } else if (Is(inner, "Align")) {
                     c.Align = ReadAlign(file);
                 } else if (Is(inner, "Charspacing")) {
-                    c.CharSpacing = file->ReadFloat();
+                    c.CharSpacing = ReadCoordinate(file);
                 } else {
                     file->InputError("Invalid keyword");
                 }

@@ -72,7 +72,7 @@ GcComponent* GcWindow::Read(GcDesktop* desktop, const char* name, InFile* file)
         } else if (Is(word, "Style")) {
             s.Style = file->ReadInt();
         } else if (Is(word, "HeadHeight")) {
-            s.HeadHeight = file->ReadInt();
+            s.HeadHeight = ReadLength(file);
         } else if (Is(word, "CutPos")) {
             s.CutPos = file->ReadInt();
         } else if (Is(word, "CutSize")) {
@@ -231,9 +231,7 @@ void GcWindow::LayoutClient()
         ScrollBarShown = false;
     }
     Client->MoveTo(x, y);
-    // A hostile page's size may lie beyond an int: the client's size is taken within it.
-    constexpr float Largest = 2.0e9f;
-    Client->SetSize(int32_t(std::clamp(w, -Largest, Largest)), int32_t(std::clamp(h, -Largest, Largest)));
+    Client->SetSize(int32_t(w), int32_t(h));
     if (Settings.SizeFit)
         FitToContent();
 }

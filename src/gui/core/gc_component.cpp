@@ -1,5 +1,6 @@
 #include "gui/core/gc_component.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -103,11 +104,18 @@ void GcComponent::ReadHeader(InFile* file)
     Pivot[0] = Pivot[1] = 0.0f;
     KeyCount = 0;
     StartFrame = 0.0f;
-    X = file->ReadFloat();
-    Y = file->ReadFloat();
-    Width = file->ReadInt();
-    Height = file->ReadInt();
+    X = ReadCoordinate(file);
+    Y = ReadCoordinate(file);
+    Width = ReadLength(file);
+    Height = ReadLength(file);
 }
+
+float GcComponent::ReadCoordinate(InFile* file)
+{
+    return std::clamp(file->ReadFloat(), -float(MaxExtent), float(MaxExtent));
+}
+
+int32_t GcComponent::ReadLength(InFile* file) { return std::clamp(file->ReadInt(), -MaxExtent, MaxExtent); }
 
 bool GcComponent::NextWord(InFile* file, char* word, size_t capacity)
 {
@@ -162,8 +170,8 @@ void GcComponent::ReadKeyFrame(InFile* file, GcKeyFrame& key)
         } else if (strcasecmp(word, "AddColor") == 0) {
             file->ReadColor(&key.V[GcKeyFrame::Add]);
         } else if (strcasecmp(word, "Position") == 0) {
-            key.V[GcKeyFrame::PosX] = file->ReadFloat();
-            key.V[GcKeyFrame::PosY] = file->ReadFloat();
+            key.V[GcKeyFrame::PosX] = ReadCoordinate(file);
+            key.V[GcKeyFrame::PosY] = ReadCoordinate(file);
         } else if (strcasecmp(word, "Rot") == 0) {
             key.V[GcKeyFrame::Rot] = file->ReadFloat();
         } else {
@@ -187,13 +195,13 @@ bool GcComponent::ReadKeyword(InFile* file, const char* word)
         MsgTransp = true;
     } else if (is("OwnViewPort")) {
         OwnViewPort = true;
-        ViewPort.X = file->ReadInt();
-        ViewPort.Y = file->ReadInt();
-        ViewPort.Width = file->ReadInt();
-        ViewPort.Height = file->ReadInt();
+        ViewPort.X = ReadLength(file);
+        ViewPort.Y = ReadLength(file);
+        ViewPort.Width = ReadLength(file);
+        ViewPort.Height = ReadLength(file);
     } else if (is("Pivot")) {
-        Pivot[0] = file->ReadFloat();
-        Pivot[1] = file->ReadFloat();
+        Pivot[0] = ReadCoordinate(file);
+        Pivot[1] = ReadCoordinate(file);
     } else if (is("KeyFrame")) {
         // A ninth key frame is accepted without reading its time and block.
         if (KeyCount < MaxKeys) {

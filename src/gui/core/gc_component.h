@@ -181,8 +181,15 @@ public:
     void TrackPick(int32_t x, int32_t y);
     // The stop flag of a button message (513, 514, 516, 517), or -1 for another message.
     static int32_t ButtonStopFlag(uint32_t message);
-    // Clears the header and reads X, Y (floats), Width, Height (ints).
+    // Clears the header and reads X, Y (floats), Width, Height (ints), each as ReadCoordinate and
+    // ReadLength take it.
     void ReadHeader(InFile* file);
+    // Every position, size and distance a page gives is taken within +-MaxExtent GUI units, more than any
+    // screen holds: values near the limits of an int or a float would make the sums and the scaled
+    // pixel values computed from them overflow.
+    static constexpr int32_t MaxExtent = 1 << 14;
+    static float ReadCoordinate(InFile* file);  // a float, clamped to +-MaxExtent
+    static int32_t ReadLength(InFile* file);  // an int, clamped to +-MaxExtent
     // The values of one common keyword; false when word is none of them.
     bool ReadKeyword(InFile* file, const char* word);
     void ReadKeyFrame(InFile* file, GcKeyFrame& key);

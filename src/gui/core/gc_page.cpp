@@ -38,10 +38,10 @@ GcPage* GcPage::Load(GcDesktop* desktop, const char* name, GcScreenLink* screen)
     std::unique_ptr<InFile> file(PackChain->OpenFile(path, nullptr, {.ReadWhole = true}));
     if (!file)
         return nullptr;
-    const float x = file->ReadFloat();
-    const float y = file->ReadFloat();
-    const int32_t width = file->ReadInt();
-    const int32_t height = file->ReadInt();
+    const float x = GcComponent::ReadCoordinate(file.get());
+    const float y = GcComponent::ReadCoordinate(file.get());
+    const int32_t width = GcComponent::ReadLength(file.get());
+    const int32_t height = GcComponent::ReadLength(file.get());
     auto page = std::make_unique<GcPage>(desktop);
     page->Setup(name, x, y, width, height, screen);
     page->ReadComponents(file.get());

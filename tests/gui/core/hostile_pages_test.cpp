@@ -1,6 +1,11 @@
 // Pages with hostile sizes, counts and words: each is read, shown, updated, drawn into the vertex
 // buffer and given input without undefined arithmetic (the sanitized build stops on any), or refused
 // with an input error naming the file and line.
+#include <cmath>
+#include <cstdlib>
+
+#include "basic/core/ptr_list.h"
+#include "gui/components/gc_list_box.h"
 #include "gui_fixture.h"
 
 using namespace gui_test;
@@ -46,11 +51,28 @@ TEST_F(HostilePagesTest, HostileSizesAndCountsGiveABoundedPage)
                               " Column CellWidth " + low + " FontSize " + big + " END END\n"},
         {"edit box fonts",
          "EDITBOX \"e\" 0 0 100 20 FontSize " + low + " Spacing " + far + " CharSpacing " + far + " END\n"},
+        // The title's edit box takes the window's width, the client the width less the scroll bar's.
+        {"huge window", "BOUNDER \"w\" 10 10 " + big + " 100 Title 1 1 1 1 \"?\" ScrollStyle 2 1 1 1 1 HeadHeight " +
+                            low + " OwnViewPort " + big + " " + big + " " + big + " " + low + " Pivot " + far + " " +
+                            far + " Contains EDITBOX \"e\" 0 0 50 20 Writable END END END\n"},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.what);
         GcPage* page = ShowPage("hostile", "0 0 1024 768\n" + p.text);
         ASSERT_NE(page, nullptr);
+        // The reader takes every position and size within what a screen holds (a list's height is the
+        // sum of its rows').
+        PtrList all;
+        page->CollectAll(all);
+        for (PtrNode* n = all.First; n; n = n->Next) {
+            const GcComponent* c = static_cast<const GcComponent*>(n->Item);
+            EXPECT_LE(std::abs(c->X), float(GcComponent::MaxExtent)) << c->Name;
+            EXPECT_LE(std::abs(c->Y), float(GcComponent::MaxExtent)) << c->Name;
+            EXPECT_LE(std::abs(c->Width), GcComponent::MaxExtent) << c->Name;
+            if (!dynamic_cast<const GcListBox*>(c)) {
+                EXPECT_LE(std::abs(c->Height), GcComponent::MaxExtent) << c->Name;
+            }
+        }
         for (int frame = 0; frame < 3; ++frame)
             Desktop->Update(0.5f);
         MoveTo(50, 50);
