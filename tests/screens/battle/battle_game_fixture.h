@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
@@ -33,6 +35,11 @@ protected:
         std::ofstream(Root / "settings.ini")
             << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
         SetSettingsPath((Root / "settings.ini").c_str());
+        // Loose files beside the pack are read before its entries (a test's own mission, say).
+        for (const auto& [path, text] : LooseFiles) {
+            fs::create_directories((Root / path).parent_path());
+            std::ofstream(Root / path) << text;
+        }
         RegisterProgramScreens();
         game = new Game();
         ASSERT_TRUE(
@@ -61,4 +68,6 @@ protected:
     Game* game = nullptr;
     // The mission the game starts with (a derived fixture names another in its constructor).
     const char* Mission = "ember_clash";
+    // Files placed in the game's folder before it starts: the path below it and the text.
+    std::vector<std::pair<std::string, std::string>> LooseFiles;
 };
