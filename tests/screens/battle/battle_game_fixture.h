@@ -4,6 +4,7 @@
 // that play the data set's battle mission in-process.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/math/random.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
@@ -57,6 +59,15 @@ protected:
         SetSettingsPath(nullptr);
         LogSetPath("");
         LogEnabled = false;
+    }
+    // The menu and the briefing run (steps of 0.1 s) from the seed until the battle shows.
+    void EnterBattle(uint32_t seed)
+    {
+        SeedRandom(seed);
+        for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+            game->Update(0.1f);
+        ASSERT_EQ(TheGameState->State, StateBattle);
+        ASSERT_NE(Scene(), nullptr);
     }
     // The battle's scene while the game shows one.
     static TScene* Scene()

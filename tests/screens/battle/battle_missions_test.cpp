@@ -11,7 +11,6 @@
 #include <iterator>
 #include <string>
 
-#include "basic/math/random.h"
 #include "basic/math/vector.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
@@ -38,15 +37,12 @@ struct MissionEnd {
 
 class BattleMissionTest : public BattleGameTest {
 protected:
-    // The menu and the briefing run until the battle shows.
+    // The menu and the briefing run until the battle shows; its clock starts there.
     void EnterBattle()
     {
-        SeedRandom(20261215);
-        for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
-            game->Update(0.1f);
-        ASSERT_EQ(TheGameState->State, StateBattle);
-        ASSERT_NE(Scene(), nullptr);
-        Start = Scene()->Time;
+        BattleGameTest::EnterBattle(20261215);
+        if (Scene())
+            Start = Scene()->Time;
     }
     // The player's ships that stand idle are given the computer's default command: they hunt the
     // enemy as the computer's own ships do. A ship the mission's script commands keeps its order.
