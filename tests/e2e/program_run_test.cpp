@@ -274,20 +274,6 @@ TEST(ProgramRun, DedicatedServerNeedsNoDisplay)
 
 namespace {
 
-// Waits until the file holds the text or the time is up; true when it does.
-bool WaitForLog(const fs::path& log, const std::string& text, int seconds, pid_t alive)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ReadFile(log).find(text) != std::string::npos)
-            return true;
-        if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive)
-            return ReadFile(log).find(text) != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 // The settings of a program that plays through the multiplayer screens: a window of 1024 x 768 (the
 // screens' positions below are for that size) and the game port.
 std::string NetSettings(int port, const std::string& extra)
@@ -324,28 +310,83 @@ struct InputFeed {
     void Shot() const { Send("0 keydown 17\n0 keydown 72\n1 keyup 72\n1 keyup 17\n"); }
 };
 
-// Gives the input again and again (every two seconds) until done() holds; false when it never did
-// within the time or the program ended.
+// Whether the program has ended (its exit status is left for WaitProgram to collect).
+bool Ended(pid_t alive)
+{
+    siginfo_t info{};
+    return alive > 0 && waitid(P_PID, id_t(alive), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == alive;
+}
+
+// Gives the input, lets the program run the frames after it and holds it after them (a "hold" line)
+// until it has written the count of its frames beside the feed: what the test reads then is the state
+// of that frame, however long the machine took for it. False when the program ended first or the hang
+// guard (kLongRun wall seconds) ran out. The program stays held until the feed's next line.
+bool HoldAfter(const InputFeed& feed, const std::string& input, int frames, pid_t alive)
+{
+    const fs::path path = feed.path.string() + ".held";
+    long long before = -1;
+    std::ifstream(path) >> before;
+    feed.Send(input + std::to_string(std::max(frames, 1)) + " hold\n");
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(kLongRun);
+    for (;;) {
+        long long held = -1;
+        std::ifstream(path) >> held;
+        if (held > before)
+            return true;
+        if (Ended(alive) || std::chrono::steady_clock::now() > guard)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Lets a held program run on freely (an empty line ends a hold).
+void Release(const InputFeed& feed) { feed.Send("\n"); }
+
+// Lets the program run the frames (after the input) and then on freely: a wait measured in the
+// program's frames, not the wall's; false when it ended first.
+bool RunFrames(const InputFeed& feed, int frames, pid_t alive, const std::string& input = "")
+{
+    const bool held = HoldAfter(feed, input, frames, alive);
+    Release(feed);
+    return held;
+}
+
+// The frames a program runs between two tries of RepeatUntil, and the frames it counts as a second
+// of a wait's budget.
+constexpr int kTryFrames = 20;
+constexpr int kFramesPerSecond = 30;
+
+// Gives the input again and again, every kTryFrames frames of the program, until done() holds when
+// the program is held after them; false when it never did within seconds x kFramesPerSecond frames
+// or the program ended. The program runs on freely afterwards.
 bool RepeatUntil(const InputFeed& feed, const std::string& input, const std::function<bool()>& done, int seconds,
                  pid_t alive)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    auto next = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done())
-            return true;
-        if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive)
-            return done();
-        if (std::chrono::steady_clock::now() >= next) {
-            feed.Send(input);
-            next = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A try lasts past the input's last frame, so that no try gives it while the last is still played.
+    int last = 0;
+    std::istringstream lines(input);
+    for (std::string line; std::getline(lines, line);)
+        last = std::max(last, std::atoi(line.c_str()));
+    const int tryFrames = std::max(kTryFrames, last + 5);
+    bool ok = done();
+    for (int frames = 0; !ok && frames < seconds * kFramesPerSecond; frames += tryFrames) {
+        if (!HoldAfter(feed, input, tryFrames, alive))
+            break;
+        ok = done();
     }
-    return done();
+    Release(feed);
+    return ok || done();
 }
 
 bool Holds(const fs::path& file, const std::string& text) { return ReadFile(file).find(text) != std::string::npos; }
+
+// Runs the program's frames until its log holds the text (at most seconds x kFramesPerSecond frames);
+// true when it does.
+bool WaitForLog(const InputFeed& feed, const fs::path& log, const std::string& text, int seconds, pid_t alive)
+{
+    return RepeatUntil(
+        feed, "", [&] { return Holds(log, text); }, seconds, alive);
+}
 
 }  // namespace
 
@@ -363,12 +404,14 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
     serverEnv.push_back("WAYLAND_DISPLAY");
+    const InputFeed serverFeed(server.folder / "feed.txt");
+    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
 
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
     const fs::path clientLog = client.folder / "ulvax_dx9.log";
     Background host{SpawnProgram(server, {"dedicated"}, serverEnv)};
     ASSERT_GT(host.pid, 0);
-    ASSERT_TRUE(WaitForLog(serverLog, "Network: hosting on port " + std::to_string(port), 120, host.pid))
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: hosting on port " + std::to_string(port), 120, host.pid))
         << ReadFile(serverLog);
 
     // The second program opens the server browser from its console and joins the server the local
@@ -380,11 +423,13 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     EXPECT_TRUE(RepeatUntil(
         feed, Click(0, 150, 92, true), [&] { return Holds(clientLog, "Network: joined"); }, 240, guest.pid))
         << ReadFile(clientLog);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel joined (slot 0)", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Network: Kestrel joined (slot 0)", 30, host.pid))
+        << ReadFile(serverLog);
 
     // Both close as their windows would: the guest leaves, and the server sees it go.
     EXPECT_EQ(guest.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Kestrel left (slot 0)", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Network: Kestrel left (slot 0)", 30, host.pid))
+        << ReadFile(serverLog);
     EXPECT_EQ(host.Stop(60), 0);
 
     const std::string s = ReadFile(serverLog), c = ReadFile(clientLog);
@@ -424,9 +469,10 @@ TEST(ProgramRun, AHostStartsItsServerAndGameFromTheScreensAndASecondProgramJoins
         guestFeed, Click(0, 150, 92, true), [&] { return Holds(guestLog, "Network: joining \"Screen Harbour\""); }, 240,
         joining.pid))
         << ReadFile(guestLog);
-    EXPECT_TRUE(WaitForLog(guestLog, "Network: the battle scene is built at \"Cinder Drift\"", 180, joining.pid))
+    EXPECT_TRUE(
+        WaitForLog(guestFeed, guestLog, "Network: the battle scene is built at \"Cinder Drift\"", 180, joining.pid))
         << ReadFile(guestLog);
-    EXPECT_TRUE(WaitForLog(hostLog, "Network: Plover joined", 60, hosting.pid)) << ReadFile(hostLog);
+    EXPECT_TRUE(WaitForLog(hostFeed, hostLog, "Network: Plover joined", 60, hosting.pid)) << ReadFile(hostLog);
 
     EXPECT_EQ(joining.Stop(60), 0);
     EXPECT_EQ(hosting.Stop(60), 0);
@@ -445,13 +491,16 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
     serverEnv.push_back("WAYLAND_DISPLAY");
+    const InputFeed serverFeed(server.folder / "feed.txt");
+    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
 
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
     const fs::path clientLog = client.folder / "ulvax_dx9.log";
     // The server launches the data set's game as soon as it hosts.
     Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv)};
     ASSERT_GT(host.pid, 0);
-    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
+        << ReadFile(serverLog);
 
     // The client joins from the server browser, is put into the game's only team and builds its copy
     // of the battle.
@@ -465,7 +514,7 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
         << ReadFile(clientLog);
 
     EXPECT_EQ(guest.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
     EXPECT_EQ(host.Stop(60), 0);
 
     const std::string s = ReadFile(serverLog);
@@ -495,6 +544,8 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
     serverEnv.push_back("WAYLAND_DISPLAY");
+    const InputFeed serverFeed(server.folder / "feed.txt");
+    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
 
@@ -504,7 +555,8 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
     close(terminal[0]);
     ASSERT_GT(host.pid, 0);
-    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
+        << ReadFile(serverLog);
 
     const std::string built = "Network: the battle scene is built at \"Cinder Drift\"";
     Background one{SpawnProgram(first, {"/c", "mpclient"}, firstEnv)};
@@ -516,22 +568,23 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
         secondFeed, Click(0, 150, 92, true), [&] { return Holds(secondLog, built); }, 240, two.pid);
     if (!joined) {
         secondFeed.Shot();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        RunFrames(secondFeed, 30, two.pid);
     }
     ASSERT_TRUE(joined) << ReadFile(secondLog);
-    ASSERT_TRUE(WaitForLog(serverLog, "1 Harrier", 30, host.pid)) << ReadFile(serverLog);
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "1 Harrier", 30, host.pid)) << ReadFile(serverLog);
 
     const std::string kick = "kick harrier\n";
     ASSERT_EQ(write(terminal[1], kick.data(), kick.size()), ssize_t(kick.size()));
-    EXPECT_TRUE(WaitForLog(serverLog, "Kicked \"Harrier\"", 30, host.pid)) << ReadFile(serverLog);
-    EXPECT_TRUE(WaitForLog(secondLog, "Network: left the session (mpc_kicked)", 30, two.pid)) << ReadFile(secondLog);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Harrier left", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Kicked \"Harrier\"", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(secondFeed, secondLog, "Network: left the session (mpc_kicked)", 30, two.pid))
+        << ReadFile(secondLog);
+    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Network: Harrier left", 30, host.pid)) << ReadFile(serverLog);
 
     // The other player is still in the game.
     EXPECT_EQ(ReadFile(firstLog).find("Network: left the session"), std::string::npos) << ReadFile(firstLog);
     EXPECT_EQ(two.Stop(60), 0);
     EXPECT_EQ(one.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
 }
@@ -1994,7 +2047,7 @@ TEST(ProgramRun, ANewCampaignFromTheMainMenuWaitsOnTheStarMapWhoseDiaryListsTheS
     bool onMainMenu = false;
     for (int tries = 0; tries < 6 && !onMainMenu; ++tries) {
         feed.Send("0 keydown 27\n1 keyup 27\n");
-        onMainMenu = WaitForLog(log, mainMenu, 20, game.pid);
+        onMainMenu = WaitForLog(feed, log, mainMenu, 20, game.pid);
     }
     ASSERT_TRUE(onMainMenu) << ReadFile(log);
 
@@ -2012,11 +2065,11 @@ TEST(ProgramRun, ANewCampaignFromTheMainMenuWaitsOnTheStarMapWhoseDiaryListsTheS
     ASSERT_TRUE(RepeatUntil(
         feed, "0 keydown 68\n1 keyup 68\n", [&] { return Holds(log, "Star map: the diary lists"); }, 240, game.pid))
         << ReadFile(log);
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // the diary's opening slide
+    ASSERT_TRUE(RunFrames(feed, 30, game.pid));  // the diary's opening slide
     feed.Shot();
     ASSERT_TRUE(RepeatUntil(
         feed, "", [&] { return !Screenshots(r).empty(); }, 60, game.pid));
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the file is written whole
+    ASSERT_TRUE(RunFrames(feed, 2, game.pid));  // the file is written whole
 
     // 'M' enters the mission: the battle's report appears.
     feed.Send("0 keydown 77\n1 keyup 77\n");
@@ -2073,16 +2126,15 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         bool onMainMenu = false;
         for (int tries = 0; tries < 12 && !onMainMenu; ++tries) {
             feed.Send(escape);
-            onMainMenu = WaitForLog(log, "The video \"ulvax_08.dat\" cannot be played", 10, pid);
+            onMainMenu = WaitForLog(feed, log, "The video \"ulvax_08.dat\" cannot be played", 10, pid);
         }
         return onMainMenu;
     };
-    // Gives the input, then again every eight seconds until done() holds: a slow frame must not see
-    // the input twice (a second click would land on the pop-up the first one opened).
+    // Gives the input, then again after every eight seconds of frames until done() holds: a frame must
+    // not see the input twice (a second click would land on the pop-up the first one opened).
     auto giveUntil = [&](const InputFeed& feed, const std::string& input, const std::function<bool()>& done,
                          int seconds, pid_t pid) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
+        for (int tries = 0; tries * 8 < seconds; ++tries) {
             feed.Send(input);
             if (RepeatUntil(feed, "", done, 8, pid))
                 return true;
@@ -2096,13 +2148,13 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         if (!RepeatUntil(
                 feed, "", [&] { return Screenshots(r).size() > before; }, 60, pid))
             return fs::path();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        RunFrames(feed, 2, pid);  // the file is written whole
         return Screenshots(r).back();
     };
     // The briefing that plays is ended with Escape (sent until it ends: it is not taken before the
     // briefing's first frame); false when it ended by itself.
     auto skipBriefing = [&](const InputFeed& feed, pid_t pid, const std::string& name, size_t before) {
-        if (!WaitForLog(log, "Briefing: \"" + name + "\" plays", 120, pid))
+        if (!WaitForLog(feed, log, "Briefing: \"" + name + "\" plays", 120, pid))
             return false;
         auto ends = [&](const char* word) {
             const std::string text = ReadFile(log);
@@ -2137,9 +2189,9 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         ASSERT_TRUE(giveUntil(
             feed, "0 keydown 77\n1 keyup 77\n", [&] { return Holds(report, "\"Reedlance\""); }, 120, game.pid))
             << ReadFile(log);
-        ASSERT_TRUE(WaitForLog(log, "Debriefing: mission ", 300, game.pid)) << ReadFile(log) << ReadFile(report);
+        ASSERT_TRUE(WaitForLog(feed, log, "Debriefing: mission ", 300, game.pid)) << ReadFile(log) << ReadFile(report);
         feed.Send("0 step 0.1\n");
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // its lists lay their rows out
+        RunFrames(feed, 20, game.pid);  // its lists lay their rows out
         debriefingShot = shoot(feed, game.pid);
         EXPECT_TRUE(fs::exists(campaign / "__auto_12.sav")) << "a won mission is saved for the next one";
 
@@ -2157,7 +2209,7 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         ASSERT_TRUE(RepeatUntil(
             feed, "", [&] { return fs::exists(campaign / "Muster won.sav"); }, 60, game.pid))
             << ReadFile(log);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        RunFrames(feed, 20, game.pid);
         // Enter closes the "saved" box; the game is back on the star map, whose 'D' opens the diary.
         const bool backOnStarMap = giveUntil(
             feed, "10 keydown 13\n11 keyup 13\n30 keydown 68\n31 keyup 68\n",
@@ -2182,13 +2234,13 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
             feed, FeedClick("400 438"), [&] { return Holds(log, "Main menu: \"Continue campaign\" runs"); }, 60,
             game.pid))
             << ReadFile(log);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        RunFrames(feed, 10, game.pid);
         feed.Send(enter);
         // The loaded game waits on the star map: 'D' opens its diary.
         ASSERT_TRUE(giveUntil(
             feed, "0 keydown 68\n1 keyup 68\n", [&] { return Holds(log, "Star map: the diary lists"); }, 120, game.pid))
             << ReadFile(log);
-        std::this_thread::sleep_for(std::chrono::seconds(3));  // the diary's opening slide
+        RunFrames(feed, 30, game.pid);  // the diary's opening slide
         continuedShot = shoot(feed, game.pid);
         const bool secondBattle = giveUntil(
             feed, "0 keydown 77\n1 keyup 77\n", [&] { return Holds(report, "\"Swift Reed\""); }, 120, game.pid);
@@ -2230,10 +2282,10 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
         ASSERT_GT(game.pid, 0);
         ASSERT_TRUE(toMainMenu(feed, game.pid)) << ReadFile(log);
         // The menu box with its six entries, each inside it. The menu fades in after the intro: shots
-        // are taken until one shows it whole (at most five, two seconds apart).
+        // are taken until one shows it whole (at most five, two seconds of frames apart).
         menuPicture = "no picture";
         for (int tries = 0; tries < 5 && !menuPicture.empty(); ++tries) {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            RunFrames(feed, 20, game.pid);
             const fs::path shot = shoot(feed, game.pid);
             if (!shot.empty())
                 menuPicture = ulvax::test::CompareWithReference(
@@ -2259,9 +2311,8 @@ TEST(ProgramRun, ACampaignsFirstBattleWonByItsScriptIsDebriefedSavedOnTheSaveScr
             feed, FeedClick("400 478"), [&] { return count(loadScreen) == 2; }, 60, game.pid))
             << ReadFile(log);
         EXPECT_EQ(count("Main menu: \"Load game\" runs"), 2u);
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // the lists lay their rows out
-        feed.Send(FeedClick("186 93"));
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        RunFrames(feed, 20, game.pid);  // the lists lay their rows out
+        RunFrames(feed, 20, game.pid, FeedClick("186 93"));
         feed.Send(enter);
         // The loaded game waits on the star map: 'D' opens its diary.
         ASSERT_TRUE(giveUntil(
@@ -2325,13 +2376,16 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
     serverEnv.push_back("SDL_VIDEODRIVER");
     serverEnv.push_back("DISPLAY");
     serverEnv.push_back("WAYLAND_DISPLAY");
+    const InputFeed serverFeed(server.folder / "feed.txt");
+    serverEnv.push_back("ULVAX_INPUT_FEED=" + serverFeed.path.string());
     int terminal[2] = {-1, -1};
     ASSERT_EQ(pipe(terminal), 0);
     const fs::path serverLog = server.folder / "ulvax_dx9.log";
     Background host{SpawnProgram(server, {"dedicated", "cinder_melee"}, serverEnv, terminal[0])};
     close(terminal[0]);
     ASSERT_GT(host.pid, 0);
-    ASSERT_TRUE(WaitForLog(serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid)) << ReadFile(serverLog);
+    ASSERT_TRUE(WaitForLog(serverFeed, serverLog, "Network: game \"cinder_melee\" launched", 120, host.pid))
+        << ReadFile(serverLog);
 
     struct Player {
         std::string name;
@@ -2372,7 +2426,7 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
             p.feed, Click(0, 500, 90, true), [&] { return Holds(p.log, "Network: joining \"Melee Hall\""); }, 240,
             p.run.pid))
             << p.name << ": " << ReadFile(p.log);
-        ASSERT_TRUE(WaitForLog(p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+        ASSERT_TRUE(WaitForLog(p.feed, p.log, built, 120, p.run.pid)) << p.name << ": " << ReadFile(p.log);
     }
 
     // In the lobby each double-clicks the ship type he buys (the rows of the duelling lancer and the
@@ -2434,13 +2488,15 @@ TEST(ProgramRun, TwoPlayersBuyRefitAndFightTheDedicatedMeleeToAKillAndBothSeeIts
         os.feed, "", [&] { return Holds(os.report, "shots \"Osprey.A\" \"dev_scorchlance\" at \"Harrier.A\""); }, 120,
         os.run.pid))
         << ReadFile(os.report);
-    EXPECT_TRUE(WaitForLog(serverLog, "State: Finished game \"Cinder Melee\"", 150, host.pid)) << ReadFile(serverLog);
+    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "State: Finished game \"Cinder Melee\"", 150, host.pid))
+        << ReadFile(serverLog);
 
     // Both programs show the same results, with Osprey's kill.
     const std::string results = "Network: the results of \"Cinder Melee\":";
     for (Player& p : players)
-        EXPECT_TRUE(WaitForLog(p.log, results, 60, p.run.pid)) << p.name << ": " << ReadFile(p.log);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_TRUE(WaitForLog(p.feed, p.log, results, 60, p.run.pid)) << p.name << ": " << ReadFile(p.log);
+    for (Player& p : players)
+        RunFrames(p.feed, 3 * kFramesPerSecond, p.run.pid);
     for (Player& p : players)
         p.feed.Shot();
     // The screenshots are counted once each program has written three, not after a fixed wait.
@@ -2521,9 +2577,9 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
         pl.feed, Click(0, 500, 90, true), [&] { return Holds(pl.log, "Network: joining \"Duel Harbour\""); }, 240,
         pl.run.pid))
         << ReadFile(pl.log);
-    ASSERT_TRUE(WaitForLog(pl.log, "Network: the battle scene is built at \"Cinder Drift\"", 120, pl.run.pid))
+    ASSERT_TRUE(WaitForLog(pl.feed, pl.log, "Network: the battle scene is built at \"Cinder Drift\"", 120, pl.run.pid))
         << ReadFile(pl.log);
-    ASSERT_TRUE(WaitForLog(he.log, "Network: Plover joined", 60, he.run.pid)) << ReadFile(he.log);
+    ASSERT_TRUE(WaitForLog(he.feed, he.log, "Network: Plover joined", 60, he.run.pid)) << ReadFile(he.log);
 
     // In the lobby each double-clicks the row of the ship type he buys; the host's program is the
     // server, whose log tells each purchase.
@@ -2592,7 +2648,8 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     // Each program shows the results pop-up over its lobby: the game, "Game over", and the players'
     // kills and points, the winner's name pulsing (which the tolerance allows for). The pointer is
     // moved off the pop-up first.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (Player& p : players)
+        RunFrames(p.feed, 3 * kFramesPerSecond, p.run.pid);
     for (Player& p : players) {
         p.feed.Send("0 mousemove 0 1010 20\n");
         p.feed.Shot();
@@ -2600,7 +2657,8 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
             p.feed, "", [&] { return !Screenshots(p.copy).empty(); }, 60, p.run.pid))
             << p.name;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (Player& p : players)
+        RunFrames(p.feed, 2, p.run.pid);  // the file is written whole
     for (Player& p : players) {
         const std::vector<fs::path> shots = Screenshots(p.copy);
         ASSERT_FALSE(shots.empty()) << p.name;
@@ -2612,6 +2670,6 @@ TEST(ProgramRun, AHostFromTheScreensAndAGuestFromTheBrowserBuyRefitAndFightTheMe
     }
 
     EXPECT_EQ(pl.run.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(he.log, "Network: Plover left", 30, he.run.pid)) << ReadFile(he.log);
+    EXPECT_TRUE(WaitForLog(he.feed, he.log, "Network: Plover left", 30, he.run.pid)) << ReadFile(he.log);
     EXPECT_EQ(he.run.Stop(60), 0);
 }

@@ -32,6 +32,7 @@
 #include "platform/window/window_message.h"
 #include "script/core/script.h"
 #include "script/core/script_object.h"
+#include "script/functions/script_function.h"
 #include "script/text/debug_console.h"
 #include "script/text/dialog_manager.h"
 #include "script/text/text_table.h"
@@ -571,6 +572,32 @@ void RaiseMissionEvent(const char* name)
     TheUniverse->ActiveMission->Rules->RaiseEvent(&args, name, true);
 }
 
+// Whether the expression calls one of the script functions that end a battle.
+bool CallsBattleEnd(const cExprNode* node)
+{
+    static constexpr const char* Ends[] = {"quitMission", "uQuitMission", "gameover", "mpGameOver"};
+    for (int depth = 0; node && depth < 100000; node = node->Right, ++depth) {
+        if (node->Function)
+            for (const char* end : Ends)
+                if (strcasecmp(node->Function->Name(), end) == 0)
+                    return true;
+        if (CallsBattleEnd(node->Left))
+            return true;
+    }
+    return false;
+}
+
+// Whether any rule of the mission's script (its condition, action or else part) ends the battle.
+bool RulesEndBattle(const cScript& rules)
+{
+    for (const auto* list : {&rules.PlainRules, &rules.EventRules})
+        for (const auto& rule : *list)
+            if (CallsBattleEnd(rule->Condition.get()) || CallsBattleEnd(rule->Action.get()) ||
+                CallsBattleEnd(rule->Else.get()))
+                return true;
+    return false;
+}
+
 }  // namespace
 
 bool GVSpace::BuildScene()
@@ -604,6 +631,12 @@ bool GVSpace::BuildScene()
         InsideSceneInit = true;
         RaiseMissionEvent("SceneInit");
         InsideSceneInit = false;
+        // A mission whose script has no end for its battle is still played: it runs on until the player
+        // leaves it through the in-game menu. The log says so once, when the battle begins.
+        const UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
+        if (mission && mission->Rules && !RulesEndBattle(*mission->Rules))
+            LogPrint("Mission \"%s\": its script never ends the battle; it runs until the player leaves it",
+                     mission->Name.empty() ? mission->DefaultName.c_str() : mission->Name.c_str());
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "basic/core/log.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_object.h"
 #include "script/functions/function_args.h"
@@ -21,6 +22,7 @@
 #include "tactical/ship/tship.h"
 #include "universe/definitions/device_type.h"
 #include "universe/definitions/ship_class.h"
+#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -190,9 +192,23 @@ float FnTFireTo::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     // An order without a ship (or at the ship itself) ends the fire order; purposes are 1..6, as the
     // saved order keeps them.
-    dm->Command.FireTo = target == ShipOf(context) ? nullptr : target;
+    TShip* ship = ShipOf(context);
+    dm->Command.FireTo = target == ship ? nullptr : target;
     dm->Command.FireActive = dm->Command.FireTo != nullptr;
     dm->Command.FirePurpose = std::clamp(purpose, 1, 6);
+    // A ship without a weapon keeps the order (it still closes as ordered) but cannot fire: the log
+    // says so once for the ship.
+    if (dm->Command.FireTo && ship && !dm->UnarmedTold) {
+        bool armed = false;
+        for (TDevice* d = ship->Devices.First; d && !armed; d = d->Next)
+            armed = d->AsWeapon() != nullptr;
+        if (!armed) {
+            dm->UnarmedTold = true;
+            LogPrint("Ship \"%s\" is ordered to fire at \"%s\" but carries no weapon",
+                     ship->UShipPtr ? ship->UShipPtr->Name() : "?",
+                     dm->Command.FireTo->UShipPtr ? dm->Command.FireTo->UShipPtr->Name() : "?");
+        }
+    }
     return 1.0f;
 }
 

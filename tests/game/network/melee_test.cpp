@@ -9,11 +9,13 @@
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
 #include "game/network/server.h"
+#include "script/core/script_object.h"
 #include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
 #include "support/loopback_server.h"
 #include "support/test_paths.h"
 #include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/tai_unit.h"
 #include "tactical/data_set_ai.h"
 #include "tactical/net/tactical_session.h"
 #include "tactical/script/ai_functions.h"
@@ -131,6 +133,33 @@ TEST_F(MeleeTest, ADuellingLancerDestroysASkiffAndTheKillCounts)
     EXPECT_EQ(Server->FindPlayer(Vela)->Kills, 1);
     EXPECT_EQ(Server->FindPlayer(Oren)->Kills, 0);
     EXPECT_LT(lancer->UShipPtr->HullDamage, 1.0f) << "a skiff has no reactor for its lance";
+}
+
+// Disabled until an attack run keeps its weapons charging and a hunter keeps its prey: today the two
+// lancers exchange some fire (hull damage 240 and 300 of 1,500), then drift 2,700 apart and no kill
+// comes in five minutes. Run it by hand with --gtest_also_run_disabled_tests.
+TEST_F(MeleeTest, DISABLED_TwoDuellingLancersUnderTheAIFightToAKillWithinFiveMinutes)
+{
+    // Each captain jumps a duelling lancer into the battle and leaves it to the computer's default
+    // command: both hunt. The melee is won at one kill; it must come within five minutes of battle time.
+    SeedRandom(7);
+    ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
+    TShip* vela = Waiting(Vela);
+    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);
+    TShip* oren = Waiting(Oren);
+    ASSERT_TRUE(vela && oren);
+    ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
+    ASSERT_TRUE(Server->SpawnPlayerShips(Oren));
+    for (TShip* ship : {vela, oren}) {
+        ScriptArgs args;
+        ship->InitCommand(ComputerDefaultCommand, 0, &args);
+        ASSERT_NE(ship->Order, nullptr);
+    }
+    int frame = 0;
+    for (; frame < 30 * 300 && Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills == 0; ++frame)
+        Scene->Update(1.0f / 30.0f);
+    EXPECT_LT(frame, 30 * 300) << "no kill within five minutes";
+    EXPECT_EQ(Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills, 1);
 }
 
 }  // namespace

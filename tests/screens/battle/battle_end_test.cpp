@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "basic/math/random.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "screens/battle/battle_game_fixture.h"
@@ -35,15 +34,6 @@ class BattleEnd : public BattleGameTest, public testing::WithParamInterface<Batt
 protected:
     BattleEnd() { Mission = GetParam().Id; }
 
-    // The menu and the briefing run until the battle shows.
-    void EnterBattle()
-    {
-        SeedRandom(20261213);
-        for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
-            game->Update(0.1f);
-        ASSERT_EQ(TheGameState->State, StateBattle);
-        ASSERT_NE(Scene(), nullptr);
-    }
     // One step of 0.1 s; while the mission runs, its objective and the script's counts are kept.
     void Step()
     {
@@ -91,7 +81,7 @@ constexpr int MaxSteps = 3300;
 
 TEST_P(BattleEnd, TheBattleEndsByItsScriptAndEachSaveOnTheWayLoads)
 {
-    EnterBattle();
+    EnterBattle(20261213);
     ASSERT_TRUE(game->SelectProfile("Walk", true));
     // Saved every 10 s of battle time while it runs to its end, each time under a name of its own,
     // with the ships it had then.

@@ -4,13 +4,17 @@
 // that play the data set's battle mission in-process.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
+#include "basic/math/random.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
 #include "platform/system/settings_store.h"
@@ -33,6 +37,11 @@ protected:
         std::ofstream(Root / "settings.ini")
             << "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n";
         SetSettingsPath((Root / "settings.ini").c_str());
+        // Loose files beside the pack are read before its entries (a test's own mission, say).
+        for (const auto& [path, text] : LooseFiles) {
+            fs::create_directories((Root / path).parent_path());
+            std::ofstream(Root / path) << text;
+        }
         RegisterProgramScreens();
         game = new Game();
         const std::string line = StartLine ? StartLine : std::string("/c mission ") + Mission;
@@ -51,6 +60,15 @@ protected:
         LogSetPath("");
         LogEnabled = false;
     }
+    // The menu and the briefing run (steps of 0.1 s) from the seed until the battle shows.
+    void EnterBattle(uint32_t seed)
+    {
+        SeedRandom(seed);
+        for (int frame = 0; frame < 900 && TheGameState->State != StateBattle; ++frame)
+            game->Update(0.1f);
+        ASSERT_EQ(TheGameState->State, StateBattle);
+        ASSERT_NE(Scene(), nullptr);
+    }
     // The battle's scene while the game shows one.
     static TScene* Scene()
     {
@@ -63,4 +81,6 @@ protected:
     const char* Mission = "ember_clash";
     // Another start command line instead of the mission's (a derived fixture sets it in its constructor).
     const char* StartLine = nullptr;
+    // Files placed in the game's folder before it starts: the path below it and the text.
+    std::vector<std::pair<std::string, std::string>> LooseFiles;
 };

@@ -1,0 +1,242 @@
+// Every battle mission of the data set played headless at the battle's own steps, with a fixed seed
+// and the AI commanding both sides (the player's idle ships hunt as the computer's do): each reaches
+// the end its script gives it, with the side the table names winning and within the battle time the
+// table allows, so that a battle that stalls fails. Beside them two missions the data set does not
+// hold: one whose script never ends its battle, and one whose ships carry no weapons.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "basic/math/vector.h"
+#include "game/game.h"
+#include "game/state/gvspace.h"
+#include "screens/battle/battle_game_fixture.h"
+#include "script/core/script_object.h"
+#include "tactical/ai/command/tcommand.h"
+#include "tactical/ai/tai_unit.h"
+#include "tactical/scene/tscene.h"
+#include "tactical/ship/tship.h"
+#include "universe/entities/mission.h"
+#include "universe/entities/ship.h"
+#include "universe/universe.h"
+
+namespace {
+
+// A battle mission of the data set, the race its script declares the winner and the battle time (s)
+// by which it has declared it.
+struct MissionEnd {
+    const char* Name;
+    const char* Id;  // what "/c mission" takes
+    int32_t Winner;  // 0: the player's race, 2: the Korrath
+    double Bound;
+};
+
+class BattleMissionTest : public BattleGameTest {
+protected:
+    // The menu and the briefing run until the battle shows; its clock starts there.
+    void EnterBattle()
+    {
+        BattleGameTest::EnterBattle(20261215);
+        if (Scene())
+            Start = Scene()->Time;
+    }
+    // The player's ships that stand idle are given the computer's default command: they hunt the
+    // enemy as the computer's own ships do. A ship the mission's script commands keeps its order.
+    static void PlayersShipsHunt()
+    {
+        TScene* scene = Scene();
+        TCommand* idle = TCommand::FindByName("Idle");
+        if (!scene || !idle)
+            return;
+        for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
+            if (s->MarkedForDeletion || !s->IsPlayerRace() || !s->AIUnit || s->PlayerCommand != idle)
+                continue;
+            ScriptArgs args;
+            s->InitCommand(ComputerDefaultCommand, 0, &args);
+        }
+    }
+    // One step of 0.1 s of battle time; the battle's clock and the winner are kept when the script
+    // declares the end (the mission's first objective is decided).
+    void Step()
+    {
+        PlayersShipsHunt();
+        game->Update(0.1f);
+        TScene* scene = Scene();
+        const UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
+        if (!scene || !mission || Decided)
+            return;
+        BattleTime = scene->Time - Start;
+        for (const MissionObjective& objective : mission->Objectives)
+            if (objective.Id == 1 && objective.State != 0) {
+                Decided = true;
+                std::memcpy(&Winner, scene->State, sizeof Winner);
+            }
+    }
+    // Steps until the game leaves the battle, at most the given battle time; the steps run.
+    int Play(double seconds)
+    {
+        int steps = 0;
+        for (; steps < int(seconds * 10.0) && TheGameState->State == StateBattle; ++steps)
+            Step();
+        return steps;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(Root / "ulvax_dx9.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    bool Decided = false;
+    int32_t Winner = -1;
+    double Start = 0.0;  // the battle's clock when the battle showed
+    double BattleTime = 0.0;  // the battle time when the end was declared (or at the last step)
+};
+
+class BattleMissionEnds : public BattleMissionTest, public testing::WithParamInterface<MissionEnd> {
+protected:
+    BattleMissionEnds() { Mission = GetParam().Id; }
+};
+
+TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
+{
+    const MissionEnd& m = GetParam();
+    EnterBattle();
+    // The bound, then the fade and the end the script gives the mission after declaring it (at most
+    // 10 s), with room to spare: a battle still running by then has stalled.
+    Play(m.Bound + 20.0);
+    EXPECT_TRUE(Decided) << m.Name << " undecided at battle second " << BattleTime;
+    EXPECT_EQ(Winner, m.Winner) << m.Name << " at battle second " << BattleTime;
+    EXPECT_LE(BattleTime, m.Bound) << m.Name;
+    EXPECT_NE(TheGameState->State, StateBattle) << m.Name << " did not end after it was decided";
+    EXPECT_EQ(Log().find("never ends the battle"), std::string::npos) << m.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSet, BattleMissionEnds,
+                         testing::Values(MissionEnd{"ember_clash", "ember_clash", 0, 250.0},
+                                         MissionEnd{"verdant_haze", "verdant_haze", 2, 310.0},
+                                         MissionEnd{"gunnery_drill", "gunnery_drill", 2, 250.0},
+                                         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0},
+                                         MissionEnd{"watch_muster", "11", 0, 190.0},
+                                         MissionEnd{"watch_patrol", "12", 2, 250.0},
+                                         MissionEnd{"watch_convoy", "13", 0, 250.0},
+                                         MissionEnd{"watch_gate", "14", 0, 250.0}),
+                         [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
+
+// A mission of two small fleets at the Tessaly muster point, each ship made as the text says (its
+// type, or its class and devices); its rules follow.
+std::string Muster(const char* name, const std::string& own, const std::string& enemy, const std::string& rules)
+{
+    std::string m =
+        std::string("MISSION ") + name + "\n\nName \"" + name +
+        "\"\ndescription 2\n\nOBJECTIVES\n    1 \"Hold the muster\" \"(primary)\"\nEND\n\n"
+        "createlocation \"Tessaly\"\n    Name \"Tessaly Drill\"\n    Radius 200\n    SemiMajorAxisKM 61500\n"
+        "    DetectionLevel 4\n";
+    const struct {
+        const char* Name;
+        int Race;
+        const char* At;
+    } ships[] = {{"Drill One", 0, "-300 0 -100 Orientation 0 90 0"},
+                 {"Drill Two", 0, "-320 40 -160 Orientation 0 90 0"},
+                 {"Drill Mark", 2, "300 0 100 Orientation 0 -90 0"},
+                 {"Drill Post", 2, "320 -40 160 Orientation 0 -90 0"}};
+    for (const auto& ship : ships)
+        m += std::string("    SHIP Name \"") + ship.Name + "\" Race " + std::to_string(ship.Race) + " " +
+             (ship.Race == 0 ? own : enemy) + " Position " + ship.At + " END\n";
+    return m + "END\n\nrules\n" + rules + "END\n\nEND\n";
+}
+
+class EndlessMission : public BattleMissionTest {
+protected:
+    EndlessMission()
+    {
+        Mission = "endless_drill";
+        // The fleets close on each other, and nothing in the script ends the battle.
+        LooseFiles.emplace_back(
+            "universe/mod_missions/endless_drill.mission",
+            Muster("endless_drill", "ShipType 1", "ShipType 1",
+                   "Rule Event SceneInit Action \"MissionObjective(1, 0); closeAbs(get('Drill One'), 200, 0, 0)\" "
+                   "END\n"));
+    }
+};
+
+TEST_F(EndlessMission, RunsOnUntilThePlayerLeavesItAndTheLogSaysSoOnce)
+{
+    EnterBattle();
+    // Ten minutes of battle time: the battle runs on, undecided.
+    Play(600.0);
+    EXPECT_EQ(TheGameState->State, StateBattle);
+    EXPECT_GE(Scene()->Time, 599.0);
+    EXPECT_FALSE(Decided);
+    const std::string log = Log();
+    const std::string line = "Mission \"endless_drill\": its script never ends the battle; it runs until the player "
+                             "leaves it";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+    // The in-game menu's way out (its "Main menu", answered yes) leaves the battle.
+    ASSERT_TRUE(TheGameState->BackToMainMenu());
+    for (int frame = 0; frame < 10; ++frame)
+        game->Update(0.1f);
+    EXPECT_EQ(TheGameState->Battle, nullptr);
+    EXPECT_EQ(TheGameState->State, StateMenus);
+    EXPECT_EQ(TheUniverse->ActiveMission, nullptr);
+}
+
+class UnarmedMission : public BattleMissionTest {
+protected:
+    UnarmedMission()
+    {
+        Mission = "unarmed_drill";
+        // Lancers on both sides fitted with a reactor, a drive and a dynamo but no weapon; the
+        // count-down ends the battle.
+        const char* unarmed = "Class 1 Devices 30 20 34 ;";
+        LooseFiles.emplace_back("universe/mod_missions/unarmed_drill.mission",
+                                Muster("unarmed_drill", unarmed, unarmed,
+                                       "Rule Event SceneInit Action \"MissionObjective(1, 0); startCountdown(90, "
+                                       "DrillUp)\" END\nRule Event DrillUp Action \"MissionObjective(1, 1); "
+                                       "setWinner(0); StartTimer(DrillEnd, 2, 0)\" END\nRule Event DrillEnd Action "
+                                       "\"quitMission()\" END\n"));
+    }
+    static TShip* Ship(const char* name)
+    {
+        for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+            if (s->UShipPtr && std::strcmp(s->UShipPtr->Name(), name) == 0)
+                return s;
+        return nullptr;
+    }
+};
+
+TEST_F(UnarmedMission, AnOrderToFireIsKeptTheLogSaysOnceThatTheShipCannotAndTheScriptEndsTheBattle)
+{
+    EnterBattle();
+    TShip* one = Ship("Drill One");
+    TShip* mark = Ship("Drill Mark");
+    ASSERT_TRUE(one && mark);
+    TCommand* close = TCommand::FindByName("Close");
+    ASSERT_NE(close, nullptr);
+    // The player orders the unarmed ship to close on the enemy and fire, and gives the order again.
+    const float before = Vec3Length(one->Position() - mark->Position());
+    ASSERT_TRUE(close->Apply(one, mark, nullptr, true, false));
+    Play(10.0);
+    ASSERT_TRUE(close->Apply(one, mark, nullptr, true, false));
+    Play(35.0);
+    EXPECT_LT(Vec3Length(one->Position() - mark->Position()), before - 100.0f) << "it closes as ordered";
+    for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+        EXPECT_EQ(s->UShipPtr->HullDamage, 0.0f) << s->UShipPtr->Name();
+    Play(75.0);
+    EXPECT_TRUE(Decided);
+    EXPECT_EQ(Winner, 0);
+    EXPECT_NEAR(BattleTime, 90.0, 1.0);
+    EXPECT_NE(TheGameState->State, StateBattle);
+    const std::string log = Log();
+    const std::string line = "Ship \"Drill One\" is ordered to fire at \"Drill Mark\" but carries no weapon";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+}
+
+}  // namespace
