@@ -501,6 +501,8 @@ TEST_F(TacAITurn, MotionsAreWeightedAndDangersKeepTheShipAway)
     // the danger period (20 s of 0.5 s energy periods: 40 times the rate), hull limits 25 % and 55 %
     // giving dangers 40 % and 85 %; a danger is cut to 2 and makes the ship keep away.
     U->AI.DangerFaster = 1.0f;  // the speeds are not weighed here
+    U->AI.HullHPLimits[0] = 0.25f;  // the rule's figures, whatever the data set's limits
+    U->AI.HullHPLimits[1] = 0.55f;
     TAIUnit hostile;
     hostile.Ship = enemy;
     hostile.Index = enemy->AIUnitIndex;
