@@ -265,6 +265,16 @@ void TAIDecisionMaker::WeaponsTurn()
             e->Fired = 1;
     };
 
+    // A weapon whose target the player or a script chose keeps it while the target lasts: no step below
+    // takes it for another target or switches it off. It draws on the budget as it charges.
+    for (int32_t w = 0; w < u.WeaponCount; ++w) {
+        TWeapon* gun = u.Weapons[w]->AsWeapon();
+        if (gun && gun->HandPicked && gun->IsActive() && gun->Target) {
+            taken[w] = on[w] = true;
+            budget -= gun->Type() ? gun->Type()->Weapon.Charge : 0.0f;
+        }
+    }
+
     // 1. The fire order, while its target lies at the close or medium range class.
     TShip* target =
         Command.FireActive && Alive(Command.FireTo) && Command.FireTo->State.Condition == 0 ? Command.FireTo : nullptr;

@@ -205,6 +205,8 @@ bool TWeapon::SetActive(bool on, bool request)
     if (done) {
         DeactOnFire = 0;
         FollowsRun = 0;
+        if (!on)
+            HandPicked = 0;
         const UDeviceType* type = Type();
         if (on && type && type->Weapon.Purpose[5])
             EnergyStored = RandUnit() * type->EnergyIn;
@@ -255,6 +257,7 @@ void TWeapon::SetTarget(cScriptObject* object, bool request)
             return;
         EngagedTarget = Target = object;
         FollowsRun = 0;  // an order's target: the weapon no longer just follows the attack run
+        HandPicked = request && object;  // asked for by the player or a script
         // A scanner starts on a new target from nothing: its beam fades in again.
         if (IsScanner() && object)
             ScanFade = 1.0f;
@@ -510,6 +513,8 @@ bool TWeapon::ReadState(InFile& in, const char* keyword)
         FiredEvent = in.ReadInt() != 0;
     } else if (Is(keyword, "FollowsRun")) {
         FollowsRun = 1;
+    } else if (Is(keyword, "HandPicked")) {
+        HandPicked = 1;
     } else if (Is(keyword, "EnergyStored")) {
         const float v = in.ReadFloat();
         EnergyStored = std::isfinite(v) ? std::max(0.0f, v) : 0.0f;
@@ -561,6 +566,8 @@ void TWeapon::WriteState(OutFile& out, const char* indent)
     // loaded battle would leave it on. Written only when set, so blocks without it read as before.
     if (FollowsRun)
         PrintKeyLine(out, indent, "FollowsRun");
+    if (HandPicked)
+        PrintKeyLine(out, indent, "HandPicked");
     out.Printf("%sEnergyStored %.9G\n", indent, double(EnergyStored));
     PrintUnsignedLine(out, indent, "Mode", unsigned(Mode));
     PrintIdLine(out, indent, "Target", Target ? Target->Id() : 0u);

@@ -63,7 +63,7 @@ constexpr const char* KeepingKeywords[] = {
     "Outer", "OutRot0", "Open", "Breached", "FullCap", "AutoConsType", "ConsumptionType", "Reserve",
     // a device's lines ("Enabled" only as 1: a device read as off is switched off)
     "Enabled", "ActivateEventsEnabled", "Repairing", "DisabCounted", "EnergyOff", "OnWhenParked", "Integrity",
-    "ContFire", "DeactOnFire", "FiredEvent", "FollowsRun", "EnergyStored", "Target", "__Target", "TransferringTo", "tfMode", "tfTarget",
+    "ContFire", "DeactOnFire", "FiredEvent", "FollowsRun", "HandPicked", "EnergyStored", "Target", "__Target", "TransferringTo", "tfMode", "tfTarget",
     "Suspend", "Precision",
 };
 // clang-format on

@@ -893,7 +893,8 @@ TEST_F(Shots, AWeaponFollowingTheAttackRunStaysOnAndKeepsAChosenTarget)
     EXPECT_FALSE(w->IsActive()) << "the run's end switches off what the run switched on";
 
     w->SetActive(true, false);
-    w->SetTarget(chosen, false);
+    w->SetTarget(chosen, true);  // the player's choice
+    EXPECT_TRUE(w->HandPicked);
     runOn(run);
     chosen->Detected[0] = 0;
     for (int i = 0; i < 3; ++i)
@@ -908,6 +909,35 @@ TEST_F(Shots, AWeaponFollowingTheAttackRunStaysOnAndKeepsAChosenTarget)
     w->Update(0.5f);
     EXPECT_TRUE(w->IsActive()) << "a weapon switched on by an order keeps its order";
     EXPECT_EQ(w->Target, static_cast<cScriptObject*>(chosen));
+
+    // Both marks are kept in the weapon's state block, and a block without them reads as before.
+    w->FollowsRun = 1;
+    const auto path = Chain.Dir / "following.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        w->WriteState(out, "\t");
+        out.Printf("END\n");
+        out.Close();
+    }
+    TWeapon* copy = Hull({1}, 0, {0.0f, 100.0f, 0.0f})->Devices.First->AsWeapon();
+    auto in = Chain.Open("following.txt");
+    ASSERT_TRUE(in);
+    copy->Read(*in);
+    EXPECT_TRUE(copy->FollowsRun);
+    EXPECT_TRUE(copy->HandPicked);
+    w->FollowsRun = w->HandPicked = 0;
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        w->WriteState(out, "\t");
+        out.Close();
+    }
+    std::ifstream plain(path);
+    const std::string text((std::istreambuf_iterator<char>(plain)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("EnergyStored"), std::string::npos);
+    EXPECT_EQ(text.find("FollowsRun"), std::string::npos);
+    EXPECT_EQ(text.find("HandPicked"), std::string::npos);
 }
 
 TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
