@@ -1771,8 +1771,12 @@ bool WaitForBattle(const fs::path& path, std::string& report, const std::functio
 
 // Disabled: stepped frame by frame, the Ember Clash now ends (won, at battle second 347) before Spark One's
 // needle lance has hit the marked reactor of the raider Slagling three times, so the test's last wait
-// cannot be met. The scenario must be chosen anew (a raider the lance reaches while it lives) before the
-// test runs again. Run it by hand with --gtest_also_run_disabled_tests.
+// cannot be met: from second 130 Spark One closes on Slagling, which flies on after Spark Two, and the
+// needle lance fires no shot at it before the fighters destroy it at second 180. With the flagship
+// Scorch Maw as the prey at 1024 x 768 its reactor is marked, and the lance holds the target chosen for
+// it from second 122 to 182 without a shot at it; then it is switched off and the AI aims it at the
+// escorts. The scenario must be chosen anew (a raider the lance reaches while it lives) before the test
+// runs again. Run it by hand with --gtest_also_run_disabled_tests.
 TEST(ProgramRun, DISABLED_TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShipPanelShowsTheShieldFall)
 {
     // The battle at 800 x 600, every frame a step of a second, stepped frame by frame on the battle

@@ -371,6 +371,7 @@ msh::File Skiff()
     Slot(b, 1, {0, 1.5f, 2}, Up);
     Slot(b, 9, {0, 0, -5}, Behind, Down);
     Slot(b, 10, {0, 0, -5}, Up, Behind);
+    Slot(b, 11, {0, -0.6f, -1}, Down);  // the lance cell under the hull
     // No dock dummy: the ship gets the default dock guide.
     b.AddFrame(1, 0, "skiff", 1);
     return b.Finish();
@@ -401,6 +402,8 @@ msh::File Hornet()
     Slot(b, 1, {0, 1.5f, 2}, Up);
     Slot(b, 9, {0, 0, -5}, Behind, Down);
     Slot(b, 10, {0, 0, -5}, Up, Behind);
+    Slot(b, 11, {0, -0.9f, -2}, Down);  // the dynamo and the lance cell under the hull
+    Slot(b, 12, {0, -0.9f, 0}, Down);
     b.AddFrame(1, 0, "hornet", 1);
     return b.Finish();
 }

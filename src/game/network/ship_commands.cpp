@@ -182,6 +182,8 @@ CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, co
         if (number && !target)
             return CommandOutcome::Unknown;
         weapon->SetTarget(target, false);
+        if (!sender.Server)
+            weapon->HandPicked = target != nullptr;  // a player's choice, as on a single player's ship
         return CommandOutcome::Applied;
     }
     case 3100:

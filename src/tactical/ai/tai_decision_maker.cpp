@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basic/core/log.h"
 #include "basic/math/random.h"
 #include "basic/math/scalar.h"
 #include "tactical/ai/tai_race.h"
@@ -226,6 +227,7 @@ void SwitchOnAt(TDevice* device, TShip* target)
     if (!w->IsActive())
         w->SetActive(true, false);
     w->DeactOnFire = 0;
+    w->FollowsRun = 0;  // the fire order holds it on now, whatever the ship's run does
     if (w->Target != target)
         w->SetTarget(target, false);
 }
@@ -264,9 +266,26 @@ void TAIDecisionMaker::WeaponsTurn()
             e->Fired = 1;
     };
 
+    // A weapon whose target the player or a script chose keeps it while the target lasts: no step below
+    // takes it for another target or switches it off. It draws on the budget as it charges.
+    for (int32_t w = 0; w < u.WeaponCount; ++w) {
+        TWeapon* gun = u.Weapons[w]->AsWeapon();
+        if (gun && gun->HandPicked && gun->IsActive() && gun->Target) {
+            taken[w] = on[w] = true;
+            budget -= gun->Type() ? gun->Type()->Weapon.Charge : 0.0f;
+        }
+    }
+
     // 1. The fire order, while its target lies at the close or medium range class.
     TShip* target =
         Command.FireActive && Alive(Command.FireTo) && Command.FireTo->State.Condition == 0 ? Command.FireTo : nullptr;
+    if (target && u.WeaponCount == 0 && !NoWeaponNoted) {
+        // An order to fire given to a ship that carries no weapon: the order stands and the ship moves
+        // on with it, but nothing fires. Said once, as a fault of the mission or the data set.
+        NoWeaponNoted = 1;
+        LogPrint("Ship \"%s\" is ordered to fire at \"%s\" but carries no weapon: it cannot fire\n", u.Ship->Name(),
+                 target->Name());
+    }
     const int32_t targetIndex = target ? target->AIUnitIndex : 0;
     const int32_t orderClass = target ? RangeClass(&u, target) : 0;
     if (target && (orderClass == 2 || orderClass == 3) && targetIndex > 0 && targetIndex < UnitSlots) {
@@ -490,7 +509,10 @@ void TAIDecisionMaker::OrdersIntoMotions()
     TAIUnit& u = *Unit;
     TAICommand& cmd = Command;
     if (cmd.MoveActive && cmd.Hunting && !Fighting(u, cmd.MoveToShip)) {
-        cmd.MoveToShip = NearestHostile();
+        // A prey still in the battle but out of sight stays the prey until another hostile ship is
+        // seen: the hunter flies to where it was last seen (below).
+        TShip* next = NearestHostile();
+        cmd.MoveToShip = next || !Alive(cmd.MoveToShip) ? next : cmd.MoveToShip;
         if (cmd.FireActive && cmd.MoveToShip)
             cmd.FireTo = cmd.MoveToShip;
     }
@@ -513,13 +535,18 @@ void TAIDecisionMaker::OrdersIntoMotions()
         if (visible) {
             if (!waypoint)
                 AddApproach(target, range, cmd.MoveIntensity, 2, true);
+            // Where the ship was last seen: a ship that slips out of sight is pursued there.
+            if (cmd.MoveToShip)
+                cmd.MoveToPosition = target->Position();
             cmd.MoveProgress[0] = 1;
             if (!cmd.MoveProgress[1] && RangeClass(&u, target) == range) {
                 cmd.MoveProgress[1] = 1;
                 u.Events.Report(CoTargetReached, nullptr, target);
             }
-        } else if (!cmd.Hunting) {
-            // A point, or a ship out of sight pursued where it was last ordered to.
+        } else if (!cmd.Hunting || cmd.MoveToShip) {
+            // A point, or a ship out of sight pursued where it was last seen (or, never seen, where it
+            // was ordered to). A hunter too follows its prey there: it would otherwise wait where it
+            // lost sight of it for a ship that never comes back into view.
             if (!waypoint && (!cmd.MoveToShip || cmd.MoveProgress[0]))
                 AddPosition(cmd.MoveToPosition, cmd.MoveIntensity, 2, true);
             if (!cmd.MoveToShip && !cmd.MoveProgress[1] &&

@@ -253,6 +253,8 @@ public:
     TShip* FireTarget = nullptr;
     // The ship steers by motions this decision maker handed it.
     uint8_t HandedMotions = 0;
+    // The log has said that the ship has a fire order but no weapon to carry it out.
+    uint8_t NoWeaponNoted = 0;
 };
 
 class TAIUnit {

@@ -137,6 +137,7 @@ public:
     uint8_t DisabCounted = 0;
     uint8_t Scanned[RaceCount] = {};
     uint8_t EnergyOff = 0;
+    uint8_t OnWhenParked = 0;  // on when its ship left the battle: switched on again when it comes back
     uint8_t DamageDirty = 0;
     uint8_t ReserveDirty = 0;
     uint8_t LeftBattle = 0;  // LeaveBattle has announced it

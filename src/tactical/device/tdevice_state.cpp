@@ -107,6 +107,10 @@ void TDevice::WriteState(OutFile& out, const char* indent)
     // so blocks without it read as before.
     if (EnergyOff)
         PrintKeyLine(out, indent, "EnergyOff");
+    // A ship out of the battle keeps which of its devices were on, to switch them on again when it
+    // comes back; written only when set, like the mark above.
+    if (OnWhenParked)
+        PrintKeyLine(out, indent, "OnWhenParked");
     out.Printf("%sScanned ", indent);
     out.PrintIndexList(Scanned, 0, RaceCount, true);
 }
@@ -150,6 +154,8 @@ bool TDevice::ReadState(InFile& in, const char* keyword)
         DisabCounted = 1;
     } else if (Is(keyword, "EnergyOff")) {
         EnergyOff = 1;
+    } else if (Is(keyword, "OnWhenParked")) {
+        OnWhenParked = 1;
     } else {
         return false;
     }

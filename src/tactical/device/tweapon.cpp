@@ -204,6 +204,9 @@ bool TWeapon::SetActive(bool on, bool request)
     const bool done = TDevice::SetActive(on, request);
     if (done) {
         DeactOnFire = 0;
+        FollowsRun = 0;
+        if (!on)
+            HandPicked = 0;
         const UDeviceType* type = Type();
         if (on && type && type->Weapon.Purpose[5])
             EnergyStored = RandUnit() * type->EnergyIn;
@@ -253,6 +256,8 @@ void TWeapon::SetTarget(cScriptObject* object, bool request)
         if (!IsLauncher() && object && !IsActive())
             return;
         EngagedTarget = Target = object;
+        FollowsRun = 0;  // an order's target: the weapon no longer just follows the attack run
+        HandPicked = request && object;  // asked for by the player or a script
         // A scanner starts on a new target from nothing: its beam fades in again.
         if (IsScanner() && object)
             ScanFade = 1.0f;
@@ -410,19 +415,25 @@ void TWeapon::Update(float dt)
         }
     } else if (SimulateHere && type->Weapon.AutoDistance > 0.0f) {
         // Follow the ship's attack run: the first closing rule of mode 2 on a ship of another race.
+        // While the run lasts the weapon stays on and charges; it engages the run's ship once that is
+        // within reach. Switching off empties the weapon, so a weapon switched off whenever the ship
+        // swings out of reach would never hold a charge on the next pass. Only a weapon the run itself
+        // switched on goes off when the run ends: one an order switched on keeps its order.
         const ClosingRule* rule = Ship->State.ClosingCount > 0 ? &Ship->State.Closings[0] : nullptr;
         TShip* run = rule && rule->Mode == 2 ? rule->Ship : nullptr;
         if (run && !run->CarrierShot && run->RaceIndex() >= 0 && run->RaceIndex() != race) {
             float range = type->Weapon.AutoDistance;
             if (run->IsLarge && TheUniverse)
                 range = TheUniverse->Cats.Ranges[2].Upper;
-            if (Vec3Distance(Ship->Position(), run->Position()) <= range) {
-                SetActive(true, false);
-                Target = EngagedTarget = run;
-            } else {
-                SetActive(false, false);
+            if (!IsActive() && SetActive(true, false))
+                FollowsRun = 1;
+            // A target chosen by the player, an order or a script stays the weapon's target, even while
+            // it is out of sight (then nothing is engaged): the run's ship does not replace it.
+            if (FollowsRun || !Target) {
+                const bool inReach = Vec3Distance(Ship->Position(), run->Position()) <= range;
+                Target = EngagedTarget = inReach ? run : nullptr;
             }
-        } else {
+        } else if (FollowsRun) {
             SetActive(false, false);
         }
     }
@@ -500,6 +511,10 @@ bool TWeapon::ReadState(InFile& in, const char* keyword)
         DeactOnFire = in.ReadInt() != 0;
     } else if (Is(keyword, "FiredEvent")) {
         FiredEvent = in.ReadInt() != 0;
+    } else if (Is(keyword, "FollowsRun")) {
+        FollowsRun = 1;
+    } else if (Is(keyword, "HandPicked")) {
+        HandPicked = 1;
     } else if (Is(keyword, "EnergyStored")) {
         const float v = in.ReadFloat();
         EnergyStored = std::isfinite(v) ? std::max(0.0f, v) : 0.0f;
@@ -547,6 +562,12 @@ void TWeapon::WriteState(OutFile& out, const char* indent)
     PrintUnsignedLine(out, indent, "ContFire", unsigned(ContFire));
     PrintUnsignedLine(out, indent, "DeactOnFire", unsigned(DeactOnFire));
     PrintUnsignedLine(out, indent, "FiredEvent", unsigned(FiredEvent));
+    // A weapon on only for the ship's attack run goes off with the run's end: without the mark a
+    // loaded battle would leave it on. Written only when set, so blocks without it read as before.
+    if (FollowsRun)
+        PrintKeyLine(out, indent, "FollowsRun");
+    if (HandPicked)
+        PrintKeyLine(out, indent, "HandPicked");
     out.Printf("%sEnergyStored %.9G\n", indent, double(EnergyStored));
     PrintUnsignedLine(out, indent, "Mode", unsigned(Mode));
     PrintIdLine(out, indent, "Target", Target ? Target->Id() : 0u);

@@ -170,6 +170,12 @@ public:
     uint8_t ContFire = 0;
     uint8_t DeactOnFire = 0;
     uint8_t FiredEvent = 0;
+    // Set while the weapon is on only because it follows the ship's attack run (see Update): the run's
+    // end switches such a weapon off, but never one an order or the player switched on.
+    uint8_t FollowsRun = 0;
+    // Set while its target is one the player (or a script) chose for it: the AI's weapons turn leaves
+    // such a weapon and its target alone. Cleared with the target and when the weapon goes off.
+    uint8_t HandPicked = 0;
     float EnergyStored = 0.0f;
     int32_t Mode = 0;
     cScriptObject* Target = nullptr;

@@ -62,8 +62,8 @@ constexpr const char* KeepingKeywords[] = {
     "Mode", "Strength", "TerrCenter", "TerrMinRad", "TerrMaxRad", "AbsPos", "Ship", "Range", "Type", "Inner",
     "Outer", "OutRot0", "Open", "Breached", "FullCap", "AutoConsType", "ConsumptionType", "Reserve",
     // a device's lines ("Enabled" only as 1: a device read as off is switched off)
-    "Enabled", "ActivateEventsEnabled", "Repairing", "DisabCounted", "EnergyOff", "Integrity", "ContFire",
-    "DeactOnFire", "FiredEvent", "EnergyStored", "Target", "__Target", "TransferringTo", "tfMode", "tfTarget",
+    "Enabled", "ActivateEventsEnabled", "Repairing", "DisabCounted", "EnergyOff", "OnWhenParked", "Integrity",
+    "ContFire", "DeactOnFire", "FiredEvent", "FollowsRun", "HandPicked", "EnergyStored", "Target", "__Target", "TransferringTo", "tfMode", "tfTarget",
     "Suspend", "Precision",
 };
 // clang-format on

@@ -262,6 +262,14 @@ TShip* TScene::CreateShip(UShip* ship, bool notify)
             t->AssignIndex();
         if (!ScriptObjects.Contains(static_cast<cScriptObject*>(t)))
             ScriptObjects.Add(static_cast<cScriptObject*>(t));
+        // The devices that were on when the ship left come back on (a jump engine's switch would
+        // start a jump, and it is never left on).
+        for (TDevice* d = t->Devices.First; d; d = d->Next) {
+            const UDeviceType* type = d->Type();
+            if (d->OnWhenParked && !(type && type->Category == DeviceEngine && type->Engine.Jump))
+                d->SetActive(true, false);
+            d->OnWhenParked = 0;
+        }
     } else {
         t = new TShip();
         if (!t->SetupAttachPoints(this, ship, false) || (ShipsPrepared && !t->AllReady())) {
@@ -430,6 +438,8 @@ void TScene::DestroyShip(TShip* ship)
 {
     if (!ship || ship->Preloaded)
         return;
+    for (TDevice* d = ship->Devices.First; d; d = d->Next)
+        d->OnWhenParked = d->IsActive();
     ship->SwitchAllDevicesOff();
     ReleaseReferences(ship);
     // The ship leaves the scene: a transmission it takes part in ends (it clears both ships' links).

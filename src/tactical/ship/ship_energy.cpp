@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basic/core/log.h"
 #include "engine/ship/shield_grid.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
@@ -343,6 +344,19 @@ void TShip::UpdateEnergy()
         if (shared && shared->Ship != this && shared->StoredEnergy() < shared->Type()->EnergyIn)
             demand += shared->Type()->Weapon.Charge;
         AutoType(*this, 1, demand);
+        if (demand > 0.0f && !absorbs && !NoWeaponEnergyNoted) {
+            // A ship armed with weapons that charge but carrying no generator of their group: its
+            // weapons are switched off at every tick and never fire. Said once, as a fault of the data.
+            bool generator = false;
+            for (const TDevice* d = Devices.First; d && !generator; d = d->Next)
+                generator = d->Type() && d->Type()->EnergyOutputKind == 1;
+            if (!generator) {
+                NoWeaponEnergyNoted = 1;
+                LogPrint("Ship \"%s\" carries no generator of the weapons' energy group: its weapons cannot "
+                         "charge and never fire\n",
+                         Name());
+            }
+        }
         if (demand > 0.0f) {
             float ratio = absorbs
                               ? std::max(0.0f, e.ReserveTotal - 1.0f) / demand

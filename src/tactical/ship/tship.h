@@ -628,6 +628,7 @@ public:
     uint8_t CanBePlaced = 0;
     uint8_t IsPhysical = 0;
     uint8_t UsesEnergy = 0;
+    uint8_t NoWeaponEnergyNoted = 0;  // the log has said that no generator feeds the weapons' group
     uint8_t CanJump = 0;
     uint8_t EighthFlag = 0;
     uint8_t CanDetect = 0;

@@ -262,7 +262,7 @@ TEST_F(TacAIBattle, ALargeBattleComesOutBitForBitAsRecorded)
     ASSERT_TRUE(Scene->Build(nullptr, 0, places));
     ASSERT_EQ(Scene->ActiveShips.Count, 60);
 
-    const uint64_t recorded[] = {0x34610b5db9ed7e00, 0xec496c87ba2f7373, 0x6e998f2580ef0a8e};
+    const uint64_t recorded[] = {0xea2face3d7350cae, 0xc831646278b2efc3, 0xad44ec71156e81af};
     uint64_t seen[std::size(recorded)] = {};
     const float dt = 1.0f / 30.0f;
     for (int frame = 1; frame <= 900; ++frame) {
@@ -301,9 +301,9 @@ TEST_F(TacAIBattle, BattlesOfNoneOneAndAThousandShipsStackedOrFarComeOutAsRecord
     } cases[] = {
         {"no ship", 0, Place::Spread, 300, 0xc09b7fa2ecfa1e8e},
         {"one ship", 1, Place::Spread, 300, 0xafb18e1d5aa33355},
-        {"a thousand ships", 1000, Place::Spread, 45, 0x7936da78af37a86f},
-        {"sixty ships stacked at one point", 60, Place::Stacked, 300, 0x72a93ac9ac47c205},
-        {"sixty ships 1e7 units out", 60, Place::Far, 300, 0xd559bf70889a1612},
+        {"a thousand ships", 1000, Place::Spread, 45, 0x87edf1fdddb89425},
+        {"sixty ships stacked at one point", 60, Place::Stacked, 300, 0xd4ba570d2c08080a},
+        {"sixty ships 1e7 units out", 60, Place::Far, 300, 0x4b510b2776e68854},
     };
     U->PlayersRace = 1;
     const int32_t types[] = {1, 2, 3, 4, 2};

@@ -454,6 +454,25 @@ TEST_F(TacAITurn, TheDamageTableAndTheFireListWeighTheTargets)
             EXPECT_TRUE(gun->IsActive() && gun->Target == close) << "purpose " << k.Purpose;
         }
     }
+    // A gun the player aimed keeps its target: the fire order takes the other gun, and no step of the
+    // turn retargets the aimed one or switches it off. Switched off, it is the AI's to use again.
+    for (int32_t w = 0; w < 2; ++w)
+        u.Weapons[w]->AsWeapon()->SetActive(false, false);
+    TWeapon* cannon = u.Weapons[1]->AsWeapon();
+    ASSERT_TRUE(cannon->SetActive(true, false));
+    cannon->SetTarget(medium, true);
+    ASSERT_TRUE(cannon->HandPicked);
+    dm.Command.FirePurpose = 2;
+    tables(100.0f);
+    dm.WeaponsTurn();
+    EXPECT_EQ(cannon->Target, static_cast<cScriptObject*>(medium));
+    EXPECT_TRUE(cannon->IsActive());
+    EXPECT_EQ(cannon->DeactOnFire, 0);
+    EXPECT_EQ(u.Weapons[0]->AsWeapon()->Target, static_cast<cScriptObject*>(close)) << "the order takes the lance";
+    cannon->SetActive(false, false);
+    EXPECT_FALSE(cannon->HandPicked);
+    dm.WeaponsTurn();
+    EXPECT_EQ(cannon->Target, static_cast<cScriptObject*>(close));
 }
 
 TEST_F(TacAITurn, MotionsAreWeightedAndDangersKeepTheShipAway)
@@ -501,6 +520,8 @@ TEST_F(TacAITurn, MotionsAreWeightedAndDangersKeepTheShipAway)
     // the danger period (20 s of 0.5 s energy periods: 40 times the rate), hull limits 25 % and 55 %
     // giving dangers 40 % and 85 %; a danger is cut to 2 and makes the ship keep away.
     U->AI.DangerFaster = 1.0f;  // the speeds are not weighed here
+    U->AI.HullHPLimits[0] = 0.25f;  // the rule's figures, whatever the data set's limits
+    U->AI.HullHPLimits[1] = 0.55f;
     TAIUnit hostile;
     hostile.Ship = enemy;
     hostile.Index = enemy->AIUnitIndex;

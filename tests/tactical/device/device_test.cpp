@@ -240,6 +240,7 @@ TEST_F(TacDevices, StateBlocksReadBackAndRefuseUnknownKeywords)
     shield->Integrity = 321.5f;
     shield->DisabCounted = 1;
     shield->EnergyOff = 1;
+    shield->OnWhenParked = 1;
     const auto path = Chain.Dir / "device.txt";
     {
         OutFile out;
@@ -261,6 +262,7 @@ TEST_F(TacDevices, StateBlocksReadBackAndRefuseUnknownKeywords)
     EXPECT_EQ(copy->Repairing, 2);
     EXPECT_EQ(copy->DisabCounted, 1);
     EXPECT_EQ(copy->EnergyOff, 1);
+    EXPECT_EQ(copy->OnWhenParked, 1);
     EXPECT_FLOAT_EQ(copy->Integrity, 321.5f);
 
     const std::string report = files_test::InputErrorOf(Chain, "universe\\bad.txt", "Enabled 1\nWobble 3\nEND\n",

@@ -845,6 +845,101 @@ TEST_F(Shots, SwitchingTargetsAndFiringRules)
     EXPECT_EQ(w->EnergyStored, w->Type()->EnergyIn);
 }
 
+// A weapon that follows its ship's attack run is switched on by the run and stays on, keeping its
+// charge, while the run's ship is out of reach; it engages that ship within reach and goes off with the
+// run's end. A target chosen for the weapon stays its target through the run, even while it is out of
+// sight, and the run's end leaves the weapon on.
+TEST_F(Shots, AWeaponFollowingTheAttackRunStaysOnAndKeepsAChosenTarget)
+{
+    TShip* a = Hull({1}, 0, {});
+    TShip* run = Hull({}, 2, {0.0f, 0.0f, 2000.0f});
+    TShip* chosen = Hull({}, 2, {0.0f, 0.0f, 300.0f});
+    TWeapon* w = a->Devices.First->AsWeapon();
+    ASSERT_NE(w, nullptr);
+    const float reach = w->Type()->Weapon.AutoDistance;
+    ASSERT_GT(reach, 300.0f);
+    ASSERT_LT(reach, 2000.0f);
+    a->SObject::Enabled = true;
+    run->Detected[0] = chosen->Detected[0] = 1;
+    Scene->EnergyTick = 1;
+    const float charge = w->Type()->EnergyIn / 2.0f;  // below a shot's charge: nothing fires here
+    auto runOn = [&](TShip* ship) {
+        a->State.ClosingCount = ship ? 1 : 0;
+        a->State.Closings[0] = ClosingRule{};
+        a->State.Closings[0].Mode = 2;
+        a->State.Closings[0].Ship = ship;
+    };
+    auto moveTo = [](TShip* s, float z) {
+        s->Local = s->World = MatrixTranslation({0.0f, 0.0f, z});
+        s->WorldPos = {0.0f, 0.0f, z};
+    };
+
+    w->SetActive(false, false);
+    runOn(run);
+    w->Update(0.5f);
+    EXPECT_TRUE(w->IsActive()) << "the run switches the weapon on";
+    EXPECT_TRUE(w->FollowsRun);
+    EXPECT_EQ(w->EngagedTarget, nullptr) << "the run's ship is out of reach";
+    w->EnergyStored = charge;
+    w->Update(0.5f);
+    EXPECT_TRUE(w->IsActive()) << "out of reach the weapon stays on";
+    EXPECT_EQ(w->EnergyStored, charge) << "and keeps its charge";
+    moveTo(run, reach - 100.0f);
+    w->Update(0.5f);
+    EXPECT_EQ(w->Target, static_cast<cScriptObject*>(run));
+    EXPECT_EQ(w->EngagedTarget, static_cast<cScriptObject*>(run));
+    runOn(nullptr);
+    w->Update(0.5f);
+    EXPECT_FALSE(w->IsActive()) << "the run's end switches off what the run switched on";
+
+    w->SetActive(true, false);
+    w->SetTarget(chosen, true);  // the player's choice
+    EXPECT_TRUE(w->HandPicked);
+    runOn(run);
+    chosen->Detected[0] = 0;
+    for (int i = 0; i < 3; ++i)
+        w->Update(0.5f);
+    EXPECT_EQ(w->Target, static_cast<cScriptObject*>(chosen)) << "the chosen target, out of sight, stays";
+    EXPECT_EQ(w->EngagedTarget, nullptr);
+    EXPECT_FALSE(w->FollowsRun);
+    chosen->Detected[0] = 1;
+    w->Update(0.5f);
+    EXPECT_EQ(w->EngagedTarget, static_cast<cScriptObject*>(chosen));
+    runOn(nullptr);
+    w->Update(0.5f);
+    EXPECT_TRUE(w->IsActive()) << "a weapon switched on by an order keeps its order";
+    EXPECT_EQ(w->Target, static_cast<cScriptObject*>(chosen));
+
+    // Both marks are kept in the weapon's state block, and a block without them reads as before.
+    w->FollowsRun = 1;
+    const auto path = Chain.Dir / "following.txt";
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        w->WriteState(out, "\t");
+        out.Printf("END\n");
+        out.Close();
+    }
+    TWeapon* copy = Hull({1}, 0, {0.0f, 100.0f, 0.0f})->Devices.First->AsWeapon();
+    auto in = Chain.Open("following.txt");
+    ASSERT_TRUE(in);
+    copy->Read(*in);
+    EXPECT_TRUE(copy->FollowsRun);
+    EXPECT_TRUE(copy->HandPicked);
+    w->FollowsRun = w->HandPicked = 0;
+    {
+        OutFile out;
+        ASSERT_TRUE(out.OpenWrite(path.string().c_str(), nullptr));
+        w->WriteState(out, "\t");
+        out.Close();
+    }
+    std::ifstream plain(path);
+    const std::string text((std::istreambuf_iterator<char>(plain)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("EnergyStored"), std::string::npos);
+    EXPECT_EQ(text.find("FollowsRun"), std::string::npos);
+    EXPECT_EQ(text.find("HandPicked"), std::string::npos);
+}
+
 TEST_F(Shots, PointDefencePrefersMechaBombsAndKeepsToItsReach)
 {
     RaceAI(0, RelationHostile);

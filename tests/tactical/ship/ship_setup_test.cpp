@@ -2,6 +2,7 @@
 // station modules on their blocks, starting values; the scene's parking and reuse of ships, spawned
 // ships and the ships' refusals of bad input.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/core/log.h"
@@ -115,6 +116,38 @@ TEST_F(TacShipSetup, ParkedShipsAreReusedAtTheEndOfTheActiveList)
     EXPECT_EQ(Scene->ParkedShips.Count, 1);
     EXPECT_EQ(Scene->ActiveShips.Count, 1);
     EXPECT_EQ(cScriptObject::FromId(id), static_cast<cScriptObject*>(back));
+}
+
+TEST_F(TacShipSetup, AShipBroughtBackIntoTheBattleHasItsDevicesOnAsTheyWere)
+{
+    // A lancer with its default devices (lance, reactor, engine, dynamo): some on, the lance off.
+    UShip* u = NewUShip(1, 0, true);
+    TShip* ship = Scene->CreateShip(u, false);
+    ASSERT_NE(ship, nullptr);
+    std::vector<std::pair<TDevice*, bool>> before;
+    int32_t on = 0;
+    for (TDevice* d = ship->Devices.First; d; d = d->Next) {
+        if (d->Category == DeviceWeapon)
+            d->SetActive(false, false);
+        else if (d->Type() && d->Type()->Category != DeviceWeapon)
+            d->SetActive(true, false);
+        before.emplace_back(d, d->IsActive());
+        on += d->IsActive();
+    }
+    ASSERT_GE(on, 2);
+    // A script takes it out of the battle (all off while parked) and brings it back.
+    Scene->DestroyShip(ship);
+    for (TDevice* d = ship->Devices.First; d; d = d->Next)
+        EXPECT_FALSE(d->IsActive());
+    ASSERT_EQ(Scene->CreateShip(u, true), ship);
+    for (const auto& [device, wasOn] : before)
+        EXPECT_EQ(device->IsActive(), wasOn) << device->Type()->Key;
+    // Parked again with everything off, it comes back with everything off.
+    ship->SwitchAllDevicesOff();
+    Scene->DestroyShip(ship);
+    ASSERT_EQ(Scene->CreateShip(u, true), ship);
+    for (TDevice* d = ship->Devices.First; d; d = d->Next)
+        EXPECT_FALSE(d->IsActive()) << d->Type()->Key;
 }
 
 TEST_F(TacShipSetup, SpawnedShipsAreKnownToTheirSlot)
