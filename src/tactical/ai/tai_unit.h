@@ -217,7 +217,6 @@ public:
     uint32_t Forbid = 0;
     TAITerritory Territory;
     TAICommand Command;
-    bool UnarmedTold = false;  // the log has said once that the ship, ordered to fire, carries no weapon
     int32_t EngineMode = 0;
     float ShieldOnTime = 0.0f;
     uint8_t EngineChangeTo = 0;

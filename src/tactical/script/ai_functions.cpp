@@ -196,19 +196,6 @@ float FnTFireTo::Call(const cExprNode* call, cScriptObject* context)
     dm->Command.FireTo = target == ship ? nullptr : target;
     dm->Command.FireActive = dm->Command.FireTo != nullptr;
     dm->Command.FirePurpose = std::clamp(purpose, 1, 6);
-    // A ship without a weapon keeps the order (it still closes as ordered) but cannot fire: the log
-    // says so once for the ship.
-    if (dm->Command.FireTo && ship && !dm->UnarmedTold) {
-        bool armed = false;
-        for (TDevice* d = ship->Devices.First; d && !armed; d = d->Next)
-            armed = d->AsWeapon() != nullptr;
-        if (!armed) {
-            dm->UnarmedTold = true;
-            LogPrint("Ship \"%s\" is ordered to fire at \"%s\" but carries no weapon",
-                     ship->UShipPtr ? ship->UShipPtr->Name() : "?",
-                     dm->Command.FireTo->UShipPtr ? dm->Command.FireTo->UShipPtr->Name() : "?");
-        }
-    }
     return 1.0f;
 }
 
