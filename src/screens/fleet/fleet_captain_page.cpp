@@ -49,7 +49,7 @@ std::string Description(const UNpc* npc)
 GuiQuads* Batch(GuiQuadList& list, int index)
 {
     while (list.Count() <= index)
-        list.Add(fleet::NewGlyphBatch(256));
+        list.Add(NewGlyphBatch(256));
     return list.At(index);
 }
 
@@ -350,7 +350,7 @@ void FleetCrewItem::Refresh()
     if (!font)
         return;
     if (!mNpc) {
-        mQuads.Add(fleet::NewGlyphBatch(128));
+        mQuads.Add(NewGlyphBatch(128));
         mQuads.At(0)->SetText({r.Left, r.Top}, mNote.c_str(), fleet::HighlightBlue, Large());
         return;
     }
@@ -364,9 +364,9 @@ void FleetCrewItem::Refresh()
                            mPortrait, 0xFFFFFFFF, 65);
     else
         image->SetVisible(false);
-    mQuads.Add(fleet::NewGlyphBatch(128));
+    mQuads.Add(NewGlyphBatch(128));
     mQuads.At(2)->SetMarkupText({r.Left + 140.0f, r.Top + 4.0f}, mNameLine.c_str(), Palette, 2, font);
-    mQuads.Add(fleet::NewGlyphBatch(128));
+    mQuads.Add(NewGlyphBatch(128));
     mQuads.At(3)->SetMarkupText({r.Left + 140.0f, r.Top + 6.0f + D}, mRankLine.c_str(), Palette, 2, font);
     const float h =
         ParseRichText(&mQuads, {r.Left + 140.0f, r.Top + 4.0f + 3.0f * D}, r.Right - (r.Left + 140.0f),

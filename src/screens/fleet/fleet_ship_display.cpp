@@ -160,7 +160,7 @@ void FleetInfoElement::Refresh()
     const float top = r.Top + mSpacing;
     switch (mKind) {
     case 0: {
-        GuiQuads* q = mQuads.Add(fleet::NewGlyphBatch(int(mText.size()) + 1)) >= 0 ? mQuads.At(0) : nullptr;
+        GuiQuads* q = mQuads.Add(NewGlyphBatch(int(mText.size()) + 1)) >= 0 ? mQuads.At(0) : nullptr;
         q->SetText({r.Left, top}, mText.c_str(), fleet::CaptionBlue, font);
         break;
     }
@@ -182,11 +182,11 @@ void FleetInfoElement::Refresh()
     }
     case 3:
     case 4: {
-        mQuads.Add(fleet::NewGlyphBatch(int(mText.size()) + 1));
+        mQuads.Add(NewGlyphBatch(int(mText.size()) + 1));
         mQuads.At(0)->SetText({r.Left, top}, mText.c_str(), 0xFFE0E0E0, font);
         if (mKind == 3) {
             const std::string value = fleet::Upper(mValue);
-            mQuads.Add(fleet::NewGlyphBatch(int(value.size()) + 1));
+            mQuads.Add(NewGlyphBatch(int(value.size()) + 1));
             mQuads.At(1)->SetText({r.Left + fleet::InfoValueX, top}, value.c_str(), fleet::CaptionBlue, font);
         } else {
             DTexture* on = GuiTexture("GUI\\Fleet\\Box1");
@@ -387,8 +387,8 @@ FleetShipDisplay::FleetShipDisplay(GSFleet* screen)
     mOutline = fleet::LineBatch(8);
     mGradient = new GuiQuads(true, 8, 18, GuiTriList);
     mGradient->SetVisible(false);
-    mNameText = fleet::NewGlyphBatch(256);
-    mTypeText = fleet::NewGlyphBatch(256);
+    mNameText = NewGlyphBatch(256);
+    mTypeText = NewGlyphBatch(256);
     for (int i = 0; i < TSceneView::MaxPoints; ++i)
         mMarkers.AddQuads(nullptr, 0xFFFFFFFF, 69, 4, GuiTriFan)->SetVisible(false);
     mBacking = fleet::ImageBatch();

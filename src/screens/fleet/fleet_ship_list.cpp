@@ -80,7 +80,7 @@ UnitCard::UnitCard(int textCount)
     mIconQuads = fleet::ImageBatch();
     mPortraitQuads = fleet::ImageBatch();
     for (int i = 0; i < textCount; ++i)
-        mTexts.Add(fleet::NewGlyphBatch(64));
+        mTexts.Add(NewGlyphBatch(64));
     mBar = new GuiHPBar(1);
     mBar->SetMax(1.0f);
 }

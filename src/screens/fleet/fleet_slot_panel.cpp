@@ -75,8 +75,8 @@ SlotCard::SlotCard(FleetSlotPanel* panel, uint32_t slot) : mPanel(panel), mSlot(
     // 10 category icon, 11 number, 12 name.
     for (int i = 0; i < 11; ++i)
         mQuads.AddQuads(nullptr, 0xFFFFFFFF, 69, 4, GuiTriFan)->SetVisible(false);
-    mQuads.Add(fleet::NewGlyphBatch(8));
-    mQuads.Add(fleet::NewGlyphBatch(96));
+    mQuads.Add(NewGlyphBatch(8));
+    mQuads.Add(NewGlyphBatch(96));
     mAcceptedCount = SlotDeviceKindMatch(ShipOf(panel), slot, mAccepted);
     Update();
 }
@@ -329,7 +329,7 @@ SquadronRow::SquadronRow(FleetSlotPanel* panel, UDevice* device) : mPanel(panel)
     // 0..2 frame, 3 plate, 4 trash, 5..9 pictures, 10 name.
     for (int i = 0; i < 10; ++i)
         mQuads.AddQuads(nullptr, 0xFFFFFFFF, 69, 4, GuiTriFan)->SetVisible(false);
-    mQuads.Add(fleet::NewGlyphBatch(64));
+    mQuads.Add(NewGlyphBatch(64));
     Take();
 }
 
@@ -585,7 +585,7 @@ FleetSlotPanel::FleetSlotPanel(FleetSlotWindow* window)
     mQuads.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);  // 1 bottom
     mQuads.Add(fleet::LineBatch(8));  // 2 outline
     for (int i = 0; i < 4; ++i)
-        mQuads.Add(fleet::NewGlyphBatch(64));  // 3..6 capacity captions and numbers
+        mQuads.Add(NewGlyphBatch(64));  // 3..6 capacity captions and numbers
     const float w = mRect.Width(), h = mRect.Height();
     mSlots = new GuiList("SlLst", this, {0, 32, w - 14, h - 24}, this);
     mSlots->mMultiSelect = 0;

@@ -30,7 +30,7 @@ FleetSlotWindow::FleetSlotWindow(GSFleet* screen)
     : GuiWidget("SC", nullptr, GuiRect{0, 0, 10, 10}, screen), mScreen(screen)
 {
     LoadCategories();
-    mDragText = fleet::NewGlyphBatch(256);
+    mDragText = NewGlyphBatch(256);
     mDragFrame.AddQuads(nullptr, 0x80000000, 66, 4, GuiTriFan)->SetVisible(false);
     mDragFrame.Add(fleet::LineBatch(8));
     screen->mChildren->Attach(this);

@@ -64,7 +64,7 @@ void MakeRowBatches(GuiQuadList& q)
     for (int i = 0; i < 6; ++i)
         q.AddQuads(nullptr, 0xFFFFFFFF, 69, 4, GuiTriFan)->SetVisible(false);
     for (int i = 0; i < 4; ++i)
-        q.Add(fleet::NewGlyphBatch(64));
+        q.Add(NewGlyphBatch(64));
     q.Add(fleet::LineBatch(8));
 }
 
@@ -570,9 +570,9 @@ FleetStockPanel::FleetStockPanel(FleetSlotWindow* window)
         mQuads.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
     }
     mQuads.Add(fleet::LineBatch(6));  // 4 outline
-    mQuads.Add(fleet::NewGlyphBatch(256));  // 5 resource line
-    mQuads.Add(fleet::NewGlyphBatch(16));  // 6 hull cost
-    mQuads.Add(fleet::NewGlyphBatch(16));  // 7 device cost
+    mQuads.Add(NewGlyphBatch(256));  // 5 resource line
+    mQuads.Add(NewGlyphBatch(16));  // 6 hull cost
+    mQuads.Add(NewGlyphBatch(16));  // 7 device cost
     const float w = mRect.Width(), h = mRect.Height();
     mRepair[0] = new FleetRepairButton(this, 0);
     mRepair[1] = new FleetRepairButton(this, 1);

@@ -86,7 +86,7 @@ GSFleet::GSFleet(GuiEventQueue* queue) : GSCommon(queue, "GSFleet")
     mBackdrop = fleet::ImageBatch();
     for (int i = 0; i < FramePieceCount; ++i)
         mFrame.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
-    mCaption = fleet::NewGlyphBatch(128);
+    mCaption = NewGlyphBatch(128);
 
     mShipList = new FleetShipList(this);
     mDisplay = new FleetShipDisplay(this);
@@ -112,7 +112,7 @@ GSFleet::GSFleet(GuiEventQueue* queue, const char* name, int framePieces) : GSCo
     mBackdrop = fleet::ImageBatch();
     for (int i = 0; i < framePieces; ++i)
         mFrame.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan)->SetVisible(false);
-    mCaption = fleet::NewGlyphBatch(128);
+    mCaption = NewGlyphBatch(128);
 }
 
 GSFleet::~GSFleet()
