@@ -132,12 +132,12 @@ TEST_F(MeleeTest, ADuellingLancerDestroysASkiffAndTheKillCounts)
     ASSERT_TRUE(inBattle(lancer));
     EXPECT_EQ(Server->FindPlayer(Vela)->Kills, 1);
     EXPECT_EQ(Server->FindPlayer(Oren)->Kills, 0);
-    EXPECT_LT(lancer->UShipPtr->HullDamage, 1.0f) << "a skiff has no reactor for its lance";
+    EXPECT_GT(lancer->UShipPtr->HullDamage, 0.0f) << "the skiff's lance charges from its lance cell and hits";
 }
 
-// Disabled until an attack run keeps its weapons charging and a hunter keeps its prey: today the two
-// lancers exchange some fire (hull damage 240 and 300 of 1,500), then drift 2,700 apart and no kill
-// comes in five minutes. Run it by hand with --gtest_also_run_disabled_tests.
+// Disabled: two lancers left to the computer's default command exchange some fire, then drift apart,
+// and no kill comes in five minutes; the attack runs that keep their weapons charging and the hunters
+// that follow their prey did not change that. Run it by hand with --gtest_also_run_disabled_tests.
 TEST_F(MeleeTest, DISABLED_TwoDuellingLancersUnderTheAIFightToAKillWithinFiveMinutes)
 {
     // Each captain jumps a duelling lancer into the battle and leaves it to the computer's default
