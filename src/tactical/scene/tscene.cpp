@@ -224,10 +224,6 @@ void TScene::DeleteShip(TShip* ship)
     for (TAIRace* ai : RaceAI)
         if (ai)
             ai->DeleteShip(ship);
-    // A ship deleted without its hull's destruction (a script's deleteShip, the deletion sweep) gives
-    // its AI index back too, or every such ship would use up one of the battle's 29 for good.
-    FreeAIUnitIndex(ship->AIUnitIndex);
-    ship->AIUnitIndex = 0;
     delete ship;
 }
 

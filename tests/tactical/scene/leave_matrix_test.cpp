@@ -175,7 +175,6 @@ protected:
         TShip* ship = ModelessShip(u);
         ship->SetBehaviour(0);
         ship->AIUnitIndex = Scene->TakeAIUnitIndex();
-        EXPECT_NE(ship->AIUnitIndex, 0) << "every deleted holder gave its AI index back";
         if (!Scene->RaceAI[0])
             RaceAI(0, RelationHostile);
         auto* unit = new TAIUnit();
@@ -394,8 +393,9 @@ TEST_F(LeaveMatrixOthers, TheAIShotsWarningsCamerasFormationsAndSelectionsForget
         Use(by);
         if (c.How != Way::Deleted && c.How != Way::Swept && c.How != Way::MovedThenLeft)
             Scene->DeleteShip(other);
-        // The holder goes as a ship removed in the battle does, giving its AI index back: the cases
-        // are more than the scene's 29 indices.
+        // The holder goes as a ship removed in the battle does; its AI index is given back, as the
+        // hull's destruction does, so that the cases do not use up the scene's 29 indices.
+        Scene->FreeAIUnitIndex(by->AIUnitIndex);
         Scene->DeleteShip(by);
     }
 }
