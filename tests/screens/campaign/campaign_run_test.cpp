@@ -445,8 +445,15 @@ TEST_F(CampaignRun, ThePatrolWonWithALostShipDoesNotSayEveryShipCameHome)
     UShip* lost = reed->UShipPtr;
     reed->DamageToMax();
     ASSERT_TRUE(RunUntil([&] { return lost->Destroyed != 0; }, 300));
-    for (int i = 0; i < 20; ++i)
-        game->Update(0.1f);
+    // The wreck counts among the battle's ships until it has left the scene.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+                if (s->UShipPtr == lost)
+                    return false;
+            return true;
+        },
+        600));
     TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
     ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
     EXPECT_TRUE(Story()->MissionSucceeded);
