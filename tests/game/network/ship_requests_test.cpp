@@ -27,8 +27,8 @@ namespace {
 
 constexpr uint32_t VelaId = 0x101;
 constexpr uint32_t OrenId = 0x102;
-constexpr int32_t SkiffType = 4;  // class 4 with a pulse lance and a drive: 40 + 40 + 30
-constexpr int32_t SkiffValue = 110;
+constexpr int32_t SkiffType = 4;  // class 4 with a pulse lance, its lance cell and a drive: 40 + 40 + 10 + 30
+constexpr int32_t SkiffValue = 120;
 constexpr int32_t LancerType = 1;
 constexpr int32_t BastionType = 3;
 constexpr int32_t Reactor = 30;  // 20, support; the lancer has one free slot that takes it
