@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(DataSet, BattleMissionEnds,
                                          MissionEnd{"watch_muster", "11", 0, 190.0},
                                          MissionEnd{"watch_patrol", "12", 2, 250.0},
                                          MissionEnd{"watch_convoy", "13", 0, 250.0},
-                                         MissionEnd{"watch_gate", "14", 0, 250.0}),
+                                         MissionEnd{"watch_gate", "14", 2, 250.0}),
                          [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
 
 // A mission of two small fleets at the Tessaly muster point, each ship made as the text says (its
