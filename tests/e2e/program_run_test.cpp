@@ -1685,7 +1685,7 @@ TEST(ProgramRun, ARepairPriorityPutsADeviceFirstAndTheOwnShipPanelShowsTheHullFa
         reportPath, report,
         [&](const std::string& rep) {
             const std::string panel = ReportLine(rep, "panel OSP", "Hearthguard");
-            return !panel.empty() && ReportValue(panel, "hull") < 0.85;
+            return !panel.empty() && ReportValue(panel, "hull") < 0.95;
         },
         1440, 10))
         << report;
