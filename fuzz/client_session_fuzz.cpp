@@ -61,25 +61,17 @@ SessionBlock RunningGame()
     return b;
 }
 
-// The battle's world is made once, before the fuzzer times the first input: making it takes seconds,
-// more than the time-out of one input on a busy machine. The replay makes it on its first input.
-Setup& TheSetup()
-{
-    static Setup setup;
-    return setup;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    TheSetup();
+    fuzz_battle::TheSetup<Setup>();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Setup& setup = TheSetup();
+    Setup& setup = fuzz_battle::TheSetup<Setup>();
     fuzz_battle::World& world = setup.World;
     GClient& client = *setup.Client;
     TScene* scene = world.NewScene();

@@ -191,4 +191,13 @@ inline GClient* NewBattleClient(World& world)
     return client;
 }
 
+// A target's set-up (its battle's world and what it feeds), made once: the target's
+// LLVMFuzzerInitialize asks for it before the fuzzer times the first input, since making the world
+// takes seconds, more than one input's time-out on a busy machine; the replay makes it on its first input.
+template <class T> T& TheSetup()
+{
+    static T setup;
+    return setup;
+}
+
 }  // namespace fuzz_battle
