@@ -224,6 +224,10 @@ void TScene::DeleteShip(TShip* ship)
     for (TAIRace* ai : RaceAI)
         if (ai)
             ai->DeleteShip(ship);
+    // Its AI index goes back (a destroyed ship gave it back already): a battle whose scripts delete and
+    // spawn ships would otherwise run out of the 29, and the ships it then brings in have no AI.
+    FreeAIUnitIndex(ship->AIUnitIndex);
+    ship->AIUnitIndex = 0;
     delete ship;
 }
 

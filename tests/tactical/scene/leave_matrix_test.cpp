@@ -400,6 +400,23 @@ TEST_F(LeaveMatrixOthers, TheAIShotsWarningsCamerasFormationsAndSelectionsForget
     }
 }
 
+TEST_F(LeaveMatrixOthers, AShipThatLeavesGivesItsAIIndexBackForTheShipsThatComeAfterIt)
+{
+    // Three times as many ships as there are AI indices come into the battle one after another, each
+    // leaving (deleted, or parked and then deleted) before the next comes: every one gets an AI unit.
+    RaceAI(0, RelationHostile);
+    for (int i = 0; i < 3 * (AIUnitCount - 1); ++i) {
+        TShip* s = Ship(0);
+        s->SetBehaviour(0);
+        ASSERT_TRUE(s->EnterRaceAI()) << "ship " << i;
+        ASSERT_GE(s->AIUnitIndex, 1) << "ship " << i << " found no AI index";
+        ASSERT_NE(Scene->RaceAI[0]->Units[s->AIUnitIndex], nullptr) << "ship " << i;
+        if (i % 2)
+            Scene->DestroyShip(s);
+        Scene->DeleteShip(s);
+    }
+}
+
 TEST_F(LeaveMatrix, TheBattlesEndLeavesTheUniverseAsRemovingEachShipDoes)
 {
     // Two like battles whose ships point at each other every way they can: the first ends by removing
