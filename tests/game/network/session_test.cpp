@@ -46,9 +46,11 @@ TEST_F(Session, TwoClientsJoinReplicateChatAndLeave)
 
     // Bravo leaves: the slot is freed everywhere and Alpha hears of it.
     Chat.clear();
+    const uint32_t bravo = b->Own.PlayerId;  // a client that leaves forgets its own number
+    ASSERT_NE(bravo, 0u);
     b->Leave();
     ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->CountTeamPlayers(0) == 2; }));
-    EXPECT_EQ(server->FindPlayer(b->Own.PlayerId), nullptr);
+    EXPECT_EQ(server->FindPlayer(bravo), nullptr);
     bool heard = false;
     for (auto& [player, line] : Chat)
         heard |= player == 0 && line == "<<<<< Bravo";
