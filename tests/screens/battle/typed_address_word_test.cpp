@@ -3,10 +3,6 @@
 // server browser it opens the fields for joining a server by its address; on the game options and the
 // lobby of a hosted game it shows the server's own addresses in the screen's message box. Another word
 // does nothing.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <initializer_list>
 #include <string>
 
@@ -21,6 +17,7 @@
 #include "screens/multiplayer/games/gsmp_games.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
 #include "screens/multiplayer/startserver/gsmp_start_server.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -53,23 +50,6 @@ void TypeWord(Game* game, const char* word, std::initializer_list<key::Code> aft
     }
     game->PumpMessages();
     game->Update(0.02f);
-}
-
-// A UDP port that nothing holds now: the system hands one out and it is given back at once.
-int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t size = sizeof a;
-    int port = 0;
-    if (s >= 0 && bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    if (s >= 0)
-        close(s);
-    return port;
 }
 
 class TypedAddressWord : public BattleGameTest {
@@ -105,7 +85,7 @@ TEST_F(TypedAddressWordOnTheHost, IpOnTheGameOptionsAndTheLobbyShowsTheServersAd
     ASSERT_EQ(TheGameState->Mode, ModeStartServer);
     GSMP_StartServer* start = StartServerScreen;
     ASSERT_NE(start, nullptr);
-    const int port = FreePort();
+    const int port = ulvax::test::FreeUdpPort();
     ASSERT_GT(port, 0);
     start->mPort->mCheckBox->SetTicked(true);
     start->mPort->SetValue(port);
