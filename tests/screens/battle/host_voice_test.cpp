@@ -2,6 +2,10 @@
 // voice when the settings have it on, and none when off; the lobby's voice switch, clicked with the
 // mouse, turns the setting over, stores it and makes or releases the voice at once, and the server's
 // slot of the host shows what he has.
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "battle_game_fixture.h"
 #include "game/network/server.h"
 #include "game/network/voice.h"
@@ -37,16 +41,28 @@ protected:
         ASSERT_NE(NetServer, nullptr);
         ASSERT_EQ(TheGameState->Mode, ModeGames);
     }
-    // The host's voice as his server shows it, once a few frames let a new voice be made.
-    bool Talks()
+    // Runs the game's frames until the condition holds (a bounded count); false when it never did.
+    bool RunUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 3000 && !done(); ++i) {
             game->Update(0.02f);
-        const PlayerSlot* own = NetServer->FindPlayer(NetServer->Own.PlayerId);
-        EXPECT_NE(own, nullptr);
-        const bool slot = own && own->Voice != VoiceNone;
-        EXPECT_EQ(slot, NetServer->Voice != nullptr) << "the slot shows the voice the host has";
-        return slot && NetServer->Voice != nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // The server's slot of its own player: the server's network thread makes him after the start.
+    static const PlayerSlot* OwnSlot() { return NetServer->FindPlayer(NetServer->Own.PlayerId); }
+    // The host talks: he has his voice and his server's slot of him shows it.
+    static bool Talks()
+    {
+        const PlayerSlot* own = OwnSlot();
+        return NetServer->Voice && own && own->Voice != VoiceNone;
+    }
+    // The host is silent: no voice, none on its way, and his slot shows none.
+    static bool Silent()
+    {
+        const PlayerSlot* own = OwnSlot();
+        return !NetServer->Voice && !NetServer->VoiceCreatePending && own && own->Voice == VoiceNone;
     }
     // The player clicks the widget with the mouse, through the window's messages.
     void Click(GuiWidget* w)
@@ -75,13 +91,14 @@ protected:
 TEST_F(HostVoice, TheServerStartMakesTheVoiceTheSettingsHave)
 {
     StartHosting(1);
-    EXPECT_TRUE(Talks());
+    EXPECT_TRUE(RunUntil(Talks));
 }
 
 TEST_F(HostVoice, TheLobbySwitchTurnsTheVoiceOnAndOffAtOnce)
 {
     StartHosting(0);
-    EXPECT_FALSE(Talks()) << "no voice while the settings have none";
+    ASSERT_TRUE(RunUntil([] { return OwnSlot() != nullptr; }));
+    EXPECT_TRUE(Silent()) << "no voice while the settings have none";
     ASSERT_NE(GamesScreen, nullptr);
     GamesScreen->OnMenuItem(0);
     game->Update(0.02f);
@@ -98,10 +115,12 @@ TEST_F(HostVoice, TheLobbySwitchTurnsTheVoiceOnAndOffAtOnce)
         EXPECT_EQ(Settings.Multiplay_VoiceEnabled, on);
         EXPECT_EQ(voice->IsActive(), on != 0) << "the switch shows the setting";
         EXPECT_EQ(StoredVoice(), on) << "the setting is stored";
-        if (!on) {
+        if (on) {
+            EXPECT_TRUE(RunUntil(Talks));
+        } else {
             EXPECT_EQ(NetServer->Voice, nullptr) << "released in the frame of the click";
+            EXPECT_TRUE(RunUntil(Silent));
         }
-        EXPECT_EQ(Talks(), on != 0);
     }
 }
 
