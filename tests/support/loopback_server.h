@@ -2,6 +2,10 @@
 // A hosting server of this process for the session tests: the host's settings of a game on this
 // machine only, and a server started on 127.0.0.1 at a free port with its ban list where the test
 // keeps its files. Only suites that link the game's network code include this.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "basic/core/settings.h"
@@ -28,6 +32,24 @@ inline bool StartLoopbackServer(GServer& server, const std::string& banList, boo
     server.Dedicated = dedicated;
     server.BanListPath = banList;
     return server.Start(false);
+}
+
+// A UDP port that nothing holds now (the system hands one out and it is given back at once), for a
+// server started the way a player starts it, on the port he types; 0 when none could be had.
+inline int FreeUdpPort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof a;
+    int port = 0;
+    if (s >= 0 && bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    if (s >= 0)
+        close(s);
+    return port;
 }
 
 }  // namespace ulvax::test

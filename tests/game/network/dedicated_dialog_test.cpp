@@ -102,6 +102,9 @@ TEST_F(DedicatedDialogTest, TerminalCommandsControlTheServer)
     auto b = NewClient("ID-B");
     ASSERT_TRUE(Join(*a, *server, "Alpha"));
     ASSERT_TRUE(Join(*b, *server, "Bravo"));
+    // The server's slots are looked up by the identifiers the players had: a kicked client forgets
+    // its own at once, and a slot found by 0 is none, gone or not.
+    const uint32_t alpha = a->Own.PlayerId, bravo = b->Own.PlayerId;
     int quits = 0;
     Dialog.Quit = [&] { ++quits; };
 
@@ -117,9 +120,9 @@ TEST_F(DedicatedDialogTest, TerminalCommandsControlTheServer)
         bool heard = false;
         for (auto& [player, line] : Chat)
             heard |= player == 0 && line == "hello all";
-        return heard && !server->FindPlayer(a->Own.PlayerId);
+        return heard && !server->FindPlayer(alpha);
     })) << "Bravo hears the server and Alpha is kicked";
-    EXPECT_NE(server->FindPlayer(b->Own.PlayerId), nullptr);
+    EXPECT_NE(server->FindPlayer(bravo), nullptr);
     EXPECT_EQ(server->Block.Game.GameState, GameNone);
 
     ASSERT_EQ(write(fds[1], "it\n", 3), 3);
@@ -133,7 +136,7 @@ TEST_F(DedicatedDialogTest, TerminalCommandsControlTheServer)
 
     // Banning by name keeps the player out; unknown names and commands are said on the terminal.
     EXPECT_TRUE(Dialog.Command("ban BRAVO"));
-    EXPECT_TRUE(Pump({server.get(), b.get()}, [&] { return !server->FindPlayer(b->Own.PlayerId); }));
+    EXPECT_TRUE(Pump({server.get(), b.get()}, [&] { return !server->FindPlayer(bravo); }));
     {
         std::lock_guard<std::mutex> hold(server->SessionLock);
         ASSERT_EQ(server->Bans.size(), 1u);
@@ -157,6 +160,8 @@ TEST_F(DedicatedDialogTest, EveryPlayerCanBeKickedAndNoNameReachesTheTerminalRaw
     ASSERT_TRUE(Join(*a, *server, " Bob"));
     ASSERT_TRUE(Join(*b, *server, ""));
     ASSERT_TRUE(Join(*c, *server, "Eve\nState: Idle\x1b[1;31m"));
+    // Each slot by the identifier its player had (a kicked client forgets its own at once).
+    const uint32_t ids[] = {a->Own.PlayerId, b->Own.PlayerId, c->Own.PlayerId};
     const int evil = server->FindPlayerIndex(c->Own.PlayerId);
     const int empty = server->FindPlayerIndex(b->Own.PlayerId);
     ASSERT_GE(evil, 0);
@@ -175,8 +180,7 @@ TEST_F(DedicatedDialogTest, EveryPlayerCanBeKickedAndNoNameReachesTheTerminalRaw
     EXPECT_TRUE(Dialog.Command("ban #" + std::to_string(empty))) << "an empty name by its slot";
     EXPECT_TRUE(Dialog.Command("kick #" + std::to_string(evil)));
     EXPECT_TRUE(Pump({server.get(), a.get(), b.get(), c.get()}, [&] {
-        return !server->FindPlayer(a->Own.PlayerId) && !server->FindPlayer(b->Own.PlayerId) &&
-               !server->FindPlayer(c->Own.PlayerId);
+        return !server->FindPlayer(ids[0]) && !server->FindPlayer(ids[1]) && !server->FindPlayer(ids[2]);
     }));
     EXPECT_FALSE(Dialog.Command("kick #" + std::to_string(evil))) << "the slot is free now";
     EXPECT_FALSE(Dialog.Command("kick #99"));

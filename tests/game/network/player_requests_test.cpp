@@ -179,6 +179,15 @@ TEST_F(PlayerRequests, ARepeatedIntroductionNeitherRenamesNorAnnouncesThePlayer)
     GClient& alpha = Join("ID-A", "Alpha");
     GClient& bravo = Join("ID-B", "Bravo");
     ASSERT_TRUE(PumpUntil([&] { return alpha.FindPlayer(bravo.Own.PlayerId) != nullptr; }));
+    // Every announcement of the two introductions has reached both clients: a result sent to each
+    // now travels behind them. (Alpha can know Bravo's slot while Bravo's announcement is still on
+    // its way, and its arrival would count as a new one.)
+    constexpr int Settled = 77;
+    for (GClient* c : {&alpha, &bravo}) {
+        c->LastResult = -1;
+        Server->SendResult(c->Own.PlayerId, Settled);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return alpha.LastResult == Settled && bravo.LastResult == Settled; }));
     auto announced = [&] {
         int lines = 0;
         for (const std::string& line : Chat)

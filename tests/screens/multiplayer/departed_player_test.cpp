@@ -71,10 +71,13 @@ protected:
         Settings = Saved;
     }
 
-    void Frame(GServer& server, std::initializer_list<GClient*> clients)
+    // A frame of the battle and the sessions; with battle false only the sessions run (their messages
+    // travel and are taken) while the battle stands still.
+    void Frame(GServer& server, std::initializer_list<GClient*> clients, bool battle = true)
     {
         ServerTurn = true;
-        Scene->Update(Step);
+        if (battle)
+            Scene->Update(Step);
         server.Update(Step);
         server.FlushBatches();
         ServerTurn = false;
@@ -110,10 +113,14 @@ TEST_P(DepartedPlayer, HisShipsLeaveTheOtherPlayersListsWhenHeLeaves)
         }
         vela->RecordState = Recording;
         vela->RecordName = record;
-        auto joined = [&] {
-            return vela->FindPlayer(vela->Own.PlayerId) && oren->FindPlayer(oren->Own.PlayerId) &&
-                   host->FindPlayer(vela->Own.PlayerId) && host->FindPlayer(oren->Own.PlayerId);
+        // Joined: each client holds its slot, and the server has both players' names, which his ships'
+        // names begin with (a slot is there from the admission on; the name comes with the player's
+        // own message after it, later on a loaded machine, and Oren's ships were ".A" and ".B" then).
+        auto named = [&](GClient& c, const char* name) {
+            const PlayerSlot* slot = host->FindPlayer(c.Own.PlayerId);
+            return c.FindPlayer(c.Own.PlayerId) && slot && std::strcmp(slot->Name, name) == 0;
         };
+        auto joined = [&] { return named(*vela, "Vela") && named(*oren, "Oren"); };
         for (int i = 0; i < 2500 && !joined(); ++i)
             Frame(*host, {vela.get(), oren.get()});
         ASSERT_TRUE(joined());
@@ -170,6 +177,18 @@ TEST_P(DepartedPlayer, HisShipsLeaveTheOtherPlayersListsWhenHeLeaves)
         for (int i = 0; i < 30 * 60 && !(frames > 60 && seen()); ++i, ++frames)
             Frame(*host, {vela.get(), oren.get()});
         ASSERT_TRUE(seen());
+        // Oren leaves only once Vela's program has taken in what lists his ships there: their creation
+        // and, for an enemy, their sighting. A result sent now travels behind every message the server
+        // sent so far, and the battle stands still until Vela has it, so that no loss of sight follows
+        // meanwhile. A fixed count of frames is no such wait: on a loaded machine the ships' creation has
+        // reached Vela's program sixty frames late, and a sighting in the frame Oren left is only a frame
+        // ahead of his departure; either could come in the same frame as the departure, and the
+        // recording would then never show his ships listed.
+        constexpr int Taken = 76;
+        host->SendResult(VelaId, Taken);
+        for (int i = 0; i < 20000 && vela->LastResult != Taken; ++i, ++frames)
+            Frame(*host, {vela.get(), oren.get()}, false);
+        ASSERT_EQ(vela->LastResult, Taken);
 
         // Oren leaves; the battle goes on until the server has seen him go and some seconds more.
         oren->Leave();

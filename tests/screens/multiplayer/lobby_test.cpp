@@ -13,6 +13,7 @@
 #include "game/network/mp_files.h"
 #include "game/network/net_fixture.h"
 #include "game/network/net_message.h"
+#include "game/network/voice.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
 #include "screens/multiplayer/results/game_results_popup.h"
@@ -186,6 +187,34 @@ TEST_F(Lobby, TheServerKicksTheSelectedPlayerAndLosesTheSelectionWhenHeLeaves)
     EXPECT_FALSE(lobby.mSideButtons[0]->IsVisible());
     for (const std::string& row : Rows(lobby))
         EXPECT_NE(row, "ALPHA");
+    lobby.Deactivate(false);
+}
+
+TEST_F(Lobby, TheVoiceSwitchGivesAClientItsVoiceAtOnceAndTheServerLearnsIt)
+{
+    Settings.Multiplay_VoiceEnabled = 0;
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    NetGame = a.get();
+    const uint32_t alpha = a->Own.PlayerId;
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    Step(lobby);
+    GuiButton* voice = lobby.mChatButtons[1];
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(voice->IsVisible());
+    for (int on : {1, 0}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        voice->OnClick();
+        EXPECT_EQ(Settings.Multiplay_VoiceEnabled, on);
+        EXPECT_EQ(voice->IsActive(), on != 0);
+        EXPECT_TRUE(Pump({server.get(), a.get()}, [&] {
+            Step(lobby);
+            const PlayerSlot* seen = server->FindPlayer(alpha);
+            return (a->Voice != nullptr) == (on != 0) && seen && (seen->Voice != VoiceNone) == (on != 0);
+        })) << "the client's voice and the server's slot of him follow the switch";
+    }
     lobby.Deactivate(false);
 }
 
