@@ -1,8 +1,9 @@
 // Every battle mission of the data set played headless at the battle's own steps, with a fixed seed
 // and the AI commanding both sides (the player's idle ships hunt as the computer's do): each reaches
 // the end its script gives it, with the side the table names winning and within the battle time the
-// table allows, so that a battle that stalls fails. Beside them two missions the data set does not
-// hold: one whose script never ends its battle, and one whose ships carry no weapons.
+// table allows, decided by fighting or by its count-down as the table says, so that a battle that
+// stalls fails. Beside them two missions the data set does not hold: one whose script never ends its
+// battle, and one whose ships carry no weapons.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
@@ -26,13 +28,18 @@
 
 namespace {
 
-// A battle mission of the data set, the race its script declares the winner and the battle time (s)
-// by which it has declared it.
+// How a battle was decided: by the fighting (a side beaten or its goal reached while the mission's
+// count-down still ran, or in a mission without one), or by the count-down running out.
+enum class EndedBy { Fighting, CountDown };
+
+// A battle mission of the data set, the race its script declares the winner, the battle time (s) by
+// which it has declared it, and how.
 struct MissionEnd {
     const char* Name;
     const char* Id;  // what "/c mission" takes
     int32_t Winner;  // 0: the player's race, 2: the Korrath
     double Bound;
+    EndedBy How;
 };
 
 class BattleMissionTest : public BattleGameTest {
@@ -64,6 +71,7 @@ protected:
     void Step()
     {
         PlayersShipsHunt();
+        const double left = TheMissionTimer.Remaining;
         game->Update(0.1f);
         TScene* scene = Scene();
         const UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
@@ -75,6 +83,12 @@ protected:
                 Decided = true;
                 std::memcpy(&Winner, scene->State, sizeof Winner);
             }
+        // The script stops its count-down when it declares the end; one that ran out before (or in
+        // this step) decided the battle.
+        const bool ranOut = left > 0.0 && (Decided ? left <= 0.15 : TheMissionTimer.Remaining <= 0.0);
+        CountDownRanOut = CountDownRanOut || ranOut;
+        if (Decided)
+            How = CountDownRanOut ? EndedBy::CountDown : EndedBy::Fighting;
     }
     // Steps until the game leaves the battle, at most the given battle time; the steps run.
     int Play(double seconds)
@@ -91,6 +105,8 @@ protected:
     }
 
     bool Decided = false;
+    bool CountDownRanOut = false;
+    EndedBy How = EndedBy::Fighting;
     int32_t Winner = -1;
     double Start = 0.0;  // the battle's clock when the battle showed
     double BattleTime = 0.0;  // the battle time when the end was declared (or at the last step)
@@ -111,19 +127,23 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
     EXPECT_TRUE(Decided) << m.Name << " undecided at battle second " << BattleTime;
     EXPECT_EQ(Winner, m.Winner) << m.Name << " at battle second " << BattleTime;
     EXPECT_LE(BattleTime, m.Bound) << m.Name;
+    EXPECT_EQ(How, m.How) << m.Name << (How == EndedBy::CountDown ? " ended by its count-down" : " ended by fighting")
+                          << " at battle second " << BattleTime;
     EXPECT_NE(TheGameState->State, StateBattle) << m.Name << " did not end after it was decided";
     EXPECT_EQ(Log().find("never ends the battle"), std::string::npos) << m.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSet, BattleMissionEnds,
-                         testing::Values(MissionEnd{"ember_clash", "ember_clash", 0, 250.0},
-                                         MissionEnd{"verdant_haze", "verdant_haze", 2, 310.0},
-                                         MissionEnd{"gunnery_drill", "gunnery_drill", 2, 250.0},
-                                         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0},
-                                         MissionEnd{"watch_muster", "11", 0, 190.0},
-                                         MissionEnd{"watch_patrol", "12", 2, 250.0},
-                                         MissionEnd{"watch_convoy", "13", 0, 250.0},
-                                         MissionEnd{"watch_gate", "14", 2, 250.0}),
+                         // Three battles are fought to their end; the others are decided by their
+                         // count-downs, whose rules give the side with more ships fighting the win.
+                         testing::Values(MissionEnd{"ember_clash", "ember_clash", 0, 250.0, EndedBy::Fighting},
+                                         MissionEnd{"verdant_haze", "verdant_haze", 2, 310.0, EndedBy::CountDown},
+                                         MissionEnd{"gunnery_drill", "gunnery_drill", 2, 220.0, EndedBy::Fighting},
+                                         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting},
+                                         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown},
+                                         MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::CountDown},
+                                         MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown},
+                                         MissionEnd{"watch_gate", "14", 2, 250.0, EndedBy::CountDown}),
                          [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
 
 // A mission of two small fleets at the Tessaly muster point, each ship made as the text says (its
