@@ -2,21 +2,26 @@
 // and the AI commanding both sides (the player's idle ships hunt as the computer's do): each reaches
 // the end its script gives it, with the side the table names winning and within the battle time the
 // table allows, decided by fighting or by its count-down as the table says, so that a battle that
-// stalls fails. Beside them two missions the data set does not hold: one whose script never ends its
-// battle, and one whose ships carry no weapons.
+// stalls fails. The network melee follows, hosted in the process with the AI on both sides. Beside
+// them two missions the data set does not hold: one whose script never ends its battle, and one whose
+// ships carry no weapons.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "basic/math/vector.h"
 #include "game/game.h"
+#include "game/network/server.h"
 #include "game/state/gvspace.h"
 #include "screens/battle/battle_game_fixture.h"
 #include "script/core/script_object.h"
+#include "support/loopback_server.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tscene.h"
@@ -257,6 +262,85 @@ TEST_F(UnarmedMission, AnOrderToFireIsKeptTheLogSaysOnceThatTheShipCannotAndTheS
     const size_t at = log.find(line);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The data set's network melee ("Cinder Melee", won at one kill) hosted by a server of this process:
+// two captains in the game's one team each jump a duelling lancer in and leave it to the computer's
+// default command, so the AI fights it on both sides. The game's own script referees it.
+class NetworkMelee : public BattleMissionTest {
+protected:
+    NetworkMelee() { StartLine = ""; }
+    void TearDown() override
+    {
+        Server.reset();
+        BattleMissionTest::TearDown();
+    }
+    void AddCaptain(int index, uint32_t id, const char* name)
+    {
+        PlayerSlot& s = Server->Block.Slots[index];
+        s.PlayerId = id;
+        std::snprintf(s.Name, sizeof s.Name, "%s", name);
+        s.State = SlotConnected;
+    }
+    std::unique_ptr<GServer> Server;
+};
+
+TEST_F(NetworkMelee, TheAIFightsTheMeleeToItsKillAndTheGameEndsWithAWinner)
+{
+    constexpr uint32_t Vela = 0x101, Oren = 0x102;
+    ulvax::test::UseLoopbackHostSettings();
+    Server = std::make_unique<GServer>();
+    ASSERT_TRUE(ulvax::test::StartLoopbackServer(*Server, (Root / "bans.dat").string(), true));
+    const ServerInfo* melee = nullptr;
+    for (const ServerInfo& entry : Server->GameList)
+        if (entry.Name == "cinder_melee")
+            melee = &entry;
+    ASSERT_NE(melee, nullptr);
+    AddCaptain(0, Vela, "Vela");
+    AddCaptain(1, Oren, "Oren");
+    SeedRandom(20261215);
+    ASSERT_TRUE(Server->LaunchGame(*melee));
+    for (int frame = 0; frame < 300 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    TScene* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    const double start = scene->Time;
+    // Each captain buys a duelling lancer (the team's first ship type) and jumps it in.
+    for (uint32_t id : {Vela, Oren}) {
+        ASSERT_EQ(Server->FindPlayer(id)->Team, 1);
+        ASSERT_EQ(Server->HandleAddShip(id, 0), ResultDone);
+        ASSERT_TRUE(Server->SpawnPlayerShips(id));
+    }
+    int ships = 0;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        if (s->NetPlayer) {
+            ScriptArgs args;
+            s->InitCommand(ComputerDefaultCommand, 0, &args);
+            ASSERT_NE(s->Order, nullptr);
+            ++ships;
+        }
+    ASSERT_EQ(ships, 2);
+    // At most three minutes of battle time; the referee looks every five seconds. The game is won by
+    // the kill, as the melee's winning condition says: the table's other missions may end by a
+    // count-down, this one has none.
+    // The game's results are taken in the server's frame after the one that ended it.
+    double battleTime = 0.0;
+    for (int step = 0; step < 1800 && !Server->ResultsPending; ++step) {
+        game->Update(0.1f);
+        if (Scene() && Server->Block.Game.GameState == GameRunning)
+            battleTime = Scene()->Time - start;
+    }
+    ASSERT_TRUE(Server->ResultsPending) << "undecided at battle second " << battleTime;
+    EXPECT_EQ(Server->Block.Game.GameState, GameFinished);
+    const uint32_t winner = Server->LastResults.WinnerPlayer;
+    EXPECT_EQ(winner, Oren) << "at battle second " << battleTime;
+    EXPECT_LE(battleTime, 100.0) << "the kill comes at about 75 s";
+    EXPECT_EQ(Server->FindPlayer(winner) ? Server->FindPlayer(winner)->Kills : -1, 1);
 }
 
 }  // namespace
