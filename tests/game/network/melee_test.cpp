@@ -135,13 +135,12 @@ TEST_F(MeleeTest, ADuellingLancerDestroysASkiffAndTheKillCounts)
     EXPECT_GT(lancer->UShipPtr->HullDamage, 0.0f) << "the skiff's lance charges from its lance cell and hits";
 }
 
-// Disabled: two lancers left to the computer's default command exchange some fire, then drift apart,
-// and no kill comes in five minutes; the attack runs that keep their weapons charging and the hunters
-// that follow their prey did not change that. Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(MeleeTest, DISABLED_TwoDuellingLancersUnderTheAIFightToAKillWithinFiveMinutes)
+TEST_F(MeleeTest, TwoDuellingLancersUnderTheAIFightToAKillWithinTwoMinutes)
 {
     // Each captain jumps a duelling lancer into the battle and leaves it to the computer's default
-    // command: both hunt. The melee is won at one kill; it must come within five minutes of battle time.
+    // command: both hunt. The melee is won at one kill; it must come within two minutes of battle time
+    // (it comes after about 70 s). Both hulls are hurt long before then: a hunter that turned away from
+    // the ship hurting it came back only to turn away again at the edge of sight, and no kill came.
     SeedRandom(7);
     ASSERT_EQ(Server->HandleAddShip(Vela, 0), ResultDone);
     TShip* vela = Waiting(Vela);
@@ -156,9 +155,9 @@ TEST_F(MeleeTest, DISABLED_TwoDuellingLancersUnderTheAIFightToAKillWithinFiveMin
         ASSERT_NE(ship->Order, nullptr);
     }
     int frame = 0;
-    for (; frame < 30 * 300 && Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills == 0; ++frame)
+    for (; frame < 30 * 120 && Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills == 0; ++frame)
         Scene->Update(1.0f / 30.0f);
-    EXPECT_LT(frame, 30 * 300) << "no kill within five minutes";
+    EXPECT_LT(frame, 30 * 120) << "no kill within two minutes";
     EXPECT_EQ(Server->FindPlayer(Vela)->Kills + Server->FindPlayer(Oren)->Kills, 1);
 }
 

@@ -1,24 +1,31 @@
 // Every battle mission of the data set played headless at the battle's own steps, with a fixed seed
 // and the AI commanding both sides (the player's idle ships hunt as the computer's do): each reaches
 // the end its script gives it, with the side the table names winning and within the battle time the
-// table allows, so that a battle that stalls fails. Beside them two missions the data set does not
-// hold: one whose script never ends its battle, and one whose ships carry no weapons.
+// table allows, decided by fighting or by its count-down as the table says, so that a battle that
+// stalls fails. The network melee follows, hosted in the process with the AI on both sides. Beside
+// them two missions the data set does not hold: one whose script never ends its battle, and one whose
+// ships carry no weapons.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "basic/math/vector.h"
 #include "game/game.h"
+#include "game/network/server.h"
 #include "game/state/gvspace.h"
 #include "screens/battle/battle_game_fixture.h"
 #include "script/core/script_object.h"
+#include "support/loopback_server.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/scene/tscene.h"
+#include "tactical/services/mission_timer.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
@@ -26,13 +33,18 @@
 
 namespace {
 
-// A battle mission of the data set, the race its script declares the winner and the battle time (s)
-// by which it has declared it.
+// How a battle was decided: by the fighting (a side beaten or its goal reached while the mission's
+// count-down still ran, or in a mission without one), or by the count-down running out.
+enum class EndedBy { Fighting, CountDown };
+
+// A battle mission of the data set, the race its script declares the winner, the battle time (s) by
+// which it has declared it, and how.
 struct MissionEnd {
     const char* Name;
     const char* Id;  // what "/c mission" takes
     int32_t Winner;  // 0: the player's race, 2: the Korrath
     double Bound;
+    EndedBy How;
 };
 
 class BattleMissionTest : public BattleGameTest {
@@ -64,6 +76,7 @@ protected:
     void Step()
     {
         PlayersShipsHunt();
+        const double left = TheMissionTimer.Remaining;
         game->Update(0.1f);
         TScene* scene = Scene();
         const UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
@@ -75,6 +88,12 @@ protected:
                 Decided = true;
                 std::memcpy(&Winner, scene->State, sizeof Winner);
             }
+        // The script stops its count-down when it declares the end; one that ran out before (or in
+        // this step) decided the battle.
+        const bool ranOut = left > 0.0 && (Decided ? left <= 0.15 : TheMissionTimer.Remaining <= 0.0);
+        CountDownRanOut = CountDownRanOut || ranOut;
+        if (Decided)
+            How = CountDownRanOut ? EndedBy::CountDown : EndedBy::Fighting;
     }
     // Steps until the game leaves the battle, at most the given battle time; the steps run.
     int Play(double seconds)
@@ -91,6 +110,8 @@ protected:
     }
 
     bool Decided = false;
+    bool CountDownRanOut = false;
+    EndedBy How = EndedBy::Fighting;
     int32_t Winner = -1;
     double Start = 0.0;  // the battle's clock when the battle showed
     double BattleTime = 0.0;  // the battle time when the end was declared (or at the last step)
@@ -111,19 +132,23 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
     EXPECT_TRUE(Decided) << m.Name << " undecided at battle second " << BattleTime;
     EXPECT_EQ(Winner, m.Winner) << m.Name << " at battle second " << BattleTime;
     EXPECT_LE(BattleTime, m.Bound) << m.Name;
+    EXPECT_EQ(How, m.How) << m.Name << (How == EndedBy::CountDown ? " ended by its count-down" : " ended by fighting")
+                          << " at battle second " << BattleTime;
     EXPECT_NE(TheGameState->State, StateBattle) << m.Name << " did not end after it was decided";
     EXPECT_EQ(Log().find("never ends the battle"), std::string::npos) << m.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSet, BattleMissionEnds,
-                         testing::Values(MissionEnd{"ember_clash", "ember_clash", 0, 250.0},
-                                         MissionEnd{"verdant_haze", "verdant_haze", 2, 310.0},
-                                         MissionEnd{"gunnery_drill", "gunnery_drill", 2, 250.0},
-                                         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0},
-                                         MissionEnd{"watch_muster", "11", 0, 190.0},
-                                         MissionEnd{"watch_patrol", "12", 2, 250.0},
-                                         MissionEnd{"watch_convoy", "13", 0, 250.0},
-                                         MissionEnd{"watch_gate", "14", 2, 250.0}),
+                         // Three battles are fought to their end; the others are decided by their
+                         // count-downs, whose rules give the side with more ships fighting the win.
+                         testing::Values(MissionEnd{"ember_clash", "ember_clash", 0, 250.0, EndedBy::Fighting},
+                                         MissionEnd{"verdant_haze", "verdant_haze", 2, 310.0, EndedBy::CountDown},
+                                         MissionEnd{"gunnery_drill", "gunnery_drill", 2, 220.0, EndedBy::Fighting},
+                                         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting},
+                                         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown},
+                                         MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::CountDown},
+                                         MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown},
+                                         MissionEnd{"watch_gate", "14", 2, 250.0, EndedBy::CountDown}),
                          [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
 
 // A mission of two small fleets at the Tessaly muster point, each ship made as the text says (its
@@ -237,6 +262,85 @@ TEST_F(UnarmedMission, AnOrderToFireIsKeptTheLogSaysOnceThatTheShipCannotAndTheS
     const size_t at = log.find(line);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The data set's network melee ("Cinder Melee", won at one kill) hosted by a server of this process:
+// two captains in the game's one team each jump a duelling lancer in and leave it to the computer's
+// default command, so the AI fights it on both sides. The game's own script referees it.
+class NetworkMelee : public BattleMissionTest {
+protected:
+    NetworkMelee() { StartLine = ""; }
+    void TearDown() override
+    {
+        Server.reset();
+        BattleMissionTest::TearDown();
+    }
+    void AddCaptain(int index, uint32_t id, const char* name)
+    {
+        PlayerSlot& s = Server->Block.Slots[index];
+        s.PlayerId = id;
+        std::snprintf(s.Name, sizeof s.Name, "%s", name);
+        s.State = SlotConnected;
+    }
+    std::unique_ptr<GServer> Server;
+};
+
+TEST_F(NetworkMelee, TheAIFightsTheMeleeToItsKillAndTheGameEndsWithAWinner)
+{
+    constexpr uint32_t Vela = 0x101, Oren = 0x102;
+    ulvax::test::UseLoopbackHostSettings();
+    Server = std::make_unique<GServer>();
+    ASSERT_TRUE(ulvax::test::StartLoopbackServer(*Server, (Root / "bans.dat").string(), true));
+    const ServerInfo* melee = nullptr;
+    for (const ServerInfo& entry : Server->GameList)
+        if (entry.Name == "cinder_melee")
+            melee = &entry;
+    ASSERT_NE(melee, nullptr);
+    AddCaptain(0, Vela, "Vela");
+    AddCaptain(1, Oren, "Oren");
+    SeedRandom(20261215);
+    ASSERT_TRUE(Server->LaunchGame(*melee));
+    for (int frame = 0; frame < 300 && TheGameState->State != StateBattle; ++frame)
+        game->Update(0.1f);
+    ASSERT_EQ(TheGameState->State, StateBattle);
+    TScene* scene = Scene();
+    ASSERT_NE(scene, nullptr);
+    const double start = scene->Time;
+    // Each captain buys a duelling lancer (the team's first ship type) and jumps it in.
+    for (uint32_t id : {Vela, Oren}) {
+        ASSERT_EQ(Server->FindPlayer(id)->Team, 1);
+        ASSERT_EQ(Server->HandleAddShip(id, 0), ResultDone);
+        ASSERT_TRUE(Server->SpawnPlayerShips(id));
+    }
+    int ships = 0;
+    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+        if (s->NetPlayer) {
+            ScriptArgs args;
+            s->InitCommand(ComputerDefaultCommand, 0, &args);
+            ASSERT_NE(s->Order, nullptr);
+            ++ships;
+        }
+    ASSERT_EQ(ships, 2);
+    // At most three minutes of battle time; the referee looks every five seconds. The game is won by
+    // the kill, as the melee's winning condition says: the table's other missions may end by a
+    // count-down, this one has none.
+    // The game's results are taken in the server's frame after the one that ended it.
+    double battleTime = 0.0;
+    for (int step = 0; step < 1800 && !Server->ResultsPending; ++step) {
+        game->Update(0.1f);
+        if (Scene() && Server->Block.Game.GameState == GameRunning)
+            battleTime = Scene()->Time - start;
+    }
+    ASSERT_TRUE(Server->ResultsPending) << "undecided at battle second " << battleTime;
+    EXPECT_EQ(Server->Block.Game.GameState, GameFinished);
+    const uint32_t winner = Server->LastResults.WinnerPlayer;
+    EXPECT_EQ(winner, Oren) << "at battle second " << battleTime;
+    EXPECT_LE(battleTime, 100.0) << "the kill comes at about 75 s";
+    EXPECT_EQ(Server->FindPlayer(winner) ? Server->FindPlayer(winner)->Kills : -1, 1);
 }
 
 }  // namespace

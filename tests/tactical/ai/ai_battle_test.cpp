@@ -262,7 +262,7 @@ TEST_F(TacAIBattle, ALargeBattleComesOutBitForBitAsRecorded)
     ASSERT_TRUE(Scene->Build(nullptr, 0, places));
     ASSERT_EQ(Scene->ActiveShips.Count, 60);
 
-    const uint64_t recorded[] = {0xea2face3d7350cae, 0xc831646278b2efc3, 0xad44ec71156e81af};
+    const uint64_t recorded[] = {0x9e2a46f1fad6f32c, 0x41ab862bd31e721c, 0x1d212fb5d7260e8a};
     uint64_t seen[std::size(recorded)] = {};
     const float dt = 1.0f / 30.0f;
     for (int frame = 1; frame <= 900; ++frame) {
@@ -302,7 +302,7 @@ TEST_F(TacAIBattle, BattlesOfNoneOneAndAThousandShipsStackedOrFarComeOutAsRecord
         {"no ship", 0, Place::Spread, 300, 0xc09b7fa2ecfa1e8e},
         {"one ship", 1, Place::Spread, 300, 0xafb18e1d5aa33355},
         {"a thousand ships", 1000, Place::Spread, 45, 0x87edf1fdddb89425},
-        {"sixty ships stacked at one point", 60, Place::Stacked, 300, 0xd4ba570d2c08080a},
+        {"sixty ships stacked at one point", 60, Place::Stacked, 300, 0x9ab98debd46165f4},
         {"sixty ships 1e7 units out", 60, Place::Far, 300, 0x4b510b2776e68854},
     };
     U->PlayersRace = 1;

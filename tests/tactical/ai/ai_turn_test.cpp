@@ -152,6 +152,7 @@ TEST_F(TacAITurn, AComputerShipIsOrderedToAttackTheEnemy)
     EXPECT_EQ(raider->AIUnit->Mode, UnitOwn);
     ASSERT_NE(raider->Order, nullptr) << "a computer ship starts hunting";
     EXPECT_EQ(raider->Order->Name, "Hunt");
+    EXPECT_EQ(raider->AIUnit->DecisionMaker->Forbid & 0x8u, 0x8u) << "a hunter does not back off in fear";
     ASSERT_NE(player->Order, nullptr) << "the player's ship waits under Idle";
     EXPECT_EQ(player->PlayerCommand, TCommand::FindByName("Idle"));
     EXPECT_EQ(korrath->Units[player->AIUnitIndex]->Mode, UnitHostile);
@@ -182,6 +183,10 @@ TEST_F(TacAITurn, AComputerShipIsOrderedToAttackTheEnemy)
               "");
     EXPECT_TRUE(left.MoveActive && left.Hunting) << "the hunt waits for its next prey after a load too";
     EXPECT_FALSE(left.FireActive);
+    // The hunt's end gives the ship its fear back for whatever it is told next.
+    raider->CancelCommand(false);
+    EXPECT_EQ(raider->Order, nullptr);
+    EXPECT_EQ(raider->AIUnit->DecisionMaker->Forbid & 0x8u, 0u);
 }
 
 TEST_F(TacAITurn, AHuntersFireOrderFollowsItsNextPrey)
@@ -520,6 +525,7 @@ TEST_F(TacAITurn, MotionsAreWeightedAndDangersKeepTheShipAway)
     // the danger period (20 s of 0.5 s energy periods: 40 times the rate), hull limits 25 % and 55 %
     // giving dangers 40 % and 85 %; a danger is cut to 2 and makes the ship keep away.
     U->AI.DangerFaster = 1.0f;  // the speeds are not weighed here
+    dm.Forbid = 0;  // the hunt the ship started with forbids its own keep-aways
     U->AI.HullHPLimits[0] = 0.25f;  // the rule's figures, whatever the data set's limits
     U->AI.HullHPLimits[1] = 0.55f;
     TAIUnit hostile;
