@@ -1769,50 +1769,70 @@ bool WaitForBattle(const fs::path& path, std::string& report, const std::functio
 
 }  // namespace
 
-// Disabled: stepped frame by frame, the Ember Clash now ends (won, at battle second 347) before Spark One's
-// needle lance has hit the marked reactor of the raider Slagling three times, so the test's last wait
-// cannot be met: from second 130 Spark One closes on Slagling, which flies on after Spark Two, and the
-// needle lance fires no shot at it before the fighters destroy it at second 180. With the flagship
-// Scorch Maw as the prey at 1024 x 768 its reactor is marked, and the lance holds the target chosen for
-// it from second 122 to 182 without a shot at it; then it is switched off and the AI aims it at the
-// escorts. The scenario must be chosen anew (a raider the lance reaches while it lives) before the test
-// runs again. Run it by hand with --gtest_also_run_disabled_tests.
-TEST(ProgramRun, DISABLED_TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShipPanelShowsTheShieldFall)
+// The test's own battle, placed beside the data pack: the flagship "Hearthguard" carries a shield but
+// no gun, and the lancer "Spark One" only the needle lance, so that nothing but the lance harms the
+// raider lancer "Slagling", and the lance (its hull damage capped) cannot destroy it: the raider lives
+// as long as the test needs it. The two meet north of the flagship, out of the reach of the warden
+// "Ash Fang", which closes on the flagship from the south and drains its shield.
+const char* const kNeedleRun = R"mission(MISSION needle_run
+
+Name "needle_run"
+description 2
+
+OBJECTIVES
+    1 "Hold the reach" "(primary)"
+END
+
+createlocation "Tessaly"
+    Name "Needle Reach"
+    Radius 200
+    SemiMajorAxisKM 61500
+    DetectionLevel 4
+    SHIP Name "Hearthguard" Race 0 Class 3 Devices 10 20 30 31 34 ; Position -300 0 200 Orientation 0 90 0 END
+    SHIP Name "Spark One" Race 0 Class 1 Devices 8 20 30 34 ; Position -300 0 -400 Orientation 0 90 0 END
+    SHIP Name "Slagling" Race 2 Class 1 Devices 1 20 30 34 ; Position 400 0 -400 Orientation 0 -90 0 END
+    SHIP Name "Ash Fang" Race 2 ShipType 2 Position 300 0 600 Orientation 0 -90 0 END
+END
+
+rules
+Rule Event SceneInit Action "MissionObjective(1, 0); closeAbs(get('Slagling'), -100, 0, -400); closeAbs(get('Ash Fang'), -150, 0, 300)" END
+END
+
+END
+)mission";
+
+TEST(ProgramRun, TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndTheOwnShipPanelShowsTheShieldFall)
 {
-    // The battle at 800 x 600, every frame a step of a second, stepped frame by frame on the battle
+    // The battle above at 800 x 600, every frame a step of 0.5 s, stepped frame by frame on the battle
     // report (the program holds after each step until the test gives the next), so that every wait is
-    // counted in the battle's frames and the battle is the same in every run. Enter ends the greeting;
-    // a click on the row of the lancer "Spark One" selects it;
-    // M opens its manual panel, where a click on its needle lance picks it for firing by hand. A right
-    // click on the raider "Slagling" in the enemy ship list fires it there and makes Slagling the
-    // target, a second one sends Spark One against it. Then the flagship "Hearthguard" is selected: the
-    // own ship panel shows it, and the devices panel goes on showing what the squadron has scanned of
-    // the raider. Once the raider's core reactor shows on the panel's "Supports" tab, a click on it
-    // marks it: from then on the needle lance's shots at Slagling aim at the reactor alone, and they
-    // burn it. Meanwhile the flagship's shield rises and falls under the raiders' fire in the panel.
+    // counted in the battle's frames and the battle is the same in every run. A click on the row of
+    // the lancer "Spark One" selects it; M opens its manual panel, where a click on its needle lance
+    // picks it for firing by hand. A right click on the raider "Slagling" in the enemy ship list fires
+    // it there and makes Slagling the target, a second one sends Spark One against it. Then the
+    // flagship "Hearthguard" is selected: the own ship panel shows it, and the devices panel goes on
+    // showing what the squadron has scanned of the raider. Once the raider's core reactor shows on the
+    // panel's "Supports" tab, a click on it marks it: from then on the needle lance's shots at Slagling
+    // aim at the reactor alone, and they burn it. Meanwhile the flagship's shield rises and falls
+    // under the warden's fire in the panel.
     ProgramCopy r = PrepareRun("e2e_marked_device", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:800\nDisplay_Height=dword:600\nDisplay_Mode=dword:2\n");
-    std::string script;
-    for (int frame : {12, 14, 16})
-        script += std::to_string(frame) + " keydown 13\n" + std::to_string(frame + 1) + " keyup 13\n";
-    script += "18 mousemove 0 @OSL.List.Spark One\n19 mousemove 0 @OSL.List.Spark One\n"
-              "20 lbuttondown 1 @OSL.List.Spark One\n21 lbuttonup 0 @OSL.List.Spark One\n22 mousemove 0 500 300\n"
-              "24 hold\n";
-    WriteFile(r.folder / "input.txt", script);
+    fs::create_directories(r.folder / "universe" / "mod_missions");
+    WriteFile(r.folder / "universe" / "mod_missions" / "needle_run.mission", kNeedleRun);
+    WriteFile(r.folder / "input.txt", "2 hold\n");
     const InputFeed feed(r.folder / "feed.txt");
     const fs::path reportPath = r.folder / "report.txt";
     std::vector<std::string> env = Headless(r, 0);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
     env.push_back("ULVAX_INPUT_FEED=" + feed.path.string());
-    env.push_back("ULVAX_FRAME_STEP=1.0");
+    env.push_back("ULVAX_FRAME_STEP=0.5");
     env.push_back("ULVAX_BATTLE_REPORT=" + reportPath.string());
-    Background game{SpawnProgram(r, {"/c", "mission", "ember_clash"}, env)};
+    Background game{SpawnProgram(r, {"/c", "mission", "needle_run"}, env)};
     ASSERT_GT(game.pid, 0);
     std::string report;
     Lockstep run{feed, game.pid};
     ASSERT_TRUE(run.WaitHeld()) << ReadFile(r.folder / "ulvax_dx9.log");
-    // The input, given again when the report does not show its effect twelve battle seconds (frames)
-    // later; a click that toggles is not given twice within the frames a click takes.
+    // The input, given again when the report does not show its effect twelve frames (six battle
+    // seconds) later; a click that toggles is not given twice within the frames a click takes.
     auto give = [&](const std::string& input, const std::function<bool(const std::string&)>& done, int tries) {
         for (int i = 0; i < tries; ++i)
             if (run.Step(input, 1) && run.Until(reportPath, report, done, 12))
@@ -1827,9 +1847,13 @@ TEST(ProgramRun, DISABLED_TheNeedleLanceHitsTheDeviceMarkedInTheDevicesPanelAndT
         return std::string();
     };
 
+    // Once the battle shows, a click on Spark One's row selects it.
     ASSERT_TRUE(run.Until(
-        reportPath, report,
-        [](const std::string& rep) { return rep.find("panel OSP \"Spark One\" open 1") != std::string::npos; }, 240))
+        reportPath, report, [](const std::string& rep) { return !ReportLine(rep, "ship", "Spark One").empty(); }, 240))
+        << ReadFile(r.folder / "ulvax_dx9.log");
+    ASSERT_TRUE(give(
+        FeedClick("@OSL.List.Spark One"),
+        [](const std::string& rep) { return rep.find("panel OSP \"Spark One\" open 1") != std::string::npos; }, 3))
         << report;
     ASSERT_TRUE(give(
         "0 keydown 77\n1 keyup 77\n",

@@ -329,7 +329,10 @@ void TWeapon::Fire(int32_t count)
             return;
         }
     }
-    if (!ContFire || DeactOnFire)
+    // "Stop after the next firing" is the AI's word on a gun it had no target for: a weapon the
+    // player or a script has since aimed by hand is no longer the AI's, and it fires on at the pick
+    // (the pick finds such a gun still on, so no switching on has cleared the word).
+    if (!ContFire || (DeactOnFire && !HandPicked))
         SetActive(false, false);
     if (Scene->ScriptEvents && FiredEvent) {
         ScriptArgs args;

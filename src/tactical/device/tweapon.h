@@ -174,7 +174,8 @@ public:
     // end switches such a weapon off, but never one an order or the player switched on.
     uint8_t FollowsRun = 0;
     // Set while its target is one the player (or a script) chose for it: the AI's weapons turn leaves
-    // such a weapon and its target alone. Cleared with the target and when the weapon goes off.
+    // such a weapon and its target alone, and a DeactOnFire the AI gave it before no longer switches
+    // it off after a shot. Cleared with the target and when the weapon goes off.
     uint8_t HandPicked = 0;
     float EnergyStored = 0.0f;
     int32_t Mode = 0;

@@ -836,6 +836,17 @@ TEST_F(Shots, SwitchingTargetsAndFiringRules)
     w->DeactOnFire = 1;
     w->Fire(1);
     EXPECT_FALSE(w->IsActive());
+    // A target picked by hand (by the player, or a script's "targetWeapon") takes over a weapon that
+    // the AI, left without a target for it, had set to stop after its next firing: the pick finds the
+    // weapon on already, and the weapon fires on at the pick instead of switching itself off (and
+    // dropping the pick) after its first shot.
+    Armed(a, nullptr);
+    w->DeactOnFire = 1;
+    w->SetTarget(target, true);
+    w->Fire(1);
+    EXPECT_TRUE(w->IsActive());
+    EXPECT_EQ(w->Target, static_cast<cScriptObject*>(target));
+    EXPECT_TRUE(w->HandPicked);
     // A cloaked ship never fires.
     const float before = target->UShipPtr->HullDamage;
     Armed(a, target);
