@@ -281,12 +281,22 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
         screen->SetScene(Scene.get());
         screen->Show();
 
-        int most = 0;
+        int most = 0, targeted = 0;
         for (int f = 0; f < frames + 30 * 60 && replay->RecordState == Replaying; ++f) {
             replay->Update(GhostFrame);
             Scene->Update(GhostFrame);
             screen->Update(GhostFrame);
             most = std::max(most, Ghosts(*Scene));
+            // The player keeps a ghost picked as his target (and looked at) while it is there: the
+            // ghost's deletion takes it out of the HUD with it.
+            if (!HudState.Target)
+                for (GuiListItem* item : screen->mEnemyList->mList->mItems)
+                    if (auto* r = static_cast<EnemyShipRow*>(item);
+                        r->mShown && r->mKind == EnemyShipRow::KindShip && r->mShip && r->mShip->RaceIndex() < 0) {
+                        r->OnDoubleClick(GuiButtonLeft, 0);
+                        ++targeted;
+                        break;
+                    }
         }
         ASSERT_NE(replay->RecordState, Replaying) << "the recording played to its end";
         // The ghosts the server made are the client's, and no more at any time.
@@ -306,6 +316,9 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
                 r->mShown && r->mKind == EnemyShipRow::KindShip && r->mShip && r->mShip->RaceIndex() < 0)
                 ++ghostRows;
         EXPECT_EQ(ghostRows, serverGhosts[i]);
+        if (i == 0) {
+            EXPECT_GE(targeted, cycles) << "Vela picked a ghost of the skiff each time it was out of sight";
+        }
 
         // A click on each own ship's row selects that ship.
         OwnShipListBox* own = screen->mOwnShipList->mListBox;
