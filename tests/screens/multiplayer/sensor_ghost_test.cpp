@@ -10,38 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "basic/app/dapplication.h"
-#include "basic/core/settings.h"
 #include "basic/math/random.h"
-#include "game/network/client.h"
-#include "game/network/server.h"
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/enemy/enemy_ship_row.h"
 #include "hud/ownship/own_ship_list.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/selection/hud_state.h"
 #include "newgui/input/gui_event.h"
-#include "script/units/ai_scripts.h"
-#include "support/loopback_server.h"
-#include "support/test_paths.h"
-#include "tactical/ai/command/tcommand.h"
-#include "tactical/data_set_ai.h"
+#include "support/recorded_melee.h"
 #include "tactical/net/tactical_session.h"
-#include "tactical/script/ai_functions.h"
-#include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
 
 namespace {
-
-constexpr float GhostFrame = 1.0f / 30.0f;
 
 class PlainKeys : public GuiEventQueue {
 public:
@@ -79,41 +64,13 @@ int GhostsMadeFor(const TScene& scene, int race)
     return n;
 }
 
-class SensorGhosts : public FleetTest {
+class SensorGhosts : public ulvax::test::RecordedMelee {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tactical_test::LoadDataSetAI());
-        Saved = Settings;
-        ulvax::test::UseLoopbackHostSettings();
-        Settings.Misc_GameName[0] = 0;
-        Dir = ulvax::test::ScratchDir("sensor_ghosts").string() + "/";
-        NetFlow = NetFlowHooks{};
-        NetFlow.BattleScene = [this]() -> TScene* { return ServerTurn ? Scene.get() : ClientScene; };
-        NetFlow.JoinBattle = [](GClient&) { return true; };
-    }
+    SensorGhosts() : RecordedMelee("sensor_ghosts") { }
     void TearDown() override
     {
-        NetGame = nullptr;
-        Scene.reset();
-        FreeAIScripts();
-        TCommand::FreeDefinitions();
-        DeleteScripts(DeferredScripts());
         HudState.ResetForBattle();
-        NetFlow = NetFlowHooks{};
-        Settings = Saved;
-    }
-
-    void Frame(GServer& server, std::initializer_list<GClient*> clients)
-    {
-        ServerTurn = true;
-        Scene->Update(GhostFrame);
-        server.Update(GhostFrame);
-        server.FlushBatches();
-        ServerTurn = false;
-        for (GClient* c : clients)
-            c->Update(GhostFrame);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RecordedMelee::TearDown();
     }
 
     // Puts the ship at the point as a script does, the clients told.
@@ -122,11 +79,6 @@ protected:
         ship->SetPosition(at, Vec3{0, 0, 0});
         TacticalMessage(1112, ship).F32(at.x).F32(at.y).F32(at.z).F32(0).F32(0).F32(0).ServerSend();
     }
-
-    SettingsRecord Saved{};
-    std::string Dir;
-    bool ServerTurn = true;
-    TScene* ClientScene = nullptr;
 };
 
 TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
@@ -145,23 +97,12 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
         ASSERT_TRUE(ulvax::test::StartLoopbackServer(*host, Dir + "bans.dat", true));
         std::unique_ptr<GClient> clients[2];
         for (int i = 0; i < 2; ++i) {
-            clients[i] = std::make_unique<GClient>();
-            clients[i]->Identifier = i == 0 ? "ID-VELA" : "ID-OREN";
-            ASSERT_TRUE(clients[i]->Init());
-            std::strcpy(Settings.Multiplay_PlayerName, names[i]);
-            ASSERT_TRUE(clients[i]->Connect(-1, "", "127.0.0.1", host->Net.Port()));
-            clients[i]->RecordState = Recording;
-            clients[i]->RecordName = records[i];
+            clients[i] = RecordingClient(*host, i == 0 ? "ID-VELA" : "ID-OREN", names[i], records[i]);
+            ASSERT_NE(clients[i], nullptr);
         }
         GClient& vela = *clients[0];
         GClient& oren = *clients[1];
-        auto joined = [&] {
-            return vela.FindPlayer(vela.Own.PlayerId) && oren.FindPlayer(oren.Own.PlayerId) &&
-                   host->FindPlayer(vela.Own.PlayerId) && host->FindPlayer(oren.Own.PlayerId);
-        };
-        for (int i = 0; i < 2500 && !joined(); ++i)
-            Frame(*host, {&vela, &oren});
-        ASSERT_TRUE(joined());
+        ASSERT_TRUE(JoinAll(*host, {&vela, &oren}));
         ASSERT_TRUE(host->Init());
         ids[0] = vela.Own.PlayerId;
         ids[1] = oren.Own.PlayerId;
@@ -171,18 +112,9 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
         g.GameState = GameRunning;
         g.JumpInTime = 100.0f;
         TeamDesc& t = g.Teams[1];
-        t.Number = 1;
-        t.Individual = 1;
+        MeleeTeam(t, 300.0f, 400.0f);
         t.MaxShips = 8;
-        t.MaxShipsPerPlayer = 4;
         t.AvailShipValue = 1400;
-        t.ShipTypeCount = 3;
-        t.ShipTypes[0] = 8;  // the duelling lancer
-        t.ShipTypes[1] = 9;
-        t.ShipTypes[2] = 4;  // the skiff
-        t.CommandPanel = 1;
-        t.SpawnMinRadius = 300.0f;
-        t.SpawnMaxRadius = 400.0f;
         for (int i = 0; i < 2; ++i) {
             PlayerSlot& s = *host->FindPlayer(ids[i]);
             s.Team = 1;
@@ -190,9 +122,7 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
             s.AvailShipValue = 700;
         }
         host->SendSessionState(0);
-        for (int i = 0; i < 2500 && !(vela.InBattle && oren.InBattle); ++i)
-            Frame(*host, {&vela, &oren});
-        ASSERT_TRUE(vela.InBattle && oren.InBattle);
+        ASSERT_TRUE(EnterBattle(*host, {&vela, &oren}));
 
         // Vela a lancer and a skiff, Oren a skiff.
         ServerTurn = true;
@@ -213,6 +143,8 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
         // Runs the battle until the condition holds (at most the seconds given).
         auto until = [&](auto done, int seconds) {
             for (int i = 0; i < 30 * seconds && !done(); ++i, ++frames) {
+                ServerTurn = true;
+                Scene->Update(ulvax::test::MeleeFrame);
                 Frame(*host, {&vela, &oren});
                 tally();
             }
@@ -240,34 +172,15 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
         serverGhosts[1] = GhostsMadeFor(*Scene, 51);
         EXPECT_EQ(serverGhosts[0], 1) << "Vela's race holds one ghost: the skiff's";
 
-        constexpr int Marker = 77;
-        ServerTurn = false;
-        host->SendResult(0, Marker);
-        host->FlushBatches();
-        for (int i = 0; i < 20000 && !(vela.LastResult == Marker && oren.LastResult == Marker); ++i) {
-            vela.Update(0.0f);
-            oren.Update(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(vela.LastResult, Marker);
-        ASSERT_EQ(oren.LastResult, Marker);
-        for (GClient* c : {&vela, &oren})
-            c->RecordState = RecordOff;
+        ASSERT_TRUE(EndRecordings(*host, {&vela, &oren}));
         Scene.reset();
     }
 
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(names[i]);
         const int race = 50 + i;
-        Scene = std::make_unique<TScene>();
-        Scene->Locations.Add(Port);
-        Scene->Create(nullptr, Device, false);
-        ClientScene = Scene.get();
-        ServerTurn = false;
-        auto replay = std::make_unique<GClient>();
-        replay->Identifier = "REPLAY";
-        ASSERT_TRUE(replay->Init());
-        ASSERT_TRUE(replay->Replay(records[i].c_str()));
+        auto replay = ReplayClient(records[i]);
+        ASSERT_NE(replay, nullptr);
         replay->Own.PlayerId = ids[i];
         NetGame = replay.get();
         TheUniverse->SetPlayersRace(race);
@@ -283,9 +196,9 @@ TEST_F(SensorGhosts, EachClientHoldsTheServersGhostsAndSelectsItsOwnShips)
 
         int most = 0, targeted = 0;
         for (int f = 0; f < frames + 30 * 60 && replay->RecordState == Replaying; ++f) {
-            replay->Update(GhostFrame);
-            Scene->Update(GhostFrame);
-            screen->Update(GhostFrame);
+            replay->Update(ulvax::test::MeleeFrame);
+            Scene->Update(ulvax::test::MeleeFrame);
+            screen->Update(ulvax::test::MeleeFrame);
             most = std::max(most, Ghosts(*Scene));
             // The player keeps a ghost picked as his target (and looked at) while it is there: the
             // ghost's deletion takes it out of the HUD with it.
