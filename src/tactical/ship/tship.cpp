@@ -340,6 +340,8 @@ void TShip::SetRaceGhost(int32_t race, bool create)
             Scene->FreeLetter(r, ghost->Letters[r]);
         ghost->Letters[r] = 0;
     }
+    // The clients were told of the ghost when it was made: they delete their copies with it.
+    TacticalMessage(1100, ghost).U8(ghost->DelUShip).ServerSend();
     Scene->DeleteShip(ghost);
 }
 

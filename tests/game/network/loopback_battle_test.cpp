@@ -8,35 +8,20 @@
 // of a client's copy carry the server's object numbers.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "basic/core/settings.h"
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
-#include "game/network/client.h"
-#include "game/network/server.h"
-#include "script/functions/script_function.h"
-#include "script/units/ai_scripts.h"
-#include "support/loopback_server.h"
-#include "support/test_paths.h"
-#include "tactical/ai/command/tcommand.h"
-#include "tactical/data_set_ai.h"
+#include "support/recorded_melee.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/tactical_session.h"
-#include "tactical/script/ai_functions.h"
-#include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
 
 namespace {
-
-constexpr float Step = 1.0f / 30.0f;
 
 // What a side's battle holds of a ship.
 struct ShipSeen {
@@ -46,29 +31,9 @@ struct ShipSeen {
     std::vector<int> Devices;  // each device's type, negative while it is switched off
 };
 
-class LoopbackBattle : public FleetTest {
+class LoopbackBattle : public ulvax::test::RecordedMelee {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tactical_test::LoadDataSetAI());
-        Saved = Settings;
-        ulvax::test::UseLoopbackHostSettings();
-        Settings.Misc_GameName[0] = 0;
-        Dir = ulvax::test::ScratchDir("loopback_battle").string() + "/";
-        NetFlow = NetFlowHooks{};
-        // The server's requests act on the server's battle; a client hands its messages to its own.
-        NetFlow.BattleScene = [this]() -> TScene* { return ServerTurn ? Scene.get() : ClientScene; };
-        NetFlow.JoinBattle = [](GClient&) { return true; };
-    }
-    void TearDown() override
-    {
-        Scene.reset();
-        FreeAIScripts();
-        TCommand::FreeDefinitions();
-        DeleteScripts(DeferredScripts());
-        NetFlow = NetFlowHooks{};
-        Settings = Saved;
-    }
+    LoopbackBattle() : RecordedMelee("loopback_battle") { }
 
     // Every ship of the battle by name.
     static std::map<std::string, ShipSeen> Seen(const TScene& scene)
@@ -86,23 +51,6 @@ protected:
         }
         return out;
     }
-
-    // One frame of every session; the server's battle is the one its requests see meanwhile.
-    void Frame(GServer& server, std::initializer_list<GClient*> clients)
-    {
-        ServerTurn = true;
-        server.Update(Step);
-        server.FlushBatches();
-        ServerTurn = false;
-        for (GClient* c : clients)
-            c->Update(Step);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-    SettingsRecord Saved{};
-    std::string Dir;
-    bool ServerTurn = true;
-    TScene* ClientScene = nullptr;
 };
 
 TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFrames)
@@ -118,23 +66,12 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
         ASSERT_TRUE(ulvax::test::StartLoopbackServer(*host, Dir + "bans.dat", true));
         std::unique_ptr<GClient> clients[2];
         for (int i = 0; i < 2; ++i) {
-            clients[i] = std::make_unique<GClient>();
-            clients[i]->Identifier = i == 0 ? "ID-VELA" : "ID-OREN";
-            ASSERT_TRUE(clients[i]->Init());
-            std::strcpy(Settings.Multiplay_PlayerName, names[i]);
-            ASSERT_TRUE(clients[i]->Connect(-1, "", "127.0.0.1", host->Net.Port()));
-            clients[i]->RecordState = Recording;
-            clients[i]->RecordName = records[i];
+            clients[i] = RecordingClient(*host, i == 0 ? "ID-VELA" : "ID-OREN", names[i], records[i]);
+            ASSERT_NE(clients[i], nullptr);
         }
         GClient& vela = *clients[0];
         GClient& oren = *clients[1];
-        auto joined = [&] {
-            return vela.FindPlayer(vela.Own.PlayerId) && oren.FindPlayer(oren.Own.PlayerId) &&
-                   host->FindPlayer(vela.Own.PlayerId) && host->FindPlayer(oren.Own.PlayerId);
-        };
-        for (int i = 0; i < 2500 && !joined(); ++i)
-            Frame(*host, {&vela, &oren});
-        ASSERT_TRUE(joined());
+        ASSERT_TRUE(JoinAll(*host, {&vela, &oren}));
         // The server is the battle's session from here on.
         ASSERT_TRUE(host->Init());
 
@@ -142,17 +79,7 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
         GameDesc& g = host->Block.Game;
         g.GameState = GameRunning;
         g.JumpInTime = 100.0f;
-        TeamDesc& t = g.Teams[1];
-        t.Number = 1;
-        t.Individual = 1;
-        t.MaxShipsPerPlayer = 4;
-        t.ShipTypeCount = 3;
-        t.ShipTypes[0] = 8;  // the duelling lancer
-        t.ShipTypes[1] = 9;
-        t.ShipTypes[2] = 4;  // the skiff
-        t.CommandPanel = 1;
-        t.SpawnMinRadius = 400.0f;
-        t.SpawnMaxRadius = 900.0f;
+        MeleeTeam(g.Teams[1], 400.0f, 900.0f);
         const uint32_t ids[2] = {vela.Own.PlayerId, oren.Own.PlayerId};
         for (int i = 0; i < 2; ++i) {
             PlayerSlot& s = *host->FindPlayer(ids[i]);
@@ -161,9 +88,7 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
             s.AvailShipValue = 700;
         }
         host->SendSessionState(0);
-        for (int i = 0; i < 2500 && !(vela.InBattle && oren.InBattle); ++i)
-            Frame(*host, {&vela, &oren});
-        ASSERT_TRUE(vela.InBattle && oren.InBattle);
+        ASSERT_TRUE(EnterBattle(*host, {&vela, &oren}));
 
         // How many frames the admission and the battle's entry took depends on how fast the transport
         // delivered; each batch the server sent meanwhile drew its key from the program's random
@@ -190,7 +115,7 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
         int after = 0;
         for (; frames < 30 * 240 && after < 90; ++frames) {
             ServerTurn = true;
-            Scene->Update(Step);
+            Scene->Update(ulvax::test::MeleeFrame);
             Frame(*host, {&vela, &oren});
             if (!Seen(*Scene).count("Oren.A"))
                 ++after;
@@ -198,23 +123,7 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
         server = Seen(*Scene);
         ASSERT_EQ(server.size(), 1u) << "the skiff was destroyed within four minutes";
         ASSERT_EQ(server.count("Vela.A"), 1u);
-        // What the last frames sent may still be on its way: a result code sent after it marks the end
-        // of the battle's messages, as the transport delivers reliable messages in order. The clients
-        // take what arrives without their clocks moving, so that it is recorded at the last frame
-        // whatever the wait took.
-        constexpr int Marker = 77;
-        ServerTurn = false;
-        host->SendResult(0, Marker);
-        host->FlushBatches();
-        for (int i = 0; i < 20000 && !(vela.LastResult == Marker && oren.LastResult == Marker); ++i) {
-            vela.Update(0.0f);
-            oren.Update(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(vela.LastResult, Marker);
-        ASSERT_EQ(oren.LastResult, Marker);
-        for (GClient* c : {&vela, &oren})
-            c->RecordState = RecordOff;
+        ASSERT_TRUE(EndRecordings(*host, {&vela, &oren}));
         // The ships go before the session their player records belong to.
         Scene.reset();
         ServerTurn = false;
@@ -222,20 +131,14 @@ TEST_F(LoopbackBattle, EachClientsCopyOfTheMeleeMatchesTheServersAfterTheSameFra
 
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(names[i]);
-        Scene = std::make_unique<TScene>();
-        Scene->Locations.Add(Port);
-        Scene->Create(nullptr, Device, false);
-        ClientScene = Scene.get();
-        auto replay = std::make_unique<GClient>();
-        replay->Identifier = "REPLAY";
-        ASSERT_TRUE(replay->Init());
-        ASSERT_TRUE(replay->Replay(records[i].c_str()));
+        auto replay = ReplayClient(records[i]);
+        ASSERT_NE(replay, nullptr);
         // The recording starts when the client entered the battle, which may have been many frames
         // before the first ship came; it plays to its end, which is the server's last frame.
         int f = 0;
         for (; f < frames + 30 * 60 && replay->RecordState == Replaying; ++f) {
-            replay->Update(Step);
-            Scene->Update(Step);
+            replay->Update(ulvax::test::MeleeFrame);
+            Scene->Update(ulvax::test::MeleeFrame);
         }
         ASSERT_NE(replay->RecordState, Replaying) << "the recording played to its end in " << f << " frames";
         const std::map<std::string, ShipSeen> client = Seen(*Scene);

@@ -247,4 +247,78 @@ TEST_F(GameResults, TheTacticalScreensResultsOpenWithTabAndWhenTheGameEnds)
     screen.Hide();
 }
 
+// The same pop-up as the player reaches it: keys and clicks go through the screen's routing (hot keys,
+// the widget under the mouse, the keyboard focus) as the program's queue hands them. Tab closes what
+// Tab opened wherever the mouse stands and after a click on the pop-up's own buttons; the close
+// button closes it; Escape leaves for the lobby, and leaving the screen closes it.
+GSTactical* LeavingScreen = nullptr;
+
+TEST_F(GameResults, TheTacticalScreensResultsCloseByTabByTheirButtonAndByLeavingThroughTheScreensRouting)
+{
+    auto server = StartServer(false);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    ASSERT_TRUE(server->LaunchGame(Game(false)));
+    ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameRunning; }));
+    NetGame = a.get();
+
+    NullQueue queue;
+    GSTactical screen(&queue);
+    screen.mWidth = 1024;
+    screen.mHeight = 768;
+    screen.Show();
+    auto* results = dynamic_cast<GameResultsPopup*>(screen.mResults);
+    ASSERT_NE(results, nullptr);
+    // Centred on the screen as the program's, whose size the screen has from its start; the pointer
+    // shown, as the program's frame shows it.
+    screen.ShowCursor();
+    results->SetPosition({(1024 - GameResultsPopup::Width) / 2, (768 - GameResultsPopup::Height) / 2});
+    auto send = [&](auto init) {
+        GuiEvent e;
+        init(e);
+        return screen.HandleEvent(e);
+    };
+    auto key = [&](uint32_t code) { send([&](GuiEvent& e) { e.InitPress(code, 0); }); };
+    auto moveTo = [&](GuiPoint p) { send([&](GuiEvent& e) { e.InitMouseMove(p, 0); }); };
+    auto clickOn = [&](GuiWidget* w) {
+        ASSERT_NE(w, nullptr);
+        results->RefreshTree();
+        const GuiRect r = w->mAbsRect;
+        moveTo({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        send([](GuiEvent& e) { e.InitPress(GuiButtonLeft, 0); });
+        send([](GuiEvent& e) { e.InitRelease(GuiButtonLeft, 0); });
+    };
+    auto frame = [&] { screen.Update(0.02f); };
+
+    key(9);
+    frame();
+    ASSERT_TRUE(results->IsOpen());
+    // The mouse over the pop-up, a click on its sort button: the sort changes, Tab still closes.
+    clickOn(results->mSortBar ? results->mSortBar->mCancel : nullptr);
+    frame();
+    EXPECT_EQ(results->mSort, 2);
+    EXPECT_TRUE(results->IsOpen());
+    key(9);
+    frame();
+    EXPECT_FALSE(results->IsOpen()) << "Tab closes the results with the mouse over them";
+    key(9);
+    frame();
+    ASSERT_TRUE(results->IsOpen());
+    clickOn(results->mChildren->FindByName("CloseBtn"));
+    frame();
+    EXPECT_FALSE(results->IsOpen()) << "the close button closes them";
+
+    // Escape in a network battle leads to the lobby; the screen left behind closes its results.
+    key(9);
+    frame();
+    ASSERT_TRUE(results->IsOpen());
+    LeavingScreen = &screen;
+    ShowTacticalLobby = [] { LeavingScreen->Hide(); };
+    key(27);
+    ShowTacticalLobby = nullptr;
+    LeavingScreen = nullptr;
+    EXPECT_FALSE(results->IsOpen());
+    EXPECT_EQ(TacticalReturnState, 2);
+}
+
 }  // namespace
