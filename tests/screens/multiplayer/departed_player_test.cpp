@@ -29,46 +29,28 @@
 #include "newgui/input/gui_event.h"
 #include "screens/multiplayer/lobby/gsmp_lobby.h"
 #include "support/loopback_server.h"
-#include "support/test_paths.h"
-#include "tactical/data_set_ai.h"
-#include "tactical/ship/fleet_fixture.h"
+#include "support/recorded_melee.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/ship.h"
 
 namespace {
 
-constexpr float Step = 1.0f / 30.0f;
+constexpr float Step = ulvax::test::MeleeFrame;
 
 class NoModifiers : public GuiEventQueue {
 public:
     int GetModifiers() override { return 0; }
 };
 
-class DepartedPlayer : public FleetTest, public testing::WithParamInterface<bool> {
+class DepartedPlayer : public ulvax::test::RecordedMelee, public testing::WithParamInterface<bool> {
 protected:
+    DepartedPlayer() : RecordedMelee(GetParam() ? "departed_mate" : "departed_enemy") { }
     bool TeamMates() const { return GetParam(); }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(tactical_test::LoadDataSetAI());
-        Saved = Settings;
-        ulvax::test::UseLoopbackHostSettings();
-        Settings.Misc_GameName[0] = 0;
-        Dir = ulvax::test::ScratchDir(TeamMates() ? "departed_mate" : "departed_enemy").string() + "/";
-        NetFlow = NetFlowHooks{};
-        NetFlow.BattleScene = [this]() -> TScene* { return ServerTurn ? Scene.get() : ClientScene; };
-        NetFlow.JoinBattle = [](GClient&) { return true; };
-    }
     void TearDown() override
     {
-        NetGame = nullptr;
-        Scene.reset();
-        FreeAIScripts();
-        TCommand::FreeDefinitions();
-        DeleteScripts(DeferredScripts());
         HudState.ResetForBattle();
-        NetFlow = NetFlowHooks{};
-        Settings = Saved;
+        RecordedMelee::TearDown();
     }
 
     // A frame of the battle and the sessions; with battle false only the sessions run (their messages
@@ -78,18 +60,9 @@ protected:
         ServerTurn = true;
         if (battle)
             Scene->Update(Step);
-        server.Update(Step);
-        server.FlushBatches();
-        ServerTurn = false;
-        for (GClient* c : clients)
-            c->Update(Step);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RecordedMelee::Frame(server, clients);
     }
 
-    SettingsRecord Saved{};
-    std::string Dir;
-    bool ServerTurn = true;
-    TScene* ClientScene = nullptr;
     uint32_t VelaId = 0, OrenId = 0;
 };
 
@@ -102,17 +75,10 @@ TEST_P(DepartedPlayer, HisShipsLeaveTheOtherPlayersListsWhenHeLeaves)
     {
         auto host = std::make_unique<GServer>();
         ASSERT_TRUE(ulvax::test::StartLoopbackServer(*host, Dir + "bans.dat", true));
-        auto vela = std::make_unique<GClient>();
-        auto oren = std::make_unique<GClient>();
-        vela->Identifier = "ID-VELA";
-        oren->Identifier = "ID-OREN";
-        for (GClient* c : {vela.get(), oren.get()}) {
-            ASSERT_TRUE(c->Init());
-            std::strcpy(Settings.Multiplay_PlayerName, c == vela.get() ? "Vela" : "Oren");
-            ASSERT_TRUE(c->Connect(-1, "", "127.0.0.1", host->Net.Port()));
-        }
-        vela->RecordState = Recording;
-        vela->RecordName = record;
+        // Vela's recording is the one played back below.
+        auto vela = RecordingClient(*host, "ID-VELA", "Vela", record);
+        auto oren = RecordingClient(*host, "ID-OREN", "Oren", Dir + "oren.rec");
+        ASSERT_TRUE(vela && oren);
         // Joined: each client holds its slot, and the server has both players' names, which his ships'
         // names begin with (a slot is there from the admission on; the name comes with the player's
         // own message after it, later on a loaded machine, and Oren's ships were ".A" and ".B" then).
@@ -134,20 +100,13 @@ TEST_P(DepartedPlayer, HisShipsLeaveTheOtherPlayersListsWhenHeLeaves)
         g.JumpInTime = 100.0f;
         for (int t = 1; t <= (TeamMates() ? 2 : 1); ++t) {
             TeamDesc& team = g.Teams[t];
+            MeleeTeam(team, 300.0f, 400.0f);
             team.Number = t;
             team.Individual = TeamMates() ? 0 : 1;
             team.Race = TeamMates() ? 49 + t : 0;
             team.MaxShips = 8;
-            team.MaxShipsPerPlayer = 4;
             team.AvailShipValue = 1400;
-            team.ShipTypeCount = 3;
-            team.ShipTypes[0] = 8;  // the duelling lancer
-            team.ShipTypes[1] = 9;
-            team.ShipTypes[2] = 4;  // the skiff
-            team.CommandPanel = 1;
             team.JumpOutEnabled = 0;  // a departing player's ships leave whatever the team allows
-            team.SpawnMinRadius = 300.0f;
-            team.SpawnMaxRadius = 400.0f;
         }
         for (uint32_t id : {VelaId, OrenId}) {
             PlayerSlot& s = *host->FindPlayer(id);
@@ -209,31 +168,15 @@ TEST_P(DepartedPlayer, HisShipsLeaveTheOtherPlayersListsWhenHeLeaves)
         ASSERT_GE(departedAt, 0) << "the server saw Oren leave";
         ASSERT_GE(goneAt, 0) << "Oren's ships left the server's battle";
         EXPECT_LE(goneAt - departedAt, 2) << "the server's battle holds them no longer than a frame or two";
-        constexpr int Marker = 77;
-        ServerTurn = false;
-        host->SendResult(0, Marker);
-        host->FlushBatches();
-        for (int i = 0; i < 20000 && vela->LastResult != Marker; ++i) {
-            vela->Update(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(vela->LastResult, Marker);
-        vela->RecordState = RecordOff;
+        ASSERT_TRUE(EndRecordings(*host, {vela.get()}));
         // The ships go before the session their player records belong to.
         Scene.reset();
     }
 
     // Vela's program: its copy of the battle from the recording, the tactical screen over it and the
     // lobby beside it, as the player switches between them.
-    Scene = std::make_unique<TScene>();
-    Scene->Locations.Add(Port);
-    Scene->Create(nullptr, Device, false);
-    ClientScene = Scene.get();
-    ServerTurn = false;
-    auto replay = std::make_unique<GClient>();
-    replay->Identifier = "REPLAY";
-    ASSERT_TRUE(replay->Init());
-    ASSERT_TRUE(replay->Replay(record.c_str()));
+    auto replay = ReplayClient(record);
+    ASSERT_NE(replay, nullptr);
     replay->Own.PlayerId = VelaId;
     NetGame = replay.get();
     TheUniverse->SetPlayersRace(50);
