@@ -128,7 +128,5 @@ private:
     void ApplyMessage(const uint8_t* m, size_t size);
 
     platform::net::Client Net;
-    std::string ConnectHostText;
-    uint32_t ConnectPort = 0;
     std::array<uint8_t, 16> ConnectInstance{};
 };

@@ -1,6 +1,7 @@
 #include "game/network/session_block.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "universe/definitions/race.h"
 #include "universe/definitions/ship_type.h"

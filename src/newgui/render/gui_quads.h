@@ -3,6 +3,7 @@
 // memory with the texture, colour, render mode, primitive kind and filter it is drawn with, and holds
 // a permanent range of the renderer's device buffers (GuiRender), into which it is copied only when
 // it changed. Drawing a batch is one draw call.
+#include <cstddef>
 #include <cstdint>
 
 #include "newgui/anim/gui_geometry.h"

@@ -5,6 +5,7 @@
 #include "basic/math/random.h"
 #include "script/core/expr_node.h"
 #include "script/core/script_value.h"
+#include "script/functions/function_args.h"
 #include "script/functions/script_function.h"
 #include "script/functions/script_functions.h"
 
