@@ -9,6 +9,9 @@ source tools/build-env.sh
 
 # Every source is kept as clang-format writes it (.clang-format at the top).
 bash tools/check-format.sh
+# Every source and every header compiles on its own, as the game's own build (./run.sh) compiles them,
+# and clang finds nothing to warn of: the test build's unity batches below would hide a missing include.
+bash tools/check-standalone.sh clang
 
 BUILD="${ULVAX_TEST_BUILD:-build/asan}"
 JOBS="$(nproc)"
