@@ -29,6 +29,12 @@ constexpr auto HelloTimeout = std::chrono::seconds(10);
 // of connects cannot fill the table and keep honest players out.
 constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
 constexpr int HalfOpenPerAddress = 8;
+// A connect needs no answer, so its source address can be forged: connects from many addresses
+// would fill the table all the same. The host keeps at most HalfOpenTotal handshakes unfinished at
+// once, whatever their addresses, dropping the oldest first; the rest of the table stays free for
+// connections on their way to become players. An honest handshake takes one round trip, far less
+// than the time a handshake ages into the oldest under a flood.
+constexpr int HalfOpenTotal = MaxPeers / 2;
 
 void InitEnet()
 {
@@ -263,6 +269,17 @@ void Server::Impl::DropHalfOpen(std::chrono::steady_clock::time_point now)
         }
         still[peer] = since;
     }
+    // Past the budget of the whole host, the oldest handshakes go first.
+    if (still.size() > size_t(HalfOpenTotal)) {
+        std::vector<std::pair<std::chrono::steady_clock::time_point, ENetPeer*>> byAge;
+        for (const auto& [peer, since] : still)
+            byAge.emplace_back(since, peer);
+        std::sort(byAge.begin(), byAge.end());
+        for (size_t i = 0; i + size_t(HalfOpenTotal) < byAge.size(); ++i) {
+            enet_peer_reset(byAge[i].second);
+            still.erase(byAge[i].second);
+        }
+    }
     Handshakes = std::move(still);
 }
 
@@ -279,29 +296,34 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
 
 void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes)
 {
+    // The session's own refusals are told to the handler with their reason; its own it knows.
+    const auto refuse = [&](result::Code code, RefusalReason why) {
+        Handler->ConnectRefused(s->AddressText, why);
+        Refuse(s, code);
+    };
     wire::Hello hello;
     if (!wire::ReadHello(bytes.data(), bytes.size(), hello))
-        return Refuse(s, result::PlayHostRejectedConnection);
+        return refuse(result::PlayHostRejectedConnection, RefusalReason::MalformedHello);
     const std::string& password = hello.Password;
     const std::vector<uint8_t>& data = hello.ConnectData;
     Guid ownInstance;
     {
         std::lock_guard<std::mutex> hold(DescLock);
         if (hello.Application != Desc.Application)
-            return Refuse(s, result::PlayInvalidApplication);
+            return refuse(result::PlayInvalidApplication, RefusalReason::OtherApplication);
         ownInstance = Desc.Instance;
     }
     if (hello.Instance != Guid{} && hello.Instance != ownInstance)
-        return Refuse(s, result::PlayHostRejectedConnection);
+        return refuse(result::PlayHostRejectedConnection, RefusalReason::OtherInstance);
     if (password != Password)
-        return Refuse(s, result::PlayInvalidPassword);
+        return refuse(result::PlayInvalidPassword, RefusalReason::WrongPassword);
     bool full;
     {
         std::lock_guard<std::mutex> hold(Lock);
         full = MaxPlayers && Players.size() + 1 >= MaxPlayers;
     }
     if (full)
-        return Refuse(s, result::PlaySessionFull);
+        return refuse(result::PlaySessionFull, RefusalReason::SessionFull);
     uint32_t context = 0;
     if (!Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context))
         return Refuse(s, result::Code(context) < 0 ? result::Code(context) : result::PlayHostRejectedConnection);
@@ -419,6 +441,9 @@ void Server::Close()
         P->Thread.join();
     }
     if (P->Host) {
+        // What was sent before the close (the session's notice that it ends) goes out before the
+        // disconnects, which drop whatever a peer still has queued.
+        enet_host_flush(P->Host);
         for (auto& [peer, s] : P->Peers)
             enet_peer_disconnect_now(peer, 0);
         enet_host_flush(P->Host);
@@ -568,9 +593,50 @@ struct Client::Impl {
     };
 
     Client* Owner = nullptr;
+    int WakeFd = -1;  // written to wake the network thread from its wait (a send, a connect, a close)
+    ~Impl()
+    {
+        if (WakeFd >= 0)
+            close(WakeFd);
+    }
     void Run();
     void Collect(std::vector<Event>& events);
+    // Waits for a datagram, a wake or the time-out: ClientActiveWaitMs while anything is under way,
+    // ClientIdleWaitMs while the client only holds a quiet connection or none.
+    void Wait();
+    void Wake();
 };
+
+void Client::Impl::Wait()
+{
+    ENetSocket socket;
+    bool busy;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        // The host may be replaced meanwhile (a new attempt); the one waited on stays open until the
+        // next Collect on this thread.
+        socket = Host->socket;
+        busy = !Enums.empty() || !Retired.empty() ||
+               (Peer && (Peer->state != ENET_PEER_STATE_CONNECTED || !enet_list_empty(&Peer->sentReliableCommands) ||
+                         !enet_list_empty(&Peer->outgoingCommands)));
+    }
+    if (Stop)
+        return;
+    pollfd fds[2] = {{socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    poll(fds, WakeFd >= 0 ? 2 : 1, busy ? ClientActiveWaitMs : ClientIdleWaitMs);
+    if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = read(WakeFd, &count, sizeof count);
+    }
+}
+
+void Client::Impl::Wake()
+{
+    if (WakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(WakeFd, &one, sizeof one);
+}
 
 void Client::Impl::Collect(std::vector<Event>& events)
 {
@@ -683,15 +749,7 @@ void Client::Impl::Run()
             case Event::Answer: Handler->EnumResponse(e.Desc, e.From, e.RoundTrip); break;
             }
         }
-        // The host may be replaced meanwhile (a new attempt); the one waited on stays open until the
-        // next Collect on this thread.
-        ENetSocket socket;
-        {
-            std::lock_guard<std::mutex> hold(Lock);
-            socket = Host->socket;
-        }
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(socket, &condition, 2);
+        Wait();
     }
 }
 
@@ -721,6 +779,7 @@ result::Code Client::Initialize(ClientHandler* handler, uint16_t localPort)
     enet_socket_set_option(P->EnumSocket, ENET_SOCKOPT_BROADCAST, 1);
     ENetAddress any{ENET_HOST_ANY, 0};
     enet_socket_bind(P->EnumSocket, &any);
+    P->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     Running = true;
     P->Thread = std::thread([this] { P->Run(); });
     return 0;
@@ -732,6 +791,7 @@ void Client::Close()
         return;
     if (P->Thread.joinable()) {
         P->Stop = true;
+        P->Wake();
         P->Thread.join();
     }
     if (P->Host) {
@@ -782,6 +842,7 @@ bool Client::EnumHosts(const Guid& application, const Address& host, uint32_t co
         e.End = now + e.Count * std::max<uint32_t>(retryMs, 1) + 1000;
     std::lock_guard<std::mutex> hold(P->Lock);
     P->Enums.push_back(std::move(e));
+    P->Wake();
     return true;
 }
 
@@ -823,6 +884,7 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
     ++P->Generation;
     P->Completed = false;
     P->Peer = enet_host_connect(P->Host, &a, SessionChannels, 0);
+    P->Wake();
     return P->Peer != nullptr;
 }
 
@@ -847,7 +909,9 @@ bool Client::Send(const uint8_t* data, size_t size, bool reliable)
     std::lock_guard<std::mutex> hold(P->Lock);
     if (!P->Peer)
         return false;
-    return SendPacket(P->Peer, reliable ? ReliableChannel : PlainChannel, data, size, reliable);
+    const bool sent = SendPacket(P->Peer, reliable ? ReliableChannel : PlainChannel, data, size, reliable);
+    P->Wake();
+    return sent;
 }
 
 }  // namespace platform::net
