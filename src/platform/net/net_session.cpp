@@ -25,8 +25,9 @@ constexpr uint8_t PlainChannel = 1;
 constexpr auto HelloTimeout = std::chrono::seconds(10);
 // A connection whose handshake never completes (a peer that sends ENet's connect and never
 // acknowledges the answer) holds a peer of the host's table: it is reset after this time, and one
-// address holds at most HalfOpenPerAddress connections that are not players yet, so that a sender
-// of connects cannot fill the table and keep honest players out.
+// address holds at most HalfOpenPerAddress connections that are not players yet (the oldest
+// handshakes go first), so that a sender of connects cannot fill the table and keep honest players
+// out, nor those who share his address.
 constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
 constexpr int HalfOpenPerAddress = 8;
 // A connect needs no answer, so its source address can be forged: connects from many addresses
@@ -256,29 +257,28 @@ void Server::Impl::DropHalfOpen(std::chrono::steady_clock::time_point now)
     for (auto& [peer, s] : Peers)
         if (!s->Admitted && !s->Closing)
             ++perAddress[peer->address.host];
-    std::map<ENetPeer*, std::chrono::steady_clock::time_point> still;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, ENetPeer*>> open;
     for (size_t i = 0; i < Host->peerCount; ++i) {
         ENetPeer* peer = &Host->peers[i];
         if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer->state != ENET_PEER_STATE_CONNECTION_PENDING)
             continue;
         const auto known = Handshakes.find(peer);
         const auto since = known != Handshakes.end() ? known->second : now;
-        if (now - since > HalfOpenTimeout || ++perAddress[peer->address.host] > HalfOpenPerAddress) {
+        if (now - since > HalfOpenTimeout)
+            enet_peer_reset(peer);
+        else
+            open.emplace_back(since, peer);
+    }
+    // Past the budget of its address or of the whole host the oldest handshakes go first: under a
+    // flood an honest handshake is among the youngest, and one round trip finishes it.
+    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::map<ENetPeer*, std::chrono::steady_clock::time_point> still;
+    for (const auto& [since, peer] : open) {
+        if (++perAddress[peer->address.host] > HalfOpenPerAddress || still.size() >= size_t(HalfOpenTotal)) {
             enet_peer_reset(peer);
             continue;
         }
         still[peer] = since;
-    }
-    // Past the budget of the whole host, the oldest handshakes go first.
-    if (still.size() > size_t(HalfOpenTotal)) {
-        std::vector<std::pair<std::chrono::steady_clock::time_point, ENetPeer*>> byAge;
-        for (const auto& [peer, since] : still)
-            byAge.emplace_back(since, peer);
-        std::sort(byAge.begin(), byAge.end());
-        for (size_t i = 0; i + size_t(HalfOpenTotal) < byAge.size(); ++i) {
-            enet_peer_reset(byAge[i].second);
-            still.erase(byAge[i].second);
-        }
     }
     Handshakes = std::move(still);
 }

@@ -344,17 +344,17 @@ TEST_F(Hostile, HalfOpenConnectsDoNotKeepAnHonestPlayerOut)
 
 namespace {
 
-// Sends ENet connect commands whose handshake is never finished, from sockets bound to many
-// loopback addresses (127.0.0.10 and up), as a sender that forges its source addresses would.
+// Sends ENet connect commands whose handshake is never finished, from sockets bound to loopback
+// addresses (127.0.0.first and up), as a sender that forges its source addresses would.
 class ConnectFlood {
 public:
-    ConnectFlood(uint16_t port, int addresses) : Rng(9151)
+    ConnectFlood(uint16_t port, int first, int addresses) : Rng(9151)
     {
         enet_address_set_host_ip(&To, "127.0.0.1");
         To.port = port;
         for (int i = 0; i < addresses; ++i) {
             ENetAddress from{};
-            enet_address_set_host_ip(&from, ("127.0.0." + std::to_string(10 + i)).c_str());
+            enet_address_set_host_ip(&from, ("127.0.0." + std::to_string(first + i)).c_str());
             const ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
             if (s == ENET_SOCKET_NULL || enet_socket_bind(s, &from) != 0) {
                 if (s != ENET_SOCKET_NULL)
@@ -413,30 +413,42 @@ private:
 }  // namespace
 
 // 300 connects a second from 30 addresses, none of them finishing its handshake, would fill the
-// server's table of peers although each address stays within its own limit: the host keeps only a
-// budget of unfinished handshakes from all addresses together, and an honest player joins within
-// 100 frames (2 s of the game's clock) while the flood goes on.
+// server's table of peers although each address stays within its own limit; from the honest
+// player's own address (his machine, his network's gateway) they would fill that address's share.
+// The host keeps only a budget of unfinished handshakes, per address and from all addresses
+// together, dropping the oldest first, and an honest player joins within 100 frames (2 s of the
+// game's clock) while the flood goes on.
 TEST_F(Hostile, ConnectsFromManyAddressesDoNotKeepAnHonestPlayerOut)
 {
+    struct Case {
+        const char* Name;
+        int First, Addresses;
+    };
+    const Case cases[] = {{"30 other addresses", 10, 30}, {"the player's own address", 1, 1}};
     auto server = StartServer(true);
-    ConnectFlood flood(server->Net.Port(), 30);
-    ASSERT_EQ(flood.Addresses(), 30u);
-    // The flood fills the table first: a third of a second of it is a hundred connects.
-    for (int i = 0; i < 400; ++i) {
-        flood.Keep(300.0);
-        if (i % 4 == 0)
-            server->Update(0.02f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    auto a = NewClient("ID-A");
-    std::strcpy(Settings.Multiplay_PlayerName, "Alpha");
-    ASSERT_TRUE(a->Connect(-1, "", "127.0.0.1", server->Net.Port()));
-    EXPECT_TRUE(Pump(
-        {server.get(), a.get()},
-        [&] {
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConnectFlood flood(server->Net.Port(), c.First, c.Addresses);
+        ASSERT_EQ(flood.Addresses(), size_t(c.Addresses));
+        // The flood fills the table first: 0.4 s of it is over a hundred connects.
+        for (int i = 0; i < 400; ++i) {
             flood.Keep(300.0);
-            const PlayerSlot* own = a->FindPlayer(a->Own.PlayerId);
-            return own && std::strcmp(own->Name, "Alpha") == 0;
-        },
-        100));
+            if (i % 4 == 0)
+                server->Update(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::string name = "Alpha" + std::to_string(++n);
+        auto a = NewClient(("ID-" + name).c_str());
+        std::strcpy(Settings.Multiplay_PlayerName, name.c_str());
+        ASSERT_TRUE(a->Connect(-1, "", "127.0.0.1", server->Net.Port()));
+        EXPECT_TRUE(Pump(
+            {server.get(), a.get()},
+            [&] {
+                flood.Keep(300.0);
+                const PlayerSlot* own = a->FindPlayer(a->Own.PlayerId);
+                return own && own->Name == name;
+            },
+            100));
+    }
 }
