@@ -108,6 +108,14 @@ uint64_t LogPeerLinesOmitted()
     return b.Total;
 }
 
+void LogPeerBudgetRefill()
+{
+    PeerLineBudget& b = PeerLines();
+    std::lock_guard<std::mutex> hold(b.Lock);
+    b.Left = LogPeerBurst;
+    b.Pending = 0;
+}
+
 void LogPrintPassed(const char* format, ...)
 {
     va_list args;

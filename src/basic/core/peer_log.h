@@ -22,5 +22,6 @@ struct LogPeerScope {
 bool LogPeerLinePasses(uint64_t& omitted);
 // LogPrint for a line that has passed LogPeerLinePasses already.
 void LogPrintPassed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The lines left out so far by the budget of peers' lines (tests).
+// The lines left out so far by the budget of peers' lines, and a budget made whole again (tests).
 uint64_t LogPeerLinesOmitted();
+void LogPeerBudgetRefill();

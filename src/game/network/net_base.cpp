@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "basic/app/dapplication.h"
 #include "basic/core/app_host.h"
@@ -241,10 +240,10 @@ void GNetBase::DrainQueue()
             Queue.pop_front();
         }
         WriteRecord(1, q.Bytes.data(), q.Bytes.size());
-        // What a peer's message makes this machine log passes the budget of peers' lines.
-        std::optional<LogPeerScope> peer;
-        if (!q.Local)
-            peer.emplace();
+        // What the queue holds came from a peer or from what a peer did (a connection or a departure
+        // the network thread noticed): the lines it makes this machine log pass the budget of
+        // peers' lines.
+        LogPeerScope peer;
         if (MessageType(q.Bytes.data(), q.Bytes.size()) == msg::Batch) {
             const bool ok = WalkBatch(q.Bytes.data(), q.Bytes.size(),
                                       [&](const uint8_t* m, size_t n) { Dispatch(q.Sender, q.Local, m, n); });

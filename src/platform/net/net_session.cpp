@@ -36,6 +36,8 @@ constexpr int HalfOpenPerAddress = 8;
 // connections on their way to become players. An honest handshake takes one round trip, far less
 // than the time a handshake ages into the oldest under a flood.
 constexpr int HalfOpenTotal = MaxPeers / 2;
+// How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
+constexpr auto CloseGrace = std::chrono::milliseconds(300);
 
 void InitEnet()
 {
@@ -441,11 +443,24 @@ void Server::Close()
         P->Thread.join();
     }
     if (P->Host) {
-        // What was sent before the close (the session's notice that it ends) goes out before the
-        // disconnects, which drop whatever a peer still has queued.
-        enet_host_flush(P->Host);
-        for (auto& [peer, s] : P->Peers)
-            enet_peer_disconnect_now(peer, 0);
+        // What was sent before the close (the session's notice that it ends) reaches the clients
+        // before their disconnect: a client drops what it has not yet handed on when the disconnect
+        // comes in the same datagrams. The host waits a little for the clients to acknowledge it all,
+        // then drops those that did not.
+        std::vector<ENetPeer*> leaving;
+        for (auto& [peer, s] : P->Peers) {
+            enet_peer_disconnect_later(peer, 0);
+            leaving.push_back(peer);
+        }
+        const auto until = std::chrono::steady_clock::now() + CloseGrace;
+        const auto gone = [](ENetPeer* p) { return p->state == ENET_PEER_STATE_DISCONNECTED; };
+        ENetEvent ev;
+        while (!std::all_of(leaving.begin(), leaving.end(), gone) && std::chrono::steady_clock::now() < until)
+            if (enet_host_service(P->Host, &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+        for (ENetPeer* peer : leaving)
+            if (!gone(peer))
+                enet_peer_disconnect_now(peer, 0);
         enet_host_flush(P->Host);
         enet_host_destroy(P->Host);
         P->Host = nullptr;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "basic/core/log.h"
+#include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
 #include "game/network/client.h"
 #include "game/network/net_message.h"
@@ -25,6 +26,7 @@
 #include "game/network/server.h"
 #include "game/network/voice.h"
 #include "support/loopback_server.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
@@ -48,6 +50,8 @@ public:  // the cases' set-up steps reach the fixture through a reference
         Server = std::make_unique<GServer>();
         ASSERT_TRUE(ulvax::test::StartLoopbackServer(
             *Server, (ulvax::test::ScratchDir("player_requests") / "bans.dat").string(), true));
+        // The server's battle session; each client that starts registers its own.
+        ServerLink = TacticalNet;
         GameDesc& g = Server->Block.Game;
         g.GameState = GameRunning;
         g.JumpInTime = 100.0f;
@@ -96,8 +100,11 @@ public:  // the cases' set-up steps reach the fixture through a reference
     {
         for (int i = 0; i < frames; ++i) {
             ServerTurn = true;
+            TacticalSession* clients = TacticalNet;
+            TacticalNet = ServerLink;
             Server->Update(0.02f);
             Server->FlushBatches();
+            TacticalNet = clients;
             ServerTurn = false;
             for (auto& c : Clients)
                 c->Update(0.02f);
@@ -158,6 +165,7 @@ public:  // the cases' set-up steps reach the fixture through a reference
     std::vector<std::unique_ptr<GClient>> Clients;
     std::vector<std::string> Chat;
     bool ServerTurn = false;
+    TacticalSession* ServerLink = nullptr;
 };
 
 TEST_F(PlayerRequests, AJumpInRequestTakesTheWaitingShipsInOnlyWhileTheGameLetsThem)
@@ -249,11 +257,12 @@ TEST_F(PlayerRequests, ARepeatedIntroductionNeitherRenamesNorAnnouncesThePlayer)
     EXPECT_NE(Server->FindPlayer(alpha.Own.PlayerId), nullptr);
 }
 
-// The log file of a case, read back.
+// The log file of a case, read back. Its lines are written from the whole budget of peers' lines.
 class CaseLog {
 public:
     explicit CaseLog(const std::string& name) : Path(ulvax::test::ScratchDir(name) / "case.log")
     {
+        LogPeerBudgetRefill();
         std::filesystem::remove(Path);
         LogSetPath(Path.string().c_str());
         LogEnabled = true;
