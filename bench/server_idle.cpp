@@ -1,6 +1,7 @@
 // What the dedicated server costs while nobody plays: the program beside this benchmark runs as a
-// dedicated server without players, first idle after its start and then after a game it launched has
-// been ended from its terminal. Over the same window a baseline process only waits as an idle server
+// dedicated server without players, first idle after its start, then idle while it is listed with a
+// master server (this benchmark runs one), and then after a game it launched has been ended from its
+// terminal. Over the same window a baseline process only waits as an idle server
 // must: a frame's sleep at the server's frame rate and a UDP socket waited on with the server's idle
 // time-out. Prints the CPU time (every thread) each spends per second of wall time, in per cent of a
 // core, and the ratio of the two.
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "basic/app/dapplication.h"
+#include "master_server.h"
 #include "platform/net/net_session.h"
 
 extern char** environ;
@@ -91,8 +93,9 @@ struct Server {
 };
 
 // Starts the program beside this one as a dedicated server in its own folder (its log and settings
-// there), with the arguments after "dedicated".
-Server StartServer(const fs::path& program, const fs::path& folder, const std::vector<std::string>& args)
+// there, with the settings lines given), with the arguments after "dedicated".
+Server StartServer(const fs::path& program, const fs::path& folder, const std::vector<std::string>& args,
+                   const std::string& settings = "")
 {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -103,7 +106,8 @@ Server StartServer(const fs::path& program, const fs::path& folder, const std::v
             fs::copy_file(program.parent_path() / name, folder / name, ec);
     }
     std::ofstream(folder / "settings.ini")
-        << "Multiplay_Port=dword:" << FreePort() << "\nMultiplay_HostName=text:Idle Hall\n";
+        << "Multiplay_Port=dword:" << FreePort() << "\nMultiplay_HostName=text:Idle Hall\n"
+        << settings;
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return {};
@@ -208,6 +212,33 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     Measure("idle", idle.Pid, seconds);
     Stop(idle);
+
+    // Idle and listed for the internet: the server keeps its connection to a master server.
+    MasterServer master;
+    if (!master.Start("127.0.0.1", 0, true)) {
+        std::fprintf(stderr, "the master server cannot be started\n");
+        return 1;
+    }
+    Server listed = StartServer(program, scratch / "listed", {},
+                                "Multiplay_HostInternet=dword:1\nMultiplay_MasterServerIP=text:127.0.0.1\n"
+                                "Multiplay_MasterServerPort=dword:" +
+                                    std::to_string(master.Port()) + "\n");
+    if (WaitForLog(listed, "State: Idle", 0, 180) == std::string::npos) {
+        std::fprintf(stderr, "the listed server did not start:\n%s", ReadFile(listed.Log).c_str());
+        Stop(listed);
+        return 1;
+    }
+    for (int i = 0; i < 100 && master.HostCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (master.HostCount() == 0) {
+        std::fprintf(stderr, "the server did not register with the master server\n");
+        Stop(listed);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Measure("idle, listed with a master", listed.Pid, seconds);
+    Stop(listed);
+    master.Stop();
 
     // After a game: the data set's melee launched at the start, run for a while and ended from the
     // terminal ("stop"), which leaves it finished.

@@ -524,7 +524,8 @@ TEST(ProgramRun, ADedicatedServerLaunchesItsGameAndTheJoinedClientEntersTheBattl
 }
 
 // Two programs join the dedicated server's running game; a line typed on the server's terminal kicks
-// one of them, which leaves the session with the kick's text while the other plays on.
+// one of them, which leaves the session with the kick's text while the other plays on, until the
+// server quits and tells him so.
 TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
 {
     ProgramCopy server = PrepareRun("e2e_kick_server", "ulvax_dx9");
@@ -583,10 +584,15 @@ TEST(ProgramRun, TwoClientsJoinTheDedicatedServersGameAndItsTerminalKicksOne)
     // The other player is still in the game.
     EXPECT_EQ(ReadFile(firstLog).find("Network: left the session"), std::string::npos) << ReadFile(firstLog);
     EXPECT_EQ(two.Stop(60), 0);
-    EXPECT_EQ(one.Stop(60), 0);
-    EXPECT_TRUE(WaitForLog(serverFeed, serverLog, "Network: Osprey left", 30, host.pid)) << ReadFile(serverLog);
+    // The server quits from its terminal: the player left is told that the server ended the session,
+    // not that his connection was lost.
+    const std::string quit = "quit\n";
+    ASSERT_EQ(write(terminal[1], quit.data(), quit.size()), ssize_t(quit.size()));
     close(terminal[1]);
     EXPECT_EQ(host.Stop(60), 0);
+    EXPECT_TRUE(WaitForLog(firstFeed, firstLog, "Network: left the session (mpc_serverclosed)", 30, one.pid))
+        << ReadFile(firstLog);
+    EXPECT_EQ(one.Stop(60), 0);
 }
 
 // One command-line form: the arguments, when the run is closed (0: it must end by itself), the exit

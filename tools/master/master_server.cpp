@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basic/core/log.h"
+#include "basic/core/peer_log.h"
+#include "basic/core/visible_text.h"
+
 const platform::net::Guid MasterServerApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C,
                                                      0xA0, 0x6E, 0xCA, 0x47, 0xFC, 0x3B, 0x2B, 0x17};
 
@@ -63,6 +67,20 @@ bool ReadWire(const uint8_t* wire, size_t size, std::array<uint8_t, 16>& instanc
     return size - at == 2;
 }
 
+// One line about a host on standard output: its texts with their control characters made visible,
+// and at the rate of the budget of peers' lines (a host may register again and again).
+void PrintAboutHost(const std::string& identifier, const char* what)
+{
+    LogPeerScope peer;
+    uint64_t omitted = 0;
+    if (!LogPeerLinePasses(omitted))
+        return;
+    if (omitted)
+        std::printf("master: (%llu lines about hosts were left out)\n", static_cast<unsigned long long>(omitted));
+    std::printf("master: %s %s\n", VisibleText(identifier).c_str(), what);
+    std::fflush(stdout);
+}
+
 void Put16(std::vector<uint8_t>& m, uint16_t v)
 {
     m.push_back(uint8_t(v));
@@ -115,7 +133,7 @@ void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t)
         Put16(gone, 2020);
         gone.insert(gone.end(), it->second.Instance.begin(), it->second.Instance.end());
         if (Verbose)
-            std::printf("master: %s went away\n", it->second.Identifier.c_str());
+            PrintAboutHost(it->second.Identifier, "went away");
         Hosts.erase(it);
         for (auto& [id, on] : Listening)
             if (on)
@@ -135,9 +153,12 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
         if (!ReadWire(m + 2, size - 2, h.Instance, h.Identifier))
             return;
         h.Wire.assign(m + 2, m + size);
-        if (Verbose)
-            std::printf("master: %s registered\n", h.Identifier.c_str());
         std::lock_guard<std::mutex> hold(Lock);
+        // A host registers again whenever its description changes: it is told of once, and again
+        // only under another identifier.
+        const auto known = Hosts.find(from);
+        if (Verbose && (known == Hosts.end() || known->second.Identifier != h.Identifier))
+            PrintAboutHost(h.Identifier, "registered");
         Hosts[from] = std::move(h);
     } else if (type == 1010 && size == 33) {
         uint8_t q[31];

@@ -85,7 +85,7 @@ bool ApplyBattleMessage(TScene* scene, const uint8_t* m, size_t size)
     }
 }
 
-bool ApplySpawnMessage(TScene* scene, const uint8_t* m, size_t size, bool fromClient, int32_t senderSlot)
+bool ApplySpawnMessage(TScene* scene, const uint8_t* m, size_t size, bool fromClient, int32_t senderSlot, TShip** made)
 {
     if (!scene || !m || size != MessageKindSize(3002, MessageReader::Spawn))
         return false;
@@ -105,7 +105,10 @@ bool ApplySpawnMessage(TScene* scene, const uint8_t* m, size_t size, bool fromCl
         // A player's navigation point: for his own race, under a letter the server gives.
         if (number != 0 || senderSlot < 0 || slot != senderSlot || index != 0)
             return false;
-        return scene->SpawnShip(name.c_str(), position, values + 3, slot, 0, deletable, true) != nullptr;
+        TShip* ship = scene->SpawnShip(name.c_str(), position, values + 3, slot, 0, deletable, true);
+        if (made)
+            *made = ship;
+        return ship != nullptr;
     }
     if (number == 0)
         return false;

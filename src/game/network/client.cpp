@@ -477,6 +477,7 @@ void GClient::Update(float step)
                            : reason == ReasonCannotConnect   ? "mpc_cantconnect"
                            : reason == ReasonKicked          ? "mpc_kicked"
                            : reason == ReasonBanned          ? "mpc_banned"
+                           : reason == ReasonServerClosed    ? "mpc_serverclosed"
                                                              : "mpc_broken";
         LogPrint("Network: left the session (%s)", text);
         if (NetFlow.PostText)
@@ -594,7 +595,7 @@ void GClient::ApplyMessage(const uint8_t* m, size_t size)
     case msg::Disconnected:
         if (size == 3) {
             const uint8_t reason = r.U8();
-            if (reason == ReasonKicked || reason == ReasonBanned)
+            if (reason == ReasonKicked || reason == ReasonBanned || reason == ReasonServerClosed)
                 DisconnectReason = reason;
         }
         break;

@@ -39,6 +39,7 @@ enum : int32_t {
     ReasonCannotConnect = 3,
     ReasonKicked = 10,
     ReasonBanned = 11,
+    ReasonServerClosed = 12,  // the server ended its session (a quit, a shut-down)
     ReasonTerminated = 100,
 };
 

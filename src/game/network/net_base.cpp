@@ -7,6 +7,7 @@
 #include "basic/app/dapplication.h"
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
+#include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
 #include "game/network/master_client.h"
 #include "game/network/tactical_link.h"
@@ -26,9 +27,21 @@ void NetReport(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    // A line a peer caused passes the log's budget once, for the log and the terminal alike.
+    uint64_t omitted = 0;
+    if (!LogPeerLinePasses(omitted))
+        return;
     const std::string visible = VisibleText(line);
-    LogPrint("%s", visible.c_str());
+    char left[96] = "";
+    if (omitted)
+        std::snprintf(left, sizeof left, "(%llu lines caused by peers were left out)",
+                      static_cast<unsigned long long>(omitted));
+    if (omitted)
+        LogPrintPassed("%s", left);
+    LogPrintPassed("%s", visible.c_str());
     if (NetReportToOutput) {
+        if (omitted)
+            std::fprintf(stdout, "%s\n", left);
         std::fprintf(stdout, "%s\n", visible.c_str());
         std::fflush(stdout);
     }
@@ -227,6 +240,10 @@ void GNetBase::DrainQueue()
             Queue.pop_front();
         }
         WriteRecord(1, q.Bytes.data(), q.Bytes.size());
+        // What the queue holds came from a peer or from what a peer did (a connection or a departure
+        // the network thread noticed): the lines it makes this machine log pass the budget of
+        // peers' lines.
+        LogPeerScope peer;
         if (MessageType(q.Bytes.data(), q.Bytes.size()) == msg::Batch) {
             const bool ok = WalkBatch(q.Bytes.data(), q.Bytes.size(),
                                       [&](const uint8_t* m, size_t n) { Dispatch(q.Sender, q.Local, m, n); });

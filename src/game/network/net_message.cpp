@@ -162,19 +162,3 @@ bool ReadField(ByteReader& r, size_t width, std::string& out)
         r.Fail();
     return r.Ok();
 }
-
-std::string VisibleText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = uint8_t(ch);
-        if (c < 0x20 || c == 0x7F) {
-            out.push_back('^');
-            out.push_back(c == 0x7F ? '?' : char(c + 0x40));
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
-}

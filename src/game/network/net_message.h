@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basic/core/byte_reader.h"
+#include "basic/core/visible_text.h"
 
 namespace msg {
 inline constexpr uint16_t Batch = 1;
@@ -115,10 +116,6 @@ public:
 private:
     std::vector<uint8_t> Out;
 };
-
-// The text with its control characters made visible in caret form ("^[" for an escape, "^J" for a
-// line feed), for a terminal or a log line: a peer's name or text cannot forge a line or a colour.
-std::string VisibleText(std::string_view text);
 
 // Reads a text that must end with a NUL within max + 1 bytes and within the message.
 bool ReadText(ByteReader& r, size_t max, std::string& out);

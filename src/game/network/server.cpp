@@ -7,6 +7,7 @@
 #include "basic/app/dapplication.h"
 #include "basic/core/app_host.h"
 #include "basic/core/log.h"
+#include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
 #include "game/flow/views.h"
 #include "game/game.h"
@@ -25,6 +26,13 @@ GServer::GServer() = default;
 
 GServer::~GServer()
 {
+    // The players hear that the server ends its session (a quit, a shut-down, a signal), not that
+    // their connection was lost; the transport sends what is queued before it disconnects them.
+    if (Net.IsHosting()) {
+        MessageWriter w(msg::Disconnected);
+        w.U8(uint8_t(ReasonServerClosed));
+        Net.SendTo(platform::net::AllPlayers, w.Data(), w.Size(), true);
+    }
     Net.Close();
     for (ServerInfo& entry : GameList)
         entry.ReleaseImage();
@@ -121,8 +129,21 @@ PlayerSlot* GServer::FindFreeSlot()
 // ---------------------------------------------------------------------------------------------------
 // Admission and the network thread
 
+void GServer::ConnectRefused(const std::string& address, platform::net::RefusalReason why)
+{
+    using platform::net::RefusalReason;
+    const char* reason = why == RefusalReason::WrongPassword      ? "wrong password"
+                         : why == RefusalReason::SessionFull      ? "the session is full"
+                         : why == RefusalReason::OtherApplication ? "another application"
+                         : why == RefusalReason::OtherInstance    ? "another session"
+                                                                  : "malformed hello";
+    LogPeerScope peer;
+    NetReport("Network: refused %s: %s", address.c_str(), reason);
+}
+
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
+    LogPeerScope peer;
     if (size != ConnectDataSize) {
         NetReport("Network: refused %s: connect data of %zu bytes", address.c_str(), size);
         return false;
@@ -203,6 +224,7 @@ void GServer::ConnectAbandoned(uint32_t context)
 {
     if (context >= uint32_t(MaxSlots))
         return;
+    LogPeerScope peer;
     std::lock_guard<std::mutex> hold(SessionLock);
     if (Admission[context].Used && !Admission[context].Player) {
         NetReport("Network: %s left before it was a player (slot %u freed)", Admission[context].Address,
@@ -215,6 +237,7 @@ void GServer::ExpireAdmissions()
 {
     const auto now = std::chrono::steady_clock::now();
     std::vector<uint32_t> drop;
+    LogPeerScope peer;
     {
         std::lock_guard<std::mutex> hold(SessionLock);
         for (int i = 0; i < MaxSlots; ++i) {
@@ -433,10 +456,17 @@ void GServer::RemovePlayer(uint32_t player)
         return;
     }
     PlayerSlot& slot = Block.Slots[index];
-    // His ships leave the battle with him.
+    // His ships and the navigation points he placed leave the battle with him.
     RemovePlayerShips(player, false, true);
-    if (slot.Team > 0 && Block.Game.Teams[slot.Team].Individual && slot.Race >= 50 && slot.Race < 50 + MaxSlots)
+    for (TShip* point : LiveNavigationPoints(player))
+        point->MarkedForDeletion = 1;
+    NavigationPoints.erase(player);
+    if (slot.Team > 0 && Block.Game.Teams[slot.Team].Individual && slot.Race >= 50 && slot.Race < 50 + MaxSlots) {
         IndividualRace[slot.Race - 50] = 0;
+        // The next player of the race starts knowing nothing of what this one detected.
+        if (TScene* scene = BattleScene())
+            scene->ClearRaceState(slot.Race);
+    }
     MessageWriter w(msg::JoinedLeft);
     w.U8(1).Field(slot.Name, 51);
     SendToAllDirect(w.Data(), w.Size(), true);
@@ -453,6 +483,10 @@ void GServer::RemovePlayer(uint32_t player)
     Strikes.erase(player);
     OrdersForNoObject.erase(player);
     Introduced.erase(player);
+    Budgets.Forget(player);
+    OverBudget.erase(player);
+    ConsoleLinesRefused.erase(player);
+    JumpInsRefused.erase(player);
     Refresh();
 }
 
@@ -575,6 +609,7 @@ void GServer::Update(float step)
 {
     if (const uint32_t id = LocalId.exchange(0); id && !Skirmish)
         Own.PlayerId = id;
+    Budgets.Advance(step);
     GNetBase::Update(step);
     ExpireAdmissions();
     if (MasterRegistrationPending)

@@ -19,6 +19,7 @@
 #include "game/network/host_info.h"
 #include "game/network/mp_files.h"
 #include "game/network/net_base.h"
+#include "game/network/player_budgets.h"
 #include "platform/net/net_session.h"
 
 // A reservation of a player slot, made when a connection is accepted. It is held by the transport's
@@ -155,6 +156,7 @@ public:
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
     void DestroyPlayer(platform::net::PlayerId player, uint32_t context) override;
     void ConnectAbandoned(uint32_t context) override;
+    void ConnectRefused(const std::string& address, platform::net::RefusalReason why) override;
     void Receive(platform::net::PlayerId from, const uint8_t* data, size_t size) override;
 
     bool Skirmish = false;
@@ -191,6 +193,13 @@ private:
     // player's order crosses its object's departure on the wire; logged for the player's first such
     // order and again at every tenfold count, so that a flood of them stays a few lines.
     void RefuseOrderForNoObject(uint32_t player, uint16_t type);
+    // A message past the player's budget of its kind (or a navigation point past his cap): refused,
+    // counted as a strike, logged at the player's first such message and at every tenfold count.
+    void RefuseOverBudget(uint32_t player, uint16_t type);
+    // A navigation point the player asks for: made, unless he holds MaxNavigationPoints already.
+    void PlaceNavigationPoint(uint32_t player, int32_t race, const uint8_t* m, size_t size);
+    // The navigation points the player placed that are still in the battle.
+    std::vector<TShip*> LiveNavigationPoints(uint32_t player);
     // The player a request names must be the one who sent it (else a strike).
     bool BySender(uint32_t sender, uint32_t named);
     // The message families (server_messages.cpp): each answers whether the message was of its family.
@@ -214,4 +223,11 @@ private:
     std::map<uint32_t, int> Strikes;
     std::map<uint32_t, int> OrdersForNoObject;  // by player: his orders that named no object of the battle
     std::set<uint32_t> Introduced;  // the players whose introduction (2000) was taken
+    PlayerBudgets Budgets;
+    std::map<uint32_t, int> OverBudget;  // by player: his messages refused past a budget
+    std::map<uint32_t, int> ConsoleLinesRefused;  // by player
+    std::map<uint32_t, int> JumpInsRefused;  // by player
+    // By player: the navigation points he placed, by network number and ship (a number is checked
+    // to still name that ship before it counts).
+    std::map<uint32_t, std::vector<std::pair<uint16_t, TShip*>>> NavigationPoints;
 };

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "basic/core/log.h"
 #include "game/network/battle_messages.h"
@@ -7,6 +10,7 @@
 #include "game/network/voice.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/net/message_kinds.h"
+#include "tactical/net/tactical_session.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 
@@ -45,12 +49,49 @@ void GServer::Strike(uint32_t player, const char* why)
 void GServer::RefuseOrderForNoObject(uint32_t player, uint16_t type)
 {
     const int n = ++OrdersForNoObject[player];
-    int logged = 1;
-    while (logged < n && logged <= INT32_MAX / 10)
-        logged *= 10;
-    if (logged == n)
+    if (TenfoldCount(n))
         LogPrint("Network: order %u of player %08X refused: it names no object of the battle (%d such orders)",
                  unsigned(type), player, n);
+}
+
+void GServer::RefuseOverBudget(uint32_t player, uint16_t type)
+{
+    const int n = ++OverBudget[player];
+    if (TenfoldCount(n))
+        LogPrint("Network: message %u of player %08X refused: past its budget (%d such messages)", unsigned(type),
+                 player, n);
+    Strike(player, "past a budget");
+}
+
+std::vector<TShip*> GServer::LiveNavigationPoints(uint32_t player)
+{
+    std::vector<TShip*> live;
+    auto it = NavigationPoints.find(player);
+    if (it == NavigationPoints.end())
+        return live;
+    auto& points = it->second;
+    points.erase(std::remove_if(points.begin(), points.end(),
+                                [&](const std::pair<uint16_t, TShip*>& p) { return SceneShip(p.first) != p.second; }),
+                 points.end());
+    for (const auto& p : points)
+        live.push_back(p.second);
+    return live;
+}
+
+void GServer::PlaceNavigationPoint(uint32_t player, int32_t race, const uint8_t* m, size_t size)
+{
+    if (player != Own.PlayerId && LiveNavigationPoints(player).size() >= size_t(MaxNavigationPoints)) {
+        RefuseOverBudget(player, 3002);
+        return;
+    }
+    TShip* made = nullptr;
+    if (!ApplySpawnMessage(BattleScene(), m, size, true, race, &made)) {
+        if (BattleScene())
+            Strike(player, "navigation point");
+        return;
+    }
+    if (made)
+        NavigationPoints[player].emplace_back(NetNumber(made), made);
 }
 
 void GServer::HandlePlayerInfo(uint32_t sender, ByteReader& r)
@@ -109,6 +150,10 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
     if (kind && kind->Size != 0 && size != kind->Size) {
         if (!local)
             Strike(sender, "size");
+        return;
+    }
+    if (!local && !Budgets.Take(sender, type)) {
+        RefuseOverBudget(sender, type);
         return;
     }
     if (OnLocalNotice(local, m, size) || OnSessionRequest(sender, m, size) || OnVoiceMessage(sender, m, size) ||
@@ -211,8 +256,9 @@ bool GServer::OnSessionRequest(uint32_t sender, const uint8_t* m, size_t size)
         return true;
     case msg::ConsoleLine:
         // Console lines from clients are never run: they would give any player the server's console.
-        if (BySender(sender, r.U32()))
-            LogPrint("Network: console line from player %08X refused", sender);
+        if (BySender(sender, r.U32()) && TenfoldCount(++ConsoleLinesRefused[sender]))
+            LogPrint("Network: console line from player %08X refused (%d such lines)", sender,
+                     ConsoleLinesRefused[sender]);
         return true;
     case msg::Option:
         if (BySender(sender, r.U32())) {
@@ -326,8 +372,9 @@ bool GServer::OnShipRequest(uint32_t sender, const uint8_t* m, size_t size)
     }
     case 2018:  // jump in
         if (BySender(sender, r.U32())) {
-            if (const int code = HandleJumpIn(sender); code != ResultDone)
-                LogPrint("Network: jump-in of player %08X refused (%d)", sender, code);
+            if (const int code = HandleJumpIn(sender); code != ResultDone && TenfoldCount(++JumpInsRefused[sender]))
+                LogPrint("Network: jump-in of player %08X refused (%d; %d such requests)", sender, code,
+                         JumpInsRefused[sender]);
         }
         return true;
     default: return false;
@@ -340,9 +387,7 @@ void GServer::OnBattleOrder(uint32_t sender, bool local, const uint8_t* m, size_
     const PlayerSlot* slot = FindPlayer(player);
     // A navigation point the player placed: made here and replicated to everybody.
     if (MessageType(m, size) == 3002) {
-        const int32_t race = slot && slot->Race > 0 ? slot->Race : -1;
-        if (!ApplySpawnMessage(BattleScene(), m, size, true, race) && BattleScene())
-            Strike(sender, "navigation point");
+        PlaceNavigationPoint(player, slot && slot->Race > 0 ? slot->Race : -1, m, size);
         return;
     }
     // Orders to ships and devices act on the battle, for the sender's own ships only.

@@ -25,10 +25,19 @@ constexpr uint8_t PlainChannel = 1;
 constexpr auto HelloTimeout = std::chrono::seconds(10);
 // A connection whose handshake never completes (a peer that sends ENet's connect and never
 // acknowledges the answer) holds a peer of the host's table: it is reset after this time, and one
-// address holds at most HalfOpenPerAddress connections that are not players yet, so that a sender
-// of connects cannot fill the table and keep honest players out.
+// address holds at most HalfOpenPerAddress connections that are not players yet (the oldest
+// handshakes go first), so that a sender of connects cannot fill the table and keep honest players
+// out, nor those who share his address.
 constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
 constexpr int HalfOpenPerAddress = 8;
+// A connect needs no answer, so its source address can be forged: connects from many addresses
+// would fill the table all the same. The host keeps at most HalfOpenTotal handshakes unfinished at
+// once, whatever their addresses, dropping the oldest first; the rest of the table stays free for
+// connections on their way to become players. An honest handshake takes one round trip, far less
+// than the time a handshake ages into the oldest under a flood.
+constexpr int HalfOpenTotal = MaxPeers / 2;
+// How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
+constexpr auto CloseGrace = std::chrono::milliseconds(300);
 
 void InitEnet()
 {
@@ -250,14 +259,24 @@ void Server::Impl::DropHalfOpen(std::chrono::steady_clock::time_point now)
     for (auto& [peer, s] : Peers)
         if (!s->Admitted && !s->Closing)
             ++perAddress[peer->address.host];
-    std::map<ENetPeer*, std::chrono::steady_clock::time_point> still;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, ENetPeer*>> open;
     for (size_t i = 0; i < Host->peerCount; ++i) {
         ENetPeer* peer = &Host->peers[i];
         if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer->state != ENET_PEER_STATE_CONNECTION_PENDING)
             continue;
         const auto known = Handshakes.find(peer);
         const auto since = known != Handshakes.end() ? known->second : now;
-        if (now - since > HalfOpenTimeout || ++perAddress[peer->address.host] > HalfOpenPerAddress) {
+        if (now - since > HalfOpenTimeout)
+            enet_peer_reset(peer);
+        else
+            open.emplace_back(since, peer);
+    }
+    // Past the budget of its address or of the whole host the oldest handshakes go first: under a
+    // flood an honest handshake is among the youngest, and one round trip finishes it.
+    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::map<ENetPeer*, std::chrono::steady_clock::time_point> still;
+    for (const auto& [since, peer] : open) {
+        if (++perAddress[peer->address.host] > HalfOpenPerAddress || still.size() >= size_t(HalfOpenTotal)) {
             enet_peer_reset(peer);
             continue;
         }
@@ -279,29 +298,34 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
 
 void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes)
 {
+    // The session's own refusals are told to the handler with their reason; its own it knows.
+    const auto refuse = [&](result::Code code, RefusalReason why) {
+        Handler->ConnectRefused(s->AddressText, why);
+        Refuse(s, code);
+    };
     wire::Hello hello;
     if (!wire::ReadHello(bytes.data(), bytes.size(), hello))
-        return Refuse(s, result::PlayHostRejectedConnection);
+        return refuse(result::PlayHostRejectedConnection, RefusalReason::MalformedHello);
     const std::string& password = hello.Password;
     const std::vector<uint8_t>& data = hello.ConnectData;
     Guid ownInstance;
     {
         std::lock_guard<std::mutex> hold(DescLock);
         if (hello.Application != Desc.Application)
-            return Refuse(s, result::PlayInvalidApplication);
+            return refuse(result::PlayInvalidApplication, RefusalReason::OtherApplication);
         ownInstance = Desc.Instance;
     }
     if (hello.Instance != Guid{} && hello.Instance != ownInstance)
-        return Refuse(s, result::PlayHostRejectedConnection);
+        return refuse(result::PlayHostRejectedConnection, RefusalReason::OtherInstance);
     if (password != Password)
-        return Refuse(s, result::PlayInvalidPassword);
+        return refuse(result::PlayInvalidPassword, RefusalReason::WrongPassword);
     bool full;
     {
         std::lock_guard<std::mutex> hold(Lock);
         full = MaxPlayers && Players.size() + 1 >= MaxPlayers;
     }
     if (full)
-        return Refuse(s, result::PlaySessionFull);
+        return refuse(result::PlaySessionFull, RefusalReason::SessionFull);
     uint32_t context = 0;
     if (!Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context))
         return Refuse(s, result::Code(context) < 0 ? result::Code(context) : result::PlayHostRejectedConnection);
@@ -419,8 +443,24 @@ void Server::Close()
         P->Thread.join();
     }
     if (P->Host) {
-        for (auto& [peer, s] : P->Peers)
-            enet_peer_disconnect_now(peer, 0);
+        // What was sent before the close (the session's notice that it ends) reaches the clients
+        // before their disconnect: a client drops what it has not yet handed on when the disconnect
+        // comes in the same datagrams. The host waits a little for the clients to acknowledge it all,
+        // then drops those that did not.
+        std::vector<ENetPeer*> leaving;
+        for (auto& [peer, s] : P->Peers) {
+            enet_peer_disconnect_later(peer, 0);
+            leaving.push_back(peer);
+        }
+        const auto until = std::chrono::steady_clock::now() + CloseGrace;
+        const auto gone = [](ENetPeer* p) { return p->state == ENET_PEER_STATE_DISCONNECTED; };
+        ENetEvent ev;
+        while (!std::all_of(leaving.begin(), leaving.end(), gone) && std::chrono::steady_clock::now() < until)
+            if (enet_host_service(P->Host, &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+        for (ENetPeer* peer : leaving)
+            if (!gone(peer))
+                enet_peer_disconnect_now(peer, 0);
         enet_host_flush(P->Host);
         enet_host_destroy(P->Host);
         P->Host = nullptr;
@@ -568,9 +608,50 @@ struct Client::Impl {
     };
 
     Client* Owner = nullptr;
+    int WakeFd = -1;  // written to wake the network thread from its wait (a send, a connect, a close)
+    ~Impl()
+    {
+        if (WakeFd >= 0)
+            close(WakeFd);
+    }
     void Run();
     void Collect(std::vector<Event>& events);
+    // Waits for a datagram, a wake or the time-out: ClientActiveWaitMs while anything is under way,
+    // ClientIdleWaitMs while the client only holds a quiet connection or none.
+    void Wait();
+    void Wake();
 };
+
+void Client::Impl::Wait()
+{
+    ENetSocket socket;
+    bool busy;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        // The host may be replaced meanwhile (a new attempt); the one waited on stays open until the
+        // next Collect on this thread.
+        socket = Host->socket;
+        busy = !Enums.empty() || !Retired.empty() ||
+               (Peer && (Peer->state != ENET_PEER_STATE_CONNECTED || !enet_list_empty(&Peer->sentReliableCommands) ||
+                         !enet_list_empty(&Peer->outgoingCommands)));
+    }
+    if (Stop)
+        return;
+    pollfd fds[2] = {{socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    poll(fds, WakeFd >= 0 ? 2 : 1, busy ? ClientActiveWaitMs : ClientIdleWaitMs);
+    if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = read(WakeFd, &count, sizeof count);
+    }
+}
+
+void Client::Impl::Wake()
+{
+    if (WakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(WakeFd, &one, sizeof one);
+}
 
 void Client::Impl::Collect(std::vector<Event>& events)
 {
@@ -683,15 +764,7 @@ void Client::Impl::Run()
             case Event::Answer: Handler->EnumResponse(e.Desc, e.From, e.RoundTrip); break;
             }
         }
-        // The host may be replaced meanwhile (a new attempt); the one waited on stays open until the
-        // next Collect on this thread.
-        ENetSocket socket;
-        {
-            std::lock_guard<std::mutex> hold(Lock);
-            socket = Host->socket;
-        }
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(socket, &condition, 2);
+        Wait();
     }
 }
 
@@ -721,6 +794,7 @@ result::Code Client::Initialize(ClientHandler* handler, uint16_t localPort)
     enet_socket_set_option(P->EnumSocket, ENET_SOCKOPT_BROADCAST, 1);
     ENetAddress any{ENET_HOST_ANY, 0};
     enet_socket_bind(P->EnumSocket, &any);
+    P->WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     Running = true;
     P->Thread = std::thread([this] { P->Run(); });
     return 0;
@@ -732,6 +806,7 @@ void Client::Close()
         return;
     if (P->Thread.joinable()) {
         P->Stop = true;
+        P->Wake();
         P->Thread.join();
     }
     if (P->Host) {
@@ -782,6 +857,7 @@ bool Client::EnumHosts(const Guid& application, const Address& host, uint32_t co
         e.End = now + e.Count * std::max<uint32_t>(retryMs, 1) + 1000;
     std::lock_guard<std::mutex> hold(P->Lock);
     P->Enums.push_back(std::move(e));
+    P->Wake();
     return true;
 }
 
@@ -823,6 +899,7 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
     ++P->Generation;
     P->Completed = false;
     P->Peer = enet_host_connect(P->Host, &a, SessionChannels, 0);
+    P->Wake();
     return P->Peer != nullptr;
 }
 
@@ -847,7 +924,9 @@ bool Client::Send(const uint8_t* data, size_t size, bool reliable)
     std::lock_guard<std::mutex> hold(P->Lock);
     if (!P->Peer)
         return false;
-    return SendPacket(P->Peer, reliable ? ReliableChannel : PlainChannel, data, size, reliable);
+    const bool sent = SendPacket(P->Peer, reliable ? ReliableChannel : PlainChannel, data, size, reliable);
+    P->Wake();
+    return sent;
 }
 
 }  // namespace platform::net

@@ -42,6 +42,12 @@ inline constexpr int MaxPeers = 64;  // connections a server keeps at once, admi
 // have passed, so that a server without players costs next to nothing. Closing wakes it at once.
 inline constexpr int ServerActiveWaitMs = 2;
 inline constexpr int ServerIdleWaitMs = 250;
+// A client's network thread likewise: ClientActiveWaitMs while a connection or an enumeration is
+// under way or sent data waits for its acknowledgement; otherwise (a quiet connection, as a master
+// server's, or none) until a datagram arrives, a send wakes it or ClientIdleWaitMs have passed, which
+// is often enough for the connection's pings.
+inline constexpr int ClientActiveWaitMs = 2;
+inline constexpr int ClientIdleWaitMs = 250;
 
 // Session control (hello, welcome, refusal) travels on this channel of the SessionChannels a
 // connection opens.
@@ -70,6 +76,9 @@ bool ResolveHost(const std::string& host, uint32_t& ipv4NetworkOrder);
 // "a.b.c.d" of an address in network order.
 std::string Ipv4Text(uint32_t ipv4NetworkOrder);
 
+// Why the session refused a connection before its handler was asked.
+enum class RefusalReason { MalformedHello, OtherApplication, OtherInstance, WrongPassword, SessionFull };
+
 // Called on the server's network thread.
 class ServerHandler {
 public:
@@ -82,6 +91,10 @@ public:
     // A client that IndicateConnect accepted has gone before it became a player: whatever was
     // reserved for it under context is given back. No CreatePlayer or DestroyPlayer follows.
     virtual void ConnectAbandoned(uint32_t context) { (void)context; }
+    // The session refused a connection from address ("host:port") itself, before IndicateConnect:
+    // a hello that does not hold together, another application or session, a wrong password, or
+    // no room left.
+    virtual void ConnectRefused(const std::string& address, RefusalReason why) { (void)address, (void)why; }
     // A player exists: the host's own player (local, reported once when hosting starts) or an
     // accepted client.
     virtual void CreatePlayer(PlayerId player, uint32_t context, bool local) = 0;

@@ -1,9 +1,12 @@
 // Every kind a client sends (the table's kinds that travel to the server), at its size and in the form
 // its writer gives it, reaches a real server over 127.0.0.1 without counting as malformed: the client
-// stays in after more of each than the server forgives.
+// stays in after more of each than the server forgives (or, for a kind with a budget per player, as
+// many as the budget lets through at once).
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "game/network/player_budgets.h"
 #include "game/network/voice.h"
 #include "net_fixture.h"
 #include "tactical/net/message_kinds.h"
@@ -61,7 +64,11 @@ TEST_F(ClientKinds, NoKindAClientSendsCountsAsMalformed)
         SCOPED_TRACE(k.Type);
         const std::vector<uint8_t> m = Sample(k, self);
         ASSERT_TRUE(k.Size == 0 || m.size() == k.Size);
-        for (int i = 0; i < MaxStrikes + 1; ++i)
+        // A kind with a budget per player is sent within it (past it, refusals count: the budget
+        // cases are in player_requests_test.cpp).
+        const MessageBudget* budget = FindMessageBudget(k.Type);
+        const int copies = budget ? std::min(MaxStrikes + 1, int(budget->Burst)) : MaxStrikes + 1;
+        for (int i = 0; i < copies; ++i)
             a->Send(m.data(), m.size());
         Frames({server.get(), a.get()}, 20);
         ASSERT_NE(server->FindPlayer(self), nullptr) << "the client was dropped for kind " << k.Type;

@@ -1,7 +1,8 @@
 // A hostile server: session block runs that put indices, counts and numbers out of their ranges,
 // texts without their NUL, battle messages with out-of-range values and floods of voice relays from
-// talkers that are no players. The client refuses them, logs once and stays up; its block, its
-// universe's player race and its battle keep what the server may say.
+// talkers that are no players. The client refuses them, logs once (or, for messages refused in bulk,
+// a few lines) and stays up; its block, its universe's player race and its battle keep what the
+// server may say.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/core/peer_log.h"
 #include "game/network/battle_messages.h"
 #include "game/network/client.h"
 #include "game/network/voice.h"
@@ -263,3 +265,30 @@ TEST_F(HostileServer, VoiceRelaysOfStrangersMakeNoDecoders)
 }
 
 }  // namespace
+
+// A server that sends refused battle messages by the thousand: the client's log takes a burst of
+// their lines and then a few a second, and counts those it left out.
+TEST_F(HostileServer, RefusedMessagesInBulkWriteAFewLogLines)
+{
+    SoundBlock();
+    LogCapture log("hostile_server_bulk");
+    const uint64_t omittedBefore = LogPeerLinesOmitted();
+    constexpr int Sent = 3000;
+    const std::vector<uint8_t> wrongSize{uint8_t(1081 & 0xFF), uint8_t(1081 >> 8), 1};  // a ship leaves: 4 bytes
+    for (int i = 0; i < Sent; ++i) {
+        Client->QueueFromNetwork(0, wrongSize.data(), wrongSize.size());
+        if (i % 100 == 99)
+            Client->Update(0.02f);
+    }
+    Client->Update(0.02f);
+    const std::string text = log.Text();
+    int lines = 0;
+    for (size_t at = text.find("battle message 1081 refused"); at != std::string::npos;
+         at = text.find("battle message 1081 refused", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1);
+    // The burst and what a loaded machine's seconds of this loop refill.
+    EXPECT_LE(lines, int(LogPeerBurst) + 40);
+    // Every refusal was either written or counted as left out.
+    EXPECT_GE(LogPeerLinesOmitted() - omittedBefore + uint64_t(lines), uint64_t(Sent));
+}

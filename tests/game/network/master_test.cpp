@@ -107,3 +107,30 @@ TEST_F(Master, FavouritesModeListsOnlyFavourites)
     }));
     EXPECT_EQ(c->HostCount(), 2u);
 }
+
+// A host whose identifier holds an escape sequence and a line feed, registering again and again: the
+// master's output shows its control characters in caret form, so no line is forged, and tells of it
+// once.
+TEST_F(Master, AHostsIdentifierIsPrintedWithItsControlCharactersVisibleAndOnce)
+{
+    Directory.Verbose = true;
+    testing::internal::CaptureStdout();
+    auto host = Hosting("\x1b[31mEVIL\nmaster: x");
+    bool listed = Pump({host.get()}, [&] { return Directory.HostCount() == 1; });
+    for (int i = 0; i < 20 && listed; ++i) {
+        host->RegisterWithMaster();
+        Frames({host.get()}, 2);
+    }
+    host.reset();
+    listed = listed && Pump({}, [&] { return Directory.HostCount() == 0; });
+    Directory.Verbose = false;
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find("\nmaster: x"), std::string::npos);
+    const std::string shown = "master: ^[[31mEVIL^Jmaster: x registered\n";
+    const size_t at = out.find(shown);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(shown, at + 1), std::string::npos) << "told of once";
+    EXPECT_NE(out.find("master: ^[[31mEVIL^Jmaster: x went away\n"), std::string::npos) << out;
+}

@@ -1,23 +1,33 @@
 // What a player's client may ask of a running game, sent by a real client over 127.0.0.1 to a server
 // whose battle holds the data set's ships: the jump-in request takes the ships waiting outside the
 // battle in only while the game lets them in (not during the preparation, not after the jump-in time,
-// never for a player the mission declared dead), and a player who introduces himself again keeps his
-// name and is not announced again.
+// never for a player the mission declared dead), a player who introduces himself again keeps his
+// name and is not announced again, a player who floods the server with valid but costly messages is
+// refused past his budget and dropped while an honest player joins, and the next player of a
+// departed player's race starts knowing nothing of him.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "basic/core/log.h"
+#include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
 #include "game/network/client.h"
 #include "game/network/net_message.h"
+#include "game/network/player_budgets.h"
 #include "game/network/server.h"
+#include "game/network/voice.h"
 #include "support/loopback_server.h"
+#include "tactical/net/tactical_session.h"
+#include "tactical/scene/tscene.h"
 #include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
 
@@ -40,6 +50,8 @@ public:  // the cases' set-up steps reach the fixture through a reference
         Server = std::make_unique<GServer>();
         ASSERT_TRUE(ulvax::test::StartLoopbackServer(
             *Server, (ulvax::test::ScratchDir("player_requests") / "bans.dat").string(), true));
+        // The server's battle session; each client that starts registers its own.
+        ServerLink = TacticalNet;
         GameDesc& g = Server->Block.Game;
         g.GameState = GameRunning;
         g.JumpInTime = 100.0f;
@@ -88,8 +100,11 @@ public:  // the cases' set-up steps reach the fixture through a reference
     {
         for (int i = 0; i < frames; ++i) {
             ServerTurn = true;
+            TacticalSession* clients = TacticalNet;
+            TacticalNet = ServerLink;
             Server->Update(0.02f);
             Server->FlushBatches();
+            TacticalNet = clients;
             ServerTurn = false;
             for (auto& c : Clients)
                 c->Update(0.02f);
@@ -111,10 +126,11 @@ public:  // the cases' set-up steps reach the fixture through a reference
         EXPECT_TRUE(PumpUntil([&] { return c.LastResult != -1; }));
         return c.LastResult;
     }
-    static MessageWriter JumpIn(const GClient& c)
+    static MessageWriter JumpIn(const GClient& c) { return JumpIn(c.Own.PlayerId); }
+    static MessageWriter JumpIn(uint32_t player)
     {
         MessageWriter m(2018);
-        m.U32(c.Own.PlayerId);
+        m.U32(player);
         return m;
     }
     int Count(const ShipList& list, const GClient& c) const
@@ -125,11 +141,31 @@ public:  // the cases' set-up steps reach the fixture through a reference
         return n;
     }
 
+    // A navigation point the client asks for, for the race given.
+    static MessageWriter NavigationPoint(int32_t race)
+    {
+        MessageWriter m(3002);
+        m.U16(0).Field("NavPoint.1", 51);
+        for (float f : {100.0f, 0.0f, 50.0f, 1.0f, 1.0f, 1.0f, 1.0f})
+            m.F32(f);
+        m.U8(uint8_t(race)).U8(0).U8(1);
+        return m;
+    }
+    // The navigation points in the battle for the race (ships the scene made for a request).
+    int NavigationPoints(int32_t race) const
+    {
+        int n = 0;
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            n += s->PlayerDeletable && !s->NetPlayer && !s->MarkedForDeletion && s->Detected[race];
+        return n;
+    }
+
     SettingsRecord Saved{};
     std::unique_ptr<GServer> Server;
     std::vector<std::unique_ptr<GClient>> Clients;
     std::vector<std::string> Chat;
     bool ServerTurn = false;
+    TacticalSession* ServerLink = nullptr;
 };
 
 TEST_F(PlayerRequests, AJumpInRequestTakesTheWaitingShipsInOnlyWhileTheGameLetsThem)
@@ -219,6 +255,159 @@ TEST_F(PlayerRequests, ARepeatedIntroductionNeitherRenamesNorAnnouncesThePlayer)
     EXPECT_EQ(announced(), before) << "no player was announced again";
     // An honest client is not counted malformed for it.
     EXPECT_NE(Server->FindPlayer(alpha.Own.PlayerId), nullptr);
+}
+
+// The log file of a case, read back. Its lines are written from the whole budget of peers' lines.
+class CaseLog {
+public:
+    explicit CaseLog(const std::string& name) : Path(ulvax::test::ScratchDir(name) / "case.log")
+    {
+        LogPeerBudgetRefill();
+        std::filesystem::remove(Path);
+        LogSetPath(Path.string().c_str());
+        LogEnabled = true;
+    }
+    ~CaseLog()
+    {
+        LogEnabled = false;
+        LogSetPath("");
+    }
+    int Lines(const std::string& part) const
+    {
+        std::ifstream in(Path);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(part) != std::string::npos;
+        return n;
+    }
+
+private:
+    std::filesystem::path Path;
+};
+
+// One player sends 300 valid messages of a kind whose cost grows with their count or rate, all at
+// once. Past his budget they are refused, a few log lines say so, he is dropped, and an honest player
+// who connects at the flood's start is in the game within 100 frames (2 s of the game's clock).
+TEST_F(PlayerRequests, AFloodOfCostlyMessagesIsRefusedPastItsBudgetAndItsSenderDropped)
+{
+    struct Case {
+        const char* name;
+        std::function<MessageWriter(uint32_t id, int i)> message;
+    };
+    const Case cases[] = {
+        {"navigation points", [](uint32_t, int) { return NavigationPoint(1); }},
+        {"battle joins", [](uint32_t id, int) { return std::move(MessageWriter(msg::JoinBattle).U32(id)); }},
+        {"console lines",
+         [](uint32_t id, int) { return std::move(MessageWriter(msg::ConsoleLine).U32(id).Field("say hello", 101)); }},
+        {"jump-in requests", [](uint32_t id, int) { return JumpIn(id); }},
+        {"voice frames",
+         [](uint32_t id, int i) {
+             const uint8_t packet[60] = {1, 2, 3};
+             MessageWriter m(msg::VoiceData);
+             m.U32(id).U8(uint8_t(i)).U8(60).Bytes(packet, 60);
+             return m;
+         }},
+        {"voice capability changes",
+         [](uint32_t id, int i) { return std::move(MessageWriter(msg::VoiceConnect).U32(id).U8(uint8_t(i & 1))); }},
+        {"push-to-talk changes",
+         [](uint32_t id, int i) { return std::move(MessageWriter(msg::PushToTalk).U32(id).U8(uint8_t(i & 1))); }},
+    };
+    constexpr int Flood = 300;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseLog log(std::string("budget_") + std::to_string(n));
+        const std::string id = "ID-F" + std::to_string(++n), name = "Flood" + std::to_string(n);
+        GClient& flooder = Join(id.c_str(), name.c_str());
+        const uint32_t evil = flooder.Own.PlayerId;
+        for (int i = 0; i < Flood; ++i) {
+            const MessageWriter m = c.message(evil, i);
+            flooder.Send(m.Data(), m.Size());
+        }
+        // An honest player connects as the flood arrives.
+        auto honest = std::make_unique<GClient>();
+        honest->Identifier = "ID-H" + std::to_string(n);
+        ASSERT_TRUE(honest->Init());
+        std::strcpy(Settings.Multiplay_PlayerName, ("Honest" + std::to_string(n)).c_str());
+        ASSERT_TRUE(honest->Connect(-1, "", "127.0.0.1", Server->Net.Port()));
+        GClient& h = *honest;
+        Clients.push_back(std::move(honest));
+        EXPECT_TRUE(PumpUntil([&] { return h.FindPlayer(h.Own.PlayerId) && Server->FindPlayer(h.Own.PlayerId); }, 100))
+            << "the honest player did not join within 2 s of the game's clock";
+        EXPECT_TRUE(PumpUntil([&] { return !Server->FindPlayer(evil); })) << "the flooder was not dropped";
+        EXPECT_LE(NavigationPoints(1), MaxNavigationPoints);
+        // Refusals are logged at the 1st, 10th and 100th; the strikes at the 1st and the last.
+        const int refusals = log.Lines("past its budget");
+        EXPECT_GE(refusals, 1);
+        EXPECT_LE(refusals, 3);
+        EXPECT_LE(log.Lines("console line from player"), 1);
+        EXPECT_LE(log.Lines("jump-in of player"), 1);
+    }
+    // The flooder's points left with him.
+    EXPECT_EQ(NavigationPoints(1), 0);
+}
+
+// At an honest client's rate nothing is refused: a talker's 50 voice frames a second for three
+// seconds, and the ten navigation points the battle screen lets a player place (an eleventh is not).
+TEST_F(PlayerRequests, AnHonestRateIsNotRefused)
+{
+    CaseLog log("budget_honest");
+    GClient& talker = Join("ID-T", "Talker");
+    const uint32_t id = talker.Own.PlayerId;
+    const uint8_t packet[60] = {7};
+    int frame = 0;
+    PumpUntil(
+        [&] {
+            MessageWriter m(msg::VoiceData);
+            m.U32(id).U8(uint8_t(frame)).U8(60).Bytes(packet, 60);
+            talker.Send(m.Data(), m.Size());
+            return ++frame == 150;  // one 20 ms frame for each frame of 0.02 s
+        },
+        150);
+    for (int i = 0; i < MaxNavigationPoints; ++i) {
+        const MessageWriter m = NavigationPoint(1);
+        talker.Send(m.Data(), m.Size());
+        PumpUntil([] { return false; }, 30);  // a point now and then, as a player places them
+    }
+    ASSERT_TRUE(PumpUntil([&] { return NavigationPoints(1) == MaxNavigationPoints; }));
+    EXPECT_EQ(log.Lines("past its budget"), 0);
+    const MessageWriter more = NavigationPoint(1);
+    talker.Send(more.Data(), more.Size());
+    ASSERT_TRUE(PumpUntil([&] { return log.Lines("past its budget") == 1; }));
+    EXPECT_EQ(NavigationPoints(1), MaxNavigationPoints);
+    EXPECT_NE(Server->FindPlayer(id), nullptr) << "one refusal does not drop an honest player";
+}
+
+// A player of an individual team leaves; the next player is given his race. The ships the race had
+// detected and the navigation points he placed are not handed on.
+TEST_F(PlayerRequests, TheNextPlayerOfADepartedPlayersRaceKnowsNothingOfHim)
+{
+    Server->Block.Game.Teams[1].Individual = 1;
+    GClient& first = Join("ID-1", "First");
+    const int32_t race = Slot(first).Race;
+    ASSERT_GE(race, 50);
+    for (int i = 0; i < 3; ++i) {
+        const MessageWriter m = NavigationPoint(race);
+        first.Send(m.Data(), m.Size());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return NavigationPoints(race) == 3; }));
+    // An enemy ship the race has detected, identified and scanned.
+    TShip* enemy = Ship(1, 0);
+    ASSERT_NE(enemy, nullptr);
+    enemy->CanBeDetected = 1;
+    enemy->Detected[race] = enemy->LastDetected[race] = 1;
+    enemy->Identified[race] = enemy->Scanned[race] = 1;
+
+    const uint32_t gone = first.Own.PlayerId;
+    first.Leave();
+    ASSERT_TRUE(PumpUntil([&] { return !Server->FindPlayer(gone); }));
+    GClient& next = Join("ID-2", "Next");
+    ASSERT_EQ(Slot(next).Race, race) << "the freed race is given again";
+    EXPECT_EQ(NavigationPoints(race), 0);
+    EXPECT_EQ(enemy->Detected[race], 0);
+    EXPECT_EQ(enemy->LastDetected[race], 0);
+    EXPECT_EQ(enemy->Identified[race], 0);
+    EXPECT_EQ(enemy->Scanned[race], 0);
 }
 
 }  // namespace

@@ -144,15 +144,30 @@ TEST_F(Session, RefusedClientsSeeWhy)
     auto a = NewClient("ID-A");
     ASSERT_TRUE(Join(*a, *server, "Alpha", "tide"));
 
+    // The refusals the session decides itself reach the server's log with their reason too.
+    const std::string logPath = Dir + "refusals.log";
+    LogSetPath(logPath.c_str());
+    LogEnabled = true;
+    auto logged = [&](const char* reason) {
+        std::ifstream in(logPath);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Network: refused 127.0.0.1:", 0) == 0 && line.find(reason) != std::string::npos)
+                return true;
+        return false;
+    };
     auto b = NewClient("ID-B");
     std::strcpy(Settings.Multiplay_PlayerName, "Bravo");
     ASSERT_TRUE(b->Connect(-1, "Tide", "127.0.0.1", server->Net.Port()));
     ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_invalidpw"); }));
     EXPECT_EQ(b->ConnState, ConnIdle);
+    EXPECT_TRUE(logged(": wrong password"));
 
     ASSERT_TRUE(b->Connect(-1, "tide", "127.0.0.1", server->Net.Port()));
     ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_sessionfull"); }));
     EXPECT_EQ(b->ConnState, ConnIdle);
+    EXPECT_TRUE(logged(": the session is full"));
+    LogEnabled = false;
+    LogSetPath("");
 
     Settings.Misc_GameName[0] = 0;
     {
@@ -165,6 +180,20 @@ TEST_F(Session, RefusedClientsSeeWhy)
     ASSERT_TRUE(b->Connect(-1, "tide", "127.0.0.1", server->Net.Port()));
     ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
     EXPECT_EQ(server->CountTeamPlayers(0), 1);  // only the host's own player
+}
+
+// A server that ends its session (its program quits, the host shuts it down) tells its players so:
+// they do not read that their connection was lost.
+TEST_F(Session, AServersEndIsToldToItsPlayersAsSuch)
+{
+    auto server = StartServer(true);
+    auto a = NewClient("ID-A");
+    ASSERT_TRUE(Join(*a, *server, "Alpha"));
+    server.reset();
+    ASSERT_TRUE(Pump({a.get()}, [&] { return HasText("mpc_serverclosed") || HasText("mpc_broken"); }));
+    EXPECT_TRUE(HasText("mpc_serverclosed"));
+    EXPECT_FALSE(HasText("mpc_broken"));
+    EXPECT_EQ(a->ConnState, ConnIdle);
 }
 
 TEST_F(Session, KickedAndBannedPlayersAreDropped)
