@@ -7,6 +7,7 @@
 #include "astron/bodies/planet_script.h"
 #include "astron/views/system_scene.h"
 #include "basic/app/app_folders.h"
+#include "basic/core/folders.h"
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
@@ -121,7 +122,7 @@ bool Game::Init()
         saveBase += std::string("mods\\") + Settings.Misc_GameName + "\\";
     SaveRoot = saveBase + "save\\";
     if (!CreateGameFolder(SaveRoot.c_str()))
-        LogPrint("The save folder %s cannot be made: games cannot be saved", SaveRoot.c_str());
+        LogPrint("The save folder %s cannot be made: games cannot be saved", NativePath(SaveRoot.c_str()).c_str());
     ProfileFolder = SaveRoot;
     RelProfileFolder = "save\\";
     LogEnabled = true;

@@ -5,6 +5,7 @@
 
 #include "basic/core/byte_reader.h"
 #include "basic/core/byte_writer.h"
+#include "basic/core/folders.h"
 #include "basic/core/read_failure.h"
 #include "basic/files/out_file.h"
 
@@ -79,23 +80,23 @@ bool LoadFavourites(const char* path, std::vector<FavouriteEntry>& list, std::st
     FileReadOptions options;
     options.Scrambled = true;
     if (!f.OpenRead(path, "MPFAVOURITES", options))
-        return ReadFailure(error, "%s: missing, or not a favourites file", path);
+        return ReadFailure(error, "%s: missing, or not a favourites file", NativePath(path).c_str());
     // The count says how many entries there are: bytes after them are not the list's.
     std::vector<uint8_t> bytes;
     ReadPrefix(f, bytes, 4 + size_t(MaxFileEntries) * (4 + 30 + 32));
     ByteReader r(bytes.data(), bytes.size());
     const uint32_t count = r.U32();
     if (!r.Ok() || count > MaxFileEntries || !r.Has(count, 4))
-        return ReadFailure(error, "%s: bad count", path);
+        return ReadFailure(error, "%s: bad count", NativePath(path).c_str());
     std::vector<FavouriteEntry> read;
     for (uint32_t i = 0; i < count; ++i) {
         FavouriteEntry e;
         const uint16_t host = r.U16();
         if (host > 30 || !r.Bytes(e.HostName, host))
-            return ReadFailure(error, "%s: entry %u: bad host name", path, i);
+            return ReadFailure(error, "%s: entry %u: bad host name", NativePath(path).c_str(), i);
         const uint16_t id = r.U16();
         if (id > 32 || !r.Bytes(e.Identifier, id))
-            return ReadFailure(error, "%s: entry %u: bad identifier", path, i);
+            return ReadFailure(error, "%s: entry %u: bad identifier", NativePath(path).c_str(), i);
         read.push_back(e);
     }
     list.insert(list.end(), read.begin(), read.end());
@@ -124,10 +125,10 @@ bool LoadBanList(const char* path, std::vector<BanEntry>& list, std::string* err
 {
     OutFile f;
     if (!f.OpenRead(path, nullptr))
-        return ReadFailure(error, "%s: missing", path);
+        return ReadFailure(error, "%s: missing", NativePath(path).c_str());
     std::vector<uint8_t> bytes;
     if (!ReadAll(f, bytes, size_t(MaxFileEntries) * 80))
-        return ReadFailure(error, "%s: too long", path);
+        return ReadFailure(error, "%s: too long", NativePath(path).c_str());
     std::string text(bytes.begin(), bytes.end());
     size_t at = 0;
     while (at < text.size()) {
@@ -196,12 +197,13 @@ bool LoadGameSettings(const char* path, GameDesc& desc, std::string* error)
     options.Scrambled = true;
     options.Compressed = true;
     if (!f.OpenRead(path, "MPGAMECFG", options))
-        return ReadFailure(error, "%s: missing, or not a game settings file", path);
+        return ReadFailure(error, "%s: missing, or not a game settings file", NativePath(path).c_str());
     // The settings are the file's first bytes; whatever follows them is not read.
     std::vector<uint8_t> bytes;
     ReadPrefix(f, bytes, GameSettingsSize);
     if (bytes.size() != GameSettingsSize)
-        return ReadFailure(error, "%s: %zu bytes instead of %zu", path, bytes.size(), GameSettingsSize);
+        return ReadFailure(error, "%s: %zu bytes instead of %zu", NativePath(path).c_str(), bytes.size(),
+                           GameSettingsSize);
     GameDesc read = desc;
     auto* d = reinterpret_cast<uint8_t*>(&read);
     std::memcpy(d + DescPartOffset, bytes.data(), DescPartSize);
@@ -212,17 +214,17 @@ bool LoadGameSettings(const char* path, GameDesc& desc, std::string* error)
         std::memcpy(reinterpret_cast<uint8_t*>(&team) + TeamPartOffset, bytes.data() + at + 4, TeamPartSize);
         at += 4 + TeamPartSize;
         if (team.Number != 0 && team.Number != t)
-            return ReadFailure(error, "%s: team %d holds number %d", path, t, team.Number);
+            return ReadFailure(error, "%s: team %d holds number %d", NativePath(path).c_str(), t, team.Number);
         if (team.ShipTypeCount < 0 || team.ShipTypeCount > MaxShipTypesPerTeam)
-            return ReadFailure(error, "%s: team %d: %d ship types", path, t, team.ShipTypeCount);
+            return ReadFailure(error, "%s: team %d: %d ship types", NativePath(path).c_str(), t, team.ShipTypeCount);
         for (int i = 0; i < team.ShipTypeCount; ++i)
             if (team.ShipTypes[i] < 1 || team.ShipTypes[i] > 399)
-                return ReadFailure(error, "%s: team %d: ship type %d", path, t, team.ShipTypes[i]);
+                return ReadFailure(error, "%s: team %d: ship type %d", NativePath(path).c_str(), t, team.ShipTypes[i]);
         for (int32_t count : team.DevTypeStock)
             if (count < 0)
-                return ReadFailure(error, "%s: team %d: negative stock", path, t);
+                return ReadFailure(error, "%s: team %d: negative stock", NativePath(path).c_str(), t);
         if (team.Civilization < -1 || team.Civilization > 9)
-            return ReadFailure(error, "%s: team %d: civilization %d", path, t, team.Civilization);
+            return ReadFailure(error, "%s: team %d: civilization %d", NativePath(path).c_str(), t, team.Civilization);
         DefaultMaxShips(team);
     }
     desc = read;

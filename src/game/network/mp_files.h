@@ -1,8 +1,8 @@
 #pragma once
 // The multiplayer files: the client's favourites, the server's ban list and the per-game settings.
 // Each is written to a temporary file and renamed, so a failed write keeps the previous file; a
-// damaged or foreign file is refused as a whole (false, with the reason in *error when asked) and
-// the caller goes on with an empty list or the game's own values.
+// damaged or foreign file is refused as a whole (false, with the reason in *error when asked, naming
+// the file by its place on disk) and the caller goes on with an empty list or the game's own values.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -155,6 +155,10 @@ public:
     // True when the ship's player has a team, is alive, the team has the device type in stock and the
     // budget above the team's floor covers the device type's value.
     bool CanAffordDeviceType(const TShip* ship, int32_t deviceType);
+    // What a player's ship is worth in his budget: its class's value and that of every device it
+    // carries now (those of its type and those bought or sold since). It is what the ship gives back
+    // when it leaves unharmed, and what the lobby counts for it.
+    static int32_t ShipValue(const TShip* ship);
     // A player's ship leaves the battle (destroyed, jumped or given back): its refund by the team's
     // return factors, its devices back into the stock when it never fought or keeps the budget, the
     // gain lost by a jump; then it no longer belongs to the player.

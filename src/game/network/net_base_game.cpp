@@ -1,5 +1,7 @@
 // The session's game as both sides keep it: its end and its abort, and a player's ship released from
 // the battle with its refund (destroyed, jumped out or given back before the battle).
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "game/network/server.h"
@@ -68,6 +70,18 @@ void ReturnToStock(TeamDesc& team, const TDevice* d)
     ++team.DevTypeStock[type->Id];
 }
 
+int32_t GNetBase::ShipValue(const TShip* ship)
+{
+    if (!ship)
+        return 0;
+    const UShipClass* shipClass = ship->Class();
+    int64_t value = shipClass ? shipClass->MPValue : 0;
+    for (const TDevice* d = ship->Devices.First; d; d = d->Next)
+        if (const UDeviceType* type = d->Type())
+            value += type->MPValue;
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 void GNetBase::ReleaseShip(TShip* ship, bool jumped, bool keepBudget)
 {
     if (!ship || ship->CarrierShot || !ship->NetPlayer)
@@ -80,10 +94,7 @@ void GNetBase::ReleaseShip(TShip* ship, bool jumped, bool keepBudget)
     const UShipClass* shipClass = ship->Class();
     if (hasTeam && refundable) {
         TeamDesc& team = Block.Game.Teams[slot->Team];
-        float value = shipClass ? float(shipClass->MPValue) : 0.0f;
-        for (TDevice* d = ship->Devices.First; d; d = d->Next)
-            if (const UDeviceType* type = d->Type())
-                value += float(type->MPValue);
+        float value = float(ShipValue(ship));
         if (ship->Preloaded || keepBudget) {
             for (TDevice* d = ship->Devices.First; d; d = d->Next)
                 ReturnToStock(team, d);

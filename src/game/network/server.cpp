@@ -6,6 +6,7 @@
 
 #include "basic/app/dapplication.h"
 #include "basic/core/app_host.h"
+#include "basic/core/folders.h"
 #include "basic/core/log.h"
 #include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
@@ -525,7 +526,7 @@ bool GServer::BanPlayer(uint32_t player)
     SendTo(player, w.Data(), w.Size());
     Net.Disconnect(player);
     if (!SaveBanList(BanListPath.c_str(), bans))
-        LogPrint("Ban list: cannot write %s", BanListPath.c_str());
+        LogPrint("Ban list: cannot write %s", NativePath(BanListPath.c_str()).c_str());
     return true;
 }
 

@@ -344,6 +344,13 @@ void GSDebriefing::Continue()
         return;
     }
     UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    // A battle started on its own (the main menu's single battle) belongs to no campaign: no episode
+    // runs, so no star map waits with a next mission, and the player goes back to the main menu.
+    if (story && !story->InCampaign()) {
+        if (TheGameState)
+            TheGameState->BackToMainMenu();
+        return;
+    }
     // A lost mission is played again from where it began (the story's Continue loads its automatic
     // save); the screen goes with that load, or with the mode switch: nothing of it is touched after.
     if (story && !story->MissionSucceeded && story->ActMission[1] > 0) {

@@ -140,6 +140,9 @@ public:
     void Update();
     DiaryEntry* FindDiaryEntry(const char* name);
     void PurgeLog();
+    // An episode of the campaign runs (a mission started on its own, outside the story, ends every
+    // episode: StartStandaloneScene).
+    bool InCampaign() const { return ActMission[0] != 0; }
     // The current mission's log entry (the last), or none.
     LogEntry* CurrentLog() { return Log.empty() ? nullptr : &Log.back(); }
     // The mission slot of a story pair: episode x 10 + mission; 0 when that lies outside 1..299.

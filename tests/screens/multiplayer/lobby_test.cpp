@@ -251,6 +251,56 @@ TEST_F(Lobby, StoppingTheGameOpensTheResultsAndTurnsStartStopIntoBack)
     lobby.Deactivate(false);
 }
 
+// A client reads the results of the finished game in his lobby. When the game gives way to the next
+// one, or the server drops it, the results it opened close instead of turning into the next game's
+// empty table; Tab then shows the table of the game that runs now.
+TEST_F(Lobby, AClientsResultsOfAFinishedGameCloseWhenTheGameGivesWay)
+{
+    enum Way { NextGame, Dropped };
+    for (const Way way : {NextGame, Dropped}) {
+        SCOPED_TRACE(way == NextGame ? "the next game" : "the game dropped");
+        auto server = StartServer(false);
+        auto a = NewClient("ID-A");
+        ASSERT_TRUE(Join(*a, *server, "Alpha"));
+        ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+        const uint32_t alpha = a->Own.PlayerId;
+        ASSERT_EQ(server->HandleTeam(alpha, 2, false), 0);
+        ASSERT_TRUE(Pump({server.get(), a.get()}, [&] {
+            const PlayerSlot* s = a->FindPlayer(alpha);
+            return a->Block.Game.GameState == GameRunning && s && s->Team == 2;
+        }));
+        NetGame = a.get();
+        GSMP_Lobby lobby(nullptr);
+        lobby.Activate(false);
+        Step(lobby);
+        EXPECT_FALSE(lobby.mResults->IsOpen());
+
+        // The game ends: the client's lobby opens its results, with the player in his team's list.
+        server->EndGame();
+        ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameFinished; }));
+        Step(lobby);
+        ASSERT_TRUE(lobby.mResults->IsOpen());
+        lobby.mResults->OnUpdate(0.02f, true);
+        ASSERT_EQ(lobby.mResults->mLists[1]->Count(), 1);
+
+        // The finished game gives way: its results close with it.
+        if (way == NextGame) {
+            ASSERT_TRUE(server->LaunchGame(TwoTeams()));
+            ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameRunning; }));
+        } else {
+            server->AbortGame();
+            ASSERT_TRUE(Pump({server.get(), a.get()}, [&] { return a->Block.Game.GameState == GameNone; }));
+        }
+        Step(lobby);
+        EXPECT_FALSE(lobby.mResults->IsOpen());
+        // Tab shows the table of the game there is now.
+        lobby.OnPress({0, 0}, 9, 0);
+        EXPECT_TRUE(lobby.mResults->IsOpen());
+        lobby.Deactivate(false);
+        NetGame = nullptr;
+    }
+}
+
 TEST_F(Lobby, EnterWithAnEmptyChatLineOnlyDropsTheFocus)
 {
     auto server = StartServer(false);

@@ -6,6 +6,8 @@
 // suite's cases share one window and drawing device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "basic/files/constants.h"
 #include "basic/files/pack_file.h"
 #include "game/network/net_fixture.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/render/gui_render.h"
 #include "newgui/screen/gs_base.h"
@@ -205,7 +208,7 @@ protected:
         GuiRender::EndRender();
         DrawCurrentScreen();
         Device->EndScene();
-        ulvax::test::ArgbImage image;
+        ulvax::test::ArgbImage& image = LastPicture;
         image.Pixels = ReadBack(image.Width, image.Height);
         return ulvax::test::CompareWithReference(ulvax::test::SourceDir() / "tests/screens/multiplayer/reference" /
                                                      name,
@@ -247,6 +250,9 @@ protected:
         scene.ParkedShips.Append(t);
     }
 
+    // The frame the last Picture drew.
+    ulvax::test::ArgbImage LastPicture;
+
     static inline SystemWindow* Window = nullptr;
     static inline DSpace* Device = nullptr;
     static inline PackFile* Chain = nullptr;
@@ -272,6 +278,50 @@ TEST_F(MultiplayerPictures, TheServerBrowserListsItsHostsWithOneSelected)
     ASSERT_EQ(browser.mList->Count(), 3);
     browser.SelectHost("KEY-B");
     EXPECT_EQ(Picture(browser, "server_browser.png"), "");
+
+    // Each row read in the frame: the game-name and game-type cell is one strip whose only upright line
+    // is the separator between its two texts, and every cell's text stands in the middle of its height
+    // (descenders pull the ink of a text a little lower).
+    const ulvax::test::ArgbImage& image = LastPicture;
+    ASSERT_EQ(image.Width, Width);
+    auto bright = [&](int x, int y) {
+        const uint32_t p = image.Pixels[size_t(y) * image.Width + x];
+        return std::min({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) > 120;
+    };
+    // The height at which the bright pixels of a box lie on average (-1 when there are none).
+    auto inkMiddle = [&](int x0, int y0, int x1, int y1) {
+        double sum = 0;
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (bright(x, y)) {
+                    sum += y + 0.5;
+                    ++count;
+                }
+        return count ? sum / count : -1.0;
+    };
+    const int h = int(GuiImageSize(GuiTexture("GUI\\MP\\ServerBrowser\\ItemLeft")).Y);
+    ASSERT_GT(h, 8);
+    for (int i = 0; i < browser.mList->Count(); ++i) {
+        SCOPED_TRACE(i);
+        const GuiRect r = browser.mList->Item(i)->mRect;
+        const int top = int(r.Top), left = int(r.Left);
+        const int games = left + 216, split = games + int(browser.mGameNameWidth),
+                  players = games + int(browser.mGameNameWidth + browser.mGameTypeWidth);
+        int uprights = 0;
+        for (int x = games + 3; x < players - 3; ++x)
+            uprights += std::abs(x - split) > 2 && bright(x, top + 4);
+        EXPECT_EQ(uprights, 0) << "upright lines inside the game cell";
+        const double middle = top + h / 2.0;
+        const int cells[][2] = {{left, left + 216},
+                                {games, split},
+                                {split, players},
+                                {players, players + 77},
+                                {players + 77, players + 147}};
+        for (const auto& cell : cells)
+            EXPECT_NEAR(inkMiddle(cell[0] + 3, top + 3, cell[1] - 3, top + h - 3), middle, 2.5)
+                << "the text of the cell at " << cell[0];
+    }
     browser.Deactivate(false);
 }
 

@@ -162,7 +162,7 @@ void ServerListItem::Refresh()
         std::snprintf(players, sizeof players, "%i / %i", int(mCurrentPlayers), int(mMaxPlayers));
     else
         std::snprintf(players, sizeof players, "%s", mGameName.c_str());
-    mTexts[3]->SetTextCentred({x + 38.5f, middle - FontHeight(MpHalfFont()) / 2}, players, text, MpHalfFont(), 63);
+    mTexts[3]->SetTextCentred({x + 38.5f, middle}, players, text, MpHalfFont(), 63);
     x += 77;
     GuiQuads* pingBack = mBack->AddQuads(narrow, 0xFFFFFFFF, ImageMode, 4, GuiTriFan);
     DrawImageTileX(pingBack, {x, top, x + 70, top + h}, narrow, 0xFFFFFFFF, ImageMode);
@@ -171,7 +171,7 @@ void ServerListItem::Refresh()
         std::snprintf(ping, sizeof ping, "%s", mGameName.c_str());
     else if (mPing != 0)
         std::snprintf(ping, sizeof ping, "%i", int(mPing));
-    mTexts[4]->SetTextCentred({x + 35, middle - FontHeight(MpHalfFont()) / 2}, ping, text, MpHalfFont(), 31);
+    mTexts[4]->SetTextCentred({x + 35, middle}, ping, text, MpHalfFont(), 31);
     x += 70;
     DrawFrameBuild(*mBack, {x, top, x + 30, top + h}, left, tile, right, 0xFFFFFFFF, ImageMode, mBack->Count());
     mKey->SetVisible(mPassword != 0 && InfoPresent());

@@ -653,6 +653,11 @@ void GSMP_Lobby::OnUpdate(float dt, bool beforeChildren)
     const int32_t state = NetGame ? NetGame->Block.Game.GameState : GameNone;
     if (mLastGameState == GameRunning && state != GameRunning)
         RefreshBackButton();
+    // The finished game gave way to the next one (or to none): the results it opened belonged to it.
+    // Left open they would turn into the new game's empty table; they close, and Tab shows the new
+    // game's table when the player asks for it.
+    if (mLastGameState == GameFinished && state != GameFinished && mResults && mResults->IsOpen())
+        mResults->Close(false);
     mLastGameState = state;
     if (over) {
         if (LobbyServer() && mButtons[1] &&

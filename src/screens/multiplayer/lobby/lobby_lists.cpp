@@ -431,7 +431,9 @@ LobbyShipItem::LobbyShipItem(LobbyShipList* owner, bool fleet, const UShipType* 
 {
     for (GuiQuads*& q : mTexts)
         q = NewFixedGlyphBatch(64);
-    mValue = type ? type->Value : 0;
+    // An available type costs its price; a ship of the fleet is worth what it carries now, the
+    // devices bought in the ship configuration included.
+    mValue = fleet && ship ? GNetBase::ShipValue(ship) : type ? type->Value : 0;
     if (fleet && ship) {
         mName = MpUpper(ship->Name() ? ship->Name() : "");
         mTypeName = MpUpper(TypeName(type));
@@ -491,8 +493,10 @@ void LobbyShipItem::Update(float)
 {
     if (mFleet) {
         const bool waiting = IsWaiting(LobbyScene(), mShip);
-        if (waiting != mWaiting) {
+        const int32_t value = mShip ? GNetBase::ShipValue(mShip) : mValue;
+        if (waiting != mWaiting || value != mValue) {
             mWaiting = waiting;
+            mValue = value;
             Invalidate(false);
         }
     } else if (mOwner && mOwner->mLobby) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "basic/app/dapplication.h"
@@ -469,6 +470,70 @@ TEST_F(ShipConfigTest, TheLobbyOffersTheShipConfigurationWhileAnOwnShipWaits)
     ASSERT_TRUE(Server->SpawnPlayerShips(Vela));
     step();
     EXPECT_FALSE(WidgetShown(lobby.mShips->mConfig)) << "the own ships are in the battle";
+    lobby.Deactivate(false);
+}
+
+// The lobby's fleet row and total count what the ship carries: a reactor bought in the ship
+// configuration (a double click through the screen, installed by the server) raises both by its value,
+// selling it lowers them again, and the row's value is what the ship gives back when it leaves.
+TEST_F(ShipConfigTest, TheLobbysFleetRowAndTotalCountTheDevicesBoughtInTheShipConfiguration)
+{
+    ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer
+    TShip* lancer = Waiting(Vela);
+    ASSERT_NE(lancer, nullptr);
+    const int32_t price = U->ShipTypes[LancerType].Value;
+    const int32_t reactor = U->DeviceType(Reactor)->MPValue;
+    ASSERT_GT(reactor, 0);
+    GSMP_Lobby lobby(nullptr);
+    lobby.Activate(false);
+    auto step = [&] {
+        Server->Update(0.02f);
+        Server->FlushBatches();
+        lobby.OnUpdate(0.02f, true);
+        lobby.mShips->OnUpdate(0.02f, true);
+        for (int i = 0; i < lobby.mShips->mFleet->Count(); ++i)
+            lobby.mShips->mFleet->Item(i)->Update(0.02f);
+        lobby.OnUpdate(0.02f, false);
+    };
+    // The row and the total of the fleet as the lobby shows them after two frames.
+    auto shown = [&] {
+        step();
+        step();
+        EXPECT_EQ(lobby.mShips->mFleet->Count(), 1);
+        const auto* row =
+            lobby.mShips->mFleet->Count() ? static_cast<LobbyShipItem*>(lobby.mShips->mFleet->Item(0)) : nullptr;
+        return std::pair<int32_t, int32_t>{row ? row->mValue : -1, lobby.mShips->mFleetValue};
+    };
+    EXPECT_EQ(shown(), (std::pair<int32_t, int32_t>{price, price}));
+
+    Open();
+    ASSERT_EQ(Screen->mCurrent, lancer);
+    const uint32_t slot = FreeSlotFor(lancer, Reactor);
+    ASSERT_NE(slot, 0u);
+    const int fitted = Carried(lancer, Reactor);
+    DoubleClick(Screen->mSlots->mStock->mDevices, Row(Reactor));
+    Frame();
+    Frame();
+    ASSERT_EQ(Carried(lancer, Reactor), fitted + 1);
+    EXPECT_EQ(shown(), (std::pair<int32_t, int32_t>{price + reactor, price + reactor}));
+
+    ASSERT_NE(Card(slot), nullptr);
+    DoubleClick(Screen->mSlots->mSlotPanel->mSlots, Card(slot));
+    Frame();
+    Frame();
+    ASSERT_EQ(Carried(lancer, Reactor), fitted);
+    EXPECT_EQ(shown(), (std::pair<int32_t, int32_t>{price, price}));
+
+    // Bought again, then the ship leaves before the battle: the budget gets back what the row said.
+    DoubleClick(Screen->mSlots->mStock->mDevices, Row(Reactor));
+    Frame();
+    Frame();
+    const int32_t value = shown().first;
+    EXPECT_EQ(value, price + reactor);
+    Screen.reset();
+    const int32_t budget = Budget();
+    ASSERT_EQ(Server->ShipLeaves(lancer, false, false), ResultDone);
+    EXPECT_EQ(Budget(), budget + value);
     lobby.Deactivate(false);
 }
 
