@@ -24,6 +24,8 @@ protected:
         One->State.Damage = 0.1f;
         Two->State.Damage = 0.8f;
         Three->State.Damage = 0.5f;
+        HudState.OSLSort = 2;  // by damage
+        HudState.OSLSortAsc = 1;
         Frame();
     }
     std::vector<int> Listed() const
