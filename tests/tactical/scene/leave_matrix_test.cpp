@@ -698,8 +698,9 @@ TEST_F(ParkedLeaveMatrix, ALauncherAimedAtItsOwnCarrierOrCraftDocksNothingWhileI
     constexpr int32_t HornetBay = 7;
     for (bool atCarrier : {true, false}) {
         SCOPED_TRACE(atCarrier ? "aimed at its carrier" : "aimed at one of its crafts");
-        // A bastion with a bay of three fighters sends them at an enemy; the test waits for a craft
-        // leaving the bay through a dock (stage 5).
+        // A bastion with a bay of three fighters sends them at an enemy. The carrier leaves while a
+        // craft leaves the bay through a dock (stage 5); a craft leaves once it flies free (stage 0),
+        // when calling it home would hand it a dock guide.
         UShip* u = NewUShip(3, 0, true);
         ASSERT_NE(u->AddDevice(HornetBay, 0), nullptr);
         TShip* carrier = Scene->CreateShip(u, false);
@@ -718,10 +719,11 @@ TEST_F(ParkedLeaveMatrix, ALauncherAimedAtItsOwnCarrierOrCraftDocksNothingWhileI
         for (int f = 0; f < 30 * 60 && !craft; ++f) {
             Scene->Update(1.0f / 30.0f);
             for (TShot* s = bay->Shots.First; s; s = s->Next)
-                if (s->Body && s->Body->State.Docking == 5)
+                if (s->Body && (atCarrier ? s->Body->State.Docking == 5
+                                          : s->Body->State.Docking == 0 && !s->Body->State.Launching))
                     craft = s->Body;
         }
-        ASSERT_NE(craft, nullptr) << "no craft left the bay through a dock";
+        ASSERT_NE(craft, nullptr) << "no craft at the stage";
 
         // A script aims the launcher at what then leaves.
         TShip* leaving = atCarrier ? carrier : craft;
