@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basic/math/random.h"
+#include "basic/math/vector.h"
 #include "script/core/script_object.h"
 #include "script/core/script_value.h"
 #include "script/script_fixture.h"
