@@ -19,6 +19,7 @@
 #include "hud/commands/tactical_command.h"
 #include "hud/enemy/enemy_ship_list.h"
 #include "hud/objectives/objectives_panel.h"
+#include "hud/ownship/own_ship_list.h"
 #include "hud/screen/hud_tags.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_resources.h"
@@ -566,15 +567,25 @@ void GSTactical::SelectGroupShips()
         PickObject(copy.ShipAt(i), i > 0);
 }
 
+std::vector<TShip*> GSTactical::ListedOwnShips() const
+{
+    std::vector<TShip*> ships;
+    if (!mOwnShipList || !mOwnShipList->mListBox)
+        return ships;
+    const OwnShipListBox& box = *mOwnShipList->mListBox;
+    for (int i = 0; i < box.Count(); ++i)
+        if (OwnShipRow* r = box.Row(i); r->mShown && r->mIsShip && r->mShip)
+            if (IsPlayerSide(r->mShip) && r->mShip->CanBeSelected && r->mShip->CountsAsUnit)
+                ships.push_back(r->mShip);
+    return ships;
+}
+
 void GSTactical::SelectAllShips()
 {
-    TScene* scene = Scene();
-    if (!scene)
-        return;
+    // The ship rows in the list's order: the first alone, the others added, so that the last row's
+    // ship is the current one. A ship without a row (docked, a wreck) is left out.
     bool first = true;
-    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext) {
-        if (!IsPlayerSide(s) || !s->CanBeSelected || !s->CountsAsUnit)
-            continue;
+    for (TShip* s : ListedOwnShips()) {
         PickObject(s, !first);
         first = false;
     }
@@ -582,14 +593,8 @@ void GSTactical::SelectAllShips()
 
 void GSTactical::PickShipByNumber(int number, bool add)
 {
-    TScene* scene = Scene();
-    if (!scene)
-        return;
-    for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
-        if (IsPlayerSide(s) && s->Index == number) {
-            PickObject(s, add);
-            return;
-        }
+    if (mOwnShipList)
+        PickObject(mOwnShipList->FindShipByNumber(number), add);
 }
 
 // ---- hover and orders -----------------------------------------------------------------------------
@@ -856,6 +861,10 @@ void GSTactical::ObjectLeaves(cScriptObject* object)
         HudState.CurrentSquadron = nullptr;
     if (HudState.Target == object)
         ClearTarget();
+    // A gate's row in the enemy list goes now, not at the list's next update: a click on it in
+    // between would reach the gate that left.
+    if (TGate* gate = object->AsGate(); gate && mEnemyList)
+        mEnemyList->mList->ForgetGate(gate);
     if (mPanelTarget == object)
         UpdateEnemyPanels();
 }
@@ -943,15 +952,14 @@ void GSTactical::OnShipRemoved(TShip* ship)
         UpdateEnemyPanels();
     if (selected && HudState.Selection.Empty() && mCmdBar)
         mCmdBar->Close(false);
-    // With nothing left selected the first own ship that can be is picked.
-    if (selected && HudState.Selection.Empty()) {
-        TScene* scene = Scene();
-        for (TShip* s = scene ? scene->ActiveShips.First : nullptr; s; s = s->ListNext)
-            if (s != ship && IsPlayerSide(s) && s->CanBeSelected && s->CountsAsUnit) {
+    // With nothing left selected the ship of the own ship list's first row that can be is picked (the
+    // leaving ship's row is gone already).
+    if (selected && HudState.Selection.Empty())
+        for (TShip* s : ListedOwnShips())
+            if (s != ship) {
                 PickObject(s, false);
                 break;
             }
-    }
 }
 
 void GSTactical::OnSquadronRemoved(TDevice* squadron) { OnSquadronRemoved(static_cast<cScriptObject*>(squadron)); }

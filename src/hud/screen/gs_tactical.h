@@ -125,6 +125,8 @@ public:
     void SelectGroup(int index);
     void StoreGroup(int index);
     void SelectGroupShips();
+    // The ships of the own ship list's ship rows, in the list's order, that can be selected.
+    std::vector<TShip*> ListedOwnShips() const;
     void SelectAllShips();
     void PickShipByNumber(int number, bool add);
     void TargetObject(cScriptObject* object);

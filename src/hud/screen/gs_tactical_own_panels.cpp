@@ -1,6 +1,9 @@
 // The tactical screen's panels of the player's own side: the manual panel and the device sections of
 // the current ship, which the keys M and R (and the button bar) toggle, shown and filled by the
 // selection and kept in step with the battle's permissions once a frame.
+#include <algorithm>
+#include <vector>
+
 #include "hud/devices/repair_panel.h"
 #include "hud/manual/manual_panel.h"
 #include "hud/ownship/own_ship_button_bar.h"
@@ -147,10 +150,20 @@ void GSTactical::ForgetInOwnPanels(TShip* ship)
 {
     if (mOwnShipList)
         mOwnShipList->mListBox->ForgetShip(ship);
+    const bool shown = mOwnShipPanel && std::find(mOwnShipPanel->mShips.begin(), mOwnShipPanel->mShips.end(), ship) !=
+                                            mOwnShipPanel->mShips.end();
     if (mOwnShipPanel)
         mOwnShipPanel->ForgetShip(ship);
-    if (mOwnShipBar && mOwnShipBar->mShip == ship)
+    // The button bar shows what is left of the selection, as the own ship panel does (one ship: its
+    // manual and device-section buttons), or closes when nothing is left.
+    if (mOwnShipBar && shown) {
+        if (mOwnShipPanel->mShips.empty())
+            mOwnShipBar->Hide();
+        else
+            mOwnShipBar->SetShips(mOwnShipPanel->mShips);
+    } else if (mOwnShipBar && mOwnShipBar->mShip == ship) {
         mOwnShipBar->mShip = nullptr;
+    }
     if (mManualPanel && mManualPanel->Ship() == ship)
         mManualPanel->SetShip(nullptr);
     if (mRepairPanel && mRepairPanel->Ship() == ship)

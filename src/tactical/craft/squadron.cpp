@@ -136,6 +136,22 @@ void TWeapon::SetMode(int32_t mode, cScriptObject* target, bool request)
         TacticalMessage(3100, this).U8(uint8_t(mode)).Object(target).ServerSend();
 }
 
+void TWeapon::OrderHomeLater()
+{
+    if (!NetIsClient() && TransferringTo) {
+        tfMode = SquadCode::Home;
+        tfTarget = nullptr;
+        return;
+    }
+    Target = EngagedTarget = nullptr;
+    if (Mode == SquadCode::Home)
+        return;
+    Mode = SquadCode::Home;
+    PlayerCommand = TCommand::FindBySquadIndex(Mode);
+    if (NetIsServer())
+        TacticalMessage(3100, this).U8(uint8_t(Mode)).Object(nullptr).ServerSend();
+}
+
 // ---- transfers ---------------------------------------------------------------------------------------------
 
 void TWeapon::SetTransferTarget(TShip* ship, bool request)

@@ -228,7 +228,16 @@ void TWeapon::ForgetObject(const cScriptObject* object)
             CancelTransfer();
         if (aimed) {
             Target = EngagedTarget = nullptr;
-            SetMode(SquadCode::Home, nullptr, false);
+            // The carrier itself or one of the squadron's crafts is being released: calling the
+            // crafts home now would dock them at the carrier that goes, or take a guide for the
+            // craft that goes.
+            bool own = object == static_cast<const cScriptObject*>(Ship);
+            for (const TShot* s = Shots.First; s && !own; s = s->Next)
+                own = s->Body && object == static_cast<const cScriptObject*>(s->Body);
+            if (own)
+                OrderHomeLater();
+            else
+                SetMode(SquadCode::Home, nullptr, false);
         }
         return;
     }

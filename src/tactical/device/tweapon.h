@@ -98,7 +98,8 @@ public:
     void SetTarget(cScriptObject* object, bool request);
     // Drops every pointer to an object that leaves the scene: a point-defence weapon aimed at it just
     // loses its target, any other weapon stops firing, a launcher aimed at it calls its squadron home,
-    // and a transfer to it is cancelled.
+    // and a transfer to it is cancelled. A launcher aimed at its own carrier or one of its own crafts
+    // only gives the order: nothing docks while that object is being released.
     void ForgetObject(const cScriptObject* object);
     // The battle's end: the weapon lets go of every object it names (target, engaged target, the
     // transfer and its target) without switching or calling anything home, since all of them go.
@@ -124,6 +125,9 @@ public:
     // The squad command: the squadron's code (0..7) and its target. A code outside 0..7 is refused
     // with a log line. On a client a request is only sent to the server (message 3100).
     void SetMode(int32_t mode, cScriptObject* target, bool request);
+    // The squadron's order becomes Home without steering its crafts now: each turns home at its own
+    // next update (a transfer under way takes it as its order after the move).
+    void OrderHomeLater();
     // Which codes the launcher's kind takes: 4 takes 0, 2, 5, 7; 11 takes 0, 2, 7; 5 and 8 take all but
     // 6 (AttackB) unless AttackBAllowed.
     bool AcceptsSquadCode(int32_t code) const;

@@ -20,6 +20,7 @@
 #include "script/core/script_object.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/save/scene_save.h"
+#include "tactical/scene/ptr_items.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/definitions/definition_reading.h"
@@ -165,7 +166,8 @@ void TLRFleet::Arrive()
     TShip* ship = InShip;
     InShip = nullptr;
     TScene* scene = Owner;
-    if (!scene || !ship->UShipPtr)
+    // A ship brought back another way during the flight is in the battle already.
+    if (!scene || !ship->UShipPtr || !ship->Preloaded)
         return;
     const Vec3 at = ship->Position();
     const Vec3 dropIn = at + Direction * DropInDistance;
@@ -267,6 +269,15 @@ bool TShip::LongRangeArrive()
 {
     if (!Scene)
         return false;
+    // A ship out of the battle (hidden, or already on a long-range flight) has its way back already: a
+    // second fleet would bring a second tactical ship of the one universe ship.
+    bool inFlight = Preloaded != 0;
+    for (void* item : PtrItems{Scene->LRFleets})
+        inFlight = inFlight || static_cast<TLRFleet*>(item)->InShip == this;
+    if (inFlight) {
+        LogPrint("A ship out of the battle cannot arrive from long range: \"%s\"", Name());
+        return false;
+    }
     if (!LongRangeDirSet) {
         const int32_t race = RaceIndex();
         if (race < 0 || race >= RaceCount) {

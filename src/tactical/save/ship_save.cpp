@@ -774,7 +774,12 @@ void TShip::Read(InFile& in)
             }
             if (closings == 0)
                 State.ClosingCount = 0;
-            if (State.Docking >= 2) {
+            if (Preloaded) {
+                // A parked ship is in no dock (a battle saved before parking undocked may hold one).
+                State.DockTarget = nullptr;
+                State.DockGuide = 0;
+                State.Docking = 0;
+            } else if (State.Docking >= 2) {
                 SetParent(State.DockTarget);
                 Dirty = true;
             }

@@ -221,6 +221,14 @@ void TScene::DeleteShip(TShip* ship)
     ship->RaiseLeavingEvent();
     ship->ForgetShotTargets(true);
     ReleaseReferences(ship);
+    LeaveRaceAI(ship);
+    delete ship;
+}
+
+void TScene::LeaveRaceAI(TShip* ship)
+{
+    if (!ship)
+        return;
     for (TAIRace* ai : RaceAI)
         if (ai)
             ai->DeleteShip(ship);
@@ -228,7 +236,6 @@ void TScene::DeleteShip(TShip* ship)
     // spawn ships would otherwise run out of the 29, and the ships it then brings in have no AI.
     FreeAIUnitIndex(ship->AIUnitIndex);
     ship->AIUnitIndex = 0;
-    delete ship;
 }
 
 // ---- ships -------------------------------------------------------------------------------------------------
@@ -251,6 +258,9 @@ TShip* TScene::CreateShip(UShip* ship, bool notify)
 {
     if (!ship)
         return nullptr;
+    // A universe ship has one tactical ship: one already in the battle is the one asked for.
+    if (TShip* active = FindShipByUShip(ship, false))
+        return active;
     TShip* t = nullptr;
     for (TShip* s = ParkedShips.First; s; s = s->ListNext)
         if (s->UShipPtr == ship) {
@@ -258,6 +268,10 @@ TShip* TScene::CreateShip(UShip* ship, bool notify)
             break;
         }
     if (t) {
+        // Back in the battle by any way: a long-range flight that was to bring it lands empty.
+        for (void* item : PtrItems{LRFleets})
+            if (static_cast<TLRFleet*>(item)->InShip == t)
+                static_cast<TLRFleet*>(item)->InShip = nullptr;
         t->SObject::Enabled = true;
         t->Preloaded = 0;
         ParkedShips.Unlink(t);
@@ -445,6 +459,9 @@ void TScene::DestroyShip(TShip* ship)
     for (TDevice* d = ship->Devices.First; d; d = d->Next)
         d->OnWhenParked = d->IsActive();
     ship->SwitchAllDevicesOff();
+    // A parked ship is in no dock: it takes its own place in the world again and frees its guide (its
+    // node would otherwise go with its host's model), and the ships docked at it leave (below).
+    ship->LeaveDock();
     ReleaseReferences(ship);
     // The ship leaves the scene: a transmission it takes part in ends (it clears both ships' links).
     delete ship->Transmission;
@@ -792,8 +809,10 @@ void TScene::ReleaseReferences(cScriptObject* object)
                 static_cast<TLRFleet*>(item)->InShip = nullptr;
         for (void* item : PtrItems{Traffic})
             static_cast<TTraffic*>(static_cast<cScriptObject*>(item))->Ships.Remove(object);
-        for (TShip* s = ActiveShips.First; s; s = s->ListNext)
-            ForgetInShip(s, object);
+        // A parked ship comes back with what it held: its closing rules, guides and dock go too.
+        for (const ShipList* list : {&ActiveShips, &ParkedShips})
+            for (TShip* s = list->First; s; s = s->ListNext)
+                ForgetInShip(s, object);
         if (object->AsShip())
             LeaveDocksAt(object);
         // A ghost that leaves by another way than its ship's removal is no longer that ship's ghost
@@ -856,9 +875,10 @@ void TScene::LeaveDocksAt(const cScriptObject* object)
                 s = nullptr;
         return;
     }
-    for (TShip* s = ActiveShips.First; s; s = s->ListNext)
-        if (s->State.DockTarget == object && s != object)
-            s->LeaveDock();
+    for (const ShipList* list : {&ActiveShips, &ParkedShips})
+        for (TShip* s = list->First; s; s = s->ListNext)
+            if (s->State.DockTarget == object && s != object)
+                s->LeaveDock();
 }
 
 void TScene::CutReferencesForEnd()

@@ -129,6 +129,9 @@ public:
     TShip* UniteShips(PtrList& ships, int32_t classId);
     // Deletes a ship at once: it leaves whichever list holds it.
     void DeleteShip(TShip* ship);
+    // The ship leaves every race AI (its unit, the decision makers' records of it) and gives its AI
+    // index back. DeleteShip does this first; a ship freed any other way does it as it goes.
+    void LeaveRaceAI(TShip* ship);
 
     // ---- groups and formations (fleet/) -------------------------------------------------------------------
     // Group `index` 0..3 of a race, made anew (an existing one is deleted first); none, logged, outside

@@ -57,6 +57,10 @@ TShip::~TShip()
             for (TGroup* group : race)
                 if (group)
                     group->ForgetShip(this);
+        // A ship freed without passing DeleteShip (with a node it hung below) still leaves the AI,
+        // whose units and records would otherwise read it in their next turn.
+        if (!Scene->Dying)
+            Scene->LeaveRaceAI(this);
         Scene->ActiveShips.Unlink(this);
         Scene->ParkedShips.Unlink(this);
         Scene->Selection.Unlink(this);

@@ -236,9 +236,14 @@ TEST_F(EnemyListTest, AGateHasItsRowUntilItLeavesAndAClickTargetsIt)
     EXPECT_EQ(HudState.Target, gate);
     Frame();
     EXPECT_EQ(Screen->mEnemyPanel->mGate, gate);
-    // The gate closes and leaves the battle while shown (and still the target).
+    // The gate closes and leaves the battle while shown (and still the target). Its row lets it go at
+    // once: a right click on the row before the next frame reaches nothing.
     Scene->Gates.Remove(gate);
     delete gate;
+    EXPECT_EQ(row->mGate, nullptr);
+    EXPECT_EQ(List->mList->FindGateRow(gate), nullptr);
+    row->OnPress(GuiButtonRight, 0);
+    EXPECT_EQ(HudState.Target, nullptr);
     Frame();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Raider"}));
     EXPECT_EQ(Screen->mEnemyPanel->mGate, nullptr);

@@ -107,6 +107,7 @@ TEST_F(TacticalInputModes, UnderTheIngameMenuTheBattleTakesNoInput)
 TEST_F(TacticalInputModes, TheFocusedChatInputKeepsItsLettersFromTheKeyMap)
 {
     FakeSession client(false);
+    Screen->Update(0.05f);  // the own ship list's rows, which 'A' walks
     Click(120, 120);
     Click(220, 120, GuiModCtrl);
     Screen->ChatKey(false);
@@ -264,6 +265,7 @@ TEST_F(TacticalInputModes, OnlyAMovingPointerCommitsAPlacement)
 {
     Scene->View = MatrixIdentity();
     Scene->Projection = MatrixIdentity();
+    Screen->Update(0.05f);  // the own ship list's rows, which Shift+digit reads
     cScript orderA, orderB;
     orderA.Deleted = orderB.Deleted = true;  // owned here, not by the script's deletion list
     struct Case {

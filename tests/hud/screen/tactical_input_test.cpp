@@ -215,6 +215,7 @@ TEST_F(TacticalInput, StoredGroups)
 
 TEST_F(TacticalInput, KeysSelectByNumberAndAll)
 {
+    Screen->Update(0.05f);  // the own ship list's rows, which the keys walk
     Press('3', GuiModShift);
     EXPECT_EQ(Selected(), std::vector<int>{3});
     Press('1', GuiModShift | GuiModCtrl);
@@ -283,6 +284,7 @@ TEST_F(TacticalInput, AClientTellsTheServerOfAStoredGroup)
     std::vector<TShip*> more;
     for (int i = 0; i < 15; ++i)
         more.push_back(ShipAt(0, 400.0f + 10.0f * float(i), 500, 405.0f + 10.0f * float(i), 505));
+    Screen->Update(0.05f);  // their rows in the own ship list
     Press('A');
     ASSERT_EQ(HudState.Selection.Count(), 18);
     Press('4', GuiModCtrl);
@@ -336,6 +338,7 @@ TEST_F(TacticalInput, APickByKeyTurnsTheCameraAClickDoesNot)
 {
     A->SetPosition(Vec3{500, 0, 0}, {});
     B->SetPosition(Vec3{0, 0, 800}, {});
+    Screen->Update(0.05f);  // the own ship list's rows, which Shift+digit reads
     const Vec3 start = Scene->Camera.OrbitMover.TargetPos;
     Click(120, 120);
     const Vec3 afterClick = Scene->Camera.OrbitMover.TargetPos;

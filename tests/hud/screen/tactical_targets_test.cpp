@@ -194,6 +194,7 @@ TEST_F(TacticalTargets, ScriptsSelectSquadronsAndSortTheListsByKnownKeys)
 
 TEST_F(TacticalTargets, ASquadronThatGoesHandsTheSelectionOn)
 {
+    Screen->Update(0.05f);  // the own ship list's rows: the pick after the last ship left reads them
     Press('S');
     ASSERT_EQ(HudState.CurrentSquadron, L2);
     // The current squadron goes: the first one left becomes current.

@@ -3,20 +3,31 @@
 // AI's territories and device lists, shots, warnings, the cameras' ships, formations and the scripts'
 // selections) is made to point at one, the object leaves in each way it can, and the holder must let
 // go; frames then run with the AI's turns. The battle's end cuts all of these at once instead of once
-// per object: it must leave the universe exactly as removing the ships one by one does.
+// per object: it must leave the universe exactly as removing the ships one by one does. The same leaves
+// again with ships out of the battle (parked, on a long-range flight, parked while docked), holding or
+// held, and a launcher aimed at its own carrier or craft while that leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "basic/math/random.h"
+#include "basic/math/vector.h"
 #include "script/core/script_object.h"
 #include "script/core/script_value.h"
+#include "script/script_fixture.h"
+#include "tactical/ai/tai_race.h"
 #include "tactical/ai/tai_unit.h"
 #include "tactical/device/tshot.h"
 #include "tactical/device/tweapon.h"
+#include "tactical/fleet/fleet_functions.h"
+#include "tactical/fleet/long_range_fleet.h"
 #include "tactical/fleet/tformation.h"
 #include "tactical/fleet/tgate.h"
+#include "tactical/script/script_scene.h"
+#include "tactical/script/ship_functions.h"
+#include "tactical/ship/fleet_fixture.h"
 #include "tactical/ship/tship.h"
 #include "tactical/tactical_fixture.h"
 #include "tactical/warnings/warning_queue.h"
@@ -469,6 +480,297 @@ TEST_F(LeaveMatrix, TheBattlesEndLeavesTheUniverseAsRemovingEachShipDoes)
     }
     EXPECT_FALSE(states[0].empty());
     EXPECT_EQ(states[0], states[1]);
+}
+
+// ---- ships out of the battle ------------------------------------------------------------------------------
+// The same leaves while ships are parked: hidden ("disappear"), on a long-range flight, or docked when
+// they were parked. The ships are the data set's, set up from their meshes, so that a bastion's docks
+// hand out guides; both sides have a race AI with every unit in it, whose turns run in the frames.
+
+// Where the holding ship is while the object leaves, and how the object leaves.
+enum class Out { Active, Parked, InFlight };
+enum class Leave { Deleted, Swept, Parked, InFlight };
+// What the holding ship holds of the object: its weapon's target, a closing rule, a guide, a ghost, the
+// approach to the object's dock (stage 1) or a place in that dock (stage 2, hung below it).
+enum class Hold { WeaponTarget, Closing, Guide, Ghost, Approach, Docked };
+
+const char* OutName(Out o)
+{
+    static const char* const names[] = {"in the battle", "parked", "on a long-range flight"};
+    return names[int(o)];
+}
+const char* LeaveName(Leave l)
+{
+    static const char* const names[] = {"deleted", "swept", "parked", "sent to long range"};
+    return names[int(l)];
+}
+const char* HoldName(Hold h)
+{
+    static const char* const names[] = {"weapon target", "closing rule", "guide", "ghost", "dock approach", "dock"};
+    return names[int(h)];
+}
+
+class ParkedLeaveMatrix : public FleetTest {
+protected:
+    ParkedLeaveMatrix()
+    {
+        SeedRandom(7);
+        for (int32_t race : {0, 2})
+            RaceAI(race, RelationHostile)->AutoEnemy = 1;
+        U->AI.SPPeriod = U->AI.TPPeriod = U->AI.COPeriod = 0.1f;
+    }
+
+    // A ship of the class with its default devices, in the battle and in the race AIs.
+    TShip* AIShip(int32_t shipClass, int32_t race)
+    {
+        TShip* s = Ship(shipClass, race);
+        EXPECT_NE(s, nullptr);
+        if (!s)
+            return nullptr;
+        s->SetBehaviour(0);
+        EXPECT_TRUE(s->EnterRaceAI());
+        return s;
+    }
+    static TWeapon* Gun(TShip* ship)
+    {
+        for (TDevice* d = ship->Devices.First; d; d = d->Next)
+            if (TWeapon* w = d->AsWeapon(); w && !w->IsLauncher())
+                return w;
+        return nullptr;
+    }
+    void Frames(int count, float dt = 0.1f)
+    {
+        for (int i = 0; i < count; ++i)
+            Scene->Update(dt);
+    }
+    int TacticalShipsOf(const UShip* u) const
+    {
+        int n = 0;
+        for (const ShipList* list : {&Scene->ActiveShips, &Scene->ParkedShips})
+            for (TShip* s = list->First; s; s = s->ListNext)
+                n += s->UShipPtr == u;
+        return n;
+    }
+
+    // Makes `by` hold `object` the way asked; false when the data set's ships do not allow it.
+    static bool Point(Hold h, TShip* by, TShip* object)
+    {
+        switch (h) {
+        case Hold::WeaponTarget:
+            if (!Gun(by))
+                return false;
+            Gun(by)->Target = Gun(by)->EngagedTarget = object;
+            return true;
+        case Hold::Closing:
+            by->State.ClosingCount = 1;
+            by->State.Closings[0] = ClosingRule{};
+            by->State.Closings[0].Mode = 2;
+            by->State.Closings[0].Ship = object;
+            return true;
+        case Hold::Guide:
+            if (by->GuideCount < 1)
+                by->GuideCount = 1;
+            by->Guides[0].Ship = object;
+            return true;
+        case Hold::Ghost: by->Ghosts[2] = object; return true;
+        case Hold::Approach:
+        case Hold::Docked:
+            by->AttachToPoint(object, -1);
+            if (by->State.Docking != 1)
+                return false;
+            if (h == Hold::Docked)
+                by->AttachToDockTarget();
+            return by->State.DockTarget == object;
+        }
+        return false;
+    }
+    static bool Holds(Hold h, const TShip* by, const TShip* object)
+    {
+        switch (h) {
+        case Hold::WeaponTarget: return Gun(const_cast<TShip*>(by))->Target == object;
+        case Hold::Closing: return by->State.Closings[0].Ship == object;
+        case Hold::Guide: return by->Guides[0].Ship == object;
+        case Hold::Ghost: return by->Ghosts[2] == object;
+        case Hold::Approach:
+        case Hold::Docked: return by->State.DockTarget == object || by->SObject::Parent == object;
+        }
+        return false;
+    }
+
+    // Brings a parked ship back: by the scene (as a formation's jump-in or "appear" does), or at the
+    // end of its long-range flight.
+    bool BringBack(TShip* ship, Out where)
+    {
+        if (where == Out::Parked)
+            return Scene->CreateShip(ship->UShipPtr, true) == ship;
+        for (int i = 0; i < 200 && !Scene->ActiveShips.Contains(ship); ++i)
+            Frames(1, 0.25f);
+        return Scene->ActiveShips.Contains(ship);
+    }
+};
+
+TEST_F(ParkedLeaveMatrix, AShipOutOfTheBattleLetsGoOfWhatLeavesAndComesBackWhole)
+{
+    for (Out where : {Out::Active, Out::Parked, Out::InFlight})
+        for (Leave way : {Leave::Deleted, Leave::Swept, Leave::Parked, Leave::InFlight})
+            for (Hold h : {Hold::WeaponTarget, Hold::Closing, Hold::Guide, Hold::Ghost, Hold::Approach, Hold::Docked}) {
+                SCOPED_TRACE(testing::Message() << "a ship " << OutName(where) << " holds a " << HoldName(h)
+                                                << " of a bastion that is " << LeaveName(way));
+                // The bastion of the own side, whose docks take the holding ship, a ship of class 1.
+                TShip* object = AIShip(3, 0);
+                TShip* by = AIShip(1, 0);
+                ASSERT_TRUE(object && by);
+                ASSERT_TRUE(Point(h, by, object));
+                UShip* const held = by->UShipPtr;
+                if (where == Out::Parked) {
+                    Scene->DestroyShip(by);
+                } else if (where == Out::InFlight) {
+                    ASSERT_TRUE(by->LongRangeArrive());
+                }
+                // A ship out of the battle is in no dock, hangs below no other and holds no guide.
+                if (where != Out::Active) {
+                    EXPECT_EQ(by->State.DockTarget, nullptr);
+                    EXPECT_EQ(by->SObject::Parent, nullptr);
+                    for (int32_t i = 0; i < object->GuideCount; ++i)
+                        EXPECT_NE(object->Guides[i].Ship, by) << "guide " << i;
+                }
+                switch (way) {
+                case Leave::Deleted: Scene->DeleteShip(object); break;
+                case Leave::Swept:
+                    object->DelUShip = object->MarkedForDeletion = 1;
+                    Frames(1);
+                    break;
+                case Leave::Parked: Scene->DestroyShip(object); break;
+                case Leave::InFlight: EXPECT_TRUE(object->LongRangeArrive()); break;
+                }
+                // The holding ship is still the battle's (not freed with the bastion's node), and lets go.
+                ASSERT_EQ(TacticalShipsOf(held), 1);
+                EXPECT_TRUE(Scene->ActiveShips.Contains(by) || Scene->ParkedShips.Contains(by));
+                EXPECT_FALSE(Holds(h, by, object));
+                if (where != Out::Active) {
+                    ASSERT_TRUE(BringBack(by, where));
+                }
+                // The battle goes on with the AI's turns: the ship back in it reads nothing that left.
+                Frames(10);
+                EXPECT_EQ(TacticalShipsOf(held), 1);
+                while (Scene->LRFleets.First)
+                    delete static_cast<TLRFleet*>(Scene->LRFleets.First->Item);
+                for (TShip* s : {by, object})
+                    if (way == Leave::Parked || way == Leave::InFlight || s == by)
+                        Scene->DeleteShip(s);
+            }
+}
+
+TEST_F(ParkedLeaveMatrix, AUniverseShipHasOneTacticalShipHoweverItComesBack)
+{
+    TShip* ship = AIShip(1, 0);
+    ASSERT_NE(ship, nullptr);
+    UShip* u = ship->UShipPtr;
+    // Asked for again while in the battle, the scene gives the ship it has.
+    EXPECT_EQ(Scene->CreateShip(u, true), ship);
+    // A second long-range arrival while the first flies is refused, and so is one for a hidden ship.
+    ASSERT_TRUE(ship->LongRangeArrive());
+    EXPECT_FALSE(ship->LongRangeArrive());
+    EXPECT_EQ(Scene->LRFleets.Count, 1);
+    ASSERT_TRUE(BringBack(ship, Out::InFlight));
+    Frames(40, 0.25f);
+    EXPECT_EQ(TacticalShipsOf(u), 1);
+    Scene->DestroyShip(ship);
+    EXPECT_FALSE(ship->LongRangeArrive());
+    EXPECT_EQ(Scene->LRFleets.Count, 0);
+
+    // Brought back another way during its flight: the flight lands empty and the ship stays where it is.
+    ASSERT_EQ(Scene->CreateShip(u, true), ship);
+    ASSERT_TRUE(ship->LongRangeArrive());
+    ASSERT_EQ(Scene->CreateShip(u, true), ship);
+    const Vec3 at = ship->Position();
+    Frames(100, 0.25f);
+    EXPECT_EQ(Scene->LRFleets.Count, 0);
+    EXPECT_EQ(TacticalShipsOf(u), 1);
+    EXPECT_LT(Vec3Distance(ship->Position(), at), 1000.0f) << "the flight's drop-in moved the ship";
+    // Its deletion with its universe ship leaves nothing that names either.
+    ship->DelUShip = ship->MarkedForDeletion = 1;
+    Frames(10);
+    EXPECT_EQ(Scene->ActiveShips.First, nullptr);
+}
+
+TEST_F(ParkedLeaveMatrix, ALauncherAimedAtItsOwnCarrierOrCraftDocksNothingWhileItLeaves)
+{
+    constexpr int32_t HornetBay = 7;
+    for (bool atCarrier : {true, false}) {
+        SCOPED_TRACE(atCarrier ? "aimed at its carrier" : "aimed at one of its crafts");
+        // A bastion with a bay of three fighters sends them at an enemy. The carrier leaves while a
+        // craft leaves the bay through a dock (stage 5); a craft leaves once it flies free (stage 0),
+        // when calling it home would hand it a dock guide.
+        UShip* u = NewUShip(3, 0, true);
+        ASSERT_NE(u->AddDevice(HornetBay, 0), nullptr);
+        TShip* carrier = Scene->CreateShip(u, false);
+        ASSERT_NE(carrier, nullptr);
+        TWeapon* bay = nullptr;
+        for (TDevice* d = carrier->Devices.First; d; d = d->Next)
+            if (TWeapon* w = d->AsWeapon(); w && w->IsLauncher())
+                bay = w;
+        ASSERT_NE(bay, nullptr);
+        bay->SetAmmo(3);
+        TShip* enemy = AIShip(1, 2);
+        ASSERT_NE(enemy, nullptr);
+        enemy->SetPosition({0, 0, 900}, {});
+        bay->SetMode(SquadCode::Attack, enemy, false);
+        TShip* craft = nullptr;
+        for (int f = 0; f < 30 * 60 && !craft; ++f) {
+            Scene->Update(1.0f / 30.0f);
+            for (TShot* s = bay->Shots.First; s; s = s->Next)
+                if (s->Body && (atCarrier ? s->Body->State.Docking == 5
+                                          : s->Body->State.Docking == 0 && !s->Body->State.Launching))
+                    craft = s->Body;
+        }
+        ASSERT_NE(craft, nullptr) << "no craft at the stage";
+
+        // A script aims the launcher at what then leaves.
+        TShip* leaving = atCarrier ? carrier : craft;
+        bay->SetTarget(leaving, false);
+        ASSERT_EQ(bay->Target, leaving);
+        Scene->DeleteShip(leaving);
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext) {
+            EXPECT_NE(s->State.DockTarget, leaving) << "a craft docks at the ship that left";
+            for (int32_t i = 0; i < s->GuideCount; ++i)
+                EXPECT_NE(s->Guides[i].Ship, leaving) << "a guide names the craft that left";
+        }
+        Frames(30, 1.0f / 30.0f);
+        while (Scene->ActiveShips.First)
+            Scene->DeleteShip(Scene->ActiveShips.First);
+    }
+}
+
+TEST_F(ParkedLeaveMatrix, AMissionScriptsLeavesInAnyOrderGetTheSoundResultOrARefusal)
+{
+    RegisterFleetFunctions();
+    RegisterShipFunctions();
+    SetScriptScene(Scene.get());
+    TShip* bastion = AIShip(3, 0);
+    TShip* boat = AIShip(1, 0);
+    ASSERT_TRUE(bastion && boat);
+    ASSERT_TRUE(Point(Hold::Docked, boat, bastion));
+    ScriptArgs context;
+    context.SetVar("bastion", cScriptObject::IdValue(bastion));
+    context.SetVar("boat", cScriptObject::IdValue(boat));
+    const auto run = [&](const char* text) { return script_test::Eval(text, &context); };
+    // The docked boat goes to long range twice in one rule: the second call is refused.
+    EXPECT_EQ(run("longRangeArrive(boat) + longRangeArrive(boat)"), 1.0f);
+    // Its dock's ship goes while it flies; then the boat's flight lands in a battle without it.
+    EXPECT_EQ(run("deleteShip(bastion) + deleteShip(bastion)"), 1.0f);
+    Frames(1);
+    ASSERT_TRUE(BringBack(boat, Out::InFlight));
+    EXPECT_EQ(boat->State.DockTarget, nullptr);
+    Frames(10);
+    // Hidden and then sent to long range: refused; deleted while parked, and once more: refused.
+    Scene->DestroyShip(boat);
+    EXPECT_EQ(run("longRangeArrive(boat)"), 0.0f);
+    EXPECT_EQ(run("deleteShip(boat) + deleteShip(boat)"), 1.0f);
+    Frames(2);
+    EXPECT_EQ(Scene->ParkedShips.First, nullptr);
+    EXPECT_EQ(Scene->ActiveShips.First, nullptr);
+    SetScriptScene(nullptr);
 }
 
 }  // namespace

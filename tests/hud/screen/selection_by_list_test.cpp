@@ -1,0 +1,106 @@
+// The picks that walk the own ship list: 'A' selects the ship of every ship row in the list's order,
+// Shift+digit picks the row's ship of that number, and when the last selected ship leaves the first
+// row's ship is picked. The ships are made in another order than the list shows them (sorted by
+// damage, the most damaged first), so that the battle's order cannot pass for the list's. And the
+// button bar, which shows the selection that is left when a selected ship leaves.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hud/ownship/own_ship_button_bar.h"
+#include "hud/ownship/own_ship_list.h"
+#include "hud/panels/own_panels_fixture.h"
+
+namespace {
+
+class SelectionByList : public OwnPanelsTest {
+protected:
+    SelectionByList()
+    {
+        // Made 1, 2, 3; listed 2, 3, 1.
+        One = ShipWith({dev::PulseLance});
+        Two = ShipWith({dev::PulseLance});
+        Three = ShipWith({dev::PulseLance});
+        One->State.Damage = 0.1f;
+        Two->State.Damage = 0.8f;
+        Three->State.Damage = 0.5f;
+        HudState.OSLSort = 2;  // by damage
+        HudState.OSLSortAsc = 1;
+        Frame();
+    }
+    std::vector<int> Listed() const
+    {
+        std::vector<int> out;
+        for (TShip* s : Screen->ListedOwnShips())
+            out.push_back(s->Index);
+        return out;
+    }
+    int Current() const { return HudState.CurrentShip ? HudState.CurrentShip->Index : 0; }
+
+    TShip *One = nullptr, *Two = nullptr, *Three = nullptr;
+};
+
+TEST_F(SelectionByList, AllShipsAndTheirNumbersFollowTheListsRows)
+{
+    ASSERT_EQ(Listed(), (std::vector<int>{2, 3, 1}));
+    Press('A');
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(Current(), 1) << "the last row's ship is the current one";
+
+    // A docked ship has no row: 'A' leaves it out and its number picks nothing.
+    TShip* docked = ShipWith({dev::PulseLance});
+    Frame();
+    docked->State.Docking = 3;
+    Frame();
+    ASSERT_EQ(Listed(), (std::vector<int>{2, 3, 1}));
+    Press('A');
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 1}));
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 1}));
+    Press('4', GuiModShift);
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 1}));
+    Press('3', GuiModShift);
+    EXPECT_EQ(Selected(), std::vector<int>{3});
+    Press('2', GuiModShift | GuiModCtrl);
+    EXPECT_EQ(Selected(), (std::vector<int>{3, 2}));
+}
+
+TEST_F(SelectionByList, WhenTheLastSelectedShipLeavesTheFirstRowsShipIsPicked)
+{
+    // Each way the last selected ship can go: the first row's ship that is left comes next.
+    struct Case {
+        const char* What;
+        TShip* Leaving;
+        int Picked;
+    };
+    for (const Case& c : {Case{"a ship between the rows", Three, 2}, Case{"the first row's ship", Two, 1}}) {
+        SCOPED_TRACE(c.What);
+        Screen->PickObject(c.Leaving, false);
+        Frame();
+        Scene->DeleteShip(c.Leaving);
+        EXPECT_EQ(Selected(), std::vector<int>{c.Picked});
+        EXPECT_EQ(Current(), c.Picked);
+        Frame();
+    }
+}
+
+TEST_F(SelectionByList, TheButtonBarShowsTheSelectionThatIsLeft)
+{
+    Screen->PickObject(One, false);
+    Screen->PickObject(Two, true);
+    Frame();
+    EXPECT_EQ(Screen->mOwnShipBar->mShip, nullptr) << "two ships: the bar holds none";
+    Scene->DeleteShip(Two);
+    EXPECT_EQ(Screen->mOwnShipBar->mShip, One);
+    Frame();
+    Frame();
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    EXPECT_EQ(Screen->mOwnShipBar->mShip, One);
+    EXPECT_NE(Screen->mOwnShipBar->mOpenState, GuiClosed);
+    // The last one goes: the bar is cleared (the first row's ship is then picked anew).
+    Scene->DeleteShip(One);
+    EXPECT_NE(Screen->mOwnShipBar->mShip, One);
+}
+
+}  // namespace
