@@ -291,11 +291,13 @@ void FleetUnitCard::DrawExtra()
 
 // ---- the list -----------------------------------------------------------------------------------------
 
+// The list ends where the Back button's face begins (a pixel above its own inset): the list stands in
+// front of the button, so a row of it over the button would take the button's clicks there.
 FleetShipList::FleetShipList(GSFleet* screen)
-    : GuiList(
-          "Ships", nullptr,
-          GuiRect{fleet::ListLeft, fleet::ListTop, fleet::ListRight, float(screen->mHeight) - fleet::ListBottomInset},
-          screen),
+    : GuiList("Ships", nullptr,
+              GuiRect{fleet::ListLeft, fleet::ListTop, fleet::ListRight,
+                      float(screen->mHeight) - std::max(fleet::ListBottomInset, fleet::BackBottomInset)},
+              screen),
       mScreen(screen)
 {
     mBar = AttachUnitCardList(this, screen);
