@@ -332,10 +332,14 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
                     return s;
         return nullptr;
     };
+    double lastDay = 0.0;  // the muster's day, the first of the episode
     for (int mission = 2; mission <= 4; ++mission) {
         SCOPED_TRACE(mission);
         ASSERT_EQ(State->State, StateBriefing);
         EXPECT_EQ(Story()->ActMission[1], mission);
+        // The calendar moves on with the episode: each mission is days after the one before.
+        EXPECT_GT(TheUniverse->Calendar.GameTime, lastDay) << "the star map's date stands still";
+        lastDay = TheUniverse->Calendar.GameTime;
         SkipBriefingAndEnter(mission % 2 == 0);
         if (HasFatalFailure())
             return;
@@ -404,6 +408,14 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
     // The end is kept: after a restart Continue campaign opens the star map at the episode's end, not
     // the last mission's briefing.
     EXPECT_TRUE(fs::exists(Campaign() / "__auto_15.sav"));
+    // The load list names that save for the mission that ended the episode.
+    int32_t header = 0;
+    double date = 0.0;
+    std::string title;
+    ASSERT_TRUE(game->ReadSaveInfo("__auto_15", header, date, title));
+    ASSERT_NE(TheUniverse->Missions[14], nullptr);
+    EXPECT_EQ(title, TheUniverse->Missions[14]->Title.Text) << "the episode's last automatic save has a title";
+    EXPECT_FALSE(title.empty());
     Stop();
     Start();
     MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
