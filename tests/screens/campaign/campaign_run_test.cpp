@@ -11,6 +11,7 @@
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
+#include "newgui/windows/message_box.h"
 
 using campaign_test::CampaignRun;
 
@@ -398,6 +399,10 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
     auto* map = GuiCast<GSStarMap>(CurrentScreen);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(State->Mode, ModeStarMap);
+    // The star map says that the episode is over.
+    ASSERT_NE(map->mMessageBox, nullptr);
+    EXPECT_EQ(map->mMessageBox->mOpenState, GuiOpen) << "the episode's end is told";
+    EXPECT_STREQ(map->mMessageBox->mText.Text(), TextTable.Find("smmsg_EpisodeOver"));
     map->mCmdBar->OnCommand(6);
     for (int i = 0; i < 30; ++i)
         game->Update(0.1f);
