@@ -1196,8 +1196,9 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     // opens the options screen and Escape comes back, Main menu (answered Yes with Enter) opens the main
     // menu; there the campaign entries open their pop-ups, the load entry its screen and the network
     // entries theirs (Escape closes each), the options come and go, and the first entry starts the
-    // battle again, whose Restart mission is pressed last. No frame stays black for more than two
-    // seconds, and each step's log line shows that the one before it gave the input back.
+    // battle again, whose Restart mission is pressed last, asked first and answered Yes (the menu's
+    // battle has no automatic save to restart from, which the log says). No frame stays black for more
+    // than two seconds, and each step's log line shows that the one before it gave the input back.
     ProgramCopy r = PrepareRun("e2e_no_dead_ends", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::string script;
@@ -1244,7 +1245,8 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     for (int frame : {300, 310, 320})
         key(frame, 13);
     key(330, 27);
-    click(334, 320, 259);  // Restart mission
+    click(334, 320, 259);  // Restart mission, asked first
+    key(340, 13);  // Yes
     WriteFile(r.folder / "input.txt", script);
     std::vector<std::string> env = Headless(r, 380);
     env.push_back("ULVAX_INPUT_SCRIPT=" + (r.folder / "input.txt").string());
@@ -1271,6 +1273,12 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
                              "Main menu: \"Load game\" runs", "Main menu: \"Join a network game\" runs",
                              "Main menu: \"Host a network game\" runs", "Main menu: \"Battle of Ember Reach\" runs"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // Restart mission asked first, then acted.
+    const size_t asked = log.find("In-game menu asks: Restart the mission from its beginning?");
+    const size_t restarted = log.find("The mission cannot be played again");
+    EXPECT_NE(asked, std::string::npos) << log;
+    EXPECT_NE(restarted, std::string::npos) << log;
+    EXPECT_LT(asked, restarted);
     // The save, load and debriefing modes always showed their screens.
     for (const char* line : {"The screen 21 of mode 21", "The screen 22 of mode 22", "The screen 4 of mode 4"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;

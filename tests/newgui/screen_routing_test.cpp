@@ -213,6 +213,10 @@ TEST_F(ScreenTest, TooltipsAreDueFromTheDelayUntilTheEnd)
     EXPECT_STREQ(Screen->mTooltipText.Text(), "Caption\n\nLong help");
     MoveTo(250, 10);
     EXPECT_STREQ(Screen->mTooltipText.Text(), "Other");
+    v->mCaption = "";
+    v->mTooltip = "Help alone";
+    MoveTo(251, 10);
+    EXPECT_STREQ(Screen->mTooltipText.Text(), "Help alone") << "no empty lines above a tooltip without a caption";
     Screen->SetTooltipMode(0);
     Screen->Update(1.0f);
     EXPECT_FALSE(Screen->TooltipDue());

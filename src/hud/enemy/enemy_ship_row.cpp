@@ -9,6 +9,7 @@
 #include "hud/rows/tree_row.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/screen/hud_tags.h"
+#include "hud/selection/hud_state.h"
 #include "newgui/controls/gauge/gui_bar.h"
 #include "newgui/controls/gui_controls_common.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
@@ -570,6 +571,12 @@ void EnemyShipRow::OnMouseEnter()
     GSTactical* s = Screen();
     if (!s)
         return;
+    // The pointer has left the 3-D view for the list: the hover box of the ship it was on fades, and
+    // no box opens beside the list for the row's ship.
+    if (HudState.MouseOnShip) {
+        HudState.MouseOnShip = 0;
+        s->ClearHover();
+    }
     if (mKind == KindShip && mShip && Detected())
         s->HoverShip(mShip);
     else if (mKind == KindGate && mGate)

@@ -388,11 +388,14 @@ void GSBase::TooltipText(GuiWidget* w, GuiPoint p, String& out)
 
 void GSBase::JoinTooltip(const String& caption, const String& tooltip, String& out)
 {
+    // The empty line parts a caption from its tooltip; a widget without a caption (a card, a panel)
+    // shows its tooltip alone, not under two empty lines.
     out.Assign(caption);
-    if (!tooltip.Empty()) {
+    if (tooltip.Empty())
+        return;
+    if (!caption.Empty())
         out.Append("\n\n");
-        out.Append(tooltip);
-    }
+    out.Append(tooltip);
 }
 
 bool GSBase::TooltipDue() const

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "basic/app/dapplication.h"
+#include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "game/game.h"
 #include "game/state/gvspace.h"
@@ -127,7 +128,12 @@ void GSCommon::OnMenuCommand(const char* command)
         if (TheGame && TheGameState && TheGame->ShowModalText(question ? question : "", 2) == 3)
             TheGameState->BackToMainMenu();
     } else if (is("restartmission")) {
-        if (TheUniverse && TheUniverse->Story)
+        // A restart throws the battle's progress away: asked first, as leaving for the main menu is.
+        const char* question = TextTable.Find("confirm_restartmission");
+        if (!TheGame || !TheUniverse || !TheUniverse->Story)
+            return;
+        LogPrint("In-game menu asks: %s", question ? question : "");
+        if (TheGame->ShowModalText(question ? question : "", 2) == 3)
             TheUniverse->Story->RestartMission();
     }
 }

@@ -63,7 +63,7 @@ public:
     // A command of the in-game menu is offered unless it opens a mode the game cannot enter yet
     // ("options", "loadgame" and "savegame" without their screens).
     bool IsCommandAvailable(const char* command) override;
-    // "resume", "options", "mainmenu" (asked first), "loadgame", "savegame" and "restartmission",
+    // "resume", "options", "mainmenu" and "restartmission" (both asked first), "loadgame" and "savegame",
     // compared without regard to case; any other command does nothing.
     void OnMenuCommand(const char* command) override;
 

@@ -116,8 +116,11 @@ GuiPoint UnitCard::LayoutCard(bool current, const GuiPoint* placeholder)
     float barLeft = std::floor(iconCentreX - 67.5f);
     if (barLeft + 135.0f > r.Left + 153.0f)
         barLeft = r.Left + 153.0f - 135.0f;
+    // The bar is as high as its frame pictures draw it (6 pixels at least); the resource line below
+    // keeps clear of what is drawn.
     const float barTop = r.Top + 50.0f;
-    mBar->SetRect({barLeft, barTop, barLeft + 135.0f, barTop + 6.0f});
+    const float barHeight = mBar->mFrameTextures[1] ? std::max(GuiImageSize(mBar->mFrameTextures[1]).Y, 6.0f) : 6.0f;
+    mBar->SetRect({barLeft, barTop, barLeft + 135.0f, barTop + barHeight});
     mBar->SetValueAuto(mCondition);
     if (const GuiFont* font = Small()) {
         char text[32];
@@ -125,7 +128,7 @@ GuiPoint UnitCard::LayoutCard(bool current, const GuiPoint* placeholder)
         mTexts.At(0)->SetText({barLeft + 139.0f, barTop - 2.0f}, text, fleet::PaleNumber, font);
     }
     mWasCurrent = current ? 1 : 0;
-    return {barLeft, barTop};
+    return {barLeft, barTop + barHeight};
 }
 
 void UnitCard::LayoutName(int index)
@@ -254,10 +257,10 @@ void FleetUnitCard::Refresh()
     const GuiFont* font = Small();
     char text[64];
     if (font) {
-        mTexts.At(1)->SetText({bar.X, bar.Y + 8.0f}, fleet::UpperText("fltcap_ResourcePoints").c_str(),
+        mTexts.At(1)->SetText({bar.X, bar.Y + 2.0f}, fleet::UpperText("fltcap_ResourcePoints").c_str(),
                               fleet::InactiveText, font);
         std::snprintf(text, sizeof text, "%i", int(mPoints));
-        mTexts.At(2)->SetText({bar.X + 139.0f, bar.Y + 8.0f}, text, fleet::PaleNumber, font);
+        mTexts.At(2)->SetText({bar.X + 139.0f, bar.Y + 2.0f}, text, fleet::PaleNumber, font);
         LayoutName(3);
         if (mHasCaptain) {
             LayoutOwner(4, mCaptainName);
@@ -291,11 +294,13 @@ void FleetUnitCard::DrawExtra()
 
 // ---- the list -----------------------------------------------------------------------------------------
 
+// The list ends where the Back button's face begins (a pixel above its own inset): the list stands in
+// front of the button, so a row of it over the button would take the button's clicks there.
 FleetShipList::FleetShipList(GSFleet* screen)
-    : GuiList(
-          "Ships", nullptr,
-          GuiRect{fleet::ListLeft, fleet::ListTop, fleet::ListRight, float(screen->mHeight) - fleet::ListBottomInset},
-          screen),
+    : GuiList("Ships", nullptr,
+              GuiRect{fleet::ListLeft, fleet::ListTop, fleet::ListRight,
+                      float(screen->mHeight) - std::max(fleet::ListBottomInset, fleet::BackBottomInset)},
+              screen),
       mScreen(screen)
 {
     mBar = AttachUnitCardList(this, screen);

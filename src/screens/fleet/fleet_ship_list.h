@@ -52,7 +52,7 @@ public:
 
 protected:
     // Lays out the background, the icon centred in (3, 0)-(160, 48) and kept above y 49, and the hull
-    // bar below it with its per cent (text 0); returns the bar's top-left corner. Without an icon the
+    // bar below it with its per cent (text 0); returns the bar's bottom-left corner. Without an icon the
     // bar centres under a placeholder of that size when one is given, else under the icon's middle.
     GuiPoint LayoutCard(bool current, const GuiPoint* placeholder);
     // The ship's name (text `index`) at the card's foot.

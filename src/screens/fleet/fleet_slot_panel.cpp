@@ -542,13 +542,17 @@ FleetSlotButton::FleetSlotButton(FleetSlotPanel* panel, int number)
     for (int s = 0; s < StateCount; ++s)
         mStates[s].mCaptionColour = s == 0 ? 0xa0a0a0a0 : 0xa0ffffff;
     mTooltip.AssignCStr(TextTable.Find(tips[number]));
-    const GuiPoint size = GuiImageSize(t[0]);
+    const GuiPoint image = GuiImageSize(t[0]);
+    const GuiPoint size{image.X > 0 ? image.X : 90.0f, image.Y > 0 ? image.Y : 22.0f};
+    // Accept and Undo stand in the strip below the panel's frame with their bottom on the panel's
+    // bottom: the screen finds the widget under the pointer only inside its parents' rectangles, so a
+    // face that reached below the panel would take no click there.
     const float w = panel->mRect.Width(), h = panel->mRect.Height();
     const GuiPoint at = number == 0   ? GuiPoint{w - 210.0f, 7.0f}
                         : number == 1 ? GuiPoint{w - 115.0f, 7.0f}
-                        : number == 2 ? GuiPoint{w - 194.0f, h - 11.0f}
-                                      : GuiPoint{w - 99.0f, h - 11.0f};
-    SetRect({at.X, at.Y, at.X + (size.X > 0 ? size.X : 90.0f), at.Y + (size.Y > 0 ? size.Y : 22.0f)});
+                        : number == 2 ? GuiPoint{w - 194.0f, h - size.Y}
+                                      : GuiPoint{w - 99.0f, h - size.Y};
+    SetRect({at.X, at.Y, at.X + size.X, at.Y + size.Y});
     BuildQuads();
 }
 

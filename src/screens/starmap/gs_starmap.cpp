@@ -14,6 +14,7 @@
 #include "newgui/paint/painters.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/text/gui_resources.h"
+#include "newgui/windows/message_box.h"
 #include "newgui/windows/mission_dialog_wnd.h"
 #include "screens/starmap/location_icon.h"
 #include "screens/starmap/starmap_cmd_bar.h"
@@ -23,6 +24,7 @@
 #include "screens/starmap/starmap_panels.h"
 #include "screens/starmap/starmap_rules.h"
 #include "script/text/debug_console.h"
+#include "script/text/text_table.h"
 #include "universe/campaign/story.h"
 #include "universe/entities/entity.h"
 #include "universe/entities/location_kinds.h"
@@ -127,6 +129,27 @@ void GSStarMap::Activate(bool animate)
 {
     mInputDelay = 1.0f;
     GSCommon::Activate(animate);
+    TellEpisodeOver();
+}
+
+void GSStarMap::TellEpisodeOver()
+{
+    // The episode is over when its last mission was won and none follows: the star map offers no
+    // mission any more, and the player is told so once, when the map first opens at that end.
+    static const UStory* toldStory = nullptr;
+    static size_t toldEntries = 0;
+    const UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    if (!story || story->ActMission[1] <= 0 || story->Log.empty() || story->Log.back().Mission == 0 ||
+        !story->Log.back().MissionSucceeded || story->NextMission[0] != 0 || story->NextMission[1] != 0)
+        return;
+    if (toldStory == story && toldEntries == story->Log.size())
+        return;
+    toldStory = story;
+    toldEntries = story->Log.size();
+    const char* text = TextTable.Find("smmsg_EpisodeOver");
+    LogPrint("Star map: %s", text ? text : "");
+    if (mMessageBox)
+        mMessageBox->Show(text ? text : "", 0);
 }
 
 // ---- the scene -------------------------------------------------------------------------------------

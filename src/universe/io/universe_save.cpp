@@ -50,8 +50,12 @@ std::string MissionNameOf(const Universe& u, int32_t slot)
 std::string HeaderMissionName(const Universe& u)
 {
     const UStory& story = *u.Story;
-    if (story.Host && story.Host->AutoSaving())
-        return MissionNameOf(u, UStory::SlotOf(story.NextMission[0], story.NextMission[1]));
+    // An automatic save after a won mission is named for the mission it leads to; the one at the
+    // episode's end, which leads to none, for the mission that ended it.
+    if (story.Host && story.Host->AutoSaving()) {
+        const int32_t next = UStory::SlotOf(story.NextMission[0], story.NextMission[1]);
+        return MissionNameOf(u, next ? next : UStory::SlotOf(story.ActMission[0], story.ActMission[1]));
+    }
     if (u.ActiveMission)
         return MissionNameOf(u, u.ActiveMission->Id);
     return MissionNameOf(u, UStory::SlotOf(story.ActMission[0], story.ActMission[1]));

@@ -223,6 +223,29 @@ TEST_F(EnemyListTest, ClicksOnRowsTargetOrderAndSurviveTheShipsEnd)
     EXPECT_EQ(Screen->mEnemyPanel->mOpenState, GuiClosed);
 }
 
+// The pointer goes from a ship in the 3-D view (its hover box shown) onto the enemy list: the box
+// fades out rather than staying beside the list or turning into a box for the row's ship.
+TEST_F(EnemyListTest, AHoverBoxFadesWhenThePointerGoesFromAShipOntoTheList)
+{
+    TShip* seen = Foreign(2, "Slag");
+    TShip* listed = Foreign(2, "Rust");
+    Frame();
+    HudState.MouseOnShip = 1;  // as a pick of the 3-D view under the pointer leaves it
+    Screen->HoverShip(seen);
+    HudState.HoverHeld = 0;
+    ASSERT_EQ(HudState.HoverBoxShip, seen);
+    ASSERT_FALSE(Screen->mHoverText.empty());
+    EnemyShipRow* row = List->mList->FindShipRow(listed);
+    ASSERT_NE(row, nullptr);
+    row->OnMouseEnter();
+    EXPECT_EQ(HudState.Hovered, listed) << "the row still hovers its ship";
+    for (int i = 0; i < 10; ++i)
+        Frame(0.1f);
+    EXPECT_TRUE(Screen->mHoverText.empty())
+        << "box still shown for " << (HudState.HoverBoxShip == listed ? "the row's ship" : "the ship left");
+    EXPECT_EQ(HudState.HoverBoxShip, nullptr);
+}
+
 TEST_F(EnemyListTest, AGateHasItsRowUntilItLeavesAndAClickTargetsIt)
 {
     auto* gate = new TGate();

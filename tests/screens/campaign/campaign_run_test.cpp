@@ -11,6 +11,7 @@
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
+#include "newgui/windows/message_box.h"
 
 using campaign_test::CampaignRun;
 
@@ -332,10 +333,14 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
                     return s;
         return nullptr;
     };
+    double lastDay = 0.0;  // the muster's day, the first of the episode
     for (int mission = 2; mission <= 4; ++mission) {
         SCOPED_TRACE(mission);
         ASSERT_EQ(State->State, StateBriefing);
         EXPECT_EQ(Story()->ActMission[1], mission);
+        // The calendar moves on with the episode: each mission is days after the one before.
+        EXPECT_GT(TheUniverse->Calendar.GameTime, lastDay) << "the star map's date stands still";
+        lastDay = TheUniverse->Calendar.GameTime;
         SkipBriefingAndEnter(mission % 2 == 0);
         if (HasFatalFailure())
             return;
@@ -394,6 +399,10 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
     auto* map = GuiCast<GSStarMap>(CurrentScreen);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(State->Mode, ModeStarMap);
+    // The star map says that the episode is over.
+    ASSERT_NE(map->mMessageBox, nullptr);
+    EXPECT_EQ(map->mMessageBox->mOpenState, GuiOpen) << "the episode's end is told";
+    EXPECT_STREQ(map->mMessageBox->mText.Text(), TextTable.Find("smmsg_EpisodeOver"));
     map->mCmdBar->OnCommand(6);
     for (int i = 0; i < 30; ++i)
         game->Update(0.1f);
@@ -404,6 +413,14 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
     // The end is kept: after a restart Continue campaign opens the star map at the episode's end, not
     // the last mission's briefing.
     EXPECT_TRUE(fs::exists(Campaign() / "__auto_15.sav"));
+    // The load list names that save for the mission that ended the episode.
+    int32_t header = 0;
+    double date = 0.0;
+    std::string title;
+    ASSERT_TRUE(game->ReadSaveInfo("__auto_15", header, date, title));
+    ASSERT_NE(TheUniverse->Missions[14], nullptr);
+    EXPECT_EQ(title, TheUniverse->Missions[14]->Title.Text) << "the episode's last automatic save has a title";
+    EXPECT_FALSE(title.empty());
     Stop();
     Start();
     MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));

@@ -1,6 +1,11 @@
 // The fleet screen: its ship list, pages and keys, the read-only flag, a refit made by dragging a stock
 // row onto a slot card and back, the stock rows' categories, and spending a captain's skill point.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "screens/fleet/fleet_fixture.h"
+#include "support/button_faces.h"
 
 namespace {
 
@@ -320,4 +325,53 @@ TEST_F(FleetScreenTest, TheInfoPanelListsTheStatisticsOfADevicesCategoryOnce)
 
     Type(6)->Sets[124] = Type(6)->Sets[126] = 1;
     EXPECT_EQ(DevicePictureName(Type(6)), "weapon_generator");
+}
+
+// The slot panel's buttons take a click anywhere on their faces: the Devices and Squadrons tabs in
+// both modes and, with a refit pending, Accept and Undo, which once reached below the panel that
+// bounds the pointer's search and took clicks only on their upper part. Undo and Accept are then
+// clicked on their bottom corners. (The sweep of every button of every page, with the data set's
+// pictures that size them, runs in the campaign on the data set.)
+TEST_F(FleetScreenTest, TheSlotPanelsButtonsTakeAClickAnywhereOnTheirFaces)
+{
+    Alpha->AvailResourcePoints = 20;
+    Stock(1) = 2;
+    Open();
+    ASSERT_EQ(Screen->mShip, Alpha);
+    Screen->SetPage(1);
+    const auto sweep = [&](const char* where) {
+        Frame();
+        std::string faults;
+        for (FleetSlotButton* b : SlotPanel().mButtons)
+            if (b->mOpenState == GuiOpen)
+                faults += ulvax::test::UnreachableFace(*Screen, b);
+        EXPECT_EQ(faults, "") << where;
+    };
+    sweep("devices");
+    Slots().SetMode(1);
+    sweep("squadrons");
+    Slots().SetMode(0);
+    ASSERT_TRUE(Slots().InstallDevice(Type(1), 1));
+    Frame();
+    const std::vector<GuiClickable*> offered = ulvax::test::OfferedButtons(*Screen);
+    for (FleetSlotButton* b : SlotPanel().mButtons)
+        EXPECT_NE(std::find(offered.begin(), offered.end(), b), offered.end()) << b->mName.Text();
+    sweep("a pending refit");
+
+    const auto click = [&](GuiWidget* b, bool right) {
+        const GuiRect& r = b->mAbsRect;
+        Move({right ? r.Right - 1.0f : r.Left, r.Bottom - 1.0f});
+        Press(GuiButtonLeft, GuiModLeft);
+        Release(GuiButtonLeft);
+        Frame();
+    };
+    click(SlotPanel().mButtons[3], true);  // Undo, its bottom-right corner
+    EXPECT_EQ(Alpha->SlotDevice(1), nullptr) << "undone";
+    EXPECT_EQ(Stock(1), 2);
+    ASSERT_TRUE(Slots().InstallDevice(Type(1), 1));
+    Frame();
+    click(SlotPanel().mButtons[2], false);  // Accept, its bottom-left corner
+    EXPECT_EQ(SlotPanel().mButtons[2]->mOpenState, GuiClosed) << "accepted";
+    ASSERT_NE(Alpha->SlotDevice(1), nullptr);
+    EXPECT_EQ(Alpha->SlotDevice(1)->Type, Type(1));
 }
