@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t KeyF1 = 0x70, KeyShift = 16, KeyEnter = 13, KeyEscape = 27, KeySpace = 32;
+constexpr uint32_t KeyF1 = 0x70, KeyShift = 16, KeyEscape = 27, KeySpace = 32;
 
 class TacticalInputModes : public HudTest {
 protected:
