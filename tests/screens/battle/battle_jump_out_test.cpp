@@ -1,7 +1,8 @@
 // A ship leaves the data set's battle through the Kessarine gate by the player's order: a press on the
 // ship's row in the own ship list selects it, a click on the command bar's Jump out button (lit for a
 // ship that can be sent to a gate) makes the order wait for its target, and a right press on the
-// gate's row in the enemy list gives it. The ship flies to the gate and jumps out, whole.
+// gate's row in the enemy list gives it. The ship flies to the gate and jumps out, whole; another order
+// before the jump keeps it in the battle.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,8 +133,20 @@ TEST_F(BattleJumpOut, TheBarsJumpOutAndARightClickOnTheGatesRowSendTheShipThroug
     EXPECT_EQ(HudState.PendingCommand, nullptr);
     EXPECT_NE(Log().find("Order \"JumpOut\" given to 1 unit(s) on \"Kessarine Gate\""), std::string::npos);
 
-    // It forms a leaving formation of its own bound for the gate and jumps out within two minutes of
-    // battle time (the gate lies some 16 km from the reach), neither destroyed nor lost.
+    // It forms a leaving formation of its own bound for the gate. Another order before the jump keeps
+    // it in the battle: the formation is ended; the order given again sends it once more.
+    ASSERT_TRUE(flint->Formation && flint->Formation->ForGate == gate) << "Flint does not make for the gate";
+    TCommand* jumpOut = TCommand::FindByName("JumpOut");
+    TCommand* hold = TCommand::FindByName("HoldPosition");
+    ASSERT_TRUE(jumpOut && hold);
+    ASSERT_TRUE(hold->Apply(flint, nullptr, nullptr, true, true));
+    Frame();
+    EXPECT_FALSE(flint->Formation && flint->Formation->ForGate == gate) << "Flint still leaves after a new order";
+    ASSERT_TRUE(jumpOut->Apply(flint, gate, nullptr, true, true));
+    Frame();
+
+    // It jumps out within two minutes of battle time (the gate lies some 16 km from the reach),
+    // neither destroyed nor lost.
     bool bound = false;
     const double start = Scene()->Time;
     for (int step = 0; step < 1200 && ShipNamed("Flint"); ++step) {
