@@ -20,7 +20,6 @@
 #include "tactical/script/script_scene.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/entity.h"
-#include "universe/entities/ship.h"
 #include "universe/universe.h"
 
 namespace {
@@ -93,13 +92,13 @@ float Fill(const cExprNode* call, cScriptObject* context, int32_t number, const 
     return float(context->GetSelection(number)->count);
 }
 
-// The "ship" property: wrecks, asteroids and navigation points are not ships.
+// The ship's own "ship" property: a ship with an AI unit, an ordinary ship (not a wreck, an
+// asteroid, a navigation point or a craft in flight) and not going down. A mission's tally of the
+// ships still fighting counts these.
 bool IsShipProperty(TShip* ship)
 {
-    if (!ship->UShipPtr)
-        return false;
-    const int32_t b = ship->UShipPtr->Behaviour;
-    return b != BehaviourWreck && b != BehaviourAsteroid && b != BehaviourNavPoint;
+    float value = 0.0f;
+    return ship->GetProperty(value, "ship") && value != 0.0f;
 }
 
 std::vector<cScriptObject*> SceneShips(bool boats)

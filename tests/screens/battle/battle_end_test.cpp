@@ -41,11 +41,12 @@ protected:
         UMission* mission = TheUniverse->ActiveMission;
         if (!mission || !mission->Vars)
             return;
-        // The guarded ship as the script saw it when it decided (a wreck is no longer the ship).
+        // The guarded ship as the script saw it when it decided (a ship going down or a wreck is no
+        // longer the ship).
         if (GetParam().Guarded && Decided == 0 && Scene()) {
             GuardedAlive = false;
             for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
-                if (s->UShipPtr && s->UShipPtr->Behaviour != BehaviourWreck &&
+                if (s->UShipPtr && s->UShipPtr->Behaviour != BehaviourWreck && s->State.Condition == 0 &&
                     std::string(s->UShipPtr->Name()) == GetParam().Guarded)
                     GuardedAlive = true;
         }

@@ -38,13 +38,15 @@ namespace {
 enum class EndedBy { Fighting, CountDown };
 
 // A battle mission of the data set, the race its script declares the winner, the battle time (s) by
-// which it has declared it, and how.
+// which it has declared it, how, and why (the rule of its script that ends it). The missions' tallies
+// count the ships still fighting: crafts in flight and ships going down are not among them.
 struct MissionEnd {
     const char* Name;
     const char* Id;  // what "/c mission" takes
     int32_t Winner;  // 0: the player's race, 2: the Korrath
     double Bound;
     EndedBy How;
+    const char* Why;
 };
 
 class BattleMissionTest : public BattleGameTest {
@@ -129,6 +131,8 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
     // The bound, then the fade and the end the script gives the mission after declaring it (at most
     // 10 s), with room to spare: a battle still running by then has stalled.
     Play(m.Bound + 20.0);
+    std::printf("%s: decided %d at battle second %.1f, %s, winner %d (the table: %s)\n", m.Name, int(Decided),
+                BattleTime, How == EndedBy::CountDown ? "by its count-down" : "by fighting", int(Winner), m.Why);
     EXPECT_TRUE(Decided) << m.Name << " undecided at battle second " << BattleTime;
     EXPECT_EQ(Winner, m.Winner) << m.Name << " at battle second " << BattleTime;
     EXPECT_LE(BattleTime, m.Bound) << m.Name;
@@ -138,18 +142,23 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
     EXPECT_EQ(Log().find("never ends the battle"), std::string::npos) << m.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(DataSet, BattleMissionEnds,
-                         // Three battles are fought to their end; the others are decided by their
-                         // count-downs, whose rules give the side with more ships fighting the win.
-                         testing::Values(MissionEnd{"ember_clash", "ember_clash", 0, 250.0, EndedBy::Fighting},
-                                         MissionEnd{"verdant_haze", "verdant_haze", 2, 310.0, EndedBy::CountDown},
-                                         MissionEnd{"gunnery_drill", "gunnery_drill", 2, 220.0, EndedBy::Fighting},
-                                         MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting},
-                                         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown},
-                                         MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::CountDown},
-                                         MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown},
-                                         MissionEnd{"watch_gate", "14", 2, 250.0, EndedBy::CountDown}),
-                         [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    DataSet, BattleMissionEnds,
+    // Six battles are fought to their end; two are decided by their count-downs, whose rules give the
+    // side with more ships fighting (or the convoy's hauler afloat) the win.
+    testing::Values(
+        MissionEnd{"ember_clash", "ember_clash", 0, 180.0, EndedBy::Fighting, "the raiders down to two ships fighting"},
+        MissionEnd{"verdant_haze", "verdant_haze", 0, 300.0, EndedBy::Fighting,
+                   "the raiders down to one ship fighting before their return"},
+        MissionEnd{"gunnery_drill", "gunnery_drill", 2, 220.0, EndedBy::Fighting, "the drill wing lost"},
+        MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting, "the crossing made"},
+        MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown,
+                   "more Watch ships fighting than raiders when the count-down runs out"},
+        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::Fighting, "no raider left fighting"},
+        MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown,
+                   "the hauler afloat when the count-down runs out"},
+        MissionEnd{"watch_gate", "14", 2, 150.0, EndedBy::Fighting, "the Watch's line down to two ships fighting"}),
+    [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
 
 // A mission of two small fleets at the Tessaly muster point, each ship made as the text says (its
 // type, or its class and devices); its rules follow.

@@ -149,11 +149,23 @@ TEST_F(TacCommands, TargetChecksOfTheBuiltIns)
         TShip* Target;
         bool Expected;
     } cases[] = {
-        {"Close", enemy, true},   {"Close", own, true},          {"Close", ship, false},
-        {"Close", nullptr, true}, {"Guard", own, true},          {"Guard", enemy, false},
-        {"Guard", neutral, true}, {"Guard", raceless, true},     {"Recon", own, false},
-        {"Recon", neutral, true}, {"JumpOut", enemy, false},     {"JumpOut", own, false},
-        {"Idle", nullptr, true},  {"HoldPosition", enemy, true}, {"LongRange", nullptr, false},
+        {"Close", enemy, true},
+        {"Close", own, true},
+        {"Close", ship, false},
+        {"Close", nullptr, true},
+        {"Guard", own, true},
+        {"Guard", enemy, false},
+        {"Guard", neutral, true},
+        {"Guard", raceless, true},
+        {"Recon", own, false},
+        {"Recon", neutral, true},
+        {"JumpOut", enemy, false},
+        {"JumpOut", own, false},
+        {"Idle", nullptr, true},
+        {"HoldPosition", enemy, true},
+        {"LongRange", nullptr, false},
+        // Asked without a target (as the command bar asks), a ship may be sent to a gate.
+        {"JumpOut", nullptr, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TCommand::FindByName(c.Command)->CanApply(ship, c.Target), c.Expected)
@@ -168,6 +180,7 @@ TEST_F(TacCommands, TargetChecksOfTheBuiltIns)
             d->Condition = DeviceDisabled;
     EXPECT_TRUE(TCommand::FindByName("Idle")->CanApply(ship, nullptr));
     EXPECT_FALSE(TCommand::FindByName("Close")->CanApply(ship, enemy));
+    EXPECT_FALSE(TCommand::FindByName("JumpOut")->CanApply(ship, nullptr));
     EXPECT_FALSE(TCommand::FindByName("Close")->CanApply(enemy->Devices.First, enemy)) << "a device is no ship";
     // Squad commands need a launcher.
     EXPECT_FALSE(TCommand::FindByName("Squad_Attack")->CanApply(ship, enemy));

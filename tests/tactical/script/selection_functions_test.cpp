@@ -11,7 +11,9 @@
 #include "script/script_fixture.h"
 #include "tactical/script/script_scene.h"
 #include "tactical/script/selection_functions.h"
+#include "tactical/ship/tship.h"
 #include "tactical/tactical_fixture.h"
+#include "universe/entities/ship.h"
 
 namespace {
 
@@ -168,15 +170,19 @@ TEST_F(SelectionTest, FillingFromTheBattleTheUniverseAndAShip)
     TShip* t1 = ModelessShip(u1);
     TShip* t2 = ModelessShip(u2);
     TShip* t3 = ModelessShip(wreck);
+    // t2 is a craft in flight (its universe ship marked as a craft's); both have AI units.
     t2->CraftKind = 1;
+    u2->Behaviour = 3;
+    t1->AIUnitIndex = Scene->TakeAIUnitIndex();
+    t2->AIUnitIndex = Scene->TakeAIUnitIndex();
     Context->SetVar("s1", cScriptObject::IdValue(t1));
     for (TShip* t : {t1, t2, t3})
         Scene->ScriptObjects.Add(static_cast<cScriptObject*>(t));
 
-    EXPECT_EQ(Run("selectShips(1, 1)"), 2.0f);  // not the wreck
+    EXPECT_EQ(Run("selectShips(1, 1)"), 1.0f);  // not the craft, not the wreck
     EXPECT_EQ(Run("selectBoats(1, 1)"), 1.0f);
     EXPECT_EQ(Run("pickfirst(1)"), cScriptObject::IdValue(t2));
-    EXPECT_EQ(Run("selectShips(1, S:this != s1)"), 1.0f);
+    EXPECT_EQ(Run("selectShips(1, S:this != s1)"), 0.0f);
     EXPECT_EQ(Run("selectex(S:this = s1, hits := hits + 1)"), 1.0f);
 
     ASSERT_GT(t1->Devices.Count, 0);
@@ -219,6 +225,42 @@ TEST_F(SelectionTest, FillingFromTheBattleTheUniverseAndAShip)
     // FindR keeps what the selection holds and takes a condition of exactly 1.
     EXPECT_EQ(Run("FindNR(5, port, 2)"), 1.0f);
     EXPECT_EQ(Run("FindNR(5, port, 1)"), 4.0f);
+}
+
+// A mission's tally of the ships still fighting ("selectShips") counts what the ship's own "ship"
+// property says is one: an ordinary ship with an AI unit that is not going down. Crafts in flight,
+// ships exploding, wrecks and ships without an AI unit are left out.
+TEST_F(SelectionTest, SelectShipsCountsOnlyShipsStillFighting)
+{
+    SetScriptScene(Scene.get());
+    struct Case {
+        const char* what;
+        int32_t behaviour;
+        int32_t craftKind;
+        int32_t condition;
+        bool unit;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"an ordinary ship", BehaviourShip, 0, 0, true, true},
+        {"a craft in flight", 3, 5, 0, true, false},
+        {"a ship exploding", BehaviourShip, 0, 1, true, false},
+        {"a ship in its last explosion", BehaviourShip, 0, 2, true, false},
+        {"a wreck", BehaviourWreck, 0, 0, true, false},
+        {"a ship without an AI unit", BehaviourShip, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UShip* u = NewUShip(1, 1);
+        u->Behaviour = c.behaviour;
+        TShip* t = ModelessShip(u);
+        t->CraftKind = c.craftKind;
+        t->State.Condition = c.condition;
+        if (c.unit)
+            t->AIUnitIndex = Scene->TakeAIUnitIndex();
+        Context->SetVar("t", cScriptObject::IdValue(t));
+        EXPECT_EQ(Run("selectShips(6, S:this = t)"), c.counted ? 1.0f : 0.0f);
+    }
 }
 
 TEST_F(SelectionTest, ArgumentsOfTheWrongKindAreRefusedAtCompileTime)

@@ -87,9 +87,13 @@ public:
         case Extra::Sets: return WorkingDeviceOfSet(ship, A) && WorkingDeviceOfSet(ship, B);
         case Extra::LongRange: return ship->LongRangeDevice && ship->LongRangeDevice->Condition == DeviceWorking;
         case Extra::JumpOut: {
-            // Only gates pass the mask. The jump leads through a universe gate; one that hides a
-            // secret opens only once the secret is fully scanned.
-            TGate* gate = target ? target->AsGate() : nullptr;
+            // Without a target the question is whether the ship may be sent to a gate at all (the
+            // command bar asks so, and then waits for the gate). Only gates pass the mask. The jump
+            // leads through a universe gate; one that hides a secret opens only once the secret is
+            // fully scanned.
+            if (!target)
+                return true;
+            TGate* gate = target->AsGate();
             const UGate* through = gate ? gate->UGateObject : nullptr;
             return through && (!through->Secret || through->Secret->Complete());
         }
