@@ -10,6 +10,7 @@
 #include "hud/enemy/enemy_ship_row.h"
 #include "hud/screen/gs_tactical.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/ship_class.h"
 
 namespace {
 

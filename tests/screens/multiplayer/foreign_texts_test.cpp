@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "basic/app/dapplication.h"
+#include "game/network/net_base.h"
 #include "game/network/net_fixture.h"
 #include "newgui/controls/richtext/rich_text_layout.h"
 #include "newgui/windows/server_info_box.h"
