@@ -90,8 +90,8 @@ TEST_F(FleetPicture, TheSlotCards)
 
 // The stock panel's head with the data set's pictures and font, laid out for each screen size the
 // options offer and for 800 x 600: both repair buttons and the cost under each stand inside the panel,
-// each cost under its own button and clear of the other (at 800 x 600 the costs once stood in the
-// unit cards' column, left of the panel).
+// each cost below its own button (not behind it, where the button hid it) and clear of the other (at
+// 800 x 600 the costs once stood in the unit cards' column, left of the panel).
 TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEverySize)
 {
     for (const char* name : {"DevicesTL", "DevicesTTile", "DevicesTRight", "DevicesRight", "DevBtnLeft",
@@ -101,6 +101,9 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
     GuiLoadResources();
     Alpha->AvailResourcePoints = 40;
     Alpha->RepairDone = 0;
+    Alpha->HullDamage = 100.0f;
+    for (float& step : U->EnergySystem.ResourcePointRepair)
+        step = 30.0f;
     Alpha->AddDevice(3, 3)->Damage = 10.0f;
     const int sizes[][2] = {{800, 600}, {1024, 768}, {1280, 960}, {1280, 1024}, {1600, 1200}};
     for (const auto& size : sizes) {
@@ -137,7 +140,7 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
             EXPECT_LE(costs[i].Right, inside.Right);
             EXPECT_GE(costs[i].Left, b.Left) << "under its own button";
             EXPECT_LE(costs[i].Right, b.Right);
-            EXPECT_GE(costs[i].Top, b.Top + (b.Bottom - b.Top) * 0.5f);
+            EXPECT_GE(costs[i].Top, b.Bottom) << "below its button, which would hide it";
             EXPECT_LE(costs[i].Bottom, inside.Top + 60.0f) << "above the stock list";
         }
         EXPECT_LE(costs[0].Right, costs[1].Left) << "the hull's cost left of the devices'";
