@@ -145,6 +145,45 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
         }
         EXPECT_LE(costs[0].Right, costs[1].Left) << "the hull's cost left of the devices'";
     }
+
+    // The head's right end as 800 x 600 lays it out, drawn over a gradient: the costs (4 for the
+    // hull's 100 damage at 30 a point, 5 for the shield) stand readable below their buttons.
+    FleetQueue queue;
+    const int width = DS->Width, height = DS->Height;
+    DS->Width = 800;
+    DS->Height = 600;
+    auto screen = std::make_unique<GSFleet>(&queue);
+    DS->Width = width;
+    DS->Height = height;
+    screen->Activate(false);
+    screen->SetPage(1);
+    for (GuiWidget* w : {static_cast<GuiWidget*>(screen->mShipList), static_cast<GuiWidget*>(screen->mDisplay),
+                         static_cast<GuiWidget*>(screen->mBack), static_cast<GuiWidget*>(screen->mShipList->mBar)})
+        w->Close(false);
+    FleetSlotWindow* window = screen->mSlots;
+    window->mSlotPanel->Close(false);
+    FleetStockPanel* panel = window->mStock;
+    panel->mDevices->Close(false);
+    panel->mDevicesBar->Close(false);
+    window->SetPosition({float(width) - 8.0f - panel->mRect.Right, 8.0f - panel->mRect.Top});
+    screen->Update(0.0f);
+    screen->PrepareFrame();
+    EXPECT_EQ(panel->mHullCost, 4);
+    EXPECT_EQ(panel->mDeviceCost, 5);
+    screen->mBackdrop->SetVisible(false);
+    screen->mCaption->SetVisible(false);
+    for (int i = 0; i < screen->mFrame.Count(); ++i)
+        screen->mFrame.At(i)->SetVisible(false);
+    GuiQuads back(false, 4, GuiTriFan);
+    Background(back, 0xFF102030, 0xFF806040);
+    BeginFrame(0xFF000000);
+    GuiRender::UploadAll();
+    GuiRender::BeginRender();
+    back.Draw();
+    GuiRender::EndRender();
+    DrawCurrentScreen();
+    EndFrame();
+    EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/repair_costs.png", 24), "");
 }
 
 }  // namespace
