@@ -515,9 +515,9 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
         DebugConsole::Execute("uStartMission(1,1)");
     if (!refused.empty()) {
         // One message for them all, on the screen the campaign goes on in.
-        TheGame->Report((from.empty() ? std::string("The campaign begins again at its first mission:")
-                                      : "The campaign goes on from the saved game \"" + from + "\":") +
-                        " the newer saves cannot be loaded.\n" + refused);
+        TheGame->Report((from.empty() ? std::string("The campaign begins again at its first mission;")
+                                      : "The campaign goes on from the saved game \"" + from + "\";") +
+                        " these saves cannot be loaded.\n" + refused);
     }
     return true;
 }
