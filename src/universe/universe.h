@@ -232,6 +232,7 @@ private:
     void FinishSavedGame();
     GameStateSection* LoadingGameState = nullptr;
     bool GameStateRead = false;
+    bool StoryRead = false;  // the saved game being read has given its STORY section
     // The mission slots the saved game being read gave a new record (a failed load removes them).
     std::vector<int32_t> SlotsMadeByLoad;
 };

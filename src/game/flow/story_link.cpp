@@ -16,6 +16,13 @@
 
 namespace {
 
+// Told to the player when a mission is played again: it starts from the position its automatic save
+// (or, for the first mission, the new game) holds, written before the mission was briefed.
+constexpr const char* ReplayText =
+    "The mission is played again from where it began, before its briefing: the fleet's refits and "
+    "repairs, its resource points and the depot's stock are as they were then; what was changed "
+    "since, on the fleet screen too, is undone with the battle's losses.";
+
 // The mission's briefing played before its battle: the first briefing the mission names whose file
 // exists ("universe\story\briefings\NAME.brief").
 std::string BriefingOfMission(UMission& mission)
@@ -113,9 +120,20 @@ public:
                             "\" is missing (it is written when the mission before it is won)");
             return false;
         }
-        return TheGame->LoadGame(name, false);
+        if (!TheGame->LoadGame(name, false))
+            return false;
+        // The save was written when the mission before was won, before this mission's briefing:
+        // what the player changed on the fleet since is gone with the lost battle, and he is told so.
+        TheGame->Report(ReplayText);
+        return true;
     }
-    bool NewGame() override { return TheGame && TheGame->NewGame(); }
+    bool NewGame() override
+    {
+        if (!TheGame || !TheGame->NewGame())
+            return false;
+        TheGame->Report(ReplayText);
+        return true;
+    }
     void SetDifficulty(int32_t level) override
     {
         if (TheGame)

@@ -110,6 +110,27 @@ bool ReadHeaderLine(InFile& file, int32_t& number, std::string& date, std::strin
     return ok;
 }
 
+// Why an opened save is no saved game: "" when its first word is the header's ("Header" or
+// "StoryDate"); else the reason (an empty or blank file, or another first word). A file that is no
+// save is refused before anything of the running game is touched.
+std::string NotASave(InFile& file)
+{
+    const InputErrorHandler previous = SetInputErrorHandler(ThrowHeaderError);
+    std::string why;
+    try {
+        char word[TokenBufferSize];
+        file.ReadIdent(word, sizeof word, nullptr, true);
+        if (word[0] == 0)
+            why = "the file is empty (or holds blanks only)";
+        else if (!KeyIs(word, "Header") && !KeyIs(word, "StoryDate"))
+            why = "the file does not begin with a saved game's header";
+    } catch (const HeaderError&) {
+        why = "the file does not begin with a saved game's header";
+    }
+    SetInputErrorHandler(previous);
+    return why;
+}
+
 // Tells the player about a save or load that failed (and logs it whole). The player's text names
 // files below the save folder only (the machine's folders are no business of the message), with "/"
 // between the names: the message box reads a backslash as the start of a mark-up.
@@ -120,6 +141,11 @@ std::string PlayersText(const std::string& text)
         for (size_t at = shown.find(TheGame->SaveRoot); at != std::string::npos; at = shown.find(TheGame->SaveRoot, at))
             shown.erase(at, TheGame->SaveRoot.size());
     std::replace(shown.begin(), shown.end(), '\\', '/');
+    // A report quotes the line of a damaged file it stopped at, which may hold any byte: control
+    // characters (a zero would end the shown text there) become blanks.
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n')
+            c = ' ';
     return shown;
 }
 
@@ -260,6 +286,9 @@ bool Game::SaveGame(const char* name, bool toRoot)
         return false;
     }
     const std::string path = SavePath(name, toRoot);
+    // Whether a save of that name is there to be kept when this one cannot be written.
+    std::error_code ec;
+    const bool existed = std::filesystem::is_regular_file(NativePath(path.c_str()), ec);
     OutFile out;
     if (!out.OpenWrite(path.c_str(), SaveTitle, {.Scrambled = true, .Compressed = true})) {
         ReportToPlayer("The game cannot be saved: " + path + " cannot be written");
@@ -273,7 +302,8 @@ bool Game::SaveGame(const char* name, bool toRoot)
         return false;
     }
     if (!out.Close()) {
-        ReportToPlayer("The game cannot be saved: " + path + " could not be written (the previous save is kept)");
+        ReportToPlayer("The game cannot be saved: " + path + " could not be written" +
+                       (existed ? " (the previous save is kept)" : ""));
         return false;
     }
     if (DS)
@@ -328,6 +358,11 @@ bool Game::LoadGame(const char* name, bool fromRoot)
         std::unique_ptr<InFile> probe = OpenSave(path, 64);
         if (!probe)
             return false;
+        if (const std::string why = NotASave(*probe); !why.empty()) {
+            ReportToPlayer("The saved game \"" + std::string(name) + "\" cannot be loaded: " + path +
+                           " is no saved game: " + why);
+            return false;
+        }
     }
     // What the game is now, kept in memory (neither a full disk nor a missing temporary folder can
     // take it) to be put back when the save turns out to be bad. Without it nothing is loaded.

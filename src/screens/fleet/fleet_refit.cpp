@@ -1,10 +1,8 @@
 #include "screens/fleet/fleet_refit.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include "basic/core/settings.h"
 #include "screens/fleet/fleet_rules.h"
 #include "universe/campaign/story.h"
 #include "universe/definitions/device_type.h"
@@ -48,8 +46,6 @@ RefitSnapshot::DeviceState StateOf(UDevice* d)
     }
     return s;
 }
-
-int32_t DifficultyIndex() { return std::clamp(Settings.Misc_DifficultyLevel, 1, 3) - 1; }
 
 }  // namespace
 
@@ -304,6 +300,11 @@ bool FleetRefit::RepairHull()
 
 void FleetRefit::Accept()
 {
+    // An accepted refit is settled: what its installs paid is no longer refunded by a later removal.
+    if (mShip)
+        for (UEntity* child = mShip->FirstChild(); child; child = child->NextSibling())
+            if (child->Kind == KindDevice)
+                static_cast<UDevice*>(child)->RefitPaid = 0;
     DropDetached();
     mChanged = false;
     mSnapshot.Take(mShip, StockTable());
@@ -318,11 +319,8 @@ void FleetRefit::Undo()
 
 int32_t FleetRefit::HullRepairCost() const
 {
-    if (!mShip || mShip->RepairDone)
-        return 0;
-    const float step = TheUniverse ? TheUniverse->EnergySystem.ResourcePointRepair[DifficultyIndex()] : 0.0f;
-    const double portions = step > 0.0f ? std::floor(double(mShip->HullDamage) / double(step)) : 0.0;
-    return int32_t(std::min(portions, 2147483646.0)) + 1;
+    // What the hull repair will charge, as the ship's repair reckons it.
+    return mShip ? int32_t(std::min<uint32_t>(mShip->HullRepairCharge(), 2147483647u)) : 0;
 }
 
 int32_t FleetRefit::DeviceRepairCost() const

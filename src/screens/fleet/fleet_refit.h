@@ -100,7 +100,7 @@ public:
     // Back to the snapshot (points, devices, damage, counts, stock), then reopened.
     void Undo();
 
-    // 0 once repaired, else one point per portion of hull damage plus one.
+    // What repairing the hull charges (UShip::HullRepairCharge): 0 once repaired or undamaged.
     int32_t HullRepairCost() const;
     // The install costs of every damaged device in a slot.
     int32_t DeviceRepairCost() const;

@@ -831,18 +831,19 @@ void FleetStockPanel::Refresh()
     if (refit.Market) {
         mTipHull = mTipDevices = GuiRect{};
     } else if (const GuiFont* font = Font()) {
-        // Each cost stands under its repair button, wherever the panel's right edge piece puts the buttons.
+        // Each cost stands just below its repair button (the buttons are drawn over the panel, so a
+        // cost behind one could not be read), wherever the panel's right edge piece puts the buttons.
+        const float height = float(font->LineHeight());
         auto under = [&](const FleetRepairButton* b) {
-            return GuiPoint{(b->mAbsRect.Left + b->mAbsRect.Right) * 0.5f, r.Top + 45.0f};
+            return GuiPoint{(b->mAbsRect.Left + b->mAbsRect.Right) * 0.5f, b->mAbsRect.Bottom + 1.0f};
         };
         const GuiPoint hull = under(mRepair[0]), devices = under(mRepair[1]);
         std::snprintf(text, sizeof text, "%i", int(mHullCost));
-        mQuads.At(6)->SetTextCentred({hull.X, hull.Y - font->LineHeight() / 2.0f}, text, fleet::CaptionBlue, font);
+        mQuads.At(6)->SetTextCentred({hull.X, hull.Y + height / 2.0f}, text, fleet::CaptionBlue, font);
         std::snprintf(text, sizeof text, "%i", int(mDeviceCost));
-        mQuads.At(7)->SetTextCentred({devices.X, devices.Y - font->LineHeight() / 2.0f}, text, fleet::CaptionBlue,
-                                     font);
-        mTipHull = {hull.X - 20.0f, hull.Y - 7.0f, hull.X + 20.0f, hull.Y + 7.0f};
-        mTipDevices = {devices.X - 20.0f, devices.Y - 7.0f, devices.X + 20.0f, devices.Y + 7.0f};
+        mQuads.At(7)->SetTextCentred({devices.X, devices.Y + height / 2.0f}, text, fleet::CaptionBlue, font);
+        mTipHull = {hull.X - 20.0f, hull.Y, hull.X + 20.0f, hull.Y + height};
+        mTipDevices = {devices.X - 20.0f, devices.Y, devices.X + 20.0f, devices.Y + height};
     }
 }
 

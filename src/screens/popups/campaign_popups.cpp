@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "basic/core/folders.h"
 #include "basic/core/log.h"
@@ -491,24 +494,41 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
     }
     if (!TheGame->NewGame())
         return false;
+    // The quick save first; the game writes none of its own, so a campaign played before goes on from
+    // its newest save (the player's or an automatic one) rather than from its first mission. A save
+    // that cannot be loaded leaves the new game as it was, and the next one is tried.
+    std::vector<std::string> saves = SavesNewestFirst(folder);
     if (hasCurrent)
-        return TheGame->LoadGame(CurrentSaveName, false);
-    // The game writes no current game of its own: a campaign played before goes on from its newest
-    // save (the player's or an automatic one) rather than from its first mission.
-    const std::string newest = NewestSave(folder);
-    if (!newest.empty())
-        return TheGame->LoadGame(newest.c_str(), false);
-    DebugConsole::Execute("uStartMission(1,1)");
+        saves.insert(saves.begin(), CurrentSaveName);
+    std::string refused, from;
+    for (const std::string& name : saves) {
+        TheGame->LastReport.clear();
+        if (TheGame->LoadGame(name.c_str(), false)) {
+            from = name;
+            break;
+        }
+        refused +=
+            (TheGame->LastReport.empty() ? "The saved game \"" + name + "\" cannot be opened" : TheGame->LastReport) +
+            "\n";
+    }
+    if (from.empty())
+        DebugConsole::Execute("uStartMission(1,1)");
+    if (!refused.empty()) {
+        // One message for them all, on the screen the campaign goes on in.
+        TheGame->Report((from.empty() ? std::string("The campaign begins again at its first mission;")
+                                      : "The campaign goes on from the saved game \"" + from + "\";") +
+                        " these saves cannot be loaded.\n" + refused);
+    }
     return true;
 }
 
-std::string NewestSave(const std::string& folder)
+std::vector<std::string> SavesNewestFirst(const std::string& folder)
 {
-    std::string newest;
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+    std::vector<std::string> names;
     if (!TheGame)
-        return newest;
+        return names;
     std::error_code ec;
-    std::filesystem::file_time_type best{};
     const std::filesystem::path path(NativePath((TheGame->SaveRoot + folder + "\\").c_str()));
     for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
@@ -519,12 +539,13 @@ std::string NewestSave(const std::string& folder)
         if (name.compare(0, 4, "____") == 0 || !ValidSaveName(name.c_str()))
             continue;
         const auto written = it->last_write_time(kind);
-        if (!kind && (newest.empty() || written > best)) {
-            best = written;
-            newest = name;
-        }
+        if (!kind)
+            found.emplace_back(written, name);
     }
-    return newest;
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& entry : found)
+        names.push_back(std::move(entry.second));
+    return names;
 }
 
 // ---- a modification's missions ---------------------------------------------------------------------

@@ -124,10 +124,11 @@ public:
 
 // Makes the campaign the current profile and loads its game. False (the player told) when its folder
 // cannot be selected or the game cannot be started.
-// The campaign's current game when it has one, else its newest save, else its first mission.
+// The campaign goes on from its quick save when it has one, else from its newest save that loads,
+// else from its first mission; the player is told of every save that was refused on the way.
 bool ResumeCampaign(const std::string& folder, int32_t difficulty);
-// The name of the campaign folder's newest save other than the game's own files; empty for none.
-std::string NewestSave(const std::string& folder);
+// The names of the campaign folder's saves other than the game's own files, the newest first.
+std::vector<std::string> SavesNewestFirst(const std::string& folder);
 
 // A mission of the modification's list.
 class ModMissionItem : public GuiListItem {

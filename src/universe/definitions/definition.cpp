@@ -1,8 +1,6 @@
 // The definition record base (see definition.h).
 #include "universe/definitions/definition.h"
 
-#include <string>
-
 #include "basic/core/text.h"
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
@@ -14,7 +12,9 @@ void UDefinition::SetKey(const char* key)
 {
     StrCopy(Key, key ? key : "");
     StrCopy(Text, LocalizedText(Key));
-    StrCopy(SlashText, LocalizedText((std::string("/") + Key).c_str()));
+    // The "/" form of the name where the texts give one, else the name itself.
+    const char* slash = LocalizedTextOrNone("/", Key);
+    StrCopy(SlashText, slash ? slash : Text);
 }
 
 const char* UDefinition::GtText() const { return LocalizedTextOrNone(">", Key); }

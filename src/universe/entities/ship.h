@@ -81,6 +81,10 @@ public:
 
     // ---- repair and rebuild -----------------------------------------------------------------------
     void UpdateRepair();
+    // The resource points UpdateRepair would charge now: one per started portion of hull damage
+    // (the difficulty's repair per point), no more than the ship holds; 0 when it charges nothing
+    // (repaired already, undamaged, a hull that regenerates, not a ship).
+    uint32_t HullRepairCharge() const;
     void RepairAll();
     void Resurrect();
     // The crew's value of skill n (the best one aboard).

@@ -29,28 +29,54 @@ int32_t UShip::GetBestCrewSkill(int32_t n) const
     return best;
 }
 
+namespace {
+
+// The repair steps a hull repair takes and the hull damage one step repairs (0: none is taken).
+struct HullRepairSteps {
+    double Steps = 0.0;
+    float Step = 0.0f;
+};
+
+HullRepairSteps RepairStepsOf(const UShip& ship)
+{
+    HullRepairSteps result;
+    if ((ship.Behaviour != BehaviourShip && ship.Behaviour != BehaviourWreck) || ship.Destroyed || ship.RepairDone ||
+        ship.HullDamage <= 0.0f || RegeneratesHull(ship))
+        return result;
+    result.Step = TheUniverse ? TheUniverse->EnergySystem.ResourcePointRepair[DifficultyIndex()] : 0.0f;
+    // A rule that repairs nothing per point would spend the points for nothing. The steps are
+    // counted, not taken one by one: the points may run to the billions, and a large damage would
+    // not even change by one step's repair in a float.
+    if (!ship.HasResourcePoints() || result.Step <= 0.0f)
+        return result;
+    const double pointSteps = std::ceil(double(ship.AvailResourcePoints) / double(ResourcePointStep));
+    const double damageSteps = std::ceil(double(ship.HullDamage) / double(result.Step));
+    result.Steps = std::min(pointSteps, damageSteps);
+    return result;
+}
+
+}  // namespace
+
+uint32_t UShip::HullRepairCharge() const
+{
+    const double spent = RepairStepsOf(*this).Steps * double(ResourcePointStep);
+    return spent >= double(AvailResourcePoints) ? AvailResourcePoints : uint32_t(spent);
+}
+
 void UShip::UpdateRepair()
 {
     if ((Behaviour != BehaviourShip && Behaviour != BehaviourWreck) || Destroyed || RepairDone)
         return;
+    const HullRepairSteps repair = RepairStepsOf(*this);
+    const uint32_t charge = HullRepairCharge();
     Behaviour = BehaviourShip;
     const float before = HullDamage;
     if (before > 0.0f) {
         if (RegeneratesHull(*this)) {
             HullDamage = 0.0f;
-        } else {
-            const float step = TheUniverse ? TheUniverse->EnergySystem.ResourcePointRepair[DifficultyIndex()] : 0.0f;
-            // A rule that repairs nothing per point would spend the points for nothing. The steps are
-            // counted, not taken one by one: the points may run to the billions, and a large damage
-            // would not even change by one step's repair in a float.
-            if (HasResourcePoints() && HullDamage > 0.0f && step > 0.0f) {
-                const double pointSteps = std::ceil(double(AvailResourcePoints) / double(ResourcePointStep));
-                const double damageSteps = std::ceil(double(HullDamage) / double(step));
-                const double steps = std::min(pointSteps, damageSteps);
-                HullDamage = float(double(HullDamage) - steps * double(step));
-                const double spent = steps * double(ResourcePointStep);
-                AvailResourcePoints = spent >= double(AvailResourcePoints) ? 0u : AvailResourcePoints - uint32_t(spent);
-            }
+        } else if (repair.Steps > 0.0) {
+            HullDamage = float(double(HullDamage) - repair.Steps * double(repair.Step));
+            AvailResourcePoints -= charge;
         }
         if (HullDamage <= 0.0f) {
             HullDamage = 0.0f;

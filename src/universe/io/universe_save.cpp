@@ -197,8 +197,10 @@ bool Universe::Read(InFile& file, const char* k)
         Missions[slot]->ReadState(file);
     } else if (KeyIs(k, "STORY")) {
         Story->Read(file);
+        StoryRead = true;
     } else if (KeyIs(k, "GVSPACE")) {
-        if (!LoadingGameState || GameStateRead)
+        // The game state's part comes after the story it plays.
+        if (!LoadingGameState || GameStateRead || (LoadingGame && !StoryRead))
             file.InputError("Invalid keyword");
         FinishSavedGame();
         GameStateRead = true;
@@ -219,8 +221,17 @@ void Universe::FinishSavedGame()
 
 void Universe::ReadSavedGame(InFile& file)
 {
+    // A saved game begins with its header line. A file without one (empty, blanks only, or anything
+    // else) is no saved game: it is refused before the universe is cleared.
+    char keyword[KeywordSize];
+    file.ReadIdent(keyword, sizeof keyword, nullptr, true);
+    if (keyword[0] == 0)
+        file.InputError("No saved game: the file is empty");
+    if (!KeyIs(keyword, "Header") && !KeyIs(keyword, "StoryDate"))
+        file.InputError("Invalid keyword: a saved game begins with its header");
     LoadingGame = true;
     ContinueStory = false;
+    StoryRead = false;
     Clear();
     // What the file does not say available is not; the theories start again from its points.
     for (URace& race : Races)
@@ -233,8 +244,13 @@ void Universe::ReadSavedGame(InFile& file)
         theory.Scanned = 0;
     GameStateRead = false;
     cScriptObject::SetLoading(true);
+    Read(file, keyword);
     ReadTree(this, file);
     cScriptObject::SetLoading(false);
+    // Every saved game holds the story it is a game of: a header alone (or a file cut before its
+    // story) would leave an empty universe in place of the running game.
+    if (!StoryRead)
+        file.InputError("No saved game: the file holds no STORY section");
     // A section without the game state's part still ends as a loaded game does.
     if (!GameStateRead)
         FinishSavedGame();

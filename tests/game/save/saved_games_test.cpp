@@ -354,6 +354,93 @@ TEST_F(SavedGames, ADamagedSaveIsRefusedAndTheGameGoesOnAsItWas)
     EXPECT_EQ(TheUniverse->Story->DifficultyLevel, 2);
 }
 
+// A file in the save folder that holds no saved game (empty, blanks only, a save frame with nothing
+// in it, a header without the game, a game without its story, another file) is refused with its name
+// before anything is read, and the running game, its universe and its state, stay as they were.
+TEST_F(SavedGames, ASaveWithoutAGameIsRefusedByNameAndTheRunningGameStays)
+{
+    StartGame("starmap");
+    ASSERT_NE(TheGameState, nullptr);
+    ASSERT_TRUE(game->SelectProfile("Shelf", true));
+    TheUniverse->Story->SetDifficultyLevel(2);
+    std::string body;
+    {
+        OutFile out;
+        const fs::path path = Root / "body.txt";
+        ASSERT_TRUE(out.OpenWrite(path.c_str(), nullptr));
+        ASSERT_TRUE(TheUniverse->WriteSave(out, nullptr, nullptr));
+        ASSERT_TRUE(out.Close());
+        body = ReadAll(path);
+    }
+    const size_t story = body.find("\nSTORY");
+    ASSERT_NE(story, std::string::npos);
+    const fs::path file = SaveFolder() / "Shelf" / "Empty.sav";
+    struct Case {
+        const char* What;
+        std::string Text;  // written as it stands; "(frame)" for an empty save frame
+    };
+    const Case cases[] = {
+        {"an empty file", ""},
+        {"blanks only", "  \r\n\t \n\n   "},
+        {"an empty save frame", "(frame)"},
+        {"a header line alone", "Header 1 \"2112.01.01.\" \"\"\n"},
+        {"a game without its story", body.substr(0, story) + "\n"},
+        {"another file", "Nothing 1 \"a\" \"b\"\n"},
+    };
+    const int32_t mode = TheGameState->Mode, state = TheGameState->State;
+    const size_t entities = EntityCount();
+    const std::string before = UniverseText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Text == "(frame)") {
+            OutFile out;
+            ASSERT_TRUE(out.OpenWrite(file.c_str(), SaveTitle, {.Scrambled = true, .Compressed = true}));
+            ASSERT_TRUE(out.Close());
+        } else {
+            std::ofstream(file, std::ios::binary) << c.Text;
+        }
+        game->LastReport.clear();
+        EXPECT_FALSE(game->LoadGame("Empty", false));
+        EXPECT_NE(game->LastReport.find("Shelf/Empty.sav"), std::string::npos) << game->LastReport;
+        EXPECT_EQ(EntityCount(), entities);
+        EXPECT_EQ(UniverseText(), before) << "the universe is as it was";
+        ASSERT_NE(TheGameState, nullptr);
+        EXPECT_EQ(TheGameState->Mode, mode);
+        EXPECT_EQ(TheGameState->State, state);
+    }
+}
+
+// A save that fails on a full disk says the previous save is kept only when there was one.
+TEST_F(SavedGames, AFailedSaveSaysThePreviousIsKeptOnlyWhenThereWasOne)
+{
+    StartGame("starmap");
+    ASSERT_TRUE(game->SelectProfile("Full", true));
+    ASSERT_TRUE(game->SaveGame("older", false));
+    const size_t size = ReadAll(SaveFolder() / "Full" / "older.sav").size();
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    for (const size_t limit : {size_t(0), size_t(100), size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        rlimit cut = old;
+        cut.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        const bool fresh = game->SaveGame("newone", false);
+        const std::string freshReport = game->LastReport;
+        const bool again = game->SaveGame("older", false);
+        const std::string againReport = game->LastReport;
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(fresh);
+        EXPECT_FALSE(again);
+        EXPECT_EQ(freshReport.find("kept"), std::string::npos) << freshReport;
+        EXPECT_FALSE(fs::exists(SaveFolder() / "Full" / "newone.sav"));
+        if (againReport.find("could not be written (") != std::string::npos) {
+            EXPECT_NE(againReport.find("(the previous save is kept)"), std::string::npos) << againReport;
+        }
+    }
+    signal(SIGXFSZ, SIG_DFL);
+}
+
 TEST_F(SavedGames, AWonMissionIsSavedAutomaticallyAndRestartingLoadsItAndGoesOn)
 {
     StartGame("starmap");

@@ -6,6 +6,10 @@
 // further start. Between the two missions the fleet screen, opened from the star map's command bar,
 // refits a ship of the player's fleet, and the next battle's ship carries the new device, also after
 // a saved game is continued.
+#include <chrono>
+#include <iterator>
+#include <string>
+
 #include "basic/core/text.h"
 #include "campaign_fixture.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
@@ -478,4 +482,80 @@ TEST_F(CampaignRun, ThePatrolWonWithALostShipDoesNotSayEveryShipCameHome)
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->mState, 2);
     EXPECT_EQ(home->mResult, "Not every ship came home.");
+}
+
+namespace {
+
+// The text of the message box the current screen shows; "" when it shows none.
+std::string MessageShown()
+{
+    MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
+    if (!box || !box->IsVisible() || !box->mText.Text())
+        return "";
+    return box->mText.Text();
+}
+
+}  // namespace
+
+// Continue campaign goes on from the newest save that loads: a damaged newest save and an empty one
+// are passed over (the player told of both, by name), and the campaign's automatic save is loaded.
+TEST_F(CampaignRun, ContinueCampaignGoesOnFromTheNewestSaveThatLoads)
+{
+    SeedRandom(20261216);
+    Start();
+    PlayFirstMission();
+    if (HasFatalFailure())
+        return;
+    const fs::path folder = Campaign();
+    Stop();
+    const fs::path automatic = folder / "__auto_12.sav";
+    ASSERT_TRUE(fs::exists(automatic));
+    std::string bytes;
+    {
+        std::ifstream in(automatic, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(folder / "Later.sav", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(folder / "Empty.sav", std::ios::binary);
+    const auto now = fs::last_write_time(automatic);
+    fs::last_write_time(folder / "Later.sav", now + std::chrono::seconds(10));
+    fs::last_write_time(folder / "Empty.sav", now + std::chrono::seconds(20));
+
+    Start();
+    MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
+    EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300)) << "the second mission is briefed";
+    EXPECT_EQ(Story()->ActMission[0], 1);
+    EXPECT_EQ(Story()->ActMission[1], 2);
+    for (int i = 0; i < 5; ++i)
+        game->Update(0.1f);
+    const std::string shown = MessageShown();
+    EXPECT_NE(shown.find("\"Empty\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"Later\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("goes on from the saved game \"__auto_12\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Vesk Line/Later.sav"), std::string::npos) << shown;
+    EXPECT_TRUE(fs::exists(folder / "Later.sav")) << "a refused save is left as it is";
+}
+
+// A lost mission played again from its automatic save tells the player that the refit made before it
+// is undone with the battle's losses.
+TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
+{
+    SeedRandom(20261217);
+    Start();
+    PlayFirstMission();
+    if (HasFatalFailure())
+        return;
+    SkipBriefingAndEnter(true);
+    if (HasFatalFailure())
+        return;
+    TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchLost", false);
+    ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+    ClickContinue();
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 100));
+    for (int i = 0; i < 5; ++i)
+        game->Update(0.1f);
+    const std::string shown = MessageShown();
+    EXPECT_NE(shown.find("played again from where it began"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("refits"), std::string::npos) << shown;
 }

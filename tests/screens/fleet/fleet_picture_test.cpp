@@ -90,8 +90,8 @@ TEST_F(FleetPicture, TheSlotCards)
 
 // The stock panel's head with the data set's pictures and font, laid out for each screen size the
 // options offer and for 800 x 600: both repair buttons and the cost under each stand inside the panel,
-// each cost under its own button and clear of the other (at 800 x 600 the costs once stood in the
-// unit cards' column, left of the panel).
+// each cost below its own button (not behind it, where the button hid it) and clear of the other (at
+// 800 x 600 the costs once stood in the unit cards' column, left of the panel).
 TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEverySize)
 {
     for (const char* name : {"DevicesTL", "DevicesTTile", "DevicesTRight", "DevicesRight", "DevBtnLeft",
@@ -101,6 +101,9 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
     GuiLoadResources();
     Alpha->AvailResourcePoints = 40;
     Alpha->RepairDone = 0;
+    Alpha->HullDamage = 100.0f;
+    for (float& step : U->EnergySystem.ResourcePointRepair)
+        step = 30.0f;
     Alpha->AddDevice(3, 3)->Damage = 10.0f;
     const int sizes[][2] = {{800, 600}, {1024, 768}, {1280, 960}, {1280, 1024}, {1600, 1200}};
     for (const auto& size : sizes) {
@@ -137,11 +140,50 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
             EXPECT_LE(costs[i].Right, inside.Right);
             EXPECT_GE(costs[i].Left, b.Left) << "under its own button";
             EXPECT_LE(costs[i].Right, b.Right);
-            EXPECT_GE(costs[i].Top, b.Top + (b.Bottom - b.Top) * 0.5f);
+            EXPECT_GE(costs[i].Top, b.Bottom) << "below its button, which would hide it";
             EXPECT_LE(costs[i].Bottom, inside.Top + 60.0f) << "above the stock list";
         }
         EXPECT_LE(costs[0].Right, costs[1].Left) << "the hull's cost left of the devices'";
     }
+
+    // The head's right end as 800 x 600 lays it out, drawn over a gradient: the costs (4 for the
+    // hull's 100 damage at 30 a point, 5 for the shield) stand readable below their buttons.
+    FleetQueue queue;
+    const int width = DS->Width, height = DS->Height;
+    DS->Width = 800;
+    DS->Height = 600;
+    auto screen = std::make_unique<GSFleet>(&queue);
+    DS->Width = width;
+    DS->Height = height;
+    screen->Activate(false);
+    screen->SetPage(1);
+    for (GuiWidget* w : {static_cast<GuiWidget*>(screen->mShipList), static_cast<GuiWidget*>(screen->mDisplay),
+                         static_cast<GuiWidget*>(screen->mBack), static_cast<GuiWidget*>(screen->mShipList->mBar)})
+        w->Close(false);
+    FleetSlotWindow* window = screen->mSlots;
+    window->mSlotPanel->Close(false);
+    FleetStockPanel* panel = window->mStock;
+    panel->mDevices->Close(false);
+    panel->mDevicesBar->Close(false);
+    window->SetPosition({float(width) - 8.0f - panel->mRect.Right, 8.0f - panel->mRect.Top});
+    screen->Update(0.0f);
+    screen->PrepareFrame();
+    EXPECT_EQ(panel->mHullCost, 4);
+    EXPECT_EQ(panel->mDeviceCost, 5);
+    screen->mBackdrop->SetVisible(false);
+    screen->mCaption->SetVisible(false);
+    for (int i = 0; i < screen->mFrame.Count(); ++i)
+        screen->mFrame.At(i)->SetVisible(false);
+    GuiQuads back(false, 4, GuiTriFan);
+    Background(back, 0xFF102030, 0xFF806040);
+    BeginFrame(0xFF000000);
+    GuiRender::UploadAll();
+    GuiRender::BeginRender();
+    back.Draw();
+    GuiRender::EndRender();
+    DrawCurrentScreen();
+    EndFrame();
+    EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/repair_costs.png", 24), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the refit predicates.
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "basic/files/constants.h"
 #include "basic/files/out_file.h"
@@ -111,33 +112,52 @@ TEST_F(FleetRefitTest, RemovalsRefundOnlyWhatThisRefitPaidAndOnlyUndamagedDevice
     EXPECT_EQ(Alpha->SlotDevice(2), fixed);
 }
 
-// What an install was charged stays with the device: taken out undamaged after the refit was
-// accepted and the screen opened again, or after an Undo of later changes, it is refunded; a device
-// no refit installed gives nothing back.
-TEST_F(FleetRefitTest, AnInstallIsRefundedAfterAcceptAReopeningOrAnUndo)
+// What an install was charged stays with the device while its refit is pending: taken out undamaged
+// after the screen was left and opened again, or after an Undo of later changes, it is refunded.
+// Accept settles the refit: every device's charge is cleared, and a later removal gives nothing back.
+TEST_F(FleetRefitTest, AnInstallIsRefundedUntilItsRefitIsAccepted)
 {
     ASSERT_NE(Refit.InstallDevice(Type(1), 1), nullptr);  // 3 points
-    Refit.Accept();
     FleetRefit again;
-    again.Open(Alpha);
+    again.Open(Alpha);  // the screen left without Accept and opened again
     EXPECT_EQ(Alpha->AvailResourcePoints, 7u);
     ASSERT_TRUE(again.RemoveDevice(1, nullptr, nullptr));
     EXPECT_EQ(Alpha->AvailResourcePoints, 10u) << "refunded after leaving and coming back";
 
     ASSERT_NE(again.InstallDevice(Type(1), 1), nullptr);
-    again.Accept();
-    ASSERT_NE(again.InstallDevice(Type(3), 3), nullptr);
+    again.Open(Alpha);
+    ASSERT_NE(again.InstallDevice(Type(3), 3), nullptr);  // 5 points
     again.Undo();
     EXPECT_EQ(Alpha->SlotDevice(3), nullptr);
     EXPECT_EQ(Alpha->AvailResourcePoints, 7u);
     ASSERT_TRUE(again.RemoveDevice(1, nullptr, nullptr));
-    EXPECT_EQ(Alpha->AvailResourcePoints, 10u) << "refunded after an Undo";
+    EXPECT_EQ(Alpha->AvailResourcePoints, 10u) << "refunded after an Undo of later changes";
+
+    // Installed, and a squadron added, then accepted: neither removal refunds the install.
+    ASSERT_NE(again.InstallDevice(Type(1), 1), nullptr);
+    UDevice* wing = again.InstallSquadron(Type(4));
+    ASSERT_NE(wing, nullptr);
+    const uint32_t paid = Alpha->AvailResourcePoints;
+    again.Accept();
+    EXPECT_EQ(again.PaidFor(Alpha->SlotDevice(1)), 0);
+    EXPECT_EQ(again.PaidFor(wing), 0);
+    ASSERT_TRUE(again.RemoveDevice(1, nullptr, nullptr));
+    ASSERT_TRUE(again.RemoveSquadron(wing));
+    EXPECT_EQ(Alpha->AvailResourcePoints, paid) << "nothing is refunded after Accept";
+    // Undo after Accept goes back to the accepted refit, still with nothing to refund.
+    again.Undo();
+    ASSERT_NE(Alpha->SlotDevice(1), nullptr);
+    EXPECT_EQ(Alpha->AvailResourcePoints, paid);
+    FleetRefit later;
+    later.Open(Alpha);
+    ASSERT_TRUE(later.RemoveDevice(1, nullptr, nullptr));
+    EXPECT_EQ(Alpha->AvailResourcePoints, paid) << "nor when the screen is opened again";
 
     // A device that was on the ship before any refit is taken out for nothing.
     Alpha->AddDevice(1, 2);
-    again.Open(Alpha);
-    ASSERT_TRUE(again.RemoveDevice(2, nullptr, nullptr));
-    EXPECT_EQ(Alpha->AvailResourcePoints, 10u);
+    later.Open(Alpha);
+    ASSERT_TRUE(later.RemoveDevice(2, nullptr, nullptr));
+    EXPECT_EQ(Alpha->AvailResourcePoints, paid);
 }
 
 // The data set's universe, whose ships and classes a saved game writes and reads back whole (the
@@ -191,9 +211,9 @@ protected:
     std::unique_ptr<Universe> U;
 };
 
-// What a refit charged is saved with the game: installed, saved, loaded and taken out, a device gives
-// back what was paid. A save from before the charge was kept loads with nothing to give back, and a
-// negative charge is an input error.
+// What a pending refit charged is saved with the game: installed (not yet accepted), saved, loaded and
+// taken out, a device gives back what was paid. A save from before the charge was kept loads with
+// nothing to give back, and a negative charge is an input error.
 TEST_F(DataSetRefit, AnInstallsChargeIsKeptInASavedGame)
 {
     UShip* reed = Reed();
@@ -217,7 +237,6 @@ TEST_F(DataSetRefit, AnInstallsChargeIsKeptInASavedGame)
                 break;
         }
         ASSERT_NE(slot, 0u) << "a device the Reed can be fitted with";
-        refit.Accept();
     }
     ASSERT_EQ(reed->AvailResourcePoints, uint32_t(100 - paid));
     const std::string saved = Save();
@@ -282,11 +301,28 @@ TEST_F(FleetRefitTest, RepairCostsAndRepairsCheckThePoints)
     EXPECT_EQ(Refit.DeviceRepairCost(), 3 + 5) << "every slot, the last one included";
     U->EnergySystem.ResourcePointRepair[0] = U->EnergySystem.ResourcePointRepair[1] =
         U->EnergySystem.ResourcePointRepair[2] = 50.0f;
-    EXPECT_EQ(Refit.HullRepairCost(), 1) << "no hull damage still costs one";
-    Alpha->HullDamage = 120.0f;
-    EXPECT_EQ(Refit.HullRepairCost(), 3);
-    Alpha->RepairDone = 1;
-    EXPECT_EQ(Refit.HullRepairCost(), 0);
+    // The hull's cost is what the repair then charges: one point per started 50 of damage, no more
+    // than the ship holds, nothing for an undamaged hull or one repaired already.
+    struct HullCase {
+        float Damage;
+        uint32_t Points;
+        uint8_t Done;
+        int32_t Cost;
+    };
+    for (const HullCase& c :
+         {HullCase{0.0f, 10, 0, 0}, HullCase{120.0f, 10, 0, 3}, HullCase{100.0f, 10, 0, 2}, HullCase{50.0f, 10, 0, 1},
+          HullCase{0.5f, 10, 0, 1}, HullCase{400.0f, 5, 0, 5}, HullCase{120.0f, 10, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.Damage) + " damage, " + std::to_string(c.Points) + " points");
+        Alpha->HullDamage = c.Damage;
+        Alpha->AvailResourcePoints = c.Points;
+        Alpha->RepairDone = c.Done;
+        EXPECT_EQ(Refit.HullRepairCost(), c.Cost);
+        ASSERT_TRUE(Refit.RepairHull());
+        EXPECT_EQ(Alpha->AvailResourcePoints, c.Points - uint32_t(c.Cost)) << "charged what was shown";
+    }
+    Alpha->HullDamage = 0.0f;
+    Alpha->RepairDone = 0;
+    Alpha->AvailResourcePoints = 10;
 
     Alpha->AvailResourcePoints = 4;
     EXPECT_FALSE(Refit.RepairDevice(shield)) << "5 points asked, 4 held";
