@@ -59,8 +59,12 @@ TShip* MakeCraft(TScene* scene, UShip* ship)
 {
     auto* t = new TShip();
     if (!t->SetupAttachPoints(scene, ship, true)) {
+        // A set-up that failed at the model has taken the universe ship already, and deletes it with
+        // itself; one that failed before has not.
+        const bool taken = t->UShipPtr == ship;
         delete t;
-        ship->Delete();
+        if (!taken)
+            ship->Delete();
         return nullptr;
     }
     // The model is prepared at once (its radius and pick volume); behaviour 3 gives the craft's flags.

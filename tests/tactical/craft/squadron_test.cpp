@@ -3,6 +3,8 @@
 // kind takes; a transfer to another carrier; crafts whose carrier is gone; bad order messages.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "tactical/ship/tship.h"
 #include "tactical/warnings/warning_queue.h"
 #include "universe/campaign/npc.h"
+#include "universe/definitions/ship_class.h"
+#include "universe/universe.h"
 
 namespace {
 
@@ -140,6 +144,27 @@ TEST_F(Squadrons, FightersLaunchThroughTheDocksAttackAndComeHomeIntoTheBay)
     ASSERT_TRUE(RunUntil(180.0f, [&] { return bay->Ammo() == 3 && bay->Shots.Count == 0; }))
         << "ammo " << bay->Ammo() << ", shots " << bay->Shots.Count;
     Scene->Update(1.0f / 30.0f);
+    EXPECT_EQ(CraftsInScene(), 0);
+    EXPECT_TRUE(Scene->ActiveShips.Contains(carrier));
+}
+
+// A craft class whose model cannot be loaded launches nothing: the craft's universe ship is deleted
+// once (the tactical ship made for it owned it already), and the bay and its carrier go on.
+TEST_F(Squadrons, ACraftWhoseModelCannotBeLoadedIsNotLaunched)
+{
+    TWeapon* bay = nullptr;
+    TShip* carrier = Carrier(0, HornetBay, 2, {0, 0, 0}, &bay);
+    TShip* enemy = Enemy({0, 0, 900});
+    ASSERT_TRUE(carrier && enemy && bay);
+    UShipClass* craftClass = TheUniverse->ShipClass(20);
+    ASSERT_NE(craftClass, nullptr);
+    char mesh[sizeof craftClass->Mesh];
+    std::memcpy(mesh, craftClass->Mesh, sizeof mesh);
+    std::snprintf(craftClass->Mesh, sizeof craftClass->Mesh, "%s", "meshes\\no such craft.msh");
+    bay->SetMode(SquadCode::Attack, enemy, false);
+    for (int f = 0; f < 10 * 30; ++f)
+        Scene->Update(1.0f / 30.0f);
+    std::memcpy(craftClass->Mesh, mesh, sizeof mesh);
     EXPECT_EQ(CraftsInScene(), 0);
     EXPECT_TRUE(Scene->ActiveShips.Contains(carrier));
 }
