@@ -5,7 +5,9 @@
 // of each part picks its folder, the rest is the file "f<n>" there. Input errors end the program by
 // design; here a handler turns them into exceptions. Two files of one library that would bear the same
 // script name end the program by design too (the duplicate-name check), as does a constant defined
-// twice: inputs that could do either are passed over. Nothing else may crash, hang or leak.
+// twice: inputs that could do either are passed over. The story's start-up runs in a fresh small
+// universe, made only for an input with a rules file (it takes most of an input's time). Nothing else
+// may crash, hang or leak.
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +40,7 @@ const Folder Folders[] = {
     {"universe/tactics/subroutines", ".ini", -1},       {"universe/story/rules", ".rules", -1},
 };
 constexpr size_t FolderCount = sizeof Folders / sizeof Folders[0];
+constexpr size_t StoryRulesFolder = FolderCount - 1;
 constexpr size_t MaxFiles = 16;
 
 struct File {
@@ -164,10 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LoadAIScripts();
     } catch (const FuzzInputError&) { }
     FreeAIScripts();
-    try {
-        // The story's start-up reads its rules folder.
-        std::unique_ptr<Universe> u = fuzz_universe::SmallUniverse(setup.Universe);
-    } catch (const FuzzInputError&) { }
+    bool rules = false;
+    for (const File& file : files)
+        rules = rules || file.Folder == StoryRulesFolder;
+    if (rules) {
+        try {
+            // The story's start-up reads its rules folder.
+            std::unique_ptr<Universe> u = fuzz_universe::SmallUniverse(setup.Universe);
+        } catch (const FuzzInputError&) { }
+    }
     TheUniverse = nullptr;
     setup.Globals.ClearVars();
     SetInputErrorHandler(nullptr);

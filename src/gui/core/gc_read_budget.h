@@ -4,15 +4,15 @@
 // may be a list box itself), a text box makes five rows for every multi-line cell, a container copies a
 // predefined one that may copy others. Each file gets one budget, charged as its components are read,
 // copied and laid out in rows; going past it is an input error at the place in the file that asked for
-// it. The budget lets every kind reach its own largest form (a list or text box of 256 rows by 16
-// columns), so only copies of copies go past it; the game's own pages stay far inside.
+// it. The budget holds a list box at its largest (256 rows by 16 columns of single components), so
+// mostly copies of copies go past it; the game's own pages stay far inside.
 #include <cstdint>
 
 #include "basic/files/in_file.h"
 
 class GcReadBudget {
 public:
-    static constexpr int64_t MaxComponents = 1 << 15;
+    static constexpr int64_t MaxComponents = 1 << 13;
 
     // Begins the count of one file; the count of a file being read around it comes back at the end.
     GcReadBudget() : Outer(Current) { Current = this; }

@@ -126,10 +126,10 @@ TEST_F(HostilePagesTest, CopiesOfCopiesPastTheBudgetAreInputErrorsNamingFileAndL
     ASSERT_TRUE(Desktop->Init());
     ASSERT_NE(Desktop->FindContainer("wide"), nullptr);
     std::string copies = "0 0 100 100\n";
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 2; ++i)
         copies += "CONTAINER \"c\" 0 0 1 1 PreDefined \"wide\"\n";
     std::string rects = "0 0 100 100\n";
-    for (int i = 0; i < 33000; ++i)
+    for (int i = 0; i < 8200; ++i)
         rects += "RECT \"r\" 0 0 1 1 END\n";
     const struct {
         const char* what;
@@ -143,30 +143,24 @@ TEST_F(HostilePagesTest, CopiesOfCopiesPastTheBudgetAreInputErrorsNamingFileAndL
          "    LISTBOX \"a\" 0 0 1 1 Rows 256 Column Component EDITBOX \"e\" 0 0 1 1 END END END\n"
          "  END END\nEND END\n",
          5},
-        // Four columns of the wide box: the columns' own copies pass it before any row.
-        {"columns of wide boxes",
-         "0 0 100 100\nLISTBOX \"o\" 0 0 1 1 Rows 1\n" +
-             [] {
-                 std::string columns;
-                 for (int i = 0; i < 4; ++i)
-                     columns += "Column Component CONTAINER \"c\" 0 0 1 1 PreDefined \"wide\" END\n";
-                 return columns;
-             }() +
-             "END\n",
-         7},
-        {"copies of a predefined container", copies, 9},
-        {"components one by one", rects, 32770},
+        // A column of the wide box: the column's own copy of it passes it before any row.
+        {"column of a wide box",
+         "0 0 100 100\nLISTBOX \"o\" 0 0 1 1 Rows 1\n"
+         "Column Component CONTAINER \"c\" 0 0 1 1 PreDefined \"wide\" END\nEND\n",
+         4},
+        {"copies of a predefined container", copies, 3},
+        {"components one by one", rects, 8194},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.what);
         const std::string report = ErrorOf(p.text);
-        EXPECT_NE(report.find("More than 32768 components in one page or container"), std::string::npos) << report;
+        EXPECT_NE(report.find("More than 8192 components in one page or container"), std::string::npos) << report;
         EXPECT_NE(report.find("bad.gui"), std::string::npos) << report;
         EXPECT_NE(report.find("Line: " + std::to_string(p.line)), std::string::npos) << report;
     }
 
     // Seven levels of containers, each holding 16 copies of the one before (1, 17, 273, 4369, 69905
-    // components ...): the desktop reads them at start-up, and the fifth level stops at its eighth copy.
+    // components ...): the desktop reads them at start-up, and the fifth level stops at its second copy.
     for (int level = 0; level < 7; ++level) {
         std::string text = "0 0 1 1\n";
         for (int i = 0; level > 0 && i < 16; ++i)
@@ -181,35 +175,36 @@ TEST_F(HostilePagesTest, CopiesOfCopiesPastTheBudgetAreInputErrorsNamingFileAndL
     } catch (const files_test::InputErrorThrown& e) {
         report = e.what();
     }
-    EXPECT_NE(report.find("More than 32768 components"), std::string::npos) << report;
+    EXPECT_NE(report.find("More than 8192 components"), std::string::npos) << report;
     EXPECT_NE(report.find("a4.cont"), std::string::npos) << report;
-    EXPECT_NE(report.find("Line: 9"), std::string::npos) << report;
+    EXPECT_NE(report.find("Line: 3"), std::string::npos) << report;
     EXPECT_NE(desktop.FindContainer("a3"), nullptr);
     EXPECT_EQ(desktop.FindContainer("a4"), nullptr);
 }
 
-// The budget leaves room for every kind at its largest, and the game's own pages and containers stay
-// far inside it.
-TEST_F(HostilePagesTest, EveryKindAtItsLargestAndTheDataSetsPagesFitTheBudget)
+// The budget leaves room for a list box at its largest and a large multi-line text box, and the game's
+// own pages and containers stay far inside it.
+TEST_F(HostilePagesTest, LargeListAndTextBoxesAndTheDataSetsPagesFitTheBudget)
 {
     std::string largestList = "0 0 100 100\nLISTBOX \"box\" 0 0 10 10 Rows 256";
     for (int i = 0; i < 16; ++i)
         largestList += " Column Component EDITBOX \"e\" 0 0 1 1 END END";
-    std::string largestText = "0 0 100 100\nTEXTBOX \"box\" 0 0 10 10 Multiline Rows 256";
+    std::string largeText = "0 0 100 100\nTEXTBOX \"box\" 0 0 10 10 Multiline Rows 64";
     for (int i = 0; i < 16; ++i)
-        largestText += " Column CellWidth 5 END";
+        largeText += " Column CellWidth 5 END";
     // A list box's cells are copies of its columns' components; a multi-line cell is a box of five
     // rows with its own column's component.
     const struct {
         std::string text;
+        size_t cells;
         int64_t components;
-    } largest[] = {{largestList + " END\n", 1 + 16 * 257}, {largestText + " END\n", 1 + 16 * 257 * 7}};
-    for (const auto& l : largest) {
+    } large[] = {{largestList + " END\n", 16 * 256, 1 + 16 * 257}, {largeText + " END\n", 16 * 64, 1 + 16 * 65 * 7}};
+    for (const auto& l : large) {
         GcPage* page = LoadPage("largest", l.text);
         ASSERT_NE(page, nullptr);
         auto* box = static_cast<GcListBox*>(page->Find("box"));
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->Cells.size(), 16u * 256u);
+        EXPECT_EQ(box->Cells.size(), l.cells);
         EXPECT_EQ(box->CountComponents(), l.components);
         EXPECT_LE(box->CountComponents(), GcReadBudget::MaxComponents);
     }
@@ -223,7 +218,7 @@ TEST_F(HostilePagesTest, EveryKindAtItsLargestAndTheDataSetsPagesFitTheBudget)
     for (const auto& entry : fs::directory_iterator(Chain.Dir / "gui" / "containers")) {
         const GcContainer* c = Desktop->FindContainer(entry.path().stem().string().c_str());
         ASSERT_NE(c, nullptr) << entry.path();
-        EXPECT_LE(c->CountComponents(), GcReadBudget::MaxComponents / 64) << c->Name;
+        EXPECT_LE(c->CountComponents(), GcReadBudget::MaxComponents / 16) << c->Name;
         ++containers;
     }
     EXPECT_GE(containers, 12);
@@ -239,7 +234,7 @@ TEST_F(HostilePagesTest, EveryKindAtItsLargestAndTheDataSetsPagesFitTheBudget)
         for (const GcComponent* c : own->Components)
             count += c->CountComponents();
         EXPECT_GT(count, 0);
-        EXPECT_LE(count, GcReadBudget::MaxComponents / 64);
+        EXPECT_LE(count, GcReadBudget::MaxComponents / 16);
         ++pages;
     }
     EXPECT_GE(pages, 7);
