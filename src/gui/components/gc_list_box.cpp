@@ -186,9 +186,10 @@ GcComponent* GcListBox::Clone() const
     return box;
 }
 
+// A row counts as a component: a box of rows without cells must not be copied without a bound either.
 int64_t GcListBox::CountComponents() const
 {
-    int64_t count = 1 + RowCost();
+    int64_t count = 1 + RowCount + RowCost() - 1;
     for (const ListCell& cell : Cells)
         count += cell.Component->CountComponents();
     return count;
@@ -196,7 +197,7 @@ int64_t GcListBox::CountComponents() const
 
 int64_t GcListBox::RowCost() const
 {
-    int64_t count = 0;
+    int64_t count = 1;
     for (const ListColumn& column : Columns)
         if (column.Prototype)
             count += column.Prototype->CountComponents();

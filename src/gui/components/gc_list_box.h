@@ -75,7 +75,7 @@ public:
     void SetParent(GcComponent* parent) override;
     GcComponent* Clone() const override;
     int64_t CountComponents() const override;
-    // The components one more row makes: a copy of every column's component.
+    // What one more row adds to CountComponents: the row and a copy of every column's component.
     int64_t RowCost() const;
     void SetPage(GcPage* page) override;
     void ClearPage() override;

@@ -153,7 +153,7 @@ public:
     GcComponent* CloneNamed(const char* name);
     virtual GcComponent* Clone() const { return nullptr; }
     // The components a copy of this one makes: itself and the ones it holds (a container's children, a
-    // list box's column components and cells, a window's client and title).
+    // list box's rows, column components and cells, a window's client and title).
     virtual int64_t CountComponents() const { return 1; }
     virtual void SetPage(GcPage* page) { Page = page; }
     virtual void ClearPage() { Page = nullptr; }

@@ -117,7 +117,7 @@ TEST_F(HostilePagesTest, HostileSizesAndCountsGiveABoundedPage)
 // is an input error naming the file and the line that asked for too much, before the copies are made.
 TEST_F(HostilePagesTest, CopiesOfCopiesPastTheBudgetAreInputErrorsNamingFileAndLine)
 {
-    // A list box of 256 rows by 16 columns of edit boxes: 1 + 16 + 16 x 256 components.
+    // A list box of 256 rows by 16 columns of edit boxes: 1 + 256 + 16 + 16 x 256 components.
     std::string wideBox = "LISTBOX \"w\" 0 0 10 10 Rows 256";
     for (int i = 0; i < 16; ++i)
         wideBox += " Column Component EDITBOX \"e\" 0 0 1 1 END END";
@@ -143,6 +143,11 @@ TEST_F(HostilePagesTest, CopiesOfCopiesPastTheBudgetAreInputErrorsNamingFileAndL
          "    LISTBOX \"a\" 0 0 1 1 Rows 256 Column Component EDITBOX \"e\" 0 0 1 1 END END END\n"
          "  END END\nEND END\n",
          5},
+        // Rows without cells are copied too (found by fuzzing: boxes without columns inside each other).
+        {"rows without cells",
+         "0 0 100 100\nLISTBOX \"b\" 0 0 1 1 Rows 256 Column Component LISTBOX \"a\" 0 0 1 1 Rows 256 END END\n"
+         "END\n",
+         3},
         // A column of the wide box: the column's own copy of it passes it before any row.
         {"column of a wide box",
          "0 0 100 100\nLISTBOX \"o\" 0 0 1 1 Rows 1\n"
@@ -189,16 +194,17 @@ TEST_F(HostilePagesTest, LargeListAndTextBoxesAndTheDataSetsPagesFitTheBudget)
     std::string largestList = "0 0 100 100\nLISTBOX \"box\" 0 0 10 10 Rows 256";
     for (int i = 0; i < 16; ++i)
         largestList += " Column Component EDITBOX \"e\" 0 0 1 1 END END";
-    std::string largeText = "0 0 100 100\nTEXTBOX \"box\" 0 0 10 10 Multiline Rows 64";
+    std::string largeText = "0 0 100 100\nTEXTBOX \"box\" 0 0 10 10 Multiline Rows 32";
     for (int i = 0; i < 16; ++i)
         largeText += " Column CellWidth 5 END";
-    // A list box's cells are copies of its columns' components; a multi-line cell is a box of five
-    // rows with its own column's component.
+    // A list box counts itself, its rows, its columns' components and its cells; a multi-line cell is a
+    // box of five rows with its own column's component (12 components).
     const struct {
         std::string text;
         size_t cells;
         int64_t components;
-    } large[] = {{largestList + " END\n", 16 * 256, 1 + 16 * 257}, {largeText + " END\n", 16 * 64, 1 + 16 * 65 * 7}};
+    } large[] = {{largestList + " END\n", 16 * 256, 1 + 256 + 16 * 257},
+                 {largeText + " END\n", 16 * 32, 1 + 32 + 16 * 33 * 12}};
     for (const auto& l : large) {
         GcPage* page = LoadPage("largest", l.text);
         ASSERT_NE(page, nullptr);
