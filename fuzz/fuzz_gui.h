@@ -1,23 +1,40 @@
 #pragma once
-// Shared by the harnesses of the old GUI's files: a page that loaded is shown and run for a few frames
-// with mouse and key messages at points spread over the area, as a player would use it.
+// Shared by the harnesses of the old GUI's files: a page that loaded is shown and run with mouse and key
+// messages at points spread over the area, as a player would use it, for long enough that every timed
+// state of its components begins (the latest is a grid's second scan band, across its columns).
 #include <cstdint>
 
+#include "gui/components/gc_simple.h"
+#include "gui/components/gc_status.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
 
 namespace fuzz_gui {
 
+inline bool LeftButtonHeld = false;
+
 inline void ExercisePage(GcDesktop& desktop, GcPage& page, int32_t width, int32_t height)
 {
+    // Sliders follow the pointer while the left button is held: it is held between its messages.
+    GcSlider::LeftButtonHeld = [] { return LeftButtonHeld; };
     page.ShowAll();
     page.Show();
-    const uint32_t messages[] = {512, 513, 514, 256, 258, 522, 516, 517};
-    for (int frame = 0; frame < 4; ++frame) {
-        desktop.Update(0.3f);
+    constexpr float Step = 0.25f;
+    const float until = 2.0f * (GcGrid::SweepWait + GcGrid::SweepTime) + 1.0f;
+    int frame = 0;
+    for (float t = 0.0f; t < until; t += Step, ++frame) {
+        desktop.Update(Step);
         const int64_t point = int64_t(frame * 97 % width) | int64_t(frame * 61 % height) << 16;
-        for (uint32_t m : messages)
-            desktop.OnInput(m, uint64_t(13 + frame), point);
+        const int64_t dragged = int64_t((frame * 89 + 31) % width) | int64_t(frame * 61 % height) << 16;
+        const uint64_t key = uint64_t(13 + frame);
+        desktop.OnInput(512, key, point);
+        LeftButtonHeld = true;
+        desktop.OnInput(513, key, point);
+        desktop.OnInput(512, key, dragged);
+        LeftButtonHeld = false;
+        desktop.OnInput(514, key, dragged);
+        for (uint32_t m : {256u, 258u, 522u, 516u, 517u})
+            desktop.OnInput(m, key, point);
     }
 }
 

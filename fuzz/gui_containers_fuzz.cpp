@@ -1,12 +1,18 @@
-// Fuzzes the old GUI's predefined containers (".cont" files): the input is "gui/containers/fuzz.cont",
-// read as the desktop reads its container folder when it starts (a fresh desktop for each input), then
-// copied into a page twice, once as a container and once inside a scrolling one; a page that loads is
-// shown, updated and given mouse and key messages. Input errors end the program by design; here a
-// handler turns them into exceptions. Nothing may crash, hang or leak.
+// Fuzzes the old GUI's predefined containers (".cont" files): the input is a set of container files,
+// parted by lines "%%" into "gui/containers/f0.cont", "f1.cont" ... (at most eight; a later file may
+// copy an earlier one with "PreDefined"), read as the desktop reads its container folder when it starts
+// (a fresh desktop for each input). A page then copies every one of them twice, once as a container and
+// once inside a scrolling one; a page that loads is shown, run and given mouse and key messages. Input
+// errors end the program by design; here a handler turns them into exceptions. Nothing may crash, hang
+// or leak.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "basic/files/pack_file.h"
 #include "fuzz_files.h"
@@ -17,18 +23,13 @@
 
 namespace {
 
-constexpr char UsingPage[] = "0 0 400 300\n"
-                             "CONTAINER \"a\" 0 0 200 150 PreDefined \"fuzz\"\n"
-                             "CONTAINER \"b\" 200 0 200 300 Clipper SmoothScroll 4\n"
-                             "CONTAINER \"c\" 10 10 100 100 PreDefined \"fuzz\" END END\n";
+constexpr size_t MaxFiles = 8;
 
 struct Setup {
     FuzzTempFolder Temp{"gui_containers"};
     PackFile Pack;
     Setup()
     {
-        std::filesystem::create_directories(Temp.Dir / "gui" / "containers");
-        Temp.Write("gui/usecont.gui", UsingPage, sizeof UsingPage - 1);
         Pack.Open(nullptr, "ulvax");
         Pack.Folder = Temp.Dir.string();
         PackChain = &Pack;
@@ -36,12 +37,50 @@ struct Setup {
     ~Setup() { PackChain = nullptr; }
 };
 
+// The input's parts: the text between lines that hold "%%" alone.
+std::vector<std::string_view> Parts(std::string_view input)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (parts.size() + 1 < MaxFiles) {
+        const size_t mark = input.find("\n%%\n", start);
+        if (mark == std::string_view::npos)
+            break;
+        parts.push_back(input.substr(start, mark + 1 - start));
+        start = mark + 4;
+    }
+    parts.push_back(input.substr(start));
+    return parts;
+}
+
+// A page that copies each container as a container and inside a scrolling one.
+std::string UsingPage(size_t files)
+{
+    std::string page = "0 0 400 300\n";
+    for (size_t i = 0; i < files; ++i)
+        page += "CONTAINER \"a\" 0 0 200 150 PreDefined \"f" + std::to_string(i) + "\"\n";
+    page += "CONTAINER \"b\" 200 0 200 300 Clipper SmoothScroll 4\n";
+    for (size_t i = 0; i < files; ++i)
+        page += "CONTAINER \"c\" 10 10 100 100 PreDefined \"f" + std::to_string(i) + "\"\n";
+    return page + "END\n";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    setup.Temp.Write("gui/containers/fuzz.cont", data, size);
+    const std::filesystem::path folder = setup.Temp.Dir / "gui" / "containers";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    const std::vector<std::string_view> parts = Parts(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string name = "gui/containers/f" + std::to_string(i) + ".cont";
+        setup.Temp.Write(name.c_str(), parts[i].data(), parts[i].size());
+    }
+    const std::string page = UsingPage(parts.size());
+    setup.Temp.Write("gui/usecont.gui", page.data(), page.size());
     SetInputErrorHandler(ThrowFuzzInputError);
     try {
         GcDesktop desktop(nullptr, nullptr, 1024, 768, 32);

@@ -7,6 +7,7 @@
 #include "basic/files/in_file.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_reading.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 
 namespace {
@@ -145,10 +146,16 @@ GcComponent* GcListBox::Read(GcDesktop* desktop, const char* name, InFile* file)
     }
     if (!box->Init(name, s))
         return nullptr;
+    // Every column keeps a copy of its component, and every row copies each column's.
+    for (const auto& column : columns)
+        if (column.second)
+            GcReadBudget::Charge(file, column.second->CountComponents());
     for (auto& [width, prototype] : columns)
         box->AddColumn(width, prototype.get());
-    for (int32_t i = 0; i < std::min(rows, MaxRows); ++i)
+    for (int32_t i = 0; i < std::min(rows, MaxRows); ++i) {
+        GcReadBudget::Charge(file, box->RowCost());
         box->AddRow();
+    }
     return box.release();
 }
 
@@ -177,6 +184,24 @@ GcComponent* GcListBox::Clone() const
     box->Init(Name, Settings);
     box->CopyLayoutFrom(*this);
     return box;
+}
+
+// A row counts as a component: a box of rows without cells must not be copied without a bound either.
+int64_t GcListBox::CountComponents() const
+{
+    int64_t count = 1 + RowCount + RowCost() - 1;
+    for (const ListCell& cell : Cells)
+        count += cell.Component->CountComponents();
+    return count;
+}
+
+int64_t GcListBox::RowCost() const
+{
+    int64_t count = 1;
+    for (const ListColumn& column : Columns)
+        if (column.Prototype)
+            count += column.Prototype->CountComponents();
+    return count;
 }
 
 // ---- columns, rows and cells ------------------------------------------------------------------------

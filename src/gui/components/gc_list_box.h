@@ -4,6 +4,7 @@
 // updates, drawing and input, marks the row under the mouse and the selected row, reports clicks on
 // cells, and can scroll its rows as an endless ticker. Screens fill its cells with text and with
 // word-wrapped text (gc_word_wrap.cpp). The text box derives from it (gc_text_box.h).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ public:
     void Disable() override;
     void SetParent(GcComponent* parent) override;
     GcComponent* Clone() const override;
+    int64_t CountComponents() const override;
+    // What one more row adds to CountComponents: the row and a copy of every column's component.
+    int64_t RowCost() const;
     void SetPage(GcPage* page) override;
     void ClearPage() override;
     void AfterLoad() override;

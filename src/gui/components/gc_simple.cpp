@@ -26,7 +26,8 @@ DTexture* LookUpTexture(GcDesktop* desktop, const char* name)
 
 ColorF Doubled(const ColorF& c) { return ColorF{c.r * 2.0f, c.g * 2.0f, c.b * 2.0f, c.a * 2.0f}; }
 
-int32_t Mod(int32_t a, int32_t b) { return b != 0 ? a % b : 0; }
+// In 64 bits: the smallest int modulo -1 overflows in 32.
+int32_t Mod(int32_t a, int32_t b) { return b != 0 ? int32_t(int64_t(a) % b) : 0; }
 
 }  // namespace
 
@@ -68,18 +69,19 @@ bool GcGrid::Update(float originX, float originY, float dt, const GcViewport* vi
         return false;
     const int32_t columns = Settings.Columns, rows = Settings.Rows;
     const float x0 = originX + X, y0 = originY + Y;
-    // A grid without columns or rows has no cells to draw.
-    if (columns > 0 && rows > 0) {
+    // A grid without columns or rows has no cells to draw, nor one of more lines than a grid draws
+    // (its scan band would run a line for every one of them).
+    if (columns > 0 && rows > 0 && columns <= MaxGridLines && rows <= MaxGridLines) {
         const int32_t cw = Width / columns, ch = Height / rows;
         const ColorF colour = TransformColor(Settings.Color);
         EmitGrid(x0, y0, float(Mod(OffsetX, cw) - cw), float(Mod(OffsetY, ch) - ch), float(Width), float(Height),
                  columns, rows, colour);
         SweepTimer += dt;
-        if (SweepState == 0 && SweepTimer >= 2.0f) {
+        if (SweepState == 0 && SweepTimer >= SweepWait) {
             SweepTimer = 0.0f;
             SweepState = 1;
             SweepAcross = !SweepAcross;
-        } else if (SweepState == 1 && SweepTimer >= 1.5f) {
+        } else if (SweepState == 1 && SweepTimer >= SweepTime) {
             SweepTimer = 0.0f;
             SweepState = 0;
         }

@@ -27,6 +27,10 @@ public:
     bool OnInput(int32_t, int32_t, uint32_t, int32_t) override { return false; }
     void SetOffset(float x, float y);
 
+    // The scan band waits SweepWait seconds after the grid shows, sweeps for SweepTime, waits again and
+    // sweeps the other way: across the rows first, then across the columns.
+    static constexpr float SweepWait = 2.0f, SweepTime = 1.5f;
+
     GridSettings Settings;
     float SweepTimer = 0.0f;
     int32_t OffsetX = 0, OffsetY = 0;

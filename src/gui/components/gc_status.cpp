@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -17,6 +18,18 @@ namespace {
 bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 bool ApplicationLeftButton() { return TheApp && (TheApp->MouseButtons & 1) != 0; }
+
+// v without its fraction, held within the range of an int (0 for NaN).
+int32_t SaturatedInt(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(v);
+}
 
 }  // namespace
 
@@ -295,10 +308,12 @@ bool GcSlider::OnInput(int32_t x, int32_t y, uint32_t message, int32_t param)
             return false;
         if (LeftButtonHeld && LeftButtonHeld() && Width > 0) {
             float f = (float(x) - X) / float(Width);
+            // The step count is any int a page gives: its last position and the step the knob lands
+            // on are computed so that none of them overflows.
             if (!Settings.Continuous)
-                f = std::round(f * float(Settings.Steps - 1));
+                f = std::round(f * (float(Settings.Steps) - 1.0f));
             SetValue(f);
-            const int32_t n = Settings.Continuous ? int32_t(Value * 65535.0f) : int32_t(Value);
+            const int32_t n = Settings.Continuous ? int32_t(Value * 65535.0f) : SaturatedInt(Value);
             Notify(gcmsg::Notification, int32_t(uint32_t(n) << 16) + SliderEvent);
             if (OnChange)
                 OnChange(this);

@@ -9,6 +9,7 @@
 #include "basic/math/random.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_list_reading.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 #include "script/text/text_table.h"
 
@@ -75,8 +76,12 @@ GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
     }
     if (!box->InitText(name, columns, s))
         return nullptr;
+    // The columns' components (a multi-line column's is a box of five rows), then a row with a copy of
+    // each for every row.
+    GcReadBudget::Charge(file, box->CountComponents() - 1);
     rows = std::clamp(rows, 0, MaxRows);
     for (int32_t i = 0; i < rows; ++i) {
+        GcReadBudget::Charge(file, box->RowCost());
         box->AddRow();
         if (auto* first = box->FirstCell(i); first && first->TypeCode == GcTypeEditBox)
             if (s.Efx == 1 || s.Efx == 2 || (s.Efx == 3 && i == rows - 1))

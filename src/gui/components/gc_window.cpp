@@ -155,7 +155,7 @@ bool GcWindow::Setup(const char* name, const WindowSettings& settings)
         title.Align = 2;
         title.FontSize = 3;
         const float glyph = GuiFontSizes[3].Height;
-        Title = GcEditBox::Create(Desktop, "title", 20, -std::floor(glyph / 2.0f), 150, 24, title);
+        Title = GcEditBox::Create(Desktop, "title", 20, -glyph / 2.0f, 150, 24, title);
     }
     if (Title) {
         Title->SetText(TextTable.Find(Settings.TitleText));
@@ -181,6 +181,8 @@ GcComponent* GcWindow::Clone() const
     w->LayoutClient();
     return w;
 }
+
+int64_t GcWindow::CountComponents() const { return 1 + (Title ? 1 : 0) + (Client ? Client->CountComponents() : 0); }
 
 GcComponent* GcWindow::Find(const char* name) const { return Client ? Client->Find(name) : nullptr; }
 

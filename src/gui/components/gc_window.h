@@ -3,6 +3,7 @@
 // components listed under "Contains", an optional title (an edit box), an optional vertical scroll bar
 // whose thumb the mouse drags, a background chosen by number, a frame with an optional glow, and an
 // optional opening effect (a growing outline, or the client's roll-out).
+#include <cstdint>
 #include <memory>
 
 #include "basic/math/key_track.h"
@@ -48,6 +49,7 @@ public:
     bool MoveBy(float dx, float dy) override;
     bool SetSize(int32_t width, int32_t height) override;
     GcComponent* Clone() const override;
+    int64_t CountComponents() const override;
     void SetPage(GcPage* page) override;
     void ClearPage() override;
     void AddChild(GcComponent* child) override;

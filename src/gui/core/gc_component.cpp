@@ -126,7 +126,11 @@ bool GcComponent::NextWord(InFile* file, char* word, size_t capacity)
     // read it again for ever, so the block ends there with an input error.
     if (kind == TokenOther)
         file->InputError("Invalid keyword");
-    return kind != TokenIdent || strcasecmp(word, "END") != 0;
+    // A block's words are identifiers: a number or a string there is a value without its keyword (a
+    // count or a key frame too many, a mistyped name), refused as every reader of words refuses it.
+    if (kind != TokenIdent)
+        file->InputError("Not an identifier");
+    return strcasecmp(word, "END") != 0;
 }
 
 bool GcComponent::ReadBool(InFile* file, bool& value)
@@ -203,7 +207,8 @@ bool GcComponent::ReadKeyword(InFile* file, const char* word)
         Pivot[0] = ReadCoordinate(file);
         Pivot[1] = ReadCoordinate(file);
     } else if (is("KeyFrame")) {
-        // A ninth key frame is accepted without reading its time and block.
+        // A ninth key frame is accepted without reading its time and block; its time, read next as a
+        // word, is the input error "Not an identifier".
         if (KeyCount < MaxKeys) {
             GcKeyFrame& key = Keys[KeyCount];
             key = GcKeyFrame{};

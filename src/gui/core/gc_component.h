@@ -152,6 +152,9 @@ public:
     // A prepared copy of the component under another name; none when the kind makes no copy.
     GcComponent* CloneNamed(const char* name);
     virtual GcComponent* Clone() const { return nullptr; }
+    // The components a copy of this one makes: itself and the ones it holds (a container's children, a
+    // list box's rows, column components and cells, a window's client and title).
+    virtual int64_t CountComponents() const { return 1; }
     virtual void SetPage(GcPage* page) { Page = page; }
     virtual void ClearPage() { Page = nullptr; }
     virtual void AddChild(GcComponent*) { }
@@ -205,8 +208,8 @@ public:
     static int32_t ReadOrientation(InFile* file);  // "vertical" 1, else 0
     static int32_t ReadAlign(InFile* file);  // "right" 2, "center" 1, else 0
     // The next word of a block: false at the end of the file or at "END" (both close the block). A
-    // number or a string is a word too (the readers skip words they do not know); a character no token
-    // begins with is the input error "Invalid keyword".
+    // number, a string or a symbol there is the input error "Not an identifier" (the readers skip
+    // identifiers they do not know); a character no token begins with is "Invalid keyword".
     static bool NextWord(InFile* file, char* word, size_t capacity);
 
     // ---- behaviour shared by the kinds -------------------------------------------------------------
@@ -251,6 +254,9 @@ public:
     void EmitGradientRect(float left, float top, float right, float bottom, const ColorF& c1, const ColorF& c2,
                           const ColorF& c3, const ColorF& c4);
     void EmitFrame(float left, float top, float right, float bottom, const ColorF& colour);
+    // A grid of more than MaxGridLines columns or rows draws nothing (its vertex count would pass the
+    // batch's 16 bits).
+    static constexpr int32_t MaxGridLines = 4000;
     void EmitGrid(float x, float y, float offsetX, float offsetY, float width, float height, int32_t columns,
                   int32_t rows, const ColorF& colour);
     void EmitCircle(float cx, float cy, int32_t radius, const ColorF& colour);

@@ -8,6 +8,7 @@
 #include "basic/core/ptr_list.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 
 GcContainer::GcContainer(GcDesktop* desktop) : GcComponent(desktop) { }
@@ -52,6 +53,7 @@ GcComponent* GcContainer::Read(GcDesktop* desktop, const char* name, InFile* fil
             GcContainer* original = desktop ? desktop->FindContainer(source) : nullptr;
             if (!original)
                 file->InputError("No predefined container of that name");
+            GcReadBudget::Charge(file, original->CountComponents());
             GcComponent* copy = original->Clone();
             if (copy) {
                 copy->MoveTo(c->X, c->Y);
@@ -87,6 +89,7 @@ GcContainer* GcContainer::LoadPredefined(GcDesktop* desktop, const char* name, c
     std::unique_ptr<InFile> file(PackChain->OpenFile(path, nullptr, {.ReadWhole = true}));
     if (!file)
         return nullptr;
+    GcReadBudget budget;
     GcComponent* read = Read(desktop, name, file.get());
     return static_cast<GcContainer*>(read);
 }
@@ -121,6 +124,14 @@ GcComponent* GcContainer::Clone() const
             static_cast<const GcScrollContainer*>(this)->MaxScrollSpeed;
     c->CloneChildrenFrom(*this);
     return c;
+}
+
+int64_t GcContainer::CountComponents() const
+{
+    int64_t count = 1;
+    for (const GcComponent* child : Children)
+        count += child->CountComponents();
+    return count;
 }
 
 void GcContainer::CloneChildrenFrom(const GcContainer& other)

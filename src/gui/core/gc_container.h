@@ -4,6 +4,7 @@
 // and input in Z order, and deep copies (screens copy the desktop's predefined containers by name).
 // Read from "CONTAINER" blocks and ".cont" files; windows make one in code as their client area.
 // GcScrollContainer scrolls its content by itself while the mouse rests over its upper or lower half.
+#include <cstdint>
 #include <vector>
 
 #include "gui/core/gc_component.h"
@@ -38,6 +39,7 @@ public:
     bool MoveBy(float dx, float dy) override;
     bool SetSize(int32_t width, int32_t height) override;
     GcComponent* Clone() const override;
+    int64_t CountComponents() const override;
     void SetPage(GcPage* page) override;
     void ClearPage() override;
     void AddChild(GcComponent* child) override;

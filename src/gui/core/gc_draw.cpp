@@ -294,7 +294,7 @@ void GcComponent::EmitGrid(float x, float y, float offsetX, float offsetY, float
                            int32_t rows, const ColorF& colour)
 {
     // The batch's vertex count is 16 bits; a grid beyond that draws nothing.
-    if (columns <= 0 || rows <= 0 || columns > 4000 || rows > 4000)
+    if (columns <= 0 || rows <= 0 || columns > MaxGridLines || rows > MaxGridLines)
         return;
     const int32_t count = 2 * (columns + 1) + 2 * (rows + 1);
     ScreenVertex* v = AddBatch(count, LineList, nullptr, true, 1);

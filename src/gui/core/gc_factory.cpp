@@ -14,6 +14,7 @@
 #include "gui/components/gc_window.h"
 #include "gui/core/gc_component.h"
 #include "gui/core/gc_container.h"
+#include "gui/core/gc_read_budget.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ GcComponent* GcComponent::Create(InFile* file, const char* keyword, const char* 
             if (Nesting >= MaxNesting)
                 file->InputError("Components nested too deeply");
             NestingGuard guard;
+            GcReadBudget::Charge(file, 1);
             return kind.Read(desktop, name, file);
         }
     file->InputError("Invalid keyword");

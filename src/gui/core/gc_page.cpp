@@ -12,6 +12,7 @@
 #include "basic/files/pack_file.h"
 #include "gui/core/gc_component.h"
 #include "gui/core/gc_container.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/core/gc_screen_link.h"
 #include "gui/gc_desktop.h"
 
@@ -68,6 +69,7 @@ void GcPage::Setup(const char* name, float x, float y, int32_t width, int32_t he
 
 bool GcPage::ReadComponents(InFile* file)
 {
+    GcReadBudget budget;
     for (;;) {
         char keyword[TokenBufferSize];
         if (file->ScanToken(keyword, sizeof keyword) == TokenEnd)

@@ -1,5 +1,6 @@
 #include "script/units/ai_scripts.h"
 
+#include <memory>
 #include <string>
 
 #include "basic/core/failure.h"
@@ -26,34 +27,28 @@ std::string BaseName(const std::string& path)
 void LoadLibrary(std::vector<cScript*>& library, const char* folder, const char* extension)
 {
     for (const std::string& path : FindPackFiles(folder, extension)) {
-        auto* script = new cScript();
-        if (!script->LoadFile(path.c_str())) {
-            delete script;
+        // Owned until it joins the library: a reader that stops at an input error leaves nothing behind.
+        auto script = std::make_unique<cScript>();
+        if (!script->LoadFile(path.c_str()))
             continue;
-        }
         if (script->Name.empty())
             script->Name = BaseName(path);
-        if (FindLibraryScript(library, script->Name.c_str())) {
-            const std::string name = script->Name;
-            delete script;
-            FatalErrorF("Duplicated script name %s in file %s", name.c_str(), path.c_str());
-        }
-        library.push_back(script);
+        if (FindLibraryScript(library, script->Name.c_str()))
+            FatalErrorF("Duplicated script name %s in file %s", script->Name.c_str(), path.c_str());
+        library.push_back(script.release());
     }
 }
 
 cScript* LoadSubroutines(const char* name, const char* folder)
 {
-    auto* script = new cScript();
+    auto script = std::make_unique<cScript>();
     script->Name = name;
     script->Attach(new ScriptArgs());
     script->OwnsOwner = true;
     for (const std::string& path : FindPackFiles(folder, ".ini"))
-        if (!script->LoadFile(path.c_str())) {
-            delete script;
+        if (!script->LoadFile(path.c_str()))
             return nullptr;
-        }
-    return script;
+    return script.release();
 }
 
 }  // namespace

@@ -285,4 +285,13 @@ TEST_F(ControlsTest, WindowsHoldTheirContentsScrollAndFit)
     fit->AddChild(GcStatus::Create(Desktop.get(), "bar", 0, 0, 120, 40, StatusSettings{}));
     EXPECT_EQ(fit->Width, 130);
     EXPECT_EQ(fit->Height, 50);
+    // A style-2 window's title sits 20 units in, half a glyph of font size 3 (21 high) above its top:
+    // at -10.5, not at a whole unit.
+    GcPage* styled = ShowPage("styled", "0 0 800 600\nBOUNDER \"s\" 10 10 200 100 Style 2 END\n");
+    ASSERT_NE(styled, nullptr);
+    auto* window = static_cast<GcWindow*>(styled->Find("s"));
+    ASSERT_NE(window->Title, nullptr);
+    EXPECT_FLOAT_EQ(GuiFontSizes[3].Height, 21.0f);
+    EXPECT_FLOAT_EQ(window->Title->X, 20.0f);
+    EXPECT_FLOAT_EQ(window->Title->Y, -10.5f);
 }

@@ -125,6 +125,9 @@ TEST_F(PageTest, BadPageFilesAreInputErrorsNamingFileAndLine)
     std::string deep = "0 0 10 10\n";
     for (int i = 0; i < 40; ++i)
         deep += "CONTAINER \"c\" 0 0 10 10\n";
+    std::string nineKeys = "0 0 10 10\nRECT \"x\" 0 0 1 1\n";
+    for (int i = 0; i < 9; ++i)
+        nineKeys += "KeyFrame " + std::to_string(i) + " Rot 1 END\n";
     struct Case {
         std::string text;
         const char* error;
@@ -151,6 +154,16 @@ TEST_F(PageTest, BadPageFilesAreInputErrorsNamingFileAndLine)
         {"0 0 10 10\nEDITBOX \"e\" 0 0 10 10\nAlign \"right\" END\n", "Not an identifier", 3},
         {"0 0 10 10\nTEXTBOX \"t\" 0 0 10 10 Column Align 2 END END\n", "Not an identifier", 2},
         {"0 0 10 10\nSLIDER \"s\" 0 0 10 10 Align\n", "Unexpected end of file", 3},
+        // So are a block's words: a number or a string in a word's place is a value without its
+        // keyword, in every kind of block (a key frame's, a column's, a container's too).
+        {"0 0 10 10\nRECT \"x\" 0 0 1 1\nThickness 3 END\n", "Not an identifier", 3},
+        {"0 0 10 10\nBUTTON \"b\" 0 0 1 1 Shadow 2 END\n", "Not an identifier", 2},
+        {"0 0 10 10\nEDITBOX \"e\" 0 0 1 1\n\"loose text\" END\n", "Not an identifier", 3},
+        {"0 0 10 10\nRECT \"x\" 0 0 1 1\nKeyFrame 0 Scale 1 1 1.5 END END\n", "Not an identifier", 3},
+        {"0 0 10 10\nLISTBOX \"l\" 0 0 1 1 Column 7 END END\n", "Not an identifier", 2},
+        {"0 0 10 10\nCONTAINER \"c\" 0 0 1 1\n4 END\n", "Not an identifier", 3},
+        // A ninth key frame is taken without its block: its time stands in a word's place.
+        {nineKeys, "Not an identifier", 11},
         {deep, "nested too deeply", 34},
     };
     for (const Case& c : cases) {
@@ -162,8 +175,8 @@ TEST_F(PageTest, BadPageFilesAreInputErrorsNamingFileAndLine)
     }
 }
 
-// Inside a component's block a word that is no keyword of its kind nor a common one is skipped, by
-// every kind alike; the block's own and common keywords after it still apply, and the page's next
+// Inside a component's block an identifier that is no keyword of its kind nor a common one is skipped,
+// by every kind alike; the block's own and common keywords after it still apply, and the page's next
 // component is read. Only a container takes an unknown word as a child's keyword, and refuses it. (A
 // mesh view's block is its header alone; mesh views and portraits need a drawing device and are read
 // with one in their own tests.)
@@ -176,9 +189,8 @@ TEST_F(PageTest, UnknownWordsInAComponentBlockAreSkippedByEveryKind)
     };
     for (const char* block : blocks) {
         SCOPED_TRACE(block);
-        GcPage* page =
-            LoadPage("unknown", std::string("0 0 100 100\n") + block +
-                                    "\n  Glitter 3 \"loose text\" 1.5\n  Z 7\nEND\nRECT \"next\" 0 0 5 5 END\n");
+        GcPage* page = LoadPage("unknown", std::string("0 0 100 100\n") + block +
+                                               "\n  Glitter Sparkle\n  Z 7\nEND\nRECT \"next\" 0 0 5 5 END\n");
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(page->Components.size(), 2u);
         GcComponent* c = page->Find("k");
@@ -231,7 +243,7 @@ TEST_F(PageTest, LenientReadingOfWordsAndLimits)
     for (int i = 0; i < 8; ++i)
         keys += "KeyFrame " + std::to_string(i) + " Rot 1 END\n";
     const std::string longName(80, 'n');
-    GcPage* page = LoadPage("lenient", "0 0 10 10\nRECT \"" + longName + "\" 0 0 5 5 Sparkle 3 Style 2\n" + keys +
+    GcPage* page = LoadPage("lenient", "0 0 10 10\nRECT \"" + longName + "\" 0 0 5 5 Sparkle Style 2\n" + keys +
                                            "KeyFrame Z 4 END\n");
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->Components.size(), 1u);
