@@ -17,12 +17,15 @@ case "$COMPILER" in
 esac
 BUILD="${2:-$ROOT/build/standalone-$COMPILER}"
 JOBS="${ULVAX_JOBS:-$(nproc)}"
+# A fresh clone has no build folder yet: the configure log is kept inside the check's own build.
+mkdir -p "$BUILD"
+LOG="$BUILD/configure.log"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_COMPILER="$CXX_BIN" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
   -DULVAX_UNITY=OFF -DULVAX_PCH=OFF -DULVAX_TESTS=ON -DULVAX_BENCH=ON -DULVAX_HEADER_CHECK=ON \
-  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$BUILD.configure.log" 2>&1 || {
-  cat "$BUILD.configure.log" >&2
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$LOG" 2>&1 || {
+  cat "$LOG" >&2
   exit 1
 }
 
