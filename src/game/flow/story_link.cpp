@@ -134,6 +134,7 @@ public:
         TheGame->Report(ReplayText);
         return true;
     }
+    bool NewGameForScene() override { return TheGame && TheGame->NewGame(); }
     void SetDifficulty(int32_t level) override
     {
         if (TheGame)

@@ -173,6 +173,8 @@ void UStory::FinishEpisode()
 void UStory::StartStandaloneScene(const char* scene, int32_t option)
 {
     EndEpisode();
+    StandaloneScene = scene ? scene : "";
+    StandaloneOption = option;
     Log.emplace_back();
     State = StoryInMission;
     if (Host)
@@ -297,6 +299,16 @@ void UStory::Continue()
 
 bool UStory::RestartMission()
 {
+    // A battle started on its own has no automatic save (none is written outside the campaign): it
+    // starts again as the menu started it. The name is copied, the new game loads the story anew.
+    if (!InCampaign() && !StandaloneScene.empty()) {
+        const std::string scene = StandaloneScene;
+        const int32_t option = StandaloneOption;
+        if (!Host || !Host->NewGameForScene())
+            return false;
+        StartStandaloneScene(scene.c_str(), option);
+        return true;
+    }
     if (ActMission[0] == 1 && ActMission[1] == 1) {
         if (!Host || !Host->NewGame())
             return false;

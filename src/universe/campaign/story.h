@@ -62,6 +62,9 @@ public:
     virtual void StartScene(const char* /*scene*/, int32_t /*option*/) { }
     // Both false, with the player told why, when nothing was started or loaded.
     virtual bool NewGame() { return false; }
+    // The new game a battle started on its own is played again from: no campaign position is
+    // restored, so the player is told nothing of one.
+    virtual bool NewGameForScene() { return NewGame(); }
     virtual bool LoadAutoSave(const char* /*name*/) { return false; }
     virtual void SetDifficulty(int32_t /*level*/) { }
     // The game state's mode is its automatic save (1000).
@@ -134,8 +137,9 @@ public:
     // After the debriefing: a won mission leads to the next; a lost one is played again from the
     // position it began with (RestartMission), so that the ships lost in it are back.
     void Continue();
-    // Loads the running mission's automatic save (a new game for the first mission). False, with the
-    // player told, when it cannot.
+    // Loads the running mission's automatic save (a new game for the first mission; a battle started
+    // on its own starts again in a new game, as it was started). False, with the player told, when it
+    // cannot.
     bool RestartMission();
     void Update();
     DiaryEntry* FindDiaryEntry(const char* name);
@@ -175,6 +179,10 @@ public:
     uint8_t DiaryViewed = 0;
     double DiaryNewAfter = 0;
     std::vector<DiaryEntry> Diary;
+    // The battle started on its own that runs, to play it again (not saved: a loaded game restarts
+    // through its automatic save).
+    std::string StandaloneScene;
+    int32_t StandaloneOption = 0;
 
 private:
     void SetGlobal(const char* name, float value);

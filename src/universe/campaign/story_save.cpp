@@ -118,6 +118,8 @@ void UStory::Write(OutFile& out, int32_t indent) const
 void UStory::Read(InFile& file)
 {
     Log.clear();
+    StandaloneScene.clear();
+    StandaloneOption = 0;
     for (DiaryEntry& entry : Diary) {
         entry.Enabled = 1;
         entry.Read = 0;

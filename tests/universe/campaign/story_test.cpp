@@ -338,6 +338,36 @@ TEST_F(Story, RestartingTheFirstMissionStartsANewGameAndOthersLoadTheirAutomatic
     EXPECT_EQ(S->State, StoryPlayingMovie);
 }
 
+// A battle started on its own has no automatic save: it is restarted in a new game, as it was started,
+// and when no new game can be made nothing is started.
+TEST_F(Story, ABattleStartedOnItsOwnIsRestartedInANewGameAsItWasStarted)
+{
+    S->StartStandaloneScene("skirmish", 3);
+    Host.Calls.clear();
+    EXPECT_TRUE(S->RestartMission());
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"new game", "scene skirmish 3"}));
+    EXPECT_EQ(S->State, StoryInMission);
+    EXPECT_FALSE(S->InCampaign());
+
+    struct NoNewGame : FakeHost {
+        bool NewGameForScene() override
+        {
+            Calls.push_back("no new game");
+            return false;
+        }
+    } refusing;
+    S->Host = &refusing;
+    EXPECT_FALSE(S->RestartMission());
+    EXPECT_EQ(refusing.Calls, std::vector<std::string>{"no new game"});
+    S->Host = &Host;
+
+    // A campaign mission started since is restarted from its automatic save again.
+    S->StartMission(2, 3, false, false);
+    Host.Calls.clear();
+    S->RestartMission();
+    EXPECT_EQ(Host.Calls, std::vector<std::string>{"load __auto_23"});
+}
+
 TEST_F(Story, TheDiaryFileGivesEntriesThatShowFromTheirDateUntilTheirEnd)
 {
     files_test::CatchInputErrors catcher;
