@@ -6,18 +6,17 @@
 
 #include "engine/movie/movie_functions.h"
 #include "fuzz_memory.h"
+#include "fuzz_script.h"
 #include "script/core/script.h"
 #include "script/core/vobject.h"
-#include "script/functions/script_function.h"
 
 namespace {
 
 struct Setup {
     Setup()
     {
-        RegisterScriptFunctions();
+        fuzz_script::RegisterFunctions();
         RegisterMovieFunctions();
-        SetScriptLoopBudget(10000);
         SetInputErrorHandler(ThrowFuzzInputError);
     }
 };

@@ -20,9 +20,9 @@
 
 #include "basic/files/in_file.h"
 #include "fuzz_memory.h"
+#include "fuzz_script.h"
 #include "fuzz_small_universe.h"
 #include "script/core/script_object.h"
-#include "script/functions/script_function.h"
 #include "script/units/ai_scripts.h"
 
 namespace {
@@ -119,13 +119,7 @@ bool Loadable(const std::vector<File>& files)
 
 struct Setup {
     fuzz_universe::Setup Universe{"script_folders"};
-    ScriptArgs Globals{'U'};
-    Setup()
-    {
-        RegisterScriptFunctions();
-        SetScriptLoopBudget(10000);
-        Globals.PushScope();
-    }
+    fuzz_script::Globals Script;
 };
 
 }  // namespace
@@ -177,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const FuzzInputError&) { }
     }
     TheUniverse = nullptr;
-    setup.Globals.ClearVars();
+    setup.Script.Vars.ClearVars();
     SetInputErrorHandler(nullptr);
     return 0;
 }

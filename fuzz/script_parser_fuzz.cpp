@@ -6,29 +6,16 @@
 #include <string>
 
 #include "basic/core/log.h"
+#include "fuzz_script.h"
 #include "script/core/expr_node.h"
 #include "script/core/script.h"
 #include "script/core/script_parser.h"
 #include "script/core/vobject.h"
-#include "script/functions/script_function.h"
 #include "script/units/script_machine.h"
-
-namespace {
-struct Setup {
-    ScriptArgs Globals{'U'};
-    Setup()
-    {
-        RegisterScriptFunctions();
-        // An endless "while" would run ten million steps an input: a small budget keeps the run fast.
-        SetScriptLoopBudget(10000);
-        Globals.PushScope();
-    }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static fuzz_script::Globals globals;
     const std::string text(reinterpret_cast<const char*>(data), size);
     cScript script;
     script.Name = "fuzz";
@@ -50,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         script.Tick(100.0f);
     }
     DestroyTree(tree);
-    setup.Globals.ClearVars();
+    globals.Vars.ClearVars();
     VObject::Collect();
     return 0;
 }

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "fuzz_memory.h"
+#include "fuzz_script.h"
 #include "script/core/script.h"
 #include "script/core/vobject.h"
-#include "script/functions/script_function.h"
 #include "script/units/script_machine.h"
 
 namespace {
@@ -30,8 +30,7 @@ END
 struct Setup {
     Setup()
     {
-        RegisterScriptFunctions();
-        SetScriptLoopBudget(10000);
+        fuzz_script::RegisterFunctions();
         SetInputErrorHandler(ThrowFuzzInputError);
     }
 };
