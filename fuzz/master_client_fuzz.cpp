@@ -21,13 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::lock_guard<std::mutex> hold(client->HostLock);
         client->HostList.clear();
     }
-    size_t at = 0;
-    while (size - at >= 2) {
-        const size_t n = std::min<size_t>(size_t(data[at] | data[at + 1] << 8), size - at - 2);
-        at += 2;
-        master->OnAppMessage(data + at, n);
-        at += n;
-    }
+    fuzz_net::ForEachMessage(data, size, [&](const uint8_t* message, size_t n) { master->OnAppMessage(message, n); });
     const std::vector<HostEntry> hosts = client->Hosts();
     if (hosts.size() > MaxHostEntries)
         std::abort();

@@ -48,17 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client->Block = Baseline();
     client->ConnState = ConnConnected;
 
-    size_t at = 0;
-    while (size - at >= 3) {
-        const uint32_t sender = Players[data[at] & 3];
-        const size_t n = std::min<size_t>(size_t(data[at + 1] | data[at + 2] << 8), size - at - 3);
-        at += 3;
+    fuzz_net::ForEachSentMessage(data, size, [&](uint8_t sender, const uint8_t* message, size_t n) {
         if (n) {
-            server->QueueFromNetwork(sender, data + at, n);
-            client->QueueFromNetwork(0, data + at, n);
+            server->QueueFromNetwork(Players[sender & 3], message, n);
+            client->QueueFromNetwork(0, message, n);
         }
-        at += n;
-    }
+    });
     server->DrainQueue();
     server->FlushReply();
     server->FlushBatches();
