@@ -4,25 +4,19 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "basic/files/pack_file.h"
 #include "engine/fx/engine_fx.h"
 #include "fuzz_files.h"
 #include "fuzz_memory.h"
 
 namespace {
 
-struct Setup {
-    FuzzTempFolder Temp{"engine_files"};
-    PackFile Pack;
-    Setup()
+struct Setup : FuzzLooseFolder {
+    Setup() : FuzzLooseFolder("engine_files")
     {
         // No engine files: the start-up reads nothing but one particle definition that effects may name.
         std::filesystem::create_directories(Temp.Dir / "universe" / "engine" / "particles");
         const char particle[] = "PARTICLE \"debris\" duration 1 END\n";
         Temp.Write("universe/engine/particles/debris.prt", particle, sizeof particle - 1);
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string() + "/";
-        PackChain = &Pack;
         SetInputErrorHandler(ThrowFuzzInputError);
     }
 };

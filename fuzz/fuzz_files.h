@@ -1,12 +1,15 @@
 #pragma once
 // Shared by the fuzz harnesses that hand their input to a reader as a file: a private temporary
-// folder, removed when the harness ends, and writing bytes as a whole file in it.
+// folder, removed when the harness ends, and writing bytes as a whole file in it; and such a folder as
+// the data pack's loose folder, for readers that open their files by name through the pack chain.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
+
+#include "basic/files/pack_file.h"
 
 struct FuzzTempFolder {
     std::filesystem::path Dir;
@@ -38,4 +41,21 @@ struct FuzzTempFolder {
             std::fclose(f);
         }
     }
+};
+
+// A private folder installed as the pack chain: a pack with no pack file whose loose folder is Temp, so
+// that a file written there is found under its game path. The chain is emptied again when it goes.
+struct FuzzLooseFolder {
+    FuzzTempFolder Temp;
+    PackFile Pack;
+
+    explicit FuzzLooseFolder(const char* harness) : Temp(harness)
+    {
+        Pack.Open(nullptr, "ulvax");
+        Pack.Folder = Temp.Dir.string() + "/";
+        PackChain = &Pack;
+    }
+    ~FuzzLooseFolder() { PackChain = nullptr; }
+    FuzzLooseFolder(const FuzzLooseFolder&) = delete;
+    FuzzLooseFolder& operator=(const FuzzLooseFolder&) = delete;
 };

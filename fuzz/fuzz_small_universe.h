@@ -30,18 +30,12 @@ inline constexpr char Campaign[] = "LOCATION Name \"fz_haven\" Race 1\n"
 
 // The harness's folder ("ulvax_<harness>_fuzz_<random>") with the small universe's files, installed as
 // the pack chain of loose files.
-struct Setup {
-    FuzzTempFolder Temp;
-    PackFile Pack;
-    explicit Setup(const char* harness) : Temp(harness)
+struct Setup : FuzzLooseFolder {
+    explicit Setup(const char* harness) : FuzzLooseFolder(harness)
     {
         Temp.Write("defs.ini", Definitions, sizeof Definitions - 1);
         Temp.Write("campaign.ini", Campaign, sizeof Campaign - 1);
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
     }
-    ~Setup() { PackChain = nullptr; }
 };
 
 inline std::unique_ptr<Universe> SmallUniverse(Setup& setup)

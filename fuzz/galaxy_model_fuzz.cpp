@@ -9,21 +9,12 @@
 #include "astron/sky/mist.h"
 #include "astron/sky/mist_file.h"
 #include "astron/views/galaxy_model.h"
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 
 namespace {
 
-struct Setup {
-    FuzzTempFolder Temp{"galaxy_model"};
-    PackFile Pack;
-    Setup()
-    {
-        std::filesystem::create_directories(Temp.Dir / "meshes" / "cosmic");
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string() + "/";
-        PackChain = &Pack;
-    }
+struct Setup : FuzzLooseFolder {
+    Setup() : FuzzLooseFolder("galaxy_model") { std::filesystem::create_directories(Temp.Dir / "meshes" / "cosmic"); }
 };
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <system_error>
 #include <vector>
 
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 #include "fuzz_gui.h"
 #include "fuzz_memory.h"
@@ -24,18 +23,6 @@
 namespace {
 
 constexpr size_t MaxFiles = 8;
-
-struct Setup {
-    FuzzTempFolder Temp{"gui_containers"};
-    PackFile Pack;
-    Setup()
-    {
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
-    }
-    ~Setup() { PackChain = nullptr; }
-};
 
 // The input's parts: the text between lines that hold "%%" alone.
 std::vector<std::string_view> Parts(std::string_view input)
@@ -69,7 +56,7 @@ std::string UsingPage(size_t files)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static FuzzLooseFolder setup{"gui_containers"};
     const std::filesystem::path folder = setup.Temp.Dir / "gui" / "containers";
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -7,24 +7,17 @@
 #include <system_error>
 
 #include "astron/intro/intro.h"
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 #include "gui/text_printer.h"
 
 namespace {
 
-struct Setup {
-    FuzzTempFolder Temp{"intro_texts"};
-    PackFile Pack;
-    Setup()
+struct Setup : FuzzLooseFolder {
+    Setup() : FuzzLooseFolder("intro_texts")
     {
         std::error_code ec;
         std::filesystem::create_directories(Temp.Dir / "universe" / "texts" / "misc", ec);
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
     }
-    ~Setup() { PackChain = nullptr; }
 };
 
 }  // namespace

@@ -7,24 +7,17 @@
 #include <filesystem>
 #include <string>
 
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 #include "fuzz_memory.h"
 #include "tactical/ai/command/tcommand.h"
 
 namespace {
 
-struct Setup {
-    FuzzTempFolder Temp{"mod_commands"};
-    PackFile Pack;
-    Setup()
+struct Setup : FuzzLooseFolder {
+    Setup() : FuzzLooseFolder("mod_commands")
     {
         std::filesystem::create_directories(Temp.Dir / "universe" / "tactics");
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
     }
-    ~Setup() { PackChain = nullptr; }
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "basic/files/pack_file.h"
 #include "engine/fx/particle_instance.h"
 #include "engine/fx/particle_manager.h"
 #include "fuzz_files.h"
@@ -15,16 +14,9 @@
 
 namespace {
 
-struct Setup {
-    FuzzTempFolder Temp{"particle_files"};
-    PackFile Pack;
-    Setup()
-    {
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string() + "/";  // no particle folders: the manager starts empty
-        PackChain = &Pack;
-        SetInputErrorHandler(ThrowFuzzInputError);
-    }
+// No particle folders: the manager starts empty.
+struct Setup : FuzzLooseFolder {
+    Setup() : FuzzLooseFolder("particle_files") { SetInputErrorHandler(ThrowFuzzInputError); }
 };
 
 // The names after "PARTICLE" in the text (the definitions the file may have filed).

@@ -17,18 +17,6 @@
 
 namespace {
 
-struct Setup {
-    FuzzTempFolder Temp{"video"};
-    PackFile Pack;
-    Setup()
-    {
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string() + "/";
-        PackChain = &Pack;
-    }
-    ~Setup() { PackChain = nullptr; }
-};
-
 // A sound system that reads the whole soundtrack at once (bounded), as the output would over time.
 struct DrainSound : video::SoundSystem {
     struct Silent : video::SoundOutput {
@@ -92,7 +80,7 @@ void ReadScript(uint8_t rateByte)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static FuzzLooseFolder setup{"video"};
     if (size == 0)
         return 0;
     if ((data[0] & 1) == 0) {
