@@ -3,34 +3,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+#include <filesystem>
 
 #include "basic/files/in_file.h"
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
+#include "fuzz_memory.h"
 #include "gui/gc_desktop.h"
 
 namespace {
 
-struct InputErrorThrown : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
-
-struct Setup {
-    FuzzTempFolder Temp{"default_colors"};
-    PackFile Pack;
-    Setup()
+struct Setup : FuzzLooseFolder {
+    Setup() : FuzzLooseFolder("default_colors")
     {
         std::filesystem::create_directories(Temp.Dir / "gui");
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
-        SetInputErrorHandler(ThrowInputError);
+        SetInputErrorHandler(ThrowFuzzInputError);
     }
-    ~Setup() { PackChain = nullptr; }
 };
 
 }  // namespace
@@ -42,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(DefaultColors, 0, sizeof DefaultColors);
     try {
         GcDesktop::LoadDefaultColors();
-    } catch (const InputErrorThrown&) { }
+    } catch (const FuzzInputError&) { }
     for (int i = 0; i < 2; ++i)
         for (float c : DefaultColors[i])
             if (c != 0.0f)

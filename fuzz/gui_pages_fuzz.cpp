@@ -3,45 +3,28 @@
 // exceptions. A page that loads is shown, updated and given mouse and key messages.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-#include <stdexcept>
-#include <string>
 
 #include "basic/files/in_file.h"
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 #include "fuzz_gui.h"
+#include "fuzz_memory.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
 
 namespace {
 
-struct InputErrorThrown : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
-
-struct Setup {
-    FuzzTempFolder Temp{"gui_pages"};
-    PackFile Pack;
+struct Setup : FuzzLooseFolder {
     std::unique_ptr<GcDesktop> Desktop;
-    Setup()
+    Setup() : FuzzLooseFolder("gui_pages")
     {
         std::filesystem::create_directories(Temp.Dir / "gui" / "containers");
         const char* box = "0 0 50 40 Clipper ICON \"i\" 5 5 8 8 END\n";
         Temp.Write("gui/containers/box.cont", box, std::strlen(box));
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
-        SetInputErrorHandler(ThrowInputError);
+        SetInputErrorHandler(ThrowFuzzInputError);
         Desktop = std::make_unique<GcDesktop>(nullptr, nullptr, 1024, 768, 32);
         Desktop->Init();
-    }
-    ~Setup()
-    {
-        Desktop.reset();
-        PackChain = nullptr;
     }
 };
 
@@ -54,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<GcPage> page;
     try {
         page.reset(GcPage::Load(setup.Desktop.get(), "gui\\fuzz", nullptr));
-    } catch (const InputErrorThrown&) {
+    } catch (const FuzzInputError&) {
         return 0;
     }
     if (!page)

@@ -5,39 +5,25 @@
 // itself (a cycle that the depth limit must stop). The seed corpus has tokens longer than the
 // readers' buffers, so that the fuzzer's inputs grow long enough to cut them.
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
+#include "fuzz_memory.h"
 
 namespace {
 
-struct InputErrorThrown : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
-
-struct Setup {
-    FuzzTempFolder Temp{"tokenizer"};
-    PackFile Pack;
-    Setup()
+struct Setup : FuzzLooseFolder {
+    Setup() : FuzzLooseFolder("tokenizer")
     {
         const std::string includer = "a1 #include \"a.ini\" a2";
         Temp.Write("a.ini", includer.data(), includer.size());
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
-        SetInputErrorHandler(ThrowInputError);
+        SetInputErrorHandler(ThrowFuzzInputError);
         Constants::Define("FuzzWhole", 7);
         Constants::Define("FuzzHalf", 0.5f);
         Constants::Define("FuzzBig", 3e9f);
     }
-    ~Setup() { PackChain = nullptr; }
 };
 
 constexpr int Readers = 18;  // the cases of Read
@@ -91,35 +77,21 @@ void Read(InFile& f, int reader)
     }
 }
 
-// Opens the input as the file "f.ini" whose bytes lie in memory.
-void OpenInMemory(InFile& f, const uint8_t* data, size_t size)
-{
-    f.Name = "f.ini";
-    f.Data.reset(new char[size + 1]);
-    if (size)
-        std::memcpy(f.Data.get(), data, size);
-    f.Data[size] = 0;
-    f.Size = uint32_t(size);
-    f.Pos = 0;
-    f.Line = 1;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    if (size > 0xFFFFFFF0u)
-        return 0;
     // Each reader runs over the data until the end or an input error; the first byte also picks a
     // mixed sequence of readers.
     for (int reader = 0; reader <= Readers; ++reader) {
         InFile f;
-        OpenInMemory(f, data, size);
+        if (!OpenInMemory(f, "f.ini", data, size))
+            return 0;
         try {
             for (int step = 0; step < 400 && !(f.Innermost()->AtEnd() && !f.Include); ++step)
                 Read(f, reader < Readers ? reader : (size ? (data[step % size] + step) % Readers : 0));
-        } catch (const InputErrorThrown&) { }
+        } catch (const FuzzInputError&) { }
     }
     return 0;
 }

@@ -4,26 +4,17 @@
 // universe put back as it was; the universe is then written again. Nothing may crash, leak or end
 // the program.
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
-#include <string>
+#include <memory>
 
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 #include "fuzz_memory.h"
 #include "universe/campaign/story.h"
 #include "universe/universe.h"
 
 namespace {
-
-struct InputErrorThrown : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
 
 const char Definitions[] = "RACE 1 Name \"fz_race\" END\n"
                            "DEVICESLOTS 1 4 W 0 30 ; 5 8 S 0 40 ; DEVICESLOTS\n"
@@ -39,18 +30,13 @@ const char Campaign[] = "LOCATION Name \"fz_haven\" Race 1\n"
                         "  END\n"
                         "END\n";
 
-struct Setup {
-    FuzzTempFolder Temp{"universe_save"};
-    PackFile Pack;
+struct Setup : FuzzLooseFolder {
     Universe* U = nullptr;
-    Setup()
+    Setup() : FuzzLooseFolder("universe_save")
     {
         Temp.Write("defs.ini", Definitions, sizeof Definitions - 1);
         Temp.Write("campaign.ini", Campaign, sizeof Campaign - 1);
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
-        SetInputErrorHandler(ThrowInputError);
+        SetInputErrorHandler(ThrowFuzzInputError);
         U = new Universe();
         TheUniverse = U;
         U->DefineConstants = true;
@@ -63,11 +49,7 @@ struct Setup {
         // universe is put back; without one, they are only logged.
         SetInputErrorHandler(nullptr);
     }
-    ~Setup()
-    {
-        delete U;
-        PackChain = nullptr;
-    }
+    ~Setup() { delete U; }
 };
 
 }  // namespace
@@ -75,15 +57,9 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    if (size > 0xFFFFFFF0u)
-        return 0;
     InFile f;
-    f.Name = "fuzz.sav";
-    f.Data.reset(new char[size + 1]);
-    if (size)
-        std::memcpy(f.Data.get(), data, size);
-    f.Data[size] = 0;
-    f.Size = uint32_t(size);
+    if (!OpenInMemory(f, "fuzz.sav", data, size))
+        return 0;
     setup.U->LoadGame(f, nullptr);
     WrittenText([&](OutFile& out) { setup.U->WriteSave(out, nullptr, nullptr); });
     return 0;

@@ -5,25 +5,15 @@
 // program by design; here a handler turns them into exceptions. Nothing may crash, leak or end the
 // program otherwise: devices that do not fit their ship must be input errors, not fatal errors.
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
-#include <string>
 
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
-#include "basic/files/pack_file.h"
 #include "fuzz_files.h"
 #include "fuzz_memory.h"
 #include "universe/universe.h"
 
 namespace {
-
-struct InputErrorThrown : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
 
 const char Definitions[] = "RACE 1 Name \"fz_race\" END\n"
                            "DEVICESLOTS 1 4 W 0 30 ; 5 8 S 0 40 ; 9 10 E 0 50 ; 11 12 R 0 30 40 ; DEVICESLOTS\n"
@@ -36,28 +26,19 @@ const char Definitions[] = "RACE 1 Name \"fz_race\" END\n"
                            "SHIPCLASS 2 Name \"fz_big\" HPmax 900 HPregen 1 Slots 30 30/40 40 50 40 ; SHIPCLASS\n"
                            "SHIPTYPE 1 Name \"fz_type\" Class 2 Devices 1 1 3 4 ; SHIPTYPE\n";
 
-struct Setup {
-    FuzzTempFolder Temp{"universe_sections"};
-    PackFile Pack;
+struct Setup : FuzzLooseFolder {
     Universe* U = nullptr;
-    Setup()
+    Setup() : FuzzLooseFolder("universe_sections")
     {
         Temp.Write("defs.ini", Definitions, sizeof Definitions - 1);
-        Pack.Open(nullptr, "ulvax");
-        Pack.Folder = Temp.Dir.string();
-        PackChain = &Pack;
-        SetInputErrorHandler(ThrowInputError);
+        SetInputErrorHandler(ThrowFuzzInputError);
         U = new Universe();
         TheUniverse = U;
         U->DefineConstants = true;
         U->LoadDefinitionFile("defs.ini");
         U->FinishLoading();
     }
-    ~Setup()
-    {
-        delete U;
-        PackChain = nullptr;
-    }
+    ~Setup() { delete U; }
 };
 
 }  // namespace
@@ -65,24 +46,16 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    if (size > 0xFFFFFFF0u)
-        return 0;
     InFile f;
-    f.Name = "f.system";
-    f.Data.reset(new char[size + 1]);
-    if (size)
-        std::memcpy(f.Data.get(), data, size);
-    f.Data[size] = 0;
-    f.Size = uint32_t(size);
-    f.Pos = 0;
-    f.Line = 1;
+    if (!OpenInMemory(f, "f.system", data, size))
+        return 0;
     try {
         Universe::ReadEntityList(f, setup.U, nullptr, (size & 1) != 0);
         setup.U->PrepareTree();
         setup.U->UpdateTree();
         if (UEntity* first = setup.U->FirstChild())
             WrittenText([&](OutFile& out) { first->WriteTree(out, 0, true, true); });
-    } catch (const InputErrorThrown&) { }
+    } catch (const FuzzInputError&) { }
     while (UEntity* e = setup.U->FirstChild())
         delete e;
     return 0;
