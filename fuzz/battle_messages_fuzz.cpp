@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "fuzz_battle.h"
+#include "fuzz_memory.h"
+#include "fuzz_net.h"
 #include "game/network/client.h"
 #include "tactical/net/tactical_session.h"
 
@@ -35,27 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client.Block.Game.GameState = GameRunning;
     client.ConnState = ConnConnected;
     TScene* scene = world.NewScene();
-    // Two sides: a flagship, a lancer and a skiff each.
-    world.Ship(3, 0, "Keel");
-    world.Ship(1, 0, "Spur");
-    world.Ship(4, 0, "Wisp");
-    world.Ship(3, 2, "Maw");
-    world.Ship(1, 2, "Fang");
-    world.Ship(4, 2, "Cinder");
+    world.TwoSides();
 
     try {
-        size_t at = 0;
-        while (size - at >= 2) {
-            const size_t n = std::min<size_t>(size_t(data[at] | data[at + 1] << 8), size - at - 2);
-            at += 2;
+        fuzz_net::ForEachMessage(data, size, [&](const uint8_t* message, size_t n) {
             if (n)
-                client.QueueFromNetwork(0, data + at, n);
-            at += n;
-        }
+                client.QueueFromNetwork(0, message, n);
+        });
         client.DrainQueue();
         for (int i = 0; i < 3; ++i)
             scene->Update(0.05f);
-    } catch (const fuzz_battle::InputErrorThrown&) { }
+    } catch (const FuzzInputError&) { }
     world.EndScene();
     return 0;
 }

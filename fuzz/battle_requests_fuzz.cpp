@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "fuzz_battle.h"
+#include "fuzz_memory.h"
+#include "fuzz_net.h"
 #include "game/network/server.h"
 #include "tactical/net/tactical_session.h"
 
@@ -90,19 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     try {
-        size_t at = 0;
-        while (size - at >= 3) {
-            const uint32_t sender = Players[data[at] & 3];
-            const size_t n = std::min<size_t>(size_t(data[at + 1] | data[at + 2] << 8), size - at - 3);
-            at += 3;
+        fuzz_net::ForEachSentMessage(data, size, [&](uint8_t sender, const uint8_t* message, size_t n) {
             if (n)
-                server.QueueFromNetwork(sender, data + at, n);
-            at += n;
-        }
+                server.QueueFromNetwork(Players[sender & 3], message, n);
+        });
         server.DrainQueue();
         server.FlushReply();
         server.FlushBatches();
-    } catch (const fuzz_battle::InputErrorThrown&) { }
+    } catch (const FuzzInputError&) { }
 
     for (const TeamDesc& t : server.Block.Game.Teams)
         if (t.AvailShipValue < 0)

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "fuzz_battle.h"
+#include "fuzz_memory.h"
 #include "fuzz_net.h"
 #include "game/network/client.h"
 #include "tactical/net/tactical_session.h"
@@ -75,12 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_battle::World& world = setup.World;
     GClient& client = *setup.Client;
     TScene* scene = world.NewScene();
-    world.Ship(3, 0, "Keel");
-    world.Ship(1, 0, "Spur");
-    world.Ship(4, 0, "Wisp");
-    world.Ship(3, 2, "Maw");
-    world.Ship(1, 2, "Fang");
-    world.Ship(4, 2, "Cinder");
+    world.TwoSides();
     TheUniverse->SetPlayersRace(0);
     scene->PlayerRaceIndex = 0;
     scene->PlayerRace = &TheUniverse->Races[0];
@@ -89,21 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client.ConnState = ConnConnected;
 
     try {
-        size_t at = 0;
-        for (int count = 0; size - at >= 2; ++count) {
-            const size_t n = std::min<size_t>(size_t(data[at] | data[at + 1] << 8), size - at - 2);
-            at += 2;
+        int count = 0;
+        fuzz_net::ForEachMessage(data, size, [&](const uint8_t* message, size_t n) {
             if (n)
-                client.QueueFromNetwork(0, data + at, n);
-            at += n;
+                client.QueueFromNetwork(0, message, n);
             client.DrainQueue();
             client.Update(0.05f);
-            if (count % 4 == 3 && world.Scene)
+            if (count++ % 4 == 3 && world.Scene)
                 world.Scene->Update(0.05f);
-        }
+        });
         if (world.Scene)
             world.Scene->Update(0.05f);
-    } catch (const fuzz_battle::InputErrorThrown&) { }
+    } catch (const FuzzInputError&) { }
 
     fuzz_net::CheckSessionTexts(client.Block);
     client.Leave();

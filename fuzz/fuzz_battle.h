@@ -3,13 +3,13 @@
 // and ship definitions (read from the source tree's data/, found as fuzz_source.h finds it, so that a
 // fuzz program runs from any folder), a drawing device on the null back end and the data set's ship
 // meshes made by the mesh builder into a private folder, and a fresh battle scene for each input with
-// ships set up from their models as in the game. Input errors throw, so a harness can catch them.
+// ships set up from their models as in the game. Input errors throw FuzzInputError (fuzz_memory.h), so a
+// harness can catch them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "basic/formats/mesh_file.h"
 #include "basic/formats/tex_file.h"
 #include "fuzz_files.h"
+#include "fuzz_memory.h"
 #include "fuzz_source.h"
 #include "game/network/client.h"
 #include "game/network/net_base.h"
@@ -33,12 +34,6 @@
 #include "universe/universe.h"
 
 namespace fuzz_battle {
-
-struct InputErrorThrown : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-inline void ThrowInputError(const InFile&, const std::string& text) { throw InputErrorThrown(text); }
 
 // A blank texture of the size as "NAME.tex" in the folder (the build makes the real ones from the
 // data set); a game path's backslashes name sub-folders.
@@ -87,11 +82,13 @@ inline bool WriteModelMeshes(const std::filesystem::path& folder)
     return true;
 }
 
-class World {
+// The world's own folder (Temp) holds the meshes and textures and is the pack chain (Pack) once the
+// definitions are read.
+class World : public FuzzLooseFolder {
 public:
-    explicit World(const char* harness) : Temp(harness)
+    explicit World(const char* harness) : FuzzLooseFolder(harness)
     {
-        SetInputErrorHandler(ThrowInputError);
+        SetInputErrorHandler(ThrowFuzzInputError);
         Constants::Clear();
         cDialogManager::ClearDefinitions();
         U = new Universe();
@@ -111,9 +108,7 @@ public:
         }
         // The name plates are written into a 256 x 64 texture.
         WriteBlankTexture(Temp.Dir, "__inscription__", 256, 64);
-        Loose.Open(nullptr, "ulvax");
-        Loose.Folder = Temp.Dir.string() + "/";
-        PackChain = &Loose;
+        PackChain = &Pack;
         U->FinishLoading();
         if (!U->ShipClass(1)) {
             std::fprintf(stderr, "no ship definitions under %s: set ULVAX_SOURCE_DIR to the source tree\n",
@@ -159,6 +154,17 @@ public:
         return Scene->CreateShip(s, false);
     }
 
+    // Two sides, races 0 and 2: a flagship, a lancer and a skiff each.
+    void TwoSides()
+    {
+        Ship(3, 0, "Keel");
+        Ship(1, 0, "Spur");
+        Ship(4, 0, "Wisp");
+        Ship(3, 2, "Maw");
+        Ship(1, 2, "Fang");
+        Ship(4, 2, "Cinder");
+    }
+
     // The scene goes, then its place with the universe ships in it; numbering starts over, so that the
     // same input names the same ships every time.
     void EndScene()
@@ -170,8 +176,6 @@ public:
         cScriptObject::ResetIds();
     }
 
-    FuzzTempFolder Temp;
-    PackFile Loose;
     Universe* U = nullptr;
     DSpace* Device = nullptr;
     ULocation* Port = nullptr;
