@@ -150,17 +150,31 @@ protected:
         EXPECT_TRUE(map->mCmdBar->mButtons[6]->IsVisible()) << "the mission waits to be entered";
     }
 
-    // Starts a new campaign and plays its first mission to the briefing of the second.
-    void PlayFirstMission()
+    // The main menu's "New campaign": the name "Vesk Line" is typed and Enter makes and starts the
+    // campaign.
+    void StartNewCampaign()
     {
         const int newItem = ItemOf("startcampaign");
         ASSERT_GE(newItem, 0);
         MainMenuScreen->OnMenuItem(newItem);
         auto* popup = GuiCast<StartCampaignPopup>(MainMenuScreen->mPopup);
         ASSERT_NE(popup, nullptr);
-        for (const char* c = "Vesk Line"; *c; ++c)
-            popup->mName->InsertChar(uint8_t(*c));
+        Type(popup->mName, "Vesk Line");
         EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    }
+    // The text typed into the box, a character at a time.
+    static void Type(GuiEditBox* box, const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            box->InsertChar(uint8_t(*c));
+    }
+
+    // Starts a new campaign and plays its first mission to the briefing of the second.
+    void PlayFirstMission()
+    {
+        StartNewCampaign();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
         SkipBriefingAndEnter(true);
         if (HasFatalFailure())
@@ -169,6 +183,14 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
         ClickContinue();
         ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+    }
+    // The first mission played, the second's briefing skipped and its battle begun with 'M'.
+    void PlayToTheSecondBattle()
+    {
+        PlayFirstMission();
+        if (HasFatalFailure())
+            return;
+        SkipBriefingAndEnter(true);
     }
     // A left click as the window delivers it to the program: the pointer moves there, the button goes
     // down and up, a frame between each.

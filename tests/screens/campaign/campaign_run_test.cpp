@@ -28,14 +28,9 @@ TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterAR
     SeedRandom(20261213);
     Start();
     // The main menu's "New campaign": the name is typed and Enter makes and starts the campaign.
-    const int newItem = ItemOf("startcampaign");
-    ASSERT_GE(newItem, 0);
-    MainMenuScreen->OnMenuItem(newItem);
-    auto* popup = GuiCast<StartCampaignPopup>(MainMenuScreen->mPopup);
-    ASSERT_NE(popup, nullptr);
-    for (const char* c = "Vesk Line"; *c; ++c)
-        popup->mName->InsertChar(uint8_t(*c));
-    EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+    StartNewCampaign();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(fs::is_directory(Campaign()));
     EXPECT_STREQ(Settings.Misc_LastCampaignName, "Vesk Line");
 
@@ -138,8 +133,7 @@ TEST_F(CampaignRun, ANewCampaignIsBriefedFoughtDebriefedSavedAndContinuedAfterAR
     auto* save = GuiCast<GSLoadSave>(CurrentScreen);
     ASSERT_NE(save, nullptr);
     EXPECT_FALSE(save->Loading());
-    for (const char* c = "Beacon run"; *c; ++c)
-        save->mName->InsertChar(uint8_t(*c));
+    Type(save->mName, "Beacon run");
     EXPECT_TRUE(save->OnPress({}, 13, 0));
     EXPECT_TRUE(fs::exists(Campaign() / "Beacon run.sav"));
     EXPECT_EQ(State->Mode, ModeTactical) << "saving returns to the battle";
@@ -287,8 +281,7 @@ TEST_F(CampaignRun, AShipRefitOnTheFleetScreenBetweenMissionsFightsTheNextBattle
     GuiCast<GSCommon>(CurrentScreen)->OnMenuCommand("savegame");
     auto* save = GuiCast<GSLoadSave>(CurrentScreen);
     ASSERT_NE(save, nullptr);
-    for (const char* c = "Refit run"; *c; ++c)
-        save->mName->InsertChar(uint8_t(*c));
+    Type(save->mName, "Refit run");
     EXPECT_TRUE(save->OnPress({}, 13, 0));
     Stop();
     Start();
@@ -444,10 +437,7 @@ TEST_F(CampaignRun, ThePatrolWonWithALostShipDoesNotSayEveryShipCameHome)
 {
     SeedRandom(20261215);
     Start();
-    PlayFirstMission();
-    if (HasFatalFailure())
-        return;
-    SkipBriefingAndEnter(true);
+    PlayToTheSecondBattle();
     if (HasFatalFailure())
         return;
     ASSERT_EQ(TheUniverse->ActiveMission->Id, 12);
@@ -543,10 +533,7 @@ TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
 {
     SeedRandom(20261217);
     Start();
-    PlayFirstMission();
-    if (HasFatalFailure())
-        return;
-    SkipBriefingAndEnter(true);
+    PlayToTheSecondBattle();
     if (HasFatalFailure())
         return;
     TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchLost", false);
