@@ -1273,9 +1273,10 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
                              "Main menu: \"Load game\" runs", "Main menu: \"Join a network game\" runs",
                              "Main menu: \"Host a network game\" runs", "Main menu: \"Battle of Ember Reach\" runs"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    // Restart mission asked first, then acted.
+    // Restart mission asked first, then acted: the single battle starts again in a new game, which this
+    // start (it writes no initial save) cannot make, and the player is told so.
     const size_t asked = log.find("In-game menu asks: Restart the mission from its beginning?");
-    const size_t restarted = log.find("The mission cannot be played again");
+    const size_t restarted = log.find("A new game cannot be started");
     EXPECT_NE(asked, std::string::npos) << log;
     EXPECT_NE(restarted, std::string::npos) << log;
     EXPECT_LT(asked, restarted);
