@@ -1197,8 +1197,9 @@ TEST(ProgramRun, EveryMainMenuEntryAndInGameMenuButtonLeadsSomewhereWithAWayBack
     // menu; there the campaign entries open their pop-ups, the load entry its screen and the network
     // entries theirs (Escape closes each), the options come and go, and the first entry starts the
     // battle again, whose Restart mission is pressed last, asked first and answered Yes (the menu's
-    // battle has no automatic save to restart from, which the log says). No frame stays black for more
-    // than two seconds, and each step's log line shows that the one before it gave the input back.
+    // battle starts again in a new game, which this start cannot make without its initial save, as the
+    // log says). No frame stays black for more than two seconds, and each step's log line shows that the
+    // one before it gave the input back.
     ProgramCopy r = PrepareRun("e2e_no_dead_ends", "ulvax_dx9");
     WriteFile(r.folder / "settings.ini", "Display_Width=dword:640\nDisplay_Height=dword:480\nDisplay_Mode=dword:2\n");
     std::string script;
