@@ -131,5 +131,24 @@ protected:
         EndFrame();
     }
 
+    // One frame: the background, then the current screen over it.
+    void DrawScreenOver(GuiQuads& back)
+    {
+        BeginFrame(0xFF000000);
+        GuiRender::UploadAll();
+        GuiRender::BeginRender();
+        back.Draw();
+        GuiRender::EndRender();
+        DrawCurrentScreen();
+        EndFrame();
+    }
+    // The current screen drawn over a full-screen gradient from `left` to `right`.
+    void DrawScreenOver(uint32_t left, uint32_t right)
+    {
+        GuiQuads back(false, 4, GuiTriFan);
+        Background(back, left, right);
+        DrawScreenOver(back);
+    }
+
     std::string Compare(const char* name) { return CompareScreen(std::string("tests/newgui/reference/") + name, 24); }
 };

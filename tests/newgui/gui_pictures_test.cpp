@@ -264,16 +264,7 @@ TEST_P(GuiPicturesOnEachDevice, AScreensWidgetTreeWithClippingButtonStatesAndThe
     screen->HandleEvent(move);
     ASSERT_EQ(screen->mHover, hovered);
     screen->Update(0.016f);
-    GuiQuads back(false, 4, GuiTriFan);
-    Background(back, 0xFF000000, 0xFF6080A0);
-
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(0xFF000000, 0xFF6080A0);
     EXPECT_EQ(Compare("widget_tree.png"), "");
     delete screen;
 }
@@ -470,16 +461,7 @@ TEST_F(GuiDrawTest, ADragOverATargetThatAcceptsWithTheCursorAndATooltip)
     ASSERT_EQ(screen->mDropAccepted, 1);
     screen->Update(1.0f);  // the target's tooltip is due
     ASSERT_TRUE(screen->TooltipDue());
-    GuiQuads back(false, 4, GuiTriFan);
-    Background(back, 0xFF101010, 0xFF404060);
-
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(0xFF101010, 0xFF404060);
     EXPECT_EQ(Compare("drag_and_tooltip.png"), "");
 
     e.InitRelease(1, 0);

@@ -55,18 +55,6 @@ protected:
         EXPECT_TRUE(in) << lowerPath;
         return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-
-    // Draws one frame: the background, then the current screen over it.
-    void DrawScreenOver(GuiQuads& back)
-    {
-        BeginFrame(0xFF000000);
-        GuiRender::UploadAll();
-        GuiRender::BeginRender();
-        back.Draw();
-        GuiRender::EndRender();
-        DrawCurrentScreen();
-        EndFrame();
-    }
 };
 
 TEST_F(CommandBarPicture, TheOrdersOfASetHaveSymbolsOfTheirOwn)

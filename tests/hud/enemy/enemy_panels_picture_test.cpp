@@ -49,17 +49,6 @@ struct Battle : TacticalTest {
 
 class EnemyPanelsPicture : public GuiDrawTest {
 protected:
-    void DrawScreenOver(GuiQuads& back)
-    {
-        BeginFrame(0xFF000000);
-        GuiRender::UploadAll();
-        GuiRender::BeginRender();
-        back.Draw();
-        GuiRender::EndRender();
-        DrawCurrentScreen();
-        EndFrame();
-    }
-
     // Loads the textures the panels draw (before the battle takes the file chain over).
     void LoadTextures()
     {

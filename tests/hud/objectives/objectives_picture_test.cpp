@@ -76,15 +76,7 @@ TEST_F(ObjectivesPicture, TheObjectivesPage)
     ASSERT_TRUE(screen->ObjectivesOpen());
     screen->Update(10.0f);  // the caption is typed out whole
     screen->Layout();
-    GuiQuads back(false, 4, GuiTriFan);
-    Background(back, 0xFF203040, 0xFF705030);
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(0xFF203040, 0xFF705030);
     EXPECT_EQ(CompareScreen("tests/hud/objectives/reference/objectives_page.png", 24), "");
     delete screen;
     HudState.ResetForBattle();

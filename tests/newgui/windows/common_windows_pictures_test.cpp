@@ -30,16 +30,8 @@ class CommonWindowsPictures : public GuiDrawTest {
 protected:
     void DrawScreenOverGradient()
     {
-        GuiQuads back(false, 4, GuiTriFan);
-        Background(back, 0xFF2060C0, 0xFFC06020);
         Screen->Update(0.016f);
-        BeginFrame(0xFF000000);
-        GuiRender::UploadAll();
-        GuiRender::BeginRender();
-        back.Draw();
-        GuiRender::EndRender();
-        DrawCurrentScreen();
-        EndFrame();
+        DrawScreenOver(0xFF2060C0, 0xFFC06020);
     }
     void Hover(const GuiWidget* w)
     {

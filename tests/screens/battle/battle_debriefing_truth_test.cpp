@@ -14,6 +14,7 @@
 #include "newgui/widget/gui_object.h"
 #include "screens/debrief/debriefing_items.h"
 #include "screens/debrief/gs_debriefing.h"
+#include "support/debriefing_rows.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
 #include "universe/entities/mission.h"
@@ -29,18 +30,6 @@ protected:
         for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
             if (std::strcmp(s->Name(), name) == 0)
                 return s;
-        return nullptr;
-    }
-    // The debriefing's row of the objective, or none.
-    static const DebriefingObjectiveItem* ObjectiveShown(int32_t objective)
-    {
-        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
-        if (!debriefing || !debriefing->mObjectives)
-            return nullptr;
-        for (int i = 0; i < debriefing->mObjectives->Count(); ++i)
-            if (auto* row = dynamic_cast<const DebriefingObjectiveItem*>(debriefing->mObjectives->Item(i));
-                row && row->mObjective == objective)
-                return row;
         return nullptr;
     }
 };
@@ -72,15 +61,15 @@ TEST_F(GateDebriefing, TheLineIsLostButTheHearthwardHoldsAndTheDebriefingSaysSo)
     EXPECT_EQ(states[1], 1) << "the Hearthward is afloat: its objective is met";
 
     // The debriefing lists the objectives with what became of them.
-    for (int frame = 0; frame < 300 && !ObjectiveShown(2); ++frame)
+    for (int frame = 0; frame < 300 && !ulvax::test::ObjectiveShown(2); ++frame)
         game->Update(0.1f);
     for (int frame = 0; frame < 10; ++frame)
         game->Update(0.1f);  // the rows lay out on their third update
-    const DebriefingObjectiveItem* flagship = ObjectiveShown(2);
+    const DebriefingObjectiveItem* flagship = ulvax::test::ObjectiveShown(2);
     ASSERT_NE(flagship, nullptr) << "no debriefing after the lost mission";
     EXPECT_EQ(flagship->mState, 1);
     EXPECT_EQ(flagship->mResult, "The Hearthward holds the line.");
-    const DebriefingObjectiveItem* line = ObjectiveShown(1);
+    const DebriefingObjectiveItem* line = ulvax::test::ObjectiveShown(1);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->mResult, "The Korrath hold the gate.");
 }

@@ -218,19 +218,6 @@ protected:
             game->Update(0.1f);  // the screen's opening
         Click(Centre(debriefing->mNav[2]));
     }
-    // The debriefing's row of the objective: its state and the result it reads (none when the
-    // debriefing is not shown or lists no such objective).
-    const DebriefingObjectiveItem* ObjectiveShown(int32_t objective) const
-    {
-        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
-        if (!debriefing || !debriefing->mObjectives)
-            return nullptr;
-        for (int i = 0; i < debriefing->mObjectives->Count(); ++i)
-            if (auto* row = dynamic_cast<const DebriefingObjectiveItem*>(debriefing->mObjectives->Item(i));
-                row && row->mObjective == objective)
-                return row;
-        return nullptr;
-    }
     void Mouse(GSBase* screen, int type, GuiPoint p, uint32_t code = 0)
     {
         GuiEvent e;

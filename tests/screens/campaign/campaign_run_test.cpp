@@ -16,6 +16,7 @@
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
 #include "newgui/windows/message_box.h"
+#include "support/debriefing_rows.h"
 
 using campaign_test::CampaignRun;
 
@@ -372,7 +373,7 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
             // The patrol comes home whole: its second objective is met.
             TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
             ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-            const DebriefingObjectiveItem* home = ObjectiveShown(2);
+            const DebriefingObjectiveItem* home = ulvax::test::ObjectiveShown(2);
             ASSERT_NE(home, nullptr);
             EXPECT_EQ(home->mState, 1);
             EXPECT_EQ(home->mResult, "Every ship came home.");
@@ -468,7 +469,7 @@ TEST_F(CampaignRun, ThePatrolWonWithALostShipDoesNotSayEveryShipCameHome)
     TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
     ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
     EXPECT_TRUE(Story()->MissionSucceeded);
-    const DebriefingObjectiveItem* home = ObjectiveShown(2);
+    const DebriefingObjectiveItem* home = ulvax::test::ObjectiveShown(2);
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->mState, 2);
     EXPECT_EQ(home->mResult, "Not every ship came home.");

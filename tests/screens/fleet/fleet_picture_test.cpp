@@ -75,15 +75,7 @@ TEST_F(FleetPicture, TheSlotCards)
     screen->mCaption->SetVisible(false);
     for (int i = 0; i < screen->mFrame.Count(); ++i)
         screen->mFrame.At(i)->SetVisible(false);
-    GuiQuads back(false, 4, GuiTriFan);
-    Background(back, 0xFF102030, 0xFF806040);
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(0xFF102030, 0xFF806040);
     EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/slot_cards.png", 24), "");
     delete screen;
 }
@@ -174,15 +166,7 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
     screen->mCaption->SetVisible(false);
     for (int i = 0; i < screen->mFrame.Count(); ++i)
         screen->mFrame.At(i)->SetVisible(false);
-    GuiQuads back(false, 4, GuiTriFan);
-    Background(back, 0xFF102030, 0xFF806040);
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(0xFF102030, 0xFF806040);
     EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/repair_costs.png", 24), "");
 }
 

@@ -117,15 +117,7 @@ TEST_F(ShipConfigPicture, TheUnitCardShowsTheShipAndItsPlayer)
     screen->mBattleView->SetVisible(false);
     for (int i = 0; i < screen->mFrame.Count(); ++i)
         screen->mFrame.At(i)->SetVisible(false);
-    GuiQuads back(false, 4, GuiTriFan);
-    Background(back, 0xFF102030, 0xFF806040);
-    BeginFrame(0xFF000000);
-    GuiRender::UploadAll();
-    GuiRender::BeginRender();
-    back.Draw();
-    GuiRender::EndRender();
-    DrawCurrentScreen();
-    EndFrame();
+    DrawScreenOver(0xFF102030, 0xFF806040);
     EXPECT_EQ(CompareScreen("tests/screens/multiplayer/reference/ship_config_card.png", 24), "");
     screen.reset();
 }
