@@ -26,6 +26,34 @@ protected:
         Free();
         GuiDrawTest::TearDown();
     }
+    // The fleet screen laid out for a screen of width x height, on its configuration page.
+    static std::unique_ptr<GSFleet> ConfigurationAt(FleetQueue& queue, int width, int height)
+    {
+        const int oldWidth = DS->Width, oldHeight = DS->Height;
+        DS->Width = width;
+        DS->Height = height;
+        auto screen = std::make_unique<GSFleet>(&queue);
+        DS->Width = oldWidth;
+        DS->Height = oldHeight;
+        screen->Activate(false);
+        screen->SetPage(1);
+        return screen;
+    }
+    // Only the slot window stays: the ship list, its bar, the ship display and Back close.
+    static void CloseAllButTheSlots(GSFleet& screen)
+    {
+        for (GuiWidget* w : {static_cast<GuiWidget*>(screen.mShipList), static_cast<GuiWidget*>(screen.mDisplay),
+                             static_cast<GuiWidget*>(screen.mBack), static_cast<GuiWidget*>(screen.mShipList->mBar)})
+            w->Close(false);
+    }
+    // The screen's own frame, backdrop and caption stay out of the picture.
+    static void HideTheScreensFrame(GSFleet& screen)
+    {
+        screen.mBackdrop->SetVisible(false);
+        screen.mCaption->SetVisible(false);
+        for (int i = 0; i < screen.mFrame.Count(); ++i)
+            screen.mFrame.At(i)->SetVisible(false);
+    }
 };
 
 TEST_F(FleetPicture, TheSlotCards)
@@ -47,17 +75,8 @@ TEST_F(FleetPicture, TheSlotCards)
 
     // The screen is laid out for 1024 x 768; the picture shows the slot panel moved to its top-left.
     FleetQueue queue;
-    const int width = DS->Width, height = DS->Height;
-    DS->Width = 1024;
-    DS->Height = 768;
-    auto* screen = new GSFleet(&queue);
-    DS->Width = width;
-    DS->Height = height;
-    screen->Activate(false);
-    screen->SetPage(1);
-    for (GuiWidget* w : {static_cast<GuiWidget*>(screen->mShipList), static_cast<GuiWidget*>(screen->mDisplay),
-                         static_cast<GuiWidget*>(screen->mBack), static_cast<GuiWidget*>(screen->mShipList->mBar)})
-        w->Close(false);
+    std::unique_ptr<GSFleet> screen = ConfigurationAt(queue, 1024, 768);
+    CloseAllButTheSlots(*screen);
     FleetSlotWindow* window = screen->mSlots;
     window->mStock->Close(false);
     // The slot panel, the window's rightmost 230 pixels, moves into the picture.
@@ -70,14 +89,10 @@ TEST_F(FleetPicture, TheSlotCards)
     panel->Select(panel->CardOf(1));
     screen->Update(0.0f);
     screen->PrepareFrame();
-    // Only the panel: the screen's own frame and backdrop stay out of the picture.
-    screen->mBackdrop->SetVisible(false);
-    screen->mCaption->SetVisible(false);
-    for (int i = 0; i < screen->mFrame.Count(); ++i)
-        screen->mFrame.At(i)->SetVisible(false);
+    // Only the panel.
+    HideTheScreensFrame(*screen);
     DrawScreenOver(0xFF102030, 0xFF806040);
     EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/slot_cards.png", 24), "");
-    delete screen;
 }
 
 // The stock panel's head with the data set's pictures and font, laid out for each screen size the
@@ -101,14 +116,7 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
         FleetQueue queue;
-        const int width = DS->Width, height = DS->Height;
-        DS->Width = size[0];
-        DS->Height = size[1];
-        auto screen = std::make_unique<GSFleet>(&queue);
-        DS->Width = width;
-        DS->Height = height;
-        screen->Activate(false);
-        screen->SetPage(1);
+        std::unique_ptr<GSFleet> screen = ConfigurationAt(queue, size[0], size[1]);
         screen->Update(0.0f);
         screen->PrepareFrame();
         FleetStockPanel* panel = screen->mSlots->mStock;
@@ -141,17 +149,9 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
     // The head's right end as 800 x 600 lays it out, drawn over a gradient: the costs (4 for the
     // hull's 100 damage at 30 a point, 5 for the shield) stand readable below their buttons.
     FleetQueue queue;
-    const int width = DS->Width, height = DS->Height;
-    DS->Width = 800;
-    DS->Height = 600;
-    auto screen = std::make_unique<GSFleet>(&queue);
-    DS->Width = width;
-    DS->Height = height;
-    screen->Activate(false);
-    screen->SetPage(1);
-    for (GuiWidget* w : {static_cast<GuiWidget*>(screen->mShipList), static_cast<GuiWidget*>(screen->mDisplay),
-                         static_cast<GuiWidget*>(screen->mBack), static_cast<GuiWidget*>(screen->mShipList->mBar)})
-        w->Close(false);
+    std::unique_ptr<GSFleet> screen = ConfigurationAt(queue, 800, 600);
+    CloseAllButTheSlots(*screen);
+    const int width = DS->Width;
     FleetSlotWindow* window = screen->mSlots;
     window->mSlotPanel->Close(false);
     FleetStockPanel* panel = window->mStock;
@@ -162,10 +162,7 @@ TEST_F(FleetPicture, TheRepairCostsStandUnderTheirButtonsInsideTheStockPanelAtEv
     screen->PrepareFrame();
     EXPECT_EQ(panel->mHullCost, 4);
     EXPECT_EQ(panel->mDeviceCost, 5);
-    screen->mBackdrop->SetVisible(false);
-    screen->mCaption->SetVisible(false);
-    for (int i = 0; i < screen->mFrame.Count(); ++i)
-        screen->mFrame.At(i)->SetVisible(false);
+    HideTheScreensFrame(*screen);
     DrawScreenOver(0xFF102030, 0xFF806040);
     EXPECT_EQ(CompareScreen("tests/screens/fleet/reference/repair_costs.png", 24), "");
 }
