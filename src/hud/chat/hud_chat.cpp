@@ -150,15 +150,19 @@ void HudChat::Draw()
     }
 }
 
-void HudChat::Free()
+void HudChat::ClearLines()
 {
     for (HudChatLine& line : mLines) {
         line.NameQuads.Clear();
         line.TextQuads.Clear();
         line.Text.clear();
         line.Name.clear();
+        line.New = 0;
+        line.TimeLeft = 0;
     }
 }
+
+void HudChat::Free() { ClearLines(); }
 
 void SendChatMessage(const char* text, bool team)
 {

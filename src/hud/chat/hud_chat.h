@@ -45,6 +45,8 @@ public:
     bool Update(float dt);
     void Layout(float screenHeight);
     void Draw();
+    // Every line goes (the input stays as it is).
+    void ClearLines();
     void Free();
 
     bool InputOpen() const;

@@ -11,12 +11,21 @@ void ShowBattleChat()
         TacticalScreen->ShowLastChatMessage();
 }
 
+void ClearBattleChat()
+{
+    if (TacticalScreen) {
+        TacticalScreen->mChat.ClearLines();
+        TacticalScreen->mNeedsLayout = 1;
+    }
+}
+
 }  // namespace
 
 void GSTactical::CreateChat()
 {
     mChat.Create(this, float(mHeight));
     BattleChatShown = ShowBattleChat;
+    BattleChatCleared = ClearBattleChat;
 }
 
 void GSTactical::AddChatLine(const char* text, const char* name)
@@ -50,4 +59,6 @@ void GSTactical::FreeChatLines()
     mChat.Free();
     if (BattleChatShown == ShowBattleChat)
         BattleChatShown = nullptr;
+    if (BattleChatCleared == ClearBattleChat)
+        BattleChatCleared = nullptr;
 }

@@ -7,6 +7,7 @@
 
 ChatHistoryList ChatHistory;
 void (*BattleChatShown)() = nullptr;
+void (*BattleChatCleared)() = nullptr;
 
 const char* EscapeBackslashes(const char* text)
 {
@@ -54,6 +55,8 @@ void ChatHistoryList::Clear()
     for (ChatLineEntry& line : mLines)
         line = ChatLineEntry{};
     mCount = 0;
+    if (BattleChatCleared)
+        BattleChatCleared();
 }
 
 void LinkChatHistory()

@@ -28,6 +28,9 @@ public:
 extern ChatHistoryList ChatHistory;
 // Told when a chat line arrives while the battle is shown (the HUD's chat sets it).
 extern void (*BattleChatShown)();
+// Told when the history is cleared (a session ends or another begins): the battle's chat lets its
+// lines go too, so that no line of a previous server's game shows in the next one's battle.
+extern void (*BattleChatCleared)();
 
 // The text with every backslash written twice; the result stays valid until the next call (null
 // for null).

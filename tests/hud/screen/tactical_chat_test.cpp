@@ -63,6 +63,21 @@ TEST_F(TacticalChat, TheHistorysNewestLineReachesTheBattleScreen)
     ChatHistory.Clear();
 }
 
+// The history is cleared when a session ends or another begins (the browser's join, the start of a
+// server): the battle's lines go with it, so the next server's battle shows none of the last one's.
+TEST_F(TacticalChat, ClearingTheHistoryClearsTheBattlesLines)
+{
+    ChatHistory.Add(0, "<<<<< Flood2");
+    ASSERT_NE(BattleChatShown, nullptr);
+    BattleChatShown();
+    Screen->AddChatLine("hello", "Ada");
+    ASSERT_EQ(Texts(Screen->mChat), "hello|<<<<< Flood2|||");
+    ChatHistory.Clear();
+    EXPECT_EQ(Texts(Screen->mChat), "");
+    Screen->UpdateChatLines(1.0f);
+    EXPECT_EQ(Texts(Screen->mChat), "") << "nothing comes back";
+}
+
 TEST_F(TacticalChat, EnterOpensTheInputAndAnEmptyEnterOrEscapeClosesIt)
 {
     HudChat& chat = Screen->mChat;

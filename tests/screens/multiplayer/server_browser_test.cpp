@@ -202,10 +202,13 @@ TEST_F(ServerBrowser, ATypedAddressIsJoinedAndOneThatDoesNotParseIsRefused)
     GSMP_ServerBrowser browser(nullptr);
     SetHosts(*client, {Host("KEY-A", "Alpha")});
     browser.OnUpdate(0.02f, true);
+    Settings.Multiplay_DirectPort = 0;  // no port typed before
     EXPECT_TRUE(browser.OnTextCommand("ip"));
     EXPECT_FALSE(browser.OnTextCommand("ipx"));
     EXPECT_TRUE(browser.mDirect);
     EXPECT_EQ(browser.mView, 1);
+    EXPECT_EQ(browser.mPort->Value(), 2302) << "the default game port";
+    EXPECT_STREQ(browser.mPort->Text().Text(), "2302");
     browser.OnUpdate(0.02f, true);
     EXPECT_TRUE(JoinShown(browser));
 

@@ -10,6 +10,7 @@
 #include "basic/core/log.h"
 #include "basic/core/settings.h"
 #include "basic/core/text.h"
+#include "game/network/addresses.h"
 #include "game/state/gvspace.h"
 #include "newgui/controls/edit/gui_edit_box.h"
 #include "newgui/controls/gui_controls_common.h"
@@ -409,7 +410,7 @@ void GSMP_ServerBrowser::BuildMenu()
     mAddress->mCharSet.SetType(7);
     const GuiRect portRow{addressRow.Left, addressRow.Top + 24, addressRow.Right, addressRow.Bottom + 24};
     mPort = GuiValueEditor::Numeric(this, portRow, "PORT", false, nullptr, 100, 1, 99999, false);
-    mPort->SetValue(1);
+    mPort->SetValue(platform::net::DefaultGamePort);
     ShowWidget(mDirectLabel, false);
     ShowWidget(mAddress, false);
     ShowWidget(mPort, false);
@@ -584,7 +585,9 @@ void GSMP_ServerBrowser::SetDirectMode(bool on)
         ShowWidget(mHeaders[i], !on);
     if (on) {
         mAddress->SetText(Settings.Multiplay_DirectIP);
-        mPort->SetValue(Settings.Multiplay_DirectPort);
+        // No port typed before: the game port a server has when its host set none.
+        mPort->SetValue(Settings.Multiplay_DirectPort > 0 ? Settings.Multiplay_DirectPort
+                                                          : int(platform::net::DefaultGamePort));
         ShowWidget(mPassword, true);
         ShowButton(2, false);
         ShowButton(0, true);
