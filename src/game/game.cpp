@@ -559,7 +559,11 @@ void Game::Update(float step)
 {
     if (StopSignal) {
         StopSignal = 0;
-        LogPrint("Stopping: the program was asked to end");
+        // The dedicated server's terminal says so too: its operator (or the journal) sees why it ended.
+        if (ServerWindow)
+            ServerWindow->Print("Stopping: the program was asked to end");
+        else
+            LogPrint("Stopping: the program was asked to end");
         Quit();
     }
     if (ServerWindow)

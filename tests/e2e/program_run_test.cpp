@@ -436,6 +436,8 @@ TEST(ProgramRun, ADedicatedServerIsFoundOnTheLocalNetworkAndJoinedBySecondProgra
     EXPECT_NE(s.find("Network: admitted 127.0.0.1:"), std::string::npos) << s;
     EXPECT_NE(s.find("State: Idle"), std::string::npos) << "the control window's state line: " << s;
     EXPECT_NE(s.find("- Kestrel"), std::string::npos) << "the control window lists the player: " << s;
+    // The signal's end is written by the control window (to its terminal too), not only to the log.
+    EXPECT_NE(s.find("Server window: Stopping: the program was asked to end"), std::string::npos) << s;
     EXPECT_NE(c.find("Network: joining \"Loop Harbour\""), std::string::npos) << c;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "basic/core/log.h"
+#include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
 #include "game/network/net_base.h"
 #include "game/network/server.h"
@@ -27,7 +28,7 @@ void GDedicatedDialog::Write(const std::string& line)
     const std::string visible = VisibleText(line);
     std::fprintf(stdout, "%s\n", visible.c_str());
     std::fflush(stdout);
-    LogPrint("Server window: %s", visible.c_str());
+    LogPrintPassed("Server window: %s", visible.c_str());
 }
 
 bool GDedicatedDialog::Create()
@@ -142,14 +143,18 @@ void GDedicatedDialog::UpdatePlayers()
             }
         }
     }
-    if (lines == PlayerLines)
-        return;
-    PlayerLines = lines;
-    WritePlayers();
+    if (lines != PlayerLines) {
+        PlayerLines = lines;
+        ListPending = true;
+    }
+    if (ListPending && SinceList >= PlayerListInterval)
+        WritePlayers();
 }
 
 void GDedicatedDialog::WritePlayers()
 {
+    ListPending = false;
+    SinceList = 0.0f;
     Write("Entered players: " + std::to_string(PlayerLines.size()));
     for (const std::string& line : PlayerLines)
         Write("  " + line);
@@ -258,7 +263,7 @@ bool GDedicatedDialog::Command(const std::string& line)
         MessageWriter w(msg::Chat);
         w.U32(0).U8(0x80).Text(rest.c_str(), 200);
         s->SendToAllDirect(w.Data(), w.Size(), true);
-        LogPrint("Server says: %s", rest.c_str());
+        Write("Server says: " + rest);
         return true;
     }
     if (is("quit")) {
@@ -276,6 +281,9 @@ bool GDedicatedDialog::Command(const std::string& line)
 
 void GDedicatedDialog::Update(float step)
 {
+    SinceList += step;
+    if (ListPending && SinceList >= PlayerListInterval)
+        WritePlayers();
     if (RelaunchCountdown > 0.0f) {
         RelaunchCountdown -= step;
         if (RelaunchCountdown <= 0.0f) {

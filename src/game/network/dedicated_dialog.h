@@ -5,8 +5,10 @@
 // one per line: "launch <game>", "stop", "kick <player>", "ban <player>" (a name or "#slot"),
 // "say <text>", "players", "help", "quit". Every line is written with its control characters made
 // visible: player names and texts come from peers.
-// Lines are written only when they changed, so a server that refreshes often does not flood the
-// terminal.
+// Lines are written only when they changed, and the player list at most once every
+// PlayerListInterval seconds (the list as it stands then), so that a server that refreshes often
+// does not flood the terminal: the joins and leaves themselves have lines of their own (NetReportFrom).
+// The window's lines are the server's own and pass no budget of peers' lines.
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,11 +32,14 @@ public:
     // relaunches); every other change stops it.
     void SetState();
     // One line per player: "%u %s %s #%d" by team (number, name, voice mark, slot), then
-    // "- %s %s #%d" without one; written when they changed.
+    // "- %s %s #%d" without one; kept in PlayerLines at once, written when they changed (at most once
+    // every PlayerListInterval seconds: a later change is written when the interval is over).
     void UpdatePlayers();
     // The player lines as they stand ("players").
     void WritePlayers();
-    // Every frame: counts the relaunch down (at 0 the game launched last is launched again) and runs
+    // A line of the server's own on the terminal and in the log (a signal's end of the program).
+    void Print(const std::string& line) { Write(line); }
+    // Every frame: writes a player list that waited for its interval, counts the relaunch down (at 0 the game launched last is launched again) and runs
     // the command lines that arrived on the input (standard input unless set).
     void Update(float step);
     // Runs one command line; false when it is not a command or the command failed (said on the
@@ -57,10 +62,13 @@ public:
     // Seconds until a finished game is relaunched (0: none), and the game launched last.
     float RelaunchCountdown = 0.0f;
     std::string LastGame;
+    static constexpr float PlayerListInterval = 5.0f;
 
 private:
     void Write(const std::string& line);
     std::string Pending;  // input after the last complete line
+    float SinceList = PlayerListInterval;  // seconds since the player list was written
+    bool ListPending = false;  // PlayerLines changed since they were written
 };
 
 // The control window of the dedicated server, or none.

@@ -1,5 +1,6 @@
 #include "game/network/net_base.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,34 +19,12 @@
 #include "universe/universe.h"
 
 NetFlowHooks NetFlow;
-bool NetReportToOutput = false;
 
-void NetReport(const char* format, ...)
+double SteadySeconds()
 {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    // A line a peer caused passes the log's budget once, for the log and the terminal alike.
-    uint64_t omitted = 0;
-    if (!LogPeerLinePasses(omitted))
-        return;
-    const std::string visible = VisibleText(line);
-    char left[96] = "";
-    if (omitted)
-        std::snprintf(left, sizeof left, "(%llu lines caused by peers were left out)",
-                      static_cast<unsigned long long>(omitted));
-    if (omitted)
-        LogPrintPassed("%s", left);
-    LogPrintPassed("%s", visible.c_str());
-    if (NetReportToOutput) {
-        if (omitted)
-            std::fprintf(stdout, "%s\n", left);
-        std::fprintf(stdout, "%s\n", visible.c_str());
-        std::fflush(stdout);
-    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
 GClient* NetClient = nullptr;
 GServer* NetServer = nullptr;
 
@@ -160,6 +139,7 @@ void GNetBase::QueueReceived(const uint8_t* message, size_t size)
     q.Bytes.assign(message, message + size);
     q.Sender = Own.PlayerId;
     q.Local = true;
+    q.Received = ReceiveClock();
     std::lock_guard<std::mutex> hold(SessionLock);
     Queue.push_back(std::move(q));
 }
@@ -171,6 +151,7 @@ void GNetBase::QueueFromNetwork(uint32_t sender, const uint8_t* message, size_t 
     QueuedMessage q;
     q.Bytes.assign(message, message + size);
     q.Sender = sender;
+    q.Received = ReceiveClock();
     std::lock_guard<std::mutex> hold(SessionLock);
     Queue.push_back(std::move(q));
 }
@@ -240,6 +221,7 @@ void GNetBase::DrainQueue()
             Queue.pop_front();
         }
         WriteRecord(1, q.Bytes.data(), q.Bytes.size());
+        MessageReceived = q.Received;
         // What the queue holds came from a peer or from what a peer did (a connection or a departure
         // the network thread noticed): the lines it makes this machine log pass the budget of
         // peers' lines.
@@ -277,6 +259,7 @@ void GNetBase::Update(float step)
             if (direction == 1) {
                 QueuedMessage q;
                 q.Bytes = std::move(m);
+                q.Received = ReceiveClock();
                 std::lock_guard<std::mutex> hold(SessionLock);
                 Queue.push_back(std::move(q));
             }

@@ -57,11 +57,20 @@ struct NetFlowHooks {
 };
 extern NetFlowHooks NetFlow;
 
-// A line of the session's events (admissions and refusals, players joining and leaving, results) for
-// the log, its control characters made visible. With NetReportToOutput (the dedicated server) it also
-// goes to standard output, where a service manager's journal keeps it.
+// A line of the session's own events (hosting, a game's results) for the log, its control characters
+// made visible. With NetReportToOutput (the dedicated server) it also goes to standard output, where a
+// service manager's journal keeps it. Its lines pass no budget: the server makes them, not its peers.
 void NetReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 extern bool NetReportToOutput;
+// A line of the events a peer caused (its admission or refusal, its player's join, leave or drop),
+// written as NetReport writes, within that peer's own budget of lines (the peer is the host part of
+// "host:port": NetPeerLineBurst lines at once, then NetPeerLinesPerSecond), so that what one peer
+// repeats never crowds out another's lines; the count of a peer's lines left out goes with his next.
+void NetReportFrom(const std::string& peer, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline constexpr double NetPeerLineBurst = 60.0;
+inline constexpr double NetPeerLinesPerSecond = 2.0;
+// The host part of "host:port" (the whole text when it has no port).
+std::string AddressHost(const std::string& address);
 
 // A game's outcome as it stood when the game ended: its names, the winner the mission declared (a
 // team number and a player identifier, 0 for none) and every team's and player's score.
@@ -88,7 +97,12 @@ struct QueuedMessage {
     std::vector<uint8_t> Bytes;
     uint32_t Sender = 0;
     bool Local = false;
+    double Received = 0.0;  // the receive clock when it was queued
 };
+
+// The clock the session stamps what it receives with (seconds, steady): budgets and cool-downs count
+// on it, so that a long frame of the game does not bunch up what arrived meanwhile.
+double SteadySeconds();
 
 enum : int32_t { RecordOff = 0, Recording = 1, Replaying = 2, ReplayFinished = 3 };
 
@@ -180,6 +194,11 @@ public:
     int32_t LastResult = 0;
     bool SecondTick = false;
     std::mutex SessionLock;  // the receive queue (and the server's admission table and bans)
+    // The receive clock (SteadySeconds unless a test steps one of its own with its frames); read on
+    // the network thread, so it is set before the session starts. MessageReceived is the stamp of
+    // the message being handled.
+    std::function<double()> ReceiveClock = SteadySeconds;
+    double MessageReceived = 0.0;
     int32_t RecordState = RecordOff;
     std::string RecordName;  // appended to while recording
     double RecordClock = 0.0;

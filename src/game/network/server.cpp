@@ -8,7 +8,6 @@
 #include "basic/core/app_host.h"
 #include "basic/core/folders.h"
 #include "basic/core/log.h"
-#include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
 #include "game/flow/views.h"
 #include "game/game.h"
@@ -46,6 +45,14 @@ void GServer::Refresh()
 {
     if (NetFlow.RefreshServerWindow)
         NetFlow.RefreshServerWindow();
+}
+
+std::string GServer::PeerOf(int index)
+{
+    if (index < 0 || index >= MaxSlots)
+        return {};
+    std::lock_guard<std::mutex> hold(SessionLock);
+    return AddressHost(Admission[index].Address);
 }
 
 bool GServer::Start(bool skirmish)
@@ -138,15 +145,16 @@ void GServer::ConnectRefused(const std::string& address, platform::net::RefusalR
                          : why == RefusalReason::OtherApplication ? "another application"
                          : why == RefusalReason::OtherInstance    ? "another session"
                                                                   : "malformed hello";
-    LogPeerScope peer;
-    NetReport("Network: refused %s: %s", address.c_str(), reason);
+    if (why == RefusalReason::WrongPassword)
+        Guard.WrongPassword(AddressHost(address), ReceiveClock());
+    NetReportFrom(AddressHost(address), "Network: refused %s: %s", address.c_str(), reason);
 }
 
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
-    LogPeerScope peer;
+    const std::string host = AddressHost(address);
     if (size != ConnectDataSize) {
-        NetReport("Network: refused %s: connect data of %zu bytes", address.c_str(), size);
+        NetReportFrom(host, "Network: refused %s: connect data of %zu bytes", address.c_str(), size);
         return false;
     }
     uint8_t d[ConnectDataSize];
@@ -156,23 +164,35 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
     const char* identifier = reinterpret_cast<const char*>(d + 1);
     const char* mod = reinterpret_cast<const char*>(d + 33);
     if (!std::memchr(identifier, 0, 30) || !std::memchr(mod, 0, ConnectDataSize - 33)) {
-        NetReport("Network: refused %s: malformed connect data", address.c_str());
+        NetReportFrom(host, "Network: refused %s: malformed connect data", address.c_str());
         return false;
     }
     const uint16_t version = uint16_t(d[31] | d[32] << 8);
     std::lock_guard<std::mutex> hold(SessionLock);
     if (version != GameVersion || strcasecmp(mod, ModName.c_str()) != 0) {
-        NetReport("Network: refused %s: version %u, modification \"%s\"", address.c_str(), unsigned(version), mod);
+        NetReportFrom(host, "Network: refused %s: version %u, modification \"%s\"", address.c_str(), unsigned(version),
+                      mod);
         return false;
     }
     // Bans hold on the local network too: a ban that did not keep the player out would report a
     // success that did not happen.
     for (const BanEntry& b : Bans)
         if (strncasecmp(b.Identifier, identifier, sizeof b.Identifier) == 0) {
-            NetReport("Network: refused %s: banned", address.c_str());
+            NetReportFrom(host, "Network: refused %s: banned", address.c_str());
             context = uint32_t(result::PlayNotAllowed);  // the player is told he is banned
             return false;
         }
+    // A host out of password tries, and a player dropped a moment ago, wait.
+    switch (Guard.Check(host, identifier, ReceiveClock())) {
+    case AdmissionGuard::Refusal::None: break;
+    case AdmissionGuard::Refusal::Slowed:
+        NetReportFrom(host, "Network: refused %s: too many wrong passwords", address.c_str());
+        context = uint32_t(result::PlayInvalidPassword);
+        return false;
+    case AdmissionGuard::Refusal::CoolingDown:
+        NetReportFrom(host, "Network: refused %s: dropped for its messages a moment ago", address.c_str());
+        return false;
+    }
     const std::string addressText = address.substr(0, sizeof Admission[0].Address - 1);
     if (Settings.Multiplay_HostInternet)
         for (const AdmissionEntry& a : Admission)
@@ -191,10 +211,10 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
             SetField(Admission[i].Identifier, identifier);
             SetField(Admission[i].Address, addressText.c_str());
             context = uint32_t(i);
-            NetReport("Network: admitted %s (%s) into slot %d", address.c_str(), identifier, i);
+            NetReportFrom(host, "Network: admitted %s (%s) into slot %d", address.c_str(), identifier, i);
             return true;
         }
-    NetReport("Network: refused %s: no free slot", address.c_str());
+    NetReportFrom(host, "Network: refused %s: no free slot", address.c_str());
     return false;
 }
 
@@ -225,11 +245,11 @@ void GServer::ConnectAbandoned(uint32_t context)
 {
     if (context >= uint32_t(MaxSlots))
         return;
-    LogPeerScope peer;
     std::lock_guard<std::mutex> hold(SessionLock);
     if (Admission[context].Used && !Admission[context].Player) {
-        NetReport("Network: %s left before it was a player (slot %u freed)", Admission[context].Address,
-                  unsigned(context));
+        NetReportFrom(AddressHost(Admission[context].Address),
+                      "Network: %s left before it was a player (slot %u freed)", Admission[context].Address,
+                      unsigned(context));
         Admission[context] = AdmissionEntry{};
     }
 }
@@ -238,7 +258,6 @@ void GServer::ExpireAdmissions()
 {
     const auto now = std::chrono::steady_clock::now();
     std::vector<uint32_t> drop;
-    LogPeerScope peer;
     {
         std::lock_guard<std::mutex> hold(SessionLock);
         for (int i = 0; i < MaxSlots; ++i) {
@@ -247,7 +266,8 @@ void GServer::ExpireAdmissions()
             const bool held = a.Player && slot.State != SlotFree && slot.PlayerId == a.Player;
             if (!a.Used || held || now - a.Since < AdmissionTimeout)
                 continue;
-            NetReport("Network: %s did not become a player in time (slot %d freed)", a.Address, i);
+            NetReportFrom(AddressHost(a.Address), "Network: %s did not become a player in time (slot %d freed)",
+                          a.Address, i);
             if (a.Player)
                 drop.push_back(a.Player);
             a = AdmissionEntry{};
@@ -473,7 +493,7 @@ void GServer::RemovePlayer(uint32_t player)
     SendToAllDirect(w.Data(), w.Size(), true);
     if (NetFlow.ChatLine)
         NetFlow.ChatLine(0, (std::string("<<<<< ") + slot.Name).c_str());
-    NetReport("Network: %s left (slot %d)", slot.Name, index);
+    NetReportFrom(PeerOf(index), "Network: %s left (slot %d)", slot.Name, index);
     slot = PlayerSlot{};
     {
         std::lock_guard<std::mutex> hold(SessionLock);
@@ -483,6 +503,7 @@ void GServer::RemovePlayer(uint32_t player)
         s.Muted[index] = 0;
     Strikes.erase(player);
     OrdersForNoObject.erase(player);
+    OrdersNotOwned.erase(player);
     Introduced.erase(player);
     Budgets.Forget(player);
     OverBudget.erase(player);
@@ -610,7 +631,6 @@ void GServer::Update(float step)
 {
     if (const uint32_t id = LocalId.exchange(0); id && !Skirmish)
         Own.PlayerId = id;
-    Budgets.Advance(step);
     GNetBase::Update(step);
     ExpireAdmissions();
     if (MasterRegistrationPending)

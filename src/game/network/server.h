@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/network/admission_guard.h"
 #include "game/network/host_info.h"
 #include "game/network/mp_files.h"
 #include "game/network/net_base.h"
@@ -189,13 +190,15 @@ protected:
 
 private:
     void Strike(uint32_t player, const char* why);
-    // An order naming an object that is not in the battle: dropped without a strike, since an honest
-    // player's order crosses its object's departure on the wire; logged for the player's first such
-    // order and again at every tenfold count, so that a flood of them stays a few lines.
-    void RefuseOrderForNoObject(uint32_t player, uint16_t type);
+    // An order the server does not take for a reason an honest client meets (its object left the
+    // battle, its ship is not his or no longer his): dropped without a strike, since such an order
+    // crossed the change on the wire; logged for the player's first such order and again at every
+    // tenfold count of its reason, so that a flood of them stays a few lines.
+    void RefuseOrder(uint32_t player, uint16_t type, std::map<uint32_t, int>& counts, const char* why);
     // A message past the player's budget of its kind (or a navigation point past his cap): refused,
-    // counted as a strike, logged at the player's first such message and at every tenfold count.
-    void RefuseOverBudget(uint32_t player, uint16_t type);
+    // logged at the player's first such message and at every tenfold count; a strike when the
+    // budgets say that the excess is sustained.
+    void RefuseOverBudget(uint32_t player, uint16_t type, bool strike);
     // A navigation point the player asks for: made, unless he holds MaxNavigationPoints already.
     void PlaceNavigationPoint(uint32_t player, int32_t race, const uint8_t* m, size_t size);
     // The navigation points the player placed that are still in the battle.
@@ -216,14 +219,18 @@ private:
     // A talker's voice frame to those who hear him (the own player through the own queue).
     void RelayVoice(uint32_t sender, const uint8_t* m, size_t size);
     void Refresh();
+    // The host of the slot's admitted connection ("" for none): the peer its lines are counted to.
+    std::string PeerOf(int index);
     // Gives back the reservations whose connection never became the player of their slot.
     void ExpireAdmissions();
 
     std::atomic<uint32_t> LocalId{0};
     std::map<uint32_t, int> Strikes;
     std::map<uint32_t, int> OrdersForNoObject;  // by player: his orders that named no object of the battle
+    std::map<uint32_t, int> OrdersNotOwned;  // by player: his orders for ships not his
     std::set<uint32_t> Introduced;  // the players whose introduction (2000) was taken
     PlayerBudgets Budgets;
+    AdmissionGuard Guard;  // password tries and cool-downs after a drop, by address and identifier
     std::map<uint32_t, int> OverBudget;  // by player: his messages refused past a budget
     std::map<uint32_t, int> ConsoleLinesRefused;  // by player
     std::map<uint32_t, int> JumpInsRefused;  // by player

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +19,9 @@
 // The server's reading of what its players send, by family: the notices its own handlers queue, the
 // player's session requests, his voice, his ship requests and his orders in the battle. A message
 // of a fixed-size kind with another size never reaches a handler (the table of message kinds gives
-// the size); a handler's refusal of a client's message counts against the client.
+// the size), nor does one past its budget (player_budgets.h). A malformed message (wrong size, a
+// value out of range, another player's name) counts against the client; a refusal an honest client
+// meets (an order crossing its ship's departure, a navigation point past the cap) does not.
 
 bool GServer::OwnedBy(const TShip* ship, uint32_t player)
 {
@@ -41,26 +45,38 @@ void GServer::Strike(uint32_t player, const char* why)
     if (n == 1 || n == MaxStrikes)
         LogPrint("Network: malformed message from player %08X (%s)", player, why);
     if (n == MaxStrikes) {
-        NetReport("Network: player %08X dropped after %d malformed messages", player, n);
+        // He may not come back at once with fresh budgets.
+        const int index = FindPlayerIndex(player);
+        const std::string peer = PeerOf(index);
+        if (index >= 0) {
+            std::string identifier;
+            {
+                std::lock_guard<std::mutex> hold(SessionLock);
+                const AdmissionEntry& a = Admission[index];
+                identifier.assign(a.Identifier, strnlen(a.Identifier, sizeof a.Identifier));
+            }
+            Guard.Dropped(peer, identifier, MessageReceived);
+        }
+        NetReportFrom(peer, "Network: player %08X dropped after %d malformed messages", player, n);
         Net.Disconnect(player);
     }
 }
 
-void GServer::RefuseOrderForNoObject(uint32_t player, uint16_t type)
+void GServer::RefuseOrder(uint32_t player, uint16_t type, std::map<uint32_t, int>& counts, const char* why)
 {
-    const int n = ++OrdersForNoObject[player];
+    const int n = ++counts[player];
     if (TenfoldCount(n))
-        LogPrint("Network: order %u of player %08X refused: it names no object of the battle (%d such orders)",
-                 unsigned(type), player, n);
+        LogPrint("Network: order %u of player %08X refused: %s (%d such orders)", unsigned(type), player, why, n);
 }
 
-void GServer::RefuseOverBudget(uint32_t player, uint16_t type)
+void GServer::RefuseOverBudget(uint32_t player, uint16_t type, bool strike)
 {
     const int n = ++OverBudget[player];
     if (TenfoldCount(n))
         LogPrint("Network: message %u of player %08X refused: past its budget (%d such messages)", unsigned(type),
                  player, n);
-    Strike(player, "past a budget");
+    if (strike)
+        Strike(player, "past a budget for long");
 }
 
 std::vector<TShip*> GServer::LiveNavigationPoints(uint32_t player)
@@ -80,8 +96,10 @@ std::vector<TShip*> GServer::LiveNavigationPoints(uint32_t player)
 
 void GServer::PlaceNavigationPoint(uint32_t player, int32_t race, const uint8_t* m, size_t size)
 {
+    // The battle screen counts the points it has seen come back: a quick burst of its key may go past
+    // the cap before they do, so a point past it is refused without a strike.
     if (player != Own.PlayerId && LiveNavigationPoints(player).size() >= size_t(MaxNavigationPoints)) {
-        RefuseOverBudget(player, 3002);
+        RefuseOverBudget(player, 3002, false);
         return;
     }
     TShip* made = nullptr;
@@ -122,7 +140,7 @@ void GServer::HandlePlayerInfo(uint32_t sender, ByteReader& r)
     SendToAllDirect(w.Data(), w.Size(), true);
     if (NetFlow.ChatLine)
         NetFlow.ChatLine(0, (std::string(">>>>> ") + slot.Name).c_str());
-    NetReport("Network: %s joined (slot %d)", slot.Name, index);
+    NetReportFrom(PeerOf(index), "Network: %s joined (slot %d)", slot.Name, index);
 }
 
 void GServer::ForwardChat(uint32_t sender, const uint8_t* m, size_t size, uint8_t team)
@@ -152,9 +170,12 @@ void GServer::OnAppMessage(uint32_t sender, bool local, const uint8_t* m, size_t
             Strike(sender, "size");
         return;
     }
-    if (!local && !Budgets.Take(sender, type)) {
-        RefuseOverBudget(sender, type);
-        return;
+    if (!local) {
+        const PlayerBudgets::Verdict verdict = Budgets.Take(sender, type, MessageReceived);
+        if (verdict != PlayerBudgets::Verdict::Taken) {
+            RefuseOverBudget(sender, type, verdict == PlayerBudgets::Verdict::Strike);
+            return;
+        }
     }
     if (OnLocalNotice(local, m, size) || OnSessionRequest(sender, m, size) || OnVoiceMessage(sender, m, size) ||
         OnShipRequest(sender, m, size))
@@ -396,10 +417,21 @@ void GServer::OnBattleOrder(uint32_t sender, bool local, const uint8_t* m, size_
     from.Player = player;
     from.MarkingSlot = slot && slot->Race > 0 ? slot->Race : -1;
     from.Race = slot ? slot->Race : -1;
+    from.Placed = [&](const TShip* ship) {
+        const std::vector<TShip*> points = LiveNavigationPoints(player);
+        return std::find(points.begin(), points.end(), ship) != points.end();
+    };
+    // An order for an object that left the battle, or for a ship that is not (or no longer) the
+    // player's, crosses a change on the wire that an honest client had not seen yet: refused without
+    // a strike.
     switch (ApplyShipCommand(BattleScene(), m, size, from)) {
     case CommandOutcome::Applied: return;
-    case CommandOutcome::Unknown: RefuseOrderForNoObject(player, MessageType(m, size)); return;
-    case CommandOutcome::NotOwned: Strike(sender, "an order for another's ship"); return;
+    case CommandOutcome::Unknown:
+        RefuseOrder(player, MessageType(m, size), OrdersForNoObject, "it names no object of the battle");
+        return;
+    case CommandOutcome::NotOwned:
+        RefuseOrder(player, MessageType(m, size), OrdersNotOwned, "it names a ship that is not his");
+        return;
     case CommandOutcome::Malformed: Strike(sender, "order"); return;
     case CommandOutcome::NotCommand:
         if (!local)

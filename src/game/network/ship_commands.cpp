@@ -80,11 +80,12 @@ CommandOutcome ApplyShipCommand(TScene* scene, const uint8_t* m, size_t size, co
     }
     if (!ship)
         return CommandOutcome::Unknown;
-    // A mark on a device names the marking slot, whoever owns the device; every other order acts on
-    // the sender's own ship.
+    // A mark on a device names the marking slot, whoever owns the device; a removal may name a
+    // navigation point the sender placed; every other order acts on the sender's own ship.
     if (!sender.Server && type != 3070) {
         const GPlayerRecord* owner = ship->NetPlayer;
-        if (!owner || owner->PlayerId != sender.Player || sender.Player == 0)
+        const bool placed = type == 3003 && !owner && sender.Placed && sender.Placed(ship);
+        if (!placed && (!owner || owner->PlayerId != sender.Player || sender.Player == 0))
             return CommandOutcome::NotOwned;
     }
 

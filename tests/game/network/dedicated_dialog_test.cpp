@@ -4,11 +4,18 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "basic/core/log.h"
+#include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
 #include "game/network/dedicated_dialog.h"
 #include "net_fixture.h"
@@ -70,6 +77,83 @@ TEST_F(DedicatedDialogTest, StateLineFollowsTheGameAndPlayersAreListedByTeam)
     EXPECT_EQ(Dialog.PlayerLines, (std::vector<std::string>{"1 Coral (V) #2", "1 Dune (H) #3", "- Brisk (H) #1"}));
 }
 
+// Seven players join within a few frames and leave again while the budget of lines that peers cause
+// is spent (other peers' refused messages took it): every admission, join and leave still reaches
+// the terminal and the log, and the player list is written at most once per interval, as it stands.
+TEST_F(DedicatedDialogTest, SevenQuickJoinsAndLeavesAllReachTheTerminalAndTheLog)
+{
+    const std::string logPath = Dir + "server.log";
+    std::remove(logPath.c_str());
+    LogSetPath(logPath.c_str());
+    LogEnabled = true;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Dialog.Create());
+    auto server = StartServer(true);
+    {
+        LogPeerScope others;
+        for (int i = 0; i < 200; ++i)
+            LogPrint("Network: a line another peer caused");
+    }
+    std::vector<std::unique_ptr<GClient>> clients;
+    const char* names[] = {"Ash", "Birch", "Cedar", "Dogwood", "Elm", "Fir", "Gum"};
+    for (const char* name : names) {
+        clients.push_back(NewClient((std::string("ID-") + name).c_str()));
+        std::strcpy(Settings.Multiplay_PlayerName, name);
+        ASSERT_TRUE(clients.back()->Connect(-1, "", "127.0.0.1", server->Net.Port()));
+        Frames({server.get(), clients.back().get()}, 3);
+    }
+    auto joined = [&] {
+        int n = 0;
+        for (const PlayerSlot& slot : server->Block.Slots)
+            n += slot.State != SlotFree && slot.Name[0] != 0;
+        return n;
+    };
+    for (int frame = 0; frame < 2500 && joined() < 7; ++frame) {
+        Tick();
+        server->Update(0.02f);
+        Dialog.Update(0.02f);
+        for (auto& c : clients)
+            c->Update(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(joined(), 7);
+    for (auto& c : clients)
+        c->Leave();
+    for (int frame = 0; frame < 2500 && joined() > 0; ++frame) {
+        Tick();
+        server->Update(0.02f);
+        Dialog.Update(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(joined(), 0);
+    Dialog.Update(GDedicatedDialog::PlayerListInterval);  // the list waiting for its interval
+    const std::string shown = testing::internal::GetCapturedStdout();
+    LogEnabled = false;
+    LogSetPath("");
+    std::ifstream in(logPath);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const std::string* out : {&shown, &logged}) {
+        SCOPED_TRACE(out == &shown ? "terminal" : "log");
+        EXPECT_EQ(count(*out, "Network: admitted 127.0.0.1:"), 7);
+        for (const char* name : names) {
+            EXPECT_EQ(count(*out, std::string("Network: ") + name + " joined"), 1) << name;
+            EXPECT_EQ(count(*out, std::string("Network: ") + name + " left"), 1) << name;
+        }
+        EXPECT_EQ(count(*out, "lines caused by 127.0.0.1 were left out"), 0);
+    }
+    // The list was written when the first player came and then at most once an interval; the last
+    // one written is the empty list.
+    EXPECT_LE(count(shown, "Entered players:"), 4);
+    EXPECT_NE(shown.rfind("Entered players: 0"), std::string::npos);
+    EXPECT_GT(shown.rfind("Entered players: 0"), shown.rfind("Network: Gum left"));
+}
+
 TEST_F(DedicatedDialogTest, TheServersLocalAddressesAreJoinedBySeparator)
 {
     auto server = StartServer(true);
@@ -114,7 +198,10 @@ TEST_F(DedicatedDialogTest, TerminalCommandsControlTheServer)
     Dialog.InputFd = fds[0];
     const std::string input = "say  hello all \nkick alpha\nlaunch no_such_game\nstop\nfly away\nqu";
     ASSERT_EQ(write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+    testing::internal::CaptureStdout();
     Dialog.Update(0.02f);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_NE(shown.find("Server says: hello all\n"), std::string::npos) << "the operator sees his line: " << shown;
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] {
         bool heard = false;

@@ -96,7 +96,8 @@ TEST_F(Hostile, FloodingClientIsDroppedWhileHonestOnesPlayOn)
         sent += raw.Send(m.data(), m.size(), (i & 1) != 0);
     }
     for (int frame = 0; frame < 2000 && lines < 20; ++frame) {
-        if (frame % 5 == 0) {
+        Tick();
+        if (frame % 25 == 0) {  // two lines a second, as a quick typist sends them
             a->SendChat(0x80, ("line " + std::to_string(lines)).c_str());
             ++lines;
         }

@@ -1,9 +1,11 @@
 #pragma once
 // Shared set-up of the session tests: a server and clients in this process over 127.0.0.1, frames
 // pumped until a condition holds (bounded: the loop gives up by itself), the settings restored and
-// the game-flow hooks recorded.
+// the game-flow hooks recorded. The server stamps what it receives with the fixture's clock, which
+// the frames step (0.02 s each): its budgets and cool-downs run on the game's clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -44,6 +46,7 @@ protected:
     std::unique_ptr<GServer> StartServer(bool dedicated = false)
     {
         auto s = std::make_unique<GServer>();
+        s->ReceiveClock = [] { return Clock.load(); };
         EXPECT_TRUE(ulvax::test::StartLoopbackServer(*s, Dir + "bans.dat", dedicated));
         return s;
     }
@@ -72,6 +75,7 @@ protected:
     static bool Pump(std::initializer_list<GNetBase*> sessions, const std::function<bool()>& done, int frames = 2500)
     {
         for (int i = 0; i < frames; ++i) {
+            Tick();
             for (GNetBase* s : sessions) {
                 s->Update(0.02f);
                 // As the game state does after the frame's simulation.
@@ -90,6 +94,9 @@ protected:
             sessions, [] { return false; }, n);
     }
 
+    // One frame of the fixture's clock.
+    static void Tick() { Clock = Clock.load() + 0.02; }
+
     bool HasText(const std::string& text) const
     {
         for (const std::string& t : Texts)
@@ -102,4 +109,6 @@ protected:
     std::vector<std::string> Texts;
     std::vector<std::pair<uint32_t, std::string>> Chat;
     std::string Dir;
+    // The servers' receive clock (one for the suite: it only moves on).
+    static inline std::atomic<double> Clock{100.0};
 };

@@ -2,17 +2,22 @@
 // whose battle holds the data set's ships: the jump-in request takes the ships waiting outside the
 // battle in only while the game lets them in (not during the preparation, not after the jump-in time,
 // never for a player the mission declared dead), a player who introduces himself again keeps his
-// name and is not announced again, a player who floods the server with valid but costly messages is
-// refused past his budget and dropped while an honest player joins, and the next player of a
-// departed player's race starts knowing nothing of him.
+// name and is not announced again, a player who keeps flooding the server with valid messages is
+// refused past his budget and dropped while an honest player joins and another talks, an honest
+// talker survives a stall of the server, a player deletes his own navigation points, a dropped
+// player waits before he joins again, and the next player of a departed player's race starts knowing
+// nothing of him.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "basic/core/log.h"
 #include "basic/core/peer_log.h"
 #include "basic/core/settings.h"
+#include "game/network/admission_guard.h"
 #include "game/network/client.h"
 #include "game/network/net_message.h"
 #include "game/network/player_budgets.h"
@@ -48,6 +54,8 @@ public:  // the cases' set-up steps reach the fixture through a reference
         NetFlow.JoinBattle = [](GClient&) { return true; };
         NetFlow.ChatLine = [this](uint32_t, const char* line) { Chat.emplace_back(line); };
         Server = std::make_unique<GServer>();
+        // What the server receives is stamped with the frames' clock.
+        Server->ReceiveClock = [this] { return Clock.load(); };
         ASSERT_TRUE(ulvax::test::StartLoopbackServer(
             *Server, (ulvax::test::ScratchDir("player_requests") / "bans.dat").string(), true));
         // The server's battle session; each client that starts registers its own.
@@ -99,6 +107,7 @@ public:  // the cases' set-up steps reach the fixture through a reference
     bool PumpUntil(const std::function<bool()>& done, int frames = 2500)
     {
         for (int i = 0; i < frames; ++i) {
+            Clock = Clock.load() + 0.02;
             ServerTurn = true;
             TacticalSession* clients = TacticalNet;
             TacticalNet = ServerLink;
@@ -166,6 +175,7 @@ public:  // the cases' set-up steps reach the fixture through a reference
     std::vector<std::string> Chat;
     bool ServerTurn = false;
     TacticalSession* ServerLink = nullptr;
+    std::atomic<double> Clock{100.0};  // the server's receive clock: 0.02 s a frame
 };
 
 TEST_F(PlayerRequests, AJumpInRequestTakesTheWaitingShipsInOnlyWhileTheGameLetsThem)
@@ -285,10 +295,18 @@ private:
     std::filesystem::path Path;
 };
 
-// One player sends 300 valid messages of a kind whose cost grows with their count or rate, all at
-// once. Past his budget they are refused, a few log lines say so, he is dropped, and an honest player
-// who connects at the flood's start is in the game within 100 frames (2 s of the game's clock).
-TEST_F(PlayerRequests, AFloodOfCostlyMessagesIsRefusedPastItsBudgetAndItsSenderDropped)
+// An honest client that joins while another floods, timed on the game's clock.
+struct TimedJoin {
+    GClient* Client = nullptr;
+    int Frames = 0;
+};
+
+// One player keeps sending valid messages of a kind, ten every frame (500 a second), far past what a
+// person does. Past his budget they are refused, and a few log lines say so; what the others receive
+// of them is his budget's worth; once his excess has lasted he is struck each second and dropped. An
+// honest player who connects at the flood's start is in the game within 100 frames (2 s of the game's
+// clock), and an honest talker beside the flood is never refused.
+TEST_F(PlayerRequests, ASustainedFloodIsRefusedPastItsBudgetAndItsSenderDropped)
 {
     struct Case {
         const char* name;
@@ -311,20 +329,31 @@ TEST_F(PlayerRequests, AFloodOfCostlyMessagesIsRefusedPastItsBudgetAndItsSenderD
          [](uint32_t id, int i) { return std::move(MessageWriter(msg::VoiceConnect).U32(id).U8(uint8_t(i & 1))); }},
         {"push-to-talk changes",
          [](uint32_t id, int i) { return std::move(MessageWriter(msg::PushToTalk).U32(id).U8(uint8_t(i & 1))); }},
+        {"chat lines",
+         [](uint32_t id, int i) {
+             return std::move(
+                 MessageWriter(msg::Chat).U32(id).U8(0x80).Text(("flood " + std::to_string(i)).c_str(), 200));
+         }},
+        {"ships bought and sold",
+         [](uint32_t id, int i) {
+             if (i & 1)
+                 return std::move(MessageWriter(2012).U32(id).U16(0).U32(id));
+             return std::move(MessageWriter(2011).U32(id).U16(uint16_t(SkiffIndex)).U32(id));
+         }},
+        {"orders", [](uint32_t, int) { return std::move(MessageWriter(3050).U16(0xFFFF)); }},
+        {"team changes",
+         [](uint32_t id, int i) { return std::move(MessageWriter(msg::Team).U32(id).U8(uint8_t(i & 1))); }},
     };
-    constexpr int Flood = 300;
+    GClient& talker = Join("ID-TALK", "Talker");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CaseLog log(std::string("budget_") + std::to_string(n));
+        CaseLog log(std::string("flood_") + std::to_string(n));
         const std::string id = "ID-F" + std::to_string(++n), name = "Flood" + std::to_string(n);
         GClient& flooder = Join(id.c_str(), name.c_str());
         const uint32_t evil = flooder.Own.PlayerId;
-        for (int i = 0; i < Flood; ++i) {
-            const MessageWriter m = c.message(evil, i);
-            flooder.Send(m.Data(), m.Size());
-        }
-        // An honest player connects as the flood arrives.
+        const size_t chatBefore = Chat.size();
+        // An honest player connects as the flood starts.
         auto honest = std::make_unique<GClient>();
         honest->Identifier = "ID-H" + std::to_string(n);
         ASSERT_TRUE(honest->Init());
@@ -332,23 +361,70 @@ TEST_F(PlayerRequests, AFloodOfCostlyMessagesIsRefusedPastItsBudgetAndItsSenderD
         ASSERT_TRUE(honest->Connect(-1, "", "127.0.0.1", Server->Net.Port()));
         GClient& h = *honest;
         Clients.push_back(std::move(honest));
-        EXPECT_TRUE(PumpUntil([&] { return h.FindPlayer(h.Own.PlayerId) && Server->FindPlayer(h.Own.PlayerId); }, 100))
-            << "the honest player did not join within 2 s of the game's clock";
-        EXPECT_TRUE(PumpUntil([&] { return !Server->FindPlayer(evil); })) << "the flooder was not dropped";
+        int frame = 0, joinedAt = -1;
+        const uint8_t voice[60] = {9};
+        const bool dropped = PumpUntil(
+            [&] {
+                for (int i = 0; i < 10 && Server->FindPlayer(evil); ++i) {
+                    const MessageWriter m = c.message(evil, frame * 10 + i);
+                    flooder.Send(m.Data(), m.Size());
+                }
+                MessageWriter frameOfVoice(msg::VoiceData);
+                frameOfVoice.U32(talker.Own.PlayerId).U8(uint8_t(frame)).U8(60).Bytes(voice, 60);
+                talker.Send(frameOfVoice.Data(), frameOfVoice.Size());
+                if (joinedAt < 0 && h.FindPlayer(h.Own.PlayerId) && Server->FindPlayer(h.Own.PlayerId))
+                    joinedAt = frame;
+                ++frame;
+                return !Server->FindPlayer(evil) && joinedAt >= 0;
+            },
+            1000);
+        EXPECT_TRUE(dropped) << "the flooder was not dropped within 20 s of the game's clock";
+        EXPECT_GE(joinedAt, 0);
+        EXPECT_LT(joinedAt, 100) << "the honest player did not join within 2 s of the game's clock";
+        // Dropped once his excess lasted: a strike after its grace and each second after it.
+        EXPECT_GE(frame, 50 * (int(ExcessGrace) + MaxStrikes - 1));
+        EXPECT_LT(frame, 50 * (int(ExcessGrace) + MaxStrikes + 3));
         EXPECT_LE(NavigationPoints(1), MaxNavigationPoints);
-        // Refusals are logged at the 1st, 10th and 100th; the strikes at the 1st and the last.
+        // The flooder's chat reached the others at his budget's rate only (a burst of 10, then 2 a
+        // second): each line the server relayed is counted once, however many clients heard it.
+        std::set<std::string> relayed;
+        for (size_t i = chatBefore; i < Chat.size(); ++i)
+            if (Chat[i].rfind("flood ", 0) == 0)
+                relayed.insert(Chat[i]);
+        EXPECT_LE(relayed.size(), size_t(10 + 2 * frame / 50 + 4));
+        // Refusals are logged at the 1st, 10th, 100th, 1000th...; the strikes at the 1st and the last.
         const int refusals = log.Lines("past its budget");
         EXPECT_GE(refusals, 1);
-        EXPECT_LE(refusals, 3);
-        EXPECT_LE(log.Lines("console line from player"), 1);
-        EXPECT_LE(log.Lines("jump-in of player"), 1);
+        EXPECT_LE(refusals, 4);
+        EXPECT_EQ(log.Lines("malformed message from player"), 2);  // the first strike and the last
+        EXPECT_EQ(log.Lines("dropped after 8 malformed messages"), 1);
+        EXPECT_LE(log.Lines("console line from player"), 3);
+        EXPECT_LE(log.Lines("jump-in of player"), 3);
+        EXPECT_EQ(log.Lines(" of player " +
+                            [&] {
+                                char hex[16];
+                                std::snprintf(hex, sizeof hex, "%08X", talker.Own.PlayerId);
+                                return std::string(hex);
+                            }() +
+                            " refused"),
+                  0)
+            << "the honest talker beside the flood";
+        // The honest player leaves (the slots are twelve); the next flooder comes from the same
+        // address, whose cool-down is waited out.
+        const uint32_t left = h.Own.PlayerId;
+        h.Leave();
+        ASSERT_TRUE(PumpUntil([&] { return !Server->FindPlayer(left); }));
+        Clock = Clock.load() + DroppedAddressSeconds;
     }
-    // The flooder's points left with him.
+    // The flooders' points left with them.
     EXPECT_EQ(NavigationPoints(1), 0);
+    EXPECT_NE(Server->FindPlayer(talker.Own.PlayerId), nullptr);
 }
 
 // At an honest client's rate nothing is refused: a talker's 50 voice frames a second for three
-// seconds, and the ten navigation points the battle screen lets a player place (an eleventh is not).
+// seconds, a chat line a second, and the ten navigation points the battle screen lets a player place.
+// A quick burst of the battle screen's N key may ask for more before the points come back: the ones
+// past ten are refused without a strike.
 TEST_F(PlayerRequests, AnHonestRateIsNotRefused)
 {
     CaseLog log("budget_honest");
@@ -361,6 +437,11 @@ TEST_F(PlayerRequests, AnHonestRateIsNotRefused)
             MessageWriter m(msg::VoiceData);
             m.U32(id).U8(uint8_t(frame)).U8(60).Bytes(packet, 60);
             talker.Send(m.Data(), m.Size());
+            if (frame % 50 == 0) {
+                MessageWriter line(msg::Chat);
+                line.U32(id).U8(0x80).Text("a line a second", 200);
+                talker.Send(line.Data(), line.Size());
+            }
             return ++frame == 150;  // one 20 ms frame for each frame of 0.02 s
         },
         150);
@@ -371,11 +452,119 @@ TEST_F(PlayerRequests, AnHonestRateIsNotRefused)
     }
     ASSERT_TRUE(PumpUntil([&] { return NavigationPoints(1) == MaxNavigationPoints; }));
     EXPECT_EQ(log.Lines("past its budget"), 0);
-    const MessageWriter more = NavigationPoint(1);
-    talker.Send(more.Data(), more.Size());
+    // Four more at once, as a quick burst of N sends them.
+    for (int i = 0; i < 4; ++i) {
+        const MessageWriter more = NavigationPoint(1);
+        talker.Send(more.Data(), more.Size());
+    }
     ASSERT_TRUE(PumpUntil([&] { return log.Lines("past its budget") == 1; }));
+    PumpUntil([] { return false; }, 20);
     EXPECT_EQ(NavigationPoints(1), MaxNavigationPoints);
-    EXPECT_NE(Server->FindPlayer(id), nullptr) << "one refusal does not drop an honest player";
+    EXPECT_EQ(log.Lines("malformed message"), 0) << "no strike for the points past the cap";
+    EXPECT_NE(Server->FindPlayer(id), nullptr);
+}
+
+// The whole server stalls for 3 s (a paused process: its network thread stops too, so what the talker
+// sent meanwhile arrives at once, stamped alike) while an honest talker sends his 50 frames a second.
+// The backlog goes past his burst: what is past it is refused, but forgiven, and he talks on.
+TEST_F(PlayerRequests, AnHonestTalkerSurvivesAStallOfTheServer)
+{
+    CaseLog log("budget_stall");
+    GClient& talker = Join("ID-S", "Steady");
+    const uint32_t id = talker.Own.PlayerId;
+    const uint8_t packet[60] = {5};
+    int sent = 0;
+    auto talk = [&] {
+        MessageWriter m(msg::VoiceData);
+        m.U32(id).U8(uint8_t(sent++)).U8(60).Bytes(packet, 60);
+        talker.Send(m.Data(), m.Size());
+    };
+    PumpUntil([&] { return talk(), sent == 100; }, 100);
+    // The stall: the server neither runs frames nor moves its clock for 150 of the talker's frames.
+    for (int i = 0; i < 150; ++i) {
+        talk();
+        talker.Update(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The server resumes with the backlog, and the talker goes on for 5 s.
+    PumpUntil([&] { return talk(), sent == 500; }, 250);
+    ASSERT_EQ(sent, 500);
+    EXPECT_GE(log.Lines("past its budget"), 1) << "the backlog went past the burst";
+    EXPECT_EQ(log.Lines("malformed message"), 0) << "a backlog is no strike";
+    EXPECT_NE(Server->FindPlayer(id), nullptr);
+}
+
+// The battle screen's N then Delete: a player places a navigation point and deletes it again, eight
+// times in a row; each deletion takes, and none costs him a strike. Another player's delete of his
+// point is refused, also without a strike, and the point stays.
+TEST_F(PlayerRequests, APlayerDeletesHisOwnNavigationPointsOnly)
+{
+    CaseLog log("navigation_delete");
+    GClient& placer = Join("ID-P", "Placer");
+    GClient& other = Join("ID-O", "Other");
+    auto point = [&]() -> TShip* {
+        for (TShip* s = Scene->ActiveShips.First; s; s = s->ListNext)
+            if (s->PlayerDeletable && !s->NetPlayer && !s->MarkedForDeletion)
+                return s;
+        return nullptr;
+    };
+    auto removal = [](const TShip* ship) { return std::move(MessageWriter(3003).U16(NetNumber(ship))); };
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const MessageWriter place = NavigationPoint(1);
+        placer.Send(place.Data(), place.Size());
+        ASSERT_TRUE(PumpUntil([&] { return point() != nullptr; }));
+        TShip* made = point();
+        const MessageWriter theirs = removal(made);
+        other.Send(theirs.Data(), theirs.Size());
+        PumpUntil([] { return false; }, 10);
+        EXPECT_EQ(made->MarkedForDeletion, 0) << "another player's delete";
+        const MessageWriter mine = removal(made);
+        placer.Send(mine.Data(), mine.Size());
+        ASSERT_TRUE(PumpUntil([&] { return made->MarkedForDeletion == 1; }));
+        PumpUntil([] { return false; }, 25);  // a press now and then
+    }
+    EXPECT_EQ(log.Lines("malformed message"), 0);
+    EXPECT_EQ(log.Lines("refused: it names a ship that is not his (1 such orders)"), 1);
+    EXPECT_NE(Server->FindPlayer(placer.Own.PlayerId), nullptr);
+    EXPECT_NE(Server->FindPlayer(other.Own.PlayerId), nullptr);
+}
+
+// A player dropped for his messages cannot come straight back with fresh budgets: his identifier is
+// refused from any address for a while, and his address under any identifier for a shorter while.
+TEST_F(PlayerRequests, ADroppedPlayerWaitsACoolDownBeforeHeJoinsAgain)
+{
+    CaseLog log("cool_down");
+    GClient& flooder = Join("ID-BAD", "Flooder");
+    const uint32_t evil = flooder.Own.PlayerId;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (int i = 0; i < 10 && Server->FindPlayer(evil); ++i) {
+                const MessageWriter m = JumpIn(evil);
+                flooder.Send(m.Data(), m.Size());
+            }
+            return !Server->FindPlayer(evil);
+        },
+        1000));
+    auto tryJoin = [&](const char* identifier) {
+        auto c = std::make_unique<GClient>();
+        c->Identifier = identifier;
+        EXPECT_TRUE(c->Init());
+        std::strcpy(Settings.Multiplay_PlayerName, identifier);
+        EXPECT_TRUE(c->Connect(-1, "", "127.0.0.1", Server->Net.Port()));
+        GClient& client = *c;
+        Clients.push_back(std::move(c));
+        PumpUntil([&] { return client.FindPlayer(client.Own.PlayerId) || client.ConnState == ConnIdle; }, 300);
+        return client.FindPlayer(client.Own.PlayerId) != nullptr;
+    };
+    EXPECT_FALSE(tryJoin("ID-BAD")) << "at once";
+    EXPECT_FALSE(tryJoin("ID-NEW")) << "from his address under another identifier";
+    Clock = Clock.load() + DroppedAddressSeconds;
+    EXPECT_FALSE(tryJoin("ID-BAD")) << "his identifier still waits";
+    EXPECT_TRUE(tryJoin("ID-NEW")) << "his address waited";
+    Clock = Clock.load() + DroppedIdentifierSeconds;
+    EXPECT_TRUE(tryJoin("ID-BAD")) << "his identifier waited";
+    EXPECT_GE(log.Lines("dropped for its messages a moment ago"), 3);
 }
 
 // A player of an individual team leaves; the next player is given his race. The ships the race had

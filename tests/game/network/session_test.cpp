@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basic/core/log.h"
+#include "game/network/admission_guard.h"
 #include "game/network/master_client.h"
 #include "net_fixture.h"
 #include "platform/net/net_session.h"
@@ -180,6 +181,29 @@ TEST_F(Session, RefusedClientsSeeWhy)
     ASSERT_TRUE(b->Connect(-1, "tide", "127.0.0.1", server->Net.Port()));
     ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return HasText("mpc_cantconnect"); }));
     EXPECT_EQ(server->CountTeamPlayers(0), 1);  // only the host's own player
+}
+
+// Wrong passwords slow their address down: after a few tries at once, even the right password is
+// answered as a wrong one (a right guess among many cannot be told from the others) until the
+// address has waited for its next try.
+TEST_F(Session, WrongPasswordsSlowTheirAddressDown)
+{
+    std::strcpy(Settings.Multiplay_HostPassword, "tide");
+    auto server = StartServer(true);
+    auto b = NewClient("ID-B");
+    std::strcpy(Settings.Multiplay_PlayerName, "Bravo");
+    auto attempt = [&](const char* password) {
+        Texts.clear();
+        EXPECT_TRUE(b->Connect(-1, password, "127.0.0.1", server->Net.Port()));
+        EXPECT_TRUE(Pump({server.get(), b.get()},
+                         [&] { return HasText("mpc_invalidpw") || server->CountTeamPlayers(0) == 1; }));
+        return !HasText("mpc_invalidpw");
+    };
+    for (int i = 0; i < int(PasswordTries); ++i)
+        EXPECT_FALSE(attempt("guess")) << i;
+    EXPECT_FALSE(attempt("tide")) << "out of tries: the right password is answered as a wrong one";
+    Clock = Clock.load() + PasswordRetrySeconds;
+    EXPECT_TRUE(attempt("tide")) << "a try came back";
 }
 
 // A server that ends its session (its program quits, the host shuts it down) tells its players so:

@@ -290,6 +290,29 @@ TEST_F(ShipCommands, OrdersNamingAnObjectThatJustLeftAreRefused)
     EXPECT_TRUE(Session->Sent.empty());
 }
 
+// A navigation point belongs to no player: its placer may remove it (the battle screen's Delete),
+// nobody else may, and no other order acts on it.
+TEST_F(ShipCommands, ANavigationPointIsRemovedByItsPlacerOnly)
+{
+    TShip* point = ModelessShip(NewUShip(1, 0, true));
+    point->PlayerDeletable = 1;
+    const std::vector<uint8_t> removal = Order(3003, point);
+    CommandSender placer;
+    placer.Server = false;
+    placer.Player = MineId;
+    placer.Placed = [&](const TShip* ship) { return ship == point; };
+    CommandSender other = placer;
+    other.Player = TheirsId;
+    other.Placed = [](const TShip*) { return false; };
+    EXPECT_EQ(ApplyShipCommand(Scene.get(), removal.data(), removal.size(), other), CommandOutcome::NotOwned);
+    EXPECT_EQ(point->MarkedForDeletion, 0);
+    const std::vector<uint8_t> speed = Order(3020, point, Floats({0.5f}));
+    EXPECT_EQ(ApplyShipCommand(Scene.get(), speed.data(), speed.size(), placer), CommandOutcome::NotOwned)
+        << "only its removal";
+    EXPECT_EQ(ApplyShipCommand(Scene.get(), removal.data(), removal.size(), placer), CommandOutcome::Applied);
+    EXPECT_EQ(point->MarkedForDeletion, 1);
+}
+
 TEST_F(ShipCommands, ClientAppliesTheServersOrdersAndRefusesRequestsOnly)
 {
     Session = std::make_unique<FakeSession>(false);
