@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/network/admission_guard.h"
 #include "game/network/master_client.h"
 #include "net_fixture.h"
 #include "platform/net/net_wire.h"
@@ -317,6 +318,9 @@ TEST_F(Hostile, MessagesNoClientMaySendCountAsMalformed)
         for (int i = 0; i < MaxStrikes; ++i)
             raw.Send(c.Message.data(), c.Message.size(), true);
         EXPECT_TRUE(Pump({server.get()}, [&] { return flooder.Terminated == 1; })) << c.Name;
+        // The next case connects from the same address: the cool-down of a dropped player's address
+        // is waited out.
+        Clock = Clock.load() + DroppedAddressSeconds;
     }
 }
 
