@@ -39,6 +39,14 @@ enum TokenKind : int32_t {
 
 inline constexpr size_t TokenBufferSize = 1004;  // the readers' token buffers
 inline constexpr int MaxIncludeDepth = 16;  // nested includes beyond this are an input error
+// What one file read by the tokenizer may pull in through its includes and theirs, in all: the depth
+// alone lets a few small files that each include the next several times ask for billions of opens.
+// Our data set has no includes at all; a modification that splits its files into one per item stays in
+// the hundreds of includes and a few megabytes. 1024 opens cost a few hundredths of a second, and
+// 32 MB of included text is read in well under a second. Past either bound the include is an input
+// error naming the file and line of that include.
+inline constexpr int MaxIncludesOpened = 1024;
+inline constexpr uint32_t MaxIncludedBytes = uint32_t(32) << 20;
 
 class InFile {
 public:
@@ -177,6 +185,10 @@ private:
 
     InFile* Parent = nullptr;  // the file this one is included from
     int32_t Depth = 0;  // include nesting of this file
+    // Kept on the top-level file: the includes opened from it and the files it includes, and their
+    // bytes, in all (bounded by MaxIncludesOpened and MaxIncludedBytes).
+    int32_t IncludesOpened = 0;
+    uint32_t IncludedBytes = 0;
     int32_t TokenLine = 1;  // Line when the last token began (restored when it is put back)
 };
 
