@@ -117,7 +117,12 @@ public:
     void ReadId(uint8_t* flags, int32_t low, int32_t high);  // the inverse of OutFile::PrintIndexList
     void ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_t low, int32_t high);
     const char* ReadLocalized(char* buffer, size_t capacity, bool endAllowed = false);
+    // The text up to the terminator standing as a word of its own (between white space or the file's
+    // ends), comments and CRs left out, cut to the buffer; the terminator is passed. None before the
+    // end of the innermost file is an input error.
     const char* ReadUntil(char* buffer, size_t capacity, const char* terminator);
+    // The same, the whole text however long (in time linear in it).
+    std::string ReadUntil(const char* terminator);
 
     // Reports an error in this file's content (on the innermost open include): "File: %s\nLine: %u\n\n",
     // the line of the last token with the token between ">>>" and "<<<", and "\n\nDescription: %s" when
@@ -182,6 +187,8 @@ private:
     void SkipSpaceAndComments();
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);
+    // ReadUntil's scan: every character of the text to put.
+    template <class Put> void ScanUntil(const char* terminator, Put&& put);
 
     InFile* Parent = nullptr;  // the file this one is included from
     int32_t Depth = 0;  // include nesting of this file
