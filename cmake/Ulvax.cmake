@@ -206,11 +206,12 @@ function(ulvax_test NAME DIR)
   endif()
 endfunction()
 
-# ulvax_fuzz_target(NAME SOURCE CORPUS_DIR LIBS...)
+# ulvax_fuzz_target(NAME SOURCE CORPUS_DIRS LIBS...)
 #   SOURCE defines LLVMFuzzerTestOneInput. With ULVAX_FUZZ it becomes a libFuzzer program
 #   `fuzz_NAME`; in every other build it is linked with a replay driver that feeds each file of
-#   CORPUS_DIR through the same entry point, and that replay runs as a CTest test.
-function(ulvax_fuzz_target NAME SOURCE CORPUS_DIR)
+#   CORPUS_DIRS (a list: the seed corpus, and the generated seeds when there are any) through the same
+#   entry point, and that replay runs as a CTest test.
+function(ulvax_fuzz_target NAME SOURCE CORPUS_DIRS)
   if(ULVAX_FUZZ)
     # Fatal reports abort in fuzz programs (fuzz_aborts.cpp), so that the fuzzer keeps their inputs.
     # fuzz_aborts.cpp calls into basic_core, which a target on a lower module does not link itself.
@@ -224,7 +225,7 @@ function(ulvax_fuzz_target NAME SOURCE CORPUS_DIR)
     endif()
     add_executable(replay_${NAME} ${SOURCE} $<TARGET_OBJECTS:ulvax_fuzz_replay>)
     target_link_libraries(replay_${NAME} PRIVATE ${ARGN})
-    add_test(NAME fuzz_replay_${NAME} COMMAND replay_${NAME} ${CORPUS_DIR})
+    add_test(NAME fuzz_replay_${NAME} COMMAND replay_${NAME} ${CORPUS_DIRS})
     set_tests_properties(fuzz_replay_${NAME} PROPERTIES
       ENVIRONMENT "${ULVAX_TEST_ENV}" LABELS fuzz)
   endif()

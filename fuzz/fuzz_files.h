@@ -11,6 +11,16 @@
 
 #include "basic/files/pack_file.h"
 
+// The text of a file name that includes itself four times, one include a line: an include of it asks
+// for 4^16 opens, which the tokenizer's bound on what one file pulls in must stop.
+inline std::string FanOutInclude(const char* name)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += std::string("#include \"") + name + "\"\n";
+    return text;
+}
+
 struct FuzzTempFolder {
     std::filesystem::path Dir;
 

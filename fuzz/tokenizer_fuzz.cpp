@@ -2,8 +2,10 @@
 // turns them into exceptions so that parsing goes on with the next reader. The input is the data file
 // "f.ini" held in memory, as the pack chain holds a file read whole: nothing is written or opened per
 // input. An include in the input reaches the disk only for "a.ini", written once, which includes
-// itself (a cycle that the depth limit must stop). The seed corpus has tokens longer than the
-// readers' buffers, so that the fuzzer's inputs grow long enough to cut them.
+// itself (a cycle that the depth limit must stop), and "fan.ini", which includes itself four times
+// (4^16 opens that the bound on one file's includes must stop). The seed corpus has tokens longer
+// than the readers' buffers, so that the fuzzer's inputs grow long enough to cut them; the generated
+// seeds (fuzz/seeds/tokenizer.cmake) a megabyte of tokens and an include of "fan.ini".
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,8 @@ struct Setup : FuzzLooseFolder {
     {
         const std::string includer = "a1 #include \"a.ini\" a2";
         Temp.Write("a.ini", includer.data(), includer.size());
+        const std::string fanOut = FanOutInclude("fan.ini");
+        Temp.Write("fan.ini", fanOut.data(), fanOut.size());
         SetInputErrorHandler(ThrowFuzzInputError);
         Constants::Define("FuzzWhole", 7);
         Constants::Define("FuzzHalf", 0.5f);

@@ -3,8 +3,12 @@
 // universe holds a few definitions of its own (a race, device types of every category, two ship
 // classes with slots and a ship type), so that ships and devices can be read. Input errors end the
 // program by design; here a handler turns them into exceptions. Nothing may crash, leak or end the
-// program otherwise: devices that do not fit their ship must be input errors, not fatal errors.
+// program otherwise: devices that do not fit their ship must be input errors, not fatal errors. An
+// include in the input reaches "fan.ini", which includes itself four times (4^16 opens that the
+// tokenizer's bound on one file's includes must stop; fuzz/seeds/universe_sections.cmake writes a seed
+// that includes it, and a megabyte of places).
 #include <cstdint>
+#include <string>
 
 #include "basic/files/constants.h"
 #include "basic/files/in_file.h"
@@ -31,6 +35,8 @@ struct Setup : FuzzLooseFolder {
     Setup() : FuzzLooseFolder("universe_sections")
     {
         Temp.Write("defs.ini", Definitions, sizeof Definitions - 1);
+        const std::string fanOut = FanOutInclude("fan.ini");
+        Temp.Write("fan.ini", fanOut.data(), fanOut.size());
         SetInputErrorHandler(ThrowFuzzInputError);
         U = new Universe();
         TheUniverse = U;

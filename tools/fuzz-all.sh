@@ -47,12 +47,15 @@ run_one() {
     echo "fuzz-all: $program is not built" >"$OUT/$name.log"
     return
   fi
-  # The fuzzer's new inputs go to the first folder; the seed corpus is read as well.
+  # The fuzzer's new inputs go to the first folder; the seed corpus is read as well, and the large
+  # seeds the build writes (fuzz/seeds/NAME.cmake) when the target has any.
+  local seeds=("$ROOT/fuzz/corpus/$name")
+  [ -d "$BUILD/fuzz-seeds/$name" ] && seeds+=("$BUILD/fuzz-seeds/$name")
   local start
   start="$(date +%s)"
   (cd "$OUT" && nice -n 19 "$program" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$OUT/findings/$name/" "${FLAGS[@]}" \
-    "$OUT/corpus/$name" "$ROOT/fuzz/corpus/$name" >"$OUT/$name.log" 2>&1)
+    "$OUT/corpus/$name" "${seeds[@]}" >"$OUT/$name.log" 2>&1)
   echo $(($(date +%s) - start)) >"$OUT/$name.seconds"
 }
 

@@ -103,6 +103,19 @@ int StrICmp(const char* a, const char* b)
     }
 }
 
+// Equal texts under StrICmp have the same length; the code pages map ASCII letters as AsciiLower does,
+// other ASCII bytes to themselves and bytes from 0x80 up only to bytes from 0x80 up (a double-byte
+// character's bytes are compared as they are).
+std::string CaseBlindKey(const char* text)
+{
+    std::string key = text ? text : "";
+    for (char& c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        c = static_cast<char>(byte >= 0x80 ? 0x80 : AsciiLower(byte));
+    }
+    return key;
+}
+
 const char* StrChr(const char* text, unsigned int character)
 {
     if (!text)

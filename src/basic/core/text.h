@@ -5,6 +5,7 @@
 // double-byte code pages 936/932 two-byte characters are kept whole (never split, never case-mapped).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class String;
 
@@ -19,6 +20,10 @@ int32_t CurrentCodePage();  // 1252 at start
 void StrUpper(char* text);  // in place (none is fine)
 void StrLower(char* text);
 int StrICmp(const char* a, const char* b);  // <0, 0, >0 without regard to case
+// A key that is the same for every two texts StrICmp finds equal, whatever the code page (ASCII letters
+// lowered, every byte from 0x80 up one mark): a hash index of names keyed by it finds the few names a
+// text could equal, which StrICmp then decides between.
+std::string CaseBlindKey(const char* text);
 // The first occurrence of the character (a single byte, or lead << 8 | trail for a double-byte
 // character), or none. In double-byte code pages trail bytes never match.
 const char* StrChr(const char* text, unsigned int character);

@@ -122,6 +122,8 @@ bool InFile::Open(const char* name, const char* searchPath, bool onDisk, const F
     const char* title = options.Title;
     const uint32_t limit = options.LengthLimit;
     Name = name ? name : "";
+    IncludesOpened = 0;
+    IncludedBytes = 0;
     OnDisk = onDisk || !Pack || Pack->Empty || title;
     std::string diskPath;
     if (OnDisk) {

@@ -39,6 +39,14 @@ enum TokenKind : int32_t {
 
 inline constexpr size_t TokenBufferSize = 1004;  // the readers' token buffers
 inline constexpr int MaxIncludeDepth = 16;  // nested includes beyond this are an input error
+// What one file read by the tokenizer may pull in through its includes and theirs, in all: the depth
+// alone lets a few small files that each include the next several times ask for billions of opens.
+// Our data set has no includes at all; a modification that splits its files into one per item stays in
+// the hundreds of includes and a few megabytes. 1024 opens cost a few hundredths of a second, and
+// 32 MB of included text is read in well under a second. Past either bound the include is an input
+// error naming the file and line of that include.
+inline constexpr int MaxIncludesOpened = 1024;
+inline constexpr uint32_t MaxIncludedBytes = uint32_t(32) << 20;
 
 class InFile {
 public:
@@ -109,7 +117,12 @@ public:
     void ReadId(uint8_t* flags, int32_t low, int32_t high);  // the inverse of OutFile::PrintIndexList
     void ReadValues(int32_t* values, int32_t& count, int32_t maximum, int32_t low, int32_t high);
     const char* ReadLocalized(char* buffer, size_t capacity, bool endAllowed = false);
+    // The text up to the terminator standing as a word of its own (between white space or the file's
+    // ends), comments and CRs left out, cut to the buffer; the terminator is passed. None before the
+    // end of the innermost file is an input error.
     const char* ReadUntil(char* buffer, size_t capacity, const char* terminator);
+    // The same, the whole text however long (in time linear in it).
+    std::string ReadUntil(const char* terminator);
 
     // Reports an error in this file's content (on the innermost open include): "File: %s\nLine: %u\n\n",
     // the line of the last token with the token between ">>>" and "<<<", and "\n\nDescription: %s" when
@@ -174,9 +187,15 @@ private:
     void SkipSpaceAndComments();
     void CountLineEnd(uint32_t at);
     void OpenInclude(const char* name);
+    // ReadUntil's scan: every character of the text to put.
+    template <class Put> void ScanUntil(const char* terminator, Put&& put);
 
     InFile* Parent = nullptr;  // the file this one is included from
     int32_t Depth = 0;  // include nesting of this file
+    // Kept on the top-level file: the includes opened from it and the files it includes, and their
+    // bytes, in all (bounded by MaxIncludesOpened and MaxIncludedBytes).
+    int32_t IncludesOpened = 0;
+    uint32_t IncludedBytes = 0;
     int32_t TokenLine = 1;  // Line when the last token began (restored when it is put back)
 };
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "basic/core/key_names.h"
 #include "basic/core/text.h"
@@ -926,15 +927,10 @@ const char* InFile::ReadLocalized(char* buffer, size_t capacity, bool endAllowed
     return buffer;
 }
 
-const char* InFile::ReadUntil(char* buffer, size_t capacity, const char* terminator)
+template <class Put> void InFile::ScanUntil(const char* terminator, Put&& put)
 {
     InFile* f = Innermost();
     const size_t length = std::strlen(terminator);
-    size_t n = 0;
-    auto put = [&](char c) {
-        if (n + 1 < capacity)
-            buffer[n++] = c;
-    };
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const char* d = f->Data ? f->Data.get() : "";
     f->Pos = std::min(f->Pos, f->Size);
@@ -945,7 +941,7 @@ const char* InFile::ReadUntil(char* buffer, size_t capacity, const char* termina
         if (std::memcmp(d + p, terminator, length) == 0 && (p == 0 || isSpace(d[p - 1])) &&
             (p + length == f->Size || isSpace(d[p + length]))) {
             f->Pos += uint32_t(length);
-            break;
+            return;
         }
         const char c = d[p];
         if (c == '/' && p + 1 < f->Size && d[p + 1] == '/') {
@@ -965,7 +961,23 @@ const char* InFile::ReadUntil(char* buffer, size_t capacity, const char* termina
             ++f->Pos;
         }
     }
+}
+
+const char* InFile::ReadUntil(char* buffer, size_t capacity, const char* terminator)
+{
+    size_t n = 0;
+    ScanUntil(terminator, [&](char c) {
+        if (n + 1 < capacity)
+            buffer[n++] = c;
+    });
     if (capacity)
         buffer[n] = 0;
     return buffer;
+}
+
+std::string InFile::ReadUntil(const char* terminator)
+{
+    std::string text;
+    ScanUntil(terminator, [&](char c) { text += c; });
+    return text;
 }

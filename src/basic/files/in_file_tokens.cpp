@@ -145,10 +145,25 @@ void InFile::OpenInclude(const char* name)
 {
     if (Depth + 1 > MaxIncludeDepth)
         InputError("Include nesting too deep");
-    InFile* file =
-        PackChain ? PackChain->OpenFile(name, SearchPath.c_str(), {.ReadWhole = true, .DiskOnly = OnDisk}) : nullptr;
+    InFile* top = this;
+    while (top->Parent)
+        top = top->Parent;
+    if (top->IncludesOpened >= MaxIncludesOpened)
+        InputError("More than %d includes in one file", MaxIncludesOpened);
+    // At most one byte more than is left is read: a larger file is refused without reading it whole.
+    const uint32_t bytesLeft = MaxIncludedBytes - top->IncludedBytes;
+    InFile* file = PackChain
+                       ? PackChain->OpenFile(name, SearchPath.c_str(),
+                                             {.ReadWhole = true, .DiskOnly = OnDisk, .LengthLimit = bytesLeft + 1})
+                       : nullptr;
     if (!file)
         InputError("Cannot find include file");
+    ++top->IncludesOpened;
+    if (file->Size > bytesLeft) {
+        delete file;
+        InputError("More than %u MB of included files in one file", unsigned(MaxIncludedBytes >> 20));
+    }
+    top->IncludedBytes += file->Size;
     file->Parent = this;
     file->Depth = Depth + 1;
     Include = file;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "basic/core/text.h"
@@ -17,9 +18,10 @@ namespace {
 
 // Machines inside states inside machines: deeper nesting is an input error, not a stack overflow.
 constexpr int32_t kMaxMachineNesting = 32;
-// Rule texts may be long: they are read into a buffer of this size at first, grown as needed up to the
+// Rule texts may be long: they are read into a buffer of this size at first (one for every rule, so
+// that a file of many short rules is not slowed by clearing large buffers), grown as needed up to the
 // largest text a rule may hold.
-constexpr size_t kRuleTextSize = 64 * 1024;
+constexpr size_t kRuleTextSize = 4 * 1024;
 constexpr size_t kMaxRuleTextSize = 256 * 1024 * 1024;
 
 // A keyword: an identifier, or ":" directly followed by one (":Action"). Empty at the end of the file.
@@ -73,17 +75,13 @@ void ReadValue(InFile& in, RulePart& part, std::vector<char>& buffer)
     part.Given = true;
 }
 
-// A block text up to ":end", read whole: the buffer grows to what is left of the file.
-void ReadBlockText(InFile& in, RulePart& part, std::vector<char>& buffer)
+// A block text up to ":end", read whole (in time linear in the text, not in what is left of the file).
+void ReadBlockText(InFile& in, RulePart& part)
 {
     const InFile* at = in.Innermost();
     part.File = at->Name;
     part.Line = at->Line;
-    const size_t left = at->Size > at->Pos ? size_t(at->Size - at->Pos) + 1 : 1;
-    if (buffer.size() < left)
-        buffer.resize(left);
-    in.ReadUntil(buffer.data(), buffer.size(), ":end");
-    part.Text = buffer.data();
+    part.Text = in.ReadUntil(":end");
     part.Given = true;
 }
 
@@ -122,11 +120,11 @@ void cScript::ReadRule(InFile& in)
         } else if (Is(word, "Else")) {
             ReadValue(in, otherwise, buffer);
         } else if (Is(word, ":Condition")) {
-            ReadBlockText(in, condition, buffer);
+            ReadBlockText(in, condition);
         } else if (Is(word, ":Action")) {
-            ReadBlockText(in, action, buffer);
+            ReadBlockText(in, action);
         } else if (Is(word, ":Else")) {
-            ReadBlockText(in, otherwise, buffer);
+            ReadBlockText(in, otherwise);
         } else if (Is(word, "Disabled")) {
             rule->Enabled = false;
             rule->InitiallyEnabled = false;

@@ -13,6 +13,7 @@ cScriptMachine::~cScriptMachine()
     if (Current)
         Current->RuleSet->Detach();
     Current = nullptr;
+    StateIndex.clear();
     States.clear();
 }
 
@@ -20,9 +21,14 @@ cMachineState* cScriptMachine::FindState(const char* name)
 {
     if (!name)
         return nullptr;
-    for (auto& s : States)
+    const auto candidates = StateIndex.find(CaseBlindKey(name));
+    if (candidates == StateIndex.end())
+        return nullptr;
+    for (cMachineState* s : candidates->second) {
+        ++NamesCompared;
         if (StrICmp(s->Name.c_str(), name) == 0)
-            return s.get();
+            return s;
+    }
     return nullptr;
 }
 
@@ -34,6 +40,7 @@ cMachineState* cScriptMachine::AddState(const char* name)
     s->RuleSet = std::make_unique<cScript>();
     s->RuleSet->Name = FullName + "." + s->Name;
     s->RuleSet->Parent = ParentScript;
+    StateIndex[CaseBlindKey(s->Name.c_str())].push_back(s.get());
     States.push_back(std::move(s));
     return States.back().get();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "basic/core/text.h"
 #include "basic/files/in_file.h"
@@ -324,6 +325,10 @@ void UMission::ReadBriefing(InFile& file)
 
 void UMission::ReadObjectives(InFile& file)
 {
+    // The identifiers present, so that a list of many objectives is read in time linear in it.
+    std::unordered_set<int32_t> present;
+    for (const MissionObjective& objective : Objectives)
+        present.insert(objective.Id);
     char token[TokenBufferSize];
     for (;;) {
         int32_t kind = file.ScanToken(token, sizeof token);
@@ -340,7 +345,7 @@ void UMission::ReadObjectives(InFile& file)
             file.PutBack();
         // Objectives before the default location are read both at start-up and at the start: the
         // second reading keeps the first one's record and state.
-        if (FindObjective(id))
+        if (!present.insert(id).second)
             continue;
         MissionObjective objective;
         objective.Id = id;

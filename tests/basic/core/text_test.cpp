@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basic/core/dates.h"
@@ -123,6 +124,33 @@ TEST_F(TextTest, IdentEqualsAnswersAsStrICmpForAsciiKeywords)
     }
     EXPECT_TRUE(IdentEquals("varsid", "VarsID"));
     EXPECT_FALSE(IdentEquals("Vars", "VarsID"));
+}
+
+// Texts that StrICmp finds equal share their CaseBlindKey in every code page, so that a hash index by
+// the key finds them: every pair of single bytes, two-byte texts whose first byte may be a lead byte,
+// and accented letters that differ by case.
+TEST_F(TextTest, CaseBlindKeyIsSharedByTextsStrICmpFindsEqual)
+{
+    for (int language : {0, 1, 2, 6, 7, 8}) {
+        SetLanguageCodePage(language);
+        for (int a = 1; a < 256; ++a)
+            for (int b = 1; b < 256; ++b) {
+                const std::string x(1, char(a)), y(1, char(b));
+                const std::string xy = x + y, yx = y + x;
+                for (const auto& [p, q] : {std::pair{x, y}, std::pair{xy, x + x}, std::pair{xy, yx}}) {
+                    if (StrICmp(p.c_str(), q.c_str()) == 0) {
+                        ASSERT_EQ(CaseBlindKey(p.c_str()), CaseBlindKey(q.c_str()))
+                            << "language " << language << " " << testing::PrintToString(p) << " "
+                            << testing::PrintToString(q);
+                    }
+                }
+            }
+    }
+    SetLanguageCodePage(1);
+    ASSERT_EQ(StrICmp("\xC9tat", "\xE9TAT"), 0);
+    EXPECT_EQ(CaseBlindKey("\xC9tat"), CaseBlindKey("\xE9TAT"));
+    EXPECT_EQ(CaseBlindKey("IdLe"), "idle");
+    EXPECT_EQ(CaseBlindKey(nullptr), "");
 }
 
 TEST_F(TextTest, StripExtensionCutsAtFirstDot)

@@ -151,6 +151,19 @@ struct LooseChain {
     }
 };
 
+// Include files "<prefix>0.inc" ... "<prefix><levels - 1>.inc" (prefix a game path): each but the last
+// includes the next fanOut times, one include a line; the last holds a comment. Including the first
+// opens 1 + fanOut + ... + fanOut^(levels - 1) files.
+inline void WriteIncludeFanOut(LooseChain& chain, const std::string& prefix, int levels, int fanOut)
+{
+    for (int k = 0; k < levels; ++k) {
+        std::string text = k + 1 < levels ? "" : "// the last level\r\n";
+        for (int i = 0; k + 1 < levels && i < fanOut; ++i)
+            text += "#include \"" + prefix + std::to_string(k + 1) + ".inc\"\r\n";
+        chain.Write(prefix + std::to_string(k) + ".inc", text);
+    }
+}
+
 // Opens a loose file with the text, runs read on it and returns the input error's report (or
 // "(no input error)").
 template <class Read>

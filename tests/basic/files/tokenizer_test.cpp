@@ -160,6 +160,53 @@ TEST(Tokenizer, BadDirectivesAreInputErrorsWithFileAndLine)
     EXPECT_EQ(chain.Pack.OpenFileCount, 0u) << "nothing left open after the error";
 }
 
+// What one file pulls in through its includes is bounded in all, not only in depth: a few small files
+// that each include the next four times would ask for 4^15 opens.
+TEST(Tokenizer, IncludesOfOneFileAreBoundedInAll)
+{
+    LooseChain chain("tokens_include_bound");
+    WriteIncludeFanOut(chain, "gui\\i", 16, 4);
+    // The bound itself: the last five levels (341 files) three times and one file more are read, the
+    // next include is refused (and the count is each top-level file's own).
+    const std::string fill = "#include \"gui\\i11.inc\"\r\n#include \"gui\\i11.inc\"\r\n#include \"gui\\i11.inc\"\r\n";
+    EXPECT_EQ(InputErrorOf(chain, "past_bound.ini",
+                           fill + "#include \"gui\\i15.inc\"\r\n#include \"gui\\i15.inc\" last", ScanEverything),
+              "File: past_bound.ini\nLine: 5\n\n#include >>>\"gui\\i15.inc\"<<< last\n\n"
+              "Description: More than 1024 includes in one file");
+
+    // The 1025th open is asked for on line 3 of the fourteenth file, however the first one is reached.
+    const std::string fanOutError = "File: gui\\i13.inc\nLine: 3\n\n#include >>>\"gui\\i14.inc\"<<<\n\n"
+                                    "Description: More than 1024 includes in one file";
+    const struct {
+        const char* what;
+        const char* name;
+        std::string text;
+    } fanOuts[] = {
+        {"a page", "gui\\fan_out.gui", "0 0 640 480\r\n#include \"gui\\i0.inc\"\r\nRECT \"r\" 0 0 10 10 END\r\n"},
+        {"a container", "gui\\containers\\fan_out.cont", "0 0 1 1\r\n#include \"gui\\i0.inc\"\r\n"},
+    };
+    for (const auto& c : fanOuts) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(InputErrorOf(chain, c.name, c.text, ScanEverything), fanOutError);
+        EXPECT_EQ(chain.Pack.OpenFileCount, 0u) << "nothing left open after the error";
+    }
+}
+
+TEST(Tokenizer, IncludedBytesOfOneFileAreBoundedInAll)
+{
+    // Twice 16 MB and an empty file are read; a file of one byte more is refused.
+    LooseChain chain("tokens_include_bytes");
+    chain.Write("half.inc", "//" + std::string((size_t(16) << 20) - 2, 'x'));
+    chain.Write("empty.inc", "");
+    chain.Write("one.inc", "1");
+    const std::string text =
+        "#include \"half.inc\"\r\n#include \"half.inc\"\r\n#include \"empty.inc\"\r\nend #include \"one.inc\"";
+    EXPECT_EQ(InputErrorOf(chain, "too_many_bytes.ini", text, ScanEverything),
+              "File: too_many_bytes.ini\nLine: 4\n\nend #include >>>\"one.inc\"<<<\n\n"
+              "Description: More than 32 MB of included files in one file");
+    EXPECT_EQ(chain.Pack.OpenFileCount, 0u);
+}
+
 TEST(TokenizerDeathTest, InputErrorEndsTheProgramWithCode3)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -2,6 +2,9 @@
 // the ship event chain, script files and the AI script library.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "basic/core/text.h"
 #include "basic/math/random.h"
 #include "script/script_fixture.h"
 #include "script/units/ai_scripts.h"
@@ -429,6 +432,39 @@ const ScriptFileConst 4.5 END
         deep += "machine \"m\" State s ";
     EXPECT_NE(InputErrorFrom(chain, deep, read).find("Machines nest too deep"), std::string::npos);
     EXPECT_NE(InputErrorFrom(chain, "Rule :Action x := 1", read).find("terminator not found"), std::string::npos);
+}
+
+// Reading a machine looks each state's name up among the states read before it (the duplicate check):
+// the lookups compare only names that could equal the one looked for, so that a machine of many states
+// is read in time linear in them.
+TEST(ScriptFiles, MachinesOfManyStatesAreReadWithoutComparingEveryName)
+{
+    LooseChain chain("script_many_states");
+    constexpr size_t Count = 5000;
+    std::string text = "machine \"m\"\n";
+    for (size_t i = 0; i < Count; ++i)
+        text += "State s" + std::to_string(i) + " END\n";
+    auto s = ReadScript(chain, text + "END\n");
+    cScriptMachine* m = FindMachine(s.get(), "m");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->States.size(), Count);
+    EXPECT_EQ(m->NamesCompared, 0u) << "no name read before could equal a new one";
+    EXPECT_EQ(m->FindState("S4321"), m->States[4321].get());
+    EXPECT_EQ(m->FindState("s5000"), nullptr);
+    EXPECT_EQ(m->NamesCompared, 1u);
+    // An instance's states are found the same way.
+    cScript copy;
+    copy.Instantiate(s.get());
+    cScriptMachine* instance = FindMachine(&copy, "m");
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->FindState("s17"), instance->States[17].get());
+
+    // Names equal without regard to case in the text's code page are one state's.
+    SetLanguageCodePage(1);
+    const std::string report = InputErrorFrom(chain, "machine \"m\" State \xC9tat END State \xE9TAT END END",
+                                              [](InFile& in) { cScript().Read(in); });
+    SetLanguageCodePage(0);
+    EXPECT_NE(report.find("State already defined"), std::string::npos) << report;
 }
 
 TEST(ScriptFiles, CompileErrorsLoadWhatWasBuilt)

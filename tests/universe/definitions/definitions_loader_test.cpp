@@ -164,3 +164,17 @@ TEST_F(DefinitionsLoader, DialogSectionsGoToTheDialogDefinitions)
     EXPECT_EQ(cDialogManager::FindDialog("greeting"), nullptr);
     EXPECT_EQ(Load("DIALOG Name \"greeting\" END"), "");
 }
+
+TEST_F(DefinitionsLoader, IncludeFanOutIsAnInputErrorAtTheIncludePastTheBound)
+{
+    // Sixteen small files that each include the next four times: 4^15 opens without the tokenizer's
+    // bound on what one file pulls in.
+    files_test::WriteIncludeFanOut(Chain, "universe\\i", 16, 4);
+    const std::string report = files_test::InputErrorOf(
+        Chain, "universe\\test.ini", "RACE 1 Name \"Folk\" END\n#include \"universe\\i0.inc\"\nRACE 2 END",
+        [&](InFile& f) { U->LoadDefinitions(f); });
+    EXPECT_EQ(report, "File: universe\\i13.inc\nLine: 3\n\n#include >>>\"universe\\i14.inc\"<<<\n\n"
+                      "Description: More than 1024 includes in one file");
+    EXPECT_TRUE(U->Races[1].IsDefined);
+    EXPECT_FALSE(U->Races[2].IsDefined);
+}

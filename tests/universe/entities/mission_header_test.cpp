@@ -52,7 +52,7 @@ TEST_F(MissionHeaders, StartUpReadsTheHeaderOnlyUpToTheDefaultLocation)
 {
     ASSERT_EQ(Load("MISSION 7\n"
                    "Name \"m_patrol\" description 4 storymission 1 2\n"
-                   "OBJECTIVES 31 \"Reach the beacon\" \"(primary)\" 32 END\n"
+                   "OBJECTIVES 31 \"Reach the beacon\" \"(primary)\" 32 31 END\n"
                    "deflocation \"Vell_Reach\"\n"
                    "Brief \"b1\" nonsense END\n"
                    "RACE 4 END\n"),
@@ -63,7 +63,7 @@ TEST_F(MissionHeaders, StartUpReadsTheHeaderOnlyUpToTheDefaultLocation)
     EXPECT_EQ(m.Description, 4);
     EXPECT_EQ(m.StoryMission[0], 1);
     EXPECT_EQ(m.StoryMission[1], 2);
-    ASSERT_EQ(m.Objectives.size(), 2u);
+    ASSERT_EQ(m.Objectives.size(), 2u) << "an objective listed twice is one";
     EXPECT_EQ(m.Objectives[0].Id, 31);
     EXPECT_EQ(m.Objectives[0].Primary, 1);
     EXPECT_EQ(m.Objectives[1].Primary, 0);
