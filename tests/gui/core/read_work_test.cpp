@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gui/components/dpolygon.h"
+#include "gui/components/gc_button.h"
 #include "gui/components/gc_simple.h"
 #include "gui/core/gc_container.h"
 #include "gui/core/gc_read_budget.h"
@@ -50,8 +51,8 @@ TEST_F(ReadWorkTest, KindsWeighTheWorkTheyMakeAndPagesPastTheBudgetAreRefusedAtT
         // A polygon of 4096 corners weighs 4097: the second one passes the budget.
         {"polygons of 4096 corners", "POLY \"p\" 100 100 10 10 NAngle 4096 50 END", 100, 3},
         // Caption and picture: three components each, 2731 x 3 = 8193.
-        {"buttons with caption and picture",
-         "BUTTON \"b\" 0 0 40 20 Title \"t\" State 0 1 1 1 1 \"a\" END", 2731, 2732},
+        {"buttons with caption and picture", "BUTTON \"b\" 0 0 40 20 Title \"t\" State 0 1 1 1 1 \"a\" END", 2731,
+         2732},
         // 1 + (4000 + 4000 + 2) / 16 = 501 each: the seventeenth passes.
         {"grids of 4000 lines", "GRID \"g\" 0 0 1000 700 Dimensions 4000 4000 END", 20, 18},
         // 1 + 128 x 128 / 256 = 65 each: the 127th passes.
@@ -165,8 +166,7 @@ TEST_F(ReadWorkTest, ContainerFilesReadAtStartShareOneBudgetAndChildrenJoinWitho
         report = e.what();
     }
     // 8001 for the large file, 8003 for each copy: the fourth copy passes 32768.
-    EXPECT_NE(report.find("More than 32768 components in the containers read at start"), std::string::npos)
-        << report;
+    EXPECT_NE(report.find("More than 32768 components in the containers read at start"), std::string::npos) << report;
     EXPECT_NE(report.find("b0003.cont"), std::string::npos) << report;
     EXPECT_NE(report.find("Line: 2\n"), std::string::npos) << report;
     EXPECT_NE(Desktop->FindContainer("b0002"), nullptr);
@@ -180,8 +180,8 @@ TEST_F(ReadWorkTest, InputReachesEveryComponentOfALargePageInLinearSteps)
     const std::string text(127, 'x');
     std::string page = "0 0 1024 768\n";
     for (int i = 0; i < 8000; ++i)
-        page += "EDITBOX \"e" + std::to_string(i) + "\" " + std::to_string(i % 900) + " " + std::to_string(i / 900 * 30) +
-                " 100 20 Text \"" + text + "\" END\n";
+        page += "EDITBOX \"e" + std::to_string(i) + "\" " + std::to_string(i % 900) + " " +
+                std::to_string(i / 900 * 30) + " 100 20 Text \"" + text + "\" END\n";
     ASSERT_NE(ShowPage("edits", page), nullptr);
     std::string inner = "0 0 1024 768\nCONTAINER \"c\" 0 0 1024 768\n";
     for (int i = 0; i < 4000; ++i)
@@ -209,9 +209,9 @@ TEST(GcGrid, OffsetsSaturateLikeTheOtherFloatConversions)
     const struct {
         float in;
         int32_t out;
-    } cases[] = {{12.7f, 12},       {-12.7f, -12},      {3.0e9f, INT32_MAX}, {-3.0e9f, INT32_MIN},
-                 {inf, INT32_MAX},  {-inf, INT32_MIN},  {nan, 0},            {2147483648.0f, INT32_MAX},
-                 {-2147483648.0f, INT32_MIN}};
+    } cases[] = {
+        {12.7f, 12},       {-12.7f, -12}, {3.0e9f, INT32_MAX},        {-3.0e9f, INT32_MIN},       {inf, INT32_MAX},
+        {-inf, INT32_MIN}, {nan, 0},      {2147483648.0f, INT32_MAX}, {-2147483648.0f, INT32_MIN}};
     GcGrid grid(nullptr);
     for (const auto& c : cases) {
         grid.SetOffset(c.in, c.in);
@@ -247,4 +247,32 @@ TEST_F(ReadWorkTest, IncludeFanOutFromAPageOrAContainerFileIsAnInputError)
     }
     EXPECT_NE(start.find("Line: "), std::string::npos) << start;
     EXPECT_NE(start.find(".inc"), std::string::npos) << start;
+}
+
+// Buttons find their radio group's members through a name index made once while the page finishes
+// loading: it finds what a deep search finds (without regard to case, inside containers and windows,
+// the first of a name in the page's order).
+TEST_F(ReadWorkTest, RadioGroupsFindTheirMembersAsADeepSearchDoes)
+{
+    GcPage* page =
+        LoadPage("radio", "0 0 1024 768\n"
+                          "BUTTON \"a\" 0 0 10 10 Radio \"INNER\" Radio \"dup\" Radio \"framed\" Radio \"none\" END\n"
+                          "CONTAINER \"c\" 0 0 100 100\n"
+                          "  BUTTON \"inner\" 0 0 10 10 END\n"
+                          "  BUTTON \"dup\" 0 20 10 10 END\n"
+                          "END\n"
+                          "BOUNDER \"w\" 200 0 100 100 Contains BUTTON \"framed\" 0 0 10 10 END END END\n"
+                          "BUTTON \"dup\" 0 40 10 10 END\n");
+    ASSERT_NE(page, nullptr);
+    auto* a = static_cast<GcButton*>(page->Find("a"));
+    ASSERT_NE(a, nullptr);
+    auto* c = static_cast<GcContainer*>(page->Find("c"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(a->RadioGroup.size(), 3u);
+    EXPECT_EQ(a->RadioGroup[0], c->Find("inner"));
+    EXPECT_EQ(a->RadioGroup[1], c->Find("dup"));
+    EXPECT_EQ(a->RadioGroup[2], page->FindDeep("framed"));
+    EXPECT_NE(page->FindDeep("framed"), nullptr);
+    // After loading, a deep search walks the page again.
+    EXPECT_EQ(page->FindDeep("DUP"), c->Find("dup"));
 }
