@@ -11,7 +11,6 @@
 #                     which goes on past a finding that is known and not mended yet)
 #   ULVAX_FUZZ_OUT    where the runs go (default $ULVAX_FUZZ_BUILD/fuzz-runs): NAME.log, the inputs
 #                     the fuzzer added in corpus/NAME (the seed corpus fuzz/corpus/NAME is only read),
-#                     the large seeds fuzz/corpus_gen/*.py write in generated/NAME (read as seeds too),
 #                     and its findings in findings/NAME/ (crash-, leak-, timeout-, oom- files)
 # A finding is a crash or sanitizer report, a leak, an input that runs longer than the time-out or
 # memory beyond 2 GB. At the end a table gives each target's time, executions per second and findings; the
@@ -40,10 +39,6 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 2
 fi
 mkdir -p "$OUT"
-# Seeds too large to keep in the tree are written by the generators (each writes OUT/generated/NAME/).
-for generator in "$ROOT"/fuzz/corpus_gen/*.py; do
-  [ -f "$generator" ] && python3 "$generator" "$OUT/generated"
-done
 
 run_one() {
   local name="$1" program="$BUILD/bin/fuzz_$1"
@@ -52,15 +47,12 @@ run_one() {
     echo "fuzz-all: $program is not built" >"$OUT/$name.log"
     return
   fi
-  # The fuzzer's new inputs go to the first folder; the seed corpus (and the generated seeds) are read
-  # as well.
-  local seeds=("$ROOT/fuzz/corpus/$name")
-  [ -d "$OUT/generated/$name" ] && seeds+=("$OUT/generated/$name")
+  # The fuzzer's new inputs go to the first folder; the seed corpus is read as well.
   local start
   start="$(date +%s)"
   (cd "$OUT" && nice -n 19 "$program" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$OUT/findings/$name/" "${FLAGS[@]}" \
-    "$OUT/corpus/$name" "${seeds[@]}" >"$OUT/$name.log" 2>&1)
+    "$OUT/corpus/$name" "$ROOT/fuzz/corpus/$name" >"$OUT/$name.log" 2>&1)
   echo $(($(date +%s) - start)) >"$OUT/$name.seconds"
 }
 
