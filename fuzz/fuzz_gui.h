@@ -3,6 +3,8 @@
 // messages at points spread over the area, as a player would use it, for long enough that every timed
 // state of its components begins (the latest is a grid's second scan band, across its columns).
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "gui/components/gc_simple.h"
 #include "gui/components/gc_status.h"
@@ -10,6 +12,23 @@
 #include "gui/gc_desktop.h"
 
 namespace fuzz_gui {
+
+// The files of one input: the text between lines that hold "%%" alone, at most maxFiles of them (the
+// last takes the rest).
+inline std::vector<std::string_view> Parts(std::string_view input, size_t maxFiles)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (parts.size() + 1 < maxFiles) {
+        const size_t mark = input.find("\n%%\n", start);
+        if (mark == std::string_view::npos)
+            break;
+        parts.push_back(input.substr(start, mark + 1 - start));
+        start = mark + 4;
+    }
+    parts.push_back(input.substr(start));
+    return parts;
+}
 
 inline bool LeftButtonHeld = false;
 

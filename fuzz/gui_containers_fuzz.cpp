@@ -24,22 +24,6 @@ namespace {
 
 constexpr size_t MaxFiles = 8;
 
-// The input's parts: the text between lines that hold "%%" alone.
-std::vector<std::string_view> Parts(std::string_view input)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (parts.size() + 1 < MaxFiles) {
-        const size_t mark = input.find("\n%%\n", start);
-        if (mark == std::string_view::npos)
-            break;
-        parts.push_back(input.substr(start, mark + 1 - start));
-        start = mark + 4;
-    }
-    parts.push_back(input.substr(start));
-    return parts;
-}
-
 // A page that copies each container as a container and inside a scrolling one.
 std::string UsingPage(size_t files)
 {
@@ -61,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder, ec);
-    const std::vector<std::string_view> parts = Parts(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::vector<std::string_view> parts =
+        fuzz_gui::Parts(std::string_view(reinterpret_cast<const char*>(data), size), MaxFiles);
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string name = "gui/containers/f" + std::to_string(i) + ".cont";
         setup.Temp.Write(name.c_str(), parts[i].data(), parts[i].size());

@@ -1,10 +1,14 @@
 // Fuzzes the old GUI's page reader: the input is a ".gui" page file (with a predefined container
-// "box" that it may copy). Input errors end the program by design; here a handler turns them into
-// exceptions. A page that loads is shown, updated and given mouse and key messages.
+// "box" that it may copy), optionally followed by files it may include, parted by lines "%%":
+// "gui/i1.inc" ... "gui/i7.inc". Input errors end the program by design; here a handler turns them
+// into exceptions. A page that loads is shown, updated and given mouse and key messages.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "basic/files/in_file.h"
 #include "fuzz_files.h"
@@ -14,6 +18,8 @@
 #include "gui/gc_desktop.h"
 
 namespace {
+
+constexpr size_t MaxFiles = 8;
 
 struct Setup : FuzzLooseFolder {
     std::unique_ptr<GcDesktop> Desktop;
@@ -33,7 +39,15 @@ struct Setup : FuzzLooseFolder {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
-    setup.Temp.Write("gui/fuzz.gui", data, size);
+    const std::vector<std::string_view> parts =
+        fuzz_gui::Parts(std::string_view(reinterpret_cast<const char*>(data), size), MaxFiles);
+    setup.Temp.Write("gui/fuzz.gui", parts[0].data(), parts[0].size());
+    for (size_t i = 1; i < MaxFiles; ++i) {
+        // Files of an earlier input that this one does not name are emptied.
+        const std::string name = "gui/i" + std::to_string(i) + ".inc";
+        const std::string_view part = i < parts.size() ? parts[i] : std::string_view();
+        setup.Temp.Write(name.c_str(), part.data(), part.size());
+    }
     std::unique_ptr<GcPage> page;
     try {
         page.reset(GcPage::Load(setup.Desktop.get(), "gui\\fuzz", nullptr));

@@ -16,6 +16,7 @@
 #include "basic/files/pack_file.h"
 #include "basic/texture/texture.h"
 #include "gui/core/gc_container.h"
+#include "gui/core/gc_name_key.h"
 #include "gui/core/gc_page.h"
 #include "gui/core/gc_screen_link.h"
 
@@ -113,6 +114,7 @@ void GcDesktop::Done()
     for (GcContainer* c : Containers)
         delete c;
     Containers.clear();
+    ContainersByName.clear();
     VertexBuffer.reset();
     for (PrinterFont& font : Fonts)
         font.Release();
@@ -286,19 +288,25 @@ GcContainer* GcDesktop::FindContainer(const char* name) const
 {
     if (!name)
         return nullptr;
-    for (GcContainer* c : Containers)
-        if (strcasecmp(c->Name, name) == 0)
-            return c;
-    return nullptr;
+    const auto found = ContainersByName.find(GcNameKey(name));
+    return found == ContainersByName.end() ? nullptr : found->second;
 }
 
 void GcDesktop::AddContainer(GcContainer* container)
 {
-    if (container)
-        Containers.push_back(container);
+    if (!container)
+        return;
+    Containers.push_back(container);
+    ContainersByName.emplace(GcNameKey(container->Name), container);
 }
 
 void GcDesktop::LoadContainers(const char* folder, const char* subFolder)
+{
+    GcReadBudget::Whole whole;
+    LoadContainerFolder(folder, subFolder, whole);
+}
+
+void GcDesktop::LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole)
 {
     if (!PackChain)
         return;
@@ -320,14 +328,13 @@ void GcDesktop::LoadContainers(const char* folder, const char* subFolder)
     delete find;
     for (const auto& [entry, isFolder] : entries) {
         if (isFolder) {
-            LoadContainers(folder, (std::string(subFolder) + entry + "\\").c_str());
+            LoadContainerFolder(folder, (std::string(subFolder) + entry + "\\").c_str(), whole);
         } else if (EndsWithCont(entry)) {
             // The container's name: the sub-folder and the entry up to its first dot.
             std::string name(subFolder);
             name.append(entry, 0, entry.find('.'));
             const std::string path = here + entry;
-            if (GcContainer* c = GcContainer::LoadPredefined(this, name.c_str(), path.c_str()))
-                Containers.push_back(c);
+            AddContainer(GcContainer::LoadPredefined(this, name.c_str(), path.c_str(), &whole));
         }
     }
 }

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "basic/device/screen_vertex.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/printer_font.h"
 
 class DDynVertexBuffer;
@@ -72,7 +74,8 @@ public:
 
     // The predefined container of that name (without regard to case), or none; screens copy it.
     GcContainer* FindContainer(const char* name) const;
-    // Reads every ".cont" file of folder + subFolder and its sub-folders.
+    // Reads every ".cont" file of folder + subFolder and its sub-folders, each within its own read
+    // budget and all of them within one whole (GcReadBudget::StartupUnits).
     void LoadContainers(const char* folder, const char* subFolder);
     // Takes a container as predefined (owned).
     void AddContainer(GcContainer* container);
@@ -120,7 +123,11 @@ private:
     bool Uploaded = false;  // this frame's vertices are in the device buffer
     std::vector<GcPage*> Pages;  // shown, the most recently shown last
     std::vector<GcContainer*> Containers;  // owned
+    // The first container of each name, by its name in lower case.
+    std::unordered_map<std::string, GcContainer*> ContainersByName;
     GcComponent* Capture = nullptr;
+
+    void LoadContainerFolder(const char* folder, const char* subFolder, GcReadBudget::Whole& whole);
 };
 
 // The desktop the game object made (none before its start-up made it, and on a dedicated server).

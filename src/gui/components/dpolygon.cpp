@@ -10,6 +10,8 @@
 #include "basic/device/dyn_buffer.h"
 #include "basic/device/screen_clip.h"
 #include "basic/files/in_file.h"
+#include "gui/core/gc_read_budget.h"
+#include "gui/core/gc_work_count.h"
 #include "gui/gc_desktop.h"
 
 namespace {
@@ -100,11 +102,13 @@ void DPolygon::ComputeNormals()
         p.Nx = dx * factor;
         p.Ny = dy * factor;
     }
+    GcWorkCount::Get().NormalsComputed += n;
 }
 
 void DPolygon::AddPoint(float x, float y)
 {
     Points.push_back(Point{x, y});
+    ShapeChanged = true;
     ComputeNormals();
 }
 
@@ -119,12 +123,16 @@ void DPolygon::MakeRegular(int32_t n, float radius, float startDegrees)
     if (n <= 0)
         return;
     const float step = 360.0f / float(n);
-    // A point for every angle up to start + 360: the last may repeat the first.
-    for (float angle = startDegrees; angle <= startDegrees + 360.0f && Points.size() < 4096; angle += step) {
+    // A point for every angle up to start + 360: the last may repeat the first. The normals depend on
+    // the whole outline only, so they are computed once, when all points are there.
+    for (float angle = startDegrees; angle <= startDegrees + 360.0f && Points.size() < MaxRegularPoints;
+         angle += step) {
         float xy[2];
         RotateDiagonal(xy, radius, angle);
-        AddPoint(xy[0], xy[1]);
+        Points.push_back(Point{xy[0], xy[1]});
     }
+    ShapeChanged = true;
+    ComputeNormals();
 }
 
 void DPolygon::Transform(float scaleX, float scaleY, float degrees, float moveX, float moveY, float pivotX,
@@ -154,14 +162,19 @@ void DPolygon::BuildIndices()
     IndexData.clear();
     std::fill(std::begin(PartCount), std::end(PartCount), 0);
     IndexedPoints = Points.size();
+    IndexedFill = Fill;
+    IndexedEdge = Edge;
+    ShapeChanged = false;
     const int32_t n = int32_t(Points.size());
     if (n < 3)
         return;
+    ++GcWorkCount::Get().IndexBuilds;
     for (int32_t i = 0; i < n; ++i)
         Points[size_t(i)].Index = i;
     if (Fill) {
         // Ear clipping on the points in list order.
         const bool negative = Orientation() < 0.0f;
+        uint64_t insideTests = 0;
         std::vector<int32_t> work(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
             work[size_t(i)] = i;
@@ -175,11 +188,13 @@ void DPolygon::BuildIndices()
                 if (negative ? !(cross < 0.0f) : !(cross >= 0.0f))
                     continue;
                 bool empty = true;
-                for (const Point& g : Points)
+                for (const Point& g : Points) {
+                    ++insideTests;
                     if (Inside(g, r, q, p)) {
                         empty = false;
                         break;
                     }
+                }
                 if (!empty)
                     continue;
                 IndexData.push_back(uint16_t(q.Index));
@@ -192,6 +207,7 @@ void DPolygon::BuildIndices()
             if (!clipped)
                 break;  // no ear: the fill stays incomplete
         }
+        GcWorkCount::Get().InsideTests += insideTests;
         if (work.size() == 3)
             for (int32_t i : work)
                 IndexData.push_back(uint16_t(i));
@@ -217,7 +233,7 @@ void DPolygon::Build(bool force)
 {
     if (!Fill && !Edge)
         return;
-    if (force || IndexedPoints != Points.size())
+    if (force || ShapeChanged || IndexedPoints != Points.size() || IndexedFill != Fill || IndexedEdge != Edge)
         BuildIndices();
     const int32_t blend = ForceBlend ? ForceBlend : 1;
     PartBlend[0] = FillStyle != 0 ? blend : ForceBlend ? ForceBlend : Opaque(TransformedFill) ? 0 : 1;
@@ -364,6 +380,8 @@ GcComponent* GcPolygon::Read(GcDesktop* desktop, const char* name, InFile* file)
     }
     if (!poly->Setup(name, s))
         return nullptr;
+    // Every corner is a vertex of each ring and a step of the triangulation: it weighs as a component.
+    GcReadBudget::Charge(file, poly->Weight() - 1);
     return poly.release();
 }
 
@@ -415,6 +433,8 @@ GcComponent* GcPolygon::Clone() const
     return poly;
 }
 
+int64_t GcPolygon::Weight() const { return 1 + (Polygon ? int64_t(Polygon->Points.size()) : 0); }
+
 bool GcPolygon::HitTestAt(float offsetX, float offsetY, int32_t x, int32_t y) const
 {
     return GcComponent::HitTestAt(offsetX, offsetY, x + Width / 2, y + Height / 2);
@@ -446,7 +466,9 @@ bool GcPolygon::Update(float originX, float originY, float dt, const GcViewport*
         Polygon->Transform(k.V[GcKeyFrame::ScaleX], k.V[GcKeyFrame::ScaleY], k.V[GcKeyFrame::Rot],
                            k.V[GcKeyFrame::PosX] + X + originX, k.V[GcKeyFrame::PosY] + Y + originY, Pivot[0], Pivot[1],
                            k.AddColor(), k.MulColor());
-        Polygon->Build(true);
+        // The triangles are made again only when the outline changed: a moved, turned or recoloured
+        // polygon keeps them.
+        Polygon->Build(false);
     }
     Dirty = false;
     return true;

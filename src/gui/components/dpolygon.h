@@ -16,6 +16,9 @@ class DSpace;
 
 class DPolygon {
 public:
+    // A regular polygon has at most this many points.
+    static constexpr size_t MaxRegularPoints = 4096;
+
     struct Point {
         float X, Y;  // local, virtual pixels
         float Nx = 0, Ny = 0;  // miter normal
@@ -35,7 +38,8 @@ public:
     void MakeRegular(int32_t n, float radius, float startDegrees);
     void Transform(float scaleX, float scaleY, float degrees, float moveX, float moveY, float pivotX, float pivotY,
                    const ColorF& add, const ColorF& mul);
-    // Writes the vertices (and the indices when the points changed or force is set).
+    // Writes the vertices, and the indices when the outline (its points, Fill or Edge) changed since
+    // they were made or force is set.
     void Build(bool force);
     void Draw(const GcViewport* viewport);
     void FreeBuffers();
@@ -65,6 +69,8 @@ private:
     float Orientation() const;  // the sum S of the Parts' miter normals
     DSpace* DS = nullptr;
     size_t IndexedPoints = size_t(-1);
+    bool IndexedFill = true, IndexedEdge = true;
+    bool ShapeChanged = true;
     std::vector<ScreenVertex> VertexData;
     std::vector<uint16_t> IndexData;
     std::unique_ptr<DDynVertexBuffer> VertexBuffer;
@@ -100,6 +106,7 @@ public:
     bool OnInput(int32_t x, int32_t y, uint32_t message, int32_t param) override;
     void FreeResources() override;
     GcComponent* Clone() const override;
+    int64_t Weight() const override;
 
     PolySettings Settings;
     std::unique_ptr<DPolygon> Polygon;

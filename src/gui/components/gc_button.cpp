@@ -10,6 +10,7 @@
 #include "gui/components/gc_edit_box.h"
 #include "gui/components/gc_simple.h"
 #include "gui/core/gc_page.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 #include "script/text/text_table.h"
 
@@ -93,6 +94,7 @@ GcComponent* GcButton::Read(GcDesktop* desktop, const char* name, InFile* file)
         }
     }
     b->Setup(name, s);
+    GcReadBudget::Charge(file, b->Weight() - 1);
     b->RadioNames = std::move(radio);
     if (b->CaptionBox && s.Caption[0])
         b->CaptionBox->SetText(TextTable.Find(s.Caption));
@@ -147,6 +149,8 @@ void GcButton::Setup(const char* name, const ButtonSettings& settings)
         CaptionBox = GcEditBox::Create(Desktop, "caption", 0, 0, Width, Height, caption);
     }
 }
+
+int64_t GcButton::Weight() const { return 1 + (CaptionBox ? 1 : 0) + (Picture ? 1 : 0); }
 
 GcComponent* GcButton::Clone() const
 {

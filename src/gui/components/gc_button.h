@@ -59,6 +59,7 @@ public:
     void Enable() override;
     void Disable() override;
     GcComponent* Clone() const override;
+    int64_t Weight() const override;
     void SetPage(GcPage* page) override;
     void ClearPage() override;
     void AfterLoad() override;

@@ -149,7 +149,7 @@ GcComponent* GcListBox::Read(GcDesktop* desktop, const char* name, InFile* file)
     // Every column keeps a copy of its component, and every row copies each column's.
     for (const auto& column : columns)
         if (column.second)
-            GcReadBudget::Charge(file, column.second->CountComponents());
+            GcReadBudget::Charge(file, column.second->Weight());
     for (auto& [width, prototype] : columns)
         box->AddColumn(width, prototype.get());
     for (int32_t i = 0; i < std::min(rows, MaxRows); ++i) {
@@ -187,11 +187,11 @@ GcComponent* GcListBox::Clone() const
 }
 
 // A row counts as a component: a box of rows without cells must not be copied without a bound either.
-int64_t GcListBox::CountComponents() const
+int64_t GcListBox::Weight() const
 {
     int64_t count = 1 + RowCount + RowCost() - 1;
     for (const ListCell& cell : Cells)
-        count += cell.Component->CountComponents();
+        count += cell.Component->Weight();
     return count;
 }
 
@@ -200,7 +200,7 @@ int64_t GcListBox::RowCost() const
     int64_t count = 1;
     for (const ListColumn& column : Columns)
         if (column.Prototype)
-            count += column.Prototype->CountComponents();
+            count += column.Prototype->Weight();
     return count;
 }
 

@@ -74,8 +74,8 @@ public:
     void Disable() override;
     void SetParent(GcComponent* parent) override;
     GcComponent* Clone() const override;
-    int64_t CountComponents() const override;
-    // What one more row adds to CountComponents: the row and a copy of every column's component.
+    int64_t Weight() const override;
+    // What one more row adds to Weight: the row and a copy of every column's component.
     int64_t RowCost() const;
     void SetPage(GcPage* page) override;
     void ClearPage() override;

@@ -11,6 +11,7 @@
 #include "basic/math/random.h"
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 
 namespace {
@@ -156,10 +157,20 @@ GcComponent* GcNpc::Read(GcDesktop* desktop, const char* name, InFile* file)
         else
             npc->ReadKeyword(file, word);
     }
+    GcReadBudget::Charge(file, NoiseWeight(s));
     if (!npc->Setup(name, s))
         return nullptr;
     return npc.release();
 }
+
+int64_t GcNpc::NoiseWeight(const NpcSettings& settings)
+{
+    // Static noise is a texture of NoiseSize x NoiseSize texels, filled again every frame while it
+    // shows: a component's worth of work for every 256 of them.
+    return settings.Efx == 1 ? int64_t(NoiseSize) * NoiseSize / 256 : 0;
+}
+
+int64_t GcNpc::Weight() const { return 1 + NoiseWeight(Settings); }
 
 GcNpc* GcNpc::Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height,
                      const NpcSettings& settings)

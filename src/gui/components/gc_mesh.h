@@ -113,6 +113,9 @@ public:
     bool Draw(const GcViewport* viewport) override;
     bool OnInput(int32_t x, int32_t y, uint32_t message, int32_t param) override;
     GcComponent* Clone() const override;
+    int64_t Weight() const override;
+    // What the static noise of a portrait of these settings adds to its weight in a read budget.
+    static int64_t NoiseWeight(const NpcSettings& settings);
 
     // Shows the component and runs the NPC's face frames from..to (cut to its frame count) at 12 a
     // second; state 1 runs upwards; a single frame (from equal to) stops there, else end is the ramp's

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "basic/device/dspace.h"
 #include "basic/device/shapes.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/core/gc_reader.h"
+#include "gui/core/gc_saturated_int.h"
 #include "gui/gc_desktop.h"
 
 namespace {
@@ -35,18 +38,31 @@ int32_t Mod(int32_t a, int32_t b) { return b != 0 ? int32_t(int64_t(a) % b) : 0;
 
 GcComponent* GcGrid::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
-    return GcBlockReader::Read<GcGrid, GridSettings>(desktop, name, file, true,
-                                                     [file](GcGrid&, GridSettings& s, const char* word) {
-                                                         if (Is(word, "Dimensions")) {
-                                                             s.Columns = file->ReadInt();
-                                                             s.Rows = file->ReadInt();
-                                                         } else if (Is(word, "Color")) {
-                                                             file->ReadColor(&s.Color.r);
-                                                         } else {
-                                                             return false;
-                                                         }
-                                                         return true;
-                                                     });
+    auto ownKeyword = [file](GcGrid&, GridSettings& s, const char* word) {
+        if (Is(word, "Dimensions")) {
+            s.Columns = file->ReadInt();
+            s.Rows = file->ReadInt();
+        } else if (Is(word, "Color")) {
+            file->ReadColor(&s.Color.r);
+        } else {
+            return false;
+        }
+        return true;
+    };
+    std::unique_ptr<GcComponent> grid(GcBlockReader::Read<GcGrid, GridSettings>(desktop, name, file, true, ownKeyword));
+    GcReadBudget::Charge(file, grid->Weight() - 1);
+    return grid.release();
+}
+
+int64_t GcGrid::Weight() const
+{
+    // Every frame a grid writes two vertices for each of its lines (and its scan band one line for
+    // each row or column): sixteen lines weigh as a component. A grid of more lines than it draws
+    // draws nothing.
+    const int32_t columns = Settings.Columns, rows = Settings.Rows;
+    if (columns <= 0 || rows <= 0 || columns > MaxGridLines || rows > MaxGridLines)
+        return 1;
+    return 1 + (int64_t(columns) + rows + 2) / 16;
 }
 
 void GcGrid::Setup(const char* name, const GridSettings& settings)
@@ -58,8 +74,8 @@ void GcGrid::Setup(const char* name, const GridSettings& settings)
 
 void GcGrid::SetOffset(float x, float y)
 {
-    OffsetX = int32_t(x);
-    OffsetY = int32_t(y);
+    OffsetX = SaturatedInt(x);
+    OffsetY = SaturatedInt(y);
 }
 
 bool GcGrid::Update(float originX, float originY, float dt, const GcViewport* viewport, const ColorF& mulColor,

@@ -25,6 +25,8 @@ public:
                 const ColorF& addColor) override;
     bool Draw(const GcViewport* viewport) override;
     bool OnInput(int32_t, int32_t, uint32_t, int32_t) override { return false; }
+    int64_t Weight() const override;
+    // The offset of the lines, saturated to ints.
     void SetOffset(float x, float y);
 
     // The scan band waits SweepWait seconds after the grid shows, sweeps for SweepTime, waits again and

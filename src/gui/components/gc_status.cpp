@@ -11,6 +11,7 @@
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
 #include "gui/core/gc_reader.h"
+#include "gui/core/gc_saturated_int.h"
 #include "gui/gc_desktop.h"
 
 namespace {
@@ -18,18 +19,6 @@ namespace {
 bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 bool ApplicationLeftButton() { return TheApp && (TheApp->MouseButtons & 1) != 0; }
-
-// v without its fraction, held within the range of an int (0 for NaN).
-int32_t SaturatedInt(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return INT32_MAX;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
-    return int32_t(v);
-}
 
 }  // namespace
 

@@ -78,7 +78,7 @@ GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
         return nullptr;
     // The columns' components (a multi-line column's is a box of five rows), then a row with a copy of
     // each for every row.
-    GcReadBudget::Charge(file, box->CountComponents() - 1);
+    GcReadBudget::Charge(file, box->Weight() - 1);
     rows = std::clamp(rows, 0, MaxRows);
     for (int32_t i = 0; i < rows; ++i) {
         GcReadBudget::Charge(file, box->RowCost());

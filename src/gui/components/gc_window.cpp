@@ -12,6 +12,7 @@
 #include "basic/texture/texture.h"
 #include "gui/components/gc_edit_box.h"
 #include "gui/core/gc_container.h"
+#include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 #include "script/text/text_table.h"
 
@@ -99,6 +100,8 @@ GcComponent* GcWindow::Read(GcDesktop* desktop, const char* name, InFile* file)
     }
     if (!w->Setup(name, s))
         return nullptr;
+    // The client container and the title are components of their own.
+    GcReadBudget::Charge(file, (w->Title ? 1 : 0) + (w->Client ? 1 : 0));
     w->TypeCode = GcTypeWindow;
     for (auto& child : contents)
         w->Client->AddChild(child.release());
@@ -182,7 +185,7 @@ GcComponent* GcWindow::Clone() const
     return w;
 }
 
-int64_t GcWindow::CountComponents() const { return 1 + (Title ? 1 : 0) + (Client ? Client->CountComponents() : 0); }
+int64_t GcWindow::Weight() const { return 1 + (Title ? 1 : 0) + (Client ? Client->Weight() : 0); }
 
 GcComponent* GcWindow::Find(const char* name) const { return Client ? Client->Find(name) : nullptr; }
 

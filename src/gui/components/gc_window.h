@@ -49,7 +49,7 @@ public:
     bool MoveBy(float dx, float dy) override;
     bool SetSize(int32_t width, int32_t height) override;
     GcComponent* Clone() const override;
-    int64_t CountComponents() const override;
+    int64_t Weight() const override;
     void SetPage(GcPage* page) override;
     void ClearPage() override;
     void AddChild(GcComponent* child) override;

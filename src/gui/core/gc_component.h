@@ -152,9 +152,11 @@ public:
     // A prepared copy of the component under another name; none when the kind makes no copy.
     GcComponent* CloneNamed(const char* name);
     virtual GcComponent* Clone() const { return nullptr; }
-    // The components a copy of this one makes: itself and the ones it holds (a container's children, a
-    // list box's rows, column components and cells, a window's client and title).
-    virtual int64_t CountComponents() const { return 1; }
+    // What this component weighs in a file's read budget (GcReadBudget), and so what a copy of it
+    // costs: one for itself and for each component it holds (a container's children, a list box's
+    // rows, column components and cells, a window's client and title, a button's caption and picture),
+    // and more for a kind whose work grows with its settings (a polygon's corners, a portrait's noise).
+    virtual int64_t Weight() const { return 1; }
     virtual void SetPage(GcPage* page) { Page = page; }
     virtual void ClearPage() { Page = nullptr; }
     virtual void AddChild(GcComponent*) { }

@@ -8,7 +8,9 @@
 #include "basic/core/ptr_list.h"
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
+#include "gui/core/gc_live_list.h"
 #include "gui/core/gc_read_budget.h"
+#include "gui/core/gc_work_count.h"
 #include "gui/gc_desktop.h"
 
 GcContainer::GcContainer(GcDesktop* desktop) : GcComponent(desktop) { }
@@ -53,7 +55,7 @@ GcComponent* GcContainer::Read(GcDesktop* desktop, const char* name, InFile* fil
             GcContainer* original = desktop ? desktop->FindContainer(source) : nullptr;
             if (!original)
                 file->InputError("No predefined container of that name");
-            GcReadBudget::Charge(file, original->CountComponents());
+            GcReadBudget::Charge(file, original->Weight());
             GcComponent* copy = original->Clone();
             if (copy) {
                 copy->MoveTo(c->X, c->Y);
@@ -82,14 +84,17 @@ GcComponent* GcContainer::Read(GcDesktop* desktop, const char* name, InFile* fil
     return c.release();
 }
 
-GcContainer* GcContainer::LoadPredefined(GcDesktop* desktop, const char* name, const char* path)
+GcContainer* GcContainer::LoadPredefined(GcDesktop* desktop, const char* name, const char* path,
+                                         GcReadBudget::Whole* whole)
 {
     if (!PackChain)
         return nullptr;
     std::unique_ptr<InFile> file(PackChain->OpenFile(path, nullptr, {.ReadWhole = true}));
     if (!file)
         return nullptr;
-    GcReadBudget budget;
+    GcReadBudget budget(whole);
+    // The container itself: every file read counts, so that a folder of many files is bounded too.
+    GcReadBudget::Charge(file.get(), 1);
     GcComponent* read = Read(desktop, name, file.get());
     return static_cast<GcContainer*>(read);
 }
@@ -126,11 +131,11 @@ GcComponent* GcContainer::Clone() const
     return c;
 }
 
-int64_t GcContainer::CountComponents() const
+int64_t GcContainer::Weight() const
 {
     int64_t count = 1;
     for (const GcComponent* child : Children)
-        count += child->CountComponents();
+        count += child->Weight();
     return count;
 }
 
@@ -143,25 +148,55 @@ void GcContainer::CloneChildrenFrom(const GcContainer& other)
 
 // ---- children ---------------------------------------------------------------------------------------
 
+std::vector<GcComponent*>::iterator GcContainer::InsertionPoint(float z)
+{
+    // No Z is greater than or equal to NaN: such a child goes last.
+    if (std::isnan(z))
+        return Children.end();
+    // The list is sorted by ascending Z: the first child whose Z is not below z is found by halving.
+    size_t low = 0, high = Children.size();
+    uint64_t steps = 0;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        ++steps;
+        if (Children[middle]->Z < z)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    GcWorkCount::Get().SiblingsScanned += steps;
+    return Children.begin() + ptrdiff_t(low);
+}
+
 void GcContainer::AddChild(GcComponent* child)
 {
     if (!child)
         return;
-    auto at = std::find_if(Children.begin(), Children.end(), [child](GcComponent* c) { return c->Z >= child->Z; });
-    Children.insert(at, child);
+    Children.insert(InsertionPoint(child->Z), child);
+    ++ChildChanges;
     if (!child->Page)
         child->SetPage(Page);
     child->Parent = this;
     child->Show();
-    UpdateExtent(false);
+    // The extent over all children grows by the new one's edges; after an extent of the shown
+    // children only, it is found again over all.
+    if (ExtentOfAll) {
+        ContentLeft = ContentTop = 0.0f;
+        ContentWidth = std::max(ContentWidth, ExtentEdge(child->X + float(child->Width)));
+        ContentHeight = std::max(ContentHeight, ExtentEdge(child->Y + float(child->Height)));
+    } else {
+        UpdateExtent(false);
+    }
 }
 
 void GcContainer::RemoveChild(GcComponent* child)
 {
     auto it = std::find(Children.begin(), Children.end(), child);
+    GcWorkCount::Get().SiblingsScanned += uint64_t(it - Children.begin());
     if (it == Children.end())
         return;
     Children.erase(it);
+    ++ChildChanges;
     child->Parent = nullptr;
     UpdateExtent(false);
 }
@@ -255,6 +290,8 @@ void GcContainer::ToLocal(int32_t& x, int32_t& y) const
     y = y - int32_t(std::lround(Y)) + int32_t(ScrollY);
 }
 
+int32_t GcContainer::ExtentEdge(float edge) { return int32_t(std::ceil(std::max(FLT_MIN, edge))); }
+
 void GcContainer::UpdateExtent(bool visibleOnly)
 {
     float right = FLT_MIN, bottom = FLT_MIN;
@@ -264,9 +301,11 @@ void GcContainer::UpdateExtent(bool visibleOnly)
         right = std::max(right, c->X + float(c->Width));
         bottom = std::max(bottom, c->Y + float(c->Height));
     }
+    GcWorkCount::Get().SiblingsScanned += Children.size();
     ContentLeft = ContentTop = 0.0f;
-    ContentWidth = int32_t(std::ceil(right));
-    ContentHeight = int32_t(std::ceil(bottom));
+    ContentWidth = ExtentEdge(right);
+    ContentHeight = ExtentEdge(bottom);
+    ExtentOfAll = !visibleOnly;
 }
 
 void GcContainer::FitToContent()
@@ -416,9 +455,10 @@ bool GcContainer::OnInput(int32_t x, int32_t y, uint32_t message, int32_t param)
     const uint32_t m = message & 0xFFFF;
     // A child may leave the list while it handles the message (a screen's handler): walk a copy.
     const std::vector<GcComponent*> children = Children;
+    GcLiveList live(Children, ChildChanges);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         GcComponent* c = *it;
-        if (std::find(Children.begin(), Children.end(), c) == Children.end())
+        if (!live.Contains(c))
             continue;
         switch (m) {
         case gcmsg::MouseMove:

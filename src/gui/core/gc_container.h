@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/core/gc_component.h"
+#include "gui/core/gc_read_budget.h"
 
 // What the reader sets and copies carry.
 struct ContainerSettings {
@@ -24,8 +25,10 @@ public:
 
     // The "CONTAINER" reader and the reader of ".cont" files (the block after the name).
     static GcComponent* Read(GcDesktop* desktop, const char* name, InFile* file);
-    // Reads the file at path as one container; none when it cannot be opened.
-    static GcContainer* LoadPredefined(GcDesktop* desktop, const char* name, const char* path);
+    // Reads the file at path as one container within a read budget of its own (and the whole one
+    // when given); none when it cannot be opened.
+    static GcContainer* LoadPredefined(GcDesktop* desktop, const char* name, const char* path,
+                                       GcReadBudget::Whole* whole = nullptr);
     // An empty, prepared container without settings.
     static GcContainer* Create(GcDesktop* desktop, const char* name, float x, float y, int32_t width, int32_t height);
 
@@ -39,7 +42,7 @@ public:
     bool MoveBy(float dx, float dy) override;
     bool SetSize(int32_t width, int32_t height) override;
     GcComponent* Clone() const override;
-    int64_t CountComponents() const override;
+    int64_t Weight() const override;
     void SetPage(GcPage* page) override;
     void ClearPage() override;
     void AddChild(GcComponent* child) override;
@@ -56,6 +59,7 @@ public:
     GcComponent* Find(const char* name) const;
     void SetRollOut(int32_t mode);
     void SetScroll(float x, float y);
+    // The greatest right and bottom edges of the children (or of the shown ones only), rounded up.
     void UpdateExtent(bool visibleOnly);
     bool FitsVertically() const { return Height >= ContentHeight; }
     void FitToContent();
@@ -73,12 +77,22 @@ public:
     ColorF RollColor{0, 0, 0, 0};
     std::unique_ptr<PointRamp> ScrollRamp;
     Vec2 ShownScroll{0, 0};
+    // Raised whenever a child joins or leaves the list.
+    uint64_t ChildChanges = 0;
 
 protected:
     // Prepares a read or copied container with its settings (batch capacity, type, roll-out, glide).
     void Setup(const char* name, const ContainerSettings& settings);
     // Copies the children of another container into this one.
     void CloneChildrenFrom(const GcContainer& other);
+
+private:
+    // Where a child of that Z joins the list: before the first child whose Z is not below it.
+    std::vector<GcComponent*>::iterator InsertionPoint(float z);
+    // A content edge: the ceiling of the greatest edge, which starts from the smallest positive float.
+    static int32_t ExtentEdge(float edge);
+    // The content extent is that of all children (not of the shown ones only).
+    bool ExtentOfAll = true;
 };
 
 class GcScrollContainer : public GcContainer {

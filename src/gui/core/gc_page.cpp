@@ -12,6 +12,8 @@
 #include "basic/files/pack_file.h"
 #include "gui/core/gc_component.h"
 #include "gui/core/gc_container.h"
+#include "gui/core/gc_live_list.h"
+#include "gui/core/gc_name_key.h"
 #include "gui/core/gc_read_budget.h"
 #include "gui/core/gc_screen_link.h"
 #include "gui/gc_desktop.h"
@@ -81,9 +83,16 @@ bool GcPage::ReadComponents(InFile* file)
             continue;
         c->SetPage(this);
         Components.push_back(c);
+        ++ComponentChanges;
     }
+    // The components look others up by name as they finish (a button its radio group): through an
+    // index made once, not a walk of the page for every name.
+    std::unordered_map<std::string, GcComponent*> index;
+    IndexNames(Components, index);
+    LoadIndex = &index;
     for (GcComponent* c : Components)
         c->AfterLoad();
+    LoadIndex = nullptr;
     return true;
 }
 
@@ -153,8 +162,9 @@ bool GcPage::OnInput(int32_t x, int32_t y, uint32_t message, int32_t param)
         MoveFocus();
     // A handler may take components out of the page while the message travels: walk a copy.
     const std::vector<GcComponent*> components = Components;
+    GcLiveList live(Components, ComponentChanges);
     for (GcComponent* c : components) {
-        if (std::find(Components.begin(), Components.end(), c) == Components.end())
+        if (!live.Contains(c))
             continue;
         switch (m) {
         case gcmsg::MouseMove:
@@ -272,17 +282,22 @@ GcComponent* GcPage::Find(const char* name) const
 
 namespace {
 
+// The children a deep search looks among after the component itself: a container's, a window's client's.
+const GcContainer* Inner(const GcComponent* c)
+{
+    if (c->TypeCode == GcTypeContainer || c->TypeCode == GcTypeScrollContainer)
+        return static_cast<const GcContainer*>(c);
+    if (c->TypeCode == GcTypeWindow)
+        return c->ClientContainer();
+    return nullptr;
+}
+
 GcComponent* FindIn(const std::vector<GcComponent*>& list, const char* name)
 {
     for (GcComponent* c : list) {
         if (strcasecmp(c->Name, name) == 0)
             return c;
-        const GcContainer* inner = nullptr;
-        if (c->TypeCode == GcTypeContainer || c->TypeCode == GcTypeScrollContainer)
-            inner = static_cast<const GcContainer*>(c);
-        else if (c->TypeCode == GcTypeWindow)
-            inner = c->ClientContainer();
-        if (inner)
+        if (const GcContainer* inner = Inner(c))
             if (GcComponent* found = FindIn(inner->Children, name))
                 return found;
     }
@@ -291,7 +306,24 @@ GcComponent* FindIn(const std::vector<GcComponent*>& list, const char* name)
 
 }  // namespace
 
-GcComponent* GcPage::FindDeep(const char* name) const { return FindIn(Components, name); }
+void GcPage::IndexNames(const std::vector<GcComponent*>& list, std::unordered_map<std::string, GcComponent*>& index)
+{
+    // In FindIn's order, the first of a name kept.
+    for (GcComponent* c : list) {
+        index.emplace(GcNameKey(c->Name), c);
+        if (const GcContainer* inner = Inner(c))
+            IndexNames(inner->Children, index);
+    }
+}
+
+GcComponent* GcPage::FindDeep(const char* name) const
+{
+    if (LoadIndex) {
+        const auto found = LoadIndex->find(GcNameKey(name));
+        return found == LoadIndex->end() ? nullptr : found->second;
+    }
+    return FindIn(Components, name);
+}
 
 void GcPage::Add(GcComponent* component)
 {
@@ -299,6 +331,7 @@ void GcPage::Add(GcComponent* component)
         return;
     component->SetPage(this);
     Components.push_back(component);
+    ++ComponentChanges;
 }
 
 void GcPage::Remove(GcComponent* component)
@@ -308,6 +341,7 @@ void GcPage::Remove(GcComponent* component)
         return;
     component->ClearPage();
     Components.erase(it);
+    ++ComponentChanges;
 }
 
 void GcPage::CollectAll(PtrList& list) const

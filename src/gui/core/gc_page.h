@@ -8,6 +8,8 @@
 // the end of the file, each a keyword (the kind), a quoted name, X, Y, Width, Height, the kind's and
 // the common keywords, and "END".
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "basic/math/color.h"
@@ -74,8 +76,15 @@ public:
     ColorF MulColor{1, 1, 1, 1};
     ColorF AddColor{0, 0, 0, 0};
     std::vector<GcComponent*> Components;  // owned
+    // Raised whenever a component joins or leaves the list.
+    uint64_t ComponentChanges = 0;
 
 private:
     // Moves the keyboard focus to the next writable edit box (Tab on a screen that asks for it).
     void MoveFocus();
+    // Adds the components of the list and those inside them to the index, in FindDeep's order.
+    static void IndexNames(const std::vector<GcComponent*>& list, std::unordered_map<std::string, GcComponent*>& index);
+
+    // While the components finish loading: the first component of each name, as FindDeep finds it.
+    const std::unordered_map<std::string, GcComponent*>* LoadIndex = nullptr;
 };

@@ -1,11 +1,17 @@
 #pragma once
-// GcReadBudget: the components one page file or one predefined container file may make while it is
-// read. Copies multiply: a list box clones each column's component for every row (and that component
-// may be a list box itself), a text box makes five rows for every multi-line cell, a container copies a
-// predefined one that may copy others. Each file gets one budget, charged as its components are read,
-// copied and laid out in rows; going past it is an input error at the place in the file that asked for
-// it. The budget holds a list box at its largest (256 rows by 16 columns of single components), so
-// mostly copies of copies go past it; the game's own pages stay far inside.
+// GcReadBudget: what one page file or one predefined container file may make while it is read, in
+// units of a plain component (GcComponent::Weight: a kind whose work grows with its settings weighs
+// more, a polygon one more for each corner). Copies multiply: a list box clones each column's
+// component for every row (and that component may be a list box itself), a text box makes five rows
+// for every multi-line cell, a container copies a predefined one that may copy others. Each file gets
+// one budget, charged as its components are read, copied and laid out in rows; going past it is an
+// input error at the place in the file that asked for it. The budget holds a list box at its largest
+// (256 rows by 16 columns of single components), so mostly copies of copies go past it; the game's own
+// pages stay far inside.
+//
+// A budget may lie inside a whole one that every charge counts against too: the desktop reads all its
+// container files at start within one (StartupUnits), so that many files, each within its own budget,
+// cannot together make the start take without bound.
 #include <cstdint>
 
 #include "basic/files/in_file.h"
@@ -13,15 +19,25 @@
 class GcReadBudget {
 public:
     static constexpr int64_t MaxComponents = 1 << 13;
+    // What all the container files the desktop reads at start may make together.
+    static constexpr int64_t StartupUnits = 4 * MaxComponents;
+
+    // A limit that several files read one after another share (the container files read at start).
+    struct Whole {
+        int64_t Limit = StartupUnits;
+        int64_t Count = 0;
+    };
 
     // Begins the count of one file; the count of a file being read around it comes back at the end.
-    GcReadBudget() : Outer(Current) { Current = this; }
+    // The budget of a file read as part of a whole (a container file at start) names that whole.
+    explicit GcReadBudget(Whole* whole = nullptr) : Outer(Current), Shared(whole) { Current = this; }
     ~GcReadBudget() { Current = Outer; }
     GcReadBudget(const GcReadBudget&) = delete;
     GcReadBudget& operator=(const GcReadBudget&) = delete;
 
-    // Charges count components that are about to be made; past the budget, the input error of the
-    // file's current line. Outside the reading of a file (components made by code) nothing is counted.
+    // Charges count units that are about to be made, to the file's budget and the whole it is part of;
+    // past either, the input error of the file's current line. Outside the reading of a file
+    // (components made by code) nothing is counted.
     static void Charge(InFile* file, int64_t count)
     {
         if (!Current || count <= 0)
@@ -29,6 +45,11 @@ public:
         Current->Count += count;
         if (Current->Count > MaxComponents)
             file->InputError("More than %d components in one page or container", int(MaxComponents));
+        if (Whole* whole = Current->Shared) {
+            whole->Count += count;
+            if (whole->Count > whole->Limit)
+                file->InputError("More than %d components in the containers read at start", int(whole->Limit));
+        }
     }
 
     // What the file being read has charged so far (0 outside a file).
@@ -38,5 +59,6 @@ private:
     // The budget of the file being read on this thread.
     static inline thread_local GcReadBudget* Current = nullptr;
     GcReadBudget* Outer = nullptr;
+    Whole* Shared = nullptr;
     int64_t Count = 0;
 };

@@ -211,8 +211,8 @@ TEST_F(HostilePagesTest, LargeListAndTextBoxesAndTheDataSetsPagesFitTheBudget)
         auto* box = static_cast<GcListBox*>(page->Find("box"));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->Cells.size(), l.cells);
-        EXPECT_EQ(box->CountComponents(), l.components);
-        EXPECT_LE(box->CountComponents(), GcReadBudget::MaxComponents);
+        EXPECT_EQ(box->Weight(), l.components);
+        EXPECT_LE(box->Weight(), GcReadBudget::MaxComponents);
     }
 
     // The data set's pages and containers.
@@ -224,7 +224,7 @@ TEST_F(HostilePagesTest, LargeListAndTextBoxesAndTheDataSetsPagesFitTheBudget)
     for (const auto& entry : fs::directory_iterator(Chain.Dir / "gui" / "containers")) {
         const GcContainer* c = Desktop->FindContainer(entry.path().stem().string().c_str());
         ASSERT_NE(c, nullptr) << entry.path();
-        EXPECT_LE(c->CountComponents(), GcReadBudget::MaxComponents / 16) << c->Name;
+        EXPECT_LE(c->Weight(), GcReadBudget::MaxComponents / 16) << c->Name;
         ++containers;
     }
     EXPECT_GE(containers, 12);
@@ -238,7 +238,7 @@ TEST_F(HostilePagesTest, LargeListAndTextBoxesAndTheDataSetsPagesFitTheBudget)
         ASSERT_NE(own, nullptr);
         int64_t count = 0;
         for (const GcComponent* c : own->Components)
-            count += c->CountComponents();
+            count += c->Weight();
         EXPECT_GT(count, 0);
         EXPECT_LE(count, GcReadBudget::MaxComponents / 16);
         ++pages;

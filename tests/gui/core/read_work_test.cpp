@@ -1,0 +1,278 @@
+// The work a page or container file makes is bounded by its read budget, not only the number of its
+// components: a polygon weighs its corners, a button its caption and picture, a grid its lines, a
+// portrait its static noise; the container files read at start share one whole budget. And the steps
+// that grew with the square of a file's size are linear: a regular polygon's normals, its
+// triangulation made again only when its outline changes, a child joining a container of many, a
+// message reaching every component of a page. Work is counted (GcWorkCount), never timed.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "gui/components/dpolygon.h"
+#include "gui/components/gc_button.h"
+#include "gui/components/gc_simple.h"
+#include "gui/core/gc_container.h"
+#include "gui/core/gc_read_budget.h"
+#include "gui/core/gc_work_count.h"
+#include "gui_fixture.h"
+
+using namespace gui_test;
+
+namespace {
+
+// A page of count copies of a component block (one a line, after the page's header line).
+std::string PageOf(const std::string& block, int count)
+{
+    std::string text = "0 0 1024 768\n";
+    for (int i = 0; i < count; ++i)
+        text += block + "\n";
+    return text;
+}
+
+GcWorkCount Work() { return GcWorkCount::Get(); }
+
+}  // namespace
+
+class ReadWorkTest : public GuiTest { };
+
+// Each kind's weight, and the line of the first component that passes the budget: with every
+// component weighing one, none of these pages would be refused.
+TEST_F(ReadWorkTest, KindsWeighTheWorkTheyMakeAndPagesPastTheBudgetAreRefusedAtTheirLine)
+{
+    const struct {
+        const char* what;
+        std::string block;
+        int count;
+        int line;  // of the input error
+    } pages[] = {
+        // A polygon of 4096 corners weighs 4097: the second one passes the budget.
+        {"polygons of 4096 corners", "POLY \"p\" 100 100 10 10 NAngle 4096 50 END", 100, 3},
+        // Caption and picture: three components each, 2731 x 3 = 8193.
+        {"buttons with caption and picture", "BUTTON \"b\" 0 0 40 20 Title \"t\" State 0 1 1 1 1 \"a\" END", 2731,
+         2732},
+        // 1 + (4000 + 4000 + 2) / 16 = 501 each: the seventeenth passes.
+        {"grids of 4000 lines", "GRID \"g\" 0 0 1000 700 Dimensions 4000 4000 END", 20, 18},
+        // 1 + 128 x 128 / 256 = 65 each: the 127th passes.
+        {"portraits with static", "NPC \"n\" 0 0 64 64 Efx 1 END", 200, 128},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.what);
+        const std::string report = ErrorOf(PageOf(p.block, p.count));
+        EXPECT_NE(report.find("More than 8192 components in one page or container"), std::string::npos) << report;
+        EXPECT_NE(report.find("Line: " + std::to_string(p.line) + "\n"), std::string::npos) << report;
+    }
+
+    // Within the budget the weights are what the pages were charged.
+    GcPage* page = LoadPage("weights", "0 0 1024 768\n"
+                                       "POLY \"poly\" 0 0 10 10 NAngle 4096 50 END\n"
+                                       "POLY \"points\" 0 0 10 10 Point 0 0 Point 5 0 Point 0 5 END\n"
+                                       "BUTTON \"button\" 0 0 40 20 Title \"t\" State 0 1 1 1 1 \"a\" END\n"
+                                       "BUTTON \"plain\" 0 0 40 20 END\n"
+                                       "GRID \"grid\" 0 0 100 100 Dimensions 12 10 END\n"
+                                       "GRID \"none\" 0 0 100 100 Dimensions 4001 10 END\n");
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* name;
+        int64_t weight;
+    } weights[] = {{"poly", 4097}, {"points", 4}, {"button", 3}, {"plain", 1}, {"grid", 2}, {"none", 1}};
+    for (const auto& w : weights) {
+        const GcComponent* c = page->Find(w.name);
+        ASSERT_NE(c, nullptr) << w.name;
+        EXPECT_EQ(c->Weight(), w.weight) << w.name;
+    }
+}
+
+// A regular polygon's normals are computed once for all its points, and its triangles are made once
+// and again only when its outline changes, not whenever it moves or turns.
+TEST_F(ReadWorkTest, APolygonComputesItsNormalsOnceAndItsTrianglesOnlyWhenItsOutlineChanges)
+{
+    const GcWorkCount before = Work();
+    GcPage* page = ShowPage("poly", "0 0 1024 768\n"
+                                    "POLY \"p\" 300 300 10 10 NAngle 4096 50 END\n");
+    ASSERT_NE(page, nullptr);
+    auto* poly = static_cast<GcPolygon*>(page->Find("p"));
+    ASSERT_NE(poly, nullptr);
+    ASSERT_EQ(poly->Polygon->Points.size(), 4096u);
+    EXPECT_EQ(Work().NormalsComputed - before.NormalsComputed, 4096u);
+    EXPECT_EQ(Work().IndexBuilds - before.IndexBuilds, 1u);
+    // The first build clips ears off a convex outline: each ear is tested against every point.
+    EXPECT_LE(Work().InsideTests - before.InsideTests, 4096u * 4096u);
+    EXPECT_EQ(poly->Polygon->PartCount[0], 3 * (4096 - 2));
+    const auto ears = poly->Polygon->Indices();
+
+    // Moved, recoloured and run for a while: the vertices follow, the triangles stay.
+    const GcWorkCount shown = Work();
+    const float x = poly->Polygon->Points[0].Tx;
+    for (int frame = 0; frame < 20; ++frame) {
+        page->Move(1.0f, 0.0f);
+        page->SetMulColor(ColorF{1, 1, 1, 1.0f - 0.01f * float(frame)});
+        Desktop->Update(0.1f);
+    }
+    EXPECT_FLOAT_EQ(poly->Polygon->Points[0].Tx, x + 20.0f);
+    EXPECT_EQ(Work().IndexBuilds, shown.IndexBuilds);
+    EXPECT_EQ(Work().InsideTests, shown.InsideTests);
+    EXPECT_EQ(Work().NormalsComputed, shown.NormalsComputed);
+    EXPECT_EQ(poly->Polygon->Indices(), ears);
+
+    // A changed outline is triangulated again: without its fill only the rings are joined.
+    poly->Polygon->Fill = false;
+    poly->MarkDirty();
+    Desktop->Update(0.1f);
+    EXPECT_EQ(Work().IndexBuilds, shown.IndexBuilds + 1);
+    EXPECT_EQ(poly->Polygon->PartCount[0], 0);
+    EXPECT_EQ(poly->Polygon->PartCount[1], 6 * 4096);
+}
+
+// Twenty small files each copy a container of 8000 children: every file is within its own budget, but
+// together they pass the whole budget of the start, which refuses the file that passes it. Reading
+// the large container looks at its siblings a logarithmic number of times per child, not at all of them.
+TEST_F(ReadWorkTest, ContainerFilesReadAtStartShareOneBudgetAndChildrenJoinWithoutARescan)
+{
+    std::string big = "0 0 1000 700\n";
+    for (int i = 0; i < 8000; ++i)
+        big += "RECT \"r" + std::to_string(i) + "\" " + std::to_string(i % 1000) + " " + std::to_string(i / 1000 * 10) +
+               " 5 5 Z " + std::to_string(i % 7) + " END\n";
+    Chain.Write("gui\\containers\\aaa_big.cont", big);
+    {
+        GcDesktop alone(nullptr, nullptr, 1024, 768, 32);
+        const GcWorkCount before = Work();
+        ASSERT_TRUE(alone.Init());
+        EXPECT_LE(Work().SiblingsScanned - before.SiblingsScanned, 8000u * 16u);
+        const GcContainer* c = alone.FindContainer("aaa_big");
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->Children.size(), 8000u);
+        // Sorted by Z, and among equal Z the later child first; the extent covers them all.
+        EXPECT_STREQ(c->Children.front()->Name, "r7994");
+        EXPECT_STREQ(c->Children.back()->Name, "r6");
+        for (size_t i = 1; i < c->Children.size(); ++i)
+            ASSERT_LE(c->Children[i - 1]->Z, c->Children[i]->Z) << i;
+        EXPECT_EQ(c->ContentWidth, 1004);
+        EXPECT_EQ(c->ContentHeight, 75);
+    }
+
+    for (int i = 0; i < 20; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "gui\\containers\\b%04d.cont", i);
+        Chain.Write(name, "0 0 1 1\nCONTAINER \"c\" 0 0 1 1 PreDefined \"aaa_big\"\n");
+    }
+    files_test::CatchInputErrors catcher;
+    std::string report;
+    try {
+        Desktop->Init();
+    } catch (const files_test::InputErrorThrown& e) {
+        report = e.what();
+    }
+    // 8001 for the large file, 8003 for each copy: the fourth copy passes 32768.
+    EXPECT_NE(report.find("More than 32768 components in the containers read at start"), std::string::npos) << report;
+    EXPECT_NE(report.find("b0003.cont"), std::string::npos) << report;
+    EXPECT_NE(report.find("Line: 2\n"), std::string::npos) << report;
+    EXPECT_NE(Desktop->FindContainer("b0002"), nullptr);
+    EXPECT_EQ(Desktop->FindContainer("b0003"), nullptr);
+}
+
+// A message reaches each of a page's 8000 edit boxes, and each box inside a container, with a
+// constant number of steps.
+TEST_F(ReadWorkTest, InputReachesEveryComponentOfALargePageInLinearSteps)
+{
+    const std::string text(127, 'x');
+    std::string page = "0 0 1024 768\n";
+    for (int i = 0; i < 8000; ++i)
+        page += "EDITBOX \"e" + std::to_string(i) + "\" " + std::to_string(i % 900) + " " +
+                std::to_string(i / 900 * 30) + " 100 20 Text \"" + text + "\" END\n";
+    ASSERT_NE(ShowPage("edits", page), nullptr);
+    std::string inner = "0 0 1024 768\nCONTAINER \"c\" 0 0 1024 768\n";
+    for (int i = 0; i < 4000; ++i)
+        inner += "EDITBOX \"e\" " + std::to_string(i % 900) + " 0 100 20 END\n";
+    Chain.Write("gui\\inner.gui", inner + "END\n");
+    std::unique_ptr<GcPage> second(GcPage::Load(Desktop.get(), "gui\\inner", &Screen));
+    ASSERT_NE(second, nullptr);
+    second->ShowAll();
+    second->Show();
+    Desktop->Update(0.0f);
+
+    const GcWorkCount before = Work();
+    for (int i = 0; i < 9; ++i)
+        MoveTo(10 + i * 50, 10 + i * 30);
+    Send(256, 'A');
+    Send(258, 'a');
+    // Eleven messages to 12,001 components each (the second page's container counts once on the page);
+    // the pointer's entering the container sends it its pick notice as well, which it passes on.
+    EXPECT_LE(Work().InputSteps - before.InputSteps, 2u * 11u * 12001u);
+}
+
+TEST(GcGrid, OffsetsSaturateLikeTheOtherFloatConversions)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float in;
+        int32_t out;
+    } cases[] = {
+        {12.7f, 12},       {-12.7f, -12}, {3.0e9f, INT32_MAX},        {-3.0e9f, INT32_MIN},       {inf, INT32_MAX},
+        {-inf, INT32_MIN}, {nan, 0},      {2147483648.0f, INT32_MAX}, {-2147483648.0f, INT32_MIN}};
+    GcGrid grid(nullptr);
+    for (const auto& c : cases) {
+        grid.SetOffset(c.in, c.in);
+        EXPECT_EQ(grid.OffsetX, c.out) << c.in;
+        EXPECT_EQ(grid.OffsetY, c.out) << c.in;
+    }
+}
+
+// Eight tiny include files, each including the next four times: a file that includes the first pulls
+// in 4^7 files. What one file may pull in through its includes is bounded, so a page and a container
+// file read at start that include the first are input errors, not a start that never ends.
+TEST_F(ReadWorkTest, IncludeFanOutFromAPageOrAContainerFileIsAnInputError)
+{
+    for (int k = 0; k < 8; ++k) {
+        std::string text = "// leaf\n";
+        if (k < 7) {
+            const std::string line = "#include \"gui\\\\i" + std::to_string(k + 1) + ".inc\"\n";
+            text = line + line + line + line;
+        }
+        Chain.Write("gui\\i" + std::to_string(k) + ".inc", text);
+    }
+    const std::string report = ErrorOf("0 0 100 100\n#include \"gui\\\\i0.inc\"\nRECT \"r\" 0 0 1 1 END\n");
+    EXPECT_NE(report.find("Line: "), std::string::npos) << report;
+    EXPECT_NE(report.find(".inc"), std::string::npos) << report;
+
+    Chain.Write("gui\\containers\\bomb.cont", "0 0 1 1\n#include \"gui\\\\i0.inc\"\n");
+    files_test::CatchInputErrors catcher;
+    std::string start;
+    try {
+        Desktop->Init();
+    } catch (const files_test::InputErrorThrown& e) {
+        start = e.what();
+    }
+    EXPECT_NE(start.find("Line: "), std::string::npos) << start;
+    EXPECT_NE(start.find(".inc"), std::string::npos) << start;
+}
+
+// Buttons find their radio group's members through a name index made once while the page finishes
+// loading: it finds what a deep search finds (without regard to case, inside containers and windows,
+// the first of a name in the page's order).
+TEST_F(ReadWorkTest, RadioGroupsFindTheirMembersAsADeepSearchDoes)
+{
+    GcPage* page =
+        LoadPage("radio", "0 0 1024 768\n"
+                          "BUTTON \"a\" 0 0 10 10 Radio \"INNER\" Radio \"dup\" Radio \"framed\" Radio \"none\" END\n"
+                          "CONTAINER \"c\" 0 0 100 100\n"
+                          "  BUTTON \"inner\" 0 0 10 10 END\n"
+                          "  BUTTON \"dup\" 0 20 10 10 END\n"
+                          "END\n"
+                          "BOUNDER \"w\" 200 0 100 100 Contains BUTTON \"framed\" 0 0 10 10 END END END\n"
+                          "BUTTON \"dup\" 0 40 10 10 END\n");
+    ASSERT_NE(page, nullptr);
+    auto* a = static_cast<GcButton*>(page->Find("a"));
+    ASSERT_NE(a, nullptr);
+    auto* c = static_cast<GcContainer*>(page->Find("c"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(a->RadioGroup.size(), 3u);
+    EXPECT_EQ(a->RadioGroup[0], c->Find("inner"));
+    EXPECT_EQ(a->RadioGroup[1], c->Find("dup"));
+    EXPECT_EQ(a->RadioGroup[2], page->FindDeep("framed"));
+    EXPECT_NE(page->FindDeep("framed"), nullptr);
+    // After loading, a deep search walks the page again.
+    EXPECT_EQ(page->FindDeep("DUP"), c->Find("dup"));
+}
