@@ -6,10 +6,12 @@
 # configures a build without batches or precompiled headers (and with one generated source per header,
 # cmake/HeaderCheck.cmake), then parses each compile command of it without generating code
 # (-fsyntax-only), failing on any error or warning.
-# Each parse goes through the compiler cache (tools/compile-strict.sh, which also fails on a warning the
-# cache replays), so a second run, or a fresh clone on a machine that ran the check before, parses only
-# what changed; a ninja file of its own runs the commands with the dependency files the compiler
-# writes, so that in the same build folder a second run does not even ask the cache about the rest.
+# Each parse goes through the compiler cache (with the settings of tools/build-env.sh), so a second run,
+# or a fresh clone on a machine that ran the check before, parses only what changed; a ninja file of its
+# own runs the commands with the dependency files the compiler writes, so that in the same build folder
+# a second run does not even ask the cache about the rest. The cache is called directly, without the
+# test build's launcher (tools/compile-strict.sh), whose shell costs more than a cached parse: -Werror
+# fails a parse that warns, and the cache keeps no failed parse, so no warning is hidden behind a hit.
 # A header that a source includes before anything else is parsed alone at the top of that source, so
 # its generated source is left out: the source's parse proves the header on its own.
 set -euo pipefail
@@ -21,6 +23,7 @@ case "$COMPILER" in
   *) echo "check-standalone: the compiler is gcc or clang, not $COMPILER" >&2; exit 2 ;;
 esac
 BUILD="${2:-$ROOT/build/standalone-$COMPILER}"
+source "$ROOT/tools/build-env.sh"
 JOBS="${ULVAX_JOBS:-$(nproc)}"
 # A fresh clone has no build folder yet: the configure log is kept inside the check's own build.
 mkdir -p "$BUILD"
@@ -39,7 +42,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_C
 # object's output replaced by a syntax-only parse and a stamp. A C++ source whose first line of code
 # (after blank and // lines) includes a header covers that header; the include is resolved as the
 # compiler does for quoted includes (the source's folder, then the -I and -isystem folders in order).
-awk -v root="$ROOT" -v strict="$ROOT/tools/compile-strict.sh" '
+awk -v root="$ROOT" '
   function unescape(s) { gsub(/\\"/, "\"", s); gsub(/\\\\/, "\\", s); return s }
   function ninja_escape(s) { gsub(/\$/, "$$", s); return s }
   function exists(path,   line, ok) { ok = (getline line < path) > 0; close(path); return ok }
@@ -79,7 +82,7 @@ awk -v root="$ROOT" -v strict="$ROOT/tools/compile-strict.sh" '
   END {
     print "# Written by tools/check-standalone.sh from compile_commands.json."
     print "rule parse"
-    print "  command = cd $dir && " strict " $cmd -fsyntax-only -Werror -MD -MT $out -MF $out.d && : > $out"
+    print "  command = cd $dir && ccache $cmd -fsyntax-only -Werror -MD -MT $out -MF $out.d && : > $out"
     print "  depfile = $out.d"
     print "  deps = gcc"
     print "  description = Parsing $in"
