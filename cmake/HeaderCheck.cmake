@@ -116,8 +116,12 @@ function(ulvax_header_checks)
       continue()
     endif()
     set(gen ${PROJECT_BINARY_DIR}/header-check/${rel}.cpp)
-    # Written only when it changes, so that a new configuration does not check every header again.
-    set(text "#include \"${h}\"\n")
+    # Written only when it changes, so that a new configuration does not check every header again. The
+    # header is named relative to the generated source, so that the compiler cache serves the same
+    # source to every clone.
+    get_filename_component(gendir ${gen} DIRECTORY)
+    file(RELATIVE_PATH relh ${gendir} ${h})
+    set(text "#include \"${relh}\"\n")
     set(old "")
     if(EXISTS ${gen})
       file(READ ${gen} old)
