@@ -12,6 +12,7 @@
 #include "game/network/master_client.h"
 #include "net_fixture.h"
 #include "platform/net/net_wire.h"
+#include "support/raw_challenge.h"
 
 using Hostile = NetFixture;
 
@@ -206,7 +207,10 @@ bool HelloAndDrop(ENetHost* host, uint16_t port, const std::vector<uint8_t>& hel
     ENetAddress to{};
     enet_address_set_host_ip(&to, "127.0.0.1");
     to.port = port;
-    ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, 0);
+    uint32_t token = 0;
+    if (!ulvax::test::FetchChallengeToken(host, to, token))
+        return false;
+    ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, token);
     if (!peer)
         return false;
     ENetEvent ev;

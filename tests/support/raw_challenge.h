@@ -1,0 +1,48 @@
+#pragma once
+// The session's challenge for tests that drive ENet hosts of their own against the real server or
+// client: a raw client fetches the token its connect must carry, a raw server answers every request
+// (with a token it does not check).
+#include <enet/enet.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/net/net_wire.h"
+
+namespace ulvax::test {
+
+// Asks the server at `to` for the token of the host's socket (the request again every 100 ms);
+// false when none came within a second.
+inline bool FetchChallengeToken(ENetHost* host, const ENetAddress& to, uint32_t& token)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::vector<uint8_t> request = platform::net::wire::WriteChallengeRequest(0x5EED0000u + uint32_t(attempt));
+        ENetBuffer out{const_cast<uint8_t*>(request.data()), request.size()};
+        enet_socket_send(host->socket, &to, &out, 1);
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(host->socket, &wait, 100) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE))
+            continue;
+        uint8_t answer[64];
+        ENetAddress from{};
+        ENetBuffer in{answer, sizeof answer};
+        const int got = enet_socket_receive(host->socket, &from, &in, 1);
+        uint32_t nonce = 0;
+        if (got > 0 && platform::net::wire::ReadChallengeAnswer(answer, size_t(got), nonce, token))
+            return true;
+    }
+    return false;
+}
+
+// An intercept for a raw ENet server: answers challenge requests, leaves the rest to ENet.
+inline int ENET_CALLBACK AnswerChallenges(ENetHost* host, ENetEvent*)
+{
+    uint32_t nonce = 0;
+    if (!platform::net::wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, nonce))
+        return 0;
+    const std::vector<uint8_t> answer = platform::net::wire::WriteChallengeAnswer(nonce, 0x70CE7u);
+    ENetBuffer out{const_cast<uint8_t*>(answer.data()), answer.size()};
+    enet_socket_send(host->socket, &host->receivedAddress, &out, 1);
+    return 1;
+}
+
+}  // namespace ulvax::test
