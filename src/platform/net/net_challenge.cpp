@@ -96,7 +96,8 @@ uint32_t ChallengeKey::Token(uint32_t ipv4, uint16_t port, std::chrono::steady_c
     return TokenOfPeriod(ipv4, port, PeriodOf(when));
 }
 
-bool ChallengeKey::Accepts(uint32_t ipv4, uint16_t port, uint32_t token, std::chrono::steady_clock::time_point now) const
+bool ChallengeKey::Accepts(uint32_t ipv4, uint16_t port, uint32_t token,
+                           std::chrono::steady_clock::time_point now) const
 {
     const uint64_t period = PeriodOf(now);
     return token == TokenOfPeriod(ipv4, port, period) || token == TokenOfPeriod(ipv4, port, period - 1);

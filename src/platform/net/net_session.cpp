@@ -177,6 +177,7 @@ struct Server::Impl {
     std::map<PlayerId, std::shared_ptr<PeerState>> Players;
     std::map<ENetPeer*, std::shared_ptr<PeerState>> Peers;
     std::vector<PeerClock> Clocks;  // by index in the table
+    std::chrono::steady_clock::time_point NextLook{};  // of DropLate
     ChallengeKey Key;
     std::map<uint32_t, QueryBudget> QueryBudgets;  // by source address
     std::vector<std::shared_ptr<PeerState>> DroppedNow;  // players DropNow took, DestroyPlayer due
@@ -439,6 +440,10 @@ void Server::Impl::Collect(std::vector<Event>& events)
 
 void Server::Impl::DropLate(std::chrono::steady_clock::time_point now)
 {
+    // A look over the whole table a few times a second is enough for time-outs of seconds.
+    if (now < NextLook)
+        return;
+    NextLook = now + std::chrono::milliseconds(100);
     RefreshClocks(now);
     for (size_t i = 0; i < Host->peerCount; ++i) {
         ENetPeer* peer = &Host->peers[i];

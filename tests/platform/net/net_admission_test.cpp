@@ -82,7 +82,8 @@ std::vector<uint8_t> ConnectDatagram(uint32_t token, uint32_t connectId)
     d.Header.peerID =
         ENET_HOST_TO_NET_16(uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
     d.Header.sentTime = ENET_HOST_TO_NET_16(1);
-    d.Connect.header.command = uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+    d.Connect.header.command =
+        uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
     d.Connect.header.channelID = 0xFF;
     d.Connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
     d.Connect.incomingSessionID = d.Connect.outgoingSessionID = 0xFF;

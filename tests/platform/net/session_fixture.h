@@ -124,14 +124,13 @@ struct Session {
     Address Where() const { return {"127.0.0.1", Host.Port()}; }
 };
 
-inline result::Code ConnectOnce(Client& client, ClientLog& log, const Session& s, const Guid& app, const std::string& pw,
-                         const std::string& data)
+inline result::Code ConnectOnce(Client& client, ClientLog& log, const Session& s, const Guid& app,
+                                const std::string& pw, const std::string& data)
 {
     EXPECT_TRUE(client.Connect(app, Guid{}, s.Where(), pw, Bytes(data), data.size()));
     EXPECT_TRUE(log.WaitFor([&] { return !log.Completions.empty(); }));
     std::lock_guard<std::mutex> hold(log.Lock);
     return log.Completions.empty() ? -1 : log.Completions.back();
 }
-
 
 }  // namespace net_test
