@@ -1,22 +1,57 @@
 #pragma once
 // The session's challenge for tests that drive ENet hosts of their own against the real server or
 // client: a raw client fetches the token its connect must carry, a raw server answers every request
-// (with a token it does not check).
+// (with a token it does not check). And such a raw host on a loopback address.
 #include <enet/enet.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/net/net_session.h"
 #include "platform/net/net_wire.h"
 
 namespace ulvax::test {
+
+inline ENetAddress Loopback(const char* address, uint16_t port)
+{
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, address);
+    a.port = port;
+    return a;
+}
+
+// A transport host of the test's own on a loopback address, freed with the object.
+struct RawHost {
+    ENetHost* Host = nullptr;
+    RawHost(const char* address, size_t peers)
+    {
+        ENetAddress at = Loopback(address, 0);
+        Host = enet_host_create(&at, peers, platform::net::SessionChannels, 0, 0);
+    }
+    ~RawHost()
+    {
+        if (Host)
+            enet_host_destroy(Host);  // no goodbye: its peers are reset where they are
+    }
+    RawHost(const RawHost&) = delete;
+    RawHost& operator=(const RawHost&) = delete;
+    // Services the host once without waiting; the events are dropped.
+    void Service()
+    {
+        ENetEvent ev;
+        while (enet_host_service(Host, &ev, 0) > 0)
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+    }
+};
 
 // Asks the server at `to` for the token of the host's socket (the request again every 100 ms);
 // false when none came within a second.
 inline bool FetchChallengeToken(ENetHost* host, const ENetAddress& to, uint32_t& token)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const std::vector<uint8_t> request = platform::net::wire::WriteChallengeRequest(0x5EED0000u + uint32_t(attempt));
+        const std::vector<uint8_t> request =
+            platform::net::wire::WriteChallengeRequest(0x5EED0000u + uint32_t(attempt));
         ENetBuffer out{const_cast<uint8_t*>(request.data()), request.size()};
         enet_socket_send(host->socket, &to, &out, 1);
         enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
