@@ -59,8 +59,7 @@ struct MasterPeer {
                 const size_t n = ev.packet->dataLength;
                 uint32_t code = 0;
                 platform::net::PlayerId id = 0;
-                if (ev.channelID == platform::net::ControlChannel &&
-                    platform::net::wire::ReadWelcome(d, n, code, id))
+                if (ev.channelID == platform::net::ControlChannel && platform::net::wire::ReadWelcome(d, n, code, id))
                     Welcome = int(code);
                 else if (n >= 2 && (d[0] | d[1] << 8) == mastermsg::Host)
                     ++Listed;
@@ -202,8 +201,7 @@ TEST(MasterLoad, BrowsersThatStoppedListeningAreLetGo)
     ASSERT_TRUE(ServiceUntil(peers, [&] { return master.HostCount() == 1 && peers[1]->ListEnd && peers[2]->ListEnd; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     peers.push_back(std::make_unique<MasterPeer>("127.0.0.1", master.Port(), "NEXT"));
-    ASSERT_TRUE(ServiceUntil(peers, [&] { return peers[2]->Gone && peers[3]->Gone; }));
+    ASSERT_TRUE(ServiceUntil(peers, [&] { return peers[2]->Gone && peers[3]->Gone && peers[4]->Welcome == 0; }));
     EXPECT_FALSE(peers[0]->Gone);
     EXPECT_FALSE(peers[1]->Gone);
-    EXPECT_EQ(peers[4]->Welcome, 0);
 }
