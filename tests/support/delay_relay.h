@@ -81,12 +81,14 @@ private:
             int wait = 20;
             if (!Pending.empty())
                 wait = int(std::clamp<int64_t>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Pending.top().At - Clock::now()).count(), 0, 20));
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Pending.top().At - Clock::now()).count(), 0,
+                    20));
             poll(fds.data(), fds.size(), wait);
             for (;;) {  // from clients, towards the server
                 sockaddr_in from{};
                 socklen_t n = sizeof from;
-                const ssize_t got = recvfrom(Listen, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
+                const ssize_t got =
+                    recvfrom(Listen, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
                 if (got < 0)
                     break;
                 auto up = Upstream.find(Key(from));
@@ -105,7 +107,8 @@ private:
                 }
             while (!Pending.empty() && Pending.top().At <= Clock::now()) {
                 const Due& d = Pending.top();
-                sendto(d.Socket, d.Bytes.data(), d.Bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.To), sizeof d.To);
+                sendto(d.Socket, d.Bytes.data(), d.Bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.To),
+                       sizeof d.To);
                 Pending.pop();
             }
         }

@@ -194,7 +194,8 @@ TEST_F(AdmissionFlood, APlayerComesBackAtOnceAfterACrash)
         const std::string name = "Back" + std::to_string(n);
         std::strcpy(Settings.Multiplay_PlayerName, name.c_str());
         ASSERT_TRUE(back->Connect(-1, "", "127.0.0.1", server->Net.Port()));
-        const bool joined = PumpPaced({server.get(), back.get()}, [&] { return HoldsNamedSlot(*back, name); }, 150);
+        const bool joined = PumpPaced(
+            {server.get(), back.get()}, [&] { return HoldsNamedSlot(*back, name); }, 150);
         EXPECT_EQ(joined, c.Replaces);
         EXPECT_EQ(OccupiedSlots(*server), 1) << "the old connection's slot and the new one's";
     }

@@ -81,5 +81,4 @@ private:
     std::chrono::steady_clock::time_point Begin = std::chrono::steady_clock::now();
 };
 
-
 }  // namespace ulvax::test
