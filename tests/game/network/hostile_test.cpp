@@ -193,7 +193,8 @@ TEST_F(Hostile, InternetHostRefusesAnIdentifierAlreadyAdmittedElsewhere)
     ASSERT_TRUE(one.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
     ASSERT_TRUE(Pump({server.get()}, [&] { return first.Completed == 1; }));
     EXPECT_EQ(first.Code, 0);
-    // The same identifier from another address (another port of this machine) stays out.
+    // The same identifier from another port of this machine while the first connection is still heard
+    // from stays out (after waiting ReplaceWait for it to fall silent).
     ASSERT_TRUE(two.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
     ASSERT_TRUE(Pump({server.get()}, [&] { return second.Completed == 1; }));
     EXPECT_NE(second.Code, 0);
