@@ -95,35 +95,12 @@ TEST_F(AdmissionFlood, ADistantPlayerJoinsUnderForgedConnectsFromManyAddresses)
 TEST_F(AdmissionFlood, AnHonestPlayerJoinsBesideSilentConnectionsFromThirtyAddresses)
 {
     auto server = StartServer(true);
-    const ENetAddress to = Loopback("127.0.0.1", server->Net.Port());
-    struct Silent {
-        std::unique_ptr<RawHost> Raw;
-        uint32_t Token = 0;
-        size_t Next = 0;
-    };
-    std::vector<Silent> flood;
-    for (int i = 0; i < 30; ++i) {
-        Silent s;
-        s.Raw = std::make_unique<RawHost>(("127.0.0." + std::to_string(40 + i)).c_str(), 8);
-        ASSERT_NE(s.Raw->Host, nullptr);
-        ASSERT_TRUE(ulvax::test::FetchChallengeToken(s.Raw->Host, to, s.Token));
-        flood.push_back(std::move(s));
-    }
-    size_t made = 0;
-    // Every address makes a new connection in place of its oldest, and finishes the handshakes under way.
-    const auto churn = [&] {
-        for (Silent& s : flood) {
-            ENetPeer* peer = &s.Raw->Host->peers[s.Next++ % s.Raw->Host->peerCount];
-            if (peer->state != ENET_PEER_STATE_DISCONNECTED)
-                enet_peer_reset(peer);
-            made += enet_host_connect(s.Raw->Host, &to, platform::net::SessionChannels, s.Token) != nullptr;
-            s.Raw->Service();
-        }
-    };
+    ulvax::test::SilentFlood flood(server->Net.Port(), 40, 30);
+    ASSERT_EQ(flood.Addresses(), 30u);
     Pump(
         {server.get()},
         [&] {
-            churn();
+            flood.Churn();
             return false;
         },
         50);
@@ -133,17 +110,13 @@ TEST_F(AdmissionFlood, AnHonestPlayerJoinsBesideSilentConnectionsFromThirtyAddre
     EXPECT_TRUE(Pump(
         {server.get(), a.get()},
         [&] {
-            churn();
+            flood.Churn();
             return HoldsNamedSlot(*a, "Honest");
         },
         100));
     // The flood was real: connections made all along, and connected ones among them.
-    EXPECT_GE(made, 30u * 50u);
-    size_t connected = 0;
-    for (const Silent& s : flood)
-        for (size_t i = 0; i < s.Raw->Host->peerCount; ++i)
-            connected += s.Raw->Host->peers[i].state == ENET_PEER_STATE_CONNECTED;
-    EXPECT_GE(connected, 30u);
+    EXPECT_GE(flood.Made(), 30u * 50u);
+    EXPECT_GE(flood.Connected(), 30u);
 }
 
 // A player whose program vanished without a goodbye comes back at once with the same identifier from

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/net/net_session.h"
+#include "support/raw_challenge.h"
 
 namespace ulvax::test {
 
@@ -79,6 +81,56 @@ private:
     std::mt19937 Rng;
     size_t Sent = 0;
     std::chrono::steady_clock::time_point Begin = std::chrono::steady_clock::now();
+};
+
+// Connections that finish their handshake and never say hello, from addresses 127.0.0.first and up:
+// each address holds eight and, at every Churn, makes a new one in place of its oldest (with a
+// token fetched once, as a real machine can).
+class SilentFlood {
+public:
+    SilentFlood(uint16_t port, int first, int addresses)
+    {
+        enet_address_set_host_ip(&To, "127.0.0.1");
+        To.port = port;
+        for (int i = 0; i < addresses; ++i) {
+            Address a;
+            a.Raw = std::make_unique<RawHost>(("127.0.0." + std::to_string(first + i)).c_str(), 8);
+            if (!a.Raw->Host || !FetchChallengeToken(a.Raw->Host, To, a.Token))
+                continue;
+            Flood.push_back(std::move(a));
+        }
+    }
+    size_t Addresses() const { return Flood.size(); }
+    size_t Made() const { return Count; }
+    void Churn()
+    {
+        for (Address& a : Flood) {
+            ENetPeer* peer = &a.Raw->Host->peers[a.Next++ % a.Raw->Host->peerCount];
+            if (peer->state != ENET_PEER_STATE_DISCONNECTED)
+                enet_peer_reset(peer);
+            Count += enet_host_connect(a.Raw->Host, &To, platform::net::SessionChannels, a.Token) != nullptr;
+            a.Raw->Service();
+        }
+    }
+    // The connections that finished their handshake now.
+    size_t Connected() const
+    {
+        size_t n = 0;
+        for (const Address& a : Flood)
+            for (size_t i = 0; i < a.Raw->Host->peerCount; ++i)
+                n += a.Raw->Host->peers[i].state == ENET_PEER_STATE_CONNECTED;
+        return n;
+    }
+
+private:
+    struct Address {
+        std::unique_ptr<RawHost> Raw;
+        uint32_t Token = 0;
+        size_t Next = 0;
+    };
+    ENetAddress To{};
+    std::vector<Address> Flood;
+    size_t Count = 0;
 };
 
 }  // namespace ulvax::test

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "connect_flood.h"
 #include "game/network/host_info.h"
 #include "game/network/master_client.h"
 #include "game/network/net_message.h"
@@ -143,6 +144,30 @@ bool AddPeers(Peers& peers, uint16_t port, int network, int count, int perAddres
 }
 
 }  // namespace
+
+// Thirty addresses keep making connections that never say hello: a host still joins within 2 s.
+TEST(MasterLoad, AHostJoinsBesideSilentConnectionsFromThirtyAddresses)
+{
+    MasterServer master;
+    ASSERT_TRUE(master.Start("127.0.0.1", 0, true));
+    ulvax::test::SilentFlood flood(master.Port(), 140, 30);
+    ASSERT_EQ(flood.Addresses(), 30u);
+    for (int i = 0; i < 50; ++i) {
+        flood.Churn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Peers honest;
+    honest.push_back(std::make_unique<MasterPeer>("127.0.0.1", master.Port(), "HONEST-HOST"));
+    bool joined = false;
+    for (int i = 0; i < 100 && !joined; ++i) {
+        flood.Churn();
+        honest[0]->Service();
+        joined = honest[0]->Welcome == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(joined);
+    EXPECT_GE(flood.Connected(), 30u);
+}
 
 // 200 hosts from 25 addresses and 40 browsers from five more: every host is listed and every
 // browser gets the whole list. Then 40 connections from one address: MaxPerAddress of them are
