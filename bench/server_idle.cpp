@@ -1,10 +1,11 @@
 // What the dedicated server costs while nobody plays: the program beside this benchmark runs as a
 // dedicated server without players, first idle after its start, then idle while it is listed with a
-// master server (this benchmark runs one), and then after a game it launched has been ended from its
-// terminal. Over the same window a baseline process only waits as an idle server
-// must: a frame's sleep at the server's frame rate and a UDP socket waited on with the server's idle
-// time-out. Prints the CPU time (every thread) each spends per second of wall time, in per cent of a
-// core, and the ratio of the two.
+// master server (this benchmark runs one), then with one player (this benchmark's) resting in its
+// lobby, and then after a game it launched has been ended from its terminal. Last, a master server in
+// a process of its own with 16 hosts (this benchmark's) registered and resting. Over the same window a
+// baseline process only waits as an idle server must: a frame's sleep at the server's frame rate and
+// a UDP socket waited on with the server's idle time-out. Prints the CPU time (every thread) each
+// spends per second of wall time, in per cent of a core, and the ratio of the two.
 //
 // bench_server_idle [SECONDS]  (the window of each phase; 20 by default)
 #define ULVAX_BENCH_OWN_MAIN
@@ -18,17 +19,24 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "basic/app/dapplication.h"
+#include "game/network/client.h"
+#include "game/network/host_info.h"
+#include "game/network/master_client.h"
+#include "game/network/net_message.h"
 #include "master_server.h"
 #include "platform/net/net_session.h"
 
@@ -86,6 +94,26 @@ int FreePort()
     return ntohs(a.sin_port);
 }
 
+// A session client of this benchmark that only records how its connection ended.
+struct Resting : platform::net::ClientHandler {
+    std::atomic<int> Code{1};  // 1 until the connection's outcome
+    void ConnectComplete(result::Code code) override { Code = code; }
+    void EnumResponse(const platform::net::AppDesc&, const platform::net::Address&, uint32_t) override { }
+    void Receive(const uint8_t*, size_t) override { }
+    void TerminateSession() override { }
+};
+
+// Connects the client and waits for the outcome; true when admitted.
+bool Join(platform::net::Client& client, Resting& handler, const platform::net::Guid& application, uint16_t port,
+          const uint8_t* data, size_t size)
+{
+    if (client.Initialize(&handler) != 0 || !client.Connect(application, {}, {"127.0.0.1", port}, "", data, size))
+        return false;
+    for (int i = 0; i < 200 && handler.Code == 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return handler.Code == 0;
+}
+
 struct Server {
     pid_t Pid = -1;
     int Terminal = -1;  // the write end of its standard input
@@ -95,7 +123,7 @@ struct Server {
 // Starts the program beside this one as a dedicated server in its own folder (its log and settings
 // there, with the settings lines given), with the arguments after "dedicated".
 Server StartServer(const fs::path& program, const fs::path& folder, const std::vector<std::string>& args,
-                   const std::string& settings = "")
+                   const std::string& settings = "", int port = FreePort())
 {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -105,9 +133,8 @@ Server StartServer(const fs::path& program, const fs::path& folder, const std::v
         if (ec)
             fs::copy_file(program.parent_path() / name, folder / name, ec);
     }
-    std::ofstream(folder / "settings.ini")
-        << "Multiplay_Port=dword:" << FreePort() << "\nMultiplay_HostName=text:Idle Hall\n"
-        << settings;
+    std::ofstream(folder / "settings.ini") << "Multiplay_Port=dword:" << port << "\nMultiplay_HostName=text:Idle Hall\n"
+                                           << settings;
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return {};
@@ -240,6 +267,29 @@ int main(int argc, char** argv)
     Stop(listed);
     master.Stop();
 
+    // One player in the lobby who does nothing: the server's connection to him only keeps alive.
+    const int lobbyPort = FreePort();
+    Server lobby = StartServer(program, scratch / "lobby", {}, "", lobbyPort);
+    if (WaitForLog(lobby, "State: Idle", 0, 180) == std::string::npos) {
+        std::fprintf(stderr, "the lobby's server did not start:\n%s", ReadFile(lobby.Log).c_str());
+        Stop(lobby);
+        return 1;
+    }
+    {
+        Resting handler;
+        platform::net::Client player;
+        const auto data = EncodeConnectData("ULVX-BENCH-PLAYER", "");
+        if (!Join(player, handler, GameApplication, uint16_t(lobbyPort), data.data(), data.size())) {
+            std::fprintf(stderr, "the player was not admitted (%d):\n%s", int(handler.Code),
+                         ReadFile(lobby.Log).c_str());
+            Stop(lobby);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        Measure("one player resting in the lobby", lobby.Pid, seconds);
+        Stop(lobby);
+    }
+
     // After a game: the data set's melee launched at the start, run for a while and ended from the
     // terminal ("stop"), which leaves it finished.
     Server after = StartServer(program, scratch / "after_game", {"cinder_melee"});
@@ -260,6 +310,51 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     Measure("after a game ended", after.Pid, seconds);
     Stop(after);
+
+    // A master server of its own process with hosts registered and resting.
+    int portPipe[2];
+    if (pipe(portPipe) != 0)
+        return 1;
+    const pid_t masterPid = fork();
+    if (masterPid == 0) {
+        MasterServer own;
+        const uint16_t port = own.Start("127.0.0.1", 0, true) ? own.Port() : 0;
+        [[maybe_unused]] const ssize_t n = write(portPipe[1], &port, sizeof port);
+        for (;;)
+            pause();
+    }
+    uint16_t masterPort = 0;
+    [[maybe_unused]] const ssize_t got = read(portPipe[0], &masterPort, sizeof masterPort);
+    constexpr int Hosts = MasterServer::MaxPerAddress;  // from this one address
+    std::vector<std::unique_ptr<Resting>> handlers;
+    std::vector<std::unique_ptr<platform::net::Client>> hosts;
+    for (int i = 0; i < Hosts && masterPort; ++i) {
+        handlers.push_back(std::make_unique<Resting>());
+        hosts.push_back(std::make_unique<platform::net::Client>());
+        uint8_t data[mastermsg::ConnectDataSize] = {0x29};
+        std::snprintf(reinterpret_cast<char*>(data + 1), 30, "BENCH-HOST-%d", i);
+        NetScramble(data, sizeof data);
+        if (!Join(*hosts.back(), *handlers.back(), MasterApplication, masterPort, data, sizeof data))
+            break;
+        HostInfo info;
+        info.Instance[0] = uint8_t(i);
+        std::snprintf(info.Identifier, sizeof info.Identifier, "BENCH-HOST-%d", i);
+        std::strcpy(info.HostText, "127.0.0.1");
+        std::vector<uint8_t> m = {uint8_t(mastermsg::Register), uint8_t(mastermsg::Register >> 8)};
+        WriteHostInfo(info, m, 0x21);
+        hosts.back()->Send(m.data(), m.size());
+    }
+    if (hosts.size() != size_t(Hosts) || handlers.back()->Code != 0) {
+        std::fprintf(stderr, "the hosts could not join the master server\n");
+        kill(masterPid, SIGKILL);
+        waitpid(masterPid, nullptr, 0);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Measure("master, 16 hosts registered", masterPid, seconds);
+    hosts.clear();
+    kill(masterPid, SIGKILL);
+    waitpid(masterPid, nullptr, 0);
     fs::remove_all(scratch);
     return 0;
 }

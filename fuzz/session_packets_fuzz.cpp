@@ -1,12 +1,15 @@
 // Fuzzes the readers of the session's own packets, which anyone who can reach the game port (or
 // answers a client's broadcast) can send: the hello on the control channel, the enumeration query, the
-// welcome and the enumeration answer. The first byte picks the reader, the rest is the packet. A packet
-// that is accepted must hold fields within their limits and write back as the very same bytes.
+// welcome and the enumeration answer, the challenge's request and answer, and the transport header
+// the server reads before ENet (a connect's token). The first byte picks the reader, the rest is the
+// packet. A packet that is accepted must hold fields within their limits and write back as the very
+// same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
 
 using namespace platform::net;
@@ -25,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t kind = data[0] % 4;
+    const uint8_t kind = data[0] % 7;
     ++data;
     --size;
     switch (kind) {
@@ -54,6 +57,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PlayerId id = 0;
         if (wire::ReadWelcome(data, size, code, id))
             Same(wire::WriteWelcome(code, id), data, size);
+        break;
+    }
+    case 4: {
+        uint32_t nonce = 0;
+        if (wire::ReadChallengeRequest(data, size, nonce)) {
+            if (!wire::IsChallengeRequest(data, size))
+                std::abort();
+            Same(wire::WriteChallengeRequest(nonce), data, size);
+        }
+        break;
+    }
+    case 5: {
+        uint32_t nonce = 0, token = 0;
+        if (wire::ReadChallengeAnswer(data, size, nonce, token)) {
+            if (!wire::IsChallengeAnswer(data, size))
+                std::abort();
+            Same(wire::WriteChallengeAnswer(nonce, token), data, size);
+        }
+        break;
+    }
+    case 6: {
+        DatagramTarget target;
+        if (ReadDatagramTarget(data, size, target) && target.IsConnect && (!target.ToNewPeer || size < 2))
+            std::abort();  // a connect is only ever read from a datagram for a new peer
         break;
     }
     default: {

@@ -8,6 +8,7 @@
 #include "basic/core/log.h"
 #include "basic/core/peer_log.h"
 #include "basic/core/visible_text.h"
+#include "platform/system/result_codes.h"
 
 const platform::net::Guid MasterServerApplication = {0xCD, 0xD8, 0x0B, 0xB2, 0x31, 0x8B, 0xE2, 0x4C,
                                                      0xA0, 0x6E, 0xCA, 0x47, 0xFC, 0x3B, 0x2B, 0x17};
@@ -97,6 +98,7 @@ bool MasterServer::Start(const std::string& bindHost, uint16_t port, bool anyPor
     config.Port = port;
     config.AnyPort = anyPort;
     config.SessionName = "master";
+    config.MaxPlayers = MaxConnections + 1;  // the server's own player counts
     return Net.Host(config, this) == 0;
 }
 
@@ -106,7 +108,7 @@ size_t MasterServer::HostCount()
     return Hosts.size();
 }
 
-bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::string&, uint32_t& context)
+bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
     if (size != 31)
         return false;
@@ -115,17 +117,74 @@ bool MasterServer::IndicateConnect(const uint8_t* data, size_t size, const std::
     Unscramble(d, 31);
     std::string identifier;
     context = 0;
-    return FieldText(d + 1, 30, identifier);
+    if (!FieldText(d + 1, 30, identifier))
+        return false;
+    LetIdleGo();
+    const std::string host = address.substr(0, address.rfind(':'));
+    std::lock_guard<std::mutex> hold(Lock);
+    if (PerAddress[host] >= MaxPerAddress) {
+        context = uint32_t(result::PlaySessionFull);
+        return false;
+    }
+    ++PerAddress[host];
+    context = NextContext++;
+    Connections[context] = Connection{host, 0, std::chrono::steady_clock::now()};
+    return true;
 }
 
-void MasterServer::CreatePlayer(platform::net::PlayerId, uint32_t, bool) { }
+void MasterServer::Forget(uint32_t context)
+{
+    const auto it = Connections.find(context);
+    if (it == Connections.end())
+        return;
+    if (--PerAddress[it->second.Address] <= 0)
+        PerAddress.erase(it->second.Address);
+    ContextOf.erase(it->second.Player);
+    Connections.erase(it);
+}
 
-void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t)
+void MasterServer::ConnectAbandoned(uint32_t context)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    Forget(context);
+}
+
+void MasterServer::LetIdleGo()
+{
+    std::vector<platform::net::PlayerId> idle;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& [context, c] : Connections) {
+            const auto listening = Listening.find(c.Player);
+            if (c.Player && !Hosts.count(c.Player) && (listening == Listening.end() || !listening->second) &&
+                now - c.LastAsked > BrowserIdle)
+                idle.push_back(c.Player);
+        }
+    }
+    for (platform::net::PlayerId player : idle)
+        Net.DropNow(player);
+}
+
+void MasterServer::CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local)
+{
+    if (local)
+        return;
+    std::lock_guard<std::mutex> hold(Lock);
+    const auto it = Connections.find(context);
+    if (it == Connections.end())
+        return;
+    it->second.Player = player;
+    ContextOf[player] = context;
+}
+
+void MasterServer::DestroyPlayer(platform::net::PlayerId player, uint32_t context)
 {
     std::vector<uint8_t> gone;
     std::vector<platform::net::PlayerId> listeners;
     {
         std::lock_guard<std::mutex> hold(Lock);
+        Forget(context);
         Listening.erase(player);
         auto it = Hosts.find(player);
         if (it == Hosts.end())
@@ -148,6 +207,11 @@ void MasterServer::Receive(platform::net::PlayerId from, const uint8_t* m, size_
     if (size < 2)
         return;
     const uint16_t type = uint16_t(m[0] | m[1] << 8);
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (const auto c = ContextOf.find(from); c != ContextOf.end())
+            Connections[c->second].LastAsked = std::chrono::steady_clock::now();
+    }
     if (type == 1000) {
         Host h;
         if (!ReadWire(m + 2, size - 2, h.Instance, h.Identifier))

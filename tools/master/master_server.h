@@ -11,7 +11,11 @@
 //   2020: the 16-byte session instance GUID of a host that went away
 // Every message is checked against its size; a host whose wire form does not hold together is not
 // listed. Everything runs on the network thread of the server object.
+// It serves MaxConnections hosts and browsers at once, at most MaxPerAddress from one address (one
+// machine cannot fill it). A browser is let go once it has stopped listening (1020) and sent nothing
+// for BrowserIdle, a connection that has neither registered nor asked anything likewise.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -22,6 +26,9 @@
 
 class MasterServer : public platform::net::ServerHandler {
 public:
+    static constexpr uint32_t MaxConnections = 2048;
+    static constexpr int MaxPerAddress = 16;
+
     ~MasterServer() override { Stop(); }
     // False when the port cannot be opened.
     bool Start(const std::string& bindHost, uint16_t port, bool anyPort = false);
@@ -30,11 +37,13 @@ public:
     size_t HostCount();
 
     bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) override;
+    void ConnectAbandoned(uint32_t context) override;
     void CreatePlayer(platform::net::PlayerId player, uint32_t context, bool local) override;
     void DestroyPlayer(platform::net::PlayerId player, uint32_t context) override;
     void Receive(platform::net::PlayerId from, const uint8_t* data, size_t size) override;
 
     bool Verbose = false;  // one line per registration and departure on stdout
+    std::chrono::milliseconds BrowserIdle{20000};
 
 private:
     struct Host {
@@ -42,10 +51,23 @@ private:
         std::array<uint8_t, 16> Instance{};
         std::string Identifier;
     };
+    // A connection: the address it counts against, and when it last asked for something.
+    struct Connection {
+        std::string Address;
+        platform::net::PlayerId Player = 0;
+        std::chrono::steady_clock::time_point LastAsked;
+    };
+    void Forget(uint32_t context);
+    // Lets go the connections that are neither hosts nor listening browsers and have been idle.
+    void LetIdleGo();
     platform::net::Server Net;
     std::mutex Lock;
     std::map<platform::net::PlayerId, Host> Hosts;
     std::map<platform::net::PlayerId, bool> Listening;
+    std::map<uint32_t, Connection> Connections;  // by context
+    std::map<platform::net::PlayerId, uint32_t> ContextOf;
+    std::map<std::string, int> PerAddress;
+    uint32_t NextContext = 1;
 };
 
 // The master connection's application.

@@ -56,7 +56,13 @@ void GMasterClient::Receive(const uint8_t* data, size_t size)
     Queue.emplace_back(data, data + size);
 }
 
-void GMasterClient::TerminateSession() { State = Connecting; }
+// The master let the connection go (a browser that stopped listening, a master that restarted): a
+// new one is made a moment later.
+void GMasterClient::TerminateSession()
+{
+    State = Connecting;
+    Dropped = true;
+}
 
 bool GMasterClient::Send(const uint8_t* message, size_t size) { return Net.Send(message, size, true); }
 
@@ -100,6 +106,10 @@ void GMasterClient::Update(float step)
             Queue.pop_front();
         }
         OnAppMessage(m.data(), m.size());
+    }
+    if (Dropped.exchange(false)) {
+        State = Waiting;
+        Timer = 2.0f;
     }
     if (ConnectCompleted.exchange(false)) {
         State = Connected;

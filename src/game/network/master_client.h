@@ -75,4 +75,5 @@ private:
     std::mutex QueueLock;
     std::deque<std::vector<uint8_t>> Queue;
     std::atomic<bool> ConnectCompleted{false};
+    std::atomic<bool> Dropped{false};  // the connection ended (network thread), to be made again
 };

@@ -150,6 +150,11 @@ void GServer::ConnectRefused(const std::string& address, platform::net::RefusalR
     NetReportFrom(AddressHost(address), "Network: refused %s: %s", address.c_str(), reason);
 }
 
+namespace {
+// The host of an address text "host:port".
+std::string AddressHost(const std::string& address) { return address.substr(0, address.rfind(':')); }
+}  // namespace
+
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
     const std::string host = AddressHost(address);
@@ -194,15 +199,55 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
         return false;
     }
     const std::string addressText = address.substr(0, sizeof Admission[0].Address - 1);
+    // On the internet an identifier holds one slot. A player who comes back after a crash or a lost
+    // link comes from the same address but mostly another port: his new connection takes the place
+    // of the old one once that has fallen silent (it is dropped), and waits a moment for that while
+    // the old one is still heard from; from another address he stays out.
+    int replaced = -1;
     if (Settings.Multiplay_HostInternet)
-        for (const AdmissionEntry& a : Admission)
-            if (a.Used && strncasecmp(a.Identifier, identifier, sizeof a.Identifier) == 0) {
-                if (addressText != a.Address) {
+        for (int i = 0; i < MaxSlots; ++i) {
+            AdmissionEntry& a = Admission[i];
+            if (!a.Used || strncasecmp(a.Identifier, identifier, sizeof a.Identifier) != 0)
+                continue;
+            if (addressText == a.Address)
+                break;
+            if (AddressHost(addressText) != AddressHost(a.Address) || !a.Player || a.Player == LocalId) {
+                NetReport("Network: refused %s: already admitted from %s", address.c_str(), a.Address);
+                return false;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (Net.SilentMs(a.Player) < ReplaceWhenSilentMs) {
+                if (a.ReplaceAsked == std::chrono::steady_clock::time_point{} ||
+                    now - a.ReplaceAsked > 2 * ReplaceWait) {
+                    a.ReplaceAsked = now;
+                    NetReport("Network: %s waits for the earlier connection of %s to fall silent", address.c_str(),
+                              a.Address);
+                } else if (now - a.ReplaceAsked > ReplaceWait) {
+                    a.ReplaceAsked = {};
                     NetReport("Network: refused %s: already admitted from %s", address.c_str(), a.Address);
                     return false;
                 }
-                break;
+                context = platform::net::ConnectAskAgain;
+                return false;
             }
+            NetReport("Network: %s replaces the silent connection from %s (slot %d)", address.c_str(), a.Address, i);
+            const uint32_t old = a.Player;
+            // The transport reports the old player gone before the new one exists; the slot's entry
+            // passes to the new connection and outlives the old player's leave.
+            a = AdmissionEntry{};
+            a.Used = 1;
+            a.Since = now;
+            SetField(a.Identifier, identifier);
+            SetField(a.Address, addressText.c_str());
+            Net.DropNow(old);
+            replaced = i;
+            break;
+        }
+    if (replaced >= 0) {
+        context = uint32_t(replaced);
+        NetReport("Network: admitted %s (%s) into slot %d", address.c_str(), identifier, replaced);
+        return true;
+    }
     for (int i = 0; i < MaxSlots; ++i)
         if (!Admission[i].Used) {
             Admission[i] = AdmissionEntry{};
@@ -496,8 +541,10 @@ void GServer::RemovePlayer(uint32_t player)
     NetReportFrom(PeerOf(index), "Network: %s left (slot %d)", slot.Name, index);
     slot = PlayerSlot{};
     {
+        // A reconnect of the same player may hold the entry already (it replaced this connection).
         std::lock_guard<std::mutex> hold(SessionLock);
-        Admission[index] = AdmissionEntry{};
+        if (Admission[index].Player == player)
+            Admission[index] = AdmissionEntry{};
     }
     for (PlayerSlot& s : Block.Slots)
         s.Muted[index] = 0;

@@ -32,10 +32,17 @@ struct AdmissionEntry {
     char Address[22] = {};
     uint32_t Player = 0;
     std::chrono::steady_clock::time_point Since{};
+    // When a new connection of the same identifier began to wait for this one to fall silent.
+    std::chrono::steady_clock::time_point ReplaceAsked{};
 };
 
 // How long an accepted connection may take to become the player of its slot.
 inline constexpr std::chrono::seconds AdmissionTimeout{10};
+// A connection of an identifier already admitted (on the internet, from the same address) replaces
+// the earlier one once no datagram came on that for this long (a live one is heard from at least
+// twice a second); it waits at most ReplaceWait for that, then is refused.
+inline constexpr uint32_t ReplaceWhenSilentMs = 1500;
+inline constexpr std::chrono::seconds ReplaceWait{4};
 
 class DTexture;
 class TDevice;

@@ -1,5 +1,6 @@
 #include "platform/net/net_session.h"
 
+#include "platform/net/net_challenge.h"
 #include "platform/net/net_wire.h"
 
 #include <enet/enet.h>
@@ -24,18 +25,17 @@ constexpr uint8_t PlainChannel = 1;
 // A client that has connected but not said hello within this time is dropped.
 constexpr auto HelloTimeout = std::chrono::seconds(10);
 // A connection whose handshake never completes (a peer that sends ENet's connect and never
-// acknowledges the answer) holds a peer of the host's table: it is reset after this time, and one
-// address holds at most HalfOpenPerAddress connections that are not players yet (the oldest
-// handshakes go first), so that a sender of connects cannot fill the table and keep honest players
-// out, nor those who share his address.
+// acknowledges the answer) is reset after this time.
 constexpr auto HalfOpenTimeout = std::chrono::seconds(3);
-constexpr int HalfOpenPerAddress = 8;
-// A connect needs no answer, so its source address can be forged: connects from many addresses
-// would fill the table all the same. The host keeps at most HalfOpenTotal handshakes unfinished at
-// once, whatever their addresses, dropping the oldest first; the rest of the table stays free for
-// connections on their way to become players. An honest handshake takes one round trip, far less
-// than the time a handshake ages into the oldest under a flood.
-constexpr int HalfOpenTotal = MaxPeers / 2;
+// A refused or silent connection that does not acknowledge its close is reset after this time.
+constexpr auto CloseTimeout = std::chrono::seconds(3);
+// A handler that asks to be asked again about a hello is asked after this time.
+constexpr auto AskAgainAfter = std::chrono::milliseconds(200);
+// Enumeration answers to one source address: a burst, then a few a second (a browser asks once a
+// second, and once more per listed host to measure its round trip).
+constexpr double QueryAnswersPerSecond = 4.0;
+constexpr double QueryAnswerBurst = 12.0;
+constexpr size_t QuerySourcesKept = 4096;
 // How long a closing server waits for its clients to acknowledge what it sent last and its disconnect.
 constexpr auto CloseGrace = std::chrono::milliseconds(300);
 
@@ -70,6 +70,30 @@ uint32_t NowMs()
 {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool SameAddress(const ENetAddress& a, const ENetAddress& b) { return a.host == b.host && a.port == b.port; }
+
+// How long a host's network thread may sleep before ENet's own timers need a service: until the
+// earliest resend of a peer's unacknowledged reliable data, at once for data still queued (a window
+// or a throttle held it back), else idleMs (connections that are quiet need a ping only every half
+// second, and ENet sends it at the next service).
+int ServiceWaitMs(ENetHost* host, int idleMs)
+{
+    const uint32_t now = enet_time_get();
+    int wait = idleMs;
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        const ENetPeer& p = host->peers[i];
+        if (p.state == ENET_PEER_STATE_DISCONNECTED)
+            continue;
+        if (!enet_list_empty(&p.outgoingCommands))
+            return 1;
+        if (!enet_list_empty(&p.sentReliableCommands)) {
+            const int32_t due = int32_t(p.nextTimeout - now);
+            wait = std::min(wait, std::max(1, int(due)));
+        }
+    }
+    return wait;
 }
 
 }  // namespace
@@ -122,6 +146,19 @@ struct PeerState {
     std::string AddressText;
     std::chrono::steady_clock::time_point Since;
 };
+
+// What the host knows of each peer of its table, by index: when the connection in it began and when
+// a datagram for it last came from its address.
+struct PeerClock {
+    uint32_t ConnectId = 0;
+    std::chrono::steady_clock::time_point Since{}, LastHeard{};
+};
+
+// Enumeration answers to one source: a token bucket.
+struct QueryBudget {
+    double Tokens = QueryAnswerBurst;
+    std::chrono::steady_clock::time_point Last{};
+};
 }  // namespace
 
 struct Server::Impl {
@@ -139,7 +176,17 @@ struct Server::Impl {
     PlayerId Local = 0;
     std::map<PlayerId, std::shared_ptr<PeerState>> Players;
     std::map<ENetPeer*, std::shared_ptr<PeerState>> Peers;
-    std::map<ENetPeer*, std::chrono::steady_clock::time_point> Handshakes;  // peers mid-handshake, since when
+    std::vector<PeerClock> Clocks;  // by index in the table
+    std::chrono::steady_clock::time_point NextLook{};  // of DropLate
+    ChallengeKey Key;
+    std::map<uint32_t, QueryBudget> QueryBudgets;  // by source address
+    std::vector<std::shared_ptr<PeerState>> DroppedNow;  // players DropNow took, DestroyPlayer due
+    struct AskAgain {
+        std::shared_ptr<PeerState> State;
+        std::vector<uint8_t> Bytes;
+        std::chrono::steady_clock::time_point At;
+    };
+    std::vector<AskAgain> Deferred;  // hellos the handler asked to be asked about again (network thread)
 
     struct Event {
         enum Kind { Hello, Data, Gone } What;
@@ -159,8 +206,20 @@ struct Server::Impl {
     void Wake();
     void HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes);
     void Refuse(const std::shared_ptr<PeerState>& s, result::Code code);
-    bool AnswerQuery(ENetHost* host);
-    void DropHalfOpen(std::chrono::steady_clock::time_point now);
+    // Sees every datagram before ENet does: true when it was the session's own or is to be dropped.
+    bool Intercept(ENetHost* host);
+    void AnswerQuery(ENetHost* host);
+    void AnswerChallenge(ENetHost* host);
+    // Notes the connections that began since the last look (their PeerClock).
+    void RefreshClocks(std::chrono::steady_clock::time_point now);
+    // Before a connect with a valid token reaches ENet: makes room for it among the connections that
+    // are not players yet, so that they stay within their budgets and the connect finds a free peer.
+    void MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now);
+    bool IsPlayer(ENetPeer* peer) const;
+    // Ends a connection that is not a player at once (no close is sent; nothing is reported).
+    void Evict(ENetPeer* peer);
+    void DropLate(std::chrono::steady_clock::time_point now);
+    void ReportDropped();
 };
 
 namespace {
@@ -168,33 +227,167 @@ thread_local Server::Impl* ServicingServer = nullptr;
 
 int ENET_CALLBACK ServerIntercept(ENetHost* host, ENetEvent*)
 {
-    return ServicingServer && ServicingServer->AnswerQuery(host) ? 1 : 0;
+    return ServicingServer && ServicingServer->Intercept(host) ? 1 : 0;
 }
 }  // namespace
 
-bool Server::Impl::AnswerQuery(ENetHost* host)
+bool Server::Impl::Intercept(ENetHost* host)
 {
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
-    if (!wire::IsQuery(data, size))
+    // A datagram with one of the session's magics is the session's whatever it holds.
+    if (wire::IsQuery(data, size)) {
+        AnswerQuery(host);
+        return true;
+    }
+    if (wire::IsChallengeRequest(data, size)) {
+        AnswerChallenge(host);
+        return true;
+    }
+    DatagramTarget target;
+    if (!ReadDatagramTarget(data, size, target))
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!target.ToNewPeer) {
+        // ENet takes it only from the peer's own address; so does the clock of when it was last heard.
+        if (target.PeerIndex < host->peerCount &&
+            SameAddress(host->peers[target.PeerIndex].address, host->receivedAddress) &&
+            target.PeerIndex < Clocks.size())
+            Clocks[target.PeerIndex].LastHeard = now;
         return false;
-    // A datagram with our query's magic is ours whatever it holds: a malformed one is dropped.
+    }
+    // A datagram for a new connection: only a connect carrying the token of its source address
+    // reaches ENet; anything else (a forged source never saw its token) costs nothing.
+    if (!target.IsConnect ||
+        !Key.Accepts(host->receivedAddress.host, host->receivedAddress.port, target.ConnectData, now))
+        return true;
+    MakeRoom(host->receivedAddress, target.ConnectId, now);
+    return false;
+}
+
+void Server::Impl::AnswerChallenge(ENetHost* host)
+{
+    uint32_t nonce = 0;
+    if (!wire::ReadChallengeRequest(host->receivedData, host->receivedDataLength, nonce))
+        return;
+    const ENetAddress& from = host->receivedAddress;
+    const std::vector<uint8_t> answer =
+        wire::WriteChallengeAnswer(nonce, Key.Token(from.host, from.port, std::chrono::steady_clock::now()));
+    ENetBuffer buffer{const_cast<uint8_t*>(answer.data()), answer.size()};
+    enet_socket_send(host->socket, &from, &buffer, 1);
+}
+
+void Server::Impl::AnswerQuery(ENetHost* host)
+{
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
     Guid app;
     uint32_t token = 0;
     if (!wire::ReadQuery(data, size, app, token))
-        return true;
+        return;
+    // Each source gets a few answers a second; its budget is forgotten once it is full again.
+    const auto now = std::chrono::steady_clock::now();
+    if (QueryBudgets.size() >= QuerySourcesKept)
+        std::erase_if(QueryBudgets, [&](const auto& b) { return now - b.second.Last > std::chrono::seconds(4); });
+    auto budget = QueryBudgets.find(host->receivedAddress.host);
+    if (budget == QueryBudgets.end()) {
+        if (QueryBudgets.size() >= QuerySourcesKept)
+            return;
+        budget = QueryBudgets.emplace(host->receivedAddress.host, QueryBudget{QueryAnswerBurst, now}).first;
+    }
+    QueryBudget& b = budget->second;
+    b.Tokens = std::min(QueryAnswerBurst,
+                        b.Tokens + std::chrono::duration<double>(now - b.Last).count() * QueryAnswersPerSecond);
+    b.Last = now;
+    if (b.Tokens < 1.0)
+        return;
     std::vector<uint8_t> answer;
     {
         std::lock_guard<std::mutex> hold(DescLock);
         if (app != Desc.Application)
-            return true;
+            return;
         AppDesc desc = Desc;
         desc.CurrentPlayers = uint32_t(Players.size()) + 1;
         answer = wire::WriteAnswer(token, desc);
     }
+    // Never more towards a source than it sent (its address may be forged).
+    if (answer.size() > size)
+        return;
+    b.Tokens -= 1.0;
     ENetBuffer buffer{answer.data(), answer.size()};
     enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
-    return true;
+}
+
+void Server::Impl::RefreshClocks(std::chrono::steady_clock::time_point now)
+{
+    Clocks.resize(Host->peerCount);
+    for (size_t i = 0; i < Host->peerCount; ++i) {
+        const ENetPeer& p = Host->peers[i];
+        PeerClock& c = Clocks[i];
+        if (p.state == ENET_PEER_STATE_DISCONNECTED)
+            c = PeerClock{};
+        else if (c.Since == std::chrono::steady_clock::time_point{} || c.ConnectId != p.connectID)
+            c = PeerClock{p.connectID, now, now};
+    }
+}
+
+bool Server::Impl::IsPlayer(ENetPeer* peer) const
+{
+    const auto it = Peers.find(peer);
+    return it != Peers.end() && it->second->Admitted;
+}
+
+void Server::Impl::Evict(ENetPeer* peer)
+{
+    if (const auto it = Peers.find(peer); it != Peers.end()) {
+        it->second->Closing = true;
+        it->second->Peer = nullptr;
+        Peers.erase(it);
+    }
+    enet_peer_reset(peer);
+}
+
+void Server::Impl::MakeRoom(const ENetAddress& from, uint32_t connectId, std::chrono::steady_clock::time_point now)
+{
+    RefreshClocks(now);
+    std::map<uint32_t, int> perAddress;
+    std::vector<size_t> waiting;  // the connections that are not players
+    bool freePeer = false;
+    for (size_t i = 0; i < Host->peerCount; ++i) {
+        ENetPeer* p = &Host->peers[i];
+        if (p->state == ENET_PEER_STATE_DISCONNECTED) {
+            freePeer = true;
+            continue;
+        }
+        // A resent connect of a connection ENet has already (it ignores it).
+        if (SameAddress(p->address, from) && p->connectID == connectId)
+            return;
+        if (IsPlayer(p))
+            continue;
+        waiting.push_back(i);
+        ++perAddress[p->address.host];
+    }
+    // Past its address's share the address's own oldest goes; past the budget of all, the oldest
+    // of the address that holds the most: an address that holds few (an honest player's) keeps
+    // them while others hold more, and a young connection outlives old ones.
+    const bool addressFull = perAddress[from.host] >= UnintroducedPerAddress;
+    if (!addressFull && int(waiting.size()) < UnintroducedPeers && freePeer)
+        return;
+    size_t victim = SIZE_MAX;
+    for (size_t i : waiting) {
+        const ENetPeer& p = Host->peers[i];
+        if (addressFull && p.address.host != from.host)
+            continue;
+        if (victim == SIZE_MAX) {
+            victim = i;
+            continue;
+        }
+        const int mine = perAddress[p.address.host], theirs = perAddress[Host->peers[victim].address.host];
+        if (mine > theirs || (mine == theirs && Clocks[i].Since < Clocks[victim].Since))
+            victim = i;
+    }
+    if (victim != SIZE_MAX)
+        Evict(&Host->peers[victim]);
 }
 
 void Server::Impl::Collect(std::vector<Event>& events)
@@ -242,47 +435,37 @@ void Server::Impl::Collect(std::vector<Event>& events)
         }
     }
     ServicingServer = nullptr;
-    // Connections that never said hello are dropped.
-    const auto now = std::chrono::steady_clock::now();
-    for (auto& [peer, s] : Peers)
-        if (!s->Admitted && !s->Closing && now - s->Since > HelloTimeout) {
-            s->Closing = true;
-            enet_peer_disconnect(peer, 0);
-        }
-    DropHalfOpen(now);
+    DropLate(std::chrono::steady_clock::now());
 }
 
-void Server::Impl::DropHalfOpen(std::chrono::steady_clock::time_point now)
+void Server::Impl::DropLate(std::chrono::steady_clock::time_point now)
 {
-    std::map<uint32_t, int> perAddress;
-    // The connected peers that are not players yet count against their address.
-    for (auto& [peer, s] : Peers)
-        if (!s->Admitted && !s->Closing)
-            ++perAddress[peer->address.host];
-    std::vector<std::pair<std::chrono::steady_clock::time_point, ENetPeer*>> open;
+    // A look over the whole table a few times a second is enough for time-outs of seconds.
+    if (now < NextLook)
+        return;
+    NextLook = now + std::chrono::milliseconds(100);
+    RefreshClocks(now);
     for (size_t i = 0; i < Host->peerCount; ++i) {
         ENetPeer* peer = &Host->peers[i];
-        if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer->state != ENET_PEER_STATE_CONNECTION_PENDING)
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED || IsPlayer(peer))
             continue;
-        const auto known = Handshakes.find(peer);
-        const auto since = known != Handshakes.end() ? known->second : now;
-        if (now - since > HalfOpenTimeout)
-            enet_peer_reset(peer);
-        else
-            open.emplace_back(since, peer);
-    }
-    // Past the budget of its address or of the whole host the oldest handshakes go first: under a
-    // flood an honest handshake is among the youngest, and one round trip finishes it.
-    std::sort(open.begin(), open.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::map<ENetPeer*, std::chrono::steady_clock::time_point> still;
-    for (const auto& [since, peer] : open) {
-        if (++perAddress[peer->address.host] > HalfOpenPerAddress || still.size() >= size_t(HalfOpenTotal)) {
-            enet_peer_reset(peer);
-            continue;
+        const auto age = now - Clocks[i].Since;
+        const auto known = Peers.find(peer);
+        if (known == Peers.end()) {
+            // A handshake that never finished.
+            if (age > HalfOpenTimeout)
+                Evict(peer);
+        } else if (!known->second->Closing) {
+            // Connected and silent: closed politely.
+            if (age > HelloTimeout) {
+                known->second->Closing = true;
+                enet_peer_disconnect(peer, 0);
+            }
+        } else if (age > HelloTimeout + CloseTimeout) {
+            // Refused or silent, and its close never acknowledged.
+            Evict(peer);
         }
-        still[peer] = since;
     }
-    Handshakes = std::move(still);
 }
 
 void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code)
@@ -298,6 +481,12 @@ void Server::Impl::Refuse(const std::shared_ptr<PeerState>& s, result::Code code
 
 void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::vector<uint8_t>& bytes)
 {
+    {
+        // A connection evicted or closed since its hello arrived is not asked about.
+        std::lock_guard<std::mutex> hold(Lock);
+        if (!s->Peer || s->Closing)
+            return;
+    }
     // The session's own refusals are told to the handler with their reason; its own it knows.
     const auto refuse = [&](result::Code code, RefusalReason why) {
         Handler->ConnectRefused(s->AddressText, why);
@@ -327,7 +516,15 @@ void Server::Impl::HandleHello(const std::shared_ptr<PeerState>& s, const std::v
     if (full)
         return refuse(result::PlaySessionFull, RefusalReason::SessionFull);
     uint32_t context = 0;
-    if (!Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context))
+    const bool accepted = Handler->IndicateConnect(data.data(), data.size(), s->AddressText, context);
+    // Players the handler dropped at once meanwhile (one this connection replaces) are gone before
+    // it becomes a player.
+    ReportDropped();
+    if (!accepted && context == ConnectAskAgain) {
+        Deferred.push_back({s, bytes, std::chrono::steady_clock::now() + AskAgainAfter});
+        return;
+    }
+    if (!accepted)
         return Refuse(s, result::Code(context) < 0 ? result::Code(context) : result::PlayHostRejectedConnection);
     bool gone = false;
     {
@@ -367,22 +564,51 @@ void Server::Impl::Run()
             case Event::Gone: Handler->DestroyPlayer(e.State->Id, e.State->Context); break;
             }
         }
+        ReportDropped();
+        // Hellos whose handler asked to be asked again, when due.
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<AskAgain> due;
+        std::erase_if(Deferred, [&](AskAgain& d) {
+            if (d.At > now)
+                return false;
+            due.push_back(std::move(d));
+            return true;
+        });
+        for (AskAgain& d : due)
+            if (!Stop)
+                HandleHello(d.State, d.Bytes);
         Wait();
     }
 }
 
-void Server::Impl::Wait()
+void Server::Impl::ReportDropped()
 {
-    bool peers = false;
+    std::vector<std::shared_ptr<PeerState>> dropped;
     {
         std::lock_guard<std::mutex> hold(Lock);
-        for (size_t i = 0; i < Host->peerCount && !peers; ++i)
-            peers = Host->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+        dropped.swap(DroppedNow);
     }
+    for (const auto& s : dropped)
+        Handler->DestroyPlayer(s->Id, s->Context);
+}
+
+void Server::Impl::Wait()
+{
+    int wait = ServerIdleWaitMs;
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        wait = ServiceWaitMs(Host, ServerIdleWaitMs);
+        if (!DroppedNow.empty())
+            wait = 0;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (const AskAgain& d : Deferred)
+        wait = std::min(wait, int(std::max<int64_t>(
+                                  0, std::chrono::duration_cast<std::chrono::milliseconds>(d.At - now).count() + 1)));
     if (Stop)
         return;
     pollfd fds[2] = {{Host->socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
-    poll(fds, WakeFd >= 0 ? 2 : 1, peers ? ServerActiveWaitMs : ServerIdleWaitMs);
+    poll(fds, WakeFd >= 0 ? 2 : 1, wait);
     if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = read(WakeFd, &count, sizeof count);
@@ -410,17 +636,21 @@ result::Code Server::Host(const HostConfig& config, ServerHandler* handler)
     if (!config.BindHost.empty() && !ResolveHost(config.BindHost, address.host))
         return result::PlayInvalidHostAddress;
     address.port = config.AnyPort ? 0 : config.Port ? config.Port : DefaultGamePort;
-    P->Host = enet_host_create(&address, MaxPeers, SessionChannels, 0, 0);
+    P->MaxPlayers = config.MaxPlayers ? std::min<uint32_t>(config.MaxPlayers, MaxPlayersHosted) : MaxPeers;
+    // The table holds every player the session admits (the own player needs no peer) and, beside
+    // them, the connections that are not players yet: those can never take a player's place.
+    const size_t table = P->MaxPlayers - 1 + UnintroducedPeers;
+    P->Host = enet_host_create(&address, table, SessionChannels, 0, 0);
     if (!P->Host)
         return result::PlayNoConnection;
     P->Host->maximumPacketSize = MaxPacketSize;
     P->Host->intercept = ServerIntercept;
+    P->Clocks.resize(table);
     ENetAddress bound{};
     enet_socket_get_address(P->Host->socket, &bound);
     BoundPort = bound.port;
     P->Handler = handler;
     P->Password = config.Password.substr(0, MaxPassword);
-    P->MaxPlayers = config.MaxPlayers ? config.MaxPlayers : MaxPeers;
     P->Desc.Application = config.Application;
     P->Desc.Instance = NewGuid();
     P->Desc.MaxPlayers = P->MaxPlayers;
@@ -499,12 +729,15 @@ bool Server::SendTo(PlayerId player, const uint8_t* data, size_t size, bool reli
         for (auto& [id, s] : P->Players)
             if (s->Peer && !s->Closing)
                 SendPacket(s->Peer, channel, data, size, reliable);
+        P->Wake();
         return true;
     }
     auto it = P->Players.find(player);
     if (it == P->Players.end() || !it->second->Peer || it->second->Closing)
         return false;
-    return SendPacket(it->second->Peer, channel, data, size, reliable);
+    const bool sent = SendPacket(it->second->Peer, channel, data, size, reliable);
+    P->Wake();
+    return sent;
 }
 
 bool Server::Disconnect(PlayerId player)
@@ -517,7 +750,44 @@ bool Server::Disconnect(PlayerId player)
         return false;
     it->second->Closing = true;
     enet_peer_disconnect_later(it->second->Peer, 0);
+    P->Wake();
     return true;
+}
+
+bool Server::DropNow(PlayerId player)
+{
+    if (!Running)
+        return false;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    auto it = P->Players.find(player);
+    if (it == P->Players.end())
+        return false;
+    const std::shared_ptr<PeerState> s = it->second;
+    P->Players.erase(it);
+    if (s->Peer) {
+        P->Peers.erase(s->Peer);
+        enet_peer_disconnect_now(s->Peer, 0);
+        s->Peer = nullptr;
+    }
+    s->Closing = true;
+    P->DroppedNow.push_back(s);
+    P->Wake();
+    return true;
+}
+
+uint32_t Server::SilentMs(PlayerId player) const
+{
+    if (!Running)
+        return 0;
+    std::lock_guard<std::mutex> hold(P->Lock);
+    auto it = P->Players.find(player);
+    if (it == P->Players.end() || !it->second->Peer)
+        return 0;
+    const size_t index = size_t(it->second->Peer - P->Host->peers);
+    if (index >= P->Clocks.size() || P->Clocks[index].LastHeard == std::chrono::steady_clock::time_point{})
+        return 0;
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now() - P->Clocks[index].LastHeard).count());
 }
 
 uint32_t Server::RoundTripMs(PlayerId player) const
@@ -575,6 +845,16 @@ struct Client::Impl {
     std::mutex Lock;  // ENet calls, the connection and the enumerations
     ENetPeer* Peer = nullptr;
     bool Completed = false;  // the connect attempt has had its answer
+    // Before the connect: the challenge asked of the server from the host's own socket, every
+    // ChallengeRetryMs until its answer (then the connect carries the token) or ChallengeGiveUpMs.
+    struct Challenge {
+        bool Asking = false;
+        ENetAddress To{};
+        uint32_t Nonce = 0;
+        uint32_t NextAsk = 0, GiveUp = 0;
+        bool Answered = false;
+        uint32_t Token = 0;
+    } Asked;
     uint32_t Generation = 0;  // events of an abandoned connection are not delivered
     std::vector<uint8_t> Hello;
 
@@ -620,26 +900,93 @@ struct Client::Impl {
     // ClientIdleWaitMs while the client only holds a quiet connection or none.
     void Wait();
     void Wake();
+    // The challenge: its next request when due, the connect once answered, the end when given up.
+    void PursueChallenge(std::vector<Event>& events);
+    // Sees every datagram on the host's socket before ENet: true for the challenge's answer.
+    bool Intercept(ENetHost* host);
 };
+
+namespace {
+constexpr uint32_t ChallengeRetryMs = 250;
+constexpr uint32_t ChallengeGiveUpMs = 10000;
+thread_local Client::Impl* ServicingClient = nullptr;
+
+int ENET_CALLBACK ClientIntercept(ENetHost* host, ENetEvent*)
+{
+    return ServicingClient && ServicingClient->Intercept(host) ? 1 : 0;
+}
+}  // namespace
+
+bool Client::Impl::Intercept(ENetHost* host)
+{
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (!wire::IsChallengeAnswer(data, size))
+        return false;
+    uint32_t nonce = 0, token = 0;
+    if (Asked.Asking && host == Host && SameAddress(host->receivedAddress, Asked.To) &&
+        wire::ReadChallengeAnswer(data, size, nonce, token) && nonce == Asked.Nonce) {
+        Asked.Answered = true;
+        Asked.Token = token;
+    }
+    return true;
+}
+
+void Client::Impl::PursueChallenge(std::vector<Event>& events)
+{
+    if (!Asked.Asking)
+        return;
+    const uint32_t now = NowMs();
+    if (Asked.Answered) {
+        Asked.Asking = false;
+        Peer = enet_host_connect(Host, &Asked.To, SessionChannels, Asked.Token);
+        if (!Peer) {
+            Completed = true;
+            events.push_back(Event::Of(Event::Complete, Generation, result::PlayNoConnection));
+        }
+        return;
+    }
+    if (int32_t(now - Asked.GiveUp) >= 0) {
+        Asked.Asking = false;
+        Completed = true;
+        events.push_back(Event::Of(Event::Complete, Generation, result::PlayNoConnection));
+        return;
+    }
+    if (int32_t(now - Asked.NextAsk) >= 0) {
+        const std::vector<uint8_t> request = wire::WriteChallengeRequest(Asked.Nonce);
+        ENetBuffer buffer{const_cast<uint8_t*>(request.data()), request.size()};
+        enet_socket_send(Host->socket, &Asked.To, &buffer, 1);
+        Asked.NextAsk = now + ChallengeRetryMs;
+    }
+}
 
 void Client::Impl::Wait()
 {
     ENetSocket socket;
-    bool busy;
+    int wait = ClientIdleWaitMs;
     {
         std::lock_guard<std::mutex> hold(Lock);
         // The host may be replaced meanwhile (a new attempt); the one waited on stays open until the
         // next Collect on this thread.
         socket = Host->socket;
-        busy = !Enums.empty() || !Retired.empty() ||
-               (Peer && (Peer->state != ENET_PEER_STATE_CONNECTED || !enet_list_empty(&Peer->sentReliableCommands) ||
-                         !enet_list_empty(&Peer->outgoingCommands)));
+        const uint32_t now = NowMs();
+        if (!Retired.empty() || (Peer && Peer->state != ENET_PEER_STATE_CONNECTED))
+            wait = ClientActiveWaitMs;
+        else
+            wait = ServiceWaitMs(Host, ClientIdleWaitMs);
+        if (Asked.Asking)
+            wait = std::min(wait, int(std::max<int32_t>(1, int32_t(Asked.NextAsk - now))));
+        for (const Enum& e : Enums) {
+            wait = std::min(wait, int(std::max<int32_t>(1, int32_t(e.NextSend - now))));
+            if (e.End)
+                wait = std::min(wait, int(std::max<int32_t>(1, int32_t(e.End - now))));
+        }
     }
     if (Stop)
         return;
-    pollfd fds[2] = {{socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
-    poll(fds, WakeFd >= 0 ? 2 : 1, busy ? ClientActiveWaitMs : ClientIdleWaitMs);
-    if (WakeFd >= 0 && (fds[1].revents & POLLIN)) {
+    pollfd fds[3] = {{socket, POLLIN, 0}, {EnumSocket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    poll(fds, WakeFd >= 0 ? 3 : 2, wait);
+    if (WakeFd >= 0 && (fds[2].revents & POLLIN)) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = read(WakeFd, &count, sizeof count);
     }
@@ -659,6 +1006,7 @@ void Client::Impl::Collect(std::vector<Event>& events)
     for (ENetHost* old : Retired)
         enet_host_destroy(old);
     Retired.clear();
+    ServicingClient = this;
     ENetEvent ev;
     while (enet_host_service(Host, &ev, 0) > 0) {
         if (ev.peer != Peer) {
@@ -702,6 +1050,8 @@ void Client::Impl::Collect(std::vector<Event>& events)
         default: break;
         }
     }
+    ServicingClient = nullptr;
+    PursueChallenge(events);
     // Enumeration queries that are due, then every answer that has arrived.
     const uint32_t now = NowMs();
     for (auto it = Enums.begin(); it != Enums.end();) {
@@ -784,6 +1134,7 @@ result::Code Client::Initialize(ClientHandler* handler, uint16_t localPort)
     if (!P->Host)
         return result::PlayNoConnection;
     P->Host->maximumPacketSize = MaxPacketSize;
+    P->Host->intercept = ClientIntercept;
     P->EnumSocket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     if (P->EnumSocket == ENET_SOCKET_NULL) {
         enet_host_destroy(P->Host);
@@ -878,13 +1229,14 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
     if (!ResolveHost(host.Host, a.host))
         return false;
     std::lock_guard<std::mutex> hold(P->Lock);
-    if (P->Peer)
+    if (P->Peer || P->Asked.Asking)
         return false;
     if (P->HostUsed && P->LocalPort == 0) {
         ENetHost* fresh = enet_host_create(nullptr, 1, SessionChannels, 0, 0);
         if (!fresh)
             return false;
         fresh->maximumPacketSize = MaxPacketSize;
+        fresh->intercept = ClientIntercept;
         P->Retired.push_back(P->Host);
         P->Host = fresh;
     }
@@ -898,9 +1250,17 @@ bool Client::Connect(const Guid& application, const Guid& instance, const Addres
     P->Hello = wire::WriteHello(hello);
     ++P->Generation;
     P->Completed = false;
-    P->Peer = enet_host_connect(P->Host, &a, SessionChannels, 0);
+    // The connect follows the challenge's answer (on the network thread).
+    P->Asked = Impl::Challenge{};
+    P->Asked.Asking = true;
+    P->Asked.To = a;
+    const Guid nonce = NewGuid();
+    std::memcpy(&P->Asked.Nonce, nonce.data(), sizeof P->Asked.Nonce);
+    const uint32_t now = NowMs();
+    P->Asked.NextAsk = now;
+    P->Asked.GiveUp = now + ChallengeGiveUpMs;
     P->Wake();
-    return P->Peer != nullptr;
+    return true;
 }
 
 void Client::CancelConnect()
@@ -909,6 +1269,7 @@ void Client::CancelConnect()
         return;
     std::lock_guard<std::mutex> hold(P->Lock);
     ++P->Generation;
+    P->Asked = Impl::Challenge{};
     if (P->Peer) {
         enet_peer_disconnect_now(P->Peer, 0);
         P->Peer = nullptr;

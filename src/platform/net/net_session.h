@@ -11,6 +11,10 @@
 // Session control (hello, welcome, refusal) travels on channel 2 and never reaches the handlers as data.
 // Everything received is bounded: packets above MaxPacketSize are refused by ENet, hellos and
 // enumeration answers are parsed against their received length.
+// Before a client connects it fetches a challenge token from the server (net_challenge.h); the server
+// keeps no state for a connect without a valid one. Connections that are not players yet (their
+// handshake or hello still to come, or refused and closing) have a budget of their own beside the
+// players' places, per address and in all.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -35,19 +39,25 @@ inline constexpr size_t MaxPacketSize = 1u << 20;  // larger packets are dropped
 inline constexpr size_t MaxConnectData = 1024;
 inline constexpr size_t MaxPassword = 64;  // bytes of the password as sent (8-bit text)
 inline constexpr size_t MaxReservedData = 1024;  // application-reserved bytes of a description
-inline constexpr int MaxPeers = 64;  // connections a server keeps at once, admitted or not
-// The server's network thread waits on its socket: while the host has any peer (a player or a
-// connection on its way) at most ServerActiveWaitMs between services, for ENet's own timers (resends,
-// pings, time-outs); with none, until a datagram arrives (a connect, a query) or ServerIdleWaitMs
-// have passed, so that a server without players costs next to nothing. Closing wakes it at once.
-inline constexpr int ServerActiveWaitMs = 2;
+inline constexpr int MaxPeers = 64;  // the players of a session whose host sets no limit
+inline constexpr uint32_t MaxPlayersHosted = 4000;  // the most a host may set (the transport's table)
+// Connections that are not players yet: at most UnintroducedPeers in all and UnintroducedPerAddress
+// from one address. A new connect past either budget takes the place of the oldest such connection of
+// its own address, or else of the address that holds the most; a connected peer that says no hello
+// within 10 s is closed, a handshake that is not finished within 3 s reset.
+inline constexpr int UnintroducedPeers = 32;
+inline constexpr int UnintroducedPerAddress = 8;
+// A network thread (server or client) sleeps on its sockets until a datagram arrives, a send or a
+// close wakes it, or ENet's own timers are due (the resend of unacknowledged data, computed from the
+// peers); at the latest after ServerIdleWaitMs or ClientIdleWaitMs, which is often enough for the
+// pings of quiet connections. ClientActiveWaitMs while a connection is being set up.
 inline constexpr int ServerIdleWaitMs = 250;
-// A client's network thread likewise: ClientActiveWaitMs while a connection or an enumeration is
-// under way or sent data waits for its acknowledgement; otherwise (a quiet connection, as a master
-// server's, or none) until a datagram arrives, a send wakes it or ClientIdleWaitMs have passed, which
-// is often enough for the connection's pings.
 inline constexpr int ClientActiveWaitMs = 2;
 inline constexpr int ClientIdleWaitMs = 250;
+// A handler's IndicateConnect that refuses with this context is asked again about the same hello a
+// moment later (for as long as the connection may stay without being a player): it waits for
+// something to settle, such as an earlier connection of the same player falling silent.
+inline constexpr uint32_t ConnectAskAgain = 0x7FFFFFFFu;
 
 // Session control (hello, welcome, refusal) travels on this channel of the SessionChannels a
 // connection opens.
@@ -86,7 +96,8 @@ public:
     // A client asks to join with its connect data; address is "host:port". Return true to accept;
     // context is then handed to CreatePlayer. Runs after the application, the password and the
     // player limit were checked. A refusal may put the failure code the client is told in context
-    // (a failure code is negative; any other value leaves it PlayHostRejectedConnection).
+    // (a failure code is negative; ConnectAskAgain defers the answer; any other value leaves it
+    // PlayHostRejectedConnection).
     virtual bool IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context) = 0;
     // A client that IndicateConnect accepted has gone before it became a player: whatever was
     // reserved for it under context is given back. No CreatePlayer or DestroyPlayer follows.
@@ -109,7 +120,7 @@ struct HostConfig {
     std::string BindHost;  // "" = every interface
     uint16_t Port = 0;  // 0 = DefaultGamePort
     bool AnyPort = false;  // a free port chosen by the system (tests); Port() tells which
-    uint32_t MaxPlayers = 0;  // the host's own player included; 0 = MaxPeers
+    uint32_t MaxPlayers = 0;  // the host's own player included; 0 = MaxPeers; at most MaxPlayersHosted
     std::string Password;  // "" = none
     std::string SessionName;
 };
@@ -142,6 +153,13 @@ public:
     // Drops a client: what was sent to it before still goes out, then it is disconnected (and
     // DestroyPlayer follows). False for an unknown player.
     bool Disconnect(PlayerId player);
+    // Drops a client at once: nothing more is sent to it or taken from it, its place is free, and
+    // DestroyPlayer follows on the network thread (when called from a handler, before the handler's
+    // next event). False for an unknown player.
+    bool DropNow(PlayerId player);
+    // Milliseconds since a datagram last came from a client (its data, acknowledgements or pings,
+    // which a live connection sends at least every half second); 0 for unknown players.
+    uint32_t SilentMs(PlayerId player) const;
     // Round-trip time in milliseconds (0 for unknown players and the own player).
     uint32_t RoundTripMs(PlayerId player) const;
     // "host:port" of a client; "" when unknown.

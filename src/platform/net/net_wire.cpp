@@ -11,6 +11,8 @@ constexpr uint8_t HelloMagic[4] = {'U', 'L', 'V', 'H'};
 constexpr uint8_t WelcomeMagic[4] = {'U', 'L', 'V', 'W'};
 constexpr uint8_t QueryMagic[4] = {'U', 'L', 'V', 'Q'};
 constexpr uint8_t AnswerMagic[4] = {'U', 'L', 'V', 'A'};
+constexpr uint8_t ChallengeRequestMagic[4] = {'U', 'L', 'V', 'C'};
+constexpr uint8_t ChallengeAnswerMagic[4] = {'U', 'L', 'V', 'T'};
 
 // Little-endian fields read from the received bytes; a read past the end clears Ok and gives zeros.
 struct Reader {
@@ -54,6 +56,15 @@ struct Reader {
     {
         uint8_t b[4];
         return Bytes(b, 4) && std::memcmp(b, m, 4) == 0;
+    }
+    // n bytes that must all be zero (padding).
+    bool Zeros(size_t n)
+    {
+        if (!Need(n))
+            return false;
+        const bool zero = std::all_of(D + At, D + At + n, [](uint8_t b) { return b == 0; });
+        At += n;
+        return zero;
     }
     // Every byte read, and no more than that.
     bool Whole() const { return Ok && At == N; }
@@ -134,6 +145,7 @@ std::vector<uint8_t> WriteQuery(const Guid& application, uint32_t token)
     PutBytes(q, QueryMagic, 4);
     PutBytes(q, application.data(), 16);
     PutU32(q, token);
+    q.resize(QuerySize, 0);
     return q;
 }
 
@@ -147,7 +159,8 @@ bool ReadQuery(const uint8_t* data, size_t size, Guid& application, uint32_t& to
     const bool magic = r.Magic(QueryMagic);
     r.Bytes(application.data(), application.size());
     token = r.U32();
-    return magic && r.Whole();
+    const bool padded = r.Zeros(QuerySize - (4 + 16 + 4));
+    return magic && padded && r.Whole();
 }
 
 std::vector<uint8_t> WriteAnswer(uint32_t token, const AppDesc& desc)
@@ -189,6 +202,52 @@ bool ReadAnswer(const uint8_t* data, size_t size, uint32_t& token, AppDesc& desc
         return false;
     desc.Reserved.assign(data + r.At, data + r.At + reserved);
     r.At += reserved;
+    return magic && r.Whole();
+}
+
+std::vector<uint8_t> WriteChallengeRequest(uint32_t nonce)
+{
+    std::vector<uint8_t> c;
+    PutBytes(c, ChallengeRequestMagic, 4);
+    PutU32(c, nonce);
+    c.resize(ChallengeRequestSize, 0);
+    return c;
+}
+
+bool IsChallengeRequest(const uint8_t* data, size_t size)
+{
+    return size >= 4 && std::memcmp(data, ChallengeRequestMagic, 4) == 0;
+}
+
+bool ReadChallengeRequest(const uint8_t* data, size_t size, uint32_t& nonce)
+{
+    Reader r{data, size};
+    const bool magic = r.Magic(ChallengeRequestMagic);
+    nonce = r.U32();
+    const bool padded = r.Zeros(ChallengeRequestSize - 8);
+    return magic && padded && r.Whole();
+}
+
+std::vector<uint8_t> WriteChallengeAnswer(uint32_t nonce, uint32_t token)
+{
+    std::vector<uint8_t> c;
+    PutBytes(c, ChallengeAnswerMagic, 4);
+    PutU32(c, nonce);
+    PutU32(c, token);
+    return c;
+}
+
+bool IsChallengeAnswer(const uint8_t* data, size_t size)
+{
+    return size >= 4 && std::memcmp(data, ChallengeAnswerMagic, 4) == 0;
+}
+
+bool ReadChallengeAnswer(const uint8_t* data, size_t size, uint32_t& nonce, uint32_t& token)
+{
+    Reader r{data, size};
+    const bool magic = r.Magic(ChallengeAnswerMagic);
+    nonce = r.U32();
+    token = r.U32();
     return magic && r.Whole();
 }
 

@@ -9,12 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "connect_flood.h"
 #include "game/network/admission_guard.h"
 #include "game/network/master_client.h"
 #include "net_fixture.h"
 #include "platform/net/net_wire.h"
+#include "support/raw_challenge.h"
 
 using Hostile = NetFixture;
+using ulvax::test::ConnectFlood;
 
 namespace {
 
@@ -192,7 +195,8 @@ TEST_F(Hostile, InternetHostRefusesAnIdentifierAlreadyAdmittedElsewhere)
     ASSERT_TRUE(one.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
     ASSERT_TRUE(Pump({server.get()}, [&] { return first.Completed == 1; }));
     EXPECT_EQ(first.Code, 0);
-    // The same identifier from another address (another port of this machine) stays out.
+    // The same identifier from another port of this machine while the first connection is still heard
+    // from stays out (after waiting ReplaceWait for it to fall silent).
     ASSERT_TRUE(two.Connect(GameApplication, {}, {"127.0.0.1", server->Net.Port()}, "", data.data(), data.size()));
     ASSERT_TRUE(Pump({server.get()}, [&] { return second.Completed == 1; }));
     EXPECT_NE(second.Code, 0);
@@ -208,7 +212,10 @@ bool HelloAndDrop(ENetHost* host, uint16_t port, const std::vector<uint8_t>& hel
     ENetAddress to{};
     enet_address_set_host_ip(&to, "127.0.0.1");
     to.port = port;
-    ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, 0);
+    uint32_t token = 0;
+    if (!ulvax::test::FetchChallengeToken(host, to, token))
+        return false;
+    ENetPeer* peer = enet_host_connect(host, &to, platform::net::SessionChannels, token);
     if (!peer)
         return false;
     ENetEvent ev;
@@ -346,76 +353,6 @@ TEST_F(Hostile, HalfOpenConnectsDoNotKeepAnHonestPlayerOut)
     for (ENetHost* h : flood)
         enet_host_destroy(h);
 }
-
-namespace {
-
-// Sends ENet connect commands whose handshake is never finished, from sockets bound to loopback
-// addresses (127.0.0.first and up), as a sender that forges its source addresses would.
-class ConnectFlood {
-public:
-    ConnectFlood(uint16_t port, int first, int addresses) : Rng(9151)
-    {
-        enet_address_set_host_ip(&To, "127.0.0.1");
-        To.port = port;
-        for (int i = 0; i < addresses; ++i) {
-            ENetAddress from{};
-            enet_address_set_host_ip(&from, ("127.0.0." + std::to_string(first + i)).c_str());
-            const ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-            if (s == ENET_SOCKET_NULL || enet_socket_bind(s, &from) != 0) {
-                if (s != ENET_SOCKET_NULL)
-                    enet_socket_destroy(s);
-                continue;
-            }
-            Sockets.push_back(s);
-        }
-    }
-    ~ConnectFlood()
-    {
-        for (ENetSocket s : Sockets)
-            enet_socket_destroy(s);
-    }
-    size_t Addresses() const { return Sockets.size(); }
-    // One connect from the next address.
-    void Send()
-    {
-        struct {
-            ENetProtocolHeader Header;
-            ENetProtocolConnect Connect;
-        } ENET_PACKED d{};
-        d.Header.peerID = ENET_HOST_TO_NET_16(
-            uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
-        d.Header.sentTime = ENET_HOST_TO_NET_16(uint16_t(Sent));
-        d.Connect.header.command =
-            uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
-        d.Connect.header.channelID = 0xFF;
-        d.Connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
-        d.Connect.incomingSessionID = d.Connect.outgoingSessionID = 0xFF;
-        d.Connect.mtu = ENET_HOST_TO_NET_32(1392);
-        d.Connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
-        d.Connect.channelCount = ENET_HOST_TO_NET_32(platform::net::SessionChannels);
-        d.Connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
-        d.Connect.packetThrottleAcceleration = d.Connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
-        d.Connect.connectID = uint32_t(Rng());
-        ENetBuffer buffer{&d, sizeof d};
-        enet_socket_send(Sockets[Sent++ % Sockets.size()], &To, &buffer, 1);
-    }
-    // Sends what is due at the rate per second since the flood began.
-    void Keep(double perSecond)
-    {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
-        while (Sent < size_t(seconds * perSecond))
-            Send();
-    }
-
-private:
-    ENetAddress To{};
-    std::vector<ENetSocket> Sockets;
-    std::mt19937 Rng;
-    size_t Sent = 0;
-    std::chrono::steady_clock::time_point Begin = std::chrono::steady_clock::now();
-};
-
-}  // namespace
 
 // 300 connects a second from 30 addresses, none of them finishing its handshake, would fill the
 // server's table of peers although each address stays within its own limit; from the honest

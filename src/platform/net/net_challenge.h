@@ -1,0 +1,47 @@
+#pragma once
+// The server's stateless challenge: before a client connects, it asks for a token from the socket it
+// will connect from, and its transport connect carries that token in the connect's 32-bit data field.
+// The token is a keyed hash of the client's address and port and of the current period, so the
+// server keeps nothing for a client until its connect comes back with a token only an address that
+// receives could have read: connects from forged addresses never reach the transport's table.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::net {
+
+// A token stays valid for one to two periods: a client's connect (with its resends) finishes well
+// within that.
+inline constexpr std::chrono::seconds ChallengePeriod{30};
+
+class ChallengeKey {
+public:
+    ChallengeKey();  // a random secret
+    explicit ChallengeKey(const std::array<uint64_t, 2>& secret) : Secret(secret) { }
+    // The token of an address (IPv4 and port, network order as ENet holds them) at a time.
+    uint32_t Token(uint32_t ipv4, uint16_t port, std::chrono::steady_clock::time_point when) const;
+    // True when token is the address's token of the period of now or of the one before.
+    bool Accepts(uint32_t ipv4, uint16_t port, uint32_t token, std::chrono::steady_clock::time_point now) const;
+
+private:
+    uint32_t TokenOfPeriod(uint32_t ipv4, uint16_t port, uint64_t period) const;
+    std::array<uint64_t, 2> Secret{};
+};
+
+// What a transport datagram asks of the host, read from its header: the datagram names no peer of
+// the host (it is a connect, whose first command must be CONNECT), or it names a peer by index.
+struct DatagramTarget {
+    bool ToNewPeer = false;  // the header names no peer: only a connect may follow
+    uint16_t PeerIndex = 0;  // otherwise the peer it is for
+    bool IsConnect = false;  // ToNewPeer and a whole CONNECT command follows
+    uint32_t ConnectData = 0;  // that command's data field (the token)
+    uint32_t ConnectId = 0;  // and its connection ID (as ENet keeps it)
+};
+// False when the datagram is too short to hold a transport header.
+bool ReadDatagramTarget(const uint8_t* data, size_t size, DatagramTarget& target);
+
+// SipHash-2-4 of the bytes under a 128-bit key (the token's keyed hash).
+uint64_t SipHash24(const std::array<uint64_t, 2>& key, const uint8_t* data, size_t size);
+
+}  // namespace platform::net

@@ -1,0 +1,136 @@
+#pragma once
+// A flood of transport connects towards a server on this machine, from many loopback addresses.
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/net/net_session.h"
+#include "support/raw_challenge.h"
+
+namespace ulvax::test {
+
+// Sends ENet connect commands whose handshake is never finished, from sockets bound to loopback
+// addresses (127.0.0.first and up), as a sender that forges its source addresses would: it never
+// sees the server's answers, so its connects carry guessed tokens.
+class ConnectFlood {
+public:
+    ConnectFlood(uint16_t port, int first, int addresses) : Rng(9151)
+    {
+        enet_address_set_host_ip(&To, "127.0.0.1");
+        To.port = port;
+        for (int i = 0; i < addresses; ++i) {
+            ENetAddress from{};
+            enet_address_set_host_ip(&from, ("127.0.0." + std::to_string(first + i)).c_str());
+            const ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+            if (s == ENET_SOCKET_NULL || enet_socket_bind(s, &from) != 0) {
+                if (s != ENET_SOCKET_NULL)
+                    enet_socket_destroy(s);
+                continue;
+            }
+            Sockets.push_back(s);
+        }
+    }
+    ~ConnectFlood()
+    {
+        for (ENetSocket s : Sockets)
+            enet_socket_destroy(s);
+    }
+    size_t Addresses() const { return Sockets.size(); }
+    size_t Count() const { return Sent; }
+    // One connect from the next address.
+    void Send()
+    {
+        struct {
+            ENetProtocolHeader Header;
+            ENetProtocolConnect Connect;
+        } ENET_PACKED d{};
+        d.Header.peerID = ENET_HOST_TO_NET_16(
+            uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
+        d.Header.sentTime = ENET_HOST_TO_NET_16(uint16_t(Sent));
+        d.Connect.header.command =
+            uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+        d.Connect.header.channelID = 0xFF;
+        d.Connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+        d.Connect.incomingSessionID = d.Connect.outgoingSessionID = 0xFF;
+        d.Connect.mtu = ENET_HOST_TO_NET_32(1392);
+        d.Connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+        d.Connect.channelCount = ENET_HOST_TO_NET_32(platform::net::SessionChannels);
+        d.Connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
+        d.Connect.packetThrottleAcceleration = d.Connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+        d.Connect.connectID = uint32_t(Rng());
+        d.Connect.data = uint32_t(Rng());
+        ENetBuffer buffer{&d, sizeof d};
+        enet_socket_send(Sockets[Sent++ % Sockets.size()], &To, &buffer, 1);
+    }
+    // Sends what is due at the rate per second since the flood began.
+    void Keep(double perSecond)
+    {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
+        while (Sent < size_t(seconds * perSecond))
+            Send();
+    }
+
+private:
+    ENetAddress To{};
+    std::vector<ENetSocket> Sockets;
+    std::mt19937 Rng;
+    size_t Sent = 0;
+    std::chrono::steady_clock::time_point Begin = std::chrono::steady_clock::now();
+};
+
+// Connections that finish their handshake and never say hello, from addresses 127.0.0.first and up:
+// each address holds eight and, at every Churn, makes a new one in place of its oldest (with a
+// token fetched once, as a real machine can).
+class SilentFlood {
+public:
+    SilentFlood(uint16_t port, int first, int addresses)
+    {
+        enet_address_set_host_ip(&To, "127.0.0.1");
+        To.port = port;
+        for (int i = 0; i < addresses; ++i) {
+            Address a;
+            a.Raw = std::make_unique<RawHost>(("127.0.0." + std::to_string(first + i)).c_str(), 8);
+            if (!a.Raw->Host || !FetchChallengeToken(a.Raw->Host, To, a.Token))
+                continue;
+            Flood.push_back(std::move(a));
+        }
+    }
+    size_t Addresses() const { return Flood.size(); }
+    size_t Made() const { return Count; }
+    void Churn()
+    {
+        for (Address& a : Flood) {
+            ENetPeer* peer = &a.Raw->Host->peers[a.Next++ % a.Raw->Host->peerCount];
+            if (peer->state != ENET_PEER_STATE_DISCONNECTED)
+                enet_peer_reset(peer);
+            Count += enet_host_connect(a.Raw->Host, &To, platform::net::SessionChannels, a.Token) != nullptr;
+            a.Raw->Service();
+        }
+    }
+    // The connections that finished their handshake now.
+    size_t Connected() const
+    {
+        size_t n = 0;
+        for (const Address& a : Flood)
+            for (size_t i = 0; i < a.Raw->Host->peerCount; ++i)
+                n += a.Raw->Host->peers[i].state == ENET_PEER_STATE_CONNECTED;
+        return n;
+    }
+
+private:
+    struct Address {
+        std::unique_ptr<RawHost> Raw;
+        uint32_t Token = 0;
+        size_t Next = 0;
+    };
+    ENetAddress To{};
+    std::vector<Address> Flood;
+    size_t Count = 0;
+};
+
+}  // namespace ulvax::test

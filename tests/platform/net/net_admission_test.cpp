@@ -1,0 +1,228 @@
+// What the transport keeps for strangers: nothing for a connect without the challenge's token (the
+// token itself checked against the secret, the address and the period), and enumeration answers
+// limited per source and never larger than the query.
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/net/net_challenge.h"
+#include "platform/net/net_session.h"
+#include "platform/net/net_wire.h"
+#include "session_fixture.h"
+
+using namespace net_test;
+
+namespace {
+
+// A UDP socket of the test on a loopback address, with a bounded wait for datagrams.
+struct RawSocket {
+    ENetSocket Socket = ENET_SOCKET_NULL;
+    explicit RawSocket(const char* address = "127.0.0.1")
+    {
+        Socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress at{};
+        enet_address_set_host_ip(&at, address);
+        if (Socket != ENET_SOCKET_NULL && enet_socket_bind(Socket, &at) != 0) {
+            enet_socket_destroy(Socket);
+            Socket = ENET_SOCKET_NULL;
+        }
+    }
+    ~RawSocket()
+    {
+        if (Socket != ENET_SOCKET_NULL)
+            enet_socket_destroy(Socket);
+    }
+    uint16_t Port() const
+    {
+        ENetAddress a{};
+        enet_socket_get_address(Socket, &a);
+        return a.port;
+    }
+    void Send(uint16_t port, const std::vector<uint8_t>& bytes) const
+    {
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        ENetBuffer b{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+        enet_socket_send(Socket, &to, &b, 1);
+    }
+    // Every datagram that arrives within the time.
+    std::vector<std::vector<uint8_t>> Receive(std::chrono::milliseconds within) const
+    {
+        std::vector<std::vector<uint8_t>> got;
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < until) {
+            enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+            if (enet_socket_wait(Socket, &wait, 10) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE))
+                continue;
+            std::vector<uint8_t> buffer(4096);
+            ENetAddress from{};
+            ENetBuffer b{buffer.data(), buffer.size()};
+            const int n = enet_socket_receive(Socket, &from, &b, 1);
+            if (n > 0) {
+                buffer.resize(size_t(n));
+                got.push_back(std::move(buffer));
+            }
+        }
+        return got;
+    }
+};
+
+// ENet's connect command as a client's transport sends it, with the token in its data field.
+std::vector<uint8_t> ConnectDatagram(uint32_t token, uint32_t connectId)
+{
+    struct {
+        ENetProtocolHeader Header;
+        ENetProtocolConnect Connect;
+    } ENET_PACKED d{};
+    d.Header.peerID =
+        ENET_HOST_TO_NET_16(uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
+    d.Header.sentTime = ENET_HOST_TO_NET_16(1);
+    d.Connect.header.command =
+        uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+    d.Connect.header.channelID = 0xFF;
+    d.Connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+    d.Connect.incomingSessionID = d.Connect.outgoingSessionID = 0xFF;
+    d.Connect.mtu = ENET_HOST_TO_NET_32(1392);
+    d.Connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+    d.Connect.channelCount = ENET_HOST_TO_NET_32(SessionChannels);
+    d.Connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
+    d.Connect.packetThrottleAcceleration = d.Connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+    d.Connect.connectID = connectId;
+    d.Connect.data = ENET_HOST_TO_NET_32(token);
+    std::vector<uint8_t> bytes(sizeof d);
+    std::memcpy(bytes.data(), &d, sizeof d);
+    return bytes;
+}
+
+// The token the server gives the socket's address, through the challenge.
+uint32_t TokenFor(const RawSocket& socket, uint16_t port)
+{
+    socket.Send(port, wire::WriteChallengeRequest(42));
+    for (const auto& d : socket.Receive(std::chrono::milliseconds(500))) {
+        uint32_t nonce = 0, token = 0;
+        if (wire::ReadChallengeAnswer(d.data(), d.size(), nonce, token) && nonce == 42)
+            return token;
+    }
+    ADD_FAILURE() << "no challenge answer";
+    return 0;
+}
+
+}  // namespace
+
+TEST(Challenge, SipHashMatchesItsReferenceAndTokensHoldForTheirPeriodsOnly)
+{
+    const std::array<uint64_t, 2> key = {0x0706050403020100ull, 0x0F0E0D0C0B0A0908ull};
+    uint8_t message[15];
+    for (uint8_t i = 0; i < 15; ++i)
+        message[i] = i;
+    EXPECT_EQ(SipHash24(key, message, 0), 0x726fdb47dd0e0e31ull);
+    EXPECT_EQ(SipHash24(key, message, 15), 0xa129ca6149be45e5ull);
+
+    const ChallengeKey secret(key), other({1, 2});
+    const auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
+    const uint32_t ip = 0x0100007F, port = 5000;
+    const uint32_t token = secret.Token(ip, port, t);
+    struct Case {
+        const char* Name;
+        const ChallengeKey& Key;
+        uint32_t Ip;
+        uint16_t Port;
+        std::chrono::steady_clock::time_point When;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {"same period", secret, ip, port, t, true},
+        {"next period", secret, ip, port, t + ChallengePeriod, true},
+        {"two periods on", secret, ip, port, t + 2 * ChallengePeriod, false},
+        {"an earlier period", secret, ip, port, t - ChallengePeriod, false},
+        {"another port", secret, ip, port + 1, t, false},
+        {"another address", secret, ip + 0x01000000, port, t, false},
+        {"another secret", other, ip, port, t, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Key.Accepts(c.Ip, c.Port, token, c.When), c.Accepted) << c.Name;
+}
+
+// The server answers a connect (ENet's verify) only when it carries the token of its own source:
+// forged connects and replayed tokens get no peer, a connect after the challenge does.
+TEST(Challenge, OnlyAConnectWithItsSourcesTokenGetsAPeer)
+{
+    Session s;
+    RawSocket first, second;
+    ASSERT_NE(first.Socket, ENET_SOCKET_NULL);
+    ASSERT_NE(second.Socket, ENET_SOCKET_NULL);
+    const uint32_t own = TokenFor(first, s.Host.Port());
+    const uint32_t others = TokenFor(second, s.Host.Port());
+    ASSERT_NE(own, others);
+    struct Case {
+        const char* Name;
+        uint32_t Token;
+        bool Answered;
+    };
+    const Case cases[] = {
+        {"no token", 0, false},
+        {"another socket's token", others, false},
+        {"a guessed token", own ^ 0x00010000u, false},
+        {"its own token", own, true},
+    };
+    uint32_t connectId = 100;
+    for (const Case& c : cases) {
+        first.Send(s.Host.Port(), ConnectDatagram(c.Token, ++connectId));
+        EXPECT_EQ(!first.Receive(std::chrono::milliseconds(300)).empty(), c.Answered) << c.Name;
+    }
+    // An honest client still joins.
+    ClientLog log;
+    Client client;
+    ASSERT_EQ(client.Initialize(&log), 0);
+    EXPECT_EQ(ConnectOnce(client, log, s, App, "", "x"), 0);
+}
+
+TEST(Challenge, ATokenAnswerIsNoLargerThanItsRequestAndOnlyWellFormedRequestsAreAnswered)
+{
+    Session s;
+    RawSocket socket;
+    const std::vector<uint8_t> request = wire::WriteChallengeRequest(7);
+    std::vector<uint8_t> unpadded(request.begin(), request.begin() + 8);
+    std::vector<uint8_t> dirty = request;
+    dirty.back() = 1;
+    for (const auto& bad : {unpadded, dirty}) {
+        socket.Send(s.Host.Port(), bad);
+        EXPECT_TRUE(socket.Receive(std::chrono::milliseconds(200)).empty());
+    }
+    socket.Send(s.Host.Port(), request);
+    const auto answers = socket.Receive(std::chrono::milliseconds(300));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_LE(answers[0].size(), request.size());
+}
+
+// A burst of queries from one source gets a few answers (the source's budget), each no larger than
+// the query; a query without its padding gets none; another source is answered all the same.
+TEST(Enumeration, AnswersAreLimitedPerSourceAndNoLargerThanTheQuery)
+{
+    Session s;
+    std::vector<uint8_t> reserved(MaxReservedData, 0x5A);  // the largest answer
+    s.Host.SetReservedData(reserved.data(), reserved.size());
+    RawSocket flooder, other("127.0.0.2");
+    ASSERT_NE(other.Socket, ENET_SOCKET_NULL);
+    const std::vector<uint8_t> query = wire::WriteQuery(App, 1);
+
+    std::vector<uint8_t> unpadded(query.begin(), query.begin() + 24);
+    flooder.Send(s.Host.Port(), unpadded);
+    EXPECT_TRUE(flooder.Receive(std::chrono::milliseconds(200)).empty()) << "an unpadded query was answered";
+
+    for (int i = 0; i < 200; ++i)
+        flooder.Send(s.Host.Port(), query);
+    const auto answers = flooder.Receive(std::chrono::milliseconds(500));
+    EXPECT_GE(answers.size(), 1u);
+    EXPECT_LE(answers.size(), 16u) << "answers to one source in 0.5 s";
+    for (const auto& a : answers)
+        EXPECT_LE(a.size(), query.size());
+
+    other.Send(s.Host.Port(), query);
+    EXPECT_EQ(other.Receive(std::chrono::milliseconds(300)).size(), 1u);
+}
