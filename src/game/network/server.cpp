@@ -212,7 +212,7 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
             if (addressText == a.Address)
                 break;
             if (AddressHost(addressText) != AddressHost(a.Address) || !a.Player || a.Player == LocalId) {
-                NetReport("Network: refused %s: already admitted from %s", address.c_str(), a.Address);
+                NetReportFrom(host, "Network: refused %s: already admitted from %s", address.c_str(), a.Address);
                 return false;
             }
             const auto now = std::chrono::steady_clock::now();
@@ -220,17 +220,18 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
                 if (a.ReplaceAsked == std::chrono::steady_clock::time_point{} ||
                     now - a.ReplaceAsked > 2 * ReplaceWait) {
                     a.ReplaceAsked = now;
-                    NetReport("Network: %s waits for the earlier connection of %s to fall silent", address.c_str(),
-                              a.Address);
+                    NetReportFrom(host, "Network: %s waits for the earlier connection of %s to fall silent",
+                                  address.c_str(), a.Address);
                 } else if (now - a.ReplaceAsked > ReplaceWait) {
                     a.ReplaceAsked = {};
-                    NetReport("Network: refused %s: already admitted from %s", address.c_str(), a.Address);
+                    NetReportFrom(host, "Network: refused %s: already admitted from %s", address.c_str(), a.Address);
                     return false;
                 }
                 context = platform::net::ConnectAskAgain;
                 return false;
             }
-            NetReport("Network: %s replaces the silent connection from %s (slot %d)", address.c_str(), a.Address, i);
+            NetReportFrom(host, "Network: %s replaces the silent connection from %s (slot %d)", address.c_str(),
+                          a.Address, i);
             const uint32_t old = a.Player;
             // The transport reports the old player gone before the new one exists; the slot's entry
             // passes to the new connection and outlives the old player's leave.
@@ -245,7 +246,7 @@ bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::strin
         }
     if (replaced >= 0) {
         context = uint32_t(replaced);
-        NetReport("Network: admitted %s (%s) into slot %d", address.c_str(), identifier, replaced);
+        NetReportFrom(host, "Network: admitted %s (%s) into slot %d", address.c_str(), identifier, replaced);
         return true;
     }
     for (int i = 0; i < MaxSlots; ++i)
