@@ -197,6 +197,18 @@ void Grid(RgbaImage& img, Rgba c)
         }
 }
 
+// A selection highlight, repeated over a row: an even wash of the colour with a faint line every other
+// pixel row, so that it reads as a lit band rather than as lines of its own.
+void Highlight(RgbaImage& img, Rgba c)
+{
+    for (int y = 0; y < img.Height; ++y)
+        for (int x = 0; x < img.Width; ++x) {
+            Rgba p = c;
+            p.A = y % 2 == 0 ? 0.34f : 0.26f;
+            Put(img, x, y, p);
+        }
+}
+
 // A speaker's face for the mission dialogs, one frame of its animation (frame 0 to 68, the last
 // three digits of the path): talking frames 0 to 29 open the mouth in turns, silent frames 30 to 68
 // keep it shut and blink now and then; the head sways a little from frame to frame. The colour
@@ -485,6 +497,8 @@ bool DrawGuiImage(const GuiImageSpec& spec, RgbaImage& out)
         Bolt(out, c);
     } else if (s == "grid") {
         Grid(out, c);
+    } else if (s == "highlight") {
+        Highlight(out, c);
     } else if (s == "face") {
         const size_t digits = spec.Path.find_last_not_of("0123456789");
         const int frame = digits + 1 < spec.Path.size() ? std::atoi(spec.Path.c_str() + digits + 1) : 0;

@@ -152,6 +152,9 @@ EnemyShipListBox::EnemyShipListBox(EnemyShipList* panel, const GuiRect& rect)
 {
     mPassThrough = 1;
     mMultiSelect = 0;
+    // Rows re-sort by range as ships move and open under their ship as crafts launch: they hold still
+    // while the pointer is on one.
+    mHoldOrderWhileHovered = 1;
 }
 
 EnemyShipRow* EnemyShipListBox::FindShipRow(const TShip* ship) const

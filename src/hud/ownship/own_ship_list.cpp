@@ -178,6 +178,8 @@ OwnShipListBox::OwnShipListBox(OwnShipList* owner, const GuiRect& rect)
     : GuiList("List", owner, rect, owner), mOwner(owner)
 {
     mPassThrough = 1;
+    // Rows re-sort by range and damage during the battle: they hold still while the pointer is on one.
+    mHoldOrderWhileHovered = 1;
 }
 
 OwnShipRow* OwnShipListBox::FindShipRow(const TShip* ship) const

@@ -384,6 +384,9 @@ void GSTactical::RefreshPanels()
             mCmdBar->Open(false);
     }
     RefreshOwnPanels();
+    // The order under the pointer follows the selection: squadrons selected (S) with the pointer
+    // already on an enemy row take that row's right click as squadrons, not as the ships they were.
+    RefreshHoverCommand();
 }
 
 void GSTactical::PickObject(TShip* ship, bool add)

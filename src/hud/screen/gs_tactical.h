@@ -250,6 +250,8 @@ public:
 
     // The hover box's text for the ship (upper case; "@" breaks the line).
     std::string ShipHoverText(TShip* ship) const;
+    // The warning icons laid out beside the player's ships for this frame.
+    int WarningIconsShown() const { return mWarningIconCount; }
 
     // ---- state ------------------------------------------------------------------------------------
     TacticalCmdBar* mCmdBar = nullptr;

@@ -142,17 +142,22 @@ void GSTactical::Draw(int layer)
 {
     TScene* scene = Scene();
     if (layer == 0) {
+        // The marks that belong to the battle's view, its ships' warning icons and the hover box, lie
+        // under the panels (drawn after this layer); the objectives panel, which holds the battle
+        // still over most of the view, shows neither.
+        if (!MenuOpen() && !ObjectivesOpen()) {
+            DrawWarningIcons();
+            if (!mHoverText.empty() && HudState.HoverBoxShip)
+                mHoverQuads->Draw();
+        }
         if (scene && scene->Pause)
             mPauseQuads->Draw();
         DrawMissionTimer();
         if (NetworkGame())
             DrawChatLines();
     } else if (layer == 1 && !MenuOpen()) {
-        DrawWarningIcons();
         if (mCursorCmdQuads->mVisible)
             mCursorCmdQuads->Draw();
-        if (!mHoverText.empty() && HudState.HoverBoxShip)
-            mHoverQuads->Draw();
         if (mMouseMode == MouseRect)
             mRectQuads->Draw(0xFFFFFFFF, 66);
     }

@@ -46,6 +46,9 @@ void GSTactical::LayoutWarningIcons()
                 continue;
             const float x = left + IconPitch * float(shown % 2), y = top + IconPitch * float(shown / 2);
             ++shown;
+            // An icon of a ship behind a panel is not drawn: it would read as a mark of the panel's.
+            if (WidgetAt({x + IconSize / 2, y + IconSize / 2}))
+                continue;
             if (mWarningIconCount == int(mWarningIcons.size()))
                 mWarningIcons.push_back(new GuiQuads(true, 4, GuiTriFan));
             const bool blinking = entry->Def->Blink && entry->Age < BlinkSeconds;

@@ -279,14 +279,19 @@ GuiWidget* GSBase::FindWidgetAt()
 {
     if (!mInputOn || !mWidgetInput)
         return nullptr;
+    return WidgetAt(mMouse);
+}
+
+GuiWidget* GSBase::WidgetAt(GuiPoint p)
+{
     GuiWidget* w = mChildren->mHead;
     while (w) {
-        if (w->mOpenState == GuiOpen && RectContains(w->mAbsRect, mMouse)) {
+        if (w->mOpenState == GuiOpen && RectContains(w->mAbsRect, p)) {
             if (w->mChildren->mHead) {
                 w = w->mChildren->mHead;
                 continue;
             }
-            if (w->HitTest(mMouse))
+            if (w->HitTest(p))
                 return w;
         }
         // On to the next sibling towards the back; at the end, climb to the parent.
@@ -294,7 +299,7 @@ GuiWidget* GSBase::FindWidgetAt()
             w = w->mParent;
             if (!w)
                 return nullptr;
-            if (w->HitTest(mMouse))
+            if (w->HitTest(p))
                 return w;
         }
         if (w)

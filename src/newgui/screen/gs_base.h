@@ -113,6 +113,9 @@ public:
     void SetTooltipMode(int level);
     bool TooltipDue() const;
     GuiWidget* FindWidgetAt();
+    // The widget that would take the pointer at the point, input on or off (nullptr: none, the screen's
+    // own area).
+    GuiWidget* WidgetAt(GuiPoint p);
     // The pointer relative to the widget's absolute top-left.
     GuiPoint RelativeMouse(const GuiWidget* w) const;
 

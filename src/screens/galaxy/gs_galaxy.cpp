@@ -142,7 +142,18 @@ std::string GalaxySystemIcon::Name() const
 // The name ends at this point of the frame picture, under the star's leader line.
 GuiPoint GalaxySystemIcon::NameEnd() const
 {
-    return {std::round(mAbsRect.Left + 151.0f), std::round(mAbsRect.Top + (Selected() ? 71.0f : 54.0f))};
+    return {std::round(mAbsRect.Left + 151.0f),
+            std::round(mAbsRect.Top + (Selected() ? 71.0f : 54.0f)) + std::round(mNameDrop)};
+}
+
+GuiRect GalaxySystemIcon::NameRect() const
+{
+    const GuiFont* font = GuiDefaultFont();
+    const std::string name = Name();
+    if (!font || name.empty())
+        return {};
+    const GuiPoint end = NameEnd();
+    return {end.X - float(font->TextWidth(name.c_str(), 128)), end.Y, end.X, end.Y + float(font->LineHeight())};
 }
 
 bool GalaxySystemIcon::OnMark(GuiPoint p) const
@@ -154,14 +165,8 @@ bool GalaxySystemIcon::OnMark(GuiPoint p) const
     const float dx = p.X - mStar->ScreenPos.x, dy = p.Y - mStar->ScreenPos.y;
     if (dx * dx + dy * dy <= radius * radius)
         return true;
-    const GuiFont* font = GuiDefaultFont();
-    const std::string name = Name();
-    if (!font || name.empty())
-        return false;
-    const GuiPoint end = NameEnd();
-    const GuiRect label{end.X - float(font->TextWidth(name.c_str(), 128)), end.Y, end.X,
-                        end.Y + float(font->LineHeight())};
-    return RectContains(label, p);
+    const GuiRect label = NameRect();
+    return label.Right > label.Left && RectContains(label, p);
 }
 
 void GalaxySystemIcon::DrawSelf(int layer)
@@ -437,8 +442,51 @@ void GSGalaxy::OnUpdate(float dt, bool beforeChildren)
             else
                 icon->Close(false);
         }
+        PlaceNames();
     }
     GSCommon::OnUpdate(dt, beforeChildren);
+}
+
+void GSGalaxy::PlaceNames()
+{
+    // Each name keeps its place under its star unless a name placed before it (higher on the screen,
+    // then further left) is there: it then goes down below that one, as often as it meets another.
+    std::vector<GalaxySystemIcon*> named;
+    for (GalaxySystemIcon* icon : mIcons) {
+        const float was = icon->mNameDrop;
+        icon->mNameDrop = 0.0f;
+        const GuiRect r = icon->NameRect();
+        if (icon->mOpenState == GuiOpen && r.Right > r.Left)
+            named.push_back(icon);
+        else if (was != 0.0f)
+            icon->MarkDirty();
+    }
+    std::stable_sort(named.begin(), named.end(), [](const GalaxySystemIcon* a, const GalaxySystemIcon* b) {
+        const GuiPoint ea = a->NameEnd(), eb = b->NameEnd();
+        return ea.Y != eb.Y ? ea.Y < eb.Y : ea.X - a->NameRect().Width() < eb.X - b->NameRect().Width();
+    });
+    constexpr float Gap = 1.0f;
+    std::vector<GuiRect> placed;
+    for (GalaxySystemIcon* icon : named) {
+        GuiRect r = icon->NameRect();
+        const float top = r.Top;
+        for (size_t tries = 0; tries <= placed.size(); ++tries) {
+            const GuiRect* hit = nullptr;
+            for (const GuiRect& other : placed)
+                if (r.Left < other.Right + Gap && other.Left < r.Right + Gap && r.Top < other.Bottom + Gap &&
+                    other.Top < r.Bottom + Gap)
+                    hit = &other;
+            if (!hit)
+                break;
+            const float down = hit->Bottom + Gap - r.Top;
+            r.Top += down;
+            r.Bottom += down;
+        }
+        icon->mNameDrop = r.Top - top;
+        if (icon->mNameDrop != 0.0f)
+            icon->MarkDirty();
+        placed.push_back(r);
+    }
 }
 
 void GSGalaxy::Draw(int layer)

@@ -39,6 +39,8 @@ public:
     // The system's name as drawn, and where the drawn name ends on the right.
     std::string Name() const;
     GuiPoint NameEnd() const;
+    // The name's rectangle where it is drawn (empty without a font or a name).
+    GuiRect NameRect() const;
 
     GSGalaxy* mOwner = nullptr;
     AStarMarker* mStar = nullptr;
@@ -49,6 +51,7 @@ public:
     GuiQuads* mFrameQuads = nullptr;
     GuiQuads* mMarkerQuads = nullptr;
     GuiQuads* mNameText = nullptr;
+    float mNameDrop = 0.0f;  // how far the name lies below its place, clear of a neighbour's name
 };
 
 class GalaxyTimeBox : public GuiWidget {
@@ -103,6 +106,8 @@ public:
     void Draw(int layer) override;
     void Layout() override;
     bool MenuOpen() const;
+    // Moves names that would be drawn into a neighbour's down below it.
+    void PlaceNames();
 
     AGalaxyScene* mScene = nullptr;
     std::vector<GalaxySystemIcon*> mIcons;

@@ -173,6 +173,77 @@ TEST_F(EnemyListTest, RowsAreOrderedByRelationThenKeyThenName)
     EXPECT_LE(HudState.ESLSort, 3);
 }
 
+// The list is sorted again every frame (by priority here, by range as ships move): while the pointer
+// rests on a row, the rows on the screen hold still and a ship seen meanwhile joins below them, so a
+// right click lands on the row the player aimed at; once the pointer leaves, the order catches up.
+TEST_F(EnemyListTest, RowsHoldStillUnderThePointerAndCatchUpWhenItLeaves)
+{
+    RecordingCommand close("Close");
+    TShip* own = ShipAt(0, 0, 0, 0, 0);
+    Screen->PickObject(own, false);
+    TShip* cobalt = Foreign(2, "Cobalt");
+    TShip* dune = Foreign(2, "Dune");
+    TShip* ember = Foreign(2, "Ember");
+    cobalt->Priority = 3;
+    dune->Priority = 2;
+    ember->Priority = 1;
+    Screen->ShowCursor();
+    Frame();
+    List->mList->Relayout();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"Cobalt", "Dune", "Ember"}));
+    EnemyShipRow* aimed = List->mList->FindShipRow(ember);
+    ASSERT_NE(aimed, nullptr);
+    const GuiRect at = aimed->mRect;
+    const GuiPoint pointer{(at.Left + at.Right) / 2, (at.Top + at.Bottom) / 2};
+    Move(pointer.X, pointer.Y);
+    ASSERT_EQ(List->mList->mHovered, aimed);
+
+    ember->Priority = 9;  // would go to the top
+    TShip* flint = Foreign(2, "Flint");
+    flint->Priority = 8;  // would go second
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    List->mList->Relayout();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Cobalt", "Dune", "Ember", "Flint"}));
+    EXPECT_EQ(aimed->mRect.Top, at.Top) << "the aimed row moved under the pointer";
+    RightClick(pointer.X, pointer.Y);
+    ASSERT_EQ(close.mGiven.size(), 1u);
+    EXPECT_EQ(close.mGiven[0].Target, ember);
+
+    Move(float(Screen->mWidth) / 2, float(Screen->mHeight) / 2);
+    Frame();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Ember", "Flint", "Cobalt", "Dune"}));
+}
+
+// The pointer rests on an enemy row while the player selects the squadrons (S): the right click then
+// gives the squadrons' order on that ship, not the order the ships selected before would have taken.
+TEST_F(EnemyListTest, SquadronsSelectedWhileThePointerIsOnARowTakeItsRightClick)
+{
+    RecordingCommand close("Close");
+    RecordingCommand attack("Squad_Attack");
+    TShip* own = ShipAt(0, 0, 0, 0, 0);
+    TWeapon* bay = AddBay(own);
+    TShip* foe = Foreign(2, "Slag");
+    Screen->PickObject(own, false);
+    Screen->ShowCursor();
+    Frame();
+    List->mList->Relayout();
+    EnemyShipRow* row = List->mList->FindShipRow(foe);
+    ASSERT_NE(row, nullptr);
+    const GuiPoint pointer{(row->mRect.Left + row->mRect.Right) / 2, (row->mRect.Top + row->mRect.Bottom) / 2};
+    Move(pointer.X, pointer.Y);
+    ASSERT_EQ(HudState.CursorCommand, &close);
+    Press('S');
+    Release('S');
+    ASSERT_EQ(HudState.SelMode, SelSquadrons);
+    EXPECT_EQ(HudState.CursorCommand, &attack);
+    RightClick(pointer.X, pointer.Y);
+    EXPECT_TRUE(close.mGiven.empty());
+    ASSERT_EQ(attack.mGiven.size(), 1u);
+    EXPECT_EQ(attack.mGiven[0].Unit, bay);
+    EXPECT_EQ(attack.mGiven[0].Target, foe);
+}
+
 TEST_F(EnemyListTest, ThePanelKeepsItsMinimumAndNeverGrowsPastTheLimit)
 {
     Frame();

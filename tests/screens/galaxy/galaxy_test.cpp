@@ -281,3 +281,48 @@ TEST_F(GalaxyTest, AClickOnASystemsNamePicksItThoughANeighboursStarLiesNearer)
     EXPECT_TRUE(Screen->mEnterSystem);
     FontSmall = nullptr;
 }
+
+// Two systems whose stars lie as the data set's Velmora and Dromund do at the opening view: their
+// names would be drawn into each other, so the lower-placed one moves down clear of the other; each
+// name still picks its own system, and names apart again go back under their stars.
+TEST_F(GalaxyTest, NamesOfSystemsCloseTogetherAreDrawnApart)
+{
+    const std::unique_ptr<GuiFont> font = ulvax::test::MakeTestFont();
+    FontSmall = font.get();
+    Open();
+    Frame();
+    GalaxySystemIcon* home = Screen->mIcons[0];
+    GalaxySystemIcon* far = Screen->mIcons[1];
+    home->mStar->ScreenPos = {512.0f, 385.0f, 0.0f};
+    far->mStar->ScreenPos = {553.0f, 392.0f, 0.0f};
+    Frame();
+    auto overlap = [](const GuiRect& a, const GuiRect& b) {
+        return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+    };
+    const GuiRect a = home->NameRect(), b = far->NameRect();
+    ASSERT_GT(a.Width(), 0.0f);
+    ASSERT_GT(b.Width(), 0.0f);
+    EXPECT_FALSE(overlap(a, b)) << "home " << a.Left << "," << a.Top << " far " << b.Left << "," << b.Top;
+    EXPECT_EQ(home->mNameDrop, 0.0f) << "the higher name keeps its place";
+    EXPECT_GT(far->mNameDrop, 0.0f);
+
+    GuiEvent press;
+    press.InitPress(GuiButtonLeft, GuiModLeft);
+    GuiEvent release;
+    release.InitRelease(GuiButtonLeft, 0);
+    for (GalaxySystemIcon* icon : {far, home}) {
+        const GuiRect r = icon->NameRect();
+        Scene->SelectedStar = nullptr;
+        Move((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, 0);
+        Screen->HandleEvent(press);
+        Screen->HandleEvent(release);
+        EXPECT_EQ(Scene->SelectedStar, icon->mStar) << icon->Name();
+    }
+
+    Scene->SelectedStar = nullptr;
+    far->mStar->ScreenPos = {760.0f, 392.0f, 0.0f};
+    Frame();
+    EXPECT_EQ(far->mNameDrop, 0.0f);
+    EXPECT_FALSE(overlap(home->NameRect(), far->NameRect()));
+    FontSmall = nullptr;
+}

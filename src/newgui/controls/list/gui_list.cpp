@@ -214,11 +214,21 @@ void GuiList::Sort(int (*compare)(GuiListItem*, GuiListItem*))
     if (!compare)
         return;
     bool any = false;
+    size_t first = 0;
+    if (mHoldOrderWhileHovered && Holds(mHovered)) {
+        // The rows on the screen stay where they are; hidden rows take no room, so moving them behind
+        // the placed ones changes nothing that is drawn.
+        const uint32_t layout = mLayoutGeneration;
+        auto placed = [layout](const GuiListItem* i) { return i->mShown && layout != 0 && i->mPlacedIn == layout; };
+        const std::vector<GuiListItem*> before = mItems;
+        first = size_t(std::stable_partition(mItems.begin(), mItems.end(), placed) - mItems.begin());
+        any = mItems != before;
+    }
     // A compare function that is no strict order could swap for ever: the passes are bounded by the
     // count, which sorts any consistent order completely.
-    for (size_t pass = 0; pass <= mItems.size(); ++pass) {
+    for (size_t pass = first; pass <= mItems.size(); ++pass) {
         bool swapped = false;
-        for (size_t i = 0; i + 1 < mItems.size(); ++i)
+        for (size_t i = first; i + 1 < mItems.size(); ++i)
             if (compare(mItems[i], mItems[i + 1]) > 0) {
                 std::swap(mItems[i], mItems[i + 1]);
                 swapped = true;
@@ -336,11 +346,14 @@ void GuiList::Relayout()
         RectMoveBy(c, mAbsRect.Left, mAbsRect.Top - Round(mScroll.Current));
         GuiSnapRect(c);
         float y = c.Top;
+        if (++mLayoutGeneration == 0)
+            mLayoutGeneration = 1;
         for (GuiListItem* i : mItems) {
             if (!i->mShown)
                 continue;
             const float h = i->Height();
             i->mRect = {c.Left, y, c.Right, y + h};
+            i->mPlacedIn = mLayoutGeneration;
             y += h;
         }
         const GuiWatch self = Watch();

@@ -76,6 +76,7 @@ public:
     GuiList* mList = nullptr;
     uint8_t mShown = 1;  // a hidden item takes no room, is not drawn and not hit
     uint8_t mDirty = 1;
+    uint32_t mPlacedIn = 0;  // the list's layout that last placed the item shown (see GuiList::Sort)
 };
 
 // The data of the item notifications: read it while the notification runs.
@@ -102,7 +103,8 @@ public:
     // Deletes every item.
     void Clear();
     // Bubble sort: neighbours swap while compare says the first is greater; equal items keep their
-    // order.
+    // order. With mHoldOrderWhileHovered and the pointer on an item, the items the last layout placed
+    // keep their order and only the others (shown since) are sorted, below them.
     void Sort(int (*compare)(GuiListItem*, GuiListItem*));
     void SetScrollBar(GuiScrollBar* bar);
     void SyncScrollBar();
@@ -146,6 +148,10 @@ public:
     void CancelDrag() override;
 
     uint8_t mPassThrough = 0;  // the list's own area does not take the pointer, only its items
+    // A list sorted again every frame (by range, damage, ...) holds its rows still while the pointer
+    // rests on one, so that a click lands on the row the player aimed at.
+    uint8_t mHoldOrderWhileHovered = 0;
+    uint32_t mLayoutGeneration = 0;  // counts the full layouts
     std::vector<GuiListItem*> mItems;
     int mSelectedCount = 0;
     int mSelectedIndex = -1;
