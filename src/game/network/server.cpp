@@ -150,10 +150,6 @@ void GServer::ConnectRefused(const std::string& address, platform::net::RefusalR
     NetReportFrom(AddressHost(address), "Network: refused %s: %s", address.c_str(), reason);
 }
 
-namespace {
-// The host of an address text "host:port".
-std::string AddressHost(const std::string& address) { return address.substr(0, address.rfind(':')); }
-}  // namespace
 
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
