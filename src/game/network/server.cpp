@@ -150,7 +150,6 @@ void GServer::ConnectRefused(const std::string& address, platform::net::RefusalR
     NetReportFrom(AddressHost(address), "Network: refused %s: %s", address.c_str(), reason);
 }
 
-
 bool GServer::IndicateConnect(const uint8_t* data, size_t size, const std::string& address, uint32_t& context)
 {
     const std::string host = AddressHost(address);
