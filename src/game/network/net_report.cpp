@@ -59,8 +59,8 @@ private:
     void Forget(std::chrono::steady_clock::time_point now)
     {
         for (auto it = Peers.begin(); it != Peers.end();) {
-            const double left = it->second.Left + std::chrono::duration<double>(now - it->second.Stamp).count() *
-                                                      NetPeerLinesPerSecond;
+            const double left =
+                it->second.Left + std::chrono::duration<double>(now - it->second.Stamp).count() * NetPeerLinesPerSecond;
             it = left >= NetPeerLineBurst && it->second.Omitted == 0 ? Peers.erase(it) : std::next(it);
         }
         if (Peers.size() >= MaxPeers)
