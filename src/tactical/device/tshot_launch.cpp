@@ -101,12 +101,11 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
         if (!ReadLaunchMessage(message, size))
             return false;
     } else {
-        // 1. Reserve energy.
-        if (w.ReserveCons > 0.0f) {
-            if (ship->Energy.ReserveTotal < w.ReserveCons)
-                return false;
-            ship->DrawReserve(w.ReserveCons);
-        }
+        // 1. Reserve energy: a ship short of it cannot launch. It is drawn only once the shot is on its
+        // way (below): a launch refused by a later check (out of reach, no line of fire, no arc) costs
+        // nothing, as the weapon, still charged, tries again on every energy tick.
+        if (w.ReserveCons > 0.0f && ship->Energy.ReserveTotal < w.ReserveCons)
+            return false;
         // 2. Mecha bombs reach range category 4 at most.
         if (kind == ShotKind::EndArea && weapon->RangeClass > 4)
             return false;
@@ -294,6 +293,9 @@ bool TShot::Launch(TWeapon* weapon, const uint8_t* message, size_t size)
     RadioTime = 3.0f + 3.0f * VisualRandUnit();
     if (!StartPhase())
         return false;
+    // The launch happens: the reserve it needs is drawn now (a client's replay draws none).
+    if (!message && w.ReserveCons > 0.0f)
+        ship->DrawReserve(w.ReserveCons);
 
     // Bookkeeping.
     if (Target && (kind == ShotKind::EndDirect || kind == ShotKind::EndArea)) {

@@ -269,15 +269,15 @@ bool TShip::LongRangeArrive()
 {
     if (!Scene)
         return false;
-    // A ship out of the battle (hidden, or already on a long-range flight) has its way back already: a
-    // second fleet would bring a second tactical ship of the one universe ship.
-    bool inFlight = Preloaded != 0;
+    // A ship on a long-range flight has its way back already: a second fleet would bring it twice. A
+    // hidden or waiting ship (parked) is brought in by its fleet: the arrival takes that very ship back
+    // into the battle, so the universe ship keeps its one tactical ship. A ship in the battle leaves it
+    // (parked by the fleet) and comes in the same way.
     for (void* item : PtrItems{Scene->LRFleets})
-        inFlight = inFlight || static_cast<TLRFleet*>(item)->InShip == this;
-    if (inFlight) {
-        LogPrint("A ship out of the battle cannot arrive from long range: \"%s\"", Name());
-        return false;
-    }
+        if (static_cast<TLRFleet*>(item)->InShip == this) {
+            LogPrint("A ship already on a long-range flight cannot arrive from long range again: \"%s\"", Name());
+            return false;
+        }
     if (!LongRangeDirSet) {
         const int32_t race = RaceIndex();
         if (race < 0 || race >= RaceCount) {

@@ -7,13 +7,16 @@
 // ships carry no weapons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "basic/math/vector.h"
 #include "game/game.h"
@@ -24,9 +27,11 @@
 #include "support/loopback_server.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/ai/tai_unit.h"
+#include "tactical/device/tweapon.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/services/mission_timer.h"
 #include "tactical/ship/tship.h"
+#include "universe/definitions/device_type.h"
 #include "universe/entities/mission.h"
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
@@ -38,8 +43,9 @@ namespace {
 enum class EndedBy { Fighting, CountDown };
 
 // A battle mission of the data set, the race its script declares the winner, the battle time (s) by
-// which it has declared it, how, and why (the rule of its script that ends it). The missions' tallies
-// count the ships still fighting: crafts in flight and ships going down are not among them.
+// which it has declared it, how, and why (the rule of its script that ends it), and the missiles its
+// ships' launchers fire until then. The missions' tallies count the ships still fighting: crafts in
+// flight and ships going down are not among them.
 struct MissionEnd {
     const char* Name;
     const char* Id;  // what "/c mission" takes
@@ -47,6 +53,7 @@ struct MissionEnd {
     double Bound;
     EndedBy How;
     const char* Why;
+    int32_t Missiles;
 };
 
 class BattleMissionTest : public BattleGameTest {
@@ -73,6 +80,43 @@ protected:
             s->InitCommand(ComputerDefaultCommand, 0, &args);
         }
     }
+    // A missile launcher: a weapon whose shots burst over an area.
+    static bool IsMissileLauncher(TDevice* d)
+    {
+        TWeapon* w = d->AsWeapon();
+        return w && !w->IsLauncher() && w->Type() && w->Type()->Weapon.End.A == ShotKind::EndArea;
+    }
+    // The missiles the launchers fire (the rounds each spends), and for each launcher how long it stood
+    // switched on, charged, loaded and aimed at a ship within its reach (range category 4 at most).
+    void WatchLaunchers(double dt)
+    {
+        TScene* scene = Scene();
+        if (!scene)
+            return;
+        std::map<TWeapon*, Launcher> seen;
+        for (TShip* s = scene->ActiveShips.First; s; s = s->ListNext)
+            for (TDevice* d = s->Devices.First; d; d = d->Next) {
+                if (!IsMissileLauncher(d))
+                    continue;
+                TWeapon* w = d->AsWeapon();
+                Launcher l = Launchers.count(w) ? Launchers[w] : Launcher{s->UShipPtr ? s->UShipPtr->Name() : "?"};
+                if (l.Ammo > w->Ammo()) {
+                    l.Fired += l.Ammo - w->Ammo();
+                    Missiles += l.Ammo - w->Ammo();
+                }
+                l.Ammo = w->Ammo();
+                const TShip* target = w->EngagedTarget ? w->EngagedTarget->AsShip() : nullptr;
+                if (w->IsActive() && target && w->Ammo() > 0 && w->EnergyStored >= w->Type()->EnergyIn &&
+                    s->RangeCategoryTo(target) <= 4 && s->State.Condition == 0)
+                    l.InReach += dt;
+                seen[w] = l;
+            }
+        // A launcher whose ship left is done: what it did is kept.
+        for (const auto& [w, l] : Launchers)
+            if (!seen.count(w))
+                Done.push_back(l);
+        Launchers = std::move(seen);
+    }
     // One step of 0.1 s of battle time; the battle's clock and the winner are kept when the script
     // declares the end (the mission's first objective is decided).
     void Step()
@@ -84,6 +128,7 @@ protected:
         const UMission* mission = TheUniverse ? TheUniverse->ActiveMission : nullptr;
         if (!scene || !mission || Decided)
             return;
+        WatchLaunchers(0.1);
         BattleTime = scene->Time - Start;
         for (const MissionObjective& objective : mission->Objectives)
             if (objective.Id == 1 && objective.State != 0) {
@@ -111,6 +156,15 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
+    struct Launcher {
+        std::string Ship;
+        int32_t Ammo = 0;
+        int32_t Fired = 0;
+        double InReach = 0.0;  // seconds aimed, charged and loaded at a ship within reach
+    };
+    std::map<TWeapon*, Launcher> Launchers;  // those of the ships in the battle
+    std::vector<Launcher> Done;  // those of ships that left it
+    int32_t Missiles = 0;
     bool Decided = false;
     bool CountDownRanOut = false;
     EndedBy How = EndedBy::Fighting;
@@ -140,25 +194,122 @@ TEST_P(BattleMissionEnds, WithTheTablesWinnerWithinItsBattleTime)
                           << " at battle second " << BattleTime;
     EXPECT_NE(TheGameState->State, StateBattle) << m.Name << " did not end after it was decided";
     EXPECT_EQ(Log().find("never ends the battle"), std::string::npos) << m.Name;
+    // Every launcher that stood ready and aimed within reach for a few seconds fired.
+    std::printf("%s: %d missiles fired\n", m.Name, int(Missiles));
+    EXPECT_EQ(Missiles, m.Missiles) << m.Name;
+    std::vector<Launcher> all = Done;
+    for (const auto& [w, l] : Launchers)
+        all.push_back(l);
+    for (const Launcher& l : all) {
+        std::printf("  %s's launcher: %d fired, %.1f s aimed within reach\n", l.Ship.c_str(), int(l.Fired), l.InReach);
+        if (l.InReach >= 5.0) {
+            EXPECT_GT(l.Fired, 0) << m.Name << ": " << l.Ship << "'s launcher stood ready within reach for "
+                                  << l.InReach << " s and fired nothing";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DataSet, BattleMissionEnds,
-    // Six battles are fought to their end; two are decided by their count-downs, whose rules give the
-    // side with more ships fighting (or the convoy's hauler afloat) the win.
+    // Seven battles are fought to their end (the convoy's raiders destroy its hauler); the muster is
+    // decided by its count-down, whose rule gives the side with more ships fighting the win. Every missile launcher
+    // whose targets come within its reach fires: the bastions' shard launchers spend all twelve
+    // missiles; the muster and the patrol carry no launcher, and the crossing's picket never has its
+    // targets within reach.
     testing::Values(
-        MissionEnd{"ember_clash", "ember_clash", 0, 180.0, EndedBy::Fighting, "the raiders down to two ships fighting"},
+        MissionEnd{"ember_clash", "ember_clash", 0, 180.0, EndedBy::Fighting, "the raiders down to two ships fighting",
+                   12},
         MissionEnd{"verdant_haze", "verdant_haze", 0, 300.0, EndedBy::Fighting,
-                   "the raiders down to one ship fighting before their return"},
-        MissionEnd{"gunnery_drill", "gunnery_drill", 2, 220.0, EndedBy::Fighting, "the drill wing lost"},
-        MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting, "the crossing made"},
+                   "the raiders down to one ship fighting before their return", 12},
+        MissionEnd{"gunnery_drill", "gunnery_drill", 2, 220.0, EndedBy::Fighting, "the drill wing lost", 12},
+        MissionEnd{"tolvane_crossing", "tolvane_crossing", 0, 70.0, EndedBy::Fighting, "the crossing made", 0},
         MissionEnd{"watch_muster", "11", 0, 190.0, EndedBy::CountDown,
-                   "more Watch ships fighting than raiders when the count-down runs out"},
-        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::Fighting, "no raider left fighting"},
-        MissionEnd{"watch_convoy", "13", 0, 250.0, EndedBy::CountDown,
-                   "the hauler afloat when the count-down runs out"},
-        MissionEnd{"watch_gate", "14", 2, 150.0, EndedBy::Fighting, "the Watch's line down to two ships fighting"}),
+                   "more Watch ships fighting than raiders when the count-down runs out", 0},
+        MissionEnd{"watch_patrol", "12", 0, 250.0, EndedBy::Fighting, "no raider left fighting", 0},
+        MissionEnd{"watch_convoy", "13", 2, 220.0, EndedBy::Fighting,
+                   "the hauler lost to the raiders once its escorts are down", 12},
+        MissionEnd{"watch_gate", "14", 2, 150.0, EndedBy::Fighting, "the Watch's line down to two ships fighting", 12}),
     [](const testing::TestParamInfo<MissionEnd>& info) { return std::string(info.param.Name); });
+
+// A run of a guarding mission in which the guarded carrack goes down, and what the mission then says:
+// the objective that guards it (1 for the convoy, which is then lost; 2 for the muster's tender) is
+// failed. The run starts otherwise than the table's: the convoy's escorts are hidden at the start, so
+// that the raiders find the hauler alone and destroy it; the muster's tender comes crippled (hull
+// damage past the limit at which a ship is disabled, its screen down), and is abandoned as a wreck.
+struct GuardedLoss {
+    const char* Name;
+    const char* Id;
+    const char* Guarded;
+    std::vector<const char*> Hidden;  // escorts out of the battle from its start
+    float Holed;  // the hull damage the guarded ship starts with (its screen then down), or 0
+    int32_t Objective;  // the objective that guards the ship
+    int32_t Winner;
+    double Bound;
+};
+
+class GuardedShipLost : public BattleMissionTest, public testing::WithParamInterface<GuardedLoss> {
+protected:
+    GuardedShipLost() { Mission = GetParam().Id; }
+    static TShip* Named(const char* name)
+    {
+        for (TShip* s = Scene()->ActiveShips.First; s; s = s->ListNext)
+            if (s->UShipPtr && std::strcmp(s->UShipPtr->Name(), name) == 0)
+                return s;
+        return nullptr;
+    }
+};
+
+TEST_P(GuardedShipLost, TheMissionFailsTheGuardedShipsObjective)
+{
+    const GuardedLoss& m = GetParam();
+    EnterBattle();
+    TShip* guarded = Named(m.Guarded);
+    ASSERT_NE(guarded, nullptr);
+    const UShip* guardedShip = guarded->UShipPtr;
+    for (const char* name : m.Hidden) {
+        TShip* s = Named(name);
+        ASSERT_NE(s, nullptr) << name;
+        Scene()->DestroyShip(s);
+    }
+    if (m.Holed > 0.0f) {
+        guarded->SetDamage(m.Holed);
+        for (TDevice* d = guarded->Devices.First; d; d = d->Next)
+            if (d->Category == DeviceShield)
+                d->SetActive(false, false);
+    }
+    float worst = 0.0f;
+    bool destroyed = false;
+    int32_t objective = 0;
+    for (int step = 0; step < int((m.Bound + 20.0) * 10.0) && TheGameState->State == StateBattle; ++step) {
+        Step();
+        MissionObjective* o = TheUniverse && TheUniverse->ActiveMission
+                                  ? TheUniverse->ActiveMission->FindObjective(m.Objective)
+                                  : nullptr;
+        if (o)
+            objective = o->State;
+        destroyed = destroyed || guardedShip->Destroyed || guardedShip->Behaviour == BehaviourWreck;
+        worst = std::max(worst, guardedShip->HullDamage);
+    }
+    std::printf("%s: %s %s (hull damage %.0f), decided %d at battle second %.1f, winner %d, objective %d state %d\n",
+                m.Name, m.Guarded, destroyed ? "destroyed" : "afloat", worst, int(Decided), BattleTime, int(Winner),
+                int(m.Objective), int(objective));
+    EXPECT_TRUE(destroyed) << m.Guarded << " was not destroyed";
+    if (m.Holed == 0.0f) {
+        EXPECT_GT(worst, 1000.0f) << "the enemy's hits brought " << m.Guarded << " down";
+    }
+    EXPECT_TRUE(Decided);
+    EXPECT_EQ(Winner, m.Winner);
+    EXPECT_LE(BattleTime, m.Bound);
+    EXPECT_EQ(objective, 2) << "the objective guarding " << m.Guarded << " is failed";
+    EXPECT_NE(TheGameState->State, StateBattle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataSet, GuardedShipLost,
+    testing::Values(
+        GuardedLoss{"watch_convoy", "13", "Tallow Barge", {"Reedlance", "Harbourward", "Flintwake"}, 0.0f, 1, 2, 250.0},
+        GuardedLoss{"watch_muster", "11", "Quill Lamp", {}, 2400.0f, 2, 0, 190.0}),
+    [](const testing::TestParamInfo<GuardedLoss>& info) { return std::string(info.param.Name); });
 
 // A mission of two small fleets at the Tessaly muster point, each ship made as the text says (its
 // type, or its class and devices); its rules follow.

@@ -201,7 +201,7 @@ TEST_F(TacAIBattle, BothSidesFightUntilOneIsBeaten)
     ASSERT_EQ(Alive(0), 7);
     ASSERT_EQ(Alive(2), 7);
     // Neither side has orders: their race AIs find the enemy, close on it and fire until one side is
-    // down to two ships fighting (the carrack of each side holds back, behaviour 3).
+    // down to two ships fighting (the unarmed carrack of each side among the ships the enemy may hit).
     const Outcome first = RunBattle();
     EXPECT_LT(first.Frames, 30 * 600) << "the battle is decided within ten minutes";
     EXPECT_TRUE(first.Freeholders <= 2 || first.Korrath <= 2);

@@ -162,6 +162,68 @@ TEST_F(WeaponDuel, EveryWeaponClassFiresAndDoesHarm)
     }
 }
 
+// A bastion's shard launcher, aimed by its race AI at the one enemy there is, 1,300 units off (range
+// category 5, beyond the launcher's reach): for 30 s of battle the launcher, switched on and charged,
+// tries again on every energy tick, and the ship's reserve energy stays whole. Once the enemy is within
+// reach the launcher fires.
+TEST_F(WeaponDuel, ALauncherAimedOutOfReachKeepsTheReserveAndFiresOnceTheTargetIsWithinReach)
+{
+    ASSERT_TRUE(Loaded);
+    constexpr int32_t ShardLauncher = 3;
+    SeedRandom(5);
+    Place("Shooter", 3, 0, {ShardLauncher, 30, 31, 21, 34}, {-900.0f, 0.0f, 0.0f});
+    Place("Target", 2, 2, {10, 20, 30, 31, 34}, {900.0f, 0.0f, 0.0f});
+    U->PlayersRace = 1;
+    PtrList places;
+    places.Add(Port);
+    ASSERT_TRUE(Scene->Build(nullptr, 0, places));
+    TShip* shooter = Find("Shooter");
+    TShip* target = Find("Target");
+    ASSERT_TRUE(shooter && target);
+    TWeapon* launcher = nullptr;
+    for (TDevice* d = shooter->Devices.First; d && !launcher; d = d->Next)
+        if (d->Type() && d->Type()->Id == ShardLauncher)
+            launcher = d->AsWeapon();
+    ASSERT_NE(launcher, nullptr);
+    const float dt = 1.0f / 30.0f;
+    // The target keeps its distance; the reserve fills in the first seconds.
+    auto hold = [&] {
+        target->SetPosition(shooter->Position() + Vec3{1300.0f, 0.0f, 0.0f}, {});
+        target->UpdateFrame(0.0f);
+    };
+    for (int frame = 0; frame < 5 * 30; ++frame) {
+        hold();
+        Scene->Update(dt);
+    }
+    const float reserve = shooter->Energy.ReserveTotal;
+    const int32_t ammo = launcher->Ammo();
+    ASSERT_GE(reserve, 10.0f) << "the capacitor bank holds a reserve";
+    int aimedOutOfReach = 0;
+    float least = reserve;
+    for (int frame = 0; frame < 30 * 30; ++frame) {
+        hold();
+        Scene->Update(dt);
+        least = std::min(least, shooter->Energy.ReserveTotal);
+        aimedOutOfReach += launcher->IsActive() && launcher->EngagedTarget == target &&
+                           launcher->EnergyStored >= launcher->Type()->EnergyIn &&
+                           shooter->RangeCategoryTo(target) == 5;
+    }
+    EXPECT_GT(aimedOutOfReach, 20 * 30) << "the AI aims the charged launcher out of reach";
+    EXPECT_EQ(launcher->Ammo(), ammo) << "no missile leaves out of reach";
+    EXPECT_GE(least, reserve - 1e-3f) << "refused launches drew the reserve";
+
+    // Within reach: the launcher fires.
+    int32_t fired = 0;
+    for (int frame = 0; frame < 20 * 30 && fired == 0; ++frame) {
+        target->SetPosition(shooter->Position() + Vec3{400.0f, 0.0f, 0.0f}, {});
+        target->UpdateFrame(0.0f);
+        const int32_t left = launcher->Ammo();
+        Scene->Update(dt);
+        fired = left - launcher->Ammo();
+    }
+    EXPECT_GT(fired, 0) << "the launcher fires once its target is within reach";
+}
+
 // Two duelling lancers of the network melee (two scorch lances each), 1,500 units apart and out of each
 // other's reach: both close on the other and fire until one is destroyed, within three minutes.
 TEST_F(WeaponDuel, TwoDuellingLancersCloseAndOneIsKilled)

@@ -107,6 +107,67 @@ TEST_F(Shots, BeamHitsAtOnceWithinRangeAndIsNotFiredBeyondIt)
     EXPECT_EQ(w->EnergyStored, w->Type()->EnergyIn);
 }
 
+// A weapon that needs reserve energy for each shot (here one unit, from a capacitor bank holding 10)
+// pays it only for a shot that leaves: a launch refused for reach, a beam's range or the firing arc
+// costs nothing and keeps the weapon's charge, so that retrying it on the next energy tick is free; a
+// ship short of the reserve fires nothing.
+TEST_F(Shots, OnlyALaunchThatHappensDrawsTheReserve)
+{
+    constexpr int32_t PulseLance = 1, ArcCannon = 2, ShardLauncher = 3, CapacitorBank = 31;
+    for (int32_t type : {PulseLance, ArcCannon, ShardLauncher}) {
+        U->DeviceType(type)->Weapon.ReserveCons = 1.0f;
+        U->DeviceType(type)->Weapon.GroupFire = 1;
+    }
+    const float lanceReach = U->DeviceType(PulseLance)->Weapon.Travel.B;
+    const struct {
+        const char* What;
+        int32_t Weapon;
+        Vec3 TargetAt;  // the shooter stands at the origin, heading along +z
+        float Reserve;
+        bool Fires;
+    } cases[] = {
+        {"a shard launcher's target within reach", ShardLauncher, {0.0f, 0.0f, 400.0f}, 10.0f, true},
+        {"a shard launcher's target beyond range category 4", ShardLauncher, {0.0f, 0.0f, 6000.0f}, 10.0f, false},
+        {"a lance's target beyond its beam", PulseLance, {0.0f, 0.0f, lanceReach + 50.0f}, 10.0f, false},
+        {"an arc cannon's target behind it", ArcCannon, {0.0f, 0.0f, -300.0f}, 10.0f, false},
+        {"a ship with less reserve than a shot takes", ShardLauncher, {0.0f, 0.0f, 400.0f}, 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TShip* target = Hull({}, 2, c.TargetAt);
+        TShip* a = Hull({c.Weapon, CapacitorBank}, 0, {});
+        // The bank, switched on and emptied, takes the case's reserve.
+        for (TDevice* d = a->Devices.First; d; d = d->Next)
+            if (d->Category == DeviceSupport) {
+                d->SetActive(true, false);
+                d->UDev->Reserve = 0.0f;
+            }
+        a->Energy.ReserveTotal = 0.0f;
+        a->AddReserve(c.Reserve);
+        ASSERT_FLOAT_EQ(a->Energy.ReserveTotal, c.Reserve);
+        TWeapon* w = Armed(a, target);
+        w->SetAmmo(4);
+        const int32_t ammo = w->Ammo();
+        const size_t shots = Pool().Live.size();
+        for (int attempt = 0; attempt < 5 && w->EnergyStored > 0.0f; ++attempt)
+            w->Fire(1);
+        if (c.Fires) {
+            EXPECT_EQ(Pool().Live.size(), shots + 1);
+            EXPECT_FLOAT_EQ(a->Energy.ReserveTotal, c.Reserve - 1.0f) << "one shot, one unit";
+            EXPECT_EQ(w->EnergyStored, 0.0f);
+        } else {
+            EXPECT_EQ(Pool().Live.size(), shots) << "nothing left";
+            EXPECT_FLOAT_EQ(a->Energy.ReserveTotal, c.Reserve) << "a refused launch cost reserve energy";
+            EXPECT_EQ(w->EnergyStored, w->Type()->EnergyIn) << "the charge is kept";
+            EXPECT_EQ(w->Ammo(), ammo);
+        }
+        while (!Pool().Live.empty())
+            Pool().Put(Pool().Live.back());
+        Scene->DeleteShip(a);
+        Scene->DeleteShip(target);
+    }
+}
+
 TEST_F(Shots, TheCrewsWeaponSkillScalesTheDamageOfDirectHits)
 {
     // The lance's hull damage is 22; crews of weapon factor 1.5 and 0.5 deal 33 and 11.

@@ -4,8 +4,9 @@
 // selections) is made to point at one, the object leaves in each way it can, and the holder must let
 // go; frames then run with the AI's turns. The battle's end cuts all of these at once instead of once
 // per object: it must leave the universe exactly as removing the ships one by one does. The same leaves
-// again with ships out of the battle (parked, on a long-range flight, parked while docked), holding or
-// held, and a launcher aimed at its own carrier or craft while that leaves.
+// again with ships out of the battle (parked, on a long-range flight, hidden and then sent for from long
+// range, parked while docked), holding or held, and a launcher aimed at its own carrier or craft while
+// that leaves; and ships hidden, brought back and sent for from long range in any order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -488,20 +489,24 @@ TEST_F(LeaveMatrix, TheBattlesEndLeavesTheUniverseAsRemovingEachShipDoes)
 // hand out guides; both sides have a race AI with every unit in it, whose turns run in the frames.
 
 // Where the holding ship is while the object leaves, and how the object leaves.
-enum class Out { Active, Parked, InFlight };
-enum class Leave { Deleted, Swept, Parked, InFlight };
+// Out of the battle: parked (hidden by "disappear", or waiting to enter), on a long-range flight from
+// the battle, or hidden first and then sent for from long range (the flight brings the hidden ship in).
+enum class Out { Active, Parked, InFlight, HiddenInFlight };
+enum class Leave { Deleted, Swept, Parked, InFlight, HiddenInFlight };
 // What the holding ship holds of the object: its weapon's target, a closing rule, a guide, a ghost, the
 // approach to the object's dock (stage 1) or a place in that dock (stage 2, hung below it).
 enum class Hold { WeaponTarget, Closing, Guide, Ghost, Approach, Docked };
 
 const char* OutName(Out o)
 {
-    static const char* const names[] = {"in the battle", "parked", "on a long-range flight"};
+    static const char* const names[] = {"in the battle", "parked", "on a long-range flight",
+                                        "hidden and then sent for from long range"};
     return names[int(o)];
 }
 const char* LeaveName(Leave l)
 {
-    static const char* const names[] = {"deleted", "swept", "parked", "sent to long range"};
+    static const char* const names[] = {"deleted", "swept", "parked", "sent to long range",
+                                        "hidden and then sent for from long range"};
     return names[int(l)];
 }
 const char* HoldName(Hold h)
@@ -611,8 +616,8 @@ protected:
 
 TEST_F(ParkedLeaveMatrix, AShipOutOfTheBattleLetsGoOfWhatLeavesAndComesBackWhole)
 {
-    for (Out where : {Out::Active, Out::Parked, Out::InFlight})
-        for (Leave way : {Leave::Deleted, Leave::Swept, Leave::Parked, Leave::InFlight})
+    for (Out where : {Out::Active, Out::Parked, Out::InFlight, Out::HiddenInFlight})
+        for (Leave way : {Leave::Deleted, Leave::Swept, Leave::Parked, Leave::InFlight, Leave::HiddenInFlight})
             for (Hold h : {Hold::WeaponTarget, Hold::Closing, Hold::Guide, Hold::Ghost, Hold::Approach, Hold::Docked}) {
                 SCOPED_TRACE(testing::Message() << "a ship " << OutName(where) << " holds a " << HoldName(h)
                                                 << " of a bastion that is " << LeaveName(way));
@@ -625,6 +630,9 @@ TEST_F(ParkedLeaveMatrix, AShipOutOfTheBattleLetsGoOfWhatLeavesAndComesBackWhole
                 if (where == Out::Parked) {
                     Scene->DestroyShip(by);
                 } else if (where == Out::InFlight) {
+                    ASSERT_TRUE(by->LongRangeArrive());
+                } else if (where == Out::HiddenInFlight) {
+                    Scene->DestroyShip(by);
                     ASSERT_TRUE(by->LongRangeArrive());
                 }
                 // A ship out of the battle is in no dock, hangs below no other and holds no guide.
@@ -642,6 +650,10 @@ TEST_F(ParkedLeaveMatrix, AShipOutOfTheBattleLetsGoOfWhatLeavesAndComesBackWhole
                     break;
                 case Leave::Parked: Scene->DestroyShip(object); break;
                 case Leave::InFlight: EXPECT_TRUE(object->LongRangeArrive()); break;
+                case Leave::HiddenInFlight:
+                    Scene->DestroyShip(object);
+                    EXPECT_TRUE(object->LongRangeArrive());
+                    break;
                 }
                 // The holding ship is still the battle's (not freed with the bastion's node), and lets go.
                 ASSERT_EQ(TacticalShipsOf(held), 1);
@@ -656,7 +668,7 @@ TEST_F(ParkedLeaveMatrix, AShipOutOfTheBattleLetsGoOfWhatLeavesAndComesBackWhole
                 while (Scene->LRFleets.First)
                     delete static_cast<TLRFleet*>(Scene->LRFleets.First->Item);
                 for (TShip* s : {by, object})
-                    if (way == Leave::Parked || way == Leave::InFlight || s == by)
+                    if (way == Leave::Parked || way == Leave::InFlight || way == Leave::HiddenInFlight || s == by)
                         Scene->DeleteShip(s);
             }
 }
@@ -668,16 +680,32 @@ TEST_F(ParkedLeaveMatrix, AUniverseShipHasOneTacticalShipHoweverItComesBack)
     UShip* u = ship->UShipPtr;
     // Asked for again while in the battle, the scene gives the ship it has.
     EXPECT_EQ(Scene->CreateShip(u, true), ship);
-    // A second long-range arrival while the first flies is refused, and so is one for a hidden ship.
+    // A second long-range arrival while the first flies is refused.
     ASSERT_TRUE(ship->LongRangeArrive());
     EXPECT_FALSE(ship->LongRangeArrive());
     EXPECT_EQ(Scene->LRFleets.Count, 1);
     ASSERT_TRUE(BringBack(ship, Out::InFlight));
     Frames(40, 0.25f);
     EXPECT_EQ(TacticalShipsOf(u), 1);
+    // A hidden ship is sent for from long range: its flight brings that same ship in, once.
     Scene->DestroyShip(ship);
+    ASSERT_TRUE(ship->LongRangeArrive());
     EXPECT_FALSE(ship->LongRangeArrive());
+    EXPECT_EQ(Scene->LRFleets.Count, 1);
+    EXPECT_TRUE(Scene->ParkedShips.Contains(ship)) << "it waits for the end of its flight";
+    ASSERT_TRUE(BringBack(ship, Out::InFlight));
     EXPECT_EQ(Scene->LRFleets.Count, 0);
+    EXPECT_EQ(TacticalShipsOf(u), 1);
+    EXPECT_TRUE(ship->SObject::Enabled);
+    // A ship made parked, to enter the battle later, comes in from long range too.
+    UShip* late = NewUShip(1, 0, true);
+    TShip* waiting = Scene->NewShip(late);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_TRUE(Scene->ParkedShips.Contains(waiting));
+    ASSERT_TRUE(waiting->LongRangeArrive());
+    ASSERT_TRUE(BringBack(waiting, Out::InFlight));
+    EXPECT_EQ(TacticalShipsOf(late), 1);
+    Scene->DeleteShip(waiting);
 
     // Brought back another way during its flight: the flight lands empty and the ship stays where it is.
     ASSERT_EQ(Scene->CreateShip(u, true), ship);
@@ -692,6 +720,84 @@ TEST_F(ParkedLeaveMatrix, AUniverseShipHasOneTacticalShipHoweverItComesBack)
     ship->DelUShip = ship->MarkedForDeletion = 1;
     Frames(10);
     EXPECT_EQ(Scene->ActiveShips.First, nullptr);
+}
+
+// Ships hidden ("disappear"), brought back ("appear"), sent for from long range and deleted in any order,
+// a few frames between: whatever the order, a universe ship has at most one tactical ship, which is in
+// one of the scene's lists; a long-range flight carries only a parked ship; a ship sent for while its
+// flight is on is refused, and every other call brings the ship in at the end of the flight.
+TEST_F(ParkedLeaveMatrix, ShipsHiddenBroughtBackAndSentForInAnyOrderStayOneShipEach)
+{
+    enum Act { Hide, Appear, SendFor, Delete, Wait };
+    int hiddenSentFor = 0, refused = 0;  // the sequences reach both outcomes of a call for a parked ship
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(testing::Message() << "sequence " << seed);
+        uint32_t state = seed * 2654435761u;
+        const auto next = [&state](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        // Three ships of one side: nothing but the script's calls takes them out of the battle.
+        std::vector<UShip*> ships;
+        for (int i = 0; i < 3; ++i) {
+            TShip* t = AIShip(1, 0);
+            ASSERT_NE(t, nullptr);
+            ships.push_back(t->UShipPtr);
+        }
+        std::vector<bool> gone(ships.size(), false);
+        for (int step = 0; step < 80; ++step) {
+            const size_t i = next(uint32_t(ships.size()));
+            if (gone[i])
+                continue;
+            UShip* u = ships[i];
+            TShip* t = Scene->FindShipByUShip(u, true);
+            ASSERT_NE(t, nullptr);
+            bool flying = false;
+            for (PtrNode* n = Scene->LRFleets.First; n; n = n->Next)
+                flying = flying || static_cast<TLRFleet*>(n->Item)->InShip == t;
+            const Act act = step % 23 == 22 ? Delete : next(4) == 0 ? Wait : Act(next(3));
+            switch (act) {
+            case Hide: Scene->DestroyShip(t); break;
+            case Appear: EXPECT_EQ(Scene->CreateShip(u, true), t); break;
+            case SendFor: {
+                const bool hidden = t->Preloaded != 0;
+                const bool sent = t->LongRangeArrive();
+                EXPECT_EQ(sent, !flying) << "step " << step;
+                hiddenSentFor += hidden && sent;
+                refused += !sent;
+                break;
+            }
+            case Delete:
+                Scene->DeleteShip(t);
+                gone[i] = true;
+                break;
+            case Wait: Frames(1 + int(next(40)), 0.25f); break;
+            }
+            Frames(1, 0.25f);
+            for (size_t k = 0; k < ships.size(); ++k) {
+                if (!gone[k]) {
+                    ASSERT_EQ(TacticalShipsOf(ships[k]), 1) << "step " << step;
+                }
+            }
+            for (PtrNode* n = Scene->LRFleets.First; n; n = n->Next)
+                if (TShip* carried = static_cast<TLRFleet*>(n->Item)->InShip) {
+                    EXPECT_TRUE(Scene->ParkedShips.Contains(carried)) << "a flight carries a ship in the battle";
+                    EXPECT_FALSE(Scene->ActiveShips.Contains(carried));
+                }
+        }
+        // Every flight lands, and each ship still here is in the battle or parked, once.
+        Frames(120, 0.25f);
+        EXPECT_EQ(Scene->LRFleets.Count, 0);
+        for (size_t k = 0; k < ships.size(); ++k)
+            if (!gone[k]) {
+                EXPECT_EQ(TacticalShipsOf(ships[k]), 1);
+                Scene->DeleteShip(Scene->FindShipByUShip(ships[k], true));
+            }
+        EXPECT_EQ(Scene->ActiveShips.First, nullptr);
+        EXPECT_EQ(Scene->ParkedShips.First, nullptr);
+    }
+    EXPECT_GT(hiddenSentFor, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(ParkedLeaveMatrix, ALauncherAimedAtItsOwnCarrierOrCraftDocksNothingWhileItLeaves)
@@ -763,10 +869,18 @@ TEST_F(ParkedLeaveMatrix, AMissionScriptsLeavesInAnyOrderGetTheSoundResultOrARef
     ASSERT_TRUE(BringBack(boat, Out::InFlight));
     EXPECT_EQ(boat->State.DockTarget, nullptr);
     Frames(10);
-    // Hidden and then sent to long range: refused; deleted while parked, and once more: refused.
+    // Hidden and then sent for from long range twice in one rule: the second call is refused, and the
+    // flight brings the hidden boat in. Hidden again and sent for, then deleted during its flight, and
+    // once more: refused; the flight lands empty.
     Scene->DestroyShip(boat);
-    EXPECT_EQ(run("longRangeArrive(boat)"), 0.0f);
+    EXPECT_EQ(run("longRangeArrive(boat) + longRangeArrive(boat)"), 1.0f);
+    ASSERT_TRUE(BringBack(boat, Out::InFlight));
+    EXPECT_EQ(Scene->LRFleets.Count, 0);
+    Scene->DestroyShip(boat);
+    EXPECT_EQ(run("longRangeArrive(boat)"), 1.0f);
     EXPECT_EQ(run("deleteShip(boat) + deleteShip(boat)"), 1.0f);
+    Frames(100, 0.25f);
+    EXPECT_EQ(Scene->LRFleets.Count, 0);
     Frames(2);
     EXPECT_EQ(Scene->ParkedShips.First, nullptr);
     EXPECT_EQ(Scene->ActiveShips.First, nullptr);
