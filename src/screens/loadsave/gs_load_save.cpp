@@ -46,9 +46,14 @@ bool StartsWith(const std::string& s, const char* prefix)
 
 void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
 
-// The running game is a battle started on its own (the main menu's single battle): its saves are the
-// single battle's, not the campaign's.
-bool SingleBattleRunning() { return TheUniverse && TheUniverse->Story && !TheUniverse->Story->InCampaign(); }
+// The running game is a battle started on its own (the main menu's single battle, also one loaded from
+// a save that does not name its scene): its saves are the single battle's, not the campaign's. The
+// game as loaded at the start, with no mission played, is neither.
+bool SingleBattleRunning()
+{
+    const UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    return story && !story->InCampaign() && (!story->StandaloneScene.empty() || !story->Log.empty());
+}
 
 // The save's file in the current profile folder on disk.
 std::filesystem::path SaveFile(const std::string& name)

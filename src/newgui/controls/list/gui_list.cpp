@@ -350,12 +350,14 @@ void GuiList::Relayout()
             return;
     }
     const bool all = mLayoutState == LayoutFull;
+    // A row that finds its height only as it lays itself out asks for the layout again: the request
+    // is kept for the next frame (cleared here, it would leave the rows stacked by their old heights).
+    mLayoutState = 0;
     for (size_t k = 0; k < mItems.size(); ++k) {
         GuiListItem* i = mItems[k];
         if (i->mShown && (all || i->mDirty))
             i->Refresh();
     }
-    mLayoutState = 0;
 }
 
 void GuiList::Refresh()
