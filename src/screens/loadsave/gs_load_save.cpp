@@ -313,9 +313,13 @@ void GSLoadSave::FillCampaigns()
         if (current && !remembered)
             remembered = item;
     }
-    if (!Loading() && mCampaigns->Count() == 0) {
-        ListSaves();
-        mCampaigns->AddItem(new CampaignListItem(this, "", 0));
+    if (!Loading()) {
+        if (mCampaigns->Count() == 0) {
+            ListSaves();
+            mCampaigns->AddItem(new CampaignListItem(this, "", 0));
+            return;
+        }
+        SelectCampaign(remembered ? remembered : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
         return;
     }
     const bool campaigns = mCampaigns->Count() > 0;
