@@ -84,6 +84,9 @@ public:
     // of that name under the save root, and remembers it in the settings. False when the name is not
     // a profile name, or the folder exists (create) or does not (no create), or cannot be made.
     bool SelectProfile(const char* name, bool create);
+    // The single battle's profile: its saves lie in the save root itself, beside the campaigns'
+    // folders, where no campaign looks for its saves. The last campaign stays the one remembered.
+    void SelectSingleBattleProfile();
     // The difficulty a profile's header file holds; 1 when the file is missing, foreign or out of range.
     void ReadProfileHeader(const char* name, int32_t& difficulty);
     // Draws a frame without presenting it and keeps a 320 x 240 DXT1 copy of it for the next save.
@@ -131,6 +134,7 @@ public:
     std::string SaveRoot;
     std::string ProfileFolder;
     std::string RelProfileFolder;
+    bool SingleBattleProfile = false;  // the profile is the single battle's (SelectSingleBattleProfile)
     bool Initialized = false;
     int32_t InputBlock = 0;  // frames for which window messages are ignored
     StartCommand Start;  // the command line as start-up read it

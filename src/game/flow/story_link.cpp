@@ -89,6 +89,9 @@ public:
     }
     void StartScene(const char* scene, int32_t) override
     {
+        // A battle started on its own is saved where the load screen shows the single battle's saves.
+        if (TheGame)
+            TheGame->SelectSingleBattleProfile();
         const int32_t n = MissionOf(scene);
         if (n > 0)
             StartMissionScene(n);
@@ -135,6 +138,11 @@ public:
         return true;
     }
     bool NewGameForScene() override { return TheGame && TheGame->NewGame(); }
+    void Tell(const std::string& text) override
+    {
+        if (TheGame)
+            TheGame->Report(text);
+    }
     void SetDifficulty(int32_t level) override
     {
         if (TheGame)

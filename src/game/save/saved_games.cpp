@@ -160,16 +160,36 @@ void ReportToPlayer(const std::string& text)
             common->ShowMessageBox(shown.c_str(), 0);
 }
 
-// The handler installed while a whole save is read: the report is kept and the read abandoned.
+// What a damaged save's input error tells: the file, the line the reader stopped at and the reader's
+// description, as a sentence. The report's quoted line is left out (it holds the file's bytes, which
+// may be anything), and the description keeps to printable characters.
+std::string DamageSentence(const InFile& file, const std::string& report)
+{
+    static constexpr const char* Mark = "\n\nDescription: ";
+    std::string description;
+    if (const size_t at = report.find(Mark); at != std::string::npos)
+        for (const char c : report.substr(at + std::strlen(Mark), 200))
+            if (c >= 0x20 && c < 0x7F)
+                description += c;
+    std::string sentence = file.Name + " is damaged at line " + std::to_string(file.Line);
+    if (!description.empty())
+        sentence += " (" + description + ")";
+    return sentence;
+}
+
+// The handler installed while a whole save is read: the report is kept as a sentence and the read
+// abandoned (the whole report goes to the log).
 struct LoadError {
     std::string Text;
 };
 std::string* LoadReport = nullptr;
-[[noreturn]] void ThrowLoadError(const InFile&, const std::string& text)
+[[noreturn]] void ThrowLoadError(const InFile& file, const std::string& text)
 {
+    LogPrint("%s", text.c_str());
+    const std::string sentence = DamageSentence(file, text);
     if (LoadReport)
-        *LoadReport = text;
-    throw LoadError{text};
+        *LoadReport = sentence;
+    throw LoadError{sentence};
 }
 
 }  // namespace
@@ -226,9 +246,18 @@ bool Game::SelectProfile(const char* name, bool create)
     RemoveAbandonedTemporaries(path.c_str());
     ProfileFolder = path;
     RelProfileFolder = std::string("save\\") + name + "\\";
+    SingleBattleProfile = false;
     StrCopy(Settings.Misc_LastCampaignName, sizeof Settings.Misc_LastCampaignName, name);
     Settings.Save(false, false, true, false);
     return true;
+}
+
+void Game::SelectSingleBattleProfile()
+{
+    RemoveAbandonedTemporaries(SaveRoot.c_str());
+    ProfileFolder = SaveRoot;
+    RelProfileFolder = "save\\";
+    SingleBattleProfile = true;
 }
 
 void Game::ReadProfileHeader(const char* name, int32_t& difficulty)
@@ -394,7 +423,7 @@ bool Game::LoadGame(const char* name, bool fromRoot)
             LogPrint("The game before the load cannot be put back: %s", again.c_str());
             state->GoToStarmap();
         }
-        ReportToPlayer("The saved game \"" + std::string(name) + "\" cannot be loaded:\n" + report);
+        ReportToPlayer("The saved game \"" + std::string(name) + "\" cannot be loaded: " + report);
     }
     if (DS)
         DS->ResetTiming = true;

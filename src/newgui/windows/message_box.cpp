@@ -1,13 +1,16 @@
 #include "newgui/windows/message_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "game/game.h"
 #include "newgui/controls/gui_controls_common.h"
+#include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/controls/richtext/rich_text_parse.h"
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
+#include "newgui/render/gui_render.h"
 #include "newgui/screen/gs_base.h"
 #include "newgui/text/gui_font.h"
 #include "newgui/text/gui_resources.h"
@@ -17,6 +20,11 @@ namespace {
 
 constexpr uint32_t KeyReturn = 13;
 constexpr uint32_t KeyEscape = 27;
+constexpr uint32_t KeyPageUp = 33, KeyPageDown = 34, KeyEnd = 35, KeyHome = 36, KeyUp = 38, KeyDown = 40;
+
+// The box's width, its text's margins and the room its button row takes below the text; the box keeps
+// this far from the screen's top and bottom edges.
+constexpr float BoxWidth = 400, TextMargin = 20, ButtonRoom = 85, ScreenMargin = 10;
 
 // Colours of the message text's mark-up colour codes 0 to 9.
 constexpr uint32_t TextColours[10] = {0xFFFFFFFF, 0xFFD19F00, 0xFFC80303, 0xFF3A8623, 0xFF2A9518,
@@ -102,6 +110,8 @@ MessageBoxWnd::MessageBoxWnd(GSBase* screen)
     static const char* const CaptionIds[4] = {"MsgBtn_OK", "MsgBtn_Cancel", "MsgBtn_Yes", "MsgBtn_No"};
     for (int i = 0; i < 4; ++i)
         mButtons[i] = new MessageBoxButton(this, i + 1, CaptionIds[i]);
+    mScrollBar = new GuiScrollBar(2, "MsgBoxSB", this, GuiRect{0, 0, 15, 100}, this);
+    mScrollBar->Close(false);
     mText.AssignCStr("NO MESSAGE");
     SetFlags(4, ~0);
     SetVisible(true);
@@ -120,6 +130,7 @@ void MessageBoxWnd::Show(const char* text, int buttonSet)
 {
     mText.AssignCStr(text ? text : "");
     mButtonSet = buttonSet;
+    mScroll = 0;
     if (mScreen)  // the screen may have changed its size since the box was made
         SetRect(GuiRect{0, 0, float(mScreen->mWidth), float(mScreen->mHeight)});
     MarkDirty();
@@ -139,6 +150,16 @@ void MessageBoxWnd::Finish(int answer)
 
 bool MessageBoxWnd::OnPress(GuiPoint, uint32_t code, int)
 {
+    const float line = HalfFont() ? float(HalfFont()->LineHeight()) : 12.0f;
+    switch (code) {
+    case KeyUp: ScrollTo(mScroll - line); return true;
+    case KeyDown: ScrollTo(mScroll + line); return true;
+    case KeyPageUp: ScrollTo(mScroll - mTextRect.Height() + line); return true;
+    case KeyPageDown: ScrollTo(mScroll + mTextRect.Height() - line); return true;
+    case KeyHome: ScrollTo(0); return true;
+    case KeyEnd: ScrollTo(mScrollRange); return true;
+    default: break;
+    }
     if (code != KeyReturn && code != KeyEscape)
         return code != 1 && code != 2;  // other keys are swallowed; presses reach the buttons
     if (mButtonSet < 0 || mButtonSet > 3)
@@ -149,22 +170,69 @@ bool MessageBoxWnd::OnPress(GuiPoint, uint32_t code, int)
     return mButtonSet != SetYesNoCancel;
 }
 
+bool MessageBoxWnd::OnWheel(int, GuiPoint delta, int)
+{
+    ScrollTo(mScroll - 0.3f * delta.Y);
+    return true;
+}
+
+bool MessageBoxWnd::OnNotify(GuiObject* sender, int id, intptr_t)
+{
+    if (sender == mScrollBar && id == GuiEv_ValueChanged && !mSyncingBar)
+        ScrollTo(mScrollBar->Value());
+    return true;
+}
+
+void MessageBoxWnd::ScrollTo(float offset)
+{
+    const float to = std::clamp(std::round(offset), 0.0f, mScrollRange);
+    if (to == mScroll)
+        return;
+    mScroll = to;
+    Refresh();
+}
+
 void MessageBoxWnd::Refresh()
 {
     const float w = mScreen ? float(mScreen->mWidth) : mRect.Right - mRect.Left;
     const float h = mScreen ? float(mScreen->mHeight) : mRect.Bottom - mRect.Top;
     mCover->SetQuad(GuiRect{0, 0, w, h}, 0x80000000, nullptr);
 
+    // The text as tall as it is, or as the screen leaves room for beside the box's frame and buttons
+    // (then narrower by the scroll bar, and scrolled).
     const GuiFont* font = HalfFont();
-    const float textHeight = font ? float(font->LayoutText(mText.Text(), 360, '@')) : 0.0f;
-    const float boxTop = h / 2 - (textHeight + 85) / 2;
-    const GuiRect box = Rounded(w / 2 - 200, boxTop, w / 2 + 200, boxTop + textHeight + 85);
+    const float room = std::max(h - 2 * ScreenMargin - ButtonRoom, font ? float(font->LineHeight()) : 12.0f);
+    float textWidth = BoxWidth - 2 * TextMargin;
+    float textHeight = font ? float(font->LayoutText(mText.Text(), int(textWidth), '@')) : 0.0f;
+    const float barWidth = mScrollBar->mRect.Width();
+    if (textHeight > room) {
+        textWidth -= barWidth + 4;
+        textHeight = font ? float(font->LayoutText(mText.Text(), int(textWidth), '@')) : 0.0f;
+    }
+    const float shown = std::min(textHeight, room);
+    mScrollRange = std::max(0.0f, std::round(textHeight - shown));
+    mScroll = std::clamp(mScroll, 0.0f, mScrollRange);
+    const float boxTop = h / 2 - (shown + ButtonRoom) / 2;
+    const GuiRect box = Rounded(w / 2 - BoxWidth / 2, boxTop, w / 2 + BoxWidth / 2, boxTop + shown + ButtonRoom);
     mBox.Set(box, 0xFF00B6ED, 0xA00086B4);
 
-    const GuiRect textRect{box.Left + 20, box.Top + 20, box.Right - 20, box.Bottom - 20};
+    mTextRect = {box.Left + TextMargin, box.Top + TextMargin, box.Left + TextMargin + textWidth,
+                 box.Top + TextMargin + shown};
     SetTextLayoutMode(1);
-    ParseRichText(mTextBatches, {textRect.Left, textRect.Top}, textRect.Right - textRect.Left, mText.Text(), nullptr,
-                  font, font, TextColours, 0, nullptr);
+    ParseRichText(mTextBatches, {mTextRect.Left, mTextRect.Top - mScroll}, textWidth, mText.Text(), nullptr, font, font,
+                  TextColours, 0, nullptr);
+    // The bar follows the text (its own notices of the change are not taken as the player's).
+    mSyncingBar = 1;
+    if (mScrollRange > 0) {
+        mScrollBar->SetRect(
+            Rounded(mTextRect.Right + 4, mTextRect.Top, mTextRect.Right + 4 + barWidth, mTextRect.Bottom));
+        mScrollBar->SetMax(mScrollRange);
+        mScrollBar->SetValueClamped(mScroll, false);
+        mScrollBar->Open(false);
+    } else {
+        mScrollBar->Close(false);
+    }
+    mSyncingBar = 0;
 
     for (MessageBoxButton* b : mButtons)
         b->Close(false);
@@ -201,7 +269,15 @@ void MessageBoxWnd::DrawSelf(int layer)
         return;
     mCover->Draw();
     mBox.Draw();
+    if (mScrollRange <= 0) {
+        mTextBatches->Draw();
+        return;
+    }
+    // A scrolled text shows only what lies in its place.
+    const GuiRect saved = GuiRender::GetViewport();
+    GuiRender::SetViewport(mTextRect);
     mTextBatches->Draw();
+    GuiRender::SetViewport(saved);
 }
 
 MessageBoxWnd* FindMessageBox(GSBase* screen)

@@ -2,7 +2,7 @@
 // MessageBoxWnd: the modal message box every common screen owns ("MsgBox"). A translucent cover
 // over the whole screen with a framed box in its middle that shows a marked-up text and one of four
 // button sets; the chosen button's answer ends the game's modal loop (Game::EndModal). While it is
-// open the box swallows every input except the presses that reach its buttons.
+// open the box swallows every input except the presses that reach its buttons (and its scroll bar).
 #include <cstdint>
 
 #include "basic/core/string.h"
@@ -12,6 +12,7 @@
 class GSBase;
 class GuiQuadList;
 class GuiQuads;
+class GuiScrollBar;
 class MessageBoxWnd;
 
 // Answer codes.
@@ -61,9 +62,10 @@ public:
     bool OnMouseMove(GuiPoint, int) override { return true; }
     bool OnRelease(GuiPoint, uint32_t, int) override { return true; }
     bool OnDoubleClick(GuiPoint, uint32_t, int) override { return true; }
-    bool OnWheel(int, GuiPoint, int) override { return true; }
+    // The wheel scrolls a text taller than the box may show.
+    bool OnWheel(int kind, GuiPoint delta, int mods) override;
     bool OnChar(uint32_t) override { return true; }
-    bool OnNotify(GuiObject*, int, intptr_t) override { return true; }
+    bool OnNotify(GuiObject* sender, int id, intptr_t data) override;
     void Refresh() override;
     void DrawSelf(int layer) override;
 
@@ -75,6 +77,16 @@ public:
     GuiQuadPair mBox;
     GuiQuadList* mTextBatches = nullptr;
     int mLastAnswer = 0;  // the answer of the last Finish (0 before any)
+    // A text taller than the screen leaves room for is shown in part and scrolls (the wheel, the
+    // arrow and page keys, Home and End, the scroll bar): the box and its buttons stay on the screen.
+    GuiRect mTextRect;  // where the text is shown
+    float mScrollRange = 0;  // how far the text scrolls (0: it is shown whole)
+    float mScroll = 0;
+    GuiScrollBar* mScrollBar = nullptr;
+    uint8_t mSyncingBar = 0;  // Refresh sets the bar
+
+private:
+    void ScrollTo(float offset);
 };
 
 // The message box among the screen's top-level widgets, or null.

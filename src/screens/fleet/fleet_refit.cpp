@@ -302,9 +302,7 @@ void FleetRefit::Accept()
 {
     // An accepted refit is settled: what its installs paid is no longer refunded by a later removal.
     if (mShip)
-        for (UEntity* child = mShip->FirstChild(); child; child = child->NextSibling())
-            if (child->Kind == KindDevice)
-                static_cast<UDevice*>(child)->RefitPaid = 0;
+        mShip->SettleRefit();
     DropDetached();
     mChanged = false;
     mSnapshot.Take(mShip, StockTable());

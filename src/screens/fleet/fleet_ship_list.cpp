@@ -131,21 +131,22 @@ GuiPoint UnitCard::LayoutCard(bool current, const GuiPoint* placeholder)
     return {barLeft, barTop + barHeight};
 }
 
-void UnitCard::LayoutName(int index)
+void UnitCard::LayoutName(int index, float below)
 {
     if (const GuiFont* font = Small()) {
         const float line = float(font->LineHeight());
-        mTexts.At(index)->SetText({mRect.Left + 5.0f, std::floor(mRect.Top + 77.0f - line / 2.0f)}, mName.c_str(),
-                                  0xFFFFFFFF, font);
+        const float top = std::max(std::floor(mRect.Top + 77.0f - line / 2.0f), std::ceil(below));
+        mTexts.At(index)->SetText({mRect.Left + 5.0f, top}, mName.c_str(), 0xFFFFFFFF, font);
     }
 }
 
-void UnitCard::LayoutOwner(int index, const std::string& name)
+void UnitCard::LayoutOwner(int index, const std::string& name, float left)
 {
     const GuiRect& r = mRect;
+    const float x = std::max(r.Left + 169.0f, std::ceil(left));
     if (const GuiFont* font = Small())
-        mTexts.At(index)->SetFormattedText({r.Left + 169.0f, r.Top + 40.0f}, name.c_str(), 0xFFFFFFFF, font,
-                                           r.Right - 3.0f - (r.Left + 169.0f), '@');
+        mTexts.At(index)->SetFormattedText({x, r.Top + 40.0f}, name.c_str(), 0xFFFFFFFF, font,
+                                           std::max(r.Right - 3.0f - x, 20.0f), '@');
 }
 
 void UnitCard::LayoutPortrait(bool shown)
@@ -261,9 +262,11 @@ void FleetUnitCard::Refresh()
                               fleet::InactiveText, font);
         std::snprintf(text, sizeof text, "%i", int(mPoints));
         mTexts.At(2)->SetText({bar.X + 139.0f, bar.Y + 2.0f}, text, fleet::PaleNumber, font);
-        LayoutName(3);
+        // The name keeps below the resource line, whatever the bar's and the font's heights.
+        LayoutName(3, std::max(mTexts.At(1)->mBounds.Bottom, mTexts.At(2)->mBounds.Bottom) + 1.0f);
         if (mHasCaptain) {
-            LayoutOwner(4, mCaptainName);
+            // Right of the hull's per cent, which may reach into the name's column.
+            LayoutOwner(4, mCaptainName, mTexts.At(0)->mBounds.Right + 4.0f);
             std::string level;
             if (mCrewLevel >= 1 && mCrewLevel <= 4) {
                 std::snprintf(text, sizeof text, "crewlevel_%u", unsigned(mCrewLevel));

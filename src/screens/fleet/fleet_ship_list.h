@@ -55,11 +55,11 @@ protected:
     // bar below it with its per cent (text 0); returns the bar's bottom-left corner. Without an icon the
     // bar centres under a placeholder of that size when one is given, else under the icon's middle.
     GuiPoint LayoutCard(bool current, const GuiPoint* placeholder);
-    // The ship's name (text `index`) at the card's foot.
-    void LayoutName(int index);
-    // The name of the one in charge (text `index`) beside the icon, below his portrait; a shown
-    // portrait stands at (169, 8)-(199, 38).
-    void LayoutOwner(int index, const std::string& name);
+    // The ship's name (text `index`) at the card's foot, its top no higher than `below`.
+    void LayoutName(int index, float below = 0.0f);
+    // The name of the one in charge (text `index`) beside the icon, below his portrait (and not left
+    // of `left`); a shown portrait stands at (169, 8)-(199, 38).
+    void LayoutOwner(int index, const std::string& name, float left = 0.0f);
     void LayoutPortrait(bool shown);
     virtual void DrawExtra() { }
 };

@@ -46,6 +46,15 @@ bool StartsWith(const std::string& s, const char* prefix)
 
 void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
 
+// The running game is a battle started on its own (the main menu's single battle, also one loaded from
+// a save that does not name its scene): its saves are the single battle's, not the campaign's. The
+// game as loaded at the start, with no mission played, is neither.
+bool SingleBattleRunning()
+{
+    const UStory* story = TheUniverse ? TheUniverse->Story.get() : nullptr;
+    return story && !story->InCampaign() && (!story->StandaloneScene.empty() || !story->Log.empty());
+}
+
 // The save's file in the current profile folder on disk.
 std::filesystem::path SaveFile(const std::string& name)
 {
@@ -61,7 +70,8 @@ SaveListItem::SaveListItem(GSLoadSave* owner, const std::string& file, const std
     : mOwner(owner), mFile(file), mTitle(title), mDate(date), mNumber(number), mStamp(stamp)
 {
     if (IsPlaceholder()) {
-        mShown = TextTable.Find("lscap_NoFilesInCampaign");
+        const bool single = owner && owner->mCampaign && owner->mCampaign->mSingleBattle;
+        mShown = TextTable.Find(single ? "lscap_NoSingleBattleSaves" : "lscap_NoFilesInCampaign");
     } else {
         // An automatic save is named by what it is; its mission stands in the title column.
         mShown = ShownName(IsAutomatic() ? TextTable.Find("lscap_AutoSave") : mFile, GSLoadSave::MaxName);
@@ -278,12 +288,21 @@ void GSLoadSave::Activate(bool animate)
     if (mName)
         mName->SetFocus();
     mStartingCampaign = Settings.Misc_LastCampaignName;
+    mStartingSingleBattle = TheGame && TheGame->SingleBattleProfile;
 }
 
 void GSLoadSave::FillCampaigns()
 {
     mCampaigns->Clear();
     mCampaign = nullptr;
+    // A single battle is saved among the single battle's saves only; the load screen lists them
+    // after the campaigns, and opens on them while the single battle's profile is the current one.
+    if (!Loading() && SingleBattleRunning()) {
+        auto* row = CampaignListItem::SingleBattle(this);
+        mCampaigns->AddItem(row);
+        SelectCampaign(row);
+        return;
+    }
     CampaignListItem* remembered = nullptr;
     for (const CampaignFolder& folder : ListCampaignFolders()) {
         const bool current = SameName(folder.Name, Settings.Misc_LastCampaignName);
@@ -294,11 +313,22 @@ void GSLoadSave::FillCampaigns()
         if (current && !remembered)
             remembered = item;
     }
-    if (mCampaigns->Count() == 0) {
-        ListSaves();
-        mCampaigns->AddItem(new CampaignListItem(this, "", 0));
+    if (!Loading()) {
+        if (mCampaigns->Count() == 0) {
+            ListSaves();
+            mCampaigns->AddItem(new CampaignListItem(this, "", 0));
+            return;
+        }
+        SelectCampaign(remembered ? remembered : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
         return;
     }
+    const bool campaigns = mCampaigns->Count() > 0;
+    if (!campaigns)
+        mCampaigns->AddItem(new CampaignListItem(this, "", 0));
+    auto* single = CampaignListItem::SingleBattle(this);
+    mCampaigns->AddItem(single);
+    if (!campaigns || (TheGame && TheGame->SingleBattleProfile))
+        remembered = single;
     SelectCampaign(remembered ? remembered : static_cast<CampaignListItem*>(mCampaigns->Item(0)));
 }
 
@@ -306,7 +336,10 @@ void GSLoadSave::SelectCampaign(CampaignListItem* item)
 {
     if (!item || item == mCampaign || item->IsPlaceholder())
         return;
-    if (TheGame && !TheGame->SelectProfile(item->mFolder.c_str(), false)) {
+    if (item->mSingleBattle) {
+        if (TheGame)
+            TheGame->SelectSingleBattleProfile();
+    } else if (TheGame && !TheGame->SelectProfile(item->mFolder.c_str(), false)) {
         // The folder went meanwhile: the list is read again from the disk.
         Tell("ccacap_ErrCantOpenCampaign");
         return;
@@ -505,8 +538,11 @@ void GSLoadSave::Confirm()
 void GSLoadSave::Cancel()
 {
     const GuiWatch self = Watch();
+    const bool single = mCampaign && mCampaign->mSingleBattle;
     if (!mStartingCampaign.empty() && TheGame && (!mCampaign || !SameName(mCampaign->mFolder, mStartingCampaign)))
         TheGame->SelectProfile(mStartingCampaign.c_str(), false);
+    if (mStartingSingleBattle && TheGame && (!single || !TheGame->SingleBattleProfile))
+        TheGame->SelectSingleBattleProfile();
     if (self.Alive() && TheGameState)
         TheGameState->PopMode();
 }

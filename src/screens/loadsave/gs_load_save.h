@@ -1,7 +1,8 @@
 #pragma once
 // GSLoadSave ("GSLoadSave"): the screen that loads (game mode 21) and saves (mode 22) games of the
 // campaign. A menu screen with OK, Cancel and Delete; on the right the campaign folders (all of them
-// when loading, only the current one when saving) and below them the picture of the chosen save; on
+// and the single battle's saves when loading, only the current one when saving, or the single
+// battle's when a battle started on its own runs) and below them the picture of the chosen save; on
 // the left the saves of the chosen campaign, the player's own newest first, then the automatic saves
 // by name (automatic saves only when loading), and, when saving, the name to save under.
 //
@@ -92,6 +93,7 @@ public:
     CampaignListItem* mCampaign = nullptr;
     SaveListItem* mSave = nullptr;
     std::string mStartingCampaign;
+    bool mStartingSingleBattle = false;  // the single battle's profile was the current one at the opening
     GuiValueEditor* mName = nullptr;
     GuiList* mCampaigns = nullptr;
     GuiScrollBar* mCampaignsBar = nullptr;

@@ -97,6 +97,9 @@ void NotifyRow(GuiEventTarget* listener, GuiList* list, int id, GuiListItem* ite
 // The message of a text id in the message box with only OK.
 void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
 
+// Continue campaign names this many of the saves it passed over; the rest are counted.
+constexpr size_t MaxRefusalsNamed = 3;
+
 }  // namespace
 
 CampaignQuestion CampaignAsk = GameQuestion;
@@ -176,6 +179,16 @@ CampaignListItem::CampaignListItem(GuiEventTarget* listener, const char* folder,
     mNameQuads = NewFixedGlyphBatch(mShown.size());
 }
 
+CampaignListItem* CampaignListItem::SingleBattle(GuiEventTarget* listener)
+{
+    auto* row = new CampaignListItem(listener, "", 0);
+    row->mSingleBattle = 1;
+    row->mShown = ShownName(TextTable.Find("lscap_SingleBattle"), 20);
+    delete row->mNameQuads;
+    row->mNameQuads = NewFixedGlyphBatch(row->mShown.size());
+    return row;
+}
+
 CampaignListItem::~CampaignListItem()
 {
     delete mNameQuads;
@@ -228,7 +241,8 @@ void CampaignListItem::Refresh()
     mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 6}, look.Outline, look.Fill);
     const float middle = r.Top + (r.Height() - 6) * 0.5f;
     mNameQuads->SetTextLeftMiddle({r.Left + 6, middle}, mShown.c_str(), look.Text, Half());
-    mDifficultyQuads->SetTextRightMiddle({r.Right - 6, middle}, mDifficultyText.c_str(), 0xFFD19F00, Small());
+    if (mDifficultyQuads)
+        mDifficultyQuads->SetTextRightMiddle({r.Right - 6, middle}, mDifficultyText.c_str(), 0xFFD19F00, Small());
     mDirty = 0;
 }
 
@@ -500,24 +514,42 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
     std::vector<std::string> saves = SavesNewestFirst(folder);
     if (hasCurrent)
         saves.insert(saves.begin(), CurrentSaveName);
-    std::string refused, from;
+    // A save of a battle started on its own (one written into the campaign's folder by an older
+    // version) is no game of the campaign: it is passed over like a save that cannot be loaded, and
+    // the new game is made again for the next one.
+    std::vector<std::string> refused;
+    std::string from;
     for (const std::string& name : saves) {
         TheGame->LastReport.clear();
-        if (TheGame->LoadGame(name.c_str(), false)) {
+        if (!TheGame->LoadGame(name.c_str(), false)) {
+            refused.push_back(TheGame->LastReport.empty() ? "The saved game \"" + name + "\" cannot be opened."
+                                                          : TheGame->LastReport);
+            continue;
+        }
+        if (TheUniverse && TheUniverse->Story && TheUniverse->Story->InCampaign()) {
             from = name;
             break;
         }
-        refused +=
-            (TheGame->LastReport.empty() ? "The saved game \"" + name + "\" cannot be opened" : TheGame->LastReport) +
-            "\n";
+        refused.push_back("The saved game \"" + name + "\" is a single battle's, not a game of the campaign.");
+        TheGame->SetDifficulty(difficulty);  // the battle's save set its own
+        if (!TheGame->NewGame())
+            return false;
     }
     if (from.empty())
         DebugConsole::Execute("uStartMission(1,1)");
     if (!refused.empty()) {
-        // One message for them all, on the screen the campaign goes on in.
-        TheGame->Report((from.empty() ? std::string("The campaign begins again at its first mission;")
-                                      : "The campaign goes on from the saved game \"" + from + "\";") +
-                        " these saves cannot be loaded.\n" + refused);
+        // One message for them all, on the screen the campaign goes on in: the first few by name, the
+        // rest counted.
+        std::string text = from.empty() ? std::string("The campaign begins again at its first mission;")
+                                        : "The campaign goes on from the saved game \"" + from + "\";";
+        text += refused.size() == 1 ? " this save cannot be loaded.\n" : " these saves cannot be loaded.\n";
+        const size_t named = std::min(refused.size(), MaxRefusalsNamed);
+        for (size_t i = 0; i < named; ++i)
+            text += refused[i] + "\n";
+        if (const size_t more = refused.size() - named; more > 0)
+            text += "And " + std::to_string(more) + " more saved " + (more == 1 ? "game" : "games") +
+                    " that cannot be loaded.\n";
+        TheGame->Report(text);
     }
     return true;
 }

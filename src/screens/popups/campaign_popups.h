@@ -54,6 +54,8 @@ std::string ShownName(const std::string& name, size_t length);
 class CampaignListItem : public GuiListItem {
 public:
     CampaignListItem(GuiEventTarget* listener, const char* folder, int32_t difficulty);
+    // The load and save screen's row of the single battle's saves (the save root's own).
+    static CampaignListItem* SingleBattle(GuiEventTarget* listener);
     ~CampaignListItem() override;
     bool IsA(GuiTypeId id) const override { return id == Type() || GuiListItem::IsA(id); }
     static GuiTypeId Type();
@@ -65,13 +67,14 @@ public:
     void OnDoubleClick(uint32_t button, int modifiers) override;
     void Refresh() override;
     void Draw() override;
-    bool IsPlaceholder() const { return mDifficulty == 0; }
+    bool IsPlaceholder() const { return mDifficulty == 0 && !mSingleBattle; }
 
     GuiEventTarget* mListener = nullptr;
     std::string mFolder;
     std::string mShown;
     std::string mDifficultyText;
     int32_t mDifficulty = 0;
+    uint8_t mSingleBattle = 0;  // the single battle's row: no folder, no difficulty
     uint8_t mHovered = 0;
     GuiQuadPair mBack;
     GuiQuads* mNameQuads = nullptr;

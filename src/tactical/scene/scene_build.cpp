@@ -110,6 +110,7 @@ bool TScene::Build(ASystemScene* systemView, int32_t battleType, const PtrList& 
 
     SystemView = systemView;
     BattleType = battleType;
+    IsBattle = 1;
     Locations.RemoveAll();
     for (void* l : PtrItems{locations})
         Locations.Add(l);

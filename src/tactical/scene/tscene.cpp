@@ -300,6 +300,9 @@ TShip* TScene::CreateShip(UShip* ship, bool notify)
         t->EnterRaceAI();
     t->SetPosition(ship->Position, Vec3{ship->Orientation[0], ship->Orientation[1], ship->Orientation[2]});
     CountShipsPerRace();
+    // What the ship fights this battle with is paid for: a later refit no longer refunds it.
+    if (IsBattle)
+        ship->SettleRefit();
     return t;
 }
 

@@ -361,6 +361,9 @@ public:
     // The build has prepared the ships it made: a ship made later (an arrival, a script's ship, a
     // ship a loaded battle names) is prepared when it is made.
     uint8_t ShipsPrepared = 0;
+    // Build made the scene a battle (a ship view never is one): a ship that enters it settles its
+    // pending refit (UShip::SettleRefit).
+    uint8_t IsBattle = 0;
     uint8_t CameraOverride = 0;
     Vec3 CameraOverrideOffset{};
     Vec3 CameraOverrideEye{};

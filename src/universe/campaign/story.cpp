@@ -15,6 +15,7 @@
 #include "script/core/script_io.h"
 #include "universe/campaign/story_functions.h"
 #include "universe/entities/location_kinds.h"
+#include "universe/entities/mission.h"
 #include "universe/universe.h"
 
 StoryCommands* TheStoryCommands = nullptr;
@@ -300,10 +301,25 @@ void UStory::Continue()
 bool UStory::RestartMission()
 {
     // A battle started on its own has no automatic save (none is written outside the campaign): it
-    // starts again as the menu started it. The name is copied, the new game loads the story anew.
-    if (!InCampaign() && !StandaloneScene.empty()) {
-        const std::string scene = StandaloneScene;
-        const int32_t option = StandaloneOption;
+    // starts again as the menu started it. The name is copied, the new game loads the story anew. A
+    // game saved before saves named the scene plays again the mission its battle was fought in.
+    if (!InCampaign()) {
+        std::string scene = StandaloneScene;
+        int32_t option = StandaloneOption;
+        if (scene.empty()) {
+            int32_t mission = Log.empty() ? 0 : Log.back().Mission;
+            if (Owner.ActiveMission)
+                mission = Owner.ActiveMission->Id;
+            if (mission > 0)
+                scene = std::to_string(mission);
+            option = 1;
+        }
+        if (scene.empty()) {
+            if (Host)
+                Host->Tell("The battle cannot be played again: the saved game it was loaded from does not say which "
+                           "battle it is");
+            return false;
+        }
         if (!Host || !Host->NewGameForScene())
             return false;
         StartStandaloneScene(scene.c_str(), option);

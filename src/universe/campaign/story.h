@@ -72,6 +72,8 @@ public:
     // A starting mission hands its added locations to the next scene and hides its hidden ones there.
     virtual void AddNextSceneObject(UEntity* /*entity*/) { }
     virtual void HideSceneObject(UEntity* /*entity*/) { }
+    // Tells the player why something asked for cannot be done.
+    virtual void Tell(const std::string& /*text*/) { }
 };
 
 // What the story needs of the tactical command table to save which commands are hidden; the table
@@ -138,8 +140,8 @@ public:
     // position it began with (RestartMission), so that the ships lost in it are back.
     void Continue();
     // Loads the running mission's automatic save (a new game for the first mission; a battle started
-    // on its own starts again in a new game, as it was started). False, with the player told, when it
-    // cannot.
+    // on its own starts again in a new game, as it was started, also when it was loaded from a save).
+    // False, with the player told, when it cannot.
     bool RestartMission();
     void Update();
     DiaryEntry* FindDiaryEntry(const char* name);
@@ -179,8 +181,8 @@ public:
     uint8_t DiaryViewed = 0;
     double DiaryNewAfter = 0;
     std::vector<DiaryEntry> Diary;
-    // The battle started on its own that runs, to play it again (not saved: a loaded game restarts
-    // through its automatic save).
+    // The battle started on its own that runs, to play it again (saved with the game; a game saved
+    // without it plays again the mission its battle was fought in).
     std::string StandaloneScene;
     int32_t StandaloneOption = 0;
 

@@ -85,6 +85,12 @@ void UStory::Write(OutFile& out, int32_t indent) const
     out.Printf("%sActBriefing %u\n", in, unsigned(ActBriefing));
     out.Printf("%sMissionSucceeded %u\n", in, unsigned(MissionSucceeded));
     out.Printf("%sNextMission %u %u\n", in, unsigned(NextMission[0]), unsigned(NextMission[1]));
+    // A battle started on its own names its scene, so that the loaded game can play it again.
+    if (!StandaloneScene.empty()) {
+        out.Printf("%sStandaloneScene ", in);
+        WriteQuoted(out, StandaloneScene.c_str());
+        out.Printf(" %d\n", int(StandaloneOption));
+    }
     out.Printf("%sDevTypeStock ", in);
     out.PrintIntList(DevTypeStock, DeviceStockCount, true);
     out.Printf("%sDiaryViewed %u\n", in, unsigned(DiaryViewed));
@@ -154,6 +160,9 @@ void UStory::Read(InFile& file)
         } else if (KeyIs(k, "NextMission")) {
             NextMission[0] = ReadCount(file, "Invalid mission ID");
             NextMission[1] = ReadCount(file, "Invalid mission ID");
+        } else if (KeyIs(k, "StandaloneScene")) {
+            StandaloneScene = file.ReadString(text, sizeof text);
+            StandaloneOption = ReadRanged(file, 0, 255, "Invalid scene option");
         } else if (KeyIs(k, "DevTypeStock")) {
             int32_t count = 0;
             int32_t values[DeviceStockCount] = {};

@@ -58,8 +58,9 @@ public:
     int32_t RepairPriority = 1;
     int64_t CountRead = 0;  // the count given in a file plus one, 0 when none was
     // The resource points a campaign refit charged to install it (0 for a device it did not install):
-    // refunded when it is taken out of the ship undamaged, in that refit or a later one. Saved with
-    // the game (a negative charge read is an input error).
+    // refunded when it is taken out of the ship undamaged, in that refit or a later one, until the
+    // refit is accepted or the ship goes into a battle (UShip::SettleRefit). Saved with the game (a
+    // negative charge read is an input error).
     int32_t RefitPaid = 0;
 };
 

@@ -87,6 +87,9 @@ public:
     uint32_t HullRepairCharge() const;
     void RepairAll();
     void Resurrect();
+    // Settles the ship's refit: what its devices' installs charged (RefitPaid) is no longer refunded by
+    // a later removal. A ship that goes into a battle has fought with its devices, paid for or not.
+    void SettleRefit();
     // The crew's value of skill n (the best one aboard).
     int32_t GetBestCrewSkill(int32_t n) const;
 

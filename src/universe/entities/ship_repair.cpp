@@ -1,4 +1,4 @@
-// Repair and rebuilding of persistent ships between battles (see ship.h).
+// Repair, rebuilding and the settled refit of persistent ships between battles (see ship.h).
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +56,13 @@ HullRepairSteps RepairStepsOf(const UShip& ship)
 }
 
 }  // namespace
+
+void UShip::SettleRefit()
+{
+    for (UEntity* child = FirstChild(); child; child = child->NextSibling())
+        if (child->Kind == KindDevice)
+            static_cast<UDevice*>(child)->RefitPaid = 0;
+}
 
 uint32_t UShip::HullRepairCharge() const
 {

@@ -285,7 +285,8 @@ TEST_F(LoadSave, CampaignsAreBrowsedAndCancelGoesBackToTheOneBefore)
         fs::last_write_time(path, now + std::chrono::seconds(age));
     }
     GSLoadSave* s = Open(ModeLoad);
-    ASSERT_EQ(s->mCampaigns->Count(), 2);
+    ASSERT_EQ(s->mCampaigns->Count(), 3) << "the two campaigns and the single battle's saves";
+    EXPECT_TRUE(static_cast<CampaignListItem*>(s->mCampaigns->Item(2))->mSingleBattle);
     EXPECT_EQ(Listed(s), (std::vector<std::string>{"newest", "middle", "older", "__auto_110", "__auto_12"}));
     // An automatic save is named by what it is, not by its file.
     std::string automatic = TextTable.Find("lscap_AutoSave");

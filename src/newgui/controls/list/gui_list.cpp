@@ -363,17 +363,21 @@ void GuiList::Relayout()
             return;
     }
     const bool all = mLayoutState == LayoutFull;
+    // A row that finds its height only as it lays itself out asks for the layout again (Refresh then
+    // lays the list out anew): the request is kept.
+    mLayoutState = 0;
     for (size_t k = 0; k < mItems.size(); ++k) {
         GuiListItem* i = mItems[k];
         if (i->mShown && (all || i->mDirty))
             i->Refresh();
     }
-    mLayoutState = 0;
 }
 
 void GuiList::Refresh()
 {
-    if (mLayoutState != 0)
+    // A row that finds its height only as it lays itself out asks for the layout again: that is done at
+    // once (a few rounds at most), the rows then stacked by the heights they found.
+    for (int round = 0; round < 4 && mLayoutState != 0; ++round)
         Relayout();
     mDirty = 0;
 }
