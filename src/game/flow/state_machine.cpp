@@ -89,7 +89,12 @@ void GVSpace::Update(float dt)
         }
     }
 
-    // 6. The fade; a pending State is taken once the picture is fully faded out.
+    // 6. The fade; a pending State is taken once the picture is fully faded out. The cover of a
+    // flight to a battle outside the campaign ends with the battle, or as soon as the flow shows
+    // anything but the flight (a menu, a load, the main menu).
+    if (CoverUntilBattle && (State == StateBattleFlyIn || State == StateBattle || OverlayState != 0 ||
+                             (Mode != ModeStarMap && Mode != ModeZoom && Mode != ModeGalaxy && Mode != ModeNone)))
+        CoverUntilBattle = false;
     Fade.Advance(dt);
     if (PendingState != 0 && Fade.Value == 1.0f) {
         State = PendingState;

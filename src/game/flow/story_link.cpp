@@ -87,14 +87,17 @@ public:
             TheGameState->FastTravel = false;
         }
     }
-    void StartScene(const char* scene, int32_t) override
+    // A scene outside the campaign (the main menu's single battle, the console's "mission"): the star
+    // map flies to its place as for a campaign mission, but under a black cover, so that the player
+    // sees no campaign screen before the battle.
+    void StartScene(const char* scene, int32_t option) override
     {
         // A battle started on its own is saved where the load screen shows the single battle's saves.
         if (TheGame)
             TheGame->SelectSingleBattleProfile();
         const int32_t n = MissionOf(scene);
         if (n > 0)
-            StartMissionScene(n);
+            StartMissionScene(n, option != 0);
     }
     bool AutoSaving() override { return TheGameState && TheGameState->State == StateAutoSave; }
     void AddNextSceneObject(UEntity* entity) override
@@ -186,14 +189,18 @@ void LinkStory()
         TheUniverse->Story->Host = &Host;
 }
 
-bool StartMissionScene(int32_t n)
+bool StartMissionScene(int32_t n, bool covered)
 {
     if (!TheGameState || !TheUniverse || n <= 0 || n >= MissionSlotCount || !TheUniverse->Missions[n])
         return false;
     const std::string briefing = BriefingOfMission(*TheUniverse->Missions[n]);
     if (!briefing.empty() && TheGameState->StartBriefing(briefing.c_str(), nullptr, nullptr)) {
         TheGameState->SceneAfterBriefing = n;
+        TheGameState->SceneAfterBriefingCovered = covered;
         return true;
     }
-    return TheGameState->StartScene(n);
+    if (!TheGameState->StartScene(n))
+        return false;
+    TheGameState->CoverUntilBattle = covered;
+    return true;
 }

@@ -5,5 +5,6 @@
 
 // Makes the game state the story's host (while the story exists).
 void LinkStory();
-// Starts mission n's scene as the console does: its briefing first when it has one, then its battle.
-bool StartMissionScene(int32_t n);
+// Starts mission n's scene as the console does: its briefing first when it has one, then its battle;
+// covered: the flight on the star map to the battle's place is hidden under black.
+bool StartMissionScene(int32_t n, bool covered = false);

@@ -403,6 +403,7 @@ void GVSpace::DeleteZoomViews()
 
 void GVSpace::Reset()
 {
+    CoverUntilBattle = false;
     if (OverlayState == 0)
         SetMode(ModeNone, false);
     delete Intro;

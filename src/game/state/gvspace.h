@@ -257,6 +257,10 @@ public:
     uint32_t SavedDisplayFlags = 0;
     // The mission whose battle starts when the running briefing ends (0: none).
     int32_t SceneAfterBriefing = 0;
+    bool SceneAfterBriefingCovered = false;  // its flight to the battle is covered (CoverUntilBattle)
+    // The screen is drawn black until the battle shows (or the flow leaves the flight to it): a scene
+    // outside the campaign flies the star map to its place without showing the campaign's screens.
+    bool CoverUntilBattle = false;
     // The universe was restored from an automatic save (its GVSPACE section was written in State 1000).
     bool RestoredFromAutoSave = false;
     // Seconds the flow has rested in a State that waits for the player while the mode shows no screen.

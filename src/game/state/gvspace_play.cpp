@@ -249,8 +249,11 @@ void GVSpace::EndBriefing(bool notify)
     // A mission started from the console plays its battle once its briefing has ended.
     if (SceneAfterBriefing != 0) {
         const int32_t n = SceneAfterBriefing;
+        const bool covered = SceneAfterBriefingCovered;
         SceneAfterBriefing = 0;
-        StartScene(n);
+        SceneAfterBriefingCovered = false;
+        if (StartScene(n))
+            CoverUntilBattle = covered;
     }
 }
 
@@ -400,7 +403,10 @@ void GVSpace::DrawFrame()
 
 void GVSpace::DrawFade()
 {
-    if (!DS || (TheGame && TheGame->Dedicated) || Fade.Value <= 0.0f)
+    // The cover ends with the battle's first frame (the flag itself at the next update).
+    const bool covered = CoverUntilBattle && State != StateBattleFlyIn && State != StateBattle;
+    const float value = covered ? 1.0f : Fade.Value;
+    if (!DS || (TheGame && TheGame->Dedicated) || value <= 0.0f)
         return;
     if (!FadeSprite) {
         FadeSprite.reset(Sprite::Create(DS));
@@ -409,6 +415,6 @@ void GVSpace::DrawFade()
         FadeSprite->Colour = ColorF{0, 0, 0, 1};
         FadeSprite->BlendMode = 1;
     }
-    FadeSprite->Fade.Intensity = Fade.Value;
+    FadeSprite->Fade.Intensity = value;
     FadeSprite->Draw();
 }
