@@ -4,6 +4,8 @@
 // still runs; over each of these a game saved inside an earlier battle is loaded from the in-game
 // menu's load screen, and the loaded battle takes selections and right-click orders and plays on.
 // Run under the sanitizers, a pointer of the fought battle kept past the load is a report here.
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include "hud/ownship/own_ship_list.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/selection/hud_state.h"
+#include "tactical/save/ship_block_runs.h"
 #include "universe/entities/mission.h"
 
 namespace {
@@ -354,7 +357,7 @@ TEST_F(LoadOverBattle, ABattleSaveLoadsOverEveryStateAFoughtBattleLeavesAndTakes
 }
 
 // The probe: loads over fought battles repeated many times (ULVAX_LOAD_PROBE_ROUNDS rounds of the four
-// roads, 10 by default). Run by hand under the sanitizers, with a quarantine large enough that memory
+// roads, 10 by default), each road's end printed. Run by hand under the sanitizers, with a quarantine large enough that memory
 // freed by one battle is not handed out again within the next:
 //   ASAN_OPTIONS=quarantine_size_mb=4096 test_screens_campaign
 //       --gtest_also_run_disabled_tests --gtest_filter='*LoadProbe*'
@@ -376,9 +379,14 @@ TEST_F(LoadOverBattle, DISABLED_LoadProbe)
             const std::string road = "round " + std::to_string(round) + ", road " + std::to_string(int(how));
             SCOPED_TRACE(road);
             SeedRandom(uint32_t(20261219 + round * 4 + int(how)));
+            const uint64_t pooled = tsave::ShipBlocksReadOnThePool();
             Road(how, road);
             if (HasFatalFailure())
                 return;
+            // The progress, and whether the loads read their ship blocks on the worker pool.
+            std::printf("%s: loaded and ordered (%llu ship blocks read on the worker pool)\n", road.c_str(),
+                        static_cast<unsigned long long>(tsave::ShipBlocksReadOnThePool() - pooled));
+            std::fflush(stdout);
         }
 }
 
