@@ -158,20 +158,6 @@ void GSCommon::Activate(bool animate)
     if (TheApp)
         SetMousePos(GuiPoint{float(TheApp->MouseX), float(TheApp->MouseY)});
     GSBase::Activate(animate);
-    if (TheGame)
-        TheGame->ShowPendingReport();
-}
-
-void GSCommon::Deactivate(bool animate)
-{
-    // Only a report (the OK box) is carried: a question belongs to the game's modal loop, which waits
-    // for its answer on this screen.
-    const bool shown = mState == GSActive || mState == GSOpening;
-    if (shown && TheGame && TheGame->ModalDepth == 0 && TheGame->PendingReport.empty() && mMessageBox &&
-        mMessageBox->mOpenState == GuiOpen && mMessageBox->mButtonSet == MessageBoxWnd::SetOK &&
-        mMessageBox->mText.Text())
-        TheGame->PendingReport = mMessageBox->mText.Text();
-    GSBase::Deactivate(animate);
 }
 
 void GSCommon::OnUpdate(float dt, bool beforeChildren)

@@ -24,11 +24,7 @@ public:
     GSCommon(GuiEventQueue* queue, const char* name);
     ~GSCommon() override;
 
-    // A report still open in the message box when the screen goes (the screens change as the game
-    // loads or switches modes) is kept as the game's pending report, which the next common screen
-    // activated shows: the player sees it on the screen he sees next, until he dismisses it.
     void Activate(bool animate) override;
-    void Deactivate(bool animate) override;
     void OnUpdate(float dt, bool beforeChildren) override;
     void Draw(int layer) override;
     void Layout() override;

@@ -244,9 +244,10 @@ void GSDebriefing::Layout()
 void GSDebriefing::Activate(bool animate)
 {
     CloseDialog();
-    // A report made while the battle's screens closed (a failed automatic save) is shown here, as on
-    // every common screen.
     GSCommon::Activate(animate);
+    // A report made while the battle's screens closed (a failed automatic save) is shown here.
+    if (TheGame)
+        TheGame->ShowPendingReport();
 }
 
 bool GSDebriefing::IsCommandAvailable(const char* command)
