@@ -376,6 +376,13 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
         if (!State)
             return true;
     }
+    // The game's own keys come before any screen's: a screen that takes every key it is offered (the
+    // battle hands the keys it does not use to the mission's script) would never let them through.
+    if (message == msg::KeyDown && (wParam & 0xFFFF) == key::Function(11) &&
+        (wParam & ~uint64_t(0xFFFF)) == key::CtrlBit) {
+        ShowStats = !ShowStats;
+        return true;
+    }
     ScreenFactory* screens = GetScreenFactory();
     auto* space = dynamic_cast<GVSpace*>(State);
     if (space && space->ScreensMessage(message, wParam, lParam))
@@ -395,10 +402,6 @@ bool Game::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
     if (space && space->Briefing &&
         ((message >= msg::MouseMove && message <= msg::RButtonDblClk) || message == msg::MouseWheel))
         return true;
-    if (message == msg::KeyDown && key == key::Function(11) && (wParam & ~uint64_t(0xFFFF)) == key::CtrlBit) {
-        ShowStats = !ShowStats;
-        return true;
-    }
     if (message == msg::KeyDown && wParam == key::Escape) {
         if (NetGame)
             return false;

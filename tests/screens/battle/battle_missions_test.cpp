@@ -22,7 +22,10 @@
 #include "game/game.h"
 #include "game/network/server.h"
 #include "game/state/gvspace.h"
+#include "platform/system/key_codes.h"
+#include "platform/window/window_message.h"
 #include "screens/battle/battle_game_fixture.h"
+#include "script/core/script.h"
 #include "script/core/script_object.h"
 #include "support/loopback_server.h"
 #include "tactical/ai/command/tcommand.h"
@@ -422,6 +425,66 @@ TEST_F(UnarmedMission, AnOrderToFireIsKeptTheLogSaysOnceThatTheShipCannotAndTheS
     const size_t at = log.find(line);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+}
+
+// A battle whose script listens for keys: 'K' meets the objective, Ctrl+F11 (the game's own key for the
+// frame statistics) would fail it.
+class KeyedMission : public BattleMissionTest {
+protected:
+    KeyedMission()
+    {
+        Mission = "keyed_drill";
+        LooseFiles.emplace_back("universe/mod_missions/keyed_drill.mission",
+                                Muster("keyed_drill", "ShipType 1", "ShipType 1",
+                                       "Rule Event SceneInit Action \"MissionObjective(1, 0)\" END\n"
+                                       "Rule Event K Action \"MissionObjective(1, 1)\" END\n"
+                                       "Rule Event Ctrl_F11 Action \"MissionObjective(1, 2)\" END\n"));
+    }
+    // The key as the window gives it, Ctrl held around it when asked, a frame after.
+    void Press(uint32_t code, bool ctrl)
+    {
+        auto send = [this](uint32_t message, uint64_t k) {
+            WindowMessage m;
+            m.Message = message;
+            m.WParam = k;
+            m.LParam = message == msg::KeyUp ? msg::KeyReleaseFlag : 0;
+            game->DispatchInput(m);
+        };
+        if (ctrl)
+            send(msg::KeyDown, key::Control);
+        send(msg::KeyDown, code);
+        send(msg::KeyUp, code);
+        if (ctrl)
+            send(msg::KeyUp, key::Control);
+        game->Update(0.1f);
+    }
+    static int32_t Objective()
+    {
+        for (const MissionObjective& objective : TheUniverse->ActiveMission->Objectives)
+            if (objective.Id == 1)
+                return objective.State;
+        return -1;
+    }
+};
+
+// Ctrl+F11 switches the frame statistics on and off in a battle whose script takes keys, and never
+// reaches the script; a key the game does not use ('K') does.
+TEST_F(KeyedMission, TheGamesOwnKeysWorkInTheBattleAndItsScriptGetsTheOthers)
+{
+    EnterBattle();
+    ASSERT_NE(ActiveMissionScript, nullptr) << "the mission's script runs";
+    for (int i = 0; i < 20; ++i)
+        game->Update(0.1f);
+    ASSERT_EQ(Objective(), 0);
+    ASSERT_FALSE(game->ShowStats);
+    Press(key::F1 + 10, true);
+    EXPECT_TRUE(game->ShowStats) << "Ctrl+F11 in the battle";
+    Press(key::F1 + 10, true);
+    EXPECT_FALSE(game->ShowStats) << "Ctrl+F11 again";
+    EXPECT_EQ(Objective(), 0) << "the game's key reached the script";
+    Press('K', false);
+    EXPECT_EQ(Objective(), 1) << "the script did not get 'K'";
+    EXPECT_EQ(TheGameState->State, StateBattle);
 }
 
 }  // namespace

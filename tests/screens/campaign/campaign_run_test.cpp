@@ -12,6 +12,7 @@
 
 #include "basic/core/text.h"
 #include "campaign_fixture.h"
+#include "game/screen_capture.h"
 #include "newgui/controls/range/gui_range_ctrl.h"
 #include "newgui/render/gui_quad_list.h"
 #include "newgui/render/gui_quads.h"
@@ -481,9 +482,41 @@ namespace {
 std::string MessageShown()
 {
     MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
-    if (!box || !box->IsVisible() || !box->mText.Text())
+    if (!box || !box->IsVisible() || box->mOpenState != GuiOpen || !box->mText.Text())
         return "";
     return box->mText.Text();
+}
+
+// The frame drawn after a step of 0.1 s, read back from the screen.
+ulvax::test::ArgbImage DrawnFrame(Game* game)
+{
+    game->Update(0.1f);
+    game->RenderFrame();
+    return Screen(game->DS);
+}
+
+// Whether the frame shows a message box: the top edge of its frame, a row of at least 300 cyan pixels
+// (the frame's colour 0x00B6ED, brightened where the scene's glow lies under it) without a break,
+// between the screen's top and bottom eighths. The frame is kept as
+// <build>/test-images/replay-notice-<name>.png to be looked at.
+bool ShowsMessageBox(const ulvax::test::ArgbImage& image, const std::string& name)
+{
+    const fs::path kept = ulvax::test::BinaryDir() / "test-images";
+    fs::create_directories(kept);
+    ulvax::test::WritePng(kept / ("replay-notice-" + name + ".png"), image);
+    auto cyan = [](uint32_t p) {
+        const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+        return b >= 200 && g >= 150 && r + 100 <= g;
+    };
+    for (int y = image.Height / 8; y < image.Height * 7 / 8; ++y) {
+        int run = 0;
+        for (int x = 0; x < image.Width; ++x) {
+            run = cyan(image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)]) ? run + 1 : 0;
+            if (run >= 300)
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -529,21 +562,60 @@ TEST_F(CampaignRun, ContinueCampaignGoesOnFromTheNewestSaveThatLoads)
 }
 
 // A lost mission played again from its automatic save tells the player that the refit made before it
-// is undone with the battle's losses.
+// is undone with the battle's losses: on the screen the player sees next, drawn in the frame (the
+// long top edge of the box's frame), through the briefing and on the star map after it, until the
+// player dismisses it. Both ways of playing it again: the debriefing's Continue and its Restart.
 TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
 {
-    SeedRandom(20261217);
-    Start();
-    PlayToTheSecondBattle();
-    if (HasFatalFailure())
-        return;
-    TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchLost", false);
-    ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
-    ClickContinue();
-    ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 100));
-    for (int i = 0; i < 5; ++i)
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "Restart" : "Continue");
+        // Full screen at 1024 x 768, as a player without a settings file has it.
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:1\n";
+        SeedRandom(20261217);
+        Start();
+        PlayToTheSecondBattle();
+        if (HasFatalFailure())
+            return;
+        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchLost", false);
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
+        ASSERT_NE(debriefing, nullptr);
+        for (int i = 0; i < 5; ++i)
+            game->Update(0.1f);  // the screen's opening
+        // The button pressed and released within one frame, as a quick click comes.
+        const int64_t at = MakePointParam(int(Centre(debriefing->mNav[restart ? 3 : 2]).X),
+                                          int(Centre(debriefing->mNav[restart ? 3 : 2]).Y));
+        game->HandleMessage(msg::MouseMove, 0, at);
         game->Update(0.1f);
-    const std::string shown = MessageShown();
-    EXPECT_NE(shown.find("played again from where it began"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("refits"), std::string::npos) << shown;
+        game->HandleMessage(msg::LButtonDown, 1, at);
+        game->HandleMessage(msg::LButtonUp, 0, at);
+        game->Update(0.1f);
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 100));
+        const std::string name = restart ? "restart" : "continue";
+        // A second into the briefing.
+        for (int i = 0; i < 10; ++i)
+            DrawnFrame(game);
+        const std::string shown = MessageShown();
+        EXPECT_NE(shown.find("played again from where it began"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("refits"), std::string::npos) << shown;
+        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game), name + "-briefing")) << "no box drawn on the briefing";
+        // The briefing plays to its end by itself; the star map follows, the box still on it.
+        for (int i = 0; i < 600 && Story()->State != StoryIdle; ++i)
+            game->Update(0.1f);
+        ASSERT_EQ(Story()->State, StoryIdle);
+        for (int i = 0; i < 20; ++i)
+            DrawnFrame(game);
+        EXPECT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr);
+        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game), name + "-starmap")) << "no box drawn on the star map";
+        // Enter dismisses it.
+        game->HandleMessage(msg::KeyDown, key::Enter, 0);
+        game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
+        DrawnFrame(game);
+        EXPECT_FALSE(ShowsMessageBox(DrawnFrame(game), name + "-dismissed")) << "the box stays after Enter";
+        EXPECT_EQ(MessageShown(), "");
+        const fs::path campaign = Campaign();
+        Stop();
+        fs::remove_all(campaign);  // the next way starts the same new campaign
+    }
 }
