@@ -4,6 +4,7 @@
 // bytes. A text taller than the screen scrolls inside its box, whose button stays reachable.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "newgui/windows/message_box.h"
 
 using campaign_test::CampaignRun;
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {

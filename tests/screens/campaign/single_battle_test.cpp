@@ -3,10 +3,12 @@
 // Continue clicked. The battle belongs to no campaign, so Continue leads back to the main menu and not
 // to a star map without a campaign.
 #include <chrono>
+#include <filesystem>
 
 #include "campaign_fixture.h"
 
 using campaign_test::CampaignRun;
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {

@@ -4,6 +4,7 @@
 // measured against their rows and cards and against each other. The debriefing's "Missiles launched"
 // row was cut at its bottom, and the unit card's "RESOURCE POINTS" line overlapped the ship's name.
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "universe/definitions/ship_class.h"
 
 using campaign_test::CampaignRun;
+namespace fs = std::filesystem;
 
 namespace {
 
