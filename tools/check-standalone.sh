@@ -37,12 +37,54 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_C
   exit 1
 }
 
+# Precompiled standard headers (clang only). Parsing the standard library and GoogleTest costs most of
+# each parse, so units share precompiled sets of them, but only in a way that hides no missing include:
+# a unit takes a set only when every header of it is in the unit's own include closure, as
+# clang-scan-deps finds it from the unit's compile command. The set's headers are then parsed before
+# the unit instead of where the unit (or a header it includes) includes them; a name used before the
+# include that declares it, in the same file, is the one thing this would hide. A source that proves
+# its first header (below) takes a set only when the header's own closure holds all of it, else the
+# header keeps a unit of its own. Each set is compiled from standard input in / and written to standard
+# output, so that it holds no path of the clone and every clone's parses hit the same cache entries
+# (the cache runs in its depend mode, which reads the compiler's dependency file instead of
+# preprocessing: a unit that uses a precompiled header cannot be preprocessed alone).
+# The sets, largest first; each unit takes the first one it holds whole.
+PCH_SETS="
+tests-large memory string vector unordered_map map set functional array algorithm cmath mutex sstream iostream fstream filesystem condition_variable optional thread chrono deque gtest/gtest.h
+tests-files memory string vector unordered_map map set functional array cmath mutex sstream iostream fstream filesystem condition_variable optional gtest/gtest.h
+tests memory string vector unordered_map map set functional array mutex sstream iostream condition_variable optional gtest/gtest.h
+tools memory string vector unordered_map map set functional array algorithm cmath mutex sstream iostream fstream filesystem condition_variable optional
+game-large memory string vector unordered_map map set functional array algorithm cmath
+game memory string vector unordered_map map set cmath
+basic memory string vector
+strings string vector
+"
+mkdir -p "$BUILD/pch"
+SCAN="$BUILD/pch/closures.d"
+: >"$SCAN"
+if [ "$COMPILER" = clang ]; then
+  SCAN_DEPS="$(command -v clang-scan-deps-14 || command -v clang-scan-deps || true)"
+  if [ -z "$SCAN_DEPS" ]; then
+    echo "check-standalone: clang-scan-deps is missing (tools/setup-deps.sh installs clang-tools-14)" >&2
+    exit 1
+  fi
+  # A unit that cannot be scanned (a missing include) gets no set; its parse tells what is wrong.
+  "$SCAN_DEPS" -compilation-database "$BUILD/compile_commands.json" -j "$JOBS" -format make \
+    >"$SCAN" 2>"$BUILD/pch/scan.log" || true
+  while read -r name headers; do
+    [ -n "$name" ] || continue
+    for h in $headers; do echo "#include <$h>"; done >"$BUILD/pch/$name.h.new"
+    # Unchanged sets keep their time stamp, so that their precompiled headers are not made again.
+    if cmp -s "$BUILD/pch/$name.h.new" "$BUILD/pch/$name.h"; then rm "$BUILD/pch/$name.h.new"; else mv "$BUILD/pch/$name.h.new" "$BUILD/pch/$name.h"; fi
+  done <<<"$PCH_SETS"
+fi
+
 # compile_commands.json, as CMake writes it, holds one field a line: "directory", "command" and
 # "file" of each entry. Each entry becomes a ninja step that runs the command in its folder with the
 # object's output replaced by a syntax-only parse and a stamp. A C++ source whose first line of code
 # (after blank and // lines) includes a header covers that header; the include is resolved as the
 # compiler does for quoted includes (the source's folder, then the -I and -isystem folders in order).
-awk -v root="$ROOT" '
+awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
   function unescape(s) { gsub(/\\"/, "\"", s); gsub(/\\\\/, "\\", s); return s }
   function ninja_escape(s) { gsub(/\$/, "$$", s); return s }
   function exists(path,   line, ok) { ok = (getline line < path) > 0; close(path); return ok }
@@ -69,23 +111,84 @@ awk -v root="$ROOT" '
     }
     return ""
   }
+  function object_of(cmd,   obj) { obj = cmd; sub(/.* -o /, "", obj); sub(/ .*/, "", obj); return obj }
+  # Whether unit OBJ holds every header of set S in its include closure.
+  function holds(obj, s,   k) {
+    if (!(obj in scanned)) return 0
+    for (k = 1; k <= set_size[s]; k++)
+      if (!((obj SUBSEP set_header[s, k]) in has)) return 0
+    return 1
+  }
+  function set_of(obj,   s) {
+    for (s = 1; s <= nsets; s++)
+      if (holds(obj, s)) return s
+    return 0
+  }
+  # What a precompiled set must share with its users: the compiler, the language, the optimisation and
+  # the macros of the command line (those of the project, ULVAX_*, mean nothing to the standard headers).
+  function pch_flags(cmd,   n, i, words, out) {
+    n = split(cmd, words, " ")
+    out = words[1]
+    for (i = 2; i <= n; i++)
+      if ((words[i] ~ /^-D/ && words[i] !~ /^-DULVAX_/) || words[i] ~ /^-std=/ || words[i] ~ /^-O/) out = out " " words[i]
+    return out
+  }
+  BEGIN {
+    nlines = split(sets, lines, "\n")
+    nsets = 0
+    for (i = 1; i <= nlines; i++) {
+      if (lines[i] ~ /^[ \t]*$/) continue
+      nsets++
+      m = split(lines[i], words, " ")
+      set_name[nsets] = words[1]
+      set_size[nsets] = m - 1
+      for (k = 2; k <= m; k++) { set_header[nsets, k - 1] = words[k]; wanted[words[k]] = 1 }
+    }
+  }
+  # The scan: "OBJECT: SOURCE \" and then the headers, a few a line, each line but the last ending in "\".
+  FILENAME == ARGV[1] {
+    line = $0
+    if (line ~ /^[^ \t].*:( |$)/) { unit = line; sub(/:( .*|$)/, "", unit); scanned[unit] = 1; sub(/^[^:]*:/, "", line) }
+    n = split(line, words, " ")
+    for (i = 1; i <= n; i++) {
+      w = words[i]
+      if (w ~ /\/c\+\+\/[0-9]+\/[a-z_]+$/) { h = w; sub(/.*\//, "", h) }
+      else if (w ~ /\/include\/gtest\/gtest\.h$/) h = "gtest/gtest.h"
+      else continue
+      if (h in wanted) has[unit, h] = 1
+    }
+    next
+  }
   /^  "directory": / { dir = $0; sub(/^  "directory": "/, "", dir); sub(/",$/, "", dir); dir = unescape(dir) }
   /^  "command": / { cmd = $0; sub(/^  "command": "/, "", cmd); sub(/",$/, "", cmd); cmd = unescape(cmd) }
   /^  "file": / {
     file = $0; sub(/^  "file": "/, "", file); sub(/"$/, "", file); file = unescape(file)
-    n++; dirs[n] = dir; cmds[n] = cmd; files[n] = file
-    if (file !~ /\/header-check\// && file ~ /\.cpp$/) {
-      h = first_include(file, cmd)
-      if (h != "") covered[h] = 1
+    n++; dirs[n] = dir; cmds[n] = cmd; files[n] = file; objs[n] = object_of(cmd)
+    if (file ~ /\/header-check\//) {
+      header = file; sub(/.*\/header-check\//, "", header); sub(/\.cpp$/, "", header)
+      header_unit[root "/" header] = objs[n]
+    } else if (file ~ /\.cpp$/) {
+      firsts[n] = first_include(file, cmd)
     }
   }
   END {
+    for (i = 1; i <= n; i++) unit_set[i] = set_of(objs[i])
+    # A source proves its first header when the set it takes is held by the header alone as well.
+    for (i = 1; i <= n; i++) {
+      h = firsts[i]
+      if (h == "") continue
+      s = unit_set[i]
+      if (s == 0 || ((h in header_unit) && holds(header_unit[h], s))) covered[h] = 1
+    }
     print "# Written by tools/check-standalone.sh from compile_commands.json."
     print "rule parse"
-    print "  command = cd $dir && ccache $cmd -fsyntax-only -Werror -MD -MT $out -MF $out.d && : > $out"
+    print "  command = cd $dir && CCACHE_DEPEND=true ccache $cmd $pch -fsyntax-only -Werror -MD -MT $out -MF $out.d && : > $out"
     print "  depfile = $out.d"
     print "  deps = gcc"
     print "  description = Parsing $in"
+    print "rule pch"
+    print "  command = cd / && $flags -x c++-header - -Xclang -fno-pch-timestamp -o - < $in > $out.new && mv $out.new $out"
+    print "  description = Precompiling $out"
     for (i = 1; i <= n; i++) {
       file = files[i]; cmd = cmds[i]
       if (file ~ /\/header-check\//) {
@@ -95,15 +198,26 @@ awk -v root="$ROOT" '
       } else {
         sources++
       }
+      pch = ""; implicit = ""
+      if (unit_set[i]) {
+        flags = pch_flags(cmd)
+        if (!(flags in flag_id)) flag_id[flags] = ++nflags
+        out = build "/pch/" set_name[unit_set[i]] "-" flag_id[flags] ".pch"
+        if (!(out in made)) {
+          made[out] = 1
+          printf "build %s: pch %s/pch/%s.h\n  flags = %s\n", ninja_escape(out), ninja_escape(build), set_name[unit_set[i]], ninja_escape(flags)
+        }
+        pch = " -include-pch " out; implicit = " | " ninja_escape(out)
+        with_set++
+      }
       # The object path names the stamp: a source compiled by two targets is checked for each.
-      obj = cmd; sub(/.* -o /, "", obj); sub(/ .*/, "", obj)
       sub(/ -o [^ ]+/, "", cmd)
-      stamp = dirs[i] "/" obj ".parsed"
-      printf "build %s: parse %s\n  dir = %s\n  cmd = %s\n", ninja_escape(stamp), ninja_escape(file), ninja_escape(dirs[i]), ninja_escape(cmd)
+      stamp = dirs[i] "/" objs[i] ".parsed"
+      printf "build %s: parse %s%s\n  dir = %s\n  cmd = %s\n  pch = %s\n", ninja_escape(stamp), ninja_escape(file), implicit, ninja_escape(dirs[i]), ninja_escape(cmd), ninja_escape(pch)
     }
-    printf "# %d sources and %d headers, each parsed on its own (and %d headers parsed first in a source)\n", sources, headers, skipped
+    printf "# %d sources and %d headers, each parsed on its own (and %d headers parsed first in a source); %d of them after precompiled standard headers they include\n", sources, headers, skipped, with_set
   }
-' "$BUILD/compile_commands.json" >"$BUILD/check.ninja.new"
+' "$SCAN" "$BUILD/compile_commands.json" >"$BUILD/check.ninja.new"
 mv "$BUILD/check.ninja.new" "$BUILD/check.ninja"
 counts="$(tail -n 1 "$BUILD/check.ninja" | sed 's/^# //')"
 echo "check-standalone ($COMPILER): $counts"

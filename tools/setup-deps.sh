@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev lld
+  build-essential cmake ninja-build ccache pkg-config clang clang-format clang-tools-14 libclang-rt-14-dev lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the script benchmark compares with Lua 5.4 (used only by bench/)
