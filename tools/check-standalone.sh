@@ -143,6 +143,7 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
       set_name[nsets] = words[1]
       set_size[nsets] = m - 1
       for (k = 2; k <= m; k++) { set_header[nsets, k - 1] = words[k]; wanted[words[k]] = 1 }
+      set_has_gtest[nsets] = (lines[i] ~ / gtest\/gtest\.h( |$)/)
     }
   }
   # The scan: "OBJECT: SOURCE \" and then the headers, a few a line, each line but the last ending in "\".
@@ -173,11 +174,20 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
   }
   END {
     for (i = 1; i <= n; i++) unit_set[i] = set_of(objs[i])
-    # A source proves its first header when the set it takes is held by the header alone as well.
+    # A source proves its first header when the set it takes is held by the header alone as well. A
+    # source takes the largest set its header holds rather than leave the header a parse of its own,
+    # unless the header holds none, or the source would lose GoogleTest: either costs more to parse
+    # than the unit of the header.
     for (i = 1; i <= n; i++) {
       h = firsts[i]
       if (h == "") continue
       s = unit_set[i]
+      if (s != 0 && (h in header_unit) && !holds(header_unit[h], s)) {
+        smaller = set_of(header_unit[h])
+        if (smaller == 0 || (set_has_gtest[s] && !set_has_gtest[smaller])) continue
+        unit_set[i] = smaller
+        s = smaller
+      }
       if (s == 0 || ((h in header_unit) && holds(header_unit[h], s))) covered[h] = 1
     }
     print "# Written by tools/check-standalone.sh from compile_commands.json."
