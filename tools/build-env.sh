@@ -7,10 +7,13 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 # pch_defines,time_macros: ccache serves the users of the precompiled headers (cmake/Ulvax.cmake).
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-# The cache remembers each file's hash by its inode, size and time: without it every cache hit read and
-# hashed the whole precompiled header it uses (67-107 MB), which cost more than a second a hit. And it
-# learns a compile's inputs from the dependency file the compiler writes (depend mode) instead of
-# running the preprocessor on a miss.
+# A cache hit of a compile that uses a precompiled header read and hashed the whole header (67-107 MB),
+# about a second a hit: the cache hashes a precompiled header by the checksum written beside it
+# (NAME.sum, tools/compile-strict.sh and tools/check-standalone.sh write it), and remembers the hashes of
+# the files it read by their inodes (a hit then costs about 0.4 s). And the cache learns a compile's
+# inputs from the dependency file the compiler writes (depend mode) instead of running the preprocessor
+# on a miss.
+export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 # intercept_tls_get_addr=0: the leak checker's thread tracer reads the dynamic TLS ranges it recorded for

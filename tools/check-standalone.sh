@@ -197,7 +197,7 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
     print "  deps = gcc"
     print "  description = Parsing $in"
     print "rule pch"
-    print "  command = cd / && $flags -x c++-header - -Xclang -fno-pch-timestamp -o - < $in > $out.new && mv $out.new $out"
+    print "  command = cd / && $flags -x c++-header - -Xclang -fno-pch-timestamp -o - < $in > $out.new && md5sum < $out.new > $out.sum && mv $out.new $out"
     print "  description = Precompiling $out"
     for (i = 1; i <= n; i++) {
       file = files[i]; cmd = cmds[i]

@@ -13,6 +13,7 @@ if [ -z "${CCACHE_BASEDIR:-}" ]; then
 fi
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 out="$(ccache "$@" 2>&1)"
@@ -25,13 +26,18 @@ if [ "$status" -eq 0 ] && grep -qE '(^|: )warning: ' <<<"$out"; then
   echo "error: the compiler warned, and warnings are errors in the test build" >&2
   status=1
 fi
+output=""
+prev=""
+for arg in "$@"; do
+  if [ "$prev" = "-o" ]; then
+    output="$arg"
+  fi
+  prev="$arg"
+done
 if [ "$status" -ne 0 ]; then
-  prev=""
-  for arg in "$@"; do
-    if [ "$prev" = "-o" ]; then
-      rm -f "$arg"
-    fi
-    prev="$arg"
-  done
+  rm -f "$output"
+elif [[ "$output" == *.gch ]]; then
+  # The checksum that the cache hashes for the users of this precompiled header (CCACHE_PCH_EXTSUM).
+  md5sum <"$output" >"$output.sum"
 fi
 exit "$status"
