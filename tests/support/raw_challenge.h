@@ -5,6 +5,7 @@
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/net/net_session.h"
@@ -44,6 +45,34 @@ struct RawHost {
                 enet_packet_destroy(ev.packet);
     }
 };
+
+// ENet's connect command as a client's transport sends it, with `token` in its data field, as raw
+// bytes: a test sends it from a socket of its own (a forged or replayed connect).
+inline std::vector<uint8_t> ConnectDatagram(uint32_t token, uint32_t connectId, uint16_t sentTime = 1)
+{
+    struct {
+        ENetProtocolHeader Header;
+        ENetProtocolConnect Connect;
+    } ENET_PACKED d{};
+    d.Header.peerID =
+        ENET_HOST_TO_NET_16(uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
+    d.Header.sentTime = ENET_HOST_TO_NET_16(sentTime);
+    d.Connect.header.command =
+        uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+    d.Connect.header.channelID = 0xFF;
+    d.Connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+    d.Connect.incomingSessionID = d.Connect.outgoingSessionID = 0xFF;
+    d.Connect.mtu = ENET_HOST_TO_NET_32(1392);
+    d.Connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+    d.Connect.channelCount = ENET_HOST_TO_NET_32(platform::net::SessionChannels);
+    d.Connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
+    d.Connect.packetThrottleAcceleration = d.Connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+    d.Connect.connectID = connectId;
+    d.Connect.data = ENET_HOST_TO_NET_32(token);
+    std::vector<uint8_t> bytes(sizeof d);
+    std::memcpy(bytes.data(), &d, sizeof d);
+    return bytes;
+}
 
 // Asks the server at `to` for the token of the host's socket (the request again every 100 ms);
 // false when none came within a second.

@@ -45,26 +45,9 @@ public:
     // One connect from the next address.
     void Send()
     {
-        struct {
-            ENetProtocolHeader Header;
-            ENetProtocolConnect Connect;
-        } ENET_PACKED d{};
-        d.Header.peerID = ENET_HOST_TO_NET_16(
-            uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
-        d.Header.sentTime = ENET_HOST_TO_NET_16(uint16_t(Sent));
-        d.Connect.header.command =
-            uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
-        d.Connect.header.channelID = 0xFF;
-        d.Connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
-        d.Connect.incomingSessionID = d.Connect.outgoingSessionID = 0xFF;
-        d.Connect.mtu = ENET_HOST_TO_NET_32(1392);
-        d.Connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
-        d.Connect.channelCount = ENET_HOST_TO_NET_32(platform::net::SessionChannels);
-        d.Connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
-        d.Connect.packetThrottleAcceleration = d.Connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
-        d.Connect.connectID = uint32_t(Rng());
-        d.Connect.data = uint32_t(Rng());
-        ENetBuffer buffer{&d, sizeof d};
+        const uint32_t connectId = uint32_t(Rng());
+        const std::vector<uint8_t> d = ConnectDatagram(uint32_t(Rng()), connectId, uint16_t(Sent));
+        ENetBuffer buffer{const_cast<uint8_t*>(d.data()), d.size()};
         enet_socket_send(Sockets[Sent++ % Sockets.size()], &To, &buffer, 1);
     }
     // Sends what is due at the rate per second since the flood began.

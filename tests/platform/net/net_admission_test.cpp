@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,10 @@
 #include "platform/net/net_session.h"
 #include "platform/net/net_wire.h"
 #include "session_fixture.h"
+#include "support/raw_challenge.h"
 
 using namespace net_test;
+using ulvax::test::ConnectDatagram;
 
 namespace {
 
@@ -71,33 +72,6 @@ struct RawSocket {
         return got;
     }
 };
-
-// ENet's connect command as a client's transport sends it, with the token in its data field.
-std::vector<uint8_t> ConnectDatagram(uint32_t token, uint32_t connectId)
-{
-    struct {
-        ENetProtocolHeader Header;
-        ENetProtocolConnect Connect;
-    } ENET_PACKED d{};
-    d.Header.peerID =
-        ENET_HOST_TO_NET_16(uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
-    d.Header.sentTime = ENET_HOST_TO_NET_16(1);
-    d.Connect.header.command =
-        uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
-    d.Connect.header.channelID = 0xFF;
-    d.Connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
-    d.Connect.incomingSessionID = d.Connect.outgoingSessionID = 0xFF;
-    d.Connect.mtu = ENET_HOST_TO_NET_32(1392);
-    d.Connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
-    d.Connect.channelCount = ENET_HOST_TO_NET_32(SessionChannels);
-    d.Connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
-    d.Connect.packetThrottleAcceleration = d.Connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
-    d.Connect.connectID = connectId;
-    d.Connect.data = ENET_HOST_TO_NET_32(token);
-    std::vector<uint8_t> bytes(sizeof d);
-    std::memcpy(bytes.data(), &d, sizeof d);
-    return bytes;
-}
 
 // The token the server gives the socket's address, through the challenge.
 uint32_t TokenFor(const RawSocket& socket, uint16_t port)
