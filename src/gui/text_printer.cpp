@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t FontBufferVertices = 3000;
+constexpr int32_t TextBufferVertices = 3000;
 constexpr int32_t BoxBufferVertices = 300;
 
 }  // namespace
@@ -50,7 +50,7 @@ bool TextPrinter::AddFont(const char* name)
     PrinterFont font;
     if (!font.Load(DS, name))
         return false;
-    Buffers[Fonts.size()] = std::make_unique<QuadBuffer>(DS, FontBufferVertices);
+    Buffers[Fonts.size()] = std::make_unique<QuadBuffer>(DS, TextBufferVertices);
     Fonts.push_back(font);
     return true;
 }

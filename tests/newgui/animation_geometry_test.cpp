@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Recorder : GuiAnimListener {
+struct AnimRecorder : GuiAnimListener {
     std::vector<bool> States;
     int Values = 0;
     void OnAnimState(GuiAnimator*, bool running) override { States.push_back(running); }
@@ -49,7 +49,7 @@ TEST(GuiAnimator, AColourFadeHoldsItsLastValueAfterItFinishes)
     keys.Add(0xFFFFFFFF, 0.0f);
     keys.Add(0x00FFFFFF, 0.2f);
     uint32_t out = 0;
-    Recorder rec;
+    AnimRecorder rec;
     GuiColourAnimator a(&keys, &out, &rec);
     a.Play(1, false, 1.0f);
     EXPECT_EQ(out, 0xFFFFFFFFu);

@@ -16,6 +16,7 @@
 #include "basic/files/pack_file.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "basic/math/scalar.h"
 #include "basic/mesh/mesh.h"
 #include "basic/mesh/procedural_mesh.h"
 #include "basic/texture/texture.h"
@@ -30,8 +31,6 @@ DFlareSet* SurfaceBattleFlares = nullptr;
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr uint32_t kSphereFvf = 1311506;
 constexpr uint32_t kSpotFvf = 65858;
 

@@ -10,12 +10,12 @@
 #include "basic/device/dspace.h"
 #include "basic/device/shapes.h"
 #include "basic/files/in_file.h"
+#include "basic/math/scalar.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kRingGap = 0.18849556f;  // 10.8 degrees between the ring's arcs (on the inner circle)
-constexpr float kRingStep = 0.119380526f;  // 6.84 degrees: the inner arcs' step
+constexpr float kInnerArcStep = 0.119380526f;  // 6.84 degrees: the inner arcs' step
 
 const ColorF kPresetColor[4] = {{0.6f, 0.8f, 1.0f, 1.0f},
                                 {1.0f, 0.5882f, 0.3137f, 1.0f},
@@ -348,7 +348,7 @@ void AGraphItem::BuildRing()
                 s.LineTo(r * std::sin(a), r * std::cos(a));
         }
         for (int i = 0; i <= 10; ++i) {
-            const float a = a0 + quarter - kRingGap - kRingStep * float(i);
+            const float a = a0 + quarter - kRingGap - kInnerArcStep * float(i);
             s.LineTo(ri * std::sin(a), ri * std::cos(a));
         }
         s.LineTo(r * std::sin(a0 + g), r * std::cos(a0 + g));

@@ -8,13 +8,13 @@
 #include "basic/device/dspace.h"
 #include "basic/device/dyn_buffer.h"
 #include "basic/math/random.h"
+#include "basic/math/scalar.h"
 #include "engine/flare/flare_item.h"
 #include "engine/flare/flare_set.h"
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kRadiansPerDegree = 0.017453292f;
 // The star latitudes reach 95 degrees; the few beyond the pole come down on its far side.
 constexpr float kStarLatitude = 1.6580628f;
 
@@ -148,7 +148,7 @@ void ASystemBackground::Update(float dt)
 {
     if (!(SpinSpeed > 0.0f) || !std::isfinite(dt))
         return;
-    float turn = dt * SpinSpeed * kDegree;
+    float turn = dt * SpinSpeed * kRadiansPerDegree;
     SkyMatrix *= MatrixRotY(-turn) * MatrixRotX(-2.0f * turn);
     StarMatrix *= MatrixRotZ(-0.3f * turn);
 }

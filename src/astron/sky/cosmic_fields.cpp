@@ -13,15 +13,16 @@ namespace {
 
 const ColorF kPaleBlue{0.8f, 0.8f, 1.0f, 1.0f};
 
-float Uniform(float lo, float hi) { return lo + (hi - lo) * VisualRandUnit(); }
+float RandomBetween(float lo, float hi) { return lo + (hi - lo) * VisualRandUnit(); }
 
 // Places the background's flare stars in the box x, y in -80000..80000 and z in zLo..zHi.
 void PlaceFlareStars(ACosmicBackground& bg, float zLo, float zHi, float sizeLo, float sizeHi)
 {
     for (DFlareItem* item : bg.FlareItems) {
         DFlares::SetBlendType(item, 2, false);
-        item->Position = Vec3{Uniform(-80000.0f, 80000.0f), Uniform(-80000.0f, 80000.0f), Uniform(zLo, zHi)};
-        item->Size = Uniform(sizeLo, sizeHi);
+        item->Position =
+            Vec3{RandomBetween(-80000.0f, 80000.0f), RandomBetween(-80000.0f, 80000.0f), RandomBetween(zLo, zHi)};
+        item->Size = RandomBetween(sizeLo, sizeHi);
         item->ColourA = item->ColourB = FlareStarColor();
         item->Active = true;
     }
@@ -83,13 +84,14 @@ bool AGalaxyBand::Build(SScene* scene, const float colours[8])
 
     for (int32_t i = 0; i < SmallClouds; ++i) {
         MistPatchShape s;
-        s.Center = Vec3{Uniform(-5000.0f, 5000.0f), Uniform(-5000.0f, 5000.0f), Uniform(0.0f, 60000.0f)};
+        s.Center =
+            Vec3{RandomBetween(-5000.0f, 5000.0f), RandomBetween(-5000.0f, 5000.0f), RandomBetween(0.0f, 60000.0f)};
         s.Reference = Vec3{};
-        s.Width = Uniform(2500.0f, 5000.0f);
-        s.Height = s.Width * Uniform(0.8f, 1.2f);
+        s.Width = RandomBetween(2500.0f, 5000.0f);
+        s.Height = s.Width * RandomBetween(0.8f, 1.2f);
         s.Columns = 3 + VisualRand() % 3;
         s.Rows = 3 + VisualRand() % 3;
-        s.Roll = Uniform(-3.14159265f, 3.14159265f);
+        s.Roll = RandomBetween(-3.14159265f, 3.14159265f);
         // One texture repeat covers 30000 units: neighbouring clouds show neighbouring mist.
         s.U0 = VisualRandUnit();
         s.V0 = VisualRandUnit();
@@ -131,7 +133,8 @@ bool AStarCloud::Build(SScene* scene, const float colours[8], int32_t starCount)
     PlaceFlareStars(*this, 1000.0f, 280000.0f, 15000.0f, 25000.0f);
     StarVertices.resize(size_t(n));
     for (ScenePointVertex& s : StarVertices) {
-        s.Position = Vec3{Uniform(-80000.0f, 80000.0f), Uniform(-80000.0f, 80000.0f), Uniform(0.0f, 200000.0f)};
+        s.Position = Vec3{RandomBetween(-80000.0f, 80000.0f), RandomBetween(-80000.0f, 80000.0f),
+                          RandomBetween(0.0f, 200000.0f)};
         float b = 0.4f + 0.6f * VisualRandUnit();
         b *= b;
         ColorF c = PlanckColor(0.9f - std::pow(0.9f * VisualRandUnit(), 7.0f));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "basic/math/random.h"
+#include "basic/math/scalar.h"
 
 const char* StarSkyTextureFor(int starCount)
 {
@@ -163,7 +164,6 @@ bool OnInnerRing(const AMistCloud& c, int32_t col, int32_t row)
 const Vec3 kFaces[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 
 constexpr float kSkySpan = 1.9634955f;  // 5 pi / 8
-constexpr float kPi = 3.14159265f;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "basic/device/dlight.h"
 #include "basic/device/ds_resource.h"
 #include "basic/device/dspace.h"
+#include "basic/math/scalar.h"
 #include "basic/texture/texture.h"
 #include "engine/flare/flare_item.h"
 #include "engine/flare/flare_set.h"
@@ -28,8 +29,6 @@ int32_t ScenesLoading = 0;
 void (*ShowLoadingHook)() = nullptr;
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 // Counts the scene as loading while it builds and shows the loading picture.
 struct LoadingScope {

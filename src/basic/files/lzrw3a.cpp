@@ -49,20 +49,20 @@ inline uint32_t MatchTail(const uint8_t* p, const uint8_t* ziv, uint64_t middle)
     return p[16] != ziv[16] ? 16 : p[17] != ziv[17] ? 17 : 18;
 }
 
-struct Table {
+struct HashTable {
     const uint8_t* Entry[HashTableLength];
     const uint8_t*& operator[](uint32_t i) { return Entry[i]; }
     const uint8_t* const& operator[](uint32_t i) const { return Entry[i]; }
 };
 
-void ResetTable(Table& table)
+void ResetTable(HashTable& table)
 {
     const uint8_t* start = reinterpret_cast<const uint8_t*>(StartString);
     for (auto& entry : table.Entry)
         entry = start;
 }
 
-void Compress(Table& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dstFirst, uint32_t& dstLen)
+void Compress(HashTable& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dstFirst, uint32_t& dstLen)
 {
     // Positions are kept as offsets so that no pointer is formed outside the buffers.
     uint32_t s = 0;  // next source byte
@@ -180,7 +180,7 @@ overrun:
     dstLen = srcLen + Lzrw3aFlagBytes;
 }
 
-bool Decompress(Table& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t& dstLen)
+bool Decompress(HashTable& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t& dstLen)
 {
     const uint32_t capacity = dstLen;
     dstLen = 0;
@@ -272,7 +272,7 @@ bool Decompress(Table& hash, const uint8_t* src, uint32_t srcLen, uint8_t* dst, 
 bool Lzrw3a(int mode, const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t& destLength)
 {
     // The working area: the hash table, allocated for the call.
-    auto table = std::make_unique<Table>();
+    auto table = std::make_unique<HashTable>();
     if (mode == Lzrw3aCompress) {
         Compress(*table, source, sourceLength, destination, destLength);
         return true;

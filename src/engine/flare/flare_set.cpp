@@ -74,7 +74,7 @@ constexpr int32_t RowVertices = 600;
 constexpr int32_t TrailVertices = 600;
 constexpr int32_t PointVertices = 100;
 constexpr int32_t TestQuadVertices = 6;
-constexpr uint32_t TestColour = 0xFF5555AA;
+constexpr uint32_t SetTestColour = 0xFF5555AA;
 
 DDynVertexBuffer* NewBatch(DSpace* ds, int32_t vertices, uint32_t fvf, int32_t stride)
 {
@@ -519,7 +519,7 @@ void DFlareSet::Render()
     // Items: projection and the single-pixel test points (index 0 is a reference point of no item).
     ResetBatch(PointBatch);
     if (ScreenVertex* ref = AllocVertices(PointBatch, false, -1))
-        *ref = ScreenVertex{0, 0, 0, 1, TestColour, 0, 0};
+        *ref = ScreenVertex{0, 0, 0, 1, SetTestColour, 0, 0};
     for (DFlareItem* i = Items.First; i; i = i->Next)
         i->Prepare();
     if (ReadBack) {

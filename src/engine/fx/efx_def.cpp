@@ -7,6 +7,7 @@
 #include "basic/files/in_file.h"
 #include "engine/flare/ani_flare.h"
 #include "engine/flare/flare_set.h"
+#include "engine/fx/fx_keyword.h"
 #include "engine/fx/particle_def.h"
 #include "engine/fx/particle_manager.h"
 
@@ -30,18 +31,16 @@ template <class Handler> void ReadBlock(InFile& file, const char* closing, Handl
     }
 }
 
-bool Is(const char* keyword, const char* name) { return strcasecmp(keyword, name) == 0; }
-
 // The fade envelope keywords shared by most parts.
 bool ReadEnvelope(InFile& file, const char* k, float& delay, float& attack, float& sustain, float& decay)
 {
-    if (Is(k, "Delay"))
+    if (IsFxKeyword(k, "Delay"))
         delay = file.ReadFloat();
-    else if (Is(k, "Attack"))
+    else if (IsFxKeyword(k, "Attack"))
         attack = file.ReadFloat();
-    else if (Is(k, "Sustain"))
+    else if (IsFxKeyword(k, "Sustain"))
         sustain = file.ReadFloat();
-    else if (Is(k, "Decay"))
+    else if (IsFxKeyword(k, "Decay"))
         decay = file.ReadFloat();
     else
         return false;
@@ -52,15 +51,15 @@ bool ReadEnvelope(InFile& file, const char* k, float& delay, float& attack, floa
 // table switch.
 bool ReadColorKeys(InFile& file, const char* k, ColorF& color, ColorF& colorB, float& heat, float& heatB, bool& planck)
 {
-    if (Is(k, "Color"))
+    if (IsFxKeyword(k, "Color"))
         ReadEfxColor(file, color);
-    else if (Is(k, "ColorB"))
+    else if (IsFxKeyword(k, "ColorB"))
         ReadEfxColor(file, colorB);
-    else if (Is(k, "Heat"))
+    else if (IsFxKeyword(k, "Heat"))
         heat = file.ReadFloat();
-    else if (Is(k, "HeatB"))
+    else if (IsFxKeyword(k, "HeatB"))
         heatB = file.ReadFloat();
-    else if (Is(k, "Planck"))
+    else if (IsFxKeyword(k, "Planck"))
         planck = true;
     else
         return false;
@@ -98,23 +97,23 @@ void EfxMultiply::Read(InFile& file)
 void EfxFlare::Read(InFile& file)
 {
     ReadBlock(file, "FLARE", [&](const char* k) {
-        if (Is(k, "Type"))
+        if (IsFxKeyword(k, "Type"))
             Type = file.ReadInt();
-        else if (Is(k, "NoZTest"))
+        else if (IsFxKeyword(k, "NoZTest"))
             Flags |= 0x1;
-        else if (Is(k, "Behind"))
+        else if (IsFxKeyword(k, "Behind"))
             Flags |= 0x3;
-        else if (Is(k, "Distant"))
+        else if (IsFxKeyword(k, "Distant"))
             Flags |= 0x18;
-        else if (Is(k, "Size"))
+        else if (IsFxKeyword(k, "Size"))
             Size = file.ReadFloat();
-        else if (Is(k, "RFactor"))
+        else if (IsFxKeyword(k, "RFactor"))
             RFactor = file.ReadFloat();
-        else if (Is(k, "PulseFactor"))
+        else if (IsFxKeyword(k, "PulseFactor"))
             PulseFactor = file.ReadFloat();
-        else if (Is(k, "ShakeFactor"))
+        else if (IsFxKeyword(k, "ShakeFactor"))
             ShakeFactor = file.ReadFloat() * 100000.0f;
-        else if (Is(k, "Multiply"))
+        else if (IsFxKeyword(k, "Multiply"))
             Multiply.Read(file);
         else
             return ReadColorKeys(file, k, Color, ColorB, Heat, HeatB, Planck) ||
@@ -126,18 +125,18 @@ void EfxFlare::Read(InFile& file)
 void EfxAni::Read(InFile& file)
 {
     ReadBlock(file, "ANI", [&](const char* k) {
-        if (Is(k, "Index")) {
+        if (IsFxKeyword(k, "Index")) {
             Index = ReadAniKind(file);
             IndexMax = ReadAniKind(file);
-        } else if (Is(k, "Speed")) {
+        } else if (IsFxKeyword(k, "Speed")) {
             Speed = file.ReadFloat();
-        } else if (Is(k, "Size")) {
+        } else if (IsFxKeyword(k, "Size")) {
             Size = file.ReadFloat();
-        } else if (Is(k, "Color")) {
+        } else if (IsFxKeyword(k, "Color")) {
             ReadEfxColor(file, Color);
-        } else if (Is(k, "Delay")) {
+        } else if (IsFxKeyword(k, "Delay")) {
             Delay = file.ReadFloat();
-        } else if (Is(k, "Multiply")) {
+        } else if (IsFxKeyword(k, "Multiply")) {
             Multiply.Read(file);
         } else {
             return false;
@@ -149,22 +148,22 @@ void EfxAni::Read(InFile& file)
 void EfxStrip::Read(InFile& file)
 {
     ReadBlock(file, "STRIP", [&](const char* k) {
-        if (Is(k, "Texture")) {
+        if (IsFxKeyword(k, "Texture")) {
             Texture = file.ReadInt();
-        } else if (Is(k, "Ani")) {
+        } else if (IsFxKeyword(k, "Ani")) {
             Ani = file.ReadInt();
             AniMax = file.ReadInt();
-        } else if (Is(k, "AniSpeed")) {
+        } else if (IsFxKeyword(k, "AniSpeed")) {
             AniSpeed = file.ReadFloat();
-        } else if (Is(k, "Length")) {
+        } else if (IsFxKeyword(k, "Length")) {
             Length = file.ReadFloat();
-        } else if (Is(k, "Radius")) {
+        } else if (IsFxKeyword(k, "Radius")) {
             Radius = file.ReadFloat();
-        } else if (Is(k, "Additive")) {
+        } else if (IsFxKeyword(k, "Additive")) {
             Additive = true;
-        } else if (Is(k, "PulseFactor")) {
+        } else if (IsFxKeyword(k, "PulseFactor")) {
             PulseFactor = file.ReadFloat();
-        } else if (Is(k, "Multiply")) {
+        } else if (IsFxKeyword(k, "Multiply")) {
             Multiply.Read(file);
         } else {
             return ReadColorKeys(file, k, Color, ColorB, Heat, HeatB, Planck) ||
@@ -177,27 +176,27 @@ void EfxStrip::Read(InFile& file)
 void EfxSnake::Read(InFile& file)
 {
     ReadBlock(file, "SNAKE", [&](const char* k) {
-        if (Is(k, "Texture"))
+        if (IsFxKeyword(k, "Texture"))
             Texture = file.ReadInt();
-        else if (Is(k, "TexScale"))
+        else if (IsFxKeyword(k, "TexScale"))
             TexScale = file.ReadFloat();
-        else if (Is(k, "CrSect"))
+        else if (IsFxKeyword(k, "CrSect"))
             CrSect = true;
-        else if (Is(k, "Period"))
+        else if (IsFxKeyword(k, "Period"))
             Period = file.ReadFloat();
-        else if (Is(k, "Speed"))
+        else if (IsFxKeyword(k, "Speed"))
             Speed = file.ReadFloat();
-        else if (Is(k, "SRadius"))
+        else if (IsFxKeyword(k, "SRadius"))
             SRadius = file.ReadFloat();
-        else if (Is(k, "ERadius"))
+        else if (IsFxKeyword(k, "ERadius"))
             ERadius = file.ReadFloat();
-        else if (Is(k, "Additive"))
+        else if (IsFxKeyword(k, "Additive"))
             Additive = true;
-        else if (Is(k, "NodeAtt"))
+        else if (IsFxKeyword(k, "NodeAtt"))
             NodeAtt = file.ReadFloat();
-        else if (Is(k, "NodeSus"))
+        else if (IsFxKeyword(k, "NodeSus"))
             NodeSus = file.ReadFloat();
-        else if (Is(k, "NodeDec"))
+        else if (IsFxKeyword(k, "NodeDec"))
             NodeDec = file.ReadFloat();
         else
             return ReadColorKeys(file, k, Color, ColorB, Heat, HeatB, Planck) ||
@@ -209,13 +208,13 @@ void EfxSnake::Read(InFile& file)
 void EfxCombust::Read(InFile& file)
 {
     ReadBlock(file, "COMBUST", [&](const char* k) {
-        if (Is(k, "Size"))
+        if (IsFxKeyword(k, "Size"))
             Size = file.ReadFloat();
-        else if (Is(k, "Intensity"))
+        else if (IsFxKeyword(k, "Intensity"))
             Intensity = file.ReadFloat();
-        else if (Is(k, "Spread"))
+        else if (IsFxKeyword(k, "Spread"))
             Spread = file.ReadFloat();
-        else if (Is(k, "Heat"))
+        else if (IsFxKeyword(k, "Heat"))
             Heat = file.ReadFloat();
         else
             return ReadEnvelope(file, k, Delay, Attack, Sustain, Decay);
@@ -226,18 +225,18 @@ void EfxCombust::Read(InFile& file)
 void EfxSpark::Read(InFile& file)
 {
     ReadBlock(file, "SPARK", [&](const char* k) {
-        if (Is(k, "Count")) {
+        if (IsFxKeyword(k, "Count")) {
             Count = file.ReadInt();
             // Each spark takes two vertices of the effect's buffer: a negative or huge count is refused.
             if (Count < 0 || Count > EfxSparkLimit)
                 file.InputError("Invalid spark count");
-        } else if (Is(k, "Heat")) {
+        } else if (IsFxKeyword(k, "Heat")) {
             Heat = file.ReadFloat();
-        } else if (Is(k, "HeatDecay")) {
+        } else if (IsFxKeyword(k, "HeatDecay")) {
             HeatDecay = file.ReadFloat();
-        } else if (Is(k, "MinSpeed")) {
+        } else if (IsFxKeyword(k, "MinSpeed")) {
             MinSpeed = file.ReadFloat();
-        } else if (Is(k, "MaxSpeed")) {
+        } else if (IsFxKeyword(k, "MaxSpeed")) {
             MaxSpeed = file.ReadFloat();
         } else {
             return false;
@@ -249,13 +248,13 @@ void EfxSpark::Read(InFile& file)
 void EfxRing::Read(InFile& file)
 {
     ReadBlock(file, "RING", [&](const char* k) {
-        if (Is(k, "Color"))
+        if (IsFxKeyword(k, "Color"))
             ReadEfxColor(file, Color);
-        else if (Is(k, "Delay"))
+        else if (IsFxKeyword(k, "Delay"))
             Delay = file.ReadFloat();
-        else if (Is(k, "Speed"))
+        else if (IsFxKeyword(k, "Speed"))
             Speed = file.ReadFloat();
-        else if (Is(k, "Reverse"))
+        else if (IsFxKeyword(k, "Reverse"))
             Reverse = true;
         else
             return false;
@@ -266,17 +265,17 @@ void EfxRing::Read(InFile& file)
 void EfxFlash::Read(InFile& file)
 {
     ReadBlock(file, "FLASH", [&](const char* k) {
-        if (Is(k, "Type")) {
+        if (IsFxKeyword(k, "Type")) {
             Type = file.ReadInt();
             if (Type < 0 || Type > 4)
                 file.InputError("Invalid flash type");
-        } else if (Is(k, "Radius")) {
+        } else if (IsFxKeyword(k, "Radius")) {
             Radius = file.ReadFloat();
-        } else if (Is(k, "Color")) {
+        } else if (IsFxKeyword(k, "Color")) {
             ReadEfxColor(file, Color);
-        } else if (Is(k, "Heat")) {
+        } else if (IsFxKeyword(k, "Heat")) {
             Heat = file.ReadFloat();
-        } else if (Is(k, "PulseFactor")) {
+        } else if (IsFxKeyword(k, "PulseFactor")) {
             PulseFactor = file.ReadFloat();
         } else {
             return ReadEnvelope(file, k, Delay, Attack, Sustain, Decay);
@@ -288,14 +287,14 @@ void EfxFlash::Read(InFile& file)
 void EfxSound::Read(InFile& file)
 {
     ReadBlock(file, "SOUND", [&](const char* k) {
-        if (Is(k, "Index")) {
+        if (IsFxKeyword(k, "Index")) {
             Index = file.ReadInt();
             Index2 = file.ReadInt();
             if (Index < 0 || Index > 299)
                 file.InputError("Invalid sound ID");
-        } else if (Is(k, "Level")) {
+        } else if (IsFxKeyword(k, "Level")) {
             Level = file.ReadFloat();
-        } else if (Is(k, "Delay")) {
+        } else if (IsFxKeyword(k, "Delay")) {
             Delay = file.ReadFloat();
         } else {
             return false;
@@ -318,11 +317,11 @@ void EfxDef::SetDefaults()
 void EfxDef::Read(InFile& file)
 {
     ReadBlock(file, "EFX", [&](const char* k) {
-        if (Is(k, "Link")) {
+        if (IsFxKeyword(k, "Link")) {
             Link = file.ReadInt();
-        } else if (Is(k, "NoModColor")) {
+        } else if (IsFxKeyword(k, "NoModColor")) {
             NoModColor = true;
-        } else if (Is(k, "Particle")) {
+        } else if (IsFxKeyword(k, "Particle")) {
             char name[TokenBufferSize];
             file.ReadString(name, sizeof name);
             StrCopy(ParticleName, name);
@@ -330,23 +329,23 @@ void EfxDef::Read(InFile& file)
             if (!ParticleDef)
                 file.InputError("Particle not defined");
             ParticleScale = file.ReadFloat();
-        } else if (Is(k, "FLARE")) {
+        } else if (IsFxKeyword(k, "FLARE")) {
             Flare.Read(file);
-        } else if (Is(k, "ANI")) {
+        } else if (IsFxKeyword(k, "ANI")) {
             Ani.Read(file);
-        } else if (Is(k, "STRIP")) {
+        } else if (IsFxKeyword(k, "STRIP")) {
             Strip.Read(file);
-        } else if (Is(k, "SNAKE")) {
+        } else if (IsFxKeyword(k, "SNAKE")) {
             Snake.Read(file);
-        } else if (Is(k, "COMBUST")) {
+        } else if (IsFxKeyword(k, "COMBUST")) {
             Combust.Read(file);
-        } else if (Is(k, "SPARK")) {
+        } else if (IsFxKeyword(k, "SPARK")) {
             Spark.Read(file);
-        } else if (Is(k, "RING")) {
+        } else if (IsFxKeyword(k, "RING")) {
             Ring.Read(file);
-        } else if (Is(k, "FLASH")) {
+        } else if (IsFxKeyword(k, "FLASH")) {
             Flash.Read(file);
-        } else if (Is(k, "SOUND")) {
+        } else if (IsFxKeyword(k, "SOUND")) {
             Sound.Read(file);
         } else {
             return false;

@@ -19,6 +19,7 @@
 #include "basic/texture/texture.h"
 #include "engine/flare/ani_flare.h"
 #include "engine/flare/sprite.h"
+#include "engine/fx/fx_keyword.h"
 #include "engine/fx/particle_manager.h"
 #include "engine/sound/music_player.h"
 #include "engine/sound/sound_entries.h"
@@ -30,8 +31,6 @@ constexpr float DegToRad = 0.017453293f;
 // The field of view used when the rendering file gives none: without one the star-system view's
 // projection would stay all zero and draw nothing.
 constexpr float DefaultFov = 60.0f * DegToRad;
-
-bool Is(const char* keyword, const char* name) { return strcasecmp(keyword, name) == 0; }
 
 }  // namespace
 
@@ -202,19 +201,19 @@ void EngineFx::ReadSection(InFile& file)
         file.ReadIdent(keyword, sizeof keyword, nullptr, true);
         if (!keyword[0])
             return;
-        if (Is(keyword, "RENDERING"))
+        if (IsFxKeyword(keyword, "RENDERING"))
             ReadRendering(file);
-        else if (Is(keyword, "SOUNDSYSTEM"))
+        else if (IsFxKeyword(keyword, "SOUNDSYSTEM"))
             ReadSoundSystem(file);
-        else if (Is(keyword, "SOUNDGROUPS"))
+        else if (IsFxKeyword(keyword, "SOUNDGROUPS"))
             Sounds->ReadGroups(file);
-        else if (Is(keyword, "SOUNDS"))
+        else if (IsFxKeyword(keyword, "SOUNDS"))
             Sounds->ReadSounds(file);
-        else if (Is(keyword, "MUSIC"))
+        else if (IsFxKeyword(keyword, "MUSIC"))
             Music->ReadSection(file);
-        else if (Is(keyword, "Ani"))
+        else if (IsFxKeyword(keyword, "Ani"))
             ReadAniSection(file);
-        else if (Is(keyword, "EFX"))
+        else if (IsFxKeyword(keyword, "EFX"))
             ReadEfx(file);
         else
             file.InputError("Invalid keyword");
@@ -226,16 +225,16 @@ void EngineFx::ReadRendering(InFile& file)
     char k[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(k, sizeof k);
-        if (kind == TokenEnd || (kind == TokenIdent && Is(k, "RENDERING")))
+        if (kind == TokenEnd || (kind == TokenIdent && IsFxKeyword(k, "RENDERING")))
             return;
         if (kind != TokenIdent)
             file.InputError("Invalid keyword");
-        if (Is(k, "FOV")) {
+        if (IsFxKeyword(k, "FOV")) {
             for (float& f : FOV)
                 f = file.ReadFloat() * DegToRad;
-        } else if (Is(k, "Inscriptions")) {
+        } else if (IsFxKeyword(k, "Inscriptions")) {
             Inscriptions = true;
-        } else if (Is(k, "ShotFormat")) {
+        } else if (IsFxKeyword(k, "ShotFormat")) {
             char word[TokenBufferSize];
             if (file.ScanToken(word, sizeof word) == TokenEnd)
                 file.InputError("Unexpected end of file");
@@ -244,11 +243,11 @@ void EngineFx::ReadRendering(InFile& file)
             StrCopy(ShotFormat, word);
             if (std::strcmp(ShotFormat, "jpg") == 0)
                 ShotQuality = file.ReadInt();
-        } else if (Is(k, "EmvPath")) {
+        } else if (IsFxKeyword(k, "EmvPath")) {
             char path[TokenBufferSize];
             file.ReadString(path, sizeof path);
             StrCopy(EmvPath, path);
-        } else if (Is(k, "FakeLods")) {
+        } else if (IsFxKeyword(k, "FakeLods")) {
             FakeLods = true;
         } else {
             file.InputError("Invalid keyword");
@@ -261,9 +260,9 @@ void EngineFx::ReadSoundSystem(InFile& file)
     char k[TokenBufferSize];
     for (;;) {
         const int32_t kind = file.ScanToken(k, sizeof k);
-        if (kind == TokenEnd || (kind == TokenIdent && Is(k, "SOUNDSYSTEM")))
+        if (kind == TokenEnd || (kind == TokenIdent && IsFxKeyword(k, "SOUNDSYSTEM")))
             return;
-        if (kind == TokenIdent && Is(k, "MusicFade"))
+        if (kind == TokenIdent && IsFxKeyword(k, "MusicFade"))
             MusicFade = file.ReadFloat();
         else
             file.InputError("Invalid keyword");

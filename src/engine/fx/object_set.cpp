@@ -17,7 +17,7 @@ constexpr float P = 0.526f, Q = 0.851f;  // icosahedron
 
 constexpr ColorF White{1, 1, 1, 1};
 
-ColorF ScaledRgb(const ColorF& c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
+ColorF DimmedRgb(const ColorF& c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
 }  // namespace
 
@@ -401,8 +401,8 @@ void SObjectSet::UpdateItem(SetItem& item)
         b = ColorLerp(b, White, Intensity);
     }
     if (Fading) {
-        a = ScaledRgb(a, 1.0f - Fade * Fade);
-        b = ScaledRgb(b, 1.0f - Fade * Fade);
+        a = DimmedRgb(a, 1.0f - Fade * Fade);
+        b = DimmedRgb(b, 1.0f - Fade * Fade);
     }
     const Vec3 centre = WorldPos;
     // How squarely the camera looks along the way from the centre to a point.
@@ -415,8 +415,8 @@ void SObjectSet::UpdateItem(SetItem& item)
         s = (Intensity + 1.0f) * VisibleFactor;
         e->WorldPos = Vec3Lerp(Vec3TransformCoord(item.Start, Current), item.FromStart, Fade);
         e->EndPos = Vec3Lerp(Vec3TransformCoord(item.End, Current), item.FromEnd, Fade);
-        e->Def.Strip.Color = ScaledRgb(a, s);
-        e->Def.Strip.ColorB = ScaledRgb(b, s);
+        e->Def.Strip.Color = DimmedRgb(a, s);
+        e->Def.Strip.ColorB = DimmedRgb(b, s);
         break;
     }
     case SetItemKind::CornerGlow: {
@@ -424,8 +424,8 @@ void SObjectSet::UpdateItem(SetItem& item)
         const float f = facing(p);
         s = (Intensity + 1.0f) * VisibleFactor * f * f;
         e->WorldPos = Vec3Lerp(p, item.FromStart, Fade);
-        e->Def.Flare.Color = ScaledRgb(a, s);
-        e->Def.Flare.ColorB = ScaledRgb(b, s);
+        e->Def.Flare.Color = DimmedRgb(a, s);
+        e->Def.Flare.ColorB = DimmedRgb(b, s);
         break;
     }
     case SetItemKind::FaceBeam: {
@@ -434,15 +434,15 @@ void SObjectSet::UpdateItem(SetItem& item)
         s = (Intensity + 1.0f) * VisibleFactor * (1.0f - f) * (1.0f - f);
         e->WorldPos = Vec3Lerp(centre, item.FromStart, Fade);
         e->EndPos = Vec3Lerp(end, item.FromEnd, Fade);
-        e->Def.Strip.Color = ScaledRgb(a, s);
+        e->Def.Strip.Color = DimmedRgb(a, s);
         break;
     }
     case SetItemKind::CentreGlow:
         e->WorldPos = centre;
         if (Fade <= 0.0f) {
             s = std::sqrt(VisibleFactor);
-            e->Def.Flare.Color = ScaledRgb(item.ColorA, s);
-            e->Def.Flare.ColorB = ScaledRgb(b, s);
+            e->Def.Flare.Color = DimmedRgb(item.ColorA, s);
+            e->Def.Flare.ColorB = DimmedRgb(b, s);
         }
         break;
     case SetItemKind::Core: {
@@ -451,8 +451,8 @@ void SObjectSet::UpdateItem(SetItem& item)
         if (Fade <= 0.0f) {
             const float f = facing(p);
             s = (Intensity + 1.0f) * (1.0f - f * f * f) * std::sqrt(VisibleFactor);
-            e->Def.Flare.Color = ScaledRgb(a, s);
-            e->Def.Flare.ColorB = ScaledRgb(b, s);
+            e->Def.Flare.Color = DimmedRgb(a, s);
+            e->Def.Flare.ColorB = DimmedRgb(b, s);
         }
         break;
     }

@@ -8,14 +8,13 @@
 #include "basic/files/in_file.h"
 #include "basic/math/random.h"
 #include "engine/fx/efx_def.h"
+#include "engine/fx/fx_keyword.h"
 #include "engine/fx/particle_manager.h"
 
 namespace {
 
 constexpr int MaxNesting = 8;  // definitions nested inside emitters deeper than this are refused
 constexpr float MaxEmitterCount = 100000.0f;  // the largest burst an emitter may ask for
-
-bool Is(const char* keyword, const char* name) { return strcasecmp(keyword, name) == 0; }
 
 float Shape(float exponent)
 {
@@ -44,7 +43,7 @@ template <class Handler> void ReadPart(InFile& file, const char* unknown, Handle
     for (;;) {
         if (file.ScanToken(k, sizeof k) == TokenEnd)
             file.InputError("Unexpected end of file");
-        if (Is(k, "END"))
+        if (IsFxKeyword(k, "END"))
             return;
         if (!handle(k))
             file.InputError("%s", unknown);
@@ -80,7 +79,7 @@ bool VariableByName(const char* name, int32_t& variable)
                  {"flare.colorB", VarFlareColorB},    {"sequence.size", VarSequenceSize},
                  {"sequence.color", VarSequenceColor}};
     for (const auto& n : names)
-        if (Is(name, n.name)) {
+        if (IsFxKeyword(name, n.name)) {
             variable = n.variable;
             return true;
         }
@@ -90,9 +89,9 @@ bool VariableByName(const char* name, int32_t& variable)
 // The source and variable of an identifier value; false when it names no variable.
 bool ReadVariable(const char* ident, int32_t& source, int32_t& variable)
 {
-    if (Is(ident, "e.gravity") || Is(ident, "e.wind")) {
+    if (IsFxKeyword(ident, "e.gravity") || IsFxKeyword(ident, "e.wind")) {
         source = ValueEnvironment;
-        variable = Is(ident, "e.gravity") ? VarGravity : VarWind;
+        variable = IsFxKeyword(ident, "e.gravity") ? VarGravity : VarWind;
         return true;
     }
     if ((ident[0] == 'e' || ident[0] == 'E') && ident[1] == '.') {
@@ -220,39 +219,40 @@ template <class Value> void Effector<Value>::Read(InFile& file, const Effector* 
     Exponent = 1.0f;
 
     file.ReadIdent(word, sizeof word);
-    if (Is(word, "intv")) {
+    if (IsFxKeyword(word, "intv")) {
         Start = file.ReadFloat();
         file.ReadToken(",");
         End = file.ReadFloat();
-    } else if (Is(word, "to")) {
+    } else if (IsFxKeyword(word, "to")) {
         Start = previous ? previous->End : 0.0f;
         End = file.ReadFloat();
-    } else if (Is(word, "dur")) {
+    } else if (IsFxKeyword(word, "dur")) {
         FromPreviousEnd = true;
         Duration.Read(file);
-    } else if (Is(word, "cont")) {
+    } else if (IsFxKeyword(word, "cont")) {
         Start = 0;
         End = ParticleForever;
-    } else if (Is(word, "cons") || Is(word, "lerp") || Is(word, "lerpto") || Is(word, "vel")) {
+    } else if (IsFxKeyword(word, "cons") || IsFxKeyword(word, "lerp") || IsFxKeyword(word, "lerpto") ||
+               IsFxKeyword(word, "vel")) {
         file.PutBack();  // no time given: always active
     }
     file.ReadIdent(word, sizeof word);
-    if (Is(word, "cons")) {
+    if (IsFxKeyword(word, "cons")) {
         Kind = EffectorCons;
         First.Read(file);
-    } else if (Is(word, "lerp")) {
+    } else if (IsFxKeyword(word, "lerp")) {
         Kind = EffectorLerp;
         First.Read(file);
         file.ReadToken(",");
         Second.Read(file);
         if (file.ReadToken(",", true))
             Exponent = ReadExponent(file);
-    } else if (Is(word, "lerpto")) {
+    } else if (IsFxKeyword(word, "lerpto")) {
         Kind = EffectorLerpTo;
         Second.Read(file);
         if (file.ReadToken(",", true))
             Exponent = ReadExponent(file);
-    } else if (Is(word, "vel")) {
+    } else if (IsFxKeyword(word, "vel")) {
         Kind = EffectorVel;
         First.Read(file);
     } else {
@@ -284,25 +284,25 @@ template struct Property<ParticleVecValue>;
 void EmitterDef::Read(InFile& file, ParticleManager& manager, int depth)
 {
     ReadPart(file, "Unrecognized emitter property", [&](const char* k) {
-        if (Is(k, "sphere")) {
+        if (IsFxKeyword(k, "sphere")) {
             Shape = EmitSphere;
             Radius.Read(file);
-        } else if (Is(k, "cone")) {
+        } else if (IsFxKeyword(k, "cone")) {
             Shape = EmitCone;
             MatrixOrientation(Orientation, ReadLooseVector(file));
             ConeAngle.Read(file);
-        } else if (Is(k, "cylinder")) {
+        } else if (IsFxKeyword(k, "cylinder")) {
             Shape = EmitCylinder;
             MatrixOrientation(Orientation, ReadLooseVector(file));
             Radius.Read(file);
-        } else if (Is(k, "maxcount")) {
+        } else if (IsFxKeyword(k, "maxcount")) {
             HasMaxCount = true;
             MaxCount.Read(file);
             if (!(MaxCount.Min >= 0 && MaxCount.Max >= 0 && MaxCount.Min <= MaxEmitterCount &&
                   MaxCount.Max <= MaxEmitterCount))
                 file.InputError("Invalid emitter maxcount");
-        } else if (Is(k, "period") || Is(k, "distanceperiod")) {
-            const bool timed = Is(k, "period");
+        } else if (IsFxKeyword(k, "period") || IsFxKeyword(k, "distanceperiod")) {
+            const bool timed = IsFxKeyword(k, "period");
             FloatRange& r = timed ? Period : DistancePeriod;
             (timed ? HasPeriod : HasDistancePeriod) = true;
             r.Read(file);
@@ -310,9 +310,9 @@ void EmitterDef::Read(InFile& file, ParticleManager& manager, int depth)
             const bool positive = r.Exponent == 0.0f ? r.Min > 0 : (r.Min > 0 && r.Max > 0);
             if (!positive || r.RandomSign)
                 file.InputError("Invalid emitter period");
-        } else if (Is(k, "velocity")) {
+        } else if (IsFxKeyword(k, "velocity")) {
             Velocity.Read(file);
-        } else if (Is(k, "EMIT")) {
+        } else if (IsFxKeyword(k, "EMIT")) {
             char name[TokenBufferSize];
             if (file.ScanToken(name, sizeof name) == TokenString) {
                 Emitted = manager.Find(name);
@@ -387,15 +387,15 @@ namespace {
 bool ReadColors(InFile& file, const char* k, bool& heat, bool& hasB, bool& heatB, VectorProperty& color,
                 VectorProperty& colorB)
 {
-    if (Is(k, "color")) {
+    if (IsFxKeyword(k, "color")) {
         color.Read(file);
-    } else if (Is(k, "heatcolor")) {
+    } else if (IsFxKeyword(k, "heatcolor")) {
         heat = true;
         color.Read(file);
-    } else if (Is(k, "colorB")) {
+    } else if (IsFxKeyword(k, "colorB")) {
         hasB = true;
         colorB.Read(file);
-    } else if (Is(k, "heatcolorB")) {
+    } else if (IsFxKeyword(k, "heatcolorB")) {
         hasB = true;
         heatB = true;
         colorB.Read(file);
@@ -418,7 +418,7 @@ struct NamedProperty {
 bool ReadNamedProperty(InFile& file, const char* k, std::initializer_list<NamedProperty> properties)
 {
     for (const NamedProperty& n : properties)
-        if (Is(k, n.Keyword)) {
+        if (IsFxKeyword(k, n.Keyword)) {
             if (n.Float)
                 n.Float->Read(file);
             else
@@ -441,35 +441,35 @@ void ReadWholeRange(InFile& file, FloatRange& r)
 void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
 {
     ReadPart(file, "Unrecognized particle property", [&](const char* k) {
-        if (Is(k, "duration")) {
+        if (IsFxKeyword(k, "duration")) {
             Duration.Read(file);
-        } else if (Is(k, "FLARE")) {
+        } else if (IsFxKeyword(k, "FLARE")) {
             FlareType = 1;
             ReadPart(file, "Unrecognized flare property", [&](const char* p) {
-                if (Is(p, "type"))
+                if (IsFxKeyword(p, "type"))
                     FlareType = file.ReadInt();
-                else if (Is(p, "nocovertest"))
+                else if (IsFxKeyword(p, "nocovertest"))
                     FlareFlags = 1;
-                else if (Is(p, "behind"))
+                else if (IsFxKeyword(p, "behind"))
                     FlareFlags = 3;
-                else if (Is(p, "reflectf"))
+                else if (IsFxKeyword(p, "reflectf"))
                     FlareGlow = file.ReadFloat();
                 else if (!ReadNamedProperty(file, p, {{"size", FlareSize}, {"pulse", FlarePulse}}))
                     return ReadColors(file, p, FlareHeat, FlareHasB, FlareHeatB, FlareColor, FlareColorB);
                 return true;
             });
-        } else if (Is(k, "SEQUENCE")) {
+        } else if (IsFxKeyword(k, "SEQUENCE")) {
             HasSequence = true;
             ReadPart(file, "Unrecognized sequence property", [&](const char* p) {
-                if (Is(p, "type")) {
+                if (IsFxKeyword(p, "type")) {
                     ReadWholeRange(file, SeqKind);
                     if (SeqKind.RandomSign || SeqKind.Min < 0 || SeqKind.Max >= float(AniKindMax + 1))
                         file.InputError("Invalid sequence type");
-                } else if (Is(p, "fps")) {
+                } else if (IsFxKeyword(p, "fps")) {
                     SeqFps.Read(file);
-                } else if (Is(p, "startframe")) {
+                } else if (IsFxKeyword(p, "startframe")) {
                     ReadWholeRange(file, SeqStartFrame);
-                } else if (Is(p, "heatcolor")) {
+                } else if (IsFxKeyword(p, "heatcolor")) {
                     SeqHeat = true;
                     SeqColor.Read(file);
                 } else {
@@ -482,9 +482,9 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
                 }
                 return true;
             });
-        } else if (Is(k, "STRIP")) {
+        } else if (IsFxKeyword(k, "STRIP")) {
             ReadPart(file, "Unrecognized strip property", [&](const char* p) {
-                if (Is(p, "type"))
+                if (IsFxKeyword(p, "type"))
                     StripType = file.ReadInt();
                 else if (!ReadNamedProperty(file, p,
                                             {{"endposition", StripEnd},
@@ -494,34 +494,34 @@ void ParticleDef::Read(InFile& file, ParticleManager& manager, int depth)
                     return ReadColors(file, p, StripHeat, StripHasB, StripHeatB, StripColor, StripColorB);
                 return true;
             });
-        } else if (Is(k, "SNAKE")) {
+        } else if (IsFxKeyword(k, "SNAKE")) {
             SnakeType = 0;
             SnakePeriod = 0.05f;
             ReadPart(file, "Unrecognized snake property", [&](const char* p) {
-                if (Is(p, "type"))
+                if (IsFxKeyword(p, "type"))
                     SnakeType = file.ReadInt();
-                else if (Is(p, "period"))
+                else if (IsFxKeyword(p, "period"))
                     SnakePeriod = file.ReadFloat();
-                else if (Is(p, "attack"))
+                else if (IsFxKeyword(p, "attack"))
                     SnakeAttack = file.ReadFloat();
-                else if (Is(p, "sustain"))
+                else if (IsFxKeyword(p, "sustain"))
                     SnakeSustain = file.ReadFloat();
-                else if (Is(p, "decay"))
+                else if (IsFxKeyword(p, "decay"))
                     SnakeDecay = file.ReadFloat();
                 else if (ReadNamedProperty(file, p,
                                            {{"nodevelocity", SnakeNodeVelocity},
                                             {"startradius", SnakeStartRadius},
                                             {"endradius", SnakeEndRadius}}))
                     return true;
-                else if (Is(p, "texturescale"))
+                else if (IsFxKeyword(p, "texturescale"))
                     SnakeTexScale = file.ReadFloat();
-                else if (Is(p, "crosssectcircles"))
+                else if (IsFxKeyword(p, "crosssectcircles"))
                     SnakeCrossSect = true;
                 else
                     return ReadColors(file, p, SnakeHeat, SnakeHasB, SnakeHeatB, SnakeColor, SnakeColorB);
                 return true;
             });
-        } else if (Is(k, "EMITTER")) {
+        } else if (IsFxKeyword(k, "EMITTER")) {
             Emitters.push_back(EmitterDef{});
             EmitterDef& e = Emitters.back();
             e.Orientation = MatrixIdentity();

@@ -68,7 +68,7 @@ template <class Part> int PartEnvelope(float t, const Part& p, float& v)
     return FadeCurve(t, p.Delay, p.Attack, p.Sustain, p.Decay, v);
 }
 
-bool HasLight(const ColorF& c) { return c.r > 0.0f || c.g > 0.0f || c.b > 0.0f; }
+bool SparkHasLight(const ColorF& c) { return c.r > 0.0f || c.g > 0.0f || c.b > 0.0f; }
 
 // Packs a spark colour: each channel 255 at or above 1, 0 at or below 0, else x 255 truncated.
 uint32_t SparkArgb(const ColorF& c)
@@ -156,7 +156,7 @@ bool SEfx::Start()
     if (Def.Flare.Type != 0) {
         FlareItem = FlareSet ? FlareSet->AddItem() : nullptr;
         if (FlareItem) {
-            const bool alternate = HasLight(Def.Flare.ColorB) || Def.Flare.HeatB > 0.0f;
+            const bool alternate = SparkHasLight(Def.Flare.ColorB) || Def.Flare.HeatB > 0.0f;
             DFlares::SetBlendType(FlareItem, Def.Flare.Type, alternate);
             FlareItem->Flags |= Def.Flare.Flags;
             FlareItem->GlowFactor = Def.Flare.RFactor;

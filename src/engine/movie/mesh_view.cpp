@@ -16,7 +16,7 @@ namespace {
 
 // The node kind of the model (a plain mesh object).
 constexpr int32_t ModelKind = 10;
-constexpr float DegreesToRadians = 0.017453292f;
+constexpr float MeshDegreesToRadians = 0.017453292f;
 // The light every mesh view draws with, and the number of views that hold it.
 DLight* SharedLight = nullptr;
 int32_t SharedLightUsers = 0;
@@ -75,7 +75,7 @@ void MeshView::Render(float dt)
     const DMesh* mesh = Object->Mesh;
     const Vec3 centre = (mesh->BoxMin + mesh->BoxMax) * 0.5f;
     // The model turns about the centre of its box, which stays at the origin.
-    Object->Local = MatrixTranslation(-centre.x, -centre.y, -centre.z) * MatrixRotationY(Angle * DegreesToRadians);
+    Object->Local = MatrixTranslation(-centre.x, -centre.y, -centre.z) * MatrixRotationY(Angle * MeshDegreesToRadians);
     Object->Dirty = true;
     Scene->Update(dt);
     const float d = CameraDistance > 0.0f ? CameraDistance : 1.0f;

@@ -440,3 +440,10 @@ void RegisterMovieFunctions()
     REGISTER_SCRIPT_FUNCTION(FnSpriteVelocity);
     REGISTER_SCRIPT_FUNCTION(FnSpriteAccel);
 }
+
+// The macros above stay within this file (it may be compiled together with others).
+#undef ACTOR_FUNCTION
+#undef LAYER_FUNCTION
+#undef CONTEXT_FUNCTION
+#undef T
+#undef N

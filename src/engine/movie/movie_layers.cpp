@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float DefaultFov = 0.69813174f;  // 40 degrees
+constexpr float MovieFov = 0.69813174f;  // 40 degrees
 
 void ApplyLight(DLight* light, const gfx::Light& record, bool on)
 {
@@ -60,7 +60,7 @@ bool MovieScene::Init(MovieItem* view, bool withFlares)
         light->Type = gfx::LightType::Directional;
         light->Direction = {0.0f, 0.0f, 1.0f};
     }
-    Fov = DefaultFov;
+    Fov = MovieFov;
     LookAt = {0.0f, 0.0f, 1.0f};
     BlueLimit = 1.0f;
     return true;

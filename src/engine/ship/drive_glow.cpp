@@ -25,7 +25,7 @@ struct GlowVertex {
     uint32_t Colour;
 };
 static_assert(sizeof(GlowVertex) == 16, "the stride the funnel is drawn with");
-constexpr uint32_t GlowFvf = FVF::XYZ | FVF::Diffuse;
+constexpr uint32_t DriveGlowFvf = FVF::XYZ | FVF::Diffuse;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ bool SShieldGlow::Init(SShipModel* owner)
             for (int32_t x : {n + i * c, n + (i + 1) * c, i * c + (n + 1) % c, i * c + (n + 1) % c, n + (i + 1) * c,
                               (i + 1) * c + (n + 1) % c})
                 indices.push_back(uint16_t(x));
-    Vertices = DS->CreateVertexBuffer(GlowFvf, sizeof(GlowVertex), VertexCount, nullptr,
+    Vertices = DS->CreateVertexBuffer(DriveGlowFvf, sizeof(GlowVertex), VertexCount, nullptr,
                                       Usage::Dynamic | Usage::WriteOnly, Pool::Default);
     Indices = DS->CreateIndexBuffer(uint32_t(indices.size()), indices.data(), 0, Pool::Managed);
     return true;
@@ -202,7 +202,7 @@ void SShieldGlow::Render()
     DS->SetZBuffer(true, false);
     DS->DisableStage(0);
     DS->SetBlendMode(2);
-    DS->SetFVF(GlowFvf);
+    DS->SetFVF(DriveGlowFvf);
     DS->SetStream(0, Vertices, sizeof(GlowVertex));
     DS->SetIndices(Indices);
     DS->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, VertexCount, 0, TriangleCount);

@@ -9,6 +9,7 @@
 #include "basic/device/dspace.h"
 #include "basic/math/random.h"
 #include "basic/math/random_vector.h"
+#include "basic/math/scalar.h"
 #include "basic/texture/texture.h"
 #include "engine/flare/flare_item.h"
 #include "engine/flare/flare_set.h"
@@ -19,7 +20,6 @@ using namespace gfx;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kPlateFvf = FVF::XYZ | FVF::Diffuse | FVF::Specular | FVF::Tex1;
 // The texture steps of the plates: around a ring and from ring to ring.
 constexpr float kStepU = 0.05f;

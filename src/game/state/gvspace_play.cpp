@@ -25,23 +25,23 @@ constexpr float VideoMusicFade = 2.0f;
 // The device setting bit that an in-engine movie sets while it plays.
 constexpr uint32_t MovieDisplayFlag = 0x800;
 
-EngineFx* Fx() { return TheGame ? TheGame->Fx : nullptr; }
+EngineFx* GameFx() { return TheGame ? TheGame->Fx : nullptr; }
 
 // Plays music id with the given fade time, then restores the player's own fade time.
 void PlayMusicFaded(int32_t id, float fade)
 {
-    if (!Fx() || !Fx()->Music)
+    if (!GameFx() || !GameFx()->Music)
         return;
-    MusicPlayer* music = Fx()->Music.get();
+    MusicPlayer* music = GameFx()->Music.get();
     const float previous = music->FadeTime;
     music->FadeTime = fade;
     music->Play(id);
     music->FadeTime = previous;
 }
 
-int32_t CurrentMusic() { return Fx() && Fx()->Music ? Fx()->Music->CurrentId : 0; }
+int32_t CurrentMusic() { return GameFx() && GameFx()->Music ? GameFx()->Music->CurrentId : 0; }
 
-bool Dedicated() { return TheGame && TheGame->Dedicated; }
+bool DedicatedServer() { return TheGame && TheGame->Dedicated; }
 
 void SetCursorHidden(bool hidden)
 {
@@ -84,7 +84,7 @@ bool GVSpace::PlayBink(const char* name, cScriptObject* script, const char* even
     SetNotify(script, eventName);
     if (TheGame)
         TheGame->Skipping = false;
-    if (!Dedicated() && Mode != ModeBink)
+    if (!DedicatedServer() && Mode != ModeBink)
         SetMode(ModeBink, true);
     SavedState = State;
     PendingState = StateVideo;
@@ -106,7 +106,7 @@ void GVSpace::StopBink(bool notify)
     PendingState = 0;
     Fade.Value = 1.0f;
     Fade.Target = 0.0f;
-    PlayMusicFaded(SavedMusic, Fx() && Fx()->Music ? Fx()->Music->FadeTime : 2.0f);
+    PlayMusicFaded(SavedMusic, GameFx() && GameFx()->Music ? GameFx()->Music->FadeTime : 2.0f);
     SetCursorHidden(false);
     if (AfterIntro) {
         AfterIntro = false;
@@ -129,7 +129,7 @@ bool GVSpace::PlayMovie(const char* name, cScriptObject* script, const char* eve
         LogPrint("The movie \"%.80s\" is not played: another movie plays", name ? name : "");
         return false;
     }
-    EngineFx* fx = Fx();
+    EngineFx* fx = GameFx();
     if (fx && fx->Sounds) {
         fx->Sounds->PauseAll(false, false);
         fx->Sounds->Enabled = false;
@@ -157,7 +157,7 @@ bool GVSpace::PlayMovie(const char* name, cScriptObject* script, const char* eve
         return false;
     }
     SetNotify(script, eventName);
-    if (!Dedicated() && Mode != ModeMovie)
+    if (!DedicatedServer() && Mode != ModeMovie)
         SetMode(ModeMovie, true);
     SavedState = State;
     PendingState = StateMovie;
@@ -169,8 +169,8 @@ bool GVSpace::PlayMovie(const char* name, cScriptObject* script, const char* eve
 void GVSpace::StopMovieSettings()
 {
     PendingState = PendingState == StateMovie ? 0 : PendingState;
-    PlayMusicFaded(SavedMusic, Fx() && Fx()->Music ? Fx()->Music->FadeTime : 2.0f);
-    if (EngineFx* fx = Fx(); fx && fx->Sounds) {
+    PlayMusicFaded(SavedMusic, GameFx() && GameFx()->Music ? GameFx()->Music->FadeTime : 2.0f);
+    if (EngineFx* fx = GameFx(); fx && fx->Sounds) {
         fx->Sounds->Enabled = true;
         fx->Sounds->ResumeAll(false);
     }

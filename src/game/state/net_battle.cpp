@@ -17,7 +17,7 @@
 
 namespace {
 
-void PlayMusic(int32_t id)
+void PlayBattleMusic(int32_t id)
 {
     if (TheGame && TheGame->Fx && TheGame->Fx->Music)
         TheGame->Fx->Music->Play(id);
@@ -92,7 +92,7 @@ bool GVSpace::LaunchNetBattle(GServer& server, const ServerInfo& entry)
     }
     if (game.SceneRadius > 0.0f)
         scene->SceneRadius = game.SceneRadius;
-    PlayMusic(game.Music);
+    PlayBattleMusic(game.Music);
     LogPrint("Network: the battle of \"%s\" is built at \"%s\"", entry.Name.c_str(), place->Name());
     return true;
 }
@@ -129,7 +129,7 @@ bool GVSpace::JoinNetBattle(GClient& client)
     }
     if (game.SceneRadius > 0.0f)
         scene->SceneRadius = game.SceneRadius;
-    PlayMusic(game.Music);
+    PlayBattleMusic(game.Music);
     LogPrint("Network: the battle scene is built at \"%s\": entered the battle", location->Name());
     return true;
 }

@@ -10,13 +10,12 @@
 #include "basic/device/dyn_buffer.h"
 #include "basic/device/screen_clip.h"
 #include "basic/files/in_file.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/core/gc_read_budget.h"
 #include "gui/core/gc_work_count.h"
 #include "gui/gc_desktop.h"
 
 namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 ColorF Clamp01(const ColorF& c)
 {
@@ -341,25 +340,25 @@ GcComponent* GcPolygon::Read(GcDesktop* desktop, const char* name, InFile* file)
     PolySettings s;
     char word[TokenBufferSize];
     while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "FillStyle")) {
+        if (IsGcKeyword(word, "FillStyle")) {
             s.FillStyle = file->ReadInt();
-        } else if (Is(word, "GradCol1")) {
+        } else if (IsGcKeyword(word, "GradCol1")) {
             file->ReadColor(&s.GradCol1.r);
-        } else if (Is(word, "GradCol2")) {
+        } else if (IsGcKeyword(word, "GradCol2")) {
             file->ReadColor(&s.GradCol2.r);
-        } else if (Is(word, "FillColor")) {
+        } else if (IsGcKeyword(word, "FillColor")) {
             file->ReadColor(&s.FillColor.r);
-        } else if (Is(word, "EdgeColor")) {
+        } else if (IsGcKeyword(word, "EdgeColor")) {
             file->ReadColor(&s.EdgeColor.r);
-        } else if (Is(word, "NoFill")) {
+        } else if (IsGcKeyword(word, "NoFill")) {
             s.Fill = false;
-        } else if (Is(word, "NoEdge")) {
+        } else if (IsGcKeyword(word, "NoEdge")) {
             s.Edge = false;
-        } else if (Is(word, "ForceBlend")) {
+        } else if (IsGcKeyword(word, "ForceBlend")) {
             s.ForceBlend = file->ReadInt();
-        } else if (Is(word, "EdgeWidth")) {
+        } else if (IsGcKeyword(word, "EdgeWidth")) {
             s.EdgeWidth = file->ReadFloat();
-        } else if (Is(word, "Point")) {
+        } else if (IsGcKeyword(word, "Point")) {
             // A 33rd point leaves its numbers where a word is expected.
             if (s.PointCount >= MaxPoints) {
                 char next[TokenBufferSize];
@@ -371,7 +370,7 @@ GcComponent* GcPolygon::Read(GcDesktop* desktop, const char* name, InFile* file)
             s.Points[s.PointCount][0] = file->ReadFloat();
             s.Points[s.PointCount][1] = file->ReadFloat();
             ++s.PointCount;
-        } else if (Is(word, "NAngle")) {
+        } else if (IsGcKeyword(word, "NAngle")) {
             s.NAngleCount = file->ReadInt();
             s.NAngleRadius = file->ReadFloat();
         } else {

@@ -8,6 +8,7 @@
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
 #include "gui/components/gc_edit_box.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/components/gc_simple.h"
 #include "gui/core/gc_page.h"
 #include "gui/core/gc_read_budget.h"
@@ -15,8 +16,6 @@
 #include "script/text/text_table.h"
 
 namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 // The arrow of the drop-down look: one texture for all buttons, loaded by the first button set up
 // while none holds it, and let go by any button destroyed (the next one set up loads it again).
@@ -53,36 +52,36 @@ GcComponent* GcButton::Read(GcDesktop* desktop, const char* name, InFile* file)
     char word[TokenBufferSize];
     char text[TokenBufferSize];
     while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Border")) {
+        if (IsGcKeyword(word, "Border")) {
             s.Border = true;
-        } else if (Is(word, "BorderColor")) {
+        } else if (IsGcKeyword(word, "BorderColor")) {
             file->ReadColor(&s.BorderColor.r);
-        } else if (Is(word, "IconStretch")) {
+        } else if (IsGcKeyword(word, "IconStretch")) {
             s.IconStretch = true;
-        } else if (Is(word, "BackGround")) {
+        } else if (IsGcKeyword(word, "BackGround")) {
             s.BackGround = true;
-        } else if (Is(word, "BackGroundColor")) {
+        } else if (IsGcKeyword(word, "BackGroundColor")) {
             file->ReadColor(&s.BackGroundColor.r);
-        } else if (Is(word, "ClickSnd")) {
+        } else if (IsGcKeyword(word, "ClickSnd")) {
             s.ClickSnd = file->ReadInt();
-        } else if (Is(word, "OnMouseSnd")) {
+        } else if (IsGcKeyword(word, "OnMouseSnd")) {
             s.OnMouseSnd = file->ReadInt();
-        } else if (Is(word, "RadialHit")) {
+        } else if (IsGcKeyword(word, "RadialHit")) {
             s.RadialHit = true;
-        } else if (Is(word, "Radio")) {
+        } else if (IsGcKeyword(word, "Radio")) {
             file->ReadString(text, sizeof text);
             if (radio.size() >= 256)
                 file->InputError("Too many radio buttons");
             radio.emplace_back(text, strnlen(text, GcComponent::NameSize - 1));
-        } else if (Is(word, "Title")) {
+        } else if (IsGcKeyword(word, "Title")) {
             file->ReadString(s.Caption, sizeof s.Caption);
-        } else if (Is(word, "TextColor")) {
+        } else if (IsGcKeyword(word, "TextColor")) {
             file->ReadColor(&s.TextColor.r);
-        } else if (Is(word, "Style")) {
+        } else if (IsGcKeyword(word, "Style")) {
             s.Style = file->ReadInt();
-        } else if (Is(word, "tooltip")) {
+        } else if (IsGcKeyword(word, "tooltip")) {
             file->ReadString(text, sizeof text);
-        } else if (Is(word, "State")) {
+        } else if (IsGcKeyword(word, "State")) {
             // A button has two states: another index is an input error.
             const int32_t index = file->ReadInt();
             if (index != 0 && index != 1)

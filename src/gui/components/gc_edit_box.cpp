@@ -13,6 +13,7 @@
 #include "basic/files/in_file.h"
 #include "basic/math/random.h"
 #include "basic/texture/texture.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/gc_desktop.h"
 #include "gui/printer_font.h"
 #include "script/text/text_table.h"
@@ -26,8 +27,6 @@ const GuiFontSize GuiFontSizes[GuiFontSizeCount] = {
 };
 
 namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 // "#" and two digits: a colour escape.
 bool IsEscape(const char* text, int32_t i, int32_t length)
@@ -54,30 +53,30 @@ GcComponent* GcEditBox::Read(GcDesktop* desktop, const char* name, InFile* file)
     bool hasText = false;
     char word[TokenBufferSize];
     while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Writable")) {
+        if (IsGcKeyword(word, "Writable")) {
             s.ReadOnly = false;
-        } else if (Is(word, "FontSize") || Is(word, "Font")) {
+        } else if (IsGcKeyword(word, "FontSize") || IsGcKeyword(word, "Font")) {
             s.FontSize = ClampFontSize(file->ReadInt());
-        } else if (Is(word, "HorAlign") || Is(word, "Align")) {
+        } else if (IsGcKeyword(word, "HorAlign") || IsGcKeyword(word, "Align")) {
             s.Align = ReadAlign(file);
-        } else if (Is(word, "TextColor")) {
+        } else if (IsGcKeyword(word, "TextColor")) {
             file->ReadColor(&s.TextColor.r);
-        } else if (Is(word, "Border")) {
+        } else if (IsGcKeyword(word, "Border")) {
             s.HasBorder = true;
             file->ReadColor(&s.BorderColor.r);
-        } else if (Is(word, "BackGround")) {
+        } else if (IsGcKeyword(word, "BackGround")) {
             s.HasBackground = true;
             file->ReadColor(&s.BackgroundColor.r);
-        } else if (Is(word, "Spacing")) {
+        } else if (IsGcKeyword(word, "Spacing")) {
             s.Spacing = ReadCoordinate(file);
-        } else if (Is(word, "CharSpacing")) {
+        } else if (IsGcKeyword(word, "CharSpacing")) {
             s.CharSpacing = ReadCoordinate(file);
-        } else if (Is(word, "Text")) {
+        } else if (IsGcKeyword(word, "Text")) {
             file->ReadString(textId, sizeof textId);
             hasText = true;
-        } else if (Is(word, "FocusOnClick")) {
+        } else if (IsGcKeyword(word, "FocusOnClick")) {
             s.FocusOnClick = true;
-        } else if (Is(word, "UpperCase")) {
+        } else if (IsGcKeyword(word, "UpperCase")) {
             s.UpperCase = true;
         } else {
             box->ReadKeyword(file, word);

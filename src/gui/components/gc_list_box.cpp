@@ -6,13 +6,12 @@
 
 #include "basic/files/in_file.h"
 #include "gui/components/gc_edit_box.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/components/gc_list_reading.h"
 #include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 
 namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 // Gaps, row heights and column widths are bounded so that the box's sizes (rows or columns times a
 // cell with its gap) stay within an int whatever a page asks for.
@@ -49,22 +48,22 @@ namespace gc_list {
 // The keywords list boxes and text boxes share; false for another word.
 bool ReadListKeyword(InFile* file, const char* word, ListBoxSettings& s, int32_t& rows)
 {
-    if (Is(word, "CellDx")) {
+    if (IsGcKeyword(word, "CellDx")) {
         s.CellDx = GcComponent::ReadLength(file);
-    } else if (Is(word, "CellDy")) {
+    } else if (IsGcKeyword(word, "CellDy")) {
         s.CellDy = GcComponent::ReadLength(file);
-    } else if (Is(word, "CellHeight")) {
+    } else if (IsGcKeyword(word, "CellHeight")) {
         s.CellHeight = GcComponent::ReadLength(file);
-    } else if (Is(word, "Mark")) {
+    } else if (IsGcKeyword(word, "Mark")) {
         s.HasMark = true;
         file->ReadColor(&s.MarkColor.r);
-    } else if (Is(word, "OnMarkSnd")) {
+    } else if (IsGcKeyword(word, "OnMarkSnd")) {
         s.OnMarkSnd = file->ReadInt();
-    } else if (Is(word, "OnClickSnd")) {
+    } else if (IsGcKeyword(word, "OnClickSnd")) {
         s.OnClickSnd = file->ReadInt();
-    } else if (Is(word, "Rows")) {
+    } else if (IsGcKeyword(word, "Rows")) {
         rows = file->ReadInt();
-    } else if (Is(word, "DontShowMark")) {
+    } else if (IsGcKeyword(word, "DontShowMark")) {
         s.ShowMark = false;
     } else {
         return false;
@@ -118,19 +117,19 @@ GcComponent* GcListBox::Read(GcDesktop* desktop, const char* name, InFile* file)
     int32_t rows = 0;
     char word[TokenBufferSize];
     while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Efx")) {
+        if (IsGcKeyword(word, "Efx")) {
             s.Efx = file->ReadInt();
         } else if (gc_list::ReadListKeyword(file, word, s, rows)) {
-        } else if (Is(word, "Column")) {
+        } else if (IsGcKeyword(word, "Column")) {
             if (int32_t(columns.size()) >= gc_list::MaxColumns)
                 file->InputError("A list box holds at most 16 columns");
             int32_t width = 0;
             std::unique_ptr<GcComponent> prototype;
             char inner[TokenBufferSize];
             while (GcComponent::NextWord(file, inner, sizeof inner)) {
-                if (Is(inner, "CellWidth")) {
+                if (IsGcKeyword(inner, "CellWidth")) {
                     width = ReadLength(file);
-                } else if (Is(inner, "Component")) {
+                } else if (IsGcKeyword(inner, "Component")) {
                     char keyword[TokenBufferSize], childName[TokenBufferSize];
                     file->ScanToken(keyword, sizeof keyword);
                     file->ReadString(childName, sizeof childName);

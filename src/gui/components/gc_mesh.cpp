@@ -11,14 +11,9 @@
 #include "basic/math/random.h"
 #include "basic/texture/grid_mesh.h"
 #include "basic/texture/texture.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
-
-namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
-
-}  // namespace
 
 // ---- GcMesh -------------------------------------------------------------------------------------------
 
@@ -150,9 +145,9 @@ GcComponent* GcNpc::Read(GcDesktop* desktop, const char* name, InFile* file)
     NpcSettings s;
     char word[TokenBufferSize];
     while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Efx"))
+        if (IsGcKeyword(word, "Efx"))
             s.Efx = file->ReadInt();
-        else if (Is(word, "Shape"))
+        else if (IsGcKeyword(word, "Shape"))
             GcComponent::ReadBool(file, s.Shape);
         else
             npc->ReadKeyword(file, word);

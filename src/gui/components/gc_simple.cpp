@@ -11,14 +11,13 @@
 #include "basic/device/shapes.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/core/gc_read_budget.h"
 #include "gui/core/gc_reader.h"
 #include "gui/core/gc_saturated_int.h"
 #include "gui/gc_desktop.h"
 
 namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 DTexture* LookUpTexture(GcDesktop* desktop, const char* name)
 {
@@ -39,10 +38,10 @@ int32_t Mod(int32_t a, int32_t b) { return b != 0 ? int32_t(int64_t(a) % b) : 0;
 GcComponent* GcGrid::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
     auto ownKeyword = [file](GcGrid&, GridSettings& s, const char* word) {
-        if (Is(word, "Dimensions")) {
+        if (IsGcKeyword(word, "Dimensions")) {
             s.Columns = file->ReadInt();
             s.Rows = file->ReadInt();
-        } else if (Is(word, "Color")) {
+        } else if (IsGcKeyword(word, "Color")) {
             file->ReadColor(&s.Color.r);
         } else {
             return false;
@@ -138,25 +137,25 @@ GcComponent* GcIcon::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
     return GcBlockReader::Read<GcIcon, IconSettings>(desktop, name, file, true,
                                                      [file](GcIcon&, IconSettings& s, const char* word) {
-                                                         if (Is(word, "State")) {
+                                                         if (IsGcKeyword(word, "State")) {
                                                              if (s.StateCount >= MaxStates)
                                                                  file->InputError("An icon holds at most four states");
                                                              IconState& state = s.States[s.StateCount++];
                                                              char inner[TokenBufferSize];
                                                              while (GcComponent::NextWord(file, inner, sizeof inner)) {
-                                                                 if (!Is(inner, "Picture"))
+                                                                 if (!IsGcKeyword(inner, "Picture"))
                                                                      file->InputError("Invalid keyword");
                                                                  file->ReadString(state.Picture, sizeof state.Picture);
                                                              }
-                                                         } else if (Is(word, "ShapeType")) {
+                                                         } else if (IsGcKeyword(word, "ShapeType")) {
                                                              s.ShapeType = file->ReadInt();
-                                                         } else if (Is(word, "KeepSize")) {
+                                                         } else if (IsGcKeyword(word, "KeepSize")) {
                                                              s.KeepSize = true;
-                                                         } else if (Is(word, "HorAlign")) {
+                                                         } else if (IsGcKeyword(word, "HorAlign")) {
                                                              s.HorAlign = file->ReadInt();
-                                                         } else if (Is(word, "Blend")) {
+                                                         } else if (IsGcKeyword(word, "Blend")) {
                                                              s.Blend = file->ReadInt();
-                                                         } else if (Is(word, "ForceFilter")) {
+                                                         } else if (IsGcKeyword(word, "ForceFilter")) {
                                                              s.ForceFilter = true;
                                                          } else {
                                                              return false;
@@ -310,19 +309,19 @@ GcComponent* GcRect::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
     return GcBlockReader::Read<GcRect, RectSettings>(desktop, name, file, true,
                                                      [file](GcRect&, RectSettings& s, const char* word) {
-                                                         if (Is(word, "Color"))
+                                                         if (IsGcKeyword(word, "Color"))
                                                              file->ReadColor(&s.Color.r);
-                                                         else if (Is(word, "BgrColor"))
+                                                         else if (IsGcKeyword(word, "BgrColor"))
                                                              file->ReadColor(&s.BgrColor.r);
-                                                         else if (Is(word, "Style"))
+                                                         else if (IsGcKeyword(word, "Style"))
                                                              s.Style = file->ReadInt();
-                                                         else if (Is(word, "Blend"))
+                                                         else if (IsGcKeyword(word, "Blend"))
                                                              s.Blend = file->ReadInt();
-                                                         else if (Is(word, "BgrStyle"))
+                                                         else if (IsGcKeyword(word, "BgrStyle"))
                                                              s.BgrStyle = file->ReadInt();
-                                                         else if (Is(word, "CutSize"))
+                                                         else if (IsGcKeyword(word, "CutSize"))
                                                              s.CutSize = file->ReadFloat();
-                                                         else if (Is(word, "CutPos"))
+                                                         else if (IsGcKeyword(word, "CutPos"))
                                                              s.CutPos = file->ReadInt();
                                                          else
                                                              return false;
@@ -417,22 +416,22 @@ GcComponent* GcLine::Read(GcDesktop* desktop, const char* name, InFile* file)
     // A line has no header: its points place it.
     return GcBlockReader::Read<GcLine, LineSettings>(desktop, name, file, false,
                                                      [file](GcLine& line, LineSettings& s, const char* word) {
-                                                         if (Is(word, "Color")) {
+                                                         if (IsGcKeyword(word, "Color")) {
                                                              file->ReadColor(&s.Color.r);
-                                                         } else if (Is(word, "Efx")) {
+                                                         } else if (IsGcKeyword(word, "Efx")) {
                                                              s.Efx = file->ReadInt();
-                                                         } else if (Is(word, "Style")) {
+                                                         } else if (IsGcKeyword(word, "Style")) {
                                                              s.Style = file->ReadInt();
-                                                         } else if (Is(word, "Point")) {
+                                                         } else if (IsGcKeyword(word, "Point")) {
                                                              const float x = file->ReadFloat();
                                                              const float y = file->ReadFloat();
                                                              if (line.Points.size() / 2 >= MaxPoints)
                                                                  file->InputError("A line holds at most 4096 points");
                                                              line.Points.push_back(x);
                                                              line.Points.push_back(y);
-                                                         } else if (Is(word, "Texture")) {
+                                                         } else if (IsGcKeyword(word, "Texture")) {
                                                              file->ReadString(s.TextureName, sizeof s.TextureName);
-                                                         } else if (Is(word, "UseVP")) {
+                                                         } else if (IsGcKeyword(word, "UseVP")) {
                                                              s.UseVP = true;
                                                          } else {
                                                              return false;

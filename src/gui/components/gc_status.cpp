@@ -10,13 +10,12 @@
 #include "basic/device/dspace.h"
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/core/gc_reader.h"
 #include "gui/core/gc_saturated_int.h"
 #include "gui/gc_desktop.h"
 
 namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 bool ApplicationLeftButton() { return TheApp && (TheApp->MouseButtons & 1) != 0; }
 
@@ -35,19 +34,19 @@ GcComponent* GcStatus::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
     return GcBlockReader::Read<GcStatus, StatusSettings>(desktop, name, file, true,
                                                          [file](GcStatus&, StatusSettings& s, const char* word) {
-                                                             if (Is(word, "Texture")) {
+                                                             if (IsGcKeyword(word, "Texture")) {
                                                                  file->ReadString(s.TextureName, sizeof s.TextureName);
-                                                             } else if (Is(word, "TileWidth")) {
+                                                             } else if (IsGcKeyword(word, "TileWidth")) {
                                                                  s.TileWidth = file->ReadFloat();
-                                                             } else if (Is(word, "TileHeight")) {
+                                                             } else if (IsGcKeyword(word, "TileHeight")) {
                                                                  s.TileHeight = file->ReadFloat();
-                                                             } else if (Is(word, "Style")) {
+                                                             } else if (IsGcKeyword(word, "Style")) {
                                                                  s.Style = file->ReadInt();
-                                                             } else if (Is(word, "Align")) {
+                                                             } else if (IsGcKeyword(word, "Align")) {
                                                                  s.Align = file->ReadInt();
-                                                             } else if (Is(word, "BarColor")) {
+                                                             } else if (IsGcKeyword(word, "BarColor")) {
                                                                  file->ReadColor(&s.BarColor.r);
-                                                             } else if (Is(word, "BarColors")) {
+                                                             } else if (IsGcKeyword(word, "BarColors")) {
                                                                  file->ReadColor(&s.BarColor.r);
                                                                  file->ReadColor(&s.BarColor2.r);
                                                                  file->ReadColor(&s.BarColor3.r);
@@ -199,18 +198,18 @@ GcComponent* GcSlider::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
     return GcBlockReader::Read<GcSlider, SliderSettings>(desktop, name, file, true,
                                                          [file](GcSlider&, SliderSettings& s, const char* word) {
-                                                             if (Is(word, "Resolution")) {
+                                                             if (IsGcKeyword(word, "Resolution")) {
                                                                  s.Continuous = 0;
                                                                  s.Steps = file->ReadInt();
-                                                             } else if (Is(word, "Align")) {
+                                                             } else if (IsGcKeyword(word, "Align")) {
                                                                  s.Vertical = ReadOrientation(file);
-                                                             } else if (Is(word, "Style")) {
+                                                             } else if (IsGcKeyword(word, "Style")) {
                                                                  s.Style = file->ReadInt();
-                                                             } else if (Is(word, "SliderColor")) {
+                                                             } else if (IsGcKeyword(word, "SliderColor")) {
                                                                  file->ReadColor(&s.SliderColor.r);
-                                                             } else if (Is(word, "LineColor")) {
+                                                             } else if (IsGcKeyword(word, "LineColor")) {
                                                                  file->ReadColor(&s.LineColor.r);
-                                                             } else if (Is(word, "ScaleColor")) {
+                                                             } else if (IsGcKeyword(word, "ScaleColor")) {
                                                                  file->ReadColor(&s.ScaleColor.r);
                                                              } else {
                                                                  return false;

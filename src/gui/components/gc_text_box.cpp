@@ -8,16 +8,11 @@
 #include "basic/files/in_file.h"
 #include "basic/math/random.h"
 #include "gui/components/gc_edit_box.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/components/gc_list_reading.h"
 #include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 #include "script/text/text_table.h"
-
-namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
-
-}  // namespace
 
 GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
 {
@@ -28,42 +23,42 @@ GcComponent* GcTextBox::Read(GcDesktop* desktop, const char* name, InFile* file)
     int32_t rows = 0;
     char word[TokenBufferSize];
     while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Efx")) {
+        if (IsGcKeyword(word, "Efx")) {
             s.Efx = file->ReadInt();
             if (s.Efx == 3)
                 box->ScrambleLength = std::clamp(file->ReadInt(), 0, GcEditBox::TextSize);
         } else if (gc_list::ReadListKeyword(file, word, s, rows)) {
-        } else if (Is(word, "Text")) {
+        } else if (IsGcKeyword(word, "Text")) {
             char id[TokenBufferSize];
             file->ReadString(id, sizeof id);
             box->TextId.assign(id, strnlen(id, 127));
-        } else if (Is(word, "UpperCase")) {
+        } else if (IsGcKeyword(word, "UpperCase")) {
             box->UpperCase = true;
-        } else if (Is(word, "Multiline")) {
+        } else if (IsGcKeyword(word, "Multiline")) {
             box->Multiline = true;
-        } else if (Is(word, "Column")) {
+        } else if (IsGcKeyword(word, "Column")) {
             if (int32_t(columns.size()) >= gc_list::MaxColumns)
                 file->InputError("A list box holds at most 16 columns");
             TextColumn c;
             char inner[TokenBufferSize];
             while (GcComponent::NextWord(file, inner, sizeof inner)) {
-                if (Is(inner, "CellWidth")) {
+                if (IsGcKeyword(inner, "CellWidth")) {
                     c.CellWidth = ReadLength(file);
-                } else if (Is(inner, "Spacing")) {
+                } else if (IsGcKeyword(inner, "Spacing")) {
                     c.Spacing = ReadCoordinate(file);
-                } else if (Is(inner, "FontSize") || Is(inner, "Font")) {
+                } else if (IsGcKeyword(inner, "FontSize") || IsGcKeyword(inner, "Font")) {
                     c.FontSize = std::clamp(file->ReadInt(), 0, GuiFontSizeCount - 1);
-                } else if (Is(inner, "Border")) {
+                } else if (IsGcKeyword(inner, "Border")) {
                     c.HasBorder = true;
                     file->ReadColor(&c.BorderColor.r);
-                } else if (Is(inner, "Background")) {
+                } else if (IsGcKeyword(inner, "Background")) {
                     c.HasBackground = true;
                     file->ReadColor(&c.BackgroundColor.r);
-                } else if (Is(inner, "TextColor")) {
+                } else if (IsGcKeyword(inner, "TextColor")) {
                     file->ReadColor(&c.TextColor.r);
-                } else if (Is(inner, "Align")) {
+                } else if (IsGcKeyword(inner, "Align")) {
                     c.Align = ReadAlign(file);
-                } else if (Is(inner, "Charspacing")) {
+                } else if (IsGcKeyword(inner, "Charspacing")) {
                     c.CharSpacing = ReadCoordinate(file);
                 } else {
                     file->InputError("Invalid keyword");

@@ -11,14 +11,13 @@
 #include "basic/files/in_file.h"
 #include "basic/texture/texture.h"
 #include "gui/components/gc_edit_box.h"
+#include "gui/components/gc_keyword.h"
 #include "gui/core/gc_container.h"
 #include "gui/core/gc_read_budget.h"
 #include "gui/gc_desktop.h"
 #include "script/text/text_table.h"
 
 namespace {
-
-bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
 
 ColorF Default(int index)
 {
@@ -57,36 +56,36 @@ GcComponent* GcWindow::Read(GcDesktop* desktop, const char* name, InFile* file)
     std::vector<std::unique_ptr<GcComponent>> contents;
     char word[TokenBufferSize];
     while (GcComponent::NextWord(file, word, sizeof word)) {
-        if (Is(word, "Border")) {
+        if (IsGcKeyword(word, "Border")) {
             file->ReadColor(&s.BorderColor.r);
-        } else if (Is(word, "NoBorderGlow")) {
+        } else if (IsGcKeyword(word, "NoBorderGlow")) {
             s.BorderGlow = false;
-        } else if (Is(word, "BgrStyle")) {
+        } else if (IsGcKeyword(word, "BgrStyle")) {
             s.BgrStyle = file->ReadInt();
-        } else if (Is(word, "BgrCol1")) {
+        } else if (IsGcKeyword(word, "BgrCol1")) {
             file->ReadColor(&s.BgrCol1.r);
-        } else if (Is(word, "BgrCol2")) {
+        } else if (IsGcKeyword(word, "BgrCol2")) {
             file->ReadColor(&s.BgrCol2.r);
-        } else if (Is(word, "ScrollStyle")) {
+        } else if (IsGcKeyword(word, "ScrollStyle")) {
             s.ScrollStyle = file->ReadInt();
             file->ReadColor(&s.ScrollColor.r);
-        } else if (Is(word, "Style")) {
+        } else if (IsGcKeyword(word, "Style")) {
             s.Style = file->ReadInt();
-        } else if (Is(word, "HeadHeight")) {
+        } else if (IsGcKeyword(word, "HeadHeight")) {
             s.HeadHeight = ReadLength(file);
-        } else if (Is(word, "CutPos")) {
+        } else if (IsGcKeyword(word, "CutPos")) {
             s.CutPos = file->ReadInt();
-        } else if (Is(word, "CutSize")) {
+        } else if (IsGcKeyword(word, "CutSize")) {
             s.CutSize = file->ReadFloat();
-        } else if (Is(word, "Efx")) {
+        } else if (IsGcKeyword(word, "Efx")) {
             s.Efx = file->ReadInt();
-        } else if (Is(word, "SizeFit")) {
+        } else if (IsGcKeyword(word, "SizeFit")) {
             s.SizeFit = true;
-        } else if (Is(word, "Title")) {
+        } else if (IsGcKeyword(word, "Title")) {
             s.HasTitle = true;
             file->ReadColor(&s.TitleColor.r);
             file->ReadString(s.TitleText, sizeof s.TitleText);
-        } else if (Is(word, "Contains")) {
+        } else if (IsGcKeyword(word, "Contains")) {
             char keyword[TokenBufferSize];
             while (GcComponent::NextWord(file, keyword, sizeof keyword)) {
                 char childName[TokenBufferSize];

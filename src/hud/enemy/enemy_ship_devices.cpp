@@ -58,7 +58,7 @@ std::string ScanLabel(const TDevice* d)
     return label;
 }
 
-std::string ButtonName(int index)
+std::string DeviceButtonName(int index)
 {
     char name[24];
     std::snprintf(name, sizeof name, "DeviceBtn%i", index);
@@ -108,7 +108,7 @@ void EnemyDeviceTab::GetAnchor(const char*, GuiPoint& out)
 // ---- device buttons -------------------------------------------------------------------------------
 
 EnemyDeviceButton::EnemyDeviceButton(EnemyShipDevices* panel, int index)
-    : DeviceButton(nullptr, ButtonName(index).c_str(), panel, GuiRect{0, 0, 10, 10}, nullptr), mPanel(panel),
+    : DeviceButton(nullptr, DeviceButtonName(index).c_str(), panel, GuiRect{0, 0, 10, 10}, nullptr), mPanel(panel),
       mIndex(index)
 {
     BoxSide = 0;

@@ -40,7 +40,7 @@ constexpr uint32_t GreyName = 0xFF7F7F7F, WreckName = 0xA0C0C0C0, DistanceColour
 
 GSTactical* Screen() { return TacticalScreen; }
 TScene* SceneNow() { return TacticalScreen ? TacticalScreen->Scene() : nullptr; }
-int PlayerRace()
+int RowPlayerRace()
 {
     const TScene* scene = SceneNow();
     return scene ? scene->PlayerRaceIndex : -1;
@@ -49,7 +49,7 @@ int PlayerRace()
 const GuiFont* Font() { return GuiDefaultFont(); }
 float FontHeight() { return Font() ? float(Font()->LineHeight()) : 10.0f; }
 
-std::string Upper(std::string s)
+std::string UpperRowText(std::string s)
 {
     for (char& c : s)
         c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -173,9 +173,9 @@ void EnemyShipRow::Expand()
     Invalidate(true);
 }
 
-bool EnemyShipRow::Detected() const { return mShip && mShip->IsDetectedBy(PlayerRace()); }
+bool EnemyShipRow::Detected() const { return mShip && mShip->IsDetectedBy(RowPlayerRace()); }
 
-bool EnemyShipRow::Identified() const { return mShip && mShip->IsIdentifiedBy(PlayerRace()); }
+bool EnemyShipRow::Identified() const { return mShip && mShip->IsIdentifiedBy(RowPlayerRace()); }
 
 bool EnemyShipRow::IsHudTarget() const
 {
@@ -277,7 +277,7 @@ void EnemyShipRow::UpdateShip()
     mWreck = wreck;
     mIcon = icon;
     const char* unnamed = Screen() ? Screen()->mUnnamedShipText.c_str() : "";
-    mName = Upper(known ? ship->Name() : unnamed);
+    mName = UpperRowText(known ? ship->Name() : unnamed);
     if (known) {
         mNameColour = Screen() ? Screen()->ShipRelationColor(ship) : GreyName;
         if (ship->UShipPtr && ship->UShipPtr->HasColor) {
@@ -338,7 +338,7 @@ void EnemyShipRow::UpdateGate()
     const bool whole = icon != mIcon || (known ? 1 : 0) != mKnown;
     mIcon = icon;
     mKnown = known ? 1 : 0;
-    mName = Upper(known ? gate->DisplayName() : (Screen() ? Screen()->mUnnamedEntityText.c_str() : ""));
+    mName = UpperRowText(known ? gate->DisplayName() : (Screen() ? Screen()->mUnnamedEntityText.c_str() : ""));
     mNameColour = 0xFF00FFFF;
     mTag.clear();
     mDistance = DistanceTo(gate->Position());

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct SectionSpec {
+struct ManualSectionSpec {
     const char* Name;
     float Width;
     const char* Caption;
@@ -29,10 +29,10 @@ struct SectionSpec {
     float Content;
 };
 // Weapons, supports, engines, shield.
-const SectionSpec Sections[4] = {{"Weapons", 225, "taccap_MP_Weapons", 10, 86},
-                                 {"Supports", 111, "taccap_MP_Supports", 5, 86},
-                                 {"Engines", 111, "taccap_MP_Engines", 5, 90},
-                                 {"Shield", 123, "taccap_MP_Shield", 1, 80}};
+const ManualSectionSpec ManualSections[4] = {{"Weapons", 225, "taccap_MP_Weapons", 10, 86},
+                                             {"Supports", 111, "taccap_MP_Supports", 5, 86},
+                                             {"Engines", 111, "taccap_MP_Engines", 5, 90},
+                                             {"Shield", 123, "taccap_MP_Shield", 1, 80}};
 
 struct ShieldComponent {
     const char* Icon;
@@ -206,10 +206,10 @@ void ManualDeviceButton::OnRightClick()
 // ---- sections -----------------------------------------------------------------------------------------
 
 ManualSection::ManualSection(ManualPanel* panel, int kind)
-    : BlockHead(Sections[kind].Name, panel, Sections[kind].Width, panel), mPanel(panel), mKind(kind)
+    : BlockHead(ManualSections[kind].Name, panel, ManualSections[kind].Width, panel), mPanel(panel), mKind(kind)
 {
-    Caption = TextTable.Find(Sections[kind].Caption);
-    mButtonCount = Sections[kind].Buttons;
+    Caption = TextTable.Find(ManualSections[kind].Caption);
+    mButtonCount = ManualSections[kind].Buttons;
     for (int i = 0; i < mButtonCount; ++i)
         mButtons[i] = new ManualDeviceButton(this, kind, i, ButtonName(kind, i).c_str());
     if (kind == 3)
@@ -227,7 +227,7 @@ ManualSection::~ManualSection()
     }
 }
 
-float ManualSection::ContentHeight() { return Sections[mKind].Content; }
+float ManualSection::ContentHeight() { return ManualSections[mKind].Content; }
 
 void ManualSection::Fill(TShip* ship)
 {

@@ -52,7 +52,7 @@ float Measure(const std::string& text, float width)
     return font ? float(font->LayoutText(text.c_str(), int(width), '\n')) : 0.0f;
 }
 
-std::string Upper(std::string s)
+std::string UpperObjectiveText(std::string s)
 {
     for (char& c : s)
         c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -151,11 +151,12 @@ MessageLogItem::MessageLogItem(const DialogInstance& message)
 {
     mFace = NpcFaces.Get(message.Npc);
     const UNpc* npc = message.Npc >= 0 ? UNpc::FindById(message.Npc) : nullptr;
-    const std::string speaker = Upper(npc && *npc->Name() ? npc->Name() : "???");
+    const std::string speaker = UpperObjectiveText(npc && *npc->Name() ? npc->Name() : "???");
     if (!message.RoleTextId.empty()) {
         // The title format takes the speaker and the title; only its two "%s" are filled.
         const std::string format = Lower(TextTable.Find("taccap_DialogTitle"));
-        mCaption = FillNameAndRole(format.c_str(), speaker, Upper(TextTable.Find(message.RoleTextId.c_str())));
+        mCaption =
+            FillNameAndRole(format.c_str(), speaker, UpperObjectiveText(TextTable.Find(message.RoleTextId.c_str())));
     } else {
         mCaption = speaker;
     }

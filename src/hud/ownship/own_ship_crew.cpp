@@ -26,8 +26,6 @@
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
-using namespace own_ship_parts;
-
 namespace {
 
 // The face picture of a face number: its still picture, else its first frame; none without either.
@@ -57,7 +55,7 @@ NpcPanel::NpcPanel(OwnShipPanel* panel, GSTactical* screen, int index)
         mCaptionQuads[i] = new GuiQuads(true, 64, 96, GuiTriList);
         mValueQuads[i] = new GuiQuads(true, 16, 24, GuiTriList);
     }
-    mBackground = Tex("NPCPanelBkg");
+    mBackground = own_ship_parts::Tex("NPCPanelBkg");
     for (int i = 0; i < 3; ++i)
         mQuads.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan);
     mName = new GuiQuads(true, 256, 384, GuiTriList);
@@ -79,7 +77,7 @@ void NpcPanel::SetNpc(UNpc* npc)
 {
     mNpc = npc;
     mFace = npc ? FaceTexture(npc->Face) : nullptr;
-    mRankIcon = npc ? RankIcon(npc->Rank) : nullptr;
+    mRankIcon = npc ? own_ship_parts::RankIcon(npc->Rank) : nullptr;
     const GuiPoint size = GuiImageSize(mBackground);
     const float H = float(mScreen ? mScreen->mHeight : 600);
     const float top = H - 220.0f - (size.Y + 8.0f) * float(mIndex);
@@ -118,7 +116,8 @@ void NpcPanel::Refresh()
     const GuiFont* font = GuiDefaultFont();
     if (!font)
         return;
-    mName->SetFormattedText({L + 19.0f, T + 3.0f}, Upper(mNpc->Name()).c_str(), 0xCCFFFFFF, font, W - 23.0f, '\n');
+    mName->SetFormattedText({L + 19.0f, T + 3.0f}, own_ship_parts::Upper(mNpc->Name()).c_str(), 0xCCFFFFFF, font,
+                            W - 23.0f, '\n');
     const int skills[3] = {mNpc->Skill[1], mNpc->Skill[3], mNpc->Skill[2]};
     for (int i = 0; i < 3; ++i) {
         const float y = T + 30.0f + 12.0f * float(i);
@@ -146,7 +145,7 @@ CrewFaceButton::CrewFaceButton(OwnShipPanelHeader* header, OwnShipPanel* panel)
 {
     mFaceQuads = new GuiQuads(true, 8, 21, GuiTriList);
     BuildQuads();
-    const GuiPoint size = Size("npcbtn");
+    const GuiPoint size = own_ship_parts::Size("npcbtn");
     SetRect({128.0f, 22.0f, 128.0f + size.X, 22.0f + size.Y});
 }
 
@@ -155,8 +154,8 @@ CrewFaceButton::~CrewFaceButton() { delete mFaceQuads; }
 void CrewFaceButton::InitStates()
 {
     ResetStates();
-    mStates[0].mFrame = mStates[1].mFrame = mStates[2].mFrame = Tex("npcbtn");
-    mStates[3].mFrame = mStates[4].mFrame = Tex("npcbtnsel");
+    mStates[0].mFrame = mStates[1].mFrame = mStates[2].mFrame = own_ship_parts::Tex("npcbtn");
+    mStates[3].mFrame = mStates[4].mFrame = own_ship_parts::Tex("npcbtnsel");
     mStates[0].mFrameColour = 0xC0FFFFFF;
 }
 
@@ -181,7 +180,7 @@ void CrewFaceButton::UpdateFace()
         if (mPanel->mScreen && mPanel->mScreen->NetworkGame()) {
             // The local player's own face; the network player records are the game's.
             mFace = nullptr;
-        } else if (UNpc* captain = Captain(ship)) {
+        } else if (UNpc* captain = own_ship_parts::Captain(ship)) {
             mFace = FaceTexture(captain->Face);
         }
     }

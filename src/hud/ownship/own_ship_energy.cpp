@@ -26,8 +26,6 @@
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
-using namespace own_ship_parts;
-
 float EnergyLevelFactor(int mode)
 {
     switch (mode) {
@@ -71,7 +69,7 @@ EnergyButton::EnergyButton(EnergyRow* row, int index)
     const GuiPoint size = GuiImageSize(mStates[1].mFrame);
     const GuiPoint p = EnergyButtons[index].Pos;
     SetRect({p.X, p.Y, p.X + size.X, p.Y + size.Y});
-    Button(this, EnergyButtons[index].Tooltip);
+    own_ship_parts::Button(this, EnergyButtons[index].Tooltip);
 }
 
 EnergyButton::~EnergyButton()
@@ -83,8 +81,8 @@ EnergyButton::~EnergyButton()
 void EnergyButton::InitStates()
 {
     ResetStates();
-    DTexture* plain = Tex(mIndex == 0 ? "EnergyBtnBig" : "EnergyBtnSmall");
-    DTexture* hover = Tex(mIndex == 0 ? "EnergyBtnBigSel" : "EnergyBtnSmallSel");
+    DTexture* plain = own_ship_parts::Tex(mIndex == 0 ? "EnergyBtnBig" : "EnergyBtnSmall");
+    DTexture* hover = own_ship_parts::Tex(mIndex == 0 ? "EnergyBtnBigSel" : "EnergyBtnSmallSel");
     mStates[0].mFrame = mStates[1].mFrame = mStates[2].mFrame = plain;
     mStates[3].mFrame = mStates[4].mFrame = hover;
 }
@@ -102,7 +100,7 @@ void EnergyButton::OnUpdate(float dt, bool before)
 void EnergyButton::Refresh()
 {
     const float L = mAbsRect.Left, T = mAbsRect.Top, R = mAbsRect.Right;
-    DrawImage(mLed, {L, T + 6.0f}, Tex("EnergyLed"), 0xFFFFFFFF, 0x41);
+    DrawImage(mLed, {L, T + 6.0f}, own_ship_parts::Tex("EnergyLed"), 0xFFFFFFFF, 0x41);
     mBand->SetRect({L + 1.0f, T + 1.0f, R - 1.0f, T + 1.0f + mBand->mRect.Height()});
     mBand->Refresh();
     GuiButton::Refresh();
@@ -125,7 +123,7 @@ EnergyRow::EnergyRow(EnergySection* section, int category)
       mCategory(category)
 {
     mCaption = TextTable.Find(EnergyRows[category].Caption);
-    const GuiPoint size = Size("EnergyBarBkg");
+    const GuiPoint size = own_ship_parts::Size("EnergyBarBkg");
     SetSize(size.X, size.Y);
     mBackground = new GuiQuads(true, 4, GuiTriFan);
     mCaptionQuads = new GuiQuads(true, 32, 48, GuiTriList);
@@ -175,7 +173,7 @@ void EnergyRow::OnUpdate(float, bool before)
 void EnergyRow::Refresh()
 {
     const float L = mAbsRect.Left, T = mAbsRect.Top;
-    DrawImage(mBackground, {L, T}, Tex("EnergyBarBkg"), 0xFFFFFFFF, 65);
+    DrawImage(mBackground, {L, T}, own_ship_parts::Tex("EnergyBarBkg"), 0xFFFFFFFF, 65);
     if (const GuiFont* font = GuiDefaultFont())
         mCaptionQuads->SetText({L + 4.0f, T}, mCaption.c_str(), 0xCCFFFFFF, font, 8);
     mDirty = 0;
@@ -207,7 +205,7 @@ EnergySection::~EnergySection()
 
 float EnergySection::LayoutHeight()
 {
-    float y = Size("SupportBkg").Y;
+    float y = own_ship_parts::Size("SupportBkg").Y;
     bool shielded = false;
     for (TShip* ship : mPanel->mShips)
         shielded = shielded || (ship && ship->ShieldDevice);
@@ -238,7 +236,7 @@ void EnergySection::OnUpdate(float, bool before)
 void EnergySection::Refresh()
 {
     const float L = mAbsRect.Left, T = mAbsRect.Top;
-    DrawImage(mBackground, {L, T}, Tex("SupportBkg"), 0xFFFFFFFF, 65);
+    DrawImage(mBackground, {L, T}, own_ship_parts::Tex("SupportBkg"), 0xFFFFFFFF, 65);
     mBar->SetRect({L + 4.0f, T + 5.0f, L + 104.0f, T + 5.0f + mBar->mRect.Height()});
     mBar->Refresh();
     mDirty = 0;

@@ -25,8 +25,6 @@
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
-using namespace own_ship_parts;
-
 namespace own_ship_parts {
 
 DTexture* Tex(const char* name) { return GuiTexture((std::string("Gui\\Tactics\\OwnShipPanel\\") + name).c_str()); }
@@ -101,16 +99,16 @@ SwitchButton::SwitchButton(OwnShipPanelHeader* header, OwnShipPanel* panel)
     : GuiButton("SwitchBtn", header, GuiRect{0, 0, 10, 10}, header), mPanel(panel)
 {
     BuildQuads();
-    const GuiPoint size = Size("switchbtnup");
+    const GuiPoint size = own_ship_parts::Size("switchbtnup");
     SetRect({0, 0, size.X, size.Y});
-    Button(this, "tactt_osp_switch");
+    own_ship_parts::Button(this, "tactt_osp_switch");
 }
 
 void SwitchButton::InitStates()
 {
     ResetStates();
-    mStates[1].mFrame = mStates[3].mFrame = Tex("switchbtnup");
-    mStates[2].mFrame = mStates[4].mFrame = Tex("switchbtndown");
+    mStates[1].mFrame = mStates[3].mFrame = own_ship_parts::Tex("switchbtnup");
+    mStates[2].mFrame = mStates[4].mFrame = own_ship_parts::Tex("switchbtndown");
 }
 
 bool SwitchButton::IsActive() { return mPanel && !mPanel->mCompact; }
@@ -164,8 +162,8 @@ float OwnShipPanelHeader::LayoutHeight()
     if (TShip* ship = mPanel->SingleShip()) {
         const UShipClass* cls = ship->Class();
         mClassIcon = cls ? cls->GUIIcon : nullptr;
-        UNpc* captain = Captain(ship);
-        mRankIcon = RankIcon(captain ? captain->Rank : 0);
+        UNpc* captain = own_ship_parts::Captain(ship);
+        mRankIcon = own_ship_parts::RankIcon(captain ? captain->Rank : 0);
         const float shield = ship->ShieldDevice ? mShieldBar->mRect.Height() + 2.0f : 0.0f;
         mBarsBottom =
             mHullBar->mRect.Height() + std::max(GuiImageSize(mClassIcon).Y, GuiImageSize(mRankIcon).Y) + shield + 22.0f;
@@ -249,10 +247,12 @@ void OwnShipPanelHeader::Refresh()
         return;
     const float L = mAbsRect.Left, T = mAbsRect.Top, R = mAbsRect.Right, B = mAbsRect.Bottom;
     const float S = mSwitchButton->mRect.Height();
-    DTexture* corner = Tex("panelbkgc");
-    const GuiPoint c = GuiImageSize(corner), h = Size("panelbkgh"), v = Size("panelbkgv"), in = Size("panelbkgi");
-    DrawFrame(mFrame, {L, T + S, R, B}, {c.Y / 2, c.X / 2, c.Y / 2, c.X / 2}, corner, Tex("panelbkgh"),
-              Tex("panelbkgv"), Tex("panelbkgi"), h.X, v.Y, in.X, in.Y, 0xFFFFFFFF, 65, 0);
+    DTexture* corner = own_ship_parts::Tex("panelbkgc");
+    const GuiPoint c = GuiImageSize(corner), h = own_ship_parts::Size("panelbkgh"),
+                   v = own_ship_parts::Size("panelbkgv"), in = own_ship_parts::Size("panelbkgi");
+    DrawFrame(mFrame, {L, T + S, R, B}, {c.Y / 2, c.X / 2, c.Y / 2, c.X / 2}, corner, own_ship_parts::Tex("panelbkgh"),
+              own_ship_parts::Tex("panelbkgv"), own_ship_parts::Tex("panelbkgi"), h.X, v.Y, in.X, in.Y, 0xFFFFFFFF, 65,
+              0);
     std::string title;
     TShip* ship = mPanel->SingleShip();
     if (ship)
@@ -263,7 +263,7 @@ void OwnShipPanelHeader::Refresh()
         title = FormatNumber(TextTable.Find("taccap_OSP_HdrMulti"), int(mPanel->mShips.size()));
     if (const GuiFont* font = GuiDefaultFont())
         mTitle->SetText({std::floor(L + 4.0f), std::floor(T + S + (14.0f - float(font->LineHeight())) / 2.0f)},
-                        Upper(title).c_str(), 0xCCFFFFFF, font, 32);
+                        own_ship_parts::Upper(title).c_str(), 0xCCFFFFFF, font, 32);
     const GuiPoint line[2] = {{L + 1.0f, T + S + 14.0f}, {R, T + S + 14.0f}};
     mLine->SetPoints(line, 2, 0xFF5C84AE, 66, GuiLineList);
     if (ship) {
@@ -272,7 +272,7 @@ void OwnShipPanelHeader::Refresh()
             DrawImage(mClassIconQuads, {L + 4.0f, T + S + 17.0f}, mClassIcon, 0xFFFFFFFF, 71);
         if (mRankIcon)
             DrawImage(mRankIconQuads, {L + 4.0f + ci.X + 4.0f, T + S + 17.0f}, mRankIcon, 0xFFFFFFFF, 65);
-        DTexture* npc = Tex("NPCIcon");
+        DTexture* npc = own_ship_parts::Tex("NPCIcon");
         const GuiPoint ni = GuiImageSize(npc);
         if (mNpcCount > 0 && npc)
             mCrewStrip->SetTiledQuad(
@@ -334,17 +334,17 @@ LaunchButton::LaunchButton(FireSection* section, bool torpedo)
     const GuiPoint size = GuiImageSize(mStates[1].mFrame);
     const float y = torpedo ? 5.0f : 21.0f;
     SetRect({107.0f, y, 107.0f + size.X, y + size.Y});
-    Button(this, torpedo ? "tactt_osp_torp" : "tactt_osp_mis");
+    own_ship_parts::Button(this, torpedo ? "tactt_osp_torp" : "tactt_osp_mis");
 }
 
 void LaunchButton::InitStates()
 {
     ResetStates();
     const std::string x = mTorpedo ? "Torpedo" : "Missile";
-    mStates[0].mFrame = Tex((x + "BtnDis").c_str());
-    mStates[1].mFrame = Tex((x + "Btn").c_str());
-    mStates[2].mFrame = mStates[4].mFrame = Tex((x + "BtnSel").c_str());
-    mStates[3].mFrame = Tex((x + "BtnHover").c_str());
+    mStates[0].mFrame = own_ship_parts::Tex((x + "BtnDis").c_str());
+    mStates[1].mFrame = own_ship_parts::Tex((x + "Btn").c_str());
+    mStates[2].mFrame = mStates[4].mFrame = own_ship_parts::Tex((x + "BtnSel").c_str());
+    mStates[3].mFrame = own_ship_parts::Tex((x + "BtnHover").c_str());
     const char* no = TextTable.Find("taccap_OSP_No");
     const char* yes = TextTable.Find("taccap_OSP_Yes");
     mStates[1].mCaption.AssignCStr(no);
@@ -383,7 +383,7 @@ FireSection::FireSection(OwnShipPanel* panel) : GuiWidget("Fire", panel, GuiRect
     mBackground = new GuiQuads(true, 4, GuiTriFan);
     for (GuiQuads*& q : mTexts)
         q = new GuiQuads(true, 64, 96, GuiTriList);
-    const GuiPoint size = Size("torpedopanel");
+    const GuiPoint size = own_ship_parts::Size("torpedopanel");
     SetSize(size.X, size.Y);
     mTorpedoButton = new LaunchButton(this, true);
     mMissileButton = new LaunchButton(this, false);
@@ -421,7 +421,7 @@ void FireSection::OnUpdate(float, bool before)
 void FireSection::Refresh()
 {
     const float L = mAbsRect.Left, T = mAbsRect.Top;
-    DrawImage(mBackground, {L, T}, Tex("torpedopanel"), 0xFFFFFFFF, 65);
+    DrawImage(mBackground, {L, T}, own_ship_parts::Tex("torpedopanel"), 0xFFFFFFFF, 65);
     if (const GuiFont* font = GuiDefaultFont()) {
         mTexts[0]->SetText({L + 4.0f, T + 5.0f}, mTorpedoCaption.c_str(), 0xCCFFFFFF, font, 16);
         mTexts[1]->SetTextCentred({L + 85.0f, T + 5.0f}, std::to_string(std::max(0, mTorpedoCount)).c_str(), 0xCCBAE0F9,
@@ -465,19 +465,19 @@ BehaviourButton::BehaviourButton(BehaviourSection* section, int index)
     const GuiPoint size = GuiImageSize(mStates[1].mFrame);
     const float x = 13.0f + 34.0f * float(index);
     SetRect({x, 20.0f, x + size.X, 20.0f + size.Y});
-    Button(this, Behaviours[index].Tooltip);
+    own_ship_parts::Button(this, Behaviours[index].Tooltip);
 }
 
 void BehaviourButton::InitStates()
 {
     ResetStates();
-    DTexture* icon = Tex(Behaviours[mIndex].Icon);
-    DTexture* active = Tex((std::string(Behaviours[mIndex].Icon) + "Sel").c_str());
-    mStates[1].mFrame = Tex("BehavBtn");
+    DTexture* icon = own_ship_parts::Tex(Behaviours[mIndex].Icon);
+    DTexture* active = own_ship_parts::Tex((std::string(Behaviours[mIndex].Icon) + "Sel").c_str());
+    mStates[1].mFrame = own_ship_parts::Tex("BehavBtn");
     mStates[1].mIcon = icon;
-    mStates[3].mFrame = Tex("BehavBtnHover");
+    mStates[3].mFrame = own_ship_parts::Tex("BehavBtnHover");
     mStates[3].mIcon = active;
-    mStates[2].mFrame = mStates[4].mFrame = Tex("BehavBtnSel");
+    mStates[2].mFrame = mStates[4].mFrame = own_ship_parts::Tex("BehavBtnSel");
     mStates[2].mIcon = mStates[4].mIcon = active;
 }
 
@@ -507,7 +507,7 @@ BehaviourSection::BehaviourSection(OwnShipPanel* panel)
     mCaption = TextTable.Find("taccap_OSP_Behaviour");
     mBackground = new GuiQuads(true, 4, GuiTriFan);
     mCaptionQuads = new GuiQuads(true, 64, 96, GuiTriList);
-    const GuiPoint size = Size("behaviourpanelbkg");
+    const GuiPoint size = own_ship_parts::Size("behaviourpanelbkg");
     SetSize(size.X, size.Y);
     for (int i = 0; i < 4; ++i)
         mButtons[i] = new BehaviourButton(this, i);
@@ -522,7 +522,7 @@ BehaviourSection::~BehaviourSection()
 void BehaviourSection::Refresh()
 {
     const float L = mAbsRect.Left, T = mAbsRect.Top;
-    DrawImage(mBackground, {L, T}, Tex("behaviourpanelbkg"), 0xFFFFFFFF, 65);
+    DrawImage(mBackground, {L, T}, own_ship_parts::Tex("behaviourpanelbkg"), 0xFFFFFFFF, 65);
     if (const GuiFont* font = GuiDefaultFont())
         mCaptionQuads->SetText({L + 5.0f, T + 6.0f}, mCaption.c_str(), 0xCCFFFFFF, font, 16);
     mDirty = 0;

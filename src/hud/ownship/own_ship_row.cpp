@@ -35,11 +35,9 @@
 
 namespace {
 
-constexpr uint32_t LineColour = 0xFF5C84AE;
+constexpr uint32_t RowLineColour = 0xFF5C84AE;
 constexpr float WarningPitch = 17.0f;
 constexpr float WarningSize = 16.0f;
-
-using tree_row::PackColour;
 
 // The icon height rule of the rows: the icon's height, 10 without one.
 float IconHeight(DTexture* icon)
@@ -56,7 +54,7 @@ float IconWidth(DTexture* icon, float fallback)
 
 bool HasShieldDevice(const TShip* ship) { return ship && ship->ShieldDevice; }
 
-float ShieldShare(const TShip* ship)
+float RowShieldShare(const TShip* ship)
 {
     if (!HasShieldDevice(ship))
         return -1.0f;
@@ -190,7 +188,7 @@ void OwnShipRow::UpdateShip()
     else
         mNameColour = screen ? screen->ShipRelationColor(mShip) : 0xFFFFFFFF;
     if (const UShip* u = mShip->UShipPtr; u && u->HasColor)
-        mNameColour = PackColour(u->Color, 1.0f);
+        mNameColour = tree_row::PackColour(u->Color, 1.0f);
     for (char& c : mName)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     // A ship of a class that lives on its energy (lost when its reserve runs out) shows that reserve.
@@ -203,7 +201,7 @@ void OwnShipRow::UpdateShip()
     mTag = ShipTag(mShip);
     mTargetTag = CommandTargetTag(mShip);
     mSquadronIndex = 0;
-    mShield = ShieldShare(mShip);
+    mShield = RowShieldShare(mShip);
     mWarningCount = 0;
     if (mShip->Warnings)
         for (const auto& entry : mShip->Warnings->Entries) {
@@ -537,7 +535,7 @@ void OwnShipRow::Refresh()
                 const float top = std::floor(T + (IconHeight(mIcon) - 9.0f) / 2.0f + 0.5f);
                 mExpanderRect = {L - 1.0f, top, L + 8.0f, top + 9.0f};
                 DTexture* box = GuiTexture(mCollapsed ? "GUI\\TreeBtnPlus" : "GUI\\TreeBtnMinus");
-                mExpanderQuads->SetQuad(mExpanderRect, mExpanderHovered ? 0xFFADD8FA : LineColour, box);
+                mExpanderQuads->SetQuad(mExpanderRect, mExpanderHovered ? 0xFFADD8FA : RowLineColour, box);
                 mExpanderQuads->mMode = 0x45;
                 mExpanderQuads->Touch();
                 if (!(mCollapsed && mCollapseDir == 0)) {
@@ -559,7 +557,8 @@ void OwnShipRow::Refresh()
             const float x = wx + WarningPitch * float(i % 2), yy = wy + WarningPitch * float(i / 2);
             mWarningRects[i] = {x, yy, x + WarningSize, yy + WarningSize};
             const bool blinking = w->Def && w->Def->Blink && w->Age < 5.0f;
-            mWarningQuads[i]->SetQuad(mWarningRects[i], PackColour(w->Color, blinking ? HudPulseFactor() : 1.0f),
+            mWarningQuads[i]->SetQuad(mWarningRects[i],
+                                      tree_row::PackColour(w->Color, blinking ? HudPulseFactor() : 1.0f),
                                       w->Def ? w->Def->Icon : nullptr);
             mWarningQuads[i]->mMode = 0x45;
             mWarningQuads[i]->Touch();
@@ -616,7 +615,7 @@ void OwnShipRow::Refresh()
         linePoints[lines++] = {L + 4.0f, B};
     }
     if (lines > 0)
-        mLineQuads->SetPoints(linePoints, lines, LineColour, 0x42, GuiLineList);
+        mLineQuads->SetPoints(linePoints, lines, RowLineColour, 0x42, GuiLineList);
     else
         mLineQuads->SetVisible(false);
 }

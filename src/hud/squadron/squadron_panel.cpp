@@ -23,7 +23,10 @@
 
 namespace {
 
-DTexture* Tex(const char* name) { return GuiTexture((std::string("Gui\\Tactics\\OwnShipPanel\\") + name).c_str()); }
+DTexture* SquadronTex(const char* name)
+{
+    return GuiTexture((std::string("Gui\\Tactics\\OwnShipPanel\\") + name).c_str());
+}
 
 // The ammunition of a squadron's first and second weapon devices, -1 for none. A squadron in space
 // has its craft's devices, in the craft's device order; a squadron at home has its craft class's
@@ -62,10 +65,10 @@ SquadronInfoButton::SquadronInfoButton(TacticalSquadronPanel* panel, GSTactical*
 void SquadronInfoButton::InitStates()
 {
     ResetStates();
-    mStates[0].mFrame = mStates[1].mFrame = Tex("infobtn");
-    mStates[3].mFrame = Tex("infobtnhover");
-    mStates[2].mFrame = mStates[4].mFrame = Tex("infobtnsel");
-    DTexture* icon = Tex("info_icon");
+    mStates[0].mFrame = mStates[1].mFrame = SquadronTex("infobtn");
+    mStates[3].mFrame = SquadronTex("infobtnhover");
+    mStates[2].mFrame = mStates[4].mFrame = SquadronTex("infobtnsel");
+    DTexture* icon = SquadronTex("info_icon");
     for (int s = 1; s < StateCount; ++s) {
         mStates[s].mIcon = icon;
         mStates[s].mIconColour = 0xFFFFFFFF;
@@ -172,11 +175,11 @@ void TacticalSquadronPanel::Refresh()
 {
     mDirty = 0;
     const float X1 = mAbsRect.Left, Y1 = mAbsRect.Top;
-    DTexture* corner = Tex("panelbkgc");
-    const GuiPoint c = GuiImageSize(corner), h = GuiImageSize(Tex("panelbkgh")), v = GuiImageSize(Tex("panelbkgv")),
-                   in = GuiImageSize(Tex("panelbkgi"));
-    DrawFrame(mBackground, mAbsRect, {c.Y / 2, c.X / 2, c.Y / 2, c.X / 2}, corner, Tex("panelbkgh"), Tex("panelbkgv"),
-              Tex("panelbkgi"), h.X, v.Y, in.X, in.Y, 0xFFFFFFFF, 0x41, 0);
+    DTexture* corner = SquadronTex("panelbkgc");
+    const GuiPoint c = GuiImageSize(corner), h = GuiImageSize(SquadronTex("panelbkgh")),
+                   v = GuiImageSize(SquadronTex("panelbkgv")), in = GuiImageSize(SquadronTex("panelbkgi"));
+    DrawFrame(mBackground, mAbsRect, {c.Y / 2, c.X / 2, c.Y / 2, c.X / 2}, corner, SquadronTex("panelbkgh"),
+              SquadronTex("panelbkgv"), SquadronTex("panelbkgi"), h.X, v.Y, in.X, in.Y, 0xFFFFFFFF, 0x41, 0);
     const GuiFont* font = GuiDefaultFont();
     const GuiPoint icon = GuiImageSize(mIcon);
     const uint32_t colours[2] = {0xCCFFFFFF, 0xCCBAE0F9};

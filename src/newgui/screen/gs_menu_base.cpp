@@ -27,7 +27,7 @@ std::string Upper(const char* text)
     return s;
 }
 
-std::string Numbered(const char* format, int index)
+std::string NumberedName(const char* format, int index)
 {
     char name[32];
     std::snprintf(name, sizeof name, format, index);
@@ -42,7 +42,7 @@ constexpr uint32_t PanelEdge = 0x805C84AE, PanelBand = 0x80000000;
 // ---- buttons ----------------------------------------------------------------------------------------
 
 MenuMainButton::MenuMainButton(GSMenuBase* owner, int index, int kind, const GuiRect& rect, const char* caption)
-    : GuiButton(Numbered("Btn%i", index).c_str(), nullptr, rect, nullptr), mOwner(owner), mIndex(index),
+    : GuiButton(NumberedName("Btn%i", index).c_str(), nullptr, rect, nullptr), mOwner(owner), mIndex(index),
       mButtonKind(kind), mLabel(Upper(caption).c_str())
 {
     owner->mChildren->Attach(this);
@@ -80,7 +80,7 @@ void MenuMainButton::OnClick()
 }
 
 MenuItemButton::MenuItemButton(GSMenuBase* owner, int index, GuiPoint anchor, const char* caption)
-    : GuiButton(Numbered("MenuItem%i", index).c_str(), nullptr,
+    : GuiButton(NumberedName("MenuItem%i", index).c_str(), nullptr,
                 GuiRect{anchor.X - 5, anchor.Y - 5, anchor.X + 5, anchor.Y + 5}, nullptr),
       mOwner(owner), mIndex(index), mLabel(Upper(caption).c_str()), mAnchor(anchor)
 {

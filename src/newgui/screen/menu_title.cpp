@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Upper(const char* text)
+std::string UpperCaption(const char* text)
 {
     std::string s = text ? text : "";
     for (char& c : s)
@@ -28,7 +28,7 @@ const GuiFont* Font(GuiFont* font) { return font ? font : GuiDefaultFont(); }
 MenuTitle::MenuTitle(GSBase* screen, const char* caption)
     : GuiWidget("Title", nullptr, GuiRect{0, 0, 10, 10}, nullptr), mOwner(screen)
 {
-    mCaption1.AssignCStr(Upper(caption).c_str());
+    mCaption1.AssignCStr(UpperCaption(caption).c_str());
     mLeft = GuiTexture("GUI\\MP\\TitleL");
     mMiddle = GuiTexture("GUI\\MP\\TitleM");
     mRight = GuiTexture("GUI\\MP\\TitleR");

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t KeyReturn = 13;
-constexpr uint32_t KeyEscape = 27;
+constexpr uint32_t BoxKeyEscape = 27;
 constexpr uint32_t KeyPageUp = 33, KeyPageDown = 34, KeyEnd = 35, KeyHome = 36, KeyUp = 38, KeyDown = 40;
 
 // The box's width, its text's margins and the room its button row takes below the text; the box keeps
@@ -30,9 +30,9 @@ constexpr float BoxWidth = 400, TextMargin = 20, ButtonRoom = 85, ScreenMargin =
 constexpr uint32_t TextColours[10] = {0xFFFFFFFF, 0xFFD19F00, 0xFFC80303, 0xFF3A8623, 0xFF2A9518,
                                       0xFFF60000, 0xFF80C0FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF8000};
 
-const GuiFont* HalfFont() { return FontHalf ? FontHalf : GuiDefaultFont(); }
+const GuiFont* BoxFont() { return FontHalf ? FontHalf : GuiDefaultFont(); }
 
-GuiRect Rounded(float l, float t, float r, float b)
+GuiRect RoundedBoxRect(float l, float t, float r, float b)
 {
     return {std::round(l), std::round(t), std::round(r), std::round(b)};
 }
@@ -86,7 +86,7 @@ void MessageBoxButton::Refresh()
 {
     mLook.Set(mAbsRect, mHovered ? 0xFF00B6ED : 0xFF5C84AE, mHovered ? 0x805C84AE : 0x80000000);
     const GuiPoint centre{(mAbsRect.Left + mAbsRect.Right) * 0.5f, (mAbsRect.Top + mAbsRect.Bottom) * 0.5f};
-    mCaptionQuads->SetTextCentred(centre, mLabel.Text(), mHovered ? 0xFFFFFFFF : 0xFFD0D0D0, HalfFont(), -1);
+    mCaptionQuads->SetTextCentred(centre, mLabel.Text(), mHovered ? 0xFFFFFFFF : 0xFFD0D0D0, BoxFont(), -1);
     mDirty = 0;
 }
 
@@ -150,7 +150,7 @@ void MessageBoxWnd::Finish(int answer)
 
 bool MessageBoxWnd::OnPress(GuiPoint, uint32_t code, int)
 {
-    const float line = HalfFont() ? float(HalfFont()->LineHeight()) : 12.0f;
+    const float line = BoxFont() ? float(BoxFont()->LineHeight()) : 12.0f;
     switch (code) {
     case KeyUp: ScrollTo(mScroll - line); return true;
     case KeyDown: ScrollTo(mScroll + line); return true;
@@ -160,7 +160,7 @@ bool MessageBoxWnd::OnPress(GuiPoint, uint32_t code, int)
     case KeyEnd: ScrollTo(mScrollRange); return true;
     default: break;
     }
-    if (code != KeyReturn && code != KeyEscape)
+    if (code != KeyReturn && code != BoxKeyEscape)
         return code != 1 && code != 2;  // other keys are swallowed; presses reach the buttons
     if (mButtonSet < 0 || mButtonSet > 3)
         return true;  // no buttons: nothing to answer
@@ -200,7 +200,7 @@ void MessageBoxWnd::Refresh()
 
     // The text as tall as it is, or as the screen leaves room for beside the box's frame and buttons
     // (then narrower by the scroll bar, and scrolled).
-    const GuiFont* font = HalfFont();
+    const GuiFont* font = BoxFont();
     const float room = std::max(h - 2 * ScreenMargin - ButtonRoom, font ? float(font->LineHeight()) : 12.0f);
     float textWidth = BoxWidth - 2 * TextMargin;
     float textHeight = font ? float(font->LayoutText(mText.Text(), int(textWidth), '@')) : 0.0f;
@@ -213,7 +213,7 @@ void MessageBoxWnd::Refresh()
     mScrollRange = std::max(0.0f, std::round(textHeight - shown));
     mScroll = std::clamp(mScroll, 0.0f, mScrollRange);
     const float boxTop = h / 2 - (shown + ButtonRoom) / 2;
-    const GuiRect box = Rounded(w / 2 - BoxWidth / 2, boxTop, w / 2 + BoxWidth / 2, boxTop + shown + ButtonRoom);
+    const GuiRect box = RoundedBoxRect(w / 2 - BoxWidth / 2, boxTop, w / 2 + BoxWidth / 2, boxTop + shown + ButtonRoom);
     mBox.Set(box, 0xFF00B6ED, 0xA00086B4);
 
     mTextRect = {box.Left + TextMargin, box.Top + TextMargin, box.Left + TextMargin + textWidth,
@@ -225,7 +225,7 @@ void MessageBoxWnd::Refresh()
     mSyncingBar = 1;
     if (mScrollRange > 0) {
         mScrollBar->SetRect(
-            Rounded(mTextRect.Right + 4, mTextRect.Top, mTextRect.Right + 4 + barWidth, mTextRect.Bottom));
+            RoundedBoxRect(mTextRect.Right + 4, mTextRect.Top, mTextRect.Right + 4 + barWidth, mTextRect.Bottom));
         mScrollBar->SetMax(mScrollRange);
         mScrollBar->SetValueClamped(mScroll, false);
         mScrollBar->Open(false);
@@ -239,7 +239,7 @@ void MessageBoxWnd::Refresh()
     const float centre = (box.Left + box.Right) * 0.5f;
     const float rowTop = box.Bottom - 20 - 25;
     auto place = [&](MessageBoxButton* b, float left) {
-        b->SetRect(Rounded(left, rowTop, left + 100, rowTop + 25));
+        b->SetRect(RoundedBoxRect(left, rowTop, left + 100, rowTop + 25));
         b->Open(false);
         b->Refresh();
     };

@@ -27,11 +27,11 @@ TutorialWindow* SavedTutorialWindow = nullptr;
 
 namespace {
 
-const GuiFont* SmallFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* TutorialFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
 
 float StripHeight() { return GuiImageSize(GuiTexture("Gui\\Tutorial\\BtnsBkg")).Y; }
 
-bool Is(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
+bool IsTutorialKeyword(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
 
 std::string ReadQuoted(InFile& in)
 {
@@ -41,7 +41,7 @@ std::string ReadQuoted(InFile& in)
 }
 
 // The common screen that shows tutorials: the current screen when it is a common one.
-GSCommon* CurrentCommon()
+GSCommon* TutorialScreen()
 {
     return CurrentScreen && CurrentScreen->IsA(GSCommon::TypeId()) ? static_cast<GSCommon*>(CurrentScreen) : nullptr;
 }
@@ -155,7 +155,7 @@ void TutorialWindow::Show(const char* event0, const char* event1, const char* ti
     mButtons[0]->SetVisible(!mEvent0.empty());
     mButtons[1]->SetVisible(!mEvent1.empty());
 
-    const GuiFont* font = SmallFont();
+    const GuiFont* font = TutorialFont();
     const float bh = StripHeight();
     const float textHeight = font ? float(font->LayoutText(mText.c_str(), int(mWidth - 8), '@')) : 0.0f;
     const float h = std::max(mMinHeight, textHeight + bh + 27);
@@ -306,7 +306,7 @@ void TutorialWindow::Refresh()
     DrawFrame(*mFrame, {r.Left, r.Top, r.Right, r.Bottom - (bh + 3)}, {16, 16, 16, 16},
               GuiTexture("Gui\\Tutorial\\BkgC"), GuiTexture("Gui\\Tutorial\\BkgH"), GuiTexture("Gui\\Tutorial\\BkgV"),
               GuiTexture("Gui\\Tutorial\\BkgI"), 32, 32, 32, 32, 0xFFFFFFFF, 0x41, 0);
-    const GuiFont* font = SmallFont();
+    const GuiFont* font = TutorialFont();
     mTitleQuads->SetText({r.Left + 2, r.Top + 2}, mTitle.c_str(), 0xFFD19F00, font);
     mTextQuads->SetFormattedText({r.Left + 4, r.Top + 18}, mText.c_str(), 0xFFFFFFFF, font, mWidth - 8, '@');
     DrawImage(mStrip, {r.Left + 3, r.Bottom - bh - 3}, GuiTexture("Gui\\Tutorial\\BtnsBkg"), 0xFFFFFFFF, 0x41);
@@ -349,19 +349,19 @@ void TutorialWindow::ReadPage(InFile& in)
     char word[64];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (word[0] == 0 || Is(word, "END"))
+        if (word[0] == 0 || IsTutorialKeyword(word, "END"))
             break;
-        if (Is(word, "mTitleID"))
+        if (IsTutorialKeyword(word, "mTitleID"))
             page.TitleId = ReadQuoted(in);
-        else if (Is(word, "mTextID"))
+        else if (IsTutorialKeyword(word, "mTextID"))
             page.TextId = ReadQuoted(in);
-        else if (Is(word, "mEvent0"))
+        else if (IsTutorialKeyword(word, "mEvent0"))
             page.Event0 = ReadQuoted(in);
-        else if (Is(word, "mEvent1"))
+        else if (IsTutorialKeyword(word, "mEvent1"))
             page.Event1 = ReadQuoted(in);
-        else if (Is(word, "mPos"))
+        else if (IsTutorialKeyword(word, "mPos"))
             page.Pos = in.ReadInt();
-        else if (Is(word, "mPointToName"))
+        else if (IsTutorialKeyword(word, "mPointToName"))
             page.PointTo = ReadQuoted(in);
         else
             in.InputError("Invalid keyword");
@@ -398,20 +398,20 @@ void TutorialStoreBlock::Write(OutFile& out, const char* indent)
 
 void TutorialStoreBlock::Read(InFile& in)
 {
-    GSCommon* screen = CurrentCommon();
+    GSCommon* screen = TutorialScreen();
     if (screen && screen->mTutorialWnd)
         screen->mTutorialWnd->Hide();
     Clear();
     char word[64];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (word[0] == 0 || Is(word, "END"))
+        if (word[0] == 0 || IsTutorialKeyword(word, "END"))
             break;
-        if (Is(word, "Store")) {
+        if (IsTutorialKeyword(word, "Store")) {
             const std::string title = ReadQuoted(in);
             const std::string text = ReadQuoted(in);
             Add(title.c_str(), text.c_str());
-        } else if (Is(word, "ACTUAL")) {
+        } else if (IsTutorialKeyword(word, "ACTUAL")) {
             if (screen && screen->mTutorialWnd) {
                 screen->mTutorialWnd->ReadPage(in);
             } else {
@@ -419,9 +419,9 @@ void TutorialStoreBlock::Read(InFile& in)
                 char skip[TokenBufferSize];
                 for (;;) {
                     in.ReadIdent(skip, sizeof skip, nullptr, true);
-                    if (skip[0] == 0 || Is(skip, "END"))
+                    if (skip[0] == 0 || IsTutorialKeyword(skip, "END"))
                         break;
-                    if (Is(skip, "mPos"))
+                    if (IsTutorialKeyword(skip, "mPos"))
                         in.ReadInt();
                     else
                         in.ReadString(skip, sizeof skip);
@@ -444,19 +444,19 @@ void ShowTutorial(const char* event0, const char* event1, const char* titleId, c
         RaiseTutorialEvent(event1 ? event1 : "");
         return;
     }
-    if (GSCommon* screen = CurrentCommon(); screen && screen->mTutorialWnd)
+    if (GSCommon* screen = TutorialScreen(); screen && screen->mTutorialWnd)
         screen->mTutorialWnd->Show(event0, event1, titleId, textId, pos, pointTo);
 }
 
 void HideTutorial()
 {
-    if (GSCommon* screen = CurrentCommon(); screen && screen->mTutorialWnd)
+    if (GSCommon* screen = TutorialScreen(); screen && screen->mTutorialWnd)
         screen->mTutorialWnd->Hide();
 }
 
 void ShowPendingTutorial()
 {
-    GSCommon* screen = CurrentCommon();
+    GSCommon* screen = TutorialScreen();
     if (KeptTutorialPage.TextId.empty() || !screen)
         return;
     screen->mPageKept = 1;

@@ -13,8 +13,6 @@
 #include "screens/debrief/debriefing_look.h"
 #include "script/text/text_table.h"
 
-using namespace debriefing;
-
 namespace {
 
 // The text of an id; empty when the table has none.
@@ -37,8 +35,8 @@ DebriefingTextItem::DebriefingTextItem(const std::string& text, const GuiFont* f
                                        bool wrapped)
     : mText(text), mFont(font), mColour(colour), mGap(gap), mWrapped(wrapped ? 1 : 0)
 {
-    mQuads = TextBatch(mText.size());
-    mTextHeight = LineOf(font);
+    mQuads = debriefing::TextBatch(mText.size());
+    mTextHeight = debriefing::LineOf(font);
 }
 
 DebriefingTextItem::~DebriefingTextItem() { delete mQuads; }
@@ -70,7 +68,7 @@ void DebriefingTextItem::Draw()
 DebriefingObjectiveItem::DebriefingObjectiveItem(int32_t mission, int32_t objective, int32_t state)
     : mObjective(objective), mState(state)
 {
-    mCaption = Upper(TextTable.Find(Format("Objective_%u_%u", mission, objective).c_str()));
+    mCaption = debriefing::Upper(TextTable.Find(Format("Objective_%u_%u", mission, objective).c_str()));
     mSuccess = TextOrEmpty(Format("Objective_%u_%u_succ", mission, objective).c_str());
     mFailure = TextOrEmpty(Format("Objective_%u_%u_fail", mission, objective).c_str());
     const char* icon = "GUI\\Tactics\\ObjectivesPanel\\ObjIncomp";
@@ -83,8 +81,8 @@ DebriefingObjectiveItem::DebriefingObjectiveItem(int32_t mission, int32_t object
     }
     mIcon = GuiTexture(icon);
     mIconQuads = new GuiQuads(false, 4, GuiTriFan);
-    mCaptionQuads = TextBatch(mCaption.size());
-    mResultQuads = TextBatch(mResult.size());
+    mCaptionQuads = debriefing::TextBatch(mCaption.size());
+    mResultQuads = debriefing::TextBatch(mResult.size());
 }
 
 DebriefingObjectiveItem::~DebriefingObjectiveItem()
@@ -108,14 +106,15 @@ void DebriefingObjectiveItem::Refresh()
     if (mCountdown > 0)
         return;
     const GuiRect r = mRect;
-    DrawImage(mIconQuads, {r.Left + 2, r.Top}, mIcon, White, 65);
+    DrawImage(mIconQuads, {r.Left + 2, r.Top}, mIcon, debriefing::White, 65);
     const float width = std::max(r.Width() - 20, 20.0f);
-    const int caption =
-        mCaptionQuads->SetFormattedText({r.Left + 20, r.Top}, mCaption.c_str(), Gold, Half(), width, '\n');
+    const int caption = mCaptionQuads->SetFormattedText({r.Left + 20, r.Top}, mCaption.c_str(), debriefing::Gold,
+                                                        debriefing::Half(), width, '\n');
     int result = 0;
     if (!mResult.empty())
-        result = mResultQuads->SetFormattedText({r.Left + 20, r.Top + float(caption) + 2}, mResult.c_str(),
-                                                mState == 1 ? 0xFF00FF00 : 0xFFFF0000, Small(), width, '\n');
+        result =
+            mResultQuads->SetFormattedText({r.Left + 20, r.Top + float(caption) + 2}, mResult.c_str(),
+                                           mState == 1 ? 0xFF00FF00 : 0xFFFF0000, debriefing::Small(), width, '\n');
     else
         mResultQuads->SetCounts(0, 0, 0);
     const float height = std::round(std::max(float(caption + result) + 10, GuiImageSize(mIcon).Y + 8));
@@ -145,7 +144,7 @@ DebriefingSectionItem::DebriefingSectionItem(int section, const char* icon, cons
     mBox[1] = GuiTexture("Gui\\Fleet\\DevCatTile");
     mBox[2] = GuiTexture("Gui\\Fleet\\DevCatRight");
     mBatches = new GuiQuadList(false);
-    mText = TextBatch(mCaption.size());
+    mText = debriefing::TextBatch(mCaption.size());
 }
 
 DebriefingSectionItem::~DebriefingSectionItem()
@@ -165,14 +164,15 @@ void DebriefingSectionItem::Refresh()
     const float top = mRect.Top + (mSection > 0 ? 20 : 0);
     const float h = std::max(GuiImageSize(mBox[1]).Y, 24.0f);
     const GuiRect box{mRect.Left, top, mRect.Right, top + h};
-    DrawFrameBuild(*mBatches, box, mBox[0], mBox[1], mBox[2], White, 65, 0);
+    DrawFrameBuild(*mBatches, box, mBox[0], mBox[1], mBox[2], debriefing::White, 65, 0);
     GuiQuads* icon = mBatches->Count() > 3 ? mBatches->At(3) : nullptr;
     if (!icon) {
         icon = new GuiQuads(false, 4, GuiTriFan);
         mBatches->Add(icon);
     }
-    DrawImageCentered(icon, {box.Left + 16, (box.Top + box.Bottom) * 0.5f}, mIcon, White, 65);
-    mText->SetTextLeftMiddle({box.Left + 32, (box.Top + box.Bottom) * 0.5f}, mCaption.c_str(), Blue, Half());
+    DrawImageCentered(icon, {box.Left + 16, (box.Top + box.Bottom) * 0.5f}, mIcon, debriefing::White, 65);
+    mText->SetTextLeftMiddle({box.Left + 32, (box.Top + box.Bottom) * 0.5f}, mCaption.c_str(), debriefing::Blue,
+                             debriefing::Half());
     mDirty = 0;
 }
 
@@ -193,9 +193,9 @@ DebriefingRow::DebriefingRow(int section, DTexture* icon, const std::string& cap
     mRich[0] = new GuiQuadList(false);
     mRich[1] = new GuiQuadList(false);
     mTexts = new GuiQuadList(false);
-    mTexts->Add(TextBatch(mCaption.size()));
-    mTexts->Add(TextBatch(mDetail.size()));
-    mHeight = std::max(GuiImageSize(mIcon).Y, LineOf(Half())) + 8;
+    mTexts->Add(debriefing::TextBatch(mCaption.size()));
+    mTexts->Add(debriefing::TextBatch(mDetail.size()));
+    mHeight = std::max(GuiImageSize(mIcon).Y, debriefing::LineOf(debriefing::Half())) + 8;
 }
 
 DebriefingRow::~DebriefingRow()
@@ -216,12 +216,13 @@ void DebriefingRow::Refresh()
     const float iconW = GuiImageSize(mIcon).X, iconH = GuiImageSize(mIcon).Y;
     // A ship row keeps its two-line form without a detail too (a ship without crew, not destroyed).
     const bool hasDetail = !mDetail.empty() || mTwoText || mDetailAt < 0;
-    const GuiFont* font = hasDetail ? Small() : Half();
-    const float line = LineOf(font);
+    const GuiFont* font = hasDetail ? debriefing::Small() : debriefing::Half();
+    const float line = debriefing::LineOf(font);
     GuiQuads* caption = mTexts->At(0);
     GuiQuads* detail = mTexts->At(1);
     if (mIcon)
-        DrawImage(mIconQuads, {left, std::round(top + (std::max(line, iconH) - iconH) * 0.5f)}, mIcon, White, 65);
+        DrawImage(mIconQuads, {left, std::round(top + (std::max(line, iconH) - iconH) * 0.5f)}, mIcon,
+                  debriefing::White, 65);
     const float textX = left + (mIcon ? iconW + 6 : 0);
     float height = std::max(iconH, line);
     if (mTwoText) {
@@ -229,10 +230,11 @@ void DebriefingRow::Refresh()
         const float width = std::max(r.Right - textX - 4, 20.0f);
         caption->SetCounts(0, 0, 0);
         detail->SetCounts(0, 0, 0);
-        const float first = ParseRichText(mRich[0], {textX, top}, width, mCaption.c_str(), MedalPictures, Half(),
-                                          Small(), RichPalette, 0, nullptr);
-        const float second = ParseRichText(mRich[1], {textX, top + first}, width, mDetail.c_str(), MedalPictures,
-                                           Half(), Small(), RichPalette, 0, nullptr);
+        const float first = ParseRichText(mRich[0], {textX, top}, width, mCaption.c_str(), debriefing::MedalPictures,
+                                          debriefing::Half(), debriefing::Small(), debriefing::RichPalette, 0, nullptr);
+        const float second =
+            ParseRichText(mRich[1], {textX, top + first}, width, mDetail.c_str(), debriefing::MedalPictures,
+                          debriefing::Half(), debriefing::Small(), debriefing::RichPalette, 0, nullptr);
         height = std::max(iconH, first + second);
     } else if (!hasDetail) {
         caption->SetText({textX, top}, mCaption.c_str(), mColour, font);
@@ -243,7 +245,8 @@ void DebriefingRow::Refresh()
         height = std::max(iconH, 2 * line);
     } else {
         caption->SetText({textX, top}, mCaption.c_str(), 0xCCFFFFFF, font);
-        const float x = mDetailAt > 0 ? left + (r.Right - left) * mDetailAt : textX + WidthOf(font, mCaption) + 20;
+        const float x =
+            mDetailAt > 0 ? left + (r.Right - left) * mDetailAt : textX + debriefing::WidthOf(font, mCaption) + 20;
         detail->SetText({x, top}, mDetail.c_str(), 0xCCBAE0F9, font);
     }
     const float full = std::round(height + 8 + mIndent);

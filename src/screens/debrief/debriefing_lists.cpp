@@ -16,8 +16,6 @@
 #include "universe/entities/mission.h"
 #include "universe/universe.h"
 
-using namespace debriefing;
-
 namespace {
 
 // A record's name field: at most 51 characters, ended by the first zero.
@@ -72,8 +70,8 @@ void GSDebriefing::BuildObjectives()
                 continue;
             if (!headed) {
                 mObjectives->AddItem(
-                    new DebriefingTextItem(TextTable.Find(primary ? "debcap_Primary" : "debcap_Secondary"), Large(),
-                                           White, primary ? 0.0f : 20.0f, false));
+                    new DebriefingTextItem(TextTable.Find(primary ? "debcap_Primary" : "debcap_Secondary"),
+                                           debriefing::Large(), debriefing::White, primary ? 0.0f : 20.0f, false));
                 headed = true;
             }
             mObjectives->AddItem(new DebriefingObjectiveItem(mission->Id, objective.Id, objective.State));
@@ -85,9 +83,9 @@ void GSDebriefing::BuildObjectives()
                   entry->MissionSucceeded ? "succ" : "fail");
     const char* text = TextTable.Find(id);
     if (text && strcasecmp(text, id) != 0) {
-        mObjectives->AddItem(
-            new DebriefingTextItem(Upper(TextTable.Find("debcap_MissionEval")), Large(), White, 20, false));
-        mObjectives->AddItem(new DebriefingTextItem(text, Half(), White, 0, true));
+        mObjectives->AddItem(new DebriefingTextItem(debriefing::Upper(TextTable.Find("debcap_MissionEval")),
+                                                    debriefing::Large(), debriefing::White, 20, false));
+        mObjectives->AddItem(new DebriefingTextItem(text, debriefing::Half(), debriefing::White, 0, true));
     }
 }
 
@@ -102,7 +100,8 @@ void GSDebriefing::BuildStatistics()
         mStats->AddItem(new DebriefingSectionItem(index, icon, TextTable.Find(caption)));
     };
     auto heading = [this](const char* caption, float indent) {
-        mStats->AddItem(new DebriefingRow(0, nullptr, Upper(TextTable.Find(caption)), "", 0, Gold, indent));
+        mStats->AddItem(
+            new DebriefingRow(0, nullptr, debriefing::Upper(TextTable.Find(caption)), "", 0, debriefing::Gold, indent));
     };
     auto ships = [&](uint8_t side, const char* caption) {
         bool headed = false;
@@ -125,9 +124,9 @@ void GSDebriefing::BuildStatistics()
                 detail = text;
             }
             if (r[120])
-                detail += Upper(TextTable.Find("debcap_ShipDest"));
-            mStats->AddItem(
-                new DebriefingRow(0, ClassIcon(shipClass), Upper(NameField(r + 4)), Upper(detail), -1, 0xCCFFFFFF, 0));
+                detail += debriefing::Upper(TextTable.Find("debcap_ShipDest"));
+            mStats->AddItem(new DebriefingRow(0, ClassIcon(shipClass), debriefing::Upper(NameField(r + 4)),
+                                              debriefing::Upper(detail), -1, 0xCCFFFFFF, 0));
         }
     };
     auto boats = [&](uint8_t side, const char* caption) {
@@ -141,7 +140,7 @@ void GSDebriefing::BuildStatistics()
                 headed = true;
             }
             const int32_t shipClass = GetLe32(r + 4);
-            mStats->AddItem(new DebriefingRow(0, ClassIcon(shipClass), Upper(ClassName(shipClass)),
+            mStats->AddItem(new DebriefingRow(0, ClassIcon(shipClass), debriefing::Upper(ClassName(shipClass)),
                                               std::to_string(uint32_t(GetLe32(r + 8))), 0.6f, 0xCCFFFFFF, 0));
         }
     };
@@ -149,9 +148,9 @@ void GSDebriefing::BuildStatistics()
     ships(1, "debcap_lostships");
     boats(1, "debcap_lostboats");
     section(1, "Gui\\Debriefing\\icon_spent_ammunition", "debcap_spentammo");
-    mStats->AddItem(new DebriefingRow(1, nullptr, Upper(TextTable.Find("debcap_launchedtorpedoes")),
+    mStats->AddItem(new DebriefingRow(1, nullptr, debriefing::Upper(TextTable.Find("debcap_launchedtorpedoes")),
                                       std::to_string(uint32_t(stats.FiredTorpedoes)), 0.6f, 0xCCFFFFFF, 0));
-    mStats->AddItem(new DebriefingRow(1, nullptr, Upper(TextTable.Find("debcap_launchedmissiles")),
+    mStats->AddItem(new DebriefingRow(1, nullptr, debriefing::Upper(TextTable.Find("debcap_launchedmissiles")),
                                       std::to_string(uint32_t(stats.FiredMissiles)), 0.6f, 0xCCFFFFFF, 0));
     section(2, "Gui\\Debriefing\\icon_enemy_losses", "debcap_enemylosses");
     ships(0, "debcap_destroyedenemyships");
@@ -172,8 +171,8 @@ void GSDebriefing::BuildAccomplishments()
             const uint8_t* r = stats.Record(StatCrewLevelSteps, i);
             const int32_t shipClass = GetLe32(r + 52);
             mAccomplishments->AddItem(new DebriefingRow(
-                0, ClassIcon(shipClass), Upper(NameField(r)),
-                Upper(LevelName("crewlevel_%u", GetLe32(r + ShipRecordSize), 4)), 0.6f, 0xCCFFFFFF, 0));
+                0, ClassIcon(shipClass), debriefing::Upper(NameField(r)),
+                debriefing::Upper(LevelName("crewlevel_%u", GetLe32(r + ShipRecordSize), 4)), 0.6f, 0xCCFFFFFF, 0));
         }
     }
     mAccomplishments->AddItem(
@@ -182,7 +181,8 @@ void GSDebriefing::BuildAccomplishments()
         const uint8_t* r = stats.Record(StatMedals, i);
         char face[32];
         std::snprintf(face, sizeof face, "..\\NPC\\%03i\\000", int(std::clamp(GetLe32(r + 52), 0, 999)));
-        const std::string first = Upper("\\h{" + NameField(r) + "}\\n\\c1" + LevelName("rank_%u", GetLe32(r + 56), 10));
+        const std::string first =
+            debriefing::Upper("\\h{" + NameField(r) + "}\\n\\c1" + LevelName("rank_%u", GetLe32(r + 56), 10));
         const int32_t medal = GetLe32(r + NpcRecordSize);
         std::string second;
         if (medal >= 0 && medal <= 20) {

@@ -37,8 +37,6 @@ constexpr uint32_t KeyBack = 8, KeyEnter = 13, KeySpace = 32, KeyPageUp = 33, Ke
 
 }  // namespace
 
-using namespace debriefing;
-
 // ---- buttons ---------------------------------------------------------------------------------------
 
 DebriefingButton::DebriefingButton(GSDebriefing* owner, int kind, int index, GuiPoint position,
@@ -67,7 +65,7 @@ void DebriefingButton::InitStates()
     if (!mLabel.Empty())
         SetCaption(mLabel.Text());
     if (mIconName)
-        SetAllTextures(GuiTexture(mIconName), White);
+        SetAllTextures(GuiTexture(mIconName), debriefing::White);
     const uint32_t colour = mKind == 0 ? 0xC0FFFFFF : 0xA0FFFFFF;
     for (int i = 0; i < StateCount; ++i)
         mStates[i].mCaptionColour = mKind == 0 && (i == 1 || i == 0) ? 0xC0D0D0D0 : colour;
@@ -219,24 +217,24 @@ void GSDebriefing::Layout()
                                          "Gui\\Debriefing\\FrameBR"};
     for (int i = 0; i < 9; ++i)
         set.Piece[i] = names[i] ? GuiTexture(names[i]) : nullptr;
-    DrawFrameInto(*mFrame, set, mWork, White, 65);
+    DrawFrameInto(*mFrame, set, mWork, debriefing::White, 65);
     DTexture* divider = GuiTexture("Gui\\Debriefing\\FrameVI");
     const float dividerW = std::max(GuiImageSize(divider).X, 2.0f);
     DrawImageTileY(mDivider, {mSplit - dividerW * 0.5f, mWork.Top + 16, mSplit + dividerW * 0.5f, mWork.Bottom - 16},
-                   divider, White, 65);
+                   divider, debriefing::White, 65);
     const float stripTop = mWork.Top + 16;
     DrawFrameBuild(*mTabStrip, {mSplit, stripTop, mWork.Right - 16, stripTop + 32},
                    GuiTexture("Gui\\Debriefing\\BtnBkg"), GuiTexture("Gui\\Debriefing\\BtnBkgTile"),
-                   GuiTexture("Gui\\Debriefing\\BtnBkgEnd"), White, 65, 0);
+                   GuiTexture("Gui\\Debriefing\\BtnBkgEnd"), debriefing::White, 65, 0);
     mTitleBox.Set({mWork.Left + 16, mWork.Top - 26, mWork.Right - 16, mWork.Top - 2}, 200, 0x805C84AE, 0x80000000,
-                  Line);
+                  debriefing::Line);
     // The connector between the restart and continue buttons.
     if (mNav[3] && mNav[2]) {
         const GuiRect a = mNav[3]->mAbsRect, b = mNav[2]->mAbsRect;
         const float y = (a.Top + a.Bottom) * 0.5f;
         const GuiPoint points[6] = {{a.Right, y},     {b.Left, y},  {a.Left, y},
                                     {a.Left - 10, y}, {b.Right, y}, {b.Right + 10, y}};
-        mLines->SetPoints(points, 6, Line, 66, GuiLineList);
+        mLines->SetPoints(points, 6, debriefing::Line, 66, GuiLineList);
     }
     GSCommon::Layout();
 }
@@ -268,16 +266,17 @@ void GSDebriefing::ShowEntry()
     delete mResult;
     mTitle = nullptr;
     mResult = nullptr;
-    const float line = LineOf(Large());
+    const float line = debriefing::LineOf(debriefing::Large());
     const float y = mWork.Top - 14 - line * 0.5f;
     if (mission) {
         const std::string name = mission->Title.Text.empty() ? mission->Name : mission->Title.Text;
-        mTitle = GuiLabel::Init(this, name.c_str(), Large(), {mWork.Left + 24, y}, White, false);
+        mTitle =
+            GuiLabel::Init(this, name.c_str(), debriefing::Large(), {mWork.Left + 24, y}, debriefing::White, false);
     }
     if (entry) {
         const char* text = TextTable.Find(entry->MissionSucceeded ? "debcap_Succeeded" : "debcap_Failed");
-        const float w = WidthOf(Large(), text ? text : "");
-        mResult = GuiLabel::Init(this, text, Large(), {mWork.Right - 24 - w, y},
+        const float w = debriefing::WidthOf(debriefing::Large(), text ? text : "");
+        mResult = GuiLabel::Init(this, text, debriefing::Large(), {mWork.Right - 24 - w, y},
                                  entry->MissionSucceeded ? 0xFF3A8623 : 0xFFC80303, false);
     }
     if (!InModification()) {

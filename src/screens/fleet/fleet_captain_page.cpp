@@ -19,11 +19,11 @@
 
 namespace {
 
-const uint32_t Palette[2] = {0xCCFFFFFF, 0xCCBAE0F9};
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Large() { return FontLarge ? FontLarge : GuiDefaultFont(); }
+const uint32_t CaptainPalette[2] = {0xCCFFFFFF, 0xCCBAE0F9};
+const GuiFont* CaptainSmallFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* CaptainLargeFont() { return FontLarge ? FontLarge : GuiDefaultFont(); }
 
-std::string Line(const char* labelId, const std::string& value)
+std::string LabelLine(const char* labelId, const std::string& value)
 {
     char text[320];
     std::snprintf(text, sizeof text, "%s: {1}%s", TextTable.Find(labelId), value.c_str());
@@ -36,7 +36,7 @@ std::string RankLine(const UNpc* npc)
         return {};
     char id[32];
     std::snprintf(id, sizeof id, "rank_%u", unsigned(npc->Rank));
-    return Line("fltcap_SICapRank", TextTable.Find(id));
+    return LabelLine("fltcap_SICapRank", TextTable.Find(id));
 }
 
 std::string Description(const UNpc* npc)
@@ -46,14 +46,14 @@ std::string Description(const UNpc* npc)
     return fleet::Upper(TextTable.Find(id));
 }
 
-GuiQuads* Batch(GuiQuadList& list, int index)
+GuiQuads* CaptainBatch(GuiQuadList& list, int index)
 {
     while (list.Count() <= index)
         list.Add(NewGlyphBatch(256));
     return list.At(index);
 }
 
-void Outline(GuiQuads* q, const GuiRect& r, uint32_t colour)
+void CaptainOutline(GuiQuads* q, const GuiRect& r, uint32_t colour)
 {
     const GuiPoint e[8] = {{r.Left, r.Top},     {r.Right, r.Top},   {r.Right, r.Top},   {r.Right, r.Bottom},
                            {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Top}};
@@ -149,7 +149,7 @@ FleetCaptainPanel::FleetCaptainPanel(FleetCaptainPage* page, const GuiRect& rect
         mCheckBoxes[i] = new FleetSkillCheckBox(this, i);
     for (int i = 0; i < MedalButtonCount; ++i)
         mMedals[i] = new FleetMedalButton(this, i);
-    const GuiFont* font = Small();
+    const GuiFont* font = CaptainSmallFont();
     mCaptDesc = new GuiRichText("CaptDesc", this, {140, 60, rect.Width() + 8, 140}, 3, font, 0xFFFFFFFF);
     mMedalDesc =
         new GuiRichText("MedalDesc", this, {140, 200, rect.Width() + 8, rect.Height() - 4}, 3, font, 0xFFFFFFFF);
@@ -166,7 +166,7 @@ void FleetCaptainPanel::Fill(UNpc* captain)
 {
     mCaptain = captain;
     mTitle = fleet::UpperText("fltcap_SICaptain");
-    mNameLine = captain ? Line("fltcap_SICapName", captain->Name()) : std::string();
+    mNameLine = captain ? LabelLine("fltcap_SICapName", captain->Name()) : std::string();
     mRankLine = RankLine(captain);
     mDescription = captain ? Description(captain) : std::string();
     mCaptDesc->SetText(mDescription.c_str(), "GUI\\Fleet\\InfoPics");
@@ -234,30 +234,32 @@ void FleetCaptainPanel::Refresh()
 {
     mDirty = 0;
     const GuiRect& r = mAbsRect;
-    const GuiFont* large = Large();
+    const GuiFont* large = CaptainLargeFont();
     const GuiFont* font = GuiDefaultFont();
     if (!large || !font)
         return;
     const float L = float(large->LineHeight()), D = float(font->LineHeight());
     int t = 4;
-    Batch(mQuads, t++)->SetText({r.Left, r.Top}, mTitle.c_str(), 0xFFFFFFFF, large);
+    CaptainBatch(mQuads, t++)->SetText({r.Left, r.Top}, mTitle.c_str(), 0xFFFFFFFF, large);
     const GuiRect portrait{r.Left, r.Top + L + 4.0f, r.Left + 130.0f, r.Top + L + 134.0f};
-    Outline(mQuads.At(3), portrait, fleet::FrameBlue);
+    CaptainOutline(mQuads.At(3), portrait, fleet::FrameBlue);
     if (mPortrait)
         DrawImageStretched(mQuads.At(0), {portrait.Left + 1, portrait.Top + 1, portrait.Right - 1, portrait.Bottom - 1},
                            mPortrait, 0xFFFFFFFF, 65);
     else
         mQuads.At(0)->SetVisible(false);
     mTips[0] = portrait;
-    Batch(mQuads, t++)->SetMarkupText({r.Left + 140.0f, portrait.Top}, mNameLine.c_str(), Palette, 2, font);
-    Batch(mQuads, t++)->SetMarkupText({r.Left + 140.0f, portrait.Top + D + 2.0f}, mRankLine.c_str(), Palette, 2, font);
+    CaptainBatch(mQuads, t++)
+        ->SetMarkupText({r.Left + 140.0f, portrait.Top}, mNameLine.c_str(), CaptainPalette, 2, font);
+    CaptainBatch(mQuads, t++)
+        ->SetMarkupText({r.Left + 140.0f, portrait.Top + D + 2.0f}, mRankLine.c_str(), CaptainPalette, 2, font);
     mCaptDesc->SetRect({140.0f, L + 3.0f * D + 6.0f, r.Width() + 8.0f, L + 140.0f});
     const float barY = portrait.Bottom + 12.0f;
     mQuads.At(1)->SetQuad({r.Left - 5.0f, barY, r.Right - 4.0f, barY + 1.0f}, fleet::FrameBlue, nullptr);
     mQuads.At(1)->mMode = 66;
     mQuads.At(1)->Touch();
     float y = barY + 4.0f;
-    Batch(mQuads, t++)->SetText({r.Left, y}, mCaptionSkills.c_str(), fleet::CaptionBlue, font);
+    CaptainBatch(mQuads, t++)->SetText({r.Left, y}, mCaptionSkills.c_str(), fleet::CaptionBlue, font);
     y += D;
     const std::string* captions[3] = {&mCaptionMilitary, &mCaptionScience, &mCaptionEngineering};
     float widest = 0;
@@ -266,26 +268,26 @@ void FleetCaptainPanel::Refresh()
     char value[16];
     for (int i = 0; i < 3; ++i) {
         const float ly = y + D * float(i);
-        Batch(mQuads, t++)->SetText({r.Left, ly}, captions[i]->c_str(), 0xFFFFFFFF, font);
+        CaptainBatch(mQuads, t++)->SetText({r.Left, ly}, captions[i]->c_str(), 0xFFFFFFFF, font);
         std::snprintf(value, sizeof value, "%i", int(mSkills[i]));
-        Batch(mQuads, t++)->SetText({r.Left + 8.0f + widest, ly}, value, fleet::PaleNumber, font);
+        CaptainBatch(mQuads, t++)->SetText({r.Left + 8.0f + widest, ly}, value, fleet::PaleNumber, font);
         mTips[1 + i] = {r.Left, ly, r.Left + float(font->TextWidth(captions[i]->c_str())) + 10.0f, ly + D};
         const GuiPoint box{widest + 30.0f, ly - r.Top};
         mCheckBoxes[i]->SetPosition(box);
     }
     if (mOffered && mSkillState == 1)
-        Batch(mQuads, t++)
+        CaptainBatch(mQuads, t++)
             ->SetFormattedText({r.Left + widest + 30.0f + 18.0f, y}, mSkillNote.c_str(), 0xFFC0A000, font,
                                std::max(r.Right - (r.Left + widest + 48.0f), 10.0f), '@');
     else
-        Batch(mQuads, t++)->SetVisible(false);
+        CaptainBatch(mQuads, t++)->SetVisible(false);
     y += 3.0f * D;
     if (mMedalCount > 0) {
         const float lineY = y + 12.0f;
         mQuads.At(2)->SetQuad({r.Left - 5.0f, lineY, r.Right - 4.0f, lineY + 1.0f}, fleet::FrameBlue, nullptr);
         mQuads.At(2)->mMode = 66;
         mQuads.At(2)->Touch();
-        Batch(mQuads, t++)->SetText({r.Left, lineY + 4.0f}, mCaptionMedals.c_str(), fleet::CaptionBlue, font);
+        CaptainBatch(mQuads, t++)->SetText({r.Left, lineY + 4.0f}, mCaptionMedals.c_str(), fleet::CaptionBlue, font);
         mTips[4] = {r.Left, lineY + 4.0f, r.Right, r.Bottom};
         const float top = lineY + 4.0f + D + 6.0f - r.Top;
         for (int i = 0; i < mMedalCount && i < MedalButtonCount; ++i) {
@@ -295,7 +297,7 @@ void FleetCaptainPanel::Refresh()
         mMedalDesc->SetRect({140.0f, top, r.Width() + 8.0f, r.Height() - 4.0f});
     } else {
         mQuads.At(2)->SetVisible(false);
-        Batch(mQuads, t++)->SetVisible(false);
+        CaptainBatch(mQuads, t++)->SetVisible(false);
         mTips[4] = {};
     }
 }
@@ -331,7 +333,7 @@ FleetCrewItem::FleetCrewItem(UNpc* npc) : mNpc(npc)
         mHeight = 40;
         return;
     }
-    mNameLine = Line("fltcap_SICapName", npc->Name());
+    mNameLine = LabelLine("fltcap_SICapName", npc->Name());
     mRankLine = RankLine(npc);
     mDescription = Description(npc);
     mPortrait = PortraitTexture(npc->Face);
@@ -351,13 +353,13 @@ void FleetCrewItem::Refresh()
         return;
     if (!mNpc) {
         mQuads.Add(NewGlyphBatch(128));
-        mQuads.At(0)->SetText({r.Left, r.Top}, mNote.c_str(), fleet::HighlightBlue, Large());
+        mQuads.At(0)->SetText({r.Left, r.Top}, mNote.c_str(), fleet::HighlightBlue, CaptainLargeFont());
         return;
     }
     const float D = float(font->LineHeight());
     const GuiRect portrait{r.Left, r.Top + 4.0f, r.Left + 130.0f, r.Top + 134.0f};
     mQuads.Add(fleet::LineBatch(8));
-    Outline(mQuads.At(0), portrait, fleet::FrameBlue);
+    CaptainOutline(mQuads.At(0), portrait, fleet::FrameBlue);
     GuiQuads* image = mQuads.AddQuads(nullptr, 0xFFFFFFFF, 65, 4, GuiTriFan);
     if (mPortrait)
         DrawImageStretched(image, {portrait.Left + 1, portrait.Top + 1, portrait.Right - 1, portrait.Bottom - 1},
@@ -365,12 +367,12 @@ void FleetCrewItem::Refresh()
     else
         image->SetVisible(false);
     mQuads.Add(NewGlyphBatch(128));
-    mQuads.At(2)->SetMarkupText({r.Left + 140.0f, r.Top + 4.0f}, mNameLine.c_str(), Palette, 2, font);
+    mQuads.At(2)->SetMarkupText({r.Left + 140.0f, r.Top + 4.0f}, mNameLine.c_str(), CaptainPalette, 2, font);
     mQuads.Add(NewGlyphBatch(128));
-    mQuads.At(3)->SetMarkupText({r.Left + 140.0f, r.Top + 6.0f + D}, mRankLine.c_str(), Palette, 2, font);
-    const float h =
-        ParseRichText(&mQuads, {r.Left + 140.0f, r.Top + 4.0f + 3.0f * D}, r.Right - (r.Left + 140.0f),
-                      mDescription.c_str(), "GUI\\Fleet\\InfoPics", Small(), Small(), GuiRichText::Colours, 0, nullptr);
+    mQuads.At(3)->SetMarkupText({r.Left + 140.0f, r.Top + 6.0f + D}, mRankLine.c_str(), CaptainPalette, 2, font);
+    const float h = ParseRichText(&mQuads, {r.Left + 140.0f, r.Top + 4.0f + 3.0f * D}, r.Right - (r.Left + 140.0f),
+                                  mDescription.c_str(), "GUI\\Fleet\\InfoPics", CaptainSmallFont(), CaptainSmallFont(),
+                                  GuiRichText::Colours, 0, nullptr);
     const float height = std::max(mHeight, 4.0f + 3.0f * D + h);
     if (height != mHeight) {
         mHeight = height;

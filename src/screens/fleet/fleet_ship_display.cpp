@@ -29,8 +29,8 @@
 
 namespace {
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Large() { return FontLarge ? FontLarge : GuiDefaultFont(); }
+const GuiFont* DisplaySmallFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* DisplayLargeFont() { return FontLarge ? FontLarge : GuiDefaultFont(); }
 
 // The statistic labels, looked up once for the program's life.
 const std::string* StatLabels()
@@ -104,7 +104,7 @@ const ModelEntry ModelTable[] = {
     {"weap_mecha", 38},
 };
 
-std::string TypeName(const UDeviceType* type)
+std::string DisplayTypeName(const UDeviceType* type)
 {
     return type ? fleet::Upper(type->Text[0] ? type->Text : type->Key) : std::string();
 }
@@ -133,7 +133,7 @@ FleetInfoElement::FleetInfoElement(int kind, float spacing, std::string text, st
       mPicture(picture)
 {
     mTooltip.AssignCStr(TextTable.Find("fltt_InfoPage"));
-    const GuiFont* font = Small();
+    const GuiFont* font = DisplaySmallFont();
     const float line = font ? float(font->LineHeight()) : 10.0f;
     switch (kind) {
     case 0:
@@ -154,7 +154,7 @@ void FleetInfoElement::Refresh()
     mDirty = 0;
     mQuads.Clear();
     const GuiRect& r = mRect;
-    const GuiFont* font = Small();
+    const GuiFont* font = DisplaySmallFont();
     if (!font)
         return;
     const float top = r.Top + mSpacing;
@@ -263,7 +263,7 @@ void FleetDeviceInfo::ShowDevice(const UDeviceType* type)
     const std::string picture = "Gui\\Fleet\\Pic\\" + DevicePictureName(type);
     if (DTexture* t = GuiTexture(picture.c_str()))
         mList->AddItem(new FleetInfoElement(2, 0, picture, {}, 0, t));
-    mList->AddItem(new FleetInfoElement(0, 8, TypeName(type)));
+    mList->AddItem(new FleetInfoElement(0, 8, DisplayTypeName(type)));
     const std::string* labels = StatLabels();
     struct Line {
         int Label;
@@ -508,7 +508,7 @@ void FleetShipDisplay::Refresh()
         mTypeText->SetVisible(false);
         return;
     }
-    const GuiFont* large = Large();
+    const GuiFont* large = DisplayLargeFont();
     const GuiFont* font = GuiDefaultFont();
     if (large)
         mNameText->SetText({r.Left + 6.0f, r.Top + 6.0f}, mNameLine.c_str(), 0xFFFFFFFF, large);

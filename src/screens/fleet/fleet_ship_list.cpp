@@ -25,7 +25,7 @@
 
 namespace {
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* ListFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
 
 bool ContainsNoCase(const std::string& text, const char* word)
 {
@@ -122,7 +122,7 @@ GuiPoint UnitCard::LayoutCard(bool current, const GuiPoint* placeholder)
     const float barHeight = mBar->mFrameTextures[1] ? std::max(GuiImageSize(mBar->mFrameTextures[1]).Y, 6.0f) : 6.0f;
     mBar->SetRect({barLeft, barTop, barLeft + 135.0f, barTop + barHeight});
     mBar->SetValueAuto(mCondition);
-    if (const GuiFont* font = Small()) {
+    if (const GuiFont* font = ListFont()) {
         char text[32];
         std::snprintf(text, sizeof text, "%i%%", int(mCondition * 100.0f));
         mTexts.At(0)->SetText({barLeft + 139.0f, barTop - 2.0f}, text, fleet::PaleNumber, font);
@@ -133,7 +133,7 @@ GuiPoint UnitCard::LayoutCard(bool current, const GuiPoint* placeholder)
 
 void UnitCard::LayoutName(int index, float below)
 {
-    if (const GuiFont* font = Small()) {
+    if (const GuiFont* font = ListFont()) {
         const float line = float(font->LineHeight());
         const float top = std::max(std::floor(mRect.Top + 77.0f - line / 2.0f), std::ceil(below));
         mTexts.At(index)->SetText({mRect.Left + 5.0f, top}, mName.c_str(), 0xFFFFFFFF, font);
@@ -144,7 +144,7 @@ void UnitCard::LayoutOwner(int index, const std::string& name, float left)
 {
     const GuiRect& r = mRect;
     const float x = std::max(r.Left + 169.0f, std::ceil(left));
-    if (const GuiFont* font = Small())
+    if (const GuiFont* font = ListFont())
         mTexts.At(index)->SetFormattedText({x, r.Top + 40.0f}, name.c_str(), 0xFFFFFFFF, font,
                                            std::max(r.Right - 3.0f - x, 20.0f), '@');
 }
@@ -255,7 +255,7 @@ void FleetUnitCard::Refresh()
     mDirty = 0;
     const GuiRect& r = mRect;
     const GuiPoint bar = LayoutCard(IsCurrent(), nullptr);
-    const GuiFont* font = Small();
+    const GuiFont* font = ListFont();
     char text[64];
     if (font) {
         mTexts.At(1)->SetText({bar.X, bar.Y + 2.0f}, fleet::UpperText("fltcap_ResourcePoints").c_str(),

@@ -38,12 +38,12 @@ FleetDeviceInfo* InfoOf(const FleetSlotPanel* panel)
     return display ? display->mInfo : nullptr;
 }
 
-std::string TypeName(const UDeviceType* type)
+std::string SlotTypeName(const UDeviceType* type)
 {
     return type ? fleet::Upper(type->Text[0] ? type->Text : type->Key) : std::string();
 }
 
-void DrawBatches(GuiQuadList& q)
+void DrawSlotBatches(GuiQuadList& q)
 {
     for (int i = 0; i < q.Count(); ++i)
         if (q.At(i)->mVisible)
@@ -91,7 +91,7 @@ void SlotCard::Update()
     mDevice = ship ? ship->SlotDevice(mSlot) : nullptr;
     const bool readOnly = fleet::ReadOnly();
     if (mDevice && mDevice->Type) {
-        mName = TypeName(mDevice->Type);
+        mName = SlotTypeName(mDevice->Type);
         mCategory = DeviceKindIndex(mDevice->Type);
         mFromShipType = mDevice->FromShipType;
         mRemovable = !readOnly && !mDevice->FromShipType ? 1 : 0;
@@ -200,7 +200,7 @@ void SlotCard::Refresh()
 void SlotCard::Draw()
 {
     BeginClip();
-    DrawBatches(mQuads);
+    DrawSlotBatches(mQuads);
     EndClip();
 }
 
@@ -338,7 +338,7 @@ SquadronRow::~SquadronRow() = default;
 void SquadronRow::Take()
 {
     const UDeviceType* type = mDevice ? mDevice->Type : nullptr;
-    mName = TypeName(type);
+    mName = SlotTypeName(type);
     mRemovable = !fleet::ReadOnly() && mDevice && !mDevice->FromShipType ? 1 : 0;
     mPicture = nullptr;
     if (type && TheUniverse)
@@ -416,7 +416,7 @@ void SquadronRow::Refresh()
 void SquadronRow::Draw()
 {
     BeginClip();
-    DrawBatches(mQuads);
+    DrawSlotBatches(mQuads);
     EndClip();
 }
 
@@ -800,7 +800,7 @@ void FleetSlotPanel::DrawSelf(int layer)
 {
     if (layer != 0)
         return;
-    DrawBatches(mQuads);
+    DrawSlotBatches(mQuads);
 }
 
 void FleetSlotPanel::GetTooltip(GuiPoint p, String& out)

@@ -28,9 +28,9 @@ namespace {
 
 const GuiFont* Font() { return GuiDefaultFont(); }
 // The framework's default font stands for the caption font of the headers and the resource line.
-const GuiFont* CaptionFont() { return GuiDefaultFont(); }
+const GuiFont* StockCaptionFont() { return GuiDefaultFont(); }
 
-std::string TypeName(const UDeviceType* type)
+std::string StockTypeName(const UDeviceType* type)
 {
     if (!type)
         return {};
@@ -51,7 +51,7 @@ void ClearHighlight(const FleetStockPanel* panel)
 }
 
 // The outline of a rectangle as a line list.
-void Outline(GuiQuads* batch, const GuiRect& r, uint32_t colour)
+void StockOutline(GuiQuads* batch, const GuiRect& r, uint32_t colour)
 {
     const GuiPoint p[8] = {{r.Left, r.Top},     {r.Right, r.Top},   {r.Right, r.Top},   {r.Right, r.Bottom},
                            {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Top}};
@@ -68,7 +68,7 @@ void MakeRowBatches(GuiQuadList& q)
     q.Add(fleet::LineBatch(8));
 }
 
-void DrawBatches(GuiQuadList& q)
+void DrawStockBatches(GuiQuadList& q)
 {
     for (int i = 0; i < q.Count(); ++i)
         if (q.At(i)->mVisible)
@@ -109,7 +109,7 @@ StockDeviceRow::StockDeviceRow(FleetStockPanel* panel, int category, const UDevi
 {
     MakeRowBatches(mQuads);
     if (type) {
-        mName = TypeName(type);
+        mName = StockTypeName(type);
         mCost = RefitOf(panel).Cost(type);
         Evaluate();
     } else {
@@ -193,7 +193,7 @@ void StockDeviceRow::Refresh()
         if (DTexture* icon = mCategory >= 0 && mCategory < 20 ? mPanel->mWindow->mIcons[mCategory] : nullptr)
             DrawImageCentered(mQuads.At(4), {r.Left + boxSize.X / 2.0f, r.Top + boxSize.Y / 2.0f}, icon,
                               fleet::HighlightBlue, 69);
-        if (const GuiFont* caption = CaptionFont())
+        if (const GuiFont* caption = StockCaptionFont())
             // On a line 26 pixels below the top, or the header's middle when it is lower than that.
             mQuads.At(6)->SetText({r.Left + boxSize.X + 6.0f, std::floor(r.Top + std::min(26.0f, r.Height() / 2.0f) -
                                                                          caption->LineHeight() / 2.0f)},
@@ -234,16 +234,16 @@ void StockDeviceRow::Refresh()
         mQuads.At(8)->SetTextRight({r.Left + mCostX, textY}, text, ScaleAlpha(costColour, fade), font);
     }
     const uint32_t outline = !mInstallable ? fleet::DisabledGrey : selected ? fleet::HighlightBlue : fleet::FrameBlue;
-    Outline(mQuads.At(10),
-            {r.Left + mNameX - 4.0f, r.Top + 1.0f, r.Left + mCostX - 4.0f - 24.0f,
-             r.Top + 1.0f + std::max(frameH - 2.0f, 1.0f)},
-            ScaleAlpha(outline, fade));
+    StockOutline(mQuads.At(10),
+                 {r.Left + mNameX - 4.0f, r.Top + 1.0f, r.Left + mCostX - 4.0f - 24.0f,
+                  r.Top + 1.0f + std::max(frameH - 2.0f, 1.0f)},
+                 ScaleAlpha(outline, fade));
 }
 
 void StockDeviceRow::Draw()
 {
     BeginClip();
-    DrawBatches(mQuads);
+    DrawStockBatches(mQuads);
     EndClip();
 }
 
@@ -361,7 +361,7 @@ void StockDeviceRow::UpdateDrag(GuiPoint p, intptr_t, GuiWidget*, bool accepted)
 StockSquadronRow::StockSquadronRow(FleetStockPanel* panel, const UDeviceType* type) : mPanel(panel), mType(type)
 {
     MakeRowBatches(mQuads);
-    mName = TypeName(type);
+    mName = StockTypeName(type);
     mCost = RefitOf(panel).Cost(type);
     mCarried = type ? int32_t(type->Weapon.Carried) : 0;
     if (type && TheUniverse) {
@@ -436,14 +436,15 @@ void StockSquadronRow::Refresh()
         mQuads.At(9)->SetTextRight({r.Left + mCarriedX, y}, text, ScaleAlpha(number, fade), font);
     }
     const uint32_t outline = !mAllowed ? fleet::DisabledGrey : selected ? fleet::HighlightBlue : fleet::FrameBlue;
-    Outline(mQuads.At(10), {r.Left + mNameX - 4.0f, r.Top + 13.0f, r.Left + mCostX - 28.0f, r.Top + 11.0f + frameH},
-            ScaleAlpha(outline, fade));
+    StockOutline(mQuads.At(10),
+                 {r.Left + mNameX - 4.0f, r.Top + 13.0f, r.Left + mCostX - 28.0f, r.Top + 11.0f + frameH},
+                 ScaleAlpha(outline, fade));
 }
 
 void StockSquadronRow::Draw()
 {
     BeginClip();
-    DrawBatches(mQuads);
+    DrawStockBatches(mQuads);
     EndClip();
 }
 
@@ -819,7 +820,7 @@ void FleetStockPanel::Refresh()
                       refit.PointsAtOpening());
     const std::string upper = fleet::Upper(text);
     const uint32_t colours[2] = {fleet::CaptionBlue, 0xFFFFFFFF};
-    const GuiFont* caption = CaptionFont();
+    const GuiFont* caption = StockCaptionFont();
     if (caption) {
         const GuiPoint at{r.Right - 220.0f, std::floor(r.Top + 23.0f - caption->LineHeight() / 2.0f)};
         mQuads.At(5)->SetMarkupText(at, upper.c_str(), colours, 2, caption);
@@ -851,7 +852,7 @@ void FleetStockPanel::DrawSelf(int layer)
 {
     if (layer != 0)
         return;
-    DrawBatches(mQuads);
+    DrawStockBatches(mQuads);
 }
 
 void FleetStockPanel::GetTooltip(GuiPoint p, String& out)

@@ -34,17 +34,17 @@
 
 namespace {
 
-constexpr uint32_t KeyEnter = 13, KeyEscape = 27;
+constexpr uint32_t SaveKeyEnter = 13, SaveKeyEscape = 27;
 
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Half() { return FontHalf ? FontHalf : GuiDefaultFont(); }
+const GuiFont* SaveSmallFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* SaveHalfFont() { return FontHalf ? FontHalf : GuiDefaultFont(); }
 
 bool StartsWith(const std::string& s, const char* prefix)
 {
     return strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
 }
 
-void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
+void ShowSaveMessage(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
 
 // The running game is a battle started on its own (the main menu's single battle, also one loaded from
 // a save that does not name its scene): its saves are the single battle's, not the campaign's. The
@@ -96,7 +96,7 @@ bool SaveListItem::IsAutomatic() const { return StartsWith(mFile, "__auto_"); }
 float SaveListItem::Height()
 {
     if (IsPlaceholder())
-        return std::round(Half() ? float(Half()->LineHeight()) : 12.0f);
+        return std::round(SaveHalfFont() ? float(SaveHalfFont()->LineHeight()) : 12.0f);
     return 42;
 }
 
@@ -141,7 +141,7 @@ void SaveListItem::Refresh()
     mDirty = 0;
     const GuiRect r = mRect;
     if (IsPlaceholder()) {
-        mTexts[1]->SetText({r.Left, r.Top}, mShown.c_str(), 0xFFD19F00, Half());
+        mTexts[1]->SetText({r.Left, r.Top}, mShown.c_str(), 0xFFD19F00, SaveHalfFont());
         return;
     }
     const bool selected = mOwner && mOwner->mSave == this;
@@ -158,9 +158,9 @@ void SaveListItem::Refresh()
     const uint32_t date = selected ? 0xFFFFFFFF : 0xFFD19F00;
     const uint32_t name = selected || mHovered ? 0xFFFFFFFF : 0xFFC0C0C0;
     const uint32_t title = selected ? 0xFFFFFFFF : 0xFF00B6ED;
-    mTexts[0]->SetTextCentred({(card.Left + card.Right) * 0.5f, card.Top + 5}, mDate.c_str(), date, Small());
-    mTexts[1]->SetText({card.Left + 8, card.Top + 16}, mShown.c_str(), name, Half());
-    mTexts[2]->SetTextRight({card.Right - 8, card.Top + 16}, mTitle.c_str(), title, Half());
+    mTexts[0]->SetTextCentred({(card.Left + card.Right) * 0.5f, card.Top + 5}, mDate.c_str(), date, SaveSmallFont());
+    mTexts[1]->SetText({card.Left + 8, card.Top + 16}, mShown.c_str(), name, SaveHalfFont());
+    mTexts[2]->SetTextRight({card.Right - 8, card.Top + 16}, mTitle.c_str(), title, SaveHalfFont());
 }
 
 void SaveListItem::Draw()
@@ -341,7 +341,7 @@ void GSLoadSave::SelectCampaign(CampaignListItem* item)
             TheGame->SelectSingleBattleProfile();
     } else if (TheGame && !TheGame->SelectProfile(item->mFolder.c_str(), false)) {
         // The folder went meanwhile: the list is read again from the disk.
-        Tell("ccacap_ErrCantOpenCampaign");
+        ShowSaveMessage("ccacap_ErrCantOpenCampaign");
         return;
     }
     if (mCampaign)
@@ -468,11 +468,11 @@ void GSLoadSave::OnMenuItem(int index)
 bool GSLoadSave::OnPress(GuiPoint p, uint32_t key, int modifiers)
 {
     const uint32_t code = key & 0xFF;
-    if (code == KeyEscape) {
+    if (code == SaveKeyEscape) {
         Cancel();
         return true;
     }
-    if (code == KeyEnter) {
+    if (code == SaveKeyEnter) {
         if (mItems[0] && mItems[0]->IsVisible())
             Confirm();
         return true;
@@ -506,14 +506,14 @@ void GSLoadSave::Confirm()
         // A save that cannot be read is refused and the game stays as it was; the game tells the
         // player why, unless the file could not even be opened.
         if (!TheGame->LoadGame(name.c_str(), false) && self.Alive() && !std::filesystem::exists(SaveFile(name)))
-            Tell("lscap_ErrLoadFailed");
+            ShowSaveMessage("lscap_ErrLoadFailed");
         return;
     }
     if (!NameAccepted())
         return;
     // Saves outside a campaign could not be found again by the load screen once campaigns exist.
     if (!mCampaign) {
-        Tell("lscap_ErrNoCampaign");
+        ShowSaveMessage("lscap_ErrNoCampaign");
         return;
     }
     const std::string name = mName->Text().Text();
@@ -530,7 +530,7 @@ void GSLoadSave::Confirm()
         ListSaves();
         return;
     }
-    Tell("lscap_GameSaved");
+    ShowSaveMessage("lscap_GameSaved");
     if (TheGameState)
         TheGameState->PopMode();
 }
@@ -559,7 +559,7 @@ void GSLoadSave::DeleteSave()
         char running[32];
         std::snprintf(running, sizeof running, "__auto_%d%d", int(story->ActMission[0]), int(story->ActMission[1]));
         if (SameName(name, running)) {
-            Tell("lscap_ErrDeleteRunning");
+            ShowSaveMessage("lscap_ErrDeleteRunning");
             return;
         }
     }
@@ -568,7 +568,7 @@ void GSLoadSave::DeleteSave()
     TheGame->DeleteSave(name.c_str());
     std::error_code ec;
     if (std::filesystem::exists(SaveFile(name), ec)) {
-        Tell("lscap_ErrDeleteFailed");
+        ShowSaveMessage("lscap_ErrDeleteFailed");
         return;
     }
     SaveListItem* gone = mSave;

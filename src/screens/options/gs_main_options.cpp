@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t KeyEnter = 13, KeyEscape = 27;
+constexpr uint32_t OptionsKeyEnter = 13, OptionsKeyEscape = 27;
 
 // The caption of each Display_Flags bit's on/off option.
 const char* const FlagCaptions[GSMainOptions::FlagOptions] = {
@@ -407,9 +407,9 @@ void GSMainOptions::OnMenuItem(int index)
 bool GSMainOptions::OnPress(GuiPoint, uint32_t key, int modifiers)
 {
     const uint32_t code = key & 0xFF;
-    if ((code != KeyEnter && code != KeyEscape) || (modifiers & (4 | 8)))
+    if ((code != OptionsKeyEnter && code != OptionsKeyEscape) || (modifiers & (4 | 8)))
         return false;
-    if (code == KeyEnter)
+    if (code == OptionsKeyEnter)
         Accept();
     else
         Cancel();

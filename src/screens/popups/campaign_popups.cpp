@@ -66,16 +66,16 @@ int32_t GameQuestion(const char* text, int32_t buttons)
     return TheGame->ShowModalText(text, buttons);
 }
 
-const GuiFont* Half() { return FontHalf ? FontHalf : GuiDefaultFont(); }
-const GuiFont* Small() { return FontSmall ? FontSmall : GuiDefaultFont(); }
-const GuiFont* Large() { return FontThreeQuarter ? FontThreeQuarter : GuiDefaultFont(); }
+const GuiFont* PopupHalfFont() { return FontHalf ? FontHalf : GuiDefaultFont(); }
+const GuiFont* PopupSmallFont() { return FontSmall ? FontSmall : GuiDefaultFont(); }
+const GuiFont* PopupLargeFont() { return FontThreeQuarter ? FontThreeQuarter : GuiDefaultFont(); }
 float LineHeight(const GuiFont* font) { return font ? float(font->LineHeight()) : 12.0f; }
 
 // The row looks of the campaign and mission rows: outline, fill and name colour by state.
 struct RowLook {
     uint32_t Outline, Fill, Text;
 };
-RowLook LookOf(bool selected, bool hovered)
+RowLook RowLookOf(bool selected, bool hovered)
 {
     if (selected)
         return {0xFF00B6ED, 0x800086B4, 0xFFFFFFFF};
@@ -95,7 +95,7 @@ void NotifyRow(GuiEventTarget* listener, GuiList* list, int id, GuiListItem* ite
 }
 
 // The message of a text id in the message box with only OK.
-void Tell(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
+void ShowCampaignMessage(const char* id) { AskPlayer(TextTable.Find(id), MessageBoxWnd::SetOK); }
 
 // Continue campaign names this many of the saves it passed over; the rest are counted.
 constexpr size_t MaxRefusalsNamed = 3;
@@ -197,7 +197,7 @@ CampaignListItem::~CampaignListItem()
 
 float CampaignListItem::Height()
 {
-    const float line = std::round(LineHeight(Half()));
+    const float line = std::round(LineHeight(PopupHalfFont()));
     return IsPlaceholder() ? line : line + 12;
 }
 
@@ -233,16 +233,17 @@ void CampaignListItem::Refresh()
 {
     const GuiRect r = mRect;
     if (IsPlaceholder()) {
-        mNameQuads->SetText({r.Left, r.Top}, mShown.c_str(), 0xFFD19F00, Half());
+        mNameQuads->SetText({r.Left, r.Top}, mShown.c_str(), 0xFFD19F00, PopupHalfFont());
         mDirty = 0;
         return;
     }
-    const RowLook look = LookOf(mSelected != 0, mHovered != 0);
+    const RowLook look = RowLookOf(mSelected != 0, mHovered != 0);
     mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 6}, look.Outline, look.Fill);
     const float middle = r.Top + (r.Height() - 6) * 0.5f;
-    mNameQuads->SetTextLeftMiddle({r.Left + 6, middle}, mShown.c_str(), look.Text, Half());
+    mNameQuads->SetTextLeftMiddle({r.Left + 6, middle}, mShown.c_str(), look.Text, PopupHalfFont());
     if (mDifficultyQuads)
-        mDifficultyQuads->SetTextRightMiddle({r.Right - 6, middle}, mDifficultyText.c_str(), 0xFFD19F00, Small());
+        mDifficultyQuads->SetTextRightMiddle({r.Right - 6, middle}, mDifficultyText.c_str(), 0xFFD19F00,
+                                             PopupSmallFont());
     mDirty = 0;
 }
 
@@ -287,7 +288,7 @@ GuiRect CentredRect(const GSMenuBase* owner, float w, float h)
     return {left, top, left + w, top + h};
 }
 
-constexpr uint32_t KeyEnter = 13, KeyEscape = 27;
+constexpr uint32_t CampaignKeyEnter = 13, CampaignKeyEscape = 27;
 
 }  // namespace
 
@@ -341,9 +342,9 @@ void StartCampaignPopup::Close(bool animate)
 
 bool StartCampaignPopup::HandleKey(uint32_t key)
 {
-    if ((key & 0xFF) == KeyEnter)
+    if ((key & 0xFF) == CampaignKeyEnter)
         return OnNotify(mBar, PopupOkEvent(), reinterpret_cast<intptr_t>(mBar));
-    if ((key & 0xFF) == KeyEscape)
+    if ((key & 0xFF) == CampaignKeyEscape)
         return OnNotify(mBar, PopupCancelEvent(), reinterpret_cast<intptr_t>(mBar));
     return false;
 }
@@ -352,19 +353,19 @@ bool StartCampaignPopup::CreateCampaign()
 {
     const std::string name = mName->Text().Text();
     if (name.empty()) {
-        Tell("scacap_ErrCampaignNameEmpty");
+        ShowCampaignMessage("scacap_ErrCampaignNameEmpty");
         mName->SetFocus();
         return false;
     }
     // The rules the field marks its text by (no blank first or last, not blanks only) and the
     // folder name's: a name they refuse makes no campaign.
     if (!mName->IsValid() || !ValidProfileName(name.c_str())) {
-        Tell("scacap_ErrCampaignNameInvalid");
+        ShowCampaignMessage("scacap_ErrCampaignNameInvalid");
         mName->SetFocus();
         return false;
     }
     if (SaveFolderHolds(name)) {
-        Tell("scacap_ErrCampaignAlreadyExists");
+        ShowCampaignMessage("scacap_ErrCampaignAlreadyExists");
         return false;
     }
     const int32_t previous = Settings.Misc_DifficultyLevel;
@@ -374,7 +375,7 @@ bool StartCampaignPopup::CreateCampaign()
             return true;
         TheGame->SetDifficulty(previous);
     }
-    Tell("scacap_ErrCantCreateCampaign");
+    ShowCampaignMessage("scacap_ErrCantCreateCampaign");
     return false;
 }
 
@@ -459,9 +460,9 @@ void ContinueCampaignPopup::SelectItem(CampaignListItem* item)
 
 bool ContinueCampaignPopup::HandleKey(uint32_t key)
 {
-    if ((key & 0xFF) == KeyEnter)
+    if ((key & 0xFF) == CampaignKeyEnter)
         return OnNotify(mBar, PopupOkEvent(), reinterpret_cast<intptr_t>(mBar));
-    if ((key & 0xFF) == KeyEscape)
+    if ((key & 0xFF) == CampaignKeyEscape)
         return OnNotify(mBar, PopupCancelEvent(), reinterpret_cast<intptr_t>(mBar));
     return false;
 }
@@ -503,7 +504,7 @@ bool ResumeCampaign(const std::string& folder, int32_t difficulty)
     TheGame->SetDifficulty(difficulty);
     // A campaign whose folder went meanwhile is not played in the profile chosen before.
     if (!TheGame->SelectProfile(folder.c_str(), false)) {
-        Tell("ccacap_ErrCantOpenCampaign");
+        ShowCampaignMessage("ccacap_ErrCantOpenCampaign");
         return false;
     }
     if (!TheGame->NewGame())
@@ -590,7 +591,7 @@ ModMissionItem::ModMissionItem(GuiEventTarget* listener, const char* name, int32
 
 ModMissionItem::~ModMissionItem() { delete mNameQuads; }
 
-float ModMissionItem::Height() { return std::round(LineHeight(Half())) + 12; }
+float ModMissionItem::Height() { return std::round(LineHeight(PopupHalfFont())) + 12; }
 
 void ModMissionItem::OnMouseEnter()
 {
@@ -621,10 +622,10 @@ void ModMissionItem::OnDoubleClick(uint32_t button, int)
 void ModMissionItem::Refresh()
 {
     const GuiRect r = mRect;
-    const RowLook look = LookOf(mSelected != 0, mHovered != 0);
+    const RowLook look = RowLookOf(mSelected != 0, mHovered != 0);
     mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 6}, look.Outline, look.Fill);
     mNameQuads->SetTextCentred({(r.Left + r.Right) * 0.5f, r.Top + (r.Height() - 6) * 0.5f}, mName.c_str(), look.Text,
-                               Half());
+                               PopupHalfFont());
     mDirty = 0;
 }
 
@@ -654,9 +655,9 @@ ModMissionPanel::ModMissionPanel(GSMenuBase* owner)
     if (owner)
         owner->mChildren->Attach(this);
     const GuiRect r = mAbsRect;
-    const float line = LineHeight(Large());
-    mTitle = new GuiLabel(this, TextTable.Find("lscap_SelectModMission"), Large(), {r.Width() * 0.5f, 8 + line * 0.5f},
-                          0xFFFFFFFF, true);
+    const float line = LineHeight(PopupLargeFont());
+    mTitle = new GuiLabel(this, TextTable.Find("lscap_SelectModMission"), PopupLargeFont(),
+                          {r.Width() * 0.5f, 8 + line * 0.5f}, 0xFFFFFFFF, true);
     const float top = 8 + line + 16;
     const GuiRect list{8, top, r.Width() - 28, r.Height() - 34};
     mList = new GuiList("lstMissions", this, list, this);

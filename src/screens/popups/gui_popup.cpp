@@ -39,7 +39,7 @@ int PopupClosedEvent()
 
 namespace {
 
-const GuiFont* CaptionFont() { return FontThreeQuarter ? FontThreeQuarter : GuiDefaultFont(); }
+const GuiFont* PopupCaptionFont() { return FontThreeQuarter ? FontThreeQuarter : GuiDefaultFont(); }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ void GuiPopup::Refresh()
     const GuiRect title{frame.Left + 8, frame.Top + 12, frame.Right - 8, frame.Top + 12 + 37};
     mTitleBox.Set(title, 0.2f * title.Width(), 0x805C84AE, 0x80000000, 0);
     mContent = {title.Left - r.Left, title.Bottom - r.Top, title.Right - r.Left, frame.Bottom - r.Top};
-    const GuiFont* font = CaptionFont();
+    const GuiFont* font = PopupCaptionFont();
     if (font && !mPopupCaption.Empty()) {
         const float w = float(font->TextWidth(mPopupCaption.Text())), h = float(font->LineHeight());
         mCaptionQuads->SetText(

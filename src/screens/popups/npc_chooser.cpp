@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr uint32_t Line = 0xFF5C84AE, Chosen = 0xFF00B6ED, White = 0xFFFFFFFF;
+constexpr uint32_t ChooserLine = 0xFF5C84AE, Chosen = 0xFF00B6ED, White = 0xFFFFFFFF;
 
 // A four-line outline of the rectangle into the batch.
-void Outline(GuiQuads* batch, const GuiRect& r, uint32_t colour)
+void ChooserOutline(GuiQuads* batch, const GuiRect& r, uint32_t colour)
 {
     const GuiPoint corners[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
     static const uint16_t lines[8] = {0, 1, 1, 2, 2, 3, 3, 0};
@@ -62,7 +62,7 @@ bool NpcButton::OnPress(GuiPoint, uint32_t code, int)
 void NpcButton::Refresh()
 {
     const GuiRect r = mAbsRect;
-    Outline(mOutline, r, mChooser && mChooser->Selected() == mNpc ? Chosen : Line);
+    ChooserOutline(mOutline, r, mChooser && mChooser->Selected() == mNpc ? Chosen : ChooserLine);
     DrawImageStretched(mPicture, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, mPortrait, White, 65);
     mDirty = 0;
 }
@@ -147,7 +147,7 @@ void NpcChooserPopup::Refresh()
     // The strip's end joined to the chosen portrait's box.
     const GuiPoint points[6] = {{r.Left + 381, r.Top + 3},  {r.Right + 13, r.Top + 3}, {r.Left + 381, r.Top + 37},
                                 {r.Right + 13, r.Top + 37}, {r.Right + 13, box.Top},   {r.Right + 13, box.Bottom}};
-    mLines->SetPoints(points, 6, Line, 66, GuiLineList);
+    mLines->SetPoints(points, 6, ChooserLine, 66, GuiLineList);
     mDirty = 0;
 }
 

@@ -35,7 +35,7 @@ StarMapDiaryMemory StarMapDiaryState;
 
 namespace {
 
-constexpr float TwoPi = 6.2831855f;
+constexpr float StarmapTwoPi = 6.2831855f;
 constexpr uint32_t KeyShift = 0x10000, KeyCtrl = 0x20000;
 
 // The key code with Shift and Ctrl folded in, as the screens' key tables match it.
@@ -484,8 +484,8 @@ void GSStarMap::OnUpdate(float dt, bool beforeChildren)
     LocationIcon* marked = mSelected ? IconOf(mSelected) : nullptr;
     mMarkerPos = marked ? marked->mCentre : GuiPoint{-1000.0f, 0.0f};
     mMarkerAngle += dt * 0.3f;
-    if (mMarkerAngle > TwoPi)
-        mMarkerAngle -= TwoPi;
+    if (mMarkerAngle > StarmapTwoPi)
+        mMarkerAngle -= StarmapTwoPi;
     mMarkerAnim->Advance(dt);
     mNeedsLayout = 1;
     GSCommon::OnUpdate(dt, beforeChildren);

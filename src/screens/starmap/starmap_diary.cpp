@@ -26,9 +26,9 @@ const char* const Variants[3] = {"", "Hov", "Sel"};
 // The diary's sort mode, for the list's compare function.
 int SortModeInEffect = 0;
 
-UStory* Story() { return TheUniverse ? TheUniverse->Story.get() : nullptr; }
+UStory* DiaryStory() { return TheUniverse ? TheUniverse->Story.get() : nullptr; }
 
-double NewAfter() { return Story() ? Story()->DiaryNewAfter : 0.0; }
+double NewAfter() { return DiaryStory() ? DiaryStory()->DiaryNewAfter : 0.0; }
 
 }  // namespace
 
@@ -239,7 +239,7 @@ void StarMapDiary::Fill()
 {
     mReadCount = mNewCount = 0;
     mList->Clear();
-    UStory* story = Story();
+    UStory* story = DiaryStory();
     if (!story)
         return;
     const double now = TheUniverse->Calendar.GameTime;
@@ -302,7 +302,7 @@ void StarMapDiary::Open(bool animate)
         if (const DiaryEntry* entry = static_cast<DiaryEntryItem*>(item)->mEntry)
             names += (names.empty() ? "\"" : ", \"") + entry->Name + "\"";
     LogPrint("Star map: the diary lists %d entries: %s", mList->Count(), names.c_str());
-    if (UStory* story = Story())
+    if (UStory* story = DiaryStory())
         story->DiaryViewed = 1;
     if (TheUniverse)
         TheUniverse->Calendar.SetSpeed(2);

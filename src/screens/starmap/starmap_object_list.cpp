@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t LineColour = 0xff5c84ae;
 
 // A picture's size; the 32-pixel icons count as 32 x 32 while their picture is missing.
-GuiPoint IconSize(DTexture* texture)
+GuiPoint ObjectIconSize(DTexture* texture)
 {
     const GuiPoint s = GuiImageSize(texture);
     return s.X > 0 && s.Y > 0 ? s : GuiPoint{32.0f, 32.0f};
@@ -32,7 +32,7 @@ float FontLine()
     return font ? float(font->LineHeight()) : 10.0f;
 }
 
-GuiQuads* Batch(GuiQuadList& list, int index) { return list.At(index); }
+GuiQuads* ObjectBatch(GuiQuadList& list, int index) { return list.At(index); }
 
 }  // namespace
 
@@ -89,22 +89,22 @@ void StarMapListHeader::Refresh()
     mDirty = 0;
     const GuiRect& r = mAbsRect;
     if (mTextures[0])
-        DrawImage(Batch(mFrame, 0), {r.Left, r.Top}, mTextures[0], 0xFFFFFFFF, 65);
+        DrawImage(ObjectBatch(mFrame, 0), {r.Left, r.Top}, mTextures[0], 0xFFFFFFFF, 65);
     const GuiPoint corner = GuiImageSize(mTextures[1]), bottom = GuiImageSize(mTextures[3]);
     const float px = r.Left + GuiImageSize(mTextures[0]).X, py = r.Top + 2.0f;
     if (mTextures[1])
-        DrawImage(Batch(mFrame, 1), {px, py}, mTextures[1], 0xFFFFFFFF, 65);
+        DrawImage(ObjectBatch(mFrame, 1), {px, py}, mTextures[1], 0xFFFFFFFF, 65);
     const float screenH = float(mMap ? mMap->mHeight : 768);
     const float bottomTop = screenH - 6.0f - bottom.Y;
     if (mTextures[2]) {
         const float vw = GuiImageSize(mTextures[2]).X;
         const float right = px + corner.X;
         if (bottomTop > py + corner.Y)
-            DrawImageTileY(Batch(mFrame, 2), {right - vw, py + corner.Y, right, bottomTop}, mTextures[2], 0xFFFFFFFF,
-                           65);
+            DrawImageTileY(ObjectBatch(mFrame, 2), {right - vw, py + corner.Y, right, bottomTop}, mTextures[2],
+                           0xFFFFFFFF, 65);
     }
     if (mTextures[3])
-        DrawImageRight(Batch(mFrame, 3), {px + corner.X, bottomTop}, mTextures[3], 0xFFFFFFFF, 65);
+        DrawImageRight(ObjectBatch(mFrame, 3), {px + corner.X, bottomTop}, mTextures[3], 0xFFFFFFFF, 65);
 }
 
 void StarMapListHeader::DrawSelf(int layer)
@@ -170,7 +170,7 @@ void StarMapObjectItem::FindParent()
 
 float StarMapObjectItem::Height()
 {
-    const float h = (FontLine() + IconSize(mIcon).Y + 6.0f) * mExpand;
+    const float h = (FontLine() + ObjectIconSize(mIcon).Y + 6.0f) * mExpand;
     return std::round(h);
 }
 
@@ -205,7 +205,7 @@ void StarMapObjectItem::Refresh()
     const GuiRect& r = mRect;
     const float x2 = r.Right, y = r.Top;
     const bool selected = mMap && mMap->mSelected == mObject;
-    const GuiPoint size = IconSize(mIcon);
+    const GuiPoint size = ObjectIconSize(mIcon);
     const float right = x2 - (mRoot ? 11.0f : 20.0f);
     mIconRect = {right - size.X, y, right, y + size.Y};
     uint32_t colour = starmap::RelationColour(mObject);

@@ -23,8 +23,8 @@
 namespace {
 
 // The star map's text palette (the rest of the mark-up's ten colours white).
-const uint32_t Palette[10] = {0xffffffff, 0xffe0c000, 0xff80c0ff, 0xffe0e0e0, 0xff6080ff,
-                              0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff};
+const uint32_t PanelPalette[10] = {0xffffffff, 0xffe0c000, 0xff80c0ff, 0xffe0e0e0, 0xff6080ff,
+                                   0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff};
 constexpr const char* InfoPictures = "GUI\\StarMap\\InfoPics\\";
 
 // Lays marked-up text out; the height (0 while the GUI has no fonts).
@@ -35,8 +35,8 @@ float LayOut(GuiQuadList& list, GuiPoint origin, float width, const std::string&
         list.Clear();
         return 0.0f;
     }
-    return ParseRichText(&list, origin, width, text.c_str(), InfoPictures, FontHalf ? FontHalf : font, font, Palette, 0,
-                         nullptr);
+    return ParseRichText(&list, origin, width, text.c_str(), InfoPictures, FontHalf ? FontHalf : font, font,
+                         PanelPalette, 0, nullptr);
 }
 
 float Height(DTexture* t, float fallback) { return GuiImageSize(t).Y > 0 ? GuiImageSize(t).Y : fallback; }

@@ -8,7 +8,7 @@
 #include "script/functions/script_functions.h"
 
 namespace {
-std::vector<cScriptFunction*>& Registry()
+std::vector<cScriptFunction*>& FunctionRegistry()
 {
     static std::vector<cScriptFunction*> functions;
     return functions;
@@ -31,7 +31,7 @@ bool cScriptFunction::Compile(cExprNode*, cScript*) { return true; }
 // same object would send it round in a circle for ever.
 void RegisterScriptFunction(cScriptFunction* function)
 {
-    auto& all = Registry();
+    auto& all = FunctionRegistry();
     if (!function || std::find(all.begin(), all.end(), function) != all.end())
         return;
     all.push_back(function);
@@ -41,7 +41,7 @@ cScriptFunction* FindScriptFunction(const char* name)
 {
     if (!name)
         return nullptr;
-    for (cScriptFunction* f : Registry())
+    for (cScriptFunction* f : FunctionRegistry())
         if (StrICmp(f->Name(), name) == 0)
             return f;
     return nullptr;
@@ -49,7 +49,7 @@ cScriptFunction* FindScriptFunction(const char* name)
 
 cScriptFunction* NextOverload(const cScriptFunction* function)
 {
-    auto& all = Registry();
+    auto& all = FunctionRegistry();
     size_t i = 0;
     while (i < all.size() && all[i] != function)
         ++i;

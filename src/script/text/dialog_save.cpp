@@ -13,7 +13,7 @@ namespace {
 
 DialogTutorialBlock* TutorialBlock = nullptr;
 
-bool Is(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
+bool IsSaveKeyword(const char* word, const char* keyword) { return StrICmp(word, keyword) == 0; }
 
 // A float that the reader can take back: the save never holds "INF" or "NAN".
 float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
@@ -68,31 +68,31 @@ std::unique_ptr<DialogInstance> ReadInstance(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (word[0] == 0 || Is(word, "END"))
+        if (word[0] == 0 || IsSaveKeyword(word, "END"))
             break;
-        if (Is(word, "DData")) {
+        if (IsSaveKeyword(word, "DData")) {
             char name[TokenBufferSize];
             in.ReadString(name, sizeof name);
             d->Def = cDialogManager::FindDialog(name);
             if (!d->Def)
                 in.InputError("Invalid dialog ID");
-        } else if (Is(word, "bNoPlayerControl")) {
+        } else if (IsSaveKeyword(word, "bNoPlayerControl")) {
             d->NoPlayerControl = 1;
-        } else if (Is(word, "bPause")) {
+        } else if (IsSaveKeyword(word, "bPause")) {
             d->Pause = 1;
-        } else if (Is(word, "distort")) {
+        } else if (IsSaveKeyword(word, "distort")) {
             d->Distort = in.ReadFloat();
-        } else if (Is(word, "npc")) {
+        } else if (IsSaveKeyword(word, "npc")) {
             d->Npc = in.ReadInt();
-        } else if (Is(word, "Layout")) {
+        } else if (IsSaveKeyword(word, "Layout")) {
             d->Layout = in.ReadInt();
-        } else if (Is(word, "expire_event")) {
+        } else if (IsSaveKeyword(word, "expire_event")) {
             d->ExpireEvent = ReadQuoted(in, DialogEventSize);
-        } else if (Is(word, "location_idname")) {
+        } else if (IsSaveKeyword(word, "location_idname")) {
             d->Location = ReadQuoted(in, 51);
-        } else if (Is(word, "Priority")) {
+        } else if (IsSaveKeyword(word, "Priority")) {
             d->Priority = 1;
-        } else if (Is(word, "time")) {
+        } else if (IsSaveKeyword(word, "time")) {
             d->Time = in.ReadFloat();
             if (!std::isfinite(d->Time) || d->Time < 0.0f)
                 d->Time = 0.0f;
@@ -110,9 +110,9 @@ void ReadList(InFile& in, std::vector<std::unique_ptr<DialogInstance>>& list)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (word[0] == 0 || Is(word, "END"))
+        if (word[0] == 0 || IsSaveKeyword(word, "END"))
             break;
-        if (!Is(word, "DIALOG"))
+        if (!IsSaveKeyword(word, "DIALOG"))
             in.InputError("Invalid keyword");
         list.push_back(ReadInstance(in));
     }
@@ -130,9 +130,9 @@ void SkipTutorialBlock(InFile& in)
             break;
         if (kind != TokenIdent)
             continue;
-        if (Is(token, "ACTUAL"))
+        if (IsSaveKeyword(token, "ACTUAL"))
             ++depth;
-        else if (Is(token, "END"))
+        else if (IsSaveKeyword(token, "END"))
             --depth;
     }
 }
@@ -170,19 +170,19 @@ void cDialogManager::Read(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (word[0] == 0 || Is(word, "END"))
+        if (word[0] == 0 || IsSaveKeyword(word, "END"))
             break;
-        if (Is(word, "TACTHISTORY")) {
+        if (IsSaveKeyword(word, "TACTHISTORY")) {
             ReadList(in, TactHistory);
-        } else if (Is(word, "STRATHISTORY")) {
+        } else if (IsSaveKeyword(word, "STRATHISTORY")) {
             ReadList(in, StratHistory);
-        } else if (Is(word, "PENDING")) {
+        } else if (IsSaveKeyword(word, "PENDING")) {
             ReadList(in, Pending);
-        } else if (Is(word, "ACTUAL")) {
+        } else if (IsSaveKeyword(word, "ACTUAL")) {
             // The dialog that was running starts again at the next update, with its voice, keeping the
             // time it had left.
             Pending.insert(Pending.begin(), ReadInstance(in));
-        } else if (Is(word, "TUTORIAL")) {
+        } else if (IsSaveKeyword(word, "TUTORIAL")) {
             if (TutorialBlock)
                 TutorialBlock->Read(in);
             else

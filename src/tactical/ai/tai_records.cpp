@@ -21,9 +21,6 @@ namespace {
 uint32_t IdOf(const cScriptObject* o) { return o ? o->Id() : 0u; }
 uint32_t IdOf(const TAIUnit* u) { return u && u->Ship ? u->Ship->ScriptId() : 0u; }
 
-// Keywords are ASCII: IdentEquals compares as StrICmp does, without the code page's tables.
-bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
-
 // Reads keywords until "END" (or the end of the file), handing each to the reader; a word the reader
 // does not take is the input error "Invalid keyword".
 template <typename F> void ReadRecord(InFile& in, F&& reader)
@@ -31,7 +28,7 @@ template <typename F> void ReadRecord(InFile& in, F&& reader)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || Is(word, "END"))
+        if (!word[0] || IdentEquals(word, "END"))
             return;
         if (!reader(word))
             in.InputError("Invalid keyword");
@@ -88,24 +85,24 @@ void WriteTerritory(OutFile& out, const std::string& indent, const TAITerritory&
 void ReadTerritory(InFile& in, TAITerritory& t)
 {
     ReadRecord(in, [&](const char* k) {
-        if (Is(k, "Center")) {
+        if (IdentEquals(k, "Center")) {
             // An object that no longer exists reads back as no centre.
             t.Center = cScriptObject::FromId(uint32_t(in.ReadInt()));
-        } else if (Is(k, "MinRadius")) {
+        } else if (IdentEquals(k, "MinRadius")) {
             t.MinRadius = ReadFinite(in);
-        } else if (Is(k, "MaxRadius")) {
+        } else if (IdentEquals(k, "MaxRadius")) {
             t.MaxRadius = ReadFinite(in);
-        } else if (Is(k, "DecayRadius")) {
+        } else if (IdentEquals(k, "DecayRadius")) {
             t.DecayRadius = ReadFinite(in);
-        } else if (Is(k, "Intensity")) {
+        } else if (IdentEquals(k, "Intensity")) {
             t.Intensity = ReadFinite(in);
-        } else if (Is(k, "Command")) {
+        } else if (IdentEquals(k, "Command")) {
             t.Command = in.ReadInt();
-        } else if (Is(k, "TargetValid")) {
+        } else if (IdentEquals(k, "TargetValid")) {
             t.TargetValid = in.ReadInt() != 0;
-        } else if (Is(k, "TargetTime")) {
+        } else if (IdentEquals(k, "TargetTime")) {
             t.TargetTime = ReadFinite(in);
-        } else if (Is(k, "Target")) {
+        } else if (IdentEquals(k, "Target")) {
             float v[3];
             in.ReadVector(v, false, false);
             t.Target = Vec3{v[0], v[1], v[2]};
@@ -157,37 +154,37 @@ void ReadCommand(InFile& in, TAIDecisionMaker& dm)
         c.MoveActive = 1;
     };
     ReadRecord(in, [&](const char* k) {
-        if (Is(k, "MoveToShip")) {
+        if (IdentEquals(k, "MoveToShip")) {
             c.MoveToShip = ReadShipArg(in, false);
             c.MoveRange = ReadRange(in);
             moveValues();
             c.Hunting = (c.MoveFlag & MoveHunts) != 0;
-        } else if (Is(k, "MoveToPosition")) {
+        } else if (IdentEquals(k, "MoveToPosition")) {
             float v[3];
             in.ReadVector(v, false, true);
             c.MoveToShip = nullptr;
             c.MoveToPosition = Vec3{v[0], v[1], v[2]};
             moveValues();
             c.Hunting = (c.MoveFlag & MoveHunts) != 0;
-        } else if (Is(k, "AwayFrom")) {
+        } else if (IdentEquals(k, "AwayFrom")) {
             TShip* ship = ReadShipArg(in, false);
             const int32_t range = ReadRange(in);
             if (aways >= 3)
                 in.InputError("Too many awayfroms");
             c.AwayFrom[aways] = ship;
             c.AwayValue[aways++] = range;
-        } else if (Is(k, "AwayFromIntensity")) {
+        } else if (IdentEquals(k, "AwayFromIntensity")) {
             c.AwayFromIntensity = ReadFinite(in);
-        } else if (Is(k, "EngineMode")) {
+        } else if (IdentEquals(k, "EngineMode")) {
             dm.EngineMode = std::clamp(in.ReadInt(), 0, 3);
-        } else if (Is(k, "FireTo")) {
+        } else if (IdentEquals(k, "FireTo")) {
             c.FireTo = ReadShipArg(in, false);
             const int32_t purpose = in.ReadInt();
             if (purpose < 1 || purpose > 6)
                 in.InputError("Invalid purpose");
             c.FirePurpose = purpose;
             c.FireActive = 1;
-        } else if (Is(k, "Guard")) {
+        } else if (IdentEquals(k, "Guard")) {
             c.Guard = ReadShipArg(in, false);
             c.GuardValue[0] = ReadFinite(in);
             c.GuardValue[1] = ReadFinite(in);
@@ -229,32 +226,32 @@ void ReadFormation(InFile& in, TAIDecisionMaker& dm, TAIRace* race)
     dm.FollowerCount = 0;
     bool follower = false;
     ReadRecord(in, [&](const char* k) {
-        if (Is(k, "FormationID")) {
+        if (IdentEquals(k, "FormationID")) {
             dm.FormationID = std::clamp(in.ReadInt(), 0, 9);
             dm.FormLeader = dm.FormationID != 0;
-        } else if (dm.FormLeader && Is(k, "Type")) {
+        } else if (dm.FormLeader && IdentEquals(k, "Type")) {
             dm.FormationType = in.ReadInt();
-        } else if (dm.FormLeader && Is(k, "Follower")) {
+        } else if (dm.FormLeader && IdentEquals(k, "Follower")) {
             TAIUnit* unit = ReadUnitArg(in, race, false);
             if (dm.FollowerCount >= FormationMaxFollowers)
                 in.InputError("Too many followers");
             dm.Followers[dm.FollowerCount++] = unit;
-        } else if (Is(k, "LeaderUnit")) {
+        } else if (IdentEquals(k, "LeaderUnit")) {
             dm.LeaderUnit = ReadUnitArg(in, race, true);
             follower = true;
-        } else if (follower && Is(k, "Index")) {
+        } else if (follower && IdentEquals(k, "Index")) {
             dm.FormIndex = std::clamp(in.ReadInt(), 0, FormationMaxFollowers - 1);
-        } else if (follower && Is(k, "DecayRadius")) {
+        } else if (follower && IdentEquals(k, "DecayRadius")) {
             dm.FormDecayRadius = ReadFinite(in);
-        } else if (follower && Is(k, "Intensity")) {
+        } else if (follower && IdentEquals(k, "Intensity")) {
             dm.FormIntensity = ReadFinite(in);
-        } else if (follower && Is(k, "ForceRot")) {
+        } else if (follower && IdentEquals(k, "ForceRot")) {
             dm.FormForceRot = in.ReadInt() != 0;
-        } else if (follower && Is(k, "PositionDistance")) {
+        } else if (follower && IdentEquals(k, "PositionDistance")) {
             dm.PositionDistance = ReadFinite(in);
-        } else if (follower && Is(k, "PreviousDistance")) {
+        } else if (follower && IdentEquals(k, "PreviousDistance")) {
             dm.PreviousDistance = ReadFinite(in);
-        } else if (follower && Is(k, "PreviousPosition")) {
+        } else if (follower && IdentEquals(k, "PreviousPosition")) {
             float v[3];
             in.ReadVector(v, false, false);
             dm.PreviousPosition = Vec3{v[0], v[1], v[2]};
@@ -268,21 +265,21 @@ void ReadFormation(InFile& in, TAIDecisionMaker& dm, TAIRace* race)
 void ReadDecisionMaker(InFile& in, TAIDecisionMaker& dm, TAIRace* race)
 {
     ReadRecord(in, [&](const char* k) {
-        if (Is(k, "Enabled")) {
+        if (IdentEquals(k, "Enabled")) {
             dm.Enabled = in.ReadInt() != 0;
-        } else if (Is(k, "Forbid")) {
+        } else if (IdentEquals(k, "Forbid")) {
             dm.Forbid = uint32_t(in.ReadInt());
-        } else if (Is(k, "TERRITORY")) {
+        } else if (IdentEquals(k, "TERRITORY")) {
             ReadTerritory(in, dm.Territory);
-        } else if (Is(k, "COMMAND")) {
+        } else if (IdentEquals(k, "COMMAND")) {
             ReadCommand(in, dm);
-        } else if (Is(k, "FORMATION")) {
+        } else if (IdentEquals(k, "FORMATION")) {
             ReadFormation(in, dm, race);
-        } else if (Is(k, "ShieldOnTime")) {
+        } else if (IdentEquals(k, "ShieldOnTime")) {
             dm.ShieldOnTime = ReadFinite(in);
-        } else if (Is(k, "EngineChangeTo")) {
+        } else if (IdentEquals(k, "EngineChangeTo")) {
             dm.EngineChangeTo = in.ReadInt() != 0;
-        } else if (Is(k, "EngineChangeTime")) {
+        } else if (IdentEquals(k, "EngineChangeTime")) {
             dm.EngineChangeTime = ReadFinite(in);
         } else {
             return false;
@@ -328,23 +325,23 @@ void TAIUnit::Write(OutFile& out, const char* indent) const
 void TAIUnit::Read(InFile& in)
 {
     ReadRecord(in, [&](const char* k) {
-        if (Is(k, "ForbidFirePurp")) {
+        if (IdentEquals(k, "ForbidFirePurp")) {
             uint8_t flags[7] = {};
             in.ReadId(flags, 1, 7);
             std::copy(std::begin(flags), std::end(flags), ForbidFirePurp);
-        } else if (Is(k, "DetectionEventRequest")) {
+        } else if (IdentEquals(k, "DetectionEventRequest")) {
             DetectionEventRequest = in.ReadInt() != 0;
-        } else if (Is(k, "OverforceEventRequest")) {
+        } else if (IdentEquals(k, "OverforceEventRequest")) {
             OverforceEventRequest = ReadFinite(in);
-        } else if (Is(k, "ShipInRangeEventRequest")) {
+        } else if (IdentEquals(k, "ShipInRangeEventRequest")) {
             ShipInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
-        } else if (Is(k, "NoShipsInRangeEventRequest")) {
+        } else if (IdentEquals(k, "NoShipsInRangeEventRequest")) {
             NoShipsInRangeEventRequest = std::clamp(in.ReadInt(), 0, 3);
-        } else if (Is(k, "CriticalDamageEventRequest")) {
+        } else if (IdentEquals(k, "CriticalDamageEventRequest")) {
             CriticalDamageEventRequest = ReadFinite(in);
-        } else if (Is(k, "EVENTS")) {
+        } else if (IdentEquals(k, "EVENTS")) {
             Events.Read(in);
-        } else if (Is(k, "DECMAKER")) {
+        } else if (IdentEquals(k, "DECMAKER")) {
             if (DecisionMaker) {
                 ReadDecisionMaker(in, *DecisionMaker, RaceAI);
             } else {

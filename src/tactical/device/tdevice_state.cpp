@@ -16,38 +16,34 @@
 #include "universe/entities/device.h"
 #include "universe/entities/ship.h"
 
-namespace {
-
-bool Is(const char* a, const char* b) { return IdentEquals(a, b); }
-
-}  // namespace
+namespace { }  // namespace
 
 bool TDevice::GetProperty(const char* name, float& value)
 {
     const UDeviceType* type = Type();
-    if (Is(name, "device"))
+    if (IdentEquals(name, "device"))
         value = 1.0f;
-    else if (Is(name, "uobject"))
+    else if (IdentEquals(name, "uobject"))
         value = IdValue(UDev);
-    else if (Is(name, "support"))
+    else if (IdentEquals(name, "support"))
         value = Category == DeviceSupport ? 1.0f : 0.0f;
-    else if (Is(name, "devtype"))
+    else if (IdentEquals(name, "devtype"))
         value = type ? float(type->Id) : 0.0f;
-    else if (Is(name, "owner"))
+    else if (IdentEquals(name, "owner"))
         value = IdValue(Ship);
-    else if (Is(name, "energyin"))
+    else if (IdentEquals(name, "energyin"))
         value = type ? type->EnergyIn : 0.0f;
-    else if (Is(name, "damage"))
+    else if (IdentEquals(name, "damage"))
         value = Damage * 100.0f;
-    else if (Is(name, "active"))
+    else if (IdentEquals(name, "active"))
         value = IsActive() ? 1.0f : 0.0f;
-    else if (Is(name, "working"))
+    else if (IdentEquals(name, "working"))
         value = Condition == DeviceWorking ? 1.0f : 0.0f;
-    else if (Is(name, "destroyed"))
+    else if (IdentEquals(name, "destroyed"))
         value = Condition == DeviceDestroyed ? 1.0f : 0.0f;
-    else if (Is(name, "repairpriority"))
+    else if (IdentEquals(name, "repairpriority"))
         value = UDev ? float(UDev->RepairPriority) : 1.0f;
-    else if (Is(name, "notarget"))
+    else if (IdentEquals(name, "notarget"))
         value = type ? float(type->NoTarget) : 0.0f;
     else
         return false;
@@ -56,7 +52,7 @@ bool TDevice::GetProperty(const char* name, float& value)
 
 bool TShield::GetProperty(const char* name, float& value)
 {
-    if (Is(name, "shield")) {
+    if (IdentEquals(name, "shield")) {
         value = 1.0f;
         return true;
     }
@@ -65,7 +61,7 @@ bool TShield::GetProperty(const char* name, float& value)
 
 bool TEngine::GetProperty(const char* name, float& value)
 {
-    if (Is(name, "engine")) {
+    if (IdentEquals(name, "engine")) {
         value = 1.0f;
         return true;
     }
@@ -75,12 +71,12 @@ bool TEngine::GetProperty(const char* name, float& value)
 bool TDevice::SetProperty(const char* name, float value)
 {
     const UDeviceType* type = Type();
-    if (Is(name, "damage")) {
+    if (IdentEquals(name, "damage")) {
         if (type)
             SetDamage(value * type->HPmax * 0.01f);
-    } else if (Is(name, "active")) {
+    } else if (IdentEquals(name, "active")) {
         SetActive(value != 0.0f, false);
-    } else if (Is(name, "repairpriority")) {
+    } else if (IdentEquals(name, "repairpriority")) {
         SetRepairPriority(int32_t(value), false);
     } else {
         return false;
@@ -124,37 +120,37 @@ void TShield::WriteState(OutFile& out, const char* indent)
 
 bool TDevice::ReadState(InFile& in, const char* keyword)
 {
-    if (Is(keyword, "VARS")) {
+    if (IdentEquals(keyword, "VARS")) {
         cScriptObject::Read(in);
-    } else if (Is(keyword, "Enabled")) {
+    } else if (IdentEquals(keyword, "Enabled")) {
         const int32_t v = in.ReadInt();
         if (v != 0 && v != 1)
             in.InputError("Invalid flag");
         Enabled = uint8_t(v);
-    } else if (Is(keyword, "Targeted")) {
+    } else if (IdentEquals(keyword, "Targeted")) {
         std::fill(std::begin(Targeted), std::end(Targeted), 0);
         in.ReadId(Targeted, 0, RaceCount);
-    } else if (Is(keyword, "Scanned")) {
+    } else if (IdentEquals(keyword, "Scanned")) {
         std::fill(std::begin(Scanned), std::end(Scanned), 0);
         in.ReadId(Scanned, 0, RaceCount);
-    } else if (Is(keyword, "ActivateEventsEnabled")) {
+    } else if (IdentEquals(keyword, "ActivateEventsEnabled")) {
         ActivateEventsEnabled = in.ReadInt() != 0;
-    } else if (Is(keyword, "Damage")) {
+    } else if (IdentEquals(keyword, "Damage")) {
         Damage = in.ReadFloat();
-    } else if (Is(keyword, "RepairDisabTime")) {
+    } else if (IdentEquals(keyword, "RepairDisabTime")) {
         RepairDisabTime = in.ReadFloat();
-    } else if (Is(keyword, "Condition")) {
+    } else if (IdentEquals(keyword, "Condition")) {
         const int32_t v = in.ReadInt();
         if (v < DeviceWorking || v > DeviceDestroyed)
             in.InputError("Invalid condition");
         Condition = v;
-    } else if (Is(keyword, "Repairing")) {
+    } else if (IdentEquals(keyword, "Repairing")) {
         Repairing = in.ReadInt();
-    } else if (Is(keyword, "DisabCounted")) {
+    } else if (IdentEquals(keyword, "DisabCounted")) {
         DisabCounted = 1;
-    } else if (Is(keyword, "EnergyOff")) {
+    } else if (IdentEquals(keyword, "EnergyOff")) {
         EnergyOff = 1;
-    } else if (Is(keyword, "OnWhenParked")) {
+    } else if (IdentEquals(keyword, "OnWhenParked")) {
         OnWhenParked = 1;
     } else {
         return false;
@@ -164,7 +160,7 @@ bool TDevice::ReadState(InFile& in, const char* keyword)
 
 bool TShield::ReadState(InFile& in, const char* keyword)
 {
-    if (Is(keyword, "Integrity")) {
+    if (IdentEquals(keyword, "Integrity")) {
         Integrity = in.ReadFloat();
         return true;
     }
@@ -176,7 +172,7 @@ void TDevice::Read(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || Is(word, "END"))
+        if (!word[0] || IdentEquals(word, "END"))
             break;
         if (!ReadState(in, word))
             in.InputError("Invalid keyword");

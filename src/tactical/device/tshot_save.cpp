@@ -104,7 +104,7 @@ void TShot::Write(OutFile& out, const char* indent) const
 
 namespace {
 
-bool Is(const char* a, const char* b) { return StrICmp(a, b) == 0; }
+bool IsShotKeyword(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 float FiniteOr(InFile& in, float otherwise)
 {
@@ -119,109 +119,113 @@ void TShot::Read(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || Is(word, "END"))
+        if (!word[0] || IsShotKeyword(word, "END"))
             break;
         float* floats = nullptr;
         uint8_t* flag = nullptr;
-        if (Is(word, "Ship")) {
+        if (IsShotKeyword(word, "Ship")) {
             Ship = ReadShipArg(in, true);
-        } else if (Is(word, "Weapon")) {
+        } else if (IsShotKeyword(word, "Weapon")) {
             Weapon = ReadWeaponArg(in, true);
-        } else if (Is(word, "Substance")) {
+        } else if (IsShotKeyword(word, "Substance")) {
             Substance = std::clamp(in.ReadInt(), 0, 3);
-        } else if (Is(word, "DamageShield")) {
+        } else if (IsShotKeyword(word, "DamageShield")) {
             floats = &DamageShield;
-        } else if (Is(word, "PenetrateShield")) {
+        } else if (IsShotKeyword(word, "PenetrateShield")) {
             floats = &PenetrateShield;
-        } else if (Is(word, "DamageHull")) {
+        } else if (IsShotKeyword(word, "DamageHull")) {
             floats = &DamageHull;
-        } else if (Is(word, "MaxHullDam")) {
+        } else if (IsShotKeyword(word, "MaxHullDam")) {
             floats = &MaxHullDam;
-        } else if (Is(word, "DamageEnergy")) {
+        } else if (IsShotKeyword(word, "DamageEnergy")) {
             floats = &DamageEnergy;
-        } else if (Is(word, "DamageDevice")) {
+        } else if (IsShotKeyword(word, "DamageDevice")) {
             floats = &DamageDevice;
-        } else if (Is(word, "IonizeDevice")) {
+        } else if (IsShotKeyword(word, "IonizeDevice")) {
             floats = &IonizeDevice;
-        } else if (Is(word, "CrisisOut")) {
+        } else if (IsShotKeyword(word, "CrisisOut")) {
             floats = &CrisisOut;
-        } else if (Is(word, "Start") || Is(word, "Travel") || Is(word, "WEnd")) {
-            ShotPhase& phase = Is(word, "Start") ? Start : Is(word, "Travel") ? Travel : WEnd;
+        } else if (IsShotKeyword(word, "Start") || IsShotKeyword(word, "Travel") || IsShotKeyword(word, "WEnd")) {
+            ShotPhase& phase = IsShotKeyword(word, "Start") ? Start : IsShotKeyword(word, "Travel") ? Travel : WEnd;
             in.ReadHex(reinterpret_cast<uint8_t*>(&phase), sizeof(ShotPhase));
             if (!std::isfinite(phase.B) || !std::isfinite(phase.D))
                 in.InputError("Invalid value");
-        } else if (Is(word, "Target")) {
+        } else if (IsShotKeyword(word, "Target")) {
             Target = ReadShipArg(in, true);
-        } else if (Is(word, "TargetDev")) {
+        } else if (IsShotKeyword(word, "TargetDev")) {
             cScriptObject* o = ReadObjectArg(in, true);
             TargetDev = o ? o->AsDevice() : nullptr;
             if (o && !TargetDev)
                 in.InputError("Not a device");
-        } else if (Is(word, "Body")) {
+        } else if (IsShotKeyword(word, "Body")) {
             Body = ReadShipArg(in, true);
-        } else if (Is(word, "LastTarget")) {
+        } else if (IsShotKeyword(word, "LastTarget")) {
             LastTarget = ReadShipArg(in, true);
-        } else if (Is(word, "PrimWeapon") || Is(word, "SecWeapon") || Is(word, "FlakWeapon")) {
+        } else if (IsShotKeyword(word, "PrimWeapon") || IsShotKeyword(word, "SecWeapon") ||
+                   IsShotKeyword(word, "FlakWeapon")) {
             TWeapon* w = ReadWeaponArg(in, true);
-            (Is(word, "PrimWeapon") ? PrimWeapon : Is(word, "SecWeapon") ? SecWeapon : FlakWeapon) = w;
-        } else if (Is(word, "TargetPoint") || Is(word, "WVelocity") || Is(word, "WorldPos") || Is(word, "StartPos")) {
+            (IsShotKeyword(word, "PrimWeapon")  ? PrimWeapon
+             : IsShotKeyword(word, "SecWeapon") ? SecWeapon
+                                                : FlakWeapon) = w;
+        } else if (IsShotKeyword(word, "TargetPoint") || IsShotKeyword(word, "WVelocity") ||
+                   IsShotKeyword(word, "WorldPos") || IsShotKeyword(word, "StartPos")) {
             Vec3 v{};
             in.ReadVector(&v.x, false, false);  // refuses values that are not finite
-            if (Is(word, "TargetPoint")) {
+            if (IsShotKeyword(word, "TargetPoint")) {
                 TargetPoint = v;
-            } else if (Is(word, "WVelocity")) {
+            } else if (IsShotKeyword(word, "WVelocity")) {
                 WVelocity = v;
-            } else if (Is(word, "WorldPos")) {
+            } else if (IsShotKeyword(word, "WorldPos")) {
                 WorldPos = v;
             } else {
                 StartPos = v;
                 StartPosFixed = 1;
             }
-        } else if (Is(word, "Precision")) {
+        } else if (IsShotKeyword(word, "Precision")) {
             floats = &Precision;
-        } else if (Is(word, "DamBonus")) {
+        } else if (IsShotKeyword(word, "DamBonus")) {
             floats = &DamBonus;
-        } else if (Is(word, "DamFact")) {
+        } else if (IsShotKeyword(word, "DamFact")) {
             floats = &DamFact;
-        } else if (Is(word, "TravelDur")) {
+        } else if (IsShotKeyword(word, "TravelDur")) {
             floats = &TravelDur;
-        } else if (Is(word, "TravelTime")) {
+        } else if (IsShotKeyword(word, "TravelTime")) {
             floats = &TravelTime;
-        } else if (Is(word, "FightTime")) {
+        } else if (IsShotKeyword(word, "FightTime")) {
             floats = &FightTime;
-        } else if (Is(word, "FlakTime")) {
+        } else if (IsShotKeyword(word, "FlakTime")) {
             floats = &FlakTime;
-        } else if (Is(word, "RadioTime")) {
+        } else if (IsShotKeyword(word, "RadioTime")) {
             floats = &RadioTime;
-        } else if (Is(word, "Count")) {
+        } else if (IsShotKeyword(word, "Count")) {
             Count = uint32_t(std::max(0, in.ReadInt()));
-        } else if (Is(word, "LastMode")) {
+        } else if (IsShotKeyword(word, "LastMode")) {
             LastMode = in.ReadInt();
-        } else if (Is(word, "Hit")) {
+        } else if (IsShotKeyword(word, "Hit")) {
             flag = &Hit;
-        } else if (Is(word, "FlakDisabled")) {
+        } else if (IsShotKeyword(word, "FlakDisabled")) {
             flag = &FlakDisabled;
-        } else if (Is(word, "Cancelling")) {
+        } else if (IsShotKeyword(word, "Cancelling")) {
             flag = &Cancelling;
-        } else if (Is(word, "Initialized")) {
+        } else if (IsShotKeyword(word, "Initialized")) {
             flag = &Initialized;
-        } else if (Is(word, "NoSDel")) {
+        } else if (IsShotKeyword(word, "NoSDel")) {
             flag = &NoSDel;
-        } else if (Is(word, "TargetInced")) {
+        } else if (IsShotKeyword(word, "TargetInced")) {
             flag = &TargetInced;
-        } else if (Is(word, "Starting")) {
+        } else if (IsShotKeyword(word, "Starting")) {
             flag = &Starting;
-        } else if (Is(word, "Travelling")) {
+        } else if (IsShotKeyword(word, "Travelling")) {
             flag = &Travelling;
-        } else if (Is(word, "Ending")) {
+        } else if (IsShotKeyword(word, "Ending")) {
             flag = &Ending;
-        } else if (Is(word, "Travelled")) {
+        } else if (IsShotKeyword(word, "Travelled")) {
             flag = &Travelled;
-        } else if (Is(word, "BeamMid")) {
+        } else if (IsShotKeyword(word, "BeamMid")) {
             flag = &BeamMid;
-        } else if (Is(word, "Intersected")) {
+        } else if (IsShotKeyword(word, "Intersected")) {
             flag = &Intersected;
-        } else if (Is(word, "Cannon")) {
+        } else if (IsShotKeyword(word, "Cannon")) {
             if (!Weapon)
                 in.InputError("No weapon");
             const int32_t n = in.ReadInt();

@@ -26,12 +26,7 @@
 #include "universe/entities/ship.h"
 #include "universe/universe.h"
 
-namespace {
-
-// Keywords are ASCII: IdentEquals compares as StrICmp does, without the code page's tables.
-bool Is(const char* a, const char* b) { return IdentEquals(a, b); }
-
-}  // namespace
+namespace { }  // namespace
 
 // ---- the shot list -------------------------------------------------------------------------------------
 
@@ -466,25 +461,25 @@ void TWeapon::Update(float dt)
 bool TWeapon::GetProperty(const char* name, float& value)
 {
     const UDeviceType* type = Type();
-    if (Is(name, "weapon")) {
+    if (IdentEquals(name, "weapon")) {
         value = 1.0f;
-    } else if (Is(name, "docktype")) {
+    } else if (IdentEquals(name, "docktype")) {
         value = IsLauncher() ? 1.0f : 0.0f;
-    } else if (Is(name, "contfire")) {
+    } else if (IdentEquals(name, "contfire")) {
         value = ContFire;
-    } else if (Is(name, "ammo")) {
+    } else if (IdentEquals(name, "ammo")) {
         value = float(Ammo());
-    } else if (Is(name, "count")) {
+    } else if (IdentEquals(name, "count")) {
         value = float(GetAmmoCount());
-    } else if (Is(name, "mode")) {
+    } else if (IdentEquals(name, "mode")) {
         value = float(Mode);
-    } else if (Is(name, "target")) {
+    } else if (IdentEquals(name, "target")) {
         value = cScriptObject::IdValue(Target);
-    } else if (Is(name, "hullvalue")) {
+    } else if (IdentEquals(name, "hullvalue")) {
         value = type && type->Weapon.Purpose[2] ? 1.0f : 0.0f;
-    } else if (Is(name, "devicevalue")) {
+    } else if (IdentEquals(name, "devicevalue")) {
         value = type && type->Weapon.Purpose[3] ? 1.0f : 0.0f;
-    } else if (Is(name, "shieldvalue")) {
+    } else if (IdentEquals(name, "shieldvalue")) {
         value = type && type->Weapon.Purpose[1] ? 1.0f : 0.0f;
     } else {
         return TDevice::GetProperty(name, value);
@@ -494,14 +489,14 @@ bool TWeapon::GetProperty(const char* name, float& value)
 
 bool TWeapon::SetProperty(const char* name, float value)
 {
-    if (Is(name, "contfire")) {
+    if (IdentEquals(name, "contfire")) {
         ContFire = value != 0.0f;
-    } else if (Is(name, "mode")) {
+    } else if (IdentEquals(name, "mode")) {
         if (IsLauncher())
             SetMode(int32_t(value), Target, false);
         else
             Mode = int32_t(value);
-    } else if (Is(name, "target")) {
+    } else if (IdentEquals(name, "target")) {
         cScriptObject* object = cScriptObject::FromValue(value);
         if (object) {
             float isShip = 0.0f;
@@ -517,48 +512,48 @@ bool TWeapon::SetProperty(const char* name, float value)
 
 bool TWeapon::ReadState(InFile& in, const char* keyword)
 {
-    if (Is(keyword, "ContFire")) {
+    if (IdentEquals(keyword, "ContFire")) {
         ContFire = in.ReadInt() != 0;
-    } else if (Is(keyword, "DeactOnFire")) {
+    } else if (IdentEquals(keyword, "DeactOnFire")) {
         DeactOnFire = in.ReadInt() != 0;
-    } else if (Is(keyword, "FiredEvent")) {
+    } else if (IdentEquals(keyword, "FiredEvent")) {
         FiredEvent = in.ReadInt() != 0;
-    } else if (Is(keyword, "FollowsRun")) {
+    } else if (IdentEquals(keyword, "FollowsRun")) {
         FollowsRun = 1;
-    } else if (Is(keyword, "HandPicked")) {
+    } else if (IdentEquals(keyword, "HandPicked")) {
         HandPicked = 1;
-    } else if (Is(keyword, "EnergyStored")) {
+    } else if (IdentEquals(keyword, "EnergyStored")) {
         const float v = in.ReadFloat();
         EnergyStored = std::isfinite(v) ? std::max(0.0f, v) : 0.0f;
-    } else if (Is(keyword, "Mode")) {
+    } else if (IdentEquals(keyword, "Mode")) {
         Mode = in.ReadInt();
-    } else if (Is(keyword, "Target")) {
+    } else if (IdentEquals(keyword, "Target")) {
         Target = cScriptObject::FromId(uint32_t(in.ReadInt()));
-    } else if (Is(keyword, "__Target")) {
+    } else if (IdentEquals(keyword, "__Target")) {
         EngagedTarget = cScriptObject::FromId(uint32_t(in.ReadInt()));
-    } else if (Is(keyword, "PlayerCommand")) {
+    } else if (IdentEquals(keyword, "PlayerCommand")) {
         char name[TokenBufferSize];
         in.ReadString(name, sizeof name);
         PlayerCommand = TCommand::FindByName(name);
         if (!PlayerCommand)
             in.InputError("Player command not found");
-    } else if (Is(keyword, "TransferringTo")) {
+    } else if (IdentEquals(keyword, "TransferringTo")) {
         const uint32_t id = uint32_t(in.ReadInt());
         cScriptObject* object = cScriptObject::FromId(id);
         if (id != 0 && (!object || !object->AsShip()))
             in.InputError("Not a ship");
         TransferringTo = object ? object->AsShip() : nullptr;
-    } else if (Is(keyword, "tfMode")) {
+    } else if (IdentEquals(keyword, "tfMode")) {
         const int32_t v = in.ReadInt();
         if (v < 0 || v >= SquadCode::Count)
             in.InputError("Invalid squad code");
         tfMode = v;
-    } else if (Is(keyword, "tfTarget")) {
+    } else if (IdentEquals(keyword, "tfTarget")) {
         tfTarget = cScriptObject::FromId(uint32_t(in.ReadInt()));
-    } else if (Is(keyword, "Suspend")) {
+    } else if (IdentEquals(keyword, "Suspend")) {
         const float v = in.ReadFloat();
         Suspend = std::isfinite(v) ? v : 0.0f;
-    } else if (Is(keyword, "Precision")) {
+    } else if (IdentEquals(keyword, "Precision")) {
         Precision = in.ReadFloat();
         HasPrecision = 1;
     } else {

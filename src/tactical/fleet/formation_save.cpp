@@ -20,7 +20,7 @@
 
 namespace {
 
-uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
+uint32_t FormationObjectId(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
 TDevice* ReadDeviceArg(InFile& in)
 {
@@ -72,19 +72,19 @@ void TFormation::Write(OutFile& out, const char* indent)
     const char* in = inner.c_str();
     out.Printf("\n%s%s\n", indent, "TFORMATION");
     WriteObjectVars(out, in, *this, Vars);
-    out.Printf("%sForDevice 0x%08X\n", in, IdOf(ForDevice));
-    out.Printf("%sForLeader 0x%08X\n", in, IdOf(ForLeader));
+    out.Printf("%sForDevice 0x%08X\n", in, FormationObjectId(ForDevice));
+    out.Printf("%sForLeader 0x%08X\n", in, FormationObjectId(ForLeader));
     if (ForManeuver)
         out.Printf("%sForManeuver %u\n", in, unsigned(ForManeuver));
     out.Printf("%sForGate 0x%08X\n", in, GateId(ForGate));
-    out.Printf("%sLocalTarget 0x%08X\n", in, IdOf(LocalTarget));
+    out.Printf("%sLocalTarget 0x%08X\n", in, FormationObjectId(LocalTarget));
     out.Printf("%sExpressJump %u\n", in, unsigned(ExpressJump));
     out.Printf("%sTargetEntry %d\n", in, TargetEntry);
     out.Printf("%sOutDelay %.9G\n", in, double(OutDelay));
     for (TShip* s = FirstShip; s; s = s->FormNext)
         out.Printf("%sShip 0x%08X\n", in, s->ScriptId());
     out.Printf("%sLeader 0x%08X\n", in, Leader ? Leader->ScriptId() : 0u);
-    out.Printf("%sDevice 0x%08X\n", in, IdOf(Device));
+    out.Printf("%sDevice 0x%08X\n", in, FormationObjectId(Device));
     if (Maneuver)
         out.Printf("%sManeuver %u\n", in, unsigned(Maneuver));
     out.Printf("%sColorIndex %u\n", in, unsigned(ColorIndex));

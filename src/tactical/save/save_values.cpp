@@ -329,7 +329,7 @@ void ReadMover(InFile& in, SmoothMover& mover)
 
 void ReadFlightPath(InFile& in, FlightPath& path)
 {
-    const int32_t count = ReadRanged(in, 0, FlightPath::MaxPoints, "Too many path points");
+    const int32_t count = tsave::ReadRanged(in, 0, FlightPath::MaxPoints, "Too many path points");
     FlightPath p;
     p.Count = count;
     for (int i = 0; i < count; ++i) {

@@ -47,11 +47,7 @@ std::vector<SceneSaveBlock>& Blocks()
     return blocks;
 }
 
-uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
-
-// The readers try up to a hundred keywords for each line: words are identifier tokens, compared
-// without the code page's tables.
-bool Is(const char* word, const char* keyword) { return IdentEquals(word, keyword); }
+uint32_t SceneObjectId(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
 // The state of a ship reads fields all over its large object, each line a wait of its own when it is
 // not at hand: the next ship's object is fetched while this one is written (hints only).
@@ -281,7 +277,7 @@ void WriteCamera(OutFile& out, const char* in, const SCamera& c)
 
 void WriteRelPoint(OutFile& out, const char* in, const char* key, const CamRelPoint& p)
 {
-    out.Printf("%s%s 0x%08X %d", in, key, IdOf(p.Object), int(p.Mode));
+    out.Printf("%s%s 0x%08X %d", in, key, SceneObjectId(p.Object), int(p.Mode));
     tsave::Vector(out, p.Vector);
     out.NewLine();
 }
@@ -512,7 +508,7 @@ void TScene::Write(OutFile& out, const char* indent)
             if (rebuilt(static_cast<TGate*>(item)))
                 static_cast<TGate*>(item)->WriteBare(o, in);
         for (void* item : PtrItems{EscapedShips})
-            PrintIdLine(o, in, "EscapedShip", IdOf(static_cast<UShip*>(item)));
+            PrintIdLine(o, in, "EscapedShip", SceneObjectId(static_cast<UShip*>(item)));
         WriteBlocks(*this, o, in, SceneSaveStep::Fleets);
         for (int32_t i = 0; i < SceneAreaCount; ++i) {
             const TArea* area = Areas[i];
@@ -522,7 +518,7 @@ void TScene::Write(OutFile& out, const char* indent)
             if (area->IsPoint)
                 Vector(o, area->Point);
             else
-                o.Printf(" 0x%08X", IdOf(area->Object));
+                o.Printf(" 0x%08X", SceneObjectId(area->Object));
             Float(o, area->Radius);
             o.NewLine();
         }
@@ -540,8 +536,8 @@ void TScene::Write(OutFile& out, const char* indent)
                 {"FocusedShip", FocusedShip},    {"TargetShip", TargetShip},         {"SelectedGate", SelectedGate},
                 {"TargetViewObj", TargetViewObj}};
     for (const auto& r : refs)
-        PrintIdLine(out, in, r.Key, IdOf(r.Object));
-    PrintIdLine(out, in, "FollowedWeapon", IdOf(reinterpret_cast<const cScriptObject*>(FollowedWeapon)));
+        PrintIdLine(out, in, r.Key, SceneObjectId(r.Object));
+    PrintIdLine(out, in, "FollowedWeapon", SceneObjectId(reinterpret_cast<const cScriptObject*>(FollowedWeapon)));
     for (int32_t race = 0; race < RaceCount; ++race)
         if (LongRangeDir[race] != Vec3{} || LongRangeDir1[race] != Vec3{}) {
             out.Printf("%sLongRangeDir %d", in, int(race));
@@ -606,11 +602,11 @@ void TScene::Read(InFile& in)
     char word[TokenBufferSize];
     for (;;) {
         in.ReadIdent(word, sizeof word, nullptr, true);
-        if (!word[0] || Is(word, "END"))
+        if (!word[0] || IdentEquals(word, "END"))
             break;
-        if (Is(word, "SceneRadius")) {
+        if (IdentEquals(word, "SceneRadius")) {
             SceneRadius = in.ReadFloat();
-        } else if (Is(word, "Fog")) {
+        } else if (IdentEquals(word, "Fog")) {
             const float density = in.ReadFloat() * 0.01f;
             const Vec3 colour = ReadVector(in);
             if (!(density >= 0.0f))
@@ -620,16 +616,16 @@ void TScene::Read(InFile& in)
                 SystemView->LocalFogColor = ColorF{colour.x, colour.y, colour.z, 1.0f};
                 SystemView->FogDensity = density;
             }
-        } else if (Is(word, "RodadErezid")) {
-            const int32_t members = ReadRanged(in, 0, SSpriteSwarm::MaxSprites, "Value out of range");
+        } else if (IdentEquals(word, "RodadErezid")) {
+            const int32_t members = tsave::ReadRanged(in, 0, SSpriteSwarm::MaxSprites, "Value out of range");
             auto* swarm = new SSpriteSwarm;
             if (!swarm->Create(this, members) || !swarm->Prepare()) {
                 delete swarm;
                 in.InputError("No swarm can be made");
             }
-        } else if (Is(word, "RepairFactor")) {
+        } else if (IdentEquals(word, "RepairFactor")) {
             ReadFloatList(in, RepairFactor, RaceCount);
-        } else if (Is(word, "XPCategories")) {
+        } else if (IdentEquals(word, "XPCategories")) {
             int32_t count = 0;
             in.ReadValues(XPCategories, count, 24, -2147483647, 2147483647);
             // Battles saved before the thresholds moved to columns 1..5 hold them in columns 0..4
@@ -641,48 +637,48 @@ void TScene::Read(InFile& in)
                     r[0] = 0;
                 }
             }
-        } else if (Is(word, "TripleMode")) {
-            TripleMode = uint32_t(ReadRanged(in, 0, 3, "Value out of range"));
-        } else if (Is(word, "CamGoRound")) {
-            CamGoRound = uint32_t(ReadRanged(in, 0, 255, "Value out of range"));
-        } else if (Is(word, "Time")) {
+        } else if (IdentEquals(word, "TripleMode")) {
+            TripleMode = uint32_t(tsave::ReadRanged(in, 0, 3, "Value out of range"));
+        } else if (IdentEquals(word, "CamGoRound")) {
+            CamGoRound = uint32_t(tsave::ReadRanged(in, 0, 255, "Value out of range"));
+        } else if (IdentEquals(word, "Time")) {
             Time = ReadDouble(in);
-        } else if (Is(word, "State")) {
+        } else if (IdentEquals(word, "State")) {
             in.ReadHex(State, SceneStateBytes);
-        } else if (Is(word, "GUIEnable")) {
+        } else if (IdentEquals(word, "GUIEnable")) {
             in.ReadHex(GUIEnable, GuiEnableCount);
-        } else if (Is(word, "ScanEnabled")) {
+        } else if (IdentEquals(word, "ScanEnabled")) {
             ScanEnabled = in.ReadInt() != 0;
-        } else if (Is(word, "UnitIDs")) {
+        } else if (IdentEquals(word, "UnitIDs")) {
             int32_t ignored[30];
             int32_t count = 0;
             in.ReadValues(ignored, count, 30, -2147483647, 2147483647);
-        } else if (Is(word, "ShipIndices")) {
+        } else if (IdentEquals(word, "ShipIndices")) {
             int32_t count = 0;
             in.ReadValues(ShipIndices, count, RaceCount, 0, 2147483647);
             savedIndices.assign(ShipIndices, ShipIndices + RaceCount);
-        } else if (Is(word, "ShipLetters")) {
-            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+        } else if (IdentEquals(word, "ShipLetters")) {
+            const int32_t race = tsave::ReadRanged(in, 0, RaceCount - 1, "Invalid race");
             uint8_t used[ShipLetterCount] = {};
             in.ReadId(used, 0, ShipLetterCount);
             for (int32_t i = 0; i < ShipLetterCount; ++i)
                 ShipLetters[race][i] = used[i] ? 1 : 0;
-        } else if (Is(word, "Timers")) {
+        } else if (IdentEquals(word, "Timers")) {
             for (uint8_t* flag : {&SPExpired, &TPExpired, &COExpired, &EnergyTick, &CursorTick, &Pause})
-                *flag = uint8_t(ReadRanged(in, 0, 255, "Value out of range"));
+                *flag = uint8_t(tsave::ReadRanged(in, 0, 255, "Value out of range"));
             for (float* f : {&SPTimer, &TPTimer, &COTimer, &CursorTimer, &EnergyTimer, &DetectionTimer,
                              &EffectAreaTimer, &HubEffectTimer, &AutoOrbitTimer, &AutoShotTimer, &GameSpeed})
                 *f = in.ReadFloat();
-        } else if (Is(word, "TSHIP")) {
+        } else if (IdentEquals(word, "TSHIP")) {
             // A run of the ships' state blocks is read on the worker pool.
             if (shipBlocks.ReadFrom(in, shipArrived))
                 continue;
             TShip* ship = ShipOfHeader(*this, in);
             shipArrived(ship);
             ship->Read(in);
-        } else if (Is(word, "TGATE")) {
+        } else if (IdentEquals(word, "TGATE")) {
             GateOfHeader(*this, in)->ReadGate(in);
-        } else if (Is(word, "EscapedShip")) {
+        } else if (IdentEquals(word, "EscapedShip")) {
             cScriptObject* object = ReadObjectArg(in, false);
             UEntity* entity = object->UniverseObject();
             if (!entity || entity->Kind != KindShip)
@@ -693,8 +689,8 @@ void TScene::Read(InFile& in)
                 ship->DelEvent = -1;
                 DeleteShip(ship);
             }
-        } else if (Is(word, "Area")) {
-            const int32_t index = ReadRanged(in, 0, SceneAreaCount - 1, "Invalid area index");
+        } else if (IdentEquals(word, "Area")) {
+            const int32_t index = tsave::ReadRanged(in, 0, SceneAreaCount - 1, "Invalid area index");
             const bool point = in.ReadInt() != 0;
             Vec3 at{};
             cScriptObject* object = nullptr;
@@ -709,41 +705,41 @@ void TScene::Read(InFile& in)
                 Areas[index]->SetPoint(at, radius);
             else
                 Areas[index]->SetObject(object, radius);
-        } else if (Is(word, "TAIRACE")) {
-            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+        } else if (IdentEquals(word, "TAIRACE")) {
+            const int32_t race = tsave::ReadRanged(in, 0, RaceCount - 1, "Invalid race");
             if (!CreateRaceAI(race) || !RaceAI[race])
                 in.InputError("Invalid race");
             RaceAI[race]->Read(in);
-        } else if (Is(word, "TSHOT")) {
+        } else if (IdentEquals(word, "TSHOT")) {
             if (!TShot::ReadFromScene(this, in))
                 in.InputError("No shot can be made");
-        } else if (Is(word, "ShipSpeedFactor")) {
+        } else if (IdentEquals(word, "ShipSpeedFactor")) {
             ShipSpeedFactor = in.ReadFloat();
-        } else if (Is(word, "MotionFactor")) {
+        } else if (IdentEquals(word, "MotionFactor")) {
             MotionFactor = in.ReadFloat();
             if (!std::isfinite(MotionFactor) || MotionFactor < 0.0f)
                 in.InputError("Value out of range");
-        } else if (Is(word, "LookedShip")) {
+        } else if (IdentEquals(word, "LookedShip")) {
             LookedShip = ReadShipArg(in, true);
-        } else if (Is(word, "PrevLookedShip")) {
+        } else if (IdentEquals(word, "PrevLookedShip")) {
             PrevLookedShip = ReadShipArg(in, true);
-        } else if (Is(word, "FollowedShip")) {
+        } else if (IdentEquals(word, "FollowedShip")) {
             FollowedShip = ReadShipArg(in, true);
-        } else if (Is(word, "FocusedShip")) {
+        } else if (IdentEquals(word, "FocusedShip")) {
             FocusedShip = ReadShipArg(in, true);
-        } else if (Is(word, "TargetShip")) {
+        } else if (IdentEquals(word, "TargetShip")) {
             TargetShip = ReadShipArg(in, true);
-        } else if (Is(word, "SelectedGate")) {
+        } else if (IdentEquals(word, "SelectedGate")) {
             SelectedGate = ReadGateArg(in, true);
-        } else if (Is(word, "TargetViewObj")) {
+        } else if (IdentEquals(word, "TargetViewObj")) {
             TargetViewObj = ReadObjectArg(in, true);
-        } else if (Is(word, "FollowedWeapon")) {
+        } else if (IdentEquals(word, "FollowedWeapon")) {
             FollowedWeapon = ReadWeaponArg(in, true);
-        } else if (Is(word, "LongRangeDir")) {
-            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+        } else if (IdentEquals(word, "LongRangeDir")) {
+            const int32_t race = tsave::ReadRanged(in, 0, RaceCount - 1, "Invalid race");
             LongRangeDir[race] = ReadVector(in);
             LongRangeDir1[race] = ReadVector(in);
-        } else if (Is(word, "Camera")) {
+        } else if (IdentEquals(word, "Camera")) {
             Camera.Follow = in.ReadInt() != 0;
             Camera.FreeLook = in.ReadInt() != 0;
             Camera.FixedUp = in.ReadInt() != 0;
@@ -751,37 +747,37 @@ void TScene::Read(InFile& in)
             Camera.MinDistance = in.ReadFloat();
             Camera.MaxDistance = in.ReadFloat();
             Camera.Eye = ReadVector(in);
-        } else if (Is(word, "CamOrbit")) {
+        } else if (IdentEquals(word, "CamOrbit")) {
             ReadMover(in, Camera.OrbitMover);
-        } else if (Is(word, "CamFocus")) {
+        } else if (IdentEquals(word, "CamFocus")) {
             ReadMover(in, Camera.FocusMover);
-        } else if (Is(word, "CamRoll")) {
+        } else if (IdentEquals(word, "CamRoll")) {
             ReadMover(in, Camera.RollMover);
-        } else if (Is(word, "CamEye")) {
+        } else if (IdentEquals(word, "CamEye")) {
             ReadMover(in, Camera.EyeMover);
-        } else if (Is(word, "CamFollowRoll")) {
+        } else if (IdentEquals(word, "CamFollowRoll")) {
             ReadMover(in, Camera.FollowRollMover);
-        } else if (Is(word, "CamBase")) {
+        } else if (IdentEquals(word, "CamBase")) {
             ReadMatrix(in, Camera.Base);
-        } else if (Is(word, "CamRot")) {
+        } else if (IdentEquals(word, "CamRot")) {
             ReadMatrix(in, Camera.Rot);
-        } else if (Is(word, "CamNextLinear")) {
+        } else if (IdentEquals(word, "CamNextLinear")) {
             CamNextLinear = in.ReadInt() != 0;
-        } else if (Is(word, "CamRelMode")) {
+        } else if (IdentEquals(word, "CamRelMode")) {
             CamRelMode = in.ReadInt() != 0;
-        } else if (Is(word, "CamRelPos")) {
+        } else if (IdentEquals(word, "CamRelPos")) {
             ReadRelPoint(in, CamRelPos);
-        } else if (Is(word, "CamRelAt")) {
+        } else if (IdentEquals(word, "CamRelAt")) {
             ReadRelPoint(in, CamRelAt);
-        } else if (Is(word, "PrevCamRelPos")) {
+        } else if (IdentEquals(word, "PrevCamRelPos")) {
             ReadRelPoint(in, PrevCamRelPos);
-        } else if (Is(word, "PrevCamRelAt")) {
+        } else if (IdentEquals(word, "PrevCamRelAt")) {
             ReadRelPoint(in, PrevCamRelAt);
-        } else if (Is(word, "MvFollCam")) {
+        } else if (IdentEquals(word, "MvFollCam")) {
             ReadMover(in, MvFollCam);
-        } else if (Is(word, "MvFollRot")) {
+        } else if (IdentEquals(word, "MvFollRot")) {
             ReadMover(in, MvFollRot);
-        } else if (Is(word, "GSTACTICAL")) {
+        } else if (IdentEquals(word, "GSTACTICAL")) {
             if (TacticalHud) {
                 TacticalHud->LoadState(in);
             } else {
@@ -791,18 +787,18 @@ void TScene::Read(InFile& in)
                 char token[TokenBufferSize];
                 for (;;) {
                     const int32_t kind = in.ScanToken(token, sizeof token);
-                    if (kind == TokenEnd || (kind == TokenIdent && Is(token, "END")))
+                    if (kind == TokenEnd || (kind == TokenIdent && IdentEquals(token, "END")))
                         break;
                     if (kind == TokenOther)
                         in.InputError("Invalid keyword");
                 }
             }
-        } else if (Is(word, "RandomState")) {
+        } else if (IdentEquals(word, "RandomState")) {
             char token[TokenBufferSize];
             if (in.ScanToken(token, sizeof token) != TokenInt)
                 in.InputError("Not an integer");
             RestoreRandomState(uint32_t(std::strtoul(token, nullptr, 10)));
-        } else if (Is(word, "Countdown")) {
+        } else if (IdentEquals(word, "Countdown")) {
             const double time = ReadDouble(in);
             char event[TokenBufferSize];
             in.ReadString(event, sizeof event);
@@ -813,7 +809,7 @@ void TScene::Read(InFile& in)
         } else {
             bool found = false;
             for (const SceneSaveBlock& b : Blocks())
-                if (b.Read && Is(word, b.Keyword)) {
+                if (b.Read && IdentEquals(word, b.Keyword)) {
                     b.Read(*this, in);
                     found = true;
                     break;

@@ -31,7 +31,7 @@
 
 namespace {
 
-uint32_t IdOf(const cScriptObject* object) { return object ? object->Id() : 0u; }
+uint32_t ShipObjectId(const cScriptObject* object) { return object ? object->Id() : 0u; }
 
 // The blocks of a few keywords try them in turn: words are identifier tokens, compared without the
 // code page's tables.
@@ -186,7 +186,7 @@ void WriteSignedBytes(OutFile& out, const int8_t* values)
 
 void TShip::WriteSaveVars(OutFile& out, const char* indent)
 {
-    PrintBlockIdLine(out, indent, "TSHIP", IdOf(UShipPtr));
+    PrintBlockIdLine(out, indent, "TSHIP", ShipObjectId(UShipPtr));
     const std::string inner = std::string(indent) + "\t";
     WriteBlock(out, inner.c_str(), "VARS");
     OwnVars.WriteBlock(out, inner.c_str(), "OWNVARS");
@@ -230,7 +230,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         if (TransportedLostShip >= 0)
             PrintUnsignedLine(out, in, "TransportedLostShip", unsigned(TransportedLostShip));
         PrintIntLine(out, in, "TransportRace", int(TransportRace));
-        PrintIdLine(out, in, "CmdAttackedDev", IdOf(CmdAttackedDev));
+        PrintIdLine(out, in, "CmdAttackedDev", ShipObjectId(CmdAttackedDev));
         FloatLine(out, in, "CmdFracDeath", CmdFracDeath);
         // A craft flies at the speed its launch gave it (the reader takes the line from any ship).
         FloatLine(out, in, "SpeedFactor", SpeedFactor);
@@ -249,7 +249,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
             VectorLine(out, d, "Outer", g.Outer);
             VectorLine(out, d, "OutRot0", g.OutRot0);
             PrintUnsignedLine(out, d, "Open", unsigned(g.Open != 0));
-            PrintIdLine(out, d, "Ship", IdOf(g.Ship));
+            PrintIdLine(out, d, "Ship", ShipObjectId(g.Ship));
             PrintUnsignedLine(out, d, "Breached", unsigned(g.Breached != 0));
             PrintKeyLine(out, in, "END");
         }
@@ -271,7 +271,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         Float(out, ShieldLevel);
         out.NewLine();
         PrintUnsignedLine(out, in, "ShieldCollapsed", unsigned(ShieldCollapsed));
-        PrintIdLine(out, in, "LatestEngine", IdOf(reinterpret_cast<cScriptObject*>(LatestEngine)));
+        PrintIdLine(out, in, "LatestEngine", ShipObjectId(reinterpret_cast<cScriptObject*>(LatestEngine)));
         FloatLine(out, in, "SpeedFactor", SpeedFactor);
         if (LongRangeDirSet) {
             VectorLine(out, in, "LongRangeDir", LongRangeDir);
@@ -300,7 +300,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
             PrintUnsignedLine(out, in, "LostShip", unsigned(LostShip));
         DoubleLine(out, in, "LastShot", LastShot);
         PrintUnsignedLine(out, in, "Targeted", unsigned(Targeted));
-        PrintIdLine(out, in, "TargetedBy", IdOf(TargetedBy));
+        PrintIdLine(out, in, "TargetedBy", ShipObjectId(TargetedBy));
         DoubleListLine(out, in, "ShotByRaces", ShotByRaces, RaceCount);
         DoubleListLine(out, in, "ShotByUnits", ShotByUnits, AIUnitCount);
         if (FirstHitEventRequest)
@@ -332,7 +332,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         writeSensed();
         for (int r = 0; r < RaceCount; ++r)
             if (Ghosts[r])
-                out.Printf("%sNavigPoint %u 0x%08X\n", in, unsigned(r), IdOf(Ghosts[r]));
+                out.Printf("%sNavigPoint %u 0x%08X\n", in, unsigned(r), ShipObjectId(Ghosts[r]));
         // Where the ship stands in its formation's arrangement (the formation's block names its members).
         PrintIntLine(out, in, "FormStartIndex", int(FormStartIndex));
         FloatLine(out, in, "FormTime", FormTime);
@@ -376,7 +376,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
         PrintUnsignedLine(out, d, "Condition", unsigned(State.Condition));
         PrintUnsignedLine(out, d, "Docking", unsigned(State.Docking));
         if (State.Docking) {
-            PrintIdLine(out, d, "DockTarget", IdOf(State.DockTarget));
+            PrintIdLine(out, d, "DockTarget", ShipObjectId(State.DockTarget));
             PrintUnsignedLine(out, d, "DockGuide", unsigned(State.DockGuide));
             PrintUnsignedLine(out, d, "DockOpen", unsigned(State.DockOpen));
         }
@@ -391,13 +391,13 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
             PrintUnsignedLine(out, e, "Mode", unsigned(c.Mode));
             FloatLine(out, e, "Strength", c.Strength);
             if (c.Mode == 1 || c.Mode == 6) {
-                PrintIdLine(out, e, "TerrCenter", IdOf(c.TerrCenter));
+                PrintIdLine(out, e, "TerrCenter", ShipObjectId(c.TerrCenter));
                 FloatLine(out, e, "TerrMinRad", c.TerrMinRad);
                 FloatLine(out, e, "TerrMaxRad", c.TerrMaxRad);
             } else if (c.Mode == 5) {
                 VectorLine(out, e, "AbsPos", c.AbsPos);
             } else {
-                PrintIdLine(out, e, "Ship", IdOf(c.Ship));
+                PrintIdLine(out, e, "Ship", ShipObjectId(c.Ship));
                 PrintUnsignedLine(out, e, "Range", unsigned(c.Range));
             }
             PrintKeyLine(out, d, "END");
@@ -438,7 +438,7 @@ void TShip::WriteSaveState(OutFile& out, const char* indent)
     MoverLine(out, in, "MvRotDev", MvRotDev);
     FloatLine(out, in, "RotOrgZ", RotOrgZ);
     PrintUnsignedLine(out, in, "RBehav", unsigned(RBehav));
-    PrintIdLine(out, in, "RBehShip", IdOf(RBehShip));
+    PrintIdLine(out, in, "RBehShip", ShipObjectId(RBehShip));
     PrintUnsignedLine(out, in, "RBehRange", unsigned(RBehRange));
     VectorLine(out, in, "RBehCenter", RBehCenter);
     FloatLine(out, in, "RBehTime", RBehTime);
@@ -517,7 +517,7 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "TransportedXP")) {
             TransportedXP = in.ReadInt();
         } else if (Is(key, "TransportRace")) {
-            TransportRace = ReadRanged(in, -1, RaceCount - 1, "Invalid race");
+            TransportRace = tsave::ReadRanged(in, -1, RaceCount - 1, "Invalid race");
         } else if (Is(key, "CmdAttackedDev")) {
             cScriptObject* o = ReadObjectArg(in, true);
             CmdAttackedDev = o ? o->AsDevice() : nullptr;
@@ -545,7 +545,7 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "DelEvent")) {
             DelEvent = in.ReadInt();
         } else if (Is(key, "Index")) {
-            Index = ReadRanged(in, 0, 1 << 20, "Invalid index");
+            Index = tsave::ReadRanged(in, 0, 1 << 20, "Invalid index");
         } else if (Is(key, "Letters")) {
             int32_t values[RaceCount] = {};
             int32_t count = 0;
@@ -562,7 +562,7 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "MechaEmitDisabled")) {
             MechaEmitDisabled = 1;
         } else if (Is(key, "FlakTargets")) {
-            FlakTargets = ReadRanged(in, 0, 7, "Invalid flak targets");
+            FlakTargets = tsave::ReadRanged(in, 0, 7, "Invalid flak targets");
         } else if (Is(key, "ShieldState")) {
             ShieldUp = in.ReadInt() != 0;
             ShieldLevel = in.ReadFloat();
@@ -610,7 +610,7 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "Targeted")) {
             // The count of guided shots flying at the ship comes back with the shots themselves, which
             // the section holds later: the saved number is only checked.
-            ReadRanged(in, 0, 1 << 20, "Invalid count");
+            tsave::ReadRanged(in, 0, 1 << 20, "Invalid count");
         } else if (Is(key, "TargetedBy")) {
             TargetedBy = ReadShipArg(in, true);
         } else if (Is(key, "ShotByRaces")) {
@@ -659,13 +659,13 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "Identified") || Is(key, "LastIdentified")) {
             int8_t* table = Is(key, "Identified") ? Identified : LastIdentified;
             for (int r = 0; r < RaceCount; ++r)
-                table[r] = int8_t(ReadRanged(in, -128, 127, "Value out of range"));
+                table[r] = int8_t(tsave::ReadRanged(in, -128, 127, "Value out of range"));
         } else if (Is(key, "Scanned")) {
             in.ReadId(Scanned, 0, RaceCount);
         } else if (Is(key, "LastScanned")) {
             in.ReadId(LastScanned, 0, RaceCount);
         } else if (Is(key, "NavigPoint")) {
-            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race ID");
+            const int32_t race = tsave::ReadRanged(in, 0, RaceCount - 1, "Invalid race ID");
             Ghosts[race] = ReadShipArg(in, false);
         } else if (Is(key, "FormStartIndex")) {
             FormStartIndex = in.ReadInt();
@@ -713,7 +713,7 @@ void TShip::Read(InFile& in)
             if (!PlayerCommand)
                 in.InputError("Player command not found");
         } else if (Is(key, "PlayerCommandGroup")) {
-            const int32_t race = ReadRanged(in, 0, RaceCount - 1, "Invalid race");
+            const int32_t race = tsave::ReadRanged(in, 0, RaceCount - 1, "Invalid race");
             const int32_t index = in.ReadInt();
             TGroup* group = index >= 0 && index < RaceGroupCount && Scene ? Scene->Groups[race][index] : nullptr;
             if (!group)
@@ -727,7 +727,7 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "SquadronIndex")) {
             SquadronIndex = in.ReadInt();
         } else if (Is(key, "AIUnitIndex")) {
-            unitIndex = ReadRanged(in, 1, AIUnitCount - 1, "Invalid unit index");
+            unitIndex = tsave::ReadRanged(in, 1, AIUnitCount - 1, "Invalid unit index");
         } else if (Is(key, "STATE")) {
             int32_t closings = 0;
             bool target = false;
@@ -738,16 +738,16 @@ void TShip::Read(InFile& in)
                 if (Is(word, "Damage")) {
                     State.Damage = in.ReadFloat();
                 } else if (Is(word, "Condition")) {
-                    State.Condition = ReadRanged(in, 0, 16, "Invalid condition");
+                    State.Condition = tsave::ReadRanged(in, 0, 16, "Invalid condition");
                 } else if (Is(word, "Docking")) {
-                    State.Docking = ReadRanged(in, 0, 5, "Invalid docking stage");
+                    State.Docking = tsave::ReadRanged(in, 0, 5, "Invalid docking stage");
                 } else if (Is(word, "DockTarget")) {
                     State.DockTarget = ReadShipArg(in, true);
                     target = true;
                 } else if (Is(word, "DockGuide")) {
                     if (!target)
                         in.InputError("No dock target");
-                    const int32_t guide = ReadRanged(in, 0, MaxShipGuides - 1, "Invalid guide index");
+                    const int32_t guide = tsave::ReadRanged(in, 0, MaxShipGuides - 1, "Invalid guide index");
                     if (State.DockTarget && guide >= State.DockTarget->GuideCount)
                         in.InputError("Invalid guide index");
                     State.DockGuide = guide;
@@ -767,7 +767,7 @@ void TShip::Read(InFile& in)
                 } else if (Is(word, "RBehavCount")) {
                     State.RBehavCount = in.ReadInt();
                 } else if (Is(word, "Maneuver")) {
-                    State.Maneuver = ReadRanged(in, 1, 9, "Invalid maneuver ID");
+                    State.Maneuver = tsave::ReadRanged(in, 1, 9, "Invalid maneuver ID");
                 } else {
                     in.InputError("Invalid keyword");
                 }
@@ -816,7 +816,7 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "RBehShip")) {
             RBehShip = ReadShipArg(in, true);
         } else if (Is(key, "RBehRange")) {
-            RBehRange = ReadRanged(in, 0, 5, "Invalid range");
+            RBehRange = tsave::ReadRanged(in, 0, 5, "Invalid range");
         } else if (Is(key, "RBehCenter")) {
             RBehCenter = ReadVector(in);
         } else if (Is(key, "RBehTime")) {
@@ -830,7 +830,7 @@ void TShip::Read(InFile& in)
         } else if (Is(key, "KillCounted")) {
             KillCounted = 1;
         } else if (Is(key, "Motion")) {
-            JinkPhase = uint8_t(ReadRanged(in, 0, 255, "Value out of range"));
+            JinkPhase = uint8_t(tsave::ReadRanged(in, 0, 255, "Value out of range"));
             Hidden = in.ReadInt() != 0;
             Destroyed = in.ReadInt() != 0;
             for (float* f : {&JinkTimer, &ReleaseTimer, &LongRangeProgress, &Entrenchment, &RepairCounter, &Ionization,

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FinitePoint(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The direction from the star-system view's first body to the view's first other celestial body of a
 // radius over 100 km (a planet the long-range flights take their bearing from). False when the view
@@ -34,7 +34,7 @@ bool DirectionToLargeBody(const ASystemScene* view, Vec3& direction)
         if (!b->Owner || !uview::IsKind(*b->Owner, KindCelestial) || !(uview::RadiusKm(*b->Owner) > 100.0f))
             continue;
         const Vec3 d = uview::Position(*b->Owner) - uview::Position(*first->Owner);
-        if (!Finite(d) || !(Vec3LengthSq(d) > 0.0f))
+        if (!FinitePoint(d) || !(Vec3LengthSq(d) > 0.0f))
             return false;
         direction = Vec3Normalize(d);
         return true;
@@ -117,7 +117,7 @@ void TScene::CameraPick(const Vec3& point, float time)
 
 void TScene::CameraMoveTo(const Vec3& eye, const Vec3& target, float time, bool linear)
 {
-    if (!Finite(eye) || !Finite(target))
+    if (!FinitePoint(eye) || !FinitePoint(target))
         return;
     CamNextLinear = linear ? 1 : 0;
     PrepareCameraRequest(false);
@@ -128,7 +128,7 @@ void TScene::CameraMoveTo(const Vec3& eye, const Vec3& target, float time, bool 
 
 bool TScene::CameraMoveToShip(const Vec3& eye, TShip* ship, float time, bool linear)
 {
-    if (!ship || !ActiveShips.Contains(ship) || !Finite(eye)) {
+    if (!ship || !ActiveShips.Contains(ship) || !FinitePoint(eye)) {
         LogPrint("Camera: a move to a ship that is not in the battle is refused");
         return false;
     }

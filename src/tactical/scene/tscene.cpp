@@ -43,7 +43,7 @@
 
 namespace {
 
-bool ValidRace(int32_t race) { return race >= 0 && race < RaceCount; }
+bool SceneRaceValid(int32_t race) { return race >= 0 && race < RaceCount; }
 
 }  // namespace
 
@@ -317,7 +317,7 @@ UShip* MakeUShip(UEntity* parent, int32_t classId, int32_t typeId, int32_t race,
     ship->InitKind();
     ship->SetKey(name ? name : "");
     bool made = typeId != 0 ? ship->SetShipTypeById(typeId, install) : ship->SetShipClass(classId);
-    if (made && ValidRace(race))
+    if (made && SceneRaceValid(race))
         ship->SetRace(race);
     if (made) {
         ship->SetParent(parent, 0);
@@ -595,7 +595,7 @@ TShip* TScene::FindShipByUShip(const UShip* ship, bool alsoParked) const
 
 bool TScene::SetPlayerRace(int32_t race)
 {
-    if (!ValidRace(race) || !TheUniverse)
+    if (!SceneRaceValid(race) || !TheUniverse)
         return false;
     TheUniverse->SetPlayersRace(race);
     PlayerRace = &TheUniverse->Races[race];
@@ -606,7 +606,7 @@ bool TScene::SetPlayerRace(int32_t race)
 
 void TScene::ClearRaceState(int32_t race)
 {
-    if (!ValidRace(race))
+    if (!SceneRaceValid(race))
         return;
     ShipIndices[race] = 0;
     for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
@@ -628,7 +628,7 @@ void TScene::CountShipsPerRace()
     std::fill(std::begin(ShipsPerRace), std::end(ShipsPerRace), 0);
     for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
         const int32_t race = s->RaceIndex();
-        if (!ValidRace(race) || !s->UShipPtr || s->UShipPtr->Destroyed || s->MarkedForDeletion)
+        if (!SceneRaceValid(race) || !s->UShipPtr || s->UShipPtr->Destroyed || s->MarkedForDeletion)
             continue;
         if (s->State.Condition < 2)
             ++ShipsPerRace[race];
@@ -641,7 +641,7 @@ int32_t TScene::CountDetectedShips(int32_t race) const
     for (TShip* s = ActiveShips.First; s; s = s->ListNext) {
         if (!s->Class() || s->Class()->Id != 0 || !s->PlayerDeletable)
             continue;
-        if (race < 0 || (ValidRace(race) && s->Detected[race]))
+        if (race < 0 || (SceneRaceValid(race) && s->Detected[race]))
             ++count;
     }
     return count;
@@ -649,7 +649,7 @@ int32_t TScene::CountDetectedShips(int32_t race) const
 
 bool TScene::AreEnemies(int32_t a, int32_t b) const
 {
-    if (!ValidRace(a) || !ValidRace(b))
+    if (!SceneRaceValid(a) || !SceneRaceValid(b))
         return false;
     return (RaceAI[a] && RaceAI[a]->RelationTo(b) == RelationHostile) ||
            (RaceAI[b] && RaceAI[b]->RelationTo(a) == RelationHostile);
@@ -657,14 +657,14 @@ bool TScene::AreEnemies(int32_t a, int32_t b) const
 
 bool TScene::AreFriends(int32_t a, int32_t b) const
 {
-    if (!ValidRace(a) || !ValidRace(b) || !RaceAI[a] || !RaceAI[b])
+    if (!SceneRaceValid(a) || !SceneRaceValid(b) || !RaceAI[a] || !RaceAI[b])
         return false;
     return RaceAI[a]->RelationTo(b) == RelationFriendly && RaceAI[b]->RelationTo(a) == RelationFriendly;
 }
 
 bool TScene::CreateRaceAI(int32_t race)
 {
-    if (!ValidRace(race) || !TheUniverse)
+    if (!SceneRaceValid(race) || !TheUniverse)
         return false;
     if (RaceAI[race])
         return true;
@@ -739,7 +739,7 @@ bool TScene::MoveAIUnitIndex(TShip* ship, int32_t index)
 
 int32_t TScene::TakeLetter(int32_t race)
 {
-    if (!ValidRace(race))
+    if (!SceneRaceValid(race))
         return 0;
     for (int32_t i = 0; i < ShipLetterCount; ++i)
         if (!ShipLetters[race][i]) {
@@ -751,11 +751,11 @@ int32_t TScene::TakeLetter(int32_t race)
 
 void TScene::FreeLetter(int32_t race, int32_t letter)
 {
-    if (ValidRace(race) && letter >= 1 && letter <= ShipLetterCount)
+    if (SceneRaceValid(race) && letter >= 1 && letter <= ShipLetterCount)
         ShipLetters[race][letter - 1] = 0;
 }
 
-float TScene::RepairFactorOf(int32_t race) const { return ValidRace(race) ? RepairFactor[race] : 1.0f; }
+float TScene::RepairFactorOf(int32_t race) const { return SceneRaceValid(race) ? RepairFactor[race] : 1.0f; }
 
 // ---- shield bubbles ------------------------------------------------------------------------------------------
 

@@ -29,7 +29,10 @@ namespace {
 
 TShip* ShipOf(cScriptObject* object) { return object ? object->AsShip() : nullptr; }
 
-TShip* ShipArg(const cExprNode* call, int i, cScriptObject* context) { return ShipOf(ObjectArg(call, i, context)); }
+TShip* ShipArgOrNull(const cExprNode* call, int i, cScriptObject* context)
+{
+    return ShipOf(ObjectArg(call, i, context));
+}
 
 int32_t IntOf(const cExprNode* call, int i, cScriptObject* context)
 {
@@ -75,7 +78,7 @@ float FnTMoveToShip::Call(const cExprNode* call, cScriptObject* context)
     TAIDecisionMaker* dm = MakerOf(context);
     if (!dm)
         return 0.0f;
-    TShip* target = ShipArg(call, 0, context);
+    TShip* target = ShipArgOrNull(call, 0, context);
     TAICommand& c = dm->Command;
     c.MoveActive = 1;
     c.MoveToShip = target == ShipOf(context) ? nullptr : target;
@@ -136,7 +139,7 @@ float FnTMoveToIntensity::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnTAwayFrom, "tAwayFrom", 2, ArgNumeric, ArgNumeric);
 float FnTAwayFrom::Call(const cExprNode* call, cScriptObject* context)
 {
-    TShip* target = ShipArg(call, 0, context);
+    TShip* target = ShipArgOrNull(call, 0, context);
     const int32_t value = IntOf(call, 1, context);
     TAIDecisionMaker* dm = MakerOf(context);
     if (!dm)
@@ -161,7 +164,7 @@ float FnTAwayFrom::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnTClearAway, "tClearAway", 1, ArgNumeric);
 float FnTClearAway::Call(const cExprNode* call, cScriptObject* context)
 {
-    TShip* target = ShipArg(call, 0, context);
+    TShip* target = ShipArgOrNull(call, 0, context);
     TAIDecisionMaker* dm = MakerOf(context);
     if (!dm)
         return 0.0f;
@@ -185,7 +188,7 @@ float FnTClearAwayAll::Call(const cExprNode*, cScriptObject* context)
 SCRIPT_FUNCTION(FnTFireTo, "tFireTo", 2, ArgNumeric, ArgNumeric);
 float FnTFireTo::Call(const cExprNode* call, cScriptObject* context)
 {
-    TShip* target = ShipArg(call, 0, context);
+    TShip* target = ShipArgOrNull(call, 0, context);
     const int32_t purpose = IntOf(call, 1, context);
     TAIDecisionMaker* dm = MakerOf(context);
     if (!dm)
@@ -213,7 +216,7 @@ float FnTClearFire::Call(const cExprNode*, cScriptObject* context)
 SCRIPT_FUNCTION(FnTGuard, "tGuard", 3, ArgNumeric, ArgNumeric, ArgNumeric);
 float FnTGuard::Call(const cExprNode* call, cScriptObject* context)
 {
-    TShip* target = ShipArg(call, 0, context);
+    TShip* target = ShipArgOrNull(call, 0, context);
     const float first = EvalArg(call->Arg(1), context);
     const float second = EvalArg(call->Arg(2), context);
     TAIDecisionMaker* dm = MakerOf(context);
@@ -266,7 +269,7 @@ float FnTClearFollow::Call(const cExprNode*, cScriptObject* context)
 SCRIPT_FUNCTION(FnTFollow, "tFollow", 3, ArgNumeric, ArgNumeric, ArgNumeric);
 float FnTFollow::Call(const cExprNode* call, cScriptObject* context)
 {
-    TShip* leader = ShipArg(call, 0, context);
+    TShip* leader = ShipArgOrNull(call, 0, context);
     const float decay = EvalArg(call->Arg(1), context);
     const float intensity = EvalArg(call->Arg(2), context) / 100.0f;
     TAIUnit* unit = UnitOf(context);
@@ -536,7 +539,7 @@ SCRIPT_FUNCTION(FnForbidFirePurp, "forbidFirePurp", 4, ArgNumeric, ArgNumeric, A
 float FnForbidFirePurp::Call(const cExprNode* call, cScriptObject* context)
 {
     const float race = EvalArg(call->Arg(0), context);
-    TShip* ship = ShipArg(call, 1, context);
+    TShip* ship = ShipArgOrNull(call, 1, context);
     const int32_t purpose = IntOf(call, 2, context);
     const bool forbid = FlagArg(call, 3, context);
     TAIUnit* unit = UnitOfRace(race, ship);
@@ -600,7 +603,7 @@ float FnTGetMaxVelocity::Call(const cExprNode*, cScriptObject* context)
 // The AI index of the ship an argument names (0 when it names none or the ship has none).
 int32_t UnitIndexArg(const cExprNode* call, int i, cScriptObject* context)
 {
-    TShip* other = ShipArg(call, i, context);
+    TShip* other = ShipArgOrNull(call, i, context);
     const int32_t index = other ? other->AIUnitIndex : 0;
     return index >= 1 && index < UnitSlots ? index : 0;
 }
@@ -663,7 +666,7 @@ float FnTDanger::Call(const cExprNode* call, cScriptObject* context)
 SCRIPT_FUNCTION(FnSendCommand, "SendCommand", 4, ArgNumeric, ArgText, ArgNumeric, ArgAny);
 float FnSendCommand::Call(const cExprNode* call, cScriptObject* context)
 {
-    TShip* ship = ShipArg(call, 0, context);
+    TShip* ship = ShipArgOrNull(call, 0, context);
     if (!ship)
         return 0.0f;
     const std::string name = TextArg(call->Arg(1), context);

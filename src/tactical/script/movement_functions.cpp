@@ -25,7 +25,7 @@
 
 namespace {
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FiniteArg(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 SCRIPT_FUNCTION(FnGetNavigPoint, "getNavigPoint", 2, ArgNumeric, ArgNumeric);
 float FnGetNavigPoint::Call(const cExprNode* call, cScriptObject* context)
@@ -43,7 +43,7 @@ float AddAttachPoint(const cExprNode* call, cScriptObject* context, int32_t type
     TShip* ship = ShipArg(call, 0, context);
     const Vec3 inner = VectorAt(call, 1, context);
     const Vec3 outer = VectorAt(call, 4, context);
-    if (!ship || !Finite(inner) || !Finite(outer))
+    if (!ship || !FiniteArg(inner) || !FiniteArg(outer))
         return 0.0f;
     return ship->AddAttachPoint(type, inner, outer) ? 1.0f : 0.0f;
 }
@@ -116,7 +116,7 @@ float FnPutShip::Call(const cExprNode* call, cScriptObject* context)
     TShip* ship = ShipArg(call, 0, context);
     const Vec3 position = VectorAt(call, 1, context);
     const Vec3 rotation = RotationAt(call, 4, context);
-    if (!ship || !Finite(position) || !Finite(rotation))
+    if (!ship || !FiniteArg(position) || !FiniteArg(rotation))
         return 0.0f;
     ship->SetPosition(position, rotation);
     if (NetIsServer())
@@ -140,7 +140,7 @@ float FnPutShipRel::Call(const cExprNode* call, cScriptObject* context)
     TShip* reference = ShipArg(call, 1, context);
     const Vec3 offset = VectorAt(call, 2, context);
     const int32_t mode = IntArg(call, 5, context);
-    if (!ship || !reference || !Finite(offset))
+    if (!ship || !reference || !FiniteArg(offset))
         return 0.0f;
     const Vec3 position = Vec3TransformCoord(offset, reference->Local);
     const Vec3 target = reference->Position();
@@ -153,7 +153,7 @@ float FnPutShipRel::Call(const cExprNode* call, cScriptObject* context)
         angles = Vec3{reference->UShipPtr->Orientation[0], reference->UShipPtr->Orientation[1], 0.0f};
     }
     angles.z = 0.0f;
-    if (!Finite(position))
+    if (!FiniteArg(position))
         return 0.0f;
     ship->SetPosition(position, angles);
     return 1.0f;
@@ -199,7 +199,7 @@ float FnSetFleetEntry::Call(const cExprNode* call, cScriptObject* context)
     const Vec3 direction = VectorAt(call, 4, context);
     if (!fleet)
         return 0.0f;
-    if (!Finite(position) || !Finite(direction))
+    if (!FiniteArg(position) || !FiniteArg(direction))
         return RefuseCall(call, "the place or direction is not a finite number");
     fleet->Defined = 1;
     fleet->GateGiven = 1;
@@ -258,7 +258,7 @@ float FnCloseAbs::Call(const cExprNode* call, cScriptObject* context)
     const Vec3 point = VectorAt(call, 1, context);
     if (!ship)
         return 0.0f;
-    if (!Finite(point))
+    if (!FiniteArg(point))
         return RefuseCall(call, "the point is not a finite number");
     if (!KeepsFormationCourse(ship))
         ship->MoveTo(point, false);

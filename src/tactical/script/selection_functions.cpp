@@ -42,7 +42,7 @@ cSelection* SelectionArg(const cExprNode* call, int i, cScriptObject* context, i
 
 cScriptObject* Live(uint32_t id) { return cScriptObject::FromId(id); }
 
-uint32_t IdOf(const cScriptObject* object) { return ValueBits(cScriptObject::IdValue(object)); }
+uint32_t SelectionIdBits(const cScriptObject* object) { return ValueBits(cScriptObject::IdValue(object)); }
 
 // The value of an expression for one object in scope S.
 float EvalFor(const cExprNode* node, cScriptObject* object, cScriptObject* context)
@@ -75,7 +75,7 @@ float Fill(const cExprNode* call, cScriptObject* context, int32_t number, const 
     int32_t dropped = 0;
     std::vector<uint32_t> ids;
     for (cScriptObject* o : candidates)
-        ids.push_back(IdOf(o));
+        ids.push_back(SelectionIdBits(o));
     for (uint32_t id : ids) {
         cScriptObject* o = Live(id);
         if (!o)
@@ -348,7 +348,7 @@ float FnAddItem::Call(const cExprNode* call, cScriptObject* context)
         if (Live(s->items[i].id) == o)
             return 0.0f;
     if (s->count < kSelectionCapacity)
-        s->Add(IdOf(o), 1.0f);
+        s->Add(SelectionIdBits(o), 1.0f);
     else
         NoteFull(call, number, 1);
     return 1.0f;
@@ -636,7 +636,7 @@ float FnSelectEx::Call(const cExprNode* call, cScriptObject* context)
         return 0.0f;
     std::vector<uint32_t> ids;
     for (cScriptObject* o : SceneObjects())
-        ids.push_back(IdOf(o));
+        ids.push_back(SelectionIdBits(o));
     int32_t ran = 0;
     for (uint32_t id : ids) {
         cScriptObject* o = Live(id);
@@ -665,7 +665,7 @@ float FnGetDevices::Call(const cExprNode* call, cScriptObject* context)
     int32_t dropped = 0;
     for (TDevice* d = ship->Devices.First; d; d = d->Next)
         if (s->count < kSelectionCapacity)
-            s->Add(IdOf(d), 1.0f);
+            s->Add(SelectionIdBits(d), 1.0f);
         else
             ++dropped;
     NoteFull(call, number, dropped);

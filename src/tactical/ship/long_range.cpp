@@ -6,6 +6,7 @@
 
 #include "basic/math/matrix.h"
 #include "basic/math/random.h"
+#include "basic/math/scalar.h"
 #include "engine/fx/engine_fx.h"
 #include "engine/fx/sefx.h"
 #include "engine/ship/drive_glow.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int32_t SoundLongRange = 117;
 constexpr int32_t EffectDeparture = 31;
-constexpr float Deg = 3.14159265f / 180.0f;
 
 void RaiseLongRangeEvent(TShip* ship, const char* name)
 {
@@ -97,7 +97,7 @@ void TShip::UpdateLongRange(float dt)
         const int32_t race = RaceIndex();
         if (!LongRangeDirSet) {
             Scene->SetLongRangeDir(race, nullptr);
-            const float spread = (Scene->Mist ? 40.0f : 10.0f) * Deg;
+            const float spread = (Scene->Mist ? 40.0f : 10.0f) * kDegToRad;
             const Vec3 base = Scene->LongRangeDir[race];
             Vec3 chosen = base;
             for (int32_t i = 0; i < 20; ++i) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-const ScanningDef& Rules()
+const ScanningDef& ScanningRules()
 {
     static const ScanningDef none{};
     return TheUniverse ? TheUniverse->Scanning : none;
@@ -91,7 +91,7 @@ void TShip::UpdateSensorFactors()
 {
     if (NetIsClient())
         return;
-    const ScanningDef& rules = Rules();
+    const ScanningDef& rules = ScanningRules();
     // 1. The pass's working values.
     for (int32_t r = 0; r < RaceCount; ++r) {
         InSensorRange[r] = 0;
@@ -164,7 +164,7 @@ void TShip::TrySense(TShip* target, uint8_t identChances[RaceCount], std::span<T
     }
     // 3. The target is reached by a sensor of race r this pass (line of sight is clear). There is no
     // distance limit here: the distance only lowers the detection chance below.
-    const ScanningDef& rules = Rules();
+    const ScanningDef& rules = ScanningRules();
     target->InSensorRange[r] = 1;
     const float d = Vec3Length(dir);
     // 4. The detection chance.
@@ -234,7 +234,7 @@ void TShip::Blind(float strength)
 {
     if (!(strength > 0.0f) || !std::isfinite(strength))
         return;
-    const ScanningDef& rules = Rules();
+    const ScanningDef& rules = ScanningRules();
     DetectBlindTime = std::max(DetectBlindTime, strength * rules.DetectBlind);
     IdentBlindTime = std::max(IdentBlindTime, strength * rules.IdentBlind);
     ScanBlindTime = std::max(ScanBlindTime, strength * rules.ScanBlind);
@@ -293,7 +293,7 @@ void TShip::UpdateVisibility(float dt)
         // starts it again. A ship runs this over every race every frame: the two loops have no branches
         // (the compiler does several races at a time), and the first one's answers stand in an array
         // of the function's own, which the second loop's writes cannot change.
-        const float surprise = Rules().SurpriseTime;
+        const float surprise = ScanningRules().SurpriseTime;
         int32_t counting[RaceCount];
         for (int32_t i = 0; i < RaceCount; ++i)
             counting[i] = (Detected[i] != 0) & (Identified[i] >= 0);

@@ -17,7 +17,7 @@
 
 namespace {
 
-bool LoadingSavedGame() { return TheUniverse && TheUniverse->LoadingGame; }
+bool LoadingSavedGameNow() { return TheUniverse && TheUniverse->LoadingGame; }
 
 // Raises an order event in the ship's scope.
 void RaiseOrderEvent(TShip* ship, cScript* order, ScriptArgs* args, const char* name)
@@ -41,7 +41,7 @@ void TShip::ClearCommand()
     }
     ClearingCommand = 1;
     cScript* order = Order;
-    if (!LoadingSavedGame()) {
+    if (!LoadingSavedGameNow()) {
         ScriptArgs args;
         RaiseOrderEvent(this, order, &args, "ClearCommand");
     }
@@ -100,7 +100,7 @@ void TShip::InitCommand(const char* name, int32_t commandId, ScriptArgs* args)
     Order = order;
     order->Attach(this);
     SetVar("commandid", float(commandId));
-    if (!LoadingSavedGame() && args)
+    if (!LoadingSavedGameNow() && args)
         RaiseOrderEvent(this, order, args, "CommandInit");
 }
 

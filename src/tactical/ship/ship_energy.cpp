@@ -18,7 +18,7 @@
 
 namespace {
 
-const EnergySystemDef& Rules()
+const EnergySystemDef& EnergyRules()
 {
     static const EnergySystemDef none{};
     return TheUniverse ? TheUniverse->EnergySystem : none;
@@ -26,7 +26,7 @@ const EnergySystemDef& Rules()
 
 bool ValidGroup(int32_t group) { return group >= 1 && group <= 4; }
 
-float ClampSpeed(float factor) { return std::clamp(factor, 0.1f, std::max(0.1f, Rules().MaxSpeedFactor)); }
+float ClampSpeed(float factor) { return std::clamp(factor, 0.1f, std::max(0.1f, EnergyRules().MaxSpeedFactor)); }
 
 }  // namespace
 
@@ -196,7 +196,7 @@ void TShip::EngageFastestEngine()
     if (!engine)
         return;
     engine->SetActive(true, false);
-    const float most = Rules().MaxSpeedFactor;
+    const float most = EnergyRules().MaxSpeedFactor;
     if (SpeedFactor == most)
         return;
     SpeedFactor = std::max(most, 0.1f);
@@ -215,7 +215,7 @@ void TShip::UpdateAreaDemand()
     if (Race() && Scene) {
         for (int32_t kind = 1; kind <= 3; ++kind)
             AreaValues[kind - 1] = Scene->EffectStrengthAt(WorldPos, kind);
-        Energy.RadiationDemand = AreaValues[1] * Rules().RadiationSuppReq;
+        Energy.RadiationDemand = AreaValues[1] * EnergyRules().RadiationSuppReq;
     } else {
         AreaValues[0] = Scene ? Scene->EffectBaseStrength : 0.0f;
     }
@@ -285,7 +285,7 @@ void TShip::UpdateEnergy()
 {
     if (!UsesEnergy)
         return;
-    const EnergySystemDef& rules = Rules();
+    const EnergySystemDef& rules = EnergyRules();
     TEnergySystem& e = Energy;
     const UShipClass* cls = Class();
     const bool absorbs = cls && cls->Absorb > 0.0f;

@@ -28,7 +28,7 @@
 
 namespace {
 
-const EnergySystemDef* Rules() { return TheUniverse ? &TheUniverse->EnergySystem : nullptr; }
+const EnergySystemDef* EnergyRulesOrNull() { return TheUniverse ? &TheUniverse->EnergySystem : nullptr; }
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -105,7 +105,7 @@ void TShip::ShieldHit(TShot* shot, const Vec3* point)
         shot->DamFact = 0.0f;
     } else {
         const float c = shot->PenetrateShield / strength * shot->DamFact;
-        const float limit = Rules() ? Rules()->ShieldLimit : 0.0f;
+        const float limit = EnergyRulesOrNull() ? EnergyRulesOrNull()->ShieldLimit : 0.0f;
         if (c >= 1.0f) {
         } else if (c < limit) {
             shot->DamFact = 0.0f;
@@ -164,7 +164,7 @@ void TShip::ShotHit(TShot* shot, const Vec3* point, const Vec3* direction)
     // 8. The damage itself.
     ApplyHitDamage(h, dev, d, point, direction, 1.0f);
     // 9. Ionization and the device's repair pause.
-    const EnergySystemDef* rules = Rules();
+    const EnergySystemDef* rules = EnergyRulesOrNull();
     if (!client && dev && rules) {
         if (shot->IonizeDevice > 0.0f && !IsProtected() && dev->UDev) {
             const float most = dev->UDev->HPmax();
@@ -254,7 +254,7 @@ void AreaDamage(TScene* scene, TShot* shot)
         }
     }
     // 2. The damage, by distance.
-    const EnergySystemDef* rules = Rules();
+    const EnergySystemDef* rules = EnergyRulesOrNull();
     int32_t damageSet = 0;
     float setShare = 0.0f;
     if (const UDeviceType* type = shot->Weapon ? shot->Weapon->Type() : nullptr)
@@ -500,7 +500,8 @@ void TShip::UpdateRadiation()
     if (IsDocked()) {
         n = 0;
     } else if (Energy.UnsuppressedRadiation > 0.01f) {
-        HitRandomDevice(100, (Rules() ? Rules()->RadiationDamage : 0.0f) * Energy.UnsuppressedRadiation);
+        HitRandomDevice(100, (EnergyRulesOrNull() ? EnergyRulesOrNull()->RadiationDamage : 0.0f) *
+                                 Energy.UnsuppressedRadiation);
         n = 2;
     } else {
         n = Energy.RadiationDemand > 0.0f ? 1 : 0;

@@ -33,9 +33,8 @@
 namespace {
 
 constexpr float FarAway = 3.4028235e38f;
-constexpr float Deg = kPi / 180.0f;
 
-float EnergyPeriod() { return TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f; }
+float MovementEnergyPeriod() { return TheUniverse ? TheUniverse->EnergySystem.Period : 0.0f; }
 
 const RangeCategory& Range(int32_t r)
 {
@@ -49,7 +48,7 @@ float Lower(int32_t r) { return Range(r).Lower; }
 float Mid(int32_t r) { return r > 5 ? Range(5).Upper : Range(r).Middle; }
 float Upper(int32_t r) { return Range(r).Upper; }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FiniteVector(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The point records of the integrator, filled in order; the integrator never takes more than its 100.
 struct PointWriter {
@@ -276,7 +275,7 @@ void TShip::Update()
     TScene* scene = Scene;
     if (!scene || !UShipPtr || !TheUniverse)
         return;
-    const float P = EnergyPeriod();
+    const float P = MovementEnergyPeriod();
     const bool client = NetIsClient();
 
     // 1. Ships in a long-range jump and docked ships do not steer; without an engine the ship stands.
@@ -580,7 +579,7 @@ void TShip::Update()
     // 9. Integration.
     AttPos.Count = points.Count;
     AttPos.Step(P);
-    if (!Finite(AttPos.Position))
+    if (!FiniteVector(AttPos.Position))
         AttPos.Position = MvPos.Pos;
 
     // 10. The position mover follows the integrator.
@@ -643,8 +642,8 @@ void TShip::Update()
     if (!busy && !client) {
         if (wobbling) {
             MvRotDev.Accel = W * v * 0.005f;
-            const Vec3 target{(RandUnit() * 20.0f - 10.0f) * Deg, (RandUnit() * 20.0f - 10.0f) * Deg,
-                              MvRotDev.Pos.z - 50.0f * Deg + 250.0f * Deg * RandUnit()};
+            const Vec3 target{(RandUnit() * 20.0f - 10.0f) * kDegToRad, (RandUnit() * 20.0f - 10.0f) * kDegToRad,
+                              MvRotDev.Pos.z - 50.0f * kDegToRad + 250.0f * kDegToRad * RandUnit()};
             MvRotDev.MoveTo(0.0f, target);
             TacticalMessage(1220, this)
                 .U8(1)
@@ -761,7 +760,7 @@ void TShip::ChooseRangeBehaviour(const ClosingRule& order)
         if (Vec3IsZero(bearing))
             bearing = {0.0f, 0.0f, 1.0f};
         bearing = Vec3Normalize(bearing);
-        const float turn = (20.0f + 20.0f * RandUnit()) * Deg;
+        const float turn = (20.0f + 20.0f * RandUnit()) * kDegToRad;
         direction = {bearing.x * std::cos(turn) + bearing.z * std::sin(turn), 0.0f,
                      -bearing.x * std::sin(turn) + bearing.z * std::cos(turn)};
     } else if (kind == 2) {

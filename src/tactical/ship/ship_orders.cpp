@@ -24,7 +24,7 @@
 
 namespace {
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool FiniteOrderPoint(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The draws of a ship's shield points (0..32767), a small sequence of their own.
 uint32_t ShieldPointState = 0;
@@ -56,7 +56,7 @@ void TShip::LeaveFormation(bool membersOnly)
 bool TShip::MoveTo(const Vec3& point, bool fromClient, int32_t mark)
 {
     // A point that is not finite would put a NaN into the integrator and from there into the model.
-    if (!Finite(point)) {
+    if (!FiniteOrderPoint(point)) {
         LogPrint("Ship \"%s\": a move to a point that is not finite is refused", Name());
         return false;
     }

@@ -28,7 +28,7 @@
 
 namespace {
 
-bool ValidRace(int32_t race) { return race >= 0 && race < RaceCount; }
+bool ShipRaceValid(int32_t race) { return race >= 0 && race < RaceCount; }
 
 }  // namespace
 
@@ -139,7 +139,7 @@ bool TShip::IsIdentifiedEnemyOfPlayer() const
     if (!TheUniverse || !Race() || !Scene)
         return false;
     const int32_t player = TheUniverse->PlayersRace;
-    if (!ValidRace(player) || Identified[player] == 0)
+    if (!ShipRaceValid(player) || Identified[player] == 0)
         return false;
     return Scene->AreEnemies(RaceIndex(), player);
 }
@@ -175,7 +175,7 @@ URace* TShip::GetRaceFor(int32_t race) const
         return nullptr;
     if (race == RaceIndex())
         return own;
-    if (ValidRace(race) && Detected[race] && Identified[race] > 0)
+    if (ShipRaceValid(race) && Detected[race] && Identified[race] > 0)
         return own;
     return nullptr;
 }
@@ -205,14 +205,14 @@ void TShip::GetColorFor(int32_t race, float color[4]) const
 void TShip::AssignIndex()
 {
     const int32_t race = RaceIndex();
-    if (!Scene || !ValidRace(race) || Index != 0)
+    if (!Scene || !ShipRaceValid(race) || Index != 0)
         return;
     Index = ++Scene->ShipIndices[race];
 }
 
 void TShip::AssignLetter(int32_t race)
 {
-    if (!Scene || !ValidRace(race))
+    if (!Scene || !ShipRaceValid(race))
         return;
     if (Class() && Class()->Id != 0 && !Race())
         return;
@@ -234,7 +234,7 @@ void TShip::ReleaseLetters()
 
 bool TShip::RestoreLetter(int32_t race, int32_t letter)
 {
-    if (!ValidRace(race))
+    if (!ShipRaceValid(race))
         return false;
     if (letter < 0 || letter > ShipLetterCount) {
         LogPrint("A saved letter %d of race %d lies outside 1..%d: the ship keeps no letter of that race\n", letter,
@@ -275,7 +275,7 @@ void TShip::MakeFullyKnown()
 
 void TShip::RevealToRace(int32_t race)
 {
-    if (!ValidRace(race))
+    if (!ShipRaceValid(race))
         return;
     SetRaceGhost(race, false);
     Detected[race] = LastDetected[race] = 1;
@@ -315,7 +315,7 @@ void Retarget(TScene* scene, int32_t race, const TShip* self, TShip* from, TShip
 
 void TShip::SetRaceGhost(int32_t race, bool create)
 {
-    if (NetIsClient() || !ValidRace(race) || !Scene)
+    if (NetIsClient() || !ShipRaceValid(race) || !Scene)
         return;
     if (create) {
         if (Ghosts[race])

@@ -14,7 +14,7 @@
 
 namespace {
 
-const float kColours[8] = {0.4f, 0.6f, 0.8f, 1.0f, 0.5f, 0.7f, 0.9f, 1.0f};
+const float kMistColours[8] = {0.4f, 0.6f, 0.8f, 1.0f, 0.5f, 0.7f, 0.9f, 1.0f};
 
 // A mist of one 3 x 2 flat patch with colours and one 2 x 2 sphere patch with temperatures.
 void TwoPatchMist(AMist& mist)
@@ -198,7 +198,7 @@ TEST(MistTest, GeneratedSkyPicksTheStarTextureByCountAndColoursTheMist)
 
     SeedRandom(7);
     AMist mist;
-    ASSERT_TRUE(mist.GenerateSky(kColours, 1.0f, 5000, false));
+    ASSERT_TRUE(mist.GenerateSky(kMistColours, 1.0f, 5000, false));
     EXPECT_FALSE(mist.Dynamic);
     ASSERT_EQ(mist.Clouds.size(), 12u);
     int starSkies = 0;
@@ -228,7 +228,7 @@ TEST(MistTest, GeneratedSkyPicksTheStarTextureByCountAndColoursTheMist)
     EXPECT_EQ(mist.SharedVertices.size(), 1200u);
 
     // No star count: mist patches only; a larger scale makes finer grids.
-    ASSERT_TRUE(mist.GenerateSky(kColours, 1.5f, -300, true));
+    ASSERT_TRUE(mist.GenerateSky(kMistColours, 1.5f, -300, true));
     ASSERT_EQ(mist.Clouds.size(), 6u);
     EXPECT_EQ(mist.Clouds[0]->Columns, 15);
     EXPECT_TRUE(mist.Lit);

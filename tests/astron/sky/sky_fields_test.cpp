@@ -25,7 +25,7 @@
 
 namespace {
 
-const float kColours[8] = {0.4f, 0.6f, 0.8f, 1.0f, 0.5f, 0.7f, 0.9f, 1.0f};
+const float kFieldColours[8] = {0.4f, 0.6f, 0.8f, 1.0f, 0.5f, 0.7f, 0.9f, 1.0f};
 
 // A scene with a flare set on the offscreen device, the generated textures and the black-body table.
 class SkyFieldsTest : public DeviceTest {
@@ -203,7 +203,7 @@ TEST_F(SkyFieldsTest, StarCloudHasFiveStarsPerSystemStarAndAFlarePerThreeHundred
     } cases[] = {{60, 300, 1}, {59, 295, 0}, {0, 0, 0}, {-40, 0, 0}};
     for (const Case& c : cases) {
         auto* cloud = new AStarCloud;
-        ASSERT_TRUE(cloud->Build(Scene.get(), kColours, 5 * c.numStars)) << c.numStars;
+        ASSERT_TRUE(cloud->Build(Scene.get(), kFieldColours, 5 * c.numStars)) << c.numStars;
         EXPECT_EQ(cloud->Kind, NodeKind::StarCloud);
         EXPECT_EQ(cloud->StarVertices.size(), c.stars) << c.numStars;
         EXPECT_EQ(cloud->FlareItems.size(), c.flares) << c.numStars;
@@ -221,7 +221,7 @@ TEST_F(SkyFieldsTest, GalaxyBandHasOneHiddenBandAndThreeHundredFadingClouds)
 {
     SeedRandom(9);
     auto* band = new AGalaxyBand;
-    ASSERT_TRUE(band->Build(Scene.get(), kColours));
+    ASSERT_TRUE(band->Build(Scene.get(), kFieldColours));
     EXPECT_EQ(band->Kind, NodeKind::GalaxyBand);
     EXPECT_EQ(band->FlareItems.size(), 70u);
     ASSERT_EQ(band->Mist->Clouds.size(), 301u);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const float kColours[8] = {0.45f, 0.7f, 1.0f, 1.25f, 0.5f, 0.6f, 0.4f, 0.3f};
+const float kZoomColours[8] = {0.45f, 0.7f, 1.0f, 1.25f, 0.5f, 0.6f, 0.4f, 0.3f};
 
 class ZoomSceneTest : public AstronSceneTest {
 protected:
@@ -24,7 +24,7 @@ protected:
     {
         SeedRandom(9);
         auto scene = std::make_unique<AZoomScene>();
-        EXPECT_TRUE(scene->Build(nullptr, kColours, numStars, starCloud, Device));
+        EXPECT_TRUE(scene->Build(nullptr, kZoomColours, numStars, starCloud, Device));
         return scene;
     }
     static void Run(AZoomScene& scene, float seconds)
@@ -57,14 +57,14 @@ TEST_F(ZoomSceneTest, TheFieldFollowsTheChoiceAndTheSystemsStarCount)
 TEST_F(ZoomSceneTest, TheFieldIsTheSystemsOwn)
 {
     USystem system;
-    std::copy(kColours, kColours + 8, system.Background);
+    std::copy(kZoomColours, kZoomColours + 8, system.Background);
     system.NumStars = 60;
     for (bool starCloud : {true, false}) {
         AZoomScene scene;
         ASSERT_TRUE(scene.Init(nullptr, &system, starCloud, Device));
         EXPECT_EQ(scene.System, &system);
         ASSERT_NE(scene.Field, nullptr);
-        EXPECT_EQ(0, std::memcmp(scene.Field->Colors, kColours, sizeof kColours));
+        EXPECT_EQ(0, std::memcmp(scene.Field->Colors, kZoomColours, sizeof kZoomColours));
         EXPECT_EQ(scene.Field->StarVertices.size(), starCloud ? 300u : 0u);
     }
     // A star count beyond what a cloud holds is cut, never wrapped into a negative count.

@@ -11,9 +11,6 @@
 #include "support/screen_draw.h"
 #include "support/test_paths.h"
 
-using ulvax::test::ScreenFvf;
-using ulvax::test::ScreenVertex;
-
 class DSpaceTest : public ::testing::Test {
 protected:
     static constexpr int ScreenWidth = 64;
@@ -58,7 +55,7 @@ protected:
     // The format is set through DS, which also drops any vertex declaration and shader.
     void DrawScreenQuad(float x0, float y0, float x1, float y1, uint32_t color)
     {
-        Device->SetFVF(ScreenFvf);
+        Device->SetFVF(ulvax::test::ScreenFvf);
         ulvax::test::DrawScreenQuad(Device->Device, x0, y0, x1, y1, color);
     }
 

@@ -128,7 +128,7 @@ TEST_F(DSpaceReset, DefaultPoolBuffersAreMadeAgainAndManagedOnesKeepTheirContent
 {
     const uint16_t indices[3] = {0, 1, 2};
     DSVertexBuffer* dynamicVb = Device->CreateVertexBuffer(
-        ScreenFvf, 28, 64, nullptr, gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
+        ulvax::test::ScreenFvf, 28, 64, nullptr, gfx::Usage::Dynamic | gfx::Usage::WriteOnly, gfx::Pool::Default);
     DSIndexBuffer* staticIb = Device->CreateIndexBuffer(3, indices, 0, gfx::Pool::Default);
     // A static buffer asked for in the default pool lives in the managed pool.
     EXPECT_EQ(staticIb->Desc.Pool, uint32_t(gfx::Pool::Managed));
@@ -315,7 +315,8 @@ protected:
 
 TEST_F(DSpaceFailure, LockOutOfRangeIsReportedWithTheCall)
 {
-    DSVertexBuffer* vb = Device->CreateVertexBuffer(ScreenFvf, 28, 4, nullptr, gfx::Usage::Dynamic, gfx::Pool::Default);
+    DSVertexBuffer* vb =
+        Device->CreateVertexBuffer(ulvax::test::ScreenFvf, 28, 4, nullptr, gfx::Usage::Dynamic, gfx::Pool::Default);
     void* p = nullptr;
     EXPECT_EQ(Device->LockVertexBuffer(vb, 100, 100, &p, 0), result::InvalidCall);
     EXPECT_EQ(p, nullptr);
@@ -327,7 +328,7 @@ TEST_F(DSpaceFailure, LockOutOfRangeIsReportedWithTheCall)
 
 TEST_F(DSpaceFailure, ABufferOfNoBytesIsAFatalDirectXFailure)
 {
-    EXPECT_EXIT(Device->CreateVertexBuffer(ScreenFvf, 28, 0, nullptr, 0, gfx::Pool::Managed),
+    EXPECT_EXIT(Device->CreateVertexBuffer(ulvax::test::ScreenFvf, 28, 0, nullptr, 0, gfx::Pool::Managed),
                 ::testing::ExitedWithCode(3), "DirectX operation failed.*Expression: hr.*D3DERR_INVALIDCALL");
     EXPECT_EXIT(Device->CreateIndexBuffer(0x80000000u, nullptr, 0, gfx::Pool::Managed), ::testing::ExitedWithCode(3),
                 "DirectX operation failed.*D3DERR_INVALIDCALL");

@@ -206,11 +206,12 @@ TEST_F(DSpaceState, ProjectPoint)
 
 TEST_F(DSpaceState, DrawCallsCountPrimitivesAndWorldMatrices)
 {
-    const ScreenVertex v[6] = {};
-    DSVertexBuffer* vb = Device->CreateVertexBuffer(ScreenFvf, sizeof(ScreenVertex), 6, v, 0, gfx::Pool::Default);
+    const ulvax::test::ScreenVertex v[6] = {};
+    DSVertexBuffer* vb = Device->CreateVertexBuffer(ulvax::test::ScreenFvf, sizeof(ulvax::test::ScreenVertex), 6, v, 0,
+                                                    gfx::Pool::Default);
     Device->BeginScene(false);
-    Device->SetFVF(ScreenFvf);
-    Device->SetStream(0, vb, sizeof(ScreenVertex));
+    Device->SetFVF(ulvax::test::ScreenFvf);
+    Device->SetStream(0, vb, sizeof(ulvax::test::ScreenVertex));
     Device->DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, 2);
     Device->DrawPrimitive(gfx::PrimitiveType::LineStrip, 0, 5);
     Device->DrawPrimitive(gfx::PrimitiveType::PointList, 0, 6);

@@ -45,7 +45,7 @@ protected:
     }
 };
 
-std::vector<uint8_t> Message(uint16_t type, size_t size)
+std::vector<uint8_t> SizedMessage(uint16_t type, size_t size)
 {
     std::vector<uint8_t> m(size, uint8_t(size));
     m[0] = uint8_t(type);
@@ -68,7 +68,7 @@ TEST(NetBase, SmallMessagesAreBatchedLargeOnesGoAtOnce)
     net.FlushBatches();
     EXPECT_TRUE(net.Out.empty());  // empty batches are not sent
 
-    const auto small = Message(1300, 255), large = Message(1301, 256), plain = Message(1210, 20);
+    const auto small = SizedMessage(1300, 255), large = SizedMessage(1301, 256), plain = SizedMessage(1210, 20);
     net.Send(small.data(), small.size(), true);
     net.Send(large.data(), large.size(), true);
     net.Send(plain.data(), plain.size(), false);
@@ -90,7 +90,8 @@ TEST(NetBase, RepliesTravelAsOneBatchAndKeepTheirOrder)
 {
     CaptureNet net;
     const uint32_t player = 0x4B000005;
-    const auto a = Message(1005, 6), b = Message(1021, 100), big = Message(1060, 300), c = Message(1000, 4);
+    const auto a = SizedMessage(1005, 6), b = SizedMessage(1021, 100), big = SizedMessage(1060, 300),
+               c = SizedMessage(1000, 4);
     net.BeginReply(player);
     net.SendTo(player, a.data(), a.size());
     net.SendTo(player, b.data(), b.size());
@@ -119,7 +120,7 @@ TEST(NetBase, OwnPlayersMessagesAreHandledInOrderWithReceivedOnes)
 {
     CaptureNet net;
     net.Own.PlayerId = 0x4B000001;
-    const auto a = Message(2010, 7), b = Message(3000, 9), c = Message(2030, 7);
+    const auto a = SizedMessage(2010, 7), b = SizedMessage(3000, 9), c = SizedMessage(2030, 7);
     net.QueueFromNetwork(0x4B000002, a.data(), a.size());
     net.SendTo(net.Own.PlayerId, b.data(), b.size());
     net.QueueFromNetwork(0x4B000002, c.data(), c.size());
@@ -137,13 +138,13 @@ TEST(NetBase, WireMessagesOfTheWrongDirectionOrInternalTypesAreDropped)
     CaptureNet server;
     for (uint16_t type : {uint16_t(100), uint16_t(110), uint16_t(120), uint16_t(1000), uint16_t(1021), uint16_t(3055),
                           uint16_t(9999)}) {
-        const auto m = Message(type, 10);
+        const auto m = SizedMessage(type, 10);
         server.QueueFromNetwork(0x4B000002, m.data(), m.size());
     }
-    const auto ok = Message(2010, 7);
+    const auto ok = SizedMessage(2010, 7);
     server.QueueFromNetwork(0x4B000002, ok.data(), ok.size());
     // The same internal notice is taken when this machine queued it itself.
-    const auto internal = Message(110, 6);
+    const auto internal = SizedMessage(110, 6);
     server.QueueReceived(internal.data(), internal.size());
     server.DrainQueue();
     ASSERT_EQ(server.Handled.size(), 2u);
@@ -153,7 +154,7 @@ TEST(NetBase, WireMessagesOfTheWrongDirectionOrInternalTypesAreDropped)
     CaptureNet client;
     client.Server = false;
     for (uint16_t type : {uint16_t(2000), uint16_t(2020), uint16_t(100), uint16_t(1021)}) {
-        const auto m = Message(type, 10);
+        const auto m = SizedMessage(type, 10);
         client.QueueFromNetwork(0, m.data(), m.size());
     }
     client.DrainQueue();
@@ -218,7 +219,7 @@ TEST(NetBase, RecordedMessagesReplayWithTheClock)
         CaptureNet rec;
         rec.RecordState = Recording;
         rec.RecordName = path;
-        const auto a = Message(1000, 4), b = Message(1021, 8);
+        const auto a = SizedMessage(1000, 4), b = SizedMessage(1021, 8);
         rec.QueueFromNetwork(0, a.data(), a.size());
         rec.Update(0.5f);  // handled at 0.5 s
         rec.RecordClock = 2.0;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t HornetBay = 7;  // a launcher of fighters
+constexpr int32_t ListHornetBay = 7;  // a launcher of fighters
 
 std::string Upper(std::string s)
 {
@@ -50,7 +50,7 @@ protected:
     }
     TWeapon* AddBay(TShip* s)
     {
-        EXPECT_NE(s->UShipPtr->AddDevice(HornetBay, 0), nullptr);
+        EXPECT_NE(s->UShipPtr->AddDevice(ListHornetBay, 0), nullptr);
         EntityList devices;
         s->UShipPtr->CollectChildrenOfKind(KindDevice, devices);
         s->CreateDevice(static_cast<UDevice*>(devices.back()), false);

@@ -34,7 +34,7 @@
 
 namespace {
 
-class NoEvents : public GuiEventQueue {
+class NoPanelEvents : public GuiEventQueue {
 public:
     int GetModifiers() override { return 0; }
 };
@@ -216,7 +216,7 @@ protected:
 
     PackFile* Pack = nullptr;
     std::unique_ptr<OwnBattle> Battle;
-    NoEvents Queue;
+    NoPanelEvents Queue;
     GSTactical* Screen = nullptr;
     TShip* Ship = nullptr;
     TShip* Other = nullptr;

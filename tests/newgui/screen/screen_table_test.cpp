@@ -44,7 +44,7 @@ GSBase* ShowKept()
     return Kept;
 }
 
-GSBase* MakeNothing() { return nullptr; }
+GSBase* MakeNoScreen() { return nullptr; }
 
 class ScreenTableTest : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ protected:
         LogEnabled = true;
         RegisterScreenMaker(1, MakeFresh);
         RegisterScreenMaker(3, ShowKept);
-        RegisterScreenMaker(4, MakeNothing);
+        RegisterScreenMaker(4, MakeNoScreen);
         Kept = new CountedScreen("kept");
         RegisterScreen(Kept);
     }

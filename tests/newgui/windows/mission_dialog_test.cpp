@@ -38,7 +38,7 @@ public:
 };
 
 // A font without texture: lines 20 high, every glyph 10 wide.
-GuiFont& TestFont()
+GuiFont& DialogTestFont()
 {
     static GuiFont font = [] {
         std::vector<uint8_t> table(GuiFont::TableSize, 0);
@@ -54,7 +54,7 @@ class MissionDialog : public ::testing::Test {
 protected:
     MissionDialog() : Chain("mission_dialog")
     {
-        FontHalf = FontSmall = FontThreeQuarter = &TestFont();
+        FontHalf = FontSmall = FontThreeQuarter = &DialogTestFont();
         cDialogManager::ClearDefinitions();
         script_test::ReadFromText(Chain,
                                   "DIALOG Name hail Text \"Hold.\" NPC 77 END\n"

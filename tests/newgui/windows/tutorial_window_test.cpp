@@ -33,7 +33,7 @@ public:
     bool Accepts = true;
 };
 
-GuiFont& TestFont()
+GuiFont& TutorialTestFont()
 {
     static GuiFont font = [] {
         std::vector<uint8_t> table(GuiFont::TableSize, 0);
@@ -49,7 +49,7 @@ class Tutorial : public ::testing::Test {
 protected:
     Tutorial() : Chain("tutorial_window")
     {
-        FontHalf = FontSmall = FontThreeQuarter = &TestFont();
+        FontHalf = FontSmall = FontThreeQuarter = &TutorialTestFont();
         Settings.Misc_Tutorials = 1;
         Screen = new TutorialScreen;
         Screen->Show();

@@ -11,7 +11,7 @@ using namespace platform::net;
 
 namespace {
 
-const Guid App = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const Guid WireApp = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t drop)
 {
@@ -29,13 +29,13 @@ std::vector<uint8_t> Plus(std::vector<uint8_t> bytes, uint8_t extra)
 TEST(SessionPackets, HelloAndWelcomeReadBackAndBadFormsAreRefused)
 {
     wire::Hello hello;
-    hello.Application = App;
+    hello.Application = WireApp;
     hello.Password = std::string(70, 'p');  // cut to MaxPassword
     hello.ConnectData.assign(84, 7);
     const std::vector<uint8_t> bytes = wire::WriteHello(hello);
     wire::Hello read;
     ASSERT_TRUE(wire::ReadHello(bytes.data(), bytes.size(), read));
-    EXPECT_EQ(read.Application, App);
+    EXPECT_EQ(read.Application, WireApp);
     EXPECT_EQ(read.Instance, Guid{});
     EXPECT_EQ(read.Password, std::string(MaxPassword, 'p'));
     EXPECT_EQ(read.ConnectData, hello.ConnectData);
@@ -43,7 +43,7 @@ TEST(SessionPackets, HelloAndWelcomeReadBackAndBadFormsAreRefused)
     std::vector<uint8_t> longPassword = bytes;
     longPassword[36] = uint8_t(MaxPassword + 1);
     longPassword.insert(longPassword.begin() + 37, 'p');
-    std::vector<uint8_t> longData = wire::WriteHello(wire::Hello{App, {}, "", {}});
+    std::vector<uint8_t> longData = wire::WriteHello(wire::Hello{WireApp, {}, "", {}});
     longData[longData.size() - 2] = uint8_t((MaxConnectData + 1) & 0xFF);
     longData[longData.size() - 1] = uint8_t((MaxConnectData + 1) >> 8);
     longData.resize(longData.size() + MaxConnectData + 1);
@@ -67,12 +67,12 @@ TEST(SessionPackets, HelloAndWelcomeReadBackAndBadFormsAreRefused)
 
 TEST(SessionPackets, QueryAndAnswerReadBackAndBadFormsAreRefused)
 {
-    const std::vector<uint8_t> query = wire::WriteQuery(App, 0xDEADBEEF);
+    const std::vector<uint8_t> query = wire::WriteQuery(WireApp, 0xDEADBEEF);
     Guid app{};
     uint32_t token = 0;
     ASSERT_TRUE(wire::IsQuery(query.data(), query.size()));
     ASSERT_TRUE(wire::ReadQuery(query.data(), query.size(), app, token));
-    EXPECT_EQ(app, App);
+    EXPECT_EQ(app, WireApp);
     EXPECT_EQ(token, 0xDEADBEEFu);
     // A short or long datagram with the magic is still the session's, but not a query it answers.
     for (const std::vector<uint8_t>& bad : {Cut(query, 1), Plus(query, 0)}) {
@@ -82,7 +82,7 @@ TEST(SessionPackets, QueryAndAnswerReadBackAndBadFormsAreRefused)
     EXPECT_FALSE(wire::IsQuery(query.data(), 3));
 
     AppDesc desc;
-    desc.Application = App;
+    desc.Application = WireApp;
     desc.MaxPlayers = 12;
     desc.CurrentPlayers = 3;
     desc.PasswordRequired = true;
@@ -93,7 +93,7 @@ TEST(SessionPackets, QueryAndAnswerReadBackAndBadFormsAreRefused)
     AppDesc read;
     ASSERT_TRUE(wire::ReadAnswer(answer.data(), answer.size(), token, read));
     EXPECT_EQ(token, 77u);
-    EXPECT_EQ(read.Application, App);
+    EXPECT_EQ(read.Application, WireApp);
     EXPECT_EQ(read.MaxPlayers, 12u);
     EXPECT_EQ(read.CurrentPlayers, 3u);
     EXPECT_TRUE(read.PasswordRequired);

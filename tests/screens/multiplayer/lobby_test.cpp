@@ -24,13 +24,13 @@ namespace {
 
 int32_t Answer = 3;
 std::vector<std::string> Asked;
-int32_t Record(const char* text, int32_t)
+int32_t RecordLobbyQuestion(const char* text, int32_t)
 {
     Asked.emplace_back(text ? text : "");
     return Answer;
 }
 
-std::string Upper(std::string s)
+std::string LobbyUpper(std::string s)
 {
     for (char& c : s)
         c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -44,7 +44,7 @@ protected:
         NetFixture::SetUp();
         Asked.clear();
         Answer = 3;
-        CampaignAsk = Record;
+        CampaignAsk = RecordLobbyQuestion;
         NetFlow.LaunchBattle = [](GServer&, const ServerInfo&) { return true; };
     }
     void TearDown() override
@@ -140,7 +140,7 @@ TEST_F(Lobby, TheClientsListFollowsTheTeamsAndItsRequestsReachTheServer)
     ASSERT_TRUE(Pump({server.get(), a.get(), b.get()}, [&] { return a->LastResult != 0; }));
     EXPECT_EQ(a->LastResult, ResultInvalid);
     Step(lobby);
-    EXPECT_EQ(lobby.mShips->ReplyText(), Upper(TextTable.Get("mps_reply_99")));
+    EXPECT_EQ(lobby.mShips->ReplyText(), LobbyUpper(TextTable.Get("mps_reply_99")));
     Step(lobby, 6.0f);
     EXPECT_FALSE(lobby.mShips->ReplyText().empty());
     Step(lobby, 6.0f);

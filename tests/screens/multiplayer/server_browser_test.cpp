@@ -28,10 +28,10 @@
 
 namespace {
 
-std::vector<std::string> Told;
-int32_t Record(const char* text, int32_t)
+std::vector<std::string> BrowserTold;
+int32_t RecordBrowserQuestion(const char* text, int32_t)
 {
-    Told.emplace_back(text ? text : "");
+    BrowserTold.emplace_back(text ? text : "");
     return 1;
 }
 
@@ -63,8 +63,8 @@ protected:
         SetSettingsPath((Dir + "settings.ini").c_str());
         Settings.Multiplay_HostEnumMode = 0;
         Settings.Multiplay_Password[0] = 0;
-        Told.clear();
-        CampaignAsk = Record;
+        BrowserTold.clear();
+        CampaignAsk = RecordBrowserQuestion;
         GSMP_ServerBrowser::LastBrowsedView = -1;
     }
     void TearDown() override
@@ -152,11 +152,11 @@ TEST_F(ServerBrowser, HostsThatCannotBeJoinedAreRefusedWithAMessageAndNothingIsS
     browser.OnUpdate(0.02f, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        Told.clear();
+        BrowserTold.clear();
         browser.SelectHost(c.key);
         browser.Connect();
-        ASSERT_EQ(Told.size(), 1u);
-        EXPECT_EQ(Told[0], c.message);
+        ASSERT_EQ(BrowserTold.size(), 1u);
+        EXPECT_EQ(BrowserTold[0], c.message);
         EXPECT_EQ(client->ConnState, ConnIdle);
     }
 }
@@ -187,7 +187,7 @@ TEST_F(ServerBrowser, ALocalServerIsFoundAndJoinedWithItsPassword)
 
     std::strcpy(Settings.Multiplay_PlayerName, "Kestrel");
     browser.OnMenuItem(0);
-    EXPECT_TRUE(Told.empty());
+    EXPECT_TRUE(BrowserTold.empty());
     EXPECT_STREQ(Settings.Multiplay_Password, "ember");
     EXPECT_TRUE(Pump({server.get(), client.get()}, [&] {
         const PlayerSlot* own = client->FindPlayer(client->Own.PlayerId);
@@ -222,13 +222,13 @@ TEST_F(ServerBrowser, ATypedAddressIsJoinedAndOneThatDoesNotParseIsRefused)
                                                                                 {"10-0-0-1", 2302},
                                                                                 {"127.0.0.1", 70000}}) {
         SCOPED_TRACE(std::string(address) + ":" + std::to_string(port));
-        Told.clear();
+        BrowserTold.clear();
         browser.mAddress->SetText(address);
         browser.mPort->SetValue(port);
         browser.mPort->SetText(std::to_string(port).c_str());
         browser.Connect();
-        ASSERT_EQ(Told.size(), 1u);
-        EXPECT_EQ(Told[0], "Invalid IP address or port");
+        ASSERT_EQ(BrowserTold.size(), 1u);
+        EXPECT_EQ(BrowserTold[0], "Invalid IP address or port");
         EXPECT_EQ(client->ConnState, ConnIdle);
         EXPECT_STREQ(Settings.Multiplay_DirectIP, "kept");
     }
@@ -238,12 +238,12 @@ TEST_F(ServerBrowser, ATypedAddressIsJoinedAndOneThatDoesNotParseIsRefused)
         browser.mAddress->InsertChar(uint8_t(*c));
     EXPECT_STREQ(browser.mAddress->Text().Text(), "127.0.0.1999999");
 
-    Told.clear();
+    BrowserTold.clear();
     std::strcpy(Settings.Multiplay_PlayerName, "Osprey");
     browser.mAddress->SetText("127.0.0.1");
     browser.mPort->SetValue(int(server->Net.Port()));
     browser.Connect();
-    EXPECT_TRUE(Told.empty()) << Told[0];
+    EXPECT_TRUE(BrowserTold.empty()) << BrowserTold[0];
     EXPECT_STREQ(Settings.Multiplay_DirectIP, "127.0.0.1");
     EXPECT_EQ(Settings.Multiplay_DirectPort, int(server->Net.Port()));
     EXPECT_TRUE(Pump({server.get(), client.get()}, [&] {

@@ -20,10 +20,10 @@
 
 namespace {
 
-std::vector<std::string> Told;
-int32_t Record(const char* text, int32_t)
+std::vector<std::string> StartTold;
+int32_t RecordStartQuestion(const char* text, int32_t)
 {
-    Told.emplace_back(text ? text : "");
+    StartTold.emplace_back(text ? text : "");
     return 1;
 }
 
@@ -39,8 +39,8 @@ protected:
         std::strcpy(Settings.Multiplay_HostPassword, "ash");
         Settings.Multiplay_Port = 2400;
         Settings.Multiplay_HostMaxPlayers = 6;
-        Told.clear();
-        CampaignAsk = Record;
+        StartTold.clear();
+        CampaignAsk = RecordStartQuestion;
     }
     void TearDown() override
     {
@@ -79,7 +79,7 @@ TEST_F(StartServer, TheFieldsComeFromTheSettingsAndStartingStoresThem)
     screen.mPort->mCheckBox->SetTicked(false);
     screen.mMaxPlayers->SetValue(9);
     screen.StartServer();
-    EXPECT_TRUE(Told.empty());
+    EXPECT_TRUE(StartTold.empty());
     EXPECT_EQ(Settings.Multiplay_HostInternet, 0);
     EXPECT_STREQ(Settings.Multiplay_HostName, "Cinder  Ring");
     EXPECT_STREQ(Settings.Multiplay_HostPassword, "");
@@ -96,13 +96,13 @@ TEST_F(StartServer, AnEmptyOrUnconfirmedPasswordIsRefusedAndNothingIsStored)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         GSMP_StartServer screen(nullptr);
-        Told.clear();
+        StartTold.clear();
         screen.mName->SetText("Other Name");
         screen.mPassword->SetText(c.password);
         screen.mConfirm->SetText(c.confirm);
         EXPECT_FALSE(screen.StartServer());
-        ASSERT_EQ(Told.size(), 1u);
-        EXPECT_EQ(Told[0], std::string(TextTable.Get(c.message)));
+        ASSERT_EQ(StartTold.size(), 1u);
+        EXPECT_EQ(StartTold[0], std::string(TextTable.Get(c.message)));
         EXPECT_STREQ(Settings.Multiplay_HostName, "Ember Hall");
         EXPECT_STREQ(Settings.Multiplay_HostPassword, "ash");
     }

@@ -15,14 +15,14 @@ namespace {
 using namespace script_test;
 using files_test::LooseChain;
 
-struct Case {
+struct FunctionCase {
     const char* Text;
     float Value;
 };
 
-void ExpectAll(std::initializer_list<Case> cases, cScriptObject* context = nullptr)
+void ExpectAll(std::initializer_list<FunctionCase> cases, cScriptObject* context = nullptr)
 {
-    for (const Case& c : cases)
+    for (const FunctionCase& c : cases)
         EXPECT_EQ(Eval(c.Text, context), c.Value) << c.Text;
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 std::vector<std::pair<TShip*, int32_t>> RaisedWarnings;
-void RecordWarning(TShip* ship, int32_t number) { RaisedWarnings.push_back({ship, number}); }
+void RecordDetectionWarning(TShip* ship, int32_t number) { RaisedWarnings.push_back({ship, number}); }
 
 class TacDetection : public TacticalTest {
 protected:
@@ -45,7 +45,7 @@ protected:
         Sensor = Make(0, {0, 0, 0});
         Target = Make(2, {0, 0, 100});
         RaisedWarnings.clear();
-        ShipWarnings = RecordWarning;
+        ShipWarnings = RecordDetectionWarning;
     }
     ~TacDetection() override { ShipWarnings = nullptr; }
 

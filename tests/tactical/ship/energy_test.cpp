@@ -25,16 +25,16 @@ public:
 };
 TDevice* MakeChargingWeapon() { return new ChargingWeapon(); }
 
-std::vector<int32_t> Warned;
-void Record(TShip*, int32_t number) { Warned.push_back(number); }
+std::vector<int32_t> EnergyWarned;
+void RecordEnergyWarning(TShip*, int32_t number) { EnergyWarned.push_back(number); }
 
 class TacEnergy : public TacticalTest {
 protected:
     TacEnergy()
     {
         TShip::MakeWeapon = MakeChargingWeapon;
-        ShipWarnings = Record;
-        Warned.clear();
+        ShipWarnings = RecordEnergyWarning;
+        EnergyWarned.clear();
         EnergySystemDef& r = U->EnergySystem;
         r.Period = 0.5f;
         r.CrisisDecay = 0.05f;
@@ -119,7 +119,7 @@ TEST_F(TacEnergy, ASupportDeviceWithoutEnergyGoesOffAndComesBackWhenItFits)
     EXPECT_TRUE(jammer->IsActive());
     EXPECT_FALSE(drones->IsActive());
     EXPECT_EQ(drones->EnergyOff, 1);
-    EXPECT_EQ(Warned, (std::vector<int32_t>{12}));
+    EXPECT_EQ(EnergyWarned, (std::vector<int32_t>{12}));
     EXPECT_FLOAT_EQ(ship->Energy.GroupConsumption[4], 9.0f);
     EXPECT_FLOAT_EQ(ship->Energy.FreeSupport, 5.0f);
 

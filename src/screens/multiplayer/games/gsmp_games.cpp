@@ -38,8 +38,8 @@ std::vector<int32_t> GSMP_Games::Civilizations;
 
 namespace {
 
-constexpr uint32_t FrameLine = 0xFF5C84AE;
-constexpr uint32_t KeyEnter = 13, KeyEscape = 27, KeyC = 67, KeyR = 82, KeyS = 83;
+constexpr uint32_t GamesFrameLine = 0xFF5C84AE;
+constexpr uint32_t GamesKeyEnter = 13, GamesKeyEscape = 27, GamesKeyC = 67, GamesKeyR = 82, GamesKeyS = 83;
 
 DTexture* OptTex(const char* name) { return GuiTexture((std::string("GUI\\MP\\GameOptions\\") + name).c_str()); }
 
@@ -227,7 +227,7 @@ void GameListItem::Refresh()
     mDirty = 0;
     const GuiRect r = mRect;
     const bool current = mOwner && mOwner->mCurrent == this;
-    mBack.Set({r.Left + 20, r.Top + 4, r.Right, r.Bottom}, ScaleAlpha(current ? 0xFF00B6ED : FrameLine, mAppear),
+    mBack.Set({r.Left + 20, r.Top + 4, r.Right, r.Bottom}, ScaleAlpha(current ? 0xFF00B6ED : GamesFrameLine, mAppear),
               ScaleAlpha(current ? 0x590086B4 : 0x80000000, mAppear));
     const uint32_t colour = mModified ? 0xFFD19F00 : current ? 0xFFFFFFFF : 0xD0FFFFFF;
     mText->SetText({r.Left + 24, r.Top + 8}, mCaption.c_str(), ScaleAlpha(colour, mAppear), MpSmallFont());
@@ -311,7 +311,7 @@ void GSMP_Games::BuildMenu()
         return;
     const GuiRect c = mContent;
     const GuiRect back{c.Left + 4, c.Top + 4, c.Right - 4, c.Bottom - 4};
-    mBack.Set(back, FrameLine, 0xBF000000);
+    mBack.Set(back, GamesFrameLine, 0xBF000000);
     const GuiRect inner{back.Left + 6, back.Top + 6, back.Right - 6, back.Bottom - 6};
     const float split = std::floor(inner.Left + 0.68f * inner.Width());
     const GuiRect listBox{inner.Left, inner.Top, split, inner.Bottom};
@@ -326,7 +326,7 @@ void GSMP_Games::BuildMenu()
     const GuiPoint lines[6] = {{mListArea.Right, listBox.Top + 12},        {mListArea.Right, listBox.Bottom},
                                {mListArea.Right + 3, listBox.Top + 12},    {mListArea.Right + 3, listBox.Bottom},
                                {mListArea.Right + 3, mPictureArea.Bottom}, {listBox.Right, mPictureArea.Bottom}};
-    mLines->SetPoints(lines, 6, FrameLine, 0x40, GuiLineList);
+    mLines->SetPoints(lines, 6, GamesFrameLine, 0x40, GuiLineList);
 
     mList = new GuiList("list", nullptr, {mListArea.Left, mListArea.Top, mListArea.Right - 26, mListArea.Bottom}, this);
     mList->mMultiSelect = 0;
@@ -745,7 +745,7 @@ bool GSMP_Games::OnPress(GuiPoint p, uint32_t key, int modifiers)
     if (mPopup && mPopup->mOpenState != GuiClosed && mPopup->HandleKey(code, modifiers))
         return true;
     const bool focused = mChatInput && (mChatInput->mFlags & GuiFlagFocus) != 0;
-    if (code == KeyEnter) {
+    if (code == GamesKeyEnter) {
         if (focused && !mChatInput->Text().Empty()) {
             if (!(NetServer && NetServer->Skirmish))
                 SendChatMessage(mChatInput->Text().Text(), (modifiers & 8) != 0);
@@ -757,7 +757,7 @@ bool GSMP_Games::OnPress(GuiPoint p, uint32_t key, int modifiers)
         }
         return true;
     }
-    if (code == KeyEscape && focused) {
+    if (code == GamesKeyEscape && focused) {
         mChatInput->SetText("");
         SetFocus(nullptr);
         return true;
@@ -767,16 +767,16 @@ bool GSMP_Games::OnPress(GuiPoint p, uint32_t key, int modifiers)
     // Letters typed into a field are the field's.
     const bool typing = focused || (mFocus && GuiCast<GuiEditBox>(mFocus));
     if (!typing) {
-        if (code == KeyC && (modifiers & 8)) {
+        if (code == GamesKeyC && (modifiers & 8)) {
             if (WidgetShown(mChatInput))
                 mChatInput->SetFocus();
             return true;
         }
-        if (code == KeyR && !(mPopup && mPopup->mOpenState != GuiClosed)) {
+        if (code == GamesKeyR && !(mPopup && mPopup->mOpenState != GuiClosed)) {
             RevertGame();
             return true;
         }
-        if (code == KeyS) {
+        if (code == GamesKeyS) {
             OpenPopup();
             return true;
         }

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr uint32_t FrameLine = 0xFF5C84AE, Highlight = 0xFF00B6ED;
-constexpr uint32_t KeyEnter = 13, KeyEscape = 27;
+constexpr uint32_t PopupFrameLine = 0xFF5C84AE, PopupHighlight = 0xFF00B6ED;
+constexpr uint32_t PopupKeyEnter = 13, PopupKeyEscape = 27;
 
 int32_t ShipCivilization(const UShipType* type)
 {
@@ -148,11 +148,11 @@ void ShipTypeItem::Refresh()
     mDirty = 0;
     const GuiRect r = mRect;
     const bool current = mOwner->mCurrentShip == this;
-    mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 6}, current ? Highlight : FrameLine, 0x40000000);
+    mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 6}, current ? PopupHighlight : PopupFrameLine, 0x40000000);
     mText->SetTextLeftMiddle({r.Left + 8, r.Top + (r.Height() - 6) / 2}, mName.c_str(),
                              current ? 0xFFFFFFFF : 0xCCFFFFFF, MpSmallFont());
     const GuiRect check = CheckArea();
-    mCheck.Set(check, mCheckHovered ? Highlight : FrameLine, mCheckHovered ? 0x805C84AE : 0);
+    mCheck.Set(check, mCheckHovered ? PopupHighlight : PopupFrameLine, mCheckHovered ? 0x805C84AE : 0);
     DrawImageCentered(mTick, {(check.Left + check.Right) / 2, (check.Top + check.Bottom) / 2},
                       GuiTexture(mInTeam ? "Gui\\IconSucc" : "Gui\\IconFail"), mInTeam ? 0xFF2A9518 : 0xFFF60000, 0x45);
 }
@@ -246,7 +246,7 @@ void DeviceTypeItem::Refresh()
     const bool selected = mOwner->mSelectedDevice == this;
     mTexts[0]->SetTextLeftMiddle({r.Left + 4, r.Top + 10}, mName.c_str(), 0xCCFFFFFF, MpSmallFont());
     const GuiRect box = CountBox();
-    mBox.Set(box, selected ? Highlight : FrameLine, selected ? 0x590086B4 : 0x40000000);
+    mBox.Set(box, selected ? PopupHighlight : PopupFrameLine, selected ? 0x590086B4 : 0x40000000);
     char count[16];
     std::snprintf(count, sizeof count, "%i", mCount);
     mTexts[1]->SetTextCentred({(box.Left + box.Right) / 2, box.Top + 1}, count, 0xFFFFFFFF, MpSmallFont());
@@ -325,7 +325,7 @@ ShipDevTypePopup::ShipDevTypePopup(GSMP_Games* owner, const GuiRect& rect)
     params.mMaxLength = 9;
     mCountEditor = new GuiEditBox(params, "edDevCnt", this, {0, 0, 10, 10}, this);
     mCountEditor->mCharSet.SetType(6);
-    const uint8_t keys[2] = {uint8_t(KeyEnter), uint8_t(KeyEscape)};
+    const uint8_t keys[2] = {uint8_t(PopupKeyEnter), uint8_t(PopupKeyEscape)};
     mCountEditor->SetNotifyKeys(keys, 2);
     ShowWidget(mCountEditor, false);
     mBar = new OkCancelBar(owner, this, {0, 0});
@@ -579,7 +579,7 @@ bool ShipDevTypePopup::HandleNotify(GuiObject* sender, int id, intptr_t data)
     if (sender == static_cast<GuiObject*>(mCountEditor)) {
         if (id == GuiEv_EditKey) {
             const auto* key = reinterpret_cast<const GuiEditKeyRecord*>(data);
-            EndCountEditor(key && key->Key == KeyEnter);
+            EndCountEditor(key && key->Key == PopupKeyEnter);
             return true;
         }
         if (id == GuiEv_FocusLost) {
@@ -593,12 +593,12 @@ bool ShipDevTypePopup::HandleNotify(GuiObject* sender, int id, intptr_t data)
 bool ShipDevTypePopup::HandleKey(uint32_t code, int)
 {
     const bool editing = WidgetShown(mCountEditor) && (mCountEditor->mFlags & GuiFlagFocus);
-    if (code == KeyEnter && mSelectedDevice && !editing) {
+    if (code == PopupKeyEnter && mSelectedDevice && !editing) {
         mSelectedDevice->mEditRequested = true;
         mSelectedDevice->OnDoubleClick(GuiButtonLeft, 0);
         return true;
     }
-    if (code == KeyEscape && !editing) {
+    if (code == PopupKeyEscape && !editing) {
         Cancel();
         return true;
     }
@@ -609,7 +609,7 @@ void ShipDevTypePopup::Refresh()
 {
     mDirty = 0;
     const GuiRect r = mAbsRect;
-    mBack.Set(r, FrameLine, 0xE0000000);
+    mBack.Set(r, PopupFrameLine, 0xE0000000);
     const float half = std::floor(r.Width() / 2);
     mTitles[0]->SetText({r.Left + 16, r.Top + 84},
                         TextTable.Get(ShipTypesEditable() ? "mpcap_go_ShipTypes" : "mpcap_go_ShipTypesLocked"),

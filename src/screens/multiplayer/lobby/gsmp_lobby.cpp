@@ -41,7 +41,7 @@ uint32_t GSMP_Lobby::PlayerFromShipConfig = 0;
 
 namespace {
 
-constexpr uint32_t KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeyC = 67;
+constexpr uint32_t LobbyKeyTab = 9, LobbyKeyEnter = 13, LobbyKeyEscape = 27, LobbyKeyC = 67;
 
 const PlayerSlot* OwnSlot() { return NetGame ? NetGame->FindPlayer(NetGame->Own.PlayerId) : nullptr; }
 
@@ -513,7 +513,7 @@ bool GSMP_Lobby::OnPress(GuiPoint p, uint32_t key, int modifiers)
 {
     const bool focused = mChatInput && (mChatInput->mFlags & GuiFlagFocus) != 0;
     const uint32_t code = key & 0xFFFF;
-    if (code == KeyTab) {
+    if (code == LobbyKeyTab) {
         if (mResults) {
             if (mResults->IsOpen())
                 mResults->Close(false);
@@ -522,7 +522,7 @@ bool GSMP_Lobby::OnPress(GuiPoint p, uint32_t key, int modifiers)
         }
         return true;
     }
-    if (code == KeyEnter) {
+    if (code == LobbyKeyEnter) {
         if (focused) {
             if (!mChatInput->Text().Empty()) {
                 SendChatMessage(mChatInput->Text().Text(), (modifiers & 8) != 0);
@@ -535,7 +535,7 @@ bool GSMP_Lobby::OnPress(GuiPoint p, uint32_t key, int modifiers)
         }
         return true;
     }
-    if (code == KeyEscape) {
+    if (code == LobbyKeyEscape) {
         if (mResults && mResults->IsOpen())
             mResults->Close(false);
         if (focused) {
@@ -544,7 +544,7 @@ bool GSMP_Lobby::OnPress(GuiPoint p, uint32_t key, int modifiers)
         }
         return true;
     }
-    if (code == KeyC && (modifiers & 8) && !focused) {
+    if (code == LobbyKeyC && (modifiers & 8) && !focused) {
         if (mChatInput && WidgetShown(mChatInput))
             mChatInput->SetFocus();
         return true;

@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr uint32_t FrameLine = 0xFF5C84AE, Highlight = 0xFF00B6ED, ItemBlue = 0xFF4285B1, Grey = 0xFF797979,
-                   Gold = 0xFFD19F00, PaleBlue = 0xCCBAE0F9;
+constexpr uint32_t ListFrameLine = 0xFF5C84AE, ListHighlight = 0xFF00B6ED, ItemBlue = 0xFF4285B1, Grey = 0xFF797979,
+                   ListGold = 0xFFD19F00, PaleBlue = 0xCCBAE0F9;
 
 DTexture* LobbyTex(const char* name) { return GuiTexture((std::string("Gui\\MP\\Lobby\\") + name).c_str()); }
 
@@ -87,7 +87,7 @@ void LobbyGameView::Refresh()
     for (int i = 0; i < 9; ++i)
         set.Piece[i] = names[i] ? LobbyTex(names[i]) : nullptr;
     DrawFrameInto(*mFrame, set, r, 0xFFFFFFFF, 0x41);
-    mTimerQuads->SetText({r.Left + 34, r.Bottom - 18}, mTimer.c_str(), Gold, MpHalfFont(), 63);
+    mTimerQuads->SetText({r.Left + 34, r.Bottom - 18}, mTimer.c_str(), ListGold, MpHalfFont(), 63);
     mNameQuads->SetText({r.Left + 8, r.Top + 8}, mName.c_str(), 0xFFFFFFFF, MpSmallFont(), 63);
 }
 
@@ -340,13 +340,13 @@ void LobbyPlayerItem::Refresh()
         back = Grey;
         text = 0xC0C0C0C0;
     } else if (mShownSelected) {
-        back = Highlight;
+        back = ListHighlight;
         text = 0xFFFFFFFF;
     } else if (mHovered) {
-        back = Highlight;
+        back = ListHighlight;
     }
     if (own)
-        text = Gold;
+        text = ListGold;
     mBack.Set({r.Left + 20, r.Top, r.Right - 8, r.Bottom - 4}, mShownSelected ? 0xFFFFFFFF : back,
               ScaleAlpha(back, 0.5f));
     const float middle = r.Top + (r.Height() - 4) / 2;
@@ -513,14 +513,14 @@ void LobbyShipItem::Refresh()
     mDirty = 0;
     const GuiRect r = mRect;
     const bool selected = mOwner && (mFleet ? mOwner->mSelectedFleet : mOwner->mSelectedAvail) == this;
-    mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 4}, selected ? Highlight : FrameLine,
+    mBack.Set({r.Left, r.Top, r.Right, r.Bottom - 4}, selected ? ListHighlight : ListFrameLine,
               selected ? 0x590086B4 : 0x40000000);
     const float fh = FontHeight(MpSmallFont());
-    const uint32_t number = selected ? 0xFFFFFFFF : Highlight;
+    const uint32_t number = selected ? 0xFFFFFFFF : ListHighlight;
     char text[16];
     if (mFleet) {
-        mTexts[0]->SetText({r.Left + 8, r.Top + 4}, mName.c_str(), mWaiting ? 0xFFFFFFFF : Gold, MpSmallFont(), 63);
-        mTexts[1]->SetText({r.Left + 8, r.Top + 6 + fh}, mTypeName.c_str(), Highlight, MpSmallFont(), 63);
+        mTexts[0]->SetText({r.Left + 8, r.Top + 4}, mName.c_str(), mWaiting ? 0xFFFFFFFF : ListGold, MpSmallFont(), 63);
+        mTexts[1]->SetText({r.Left + 8, r.Top + 6 + fh}, mTypeName.c_str(), ListHighlight, MpSmallFont(), 63);
         mTexts[2]->SetCounts(0, 0, 0);
     } else {
         mTexts[0]->SetTextLeftMiddle({r.Left + 8, r.Top + (r.Height() - 4) / 2}, mName.c_str(), 0xFFFFFFFF,
@@ -705,7 +705,7 @@ void LobbyShipList::Refresh()
 {
     mDirty = 0;
     const GuiRect r = mAbsRect;
-    mBack.Set(r, FrameLine, 0x80000000);
+    mBack.Set(r, ListFrameLine, 0x80000000);
     const float d = r.Left + std::floor((r.Width() - GuiImageSize(LobbyTex("SLTC")).X) / 2 + 0.5f);
     const float dr = d + GuiImageSize(LobbyTex("SLTC")).X;
     mTexts[0]->SetText({r.Left + 6, r.Top + 4}, TextTable.Get("mpcap_lob_AvailTitle"), 0xFFFFFFFF, MpSmallFont(), 63);
@@ -724,7 +724,7 @@ void LobbyShipList::Refresh()
     mTexts[5]->SetText({dr + 4, sumTop}, numbers, PaleBlue, MpHalfFont(), 15);
     std::snprintf(numbers, sizeof numbers, "%i", int(mFleetValue));
     mNumbers[1]->SetTextRight({r.Right - 24, sumTop}, numbers, PaleBlue, MpHalfFont(), 15);
-    mTexts[6]->SetText({r.Left + 4, r.Bottom - 15}, mReplyText.c_str(), Gold, MpHalfFont(), 63);
+    mTexts[6]->SetText({r.Left + 4, r.Bottom - 15}, mReplyText.c_str(), ListGold, MpHalfFont(), 63);
 }
 
 void LobbyShipList::DrawSelf(int layer)

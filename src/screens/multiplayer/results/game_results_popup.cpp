@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr uint32_t FrameLine = 0xFF5C84AE, Caption = 0xFF80C0FF, Gold = 0xFFD19F00, Blue = 0xFF00B6ED;
+constexpr uint32_t ResultsFrameLine = 0xFF5C84AE, ResultsCaption = 0xFF80C0FF, ResultsGold = 0xFFD19F00,
+                   ResultsBlue = 0xFF00B6ED;
 
 float SmallHeight() { return FontHeight(MpSmallFont()); }
 
@@ -85,7 +86,7 @@ void GameResultsItem::Refresh()
 {
     mDirty = 0;
     const GuiRect r = mRect;
-    mBack.Set({r.Left, r.Top, r.Right, r.Top + 20}, FrameLine, 0x80000000);
+    mBack.Set({r.Left, r.Top, r.Right, r.Top + 20}, ResultsFrameLine, 0x80000000);
     DrawImageCentered(mIcon, {r.Left + 12.5f, r.Top + 10}, StateIcon(mState), 0xFFFFFFFF, 0x41);
     uint32_t nameColour = 0xFFFFFFFF;
     if (mPopup && mPopup->mWinnerPlayer != 0 && mPopup->mWinnerPlayer == mPlayer)
@@ -93,9 +94,9 @@ void GameResultsItem::Refresh()
     mTexts[0]->SetTextLeftMiddle({r.Left + 29, r.Top + 10}, mName.c_str(), nameColour, MpSmallFont(), 31);
     char number[16];
     std::snprintf(number, sizeof number, "%i", int(mKills));
-    mTexts[1]->SetTextCentred({r.Left + 187.5f, r.Top + 10 - SmallHeight() / 2}, number, Gold, MpSmallFont(), 7);
+    mTexts[1]->SetTextCentred({r.Left + 187.5f, r.Top + 10 - SmallHeight() / 2}, number, ResultsGold, MpSmallFont(), 7);
     std::snprintf(number, sizeof number, "%i", int(mPoints));
-    mTexts[2]->SetTextCentred({r.Left + 230.5f, r.Top + 10 - SmallHeight() / 2}, number, Blue, MpSmallFont(), 7);
+    mTexts[2]->SetTextCentred({r.Left + 230.5f, r.Top + 10 - SmallHeight() / 2}, number, ResultsBlue, MpSmallFont(), 7);
 }
 
 void GameResultsItem::Draw()
@@ -127,20 +128,20 @@ GameResultsPopup::GameResultsPopup(GSBase* owner)
     : GuiPopup("GameResults", owner, Centred(owner), TextTable.Find("mpcap_GameResults"))
 {
     const float x = mContent.Left, y = mContent.Top, fh = SmallHeight();
-    mLabels[0] =
-        new GuiLabel(this, TextTable.Get("mpcap_gr_GameName"), MpSmallFont(), {x + 4, y + 20 - fh - 2}, Caption, false);
+    mLabels[0] = new GuiLabel(this, TextTable.Get("mpcap_gr_GameName"), MpSmallFont(), {x + 4, y + 20 - fh - 2},
+                              ResultsCaption, false);
     mLabels[1] = new GuiLabel(this, "", MpSmallFont(), {x + 8, y + 24}, 0xFFFFFFFF, false);
-    mLabels[2] = new GuiLabel(this, "", MpSmallFont(), {x + 16, y + 36}, Blue, false);
+    mLabels[2] = new GuiLabel(this, "", MpSmallFont(), {x + 16, y + 36}, ResultsBlue, false);
     mLabels[3] = new GuiLabel(this, TextTable.Get("mpcap_gr_TimeBack"), MpSmallFont(), {x + 381, y + 20 - fh - 2},
-                              Caption, false);
-    mLabels[4] = new GuiLabel(this, "", MpHalfFont(), {x + 463, y + 34}, Gold, true);
+                              ResultsCaption, false);
+    mLabels[4] = new GuiLabel(this, "", MpHalfFont(), {x + 463, y + 34}, ResultsGold, true);
     static const char* const columns[3] = {"mpcap_gr_Status", "mpcap_gr_Kills", "mpcap_gr_Points"};
     const float columnX[3] = {4, 172, 215};
     for (int team = 0; team < 2; ++team) {
         const float dx = team == 0 ? 0 : 293;
         for (int i = 0; i < 3; ++i)
             mColumns[team][i] = new GuiLabel(this, TextTable.Get(columns[i]), MpSmallFont(),
-                                             {x + dx + columnX[i], y + 95 - fh - 4}, Caption, false);
+                                             {x + dx + columnX[i], y + 95 - fh - 4}, ResultsCaption, false);
         mLists[team] =
             new GuiList(team == 0 ? "lstTeamA" : "lstTeamB", this, {x + dx + 4, y + 95, x + dx + 254, y + 395}, this);
         mLists[team]->mMultiSelect = 0;
@@ -306,8 +307,8 @@ void GameResultsPopup::Refresh()
 {
     GuiPopup::Refresh();
     const float x = mAbsRect.Left + mContent.Left, y = mAbsRect.Top + mContent.Top;
-    mNameBox.Set({x + 4, y + 20, x + 352, y + 48}, FrameLine, 0);
-    mTimeBox.Set({x + 381, y + 20, x + 545, y + 48}, FrameLine, 0);
+    mNameBox.Set({x + 4, y + 20, x + 352, y + 48}, ResultsFrameLine, 0);
+    mTimeBox.Set({x + 381, y + 20, x + 545, y + 48}, ResultsFrameLine, 0);
     if (mMode != 2 || !NetGame)
         return;
     for (int team = 0; team < 2; ++team) {
@@ -327,9 +328,9 @@ void GameResultsPopup::Refresh()
                                               MpSmallFont(), 15);
         char number[16];
         std::snprintf(number, sizeof number, "%i", int(t.Kills));
-        mHeaderTexts[team][1]->SetTextLeftMiddle({frame.Left + 8, middle}, number, Gold, MpSmallFont(), 7);
+        mHeaderTexts[team][1]->SetTextLeftMiddle({frame.Left + 8, middle}, number, ResultsGold, MpSmallFont(), 7);
         std::snprintf(number, sizeof number, "%i", int(t.Gain));
-        mHeaderTexts[team][2]->SetTextRightMiddle({frame.Right - 8, middle}, number, Blue, MpSmallFont(), 7);
+        mHeaderTexts[team][2]->SetTextRightMiddle({frame.Right - 8, middle}, number, ResultsBlue, MpSmallFont(), 7);
     }
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool ValidType(const UDeviceType* type) { return type && type->Id >= 1 && type->Id < DeviceTypeSlots; }
+bool MarketValidType(const UDeviceType* type) { return type && type->Id >= 1 && type->Id < DeviceTypeSlots; }
 
 // The own player's slot with a team, none otherwise.
 const PlayerSlot* OwnTeamSlot()
@@ -68,7 +68,7 @@ TDevice* TacticalDeviceOf(const TShip* ship, const UDevice* device)
 int32_t ShipConfigMarket::Count(const UDeviceType* type)
 {
     const PlayerSlot* own = OwnTeamSlot();
-    if (!own || !ValidType(type))
+    if (!own || !MarketValidType(type))
         return 0;
     return NetGame->Block.Game.Teams[own->Team].DevTypeStock[type->Id];
 }
@@ -79,7 +79,7 @@ bool ShipConfigMarket::CanAfford(const UDeviceType* type)
 {
     // Another player's ship is shown only: its devices are not the own player's to buy. A device of
     // another civilization than the ship's class is not offered.
-    if (!ValidType(type) || ShipRefusal(Ship) != ResultDone)
+    if (!MarketValidType(type) || ShipRefusal(Ship) != ResultDone)
         return false;
     const UShipClass* shipClass = Ship->Class();
     if (type->Civilization != -1 && (!shipClass || shipClass->Civilization != type->Civilization))
@@ -91,7 +91,7 @@ int ShipConfigMarket::InstallRefusal(const UDeviceType* type, uint32_t slot) con
 {
     if (const int code = ShipRefusal(Ship); code != ResultDone)
         return code;
-    if (!ValidType(type) || !Ship->UShipPtr || (slot != 0 && Ship->UShipPtr->SlotDevice(slot)))
+    if (!MarketValidType(type) || !Ship->UShipPtr || (slot != 0 && Ship->UShipPtr->SlotDevice(slot)))
         return ResultInvalid;
     if (slot != 0 && !Ship->UShipPtr->CanInstallDeviceType(type->Id, slot))
         return ResultInvalid;

@@ -23,7 +23,7 @@ GSMP_StartServer* StartServerScreen = nullptr;
 
 namespace {
 
-constexpr uint32_t FrameLine = 0xFF5C84AE;
+constexpr uint32_t ServerFrameLine = 0xFF5C84AE;
 
 void AllowPasswordCharacters(GuiValueEditor* field)
 {
@@ -81,7 +81,8 @@ void GSMP_StartServer::BuildFrame()
 void GSMP_StartServer::Layout()
 {
     GSMenuBase::Layout();
-    mBack.Set({mContent.Left + 4, mContent.Top + 4, mContent.Right - 4, mContent.Bottom - 4}, FrameLine, 0xBF000000);
+    mBack.Set({mContent.Left + 4, mContent.Top + 4, mContent.Right - 4, mContent.Bottom - 4}, ServerFrameLine,
+              0xBF000000);
 }
 
 void GSMP_StartServer::BuildMenu()
@@ -162,7 +163,7 @@ void GSMP_StartServer::BuildMenu()
         mOptions[i] = options[i];
     const GuiPoint lines[6] = {{left - 8, inset.Top - 8}, {left - 8, top}, {right + 8, inset.Top - 8},
                                {right + 8, top},          {left - 8, top}, {right + 8, top}};
-    mLines->SetPoints(lines, 6, FrameLine, 0x40, GuiLineList);
+    mLines->SetPoints(lines, 6, ServerFrameLine, 0x40, GuiLineList);
 }
 
 void GSMP_StartServer::Draw(int layer)

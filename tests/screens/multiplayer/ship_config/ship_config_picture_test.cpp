@@ -26,7 +26,7 @@
 
 namespace {
 
-class PictureQueue : public GuiEventQueue {
+class ShipConfigPictureQueue : public GuiEventQueue {
 public:
     int GetModifiers() override { return 0; }
 };
@@ -95,7 +95,7 @@ TEST_F(ShipConfigPicture, TheUnitCardShowsTheShipAndItsPlayer)
     t->NetPlayer = static_cast<GPlayerRecord*>(&Session->Block.Slots[0]);
     Scene->ParkedShips.Append(t);
 
-    PictureQueue queue;
+    ShipConfigPictureQueue queue;
     const int width = DS->Width, height = DS->Height;
     DS->Width = 1024;
     DS->Height = 768;

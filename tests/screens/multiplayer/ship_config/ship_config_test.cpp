@@ -41,9 +41,9 @@
 
 namespace {
 
-constexpr uint32_t Oren = 0x102;
-constexpr int32_t SkiffType = 4;  // index 0 of the team's ship types
-constexpr int32_t LancerType = 1;  // index 1: one free slot that takes a reactor
+constexpr uint32_t ConfigOren = 0x102;
+constexpr int32_t ConfigSkiffType = 4;  // index 0 of the team's ship types
+constexpr int32_t ConfigLancerType = 1;  // index 1: one free slot that takes a reactor
 constexpr int32_t Reactor = 30;  // support, MPValue 20
 
 class Queue : public GuiEventQueue {
@@ -51,7 +51,7 @@ public:
     int GetModifiers() override { return 0; }
 };
 
-std::string Upper(std::string s)
+std::string ConfigUpper(std::string s)
 {
     for (char& c : s)
         c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -77,8 +77,8 @@ public:  // the cases' set-up steps reach the helpers through a reference
         t.Race = 1;
         t.MaxShips = 8;
         t.ShipTypeCount = 2;
-        t.ShipTypes[0] = SkiffType;
-        t.ShipTypes[1] = LancerType;
+        t.ShipTypes[0] = ConfigSkiffType;
+        t.ShipTypes[1] = ConfigLancerType;
         t.AvailShipValue = 1000;
         t.JumpOutEnabled = 1;
         t.DevTypeStock[Reactor] = 2;
@@ -92,7 +92,7 @@ public:  // the cases' set-up steps reach the helpers through a reference
         ASSERT_NE(Vela, 0u);
         const int own = Server->FindPlayerIndex(Vela);
         AddPlayer(own >= 0 ? own : 0, Vela, "Vela");
-        AddPlayer(own == 1 ? 2 : 1, Oren, "Oren");
+        AddPlayer(own == 1 ? 2 : 1, ConfigOren, "ConfigOren");
         NetGame = Server.get();
         GSMP_Lobby::PlayerFromShipConfig = 0;
     }
@@ -208,7 +208,7 @@ public:  // the cases' set-up steps reach the helpers through a reference
 TEST_F(ShipConfigTest, TheOwnWaitingShipsAreRefittedThroughTheServerWithinTheBudget)
 {
     ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer
-    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);  // another player's skiff
+    ASSERT_EQ(Server->HandleAddShip(ConfigOren, 0), ResultDone);  // another player's skiff
     TShip* lancer = Waiting(Vela);
     ASSERT_NE(lancer, nullptr);
     const int32_t budget = Budget();
@@ -274,9 +274,9 @@ TEST_F(ShipConfigTest, TheOwnWaitingShipsAreRefittedThroughTheServerWithinTheBud
 TEST_F(ShipConfigTest, ARequestTheServerWouldRefuseIsShownAndNotSent)
 {
     ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
-    ASSERT_EQ(Server->HandleAddShip(Oren, 1), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(ConfigOren, 1), ResultDone);
     TShip* own = Waiting(Vela);
-    TShip* other = Waiting(Oren);
+    TShip* other = Waiting(ConfigOren);
     ASSERT_NE(other, nullptr);
 
     struct Case {
@@ -296,7 +296,7 @@ TEST_F(ShipConfigTest, ARequestTheServerWouldRefuseIsShownAndNotSent)
         SCOPED_TRACE(c.name);
         const TeamDesc savedTeam = Team();
         const PlayerSlot savedSlot = *Server->FindPlayer(Vela);
-        GSMP_Lobby::PlayerFromShipConfig = c.otherPlayersShip ? Oren : 0;
+        GSMP_Lobby::PlayerFromShipConfig = c.otherPlayersShip ? ConfigOren : 0;
         c.setUp(*this);
         GSMP_ShipConfig& screen = Open();
         ASSERT_EQ(screen.mCurrent, c.otherPlayersShip ? other : own);
@@ -313,7 +313,7 @@ TEST_F(ShipConfigTest, ARequestTheServerWouldRefuseIsShownAndNotSent)
         EXPECT_EQ(screen.mMarket.LastRefusal, c.code);
         char id[32];
         std::snprintf(id, sizeof id, "mps_reply_%02d", c.code);
-        EXPECT_EQ(Status(), Upper(TextTable.Find(id)));
+        EXPECT_EQ(Status(), ConfigUpper(TextTable.Find(id)));
         EXPECT_EQ(int(Server->QueuedCount()), queued);
         const int fitted = Carried(screen.mCurrent, Reactor);
         Frame();
@@ -341,14 +341,14 @@ TEST_F(ShipConfigTest, ARequestTheServerWouldRefuseIsShownAndNotSent)
 
 TEST_F(ShipConfigTest, ThePlayerLeavingWhileShownTakesHisCardsAndNothingBreaks)
 {
-    ASSERT_EQ(Server->HandleAddShip(Oren, 1), ResultDone);
-    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);
-    GSMP_Lobby::PlayerFromShipConfig = Oren;
+    ASSERT_EQ(Server->HandleAddShip(ConfigOren, 1), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(ConfigOren, 0), ResultDone);
+    GSMP_Lobby::PlayerFromShipConfig = ConfigOren;
     GSMP_ShipConfig& screen = Open();
     ASSERT_EQ(screen.mCards->Count(), 2);
     ASSERT_NE(screen.mCurrent, nullptr);
 
-    Server->RemovePlayer(Oren);
+    Server->RemovePlayer(ConfigOren);
     for (int i = 0; i < 3; ++i) {
         Scene->Update(0.05f);
         Frame();
@@ -457,10 +457,10 @@ TEST_F(ShipConfigTest, TheLobbyOffersTheShipConfigurationWhileAnOwnShipWaits)
     EXPECT_FALSE(WidgetShown(lobby.mShips->mConfig)) << "no ship waits";
 
     ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);
-    ASSERT_EQ(Server->HandleAddShip(Oren, 0), ResultDone);
+    ASSERT_EQ(Server->HandleAddShip(ConfigOren, 0), ResultDone);
     step();
     EXPECT_TRUE(WidgetShown(lobby.mShips->mConfig));
-    lobby.SelectPlayer(Oren);
+    lobby.SelectPlayer(ConfigOren);
     step();
     EXPECT_FALSE(WidgetShown(lobby.mShips->mConfig)) << "another player's ships";
     lobby.SelectPlayer(Vela);
@@ -481,7 +481,7 @@ TEST_F(ShipConfigTest, TheLobbysFleetRowAndTotalCountTheDevicesBoughtInTheShipCo
     ASSERT_EQ(Server->HandleAddShip(Vela, 1), ResultDone);  // a lancer
     TShip* lancer = Waiting(Vela);
     ASSERT_NE(lancer, nullptr);
-    const int32_t price = U->ShipTypes[LancerType].Value;
+    const int32_t price = U->ShipTypes[ConfigLancerType].Value;
     const int32_t reactor = U->DeviceType(Reactor)->MPValue;
     ASSERT_GT(reactor, 0);
     GSMP_Lobby lobby(nullptr);
