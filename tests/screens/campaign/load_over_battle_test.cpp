@@ -309,7 +309,8 @@ protected:
                 if (HasFatalFailure())
                     return;
             }
-        } else {
+        } else if (Step <= 0.1f) {
+            // (With the probe's long frames the crafts may be back aboard or lost by now.)
             ASSERT_GE(CraftsOut(), 1) << road;
         }
         LoadFromTheMenu("Mid patrol");
