@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,7 +28,8 @@ using campaign_test::CampaignRun;
 
 // How a fought battle is left before the battle save is loaded over it.
 enum class Leave {
-    Continue,  // lost; Enter on the debriefing plays it again, its briefing ends, the star map's menu loads
+    Continue,  // lost; Enter on the debriefing plays it again, its briefing is skipped, the star map's menu loads
+    Watched,  // lost; Enter on the debriefing plays it again, its briefing plays to its end, as above
     Restart,  // lost; Restart on the debriefing plays it again, then as above
     Debriefing,  // lost; the debriefing's own in-game menu loads
     Battle,  // still running, crafts out and ships destroyed; the battle's in-game menu loads
@@ -35,11 +37,20 @@ enum class Leave {
 
 class LoadOverBattle : public CampaignRun {
 protected:
+    float Step = 0.1f;  // the game time of a frame
+    bool DrawAll = false;  // every frame drawn, also those of loads, briefings and the star map
     void Frame(bool draw)
     {
-        game->Update(0.1f);
-        if (draw)
+        game->Update(Step);
+        if (draw || DrawAll)
             game->RenderFrame();
+    }
+    // Frames until the condition holds (at most limit frames); whether it did.
+    template <class F> bool Until(F done, int limit)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            Frame(false);
+        return done();
     }
     void Frames(int n, bool draw)
     {
@@ -113,14 +124,14 @@ protected:
     void WinTheBattle()
     {
         TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
-        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        ASSERT_TRUE(Until([&] { return State->Mode == ModeDebriefing; }, 300));
         ClickContinue();
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        ASSERT_TRUE(Until([&] { return State->State == StateBriefing; }, 300));
     }
     // The in-game menu's Save game over the running battle, under the name.
     void SaveTheBattle(const char* name)
     {
-        ASSERT_TRUE(RunUntil([&] { return GuiCast<GSCommon>(CurrentScreen) != nullptr; }, 50));
+        ASSERT_TRUE(Until([&] { return GuiCast<GSCommon>(CurrentScreen) != nullptr; }, 50));
         GuiCast<GSCommon>(CurrentScreen)->OnMenuCommand("savegame");
         auto* save = GuiCast<GSLoadSave>(CurrentScreen);
         ASSERT_NE(save, nullptr);
@@ -165,7 +176,7 @@ protected:
         LoadFromTheMenu("__auto_14");
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        ASSERT_TRUE(Until([&] { return State->State == StateBriefing; }, 300));
         SkipBriefingAndEnter(true);
         if (HasFatalFailure())
             return;
@@ -177,7 +188,7 @@ protected:
     // played until the flagship's crafts are out; then two escorts and a craft in flight are destroyed.
     void FightTheGate()
     {
-        ASSERT_TRUE(RunUntil([&] { return TacticalScreen && GuiCast<GSTactical>(CurrentScreen); }, 100));
+        ASSERT_TRUE(Until([&] { return TacticalScreen && GuiCast<GSTactical>(CurrentScreen); }, 100));
         Frames(50, false);  // the greeting and the opening
         Key(key::Enter);
         TShip* spur = Fighting("Ash Spur");
@@ -191,13 +202,16 @@ protected:
         if ((row = RowOf(spur)) != nullptr)
             Press(Middle(row->mRect), true);
         // Up to a minute of battle for the crafts to fly.
-        for (int i = 0; i < 600 && CraftsOut() < 2; ++i)
+        for (int i = 0; i < int(60.0f / Step) && CraftsOut() < 2; ++i)
             Frame(i % 10 == 0);
         ASSERT_GE(CraftsOut(), 1) << "the Hearthward's crafts never left it";
         UShip* lost[2] = {};
         const char* const escorts[] = {"Reedlance", "Flintwake"};
         for (int k = 0; k < 2; ++k) {
+            // With the probe's long frames the fight may have taken an escort already.
             TShip* t = Fighting(escorts[k]);
+            if (!t && Step > 0.1f)
+                continue;
             ASSERT_NE(t, nullptr) << escorts[k];
             lost[k] = t->UShipPtr;
             t->DamageToMax();
@@ -207,7 +221,7 @@ protected:
                 s->DamageToMax();
                 break;
             }
-        ASSERT_TRUE(RunUntil([&] { return lost[0]->Destroyed && lost[1]->Destroyed; }, 300));
+        ASSERT_TRUE(Until([&] { return (!lost[0] || lost[0]->Destroyed) && (!lost[1] || lost[1]->Destroyed); }, 300));
         Frames(10, true);
     }
     // The fight goes on to its loss: the Watch is down to two ships, the script's tally ends it.
@@ -225,7 +239,7 @@ protected:
     // seconds of the battle drawn between and after.
     void OrderTheLoadedBattle(const std::string& road)
     {
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TacticalScreen; }, 300)) << road;
+        ASSERT_TRUE(Until([&] { return State->State == StateBattle && TacticalScreen; }, 300)) << road;
         ASSERT_NE(TheUniverse->ActiveMission, nullptr);
         EXPECT_EQ(TheUniverse->ActiveMission->Id, 12) << road;
         for (const char* gone : {"Hearthward", "Ash Spur", "Scorch Tusk"})
@@ -281,24 +295,41 @@ protected:
                 return;
             auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
             ASSERT_NE(debriefing, nullptr) << road;
-            if (leave == Leave::Continue)
+            if (leave == Leave::Continue || leave == Leave::Watched)
                 Key(key::Enter);
             else if (leave == Leave::Restart)
                 Click(Centre(debriefing->mNav[3]));
             if (leave != Leave::Debriefing) {
-                ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300)) << road;
+                ASSERT_TRUE(Until([&] { return State->State == StateBriefing; }, 300)) << road;
                 EXPECT_EQ(Story()->ActMission[1], 4) << road;
-                SkipBriefing();
+                if (leave == Leave::Watched)
+                    WatchBriefing(road);
+                else
+                    SkipBriefing();
                 if (HasFatalFailure())
                     return;
             }
-        } else {
+        } else if (Step <= 0.1f) {
+            // (With the probe's long frames the crafts may be back aboard or lost by now.)
             ASSERT_GE(CraftsOut(), 1) << road;
         }
         LoadFromTheMenu("Mid patrol");
         if (HasFatalFailure())
             return;
         OrderTheLoadedBattle(road);
+    }
+
+    // The briefing plays to its end with every frame drawn, then the star map's first seconds pass.
+    void WatchBriefing(const std::string& road)
+    {
+        auto ended = [&] { return State->State != StateBriefing && Story()->State == StoryIdle; };
+        for (int i = 0; i < 1200 && !ended(); ++i)
+            Frame(true);
+        ASSERT_TRUE(ended()) << road << ": the briefing never ended";
+        EXPECT_FALSE(State->BriefingSkipped) << road;
+        for (int i = 0; i < 30; ++i)
+            Frame(true);
+        ASSERT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr) << road;
     }
 
     // The campaign played to the gate's battle, with "Mid patrol" saved inside the patrol's battle.
@@ -343,8 +374,9 @@ TEST_F(LoadOverBattle, ABattleSaveLoadsOverEveryStateAFoughtBattleLeavesAndTakes
         Leave How;
         const char* Road;
     } roads[] = {
-        {Leave::Continue, "lost, Continue, the briefing ended, Load game"},
-        {Leave::Restart, "lost, Restart, the briefing ended, Load game"},
+        {Leave::Watched, "lost, Continue, the briefing watched to its end, Load game"},
+        {Leave::Continue, "lost, Continue, the briefing skipped, Load game"},
+        {Leave::Restart, "lost, Restart, the briefing skipped, Load game"},
         {Leave::Debriefing, "lost, Load game on the debriefing"},
         {Leave::Battle, "Load game in the fought battle"},
     };
@@ -356,9 +388,14 @@ TEST_F(LoadOverBattle, ABattleSaveLoadsOverEveryStateAFoughtBattleLeavesAndTakes
     }
 }
 
-// The probe: loads over fought battles repeated many times (ULVAX_LOAD_PROBE_ROUNDS rounds of the four
-// roads, 10 by default), each road's end printed. Run by hand under the sanitizers, with a quarantine large enough that memory
-// freed by one battle is not handed out again within the next:
+// The probe: loads over fought battles repeated many times (ULVAX_LOAD_PROBE_ROUNDS rounds of the
+// roads, 10 by default), each road's end printed; at 1280 x 1024 with the statistics line on and every
+// frame drawn, each frame ULVAX_FRAME_STEP seconds of game time (0.1 by default). With
+// ULVAX_LOAD_PROBE_SAVES naming a save folder that holds "Vesk Line" with "Mid patrol" (the folder a
+// run of this suite leaves under test-tmp), the campaign is not played first: the program starts on
+// those saves and goes on with Continue campaign to the gate, as a player who comes back to it does:
+// minutes instead of the campaign's hour under slow checkers (ThreadSanitizer). Run by hand under the sanitizers, with a quarantine large
+// enough that memory freed by one battle is not handed out again within the next:
 //   ASAN_OPTIONS=quarantine_size_mb=4096 test_screens_campaign
 //       --gtest_also_run_disabled_tests --gtest_filter='*LoadProbe*'
 TEST_F(LoadOverBattle, DISABLED_LoadProbe)
@@ -368,17 +405,42 @@ TEST_F(LoadOverBattle, DISABLED_LoadProbe)
     // At the player's size of the crash, 1280 x 1024.
     std::ofstream(Root / "settings.ini")
         << "Display_Width=dword:1280\nDisplay_Height=dword:1024\nDisplay_Mode=dword:2\n";
+    if (const char* step = std::getenv("ULVAX_FRAME_STEP"); step && std::atof(step) > 0 && std::atof(step) <= 1)
+        Step = float(std::atof(step));
+    DrawAll = true;
     SeedRandom(20261219);
-    Start();
-    PlayToTheGate();
-    if (HasFatalFailure())
-        return;
-    const Leave order[] = {Leave::Continue, Leave::Restart, Leave::Debriefing, Leave::Battle};
+    if (const char* saves = std::getenv("ULVAX_LOAD_PROBE_SAVES"); saves && *saves) {
+        const std::filesystem::path to = Root / "data-home" / "ulvax" / "save";
+        std::filesystem::create_directories(to);
+        std::filesystem::copy(saves, to, std::filesystem::copy_options::recursive);
+        // The gate's automatic save is the newest: Continue campaign goes on from it.
+        const std::filesystem::path gate = to / "Vesk Line" / "__auto_14.sav";
+        ASSERT_TRUE(std::filesystem::exists(gate)) << gate;
+        std::filesystem::last_write_time(gate, std::filesystem::file_time_type::clock::now());
+        Start();
+        game->ShowStats = true;
+        MainMenuScreen->OnMenuItem(ItemOf("continuecampaign"));
+        EXPECT_TRUE(MainMenuScreen->OnPress({}, 13, 0));
+        ASSERT_TRUE(Until([&] { return State->State == StateBriefing; }, 300));
+        WatchBriefing("Continue campaign");
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(GuiCast<GSStarMap>(CurrentScreen)->OnPress({}, 'M', 0));
+        ASSERT_TRUE(Until([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300));
+        ASSERT_EQ(TheUniverse->ActiveMission->Id, 14);
+    } else {
+        Start();
+        game->ShowStats = true;
+        PlayToTheGate();
+        if (HasFatalFailure())
+            return;
+    }
+    const Leave order[] = {Leave::Watched, Leave::Continue, Leave::Restart, Leave::Debriefing, Leave::Battle};
     for (int round = 0; round < count; ++round)
         for (const Leave how : order) {
             const std::string road = "round " + std::to_string(round) + ", road " + std::to_string(int(how));
             SCOPED_TRACE(road);
-            SeedRandom(uint32_t(20261219 + round * 4 + int(how)));
+            SeedRandom(uint32_t(20261219 + round * 5 + int(how)));
             const uint64_t pooled = tsave::ShipBlocksReadOnThePool();
             Road(how, road);
             if (HasFatalFailure())
