@@ -115,6 +115,9 @@ public:
     // Keeps the last report for the next screen that opens (a report made while the screens change
     // would go with the screen it was shown on); ShowPendingReport shows it there, once.
     void KeepReportForNextScreen();
+    // Keeps the text for the next screen after what is kept already (a text kept already is not
+    // added again).
+    void KeepForNextScreen(const std::string& text);
     void ShowPendingReport();
     // A save's header: its number (-1 for a "StoryDate" header), date and title. False when the file
     // cannot be opened or is no saved game.

@@ -508,7 +508,15 @@ bool Game::SaveExists(const char* name, bool root) const
 
 void Game::Report(const std::string& text) { ReportToPlayer(text); }
 
-void Game::KeepReportForNextScreen() { PendingReport = LastReport; }
+void Game::KeepReportForNextScreen() { KeepForNextScreen(LastReport); }
+
+void Game::KeepForNextScreen(const std::string& text)
+{
+    if (text.empty() || PendingReport.find(text) != std::string::npos)
+        return;
+    // Two reports are shown in one box, a blank line ("@" breaks the box's lines) between them.
+    PendingReport += PendingReport.empty() ? text : "@@" + text;
+}
 
 void Game::ShowPendingReport()
 {

@@ -158,6 +158,21 @@ void GSCommon::Activate(bool animate)
     if (TheApp)
         SetMousePos(GuiPoint{float(TheApp->MouseX), float(TheApp->MouseY)});
     GSBase::Activate(animate);
+    if (TheGame)
+        TheGame->ShowPendingReport();
+}
+
+void GSCommon::Deactivate(bool animate)
+{
+    // A question stays: the game's modal loop waits for its answer on this screen. The report leaves
+    // this screen's box, so that a kept screen shown again does not show it a second time.
+    const bool shown = mState == GSActive || mState == GSOpening;
+    if (shown && TheGame && TheGame->ModalDepth == 0 && mMessageBox && mMessageBox->mOpenState == GuiOpen &&
+        mMessageBox->mButtonSet == MessageBoxWnd::SetOK && mMessageBox->mText.Text()) {
+        TheGame->KeepForNextScreen(mMessageBox->mText.Text());
+        mMessageBox->Close(false);
+    }
+    GSBase::Deactivate(animate);
 }
 
 void GSCommon::OnUpdate(float dt, bool beforeChildren)

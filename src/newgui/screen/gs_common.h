@@ -24,7 +24,11 @@ public:
     GSCommon(GuiEventQueue* queue, const char* name);
     ~GSCommon() override;
 
+    // A report (the message box with OK only) that the player has not dismissed when the screen goes
+    // is handed on to the next common screen activated, which shows it: the game changes screens under
+    // it as it loads a game or as a briefing moves the star map to another system.
     void Activate(bool animate) override;
+    void Deactivate(bool animate) override;
     void OnUpdate(float dt, bool beforeChildren) override;
     void Draw(int layer) override;
     void Layout() override;

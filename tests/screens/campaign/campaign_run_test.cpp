@@ -358,8 +358,14 @@ TEST_F(CampaignRun, TheEpisodeIsPlayedToItsEndWithALostBattlePlayedAgain)
             if (HasFatalFailure())
                 return;
             // Continue plays it again from where it began: briefed again, and fought with every ship.
+            // The player dismisses the notice that says so (Enter: the box takes every other key), a
+            // second into the briefing.
             ASSERT_EQ(State->State, StateBriefing);
             EXPECT_EQ(Story()->ActMission[1], 3);
+            for (int i = 0; i < 10; ++i)
+                game->Update(0.1f);
+            game->HandleMessage(msg::KeyDown, key::Enter, 0);
+            game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
             SkipBriefingAndEnter(false);
             if (HasFatalFailure())
                 return;
@@ -487,10 +493,10 @@ std::string MessageShown()
     return box->mText.Text();
 }
 
-// The frame drawn after a step of 0.1 s, read back from the screen.
-ulvax::test::ArgbImage DrawnFrame(Game* game)
+// The frame drawn after a step of the given seconds, read back from the screen.
+ulvax::test::ArgbImage DrawnFrame(Game* game, float step = 0.1f)
 {
-    game->Update(0.1f);
+    game->Update(step);
     game->RenderFrame();
     return Screen(game->DS);
 }
@@ -564,58 +570,117 @@ TEST_F(CampaignRun, ContinueCampaignGoesOnFromTheNewestSaveThatLoads)
 // A lost mission played again from its automatic save tells the player that the refit made before it
 // is undone with the battle's losses: on the screen the player sees next, drawn in the frame (the
 // long top edge of the box's frame), through the briefing and on the star map after it, until the
-// player dismisses it. Both ways of playing it again: the debriefing's Continue and its Restart.
+// player dismisses it. Every way of playing it again: the debriefing's Continue clicked or taken by
+// Enter, and its Restart. The patrol is briefed in the system its automatic save was written in; the
+// gate's briefing moves the star map to another system, and the gate is played again at one and at
+// four frames a second, as a loaded machine draws them.
 TEST_F(CampaignRun, ALostMissionPlayedAgainSaysWhatItUndid)
 {
-    for (const bool restart : {false, true}) {
-        SCOPED_TRACE(restart ? "Restart" : "Continue");
-        // Full screen at 1024 x 768, as a player without a settings file has it.
-        std::ofstream(Root / "settings.ini")
-            << "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:1\n";
-        SeedRandom(20261217);
-        Start();
-        PlayToTheSecondBattle();
-        if (HasFatalFailure())
-            return;
+    enum class Way { ClickContinue, EnterContinue, ClickRestart };
+    // The mission's script loses the battle.
+    auto lose = [&] {
         TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchLost", false);
         ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+    };
+    // The lost mission's debriefing left the way given, then frames of `step` seconds: the notice is
+    // drawn a second into the briefing and on the star map the briefing leaves, and Enter dismisses it.
+    auto playAgain = [&](int mission, Way way, float step, const std::string& name) {
+        SCOPED_TRACE(name);
         auto* debriefing = GuiCast<GSDebriefing>(CurrentScreen);
         ASSERT_NE(debriefing, nullptr);
         for (int i = 0; i < 5; ++i)
             game->Update(0.1f);  // the screen's opening
-        // The button pressed and released within one frame, as a quick click comes.
-        const int64_t at = MakePointParam(int(Centre(debriefing->mNav[restart ? 3 : 2]).X),
-                                          int(Centre(debriefing->mNav[restart ? 3 : 2]).Y));
-        game->HandleMessage(msg::MouseMove, 0, at);
-        game->Update(0.1f);
-        game->HandleMessage(msg::LButtonDown, 1, at);
-        game->HandleMessage(msg::LButtonUp, 0, at);
-        game->Update(0.1f);
-        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 100));
-        const std::string name = restart ? "restart" : "continue";
-        // A second into the briefing.
-        for (int i = 0; i < 10; ++i)
-            DrawnFrame(game);
+        if (way == Way::EnterContinue) {
+            game->HandleMessage(msg::KeyDown, key::Enter, 0);
+            game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
+        } else {
+            // The button pressed and released within one frame, as a quick click comes.
+            const GuiPoint centre = Centre(debriefing->mNav[way == Way::ClickRestart ? 3 : 2]);
+            const int64_t at = MakePointParam(int(centre.X), int(centre.Y));
+            game->HandleMessage(msg::MouseMove, 0, at);
+            game->Update(step);
+            game->HandleMessage(msg::LButtonDown, 1, at);
+            game->HandleMessage(msg::LButtonUp, 0, at);
+        }
+        for (int i = 0; i < 100 && State->State != StateBriefing; ++i)
+            DrawnFrame(game, step);
+        ASSERT_EQ(State->State, StateBriefing);
+        EXPECT_EQ(Story()->ActMission[1], mission) << "the lost mission is briefed again";
+        // A second into the briefing, and three frames at least: the star map made anew as the briefing
+        // moves to another system is drawn with its panels a frame or two after it opens.
+        for (int frame = 0; frame < 3 || float(frame) * step < 1.0f; ++frame)
+            DrawnFrame(game, step);
         const std::string shown = MessageShown();
         EXPECT_NE(shown.find("played again from where it began"), std::string::npos) << shown;
         EXPECT_NE(shown.find("refits"), std::string::npos) << shown;
-        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game), name + "-briefing")) << "no box drawn on the briefing";
+        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game, step), name + "-briefing")) << "no box drawn on the briefing";
         // The briefing plays to its end by itself; the star map follows, the box still on it.
         for (int i = 0; i < 600 && Story()->State != StoryIdle; ++i)
-            game->Update(0.1f);
+            DrawnFrame(game, step);
         ASSERT_EQ(Story()->State, StoryIdle);
-        for (int i = 0; i < 20; ++i)
-            DrawnFrame(game);
+        for (float t = 0; t < 2.0f; t += step)
+            DrawnFrame(game, step);
         EXPECT_NE(GuiCast<GSStarMap>(CurrentScreen), nullptr);
-        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game), name + "-starmap")) << "no box drawn on the star map";
+        EXPECT_TRUE(ShowsMessageBox(DrawnFrame(game, step), name + "-starmap")) << "no box drawn on the star map";
         // Enter dismisses it.
         game->HandleMessage(msg::KeyDown, key::Enter, 0);
         game->HandleMessage(msg::KeyUp, key::Enter, msg::KeyReleaseFlag);
-        DrawnFrame(game);
-        EXPECT_FALSE(ShowsMessageBox(DrawnFrame(game), name + "-dismissed")) << "the box stays after Enter";
+        DrawnFrame(game, step);
+        EXPECT_FALSE(ShowsMessageBox(DrawnFrame(game, step), name + "-dismissed")) << "the box stays after Enter";
         EXPECT_EQ(MessageShown(), "");
+    };
+    // Full screen at 1024 x 768, as a player without a settings file has it.
+    auto start = [&] {
+        std::ofstream(Root / "settings.ini")
+            << "Display_Width=dword:1024\nDisplay_Height=dword:768\nDisplay_Mode=dword:1\n";
+        SeedRandom(20261217);
+        Start();
+    };
+
+    for (const bool restart : {false, true}) {
+        start();
+        PlayToTheSecondBattle();
+        if (HasFatalFailure())
+            return;
+        lose();
+        if (HasFatalFailure())
+            return;
+        playAgain(2, restart ? Way::ClickRestart : Way::ClickContinue, 0.1f, restart ? "restart" : "continue");
+        if (HasFatalFailure())
+            return;
         const fs::path campaign = Campaign();
         Stop();
         fs::remove_all(campaign);  // the next way starts the same new campaign
     }
+
+    // The gate: the patrol and the convoy won, the gate lost; Enter on its debriefing plays it again,
+    // 'M' enters it once the notice is dismissed, and lost again its Restart plays it again.
+    start();
+    PlayToTheSecondBattle();
+    for (int mission = 2; mission <= 3 && !HasFatalFailure(); ++mission) {
+        TheUniverse->ActiveMission->Rules->RaiseEvent(nullptr, "WatchWon", false);
+        ASSERT_TRUE(RunUntil([&] { return State->Mode == ModeDebriefing; }, 300));
+        ClickContinue();
+        ASSERT_TRUE(RunUntil([&] { return State->State == StateBriefing; }, 300));
+        SkipBriefingAndEnter(mission == 3);
+    }
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(TheUniverse->ActiveMission->Id, 14);
+    lose();
+    if (HasFatalFailure())
+        return;
+    playAgain(4, Way::EnterContinue, 1.0f, "gate-enter");
+    if (HasFatalFailure())
+        return;
+    for (int i = 0; i < 20; ++i)
+        game->Update(0.1f);
+    game->HandleMessage(msg::KeyDown, 'M', 0);
+    game->HandleMessage(msg::KeyUp, 'M', msg::KeyReleaseFlag);
+    ASSERT_TRUE(RunUntil([&] { return State->State == StateBattle && TheUniverse->ActiveMission; }, 300))
+        << "'M' enters the gate once the notice is dismissed";
+    lose();
+    if (HasFatalFailure())
+        return;
+    playAgain(4, Way::ClickRestart, 0.25f, "gate-restart");
 }
