@@ -19,6 +19,7 @@
 #include "hud/ownship/own_ship_list.h"
 #include "hud/screen/gs_tactical.h"
 #include "hud/selection/hud_state.h"
+#include "newgui/windows/message_box.h"
 #include "tactical/save/ship_block_runs.h"
 #include "universe/entities/mission.h"
 
@@ -308,6 +309,9 @@ protected:
                     SkipBriefing();
                 if (HasFatalFailure())
                     return;
+                DismissReplayNotice(road);
+                if (HasFatalFailure())
+                    return;
             }
         } else if (Step <= 0.1f) {
             // (With the probe's long frames the crafts may be back aboard or lost by now.)
@@ -317,6 +321,19 @@ protected:
         if (HasFatalFailure())
             return;
         OrderTheLoadedBattle(road);
+    }
+
+    // The notice that the mission is played again from before its briefing waits on the star map until
+    // the player dismisses it, as a player must before Escape opens the in-game menu.
+    void DismissReplayNotice(const std::string& road)
+    {
+        MessageBoxWnd* box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
+        ASSERT_TRUE(box && box->IsVisible() && box->mOpenState == GuiOpen && box->mText.Text())
+            << road << ": no notice on the star map";
+        EXPECT_NE(std::string(box->mText.Text()).find("played again"), std::string::npos) << road;
+        Key(key::Enter);
+        box = CurrentScreen ? FindMessageBox(CurrentScreen) : nullptr;
+        EXPECT_FALSE(box && box->IsVisible() && box->mOpenState == GuiOpen) << road << ": Enter left the notice";
     }
 
     // The briefing plays to its end with every frame drawn, then the star map's first seconds pass.
