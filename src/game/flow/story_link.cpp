@@ -179,14 +179,14 @@ public:
     }
 };
 
-GameStoryHost Host;
+GameStoryHost TheStoryHost;
 
 }  // namespace
 
 void LinkStory()
 {
     if (TheUniverse && TheUniverse->Story)
-        TheUniverse->Story->Host = &Host;
+        TheUniverse->Story->Host = &TheStoryHost;
 }
 
 bool StartMissionScene(int32_t n, bool covered)
