@@ -10,12 +10,10 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # A cache hit of a compile that uses a precompiled header read and hashed the whole header (67-107 MB),
 # about a second a hit: the cache hashes a precompiled header by the checksum written beside it
 # (NAME.sum, tools/compile-strict.sh and tools/check-standalone.sh write it), and remembers the hashes of
-# the files it read by their inodes (a hit then costs about 0.4 s). And the cache learns a compile's
-# inputs from the dependency file the compiler writes (depend mode) instead of running the preprocessor
-# on a miss.
+# the files it read by their inodes (a hit then costs about 0.4 s). (Not depend mode: a unity unit
+# includes its sources by absolute paths, so a fresh clone finds it only through the preprocessed text.)
 export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
-export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 # intercept_tls_get_addr=0: the leak checker's thread tracer reads the dynamic TLS ranges it recorded for
 # libraries loaded at run time (the software GL driver); a bogus range recorded there crashed the tracer
 # at exit ("Tracer caught signal 11") after every test had passed.

@@ -46,8 +46,8 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_C
 # its first header (below) takes a set only when the header's own closure holds all of it, else the
 # header keeps a unit of its own. Each set is compiled from standard input in / and written to standard
 # output, so that it holds no path of the clone and every clone's parses hit the same cache entries
-# (the cache runs in its depend mode, tools/build-env.sh, which reads the compiler's dependency file
-# instead of preprocessing: a unit that uses a precompiled header cannot be preprocessed alone).
+# (the parses run the cache in its depend mode, which reads the compiler's dependency file instead of
+# preprocessing: a unit that uses a precompiled header cannot be preprocessed alone).
 # The sets, largest first; each unit takes the first one it holds whole.
 PCH_SETS="
 tests-large memory string vector unordered_map map set functional array algorithm cmath mutex sstream iostream fstream filesystem condition_variable optional thread chrono deque gtest/gtest.h
@@ -192,7 +192,7 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
     }
     print "# Written by tools/check-standalone.sh from compile_commands.json."
     print "rule parse"
-    print "  command = cd $dir && ccache $cmd $pch -fsyntax-only -Werror -MD -MT $out -MF $out.d && : > $out"
+    print "  command = cd $dir && CCACHE_DEPEND=true ccache $cmd $pch -fsyntax-only -Werror -MD -MT $out -MF $out.d && : > $out"
     print "  depfile = $out.d"
     print "  deps = gcc"
     print "  description = Parsing $in"

@@ -15,7 +15,6 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
-export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 out="$(ccache "$@" 2>&1)"
 status=$?
 if [ -n "$out" ]; then
