@@ -43,8 +43,8 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_C
 # clang-scan-deps finds it from the unit's compile command. The set's headers are then parsed before
 # the unit instead of where the unit (or a header it includes) includes them; a name used before the
 # include that declares it, in the same file, is the one thing this would hide. A source that proves
-# its first header (below) takes a set only when the header's own closure holds all of it, else the
-# header keeps a unit of its own. Each set is compiled from standard input in / and written to standard
+# its first header (below) takes only a set that the header's own closure holds as well, or the header
+# keeps a unit of its own. Each set is compiled from standard input in / and written to standard
 # output, so that it holds no path of the clone and every clone's parses hit the same cache entries
 # (the parses run the cache in its depend mode, which reads the compiler's dependency file instead of
 # preprocessing: a unit that uses a precompiled header cannot be preprocessed alone).
