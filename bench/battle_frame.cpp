@@ -26,6 +26,7 @@
 #include "script/functions/script_function.h"
 #include "script/text/dialog_manager.h"
 #include "script/units/ai_scripts.h"
+#include "support/bench_paths.h"
 #include "tactical/ai/command/tcommand.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/script/ai_functions.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     TheUniverse = universe.get();
     PackFile pack;
     pack.Open(nullptr, "ulvax");
-    pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
+    pack.Folder = std::string(ulvax::bench::SourceDir()) + "/data/";
     PackChain = &pack;
     if (!universe->Load()) {
         std::printf("the data set cannot be loaded\n");

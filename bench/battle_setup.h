@@ -19,6 +19,7 @@
 #include "basic/math/random.h"
 #include "models.h"
 #include "script/text/dialog_manager.h"
+#include "support/bench_paths.h"
 #include "tactical/device/tdevice.h"
 #include "tactical/scene/tscene.h"
 #include "tactical/ship/tship.h"
@@ -68,7 +69,7 @@ inline std::unique_ptr<Universe> LoadDefinitions(PackFile& pack)
     TheUniverse = universe.get();
     universe->DefineConstants = true;
     pack.Open(nullptr, "ulvax");
-    pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
+    pack.Folder = std::string(ulvax::bench::SourceDir()) + "/data/";
     PackChain = &pack;
     for (const char* path :
          {"universe\\tactics\\races.ini", "universe\\tactics\\tacticsbase.ini", "universe\\tactics\\tacticsai.ini",
@@ -115,7 +116,7 @@ inline DSpace* MakeNullDevice()
     }
     DS = device;
     std::snprintf(device->MeshPath, sizeof device->MeshPath, "meshes\\");
-    std::snprintf(device->TexturePath, sizeof device->TexturePath, "%s/textures/", ULVAX_GENERATED_DATA_DIR);
+    std::snprintf(device->TexturePath, sizeof device->TexturePath, "%s/textures/", ulvax::bench::GeneratedDataDir());
     device->FourTextureShaders = false;
     return device;
 }

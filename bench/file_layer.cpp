@@ -32,6 +32,7 @@
 #include "basic/files/in_file.h"
 #include "basic/files/out_file.h"
 #include "basic/files/pack_file.h"
+#include "support/bench_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -119,7 +120,7 @@ int PackRead(const fs::path& packPath)
 std::vector<uint8_t> LargeText(size_t size)
 {
     std::string text;
-    for (const auto& e : fs::recursive_directory_iterator(std::string(ULVAX_SOURCE_DIR) + "/data")) {
+    for (const auto& e : fs::recursive_directory_iterator(std::string(ulvax::bench::SourceDir()) + "/data")) {
         const std::string ext = e.path().extension().string();
         if (!e.is_regular_file() || (ext != ".ini" && ext != ".txt"))
             continue;
@@ -206,7 +207,7 @@ double ProcessCpu(const std::vector<std::string>& args, const std::string& outpu
 // of about `size` bytes.
 std::string ReadmeText()
 {
-    std::ifstream in(std::string(ULVAX_SOURCE_DIR) + "/README.md", std::ios::binary);
+    std::ifstream in(std::string(ulvax::bench::SourceDir()) + "/README.md", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -18,6 +18,7 @@
 #include "basic/files/pack_file.h"
 #include "gui/core/gc_page.h"
 #include "gui/gc_desktop.h"
+#include "support/bench_paths.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void WritePages()
 {
     const fs::path gui = Scratch / "pages" / "gui";
     fs::create_directories(gui);
-    fs::copy(fs::path(ULVAX_SOURCE_DIR) / "data" / "gui", gui, fs::copy_options::recursive);
+    fs::copy(fs::path(ulvax::bench::SourceDir()) / "data" / "gui", gui, fs::copy_options::recursive);
     std::string body = "POLY \"p\" 500 400 10 10 NAngle 4096 300 END\n";
     for (int i = 0; i < 4000; ++i)
         body += "RECT \"r\" " + std::to_string(i % 1000) + " " + std::to_string(i / 10) + " 5 5 END\n";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "basic/files/lzrw3a.h"
+#include "support/bench_paths.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ const Bytes& TextSample()
 {
     static const Bytes sample = [] {
         std::string text;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(ULVAX_SOURCE_DIR) + "/data")) {
+        for (const auto& e :
+             std::filesystem::recursive_directory_iterator(std::string(ulvax::bench::SourceDir()) + "/data")) {
             const std::string ext = e.path().extension().string();
             if (!e.is_regular_file() || (ext != ".ini" && ext != ".txt" && ext != ".cmake"))
                 continue;

@@ -12,6 +12,7 @@
 #include "basic/files/in_file.h"
 #include "basic/files/pack_file.h"
 #include "script/text/dialog_manager.h"
+#include "support/bench_paths.h"
 #include "universe/universe.h"
 
 namespace {
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
 {
     PackFile pack;
     pack.Open(nullptr, "ulvax");
-    pack.Folder = std::string(ULVAX_SOURCE_DIR) + "/data/";
+    pack.Folder = std::string(ulvax::bench::SourceDir()) + "/data/";
     PackChain = &pack;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
