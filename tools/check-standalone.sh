@@ -47,7 +47,9 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_C
 # keeps a unit of its own. Each set is compiled from standard input in / and written to standard
 # output, so that it holds no path of the clone and every clone's parses hit the same cache entries
 # (the parses run the cache in its depend mode, which reads the compiler's dependency file instead of
-# preprocessing: a unit that uses a precompiled header cannot be preprocessed alone).
+# preprocessing: a unit that uses a precompiled header cannot be preprocessed alone). The templates a
+# set uses itself are instantiated once in the set (-fpch-instantiate-templates), not again in each of
+# its units: that takes about a quarter off the whole check.
 # The sets, largest first; each unit takes the first one it holds whole.
 PCH_SETS="
 tests-large memory string vector unordered_map map set functional array algorithm cmath mutex sstream iostream fstream filesystem condition_variable optional thread chrono deque gtest/gtest.h
@@ -197,7 +199,7 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
     print "  deps = gcc"
     print "  description = Parsing $in"
     print "rule pch"
-    print "  command = cd / && $flags -x c++-header - -Xclang -fno-pch-timestamp -o - < $in > $out.new && md5sum < $out.new > $out.sum && mv $out.new $out"
+    print "  command = cd / && $flags -x c++-header - -Xclang -fno-pch-timestamp -fpch-instantiate-templates -o - < $in > $out.new && md5sum < $out.new > $out.sum && mv $out.new $out"
     print "  description = Precompiling $out"
     for (i = 1; i <= n; i++) {
       file = files[i]; cmd = cmds[i]
