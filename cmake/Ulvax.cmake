@@ -104,8 +104,7 @@ function(ulvax_unity TARGET BATCH)
   set_property(TARGET ${TARGET} PROPERTY SOURCES ${kept} ${units})
 endfunction()
 
-# ulvax_write_unit(FILE SOURCES): a unit that includes SOURCES by paths relative to FILE; FILE keeps its
-# time stamp when its text is unchanged, so that reconfiguring rebuilds nothing.
+# ulvax_write_unit(FILE SOURCES): a unit that includes SOURCES by paths relative to FILE.
 function(ulvax_write_unit FILE SOURCES)
   get_filename_component(dir ${FILE} DIRECTORY)
   set(text "// Written by cmake/Ulvax.cmake (ulvax_unity).\n")
@@ -113,12 +112,18 @@ function(ulvax_write_unit FILE SOURCES)
     file(RELATIVE_PATH rel ${dir} ${src})
     string(APPEND text "#include \"${rel}\"\n")
   endforeach()
+  ulvax_write_if_changed(${FILE} "${text}")
+endfunction()
+
+# ulvax_write_if_changed(FILE TEXT): writes a generated source only when its text changes, so that it
+# keeps its time stamp and reconfiguring rebuilds nothing.
+function(ulvax_write_if_changed FILE TEXT)
   set(old "")
   if(EXISTS ${FILE})
     file(READ ${FILE} old)
   endif()
-  if(NOT old STREQUAL text)
-    file(WRITE ${FILE} "${text}")
+  if(NOT old STREQUAL TEXT)
+    file(WRITE ${FILE} "${TEXT}")
   endif()
 endfunction()
 
