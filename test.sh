@@ -11,7 +11,8 @@ source tools/build-env.sh
 bash tools/check-format.sh
 # Every source and every header compiles on its own, as the game's own build (./run.sh) compiles them,
 # and clang finds nothing to warn of: the test build's unity batches below would hide a missing include.
-# The check parses through the compiler cache, so a run after a change parses only what the change affects.
+# A unit that passed is remembered by the content of what it includes, so a run after a change parses
+# only what the change affects.
 bash tools/check-standalone.sh clang
 
 BUILD="${ULVAX_TEST_BUILD:-build/asan}"

@@ -9,9 +9,8 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 # A cache hit of a compile that uses a precompiled header read and hashed the whole header (67-107 MB),
 # about a second a hit: the cache hashes a precompiled header by the checksum written beside it
-# (NAME.sum, tools/compile-strict.sh and tools/check-standalone.sh write it), and remembers the hashes of
-# the files it read by their inodes (a hit then costs about 0.4 s). (Not depend mode: a unity unit
-# includes its sources by absolute paths, so a fresh clone finds it only through the preprocessed text.)
+# (NAME.sum, tools/compile-strict.sh writes it), and remembers the hashes of the files it read by their
+# inodes (a hit then costs about 0.4 s).
 export CCACHE_PCH_EXTSUM="${CCACHE_PCH_EXTSUM:-true}"
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 # intercept_tls_get_addr=0: the leak checker's thread tracer reads the dynamic TLS ranges it recorded for

@@ -6,12 +6,11 @@
 # configures a build without batches or precompiled headers (and with one generated source per header,
 # cmake/HeaderCheck.cmake), then parses each compile command of it without generating code
 # (-fsyntax-only), failing on any error or warning.
-# Each parse goes through the compiler cache (with the settings of tools/build-env.sh), so a second run,
-# or a fresh clone on a machine that ran the check before, parses only what changed; a ninja file of its
-# own runs the commands with the dependency files the compiler writes, so that in the same build folder
-# a second run does not even ask the cache about the rest. The cache is called directly, without the
-# test build's launcher (tools/compile-strict.sh), whose shell costs more than a cached parse: -Werror
-# fails a parse that warns, and the cache keeps no failed parse, so no warning is hidden behind a hit.
+# A unit that passed is remembered in the user's cache folder by a key made of its command, the tools'
+# versions and the content of every file it includes (clang-scan-deps finds them): a second run, or a
+# fresh clone on a machine that ran the check before, parses only the units that a change affects.
+# Clang parses the units through clang-check, several units of one precompiled set to a process, since
+# starting a clang process costs about as much as a small unit's parse.
 # A header that a source includes before anything else is parsed alone at the top of that source, so
 # its generated source is left out: the source's parse proves the header on its own.
 set -euo pipefail
@@ -45,11 +44,9 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER="$CC_BIN" -DCMAKE_CXX_C
 # include that declares it, in the same file, is the one thing this would hide. A source that proves
 # its first header (below) takes only a set that the header's own closure holds as well, or the header
 # keeps a unit of its own. Each set is compiled from standard input in / and written to standard
-# output, so that it holds no path of the clone and every clone's parses hit the same cache entries
-# (the parses run the cache in its depend mode, which reads the compiler's dependency file instead of
-# preprocessing: a unit that uses a precompiled header cannot be preprocessed alone). The templates a
-# set uses itself are instantiated once in the set (-fpch-instantiate-templates), not again in each of
-# its units: that takes about a quarter off the whole check.
+# output, so that it holds no path of the clone. The templates a set uses itself are instantiated once
+# in the set (-fpch-instantiate-templates), not again in each of its units: that takes about a quarter
+# off the whole check. A set is made only when a unit that takes it is parsed.
 # The sets, largest first; each unit takes the first one it holds whole.
 PCH_SETS="
 tests-large memory string vector unordered_map map set functional array algorithm cmath mutex sstream iostream fstream filesystem condition_variable optional thread chrono deque gtest/gtest.h
@@ -81,14 +78,36 @@ if [ "$COMPILER" = clang ]; then
   done <<<"$PCH_SETS"
 fi
 
-# compile_commands.json, as CMake writes it, holds one field a line: "directory", "command" and
-# "file" of each entry. Each entry becomes a ninja step that runs the command in its folder with the
-# object's output replaced by a syntax-only parse and a stamp. A C++ source whose first line of code
-# (after blank and // lines) includes a header covers that header; the include is resolved as the
-# compiler does for quoted includes (the source's folder, then the -I and -isystem folders in order).
+# Units that passed before, by key (see the top); the oldest keys are let go once there are many.
+STORE_DIR="${XDG_CACHE_HOME:-$HOME/.cache}/ulvax-standalone"
+STORE="$STORE_DIR/passed"
+mkdir -p "$STORE_DIR"
+touch "$STORE"
+if [ "$(wc -l <"$STORE")" -gt 400000 ]; then
+  tail -n 200000 "$STORE" >"$STORE.$$" && mv "$STORE.$$" "$STORE"
+fi
+if [ "$COMPILER" = clang ]; then
+  CHECKER="$(command -v clang-check-14 || command -v clang-check || true)"
+  if [ -z "$CHECKER" ]; then
+    echo "check-standalone: clang-check is missing (tools/setup-deps.sh installs clang-tools-14)" >&2
+    exit 1
+  fi
+fi
+# What every key holds besides the unit's own command and files: this script and the tools' versions.
+TOOLS="$( (cat "$0"; "$CXX_BIN" --version; [ -z "${CHECKER:-}" ] || "$CHECKER" --version) | md5sum | cut -d' ' -f1)"
+
+# The plan, from compile_commands.json (which CMake writes one field a line: "directory", "command" and
+# "file" of each entry) and the scan: units.tsv has a line a unit to parse (its number, folder, source,
+# precompiled set, whether its source has other units, and its command without the object's output),
+# sets.tsv the precompiled sets they take and closure.tsv the files each unit includes. A C++ source
+# whose first line of code (after blank and // lines) includes a header covers that header; the include
+# is resolved as the compiler does for quoted includes (the source's folder, then the -I and -isystem
+# folders in order).
+rm -rf "$BUILD/plan"
+mkdir -p "$BUILD/plan/keys"
+touch "$BUILD/plan/sets.tsv" "$BUILD/plan/closure.tsv"
 awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
   function unescape(s) { gsub(/\\"/, "\"", s); gsub(/\\\\/, "\\", s); return s }
-  function ninja_escape(s) { gsub(/\$/, "$$", s); return s }
   function exists(path,   line, ok) { ok = (getline line < path) > 0; close(path); return ok }
   function dirname(path) { sub(/\/[^\/]*$/, "", path); return path }
   # The header that the source includes first, as an absolute path, or "" when its first line of code is
@@ -143,18 +162,22 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
       nsets++
       m = split(lines[i], words, " ")
       set_name[nsets] = words[1]
+      set_line[nsets] = lines[i]
       set_size[nsets] = m - 1
       for (k = 2; k <= m; k++) { set_header[nsets, k - 1] = words[k]; wanted[words[k]] = 1 }
       set_has_gtest[nsets] = (lines[i] ~ / gtest\/gtest\.h( |$)/)
     }
   }
-  # The scan: "OBJECT: SOURCE \" and then the headers, a few a line, each line but the last ending in "\".
+  # The scan: "OBJECT: SOURCE \" and then the files it includes, a few a line, each line but the last
+  # ending in "\".
   FILENAME == ARGV[1] {
     line = $0
     if (line ~ /^[^ \t].*:( |$)/) { unit = line; sub(/:( .*|$)/, "", unit); scanned[unit] = 1; sub(/^[^:]*:/, "", line) }
     nwords = split(line, words, " ")
     for (i = 1; i <= nwords; i++) {
       w = words[i]
+      if (w == "\\") continue
+      closure[unit] = closure[unit] " " w
       if (w ~ /\/c\+\+\/[0-9]+\/[a-z_]+$/) { h = w; sub(/.*\//, "", h) }
       else if (w ~ /\/include\/gtest\/gtest\.h$/) h = "gtest/gtest.h"
       else continue
@@ -166,7 +189,7 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
   /^  "command": / { cmd = $0; sub(/^  "command": "/, "", cmd); sub(/",$/, "", cmd); cmd = unescape(cmd) }
   /^  "file": / {
     file = $0; sub(/^  "file": "/, "", file); sub(/"$/, "", file); file = unescape(file)
-    n++; dirs[n] = dir; cmds[n] = cmd; files[n] = file; objs[n] = object_of(cmd)
+    n++; dirs[n] = dir; cmds[n] = cmd; files[n] = file; objs[n] = object_of(cmd); entries[file]++
     if (file ~ /\/header-check\//) {
       header = file; sub(/.*\/header-check\//, "", header); sub(/\.cpp$/, "", header)
       header_unit[root "/" header] = objs[n]
@@ -192,15 +215,6 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
       }
       if (s == 0 || ((h in header_unit) && holds(header_unit[h], s))) covered[h] = 1
     }
-    print "# Written by tools/check-standalone.sh from compile_commands.json."
-    print "rule parse"
-    print "  command = cd $dir && CCACHE_DEPEND=true ccache $cmd $pch -fsyntax-only -Werror -MD -MT $out -MF $out.d && : > $out"
-    print "  depfile = $out.d"
-    print "  deps = gcc"
-    print "  description = Parsing $in"
-    print "rule pch"
-    print "  command = cd / && $flags -x c++-header - -Xclang -fno-pch-timestamp -fpch-instantiate-templates -o - < $in > $out.new && md5sum < $out.new > $out.sum && mv $out.new $out"
-    print "  description = Precompiling $out"
     for (i = 1; i <= n; i++) {
       file = files[i]; cmd = cmds[i]
       if (file ~ /\/header-check\//) {
@@ -210,29 +224,109 @@ awk -v root="$ROOT" -v build="$BUILD" -v sets="$PCH_SETS" '
       } else {
         sources++
       }
-      pch = ""; implicit = ""
+      pch = ""; set_text = "-"
       if (unit_set[i]) {
         flags = pch_flags(cmd)
         if (!(flags in flag_id)) flag_id[flags] = ++nflags
-        out = build "/pch/" set_name[unit_set[i]] "-" flag_id[flags] ".pch"
-        if (!(out in made)) {
-          made[out] = 1
-          printf "build %s: pch %s/pch/%s.h\n  flags = %s\n", ninja_escape(out), ninja_escape(build), set_name[unit_set[i]], ninja_escape(flags)
+        pch = build "/pch/" set_name[unit_set[i]] "-" flag_id[flags] ".pch"
+        if (!(pch in made)) {
+          made[pch] = 1
+          printf "%s\t%s\t%s\n", pch, set_name[unit_set[i]], flags > (build "/plan/sets.tsv")
         }
-        pch = " -include-pch " out; implicit = " | " ninja_escape(out)
+        set_text = set_line[unit_set[i]]
         with_set++
       }
-      # The object path names the stamp: a source compiled by two targets is checked for each.
       sub(/ -o [^ ]+/, "", cmd)
-      stamp = dirs[i] "/" objs[i] ".parsed"
-      printf "build %s: parse %s%s\n  dir = %s\n  cmd = %s\n  pch = %s\n", ninja_escape(stamp), ninja_escape(file), implicit, ninja_escape(dirs[i]), ninja_escape(cmd), ninja_escape(pch)
+      printf "%d\t%s\t%s\t%s\t%d\t%s\t%s\n", i, dirs[i], file, pch, (entries[file] > 1), cmd, set_text > (build "/plan/units.tsv")
+      if (objs[i] in scanned) printf "%d%s\n", i, closure[objs[i]] > (build "/plan/closure.tsv")
     }
-    printf "# %d sources and %d headers, each parsed on its own (and %d headers parsed first in a source); %d of them after precompiled standard headers they include\n", sources, headers, skipped, with_set
+    printf "%d sources and %d headers, each parsed on its own (and %d headers parsed first in a source); %d of them after precompiled standard headers they include\n", sources, headers, skipped, with_set > (build "/plan/counts")
   }
-' "$SCAN" "$BUILD/compile_commands.json" >"$BUILD/check.ninja.new"
+' "$SCAN" "$BUILD/compile_commands.json"
+
+# Each unit's key: the hash of this script and the tools, its command and set (the clone's folder left
+# out), and each file it includes with the hash of its content. A unit that was not scanned (every unit
+# of GCC, which the scan does not serve) has no key: it is parsed every time.
+awk '{ for (i = 2; i <= NF; i++) print $i }' "$BUILD/plan/closure.tsv" | sort -u >"$BUILD/plan/files"
+tr '\n' '\0' <"$BUILD/plan/files" | xargs -0 -r -n 256 -P "$JOBS" md5sum >"$BUILD/plan/sums"
+awk -v root="$ROOT" -v tools="$TOOLS" -v keys="$BUILD/plan/keys" '
+  # S with every ROOT replaced by "@".
+  function local(s,   at, out) {
+    out = ""
+    while ((at = index(s, root)) > 0) { out = out substr(s, 1, at - 1) "@"; s = substr(s, at + length(root)) }
+    return out s
+  }
+  FILENAME == ARGV[1] { sum[substr($0, 35)] = $1; next }
+  FILENAME == ARGV[2] { split($0, f, "\t"); unit_text[f[1]] = local(f[6]) "\n" f[7]; next }
+  {
+    out = keys "/" $1
+    print tools > out
+    print unit_text[$1] > out
+    for (i = 2; i <= NF; i++) print local($i), sum[$i] > out
+    close(out)
+  }
+' "$BUILD/plan/sums" "$BUILD/plan/units.tsv" "$BUILD/plan/closure.tsv"
+(cd "$BUILD/plan/keys" && find . -type f -printf '%f\0' | xargs -0 -r -n 256 md5sum) >"$BUILD/plan/unit-keys"
+
+# check.ninja parses the units without a key in the store. Clang parses them through clang-check, up to
+# ten units of one precompiled set to a process (fewer when there are few to share out); a source with
+# more than one unit (one command a target) and every unit of GCC is parsed by its own command. Each
+# step adds its units' keys to the store once they all passed.
+awk -v build="$BUILD" -v store="$STORE" -v checker="${CHECKER:-}" -v jobs="$JOBS" '
+  function ninja_escape(s) { gsub(/\$/, "$$", s); return s }
+  function step(pch, list, keylist, count,   name, extra) {
+    name = build "/stamps/" ++steps
+    printf "build %s: batch%s\n", ninja_escape(name), pch == "" ? "" : " | " ninja_escape(pch)
+    extra = pch == "" ? "" : " --extra-arg=-include-pch --extra-arg=" pch
+    printf "  files = %s\n  keys = %s\n  pch = %s\n  count = %d\n", ninja_escape(list), keylist, ninja_escape(extra), count
+  }
+  FILENAME == ARGV[1] { passed[$1] = 1; next }
+  FILENAME == ARGV[2] { key[substr($0, 35)] = $1; next }
+  FILENAME == ARGV[3] { split($0, f, "\t"); set_name[f[1]] = f[2]; set_flags[f[1]] = f[3]; next }
+  {
+    split($0, f, "\t")
+    k = (f[1] in key) ? key[f[1]] : ""
+    if (k != "" && (k in passed)) { before++; next }
+    todo++; num[todo] = f[1]; dir[todo] = f[2]; file[todo] = f[3]; pch[todo] = f[4]; alone[todo] = f[5] || checker == ""; cmd[todo] = f[6]; ukey[todo] = k
+  }
+  END {
+    print "# Written by tools/check-standalone.sh: the units that did not pass before."
+    print "rule pch"
+    print "  command = cd / && $flags -x c++-header - -Xclang -fno-pch-timestamp -fpch-instantiate-templates -o - < $in > $out.new && mv $out.new $out"
+    print "  description = Precompiling $out"
+    print "rule batch"
+    print "  command = " checker " -p " build " --extra-arg=-Werror $pch $files && for k in $keys; do echo $$k; done >> " store " && : > $out"
+    print "  description = Parsing $count units"
+    print "rule parse"
+    print "  command = cd $dir && $cmd $pch -fsyntax-only -Werror && for k in $keys; do echo $$k; done >> " store " && : > $out"
+    print "  description = Parsing $in"
+    size = int((todo + jobs - 1) / jobs)
+    if (size > 10) size = 10
+    for (i = 1; i <= todo; i++) {
+      p = pch[i]
+      if (p != "" && !(p in made)) {
+        made[p] = 1
+        printf "build %s: pch %s/pch/%s.h\n  flags = %s\n", ninja_escape(p), ninja_escape(build), set_name[p], ninja_escape(set_flags[p])
+      }
+      if (alone[i]) {
+        name = build "/stamps/" ++steps
+        printf "build %s: parse %s%s\n", ninja_escape(name), ninja_escape(file[i]), p == "" ? "" : " | " ninja_escape(p)
+        printf "  dir = %s\n  cmd = %s\n  pch = %s\n  keys = %s\n", ninja_escape(dir[i]), ninja_escape(cmd[i]), p == "" ? "" : ninja_escape(" -include-pch " p), ukey[i]
+        continue
+      }
+      pending[p] = pending[p] " " file[i]; pending_keys[p] = pending_keys[p] " " ukey[i]; pending_count[p]++
+      if (!(p in pending_order)) pending_order[p] = ++npending
+      if (pending_count[p] == size) { step(p, pending[p], pending_keys[p], size); pending[p] = ""; pending_keys[p] = ""; pending_count[p] = 0 }
+    }
+    for (p in pending_count)
+      if (pending_count[p] > 0) step(p, pending[p], pending_keys[p], pending_count[p])
+    printf "%d", todo > (build "/plan/todo")
+  }
+' "$STORE" "$BUILD/plan/unit-keys" "$BUILD/plan/sets.tsv" "$BUILD/plan/units.tsv" >"$BUILD/check.ninja.new"
 mv "$BUILD/check.ninja.new" "$BUILD/check.ninja"
-counts="$(tail -n 1 "$BUILD/check.ninja" | sed 's/^# //')"
-echo "check-standalone ($COMPILER): $counts"
+rm -rf "$BUILD/stamps"
+mkdir -p "$BUILD/stamps"
+echo "check-standalone ($COMPILER): $(cat "$BUILD/plan/counts"); $(cat "$BUILD/plan/todo") parsed now, the rest passed before"
 ninja -C "$BUILD" -f check.ninja -j "$JOBS" -k 0 --quiet 2>&1 || {
   echo "check-standalone ($COMPILER): the sources above do not compile on their own (see the errors)" >&2
   exit 1
