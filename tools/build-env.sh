@@ -22,7 +22,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # ulvax_configure_test_build DIR: the sanitized test build (same flags for CI and developers).
 # Every compile goes through ccache and fails on a warning (tools/compile-strict.sh). lld links the
-# test programs several times faster than the default linker. Only line tables are kept (-g1): the
+# test programs several times faster than the default linker, and makes them position-dependent
+# (-no-pie): a sanitized program's check sites hold about a million pointers, which a position-
+# independent program relocates at every start (36 MB of relocations in a suite), so each link
+# writes a third less and each test process starts with less to do. Only line tables are kept (-g1): the
 # sanitizers' reports still name files and lines, and full debug information costs much of a cold build.
 # The test suites are not optimised (-O0); the game's modules are (-O1, ULVAX_SRC_OPT), since the
 # end-to-end tests run the whole game. Modules and test suites share precompiled standard and GoogleTest
@@ -33,7 +36,7 @@ ulvax_configure_test_build() {
   cmake -S "$ROOT" -B "$1" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" \
     -DCMAKE_CXX_FLAGS= -DCMAKE_C_FLAGS= \
-    -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld -no-pie" -DCMAKE_SHARED_LINKER_FLAGS="-fuse-ld=lld" \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$ROOT/tools/compile-strict.sh" -DCMAKE_C_COMPILER_LAUNCHER="$ROOT/tools/compile-strict.sh" \
     -DULVAX_SANITIZE=ON -DULVAX_PCH=ON -DULVAX_UNITY=ON -DULVAX_SRC_OPT=-O1 -DULVAX_TESTS=ON -DULVAX_BENCH=ON >/dev/null
 }
