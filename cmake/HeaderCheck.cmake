@@ -116,9 +116,9 @@ function(ulvax_header_checks)
       continue()
     endif()
     set(gen ${PROJECT_BINARY_DIR}/header-check/${rel}.cpp)
-    # Written only when it changes, so that a new configuration does not check every header again. The
-    # header is named relative to the generated source, so that the compiler cache serves the same
-    # source to every clone.
+    # Written only when it changes. The header is named relative to the generated source, so that the
+    # source is the same in every clone and a unit that passed in one clone is known in another
+    # (tools/check-standalone.sh remembers units by the content of what they include).
     get_filename_component(gendir ${gen} DIRECTORY)
     file(RELATIVE_PATH relh ${gendir} ${h})
     ulvax_write_if_changed(${gen} "#include \"${relh}\"\n")
