@@ -286,8 +286,8 @@ awk -v build="$BUILD" -v store="$STORE" -v checker="${CHECKER:-}" -v jobs="$JOBS
   {
     split($0, f, "\t")
     k = (f[1] in key) ? key[f[1]] : ""
-    if (k != "" && (k in passed)) { before++; next }
-    todo++; num[todo] = f[1]; dir[todo] = f[2]; file[todo] = f[3]; pch[todo] = f[4]; alone[todo] = f[5] || checker == ""; cmd[todo] = f[6]; ukey[todo] = k
+    if (k != "" && (k in passed)) next
+    todo++; dir[todo] = f[2]; file[todo] = f[3]; pch[todo] = f[4]; alone[todo] = f[5] || checker == ""; cmd[todo] = f[6]; ukey[todo] = k
   }
   END {
     print "# Written by tools/check-standalone.sh: the units that did not pass before."
@@ -315,7 +315,6 @@ awk -v build="$BUILD" -v store="$STORE" -v checker="${CHECKER:-}" -v jobs="$JOBS
         continue
       }
       pending[p] = pending[p] " " file[i]; pending_keys[p] = pending_keys[p] " " ukey[i]; pending_count[p]++
-      if (!(p in pending_order)) pending_order[p] = ++npending
       if (pending_count[p] == size) { step(p, pending[p], pending_keys[p], size); pending[p] = ""; pending_keys[p] = ""; pending_count[p] = 0 }
     }
     for (p in pending_count)
