@@ -20,6 +20,25 @@ constexpr float ShowTime = 15.0f, FadeTime = 2.0f;
 constexpr float Left = 200.0f, Width = 500.0f;
 constexpr uint32_t NameColour = 0xFF80C0FF, TextColour = 0xFFFFFFFF;
 
+// The line's name batch, made when the line has none: a line keeps its batch for the screen's life,
+// and whoever let it go (a device reset, a free) leaves the line able to be laid out again.
+GuiQuads* NameBatch(HudChatLine& line)
+{
+    if (GuiQuads* batch = line.NameQuads.At(0))
+        return batch;
+    return line.NameQuads.AddIndexed(nullptr, NameColour, 0x45, 256, 384, GuiTriList);
+}
+
+// The line is no longer shown: its texts go, its name batch stays, hidden, for the next line.
+void HideLine(HudChatLine& line)
+{
+    line.Text.clear();
+    line.Name.clear();
+    line.TextQuads.Clear();
+    if (GuiQuads* batch = line.NameQuads.At(0))
+        batch->SetVisible(false);
+}
+
 }  // namespace
 
 void HudChat::Create(GSBase* screen, float screenHeight)
@@ -35,8 +54,7 @@ void HudChat::Create(GSBase* screen, float screenHeight)
     if (screen)
         screen->mChildren->Attach(mInput);
     for (HudChatLine& line : mLines)
-        if (line.NameQuads.Count() == 0)
-            line.NameQuads.AddIndexed(nullptr, NameColour, 0x45, 256, 384, GuiTriList);
+        NameBatch(line);
 }
 
 bool HudChat::AddLine(const char* text, const char* name)
@@ -101,11 +119,7 @@ bool HudChat::Update(float dt)
             line.TimeLeft += FadeTime;
             layout = true;
         } else {
-            line.Text.clear();
-            line.Name.clear();
-            line.TextQuads.Clear();
-            if (line.NameQuads.At(0))
-                line.NameQuads.At(0)->SetVisible(false);
+            HideLine(line);
         }
     }
     return layout;
@@ -132,7 +146,7 @@ void HudChat::Layout(float screenHeight)
         const float height =
             GuiRichText::Parse(&measure, {0, 0}, width, line.Text.c_str(), "", font, font, colours, 0, nullptr);
         y -= height + 2;
-        line.NameQuads.At(0)->SetText({Left, y}, line.Name.c_str(), nameColour, font);
+        NameBatch(line)->SetText({Left, y}, line.Name.c_str(), nameColour, font);
         line.TextQuads.Clear();
         GuiRichText::Parse(&line.TextQuads, {Left + w + 8, y}, width, line.Text.c_str(), "", font, font, colours, 0,
                            nullptr);
@@ -153,16 +167,18 @@ void HudChat::Draw()
 void HudChat::ClearLines()
 {
     for (HudChatLine& line : mLines) {
-        line.NameQuads.Clear();
-        line.TextQuads.Clear();
-        line.Text.clear();
-        line.Name.clear();
+        HideLine(line);
         line.New = 0;
         line.TimeLeft = 0;
     }
 }
 
-void HudChat::Free() { ClearLines(); }
+void HudChat::Free()
+{
+    ClearLines();
+    for (HudChatLine& line : mLines)
+        line.NameQuads.Clear();
+}
 
 void SendChatMessage(const char* text, bool team)
 {

@@ -45,8 +45,10 @@ public:
     bool Update(float dt);
     void Layout(float screenHeight);
     void Draw();
-    // Every line goes (the input stays as it is).
+    // Every line goes (the input stays as it is); the lines keep their batches, so that the next line
+    // is laid out and drawn as before.
     void ClearLines();
+    // The lines and their batches go (the screen is freed); Layout makes a batch again if needed.
     void Free();
 
     bool InputOpen() const;

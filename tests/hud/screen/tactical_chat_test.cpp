@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hud/hud_fixture.h"
 #include "newgui/controls/edit/gui_edit_box.h"
+#include "newgui/render/gui_quads.h"
+#include "newgui/text/gui_font.h"
+#include "newgui/text/gui_resources.h"
 #include "newgui/windows/chat_history.h"
+#include "newgui/windows/mission_dialog_wnd.h"
 
 namespace {
 
@@ -101,6 +107,111 @@ TEST_F(TacticalChat, EnterOpensTheInputAndAnEmptyEnterOrEscapeClosesIt)
     chat.mInput->LoseFocus();
     Screen->UpdateChatLines(0.1f);
     EXPECT_FALSE(chat.InputOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// A font of 20-pixel lines and 10-pixel letters, so that the chat's layout places its lines.
+GuiFont& ChatFont()
+{
+    static GuiFont font = [] {
+        std::vector<uint8_t> table(GuiFont::TableSize, 0);
+        table[0] = 20;
+        for (int c = 0; c < 256; ++c)
+            table[3 + c * 17] = 10;
+        return GuiFont(nullptr, table.data(), int(table.size()), 1.0f);
+    }();
+    return font;
+}
+
+class TacticalChatLayout : public HudTest {
+protected:
+    TacticalChatLayout() { FontSmall = &ChatFont(); }
+    ~TacticalChatLayout() override
+    {
+        ChatHistory.Clear();
+        FontSmall = nullptr;
+    }
+
+    // The history tells the battle screen of its newest line (as it does while the battle is shown).
+    static void Arrive(const char* text)
+    {
+        ChatHistory.Add(0, text);
+        ASSERT_NE(BattleChatShown, nullptr);
+        BattleChatShown();
+    }
+
+    // A line arrives (a notice through the history, a player's line with his name, as the history
+    // hands it on) and is laid out for the next frame: a named line's name batch holds the name,
+    // shown, and its text batches the text.
+    void ExpectNextLineLaidOut(const char* text, const char* name = "")
+    {
+        if (*name)
+            Screen->AddChatLine(text, name);
+        else
+            Arrive(text);
+        ASSERT_EQ(Screen->mChat.mLines[0].Text, text);
+        Screen->LayoutChatLines();
+        HudChatLine& line = Screen->mChat.mLines[0];
+        ASSERT_NE(line.NameQuads.At(0), nullptr) << "the line keeps a name batch to lay out";
+        if (*name) {
+            EXPECT_TRUE(line.NameQuads.At(0)->mVisible);
+            EXPECT_GT(line.NameQuads.At(0)->mVertexCount, 0) << "the name is laid out";
+        }
+        EXPECT_GT(line.TextQuads.Count(), 0) << "the text is laid out";
+        Screen->DrawChatLines();
+    }
+};
+
+// Whatever clears the chat history while the battle screen lives (the browser, the start of a server,
+// a connect, a mission dialog closing) leaves its lines able to show the next chat line, lobby line
+// and notice: a cleared line kept no batch for its name, and the next layout wrote through none.
+TEST_F(TacticalChatLayout, TheNextLineIsLaidOutAfterEveryClearOfTheHistory)
+{
+    ASSERT_NE(BattleChatCleared, nullptr);
+    ExpectNextLineLaidOut("before any clear");
+    const std::pair<const char*, void (*)()> clears[] = {
+        {"the history cleared", [] { ChatHistory.Clear(); }},
+        {"a mission dialog closed", [] { CloseDialog(); }},
+        {"the battle's lines cleared twice",
+         [] {
+             ChatHistory.Clear();
+             ChatHistory.Clear();
+         }},
+    };
+    for (const auto& [name, clear] : clears) {
+        SCOPED_TRACE(name);
+        clear();
+        EXPECT_EQ(Texts(Screen->mChat), "") << "the earlier lines are gone";
+        for (const HudChatLine& line : Screen->mChat.mLines) {
+            if (line.NameQuads.At(0)) {
+                EXPECT_FALSE(line.NameQuads.At(0)->mVisible) << "a cleared line draws no name";
+            }
+        }
+        ExpectNextLineLaidOut(">>>>> Kestrel");
+        ExpectNextLineLaidOut("gg", "Osprey");
+    }
+    // Five lines at once after a clear: every line is laid out, the oldest highest.
+    ChatHistory.Clear();
+    for (const char* text : {"1", "2", "3", "4", "5"})
+        Arrive(text);
+    Screen->LayoutChatLines();
+    for (HudChatLine& line : Screen->mChat.mLines) {
+        ASSERT_NE(line.NameQuads.At(0), nullptr);
+        EXPECT_GT(line.TextQuads.Count(), 0) << line.Text;
+    }
+}
+
+// A line that faded out is gone, and the line that takes its place later is laid out and drawn.
+TEST_F(TacticalChatLayout, ALineThatFadedOutLeavesItsPlaceForTheNext)
+{
+    ExpectNextLineLaidOut("first", "Osprey");
+    Screen->UpdateChatLines(15.0f);
+    Screen->UpdateChatLines(2.0f);
+    ASSERT_TRUE(Screen->mChat.mLines[0].Text.empty());
+    ExpectNextLineLaidOut("second", "Harrier");
 }
 
 }  // namespace
